@@ -2,6 +2,7 @@
 
 #include "foundation/Currency.h"
 #include "foundation/RecSet.h"
+#include "setup/SampleNames.h"
 
 #include <QDate>
 #include <QDateTime>
@@ -162,30 +163,7 @@ int OfficeData::addAccountTransactions(DBase& db, const QList<int>& products, in
     return account;
 }
 
-namespace {
-
-const char* const Surnames[] = {
-    "Smith", "Johnson", "Williams", "Brown", "Jones", "Garcia", "Miller", "Davis", "Rodriguez", "Martinez",
-    "Hernandez", "Lopez", "Gonzalez", "Wilson", "Anderson", "Thomas", "Taylor", "Moore", "Jackson", "Martin",
-    "Lee", "Perez", "Thompson", "White", "Harris", "Sanchez", "Clark", "Ramirez", "Lewis", "Robinson",
-    "Walker", "Young", "Allen", "King", "Wright", "Scott", "Torres", "Nguyen", "Hill", "Flores",
-    "Green", "Adams", "Nelson", "Baker", "Hall", "Rivera", "Campbell", "Mitchell", "Carter", "Roberts",
-    "O'Neil", "O'Brien", "Smithers", "Smyth", "Schmidt", "Stone", "Sullivan", "Murphy", "Kelly", "Price"};
-const char* const FirstNames[] = {"James", "Mary", "John", "Patricia", "Robert", "Jennifer", "Michael", "Linda",
-                                  "William", "Elizabeth", "David", "Barbara", "Richard", "Susan", "Joseph", "Jessica",
-                                  "Thomas", "Sarah", "Charles", "Karen"};
-const char* const CompanyWords[] = {"Acme", "Harbor", "Summit", "Pioneer", "Granite", "Beacon", "Cedar", "Atlas",
-                                    "Northwind", "Bluewater", "Keystone", "Riverside"};
-const char* const CompanyKinds[] = {"Holdings", "Partners", "Group", "Trust", "Associates", "Capital"};
-const char* const PersonTypes[] = {"Client", "Prospect", "Vendor", "Referral"};
-
-template <size_t N>
-QString pick(QRandomGenerator& rng, const char* const (&words)[N])
-{
-    return QString::fromLatin1(words[rng.bounded(quint32(N))]);
-}
-
-} // namespace
+using namespace setup::SampleNames;
 
 QList<int> OfficeData::addBillingAccounts(DBase& db, int count, const QStringList& extraColumns,
                                           const std::function<QVariantList(int)>& extraValues) const

@@ -15,6 +15,22 @@
 
 namespace tavrell {
 
+namespace {
+std::optional<FirstRunChoice>& registeredChoice()
+{
+    static std::optional<FirstRunChoice> choice;
+    return choice;
+}
+} // namespace
+
+void setSampleOfficeChoice(std::optional<FirstRunChoice> choice) { registeredChoice() = std::move(choice); }
+
+const FirstRunChoice* sampleOfficeChoice()
+{
+    const auto& choice = registeredChoice();
+    return choice && choice->fill ? &*choice : nullptr;
+}
+
 std::optional<FirstRunAnswers> FirstRunSetup::readTempFile(const QString& path)
 {
     const IniFile file(path);
@@ -66,6 +82,12 @@ void FirstRunSetup::apply(DBase& db, const FirstRunAnswers& a)
     sysinfo->Update();
     sysinfo->CloseRS();
     copyFactoryReports(db);
+    if (a.sampleOffice) {
+        const FirstRunChoice* sample = sampleOfficeChoice();
+        if (!sample)
+            throw DbError(DbError::Kind::Other, QStringLiteral("This program offers no sample office."));
+        sample->fill(db);
+    }
     tx.commit();
 }
 

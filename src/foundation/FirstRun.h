@@ -17,7 +17,25 @@ struct FirstRunAnswers {
     QString Company = QStringLiteral("NewUser");
     QString CompanyPhone = QStringLiteral("NewUser");
     QString CompanyAddress1, CompanyAddress2, CompanyAddress3;
+    /// Start with the sample office (`sampleOfficeChoice`) rather than an empty one.
+    bool sampleOffice = false;
 };
+
+/// What a new office may start with instead of nothing: the program's
+/// set-up registers its sample office here, and the first-run dialog offers
+/// it beside an empty office. `fill` writes it into the office whose first
+/// employee and company have just been set, inside the first run's
+/// transaction (so that a failure leaves the office as it was before the
+/// first run); it throws to stop the first run with its message.
+struct FirstRunChoice {
+    QString caption;
+    std::function<void(DBase& db)> fill;
+};
+
+/// Registers the choice (nullopt takes it away).
+void setSampleOfficeChoice(std::optional<FirstRunChoice> choice);
+/// The registered choice; nullptr when there is none.
+const FirstRunChoice* sampleOfficeChoice();
 
 /// Turns the placeholder first user of a new office database into the
 /// office's first employee and fills in the company. Installed with
@@ -42,7 +60,9 @@ public:
     /// Reads [Temp] of an installer's answer file; nullopt when it has no Logon.
     static std::optional<FirstRunAnswers> readTempFile(const QString& path);
     /// Writes the answers into the placeholder user's row and the company
-    /// row and makes the factory copies of the reports, in one transaction.
+    /// row and makes the factory copies of the reports, and, when the answers
+    /// ask for it and one is registered, fills in the sample office: all in
+    /// one transaction.
     static void apply(DBase& db, const FirstRunAnswers& answers);
     /// Makes the factory copies of the office's report definitions:
     /// `reportsdef` and `rptcntlsdef` become copies of `reports` and

@@ -10,6 +10,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QVBoxLayout>
 
 namespace tavrell {
@@ -55,6 +56,13 @@ FirstRunDialog::FirstRunDialog(QWidget* parent) : QDialog(parent)
                                  this));
     layout->itemAt(0)->widget()->setProperty("wordWrap", true);
     layout->addLayout(form);
+    if (const FirstRunChoice* sample = sampleOfficeChoice()) {
+        optEmpty = new QRadioButton(QStringLiteral("Start with an &empty office"), this);
+        optSample = new QRadioButton(sample->caption, this);
+        optEmpty->setChecked(true);
+        layout->addWidget(optEmpty);
+        layout->addWidget(optSample);
+    }
     layout->addWidget(buttons);
 }
 
@@ -76,6 +84,7 @@ FirstRunAnswers FirstRunDialog::answers() const
     a.CompanyAddress1 = txtAddress[0]->text().trimmed();
     a.CompanyAddress2 = txtAddress[1]->text().trimmed();
     a.CompanyAddress3 = txtAddress[2]->text().trimmed();
+    a.sampleOffice = optSample && optSample->isChecked();
     return a;
 }
 

@@ -7,11 +7,14 @@
 class QLabel;
 class QLineEdit;
 class QPushButton;
+class QRadioButton;
 
 namespace tavrell {
 
 /// Asks the person setting up a new office for the first employee (name,
-/// logon, password) and the company (name, telephone, address).
+/// logon, password) and the company (name, telephone, address), and, when
+/// the program offers a sample office, whether to start with it or with an
+/// empty office.
 class FirstRunDialog : public QDialog {
     Q_OBJECT
 public:
@@ -27,6 +30,8 @@ public:
     QLineEdit *txtName, *txtLogon, *txtPassword, *txtConfirm, *txtCompany, *txtPhone;
     QLineEdit *txtAddress[3];
     QPushButton *cmdOK, *cmdCancel;
+    /// Null when the program offers no sample office.
+    QRadioButton *optEmpty = nullptr, *optSample = nullptr;
     QLabel* lblLogonLimit;
 
 private:

@@ -18,6 +18,7 @@
 #include "setup/CodeListCatalogue.h"
 #include "setup/RemoteSync.h"
 #include "setup/ui/ObjectivePicker.h"
+#include "setup/ui/SampleOfficeChoice.h"
 #include "setup/ui/frmOptions.h"
 #include "setup/ui/frmSelectDB.h"
 #include "setup/ui/frmSetup.h"
@@ -153,6 +154,7 @@ void openRemoteSync(DBase& db, QWidget* owner)
 void installSetup(shell::ProgramContext& program)
 {
     registerCodeListEntryRules();
+    registerSampleOffice();
     shell::setCodeListChangedHandler([](const QString& tag) { catalog::sessionDictionary().refreshCodeList(tag); });
     DBase& db = program.db();
     reports::setInvestmentObjectivePicker([&db](ChoiceCache& choices, int defaultCode, QWidget* parent) {

@@ -1,0 +1,1083 @@
+#include "setup/SampleOffice.h"
+
+#include "activities/CompletedOccurrences.h"
+#include "billing/BillCalc.h"
+#include "billing/BillSave.h"
+#include "billing/BudgetStore.h"
+#include "billing/FactoryContent.h"
+#include "billing/PaymentStore.h"
+#include "catalog/DataDictionary.h"
+#include "catalog/ListStore.h"
+#include "contacts/FactoryContent.h"
+#include "foundation/CodeLists.h"
+#include "foundation/Currency.h"
+#include "foundation/DBase.h"
+#include "foundation/DbError.h"
+#include "foundation/Kinds.h"
+#include "foundation/RecSet.h"
+#include "foundation/Schema.h"
+#include "foundation/Session.h"
+#include "foundation/SqlDialect.h"
+#include "performance/BalanceSave.h"
+#include "planner/AutoStore.h"
+#include "projects/LibraryStore.h"
+#include "records/AccountValuesBatch.h"
+#include "records/FactoryContent.h"
+#include "reports/model/FactoryReports.h"
+#include "setup/SampleNames.h"
+#include "shell/AutoScripts.h"
+#include "shell/FactoryContent.h"
+#include "shell/RecordAccess.h"
+#include "trading/CashOfTrade.h"
+#include "trading/FactoryContent.h"
+#include "trading/ModelTargets.h"
+#include "trading/PortfolioCodes.h"
+#include "trading/Posting.h"
+#include "trading/TransactionRows.h"
+
+#include <QFile>
+#include <QHash>
+#include <QRandomGenerator>
+#include <QSqlQuery>
+#include <QTemporaryDir>
+#include <algorithm>
+#include <map>
+#include <vector>
+
+namespace tavrell::setup {
+
+QDate sampleDate() { return QDate(2006, 7, 5); }
+
+SampleShape SampleShape::full()
+{
+    SampleShape s;
+    s.contacts = 300;
+    s.projects = 60;
+    s.activities = 400;
+    s.accounts = 150;
+    s.products = 80;
+    s.trades = 16500;
+    s.billingAccounts = 40;
+    s.lists = 6;
+    s.documents = 8;
+    return s;
+}
+
+namespace {
+
+using namespace SampleNames;
+using trading::SecurityType;
+using trading::TransType;
+
+constexpr int Adviser = 1;
+constexpr int Assistant = 2;
+constexpr int Administrator = 3;
+constexpr int Workgroup = 4;
+constexpr int Room = 5;
+
+/// The sample office acts as its administrator would: every right, every record.
+class SampleAccess : public shell::RecordAccess {
+public:
+    int userId() const override { return Adviser; }
+    bool hasRight(int) const override { return true; }
+    Visibility visibility() const override { return Visibility::everyone(); }
+    QString employeeName(int) const override { return {}; }
+};
+
+Price cents(qint64 value) { return Price::fromRaw(value * (Price::Scale / 100)); }
+
+QDate monthEnd(const QDate& day) { return QDate(day.year(), day.month(), day.daysInMonth()); }
+
+struct Person {
+    qint32 id = 0;
+    QString name;
+    int owner = Adviser;
+    bool household = false; ///< the head of a household
+};
+
+struct ProductInfo {
+    qint32 id = 0;
+    SecurityType type = SecurityType::CommonStock;
+    QString symbol;
+    std::vector<Price> prices; ///< one per month end, oldest first
+    int splitMonth = -1;       ///< the month whose end splits it, two for one
+};
+
+/// One area after the other, each in a transaction of its own.
+class Builder {
+public:
+    Builder(DBase& db, quint64 seed, const SampleShape& shape)
+        : m_db(db), m_rng(quint32(seed ^ (seed >> 32))), m_shape(shape)
+    {
+        m_last = sampleDate();
+        m_first = QDate(m_last.year() - shape.years, m_last.month(), 1);
+        m_months = shape.years * 12;
+    }
+
+    void factoryContent()
+    {
+        shell::writeFactoryContent(m_db);
+        contacts::writeFactoryContent(m_db);
+        records::writeFactoryContent(m_db);
+        trading::writeFactoryContent(m_db);
+        billing::writeFactoryContent(m_db);
+        reports::writeFactoryReports(m_db);
+        trading::LoadCashDebtIds(m_db, m_ids);
+    }
+
+    /// Told during a long area what part of it is in work.
+    std::function<void(const QString& part)> partDone;
+
+    void people();
+    void contactsAndHistory();
+    void projects();
+    void activities();
+    void products();
+    void trades();
+    void history();
+    void billing();
+    void lists();
+    void library();
+    void scripts();
+
+private:
+    QDateTime stamp(const QDate& day) const { return QDateTime(day, QTime(9, 0)); }
+    QDate dayInPeriod() { return m_first.addDays(m_rng.bounded(quint32(m_first.daysTo(m_last)))); }
+    int monthOf(const QDate& day) const
+    {
+        return std::clamp((day.year() - m_first.year()) * 12 + day.month() - m_first.month(), 0, m_months - 1);
+    }
+    QDate monthEndOf(int month) const { return monthEnd(m_first.addMonths(month)); }
+    void bulk(const char* table, const QStringList& columns, const QList<QVariantList>& rows)
+    {
+        if (!rows.isEmpty())
+            m_db.bulkInsert(QString::fromLatin1(table), columns, rows);
+    }
+    trading::PostingResult post(RecSet& rs, const trading::Transaction& t)
+    {
+        if (!trading::nXferContainerToTransRecSet(rs, t, /*addNew*/ true))
+            return trading::PostingResult::StoreFailed;
+        return trading::PostTheTrade(m_db, rs, m_last, m_ids);
+    }
+
+    DBase& m_db;
+    QRandomGenerator m_rng;
+    SampleShape m_shape;
+    QDate m_first, m_last;
+    int m_months = 0;
+    trading::CashDebtIds m_ids;
+    SampleAccess m_access;
+    std::vector<Person> m_people;
+    std::vector<ProductInfo> m_products;
+    qint32 m_moneyFund = 0;
+    QList<qint32> m_accounts;
+    QList<qint32> m_projects;
+};
+
+void Builder::people()
+{
+    DBase::Transaction tx(m_db);
+    // Row 1 is the first user; a new office has no other. No password: the
+    // others cannot log on until the administrator gives them one.
+    const QDateTime when = stamp(m_first);
+    const QStringList columns{QStringLiteral("id"), QStringLiteral("Name"), QStringLiteral("Logon"), QStringLiteral("Password"),
+                              QStringLiteral("accLevel"), QStringLiteral("type"), QStringLiteral("Num"),
+                              AuditColumns::AddedOn, AuditColumns::AddedBy};
+    bulk("users", columns,
+         {{Assistant, QStringLiteral("Karen Walker"), QStringLiteral("karen"), QVariant(), 5, int(UserKind::Employee), 0, when, Adviser},
+          {Administrator, QStringLiteral("Thomas Hill"), QStringLiteral("thomas"), QVariant(), 10, int(UserKind::Employee), 0, when, Adviser},
+          {Workgroup, QStringLiteral("Advisory Team"), QVariant(), QVariant(), 0, int(UserKind::Workgroup), 0, when, Adviser},
+          {Room, QStringLiteral("Conference Room"), QVariant(), QVariant(), 0, int(UserKind::Equipment), 0, when, Adviser}});
+    m_db.syncKeyGenerator(QStringLiteral("users"));
+    QList<QVariantList> members;
+    for (int group : {Workgroup, Room})
+        for (int employee : {Adviser, Assistant, Administrator})
+            members.append({group, employee});
+    bulk("extaccess", {QStringLiteral("userid"), QStringLiteral("extid")}, members);
+    tx.commit();
+}
+
+void Builder::contactsAndHistory()
+{
+    DBase::Transaction tx(m_db);
+    const QList<qint64> keys = m_db.reserveKeys(QStringLiteral("clients"), m_shape.contacts);
+    QList<QVariantList> rows, relations, udf, history;
+    static const char* const Salutes[] = {"Mr.", "Mrs.", "Ms.", "Dr."};
+    static const char* const Hobbies[] = {"Golf", "Sailing", "Tennis", "Gardening", "Travel", "Chess"};
+    static const char* const Notes[] = {"Called about the quarterly review", "Sent the account statement",
+                                        "Meeting at the office", "Left a message", "Discussed retirement goals",
+                                        "Rebalanced the portfolio", "Mailed the newsletter", "Reviewed insurance needs"};
+    int k = 0;
+    while (k < keys.size()) {
+        const bool company = m_rng.bounded(5) == 0;
+        const QString surname = pick(m_rng, Surnames);
+        const QStringList town = pick(m_rng, Towns).split(u'|');
+        const QString street = QStringLiteral("%1 %2").arg(10 + m_rng.bounded(9900)).arg(pick(m_rng, Streets));
+        const QString zip = town[2] + QStringLiteral("%1").arg(m_rng.bounded(100), 2, 10, QLatin1Char('0'));
+        const QString firm = company ? pick(m_rng, CompanyWords) + u' ' + pick(m_rng, CompanyKinds) : QString();
+        const int size = company ? 1 : std::min<int>(int(keys.size()) - k, 1 + int(m_rng.bounded(3)));
+        const int owner = m_rng.bounded(4) == 0 ? Assistant : Adviser;
+        const QString type = company ? QStringLiteral("Vendor")
+                                     : QString::fromLatin1(m_rng.bounded(4) == 0 ? "Prospect" : "Client");
+        const qint32 head = qint32(keys[k]);
+        for (int member = 0; member < size; ++member, ++k) {
+            const qint32 id = qint32(keys[k]);
+            const QString first = pick(m_rng, FirstNames);
+            const QString phone = QStringLiteral("555-%1").arg(m_rng.bounded(10000), 4, 10, QLatin1Char('0'));
+            const QDateTime added = stamp(dayInPeriod());
+            const bool office = company;
+            rows.append({id, first + u' ' + surname, surname, first, QString::fromLatin1(Salutes[m_rng.bounded(4)]),
+                         first, member < 2 ? type : QStringLiteral("Referral"), firm, office ? 1 : 0,
+                         office ? QVariant() : QVariant(street), office ? QVariant() : QVariant(town[0]),
+                         office ? QVariant() : QVariant(town[1]), office ? QVariant() : QVariant(zip),
+                         office ? QVariant(street) : QVariant(), office ? QVariant(town[0]) : QVariant(),
+                         office ? QVariant(town[1]) : QVariant(), office ? QVariant(zip) : QVariant(),
+                         office ? QVariant() : QVariant(phone), office ? QVariant(phone) : QVariant(),
+                         QStringLiteral("%1.%2@example.com").arg(first.toLower(), QString(surname).remove(u'\'').toLower()),
+                         owner, added, owner, added, owner});
+            m_people.push_back({id, first + u' ' + surname, owner, member == 0 && !company});
+            if (member > 0) {
+                relations.append({head, id, QStringLiteral("contact"), member == 1 ? 1 : 2, QStringLiteral("Household"), added, owner});
+                relations.append({id, head, QStringLiteral("contact"), member == 1 ? 1 : 2, QStringLiteral("Household"), added, owner});
+            }
+            udf.append({id, pick(m_rng, Hobbies), member == 0 ? QVariant(m_people.front().name) : QVariant()});
+            for (int h = int(m_rng.bounded(5)); h > 0; --h) {
+                const QDateTime on(dayInPeriod(), QTime(8 + int(m_rng.bounded(9)), 15 * int(m_rng.bounded(4))));
+                history.append({id, QString::fromLatin1(Notes[m_rng.bounded(8)]), int(m_rng.bounded(9)), on, on,
+                                15 * (1 + int(m_rng.bounded(4))), owner, on, owner, on, owner});
+            }
+        }
+    }
+    bulk("clients",
+         {QStringLiteral("id"), QStringLiteral("Name"), QStringLiteral("Surname"), QStringLiteral("FirstNme"),
+          QStringLiteral("Salute"), QStringLiteral("Dear"), QStringLiteral("PersType"), QStringLiteral("Field1"),
+          QStringLiteral("Addr_Use"), QStringLiteral("HAddress"), QStringLiteral("HCity"), QStringLiteral("HState"),
+          QStringLiteral("HZip"), QStringLiteral("OAddress"), QStringLiteral("OCity"), QStringLiteral("OState"),
+          QStringLiteral("OZip"), QStringLiteral("PHome"), QStringLiteral("POffice"), QStringLiteral("Email"),
+          QStringLiteral("userid"), AuditColumns::AddedOn, AuditColumns::AddedBy, AuditColumns::LastEdit,
+          AuditColumns::LastModBy},
+         rows);
+    bulk("relpple",
+         {QStringLiteral("clientid"), QStringLiteral("relationid"), QStringLiteral("reltype"), QStringLiteral("relation"),
+          QStringLiteral("thetext"), AuditColumns::AddedOn, AuditColumns::AddedBy},
+         relations);
+    // Two of the office's user fields of contacts, named and filled.
+    m_db.Execute(QStringLiteral("UPDATE udfs SET Descrpn = ? WHERE Parent = ? AND Col = ? AND userid = 0"),
+                 {QStringLiteral("Hobby"), QStringLiteral("clntudf"), QStringLiteral("udf1")});
+    m_db.Execute(QStringLiteral("UPDATE udfs SET Descrpn = ? WHERE Parent = ? AND Col = ? AND userid = 0"),
+                 {QStringLiteral("Referred By"), QStringLiteral("clntudf"), QStringLiteral("udf2")});
+    bulk("clntudf", {QStringLiteral("id"), QStringLiteral("udf1"), QStringLiteral("udf2")}, udf);
+    bulk("history",
+         {QStringLiteral("client_id"), QStringLiteral("theText"), QStringLiteral("Type"), QStringLiteral("theDay"),
+          QStringLiteral("theTime"), QStringLiteral("duration"), QStringLiteral("userid"), AuditColumns::AddedOn,
+          AuditColumns::AddedBy, AuditColumns::LastEdit, AuditColumns::LastModBy},
+         history);
+    tx.commit();
+}
+
+void Builder::projects()
+{
+    static const char* const Kinds[] = {"Retirement Plan", "Estate Review", "College Savings", "Insurance Review",
+                                        "Tax Planning", "Portfolio Review"};
+    static const char* const Phases[] = {"Gather documents", "Analysis", "Recommendations", "Implementation"};
+    DBase::Transaction tx(m_db);
+    const QList<qint64> keys = m_db.reserveKeys(QStringLiteral("files"), m_shape.projects);
+    QList<QVariantList> rows;
+    for (int p = 0; p < keys.size(); ++p) {
+        const Person& owner = m_people[size_t(m_rng.bounded(quint32(m_people.size())))];
+        const QString kind = pick(m_rng, Kinds);
+        const QDate opened = m_last.addDays(-int(m_rng.bounded(400)));
+        rows.append({keys[p], 1, QStringLiteral("P-%1").arg(p + 1, 4, 10, QLatin1Char('0')), kind + QStringLiteral(" for ") + owner.name,
+                     owner.id, 1 + int(m_rng.bounded(4)), QString::fromLatin1(p % 5 == 0 ? "Closed" : "Open"), owner.owner,
+                     opened.startOfDay(), stamp(opened), owner.owner});
+        m_projects << qint32(keys[p]);
+    }
+    bulk("files",
+         {QStringLiteral("id"), QStringLiteral("intype"), QStringLiteral("accnum"), QStringLiteral("title"),
+          QStringLiteral("ownerid"), QStringLiteral("Type"), QStringLiteral("status"), QStringLiteral("userid"),
+          QStringLiteral("DateOpen"), AuditColumns::AddedOn, AuditColumns::AddedBy},
+         rows);
+    // Each plan: its phases, each with a few items, around the sample date.
+    QList<QVariantList> plan;
+    const QList<qint64> phaseKeys = m_db.reserveKeys(QStringLiteral("reminder"), int(keys.size()) * 4);
+    int phase = 0;
+    for (int p = 0; p < keys.size(); ++p) {
+        QDate day = m_last.addDays(-30 + int(m_rng.bounded(30)));
+        for (int f = 0; f < 4; ++f, ++phase) {
+            const qint64 phaseId = phaseKeys[phase];
+            const int done = day < m_last ? 100 : 0;
+            plan.append({phaseId, Adviser, 0, keys[p], 1, 0, QString::fromLatin1(Phases[f]), day.startOfDay(), true, done, 0,
+                         7 * 8 * 60, 0, 0, false, 1});
+            for (int item = 0; item < 2; ++item) {
+                const QDate itemDay = day.addDays(item * 3);
+                plan.append({QVariant(), item == 0 ? Adviser : Assistant, 0, keys[p], 0, phaseId,
+                             QStringLiteral("%1: step %2").arg(QString::fromLatin1(Phases[f])).arg(item + 1),
+                             itemDay.startOfDay(), true, itemDay < m_last ? 100 : 0, 0, 60, 0, 0, false, 1});
+            }
+            day = day.addDays(14);
+        }
+    }
+    const QStringList planColumns{QStringLiteral("id"), QStringLiteral("userid"), QStringLiteral("client_id"),
+                                  QStringLiteral("accid"), QStringLiteral("isphase"), QStringLiteral("projpar"),
+                                  QStringLiteral("theText"), QStringLiteral("StartD"), QStringLiteral("IsTask"),
+                                  QStringLiteral("status"), QStringLiteral("Type"), QStringLiteral("duration"),
+                                  QStringLiteral("listid"), QStringLiteral("listpar"), QStringLiteral("IsRecurring"),
+                                  QStringLiteral("Priority")};
+    QList<QVariantList> phases, items;
+    for (const QVariantList& row : plan)
+        (row[0].isNull() ? items : phases).append(row);
+    bulk("reminder", planColumns, phases);
+    QStringList itemColumns = planColumns.mid(1);
+    for (QVariantList& row : items)
+        row.removeFirst();
+    bulk("reminder", itemColumns, items);
+    tx.commit();
+}
+
+void Builder::activities()
+{
+    static const char* const Texts[] = {"Review meeting", "Call about the statement", "Lunch", "Prepare the proposal",
+                                        "Send birthday card", "Follow up on the referral", "Annual review",
+                                        "Seminar planning", "Check the insurance quote", "Rebalance portfolio"};
+    DBase::Transaction tx(m_db);
+    const QDateTime zero(QDate(1899, 12, 30), QTime(0, 0));
+    QList<QVariantList> rows;
+    for (int i = 0; i < m_shape.activities; ++i) {
+        const Person& who = m_people[size_t(m_rng.bounded(quint32(m_people.size())))];
+        const int kind = int(m_rng.bounded(10));
+        const bool series = kind == 0;
+        const bool task = !series && kind <= 3;
+        const QDate day = series ? m_last.addDays(-int(m_rng.bounded(120))) : m_last.addDays(int(m_rng.bounded(60)) - 30);
+        const QTime at(8 + int(m_rng.bounded(9)), 30 * int(m_rng.bounded(2)));
+        const int user = i % 7 == 0 ? Room : (i % 3 == 0 ? Assistant : Adviser);
+        QVariant alarm;
+        if (!task && day >= m_last && m_rng.bounded(3) == 0)
+            alarm = QDateTime(day, at).addSecs(-15 * 60);
+        QVariant completed;
+        int status = 0;
+        if (series) {
+            // A weekly series, its first occurrences already done.
+            QList<QDate> done;
+            for (QDate d = day; d < m_last && done.size() < 3; d = d.addDays(7))
+                done << d;
+            completed = activities::CompletedDaysText(done);
+        } else if (day < m_last) {
+            status = m_rng.bounded(4) == 0 ? 0 : 100;
+        }
+        rows.append({user, who.id, QString::fromLatin1(Texts[m_rng.bounded(10)]), day.startOfDay(),
+                     task ? QVariant() : QVariant(QDateTime(zero.date(), at)),
+                     task ? QVariant() : QVariant(QDateTime(zero.date(), at.addSecs(3600))), int(m_rng.bounded(9)),
+                     1 + int(m_rng.bounded(5)), status, task, alarm, series, series ? 2 : 0, series ? 1 : 0,
+                     series ? 1 << day.dayOfWeek() % 7 : 0, false, completed, 0, 0, 0, 0, 0, task ? 0 : 60,
+                     stamp(day.addDays(-7)), Adviser});
+    }
+    bulk("reminder",
+         {QStringLiteral("userid"), QStringLiteral("client_id"), QStringLiteral("theText"), QStringLiteral("StartD"),
+          QStringLiteral("StartT"), QStringLiteral("EndT"), QStringLiteral("Type"), QStringLiteral("Priority"),
+          QStringLiteral("status"), QStringLiteral("IsTask"), QStringLiteral("AlarmT"), QStringLiteral("IsRecurring"),
+          QStringLiteral("RecurrenceType"), QStringLiteral("Interval"), QStringLiteral("DayOfWeekMask"),
+          QStringLiteral("RHasEnd"), QStringLiteral("RCompleted"), QStringLiteral("accid"), QStringLiteral("listid"),
+          QStringLiteral("isphase"), QStringLiteral("projpar"), QStringLiteral("listpar"), QStringLiteral("duration"),
+          AuditColumns::AddedOn, AuditColumns::AddedBy},
+         rows);
+    // Intra-office messages of the days before the sample date.
+    QList<QVariantList> messages;
+    static const char* const Words[] = {"Please call %1 back about the transfer.", "%1 dropped off the tax forms.",
+                                        "%1 asked for a meeting next week."};
+    for (int i = 0; i < 6; ++i) {
+        const Person& who = m_people[size_t(m_rng.bounded(quint32(m_people.size())))];
+        messages.append({who.id, QDateTime(m_last.addDays(-i), QTime(10 + i, 0)), QStringLiteral("Karen Walker"),
+                         QString::fromLatin1(Words[i % 3]).arg(who.name), Adviser, i > 1});
+    }
+    bulk("message",
+         {QStringLiteral("clientid"), QStringLiteral("when"), QStringLiteral("whofrom"), QStringLiteral("message"),
+          QStringLiteral("to"), QStringLiteral("viewed")},
+         messages);
+    tx.commit();
+}
+
+void Builder::products()
+{
+    static const char* const StockNames[] = {"Industries", "Energy", "Foods", "Technologies", "Pharmaceuticals",
+                                             "Motors", "Bancorp", "Utilities", "Retail", "Airlines"};
+    DBase::Transaction tx(m_db);
+    // A product's type is an entry of the office's product types, whose map
+    // is the security type the engines work with.
+    QHash<QString, int> typeCodes;
+    m_db.readRows(QStringLiteral("SELECT Descrpn, idx FROM choices WHERE tag = ?"), {QStringLiteral("prodtypes")},
+                  [&](QSqlQuery& q) {
+                      while (q.next())
+                          typeCodes.insert(q.value(0).toString(), q.value(1).toInt());
+                  });
+    const auto typeCode = [&](SecurityType type) {
+        switch (type) {
+        case SecurityType::CorporateBond: return typeCodes.value(QStringLiteral("Corporate Bond"));
+        case SecurityType::MuniBond: return typeCodes.value(QStringLiteral("Municipal Bond"));
+        case SecurityType::Treasury: return typeCodes.value(QStringLiteral("Government Bond"));
+        case SecurityType::MutualFund: return typeCodes.value(QStringLiteral("Mutual Fund"));
+        case SecurityType::Option: return typeCodes.value(QStringLiteral("Option"));
+        case SecurityType::MoneyMarket: return typeCodes.value(QStringLiteral("Money Market"));
+        default: return typeCodes.value(QStringLiteral("Stock"));
+        }
+    };
+    const auto assetClass = [](SecurityType type, bool bond) {
+        return int(type == SecurityType::MoneyMarket ? trading::AssetClass::Cash
+                   : bond                            ? trading::AssetClass::Fixed
+                                                     : trading::AssetClass::Equity);
+    };
+    const QList<qint64> keys = m_db.reserveKeys(QStringLiteral("products"), m_shape.products + 1);
+    QList<QVariantList> rows, prices, splits;
+    for (int i = 0; i <= m_shape.products; ++i) {
+        ProductInfo p;
+        p.id = qint32(keys[i]);
+        static const SecurityType spread[] = {SecurityType::CommonStock, SecurityType::CommonStock, SecurityType::CommonStock,
+                                              SecurityType::CommonStock, SecurityType::CorporateBond, SecurityType::MuniBond,
+                                              SecurityType::MutualFund, SecurityType::MutualFund, SecurityType::Option,
+                                              SecurityType::Treasury};
+        p.type = i == m_shape.products ? SecurityType::MoneyMarket : spread[i % 10];
+        const bool bond = p.type == SecurityType::CorporateBond || p.type == SecurityType::MuniBond
+                          || p.type == SecurityType::Treasury;
+        const QString word = pick(m_rng, CompanyWords);
+        QString name;
+        switch (p.type) {
+        case SecurityType::MoneyMarket: p.symbol = QStringLiteral("MMKT"); name = QStringLiteral("Harbor Money Market Fund"); break;
+        case SecurityType::MutualFund: p.symbol = word.left(3).toUpper() + QStringLiteral("FX"); name = word + QStringLiteral(" Growth Fund"); break;
+        case SecurityType::Option: p.symbol = word.left(3).toUpper() + QStringLiteral(" C"); name = word + QStringLiteral(" Call Option"); break;
+        case SecurityType::Treasury: p.symbol = QStringLiteral("UST%1").arg(i); name = QStringLiteral("US Treasury Note"); break;
+        default:
+            p.symbol = (bond ? QStringLiteral("B") : QString()) + word.left(3).toUpper() + QString::number(i);
+            name = word + u' ' + (bond ? QStringLiteral("Bond") : QString::fromLatin1(StockNames[i % 10]));
+        }
+        const QDate maturity = m_last.addYears(2 + int(m_rng.bounded(20)));
+        const bool callable = p.type == SecurityType::CorporateBond || p.type == SecurityType::MuniBond;
+        QVariant expiration;
+        if (bond)
+            expiration = maturity.startOfDay();
+        else if (p.type == SecurityType::Option)
+            expiration = monthEnd(m_last.addMonths(2 + int(m_rng.bounded(6)))).startOfDay();
+        qint64 price = p.type == SecurityType::MoneyMarket ? 100
+                       : bond                               ? 9500 + m_rng.bounded(1000)
+                       : p.type == SecurityType::Option     ? 200 + m_rng.bounded(800)
+                                                            : 1500 + m_rng.bounded(8000);
+        if (p.type == SecurityType::CommonStock && i % 9 == 0 && m_months > 6)
+            p.splitMonth = 6 + int(m_rng.bounded(quint32(m_months - 6)));
+        for (int m = 0; m < m_months; ++m) {
+            if (m == p.splitMonth)
+                price = std::max<qint64>(5, price / 2);
+            p.prices.push_back(cents(price));
+            if (p.type != SecurityType::MoneyMarket)
+                price = std::max<qint64>(5, price + price * (qint64(m_rng.bounded(bond ? 3 : 13)) - (bond ? 1 : 5)) / 100);
+            prices.append({p.id, monthEndOf(m).startOfDay(), QVariant::fromValue(p.prices.back()), 1.0});
+        }
+        if (p.splitMonth >= 0)
+            splits.append({p.id, monthEndOf(p.splitMonth).startOfDay(), 2.0, 1.0, false, 0, false, true});
+        rows.append({p.id, p.symbol, name, name.toUpper(), typeCode(p.type), assetClass(p.type, bond), expiration,
+                     callable ? QVariant(maturity.addYears(-2).startOfDay()) : QVariant(),
+                     callable ? QVariant::fromValue(Currency::fromUnits(101)) : QVariant(),
+                     bond ? QVariant::fromValue(Currency::fromRaw((400 + 25 * qint64(m_rng.bounded(10))) * 100)) : QVariant(),
+                     bond ? 2 : 4, p.type == SecurityType::Option ? 100 : 0, QVariant::fromValue(p.prices.back()),
+                     monthEndOf(m_months - 1).startOfDay(), p.splitMonth >= 0, 1.0});
+        if (p.type == SecurityType::MoneyMarket)
+            m_moneyFund = p.id;
+        m_products.push_back(std::move(p));
+    }
+    bulk("products",
+         {QStringLiteral("id"), QStringLiteral("symbol"), QStringLiteral("secname"), QStringLiteral("upper_secname"),
+          QStringLiteral("prod_cat_sectype"), QStringLiteral("prod_cat_asset"), QStringLiteral("expiration_date"),
+          QStringLiteral("bnd_call_date"), QStringLiteral("bnd_call_price"), QStringLiteral("dividend"),
+          QStringLiteral("div_freq"), QStringLiteral("opt_shares_per_contract"), QStringLiteral("price"),
+          QStringLiteral("price_date"), QStringLiteral("beensplit"), QStringLiteral("factor")},
+         rows);
+    bulk("price", {QStringLiteral("prod_id"), QStringLiteral("price_date"), QStringLiteral("price"), QStringLiteral("factor")},
+         prices);
+    bulk("split",
+         {QStringLiteral("prod_id"), QStringLiteral("split_date"), QStringLiteral("quantfactor"),
+          QStringLiteral("basisfactor"), QStringLiteral("rounding"), QStringLiteral("decimals"), QStringLiteral("isnlk"),
+          QStringLiteral("wasnlk")},
+         splits);
+    tx.commit();
+}
+
+void Builder::trades()
+{
+    DBase::Transaction tx(m_db);
+    // The accounts of the first households, every fifth keeping its cash in the money-market fund.
+    QList<const Person*> owners;
+    for (const Person& p : m_people)
+        if (p.household && owners.size() < m_shape.accounts)
+            owners << &p;
+    while (owners.size() < m_shape.accounts && !m_people.empty())
+        owners << &m_people[size_t(owners.size()) % m_people.size()];
+    const QList<qint64> keys = m_db.reserveKeys(QStringLiteral("files"), int(owners.size()));
+    static const char* const Kinds[] = {"IRA", "Joint", "Individual", "Trust", "Roth IRA"};
+    QList<QVariantList> rows;
+    for (int a = 0; a < owners.size(); ++a) {
+        const bool inFund = a % 5 == 4;
+        rows.append({keys[a], 2, QStringLiteral("%1-%2").arg(100 + a).arg(m_rng.bounded(10000), 4, 10, QLatin1Char('0')),
+                     owners[a]->name + u' ' + QString::fromLatin1(Kinds[a % 5]), owners[a]->id, owners[a]->owner, true, true,
+                     inFund ? m_moneyFund : 0, QVariant::fromValue(Currency()), m_first.startOfDay(), 1 + a % 3,
+                     stamp(m_first), Adviser});
+        m_accounts << qint32(keys[a]);
+    }
+    bulk("files",
+         {QStringLiteral("id"), QStringLiteral("intype"), QStringLiteral("accnum"), QStringLiteral("title"),
+          QStringLiteral("ownerid"), QStringLiteral("userid"), QStringLiteral("Performance"), QStringLiteral("closedcash"),
+          QStringLiteral("cash_fund"), QStringLiteral("cashbal"), QStringLiteral("DateOpen"), QStringLiteral("investobj"),
+          AuditColumns::AddedOn, AuditColumns::AddedBy},
+         rows);
+
+    auto rs = m_db.OpenRecordset(QStringLiteral("SELECT * FROM trans WHERE id = 0"));
+    // Trades up to the last month end before the sample date, each at its month's price.
+    const int days = int(m_first.daysTo(monthEndOf(m_months - 1)));
+    for (int a = 0; a < m_accounts.size(); ++a) {
+        if (partDone && a % 10 == 0)
+            partDone(QStringLiteral("account %1 of %2").arg(a + 1).arg(m_accounts.size()));
+        const qint32 account = m_accounts[a];
+        const int events = m_shape.trades / int(m_accounts.size()) + (a < m_shape.trades % m_accounts.size() ? 1 : 0);
+        std::vector<int> eventDays;
+        for (int e = 0; e < events; ++e)
+            eventDays.push_back(int(m_rng.bounded(quint32(days))));
+        std::sort(eventDays.begin(), eventDays.end());
+        std::map<qint32, double> held; // bought less sold; a later split only adds to what is there
+        std::vector<size_t> picks;
+        for (int k = 0; k < 10; ++k)
+            picks.push_back(m_rng.bounded(quint32(m_products.size() - 1)));
+        double cash = 0;
+        const auto trade = [&](const ProductInfo& p, TransType type, double quantity, Price unit, const QDate& day) {
+            trading::Transaction t;
+            t.lAcctID = account;
+            t.lProdID = p.id;
+            t.nSecyType = int(p.type);
+            t.nTypeOfTrans = int(type);
+            t.fBuySellQuant = quantity;
+            t.fUnitPrice = t.fCarryPrice = unit;
+            t.fOrigMortFactor = t.fCurrMortFactor = 1.0;
+            t.TransDate = t.sCarryDate = day.startOfDay();
+            t.DateEntered = day.addDays(1).startOfDay();
+            return t;
+        };
+        const ProductInfo cashProduct{m_ids.cashProductId, SecurityType::Other, {}, {}, -1};
+        const Price one = Price::fromRaw(Price::Scale);
+        // Every account begins with a deposit.
+        const double deposit = 50000.0 + 5000.0 * m_rng.bounded(40);
+        if (post(*rs, trade(cashProduct, TransType::FundsIn, deposit, one, m_first)) == trading::PostingResult::Done)
+            cash += deposit;
+        for (int e = 0; e < events; ++e) {
+            const QDate day = m_first.addDays(eventDays[size_t(e)] + 1);
+            const int month = monthOf(day);
+            const ProductInfo& p = m_products[picks[m_rng.bounded(quint32(picks.size()))]];
+            const Price unit = p.prices[size_t(month)];
+            const int r = int(m_rng.bounded(100));
+            const double have = held.count(p.id) ? held[p.id] : 0.0;
+            trading::Transaction t;
+            if (r < 40 || have <= 0) {
+                const double lot = p.type == SecurityType::Option ? 100.0 * (1 + m_rng.bounded(5)) : 10.0 * (1 + m_rng.bounded(30));
+                if (lot * unit.toDouble() + 25 > cash)
+                    continue;
+                t = trade(p, TransType::Purchase, lot, unit, day);
+                t.fCommissions = Currency::fromUnits(5 + m_rng.bounded(20));
+                cash -= lot * unit.toDouble() + t.fCommissions.toDouble();
+            } else if (r < 65) {
+                const double quantity = std::max(1.0, std::floor(have * (1 + m_rng.bounded(5)) / 10.0));
+                t = trade(p, TransType::Sale, std::min(quantity, have), unit, day);
+                t.nSubTypeOfTrans = int(trading::CloseMethod::Fifo);
+                t.fCommissions = Currency::fromUnits(5 + m_rng.bounded(20));
+                cash += t.fBuySellQuant * unit.toDouble() - t.fCommissions.toDouble();
+            } else if (r < 85) {
+                const bool bond = p.type == SecurityType::CorporateBond || p.type == SecurityType::MuniBond
+                                  || p.type == SecurityType::Treasury;
+                const double amount = std::round(have * unit.toDouble() * (bond ? 0.025 : 0.005) * 100) / 100 + 1;
+                t = trade(p, bond ? TransType::InterestIncome : TransType::DividendIncome, amount, one, day);
+                cash += amount;
+            } else if (r < 92) {
+                const double amount = 1000.0 * (1 + m_rng.bounded(20));
+                t = trade(cashProduct, TransType::FundsIn, amount, one, day);
+                cash += amount;
+            } else {
+                const double amount = std::min(cash / 4, 50.0 * (1 + m_rng.bounded(40)));
+                if (amount < 1)
+                    continue;
+                t = trade(cashProduct, r < 96 ? TransType::FeeAdvisory : TransType::FundsOut, std::round(amount), one, day);
+                cash -= std::round(amount);
+            }
+            const trading::PostingResult posted = post(*rs, t);
+            if (posted != trading::PostingResult::Done && posted != trading::PostingResult::CashFundTooSmall)
+                continue;
+            // A split later doubles what is held; counted without it, no sale asks for more than there is.
+            if (t.nTypeOfTrans == int(TransType::Purchase))
+                held[p.id] += t.fBuySellQuant;
+            else if (t.nTypeOfTrans == int(TransType::Sale))
+                held[p.id] -= t.fBuySellQuant;
+        }
+    }
+    // The planner's statistics of the rows just posted, as an office in use
+    // has them: without them the month-end save reads every account's lots
+    // through the wrong index. Inside the transaction, so that the office
+    // being made keeps them.
+    for (const char* table : {"trans", "files", "products", "price", "split"})
+        m_db.Execute(QStringLiteral("ANALYZE ") + QLatin1String(table));
+    tx.commit();
+}
+
+void Builder::history()
+{
+    // The engines read the product types, sectors and ratings from the cache, as a session has them loaded.
+    ChoiceCache choices(m_db);
+    for (const char* tag : {"prodtypes", "indsecs", "rating1"})
+        choices.LoadChoices(QString::fromLatin1(tag));
+    performance::BalanceSaveRequest request;
+    request.start = m_first;
+    request.end = monthEndOf(m_months - 1);
+    request.visibility = Visibility::everyone();
+    // The lot readers read on connections of their own, which would not see
+    // the office while it is being made.
+    request.lotReaders = 0;
+    const performance::BalanceSaveResult result = performance::DoBalanceSave(m_db, choices, request);
+    if (result.status == performance::BalanceSaveStatus::Failed)
+        throw DbError(DbError::Kind::Other, result.message);
+    // The accounts' stored values, as "Account Values Calculation" leaves
+    // them, at the last month end, the day of the latest prices.
+    records::AccountValuesBatchRequest values;
+    values.today = monthEndOf(m_months - 1);
+    values.visibility = Visibility::everyone();
+    const records::AccountValuesBatchResult valued = records::RecalculateAccountValues(m_db, choices, values);
+    if (!valued.error.isEmpty())
+        throw DbError(DbError::Kind::Other, valued.error);
+
+    // Model portfolios of two investment objectives: targets by asset class.
+    DBase::Transaction tx(m_db);
+    QList<QVariantList> models;
+    const double targets[2][4] = {{60, 30, 10, 0}, {30, 55, 15, 0}};
+    for (int objective = 1; objective <= 2; ++objective)
+        for (int c = 0; c < 4; ++c)
+            if (targets[objective - 1][c] > 0)
+                models.append({Adviser, QString::number(objective), trading::assetClassNames().value(c),
+                               int(trading::ModelLevel::AssetClass), targets[objective - 1][c]});
+    bulk("modeling",
+         {QStringLiteral("userid"), QStringLiteral("modeltag"), QStringLiteral("Field"), QStringLiteral("FieldType"),
+          QStringLiteral("Value")},
+         models);
+    tx.commit();
+}
+
+void Builder::billing()
+{
+    DBase::Transaction tx(m_db);
+    const int count = std::min<int>(m_shape.billingAccounts, int(m_people.size()));
+    const QList<qint64> keys = m_db.reserveKeys(QStringLiteral("files"), count);
+    QList<QVariantList> rows, charges;
+    static const char* const Services[] = {"Financial plan review", "Tax planning session", "Estate planning meeting",
+                                           "Portfolio consultation"};
+    for (int b = 0; b < count; ++b) {
+        const Person& owner = m_people[size_t(b * 3) % m_people.size()];
+        rows.append({keys[b], 3, QStringLiteral("BA-%1").arg(b + 1, 4, 10, QLatin1Char('0')),
+                     owner.name + QStringLiteral(" Planning"), owner.id, owner.owner, QVariant::fromValue(Currency()),
+                     m_first.startOfDay(), stamp(m_first), Adviser});
+        // Charges month by month: hours of planning and a few expenses.
+        for (int m = 0; m < m_months; ++m) {
+            if (m_rng.bounded(3) != 0)
+                continue;
+            const QDate day = m_first.addMonths(m).addDays(int(m_rng.bounded(25)));
+            const Currency hours = Currency::fromRaw(Currency::Scale / 2 * (1 + m_rng.bounded(6)));
+            const Currency rate = Currency::fromUnits(150);
+            charges.append({keys[b], 0, int(billing::ChargeType::Hour), day.startOfDay(), QStringLiteral("PLAN"),
+                            m % 2 ? Assistant : Adviser, hours.toDouble(), QVariant::fromValue(rate),
+                            QVariant::fromValue(Currency::fromRaw(hours.raw() * 150)), int(billing::BillableStatus::Billable),
+                            QString::fromLatin1(Services[m_rng.bounded(4)]), int(billing::ChargeTaxType::NoTax), stamp(day), Adviser});
+            if (m_rng.bounded(4) == 0)
+                charges.append({keys[b], 0, int(billing::ChargeType::Expense), day.startOfDay(), QStringLiteral("COPY"),
+                                Assistant, 1.0, QVariant::fromValue(Currency::fromUnits(12)),
+                                QVariant::fromValue(Currency::fromUnits(12)), int(billing::BillableStatus::Billable),
+                                QStringLiteral("Copies and postage"), int(billing::ChargeTaxType::NoTax), stamp(day), Adviser});
+        }
+    }
+    bulk("files",
+         {QStringLiteral("id"), QStringLiteral("intype"), QStringLiteral("accnum"), QStringLiteral("title"),
+          QStringLiteral("ownerid"), QStringLiteral("userid"), QStringLiteral("balance"), QStringLiteral("DateOpen"),
+          AuditColumns::AddedOn, AuditColumns::AddedBy},
+         rows);
+    bulk("charges",
+         {QStringLiteral("accid"), QStringLiteral("iid"), QStringLiteral("Type"), QStringLiteral("date"),
+          QStringLiteral("code"), QStringLiteral("userid"), QStringLiteral("quantity"), QStringLiteral("cost"),
+          QStringLiteral("total"), QStringLiteral("billable"), QStringLiteral("descrip"), QStringLiteral("ctype"),
+          AuditColumns::AddedOn, AuditColumns::AddedBy},
+         charges);
+
+    // Quarterly bills of the charges of each quarter, the last quarter's left pending.
+    struct Pending {
+        int id;
+        qint32 account;
+        QDate date;
+        Currency total;
+        billing::ChargeType type;
+    };
+    std::vector<Pending> pending;
+    m_db.readRows(QStringLiteral("SELECT id, accid, date, total, Type FROM charges WHERE iid = 0 ORDER BY accid, date, id"), {},
+                  [&](QSqlQuery& q) {
+                      while (q.next())
+                          pending.push_back({q.value(0).toInt(), q.value(1).toInt(),
+                                             SqlDialect::dateFromStorage(q.value(2)).date(),
+                                             SqlDialect::fromStorage(q.value(3), ColumnType::Currency).value<Currency>(),
+                                             billing::ChargeType(q.value(4).toInt())});
+                  });
+    QList<billing::BillEntry> bills;
+    QList<bool> paid;
+    std::map<qint32, Currency> billedOf;
+    int number = 1001;
+    for (qint32 account : keys) {
+        for (int quarter = 0; quarter + 3 < m_months; quarter += 3) {
+            const QDate from = m_first.addMonths(quarter);
+            const QDate to = from.addMonths(3);
+            billing::BillEntry e;
+            e.accountId = e.shownAccountId = account;
+            e.type = InvoiceType::Invoice;
+            e.number = QString::number(number);
+            e.date = QDateTime(to.addDays(1), QTime(9, 0));
+            e.dueDate = QDateTime(to.addDays(31), QTime());
+            e.preparedBy = Adviser;
+            for (const Pending& c : pending) {
+                if (c.account != account || c.date < from || c.date >= to)
+                    continue;
+                billing::BillCharge charge;
+                charge.id = c.id;
+                charge.total = c.total;
+                charge.type = c.type;
+                charge.taxType = billing::ChargeTaxType::NoTax;
+                charge.userId = Adviser;
+                e.sums.tick(charge, true);
+                e.charges << billing::BillChargeTick{c.id, true};
+            }
+            if (e.charges.isEmpty())
+                continue;
+            e.previousBillBalance = billedOf[account];
+            e.figures = billing::CalcBill(e.sums, {e.type, billedOf[account], Currency(), Currency(), Currency()});
+            billedOf[account] = e.figures.newBalance;
+            // Most bills are paid a few weeks later, in full, before the next one.
+            const bool pays = e.date.date().addDays(45) <= m_last && m_rng.bounded(8) != 0;
+            if (pays)
+                billedOf[account] = billedOf[account] - e.figures.total;
+            paid << pays;
+            bills << e;
+            ++number;
+        }
+    }
+    const QList<billing::SavedBill> saved = billing::WriteBills(m_db, m_access, bills);
+
+    auto payments = m_db.OpenRecordset(QStringLiteral("SELECT * FROM invoice WHERE id = 0"));
+    for (int i = 0; i < saved.size(); ++i) {
+        const billing::BillEntry& bill = bills[i];
+        if (!paid[i])
+            continue;
+        billing::PaymentEntry pay;
+        pay.accountId = bill.accountId;
+        pay.date = bill.date.addDays(15 + m_rng.bounded(20));
+        pay.amount = bill.figures.total;
+        pay.paidWith = QStringLiteral("Check");
+        pay.memo = QStringLiteral("Check %1").arg(2000 + i);
+        pay.application = {{saved[i].id, bill.sums.services, bill.sums.expenses, Currency()}};
+        (void)billing::WritePayment(m_db, m_access, pay, *payments);
+    }
+    // Retainers of the first accounts: a deposit each.
+    auto funds = m_db.OpenRecordset(QStringLiteral("SELECT * FROM funds WHERE id = 0"));
+    for (int b = 0; b < std::min<int>(3, int(keys.size())); ++b) {
+        billing::PaymentEntry deposit;
+        deposit.retainer = true;
+        deposit.accountId = int(keys[b]);
+        deposit.type = int(billing::FundsType::Deposit);
+        deposit.date = QDateTime(m_first.addMonths(1), QTime(10, 0));
+        deposit.amount = Currency::fromUnits(2500);
+        deposit.memo = QStringLiteral("Retainer");
+        (void)billing::WritePayment(m_db, m_access, deposit, *funds);
+    }
+    // A budget of the year for each of the first accounts, and for the adviser.
+    for (int b = 0; b < std::min<int>(4, int(keys.size())); ++b) {
+        billing::Budget budget;
+        budget.kind = billing::BudgetKind::BillingAccount;
+        budget.parentId = int(keys[b]);
+        budget.start = QDate(m_last.year(), 1, 1);
+        budget.end = QDate(m_last.year(), 12, 31);
+        budget.targets[0] = Currency::fromUnits(6000);
+        budget.targets[1] = Currency::fromUnits(5000);
+        (void)billing::SaveBudget(m_db, m_access, budget);
+    }
+    billing::Budget adviser;
+    adviser.kind = billing::BudgetKind::Employee;
+    adviser.parentId = Adviser;
+    adviser.start = QDate(m_last.year(), 1, 1);
+    adviser.end = QDate(m_last.year(), 12, 31);
+    adviser.targets[0] = Currency::fromUnits(60000);
+    (void)billing::SaveBudget(m_db, m_access, adviser);
+    tx.commit();
+}
+
+void Builder::lists()
+{
+    DBase::Transaction tx(m_db);
+    catalog::DataDictionary dictionary;
+    catalog::ListStore store(m_db, dictionary, Visibility::everyone());
+    struct Sample {
+        const char* name;
+        const char* sql;
+        QVariantList params;
+    };
+    const QList<Sample> samples{
+        {"Clients", "SELECT id FROM clients WHERE PersType = ?", {QStringLiteral("Client")}},
+        {"Prospects", "SELECT id FROM clients WHERE PersType = ?", {QStringLiteral("Prospect")}},
+        {"Holiday Cards", "SELECT id FROM clients WHERE PersType IN (?, ?)", {QStringLiteral("Client"), QStringLiteral("Referral")}},
+        {"Seminar Invitations", "SELECT id FROM clients WHERE userid = ?", {Assistant}},
+        {"Vendors", "SELECT id FROM clients WHERE PersType = ?", {QStringLiteral("Vendor")}},
+        {"Newsletter", "SELECT id FROM clients WHERE Email IS NOT NULL", {}},
+    };
+    for (int i = 0; i < std::min<int>(m_shape.lists, int(samples.size())); ++i) {
+        catalog::ListDefinition definition;
+        catalog::ListQuery members;
+        members.sql = QString::fromLatin1(samples[i].sql);
+        members.params = samples[i].params;
+        members.keyColumn = QStringLiteral("id");
+        const qint32 id = store.SaveListDefinition(0, QString::fromLatin1(samples[i].name), definition, Adviser, &members);
+        if (id == 0)
+            throw DbError(DbError::Kind::Other, QStringLiteral("The sample list %1 could not be stored.").arg(QLatin1String(samples[i].name)));
+        // Outreach statuses: every third member reached, every seventh answered.
+        m_db.Execute(QStringLiteral("UPDATE listmmbr SET Status = 1 WHERE ListID = ? AND LstMemID % 3 = 0"), {id});
+        m_db.Execute(QStringLiteral("UPDATE listmmbr SET Status = 2 WHERE ListID = ? AND LstMemID % 7 = 0"), {id});
+    }
+    tx.commit();
+}
+
+void Builder::library()
+{
+    DBase::Transaction tx(m_db);
+    projects::LibraryStore store(m_db, m_access);
+    QTemporaryDir folder;
+    if (!folder.isValid())
+        throw DbError(DbError::Kind::Other, QStringLiteral("No private folder for the sample documents."));
+    static const char* const Titles[] = {"Investment Policy Statement", "Client Intake Form", "Fee Schedule",
+                                         "Privacy Notice", "Account Transfer Form", "Meeting Agenda",
+                                         "Risk Questionnaire", "Newsletter Template"};
+    const int book = store.addEntry(/*isBook*/ true, 0);
+    if (auto entry = store.entry(book)) {
+        entry->title = QStringLiteral("Office Forms");
+        store.saveEntry(*entry);
+    }
+    for (int d = 0; d < m_shape.documents; ++d) {
+        const QString title = QString::fromLatin1(Titles[d % 8]);
+        const int id = store.addEntry(false, book);
+        auto entry = store.entry(id);
+        if (!entry)
+            continue;
+        entry->title = title;
+        entry->script = title + QStringLiteral(" of the office.");
+        if (!m_projects.isEmpty())
+            entry->fileId = m_projects[d % m_projects.size()];
+        store.saveEntry(*entry);
+        const QString path = folder.filePath(QString(title).replace(u' ', u'_') + QStringLiteral(".txt"));
+        QFile file(path);
+        if (!file.open(QIODevice::WriteOnly))
+            throw DbError(DbError::Kind::Other, QStringLiteral("The sample document %1 could not be written.").arg(path));
+        file.write(title.toUtf8() + "\n\nThis is a sample document of the office library.\n");
+        file.close();
+        const projects::LibraryResult added = store.addDocument(id, path);
+        if (!added.ok())
+            throw DbError(DbError::Kind::Other, added.message);
+    }
+    tx.commit();
+}
+
+void Builder::scripts()
+{
+    Session session;
+    session.VisibleUsers.append({QStringLiteral("Adviser"), Adviser, int(UserKind::Employee), false});
+    planner::AutoScriptTable table(m_db, session);
+    const auto step = [](const char* text, shell::AutoStepCode code, const char* field = nullptr, int offset = 0) {
+        shell::AutoStep s;
+        s.InStruc = QString::fromLatin1(text);
+        s.activity = int(code);
+        if (field)
+            s.strfld[0] = QString::fromLatin1(field);
+        s.intfld[0] = offset;
+        return s;
+    };
+    shell::AutoScript welcome;
+    welcome.Title = QStringLiteral("New Client Welcome");
+    welcome.startwith = int(ViewKind::Contacts);
+    welcome.Describe = QStringLiteral("The steps after a new client signs.");
+    welcome.steps = {step("Find or enter the new client.", shell::AutoStepCode::Lookup),
+                     step("Note the signing.", shell::AutoStepCode::AddHistory, "Signed the advisory agreement"),
+                     step("Schedule the welcome call.", shell::AutoStepCode::ScheduleCommitment, "Welcome call", 7),
+                     step("Schedule the first review.", shell::AutoStepCode::ScheduleCommitment, "First review", 90)};
+    welcome.StepsLoaded = true;
+    shell::AutoScript review;
+    review.Title = QStringLiteral("Annual Review");
+    review.startwith = int(ViewKind::Contacts);
+    review.Describe = QStringLiteral("Preparing a client's annual review.");
+    review.steps = {step("Find the client.", shell::AutoStepCode::Lookup),
+                    step("Schedule the review meeting.", shell::AutoStepCode::ScheduleCommitment, "Annual review", 14),
+                    step("Note the preparation.", shell::AutoStepCode::AddHistory, "Prepared the annual review")};
+    review.StepsLoaded = true;
+    for (shell::AutoScript* s : {&welcome, &review})
+        (void)table.SaveAutoScript(*s, /*bNew*/ true);
+}
+
+} // namespace
+
+void SampleOffice::fill(DBase& db, const SampleShape& shape) const
+{
+    Builder b(db, m_seed, shape);
+    const std::pair<const char*, void (Builder::*)()> areas[] = {
+        {"Factory content", &Builder::factoryContent},
+        {"Employees", &Builder::people},
+        {"Contacts", &Builder::contactsAndHistory},
+        {"Projects", &Builder::projects},
+        {"Activities", &Builder::activities},
+        {"Products and prices", &Builder::products},
+        {"Transactions", &Builder::trades},
+        {"Month-end history", &Builder::history},
+        {"Billing", &Builder::billing},
+        {"Lists", &Builder::lists},
+        {"Library", &Builder::library},
+        {"Automation", &Builder::scripts},
+    };
+    const int count = int(std::size(areas));
+    for (int i = 0; i < count; ++i) {
+        const QString area = QString::fromLatin1(areas[i].first);
+        if (progress) {
+            progress(area, i, count);
+            b.partDone = [this, area, i, count](const QString& part) {
+                progress(QStringLiteral("%1, %2").arg(area, part), i, count);
+            };
+        }
+        (b.*areas[i].second)();
+    }
+    if (progress)
+        progress(QStringLiteral("Finished"), count, count);
+}
+
+// ---- The shift to today ------------------------------------------------------
+
+int sampleShiftMonths(const QDate& today)
+{
+    const QDate from = sampleDate();
+    int months = (today.year() - from.year()) * 12 + today.month() - from.month();
+    if (months > 0 && shiftedByMonths(from, months) > today)
+        --months;
+    return std::max(0, months);
+}
+
+QDate shiftedByMonths(const QDate& day, int months)
+{
+    const QDate moved = day.addMonths(months); // a day past the new month's end is taken to it
+    return day.day() == day.daysInMonth() ? monthEnd(moved) : moved;
+}
+
+void ShiftSampleDates(DBase& db, const QDate& today)
+{
+    const QDate from = sampleDate();
+    if (today <= from)
+        return;
+    const qint64 days = from.daysTo(today); // 64-bit: no count of days can wrap
+    const int months = sampleShiftMonths(today);
+    // The times of day of untimed columns lie on this date and do not move.
+    const QDate timeOnly(1899, 12, 30);
+    // Tables whose dates are the office's own, not the sample's.
+    static const QStringList fixed{QStringLiteral("users"), QStringLiteral("rts"), QStringLiteral("sysinfo"),
+                                   QStringLiteral("options")};
+
+    DBase::Transaction tx(db);
+    // Every stored date the office holds, and where it moves: one map for
+    // the activities (by days), one for the rest (by months).
+    struct Column {
+        QString table, column;
+        int kind; // 0 by days, 1 by months
+    };
+    QList<Column> columns;
+    std::map<QDateTime, int> values[2];
+    for (const TableDef& table : db.schema().tables()) {
+        if (fixed.contains(table.name, Qt::CaseInsensitive))
+            continue;
+        const int kind = table.name.compare(QLatin1String("reminder"), Qt::CaseInsensitive) == 0 ? 0 : 1;
+        for (const ColumnDef& c : table.columns) {
+            if (c.type != ColumnType::Date)
+                continue;
+            const QString column = SqlDialect::identifier(c.name);
+            bool any = false;
+            db.readRows(QStringLiteral("SELECT DISTINCT ") + column + QStringLiteral(" FROM ") + table.name
+                            + QStringLiteral(" WHERE ") + column + QStringLiteral(" IS NOT NULL"),
+                        {}, [&](QSqlQuery& q) {
+                            while (q.next()) {
+                                const QDateTime v = SqlDialect::dateFromStorage(q.value(0));
+                                if (v.isValid() && v.date() != timeOnly) {
+                                    values[kind][v] = 0;
+                                    any = true;
+                                }
+                            }
+                        });
+            if (any)
+                columns.append({table.name, column, kind});
+        }
+    }
+    if (columns.isEmpty()) {
+        tx.commit();
+        return;
+    }
+    // The map lives in a table of the connection's own for the updates.
+    ColumnDef dateColumn;
+    dateColumn.name = QStringLiteral("x");
+    dateColumn.type = ColumnType::Date;
+    const QString type = db.dialect().columnSql(dateColumn, false);
+    db.Execute(QStringLiteral("CREATE TEMPORARY TABLE sampleshift (kind INTEGER, olddate %1, middate %1, newdate %1)").arg(type));
+    // Each value moves in two steps, first far beyond every stored date and
+    // then back to its place, so that a unique index over a date (one
+    // month-end row per account, month and type) never meets a row that has
+    // not moved yet.
+    constexpr qint64 Beyond = 1000000;
+    QList<QVariantList> rows;
+    for (int kind = 0; kind < 2; ++kind)
+        for (const auto& [old, unused] : values[kind]) {
+            const QDate moved = kind == 0 ? old.date().addDays(days) : shiftedByMonths(old.date(), months);
+            rows.append({kind, db.dialect().toStorage(old, ColumnType::Date),
+                         db.dialect().toStorage(QDateTime(moved.addDays(Beyond), old.time()), ColumnType::Date),
+                         db.dialect().toStorage(QDateTime(moved, old.time()), ColumnType::Date)});
+        }
+    // Multi-row statements, as many rows as one statement binds comfortably.
+    constexpr int Slice = 250;
+    for (qsizetype at = 0; at < rows.size(); at += Slice) {
+        const qsizetype n = std::min<qsizetype>(Slice, rows.size() - at);
+        QVariantList params;
+        QStringList marks;
+        for (qsizetype i = 0; i < n; ++i) {
+            params << rows[at + i];
+            marks << QStringLiteral("(?, ?, ?, ?)");
+        }
+        db.Execute(QStringLiteral("INSERT INTO sampleshift (kind, olddate, middate, newdate) VALUES ") + marks.join(u','),
+                   params);
+    }
+    db.Execute(QStringLiteral("CREATE INDEX sampleshift_old ON sampleshift (kind, olddate)"));
+    db.Execute(QStringLiteral("CREATE INDEX sampleshift_mid ON sampleshift (kind, middate)"));
+    for (const auto& [from, to] : {std::pair{"olddate", "middate"}, std::pair{"middate", "newdate"}})
+        for (const Column& c : columns)
+            // Values that meet in one new date (30 and 31 January a month on)
+            // share it: any of their map rows gives it.
+            db.Execute(QStringLiteral("UPDATE %1 SET %2 = (SELECT m.%4 FROM sampleshift m WHERE m.kind = ? AND m.%3 = %1.%2 LIMIT 1) "
+                                      "WHERE %2 IN (SELECT %3 FROM sampleshift WHERE kind = ?)")
+                           .arg(c.table, c.column, QLatin1String(from), QLatin1String(to)),
+                       {c.kind, c.kind});
+    db.Execute(QStringLiteral("DROP TABLE sampleshift"));
+
+    // The completed occurrences of series, a list of days in the text of their rows.
+    QList<std::pair<int, QVariant>> completed;
+    db.readRows(QStringLiteral("SELECT id, RCompleted FROM reminder WHERE RCompleted IS NOT NULL"), {}, [&](QSqlQuery& q) {
+        while (q.next()) {
+            QList<QDate> list = activities::ReadCompletedDays(q.value(1));
+            if (list.isEmpty())
+                continue;
+            for (QDate& d : list)
+                d = d.addDays(days);
+            completed.append({q.value(0).toInt(), activities::CompletedDaysText(list)});
+        }
+    });
+    for (const auto& [id, text] : completed)
+        db.Execute(QStringLiteral("UPDATE reminder SET RCompleted = ? WHERE id = ?"), {text, id});
+    tx.commit();
+}
+
+} // namespace tavrell::setup

@@ -1,0 +1,143 @@
+// Every report of a new office runs on the sample office: the factory set,
+// each over items of its kind, to at least one page.
+#include "ReportRunFixture.h"
+#include "reports/model/ReportKindRules.h"
+#include "reports/render/ReportPaginator.h"
+#include "reports/render/ReportRun.h"
+#include "reports/render/ScheduleLoaders.h"
+#include "reports/render/ui/ReportChartDrawer.h"
+#include "foundation/Session.h"
+#include "setup/SampleOffice.h"
+#include "support/ScriptedMessages.h"
+
+#include <QSqlQuery>
+
+using namespace tavrell;
+using namespace tavrell::reports;
+
+namespace {
+
+class SampleOfficeReportsTest : public test::ReportRunFixture {
+protected:
+    void SetUp() override
+    {
+        ReportRunFixture::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        setup::SampleOffice().fill(db());
+        session.VisibleUsers = {{QStringLiteral("Pat Morgan"), 1, 0, false},
+                                {QStringLiteral("Karen Walker"), 2, 0, false},
+                                {QStringLiteral("Thomas Hill"), 3, 0, false}};
+        session.rights.setLevelRights(QString(245, u'1'));
+    }
+
+    QList<int> ids(const char* sql, int limit = 6)
+    {
+        QList<int> out;
+        db().readRows(QString::fromLatin1(sql), {}, [&](QSqlQuery& q) {
+            while (q.next() && out.size() < limit)
+                out << q.value(0).toInt();
+        });
+        return out;
+    }
+
+    /// Items of the report's kind, as the report selection would offer them.
+    shell::ReportParameters itemsOf(ReportGroupKind group, ReportKind type)
+    {
+        const QDate day = setup::sampleDate();
+        switch (group) {
+        case ReportGroupKind::ToDo:
+        case ReportGroupKind::Daily: {
+            ScheduleReportParams p;
+            p.first = day;
+            p.last = group == ReportGroupKind::ToDo ? day.addDays(6) : day;
+            p.oldTodos = group == ReportGroupKind::ToDo;
+            p.listType = group == ReportGroupKind::ToDo ? 1 : 0;
+            p.dayView = group == ReportGroupKind::ToDo ? 0 : -1;
+            p.userId = 1;
+            shell::ReportParameters r;
+            const QStringList names = p.toItems();
+            r.SetItems(names, QList<int>(names.size(), 0));
+            return r;
+        }
+        case ReportGroupKind::TradeBlotter:
+            return blotterItems({.firstDay = day.addYears(-3), .lastDay = day});
+        case ReportGroupKind::Invoice:
+            return parameters(ids("SELECT id FROM invoice WHERE type = 0 ORDER BY id"), day.addYears(-3), day);
+        case ReportGroupKind::Receipt:
+            return parameters(ids("SELECT id FROM invoice WHERE type = 1 ORDER BY id"), day.addYears(-3), day);
+        case ReportGroupKind::RetainerReceipt:
+            return parameters(ids("SELECT id FROM funds ORDER BY id"), day.addYears(-3), day);
+        case ReportGroupKind::Estimate:
+        case ReportGroupKind::TimeSheet:
+            return parameters(ids("SELECT id FROM invoice ORDER BY id"), day.addYears(-3), day);
+        default: break;
+        }
+        ReportSelection selection;
+        GetReportSelectionType(group, type, selection);
+        QList<int> items;
+        switch (selection.itemKind) {
+        case ReportItemKind::Contacts: items = ids("SELECT id FROM clients ORDER BY id DESC"); break;
+        case ReportItemKind::Projects: items = ids("SELECT id FROM files WHERE intype = 1 ORDER BY id"); break;
+        case ReportItemKind::InvestmentAccounts: items = ids("SELECT id FROM files WHERE intype = 2 ORDER BY id DESC"); break;
+        case ReportItemKind::BillingAccounts: items = ids("SELECT id FROM files WHERE intype = 3 ORDER BY id"); break;
+        case ReportItemKind::Products: items = ids("SELECT id FROM products ORDER BY id DESC"); break;
+        case ReportItemKind::Employees: items = {1, 2, 3}; break;
+        case ReportItemKind::MarketingLists: items = ids("SELECT id FROM lists ORDER BY id"); break;
+        case ReportItemKind::RetainerBook: items = ids("SELECT DISTINCT accid FROM funds ORDER BY accid"); break;
+        }
+        shell::ReportParameters p = parameters(items, day.addYears(-1), day);
+        p.UserID = 1;
+        return p;
+    }
+
+    Session session;
+    test::ScriptedMessages messages;
+};
+TAVRELL_BOTH_ENGINES(SampleOfficeReportsTest);
+
+TEST_P(SampleOfficeReportsTest, EveryFactoryReportRunsOnIt)
+{
+    struct Stored {
+        qint32 id;
+        ReportGroupKind group;
+        ReportKind type;
+        QString name;
+    };
+    QList<Stored> stored;
+    db().readRows(QStringLiteral("SELECT id, RptGroup, RptType, Name FROM reports ORDER BY RptGroup, id"), {}, [&](QSqlQuery& q) {
+        while (q.next())
+            stored.append({q.value(0).toInt(), ReportGroupKind(q.value(1).toInt()), ReportKind(q.value(2).toInt()),
+                           q.value(3).toString()});
+    });
+    ASSERT_GT(stored.size(), 50);
+    const ReportChartDrawer charts;
+    for (const Stored& r : stored) {
+        SCOPED_TRACE(r.name.toStdString());
+        auto def = std::make_unique<ReportDef>(db());
+        def->Load(*db().OpenRecordset(QStringLiteral("SELECT * FROM reports WHERE id = ?"), {r.id}));
+        definitions.push_back(std::move(def));
+        ReportRunServices s = services();
+        s.charts = &charts;
+        s.runInfo.companyName = QStringLiteral("Morgan Advisers");
+        s.schedule.session = &session;
+        s.schedule.today = setup::sampleDate();
+        s.employeeName = [this](int id) {
+            for (const VisibleUser& u : session.VisibleUsers)
+                if (u.ID == id)
+                    return u.Name;
+            return QString();
+        };
+        ReportRun run(s);
+        ASSERT_TRUE(run.Start(qint32(r.group), r.id, itemsOf(r.group, r.type))) << messages.texts().join(u'\n').toStdString();
+        ReportPaginator paginator(*run.ARReport());
+        paginator.setShowErrors(false);
+        ASSERT_TRUE(paginator.runToEnd()) << paginator.errorText().toStdString();
+        EXPECT_GE(paginator.pages().size(), 1u);
+        EXPECT_TRUE(run.ARReport()->notes().isEmpty()) << run.ARReport()->notes().join(u'\n').toStdString();
+        run.End();
+    }
+    EXPECT_TRUE(messages.texts().isEmpty()) << messages.texts().join(u'\n').toStdString();
+}
+
+} // namespace

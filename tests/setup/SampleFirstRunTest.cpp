@@ -1,0 +1,162 @@
+#include "activities/ActivityQuery.h"
+#include "foundation/DBase.h"
+#include "foundation/FirstRun.h"
+#include "foundation/Logon.h"
+#include "foundation/Session.h"
+#include "foundation/SqlDialect.h"
+#include "foundation/ui/FirstRunDialog.h"
+#include "setup/SampleOffice.h"
+#include "setup/ui/SampleOfficeChoice.h"
+#include "shell/ui/Startup.h"
+#include "support/Installation.h"
+#include "support/ScriptedMessages.h"
+
+#include <QFile>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTemporaryDir>
+#include <QTest>
+#include <gtest/gtest.h>
+
+using namespace tavrell;
+using namespace tavrell::setup;
+
+namespace {
+
+/// The sample office of the tests' size offered at first run, and taken away again.
+struct OfferedSample {
+    OfferedSample() { registerSampleOffice(SampleShape{}); }
+    ~OfferedSample() { setSampleOfficeChoice(std::nullopt); }
+};
+
+class SampleFirstRunTest : public test::InstalledDbTest {
+protected:
+    LogonResult logOn(const QString& logon, const QString& password)
+    {
+        LogonRequest r;
+        r.logon = logon;
+        r.password = password;
+        r.database = settings().engine == Engine::SQLite ? settings().path : QStringLiteral("server");
+        r.connection = settings();
+        DBase office;
+        Session session;
+        return DoLogon(office, session, r, nullptr);
+    }
+    test::ScriptedMessages messages;
+};
+TAVRELL_BOTH_ENGINES(SampleFirstRunTest);
+
+TEST_P(SampleFirstRunTest, TheFirstUserLogsOnToTheSampleOfficeAndTheOthersCannot)
+{
+    OfferedSample offered;
+    ASSERT_TRUE(FirstRunSetup::isDue(db()));
+    FirstRunAnswers answers;
+    answers.Name = QStringLiteral("Pat Morgan");
+    answers.Logon = QStringLiteral("pat");
+    answers.Password = QStringLiteral("Secret1");
+    answers.Company = QStringLiteral("Morgan Advisers");
+    answers.sampleOffice = true;
+    FirstRunSetup::apply(db(), answers);
+
+    EXPECT_FALSE(FirstRunSetup::isDue(db()));
+    EXPECT_GE(db().scalar(QStringLiteral("SELECT COUNT(*) FROM clients")).toInt(), 40);
+    EXPECT_GE(db().scalar(QStringLiteral("SELECT COUNT(*) FROM users WHERE type = 0")).toInt(), 3);
+    // The dates lie around today, not around the sample date.
+    const QDate latest = SqlDialect::dateFromStorage(db().scalar(QStringLiteral("SELECT MAX(StartD) FROM reminder"))).date();
+    EXPECT_GE(latest, QDate::currentDate());
+    const QDate traded = SqlDialect::dateFromStorage(db().scalar(QStringLiteral("SELECT MAX(transdate) FROM trans"))).date();
+    EXPECT_LE(traded, QDate::currentDate());
+    EXPECT_GE(traded, QDate::currentDate().addMonths(-3));
+
+    // The planner's own query finds the first user's week around today.
+    Session pat;
+    pat.VisibleUsers = {{QStringLiteral("Pat Morgan"), 1, 0, false}};
+    activities::ActivityFilter week;
+    week.userId = 1;
+    week.from = QDate::currentDate().addDays(-3);
+    week.to = QDate::currentDate().addDays(3);
+    EXPECT_GE(activities::LoadActivities(db(), pat, week, {}, QDate::currentDate(), nullptr).size(), 3);
+
+    EXPECT_EQ(logOn(QStringLiteral("pat"), QStringLiteral("Secret1")), LogonResult::LoggedOn) << messages.texts().join(u'\n').toStdString();
+    // The sample's other employees have no password until the administrator gives them one.
+    const QStringList others = [&] {
+        QStringList logons;
+        db().readRows(QStringLiteral("SELECT Logon FROM users WHERE type = 0 AND id <> 1 ORDER BY id"), {}, [&](QSqlQuery& q) {
+            while (q.next())
+                logons << q.value(0).toString();
+        });
+        return logons;
+    }();
+    ASSERT_EQ(others.size(), 2);
+    for (const QString& logon : others)
+        for (const QString& password : {QString(), QStringLiteral("Secret1"), logon}) {
+            messages.clear();
+            EXPECT_EQ(logOn(logon, password), LogonResult::Failed) << logon.toStdString() << " / " << password.toStdString();
+            EXPECT_EQ(messages.texts(), QStringList{QStringLiteral("You have entered an invalid password.")});
+        }
+    EXPECT_EQ(db().scalar(QStringLiteral("SELECT COUNT(*) FROM users WHERE id <> 1 AND Password IS NOT NULL")).toInt(), 0)
+        << "no built-in password";
+}
+
+TEST_P(SampleFirstRunTest, AnEmptyOfficeStaysEmpty)
+{
+    OfferedSample offered;
+    FirstRunAnswers answers;
+    answers.Logon = QStringLiteral("pat");
+    FirstRunSetup::apply(db(), answers);
+    EXPECT_EQ(db().scalar(QStringLiteral("SELECT COUNT(*) FROM clients")).toInt(), 0);
+    EXPECT_EQ(db().scalar(QStringLiteral("SELECT COUNT(*) FROM trans")).toInt(), 0);
+}
+
+TEST(SampleFirstRunDialog, OffersTheSampleOfficeBesideAnEmptyOne)
+{
+    {
+        FirstRunDialog plain;
+        EXPECT_EQ(plain.optSample, nullptr) << "nothing to offer without a sample office";
+        EXPECT_FALSE(plain.answers().sampleOffice);
+    }
+    OfferedSample offered;
+    FirstRunDialog dialog;
+    dialog.show();
+    ASSERT_NE(dialog.optSample, nullptr);
+    EXPECT_EQ(dialog.optSample->text(), QStringLiteral("Start with a sample office"));
+    EXPECT_TRUE(dialog.optEmpty->isChecked()) << "an empty office unless the user asks";
+    QTest::keyClicks(dialog.txtName, QStringLiteral("Pat Morgan"));
+    QTest::keyClicks(dialog.txtLogon, QStringLiteral("pat"));
+    EXPECT_FALSE(dialog.answers().sampleOffice);
+    QTest::mouseClick(dialog.optSample, Qt::LeftButton, {}, QPoint(5, dialog.optSample->height() / 2));
+    EXPECT_TRUE(dialog.optSample->isChecked());
+    QTest::mouseClick(dialog.cmdOK, Qt::LeftButton);
+    EXPECT_EQ(dialog.result(), QDialog::Accepted);
+    EXPECT_TRUE(dialog.answers().sampleOffice);
+    EXPECT_EQ(dialog.answers().Logon, QStringLiteral("pat"));
+}
+
+} // namespace
+
+namespace {
+
+// The first start on a computer: the office file made with the sample in it
+// is its owner's only, like any other office file.
+TEST(SampleFirstRunFile, TheNewOfficeFileIsTheOwnersOnly)
+{
+    QTemporaryDir dir;
+    test::Installation installation(dir.path());
+    OfferedSample offered;
+    FirstRunAnswers answers;
+    answers.Name = QStringLiteral("Pat Morgan");
+    answers.Logon = QStringLiteral("pat");
+    answers.Password = QStringLiteral("Secret1");
+    answers.sampleOffice = true;
+    const QString path = dir.filePath(QStringLiteral("offices/office.db"));
+    DBase db;
+    shell::CreateOffice(db, path, answers);
+    const QFile::Permissions others = QFile::ReadGroup | QFile::WriteGroup | QFile::ReadOther | QFile::WriteOther;
+    EXPECT_EQ(QFile::permissions(path) & others, QFile::Permissions{});
+    ASSERT_TRUE(db.DBInit(ConnectionSettings::sqlite(path)));
+    EXPECT_GE(db.scalar(QStringLiteral("SELECT COUNT(*) FROM trans")).toInt(), 700);
+    EXPECT_EQ(db.scalar(QStringLiteral("SELECT Logon FROM users WHERE id = 1")).toString(), QStringLiteral("pat"));
+}
+
+} // namespace

@@ -1,0 +1,359 @@
+#include "setup/SampleOffice.h"
+
+#include "activities/CompletedOccurrences.h"
+#include "foundation/Currency.h"
+#include "foundation/DBase.h"
+#include "foundation/RecSet.h"
+#include "foundation/Schema.h"
+#include "foundation/SqlDialect.h"
+#include "support/DbFixture.h"
+#include "trading/CashOfTrade.h"
+#include "trading/LotReplay.h"
+#include "trading/PortfolioCodes.h"
+#include "trading/TransactionRows.h"
+
+#include <QCryptographicHash>
+#include <QSqlQuery>
+#include <gtest/gtest.h>
+#include <map>
+
+using namespace tavrell;
+using namespace tavrell::setup;
+
+namespace {
+
+/// One stored value in a form both engines give alike: an empty text as a
+/// Null, a moment of today (the office's making) as such.
+QString canonical(const QVariant& stored, ColumnType type)
+{
+    const QVariant v = SqlDialect::fromStorage(stored, type);
+    if (v.isNull() || ((type == ColumnType::Text || type == ColumnType::Memo) && v.toString().isEmpty()))
+        return QStringLiteral("<null>");
+    switch (type) {
+    case ColumnType::Double: return QString::number(v.toDouble(), 'g', 12);
+    case ColumnType::Boolean: return v.toBool() ? QStringLiteral("1") : QStringLiteral("0");
+    case ColumnType::Date:
+        return v.toDate() == QDate::currentDate() ? QStringLiteral("<now>") : v.toDateTime().toString(Qt::ISODate);
+    case ColumnType::Currency: return QString::number(v.value<Currency>().raw());
+    case ColumnType::Price: return QString::number(v.value<Price>().raw());
+    case ColumnType::Binary: return QString::fromLatin1(v.toByteArray().toHex());
+    default: return v.toString();
+    }
+}
+
+/// Per table of the office: its row count and a checksum of its rows, every
+/// value in one form whatever the engine. The audit columns say when the
+/// office was made, not what it holds, and are left out; so are the keys of
+/// list members, which follow the engine's order of a set-wise copy, and the
+/// private folder each library document was read in from.
+std::map<QString, QString> fingerprint(DBase& db)
+{
+    static const QStringList moments{QStringLiteral("addedon"), QStringLiteral("addedby"), QStringLiteral("lastedit"),
+                                     QStringLiteral("lastmodby")};
+    std::map<QString, QString> out;
+    for (const TableDef& table : db.schema().tables()) {
+        QStringList columns;
+        QList<ColumnType> types;
+        for (const ColumnDef& c : table.columns) {
+            if (moments.contains(c.name, Qt::CaseInsensitive)
+                || (table.name == QLatin1String("listmmbr") && c.name.compare(table.key, Qt::CaseInsensitive) == 0)
+                || (table.name == QLatin1String("DocumentHistory") && c.name == QLatin1String("path")))
+                continue;
+            columns << SqlDialect::identifier(c.name);
+            types << c.type;
+        }
+        QStringList rows;
+        db.readRows(QStringLiteral("SELECT ") + columns.join(u',') + QStringLiteral(" FROM ") + table.name, {},
+                    [&](QSqlQuery& q) {
+                        while (q.next()) {
+                            QStringList row;
+                            for (int i = 0; i < types.size(); ++i)
+                                row << canonical(q.value(i), types[i]);
+                            rows << row.join(u'\x1f');
+                        }
+                    });
+        rows.sort();
+        const QByteArray hash = QCryptographicHash::hash(rows.join(u'\x1e').toUtf8(), QCryptographicHash::Sha1);
+        out[table.name] = QStringLiteral("%1 %2").arg(rows.size()).arg(QString::fromLatin1(hash.toHex().left(12)));
+    }
+    return out;
+}
+
+Currency money(const QVariant& stored)
+{
+    if (stored.metaType() == QMetaType::fromType<Currency>())
+        return stored.value<Currency>();
+    return SqlDialect::fromStorage(stored, ColumnType::Currency).value<Currency>();
+}
+
+class SampleOfficeTest : public test::DbTest {
+protected:
+    void SetUp() override
+    {
+        DbTest::SetUp();
+        SampleOffice().fill(db());
+    }
+    qint64 count(const char* sql, const QVariantList& params = {})
+    {
+        return db().scalar(QString::fromLatin1(sql), params).toLongLong();
+    }
+};
+TAVRELL_BOTH_ENGINES(SampleOfficeTest);
+
+TEST_P(SampleOfficeTest, TheSameSeedGivesTheSameOffice)
+{
+    // Made again, on SQLite, the office holds the same rows whatever engine it was first made on.
+    DBase again;
+    again.createDatabase(ConnectionSettings::sqlite(tempPath(QStringLiteral("again.db"))));
+    SampleOffice().fill(again);
+    const auto first = fingerprint(db());
+    const auto second = fingerprint(again);
+    for (const auto& [table, print] : first)
+        EXPECT_EQ(print, second.at(table)) << table.toStdString();
+    // Another seed gives another office.
+    DBase other;
+    other.createDatabase(ConnectionSettings::sqlite(tempPath(QStringLiteral("other.db"))));
+    SampleOffice(7).fill(other);
+    EXPECT_NE(fingerprint(other).at(QStringLiteral("clients")), first.at(QStringLiteral("clients")));
+}
+
+TEST_P(SampleOfficeTest, EveryAreaHasRows)
+{
+    struct Area {
+        const char* what;
+        const char* sql;
+        qint64 atLeast;
+    };
+    const Area areas[] = {
+        {"employees", "SELECT COUNT(*) FROM users WHERE type = 0", 3},
+        {"workgroup", "SELECT COUNT(*) FROM users WHERE type = 1", 1},
+        {"room", "SELECT COUNT(*) FROM users WHERE type = 2", 1},
+        {"contacts", "SELECT COUNT(*) FROM clients", 40},
+        {"related people", "SELECT COUNT(*) FROM relpple", 4},
+        {"history", "SELECT COUNT(*) FROM history", 20},
+        {"user fields", "SELECT COUNT(*) FROM clntudf", 40},
+        {"projects", "SELECT COUNT(*) FROM files WHERE intype = 1", 6},
+        {"plans", "SELECT COUNT(*) FROM reminder WHERE isphase = 1", 24},
+        {"series", "SELECT COUNT(*) FROM reminder WHERE IsRecurring = ?", 1},
+        {"alarms", "SELECT COUNT(*) FROM reminder WHERE AlarmT IS NOT NULL", 1},
+        {"to-dos", "SELECT COUNT(*) FROM reminder WHERE IsTask = ? AND isphase = 0", 5},
+        {"messages", "SELECT COUNT(*) FROM message", 1},
+        {"accounts", "SELECT COUNT(*) FROM files WHERE intype = 2", 12},
+        {"products", "SELECT COUNT(*) FROM products", 24},
+        {"prices", "SELECT COUNT(*) FROM price", 24 * 36},
+        {"splits", "SELECT COUNT(*) FROM split", 1},
+        {"transactions", "SELECT COUNT(*) FROM trans", 700},
+        {"month-end history", "SELECT COUNT(*) FROM balance", 12 * 30},
+        {"models", "SELECT COUNT(*) FROM modeling", 2},
+        {"billing accounts", "SELECT COUNT(*) FROM files WHERE intype = 3", 6},
+        {"charges", "SELECT COUNT(*) FROM charges", 20},
+        {"bills", "SELECT COUNT(*) FROM invoice WHERE type = 0", 10},
+        {"payments", "SELECT COUNT(*) FROM invoice WHERE type = 1", 5},
+        {"retainers", "SELECT COUNT(*) FROM funds", 1},
+        {"budgets", "SELECT COUNT(*) FROM budgets", 2},
+        {"lists", "SELECT COUNT(*) FROM lists", 3},
+        {"list statuses", "SELECT COUNT(*) FROM listmmbr WHERE Status <> 0", 1},
+        {"documents", "SELECT COUNT(*) FROM reflib WHERE docid <> 0", 3},
+        {"scripts", "SELECT COUNT(*) FROM auto", 2},
+        {"factory reports", "SELECT COUNT(*) FROM reports", 50},
+    };
+    for (const Area& a : areas) {
+        const QString sql = QString::fromLatin1(a.sql);
+        const QVariantList params = sql.contains(u'?') ? QVariantList{true} : QVariantList{};
+        EXPECT_GE(count(a.sql, params), a.atLeast) << a.what;
+    }
+}
+
+TEST_P(SampleOfficeTest, TheEnginesAgreeWithWhatItHolds)
+{
+    // Lots: replayed through their closes and splits, no stored quantity changes.
+    {
+        DBase::Transaction tx(db());
+        const trading::QuantityRecalc replay = trading::RecalcQuantityOnHand(db(), 0, 0, QDateTime(sampleDate(), QTime(23, 59)));
+        EXPECT_GT(replay.lots, 100);
+        EXPECT_EQ(replay.rewritten, 0);
+    }
+    // Free cash: what the trades moved. Cash kept in the fund: the fund's open lots.
+    trading::CashDebtIds ids;
+    trading::LoadCashDebtIds(db(), ids);
+    std::map<qint32, Currency> moved, inFund;
+    std::map<qint32, qint32> fundOf;
+    {
+        auto accounts = db().OpenRecordset(QStringLiteral("SELECT id, cash_fund FROM files WHERE intype = 2"));
+        for (; !accounts->eof(); accounts->MoveNext())
+            fundOf[accounts->Cols(QStringLiteral("id")).toInt()] = accounts->Cols(QStringLiteral("cash_fund")).toInt();
+        auto rs = db().OpenRecordset(QStringLiteral("SELECT * FROM trans ORDER BY acc_id, transdate, id"));
+        std::vector<trading::Transaction> trades;
+        trading::nXferTransRecSetToTransaction(*rs, trades, trading::TransSelection::All);
+        for (const trading::Transaction& t : trades) {
+            const qint32 fund = fundOf[t.lAcctID];
+            if (fund != 0 && t.lProdID == fund)
+                inFund[t.lAcctID] = inFund[t.lAcctID] + Currency::fromDouble(t.fQuanOnHand);
+            else
+                moved[t.lAcctID] = moved[t.lAcctID] + trading::CalcCashChange(t, false);
+        }
+    }
+    auto accounts = db().OpenRecordset(QStringLiteral("SELECT id, cashbal, cash_fund FROM files WHERE intype = 2"));
+    int fundAccounts = 0;
+    for (; !accounts->eof(); accounts->MoveNext()) {
+        const qint32 id = accounts->Cols(QStringLiteral("id")).toInt();
+        const Currency cash = accounts->Cols(QStringLiteral("cashbal")).value<Currency>();
+        if (fundOf[id] == 0) {
+            EXPECT_EQ(cash, moved[id]) << "account " << id;
+        } else {
+            ++fundAccounts;
+            EXPECT_EQ(cash, Currency()) << "account " << id;
+            EXPECT_EQ(inFund[id], moved[id]) << "account " << id;
+        }
+    }
+    EXPECT_GT(fundAccounts, 0);
+    // The accounts' values stand as the account calculation left them.
+    EXPECT_GE(count("SELECT COUNT(*) FROM files WHERE intype = 2 AND market_val > 0") * 2,
+              count("SELECT COUNT(*) FROM files WHERE intype = 2"));
+
+    // Bills: each the total of its charges; each account's balance its bills less its payments.
+    auto bills = db().OpenRecordset(QStringLiteral(
+        "SELECT i.id, i.Total, (SELECT SUM(c.total) FROM charges c WHERE c.iid = i.id) AS charged FROM invoice i WHERE i.type = 0"));
+    for (; !bills->eof(); bills->MoveNext())
+        EXPECT_EQ(money(bills->Cols(QStringLiteral("Total"))), money(bills->Cols(QStringLiteral("charged"))))
+            << "bill " << bills->Cols(QStringLiteral("id")).toInt();
+    auto balances = db().OpenRecordset(QStringLiteral(
+        "SELECT f.id, f.balance, "
+        "(SELECT SUM(i.Total) FROM invoice i WHERE i.accid = f.id AND i.type = 0) AS billed, "
+        "(SELECT SUM(i.Total) FROM invoice i WHERE i.accid = f.id AND i.type = 1) AS paid "
+        "FROM files f WHERE f.intype = 3"));
+    for (; !balances->eof(); balances->MoveNext())
+        EXPECT_EQ(money(balances->Cols(QStringLiteral("balance"))),
+                  money(balances->Cols(QStringLiteral("billed"))) - money(balances->Cols(QStringLiteral("paid"))))
+            << "billing account " << balances->Cols(QStringLiteral("id")).toInt();
+
+    // Model portfolios: targets of the asset classes the model screen lists.
+    db().readRows(QStringLiteral("SELECT Field FROM modeling"), {}, [](QSqlQuery& q) {
+        while (q.next())
+            EXPECT_TRUE(trading::assetClassNames().contains(q.value(0).toString())) << q.value(0).toString().toStdString();
+    });
+
+    // Lists: each total its members.
+    auto lists = db().OpenRecordset(QStringLiteral(
+        "SELECT l.id, l.Total, (SELECT COUNT(*) FROM listmmbr m WHERE m.ListID = l.id) AS members FROM lists l"));
+    for (; !lists->eof(); lists->MoveNext()) {
+        EXPECT_GT(lists->Cols(QStringLiteral("members")).toInt(), 0);
+        EXPECT_EQ(lists->Cols(QStringLiteral("Total")).toInt(), lists->Cols(QStringLiteral("members")).toInt());
+    }
+}
+
+} // namespace
+
+namespace {
+
+struct ShiftCase {
+    const char* name;
+    QDate today;
+};
+
+class SampleShiftTest : public SampleOfficeTest {};
+TAVRELL_BOTH_ENGINES(SampleShiftTest);
+
+TEST_P(SampleShiftTest, ActivitiesMoveByDaysAndTheRestByMonths)
+{
+    const ShiftCase cases[] = {
+        {"100 days after the sample date", sampleDate().addDays(100)},
+        // Past what a 16-bit count of days holds (about 89 years).
+        {"in 2100", QDate(2100, 3, 1)},
+    };
+    const QDate july1(2006, 7, 1);
+    const QDateTime tenOClock(QDate(1899, 12, 30), QTime(10, 0));
+    for (const ShiftCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        DBase::Transaction tx(db());
+        const qint64 marker = db().insertReturningKey(
+            QStringLiteral("INSERT INTO reminder (userid, theText, StartD, StartT) VALUES (?, ?, ?, ?)"),
+            {1, QStringLiteral("Marker"), july1.startOfDay(), db().dialect().toStorage(tenOClock, ColumnType::Date)});
+        const qint64 series = db().scalar(QStringLiteral("SELECT MIN(id) FROM reminder WHERE RCompleted IS NOT NULL")).toLongLong();
+        const QList<QDate> doneBefore = activities::ReadCompletedDays(
+            db().scalar(QStringLiteral("SELECT RCompleted FROM reminder WHERE id = ?"), {series}));
+        ASSERT_FALSE(doneBefore.isEmpty());
+
+        ShiftSampleDates(db(), c.today);
+
+        const qint64 days = sampleDate().daysTo(c.today);
+        const auto dateOf = [&](const char* sql, const QVariantList& params) {
+            return SqlDialect::dateFromStorage(db().scalar(QString::fromLatin1(sql), params));
+        };
+        const QDateTime moved = dateOf("SELECT StartD FROM reminder WHERE id = ?", {marker});
+        EXPECT_EQ(moved.date(), july1.addDays(days));
+        EXPECT_EQ(dateOf("SELECT StartT FROM reminder WHERE id = ?", {marker}), tenOClock) << "a time of day stays";
+        QList<QDate> doneAfter;
+        for (const QDate& d : doneBefore)
+            doneAfter << d.addDays(days);
+        EXPECT_EQ(activities::ReadCompletedDays(db().scalar(QStringLiteral("SELECT RCompleted FROM reminder WHERE id = ?"), {series})),
+                  doneAfter);
+
+        // Month ends stay month ends.
+        for (const char* sql : {"SELECT DISTINCT end_date FROM balance", "SELECT DISTINCT price_date FROM price"}) {
+            int seen = 0;
+            db().readRows(QString::fromLatin1(sql), {}, [&](QSqlQuery& q) {
+                while (q.next()) {
+                    const QDate d = SqlDialect::dateFromStorage(q.value(0)).date();
+                    EXPECT_EQ(d.day(), d.daysInMonth()) << sql << " " << d.toString(Qt::ISODate).toStdString();
+                    ++seen;
+                }
+            });
+            EXPECT_GT(seen, 12) << sql;
+        }
+        // Each purchase and sale still at the price of its product's month, and none after today.
+        int checked = 0;
+        db().readRows(QStringLiteral("SELECT t.transdate, t.unitprice, p.price_date, p.price FROM trans t "
+                                     "JOIN price p ON p.prod_id = t.prod_id WHERE t.typeoftrans IN (0, 8)"),
+                      {}, [&](QSqlQuery& q) {
+                          while (q.next()) {
+                              const QDate traded = SqlDialect::dateFromStorage(q.value(0)).date();
+                              const QDate priced = SqlDialect::dateFromStorage(q.value(2)).date();
+                              EXPECT_LE(traded, c.today);
+                              if (traded.year() != priced.year() || traded.month() != priced.month())
+                                  continue;
+                              EXPECT_EQ(SqlDialect::fromStorage(q.value(1), ColumnType::Price).value<Price>(),
+                                        SqlDialect::fromStorage(q.value(3), ColumnType::Price).value<Price>())
+                                  << traded.toString(Qt::ISODate).toStdString();
+                              ++checked;
+                          }
+                      });
+        EXPECT_GT(checked, 100);
+        // The activities lie around today, the trades before it.
+        EXPECT_GE(dateOf("SELECT MAX(StartD) FROM reminder", {}).date(), c.today);
+        EXPECT_LE(dateOf("SELECT MAX(transdate) FROM trans", {}).date(), c.today);
+        EXPECT_GE(dateOf("SELECT MAX(transdate) FROM trans", {}).date(), c.today.addMonths(-2));
+        // Dropped, so that the next case shifts the office as generated.
+    }
+}
+
+TEST(SampleShift, MonthsKeepMonthEndsAndClampDays)
+{
+    struct Case {
+        const char* name;
+        QDate day;
+        int months;
+        QDate expected;
+    };
+    const Case cases[] = {
+        {"a month end stays one", QDate(2006, 6, 30), 1, QDate(2006, 7, 31)},
+        {"a day past the new month's end is clamped", QDate(2006, 1, 30), 1, QDate(2006, 2, 28)},
+        {"another day is kept", QDate(2006, 7, 5), 3, QDate(2006, 10, 5)},
+        {"February's end in a leap year", QDate(2007, 2, 28), 12, QDate(2008, 2, 29)},
+        {"no months", QDate(2006, 5, 31), 0, QDate(2006, 5, 31)},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(shiftedByMonths(c.day, c.months), c.expected) << c.name;
+
+    const Case months[] = {
+        {"the day before the sample date's day", QDate(2006, 10, 4), 0, {}},
+        {"on the sample date's day", QDate(2006, 10, 5), 0, {}},
+        {"the sample date itself", sampleDate(), 0, {}},
+        {"before the sample date", QDate(2001, 1, 1), 0, {}},
+    };
+    const int expected[] = {2, 3, 0, 0};
+    for (int i = 0; i < 4; ++i)
+        EXPECT_EQ(sampleShiftMonths(months[i].day), expected[i]) << months[i].name;
+}
+
+} // namespace
