@@ -1,7 +1,11 @@
 // Every report of a new office runs on the sample office: the factory set,
 // each over items of its kind, to at least one page.
 #include "ReportRunFixture.h"
+#include "analysis/ManagerialReports.h"
+#include "analysis/ModelComparison.h"
+#include "foundation/Currency.h"
 #include "reports/model/ReportKindRules.h"
+#include "reports/render/ReportGatherers.h"
 #include "reports/render/ReportPaginator.h"
 #include "reports/render/ReportRun.h"
 #include "reports/render/ScheduleLoaders.h"
@@ -29,6 +33,33 @@ protected:
                                 {QStringLiteral("Karen Walker"), 2, 0, false},
                                 {QStringLiteral("Thomas Hill"), 3, 0, false}};
         session.rights.setLevelRights(QString(245, u'1'));
+        // The codes the sample wrote, and the criteria the reports that ask for them are given: the
+        // most traded product, the first user's model of the first objective.
+        choices = std::make_unique<ChoiceCache>(db());
+        const qint32 traded = db().scalar(QStringLiteral("SELECT prod_id FROM trans WHERE typeoftrans BETWEEN 0 AND 5 "
+                                                         "GROUP BY prod_id ORDER BY COUNT(*) DESC, prod_id"),
+                                          {})
+                                  .toInt();
+        objectiveAnswer = 1;
+        analysis::addModelGatherers(gatherers, {.userId = [] { return qint32(1); }, .choices = choices.get()});
+        analysis::addManagerialGatherers(
+            gatherers, {.blockTrade = [traded] {
+                            performance::BlockTradeCriteria c;
+                            c.productId = traded;
+                            c.price = *Price::parse(QStringLiteral("50"));
+                            c.lotSize = 100;
+                            c.percentage = 5;
+                            return std::optional(c);
+                        },
+                        .crossReference = [traded] {
+                            performance::CrossReferenceCriteria c;
+                            c.products = {traded};
+                            return std::optional(c);
+                        },
+                        .holdings = [] {
+                            return std::optional(
+                                performance::HoldingsCriteria{.acquiredBefore = setup::sampleDate().startOfDay()});
+                        }});
     }
 
     QList<int> ids(const char* sql, int limit = 6)
@@ -93,6 +124,7 @@ protected:
 
     Session session;
     test::ScriptedMessages messages;
+    reports::ReportGatherers gatherers;
 };
 TAVRELL_BOTH_ENGINES(SampleOfficeReportsTest);
 
@@ -122,6 +154,8 @@ TEST_P(SampleOfficeReportsTest, EveryFactoryReportRunsOnIt)
         s.runInfo.companyName = QStringLiteral("Morgan Advisers");
         s.schedule.session = &session;
         s.schedule.today = setup::sampleDate();
+        s.gatherers = &gatherers;
+        s.compositeCriteria = [] { return std::optional(performance::CompositeCriteria{}); };
         s.employeeName = [this](int id) {
             for (const VisibleUser& u : session.VisibleUsers)
                 if (u.ID == id)
