@@ -57,6 +57,10 @@ enum class Role { Master, Replica };
 /// tracked is refused.
 void switchOn(DBase& db, Role role, const QString& masterId = {});
 
+/// Gives a tracked office made before its keys were counted per table the
+/// counters the data layer takes new keys by (KeyRange.h). Throws DbError.
+void ensureKeyCounters(DBase& db);
+
 /// The identity of the open tracked office; empty when it is not tracked.
 QString officeId(DBase& db);
 

@@ -232,6 +232,8 @@ void copyAll(DBase& master, DBase& replica)
 
 int bringChanges(DBase& from, DBase& to, DBase& reported, const Progress& progress)
 {
+    ensureKeyCounters(from);
+    ensureKeyCounters(to);
     const int fromGen = stamp(from);
     stamp(to);
     TrackedSchema fromSchema(from);

@@ -10,9 +10,11 @@
 #include <QCoreApplication>
 #include <QFile>
 #include <QProcess>
+#include <QSet>
 #include <QSqlQuery>
 
 #include <csignal>
+#include <functional>
 
 namespace tavrell::setup {
 namespace {
@@ -174,18 +176,91 @@ TEST_P(ReplicationTest, AFailedDirectionLeavesTheReceiverAsItWas)
 
 TEST_P(ReplicationTest, NewRowsOfBothSidesGetDistinctKeys)
 {
-    if (GetParam() == Engine::SQLite)
-        GTEST_SKIP() << "an SQLite office gives a new row the key after the highest it holds, also one from "
-                        "another member's range";
     for (int round = 0; round < 3; ++round) {
         const qint64 office = addContact(master(), QStringLiteral("Office%1").arg(round));
         const qint64 remote = addContact(replica(), QStringLiteral("Remote%1").arg(round));
         EXPECT_NE(office, remote);
+        EXPECT_LE(office, MasterKeyEnd);
         EXPECT_GE(remote, MasterKeyEnd + 1);
         EXPECT_EQ(fullSync(), 0);
     }
     EXPECT_EQ(surnames(master()), surnames(replica()));
     EXPECT_EQ(surnames(master()).size(), 6);
+}
+
+TEST_P(ReplicationTest, EveryWayOfAddingRowsTakesKeysOfTheOfficesOwnRange)
+{
+    // A second replica's rows, from a range above the first's, reach both.
+    DBase second;
+    second.createDatabase(ConnectionSettings::sqlite(tempPath(QStringLiteral("second.db"))));
+    makeReplicaOf(master(), second);
+    const qint64 foreign = addContact(second, QStringLiteral("Second"));
+    ReplicaExchange::bringChanges(second, master(), second);
+    fullSync();
+    ASSERT_EQ(replica().scalar(QStringLiteral("SELECT count(*) FROM clients WHERE id = ?"), {foreign}).toInt(), 1);
+    master().syncKeyGenerator(QStringLiteral("clients"));
+
+    const QString surname = QStringLiteral("Added");
+    const auto added = [&](DBase& office) {
+        QList<qint64> ids;
+        office.readRows(QStringLiteral("SELECT id FROM clients WHERE Surname = ? ORDER BY id"), {surname}, [&](QSqlQuery& q) {
+            while (q.next())
+                ids << q.value(0).toLongLong();
+        });
+        return ids;
+    };
+    for (DBase* office : {&master(), &replica()}) {
+        SCOPED_TRACE(office == &master() ? "master" : "replica");
+        const auto range = keyRangeUse(*office);
+        ASSERT_TRUE(range);
+        DBase::Transaction tx(*office);
+        office->insertReturningKey(QStringLiteral("INSERT INTO clients (Surname) VALUES (?)"), {surname});
+        office->Execute(QStringLiteral("INSERT INTO clients (Surname, Name) VALUES (?, 'it''s (one)')"), {surname});
+        office->Execute(QStringLiteral("INSERT INTO clients (Surname) VALUES (?), (?)"), {surname, surname});
+        office->Execute(QStringLiteral("INSERT INTO clients (Surname, Name) SELECT Surname, Name FROM clients WHERE "
+                                       "Surname = ? ORDER BY id"),
+                        {surname});
+        office->bulkInsert(QStringLiteral("clients"), {QStringLiteral("Surname")}, {{surname}, {surname}});
+        const QList<qint64> reserved = office->reserveKeys(QStringLiteral("clients"), 2);
+        tx.commit();
+        const QList<qint64> ids = added(*office);
+        ASSERT_EQ(ids.size(), 10);
+        EXPECT_EQ(QSet<qint64>(ids.begin(), ids.end()).size(), 10);
+        for (qint64 id : ids + reserved) {
+            EXPECT_GE(id, range->start);
+            EXPECT_LE(id, range->end);
+        }
+        EXPECT_GT(reserved.front(), ids.back());
+        // A deleted row's key is never given again, nor a reserved one.
+        office->Execute(QStringLiteral("DELETE FROM clients WHERE id = ?"), {ids.back()});
+        const qint64 next = office->insertReturningKey(QStringLiteral("INSERT INTO clients (Surname) VALUES (?)"),
+                                                       {QStringLiteral("Later")});
+        EXPECT_GT(next, reserved.back());
+        EXPECT_LE(next, range->end);
+    }
+    EXPECT_EQ(fullSync(), 0);
+    EXPECT_EQ(surnames(master()), surnames(replica()));
+}
+
+TEST_P(ReplicationTest, AnOfficeWhoseRangeIsUsedUpRefusesNewRowsClearly)
+{
+    const auto range = keyRangeUse(replica());
+    ASSERT_TRUE(range);
+    replica().Execute(QStringLiteral("INSERT INTO clients (id, Surname) VALUES (?, ?)"), {range->end, QStringLiteral("Last")});
+    for (const auto& [name, write] : std::initializer_list<std::pair<const char*, std::function<void()>>>{
+             {"one row", [&] { addContact(replica(), QStringLiteral("Over")); }},
+             {"a bulk insert",
+              [&] { replica().bulkInsert(QStringLiteral("clients"), {QStringLiteral("Surname")}, {{QStringLiteral("Over")}}); }},
+         }) {
+        SCOPED_TRACE(name);
+        try {
+            write();
+            ADD_FAILURE() << "the row was added";
+        } catch (const DbError& e) {
+            EXPECT_TRUE(e.text().contains(QStringLiteral("no record numbers left"))) << e.text().toStdString();
+        }
+    }
+    EXPECT_EQ(replica().scalar(QStringLiteral("SELECT count(*) FROM clients WHERE Surname = ?"), {QStringLiteral("Over")}).toInt(), 0);
 }
 
 TEST_P(ReplicationTest, TheKeyRangeWarnsBeforeItRunsOut)
