@@ -163,15 +163,86 @@ TEST_P(ReplicationTest, AChangeBeatsADeleteEitherWay)
 TEST_P(ReplicationTest, AFailedDirectionLeavesTheReceiverAsItWas)
 {
     addContact(master(), QStringLiteral("Office"));
-    // A row the replica cannot take (its code list entry already taken
-    // under the same code) stops the whole direction.
-    master().Execute(QStringLiteral("INSERT INTO choices (tag, idx, Descrpn) VALUES (?, ?, ?)"),
-                     {QStringLiteral("ctype"), 77, QStringLiteral("Office")});
-    replica().Execute(QStringLiteral("INSERT INTO choices (tag, idx, Descrpn) VALUES (?, ?, ?)"),
-                      {QStringLiteral("ctype"), 77, QStringLiteral("Remote")});
+    // A row the replica refuses stops the whole direction.
+    addContact(master(), QStringLiteral("Refused"));
+    replica().Execute(QStringLiteral("CREATE TRIGGER refuse BEFORE INSERT ON clients WHEN NEW.Surname = 'Refused' "
+                                     "BEGIN SELECT RAISE(ABORT, 'refused here'); END"));
     EXPECT_THROW(ReplicaExchange::bringChanges(master(), replica(), replica()), DbError);
     EXPECT_TRUE(surnames(replica()).isEmpty());
     EXPECT_EQ(replica().scalar(QStringLiteral("SELECT applying FROM sync_replica")).toInt(), 0);
+}
+
+TEST_P(ReplicationTest, TheSameCodeAddedOnBothSidesBecomesOneEntryWithTheMastersText)
+{
+    const auto code = [](DBase& office, int idx) {
+        return office.scalar(QStringLiteral("SELECT Descrpn FROM choices WHERE tag = ? AND idx = ?"), {QStringLiteral("ctype"), idx})
+            .toString();
+    };
+    const auto add = [](DBase& office, int idx, const QString& text) {
+        office.Execute(QStringLiteral("INSERT INTO choices (tag, idx, Descrpn) VALUES (?, ?, ?)"),
+                       {QStringLiteral("ctype"), idx, text});
+    };
+    struct Case {
+        const char* name;
+        bool import;
+        bool exportToMaster;
+    };
+    int round = 0;
+    for (const Case& c : {Case{"both ways", true, true}, Case{"import only", true, false}, Case{"export only", false, true}}) {
+        SCOPED_TRACE(c.name);
+        const int idx = 70 + 2 * round++;
+        add(master(), idx, QStringLiteral("Office"));
+        add(replica(), idx, QStringLiteral("Remote"));
+        add(replica(), idx + 1, QStringLiteral("Only remote"));
+        int conflicts = 0;
+        if (c.import)
+            conflicts += ReplicaExchange::bringChanges(master(), replica(), replica());
+        if (c.exportToMaster)
+            conflicts += ReplicaExchange::bringChanges(replica(), master(), replica());
+        EXPECT_EQ(conflicts, 1);
+        EXPECT_EQ(code(replica(), idx), QStringLiteral("Office"));
+        EXPECT_EQ(code(master(), idx), QStringLiteral("Office"));
+        EXPECT_EQ(code(master(), idx + 1), c.exportToMaster ? QStringLiteral("Only remote") : QString());
+        // The replica's entry is logged against the entry kept.
+        EXPECT_EQ(replica().scalar(QStringLiteral("SELECT Descrpn FROM choices_conflict")).toString(), QStringLiteral("Remote"));
+        EXPECT_EQ(replica().scalar(QStringLiteral("SELECT s_guid FROM choices_conflict")).toString(),
+                  replica().scalar(QStringLiteral("SELECT s_guid FROM choices WHERE tag = ? AND idx = ?"),
+                                   {QStringLiteral("ctype"), idx}));
+        replica().Execute(QStringLiteral("DELETE FROM choices_conflict"));
+        // Nothing is left to exchange but the entry the import-only run kept back.
+        EXPECT_EQ(fullSync(), 0);
+        EXPECT_EQ(code(master(), idx + 1), QStringLiteral("Only remote"));
+        EXPECT_EQ(master().scalar(QStringLiteral("SELECT count(*) FROM choices")).toInt(),
+                  replica().scalar(QStringLiteral("SELECT count(*) FROM choices")).toInt());
+    }
+}
+
+TEST_P(ReplicationTest, AnEditByAnotherWorkstationDuringTheExchangeIsNotLost)
+{
+    const qint64 id = addContact(master(), QStringLiteral("Base"));
+    fullSync();
+    replica().Execute(QStringLiteral("UPDATE clients SET Surname = ? WHERE id = ?"), {QStringLiteral("Remote"), id});
+    DBase workstation;
+    QString error;
+    ASSERT_TRUE(workstation.openReader(master(), &error)) << error.toStdString();
+    const int tables = int(replicatedTables().size());
+    // Once the exchange has read what to send, another workstation edits the row.
+    try {
+        ReplicaExchange::bringChanges(replica(), master(), replica(), [&](int done, int) {
+            if (done == tables)
+                workstation.Execute(QStringLiteral("UPDATE clients SET Surname = ? WHERE id = ?"),
+                                    {QStringLiteral("Workstation"), id});
+        });
+        ADD_FAILURE() << "the exchange went on";
+    } catch (const DbError& e) {
+        EXPECT_TRUE(e.text().contains(QStringLiteral("Please synchronize again"))) << e.text().toStdString();
+    }
+    workstation.CloseDB();
+    EXPECT_EQ(surnames(master()), QStringList{QStringLiteral("Workstation")});
+    // The next exchange sees a conflict: the master's version stays, the replica's is logged.
+    EXPECT_EQ(fullSync(), 1);
+    EXPECT_EQ(surnames(replica()), QStringList{QStringLiteral("Workstation")});
+    EXPECT_EQ(replica().scalar(QStringLiteral("SELECT Surname FROM clients_conflict")).toString(), QStringLiteral("Remote"));
 }
 
 TEST_P(ReplicationTest, NewRowsOfBothSidesGetDistinctKeys)
