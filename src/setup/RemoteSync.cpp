@@ -3,6 +3,7 @@
 #include "foundation/AppMsgBox.h"
 #include "foundation/Currency.h"
 #include "foundation/DbError.h"
+#include "foundation/Session.h"
 #include "setup/ChangeTracking.h"
 #include "setup/ReplicaExchange.h"
 
@@ -437,6 +438,19 @@ int ReportConflicts(const QString& table, const QString& headingName, const QStr
 bool IsReplica(DBase& database)
 {
     return ChangeTracking::isTracked(database) && ReplicaExchange::carriesReplicaMark(database);
+}
+
+void LoadReplicaMark(DBase& database, Session& session)
+{
+    session.IsReplicaDatabase = IsReplica(database);
+    if (!ChangeTracking::isTracked(database))
+        return;
+    database.setSchema(&ChangeTracking::trackedSchema());
+    try {
+        ChangeTracking::ensureKeyCounters(database);
+    } catch (const DbError&) {
+        // Keys then come as before; the next logon tries again.
+    }
 }
 
 } // namespace tavrell::setup
