@@ -4,6 +4,7 @@
 #include "foundation/DbError.h"
 #include "setup/ReplicaExchange.h"
 
+#include <QScopeGuard>
 #include <QUuid>
 
 namespace tavrell::setup::ChangeTracking {
@@ -334,6 +335,67 @@ void makeReplicaOf(DBase& master, DBase& replica)
     startKeysAt(replica, start);
     tx.commit();
     replica.reloadKeyRange();
+}
+
+ReplicaGrant grantReplica(DBase& master)
+{
+    if (!isTracked(master))
+        throw DbError(DbError::Kind::Other, QStringLiteral("The master database does not belong to a replica set."));
+    if (ReplicaExchange::carriesReplicaMark(master))
+        throw DbError(DbError::Kind::Other, QStringLiteral("The master database you have specified is a remote database."));
+    ReplicaGrant grant;
+    grant.masterGeneration = ReplicaExchange::stamp(master);
+    grant.masterId = officeId(master);
+    grant.replicaId = QUuid::createUuid().toString(QUuid::Id128);
+    DBase::Transaction tx(master);
+    const int range = master.scalar(QStringLiteral("SELECT next_range FROM sync_replica")).toInt();
+    if (range > ReplicaRanges)
+        throw DbError(DbError::Kind::Other, QStringLiteral("This replica set has no record numbers left for another replica."));
+    master.Execute(QStringLiteral("UPDATE sync_replica SET next_range = ?"), {range + 1});
+    master.Execute(QStringLiteral("INSERT INTO sync_partners (partner_id, received_gen) VALUES (?, ?)"),
+                   {grant.replicaId, grant.masterGeneration});
+    tx.commit();
+    grant.keyStart = MasterKeyEnd + 1 + qint64(range - 1) * ReplicaKeys;
+    return grant;
+}
+
+void becomeReplica(DBase& copy, const ReplicaGrant& grant)
+{
+    if (!isTracked(copy) || officeId(copy) != grant.masterId)
+        throw DbError(DbError::Kind::Other, QStringLiteral("The copy is not one of the master database."));
+    const Schema* previous = &copy.schema();
+    copy.setSchema(&trackedSchema());
+    const auto restore = qScopeGuard([&] { copy.setSchema(previous == &Schema::office() ? nullptr : previous); });
+    // Rows the master wrote after its changes were stamped would get
+    // identities of their own here, unknown to the master.
+    qint64 unstamped = copy.scalar(QStringLiteral("SELECT count(*) FROM sync_tombstones WHERE s_gen IS NULL")).toLongLong();
+    if (copy.engine() == Engine::SQLite)
+        unstamped += copy.scalar(QStringLiteral("SELECT count(*) FROM sync_dirty")).toLongLong();
+    for (const QString& name : replicatedTables())
+        if (unstamped == 0)
+            unstamped += copy.scalar(QStringLiteral("SELECT count(*) FROM %1 WHERE s_gen IS NULL").arg(name.toLower())).toLongLong();
+    if (unstamped > 0)
+        throw DbError(DbError::Kind::Busy, QStringLiteral("The master database was changed while it was being copied."));
+    DBase::Transaction tx(copy);
+    copy.Execute(QStringLiteral("UPDATE sync_replica SET replica_id = ?, TSIsReplica = ?, master_id = ?, gen = ?, "
+                                "applying = ?, key_start = ?, key_end = ?, next_range = ?"),
+                 {grant.replicaId, true, grant.masterId, grant.masterGeneration, false, grant.keyStart,
+                  grant.keyStart + ReplicaKeys - 1, 1});
+    for (const char* table : {"sync_partners", "sync_received", "sync_tombstones", "sync_dirty"})
+        copy.Execute(QStringLiteral("DELETE FROM %1").arg(QString::fromLatin1(table)));
+    for (const QString& name : replicatedTables())
+        copy.Execute(QStringLiteral("DELETE FROM %1").arg(conflictTable(name)));
+    copy.Execute(QStringLiteral("INSERT INTO sync_partners (partner_id, received_gen) VALUES (?, ?)"),
+                 {grant.masterId, grant.masterGeneration});
+    copy.Execute(QStringLiteral("UPDATE sync_keys SET last_key = ?"), {0});
+    startKeysAt(copy, grant.keyStart);
+    tx.commit();
+    copy.reloadKeyRange();
+}
+
+bool isReplicable(DBase& db)
+{
+    return isTracked(db) && !ReplicaExchange::carriesReplicaMark(db);
 }
 
 std::optional<KeyRangeUse> keyRangeUse(DBase& db)

@@ -332,7 +332,9 @@ void copyAll(DBase& master, DBase& replica)
     const int gen = startApplying(replica, masterId);
     for (const QString& name : replicatedTables()) {
         const TableDef* t = trackedSchema().table(name);
-        Rows rows = readRows(master, *t, QStringLiteral("1 = 1"), {});
+        // Rows written after the stamp come with the next exchange, under
+        // the identity the master then gives them.
+        Rows rows = readRows(master, *t, QStringLiteral("s_gen IS NOT NULL"), {});
         const int genAt = int(rows.columns.indexOf(Generation));
         for (QVariantList& row : rows.rows)
             row[genAt] = gen;
