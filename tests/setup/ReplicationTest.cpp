@@ -1,6 +1,7 @@
 #include "foundation/Currency.h"
 #include "foundation/DBase.h"
 #include "foundation/DbError.h"
+#include "foundation/Session.h"
 #include "setup/ChangeTracking.h"
 #include "setup/RemoteSync.h"
 #include "setup/ReplicaExchange.h"
@@ -311,6 +312,21 @@ TEST_P(ReplicationTest, EveryWayOfAddingRowsTakesKeysOfTheOfficesOwnRange)
     }
     EXPECT_EQ(fullSync(), 0);
     EXPECT_EQ(surnames(master()), surnames(replica()));
+}
+
+TEST_P(ReplicationTest, AnOfficeTrackedBeforeItsKeysWereCountedGetsItsCountersAtLogon)
+{
+    // As an office made by an earlier version: no counters, no key triggers.
+    for (const QString& name : replicatedTables())
+        replica().Execute(QStringLiteral("DROP TRIGGER IF EXISTS trk_%1_key").arg(name.toLower()));
+    replica().Execute(QStringLiteral("DROP TABLE sync_keys"));
+    replica().reloadKeyRange();
+    ASSERT_FALSE(replica().keyRange());
+    Session session;
+    LoadReplicaMark(replica(), session);
+    EXPECT_TRUE(session.IsReplicaDatabase);
+    ASSERT_TRUE(replica().keyRange());
+    EXPECT_GE(addContact(replica(), QStringLiteral("Remote")), MasterKeyEnd + 1);
 }
 
 TEST_P(ReplicationTest, AnOfficeWhoseRangeIsUsedUpRefusesNewRowsClearly)
