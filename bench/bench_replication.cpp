@@ -5,13 +5,19 @@
 // program writes a record), in an office outside a replica set (the
 // yardstick, argument 1 = 0) and in a tracked one (1). BM_Exchange: a master
 // and its SQLite replica, each with 10,000 changed rows (5,000 new and 5,000
-// edited), exchanged in both directions.
+// edited), exchanged in both directions. BM_SyncThreeReplicas: the remote
+// database manager's full run, two passes, over three replicas made of a
+// master of 20,000 contacts, each replica with 1,000 changed rows (500 new,
+// 500 edited): every replica's changes reach the master and the others.
 
 #include "BenchMain.h"
 
 #include "foundation/DBase.h"
 #include "setup/ChangeTracking.h"
+#include "setup/RemoteSync.h"
 #include "setup/ReplicaExchange.h"
+#include "foundation/IniFile.h"
+#include "vornick/RemoteDatabases.h"
 
 #include <QCoreApplication>
 #include <QTemporaryDir>
@@ -133,9 +139,55 @@ void BM_Exchange(benchmark::State& state)
     state.counters["rows_each_way"] = Changed;
 }
 
+void BM_SyncThreeReplicas(benchmark::State& state)
+{
+    const Engine engine = state.range(0) == 0 ? Engine::SQLite : Engine::PostgreSQL;
+    constexpr int Changed = 1'000;
+    constexpr int Replicas = 3;
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto master = std::make_unique<Office>(engine, QStringLiteral("master.db"));
+        if (!master->open) {
+            state.SkipWithError("no PostgreSQL server (TAVRELL_TEST_PG)");
+            return;
+        }
+        setIniFilePath(master->dir.filePath(QStringLiteral("ostavo.ini")));
+        insertContacts(master->db, 20'000);
+        ChangeTracking::switchOn(master->db, ChangeTracking::Role::Master);
+        QStringList paths;
+        for (int r = 0; r < Replicas; ++r) {
+            paths << master->dir.filePath(QStringLiteral("remote%1.db").arg(r));
+            vornick::CreateRemoteDB(master->db.settings(), paths.last());
+            DBase replica;
+            QString error;
+            replica.openOffice(ConnectionSettings::sqlite(paths.last()), &error);
+            const qint64 first = replica.scalar(QStringLiteral("SELECT MIN(id) FROM clients")).toLongLong() + r * Changed;
+            DBase::Transaction tx(replica);
+            replica.Execute(QStringLiteral("UPDATE clients SET Name = ? WHERE id BETWEEN ? AND ?"),
+                            {QStringLiteral("Cy"), first, first + Changed / 2 - 1});
+            tx.commit();
+            insertContacts(replica, Changed / 2, 300'000 + r * Changed);
+        }
+        setup::SyncLog log;
+        QString error;
+        log.open(master->dir.filePath(QStringLiteral("synclog.txt")), &error);
+        state.ResumeTiming();
+        const vornick::SyncRun run = vornick::syncReplicas(master->db, paths, vornick::SyncKind::Full, log);
+        state.PauseTiming();
+        if (run.failed > 0)
+            state.SkipWithError("an exchange failed");
+        log.close();
+        setIniFilePath({});
+        master.reset();
+        state.ResumeTiming();
+    }
+    state.counters["changed_rows_each"] = Changed;
+}
+
 BENCHMARK(BM_Insert)->ArgsProduct({{0, 1}, {0, 1}})->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_Update)->ArgsProduct({{0, 1}, {0, 1}})->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_Exchange)->Args({0})->Args({1})->Unit(benchmark::kMillisecond)->Iterations(2);
+BENCHMARK(BM_SyncThreeReplicas)->Args({0})->Args({1})->Unit(benchmark::kMillisecond)->Iterations(2);
 
 } // namespace
 } // namespace tavrell::bench

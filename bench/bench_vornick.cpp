@@ -1,6 +1,9 @@
 // Backup and restore of a large office database file: each is to end within
 // a minute for an office of 1 GB and stay below 100 MB of memory. Then its
-// compaction (under 90 s) and emptying (under 30 s).
+// compaction (under 90 s) and emptying (under 30 s). Making it the master
+// of a replica set (change tracking switched on, every row given its
+// identity) and then a replica of it, under 60 s (the backup, which copies
+// the same file, is the yardstick).
 //
 // The office is generated once per run (seeded contacts, history and trades
 // until the file reaches TAVRELL_BENCH_OFFICE_MB megabytes, 1024 when unset)
@@ -12,6 +15,9 @@
 #include "vornick/OfficeArchive.h"
 #include "vornick/OfficeEmptying.h"
 #include "vornick/OfficeMaintenance.h"
+#include "vornick/RemoteDatabases.h"
+#include "foundation/IniFile.h"
+#include "setup/ChangeTracking.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -134,6 +140,22 @@ void BM_VornickCompact(benchmark::State& state)
 }
 BENCHMARK(BM_VornickCompact)->Unit(benchmark::kSecond)->Iterations(1)->UseRealTime();
 
+void BM_VornickMakeMaster(benchmark::State& state)
+{
+    measure(state, "--make-master", LargeOffice::instance().office, QString());
+}
+BENCHMARK(BM_VornickMakeMaster)->Unit(benchmark::kSecond)->Iterations(1)->UseRealTime();
+
+void BM_VornickMakeReplica(benchmark::State& state)
+{
+    LargeOffice& o = LargeOffice::instance();
+    const QString replica = o.dir->filePath(QStringLiteral("remote.db"));
+    measure(state, "--make-replica", o.office, replica);
+    state.counters["replica_MB"] = double(QFileInfo(replica).size()) / (1024.0 * 1024.0);
+    QFile::remove(replica);
+}
+BENCHMARK(BM_VornickMakeReplica)->Unit(benchmark::kSecond)->Iterations(1)->UseRealTime();
+
 void BM_VornickEmpty(benchmark::State& state)
 {
     measure(state, "--empty", LargeOffice::instance().office, QString());
@@ -147,7 +169,8 @@ int main(int argc, char** argv)
     QCoreApplication app(argc, argv);
     // The measured operation itself, in a process of its own.
     const auto is = [&](const char* option) { return argc == 4 && std::strcmp(argv[1], option) == 0; };
-    if (is("--backup") || is("--restore") || is("--compact") || is("--empty")) {
+    if (is("--backup") || is("--restore") || is("--compact") || is("--empty") || is("--make-master")
+        || is("--make-replica")) {
         const QString first = QString::fromLocal8Bit(argv[2]);
         const QString second = QString::fromLocal8Bit(argv[3]);
         try {
@@ -157,6 +180,18 @@ int main(int argc, char** argv)
                 vornick::OfficeArchive::restore(first, second);
             } else if (is("--compact")) {
                 vornick::OfficeMaintenance::compact(first);
+            } else if (is("--make-master")) {
+                DBase db;
+                QString error;
+                if (!db.openOffice(ConnectionSettings::sqlite(first), &error))
+                    throw vornick::OfficeFileError(error);
+                vornick::CheckMakeMaster(db);
+                setup::ChangeTracking::grantReplica(db);  // every row given its identity
+                db.CloseDB();
+            } else if (is("--make-replica")) {
+                // The registration goes beside an ini file of the run's own.
+                setIniFilePath(QFileInfo(second).dir().filePath(QStringLiteral("ostavo.ini")));
+                vornick::CreateRemoteDB(ConnectionSettings::sqlite(first), second);
             } else {
                 DBase db;
                 QString error;

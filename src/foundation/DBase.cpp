@@ -423,6 +423,8 @@ bool DBase::open(const ConnectionSettings& settings, OpenAs as, QString* error)
         // may hold the write lock the upgrade would wait for.
         if (as == OpenAs::Office)
             upgradeOfficeSchema(*this);
+        if (as != OpenAs::NewOffice)
+            reloadKeyRange();
     } catch (const DbError& e) {
         m_open = false;
         dropStatements();
@@ -525,6 +527,8 @@ void DBase::CloseDB()
     }
     m_open = false;
     m_txDepth = 0;
+    m_keyRange.reset();
+    m_keyedSql.clear();
 }
 
 QSqlQuery DBase::run(const QString& sql, const QVariantList& params, bool forwardOnly)
@@ -645,17 +649,34 @@ int DBase::bulkInsert(const QString& table, const QStringList& columns, const QL
         }
     }
 
+    Transaction tx(*this);
+    // New rows of a ranged table take the next keys of the office's range,
+    // read once for all of them (see KeyRange).
+    qint64 firstKey = 0;
+    if (engine() == Engine::SQLite && m_keyRange && t->autoKey() && m_keyRange->covers(t->name)
+        && !columns.contains(t->key, Qt::CaseInsensitive)) {
+        qint64 end = 0;
+        readRows(KeyRange::nextKeySelect(t->name, t->key), {}, [&](QSqlQuery& q) {
+            if (q.next()) {
+                firstKey = q.value(0).toLongLong();
+                end = q.value(1).toLongLong();
+            }
+        });
+        if (firstKey <= 0 || firstKey + rows.size() - 1 > end)
+            throw DbError(DbError::Kind::Constraint, KeyRange::exhaustedText());
+        names.prepend(SqlDialect::identifier(t->key));
+    }
+    const int bound = width + (firstKey > 0 ? 1 : 0);
     const QString head =
         QStringLiteral("INSERT INTO %1 (%2) VALUES ").arg(SqlDialect::identifier(t->name), names.join(QStringLiteral(", ")));
-    const QString oneRow = u'(' + QStringList(width, QStringLiteral("?")).join(QStringLiteral(", ")) + u')';
+    const QString oneRow = u'(' + QStringList(bound, QStringLiteral("?")).join(QStringLiteral(", ")) + u')';
     // Several rows per statement: fewer executions, well inside PostgreSQL's
     // 65,535 bound values. On SQLite a few hundred values at most: the driver
     // looks each bound value up among the statement's by a linear search, so
     // a statement of thousands costs more in binding than it saves.
     const int perStatement =
-        std::max(1, engine() == Engine::PostgreSQL ? std::min(500, 30000 / width) : std::min(100, 256 / width));
+        std::max(1, engine() == Engine::PostgreSQL ? std::min(500, 30000 / bound) : std::min(100, 256 / bound));
 
-    Transaction tx(*this);
     QSqlQuery q(m_connection);
     int preparedFor = 0;
     QVariantList values;
@@ -672,6 +693,8 @@ int DBase::bulkInsert(const QString& table, const QStringList& columns, const QL
         int at = 0;
         for (int r = 0; r < n; ++r) {
             const QVariantList& row = rows[first + r];
+            if (firstKey > 0)
+                q.bindValue(at++, firstKey + first + r);
             for (int c = 0; c < width; ++c)
                 q.bindValue(at++, m_dialect.toStorage(row[c], types[c]));
         }
@@ -768,9 +791,10 @@ QSqlQuery& DBase::runCached(const QString& sql, const QVariantList& params, bool
     return q;
 }
 
-int DBase::Execute(const QString& sql, const QVariantList& params)
+int DBase::Execute(const QString& written, const QVariantList& params)
 {
-    StorableText::check(sql, params, schema());
+    StorableText::check(written, params, schema());
+    const QString sql = keyed(written);
     if (params.isEmpty()) {
         // Statements without values are mostly one-off (schema, pragmas,
         // transaction control): not worth a place among the prepared ones.
@@ -783,7 +807,7 @@ int DBase::Execute(const QString& sql, const QVariantList& params)
             dropStatements();
         return q.numRowsAffected();
     }
-    QSqlQuery& q = runCached(sql, boundByColumn(sql, params));
+    QSqlQuery& q = runCached(sql, boundByColumn(written, params));
     const int n = q.numRowsAffected();
     q.finish();
     return n;
@@ -807,7 +831,7 @@ QVariant DBase::scalar(const QString& sql, const QVariantList& params)
 qint64 DBase::insertReturningKey(const QString& insertSql, const QVariantList& params, const QString& key)
 {
     StorableText::check(insertSql, params, schema());
-    QSqlQuery& q = runCached(insertSql + SqlDialect::returningKey(key), boundByColumn(insertSql, params));
+    QSqlQuery& q = runCached(keyed(insertSql) + SqlDialect::returningKey(key), boundByColumn(insertSql, params));
     if (!q.next()) {
         q.finish();
         throw DbError(DbError::Kind::Other, QStringLiteral("The new row's key was not returned."), insertSql);
@@ -822,6 +846,16 @@ void DBase::syncKeyGenerator(const QString& table)
     const TableDef* t = schema().table(table);
     if (engine() != Engine::PostgreSQL || !t || !t->autoKey())
         return;
+    if (m_keyRange && m_keyRange->covers(t->name)) {
+        // Past this office's own keys only: received rows of other ranges
+        // must not move it into theirs.
+        scalar(QStringLiteral("SELECT setval(pg_get_serial_sequence('%1', '%2'), "
+                              "COALESCE((SELECT MAX(%2) FROM %1 WHERE %2 BETWEEN ? AND ?), ?), "
+                              "(SELECT COUNT(*) > 0 FROM %1 WHERE %2 BETWEEN ? AND ?))")
+                   .arg(t->name.toLower(), t->key.toLower()),
+               {m_keyRange->start, m_keyRange->end, m_keyRange->start, m_keyRange->start, m_keyRange->end});
+        return;
+    }
     // The names come from the schema, not from the caller's text.
     scalar(QStringLiteral("SELECT setval(pg_get_serial_sequence('%1', '%2'), "
                           "(SELECT GREATEST(COALESCE(MAX(%2), 0), 1) FROM %1), "
@@ -851,6 +885,23 @@ QList<qint64> DBase::reserveKeys(const QString& table, int count)
                          keys << q.value(0).toLongLong();
                  });
         std::sort(keys.begin(), keys.end());
+        return keys;
+    }
+    if (m_keyRange && m_keyRange->covers(t->name)) {
+        qint64 next = 0;
+        qint64 end = 0;
+        readRows(KeyRange::nextKeySelect(t->name, t->key), {}, [&](QSqlQuery& q) {
+            if (q.next()) {
+                next = q.value(0).toLongLong();
+                end = q.value(1).toLongLong();
+            }
+        });
+        if (next <= 0 || next + count - 1 > end)
+            throw DbError(DbError::Kind::Constraint, KeyRange::exhaustedText());
+        // The range's counter then covers the reserved keys.
+        Execute(QStringLiteral("UPDATE sync_keys SET last_key = ? WHERE s_table = ?"), {next + count - 1, name});
+        for (int i = 0; i < count; ++i)
+            keys << next + i;
         return keys;
     }
     // AUTOINCREMENT hands out one more than the larger of the counter and
@@ -887,8 +938,57 @@ void DBase::markLost()
         m_lostHandler();
 }
 
+void DBase::reloadKeyRange()
+{
+    m_keyRange.reset();
+    m_keyedSql.clear();
+    const bool held = engine() == Engine::SQLite
+        ? scalar(QStringLiteral("SELECT count(*) FROM sqlite_master WHERE type = 'table' "
+                                "AND name IN ('sync_replica', 'sync_keys')"))
+                  .toInt()
+            == 2
+        : scalar(QStringLiteral("SELECT to_regclass('sync_replica') IS NOT NULL AND to_regclass('sync_keys') IS NOT NULL"))
+              .toBool();
+    if (!held)
+        return;
+    KeyRange range;
+    readRows(QStringLiteral("SELECT key_start, key_end FROM sync_replica"), {}, [&](QSqlQuery& q) {
+        if (q.next()) {
+            range.start = q.value(0).toLongLong();
+            range.end = q.value(1).toLongLong();
+        }
+    });
+    readRows(QStringLiteral("SELECT s_table FROM sync_keys"), {}, [&](QSqlQuery& q) {
+        while (q.next())
+            range.tables.insert(q.value(0).toString().toLower());
+    });
+    if (range.end >= range.start && range.start > 0)
+        m_keyRange = range;
+}
+
+QString DBase::keyed(const QString& sql)
+{
+    if (!m_keyRange || engine() != Engine::SQLite)
+        return sql;
+    const qsizetype first = std::find_if(sql.cbegin(), sql.cend(), [](QChar c) { return !c.isSpace(); }) - sql.cbegin();
+    if (sql.mid(first, 6).compare(QLatin1String("INSERT"), Qt::CaseInsensitive) != 0)
+        return sql;
+    auto it = m_keyedSql.constFind(sql);
+    if (it == m_keyedSql.constEnd()) {
+        // The texts of a session's inserts are few; a run of generated ones starts the list anew.
+        if (m_keyedSql.size() >= 512)
+            m_keyedSql.clear();
+        it = m_keyedSql.insert(sql, KeyRange::keyedInsert(sql, schema(), *m_keyRange));
+    }
+    return it->isEmpty() ? sql : *it;
+}
+
 DbError DBase::failure(const QSqlError& error, const QString& sql)
 {
+    // A key past the range's end is refused as no integer (KeyRange).
+    if (engine() == Engine::SQLite && m_keyRange && sql.contains(QLatin1String("'no keys left'"))
+        && (error.nativeErrorCode() == u"20" || error.text().contains(QLatin1String("datatype mismatch"))))
+        return DbError(DbError::Kind::Constraint, KeyRange::exhaustedText(), sql);
     if (engine() == Engine::PostgreSQL && m_open) {
         const QString code = error.nativeErrorCode();
         PGconn* conn = pgConnection(m_connection);

@@ -2,6 +2,7 @@
 
 #include "foundation/BoundColumns.h"
 #include "foundation/DbError.h"
+#include "foundation/KeyRange.h"
 #include "foundation/Schema.h"
 #include "foundation/SqlDialect.h"
 
@@ -13,6 +14,7 @@
 #include <QVariant>
 #include <functional>
 #include <memory>
+#include <optional>
 
 namespace tavrell {
 
@@ -189,6 +191,12 @@ public:
     /// counter is moved past them, so that no other insert takes them.
     QList<qint64> reserveKeys(const QString& table, int count);
 
+    /// The range of keys the office's new rows take as a member of a replica
+    /// set (KeyRange.h), read when the office is opened; none outside a set.
+    const std::optional<KeyRange>& keyRange() const { return m_keyRange; }
+    /// Reads the range again, after the office joined a replica set.
+    void reloadKeyRange();
+
     /// Transactions nest: the outermost one commits or rolls back the work;
     /// inner ones are savepoints, so an inner rollback undoes only its part.
     void BeginTrans();
@@ -276,6 +284,11 @@ private:
     std::function<void(DBase&)> m_afterOpen;
     std::function<void()> m_lostHandler;
     const Schema* m_schema = nullptr;
+    std::optional<KeyRange> m_keyRange;
+    /// Inserts as written for the key range (empty: as they stand), by their text.
+    QHash<QString, QString> m_keyedSql;
+    /// `sql` as it runs: on SQLite an insert into a ranged table takes its key from the range.
+    QString keyed(const QString& sql);
     int m_currentUserId = 0;
     /// Rows bulk-loaded per table: in the open transaction, and committed
     /// since the table was last analysed.

@@ -46,7 +46,8 @@ bool LoadSysInfo(DBase& db, Session& session, std::unique_ptr<RecSet>& sysinfo)
         // (code lists, the cash product, the bill numbering) gets it; what the
         // office has stays as it is.
         OfficeContent::instance().write(db);
-        // Replication does not exist yet, so no database carries the replica mark.
+        // The replica mark is read by the replication's own step once the
+        // logon is through (LoadReplicaMark); until then no office is one.
         session.IsReplicaDatabase = false;
         const auto text = [&](const char* column) { return sysinfo->Cols(QString::fromLatin1(column)).toString(); };
         CompanyInfo& c = session.companyInfo;

@@ -4,6 +4,7 @@
 #include "foundation/DbError.h"
 #include "setup/ReplicaExchange.h"
 
+#include <QScopeGuard>
 #include <QUuid>
 
 namespace tavrell::setup::ChangeTracking {
@@ -26,6 +27,16 @@ TableDef table(const QString& name, QList<ColumnDef> columns)
     t.columns << column(QStringLiteral("id"), ColumnType::AutoId);
     t.columns << columns;
     return t;
+}
+
+/// One row per table whose keys the data layer takes from the office's
+/// range (KeyRange.h), with the highest key of the range given up.
+TableDef keyCounters()
+{
+    TableDef keys = table(QStringLiteral("sync_keys"), {column(QStringLiteral("s_table"), ColumnType::Text, 64),
+                                                       column(QStringLiteral("last_key"), ColumnType::Long)});
+    keys.indexes.append({QStringLiteral("ix_sync_keys_table"), {QStringLiteral("s_table")}, true});
+    return keys;
 }
 
 QList<TableDef> replicationTables()
@@ -54,6 +65,7 @@ QList<TableDef> replicationTables()
     dirty.indexes.append({QStringLiteral("ix_sync_dirty_row"), {QStringLiteral("s_table"), QStringLiteral("s_row")}, true});
     tables << dirty;
     tables[1].indexes.append({QStringLiteral("ix_sync_partners_partner"), {QStringLiteral("partner_id")}, true});
+    tables << keyCounters();
     return tables;
 }
 
@@ -107,6 +119,40 @@ QStringList triggerSql(const DBase& db, const TableDef& t)
                            "WHEN OLD.s_guid IS NOT NULL AND (SELECT applying FROM sync_replica) = 0 "
                            "BEGIN INSERT INTO sync_tombstones (s_table, s_guid) VALUES ('%1', OLD.s_guid); END")
                 .arg(name)};
+}
+
+/// The key counter of the office's ranged tables: a row of the range that is
+/// deleted keeps its key from being given to a new row (on SQLite, which
+/// hands out keys from what a table holds; a PostgreSQL sequence never goes
+/// back), and one row per ranged table.
+void createKeyCounters(DBase& db)
+{
+    const TableDef keys = keyCounters();
+    db.Execute(db.dialect().createTableSql(keys));
+    for (const IndexDef& i : keys.indexes)
+        db.Execute(db.dialect().createIndexSql(keys, i));
+    QList<QVariantList> rows;
+    for (const QString& name : replicatedTables()) {
+        const TableDef* t = Schema::office().table(name);
+        if (!t->autoKey())
+            continue;
+        rows << QVariantList{t->name.toLower(), 0};
+        if (db.engine() != Engine::SQLite)
+            continue;
+        db.Execute(QStringLiteral("CREATE TRIGGER trk_%1_key AFTER DELETE ON %1 FOR EACH ROW WHEN OLD.%2 BETWEEN "
+                                  "(SELECT key_start FROM sync_replica) AND (SELECT key_end FROM sync_replica) "
+                                  "BEGIN UPDATE sync_keys SET last_key = OLD.%2 WHERE s_table = '%1' AND last_key < OLD.%2; END")
+                       .arg(t->name.toLower(), SqlDialect::identifier(t->key)));
+    }
+    const Schema* previous = &db.schema();
+    db.setSchema(&trackedSchema());
+    try {
+        db.bulkInsert(QStringLiteral("sync_keys"), {QStringLiteral("s_table"), QStringLiteral("last_key")}, rows);
+    } catch (...) {
+        db.setSchema(previous == &Schema::office() ? nullptr : previous);
+        throw;
+    }
+    db.setSchema(previous == &Schema::office() ? nullptr : previous);
 }
 
 const char* const PgRowChanged = R"(CREATE FUNCTION sync_row_changed() RETURNS trigger LANGUAGE plpgsql AS $$
@@ -203,6 +249,8 @@ void switchOn(DBase& db, Role role, const QString& masterId)
     const SqlDialect& dialect = db.dialect();
     DBase::Transaction tx(db);
     for (const TableDef& t : replicationTables()) {
+        if (t.name == u"sync_keys")
+            continue;
         db.Execute(dialect.createTableSql(t));
         for (const IndexDef& i : t.indexes)
             db.Execute(dialect.createIndexSql(t, i));
@@ -232,12 +280,27 @@ void switchOn(DBase& db, Role role, const QString& masterId)
                                   "key_start, key_end, next_range) VALUES (?, ?, ?, ?, ?, ?, ?, ?)"),
                    {QUuid::createUuid().toString(QUuid::Id128), role == Role::Replica,
                     role == Role::Replica ? masterId : QString(), 0, false, 1, MasterKeyEnd, 1});
+        createKeyCounters(db);
         tx.commit();
     } catch (...) {
         // Nothing was switched on: the office is read by its own schema again.
         db.setSchema(previous == &Schema::office() ? nullptr : previous);
+        db.reloadKeyRange();
         throw;
     }
+    db.reloadKeyRange();
+}
+
+void ensureKeyCounters(DBase& db)
+{
+    if (!isTracked(db) || db.keyRange())
+        return;
+    {
+        DBase::Transaction tx(db);
+        createKeyCounters(db);
+        tx.commit();
+    }
+    db.reloadKeyRange();
 }
 
 void makeReplicaOf(DBase& master, DBase& replica)
@@ -271,6 +334,68 @@ void makeReplicaOf(DBase& master, DBase& replica)
     replica.Execute(QStringLiteral("UPDATE sync_replica SET key_start = ?, key_end = ?"), {start, start + ReplicaKeys - 1});
     startKeysAt(replica, start);
     tx.commit();
+    replica.reloadKeyRange();
+}
+
+ReplicaGrant grantReplica(DBase& master)
+{
+    if (!isTracked(master))
+        throw DbError(DbError::Kind::Other, QStringLiteral("The master database does not belong to a replica set."));
+    if (ReplicaExchange::carriesReplicaMark(master))
+        throw DbError(DbError::Kind::Other, QStringLiteral("The master database you have specified is a remote database."));
+    ReplicaGrant grant;
+    grant.masterGeneration = ReplicaExchange::stamp(master);
+    grant.masterId = officeId(master);
+    grant.replicaId = QUuid::createUuid().toString(QUuid::Id128);
+    DBase::Transaction tx(master);
+    const int range = master.scalar(QStringLiteral("SELECT next_range FROM sync_replica")).toInt();
+    if (range > ReplicaRanges)
+        throw DbError(DbError::Kind::Other, QStringLiteral("This replica set has no record numbers left for another replica."));
+    master.Execute(QStringLiteral("UPDATE sync_replica SET next_range = ?"), {range + 1});
+    master.Execute(QStringLiteral("INSERT INTO sync_partners (partner_id, received_gen) VALUES (?, ?)"),
+                   {grant.replicaId, grant.masterGeneration});
+    tx.commit();
+    grant.keyStart = MasterKeyEnd + 1 + qint64(range - 1) * ReplicaKeys;
+    return grant;
+}
+
+void becomeReplica(DBase& copy, const ReplicaGrant& grant)
+{
+    if (!isTracked(copy) || officeId(copy) != grant.masterId)
+        throw DbError(DbError::Kind::Other, QStringLiteral("The copy is not one of the master database."));
+    const Schema* previous = &copy.schema();
+    copy.setSchema(&trackedSchema());
+    const auto restore = qScopeGuard([&] { copy.setSchema(previous == &Schema::office() ? nullptr : previous); });
+    // Rows the master wrote after its changes were stamped would get
+    // identities of their own here, unknown to the master.
+    qint64 unstamped = copy.scalar(QStringLiteral("SELECT count(*) FROM sync_tombstones WHERE s_gen IS NULL")).toLongLong();
+    if (copy.engine() == Engine::SQLite)
+        unstamped += copy.scalar(QStringLiteral("SELECT count(*) FROM sync_dirty")).toLongLong();
+    for (const QString& name : replicatedTables())
+        if (unstamped == 0)
+            unstamped += copy.scalar(QStringLiteral("SELECT count(*) FROM %1 WHERE s_gen IS NULL").arg(name.toLower())).toLongLong();
+    if (unstamped > 0)
+        throw DbError(DbError::Kind::Busy, QStringLiteral("The master database was changed while it was being copied."));
+    DBase::Transaction tx(copy);
+    copy.Execute(QStringLiteral("UPDATE sync_replica SET replica_id = ?, TSIsReplica = ?, master_id = ?, gen = ?, "
+                                "applying = ?, key_start = ?, key_end = ?, next_range = ?"),
+                 {grant.replicaId, true, grant.masterId, grant.masterGeneration, false, grant.keyStart,
+                  grant.keyStart + ReplicaKeys - 1, 1});
+    for (const char* table : {"sync_partners", "sync_received", "sync_tombstones", "sync_dirty"})
+        copy.Execute(QStringLiteral("DELETE FROM %1").arg(QString::fromLatin1(table)));
+    for (const QString& name : replicatedTables())
+        copy.Execute(QStringLiteral("DELETE FROM %1").arg(conflictTable(name)));
+    copy.Execute(QStringLiteral("INSERT INTO sync_partners (partner_id, received_gen) VALUES (?, ?)"),
+                 {grant.masterId, grant.masterGeneration});
+    copy.Execute(QStringLiteral("UPDATE sync_keys SET last_key = ?"), {0});
+    startKeysAt(copy, grant.keyStart);
+    tx.commit();
+    copy.reloadKeyRange();
+}
+
+bool isReplicable(DBase& db)
+{
+    return isTracked(db) && !ReplicaExchange::carriesReplicaMark(db);
 }
 
 std::optional<KeyRangeUse> keyRangeUse(DBase& db)

@@ -57,6 +57,10 @@ enum class Role { Master, Replica };
 /// tracked is refused.
 void switchOn(DBase& db, Role role, const QString& masterId = {});
 
+/// Gives a tracked office made before its keys were counted per table the
+/// counters the data layer takes new keys by (KeyRange.h). Throws DbError.
+void ensureKeyCounters(DBase& db);
+
 /// The identity of the open tracked office; empty when it is not tracked.
 QString officeId(DBase& db);
 
@@ -67,6 +71,30 @@ QString officeId(DBase& db);
 /// Each replica takes its new keys from a range of its own, so that new rows
 /// of two members never share a key; the master keeps the keys below.
 void makeReplicaOf(DBase& master, DBase& replica);
+
+/// What a master grants a replica made from a copy of its file.
+struct ReplicaGrant {
+    QString replicaId;
+    QString masterId;
+    int masterGeneration = 0;  ///< the master's changes the copy holds
+    qint64 keyStart = 0;       ///< the first key of the replica's range
+};
+/// Readies the tracked master for a replica made from a copy of its file:
+/// its changes stamped, then in one transaction a key range and an identity
+/// taken for the replica and the master told that the replica holds what
+/// it has now. Throws DbError (a replica as master, no range left).
+ReplicaGrant grantReplica(DBase& master);
+/// Makes `copy`, a copy of the master's file taken after `grantReplica`,
+/// the replica granted: its own identity, the replica mark, its master and
+/// key range, exchanged up to the master's generation, nothing kept of the
+/// master's other partners; in one transaction. Throws DbError, also when
+/// the copy holds changes the master took after the grant (it was written
+/// while being copied).
+void becomeReplica(DBase& copy, const ReplicaGrant& grant);
+
+/// True when the open office is a replica set's master ("Replicable"): it
+/// is tracked and carries no replica mark.
+bool isReplicable(DBase& db);
 
 inline constexpr qint64 MasterKeyEnd = 999'999'999;
 inline constexpr qint64 ReplicaKeys = 10'000'000;

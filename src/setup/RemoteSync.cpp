@@ -3,6 +3,7 @@
 #include "foundation/AppMsgBox.h"
 #include "foundation/Currency.h"
 #include "foundation/DbError.h"
+#include "foundation/Session.h"
 #include "setup/ChangeTracking.h"
 #include "setup/ReplicaExchange.h"
 
@@ -437,6 +438,35 @@ int ReportConflicts(const QString& table, const QString& headingName, const QStr
 bool IsReplica(DBase& database)
 {
     return ChangeTracking::isTracked(database) && ReplicaExchange::carriesReplicaMark(database);
+}
+
+bool askToViewSyncLog(qint32 conflicts, int failed, int exchanges)
+{
+    QString text = QStringLiteral("Synchronization finished.  ");
+    if (failed > 0)
+        text += QStringLiteral("%1 of %2 synchronization(s) failed.  ").arg(failed).arg(exchanges);
+    if (conflicts <= 0 && failed <= 0) {
+        AppMsgBox(text + QStringLiteral("No conflicts occurred."), vbOKOnly);
+        return false;
+    }
+    if (conflicts > 0)
+        text += QStringLiteral("%1 conflict(s) occurred.  Would you like to view the conflict log file now?").arg(conflicts);
+    else
+        text += QStringLiteral("Would you like to view the log file now?");
+    return AppMsgBox(text, vbYesNo) == vbYes;
+}
+
+void LoadReplicaMark(DBase& database, Session& session)
+{
+    session.IsReplicaDatabase = IsReplica(database);
+    if (!ChangeTracking::isTracked(database))
+        return;
+    database.setSchema(&ChangeTracking::trackedSchema());
+    try {
+        ChangeTracking::ensureKeyCounters(database);
+    } catch (const DbError&) {
+        // Keys then come as before; the next logon tries again.
+    }
 }
 
 } // namespace tavrell::setup

@@ -7,6 +7,10 @@
 #include <functional>
 #include <optional>
 
+namespace tavrell {
+class Session;
+}
+
 namespace tavrell::setup {
 
 /// The conflict log of one run of synchronisations: UTF-8 text, every line
@@ -78,5 +82,18 @@ int ReportConflicts(const QString& table, const QString& headingName, const QStr
 
 /// True when `database` is a remote replica of a replica set. Never fails.
 bool IsReplica(DBase& database);
+
+/// The closing message of a run of synchronisations: "No conflicts
+/// occurred.", or the count with the question whether to read the log; a
+/// run in which `failed` of `exchanges` failed says so and offers the log
+/// too. True when the user wants to read the log.
+bool askToViewSyncLog(qint32 conflicts, int failed = 0, int exchanges = 0);
+
+/// What every program of the installation does once logged on to an office:
+/// the session's replica flag set from `IsReplica`, a member of a replica
+/// set read by its tracked schema (and given the key counters of its range
+/// when it was made without them). Never fails: an office whose tracking
+/// cannot be mended is read as it is.
+void LoadReplicaMark(DBase& database, Session& session);
 
 } // namespace tavrell::setup

@@ -168,6 +168,121 @@ void writeTombstones(DBase& db, const QString& table, const QStringList& guids, 
                       {QStringLiteral("s_table"), RowIdentity, Generation}, rows);
 }
 
+/// The columns of the unique indexes of `t` beside its key: two members may
+/// each add a row with the same values there (the same code in one code list).
+QList<QStringList> uniqueValues(const TableDef& t)
+{
+    QList<QStringList> out;
+    const TableDef* own = Schema::office().table(t.name);
+    for (const IndexDef& i : own ? own->indexes : QList<IndexDef>{})
+        if (i.unique && !i.columns.contains(t.key, Qt::CaseInsensitive))
+            out << i.columns;
+    return out;
+}
+
+QString valuesKey(const QVariantList& row, const QList<int>& at)
+{
+    QStringList parts;
+    for (int i : at) {
+        if (row[i].isNull())
+            return {};  // a Null shares its value with no other row
+        parts << row[i].toString();
+    }
+    return parts.join(QChar(0x1f));
+}
+
+/// The rows of `to` that hold the unique values of a row of `incoming` under
+/// another identity, by the identity of the incoming row: one query per
+/// hundred rows and index.
+QHash<QString, QVariantList> sameValueRows(DBase& to, const TableDef& t, const Rows& incoming)
+{
+    QHash<QString, QVariantList> found;
+    for (const QStringList& columns : uniqueValues(t)) {
+        QList<int> at;
+        QStringList test;
+        for (const QString& c : columns) {
+            at << int(incoming.columns.indexOf(t.column(c)->name));
+            test << SqlDialect::identifier(t.column(c)->name) + QStringLiteral(" = ?");
+        }
+        const QString one = u'(' + test.join(QStringLiteral(" AND ")) + u')';
+        QHash<QString, QString> incomingByValues;
+        QList<const QVariantList*> rows;
+        for (const QVariantList& row : incoming.rows) {
+            const QString key = valuesKey(row, at);
+            if (!key.isEmpty()) {
+                incomingByValues.insert(key, row[incoming.guidAt].toString());
+                rows << &row;
+            }
+        }
+        constexpr int PerQuery = 100;
+        for (qsizetype first = 0; first < rows.size(); first += PerQuery) {
+            const qsizetype n = std::min<qsizetype>(PerQuery, rows.size() - first);
+            QVariantList params;
+            for (qsizetype r = first; r < first + n; ++r)
+                for (int i : at)
+                    params << (*rows[r])[i];
+            const Rows local = readRows(to, t, QStringList(n, one).join(QStringLiteral(" OR ")), params);
+            for (const QVariantList& row : local.rows) {
+                const QString guid = incomingByValues.value(valuesKey(row, at));
+                if (!guid.isEmpty() && row[local.guidAt].toString() != guid)
+                    found.insert(guid, row);
+            }
+        }
+    }
+    return found;
+}
+
+/// Refuses, inside the transaction that is about to replace or delete the
+/// rows `guids` of `table`, when any of them changed or went since the
+/// exchange began reading (another workstation's edit): it would be lost
+/// without a conflict. On PostgreSQL the rows are locked meanwhile, so that
+/// no edit comes between; an SQLite office's write lock is already held.
+void refuseChangedMeanwhile(DBase& db, const QString& table, const QStringList& guids)
+{
+    const QString name = table.toLower();
+    const bool pg = db.engine() == Engine::PostgreSQL;
+    int changed = 0;
+    for (qsizetype first = 0; first < guids.size(); first += Batch) {
+        const QStringList part = guids.mid(first, Batch);
+        const QString marks = SqlDialect::boundMarks(part.size());
+        QVariantList params(part.begin(), part.end());
+        if (pg) {
+            db.readRows(QStringLiteral("SELECT s_gen FROM %1 WHERE s_guid IN (%2) FOR UPDATE").arg(name, marks), params,
+                        [&](QSqlQuery& q) {
+                            while (q.next())
+                                changed += q.value(0).isNull() ? 1 : 0;
+                        });
+        } else {
+            params << name;
+            changed += db.scalar(QStringLiteral("SELECT count(*) FROM %1 WHERE s_guid IN (%2) AND (s_gen IS NULL OR rowid IN "
+                                                "(SELECT s_row FROM sync_dirty WHERE s_table = ?))")
+                                     .arg(name, marks),
+                                 params)
+                           .toInt();
+        }
+        params = QVariantList{name} + QVariantList(part.begin(), part.end());
+        changed += db.scalar(QStringLiteral("SELECT count(*) FROM sync_tombstones WHERE s_table = ? AND s_gen IS NULL "
+                                            "AND s_guid IN (%1)")
+                                 .arg(marks),
+                             params)
+                       .toInt();
+    }
+    if (changed > 0)
+        throw DbError(DbError::Kind::Busy,
+                      QStringLiteral("%1 records of %2 were changed on %3 while they were being synchronized, so this "
+                                     "direction exchanged nothing.  Please synchronize again.")
+                          .arg(changed)
+                          .arg(table, db.settings().describe()));
+}
+
+QStringList guidsOf(const Rows& rows)
+{
+    QStringList guids;
+    for (const QVariantList& row : rows.rows)
+        guids << row[rows.guidAt].toString();
+    return guids;
+}
+
 } // namespace
 
 bool carriesReplicaMark(DBase& db)
@@ -217,7 +332,9 @@ void copyAll(DBase& master, DBase& replica)
     const int gen = startApplying(replica, masterId);
     for (const QString& name : replicatedTables()) {
         const TableDef* t = trackedSchema().table(name);
-        Rows rows = readRows(master, *t, QStringLiteral("1 = 1"), {});
+        // Rows written after the stamp come with the next exchange, under
+        // the identity the master then gives them.
+        Rows rows = readRows(master, *t, QStringLiteral("s_gen IS NOT NULL"), {});
         const int genAt = int(rows.columns.indexOf(Generation));
         for (QVariantList& row : rows.rows)
             row[genAt] = gen;
@@ -232,6 +349,8 @@ void copyAll(DBase& master, DBase& replica)
 
 int bringChanges(DBase& from, DBase& to, DBase& reported, const Progress& progress)
 {
+    ensureKeyCounters(from);
+    ensureKeyCounters(to);
     const int fromGen = stamp(from);
     stamp(to);
     TrackedSchema fromSchema(from);
@@ -249,6 +368,8 @@ int bringChanges(DBase& from, DBase& to, DBase& reported, const Progress& progre
         QStringList revived;   // deleted in `to`, changed in `from`
         Rows losers;           // the replica's versions of conflicting rows
         QStringList keptGuids; // conflicts `to` (the master) keeps
+        QStringList droppedInTo;   // rows of `to` that give way to the master's of the same values
+        QStringList droppedInFrom; // rows of `from` that give way to the master's of the same values
     };
     QList<TablePlan> plans;
     const QStringList& tables = replicatedTables();
@@ -271,12 +392,40 @@ int bringChanges(DBase& from, DBase& to, DBase& reported, const Progress& progre
             to, QStringLiteral("SELECT s_guid FROM sync_tombstones WHERE s_table = ? AND ") + QString::fromLatin1(ChangedSince),
             {lower, toMark, fromId});
 
+        // A row of `to` holding the unique values of an incoming one under
+        // another identity (two members added the same code) is the same
+        // row: the master's stays in both, the replica's is its conflict.
+        QSet<QString> incomingGuids;
+        for (const QVariantList& row : incoming.rows)
+            incomingGuids.insert(row[incoming.guidAt].toString());
+        QHash<QString, QVariantList> sameValues = sameValueRows(to, *plan.table, incoming);
+        for (auto it = sameValues.begin(); it != sameValues.end();) {
+            const QString local = it.value()[incoming.guidAt].toString();
+            if (incomingGuids.contains(local) || gone.contains(local))
+                it = sameValues.erase(it);  // that row changes or goes as well
+            else
+                ++it;
+        }
+
         plan.apply.columns = incoming.columns;
         plan.apply.guidAt = incoming.guidAt;
         QStringList replicaLost;
         for (const QVariantList& row : incoming.rows) {
             const QString guid = row[incoming.guidAt].toString();
-            if (changedThere.contains(guid)) {
+            if (const auto same = sameValues.constFind(guid); same != sameValues.constEnd()) {
+                ++conflicts;
+                const QString local = same.value()[incoming.guidAt].toString();
+                QVariantList lost = toIsMaster ? row : same.value();
+                // Logged against the row kept, so that the report pairs them.
+                lost[incoming.guidAt] = toIsMaster ? local : guid;
+                plan.losers.rows << lost;
+                if (toIsMaster) {
+                    plan.droppedInFrom << guid;
+                    plan.keptGuids << local;
+                    continue;
+                }
+                plan.droppedInTo << local;
+            } else if (changedThere.contains(guid)) {
                 ++conflicts;
                 if (toIsMaster) {
                     plan.keptGuids << guid;
@@ -305,6 +454,8 @@ int bringChanges(DBase& from, DBase& to, DBase& reported, const Progress& progre
         DBase::Transaction tx(to);
         const int gen = startApplying(to, fromId);
         for (TablePlan& plan : plans) {
+            refuseChangedMeanwhile(to, plan.table->name, guidsOf(plan.apply) + plan.deletes + plan.droppedInTo);
+            deleteByGuid(to, plan.table->name.toLower(), plan.droppedInTo);
             writeVersions(to, *plan.table, plan.apply, gen);
             if (!plan.revived.isEmpty())
                 for (qsizetype first = 0; first < plan.revived.size(); first += Batch) {
@@ -335,6 +486,8 @@ int bringChanges(DBase& from, DBase& to, DBase& reported, const Progress& progre
         DBase::Transaction tx(from);
         const int gen = startApplying(from, toId);
         for (const TablePlan& plan : plans) {
+            refuseChangedMeanwhile(from, plan.table->name, plan.keptGuids + plan.droppedInFrom);
+            deleteByGuid(from, plan.table->name.toLower(), plan.droppedInFrom);
             if (!plan.keptGuids.isEmpty())
                 writeVersions(from, *plan.table, readByGuid(to, *plan.table, plan.keptGuids), gen);
             if (&reported == &from)

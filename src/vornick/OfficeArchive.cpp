@@ -284,6 +284,11 @@ RestoredOffice OfficeArchive::restore(const QString& archivePath, const QString&
     return restored;
 }
 
+void OfficeArchive::snapshot(const QString& officePath, const QString& snapshotPath, const ArchiveProgress& progress)
+{
+    snapshotOffice(officePath, snapshotPath, progress, 100);
+}
+
 int OfficeArchive::openSessions(const QString& officePath)
 {
     if (!QFileInfo(officePath).isFile())

@@ -51,6 +51,11 @@ public:
     static RestoredOffice restore(const QString& archivePath, const QString& officePath,
                                   const ArchiveProgress& progress = {});
 
+    /// Copies the office at `officePath` into the new owner-only file
+    /// `snapshotPath` as one consistent state, through SQLite's online
+    /// backup (progress 0 to 100). Throws OfficeFileError.
+    static void snapshot(const QString& officePath, const QString& snapshotPath, const ArchiveProgress& progress = {});
+
     /// The number of open sessions (`rts` rows) of the office at
     /// `officePath`; 0 when there is no office there. Throws OfficeFileError
     /// when the file is there but cannot be read as an office.

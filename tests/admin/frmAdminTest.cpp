@@ -6,6 +6,7 @@
 #include "AdminTestData.h"
 #include "foundation/ui/LogonDialog.h"
 #include "foundation/ui/WidgetHelpers.h"
+#include "setup/ChangeTracking.h"
 #include "shell/ui/ProgramContext.h"
 #include "support/ModalDialogs.h"
 #include "support/ScriptedMessages.h"
@@ -160,6 +161,16 @@ TEST_P(frmAdminTest, TheLogonDialogLetsTheAdministratorInWithoutASession)
     EXPECT_EQ(window->tabAdmin->tabText(3), " Access Levels");
     EXPECT_TRUE(window->cmdEdit->isEnabled());
     EXPECT_TRUE(window->mnLogOff->isEnabled());
+}
+
+TEST_P(frmAdminTest, AReplicaIsRecognisedAndReadWithItsTracking)
+{
+    setup::ChangeTracking::switchOn(db(), setup::ChangeTracking::Role::Replica, QStringLiteral("master"));
+    db().setSchema(nullptr);
+    startAsAnn();
+    EXPECT_TRUE(session.IsReplicaDatabase);
+    EXPECT_EQ(&db().schema(), &setup::ChangeTracking::trackedSchema());
+    EXPECT_EQ(column(window->lstEmployees, 0).size(), 3) << column(window->lstEmployees, 0).join(", ").toStdString();
 }
 
 TEST_P(frmAdminTest, TabsLoadOnceAndShowTheirColumns)

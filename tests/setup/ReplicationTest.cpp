@@ -1,6 +1,7 @@
 #include "foundation/Currency.h"
 #include "foundation/DBase.h"
 #include "foundation/DbError.h"
+#include "foundation/Session.h"
 #include "setup/ChangeTracking.h"
 #include "setup/RemoteSync.h"
 #include "setup/ReplicaExchange.h"
@@ -10,9 +11,11 @@
 #include <QCoreApplication>
 #include <QFile>
 #include <QProcess>
+#include <QSet>
 #include <QSqlQuery>
 
 #include <csignal>
+#include <functional>
 
 namespace tavrell::setup {
 namespace {
@@ -161,31 +164,190 @@ TEST_P(ReplicationTest, AChangeBeatsADeleteEitherWay)
 TEST_P(ReplicationTest, AFailedDirectionLeavesTheReceiverAsItWas)
 {
     addContact(master(), QStringLiteral("Office"));
-    // A row the replica cannot take (its code list entry already taken
-    // under the same code) stops the whole direction.
-    master().Execute(QStringLiteral("INSERT INTO choices (tag, idx, Descrpn) VALUES (?, ?, ?)"),
-                     {QStringLiteral("ctype"), 77, QStringLiteral("Office")});
-    replica().Execute(QStringLiteral("INSERT INTO choices (tag, idx, Descrpn) VALUES (?, ?, ?)"),
-                      {QStringLiteral("ctype"), 77, QStringLiteral("Remote")});
+    // A row the replica refuses stops the whole direction.
+    addContact(master(), QStringLiteral("Refused"));
+    replica().Execute(QStringLiteral("CREATE TRIGGER refuse BEFORE INSERT ON clients WHEN NEW.Surname = 'Refused' "
+                                     "BEGIN SELECT RAISE(ABORT, 'refused here'); END"));
     EXPECT_THROW(ReplicaExchange::bringChanges(master(), replica(), replica()), DbError);
     EXPECT_TRUE(surnames(replica()).isEmpty());
     EXPECT_EQ(replica().scalar(QStringLiteral("SELECT applying FROM sync_replica")).toInt(), 0);
 }
 
+TEST_P(ReplicationTest, TheSameCodeAddedOnBothSidesBecomesOneEntryWithTheMastersText)
+{
+    const auto code = [](DBase& office, int idx) {
+        return office.scalar(QStringLiteral("SELECT Descrpn FROM choices WHERE tag = ? AND idx = ?"), {QStringLiteral("ctype"), idx})
+            .toString();
+    };
+    const auto add = [](DBase& office, int idx, const QString& text) {
+        office.Execute(QStringLiteral("INSERT INTO choices (tag, idx, Descrpn) VALUES (?, ?, ?)"),
+                       {QStringLiteral("ctype"), idx, text});
+    };
+    struct Case {
+        const char* name;
+        bool import;
+        bool exportToMaster;
+    };
+    int round = 0;
+    for (const Case& c : {Case{"both ways", true, true}, Case{"import only", true, false}, Case{"export only", false, true}}) {
+        SCOPED_TRACE(c.name);
+        const int idx = 70 + 2 * round++;
+        add(master(), idx, QStringLiteral("Office"));
+        add(replica(), idx, QStringLiteral("Remote"));
+        add(replica(), idx + 1, QStringLiteral("Only remote"));
+        int conflicts = 0;
+        if (c.import)
+            conflicts += ReplicaExchange::bringChanges(master(), replica(), replica());
+        if (c.exportToMaster)
+            conflicts += ReplicaExchange::bringChanges(replica(), master(), replica());
+        EXPECT_EQ(conflicts, 1);
+        EXPECT_EQ(code(replica(), idx), QStringLiteral("Office"));
+        EXPECT_EQ(code(master(), idx), QStringLiteral("Office"));
+        EXPECT_EQ(code(master(), idx + 1), c.exportToMaster ? QStringLiteral("Only remote") : QString());
+        // The replica's entry is logged against the entry kept.
+        EXPECT_EQ(replica().scalar(QStringLiteral("SELECT Descrpn FROM choices_conflict")).toString(), QStringLiteral("Remote"));
+        EXPECT_EQ(replica().scalar(QStringLiteral("SELECT s_guid FROM choices_conflict")).toString(),
+                  replica().scalar(QStringLiteral("SELECT s_guid FROM choices WHERE tag = ? AND idx = ?"),
+                                   {QStringLiteral("ctype"), idx}));
+        replica().Execute(QStringLiteral("DELETE FROM choices_conflict"));
+        // Nothing is left to exchange but the entry the import-only run kept back.
+        EXPECT_EQ(fullSync(), 0);
+        EXPECT_EQ(code(master(), idx + 1), QStringLiteral("Only remote"));
+        EXPECT_EQ(master().scalar(QStringLiteral("SELECT count(*) FROM choices")).toInt(),
+                  replica().scalar(QStringLiteral("SELECT count(*) FROM choices")).toInt());
+    }
+}
+
+TEST_P(ReplicationTest, AnEditByAnotherWorkstationDuringTheExchangeIsNotLost)
+{
+    const qint64 id = addContact(master(), QStringLiteral("Base"));
+    fullSync();
+    replica().Execute(QStringLiteral("UPDATE clients SET Surname = ? WHERE id = ?"), {QStringLiteral("Remote"), id});
+    DBase workstation;
+    QString error;
+    ASSERT_TRUE(workstation.openReader(master(), &error)) << error.toStdString();
+    const int tables = int(replicatedTables().size());
+    // Once the exchange has read what to send, another workstation edits the row.
+    try {
+        ReplicaExchange::bringChanges(replica(), master(), replica(), [&](int done, int) {
+            if (done == tables)
+                workstation.Execute(QStringLiteral("UPDATE clients SET Surname = ? WHERE id = ?"),
+                                    {QStringLiteral("Workstation"), id});
+        });
+        ADD_FAILURE() << "the exchange went on";
+    } catch (const DbError& e) {
+        EXPECT_TRUE(e.text().contains(QStringLiteral("Please synchronize again"))) << e.text().toStdString();
+    }
+    workstation.CloseDB();
+    EXPECT_EQ(surnames(master()), QStringList{QStringLiteral("Workstation")});
+    // The next exchange sees a conflict: the master's version stays, the replica's is logged.
+    EXPECT_EQ(fullSync(), 1);
+    EXPECT_EQ(surnames(replica()), QStringList{QStringLiteral("Workstation")});
+    EXPECT_EQ(replica().scalar(QStringLiteral("SELECT Surname FROM clients_conflict")).toString(), QStringLiteral("Remote"));
+}
+
 TEST_P(ReplicationTest, NewRowsOfBothSidesGetDistinctKeys)
 {
-    if (GetParam() == Engine::SQLite)
-        GTEST_SKIP() << "an SQLite office gives a new row the key after the highest it holds, also one from "
-                        "another member's range";
     for (int round = 0; round < 3; ++round) {
         const qint64 office = addContact(master(), QStringLiteral("Office%1").arg(round));
         const qint64 remote = addContact(replica(), QStringLiteral("Remote%1").arg(round));
         EXPECT_NE(office, remote);
+        EXPECT_LE(office, MasterKeyEnd);
         EXPECT_GE(remote, MasterKeyEnd + 1);
         EXPECT_EQ(fullSync(), 0);
     }
     EXPECT_EQ(surnames(master()), surnames(replica()));
     EXPECT_EQ(surnames(master()).size(), 6);
+}
+
+TEST_P(ReplicationTest, EveryWayOfAddingRowsTakesKeysOfTheOfficesOwnRange)
+{
+    // A second replica's rows, from a range above the first's, reach both.
+    DBase second;
+    second.createDatabase(ConnectionSettings::sqlite(tempPath(QStringLiteral("second.db"))));
+    makeReplicaOf(master(), second);
+    const qint64 foreign = addContact(second, QStringLiteral("Second"));
+    ReplicaExchange::bringChanges(second, master(), second);
+    fullSync();
+    ASSERT_EQ(replica().scalar(QStringLiteral("SELECT count(*) FROM clients WHERE id = ?"), {foreign}).toInt(), 1);
+    master().syncKeyGenerator(QStringLiteral("clients"));
+
+    const QString surname = QStringLiteral("Added");
+    const auto added = [&](DBase& office) {
+        QList<qint64> ids;
+        office.readRows(QStringLiteral("SELECT id FROM clients WHERE Surname = ? ORDER BY id"), {surname}, [&](QSqlQuery& q) {
+            while (q.next())
+                ids << q.value(0).toLongLong();
+        });
+        return ids;
+    };
+    for (DBase* office : {&master(), &replica()}) {
+        SCOPED_TRACE(office == &master() ? "master" : "replica");
+        const auto range = keyRangeUse(*office);
+        ASSERT_TRUE(range);
+        DBase::Transaction tx(*office);
+        office->insertReturningKey(QStringLiteral("INSERT INTO clients (Surname) VALUES (?)"), {surname});
+        office->Execute(QStringLiteral("INSERT INTO clients (Surname, Name) VALUES (?, 'it''s (one)')"), {surname});
+        office->Execute(QStringLiteral("INSERT INTO clients (Surname) VALUES (?), (?)"), {surname, surname});
+        office->Execute(QStringLiteral("INSERT INTO clients (Surname, Name) SELECT Surname, Name FROM clients WHERE "
+                                       "Surname = ? ORDER BY id"),
+                        {surname});
+        office->bulkInsert(QStringLiteral("clients"), {QStringLiteral("Surname")}, {{surname}, {surname}});
+        const QList<qint64> reserved = office->reserveKeys(QStringLiteral("clients"), 2);
+        tx.commit();
+        const QList<qint64> ids = added(*office);
+        ASSERT_EQ(ids.size(), 10);
+        EXPECT_EQ(QSet<qint64>(ids.begin(), ids.end()).size(), 10);
+        for (qint64 id : ids + reserved) {
+            EXPECT_GE(id, range->start);
+            EXPECT_LE(id, range->end);
+        }
+        EXPECT_GT(reserved.front(), ids.back());
+        // A deleted row's key is never given again, nor a reserved one.
+        office->Execute(QStringLiteral("DELETE FROM clients WHERE id = ?"), {ids.back()});
+        const qint64 next = office->insertReturningKey(QStringLiteral("INSERT INTO clients (Surname) VALUES (?)"),
+                                                       {QStringLiteral("Later")});
+        EXPECT_GT(next, reserved.back());
+        EXPECT_LE(next, range->end);
+    }
+    EXPECT_EQ(fullSync(), 0);
+    EXPECT_EQ(surnames(master()), surnames(replica()));
+}
+
+TEST_P(ReplicationTest, AnOfficeTrackedBeforeItsKeysWereCountedGetsItsCountersAtLogon)
+{
+    // As an office made by an earlier version: no counters, no key triggers.
+    for (const QString& name : replicatedTables())
+        replica().Execute(QStringLiteral("DROP TRIGGER IF EXISTS trk_%1_key").arg(name.toLower()));
+    replica().Execute(QStringLiteral("DROP TABLE sync_keys"));
+    replica().reloadKeyRange();
+    ASSERT_FALSE(replica().keyRange());
+    Session session;
+    LoadReplicaMark(replica(), session);
+    EXPECT_TRUE(session.IsReplicaDatabase);
+    ASSERT_TRUE(replica().keyRange());
+    EXPECT_GE(addContact(replica(), QStringLiteral("Remote")), MasterKeyEnd + 1);
+}
+
+TEST_P(ReplicationTest, AnOfficeWhoseRangeIsUsedUpRefusesNewRowsClearly)
+{
+    const auto range = keyRangeUse(replica());
+    ASSERT_TRUE(range);
+    replica().Execute(QStringLiteral("INSERT INTO clients (id, Surname) VALUES (?, ?)"), {range->end, QStringLiteral("Last")});
+    for (const auto& [name, write] : std::initializer_list<std::pair<const char*, std::function<void()>>>{
+             {"one row", [&] { addContact(replica(), QStringLiteral("Over")); }},
+             {"a bulk insert",
+              [&] { replica().bulkInsert(QStringLiteral("clients"), {QStringLiteral("Surname")}, {{QStringLiteral("Over")}}); }},
+         }) {
+        SCOPED_TRACE(name);
+        try {
+            write();
+            ADD_FAILURE() << "the row was added";
+        } catch (const DbError& e) {
+            EXPECT_TRUE(e.text().contains(QStringLiteral("no record numbers left"))) << e.text().toStdString();
+        }
+    }
+    EXPECT_EQ(replica().scalar(QStringLiteral("SELECT count(*) FROM clients WHERE Surname = ?"), {QStringLiteral("Over")}).toInt(), 0);
 }
 
 TEST_P(ReplicationTest, TheKeyRangeWarnsBeforeItRunsOut)

@@ -112,11 +112,9 @@ TEST_F(frmVornickTest, OpensOnTheOperationsTabWithTheRememberedSettings)
     // Diskettes are gone: the choice is kept, not offered.
     EXPECT_TRUE(find<QCheckBox>("chkSpan")->isChecked());
     EXPECT_FALSE(find<QCheckBox>("chkSpan")->isVisible());
-    // The operations of later versions show, and do nothing.
     EXPECT_TRUE(find<QPushButton>("cmdUpgrade")->isEnabled());
-    for (const char* later : {"cmdSync",
-                              "cmdViewLog", "cmdNewRemote", "cmdRemoveRemote", "cmdAddRemote"})
-        EXPECT_FALSE(find<QPushButton>(later)->isEnabled()) << later;
+    for (const char* remote : {"cmdSync", "cmdViewLog", "cmdNewRemote", "cmdRemoveRemote", "cmdAddRemote"})
+        EXPECT_TRUE(find<QPushButton>(remote)->isEnabled()) << remote;
 }
 
 TEST_F(frmVornickTest, ClosingWritesTheBackupTabsPathsAndKeepsSpanning)

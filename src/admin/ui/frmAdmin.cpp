@@ -13,6 +13,7 @@
 #include "foundation/ui/WidgetHelpers.h"
 #include "shell/Reported.h"
 #include "shell/ui/HelpWindow.h"
+#include "setup/RemoteSync.h"
 #include "shell/ui/frmAbout.h"
 
 #include <QCloseEvent>
@@ -222,6 +223,7 @@ bool frmAdmin::StartSession(const QStringList& commandLine)
         {
             WaitCursor wait;
             InitAdminConfig(m_session);
+            setup::LoadReplicaMark(m_db, m_session);
             tabAdmin->setCurrentIndex(Employees);
             tabChanged(Employees);
             show();

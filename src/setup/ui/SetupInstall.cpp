@@ -126,9 +126,7 @@ void openOptions(QWidget* owner)
 void readReplicaMark(DBase& db)
 {
     Session& session = currentSession();
-    session.IsReplicaDatabase = IsReplica(db);
-    if (ChangeTracking::isTracked(db))
-        db.setSchema(&ChangeTracking::trackedSchema());
+    LoadReplicaMark(db, session);
     if (session.IsReplicaDatabase)
         if (shell::frmMain* main = shell::frmMain::current(); main && main->session())
             main->refreshToolsMenu();

@@ -19,22 +19,17 @@
 
 namespace tavrell::setup {
 
-namespace {
-
-std::optional<QString> keyringOrAsked(const ConnectionSettings& server, QWidget* parent)
+std::optional<QString> askServerPassword(const ConnectionSettings& server, QWidget* parent, const QString& title)
 {
     if (std::optional<QString> saved = readSavedServerPassword(programSection(), server))
         return saved;
     bool ok = false;
-    const QString typed = QInputDialog::getText(parent, QStringLiteral("Main Database"),
-                                                QStringLiteral("Password of %1:").arg(server.describe()),
+    const QString typed = QInputDialog::getText(parent, title, QStringLiteral("Password of %1:").arg(server.describe()),
                                                 QLineEdit::Password, QString(), &ok);
     if (!ok)
         return std::nullopt;
     return typed;
 }
-
-} // namespace
 
 frmSelectDB::frmSelectDB(DBase& db, QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint)
@@ -43,7 +38,9 @@ frmSelectDB::frmSelectDB(DBase& db, QWidget* parent)
 {
     setObjectName(QStringLiteral("frmSelectDB"));
     setWindowTitle(QStringLiteral("Database "));
-    m_password = [this](const ConnectionSettings& server) { return keyringOrAsked(server, this); };
+    m_password = [this](const ConnectionSettings& server) {
+        return askServerPassword(server, this, QStringLiteral("Main Database"));
+    };
 
     auto* frame = new QFrame(this);
     frame->setFrameShape(QFrame::StyledPanel);
@@ -168,15 +165,7 @@ void frmSelectDB::synchronise(int index)
         return;
     }
     m_lblInfo->setText(QStringLiteral("Done."));
-    if (outcome.conflicts <= 0) {
-        AppMsgBox(QStringLiteral("Synchronization finished.  No conflicts occurred."), vbOKOnly);
-        return;
-    }
-    if (AppMsgBox(QStringLiteral("Synchronization finished.  %1 conflict(s) occurred.  Would you like to view the "
-                                 "conflict log file now?")
-                      .arg(outcome.conflicts),
-                  vbYesNo)
-        == vbYes)
+    if (askToViewSyncLog(outcome.conflicts))
         viewLog();
 }
 

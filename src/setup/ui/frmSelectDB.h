@@ -15,6 +15,10 @@ class DBase;
 
 namespace tavrell::setup {
 
+/// The password of the server office `server`: from the keyring, else asked
+/// under `title`; nullopt when the user gave none.
+std::optional<QString> askServerPassword(const ConnectionSettings& server, QWidget* parent, const QString& title);
+
 /// "Sync with Main Database...": the replica the user is logged on to
 /// exchanges its changes with its master, named by the path of its office
 /// file or as "user@host:port/database" for a server, fully or one way, and

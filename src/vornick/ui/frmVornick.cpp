@@ -1,13 +1,17 @@
 #include "vornick/ui/frmVornick.h"
 
 #include "foundation/AppMsgBox.h"
+#include "foundation/DocumentOpener.h"
 #include "foundation/DBase.h"
 #include "foundation/IniFile.h"
 #include "foundation/OfficeLocation.h"
 #include "foundation/ui/FileDialogs.h"
+#include "setup/RemoteSync.h"
+#include "setup/ui/frmSelectDB.h"
 #include "vornick/OfficeEmptying.h"
 #include "vornick/OfficeMaintenance.h"
 #include "vornick/OfficeMigration.h"
+#include "vornick/RemoteDatabases.h"
 #include "vornick/UpgradeDriver.h"
 #include "vornick/VornickSettings.h"
 #include "vornick/ui/BackgroundWork.h"
@@ -28,6 +32,7 @@
 #include <QLabel>
 #include <QLocale>
 #include <QLineEdit>
+#include <QMenu>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
@@ -47,8 +52,6 @@ const QString kDatabaseFilter = QStringLiteral("Database Files|*.db");
 const QString kZipFilter = QStringLiteral("Zip File|*.zip");
 /// The old office of an upgrade: an old program's file, or an office of this one.
 const QString kOldDatabaseFilter = QStringLiteral("Database Files|*.mdb;*.db");
-/// What a disabled button of a later operation says when pointed at.
-const QString kNotYet = QStringLiteral("Not available in this version.");
 
 QLabel* wrappedLabel(const QString& text)
 {
@@ -57,14 +60,6 @@ QLabel* wrappedLabel(const QString& text)
     return label;
 }
 
-QPushButton* laterButton(const QString& name, const QString& caption)
-{
-    auto* button = new QPushButton(caption);
-    button->setObjectName(name);
-    button->setEnabled(false);
-    button->setToolTip(kNotYet);
-    return button;
-}
 
 } // namespace
 
@@ -104,6 +99,7 @@ frmVornick::frmVornick(QWidget* parent) : QDialog(parent)
 
     readSettings();
     showBackupMode();
+    FillSyncList();
 }
 
 frmVornick::~frmVornick()
@@ -292,26 +288,214 @@ QWidget* frmVornick::makeRemoteTab()
     m_lstRemoteDBs->setObjectName(QStringLiteral("lstRemoteDBs"));
     m_lstRemoteDBs->setHeaderLabels({QStringLiteral("Database"), QStringLiteral("Status")});
     m_lstRemoteDBs->setRootIsDecorated(false);
-    m_lstRemoteDBs->setEnabled(false);
+    m_lstRemoteDBs->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    m_lstRemoteDBs->header()->resizeSection(0, 380);
     layout->addWidget(m_lstRemoteDBs);
 
+    const auto button = [this](const QString& name, const QString& caption, void (frmVornick::*handler)()) {
+        auto* b = new QPushButton(caption);
+        b->setObjectName(name);
+        b->setAutoDefault(false);
+        connect(b, &QPushButton::clicked, this, handler);
+        return b;
+    };
     auto* sync = new QGroupBox(QStringLiteral("Synchronize Selected Database(s)"));
     auto* syncLayout = new QHBoxLayout(sync);
-    syncLayout->addWidget(laterButton(QStringLiteral("cmdSync"), QStringLiteral("Synchronize...")));
-    syncLayout->addWidget(laterButton(QStringLiteral("cmdViewLog"), QStringLiteral("View Log File...")));
+    m_cmdSync = button(QStringLiteral("cmdSync"), QStringLiteral("Synchronize..."), &frmVornick::showSyncMenu);
+    syncLayout->addWidget(m_cmdSync);
+    syncLayout->addWidget(button(QStringLiteral("cmdViewLog"), QStringLiteral("View Log File..."), &frmVornick::viewSyncLog));
     layout->addWidget(sync);
+
+    m_mnSyncPopup = new QMenu(QStringLiteral("Sync"), this);
+    m_mnSyncPopup->setObjectName(QStringLiteral("mnSyncPopup"));
+    QAction* full = m_mnSyncPopup->addAction(QStringLiteral("&Synchronize Selected Database(s)"), this, [this] { mnSync(0); });
+    full->setObjectName(QStringLiteral("mnSync"));
+    m_mnSyncPopup->setDefaultAction(full);
+    m_mnSyncPopup->addSeparator();
+    QMenu* advanced = m_mnSyncPopup->addMenu(QStringLiteral("&Advanced"));
+    advanced->setObjectName(QStringLiteral("mnAdvanced"));
+    advanced->addAction(QStringLiteral("&Import Changes from Selected Database(s)"), this, [this] { mnSync(1); })
+        ->setObjectName(QStringLiteral("mnSync2"));
+    advanced->addAction(QStringLiteral("&Export Changes to Selected Database(s)"), this, [this] { mnSync(2); })
+        ->setObjectName(QStringLiteral("mnSync3"));
 
     auto* manage = new QGroupBox(QStringLiteral("Manage Remote Databases"));
     auto* manageLayout = new QVBoxLayout(manage);
-    manageLayout->addWidget(laterButton(QStringLiteral("cmdNewRemote"), QStringLiteral("Create New Remote Database...")));
-    manageLayout->addWidget(laterButton(QStringLiteral("cmdRemoveRemote"), QStringLiteral("Remove Remote DB from List")));
     manageLayout->addWidget(
-        laterButton(QStringLiteral("cmdAddRemote"), QStringLiteral("Add Existing Remote DB to List...")));
+        button(QStringLiteral("cmdNewRemote"), QStringLiteral("Create New Remote Database..."), &frmVornick::newRemote));
+    manageLayout->addWidget(
+        button(QStringLiteral("cmdRemoveRemote"), QStringLiteral("Remove Remote DB from List"), &frmVornick::removeRemote));
+    manageLayout->addWidget(
+        button(QStringLiteral("cmdAddRemote"), QStringLiteral("Add Existing Remote DB to List..."), &frmVornick::addRemote));
     layout->addWidget(manage);
 
     layout->addWidget(new QLabel(QStringLiteral("Master Database")));
     layout->addWidget(pathRow(5));
     return tab;
+}
+
+void frmVornick::FillSyncList()
+{
+    m_lstRemoteDBs->clear();
+    for (const RemoteDatabases::Registration& r : RemoteDatabases::registered()) {
+        auto* row = new QTreeWidgetItem(m_lstRemoteDBs, {r.path, QString()});
+        row->setData(0, Qt::UserRole, r.number);
+    }
+}
+
+std::optional<ConnectionSettings> frmVornick::remoteMaster()
+{
+    const std::optional<ConnectionSettings> master = masterSettings(m_txtDB[5]->text());
+    if (!master) {
+        AppMsgBox(QStringLiteral("You must specify the master database."));
+        m_txtDB[5]->setFocus();
+    }
+    return master;
+}
+
+void frmVornick::newRemote()
+{
+    const std::optional<ConnectionSettings> master = remoteMaster();
+    if (!master)
+        return;
+    // The dialog starts in the program folder, or beside a master file when there is none.
+    QString folder = programFolder();
+    if (!QFileInfo(folder).isDir() && master->engine == Engine::SQLite)
+        folder = QFileInfo(master->path).absolutePath();
+    const QString start = QDir(folder).filePath(QStringLiteral("remote.db"));
+    const QString chosen = chooseReplicaFile ? chooseReplicaFile(true, start) : AskSaveFileName(start, this);
+    if (chosen.isEmpty())
+        return;
+    QString failure;
+    {
+        WaitCursor wait;
+        m_tabs->setEnabled(false);
+        try {
+            CreateRemoteDB(*master, chosen, [this](const ConnectionSettings& server) {
+                return setup::askServerPassword(server, this, QStringLiteral("Master Database"));
+            });
+        } catch (const OfficeFileError& e) {
+            failure = e.text();
+        }
+        m_tabs->setEnabled(true);
+    }
+    FillSyncList();
+    if (failure.isEmpty())
+        AppMsgBox(QStringLiteral("Remote database created."));
+    else
+        AppMsgBox(failure + QStringLiteral("  Remote database not created."));
+}
+
+void frmVornick::addRemote()
+{
+    const QString chosen = chooseReplicaFile ? chooseReplicaFile(false, programFolder())
+                                             : BrowseForFile(programFolder(), kDatabaseFilter, true, this);
+    if (chosen.isEmpty() || !QFileInfo(chosen).isFile())
+        return;
+    const QString path = absoluteDatabasePath(chosen);
+    bool replica = false;
+    QString error;
+    {
+        WaitCursor wait;
+        DBase database;
+        if (database.openOffice(ConnectionSettings::sqlite(path), &error))
+            replica = setup::IsReplica(database);
+    }
+    if (!error.isEmpty()) {
+        AppMsgBox(error);
+        return;
+    }
+    if (!replica) {
+        AppMsgBox(QStringLiteral("The database you selected is not a remote database."));
+        return;
+    }
+    if (!RemoteDatabases::add(path))
+        AppMsgBox(QStringLiteral("The list of remote databases could not be written to %1.")
+                      .arg(QDir::toNativeSeparators(RemoteDatabases::iniPath())));
+    FillSyncList();
+}
+
+void frmVornick::removeRemote()
+{
+    // Only the registrations go: no database file is touched.
+    for (int i = 0; i < m_lstRemoteDBs->topLevelItemCount(); ++i)
+        if (QTreeWidgetItem* row = m_lstRemoteDBs->topLevelItem(i); row->isSelected())
+            if (!RemoteDatabases::remove(row->data(0, Qt::UserRole).toInt())) {
+                AppMsgBox(QStringLiteral("The list of remote databases could not be written to %1.")
+                              .arg(QDir::toNativeSeparators(RemoteDatabases::iniPath())));
+                break;
+            }
+    FillSyncList();
+}
+
+void frmVornick::showSyncMenu()
+{
+    m_mnSyncPopup->popup(m_cmdSync->mapToGlobal(QPoint(0, m_cmdSync->height())));
+}
+
+void frmVornick::viewSyncLog()
+{
+    OpenDocument(m_syncLogPath.isEmpty() ? setup::SyncLog::defaultPath() : m_syncLogPath);
+}
+
+void frmVornick::mnSync(int index)
+{
+    const std::optional<ConnectionSettings> settings = remoteMaster();
+    if (!settings)
+        return;
+    QList<QTreeWidgetItem*> rows;
+    QStringList paths;
+    for (int i = 0; i < m_lstRemoteDBs->topLevelItemCount(); ++i)
+        if (QTreeWidgetItem* row = m_lstRemoteDBs->topLevelItem(i); row->isSelected()) {
+            rows << row;
+            paths << row->text(0);
+        }
+    const auto password = [this](const ConnectionSettings& server) {
+        return setup::askServerPassword(server, this, QStringLiteral("Master Database"));
+    };
+    // The master is open for this run only, and checked before the last
+    // run's log is touched.
+    DBase master;
+    QString error;
+    HourglassOn();
+    if (!openMaster(master, *settings, password, &error)) {
+        HourglassOff();
+        AppMsgBox(QStringLiteral("The master database could not be opened: ") + error);
+        m_txtDB[5]->setFocus();
+        return;
+    }
+    if (setup::IsReplica(master)) {
+        HourglassOff();
+        AppMsgBox(remoteMasterText());
+        m_txtDB[5]->setFocus();
+        return;
+    }
+    setup::SyncLog log;
+    if (!log.open(m_syncLogPath.isEmpty() ? setup::SyncLog::defaultPath() : m_syncLogPath, &error)) {
+        HourglassOff();
+        AppMsgBox(error);
+        return;
+    }
+    log.preamble();
+    const SyncKind kind = index == 1 ? SyncKind::Import : index == 2 ? SyncKind::Export : SyncKind::Full;
+    SyncRun run;
+    {
+        // No event loop runs during the exchanges: each status is drawn as it is set.
+        m_tabs->setEnabled(false);
+        run = syncReplicas(master, paths, kind, log,
+                           [&](int row, const QString& status) {
+                               rows[row]->setText(1, status);
+                               m_lstRemoteDBs->viewport()->repaint();
+                           },
+                           password);
+        m_tabs->setEnabled(true);
+    }
+    log.close();
+    master.CloseDB();
+    HourglassOff();
+    const int exchanges = kind == SyncKind::Full && paths.size() != 1 ? int(paths.size()) * 2 : int(paths.size());
+    if (setup::askToViewSyncLog(run.conflicts, run.failed, exchanges))
+        viewSyncLog();
 }
 
 void frmVornick::readSettings()

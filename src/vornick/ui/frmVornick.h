@@ -1,5 +1,6 @@
 #pragma once
 
+#include "foundation/DBase.h"
 #include "vornick/OfficeArchive.h"
 #include "vornick/StagingOffice.h"
 
@@ -8,9 +9,11 @@
 #include <atomic>
 #include <functional>
 #include <memory>
+#include <optional>
 
 class QCheckBox;
 class QLabel;
+class QMenu;
 class QLineEdit;
 class QProgressBar;
 class QPushButton;
@@ -70,6 +73,21 @@ public:
         m_openOldOffice = std::move(open);
     }
 
+    /// Refills the list of registered replicas from remotedatabase.ini.
+    void FillSyncList();
+    /// Synchronises the master with the selected replicas: 0 fully, 1 their
+    /// changes into the master, 2 the master's into them.
+    void mnSync(int index);
+    QTreeWidget* lstRemoteDBs() const { return m_lstRemoteDBs; }
+    /// The pop-up menu of "Synchronize...".
+    QMenu* mnSyncPopup() const { return m_mnSyncPopup; }
+    /// Chooses the file of a replica: to save a new one (`save`) or an
+    /// existing one, starting at `start`; the empty text when none was
+    /// chosen. The file dialogs by default (tests put their choice here).
+    std::function<QString(bool save, const QString& start)> chooseReplicaFile;
+    /// Where the synchronisation log goes (tests); the user's data folder otherwise.
+    void setSyncLogPath(const QString& path) { m_syncLogPath = path; }
+
 signals:
     /// An operation has ended and its message was shown.
     void operationFinished();
@@ -104,6 +122,13 @@ private:
     /// Runs an upgrade's `work` in its own thread, its progress shown in the
     /// progress window; `done` is told the error text (empty on success).
     void startUpgrade(std::function<void(const UpgradeProgress&)> work, std::function<void(const QString&)> done);
+    void newRemote();
+    void addRemote();
+    void removeRemote();
+    void showSyncMenu();
+    void viewSyncLog();
+    /// The master the remote tab names; nullopt, after saying why, when none.
+    std::optional<ConnectionSettings> remoteMaster();
 
     QTabWidget* m_tabs = nullptr;
     QRadioButton* m_optBackup = nullptr;
@@ -120,6 +145,9 @@ private:
     QLabel* m_label5 = nullptr;
     QLabel* m_label4 = nullptr;
     QTreeWidget* m_lstRemoteDBs = nullptr;
+    QPushButton* m_cmdSync = nullptr;
+    QMenu* m_mnSyncPopup = nullptr;
+    QString m_syncLogPath;
     QPushButton* m_cmdCompress = nullptr;
     QPushButton* m_cmdEmpty = nullptr;
     QPushButton* m_cmdUpgrade = nullptr;

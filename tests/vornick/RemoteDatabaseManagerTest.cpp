@@ -1,0 +1,363 @@
+#include "VornickWindowFixture.h"
+#include "foundation/DocumentOpener.h"
+#include "foundation/Session.h"
+#include "setup/ChangeTracking.h"
+#include "setup/RemoteSync.h"
+#include "support/DbFixture.h"
+#include "support/Installation.h"
+#include "vornick/RemoteDatabases.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QMenu>
+#include <QPushButton>
+#include <QSqlQuery>
+#include <QTabWidget>
+#include <QTreeWidget>
+
+namespace tavrell::vornick {
+namespace {
+
+using test::ScriptedMessages;
+
+class RecordedUrls : public UrlOpener {
+public:
+    RecordedUrls() { setUrlOpener(this); }
+    ~RecordedUrls() override { setUrlOpener(nullptr); }
+    bool openUrl(const QUrl& url) override
+    {
+        opened << url;
+        return true;
+    }
+    QList<QUrl> opened;
+};
+
+QStringList surnames(const QString& path)
+{
+    DBase office;
+    QString error;
+    if (!office.openOffice(ConnectionSettings::sqlite(path), &error))
+        return {error};
+    QStringList names;
+    office.readRows(QStringLiteral("SELECT Surname FROM clients ORDER BY Surname"), {}, [&](QSqlQuery& q) {
+        while (q.next())
+            names << q.value(0).toString();
+    });
+    return names;
+}
+
+void addContact(const ConnectionSettings& settings, const QString& surname)
+{
+    DBase office;
+    QString error;
+    ASSERT_TRUE(office.openOffice(settings, &error)) << error.toStdString();
+    office.Execute(QStringLiteral("INSERT INTO clients (Surname) VALUES (?)"), {surname});
+}
+
+QString fileText(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+}
+
+/// The remote database manager's tab over the window's own installation,
+/// whose office (an SQLite file) is the master.
+class RemoteDatabaseManagerTest : public test::VornickWindowFixture {
+protected:
+    void SetUp() override
+    {
+        VornickWindowFixture::SetUp();
+        open();
+        window->findChild<QTabWidget*>(QStringLiteral("SSTab1"))->setCurrentIndex(3);
+        window->setSyncLogPath(dir.filePath(QStringLiteral("data/synclog.txt")));
+    }
+    QString replicaPath(int n) const { return dir.filePath(QStringLiteral("remote%1.db").arg(n)); }
+    void click(const char* name) { QTest::mouseClick(find<QPushButton>(name), Qt::LeftButton); }
+    QStringList listed() const
+    {
+        QStringList rows;
+        for (int i = 0; i < window->lstRemoteDBs()->topLevelItemCount(); ++i)
+            rows << window->lstRemoteDBs()->topLevelItem(i)->text(0);
+        return rows;
+    }
+    QStringList statuses() const
+    {
+        QStringList rows;
+        for (int i = 0; i < window->lstRemoteDBs()->topLevelItemCount(); ++i)
+            rows << window->lstRemoteDBs()->topLevelItem(i)->text(1);
+        return rows;
+    }
+    void selectAll() { window->lstRemoteDBs()->selectAll(); }
+    /// The file the next dialog of a replica file chooses, and what it was asked.
+    void chooseNext(const QString& path)
+    {
+        window->chooseReplicaFile = [this, path](bool save, const QString& start) {
+            asked << QStringLiteral("%1 %2").arg(save ? "save" : "open", start);
+            return path;
+        };
+    }
+    QStringList asked;
+};
+
+TEST_F(RemoteDatabaseManagerTest, ANewReplicaIsMadeMarkedRegisteredAndRecognisedAtLogon)
+{
+    chooseNext(replicaPath(1));
+    click("cmdNewRemote");
+    EXPECT_EQ(asked, QStringList{QStringLiteral("save ") + dir.filePath(QStringLiteral("remote.db"))});
+    EXPECT_EQ(messages.texts(), QStringList{QStringLiteral("Remote database created.")});
+    EXPECT_EQ(listed(), QStringList{replicaPath(1)});
+    EXPECT_EQ(QFile::permissions(replicaPath(1)) & 0x0077, QFileDevice::Permissions{});
+    EXPECT_EQ(QFile::permissions(RemoteDatabases::iniPath()) & 0x0077, QFileDevice::Permissions{});
+    EXPECT_EQ(IniFile(RemoteDatabases::iniPath()).read(QStringLiteral("RemoteDB1"), RemoteDatabases::Section),
+              replicaPath(1));
+    // The main program's logon finds a replica, with the master's rows and a key range of its own.
+    DBase replica;
+    QString error;
+    ASSERT_TRUE(replica.openOffice(ConnectionSettings::sqlite(replicaPath(1)), &error)) << error.toStdString();
+    Session session;
+    setup::LoadReplicaMark(replica, session);
+    EXPECT_TRUE(session.IsReplicaDatabase);
+    EXPECT_EQ(replica.scalar(QStringLiteral("SELECT count(*) FROM choices WHERE tag = ?"), {QStringLiteral("vornicktest")}).toInt(), 20);
+    ASSERT_TRUE(replica.keyRange());
+    EXPECT_GT(replica.keyRange()->start, setup::ChangeTracking::MasterKeyEnd);
+    DBase master;
+    ASSERT_TRUE(master.openOffice(ConnectionSettings::sqlite(office), &error));
+    EXPECT_TRUE(setup::ChangeTracking::isReplicable(master));
+    EXPECT_FALSE(setup::IsReplica(master));
+}
+
+TEST_F(RemoteDatabaseManagerTest, APathThatIsTheMasterOrAnOpenOfficeIsRefusedAndNothingDeleted)
+{
+    const QString inUse = dir.filePath(QStringLiteral("inuse.db"));
+    test::makeOffice(inUse, 3);
+    ASSERT_TRUE(test::deleteEntries(inUse, 1));
+    struct Case {
+        const char* name;
+        QString path;
+        const char* says;
+    } cases[] = {
+        {"the master", office, "cannot be the master database itself"},
+        {"the master by another spelling", dir.filePath(QStringLiteral("./office.db")), "cannot be the master database itself"},
+        {"an office in use", inUse, "is open in the program"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QByteArray before = test::fileBytes(c.path);
+        try {
+            CreateRemoteDB(ConnectionSettings::sqlite(office), c.path);
+            ADD_FAILURE() << "made";
+        } catch (const OfficeFileError& e) {
+            EXPECT_TRUE(e.text().contains(QLatin1String(c.says))) << e.text().toStdString();
+        }
+        EXPECT_EQ(test::fileBytes(c.path), before);
+    }
+    EXPECT_EQ(test::countEntries(office), 20);
+    EXPECT_TRUE(RemoteDatabases::registered().isEmpty());
+}
+
+TEST_F(RemoteDatabaseManagerTest, AFailureBeforeTheRenameLeavesNoFileNoRegistrationAndTheOldFile)
+{
+    QFile old(replicaPath(2));
+    ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+    old.write("the file the user chose to replace");
+    old.close();
+    const QStringList before = QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
+    for (const QString& path : {replicaPath(1), replicaPath(2)}) {
+        SCOPED_TRACE(path.toStdString());
+        EXPECT_THROW(CreateRemoteDB(ConnectionSettings::sqlite(office), path, {}, [](int percent) { return percent < 95; }),
+                     OfficeFileError);
+    }
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden), before);
+    EXPECT_EQ(test::fileBytes(replicaPath(2)), QByteArray("the file the user chose to replace"));
+    EXPECT_TRUE(RemoteDatabases::registered().isEmpty());
+}
+
+TEST_F(RemoteDatabaseManagerTest, AddRemoteTakesAReplicaOnlyAndRemoveKeepsTheFiles)
+{
+    CreateRemoteDB(ConnectionSettings::sqlite(office), replicaPath(1));
+    window->FillSyncList();
+    struct Case {
+        const char* name;
+        QString path;
+        QStringList messages;
+        QStringList rows;
+    } cases[] = {
+        {"an ordinary office", office, {QStringLiteral("The database you selected is not a remote database.")},
+         {replicaPath(1)}},
+        {"a replica again", replicaPath(1), {}, {replicaPath(1), replicaPath(1)}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        messages.clear();
+        chooseNext(c.path);
+        click("cmdAddRemote");
+        EXPECT_EQ(messages.texts(), c.messages);
+        EXPECT_EQ(listed(), c.rows);
+    }
+    selectAll();
+    click("cmdRemoveRemote");
+    EXPECT_TRUE(listed().isEmpty());
+    EXPECT_TRUE(QFileInfo::exists(replicaPath(1)));
+    EXPECT_TRUE(fileText(RemoteDatabases::iniPath()).contains(QStringLiteral("RemoteDB1=\n")));
+}
+
+TEST_F(RemoteDatabaseManagerTest, RegistrationsTakeTheLowestFreeNumberAndShowUpTo300)
+{
+    for (int n = 1; n <= 3; ++n)
+        ASSERT_TRUE(RemoteDatabases::add(replicaPath(n)));
+    ASSERT_TRUE(IniFile(RemoteDatabases::iniPath()).write(QStringLiteral("RemoteDB301"), RemoteDatabases::Section,
+                                                           QStringLiteral("/far/away.db")));
+    EXPECT_EQ(RemoteDatabases::GetNextIndex(), 4);
+    ASSERT_TRUE(RemoteDatabases::remove(2));
+    EXPECT_EQ(RemoteDatabases::GetNextIndex(), 2);
+    window->FillSyncList();
+    EXPECT_EQ(listed(), (QStringList{replicaPath(1), replicaPath(3)}));
+    EXPECT_EQ(window->lstRemoteDBs()->topLevelItem(1)->data(0, Qt::UserRole).toInt(), 3);
+    // A long path reads back whole.
+    const QString longPath = dir.filePath(QString(150, u'x') + QStringLiteral(".db"));
+    ASSERT_TRUE(RemoteDatabases::add(longPath));
+    EXPECT_EQ(RemoteDatabases::registered()[1].path, longPath);
+}
+
+TEST_F(RemoteDatabaseManagerTest, AFullRunOverThreeReplicasConvergesAfterTwoPasses)
+{
+    for (int n = 1; n <= 3; ++n)
+        CreateRemoteDB(ConnectionSettings::sqlite(office), replicaPath(n));
+    window->FillSyncList();
+    for (int n = 1; n <= 3; ++n)
+        addContact(ConnectionSettings::sqlite(replicaPath(n)), QStringLiteral("Remote%1").arg(n));
+    addContact(ConnectionSettings::sqlite(office), QStringLiteral("Office"));
+    selectAll();
+    // The pop-up menu offers the full run as its default.
+    click("cmdSync");
+    ASSERT_TRUE(window->mnSyncPopup()->isVisible());
+    EXPECT_EQ(window->mnSyncPopup()->defaultAction()->text(), QStringLiteral("&Synchronize Selected Database(s)"));
+    window->mnSyncPopup()->defaultAction()->trigger();
+    window->mnSyncPopup()->hide();
+    EXPECT_EQ(messages.texts(), QStringList{QStringLiteral("Synchronization finished.  No conflicts occurred.")});
+    EXPECT_EQ(statuses(), (QStringList(3, QStringLiteral("Done."))));
+    const QStringList all{QStringLiteral("Office"), QStringLiteral("Remote1"), QStringLiteral("Remote2"), QStringLiteral("Remote3")};
+    EXPECT_EQ(surnames(office), all);
+    for (int n = 1; n <= 3; ++n)
+        EXPECT_EQ(surnames(replicaPath(n)), all) << n;
+    // Four blocks a replica: in, then out, for each.
+    const QString log = fileText(dir.filePath(QStringLiteral("data/synclog.txt")));
+    EXPECT_EQ(log.count(QStringLiteral("Synchronization Log for Remote Import from ")), 3);
+    EXPECT_EQ(log.count(QStringLiteral("Synchronization Log for Remote Export from ")), 3);
+    EXPECT_LT(log.indexOf(replicaPath(3) + QStringLiteral(" to ")), log.indexOf(QStringLiteral("Remote Export")));
+}
+
+TEST_F(RemoteDatabaseManagerTest, StatusesOfTheTwoPassesAndAVanishedReplicaLoggedWhileTheOthersGoOn)
+{
+    for (int n = 1; n <= 3; ++n)
+        CreateRemoteDB(ConnectionSettings::sqlite(office), replicaPath(n));
+    addContact(ConnectionSettings::sqlite(replicaPath(1)), QStringLiteral("Remote1"));
+    addContact(ConnectionSettings::sqlite(replicaPath(3)), QStringLiteral("Remote3"));
+    ASSERT_TRUE(QFile::remove(replicaPath(2)));
+    DBase master;
+    QString error;
+    ASSERT_TRUE(master.openOffice(ConnectionSettings::sqlite(office), &error));
+    setup::SyncLog log;
+    ASSERT_TRUE(log.open(dir.filePath(QStringLiteral("data/synclog.txt")), &error));
+    QStringList told;
+    const SyncRun run = syncReplicas(master, {replicaPath(1), replicaPath(2), replicaPath(3)}, SyncKind::Full, log,
+                                     [&](int row, const QString& status) { told << QStringLiteral("%1 %2").arg(row).arg(status); });
+    log.close();
+    EXPECT_EQ(run.failed, 1);
+    EXPECT_EQ(run.conflicts, 0);
+    EXPECT_EQ(told, (QStringList{"0 Syncing to Master...", "0 Waiting...", "1 Syncing to Master...", "1 Failed.",
+                                 "2 Syncing to Master...", "2 Waiting...", "0 Syncing to Remote...", "0 Done.",
+                                 "2 Syncing to Remote...", "2 Done."}));
+    EXPECT_EQ(messages.texts().size(), 1);
+    EXPECT_TRUE(messages.texts().value(0).contains(QStringLiteral("does not exist"))) << messages.texts().join(" / ").toStdString();
+    EXPECT_TRUE(fileText(log.path()).contains(QStringLiteral("Synchronization with %1 failed: ").arg(replicaPath(2))));
+    const QStringList both{QStringLiteral("Remote1"), QStringLiteral("Remote3")};
+    EXPECT_EQ(surnames(replicaPath(1)), both);
+    EXPECT_EQ(surnames(replicaPath(3)), both);
+    // The run's end says the failure and offers the log.
+    messages.clear();
+    RecordedUrls urls;
+    messages.answer(vbYes);
+    EXPECT_TRUE(setup::askToViewSyncLog(run.conflicts, run.failed, 5));
+    EXPECT_EQ(messages.texts(), QStringList{QStringLiteral("Synchronization finished.  1 of 5 synchronization(s) failed.  "
+                                                           "Would you like to view the log file now?")});
+}
+
+TEST_F(RemoteDatabaseManagerTest, ClosingMessagesAndARemoteMasterRefused)
+{
+    CreateRemoteDB(ConnectionSettings::sqlite(office), replicaPath(1));
+    window->FillSyncList();
+    RecordedUrls urls;
+    // No row selected: the preamble alone, no conflicts.
+    window->mnSync(0);
+    EXPECT_EQ(messages.texts(), QStringList{QStringLiteral("Synchronization finished.  No conflicts occurred.")});
+    const QString logPath = dir.filePath(QStringLiteral("data/synclog.txt"));
+    EXPECT_FALSE(fileText(logPath).contains(QStringLiteral("Synchronization Log for")));
+
+    // One replica, fully: a conflict, the question, the log opened on Yes.
+    {
+        DBase master;
+        QString error;
+        ASSERT_TRUE(master.openOffice(ConnectionSettings::sqlite(office), &error));
+        master.Execute(QStringLiteral("UPDATE choices SET Descrpn = ? WHERE tag = ? AND idx = 1"),
+                       {QStringLiteral("Office"), QStringLiteral("vornicktest")});
+        DBase replica;
+        ASSERT_TRUE(replica.openOffice(ConnectionSettings::sqlite(replicaPath(1)), &error));
+        replica.Execute(QStringLiteral("UPDATE choices SET Descrpn = ? WHERE tag = ? AND idx = 1"),
+                        {QStringLiteral("Remote"), QStringLiteral("vornicktest")});
+    }
+    messages.clear();
+    messages.answer(vbYes);
+    window->lstRemoteDBs()->topLevelItem(0)->setSelected(true);
+    window->mnSync(0);
+    EXPECT_EQ(messages.texts(), QStringList{QStringLiteral("Synchronization finished.  1 conflict(s) occurred.  Would you "
+                                                           "like to view the conflict log file now?")});
+    EXPECT_EQ(statuses(), QStringList{QStringLiteral("Done.")});
+    ASSERT_EQ(urls.opened.size(), 1);
+    EXPECT_EQ(urls.opened[0].toLocalFile(), logPath);
+    EXPECT_TRUE(fileText(logPath).contains(QStringLiteral("Synchronization Log for Remote Sync between ")));
+
+    // A replica named as the master.
+    messages.clear();
+    window->txtDB(5)->setText(replicaPath(1));
+    window->mnSync(1);
+    EXPECT_EQ(messages.texts(), QStringList{remoteMasterText()});
+}
+
+/// A master on the engine under test: a server master's replica is filled
+/// row by row, a file master's copied whole.
+class RemoteDatabaseEngineTest : public test::DbTest {};
+
+TEST_P(RemoteDatabaseEngineTest, AReplicaOfTheMasterExchangesBothWays)
+{
+    test::Installation installation(tempPath(QStringLiteral("installation")));
+    QDir().mkpath(tempPath(QStringLiteral("installation")));
+    const QString replica = tempPath(QStringLiteral("remote.db"));
+    db().Execute(QStringLiteral("INSERT INTO clients (Surname) VALUES (?)"), {QStringLiteral("Before")});
+    CreateRemoteDB(settings(), replica);
+    ASSERT_EQ(RemoteDatabases::registered().size(), 1);
+    EXPECT_EQ(surnames(replica), QStringList{QStringLiteral("Before")});
+    addContact(settings(), QStringLiteral("Office"));
+    addContact(ConnectionSettings::sqlite(replica), QStringLiteral("Remote"));
+
+    DBase master;
+    QString error;
+    ASSERT_TRUE(master.openOffice(settings(), &error)) << error.toStdString();
+    setup::SyncLog log;
+    ASSERT_TRUE(log.open(tempPath(QStringLiteral("synclog.txt")), &error));
+    ScriptedMessages messages;
+    const SyncRun run = syncReplicas(master, {replica}, SyncKind::Full, log);
+    EXPECT_EQ(run.failed, 0) << messages.texts().join(" / ").toStdString();
+    const QStringList all{QStringLiteral("Before"), QStringLiteral("Office"), QStringLiteral("Remote")};
+    EXPECT_EQ(surnames(replica), all);
+    QStringList names;
+    master.readRows(QStringLiteral("SELECT Surname FROM clients ORDER BY Surname"), {}, [&](QSqlQuery& q) {
+        while (q.next())
+            names << q.value(0).toString();
+    });
+    EXPECT_EQ(names, all);
+}
+TAVRELL_BOTH_ENGINES(RemoteDatabaseEngineTest);
+
+} // namespace
+} // namespace tavrell::vornick
