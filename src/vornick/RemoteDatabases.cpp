@@ -66,7 +66,7 @@ bool remove(int number)
 
 namespace {
 
-QString shown(const QString& path)
+QString shownPath(const QString& path)
 {
     return QDir::toNativeSeparators(path);
 }
@@ -105,7 +105,7 @@ std::optional<ConnectionSettings> masterSettings(const QString& typed)
 bool openMaster(DBase& master, ConnectionSettings settings, const PasswordSource& password, QString* error)
 {
     if (settings.engine == Engine::SQLite && !QFileInfo(settings.path).isFile()) {
-        *error = QStringLiteral("The database %1 does not exist.").arg(shown(settings.path));
+        *error = QStringLiteral("The database %1 does not exist.").arg(shownPath(settings.path));
         return false;
     }
     if (settings.engine == Engine::PostgreSQL && settings.password.isEmpty() && password) {
@@ -148,7 +148,7 @@ void CreateRemoteDB(const ConnectionSettings& master, const QString& replicaPath
         if (sessions > 0)
             throw OfficeFileError(QStringLiteral("The database %1 is open in the program.  A remote database cannot "
                                                  "replace it.")
-                                      .arg(shown(target)));
+                                      .arg(shownPath(target)));
     }
     const auto stopped = [&](int percent) { return progress && !progress(percent); };
 
@@ -193,11 +193,11 @@ void CreateRemoteDB(const ConnectionSettings& master, const QString& replicaPath
         throw OfficeFileError(QStringLiteral("The operation was stopped; no remote database was made."));
     QFile::setPermissions(made, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     if (!replaceFile(made, target, &error))
-        throw OfficeFileError(QStringLiteral("The remote database could not be put at %1: %2").arg(shown(target), error));
+        throw OfficeFileError(QStringLiteral("The remote database could not be put at %1: %2").arg(shownPath(target), error));
     if (!RemoteDatabases::add(target))
         throw OfficeFileError(QStringLiteral("The remote database %1 was created, but it could not be added to the list: "
                                              "%2 could not be written.  Add it with \"Add Existing Remote DB to List...\".")
-                                  .arg(shown(target), shown(RemoteDatabases::iniPath())));
+                                  .arg(shownPath(target), shownPath(RemoteDatabases::iniPath())));
 }
 
 SyncRun syncReplicas(DBase& master, const QStringList& paths, SyncKind kind, setup::SyncLog& log,
