@@ -152,19 +152,42 @@ std::optional<ChartValues> reportChartValues(ReportChartData& chart, int point)
 {
     if (chart.points().isEmpty())
         return std::nullopt;
+    const double divisor = chart.Divisor > 0 ? chart.Divisor : 1;
     ChartValues result;
-    ChartSeriesValues series;
-    if (point < 0) {
-        chart.GetPoints(series.values, result.labels);
-        chart.clearPoints();
-    } else {
-        const auto& points = chart.points();
-        const auto& p = point < points.size() ? points[point] : points.last();
-        series.values.append(p.value);
-        result.labels.append(p.label);
+    result.series.resize(size_t(1 + chart.MoreSeries.size()));
+    result.series[0].label = chart.SeriesLabel;
+    for (qsizetype s = 0; s < chart.MoreSeries.size(); ++s)
+        result.series[size_t(s + 1)].label = chart.MoreSeries[s].Label;
+    // The labels are the first series'; each further series has one value a
+    // point, in the order its points came.
+    QList<QList<double>> values(qsizetype(result.series.size()));
+    QStringList labels;
+    for (const ReportChartData::Point& p : chart.points()) {
+        if (p.series < 0 || p.series >= values.size())
+            continue;
+        values[p.series].append(p.value / divisor);
+        if (p.series == 0)
+            labels.append(p.label);
     }
-    result.series.push_back(std::move(series));
-    result.axisMax = chart.MaxValue();
+    if (point < 0) {
+        chart.clearPoints();
+        result.labels = labels;
+        for (size_t s = 0; s < result.series.size(); ++s)
+            result.series[s].values = values[qsizetype(s)];
+    } else {
+        const auto at = [point](qsizetype count) { return point < count ? qsizetype(point) : count - 1; };
+        if (!labels.isEmpty())
+            result.labels.append(labels[at(labels.size())]);
+        for (size_t s = 0; s < result.series.size(); ++s)
+            if (!values[qsizetype(s)].isEmpty())
+                result.series[s].values.append(values[qsizetype(s)][at(values[qsizetype(s)].size())]);
+    }
+    // A further series with fewer points than the first is drawn with 0 for those it lacks.
+    const qsizetype points = result.series[0].values.size();
+    for (ChartSeriesValues& s : result.series)
+        while (s.values.size() < points)
+            s.values.append(0);
+    result.axisMax = chart.MaxValue() / divisor;
     return result;
 }
 

@@ -25,12 +25,14 @@ public:
         drawing.setChart(&control);
         drawing.setToolBar(false);
         drawing.setChartType(m_row.ChartType);
-        drawing.setShowLegend(m_row.ShowLegend);
+        // Several series cannot be told apart without their names.
+        drawing.setShowLegend(m_row.ShowLegend || values.series.size() > 1);
         drawing.setVertGrid(m_row.VGrid);
         drawing.setHorzGrid(m_row.HGrid);
         drawing.setThreeD(m_row.ThreeD);
         drawing.ShowTitles = m_row.ShowDescriptions;
         drawing.TopTitle = m_row.DataDesc;
+        drawing.LeftTitle = chartDivisorTitle(m_row.ChartDivisor);
         drawing.ShowValues(values, 0xFFFFFF);
         return control.picture(pixels);
     }
