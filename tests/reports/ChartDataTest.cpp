@@ -115,7 +115,9 @@ TEST(ChartPointsTest, FurtherSeriesAreDrawnBesideTheFirstAndEveryValueByTheDivis
     for (const Case& c : cases) {
         ReportChartData chart;
         chart.SeriesLabel = QStringLiteral("Account");
-        chart.MoreSeries = {{.DataField = QStringLiteral("p.index"), .Label = QStringLiteral("Index"), .ReportControl = {}}};
+        chart.MoreSeries = {{.DataField = QStringLiteral("p.index"), .Label = QStringLiteral("Index"),
+                             .ReportControl = QStringLiteral("dbField1")},
+                            {.DataField = QStringLiteral("p.gone"), .Label = QStringLiteral("Gone"), .ReportControl = {}}};
         chart.Divisor = 1000;
         // One point of each series a line, as the line's controls are filled.
         chart.AddPoint(1500, QStringLiteral("Jan"), 0);
@@ -124,7 +126,7 @@ TEST(ChartPointsTest, FurtherSeriesAreDrawnBesideTheFirstAndEveryValueByTheDivis
         chart.AddPoint(1250, QStringLiteral("Feb"), 1);
         const auto values = reportChartValues(chart, c.point);
         ASSERT_TRUE(values) << c.name;
-        ASSERT_EQ(values->series.size(), 2u) << c.name;
+        ASSERT_EQ(values->series.size(), 2u) << c.name << ": a series left unbound is not drawn";
         EXPECT_EQ(values->labels, c.labels) << c.name;
         EXPECT_EQ(values->series[0].label, QStringLiteral("Account"));
         EXPECT_EQ(values->series[1].label, QStringLiteral("Index"));

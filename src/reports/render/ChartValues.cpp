@@ -154,19 +154,25 @@ std::optional<ChartValues> reportChartValues(ReportChartData& chart, int point)
         return std::nullopt;
     const double divisor = chart.Divisor > 0 ? chart.Divisor : 1;
     ChartValues result;
-    result.series.resize(size_t(1 + chart.MoreSeries.size()));
-    result.series[0].label = chart.SeriesLabel;
-    for (qsizetype s = 0; s < chart.MoreSeries.size(); ++s)
-        result.series[size_t(s + 1)].label = chart.MoreSeries[s].Label;
+    // The first series, then each further one that is bound (one the report
+    // does not show was left out when the chart was bound).
+    QList<qsizetype> drawnAs = {0};
+    result.series.push_back({chart.SeriesLabel, {}});
+    for (const ReportChartData::Series& s : chart.MoreSeries) {
+        drawnAs.append(s.ReportControl.isEmpty() ? -1 : qsizetype(result.series.size()));
+        if (!s.ReportControl.isEmpty())
+            result.series.push_back({s.Label, {}});
+    }
     // The labels are the first series'; each further series has one value a
     // point, in the order its points came.
     QList<QList<double>> values(qsizetype(result.series.size()));
     QStringList labels;
     for (const ReportChartData::Point& p : chart.points()) {
-        if (p.series < 0 || p.series >= values.size())
+        const qsizetype at = p.series >= 0 && p.series < drawnAs.size() ? drawnAs[p.series] : -1;
+        if (at < 0)
             continue;
-        values[p.series].append(p.value / divisor);
-        if (p.series == 0)
+        values[at].append(p.value / divisor);
+        if (at == 0)
             labels.append(p.label);
     }
     if (point < 0) {
