@@ -452,11 +452,15 @@ TEST_P(ChartPropertiesTest, AChartDrawsFurtherSeriesInThousandsAndKeepsThemWhenS
     ReportDesign& c = canvasWithFields();
     QStringList divisors;
     QStringList series;
+    QStringList offeredBeside;
     m_steps << [&](frmRptCtlConfig& d) {
         divisors = entries(d.cmbDivisor);
         for (int i = 0; i < d.lstSeries->count(); ++i)
             series << d.lstSeries->item(i)->text();
         d.cmbGraphField->setCurrentIndex(d.cmbGraphField->findText(QStringLiteral("Balance")));
+        for (int i = 0; i < d.lstSeries->count(); ++i)
+            if (d.lstSeries->item(i)->flags() & Qt::ItemIsEnabled)
+                offeredBeside << d.lstSeries->item(i)->text();
         d.cmbLegendField->setCurrentIndex(d.cmbLegendField->findText(QStringLiteral("State")));
         d.cmbDivisor->setCurrentIndex(d.cmbDivisor->findText(QStringLiteral("Thousands")));
         // Ticking the field to chart adds nothing: it is the first series.
@@ -471,6 +475,7 @@ TEST_P(ChartPropertiesTest, AChartDrawsFurtherSeriesInThousandsAndKeepsThemWhenS
     ASSERT_NE(chart, nullptr);
     EXPECT_EQ(divisors, (QStringList{"Units", "Thousands", "Millions"}));
     EXPECT_EQ(series, (QStringList{"Balance", "Sum of Balance"}));
+    EXPECT_EQ(offeredBeside, (QStringList{"Sum of Balance"})) << "the field to chart is not offered beside itself";
     const ReportControl expected = [&] {
         ReportControl e = chart->settings();
         e.ChartDivisor = 1000;

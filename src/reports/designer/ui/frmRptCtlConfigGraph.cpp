@@ -349,6 +349,14 @@ void frmRptCtlConfig::graphFieldChosen(int index)
     m_chartDesc = cmbGraphField->itemText(index);
     m_chartData = m_chartFieldData[index];
     lblNoChartField->hide();
+    // The field to chart is the first series: it cannot be a further one.
+    for (int i = 0; i < lstSeries->count(); ++i) {
+        QListWidgetItem* item = lstSeries->item(i);
+        const bool charted = item->data(Qt::UserRole).toString() == m_chartData;
+        item->setFlags(charted ? item->flags() & ~Qt::ItemIsEnabled : item->flags() | Qt::ItemIsEnabled);
+        if (charted)
+            item->setCheckState(Qt::Unchecked);
+    }
     design::chartFieldTitles(m_titles, m_chartDesc, m_chartData,
                              [this](const QString& alias, const QString& field) { return describe(alias, field); });
     const bool legend = !design::isSummaryChartField(m_chartDesc);
