@@ -148,10 +148,12 @@ public:
         } else {
             percent = targetPercent(m_entries[entry].target);
             const Currency held = m_held[size_t(entry)];
-            // The share of the entry is its held value over the total: above
-            // 0 when both have one sign.
-            const bool hasShare = (held > Currency() && m_total > Currency()) || (held < Currency() && m_total < Currency());
-            needed = hasShare ? targetAmount(percent, m_total) - held : -held;
+            // With a positive total every entry is set against its share of
+            // it, also one whose lines are worth nothing or less: they still
+            // need the whole of their target bought. Only a total that is not
+            // positive leaves no target to reach, so the lines are undone.
+            const bool hasTarget = m_total > Currency() || (held < Currency() && m_total < Currency());
+            needed = hasTarget ? targetAmount(percent, m_total) - held : -held;
         }
         write(rc, QStringLiteral("model.target"), entry < 0 ? 0.0 : percent.toDouble());
         write(rc, QStringLiteral("model.cash_needed"), QVariant::fromValue(needed));

@@ -699,8 +699,10 @@ QList<TableDef> officeTables()
     // Underline; a sort level its level in Alignment, field type in SectionID
     // and direction in Borders; a chart its chart type in Alignment, ThreeD in
     // BOLD, legend in Italics, titles in Borders, grids in Underline and
-    // Strikethrough, label field in text, companion section in TopBorderstyle
-    // and description in FontName. Lengths are whole twips, margins inches,
+    // Strikethrough, label field in text (followed, for a chart of several
+    // series, by a line with the first series' name and a line "data: name"
+    // a further series), companion section in TopBorderstyle, divisor in
+    // BottomBorderstyle (0 or Null: 1) and description in FontName. Lengths are whole twips, margins inches,
     // colours RGB with red in the low byte. The font texts are
     // "name,size,stylebits,colour". reportsdef and rptcntlsdef hold the
     // factory copies in the same shape.

@@ -179,20 +179,42 @@ TEST_P(ModelComparisonTest, ProductTypesAndSectorsGroupByTheirCodes)
 {
     if (IsSkipped() || HasFatalFailure())
         return;
-    target(ModelLevel::ProductType, "1", 25);
-    target(ModelLevel::ProductType, "3", 75);
-    ScriptedMessages messages;
-    ReportRun run(modelRun());
-    ASSERT_TRUE(run.Start(code(ReportGroupKind::Portfolio),
-                          modelReport(ModelByProductTypeKind, PortfolioDisplayKind::AggregatesByProduct),
-                          parameters({accountPat, accountSam})));
-    QStringList rows = modelRows(*run.ReportData());
-    QStringList holdings = rows.mid(0, 3);
-    std::sort(holdings.begin(), holdings.end());
-    // Stocks: 125.00 wanted less 200.00 held; bonds: 375.00 less 300.00.
-    EXPECT_EQ(holdings, (QStringList{"P-1|ACME|25|-75.00", "P-1|FIXED|75|75.00", "S-1|ACME|25|-75.00"}));
-    // Targets adding up to 100: "Unspecified" has none and no row.
-    EXPECT_EQ(rows.size(), 5);
+    struct Case {
+        const char* name;
+        double stocks;
+        double bonds;
+        QStringList holdings;
+        QStringList cashAndDebt;
+    };
+    const Case cases[] = {
+        // Stocks: 125.00 wanted less 200.00 held; bonds: 375.00 less 300.00.
+        // Targets adding up to 100: "Unspecified" has none and no row.
+        {"targets adding up to 100", 25, 75, {"P-1|ACME|25|-75.00", "P-1|FIXED|75|75.00", "S-1|ACME|25|-75.00"},
+         {"P-1|Cash|0|0.00", "P-1|Debt|0|0.00"}},
+        // 50 % left "Unspecified", which only the cash and debt lines (no
+        // product type, worth 0.00) fall to: 50 % of 500.00 is still to be
+        // bought, as for an entry nothing matches at all.
+        {"an entry holding only lines worth nothing", 25, 25,
+         {"P-1|ACME|25|-75.00", "P-1|FIXED|25|-175.00", "S-1|ACME|25|-75.00"},
+         {"P-1|Cash|50|250.00", "P-1|Debt|50|250.00"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        db().Execute("DELETE FROM modeling");
+        target(ModelLevel::ProductType, "1", c.stocks);
+        target(ModelLevel::ProductType, "3", c.bonds);
+        ScriptedMessages messages;
+        ReportRun run(modelRun());
+        ASSERT_TRUE(run.Start(code(ReportGroupKind::Portfolio),
+                              modelReport(ModelByProductTypeKind, PortfolioDisplayKind::AggregatesByProduct),
+                              parameters({accountPat, accountSam})));
+        QStringList rows = modelRows(*run.ReportData());
+        ASSERT_EQ(rows.size(), 5);
+        QStringList holdings = rows.mid(0, 3);
+        std::sort(holdings.begin(), holdings.end());
+        EXPECT_EQ(holdings, c.holdings);
+        EXPECT_EQ(rows.mid(3), c.cashAndDebt);
+    }
 }
 
 TEST_P(ModelComparisonTest, ACancelledObjectiveEndsTheReportWithoutData)

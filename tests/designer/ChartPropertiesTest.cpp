@@ -16,6 +16,7 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTest>
@@ -442,6 +443,78 @@ TEST_P(ChartPropertiesTest, AChartIsAddedWithItsChartDialogAndACancelTakesItAway
                           {c.document().rpt()->id()})
                   .toInt(),
               1);
+}
+
+TEST_P(ChartPropertiesTest, AChartDrawsFurtherSeriesInThousandsAndKeepsThemWhenStored)
+{
+    if (IsSkipped() || HasFatalFailure())
+        return;
+    ReportDesign& c = canvasWithFields();
+    QStringList divisors;
+    QStringList series;
+    QStringList offeredBeside;
+    m_steps << [&](frmRptCtlConfig& d) {
+        divisors = entries(d.cmbDivisor);
+        for (int i = 0; i < d.lstSeries->count(); ++i)
+            series << d.lstSeries->item(i)->text();
+        d.cmbGraphField->setCurrentIndex(d.cmbGraphField->findText(QStringLiteral("Balance")));
+        for (int i = 0; i < d.lstSeries->count(); ++i)
+            if (d.lstSeries->item(i)->flags() & Qt::ItemIsEnabled)
+                offeredBeside << d.lstSeries->item(i)->text();
+        d.cmbLegendField->setCurrentIndex(d.cmbLegendField->findText(QStringLiteral("State")));
+        d.cmbDivisor->setCurrentIndex(d.cmbDivisor->findText(QStringLiteral("Thousands")));
+        // Ticking the field to chart adds nothing: it is the first series.
+        for (const QString& name : {QStringLiteral("Sum of Balance"), QStringLiteral("Balance")}) {
+            d.lstSeries->setCurrentRow(int(series.indexOf(name)));
+            QTest::keyClick(d.lstSeries, Qt::Key_Space);
+        }
+    };
+    c.SelectSection(0);
+    c.tbAddChart();
+    ReportControlWidget* chart = c.control(4);
+    ASSERT_NE(chart, nullptr);
+    EXPECT_EQ(divisors, (QStringList{"Units", "Thousands", "Millions"}));
+    EXPECT_EQ(series, (QStringList{"Balance", "Sum of Balance"}));
+    EXPECT_EQ(offeredBeside, (QStringList{"Sum of Balance"})) << "the field to chart is not offered beside itself";
+    const ReportControl expected = [&] {
+        ReportControl e = chart->settings();
+        e.ChartDivisor = 1000;
+        e.SeriesLabel = QStringLiteral("Balance");
+        e.ChartSeries = {{QStringLiteral("SUM({clients.Balance})"), QStringLiteral("Sum of Balance")}};
+        return e;
+    }();
+    EXPECT_EQ(chart->settings(), expected);
+
+    // Opened again, the dialog shows them; stored and read back, they stand.
+    QString shownDivisor;
+    QStringList ticked;
+    m_steps << [&](frmRptCtlConfig& d) {
+        shownDivisor = d.cmbDivisor->currentText();
+        for (int i = 0; i < d.lstSeries->count(); ++i)
+            if (d.lstSeries->item(i)->checkState() == Qt::Checked)
+                ticked << d.lstSeries->item(i)->text();
+    };
+    QTest::mouseDClick(chart, Qt::LeftButton, {}, {3, 3});
+    EXPECT_EQ(shownDivisor, QStringLiteral("Thousands"));
+    EXPECT_EQ(ticked, (QStringList{"Sum of Balance"})) << "the field to chart is no further series";
+    EXPECT_EQ(chart->settings(), expected);
+    m_propertyAnswers << QStringLiteral("Two series");
+    ASSERT_TRUE(c.tbSave());
+    ReportDef stored(db());
+    stored.Load(*db().OpenRecordset(QStringLiteral("SELECT * FROM reports WHERE id = ?"), {c.document().rpt()->id()}));
+    const int count = stored.StartLoad();
+    ReportControl read;
+    for (int i = 0; i < count; ++i, stored.NextControl()) {
+        ReportControl one;
+        stored.GetControl(one);
+        if (one.ControlType == ReportControlKind::Chart)
+            read = one;
+    }
+    stored.LoadDone();
+    EXPECT_EQ(read.ChartDivisor, 1000);
+    EXPECT_EQ(read.SeriesLabel, expected.SeriesLabel);
+    EXPECT_EQ(read.ChartSeries, expected.ChartSeries);
+    EXPECT_EQ(read.ChartGroup, QStringLiteral("clients.State"));
 }
 
 TEST_P(ChartPropertiesTest, AChartAmongSeveralControlsIsEditedLikeTheOthers)

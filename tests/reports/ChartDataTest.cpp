@@ -105,6 +105,47 @@ TEST(ChartPointsTest, ReportChartsDrawAllPointsOrOne)
     EXPECT_FALSE(reportChartValues(empty, -1)) << "no points: nothing is drawn";
 }
 
+TEST(ChartPointsTest, FurtherSeriesAreDrawnBesideTheFirstAndEveryValueByTheDivisor)
+{
+    struct Case { const char* name; int point; QStringList labels; QList<double> first; QList<double> index; };
+    const Case cases[] = {
+        {"all", -1, {"Jan", "Feb"}, {1.5, 2}, {0.5, 1.25}},
+        {"the second line's", 1, {"Feb"}, {2}, {1.25}},
+    };
+    for (const Case& c : cases) {
+        ReportChartData chart;
+        chart.SeriesLabel = QStringLiteral("Account");
+        chart.MoreSeries = {{.DataField = QStringLiteral("p.index"), .Label = QStringLiteral("Index"),
+                             .ReportControl = QStringLiteral("dbField1")},
+                            {.DataField = QStringLiteral("p.gone"), .Label = QStringLiteral("Gone"), .ReportControl = {}}};
+        chart.Divisor = 1000;
+        // One point of each series a line, as the line's controls are filled.
+        chart.AddPoint(1500, QStringLiteral("Jan"), 0);
+        chart.AddPoint(500, QStringLiteral("Jan"), 1);
+        chart.AddPoint(2000, QStringLiteral("Feb"), 0);
+        chart.AddPoint(1250, QStringLiteral("Feb"), 1);
+        const auto values = reportChartValues(chart, c.point);
+        ASSERT_TRUE(values) << c.name;
+        ASSERT_EQ(values->series.size(), 2u) << c.name << ": a series left unbound is not drawn";
+        EXPECT_EQ(values->labels, c.labels) << c.name;
+        EXPECT_EQ(values->series[0].label, QStringLiteral("Account"));
+        EXPECT_EQ(values->series[1].label, QStringLiteral("Index"));
+        EXPECT_EQ(values->series[0].values, c.first) << c.name << ": " << joined(values->series[0].values);
+        EXPECT_EQ(values->series[1].values, c.index) << c.name << ": " << joined(values->series[1].values);
+        EXPECT_EQ(values->axisMax, 2.0) << c.name << ": the axis in thousands too";
+    }
+    // The row that opened the next group keeps back one point of each series.
+    ReportChartData chart;
+    chart.MoreSeries = {{.DataField = QStringLiteral("p.index"), .Label = QStringLiteral("Index"), .ReportControl = {}}};
+    chart.AddPoint(1, QStringLiteral("a"), 0);
+    chart.AddPoint(2, QStringLiteral("a"), 1);
+    chart.AddPoint(3, QStringLiteral("b"), 0);
+    chart.AddPoint(4, QStringLiteral("b"), 1);
+    const QList<ReportChartData::Point> held = chart.TakeLastPoints();
+    EXPECT_EQ(held, (QList<ReportChartData::Point>{{3, QStringLiteral("b"), 0}, {4, QStringLiteral("b"), 1}}));
+    EXPECT_EQ(chart.points().size(), 2);
+}
+
 TEST(ChartItemsTest, ItemsAreToldApartByTheirKeys)
 {
     const QStringList columns = {"accounts.id", "t.amount", "t.name"};

@@ -569,7 +569,8 @@ QList<FactoryCheck> performanceChecks()
                        column("perfmonthlyirr.compindex_irr", 1000, "Index IRR"),
                        column("perfmonthlyirr.compindex_twr", 1000, "Index TWR")};
     monthly.chart = LayoutChart{.kind = ReportChartKind::Line, .field = QStringLiteral("perfmonthlyirr.cum_twr"),
-                                .label = QStringLiteral("perfmonthlyirr.end_date"), .width = 10400, .height = 4800};
+                                .label = QStringLiteral("perfmonthlyirr.end_date"), .width = 10400, .height = 4800,
+                                .series = {QStringLiteral("perfmonthlyirr.compindex_twr")}};
     // December: a loss of 650.00 over 81,050.00 less the 400.00 withdrawn on the
     // 20th for its eleven days left (80,908.06); the year linked to -0.971 %.
     checks.append({"portfolio/performance-monthly-irr.report", CheckItems::Review,

@@ -82,8 +82,9 @@ TEST_P(IncomeReportsTest, EachChartIsHandedWhatItsReportPrints)
         {"Income - Monthly Projection",
          {{months, {23.25, 23.25, 73.25, 23.25, 23.25, 273.25, 23.25, 23.25, 73.25, 23.25, 23.25, 273.25}},
           {months, QList<double>(12, 0)}}},
+        // The years' 2,000.00, 3,000.00 and 5,000.00, in thousands.
         {"Maturity Schedule",
-         {{{QString::number(year + 1), QString::number(year + 2), QString::number(year + 3)}, {2000, 3000, 5000}}}},
+         {{{QString::number(year + 1), QString::number(year + 2), QString::number(year + 3)}, {2, 3, 5}}}},
         {"Asset Distribution", {{{"Equity", "Fixed", "Cash"}, {8025, 10000, 6975}}, {{"Equity"}, {5000}}}},
         {"Risk Distribution",
          {{{"Risk Group A", "Risk Group B", "Risk Group C"}, {6975, 10000, 8025}}, {{"Risk Group C"}, {5000}}}},

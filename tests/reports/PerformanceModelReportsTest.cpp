@@ -2,6 +2,7 @@
 // the factory check: the default chart of each reads back the values the
 // report printed.
 #include "FactoryFixturePerformance.h"
+#include "RecordingCharts.h"
 #include "ReportRunFixture.h"
 #include "analysis/ModelComparison.h"
 #include "reports/model/FactoryReports.h"
@@ -85,6 +86,7 @@ protected:
         QList<QList<double>> bars;    ///< the bars of the graph tab's chart, a list per series
         QStringList barNames;
         QList<QHash<QString, QVariant>> rows;  ///< the result table, by column
+        QList<ChartValues> placed;    ///< what the charts placed on the report drew, in drawing order
     };
     Drawn chartOf(const char* title)
     {
@@ -100,6 +102,8 @@ protected:
         ReportRunServices s = services();
         s.gatherers = &gatherers;
         s.fields = namedTypes.get();
+        test::RecordingCharts charts;
+        s.charts = &charts;
         ReportRun run(s);
         EXPECT_TRUE(run.Start(6, id, parameters({review.account}, QDate(2024, 1, 1), QDate(2024, 12, 31))));
         ReportPaginator paginator(*run.ARReport());
@@ -113,6 +117,7 @@ protected:
             drawn.rows << row;
         }
         rc.MoveFirst();
+        drawn.placed = *charts.drawn;
         for (const ReportPage& page : paginator.pages())
             for (const PageItem& item : page.items)
                 if (item.kind == PageItemKind::Text)
@@ -185,6 +190,53 @@ TEST_P(PerformanceModelReportsTest, TheMonthlyChartDrawsEachMonthsReturnAsPrinte
     // 400.00 on the 20th weighted by the eleven days left).
     EXPECT_EQ(QString::number(irr.values.last(), 'f', 3), QStringLiteral("-0.803"));
     EXPECT_TRUE(messages.texts().isEmpty()) << messages.texts().join(u'|').toStdString();
+}
+
+TEST_P(PerformanceModelReportsTest, TheMonthlyChartSetsTheCumulativeReturnAgainstThePrimaryIndex)
+{
+    test::ScriptedMessages messages;
+    const Drawn drawn = chartOf("Performance - Monthly IRR");
+    ASSERT_EQ(drawn.placed.size(), 1);
+    const ChartValues& chart = drawn.placed.front();
+    ASSERT_EQ(chart.series.size(), 2u);
+    EXPECT_EQ(chart.series[0].label, QStringLiteral("Cumulative TWR"));
+    EXPECT_EQ(chart.series[1].label, QStringLiteral("Primary Index TWR"));
+    ASSERT_EQ(drawn.rows.size(), 12);
+    ASSERT_EQ(chart.labels.size(), 12);
+    EXPECT_EQ(chart.labels.first(), QStringLiteral("1/31/2024"));
+    EXPECT_EQ(chart.labels.last(), QStringLiteral("12/31/2024"));
+    // Each month's point of both lines is the month's row (as the report's
+    // exact numbers hold it, to eight decimals), as printed.
+    for (int m = 0; m < 12; ++m) {
+        SCOPED_TRACE(m);
+        const QHash<QString, QVariant>& row = drawn.rows[m];
+        ASSERT_EQ(chart.series[0].values.size(), 12);
+        ASSERT_EQ(chart.series[1].values.size(), 12);
+        EXPECT_NEAR(chart.series[0].values[m], row.value(QStringLiteral("perfmonthlyirr.cum_twr")).toDouble(), 1e-7);
+        EXPECT_NEAR(chart.series[1].values[m], row.value(QStringLiteral("perfmonthlyirr.compindex_twr")).toDouble(), 1e-7);
+        EXPECT_TRUE(drawn.printed.contains(QString::number(chart.series[0].values[m], 'f', 3)));
+        EXPECT_TRUE(drawn.printed.contains(QString::number(chart.series[1].values[m], 'f', 3)));
+    }
+    // The year: the account linked to -0.971 %, the index to 10.000 %.
+    EXPECT_EQ(QString::number(chart.series[0].values.last(), 'f', 3), QStringLiteral("-0.971"));
+    EXPECT_EQ(QString::number(chart.series[1].values.last(), 'f', 3), QStringLiteral("10.000"));
+}
+
+TEST_P(PerformanceModelReportsTest, AnEntryNothingOfValueFallsToNeedsItsWholeTarget)
+{
+    test::ScriptedMessages messages;
+    // No product type has a target, so "Unspecified" is 100 %; only the cash
+    // line, worth nothing, falls to it: all of the 80,000.00 is still to be bought.
+    const Drawn drawn = chartOf("Model by Product Type");
+    int unspecified = 0;
+    for (const QHash<QString, QVariant>& row : drawn.rows) {
+        if (row.value(QStringLiteral("model.target")).toDouble() != 100)
+            continue;
+        ++unspecified;
+        EXPECT_EQ(row.value(QStringLiteral("model.cash_needed")).value<Currency>(), *Currency::parse(QStringLiteral("80000")));
+    }
+    EXPECT_GT(unspecified, 0);
+    EXPECT_TRUE(drawn.printed.contains(QStringLiteral("$80,000.00")));
 }
 
 TEST_P(PerformanceModelReportsTest, TheSummaryChartsDrawTheReturnAndTheIndexes)

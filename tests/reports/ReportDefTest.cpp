@@ -291,6 +291,47 @@ TEST_P(ReportDefTest, PropertiesOfTheCurrentRowByName)
     EXPECT_THROW(loaded->GetControlProperty(QStringLiteral("NoSuchColumn")), ReportError);
 }
 
+TEST_P(ReportDefTest, AChartOfSeveralSeriesInThousandsRoundTripsAndOlderChartsReadAsOneSeriesInUnits)
+{
+    test::ScriptedMessages messages;
+    ReportDef def(db());
+    fill(def, QStringLiteral("Returns"));
+    QList<ReportControl> controls = everyKind();
+    ReportControl& chart = controls[4];
+    ASSERT_EQ(chart.ControlType, ReportControlKind::Chart);
+    chart.ChartDivisor = 1000;
+    chart.SeriesLabel = QStringLiteral("Cumulative TWR");
+    chart.ChartSeries = {{QStringLiteral("perf.index_twr"), QStringLiteral("Index: TWR")},
+                         {QStringLiteral("SUM({perf.profit},{clients.Surname})"), QStringLiteral("Profit")}};
+    ASSERT_TRUE(def.Save(true, controls));
+    auto loaded = load(db(), def.id());
+    QList<ReportControl> back = readControls(*loaded);
+    ASSERT_EQ(back.size(), controls.size());
+    chart.Name.clear();
+    EXPECT_EQ(back[4], chart);
+    // The label field reads as it always has.
+    loaded->StartLoad();
+    for (int i = 0; i < 4; ++i)
+        loaded->NextControl();
+    EXPECT_EQ(loaded->GetControlProperty(QStringLiteral("ChartGroup")).toString(), QStringLiteral("clients.Surname"));
+    EXPECT_EQ(loaded->GetControlProperty(QStringLiteral("ChartDivisor")).toInt(), 1000);
+    loaded->LoadDone();
+
+    // A chart row stored before charts had series or a divisor: its label
+    // field alone in its text, nothing in BottomBorderstyle.
+    const qint32 id = addHeader(QStringLiteral("Older chart"), 5);
+    addRow(id, 3, 0, 0, QStringLiteral("Section 1:"));
+    addRow(id, code(ReportControlKind::Chart), 0, code(ReportChartKind::Line), QStringLiteral("perf.end_date"));
+    auto older = load(db(), id);
+    const QList<ReportControl> read = readControls(*older);
+    ASSERT_EQ(read.size(), 1);
+    EXPECT_EQ(read[0].ChartGroup, QStringLiteral("perf.end_date"));
+    EXPECT_EQ(read[0].ChartDivisor, 1);
+    EXPECT_TRUE(read[0].SeriesLabel.isEmpty());
+    EXPECT_TRUE(read[0].ChartSeries.isEmpty());
+    EXPECT_TRUE(messages.texts().isEmpty()) << messages.texts().join(u'|').toStdString();
+}
+
 TEST_P(ReportDefTest, LoneCarriageReturnsOfLabelsBecomePairs)
 {
     test::ScriptedMessages messages;

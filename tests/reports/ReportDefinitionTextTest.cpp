@@ -115,6 +115,10 @@ ReportDefinition awkwardDefinition()
     chart.Data = QStringLiteral("SUM({trans.amount})");
     chart.DataDesc = QStringLiteral("Amounts by contact");
     chart.CompanionSection = 3;
+    chart.ChartDivisor = 1000;
+    chart.SeriesLabel = QStringLiteral(" Amounts ");
+    chart.ChartSeries = {{QStringLiteral("SUM({trans.fees},{clients.Surname})"), QStringLiteral("Fees: paid")},
+                         {QStringLiteral("trans.tax"), QStringLiteral("Tax\\withheld")}};
     d.controls.insert(4, chart);
     return d;
 }

@@ -275,8 +275,44 @@ TEST_F(ReportLayoutGeneratorTest, AReportWithoutGroupsChartsEveryLineUnderItsGra
     EXPECT_GT(chart->RelTop, totalBottom);
     EXPECT_LE(chart->RelTop + chart->Height, d.sections[chart->ContainerIndex].Height);
 
+    EXPECT_EQ(chart->ChartDivisor, 1);
+    EXPECT_TRUE(chart->ChartSeries.isEmpty());
+
+    // A further column drawn beside it, named in the legend; in thousands.
+    r.chart->series = {QStringLiteral("perfmonthlyirr.period_profit")};
+    r.chart->divisor = 1000;
+    const ReportDefinition two = GenerateReportLayout(r, maps);
+    const auto both = std::find_if(two.controls.cbegin(), two.controls.cend(),
+                                   [](const ReportControl& c) { return c.ControlType == ReportControlKind::Chart; });
+    ASSERT_NE(both, two.controls.cend());
+    EXPECT_EQ(both->SeriesLabel, QStringLiteral("Cumulative TWR"));
+    EXPECT_EQ(both->ChartSeries, (QList<ReportChartSeries>{{QStringLiteral("perfmonthlyirr.period_profit"),
+                                                             QStringLiteral("Period Profit")}}));
+    EXPECT_EQ(both->DataDesc, QStringLiteral("Graph of Cumulative TWR and Period Profit"));
+    EXPECT_TRUE(both->ShowLegend);
+    EXPECT_EQ(both->ChartDivisor, 1000);
+    struct Refused {
+        const char* name;
+        QStringList series;
+        qint32 divisor;
+    };
+    const Refused refused[] = {
+        {"a series the report has no column of", {QStringLiteral("perfmonthlyirr.avg_capital")}, 1},
+        {"a divisor below 1", {}, 0},
+    };
+    for (const Refused& c : refused) {
+        r.chart->series = c.series;
+        r.chart->divisor = c.divisor;
+        EXPECT_THROW(GenerateReportLayout(r, maps), ReportError) << c.name;
+    }
+
     // The totals of a column by group need a group.
     r.chart = LayoutChart{.field = QStringLiteral("perfmonthlyirr.period_profit")};
+    EXPECT_THROW(GenerateReportLayout(r, maps), ReportError);
+    // Further series need a chart of each line.
+    r.groupFields = {QStringLiteral("accounts.accnum")};
+    r.chart = LayoutChart{.field = QStringLiteral("perfmonthlyirr.period_profit"),
+                          .series = {QStringLiteral("perfmonthlyirr.cum_twr")}};
     EXPECT_THROW(GenerateReportLayout(r, maps), ReportError);
 }
 

@@ -1,5 +1,6 @@
 // Reports built from stored definitions: what the layout builder places and
 // registers, and what the filled controls show.
+#include "RecordingCharts.h"
 #include "catalog/RptContainer.h"
 #include "foundation/Currency.h"
 #include "foundation/DBase.h"
@@ -682,6 +683,54 @@ TEST_P(ReportLayoutTest, ChartsReceiveTheirPoints)
             got << QStringLiteral("%1 %2").arg(p.value).arg(p.label);
         EXPECT_EQ(report.Charts()[size_t(i)]->points(), expected[i]) << "chart " << i << ": " << got.join(u',').toStdString();
     }
+}
+
+// A chart of each line with a further series: both get a point from each
+// line, the group's drawing holds its own lines of both, and a series its
+// section does not show is left out, and said.
+TEST_P(ReportLayoutTest, AFurtherSeriesTakesItsPointFromTheSameLine)
+{
+    test::RecordingCharts charts;
+    ReportControl chart = ctl(Kind::Chart, 4, "a.amount", "Lines");
+    chart.ChartGroup = QStringLiteral("a.name");
+    chart.CompanionSection = 3;
+    chart.SeriesLabel = QStringLiteral("Amount");
+    chart.ChartSeries = {{QStringLiteral("a.other"), QStringLiteral("Other")}, {QStringLiteral("a.qty"), QStringLiteral("Quantity")}};
+    chart.ChartDivisor = 10;
+    Definition d{ReportGroupKind::Contact, 1, groupedSections(),
+                 {ctl(Kind::DataField, 3, "a.amount", "Amount"), ctl(Kind::DataField, 3, "a.other", "Other"),
+                  ctl(Kind::DataField, 2, "a.g", "Group"), chart}};
+    auto def = stored(d);
+    ActiveReport1 report(m_fields);
+    report.SourceReport = def.get();
+    auto data = BuildReportLayout(*def, report, {.charts = &charts});
+    ASSERT_EQ(report.notes().size(), 1) << report.notes().join(u'\n').toStdString();
+    EXPECT_TRUE(report.notes().front().contains(QStringLiteral("a.qty"))) << report.notes().front().toStdString();
+    const QList<QVariantList> rows = {{"A", "x", 10, 100}, {"A", "y", 20, 200}, {"B", "z", 30, 300}};
+    for (const QVariantList& row : rows) {
+        data->AddNew();
+        data->setCols(QStringLiteral("a.g"), row[0]);
+        data->setCols(QStringLiteral("a.name"), row[1]);
+        data->setCols(QStringLiteral("a.amount"), QVariant::fromValue(Currency::fromUnits(row[2].toInt())));
+        data->setCols(QStringLiteral("a.other"), QVariant::fromValue(Currency::fromUnits(row[3].toInt())));
+    }
+    data->MoveFirst();
+    ReportPaginator paginator(report);
+    paginator.setShowErrors(false);
+    ASSERT_TRUE(paginator.runToEnd()) << paginator.errorText().toStdString();
+    ASSERT_EQ(charts.drawn->size(), 2);
+    const ChartValues& a = charts.drawn->at(0);
+    const ChartValues& b = charts.drawn->at(1);
+    EXPECT_EQ(a.labels, QStringList({"x", "y"}));
+    ASSERT_EQ(a.series.size(), 2u) << "the series left out is not drawn";
+    EXPECT_EQ(a.series[0].label, QStringLiteral("Amount"));
+    EXPECT_EQ(a.series[1].label, QStringLiteral("Other"));
+    EXPECT_EQ(a.series[0].values, QList<double>({1, 2}));
+    EXPECT_EQ(a.series[1].values, QList<double>({10, 20}));
+    EXPECT_EQ(b.labels, QStringList({"z"}));
+    ASSERT_EQ(b.series.size(), 2u);
+    EXPECT_EQ(b.series[0].values, QList<double>({3}));
+    EXPECT_EQ(b.series[1].values, QList<double>({30}));
 }
 
 // A chart of several totals of a group gets one point from each each time

@@ -495,8 +495,10 @@ void ReportDef::GetControl(ReportControl& c) const
     case ReportControlKind::Chart:
         c.Data = text(cData);
         c.DataDesc = text(cFontName);
-        c.ChartGroup = text(cText);
+        readStoredChartGroup(text(cText), c);
         c.CompanionSection = integer(cTopBorder);
+        // Rows stored before charts had a divisor hold 0 or nothing there.
+        c.ChartDivisor = std::max(1, integer(cBottomBorder));
         break;
     case ReportControlKind::Summary:
         c.Data = text(cData);
@@ -544,7 +546,9 @@ QVariant ReportDef::GetControlProperty(const QString& strProp) const
         return splitAtColon(text(cText)).second;
     }
     if (is("ChartGroup"))
-        return text(cText);
+        return kind == ReportControlKind::Chart ? text(cText).section(u'\n', 0, 0) : text(cText);
+    if (is("ChartDivisor"))
+        return std::max(1, column(row, m_at[cBottomBorder]).toInt());
     if (is("ChartType"))
         return column(row, m_at[cAlignment]);
     if (is("ThreeD"))

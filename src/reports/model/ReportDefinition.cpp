@@ -5,6 +5,10 @@
 #include "reports/model/ReportError.h"
 #include "reports/model/ReportRowColumns.h"
 
+#include <QLocale>
+
+#include <algorithm>
+
 namespace tavrell::reports {
 
 using namespace rowcolumns;
@@ -233,9 +237,10 @@ QList<QVariantList> reportRows(qint32 reportId, const QList<ReportSection>& sect
             row[cBorders] = c.ShowDescriptions;
             row[cUnderline] = c.VGrid;
             row[cStrikethrough] = c.HGrid;
-            row[cText] = c.ChartGroup;
+            row[cText] = storedChartGroup(c);
             row[cData] = c.Data;
             row[cTopBorder] = c.CompanionSection;
+            row[cBottomBorder] = std::max(1, c.ChartDivisor);
             row[cBorderColor] = c.BorderColor;
             row[cFontName] = c.DataDesc;
         } else {
@@ -277,6 +282,77 @@ QList<QVariantList> reportRows(qint32 reportId, const QList<ReportSection>& sect
         rows.append(row);
     }
     return rows;
+}
+
+namespace {
+
+QString seriesTextLine(QString text)
+{
+    text.replace(QStringLiteral("\r\n"), QStringLiteral(" "));
+    text.replace(u'\r', u' ');
+    text.replace(u'\n', u' ');
+    return text;
+}
+
+} // namespace
+
+QString chartSeriesLines(const QList<ReportChartSeries>& series)
+{
+    QStringList lines;
+    for (const ReportChartSeries& s : series)
+        lines << seriesTextLine(s.Data) + QStringLiteral(": ") + seriesTextLine(s.Label);
+    return lines.join(u'\n');
+}
+
+QList<ReportChartSeries> readChartSeriesLines(const QString& text)
+{
+    QList<ReportChartSeries> series;
+    for (const QString& line : text.split(u'\n')) {
+        if (line.trimmed().isEmpty())
+            continue;
+        const qsizetype colon = line.indexOf(u':');
+        if (colon < 0)
+            series.append({line.trimmed(), QString()});
+        else
+            series.append({line.left(colon).trimmed(), line.mid(colon + (line.mid(colon + 1, 1) == u" " ? 2 : 1))});
+    }
+    return series;
+}
+
+QString chartDivisorTitle(qint32 divisor)
+{
+    switch (divisor) {
+    case 0:
+    case 1: return {};
+    case 1000: return QStringLiteral("Thousands");
+    case 1000000: return QStringLiteral("Millions");
+    default: return QStringLiteral("Units of %1").arg(QLocale().toString(divisor));
+    }
+}
+
+QString storedChartGroup(const ReportControl& chart)
+{
+    if (chart.ChartSeries.isEmpty() && chart.SeriesLabel.isEmpty())
+        return chart.ChartGroup;
+    QString text = chart.ChartGroup + u'\n' + seriesTextLine(chart.SeriesLabel);
+    if (!chart.ChartSeries.isEmpty())
+        text += u'\n' + chartSeriesLines(chart.ChartSeries);
+    return text;
+}
+
+void readStoredChartGroup(const QString& text, ReportControl& chart)
+{
+    const qsizetype end = text.indexOf(u'\n');
+    if (end < 0) {
+        chart.ChartGroup = text;
+        chart.SeriesLabel.clear();
+        chart.ChartSeries.clear();
+        return;
+    }
+    chart.ChartGroup = text.left(end).trimmed();
+    const qsizetype labelEnd = text.indexOf(u'\n', end + 1);
+    chart.SeriesLabel = text.mid(end + 1, labelEnd < 0 ? -1 : labelEnd - end - 1);
+    chart.ChartSeries = labelEnd < 0 ? QList<ReportChartSeries>() : readChartSeriesLines(text.mid(labelEnd + 1));
 }
 
 } // namespace tavrell::reports

@@ -262,6 +262,17 @@ const QList<ControlKey>& controlKeys()
         ControlKey{"ChartType", chartOnly, [](const ReportControl& c) { return chartKind(c.ChartType); },
                    [](ReportControl& c, const QString& v, const Reader& r) { c.ChartType = r.chartKind(v); }},
         INT_KEY("CompanionSection", CompanionSection, chartOnly),
+        ControlKey{"Divisor", chartOnly, [](const ReportControl& c) { return QString::number(c.ChartDivisor); },
+                   [](ReportControl& c, const QString& v, const Reader& r) {
+                       c.ChartDivisor = r.integer(v);
+                       if (c.ChartDivisor < 1)
+                           r.fail(QStringLiteral("a chart's Divisor is a whole number from 1: %1").arg(v));
+                   }},
+        TEXT_KEY("SeriesLabel", SeriesLabel, chartOnly),
+        ControlKey{"Series", chartOnly, [](const ReportControl& c) { return escaped(chartSeriesLines(c.ChartSeries)); },
+                   [](ReportControl& c, const QString& v, const Reader& r) {
+                       c.ChartSeries = readChartSeriesLines(r.text(v));
+                   }},
         FLAG_KEY("ThreeD", ThreeD, chartOnly),
         FLAG_KEY("ShowLegend", ShowLegend, chartOnly),
         FLAG_KEY("ShowDescriptions", ShowDescriptions, chartOnly),

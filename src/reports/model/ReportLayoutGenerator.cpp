@@ -432,6 +432,17 @@ ReportDefinition GenerateReportLayout(const LayoutRequest& request, const Report
                 throw ReportError(QStringLiteral("The chart of the report \"%1\" needs a %2column of %3%4.")
                                       .arg(request.title, perLine ? QString() : QStringLiteral("total "), field,
                                            perLine ? QString() : QStringLiteral(" and a group")));
+        if (!request.chart->series.isEmpty() && !perLine)
+            throw ReportError(QStringLiteral("The chart of the report \"%1\" draws further series, which only a chart "
+                                             "of each line can.")
+                                  .arg(request.title));
+        for (const QString& field : request.chart->series)
+            if (totalOf(field) == columns.cend())
+                throw ReportError(QStringLiteral("The chart of the report \"%1\" needs a column of %2.")
+                                      .arg(request.title, field));
+        if (request.chart->divisor < 1)
+            throw ReportError(QStringLiteral("The chart of the report \"%1\" divides its values by %2.")
+                                  .arg(request.title).arg(request.chart->divisor));
         if (request.chart->withinGroup && groups.size() < 2)
             throw ReportError(QStringLiteral("The chart of the report \"%1\" charts the totals of a group within "
                                              "another, and the report has one group.")
@@ -483,6 +494,18 @@ ReportDefinition GenerateReportLayout(const LayoutRequest& request, const Report
             chart.CompanionSection = footerOf(0);
             footerHeight += chartHeight + 200;
         }
+        if (!request.chart->series.isEmpty()) {
+            chart.SeriesLabel = charted->field.description;
+            QStringList names = {charted->field.description};
+            for (const QString& field : request.chart->series) {
+                const Field& further = totalOf(field)->field;
+                chart.ChartSeries.append({further.reference, further.description});
+                names << further.description;
+            }
+            chart.DataDesc = QStringLiteral("Graph of ") + names.join(QStringLiteral(" and "));
+            chart.ShowLegend = true;
+        }
+        chart.ChartDivisor = request.chart->divisor;
         chart.ChartType = request.chart->kind;
         chart.ShowDescriptions = true;
         chart.HGrid = true;

@@ -51,6 +51,10 @@ struct LayoutChart {
     qint32 height = 0;    ///< twips; 0: 3,600
     bool withinGroup = false; ///< without a label: per group around the innermost (each account's classes)
     QStringList columns;  ///< total columns charted side by side (the months of a year); `field` unused
+    /// Columns' fields drawn as further series beside `field`, each named by
+    /// its description (with `label` only: one point a line in each series).
+    QStringList series;
+    qint32 divisor = 1;   ///< the values are drawn divided by it (1000: in thousands)
 };
 
 /// Which way a generated report lies on the paper.

@@ -512,12 +512,10 @@ void ActiveReport1::ShowSectionCharts(int index)
             values = reportChartValues(*chart, m_detailCount - 1);
         } else if (!chart->LabelField.isEmpty() && ReportData && !ReportData->eof()) {
             // The last point already belongs to the next group: it waits for that group's drawing.
-            double value = 0;
-            QString label;
-            const bool held = chart->RemoveLastPoint(value, label);
+            const QList<ReportChartData::Point> held = chart->TakeLastPoints();
             values = reportChartValues(*chart, -1);
-            if (held)
-                chart->AddPoint(value, label, 0);
+            for (const ReportChartData::Point& p : held)
+                chart->AddPoint(p.value, p.label, p.series);
         } else {
             values = reportChartValues(*chart, -1);
         }
@@ -856,22 +854,32 @@ void ActiveReport1::AddChart(std::shared_ptr<ReportChartData> chart, const QStri
             SplitTableField(column, field, alias);
             chart->BoundControls.append({found->ControlName, m_fields.description(alias, field)});
         }
-    } else if (chart->DataField.left(3) == QStringLiteral("SUM")) {
-        QString column;
-        QString group;
-        ParseSummaryExpr(chart->DataField, column, group);
-        ReportField* found = nullptr;
-        if (FindSummaryField(column, group, false, found))
-            chart->ReportControl = found->ControlName;
-    } else if (const FieldCollection* collection = controls(companionSection)) {
-        for (const auto& d : *collection) {
-            if (d->FieldName == chart->DataField) {
-                chart->ReportControl = d->ControlName;
-                break;
-            }
-        }
+    } else {
+        chart->ReportControl = chartControlOf(chart->DataField, companionSection);
+    }
+    for (ReportChartData::Series& series : chart->MoreSeries) {
+        series.ReportControl = chartControlOf(series.DataField, companionSection);
+        if (series.ReportControl.isEmpty())
+            note(QStringLiteral("The chart of %1 charts %2, which its section does not show; the chart leaves it out.")
+                     .arg(chart->SectionName, series.DataField));
     }
     m_charts.push_back(std::move(chart));
+}
+
+QString ActiveReport1::chartControlOf(const QString& dataField, const QString& companionSection)
+{
+    if (dataField.left(3) == QStringLiteral("SUM")) {
+        QString column;
+        QString group;
+        ParseSummaryExpr(dataField, column, group);
+        ReportField* found = nullptr;
+        return FindSummaryField(column, group, false, found) ? found->ControlName : QString();
+    }
+    if (const FieldCollection* collection = controls(companionSection))
+        for (const auto& d : *collection)
+            if (d->FieldName == dataField)
+                return d->ControlName;
+    return {};
 }
 
 QString ActiveReport1::pointLabel(const QString& column) const
@@ -893,7 +901,10 @@ void ActiveReport1::feedCharts(const ReportField& d, EngineSection& sect)
     for (const auto& chart : m_charts) {
         const auto bound = std::find_if(chart->BoundControls.cbegin(), chart->BoundControls.cend(),
                                         [&](const auto& b) { return b.first == d.ControlName; });
-        if (chart->ReportControl != d.ControlName && bound == chart->BoundControls.cend())
+        const auto further = std::find_if(chart->MoreSeries.cbegin(), chart->MoreSeries.cend(),
+                                          [&](const auto& s) { return s.ReportControl == d.ControlName; });
+        const int series = further == chart->MoreSeries.cend() ? 0 : int(further - chart->MoreSeries.cbegin()) + 1;
+        if (chart->ReportControl != d.ControlName && bound == chart->BoundControls.cend() && series == 0)
             continue;
         const EngineControl* control = sect.control(d.ControlName);
         if (!control)
@@ -911,7 +922,7 @@ void ActiveReport1::feedCharts(const ReportField& d, EngineSection& sect)
             label = s->SectionName.isEmpty() ? QStringLiteral("Grand Total") : pointLabel(s->SectionName);
         else
             label = pointLabel(chart->LabelField);
-        chart->AddPoint(value->toDouble(), label, 0);
+        chart->AddPoint(value->toDouble(), label, series);
     }
 }
 

@@ -165,6 +165,10 @@ private:
     void feedCharts(const ReportField& d, EngineSection& sect);
     void ShowSectionCharts(int sectionIndex);
     QString pointLabel(const QString& column) const;
+    /// The control a chart's series receives its points from: the summary of
+    /// a SUM expression, else the first control of the companion section
+    /// showing the column; empty when there is none.
+    QString chartControlOf(const QString& dataField, const QString& companionSection);
     void ComputeGrandTotals();
     void AccumulateSummaries();
     void CloseGroupSummaries(int level);

@@ -153,19 +153,48 @@ std::optional<ChartValues> reportChartValues(ReportChartData& chart, int point)
 {
     if (chart.points().isEmpty())
         return std::nullopt;
+    const double divisor = chart.Divisor > 0 ? chart.Divisor : 1;
     ChartValues result;
-    ChartSeriesValues series;
-    if (point < 0) {
-        chart.GetPoints(series.values, result.labels);
-        chart.clearPoints();
-    } else {
-        const auto& points = chart.points();
-        const auto& p = point < points.size() ? points[point] : points.last();
-        series.values.append(p.value);
-        result.labels.append(p.label);
+    // The first series, then each further one that is bound (one the report
+    // does not show was left out when the chart was bound).
+    QList<qsizetype> drawnAs = {0};
+    result.series.push_back({chart.SeriesLabel, {}});
+    for (const ReportChartData::Series& s : chart.MoreSeries) {
+        drawnAs.append(s.ReportControl.isEmpty() ? -1 : qsizetype(result.series.size()));
+        if (!s.ReportControl.isEmpty())
+            result.series.push_back({s.Label, {}});
     }
-    result.series.push_back(std::move(series));
-    result.axisMax = chart.MaxValue();
+    // The labels are the first series'; each further series has one value a
+    // point, in the order its points came.
+    QList<QList<double>> values(qsizetype(result.series.size()));
+    QStringList labels;
+    for (const ReportChartData::Point& p : chart.points()) {
+        const qsizetype at = p.series >= 0 && p.series < drawnAs.size() ? drawnAs[p.series] : -1;
+        if (at < 0)
+            continue;
+        values[at].append(p.value / divisor);
+        if (at == 0)
+            labels.append(p.label);
+    }
+    if (point < 0) {
+        chart.clearPoints();
+        result.labels = labels;
+        for (size_t s = 0; s < result.series.size(); ++s)
+            result.series[s].values = values[qsizetype(s)];
+    } else {
+        const auto at = [point](qsizetype count) { return point < count ? qsizetype(point) : count - 1; };
+        if (!labels.isEmpty())
+            result.labels.append(labels[at(labels.size())]);
+        for (size_t s = 0; s < result.series.size(); ++s)
+            if (!values[qsizetype(s)].isEmpty())
+                result.series[s].values.append(values[qsizetype(s)][at(values[qsizetype(s)].size())]);
+    }
+    // A further series with fewer points than the first is drawn with 0 for those it lacks.
+    const qsizetype points = result.series[0].values.size();
+    for (ChartSeriesValues& s : result.series)
+        while (s.values.size() < points)
+            s.values.append(0);
+    result.axisMax = chart.MaxValue() / divisor;
     return result;
 }
 

@@ -52,10 +52,23 @@ public:
     /// several totals of one group side by side (the months of a year, the
     /// years of a maturity schedule), one point each time the group closes.
     QList<std::pair<QString, QString>> BoundControls;
+    /// A further series drawn beside the first: the column or summary it
+    /// charts, its name in the legend and the control it receives its
+    /// points from (empty while unbound: it then receives none).
+    struct Series {
+        QString DataField;
+        QString Label;
+        QString ReportControl;
+    };
+    QString SeriesLabel;   ///< the first series' name in the legend
+    QList<Series> MoreSeries;
+    /// What every value is divided by when drawn (1000: in thousands); the
+    /// points and `MaxValue` keep the values as received.
+    double Divisor = 1;
     /// Draws the chart when its section prints; null: the points are only collected.
     std::shared_ptr<const ReportChartPainter> painter;
 
-    /// Appends a point; every point belongs to the one series, `series` is kept only.
+    /// Appends a point of series `series` (0 the first, n the n-th of `MoreSeries`).
     void AddPoint(double value, const QString& label, int series = 0)
     {
         m_points.append({value, label, series});
@@ -72,16 +85,31 @@ public:
         m_points.removeLast();
         return true;
     }
-    /// The points in the order added; returns their number.
+    /// Takes off the last point of each series, the points a row gave, and
+    /// hands them back in the order added (`RemoveLastPoint` for a chart of
+    /// several series).
+    QList<Point> TakeLastPoints()
+    {
+        QList<Point> taken;
+        QList<int> seen;
+        while (!m_points.isEmpty() && !seen.contains(m_points.last().series)) {
+            seen.append(m_points.last().series);
+            taken.prepend(m_points.takeLast());
+        }
+        return taken;
+    }
+    /// The points of the first series in the order added; returns their number.
     int GetPoints(QList<double>& values, QStringList& labels) const
     {
         values.clear();
         labels.clear();
         for (const Point& p : m_points) {
+            if (p.series != 0)
+                continue;
             values.append(p.value);
             labels.append(p.label);
         }
-        return int(m_points.size());
+        return int(values.size());
     }
     const QList<Point>& points() const { return m_points; }
     void clearPoints() { m_points.clear(); }

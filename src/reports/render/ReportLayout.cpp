@@ -336,6 +336,10 @@ void LayoutBuilder::chart(const Row& row, const ReportLayoutRequest& request)
     data->DataField = c.Data;
     data->LabelField = c.ChartGroup;
     data->SectionName = row.section;
+    data->Divisor = std::max(1, c.ChartDivisor);
+    data->SeriesLabel = c.SeriesLabel;
+    for (const ReportChartSeries& series : c.ChartSeries)
+        data->MoreSeries.append({.DataField = series.Data, .Label = series.Label, .ReportControl = {}});
     m_report.AddChart(data, engineSection(c.CompanionSection));
     if (!request.charts) {
         m_report.note(QStringLiteral("Charts cannot be drawn yet; the chart of %1 is left out.")

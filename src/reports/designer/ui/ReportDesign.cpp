@@ -1543,6 +1543,8 @@ bool ReportDesign::tbGraphProperties()
     dialog.setChartGroup(c.ChartGroup);
     dialog.setBorderColor(c.BorderColor);
     dialog.setDescriptions(c.ShowDescriptions);
+    dialog.setChartDivisor(c.ChartDivisor);
+    dialog.setChartSeries(c.ChartSeries);
     runPropertiesDialog(dialog);
     if (dialog.Cancel())
         return false;
@@ -1565,6 +1567,9 @@ bool ReportDesign::tbGraphProperties()
     settings.ChartType = ReportChartKind(dialog.ChartType());
     settings.ChartGroup = dialog.ChartGroup();
     settings.ShowDescriptions = dialog.Descriptions();
+    settings.ChartDivisor = dialog.ChartDivisor();
+    settings.ChartSeries = dialog.ChartSeries();
+    settings.SeriesLabel = dialog.SeriesLabel();
     // The size the user entered is the chart's new size.
     const qint32 height = dialog.ControlHeight();
     const qint32 width = dialog.ControlWidth();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "reports/designer/ControlExpressions.h"
+#include "reports/model/ReportControl.h"
 #include "reports/model/ReportFont.h"
 #include "reports/model/ReportKinds.h"
 #include "reports/model/ReportTypeMaps.h"
@@ -141,6 +142,16 @@ public:
     bool hasChartField() const { return cmbGraphField && cmbGraphField->currentIndex() >= 0; }
     /// The derived titles: 0 left, 1 right, 2 top, 3 bottom.
     QString Title(int index) const;
+    /// What the chart's values are divided by ("Values in:"); a stored
+    /// divisor the list does not name is offered as it stands.
+    void setChartDivisor(qint32 divisor);
+    qint32 ChartDivisor() const;
+    /// The further series ("Further Series:", the offered fields ticked);
+    /// a stored series that is not offered stays ticked under its name.
+    void setChartSeries(const QList<ReportChartSeries>& series);
+    QList<ReportChartSeries> ChartSeries() const;
+    /// The charted field's name in the legend when there are further series.
+    QString SeriesLabel() const;
 
     bool Cancel() const { return m_cancel; }
     bool FontChanged() const { return m_fontChanged; }
@@ -198,6 +209,10 @@ public:
     QCheckBox* chkHGrid = nullptr;
     QCheckBox* chkVGrid = nullptr;
     QLabel* lblNoChartField = nullptr;
+    QLabel* lblDivisor = nullptr;
+    QComboBox* cmbDivisor = nullptr;
+    QLabel* lblSeries = nullptr;
+    QListWidget* lstSeries = nullptr;
     QLabel* lblAlign = nullptr;
     QWidget* frmBorderStyle = nullptr;
     QLabel* lblColor[2] = {};

@@ -13,6 +13,7 @@
 #include <QGridLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QPushButton>
 #include <QSignalBlocker>
 
@@ -121,7 +122,24 @@ QWidget* frmRptCtlConfig::makeGraphPage()
     boxes->addWidget(chkHGrid, 1, 0);
     boxes->addWidget(chkVGrid, 1, 1);
     grid->addLayout(boxes, 5, 0, 1, 2);
-    grid->setRowStretch(6, 1);
+    lblDivisor = new QLabel(QStringLiteral("Values in:"));
+    cmbDivisor = new QComboBox;
+    cmbDivisor->setObjectName(QStringLiteral("cmbDivisor"));
+    cmbDivisor->addItem(QStringLiteral("Units"), 1);
+    for (const qint32 divisor : {1000, 1000000})
+        cmbDivisor->addItem(chartDivisorTitle(divisor), divisor);
+    lblDivisor->setBuddy(cmbDivisor);
+    grid->addWidget(lblDivisor, 6, 0);
+    grid->addWidget(cmbDivisor, 6, 1);
+    // Each offered field can be drawn beside the field to chart, one point a
+    // line of the legend field each.
+    lblSeries = new QLabel(QStringLiteral("Further Series:"));
+    lstSeries = new QListWidget;
+    lstSeries->setObjectName(QStringLiteral("lstSeries"));
+    lblSeries->setBuddy(lstSeries);
+    grid->addWidget(lblSeries, 7, 0, Qt::AlignTop);
+    grid->addWidget(lstSeries, 7, 1);
+    grid->setRowStretch(8, 1);
     connect(cmbGraphField, &QComboBox::currentIndexChanged, this, &frmRptCtlConfig::graphFieldChosen);
     connect(cmbFieldMap, &QComboBox::currentIndexChanged, this, &frmRptCtlConfig::legendTableChosen);
     connect(cmbLegendField, &QComboBox::currentIndexChanged, this, &frmRptCtlConfig::legendFieldChosen);
@@ -152,6 +170,60 @@ void frmRptCtlConfig::AddChartField(const QString& sData, const QString& sDesc, 
         return;
     m_chartFieldData.append(sData);
     addUnchosen(cmbGraphField, sDesc, nContainerIndex);
+    auto* item = new QListWidgetItem(sDesc, lstSeries);
+    item->setData(Qt::UserRole, sData);
+    item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
+    item->setCheckState(Qt::Unchecked);
+}
+
+void frmRptCtlConfig::setChartDivisor(qint32 divisor)
+{
+    divisor = std::max(1, divisor);
+    int at = cmbDivisor->findData(divisor);
+    if (at < 0) {
+        cmbDivisor->addItem(chartDivisorTitle(divisor), divisor);
+        at = cmbDivisor->count() - 1;
+    }
+    cmbDivisor->setCurrentIndex(at);
+}
+
+qint32 frmRptCtlConfig::ChartDivisor() const
+{
+    return cmbDivisor->currentIndex() >= 0 ? cmbDivisor->currentData().toInt() : 1;
+}
+
+void frmRptCtlConfig::setChartSeries(const QList<ReportChartSeries>& series)
+{
+    for (const ReportChartSeries& s : series) {
+        QListWidgetItem* found = nullptr;
+        for (int i = 0; i < lstSeries->count() && !found; ++i)
+            if (lstSeries->item(i)->data(Qt::UserRole).toString() == s.Data)
+                found = lstSeries->item(i);
+        if (!found) {
+            found = new QListWidgetItem(s.Label.isEmpty() ? s.Data : s.Label, lstSeries);
+            found->setData(Qt::UserRole, s.Data);
+            found->setFlags(found->flags() | Qt::ItemIsUserCheckable);
+        }
+        found->setCheckState(Qt::Checked);
+    }
+}
+
+QList<ReportChartSeries> frmRptCtlConfig::ChartSeries() const
+{
+    QList<ReportChartSeries> series;
+    for (int i = 0; i < lstSeries->count(); ++i) {
+        const QListWidgetItem* item = lstSeries->item(i);
+        const QString data = item->data(Qt::UserRole).toString();
+        // The field to chart is the first series already.
+        if (item->checkState() == Qt::Checked && data != m_chartData)
+            series.append({data, item->text()});
+    }
+    return series;
+}
+
+QString frmRptCtlConfig::SeriesLabel() const
+{
+    return ChartSeries().isEmpty() ? QString() : m_chartDesc;
 }
 
 void frmRptCtlConfig::AddLegendFields(catalog::RptContainer* rptData)
@@ -180,6 +252,10 @@ void frmRptCtlConfig::setOnTheFlyGraph(bool onTheFly)
     m_onTheFly = onTheFly;
     cmbFieldMap->setVisible(!onTheFly);
     lblFieldMap->setVisible(!onTheFly);
+    // A graph of a running report draws one series as it stands.
+    for (QWidget* w : {static_cast<QWidget*>(lblDivisor), static_cast<QWidget*>(cmbDivisor),
+                       static_cast<QWidget*>(lblSeries), static_cast<QWidget*>(lstSeries)})
+        w->setVisible(!onTheFly);
 }
 
 void frmRptCtlConfig::setGraphConfigure(bool configure)
@@ -273,6 +349,14 @@ void frmRptCtlConfig::graphFieldChosen(int index)
     m_chartDesc = cmbGraphField->itemText(index);
     m_chartData = m_chartFieldData[index];
     lblNoChartField->hide();
+    // The field to chart is the first series: it cannot be a further one.
+    for (int i = 0; i < lstSeries->count(); ++i) {
+        QListWidgetItem* item = lstSeries->item(i);
+        const bool charted = item->data(Qt::UserRole).toString() == m_chartData;
+        item->setFlags(charted ? item->flags() & ~Qt::ItemIsEnabled : item->flags() | Qt::ItemIsEnabled);
+        if (charted)
+            item->setCheckState(Qt::Unchecked);
+    }
     design::chartFieldTitles(m_titles, m_chartDesc, m_chartData,
                              [this](const QString& alias, const QString& field) { return describe(alias, field); });
     const bool legend = !design::isSummaryChartField(m_chartDesc);

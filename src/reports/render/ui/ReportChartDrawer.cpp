@@ -30,13 +30,15 @@ public:
             m_drawing->setChart(m_control.get());
             m_drawing->setToolBar(false);
             m_drawing->setChartType(m_row.ChartType);
-            m_drawing->setShowLegend(m_row.ShowLegend);
             m_drawing->setVertGrid(m_row.VGrid);
             m_drawing->setHorzGrid(m_row.HGrid);
             m_drawing->setThreeD(m_row.ThreeD);
             m_drawing->ShowTitles = m_row.ShowDescriptions;
             m_drawing->TopTitle = m_row.DataDesc;
+            m_drawing->LeftTitle = chartDivisorTitle(m_row.ChartDivisor);
         }
+        // Several series cannot be told apart without their names.
+        m_drawing->setShowLegend(m_row.ShowLegend || values.series.size() > 1);
         m_control->resize(pixels);
         m_drawing->ShowValues(values, 0xFFFFFF);
         return m_control->picture(pixels);
