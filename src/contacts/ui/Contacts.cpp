@@ -866,31 +866,15 @@ Contacts::FindOutcome Contacts::findContact(int lID, bool bInLoad, bool bShowNew
         return FindOutcome::Kept;
     if (bForceNew) {
         newContact();
-        return FindOutcome::NewContact;
+        return FindOutcome::New;
     }
-    int id = lID;
-    if (id == 0) {
-        int picked = 0;
-        const int result = m_services.pickContact ? m_services.pickContact(picked, bShowNew, this) : -1;
-        if (result < 0) {
-            if (bInLoad)
-                newContact();
-            return FindOutcome::Cancelled;
-        }
-        if (result == 0) {
-            newContact();
-            return FindOutcome::NewContact;
-        }
-        id = picked;
-    }
-    const int previous = m_client.ID;
-    m_client.ID = id;
-    if (!ClientChange()) {
-        m_client.ID = previous;
-        return FindOutcome::Kept;
-    }
-    AddToScroll(m_client.ID, txtName->text(), false, 0);
-    return FindOutcome::Shown;
+    return shell::findRecord({.id = lID, .inLoad = bInLoad, .showNew = bShowNew, .owner = this}, m_services.pickContact,
+                             [this] { newContact(); }, [this](int id) {
+                                 if (!shell::showRecordById(m_client.ID, id, [this] { return ClientChange(); }))
+                                     return false;
+                                 AddToScroll(m_client.ID, txtName->text(), false, 0);
+                                 return true;
+                             });
 }
 
 void Contacts::refreshRecord()

@@ -441,22 +441,9 @@ int Projects::FindProject(int lID, bool bInLoad, bool bShowNew, bool bForceNew, 
         m_changed = true;
         return 0;
     }
-    int id = lID;
-    if (id == 0) {
-        const int result = m_services.pickProject ? m_services.pickProject(id, bShowNew, this) : -1;
-        if (result < 0) {
-            if (bInLoad)
-                newProject();
-            return -1;
-        }
-        if (result == 0) {
-            newProject();
-            return 0;
-        }
-    }
-    if (ProjectChange(id))
-        m_commands->AddToScroll(ProjectID, m_project.fields.number);
-    return 0;
+    const shell::FindOutcome found =
+        m_commands->findRecord(lID, bInLoad, bShowNew, m_services.pickProject, [this] { newProject(); });
+    return found == shell::FindOutcome::Cancelled ? -1 : 0;
 }
 
 bool Projects::ProjectChange(int id)

@@ -505,33 +505,9 @@ int Accounts::FindAccount(int lID, bool bInLoad, bool bShowNew, bool bForceNew, 
         }
         return 0;
     }
-    int id = lID;
-    if (id == 0) {
-        const int result = m_services.pickAccount ? m_services.pickAccount(id, bShowNew, this) : -1;
-        if (result < 0) {
-            if (bInLoad)
-                newAccount();
-            return -1;
-        }
-        if (result == 0) {
-            newAccount();
-            return 0;
-        }
-    }
-    if (GotoAccount(id))
-        m_commands->AddToScroll(AccountId, m_account.fields.number);
-    return 0;
-}
-
-bool Accounts::GotoAccount(int lID)
-{
-    const int previous = AccountId;
-    AccountId = lID;
-    if (!AccountChange()) {
-        AccountId = previous;
-        return false;
-    }
-    return true;
+    const shell::FindOutcome found =
+        m_commands->findRecord(lID, bInLoad, bShowNew, m_services.pickAccount, [this] { newAccount(); });
+    return found == shell::FindOutcome::Cancelled ? -1 : 0;
 }
 
 bool Accounts::AccountChange()
@@ -770,7 +746,7 @@ RecordCommandHooks Accounts::commandHooks()
 {
     RecordCommandHooks hooks = m_services.commands;
     hooks.save = [this](bool ask) { return ask ? leaveAccount() : tbSave(false); };
-    hooks.show = [this](int id) { return GotoAccount(id); };
+    hooks.show = [this](int id) { return shell::showRecordById(AccountId, id, [this] { return AccountChange(); }); };
     hooks.currentId = [this] { return AccountId; };
     hooks.currentName = [this] { return m_account.fields.number; };
     hooks.listModeEnded = [this] { showCaption(); };

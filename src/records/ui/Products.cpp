@@ -653,14 +653,7 @@ RecordCommandHooks Products::commandHooks()
 {
     RecordCommandHooks hooks = m_services.commands;
     hooks.save = [this](bool ask) { return SaveProduct(ask); };
-    hooks.show = [this](int id) {
-        const int previous = ProductID;
-        ProductID = id;
-        if (ProductChange())
-            return true;
-        ProductID = previous;
-        return false;
-    };
+    hooks.show = [this](int id) { return shell::showRecordById(ProductID, id, [this] { return ProductChange(); }); };
     hooks.currentId = [this] { return ProductID; };
     hooks.currentName = [this] { return m_product.fields.symbol; };
     hooks.listModeEnded = [this] {
@@ -747,27 +740,8 @@ bool Products::FindProduct(int lID, bool bInLoad, bool bShowNew, bool bForceNew)
         newProduct();
         return false;
     }
-    int id = lID;
-    if (id == 0) {
-        const int result = m_services.pickProduct ? m_services.pickProduct(id, bShowNew, this) : -1;
-        if (result < 0) {
-            if (bInLoad)
-                newProduct();
-            return true;
-        }
-        if (result == 0) {
-            newProduct();
-            return false;
-        }
-    }
-    const int previous = ProductID;
-    ProductID = id;
-    if (!ProductChange()) {
-        ProductID = previous;
-        return false;
-    }
-    m_commands->AddToScroll(ProductID, txtSymbol->text());
-    return false;
+    return m_commands->findRecord(lID, bInLoad, bShowNew, m_services.pickProduct, [this] { newProduct(); })
+           == shell::FindOutcome::Cancelled;
 }
 
 bool Products::ProductChange()

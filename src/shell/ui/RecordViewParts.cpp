@@ -49,6 +49,35 @@ void RunButtonCommand(bool& busy, const std::function<void()>& command)
     busy = false;
 }
 
+FindOutcome findRecord(const FindRequest& request, const RecordPicker& pick, const std::function<void()>& startNew,
+                       const std::function<bool(int id)>& show)
+{
+    int id = request.id;
+    if (id == 0) {
+        const int result = pick ? pick(id, request.showNew, request.owner) : -1;
+        if (result < 0) {
+            if (request.inLoad)
+                startNew();
+            return FindOutcome::Cancelled;
+        }
+        if (result == 0) {
+            startNew();
+            return FindOutcome::New;
+        }
+    }
+    return show(id) ? FindOutcome::Shown : FindOutcome::Kept;
+}
+
+bool showRecordById(int& shownId, int id, const std::function<bool()>& load)
+{
+    const int previous = shownId;
+    shownId = id;
+    if (load())
+        return true;
+    shownId = previous;
+    return false;
+}
+
 void SetViewCaption(QWidget* view, const QString& text)
 {
     for (QWidget* w = view ? view->parentWidget() : nullptr; w; w = w->parentWidget())
