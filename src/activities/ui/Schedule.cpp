@@ -411,18 +411,7 @@ void Schedule::Delete()
     }
     if (ids.isEmpty())
         return;
-    if (AppMsgBox(QStringLiteral("Are you sure you wish to delete the selected commitment(s)?"), vbYesNo,
-                  QStringLiteral("Delete Commitment(s)?"))
-        != vbYes) {
-        shell::FocusActiveView();
-        return;
-    }
-    // An occurrence has no row of its own: its series goes with it.
-    if (occurrence
-        && AppMsgBox(QStringLiteral("The selection includes an occurrence of a recurring commitment. Deleting it "
-                                    "deletes the whole series with all of its occurrences. Continue?"),
-                     vbYesNo, QStringLiteral("Delete Recurring Commitment?"))
-               != vbYes) {
+    if (!ConfirmDeleteActivities(occurrence)) {
         shell::FocusActiveView();
         return;
     }

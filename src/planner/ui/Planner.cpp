@@ -1,5 +1,6 @@
 #include "planner/ui/Planner.h"
 
+#include "activities/ActivityActions.h"
 #include "activities/ActivityQuery.h"
 #include "activities/DaySchedule.h"
 #include "activities/MailTask.h"
@@ -251,14 +252,10 @@ Planner::Planner(PlannerServices services, QWidget* parent) : QWidget(parent), m
     tickStyles();
     // The cycle button's drop-down: each item's tag is its command key.
     m_cycleMenu = new QMenu(this);
-    const std::pair<const char*, const char*> cycles[] = {
-        {"Cycle Forward One Day", "CycleOneDay"},       {"Cycle Forward One Week", "CycleOneWeek"},
-        {"Cycle Forward Two Weeks", "CycleTwoWeeks"},   {"Cycle Forward One Month", "CycleOneMonth"},
-        {"Cycle Forward Six Months", "CycleSixMonths"}, {"Cycle Forward One Year", "CycleOneYear"}};
-    for (const auto& [text, key] : cycles) {
-        QAction* item = m_cycleMenu->addAction(QString::fromLatin1(text));
-        item->setData(QString::fromLatin1(key));
-        item->setProperty("tag", QString::fromLatin1(key));
+    for (const activities::CycleEntry& cycle : activities::CycleEntries()) {
+        QAction* item = m_cycleMenu->addAction(QString::fromLatin1(cycle.buttonText));
+        item->setData(QString::fromLatin1(cycle.key));
+        item->setProperty("tag", QString::fromLatin1(cycle.key));
     }
     Schedule1->GetGrid()->installEventFilter(this);
     Tasks1->GetGrid()->installEventFilter(this);
@@ -1001,11 +998,9 @@ void Planner::GoMenu(shell::ActionMenus& menus)
         SetMenuItem(menus.mnSubMenu, 3, QString(), QString());
         SetMenuItem(m, 9, QStringLiteral("-"), QString());
         SetMenuItem(m, 10, QStringLiteral("&Cycle"), QString());
-        const char* cycles[][2] = {{"One &Day", "CycleOneDay"},       {"One &Week", "CycleOneWeek"},
-                                   {"&Two Weeks", "CycleTwoWeeks"},   {"One &Month", "CycleOneMonth"},
-                                   {"&Six Months", "CycleSixMonths"}, {"One &Year", "CycleOneYear"}};
-        for (int i = 0; i < 6; ++i)
-            SetMenuItem(menus.mnSubMenu2, i, QString::fromLatin1(cycles[i][0]), QString::fromLatin1(cycles[i][1]));
+        int slot = 0;
+        for (const activities::CycleEntry& cycle : activities::CycleEntries())
+            SetMenuItem(menus.mnSubMenu2, slot++, QString::fromLatin1(cycle.menuText), QString::fromLatin1(cycle.key));
         SetMenuItem(m, 11, QStringLiteral("&Attachment"), QStringLiteral("Attach"));
         SetMenuItem(m, 12, QStringLiteral("-"), QString());
         SetMenuItem(m, 13, QStringLiteral("&Print..."), QStringLiteral("Print"));
