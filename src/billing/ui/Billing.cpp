@@ -559,15 +559,9 @@ bool Billing::SaveAccount(bool bAsk)
     if (!m_changed)
         return true;
     if (bAsk) {
-        const int answer = AppMsgBox(QStringLiteral("Billing Account ") + txtNumber->text()
-                                         + QStringLiteral(" has changed.  Do you wish to save changes?"),
-                                     vbYesNoCancel | vbQuestion, QStringLiteral("Save?"));
-        if (answer == vbCancel)
-            return false;
-        if (answer == vbNo) {
-            m_changed = false;
-            return true;
-        }
+        if (const std::optional<bool> settled = shell::askSaveChanges(
+                shell::changedRecordQuestion(QStringLiteral("Billing Account ") + txtNumber->text()), m_changed))
+            return *settled;
     }
     const BillingAccountFields fields = collectFields();
     if (const auto failure = CheckBillingAccount(fields)) {

@@ -1012,14 +1012,9 @@ bool Contacts::tbSave(bool bAsk)
     if (!m_changed)
         return true;
     if (bAsk) {
-        const int answer = AppMsgBox(m_client.Name + QStringLiteral("'s record has changed.  Do you wish to save changes?"),
-                                     vbYesNoCancel | vbQuestion, QStringLiteral("Save?"));
-        if (answer == vbCancel)
-            return false;
-        if (answer == vbNo) {
-            m_changed = false;
-            return true;
-        }
+        if (const std::optional<bool> settled = shell::askSaveChanges(
+                m_client.Name + QStringLiteral("'s record has changed.  Do you wish to save changes?"), m_changed))
+            return *settled;
     }
     const bool wasNew = m_client.ID == 0;
     SaveResult result;

@@ -504,14 +504,8 @@ bool Projects::SaveProject(bool bAsk)
     if (!m_changed)
         return true;
     if (bAsk) {
-        const int answer = AppMsgBox(projectSaveQuestion(txtNumber->text()), vbYesNoCancel | vbQuestion,
-                                     QStringLiteral("Save?"));
-        if (answer == vbCancel)
-            return false;
-        if (answer == vbNo) {
-            m_changed = false;
-            return true;
-        }
+        if (const std::optional<bool> settled = shell::askSaveChanges(projectSaveQuestion(txtNumber->text()), m_changed))
+            return *settled;
     }
     const ProjectFields fields = collectFields();
     const auto refused = [this](const ProjectSaveResult& r) {

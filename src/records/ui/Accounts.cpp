@@ -580,15 +580,9 @@ bool Accounts::tbSave(bool bAsk)
     const auto done = qScopeGuard([this] { m_saving = false; });
     const AccountFields fields = collectFields();
     if (bAsk) {
-        const int answer = AppMsgBox(QStringLiteral("Account ") + fields.number
-                                         + QStringLiteral(" has changed.  Do you wish to save changes?"),
-                                     vbYesNoCancel | vbQuestion, QStringLiteral("Save?"));
-        if (answer == vbCancel)
-            return false;
-        if (answer == vbNo) {
-            m_changed = false;
-            return true;
-        }
+        if (const std::optional<bool> settled = shell::askSaveChanges(
+                shell::changedRecordQuestion(QStringLiteral("Account ") + fields.number), m_changed))
+            return *settled;
     }
     const bool isNew = AccountId == 0;
     AccountSaveResult result;

@@ -823,15 +823,9 @@ bool Products::SaveProduct(bool bAsk)
         return false;
     }
     if (bAsk) {
-        const int answer = AppMsgBox(QStringLiteral("Product ") + fields.symbol
-                                         + QStringLiteral(" has changed.  Do you wish to save changes?"),
-                                     vbYesNoCancel | vbQuestion, QStringLiteral("Save?"));
-        if (answer == vbCancel)
-            return false;
-        if (answer == vbNo) {
-            m_changed = false;
-            return true;
-        }
+        if (const std::optional<bool> settled = shell::askSaveChanges(
+                shell::changedRecordQuestion(QStringLiteral("Product ") + fields.symbol), m_changed))
+            return *settled;
     }
     const bool isNew = ProductID == 0;
     shell::CheckedSave outcome;

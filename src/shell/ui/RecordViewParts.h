@@ -2,6 +2,7 @@
 
 #include <QString>
 #include <functional>
+#include <optional>
 
 class QAction;
 class QMenu;
@@ -56,6 +57,16 @@ FindOutcome findRecord(const FindRequest& request, const RecordPicker& pick, con
 /// shown when the load fails, so that a later save never writes what the
 /// view shows into another row. False when the load failed.
 bool showRecordById(int& shownId, int id, const std::function<bool()>& load);
+
+/// "<record> has changed.  Do you wish to save changes?", `record` naming
+/// the record as "Account 1001".
+QString changedRecordQuestion(const QString& record);
+
+/// The save question of a record view with changes: `question` titled
+/// "Save?" with Yes, No and Cancel. Yes: nothing, the caller saves. No: the
+/// edits are dropped (`changed` cleared) and true, the caller goes on
+/// without saving. Cancel: false, the user stays with the edits.
+std::optional<bool> askSaveChanges(const QString& question, bool& changed);
 
 /// Shows `text` as the caption of the child window that holds `view`.
 void SetViewCaption(QWidget* view, const QString& text);
