@@ -2,6 +2,7 @@
 
 #include "activities/ActivityActions.h"
 #include "activities/ui/ActivityCharges.h"
+#include "activities/ui/ActivityDrops.h"
 #include "activities/ActivityCompletion.h"
 #include "activities/DaySchedule.h"
 #include "activities/ScheduleMoves.h"
@@ -594,27 +595,12 @@ bool Schedule::eventFilter(QObject* watched, QEvent* event)
     if (watched == gridTasks->viewport()) {
         switch (event->type()) {
         case QEvent::DragEnter:
-        case QEvent::DragMove: {
-            auto* drag = static_cast<QDragMoveEvent*>(event);
-            if (acceptsDrag(event)) {
-                drag->setDropAction(Qt::MoveAction);
-                drag->accept();
-            } else {
-                drag->ignore();
-            }
-            return true;
-        }
+        case QEvent::DragMove:
+            return AnswerActivityDrop(*static_cast<QDragMoveEvent*>(event), acceptsDrag(event));
         case QEvent::Drop: {
             auto* drop = static_cast<QDropEvent*>(event);
             const QModelIndex at = gridTasks->indexAt(drop->position().toPoint());
-            const QString text = drop->mimeData()->hasText() ? drop->mimeData()->text() : QString();
-            if (at.isValid() && dropActivities(text, at.row())) {
-                drop->setDropAction(Qt::MoveAction);
-                drop->accept();
-            } else {
-                drop->ignore();
-            }
-            return true;
+            return AnswerActivityDrop(*drop, at.isValid() && dropActivities(DroppedText(*drop), at.row()));
         }
         case QEvent::MouseButtonPress: {
             auto* mouse = static_cast<QMouseEvent*>(event);

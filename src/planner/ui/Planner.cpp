@@ -5,6 +5,7 @@
 #include "activities/DaySchedule.h"
 #include "activities/MailTask.h"
 #include "activities/ScheduleMoves.h"
+#include "activities/ui/ActivityDrops.h"
 #include "activities/ui/ActivityPickers.h"
 #include "activities/ui/BusyDaysCalendar.h"
 #include "activities/ui/frmReminder.h"
@@ -1370,28 +1371,14 @@ bool Planner::eventFilter(QObject* watched, QEvent* event)
         case QEvent::DragEnter:
         case QEvent::DragMove: {
             auto* drag = static_cast<QDragMoveEvent*>(event);
-            const bool ok = drag->mimeData()->hasText()
-                            && activities::ParseActivityDragText(drag->mimeData()->text())
+            const bool ok = activities::ParseActivityDragText(activities::DroppedText(*drag))
                             && activities::CalendarDateAt(*calendar, drag->position().toPoint()).isValid();
-            if (ok) {
-                drag->setDropAction(Qt::MoveAction);
-                drag->accept();
-            } else {
-                drag->ignore();
-            }
-            return true;
+            return activities::AnswerActivityDrop(*drag, ok);
         }
         case QEvent::Drop: {
             auto* drop = static_cast<QDropEvent*>(event);
             const QDate target = activities::CalendarDateAt(*calendar, drop->position().toPoint());
-            const QString text = drop->mimeData()->hasText() ? drop->mimeData()->text() : QString();
-            if (dropOnCalendar(text, target)) {
-                drop->setDropAction(Qt::MoveAction);
-                drop->accept();
-            } else {
-                drop->ignore();
-            }
-            return true;
+            return activities::AnswerActivityDrop(*drop, dropOnCalendar(activities::DroppedText(*drop), target));
         }
         default: break;
         }
