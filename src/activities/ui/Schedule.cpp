@@ -472,15 +472,6 @@ void Schedule::Cycle(const CycleStep& step)
         afterChange(0);
 }
 
-bool Schedule::CycleCommand(const QString& key)
-{
-    const std::optional<CycleStep> step = CycleStepOfKey(key);
-    if (!step)
-        return false;
-    Cycle(*step);
-    return true;
-}
-
 void Schedule::tbBusinessCard()
 {
     if (const ScheduleRow* row = currentRow(); row && HasAccess())

@@ -527,15 +527,6 @@ void Tasks::Cycle(const CycleStep& step)
     selectId(id, 0);
 }
 
-bool Tasks::CycleCommand(const QString& key)
-{
-    const std::optional<CycleStep> step = CycleStepOfKey(key);
-    if (!step)
-        return false;
-    Cycle(*step);
-    return true;
-}
-
 void Tasks::tbBusinessCard()
 {
     if (const TaskRow* task = currentTask())

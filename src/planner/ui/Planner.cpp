@@ -1203,10 +1203,7 @@ void Planner::itemCommand(const QString& key)
     }
     if (!key.startsWith(QLatin1String("Cycle")))
         return;
-    if (auto* tasks = dynamic_cast<activities::Tasks*>(grid))
-        userAction([&] { tasks->CycleCommand(key); });
-    else if (auto* schedule = dynamic_cast<activities::Schedule*>(grid))
-        userAction([&] { schedule->CycleCommand(key); });
+    userAction([&] { grid->CycleCommand(key); });
 }
 
 void Planner::addOnMonthTab()
