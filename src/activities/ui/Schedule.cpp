@@ -3,6 +3,7 @@
 #include "activities/ActivityActions.h"
 #include "activities/ui/ActivityCharges.h"
 #include "activities/ui/ActivityDrops.h"
+#include "activities/ui/ActivityGrid.h"
 #include "activities/ActivityCompletion.h"
 #include "activities/DaySchedule.h"
 #include "activities/ScheduleMoves.h"
@@ -48,25 +49,10 @@ constexpr int ScheduleHeaderHeight = 17;
 Schedule::Schedule(ScheduleServices services, QWidget* parent) : QWidget(parent), m_services(std::move(services))
 {
     m_model = new ScheduleModel(this);
-    gridTasks = new QTableView(this);
-    gridTasks->setObjectName(QStringLiteral("gridTasks"));
-    gridTasks->setModel(m_model);
-    gridTasks->setSelectionBehavior(QAbstractItemView::SelectRows);
-    gridTasks->setSelectionMode(QAbstractItemView::ExtendedSelection);
-    gridTasks->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    gridTasks->setWordWrap(true);
-    gridTasks->setShowGrid(true);
-    gridTasks->setStyleSheet(QStringLiteral("QTableView { gridline-color: rgb(192,192,192); }"
-                                            "QHeaderView::section { background: rgb(128,128,128); color: white;"
-                                            " border: 1px solid rgb(192,192,192); padding: 1px; }"));
-    gridTasks->verticalHeader()->hide();
-    gridTasks->verticalHeader()->setMinimumSectionSize(SlotHeight);
-    gridTasks->verticalHeader()->setDefaultSectionSize(SlotHeight);
+    gridTasks = makeActivityGrid(this, m_model,
+                                 {.rowHeight = SlotHeight, .headerHeight = ScheduleHeaderHeight, .headerPadding = 1,
+                                  .wordWrap = true});
     QHeaderView* header = gridTasks->horizontalHeader();
-    header->setSectionsClickable(false);
-    header->setHighlightSections(false);
-    header->setStretchLastSection(true);
-    header->setFixedHeight(ScheduleHeaderHeight);
     header->resizeSection(int(ScheduleColumn::Time), dailyTimeWidth(gridTasks->font()));
     header->resizeSection(int(ScheduleColumn::Type), ScheduleTypeWidth);
     // Drags are started here, with the activities' ids as text; drops are

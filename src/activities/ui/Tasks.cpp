@@ -2,6 +2,7 @@
 
 #include "activities/ActivityActions.h"
 #include "activities/ui/ActivityCharges.h"
+#include "activities/ui/ActivityGrid.h"
 #include "activities/ActivityCompletion.h"
 #include "activities/ScheduleMoves.h"
 #include "activities/ui/TaskListModel.h"
@@ -49,26 +50,10 @@ constexpr int CellMargin = 12;
 Tasks::Tasks(TasksServices services, QWidget* parent) : QWidget(parent), m_services(std::move(services))
 {
     m_model = new TaskListModel(this);
-    gridTasks = new QTableView(this);
-    gridTasks->setObjectName(QStringLiteral("gridTasks"));
-    gridTasks->setModel(m_model);
-    gridTasks->setSelectionBehavior(QAbstractItemView::SelectRows);
-    gridTasks->setSelectionMode(QAbstractItemView::ExtendedSelection);
-    gridTasks->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    gridTasks->setWordWrap(false);
-    gridTasks->setShowGrid(true);
-    gridTasks->setStyleSheet(QStringLiteral("QTableView { gridline-color: rgb(192,192,192); }"
-                                            "QHeaderView::section { background: rgb(128,128,128); color: white;"
-                                            " border: 1px solid rgb(192,192,192); padding: 2px; }"));
-    gridTasks->verticalHeader()->hide();
-    gridTasks->verticalHeader()->setDefaultSectionSize(RowHeight);
-    gridTasks->verticalHeader()->setMinimumSectionSize(RowHeight);
+    gridTasks = makeActivityGrid(this, m_model,
+                                 {.rowHeight = RowHeight, .headerHeight = RowHeight - 3, .headerPadding = 2,
+                                  .headerClicks = true});
     QHeaderView* header = gridTasks->horizontalHeader();
-    header->setSectionsClickable(true);
-    header->setHighlightSections(false);
-    header->setStretchLastSection(true);
-    header->setFixedHeight(RowHeight - 3);
-    header->setSortIndicatorShown(false);
     connect(header, &QHeaderView::sectionClicked, this, &Tasks::headerClicked);
     connect(gridTasks->selectionModel(), &QItemSelectionModel::currentRowChanged, this, &Tasks::rowChanged);
     connect(gridTasks, &QTableView::doubleClicked, this, &Tasks::doubleClicked);
