@@ -83,12 +83,7 @@ QDate Schedule::today() const
 
 ActivityContext Schedule::context() const
 {
-    return {.db = m_services.db,
-            .session = m_services.session,
-            .stamps = m_services.stamps,
-            .alarms = m_services.alarms,
-            .defaultType = m_services.defaultType,
-            .today = m_services.today};
+    return ActivityContextOf(m_services);
 }
 
 bool Schedule::HasAccess() const

@@ -80,12 +80,7 @@ QDate Tasks::today() const
 
 ActivityContext Tasks::context() const
 {
-    return {.db = m_services.db,
-            .session = m_services.session,
-            .stamps = m_services.stamps,
-            .alarms = m_services.alarms,
-            .defaultType = m_services.defaultType,
-            .today = m_services.today};
+    return ActivityContextOf(m_services);
 }
 
 TaskRowContext Tasks::rowContext() const

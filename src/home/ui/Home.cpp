@@ -213,12 +213,7 @@ bool Home::planner() const
 
 ActivityContext Home::context() const
 {
-    return {.db = m_services.tasks.db,
-            .session = m_services.tasks.session,
-            .stamps = m_services.tasks.stamps,
-            .alarms = m_services.tasks.alarms,
-            .defaultType = m_services.tasks.defaultType,
-            .today = m_services.tasks.today};
+    return activities::ActivityContextOf(m_services.tasks);
 }
 
 QString Home::heading() const

@@ -831,12 +831,7 @@ void Planner::tbPreviousMonth()
 
 ActivityContext Planner::activityContext() const
 {
-    return {.db = m_services.schedule.db,
-            .session = m_services.schedule.session,
-            .stamps = m_services.schedule.stamps,
-            .alarms = m_services.schedule.alarms,
-            .defaultType = m_services.schedule.defaultType,
-            .today = m_services.schedule.today};
+    return activities::ActivityContextOf(m_services.schedule);
 }
 
 bool Planner::dropOnCalendar(const QString& text, const QDate& target)
