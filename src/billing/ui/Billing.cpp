@@ -291,8 +291,7 @@ bool Billing::hasRight(int right) const
 
 void Billing::refuse(int right)
 {
-    if (m_services.showNoAccess)
-        m_services.showNoAccess(right);
+    shell::refuseRight(m_services.showNoAccess, right);
 }
 
 void Billing::markChanged()

@@ -55,7 +55,7 @@ struct BillingServices {
     ChoiceCache& choices;
     /// Lets the user pick a billing account: 1 chosen (`id` set), 0 New, -1 cancelled.
     shell::RecordPicker pickAccount;
-    std::function<void(int right)> showNoAccess;
+    shell::NoAccessHook showNoAccess;
     std::function<void(RecSet& row, QWidget* owner)> properties;
     std::function<void(const shell::OpenRequest& request)> openWindow;
     std::function<void(int contactId, QWidget* owner)> businessCard;

@@ -288,8 +288,7 @@ bool Projects::hasRight(int right) const
 
 void Projects::refuse(int right)
 {
-    if (m_services.showNoAccess)
-        m_services.showNoAccess(right);
+    shell::refuseRight(m_services.showNoAccess, right);
 }
 
 void Projects::markChanged()

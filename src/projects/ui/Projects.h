@@ -66,7 +66,7 @@ struct ProjectsServices {
     std::function<activities::Tasks*(QWidget* parent)> makePlan;
     /// Lets the user pick a project: 1 chosen (`id` set), 0 New, -1 cancelled.
     shell::RecordPicker pickProject;
-    std::function<void(int right)> showNoAccess;
+    shell::NoAccessHook showNoAccess;
     /// Opens an area (the client's contact view, the billing account view).
     std::function<void(const shell::OpenRequest& request)> openWindow;
     std::function<void(RecSet& row, QWidget* owner)> properties;

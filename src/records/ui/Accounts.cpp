@@ -546,8 +546,7 @@ bool Accounts::newAccount()
 {
     if (!hasRight(accountRight(AccountRight::CreateDelete, true))
         && !hasRight(accountRight(AccountRight::CreateDelete, false))) {
-        if (m_services.showNoAccess)
-            m_services.showNoAccess(accountRight(AccountRight::CreateDelete, true));
+        shell::refuseRight(m_services.showNoAccess, accountRight(AccountRight::CreateDelete, true));
         return false;
     }
     if (!leaveAccount())
@@ -598,8 +597,7 @@ bool Accounts::tbSave(bool bAsk)
     }
     switch (result.outcome) {
     case AccountSaveOutcome::NoRight:
-        if (m_services.showNoAccess)
-            m_services.showNoAccess(result.right);
+        shell::refuseRight(m_services.showNoAccess, result.right);
         return false;
     case AccountSaveOutcome::Invalid:
         AppMsgBox(result.refusal.message, vbOKOnly, result.refusal.title);
@@ -639,8 +637,7 @@ void Accounts::tbDelete()
         return;
     const int right = accountRight(AccountRight::CreateDelete, m_account.client);
     if (!hasRight(right)) {
-        if (m_services.showNoAccess)
-            m_services.showNoAccess(right);
+        shell::refuseRight(m_services.showNoAccess, right);
         return;
     }
     if (AppMsgBox(QStringLiteral("Are you sure you want to delete this account, including ALL information (ie. "
@@ -659,8 +656,7 @@ void Accounts::tbDelete()
         return;
     }
     if (result.outcome == AccountDeleteOutcome::NoRight) {
-        if (m_services.showNoAccess)
-            m_services.showNoAccess(result.right);
+        shell::refuseRight(m_services.showNoAccess, result.right);
         return;
     }
     m_stampAccounts = m_services.stamps.GetDataChanged(ChangeKind::Accounts);

@@ -52,7 +52,7 @@ struct AccountsServices {
     const Session& session;
     /// Lets the user pick an account: 1 chosen (`id` set), 0 New, -1 cancelled.
     shell::RecordPicker pickAccount;
-    std::function<void(int right)> showNoAccess;
+    shell::NoAccessHook showNoAccess;
     /// Opens an area (the client's contact view).
     std::function<void(const shell::OpenRequest& request)> openWindow;
     std::function<void(RecSet& row, QWidget* owner)> properties;

@@ -776,8 +776,7 @@ bool Products::ProductChange()
 bool Products::newProduct()
 {
     if (!hasRight(CreateDeleteRight)) {
-        if (m_services.showNoAccess)
-            m_services.showNoAccess(CreateDeleteRight);
+        shell::refuseRight(m_services.showNoAccess, CreateDeleteRight);
         return true;
     }
     if (!SaveProduct(true))
@@ -818,8 +817,7 @@ bool Products::SaveProduct(bool bAsk)
     }
     // The rights decide here too, whatever the locked controls let through.
     if (const int right = missingProductRight(m_shownFields, fields, m_services.hasRight)) {
-        if (m_services.showNoAccess)
-            m_services.showNoAccess(right);
+        shell::refuseRight(m_services.showNoAccess, right);
         return false;
     }
     if (bAsk) {
@@ -870,8 +868,7 @@ void Products::tbDelete()
     if (ProductID == 0)
         return;
     if (!hasRight(CreateDeleteRight)) {
-        if (m_services.showNoAccess)
-            m_services.showNoAccess(CreateDeleteRight);
+        shell::refuseRight(m_services.showNoAccess, CreateDeleteRight);
         return;
     }
     const QString symbol = txtSymbol->text();

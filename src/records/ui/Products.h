@@ -49,7 +49,7 @@ struct ProductsServices {
     /// Lets the user pick a product: 1 chosen (`id` set), 0 New, -1 cancelled.
     shell::RecordPicker pickProduct;
     std::function<bool(int right)> hasRight;
-    std::function<void(int right)> showNoAccess;
+    shell::NoAccessHook showNoAccess;
     std::function<void(RecSet& row, QWidget* owner)> properties;
     /// The definitions of the products' user fields changed (the data
     /// dictionary rebuilds its map of them).

@@ -49,6 +49,12 @@ void RunButtonCommand(bool& busy, const std::function<void()>& command)
     busy = false;
 }
 
+void refuseRight(const NoAccessHook& showNoAccess, int right)
+{
+    if (showNoAccess)
+        showNoAccess(right);
+}
+
 FindOutcome findRecord(const FindRequest& request, const RecordPicker& pick, const std::function<void()>& startNew,
                        const std::function<bool(int id)>& show)
 {

@@ -24,6 +24,12 @@ void RunButtonCommand(bool& busy, const std::function<void()>& command);
 /// watcher lives as long as `watched`.
 void onFocusLeft(QWidget* watched, std::function<void()> act);
 
+/// Tells the user that a right is missing (the program's `ShowNoAccess`).
+using NoAccessHook = std::function<void(int right)>;
+/// Tells the user through `showNoAccess` that `right` is missing; nothing
+/// when it is unset.
+void refuseRight(const NoAccessHook& showNoAccess, int right);
+
 /// The Find dialog of a view: the user picks a record (its id in `id`, 1
 /// returned), asks for a new one (0) or cancels (-1); `showNew` offers New.
 using RecordPicker = std::function<int(int& id, bool showNew, QWidget* owner)>;
