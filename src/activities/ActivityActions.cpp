@@ -150,20 +150,24 @@ bool ActivityToHistory(const ActivityContext& ctx, int id, bool remove, const QD
     return true;
 }
 
+std::span<const CycleEntry> CycleEntries()
+{
+    static constexpr CycleEntry commands[] = {
+        {"CycleOneDay", "Cycle Forward One Day", "One &Day", {DateUnit::Days, 1}},
+        {"CycleOneWeek", "Cycle Forward One Week", "One &Week", {DateUnit::Weeks, 1}},
+        {"CycleTwoWeeks", "Cycle Forward Two Weeks", "&Two Weeks", {DateUnit::Weeks, 2}},
+        {"CycleOneMonth", "Cycle Forward One Month", "One &Month", {DateUnit::Months, 1}},
+        {"CycleSixMonths", "Cycle Forward Six Months", "&Six Months", {DateUnit::Months, 6}},
+        {"CycleOneYear", "Cycle Forward One Year", "One &Year", {DateUnit::Years, 1}},
+    };
+    return commands;
+}
+
 std::optional<CycleStep> CycleStepOfKey(const QString& key)
 {
-    struct Named {
-        const char* key;
-        CycleStep step;
-    };
-    static constexpr Named steps[] = {
-        {"CycleOneDay", {DateUnit::Days, 1}},     {"CycleOneWeek", {DateUnit::Weeks, 1}},
-        {"CycleTwoWeeks", {DateUnit::Weeks, 2}},  {"CycleOneMonth", {DateUnit::Months, 1}},
-        {"CycleSixMonths", {DateUnit::Months, 6}}, {"CycleOneYear", {DateUnit::Years, 1}},
-    };
-    for (const Named& n : steps)
-        if (key == QLatin1String(n.key))
-            return n.step;
+    for (const CycleEntry& c : CycleEntries())
+        if (key == QLatin1String(c.key))
+            return c.step;
     return std::nullopt;
 }
 
@@ -204,6 +208,20 @@ QList<int> DeletePhaseChildren(const ActivityContext& ctx, int phaseId, WhereFro
     tx.commit();
     disarm(ctx, children);
     return children;
+}
+
+bool ConfirmDeleteActivities(bool occurrence)
+{
+    if (AppMsgBox(QStringLiteral("Are you sure you wish to delete the selected commitment(s)?"), vbYesNo,
+                  QStringLiteral("Delete Commitment(s)?"))
+        != vbYes)
+        return false;
+    // An occurrence has no row of its own: its series goes with it.
+    return !occurrence
+           || AppMsgBox(QStringLiteral("The selection includes an occurrence of a recurring commitment. Deleting it "
+                                       "deletes the whole series with all of its occurrences. Continue?"),
+                        vbYesNo, QStringLiteral("Delete Recurring Commitment?"))
+                  == vbYes;
 }
 
 bool DeleteActivities(const ActivityContext& ctx, const QList<int>& ids, WhereFrom whereFrom)

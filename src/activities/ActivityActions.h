@@ -8,6 +8,7 @@
 #include <QString>
 #include <memory>
 #include <optional>
+#include <span>
 
 namespace tavrell::activities {
 
@@ -38,6 +39,18 @@ struct CycleStep {
 };
 std::optional<CycleStep> CycleStepOfKey(const QString& key);
 
+/// One cycle command as the views offer it: its key, its caption in the
+/// drop-down of the toolbar's Cycle button and in the action menu's Cycle
+/// sub-menu, and its step.
+struct CycleEntry {
+    const char* key;
+    const char* buttonText;  ///< "Cycle Forward One Day"
+    const char* menuText;    ///< "One &Day"
+    CycleStep step;
+};
+/// The cycle commands, shortest step first.
+std::span<const CycleEntry> CycleEntries();
+
 /// Writes a contact-history entry made from activity `id` and, with
 /// `remove`, takes the activity off the schedule: a single activity is
 /// deleted; for a series with `occurrenceDay` the entry is dated on that
@@ -46,6 +59,11 @@ std::optional<CycleStep> CycleStepOfKey(const QString& key);
 /// activity does not exist or the user may not change it (told).
 /// Throws DbError; nothing is written then.
 bool ActivityToHistory(const ActivityContext& ctx, int id, bool remove, const QDate& occurrenceDay = {});
+
+/// Asks whether the selected commitments are to be deleted and, when the
+/// selection holds an occurrence of a recurring one (`occurrence`), whether
+/// its whole series may go with it. True when the user said Yes to all.
+bool ConfirmDeleteActivities(bool occurrence);
 
 /// Deletes the activities `ids` (a grid's selection, in any order), asking
 /// "Delete Phase?" for each phase and deleting a confirmed phase with every

@@ -33,6 +33,19 @@ struct ActivityContext {
     QDate currentDay() const { return today.isValid() ? today : QDate::currentDate(); }
 };
 
+/// The context made from the activity services a host hands its grids
+/// (`TasksServices`, `ScheduleServices`), which name these members alike.
+template <class Services>
+ActivityContext ActivityContextOf(const Services& services)
+{
+    return {.db = services.db,
+            .session = services.session,
+            .stamps = services.stamps,
+            .alarms = services.alarms,
+            .defaultType = services.defaultType,
+            .today = services.today};
+}
+
 /// The activity editor as the commands use it; the editor's window
 /// implements it. It shows `rec`, lets the user change it (nothing when
 /// `readOnly`) and writes the changes into `rec`; false when the user

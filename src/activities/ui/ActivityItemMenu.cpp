@@ -1,5 +1,6 @@
 #include "activities/ui/ActivityItemMenu.h"
 
+#include "activities/ActivityActions.h"
 #include "foundation/DBase.h"
 #include "foundation/DocumentOpener.h"
 #include "foundation/EmailItem.h"
@@ -12,6 +13,15 @@
 #include <QMenu>
 
 namespace tavrell::activities {
+
+bool ActivityItemCommands::CycleCommand(const QString& key)
+{
+    const std::optional<CycleStep> step = CycleStepOfKey(key);
+    if (!step)
+        return false;
+    Cycle(*step);
+    return true;
+}
 
 ActivityItemMenu::ActivityItemMenu(ActivityItemCommands& commands, const ItemMenuSettings& settings, QObject* parent)
     : QObject(parent), m_settings(settings)

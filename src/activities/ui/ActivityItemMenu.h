@@ -13,6 +13,8 @@ class DBase;
 
 namespace tavrell::activities {
 
+struct CycleStep;
+
 /// The commands of an activity grid (the task list, the day schedule) that
 /// its item menu runs. Each command acts on the grid's selected row and
 /// checks the user's right itself, also when a host's toolbar calls it.
@@ -26,6 +28,11 @@ public:
     virtual void ChangeToCorrespondence() = 0;
     /// Bill Time: a new charge of the activity's time.
     virtual void Bill() = 0;
+    /// Moves the selected activity forward by `step`.
+    virtual void Cycle(const CycleStep& step) = 0;
+    /// The planner's cycle command `key` ("CycleOneDay" ... "CycleOneYear",
+    /// `CycleEntries`) runs `Cycle`; false for another key.
+    bool CycleCommand(const QString& key);
     virtual void tbBusinessCard() = 0;
     virtual void tbGoToContact() = 0;
     virtual void tbGoToproject() = 0;

@@ -2,6 +2,8 @@
 
 #include "activities/ActivityActions.h"
 #include "activities/ui/ActivityCharges.h"
+#include "activities/ui/ActivityDrops.h"
+#include "activities/ui/ActivityGrid.h"
 #include "activities/ActivityCompletion.h"
 #include "activities/DaySchedule.h"
 #include "activities/ScheduleMoves.h"
@@ -47,25 +49,10 @@ constexpr int ScheduleHeaderHeight = 17;
 Schedule::Schedule(ScheduleServices services, QWidget* parent) : QWidget(parent), m_services(std::move(services))
 {
     m_model = new ScheduleModel(this);
-    gridTasks = new QTableView(this);
-    gridTasks->setObjectName(QStringLiteral("gridTasks"));
-    gridTasks->setModel(m_model);
-    gridTasks->setSelectionBehavior(QAbstractItemView::SelectRows);
-    gridTasks->setSelectionMode(QAbstractItemView::ExtendedSelection);
-    gridTasks->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    gridTasks->setWordWrap(true);
-    gridTasks->setShowGrid(true);
-    gridTasks->setStyleSheet(QStringLiteral("QTableView { gridline-color: rgb(192,192,192); }"
-                                            "QHeaderView::section { background: rgb(128,128,128); color: white;"
-                                            " border: 1px solid rgb(192,192,192); padding: 1px; }"));
-    gridTasks->verticalHeader()->hide();
-    gridTasks->verticalHeader()->setMinimumSectionSize(SlotHeight);
-    gridTasks->verticalHeader()->setDefaultSectionSize(SlotHeight);
+    gridTasks = makeActivityGrid(this, m_model,
+                                 {.rowHeight = SlotHeight, .headerHeight = ScheduleHeaderHeight, .headerPadding = 1,
+                                  .wordWrap = true});
     QHeaderView* header = gridTasks->horizontalHeader();
-    header->setSectionsClickable(false);
-    header->setHighlightSections(false);
-    header->setStretchLastSection(true);
-    header->setFixedHeight(ScheduleHeaderHeight);
     header->resizeSection(int(ScheduleColumn::Time), dailyTimeWidth(gridTasks->font()));
     header->resizeSection(int(ScheduleColumn::Type), ScheduleTypeWidth);
     // Drags are started here, with the activities' ids as text; drops are
@@ -96,12 +83,7 @@ QDate Schedule::today() const
 
 ActivityContext Schedule::context() const
 {
-    return {.db = m_services.db,
-            .session = m_services.session,
-            .stamps = m_services.stamps,
-            .alarms = m_services.alarms,
-            .defaultType = m_services.defaultType,
-            .today = m_services.today};
+    return ActivityContextOf(m_services);
 }
 
 bool Schedule::HasAccess() const
@@ -411,18 +393,7 @@ void Schedule::Delete()
     }
     if (ids.isEmpty())
         return;
-    if (AppMsgBox(QStringLiteral("Are you sure you wish to delete the selected commitment(s)?"), vbYesNo,
-                  QStringLiteral("Delete Commitment(s)?"))
-        != vbYes) {
-        shell::FocusActiveView();
-        return;
-    }
-    // An occurrence has no row of its own: its series goes with it.
-    if (occurrence
-        && AppMsgBox(QStringLiteral("The selection includes an occurrence of a recurring commitment. Deleting it "
-                                    "deletes the whole series with all of its occurrences. Continue?"),
-                     vbYesNo, QStringLiteral("Delete Recurring Commitment?"))
-               != vbYes) {
+    if (!ConfirmDeleteActivities(occurrence)) {
         shell::FocusActiveView();
         return;
     }
@@ -480,15 +451,6 @@ void Schedule::Cycle(const CycleStep& step)
     userAction([&] { moved = CycleActivity(context(), id, step.unit, step.count); });
     if (moved)
         afterChange(0);
-}
-
-bool Schedule::CycleCommand(const QString& key)
-{
-    const std::optional<CycleStep> step = CycleStepOfKey(key);
-    if (!step)
-        return false;
-    Cycle(*step);
-    return true;
 }
 
 void Schedule::tbBusinessCard()
@@ -605,27 +567,12 @@ bool Schedule::eventFilter(QObject* watched, QEvent* event)
     if (watched == gridTasks->viewport()) {
         switch (event->type()) {
         case QEvent::DragEnter:
-        case QEvent::DragMove: {
-            auto* drag = static_cast<QDragMoveEvent*>(event);
-            if (acceptsDrag(event)) {
-                drag->setDropAction(Qt::MoveAction);
-                drag->accept();
-            } else {
-                drag->ignore();
-            }
-            return true;
-        }
+        case QEvent::DragMove:
+            return AnswerActivityDrop(*static_cast<QDragMoveEvent*>(event), acceptsDrag(event));
         case QEvent::Drop: {
             auto* drop = static_cast<QDropEvent*>(event);
             const QModelIndex at = gridTasks->indexAt(drop->position().toPoint());
-            const QString text = drop->mimeData()->hasText() ? drop->mimeData()->text() : QString();
-            if (at.isValid() && dropActivities(text, at.row())) {
-                drop->setDropAction(Qt::MoveAction);
-                drop->accept();
-            } else {
-                drop->ignore();
-            }
-            return true;
+            return AnswerActivityDrop(*drop, at.isValid() && dropActivities(DroppedText(*drop), at.row()));
         }
         case QEvent::MouseButtonPress: {
             auto* mouse = static_cast<QMouseEvent*>(event);

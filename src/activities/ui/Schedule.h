@@ -104,8 +104,7 @@ public:
     void Completed() override;
     void ChangeToCorrespondence() override;
     void Bill() override;
-    void Cycle(const CycleStep& step);
-    bool CycleCommand(const QString& key);
+    void Cycle(const CycleStep& step) override;
     void tbBusinessCard() override;
     void tbGoToContact() override;
     void tbGoToproject() override;

@@ -2,6 +2,7 @@
 
 #include "activities/ActivityActions.h"
 #include "activities/ui/ActivityCharges.h"
+#include "activities/ui/ActivityGrid.h"
 #include "activities/ActivityCompletion.h"
 #include "activities/ScheduleMoves.h"
 #include "activities/ui/TaskListModel.h"
@@ -49,26 +50,10 @@ constexpr int CellMargin = 12;
 Tasks::Tasks(TasksServices services, QWidget* parent) : QWidget(parent), m_services(std::move(services))
 {
     m_model = new TaskListModel(this);
-    gridTasks = new QTableView(this);
-    gridTasks->setObjectName(QStringLiteral("gridTasks"));
-    gridTasks->setModel(m_model);
-    gridTasks->setSelectionBehavior(QAbstractItemView::SelectRows);
-    gridTasks->setSelectionMode(QAbstractItemView::ExtendedSelection);
-    gridTasks->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    gridTasks->setWordWrap(false);
-    gridTasks->setShowGrid(true);
-    gridTasks->setStyleSheet(QStringLiteral("QTableView { gridline-color: rgb(192,192,192); }"
-                                            "QHeaderView::section { background: rgb(128,128,128); color: white;"
-                                            " border: 1px solid rgb(192,192,192); padding: 2px; }"));
-    gridTasks->verticalHeader()->hide();
-    gridTasks->verticalHeader()->setDefaultSectionSize(RowHeight);
-    gridTasks->verticalHeader()->setMinimumSectionSize(RowHeight);
+    gridTasks = makeActivityGrid(this, m_model,
+                                 {.rowHeight = RowHeight, .headerHeight = RowHeight - 3, .headerPadding = 2,
+                                  .headerClicks = true});
     QHeaderView* header = gridTasks->horizontalHeader();
-    header->setSectionsClickable(true);
-    header->setHighlightSections(false);
-    header->setStretchLastSection(true);
-    header->setFixedHeight(RowHeight - 3);
-    header->setSortIndicatorShown(false);
     connect(header, &QHeaderView::sectionClicked, this, &Tasks::headerClicked);
     connect(gridTasks->selectionModel(), &QItemSelectionModel::currentRowChanged, this, &Tasks::rowChanged);
     connect(gridTasks, &QTableView::doubleClicked, this, &Tasks::doubleClicked);
@@ -95,12 +80,7 @@ QDate Tasks::today() const
 
 ActivityContext Tasks::context() const
 {
-    return {.db = m_services.db,
-            .session = m_services.session,
-            .stamps = m_services.stamps,
-            .alarms = m_services.alarms,
-            .defaultType = m_services.defaultType,
-            .today = m_services.today};
+    return ActivityContextOf(m_services);
 }
 
 TaskRowContext Tasks::rowContext() const
@@ -454,18 +434,7 @@ void Tasks::Delete()
     const QList<int> ids = selectedIds(&occurrence);
     if (ids.isEmpty())
         return;
-    if (AppMsgBox(QStringLiteral("Are you sure you wish to delete the selected commitment(s)?"), vbYesNo,
-                  QStringLiteral("Delete Commitment(s)?"))
-        != vbYes) {
-        shell::FocusActiveView();
-        return;
-    }
-    // An occurrence has no row of its own: its series goes with it.
-    if (occurrence
-        && AppMsgBox(QStringLiteral("The selection includes an occurrence of a recurring commitment. Deleting it "
-                                    "deletes the whole series with all of its occurrences. Continue?"),
-                     vbYesNo, QStringLiteral("Delete Recurring Commitment?"))
-               != vbYes) {
+    if (!ConfirmDeleteActivities(occurrence)) {
         shell::FocusActiveView();
         return;
     }
@@ -536,15 +505,6 @@ void Tasks::Cycle(const CycleStep& step)
     userAction([this] { ReFill(true); });
     emit Changed();
     selectId(id, 0);
-}
-
-bool Tasks::CycleCommand(const QString& key)
-{
-    const std::optional<CycleStep> step = CycleStepOfKey(key);
-    if (!step)
-        return false;
-    Cycle(*step);
-    return true;
 }
 
 void Tasks::tbBusinessCard()

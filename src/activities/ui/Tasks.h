@@ -130,10 +130,7 @@ public:
     /// Bill Time: the charge editor on the selected activity's time.
     void Bill() override;
     /// Moves the selected activity forward by `step` and reselects it.
-    void Cycle(const CycleStep& step);
-    /// The planner's cycle command `key` ("CycleOneDay" ... "CycleOneYear");
-    /// false for another key.
-    bool CycleCommand(const QString& key);
+    void Cycle(const CycleStep& step) override;
     void tbBusinessCard() override;
     void tbGoToContact() override;
     void tbGoToproject() override;

@@ -291,8 +291,7 @@ bool Billing::hasRight(int right) const
 
 void Billing::refuse(int right)
 {
-    if (m_services.showNoAccess)
-        m_services.showNoAccess(right);
+    shell::refuseRight(m_services.showNoAccess, right);
 }
 
 void Billing::markChanged()
@@ -471,33 +470,8 @@ bool Billing::FindAccount(int lID, bool bInLoad, bool bShowNew, bool bForceNew, 
         m_loading = was;
         return false;
     }
-    int id = lID;
-    if (id == 0) {
-        const int result = m_services.pickAccount ? m_services.pickAccount(id, bShowNew, this) : -1;
-        if (result < 0) {
-            if (bInLoad)
-                newAccount();
-            return true;
-        }
-        if (result == 0) {
-            newAccount();
-            return false;
-        }
-    }
-    if (gotoAccount(id))
-        m_commands->AddToScroll(AccountId, m_account.fields.number);
-    return false;
-}
-
-bool Billing::gotoAccount(int id)
-{
-    const int previous = AccountId;
-    AccountId = id;
-    if (!AccountChange()) {
-        AccountId = previous;
-        return false;
-    }
-    return true;
+    return m_commands->findRecord(lID, bInLoad, bShowNew, m_services.pickAccount, [this] { newAccount(); })
+           == shell::FindOutcome::Cancelled;
 }
 
 bool Billing::AccountChange()
@@ -584,15 +558,9 @@ bool Billing::SaveAccount(bool bAsk)
     if (!m_changed)
         return true;
     if (bAsk) {
-        const int answer = AppMsgBox(QStringLiteral("Billing Account ") + txtNumber->text()
-                                         + QStringLiteral(" has changed.  Do you wish to save changes?"),
-                                     vbYesNoCancel | vbQuestion, QStringLiteral("Save?"));
-        if (answer == vbCancel)
-            return false;
-        if (answer == vbNo) {
-            m_changed = false;
-            return true;
-        }
+        if (const std::optional<bool> settled = shell::askSaveChanges(
+                shell::changedRecordQuestion(QStringLiteral("Billing Account ") + txtNumber->text()), m_changed))
+            return *settled;
     }
     const BillingAccountFields fields = collectFields();
     if (const auto failure = CheckBillingAccount(fields)) {
@@ -994,7 +962,7 @@ records::RecordCommandHooks Billing::commandHooks()
 {
     records::RecordCommandHooks hooks = m_services.commands;
     hooks.save = [this](bool ask) { return SaveAccount(ask); };
-    hooks.show = [this](int id) { return gotoAccount(id); };
+    hooks.show = [this](int id) { return shell::showRecordById(AccountId, id, [this] { return AccountChange(); }); };
     hooks.currentId = [this] { return AccountId; };
     hooks.currentName = [this] { return m_account.fields.number; };
     hooks.listModeEnded = [this] { showCaption(); };

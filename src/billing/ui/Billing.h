@@ -54,8 +54,8 @@ struct BillingServices {
     const shell::RecordAccess& access;
     ChoiceCache& choices;
     /// Lets the user pick a billing account: 1 chosen (`id` set), 0 New, -1 cancelled.
-    std::function<int(int& id, bool showNew, QWidget* owner)> pickAccount;
-    std::function<void(int right)> showNoAccess;
+    shell::RecordPicker pickAccount;
+    shell::NoAccessHook showNoAccess;
     std::function<void(RecSet& row, QWidget* owner)> properties;
     std::function<void(const shell::OpenRequest& request)> openWindow;
     std::function<void(int contactId, QWidget* owner)> businessCard;
@@ -184,8 +184,6 @@ private:
     records::RecordCommandLayout commandLayout() const;
     records::RecordCommandHooks commandHooks();
     records::StepOutcome runStep(const shell::AutoStep& step);
-    /// Shows saved account `id`; false keeps the view as it was.
-    bool gotoAccount(int id);
     /// "Billing Account - " and the number, after the list's name in list mode.
     void showCaption();
     void buildHeader(QVBoxLayout* layout);

@@ -866,31 +866,15 @@ Contacts::FindOutcome Contacts::findContact(int lID, bool bInLoad, bool bShowNew
         return FindOutcome::Kept;
     if (bForceNew) {
         newContact();
-        return FindOutcome::NewContact;
+        return FindOutcome::New;
     }
-    int id = lID;
-    if (id == 0) {
-        int picked = 0;
-        const int result = m_services.pickContact ? m_services.pickContact(picked, bShowNew, this) : -1;
-        if (result < 0) {
-            if (bInLoad)
-                newContact();
-            return FindOutcome::Cancelled;
-        }
-        if (result == 0) {
-            newContact();
-            return FindOutcome::NewContact;
-        }
-        id = picked;
-    }
-    const int previous = m_client.ID;
-    m_client.ID = id;
-    if (!ClientChange()) {
-        m_client.ID = previous;
-        return FindOutcome::Kept;
-    }
-    AddToScroll(m_client.ID, txtName->text(), false, 0);
-    return FindOutcome::Shown;
+    return shell::findRecord({.id = lID, .inLoad = bInLoad, .showNew = bShowNew, .owner = this}, m_services.pickContact,
+                             [this] { newContact(); }, [this](int id) {
+                                 if (!shell::showRecordById(m_client.ID, id, [this] { return ClientChange(); }))
+                                     return false;
+                                 AddToScroll(m_client.ID, txtName->text(), false, 0);
+                                 return true;
+                             });
 }
 
 void Contacts::refreshRecord()
@@ -1028,14 +1012,9 @@ bool Contacts::tbSave(bool bAsk)
     if (!m_changed)
         return true;
     if (bAsk) {
-        const int answer = AppMsgBox(m_client.Name + QStringLiteral("'s record has changed.  Do you wish to save changes?"),
-                                     vbYesNoCancel | vbQuestion, QStringLiteral("Save?"));
-        if (answer == vbCancel)
-            return false;
-        if (answer == vbNo) {
-            m_changed = false;
-            return true;
-        }
+        if (const std::optional<bool> settled = shell::askSaveChanges(
+                m_client.Name + QStringLiteral("'s record has changed.  Do you wish to save changes?"), m_changed))
+            return *settled;
     }
     const bool wasNew = m_client.ID == 0;
     SaveResult result;

@@ -11,6 +11,7 @@
 #include "shell/AutoScripts.h"
 #include "foundation/Kinds.h"
 #include "shell/ui/ChildView.h"
+#include "shell/ui/RecordViewParts.h"
 #include "shell/ui/ShownRecord.h"
 #include "shell/ui/WindowDispatcher.h"
 
@@ -82,7 +83,7 @@ struct ContactsServices {
     ChoiceCache& choices;
     NewContactDefaults defaults;
     /// Lets the user pick a contact: 1 chosen (`id` set), 0 New, -1 cancelled.
-    std::function<int(int& id, bool showNew, QWidget* owner)> pickContact;
+    shell::RecordPicker pickContact;
     /// Tells the user a right is missing.
     std::function<void(int right)> showNoAccess;
     /// Asks for a picture file; empty when cancelled.
@@ -423,7 +424,7 @@ private:
     QAction* toolbarButton(const QString& key) const;
     void moveInHistory(qsizetype index);
     /// How a find ended, for the callers that must know whether a contact was found.
-    enum class FindOutcome { Shown, NewContact, Cancelled, Kept };
+    using FindOutcome = shell::FindOutcome;
     FindOutcome findContact(int lID, bool bInLoad, bool bShowNew, bool bForceNew);
     /// In list mode asks "Cancel list mode and continue?" and leaves it on
     /// Yes; false on No. True outside list mode.

@@ -185,14 +185,11 @@ Home::Home(HomeServices services, QWidget* parent)
 
     // The cycle button's drop-down: each entry's tag is its command key.
     m_cycleMenu = new QMenu(this);
-    const std::pair<const char*, const char*> cycles[] = {
-        {"Cycle Forward One Day", "CycleOneDay"},       {"Cycle Forward One Week", "CycleOneWeek"},
-        {"Cycle Forward Two Weeks", "CycleTwoWeeks"},   {"Cycle Forward One Month", "CycleOneMonth"},
-        {"Cycle Forward Six Months", "CycleSixMonths"}, {"Cycle Forward One Year", "CycleOneYear"}};
-    for (const auto& [text, key] : cycles) {
-        QAction* entry = m_cycleMenu->addAction(QString::fromLatin1(text));
-        entry->setProperty("tag", QString::fromLatin1(key));
-        connect(entry, &QAction::triggered, this, [this, key = QString::fromLatin1(key)] { tbButtonMenuClick(0, {}, key); });
+    for (const activities::CycleEntry& cycle : activities::CycleEntries()) {
+        QAction* entry = m_cycleMenu->addAction(QString::fromLatin1(cycle.buttonText));
+        entry->setProperty("tag", QString::fromLatin1(cycle.key));
+        connect(entry, &QAction::triggered, this,
+                [this, key = QString::fromLatin1(cycle.key)] { tbButtonMenuClick(0, {}, key); });
     }
 
     Timer1 = new QTimer(this);
@@ -216,12 +213,7 @@ bool Home::planner() const
 
 ActivityContext Home::context() const
 {
-    return {.db = m_services.tasks.db,
-            .session = m_services.tasks.session,
-            .stamps = m_services.tasks.stamps,
-            .alarms = m_services.tasks.alarms,
-            .defaultType = m_services.tasks.defaultType,
-            .today = m_services.tasks.today};
+    return activities::ActivityContextOf(m_services.tasks);
 }
 
 QString Home::heading() const
@@ -527,11 +519,9 @@ void Home::GoMenu(shell::ActionMenus& menus)
         track(set(menus.mnMenu, 13, QStringLiteral("EMa&il Attachment"), QStringLiteral("emailattach")), Needs::EmailAttach);
         track(set(menus.mnSubMenu, 0, QStringLiteral("&Go To Contact"), QStringLiteral("Goto")), Needs::Contact);
         track(set(menus.mnSubMenu, 1, QStringLiteral("Go &To ") + term, QStringLiteral("GotoProject")), Needs::Project);
-        const std::pair<const char*, const char*> cycles[] = {
-            {"One &Day", "CycleOneDay"},     {"One &Week", "CycleOneWeek"},     {"&Two Weeks", "CycleTwoWeeks"},
-            {"One &Month", "CycleOneMonth"}, {"&Six Months", "CycleSixMonths"}, {"One &Year", "CycleOneYear"}};
-        for (int i = 0; i < 6; ++i)
-            set(menus.mnSubMenu2, i, QString::fromLatin1(cycles[i].first), QString::fromLatin1(cycles[i].second));
+        int slot = 0;
+        for (const activities::CycleEntry& cycle : activities::CycleEntries())
+            set(menus.mnSubMenu2, slot++, QString::fromLatin1(cycle.menuText), QString::fromLatin1(cycle.key));
     }
     if (m_services.configureNews)
         set(menus.mnMenu, 14, planner() ? QStringLiteral("&Configure News Feed...") : QStringLiteral("Configure News Feed..."),
@@ -831,9 +821,7 @@ void Home::tbDelete()
     }
     if (ids.isEmpty())
         return;
-    if (AppMsgBox(QStringLiteral("Are you sure you wish to delete the selected commitment(s)?"), vbYesNo,
-                  QStringLiteral("Delete Commitment(s)?"))
-        != vbYes) {
+    if (!activities::ConfirmDeleteActivities(false)) {
         gridToday->setFocus();
         return;
     }

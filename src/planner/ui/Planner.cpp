@@ -1,9 +1,11 @@
 #include "planner/ui/Planner.h"
 
+#include "activities/ActivityActions.h"
 #include "activities/ActivityQuery.h"
 #include "activities/DaySchedule.h"
 #include "activities/MailTask.h"
 #include "activities/ScheduleMoves.h"
+#include "activities/ui/ActivityDrops.h"
 #include "activities/ui/ActivityPickers.h"
 #include "activities/ui/BusyDaysCalendar.h"
 #include "activities/ui/frmReminder.h"
@@ -251,14 +253,10 @@ Planner::Planner(PlannerServices services, QWidget* parent) : QWidget(parent), m
     tickStyles();
     // The cycle button's drop-down: each item's tag is its command key.
     m_cycleMenu = new QMenu(this);
-    const std::pair<const char*, const char*> cycles[] = {
-        {"Cycle Forward One Day", "CycleOneDay"},       {"Cycle Forward One Week", "CycleOneWeek"},
-        {"Cycle Forward Two Weeks", "CycleTwoWeeks"},   {"Cycle Forward One Month", "CycleOneMonth"},
-        {"Cycle Forward Six Months", "CycleSixMonths"}, {"Cycle Forward One Year", "CycleOneYear"}};
-    for (const auto& [text, key] : cycles) {
-        QAction* item = m_cycleMenu->addAction(QString::fromLatin1(text));
-        item->setData(QString::fromLatin1(key));
-        item->setProperty("tag", QString::fromLatin1(key));
+    for (const activities::CycleEntry& cycle : activities::CycleEntries()) {
+        QAction* item = m_cycleMenu->addAction(QString::fromLatin1(cycle.buttonText));
+        item->setData(QString::fromLatin1(cycle.key));
+        item->setProperty("tag", QString::fromLatin1(cycle.key));
     }
     Schedule1->GetGrid()->installEventFilter(this);
     Tasks1->GetGrid()->installEventFilter(this);
@@ -833,12 +831,7 @@ void Planner::tbPreviousMonth()
 
 ActivityContext Planner::activityContext() const
 {
-    return {.db = m_services.schedule.db,
-            .session = m_services.schedule.session,
-            .stamps = m_services.schedule.stamps,
-            .alarms = m_services.schedule.alarms,
-            .defaultType = m_services.schedule.defaultType,
-            .today = m_services.schedule.today};
+    return activities::ActivityContextOf(m_services.schedule);
 }
 
 bool Planner::dropOnCalendar(const QString& text, const QDate& target)
@@ -1001,11 +994,9 @@ void Planner::GoMenu(shell::ActionMenus& menus)
         SetMenuItem(menus.mnSubMenu, 3, QString(), QString());
         SetMenuItem(m, 9, QStringLiteral("-"), QString());
         SetMenuItem(m, 10, QStringLiteral("&Cycle"), QString());
-        const char* cycles[][2] = {{"One &Day", "CycleOneDay"},       {"One &Week", "CycleOneWeek"},
-                                   {"&Two Weeks", "CycleTwoWeeks"},   {"One &Month", "CycleOneMonth"},
-                                   {"&Six Months", "CycleSixMonths"}, {"One &Year", "CycleOneYear"}};
-        for (int i = 0; i < 6; ++i)
-            SetMenuItem(menus.mnSubMenu2, i, QString::fromLatin1(cycles[i][0]), QString::fromLatin1(cycles[i][1]));
+        int slot = 0;
+        for (const activities::CycleEntry& cycle : activities::CycleEntries())
+            SetMenuItem(menus.mnSubMenu2, slot++, QString::fromLatin1(cycle.menuText), QString::fromLatin1(cycle.key));
         SetMenuItem(m, 11, QStringLiteral("&Attachment"), QStringLiteral("Attach"));
         SetMenuItem(m, 12, QStringLiteral("-"), QString());
         SetMenuItem(m, 13, QStringLiteral("&Print..."), QStringLiteral("Print"));
@@ -1207,10 +1198,7 @@ void Planner::itemCommand(const QString& key)
     }
     if (!key.startsWith(QLatin1String("Cycle")))
         return;
-    if (auto* tasks = dynamic_cast<activities::Tasks*>(grid))
-        userAction([&] { tasks->CycleCommand(key); });
-    else if (auto* schedule = dynamic_cast<activities::Schedule*>(grid))
-        userAction([&] { schedule->CycleCommand(key); });
+    userAction([&] { grid->CycleCommand(key); });
 }
 
 void Planner::addOnMonthTab()
@@ -1375,28 +1363,14 @@ bool Planner::eventFilter(QObject* watched, QEvent* event)
         case QEvent::DragEnter:
         case QEvent::DragMove: {
             auto* drag = static_cast<QDragMoveEvent*>(event);
-            const bool ok = drag->mimeData()->hasText()
-                            && activities::ParseActivityDragText(drag->mimeData()->text())
+            const bool ok = activities::ParseActivityDragText(activities::DroppedText(*drag))
                             && activities::CalendarDateAt(*calendar, drag->position().toPoint()).isValid();
-            if (ok) {
-                drag->setDropAction(Qt::MoveAction);
-                drag->accept();
-            } else {
-                drag->ignore();
-            }
-            return true;
+            return activities::AnswerActivityDrop(*drag, ok);
         }
         case QEvent::Drop: {
             auto* drop = static_cast<QDropEvent*>(event);
             const QDate target = activities::CalendarDateAt(*calendar, drop->position().toPoint());
-            const QString text = drop->mimeData()->hasText() ? drop->mimeData()->text() : QString();
-            if (dropOnCalendar(text, target)) {
-                drop->setDropAction(Qt::MoveAction);
-                drop->accept();
-            } else {
-                drop->ignore();
-            }
-            return true;
+            return activities::AnswerActivityDrop(*drop, dropOnCalendar(activities::DroppedText(*drop), target));
         }
         default: break;
         }

@@ -32,12 +32,7 @@ contacts::AutoRun& Planner::runner()
 void Planner::scheduleCommitment(const shell::AutoStep& step)
 {
     const activities::ScheduleServices& s = m_services.schedule;
-    const activities::ActivityContext ctx{.db = s.db,
-                                          .session = s.session,
-                                          .stamps = s.stamps,
-                                          .alarms = s.alarms,
-                                          .defaultType = s.defaultType,
-                                          .today = s.today};
+    const activities::ActivityContext ctx = activityContext();
     std::unique_ptr<activities::ActivityEditor> editor =
         s.makeEditor ? s.makeEditor(ctx, this) : std::make_unique<activities::frmReminder>(ctx, this);
     const std::optional<activities::ReminderRec> saved = activities::AddActivity(

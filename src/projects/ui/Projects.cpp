@@ -288,8 +288,7 @@ bool Projects::hasRight(int right) const
 
 void Projects::refuse(int right)
 {
-    if (m_services.showNoAccess)
-        m_services.showNoAccess(right);
+    shell::refuseRight(m_services.showNoAccess, right);
 }
 
 void Projects::markChanged()
@@ -441,22 +440,9 @@ int Projects::FindProject(int lID, bool bInLoad, bool bShowNew, bool bForceNew, 
         m_changed = true;
         return 0;
     }
-    int id = lID;
-    if (id == 0) {
-        const int result = m_services.pickProject ? m_services.pickProject(id, bShowNew, this) : -1;
-        if (result < 0) {
-            if (bInLoad)
-                newProject();
-            return -1;
-        }
-        if (result == 0) {
-            newProject();
-            return 0;
-        }
-    }
-    if (ProjectChange(id))
-        m_commands->AddToScroll(ProjectID, m_project.fields.number);
-    return 0;
+    const shell::FindOutcome found =
+        m_commands->findRecord(lID, bInLoad, bShowNew, m_services.pickProject, [this] { newProject(); });
+    return found == shell::FindOutcome::Cancelled ? -1 : 0;
 }
 
 bool Projects::ProjectChange(int id)
@@ -517,14 +503,8 @@ bool Projects::SaveProject(bool bAsk)
     if (!m_changed)
         return true;
     if (bAsk) {
-        const int answer = AppMsgBox(projectSaveQuestion(txtNumber->text()), vbYesNoCancel | vbQuestion,
-                                     QStringLiteral("Save?"));
-        if (answer == vbCancel)
-            return false;
-        if (answer == vbNo) {
-            m_changed = false;
-            return true;
-        }
+        if (const std::optional<bool> settled = shell::askSaveChanges(projectSaveQuestion(txtNumber->text()), m_changed))
+            return *settled;
     }
     const ProjectFields fields = collectFields();
     const auto refused = [this](const ProjectSaveResult& r) {

@@ -65,8 +65,8 @@ struct ProjectsServices {
     /// Makes the plan's task list (the session's activity services).
     std::function<activities::Tasks*(QWidget* parent)> makePlan;
     /// Lets the user pick a project: 1 chosen (`id` set), 0 New, -1 cancelled.
-    std::function<int(int& id, bool showNew, QWidget* owner)> pickProject;
-    std::function<void(int right)> showNoAccess;
+    shell::RecordPicker pickProject;
+    shell::NoAccessHook showNoAccess;
     /// Opens an area (the client's contact view, the billing account view).
     std::function<void(const shell::OpenRequest& request)> openWindow;
     std::function<void(RecSet& row, QWidget* owner)> properties;

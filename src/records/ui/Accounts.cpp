@@ -505,33 +505,9 @@ int Accounts::FindAccount(int lID, bool bInLoad, bool bShowNew, bool bForceNew, 
         }
         return 0;
     }
-    int id = lID;
-    if (id == 0) {
-        const int result = m_services.pickAccount ? m_services.pickAccount(id, bShowNew, this) : -1;
-        if (result < 0) {
-            if (bInLoad)
-                newAccount();
-            return -1;
-        }
-        if (result == 0) {
-            newAccount();
-            return 0;
-        }
-    }
-    if (GotoAccount(id))
-        m_commands->AddToScroll(AccountId, m_account.fields.number);
-    return 0;
-}
-
-bool Accounts::GotoAccount(int lID)
-{
-    const int previous = AccountId;
-    AccountId = lID;
-    if (!AccountChange()) {
-        AccountId = previous;
-        return false;
-    }
-    return true;
+    const shell::FindOutcome found =
+        m_commands->findRecord(lID, bInLoad, bShowNew, m_services.pickAccount, [this] { newAccount(); });
+    return found == shell::FindOutcome::Cancelled ? -1 : 0;
 }
 
 bool Accounts::AccountChange()
@@ -570,8 +546,7 @@ bool Accounts::newAccount()
 {
     if (!hasRight(accountRight(AccountRight::CreateDelete, true))
         && !hasRight(accountRight(AccountRight::CreateDelete, false))) {
-        if (m_services.showNoAccess)
-            m_services.showNoAccess(accountRight(AccountRight::CreateDelete, true));
+        shell::refuseRight(m_services.showNoAccess, accountRight(AccountRight::CreateDelete, true));
         return false;
     }
     if (!leaveAccount())
@@ -604,15 +579,9 @@ bool Accounts::tbSave(bool bAsk)
     const auto done = qScopeGuard([this] { m_saving = false; });
     const AccountFields fields = collectFields();
     if (bAsk) {
-        const int answer = AppMsgBox(QStringLiteral("Account ") + fields.number
-                                         + QStringLiteral(" has changed.  Do you wish to save changes?"),
-                                     vbYesNoCancel | vbQuestion, QStringLiteral("Save?"));
-        if (answer == vbCancel)
-            return false;
-        if (answer == vbNo) {
-            m_changed = false;
-            return true;
-        }
+        if (const std::optional<bool> settled = shell::askSaveChanges(
+                shell::changedRecordQuestion(QStringLiteral("Account ") + fields.number), m_changed))
+            return *settled;
     }
     const bool isNew = AccountId == 0;
     AccountSaveResult result;
@@ -628,8 +597,7 @@ bool Accounts::tbSave(bool bAsk)
     }
     switch (result.outcome) {
     case AccountSaveOutcome::NoRight:
-        if (m_services.showNoAccess)
-            m_services.showNoAccess(result.right);
+        shell::refuseRight(m_services.showNoAccess, result.right);
         return false;
     case AccountSaveOutcome::Invalid:
         AppMsgBox(result.refusal.message, vbOKOnly, result.refusal.title);
@@ -669,8 +637,7 @@ void Accounts::tbDelete()
         return;
     const int right = accountRight(AccountRight::CreateDelete, m_account.client);
     if (!hasRight(right)) {
-        if (m_services.showNoAccess)
-            m_services.showNoAccess(right);
+        shell::refuseRight(m_services.showNoAccess, right);
         return;
     }
     if (AppMsgBox(QStringLiteral("Are you sure you want to delete this account, including ALL information (ie. "
@@ -689,8 +656,7 @@ void Accounts::tbDelete()
         return;
     }
     if (result.outcome == AccountDeleteOutcome::NoRight) {
-        if (m_services.showNoAccess)
-            m_services.showNoAccess(result.right);
+        shell::refuseRight(m_services.showNoAccess, result.right);
         return;
     }
     m_stampAccounts = m_services.stamps.GetDataChanged(ChangeKind::Accounts);
@@ -770,7 +736,7 @@ RecordCommandHooks Accounts::commandHooks()
 {
     RecordCommandHooks hooks = m_services.commands;
     hooks.save = [this](bool ask) { return ask ? leaveAccount() : tbSave(false); };
-    hooks.show = [this](int id) { return GotoAccount(id); };
+    hooks.show = [this](int id) { return shell::showRecordById(AccountId, id, [this] { return AccountChange(); }); };
     hooks.currentId = [this] { return AccountId; };
     hooks.currentName = [this] { return m_account.fields.number; };
     hooks.listModeEnded = [this] { showCaption(); };

@@ -51,8 +51,8 @@ struct AccountsServices {
     controls::UDFMaster& udfMaster;
     const Session& session;
     /// Lets the user pick an account: 1 chosen (`id` set), 0 New, -1 cancelled.
-    std::function<int(int& id, bool showNew, QWidget* owner)> pickAccount;
-    std::function<void(int right)> showNoAccess;
+    shell::RecordPicker pickAccount;
+    shell::NoAccessHook showNoAccess;
     /// Opens an area (the client's contact view).
     std::function<void(const shell::OpenRequest& request)> openWindow;
     std::function<void(RecSet& row, QWidget* owner)> properties;
@@ -123,8 +123,6 @@ public:
     /// Clears the view for a new account; false when refused (no right, or
     /// the pending changes were not settled).
     bool newAccount();
-    /// Shows saved account `lID`; false (the view unchanged) when it cannot be loaded.
-    bool GotoAccount(int lID);
     /// Reloads `AccountId`; false (the view unchanged) when it cannot be loaded.
     bool AccountChange();
     /// Works the values out as of today; they are stored by the next save.

@@ -653,14 +653,7 @@ RecordCommandHooks Products::commandHooks()
 {
     RecordCommandHooks hooks = m_services.commands;
     hooks.save = [this](bool ask) { return SaveProduct(ask); };
-    hooks.show = [this](int id) {
-        const int previous = ProductID;
-        ProductID = id;
-        if (ProductChange())
-            return true;
-        ProductID = previous;
-        return false;
-    };
+    hooks.show = [this](int id) { return shell::showRecordById(ProductID, id, [this] { return ProductChange(); }); };
     hooks.currentId = [this] { return ProductID; };
     hooks.currentName = [this] { return m_product.fields.symbol; };
     hooks.listModeEnded = [this] {
@@ -747,27 +740,8 @@ bool Products::FindProduct(int lID, bool bInLoad, bool bShowNew, bool bForceNew)
         newProduct();
         return false;
     }
-    int id = lID;
-    if (id == 0) {
-        const int result = m_services.pickProduct ? m_services.pickProduct(id, bShowNew, this) : -1;
-        if (result < 0) {
-            if (bInLoad)
-                newProduct();
-            return true;
-        }
-        if (result == 0) {
-            newProduct();
-            return false;
-        }
-    }
-    const int previous = ProductID;
-    ProductID = id;
-    if (!ProductChange()) {
-        ProductID = previous;
-        return false;
-    }
-    m_commands->AddToScroll(ProductID, txtSymbol->text());
-    return false;
+    return m_commands->findRecord(lID, bInLoad, bShowNew, m_services.pickProduct, [this] { newProduct(); })
+           == shell::FindOutcome::Cancelled;
 }
 
 bool Products::ProductChange()
@@ -802,8 +776,7 @@ bool Products::ProductChange()
 bool Products::newProduct()
 {
     if (!hasRight(CreateDeleteRight)) {
-        if (m_services.showNoAccess)
-            m_services.showNoAccess(CreateDeleteRight);
+        shell::refuseRight(m_services.showNoAccess, CreateDeleteRight);
         return true;
     }
     if (!SaveProduct(true))
@@ -844,20 +817,13 @@ bool Products::SaveProduct(bool bAsk)
     }
     // The rights decide here too, whatever the locked controls let through.
     if (const int right = missingProductRight(m_shownFields, fields, m_services.hasRight)) {
-        if (m_services.showNoAccess)
-            m_services.showNoAccess(right);
+        shell::refuseRight(m_services.showNoAccess, right);
         return false;
     }
     if (bAsk) {
-        const int answer = AppMsgBox(QStringLiteral("Product ") + fields.symbol
-                                         + QStringLiteral(" has changed.  Do you wish to save changes?"),
-                                     vbYesNoCancel | vbQuestion, QStringLiteral("Save?"));
-        if (answer == vbCancel)
-            return false;
-        if (answer == vbNo) {
-            m_changed = false;
-            return true;
-        }
+        if (const std::optional<bool> settled = shell::askSaveChanges(
+                shell::changedRecordQuestion(QStringLiteral("Product ") + fields.symbol), m_changed))
+            return *settled;
     }
     const bool isNew = ProductID == 0;
     shell::CheckedSave outcome;
@@ -902,8 +868,7 @@ void Products::tbDelete()
     if (ProductID == 0)
         return;
     if (!hasRight(CreateDeleteRight)) {
-        if (m_services.showNoAccess)
-            m_services.showNoAccess(CreateDeleteRight);
+        shell::refuseRight(m_services.showNoAccess, CreateDeleteRight);
         return;
     }
     const QString symbol = txtSymbol->text();

@@ -47,9 +47,9 @@ struct ProductsServices {
     controls::UDFMaster& udfMaster;
     ChoiceCache& choices;
     /// Lets the user pick a product: 1 chosen (`id` set), 0 New, -1 cancelled.
-    std::function<int(int& id, bool showNew, QWidget* owner)> pickProduct;
+    shell::RecordPicker pickProduct;
     std::function<bool(int right)> hasRight;
-    std::function<void(int right)> showNoAccess;
+    shell::NoAccessHook showNoAccess;
     std::function<void(RecSet& row, QWidget* owner)> properties;
     /// The definitions of the products' user fields changed (the data
     /// dictionary rebuilds its map of them).

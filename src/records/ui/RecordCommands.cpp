@@ -396,6 +396,18 @@ void RecordCommands::AddToScroll(int id, const QString& name, bool bInLoad)
         HandleScroll();
 }
 
+shell::FindOutcome RecordCommands::findRecord(int id, bool inLoad, bool showNew, const shell::RecordPicker& pick,
+                                              const std::function<void()>& startNew)
+{
+    return shell::findRecord({.id = id, .inLoad = inLoad, .showNew = showNew, .owner = m_view},
+                             pick, startNew, [this](int shown) {
+                                 if (!m_hooks.show(shown))
+                                     return false;
+                                 AddToScroll(m_hooks.currentId(), m_hooks.currentName());
+                                 return true;
+                             });
+}
+
 void RecordCommands::clearHistory()
 {
     m_history.clear();

@@ -6,6 +6,7 @@
 #include "contacts/ui/ListModeRun.h"
 #include "shell/AutoScripts.h"
 #include "shell/ui/ChildView.h"
+#include "shell/ui/RecordViewParts.h"
 
 #include <QHash>
 #include <QList>
@@ -221,6 +222,11 @@ public:
     QMenu* forwardMenu() const { return m_forwardMenu; }
     /// Shows history entry `index` after the save question; Cancel moves nothing.
     void goToEntry(qsizetype index);
+
+    /// `shell::findRecord` through the `show` hook; a record shown is added
+    /// to Back and Forward.
+    shell::FindOutcome findRecord(int id, bool inLoad, bool showNew, const shell::RecordPicker& pick,
+                                  const std::function<void()>& startNew);
 
     // List mode.
     /// The "LoadList" command: the user picks a list and it is loaded.

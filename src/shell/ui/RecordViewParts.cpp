@@ -49,6 +49,58 @@ void RunButtonCommand(bool& busy, const std::function<void()>& command)
     busy = false;
 }
 
+void refuseRight(const NoAccessHook& showNoAccess, int right)
+{
+    if (showNoAccess)
+        showNoAccess(right);
+}
+
+FindOutcome findRecord(const FindRequest& request, const RecordPicker& pick, const std::function<void()>& startNew,
+                       const std::function<bool(int id)>& show)
+{
+    int id = request.id;
+    if (id == 0) {
+        const int result = pick ? pick(id, request.showNew, request.owner) : -1;
+        if (result < 0) {
+            if (request.inLoad)
+                startNew();
+            return FindOutcome::Cancelled;
+        }
+        if (result == 0) {
+            startNew();
+            return FindOutcome::New;
+        }
+    }
+    return show(id) ? FindOutcome::Shown : FindOutcome::Kept;
+}
+
+bool showRecordById(int& shownId, int id, const std::function<bool()>& load)
+{
+    const int previous = shownId;
+    shownId = id;
+    if (load())
+        return true;
+    shownId = previous;
+    return false;
+}
+
+QString changedRecordQuestion(const QString& record)
+{
+    return record + QStringLiteral(" has changed.  Do you wish to save changes?");
+}
+
+std::optional<bool> askSaveChanges(const QString& question, bool& changed)
+{
+    const int answer = AppMsgBox(question, vbYesNoCancel | vbQuestion, QStringLiteral("Save?"));
+    if (answer == vbCancel)
+        return false;
+    if (answer == vbNo) {
+        changed = false;
+        return true;
+    }
+    return std::nullopt;
+}
+
 void SetViewCaption(QWidget* view, const QString& text)
 {
     for (QWidget* w = view ? view->parentWidget() : nullptr; w; w = w->parentWidget())
