@@ -32,12 +32,18 @@ struct LotStatement {
     QVariantList params;
 };
 
+/// Puts `lots` in the engine's order: by account, product, day, type and id.
+/// Each day is turned into a number once per row rather than once per
+/// comparison, and the rows are moved once, into their places.
+void sortInEngineOrder(LoadedLots& lots);
+
 /// Reads the rows of `statement` on `db` behind those in `out`, as they are
 /// stored: not yet placed on any engine's accounts and products. Throws
 /// DbError.
 void readLotRows(DBase& db, const LotStatement& statement, LoadedLots& out);
 
-/// Reads slices of lots in order, each its statements' rows, on up to
+/// Reads slices of lots in order, each its statements' rows in the engine's
+/// order (`sortInEngineOrder`, done by the reader), on up to
 /// `readers` connections of its own opened beside `office`, at most `ahead`
 /// slices before the one taken last, so that the memory holds a few slices
 /// whatever the office's size. On PostgreSQL, inside a transaction of
