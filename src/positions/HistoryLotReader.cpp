@@ -21,7 +21,20 @@ bool plainSnapshotName(const QString& name)
 
 } // namespace
 
-void sortInEngineOrder(LoadedLots& lots)
+namespace {
+
+/// A lot's day as its wall-clock milliseconds: read straight from a local
+/// time, where its instant would cost a time-zone conversion per row. The
+/// two orders differ only within the hour a change back from summer time
+/// repeats, and trades are dated at midnight.
+qint64 wallClock(const QDateTime& day)
+{
+    return day.date().toJulianDay() * 86400000 + day.time().msecsSinceStartOfDay();
+}
+
+} // namespace
+
+void sortLoadedLots(LoadedLots& lots, LoadedLotOrder order)
 {
     struct Key {
         qint32 account;
@@ -40,8 +53,17 @@ void sortInEngineOrder(LoadedLots& lots)
     bool sorted = true;
     for (size_t i = 0; i < lots.size(); ++i) {
         const LoadedLot& lot = lots[i];
-        keys.push_back({lot.lAcctID, lot.lProdID, lot.TransDate.toMSecsSinceEpoch(), lot.nTypeOfTrans, lot.lPurchaseID,
-                        qint32(i)});
+        Key key{lot.lAcctID, lot.lProdID, 0, lot.nTypeOfTrans, lot.lPurchaseID, qint32(i)};
+        switch (order) {
+        case LoadedLotOrder::Engine: key.day = wallClock(lot.TransDate); break;
+        case LoadedLotOrder::ByProductAndCarry: key.day = wallClock(lot.sCarryDate); break;
+        case LoadedLotOrder::ByDay:
+            key.product = 0;
+            key.type = 0;
+            key.day = wallClock(lot.TransDate);
+            break;
+        }
+        keys.push_back(key);
         if (i > 0 && keys[i] < keys[i - 1])
             sorted = false;
     }

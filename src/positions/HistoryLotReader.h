@@ -32,10 +32,22 @@ struct LotStatement {
     QVariantList params;
 };
 
-/// Puts `lots` in the engine's order: by account, product, day, type and id.
-/// Each day is turned into a number once per row rather than once per
-/// comparison, and the rows are moved once, into their places.
-void sortInEngineOrder(LoadedLots& lots);
+/// The orders loaded lots are put in.
+enum class LoadedLotOrder {
+    Engine,            ///< account, product, trade day, type, id
+    ByProductAndCarry, ///< account, product, carry day, type, id
+    ByDay,             ///< account, trade day, id
+};
+
+/// Puts `lots` in `order`. Each day is turned into a number once per row
+/// rather than once per comparison, and the rows are moved once, into their
+/// places.
+void sortLoadedLots(LoadedLots& lots, LoadedLotOrder order);
+/// Puts `lots` in the engine's order (`LoadedLotOrder::Engine`).
+inline void sortInEngineOrder(LoadedLots& lots)
+{
+    sortLoadedLots(lots, LoadedLotOrder::Engine);
+}
 
 /// Reads the rows of `statement` on `db` behind those in `out`, as they are
 /// stored: not yet placed on any engine's accounts and products. Throws
