@@ -734,8 +734,11 @@ void DBase::analyseLoadedTables()
         for (const QString& table : due) {
             if (double(m_loadedSinceAnalyse.value(table)) < counted.value(table.toLower(), 0))
                 continue;
-            // The name is the schema's own, never a value from data.
-            Execute(QStringLiteral("ANALYZE ") + SqlDialect::identifier(table));
+            // The name is the schema's own, never a value from data. Vacuumed
+            // too: rows just loaded are not yet marked visible to everyone,
+            // so until a vacuum every index-only read (a Find keystroke on a
+            // covering search index) visits the table's pages as well.
+            Execute(QStringLiteral("VACUUM (ANALYZE) ") + SqlDialect::identifier(table));
             m_loadedSinceAnalyse.remove(table);
         }
     } catch (const DbError&) {

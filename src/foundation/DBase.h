@@ -171,9 +171,10 @@ public:
     /// The table and column names are checked against the schema. Returns
     /// the number of rows inserted; throws DbError and inserts none on failure.
     /// On PostgreSQL a table whose bulk-loaded rows reach what its statistics
-    /// last counted (at least `AnalyseAfterRows`) is analysed once the
-    /// outermost transaction has committed, so that the planner does not
-    /// keep the plans of a smaller table after an import or a generated office.
+    /// last counted (at least `AnalyseAfterRows`) is analysed and vacuumed
+    /// once the outermost transaction has committed, so that the planner does
+    /// not keep the plans of a smaller table after an import or a generated
+    /// office, and index-only reads need not visit the rows just loaded.
     int bulkInsert(const QString& table, const QStringList& columns, const QList<QVariantList>& rows);
     static constexpr qint64 AnalyseAfterRows = 1000;
 

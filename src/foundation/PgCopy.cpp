@@ -54,6 +54,16 @@ void startCopy(PGconn* conn, const QString& sql)
     PQclear(start);
 }
 
+/// A double as the server reads it back to the last bit.
+QByteArray doubleText(double d)
+{
+    if (std::isnan(d))
+        return QByteArrayLiteral("NaN");
+    if (std::isinf(d))
+        return d > 0 ? QByteArrayLiteral("Infinity") : QByteArrayLiteral("-Infinity");
+    return QByteArray::number(d, 'g', 17);
+}
+
 void appendEscaped(QByteArray& out, const QByteArray& utf8)
 {
     for (const char c : utf8) {
@@ -97,16 +107,9 @@ void appendCopyValue(QByteArray& out, const QVariant& value)
     case QMetaType::ULongLong:
         out.append(QByteArray::number(value.toLongLong()));
         return;
-    case QMetaType::Double: {
-        const double d = value.toDouble();
-        if (std::isnan(d))
-            out.append("NaN");
-        else if (std::isinf(d))
-            out.append(d > 0 ? "Infinity" : "-Infinity");
-        else
-            out.append(QByteArray::number(d, 'g', 17));
+    case QMetaType::Double:
+        out.append(doubleText(value.toDouble()));
         return;
-    }
     case QMetaType::QByteArray:
         // bytea's hex form; its leading backslash is itself escaped in COPY text.
         out.append("\\\\x");
@@ -115,6 +118,49 @@ void appendCopyValue(QByteArray& out, const QVariant& value)
     default:
         appendEscaped(out, value.toString().toUtf8());
     }
+}
+
+QString arrayOfStored(const QVariantList& values)
+{
+    QString out;
+    out.reserve(values.size() * 12 + 2);
+    out.append(u'{');
+    for (qsizetype i = 0; i < values.size(); ++i) {
+        if (i > 0)
+            out.append(u',');
+        const QVariant& value = values[i];
+        if (!value.isValid() || value.isNull()) {
+            out.append(QLatin1String("NULL"));
+            continue;
+        }
+        switch (value.typeId()) {
+        case QMetaType::Bool:
+            out.append(value.toBool() ? u't' : u'f');
+            break;
+        case QMetaType::Int:
+        case QMetaType::UInt:
+        case QMetaType::LongLong:
+        case QMetaType::ULongLong:
+            out.append(QString::number(value.toLongLong()));
+            break;
+        case QMetaType::Double:
+            out.append(QLatin1String(doubleText(value.toDouble())));
+            break;
+        default: {
+            // Quoted, so that an empty text, a comma, a brace or the word
+            // NULL stays the text it is.
+            out.append(u'"');
+            for (const QChar c : value.toString()) {
+                if (c == u'"' || c == u'\\')
+                    out.append(u'\\');
+                out.append(c);
+            }
+            out.append(u'"');
+        }
+        }
+    }
+    out.append(u'}');
+    return out;
 }
 
 bool copyRowsIntoTable(QSqlDatabase& connection, const SqlDialect& dialect, const QString& table,

@@ -41,5 +41,10 @@ bool copyFileIntoPieces(QSqlDatabase& connection, const QString& table, QIODevic
 /// One stored value (Null, bool, integer, double, QString, QByteArray) in COPY's text form (`\N` for Null, escapes for the
 /// characters that separate values and rows).
 void appendCopyValue(QByteArray& out, const QVariant& value);
+/// Stored values (as `appendCopyValue` takes them; no binary data) as the
+/// text of one PostgreSQL array, bound as a single value and cast to the
+/// array type of their column: a statement of thousands of rows binds a
+/// value per column instead of one per row and column.
+QString arrayOfStored(const QVariantList& values);
 
 } // namespace tavrell

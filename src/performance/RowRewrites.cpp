@@ -2,6 +2,7 @@
 
 #include "foundation/DBase.h"
 #include "foundation/DbError.h"
+#include "foundation/PgCopy.h"
 #include "foundation/Schema.h"
 #include "foundation/SqlDialect.h"
 
@@ -9,6 +10,22 @@ namespace tavrell::performance {
 
 namespace {
 constexpr qsizetype RowsPerStatement = 400;
+/// On PostgreSQL the rows go as one array per column: the server plans one
+/// statement for thousands of rows instead of one per few hundred with a
+/// bound value for every row and column.
+constexpr qsizetype RowsPerArrayStatement = 5000;
+
+/// The column's type as a cast names it: a collation, a default and a
+/// promise of no Null belong to a column, not to a cast.
+QString castType(const SqlDialect& dialect, const ColumnDef& column)
+{
+    ColumnDef bare = column;
+    bare.notNull = false;
+    bare.defaultSql.clear();
+    const QString type = dialect.columnSql(bare, false);
+    const qsizetype collate = type.indexOf(QLatin1String(" COLLATE"), 0, Qt::CaseInsensitive);
+    return collate < 0 ? type : type.left(collate);
+}
 }
 
 void rewriteRowsById(DBase& db, const QString& table, const QStringList& columns, const QList<QVariantList>& rows,
@@ -34,8 +51,35 @@ void rewriteRowsById(DBase& db, const QString& table, const QStringList& columns
             throw DbError(DbError::Kind::MissingObject,
                           QStringLiteral("'%1' is not a column of table %2.").arg(columns[c], t->name));
         types << column->type;
-        casts << QStringLiteral("CAST(? AS %1)").arg(dialect.columnSql(*column, false));
+        casts << QStringLiteral("CAST(? AS %1)").arg(castType(dialect, *column));
         set += QStringLiteral(", %1 = v.column%2").arg(SqlDialect::identifier(column->name)).arg(c + 2);
+    }
+    if (db.engine() == Engine::PostgreSQL) {
+        QStringList arrays{QStringLiteral("CAST(? AS %1[])").arg(dialect.columnSql({{}, ColumnType::Long}, false))};
+        QStringList names{QStringLiteral("column1")};
+        for (qsizetype c = 0; c < columns.size(); ++c) {
+            arrays << QStringLiteral("CAST(? AS %1[])").arg(castType(dialect, *t->column(columns[c])));
+            names << QStringLiteral("column%1").arg(c + 2);
+        }
+        const QString sql = set + QStringLiteral(" FROM unnest(%1) AS v(%2) WHERE %3.id = v.column1")
+                                      .arg(arrays.join(QStringLiteral(", ")), names.join(QStringLiteral(", ")), t->name);
+        for (qsizetype first = 0; first < rows.size(); first += RowsPerArrayStatement) {
+            const qsizetype n = std::min(RowsPerArrayStatement, rows.size() - first);
+            std::vector<QVariantList> stored(size_t(columns.size() + 1));
+            for (QVariantList& column : stored)
+                column.reserve(n);
+            for (qsizetype r = first; r < first + n; ++r) {
+                const QVariantList& row = rows[r];
+                stored[0] << row[0];
+                for (qsizetype c = 0; c < columns.size(); ++c)
+                    stored[size_t(c + 1)] << dialect.toStorage(row[c + 1], types[c]);
+            }
+            QVariantList values = common;
+            for (const QVariantList& column : stored)
+                values << arrayOfStored(column);
+            db.Execute(sql, values);
+        }
+        return;
     }
     const QString oneRow = u'(' + casts.join(QStringLiteral(", ")) + u')';
     for (qsizetype first = 0; first < rows.size(); first += RowsPerStatement) {

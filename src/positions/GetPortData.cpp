@@ -216,6 +216,11 @@ const QString EarlierCloseColumns = QStringLiteral(
 QString GetPortData::historyLotsSql(bool ordered) const
 {
     const QString plus = m_db.engine() == Engine::SQLite ? QStringLiteral("+") : QString();
+    // PostgreSQL joins a list of ids from a subquery by hashing every close
+    // of the accounts; the same ids handed over as an array are looked up in
+    // the index of closes one by one, which reads a third as many rows.
+    const QString liveIds = m_db.engine() == Engine::PostgreSQL ? QStringLiteral("= ANY(ARRAY(SELECT id FROM live))")
+                                                                 : QStringLiteral("IN (SELECT id FROM live)");
     return QStringLiteral(
                "WITH live AS MATERIALIZED (SELECT id FROM trans WHERE acc_id IN (%1) AND %3 AND transdate < ? "
                "AND typeoftrans BETWEEN ? AND ? UNION SELECT buyid FROM trans WHERE acc_id IN (%1) "
@@ -227,11 +232,12 @@ QString GetPortData::historyLotsSql(bool ordered) const
                "UNION ALL SELECT %2 FROM trans WHERE id IN (SELECT buyid FROM trans WHERE acc_id IN (%1) "
                "AND transdate >= ? AND buyid <> 0) AND %4acc_id IN (%1) AND %4transdate < ? "
                "AND typeoftrans BETWEEN ? AND ? AND NOT COALESCE(%3, FALSE) "
-               "UNION ALL SELECT %7 FROM trans WHERE %8 AND buyid IN (SELECT id FROM live) AND %4acc_id IN (%1) "
+               "UNION ALL SELECT %7 FROM trans WHERE %8 AND buyid %9 AND %4acc_id IN (%1) "
                "AND %4transdate < ? AND typeoftrans BETWEEN ? AND ? AND id NOT IN (SELECT id FROM live)%5")
         .arg(QStringLiteral("%1"), lotColumns(), QString::fromLatin1(OpenLotCondition), plus,
              ordered ? QStringLiteral(" ORDER BY acc_id, prod_id, transdate, typeoftrans, id") : QString(),
-             QString::fromLatin1(CapitalReturnCondition), EarlierCloseColumns, QString::fromLatin1(CloseCondition));
+             QString::fromLatin1(CapitalReturnCondition), EarlierCloseColumns, QString::fromLatin1(CloseCondition),
+             liveIds);
 }
 
 QVariantList GetPortData::historyLotsParams(const QVariantList& ids) const

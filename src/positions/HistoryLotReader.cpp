@@ -5,6 +5,7 @@
 
 #include <QRegularExpression>
 #include <algorithm>
+#include <tuple>
 
 namespace tavrell::positions {
 
@@ -19,6 +20,62 @@ bool plainSnapshotName(const QString& name)
 }
 
 } // namespace
+
+namespace {
+
+/// A lot's day as its wall-clock milliseconds: read straight from a local
+/// time, where its instant would cost a time-zone conversion per row. The
+/// two orders differ only within the hour a change back from summer time
+/// repeats, and trades are dated at midnight.
+qint64 wallClock(const QDateTime& day)
+{
+    return day.date().toJulianDay() * 86400000 + day.time().msecsSinceStartOfDay();
+}
+
+} // namespace
+
+void sortLoadedLots(LoadedLots& lots, LoadedLotOrder order)
+{
+    struct Key {
+        qint32 account;
+        qint32 product;
+        qint64 day;
+        qint32 type;
+        qint32 id;
+        qint32 at;
+        bool operator<(const Key& o) const
+        {
+            return std::tie(account, product, day, type, id) < std::tie(o.account, o.product, o.day, o.type, o.id);
+        }
+    };
+    std::vector<Key> keys;
+    keys.reserve(lots.size());
+    bool sorted = true;
+    for (size_t i = 0; i < lots.size(); ++i) {
+        const LoadedLot& lot = lots[i];
+        Key key{lot.lAcctID, lot.lProdID, 0, lot.nTypeOfTrans, lot.lPurchaseID, qint32(i)};
+        switch (order) {
+        case LoadedLotOrder::Engine: key.day = wallClock(lot.TransDate); break;
+        case LoadedLotOrder::ByProductAndCarry: key.day = wallClock(lot.sCarryDate); break;
+        case LoadedLotOrder::ByDay:
+            key.product = 0;
+            key.type = 0;
+            key.day = wallClock(lot.TransDate);
+            break;
+        }
+        keys.push_back(key);
+        if (i > 0 && keys[i] < keys[i - 1])
+            sorted = false;
+    }
+    if (sorted)
+        return;
+    std::sort(keys.begin(), keys.end());
+    LoadedLots ordered;
+    ordered.reserve(lots.size());
+    for (const Key& key : keys)
+        ordered.push_back(std::move(lots[size_t(key.at)]));
+    lots = std::move(ordered);
+}
 
 HistoryLotReader::HistoryLotReader(DBase& office, std::vector<Slice> slices, int readers, int ahead)
     : m_slices(std::move(slices))
@@ -116,6 +173,8 @@ void HistoryLotReader::read()
         try {
             for (const LotStatement& statement : m_slices[index])
                 readLotRows(db, statement, result.rows);
+            // Off the valuing thread, which would otherwise sort every slice itself.
+            sortInEngineOrder(result.rows);
         } catch (const DbError& e) {
             result.rows = LoadedLots();
             result.error = e.text();

@@ -32,12 +32,30 @@ struct LotStatement {
     QVariantList params;
 };
 
+/// The orders loaded lots are put in.
+enum class LoadedLotOrder {
+    Engine,            ///< account, product, trade day, type, id
+    ByProductAndCarry, ///< account, product, carry day, type, id
+    ByDay,             ///< account, trade day, id
+};
+
+/// Puts `lots` in `order`. Each day is turned into a number once per row
+/// rather than once per comparison, and the rows are moved once, into their
+/// places.
+void sortLoadedLots(LoadedLots& lots, LoadedLotOrder order);
+/// Puts `lots` in the engine's order (`LoadedLotOrder::Engine`).
+inline void sortInEngineOrder(LoadedLots& lots)
+{
+    sortLoadedLots(lots, LoadedLotOrder::Engine);
+}
+
 /// Reads the rows of `statement` on `db` behind those in `out`, as they are
 /// stored: not yet placed on any engine's accounts and products. Throws
 /// DbError.
 void readLotRows(DBase& db, const LotStatement& statement, LoadedLots& out);
 
-/// Reads slices of lots in order, each its statements' rows, on up to
+/// Reads slices of lots in order, each its statements' rows in the engine's
+/// order (`sortInEngineOrder`, done by the reader), on up to
 /// `readers` connections of its own opened beside `office`, at most `ahead`
 /// slices before the one taken last, so that the memory holds a few slices
 /// whatever the office's size. On PostgreSQL, inside a transaction of

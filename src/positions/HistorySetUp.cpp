@@ -141,12 +141,7 @@ void GetPortData::sortLotsInEngineOrder()
     // costs far less than the database sorting every column of every row.
     // The loaded rows are sorted before their working copies are made,
     // which are three times their size.
-    const auto before = [](const LoadedLot& a, const LoadedLot& b) {
-        return std::tie(a.lAcctID, a.lProdID, a.TransDate, a.nTypeOfTrans, a.lPurchaseID)
-             < std::tie(b.lAcctID, b.lProdID, b.TransDate, b.nTypeOfTrans, b.lPurchaseID);
-    };
-    if (!std::is_sorted(m_savedLots.begin(), m_savedLots.end(), before))
-        std::sort(m_savedLots.begin(), m_savedLots.end(), before);
+    sortInEngineOrder(m_savedLots);
 }
 
 std::optional<Currency> GetPortData::openingCashOf(qint32 account) const

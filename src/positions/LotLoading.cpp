@@ -6,6 +6,7 @@
 
 #include "foundation/DBase.h"
 #include "foundation/DbError.h"
+#include "foundation/PgCopy.h"
 #include "foundation/PgRowText.h"
 #include "foundation/SqlDialect.h"
 #include "foundation/StoredDate.h"
@@ -430,25 +431,32 @@ bool GetPortData::LoadChosenLots(const QString& condition, const QVariantList& p
     const QString sql = QStringLiteral("SELECT %2 FROM trans WHERE acc_id IN (%1)%3").arg(QStringLiteral("%1"), LotColumns, condition);
     const QList<qint32> accounts = accountIds();
     try {
-        for (qsizetype from = 0; from < accounts.size(); from += AccountsPerStatement) {
-            const QList<qint32> slice = accounts.mid(from, AccountsPerStatement);
-            QVariantList values;
-            for (qint32 id : slice)
-                values << id;
-            values << params;
-            readLotRows(m_db, {sql.arg(QStringList(slice.size(), QStringLiteral("?")).join(u',')), values}, m_savedLots);
+        if (m_db.engine() == Engine::PostgreSQL) {
+            // Every account in one bound array, one statement: a slice of
+            // accounts per statement has the server visit the chosen
+            // products' rows once per slice.
+            QVariantList ids;
+            ids.reserve(accounts.size());
+            for (qint32 id : accounts)
+                ids << id;
+            readLotRows(m_db,
+                        {QStringLiteral("SELECT %1 FROM trans WHERE acc_id = ANY(CAST(? AS integer[]))%2")
+                             .arg(LotColumns, condition),
+                         QVariantList{arrayOfStored(ids)} << params},
+                        m_savedLots);
+        } else {
+            for (qsizetype from = 0; from < accounts.size(); from += AccountsPerStatement) {
+                const QList<qint32> slice = accounts.mid(from, AccountsPerStatement);
+                QVariantList values;
+                for (qint32 id : slice)
+                    values << id;
+                values << params;
+                readLotRows(m_db, {sql.arg(QStringList(slice.size(), QStringLiteral("?")).join(u',')), values},
+                            m_savedLots);
+            }
         }
-        const auto byProduct = [](const LoadedLot& a, const LoadedLot& b) {
-            return std::tie(a.lAcctID, a.lProdID, a.sCarryDate, a.nTypeOfTrans, a.lPurchaseID)
-                 < std::tie(b.lAcctID, b.lProdID, b.sCarryDate, b.nTypeOfTrans, b.lPurchaseID);
-        };
-        const auto byDate = [](const LoadedLot& a, const LoadedLot& b) {
-            return std::tie(a.lAcctID, a.TransDate, a.lPurchaseID) < std::tie(b.lAcctID, b.TransDate, b.lPurchaseID);
-        };
-        if (order == ChosenLotOrder::ByDate)
-            std::sort(m_savedLots.begin(), m_savedLots.end(), byDate);
-        else
-            std::sort(m_savedLots.begin(), m_savedLots.end(), byProduct);
+        sortLoadedLots(m_savedLots, order == ChosenLotOrder::ByDate ? LoadedLotOrder::ByDay
+                                                                     : LoadedLotOrder::ByProductAndCarry);
         // Only an account named twice brings a row twice.
         placeReadLots(0, QSet<qint32>(accounts.begin(), accounts.end()).size() != accounts.size());
     } catch (const DbError& e) {

@@ -78,13 +78,16 @@ void replayLot(Transaction& lot, const std::vector<Transaction>& closes, const Q
             ApplySplitToTransaction(lot, s);
         }
     };
+    // Every lot of a product walks the product's closes: the close's lot is
+    // looked at before its day, which costs a date conversion.
+    const QDate asOfDay = dayOf(asOf);
     for (const Transaction& close : closes) {
         const TransType type = TransType(close.nTypeOfTrans);
-        if (dayOf(close.TransDate) > dayOf(asOf))
-            continue;
         if (close.lBuyID != lot.lPurchaseID && type != TransType::CapitalReturn)
             continue;
         const QDate closeDay = dayOf(close.TransDate);
+        if (closeDay > asOfDay)
+            continue;
         applyThrough(&closeDay);
         switch (type) {
         case TransType::CapitalReturn:

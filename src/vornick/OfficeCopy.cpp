@@ -407,15 +407,16 @@ CopiedOffice OfficeCopy::copy(DBase& source, DBase& target, bool replace, const 
     copier.tell(QStringLiteral("Finishing..."));
     tx.commit();
 
-    // The bulk insert has the server analyse the large tables it filled;
-    // the small ones get their statistics here, before any workstation's
-    // first query is planned.
+    // The bulk insert has the server analyse and vacuum the large tables it
+    // filled; the small ones get their statistics (and their rows marked
+    // visible to index-only reads) here, before any workstation's first
+    // query is planned.
     if (target.engine() == Engine::PostgreSQL) {
         for (auto it = sourceRows.cbegin(); it != sourceRows.cend(); ++it) {
             if (it.value() == 0 || it.value() >= DBase::AnalyseAfterRows)
                 continue;
             try {
-                target.Execute(QStringLiteral("ANALYZE ") + it.key());
+                target.Execute(QStringLiteral("VACUUM (ANALYZE) ") + it.key());
             } catch (const DbError&) {
                 // The office has landed; the server analyses it later on its own.
             }
