@@ -176,6 +176,12 @@ function(tavrell_build_speed target kind)
   # unit, or a few for the largest (about 1 GB of compiler memory each).
   if(kind STREQUAL "TESTS")
     set_target_properties(${target} PROPERTIES UNITY_BUILD_BATCH_SIZE 64)
+    # In a batch a suite's sources are included files, so GCC takes each
+    # fixture of an anonymous namespace for a header's and warns about every
+    # test derived from it: hundreds of lines that hide the real warnings.
+    if(TAVRELL_UNITY_BUILD)
+      target_compile_options(${target} PRIVATE -Wno-subobject-linkage)
+    endif()
   endif()
   _tavrell_test_optimisation(${target} ${kind})
   _tavrell_moc_where_needed(${target})
