@@ -23,6 +23,12 @@ endif()
 # since GCC refuses one made with other optimisation.
 option(TAVRELL_UNOPTIMISED_TESTS "Compile the test programs' own code without optimisation" OFF)
 
+# The test command builds the benchmarks only so that they keep compiling; it
+# never runs them. Their own code then compiles unoptimised too, a fifth of
+# what a clean build on two cores compiles otherwise. A build to measure in
+# leaves this off: the figures are taken with the benchmarks optimised.
+option(TAVRELL_UNOPTIMISED_BENCH "Compile the benchmarks' own code without optimisation (they are not run)" OFF)
+
 # ccache: paths below the project are hashed relative to it, so a fresh clone
 # elsewhere (CI) hits what an earlier build left; precompiled headers need
 # the two sloppiness flags or ccache declines to cache.
@@ -58,6 +64,7 @@ set(TAVRELL_PCH_WIDGETS
   <QAction> <QComboBox> <QDialog> <QHBoxLayout> <QHeaderView> <QLabel>
   <QLineEdit> <QMenu> <QMessageBox> <QPushButton> <QTableView> <QVBoxLayout>
   <QWidget>)
+set(TAVRELL_PCH_BENCH ${TAVRELL_PCH_CORE} <benchmark/benchmark.h>)
 set(TAVRELL_PCH_TESTS
   ${TAVRELL_PCH_WIDGETS}
   <gtest/gtest.h> <QAbstractItemModelTester> <QApplication> <QCheckBox> <QDir> <QFile>
@@ -81,6 +88,7 @@ target_compile_definitions(tavrell_qttest INTERFACE QT_TESTLIB_LIB)
 set(TAVRELL_PCH_LIBS_CORE Qt6::Core Qt6::Sql Qt6::Gui)
 set(TAVRELL_PCH_LIBS_WIDGETS ${TAVRELL_PCH_LIBS_CORE} Qt6::Widgets)
 set(TAVRELL_PCH_LIBS_TESTS ${TAVRELL_PCH_LIBS_WIDGETS} tavrell_qttest GTest::gtest)
+set(TAVRELL_PCH_LIBS_BENCH ${TAVRELL_PCH_LIBS_CORE})
 
 function(_tavrell_pch_host kind)
   string(TOLOWER "${kind}" lower)
@@ -96,7 +104,7 @@ function(_tavrell_pch_host kind)
 endfunction()
 
 function(_tavrell_test_optimisation target kind)
-  if(TAVRELL_UNOPTIMISED_TESTS AND kind STREQUAL "TESTS")
+  if((TAVRELL_UNOPTIMISED_TESTS AND kind STREQUAL "TESTS") OR (TAVRELL_UNOPTIMISED_BENCH AND kind STREQUAL "BENCH"))
     target_compile_options(${target} PRIVATE -O0)
   endif()
 endfunction()

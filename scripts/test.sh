@@ -11,7 +11,9 @@ bash "$root/scripts/install-deps.sh"
 
 # Optimised but without debug information: the tests run nearly as fast as on
 # a release build, and a clean build on a small machine takes a fraction of
-# the time. Benchmarks are built (so they keep compiling) but not run here.
+# the time. Benchmarks are built (so they keep compiling) but not run here,
+# so their own code compiles unoptimised: measure in a build of your own
+# without TAVRELL_UNOPTIMISED_BENCH.
 # Unity batches: a clean build on a small machine compiles far fewer units.
 # The tests' own code is compiled unoptimised (see cmake/BuildSpeed.cmake).
 # Each test executable runs as ten GoogleTest shards rather than one process
@@ -19,7 +21,7 @@ bash "$root/scripts/install-deps.sh"
 # test per test, for `ctest -R`).
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
   -DCMAKE_CXX_FLAGS_RELEASE="-O1 -DNDEBUG" -DTAVRELL_UNITY_BUILD=ON -DTAVRELL_TEST_SHARDS=10 \
-  -DTAVRELL_UNOPTIMISED_TESTS=ON
+  -DTAVRELL_UNOPTIMISED_TESTS=ON -DTAVRELL_UNOPTIMISED_BENCH=ON
 cmake --build "$build" --parallel "$(nproc)"
 
 # The tests' SQLite offices and other files go to memory when the machine
