@@ -20,6 +20,7 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QRandomGenerator>
+#include <QSqlQuery>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 
@@ -237,6 +238,44 @@ void BM_DeleteTradeOfAFundAccount(benchmark::State& state)
         f->db.scalar(QStringLiteral("SELECT COUNT(*) FROM trans WHERE prod_id = ?"), {f->fund}).toInt();
 }
 BENCHMARK(BM_DeleteTradeOfAFundAccount)->Unit(benchmark::kMillisecond)->ArgName("pg")->Arg(0)->Arg(1);
+
+// A purchase paid from the fund: the fund sale is posted against its 5,000
+// lots. Deleting it again is not timed, so every posting meets the same fund.
+void BM_PostPurchasePaidFromAFund(benchmark::State& state)
+{
+    FundAccountFixture* f = sharedOffice<FundAccountFixture>(state.range(0));
+    if (!f)
+        return state.SkipWithError("no PostgreSQL server (TAVRELL_TEST_PG)");
+    for (auto _ : state) {
+        const qint32 trade = f->postPurchase();
+        state.PauseTiming();
+        auto rs = f->db.OpenRecordset(QStringLiteral("SELECT * FROM trans WHERE id = ?"), {trade});
+        if (trade == 0 || !DeleteTheTrade(f->db, *rs, QDate(2024, 12, 31), f->ids))
+            return state.SkipWithError("the trade was not posted or not deleted");
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_PostPurchasePaidFromAFund)->Unit(benchmark::kMillisecond)->ArgName("pg")->Arg(0)->Arg(1);
+
+// Yardstick: the fund's rows of the account read once, in one ordered query.
+void BM_YardstickReadFundRows(benchmark::State& state)
+{
+    FundAccountFixture* f = sharedOffice<FundAccountFixture>(state.range(0));
+    if (!f)
+        return state.SkipWithError("no PostgreSQL server (TAVRELL_TEST_PG)");
+    int rows = 0;
+    for (auto _ : state) {
+        rows = 0;
+        f->db.readRows(QStringLiteral("SELECT id, typeoftrans, transdate, bsquant, qonhand, qathome, buyid FROM trans"
+                                      " WHERE acc_id = ? AND prod_id = ? ORDER BY transdate, id"),
+                       {f->account, f->fund}, [&](QSqlQuery& q) {
+                           while (q.next())
+                               ++rows;
+                       });
+    }
+    state.counters["rows"] = rows;
+}
+BENCHMARK(BM_YardstickReadFundRows)->Unit(benchmark::kMillisecond)->ArgName("pg")->Arg(0)->Arg(1);
 
 } // namespace
 

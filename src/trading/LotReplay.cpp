@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <iterator>
 #include <unordered_map>
 
 namespace tavrell::trading {
@@ -49,8 +50,13 @@ void refuse(std::vector<qint32>* refused, const SplitRow& split)
         refused->push_back(split.id);
 }
 
-/// The replay of one lot through the closes; `splits` ascending.
-void replayLot(Transaction& lot, const std::vector<Transaction>& closes, const QDateTime& asOf, bool reset,
+const Transaction& rowOf(const Transaction& t) { return t; }
+const Transaction& rowOf(const Transaction* t) { return *t; }
+
+/// The replay of one lot through the closes (rows or pointers to them, in
+/// trade order); `splits` ascending.
+template <typename Closes>
+void replayLot(Transaction& lot, const Closes& closes, const QDateTime& asOf, bool reset,
                const std::vector<SplitRow>& splits, std::vector<qint32>* refused, const ReplayRules& rules = {})
 {
     const QDate lotDay = dayOf(lot.TransDate);
@@ -81,7 +87,8 @@ void replayLot(Transaction& lot, const std::vector<Transaction>& closes, const Q
     // Every lot of a product walks the product's closes: the close's lot is
     // looked at before its day, which costs a date conversion.
     const QDate asOfDay = dayOf(asOf);
-    for (const Transaction& close : closes) {
+    for (const auto& row : closes) {
+        const Transaction& close = rowOf(row);
         const TransType type = TransType(close.nTypeOfTrans);
         if (close.lBuyID != lot.lPurchaseID && type != TransType::CapitalReturn)
             continue;
@@ -238,8 +245,35 @@ void RecalcLots(std::vector<Transaction>& lots, const std::vector<Transaction>& 
                 bool reset, const std::vector<SplitRow>& splits, std::vector<qint32>* refused, const ReplayRules& rules)
 {
     const std::vector<SplitRow> effective = before(splits, asOf);
-    for (Transaction& lot : lots)
-        replayLot(lot, closes, asOf, reset, effective, refused, rules);
+    if (lots.size() < 2) {
+        for (Transaction& lot : lots)
+            replayLot(lot, closes, asOf, reset, effective, refused, rules);
+        return;
+    }
+    // Each lot walks only its own closes and the capital returns, in the
+    // order given (the rows' places in `closes`), rather than every close.
+    std::unordered_map<qint32, std::vector<const Transaction*>> closesOf;
+    std::vector<const Transaction*> returns;
+    for (const Transaction& close : closes) {
+        if (TransType(close.nTypeOfTrans) == TransType::CapitalReturn)
+            returns.push_back(&close);
+        else
+            closesOf[close.lBuyID].push_back(&close);
+    }
+    static const std::vector<const Transaction*> none;
+    std::vector<const Transaction*> walked;
+    for (Transaction& lot : lots) {
+        const auto own = closesOf.find(lot.lPurchaseID);
+        const std::vector<const Transaction*>& ownCloses = own == closesOf.end() ? none : own->second;
+        if (returns.empty()) {
+            replayLot(lot, ownCloses, asOf, reset, effective, refused, rules);
+            continue;
+        }
+        walked.clear();
+        std::merge(ownCloses.begin(), ownCloses.end(), returns.begin(), returns.end(), std::back_inserter(walked),
+                   std::less<const Transaction*>());
+        replayLot(lot, walked, asOf, reset, effective, refused, rules);
+    }
 }
 
 void RecalcLots(DBase& db, std::vector<Transaction>& lots, const std::vector<Transaction>& closes,
@@ -319,6 +353,18 @@ void readReplayRows(DBase& db, const QString& sql, const QVariantList& params,
         }
     });
 }
+
+} // namespace
+
+std::vector<Transaction> closesForReplay(DBase& db, const QString& condition, const QVariantList& params)
+{
+    std::vector<Transaction> closes;
+    readReplayRows(db, QStringLiteral("SELECT %1 FROM trans WHERE %2 ORDER BY transdate, id").arg(ReplayColumns, condition),
+                   params, [&](const Transaction& t, const Price&, const Price&) { closes.push_back(t); });
+    return closes;
+}
+
+namespace {
 
 /// Replays the lots `lotCondition` selects and stores what changed.
 QuantityRecalc recalcLotsWhere(DBase& db, const QString& lotCondition, const QVariantList& params, const QDateTime& asOf)

@@ -38,6 +38,13 @@ QString splitRowColumns();
 /// The split of a query's current row, selected with `splitRowColumns()`.
 SplitRow splitRowOf(const QSqlQuery& row);
 
+/// The rows of trans that `condition` selects (bound with `params`), with
+/// only what a replay takes of a close (id, account, product, type, dates,
+/// quantities, prices, fees, the short and held-at-home flags, buyid and
+/// the mortgage factors), by trade date and id: an account's closes read in
+/// one query without the full row. Throws DbError.
+std::vector<Transaction> closesForReplay(DBase& db, const QString& condition, const QVariantList& params);
+
 /// `value` cut down to `decimals` places (towards minus infinity), exact at
 /// those places: 1.15 cut to two places stays 1.15 although its nearest
 /// double lies just below.

@@ -60,14 +60,8 @@ bool isClose(const Transaction& t)
 std::vector<Transaction> loadRows(DBase& db, const QString& sql, const QVariantList& params,
                                   bool (*keep)(const Transaction&))
 {
-    std::vector<Transaction> rows;
-    auto rs = db.OpenRecordset(sql, params);
-    for (; !rs->eof(); rs->MoveNext()) {
-        Transaction t;
-        XferTransRecordToTransaction(*rs, t);
-        if (keep(t))
-            rows.push_back(t);
-    }
+    std::vector<Transaction> rows = readTransRows(db, sql, params);
+    rows.erase(std::remove_if(rows.begin(), rows.end(), [keep](const Transaction& t) { return !keep(t); }), rows.end());
     return rows;
 }
 
@@ -76,31 +70,35 @@ std::vector<Transaction> loadRows(DBase& db, const QString& sql, const QVariantL
 void listForEdit(DBase& db, std::vector<Transaction>& lots, TransType closingType, qint32 prodId, qint32 acctId,
                  const QDateTime& closeDate, qint32 closeId, bool replay, const QDate& today)
 {
-    QString sql = QStringLiteral("SELECT * FROM trans WHERE acc_id = ? AND prod_id = ?");
-    QVariantList params{acctId, prodId};
+    // The lots in full, their closes with what a replay takes of them: the
+    // closes are only replayed, and an account's fund has thousands.
+    QString lotSql = QStringLiteral("acc_id = ? AND prod_id = ?");
+    QString closeSql = lotSql;
+    QVariantList lotParams{acctId, prodId};
+    QVariantList closeParams = lotParams;
     const QList<TransType> lotTypes = relievedLotTypes(closingType);
     if (!lotTypes.isEmpty()) {
-        sql += QStringLiteral(" AND ((typeoftrans IN (%1) AND transdate < ?) OR typeoftrans IN (%2))")
-                   .arg(codeList(lotTypes), codeList(closesOfRelievedLots(closingType)));
-        params << endOfDay(closeDate);
+        lotSql += QStringLiteral(" AND typeoftrans IN (%1) AND transdate < ?").arg(codeList(lotTypes));
+        lotParams << endOfDay(closeDate);
+        closeSql += QStringLiteral(" AND typeoftrans IN (%1)").arg(codeList(closesOfRelievedLots(closingType)));
     }
     if (closeId > 0) {
-        sql += QStringLiteral(" AND id <> ?");
-        params << closeId;
+        const QString leaveOut = QStringLiteral(" AND id <> ?");
+        lotSql += leaveOut;
+        closeSql += leaveOut;
+        lotParams << closeId;
+        closeParams << closeId;
     }
-    sql += QStringLiteral(" ORDER BY transdate, id");
-    lots.clear();
-    std::vector<Transaction> closes;
-    for (const Transaction& t : loadRows(db, sql, params, [](const Transaction&) { return true; })) {
-        if (isOpening(t))
-            lots.push_back(t);
-        else if (isClose(t))
-            closes.push_back(t);
-    }
+    lots = loadRows(db, QStringLiteral("SELECT * FROM trans WHERE %1 ORDER BY transdate, id").arg(lotSql), lotParams,
+                    isOpening);
     if (lots.empty())
         return;
-    if (replay)
+    if (replay) {
+        std::vector<Transaction> closes = closesForReplay(db, closeSql, closeParams);
+        closes.erase(std::remove_if(closes.begin(), closes.end(), [](const Transaction& t) { return !isClose(t); }),
+                     closes.end());
         RecalcLots(db, lots, closes, today.addDays(1).startOfDay().addSecs(-1), /*reset*/ true);
+    }
     if (closeDate.date() < today)
         AdjustLotsForSplits(db, lots, closeDate);
 }

@@ -35,21 +35,9 @@ bool isFundRefusal(PostingResult r)
 
 QDateTime endOfToday(const QDate& today) { return today.addDays(1).startOfDay().addSecs(-1); }
 
-std::vector<Transaction> readTrades(DBase& db, const QString& sql, const QVariantList& params)
-{
-    std::vector<Transaction> trades;
-    auto rs = db.OpenRecordset(sql, params);
-    for (; !rs->eof(); rs->MoveNext()) {
-        Transaction t;
-        XferTransRecordToTransaction(*rs, t);
-        trades.push_back(t);
-    }
-    return trades;
-}
-
 std::vector<Transaction> closesOfLot(DBase& db, qint32 lotId)
 {
-    return readTrades(db, QStringLiteral("SELECT * FROM trans WHERE buyid = ? ORDER BY transdate, id"), {lotId});
+    return readTransRows(db, QStringLiteral("SELECT * FROM trans WHERE buyid = ? ORDER BY transdate, id"), {lotId});
 }
 
 void setLotColumns(RecSet& rs, const Transaction& lot)
@@ -69,7 +57,7 @@ void replayLotRow(DBase& db, qint32 lotId, qint32 leaveOut, const QDate& today)
         return;
     std::vector<Transaction> lots;
     std::vector<Transaction> closes;
-    for (const Transaction& t : readTrades(db,
+    for (const Transaction& t : readTransRows(db,
                                            QStringLiteral("SELECT * FROM trans WHERE id = ? OR (buyid = ? AND id <> ?)"
                                                           " ORDER BY transdate, id"),
                                            {lotId, lotId, leaveOut})) {
@@ -321,7 +309,7 @@ bool DeleteTheTrade(DBase& db, RecSet& rs, const QDate& today, const CashDebtIds
     Outcome outcome;
     try {
         const qint32 id = rs.Cols(QStringLiteral("id")).toInt();
-        const std::vector<Transaction> rows = readTrades(db, QStringLiteral("SELECT * FROM trans WHERE id = ?"), {id});
+        const std::vector<Transaction> rows = readTransRows(db, QStringLiteral("SELECT * FROM trans WHERE id = ?"), {id});
         if (rows.empty() || !readPostingAccount(db, rows.front().lAcctID))
             return false;
         const qint32 acctId = rows.front().lAcctID;
@@ -353,7 +341,7 @@ bool DeleteTheTrade(DBase& db, RecSet& rs, const QDate& today, const CashDebtIds
                 // another workstation deleted (or moved) meanwhile is not
                 // deleted, nor its cash taken back, a second time.
                 const std::vector<Transaction> now =
-                    readTrades(db, QStringLiteral("SELECT * FROM trans WHERE id = ? AND acc_id = ?"), {id, acctId});
+                    readTransRows(db, QStringLiteral("SELECT * FROM trans WHERE id = ? AND acc_id = ?"), {id, acctId});
                 if (!account || now.empty()) {
                     found = Found::Gone;
                     return;
@@ -545,7 +533,7 @@ CheckedEdit EditTheTradeChecked(DBase& db, RecSet& rs, const Transaction& before
                         // that of the trade as stored now, under the lock,
                         // not as it was when the edit began.
                         const std::vector<Transaction> now =
-                            readTrades(db, QStringLiteral("SELECT * FROM trans WHERE id = ?"), {before.lPurchaseID});
+                            readTransRows(db, QStringLiteral("SELECT * FROM trans WHERE id = ?"), {before.lPurchaseID});
                         if (!step(now.empty() ? nullptr : &now.front()).keeps())
                             throw EditNotKept{};
                     },

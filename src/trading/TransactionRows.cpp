@@ -4,7 +4,13 @@
 #include "foundation/DBase.h"
 #include "foundation/DbError.h"
 #include "foundation/RecSet.h"
+#include "foundation/Schema.h"
+#include "foundation/SqlDialect.h"
 #include "trading/PortfolioCodes.h"
+
+#include <QSqlQuery>
+#include <QSqlRecord>
+#include <unordered_map>
 
 namespace tavrell::trading {
 
@@ -85,9 +91,13 @@ qint32 transFlagsOf(const Transaction& trans, bool withWhatIf, bool heldAtHome)
     return heldAtHome ? flags | TransFlags::HeldAtHome : flags & ~TransFlags::HeldAtHome;
 }
 
-void XferTransRecordToTransaction(const RecSet& rs, Transaction& t)
+namespace {
+
+/// One row into `t`; `col` gives a column's value (Null for a Null value,
+/// throwing for a missing column), `colNoErr` the same without the throw.
+template <typename Col, typename ColNoErr>
+void fillTransaction(Transaction& t, const Col& col, const ColNoErr& colNoErr)
 {
-    const auto col = [&rs](const char* name) { return rs.Cols(QString::fromLatin1(name)); };
     t.lPurchaseID = col("id").toInt();
     t.lAcctID = col("acc_id").toInt();
     t.lProdID = col("prod_id").toInt();
@@ -121,9 +131,59 @@ void XferTransRecordToTransaction(const RecSet& rs, Transaction& t)
     for (const FlagBit& f : FlagBits)
         t.*f.flag = (flags & f.bit) != 0;
     // A result set without the column, or a blank letter, leaves the category as it was.
-    const QString risk = rs.ColsNoErr(QStringLiteral("risk_cat")).toString().trimmed();
+    const QString risk = colNoErr("risk_cat").toString().trimmed();
     if (!risk.isEmpty())
         t.nRiskCat = risk.at(0).toUpper().unicode() - u'A';
+}
+
+} // namespace
+
+void XferTransRecordToTransaction(const RecSet& rs, Transaction& t)
+{
+    fillTransaction(
+        t, [&rs](const char* name) { return rs.Cols(QString::fromLatin1(name)); },
+        [&rs](const char* name) { return rs.ColsNoErr(QString::fromLatin1(name)); });
+}
+
+std::vector<Transaction> readTransRows(DBase& db, const QString& sql, const QVariantList& params)
+{
+    const TableDef* trans = db.schema().table(QStringLiteral("trans"));
+    std::vector<Transaction> rows;
+    db.readRows(sql, params, [&](QSqlQuery& q) {
+        // Each column is looked up once, by the name the transfer asks for.
+        struct Slot {
+            int index;
+            const ColumnDef* column;
+        };
+        const QSqlRecord record = q.record();
+        std::unordered_map<const char*, Slot> columns;
+        const auto value = [&](const char* name, bool required) -> QVariant {
+            auto it = columns.find(name);
+            if (it == columns.end()) {
+                const QString column = QString::fromLatin1(name);
+                it = columns.emplace(name, Slot{int(record.indexOf(column)), trans ? trans->column(column) : nullptr}).first;
+            }
+            const Slot& slot = it->second;
+            if (slot.index < 0) {
+                if (!required)
+                    return {};
+                throw DbError(DbError::Kind::MissingObject,
+                              QStringLiteral("The column '%1' is not in this cursor.").arg(QLatin1String(name)), sql);
+            }
+            const QVariant stored = q.value(slot.index);
+            if (stored.isNull() || !slot.column)
+                return stored.isNull() ? QVariant() : stored;
+            return SqlDialect::fromStorage(stored, slot.column->type);
+        };
+        while (q.next()) {
+            Transaction t;
+            fillTransaction(
+                t, [&](const char* name) { return value(name, true); },
+                [&](const char* name) { return value(name, false); });
+            rows.push_back(t);
+        }
+    });
+    return rows;
 }
 
 int nXferTransRecSetToTransaction(RecSet& rs, std::vector<Transaction>& trans, TransSelection selection)

@@ -3,6 +3,8 @@
 #include "foundation/TransFlags.h"
 #include "trading/Transaction.h"
 
+#include <QVariant>
+
 #include <vector>
 
 namespace tavrell {
@@ -47,6 +49,11 @@ enum class TransSelection : int {
 /// date, other Nulls as 0 or false. UnitPriceAdj, CarryPriceAdj and the
 /// columns no field mirrors are not read. Throws DbError from the cursor.
 void XferTransRecordToTransaction(const RecSet& rs, Transaction& trans);
+
+/// The rows of a query over trans, read as `XferTransRecordToTransaction`
+/// reads a cursor's row, in one forward read without a cursor: what a
+/// posting reads of an account's lots and closes. Throws DbError.
+std::vector<Transaction> readTransRows(DBase& db, const QString& sql, const QVariantList& params);
 
 /// Loads the rows `selection` keeps into `trans` (replacing what it held)
 /// and returns how many it loaded; afterwards the cursor stands on the first

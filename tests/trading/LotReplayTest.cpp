@@ -134,6 +134,51 @@ TEST(LotReplay, SplitsAndClosesReplayed)
     EXPECT_EQ(lots.front(), later);
 }
 
+TEST(LotReplay, LotsReplayedTogetherAsEachAlone)
+{
+    // Several lots replayed in one call walk only their own closes and the
+    // capital returns: each ends as it does replayed on its own.
+    Transaction shortLot = lotOf(80, "12.00", day(1, 12), 3);
+    shortLot.bIsShortFlag = true;
+    shortLot.nTypeOfTrans = int(TransType::ShortSale);
+    Transaction atHome = lotOf(60, "9.00", day(1, 15), 4);
+    atHome.nTypeOfTrans = int(TransType::DeliverInToClient);
+    const std::vector<Transaction> lots{lotOf(100, "10.00", day(1, 10), 1), lotOf(50, "20.00", day(1, 11), 2), shortLot,
+                                        atHome, lotOf(40, "5.00", day(6, 1), 5)};
+    Transaction capReturn = closeOf(TransType::CapitalReturn, 0, day(2, 15), 0);
+    capReturn.fUnitPrice = price("0.50");
+    Transaction shortReturn = closeOf(TransType::CapitalReturn, 0, day(4, 1), 2);
+    shortReturn.fUnitPrice = price("0.25");
+    shortReturn.bIsShortFlag = true;
+    const std::vector<Transaction> closes{
+        closeOf(TransType::Sale, 10, day(1, 20), 1),
+        closeOf(TransType::Sale, 5, day(1, 20), 2),
+        closeOf(TransType::ShortCover, 20, day(2, 1), 3),
+        capReturn,
+        closeOf(TransType::DeliverOutFromClient, 15, day(2, 20), 4),
+        closeOf(TransType::Sale, 30, day(3, 1), 1),
+        shortReturn,
+        closeOf(TransType::Sale, 5, day(3, 1), 2),
+        closeOf(TransType::Sale, 10, day(6, 2), 5),
+        closeOf(TransType::Sale, 1, day(12, 31).addDays(3), 1),
+    };
+    const std::vector<SplitRow> splits{splitOn(day(2, 10), 2), splitOn(day(3, 1), 1.5, 1, true, 0)};
+    for (const bool withReturns : {true, false}) {
+        std::vector<Transaction> closesNow;
+        for (const Transaction& c : closes)
+            if (withReturns || c.nTypeOfTrans != int(TransType::CapitalReturn))
+                closesNow.push_back(c);
+        std::vector<Transaction> together = lots;
+        RecalcLots(together, closesNow, day(12, 31), /*reset*/ true, splits);
+        for (size_t i = 0; i < lots.size(); ++i) {
+            std::vector<Transaction> alone{lots[i]};
+            RecalcLots(alone, closesNow, day(12, 31), /*reset*/ true, splits);
+            EXPECT_EQ(together[i], alone.front()) << "lot " << lots[i].lPurchaseID << (withReturns ? " with" : " without")
+                                                  << " capital returns";
+        }
+    }
+}
+
 TEST(LotReplay, SplitsTakenBackOut)
 {
     Transaction lot = lotOf(200, "5.00", day(1, 10));
