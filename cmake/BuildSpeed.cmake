@@ -11,9 +11,9 @@ option(TAVRELL_PCH "Precompile the Qt and standard headers of every target" ON)
 option(TAVRELL_UNITY_BUILD "Compile each target in batches of source files" OFF)
 if(TAVRELL_UNITY_BUILD)
   set(CMAKE_UNITY_BUILD ON)
-  # Sixteen: each unit re-parses its headers and re-emits the inline code it
+  # Thirty-two: each unit re-parses its headers and re-emits the inline code it
   # uses, and on a small machine there are still far more units than cores.
-  set(CMAKE_UNITY_BUILD_BATCH_SIZE 16)
+  set(CMAKE_UNITY_BUILD_BATCH_SIZE 32)
 endif()
 
 # The test programs' own code (fixtures, assertions, GoogleTest's macros) is
@@ -64,7 +64,9 @@ set(TAVRELL_PCH_WIDGETS
   <QAction> <QComboBox> <QDialog> <QHBoxLayout> <QHeaderView> <QLabel>
   <QLineEdit> <QMenu> <QMessageBox> <QPushButton> <QTableView> <QVBoxLayout>
   <QWidget>)
-set(TAVRELL_PCH_BENCH ${TAVRELL_PCH_CORE} <benchmark/benchmark.h>)
+# Not the benchmark library's header: it starts the library's streams in every
+# unit, also of the tools here that do not link it.
+set(TAVRELL_PCH_BENCH ${TAVRELL_PCH_CORE})
 set(TAVRELL_PCH_TESTS
   ${TAVRELL_PCH_WIDGETS}
   <gtest/gtest.h> <QAbstractItemModelTester> <QApplication> <QCheckBox> <QDir> <QFile>

@@ -40,7 +40,7 @@ namespace {
 
 constexpr int InvestmentAccount = 2;
 /// Result rows handed to the bulk insert at a time.
-constexpr int WriteBatch = 5000;
+constexpr int LotWriteBatch = 5000;
 
 /// A value of a lot's row that is no number: the account's recomputation stops on it.
 struct UnreadableValue {
@@ -253,7 +253,7 @@ qint32 recompute(StagingOffice& staging, const std::optional<qint32>& onlyAccoun
                                   .arg(account.number, QString::number(account.id), QString::fromLocal8Bit(e.what())));
             }
             recomputed += qint32(account.lots.size());
-            if (out.size() >= WriteBatch) {
+            if (out.size() >= LotWriteBatch) {
                 staging.db().bulkInsert(scratch, names, out);
                 out.clear();
             }
