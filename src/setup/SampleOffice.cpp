@@ -918,6 +918,24 @@ void Builder::scripts()
         (void)table.SaveAutoScript(*s, /*bNew*/ true);
 }
 
+/// Fills a scratch table of the connection's own (`into`: its name and
+/// columns) with `rows` of `width` values each, in multi-row statements of
+/// as many rows as one statement binds comfortably.
+void insertIntoScratch(DBase& db, const QString& into, int width, const QList<QVariantList>& rows)
+{
+    constexpr int Slice = 250;
+    QStringList marks(width, QStringLiteral("?"));
+    const QString row = u'(' + marks.join(QStringLiteral(", ")) + u')';
+    for (qsizetype at = 0; at < rows.size(); at += Slice) {
+        const qsizetype n = std::min<qsizetype>(Slice, rows.size() - at);
+        QVariantList params;
+        for (qsizetype i = 0; i < n; ++i)
+            params << rows[at + i];
+        db.Execute(QStringLiteral("INSERT INTO ") + into + QStringLiteral(" VALUES ") + QStringList(n, row).join(u','),
+                   params);
+    }
+}
+
 } // namespace
 
 void SampleOffice::fill(DBase& db, const SampleShape& shape) const
@@ -1038,19 +1056,7 @@ void ShiftSampleDates(DBase& db, const QDate& today)
                          db.dialect().toStorage(QDateTime(moved.addDays(Beyond), old.time()), ColumnType::Date),
                          db.dialect().toStorage(QDateTime(moved, old.time()), ColumnType::Date)});
         }
-    // Multi-row statements, as many rows as one statement binds comfortably.
-    constexpr int Slice = 250;
-    for (qsizetype at = 0; at < rows.size(); at += Slice) {
-        const qsizetype n = std::min<qsizetype>(Slice, rows.size() - at);
-        QVariantList params;
-        QStringList marks;
-        for (qsizetype i = 0; i < n; ++i) {
-            params << rows[at + i];
-            marks << QStringLiteral("(?, ?, ?, ?)");
-        }
-        db.Execute(QStringLiteral("INSERT INTO sampleshift (kind, olddate, middate, newdate) VALUES ") + marks.join(u','),
-                   params);
-    }
+    insertIntoScratch(db, QStringLiteral("sampleshift (kind, olddate, middate, newdate)"), 4, rows);
     db.Execute(QStringLiteral("CREATE INDEX sampleshift_old ON sampleshift (kind, olddate)"));
     db.Execute(QStringLiteral("CREATE INDEX sampleshift_mid ON sampleshift (kind, middate)"));
     for (const auto& [from, to] : {std::pair{"olddate", "middate"}, std::pair{"middate", "newdate"}})
@@ -1064,7 +1070,7 @@ void ShiftSampleDates(DBase& db, const QDate& today)
     db.Execute(QStringLiteral("DROP TABLE sampleshift"));
 
     // The completed occurrences of series, a list of days in the text of their rows.
-    QList<std::pair<int, QVariant>> completed;
+    QList<QVariantList> completed;
     db.readRows(QStringLiteral("SELECT id, RCompleted FROM reminder WHERE RCompleted IS NOT NULL"), {}, [&](QSqlQuery& q) {
         while (q.next()) {
             QList<QDate> list = activities::ReadCompletedDays(q.value(1));
@@ -1075,8 +1081,13 @@ void ShiftSampleDates(DBase& db, const QDate& today)
             completed.append({q.value(0).toInt(), activities::CompletedDaysText(list)});
         }
     });
-    for (const auto& [id, text] : completed)
-        db.Execute(QStringLiteral("UPDATE reminder SET RCompleted = ? WHERE id = ?"), {text, id});
+    if (!completed.isEmpty()) {
+        db.Execute(QStringLiteral("CREATE TEMPORARY TABLE samplecompleted (id INTEGER, days TEXT)"));
+        insertIntoScratch(db, QStringLiteral("samplecompleted (id, days)"), 2, completed);
+        db.Execute(QStringLiteral("UPDATE reminder SET RCompleted = (SELECT s.days FROM samplecompleted s WHERE s.id = "
+                                  "reminder.id) WHERE id IN (SELECT id FROM samplecompleted)"));
+        db.Execute(QStringLiteral("DROP TABLE samplecompleted"));
+    }
     tx.commit();
 }
 
