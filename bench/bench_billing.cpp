@@ -240,7 +240,7 @@ int billTheQuarter(DBase& db, const shell::RecordAccess& access, Save how)
     } else {
         auto rs = db.OpenRecordset(QStringLiteral("SELECT * FROM invoice WHERE id = ?"), {-1});
         for (const BillEntry& e : bills) {
-            WriteBill(db, access, e, *rs);
+            static_cast<void>(WriteBill(db, access, e, *rs));
             ++saved;
         }
     }

@@ -18,6 +18,7 @@
 #include <QCoreApplication>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
+#include <stdexcept>
 
 using namespace tavrell;
 using namespace tavrell::bench;
@@ -62,7 +63,8 @@ struct PostingFixture {
     PostingResult post(const Transaction& t)
     {
         auto rs = db.OpenRecordset(QStringLiteral("SELECT * FROM trans WHERE id = 0"));
-        nXferContainerToTransRecSet(*rs, t, /*addNew*/ true);
+        if (!nXferContainerToTransRecSet(*rs, t, /*addNew*/ true))
+            throw std::runtime_error("the trade could not be filled in");
         return PostTheTrade(db, *rs, PostingDay, ids);
     }
 };
@@ -206,7 +208,8 @@ void BM_YardstickTradeRowAlone(benchmark::State& state)
     for (auto _ : state) {
         DBase::Transaction tx(f->db);
         auto rs = f->db.OpenRecordset(QStringLiteral("SELECT * FROM trans WHERE id = 0"));
-        nXferContainerToTransRecSet(*rs, f->trade(FreeCashAccount, TransType::DividendIncome, 1), /*addNew*/ true);
+        if (!nXferContainerToTransRecSet(*rs, f->trade(FreeCashAccount, TransType::DividendIncome, 1), /*addNew*/ true))
+            throw std::runtime_error("the trade could not be filled in");
         rs->Update();
         tx.commit();
     }

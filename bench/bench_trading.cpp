@@ -214,7 +214,8 @@ struct FundAccountFixture {
         t.fOrigMortFactor = t.fCurrMortFactor = 1.0;
         t.TransDate = t.sCarryDate = t.DateEntered = QDateTime(QDate(2024, 6, 3), QTime(0, 0));
         auto rs = db.OpenRecordset(QStringLiteral("SELECT * FROM trans WHERE id = 0"));
-        nXferContainerToTransRecSet(*rs, t, /*addNew*/ true);
+        if (!nXferContainerToTransRecSet(*rs, t, /*addNew*/ true))
+            return 0;
         if (PostTheTrade(db, *rs, QDate(2024, 12, 31), ids) != PostingResult::Done)
             return 0;
         return db.scalar(QStringLiteral("SELECT MAX(id) FROM trans WHERE prod_id = ?"), {stock}).toInt();

@@ -34,6 +34,7 @@
 #include <array>
 #include <atomic>
 #include <benchmark/benchmark.h>
+#include <stdexcept>
 #include <mutex>
 #include <random>
 #include <thread>
@@ -132,7 +133,8 @@ struct Office {
     PostingResult post(DBase& conn, const Transaction& t) const
     {
         auto rs = conn.OpenRecordset(QStringLiteral("SELECT * FROM trans WHERE id = 0"));
-        nXferContainerToTransRecSet(*rs, t, /*addNew*/ true);
+        if (!nXferContainerToTransRecSet(*rs, t, /*addNew*/ true))
+            throw std::runtime_error("the trade could not be filled in");
         return PostTheTrade(conn, *rs, Today, ids);
     }
 };

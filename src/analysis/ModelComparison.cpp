@@ -48,15 +48,15 @@ Currency targetAmount(Currency percent, Currency total)
 {
     // percent and total are both in ten-thousandths: their product over
     // 100 % is the amount in hundred-millionths of a unit, taken to cents.
-    const __int128 product = static_cast<__int128>(percent.raw()) * total.raw();
-    constexpr __int128 perCent = static_cast<__int128>(100) * Currency::Scale * (Currency::Scale / 100);
-    __int128 cents = product / perCent;
-    const __int128 rest = product % perCent;
+    const WideInt product = static_cast<WideInt>(percent.raw()) * total.raw();
+    constexpr WideInt perCent = static_cast<WideInt>(100) * Currency::Scale * (Currency::Scale / 100);
+    WideInt cents = product / perCent;
+    const WideInt rest = product % perCent;
     if (rest * 2 >= perCent)
         ++cents;
     else if (rest * 2 <= -perCent)
         --cents;
-    const __int128 raw = cents * (Currency::Scale / 100);
+    const WideInt raw = cents * (Currency::Scale / 100);
     if (raw > std::numeric_limits<std::int64_t>::max() || raw < std::numeric_limits<std::int64_t>::min())
         throw AmountOutOfRange();
     return Currency::fromRaw(static_cast<std::int64_t>(raw));

@@ -76,16 +76,16 @@ int HandleRound(int minutes, RoundStep step, bool alwaysRoundUp)
 Currency hoursOf(int minutes)
 {
     // Hundredths of an hour: minutes * 100 / 60, half away from zero.
-    return Currency::fromRaw(divideHalfAway(__int128(minutes) * 100, 60)) * 100;
+    return Currency::fromRaw(divideHalfAway(WideInt(minutes) * 100, 60)) * 100;
 }
 
 Currency ChargeTotal(ChargeType billBy, Currency quantity, Currency rate)
 {
-    const __int128 q = quantity.rounded(2).raw();
-    const __int128 r = rate.rounded(2).raw();
+    const WideInt q = quantity.rounded(2).raw();
+    const WideInt r = rate.rounded(2).raw();
     // q * r is in hundred-millionths; a cent is 10^6 of them, or 10^8 when
     // the rate is a percentage.
-    const __int128 perCent = billBy == ChargeType::Contingency ? 100000000 : 1000000;
+    const WideInt perCent = billBy == ChargeType::Contingency ? 100000000 : 1000000;
     return Currency::fromRaw(divideHalfAway(q * r, perCent)) * 100;
 }
 

@@ -6,9 +6,6 @@
 
 namespace tavrell::billing {
 
-/// A 128-bit integer for the products of exact amounts, rates and days.
-__extension__ typedef __int128 WideInt;
-
 // Quotients of exact amounts (raw Currency counts multiplied by rates and
 // days in 128 bits), rounded once at the end rather than at every step.
 

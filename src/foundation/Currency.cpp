@@ -118,7 +118,7 @@ std::int64_t roundedRaw(long double value)
     return static_cast<std::int64_t>(r);
 }
 
-std::int64_t narrowedRaw(__int128 value)
+std::int64_t narrowedRaw(WideInt value)
 {
     if (value > std::numeric_limits<std::int64_t>::max() || value < std::numeric_limits<std::int64_t>::min())
         throw AmountOutOfRange();

@@ -24,9 +24,13 @@ public:
 /// infinite) does not fit in 64 bits.
 std::int64_t roundedRaw(long double value);
 
+/// A 128-bit integer (GCC and Clang) for products of exact amounts, rates and
+/// day counts, kept whole until their one rounding.
+__extension__ typedef __int128 WideInt;
+
 /// A wide product narrowed to a 64-bit count. Throws AmountOutOfRange when it
 /// does not fit.
-__extension__ std::int64_t narrowedRaw(__int128 value);
+std::int64_t narrowedRaw(WideInt value);
 
 /// An exact amount of money: a count of ten-thousandths in 64 bits.
 ///

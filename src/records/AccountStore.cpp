@@ -1,5 +1,6 @@
 #include "records/AccountStore.h"
 
+#include "foundation/Currency.h"
 #include "foundation/DBase.h"
 #include "foundation/DecimalNumber.h"
 #include "foundation/RecSet.h"
@@ -23,7 +24,7 @@ std::shared_ptr<RecSet> openAccountRow(DBase& db, int id)
 
 // A percent target in units of 10^-12: finer than anyone types, and summed
 // without the rounding of binary floating point. Too large to hold: nullopt.
-std::optional<__int128> scaledPercent(const DecimalNumber& value)
+std::optional<WideInt> scaledPercent(const DecimalNumber& value)
 {
     QString digits = value.toFixed(12);
     const bool negative = digits.startsWith(u'-');
@@ -32,7 +33,7 @@ std::optional<__int128> scaledPercent(const DecimalNumber& value)
     digits.remove(u'.');
     if (digits.size() > 30)
         return std::nullopt;
-    __int128 scaled = 0;
+    WideInt scaled = 0;
     for (const QChar c : digits)
         scaled = scaled * 10 + (c.unicode() - u'0');
     return negative ? -scaled : scaled;
@@ -42,7 +43,7 @@ std::optional<__int128> scaledPercent(const DecimalNumber& value)
 // sum at most 100.
 std::optional<AccountRefusal> checkTargets(const QString* texts, int count, AccountBox box, const QString& overMessage)
 {
-    __int128 sum = 0;
+    WideInt sum = 0;
     bool tooLarge = false;
     for (int i = 0; i < count; ++i) {
         const auto value = DecimalNumber::parse(texts[i].trimmed());

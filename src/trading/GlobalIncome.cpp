@@ -77,10 +77,10 @@ std::optional<Price> interestPerUnit(Price percent, int divisor, Price price)
     if (divisor == 0)
         return std::nullopt;
     // percent x price / divisor in hundred-millionths, kept whole until the one rounding.
-    const __int128 product = static_cast<__int128>(percent.raw()) * price.raw();
-    const __int128 denominator = static_cast<__int128>(divisor) * Price::Scale;
-    __int128 quotient = product / denominator;
-    const __int128 rest = product % denominator;
+    const WideInt product = static_cast<WideInt>(percent.raw()) * price.raw();
+    const WideInt denominator = static_cast<WideInt>(divisor) * Price::Scale;
+    WideInt quotient = product / denominator;
+    const WideInt rest = product % denominator;
     if (2 * (rest < 0 ? -rest : rest) >= denominator)
         quotient += product < 0 ? -1 : 1;
     return Price::fromRaw(static_cast<std::int64_t>(quotient));

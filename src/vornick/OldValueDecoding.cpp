@@ -15,8 +15,6 @@ namespace tavrell::vornick {
 
 namespace {
 
-__extension__ typedef __int128 WideCount;
-
 bool isOldDigit(char c) { return c >= '0' && c <= '9'; }
 
 /// A whole number of "-"? digits, within [low, high].
@@ -67,8 +65,8 @@ std::optional<Currency> exactOldCurrency(QByteArrayView text)
         return std::nullopt;
     const bool negative = text[0] == '-';
     // Beyond this the count can no longer come back within 64 bits.
-    constexpr WideCount ceiling = WideCount(std::numeric_limits<std::int64_t>::max()) + 1;
-    WideCount count = 0;
+    constexpr WideInt ceiling = WideInt(std::numeric_limits<std::int64_t>::max()) + 1;
+    WideInt count = 0;
     int places = 0;
     bool fraction = false;
     for (qsizetype i = negative ? 1 : 0; i < text.size(); ++i) {

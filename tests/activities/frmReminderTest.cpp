@@ -279,8 +279,9 @@ TEST_P(ReminderEditorTest, OkChecksInOrder)
         EXPECT_FALSE(clickOk()) << c.name;
         EXPECT_TRUE(d.isVisible()) << c.name << ": the dialog stays open";
         EXPECT_EQ(m_messages.texts(), QStringList{c.message}) << c.name;
-        if (!c.title.isEmpty())
+        if (!c.title.isEmpty()) {
             EXPECT_EQ(m_messages.titles().value(0), c.title) << c.name;
+        }
         EXPECT_EQ(d.txtTheText->toPlainText(), description) << c.name << ": what was typed stays";
     }
 }
@@ -360,8 +361,9 @@ TEST_P(ReminderEditorTest, PercentTextsSetTheStatus)
         EXPECT_EQ(d.cmbStatus->currentText(), c.status) << c.name;
         EXPECT_EQ(d.upDownValue(), c.upDown) << c.name;
         EXPECT_EQ(d.cmbAlarm[0]->isEnabled(), c.alarmsEnabled) << c.name;
-        if (!c.alarmsEnabled)
+        if (!c.alarmsEnabled) {
             EXPECT_EQ(d.cmbAlarm[0]->currentText(), "Turned Off") << c.name;
+        }
     }
 }
 
@@ -787,7 +789,7 @@ TEST_P(ReminderEditorTest, APhaseSwitchedToAnActivityIsNoLongerAPhase)
     phase.id = 90;
     phase.isphase = 1;
     phase.accid = project;
-    for (QRadioButton* (frmReminder::*kind) : {&frmReminder::optTimed, &frmReminder::optTask}) {
+    for (QRadioButton* frmReminder::*kind : {&frmReminder::optTimed, &frmReminder::optTask}) {
         frmReminder& d = open(phase, WhereFrom::Project);
         (d.*kind)->click();
         if (kind == &frmReminder::optTimed)
@@ -997,8 +999,9 @@ TEST(ActivityPickers, TypesAndPrioritiesInEveryPicker)
             texts << combo.itemText(i);
             if (!c.codes.isEmpty())
                 codes << combo.itemData(i).toInt();
-            if (c.pictures && combo.itemData(i).toInt() >= 0)
+            if (c.pictures && combo.itemData(i).toInt() >= 0) {
                 EXPECT_FALSE(combo.itemIcon(i).isNull()) << c.name << ": " << texts.last().toStdString();
+            }
         }
         EXPECT_EQ(texts, c.texts) << c.name;
         EXPECT_EQ(codes, c.codes) << c.name;

@@ -61,8 +61,9 @@ protected:
         else
             EXPECT_TRUE(told.texts().isEmpty()) << told.texts().join(u'|').toStdString();
         EXPECT_TRUE(report.noRowsReason().isEmpty()) << report.noRowsReason().toStdString();
-        if (kind == MasterTransactionKind)
+        if (kind == MasterTransactionKind) {
             EXPECT_TRUE(report.parameters().StartDate.isNull());
+        }
         QStringList rows;
         catalog::RptContainer& rc = *report.ReportData();
         for (rc.MoveFirst(); !rc.eof(); rc.MoveNext()) {

@@ -218,7 +218,7 @@ TEST_P(BillGridTest, PrintingABillRunsTheReportsOfItsTypeForIt)
     const int acc = account();
     const int invoice = invoiceRow(acc, InvoiceType::Invoice, money("10"), QDate(2026, 1, 1));
     const int estimate = invoiceRow(acc, InvoiceType::Estimate, money("10"), QDate(2026, 1, 2));
-    const int payment = invoiceRow(acc, InvoiceType::Payment, money("10"), QDate(2026, 1, 3));
+    invoiceRow(acc, InvoiceType::Payment, money("10"), QDate(2026, 1, 3));
     const int sale = invoiceRow(acc, InvoiceType::Sale, money("10"), QDate(2026, 1, 4));
     Invoice& g = openBills(acc);
     recordReports(g);

@@ -276,8 +276,9 @@ TEST_P(BillSaveTest, ABillTakesOnlyChargesOfItsOwnAccount)
             EXPECT_TRUE(r.text().startsWith(QStringLiteral("These charges belong to another billing account: ")))
                 << c.name << ": " << r.text().toStdString();
             EXPECT_TRUE(r.text().contains(QString::fromLatin1(c.named))) << c.name << ": " << r.text().toStdString();
-            if (c.owner != 5)
+            if (c.owner != 5) {
                 EXPECT_FALSE(r.text().contains(QStringLiteral("Research"))) << c.name << ": a hidden charge is not described";
+            }
         }
         EXPECT_EQ(count("invoice"), 0) << c.name;
         EXPECT_EQ(iidOf(own), 0) << c.name;
@@ -349,7 +350,7 @@ TEST_P(BillSaveTest, RefusalsStoreNothing)
 TEST_P(BillSaveTest, TwoWorkstationsCannotSaveOneNumberTwice)
 {
     const BillEntry e = entry(InvoiceType::Invoice, QStringLiteral("100"));
-    const RaceOutcome race = raceTwoWorkstations(settings(), [&](DBase& conn) { SaveBill(conn, access, e); });
+    const RaceOutcome race = raceTwoWorkstations(settings(), [&](DBase& conn) { static_cast<void>(SaveBill(conn, access, e)); });
     EXPECT_EQ(race.failed, 0);
     EXPECT_EQ(race.saved, 1);
     EXPECT_EQ(race.refused, 1);
@@ -405,7 +406,7 @@ TEST_P(BillSaveTest, TwoWorkstationsKeepingTheProposalNeverCollide)
     const QString before = proposal();
     BillEntry estimate = entry(InvoiceType::Estimate, before);
     estimate.keepsProposedNumber = true;
-    SaveBill(db(), access, estimate);
+    static_cast<void>(SaveBill(db(), access, estimate));
     EXPECT_EQ(proposal(), before);
 }
 

@@ -376,8 +376,9 @@ TEST_P(BillingCommandsTest, ChargeBillAndPaymentStepsPressTheirTabsButtons)
         fakes.scripts = {RecordCommandFakes::script({c.code, 110})};
         view->RunAuto(0, true);
         EXPECT_EQ(view->tabBilling->currentIndex(), c.tab);
-        if (c.dialog)
+        if (c.dialog) {
             EXPECT_EQ(opened, QString::fromLatin1(c.dialog));
+        }
         ASSERT_NE(commands().stepWindow(), nullptr) << "the run goes on to the message";
         view->StopAuto();
     }

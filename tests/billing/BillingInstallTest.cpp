@@ -91,8 +91,9 @@ TEST_P(BillingInstallTest, ToolsCommandsOpenTheUsersCodesAndBudgets)
             EXPECT_EQ(l->lblAccount->text(), "Employee") << c.key;
             EXPECT_EQ(l->txtAccount->cmbField()->currentText(), "Ann Adviser") << c.key << ": the user's own";
             EXPECT_EQ(l->lst->topLevelItemCount(), 1) << c.key;
-            if (l->lst->topLevelItemCount() > 0)
+            if (l->lst->topLevelItemCount() > 0) {
                 EXPECT_EQ(l->lst->topLevelItem(0)->text(0), c.firstCell) << c.key;
+            }
             EXPECT_EQ(l->parentWidget(), main.get()) << c.key;
             QTest::mouseClick(l->cmdOK, Qt::LeftButton);
         });

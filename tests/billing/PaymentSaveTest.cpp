@@ -228,7 +228,7 @@ TEST_P(PaymentSaveTest, TwoWorkstationsApplyingToTheLastOpenAmountPayItOnce)
     const int billA = bill("100", "0", QDate(2026, 1, 5));
     PaymentEntry e = entry(false, int(InvoiceType::Payment), "100");
     e.application = {{billA, money("100"), {}, {}}};
-    const RaceOutcome race = raceTwoWorkstations(settings(), [&](DBase& conn) { SavePayment(conn, access, e); });
+    const RaceOutcome race = raceTwoWorkstations(settings(), [&](DBase& conn) { static_cast<void>(SavePayment(conn, access, e)); });
     EXPECT_EQ(race.failed, 0);
     EXPECT_EQ(race.saved, 1);
     EXPECT_EQ(race.refused, 1);

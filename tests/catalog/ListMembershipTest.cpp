@@ -85,8 +85,9 @@ TEST_P(ListMembershipTest, CopyAndMoveSkipTheMembersTheTargetHas)
         EXPECT_EQ(members(target), c.target) << c.name;
         EXPECT_EQ(total(target), 1 + c.copied) << c.name << ": the target's real member count";
         EXPECT_EQ(modifiedBy(target), Pat) << c.name;
-        if (c.move)
+        if (c.move) {
             EXPECT_EQ(total(source), 5 - c.copied) << c.name;
+        }
     }
 }
 

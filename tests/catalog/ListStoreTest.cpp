@@ -678,8 +678,9 @@ TEST_P(ListStoreTest, ChoiceConditionsReadBackAsStored)
         EXPECT_EQ(back.conditions[1].binding, "And") << name;
         const int before = db().scalar("SELECT Total FROM lists WHERE id = ?", {id}).toInt();
         EXPECT_EQ(store.RepopulateList(id, true), before) << name;
-        if (c.op == "ANY")
+        if (c.op == "ANY") {
             EXPECT_GE(before, 1) << name;
+        }
     }
     (void)both;
 }

@@ -140,8 +140,9 @@ protected:
             dial.hangUp();
         });
         dial.dial(number);
-        if (finished.isEmpty())
+        if (finished.isEmpty()) {
             EXPECT_TRUE(finished.wait(3000));
+        }
         QTest::qWait(20);  // the last bytes reach the fake modem
         return finished.isEmpty() ? ModemDial::Outcome::Failed
                                   : finished.first().first().value<ModemDial::Outcome>();

@@ -501,8 +501,9 @@ TEST_P(ListModeViewTest, ShiftDeleteTakesTheMemberOffAndMovesToTheRowInItsPlace)
         const bool gone = c.keys != Qt::NoModifier;
         EXPECT_EQ(db().scalar("SELECT COUNT(*) FROM listmmbr WHERE ListID = ? AND LstMemID = ?", {list, removed}).toInt(),
                   gone ? 0 : 1);
-        if (gone)
+        if (gone) {
             EXPECT_EQ(db().scalar("SELECT Total FROM lists WHERE id = ?", {list}).toInt(), 3) << "the Total counted";
+        }
         EXPECT_EQ(view->history().count(), 4) << "Back and Forward keep the removed member";
         view->StopListMode();
     }

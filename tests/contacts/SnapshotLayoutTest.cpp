@@ -105,12 +105,14 @@ TEST(SnapshotLayout, ShownWindowsNeverOverlapOrLeaveTheView)
                         continue;
                     EXPECT_GE(w.width(), 0) << name.toStdString() << " window " << i;
                     EXPECT_GE(w.height(), 0) << name.toStdString() << " window " << i;
-                    if (w.height() > 0)
+                    if (w.height() > 0) {
                         EXPECT_LE(w.top() + w.height(), view.height() - 60) << name.toStdString() << " window " << i;
+                    }
                     const int below = i == 0 ? 1 : i == 1 ? 2 : i == 3 ? 4 : i == 4 ? 5 : -1;
-                    if (below >= 0 && !g.titles[size_t(below)].isNull() && !g.windows[size_t(below)].isNull() && w.height() > 0)
+                    if (below >= 0 && !g.titles[size_t(below)].isNull() && !g.windows[size_t(below)].isNull() && w.height() > 0) {
                         EXPECT_LE(w.top() + w.height(), g.titles[size_t(below)].top())
                             << name.toStdString() << " window " << i << " reaches into the title below";
+                    }
                 }
             }
 }

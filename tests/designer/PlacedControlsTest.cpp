@@ -394,8 +394,9 @@ TEST_P(PlacedControlsTest, DraggingMovesOnTheGridWithinAndAcrossSections)
         EXPECT_EQ(s.ContainerIndex, k.section) << k.name;
         EXPECT_EQ(s.RelTop, k.relTop) << k.name;
         EXPECT_EQ(s.RelLeft, k.relLeft) << k.name;
-        if (k.sectionHeight)
+        if (k.sectionHeight) {
             EXPECT_EQ(c.document().rpt()->Sections(k.section).Height, *k.sectionHeight) << k.name;
+        }
         EXPECT_EQ(w->geometry().topLeft(),
                   ReportDesign::surfacePixels(s.RelLeft, c.bands().bands[s.ContainerIndex].top + s.RelTop))
             << k.name;
@@ -435,8 +436,9 @@ TEST_P(PlacedControlsTest, HandlesSizeTheSingleSelection)
         const QPoint corner = frame->rect().bottomRight();
         QTest::mousePress(frame, Qt::LeftButton, {}, corner + k.press);
         QTest::mouseMove(frame, corner + k.to);
-        if (!k.both)
+        if (!k.both) {
             EXPECT_TRUE(c.outline()->isVisible()) << k.name;
+        }
         QTest::mouseRelease(frame, Qt::LeftButton, {}, corner + k.to);
         EXPECT_EQ(w->settings().Width, k.width) << k.name;
         EXPECT_EQ(w->settings().Height, k.line ? height : k.height) << k.name;

@@ -179,8 +179,9 @@ TEST_P(ReportDesignTest, ScrollBarsRunPastTheSurfaceOrHide)
             EXPECT_EQ(c.sbVertical->singleStep(), c.sbVertical->maximum() / 4) << k.name;
             EXPECT_EQ(c.sbVertical->pageStep(), c.sbVertical->maximum() / 2) << k.name;
         }
-        if (k.horizontal)
+        if (k.horizontal) {
             EXPECT_EQ(c.sbHorizontal->maximum(), c.pageWidth() - areaWidth + 2160) << k.name;
+        }
         if (k.vertical) {
             // Scrolled to the end, the last band stands inside the area with the overrun below it.
             c.sbVertical->setValue(c.sbVertical->maximum());

@@ -217,9 +217,10 @@ TEST_P(ImportersTest, BillingAccountsWithTheirOpeningRows)
         ASSERT_GT(account, 0) << c.name;
         const QVariant type = db().scalar(QStringLiteral("SELECT type FROM invoice WHERE accid = ?"), {account});
         EXPECT_EQ(type.isValid() ? type.toInt() : -1, c.invoiceType) << c.name;
-        if (c.invoiceType >= 0)
+        if (c.invoiceType >= 0) {
             EXPECT_EQ(Currency::fromRaw(db().scalar(QStringLiteral("SELECT Total FROM invoice WHERE accid = ?"), {account}).toLongLong()),
                       *Currency::parse(QString::fromLatin1(c.total))) << c.name;
+        }
         const QVariant funds = db().scalar(QStringLiteral("SELECT type FROM funds WHERE accid = ?"), {account});
         EXPECT_EQ(funds.isValid() ? funds.toInt() : -1, c.fundsType) << c.name;
         const auto stored = [&](const char* col) {

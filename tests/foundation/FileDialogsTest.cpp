@@ -46,8 +46,9 @@ TEST(FileDialogsTest, AFolderWithAPointInItsPathIsAFolderNotAFileName)
             files->reject();
         });
         EXPECT_EQ(BrowseForFile(c.start, "Office Databases (*.db)|*.db", true), c.afterCancel) << c.name;
-        if (!c.shownFolder.isEmpty())
+        if (!c.shownFolder.isEmpty()) {
             EXPECT_EQ(shown, c.shownFolder) << c.name;
+        }
     }
     setProgramFolder({});
 }

@@ -133,8 +133,9 @@ TEST(OfficeLocationTest, AFolderThatCannotBeWrittenIsNamed)
     for (const Case& c : cases) {
         const QString problem = newOfficeFolderProblem(c.path);
         EXPECT_EQ(problem.isEmpty(), c.possible) << c.name << ": " << problem.toStdString();
-        if (!c.possible)
+        if (!c.possible) {
             EXPECT_TRUE(problem.contains(QDir::toNativeSeparators(QFileInfo(c.path).absolutePath()))) << c.name;
+        }
     }
 }
 

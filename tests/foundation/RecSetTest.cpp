@@ -671,8 +671,9 @@ TEST_P(RecSetTest, MoveToRowGoesStraightToAPosition)
     for (const Case& c : cases) {
         rs->MoveToRow(c.position);
         EXPECT_EQ(rs->eof(), c.eof) << c.position;
-        if (!c.eof)
+        if (!c.eof) {
             EXPECT_EQ(rs->Cols("qty").toInt(), c.qty) << c.position;
+        }
     }
     // With a row deleted the positions count the rows left.
     rs->MoveToRow(1);

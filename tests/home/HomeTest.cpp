@@ -208,7 +208,7 @@ TEST_P(HomeTest, TheCommandsFollowTheSelectedRow)
     db().Execute("UPDATE reminder SET accid = 40 WHERE id = ?", {project});
     const int attached = add({.start = at(11), .text = "with a file", .client = 7});
     db().Execute("UPDATE reminder SET attachment = '/tmp/x.pdf' WHERE id = ?", {attached});
-    Home* home = open();
+    open();
 
     struct Case {
         const char* name;
@@ -235,10 +235,12 @@ TEST_P(HomeTest, TheCommandsFollowTheSelectedRow)
         ASSERT_EQ(currentRow(), row) << c.name;
         for (const QString& k : all) {
             const bool expected = c.on.contains(k);
-            if (QAction* b = button(k))
+            if (QAction* b = button(k)) {
                 EXPECT_EQ(b->isEnabled(), expected) << c.name << ": button " << k.toStdString();
-            if (QAction* m = menuItem(k))
+            }
+            if (QAction* m = menuItem(k)) {
                 EXPECT_EQ(m->isEnabled(), expected) << c.name << ": menu " << k.toStdString();
+            }
         }
     }
     ASSERT_TRUE(button("Edit") && menuItem("emailattach") && menuItem("GotoProject")) << "every command is there to enable";

@@ -151,8 +151,9 @@ protected:
         QTest::keyClicks(dialog.txtNumber, number);
         QSignalSpy saved(&dialog, &frmNewsFeeds::saved);
         QTest::mouseClick(dialog.cmdSave, Qt::LeftButton);
-        if (dialog.isReading())
+        if (dialog.isReading()) {
             EXPECT_TRUE(saved.wait(3000)) << url.toStdString();
+        }
     }
     static QStringList entries(const frmNewsFeeds& dialog)
     {

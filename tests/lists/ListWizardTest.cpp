@@ -316,8 +316,9 @@ TEST_P(ListWizardTest, SavingAStoredListKeepsOrReplacesItsMembers)
         addMembers(list, 1, 10);
         m_wizard->load(list);
         m_wizard->setName(QString::fromLatin1(c.name) + " 2");
-        if (!c.value.isEmpty())
+        if (!c.value.isEmpty()) {
             ASSERT_TRUE(add("Last Name", EqualTo, c.value).added()) << c.name;
+        }
         if (c.populate)
             populatedIds();
         QString error;
@@ -325,8 +326,9 @@ TEST_P(ListWizardTest, SavingAStoredListKeepsOrReplacesItsMembers)
         EXPECT_EQ(db().scalar("SELECT COUNT(*) FROM listmmbr WHERE ListID = ?", {list}).toInt(), c.members) << c.name;
         EXPECT_EQ(db().scalar("SELECT MIN(LstMemID) FROM listmmbr WHERE ListID = ?", {list}).toInt(), c.firstMember)
             << c.name;
-        if (c.populate)
+        if (c.populate) {
             EXPECT_EQ(db().scalar("SELECT Total FROM lists WHERE id = ?", {list}).toInt(), c.members) << c.name;
+        }
     }
 }
 

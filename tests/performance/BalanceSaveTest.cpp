@@ -250,8 +250,9 @@ TEST_P(BalanceSaveTest, AMonthFromItsOpeningRowMatchesTheMonthFromTheWholeHistor
         ASSERT_EQ(save(account, QDate(2023, 12, 1), SavedJanuaryEnd).status, BalanceSaveStatus::Done) << c.name;
         const QStringList whole = monthValues(account, SavedJanuaryEnd);
         ASSERT_EQ(whole.size(), 6) << c.name;
-        if (*c.cashAndMarket)
+        if (*c.cashAndMarket) {
             EXPECT_EQ(whole[0].section(u' ', 1, 2), QString::fromLatin1(c.cashAndMarket)) << whole.join(u'|').toStdString();
+        }
         // January again from December's row: only the lots open at its start are read.
         ASSERT_EQ(save(account, SavedJanuary, SavedJanuaryEnd).status, BalanceSaveStatus::Done) << c.name;
         EXPECT_EQ(monthValues(account, SavedJanuaryEnd), whole) << c.name;

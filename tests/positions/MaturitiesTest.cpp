@@ -179,8 +179,9 @@ TEST_P(MaturitiesTest, OnlyLotsStillHeldAtTheEnd)
     // The part sold is off the quantity the schedule shows.
     for (const trading::Transaction& lot : engine->lots())
         if (engine->products().at(size_t(lot.nProdIndex)).symbol == u"PART"
-            && trading::IsOpeningTrans(TransType(lot.nTypeOfTrans)))
+            && trading::IsOpeningTrans(TransType(lot.nTypeOfTrans))) {
             EXPECT_DOUBLE_EQ(lot.fDispQuant, 60);
+        }
 }
 
 TEST_P(MaturitiesTest, NothingSelectedGivesEmptyYearRange)

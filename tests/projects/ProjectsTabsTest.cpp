@@ -142,8 +142,9 @@ TEST_P(ProjectsTabsTest, TheButtonsBelowTheTabsFollowTheTabAndItsSelection)
         EXPECT_EQ(view->cmdNew->isVisibleTo(view.get()), c.rowButtons);
         EXPECT_EQ(view->cmdEdit->isVisibleTo(view.get()), c.rowButtons);
         EXPECT_EQ(view->cmdAttach->isVisibleTo(view.get()), *c.attach != 0);
-        if (*c.attach)
+        if (*c.attach) {
             EXPECT_EQ(view->cmdAttach->text().toStdString(), c.attach);
+        }
         EXPECT_EQ(view->cmdAttach2->isVisibleTo(view.get()), c.attach2);
     }
     // On the contacts a selected row enables Go to Person and the card.

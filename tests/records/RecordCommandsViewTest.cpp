@@ -93,8 +93,9 @@ TEST_P(AccountCommandsTest, TheHistoryListsShowSixteenEntriesNearestFirst)
         if (c.position != c.entries - 1)
             view->tbButtonMenuClick(0, QStringLiteral("Prev%1").arg(c.position), QString::number(c.position));
         EXPECT_EQ(commands().history().position(), c.position);
-        if (c.position != c.entries - 1)
+        if (c.position != c.entries - 1) {
             EXPECT_EQ(view->AccountId, ids[c.position]);
+        }
         EXPECT_EQ(menuTags(commands().backMenu()), c.back);
         EXPECT_EQ(menuTags(commands().forwardMenu()), c.forward);
         EXPECT_EQ(host.button("Prev")->isEnabled(), !c.back.isEmpty());
@@ -265,8 +266,9 @@ TEST_P(AccountCommandsTest, LookupAndChangeFolderSteps)
         view->RunAuto(0, true);
         EXPECT_EQ(commands().stepWindow() != nullptr, c.runs);
         EXPECT_EQ(view->tabAccounts->currentIndex(), c.tab);
-        if (c.runs)
+        if (c.runs) {
             EXPECT_EQ(view->AccountId, id);
+        }
         view->StopAuto();
     }
     EXPECT_TRUE(messages.texts().isEmpty()) << "a cancelled lookup ends the run without a word";

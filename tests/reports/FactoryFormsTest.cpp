@@ -235,8 +235,9 @@ TEST_P(FactoryFormsTest, NoFormShowsWhatWasChargedOrReceivedAsACredit)
         SCOPED_TRACE(form.name);
         for (const ReportPage& page : pagesOf(form, Letter))
             for (const PageItem& item : page.items)
-                if (item.kind == PageItemKind::Text && item.text.contains(credit))
+                if (item.kind == PageItemKind::Text && item.text.contains(credit)) {
                     EXPECT_EQ(form.group, 10) << item.text.toStdString();
+                }
     }
 }
 

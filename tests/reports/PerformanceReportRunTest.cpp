@@ -51,8 +51,9 @@ TEST_P(PerformanceReportRunTest, EachPerformanceKindWritesItsRowsAndItsPeriod)
         EXPECT_TRUE(shown.contains(positions::MissingPrice{product, "ACME", QDate(2024, 1, 31)}));
         EXPECT_EQ(run.parameters().StartDate.date(), QDate(2024, 1, 1));
         EXPECT_EQ(run.parameters().EndDate.date(), QDate(2024, 3, 31));
-        if (c.kind != 6)
+        if (c.kind != 6) {
             EXPECT_EQ(run.ReportData()->Cols("accounts.accnum").toString(), "P-1");
+        }
     }
 }
 

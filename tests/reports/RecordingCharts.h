@@ -27,7 +27,7 @@ private:
         QPicture picture(const reports::ReportChartData&, const reports::ChartValues& values, QSize) const override
         {
             drawn->append(values);
-            return {};
+            return QPicture();
         }
         std::shared_ptr<QList<reports::ChartValues>> drawn;
     };

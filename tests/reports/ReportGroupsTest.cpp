@@ -96,8 +96,9 @@ TEST_P(ReportGroupsTest, DefaultsTexts)
                 part = QString::number(ids[position - 1]);
         }
         const QString saved = parts.join(u',');
-        if (c.saved)
+        if (c.saved) {
             ASSERT_TRUE(m_options->SaveOption(code(kind), QStringLiteral("Reports"), saved));
+        }
         const ReportGroup& loaded = m_groups->LoadReportGroup(kind);
         QList<qint32> defaults{-1};
         const int n = loaded.GetDefaults(defaults);
@@ -105,8 +106,9 @@ TEST_P(ReportGroupsTest, DefaultsTexts)
         for (int position : c.expected)
             expected << ids[position - 1];
         EXPECT_EQ(n, expected.size()) << c.name << " (" << loaded.Defaults.toStdString() << ")";
-        if (!expected.isEmpty())
+        if (!expected.isEmpty()) {
             EXPECT_EQ(defaults, expected) << c.name;
+        }
     }
 }
 

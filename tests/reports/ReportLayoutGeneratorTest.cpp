@@ -133,10 +133,12 @@ TEST_F(ReportLayoutGeneratorTest, GroupsTotalsAndTheParts)
                                    "PageFooter:PageNumber", "PageFooter:PageCount"}))
         << placed.join(u'\n').toStdString();
     for (const ReportControl& c : d.controls) {
-        if (c.ControlType != ReportControlKind::Chart && (c.Data == QStringLiteral("history.duration") || c.Data.startsWith(QStringLiteral("SUM"))))
+        if (c.ControlType != ReportControlKind::Chart && (c.Data == QStringLiteral("history.duration") || c.Data.startsWith(QStringLiteral("SUM")))) {
             EXPECT_EQ(c.Alignment, 1) << c.Data.toStdString() << ": amounts are right-aligned";
-        if (c.ControlType == ReportControlKind::Chart)
+        }
+        if (c.ControlType == ReportControlKind::Chart) {
             EXPECT_EQ(c.CompanionSection, d.sectionIndex(QStringLiteral("GroupFooter1")));
+        }
     }
 
     // A generated report is a definition like any other: its text reads back.

@@ -54,8 +54,9 @@ TEST(ReportTypeCatalogue, EachGroupListsItsTypesInItsOwnOrder)
         const QList<ReportTypeEntry> types = reportTypesOf(k.group);
         EXPECT_EQ(types.size(), k.count) << "group " << code(k.group);
         EXPECT_EQ(codesOf(k.group).mid(0, k.firstCodes.size()), k.firstCodes) << "group " << code(k.group);
-        if (!types.isEmpty())
+        if (!types.isEmpty()) {
             EXPECT_EQ(types.first().name, QString::fromLatin1(k.firstName)) << "group " << code(k.group);
+        }
     }
     EXPECT_EQ(reportTypeCatalogue().size(), 86);
 }

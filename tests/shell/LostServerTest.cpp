@@ -62,8 +62,9 @@ protected:
     }
     DBase& admin()
     {
-        if (!m_admin.isOpen())
+        if (!m_admin.isOpen()) {
             EXPECT_TRUE(m_admin.DBInit(*postgresSettings()));
+        }
         return m_admin;
     }
     void terminateOffice()

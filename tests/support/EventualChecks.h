@@ -11,7 +11,7 @@
 /// checks it as EXPECT_EQ does, printing both values when they differ.
 #define TAVRELL_EXPECT_EVENTUALLY_EQ_WITHIN(actual, expected, timeoutMs)                                              \
     do {                                                                                                             \
-        QTest::qWaitFor([&] { return (actual) == (expected); }, (timeoutMs));                                        \
+        static_cast<void>(QTest::qWaitFor([&] { return (actual) == (expected); }, (timeoutMs)));                                     \
         EXPECT_EQ(actual, expected);                                                                                 \
     } while (false)
 #define TAVRELL_EXPECT_EVENTUALLY_EQ(actual, expected) TAVRELL_EXPECT_EVENTUALLY_EQ_WITHIN(actual, expected, 5000)
@@ -19,7 +19,7 @@
 /// Processes events until `condition` holds (at most `timeoutMs`), then checks it.
 #define TAVRELL_EXPECT_EVENTUALLY_WITHIN(condition, timeoutMs)                                                        \
     do {                                                                                                             \
-        QTest::qWaitFor([&] { return bool(condition); }, (timeoutMs));                                               \
+        static_cast<void>(QTest::qWaitFor([&] { return bool(condition); }, (timeoutMs)));                                            \
         EXPECT_TRUE(condition);                                                                                      \
     } while (false)
 #define TAVRELL_EXPECT_EVENTUALLY(condition) TAVRELL_EXPECT_EVENTUALLY_WITHIN(condition, 5000)

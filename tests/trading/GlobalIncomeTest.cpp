@@ -158,8 +158,9 @@ TEST(GlobalIncomeAmounts, InterestPerUnitIsExact)
         const auto got = interestPerUnit(price(c.percent), frequencyDivisor(QString::fromLatin1(c.frequency)),
                                          price(c.unitPrice));
         ASSERT_EQ(got.has_value(), c.perUnit.has_value()) << c.name;
-        if (got)
+        if (got) {
             EXPECT_EQ(got->toPlain(), price(*c.perUnit).toPlain()) << c.name;
+        }
     }
 }
 

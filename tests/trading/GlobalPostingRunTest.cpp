@@ -256,10 +256,10 @@ TEST_P(GlobalPostingRunTest, NoOtherWorkstationWaitsForTheAnswers)
         // before (already answered) and to the one being asked.
         for (int holder : {std::max(question - 1, 0), question}) {
             auto rs = other.OpenRecordset("SELECT * FROM trans WHERE id = 0");
-            nXferContainerToTransRecSet(
+            ASSERT_TRUE(nXferContainerToTransRecSet(
                 *rs, PostingOffice::trade(holders[holder].acctId, office->fund, TransType::Purchase, 1, "1",
                                       QDateTime(QDate(2024, 2, 1), QTime(0, 0))),
-                /*addNew*/ true);
+                /*addNew*/ true));
             meanwhile << PostTheTrade(other, *rs, PostingToday, office->ids);
         }
     };

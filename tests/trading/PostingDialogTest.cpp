@@ -780,8 +780,9 @@ TEST_P(PostingDialogTest, AnEditOfATradeLastStampedByAnotherSaveAsksNothing)
         EXPECT_EQ(column(id, "bsquant").toDouble(), 120.0) << c.name;
         // The save stamps the row as this adviser's.
         EXPECT_EQ(column(id, "lastmodby").toInt(), 5) << c.name;
-        if (c.lastEdit.isValid())
+        if (c.lastEdit.isValid()) {
             EXPECT_GT(column(id, "lastedit").toDateTime(), c.lastEdit) << c.name;
+        }
         dialog.reset();
     }
 }

@@ -321,8 +321,9 @@ TEST_P(WorkstationsTest, OnlyBusyRefusalsOfTheOutermostOperationAreRunAgain)
             db().Rollback();
         EXPECT_EQ(runs, c.expectedRuns) << c.name;
         EXPECT_EQ(threw, c.expectThrow) << c.name;
-        if (c.kind == DbError::Kind::Busy && c.expectThrow && !c.nested)
+        if (c.kind == DbError::Kind::Busy && c.expectThrow && !c.nested) {
             EXPECT_EQ(text, busyRefusalText()) << c.name;
+        }
         if (c.expectThrow && c.kind == DbError::Kind::Busy && !c.nested) {
             // The cursor is back where it was: its begun row pending, not written.
             EXPECT_TRUE(rs->editPending()) << c.name;

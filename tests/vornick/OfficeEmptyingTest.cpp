@@ -86,8 +86,9 @@ TEST_P(OfficeEmptyingTest, BusinessDataGoesAndUsersSettingsCodesAndReportsStay)
     EXPECT_EQ(steps, 27);
     EXPECT_EQ(lastTotal, 27);
     for (const QString& table : OfficeEmptying::tables()) {
-        if (db().schema().table(table))
+        if (db().schema().table(table)) {
             EXPECT_EQ(rows(table), 0) << table.toStdString();
+        }
     }
     for (auto it = keptBefore.cbegin(); it != keptBefore.cend(); ++it)
         EXPECT_EQ(rows(it.key()), it.value()) << it.key().toStdString();

@@ -71,8 +71,9 @@ protected:
     {
         QSignalSpy finished(window.get(), &frmVornick::operationFinished);
         QTest::mouseClick(find<QPushButton>("cmdSQLServer"), Qt::LeftButton);
-        if (window->busy())
+        if (window->busy()) {
             ASSERT_TRUE(finished.wait(120000));
+        }
         EXPECT_FALSE(window->busy());
         EXPECT_TRUE(find<QPushButton>("cmdSQLServer")->isEnabled());
     }

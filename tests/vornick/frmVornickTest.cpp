@@ -70,8 +70,9 @@ protected:
     {
         QSignalSpy finished(window.get(), &frmVornick::operationFinished);
         click("cmdBackup");
-        if (window->busy())
+        if (window->busy()) {
             ASSERT_TRUE(finished.wait(120000));
+        }
         EXPECT_FALSE(window->busy());
         EXPECT_TRUE(find<QPushButton>("cmdBackup")->isEnabled());
     }
@@ -83,8 +84,9 @@ protected:
         QSignalSpy finished(window.get(), &frmVornick::operationFinished);
         messages.answer(vbYes);
         click("cmdUpgrade");
-        if (window->busy())
+        if (window->busy()) {
             ASSERT_TRUE(finished.wait(120000));
+        }
         EXPECT_EQ(progressWindow(), nullptr);
         EXPECT_TRUE(find<QPushButton>("cmdUpgrade")->isEnabled());
     }

@@ -20,8 +20,6 @@ namespace tavrell::reports {
 
 namespace {
 
-using billing::WideInt;
-
 QString number(InvoiceType type)
 {
     return QString::number(int(type));

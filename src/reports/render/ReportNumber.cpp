@@ -8,14 +8,14 @@
 namespace tavrell::reports {
 
 namespace {
-constexpr ReportInt128 scale = 100000000;  // 10^Decimals
-constexpr ReportInt128 currencyFactor = scale / Currency::Scale;
+constexpr WideInt scale = 100000000;  // 10^Decimals
+constexpr WideInt currencyFactor = scale / Currency::Scale;
 } // namespace
 
 std::optional<ReportNumber> ReportNumber::fromDecimal(const DecimalNumber& number)
 {
     const QString fixed = number.rounded(Decimals).toFixed(Decimals);
-    ReportInt128 raw = 0;
+    WideInt raw = 0;
     bool negative = false;
     for (const QChar c : fixed) {
         if (c == u'-')
@@ -38,7 +38,7 @@ std::optional<ReportNumber> ReportNumber::fromCell(const QVariant& cell)
     case QMetaType::LongLong:
     case QMetaType::Short:
     case QMetaType::UInt:
-        n.m_raw = ReportInt128(cell.toLongLong()) * scale;
+        n.m_raw = WideInt(cell.toLongLong()) * scale;
         return n;
     case QMetaType::Bool:
     case QMetaType::QDate:
@@ -51,7 +51,7 @@ std::optional<ReportNumber> ReportNumber::fromCell(const QVariant& cell)
         break;
     }
     if (cell.metaType() == QMetaType::fromType<Currency>()) {
-        n.m_raw = ReportInt128(cell.value<Currency>().raw()) * currencyFactor;
+        n.m_raw = WideInt(cell.value<Currency>().raw()) * currencyFactor;
         return n;
     }
     if (const auto number = DecimalNumber::fromVariant(cell, QLocale::c()))
@@ -88,13 +88,13 @@ std::optional<ReportNumber> ReportNumber::dividedBy(const ReportNumber& divisor)
     if (divisor.m_raw == 0)
         return std::nullopt;
     // Beyond 10^30 the scaled dividend leaves 128 bits; no report amount comes near it.
-    constexpr ReportInt128 limit = ReportInt128(1000000000000000LL) * ReportInt128(1000000000000000LL);
+    constexpr WideInt limit = WideInt(1000000000000000LL) * WideInt(1000000000000000LL);
     if (m_raw >= limit || m_raw <= -limit)
         return fromDouble(toDouble() / divisor.toDouble());
     const bool negative = (m_raw < 0) != (divisor.m_raw < 0);
-    const ReportInt128 dividend = (m_raw < 0 ? -m_raw : m_raw) * scale;
-    const ReportInt128 by = divisor.m_raw < 0 ? -divisor.m_raw : divisor.m_raw;
-    ReportInt128 quotient = dividend / by;
+    const WideInt dividend = (m_raw < 0 ? -m_raw : m_raw) * scale;
+    const WideInt by = divisor.m_raw < 0 ? -divisor.m_raw : divisor.m_raw;
+    WideInt quotient = dividend / by;
     if ((dividend % by) * 2 >= by)
         ++quotient;
     ReportNumber n;
@@ -109,7 +109,7 @@ double ReportNumber::toDouble() const
 
 QString ReportNumber::toPlain() const
 {
-    ReportInt128 magnitude = m_raw < 0 ? -m_raw : m_raw;
+    WideInt magnitude = m_raw < 0 ? -m_raw : m_raw;
     QString digits;
     do {
         digits.prepend(QChar(u'0' + int(magnitude % 10)));

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "foundation/Currency.h"
 #include "foundation/DecimalNumber.h"
 
 #include <QString>
@@ -7,8 +8,6 @@
 #include <optional>
 
 namespace tavrell::reports {
-
-__extension__ typedef __int128 ReportInt128;  // GCC and Clang; exact beyond 64 bits
 
 /// An exact number of a running report: summaries, grand totals and the
 /// operands of math results. Kept as a count of hundred-millionths in 128
@@ -53,7 +52,7 @@ public:
 
 private:
     static std::optional<ReportNumber> fromDecimal(const DecimalNumber& number);
-    ReportInt128 m_raw = 0;
+    WideInt m_raw = 0;
 };
 
 } // namespace tavrell::reports
