@@ -88,10 +88,10 @@ void BM_PositionsOfEveryAccountAtAMonthEnd(benchmark::State& state)
         phase.restart();
         positioned = 0;
         Currency closed;
-        for (const trading::Transaction& lot : engine.lots()) {
-            if (!trading::IsOpeningTrans(trading::TransType(lot.nTypeOfTrans)))
+        for (qint32 i = 0; i < engine.lotCount(); ++i) {
+            if (!trading::IsOpeningTrans(trading::TransType(engine.compactLot(i).nTypeOfTrans)))
                 continue;
-            trading::Transaction position = lot;
+            trading::Transaction position = engine.workingLot(i);
             closed += engine.CalcLotPosition(position, LotPositionMode::Full, MonthEnd);
             ++positioned;
         }

@@ -23,7 +23,8 @@ namespace {
 /// Below this a quantity counts as nothing held.
 constexpr double NothingHeld = 0.00001;
 
-bool isOpening(const Transaction& lot)
+template <class Lot>
+bool isOpening(const Lot& lot)
 {
     return trading::IsOpeningTrans(TransType(lot.nTypeOfTrans));
 }
@@ -219,11 +220,12 @@ qint32 GetPortData::nFirstAppraisal(AppraisalType type, bool amortize, bool accr
             return 0; // told by the loading; nothing is selected
         if (!m_endIsToday)
             LoadSplits();
-        for (Transaction& lot : m_lots) {
+        for (qint32 i = 0; i < lotCount(); ++i) {
             // Closing trades keep their values as loaded: the closed-lot
             // selectors pair them with their lots as entered.
-            if (!isOpening(lot))
+            if (!isOpening(compactLot(i)))
                 continue;
+            Transaction& lot = fullLot(i);
             positionForAppraisal(lot);
             if (!matchesAppraisal(type, baseTypeOf(lot), lot.nAssetClass))
                 continue;
@@ -253,9 +255,10 @@ qint32 GetPortData::AggregateLots(std::vector<Transaction>& out)
     out.clear();
     const QSet<qint32> selected = selectedIds(m_reportRows);
     RunKey current;
-    for (const Transaction& lot : m_lots) {
-        if (!selected.contains(lot.lPurchaseID))
+    for (qint32 i = 0; i < lotCount(); ++i) {
+        if (!selected.contains(compactLot(i).lPurchaseID))
             continue;
+        const Transaction lot = workingLot(i);
         const RunKey key = runKeyOf(lot);
         if (out.empty() || key != current) {
             out.push_back(lot);
@@ -275,9 +278,11 @@ std::vector<Currency> GetPortData::selectedAccountValues() const
     for (const Account& a : m_accounts)
         values.push_back(a.market_val);
     const QSet<qint32> selected = selectedIds(m_reportRows);
-    for (const Transaction& lot : m_lots)
-        if (selected.contains(lot.lPurchaseID) && lot.nAcctIndex >= 0 && size_t(lot.nAcctIndex) < values.size())
-            values[size_t(lot.nAcctIndex)] += lot.fMarketVal;
+    for (qint32 i = 0; i < lotCount(); ++i) {
+        const LoadedLot& keys = compactLot(i);
+        if (selected.contains(keys.lPurchaseID) && keys.nAcctIndex >= 0 && size_t(keys.nAcctIndex) < values.size())
+            values[size_t(keys.nAcctIndex)] += workingLot(i).fMarketVal;
+    }
     return values;
 }
 
@@ -317,9 +322,9 @@ bool GetPortData::AssignTaxLotData(catalog::RptContainer& rc, ReportRecordColumn
             writeRow(a, alerts ? m_end : zeroDate);
     } else {
         const QSet<qint32> selected = selectedIds(m_reportRows);
-        for (const Transaction& lot : m_lots)
-            if (selected.contains(lot.lPurchaseID))
-                writeRow(lot, zeroDate);
+        for (qint32 i = 0; i < lotCount(); ++i)
+            if (selected.contains(compactLot(i).lPurchaseID))
+                writeRow(workingLot(i), zeroDate);
     }
 
     if (request.includeCash && m_cashDebt) {

@@ -47,9 +47,10 @@ qint32 GetPortData::nFirstCashAccounting()
                 return qint32(0); // told by the loading; nothing is selected
             LoadSplits();
             qint32 selected = 0;
-            for (Transaction& lot : m_lots) {
-                if (!trading::IsOpeningTrans(TransType(lot.nTypeOfTrans)))
+            for (qint32 i = 0; i < lotCount(); ++i) {
+                if (!trading::IsOpeningTrans(TransType(compactLot(i).nTypeOfTrans)))
                     continue;
+                Transaction& lot = fullLot(i);
                 const Currency closed = CalcLotPosition(lot, LotPositionMode::Full, m_end);
                 if (std::abs(lot.fQuanOnHand) <= ClosedLotTolerance)
                     continue;

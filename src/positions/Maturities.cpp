@@ -50,9 +50,10 @@ qint32 GetPortData::nFirstMaturityRec(qint32& firstYear, qint32& lastYear)
             qint32 selected = 0;
             if (!LoadTransactions(LotRequest::Positions, {}, true))
                 return selected; // told by the loading; nothing is selected
-            for (Transaction& lot : m_lots) {
-                if (!trading::IsOpeningTrans(TransType(lot.nTypeOfTrans)))
+            for (qint32 i = 0; i < lotCount(); ++i) {
+                if (!trading::IsOpeningTrans(TransType(compactLot(i).nTypeOfTrans)))
                     continue;
+                Transaction& lot = fullLot(i);
                 if (!m_lotsPositioned)
                     CalcLotPosition(lot, LotPositionMode::Full, m_end);
                 const SecurityType type = baseTypeOf(lot);
