@@ -259,9 +259,6 @@ ModelComparisonResult AssignModelData(GetPortData& engine, catalog::RptContainer
             rc.Clear();
             std::vector<Transaction> positions;
             if (request.aggregate) {
-                // The engine marks its aggregates current whichever vector
-                // they went to, so only a fresh fold is sure to be this
-                // selection's.
                 engine.AggregateLots(positions);
             } else {
                 const QList<qint32>& rows = engine.reportRows();

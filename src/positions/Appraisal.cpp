@@ -267,6 +267,10 @@ qint32 GetPortData::AggregateLots(std::vector<Transaction>& out)
             foldLot(out.back(), lot, baseTypeOf(out.back()));
         }
     }
+    // The engine's aggregates are the selection's from now on, whichever
+    // vector the caller folded into: the rows are written from them.
+    if (&out != &m_aggregated)
+        m_aggregated = out;
     m_aggregatedCurrent = true;
     return qint32(out.size());
 }

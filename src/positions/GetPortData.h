@@ -503,7 +503,8 @@ public:
     bool AssignTaxLotData(catalog::RptContainer& rc, ReportRecordColumns& records, const TaxLotRowsRequest& request);
     /// Folds the selected lots into one Transaction per run of consecutive
     /// lots of one account, product, short flag and held-at-home flag;
-    /// `out` is erased first. Returns the number of aggregates.
+    /// `out` is erased first. Returns the number of aggregates. aggregated()
+    /// holds them too, current until the selection changes.
     qint32 AggregateLots(std::vector<trading::Transaction>& out);
     const std::vector<trading::Transaction>& aggregated() const { return m_aggregated; }
     /// Writes the products columns (`productsAlias`) of the current row of
