@@ -397,7 +397,7 @@ public:
 
     // --- Lot position -------------------------------------------------------
 
-    /// Positions `lot` (an opening lot of `lots()`, or a copy of one) as of
+    /// Positions `lot` (an opening lot's full record, or a copy of a lot) as of
     /// `through` and returns the closed amount: the sum of the closes taken,
     /// each price times quantity rounded once, added for sales and
     /// deliveries out and taken off for covers. `Full` starts the lot again
@@ -409,7 +409,7 @@ public:
     /// `SplitsOnly` resets and splits it and returns 0. A lot can be
     /// positioned through one date after another: each call starts afresh.
     Currency CalcLotPosition(trading::Transaction& lot, LotPositionMode mode, const QDate& through);
-    /// Works out the closing trade `close` (at `closeIndex` in `lots()`, or
+    /// Works out the closing trade `close` (at working position `closeIndex`, or
     /// -1 for anywhere) against the lot it names, as loaded: the lot's carry
     /// date, the net proceeds, the cost of the part sold (with the splits
     /// up to the sale and the capital returns the lot took in its account),
