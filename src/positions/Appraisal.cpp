@@ -151,17 +151,38 @@ QSet<qint32> selectedIds(const QList<qint32>& rows)
 
 } // namespace
 
-void GetPortData::positionForAppraisal(Transaction& lot)
+bool GetPortData::positionForAppraisal(Transaction& lot, bool fresh)
 {
     if (m_endIsToday) {
         lot.fUnitPrice = lot.fAdjUnitPrice;
         lot.fCarryPrice = lot.fAdjCarryPrice;
         ValueLot(lot);
         CalcFixedIncomeYTM(lot);
-    } else if (!m_lotsPositioned) {
+    } else if (!m_lotsPositioned || fresh) {
         CalcLotPosition(lot, LotPositionMode::Full, m_end);
         CalcFixedIncomeYTM(lot);
+        return true;
     }
+    return false;
+}
+
+bool GetPortData::appraiseLot(Transaction& lot, bool amortize, bool accrue)
+{
+    const Account& account = m_accounts.at(size_t(lot.nAcctIndex));
+    lot.fAssetTarget = lot.nAssetClass >= 0 && lot.nAssetClass < 4
+                         ? account.asset_class_target[size_t(lot.nAssetClass)]
+                         : 0;
+    if (lot.nRiskCat >= 0)
+        lot.fRiskTarget = lot.nRiskCat < 8 ? account.risk[size_t(lot.nRiskCat)] : 0;
+    if (std::abs(lot.fQuanOnHand) <= NothingHeld && !lot.bWhatIfFlag)
+        return false;
+    if (!m_endIsToday) {
+        const Product* p = product(lot.lProdID);
+        if (p && !p->price_date.isValid())
+            m_missingPrices.AddMissingPrice(p->id, p->symbol, m_end);
+    }
+    completeAppraisedLot(lot, amortize, accrue);
+    return true;
 }
 
 void GetPortData::completeAppraisedLot(Transaction& lot, bool amortize, bool accrue) const
@@ -225,25 +246,21 @@ qint32 GetPortData::nFirstAppraisal(AppraisalType type, bool amortize, bool accr
             // selectors pair them with their lots as entered.
             if (!isOpening(compactLot(i)))
                 continue;
-            Transaction& lot = fullLot(i);
-            positionForAppraisal(lot);
-            if (!matchesAppraisal(type, baseTypeOf(lot), lot.nAssetClass))
-                continue;
-            const Account& account = m_accounts.at(size_t(lot.nAcctIndex));
-            lot.fAssetTarget = lot.nAssetClass >= 0 && lot.nAssetClass < 4
-                                 ? account.asset_class_target[size_t(lot.nAssetClass)]
-                                 : 0;
-            if (lot.nRiskCat >= 0)
-                lot.fRiskTarget = lot.nRiskCat < 8 ? account.risk[size_t(lot.nRiskCat)] : 0;
-            if (std::abs(lot.fQuanOnHand) <= NothingHeld && !lot.bWhatIfFlag)
-                continue;
-            if (!m_endIsToday) {
-                const Product* p = product(lot.lProdID);
-                if (p && !p->price_date.isValid())
-                    m_missingPrices.AddMissingPrice(p->id, p->symbol, m_end);
-            }
-            completeAppraisedLot(lot, amortize, accrue);
-            count = AddReportRow(lot.lPurchaseID);
+            // Each lot is positioned on a copy unless it has a full record.
+            // A lot of the appraisal's type is kept (its targets, and its
+            // row when selected), as is one that holds something at the end
+            // for the next selector of this set; the others are not.
+            const bool fresh = !hasFullLot(i);
+            Transaction copy;
+            Transaction& lot = lotToPosition(i, copy);
+            const bool positioned = positionForAppraisal(lot, fresh);
+            const bool matches = matchesAppraisal(type, baseTypeOf(lot), lot.nAssetClass);
+            const bool selected = matches && appraiseLot(lot, amortize, accrue);
+            const qint32 id = lot.lPurchaseID;
+            if (fresh && (matches || std::abs(lot.fQuanOnHand) > NothingHeld || lot.bWhatIfFlag))
+                keepLot(i, std::move(copy), positioned ? m_end : QDate());
+            if (selected)
+                count = AddReportRow(id);
         }
         m_lotsPositioned = true;
         return count;

@@ -660,10 +660,22 @@ private:
     void appendWhatIfLot(const trading::Transaction& lot);
     /// The working position of the full record `lot`; -1 for any other Transaction (a copy).
     qint32 fullLotPosition(const trading::Transaction& lot) const;
+    bool hasFullLot(qint32 i) const { return m_fullLots.contains(i); }
+    /// Keeps `lot`, a copy of working lot `i` a selector positioned and
+    /// valued, as the lot's full record: as if positioned in place (through
+    /// `positionedThrough`, or not positioned when null).
+    void keepLot(qint32 i, trading::Transaction&& lot, const QDate& positionedThrough);
+    /// The lot to position of working lot `i`: its full record when it has
+    /// one, otherwise `copy` made from its compact record.
+    trading::Transaction& lotToPosition(qint32 i, trading::Transaction& copy);
     /// Lets the full records at working positions `from` on go.
     void dropFullLots(size_t from);
-    /// Brings a lot to the period end for the appraisal.
-    void positionForAppraisal(trading::Transaction& lot);
+    /// Brings a lot to the period end for the appraisal (`fresh`: a copy
+    /// not positioned before); true when it positioned it through the end.
+    bool positionForAppraisal(trading::Transaction& lot, bool fresh);
+    /// The appraisal of an opening lot of the appraisal's type brought to
+    /// the end: its targets, and when it is selected (true) what its row shows.
+    bool appraiseLot(trading::Transaction& lot, bool amortize, bool accrue);
     /// Completes a selected lot: income, duration, amortised cost, accrual.
     void completeAppraisedLot(trading::Transaction& lot, bool amortize, bool accrue) const;
     /// The Macaulay duration of a product at its price (0 unless a bond).

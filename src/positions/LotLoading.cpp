@@ -309,11 +309,28 @@ qint32 GetPortData::fullLotPosition(const Transaction& lot) const
 {
     if (m_fullLots.empty())
         return -1;
-    qint32 at = -1;
-    if (!lotBook().enteredLot(lot.lPurchaseID, &at))
-        return -1;
-    const auto full = m_fullLots.find(at);
+    const qint32 at = lotBook().positionOf(lot.lPurchaseID);
+    const auto full = at < 0 ? m_fullLots.end() : m_fullLots.find(at);
     return full != m_fullLots.end() && &full->second == &lot ? at : -1;
+}
+
+void GetPortData::keepLot(qint32 i, Transaction&& lot, const QDate& positionedThrough)
+{
+    m_aggregatedCurrent = false;
+    ++m_lotsGeneration;
+    const qint32 id = lot.lPurchaseID;
+    m_fullLots.insert_or_assign(i, std::move(lot));
+    // As positioning the full record in place would have noted it.
+    if (positionedThrough.isValid() && !m_whatIfLots.empty())
+        m_whatIfShown.insert(id, whatIfClosedOf(id, positionedThrough));
+}
+
+Transaction& GetPortData::lotToPosition(qint32 i, Transaction& copy)
+{
+    if (hasFullLot(i))
+        return fullLot(i);
+    copy = compactLot(i).toTransaction();
+    return copy;
 }
 
 const std::vector<Transaction>& GetPortData::lots() const
