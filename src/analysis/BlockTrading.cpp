@@ -98,10 +98,8 @@ BlockTradeRun nFirstBlockTrade(positions::GetPortData& engine, DBase& db, const 
         const positions::LoadedLot& keys = engine.compactLot(i);
         if (!trading::IsOpeningTrans(trading::TransType(keys.nTypeOfTrans)) || !inBase(run, keys, engine.choices(), industries))
             continue;
-        trading::Transaction& lot = engine.fullLot(i);
-        engine.CalcLotPosition(lot, positions::LotPositionMode::Full, engine.end());
-        if (std::abs(lot.fQuanOnHand) > positions::ClosedLotTolerance)
-            engine.AddReportRow(lot.lPurchaseID);
+        if (engine.positionHeldLot(i, engine.end()))
+            engine.AddReportRow(keys.lPurchaseID);
     }
     if (engine.reportRowCount() > 0)
         engine.AggregateLots(run.positions);

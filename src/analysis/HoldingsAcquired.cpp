@@ -42,10 +42,8 @@ HoldingsAcquiredRun nFirstSecuritiesHeld(positions::GetPortData& engine, const H
     for (qint32 i = 0; i < engine.lotCount(); ++i) {
         if (!trading::IsOpeningTrans(TransType(engine.compactLot(i).nTypeOfTrans)))
             continue;
-        trading::Transaction& lot = engine.fullLot(i);
-        engine.CalcLotPosition(lot, positions::LotPositionMode::Full, engine.end());
-        if (std::abs(lot.fQuanOnHand) > positions::ClosedLotTolerance)
-            run.selected = engine.AddReportRow(lot.lPurchaseID);
+        if (const trading::Transaction* lot = engine.positionHeldLot(i, engine.end()))
+            run.selected = engine.AddReportRow(lot->lPurchaseID);
     }
     return run;
 }

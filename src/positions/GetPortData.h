@@ -340,11 +340,25 @@ public:
     /// from. The reference stays valid while the lot set does; the
     /// aggregated rows no longer match.
     trading::Transaction& fullLot(qint32 i);
+    /// Positions working lot `i` (an opening lot) fully through `through`
+    /// for a selector that takes the lots still held: in place when it has
+    /// a full record, otherwise on a copy kept as its full record only when
+    /// it holds more than 0.00001 then. Returns that full record, or null
+    /// when the lot holds nothing (left as it was, unless it had one).
+    trading::Transaction* positionHeldLot(qint32 i, const QDate& through);
     /// Every working lot as a whole Transaction, in order: a copy of them
     /// all, made when asked after the lots changed, for inspecting a small
     /// engine. The engine and its callers work lot by lot (compactLot,
     /// workingLot, fullLot) and never need it.
     const std::vector<trading::Transaction>& lots() const;
+    /// The bytes the working lots take: their compact records, the what-if
+    /// trades and the full records selectors made.
+    std::size_t lotBytes() const
+    {
+        return m_savedLots.size() * sizeof(LoadedLot)
+             + m_whatIfLots.size() * (sizeof(trading::Transaction) + sizeof(LoadedLot))
+             + m_fullLots.size() * sizeof(trading::Transaction);
+    }
     LotSet lotSet() const { return m_lotSet; }
     LotSet lotSetKind() const { return m_lotSetKind; }
     bool capReturnsLoaded() const { return m_capReturnsLoaded; }

@@ -20,6 +20,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cmath>
 #include <tuple>
 
 namespace tavrell::positions {
@@ -323,6 +324,19 @@ void GetPortData::keepLot(qint32 i, Transaction&& lot, const QDate& positionedTh
     // As positioning the full record in place would have noted it.
     if (positionedThrough.isValid() && !m_whatIfLots.empty())
         m_whatIfShown.insert(id, whatIfClosedOf(id, positionedThrough));
+}
+
+Transaction* GetPortData::positionHeldLot(qint32 i, const QDate& through)
+{
+    const bool fresh = !hasFullLot(i);
+    Transaction copy;
+    Transaction& lot = lotToPosition(i, copy);
+    CalcLotPosition(lot, LotPositionMode::Full, through);
+    if (std::abs(lot.fQuanOnHand) <= ClosedLotTolerance)
+        return nullptr;
+    if (fresh)
+        keepLot(i, std::move(copy), through);
+    return &fullLot(i);
 }
 
 Transaction& GetPortData::lotToPosition(qint32 i, Transaction& copy)
