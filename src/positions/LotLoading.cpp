@@ -710,7 +710,6 @@ bool GetPortData::SetTransactionValues(const QString& sql,
     return true;
 }
 
-
 } // namespace tavrell::positions
 
 namespace tavrell::positions {
