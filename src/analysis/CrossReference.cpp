@@ -154,10 +154,12 @@ private:
 
     void step(size_t i, bool accountEnds)
     {
-        // Opening lots are positioned in place; the others are only read.
+        // A group's summary goes into its first lot, the only one that
+        // needs a full record (positioned in place when it is an opening
+        // lot); the others are positioned and read on copies.
         const bool opening = trading::IsOpeningTrans(trading::TransType(keysOf(i).nTypeOfTrans));
         Transaction read;
-        Transaction& lot = opening ? lotAt(i) : (read = copyOf(i));
+        Transaction& lot = opening && i == m_group.target ? lotAt(i) : (read = copyOf(i));
         bool closed = false;
         if (opening) {
             m_stage = Stage::Walking;
@@ -174,7 +176,7 @@ private:
                 if (open) {
                     m_group.openQuantity += lot.fDispQuant;
                 } else {
-                    addSoldLot(i);
+                    addSoldLot(lot);
                     if (!m_aggregate) {
                         closeFormer();
                         closed = true;
@@ -192,7 +194,7 @@ private:
                     closed = true;
                 }
             } else if (!isHeld(m_group.openQuantity)) {
-                addSoldLot(i);
+                addSoldLot(lot);
             }
         } else if (currently()) {
             closeCurrent();
@@ -241,9 +243,9 @@ private:
             g.gain += lot.fGainLoss;
     }
 
-    void addSoldLot(size_t i)
+    /// Adds an opening lot positioned at the end that holds nothing to the group sold.
+    void addSoldLot(const Transaction& lot)
     {
-        const Transaction lot = copyOf(i);
         m_group.bought += lot.fBuySellQuant;
         m_group.cost += amountOf(m_engine, lot, trading::QuantityBasis::Bought);
         const auto closes = m_closesOf.values(lot.lPurchaseID);

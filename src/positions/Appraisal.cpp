@@ -275,7 +275,8 @@ qint32 GetPortData::AggregateLots(std::vector<Transaction>& out)
     for (qint32 i = 0; i < lotCount(); ++i) {
         if (!selected.contains(compactLot(i).lPurchaseID))
             continue;
-        const Transaction lot = workingLot(i);
+        Transaction copy;
+        const Transaction& lot = lotToRead(i, copy);
         const RunKey key = runKeyOf(lot);
         if (out.empty() || key != current) {
             out.push_back(lot);
@@ -299,10 +300,11 @@ std::vector<Currency> GetPortData::selectedAccountValues() const
     for (const Account& a : m_accounts)
         values.push_back(a.market_val);
     const QSet<qint32> selected = selectedIds(m_reportRows);
+    Transaction copy;
     for (qint32 i = 0; i < lotCount(); ++i) {
         const LoadedLot& keys = compactLot(i);
         if (selected.contains(keys.lPurchaseID) && keys.nAcctIndex >= 0 && size_t(keys.nAcctIndex) < values.size())
-            values[size_t(keys.nAcctIndex)] += workingLot(i).fMarketVal;
+            values[size_t(keys.nAcctIndex)] += lotToRead(i, copy).fMarketVal;
     }
     return values;
 }
@@ -343,9 +345,10 @@ bool GetPortData::AssignTaxLotData(catalog::RptContainer& rc, ReportRecordColumn
             writeRow(a, alerts ? m_end : zeroDate);
     } else {
         const QSet<qint32> selected = selectedIds(m_reportRows);
+        Transaction copy;
         for (qint32 i = 0; i < lotCount(); ++i)
             if (selected.contains(compactLot(i).lPurchaseID))
-                writeRow(workingLot(i), zeroDate);
+                writeRow(lotToRead(i, copy), zeroDate);
     }
 
     if (request.includeCash && m_cashDebt) {

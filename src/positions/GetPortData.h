@@ -682,6 +682,9 @@ private:
     /// The lot to position of working lot `i`: its full record when it has
     /// one, otherwise `copy` made from its compact record.
     trading::Transaction& lotToPosition(qint32 i, trading::Transaction& copy);
+    /// Working lot `i` to read: its full record when it has one, otherwise
+    /// `copy` made from its compact record (workingLot without a copy of a full record).
+    const trading::Transaction& lotToRead(qint32 i, trading::Transaction& copy) const;
     /// Lets the full records at working positions `from` on go.
     void dropFullLots(size_t from);
     /// Brings a lot to the period end for the appraisal (`fresh`: a copy

@@ -290,9 +290,8 @@ void GetPortData::dropFullLots(size_t from)
 
 Transaction GetPortData::workingLot(qint32 i) const
 {
-    if (const auto full = m_fullLots.find(i); full != m_fullLots.end())
-        return full->second;
-    return compactLot(i).toTransaction();
+    Transaction copy;
+    return lotToRead(i, copy);
 }
 
 Transaction& GetPortData::fullLot(qint32 i)
@@ -337,6 +336,14 @@ Transaction* GetPortData::positionHeldLot(qint32 i, const QDate& through)
     if (fresh)
         keepLot(i, std::move(copy), through);
     return &fullLot(i);
+}
+
+const Transaction& GetPortData::lotToRead(qint32 i, Transaction& copy) const
+{
+    if (const auto full = m_fullLots.find(i); full != m_fullLots.end())
+        return full->second;
+    copy = compactLot(i).toTransaction();
+    return copy;
 }
 
 Transaction& GetPortData::lotToPosition(qint32 i, Transaction& copy)
