@@ -704,11 +704,13 @@ private:
     /// carry date or the trade date (and the splits), walks the working lots
     /// in order and selects those `takes` takes (given the lot's compact
     /// record), each after `complete` wrote its values into its full record
-    /// (given with its position). A failure keeps `failureText` with the
-    /// reason for the caller and selects nothing.
+    /// (given with its position); a lot `writes` says `complete` leaves
+    /// alone is selected as it stands, without one. A failure keeps
+    /// `failureText` with the reason for the caller and selects nothing.
     qint32 selectPeriodLots(LotRequest request, bool useCarryDate, bool splits, const QString& failureText,
                             const std::function<bool(const LoadedLot&)>& takes,
-                            const std::function<void(trading::Transaction&, qint32)>& complete);
+                            const std::function<void(trading::Transaction&, qint32)>& complete,
+                            const std::function<bool(const LoadedLot&)>& writes = {});
     /// Runs a selection; after an error it empties the selection, keeps
     /// `failurePrefix` followed by the reason for the caller, and gives 0.
     qint32 guardedSelection(const QString& failurePrefix, const std::function<qint32()>& select);

@@ -44,7 +44,8 @@ bool GetPortData::inPeriod(const LoadedLot& lot, bool useCarryDate) const
 
 qint32 GetPortData::selectPeriodLots(LotRequest request, bool useCarryDate, bool splits, const QString& failureText,
                                      const std::function<bool(const LoadedLot&)>& takes,
-                                     const std::function<void(Transaction&, qint32)>& complete)
+                                     const std::function<void(Transaction&, qint32)>& complete,
+                                     const std::function<bool(const LoadedLot&)>& writes)
 {
     startSelection();
     if (!m_accountsLoaded || !productsLoaded())
@@ -56,11 +57,12 @@ qint32 GetPortData::selectPeriodLots(LotRequest request, bool useCarryDate, bool
         if (splits)
             LoadSplits();
         for (qint32 i = 0; i < lotCount(); ++i) {
-            if (!takes(compactLot(i)))
+            const LoadedLot& keys = compactLot(i);
+            if (!takes(keys))
                 continue;
-            Transaction& lot = fullLot(i);
-            complete(lot, i);
-            count = AddReportRow(lot.lPurchaseID);
+            if (!writes || writes(keys))
+                complete(fullLot(i), i);
+            count = AddReportRow(keys.lPurchaseID);
         }
         return count;
     });

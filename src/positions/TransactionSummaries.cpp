@@ -62,7 +62,9 @@ qint32 GetPortData::nFirstTransactions(TransactionSelection selection)
                 }
                 CalcFixedIncomeYTM(lot);
             }
-        });
+        },
+        // An account's value takes the other trades as they were entered.
+        [&](const LoadedLot& lot) { return !valued || trading::IsOpeningTrans(TransType(lot.nTypeOfTrans)); });
     m_accountValueSelected = valued && count > 0;
     return count;
 }
@@ -72,10 +74,11 @@ void GetPortData::sumAccountValues(const std::function<AccountValueSummary&(qint
     // Only the lots of the account-value selection count: an engine that
     // served other reports before may hold their lots too.
     const QSet<qint32> selected(m_reportRows.begin(), m_reportRows.end());
+    Transaction read;
     for (qint32 i = 0; i < lotCount(); ++i) {
         if (!selected.contains(compactLot(i).lPurchaseID))
             continue;
-        const Transaction lot = workingLot(i);
+        const Transaction& lot = lotToRead(i, read);
         AccountValueSummary& sums = summaryOf(lot.lAcctID);
         if (trading::IsOpeningTrans(TransType(lot.nTypeOfTrans))) {
             sums.marketValue += lot.fMarketVal;
