@@ -61,6 +61,7 @@ void BM_PositionsOfEveryAccountAtAMonthEnd(benchmark::State& state)
         return state.SkipWithError("no PostgreSQL server (TAVRELL_TEST_PG)");
     qint64 lots = 0;
     qint64 positioned = 0;
+    double lotsMb = 0;
     double loadMs = 0;
     double positionMs = 0;
     for (auto _ : state) {
@@ -84,14 +85,15 @@ void BM_PositionsOfEveryAccountAtAMonthEnd(benchmark::State& state)
             return state.SkipWithError(message.c_str());
         }
         lots = engine.lotCount();
+        lotsMb = double(engine.lotBytes()) / (1024 * 1024);
         loadMs += double(phase.nsecsElapsed()) / 1e6;
         phase.restart();
         positioned = 0;
         Currency closed;
-        for (const trading::Transaction& lot : engine.lots()) {
-            if (!trading::IsOpeningTrans(trading::TransType(lot.nTypeOfTrans)))
+        for (qint32 i = 0; i < engine.lotCount(); ++i) {
+            if (!trading::IsOpeningTrans(trading::TransType(engine.compactLot(i).nTypeOfTrans)))
                 continue;
-            trading::Transaction position = lot;
+            trading::Transaction position = engine.workingLot(i);
             closed += engine.CalcLotPosition(position, LotPositionMode::Full, MonthEnd);
             ++positioned;
         }
@@ -100,6 +102,8 @@ void BM_PositionsOfEveryAccountAtAMonthEnd(benchmark::State& state)
     }
     state.counters["lots"] = double(lots);
     state.counters["positioned"] = double(positioned);
+    // What the working lots take in memory once loaded.
+    state.counters["lots_MB"] = lotsMb;
     state.counters["load_ms"] = loadMs / double(state.iterations());
     state.counters["position_ms"] = positionMs / double(state.iterations());
     state.counters["rows/s"] = benchmark::Counter(double(lots) * double(state.iterations()), benchmark::Counter::kIsRate);

@@ -43,7 +43,7 @@ QHash<qint32, qint32> industriesOf(const positions::GetPortData& engine, DBase& 
     return industry;
 }
 
-bool inBase(const BlockTradeRun& run, const trading::Transaction& lot, const ChoiceCache& choices,
+bool inBase(const BlockTradeRun& run, const positions::LoadedLot& lot, const ChoiceCache& choices,
             const QHash<qint32, qint32>& industries)
 {
     switch (run.criteria.percentageBasis) {
@@ -94,12 +94,12 @@ BlockTradeRun nFirstBlockTrade(positions::GetPortData& engine, DBase& db, const 
         throw DbError(DbError::Kind::Other, told.isEmpty() ? QString() : told.first().text);
     }
     engine.LoadSplits();
-    for (trading::Transaction& lot : engine.workingLots()) {
-        if (!trading::IsOpeningTrans(trading::TransType(lot.nTypeOfTrans)) || !inBase(run, lot, engine.choices(), industries))
+    for (qint32 i = 0; i < engine.lotCount(); ++i) {
+        const positions::LoadedLot& keys = engine.compactLot(i);
+        if (!trading::IsOpeningTrans(trading::TransType(keys.nTypeOfTrans)) || !inBase(run, keys, engine.choices(), industries))
             continue;
-        engine.CalcLotPosition(lot, positions::LotPositionMode::Full, engine.end());
-        if (std::abs(lot.fQuanOnHand) > positions::ClosedLotTolerance)
-            engine.AddReportRow(lot.lPurchaseID);
+        if (engine.positionHeldLot(i, engine.end()))
+            engine.AddReportRow(keys.lPurchaseID);
     }
     if (engine.reportRowCount() > 0)
         engine.AggregateLots(run.positions);

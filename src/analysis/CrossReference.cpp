@@ -114,22 +114,21 @@ double percentOf(Currency part, Currency whole)
 class ScreeningWalk {
 public:
     ScreeningWalk(GetPortData& engine, HowHeld code, bool aggregate, Stage& stage)
-        : m_engine(engine), m_lots(engine.workingLots()), m_code(code), m_aggregate(aggregate), m_stage(stage)
+        : m_engine(engine), m_code(code), m_aggregate(aggregate), m_stage(stage)
     {
         // A closed lot's proceeds are its closes in its own account, found
         // by the lot they name rather than by a scan.
-        for (qsizetype i = 0; i < qsizetype(m_lots.size()); ++i)
-            if (m_lots[size_t(i)].lBuyID != 0)
-                m_closesOf.insert(m_lots[size_t(i)].lBuyID, i);
+        for (qint32 i = 0; i < engine.lotCount(); ++i)
+            if (engine.compactLot(i).lBuyID != 0)
+                m_closesOf.insert(engine.compactLot(i).lBuyID, i);
     }
 
     void run()
     {
-        const size_t n = m_lots.size();
+        const size_t n = size_t(m_engine.lotCount());
         m_group = Group{};
         for (size_t i = 0; i < n; ++i)
-            step(i, i + 1 == n || m_lots[i + 1].lAcctID != m_lots[i].lAcctID
-                        || m_lots[i + 1].lProdID != m_lots[i].lProdID);
+            step(i, i + 1 == n || keysOf(i + 1).lAcctID != keysOf(i).lAcctID || keysOf(i + 1).lProdID != keysOf(i).lProdID);
     }
 
 private:
@@ -147,11 +146,22 @@ private:
     bool currently() const { return m_code == HowHeld::CurrentlyHolds; }
     bool formerly() const { return m_code == HowHeld::DoesNotHold || m_code == HowHeld::FormerlyHeld; }
 
+    /// The keys of working lot `i`.
+    const positions::LoadedLot& keysOf(size_t i) const { return m_engine.compactLot(qint32(i)); }
+    /// Working lot `i` to write into (its full record), or to read (a copy).
+    Transaction& lotAt(size_t i) { return m_engine.fullLot(qint32(i)); }
+    Transaction copyOf(size_t i) const { return m_engine.workingLot(qint32(i)); }
+
     void step(size_t i, bool accountEnds)
     {
-        Transaction& lot = m_lots[i];
+        // A group's summary goes into its first lot, the only one that
+        // needs a full record (positioned in place when it is an opening
+        // lot); the others are positioned and read on copies.
+        const bool opening = trading::IsOpeningTrans(trading::TransType(keysOf(i).nTypeOfTrans));
+        Transaction read;
+        Transaction& lot = opening && i == m_group.target ? lotAt(i) : (read = copyOf(i));
         bool closed = false;
-        if (trading::IsOpeningTrans(trading::TransType(lot.nTypeOfTrans))) {
+        if (opening) {
             m_stage = Stage::Walking;
             m_engine.CalcLotPosition(lot, positions::LotPositionMode::Full, m_engine.end());
             const bool open = isHeld(lot.fDispQuant);
@@ -166,7 +176,7 @@ private:
                 if (open) {
                     m_group.openQuantity += lot.fDispQuant;
                 } else {
-                    addSoldLot(i);
+                    addSoldLot(lot);
                     if (!m_aggregate) {
                         closeFormer();
                         closed = true;
@@ -184,7 +194,7 @@ private:
                     closed = true;
                 }
             } else if (!isHeld(m_group.openQuantity)) {
-                addSoldLot(i);
+                addSoldLot(lot);
             }
         } else if (currently()) {
             closeCurrent();
@@ -215,9 +225,8 @@ private:
     bool closedFromStart(const Transaction& lot) const
     {
         const bool closedOpening = trading::IsOpeningTrans(trading::TransType(lot.nTypeOfTrans)) && !isHeld(lot.fDispQuant);
-        const Transaction& dated = closedOpening ? lot : m_lots[m_group.target];
         const QDate start = m_engine.start();
-        return !start.isValid() || dated.dtClosed.date() >= start;
+        return !start.isValid() || (closedOpening ? lot : copyOf(m_group.target)).dtClosed.date() >= start;
     }
 
     void addHolding(const Transaction& lot, bool withAverage)
@@ -234,14 +243,14 @@ private:
             g.gain += lot.fGainLoss;
     }
 
-    void addSoldLot(size_t i)
+    /// Adds an opening lot positioned at the end that holds nothing to the group sold.
+    void addSoldLot(const Transaction& lot)
     {
-        const Transaction& lot = m_lots[i];
         m_group.bought += lot.fBuySellQuant;
         m_group.cost += amountOf(m_engine, lot, trading::QuantityBasis::Bought);
         const auto closes = m_closesOf.values(lot.lPurchaseID);
         for (qsizetype c : closes) {
-            const Transaction& close = m_lots[size_t(c)];
+            const Transaction close = copyOf(size_t(c));
             if (close.lAcctID == lot.lAcctID)
                 m_group.proceeds += amountOf(m_engine, close, trading::QuantityBasis::TradedNoMultiplier);
         }
@@ -266,7 +275,7 @@ private:
     {
         Group& g = m_group;
         if (isHeld(g.openQuantity)) {
-            Transaction& t = m_lots[g.target];
+            Transaction& t = lotAt(g.target);
             if (m_aggregate) {
                 t.fBasisCost = g.cost;
                 t.fDispQuant = g.openQuantity;
@@ -288,7 +297,7 @@ private:
     void closeEverHeld()
     {
         Group& g = m_group;
-        Transaction& t = m_lots[g.target];
+        Transaction& t = lotAt(g.target);
         if (isHeld(g.openQuantity)) {
             if (m_aggregate) {
                 t.fBasisCost = g.cost;
@@ -312,13 +321,12 @@ private:
         // The values add up over all the account's groups: nothing is cleared.
         if (isHeld(m_group.openQuantity))
             return;
-        Transaction& t = m_lots[m_group.target];
+        Transaction& t = lotAt(m_group.target);
         writeFormerSummary(t);
         select(t);
     }
 
     GetPortData& m_engine;
-    std::span<Transaction> m_lots;
     HowHeld m_code;
     bool m_aggregate;
     Stage& m_stage;
@@ -465,9 +473,11 @@ bool AssignCrossRefData(CrossReferenceScreening& screening, GetPortData& engine,
     }
     const QList<qint32>& rows = engine.reportRows();
     const QSet<qint32> selected(rows.begin(), rows.end());
-    for (const Transaction& lot : engine.lots())
-        if (lot.lPurchaseID != 0 && selected.contains(lot.lPurchaseID))
-            writeRow(lot);
+    for (qint32 i = 0; i < engine.lotCount(); ++i) {
+        const qint32 id = engine.compactLot(i).lPurchaseID;
+        if (id != 0 && selected.contains(id))
+            writeRow(engine.workingLot(i));
+    }
     return true;
 }
 
@@ -486,9 +496,11 @@ QList<qint32> AssignCrossRefAccounts(const CrossReferenceScreening& screening, c
             add(lot.lAcctID);
     const QList<qint32>& rows = engine.reportRows();
     const QSet<qint32> selected(rows.begin(), rows.end());
-    for (const Transaction& lot : engine.lots())
+    for (qint32 i = 0; i < engine.lotCount(); ++i) {
+        const positions::LoadedLot& lot = engine.compactLot(i);
         if (lot.lPurchaseID != 0 && selected.contains(lot.lPurchaseID))
             add(lot.lAcctID);
+    }
     return ids;
 }
 

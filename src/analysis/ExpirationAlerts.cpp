@@ -67,7 +67,12 @@ ExpirationAlertRun nFirstExpirationAlert(positions::GetPortData& engine, DBase& 
         const CrossReferenceScreening screening = nFirstCrossReference(engine, db, request);
         if (!screening.message.isEmpty())
             throw std::runtime_error(screening.message.toStdString());
-        for (trading::Transaction& lot : engine.workingLots()) {
+        // Only the selected lots become rows.
+        const QSet<qint32> selected(engine.reportRows().cbegin(), engine.reportRows().cend());
+        for (qint32 i = 0; i < engine.lotCount(); ++i) {
+            if (!selected.contains(engine.compactLot(i).lPurchaseID))
+                continue;
+            trading::Transaction& lot = engine.fullLot(i);
             const positions::Product& p = engine.products().at(size_t(lot.nProdIndex));
             const QDate day = kind == ExpirationAlertKind::PutCallDates && p.bnd_call_date.isValid() ? p.bnd_call_date
                                                                                                    : p.expiration_date;

@@ -39,12 +39,11 @@ HoldingsAcquiredRun nFirstSecuritiesHeld(positions::GetPortData& engine, const H
         throw DbError(DbError::Kind::Other, told.isEmpty() ? QString() : told.first().text);
     }
     engine.LoadSplits();
-    for (trading::Transaction& lot : engine.workingLots()) {
-        if (!trading::IsOpeningTrans(TransType(lot.nTypeOfTrans)))
+    for (qint32 i = 0; i < engine.lotCount(); ++i) {
+        if (!trading::IsOpeningTrans(TransType(engine.compactLot(i).nTypeOfTrans)))
             continue;
-        engine.CalcLotPosition(lot, positions::LotPositionMode::Full, engine.end());
-        if (std::abs(lot.fQuanOnHand) > positions::ClosedLotTolerance)
-            run.selected = engine.AddReportRow(lot.lPurchaseID);
+        if (const trading::Transaction* lot = engine.positionHeldLot(i, engine.end()))
+            run.selected = engine.AddReportRow(lot->lPurchaseID);
     }
     return run;
 }

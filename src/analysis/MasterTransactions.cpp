@@ -29,7 +29,8 @@ MasterTransactionRun nFirstMasterTransaction(positions::GetPortData& engine, DBa
         engine.OpenProducts(products);
         if (!engine.LoadChosenLots(period, params, positions::ChosenLotOrder::ByDate))
             throw DbError(DbError::Kind::Other, engine.messages().isEmpty() ? QString() : engine.messages().first().text);
-        for (trading::Transaction& lot : engine.workingLots()) {
+        for (qint32 i = 0; i < engine.lotCount(); ++i) {
+            trading::Transaction& lot = engine.fullLot(i);
             lot.fDispQuant = lot.fBuySellQuant;
             lot.fBasisCost = trading::netValueOf(lot, trading::AmountOptions::listing(),
                                                  trading::GetBaseSecyType(lot.nSecyType, engine.choices()));

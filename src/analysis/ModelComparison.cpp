@@ -259,16 +259,13 @@ ModelComparisonResult AssignModelData(GetPortData& engine, catalog::RptContainer
             rc.Clear();
             std::vector<Transaction> positions;
             if (request.aggregate) {
-                // The engine marks its aggregates current whichever vector
-                // they went to, so only a fresh fold is sure to be this
-                // selection's.
                 engine.AggregateLots(positions);
             } else {
                 const QList<qint32>& rows = engine.reportRows();
                 const QSet<qint32> selected(rows.cbegin(), rows.cend());
-                for (const Transaction& lot : engine.lots())
-                    if (selected.contains(lot.lPurchaseID))
-                        positions.push_back(lot);
+                for (qint32 i = 0; i < engine.lotCount(); ++i)
+                    if (selected.contains(engine.compactLot(i).lPurchaseID))
+                        positions.push_back(engine.workingLot(i));
             }
             const bool cashDebt = engine.hasCashDebtPositions();
             for (const Transaction& position : positions)

@@ -65,15 +65,18 @@ AccountHistoryResult AccountHistory::nGetAccountHistory(AcctHistValues& ahv, con
     try {
         if (m_accountIndex < 0)
             loadPeriodPrices(m_engine, periodEnd);
-        const std::span<const trading::Transaction> lots =
-            m_accountIndex < 0 ? std::span<const trading::Transaction>(m_engine.lots())
-                               : m_engine.lotsOfAccount(m_accountIndex);
-        for (const trading::Transaction& loaded : lots) {
+        // An engine set up for many accounts holds this account's lots as
+        // read; one set up for it alone may hold what-if trades behind them.
+        const std::span<const positions::LoadedLot> ofAccount =
+            m_accountIndex < 0 ? std::span<const positions::LoadedLot>() : m_engine.lotsOfAccount(m_accountIndex);
+        const qint32 count = m_accountIndex < 0 ? m_engine.lotCount() : qint32(ofAccount.size());
+        for (qint32 i = 0; i < count; ++i) {
+            const positions::LoadedLot& loaded = m_accountIndex < 0 ? m_engine.compactLot(i) : ofAccount[size_t(i)];
             const QDate day = loaded.TransDate.date();
             if (day > periodEnd)
                 continue;
             // Signed and positioned on a copy: the engine's lots stay as loaded.
-            trading::Transaction t = loaded;
+            trading::Transaction t = m_accountIndex < 0 ? m_engine.workingLot(i) : loaded.toTransaction();
             if (!m_readCash && (!m_cashKnown || day >= periodStart))
                 positions::ApplyTransToCash(t, cash);
             const TransType type = TransType(t.nTypeOfTrans);

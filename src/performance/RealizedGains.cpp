@@ -81,20 +81,20 @@ RealizedGains::RealizedGains(positions::GetPortData& engine, DBase& db, const QD
     });
     if (!engine.splitsLoaded())
         engine.LoadSplits();
-    const std::vector<trading::Transaction>& lots = engine.lots();
-    for (qint32 i = qint32(lots.size()) - 1; i >= 0; --i)
-        m_lotOfPurchase.insert(lots[size_t(i)].lPurchaseID, i);
+    for (qint32 i = engine.lotCount() - 1; i >= 0; --i)
+        m_lotOfPurchase.insert(engine.compactLot(i).lPurchaseID, i);
 }
 
 void RealizedGains::add(PerfValues& values, const GainWindow& window, GainSeries series) const
 {
     const QDate firstDayOfRun = m_openingMonthEnd.addDays(1);
-    const std::vector<trading::Transaction>& lots = m_engine.lots();
     const trading::AmountOptions valueMode = trading::AmountOptions::listing();
-    for (const trading::Transaction& sale : lots) {
-        const QDate saleDay = sale.TransDate.date();
-        if (!isHandledClose(sale.nTypeOfTrans) || saleDay < window.from || saleDay > window.through)
+    for (qint32 i = 0; i < m_engine.lotCount(); ++i) {
+        const positions::LoadedLot& keys = m_engine.compactLot(i);
+        const QDate saleDay = keys.TransDate.date();
+        if (!isHandledClose(keys.nTypeOfTrans) || saleDay < window.from || saleDay > window.through)
             continue;
+        const trading::Transaction sale = m_engine.workingLot(i);
         const positions::Product* product = m_engine.product(sale.lProdID);
         if (!product)
             continue;
@@ -113,8 +113,8 @@ void RealizedGains::add(PerfValues& values, const GainWindow& window, GainSeries
 
         std::optional<Currency> gain;
         const auto opening = m_lotOfPurchase.constFind(sale.lBuyID);
-        if (opening != m_lotOfPurchase.cend() && lots[size_t(*opening)].TransDate.date() >= firstDayOfRun) {
-            const trading::Transaction& lot = lots[size_t(*opening)];
+        if (opening != m_lotOfPurchase.cend() && m_engine.compactLot(*opening).TransDate.date() >= firstDayOfRun) {
+            const trading::Transaction lot = m_engine.workingLot(*opening);
             const TransType lotType = TransType(lot.nTypeOfTrans);
             Currency cost =
                 trading::netValueOf(lot, valueMode, trading::GetBaseSecyType(lot.nSecyType, m_engine.choices()));

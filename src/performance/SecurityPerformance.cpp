@@ -93,7 +93,8 @@ void valueSecurityMonth(positions::GetPortData& engine, PerfValues& values, cons
 {
     const std::vector<positions::Product>& products = engine.products();
     const bool lastPeriod = period == values.periodCount() - 1;
-    for (const trading::Transaction& loaded : engine.lots()) {
+    for (qint32 i = 0; i < engine.lotCount(); ++i) {
+        const positions::LoadedLot& loaded = engine.compactLot(i);
         const QDate day = loaded.TransDate.date();
         if (day > monthEnd)
             continue;
@@ -110,7 +111,7 @@ void valueSecurityMonth(positions::GetPortData& engine, PerfValues& values, cons
             continue;
         const qint32 s = loaded.nProdIndex;
         // Signed and positioned on a copy: the engine's lots stay as loaded.
-        trading::Transaction t = loaded;
+        trading::Transaction t = engine.workingLot(i);
         if (type == TransType::ShortSale || type == TransType::DeliverInShort || type == TransType::OptionWrite) {
             t.fBuySellQuant = std::abs(t.fBuySellQuant);
             t.fQuanOnHand = std::abs(t.fQuanOnHand);

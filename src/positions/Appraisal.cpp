@@ -23,7 +23,8 @@ namespace {
 /// Below this a quantity counts as nothing held.
 constexpr double NothingHeld = 0.00001;
 
-bool isOpening(const Transaction& lot)
+template <class Lot>
+bool isOpening(const Lot& lot)
 {
     return trading::IsOpeningTrans(TransType(lot.nTypeOfTrans));
 }
@@ -150,17 +151,38 @@ QSet<qint32> selectedIds(const QList<qint32>& rows)
 
 } // namespace
 
-void GetPortData::positionForAppraisal(Transaction& lot)
+bool GetPortData::positionForAppraisal(Transaction& lot, bool fresh)
 {
     if (m_endIsToday) {
         lot.fUnitPrice = lot.fAdjUnitPrice;
         lot.fCarryPrice = lot.fAdjCarryPrice;
         ValueLot(lot);
         CalcFixedIncomeYTM(lot);
-    } else if (!m_lotsPositioned) {
+    } else if (!m_lotsPositioned || fresh) {
         CalcLotPosition(lot, LotPositionMode::Full, m_end);
         CalcFixedIncomeYTM(lot);
+        return true;
     }
+    return false;
+}
+
+bool GetPortData::appraiseLot(Transaction& lot, bool amortize, bool accrue)
+{
+    const Account& account = m_accounts.at(size_t(lot.nAcctIndex));
+    lot.fAssetTarget = lot.nAssetClass >= 0 && lot.nAssetClass < 4
+                         ? account.asset_class_target[size_t(lot.nAssetClass)]
+                         : 0;
+    if (lot.nRiskCat >= 0)
+        lot.fRiskTarget = lot.nRiskCat < 8 ? account.risk[size_t(lot.nRiskCat)] : 0;
+    if (std::abs(lot.fQuanOnHand) <= NothingHeld && !lot.bWhatIfFlag)
+        return false;
+    if (!m_endIsToday) {
+        const Product* p = product(lot.lProdID);
+        if (p && !p->price_date.isValid())
+            m_missingPrices.AddMissingPrice(p->id, p->symbol, m_end);
+    }
+    completeAppraisedLot(lot, amortize, accrue);
+    return true;
 }
 
 void GetPortData::completeAppraisedLot(Transaction& lot, bool amortize, bool accrue) const
@@ -219,29 +241,26 @@ qint32 GetPortData::nFirstAppraisal(AppraisalType type, bool amortize, bool accr
             return 0; // told by the loading; nothing is selected
         if (!m_endIsToday)
             LoadSplits();
-        for (Transaction& lot : m_lots) {
+        for (qint32 i = 0; i < lotCount(); ++i) {
             // Closing trades keep their values as loaded: the closed-lot
             // selectors pair them with their lots as entered.
-            if (!isOpening(lot))
+            if (!isOpening(compactLot(i)))
                 continue;
-            positionForAppraisal(lot);
-            if (!matchesAppraisal(type, baseTypeOf(lot), lot.nAssetClass))
-                continue;
-            const Account& account = m_accounts.at(size_t(lot.nAcctIndex));
-            lot.fAssetTarget = lot.nAssetClass >= 0 && lot.nAssetClass < 4
-                                 ? account.asset_class_target[size_t(lot.nAssetClass)]
-                                 : 0;
-            if (lot.nRiskCat >= 0)
-                lot.fRiskTarget = lot.nRiskCat < 8 ? account.risk[size_t(lot.nRiskCat)] : 0;
-            if (std::abs(lot.fQuanOnHand) <= NothingHeld && !lot.bWhatIfFlag)
-                continue;
-            if (!m_endIsToday) {
-                const Product* p = product(lot.lProdID);
-                if (p && !p->price_date.isValid())
-                    m_missingPrices.AddMissingPrice(p->id, p->symbol, m_end);
-            }
-            completeAppraisedLot(lot, amortize, accrue);
-            count = AddReportRow(lot.lPurchaseID);
+            // Each lot is positioned on a copy unless it has a full record.
+            // A lot of the appraisal's type is kept (its targets, and its
+            // row when selected), as is one that holds something at the end
+            // for the next selector of this set; the others are not.
+            const bool fresh = !hasFullLot(i);
+            Transaction copy;
+            Transaction& lot = lotToPosition(i, copy);
+            const bool positioned = positionForAppraisal(lot, fresh);
+            const bool matches = matchesAppraisal(type, baseTypeOf(lot), lot.nAssetClass);
+            const bool selected = matches && appraiseLot(lot, amortize, accrue);
+            const qint32 id = lot.lPurchaseID;
+            if (fresh && (matches || std::abs(lot.fQuanOnHand) > NothingHeld || lot.bWhatIfFlag))
+                keepLot(i, std::move(copy), positioned ? m_end : QDate());
+            if (selected)
+                count = AddReportRow(id);
         }
         m_lotsPositioned = true;
         return count;
@@ -253,9 +272,11 @@ qint32 GetPortData::AggregateLots(std::vector<Transaction>& out)
     out.clear();
     const QSet<qint32> selected = selectedIds(m_reportRows);
     RunKey current;
-    for (const Transaction& lot : m_lots) {
-        if (!selected.contains(lot.lPurchaseID))
+    for (qint32 i = 0; i < lotCount(); ++i) {
+        if (!selected.contains(compactLot(i).lPurchaseID))
             continue;
+        Transaction copy;
+        const Transaction& lot = lotToRead(i, copy);
         const RunKey key = runKeyOf(lot);
         if (out.empty() || key != current) {
             out.push_back(lot);
@@ -264,6 +285,10 @@ qint32 GetPortData::AggregateLots(std::vector<Transaction>& out)
             foldLot(out.back(), lot, baseTypeOf(out.back()));
         }
     }
+    // The engine's aggregates are the selection's from now on, whichever
+    // vector the caller folded into: the rows are written from them.
+    if (&out != &m_aggregated)
+        m_aggregated = out;
     m_aggregatedCurrent = true;
     return qint32(out.size());
 }
@@ -275,9 +300,12 @@ std::vector<Currency> GetPortData::selectedAccountValues() const
     for (const Account& a : m_accounts)
         values.push_back(a.market_val);
     const QSet<qint32> selected = selectedIds(m_reportRows);
-    for (const Transaction& lot : m_lots)
-        if (selected.contains(lot.lPurchaseID) && lot.nAcctIndex >= 0 && size_t(lot.nAcctIndex) < values.size())
-            values[size_t(lot.nAcctIndex)] += lot.fMarketVal;
+    Transaction copy;
+    for (qint32 i = 0; i < lotCount(); ++i) {
+        const LoadedLot& keys = compactLot(i);
+        if (selected.contains(keys.lPurchaseID) && keys.nAcctIndex >= 0 && size_t(keys.nAcctIndex) < values.size())
+            values[size_t(keys.nAcctIndex)] += lotToRead(i, copy).fMarketVal;
+    }
     return values;
 }
 
@@ -317,9 +345,10 @@ bool GetPortData::AssignTaxLotData(catalog::RptContainer& rc, ReportRecordColumn
             writeRow(a, alerts ? m_end : zeroDate);
     } else {
         const QSet<qint32> selected = selectedIds(m_reportRows);
-        for (const Transaction& lot : m_lots)
-            if (selected.contains(lot.lPurchaseID))
-                writeRow(lot, zeroDate);
+        Transaction copy;
+        for (qint32 i = 0; i < lotCount(); ++i)
+            if (selected.contains(compactLot(i).lPurchaseID))
+                writeRow(lotToRead(i, copy), zeroDate);
     }
 
     if (request.includeCash && m_cashDebt) {

@@ -47,9 +47,14 @@ qint32 GetPortData::nFirstCashAccounting()
                 return qint32(0); // told by the loading; nothing is selected
             LoadSplits();
             qint32 selected = 0;
-            for (Transaction& lot : m_lots) {
-                if (!trading::IsOpeningTrans(TransType(lot.nTypeOfTrans)))
+            for (qint32 i = 0; i < lotCount(); ++i) {
+                if (!trading::IsOpeningTrans(TransType(compactLot(i).nTypeOfTrans)))
                     continue;
+                // Positioned on a copy unless it has a full record (a
+                // what-if trade); only the lots it selects are kept.
+                const bool fresh = !hasFullLot(i);
+                Transaction copy;
+                Transaction& lot = lotToPosition(i, copy);
                 const Currency closed = CalcLotPosition(lot, LotPositionMode::Full, m_end);
                 if (std::abs(lot.fQuanOnHand) <= ClosedLotTolerance)
                     continue;
@@ -74,6 +79,8 @@ qint32 GetPortData::nFirstCashAccounting()
                         m_missingPrices.AddMissingPrice(p->id, p->symbol, m_end);
                 }
                 selected = AddReportRow(lot.lPurchaseID);
+                if (fresh)
+                    keepLot(i, std::move(copy), m_end);
             }
             // The lots hold money in quantity fields: the next selector positions them again.
             m_lotsPositioned = false;

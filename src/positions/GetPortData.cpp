@@ -128,6 +128,7 @@ void GetPortData::ResetPeriod(const QDate& start, const QDate& end)
     m_debtTotal = Currency();
     m_assetTargets = {};
     m_whatIfLots.clear();
+    m_whatIfCompact.clear();
     m_nextWhatIfId = FirstWhatIfId;
     clearLots();
     m_holdings.clear();
@@ -314,6 +315,7 @@ void GetPortData::TearDown()
     m_splitsLoaded = false;
     m_splits.clear();
     m_whatIfLots.clear();
+    m_whatIfCompact.clear();
     clearLots();
     // Its rows name accounts and products by position.
     m_holdings.clear();
@@ -635,6 +637,11 @@ qint32 GetPortData::AddReportRow(qint32 purchaseId)
 }
 
 trading::SecurityType GetPortData::baseTypeOf(const trading::Transaction& lot) const
+{
+    return trading::GetBaseSecyType(lot.nSecyType, m_choices);
+}
+
+trading::SecurityType GetPortData::baseTypeOf(const LoadedLot& lot) const
 {
     return trading::GetBaseSecyType(lot.nSecyType, m_choices);
 }

@@ -24,6 +24,7 @@
 #include <memory>
 #include <optional>
 #include <span>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -186,10 +187,11 @@ public:
     /// whole-account month-end cash before the start; none when it has no
     /// such row (always 0 with the read-cash flag).
     std::optional<Currency> openingCashOf(qint32 account) const;
-    /// The working lots of the loaded account at position `accountIndex`
-    /// after LoadHistoryLots, in the engine's order; none for an account
-    /// outside the slice read last.
-    std::span<const trading::Transaction> lotsOfAccount(qint32 accountIndex) const;
+    /// The lots of the loaded account at position `accountIndex` after
+    /// LoadHistoryLots, as read, in the engine's order; none for an account
+    /// outside the slice read last. A history values copies of them
+    /// (`LoadedLot::toTransaction`), so they stay as read.
+    std::span<const LoadedLot> lotsOfAccount(qint32 accountIndex) const;
 
     /// A product's price as held: prices read for a day can be kept and put
     /// back instead of read again.
@@ -319,16 +321,44 @@ public:
     /// Writes the what-if trades behind the saved lots.
     void ReapplyWhatIfs();
 
-    const std::vector<trading::Transaction>& lots() const { return m_lots; }
-    /// The working lots for a selector of another subsystem, which positions
-    /// them in place and writes its summaries into them; their number and
-    /// order stay, and the lots as loaded are untouched.
-    std::span<trading::Transaction> workingLots()
+    /// The number of working lots: the loaded rows, then the what-if trades.
+    qint32 lotCount() const { return qint32(m_savedLots.size() + m_whatIfLots.size()); }
+    /// The compact record of working lot `i`: a loaded row as read, a
+    /// what-if trade's kept fields. Its keys, type, dates and flags are the
+    /// lot's; what a selector changed since lives in the lot's full record.
+    const LoadedLot& compactLot(qint32 i) const
     {
-        m_aggregatedCurrent = false;
-        return m_lots;
+        return size_t(i) < m_savedLots.size() ? m_savedLots[size_t(i)] : m_whatIfCompact[size_t(i) - m_savedLots.size()];
     }
-    qint32 lotCount() const { return qint32(m_lots.size()); }
+    /// Working lot `i` as a whole Transaction: its full record where a
+    /// selector made one, otherwise made from its compact record. A copy,
+    /// for reading; nothing is kept.
+    trading::Transaction workingLot(qint32 i) const;
+    /// The full record of working lot `i`, made from its compact record on
+    /// first use and kept until the lots change: what a selector positions
+    /// and writes its values into in place, and what its rows are written
+    /// from. The reference stays valid while the lot set does; the
+    /// aggregated rows no longer match.
+    trading::Transaction& fullLot(qint32 i);
+    /// Positions working lot `i` (an opening lot) fully through `through`
+    /// for a selector that takes the lots still held: in place when it has
+    /// a full record, otherwise on a copy kept as its full record only when
+    /// it holds more than 0.00001 then. Returns that full record, or null
+    /// when the lot holds nothing (left as it was, unless it had one).
+    trading::Transaction* positionHeldLot(qint32 i, const QDate& through);
+    /// Every working lot as a whole Transaction, in order: a copy of them
+    /// all, made when asked after the lots changed, for inspecting a small
+    /// engine. The engine and its callers work lot by lot (compactLot,
+    /// workingLot, fullLot) and never need it.
+    const std::vector<trading::Transaction>& lots() const;
+    /// The bytes the working lots take: their compact records, the what-if
+    /// trades and the full records selectors made.
+    std::size_t lotBytes() const
+    {
+        return m_savedLots.size() * sizeof(LoadedLot)
+             + m_whatIfLots.size() * (sizeof(trading::Transaction) + sizeof(LoadedLot))
+             + m_fullLots.size() * sizeof(trading::Transaction);
+    }
     LotSet lotSet() const { return m_lotSet; }
     LotSet lotSetKind() const { return m_lotSetKind; }
     bool capReturnsLoaded() const { return m_capReturnsLoaded; }
@@ -338,8 +368,7 @@ public:
     /// lots): no checks, no cash effect. vAddWhatIf is the checked way.
     void addWhatIfLot(const trading::Transaction& lot)
     {
-        m_whatIfLots.push_back(lot);
-        m_lots.push_back(lot);
+        appendWhatIfLot(lot);
         lotsChanged();
     }
 
@@ -382,7 +411,7 @@ public:
 
     // --- Lot position -------------------------------------------------------
 
-    /// Positions `lot` (an opening lot of `lots()`, or a copy of one) as of
+    /// Positions `lot` (an opening lot's full record, or a copy of a lot) as of
     /// `through` and returns the closed amount: the sum of the closes taken,
     /// each price times quantity rounded once, added for sales and
     /// deliveries out and taken off for covers. `Full` starts the lot again
@@ -394,7 +423,7 @@ public:
     /// `SplitsOnly` resets and splits it and returns 0. A lot can be
     /// positioned through one date after another: each call starts afresh.
     Currency CalcLotPosition(trading::Transaction& lot, LotPositionMode mode, const QDate& through);
-    /// Works out the closing trade `close` (at `closeIndex` in `lots()`, or
+    /// Works out the closing trade `close` (at working position `closeIndex`, or
     /// -1 for anywhere) against the lot it names, as loaded: the lot's carry
     /// date, the net proceeds, the cost of the part sold (with the splits
     /// up to the sale and the capital returns the lot took in its account),
@@ -488,7 +517,8 @@ public:
     bool AssignTaxLotData(catalog::RptContainer& rc, ReportRecordColumns& records, const TaxLotRowsRequest& request);
     /// Folds the selected lots into one Transaction per run of consecutive
     /// lots of one account, product, short flag and held-at-home flag;
-    /// `out` is erased first. Returns the number of aggregates.
+    /// `out` is erased first. Returns the number of aggregates. aggregated()
+    /// holds them too, current until the selection changes.
     qint32 AggregateLots(std::vector<trading::Transaction>& out);
     const std::vector<trading::Transaction>& aggregated() const { return m_aggregated; }
     /// Writes the products columns (`productsAlias`) of the current row of
@@ -637,23 +667,50 @@ private:
     {
         m_lotBook.reset();
         m_aggregatedCurrent = false;
+        ++m_lotsGeneration;
     }
-    /// Brings a lot to the period end for the appraisal.
-    void positionForAppraisal(trading::Transaction& lot);
+    /// Keeps a what-if trade as entered and as a working lot (its full
+    /// record made at once: what-if trades are few and relieved in place).
+    void appendWhatIfLot(const trading::Transaction& lot);
+    /// The working position of the full record `lot`; -1 for any other Transaction (a copy).
+    qint32 fullLotPosition(const trading::Transaction& lot) const;
+    bool hasFullLot(qint32 i) const { return m_fullLots.contains(i); }
+    /// Keeps `lot`, a copy of working lot `i` a selector positioned and
+    /// valued, as the lot's full record: as if positioned in place (through
+    /// `positionedThrough`, or not positioned when null).
+    void keepLot(qint32 i, trading::Transaction&& lot, const QDate& positionedThrough);
+    /// The lot to position of working lot `i`: its full record when it has
+    /// one, otherwise `copy` made from its compact record.
+    trading::Transaction& lotToPosition(qint32 i, trading::Transaction& copy);
+    /// Working lot `i` to read: its full record when it has one, otherwise
+    /// `copy` made from its compact record (workingLot without a copy of a full record).
+    const trading::Transaction& lotToRead(qint32 i, trading::Transaction& copy) const;
+    /// Lets the full records at working positions `from` on go.
+    void dropFullLots(size_t from);
+    /// Brings a lot to the period end for the appraisal (`fresh`: a copy
+    /// not positioned before); true when it positioned it through the end.
+    bool positionForAppraisal(trading::Transaction& lot, bool fresh);
+    /// The appraisal of an opening lot of the appraisal's type brought to
+    /// the end: its targets, and when it is selected (true) what its row shows.
+    bool appraiseLot(trading::Transaction& lot, bool amortize, bool accrue);
     /// Completes a selected lot: income, duration, amortised cost, accrual.
     void completeAppraisedLot(trading::Transaction& lot, bool amortize, bool accrue) const;
     /// The Macaulay duration of a product at its price (0 unless a bond).
     static double durationOf(const Product& p, trading::SecurityType security);
     /// Whether a lot's carry date (or trade date) is on or after the period
     /// start (any, without one).
-    bool inPeriod(const trading::Transaction& lot, bool useCarryDate) const;
+    bool inPeriod(const LoadedLot& lot, bool useCarryDate) const;
     /// The selector pattern: loads `request` from the period start on the
     /// carry date or the trade date (and the splits), walks the working lots
-    /// in order and selects those `selectLot` takes (given the lot and its
-    /// position). A failure keeps `failureText` with the reason for the
-    /// caller and selects nothing.
+    /// in order and selects those `takes` takes (given the lot's compact
+    /// record), each after `complete` wrote its values into its full record
+    /// (given with its position); a lot `writes` says `complete` leaves
+    /// alone is selected as it stands, without one. A failure keeps
+    /// `failureText` with the reason for the caller and selects nothing.
     qint32 selectPeriodLots(LotRequest request, bool useCarryDate, bool splits, const QString& failureText,
-                            const std::function<bool(trading::Transaction&, qint32)>& selectLot);
+                            const std::function<bool(const LoadedLot&)>& takes,
+                            const std::function<void(trading::Transaction&, qint32)>& complete,
+                            const std::function<bool(const LoadedLot&)>& writes = {});
     /// Runs a selection; after an error it empties the selection, keeps
     /// `failurePrefix` followed by the reason for the caller, and gives 0.
     qint32 guardedSelection(const QString& failurePrefix, const std::function<qint32()>& select);
@@ -687,8 +744,6 @@ private:
     /// The same with the positions found already (-1: not loaded).
     template <typename Lot>
     void placeLot(Lot& lot, qint32 accountAt, qint32 productAt) const;
-    /// Appends the working copies of the loaded lots from `from` on.
-    void appendWorkingLots(size_t from);
     /// Places the lots read behind position `from` on the engine's accounts
     /// and products; with `rowsMayRepeat` a row held before (same id) keeps
     /// its place and the new one goes. Throws DbError for a row whose
@@ -709,9 +764,11 @@ private:
     /// only the rows held before need that check.
     bool SetTransactionValues(const QString& sql, const std::function<QVariantList(const QVariantList&)>& paramsOf,
                               const QList<qint32>& accounts, bool rowsMayRepeat = true);
-    /// What a working lot has left for a what-if close: its quantity less
+    /// The quantity on hand working lot `i` shows now.
+    double workingQuantity(qint32 i) const;
+    /// What working lot `i` has left for a what-if close: its quantity less
     /// the what-if closes naming it that it does not show yet.
-    double whatIfQuantityLeft(const trading::Transaction& lot) const;
+    double whatIfQuantityLeft(qint32 i) const;
     /// Moves the cash position by a what-if entry's cash effect.
     void applyWhatIfCash(const trading::Transaction& entry);
     /// Makes sure the product of `id` is loaded (reloading the products
@@ -745,6 +802,7 @@ private:
     void sortLotsInEngineOrder();
     QVariantList historyLotsParams(const QVariantList& ids) const;
     trading::SecurityType baseTypeOf(const trading::Transaction& lot) const;
+    trading::SecurityType baseTypeOf(const LoadedLot& lot) const;
     SetupResult runSetUp(const SetupRequest& request);
     SetupResult runHistorySetUp(const SetupRequest& request, bool readCash);
     /// The ids of the products the loaded accounts traded (up to the end unless it is today).
@@ -783,10 +841,19 @@ private:
     MissingPriceList m_missingPrices;
     EngineMessages m_messages;
 
-    std::vector<trading::Transaction> m_lots;
-    /// The lots as read, in the working lots' order (without the what-if trades).
+    /// The lots as read, in the working lots' order (without the what-if
+    /// trades): the compact records the engine works on.
     std::vector<LoadedLot, LotAllocator<LoadedLot>> m_savedLots;
     std::vector<trading::Transaction> m_whatIfLots;
+    /// The compact records of the what-if trades, in m_whatIfLots' order.
+    std::vector<LoadedLot> m_whatIfCompact;
+    /// The full records selectors made, by working position: a lot that has
+    /// one is that record. A node map, so that a record keeps its address.
+    std::unordered_map<qint32, trading::Transaction> m_fullLots;
+    /// Counts changes of the working lots, so that lots() copies them again only after one.
+    quint64 m_lotsGeneration = 0;
+    mutable quint64 m_lotsCopyGeneration = ~quint64(0);
+    mutable std::vector<trading::Transaction> m_lotsCopy;
     /// The first what-if id: far below every stored id, with room for more
     /// what-if trades than an engine can hold.
     static constexpr qint32 FirstWhatIfId = std::numeric_limits<qint32>::min() + 1;

@@ -139,8 +139,7 @@ void GetPortData::sortLotsInEngineOrder()
 {
     // The lots of a slice are a few hundred per account: sorting them here
     // costs far less than the database sorting every column of every row.
-    // The loaded rows are sorted before their working copies are made,
-    // which are three times their size.
+    // The loaded rows are the working lots: nothing else needs moving.
     sortInEngineOrder(m_savedLots);
 }
 
@@ -152,15 +151,15 @@ std::optional<Currency> GetPortData::openingCashOf(qint32 account) const
     return *found;
 }
 
-std::span<const trading::Transaction> GetPortData::lotsOfAccount(qint32 accountIndex) const
+std::span<const LoadedLot> GetPortData::lotsOfAccount(qint32 accountIndex) const
 {
     if (accountIndex < 0 || size_t(accountIndex) < m_lotsFirstAccount
         || size_t(accountIndex) - m_lotsFirstAccount >= m_lotsOfAccount.size())
         return {};
     const auto [first, last] = m_lotsOfAccount[size_t(accountIndex) - m_lotsFirstAccount];
-    if (last > m_lots.size())
+    if (last > m_savedLots.size())
         return {};
-    return std::span<const trading::Transaction>(m_lots).subspan(first, last - first);
+    return std::span<const LoadedLot>(m_savedLots).subspan(first, last - first);
 }
 
 std::vector<GetPortData::HeldPrice> GetPortData::heldPrices() const

@@ -38,14 +38,14 @@ std::vector<qint32> GetPortData::holdingChildren(const Transaction& lot) const
     const LotBook& book = lotBook();
     std::vector<qint32> children;
     for (qint32 j : book.closesOf(lot.lPurchaseID))
-        if (m_lots[size_t(j)].sCarryDate.date() <= m_end)
+        if (compactLot(j).sCarryDate.date() <= m_end)
             children.push_back(j);
     // Capital returns of the lot's own account: another account's return
     // never reduced this purchase.
     for (qint32 j : book.capitalReturnsOf(lot.nAcctIndex, lot.nProdIndex)) {
-        const Transaction& r = m_lots[size_t(j)];
-        const bool longAfter = !lot.bIsShortFlag && !r.bIsShortFlag && r.sCarryDate.date() > lot.sCarryDate.date();
-        if (longAfter || (lot.bIsShortFlag && r.bIsShortFlag))
+        const LoadedLot& r = compactLot(j);
+        const bool longAfter = !lot.bIsShortFlag && !r.isShort() && r.sCarryDate.date() > lot.sCarryDate.date();
+        if (longAfter || (lot.bIsShortFlag && r.isShort()))
             children.push_back(j);
     }
     // In the order of the working lots, as the rows have always been listed.
@@ -86,7 +86,7 @@ void GetPortData::appendHoldingRows(const Transaction& held, SecurityType type)
     row.fBuySellQuant = inContracts(purchase.fBuySellQuant, type);
     row.fQuanOnHand = inContracts(held.fQuanOnHand, type);
     for (qint32 j : children) {
-        Transaction child = m_lots[size_t(j)];
+        Transaction child = workingLot(j);
         if (TransType(child.nTypeOfTrans) == TransType::CapitalReturn) {
             row.fMarketVal = child.fUnitPrice.times(1.0);
             row.fPurchCost = child.fUnitPrice.times(bought - std::abs(sold));
@@ -127,7 +127,8 @@ qint32 GetPortData::nFirstHoldings(bool fixedOnly)
         if (!LoadTransactions(LotRequest::HoldingPositions, {}, true))
             return 0; // told by the loading
         LoadSplits();
-        for (const Transaction& lot : m_lots) {
+        for (qint32 i = 0; i < lotCount(); ++i) {
+            const LoadedLot& lot = compactLot(i);
             if (!trading::IsOpeningTrans(TransType(lot.nTypeOfTrans)))
                 continue;
             const SecurityType type = baseTypeOf(lot);
@@ -136,7 +137,7 @@ qint32 GetPortData::nFirstHoldings(bool fixedOnly)
                 continue;
             // Rows are built on a copy: the working lots stay as they are
             // for the next report on this engine.
-            Transaction held = lot;
+            Transaction held = workingLot(i);
             CalcLotPosition(held, LotPositionMode::Full, m_end);
             if (trading::GetSecyClass(type) == trading::SecurityClass::FixedIncome)
                 describeFixedIncome(held, type);

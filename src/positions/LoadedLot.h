@@ -2,16 +2,23 @@
 
 #include "foundation/Currency.h"
 #include "trading/Transaction.h"
+#include "trading/TransactionRows.h"
 
 #include <QDateTime>
 
 namespace tavrell::positions {
 
-/// A trade as the position engine read it, kept so that the working lots
-/// can start again from it: the stored columns of its `trans` row and what
-/// the loader placed on it (its account's and product's positions, the
-/// product's classes and current price). About a third of a working lot,
-/// which matters when an office's every trade is loaded at once.
+/// The compact working lot of the position engine: a trade as the engine
+/// read it (the stored columns of its `trans` row and what the loader
+/// placed on it: its account's and product's positions, the product's
+/// classes and current price), or the kept fields of a what-if trade.
+///
+/// It exists because an office's every trade may be loaded at once: a
+/// whole `trading::Transaction` is three times its size, most of it values
+/// a selector writes into the few lots it hands on. So the engine keeps
+/// this record for every lot, positions and values copies made from it,
+/// and makes a full Transaction only for a lot a selector changes in place
+/// (GetPortData::fullLot); the lots as loaded need no second copy.
 struct LoadedLot {
     qint32 lPurchaseID = 0;
     qint32 lAcctID = 0;
@@ -47,6 +54,9 @@ struct LoadedLot {
     Currency fMiscFees;
     Currency fSecFees;
     quint8 flags = 0; ///< the row's flags column, which holds the eight trade flags
+
+    bool isShort() const { return flags & trading::TransFlags::IsShort; }
+    bool isWhatIf() const { return flags & trading::TransFlags::WhatIf; }
 
     /// The kept fields of `lot`; every other field of a lot is one the
     /// engine works out and a loaded lot holds at its default.

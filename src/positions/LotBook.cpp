@@ -19,7 +19,8 @@ using trading::TransType;
 namespace {
 
 /// A trade's place in time, to the millisecond, without time-zone work.
-qint64 lotBookMoment(const Transaction& t)
+template <class Lot>
+qint64 lotBookMoment(const Lot& t)
 {
     return t.TransDate.date().toJulianDay() * 86400000 + t.TransDate.time().msecsSinceStartOfDay();
 }
@@ -36,21 +37,21 @@ Price lessBy(Price price, Price by)
 }
 
 /// The entries of one key after another, each key's by moment, type and position.
-template <class Key>
-void groupByKey(std::vector<std::pair<Key, qint32>>& keyed, std::span<const Transaction> working,
-                std::vector<qint32>& positions, QHash<Key, std::pair<qint32, qint32>>& ranges)
+template <class Key, class LotAt>
+void groupByKey(std::vector<std::pair<Key, qint32>>& keyed, const LotAt& working, std::vector<qint32>& positions,
+                QHash<Key, std::pair<qint32, qint32>>& ranges)
 {
     std::vector<qint64> moments(keyed.size());
     for (size_t i = 0; i < keyed.size(); ++i)
-        moments[i] = lotBookMoment(working[size_t(keyed[i].second)]);
+        moments[i] = lotBookMoment(working(keyed[i].second));
     std::vector<qint32> order(keyed.size());
     for (size_t i = 0; i < order.size(); ++i)
         order[i] = qint32(i);
     std::sort(order.begin(), order.end(), [&](qint32 a, qint32 b) {
         const auto& x = keyed[size_t(a)];
         const auto& y = keyed[size_t(b)];
-        return std::tuple(x.first, moments[size_t(a)], working[size_t(x.second)].nTypeOfTrans, x.second)
-             < std::tuple(y.first, moments[size_t(b)], working[size_t(y.second)].nTypeOfTrans, y.second);
+        return std::tuple(x.first, moments[size_t(a)], working(x.second).nTypeOfTrans, x.second)
+             < std::tuple(y.first, moments[size_t(b)], working(y.second).nTypeOfTrans, y.second);
     });
     positions.reserve(order.size());
     for (qint32 i : order) {
@@ -65,17 +66,20 @@ void groupByKey(std::vector<std::pair<Key, qint32>>& keyed, std::span<const Tran
 
 } // namespace
 
-LotBook::LotBook(std::span<const Transaction> working, std::span<const LoadedLot> entered,
-                 std::span<const Transaction> whatIfs, std::span<const SplitRow> splits)
-    : m_working(working)
-    , m_entered(entered)
+LotBook::LotBook(std::span<const LoadedLot> entered, std::span<const Transaction> whatIfs,
+                 std::span<const SplitRow> splits)
+    : m_entered(entered)
     , m_whatIfs(whatIfs)
     , m_splits(splits)
 {
+    m_whatIfCompact.reserve(whatIfs.size());
+    for (const Transaction& t : whatIfs)
+        m_whatIfCompact.push_back(LoadedLot::of(t));
     std::vector<std::pair<qint32, qint32>> closes;
     std::vector<std::pair<qint64, qint32>> returns;
-    for (size_t i = 0; i < working.size(); ++i) {
-        const Transaction& t = working[i];
+    const size_t count = entered.size() + whatIfs.size();
+    for (size_t i = 0; i < count; ++i) {
+        const LoadedLot& t = compactAt(qint32(i));
         if (t.nTypeOfTrans == int(TransType::CapitalReturn))
             returns.emplace_back(accountProductKey(t.nAcctIndex, t.nProdIndex), qint32(i));
         else if (t.nTypeOfTrans >= int(TransType::DeliverInToStreet) && t.nTypeOfTrans <= int(TransType::OptionExpire)
@@ -84,6 +88,7 @@ LotBook::LotBook(std::span<const Transaction> working, std::span<const LoadedLot
     }
     QHash<qint32, std::pair<qint32, qint32>> closeRanges;
     QHash<qint64, std::pair<qint32, qint32>> returnRanges;
+    const auto working = [this](qint32 at) -> const LoadedLot& { return compactAt(at); };
     groupByKey(closes, working, m_closes, closeRanges);
     groupByKey(returns, working, m_returns, returnRanges);
     m_closesOfLot.reserve(closeRanges.size());
@@ -188,11 +193,11 @@ Currency LotBook::positionLot(Transaction& lot, LotPositionMode mode, const QDat
         const std::span<const qint32> closes = closesOf(lot.lPurchaseID);
         const std::span<const qint32> returns = capitalReturnsOf(lot.nAcctIndex, lot.nProdIndex);
         const auto comesFirst = [&](qint32 a, qint32 b) {
-            const Transaction& x = m_working[size_t(a)];
-            const Transaction& y = m_working[size_t(b)];
+            const LoadedLot& x = compactAt(a);
+            const LoadedLot& y = compactAt(b);
             return std::tuple(lotBookMoment(x), x.nTypeOfTrans, a) < std::tuple(lotBookMoment(y), y.nTypeOfTrans, b);
         };
-        const auto closeLot = [&](const Transaction& c) {
+        const auto closeLot = [&](const LoadedLot& c) {
             lot.dtClosed = c.TransDate;
             lot.fQuanOnHand = 0;
         };
@@ -201,7 +206,7 @@ Currency LotBook::positionLot(Transaction& lot, LotPositionMode mode, const QDat
         while (lot.fQuanOnHand != 0 && (nextClose < closes.size() || nextReturn < returns.size())) {
             const bool takeClose = nextReturn == returns.size()
                                 || (nextClose < closes.size() && comesFirst(closes[nextClose], returns[nextReturn]));
-            const Transaction& c = m_working[size_t(takeClose ? closes[nextClose++] : returns[nextReturn++])];
+            const LoadedLot& c = compactAt(takeClose ? closes[nextClose++] : returns[nextReturn++]);
             const QDate day = c.TransDate.date();
             if (day > through)
                 break;
@@ -216,7 +221,7 @@ Currency LotBook::positionLot(Transaction& lot, LotPositionMode mode, const QDat
                                 || (type == TransType::OptionExpire && lot.nTypeOfTrans == int(TransType::OptionWrite));
             switch (type) {
             case TransType::CapitalReturn:
-                if (!mortgage && c.bIsShortFlag == lot.bIsShortFlag) {
+                if (!mortgage && c.isShort() == lot.bIsShortFlag) {
                     lot.fUnitPrice = lessBy(lot.fUnitPrice, c.fUnitPrice);
                     lot.fCarryPrice = lessBy(lot.fCarryPrice, c.fUnitPrice);
                     lot.fAdjUnitPrice = lessBy(lot.fAdjUnitPrice, c.fUnitPrice);
@@ -249,7 +254,7 @@ Currency LotBook::positionLot(Transaction& lot, LotPositionMode mode, const QDat
                     closeLot(c);
                 break;
             }
-            if (c.bWhatIfFlag)
+            if (c.isWhatIf())
                 lot.bWhatIfFlag = true;
         }
     }
@@ -285,13 +290,13 @@ ClosedLotResult LotBook::closedLot(Transaction& close, qint32 closeIndex,
     // account and product dated after its purchase (or naming it).
     const QDate lotDay = open.TransDate.date();
     for (qint32 at : capitalReturnsOf(open.nAcctIndex, open.nProdIndex)) {
-        const Transaction& r = m_working[size_t(at)];
+        const LoadedLot& r = compactAt(at);
         const QDate day = r.TransDate.date();
         if (day > saleDay)
             break;
         if (r.lProdID != open.lProdID || !(day > lotDay || r.lBuyID == open.lPurchaseID))
             continue;
-        if (mortgage || r.bIsShortFlag != open.bIsShortFlag)
+        if (mortgage || r.isShort() != open.bIsShortFlag)
             continue;
         // A return is paid per unit held on its day: after a split the lot
         // holds more units than it was entered with, so its entered price

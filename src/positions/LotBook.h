@@ -42,16 +42,25 @@ inline constexpr double ClosedLotTolerance = 0.00001;
 /// Build it once for a set of working lots (the loaded rows first, in the
 /// engine's order, the what-if trades behind them), then position any lot
 /// of it any number of times. It views the lots and splits it was built
-/// on: build it again whenever they change. Nothing here reads the database.
+/// on: build it again whenever they change. The closes and capital returns
+/// are read from the lots' compact records, whose trade values no selector
+/// changes. Nothing here reads the database.
 class LotBook {
 public:
-    /// `working` are the working lots, whose first `entered.size()` rows
-    /// mirror `entered` (the lots as loaded); `whatIfs` are the what-if
-    /// trades as entered, in the order they follow the loaded rows.
-    /// `splits` are the loaded splits ordered by product and date (empty
-    /// when none are loaded).
+    /// `entered` are the lots as loaded, the first working positions;
+    /// `whatIfs` the what-if trades as entered, in the order they follow the
+    /// loaded rows. `splits` are the loaded splits ordered by product and
+    /// date (empty when none are loaded).
+    LotBook(std::span<const LoadedLot> entered, std::span<const trading::Transaction> whatIfs,
+            std::span<const trading::SplitRow> splits);
+    /// The same for working lots given whole: `working` are the loaded rows
+    /// (mirrored by `entered`) followed by the what-if trades `whatIfs`.
     LotBook(std::span<const trading::Transaction> working, std::span<const LoadedLot> entered,
-            std::span<const trading::Transaction> whatIfs, std::span<const trading::SplitRow> splits);
+            std::span<const trading::Transaction> whatIfs, std::span<const trading::SplitRow> splits)
+        : LotBook(entered, whatIfs, splits)
+    {
+        Q_ASSERT(working.size() == entered.size() + whatIfs.size());
+    }
 
     /// Positions `lot` as of `through` and returns the closed amount: the
     /// lot starts again from its trade values as entered (so it can be
@@ -79,6 +88,8 @@ public:
     std::span<const qint32> capitalReturnsOf(qint32 accountIndex, qint32 productIndex) const;
     /// The lot of `purchaseId` as entered, with its working position; none when there is none.
     std::optional<trading::Transaction> enteredLot(qint32 purchaseId, qint32* workingIndex = nullptr) const;
+    /// The working position of the lot of `purchaseId`; -1 when there is none.
+    qint32 positionOf(qint32 purchaseId) const { return enteredAt(purchaseId); }
 
 private:
     struct Range {
@@ -94,8 +105,14 @@ private:
     /// what-if trades); -1 when there is none.
     qint32 enteredAt(qint32 purchaseId) const;
 
-    std::span<const trading::Transaction> m_working;
+    /// The compact record of working position `at`.
+    const LoadedLot& compactAt(qint32 at) const
+    {
+        return size_t(at) < m_entered.size() ? m_entered[size_t(at)] : m_whatIfCompact[size_t(at) - m_entered.size()];
+    }
+
     std::span<const LoadedLot> m_entered;
+    std::vector<LoadedLot> m_whatIfCompact; ///< the what-if trades' compact records
     std::span<const trading::Transaction> m_whatIfs;
     std::span<const trading::SplitRow> m_splits;
     std::vector<qint32> m_closes;         ///< working positions, grouped by the lot they name

@@ -20,6 +20,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cmath>
 #include <tuple>
 
 namespace tavrell::positions {
@@ -240,7 +241,7 @@ void GetPortData::clearLots()
 {
     lotsChanged();
     m_lotsOfAccount.clear();
-    m_lots.clear();
+    m_fullLots.clear();
     m_savedLots.clear();
     m_lotSet = LotSet::None;
     m_lotSetStart = QDate();
@@ -256,8 +257,8 @@ void GetPortData::clearLots()
 void GetPortData::RestoreLots()
 {
     m_aggregatedCurrent = false;
-    m_lots.clear();
-    appendWorkingLots(0);
+    // A loaded row without a full record is the row as loaded.
+    m_fullLots.clear();
     forgetWhatIfRelief(true);
     ReapplyWhatIfs();
 }
@@ -266,8 +267,104 @@ void GetPortData::ReapplyWhatIfs()
 {
     lotsChanged();
     forgetWhatIfRelief(false);
-    m_lots.resize(m_savedLots.size());
-    m_lots.insert(m_lots.end(), m_whatIfLots.begin(), m_whatIfLots.end());
+    dropFullLots(m_savedLots.size());
+    for (size_t i = 0; i < m_whatIfLots.size(); ++i)
+        m_fullLots.insert_or_assign(qint32(m_savedLots.size() + i), m_whatIfLots[i]);
+}
+
+void GetPortData::appendWhatIfLot(const Transaction& lot)
+{
+    m_whatIfLots.push_back(lot);
+    m_whatIfCompact.push_back(LoadedLot::of(lot));
+    m_fullLots.insert_or_assign(lotCount() - 1, lot);
+}
+
+void GetPortData::dropFullLots(size_t from)
+{
+    if (from == 0) {
+        m_fullLots.clear();
+        return;
+    }
+    std::erase_if(m_fullLots, [from](const auto& entry) { return size_t(entry.first) >= from; });
+}
+
+Transaction GetPortData::workingLot(qint32 i) const
+{
+    Transaction copy;
+    return lotToRead(i, copy);
+}
+
+Transaction& GetPortData::fullLot(qint32 i)
+{
+    // The caller may write into it: the aggregates and a copy of the lots no longer match.
+    m_aggregatedCurrent = false;
+    ++m_lotsGeneration;
+    auto full = m_fullLots.find(i);
+    if (full == m_fullLots.end())
+        full = m_fullLots.emplace(i, compactLot(i).toTransaction()).first;
+    return full->second;
+}
+
+qint32 GetPortData::fullLotPosition(const Transaction& lot) const
+{
+    if (m_fullLots.empty())
+        return -1;
+    const qint32 at = lotBook().positionOf(lot.lPurchaseID);
+    const auto full = at < 0 ? m_fullLots.end() : m_fullLots.find(at);
+    return full != m_fullLots.end() && &full->second == &lot ? at : -1;
+}
+
+void GetPortData::keepLot(qint32 i, Transaction&& lot, const QDate& positionedThrough)
+{
+    m_aggregatedCurrent = false;
+    ++m_lotsGeneration;
+    const qint32 id = lot.lPurchaseID;
+    m_fullLots.insert_or_assign(i, std::move(lot));
+    // As positioning the full record in place would have noted it.
+    if (positionedThrough.isValid() && !m_whatIfLots.empty())
+        m_whatIfShown.insert(id, whatIfClosedOf(id, positionedThrough));
+}
+
+Transaction* GetPortData::positionHeldLot(qint32 i, const QDate& through)
+{
+    const bool fresh = !hasFullLot(i);
+    Transaction copy;
+    Transaction& lot = lotToPosition(i, copy);
+    CalcLotPosition(lot, LotPositionMode::Full, through);
+    if (std::abs(lot.fQuanOnHand) <= ClosedLotTolerance)
+        return nullptr;
+    if (fresh)
+        keepLot(i, std::move(copy), through);
+    return &fullLot(i);
+}
+
+const Transaction& GetPortData::lotToRead(qint32 i, Transaction& copy) const
+{
+    if (const auto full = m_fullLots.find(i); full != m_fullLots.end())
+        return full->second;
+    copy = compactLot(i).toTransaction();
+    return copy;
+}
+
+Transaction& GetPortData::lotToPosition(qint32 i, Transaction& copy)
+{
+    if (hasFullLot(i))
+        return fullLot(i);
+    copy = compactLot(i).toTransaction();
+    return copy;
+}
+
+const std::vector<Transaction>& GetPortData::lots() const
+{
+    if (m_lotsCopyGeneration != m_lotsGeneration || m_lotsCopy.size() != size_t(lotCount())) {
+        // Written over in place where the number stays, so that a lot
+        // looked at before shows what it holds now.
+        m_lotsCopy.resize(size_t(lotCount()));
+        for (qint32 i = 0; i < lotCount(); ++i)
+            m_lotsCopy[size_t(i)] = workingLot(i);
+        m_lotsCopyGeneration = m_lotsGeneration;
+    }
+    return m_lotsCopy;
 }
 
 bool GetPortData::LoadTransactions(LotRequest request, const QDate& start, bool useCarryDate)
@@ -577,12 +674,10 @@ void GetPortData::placeReadLots(size_t from, bool rowsMayRepeat)
 void GetPortData::finishReadLots(size_t loaded)
 {
     m_aggregatedCurrent = false;
-    lotsChanged();
-    // The loaded lots keep their places; the what-if trades follow the new ones.
-    m_lots.resize(loaded);
-    appendWorkingLots(loaded);
-    m_lots.insert(m_lots.end(), m_whatIfLots.begin(), m_whatIfLots.end());
-    forgetWhatIfRelief(false);
+    // The loaded lots keep their places; the what-if trades follow the new
+    // ones, as entered. A lot read now is its compact record.
+    dropFullLots(loaded);
+    ReapplyWhatIfs();
 }
 
 bool GetPortData::SetTransactionValues(const QString& sql,
@@ -622,13 +717,6 @@ bool GetPortData::SetTransactionValues(const QString& sql,
     return true;
 }
 
-void GetPortData::appendWorkingLots(size_t from)
-{
-    reserveLots(m_lots, m_lots.size() + (m_savedLots.size() - from) + m_whatIfLots.size());
-    for (size_t i = from; i < m_savedLots.size(); ++i)
-        m_savedLots[i].applyTo(m_lots.emplace_back());
-}
-
 } // namespace tavrell::positions
 
 namespace tavrell::positions {
@@ -636,7 +724,7 @@ namespace tavrell::positions {
 const LotBook& GetPortData::lotBook() const
 {
     if (!m_lotBook)
-        m_lotBook.emplace(m_lots, m_savedLots, m_whatIfLots,
+        m_lotBook.emplace(m_savedLots, m_whatIfLots,
                           m_splitsLoaded ? std::span<const trading::SplitRow>(m_splits)
                                          : std::span<const trading::SplitRow>());
     return *m_lotBook;

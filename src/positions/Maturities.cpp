@@ -50,27 +50,33 @@ qint32 GetPortData::nFirstMaturityRec(qint32& firstYear, qint32& lastYear)
             qint32 selected = 0;
             if (!LoadTransactions(LotRequest::Positions, {}, true))
                 return selected; // told by the loading; nothing is selected
-            for (Transaction& lot : m_lots) {
-                if (!trading::IsOpeningTrans(TransType(lot.nTypeOfTrans)))
+            for (qint32 i = 0; i < lotCount(); ++i) {
+                if (!trading::IsOpeningTrans(TransType(compactLot(i).nTypeOfTrans)))
                     continue;
-                if (!m_lotsPositioned)
+                // Positioned on a copy unless it has a full record; kept
+                // when it holds something at the end, as the appraisal keeps it.
+                const bool fresh = !hasFullLot(i);
+                Transaction copy;
+                Transaction& lot = lotToPosition(i, copy);
+                const bool position = !m_lotsPositioned || fresh;
+                if (position)
                     CalcLotPosition(lot, LotPositionMode::Full, m_end);
-                const SecurityType type = baseTypeOf(lot);
-                if (lot.nSecyType == 0 || !maturesAtAll(type))
-                    continue;
                 // A lot sold before the end has nothing left to mature.
-                if (std::abs(lot.fQuanOnHand) <= ClosedLotTolerance)
-                    continue;
+                const bool held = std::abs(lot.fQuanOnHand) > ClosedLotTolerance;
+                const SecurityType type = baseTypeOf(lot);
                 const Product* p = product(lot.lProdID);
-                const QDate matures = p ? maturityDateOf(*p, type) : QDate();
-                if (!matures.isValid())
-                    continue;
-                lot.nMaturityYear = matures.year();
-                first = std::min(first, lot.nMaturityYear);
-                last = std::max(last, lot.nMaturityYear);
-                selected = AddReportRow(lot.lPurchaseID);
-                if (!m_endIsToday && !p->price_date.isValid())
-                    m_missingPrices.AddMissingPrice(p->id, p->symbol, m_end);
+                const QDate matures =
+                    held && lot.nSecyType != 0 && maturesAtAll(type) && p ? maturityDateOf(*p, type) : QDate();
+                if (matures.isValid()) {
+                    lot.nMaturityYear = matures.year();
+                    first = std::min(first, lot.nMaturityYear);
+                    last = std::max(last, lot.nMaturityYear);
+                    selected = AddReportRow(lot.lPurchaseID);
+                    if (!m_endIsToday && !p->price_date.isValid())
+                        m_missingPrices.AddMissingPrice(p->id, p->symbol, m_end);
+                }
+                if (fresh && (held || lot.bWhatIfFlag))
+                    keepLot(i, std::move(copy), position ? m_end : QDate());
             }
             m_lotsPositioned = true;
             selectedAll = true;

@@ -35,7 +35,7 @@ Currency distributedAmount(const Transaction& lot)
 
 } // namespace
 
-bool GetPortData::inPeriod(const Transaction& lot, bool useCarryDate) const
+bool GetPortData::inPeriod(const LoadedLot& lot, bool useCarryDate) const
 {
     // The lot sets bound the end already; only the start needs testing,
     // because lots of earlier reports' sets may share the working lots.
@@ -43,7 +43,9 @@ bool GetPortData::inPeriod(const Transaction& lot, bool useCarryDate) const
 }
 
 qint32 GetPortData::selectPeriodLots(LotRequest request, bool useCarryDate, bool splits, const QString& failureText,
-                                     const std::function<bool(Transaction&, qint32)>& selectLot)
+                                     const std::function<bool(const LoadedLot&)>& takes,
+                                     const std::function<void(Transaction&, qint32)>& complete,
+                                     const std::function<bool(const LoadedLot&)>& writes)
 {
     startSelection();
     if (!m_accountsLoaded || !productsLoaded())
@@ -55,9 +57,12 @@ qint32 GetPortData::selectPeriodLots(LotRequest request, bool useCarryDate, bool
         if (splits)
             LoadSplits();
         for (qint32 i = 0; i < lotCount(); ++i) {
-            Transaction& lot = m_lots[size_t(i)];
-            if (selectLot(lot, i))
-                count = AddReportRow(lot.lPurchaseID);
+            const LoadedLot& keys = compactLot(i);
+            if (!takes(keys))
+                continue;
+            if (!writes || writes(keys))
+                complete(fullLot(i), i);
+            count = AddReportRow(keys.lPurchaseID);
         }
         return count;
     });
@@ -97,10 +102,11 @@ qint32 GetPortData::nFirstClosedRec(bool amortize)
     const qint32 count = selectPeriodLots(
         LotRequest::ClosedLots, true, true,
         QStringLiteral("An error has occurred while creating the closed position type of report."),
+        [&](const LoadedLot& lot) {
+            return isReportedClose(TransType(lot.nTypeOfTrans)) && baseTypeOf(lot) != SecurityType::MoneyMarket
+                && inPeriod(lot, true);
+        },
         [&](Transaction& lot, qint32 index) {
-            if (!isReportedClose(TransType(lot.nTypeOfTrans)) || baseTypeOf(lot) == SecurityType::MoneyMarket
-                || !inPeriod(lot, true))
-                return false;
             ValueLot(lot);
             if (CalcClosedLot(lot, index) == ClosedLotResult::NoQuantityAfterSplits) {
                 const Product* p = product(lot.lProdID);
@@ -108,7 +114,6 @@ qint32 GetPortData::nFirstClosedRec(bool amortize)
             }
             if (amortize)
                 amortizeClose(lot);
-            return true;
         });
     if (!unsplittable.isEmpty()) {
         // The report still lists these sales, at a cost of 0: say why the
@@ -137,38 +142,32 @@ qint32 GetPortData::nFirstIncomeExpense()
     // interest received are actual income.
     return selectPeriodLots(LotRequest::IncomeExpense, true, false,
                             QStringLiteral("An error has occurred while creating the Actual Income Report."),
-                            [&](Transaction& lot, qint32) {
+                            [&](const LoadedLot& lot) {
                                 const auto type = TransType(lot.nTypeOfTrans);
-                                if ((type != TransType::DividendIncome && type != TransType::InterestIncome)
-                                    || !inPeriod(lot, true))
-                                    return false;
-                                lot.fMarketVal = lot.fUnitPrice.times(lot.fBuySellQuant);
-                                return true;
-                            });
+                                return (type == TransType::DividendIncome || type == TransType::InterestIncome)
+                                    && inPeriod(lot, true);
+                            },
+                            [](Transaction& lot, qint32) { lot.fMarketVal = lot.fUnitPrice.times(lot.fBuySellQuant); });
 }
 
 qint32 GetPortData::nFirstCapGainsRec()
 {
     return selectPeriodLots(LotRequest::CapitalGains, true, false,
                             QStringLiteral("An error has occurred while creating the Capital Gains Report."),
-                            [&](Transaction& lot, qint32) {
-                                if (TransType(lot.nTypeOfTrans) != TransType::CapGainsDist || !inPeriod(lot, true))
-                                    return false;
-                                lot.fBasisCost = distributedAmount(lot);
-                                return true;
-                            });
+                            [&](const LoadedLot& lot) {
+                                return TransType(lot.nTypeOfTrans) == TransType::CapGainsDist && inPeriod(lot, true);
+                            },
+                            [](Transaction& lot, qint32) { lot.fBasisCost = distributedAmount(lot); });
 }
 
 qint32 GetPortData::nFirstCapReturnRec()
 {
     return selectPeriodLots(LotRequest::CapitalReturns, true, false,
                             QStringLiteral("An error has occurred while creating the Capital Returns Report."),
-                            [&](Transaction& lot, qint32) {
-                                if (TransType(lot.nTypeOfTrans) != TransType::CapitalReturn || !inPeriod(lot, true))
-                                    return false;
-                                lot.fBasisCost = distributedAmount(lot);
-                                return true;
-                            });
+                            [&](const LoadedLot& lot) {
+                                return TransType(lot.nTypeOfTrans) == TransType::CapitalReturn && inPeriod(lot, true);
+                            },
+                            [](Transaction& lot, qint32) { lot.fBasisCost = distributedAmount(lot); });
 }
 
 } // namespace tavrell::positions

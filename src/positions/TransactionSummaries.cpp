@@ -45,12 +45,11 @@ qint32 GetPortData::nFirstTransactions(TransactionSelection selection)
         capital ? LotRequest::Positions : LotRequest::AllTransactions, false,
         selection != TransactionSelection::Summary && !capital,
         QStringLiteral("An error has occurred while creating a transaction report."),
+        [&](const LoadedLot& lot) {
+            return known && inPeriod(lot, false) && (!capital || isCapitalTransaction(TransType(lot.nTypeOfTrans)));
+        },
         [&](Transaction& lot, qint32) {
-            if (!known || !inPeriod(lot, false))
-                return false;
             const auto type = TransType(lot.nTypeOfTrans);
-            if (capital && !isCapitalTransaction(type))
-                return false;
             if (!valued || trading::IsOpeningTrans(type))
                 lot.fBasisCost = trading::netValueOf(lot, trading::AmountOptions::listing(), baseTypeOf(lot));
             if (valued && trading::IsOpeningTrans(type)) {
@@ -63,8 +62,9 @@ qint32 GetPortData::nFirstTransactions(TransactionSelection selection)
                 }
                 CalcFixedIncomeYTM(lot);
             }
-            return true;
-        });
+        },
+        // An account's value takes the other trades as they were entered.
+        [&](const LoadedLot& lot) { return !valued || trading::IsOpeningTrans(TransType(lot.nTypeOfTrans)); });
     m_accountValueSelected = valued && count > 0;
     return count;
 }
@@ -74,9 +74,11 @@ void GetPortData::sumAccountValues(const std::function<AccountValueSummary&(qint
     // Only the lots of the account-value selection count: an engine that
     // served other reports before may hold their lots too.
     const QSet<qint32> selected(m_reportRows.begin(), m_reportRows.end());
-    for (const Transaction& lot : m_lots) {
-        if (!selected.contains(lot.lPurchaseID))
+    Transaction read;
+    for (qint32 i = 0; i < lotCount(); ++i) {
+        if (!selected.contains(compactLot(i).lPurchaseID))
             continue;
+        const Transaction& lot = lotToRead(i, read);
         AccountValueSummary& sums = summaryOf(lot.lAcctID);
         if (trading::IsOpeningTrans(TransType(lot.nTypeOfTrans))) {
             sums.marketValue += lot.fMarketVal;

@@ -49,7 +49,8 @@ bool closesLotOf(TransType close, TransType lot)
     }
 }
 
-bool closesLot(const Transaction& close, const Transaction& lot)
+template <class Lot>
+bool closesLot(const Transaction& close, const Lot& lot)
 {
     return lot.lAcctID == close.lAcctID && lot.lProdID == close.lProdID
         && closesLotOf(TransType(close.nTypeOfTrans), TransType(lot.nTypeOfTrans));
@@ -98,19 +99,24 @@ double GetPortData::whatIfClosedOf(qint32 lotId, const QDate& through) const
     return closed;
 }
 
-double GetPortData::whatIfQuantityLeft(const Transaction& lot) const
+double GetPortData::workingQuantity(qint32 i) const
+{
+    const auto full = m_fullLots.find(i);
+    return full != m_fullLots.end() ? full->second.fQuanOnHand : compactLot(i).fQuanOnHand;
+}
+
+double GetPortData::whatIfQuantityLeft(qint32 i) const
 {
     // A working lot shows the what-if closes positioning or an earlier
     // what-if close gave it; the others it does not show yet.
-    const double notShown = whatIfClosedOf(lot.lPurchaseID) - m_whatIfShown.value(lot.lPurchaseID);
-    return std::max(0.0, std::abs(lot.fQuanOnHand) - notShown);
+    const qint32 id = compactLot(i).lPurchaseID;
+    const double notShown = whatIfClosedOf(id) - m_whatIfShown.value(id);
+    return std::max(0.0, std::abs(workingQuantity(i)) - notShown);
 }
 
 void GetPortData::noteLotPositioned(const Transaction& lot, LotPositionMode mode, const QDate& through)
 {
-    const std::less<const Transaction*> before;
-    if (m_whatIfLots.empty() || m_lots.empty() || before(&lot, m_lots.data())
-        || !before(&lot, m_lots.data() + m_lots.size()))
+    if (m_whatIfLots.empty() || fullLotPosition(lot) < 0)
         return; // a copy: the working lot is as it was
     if (mode == LotPositionMode::Full)
         m_whatIfShown.insert(lot.lPurchaseID, whatIfClosedOf(lot.lPurchaseID, through));
@@ -149,9 +155,12 @@ bool GetPortData::loadWhatIfProduct(qint32 id)
         m_priceState = prices;
         throw;
     }
-    for (auto* lots : {&m_lots, &m_whatIfLots})
-        for (Transaction& t : *lots)
-            t.nProdIndex = productIndex(t.lProdID);
+    for (Transaction& t : m_whatIfLots)
+        t.nProdIndex = productIndex(t.lProdID);
+    for (auto& [at, t] : m_fullLots)
+        t.nProdIndex = productIndex(t.lProdID);
+    for (LoadedLot& t : m_whatIfCompact)
+        t.nProdIndex = productIndex(t.lProdID);
     for (LoadedLot& t : m_savedLots)
         t.nProdIndex = productIndex(t.lProdID);
     lotsChanged();
@@ -216,7 +225,7 @@ bool GetPortData::addWhatIf(Transaction& trade)
     placeLot(entry);
 
     struct Relief {
-        size_t lot;
+        qint32 lot;
         double quantity; ///< what the working lot holds afterwards
     };
     std::vector<Relief> reliefs;
@@ -230,28 +239,28 @@ bool GetPortData::addWhatIf(Transaction& trade)
     } else if (entry.lBuyID != 0) {
         // The lot must be one this close can relieve, and still hold the
         // quantity once the what-if closes naming it before are counted.
-        std::optional<size_t> at;
-        for (size_t i = 0; i < m_lots.size() && !at; ++i)
-            if (m_lots[i].lPurchaseID == entry.lBuyID)
+        std::optional<qint32> at;
+        for (qint32 i = 0; i < lotCount() && !at; ++i)
+            if (compactLot(i).lPurchaseID == entry.lBuyID)
                 at = i;
         const double wanted = std::abs(entry.fBuySellQuant);
-        const double left = at && closesLot(entry, m_lots[*at]) ? whatIfQuantityLeft(m_lots[*at]) : -1;
+        const double left = at && closesLot(entry, compactLot(*at)) ? whatIfQuantityLeft(*at) : -1;
         if (left < 0 || wanted - left > WhatIfQuantityTolerance) {
             tell(QStringLiteral("There is not enough on hand in your chosen lot to close the position."), WhatIfTitle);
             return false;
         }
-        reliefs.push_back({*at, signOf(m_lots[*at].fQuanOnHand) * std::max(0.0, left - wanted)});
+        reliefs.push_back({*at, signOf(workingQuantity(*at)) * std::max(0.0, left - wanted)});
     } else {
         struct Closable {
-            size_t lot;
+            qint32 lot;
             double left;
         };
         std::vector<Closable> closable;
         double held = 0;
-        for (size_t i = 0; i < m_lots.size(); ++i) {
-            if (!closesLot(entry, m_lots[i]))
+        for (qint32 i = 0; i < lotCount(); ++i) {
+            if (!closesLot(entry, compactLot(i)))
                 continue;
-            const double left = whatIfQuantityLeft(m_lots[i]);
+            const double left = whatIfQuantityLeft(i);
             if (left <= ClosedLotTolerance)
                 continue;
             closable.push_back({i, left});
@@ -279,8 +288,8 @@ bool GetPortData::addWhatIf(Transaction& trade)
                 closed = std::copysign(c.left, remaining);
                 more = true;
             }
-            reliefs.push_back({c.lot, signOf(m_lots[c.lot].fQuanOnHand) * std::max(0.0, c.left - std::abs(closed))});
-            piece.lBuyID = m_lots[c.lot].lPurchaseID;
+            reliefs.push_back({c.lot, signOf(workingQuantity(c.lot)) * std::max(0.0, c.left - std::abs(closed))});
+            piece.lBuyID = compactLot(c.lot).lPurchaseID;
             piece.fBuySellQuant = closed;
             remaining -= closed;
             if (std::abs(remaining) < ClosedLotTolerance) {
@@ -331,20 +340,20 @@ bool GetPortData::addWhatIf(Transaction& trade)
     // Kept: nothing below fails.
     m_nextWhatIfId = qint32(qint64(m_nextWhatIfId) + count);
     for (const Relief& r : reliefs) {
-        Transaction& lot = m_lots[r.lot];
+        Transaction& lot = fullLot(r.lot);
         lot.fQuanOnHand = r.quantity;
         lot.bWhatIfFlag = true;
         ValueLot(lot);
     }
-    m_lots.reserve(m_lots.size() + pieces.size());
     for (const Transaction& t : pieces) {
-        m_lots.push_back(t);
-        m_whatIfLots.push_back(t);
+        appendWhatIfLot(t);
         applyWhatIfCash(t);
     }
     // The lots relieved now show every what-if close naming them.
-    for (const Relief& r : reliefs)
-        m_whatIfShown.insert(m_lots[r.lot].lPurchaseID, whatIfClosedOf(m_lots[r.lot].lPurchaseID));
+    for (const Relief& r : reliefs) {
+        const qint32 id = compactLot(r.lot).lPurchaseID;
+        m_whatIfShown.insert(id, whatIfClosedOf(id));
+    }
     ProjectCashDebtIncome();
     m_aggregatedCurrent = false;
     lotsChanged();
@@ -354,10 +363,10 @@ bool GetPortData::addWhatIf(Transaction& trade)
 
 void GetPortData::vRemoveWhatIfs()
 {
-    m_lots.clear();
-    appendWorkingLots(0);
+    m_fullLots.clear();
     m_lotsPositioned = false;
     m_whatIfLots.clear();
+    m_whatIfCompact.clear();
     m_whatIfShown.clear();
     // The set-up's copy is both positions whole: nothing needs reading again.
     if (m_savedCashDebt)

@@ -311,6 +311,31 @@ TEST_P(AppraisalTest, SelectedBondsAmortiseAndAccrueOnlyWhenAsked)
     EXPECT_EQ(lotOf(lot)->fMarketVal.toString(), appraisalMoney("1050").toString());
 }
 
+// A caller may fold the selection into a vector of its own: the engine's
+// aggregates, marked current by the fold, are that fold too, so the
+// aggregated rows are the selection's and not what an earlier fold left.
+TEST_P(AppraisalTest, AFoldIntoTheCallersVectorIsTheEnginesAggregatesToo)
+{
+    const qint32 stock = addProduct("STOCK", SecurityType::CommonStock, trading::AssetClass::Equity, "10");
+    const qint32 fund = addProduct("FUND", SecurityType::MutualFund, trading::AssetClass::Equity, "10");
+    trade(account, stock, TransType::Purchase, QDate(2024, 1, 2), 100, "8");
+    trade(account, stock, TransType::Purchase, QDate(2024, 1, 5), 50, "11");
+    trade(account, fund, TransType::Purchase, QDate(2024, 1, 3), 20, "10");
+    ASSERT_NO_FATAL_FAILURE(setUpEngine({account}, QDate::currentDate()));
+    ASSERT_EQ(engine->nFirstAppraisal(AppraisalType::AllOpening, false, false), 3);
+
+    std::vector<Transaction> own;
+    EXPECT_EQ(engine->AggregateLots(own), 2);
+    EXPECT_TRUE(engine->aggregatedCurrent());
+    EXPECT_EQ(engine->aggregated(), own);
+    EXPECT_EQ(symbolsOf(write({.aggregate = true})), QStringList({"STOCK", "FUND"}));
+
+    // Another selection folded by the caller: the rows follow it, not the first fold.
+    ASSERT_EQ(engine->nFirstAppraisal(AppraisalType::Funds, false, false), 1);
+    EXPECT_EQ(engine->AggregateLots(own), 1);
+    EXPECT_EQ(symbolsOf(write({.aggregate = true})), QStringList({"FUND"}));
+}
+
 TEST_P(AppraisalTest, AggregatedRowsFollowRunsOfAccountProductAndSide)
 {
     const qint32 stock = addProduct("STOCK", SecurityType::CommonStock, trading::AssetClass::Equity, "10");
