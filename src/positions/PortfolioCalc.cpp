@@ -13,17 +13,15 @@ using trading::TransType;
 
 namespace {
 
-__extension__ typedef __int128 Wide; // GCC and Clang: products of amounts and day counts stay exact
-
 /// numerator / denominator rounded half away from zero.
-qint64 roundedQuotient(Wide numerator, Wide denominator)
+qint64 roundedQuotient(WideInt numerator, WideInt denominator)
 {
     if (denominator < 0) {
         numerator = -numerator;
         denominator = -denominator;
     }
-    Wide q = numerator / denominator;
-    const Wide r = numerator % denominator;
+    WideInt q = numerator / denominator;
+    const WideInt r = numerator % denominator;
     if (2 * (r < 0 ? -r : r) >= denominator)
         q += numerator < 0 ? -1 : 1;
     return qint64(q);
@@ -32,7 +30,7 @@ qint64 roundedQuotient(Wide numerator, Wide denominator)
 /// amount x days / perYear as an exact price per unit.
 Price accrued(Currency amount, qint64 days, qint64 perYear)
 {
-    const Wide scaled = Wide(amount.raw()) * (Price::Scale / Currency::Scale) * days;
+    const WideInt scaled = WideInt(amount.raw()) * (Price::Scale / Currency::Scale) * days;
     return Price::fromRaw(roundedQuotient(scaled, perYear));
 }
 
@@ -278,7 +276,7 @@ Price AmortizeToPar(Price price, QDate start, QDate redemption, QDate valuation)
     if (life == 0)
         return price;
     const qint64 elapsed = start.daysTo(valuation);
-    return Price::fromRaw(price.raw() - roundedQuotient(Wide(elapsed) * premium, life));
+    return Price::fromRaw(price.raw() - roundedQuotient(WideInt(elapsed) * premium, life));
 }
 
 } // namespace tavrell::positions
