@@ -4,9 +4,9 @@
 // each account's cash starting from its November row, with the cash worked
 // out from the transactions, the accounts set up as the engine suits and,
 // for comparison, together and one by one; and, run once, the life-mode save
-// of every account over its ten years. Yardstick in the same run: every trade of the
-// office read forward only in account order, the read a month of all
-// accounts cannot do without.
+// of every account over its ten years, then the month again among that
+// history. Yardstick in the same run: every trade of the office read forward
+// only in account order, the read a month of all accounts cannot do without.
 #include "BenchMain.h"
 #include "PortfolioReadOffice.h"
 #include "foundation/CodeLists.h"
@@ -146,6 +146,28 @@ void BM_LifeModeSaveOfEveryAccount(benchmark::State& state)
     state.counters["rows_replaced"] = double(result.rowsReplaced);
 }
 BENCHMARK(BM_LifeModeSaveOfEveryAccount)->Unit(benchmark::kMillisecond)->ArgName("pg")->Arg(0)->Arg(1)->Iterations(1);
+
+// After it, the month again with ten years of every account's history in
+// the table (1.7 million rows), as a month-end save meets an office in use.
+void BM_AMonthEndSaveAmongTenYearsOfHistory(benchmark::State& state)
+{
+    BalanceSaveFixture* f = saveFixture(state);
+    if (!f)
+        return state.SkipWithError("no PostgreSQL server (TAVRELL_TEST_PG)");
+    const qint64 stored = f->db.scalar(QStringLiteral("SELECT count(*) FROM balance")).toLongLong();
+    if (stored < 1000000)
+        return state.SkipWithError("run after BM_LifeModeSaveOfEveryAccount");
+    BalanceSaveResult result;
+    for (auto _ : state) {
+        result = f->save(December, DecemberEnd);
+        if (result.status != BalanceSaveStatus::Done)
+            return state.SkipWithError(result.message.toStdString().c_str());
+    }
+    state.counters["accounts"] = double(result.accountsSaved);
+    state.counters["rows_replaced"] = double(result.rowsReplaced);
+    state.counters["rows_stored"] = double(stored);
+}
+BENCHMARK(BM_AMonthEndSaveAmongTenYearsOfHistory)->Unit(benchmark::kMillisecond)->ArgName("pg")->Arg(0)->Arg(1)->Iterations(3);
 
 } // namespace
 

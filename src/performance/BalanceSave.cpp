@@ -324,12 +324,16 @@ BalanceSaveResult DoBalanceSave(DBase& db, const ChoiceCache& choices, const Bal
             start = QDate(request.start.year(), request.start.month(), 1);
             end = request.end;
             // Every account's rows of the period in one read; a stored time of
-            // day still falls in the range.
+            // day still falls in the range. The index leads with the account:
+            // found account by account, a month's rows are read without
+            // passing every other month of a long history.
             QString condition = QStringLiteral("end_date >= ? AND end_date < ?");
             QVariantList params{midnightOf(start), midnightOf(end.addDays(1))};
             if (request.accountId != 0) {
                 condition += QStringLiteral(" AND accid = ?");
                 params << request.accountId;
+            } else {
+                condition += QStringLiteral(" AND accid IN (SELECT id FROM files WHERE intype = 2)");
             }
             readSavedRows(db, condition, params, saved);
         }
