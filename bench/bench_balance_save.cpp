@@ -67,6 +67,26 @@ BalanceSaveFixture* saveFixture(const benchmark::State& state)
     return sharedOffice<BalanceSaveFixture>(state.range(0));
 }
 
+/// December saved once per iteration of `state`. Every save writes each of
+/// its rows, changed or not: the first adds the month, the others replace
+/// all of its 12,000 rows. The counters add up what the saves wrote.
+void saveDecember(benchmark::State& state, BalanceSaveFixture& f)
+{
+    BalanceSaveResult result;
+    qint64 added = 0;
+    qint64 replaced = 0;
+    for (auto _ : state) {
+        result = f.save(December, DecemberEnd);
+        if (result.status != BalanceSaveStatus::Done)
+            return state.SkipWithError(result.message.toStdString().c_str());
+        added += result.rowsAdded;
+        replaced += result.rowsReplaced;
+    }
+    state.counters["accounts"] = double(result.accountsSaved);
+    state.counters["rows_added"] = double(added);
+    state.counters["rows_replaced"] = double(replaced);
+}
+
 void BM_AMonthEndSaveOfEveryAccount(benchmark::State& state)
 {
     BalanceSaveFixture* f = saveFixture(state);
@@ -74,15 +94,7 @@ void BM_AMonthEndSaveOfEveryAccount(benchmark::State& state)
         return state.SkipWithError("no PostgreSQL server (TAVRELL_TEST_PG)");
     if (f->november.status != BalanceSaveStatus::Done)
         return state.SkipWithError(f->november.message.toStdString().c_str());
-    BalanceSaveResult result;
-    for (auto _ : state) {
-        result = f->save(December, DecemberEnd);
-        if (result.status != BalanceSaveStatus::Done)
-            return state.SkipWithError(result.message.toStdString().c_str());
-    }
-    state.counters["accounts"] = double(result.accountsSaved);
-    state.counters["rows_added"] = double(result.rowsAdded);
-    state.counters["rows_replaced"] = double(result.rowsReplaced);
+    saveDecember(state, *f);
 }
 BENCHMARK(BM_AMonthEndSaveOfEveryAccount)->Unit(benchmark::kMillisecond)->ArgName("pg")->Arg(0)->Arg(1)->Iterations(3);
 
@@ -157,14 +169,7 @@ void BM_AMonthEndSaveAmongTenYearsOfHistory(benchmark::State& state)
     const qint64 stored = f->db.scalar(QStringLiteral("SELECT count(*) FROM balance")).toLongLong();
     if (stored < 1000000)
         return state.SkipWithError("run after BM_LifeModeSaveOfEveryAccount");
-    BalanceSaveResult result;
-    for (auto _ : state) {
-        result = f->save(December, DecemberEnd);
-        if (result.status != BalanceSaveStatus::Done)
-            return state.SkipWithError(result.message.toStdString().c_str());
-    }
-    state.counters["accounts"] = double(result.accountsSaved);
-    state.counters["rows_replaced"] = double(result.rowsReplaced);
+    saveDecember(state, *f);
     state.counters["rows_stored"] = double(stored);
 }
 BENCHMARK(BM_AMonthEndSaveAmongTenYearsOfHistory)->Unit(benchmark::kMillisecond)->ArgName("pg")->Arg(0)->Arg(1)->Iterations(3);
