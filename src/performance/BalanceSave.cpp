@@ -323,19 +323,6 @@ BalanceSaveResult DoBalanceSave(DBase& db, const ChoiceCache& choices, const Bal
         if (!lifeMode) {
             start = QDate(request.start.year(), request.start.month(), 1);
             end = request.end;
-            // Every account's rows of the period in one read; a stored time of
-            // day still falls in the range. The index leads with the account:
-            // found account by account, a month's rows are read without
-            // passing every other month of a long history.
-            QString condition = QStringLiteral("end_date >= ? AND end_date < ?");
-            QVariantList params{midnightOf(start), midnightOf(end.addDays(1))};
-            if (request.accountId != 0) {
-                condition += QStringLiteral(" AND accid = ?");
-                params << request.accountId;
-            } else {
-                condition += QStringLiteral(" AND accid IN (SELECT id FROM files WHERE intype = 2)");
-            }
-            readSavedRows(db, condition, params, saved);
         }
 
         // The accounts of a period are set up together on one engine: one
@@ -359,6 +346,25 @@ BalanceSaveResult DoBalanceSave(DBase& db, const ChoiceCache& choices, const Bal
         const qint32 lotSlice = request.accountsPerRead > 0 ? request.accountsPerRead : AccountsPerRead;
         if (shared)
             shared->ReadHistoryLotsAhead(lotSlice, request.lotReaders >= 0 ? request.lotReaders : lotReadersFor(db));
+        // While the readers bring the first slices: the stored rows and the
+        // first month's prices.
+        if (!lifeMode) {
+            // Every account's rows of the period in one read; a stored time of
+            // day still falls in the range. The index leads with the account:
+            // found account by account, a month's rows are read without
+            // passing every other month of a long history.
+            QString condition = QStringLiteral("end_date >= ? AND end_date < ?");
+            QVariantList params{midnightOf(start), midnightOf(end.addDays(1))};
+            if (request.accountId != 0) {
+                condition += QStringLiteral(" AND accid = ?");
+                params << request.accountId;
+            } else {
+                condition += QStringLiteral(" AND accid IN (SELECT id FROM files WHERE intype = 2)");
+            }
+            readSavedRows(db, condition, params, saved);
+        }
+        if (sharedPrices)
+            sharedPrices->hold(lastDayOfMonthOf(start));
         const qsizetype flushAt = flushAtFor(db);
         qint32 lotsHeldTo = 0;
         AcctHistValues ahv;
