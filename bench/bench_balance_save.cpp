@@ -7,6 +7,7 @@
 // of every account over its ten years, then the month again among that
 // history. Yardstick in the same run: every trade of the office read forward
 // only in account order, the read a month of all accounts cannot do without.
+// TAVRELL_BENCH_PORTFOLIO_ACCOUNTS runs it on the office at another size.
 #include "BenchMain.h"
 #include "PortfolioReadOffice.h"
 #include "foundation/CodeLists.h"
@@ -36,7 +37,8 @@ struct BalanceSaveFixture {
 
     explicit BalanceSaveFixture(Engine engine)
     {
-        ready = PortfolioOfficeData().openWritableOffice(db, engine, dir.path());
+        ready = PortfolioOfficeData().openWritableOffice(db, engine, dir.path(),
+                                                         PortfolioOfficeData::shapeFromEnvironment());
         if (!ready)
             return;
         if (engine == Engine::PostgreSQL)
@@ -69,7 +71,8 @@ BalanceSaveFixture* saveFixture(const benchmark::State& state)
 
 /// December saved once per iteration of `state`. Every save writes each of
 /// its rows, changed or not: the first adds the month, the others replace
-/// all of its 12,000 rows. The counters add up what the saves wrote.
+/// all of its rows (12,000 on the full office). The counters add up what the
+/// saves wrote.
 void saveDecember(benchmark::State& state, BalanceSaveFixture& f)
 {
     BalanceSaveResult result;
