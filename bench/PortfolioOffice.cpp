@@ -475,19 +475,38 @@ QString PortfolioOfficeData::openCachedOffice(DBase& db) const
     return path;
 }
 
-bool PortfolioOfficeData::openWritableOffice(DBase& db, Engine engine, const QString& folder) const
+bool PortfolioOfficeData::openWritableOffice(DBase& db, Engine engine, const QString& folder,
+                                             const PortfolioShape& shape) const
 {
+    const PortfolioShape full;
+    const bool cachedShape = shape.accounts == full.accounts && shape.trades == full.trades;
     if (engine == Engine::SQLite) {
+        const QString copy = folder + QStringLiteral("/portfolio.db");
+        if (!cachedShape) {
+            OfficeData::createOffice(db, copy);
+            fill(db, shape);
+            return true;
+        }
         DBase cached;
         const QString path = openCachedOffice(cached);
         cached.CloseDB();
-        const QString copy = folder + QStringLiteral("/portfolio.db");
         return QFile::copy(path, copy) && db.DBInit(copy);
     }
     if (!OfficeData::createOffice(db, engine, {}))
         return false;
-    fill(db);
+    fill(db, shape);
     return true;
+}
+
+PortfolioShape PortfolioOfficeData::shapeFromEnvironment()
+{
+    PortfolioShape shape;
+    const int accounts = qEnvironmentVariableIntValue("TAVRELL_BENCH_PORTFOLIO_ACCOUNTS");
+    if (accounts > 0 && accounts != shape.accounts) {
+        shape.trades = int(qint64(shape.trades) * accounts / shape.accounts);
+        shape.accounts = accounts;
+    }
+    return shape;
 }
 
 } // namespace tavrell::bench

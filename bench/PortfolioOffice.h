@@ -56,9 +56,15 @@ public:
     QString openCachedOffice(DBase& db) const;
 
     /// An office a benchmark may change, opened on `db`: on SQLite a copy of
-    /// the cached office in `folder`, on PostgreSQL a new office filled.
+    /// the cached office in `folder` (of another shape, a new file filled
+    /// there), on PostgreSQL a new office filled.
     /// False when the engine's office cannot be had (no PostgreSQL server).
-    bool openWritableOffice(DBase& db, Engine engine, const QString& folder) const;
+    bool openWritableOffice(DBase& db, Engine engine, const QString& folder, const PortfolioShape& shape = {}) const;
+
+    /// The full shape with TAVRELL_BENCH_PORTFOLIO_ACCOUNTS accounts (2,000
+    /// when unset) and their share of the trades, 500 for each account: the
+    /// same office at another size, to see how a benchmark grows with it.
+    static PortfolioShape shapeFromEnvironment();
 
 private:
     std::uint64_t m_seed;

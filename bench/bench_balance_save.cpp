@@ -4,9 +4,10 @@
 // each account's cash starting from its November row, with the cash worked
 // out from the transactions, the accounts set up as the engine suits and,
 // for comparison, together and one by one; and, run once, the life-mode save
-// of every account over its ten years. Yardstick in the same run: every trade of the
-// office read forward only in account order, the read a month of all
-// accounts cannot do without.
+// of every account over its ten years, then the month again among that
+// history. Yardstick in the same run: every trade of the office read forward
+// only in account order, the read a month of all accounts cannot do without.
+// TAVRELL_BENCH_PORTFOLIO_ACCOUNTS runs it on the office at another size.
 #include "BenchMain.h"
 #include "PortfolioReadOffice.h"
 #include "foundation/CodeLists.h"
@@ -36,7 +37,8 @@ struct BalanceSaveFixture {
 
     explicit BalanceSaveFixture(Engine engine)
     {
-        ready = PortfolioOfficeData().openWritableOffice(db, engine, dir.path());
+        ready = PortfolioOfficeData().openWritableOffice(db, engine, dir.path(),
+                                                         PortfolioOfficeData::shapeFromEnvironment());
         if (!ready)
             return;
         if (engine == Engine::PostgreSQL)
@@ -67,6 +69,27 @@ BalanceSaveFixture* saveFixture(const benchmark::State& state)
     return sharedOffice<BalanceSaveFixture>(state.range(0));
 }
 
+/// December saved once per iteration of `state`. Every save writes each of
+/// its rows, changed or not: the first adds the month, the others replace
+/// all of its rows (12,000 on the full office). The counters add up what the
+/// saves wrote.
+void saveDecember(benchmark::State& state, BalanceSaveFixture& f)
+{
+    BalanceSaveResult result;
+    qint64 added = 0;
+    qint64 replaced = 0;
+    for (auto _ : state) {
+        result = f.save(December, DecemberEnd);
+        if (result.status != BalanceSaveStatus::Done)
+            return state.SkipWithError(result.message.toStdString().c_str());
+        added += result.rowsAdded;
+        replaced += result.rowsReplaced;
+    }
+    state.counters["accounts"] = double(result.accountsSaved);
+    state.counters["rows_added"] = double(added);
+    state.counters["rows_replaced"] = double(replaced);
+}
+
 void BM_AMonthEndSaveOfEveryAccount(benchmark::State& state)
 {
     BalanceSaveFixture* f = saveFixture(state);
@@ -74,15 +97,7 @@ void BM_AMonthEndSaveOfEveryAccount(benchmark::State& state)
         return state.SkipWithError("no PostgreSQL server (TAVRELL_TEST_PG)");
     if (f->november.status != BalanceSaveStatus::Done)
         return state.SkipWithError(f->november.message.toStdString().c_str());
-    BalanceSaveResult result;
-    for (auto _ : state) {
-        result = f->save(December, DecemberEnd);
-        if (result.status != BalanceSaveStatus::Done)
-            return state.SkipWithError(result.message.toStdString().c_str());
-    }
-    state.counters["accounts"] = double(result.accountsSaved);
-    state.counters["rows_added"] = double(result.rowsAdded);
-    state.counters["rows_replaced"] = double(result.rowsReplaced);
+    saveDecember(state, *f);
 }
 BENCHMARK(BM_AMonthEndSaveOfEveryAccount)->Unit(benchmark::kMillisecond)->ArgName("pg")->Arg(0)->Arg(1)->Iterations(3);
 
@@ -146,6 +161,21 @@ void BM_LifeModeSaveOfEveryAccount(benchmark::State& state)
     state.counters["rows_replaced"] = double(result.rowsReplaced);
 }
 BENCHMARK(BM_LifeModeSaveOfEveryAccount)->Unit(benchmark::kMillisecond)->ArgName("pg")->Arg(0)->Arg(1)->Iterations(1);
+
+// After it, the month again with ten years of every account's history in
+// the table (1.7 million rows), as a month-end save meets an office in use.
+void BM_AMonthEndSaveAmongTenYearsOfHistory(benchmark::State& state)
+{
+    BalanceSaveFixture* f = saveFixture(state);
+    if (!f)
+        return state.SkipWithError("no PostgreSQL server (TAVRELL_TEST_PG)");
+    const qint64 stored = f->db.scalar(QStringLiteral("SELECT count(*) FROM balance")).toLongLong();
+    if (stored < 1000000)
+        return state.SkipWithError("run after BM_LifeModeSaveOfEveryAccount");
+    saveDecember(state, *f);
+    state.counters["rows_stored"] = double(stored);
+}
+BENCHMARK(BM_AMonthEndSaveAmongTenYearsOfHistory)->Unit(benchmark::kMillisecond)->ArgName("pg")->Arg(0)->Arg(1)->Iterations(3);
 
 } // namespace
 

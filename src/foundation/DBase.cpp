@@ -15,6 +15,9 @@
 #include <QCoreApplication>
 #include <QSysInfo>
 #include <algorithm>
+#include <optional>
+#include <utility>
+#include <vector>
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QSqlDriver>
@@ -515,6 +518,7 @@ void DBase::dropStatements()
 
 void DBase::CloseDB()
 {
+    finishSent(true);
     dropStatements();
     m_connection = QSqlDatabase();
     if (QSqlDatabase::contains(m_connectionName)) {
@@ -537,6 +541,7 @@ QSqlQuery DBase::run(const QString& sql, const QVariantList& params, bool forwar
         throw lostError(sql);
     if (!m_open)
         throw DbError(DbError::Kind::Other, QStringLiteral("The database is not open."), sql);
+    finishSent(false);
     QSqlQuery q(m_connection);
     q.setForwardOnly(forwardOnly);
     if (params.isEmpty()) {
@@ -708,6 +713,12 @@ int DBase::bulkInsert(const QString& table, const QStringList& columns, const QL
     return int(rows.size());
 }
 
+void DBase::noteBulkLoaded(const QString& table, qint64 rows)
+{
+    if (engine() == Engine::PostgreSQL && rows > 0)
+        m_loadedInTransaction[table] += rows;
+}
+
 void DBase::analyseLoadedTables()
 {
     for (auto it = m_loadedInTransaction.cbegin(); it != m_loadedInTransaction.cend(); ++it)
@@ -761,6 +772,7 @@ QSqlQuery& DBase::runCached(const QString& sql, const QVariantList& params, bool
         throw lostError(sql);
     if (!m_open)
         throw DbError(DbError::Kind::Other, QStringLiteral("The database is not open."), sql);
+    finishSent(false);
     auto it = m_statements.find(sql);
     if (it == m_statements.end()) {
         QSqlQuery q(m_connection);
@@ -814,6 +826,124 @@ int DBase::Execute(const QString& written, const QVariantList& params)
     const int n = q.numRowsAffected();
     q.finish();
     return n;
+}
+
+namespace {
+
+/// A stored value as the text libpq sends for a parameter; Null as no text.
+std::optional<QByteArray> parameterText(const QVariant& value)
+{
+    if (!value.isValid() || value.isNull())
+        return std::nullopt;
+    switch (value.typeId()) {
+    case QMetaType::Bool: return QByteArray(value.toBool() ? "t" : "f");
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+    case QMetaType::Long:
+    case QMetaType::ULong:
+    case QMetaType::Short:
+    case QMetaType::UShort: return QByteArray::number(value.toLongLong());
+    case QMetaType::Double:
+    case QMetaType::Float: return QByteArray::number(value.toDouble(), 'g', 17);
+    default: return value.toString().toUtf8();
+    }
+}
+
+} // namespace
+
+bool DBase::sendStatement(const QString& sql, const QVariantList& params)
+{
+    if (engine() != Engine::PostgreSQL)
+        return false;
+    if (m_connectionLost)
+        throw lostError(sql);
+    if (!m_open)
+        throw DbError(DbError::Kind::Other, QStringLiteral("The database is not open."), sql);
+    finishSent(false);
+    PGconn* conn = pgConnection(m_connection);
+    if (!conn)
+        return false;
+    if (PQtransactionStatus(conn) == PQTRANS_ACTIVE) {
+        // The driver leaves a forward-only read's result unread until it
+        // runs its next statement, which reads it off first.
+        QSqlQuery q(m_connection);
+        if (!q.exec(QStringLiteral("SELECT 1")))
+            throw failure(q.lastError(), sql);
+    }
+    if (PQtransactionStatus(conn) == PQTRANS_ACTIVE)
+        return false;
+    // The marks become the server's own numbered ones; the callers' texts
+    // hold no question mark of their own.
+    QString numbered;
+    numbered.reserve(sql.size() + 2 * params.size());
+    int mark = 0;
+    for (const QChar c : sql) {
+        if (c == u'?')
+            numbered += u'$' + QString::number(++mark);
+        else
+            numbered += c;
+    }
+    if (mark != params.size())
+        throw DbError(DbError::Kind::Other,
+                      QStringLiteral("The statement takes %1 values, not %2.").arg(mark).arg(params.size()), sql);
+    std::vector<std::optional<QByteArray>> texts;
+    texts.reserve(size_t(params.size()));
+    std::vector<const char*> values;
+    values.reserve(size_t(params.size()));
+    for (const QVariant& p : params) {
+        texts.push_back(parameterText(m_dialect.bindable(p)));
+        values.push_back(texts.back() ? texts.back()->constData() : nullptr);
+    }
+    const QByteArray text = numbered.toUtf8();
+    if (PQsendQueryParams(conn, text.constData(), int(values.size()), nullptr, values.data(), nullptr, nullptr, 0) == 0) {
+        if (PQstatus(conn) == CONNECTION_BAD) {
+            markLost();
+            throw lostError(sql);
+        }
+        return false;
+    }
+    m_sent = true;
+    m_sentSql = sql;
+    return true;
+}
+
+void DBase::awaitSent()
+{
+    finishSent(false);
+}
+
+void DBase::finishSent(bool quiet)
+{
+    if (!m_sent)
+        return;
+    m_sent = false;
+    const QString sql = std::exchange(m_sentSql, QString());
+    PGconn* conn = pgConnection(m_connection);
+    if (!conn)
+        return;
+    QString failed;
+    QString code;
+    while (PGresult* result = PQgetResult(conn)) {
+        const ExecStatusType status = PQresultStatus(result);
+        if (failed.isEmpty() && status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK) {
+            failed = QString::fromUtf8(PQresultErrorMessage(result)).trimmed();
+            code = QString::fromLatin1(PQresultErrorField(result, PG_DIAG_SQLSTATE));
+            if (failed.isEmpty())
+                failed = QStringLiteral("The statement failed.");
+        }
+        PQclear(result);
+    }
+    if (PQstatus(conn) == CONNECTION_BAD) {
+        markLost();
+        if (!quiet)
+            throw lostError(sql);
+        return;
+    }
+    // Told as any statement's failure is, kind by the server's code.
+    if (!failed.isEmpty() && !quiet)
+        throw DbError::fromSql(QSqlError(QString(), failed, QSqlError::StatementError, code), sql);
 }
 
 QVariantList DBase::boundByColumn(const QString& sql, const QVariantList& params)
@@ -1096,6 +1226,8 @@ void DBase::CommitTrans()
 
 void DBase::Rollback()
 {
+    // What was sent is undone with the rest; its failure is no news.
+    finishSent(true);
     if (m_txDepth <= 0)
         return;
     --m_txDepth;

@@ -159,6 +159,21 @@ public:
     std::unique_ptr<RecSet> OpenRecordset(const QString& sql, const QVariantList& params = {});
     /// Runs one action statement; returns the number of rows it touched.
     int Execute(const QString& sql, const QVariantList& params = {});
+    /// Sends one action statement on a PostgreSQL connection and returns
+    /// without waiting for the server to run it, so that the program goes on
+    /// working while the server writes: the next statement on this
+    /// connection (or `awaitSent`) waits for it first, and a failure of the
+    /// statement sent is thrown there. `sql` takes `?` marks for `params`
+    /// (values as `SqlDialect::toStorage` gives them; a value needing a type
+    /// is cast in the text) and is the caller's own text, not a user's. One
+    /// statement is under way at a time: sending waits for the one before.
+    /// False, with nothing sent, on SQLite or a connection this process
+    /// cannot reach that way; the caller then runs the statement with Execute.
+    bool sendStatement(const QString& sql, const QVariantList& params);
+    /// Waits for the statement `sendStatement` sent, if any. Throws DbError
+    /// with its failure.
+    void awaitSent();
+
     /// The first column of the first row, or an invalid QVariant for no row.
     QVariant scalar(const QString& sql, const QVariantList& params = {});
     /// Runs an INSERT and returns the key the database gave the new row.
@@ -177,6 +192,9 @@ public:
     /// office, and index-only reads need not visit the rows just loaded.
     int bulkInsert(const QString& table, const QStringList& columns, const QList<QVariantList>& rows);
     static constexpr qint64 AnalyseAfterRows = 1000;
+    /// Counts `rows` written into `table` by a statement of the caller's own
+    /// as loaded in bulk, for the analyse after the commit as `bulkInsert` does.
+    void noteBulkLoaded(const QString& table, qint64 rows);
 
     /// After rows were written with explicit keys into a table whose key the
     /// database assigns, moves the key generator past them (PostgreSQL keeps a
@@ -296,6 +314,11 @@ private:
     QHash<QString, qint64> m_loadedInTransaction;
     QHash<QString, qint64> m_loadedSinceAnalyse;
     void analyseLoadedTables();
+    /// The statement sendStatement sent and nobody has waited for yet.
+    QString m_sentSql;
+    bool m_sent = false;
+    /// Collects the sent statement's results; a failure is thrown unless `quiet`.
+    void finishSent(bool quiet);
     int m_txDepth = 0;
     bool m_open = false;
     bool m_connectionLost = false;

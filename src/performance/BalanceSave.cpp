@@ -136,7 +136,10 @@ public:
 
     qsizetype pending() const { return m_added.size() + m_replaced.size() + m_redated.size(); }
 
-    /// Writes what is queued. Throws DbError.
+    /// Writes what is queued. On a server the rows may still be written when
+    /// it returns, while the accounts after are valued: the save's connection
+    /// has nothing else to do until the next flush, which waits for them, as
+    /// does any other statement. Throws DbError.
     void flush(BalanceSaveResult& result)
     {
         const QVariant now = QDateTime::currentDateTime();
@@ -144,20 +147,21 @@ public:
         if (!m_added.isEmpty()) {
             for (QVariantList& row : m_added)
                 row << now << user << now << user;
-            m_db.bulkInsert(QStringLiteral("balance"),
-                            m_columns + QStringList{AuditColumns::AddedOn, AuditColumns::AddedBy,
-                                                    AuditColumns::LastEdit, AuditColumns::LastModBy},
-                            m_added);
+            insertRows(m_db, QStringLiteral("balance"),
+                       m_columns + QStringList{AuditColumns::AddedOn, AuditColumns::AddedBy, AuditColumns::LastEdit,
+                                               AuditColumns::LastModBy},
+                       m_added, WriteEnd::Sent);
             result.rowsAdded += qint32(m_added.size());
             m_added.clear();
         }
         if (!m_replaced.isEmpty()) {
-            rewriteRowsById(m_db, QStringLiteral("balance"), m_columns.mid(3), m_replaced, now);
+            rewriteRowsById(m_db, QStringLiteral("balance"), m_columns.mid(3), m_replaced, now, WriteEnd::Sent);
             result.rowsReplaced += qint32(m_replaced.size());
             m_replaced.clear();
         }
         if (!m_redated.isEmpty()) {
-            rewriteRowsById(m_db, QStringLiteral("balance"), m_columns.mid(1, 1) + m_columns.mid(3), m_redated, now);
+            rewriteRowsById(m_db, QStringLiteral("balance"), m_columns.mid(1, 1) + m_columns.mid(3), m_redated, now,
+                            WriteEnd::Sent);
             result.rowsReplaced += qint32(m_redated.size());
             m_redated.clear();
         }
@@ -174,8 +178,13 @@ private:
 /// The accounts whose lots one read of a save together brings.
 constexpr qint32 AccountsPerRead = 100;
 
-/// Queued rows go out in batches of about this many, and at the end.
-constexpr qsizetype FlushAt = 3000;
+/// Queued rows go out in batches of about this many, and at the end. A
+/// server writes a batch while the next accounts are valued and the save
+/// waits only for the last: smaller batches leave less to wait for.
+qsizetype flushAtFor(const DBase& db)
+{
+    return db.engine() == Engine::PostgreSQL ? 1200 : 3000;
+}
 
 bool cancelled(const BalanceSaveProgress& progress)
 {
@@ -314,15 +323,6 @@ BalanceSaveResult DoBalanceSave(DBase& db, const ChoiceCache& choices, const Bal
         if (!lifeMode) {
             start = QDate(request.start.year(), request.start.month(), 1);
             end = request.end;
-            // Every account's rows of the period in one read; a stored time of
-            // day still falls in the range.
-            QString condition = QStringLiteral("end_date >= ? AND end_date < ?");
-            QVariantList params{midnightOf(start), midnightOf(end.addDays(1))};
-            if (request.accountId != 0) {
-                condition += QStringLiteral(" AND accid = ?");
-                params << request.accountId;
-            }
-            readSavedRows(db, condition, params, saved);
         }
 
         // The accounts of a period are set up together on one engine: one
@@ -346,6 +346,26 @@ BalanceSaveResult DoBalanceSave(DBase& db, const ChoiceCache& choices, const Bal
         const qint32 lotSlice = request.accountsPerRead > 0 ? request.accountsPerRead : AccountsPerRead;
         if (shared)
             shared->ReadHistoryLotsAhead(lotSlice, request.lotReaders >= 0 ? request.lotReaders : lotReadersFor(db));
+        // While the readers bring the first slices: the stored rows and the
+        // first month's prices.
+        if (!lifeMode) {
+            // Every account's rows of the period in one read; a stored time of
+            // day still falls in the range. The index leads with the account:
+            // found account by account, a month's rows are read without
+            // passing every other month of a long history.
+            QString condition = QStringLiteral("end_date >= ? AND end_date < ?");
+            QVariantList params{midnightOf(start), midnightOf(end.addDays(1))};
+            if (request.accountId != 0) {
+                condition += QStringLiteral(" AND accid = ?");
+                params << request.accountId;
+            } else {
+                condition += QStringLiteral(" AND accid IN (SELECT id FROM files WHERE intype = 2)");
+            }
+            readSavedRows(db, condition, params, saved);
+        }
+        if (sharedPrices)
+            sharedPrices->hold(lastDayOfMonthOf(start));
+        const qsizetype flushAt = flushAtFor(db);
         qint32 lotsHeldTo = 0;
         AcctHistValues ahv;
         ahv.vInitializeAccountHistory(1, 0);
@@ -425,7 +445,7 @@ BalanceSaveResult DoBalanceSave(DBase& db, const ChoiceCache& choices, const Bal
             }
             saved.remove(account.id);
             ++result.accountsSaved;
-            if (writer.pending() >= FlushAt)
+            if (writer.pending() >= flushAt)
                 writer.flush(result);
             if (progress.accountDone)
                 progress.accountDone();
@@ -437,6 +457,7 @@ BalanceSaveResult DoBalanceSave(DBase& db, const ChoiceCache& choices, const Bal
         if (shared)
             shared->ReadHistoryLotsAhead(0, 0);
         writer.flush(result);
+        db.awaitSent();
         tx.commit();
     } catch (const DbError& e) {
         result = BalanceSaveResult{};

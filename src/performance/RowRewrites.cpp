@@ -5,6 +5,9 @@
 #include "foundation/PgCopy.h"
 #include "foundation/Schema.h"
 #include "foundation/SqlDialect.h"
+#include "foundation/StorableText.h"
+
+#include <vector>
 
 namespace tavrell::performance {
 
@@ -26,16 +29,33 @@ QString castType(const SqlDialect& dialect, const ColumnDef& column)
     const qsizetype collate = type.indexOf(QLatin1String(" COLLATE"), 0, Qt::CaseInsensitive);
     return collate < 0 ? type : type.left(collate);
 }
-}
 
-void rewriteRowsById(DBase& db, const QString& table, const QStringList& columns, const QList<QVariantList>& rows,
-                     const QVariant& lastEdit)
+/// The schema's table of that name. Throws DbError when there is none.
+const TableDef& tableOf(const DBase& db, const QString& table)
 {
-    if (rows.isEmpty())
-        return;
     const TableDef* t = db.schema().table(table);
     if (!t)
         throw DbError(DbError::Kind::MissingObject, QStringLiteral("'%1' is not a table of the database.").arg(table));
+    return *t;
+}
+
+/// The table's column of that name. Throws DbError when there is none.
+const ColumnDef& columnOf(const TableDef& t, const QString& column)
+{
+    const ColumnDef* c = t.column(column);
+    if (!c)
+        throw DbError(DbError::Kind::MissingObject,
+                      QStringLiteral("'%1' is not a column of table %2.").arg(column, t.name));
+    return *c;
+}
+}
+
+void rewriteRowsById(DBase& db, const QString& table, const QStringList& columns, const QList<QVariantList>& rows,
+                     const QVariant& lastEdit, WriteEnd end)
+{
+    if (rows.isEmpty())
+        return;
+    const TableDef* t = &tableOf(db, table);
     const SqlDialect& dialect = db.dialect();
     QList<ColumnType> types;
     QStringList casts{QStringLiteral("CAST(? AS %1)").arg(dialect.columnSql({{}, ColumnType::Long}, false))};
@@ -46,10 +66,7 @@ void rewriteRowsById(DBase& db, const QString& table, const QStringList& columns
         common << db.currentUserId();
     }
     for (qsizetype c = 0; c < columns.size(); ++c) {
-        const ColumnDef* column = t->column(columns[c]);
-        if (!column)
-            throw DbError(DbError::Kind::MissingObject,
-                          QStringLiteral("'%1' is not a column of table %2.").arg(columns[c], t->name));
+        const ColumnDef* column = &columnOf(*t, columns[c]);
         types << column->type;
         casts << QStringLiteral("CAST(? AS %1)").arg(castType(dialect, *column));
         set += QStringLiteral(", %1 = v.column%2").arg(SqlDialect::identifier(column->name)).arg(c + 2);
@@ -77,6 +94,8 @@ void rewriteRowsById(DBase& db, const QString& table, const QStringList& columns
             QVariantList values = common;
             for (const QVariantList& column : stored)
                 values << arrayOfStored(column);
+            if (end == WriteEnd::Sent && db.sendStatement(sql, values))
+                continue;
             db.Execute(sql, values);
         }
         return;
@@ -97,11 +116,58 @@ void rewriteRowsById(DBase& db, const QString& table, const QStringList& columns
     }
 }
 
+void insertRows(DBase& db, const QString& table, const QStringList& columns, const QList<QVariantList>& rows,
+                WriteEnd end)
+{
+    if (rows.isEmpty())
+        return;
+    if (end == WriteEnd::Done || db.engine() != Engine::PostgreSQL) {
+        db.bulkInsert(table, columns, rows);
+        return;
+    }
+    const TableDef* t = &tableOf(db, table);
+    const SqlDialect& dialect = db.dialect();
+    QList<ColumnType> types;
+    QStringList names;
+    QStringList arrays;
+    for (const QString& c : columns) {
+        const ColumnDef& column = columnOf(*t, c);
+        types << column.type;
+        names << SqlDialect::identifier(column.name);
+        arrays << QStringLiteral("CAST(? AS %1[])").arg(castType(dialect, column));
+    }
+    for (const QVariantList& row : rows) {
+        if (row.size() != columns.size())
+            throw DbError(DbError::Kind::Other, QStringLiteral("A row for table %1 has %2 values for %3 columns.")
+                                                    .arg(t->name)
+                                                    .arg(row.size())
+                                                    .arg(columns.size()));
+        for (qsizetype c = 0; c < columns.size(); ++c)
+            StorableText::checkValue(row[c], columns[c]);
+    }
+    const QString sql = QStringLiteral("INSERT INTO %1 (%2) SELECT * FROM unnest(%3)")
+                            .arg(SqlDialect::identifier(t->name), names.join(QStringLiteral(", ")),
+                                 arrays.join(QStringLiteral(", ")));
+    for (qsizetype first = 0; first < rows.size(); first += RowsPerArrayStatement) {
+        const qsizetype n = std::min(RowsPerArrayStatement, rows.size() - first);
+        std::vector<QVariantList> stored(size_t(columns.size()));
+        for (QVariantList& column : stored)
+            column.reserve(n);
+        for (qsizetype r = first; r < first + n; ++r)
+            for (qsizetype c = 0; c < columns.size(); ++c)
+                stored[size_t(c)] << dialect.toStorage(rows[r][c], types[c]);
+        QVariantList values;
+        for (const QVariantList& column : stored)
+            values << arrayOfStored(column);
+        if (!db.sendStatement(sql, values))
+            db.Execute(sql, values);
+        db.noteBulkLoaded(t->name, n);
+    }
+}
+
 void deleteRowsById(DBase& db, const QString& table, const QList<qint32>& ids)
 {
-    const TableDef* t = db.schema().table(table);
-    if (!t)
-        throw DbError(DbError::Kind::MissingObject, QStringLiteral("'%1' is not a table of the database.").arg(table));
+    const TableDef* t = &tableOf(db, table);
     for (qsizetype first = 0; first < ids.size(); first += RowsPerStatement) {
         const qsizetype n = std::min(RowsPerStatement, ids.size() - first);
         QVariantList values;

@@ -36,8 +36,11 @@ SetupResult GetPortData::SetUpHistoryOfAccounts(const SetupRequest& request, boo
     // the one-account set-up takes it.
     if (!readCash) {
         const QDate monthEnd = m_start.addDays(-1);
+        // Found account by account through the index on account and date,
+        // which spares passing the other months of a long history.
         m_db.readRows(QStringLiteral("SELECT accid, cash_balance FROM balance WHERE bal_type = 0 "
-                                     "AND end_date >= ? AND end_date < ? ORDER BY accid, id"),
+                                     "AND end_date >= ? AND end_date < ? "
+                                     "AND accid IN (SELECT id FROM files WHERE intype = 2) ORDER BY accid, id"),
                       {midnightOf(monthEnd), midnightOf(monthEnd.addDays(1))}, [&](QSqlQuery& q) {
                           while (q.next()) {
                               const qint32 id = q.value(0).toInt();

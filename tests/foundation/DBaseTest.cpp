@@ -4,6 +4,8 @@
 #include "support/ScriptedMessages.h"
 
 #include <QFile>
+#include <QSqlQuery>
+#include <functional>
 #include <QTemporaryDir>
 
 using namespace tavrell;
@@ -85,6 +87,54 @@ TEST_P(DBaseTest, TransactionsAreAllOrNothing)
     }
     EXPECT_EQ(db().scalar("SELECT count(*) FROM options").toInt(), 1);
     EXPECT_EQ(db().transactionDepth(), 0);
+}
+
+TEST_P(DBaseTest, AStatementSentIsDoneBeforeTheNextOneAndItsFailureThrownThere)
+{
+    const QString insert = QStringLiteral("INSERT INTO options (userid, section) VALUES (?, ?)");
+    const auto count = [&] { return db().scalar("SELECT count(*) FROM options").toInt(); };
+    if (db().engine() != Engine::PostgreSQL) {
+        EXPECT_FALSE(db().sendStatement(insert, {1, "sent"}));
+        EXPECT_EQ(count(), 0) << "nothing is sent to a file";
+        return;
+    }
+    // Right after a read, whose result the driver has not yet let go of.
+    db().Execute(insert, {1, "first"});
+    db().readRows("SELECT section FROM options", {}, [](QSqlQuery& q) { q.next(); });
+    ASSERT_TRUE(db().sendStatement(insert, {1, "sent"}));
+    EXPECT_EQ(count(), 2) << "the next statement waits for the one sent";
+
+    struct Case {
+        const char* name;
+        std::function<void(DBase::Transaction&)> next; ///< what meets the failure
+    };
+    const Case cases[] = {
+        {"the next statement", [&](DBase::Transaction&) { count(); }},
+        {"the wait for it", [&](DBase::Transaction&) { db().awaitSent(); }},
+        {"a second statement sent", [&](DBase::Transaction&) { db().sendStatement(insert, {1, "other"}); }},
+        {"the commit", [&](DBase::Transaction& tx) { tx.commit(); }},
+    };
+    for (const Case& c : cases) {
+        {
+            DBase::Transaction tx(db());
+            ASSERT_TRUE(db().sendStatement(insert, {1, "SENT"})) << c.name; // the key is taken
+            try {
+                c.next(tx);
+                ADD_FAILURE() << c.name << ": no error";
+            } catch (const DbError& e) {
+                EXPECT_EQ(e.kind(), DbError::Kind::Constraint) << c.name << ": " << e.text().toStdString();
+            }
+        }
+        EXPECT_EQ(db().transactionDepth(), 0) << c.name;
+        EXPECT_EQ(count(), 2) << c.name << ": the connection works on and nothing else was written";
+    }
+
+    // A rollback undoes what was sent without waiting to hear of it.
+    {
+        DBase::Transaction tx(db());
+        ASSERT_TRUE(db().sendStatement(insert, {1, "undone"}));
+    }
+    EXPECT_EQ(count(), 2);
 }
 
 TEST_P(DBaseTest, InnerRollbackUndoesOnlyItsPart)

@@ -399,29 +399,73 @@ TEST_P(BalanceSaveTest, AnAccountTheUserMayNotSeeIsSkippedUntouched)
 
 TEST_P(BalanceSaveTest, AnErrorLeavesTheTableAsItWas)
 {
-    QList<qint32> accounts;
-    for (int n = 1; n <= 5; ++n)
-        accounts << addAccount(QStringLiteral("ACC-%1").arg(n));
-    addRow(accounts[0], saveDay(SavedJanuaryEnd), 0, "55");
-    // The database refuses the fifth account's rows.
-    if (GetParam() == Engine::PostgreSQL) {
-        db().Execute("CREATE OR REPLACE FUNCTION refuse_balance() RETURNS trigger AS $$ BEGIN "
-                     "RAISE EXCEPTION 'refused'; END $$ LANGUAGE plpgsql");
-        db().Execute(QStringLiteral("CREATE TRIGGER refuse_fifth BEFORE INSERT ON balance FOR EACH ROW "
-                                    "WHEN (NEW.accid = %1) EXECUTE FUNCTION refuse_balance()")
-                         .arg(accounts[4]));
-    } else {
-        db().Execute(QStringLiteral("CREATE TRIGGER refuse_fifth BEFORE INSERT ON balance WHEN NEW.accid = %1 "
-                                    "BEGIN SELECT RAISE(ABORT, 'refused'); END")
-                         .arg(accounts[4]));
+    // A server writes a batch of rows while the accounts after are valued:
+    // a refusal of rows sent early still fails the whole save.
+    struct Case {
+        const char* name;
+        const char* write; ///< the statement refused
+        int refused;       ///< the account whose rows are refused
+        QDate end;
+    };
+    const Case cases[] = {
+        {"rows added, at the end", "INSERT", 4, QDate(2024, 3, 31)},
+        {"rows replaced, at the end", "UPDATE", 4, QDate(2024, 3, 31)},
+        {"rows added, sent before the accounts after are valued", "INSERT", 0, QDate(2028, 12, 31)},
+        {"rows replaced, sent before the accounts after are valued", "UPDATE", 0, QDate(2028, 12, 31)},
+    };
+    int run = 0;
+    for (const Case& c : cases) {
+        ++run;
+        QList<qint32> accounts;
+        for (int n = 1; n <= 5; ++n)
+            accounts << addAccount(QStringLiteral("ACC-%1-%2").arg(run).arg(n));
+        addRow(accounts[0], saveDay(SavedJanuaryEnd), 0, "55");
+        if (QLatin1String(c.write) == QLatin1String("UPDATE")) {
+            // Every month of the save already stored, so that each is replaced.
+            DoBalanceSave(db(), *choices, [&] {
+                BalanceSaveRequest r;
+                r.start = SavedJanuary;
+                r.end = c.end;
+                r.visibility = Visibility::everyone();
+                return r;
+            }());
+        }
+        const QString trigger = QStringLiteral("refuse_%1").arg(run);
+        if (GetParam() == Engine::PostgreSQL) {
+            db().Execute("CREATE OR REPLACE FUNCTION refuse_balance() RETURNS trigger AS $$ BEGIN "
+                         "RAISE EXCEPTION 'refused'; END $$ LANGUAGE plpgsql");
+            db().Execute(QStringLiteral("CREATE TRIGGER %1 BEFORE %2 ON balance FOR EACH ROW "
+                                        "WHEN (NEW.accid = %3) EXECUTE FUNCTION refuse_balance()")
+                             .arg(trigger, QLatin1String(c.write))
+                             .arg(accounts[c.refused]));
+        } else {
+            db().Execute(QStringLiteral("CREATE TRIGGER %1 BEFORE %2 ON balance WHEN NEW.accid = %3 "
+                                        "BEGIN SELECT RAISE(ABORT, 'refused'); END")
+                             .arg(trigger, QLatin1String(c.write))
+                             .arg(accounts[c.refused]));
+        }
+        // Rows the refused save would change, had any of its writes stayed.
+        for (qint32 account : accounts)
+            addTrade(account, TransType::Purchase, stock, QDate(2024, 1, 11), 100, "10", "5");
+        QList<QStringList> before;
+        for (qint32 account : accounts)
+            before << rowsOf(account) + monthValues(account, SavedJanuaryEnd);
+        const qint64 rows = rowCount();
+        const BalanceSaveResult result = save(0, SavedJanuary, c.end);
+        EXPECT_EQ(result.status, BalanceSaveStatus::Failed) << c.name;
+        EXPECT_TRUE(result.message.startsWith(QStringLiteral("Error while trying to save Account Value History. \n(")))
+            << c.name << ": " << result.message.toStdString();
+        for (qsizetype i = 0; i < accounts.size(); ++i)
+            EXPECT_EQ(rowsOf(accounts[i]) + monthValues(accounts[i], SavedJanuaryEnd), before[i])
+                << c.name << ", account " << i;
+        EXPECT_EQ(rowCount(), rows) << c.name;
+        EXPECT_EQ(db().transactionDepth(), 0) << c.name;
+        db().Execute(QStringLiteral("DROP TRIGGER %1%2").arg(trigger, GetParam() == Engine::PostgreSQL
+                                                                          ? QStringLiteral(" ON balance")
+                                                                          : QString()));
+        db().Execute("DELETE FROM balance");
+        db().Execute("UPDATE files SET intype = 9 WHERE intype = 2");
     }
-    const QStringList before = rowsOf(accounts[0]);
-    const BalanceSaveResult result = save(0, SavedJanuary, QDate(2024, 3, 31));
-    EXPECT_EQ(result.status, BalanceSaveStatus::Failed);
-    EXPECT_TRUE(result.message.startsWith(QStringLiteral("Error while trying to save Account Value History. \n(")))
-        << result.message.toStdString();
-    EXPECT_EQ(rowsOf(accounts[0]), before);
-    EXPECT_EQ(rowCount(), 1);
 }
 
 // --- Accounts set up together, against one set-up per account ------------
