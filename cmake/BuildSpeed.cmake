@@ -14,6 +14,13 @@ if(TAVRELL_UNITY_BUILD)
   # Thirty-two: each unit re-parses its headers and re-emits the inline code it
   # uses, and on a small machine there are still far more units than cores.
   set(CMAKE_UNITY_BUILD_BATCH_SIZE 32)
+  # A batch is a large unit, and GCC collects its garbage from 128 MB of
+  # heap on, each time the heap doubles: up to a tenth of such a unit's time.
+  # From 1 GB on, most units never collect, and the largest (the biggest test
+  # programs) stay under 2 GB of memory each.
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+    add_compile_options(--param=ggc-min-heapsize=1048576)
+  endif()
 endif()
 
 # The test programs' own code (fixtures, assertions, GoogleTest's macros) is
@@ -196,6 +203,13 @@ function(tavrell_build_speed target kind)
   _tavrell_test_optimisation(${target} ${kind})
   _tavrell_moc_where_needed(${target})
   if(TAVRELL_PCH)
+    # Qt's test header reads QT_NETWORK_LIB only to add QTest's texts of
+    # network types, which no suite prints; a suite whose library links the
+    # network module (home, program) would otherwise refuse the shared header
+    # and parse all of it again.
+    if(kind STREQUAL "TESTS")
+      target_compile_options(${target} PRIVATE -UQT_NETWORK_LIB)
+    endif()
     _tavrell_pch_host(${kind})
     string(TOLOWER "${kind}" lower)
     target_precompile_headers(${target} REUSE_FROM tavrell_pch_${lower})

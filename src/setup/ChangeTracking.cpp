@@ -248,6 +248,17 @@ void switchOn(DBase& db, Role role, const QString& masterId)
     const Schema& tracked = trackedSchema();
     const SqlDialect& dialect = db.dialect();
     DBase::Transaction tx(db);
+    // SQLite reads its whole schema again after each added column: the
+    // columns come first, while the schema is still the office's alone, and
+    // the set's tables, the conflict tables, indexes and triggers after them.
+    for (const QString& name : replicatedTables()) {
+        const TableDef* t = tracked.table(name);
+        const QString lower = t->name.toLower();
+        db.Execute(QStringLiteral("ALTER TABLE %1 ADD COLUMN %2 %3")
+                       .arg(lower, RowIdentity, dialect.columnSql(*t->column(RowIdentity), false)));
+        db.Execute(QStringLiteral("ALTER TABLE %1 ADD COLUMN %2 %3")
+                       .arg(lower, Generation, dialect.columnSql(*t->column(Generation), false)));
+    }
     for (const TableDef& t : replicationTables()) {
         if (t.name == u"sync_keys")
             continue;
@@ -262,10 +273,6 @@ void switchOn(DBase& db, Role role, const QString& masterId)
     for (const QString& name : replicatedTables()) {
         const TableDef* t = tracked.table(name);
         const QString lower = t->name.toLower();
-        db.Execute(QStringLiteral("ALTER TABLE %1 ADD COLUMN %2 %3")
-                       .arg(lower, RowIdentity, dialect.columnSql(*t->column(RowIdentity), false)));
-        db.Execute(QStringLiteral("ALTER TABLE %1 ADD COLUMN %2 %3")
-                       .arg(lower, Generation, dialect.columnSql(*t->column(Generation), false)));
         // Rows not yet known to the set have no identity: the index holds only the others.
         db.Execute(QStringLiteral("CREATE UNIQUE INDEX ix_%1_s_guid ON %1 (s_guid) WHERE s_guid IS NOT NULL").arg(lower));
         const TableDef* conflict = tracked.table(conflictTable(t->name));

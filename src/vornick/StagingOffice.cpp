@@ -11,6 +11,7 @@
 #include <QSqlQuery>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <charconv>
 
 namespace tavrell::vornick {
@@ -171,6 +172,22 @@ ColumnDef StagingOffice::columnType(const QString& name, const QString& declared
     return c;
 }
 
+namespace {
+
+/// One column of the copy as `pragma_table_info` tells it, added to `table`.
+void addStagedColumn(TableDef& table, const QSqlQuery& q, int first)
+{
+    ColumnDef c = StagingOffice::columnType(q.value(first).toString(), q.value(first + 1).toString());
+    // A whole number that is no key is a Long column of an older copy.
+    if (c.type == ColumnType::AutoId && q.value(first + 2).toInt() == 0)
+        c.type = ColumnType::Long;
+    if (c.type == ColumnType::AutoId)
+        table.key = c.name;
+    table.columns << c;
+}
+
+} // namespace
+
 void StagingOffice::refresh()
 {
     QList<TableDef> tables;
@@ -186,17 +203,54 @@ void StagingOffice::refresh()
             t.key.clear();
             tables << t;
         }
-        ColumnDef c = columnType(q.value(1).toString(), q.value(2).toString());
-        // A whole number that is no key is a Long column of an older copy.
-        if (c.type == ColumnType::AutoId && q.value(3).toInt() == 0)
-            c.type = ColumnType::Long;
-        if (c.type == ColumnType::AutoId)
-            tables.last().key = c.name;
-        tables.last().columns << c;
+        addStagedColumn(tables.last(), q, 1);
     }
+    setTables(tables);
+}
+
+qint64 StagingOffice::schemaVersion()
+{
+    return m_db.scalar(QStringLiteral("PRAGMA schema_version")).toLongLong();
+}
+
+void StagingOffice::setTables(const QList<TableDef>& tables)
+{
     auto schema = std::make_unique<Schema>(tables);
     m_db.setSchema(schema.get());
     m_schema = std::move(schema);
+    m_schemaVersion = schemaVersion();
+}
+
+void StagingOffice::refreshTable(const QString& tableName, qint64 versionBefore)
+{
+    // Reading every table again after each new table or column made an
+    // upgrade's many such steps cost the square of the tables. When nothing
+    // else changed the copy since it was last read, the one table is read.
+    if (versionBefore != m_schemaVersion) {
+        refresh();
+        return;
+    }
+    TableDef changed;
+    changed.name = tableName;
+    changed.key.clear();
+    QSqlQuery q = m_db.run(QStringLiteral("SELECT m.name, p.name, p.type, p.pk FROM sqlite_master m, "
+                                          "pragma_table_info(m.name) p WHERE m.type = 'table' AND m.name = ? "
+                                          "COLLATE NOCASE ORDER BY p.cid"),
+                           {tableName}, true);
+    while (q.next()) {
+        changed.name = q.value(0).toString();
+        addStagedColumn(changed, q, 1);
+    }
+    QList<TableDef> tables = m_schema->tables();
+    const auto at = std::find_if(tables.begin(), tables.end(), [&](const TableDef& t) {
+        return t.name.compare(changed.name, Qt::CaseInsensitive) == 0;
+    });
+    // A new table is the last the copy holds, as a reading of all would list it.
+    if (at == tables.end())
+        tables << changed;
+    else
+        *at = changed;
+    setTables(tables);
 }
 
 bool StagingOffice::hasColumn(const QString& tableName, const QString& column) const
@@ -218,8 +272,9 @@ void StagingOffice::createTable(const QString& tableName, const QList<ColumnDef>
     QStringList sql;
     for (const ColumnDef& c : columns)
         sql << columnSql(c);
+    const qint64 before = schemaVersion();
     m_db.Execute(QStringLiteral("CREATE TABLE %1 (%2)").arg(StagingOffice::quoted(tableName), sql.join(QStringLiteral(", "))));
-    refresh();
+    refreshTable(tableName, before);
 }
 
 void StagingOffice::addColumn(const QString& tableName, const ColumnDef& column)
@@ -227,8 +282,10 @@ void StagingOffice::addColumn(const QString& tableName, const ColumnDef& column)
     const TableDef* t = table(tableName);
     if (!t)
         throw DbError(DbError::Kind::MissingObject, QStringLiteral("no such table: %1").arg(tableName));
-    m_db.Execute(QStringLiteral("ALTER TABLE %1 ADD COLUMN %2").arg(StagingOffice::quoted(t->name), columnSql(column)));
-    refresh();
+    const QString name = t->name;
+    const qint64 before = schemaVersion();
+    m_db.Execute(QStringLiteral("ALTER TABLE %1 ADD COLUMN %2").arg(StagingOffice::quoted(name), columnSql(column)));
+    refreshTable(name, before);
 }
 
 void StagingOffice::rebuildTable(const QString& tableName, const QList<ColumnDef>& columns)

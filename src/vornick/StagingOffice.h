@@ -102,11 +102,16 @@ public:
 
 private:
     void open(const QString& path);
+    qint64 schemaVersion();
+    void setTables(const QList<TableDef>& tables);
+    /// After a change of `table` alone (its creation, a column added).
+    void refreshTable(const QString& table, qint64 versionBefore);
 
     std::unique_ptr<QTemporaryDir> m_folder;
     QString m_path;
     DBase m_db;
     std::unique_ptr<Schema> m_schema;
+    qint64 m_schemaVersion = -1;
     QList<UnreadValue> m_unread;
 };
 

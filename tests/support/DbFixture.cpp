@@ -1,6 +1,10 @@
 #include "support/DbFixture.h"
 
+#include "foundation/OfficeContent.h"
 #include "foundation/OfficeDefaults.h"
+#include "foundation/SqlDialect.h"
+
+#include <QFile>
 
 #include <QRandomGenerator>
 #include <QStringList>
@@ -18,9 +22,6 @@ namespace {
 struct LentOffice {
     QString schema;
     QString shape;
-    // One query naming each table that holds rows ("t:name") and each key
-    // generator that moved from its start ("s:name"), made with the office.
-    QString changesSql;
 };
 
 LentOffice& lentOffice()
@@ -85,27 +86,51 @@ QString officeShape(DBase& admin, const QString& schema)
     return admin.scalar(QString::fromLatin1(OfficeShapeSql), {schema, schema, schema, schema, schema}).toString();
 }
 
-// A key generator counts as moved also when set back without being used
-// (setval with is_called false), which the catalogue views do not show.
-QString changesSql(DBase& admin, const QString& schema)
+// The connection that empties the lent office stays open for the whole
+// process: a new server process for each test, with its own cold catalogue
+// caches, cost more than emptying the office itself. It reads no office of
+// its own (no upgrade check, no key range) and holds nothing between tests.
+std::unique_ptr<DBase>& keptLendingConnection()
 {
-    QStringList probes;
-    for (const TableDef& t : Schema::office().tables())
-        probes << QStringLiteral("SELECT 't:%1' WHERE EXISTS (SELECT 1 FROM %1)").arg(t.name.toLower());
-    admin.readRows(QStringLiteral("SELECT sequencename, start_value FROM pg_sequences WHERE schemaname = ?"), {schema},
-                   [&](QSqlQuery& q) {
-                       while (q.next())
-                           probes << QStringLiteral("SELECT 's:%1' FROM \"%1\" WHERE is_called OR last_value <> %2")
-                                         .arg(q.value(0).toString())
-                                         .arg(q.value(1).toLongLong());
-                   });
-    return probes.join(QLatin1String(" UNION ALL "));
+    static std::unique_ptr<DBase> connection;
+    return connection;
+}
+
+DBase* lendingConnection(const ConnectionSettings& settings)
+{
+    std::unique_ptr<DBase>& connection = keptLendingConnection();
+    if (connection && connection->isOpen() && !connection->connectionLost())
+        return connection.get();
+    connection = std::make_unique<DBase>();
+    ConnectionSettings s = settings;
+    s.schema.clear();
+    QString error;
+    if (!connection->openAsIs(s, &error)) {
+        connection.reset();
+        return nullptr;
+    }
+    return connection.get();
 }
 
 // Empties the lent office for the next test: only the tables that hold rows
-// are truncated (most tests write to a few of several hundred), every key
-// generator that was used starts again at 1, and the rows a new office starts
+// are truncated (most tests write to a few of the office's tables), every key
+// generator starts again where it started, and the rows a new office starts
 // with are written again.
+//
+// A table that held a row since it was made or truncated has a file of at
+// least a page (the server extends it as the row is written, committed or
+// not), one that never did has none: its size answers without opening and
+// planning a look into every table. The key generators are all set back in
+// one statement, as cheap as finding out which of them moved, and left
+// exactly as new (last value the start, not yet called).
+const char* const FilledTablesSql = R"(
+SELECT c.relname FROM pg_class c
+ WHERE c.relnamespace = (SELECT oid FROM pg_namespace WHERE nspname = ?) AND c.relkind = 'r'
+   AND pg_relation_size(c.oid) > 0)";
+const char* const RestartKeysSql = R"(
+SELECT count(setval(s.seqrelid, s.seqstart, false)) FROM pg_sequence s JOIN pg_class c ON c.oid = s.seqrelid
+ WHERE c.relnamespace = (SELECT oid FROM pg_namespace WHERE nspname = ?))";
+
 enum class Lending { Emptied, Spoiled, Held };
 
 Lending emptyLentOffice(DBase& admin, const LentOffice& office)
@@ -116,18 +141,14 @@ Lending emptyLentOffice(DBase& admin, const LentOffice& office)
             return Lending::Spoiled;
         admin.Execute(QStringLiteral("SET search_path TO %1, public").arg(office.schema));
         QStringList filled;
-        QStringList used;
-        admin.readRows(office.changesSql, {}, [&](QSqlQuery& q) {
-            while (q.next()) {
-                const QString item = q.value(0).toString();
-                (item.startsWith(u't') ? filled : used) << item.mid(2);
-            }
+        admin.readRows(QString::fromLatin1(FilledTablesSql), {office.schema}, [&](QSqlQuery& q) {
+            while (q.next())
+                filled << SqlDialect::identifier(q.value(0).toString());
         });
         DBase::Transaction tx(admin);
         if (!filled.isEmpty())
             admin.Execute(QStringLiteral("TRUNCATE %1").arg(filled.join(u',')));
-        for (const QString& sequence : used)
-            admin.Execute(QStringLiteral("ALTER SEQUENCE \"%1\" RESTART").arg(sequence));
+        admin.scalar(QString::fromLatin1(RestartKeysSql), {office.schema});
         writeNewOfficeDefaults(admin);
         tx.commit();
         return Lending::Emptied;
@@ -135,6 +156,7 @@ Lending emptyLentOffice(DBase& admin, const LentOffice& office)
         // A connection an earlier test left inside a transaction still holds
         // it: it is left to the server, and this test gets a new one.
         qWarning("The PostgreSQL test office could not be emptied: %s", qPrintable(e.text()));
+        keptLendingConnection().reset();
         return Lending::Held;
     }
 }
@@ -155,6 +177,46 @@ void dropSchema(const ConnectionSettings& settings, const QString& schema)
     }
 }
 
+// A new SQLite office is the same file whoever makes it: a test process makes
+// one the first time a test asks and gives each later test a copy of it, a
+// small fraction of creating every table and index again. Only while no
+// factory content is registered (a fixture that installs a subsystem gets its
+// office made with that content) and for the office's own tables.
+struct NewFileOffice {
+    QTemporaryDir dir;
+    QString path;
+    bool failed = false;
+};
+
+bool copyNewFileOffice(const QString& to)
+{
+    if (!OfficeContent::instance().names().isEmpty())
+        return false;
+    static NewFileOffice office;
+    if (office.failed || !office.dir.isValid())
+        return false;
+    if (office.path.isEmpty()) {
+        const QString path = office.dir.filePath(QStringLiteral("new.db"));
+        try {
+            DBase db;
+            db.createDatabase(ConnectionSettings::sqlite(path));
+        } catch (const DbError&) {
+            office.failed = true;
+            return false;
+        }
+        // Closed, the office is one file: its journal went into it.
+        if (QFile::exists(path + QStringLiteral("-wal"))) {
+            office.failed = true;
+            return false;
+        }
+        office.path = path;
+    }
+    if (!QFile::copy(office.path, to))
+        return false;
+    // As createDatabase leaves it: readable by its owner only.
+    return QFile::setPermissions(to, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+}
+
 } // namespace
 
 void dropLentOffice()
@@ -162,6 +224,7 @@ void dropLentOffice()
     LentOffice& office = lentOffice();
     if (office.schema.isEmpty())
         return;
+    keptLendingConnection().reset();
     if (const auto pg = postgresSettings())
         dropSchema(*pg, office.schema);
     office = {};
@@ -218,6 +281,11 @@ void DbTest::SetUp()
     if (const QList<TableDef> extra = extraTables(); !extra.isEmpty()) {
         m_testSchema = std::make_unique<Schema>(Schema::office().tables() + extra);
         m_db->setSchema(m_testSchema.get());
+    } else if (GetParam() == Engine::SQLite && copyNewFileOffice(m_settings.path)) {
+        // Opened as the lent PostgreSQL office is: made at the schema's version.
+        QString error;
+        ASSERT_TRUE(m_db->openAsIs(m_settings, &error)) << error.toStdString();
+        return;
     }
     m_db->createDatabase(m_settings);
 }
@@ -240,15 +308,16 @@ void DbTest::lendOffice()
     LentOffice& office = lentOffice();
     if (!office.schema.isEmpty()) {
         Lending lending = Lending::Held;
-        {
-            DBase admin;
-            if (admin.DBInit(m_settings))
-                lending = emptyLentOffice(admin, office);
-        }
+        if (DBase* admin = lendingConnection(m_settings))
+            lending = emptyLentOffice(*admin, office);
         if (lending == Lending::Emptied) {
             m_settings.schema = office.schema;
             m_db = std::make_unique<DBase>();
-            EXPECT_TRUE(m_db->DBInit(m_settings));
+            // Without the log-on's comparison of the stored tables with the
+            // schema: this process made the office at the schema's version,
+            // and its shape is unchanged since.
+            QString error;
+            EXPECT_TRUE(m_db->openAsIs(m_settings, &error)) << error.toStdString();
             return;
         }
         if (lending == Lending::Spoiled)
@@ -267,7 +336,7 @@ void DbTest::lendOffice()
     ConnectionSettings adminSettings = m_settings;
     adminSettings.schema.clear();
     if (admin.DBInit(adminSettings))
-        office = {schema, officeShape(admin, schema), changesSql(admin, schema)};
+        office = {schema, officeShape(admin, schema)};
 }
 
 DBase& DbTest::second()
