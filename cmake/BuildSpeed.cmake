@@ -203,13 +203,6 @@ function(tavrell_build_speed target kind)
   _tavrell_test_optimisation(${target} ${kind})
   _tavrell_moc_where_needed(${target})
   if(TAVRELL_PCH)
-    # Qt's test header reads QT_NETWORK_LIB only to add QTest's texts of
-    # network types, which no suite prints; a suite whose library links the
-    # network module (home, program) would otherwise refuse the shared header
-    # and parse all of it again.
-    if(kind STREQUAL "TESTS")
-      target_compile_options(${target} PRIVATE -UQT_NETWORK_LIB)
-    endif()
     _tavrell_pch_host(${kind})
     string(TOLOWER "${kind}" lower)
     target_precompile_headers(${target} REUSE_FROM tavrell_pch_${lower})
