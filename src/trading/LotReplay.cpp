@@ -14,6 +14,7 @@
 #include <QRegularExpression>
 #include <QSqlQuery>
 #include <algorithm>
+#include <optional>
 #include <cmath>
 #include <functional>
 #include <iterator>
@@ -429,7 +430,11 @@ QuantityRecalc recalcLotsWhere(DBase& db, const QString& lotCondition, const QVa
         common << db.currentUserId();
     }
     constexpr size_t PerStatement = 500;
-    DBase::Transaction tx(db);
+    // One statement is whole by itself; only several need a transaction (on
+    // a posting's, a savepoint that costs two round trips).
+    std::optional<DBase::Transaction> tx;
+    if (changed.size() > PerStatement)
+        tx.emplace(db);
     for (size_t first = 0; first < changed.size(); first += PerStatement) {
         const size_t n = std::min(PerStatement, changed.size() - first);
         QVariantList values = common;
@@ -443,7 +448,8 @@ QuantityRecalc recalcLotsWhere(DBase& db, const QString& lotCondition, const QVa
                    values);
     }
     result.rewritten = int(changed.size());
-    tx.commit();
+    if (tx)
+        tx->commit();
     return result;
 }
 

@@ -269,10 +269,18 @@ PostingResult ApplyCloseToLot(DBase& db, Transaction& lot, const Transaction& cl
 
 PostingResult ApplyClose(DBase& db, RecSet& rs, const QDate& today)
 {
+    DBase::Transaction tx(db);
+    const PostingResult r = ApplyCloseInCallersTransaction(db, rs, today);
+    if (r == PostingResult::Done)
+        tx.commit();
+    return r;
+}
+
+PostingResult ApplyCloseInCallersTransaction(DBase& db, RecSet& rs, const QDate& today)
+{
     Transaction close;
     XferTransRecordToTransaction(rs, close);
     const TransType type = TransType(close.nTypeOfTrans);
-    DBase::Transaction tx(db);
 
     if (close.lBuyID != 0) {
         auto lotRow = db.OpenRecordset(QStringLiteral("SELECT * FROM trans WHERE id = ?"), {close.lBuyID});
@@ -290,7 +298,6 @@ PostingResult ApplyClose(DBase& db, RecSet& rs, const QDate& today)
         lotRow->setCols(QStringLiteral("AllFeesPerShareAdj"), QVariant::fromValue(lot.fAdjPerShareFees));
         lotRow->Update();
         rs.Update();
-        tx.commit();
         rs.MoveLast();
         return PostingResult::Done;
     }
@@ -369,7 +376,6 @@ PostingResult ApplyClose(DBase& db, RecSet& rs, const QDate& today)
     // close was dated before a split.
     if (!relieved.isEmpty())
         RecalcQuantityOnHandOfLots(db, relieved);
-    tx.commit();
     return PostingResult::Done;
 }
 

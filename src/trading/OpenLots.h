@@ -62,5 +62,8 @@ PostingResult ApplyCloseToLot(DBase& db, Transaction& lot, const Transaction& cl
 /// one transaction. Throws DbError when a read or write fails, nothing
 /// stored then; the begun row is then still pending.
 [[nodiscard]] PostingResult ApplyClose(DBase& db, RecSet& rsTrans, const QDate& today = QDate::currentDate());
+/// ApplyClose without a savepoint of its own, for a caller whose transaction
+/// keeps nothing of the close on any result but Done (the posting's row store).
+[[nodiscard]] PostingResult ApplyCloseInCallersTransaction(DBase& db, RecSet& rsTrans, const QDate& today);
 
 } // namespace tavrell::trading

@@ -13,6 +13,7 @@
 
 #include <QSqlQuery>
 #include <algorithm>
+#include <optional>
 
 namespace tavrell::trading {
 
@@ -88,7 +89,7 @@ PostingResult storeRow(DBase& db, RecSet& rs, const QDate& today)
         return PostingResult::Done;
     }
     if (between(type, T::DeliverInToStreet, T::OptionExpire))
-        return ApplyClose(db, rs, today);
+        return ApplyCloseInCallersTransaction(db, rs, today); // storeTradeRow's transaction or the posting's
     return PostingResult::Done;
 }
 
@@ -120,6 +121,21 @@ void moveLastTrade(DBase& db, qint32 acctId, const QDateTime& tradeDate)
     db.Execute(QStringLiteral("UPDATE files SET last_trade = ?%1 WHERE id = ? AND (last_trade IS NULL OR last_trade < ?)")
                    .arg(stamp),
                params << acctId << tradeDate.date().startOfDay());
+}
+
+/// A market trade's date of last trade and free cash, in one statement where both change.
+void moveLastTradeAndFreeCash(DBase& db, const PostingAccount& account, const QDateTime& tradeDate, Currency change)
+{
+    if (change.isZero())
+        return moveLastTrade(db, account.id, tradeDate);
+    [[maybe_unused]] const Currency after = account.cashBal + change; // throws rather than store a wrapped cash
+    QVariantList params{QVariant::fromValue(change), tradeDate.date().startOfDay(), tradeDate};
+    const QString stamp = auditStamp(db, params);
+    db.Execute(QStringLiteral("UPDATE files SET cashbal = COALESCE(cashbal, 0) + ?,"
+                              " last_trade = CASE WHEN last_trade IS NULL OR last_trade < ? THEN ? ELSE last_trade END%1"
+                              " WHERE id = ?")
+                   .arg(stamp),
+               params << account.id);
 }
 
 struct Posted {
@@ -162,14 +178,20 @@ Posted postInTransaction(DBase& db, RecSet& rs, Transaction& trade, const QDate&
         trade.nTypeOfTrans = int(T::Purchase);
         trade.bReinvestFlag = true;
     }
-    const PostingResult stored = detail::storeTradeRow(db, rs, today, &trade.lPurchaseID);
+    const PostingResult stored =
+        detail::storeTradeRow(db, rs, today, &trade.lPurchaseID, detail::StoreScope::PostingTransaction);
     if (stored != PostingResult::Done)
         return {stored};
 
     try {
+        const bool movesCash = account.closedCash && !(market && trade.lProdID == account.cashFund);
+        if (market && movesCash && account.keepsFreeCash(ids)) {
+            moveLastTradeAndFreeCash(db, account, trade.TransDate, CalcCashChange(trade, /*reverse*/ false));
+            return {};
+        }
         if (market)
             moveLastTrade(db, account.id, trade.TransDate);
-        if (!account.closedCash || (market && trade.lProdID == account.cashFund))
+        if (!movesCash)
             return {};
         return moveCash(db, rs, account, trade, today, ids, /*checkFund*/ type != int(T::CapitalReturn));
     } catch (const DbError& e) {
@@ -356,15 +378,17 @@ PostingResult post_trade(DBase& db, RecSet& rs, const QDate& today)
 
 namespace detail {
 
-PostingResult storeTradeRow(DBase& db, RecSet& rs, const QDate& today, qint32* storedId)
+PostingResult storeTradeRow(DBase& db, RecSet& rs, const QDate& today, qint32* storedId, StoreScope scope)
 {
     try {
         // A row in edit keeps its id; a begun one gets the key its insert returns.
         const qint32 editedId = rs.Cols(QStringLiteral("id")).toInt();
-        DBase::Transaction tx(db);
+        std::optional<DBase::Transaction> tx;
+        if (scope == StoreScope::OwnSavepoint)
+            tx.emplace(db);
         const PostingResult r = storeRow(db, rs, today);
-        if (r == PostingResult::Done)
-            tx.commit();
+        if (r == PostingResult::Done && tx)
+            tx->commit();
         if (storedId && r == PostingResult::Done)
             *storedId = editedId != 0 ? editedId : qint32(rs.newKey());
         return r;

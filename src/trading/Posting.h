@@ -130,7 +130,11 @@ struct PostingStop {
 /// post_trade inside the caller's transaction: throws PostingStop (108 with
 /// its message) instead of showing anything. `storedId` receives the stored
 /// row's id: the key its insert returned, or the id of a row in edit.
-PostingResult storeTradeRow(DBase& db, RecSet& rsTrans, const QDate& today, qint32* storedId = nullptr);
+/// `scope` PostingTransaction leaves out the row's own savepoint, for the
+/// posting whose transaction keeps nothing of it on any result but Done.
+enum class StoreScope { OwnSavepoint, PostingTransaction };
+PostingResult storeTradeRow(DBase& db, RecSet& rsTrans, const QDate& today, qint32* storedId = nullptr,
+                            StoreScope scope = StoreScope::OwnSavepoint);
 
 /// The cash-fund trade for `trade`: begun, posted in a savepoint of its own
 /// and, when the fund cannot give what the trade needs, rolled back alone.
