@@ -17,8 +17,11 @@
 #include "support/ScriptedMessages.h"
 
 #include <QComboBox>
+#include <QLabel>
+#include <QLocale>
 #include <QMdiArea>
 #include <QMenuBar>
+#include <QScopeGuard>
 #include <QStatusBar>
 #include <QTabBar>
 #include <QTemporaryDir>
@@ -519,6 +522,37 @@ TEST_P(MainWindowTest, AlarmTimerChecksOnEverySecondTick)
     for (int tick = 0; tick < 6; ++tick) {
         w.tickAlarms();
         EXPECT_EQ(checks, expected[tick]) << "tick " << tick + 1;
+    }
+}
+
+// The clock in the status bar shows the minute as the user's locale writes
+// a short time, never seconds: it is set only every alarm tick.
+TEST_P(MainWindowTest, TheClockShowsTheMinuteInTheLocalesShortForm)
+{
+    const QLocale previous;
+    const auto restore = qScopeGuard([&] { QLocale::setDefault(previous); });
+    struct Case {
+        const char* name;
+        QLocale locale;
+        QString format; ///< the minute as that locale writes it
+    };
+    const Case cases[] = {
+        {"the C locale, whose short form has seconds", QLocale::c(), QStringLiteral("HH:mm")},
+        {"United States English", QLocale(QLocale::English, QLocale::UnitedStates), QStringLiteral("h:mm AP")},
+        {"German", QLocale(QLocale::German, QLocale::Germany), QStringLiteral("HH:mm")},
+    };
+    shell::frmMain& w = start();
+    auto* clock = w.findChild<QLabel*>(QStringLiteral("StatusTime"));
+    ASSERT_TRUE(clock);
+    for (const Case& c : cases) {
+        QLocale::setDefault(c.locale);
+        const QTime before = QTime::currentTime();
+        w.tickAlarms();
+        const QTime after = QTime::currentTime();
+        const QString shown = clock->text();
+        EXPECT_TRUE(shown == c.locale.toString(before, c.format) || shown == c.locale.toString(after, c.format))
+            << c.name << ": " << shown.toStdString();
+        EXPECT_TRUE(clock->isVisible()) << c.name;
     }
 }
 

@@ -29,9 +29,11 @@
 #include <algorithm>
 #include <QCloseEvent>
 #include <QLabel>
+#include <QLocale>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenuBar>
+#include <QRegularExpression>
 #include <QScreen>
 #include <QStatusBar>
 #include <QStyle>
@@ -66,6 +68,16 @@ QIcon toolsIcon(const QString& key)
     return standardIcon(icons.value(key, QStyle::SP_FileIcon));
 }
 
+// The clock shows the minute in the locale's short form. It is set on the
+// alarm timer's ticks, so a short form with seconds (the C locale's) would
+// show seconds up to a tick old.
+QString clockText(const QLocale& locale, const QTime& time)
+{
+    static const QRegularExpression seconds(QStringLiteral("[:.]s{1,2}"));
+    QString format = locale.timeFormat(QLocale::ShortFormat);
+    format.remove(seconds);
+    return locale.toString(time, format);
+}
 
 frmMain* currentMain = nullptr;
 } // namespace
@@ -193,6 +205,7 @@ void frmMain::buildLayout()
     statusBar()->addWidget(m_tabWindow);
     statusBar()->addWidget(new QLabel(QStringLiteral("Press \"F1\" for Help"), this), 1);
     m_statusTime = new QLabel(this);
+    m_statusTime->setObjectName(QStringLiteral("StatusTime"));
     statusBar()->addPermanentWidget(m_statusTime);
     // Shown while the connection to the database server is lost.
     m_reconnect = new QToolButton(this);
@@ -759,7 +772,7 @@ void frmMain::tickAlarms()
 
 void frmMain::showTime()
 {
-    m_statusTime->setText(QLocale().toString(QTime::currentTime(), QLocale::ShortFormat));
+    m_statusTime->setText(clockText(QLocale(), QTime::currentTime()));
 }
 
 void frmMain::EnableToolBar(const QString& sWhich, bool bEnable)
