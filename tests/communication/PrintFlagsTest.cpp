@@ -1,4 +1,5 @@
 #include "MergeOffice.h"
+#include "foundation/RecSet.h"
 #include "RecordingOpener.h"
 
 #include "communication/FlaggedMailings.h"

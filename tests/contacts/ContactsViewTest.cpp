@@ -21,6 +21,7 @@
 #include "controls/ui/UDF.h"
 #include "foundation/EmailItem.h"
 
+#include <QListWidget>
 #include <QAction>
 #include <QComboBox>
 #include <QMenu>

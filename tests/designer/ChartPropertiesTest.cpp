@@ -1,4 +1,5 @@
 #include "DesignerFixture.h"
+#include "foundation/RecSet.h"
 
 #include "catalog/FieldMap.h"
 #include "catalog/RptContainer.h"

@@ -1,4 +1,5 @@
 #include "foundation/DBase.h"
+#include "foundation/RecSet.h"
 #include "foundation/IniFile.h"
 #include "foundation/Logon.h"
 #include "foundation/OfficeLocation.h"

@@ -1,4 +1,5 @@
 #include "ListsViewFixture.h"
+#include "foundation/RecSet.h"
 
 #include "catalog/ListStore.h"
 #include "catalog/ui/SelectListDialog.h"

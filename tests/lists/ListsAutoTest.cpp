@@ -1,4 +1,5 @@
 #include "ListsViewFixture.h"
+#include "foundation/RecSet.h"
 
 #include "contacts/ui/frmWalk.h"
 #include "shell/AutoScripts.h"

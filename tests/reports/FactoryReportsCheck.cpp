@@ -43,6 +43,7 @@
 
 using namespace tavrell;
 using namespace tavrell::reports;
+using namespace tavrell::test;
 
 namespace {
 

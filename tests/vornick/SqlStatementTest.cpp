@@ -1,4 +1,5 @@
 #include "VornickTestOffice.h"
+#include "vornick/OfficeFile.h"
 #include "foundation/DBase.h"
 #include "support/DbFixture.h"
 #include "support/QtPrinters.h"
