@@ -7,6 +7,7 @@
 #include "reports/render/ReportRun.h"
 #include "reports/render/rptMSFlexTemplate.h"
 #include "reports/render/ui/ReportOutput.h"
+#include "support/PdfText.h"
 #include "support/UsLocale.h"
 
 #include <QAbstractTableModel>
@@ -15,7 +16,6 @@
 #include <QPainter>
 #include <QPicture>
 #include <QPrinter>
-#include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -116,11 +116,7 @@ TEST_F(ReportExportTest, TextIsEachPageInReadingOrderWithFormFeeds)
 TEST_F(ReportExportTest, PdfReadsBackAsThreePagesOfText)
 {
     exported(ReportExportFormat::Pdf, QStringLiteral("r.pdf"));
-    QProcess pdftotext;
-    pdftotext.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), dir.filePath(QStringLiteral("r.pdf")),
-                                                  QStringLiteral("-")});
-    ASSERT_TRUE(pdftotext.waitForFinished(30000));
-    const QString text = QString::fromUtf8(pdftotext.readAllStandardOutput());
+    const QString text = test::pdfText(dir.filePath(QStringLiteral("r.pdf")));
     const QStringList pageTexts = text.split(u'\f', Qt::SkipEmptyParts);
     ASSERT_EQ(pageTexts.size(), 3) << text.left(400).toStdString();
     const qsizetype title = pageTexts[0].indexOf(QStringLiteral("Title"));
