@@ -1,4 +1,5 @@
 #include "foundation/DBase.h"
+#include "foundation/RecSet.h"
 #include "foundation/Session.h"
 #include "planner/AutoStore.h"
 
