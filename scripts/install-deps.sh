@@ -19,6 +19,7 @@ packages=(
   xvfb xauth
   "${tavrell_font_packages[@]}"
   python3  # the test server's script asks it for a free port
+  openssl  # the suites' TLS server makes its certificates with it
   poppler-utils
   xdg-utils
 )
