@@ -14,7 +14,11 @@ tavrell_font_packages=(fonts-dejavu-core fonts-liberation2)
 # of its own: another package may install into the same system folder
 # (fonts-dejavu-extra shares DejaVu's).
 tavrell_fonts_conf() {
-  local folder="$1" package file
+  local folder package file
+  # fontconfig reads a relative folder as relative to its own: the path
+  # written is absolute.
+  mkdir -p "$1"
+  folder="$(cd "$1" && pwd)"
   rm -rf "$folder/files"
   mkdir -p "$folder/files" "$folder/cache"
   for package in "${tavrell_font_packages[@]}"; do
