@@ -1,8 +1,10 @@
 // The report engine on the seeded office's contacts: 5,000 rows in three
 // group levels (employee, person type, individual or company), about ninety
-// pages. Measures the layout with a PDF written to a file, the first page in
-// the viewer, and as yardstick one pass that formats every cell of the same
-// container, the least any renderer does. Reports built from stored
+// pages. Measures the layout with a PDF written to a file (goal: under 500
+// ms a hundred pages), the PDF of the laid-out pages alone beside the same
+// texts drawn plainly into a PDF, the first page in the viewer, and as
+// yardstick one pass that formats every cell of the same container, the
+// least any renderer does. Reports built from stored
 // definitions: the build of a definition of 300 controls (goal: under 30 ms)
 // and the filling of a hundred pages of twenty controls a detail (goal: under
 // 2 s). The same hundred pages exported to a workbook and to HTML (goal:
@@ -26,6 +28,8 @@
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QHash>
+#include <QPainter>
+#include <QPdfWriter>
 #include <QSqlQuery>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
@@ -219,6 +223,60 @@ void BM_ReportLayoutOnly(benchmark::State& state)
     }
 }
 BENCHMARK(BM_ReportLayoutOnly)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+/// The report's pages, laid out once.
+const std::vector<ReportPage>& laidOutPages()
+{
+    static const std::vector<ReportPage> pages = [] {
+        ContactReport r(office().data);
+        ReportPaginator paginator(r.report);
+        paginator.runToEnd();
+        return paginator.pages();
+    }();
+    return pages;
+}
+
+void BM_PagesToPdf(benchmark::State& state)
+{
+    const std::vector<ReportPage>& pages = laidOutPages();
+    QTemporaryDir dir;
+    for (auto _ : state) {
+        QString error;
+        if (!PagePainter::writePdf(pages, dir.filePath(QStringLiteral("contacts.pdf")), QString(), &error)) {
+            state.SkipWithError(error.toStdString().c_str());
+            return;
+        }
+    }
+    state.counters["pages"] = double(pages.size());
+    state.counters["fileKB"] = double(QFileInfo(dir.filePath(QStringLiteral("contacts.pdf"))).size()) / 1024;
+}
+BENCHMARK(BM_PagesToPdf)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// The least a PDF of these pages costs: each text of each page drawn at its
+// place in one font and colour, without boxes, alignment or clipping.
+void BM_Yardstick_SameTextsToPdf(benchmark::State& state)
+{
+    const std::vector<ReportPage>& pages = laidOutPages();
+    QTemporaryDir dir;
+    for (auto _ : state) {
+        QPdfWriter writer(dir.filePath(QStringLiteral("texts.pdf")));
+        writer.setResolution(1440);
+        QPainter painter(&writer);
+        QFont font(QStringLiteral("Arial"));
+        font.setPixelSize(160);
+        painter.setFont(font);
+        for (std::size_t i = 0; i < pages.size(); ++i) {
+            if (i > 0)
+                writer.newPage();
+            for (const PageItem& item : pages[i].items)
+                if (item.kind == PageItemKind::Text && !item.text.isEmpty())
+                    painter.drawText(QPointF(item.box.left(), item.box.top() + 160), item.text);
+        }
+        painter.end();
+    }
+    state.counters["pages"] = double(pages.size());
+}
+BENCHMARK(BM_Yardstick_SameTextsToPdf)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 void BM_ReportViewerFirstPage(benchmark::State& state)
 {

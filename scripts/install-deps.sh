@@ -4,6 +4,9 @@
 # when nothing is missing.
 set -euo pipefail
 
+# shellcheck source=scripts/fonts.sh
+source "$(dirname "${BASH_SOURCE[0]}")/fonts.sh"
+
 packages=(
   build-essential cmake ninja-build ccache mold pkg-config git
   qt6-base-dev qt6-base-dev-tools libqt6sql6-sqlite libqt6sql6-psql
@@ -14,7 +17,9 @@ packages=(
   libsodium-dev libpq-dev qtkeychain-qt6-dev libzip-dev zlib1g-dev libxlsxwriter-dev mdbtools libsqlite3-dev
   postgresql postgresql-contrib
   xvfb xauth
-  fonts-dejavu-core
+  "${tavrell_font_packages[@]}"
+  python3  # the test server's script asks it for a free port
+  openssl  # the suites' TLS server makes its certificates with it
   poppler-utils
   xdg-utils
 )

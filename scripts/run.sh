@@ -16,8 +16,12 @@ esac
 
 bash "$root/scripts/install-deps.sh"
 
-# A build of the program alone, apart from the test build in ./build.
-cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+# A build of the program alone, apart from the test build in ./build, with
+# the test build's speed settings (scripts/build-settings.sh): a clean build
+# compiles far fewer units, and after a test run most come from the cache.
+# shellcheck source=scripts/build-settings.sh
+source "$root/scripts/build-settings.sh"
+cmake -S "$root" -B "$build" "${tavrell_build_settings[@]}" \
       -DTAVRELL_BUILD_TESTS=OFF -DTAVRELL_BUILD_BENCH=OFF
 cmake --build "$build" --target "$program" --parallel "$(nproc)"
 

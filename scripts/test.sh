@@ -9,18 +9,16 @@ build="${TAVRELL_BUILD_DIR:-$root/build}"
 
 bash "$root/scripts/install-deps.sh"
 
-# Optimised but without debug information: the tests run nearly as fast as on
-# a release build, and a clean build on a small machine takes a fraction of
-# the time. Benchmarks are built (so they keep compiling) but not run here,
-# so their own code compiles unoptimised: measure in a build of your own
-# without TAVRELL_UNOPTIMISED_BENCH.
-# Unity batches: a clean build on a small machine compiles far fewer units.
-# The tests' own code is compiled unoptimised (see cmake/BuildSpeed.cmake).
-# Each test executable runs as ten GoogleTest shards rather than one process
-# per test (a build configured without TAVRELL_TEST_SHARDS keeps one ctest
-# test per test, for `ctest -R`).
-cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
-  -DCMAKE_CXX_FLAGS_RELEASE="-O1 -DNDEBUG" -DTAVRELL_UNITY_BUILD=ON -DTAVRELL_TEST_SHARDS=10 \
+# The build settings of scripts/build-settings.sh. Benchmarks are built (so
+# they keep compiling) but not run here, so their own code compiles
+# unoptimised: measure in a build of your own without
+# TAVRELL_UNOPTIMISED_BENCH. The tests' own code is compiled unoptimised
+# (see cmake/BuildSpeed.cmake). Each test executable runs as ten GoogleTest
+# shards rather than one process per test (a build configured without
+# TAVRELL_TEST_SHARDS keeps one ctest test per test, for `ctest -R`).
+# shellcheck source=scripts/build-settings.sh
+source "$root/scripts/build-settings.sh"
+cmake -S "$root" -B "$build" "${tavrell_build_settings[@]}" -DTAVRELL_TEST_SHARDS=10 \
   -DTAVRELL_UNOPTIMISED_TESTS=ON -DTAVRELL_UNOPTIMISED_BENCH=ON
 cmake --build "$build" --parallel "$(nproc)"
 
@@ -46,6 +44,12 @@ if [ -n "$test_tmp" ]; then
 fi
 
 export QT_QPA_PLATFORM=offscreen
+# The tests see the fonts the install script installs and no other: a face
+# that happens to be on one machine cannot change what a test measures.
+# shellcheck source=scripts/fonts.sh
+source "$root/scripts/fonts.sh"
+FONTCONFIG_FILE="$(tavrell_fonts_conf "$build/test-fonts")"
+export FONTCONFIG_FILE
 # Twice as many shards as cores: a shard spends much of its time waiting on
 # the database server, a second connection or a timer, and a small machine
 # would otherwise sit half idle.

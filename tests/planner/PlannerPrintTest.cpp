@@ -11,9 +11,9 @@
 #include "shell/ReportParameters.h"
 
 #include "activities/ScheduleTestOffice.h"
+#include "support/PdfText.h"
 
 #include <QApplication>
-#include <QProcess>
 #include <QTemporaryDir>
 #include <QToolBar>
 
@@ -128,10 +128,8 @@ TEST_P(PlannerPrintTest, TheDailyTabPrintsTheDaysCommitments)
     ASSERT_TRUE(reports::ExportReport(paginator.pages(), reports::ReportExportFormat::Pdf, pdf, QStringLiteral("Daily"),
                                       &error))
         << error.toStdString();
-    QProcess pdftotext;
-    pdftotext.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
-    ASSERT_TRUE(pdftotext.waitForFinished(30000));
-    const QString text = QString::fromUtf8(pdftotext.readAllStandardOutput());
+    const QString text = test::pdfText(pdf);
+    ASSERT_FALSE(text.isEmpty()) << "the PDF does not read back";
     const struct {
         const char* text;
         bool printed;

@@ -72,24 +72,26 @@ QString described(const PageItem& item)
         .trimmed();
 }
 
-// Page 1 of the fixture's invoice on Letter.
+// Page 1 of the fixture's invoice on Letter, recorded under the test
+// command's fonts (scripts/fonts.sh): its Arial is drawn in Liberation Sans,
+// of Arial's widths and heights, so a box grows where it would in Arial.
 constexpr const char* recordedInvoice = R"(
-0 720,720 6000x386 Arial 14b 0 Fixture Advisers
-0 720,1120 6000x495 Arial 9 0 1 Market Square\nSpringfield, IL 62701
-0 7186,720 4000x248 Arial 9 1 555-0199
-0 7186,980 4000x248 Arial 9 1 office@fixture.example
-0 7186,1240 4000x248 Arial 9 1 www.fixture.example
+0 720,720 6000x360 Arial 14b 0 Fixture Advisers
+0 720,1120 6000x480 Arial 9 0 1 Market Square\nSpringfield, IL 62701
+0 7186,720 4000x240 Arial 9 1 555-0199
+0 7186,980 4000x240 Arial 9 1 office@fixture.example
+0 7186,1240 4000x240 Arial 9 1 www.fixture.example
 1 720,2160 10466x0 Times New Roman 8 0
-0 7186,2360 4000x497 Arial 18b 1 Invoice
+0 7186,2360 4000x440 Arial 18b 1 Invoice
 0 7186,2900 1700x240 Arial 9b 0 Invoice No.
-0 8986,2900 2200x248 Arial 9 1 1001
+0 8986,2900 2200x240 Arial 9 1 1001
 0 7186,3160 1700x240 Arial 9b 0 Date
-0 8986,3160 2200x248 Arial 9 1 5/31/2024
+0 8986,3160 2200x240 Arial 9 1 5/31/2024
 0 7186,3420 1700x240 Arial 9b 0 Due Date
-0 8986,3420 2200x248 Arial 9 1 6/30/2024
+0 8986,3420 2200x240 Arial 9 1 6/30/2024
 0 7186,3680 1700x240 Arial 9b 0 Account
-0 8986,3680 2200x248 Arial 9 1 B-100
-5 8986,3680 2200x248 Times New Roman 8 0 3:3
+0 8986,3680 2200x240 Arial 9 1 B-100
+5 8986,3680 2200x240 Times New Roman 8 0 3:3
 0 1440,3280 4400x200 Arial 7 0 Fixture Advisers
 0 1440,3580 4400x280 Arial 10 0 Pat Client
 0 1440,3880 4400x280 Arial 10 0 12 Elm Street  Suite 4
@@ -100,41 +102,41 @@ constexpr const char* recordedInvoice = R"(
 0 8220,5200 1300x240 Arial 9b 1 Rate
 0 9686,5200 1500x240 Arial 9b 1 Total
 1 720,5480 10466x0 Times New Roman 8 0
-0 720,5590 1100x248 Arial 9 0 5/13/2024
-0 1920,5590 5000x248 Arial 9 0 Plan review meeting
-0 7020,5590 1100x248 Arial 9 1 2.00
-0 8220,5590 1300x248 Arial 9 1 $45.00
-0 9686,5590 1500x248 Arial 9 1 $90.00
-0 720,5850 1100x248 Arial 9 0 5/20/2024
-0 1920,5850 5000x248 Arial 9 0 Tax document preparation
-0 7020,5850 1100x248 Arial 9 1 1.00
-0 8220,5850 1300x248 Arial 9 1 $25.00
-0 9686,5850 1500x248 Arial 9 1 $25.00
-0 720,6110 1100x248 Arial 9 0 5/28/2024
-0 1920,6110 5000x248 Arial 9 0 Courier
-0 7020,6110 1100x248 Arial 9 1 1.00
-0 8220,6110 1300x248 Arial 9 1 $8.45
-0 9686,6110 1500x248 Arial 9 1 $8.45
+0 720,5590 1100x240 Arial 9 0 5/13/2024
+0 1920,5590 5000x240 Arial 9 0 Plan review meeting
+0 7020,5590 1100x240 Arial 9 1 2.00
+0 8220,5590 1300x240 Arial 9 1 $45.00
+0 9686,5590 1500x240 Arial 9 1 $90.00
+0 720,5850 1100x240 Arial 9 0 5/20/2024
+0 1920,5850 5000x240 Arial 9 0 Tax document preparation
+0 7020,5850 1100x240 Arial 9 1 1.00
+0 8220,5850 1300x240 Arial 9 1 $25.00
+0 9686,5850 1500x240 Arial 9 1 $25.00
+0 720,6110 1100x240 Arial 9 0 5/28/2024
+0 1920,6110 5000x240 Arial 9 0 Courier
+0 7020,6110 1100x240 Arial 9 1 1.00
+0 8220,6110 1300x240 Arial 9 1 $8.45
+0 9686,6110 1500x240 Arial 9 1 $8.45
 1 7020,6410 4166x0 Times New Roman 8 0
 0 7020,6480 2500x240 Arial 9 0 Subtotal
-0 9686,6480 1500x248 Arial 9 1 $123.45
+0 9686,6480 1500x240 Arial 9 1 $123.45
 0 7020,6740 2500x240 Arial 9 0 Sales Tax
-0 9686,6740 1500x248 Arial 9 1 $10.18
+0 9686,6740 1500x240 Arial 9 1 $10.18
 0 7020,7000 2500x240 Arial 9 0 Other Tax
-0 9686,7000 1500x248 Arial 9 1 $0.00
+0 9686,7000 1500x240 Arial 9 1 $0.00
 0 7020,7260 2500x240 Arial 9b 0 Total
-0 9686,7260 1500x249 Arial 9b 1 $133.63
+0 9686,7260 1500x240 Arial 9b 1 $133.63
 0 7020,7640 2500x240 Arial 9 0 Previous Balance
-0 9686,7640 1500x248 Arial 9 1 $250.00
+0 9686,7640 1500x240 Arial 9 1 $250.00
 0 7020,7900 2500x240 Arial 9 0 Accumulated Interest
-0 9686,7900 1500x248 Arial 9 1 $0.00
+0 9686,7900 1500x240 Arial 9 1 $0.00
 0 7020,8160 2500x240 Arial 9b 0 New Balance
-0 9686,8160 1500x249 Arial 9b 1 $233.63
+0 9686,8160 1500x240 Arial 9b 1 $233.63
 0 720,8580 4000x240 Arial 9b 0 Account Activity
 1 720,8850 10466x0 Times New Roman 8 0
-0 720,8900 1100x495 Arial 9 0 5/10/2024\n5/20/2024
-0 1920,8900 7000x495 Arial 9 0 Payment - Cheque 1234\nPayment from Retainer  - May
-0 9686,8900 1500x495 Arial 9 1 ($100.00)\n($50.00)
+0 720,8900 1100x409 Arial 9 0 5/10/2024\n5/20/2024
+0 1920,8900 7000x409 Arial 9 0 Payment - Cheque 1234\nPayment from Retainer  - May
+0 9686,8900 1500x409 Arial 9 1 ($100.00)\n($50.00)
 1 720,14520 10466x0 Times New Roman 8 0
 0 720,14580 7800x480 Arial 7 0 Payable within 30 days.
 0 9120,14580 450x240 Arial 9 1 Page

@@ -31,13 +31,12 @@
 #include "reports/render/ReportChartData.h"
 #include "reports/render/ReportGatherers.h"
 #include "reports/render/ui/ReportChartDrawer.h"
+#include "support/PdfText.h"
 #include "support/ScriptedMessages.h"
 
 #include <QDir>
 #include <QFile>
-#include <QProcess>
 #include <QRegularExpression>
-#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -1384,15 +1383,6 @@ bool textOverlaps(const PageItem& a, const PageItem& b)
         && a.box.top() < b.box.top() + b.box.height() && b.box.top() < a.box.top() + a.box.height();
 }
 
-QString pdfText(const QString& pdf)
-{
-    QProcess text;
-    text.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
-    if (!text.waitForFinished(30000))
-        return {};
-    return QString::fromUtf8(text.readAllStandardOutput());
-}
-
 class FactoryReportsCheck : public test::ReportRunFixture {
 protected:
     void SetUp() override
@@ -1629,7 +1619,7 @@ TEST_P(FactoryReportsCheck, EveryFactoryReportRunsAndPrintsWithinThePage)
     const FactoryReportSet& set = factoryReportSet();
     writeFactoryReports(db(), set);
     const QString out = qEnvironmentVariable("TAVRELL_FACTORY_REPORTS_OUT");
-    const bool havePdfText = !QStandardPaths::findExecutable(QStringLiteral("pdftotext")).isEmpty();
+    const bool havePdfText = test::havePdfText();
     QTemporaryDir dir;
 
     for (const FactoryCheck& check : factoryChecks()) {
@@ -1733,7 +1723,7 @@ TEST_P(FactoryReportsCheck, EveryFactoryReportRunsAndPrintsWithinThePage)
         ASSERT_TRUE(PagePainter::writePdf(pages, pdf, d.Name, &error)) << error.toStdString();
         if (!havePdfText)
             continue;
-        const QString text = pdfText(pdf);
+        const QString text = test::pdfText(pdf);
         const QRegularExpression pageOfPages(QStringLiteral("Page\\s+1\\s+of\\s+%1").arg(pages.size()));
         EXPECT_TRUE(text.contains(pageOfPages)) << "\"Page 1 of n\" is not in\n" << text.toStdString();
         QStringList expected{d.Name, QStringLiteral("Fixture Advisers")};
@@ -1782,7 +1772,7 @@ TEST_P(FactoryReportsCheck, CancelledManagerialCriteriaLeaveNoReport)
 // prints the same day, with the same commitments and slots in order.
 TEST_P(FactoryReportsCheck, DailyScheduleOfTheSameDayInADayFirstLocale)
 {
-    if (QStandardPaths::findExecutable(QStringLiteral("pdftotext")).isEmpty())
+    if (!test::havePdfText())
         GTEST_SKIP() << "pdftotext is not installed";
     writeFactoryReports(db(), factoryReportSet());
     const qint32 id = db().scalar(QStringLiteral("SELECT id FROM reports WHERE Name = 'Daily Schedule' AND RptGroup = ?"),
@@ -1806,14 +1796,14 @@ TEST_P(FactoryReportsCheck, DailyScheduleOfTheSameDayInADayFirstLocale)
         const QString pdf = dir.filePath(locale.name() + QStringLiteral(".pdf"));
         EXPECT_TRUE(PagePainter::writePdf(paginator.pages(), pdf, QStringLiteral("Daily Schedule"), nullptr));
         run.End();
-        return pdfText(pdf);
+        return test::pdfText(pdf);
     };
     std::size_t usPages = 0;
     std::size_t dayFirstPages = 0;
     const QString us = print(QLocale(QLocale::English, QLocale::UnitedStates), &usPages);
     const QString dayFirst = print(QLocale(QLocale::English, QLocale::UnitedKingdom), &dayFirstPages);
     EXPECT_EQ(dayFirstPages, usPages);
-    EXPECT_TRUE(dayFirst.contains(FormatLongDate(ScheduleCheckDay))) << dayFirst.toStdString();
+    EXPECT_TRUE(dayFirst.contains(FormatLongDate(test::ScheduleCheckDay))) << dayFirst.toStdString();
     const QStringList commitments{"Call Pat about the transfer form", "Review the portfolio with Pat", "Weekly desk meeting",
                                   "Rebalance Sam's accounts", "Lunch with the custodian"};
     for (const QString* text : {&us, &dayFirst}) {

@@ -3,13 +3,13 @@
 #include "foundation/Currency.h"
 #include "reports/model/ReportError.h"
 #include "reports/render/PagePainter.h"
+#include "support/PdfText.h"
 #include "support/ScriptedMessages.h"
 #include "support/UsLocale.h"
 
 #include <QDir>
 #include <QImage>
 #include <QProcess>
-#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -507,7 +507,7 @@ TEST_F(ReportEngineTest, AMathResultOfTheRowThatOpensAGroupReadsTheNewHeader)
 
 TEST_F(ReportEngineTest, ThePdfHoldsTheReportsText)
 {
-    if (QStandardPaths::findExecutable(QStringLiteral("pdftotext")).isEmpty())
+    if (!test::havePdfText())
         GTEST_SKIP() << "poppler-utils is not installed (scripts/install-deps.sh installs it)";
     TinyReport r;
     r.section(QStringLiteral("ReportHeader"), 400);
@@ -530,10 +530,7 @@ TEST_F(ReportEngineTest, ThePdfHoldsTheReportsText)
     QString error;
     ASSERT_TRUE(PagePainter::writePdf(r.pages, pdf, QStringLiteral("Tiny"), &error)) << error.toStdString();
 
-    QProcess text;
-    text.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
-    ASSERT_TRUE(text.waitForFinished(30000));
-    const QString extracted = QString::fromUtf8(text.readAllStandardOutput());
+    const QString extracted = test::pdfText(pdf);
     EXPECT_TRUE(extracted.contains(QStringLiteral("Quarterly holdings"))) << extracted.toStdString();
     EXPECT_TRUE(extracted.contains(QStringLiteral("Client 79"))) << extracted.toStdString();
     EXPECT_TRUE(extracted.contains(QStringLiteral("$12.00"))) << extracted.toStdString();

@@ -7,6 +7,7 @@
 #include "reports/render/ReportRun.h"
 #include "reports/render/rptMSFlexTemplate.h"
 #include "reports/render/ui/ReportOutput.h"
+#include "support/PdfText.h"
 #include "support/UsLocale.h"
 
 #include <QAbstractTableModel>
@@ -15,7 +16,6 @@
 #include <QPainter>
 #include <QPicture>
 #include <QPrinter>
-#include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -116,11 +116,7 @@ TEST_F(ReportExportTest, TextIsEachPageInReadingOrderWithFormFeeds)
 TEST_F(ReportExportTest, PdfReadsBackAsThreePagesOfText)
 {
     exported(ReportExportFormat::Pdf, QStringLiteral("r.pdf"));
-    QProcess pdftotext;
-    pdftotext.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), dir.filePath(QStringLiteral("r.pdf")),
-                                                  QStringLiteral("-")});
-    ASSERT_TRUE(pdftotext.waitForFinished(30000));
-    const QString text = QString::fromUtf8(pdftotext.readAllStandardOutput());
+    const QString text = test::pdfText(dir.filePath(QStringLiteral("r.pdf")));
     const QStringList pageTexts = text.split(u'\f', Qt::SkipEmptyParts);
     ASSERT_EQ(pageTexts.size(), 3) << text.left(400).toStdString();
     const qsizetype title = pageTexts[0].indexOf(QStringLiteral("Title"));
@@ -586,4 +582,55 @@ TEST(PagePainterCharts, AChartStaysInItsBoxOnADeviceOfAnotherResolution)
         EXPECT_GT(inside, 50) << dpi << " dpi: the label is drawn";
         EXPECT_EQ(outside, 0) << dpi << " dpi: nothing is drawn beyond the chart's box";
     }
+}
+
+// Each text of a page is drawn in its own font and colour, also where the
+// one before it had others or a line came between, and none is drawn beyond
+// its box, however long.
+TEST(PagePainterTexts, EachTextHasItsFontAndColourAndStaysInItsBox)
+{
+    const auto text = [](const char* shown, QRect box, qint32 color, double size) {
+        PageItem item;
+        item.box = box;
+        item.text = QString::fromLatin1(shown);
+        item.font.name = QStringLiteral("Arial");
+        item.font.size = size;
+        item.color = color;
+        return item;
+    };
+    constexpr qint32 Red = 0x0000FF;  // stored as BGR
+    constexpr qint32 Blue = 0xFF0000;
+    ReportPage page;
+    page.items.push_back(text("Short", QRect(0, 0, 3000, 600), Red, 20));
+    page.items.push_back(text("WWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWW", QRect(0, 1000, 2000, 300), Red, 10));
+    PageItem line;
+    line.kind = PageItemKind::Line;
+    line.box = QRect(0, 1600, 6000, 0);
+    line.color = Blue;
+    page.items.push_back(line);
+    page.items.push_back(text("Small", QRect(0, 2000, 3000, 600), Red, 10));
+
+    QImage image(600, 260, QImage::Format_RGB32);  // a tenth of a pixel a twip
+    image.fill(Qt::white);
+    QPainter painter(&image);
+    PagePainter::paint(painter, page, 0.1);
+    painter.end();
+    const auto inked = [&](QRect area, auto isColour) {
+        QRect extent;
+        for (int y = area.top(); y <= area.bottom(); ++y)
+            for (int x = area.left(); x <= area.right(); ++x)
+                if (isColour(image.pixel(x, y)))
+                    extent |= QRect(x, y, 1, 1);
+        return extent;
+    };
+    const auto red = [](QRgb p) { return qRed(p) > 160 && qGreen(p) < 100 && qBlue(p) < 100; };
+    const auto dark = [](QRgb p) { return qGray(p) < 200; };
+    const QRect big = inked(QRect(0, 0, 600, 60), red);
+    const QRect small = inked(QRect(0, 200, 600, 60), red);
+    ASSERT_FALSE(big.isEmpty()) << "the first text is drawn in its colour";
+    ASSERT_FALSE(small.isEmpty()) << "the text after the line is drawn in its own colour, not the line's";
+    EXPECT_GT(big.height(), small.height() * 3 / 2) << "each text in its own size";
+    const QRect longText = inked(QRect(0, 95, 600, 40), dark);
+    ASSERT_FALSE(longText.isEmpty());
+    EXPECT_LE(longText.right(), 200) << "a text longer than its box is cut at the box";
 }

@@ -14,13 +14,12 @@
 #include "reports/render/ReportPaginator.h"
 #include "reports/render/ui/ReportChartDrawer.h"
 #include "support/DbFixture.h"
+#include "support/PdfText.h"
 #include "support/ScriptedMessages.h"
 
 #include <QDir>
 #include <QImage>
 #include <QLocale>
-#include <QProcess>
-#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -922,7 +921,7 @@ TEST_P(ReportLayoutTest, TheRunGoesOnAndSaysOnceWhatItLeftOut)
 
 TEST_P(ReportLayoutTest, AWholeReportPrintsToPdf)
 {
-    if (QStandardPaths::findExecutable(QStringLiteral("pdftotext")).isEmpty())
+    if (!test::havePdfText())
         GTEST_SKIP() << "poppler-utils is not installed (scripts/install-deps.sh installs it)";
     ReportControl title = ctl(Kind::ReportField, 0, "ReportTitle", "Title", QRect(0, 0, 6000, 400));
     title.FontSize = 14;
@@ -953,10 +952,7 @@ TEST_P(ReportLayoutTest, AWholeReportPrintsToPdf)
     const QString pdf = dir.filePath(QStringLiteral("report.pdf"));
     QString error;
     ASSERT_TRUE(PagePainter::writePdf(r.pages, pdf, QStringLiteral("Layout"), &error)) << error.toStdString();
-    QProcess text;
-    text.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
-    ASSERT_TRUE(text.waitForFinished(30000));
-    const QString extracted = QString::fromUtf8(text.readAllStandardOutput());
+    const QString extracted = test::pdfText(pdf);
     for (const char* expected : {"Layout 1", "Client", "East", "Client 000", "$600.00", "West", "Client 119",
                                  "$1,200.00", "100.00", "0.83"})
         EXPECT_TRUE(extracted.contains(QString::fromUtf8(expected))) << expected << " not in\n" << extracted.toStdString();

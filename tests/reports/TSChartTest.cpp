@@ -575,13 +575,6 @@ TEST_F(TSChartTest, AChartOnAReportIsDrawnIntoThePage)
         image.save(QDir(QString::fromLocal8Bit(dir)).filePath(QStringLiteral("report-page.png")));
 }
 
-} // namespace
-} // namespace tavrell::test
-
-using namespace tavrell;
-using namespace tavrell::reports;
-using namespace tavrell::test;
-
 TEST_F(TSChartTest, LabelsTooLongToStandSideBySideStandUpright)
 {
     const auto angleOf = [](const GraphTab& tab) {
@@ -620,3 +613,6 @@ TEST_F(TSChartTest, APointWithoutALabelKeepsItsPlaceOnTheAxis)
     EXPECT_EQ(tab.categories(), QStringList({"", "Equity", "Fixed"}));
     EXPECT_EQ(tab.barValues(), QList<QList<double>>({{25, 37.5, 62.5}}));
 }
+
+} // namespace
+} // namespace tavrell::test

@@ -3,6 +3,7 @@
 #include "foundation/PasswordHash.h"
 
 #include <QApplication>
+#include <QLocale>
 #include <gtest/gtest.h>
 
 namespace tavrell::test {
@@ -25,6 +26,15 @@ int main(int argc, char** argv)
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
+    // The suites' expected dates, amounts and typed entries are written in
+    // the forms of a machine set to the C locale ("1,234.50"); the machine's
+    // own locale (a German one reads "1,5" where they type "1.5") must not
+    // change what a test sees. That locale groups thousands, which
+    // QLocale::c() leaves out. A test of another locale sets it and puts
+    // this one back.
+    QLocale fixed(QLocale::C);
+    fixed.setNumberOptions(QLocale::DefaultNumberOptions);
+    QLocale::setDefault(fixed);
     // Hashing at the programs' cost made up most of the suites' time; what a
     // test checks of a password never depends on the cost.
     tavrell::PasswordHash::setCost(tavrell::PasswordHash::Cost::Minimum);

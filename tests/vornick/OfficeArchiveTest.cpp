@@ -220,23 +220,31 @@ TEST_F(OfficeArchiveTest, ARestoreOfABadArchiveNeverTouchesTheOffice)
          },
          "not a readable backup archive"},
     };
-    const QByteArray before = officeBytes();
+    // The office restored into is one folder down, so that the folder above
+    // it is the test's own too: the shared temporary folder may hold an x
+    // of anyone's.
+    const QString folder = dir.filePath(QStringLiteral("restored"));
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const QString target = folder + QStringLiteral("/office.db");
+    ASSERT_TRUE(QFile::copy(office, target));
+    const QByteArray before = fileBytes(target);
     for (const Case& c : cases) {
-        const QString bad = dir.filePath(QStringLiteral("bad.zip"));
+        const QString bad = folder + QStringLiteral("/bad.zip");
         QFile::remove(bad);
         ASSERT_TRUE(c.make(bad)) << c.name;
         try {
-            OfficeArchive::restore(bad, office);
+            OfficeArchive::restore(bad, target);
             ADD_FAILURE() << c.name << ": restored";
         } catch (const OfficeFileError& e) {
             EXPECT_TRUE(e.text().contains(QString::fromLatin1(c.said))) << c.name << ": " << e.text().toStdString();
         }
-        EXPECT_EQ(officeBytes(), before) << c.name;
+        EXPECT_EQ(fileBytes(target), before) << c.name;
+        EXPECT_FALSE(QFileInfo::exists(folder + QStringLiteral("/x"))) << c.name;
         EXPECT_FALSE(QFileInfo::exists(dir.filePath(QStringLiteral("x")))) << c.name;
-        EXPECT_FALSE(QFileInfo::exists(QDir(dir.path()).absoluteFilePath(QStringLiteral("../x")))) << c.name;
-        EXPECT_EQ(strayFiles(dir.path(), {"office.db", "backup.zip", "bad.zip"}), QStringList()) << c.name;
+        EXPECT_EQ(strayFiles(folder, {"office.db", "bad.zip"}), QStringList()) << c.name;
+        EXPECT_EQ(strayFiles(dir.path(), {"office.db", "backup.zip", "restored"}), QStringList()) << c.name;
     }
-    EXPECT_EQ(countEntries(office), 20);
+    EXPECT_EQ(countEntries(target), 20);
 }
 
 TEST_F(OfficeArchiveTest, AnArchiveOfAnotherNameRestoresUnderTheOfficesName)

@@ -2,6 +2,8 @@
 
 #include <QStringList>
 
+#include <mutex>
+
 namespace tavrell::reports {
 
 namespace {
@@ -10,6 +12,21 @@ constexpr int Italic = 2;
 constexpr int Strikethrough = 4;
 constexpr int Underline = 8;
 } // namespace
+
+void useMetricCompatibleFaces()
+{
+    static std::once_flag registered;
+    std::call_once(registered, [] {
+        // A substitute is tried only where the named face is missing, so a
+        // machine with the real fonts keeps them. Where fontconfig has no
+        // metric alias it would hand out its default face instead.
+        const std::pair<const char*, const char*> faces[] = {
+            {"Arial", "Liberation Sans"}, {"Times New Roman", "Liberation Serif"}, {"Courier New", "Liberation Mono"}};
+        for (const auto& [name, face] : faces)
+            if (!QFont::substitutes(QString::fromLatin1(name)).contains(QString::fromLatin1(face)))
+                QFont::insertSubstitution(QString::fromLatin1(name), QString::fromLatin1(face));
+    });
+}
 
 QString ReportFont::toText(qint32 colour) const
 {
@@ -52,6 +69,7 @@ bool ReportFont::fromText(const QString& text, ReportFont& font, qint32& colour)
 
 QFont ReportFont::toQFont(double fallbackSize) const
 {
+    useMetricCompatibleFaces();
     QFont font(name);
     font.setPointSizeF(size > 0 ? size : fallbackSize);
     font.setBold(bold);

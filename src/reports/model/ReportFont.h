@@ -40,4 +40,13 @@ struct ReportFont {
     static bool fromText(const QString& text, ReportFont& font, qint32& colour);
 };
 
+/// Makes the fonts reports are designed in (Arial, Times New Roman, Courier
+/// New) resolve to the faces of the same widths the install script installs
+/// (Liberation Sans, Serif and Mono) on a machine without them, whatever its
+/// fontconfig rules say: otherwise a report is measured and drawn in the
+/// desktop's face, its texts wrap elsewhere and its columns run into each
+/// other. Registered once for the whole program; every report font made
+/// here calls it, as must code that names a report font to Qt otherwise.
+void useMetricCompatibleFaces();
+
 } // namespace tavrell::reports

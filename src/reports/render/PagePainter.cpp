@@ -88,23 +88,36 @@ void PagePainter::paint(QPainter& painter, const ReportPage& page, double pixels
     painter.scale(pixelsPerTwip, pixelsPerTwip);
     painter.setRenderHint(QPainter::Antialiasing, true);
     painter.setRenderHint(QPainter::TextAntialiasing, true);
+    // The items of a page mostly share a font and a colour: each is set only
+    // when it changes. Drawing a text into its box clips it there when it
+    // would reach beyond it, so no clip of its own and no saved state around
+    // each text: every state change and clip is a block of a PDF's page
+    // stream, and they made up about a third of the time a PDF took.
+    const ReportFont* shownFont = nullptr;
+    bool penShown = false;
+    qint32 shownColor = 0;
     for (const PageItem& item : page.items) {
         switch (item.kind) {
         case PageItemKind::Text: {
             if (item.text.isEmpty())
                 break;
-            painter.save();
-            painter.setClipRect(item.box);
-            painter.setFont(pageFont(item.font));
-            painter.setPen(reportColor(item.color));
+            if (!shownFont || !(*shownFont == item.font)) {
+                painter.setFont(pageFont(item.font));
+                shownFont = &item.font;
+            }
+            if (!penShown || shownColor != item.color) {
+                painter.setPen(reportColor(item.color));
+                shownColor = item.color;
+                penShown = true;
+            }
             int flags = int(textAlignment(item.alignment)) | Qt::AlignTop;
             if (item.wrap)
                 flags |= Qt::TextWordWrap;
             painter.drawText(item.box, flags, item.text);
-            painter.restore();
             break;
         }
         case PageItemKind::Line: {
+            penShown = false;
             QPen pen(reportColor(item.color));
             pen.setWidthF(item.lineWidth);
             painter.setPen(pen);

@@ -7,6 +7,7 @@ namespace tavrell::reports {
 
 QFont pageFont(const ReportFont& font)
 {
+    useMetricCompatibleFaces();
     QFont f(font.name);
     f.setPixelSize(std::max(1, int(std::lround(font.size * 20))));
     f.setBold(font.bold);

@@ -2,6 +2,7 @@
 
 #include "foundation/Session.h"
 #include "reports/designer/DesignDocument.h"
+#include "reports/model/ReportFont.h"
 #include "reports/render/PagePainter.h"
 
 #include <QFileInfo>
@@ -234,6 +235,7 @@ void ReportControlWidget::paintEvent(QPaintEvent*)
             painter.drawPixmap(inner, image);
     } else {
         QFont font = painter.font();
+        useMetricCompatibleFaces();
         if (!c.FontName.isEmpty())
             font.setFamily(c.FontName);
         if (c.FontSize > 0)
