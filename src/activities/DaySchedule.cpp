@@ -119,11 +119,9 @@ QString ScheduleDescription(const ReminderRec& rec, const QString& projectTerm)
 
 QString ScheduleTimeText(const QTime& time)
 {
-    if (!time.isValid())
-        return {};
     // The user's own short time: cutting the 12-hour text before its AM/PM
     // showed 1 pm as "01:00", the same as 1 am.
-    return QLocale().toString(time, QLocale::ShortFormat);
+    return FormatShortTime(time);
 }
 
 QList<ScheduleRow> BuildDaySchedule(QList<ReminderRec> records, const QDate& day, const ScheduleSettings& settings,

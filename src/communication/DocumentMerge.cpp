@@ -6,6 +6,8 @@
 
 #include <QFileInfo>
 
+#include <array>
+
 namespace tavrell::communication {
 
 void MergeState::SetMergeIds(const QList<qint32>& ids, const QStringList& texts, qint32 count)
@@ -18,6 +20,16 @@ void MergeState::SetMergeIds(const QList<qint32>& ids, const QStringList& texts,
         m_ids << ids[i];
         m_texts << texts.value(i);
     }
+}
+
+QString FallbackSalutation(const QString& title, const QString& firstName, const QString& surname, const QString& name)
+{
+    const QString last = surname.trimmed();
+    if (!last.isEmpty()) {
+        const QString before = !title.trimmed().isEmpty() ? title.trimmed() : firstName.trimmed();
+        return before.isEmpty() ? last : before + u' ' + last;
+    }
+    return name.trimmed();
 }
 
 MergeOutcome MergeTemplate(const MergeEnvironment& env, TemplateMerge& templ, const QString& documentName,
@@ -38,10 +50,31 @@ MergeOutcome MergeTemplate(const MergeEnvironment& env, TemplateMerge& templ, co
         columns << *column;
         return int(columns.size()) - 1;
     });
+    // A salutation left empty reads as the name dialog would fill it, so a
+    // letter never opens "Dear ,": the parts it is made of are read too.
+    const auto columnOf = [&](const QString& name) -> int {
+        const std::optional<MergeColumn> column = FindMergeField(catalogues, QStringLiteral("clients.") + name);
+        if (!column)
+            return -1;
+        for (qsizetype i = 0; i < columns.size(); ++i)
+            if (columns[i].field == column->field && columns[i].map == column->map)
+                return int(i);
+        columns << *column;
+        return int(columns.size()) - 1;
+    };
+    int salutation = -1;
+    for (qsizetype i = 0; i < columns.size() && salutation < 0; ++i)
+        if (columns[i].field->FieldName.compare(QLatin1String("dear"), Qt::CaseInsensitive) == 0
+            && columns[i].map->TableName.compare(QLatin1String("clients"), Qt::CaseInsensitive) == 0)
+            salutation = int(i);
+    std::array<int, 4> nameParts{-1, -1, -1, -1};
+    if (salutation >= 0)
+        nameParts = {columnOf(QStringLiteral("Salute")), columnOf(QStringLiteral("FirstNme")),
+                     columnOf(QStringLiteral("Surname")), columnOf(QStringLiteral("Name"))};
     // Reading and writing count as one half of the way each.
     const qint64 expected = source.isList() ? 0 : source.ids.size();
     bool stopped = false;
-    const MergeRows rows = ReadMergeRows(
+    MergeRows rows = ReadMergeRows(
         env.db, env.dictionary, env.visibility, source, columns,
         [&](qint64 done) { return !progress || progress(done, std::max(expected, done) * 2); }, &stopped);
     if (stopped) {
@@ -50,6 +83,11 @@ MergeOutcome MergeTemplate(const MergeEnvironment& env, TemplateMerge& templ, co
     }
     if (rows.size() == 0)
         throw CommunicationError(QStringLiteral("There is nothing to merge: none of the chosen records is one you may see."));
+    if (salutation >= 0)
+        for (QStringList& row : rows.values)
+            if (row.value(salutation).trimmed().isEmpty())
+                row[salutation] = FallbackSalutation(row.value(nameParts[0]), row.value(nameParts[1]),
+                                                     row.value(nameParts[2]), row.value(nameParts[3]));
     const QByteArray content = templ.merge(layout, rows.values, [&](qint64 done, qint64 total) {
         return !progress || progress(total + done, total * 2);
     });

@@ -61,6 +61,11 @@ struct MergeOutcome {
     bool stopped = false;        ///< cancelled: nothing written
 };
 
+/// The salutation of a contact whose own is empty, as the name dialog fills
+/// it: the title or else the first name, and the last name; a name without a
+/// last name (an organisation's) as it stands.
+QString FallbackSalutation(const QString& title, const QString& firstName, const QString& surname, const QString& name);
+
 /// Merges `source`'s records into `templ` in `layout` and writes the result
 /// (owner-only) into the session folder, named after `documentName`; with
 /// `logHistory` the contacts get a history row each with it as attachment.

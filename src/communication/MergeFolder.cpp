@@ -70,10 +70,16 @@ QString MergeFolder::file(const QString& name) const
 
 QString MergeFolder::freshFile(const QString& stem, const QString& suffix) const
 {
+    return file(QFileInfo(freshFileIn(m_path, stem, suffix)).fileName());
+}
+
+QString freshFileIn(const QString& folder, const QString& stem, const QString& suffix)
+{
     const QString stamp = QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HHmmss"));
+    const QDir dir(folder);
     for (int n = 1;; ++n) {
         const QString name = stem + u' ' + stamp + (n > 1 ? QStringLiteral(" (%1)").arg(n) : QString()) + u'.' + suffix;
-        const QString path = file(name);
+        const QString path = dir.filePath(name);
         if (!QFileInfo::exists(path))
             return path;
     }

@@ -26,4 +26,8 @@ private:
     QString m_path;
 };
 
+/// A file name not yet used in `folder`, from `stem`, the time and `suffix`
+/// ("Letter 2026-12-19 143000.docx").
+QString freshFileIn(const QString& folder, const QString& stem, const QString& suffix);
+
 } // namespace tavrell::communication

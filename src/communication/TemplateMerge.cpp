@@ -13,7 +13,9 @@
 
 #include <QSet>
 
+#include <algorithm>
 #include <cctype>
+#include <functional>
 #include <optional>
 
 namespace tavrell::communication {
@@ -52,12 +54,15 @@ struct Piece {
     bool rewritten = false;
 };
 
-/// One stretch of the merged output: literal text, or the value of field
-/// `field` of record `cell` of the page.
+/// One stretch of the merged output: literal markup or text, or the value of
+/// field `field` of record `cell` of the page, on line `line` of the body
+/// (a paragraph, or a part of one between line breaks).
 struct Segment {
     QString literal;
     int field = -1;
     int cell = 0;
+    int line = 0;
+    bool text = false;  ///< a literal of the document's text, not of its markup
 };
 
 struct CellRange {
@@ -128,7 +133,8 @@ struct TemplateMerge::Impl {
 
     // Writing.
     QString escape(const QString& value) const;
-    void render(int from, int to, int cell, QList<Segment>& out) const;
+    /// Appends the segments of pieces [from, to); `line` counts the lines.
+    void render(int from, int to, int cell, QList<Segment>& out, int& line) const;
 };
 
 int TemplateMerge::Impl::addField(const QString& name, const QString& as)
@@ -184,8 +190,12 @@ void TemplateMerge::Impl::tokeniseXml(const QString& source)
                 pieces[size_t(open.back())].match = int(pieces.size());
                 open.pop_back();
             }
-            if (docx ? (p.uri == WordNs && p.local == QLatin1String("p"))
-                     : (p.uri == TextNs && (p.local == QLatin1String("p") || p.local == QLatin1String("h"))))
+            // A line break ends a line as a paragraph does: fields are found,
+            // and empty ones left out, line by line.
+            if (docx ? (p.uri == WordNs && (p.local == QLatin1String("p") || p.local == QLatin1String("br")))
+                     : (p.uri == TextNs
+                        && (p.local == QLatin1String("p") || p.local == QLatin1String("h")
+                            || p.local == QLatin1String("line-break"))))
                 p.paragraphEnd = true;
             break;
         case QXmlStreamReader::Characters: {
@@ -778,21 +788,24 @@ void TemplateMerge::Impl::findTextFields()
     }
 }
 
-void TemplateMerge::Impl::render(int from, int to, int cell, QList<Segment>& out) const
+void TemplateMerge::Impl::render(int from, int to, int cell, QList<Segment>& out, int& line) const
 {
-    auto literal = [&](const QString& text) {
-        if (text.isEmpty())
+    auto add = [&](const QString& literal, bool text) {
+        if (literal.isEmpty())
             return;
-        if (!out.isEmpty() && out.back().field < 0)
-            out.back().literal += text;
+        if (!out.isEmpty() && out.back().field < 0 && out.back().line == line && out.back().text == text
+            && out.back().cell == cell)
+            out.back().literal += literal;
         else
-            out << Segment{text, -1, 0};
+            out << Segment{literal, -1, cell, line, text};
     };
+    auto literal = [&](const QString& markup) { add(markup, false); };
+    auto text = [&](const QString& escaped) { add(escaped, true); };
     auto slot = [&](int field) {
         if (columns.value(field, -1) < 0)
-            literal(escape(written.value(field)));
+            text(escape(written.value(field)));
         else
-            out << Segment{{}, field, cell};
+            out << Segment{{}, field, cell, line, false};
     };
     const bool docx = format == TemplateFormat::Docx;
     for (int i = from; i < to; ++i) {
@@ -804,7 +817,7 @@ void TemplateMerge::Impl::render(int from, int to, int cell, QList<Segment>& out
                 if (part.field >= 0)
                     slot(part.field);
                 else
-                    literal(escape(part.text));
+                    text(escape(part.text));
             }
             continue;
         }
@@ -824,7 +837,12 @@ void TemplateMerge::Impl::render(int from, int to, int cell, QList<Segment>& out
             literal(raw);
             continue;
         }
-        literal(p.raw);
+        if (p.kind == Piece::Text)
+            text(p.raw);
+        else
+            literal(p.raw);
+        if (p.paragraphEnd)
+            ++line;
     }
 }
 
@@ -933,6 +951,79 @@ QStringList TemplateMerge::bind(const std::function<int(const QString& name)>& c
     return unknown;
 }
 
+namespace {
+
+/// The segments [begin, end) of one line of the body.
+struct LineSpan {
+    int begin = 0, end = 0;
+    bool hasField = false;
+};
+
+QList<LineSpan> lineSpans(const QList<Segment>& body)
+{
+    QList<LineSpan> spans;
+    for (int i = 0; i < int(body.size()); ++i) {
+        if (spans.isEmpty() || body[i].line != body[spans.back().begin].line)
+            spans << LineSpan{i, i, false};
+        spans.back().end = i + 1;
+        spans.back().hasField = spans.back().hasField || body[i].field >= 0;
+    }
+    return spans;
+}
+
+/// Blanks and punctuation only: what stands between the parts of a name or
+/// an address ("City, State Zip").
+bool isSeparator(const QString& text)
+{
+    return std::all_of(text.cbegin(), text.cend(), [](QChar c) { return c.isSpace() || c.isPunct(); });
+}
+
+/// One line of a record: a line whose fields are all empty leaves out its
+/// text (its markup stays, so the document keeps its shape), and a separator
+/// stands only between two parts that are there, or after the last one.
+/// "Dear «dear»," without a salutation and "«HCity», «HState» «HZip»"
+/// without an address then leave nothing behind.
+void appendLine(const QList<Segment>& body, const LineSpan& span, const QStringList& values, QString& out,
+                const std::function<QString(const QString&)>& escape)
+{
+    auto filled = [&](int i) { return !values[i - span.begin].trimmed().isEmpty(); };
+    bool any = false;
+    for (int i = span.begin; i < span.end && !any; ++i)
+        any = body[i].field >= 0 && filled(i);
+    // Whether a field follows position i, and whether a filled one does.
+    std::vector<char> fieldAfter(size_t(span.end - span.begin + 1), 0), filledAfter(fieldAfter.size(), 0);
+    for (int i = span.end - 1; i >= span.begin; --i) {
+        const size_t k = size_t(i - span.begin);
+        fieldAfter[k] = fieldAfter[k + 1] || body[i].field >= 0;
+        filledAfter[k] = filledAfter[k + 1] || (body[i].field >= 0 && filled(i));
+    }
+    int previousField = -1;  // position of the last field passed; -1 before the first
+    for (int i = span.begin; i < span.end; ++i) {
+        const Segment& s = body[i];
+        if (s.field >= 0) {
+            if (filled(i))
+                out += escape(values[i - span.begin]);
+            previousField = i;
+            continue;
+        }
+        if (!s.text) {
+            out += s.literal;
+            continue;
+        }
+        if (!any)
+            continue;
+        bool keep = true;
+        if (previousField >= 0 && isSeparator(s.literal)) {
+            const size_t next = size_t(i - span.begin + 1);
+            keep = filled(previousField) && (!fieldAfter[next] || filledAfter[next]);
+        }
+        if (keep)
+            out += s.literal;
+    }
+}
+
+} // namespace
+
 int TemplateMerge::labelsPerPage() const
 {
     return d->cells.isEmpty() ? 1 : int(d->cells.size());
@@ -943,27 +1034,32 @@ QByteArray TemplateMerge::merge(MergeLayout layout, const QList<QStringList>& ro
     if (rows.isEmpty())
         return {};
     QList<Segment> prefix, body, suffix;
-    d->render(0, d->bodyBegin, 0, prefix);
-    d->render(d->bodyEnd, int(d->pieces.size()), 0, suffix);
+    int line = 0;
+    d->render(0, d->bodyBegin, 0, prefix, line);
+    d->render(d->bodyEnd, int(d->pieces.size()), 0, suffix, line);
     int perPage = 1;
     if (layout == MergeLayout::Labels && !d->cells.isEmpty()) {
         perPage = int(d->cells.size());
         const CellRange first = d->cells.front();
         int at = d->bodyBegin;
         for (int c = 0; c < perPage; ++c) {
-            d->render(at, d->cells[c].begin, 0, body);
-            d->render(first.begin, first.end, c, body);
+            d->render(at, d->cells[c].begin, 0, body, line);
+            ++line;
+            d->render(first.begin, first.end, c, body, line);
+            ++line;
             at = d->cells[c].end;
         }
-        d->render(at, d->bodyEnd, 0, body);
+        d->render(at, d->bodyEnd, 0, body, line);
     } else {
-        d->render(d->bodyBegin, d->bodyEnd, 0, body);
+        d->render(d->bodyBegin, d->bodyEnd, 0, body, line);
     }
+    const QList<LineSpan> lines = lineSpans(body);
+    QStringList values;  // of one line's segments, by position in the line
     auto value = [&](const Segment& s, qsizetype page) -> QString {
         const qsizetype row = page * perPage + s.cell;
         if (row >= rows.size())
             return {};
-        return d->escape(rows[row].value(d->columns.value(s.field, -1)));
+        return rows[row].value(d->columns.value(s.field, -1));
     };
     QString out;
     auto literal = [&](const QList<Segment>& segments) {
@@ -979,8 +1075,17 @@ QByteArray TemplateMerge::merge(MergeLayout layout, const QList<QStringList>& ro
     for (qsizetype page = 0; page < pages; ++page) {
         if (page > 0)
             out += d->pageBreak;
-        for (const Segment& s : std::as_const(body))
-            out += s.field >= 0 ? value(s, page) : s.literal;
+        for (const LineSpan& span : lines) {
+            if (!span.hasField) {
+                for (int i = span.begin; i < span.end; ++i)
+                    out += body[i].literal;
+                continue;
+            }
+            values.clear();
+            for (int i = span.begin; i < span.end; ++i)
+                values << (body[i].field >= 0 ? value(body[i], page) : QString());
+            appendLine(body, span, values, out, [this](const QString& v) { return d->escape(v); });
+        }
         if (progress && (page % 50 == 49 || page + 1 == pages) && !progress(std::min<qint64>((page + 1) * perPage, rows.size()), rows.size()))
             return {};
     }

@@ -59,6 +59,18 @@ QString FormatLongDate(const QDate& date, const QLocale& locale)
     return date.isValid() ? locale.toString(date, QLocale::LongFormat) : QString();
 }
 
+QString FormatShortTime(const QTime& time, const QLocale& locale)
+{
+    if (!time.isValid())
+        return {};
+    // Some locales' short form (the C locale's among them) carries seconds,
+    // which no schedule or clock of the program means to show.
+    static const QRegularExpression seconds(QStringLiteral("[:.]s{1,2}"));
+    QString format = locale.timeFormat(QLocale::ShortFormat);
+    format.remove(seconds);
+    return locale.toString(time, format);
+}
+
 QString FormatMediumTime(const QTime& time, const QLocale& locale)
 {
     return time.isValid() ? locale.toString(time, QStringLiteral("hh:mm AP")) : QString();

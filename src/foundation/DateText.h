@@ -29,6 +29,9 @@ QString ShortDateOrder(const QLocale& locale = QLocale());
 
 QString FormatShortDate(const QDate& date, const QLocale& locale = QLocale());
 QString FormatLongDate(const QDate& date, const QLocale& locale = QLocale());
+/// The hour and minute as the locale writes a short time, never with seconds:
+/// "14:30", "2:30 PM".
+QString FormatShortTime(const QTime& time, const QLocale& locale = QLocale());
 /// Hours on the 12-hour clock and minutes, two digits each, a blank and the
 /// AM/PM designator: "08:30 AM".
 QString FormatMediumTime(const QTime& time, const QLocale& locale = QLocale());

@@ -4,6 +4,8 @@
 
 #include <QDesktopServices>
 #include <QFileInfo>
+#include <QMimeDatabase>
+#include <QProcess>
 
 namespace tavrell {
 
@@ -12,6 +14,17 @@ namespace {
 class DesktopOpener : public UrlOpener {
 public:
     bool openUrl(const QUrl& url) override { return QDesktopServices::openUrl(url); }
+    // The desktop starts its opener whether or not anything opens the type,
+    // and that opener fails where nobody sees it: ask its registry first.
+    bool hasProgramFor(const QString& path) override
+    {
+        const QString type = QMimeDatabase().mimeTypeForFile(path).name();
+        QProcess query;
+        query.start(QStringLiteral("xdg-mime"), {QStringLiteral("query"), QStringLiteral("default"), type});
+        if (!query.waitForStarted(3000) || !query.waitForFinished(5000) || query.exitStatus() != QProcess::NormalExit)
+            return true;
+        return !query.readAllStandardOutput().trimmed().isEmpty();
+    }
 };
 
 UrlOpener* g_opener = nullptr;

@@ -11,6 +11,9 @@ public:
     virtual ~UrlOpener() = default;
     /// False when no program takes the URL.
     virtual bool openUrl(const QUrl& url) = 0;
+    /// Whether a program of the desktop is registered for the file's type.
+    /// True when that cannot be told: opening it then says what went wrong.
+    virtual bool hasProgramFor(const QString& path) { return !path.isEmpty(); }
 };
 
 /// Installs `opener` (not owned); nullptr returns to the desktop's.

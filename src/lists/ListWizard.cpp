@@ -27,6 +27,12 @@ bool isCoded(int type)
     return type == FieldType::ListCode || type == FieldType::FixedListCode || type == FieldType::IconCode;
 }
 
+/// The coded fields whose column holds the entry's id rather than its text.
+bool storesEntryId(int type)
+{
+    return type == FieldType::FixedListCode || type == FieldType::IconCode;
+}
+
 bool isHoldingsField(const DataField& field)
 {
     return sameText(field.FieldDesc, QLatin1String("Holdings")) && field.DataType() == FieldType::HoldingsCondition;
@@ -383,9 +389,10 @@ AddOutcome ListWizard::addCondition(const ConditionEntry& entry, const QString& 
                     return AddOutcome{AddRefusal::NoValue, noValue};
                 c.value = date->date();
             }
-        } else if (isCoded(type)) {
-            // A coded field keeps the id of its entry; a text that names none
-            // is refused by the check below.
+        } else if (storesEntryId(type)) {
+            // A field coded by id keeps the id of its entry (a text list code
+            // such as Person Type stores the entry's text, so keeps the text);
+            // a text that names no entry is refused by the check below.
             const ValueList values = field->GetValues();
             c.value = text;
             for (int i = 0; i < values.count(); ++i)

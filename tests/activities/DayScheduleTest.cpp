@@ -286,6 +286,7 @@ TEST(DayScheduleTest, TheTimeColumnShowsAfternoonHoursInTheUsersFormat)
         {"12-hour, morning", QLocale(QLocale::English, QLocale::UnitedStates), QTime(9, 0), "9:00\u202fAM"},
         {"12-hour, afternoon", QLocale(QLocale::English, QLocale::UnitedStates), QTime(13, 0), "1:00\u202fPM"},
         {"24-hour, afternoon", QLocale(QLocale::German, QLocale::Germany), QTime(13, 0), "13:00"},
+        {"the C locale, without its seconds", QLocale::c(), QTime(8, 0), "08:00"},
     };
     for (const Case& c : cases) {
         QLocale::setDefault(c.locale);

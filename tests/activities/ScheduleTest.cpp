@@ -117,22 +117,34 @@ TEST_P(ScheduleTest, AnEmptyDayShowsTheNineteenOpenSlots)
     EXPECT_EQ(text(*s, 18, ScheduleColumn::Time), ScheduleTimeText(QTime(17, 0)));
 }
 
-// Each slot's time shows whole in its bold font, in a 12-hour and a
-// 24-hour locale alike, never cut to "08:...".
+// Each slot's time shows whole in its font (bold in the daily view, smaller
+// in a weekly column), in a 12-hour, a 24-hour and the C locale alike,
+// never cut to "08:..." or "0...", and never with seconds.
 TEST_P(ScheduleTest, TheTimeColumnShowsEachTimeWhole)
 {
     const QLocale before;
-    for (const QLocale& locale : {QLocale(QLocale::English, QLocale::UnitedStates), QLocale(QLocale::German)}) {
-        QLocale::setDefault(locale);
-        Schedule* s = open();
-        s->ReFill(true);
-        QFont bold = s->gridTasks->font();
-        bold.setBold(true);
-        const QFontMetrics metrics(bold);
-        const int width = s->gridTasks->horizontalHeader()->sectionSize(int(ScheduleColumn::Time));
-        for (int row = 0; row < s->model()->rowCount(); ++row)
-            EXPECT_GT(width, metrics.horizontalAdvance(text(*s, row, ScheduleColumn::Time)))
-                << locale.name().toStdString() << " row " << row << ": " << text(*s, row, ScheduleColumn::Time).toStdString();
+    for (const bool weekly : {false, true}) {
+        for (const QLocale& locale : {QLocale(QLocale::English, QLocale::UnitedStates), QLocale(QLocale::German), QLocale::c()}) {
+            QLocale::setDefault(locale);
+            Schedule* s = open(weekly);
+            if (weekly) {
+                s->setDay(Today);
+                s->RefillForWeekly(
+                    ReadActivityRows(db(), m_session, WeekScheduleFilter(Today, 1), ScheduleOptions(), Today));
+            } else {
+                s->ReFill(true);
+            }
+            const int width = s->gridTasks->horizontalHeader()->sectionSize(int(ScheduleColumn::Time));
+            const std::string name = locale.name().toStdString() + (weekly ? " weekly" : " daily");
+            ASSERT_GT(s->model()->rowCount(), 0) << name;
+            for (int row = 0; row < s->model()->rowCount(); ++row) {
+                const QModelIndex cell = s->model()->index(row, int(ScheduleColumn::Time));
+                const QFontMetrics metrics(s->model()->data(cell, Qt::FontRole).value<QFont>());
+                const QString shown = text(*s, row, ScheduleColumn::Time);
+                EXPECT_GT(width, metrics.horizontalAdvance(shown)) << name << " row " << row << ": " << shown.toStdString();
+                EXPECT_EQ(shown.count(u':'), shown.isEmpty() ? 0 : 1) << name << ": " << shown.toStdString();
+            }
+        }
     }
     QLocale::setDefault(before);
 }

@@ -11,6 +11,7 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QPushButton>
@@ -140,7 +141,7 @@ TEST_P(DocumentMergesTest, AnUnknownFieldIsSaidOnceAndLeftInTheDocument)
     f.close();
     test::ScriptedMessages messages;
     run("WordContactMerge", 5, 0, path);
-    ASSERT_EQ(messages.texts().size(), 1);
+    ASSERT_EQ(messages.texts().size(), 2) << "then where the document is";
     EXPECT_TRUE(messages.texts()[0].endsWith("as written: Shoe size.")) << messages.texts()[0].toStdString();
     EXPECT_TRUE(openedText().contains(QStringLiteral("\u00abShoe size\u00bb \u00abShoe size\u00bb Contact 05")));
     EXPECT_TRUE(proposals.isEmpty()) << "a given path is not asked for";
@@ -153,6 +154,67 @@ TEST_P(DocumentMergesTest, ANewDocumentIsAnOwnLetterOpened)
     EXPECT_TRUE(opener.urls[0].toLocalFile().endsWith(".docx"));
     EXPECT_TRUE(openedText().contains(QStringLiteral("\u00abName\u00bb")));
     EXPECT_EQ(historyRows(), 0);
+
+    // With a documents folder, the new document goes there, where the user finds it.
+    const QString documents = tempPath("Documents");
+    ASSERT_TRUE(QDir().mkpath(documents));
+    merges->documentsFolder = [&] { return documents; };
+    run("NewWordDocument", 0);
+    ASSERT_EQ(opener.urls.size(), 2);
+    EXPECT_EQ(QFileInfo(opener.urls[1].toLocalFile()).path(), documents);
+}
+
+// The merged document lies in the program's own folder: the user is told
+// where, and the document opens only when the user wants it and a program
+// of the desktop can open it; otherwise the message says why and where.
+TEST_P(DocumentMergesTest, AfterAMergeTheUserIsToldWhereTheDocumentIsAndChoosesToOpenIt)
+{
+    test::ScriptedMessages messages;
+    messages.answer(vbNo);
+    run("WordContactMerge", 4);
+    ASSERT_EQ(messages.texts().size(), 1);
+    const QStringList files = folderFiles();
+    ASSERT_EQ(files.size(), 1);
+    EXPECT_TRUE(messages.texts()[0].contains(QDir::toNativeSeparators(QDir(env->folder.path()).filePath(files[0]))))
+        << messages.texts()[0].toStdString();
+    EXPECT_TRUE(messages.texts()[0].endsWith("Do you want to open it now?"));
+    EXPECT_TRUE(opener.urls.isEmpty()) << "No opens nothing";
+    EXPECT_EQ(historyRows(), 1) << "the letter is logged all the same";
+
+    messages.clear();
+    messages.answer(vbYes);
+    run("WordContactMerge", 4);
+    EXPECT_EQ(opener.urls.size(), 1) << "Yes opens it";
+
+    messages.clear();
+    opener.hasProgram = false;
+    messages.answer(vbYes);
+    run("WordContactMerge", 4);
+    EXPECT_EQ(opener.urls.size(), 1) << "nothing is started in vain";
+    ASSERT_EQ(messages.texts().size(), 2);
+    EXPECT_TRUE(messages.texts()[1].startsWith("No program on this computer is registered to open DOCX documents"))
+        << messages.texts()[1].toStdString();
+
+    messages.clear();
+    run("NewWordDocument", 0);
+    ASSERT_EQ(messages.texts().size(), 1) << "the new document says why it does not open";
+    EXPECT_TRUE(messages.texts()[0].startsWith("No program on this computer"));
+}
+
+// A letter to a contact without a salutation greets the contact as the name
+// dialog would have filled it, never "Dear ,".
+TEST_P(DocumentMergesTest, AnEmptySalutationReadsAsTheNameDialogWouldFillIt)
+{
+    db().Execute("UPDATE clients SET dear = '', Salute = 'Dr.', FirstNme = 'Ada', Surname = 'Byron' WHERE id = 4");
+    db().Execute("UPDATE clients SET dear = NULL, Salute = '', FirstNme = 'Bo', Surname = 'Kay' WHERE id = 5");
+    db().Execute("UPDATE clients SET dear = ' ', Salute = NULL, FirstNme = NULL, Surname = '', Name = 'Acme Ltd' "
+                 "WHERE id = 6");
+    merges->state().SetMergeIds({4, 5, 6, 7}, {}, 4);
+    run("WordContactMerge", -1);
+    const QString text = openedText();
+    for (const char* greeting : {"Dear Dr. Byron,", "Dear Bo Kay,", "Dear Acme Ltd,", "Dear Friend 7,"})
+        EXPECT_TRUE(text.contains(QLatin1String(greeting))) << greeting << "\n" << text.toStdString();
+    EXPECT_FALSE(text.contains(QLatin1String("Dear ,"))) << text.toStdString();
 }
 
 TEST_P(DocumentMergesTest, TheMergeFieldsWindowListsTheFieldsToPaste)

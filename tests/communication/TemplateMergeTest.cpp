@@ -138,6 +138,65 @@ TEST(TemplateMergeTest, LabelsFillThePageGridAndGoOnOverTheNextPage)
     }
 }
 
+// A part left empty takes its separators with it, and a line of empty parts
+// its text: no "Dear ," and no stray comma of an address that is not there.
+TEST(TemplateMergeTest, EmptyPartsLeaveNoSeparatorsBehind)
+{
+    const auto columnOf = [](const QString& name) {
+        return int(QStringList{"dear", "HCity", "HState", "HZip"}.indexOf(name));
+    };
+    const QList<std::pair<TemplateFormat, QByteArray>> templates{
+        {TemplateFormat::Rtf, rtf("\\pard Dear \\'abdear\\'bb,\\par \\'abHCity\\'bb, \\'abHState\\'bb \\'abHZip\\'bb\\par")},
+        {TemplateFormat::Docx, docx("<w:p><w:r><w:t>Dear \u00abdear\u00bb,</w:t></w:r></w:p><w:p><w:r><w:t>\u00abHCity\u00bb</w:t></w:r>"
+                                    "<w:r><w:t xml:space=\"preserve\">, </w:t></w:r><w:r><w:t>\u00abHState\u00bb \u00abHZip\u00bb</w:t></w:r></w:p>")},
+        {TemplateFormat::Odt, odt("<text:p>Dear \u00abdear\u00bb,</text:p><text:p>\u00abHCity\u00bb, \u00abHState\u00bb \u00abHZip\u00bb</text:p>")},
+    };
+    const struct {
+        QStringList row;
+        const char* expected;
+    } cases[] = {
+        {{"Ann", "Springfield", "IL", "62701"}, "Dear Ann,\nSpringfield, IL 62701\n"},
+        {{"", "", "IL", "62701"}, "\nIL 62701\n"},
+        {{"Bo", "Springfield", "", "62701"}, "Dear Bo,\nSpringfield, 62701\n"},
+        {{"Cy", "Springfield", " ", ""}, "Dear Cy,\nSpringfield\n"},
+        {{"Di", "", "", ""}, "Dear Di,\n\n"},
+    };
+    for (const auto& [format, content] : templates) {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(formatSuffix(format).toStdString() + ": " + c.expected);
+            TemplateMerge t = TemplateMerge::fromContent(format, content);
+            ASSERT_TRUE(t.bind(columnOf).isEmpty());
+            const QByteArray merged = t.merge(MergeLayout::Document, {c.row});
+            EXPECT_EQ(visibleText(format, merged), QString::fromUtf8(c.expected));
+            EXPECT_NO_THROW(TemplateMerge::fromContent(format, merged)) << "the document keeps its shape";
+        }
+    }
+    // A line break ends a line as a paragraph does.
+    TemplateMerge broken = TemplateMerge::fromContent(
+        TemplateFormat::Docx, docx("<w:p><w:r><w:t>Dear \u00abdear\u00bb,</w:t><w:br/><w:t>\u00abHCity\u00bb, \u00abHState\u00bb</w:t></w:r></w:p>"));
+    broken.bind(columnOf);
+    EXPECT_EQ(visibleText(TemplateFormat::Docx, broken.merge(MergeLayout::Document, {{"Ann", "", "", ""}})).trimmed(),
+              "Dear Ann,");
+}
+
+TEST(TemplateMergeTest, LabelsPastTheLastRecordShowNothing)
+{
+    const QStringList fields{"Name", "HAddress", "HApt", "HCity", "HState", "HZip"};
+    const QList<QStringList> rows{{"Ann Lee", "1 Main St", "", "Springfield", "IL", "62701"},
+                                  {"Bo Kay", "", "", "", "", ""}};
+    for (TemplateFormat format : {TemplateFormat::Rtf, TemplateFormat::Docx, TemplateFormat::Odt}) {
+        SCOPED_TRACE(formatSuffix(format).toStdString());
+        TemplateMerge t = TemplateMerge::fromContent(format, defaultTemplate(MergeLayout::Labels, format));
+        t.bind([&](const QString& name) { return int(fields.indexOf(name)); });
+        const QStringList cells = visibleText(format, t.merge(MergeLayout::Labels, rows)).split(u'|');
+        ASSERT_GE(cells.size(), 30);
+        EXPECT_EQ(cells[0].split(u'\n', Qt::SkipEmptyParts), (QStringList{"Ann Lee", "1 Main St", "Springfield, IL 62701"}));
+        EXPECT_EQ(cells[1].split(u'\n', Qt::SkipEmptyParts), QStringList{"Bo Kay"});
+        for (int c = 2; c < 30; ++c)
+            EXPECT_TRUE(cells[c].trimmed().isEmpty()) << "cell " << c << ": " << cells[c].toStdString();
+    }
+}
+
 TEST(TemplateMergeTest, ALabelWrittenOnceIsRepeatedOverTheTable)
 {
     const QByteArray content = docx("<w:tbl><w:tr><w:tc><w:tcPr/><w:p><w:r><w:t>\u00abName\u00bb</w:t></w:r></w:p></w:tc>"

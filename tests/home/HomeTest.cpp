@@ -286,6 +286,21 @@ TEST_P(HomeTest, F5RebuildsAndHomeAndEndGoToTheFirstAndLastItem)
     (void)home;
 }
 
+TEST_P(HomeTest, TheLetterTRebuildsTheTodayListFromEitherGrid)
+{
+    add({.text = "middle"});
+    Home* home = open();
+    add({.text = "zz first added"});
+    home->gridToday->setFocus();
+    QTest::keyClicks(home->gridToday, "t");
+    EXPECT_GE(rowOf("zz first added"), 0) << "from the today list";
+
+    add({.text = "zz second added"});
+    home->gridAddrBook->setFocus();
+    QTest::keyClicks(home->gridAddrBook, "t");
+    EXPECT_GE(rowOf("zz second added"), 0) << "from the address book";
+}
+
 TEST_P(HomeTest, DoubleClickAndEnterOpenTheItem)
 {
     m_news.feeds = {{.title = "News", .numberToShow = 1, .items = {{"Headline", "https://n.example/1"}}}};

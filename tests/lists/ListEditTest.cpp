@@ -377,6 +377,39 @@ TEST_P(ListEditTest, AnEmptyNameBecomesListAndNoConditionsMakeAnEmptyList)
         << "the default column of a contacts list";
 }
 
+TEST_P(ListEditTest, ARepopulateThatFindsNothingLeavesNoRowsOfTheEarlierResult)
+{
+    test::ScriptedMessages messages;
+    open(true);
+    namePage("Emptied");
+    addCondition("Last Name", "equal to", "S1*");
+    click(m_form->btnOkay);
+    ASSERT_EQ(m_form->windowTitle(), "100 matches found.");
+    ASSERT_GT(gridRows(), 0);
+
+    addCondition("Home Phone", "equal to", "999*");
+    click(m_form->cmdSearch);
+    EXPECT_EQ(m_form->windowTitle(), "0 matches found.");
+    EXPECT_EQ(messages.texts(), QStringList{"No matches were found for the specified conditions."});
+    EXPECT_EQ(gridRows(), 0) << "the grid shows no contact that would not be saved";
+
+    // Without conditions, too, no earlier result shows.
+    for (int i = 0; i < 2; ++i) {
+        m_form->lstNewCriteria->setCurrentRow(0);
+        click(m_form->btnRemove);
+    }
+    ASSERT_EQ(m_form->lstNewCriteria->count(), 0);
+    messages.clear();
+    click(m_form->cmdSearch);
+    EXPECT_EQ(m_form->windowTitle(), "0 matches found.");
+    EXPECT_EQ(gridRows(), 0);
+
+    click(m_form->btnOkay);
+    const qint32 id = m_form->listId();
+    ASSERT_GT(id, 0);
+    EXPECT_EQ(db().scalar("SELECT COUNT(*) FROM listmmbr WHERE ListID = ?", {id}).toInt(), 0);
+}
+
 TEST_P(ListEditTest, SortLevelsOpenInTurnAndAreKeptWithTheList)
 {
     test::ScriptedMessages messages;
@@ -436,7 +469,8 @@ TEST_P(ListEditTest, OutputColumnsComeFromTheFieldTreeAndReshapeTheResultGrid)
             out << m_form->lstOutput->item(i)->text();
         return out;
     };
-    EXPECT_EQ(outputs(), (QStringList{"Contact's Full Name", "Last Name"}));
+    EXPECT_EQ(outputs(), (QStringList{"Contact's Full Name[Contacts Information]", "Last Name[Contacts Information]"}))
+        << "each column names its table";
     const int columnsBefore = m_form->flxResultsList->model()->columnCount();
 
     // Add with nothing chosen in the tree does nothing.
@@ -454,15 +488,19 @@ TEST_P(ListEditTest, OutputColumnsComeFromTheFieldTreeAndReshapeTheResultGrid)
     m_form->tvwFields->setCurrentItem(phone);
     click(m_form->btnright);
     click(m_form->btnright);
-    EXPECT_EQ(outputs(), (QStringList{"Contact's Full Name", "Last Name", "Home Phone"})) << "added once";
+    EXPECT_EQ(outputs(), (QStringList{"Contact's Full Name[Contacts Information]", "Last Name[Contacts Information]",
+                                      "Home Phone[Contacts Information]"}))
+        << "added once";
     EXPECT_EQ(m_form->flxResultsList->model()->columnCount(), columnsBefore + 1);
     EXPECT_EQ(gridRows(), 10) << "the grid is populated again";
 
     m_form->lstOutput->setCurrentRow(2);
     click(m_form->btnUp);
-    EXPECT_EQ(outputs(), (QStringList{"Contact's Full Name", "Home Phone", "Last Name"}));
+    EXPECT_EQ(outputs(), (QStringList{"Contact's Full Name[Contacts Information]", "Home Phone[Contacts Information]",
+                                      "Last Name[Contacts Information]"}));
     click(m_form->btnDefault);
-    EXPECT_EQ(outputs(), (QStringList{"Contact's Full Name", "Last Name"})) << "Reset: the defaults of a contacts list";
+    EXPECT_EQ(outputs(), (QStringList{"Contact's Full Name[Contacts Information]", "Last Name[Contacts Information]"}))
+        << "Reset: the defaults of a contacts list";
     EXPECT_EQ(m_form->flxResultsList->model()->columnCount(), columnsBefore);
     for (int i = 0; i < 3; ++i) {
         m_form->lstOutput->setCurrentRow(0);
@@ -561,7 +599,8 @@ TEST_P(ListEditTest, AChoiceUserFieldOffersItsChoicesAndACodedFieldItsEntries)
     m_form->cmbDropDown->setCurrentIndex(2);
     click(m_form->btnAdd);
     EXPECT_TRUE(lines().last().endsWith("\t'Prospect'"));
-    EXPECT_EQ(m_form->wizard().conditions().last().value, QVariant(7)) << "the entry's id is kept";
+    EXPECT_EQ(m_form->wizard().conditions().last().value, QVariant(QStringLiteral("Prospect")))
+        << "Person Type stores the entry's text, and so does its condition";
 }
 
 TEST_P(ListEditTest, ChangingContactsOnlyOverAResultAsksFirst)

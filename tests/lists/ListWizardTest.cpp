@@ -108,8 +108,10 @@ TEST_P(ListWizardTest, EachEnteredConditionIsCheckedAndTyped)
         {"a number that is none", entry(ContactsGroup, "Internal ID #", EqualTo, "abc"), AddRefusal::NotNumber,
          "The Value entered must be a number.", {}, {}, {}},
         {"a number", entry(ContactsGroup, "Internal ID #", GreaterThan, "12.5"), AddRefusal::None, {}, ">", 12.5, "'12.5'"},
-        {"a coded field keeps the id of its entry", entry(ContactsGroup, "Person Type", EqualTo, "client"),
-         AddRefusal::None, {}, "LIKE", 3, "'Client'"},
+        {"a list code stored as text keeps the text", entry(ContactsGroup, "Person Type", EqualTo, "client"),
+         AddRefusal::None, {}, "LIKE", QString("client"), "'client'"},
+        {"a field coded by id keeps the id of its entry", entry(ContactsGroup, "Owner", EqualTo, "sam"), AddRefusal::None,
+         {}, "LIKE", Sam, "'Sam'"},
         {"a text no entry of a coded field has", entry(ContactsGroup, "Person Type", EqualTo, "Nobody"),
          AddRefusal::BadValue, "\"Nobody\" is not one of the values of Person Type.", {}, {}, {}},
         {"is empty takes no value", entry(ContactsGroup, "Last Name", IsEmpty, "ignored"), AddRefusal::None, {}, "NONE",
@@ -133,6 +135,32 @@ TEST_P(ListWizardTest, EachEnteredConditionIsCheckedAndTyped)
         EXPECT_EQ(columns.at(0), "") << c.name << ": the first line has no binding";
         EXPECT_EQ(columns.at(1), c.entry.fieldDesc.leftJustified(30)) << c.name;
         EXPECT_EQ(columns.at(3), c.lineValue) << c.name;
+    }
+}
+
+TEST_P(ListWizardTest, EveryCodedFieldsConditionFindsItsContacts)
+{
+    db().Execute("UPDATE clients SET PersType = 'Client' WHERE id IN (4, 5)");
+    db().Execute("UPDATE clients SET PersType = 'Prospect' WHERE id = 6");
+    struct Case {
+        const char* field;
+        const char* value;  ///< the entry's text, as the drop-down gives it
+        QList<qint32> ids;  ///< the first ids found, in order
+        int count;
+    };
+    const QList<Case> cases{
+        {"Person Type", "Client", {4, 5}, 2},
+        {"Person Type", "Prospect", {6}, 1},
+        {"Owner", "Sam", {2, 4, 6}, Contacts / 2},
+        {"Owner", "Pat", {1, 3, 5}, Contacts / 2},
+    };
+    for (const Case& c : cases) {
+        m_wizard->startNew(Pat);
+        m_wizard->chooseKind(ListKindChoices([](int) { return true; }).first());
+        ASSERT_TRUE(add(c.field, EqualTo, QString::fromLatin1(c.value)).added()) << c.field;
+        const QList<qint32> ids = populatedIds();
+        EXPECT_EQ(ids.size(), c.count) << c.field << " " << c.value;
+        EXPECT_EQ(ids.mid(0, int(c.ids.size())), c.ids) << c.field << " " << c.value;
     }
 }
 

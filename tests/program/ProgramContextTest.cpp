@@ -21,6 +21,7 @@
 #include "reports/window/ui/SelectReportsInstall.h"
 #include "setup/ChangeTracking.h"
 #include "setup/ui/SetupInstall.h"
+#include "setup/ui/frmOptions.h"
 #include "shell/HelpTopics.h"
 #include "shell/SessionStartSteps.h"
 #include "shell/ToolsCommands.h"
@@ -33,7 +34,10 @@
 #include "trading/ui/TradingInstall.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QFile>
+#include <QTabWidget>
+#include <QTimer>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -132,6 +136,35 @@ TEST_F(ProgramContextTest, SetupAndOptionsAreOfferedWithTheirDialogs)
     for (const char* key : {"Setup", "Options"})
         EXPECT_TRUE(shell::ToolsCommands::instance().has(QString::fromLatin1(key))) << key;
     EXPECT_TRUE(billing::hasArrangementEditor()) << "the billing view offers \"Arrangement...\"";
+}
+
+// The dialler's Options button opens the options on their "Auto Dial" tab;
+// the Tools command on the first.
+TEST_F(ProgramContextTest, TheDiallersOptionsOpenOnTheAutoDialTab)
+{
+    const struct {
+        const char* key;
+        const char* tab;
+    } cases[] = {{"OptionsAutoDial", "Auto Dial"}, {"Options", "General"}};
+    Session& session = currentSession();
+    session.CurrentLogon = QStringLiteral("ann");
+    session.VisibleUsers = {{"Ann", 1, 0, false}};
+    for (const auto& c : cases) {
+        QString shownTab;
+        QTimer poll;
+        poll.setInterval(10);
+        QObject::connect(&poll, &QTimer::timeout, [&] {
+            auto* dialog = qobject_cast<setup::frmOptions*>(QApplication::activeModalWidget());
+            if (!dialog)
+                return;
+            poll.stop();
+            shownTab = dialog->tabOptions->tabText(dialog->tabOptions->currentIndex());
+            dialog->reject();
+        });
+        poll.start();
+        ASSERT_TRUE(shell::ToolsCommands::instance().run(QString::fromLatin1(c.key), m_main.get())) << c.key;
+        EXPECT_EQ(shownTab, QString::fromLatin1(c.tab)) << c.key << ": " << m_messages.texts().join(" | ").toStdString();
+    }
 }
 
 // The session start reads the replica mark; only a replica's session has

@@ -53,7 +53,7 @@ Schedule::Schedule(ScheduleServices services, QWidget* parent) : QWidget(parent)
                                  {.rowHeight = SlotHeight, .headerHeight = ScheduleHeaderHeight, .headerPadding = 1,
                                   .wordWrap = true});
     QHeaderView* header = gridTasks->horizontalHeader();
-    header->resizeSection(int(ScheduleColumn::Time), dailyTimeWidth(gridTasks->font()));
+    header->resizeSection(int(ScheduleColumn::Time), timeColumnWidth(gridTasks->font(), false));
     header->resizeSection(int(ScheduleColumn::Type), ScheduleTypeWidth);
     // Drags are started here, with the activities' ids as text; drops are
     // taken by the event filter, so the model never moves rows itself.
@@ -102,18 +102,21 @@ void Schedule::setUserID(int id)
     m_userId = id;
 }
 
-// The daily column shows the user's own short time in bold: at least the
-// classic width, wider where the locale's text needs it ("12:45 PM"), so
-// that no slot reads "08:...".
-int Schedule::dailyTimeWidth(QFont font)
+// The time column shows the user's own short time, in bold in the daily
+// view and smaller in a weekly column: at least the classic width, wider
+// where the locale's text needs it ("12:45 PM"), so that no slot reads
+// "08:..." or "0...".
+int Schedule::timeColumnWidth(QFont font, bool weekly)
 {
-    font.setBold(true);
+    font.setBold(!weekly);
+    if (weekly && font.pointSizeF() > 0)
+        font.setPointSizeF(font.pointSizeF() * 0.85);
     const QFontMetrics metrics(font);
     int widest = 0;
     for (const QTime& t : {QTime(0, 0), QTime(10, 45), QTime(12, 45), QTime(23, 45)})
         widest = std::max(widest, metrics.horizontalAdvance(ScheduleTimeText(t)));
     constexpr int Margins = 8;  // the cell's padding on both sides and the grid line
-    return std::max(ScheduleTimeWidth, widest + Margins);
+    return std::max(weekly ? WeeklyTimeWidth : ScheduleTimeWidth, widest + Margins);
 }
 
 void Schedule::setPartofWeekly(bool weekly)
@@ -123,7 +126,7 @@ void Schedule::setPartofWeekly(bool weekly)
     m_weekly = true;
     m_model->setWeekly(true);
     QHeaderView* header = gridTasks->horizontalHeader();
-    header->resizeSection(int(ScheduleColumn::Time), WeeklyTimeWidth);
+    header->resizeSection(int(ScheduleColumn::Time), timeColumnWidth(gridTasks->font(), true));
     header->resizeSection(int(ScheduleColumn::Type), WeeklyTypeWidth);
     header->hide();
     gridTasks->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);

@@ -74,8 +74,9 @@ public:
     void setDay(const QDate& day) { m_day = day; }
     bool PartofWeekly() const { return m_weekly; }
     void setPartofWeekly(bool weekly);
-    /// The daily time column's width for a grid in `font`: its times whole.
-    static int dailyTimeWidth(QFont font);
+    /// The time column's width for a grid in `font`, daily or in a weekly
+    /// column: its times whole.
+    static int timeColumnWidth(QFont font, bool weekly);
 
     // DetailGrid and the item commands
     void Add() override;

@@ -41,7 +41,15 @@ void ListMemberModel::clearRows()
 
 void ListMemberModel::SetupMemberGrid(const FieldMap& outputFields)
 {
+    // Rows read for other columns (or for an earlier result) must not stay
+    // under the new headers: the user would take them for the list's members.
+    const QScopedValueRollback<bool> filling(m_filling, true);
     beginResetModel();
+    m_rows.clear();
+    m_read = 0;
+    m_total = 0;
+    m_result.reset();
+    m_pages = {};
     m_fields = outputFields;
     m_columns = tavrell::catalog::SetupMemberGrid(outputFields);
     m_types = {-1, -1};

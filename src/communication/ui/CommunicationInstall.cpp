@@ -19,6 +19,7 @@
 #include "foundation/Options.h"
 #include "foundation/RecSet.h"
 #include "foundation/Session.h"
+#include "foundation/ui/FileDialogs.h"
 #include "shell/DocumentLink.h"
 #include "shell/MailLink.h"
 #include "shell/ShellServices.h"
@@ -116,6 +117,7 @@ DocumentMerges* sessionDocumentMerges()
             if (shell::frmMain* main = shell::frmMain::current())
                 main->Update();
         };
+        merges->documentsFolder = [] { return GetDocumentsFolder(); };
     } catch (const CommunicationError& e) {
         AppMsgBox(e.text(), vbExclamation, QStringLiteral("Word Processing Error"));
     }

@@ -12,6 +12,7 @@
 #include "foundation/DocumentOpener.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -28,6 +29,20 @@ QString chooseWithDialog(QWidget* owner, const QString& proposed)
     return QFileDialog::getOpenFileName(owner, QStringLiteral("Open Document"), proposed,
                                         QStringLiteral("Documents (*.docx *.odt *.rtf);;Word Documents (*.docx);;"
                                                        "OpenDocument Texts (*.odt);;Rich Text (*.rtf);;All files (*)"));
+}
+
+/// Opens a document the program has just written, or says why it cannot and
+/// where the document is.
+void openWritten(const QString& path, const QString& title)
+{
+    if (!urlOpener().hasProgramFor(path)) {
+        AppMsgBox(QStringLiteral("No program on this computer is registered to open %1 documents, so it could not be "
+                                 "opened. Install a word processor, then open the document:\r\r%2")
+                      .arg(QFileInfo(path).suffix().toUpper(), QDir::toNativeSeparators(path)),
+                  vbExclamation, title);
+        return;
+    }
+    OpenDocument(path);
 }
 
 } // namespace
@@ -74,9 +89,15 @@ void DocumentMerges::NewWordDocument()
 {
     try {
         const TemplateFormat format = m_format();
-        const QString path = m_env.folder.freshFile(QStringLiteral("Document"), formatSuffix(format));
+        // The user's own document: in the documents folder, where the user
+        // finds it again, when there is one to write into.
+        const QString documents = documentsFolder ? documentsFolder() : QString();
+        const QFileInfo folder(documents);
+        const QString path = !documents.isEmpty() && folder.isDir() && folder.isWritable()
+                                 ? freshFileIn(documents, QStringLiteral("Document"), formatSuffix(format))
+                                 : m_env.folder.freshFile(QStringLiteral("Document"), formatSuffix(format));
         writePrivateFile(path, defaultTemplate(MergeLayout::Document, format));
-        OpenDocument(path);
+        openWritten(path, QStringLiteral("New Document"));
     } catch (const CommunicationError& e) {
         AppMsgBox(e.text(), vbExclamation, ErrorTitle);
     }
@@ -137,7 +158,13 @@ QString DocumentMerges::RunWPCommand(const QString& command, qint32 id, int kind
                                      "as written: ")
                           + outcome.unknownFields.join(QStringLiteral(", ")) + u'.',
                       vbInformation, QStringLiteral("Merge"));
-        OpenDocument(outcome.path);
+        // The merged document lies in the program's private folder: say where.
+        if (AppMsgBox(QStringLiteral("The merged document of %1 record(s) is saved as:\r\r%2\r\rDo you want to open it now?")
+                          .arg(outcome.records)
+                          .arg(QDir::toNativeSeparators(outcome.path)),
+                      vbYesNo | vbQuestion, QStringLiteral("Merge"))
+            == vbYes)
+            openWritten(outcome.path, QStringLiteral("Merge"));
         return wp->list ? outcome.path : joinIds(outcome.historyIds);
     } catch (const CommunicationError& e) {
         AppMsgBox(e.text(), vbExclamation, ErrorTitle);

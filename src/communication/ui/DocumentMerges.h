@@ -38,7 +38,9 @@ public:
     QString RunWPCommand(const QString& command, qint32 id, int kind, const QString& path, const QString& status,
                          QWidget* owner);
 
-    /// "NewWordDocument": a new letter from the shipped template, opened.
+    /// "NewWordDocument": a new letter from the shipped template, written
+    /// into the user's documents folder (the session folder when there is
+    /// none to write into) and opened; says why when no program opens it.
     void NewWordDocument();
     /// Opens the "Merge Fields" window (one, modeless).
     void showMergeFields(QWidget* owner);
@@ -60,6 +62,8 @@ public:
     std::function<QString(QWidget* owner, const QString& proposed)> chooseTemplate;
     /// After merged correspondence was written: the active contact view refreshes.
     std::function<void()> correspondenceChanged;
+    /// The user's documents folder, where a new document goes.
+    std::function<QString()> documentsFolder;
 
 private:
     MergeEnvironment m_env;

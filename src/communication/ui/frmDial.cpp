@@ -254,8 +254,10 @@ void frmDial::editEntry(int entry)
 void showDialer(const QString& person, const QString& number, QWidget* owner)
 {
     frmDial dialog(sessionOptions(), person, owner);
-    if (shell::ToolsCommands::instance().has(QStringLiteral("Options"))) {
-        dialog.openOptions = [](QWidget* owner) { shell::ToolsCommands::instance().run(QStringLiteral("Options"), owner); };
+    if (shell::ToolsCommands::instance().has(QStringLiteral("OptionsAutoDial"))) {
+        dialog.openOptions = [](QWidget* owner) {
+            shell::ToolsCommands::instance().run(QStringLiteral("OptionsAutoDial"), owner);
+        };
         dialog.cmdOptions->show();
     }
     if (!number.isEmpty()) {

@@ -1066,6 +1066,12 @@ bool Home::gridKeyEvent(QEvent* event, bool& focus, const std::function<void()>&
             enter();
             return true;
         }
+        // The view's own key: "t" rebuilds the today list from either grid
+        // (rather than jumping to a row that begins with it).
+        if (key->text() == QLatin1String("t") && !(key->modifiers() & (Qt::ControlModifier | Qt::MetaModifier))) {
+            DoToday();
+            return true;
+        }
         return key->key() == Qt::Key_Home || key->key() == Qt::Key_End;
     }
     case QEvent::KeyRelease: {

@@ -198,10 +198,11 @@ private:
     /// Runs a user's command; a failure is told, never thrown.
     void userAction(const std::function<void()>& action);
     void keyReleased(int key);
-    /// The keys and focus of one of the two lists: Enter runs `enter`, a
-    /// released key goes to `released`; true when the event is taken.
-    static bool gridKeyEvent(QEvent* event, bool& focus, const std::function<void()>& enter,
-                             const std::function<void(int)>& released);
+    /// The keys and focus of one of the two lists: Enter runs `enter`, "t"
+    /// rebuilds the today list, a released key goes to `released`; true when
+    /// the event is taken.
+    bool gridKeyEvent(QEvent* event, bool& focus, const std::function<void()>& enter,
+                      const std::function<void(int)>& released);
     /// The wizard's item at the end of the first action menu.
     void addBusDevItem(shell::ActionMenus& menus);
     void buildAddressBook();

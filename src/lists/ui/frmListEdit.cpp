@@ -707,8 +707,14 @@ void frmListEdit::ShowOutputFields()
     const int row = lstOutput->currentRow();
     lstOutput->clear();
     const FieldMap& out = m_wizard->outputFields();
-    for (int i = 1; i <= out.ItemCount(); ++i)
-        lstOutput->addItem(out.GetField(i)->FieldDesc);
+    // Many tables share field descriptions ("Internal ID #", "Last Modified"):
+    // the table's own description tells the columns apart.
+    for (int i = 1; i <= out.ItemCount(); ++i) {
+        const auto field = out.GetField(i);
+        const FieldMap* map = m_services.maps.value(field->TableName.toLower());
+        lstOutput->addItem(field->FieldDesc + QLatin1Char('[') + (map ? map->TableDesc.trimmed() : QString())
+                           + QLatin1Char(']'));
+    }
     if (lstOutput->count() > 0)
         lstOutput->setCurrentRow(std::clamp(row, 0, lstOutput->count() - 1));
 }

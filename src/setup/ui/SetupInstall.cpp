@@ -102,7 +102,7 @@ void applyOptions(const UserOptions& stored, bool windowModeChanged, bool schedu
     }
 }
 
-void openOptions(QWidget* owner)
+void openOptions(QWidget* owner, frmOptions::Tab firstTab = frmOptions::GeneralTab)
 {
     shell::frmMain* main = shell::frmMain::current();
     OptionsServices services{sessionOptions(), sessionChoices(), shell::sessionDefaults()};
@@ -116,6 +116,7 @@ void openOptions(QWidget* owner)
         WaitCursor wait;
         dialog = std::make_unique<frmOptions>(std::move(services), owner);
     }
+    dialog->tabOptions->setCurrentIndex(firstTab);
     dialog->exec();
     ReturnFocusToActiveView();
 }
@@ -173,6 +174,11 @@ void installSetup(shell::ProgramContext& program)
     program.sessionStart().add(QStringLiteral("replica mark"), ReplicaMarkRank, [&db] { readReplicaMark(db); });
     program.toolsCommands().add(QStringLiteral("Options"),
                                 [](QObject* mainWindow) { openOptions(qobject_cast<QWidget*>(mainWindow)); });
+    // The dialler's Options button: the same window, on its own tab. Not an
+    // entry of the Tools menu.
+    program.toolsCommands().add(QStringLiteral("OptionsAutoDial"), [](QObject* owner) {
+        openOptions(qobject_cast<QWidget*>(owner), frmOptions::AutoDialTab);
+    });
     billing::setArrangementEditor(
         [&db](RecSet& arrangement, QWidget* owner) { editArrangement(db, arrangement, owner); });
 }

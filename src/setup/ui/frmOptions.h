@@ -64,6 +64,9 @@ struct OptionsServices {
 class frmOptions : public QDialog {
     Q_OBJECT
 public:
+    /// The tabs, in the order the window shows them.
+    enum Tab { GeneralTab, AutoDialTab, ContactsTab, PlannerTab, DocumentsTab, OtherTab };
+
     explicit frmOptions(OptionsServices services, QWidget* parent = nullptr);
     ~frmOptions() override;
 

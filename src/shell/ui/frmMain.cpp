@@ -4,6 +4,7 @@
 #include "foundation/AppMsgBox.h"
 #include "foundation/Branding.h"
 #include "foundation/DBase.h"
+#include "foundation/DateText.h"
 #include "foundation/Options.h"
 #include "foundation/Session.h"
 #include "foundation/ChangeStamps.h"
@@ -33,7 +34,6 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenuBar>
-#include <QRegularExpression>
 #include <QScreen>
 #include <QStatusBar>
 #include <QStyle>
@@ -66,17 +66,6 @@ QIcon toolsIcon(const QString& key)
         {QStringLiteral("calc"), QStyle::SP_ComputerIcon},
     };
     return standardIcon(icons.value(key, QStyle::SP_FileIcon));
-}
-
-// The clock shows the minute in the locale's short form. It is set on the
-// alarm timer's ticks, so a short form with seconds (the C locale's) would
-// show seconds up to a tick old.
-QString clockText(const QLocale& locale, const QTime& time)
-{
-    static const QRegularExpression seconds(QStringLiteral("[:.]s{1,2}"));
-    QString format = locale.timeFormat(QLocale::ShortFormat);
-    format.remove(seconds);
-    return locale.toString(time, format);
 }
 
 frmMain* currentMain = nullptr;
@@ -772,7 +761,9 @@ void frmMain::tickAlarms()
 
 void frmMain::showTime()
 {
-    m_statusTime->setText(clockText(QLocale(), QTime::currentTime()));
+    // The minute only: the clock is set on the alarm timer's ticks, so
+    // seconds would be up to a tick old.
+    m_statusTime->setText(FormatShortTime(QTime::currentTime()));
 }
 
 void frmMain::EnableToolBar(const QString& sWhich, bool bEnable)
