@@ -1332,27 +1332,11 @@ bool RecSet::FindRecord(const QString& criteria, const QString&, const QVariant&
     return FindFirst(text);
 }
 
-bool RecSet::FindFirst(const QString& criteria)
+bool RecSet::findFrom(int first, const QString& criteria)
 {
     const Criteria c = Criteria::parse(criteria);
-    for (int r = nextLive(0); r != After; r = nextLive(r + 1)) {
-        if (c.matches([&](const QString& name) { return rowValue(r, name); })) {
-            m_mode = Mode::None;
-            m_cur = r;
-            noteReached(r);
-            m_noMatch = false;
-            return true;
-        }
-    }
-    m_noMatch = true;
-    return false;
-}
-
-bool RecSet::FindNext(const QString& criteria)
-{
-    const Criteria c = Criteria::parse(criteria);
-    if (m_cur != After) {
-        for (int r = nextLive(m_cur == Before ? 0 : m_cur + 1); r != After; r = nextLive(r + 1)) {
+    if (first != After) {
+        for (int r = nextLive(first); r != After; r = nextLive(r + 1)) {
             if (c.matches([&](const QString& name) { return rowValue(r, name); })) {
                 m_mode = Mode::None;
                 m_cur = r;
@@ -1364,6 +1348,16 @@ bool RecSet::FindNext(const QString& criteria)
     }
     m_noMatch = true;
     return false;
+}
+
+bool RecSet::FindFirst(const QString& criteria)
+{
+    return findFrom(0, criteria);
+}
+
+bool RecSet::FindNext(const QString& criteria)
+{
+    return findFrom(m_cur == After ? After : m_cur == Before ? 0 : m_cur + 1, criteria);
 }
 
 // ---- long binary columns ---------------------------------------------------------------

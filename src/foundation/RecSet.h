@@ -162,6 +162,9 @@ private:
     bool rowExists(int row) const;
     int physicalEnd() const;       // read rows + appended
     int nextLive(int from) const;  // first live physical row >= from, or -2 at the end
+    // The first live row from `first` on (none when it is After) that meets
+    // `criteria` becomes the current row; m_noMatch says whether none did.
+    bool findFrom(int first, const QString& criteria);
     int prevLive(int from) const;  // last live physical row <= from, or Before
     void noteReached(int row) const;
     void requireCurrent() const;

@@ -9,6 +9,7 @@
 #include "positions/GetPortData.h"
 #include "trading/HalfAway.h"
 #include "trading/PortfolioLookups.h"
+#include "trading/TransAmounts.h"
 
 #include <QHash>
 #include <QSqlQuery>
@@ -25,6 +26,9 @@ enum class CashBucket { None, Deposits, Income, Sales, Withdrawals, Expenses, Pu
 
 CashBucket bucketOf(qint32 type)
 {
+    // Expenses and the fee types, as the posting's amounts group them.
+    if (trading::amountGroupOf(TransType(type)) == trading::AmountGroup::Expense)
+        return CashBucket::Expenses;
     switch (TransType(type)) {
     case TransType::FundsIn:
         return CashBucket::Deposits;
@@ -45,14 +49,6 @@ CashBucket bucketOf(qint32 type)
         return CashBucket::Withdrawals;
     case TransType::DividendShort:
     case TransType::InterestShort:
-    case TransType::Expense:
-    case TransType::FeeAccounting:
-    case TransType::FeeManagerial:
-    case TransType::FeeAdministrative:
-    case TransType::FeeAdvisory:
-    case TransType::FeeSec:
-    case TransType::FeeLegal:
-    case TransType::FeeOther:
     case TransType::MarginInterestPaid:
         return CashBucket::Expenses;
     case TransType::Purchase:

@@ -36,18 +36,10 @@ int paymentsPerYear(std::optional<qint32> frequency)
 {
     if (!frequency)
         return 0;
-    switch (PaymentFrequency(*frequency)) {
-    case PaymentFrequency::None: return 0;
-    case PaymentFrequency::OneTime: return 1;
-    case PaymentFrequency::Weekly: return 52;
-    case PaymentFrequency::Monthly: return 12;
-    case PaymentFrequency::Quarterly: return 4;
-    case PaymentFrequency::SemiAnnual: return 2;
-    case PaymentFrequency::Annual: return 1;
-    case PaymentFrequency::BiWeekly: return 26;
-    case PaymentFrequency::BiMonthly: return 6;
-    }
-    return 0;
+    const auto code = PaymentFrequency(*frequency);
+    if (code == PaymentFrequency::OneTime)
+        return 1;
+    return regularPaymentsPerYear(code).value_or(0);
 }
 
 std::optional<BondType> bondTypeOf(SecurityType baseType, int payments)

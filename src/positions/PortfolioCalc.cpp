@@ -1,6 +1,7 @@
 #include "positions/PortfolioCalc.h"
 
 #include "positions/BondFormulas.h"
+#include "trading/TransAmounts.h"
 #include "trading/Transaction.h"
 
 #include <cmath>
@@ -61,29 +62,13 @@ BondType durationBondType(SecurityType type)
     }
 }
 
-/// Payments a year of the regular frequency codes; nullopt for None, One
-/// Time and unknown codes, which the duration and the accrual read apart.
-std::optional<qint32> regularPayments(PaymentFrequency frequency)
-{
-    switch (frequency) {
-    case PaymentFrequency::Weekly: return 52;
-    case PaymentFrequency::Monthly: return 12;
-    case PaymentFrequency::Quarterly: return 4;
-    case PaymentFrequency::SemiAnnual: return 2;
-    case PaymentFrequency::Annual: return 1;
-    case PaymentFrequency::BiWeekly: return 26;
-    case PaymentFrequency::BiMonthly: return 6;
-    default: return std::nullopt;
-    }
-}
-
 /// As the duration counts them: 0 for None and One Time (read as 2 by the
 /// yield arithmetic), 2 for unknown codes.
 qint32 durationPayments(PaymentFrequency frequency)
 {
     if (frequency == PaymentFrequency::None || frequency == PaymentFrequency::OneTime)
         return 0;
-    return regularPayments(frequency).value_or(2);
+    return regularPaymentsPerYear(frequency).value_or(2);
 }
 
 /// As the accrual counts them: 1 for One Time, 4 for unknown codes (None
@@ -92,7 +77,7 @@ qint32 accrualPayments(PaymentFrequency frequency)
 {
     if (frequency == PaymentFrequency::OneTime)
         return 1;
-    return regularPayments(frequency).value_or(4);
+    return regularPaymentsPerYear(frequency).value_or(4);
 }
 
 /// The last weekly payment strictly before `valuation`, on the weekday of
@@ -122,10 +107,29 @@ qint64 accrualDays30360(QDate start, QDate valuation)
 
 } // namespace
 
+std::optional<qint32> regularPaymentsPerYear(PaymentFrequency frequency)
+{
+    switch (frequency) {
+    case PaymentFrequency::Weekly: return 52;
+    case PaymentFrequency::Monthly: return 12;
+    case PaymentFrequency::Quarterly: return 4;
+    case PaymentFrequency::SemiAnnual: return 2;
+    case PaymentFrequency::Annual: return 1;
+    case PaymentFrequency::BiWeekly: return 26;
+    case PaymentFrequency::BiMonthly: return 6;
+    default: return std::nullopt;
+    }
+}
+
 void ApplyTransToCash(trading::Transaction& t, Currency& cash)
 {
     const Currency fees = t.fCommissions + t.fMiscFees + t.fSecFees;
     const double factor = t.fCurrMortFactor;
+    // Expenses and the fee types take their amount alone, their fees aside.
+    if (trading::amountGroupOf(TransType(t.nTypeOfTrans)) == trading::AmountGroup::Expense) {
+        cash -= t.fUnitPrice.times(t.fBuySellQuant);
+        return;
+    }
     switch (TransType(t.nTypeOfTrans)) {
     case TransType::Purchase:
     case TransType::ShortCover:
@@ -160,16 +164,6 @@ void ApplyTransToCash(trading::Transaction& t, Currency& cash)
     case TransType::InterestShort:
     case TransType::MarginInterestPaid:
         cash -= t.fUnitPrice.times(t.fBuySellQuant) + fees;
-        break;
-    case TransType::Expense:
-    case TransType::FeeAccounting:
-    case TransType::FeeManagerial:
-    case TransType::FeeAdministrative:
-    case TransType::FeeAdvisory:
-    case TransType::FeeSec:
-    case TransType::FeeLegal:
-    case TransType::FeeOther:
-        cash -= t.fUnitPrice.times(t.fBuySellQuant);
         break;
     default:
         cash -= fees;

@@ -41,6 +41,10 @@ enum class PaymentFrequency : int {
     BiMonthly = 8,
 };
 
+/// Payments a year of the regular frequencies; nullopt for None, One Time
+/// and codes outside the list, which each reader counts in its own way.
+std::optional<qint32> regularPaymentsPerYear(PaymentFrequency frequency);
+
 /// Adds the cash effect of one transaction to a running cash balance:
 /// purchases and covers take price x quantity x current factor plus fees,
 /// sales and short sales bring the same less fees, income and funds in bring

@@ -11,20 +11,8 @@ class RecSet;
 }
 namespace tavrell::records {
 
-/// `div_freq`: the entries of the product view's frequency box, in code order.
-enum class PaymentFrequency : int {
-    None = 0,
-    OneTime = 1,
-    Weekly = 2,
-    Monthly = 3,
-    Quarterly = 4,
-    SemiAnnual = 5,
-    Annual = 6,
-    BiWeekly = 7,
-    BiMonthly = 8,
-};
-
-/// "None", "One Time", ... "Bi-Monthly", in code order.
+/// The entries of the product view's frequency box (`div_freq`, the codes of
+/// `positions::PaymentFrequency`): "None", "One Time", ... "Bi-Monthly", in code order.
 const QStringList& paymentFrequencyNames();
 
 /// What the product view's controls hold, one member per control: texts as
@@ -53,7 +41,7 @@ struct ProductFields {
     QString dividend;
     QVariant payOn;
     QString notes;
-    int frequency = 0;            ///< list index, `PaymentFrequency`
+    int frequency = 0;            ///< list index, `positions::PaymentFrequency`
     QString currentDividend;      ///< shown for every product, kept by stocks only
 
     // Stock.

@@ -367,6 +367,20 @@ std::vector<Transaction> closesForReplay(DBase& db, const QString& condition, co
 
 namespace {
 
+/// Every close of the lots `lotCondition` selects, grouped by lot, in
+/// trade-date order.
+std::unordered_map<qint32, std::vector<Transaction>> closesOfLots(DBase& db, const QString& lotCondition,
+                                                                   const QVariantList& params)
+{
+    std::unordered_map<qint32, std::vector<Transaction>> closesOf;
+    readReplayRows(db,
+                   QStringLiteral("SELECT %1 FROM trans WHERE buyid IN (SELECT id FROM trans WHERE %2)"
+                                  " ORDER BY buyid, transdate, id")
+                       .arg(ReplayColumns, lotCondition),
+                   params, [&](const Transaction& t, const Price&, const Price&) { closesOf[t.lBuyID].push_back(t); });
+    return closesOf;
+}
+
 /// Replays the lots `lotCondition` selects and stores what changed.
 QuantityRecalc recalcLotsWhere(DBase& db, const QString& lotCondition, const QVariantList& params, const QDateTime& asOf)
 {
@@ -383,12 +397,7 @@ QuantityRecalc recalcLotsWhere(DBase& db, const QString& lotCondition, const QVa
         return result;
 
     // Every close of the selected lots, grouped by lot, in trade-date order.
-    std::unordered_map<qint32, std::vector<Transaction>> closesOf;
-    readReplayRows(db,
-                   QStringLiteral("SELECT %1 FROM trans WHERE buyid IN (SELECT id FROM trans WHERE %2)"
-                                  " ORDER BY buyid, transdate, id")
-                       .arg(ReplayColumns, lotCondition),
-                   params, [&](const Transaction& t, const Price&, const Price&) { closesOf[t.lBuyID].push_back(t); });
+    const std::unordered_map<qint32, std::vector<Transaction>> closesOf = closesOfLots(db, lotCondition, params);
     // The splits of the lots' products before the as-of time, oldest first.
     std::unordered_map<qint32, std::vector<SplitRow>> splitsOf;
     db.readRows(QStringLiteral("SELECT %1 FROM split WHERE split_date < ? AND prod_id IN"
@@ -467,12 +476,7 @@ std::vector<Transaction> lotsOnDates(DBase& db, const QString& lotCondition, con
 
     // The closes of the lots by lot, and the capital returns of their
     // accounts in their products (a return names no lot), in trade order.
-    std::unordered_map<qint32, std::vector<Transaction>> closesOf;
-    readReplayRows(db,
-                   QStringLiteral("SELECT %1 FROM trans WHERE buyid IN (SELECT id FROM trans WHERE %2)"
-                                  " ORDER BY buyid, transdate, id")
-                       .arg(ReplayColumns, lotCondition),
-                   params, [&](const Transaction& t, const Price&, const Price&) { closesOf[t.lBuyID].push_back(t); });
+    const std::unordered_map<qint32, std::vector<Transaction>> closesOf = closesOfLots(db, lotCondition, params);
     const auto holding = [](qint32 acct, qint32 prod) { return (qint64(acct) << 32) | quint32(prod); };
     std::unordered_map<qint64, std::vector<Transaction>> returnsOf;
     readReplayRows(db,
