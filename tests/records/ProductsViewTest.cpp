@@ -243,6 +243,29 @@ TEST_P(ProductsViewTest, ChangesOfOthersAndStaleIds)
     EXPECT_EQ(view->txtSymbol->text(), "XYZ");
 }
 
+TEST_P(ProductsViewTest, YesKeepsAnotherUsersChangeToAnotherFieldAndShowsIt)
+{
+    const int id = addProduct("XYZ");
+    open(id);
+    second().Execute("UPDATE products SET secname = 'Theirs' WHERE id = ?", {id});
+    typeText(view->txtCusip, "123456789");
+    messages.answer(vbYes);
+    EXPECT_TRUE(view->tbSave(false));
+    ASSERT_EQ(messages.titles().last(), "Changes Detected");
+    EXPECT_TRUE(messages.texts().last().contains(": Name.") || messages.texts().last().contains(": secname."))
+        << messages.texts().last().toStdString();
+    EXPECT_EQ(db().scalar("SELECT secname FROM products WHERE id = ?", {id}).toString(), "Theirs");
+    EXPECT_EQ(db().scalar("SELECT cusip FROM products WHERE id = ?", {id}).toString(), "123456789");
+    EXPECT_EQ(view->txtTitle->text(), "Theirs") << "the window shows the row as stored";
+    EXPECT_EQ(view->txtCusip->text(), "123456789");
+    // The next save compares with the row as stored: no question, nothing lost.
+    messages.clear();
+    typeText(view->txtTitle2, "Second line");
+    EXPECT_TRUE(view->tbSave(false));
+    EXPECT_TRUE(messages.titles().isEmpty()) << messages.texts().join("|").toStdString();
+    EXPECT_EQ(db().scalar("SELECT secname FROM products WHERE id = ?", {id}).toString(), "Theirs");
+}
+
 TEST_P(ProductsViewTest, NewAndDeleteNeedTheirRight)
 {
     rights.remove(66);

@@ -858,6 +858,9 @@ bool Products::SaveProduct(bool bAsk)
         LoadExtras(ProductID, false);
     }
     setCaption(productCaption());
+    // Another user's changes to other fields stayed in the row: show the row as stored.
+    if (outcome == shell::CheckedSave::SavedKeepingOthers)
+        ProductChange();
     // A script waiting for the new product runs on.
     m_commands->recordSaved();
     return true;
