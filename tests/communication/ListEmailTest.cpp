@@ -1,3 +1,4 @@
+#include "foundation/RecSet.h"
 #include "MergeOffice.h"
 #include "RecordingOpener.h"
 

@@ -1812,7 +1812,7 @@ TEST_P(FactoryReportsCheck, DailyScheduleOfTheSameDayInADayFirstLocale)
     const QString us = print(QLocale(QLocale::English, QLocale::UnitedStates), &usPages);
     const QString dayFirst = print(QLocale(QLocale::English, QLocale::UnitedKingdom), &dayFirstPages);
     EXPECT_EQ(dayFirstPages, usPages);
-    EXPECT_TRUE(dayFirst.contains(FormatLongDate(ScheduleCheckDay))) << dayFirst.toStdString();
+    EXPECT_TRUE(dayFirst.contains(FormatLongDate(tavrell::test::ScheduleCheckDay))) << dayFirst.toStdString();
     const QStringList commitments{"Call Pat about the transfer form", "Review the portfolio with Pat", "Weekly desk meeting",
                                   "Rebalance Sam's accounts", "Lunch with the custodian"};
     for (const QString* text : {&us, &dayFirst}) {

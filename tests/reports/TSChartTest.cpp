@@ -578,6 +578,8 @@ TEST_F(TSChartTest, AChartOnAReportIsDrawnIntoThePage)
 } // namespace
 } // namespace tavrell::test
 
+using namespace tavrell::test;
+
 TEST_F(TSChartTest, LabelsTooLongToStandSideBySideStandUpright)
 {
     const auto angleOf = [](const GraphTab& tab) {

@@ -1,3 +1,4 @@
+#include "vornick/OfficeFile.h"
 #include "VornickTestOffice.h"
 #include "foundation/DBase.h"
 #include "support/DbFixture.h"
