@@ -303,9 +303,10 @@ TEST(FirstRunDialogTest, EveryCaptionShowsWhole)
         if (label->wordWrap() || label->text().isEmpty())
             continue;
         ++captions;
-        // As the user sees it: a caption whose last letter touches the
-        // label's right edge is cut there.
-        const QImage shown = label->grab().toImage();
+        // As the user sees it: the text is drawn clipped to the label's
+        // contents, so a caption whose last letter touches their right edge
+        // is cut there.
+        const QImage shown = label->grab(label->contentsRect()).toImage();
         const QRgb background = shown.pixel(0, 0);
         const int edge = shown.width() - 1;
         int inked = 0;

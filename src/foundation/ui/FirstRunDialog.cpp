@@ -30,11 +30,12 @@ FirstRunDialog::FirstRunDialog(QWidget* parent) : QDialog(parent)
             form->addRow(QString(), e);
             return e;
         }
-        // A label is as wide as its letters advance; the last letter's ink
-        // may reach past that and be cut ("Telephon"): a little room after it.
+        // A label is as wide as its letters advance, and draws its text
+        // clipped to that; the last letter's ink may reach past it and be
+        // cut ("Telephon"): a little room after it.
         auto* label = new QLabel(caption, this);
         label->setBuddy(e);
-        label->setContentsMargins(0, 0, std::max(2, label->fontMetrics().averageCharWidth() / 2), 0);
+        label->setMinimumWidth(label->sizeHint().width() + std::max(2, label->fontMetrics().averageCharWidth() / 2));
         form->addRow(label, e);
         return e;
     };
