@@ -293,6 +293,31 @@ TEST(FirstRunDialogTest, PasswordsMustAgreeAndALogonIsNeeded)
     EXPECT_EQ(a.CompanyAddress1, "1 Main St");
 }
 
+TEST(FirstRunDialogTest, EveryCaptionShowsWhole)
+{
+    FirstRunDialog d;
+    d.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&d));
+    int captions = 0;
+    for (QLabel* label : d.findChildren<QLabel*>()) {
+        if (label->wordWrap() || label->text().isEmpty())
+            continue;
+        ++captions;
+        // As the user sees it: the text is drawn clipped to the label's
+        // contents, so a caption whose last letter touches their right edge
+        // is cut there.
+        const QImage shown = label->grab(label->contentsRect()).toImage();
+        const QRgb background = shown.pixel(0, 0);
+        const int edge = shown.width() - 1;
+        int inked = 0;
+        for (int y = 0; y < shown.height(); ++y)
+            if (shown.pixel(edge, y) != background)
+                ++inked;
+        EXPECT_EQ(inked, 0) << QString(label->text()).remove(u'&').toStdString() << " is cut at its right edge";
+    }
+    EXPECT_GE(captions, 8);
+}
+
 TEST(FirstRunDialogTest, LongPasswordsAreTakenWholeAndTheLogonLimitIsShown)
 {
     ScriptedMessages messages;

@@ -1,3 +1,4 @@
+#include "foundation/RecSet.h"
 #include "foundation/DBase.h"
 #include "foundation/RecSet.h"
 #include "foundation/IniFile.h"

@@ -1,3 +1,4 @@
+#include "vornick/OfficeFile.h"
 #include "VornickTestOffice.h"
 #include "vornick/OfficeFile.h"
 #include "foundation/DBase.h"

@@ -833,9 +833,11 @@ bool frmInvoice::save()
                 {m_rs});
             return;
         }
-        declined = shell::SaveWithChangeCheck(db, m_snapshot, *m_rs, [&](RecSet& rs) {
-                       saved = WriteBill(db, m_context.access, e, rs);
-                   }) == shell::CheckedSave::Refused;
+        // A bill's totals follow from the whole bill as written.
+        declined = shell::SaveWithChangeCheck(
+                       db, m_snapshot, *m_rs, [&](RecSet& rs) { saved = WriteBill(db, m_context.access, e, rs); }, {},
+                       shell::OthersChanges::Overwrite)
+                   == shell::CheckedSave::Refused;
     });
     QApplication::restoreOverrideCursor();
     if (!ran)

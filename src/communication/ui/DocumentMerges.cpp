@@ -1,3 +1,4 @@
+#include "foundation/ui/FileDialogs.h"
 #include "communication/ui/DocumentMerges.h"
 
 #include "communication/CommunicationError.h"
@@ -26,9 +27,12 @@ const QString ErrorTitle = QStringLiteral("Word Processing Error");
 
 QString chooseWithDialog(QWidget* owner, const QString& proposed)
 {
-    return QFileDialog::getOpenFileName(owner, QStringLiteral("Open Document"), proposed,
-                                        QStringLiteral("Documents (*.docx *.odt *.rtf);;Word Documents (*.docx);;"
-                                                       "OpenDocument Texts (*.odt);;Rich Text (*.rtf);;All files (*)"));
+    const QString chosen = QFileDialog::getOpenFileName(
+        owner, QStringLiteral("Open Document"), FileDialogStartPath(proposed),
+        QStringLiteral("Documents (*.docx *.odt *.rtf);;Word Documents (*.docx);;"
+                       "OpenDocument Texts (*.odt);;Rich Text (*.rtf);;All files (*)"));
+    RememberFileDialogFolder(chosen);
+    return chosen;
 }
 
 /// Opens a document the program has just written, or says why it cannot and

@@ -1,4 +1,5 @@
 #include "contacts/ui/ContactsInstall.h"
+#include "foundation/ui/FileDialogs.h"
 #include "contacts/FactoryContent.h"
 
 #include "catalog/SessionDictionary.h"
@@ -94,9 +95,11 @@ ContactsServices sessionServices()
         QString folder = QStandardPaths::writableLocation(QStandardPaths::PicturesLocation);
         if (folder.isEmpty() || !QFileInfo(folder).isDir())
             folder = QDir::homePath();
-        return QFileDialog::getOpenFileName(
+        const QString chosen = QFileDialog::getOpenFileName(
             owner, QStringLiteral("Choose a Picture"), folder,
             QStringLiteral("Picture Files (*.jpg *.bmp *.wmf *.ico *.png *.gif);;All Files (*)"));
+        RememberFileDialogFolder(chosen);
+        return chosen;
     };
     services.listMembership = [](int id, const QString& name, QWidget* owner) {
         catalog::SelectListDialog dialog(DBase::Current(), shell::recordAccess().visibility(), [] { SetDataChanged(ChangeKind::Lists); },

@@ -358,9 +358,9 @@ void frmVornick::newRemote()
     const std::optional<ConnectionSettings> master = remoteMaster();
     if (!master)
         return;
-    // The dialog starts in the program folder, or beside a master file when there is none.
-    QString folder = programFolder();
-    if (!QFileInfo(folder).isDir() && master->engine == Engine::SQLite)
+    // The dialog starts beside a master file, else where file dialogs start.
+    QString folder = FileDialogStartFolder();
+    if (master->engine == Engine::SQLite && QFileInfo(QFileInfo(master->path).absolutePath()).isDir())
         folder = QFileInfo(master->path).absolutePath();
     const QString start = QDir(folder).filePath(QStringLiteral("remote.db"));
     const QString chosen = chooseReplicaFile ? chooseReplicaFile(true, start) : AskSaveFileName(start, this);
@@ -388,8 +388,8 @@ void frmVornick::newRemote()
 
 void frmVornick::addRemote()
 {
-    const QString chosen = chooseReplicaFile ? chooseReplicaFile(false, programFolder())
-                                             : BrowseForFile(programFolder(), kDatabaseFilter, true, this);
+    const QString chosen = chooseReplicaFile ? chooseReplicaFile(false, FileDialogStartFolder())
+                                             : BrowseForFile(QString(), kDatabaseFilter, true, this);
     if (chosen.isEmpty() || !QFileInfo(chosen).isFile())
         return;
     const QString path = absoluteDatabasePath(chosen);
