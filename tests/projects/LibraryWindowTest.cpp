@@ -310,4 +310,28 @@ TEST_P(LibraryWindowTest, AnEntryWithoutADocumentHasNoProjectAndNoPermissions)
     EXPECT_FALSE(button(*w, "&Properties")->isEnabled());
 }
 
+TEST_P(LibraryWindowTest, TheOwnerFieldIsOfferedOnlyToTheOwnerAndToAHolderOfRight82)
+{
+    documentItem("doc");   // owned by user 5
+    const struct {
+        const char* name;
+        int user;
+        bool right82;
+        bool offered;
+    } cases[] = {
+        {"the owner", 5, false, true},
+        {"another user", 6, false, false},
+        {"another user with right 82", 6, true, true},
+    };
+    for (const auto& c : cases) {
+        LibraryAccess access(c.user);
+        if (c.right82)
+            access.rights << LibraryRights::AllDocuments;
+        auto w = open(access);
+        w->tree()->setCurrentItem(node(*w, "Plan"));
+        EXPECT_EQ(w->employeeField()->Enabled(), c.offered) << c.name;
+        EXPECT_TRUE(w->findChild<QLineEdit*>("txtName")->isEnabled()) << c.name;
+    }
+}
+
 } // namespace

@@ -447,7 +447,9 @@ void frmRefLib::showEntry(QTreeWidgetItem* node)
         m_addGet->setEnabled(false);
     m_delete->setEnabled(entry);
     m_name->setEnabled(entry);
-    m_owner->setEnabled(entry);
+    // Giving an entry away gives its document's permissions with it: only
+    // its owner and a holder of right 82 may.
+    m_owner->setEnabled(entry && m_services.store->managesEntry(*m_shown));
     m_description->setEnabled(entry && !m_shown->isBook);
     m_paneChanged = false;
     m_filling = false;
