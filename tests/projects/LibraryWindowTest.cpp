@@ -334,4 +334,28 @@ TEST_P(LibraryWindowTest, TheOwnerFieldIsOfferedOnlyToTheOwnerAndToAHolderOfRigh
     }
 }
 
+TEST_P(LibraryWindowTest, DeleteShowsTheNextSiblingElseThePreviousElseTheRoot)
+{
+    LibraryAccess carla(5);
+    LibraryStore store(db(), carla, DocPermission::Default, QStringLiteral("DESK-A"));
+    const int book = store.addEntry(true, 0);
+    db().Execute("UPDATE reflib SET title = 'Book' WHERE id = ?", {book});
+    for (const char* title : {"A", "B", "C"})
+        db().Execute("UPDATE reflib SET title = ? WHERE id = ?", {QString::fromLatin1(title), store.addEntry(false, book)});
+    db().Execute("UPDATE reflib SET title = 'Loose' WHERE id = ?", {store.addEntry(false, 0)});
+    auto w = open(carla);
+    const struct {
+        const char* deleted;
+        const char* shown;
+    } steps[] = {{"B", "C"}, {"C", "A"}, {"A", "Library"}, {"Book", "Loose"}, {"Loose", "Library"}};
+    for (const auto& step : steps) {
+        w->tree()->setCurrentItem(node(*w, step.deleted));
+        QTest::mouseClick(button(*w, "&Delete"), Qt::LeftButton);
+        EXPECT_EQ(node(*w, step.deleted), nullptr) << step.deleted;
+        ASSERT_TRUE(w->tree()->currentItem()) << step.deleted;
+        EXPECT_EQ(w->tree()->currentItem()->text(0), step.shown) << "after deleting " << step.deleted;
+        EXPECT_EQ(w->findChild<QLineEdit*>("txtName")->text(), step.shown) << "after deleting " << step.deleted;
+    }
+}
+
 } // namespace

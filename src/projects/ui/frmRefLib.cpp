@@ -551,10 +551,22 @@ void frmRefLib::deleteEntry()
             return;
         children = answer == vbYes ? BookEntries::Delete : BookEntries::MoveToTop;
     }
+    // The entry shown afterwards: the next sibling, else the previous one, else the root.
+    int nextId = 0;
+    if (node && node->parent()) {
+        QTreeWidgetItem* parent = node->parent();
+        const int at = parent->indexOfChild(node);
+        if (QTreeWidgetItem* sibling = at + 1 < parent->childCount() ? parent->child(at + 1)
+                                        : at > 0                      ? parent->child(at - 1)
+                                                                      : nullptr)
+            nextId = sibling->data(0, IdRole).toInt();
+    }
     m_paneChanged = false;
     try {
         if (report(m_services.store->removeEntry(m_shown->id, children))) {
             m_shown.reset();
+            if (nextId != 0)
+                m_shown = m_services.store->entry(nextId);
             reload();
         }
     } catch (const DbError& e) {
