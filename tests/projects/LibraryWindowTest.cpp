@@ -358,4 +358,34 @@ TEST_P(LibraryWindowTest, DeleteShowsTheNextSiblingElseThePreviousElseTheRoot)
     }
 }
 
+TEST_P(LibraryWindowTest, TheProjectJustPickedStaysThroughCheckOutCheckInAndRelease)
+{
+    const int entry = documentItem("doc");
+    const int client = contact("Carla Client");
+    const int p1 = project("P-1", client);
+    const int p2 = project("P-2", client);
+    const int p3 = project("P-3", client);
+    LibraryAccess carla(5);
+    auto w = open(carla);
+    w->tree()->setCurrentItem(node(*w, "Plan"));
+    const auto pick = [&](int projectId) {
+        w->projectField()->setId(projectId);
+        emit w->projectField()->Changed(projectId);
+    };
+    const struct {
+        const char* command;
+        int project;
+    } steps[] = {{"Check &Out", p1}, {"Check &In", p2}, {"Check &Out", p2}, {"&Release", p3}};
+    saveTo = tempPath("out.txt");
+    for (const auto& step : steps) {
+        pick(step.project);
+        if (QString::fromLatin1(step.command) == "Check &In")
+            whenModal<frmCheckIn>([](frmCheckIn* dialog) { press(dialog, "&OK"); });
+        ASSERT_TRUE(button(*w, step.command)->isEnabled()) << step.command;
+        QTest::mouseClick(button(*w, step.command), Qt::LeftButton);
+        EXPECT_EQ(w->projectField()->id(), step.project) << step.command;
+        EXPECT_EQ(db().scalar("SELECT FileID FROM reflib WHERE id = ?", {entry}).toInt(), step.project) << step.command;
+    }
+}
+
 } // namespace

@@ -600,6 +600,9 @@ void frmRefLib::checkOut()
 {
     if (!m_shown || !m_shown->hasDocument())
         return;
+    // What the pane holds (a project just picked) is written before the
+    // entry is read again after the command.
+    CheckSave();
     const QString path = m_services.askSaveFileName ? m_services.askSaveFileName(m_shown->docTitle, this) : QString();
     if (path.isEmpty())
         return;
@@ -619,6 +622,7 @@ void frmRefLib::checkIn()
 {
     if (!m_shown || !m_shown->hasDocument())
         return;
+    CheckSave();
     frmCheckIn ask(this);
     ask.setFormType(frmCheckIn::CheckIn);
     ask.exec();
@@ -640,6 +644,7 @@ void frmRefLib::releaseDocument()
 {
     if (!m_shown)
         return;
+    CheckSave();
     try {
         const LibraryResult result = m_services.store->release(m_shown->id);
         if (result.outcome == LibraryOutcome::FileInUse)
