@@ -76,6 +76,10 @@ void EmailItem(const QString& text, bool attach, const QString& path)
         AppMsgBox(QStringLiteral("File not found"));
         return;
     }
+    // The path comes from a stored row: outside the office's document
+    // folders it may name a private file of this user.
+    if (!confirmStoredFile(path, StoredFileUse::Attach))
+        return;
     if (!attachmentMailAvailable()) {
         // The text still reaches the mail program; only the file stays behind.
         const QUrl url = mailtoBodyUrl(text);

@@ -321,6 +321,13 @@ TEST_P(TaskItemCommandsTest, MailAndAttachmentCommands)
 {
     const QString file = tempPath("plan & notes.txt");
     QFile(file).open(QIODevice::WriteOnly);
+    // A file of the office's documents: opened and attached without a question.
+    const QString documents = QFileInfo(file).absolutePath();
+    addDocumentFolder(documents);
+    const struct Forget {
+        QString folder;
+        ~Forget() { removeDocumentFolder(folder); }
+    } forget{documents};
     add({.attachment = file, .text = "  Call Bob & ask: 50% ok?  "});
     Tasks* tasks = open();
 
@@ -344,6 +351,26 @@ TEST_P(TaskItemCommandsTest, MailAndAttachmentCommands)
     tasks->itemMenu()->mnEmailText->trigger();
     EXPECT_EQ(m_urls.urls.size(), 2);
     EXPECT_TRUE(m_messages.texts().isEmpty()) << m_messages.texts().join('|').toStdString();
+}
+
+TEST_P(TaskItemCommandsTest, AnAttachmentOutsideTheDocumentFoldersIsOpenedOrMailedOnlyAfterAYes)
+{
+    const QString file = tempPath("id_rsa");
+    QFile(file).open(QIODevice::WriteOnly);
+    add({.attachment = file, .text = "Keys"});
+    Tasks* tasks = open();
+    rightClick(*tasks, 0)->hide();
+    m_messages.answer(vbNo);
+    tasks->itemMenu()->mnAttachment->trigger();
+    m_messages.answer(vbNo);
+    tasks->itemMenu()->mnEmailAttachment->trigger();
+    EXPECT_TRUE(m_urls.urls.isEmpty());
+    EXPECT_TRUE(m_mailPrograms.isEmpty());
+    ASSERT_EQ(m_messages.texts().size(), 2);
+    for (const QString& text : m_messages.texts())
+        EXPECT_TRUE(text.contains(QFileInfo(file).canonicalFilePath())) << text.toStdString();
+    tasks->itemMenu()->mnAttachment->trigger();   // Yes
+    EXPECT_EQ(m_urls.urls.size(), 1);
 }
 
 TAVRELL_BOTH_ENGINES(TaskItemCommandsTest);

@@ -11,6 +11,7 @@
 using namespace tavrell;
 using namespace tavrell::contacts;
 using namespace tavrell::test;
+using namespace tavrell::contacts::test;
 
 namespace {
 

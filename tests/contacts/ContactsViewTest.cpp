@@ -23,6 +23,7 @@
 
 #include <QAction>
 #include <QComboBox>
+#include <QListWidget>
 #include <QMenu>
 #include <QFile>
 #include <QImage>
