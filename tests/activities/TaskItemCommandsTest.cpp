@@ -343,8 +343,14 @@ TEST_P(TaskItemCommandsTest, MailAndAttachmentCommands)
 
     tasks->itemMenu()->mnEmailAttachment->trigger();
     ASSERT_EQ(m_mailPrograms.size(), 1);
-    EXPECT_EQ(m_mailPrograms[0], (QStringList{"xdg-email", "--utf8", "--body", "Call Bob & ask: 50% ok?", "--attach",
-                                               QFileInfo(file).absoluteFilePath()}));
+    ASSERT_EQ(m_mailPrograms[0].size(), 6);
+    EXPECT_EQ(m_mailPrograms[0].mid(0, 5),
+              (QStringList{"xdg-email", "--utf8", "--attach", QFileInfo(file).absoluteFilePath(), "--attach"}));
+    QFile message(m_mailPrograms[0][5]);
+    ASSERT_TRUE(message.open(QIODevice::ReadOnly));
+    EXPECT_EQ(message.readAll(), "Call Bob & ask: 50% ok?");
+    ASSERT_EQ(m_messages.texts().size(), 1);   // where the text went
+    m_messages.clear();
 
     // On a padding row E-mail Text sends nothing.
     rightClick(*tasks, 2)->hide();

@@ -106,11 +106,38 @@ TEST_F(DocumentOpenerTest, AnAttachmentGoesToXdgEmailAsArgumentsNeverThroughAShe
         return true;
     });
     const QString path = file("--help; rm -rf ~.txt");
-    EmailItem("See the file", true, path);
+    EmailItem("  See the file  ", true, path);
     setMailProgramLauncher({});
     EXPECT_EQ(program, "xdg-email");
-    EXPECT_EQ(arguments, (QStringList{"--utf8", "--body", "See the file", "--attach", path}));
+    ASSERT_EQ(arguments.size(), 5);
+    EXPECT_EQ(arguments.mid(0, 4), (QStringList{"--utf8", "--attach", path, "--attach"}));
     EXPECT_TRUE(opener.opened.isEmpty());
+    // The text is no argument: a file of the user's alone carries it.
+    EXPECT_FALSE(arguments.join(' ').contains("See the file"));
+    const QFileInfo message(arguments[4]);
+    EXPECT_EQ(message.fileName(), "Message.txt");
+    QFile text(message.filePath());
+    ASSERT_TRUE(text.open(QIODevice::ReadOnly));
+    EXPECT_EQ(text.readAll(), "See the file");
+    const auto others = QFileDevice::ReadGroup | QFileDevice::WriteGroup | QFileDevice::ExeGroup | QFileDevice::ReadOther
+                        | QFileDevice::WriteOther | QFileDevice::ExeOther;
+    EXPECT_EQ(message.permissions() & others, QFileDevice::Permissions());
+    EXPECT_EQ(QFileInfo(message.path()).permissions() & others, QFileDevice::Permissions());
+    ASSERT_EQ(messages.texts().size(), 1);
+    EXPECT_TRUE(messages.texts()[0].contains("attached as Message.txt")) << "the user is told where the text is";
+}
+
+TEST_F(DocumentOpenerTest, AnAttachmentWithoutATextGoesAlone)
+{
+    QStringList arguments;
+    setMailProgramLauncher([&](const QString&, const QStringList& a) {
+        arguments = a;
+        return true;
+    });
+    const QString path = file("report.pdf");
+    EmailItem("   ", true, path);
+    setMailProgramLauncher({});
+    EXPECT_EQ(arguments, (QStringList{"--utf8", "--attach", path}));
     EXPECT_TRUE(messages.texts().isEmpty());
 }
 
@@ -196,16 +223,16 @@ TEST_F(StoredFileTest, AFileOutsideTheDocumentFoldersIsAttachedOnlyAfterTheUserS
 {
     int started = 0;
     setMailProgramLauncher([&](const QString&, const QStringList&) { return ++started, true; });
-    EmailItem("inside", true, inside);
+    EmailItem("", true, inside);
     EXPECT_EQ(started, 1);
     EXPECT_TRUE(messages.texts().isEmpty());
     messages.answer(vbNo);
-    EmailItem("outside", true, outside);
+    EmailItem("", true, outside);
     EXPECT_EQ(started, 1) << "nothing attached after No";
     ASSERT_EQ(messages.texts().size(), 1);
     EXPECT_TRUE(messages.texts()[0].contains(outside));
     messages.answer(vbYes);
-    EmailItem("outside", true, outside);
+    EmailItem("", true, outside);
     setMailProgramLauncher({});
     EXPECT_EQ(started, 2);
 }
