@@ -27,7 +27,7 @@ QStringList& programDocumentFolders()
 }
 
 /// The path with links followed, or empty when nothing is there.
-QString resolved(const QString& path)
+QString followedPath(const QString& path)
 {
     return path.trimmed().isEmpty() ? QString() : QFileInfo(path).canonicalFilePath();
 }
@@ -111,11 +111,11 @@ void removeDocumentFolder(const QString& folder)
 
 bool insideDocumentFolders(const QString& path)
 {
-    const QString file = resolved(path);
+    const QString file = followedPath(path);
     if (file.isEmpty())
         return false;
     for (const QString& folder : documentFolders()) {
-        const QString root = resolved(folder);
+        const QString root = followedPath(folder);
         if (!root.isEmpty() && file.startsWith(QDir(root).absolutePath() + u'/'))
             return true;
     }
@@ -127,7 +127,7 @@ bool confirmStoredFile(const QString& path, StoredFileUse use)
     if (isWebLink(path) || path.trimmed().isEmpty() || !QFileInfo(path).isFile() || insideDocumentFolders(path))
         return true;
     // The full path, links followed, so that the user sees which file it is.
-    const QString shown = QDir::toNativeSeparators(resolved(path));
+    const QString shown = QDir::toNativeSeparators(followedPath(path));
     const QString text =
         use == StoredFileUse::Open
             ? QStringLiteral("The file\n\n%1\n\nlies outside the office's document folders.  Do you want to open it?")
