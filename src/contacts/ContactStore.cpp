@@ -224,7 +224,7 @@ int LogEmailSent(DBase& db, int userId, int contactId, const QString& address)
     const QDateTime now = QDateTime::currentDateTime();
     return int(db.insertReturningKey(
         QStringLiteral("INSERT INTO history (client_id, Type, theText, theDay, theTime, userid) VALUES (?, ?, ?, ?, ?, ?)"),
-        {contactId, shell::GetActivityTypeIndex(QStringLiteral("E-Mail")), QStringLiteral("Sent to ") + address + u'.',
+        {contactId, shell::GetActivityTypeIndex(QStringLiteral("E-Mail")), shell::emailHistoryText(QStringLiteral("Sent to ") + address + u'.'),
          QDateTime(now.date(), QTime(0, 0)), QDateTime(QDate(1899, 12, 30), QTime(now.time().hour(), now.time().minute(), now.time().second())),
          userId}));
 }

@@ -81,7 +81,13 @@ bool DocumentMerges::startServer()
 {
     if (!m_server)
         m_server = new MergeServer(m_commands, this);
-    return m_server->listen(m_env.folder.path());
+    if (m_server->listen(m_env.folder.path()))
+        return true;
+    AppMsgBox(QStringLiteral("The merge command server could not be started.  %1\n\nMerges started here still run; "
+                             "templates and programs that send their commands to the program cannot reach it.")
+                  .arg(m_server->errorText()),
+              vbExclamation, ErrorTitle);
+    return false;
 }
 
 QString DocumentMerges::defaultTemplatePath(MergeLayout layout) const
