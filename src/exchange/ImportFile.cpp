@@ -1,6 +1,7 @@
 #include "exchange/ImportFile.h"
 
 #include "exchange/CodePage.h"
+#include "exchange/SpreadsheetText.h"
 
 #include <QFile>
 #include <QStringDecoder>
@@ -188,7 +189,13 @@ ImportFileContent ImportFileReader::parse(const QString& text, FieldSeparator se
                                                  .arg(number).arg(r.line).arg(r.fields.size()).arg(width)});
             continue;
         }
-        content.records.append({number, r.line, r.fields.mid(0, width)});
+        QStringList values = r.fields.mid(0, width);
+        // A comma-separated file is what spreadsheets and the contacts export
+        // write: a value they marked as text comes back as it was typed.
+        if (separator == FieldSeparator::Comma)
+            for (QString& v : values)
+                v = fromSpreadsheetText(v);
+        content.records.append({number, r.line, values});
     }
     content.recordCount = number;
     return content;
