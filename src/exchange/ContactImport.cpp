@@ -257,8 +257,7 @@ QList<ContactOutcome> ContactImporter::importContacts(DBase& db, const QList<Imp
             for (int p = 0; p < 5; ++p) {
                 QString v = got[p];
                 const int size = m_sizes.value(QLatin1String(partNames[p]));
-                if (size > 0 && v.size() > size) {
-                    v.truncate(size);
+                if (ValueChecks::cutToSize(v, size)) {
                     w.warnings.clean = false;
                     w.warnings.text += QStringLiteral(" Warning: Truncated Field ") + e.label;
                 }

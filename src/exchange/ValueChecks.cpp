@@ -1,5 +1,7 @@
 #include "exchange/ValueChecks.h"
 
+#include <QTextBoundaryFinder>
+
 #include <algorithm>
 
 namespace tavrell::exchange {
@@ -117,6 +119,24 @@ bool ValueChecks::isNumber(const QString& raw) const
     return ok;
 }
 
+bool ValueChecks::cutToSize(QString& value, int size)
+{
+    if (size <= 0 || value.size() <= size)
+        return false;
+    QTextBoundaryFinder graphemes(QTextBoundaryFinder::Grapheme, value);
+    qsizetype end = size;
+    if (graphemes.isValid()) {
+        graphemes.setPosition(size);
+        if (!graphemes.isAtBoundary())
+            end = qMax<qsizetype>(0, graphemes.toPreviousBoundary());
+    }
+    // Whatever the boundaries said, a character is never cut in two.
+    if (end > 0 && value.at(end - 1).isHighSurrogate())
+        --end;
+    value.truncate(end);
+    return true;
+}
+
 void ValueChecks::Validate(const FieldMapEntry& entry, QString& value, int columnSize, RecordWarnings& warnings) const
 {
     const auto warn = [&](const char* what) {
@@ -125,10 +145,8 @@ void ValueChecks::Validate(const FieldMapEntry& entry, QString& value, int colum
     };
     switch (entry.kind) {
     case FieldType::Text:
-        if (columnSize > 0 && value.size() > columnSize) {
-            value.truncate(columnSize);
+        if (cutToSize(value, columnSize))
             warn(" Warning: Truncated Field ");
-        }
         break;
     case FieldType::Date:
         if (!value.isEmpty() && !IsDateOK(value)) {

@@ -239,6 +239,26 @@ TEST_P(ImportersTest, BillingAccountsWithTheirOpeningRows)
     }
 }
 
+TEST_P(ImportersTest, AValueCutToItsColumnEndsAtAWholeCharacterAndTheCutIsListed)
+{
+    // Surname holds 50 characters: 49 letters and an emoji are 51 as the
+    // program counts them, so the emoji goes, whole.
+    const QString letters = QString(49, u'x');
+    const QString smile = QString::fromUtf8("\xF0\x9F\x98\x80");
+    const QStringList lines = contacts(true, QStringLiteral("First Name,Last Name\nAnn,%1%2\n").arg(letters, smile)
+                                                 + QStringLiteral("Bo,%1e\u0301\n").arg(letters));
+    ASSERT_EQ(lines.size(), 2) << lines.join(u'\n').toStdString();
+    EXPECT_EQ(lines[0], (QStringLiteral("1.  Importing Ann ") + letters + QStringLiteral("  Warning: Truncated Field Last Name")).toUpper());
+    EXPECT_EQ(lines[1], (QStringLiteral("2.  Importing Bo ") + letters + QStringLiteral("  Warning: Truncated Field Last Name")).toUpper());
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM clients WHERE Surname = ?"), {letters}), 2);
+
+    // The same cut where the full name's split gives the surname.
+    const QStringList split = contacts(true, QStringLiteral("Full Name\nCy %1%2\n").arg(letters, smile));
+    ASSERT_EQ(split.size(), 1);
+    EXPECT_EQ(split[0], (QStringLiteral("1.  Importing Cy ") + letters + QStringLiteral("  Warning: Truncated Field Full Name")).toUpper());
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM clients WHERE FirstNme = 'Cy' AND Surname = ?"), {letters}), 1);
+}
+
 TEST_P(ImportersTest, ARecordTheDatabaseRefusesLeavesNeitherItsContactNorItsAccount)
 {
     BillingAccountImporter writer(options());
