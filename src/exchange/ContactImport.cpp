@@ -120,7 +120,7 @@ void ContactImporter::loadRun(DBase& db)
     m_nextTypeCode = maxCode + 1;
     if (!m_options.createNewContact) {
         const Visibility::Condition owners = m_options.visibility.condition(u"userid");
-        db.readRows(QStringLiteral("SELECT id, COALESCE(Name, ''), COALESCE(PersType, ''), COALESCE(Addr_Use, 1), "
+        db.readRows(QStringLiteral("SELECT id, COALESCE(Name, ''), COALESCE(PersType, ''), COALESCE(Addr_Use, 0), "
                                    "COALESCE(Salute, ''), COALESCE(FirstNme, ''), COALESCE(Middle, ''), "
                                    "COALESCE(Surname, ''), COALESCE(Suffix, '') FROM clients")
                         + (owners.all() ? QString() : QStringLiteral(" WHERE ") + owners.sql) + QStringLiteral(" ORDER BY id"),

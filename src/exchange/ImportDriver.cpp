@@ -48,7 +48,7 @@ ImportResult ImportDriver::ImportRecords(DBase& db, const QList<ImportRecord>& r
                     say(observer, lines);
                     ++result.imported;
                 } catch (const DbError& e) {
-                    const QString line = QString::number(record.number) + QStringLiteral(".  Unable to import/update record.  ") + e.text();
+                    const QString line = refusedRecords({record}, e.text()).first();
                     result.refused.append({record.number, line});
                     say(observer, {line});
                 }

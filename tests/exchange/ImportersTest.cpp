@@ -13,6 +13,7 @@
 #include "foundation/SqlDialect.h"
 #include "support/DbFixture.h"
 
+#include <QRegularExpression>
 #include <QSqlQuery>
 
 #include <gtest/gtest.h>
@@ -173,6 +174,20 @@ TEST_P(ImportersTest, MatchingByNameAmongTheVisibleContacts)
     EXPECT_NE(column(hidden, QStringLiteral("lastmodby")), QString::number(importer));
 }
 
+TEST_P(ImportersTest, AMatchedContactWithoutAStoredAddressUseHasHomeInUse)
+{
+    // A Null address use reads as home, as the contact view and the export read it.
+    const int nulled = int(db().insertReturningKey(
+        QStringLiteral("INSERT INTO clients (Name, Surname, userid, Addr_Use) VALUES ('Nell Null', 'Null', 3, NULL)"), {}));
+    const QStringList lines = contacts(false, QStringLiteral("Full Name,Home Address,Office Address\n"
+                                                             "Nell Null,1 Home Rd,2 Office Pl\n"));
+    EXPECT_EQ(lines, QStringList{"1.  Updating Nell Null "});
+    EXPECT_EQ(column(nulled, QStringLiteral("HAddress")), QStringLiteral("1 Home Rd"));
+    EXPECT_EQ(column(nulled, QStringLiteral("OAddress")), QStringLiteral("2 Office Pl"));
+    EXPECT_TRUE(db().scalar(QStringLiteral("SELECT Addr_Use FROM clients WHERE id = ?"), {nulled}).isNull())
+        << "the import never writes the address use";
+}
+
 TEST_P(ImportersTest, AContactTheUserMayNotAddIsRefusedAlone)
 {
     // Right 16: "Create/Delete Non-Clients".
@@ -271,7 +286,10 @@ TEST_P(ImportersTest, ARecordTheDatabaseRefusesLeavesNeitherItsContactNorItsAcco
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM files WHERE accnum = 'B1'")), 0);
     EXPECT_EQ(idsNamed(QStringLiteral("Good One")).size(), 1);
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM files WHERE intype = 3")), 2);
-    EXPECT_TRUE(lines.join(u'\n').contains(QStringLiteral("2.  Unable to import/update record."))) << lines.join(u'\n').toStdString();
+    const QStringList refused = lines.filter(QRegularExpression(QStringLiteral("^2\\.")));
+    ASSERT_EQ(refused.size(), 1) << lines.join(u'\n').toStdString();
+    EXPECT_TRUE(refused.first().startsWith(QStringLiteral("2.  UNABLE TO IMPORT/UPDATE RECORD.  "))) << refused.first().toStdString();
+    EXPECT_EQ(refused.first(), refused.first().toUpper()) << "the database's reason in capitals too";
 }
 
 TEST_P(ImportersTest, CommitmentsWithTheirLinksOrTheirRefusals)
