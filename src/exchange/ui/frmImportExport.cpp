@@ -310,11 +310,21 @@ void frmImportExport::showPage(Page page)
     cmdPrevious->setEnabled(page != Page::Main);
 }
 
+void frmImportExport::loadEmployees()
+{
+    if (txtEmployee->lookuptype() == controls::LookupKind::Employee)
+        return;
+    // The first entry stands for every employee whose records the user may
+    // see (id 0), and the box starts on it: nothing chosen yet.
+    txtEmployee->setIncludeAll(1);
+    txtEmployee->setLookuptype(controls::LookupKind::Employee);
+    txtEmployee->setId(0);
+}
+
 void frmImportExport::showFinishPage(const QString& ready, bool employee)
 {
     lblReady->setText(ready);
-    if (employee && txtEmployee->id() == 0)
-        txtEmployee->setLookuptype(controls::LookupKind::Employee);
+    loadEmployees();
     lblEmployee->setVisible(employee);
     txtEmployee->setVisible(employee);
     showPage(Page::Finish);
@@ -365,6 +375,7 @@ void frmImportExport::goNext()
             AppMsgBox(missing);
             return;
         }
+        loadEmployees();
         txtEmployee->setId(m_session.userId());
         showFinishPage(QStringLiteral("The Import/Export Wizard is ready to import your data from the specified file.  "
                                       "Press Finish to continue."),
@@ -374,6 +385,7 @@ void frmImportExport::goNext()
     if (m_page == Page::DateRange) {
         if (!checkPeriod())
             return;
+        loadEmployees();
         txtEmployee->setId(m_session.userId());
         showFinishPage(QStringLiteral("The Import/Export Wizard is ready to post your billing transactions.  To finish, "
                                       "enter the Employee(s) whose transactions you wish to post and press Finish."),
