@@ -188,6 +188,19 @@ TEST_P(ImportersTest, AMatchedContactWithoutAStoredAddressUseHasHomeInUse)
         << "the import never writes the address use";
 }
 
+TEST_P(ImportersTest, OneLetterFirstNamesAreNotTakenForTitles)
+{
+    const QStringList lines = contacts(true, QStringLiteral("Full Name\nA One\nB Two\nC Three\nD Four\nE Five\n"));
+    ASSERT_EQ(lines.size(), 5) << lines.join(u'\n').toStdString();
+    const std::pair<const char*, const char*> names[] = {{"A", "One"}, {"B", "Two"}, {"C", "Three"}, {"D", "Four"}, {"E", "Five"}};
+    for (const auto& [first, last] : names)
+        EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM clients WHERE FirstNme = ? AND Surname = ? AND Name = ? "
+                                       "AND COALESCE(Salute, '') = ''"),
+                        {QString::fromLatin1(first), QString::fromLatin1(last), QStringLiteral("%1 %2").arg(first, last)}),
+                  1)
+            << first << " " << last;
+}
+
 TEST_P(ImportersTest, AContactTheUserMayNotAddIsRefusedAlone)
 {
     // Right 16: "Create/Delete Non-Clients".
