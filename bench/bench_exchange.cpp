@@ -191,11 +191,16 @@ struct ImportOffice {
         if (ready)
             OfficeData::dropOffice(db);
     }
+    // Back to an office without contacts. On PostgreSQL the tables are
+    // truncated: deleted rows would leave the next run's analysis of the
+    // loaded tables (see DBase::bulkInsert) a vacuum of the dead ones that
+    // no office without contacts has.
     void empty()
     {
         DBase::Transaction tx(db);
         for (const char* table : {"clients", "clntudf", "clntudf2", "choices"})
-            db.Execute(QStringLiteral("DELETE FROM %1").arg(QLatin1String(table)));
+            db.Execute((db.engine() == Engine::PostgreSQL ? QStringLiteral("TRUNCATE %1") : QStringLiteral("DELETE FROM %1"))
+                           .arg(QLatin1String(table)));
         tx.commit();
     }
 };

@@ -200,6 +200,11 @@ QList<ContactOutcome> ContactImporter::importContacts(DBase& db, const QList<Imp
         QString persType;
         QHash<QString, QString> udf[2];
     };
+    // The map's columns as the rows name them, worked out once for all records.
+    QStringList columnOf;
+    columnOf.reserve(map.size());
+    for (int i = 0; i < map.size(); ++i)
+        columnOf.append(map.at(i).column.toLower());
     QList<ContactOutcome> outcomes(records.size());
     QList<Work> work(records.size());
     int newCount = 0;
@@ -218,7 +223,7 @@ QList<ContactOutcome> ContactImporter::importContacts(DBase& db, const QList<Imp
                 const FieldMapEntry& e = map.at(i);
                 if (!e.mapped() || e.table != qint16(ImportTargetTable::Contact))
                     continue;
-                const QString c = e.column.toLower();
+                const QString& c = columnOf[i];
                 if (c == QLatin1String("name") && match.isEmpty() && !value(i).isEmpty())
                     match = value(i);
                 for (int p = 0; p < 5; ++p)
@@ -248,7 +253,7 @@ QList<ContactOutcome> ContactImporter::importContacts(DBase& db, const QList<Imp
         // the salutation then replace, whatever their order in the file.
         for (int i = 0; i < map.size(); ++i) {
             const FieldMapEntry& e = map.at(i);
-            if (!e.mapped() || e.table != qint16(ImportTargetTable::Contact) || e.column.toLower() != QLatin1String("name")
+            if (!e.mapped() || e.table != qint16(ImportTargetTable::Contact) || columnOf[i] != QLatin1String("name")
                 || value(i).isEmpty())
                 continue;
             shell::NameRec split;
@@ -272,7 +277,7 @@ QList<ContactOutcome> ContactImporter::importContacts(DBase& db, const QList<Imp
             const FieldMapEntry& e = map.at(i);
             if (!e.mapped())
                 continue;
-            const QString c = e.column.toLower();
+            const QString& c = columnOf[i];
             if (e.table == qint16(ImportTargetTable::ContactUserFields) || e.table == qint16(ImportTargetTable::ContactUserFields2)) {
                 const int t = e.table == qint16(ImportTargetTable::ContactUserFields) ? 0 : 1;
                 w.udf[t].insert(c, userFieldValue(m_checks, e, value(i), w.warnings));

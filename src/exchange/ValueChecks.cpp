@@ -74,11 +74,13 @@ QDateTime ValueChecks::parseRegional(const QString& raw) const
 
 QDate ValueChecks::eightDigits(const QString& text) const
 {
-    if (!isNumber(text) || text.size() < 8)
+    if (text.size() < 8)
         return {};
     for (int i = 0; i < 8; ++i)
         if (!text[i].isDigit())
             return {};
+    if (text.size() > 8 && !isNumber(text))
+        return {};
     const int month = text.mid(0, 2).toInt();
     const int day = text.mid(2, 2).toInt();
     const int year = text.mid(4, 4).toInt();
@@ -112,6 +114,10 @@ bool ValueChecks::isNumber(const QString& raw) const
     const QString text = raw.trimmed();
     if (text.isEmpty())
         return false;
+    // Plain digits are a number under any settings: an import checks many,
+    // and asking the locale costs more than the rest of the record.
+    if (std::all_of(text.cbegin(), text.cend(), [](QChar c) { return c >= u'0' && c <= u'9'; }))
+        return true;
     bool ok = false;
     m_locale.toDouble(text, &ok);
     if (!ok)
