@@ -1,5 +1,7 @@
 #include "foundation/SqliteRows.h"
 
+#include "foundation/StoredRows.h"
+
 #include <QDateTime>
 #include <QSqlDriver>
 
@@ -20,7 +22,7 @@ sqlite3* sqliteConnection(const QSqlDatabase& connection)
 namespace {
 
 // What the Qt driver binds as NULL: a null variant, and a null text, bytes
-// or date in one.
+// or date in one (a row built of default texts leaves its columns Null).
 bool isNullValue(const QVariant& v)
 {
     if (v.isNull())
@@ -32,43 +34,6 @@ bool isNullValue(const QVariant& v)
     case QMetaType::QDate: return !v.toDate().isValid();
     case QMetaType::QTime: return !v.toTime().isValid();
     default: return false;
-    }
-}
-
-int bind(sqlite3_stmt* stmt, int at, const QVariant& v)
-{
-    if (isNullValue(v))
-        return sqlite3_bind_null(stmt, at);
-    switch (v.typeId()) {
-    case QMetaType::QByteArray: {
-        const QByteArray bytes = v.toByteArray();
-        return sqlite3_bind_blob(stmt, at, bytes.constData(), int(bytes.size()), SQLITE_TRANSIENT);
-    }
-    case QMetaType::Bool:
-    case QMetaType::Int:
-    case QMetaType::UInt:
-    case QMetaType::Short:
-    case QMetaType::UShort:
-    case QMetaType::Char:
-    case QMetaType::UChar:
-    case QMetaType::SChar:
-    case QMetaType::Long:
-    case QMetaType::LongLong:
-        return sqlite3_bind_int64(stmt, at, v.toLongLong());
-    case QMetaType::ULong:
-    case QMetaType::ULongLong:
-        return sqlite3_bind_int64(stmt, at, qint64(v.toULongLong()));
-    case QMetaType::Double:
-    case QMetaType::Float:
-        return sqlite3_bind_double(stmt, at, v.toDouble());
-    case QMetaType::QString: {
-        const QString* text = static_cast<const QString*>(v.constData());
-        return sqlite3_bind_text16(stmt, at, text->utf16(), int(text->size() * sizeof(QChar)), SQLITE_TRANSIENT);
-    }
-    default: {
-        const QString text = v.toString();
-        return sqlite3_bind_text16(stmt, at, text.utf16(), int(text.size() * sizeof(QChar)), SQLITE_TRANSIENT);
-    }
     }
 }
 
@@ -100,9 +65,12 @@ std::optional<QSqlError> insertRowsIntoTable(sqlite3* db, const SqlDialect& dial
         const QVariantList& row = rows[r];
         if (keyed)
             sqlite3_bind_int64(stmt, 1, firstKey + r);
-        for (qsizetype c = 0; c < row.size() && !failed; ++c)
-            if ((rc = bind(stmt, int(c) + 1 + keyed, dialect.toStorage(row[c], types[c]))) != SQLITE_OK)
+        for (qsizetype c = 0; c < row.size() && !failed; ++c) {
+            const QVariant stored = dialect.toStorage(row[c], types[c]);
+            const int at = int(c) + 1 + keyed;
+            if ((rc = isNullValue(stored) ? sqlite3_bind_null(stmt, at) : bindStoredValue(stmt, at, stored)) != SQLITE_OK)
                 failed = errorOf(db, rc, "Unable to bind parameters");
+        }
         if (!failed && (rc = sqlite3_step(stmt)) != SQLITE_DONE)
             failed = errorOf(db, rc, "Unable to fetch row");
         sqlite3_reset(stmt);
