@@ -8,6 +8,7 @@
 #include "foundation/PgCopy.h"
 #include "foundation/RecSet.h"
 #include "foundation/ServerConnection.h"
+#include "foundation/SqliteRows.h"
 #include "foundation/StoredRows.h"
 #include "foundation/StorableText.h"
 
@@ -672,6 +673,14 @@ int DBase::bulkInsert(const QString& table, const QStringList& columns, const QL
         names.prepend(SqlDialect::identifier(t->key));
     }
     const int bound = width + (firstKey > 0 ? 1 : 0);
+    if (sqlite3* handle = engine() == Engine::SQLite ? sqliteConnection(m_connection) : nullptr) {
+        const QString sql = QStringLiteral("INSERT INTO %1").arg(SqlDialect::identifier(t->name));
+        if (const std::optional<QSqlError> refused = insertRowsIntoTable(
+                handle, m_dialect, SqlDialect::identifier(t->name), names, types, rows, firstKey))
+            throw failure(*refused, sql);
+        tx.commit();
+        return int(rows.size());
+    }
     const QString head =
         QStringLiteral("INSERT INTO %1 (%2) VALUES ").arg(SqlDialect::identifier(t->name), names.join(QStringLiteral(", ")));
     const QString oneRow = u'(' + QStringList(bound, QStringLiteral("?")).join(QStringLiteral(", ")) + u')';
