@@ -228,6 +228,9 @@ bool frmAdmin::StartSession(const QStringList& commandLine)
             tabChanged(Employees);
             show();
         }
+        // Only the administrator can mend them; told once the window shows.
+        if (const QString shared = sharedLogonsText(sharedLogons(m_db)); !shared.isEmpty())
+            AppMsgBox(shared, vbOKOnly | vbExclamation);
         started = true;
     }, vbOKOnly);
     return started;
@@ -422,7 +425,7 @@ void frmAdmin::deleteScheduleRow(UserKind kind, QTreeWidgetItem* item)
     DeleteOutcome outcome;
     {
         WaitCursor wait;
-        outcome = DeleteScheduleRow(m_db, itemId(item), int(kind));
+        outcome = DeleteScheduleRow(m_db, itemId(item), int(kind), m_session.userId());
     }
     if (outcome == DeleteOutcome::Gone)
         AppMsgBox(QStringLiteral("%1 has been deleted by another user.").arg(item->text(0)));
