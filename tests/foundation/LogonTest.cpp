@@ -141,23 +141,26 @@ TEST_P(LogonTest, OnlyEmployeesLogOn)
     EXPECT_EQ(messages.texts(), QStringList{InvalidLogon});
 }
 
-TEST_P(LogonTest, AClearPasswordIsReplacedByItsHashAtTheNextCorrectLogon)
+TEST_P(LogonTest, AStoredPasswordThatIsNoHashNeverLogsOn)
 {
+    // As a replica's change or an old file could leave it: the text itself.
     const int old = addUser("Old Timer", "old", "plain");
-    ScriptedMessages messages;
-    Session wrong;
-    EXPECT_EQ(logon("old", "Plain", wrong), LogonResult::Failed);
-    EXPECT_EQ(db().scalar("SELECT Password FROM users WHERE id = ?", {old}).toString(), "plain");
+    for (const char* typed : {"plain", "Plain", ""}) {
+        ScriptedMessages messages;
+        Session s;
+        EXPECT_EQ(logon("old", typed, s), LogonResult::Failed) << typed;
+        EXPECT_EQ(messages.texts(), QStringList{passwordToSetAgainText()}) << typed;
+        EXPECT_EQ(view.focus, LogonField::Password) << typed;
+        EXPECT_FALSE(s.loggedOn()) << typed;
+    }
+    EXPECT_EQ(db().scalar("SELECT Password FROM users WHERE id = ?", {old}).toString(), "plain")
+        << "the logon makes nothing of it";
+    EXPECT_EQ(db().scalar("SELECT count(*) FROM rts").toInt(), 0);
 
+    // The administrator sets a new one.
+    db().Execute("UPDATE users SET Password = ? WHERE id = ?", {PasswordHash::hash("Brand-new1"), old});
     Session s;
-    ASSERT_EQ(logon("old", "plain", s), LogonResult::LoggedOn);
-    const QString stored = db().scalar("SELECT Password FROM users WHERE id = ?", {old}).toString();
-    EXPECT_TRUE(PasswordHash::isHash(stored)) << stored.toStdString();
-    EXPECT_TRUE(PasswordHash::verify(stored, "plain"));
-
-    db().Execute("DELETE FROM rts");
-    Session again;
-    EXPECT_EQ(logon("old", "plain", again), LogonResult::LoggedOn) << "the hash now logs on";
+    EXPECT_EQ(logon("old", "Brand-new1", s), LogonResult::LoggedOn);
 }
 
 TEST_P(LogonTest, ANullPasswordMatchesNothing)
@@ -333,15 +336,16 @@ TEST_P(LogonTest, SessionTakenOverByANewerLogonIsTerminated)
 
 TEST_P(LogonTest, VisibleUsersWithoutTheRightToSeeAll)
 {
+    const QString pw = PasswordHash::hash("pw");
     db().Execute("UPDATE sysinfo SET level3 = ?", {QString(245, u'1').replace(76, 1, u'0')});
-    const int me = addUser("Me", "me", "pw", 3);
-    const int zed = addUser("Zed", "zed", "pw", 3);
-    const int amy = addUser("Amy", "amy", "pw", 3);
-    const int hidden = addUser("Hidden", "hid", "pw", 3);
+    const int me = addUser("Me", "me", pw, 3);
+    const int zed = addUser("Zed", "zed", pw, 3);
+    const int amy = addUser("Amy", "amy", pw, 3);
+    const int hidden = addUser("Hidden", "hid", pw, 3);
     const int group = addUser("Group", {}, {}, 0, 1);
     const int tools = addUser("Tools", {}, {}, 0, 2);
     const int branch = addUser("Branch", {}, {}, 0, 3);
-    const int clerk = addUser("Clerk", "clerk", "pw", 3);
+    const int clerk = addUser("Clerk", "clerk", pw, 3);
     access(me, zed);        // listed for me
     access(me, amy);
     access(group, me);      // I am a member of the group
@@ -360,8 +364,9 @@ TEST_P(LogonTest, VisibleUsersWithoutTheRightToSeeAll)
 
 TEST_P(LogonTest, VisibleUsersWithoutExtaccessHoldOnlyTheUser)
 {
+    const QString pw = PasswordHash::hash("pw");
     db().Execute("UPDATE sysinfo SET level3 = ?", {QString(245, u'1').replace(76, 1, u'0')});
-    const int me = addUser("Me", "me", "pw", 3);
+    const int me = addUser("Me", "me", pw, 3);
     Session s;
     ASSERT_EQ(logon("me", "pw", s), LogonResult::LoggedOn);
     EXPECT_EQ(visibleIds(s), QList<int>{me});
