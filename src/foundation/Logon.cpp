@@ -3,6 +3,7 @@
 #include "foundation/AppMsgBox.h"
 #include "foundation/DbError.h"
 #include "foundation/IniFile.h"
+#include "foundation/LogonThrottle.h"
 #include "foundation/OfficeLocation.h"
 #include "foundation/PasswordHash.h"
 #include "foundation/RecSet.h"
@@ -216,6 +217,9 @@ LogonResult DoLogon(DBase& db, Session& session, const LogonRequest& request, Lo
             view->ShowDb();
         return refuse(view, QStringLiteral("Invalid database."), QStringLiteral("Error"), LogonField::Database);
     }
+    LogonThrottle& throttle = LogonThrottle::shared();
+    if (const int wait = throttle.secondsToWait(request.logon))
+        return refuse(view, LogonThrottle::waitText(wait), QStringLiteral("Logon"), LogonField::Password);
 
     HourglassOn();
     const bool onServer = request.connection && request.connection->engine == Engine::PostgreSQL;
@@ -242,16 +246,21 @@ LogonResult DoLogon(DBase& db, Session& session, const LogonRequest& request, Lo
         auto user = db.OpenRecordset(QStringLiteral("SELECT * FROM users WHERE Logon = ? AND type = 0"),
                                      {request.logon});
         user->MoveFirst();
-        if (user->eof())
+        if (user->eof()) {
+            throttle.failed(request.logon);
             return refuse(view, QStringLiteral("You have entered an invalid logon name."), QStringLiteral("Logon"),
                           LogonField::Logon);
+        }
         const int id = user->Cols(QStringLiteral("id")).toInt();
         const QVariant stored = user->ColsWithNull(QStringLiteral("Password"));
         if (passwordMustBeSetAgain(stored))
             return refuse(view, passwordToSetAgainText(), QStringLiteral("Logon"), LogonField::Password);
-        if (!passwordMatches(stored, request.password))
+        if (!passwordMatches(stored, request.password)) {
+            throttle.failed(request.logon);
             return refuse(view, QStringLiteral("You have entered an invalid password."), QStringLiteral("Logon"),
                           LogonField::Password);
+        }
+        throttle.succeeded(request.logon);
         session.AccessLevel = user->Cols(QStringLiteral("accLevel")).toInt();
 
         const bool sessionRow = !request.isAdminIn && !request.isDocsIn;

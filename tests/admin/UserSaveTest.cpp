@@ -2,6 +2,7 @@
 #include "admin/UserRows.h"
 #include "admin/UserSave.h"
 #include "AdminTestData.h"
+#include "foundation/LogonThrottle.h"
 #include "foundation/SchemaUpgrade.h"
 #include "support/RefusedWrites.h"
 #include "support/ScriptedMessages.h"
@@ -355,4 +356,21 @@ TEST_P(UserSaveTest, AnOfficeWhoseEmployeesShareALogonIsToldAndGetsTheRuleOnceMe
     upgradeOfficeSchema(db());
     EXPECT_THROW(addUser("Bob Again", "Bob", "x", 1), DbError) << "the database keeps logons unique now";
     EXPECT_NO_THROW(addUser("Back Room", "na", "na", 1, UserKind::Workgroup));
+}
+
+TEST_P(UserSaveTest, TheAdministrationsLogonIsSlowedAsTheMainProgramsIs)
+{
+    qint64 now = 5000;
+    LogonThrottle::shared().setClock([&now] { return now; });
+    ScriptedMessages messages;
+    for (int i = 0; i < LogonThrottle::FreeFailures; ++i) {
+        Session s;
+        EXPECT_EQ(DoLogon(db(), s, request("ann", "wrong", true), nullptr), LogonResult::Failed);
+    }
+    messages.clear();
+    Session waiting;
+    EXPECT_EQ(DoLogon(db(), waiting, request("ann", AnnPassword, true), nullptr), LogonResult::Failed);
+    EXPECT_EQ(messages.texts(), QStringList{LogonThrottle::waitText(1)});
+    now += 1000;
+    EXPECT_EQ(DoLogon(db(), session, request("ann", AnnPassword, true), nullptr), LogonResult::LoggedOn);
 }

@@ -2,6 +2,7 @@
 #include "foundation/DBase.h"
 #include "foundation/IniFile.h"
 #include "foundation/Logon.h"
+#include "foundation/LogonThrottle.h"
 #include "foundation/PasswordHash.h"
 #include "foundation/RecSet.h"
 #include "foundation/SecretStore.h"
@@ -161,6 +162,53 @@ TEST_P(LogonTest, AStoredPasswordThatIsNoHashNeverLogsOn)
     db().Execute("UPDATE users SET Password = ? WHERE id = ?", {PasswordHash::hash("Brand-new1"), old});
     Session s;
     EXPECT_EQ(logon("old", "Brand-new1", s), LogonResult::LoggedOn);
+}
+
+TEST_P(LogonTest, FailedLogonsAreSlowedDoublingUpToACap)
+{
+    struct Case {
+        int failures;
+        int seconds;
+    };
+    for (const Case& c : {Case{0, 0}, Case{2, 0}, Case{3, 1}, Case{4, 2}, Case{5, 4}, Case{8, 32}, Case{9, 60},
+                          Case{40, 60}, Case{100000, 60}})
+        EXPECT_EQ(LogonThrottle::waitAfter(c.failures), c.seconds) << c.failures;
+}
+
+TEST_P(LogonTest, AfterAFewFailuresEachTryWaitsLongerAndIsToldHowLong)
+{
+    qint64 now = 1000000;
+    LogonThrottle::shared().setClock([&now] { return now; });
+    const auto attempt = [&](const QString& logonText, const QString& password) {
+        ScriptedMessages messages;
+        Session s;
+        const LogonResult result = logon(logonText, password, s);
+        return std::pair{result, messages.texts().join(" / ")};
+    };
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(attempt("ann", "wrong").second, InvalidPassword) << i;
+    // The right password too waits: the wait says nothing of it.
+    EXPECT_EQ(attempt("ANN", "Secret1"), std::pair(LogonResult::Failed, LogonThrottle::waitText(1)));
+    EXPECT_EQ(LogonThrottle::waitText(1), "This logon has failed several times in a row.  Please wait 1 second before "
+                                          "you try again.");
+    EXPECT_EQ(attempt("bob", "x").second, InvalidLogon) << "another logon does not wait";
+    now += 1000;
+    EXPECT_EQ(attempt("ann", "wrong").second, InvalidPassword);
+    now += 1500;
+    EXPECT_EQ(attempt("ann", "Secret1").second, LogonThrottle::waitText(1)) << "two seconds from the last failure";
+    EXPECT_EQ(LogonThrottle::waitText(2), "This logon has failed several times in a row.  Please wait 2 seconds before "
+                                          "you try again.");
+    // A logon that does not exist is slowed alike, so that waiting tells nothing.
+    for (int i = 0; i < 3; ++i)
+        attempt("nobody", "x");
+    EXPECT_EQ(attempt("nobody", "x").second, LogonThrottle::waitText(1));
+    EXPECT_EQ(db().scalar("SELECT count(*) FROM rts").toInt(), 0);
+
+    now += 500;
+    ASSERT_EQ(attempt("ann", "Secret1").first, LogonResult::LoggedOn);
+    db().Execute("DELETE FROM rts");
+    EXPECT_EQ(attempt("ann", "wrong").second, InvalidPassword) << "a logon that succeeded starts afresh";
+    EXPECT_EQ(attempt("ann", "wrong").second, InvalidPassword);
 }
 
 TEST_P(LogonTest, ANullPasswordMatchesNothing)
