@@ -195,7 +195,8 @@ QString ConnectionSecurity::describe(Engine engine) const
     if (engine == Engine::SQLite)
         return QStringLiteral("Local file, no network connection");
     if (!encrypted)
-        return QStringLiteral("Not encrypted");
+        return QStringLiteral("Not encrypted: passwords and office data travel to and from the server readable "
+                              "by anyone on the way");
     QString text = QStringLiteral("Encrypted");
     if (!protocol.isEmpty())
         text += QStringLiteral(" (%1)").arg(protocol);
