@@ -505,9 +505,24 @@ void DBase::createTable(const TableDef& table)
 
 void DBase::createIndexes(const TableDef& table)
 {
-    for (const IndexDef& i : table.indexes)
-        if (const QString sql = m_dialect.createIndexSql(table, i); !sql.isEmpty())
+    for (const IndexDef& i : table.indexes) {
+        const QString sql = m_dialect.createIndexSql(table, i);
+        if (sql.isEmpty())
+            continue;
+        if (!i.onlyWhenUnique) {
             Execute(sql);
+            continue;
+        }
+        // A copy of an office whose rows break it goes without it, as the office did.
+        try {
+            Transaction attempt(*this);
+            Execute(sql);
+            attempt.commit();
+        } catch (const DbError& e) {
+            if (e.kind() != DbError::Kind::Constraint)
+                throw;
+        }
+    }
 }
 
 void DBase::dropStatements()
