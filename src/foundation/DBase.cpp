@@ -196,7 +196,8 @@ QString ConnectionSecurity::describe(Engine engine) const
     if (engine == Engine::SQLite)
         return QStringLiteral("Local file, no network connection");
     if (!encrypted)
-        return QStringLiteral("Not encrypted");
+        return QStringLiteral("Not encrypted: passwords and office data travel to and from the server readable "
+                              "by anyone on the way");
     QString text = QStringLiteral("Encrypted");
     if (!protocol.isEmpty())
         text += QStringLiteral(" (%1)").arg(protocol);
@@ -505,9 +506,24 @@ void DBase::createTable(const TableDef& table)
 
 void DBase::createIndexes(const TableDef& table)
 {
-    for (const IndexDef& i : table.indexes)
-        if (const QString sql = m_dialect.createIndexSql(table, i); !sql.isEmpty())
+    for (const IndexDef& i : table.indexes) {
+        const QString sql = m_dialect.createIndexSql(table, i);
+        if (sql.isEmpty())
+            continue;
+        if (!i.onlyWhenUnique) {
             Execute(sql);
+            continue;
+        }
+        // A copy of an office whose rows break it goes without it, as the office did.
+        try {
+            Transaction attempt(*this);
+            Execute(sql);
+            attempt.commit();
+        } catch (const DbError& e) {
+            if (e.kind() != DbError::Kind::Constraint)
+                throw;
+        }
+    }
 }
 
 void DBase::dropStatements()
