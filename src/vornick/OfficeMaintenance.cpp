@@ -2,6 +2,8 @@
 
 #include "vornick/OfficeArchive.h"
 
+#include "foundation/OfficeSwap.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -73,7 +75,7 @@ void OfficeMaintenance::compact(const QString& officePath, const StageText& stag
 
     tell(stage, QStringLiteral("Checking the compressed database..."));
     checkOfficeFile(compacted, QStringLiteral("The compressed copy of %1").arg(shown));
-    swapInOffice(compacted, officePath, QStringLiteral(".before-compress"), &lock);
+    swapInOffice(compacted, officePath, QStringLiteral(".before-compress"), QStringLiteral("compression"), &lock);
 }
 
 } // namespace tavrell::vornick

@@ -239,6 +239,20 @@ TEST_F(frmVornickTest, BackupAsksBeforeOverwritingAnArchive)
     EXPECT_EQ(countEntries(dir.filePath(QStringLiteral("check.db"))), 18);
 }
 
+TEST_F(frmVornickTest, ABackupOntoTheOfficeItselfIsRefusedWithoutTheOverwriteQuestion)
+{
+    showTab(0);
+    type("txtZipPath", office);
+    const QByteArray before = fileBytes(office);
+    messages.answer(vbYes);
+    runAction();
+    ASSERT_EQ(messages.texts().size(), 1) << messages.texts().join(u'|').toStdString();
+    EXPECT_TRUE(messages.texts().first().contains(QStringLiteral("would destroy the office")))
+        << messages.texts().first().toStdString();
+    EXPECT_EQ(fileBytes(office), before);
+    EXPECT_EQ(countEntries(office), 20);
+}
+
 TEST_F(frmVornickTest, RestoreAsksAndPutsTheBackupInPlace)
 {
     showTab(0);

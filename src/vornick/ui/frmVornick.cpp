@@ -5,6 +5,7 @@
 #include "foundation/DBase.h"
 #include "foundation/IniFile.h"
 #include "foundation/OfficeLocation.h"
+#include "foundation/OfficeSwap.h"
 #include "foundation/ui/FileDialogs.h"
 #include "setup/RemoteSync.h"
 #include "setup/ui/frmSelectDB.h"
@@ -509,6 +510,25 @@ void frmVornick::readSettings()
     m_txtDB[3]->setText(QDir(programFolder()).filePath(QStringLiteral("torvik.db")));
 }
 
+void frmVornick::settleInterruptedWork()
+{
+    const VornickSettings settings = VornickSettings::read();
+    const QString office = looksLikeServerAddress(settings.database) ? QString() : absoluteDatabasePath(settings.database);
+    QStringList told = OfficeSwap::recover(office);
+    if (const QString archive = absoluteDatabasePath(settings.zipFile); !archive.isEmpty()) {
+        const QString folder = QFileInfo(archive).absolutePath();
+        if (folder != QFileInfo(office).absolutePath()) {
+            const QStringList removed = WorkFolder::removeAbandoned(folder, WorkFolder::besidePrefix());
+            if (!removed.isEmpty())
+                told << QStringLiteral("A stopped backup had left its work folder beside the archive, with a copy of "
+                                       "the office in it; it has been removed: %1")
+                            .arg(QDir::toNativeSeparators(removed.join(QStringLiteral(", "))));
+        }
+    }
+    if (!told.isEmpty())
+        AppMsgBox(told.join(QStringLiteral("\n\n")), vbOKOnly | vbInformation);
+}
+
 void frmVornick::writeSettings()
 {
     if (m_settingsWritten)
@@ -626,6 +646,11 @@ void frmVornick::Backup()
     const QString archive = absoluteDatabasePath(m_txtZipPath->text().trimmed());
     if (archive.isEmpty()) {
         AppMsgBox(QStringLiteral("Please enter the path and filename of the archive file (filename.zip)"));
+        return;
+    }
+    // Refused before the overwrite question: Yes there would destroy the office.
+    if (const QString problem = OfficeArchive::archivePathProblem(office, archive); !problem.isEmpty()) {
+        AppMsgBox(problem, vbOKOnly | vbExclamation);
         return;
     }
     const QFileInfo existing(archive);

@@ -59,6 +59,12 @@ public:
     /// with the progress window; says how it ended under "Nembra Upgrade".
     void upgrade();
 
+    /// At the start: finishes or undoes a restore or compaction of the
+    /// remembered office that a stop interrupted, and removes the work
+    /// folders stopped operations left beside it, beside the archive and in
+    /// the temporary folder; says what was done.
+    void settleInterruptedWork();
+
     /// The path fields of the tabs, by their index: 0 the database to back
     /// up, 4 the folder a restore goes to, 1 the database of the operations
     /// tab, 2 and 3 the old and new database of the upgrade, 5 the master
