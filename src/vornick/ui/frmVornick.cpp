@@ -944,9 +944,13 @@ void frmVornick::upgrade()
         },
         [this, newText, unread](const QString& error) {
             AppMsgBox(error.isEmpty() ? upgradeResultText(*unread) : error, vbOKOnly, kUpgradeTitle);
-            // The other tabs name the new database, however the upgrade ended.
-            m_txtDB[0]->setText(newText);
-            m_txtDB[1]->setText(newText);
+            // Only a finished upgrade makes the new database the office: the
+            // Backup/Restore field is remembered at close, and the programs
+            // would then open (or offer to create) a database that is not there.
+            if (error.isEmpty()) {
+                m_txtDB[0]->setText(newText);
+                m_txtDB[1]->setText(newText);
+            }
         });
 }
 
