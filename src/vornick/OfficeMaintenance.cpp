@@ -54,7 +54,7 @@ void OfficeMaintenance::compact(const QString& officePath, const StageText& stag
     const auto work = privateFolderBeside(officePath);
     OfficeLock lock(officePath);
     if (const QStringList problems = damage(lock); !problems.isEmpty())
-        throw OfficeFileError(QStringLiteral("The database %1 is damaged:\n\n%2\n\nIt was not compressed: restore "
+        throw OfficeDamaged(QStringLiteral("The database %1 is damaged:\n\n%2\n\nIt was not compressed: restore "
                                              "its last backup on the Backup/Restore tab.")
                                   .arg(shown, problems.join(u'\n')));
 

@@ -3,6 +3,7 @@
 #include "foundation/Logon.h"
 #include "foundation/OfficeLocation.h"
 #include "foundation/PasswordHash.h"
+#include "foundation/RecSet.h"
 #include "foundation/ServerConnection.h"
 #include "foundation/Session.h"
 #include "support/DbFixture.h"

@@ -12,6 +12,7 @@
 #include "vornick/OfficeEmptying.h"
 #include "vornick/OfficeMaintenance.h"
 #include "vornick/OfficeMigration.h"
+#include "vornick/OfficeRepair.h"
 #include "vornick/RemoteDatabases.h"
 #include "vornick/UpgradeDriver.h"
 #include "vornick/VornickSettings.h"
@@ -733,17 +734,52 @@ void frmVornick::CompressDatabase()
         return;
     ShowProgressWindow(this);
     SetProgressText(QStringLiteral("Compressing the database..."));
+    // Filled by the work's thread when the office was damaged and repaired.
+    const auto repaired = std::make_shared<RepairOutcome>();
     startOperation(
         m_cmdCompress,
-        [this, office](const ArchiveProgress&) {
-            OfficeMaintenance::compact(office, [this](const QString& text) {
+        [this, office, repaired](const ArchiveProgress&) {
+            const StageText stage = [this](const QString& text) {
                 QMetaObject::invokeMethod(this, [text] { SetProgressText(text); }, Qt::QueuedConnection);
-            });
+            };
+            try {
+                OfficeMaintenance::compact(office, stage);
+            } catch (const OfficeDamaged&) {
+                // A damaged office is not compacted but repaired: what can be
+                // read goes into a new office beside it.
+                *repaired = OfficeRepair::repair(office, stage);
+            }
         },
-        [](const QString& error) {
+        [this, office, repaired](const QString& error) {
             HideProgressWindow();
-            AppMsgBox(error.isEmpty() ? QStringLiteral("Compression complete.") : error);
+            if (!error.isEmpty() || repaired->repairedFile.isEmpty()) {
+                AppMsgBox(error.isEmpty() ? QStringLiteral("Compression complete.") : error);
+                return;
+            }
+            offerRepairedOffice(office, *repaired);
         });
+}
+
+void frmVornick::offerRepairedOffice(const QString& office, const RepairOutcome& repaired)
+{
+    const QString name = QFileInfo(office).fileName();
+    if (AppMsgBox(repaired.report()
+                      + QStringLiteral("\n\nThe repaired database is %1. Do you want to use it in place of the damaged "
+                                       "database? The damaged file is kept beside it as %2.damaged.")
+                            .arg(QDir::toNativeSeparators(repaired.repairedFile), name),
+                  vbYesNo | vbQuestion, QStringLiteral("Repair"))
+        != vbYes) {
+        AppMsgBox(QStringLiteral("The damaged database %1 is still in use; the repaired database is kept as %2.")
+                      .arg(QDir::toNativeSeparators(office), QDir::toNativeSeparators(repaired.repairedFile)));
+        return;
+    }
+    try {
+        const QString kept = OfficeRepair::useRepaired(office, repaired.repairedFile);
+        AppMsgBox(QStringLiteral("The repaired database is now %1. The damaged file is kept as %2.")
+                      .arg(QDir::toNativeSeparators(office), QDir::toNativeSeparators(kept)));
+    } catch (const OfficeFileError& e) {
+        AppMsgBox(e.text());
+    }
 }
 
 void frmVornick::ClearData()

@@ -23,6 +23,8 @@ class QTreeWidget;
 
 namespace tavrell::vornick {
 
+struct RepairOutcome;
+
 class BackgroundWork;
 class OldOfficeReader;
 class ServerCopyPanel;
@@ -122,6 +124,9 @@ private:
     QString officeFile(const QString& typed);
     /// Runs `work` in its own thread, with `button` disabled meanwhile;
     /// `done` is told the error text (empty on success).
+    /// Says what the repair of a damaged office recovered and lost, then
+    /// offers to use the repaired office in its place.
+    void offerRepairedOffice(const QString& office, const RepairOutcome& repaired);
     void startOperation(QPushButton* button, std::function<void(const ArchiveProgress&)> work,
                         std::function<void(const QString&)> done);
     void stopOperation();
