@@ -60,6 +60,25 @@ const char* stepName(OfficeSwapStep step)
     return "?";
 }
 
+/// While it lives, the process's temporary folder is a folder of its own
+/// (the start looks there for the upgrade's working copies).
+class OwnTemporaryFolder {
+public:
+    OwnTemporaryFolder() : m_old(qgetenv("TMPDIR")) { qputenv("TMPDIR", QFile::encodeName(m_dir.path())); }
+    ~OwnTemporaryFolder()
+    {
+        if (m_old.isNull())
+            qunsetenv("TMPDIR");
+        else
+            qputenv("TMPDIR", m_old);
+    }
+    QString path() const { return m_dir.path(); }
+
+private:
+    QTemporaryDir m_dir;
+    QByteArray m_old;
+};
+
 const OfficeSwapStep kSteps[] = {OfficeSwapStep::Recorded,   OfficeSwapStep::OldKept,    OfficeSwapStep::JournalsKept,
                                  OfficeSwapStep::NewInPlace, OfficeSwapStep::OldRemoved, OfficeSwapStep::Finished};
 
@@ -70,9 +89,6 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(dir.isValid());
-        ASSERT_TRUE(temp.isValid());
-        m_oldTemp = qgetenv("TMPDIR");
-        qputenv("TMPDIR", QFile::encodeName(temp.path()));
         office = dir.filePath(QStringLiteral("office.db"));
         archive = dir.filePath(QStringLiteral("backup.zip"));
         const QString other = dir.filePath(QStringLiteral("other.db"));
@@ -80,14 +96,7 @@ protected:
         OfficeArchive::backup(other, archive);
         QFile::remove(other);
     }
-    void TearDown() override
-    {
-        OfficeSwap::setStepHook({});
-        if (m_oldTemp.isNull())
-            qunsetenv("TMPDIR");
-        else
-            qputenv("TMPDIR", m_oldTemp);
-    }
+    void TearDown() override { OfficeSwap::setStepHook({}); }
     /// What lies beside the office but the office, its journals and the archive.
     QStringList leftBeside() const
     {
@@ -95,12 +104,9 @@ protected:
     }
 
     QTemporaryDir dir;
-    QTemporaryDir temp;
+    OwnTemporaryFolder temp;
     QString office;
     QString archive;
-
-private:
-    QByteArray m_oldTemp;
 };
 
 } // namespace
@@ -348,6 +354,7 @@ using frmVornickStartTest = VornickWindowFixture;
 
 TEST_F(frmVornickStartTest, TheStartPutsBackAnOfficeAStoppedRestoreLeftAsideAndSaysSo)
 {
+    const OwnTemporaryFolder temp;
     ASSERT_TRUE(QFile::rename(office, office + QStringLiteral(".before-restore")));
     open();
     window->settleInterruptedWork();
