@@ -336,7 +336,7 @@ QStringList WorkFolder::removeAbandoned(const QString& folder, const QString& pr
         if (fd < 0) {
             // Made by an older program, or just now and not yet held: only
             // one a while old is taken for left behind.
-            if (entry.lastModified().secsTo(QDateTime::currentDateTime()) < 120)
+            if (entry.lastModified().secsTo(QDateTime::currentDateTime()) < 15 * 60)
                 continue;
         } else if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
             ::close(fd);
