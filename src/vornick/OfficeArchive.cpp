@@ -203,7 +203,7 @@ QString resolvedPath(const QString& path)
     return (folder.isEmpty() ? info.absolutePath() : folder) + u'/' + info.fileName();
 }
 
-bool sameFile(const QString& a, const QString& b)
+bool sameInode(const QString& a, const QString& b)
 {
     struct stat sa {}, sb {};
     return ::stat(QFile::encodeName(a).constData(), &sa) == 0 && ::stat(QFile::encodeName(b).constData(), &sb) == 0
@@ -323,7 +323,7 @@ QString OfficeArchive::archivePathProblem(const QString& officePath, const QStri
     const QString office = resolvedPath(officePath);
     const QString archive = resolvedPath(archivePath);
     for (const QString& suffix : {QString(), QStringLiteral("-wal"), QStringLiteral("-shm"), QStringLiteral("-journal")}) {
-        if (archive == office + suffix || sameFile(archivePath, officePath + suffix))
+        if (archive == office + suffix || sameInode(archivePath, officePath + suffix))
             return QStringLiteral("The archive file %1 is %2 itself: a backup written there would destroy the office "
                                   "it saves. Please enter another path and filename for the archive file (filename.zip). "
                                   "Nothing was changed.")

@@ -19,32 +19,32 @@ namespace tavrell::vornick {
 
 namespace {
 
-using Statement = std::unique_ptr<sqlite3_stmt, int (*)(sqlite3_stmt*)>;
+using RepairStatement = std::unique_ptr<sqlite3_stmt, int (*)(sqlite3_stmt*)>;
 
-QString shown(const QString& path)
+QString repairShown(const QString& path)
 {
     return QDir::toNativeSeparators(path);
 }
 
-QString number(qint64 n)
+QString repairCount(qint64 n)
 {
     return QLocale::c().toString(n);
 }
 
-QByteArray quoted(const QString& name)
+QByteArray repairQuoted(const QString& name)
 {
     return '"' + name.toUtf8().replace('"', "\"\"") + '"';
 }
 
-Statement prepare(sqlite3* db, const QByteArray& sql)
+RepairStatement repairPrepare(sqlite3* db, const QByteArray& sql)
 {
     sqlite3_stmt* statement = nullptr;
     if (sqlite3_prepare_v2(db, sql.constData(), int(sql.size()), &statement, nullptr) != SQLITE_OK)
         statement = nullptr;
-    return Statement(statement, sqlite3_finalize);
+    return RepairStatement(statement, sqlite3_finalize);
 }
 
-void tell(const StageText& stage, const QString& text)
+void repairStage(const StageText& stage, const QString& text)
 {
     if (stage)
         stage(text);
@@ -52,9 +52,9 @@ void tell(const StageText& stage, const QString& text)
 
 /// The columns of `table` in the file `db` holds; nullopt when its schema
 /// cannot be read.
-std::optional<QStringList> columnsOf(sqlite3* db, const QString& table)
+std::optional<QStringList> repairColumnsOf(sqlite3* db, const QString& table)
 {
-    Statement info = prepare(db, "PRAGMA table_info(" + quoted(table) + ")");
+    RepairStatement info = repairPrepare(db, "PRAGMA table_info(" + repairQuoted(table) + ")");
     if (!info)
         return std::nullopt;
     QStringList columns;
@@ -77,14 +77,14 @@ public:
     {
         QByteArray from, into, marks;
         for (qsizetype i = 0; i < sourceColumns.size(); ++i) {
-            from += (i ? ", " : "") + quoted(sourceColumns[i]);
-            into += (i ? ", " : "") + quoted(targetColumns[i]);
+            from += (i ? ", " : "") + repairQuoted(sourceColumns[i]);
+            into += (i ? ", " : "") + repairQuoted(targetColumns[i]);
             marks += i ? ", ?" : "?";
         }
-        const QByteArray table = quoted(m_r.table);
-        m_insert = prepare(m_target, "INSERT INTO " + table + " (" + into + ") VALUES (" + marks + ")");
-        m_read = prepare(m_source, "SELECT rowid, " + from + " FROM " + table + " WHERE rowid > ?1 ORDER BY rowid");
-        m_probe = prepare(m_source, "SELECT rowid FROM " + table + " WHERE rowid > ?1 ORDER BY rowid LIMIT 1");
+        const QByteArray table = repairQuoted(m_r.table);
+        m_insert = repairPrepare(m_target, "INSERT INTO " + table + " (" + into + ") VALUES (" + marks + ")");
+        m_read = repairPrepare(m_source, "SELECT rowid, " + from + " FROM " + table + " WHERE rowid > ?1 ORDER BY rowid");
+        m_probe = repairPrepare(m_source, "SELECT rowid FROM " + table + " WHERE rowid > ?1 ORDER BY rowid LIMIT 1");
         if (!m_insert || !m_read || !m_probe)
             return false;
         m_columns = int(sourceColumns.size());
@@ -107,7 +107,7 @@ public:
                 break;
             if (probe == Probe::Row) {
                 // The row itself (its record, or a page of a long value) is damaged.
-                m_r.gaps << QStringLiteral("the row with id %1").arg(number(next));
+                m_r.gaps << QStringLiteral("the row with id %1").arg(repairCount(next));
                 last = next;
                 continue;
             }
@@ -116,14 +116,14 @@ public:
             const std::optional<qint64> resume = readablePlaceAfter(last);
             const QString after = last == std::numeric_limits<qint64>::min()
                 ? QString()
-                : QStringLiteral(" after id %1").arg(number(last));
+                : QStringLiteral(" after id %1").arg(repairCount(last));
             if (!resume) {
                 m_r.gaps << QStringLiteral("the rows%1").arg(after.isEmpty() ? QStringLiteral(" (all of them)") : after);
                 break;
             }
             qint64 first = 0;
             probeAfter(*resume, first);
-            m_r.gaps << QStringLiteral("the rows%1%2 before id %3").arg(after, after.isEmpty() ? QString() : QStringLiteral(" and"), number(first));
+            m_r.gaps << QStringLiteral("the rows%1%2 before id %3").arg(after, after.isEmpty() ? QString() : QStringLiteral(" and"), repairCount(first));
             last = *resume;
         }
         return anyRead || m_r.gaps.isEmpty();
@@ -209,19 +209,19 @@ private:
     sqlite3* m_source;
     sqlite3* m_target;
     TableRecovery& m_r;
-    Statement m_insert{nullptr, sqlite3_finalize};
-    Statement m_read{nullptr, sqlite3_finalize};
-    Statement m_probe{nullptr, sqlite3_finalize};
+    RepairStatement m_insert{nullptr, sqlite3_finalize};
+    RepairStatement m_read{nullptr, sqlite3_finalize};
+    RepairStatement m_probe{nullptr, sqlite3_finalize};
     int m_columns = 0;
 };
 
 /// The key generators of the damaged file carried over where they are
 /// ahead of the rows recovered, so that no key handed out is given again.
-void carryKeyGenerators(sqlite3* source, sqlite3* target)
+void repairKeyGenerators(sqlite3* source, sqlite3* target)
 {
-    Statement read = prepare(source, "SELECT name, seq FROM sqlite_sequence");
-    Statement update = prepare(target, "UPDATE sqlite_sequence SET seq = max(seq, ?2) WHERE name = ?1");
-    Statement insert = prepare(target, "INSERT INTO sqlite_sequence (name, seq) SELECT ?1, ?2 WHERE NOT EXISTS "
+    RepairStatement read = repairPrepare(source, "SELECT name, seq FROM sqlite_sequence");
+    RepairStatement update = repairPrepare(target, "UPDATE sqlite_sequence SET seq = max(seq, ?2) WHERE name = ?1");
+    RepairStatement insert = repairPrepare(target, "INSERT INTO sqlite_sequence (name, seq) SELECT ?1, ?2 WHERE NOT EXISTS "
                                        "(SELECT 1 FROM sqlite_sequence WHERE name = ?1)");
     if (!read || !update || !insert)
         return;
@@ -260,10 +260,10 @@ QString RepairOutcome::report() const
         if (!t.gaps.isEmpty())
             said << t.gaps.join(QStringLiteral(", ")) + QStringLiteral(" could not be read");
         if (t.refused > 0)
-            said << QStringLiteral("%1 rows held values the new office could not take").arg(number(t.refused));
+            said << QStringLiteral("%1 rows held values the new office could not take").arg(repairCount(t.refused));
         if (!said.isEmpty())
             lost << QStringLiteral("- %1: %2; %3 rows were recovered.").arg(t.table, said.join(QStringLiteral("; ")),
-                                                                           number(t.recovered));
+                                                                           repairCount(t.recovered));
     }
     QString text = QStringLiteral("The database is damaged (%1). Every row that could still be read, %2 rows of %3 "
                                   "tables, was copied into a new office made from the schema.")
@@ -271,7 +271,7 @@ QString RepairOutcome::report() const
                                                : problems.size() == 1 ? QStringLiteral("1 problem found")
                                                                       : QStringLiteral("%1 problems found")
                                                                             .arg(problems.size()),
-                            number(recovered()), number(tables.size()));
+                            repairCount(recovered()), repairCount(tables.size()));
     if (lost.isEmpty())
         text += QStringLiteral("\n\nNothing was lost: the damage lay in the file's indexes or unused pages, which the "
                                "new office makes anew.");
@@ -283,20 +283,20 @@ QString RepairOutcome::report() const
 RepairOutcome OfficeRepair::repair(const QString& officePath, const StageText& stage)
 {
     if (!QFileInfo(officePath).isFile())
-        throw OfficeFileError(QStringLiteral("The database %1 does not exist.").arg(shown(officePath)));
-    tell(stage, QStringLiteral("Checking the database..."));
+        throw OfficeFileError(QStringLiteral("The database %1 does not exist.").arg(repairShown(officePath)));
+    repairStage(stage, QStringLiteral("Checking the database..."));
     const auto work = privateFolderBeside(officePath);
     OfficeLock lock(officePath);
     RepairOutcome outcome;
     outcome.problems = OfficeMaintenance::damage(lock);
     sqlite3* source = lock.connection().get();
-    if (!columnsOf(source, QStringLiteral("sysinfo")).has_value())
+    if (!repairColumnsOf(source, QStringLiteral("sysinfo")).has_value())
         throw OfficeFileError(QStringLiteral("The database %1 is damaged beyond repair: not even its list of tables can "
                                              "be read. Restore its last backup on the Backup/Restore tab. Nothing was "
                                              "changed.")
-                                  .arg(shown(officePath)));
+                                  .arg(repairShown(officePath)));
 
-    tell(stage, QStringLiteral("Making a new office..."));
+    repairStage(stage, QStringLiteral("Making a new office..."));
     const QString made = work->filePath(QStringLiteral("repaired.db"));
     {
         DBase office;
@@ -315,10 +315,10 @@ RepairOutcome OfficeRepair::repair(const QString& officePath, const StageText& s
     if (const QString error = target.exec("PRAGMA journal_mode = DELETE; BEGIN IMMEDIATE;"); !error.isEmpty())
         throw OfficeFileError(QStringLiteral("The new office for the repair could not be written.\n\n%1").arg(error));
     for (const TableDef& def : Schema::office().tables()) {
-        tell(stage, QStringLiteral("Recovering '%1'...").arg(def.name));
+        repairStage(stage, QStringLiteral("Recovering '%1'...").arg(def.name));
         TableRecovery recovery;
         recovery.table = def.name;
-        const std::optional<QStringList> columns = columnsOf(source, def.name);
+        const std::optional<QStringList> columns = repairColumnsOf(source, def.name);
         if (columns && columns->isEmpty()) {
             recovery.missing = true;
             outcome.tables << recovery;
@@ -333,7 +333,7 @@ RepairOutcome OfficeRepair::repair(const QString& officePath, const StageText& s
                 }
             }
         }
-        const QByteArray savepoint = "SAVEPOINT recovery; DELETE FROM " + quoted(def.name) + ";";
+        const QByteArray savepoint = "SAVEPOINT recovery; DELETE FROM " + repairQuoted(def.name) + ";";
         if (const QString error = target.exec(savepoint.constData()); !error.isEmpty())
             throw OfficeFileError(QStringLiteral("The new office for the repair could not be written.\n\n%1").arg(error));
         TableCopy copy(source, target.get(), recovery);
@@ -348,26 +348,26 @@ RepairOutcome OfficeRepair::repair(const QString& officePath, const StageText& s
         }
         outcome.tables << recovery;
     }
-    carryKeyGenerators(source, target.get());
+    repairKeyGenerators(source, target.get());
     if (const QString error = target.exec("COMMIT"); !error.isEmpty())
         throw OfficeFileError(QStringLiteral("The repaired office could not be written.\n\n%1").arg(error));
     target.close();
     lock.release();
 
-    tell(stage, QStringLiteral("Checking the repaired database..."));
-    checkOfficeFile(made, QStringLiteral("The repaired copy of %1").arg(shown(officePath)));
+    repairStage(stage, QStringLiteral("Checking the repaired database..."));
+    checkOfficeFile(made, QStringLiteral("The repaired copy of %1").arg(repairShown(officePath)));
     outcome.repairedFile = officePath + QStringLiteral(".repaired");
     QFile::setPermissions(made, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     QString error;
     if (!replaceFile(made, outcome.repairedFile, &error))
         throw OfficeFileError(QStringLiteral("The repaired database could not be written as %1: %2. Nothing was changed.")
-                                  .arg(shown(outcome.repairedFile), error));
+                                  .arg(repairShown(outcome.repairedFile), error));
     return outcome;
 }
 
 QString OfficeRepair::useRepaired(const QString& officePath, const QString& repairedFile)
 {
-    checkOfficeFile(repairedFile, QStringLiteral("The repaired database %1").arg(shown(repairedFile)));
+    checkOfficeFile(repairedFile, QStringLiteral("The repaired database %1").arg(repairShown(repairedFile)));
     QString kept = officePath + QStringLiteral(".damaged");
     for (int n = 2; QFileInfo::exists(kept); ++n)
         kept = officePath + QStringLiteral(".damaged-%1").arg(n);
@@ -377,7 +377,7 @@ QString OfficeRepair::useRepaired(const QString& officePath, const QString& repa
     // logging first (a change to its header).
     if (!QFile::copy(officePath, kept))
         throw OfficeFileError(QStringLiteral("The damaged database could not be kept as %1. Nothing was changed.")
-                                  .arg(shown(kept)));
+                                  .arg(repairShown(kept)));
     QFile::setPermissions(kept, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     try {
         swapInOffice(repairedFile, officePath, QStringLiteral(".before-repair"), QStringLiteral("repair"), &lock);
