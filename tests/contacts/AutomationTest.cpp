@@ -1,12 +1,14 @@
 #include "ContactsViewFixture.h"
 #include "contacts/Automation.h"
-#include "contacts/ui/frmWalk.h"
+#include "recordview/AutoSteps.h"
+#include "recordview/ui/frmWalk.h"
 
 #include <QPushButton>
 #include <QTextBrowser>
 
 using namespace tavrell;
 using namespace tavrell::contacts;
+using namespace tavrell::recordview;
 using namespace tavrell::contacts::test;
 
 namespace {

@@ -46,6 +46,7 @@
 
 using namespace tavrell;
 using namespace tavrell::contacts;
+using namespace tavrell::recordview;
 using namespace tavrell::contacts::test;
 using namespace tavrell::test;
 

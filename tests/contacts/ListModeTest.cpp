@@ -1,6 +1,6 @@
 #include "ContactsViewFixture.h"
-#include "contacts/ListMode.h"
-#include "contacts/ui/frmLoadedList.h"
+#include "recordview/ListMode.h"
+#include "recordview/ui/frmLoadedList.h"
 #include "foundation/SqlDialect.h"
 
 #include <QAbstractItemModelTester>
@@ -11,6 +11,7 @@
 
 using namespace tavrell;
 using namespace tavrell::contacts;
+using namespace tavrell::recordview;
 using namespace tavrell::contacts::test;
 
 namespace {

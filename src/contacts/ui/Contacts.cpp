@@ -2,15 +2,16 @@
 #include "shell/ui/RecordViewParts.h"
 
 #include "contacts/Automation.h"
-#include "contacts/ListMode.h"
+#include "recordview/AutoSteps.h"
+#include "recordview/ListMode.h"
 #include "contacts/PersonName.h"
 #include "contacts/ui/ContactMail.h"
 #include "contacts/ui/ContactPicture.h"
 #include "contacts/ui/frmAddress.h"
-#include "contacts/ui/ListModeRun.h"
-#include "contacts/ui/frmLoadedList.h"
+#include "recordview/ui/ListModeRun.h"
+#include "recordview/ui/frmLoadedList.h"
 #include "contacts/ui/frmName.h"
-#include "contacts/ui/frmWalk.h"
+#include "recordview/ui/frmWalk.h"
 #include "controls/ui/LUText.h"
 #include "controls/ui/UDF.h"
 #include "controls/ui/genGrid.h"
@@ -671,7 +672,7 @@ void Contacts::EditRelatedContact(bool bNew, int lRelationID)
 
 // ---- list mode -----------------------------------------------------------------------------------
 
-frmLoadedList* Contacts::navigator() const
+recordview::frmLoadedList* Contacts::navigator() const
 {
     return m_listMode ? m_listMode->navigator() : nullptr;
 }
@@ -686,11 +687,11 @@ QString Contacts::loadedListName() const
     return m_listMode ? m_listMode->loadedListName() : QString();
 }
 
-std::unique_ptr<ListModeRun> Contacts::makeListMode()
+std::unique_ptr<recordview::ListModeRun> Contacts::makeListMode()
 {
-    ListModeRun::Hooks hooks;
+    recordview::ListModeRun::Hooks hooks;
     hooks.save = [this] { return tbSave(true); };
-    hooks.makeNavigator = [this](QWidget* owner) { return new frmLoadedList(m_services.db, m_services.stamps, owner); };
+    hooks.makeNavigator = [this](QWidget* owner) { return new recordview::frmLoadedList(m_services.db, m_services.stamps, owner); };
     hooks.show = [this](int id) {
         const int previous = m_client.ID;
         m_client.ID = id;
@@ -704,7 +705,7 @@ std::unique_ptr<ListModeRun> Contacts::makeListMode()
     hooks.noMembers = [this] { FindContact(0, true, true, false); };
     hooks.loaded = [this](int listId) {
         try {
-            StampListCall(m_services.db, listId, QDate::currentDate());
+            recordview::StampListCall(m_services.db, listId, QDate::currentDate());
             m_services.stamps.SetDataChanged(ChangeKind::Lists);
         } catch (const DbError& e) {
             AppMsgBox(e.text(), vbOKOnly);
@@ -713,7 +714,7 @@ std::unique_ptr<ListModeRun> Contacts::makeListMode()
     hooks.ended = [this] { setCaption(m_client.ID != 0 ? contactCaption(m_client.Name) : QStringLiteral("Contact - New")); };
     hooks.navigatorType = 0;
     hooks.secondaryIds = true;
-    return std::make_unique<ListModeRun>(this, m_history, std::move(hooks));
+    return std::make_unique<recordview::ListModeRun>(this, m_history, std::move(hooks));
 }
 
 void Contacts::loadChosenList()
@@ -729,7 +730,7 @@ void Contacts::loadChosenList()
 void Contacts::LoadList(int lListID, int nListType, int, const QString& sNameofList, int Filter)
 {
     m_listMode->LoadList(lListID, sNameofList, [&] {
-        return LoadListModeMembers(m_services.db, lListID, nListType, Filter, shell::recordAccess().visibility());
+        return recordview::LoadListModeMembers(m_services.db, lListID, nListType, Filter, shell::recordAccess().visibility());
     });
 }
 
@@ -760,23 +761,23 @@ void Contacts::EnableForListMode(bool listMode)
 
 // ---- automation ----------------------------------------------------------------------------------
 
-std::unique_ptr<AutoRun> Contacts::makeRun()
+std::unique_ptr<recordview::AutoRun> Contacts::makeRun()
 {
-    AutoRun::Hooks run;
+    recordview::AutoRun::Hooks run;
     run.script = m_services.autoScript;
     run.prepare = [this] { return tbSave(true) && leaveListMode(); };
-    run.started = [this](frmWalk* walk) {
+    run.started = [this](recordview::frmWalk* walk) {
         m_walkTop = walk->y();
         m_walkMoved = false;
     };
-    run.resuming = [this](frmWalk* walk) {
+    run.resuming = [this](recordview::frmWalk* walk) {
         if (m_snapShot && m_walkMoved)
             walk->move(walk->x(), m_walkTop);
         m_walkMoved = false;
     };
     run.show = [this](const shell::AutoStep& s) {
         const ContactStepPlan plan = contactStepPlan(s.activity);
-        frmWalk* walk = m_run->stepWindow();
+        recordview::frmWalk* walk = m_run->stepWindow();
         if (walk && plan.action == ContactStepAction::ShowFolder && m_snapShot && s.intfld[1] == 2
             && walk->y() == m_walkTop) {
             // The commitments window sits where the step window stands: it makes way.
@@ -784,63 +785,63 @@ std::unique_ptr<AutoRun> Contacts::makeRun()
                 walk->move(walk->x(), screen->availableGeometry().height() / 2);
             m_walkMoved = true;
         }
-        return AutoStepShow{plan.action != ContactStepAction::Unknown, plan.nextCaption, plan.cancelCaption};
+        return recordview::AutoStepShow{plan.action != ContactStepAction::Unknown, plan.nextCaption, plan.cancelCaption};
     };
     run.runStep = [this](const shell::AutoStep& s) { return runStep(s); };
     run.eventsBeforeStep = false;
-    return std::make_unique<AutoRun>(this, std::move(run));
+    return std::make_unique<recordview::AutoRun>(this, std::move(run));
 }
 
-AutoStepOutcome Contacts::runStep(const shell::AutoStep& s)
+recordview::StepOutcome Contacts::runStep(const shell::AutoStep& s)
 {
     const ContactStepPlan plan = contactStepPlan(s.activity);
     // A step on the contact shown cannot land on a contact nobody chose.
     if (plan.needsContact && m_client.ID == 0) {
         AppMsgBox(QStringLiteral("No contact is shown: the automation ends here."), vbOKOnly | vbExclamation);
-        return AutoStepOutcome::Stopped;
+        return recordview::StepOutcome::Stopped;
     }
     switch (plan.action) {
     case ContactStepAction::Lookup:
         // Only a contact found lets the run go on: the steps after it work on it.
-        return findContact(0, false, false, false) == FindOutcome::Shown ? AutoStepOutcome::Next
-                                                                         : AutoStepOutcome::Stopped;
+        return findContact(0, false, false, false) == FindOutcome::Shown ? recordview::StepOutcome::Next
+                                                                         : recordview::StepOutcome::Stopped;
     case ContactStepAction::NewContact:
-        return newContact() ? AutoStepOutcome::WaitForSave : AutoStepOutcome::Stopped;
+        return newContact() ? recordview::StepOutcome::WaitForSave : recordview::StepOutcome::Stopped;
     case ContactStepAction::ScheduleCommitment: {
         if (!m_snapShot)
             setCurrentPanel(CommitmentsPanel);
         if (!m_services.scheduleCommitment)
-            return AutoStepOutcome::Stopped;
+            return recordview::StepOutcome::Stopped;
         const HistoryReminder commitment{
             .contactId = m_client.ID,
             .type = s.intfld[1],
             .text = s.strfld[0],
-            .day = commitmentDay(m_run->script().baseDate, s.intfld[0], s.intfld[2], s.intfld[3])};
+            .day = recordview::commitmentDay(m_run->script().baseDate, s.intfld[0], s.intfld[2], s.intfld[3])};
         if (m_services.scheduleCommitment(commitment, this) && Tasks1 && m_panelLoaded[CommitmentsPanel])
             Tasks1->showContact(m_client.ID);
-        return AutoStepOutcome::Next;
+        return recordview::StepOutcome::Next;
     }
     case ContactStepAction::AddHistory:
         if (!m_snapShot)
             setCurrentPanel(HistoryPanel);
         if (!m_services.addHistory)
-            return AutoStepOutcome::Stopped;
+            return recordview::StepOutcome::Stopped;
         if (m_services.addHistory(m_client.ID, s.intfld[1], s.strfld[0], this) && ContactHistory1
             && m_panelLoaded[HistoryPanel])
             ContactHistory1->SetOwnerid(m_client.ID);
-        return AutoStepOutcome::Next;
+        return recordview::StepOutcome::Next;
     case ContactStepAction::ShowFolder:
         if (!m_snapShot)
             setCurrentPanel(s.intfld[1]);
-        return AutoStepOutcome::Wait;
+        return recordview::StepOutcome::Wait;
     case ContactStepAction::Message:
-        return AutoStepOutcome::Wait;
+        return recordview::StepOutcome::Wait;
     case ContactStepAction::Nothing:
-        return AutoStepOutcome::Next;
+        return recordview::StepOutcome::Next;
     case ContactStepAction::Unknown:
         break;
     }
-    return AutoStepOutcome::Stopped;
+    return recordview::StepOutcome::Stopped;
 }
 
 void Contacts::Resetlists()

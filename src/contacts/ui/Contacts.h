@@ -1,12 +1,13 @@
 #pragma once
 
-#include "contacts/BackForward.h"
+#include "recordview/BackForward.h"
 #include "contacts/ClientRec.h"
 #include "contacts/ContactRights.h"
 #include "contacts/ContactStore.h"
 #include "contacts/RelatedFiles.h"
-#include "contacts/ui/AutoRun.h"
+#include "recordview/ui/AutoRun.h"
 #include "contacts/ui/ContactCommitments.h"
+#include "recordview/ui/ListModeRun.h"
 #include "contacts/ui/frmContactHistory.h"
 #include "shell/AutoScripts.h"
 #include "foundation/Kinds.h"
@@ -69,9 +70,6 @@ struct ListToLoad {
     int statusMask = 0;
 };
 
-class frmLoadedList;
-class ListModeRun;
-class frmWalk;
 
 /// What the contact view works with, so that tests can hand it their own.
 struct ContactsServices {
@@ -207,9 +205,9 @@ public:
     bool isListMode() const;
     QString loadedListName() const;
     /// The list navigator; null outside list mode.
-    frmLoadedList* navigator() const;
+    recordview::frmLoadedList* navigator() const;
     /// The step window of the running script; null when none runs.
-    frmWalk* stepWindow() const { return m_run->stepWindow(); }
+    recordview::frmWalk* stepWindow() const { return m_run->stepWindow(); }
     /// The running script's index, -1 when none runs.
     int autoIndex() const { return m_run->autoIndex(); }
     /// Adds (`bNew`) or edits relation `lRelationID` of the contact shown to another contact.
@@ -298,7 +296,7 @@ public:
     QString caption() const { return m_caption; }
     bool canGoBack() const { return m_history.canGoBack(); }
     bool canGoForward() const { return m_history.canGoForward(); }
-    const BackForwardHistory& history() const { return m_history; }
+    const recordview::BackForwardHistory& history() const { return m_history; }
     /// One step back or forward; asks to save first, and a Cancel moves nothing.
     void goBack();
     void goForward();
@@ -434,11 +432,11 @@ private:
     void loadChosenList();
     /// The shared list mode with the contact view's differences: member
     /// statuses in the navigator, each row its list member, the call dated.
-    std::unique_ptr<ListModeRun> makeListMode();
+    std::unique_ptr<recordview::ListModeRun> makeListMode();
     /// Runs step `step` of the script; false when the run stopped or waits.
     /// The automation run over the contact view's own steps.
-    std::unique_ptr<AutoRun> makeRun();
-    AutoStepOutcome runStep(const shell::AutoStep& step);
+    std::unique_ptr<recordview::AutoRun> makeRun();
+    recordview::StepOutcome runStep(const shell::AutoStep& step);
     void placeStepWindow();
     void sendEmail(const QString& address);
 
@@ -469,7 +467,7 @@ private:
     QString m_lastPersonType;
     QString m_shownAddress;
     QString m_caption;
-    BackForwardHistory m_history;
+    recordview::BackForwardHistory m_history;
     /// The items offered to the report selection: the contact after a
     /// Reports-menu choice, the selected files after "..".
     QStringList m_reportNames;
@@ -502,9 +500,9 @@ private:
     QHash<QString, QPointer<QAction>> m_buttons;
 
     // List mode: on while a list is loaded.
-    std::unique_ptr<ListModeRun> m_listMode;
+    std::unique_ptr<recordview::ListModeRun> m_listMode;
     // Automation: the run and where its step window stood when it started.
-    std::unique_ptr<AutoRun> m_run;
+    std::unique_ptr<recordview::AutoRun> m_run;
     int m_walkTop = 0;
     bool m_walkMoved = false;
     bool m_active = true;

@@ -1,7 +1,7 @@
-#include "records/ui/RecordCommandServices.h"
+#include "recordview/ui/RecordCommandServices.h"
 
 #include "catalog/ui/SelectListDialog.h"
-#include "contacts/ui/frmLoadedList.h"
+#include "recordview/ui/frmLoadedList.h"
 #include "foundation/ChangeStamps.h"
 #include "foundation/DBase.h"
 #include "foundation/RecSet.h"
@@ -10,10 +10,10 @@
 #include "shell/ui/ReportSelection.h"
 #include "shell/ui/WindowDispatcher.h"
 
-namespace tavrell::records {
+namespace tavrell::recordview {
 
 RecordCommandHooks sessionRecordCommandHooks(int listType,
-                                             std::function<QList<contacts::ListModeMember>(int listId)> members)
+                                             std::function<QList<ListModeMember>(int listId)> members)
 {
     RecordCommandHooks hooks;
     hooks.pickList = [listType](int& listId, QString& listName, QWidget* owner) {
@@ -38,7 +38,7 @@ RecordCommandHooks sessionRecordCommandHooks(int listType,
         dialog.exec();
     };
     hooks.makeNavigator = [](QWidget* owner) {
-        return new contacts::frmLoadedList(DBase::Current(), sessionChangeStamps(), owner);
+        return new frmLoadedList(DBase::Current(), sessionChangeStamps(), owner);
     };
     // Scripts run only once the program has them; until then none is offered.
     if (shell::autoScriptSource())
@@ -62,4 +62,4 @@ RecordCommandHooks sessionRecordCommandHooks(int listType,
     return hooks;
 }
 
-} // namespace tavrell::records
+} // namespace tavrell::recordview

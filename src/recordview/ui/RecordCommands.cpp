@@ -1,9 +1,8 @@
-#include "records/ui/RecordCommands.h"
+#include "recordview/ui/RecordCommands.h"
 
-#include "contacts/Automation.h"
-#include "contacts/ui/ListModeRun.h"
-#include "contacts/ui/frmLoadedList.h"
-#include "contacts/ui/frmWalk.h"
+#include "recordview/ui/ListModeRun.h"
+#include "recordview/ui/frmLoadedList.h"
+#include "recordview/ui/frmWalk.h"
 #include "foundation/AppMsgBox.h"
 #include "foundation/DbError.h"
 #include "foundation/ui/WidgetHelpers.h"
@@ -19,7 +18,7 @@
 #include <QWidget>
 #include <algorithm>
 
-namespace tavrell::records {
+namespace tavrell::recordview {
 
 QList<CommandButton> recordViewButtons(const QString& record)
 {
@@ -461,7 +460,7 @@ void RecordCommands::goToEntry(qsizetype index)
 
 // ---- list mode -----------------------------------------------------------------------------------
 
-contacts::frmLoadedList* RecordCommands::navigator() const
+frmLoadedList* RecordCommands::navigator() const
 {
     return m_listMode->navigator();
 }
@@ -483,7 +482,7 @@ void RecordCommands::LoadList(int listId, const QString& listName)
 }
 
 void RecordCommands::LoadList(int listId, const QString& listName,
-                              const std::function<QList<contacts::ListModeMember>()>& loadMembers)
+                              const std::function<QList<ListModeMember>()>& loadMembers)
 {
     m_listMode->LoadList(listId, listName, loadMembers);
 }
@@ -493,9 +492,9 @@ void RecordCommands::StopListMode()
     m_listMode->StopListMode();
 }
 
-std::unique_ptr<contacts::ListModeRun> RecordCommands::makeListMode()
+std::unique_ptr<ListModeRun> RecordCommands::makeListMode()
 {
-    contacts::ListModeRun::Hooks hooks;
+    ListModeRun::Hooks hooks;
     hooks.save = [this] { return m_hooks.save(true); };
     hooks.makeNavigator = m_hooks.makeNavigator;
     hooks.show = [this](int id) { return m_hooks.show(id); };
@@ -508,7 +507,7 @@ std::unique_ptr<contacts::ListModeRun> RecordCommands::makeListMode()
     };
     hooks.navigatorType = m_layout.listType;
     hooks.secondaryIds = false;
-    return std::make_unique<contacts::ListModeRun>(m_view, m_history, std::move(hooks));
+    return std::make_unique<ListModeRun>(m_view, m_history, std::move(hooks));
 }
 
 bool RecordCommands::GotoRecordinScroll(int id)
@@ -518,7 +517,7 @@ bool RecordCommands::GotoRecordinScroll(int id)
 
 void RecordCommands::markMember(int id)
 {
-    if (contacts::frmLoadedList* nav = m_listMode->navigator())
+    if (frmLoadedList* nav = m_listMode->navigator())
         nav->SetSelbyID(id);
 }
 
@@ -536,15 +535,15 @@ void RecordCommands::tbList()
 
 // ---- automation ----------------------------------------------------------------------------------
 
-std::unique_ptr<contacts::AutoRun> RecordCommands::makeRun()
+std::unique_ptr<AutoRun> RecordCommands::makeRun()
 {
-    contacts::AutoRun::Hooks run;
+    AutoRun::Hooks run;
     run.script = m_hooks.autoScript;
     // The record shown is saved and list mode left before a run starts.
     run.prepare = [this] { return m_hooks.save(true) && leaveListMode(); };
     run.show = [this](const shell::AutoStep& step) {
         using shell::AutoStepCode;
-        contacts::AutoStepShow shown;
+        AutoStepShow shown;
         shown.known = m_layout.stepCodes.contains(step.activity) && bool(m_hooks.runStep);
         switch (AutoStepCode(step.activity)) {
         case AutoStepCode::New:
@@ -560,22 +559,10 @@ std::unique_ptr<contacts::AutoRun> RecordCommands::makeRun()
         }
         return shown;
     };
-    run.runStep = [this](const shell::AutoStep& step) {
-        switch (m_hooks.runStep(step)) {
-        case StepOutcome::Next:
-            return contacts::AutoStepOutcome::Next;
-        case StepOutcome::Wait:
-            // A new record is waited for until it is saved; other steps wait for Next.
-            return shell::AutoStepCode(step.activity) == shell::AutoStepCode::New ? contacts::AutoStepOutcome::WaitForSave
-                                                                                   : contacts::AutoStepOutcome::Wait;
-        case StepOutcome::Stopped:
-            break;
-        }
-        return contacts::AutoStepOutcome::Stopped;
-    };
+    run.runStep = [this](const shell::AutoStep& step) { return m_hooks.runStep(step); };
     run.repeatCaption = QStringLiteral("&Repeat");
     run.finishedCaption = QStringLiteral("&Finished");
-    return std::make_unique<contacts::AutoRun>(m_view, std::move(run));
+    return std::make_unique<AutoRun>(m_view, std::move(run));
 }
 
 // ---- reports -------------------------------------------------------------------------------------
@@ -641,4 +628,4 @@ int CommandedRecordView::StopUnload()
     return 0;
 }
 
-} // namespace tavrell::records
+} // namespace tavrell::recordview

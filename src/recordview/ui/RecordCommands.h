@@ -1,9 +1,9 @@
 #pragma once
 
-#include "contacts/BackForward.h"
-#include "contacts/ListMode.h"
-#include "contacts/ui/AutoRun.h"
-#include "contacts/ui/ListModeRun.h"
+#include "recordview/BackForward.h"
+#include "recordview/ListMode.h"
+#include "recordview/ui/AutoRun.h"
+#include "recordview/ui/ListModeRun.h"
 #include "shell/AutoScripts.h"
 #include "shell/ui/ChildView.h"
 #include "shell/ui/RecordViewParts.h"
@@ -25,12 +25,7 @@ class QTabWidget;
 class QToolBar;
 class QWidget;
 
-namespace tavrell::contacts {
-class frmLoadedList;
-class frmWalk;
-} // namespace tavrell::contacts
-
-namespace tavrell::records {
+namespace tavrell::recordview {
 
 /// One item of a record view's action menu: `slot` in the host's item
 /// array, its caption ("-" a separator line, empty hidden) and command key.
@@ -117,13 +112,6 @@ struct RecordCommandLayout {
     QList<int> stepCodes;              ///< the automation steps it runs (`AutoStepCode`)
 };
 
-/// How a view's own step ended.
-enum class StepOutcome {
-    Next,     ///< the run goes on with the next step
-    Wait,     ///< the run waits for Next or for the record to be saved
-    Stopped,  ///< the run ends
-};
-
 /// What the shared commands ask of the view and of the program.
 struct RecordCommandHooks {
     /// Saves pending changes, asking first when `ask`; false when the user
@@ -144,11 +132,11 @@ struct RecordCommandHooks {
     /// List" and "List Membership" are not offered.
     std::function<bool(int& listId, QString& listName, QWidget* owner)> pickList;
     /// The members of a list the user may see, in the list's order.
-    std::function<QList<contacts::ListModeMember>(int listId)> listMembers;
+    std::function<QList<ListModeMember>(int listId)> listMembers;
     /// The lists the record belongs to, edited by the user.
     std::function<void(int id, const QString& name, QWidget* owner)> listMembership;
     /// Opens the navigator of list mode (the list tests hand their own database).
-    std::function<contacts::frmLoadedList*(QWidget* owner)> makeNavigator;
+    std::function<frmLoadedList*(QWidget* owner)> makeNavigator;
     /// The loaded automation script at an index. Unset: the program runs no
     /// scripts and the view starts none.
     std::function<std::optional<shell::AutoScript>(int id)> autoScript;  ///< a loaded script by its id
@@ -217,7 +205,7 @@ public:
     void clearHistory();
     void HandleScrollEnable();
     void HandleScroll();
-    const contacts::BackForwardHistory& history() const { return m_history; }
+    const BackForwardHistory& history() const { return m_history; }
     QMenu* backMenu() const { return m_backMenu; }
     QMenu* forwardMenu() const { return m_forwardMenu; }
     /// Shows history entry `index` after the save question; Cancel moves nothing.
@@ -237,7 +225,7 @@ public:
     /// The same for members the view finds itself (a list built into the
     /// view rather than a stored one, `listId` 0).
     void LoadList(int listId, const QString& listName,
-                  const std::function<QList<contacts::ListModeMember>()>& members);
+                  const std::function<QList<ListModeMember>()>& members);
     void StopListMode();
     /// Shows member `id`; true when refused (Cancel in the save question).
     bool GotoRecordinScroll(int id);
@@ -246,7 +234,7 @@ public:
     bool leaveListMode();
     bool isListMode() const { return m_listMode->isListMode(); }
     QString loadedListName() const { return m_listMode->loadedListName(); }
-    contacts::frmLoadedList* navigator() const;
+    frmLoadedList* navigator() const;
     /// Marks the member shown in the navigator (after the view loaded it).
     void markMember(int id);
     /// The "Lists" command: the lists the record belongs to.
@@ -260,7 +248,7 @@ public:
     void RepeatAuto(int nIndex, bool bReset) { m_run->RepeatAuto(nIndex, bReset); }
     /// The view saved its record: a run waiting for it goes on.
     void recordSaved() { m_run->recordSaved(); }
-    contacts::frmWalk* stepWindow() const { return m_run->stepWindow(); }
+    frmWalk* stepWindow() const { return m_run->stepWindow(); }
     int autoIndex() const { return m_run->autoIndex(); }
     /// The base date of the running script (the day its dated steps count from).
     QDate scriptBaseDate() const { return m_run->script().baseDate; }
@@ -275,9 +263,9 @@ private:
     /// Runs a word-processor merge command for the record shown, after the save question.
     void merge(const QString& command);
     /// The automation run over the view's own steps.
-    std::unique_ptr<contacts::AutoRun> makeRun();
+    std::unique_ptr<AutoRun> makeRun();
     /// The shared list mode: rows are the records themselves, no statuses.
-    std::unique_ptr<contacts::ListModeRun> makeListMode();
+    std::unique_ptr<ListModeRun> makeListMode();
     void fillHistoryMenu(QMenu* menu, const QList<qsizetype>& entries, const QString& key);
     /// Whether an item with command key `key` can run: the lists need the program's marketing lists.
     bool offersKey(const QString& key) const;
@@ -294,9 +282,9 @@ private:
     QHash<QString, QMenu*> m_dropDowns;
     bool m_hasRecord = false;
     bool m_active = true;
-    contacts::BackForwardHistory m_history;
-    std::unique_ptr<contacts::ListModeRun> m_listMode;
-    std::unique_ptr<contacts::AutoRun> m_run;
+    BackForwardHistory m_history;
+    std::unique_ptr<ListModeRun> m_listMode;
+    std::unique_ptr<AutoRun> m_run;
     QStringList m_reportNames;
     QList<int> m_reportIds;
 };
@@ -350,4 +338,4 @@ protected:
     RecordCommands* m_commands = nullptr;
 };
 
-} // namespace tavrell::records
+} // namespace tavrell::recordview
