@@ -42,12 +42,12 @@ struct RecordCommandFakes {
                                       std::function<QList<recordview::ListModeMember>(int listId)> members)
     {
         recordview::RecordCommandHooks h;
-        h.pickList = [this](int& listId, QString& name, QWidget*) {
-            listId = listToPick;
-            name = listNameToPick;
+        h.pickList = [this](recordview::ListToLoad& list, QWidget*) {
+            list.id = listToPick;
+            list.name = listNameToPick;
             return listToPick != 0;
         };
-        h.listMembers = std::move(members);
+        h.listMembers = [members = std::move(members)](const recordview::ListToLoad& list) { return members(list.id); };
         h.listMembership = [this](int id, const QString& name, QWidget*) { membershipShown.append({id, name}); };
         h.makeNavigator = [&db, &stamps](QWidget* owner) { return new recordview::frmLoadedList(db, stamps, owner); };
         h.autoScript = [this](int index) -> std::optional<shell::AutoScript> {

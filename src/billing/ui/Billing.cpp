@@ -1054,7 +1054,7 @@ void Billing::Find(int lID, bool bInLoad, std::optional<bool> bShowNew, bool bFo
 void Billing::LoadList(int lListID, int, int nBuitinList, const QString& sNameofList, int)
 {
     if (lListID != 0) {
-        m_commands->LoadList(lListID, sNameofList);
+        m_commands->LoadList({.id = lListID, .name = sNameofList});
         return;
     }
     if (nBuitinList < 0 || nBuitinList > int(BillingBuiltInList::PendingOrReceivable))

@@ -115,8 +115,8 @@ BillingServices sessionBillingServices(DBase& db)
     services.setPrintFlag = [&db](int id, const QString& name, QWidget* owner) {
         shell::SetPrintFlag(db, controls::luTextLookupBoxes(db), id, name, owner);
     };
-    services.commands = recordview::sessionRecordCommandHooks(catalog::ltBillingAccounts, [&db](int listId) {
-        return LoadBillingListMembers(db, listId, shell::recordAccess().visibility());
+    services.commands = recordview::sessionRecordCommandHooks(catalog::ltBillingAccounts, [&db](const recordview::ListToLoad& list) {
+        return LoadBillingListMembers(db, list.id, shell::recordAccess().visibility());
     });
     services.editChoices = [&db](const QString& caption, const QString& tag, QWidget* owner) {
         shell::frmChoices editor(db, sessionChoices(), owner);

@@ -636,9 +636,7 @@ recordview::RecordCommandLayout Projects::commandLayout() const
     layout.menuTitle = QStringLiteral("&") + term();
     // Slots 9 and 10 stay hidden.
     layout.menu = recordview::recordViewMenu();
-    layout.menu << CommandMenuItem{9, {}, {}} << CommandMenuItem{10, {}, {}}
-                << CommandMenuItem{11, QStringLiteral("&List Membership..."), QStringLiteral("Lists")}
-                << CommandMenuItem{12, QStringLiteral("L&oad List..."), QStringLiteral("LoadList")};
+    layout.menu << recordview::recordViewListMenu();
     layout.buttons = recordview::recordViewButtons(term());
     layout.recordKeys = {QStringLiteral("Delete"), QStringLiteral("Properties")};
     recordview::addMergeCommands(layout, bool(m_services.setPrintFlag), term());

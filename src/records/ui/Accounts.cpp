@@ -720,9 +720,7 @@ recordview::RecordCommandLayout Accounts::accountCommandLayout() const
     layout.menuTitle = QStringLiteral("&Account");
     // Slots 9 and 10 stay hidden.
     layout.menu = recordview::recordViewMenu();
-    layout.menu << recordview::CommandMenuItem{9, {}, {}} << recordview::CommandMenuItem{10, {}, {}}
-                << recordview::CommandMenuItem{11, QStringLiteral("&List Membership..."), QStringLiteral("Lists")}
-                << recordview::CommandMenuItem{12, QStringLiteral("L&oad List..."), QStringLiteral("LoadList")};
+    layout.menu << recordview::recordViewListMenu();
     layout.buttons = recordview::recordViewButtons(QStringLiteral("Account"));
     layout.recordKeys = {QStringLiteral("Delete"), QStringLiteral("Properties")};
     recordview::addMergeCommands(layout, bool(m_services.setPrintFlag));

@@ -13,18 +13,20 @@
 namespace tavrell::recordview {
 
 RecordCommandHooks sessionRecordCommandHooks(int listType,
-                                             std::function<QList<ListModeMember>(int listId)> members)
+                                             std::function<QList<ListModeMember>(const ListToLoad& list)> members)
 {
     RecordCommandHooks hooks;
-    hooks.pickList = [listType](int& listId, QString& listName, QWidget* owner) {
+    hooks.pickList = [listType](ListToLoad& list, QWidget* owner) {
         catalog::SelectListDialog dialog(DBase::Current(), shell::recordAccess().visibility(),
                                          [] { SetDataChanged(ChangeKind::Lists); }, owner);
         dialog.nListType = listType;
         dialog.exec();
         if (dialog.Cancel() || !dialog.Lists() || dialog.Lists()->eof())
             return false;
-        listId = dialog.ListId();
-        listName = dialog.Lists()->Cols(QStringLiteral("ListName")).toString();
+        list.id = dialog.ListId();
+        list.listType = dialog.Lists()->Cols(QStringLiteral("ListType")).toInt();
+        list.name = dialog.Lists()->Cols(QStringLiteral("ListName")).toString();
+        list.statusMask = 0;
         return true;
     };
     hooks.listMembers = std::move(members);

@@ -10,6 +10,6 @@ namespace tavrell::recordview {
 /// scripts, and the reports through the report window once the program has
 /// one. The view adds its own hooks.
 RecordCommandHooks sessionRecordCommandHooks(int listType,
-                                             std::function<QList<ListModeMember>(int listId)> members);
+                                             std::function<QList<ListModeMember>(const ListToLoad& list)> members);
 
 } // namespace tavrell::recordview

@@ -53,6 +53,8 @@ struct CommandButton {
     QStyle::StandardPixmap icon = QStyle::SP_CustomBase;
     bool enabled = true;
     QList<CommandDropDownItem> dropDown;
+    /// A button that stays pressed (the contact view's presentation).
+    bool checkable = false;
 };
 
 /// The toolbar every record view starts with: Find, Back, Forward, New,
@@ -87,6 +89,9 @@ struct RecordCommandLayout;
 /// Delete, Back, Forward, their separators and Properties (slots 0 to 7,
 /// 13 and 14).
 QList<CommandMenuItem> recordViewMenu();
+/// The list items most record views add: slots 9 and 10 hidden, "&List
+/// Membership..." (11) and "L&oad List..." (12).
+QList<CommandMenuItem> recordViewListMenu();
 
 /// "Merge" (slot 8) with the merges "With a Document", "Make an Envelope"
 /// and "Make a Label" when the program has a document link
@@ -110,6 +115,24 @@ struct RecordCommandLayout {
     int listType = 0;                  ///< the lists the view loads (`ListTypeCode`)
     int reportGroup = 0;               ///< its report group (`ReportGroupKind`)
     QList<int> stepCodes;              ///< the automation steps it runs (`AutoStepCode`)
+    /// The navigator shows the list's members with their statuses and a
+    /// Back and Forward entry keeps its member (the contact view); else its
+    /// rows are the records themselves.
+    bool listMembers = false;
+    /// Whether pending window events run between showing a step and carrying it out.
+    bool eventsBeforeStep = true;
+    /// The captions of the finish question of a run.
+    QString repeatCaption = QStringLiteral("&Repeat");
+    QString finishedCaption = QStringLiteral("&Finished");
+};
+
+/// A list chosen to be loaded into list mode: its id, type, name and the
+/// statuses of the members to step through (0: all).
+struct ListToLoad {
+    int id = 0;
+    int listType = 0;
+    QString name;
+    int statusMask = 0;
 };
 
 /// What the shared commands ask of the view and of the program.
@@ -127,12 +150,16 @@ struct RecordCommandHooks {
     /// Runs one step of a code in the layout's `stepCodes`.
     std::function<StepOutcome(const shell::AutoStep& step)> runStep;
 
-    /// Lets the user pick a list of the layout's type: its id and name; false
-    /// when cancelled. Unset: the program has no marketing lists and "Load
-    /// List" and "List Membership" are not offered.
-    std::function<bool(int& listId, QString& listName, QWidget* owner)> pickList;
+    /// Lets the user pick a list of the layout's type; false when cancelled.
+    /// Unset: the program has no marketing lists and "Load List" is not
+    /// offered (nor "List Membership" but in a view with list members).
+    std::function<bool(ListToLoad& list, QWidget* owner)> pickList;
     /// The members of a list the user may see, in the list's order.
-    std::function<QList<ListModeMember>(int listId)> listMembers;
+    std::function<QList<ListModeMember>(const ListToLoad& list)> listMembers;
+    /// A loaded list had no member to show (after "List has no members.").
+    std::function<void()> listHadNoMembers;
+    /// A list was loaded and its navigator filled.
+    std::function<void(int listId)> listLoaded;
     /// The lists the record belongs to, edited by the user.
     std::function<void(int id, const QString& name, QWidget* owner)> listMembership;
     /// Opens the navigator of list mode (the list tests hand their own database).
@@ -140,6 +167,11 @@ struct RecordCommandHooks {
     /// The loaded automation script at an index. Unset: the program runs no
     /// scripts and the view starts none.
     std::function<std::optional<shell::AutoScript>(int id)> autoScript;  ///< a loaded script by its id
+    /// The step window of a new run was placed and shown; the run goes on
+    /// (at its start, after Next or a save); a step is about to be shown in it.
+    std::function<void(frmWalk* walk)> walkStarted;
+    std::function<void(frmWalk* walk)> walkResuming;
+    std::function<void(frmWalk* walk, const shell::AutoStep& step)> walkShowing;
     /// Whether the program has a report window. Unset or false: the Reports
     /// menu stays hidden.
     std::function<bool()> reportsAvailable;
@@ -200,8 +232,9 @@ public:
     bool hasRecord() const { return m_hasRecord; }
 
     // Back and Forward.
-    /// Appends a record and makes it current; unless `bInLoad` the lists follow.
-    void AddToScroll(int id, const QString& name, bool bInLoad = false);
+    /// Appends a record (in list mode with its list member) and makes it
+    /// current; unless `bInLoad` the lists follow.
+    void AddToScroll(int id, const QString& name, bool bInLoad = false, int listMemberId = 0);
     void clearHistory();
     void HandleScrollEnable();
     void HandleScroll();
@@ -219,16 +252,17 @@ public:
     // List mode.
     /// The "LoadList" command: the user picks a list and it is loaded.
     void loadChosenList();
-    /// Loads the members of list `listId` into list mode; "List has no
-    /// members." when there are none the user may see.
-    void LoadList(int listId, const QString& listName);
+    /// Loads the members of a list into list mode; "List has no members."
+    /// when there are none the user may see.
+    void LoadList(const ListToLoad& list);
     /// The same for members the view finds itself (a list built into the
     /// view rather than a stored one, `listId` 0).
     void LoadList(int listId, const QString& listName,
                   const std::function<QList<ListModeMember>()>& members);
     void StopListMode();
-    /// Shows member `id`; true when refused (Cancel in the save question).
-    bool GotoRecordinScroll(int id);
+    /// Shows member `id` (list member `listMemberId`); true when refused
+    /// (Cancel in the save question).
+    bool GotoRecordinScroll(int id, int listMemberId = 0);
     /// In list mode asks "Cancel list mode and continue?" and leaves it on
     /// Yes; false on No. True outside list mode.
     bool leaveListMode();
@@ -237,6 +271,8 @@ public:
     frmLoadedList* navigator() const;
     /// Marks the member shown in the navigator (after the view loaded it).
     void markMember(int id);
+    /// Marks the member of the current Back and Forward entry.
+    void markCurrentMember();
     /// The "Lists" command: the lists the record belongs to.
     void tbList();
     bool offersLists() const { return bool(m_hooks.pickList); }
@@ -257,6 +293,8 @@ public:
     bool reportsOffered() const;
     void tbReport(const QString& sMenuTag);
     int GetReportIDs(QStringList& asNames, QList<int>& alIDs) const;
+    /// The items the report selection asks for next, when the view offers others than its record.
+    void setReportItems(const QStringList& names, const QList<int>& ids);
 
 private:
     void setMenuEnabled(const QString& key, bool enable);
@@ -315,14 +353,13 @@ public:
     shell::RecordView* recordView() override { return this; }
     void refreshRecord() override { m_commands->refresh(); }
 
-    // RecordView: the list and history members; the list type and filter
-    // come from the view's layout.
-    void LoadList(int lListID, int, int, const QString& sNameofList, int) override
+    // RecordView: the list and history members.
+    void LoadList(int lListID, int nListType, int, const QString& sNameofList, int Filter) override
     {
-        m_commands->LoadList(lListID, sNameofList);
+        m_commands->LoadList({.id = lListID, .listType = nListType, .name = sNameofList, .statusMask = Filter});
     }
     void StopListMode() override { m_commands->StopListMode(); }
-    void GotoRecordinScroll(int lID, int = 0) override { m_commands->GotoRecordinScroll(lID); }
+    void GotoRecordinScroll(int lID, int lListMemID = 0) override { m_commands->GotoRecordinScroll(lID, lListMemID); }
     void tbList() override { m_commands->tbList(); }
 
     /// The menus, toolbar, history, list mode, scripts and reports.
