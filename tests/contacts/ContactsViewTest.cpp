@@ -392,7 +392,7 @@ TEST_P(ContactsViewTest, TheCommitmentsCaptionNamesANewCommitmentAtOnce)
 
 TEST_P(ContactsViewTest, ARenamedPersonTypeShowsOnTheContactAtOnce)
 {
-    access.rights.insert(shell::ShellRights::ModifySetup);
+    access.rights.insert(RightsTable::ModifySetup);
     choices->setRightsCheck([this](int right) { return access.rights.contains(right); });
     makeView();
     const int id = addContact(db(), "Ann Smith");

@@ -307,7 +307,7 @@ void Billing::fillBooks()
     const bool was = m_loading;
     m_loading = true;
     LoadChoices(m_services.choices, BooksTag, true, true, true, cmbBook,
-                hasRight(shell::ShellRights::ModifySetup) && bool(m_services.editChoices));
+                hasRight(RightsTable::ModifySetup) && bool(m_services.editChoices));
     m_loading = was;
 }
 
@@ -326,17 +326,12 @@ void Billing::bookChosen()
         return;
     }
     m_changed = true;
-    const int action = ChoiceComboAction(cmbBook);
-    if (action == 2 || cmbBook->currentIndex() < 0) {
-        m_bookCode = comboItemData(cmbBook);
-        return;
-    }
-    // The separator or "Edit Choices...": back to the book chosen before, or
-    // to "Unspecified" when the edit removed it.
-    if (comboItemData(cmbBook) == ChoiceCache::EditChoicesData && m_services.editChoices) {
-        m_services.editChoices(QStringLiteral("Retainer Books"), BooksTag, this);
-    }
-    Resetlists();
+    // After "Edit Choices..." the book chosen before, or "Unspecified" when the edit removed it.
+    settleCodeChoice(cmbBook, m_bookCode, m_loading, [this] {
+        if (m_services.editChoices)
+            m_services.editChoices(QStringLiteral("Retainer Books"), BooksTag, this);
+        Resetlists();
+    });
 }
 
 void Billing::allocationChosen()

@@ -109,7 +109,7 @@ Contacts::Contacts(ContactsServices services, QWidget* parent) : QWidget(parent)
 
     m_filling = true;
     LoadChoices(m_services.choices, QStringLiteral("persontypes"), false, true, true, cmbPersonType,
-                hasRight(shell::ShellRights::ModifySetup));
+                hasRight(RightsTable::ModifySetup));
     m_stampUdf = m_services.stamps.GetDataChanged(ChangeKind::ContactUserFields);
     m_stampAccounts = m_services.stamps.GetDataChanged(ChangeKind::Accounts);
     m_stampProjects = m_services.stamps.GetDataChanged(ChangeKind::Projects);
@@ -606,7 +606,7 @@ void Contacts::Resetlists()
     m_filling = true;
     const bool storedOnly = ShowsStoredOnlyEntry(cmbPersonType);
     LoadChoices(m_services.choices, QStringLiteral("persontypes"), true, true, true, cmbPersonType,
-                hasRight(shell::ShellRights::ModifySetup));
+                hasRight(RightsTable::ModifySetup));
     ReselectChoiceText(cmbPersonType, m_client.PersType, storedOnly);
     m_filling = false;
 }
@@ -1022,13 +1022,13 @@ void Contacts::personTypeChosen(int)
 {
     if (m_filling)
         return;
-    const int action = ChoiceComboAction(cmbPersonType);
+    const ChoiceAction action = ChoiceComboAction(cmbPersonType);
     const auto restore = [this](const QString& text) {
         m_filling = true;
         ShowStoredChoiceText(cmbPersonType, text);
         m_filling = false;
     };
-    if (action == ChoiceCache::EditChoicesData) {
+    if (action == ChoiceAction::EditChoices) {
         const auto storedType = [this]() -> QVariant {
             if (m_client.ID == 0)
                 return {};
@@ -1053,7 +1053,7 @@ void Contacts::personTypeChosen(int)
         restore(m_lastPersonType);
         return;
     }
-    if (action < 0) {
+    if (action == ChoiceAction::Separator) {
         restore(m_lastPersonType);
         return;
     }

@@ -303,7 +303,7 @@ void Projects::fillCodeLists()
 {
     const bool was = m_loading;
     m_loading = true;
-    const bool editing = hasRight(shell::ShellRights::ModifySetup) && bool(m_services.editChoices);
+    const bool editing = hasRight(RightsTable::ModifySetup) && bool(m_services.editChoices);
     LoadChoices(m_services.choices, TypesTag, true, true, true, cmbType, editing);
     const QString subType = cmbSubType->currentText();
     LoadChoices(m_services.choices, SubTypesTag, true, true, true, cmbSubType, editing);
@@ -328,19 +328,13 @@ void Projects::typeChosen()
         return;
     }
     m_changed = true;
-    const int action = ChoiceComboAction(cmbType);
-    if (action == ChoiceCache::EditChoicesData && m_services.editChoices) {
+    settleCodeChoice(cmbType, m_lastType, m_loading, [this] {
+        if (!m_services.editChoices)
+            return;
         m_services.editChoices(term() + u' ' + QString::fromLatin1(Vocabulary::ClassTerm) + QStringLiteral("es"),
                                TypesTag, this);
         Resetlists();
-    }
-    if (action != 2) {
-        // The separator and the editing entry are no classes: back to the last one.
-        m_loading = true;
-        ShowStoredChoice(cmbType, m_lastType);
-        m_loading = false;
-    }
-    m_lastType = comboItemData(cmbType);
+    });
 }
 
 void Projects::subTypeChosen()
@@ -350,12 +344,12 @@ void Projects::subTypeChosen()
         return;
     }
     m_changed = true;
-    const int action = ChoiceComboAction(cmbSubType);
-    if (action == ChoiceCache::EditChoicesData && m_services.editChoices) {
+    const ChoiceAction action = ChoiceComboAction(cmbSubType);
+    if (action == ChoiceAction::EditChoices && m_services.editChoices) {
         m_services.editChoices(term() + QStringLiteral(" Types"), SubTypesTag, this);
         fillCodeLists();
     }
-    if (action != 2) {
+    if (action != ChoiceAction::Entry) {
         // The separator and the editing entry are no types: back to the text before.
         m_loading = true;
         const int index = cmbSubType->findText(m_lastSubType);

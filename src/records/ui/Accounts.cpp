@@ -1,4 +1,5 @@
 #include "records/ui/Accounts.h"
+#include "shell/ShellRights.h"
 #include "records/ui/AccountGrids.h"
 
 #include "catalog/ListQuery.h"
@@ -46,8 +47,6 @@
 namespace tavrell::records {
 
 namespace {
-
-constexpr int ModifySetupRight = 80;
 
 controls::vText* accountBox(QWidget* parent, FieldTypeCode type)
 {
@@ -287,7 +286,7 @@ void Accounts::fillCodeLists()
 {
     const bool was = m_loading;
     m_loading = true;
-    const bool editing = hasRight(ModifySetupRight);
+    const bool editing = hasRight(RightsTable::ModifySetup);
     LoadChoices(m_services.choices, QStringLiteral("acctypes"), true, true, true, cmbType, editing);
     LoadChoices(m_services.choices, QStringLiteral("invobj"), true, true, true, cmbInvObj, editing);
     m_loading = was;
@@ -316,22 +315,14 @@ void Accounts::codeChosen(QComboBox* combo, int& lastCode)
     if (m_loading)
         return;
     m_changed = true;
-    const int action = ChoiceComboAction(combo);
-    if (action == ChoiceCache::EditChoicesData) {
+    settleCodeChoice(combo, lastCode, m_loading, [this, combo] {
         const bool types = combo == cmbType;
         shell::frmChoices editor(m_services.db, m_services.choices, this);
         editor.ShowForm(types ? QStringLiteral("Account Types") : QStringLiteral("Investment Objectives"),
                         types ? QStringLiteral("acctypes") : QStringLiteral("invobj"));
         // Both boxes are refilled; each gets its last code back.
         Resetlists();
-    }
-    if (action != 2) {
-        // The separator and the editing entry are no codes: back to the last one.
-        m_loading = true;
-        ShowStoredChoice(combo, lastCode);
-        m_loading = false;
-    }
-    lastCode = comboItemData(combo);
+    });
 }
 
 void Accounts::showFields(const AccountFields& f)

@@ -361,7 +361,7 @@ bool Products::hasRight(int right) const
 void Products::fillCodeLists()
 {
     m_loading = true;
-    const bool editing = hasRight(shell::ShellRights::ModifySetup);
+    const bool editing = hasRight(RightsTable::ModifySetup);
     for (const CodeListBox& l : codeListBoxes())
         LoadChoices(m_services.choices, l.tag, true, true, true, l.box, editing);
     m_loading = false;
@@ -402,8 +402,7 @@ void Products::codeChosen(QComboBox* combo, int& lastCode)
 {
     if (m_loading)
         return;
-    const int action = ChoiceComboAction(combo);
-    if (action == ChoiceCache::EditChoicesData) {
+    const ChoiceAction action = settleCodeChoice(combo, lastCode, m_loading, [this, combo] {
         for (const CodeListBox& l : codeListBoxes())
             if (l.box == combo) {
                 shell::frmChoices editor(m_services.db, m_services.choices, this);
@@ -411,16 +410,9 @@ void Products::codeChosen(QComboBox* combo, int& lastCode)
             }
         // Every box is refilled; each gets its last code back.
         Resetlists();
+    });
+    if (action != ChoiceAction::Entry)
         return;
-    }
-    if (action != 2) {
-        // The separator and the editing entry are no codes: back to the last one.
-        m_loading = true;
-        ShowStoredChoice(combo, lastCode);
-        m_loading = false;
-        return;
-    }
-    lastCode = comboItemData(combo);
     if (combo == cmbType)
         SwitchProdType(lastCode);
     m_changed = true;
