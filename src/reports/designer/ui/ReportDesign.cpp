@@ -682,6 +682,12 @@ void ReportDesign::arrange()
     UpdateScrollBars();
 }
 
+int ReportDesign::widthShowingPage() const
+{
+    // The sideways bar shows until the area holds the surface and its overrun.
+    return px(design::TrayWidth) + px(m_printWidth + design::ScrollOverrun) + 1 + BarThickness;
+}
+
 void ReportDesign::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);
