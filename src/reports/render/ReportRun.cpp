@@ -403,6 +403,8 @@ bool ReportRun::schedule(const ReportDef& definition, int kind, const QStringLis
     m_parameters.EndDate = params.last.isValid() ? params.last.startOfDay() : QDateTime();
     m_parameters.ReportGroup = int(definition.ReportGroup());
     const RecordLoaderContext context = loaderContext();
+    // A day whose lines run onto another page heads that page too.
+    m_report->repeatGroupHeaders = kind == DailyScheduleKind;
     bool cancelled = false;
     LoadScheduleData(*m_data, params, kind, context, m_services.schedule, &cancelled);
     // A daily schedule whose options were cancelled is not printed.
