@@ -621,13 +621,13 @@ void ReportPaginator::pageHeader()
     m_bodyTop = m_y;
 }
 
-void ReportPaginator::openPage(int continuedLevels)
+void ReportPaginator::openPage(int continuing)
 {
     startPage();
     pageHeader();
     if (!m_report.repeatGroupHeaders)
         return;
-    for (int level = 1; level <= continuedLevels; ++level) {
+    for (int level = 1; level <= continuing; ++level) {
         const std::optional<PlacedHeader>& header = m_openHeaders[size_t(level - 1)];
         if (!header || m_y + header->height > bodyBottom())
             continue;

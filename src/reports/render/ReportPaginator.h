@@ -110,9 +110,9 @@ private:
     void putFixed(std::vector<PageItem>& items, qint32 top);
     void startPage();
     void pageHeader();
-    /// Opens a page; `continuedLevels` open groups (outer first) continue on
-    /// it and, when headers repeat, head it again.
-    void openPage(int continuedLevels = 0);
+    /// Opens a page; `continuing` open groups (outer first) continue on it
+    /// and, when headers repeat, head it again.
+    void openPage(int continuing = 0);
     void closePage();
     /// What a page continued while `section` is placed repeats: the open
     /// groups outside a header, every open group otherwise.

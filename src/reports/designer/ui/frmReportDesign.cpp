@@ -394,8 +394,10 @@ void frmReportDesign::placeOnScreen()
     resize(size);
     QRect placed(QPoint(), size + QSize(FrameAllowance / 4, FrameAllowance));
     placed.moveCenter(owner ? owner->frameGeometry().center() : available.center());
-    placed.moveLeft(std::clamp(placed.left(), available.left(), std::max(available.left(), available.right() + 1 - placed.width())));
-    placed.moveTop(std::clamp(placed.top(), available.top(), std::max(available.top(), available.bottom() + 1 - placed.height())));
+    const int lastLeft = std::max(available.left(), available.right() + 1 - placed.width());
+    const int lastTop = std::max(available.top(), available.bottom() + 1 - placed.height());
+    placed.moveLeft(std::clamp(placed.left(), available.left(), lastLeft));
+    placed.moveTop(std::clamp(placed.top(), available.top(), lastTop));
     move(placed.topLeft());
 }
 
