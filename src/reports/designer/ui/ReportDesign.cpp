@@ -682,6 +682,12 @@ void ReportDesign::arrange()
     UpdateScrollBars();
 }
 
+int ReportDesign::widthShowingPage() const
+{
+    // The sideways bar shows until the area holds the surface and its overrun.
+    return px(design::TrayWidth) + px(m_printWidth + design::ScrollOverrun) + 1 + BarThickness;
+}
+
 void ReportDesign::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);
@@ -1431,9 +1437,12 @@ void ReportDesign::fillFromControl(frmRptCtlConfig& dialog, const ReportControlW
 void ReportDesign::copyBack(const frmRptCtlConfig& dialog, ReportControlWidget& widget, bool single)
 {
     const ReportControl& c = widget.settings();
+    // Only what was chosen is set: every setter marks the report changed, and
+    // several controls confirmed without a choice are left as they were.
     const int borders[4] = {dialog.Border(0), dialog.Border(1), dialog.Border(2), dialog.Border(3)};
-    widget.setBorders(borders[0] >= 0 ? borders[0] : c.TopBorder, borders[1] >= 0 ? borders[1] : c.BottomBorder,
-                      borders[2] >= 0 ? borders[2] : c.LeftBorder, borders[3] >= 0 ? borders[3] : c.RightBorder);
+    if (std::any_of(std::begin(borders), std::end(borders), [](int b) { return b >= 0; }))
+        widget.setBorders(borders[0] >= 0 ? borders[0] : c.TopBorder, borders[1] >= 0 ? borders[1] : c.BottomBorder,
+                          borders[2] >= 0 ? borders[2] : c.LeftBorder, borders[3] >= 0 ? borders[3] : c.RightBorder);
     if (dialog.Alignment() >= 0)
         widget.setAlignment(dialog.Alignment());
     if (dialog.FontChanged()) {
