@@ -192,6 +192,12 @@ void startKeysAt(DBase& db, qint64 start)
 
 } // namespace
 
+bool masterOnly(const QString& table)
+{
+    return table.compare(QStringLiteral("users"), Qt::CaseInsensitive) == 0
+        || table.compare(QStringLiteral("extaccess"), Qt::CaseInsensitive) == 0;
+}
+
 const QStringList& replicatedTables()
 {
     // Parents first: the people, the code lists and the contacts, then what

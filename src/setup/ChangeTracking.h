@@ -39,6 +39,12 @@ inline const QString ConflictKey = QStringLiteral("s_conflict");
 
 /// The replicated tables, parents before their children.
 const QStringList& replicatedTables();
+/// True for the tables only the master changes: the employees, workgroups
+/// and equipment (`users`) and their links (`extaccess`), which the
+/// administration program keeps. A replica's changes to them are refused by
+/// the exchange and logged as conflicts; the master's rows stay in both.
+/// (The access levels live in `sysinfo`, which is not exchanged at all.)
+bool masterOnly(const QString& table);
 /// The conflict table of a replicated table.
 QString conflictTable(const QString& table);
 /// The office schema with the tracking columns, the conflict tables and the

@@ -275,6 +275,36 @@ void refuseChangedMeanwhile(DBase& db, const QString& table, const QStringList& 
                           .arg(table, db.settings().describe()));
 }
 
+bool sameValue(const QVariant& a, const QVariant& b)
+{
+    const bool aNull = !a.isValid() || a.isNull();
+    const bool bNull = !b.isValid() || b.isNull();
+    if (aNull || bNull)
+        return aNull && bNull;
+    return a == b;
+}
+
+/// The columns that say nothing of what a row holds: the tracking, the audit
+/// stamps and an employee's schedule stamp, which each office moves for its
+/// own views.
+bool stampColumn(const QString& column)
+{
+    for (const QString& stamp : {RowIdentity, Generation, AuditColumns::AddedOn, AuditColumns::AddedBy,
+                                 AuditColumns::LastEdit, AuditColumns::LastModBy, QStringLiteral("ScheduleChanged")})
+        if (column.compare(stamp, Qt::CaseInsensitive) == 0)
+            return true;
+    return false;
+}
+
+/// True when two versions of a row hold the same values beside the stamps.
+bool sameContent(const Rows& layout, const QVariantList& a, const QVariantList& b)
+{
+    for (int c = 0; c < layout.columns.size(); ++c)
+        if (!stampColumn(layout.columns[c]) && !sameValue(a.value(c), b.value(c)))
+            return false;
+    return true;
+}
+
 QStringList guidsOf(const Rows& rows)
 {
     QStringList guids;
@@ -347,6 +377,76 @@ void copyAll(DBase& master, DBase& replica)
     tx.commit();
 }
 
+namespace {
+
+/// What one direction does to one table.
+struct TablePlan {
+    const TableDef* table = nullptr;
+    Rows apply;
+    QStringList deletes;
+    QStringList revived;   // deleted in `to`, changed in `from`
+    Rows losers;           // the replica's versions of conflicting rows
+    QStringList keptGuids; // conflicts `to` (the master) keeps
+    QStringList droppedInTo;   // rows of `to` that give way to the master's of the same values
+    QStringList droppedInFrom; // rows of `from` that give way to the master's of the same values
+    QStringList restoredInFrom; // rows `from` (a replica) deleted that the master keeps
+};
+
+void deleteTombstones(DBase& db, const QString& table, const QStringList& guids)
+{
+    for (qsizetype first = 0; first < guids.size(); first += Batch) {
+        const QStringList part = guids.mid(first, Batch);
+        db.Execute(QStringLiteral("DELETE FROM sync_tombstones WHERE s_table = ? AND s_guid IN (%1)")
+                       .arg(SqlDialect::boundMarks(part.size())),
+                   QVariantList{table.toLower()} + QVariantList(part.begin(), part.end()));
+    }
+}
+
+/// A replica's changes to a table only the master changes (`masterOnly`),
+/// brought to the master `master`: none is written. A row the master has
+/// goes back to its master version in the replica, a row new in the replica
+/// goes, a row the replica deleted comes back; each is a conflict, logged
+/// with the replica's version (a deleted row's as its identity and key
+/// alone), unless the replica changed only its stamps. Returns the count.
+int refuseReplicaChanges(DBase& master, TablePlan& plan, const Rows& incoming, const QSet<QString>& gone)
+{
+    int conflicts = 0;
+    QHash<QString, QVariantList> kept;
+    const Rows masters = readByGuid(master, *plan.table, guidsOf(incoming) + QStringList(gone.begin(), gone.end()));
+    for (const QVariantList& row : masters.rows)
+        kept.insert(row[masters.guidAt].toString(), row);
+    for (const QVariantList& row : incoming.rows) {
+        const QString guid = row[incoming.guidAt].toString();
+        const auto found = kept.constFind(guid);
+        if (found == kept.constEnd()) {
+            plan.droppedInFrom << guid;
+        } else {
+            plan.keptGuids << guid;
+            if (sameContent(incoming, *found, row))
+                continue;
+        }
+        plan.losers.rows << row;
+        ++conflicts;
+    }
+    const int keyAt = int(incoming.columns.indexOf(plan.table->key));
+    for (const QString& guid : gone) {
+        const auto found = kept.constFind(guid);
+        if (found == kept.constEnd())
+            continue;  // gone from the master as well
+        plan.keptGuids << guid;
+        plan.restoredInFrom << guid;
+        QVariantList deleted(incoming.columns.size());
+        deleted[incoming.guidAt] = guid;
+        if (keyAt >= 0)
+            deleted[keyAt] = found->value(keyAt);
+        plan.losers.rows << deleted;
+        ++conflicts;
+    }
+    return conflicts;
+}
+
+} // namespace
+
 int bringChanges(DBase& from, DBase& to, DBase& reported, const Progress& progress)
 {
     ensureKeyCounters(from);
@@ -361,16 +461,6 @@ int bringChanges(DBase& from, DBase& to, DBase& reported, const Progress& progre
     const int fromMark = receivedFrom(to, fromId);  // what `to` holds of `from`
     const int toMark = receivedFrom(from, toId);    // what `from` holds of `to`
 
-    struct TablePlan {
-        const TableDef* table = nullptr;
-        Rows apply;
-        QStringList deletes;
-        QStringList revived;   // deleted in `to`, changed in `from`
-        Rows losers;           // the replica's versions of conflicting rows
-        QStringList keptGuids; // conflicts `to` (the master) keeps
-        QStringList droppedInTo;   // rows of `to` that give way to the master's of the same values
-        QStringList droppedInFrom; // rows of `from` that give way to the master's of the same values
-    };
     QList<TablePlan> plans;
     const QStringList& tables = replicatedTables();
     const int total = int(tables.size()) * 2;
@@ -409,6 +499,15 @@ int bringChanges(DBase& from, DBase& to, DBase& reported, const Progress& progre
 
         plan.apply.columns = incoming.columns;
         plan.apply.guidAt = incoming.guidAt;
+        plan.losers.columns = incoming.columns;
+        plan.losers.guidAt = incoming.guidAt;
+        if (toIsMaster && masterOnly(name)) {
+            conflicts += refuseReplicaChanges(to, plan, incoming, gone);
+            plans << plan;
+            if (progress)
+                progress(++done, total);
+            continue;
+        }
         QStringList replicaLost;
         for (const QVariantList& row : incoming.rows) {
             const QString guid = row[incoming.guidAt].toString();
@@ -438,7 +537,6 @@ int bringChanges(DBase& from, DBase& to, DBase& reported, const Progress& progre
             }
             plan.apply.rows << row;
         }
-        plan.losers.columns = incoming.columns;
         if (!replicaLost.isEmpty())
             plan.losers.rows << readByGuid(to, *plan.table, replicaLost).rows;
         for (const QString& guid : gone)
@@ -457,13 +555,7 @@ int bringChanges(DBase& from, DBase& to, DBase& reported, const Progress& progre
             refuseChangedMeanwhile(to, plan.table->name, guidsOf(plan.apply) + plan.deletes + plan.droppedInTo);
             deleteByGuid(to, plan.table->name.toLower(), plan.droppedInTo);
             writeVersions(to, *plan.table, plan.apply, gen);
-            if (!plan.revived.isEmpty())
-                for (qsizetype first = 0; first < plan.revived.size(); first += Batch) {
-                    const QStringList part = plan.revived.mid(first, Batch);
-                    to.Execute(QStringLiteral("DELETE FROM sync_tombstones WHERE s_table = ? AND s_guid IN (%1)")
-                                   .arg(SqlDialect::boundMarks(part.size())),
-                               QVariantList{plan.table->name.toLower()} + QVariantList(part.begin(), part.end()));
-                }
+            deleteTombstones(to, plan.table->name, plan.revived);
             if (&reported == &to)
                 writeConflicts(to, *plan.table, plan.losers);
             if (progress)
@@ -481,7 +573,8 @@ int bringChanges(DBase& from, DBase& to, DBase& reported, const Progress& progre
     // The master kept its version: the replica takes it too.
     bool anyKept = false;
     for (const TablePlan& plan : plans)
-        anyKept |= !plan.keptGuids.isEmpty() || (&reported == &from && !plan.losers.rows.isEmpty());
+        anyKept |= !plan.keptGuids.isEmpty() || !plan.droppedInFrom.isEmpty()
+            || (&reported == &from && !plan.losers.rows.isEmpty());
     if (anyKept) {
         DBase::Transaction tx(from);
         const int gen = startApplying(from, toId);
@@ -490,6 +583,7 @@ int bringChanges(DBase& from, DBase& to, DBase& reported, const Progress& progre
             deleteByGuid(from, plan.table->name.toLower(), plan.droppedInFrom);
             if (!plan.keptGuids.isEmpty())
                 writeVersions(from, *plan.table, readByGuid(to, *plan.table, plan.keptGuids), gen);
+            deleteTombstones(from, plan.table->name, plan.restoredInFrom);
             if (&reported == &from)
                 writeConflicts(from, *plan.table, plan.losers);
         }

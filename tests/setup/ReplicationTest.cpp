@@ -9,6 +9,7 @@
 #include "support/ScriptedMessages.h"
 
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QFile>
 #include <QProcess>
 #include <QSet>
@@ -159,6 +160,72 @@ TEST_P(ReplicationTest, AChangeBeatsADeleteEitherWay)
     EXPECT_EQ(surnames(replica()), both);
     EXPECT_EQ(master().scalar(QStringLiteral("SELECT Name FROM clients WHERE id = ?"), {first}).toString(), QStringLiteral("Bo"));
     EXPECT_EQ(replica().scalar(QStringLiteral("SELECT Name FROM clients WHERE id = ?"), {second}).toString(), QStringLiteral("Cy"));
+}
+
+TEST_P(ReplicationTest, AReplicaCannotChangeTheEmployeesRightsOrLinks)
+{
+    const qint64 bob = master().insertReturningKey(
+        QStringLiteral("INSERT INTO users (Name, Logon, Password, accLevel, type, Num) VALUES (?, ?, ?, 1, 0, 0)"),
+        {QStringLiteral("Bob"), QStringLiteral("bob"), QStringLiteral("$argon2id$bob")});
+    const qint64 gone = master().insertReturningKey(
+        QStringLiteral("INSERT INTO users (Name, Logon, Password, accLevel, type, Num) VALUES (?, ?, ?, 1, 0, 0)"),
+        {QStringLiteral("Cleo"), QStringLiteral("cleo"), QStringLiteral("$argon2id$cleo")});
+    const qint64 dee = master().insertReturningKey(
+        QStringLiteral("INSERT INTO users (Name, Logon, Password, accLevel, type, Num) VALUES (?, ?, ?, 1, 0, 0)"),
+        {QStringLiteral("Dee"), QStringLiteral("dee"), QStringLiteral("$argon2id$dee")});
+    master().Execute(QStringLiteral("INSERT INTO extaccess (userid, extid) VALUES (?, 1)"), {bob});
+    fullSync();
+    const auto userRows = [](DBase& office) {
+        QStringList rows;
+        office.readRows(QStringLiteral("SELECT id, Name, Logon, Password, accLevel FROM users ORDER BY id"), {},
+                        [&](QSqlQuery& q) {
+                            while (q.next())
+                                rows << QStringList{q.value(0).toString(), q.value(1).toString(), q.value(2).toString(),
+                                                    q.value(3).toString(), q.value(4).toString()}
+                                            .join(u'|');
+                        });
+        office.readRows(QStringLiteral("SELECT userid, extid FROM extaccess ORDER BY userid, extid"), {}, [&](QSqlQuery& q) {
+            while (q.next())
+                rows << q.value(0).toString() + u'>' + q.value(1).toString();
+        });
+        return rows;
+    };
+    const QStringList before = userRows(master());
+    ASSERT_EQ(userRows(replica()), before);
+    const QString levelName = master().scalar(QStringLiteral("SELECT level1name FROM sysinfo")).toString();
+
+    // Everything a replica's holder could do to the people and their rights.
+    replica().Execute(QStringLiteral("UPDATE users SET accLevel = 10 WHERE Logon = 'bob'"));
+    replica().Execute(QStringLiteral("UPDATE users SET Password = 'x' WHERE id = 1"));
+    replica().Execute(QStringLiteral("DELETE FROM users WHERE id = ?"), {gone});
+    replica().Execute(QStringLiteral("INSERT INTO users (Name, Logon, Password, accLevel, type, Num) "
+                                     "VALUES ('Mallory', 'mallory', 'x', 10, 0, 0)"));
+    replica().Execute(QStringLiteral("INSERT INTO extaccess (userid, extid) VALUES (?, 2)"), {bob});
+    replica().Execute(QStringLiteral("UPDATE sysinfo SET level1name = 'Everything'"));
+    // A schedule stamp is the replica's own business, and no conflict.
+    replica().Execute(QStringLiteral("UPDATE users SET ScheduleChanged = ? WHERE id = ?"),
+                      {QDateTime(QDate(2026, 3, 2), QTime(9, 0)), dee});
+
+    // Refused both ways of running it: the master's rows stay, and the
+    // replica gets them back.
+    EXPECT_EQ(fullSync(), 5);
+    EXPECT_EQ(userRows(master()), before);
+    EXPECT_EQ(userRows(replica()), before);
+    EXPECT_EQ(master().scalar(QStringLiteral("SELECT level1name FROM sysinfo")).toString(), levelName);
+    EXPECT_EQ(conflictRows(replica(), QStringLiteral("users")), 4);
+    EXPECT_EQ(conflictRows(replica(), QStringLiteral("extaccess")), 1);
+    EXPECT_EQ(replica().scalar(QStringLiteral("SELECT count(*) FROM sync_tombstones WHERE s_table = 'users'")).toInt(), 0);
+    // And nothing of it comes back at the next exchange.
+    EXPECT_EQ(fullSync(), 0);
+    EXPECT_EQ(userRows(master()), before);
+    EXPECT_EQ(userRows(replica()), before);
+}
+
+TEST_P(ReplicationTest, TheMastersChangesToTheEmployeesReachTheReplica)
+{
+    master().Execute(QStringLiteral("UPDATE users SET Name = 'Ada', Logon = 'ada' WHERE id = 1"));
+    EXPECT_EQ(fullSync(), 0);
+    EXPECT_EQ(replica().scalar(QStringLiteral("SELECT Logon FROM users WHERE id = 1")).toString(), QStringLiteral("ada"));
 }
 
 TEST_P(ReplicationTest, AFailedDirectionLeavesTheReceiverAsItWas)
