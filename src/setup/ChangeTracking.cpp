@@ -198,6 +198,12 @@ bool masterOnly(const QString& table)
         || table.compare(QStringLiteral("extaccess"), Qt::CaseInsensitive) == 0;
 }
 
+bool secretColumn(const QString& table, const QString& column)
+{
+    return table.compare(QStringLiteral("users"), Qt::CaseInsensitive) == 0
+        && column.compare(QStringLiteral("Password"), Qt::CaseInsensitive) == 0;
+}
+
 const QStringList& replicatedTables()
 {
     // Parents first: the people, the code lists and the contacts, then what

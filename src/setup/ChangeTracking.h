@@ -45,6 +45,9 @@ const QStringList& replicatedTables();
 /// the exchange and logged as conflicts; the master's rows stay in both.
 /// (The access levels live in `sysinfo`, which is not exchanged at all.)
 bool masterOnly(const QString& table);
+/// True for a column holding a secret (an employee's password hash): the
+/// conflict tables never keep its value and the conflict log never lists it.
+bool secretColumn(const QString& table, const QString& column);
 /// The conflict table of a replicated table.
 QString conflictTable(const QString& table);
 /// The office schema with the tracking columns, the conflict tables and the

@@ -424,7 +424,7 @@ int ReportConflicts(const QString& table, const QString& headingName, const QStr
         if (keptRow == kept.constEnd())
             continue;
         for (int c = 0; c < losers.columns.size(); ++c) {
-            if (leftOut(losers.columns[c]))
+            if (leftOut(losers.columns[c]) || ChangeTracking::secretColumn(t->name, losers.columns[c]))
                 continue;
             const int at = columnAt(tableColumns, losers.columns[c]);
             const QVariant keptValue = at < 0 ? QVariant() : keptRow->value(at);

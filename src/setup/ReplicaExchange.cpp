@@ -152,10 +152,20 @@ void writeVersions(DBase& db, const TableDef& t, Rows rows, int gen)
     db.bulkInsert(t.name, rows.columns, rows.rows);
 }
 
-void writeConflicts(DBase& db, const TableDef& t, const Rows& losers)
+/// The losing versions into the conflict table, without their secrets: the
+/// table is read into the conflict log and lives on in every copy of the
+/// office until the next exchange empties it.
+void writeConflicts(DBase& db, const TableDef& t, Rows losers)
 {
-    if (!losers.rows.isEmpty())
-        db.bulkInsert(conflictTable(t.name), losers.columns, losers.rows);
+    if (losers.rows.isEmpty())
+        return;
+    for (int c = 0; c < losers.columns.size(); ++c) {
+        if (!secretColumn(t.name, losers.columns[c]))
+            continue;
+        for (QVariantList& row : losers.rows)
+            row[c] = QVariant();
+    }
+    db.bulkInsert(conflictTable(t.name), losers.columns, losers.rows);
 }
 
 void writeTombstones(DBase& db, const QString& table, const QStringList& guids, int gen)

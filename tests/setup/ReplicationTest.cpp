@@ -214,6 +214,8 @@ TEST_P(ReplicationTest, AReplicaCannotChangeTheEmployeesRightsOrLinks)
     EXPECT_EQ(master().scalar(QStringLiteral("SELECT level1name FROM sysinfo")).toString(), levelName);
     EXPECT_EQ(conflictRows(replica(), QStringLiteral("users")), 4);
     EXPECT_EQ(conflictRows(replica(), QStringLiteral("extaccess")), 1);
+    // The losing versions keep no password, hashed or not.
+    EXPECT_EQ(replica().scalar(QStringLiteral("SELECT count(*) FROM users_conflict WHERE Password IS NOT NULL")).toInt(), 0);
     EXPECT_EQ(replica().scalar(QStringLiteral("SELECT count(*) FROM sync_tombstones WHERE s_table = 'users'")).toInt(), 0);
     // And nothing of it comes back at the next exchange.
     EXPECT_EQ(fullSync(), 0);
@@ -562,6 +564,25 @@ TEST_P(RemoteSyncTest, AConflictIsLoggedAsTheReportLaysItOut)
     // Both offices' conflict tables are empty again.
     EXPECT_EQ(conflictRows(replica(), QStringLiteral("clients")), 0);
     EXPECT_EQ(conflictRows(master(), QStringLiteral("clients")), 0);
+}
+
+TEST_P(RemoteSyncTest, TheLogListsNoPasswordOfAConflictingEmployee)
+{
+    const QString hash = QStringLiteral("$argon2id$v=19$m=8,t=1,p=1$c2FsdHNhbHQ$aGFzaGhhc2g");
+    master().Execute(QStringLiteral("UPDATE users SET Name = 'Ada', Logon = 'ada', Password = ? WHERE id = 1"), {hash});
+    ASSERT_TRUE(sync(4).ok);
+    replica().Execute(QStringLiteral("UPDATE users SET Password = ?, accLevel = 9 WHERE id = 1"),
+                      {QStringLiteral("$argon2id$v=19$m=8,t=1,p=1$bWluZW1pbmU$cmVwbGljYQ")});
+    log.open(tempPath(QStringLiteral("logs/synclog.txt")), nullptr);
+    log.preamble();
+    const SyncOutcome outcome = sync(4);
+    EXPECT_TRUE(outcome.ok);
+    EXPECT_EQ(outcome.conflicts, 1);
+    const QString text = logLines().join(u'\n');
+    EXPECT_TRUE(text.contains(QStringLiteral("Employee:  Ada")));
+    EXPECT_TRUE(text.contains(QStringLiteral("CONFLICT\t10\t9")));
+    EXPECT_FALSE(text.contains(QStringLiteral("argon2id")));
+    EXPECT_EQ(master().scalar(QStringLiteral("SELECT Password FROM users WHERE id = 1")).toString(), hash);
 }
 
 TEST_P(RemoteSyncTest, EachExchangeKindHeadsItsBlock)
