@@ -512,9 +512,9 @@ protected:
         ASSERT_TRUE(log.open(tempPath(QStringLiteral("logs/synclog.txt")), nullptr));
         log.preamble();
     }
-    SyncOutcome sync(int exchange)
+    SyncOutcome sync(int exchange, const Visibility& visible = Visibility::everyone())
     {
-        return SyncWithMaster(replica(), settings(), QStringLiteral("MASTER"), exchange, log);
+        return SyncWithMaster(replica(), settings(), QStringLiteral("MASTER"), exchange, log, {}, {}, visible);
     }
     QStringList logLines()
     {
@@ -583,6 +583,37 @@ TEST_P(RemoteSyncTest, TheLogListsNoPasswordOfAConflictingEmployee)
     EXPECT_TRUE(text.contains(QStringLiteral("CONFLICT\t10\t9")));
     EXPECT_FALSE(text.contains(QStringLiteral("argon2id")));
     EXPECT_EQ(master().scalar(QStringLiteral("SELECT Password FROM users WHERE id = 1")).toString(), hash);
+}
+
+TEST_P(RemoteSyncTest, TheLogNamesRecordsTheUserMayNotSeeByIdOnly)
+{
+    const qint64 mine = master().insertReturningKey(
+        QStringLiteral("INSERT INTO clients (Surname, Name, userid) VALUES ('Mine', 'Ann Mine', 7)"), {});
+    const qint64 theirs = master().insertReturningKey(
+        QStringLiteral("INSERT INTO clients (Surname, Name, userid) VALUES ('Theirs', 'Bo Theirs', 8)"), {});
+    const qint64 account = master().insertReturningKey(
+        QStringLiteral("INSERT INTO files (intype, accnum, ownerid, title) VALUES (2, '244-2044', ?, 'Their IRA')"),
+        {theirs});
+    ASSERT_TRUE(sync(4).ok);
+    for (DBase* office : {&master(), &replica()}) {
+        const QString side = office == &master() ? QStringLiteral("Office") : QStringLiteral("Remote");
+        office->Execute(QStringLiteral("UPDATE clients SET Dear = ? WHERE id IN (?, ?)"), {side + QStringLiteral(" Ltd"), mine, theirs});
+        office->Execute(QStringLiteral("UPDATE files SET title = ? WHERE id = ?"), {side + QStringLiteral(" IRA"), account});
+    }
+    log.open(tempPath(QStringLiteral("logs/synclog.txt")), nullptr);
+    log.preamble();
+    const SyncOutcome outcome = sync(4, Visibility::owners({7}));
+    EXPECT_TRUE(outcome.ok);
+    EXPECT_EQ(outcome.conflicts, 3);  // every conflict counts
+    const QStringList lines = logLines();
+    const QString text = lines.join(u'\n');
+    EXPECT_TRUE(text.contains(QStringLiteral("Contact:  Ann Mine")));
+    EXPECT_TRUE(lines.contains(QStringLiteral("Contact:  record %1, which you may not see").arg(theirs)));
+    EXPECT_TRUE(lines.contains(QStringLiteral("Portfolio Account:  record %1, which you may not see").arg(account)));
+    for (const char* hidden : {"Theirs", "244-2044", "IRA"})
+        EXPECT_FALSE(text.contains(QLatin1String(hidden))) << hidden;
+    // The visible contact's lines, and no others.
+    EXPECT_EQ(lines.filter(QStringLiteral("Kept Record")).size(), 1);
 }
 
 TEST_P(RemoteSyncTest, EachExchangeKindHeadsItsBlock)

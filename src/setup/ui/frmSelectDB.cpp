@@ -4,6 +4,7 @@
 #include "foundation/DocumentOpener.h"
 #include "foundation/IniFile.h"
 #include "foundation/OfficeLocation.h"
+#include "foundation/Session.h"
 #include "foundation/ui/FileDialogs.h"
 #include "foundation/ui/WidgetHelpers.h"
 
@@ -35,6 +36,7 @@ frmSelectDB::frmSelectDB(DBase& db, QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint)
     , m_db(db)
     , m_logPath(SyncLog::defaultPath())
+    , m_visible(Visibility::of(currentSession()))
 {
     setObjectName(QStringLiteral("frmSelectDB"));
     setWindowTitle(QStringLiteral("Database "));
@@ -155,7 +157,7 @@ void frmSelectDB::synchronise(int index)
             m_progress->setMaximum(total);
             m_progress->setValue(done);
             m_progress->repaint();
-        });
+        }, m_visible);
         log.close();
         m_progress->setVisible(false);
     }

@@ -30,6 +30,8 @@ public:
 
     /// Where the log goes (tests); the user's data folder otherwise.
     void setLogPath(const QString& path) { m_logPath = path; }
+    /// Whose conflicting records the log shows in full; the session's by default.
+    void setVisibility(const Visibility& visible) { m_visible = visible; }
     /// How a server's password is found; by default the keyring, else asked.
     void setTargetPassword(TargetPassword password) { m_password = std::move(password); }
 
@@ -51,6 +53,7 @@ private:
     DBase& m_db;
     QString m_logPath;
     TargetPassword m_password;
+    Visibility m_visible;
     QLabel* m_lblMessage = nullptr;
     QLineEdit* m_txtFile = nullptr;
     QPushButton* m_cmdBrowse = nullptr;
