@@ -101,6 +101,21 @@ ReplicaGrant grantReplica(DBase& master);
 /// while being copied).
 void becomeReplica(DBase& copy, const ReplicaGrant& grant);
 
+/// A replica keeps, for each row it changed since it last exchanged that row
+/// with its master, the row as it was before (`<table>_base`, taken by
+/// trigger at the first edit), so that an exchange can tell which fields each
+/// side changed: a row changed on both sides keeps the replica's change to
+/// a field the master did not change. Not for the master-only tables.
+bool keepsBaseCopy(const QString& table);
+/// The table of the rows as they were before the replica changed them.
+QString baseTable(const QString& table);
+/// Its layout: the tracked table's columns in their order, keyed by `s_guid`.
+const TableDef& baseTableDef(const QString& table);
+/// Gives a replica its base copies and their triggers, in one transaction,
+/// when it lacks them (a replica made before them); nothing for a master.
+/// Throws DbError.
+void ensureBaseCopies(DBase& db);
+
 /// True when the open office is a replica set's master ("Replicable"): it
 /// is tracked and carries no replica mark.
 bool isReplicable(DBase& db);

@@ -143,6 +143,8 @@ bool reportStep(const std::function<void()>& step)
             return true;
         } catch (const DbError& e) {
             AppMsgBox(QStringLiteral("Conflict resolution error: ") + e.text());
+        } catch (const std::exception& e) {
+            AppMsgBox(QStringLiteral("Conflict resolution error: ") + QString::fromUtf8(e.what()));
         }
     }
     return false;
@@ -312,8 +314,14 @@ SyncOutcome SyncWithMaster(DBase& database, ConnectionSettings settings, const Q
 {
     SyncOutcome outcome;
     WaitCursor wait;
+    // What went wrong is said, and written into the log the user is offered.
     const auto fail = [&](const QString& reason) {
         outcome.failure = reason;
+        if (log.isOpen()) {
+            log.line(QStringLiteral("Synchronization with %1 failed: %2").arg(target, reason));
+            log.line();
+            log.line();
+        }
         HourglassOff();
         AppMsgBox(reason);
         HourglassOn();
@@ -354,6 +362,9 @@ SyncOutcome SyncWithMaster(DBase& database, ConnectionSettings settings, const Q
             ReplicaExchange::bringChanges(database, other, database, told);
     } catch (const DbError& e) {
         return fail(QStringLiteral("The synchronization failed: ") + e.text());
+    } catch (const std::exception& e) {
+        // A value this office cannot hold, or any other fault of a row.
+        return fail(QStringLiteral("The synchronization failed: ") + QString::fromUtf8(e.what()));
     }
 
     const QString name = database.settings().describe();
@@ -384,6 +395,8 @@ SyncOutcome SyncWithMaster(DBase& database, ConnectionSettings settings, const Q
         emptyConflictTables(other);
     } catch (const DbError& e) {
         return fail(QStringLiteral("The conflict tables could not be emptied: ") + e.text());
+    } catch (const std::exception& e) {
+        return fail(QStringLiteral("The conflict tables could not be emptied: ") + QString::fromUtf8(e.what()));
     }
     log.line(QStringLiteral("End Conflict Report."));
     log.line();
@@ -495,7 +508,7 @@ int ReportConflicts(const QString& table, const QString& headingName, const QStr
         log.line();
         log.line(heading);
         log.line();
-        log.line(QStringLiteral("Field Status\tKept Record\tDiscarded Record"));
+        log.line(QStringLiteral("Field Status\tKept Record\tDiscarded Record\tField"));
         log.line();
         ++count;
         const auto keptRow = kept.constFind(row[losers.guidAt].toString());
@@ -507,7 +520,7 @@ int ReportConflicts(const QString& table, const QString& headingName, const QStr
             const int at = columnAt(tableColumns, losers.columns[c]);
             const QVariant keptValue = at < 0 ? QVariant() : keptRow->value(at);
             log.line((sameValue(keptValue, row[c]) ? QStringLiteral("Match OK") : QStringLiteral("CONFLICT")) + u'\t'
-                     + valueText(keptValue) + u'\t' + valueText(row[c]));
+                     + valueText(keptValue) + u'\t' + valueText(row[c]) + u'\t' + losers.columns[c]);
         }
     }
     return count;
@@ -542,8 +555,10 @@ void LoadReplicaMark(DBase& database, Session& session)
     database.setSchema(&ChangeTracking::trackedSchema());
     try {
         ChangeTracking::ensureKeyCounters(database);
+        ChangeTracking::ensureBaseCopies(database);
     } catch (const DbError&) {
-        // Keys then come as before; the next logon tries again.
+        // Keys (and the base copies) then come as before; the next logon or
+        // exchange tries again.
     }
 }
 

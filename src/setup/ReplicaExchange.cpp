@@ -138,7 +138,7 @@ const char* const ChangedSince = "s_gen > ? AND s_gen NOT IN (SELECT gen FROM sy
 /// Writes `rows` as the new versions of their rows: the old versions go
 /// (without tombstones: the rows stay) and the new ones come in with the
 /// generation `gen`.
-void writeVersions(DBase& db, const TableDef& t, Rows rows, int gen)
+void writeVersions(DBase& db, const TableDef& t, Rows rows, const QVariant& gen)
 {
     if (rows.rows.isEmpty())
         return;
@@ -389,6 +389,66 @@ void copyAll(DBase& master, DBase& replica)
 
 namespace {
 
+/// A row changed on both sides since they last met, put together from the
+/// master's version, the replica's and the replica's row as it was before
+/// (its base): a field only the replica changed takes the replica's value,
+/// every other field the master's. Without a base nothing tells the sides'
+/// changes apart: the master's version stands whole.
+struct Merged {
+    QVariantList row;
+    bool changed = false;     ///< differs from the master's version
+    bool conflicting = false; ///< both changed a field, to different values
+};
+
+Merged mergeVersions(const Rows& layout, const TableDef& t, const QVariantList& master, const QVariantList& replica,
+                     const QVariantList* base)
+{
+    Merged out;
+    out.row = master;
+    if (!base) {
+        out.conflicting = !sameContent(layout, master, replica);
+        return out;
+    }
+    for (int c = 0; c < layout.columns.size(); ++c) {
+        const QString& column = layout.columns[c];
+        if (stampColumn(column) || column.compare(t.key, Qt::CaseInsensitive) == 0)
+            continue;
+        const bool replicaChanged = !sameValue(replica.value(c), base->value(c));
+        if (!replicaChanged)
+            continue;
+        if (sameValue(master.value(c), base->value(c))) {
+            out.row[c] = replica.value(c);
+            out.changed = true;
+        } else if (!sameValue(master.value(c), replica.value(c))) {
+            out.conflicting = true;
+        }
+    }
+    return out;
+}
+
+/// Forgets the base copies of `guids` in a replica: its version of them is
+/// now the master's. With `unlessEdited` a row edited again meanwhile keeps
+/// its base, so that the edit is still told apart at the next exchange.
+void clearBase(DBase& db, const TableDef& t, const QStringList& guids, bool unlessEdited = false)
+{
+    if (!keepsBaseCopy(t.name) || guids.isEmpty())
+        return;
+    const QString name = t.name.toLower();
+    QString edited;
+    if (unlessEdited)
+        edited = db.engine() == Engine::PostgreSQL
+            ? QStringLiteral(" AND s_guid NOT IN (SELECT s_guid FROM %1 WHERE s_gen IS NULL AND s_guid IS NOT NULL)").arg(name)
+            : QStringLiteral(" AND s_guid NOT IN (SELECT s_guid FROM %1 WHERE s_guid IS NOT NULL AND rowid IN "
+                             "(SELECT s_row FROM sync_dirty WHERE s_table = '%1'))")
+                  .arg(name);
+    for (qsizetype first = 0; first < guids.size(); first += Batch) {
+        const QStringList part = guids.mid(first, Batch);
+        db.Execute(QStringLiteral("DELETE FROM %1 WHERE s_guid IN (%2)%3")
+                       .arg(baseTable(t.name), SqlDialect::boundMarks(part.size()), edited),
+                   QVariantList(part.begin(), part.end()));
+    }
+}
+
 /// What one direction does to one table.
 struct TablePlan {
     const TableDef* table = nullptr;
@@ -400,6 +460,8 @@ struct TablePlan {
     QStringList droppedInTo;   // rows of `to` that give way to the master's of the same values
     QStringList droppedInFrom; // rows of `from` that give way to the master's of the same values
     QStringList restoredInFrom; // rows `from` (a replica) deleted that the master keeps
+    Rows mergedOwn;            // rows put together in `to` (a replica), written there as its own
+                               // change, so that they go to the master with its next changes
 };
 
 void deleteTombstones(DBase& db, const QString& table, const QStringList& guids)
@@ -461,6 +523,8 @@ int bringChanges(DBase& from, DBase& to, DBase& reported, const Progress& progre
 {
     ensureKeyCounters(from);
     ensureKeyCounters(to);
+    ensureBaseCopies(from);
+    ensureBaseCopies(to);
     const int fromGen = stamp(from);
     stamp(to);
     TrackedSchema fromSchema(from);
@@ -518,7 +582,28 @@ int bringChanges(DBase& from, DBase& to, DBase& reported, const Progress& progre
                 progress(++done, total);
             continue;
         }
-        QStringList replicaLost;
+        // Rows both sides changed: `to`'s versions, and the replica's rows as
+        // they were before it changed them.
+        QStringList both;
+        for (const QVariantList& row : incoming.rows) {
+            const QString guid = row[incoming.guidAt].toString();
+            if (changedThere.contains(guid) && !sameValues.contains(guid))
+                both << guid;
+        }
+        QHash<QString, QVariantList> local;
+        QHash<QString, QVariantList> bases;
+        if (!both.isEmpty()) {
+            const Rows theirs = readByGuid(to, *plan.table, both);
+            for (const QVariantList& row : theirs.rows)
+                local.insert(row[theirs.guidAt].toString(), row);
+            if (keepsBaseCopy(name)) {
+                const Rows before = readByGuid(toIsMaster ? from : to, baseTableDef(name), both);
+                for (const QVariantList& row : before.rows)
+                    bases.insert(row[before.guidAt].toString(), row);
+            }
+        }
+        plan.mergedOwn.columns = incoming.columns;
+        plan.mergedOwn.guidAt = incoming.guidAt;
         for (const QVariantList& row : incoming.rows) {
             const QString guid = row[incoming.guidAt].toString();
             if (const auto same = sameValues.constFind(guid); same != sameValues.constEnd()) {
@@ -534,21 +619,33 @@ int bringChanges(DBase& from, DBase& to, DBase& reported, const Progress& progre
                     continue;
                 }
                 plan.droppedInTo << local;
-            } else if (changedThere.contains(guid)) {
-                ++conflicts;
+            } else if (const auto there = local.constFind(guid); there != local.constEnd()) {
+                const QVariantList& masterRow = toIsMaster ? *there : row;
+                const QVariantList& replicaRow = toIsMaster ? row : *there;
+                const auto base = bases.constFind(guid);
+                const Merged merged = mergeVersions(incoming, *plan.table, masterRow, replicaRow,
+                                                    base == bases.constEnd() ? nullptr : &*base);
+                if (merged.conflicting) {
+                    ++conflicts;
+                    plan.losers.rows << replicaRow;
+                }
                 if (toIsMaster) {
+                    // The replica takes the master's version, as it is now.
                     plan.keptGuids << guid;
-                    plan.losers.rows << row;
+                    if (merged.changed)
+                        plan.apply.rows << merged.row;
                     continue;
                 }
-                replicaLost << guid;
+                if (merged.changed)
+                    plan.mergedOwn.rows << merged.row;
+                else
+                    plan.apply.rows << merged.row;
+                continue;
             } else if (goneThere.contains(guid)) {
                 plan.revived << guid;
             }
             plan.apply.rows << row;
         }
-        if (!replicaLost.isEmpty())
-            plan.losers.rows << readByGuid(to, *plan.table, replicaLost).rows;
         for (const QString& guid : gone)
             if (!changedThere.contains(guid))
                 plan.deletes << guid;
@@ -562,9 +659,13 @@ int bringChanges(DBase& from, DBase& to, DBase& reported, const Progress& progre
         DBase::Transaction tx(to);
         const int gen = startApplying(to, fromId);
         for (TablePlan& plan : plans) {
-            refuseChangedMeanwhile(to, plan.table->name, guidsOf(plan.apply) + plan.deletes + plan.droppedInTo);
+            refuseChangedMeanwhile(to, plan.table->name,
+                                   guidsOf(plan.apply) + guidsOf(plan.mergedOwn) + plan.deletes + plan.droppedInTo);
             deleteByGuid(to, plan.table->name.toLower(), plan.droppedInTo);
             writeVersions(to, *plan.table, plan.apply, gen);
+            writeVersions(to, *plan.table, plan.mergedOwn, QVariant());
+            if (!toIsMaster)
+                clearBase(to, *plan.table, guidsOf(plan.apply) + plan.deletes + plan.droppedInTo);
             deleteTombstones(to, plan.table->name, plan.revived);
             if (&reported == &to)
                 writeConflicts(to, *plan.table, plan.losers);
@@ -584,7 +685,7 @@ int bringChanges(DBase& from, DBase& to, DBase& reported, const Progress& progre
     bool anyKept = false;
     for (const TablePlan& plan : plans)
         anyKept |= !plan.keptGuids.isEmpty() || !plan.droppedInFrom.isEmpty()
-            || (&reported == &from && !plan.losers.rows.isEmpty());
+            || (&reported == &from && !plan.losers.rows.isEmpty()) || (toIsMaster && !(plan.apply.rows.isEmpty() && plan.deletes.isEmpty()));
     if (anyKept) {
         DBase::Transaction tx(from);
         const int gen = startApplying(from, toId);
@@ -594,6 +695,14 @@ int bringChanges(DBase& from, DBase& to, DBase& reported, const Progress& progre
             if (!plan.keptGuids.isEmpty())
                 writeVersions(from, *plan.table, readByGuid(to, *plan.table, plan.keptGuids), gen);
             deleteTombstones(from, plan.table->name, plan.restoredInFrom);
+            if (toIsMaster) {
+                // The replica's versions the master took are the master's now.
+                clearBase(from, *plan.table, plan.keptGuids + plan.droppedInFrom + plan.deletes);
+                QStringList taken = guidsOf(plan.apply);
+                for (const QString& guid : plan.keptGuids)
+                    taken.removeOne(guid);
+                clearBase(from, *plan.table, taken, true);
+            }
             if (&reported == &from)
                 writeConflicts(from, *plan.table, plan.losers);
         }

@@ -12,6 +12,7 @@
 #include <QDateTime>
 #include <QFile>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QSet>
 #include <QSqlQuery>
 
@@ -120,6 +121,52 @@ TEST_P(ReplicationTest, ARowChangedOnBothSidesKeepsTheMastersVersionAndLogsTheRe
     EXPECT_EQ(surnames(replica()), QStringList{QStringLiteral("Office")});
     EXPECT_EQ(replica().scalar(QStringLiteral("SELECT Surname FROM clients_conflict")).toString(), QStringLiteral("Remote"));
     EXPECT_EQ(conflictRows(master(), QStringLiteral("clients")), 0);
+}
+
+TEST_P(ReplicationTest, ARowChangedOnBothSidesKeepsTheReplicasChangesToFieldsTheMasterLeft)
+{
+    // Import before export, as a full synchronisation runs them, and export
+    // alone before an import.
+    const std::function<int()> orders[] = {
+        [&] { return fullSync(); },
+        [&] {
+            const int exported = ReplicaExchange::bringChanges(replica(), master(), replica());
+            return exported + ReplicaExchange::bringChanges(master(), replica(), replica());
+        }};
+    for (const auto& exchange : orders) {
+        const qint64 id = master().insertReturningKey(
+            QStringLiteral("INSERT INTO clients (Surname, Name, Dear, Suffix) VALUES ('Base', 'Jessica Base', 'Ms. Base', 'II')"), {});
+        fullSync();
+        const auto fields = [&](DBase& office) {
+            QStringList values;
+            office.readRows(QStringLiteral("SELECT Surname, Dear, Suffix FROM clients WHERE id = ?"), {id}, [&](QSqlQuery& q) {
+                while (q.next())
+                    values << q.value(0).toString() << q.value(1).toString() << q.value(2).toString();
+            });
+            return values;
+        };
+        master().Execute(QStringLiteral("UPDATE clients SET Suffix = 'Sr.' WHERE id = ?"), {id});
+        replica().Execute(QStringLiteral("UPDATE clients SET Suffix = 'Jr.' WHERE id = ?"), {id});
+        replica().Execute(QStringLiteral("UPDATE clients SET Dear = 'Jess' WHERE id = ?"), {id});
+        EXPECT_EQ(exchange(), 1);
+        const QStringList merged{QStringLiteral("Base"), QStringLiteral("Jess"), QStringLiteral("Sr.")};
+        EXPECT_EQ(fields(master()), merged);
+        EXPECT_EQ(fields(replica()), merged);
+        EXPECT_EQ(replica().scalar(QStringLiteral("SELECT Suffix FROM clients_conflict")).toString(), QStringLiteral("Jr."));
+        replica().Execute(QStringLiteral("DELETE FROM clients_conflict"));
+
+        // Changes to different fields are no conflict at all, also the next
+        // time round.
+        master().Execute(QStringLiteral("UPDATE clients SET Surname = 'Renamed' WHERE id = ?"), {id});
+        replica().Execute(QStringLiteral("UPDATE clients SET Suffix = 'III' WHERE id = ?"), {id});
+        EXPECT_EQ(exchange(), 0);
+        const QStringList both{QStringLiteral("Renamed"), QStringLiteral("Jess"), QStringLiteral("III")};
+        EXPECT_EQ(fields(master()), both);
+        EXPECT_EQ(fields(replica()), both);
+        EXPECT_EQ(fullSync(), 0);
+        EXPECT_EQ(fields(master()), both);
+        EXPECT_EQ(fields(replica()), both);
+    }
 }
 
 TEST_P(ReplicationTest, ExportOnlyKeepsTheMastersVersionInBoth)
@@ -503,6 +550,34 @@ TEST_P(ReplicationTest, AKilledExchangeLeavesBothOfficesAsBefore)
 
 TAVRELL_BOTH_ENGINES(ReplicationTest);
 
+/// A replica on the engine under test, of an SQLite master.
+using ReplicaOnEngineTest = test::DbTest;
+
+TEST_P(ReplicaOnEngineTest, KeepsItsChangesToFieldsTheMasterLeft)
+{
+    DBase master;
+    master.createDatabase(ConnectionSettings::sqlite(tempPath(QStringLiteral("master.db"))));
+    switchOn(master, Role::Master);
+    makeReplicaOf(master, db());
+    const qint64 id = master.insertReturningKey(
+        QStringLiteral("INSERT INTO clients (Surname, Name, Dear, Suffix) VALUES ('Base', 'Jessica Base', 'Ms. Base', 'II')"), {});
+    const auto fullSync = [&] {
+        return ReplicaExchange::bringChanges(master, db(), db()) + ReplicaExchange::bringChanges(db(), master, db());
+    };
+    fullSync();
+    master.Execute(QStringLiteral("UPDATE clients SET Suffix = 'Sr.' WHERE id = ?"), {id});
+    db().Execute(QStringLiteral("UPDATE clients SET Suffix = 'Jr.', Dear = 'Jess' WHERE id = ?"), {id});
+    EXPECT_EQ(fullSync(), 1);
+    for (DBase* office : {&master, &db()}) {
+        EXPECT_EQ(office->scalar(QStringLiteral("SELECT Dear FROM clients WHERE id = ?"), {id}).toString(), QStringLiteral("Jess"));
+        EXPECT_EQ(office->scalar(QStringLiteral("SELECT Suffix FROM clients WHERE id = ?"), {id}).toString(), QStringLiteral("Sr."));
+    }
+    // Its base copies are gone once the master holds its version.
+    EXPECT_EQ(db().scalar(QStringLiteral("SELECT count(*) FROM clients_base")).toInt(), 0);
+}
+
+TAVRELL_BOTH_ENGINES(ReplicaOnEngineTest);
+
 /// The synchronisation as the replica's dialog runs it, with its log.
 class RemoteSyncTest : public ReplicationTest {
 protected:
@@ -556,9 +631,10 @@ TEST_P(RemoteSyncTest, AConflictIsLoggedAsTheReportLaysItOut)
               (QStringList{QStringLiteral("Synchronization Log for Remote Sync between "),
                            replicaName() + QStringLiteral(" and MASTER"), QString(),
                            QStringLiteral("Start Conflict Report."), QString(), QStringLiteral("Contact:  Ann"), QString(),
-                           QStringLiteral("Field Status\tKept Record\tDiscarded Record"), QString(),
-                           QStringLiteral("Match OK\t%1\t%1").arg(id)}));
-    EXPECT_TRUE(lines.contains(QStringLiteral("CONFLICT\tOffice\tRemote")));
+                           QStringLiteral("Field Status\tKept Record\tDiscarded Record\tField"), QString(),
+                           QStringLiteral("Match OK\t%1\t%1\tid").arg(id)}));
+    // Each line names its field.
+    EXPECT_TRUE(lines.contains(QStringLiteral("CONFLICT\tOffice\tRemote\tSurname")));
     EXPECT_FALSE(lines.join(u'|').contains(QStringLiteral("2026-05-01")));  // lastedit is never listed
     EXPECT_EQ(lines.mid(lines.size() - 3), (QStringList{QStringLiteral("End Conflict Report."), QString(), QString()}));
     // Both offices' conflict tables are empty again.
@@ -651,10 +727,10 @@ TEST_P(RemoteSyncTest, ReportedColumnsKeepDividendsPaidAndTwoNullsMatch)
     EXPECT_EQ(count, 1);
     const QStringList lines = blockLines();
     EXPECT_EQ(lines.value(1), QStringLiteral("Portfolio Account Balance Record:  Unknown"));
-    EXPECT_TRUE(lines.contains(QStringLiteral("CONFLICT\t12.0000\t15.0000"))) << lines.join(u'|').toStdString();
+    EXPECT_TRUE(lines.contains(QStringLiteral("CONFLICT\t12.0000\t15.0000\tdividends_paid"))) << lines.join(u'|').toStdString();
     // end_date is Null in both.
-    EXPECT_TRUE(lines.contains(QStringLiteral("Match OK\t\t"))) << lines.join(u'|').toStdString();
-    EXPECT_FALSE(lines.contains(QStringLiteral("CONFLICT\t\t")));
+    EXPECT_TRUE(lines.contains(QStringLiteral("Match OK\t\t\tend_date"))) << lines.join(u'|').toStdString();
+    EXPECT_TRUE(lines.filter(QRegularExpression(QStringLiteral("^CONFLICT\t\t\t"))).isEmpty());
 }
 
 TEST_P(RemoteSyncTest, EdgeCasesOfTheReport)
@@ -703,8 +779,9 @@ TEST_P(RemoteSyncTest, DifferingSchemaVersionsExchangeNothing)
     EXPECT_TRUE(outcome.failure.contains(QStringLiteral("version 6.5"))) << outcome.failure.toStdString();
     EXPECT_EQ(messages.texts(), QStringList{outcome.failure});
     EXPECT_TRUE(surnames(master()).isEmpty());
-    // The block has no lines: nothing was exchanged.
-    EXPECT_TRUE(blockLines().isEmpty());
+    // Nothing was exchanged: the block says only why.
+    EXPECT_EQ(blockLines(), (QStringList{QStringLiteral("Synchronization with MASTER failed: ") + outcome.failure,
+                                         QString(), QString()}));
 }
 
 TEST_P(RemoteSyncTest, AFailureIsToldApartFromNoConflicts)

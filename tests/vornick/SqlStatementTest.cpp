@@ -4,6 +4,7 @@
 #include "support/QtPrinters.h"
 #include "support/ScriptedMessages.h"
 #include "support/WidgetFixture.h"
+#include "vornick/OfficeFile.h"
 #include "vornick/SqlStatement.h"
 #include "vornick/ui/frmSQLStatement.h"
 

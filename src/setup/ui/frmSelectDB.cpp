@@ -66,6 +66,7 @@ frmSelectDB::frmSelectDB(DBase& db, QWidget* parent)
     m_lblInfo = new QLabel(this);
     m_lblInfo->setObjectName(QStringLiteral("lblInfo"));
     m_lblInfo->setAlignment(Qt::AlignCenter);
+    m_lblInfo->setWordWrap(true);
     m_progress = new QProgressBar(this);
     m_progress->setObjectName(QStringLiteral("progress"));
     m_progress->setTextVisible(false);
@@ -106,6 +107,7 @@ frmSelectDB::frmSelectDB(DBase& db, QWidget* parent)
     connect(m_cmdViewLog, &QPushButton::clicked, this, &frmSelectDB::viewLog);
     // Esc closes through reject(), as the Close button does.
     connect(m_cmdCancel, &QPushButton::clicked, this, &QDialog::reject);
+    m_txtFile->setText(ReadIniValue(masterKey(), programSection()));
     m_txtFile->setFocus();
 }
 
@@ -162,13 +164,19 @@ void frmSelectDB::synchronise(int index)
         m_progress->setVisible(false);
     }
     if (!outcome.ok) {
-        // The reason has been shown; the status says how it ended.
-        m_lblInfo->setText(QStringLiteral("The synchronization failed."));
+        // The reason has been shown and logged; the status keeps it in view.
+        m_lblInfo->setText(QStringLiteral("The synchronization failed: ") + outcome.failure);
         return;
     }
     m_lblInfo->setText(QStringLiteral("Done."));
+    WriteIniValue(masterKey(), programSection(), m_txtFile->text());
+    const QStringList kept = m_reread ? m_reread() : QStringList();
     if (askToViewSyncLog(outcome.conflicts))
         viewLog();
+    if (!kept.isEmpty())
+        AppMsgBox(QStringLiteral("These windows hold changes that are not saved yet, so they still show what they "
+                                 "showed before the synchronization: %1.")
+                      .arg(kept.join(QStringLiteral(", "))));
 }
 
 void frmSelectDB::viewLog()
