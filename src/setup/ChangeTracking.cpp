@@ -199,6 +199,13 @@ bool masterOnly(const QString& table)
         || table.compare(QStringLiteral("extaccess"), Qt::CaseInsensitive) == 0;
 }
 
+QStringList masterOnlyColumns(const QString& table)
+{
+    if (table.compare(QStringLiteral("udfs"), Qt::CaseInsensitive) == 0)
+        return {QStringLiteral("Class")};
+    return {};
+}
+
 bool secretColumn(const QString& table, const QString& column)
 {
     return table.compare(QStringLiteral("users"), Qt::CaseInsensitive) == 0

@@ -45,6 +45,11 @@ const QStringList& replicatedTables();
 /// the exchange and logged as conflicts; the master's rows stay in both.
 /// (The access levels live in `sysinfo`, which is not exchanged at all.)
 bool masterOnly(const QString& table);
+/// The columns of a shared table that only the master changes: the class
+/// of a user field (`udfs.Class`), which the administration program gives
+/// and which decides who may set the field up. A replica's change to one
+/// is refused and logged as a conflict; the rest of the row goes through.
+QStringList masterOnlyColumns(const QString& table);
 /// True for a column holding a secret (an employee's password hash): the
 /// conflict tables never keep its value and the conflict log never lists it.
 bool secretColumn(const QString& table, const QString& column);

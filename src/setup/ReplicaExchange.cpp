@@ -517,6 +517,53 @@ int refuseReplicaChanges(DBase& master, TablePlan& plan, const Rows& incoming, c
     return conflicts;
 }
 
+/// A replica's rows about to be written into the master `master` keep the
+/// master's values of the columns only the master changes (`masterOnlyColumns`);
+/// a row whose value there differed is a conflict (the replica's version
+/// logged) and goes back to the master's version in the replica. Returns
+/// the count.
+int keepMasterOnlyColumns(DBase& master, TablePlan& plan)
+{
+    const QStringList columns = masterOnlyColumns(plan.table->name);
+    if (columns.isEmpty() || plan.apply.rows.isEmpty())
+        return 0;
+    QList<int> at;
+    for (const QString& c : columns)
+        if (const int i = int(plan.apply.columns.indexOf(plan.table->column(c)->name)); i >= 0)
+            at << i;
+    QHash<QString, QVariantList> masters;
+    const Rows current = readByGuid(master, *plan.table, guidsOf(plan.apply));
+    for (const QVariantList& row : current.rows)
+        masters.insert(row[current.guidAt].toString(), row);
+    QSet<QString> logged;
+    for (const QVariantList& row : plan.losers.rows)
+        logged.insert(row[plan.losers.guidAt].toString());
+    int conflicts = 0;
+    for (QVariantList& row : plan.apply.rows) {
+        const QString guid = row[plan.apply.guidAt].toString();
+        const auto found = masters.constFind(guid);
+        if (found == masters.constEnd())
+            continue;  // a row new in the replica: nothing of the master's to keep
+        bool refused = false;
+        QVariantList replicaRow = row;
+        for (int i : at)
+            if (!sameValue(row[i], found->value(i))) {
+                row[i] = found->value(i);
+                refused = true;
+            }
+        if (!refused)
+            continue;
+        if (!plan.keptGuids.contains(guid))
+            plan.keptGuids << guid;
+        if (!logged.contains(guid)) {
+            plan.losers.rows << replicaRow;
+            logged.insert(guid);
+            ++conflicts;
+        }
+    }
+    return conflicts;
+}
+
 } // namespace
 
 int bringChanges(DBase& from, DBase& to, DBase& reported, const Progress& progress)
@@ -649,6 +696,8 @@ int bringChanges(DBase& from, DBase& to, DBase& reported, const Progress& progre
         for (const QString& guid : gone)
             if (!changedThere.contains(guid))
                 plan.deletes << guid;
+        if (toIsMaster)
+            conflicts += keepMasterOnlyColumns(to, plan);
         plans << plan;
         if (progress)
             progress(++done, total);

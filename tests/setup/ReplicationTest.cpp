@@ -270,6 +270,24 @@ TEST_P(ReplicationTest, AReplicaCannotChangeTheEmployeesRightsOrLinks)
     EXPECT_EQ(userRows(replica()), before);
 }
 
+TEST_P(ReplicationTest, AReplicaCannotChangeTheClassOfAUserField)
+{
+    const qint64 slot = master().scalar(QStringLiteral("SELECT MIN(id) FROM udfs WHERE userid = 0")).toLongLong();
+    ASSERT_GT(slot, 0);
+    master().Execute(QStringLiteral("UPDATE udfs SET Class = 0 WHERE id = ?"), {slot});
+    fullSync();
+    // The field's description is anybody's with the right; its class is the administrator's.
+    replica().Execute(QStringLiteral("UPDATE udfs SET Class = 2, Descrpn = 'Hobby' WHERE id = ?"), {slot});
+    EXPECT_EQ(fullSync(), 1);
+    for (DBase* office : {&master(), &replica()}) {
+        EXPECT_EQ(office->scalar(QStringLiteral("SELECT Class FROM udfs WHERE id = ?"), {slot}).toInt(), 0);
+        EXPECT_EQ(office->scalar(QStringLiteral("SELECT Descrpn FROM udfs WHERE id = ?"), {slot}).toString(),
+                  QStringLiteral("Hobby"));
+    }
+    EXPECT_EQ(replica().scalar(QStringLiteral("SELECT Class FROM udfs_conflict")).toInt(), 2);
+    EXPECT_EQ(fullSync(), 0);
+}
+
 TEST_P(ReplicationTest, TheMastersChangesToTheEmployeesReachTheReplica)
 {
     master().Execute(QStringLiteral("UPDATE users SET Name = 'Ada', Logon = 'ada' WHERE id = 1"));
