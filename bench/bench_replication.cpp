@@ -48,6 +48,17 @@ struct Office {
     }
 };
 
+/// A new office on `engine` for one iteration; null, with the benchmark
+/// skipped, when there is no PostgreSQL server to make it on.
+std::unique_ptr<Office> newOffice(benchmark::State& state, Engine engine, const QString& name = QStringLiteral("office.db"))
+{
+    auto office = std::make_unique<Office>(engine, name);
+    if (office->open)
+        return office;
+    state.SkipWithError("no PostgreSQL server (TAVRELL_TEST_PG)");
+    return nullptr;
+}
+
 void insertContacts(DBase& db, int count, int from = 0)
 {
     DBase::Transaction tx(db);
@@ -57,16 +68,23 @@ void insertContacts(DBase& db, int count, int from = 0)
     tx.commit();
 }
 
+/// `count` contacts from the key `from` on renamed, in one transaction.
+void editContacts(DBase& db, qint64 from, int count)
+{
+    DBase::Transaction tx(db);
+    db.Execute(QStringLiteral("UPDATE clients SET Name = ? WHERE id BETWEEN ? AND ?"),
+               {QStringLiteral("Cy"), from, from + count - 1});
+    tx.commit();
+}
+
 void BM_Insert(benchmark::State& state)
 {
     const Engine engine = state.range(0) == 0 ? Engine::SQLite : Engine::PostgreSQL;
     for (auto _ : state) {
         state.PauseTiming();
-        auto office = std::make_unique<Office>(engine);
-        if (!office->open) {
-            state.SkipWithError("no PostgreSQL server (TAVRELL_TEST_PG)");
+        auto office = newOffice(state, engine);
+        if (!office)
             return;
-        }
         if (state.range(1) == 1)
             ChangeTracking::switchOn(office->db, ChangeTracking::Role::Replica, QStringLiteral("m"));
         state.ResumeTiming();
@@ -83,11 +101,9 @@ void BM_Update(benchmark::State& state)
     const Engine engine = state.range(0) == 0 ? Engine::SQLite : Engine::PostgreSQL;
     for (auto _ : state) {
         state.PauseTiming();
-        auto office = std::make_unique<Office>(engine);
-        if (!office->open) {
-            state.SkipWithError("no PostgreSQL server (TAVRELL_TEST_PG)");
+        auto office = newOffice(state, engine);
+        if (!office)
             return;
-        }
         insertContacts(office->db, Rows);
         if (state.range(1) >= 1) {
             // 1 a master, 2 a replica, which also keeps each row as it was
@@ -121,22 +137,16 @@ void BM_Exchange(benchmark::State& state)
     constexpr int Changed = 10'000;
     for (auto _ : state) {
         state.PauseTiming();
-        auto master = std::make_unique<Office>(engine, QStringLiteral("master.db"));
-        if (!master->open) {
-            state.SkipWithError("no PostgreSQL server (TAVRELL_TEST_PG)");
+        auto master = newOffice(state, engine, QStringLiteral("master.db"));
+        if (!master)
             return;
-        }
         insertContacts(master->db, 20'000);
         ChangeTracking::switchOn(master->db, ChangeTracking::Role::Master);
         auto replica = std::make_unique<Office>(Engine::SQLite, QStringLiteral("replica.db"));
         ChangeTracking::makeReplicaOf(master->db, replica->db);
         const qint64 first = master->db.scalar(QStringLiteral("SELECT MIN(id) FROM clients")).toLongLong();
         for (auto* office : {&master->db, &replica->db}) {
-            const qint64 from = office == &master->db ? first : first + Changed;
-            DBase::Transaction tx(*office);
-            office->Execute(QStringLiteral("UPDATE clients SET Name = ? WHERE id BETWEEN ? AND ?"),
-                            {QStringLiteral("Cy"), from, from + Changed / 2 - 1});
-            tx.commit();
+            editContacts(*office, office == &master->db ? first : first + Changed, Changed / 2);
             insertContacts(*office, Changed / 2, office == &master->db ? 100'000 : 200'000);
         }
         state.ResumeTiming();
@@ -152,8 +162,9 @@ void BM_Exchange(benchmark::State& state)
 
 /// The yardstick of BM_Exchange: the same rows moved by plain SQL between
 /// two offices outside a replica set. Each direction reads the sender's
-/// changed rows (the edited ones and the new ones, by key) in one query and writes them into the receiver in one transaction:
-/// the old versions deleted by key, the rows put in by the bulk insert.
+/// changed rows (the edited ones and the new ones, by key) in one query and
+/// writes them into the receiver in one transaction: the old versions
+/// deleted by key, the rows put in by the bulk insert.
 void BM_ExchangePlainSql(benchmark::State& state)
 {
     const Engine engine = state.range(0) == 0 ? Engine::SQLite : Engine::PostgreSQL;
@@ -162,20 +173,16 @@ void BM_ExchangePlainSql(benchmark::State& state)
     const TableDef& clients = *Schema::office().table(QStringLiteral("clients"));
     for (auto _ : state) {
         state.PauseTiming();
-        auto master = std::make_unique<Office>(engine, QStringLiteral("master.db"));
-        if (!master->open) {
-            state.SkipWithError("no PostgreSQL server (TAVRELL_TEST_PG)");
+        auto master = newOffice(state, engine, QStringLiteral("master.db"));
+        if (!master)
             return;
-        }
         auto replica = std::make_unique<Office>(Engine::SQLite, QStringLiteral("replica.db"));
         insertContacts(master->db, Shared);
         insertContacts(replica->db, Shared);
         const qint64 first = master->db.scalar(QStringLiteral("SELECT MIN(id) FROM clients")).toLongLong();
         for (auto* office : {&master->db, &replica->db}) {
-            const qint64 from = office == &master->db ? first : first + Changed;
+            editContacts(*office, office == &master->db ? first : first + Changed, Changed / 2);
             DBase::Transaction tx(*office);
-            office->Execute(QStringLiteral("UPDATE clients SET Name = ? WHERE id BETWEEN ? AND ?"),
-                            {QStringLiteral("Cy"), from, from + Changed / 2 - 1});
             // New rows of each side under keys of its own, as each member's range gives them.
             const qint64 keys = office == &master->db ? 10'000'000 : 20'000'000;
             for (int i = 0; i < Changed / 2; ++i)
@@ -213,11 +220,9 @@ void BM_SyncThreeReplicas(benchmark::State& state)
     constexpr int Replicas = 3;
     for (auto _ : state) {
         state.PauseTiming();
-        auto master = std::make_unique<Office>(engine, QStringLiteral("master.db"));
-        if (!master->open) {
-            state.SkipWithError("no PostgreSQL server (TAVRELL_TEST_PG)");
+        auto master = newOffice(state, engine, QStringLiteral("master.db"));
+        if (!master)
             return;
-        }
         setIniFilePath(master->dir.filePath(QStringLiteral("ostavo.ini")));
         insertContacts(master->db, 20'000);
         ChangeTracking::switchOn(master->db, ChangeTracking::Role::Master);
