@@ -29,6 +29,7 @@
 #include "shell/SessionDefaults.h"
 #include "shell/ShellRights.h"
 #include "shell/ToolsCommands.h"
+#include "shell/ui/frmMain.h"
 #include "shell/ui/ChildView.h"
 #include "shell/ui/ProgramContext.h"
 #include "shell/ui/frmChild.h"
@@ -144,6 +145,9 @@ void openRemoteSync(DBase& db, QWidget* owner)
     if (!currentSession().IsReplicaDatabase)
         return;
     frmSelectDB dialog(db, owner);
+    // The windows under the dialog show what the exchange brought.
+    if (auto* main = qobject_cast<shell::frmMain*>(owner))
+        dialog.setAfterSync([main] { return main->rereadViews(); });
     dialog.exec();
     ReturnFocusToActiveView();
 }
