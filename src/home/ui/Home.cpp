@@ -17,22 +17,18 @@
 #include "foundation/Visibility.h"
 #include "foundation/ui/SharedImages.h"
 #include "foundation/ui/WidgetHelpers.h"
-#include "home/AddressBook.h"
+#include "home/ui/AddressBookPanel.h"
+#include "home/ui/HomeListKeys.h"
 #include "home/TodayModel.h"
 #include "shell/Reported.h"
 #include "shell/ShellRights.h"
 #include "shell/ViewKind.h"
 
 #include <QAction>
-#include <QButtonGroup>
-#include <QComboBox>
 #include <QContextMenuEvent>
-#include <QGridLayout>
-#include <QStandardItemModel>
 #include <QFrame>
 #include <QHeaderView>
 #include <QItemSelectionModel>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QMenu>
 #include <QMouseEvent>
@@ -49,8 +45,6 @@ using activities::ActivityContext;
 
 namespace {
 
-/// The help page of the home view and its lists.
-constexpr int HomeHelpContext = 164;
 constexpr int NewsMinuteMs = 60000;
 
 /// The date heading's and the panel heading's typeface, as designed.
@@ -181,7 +175,25 @@ Home::Home(HomeServices services, QWidget* parent)
     lblFiles->setObjectName(QStringLiteral("lblFiles"));
     lblFiles->setFont(headingFont(14.25));
     lblFiles->setStyleSheet(QStringLiteral("background-color: #808080; color: white;"));
-    buildAddressBook();
+    imgLookup = new QToolButton(this);
+    imgLookup->setObjectName(QStringLiteral("imgLookup"));
+    imgLookup->setText(QStringLiteral("Lookup"));
+    imgLookup->setToolTip(QStringLiteral("Look up or create a record"));
+    imgLookup->setAutoRaise(true);
+    imgLookup->setCursor(Qt::PointingHandCursor);
+    imgLookup->setStyleSheet(QStringLiteral("color: white; font-weight: bold;"));
+    connect(imgLookup, &QToolButton::clicked, this, [this] {
+        if (m_lookupMenu)
+            m_lookupMenu->popup(imgLookup->mapToGlobal(QPoint(0, imgLookup->height())));
+    });
+    addressBook = new AddressBookPanel({.db = m_services.tasks.db,
+                                        .session = m_services.tasks.session,
+                                        .projectTerm = m_services.tasks.projectTerm,
+                                        .canOpen = m_services.canOpen,
+                                        .open = [this](ViewKind kind, int id) { goTo(kind, id); },
+                                        .businessCard = m_services.businessCard,
+                                        .rebuildToday = [this] { DoToday(); }},
+                                       this);
 
     // The cycle button's drop-down: each entry's tag is its command key.
     m_cycleMenu = new QMenu(this);
@@ -233,23 +245,8 @@ void Home::tbLoad(int, const QVariant&, const QVariant&)
 {
     m_loading = true;
     lblDate->setText(heading());
-    // The address book's kinds by the user's rights, each with its record kind.
-    const Session& session = m_services.tasks.session;
-    const std::tuple<const char*, RecordKind, int> kinds[] = {
-        {"Address Book", RecordKind::Contact, shell::ShellRights::Contacts},
-        {"Accounts", RecordKind::Account, shell::ShellRights::Accounts},
-        {"Projects", RecordKind::Project, shell::ShellRights::Projects},
-        {"Billing Accounts", RecordKind::BillingAccount, shell::ShellRights::BillingAccounts},
-        {"Products", RecordKind::Product, shell::ShellRights::Products}};
-    cmbAddrBook->clear();
-    for (const auto& [caption, kind, right] : kinds)
-        if (session.Rights(right) && (!m_services.canOpen || m_services.canOpen(AddressBookArea(kind))))
-            cmbAddrBook->addItem(QString::fromLatin1(caption), int(kind));
-    tbAddrBook->setEnabled(cmbAddrBook->count() > 0);
     m_loading = false;
-    addressKindChanged();
-    if (cmbAddrBook->count() > 0 && m_services.options.GetOption(14, QStringLiteral("Options"), 1).toInt() == 1)
-        fillAddressBook(QStringLiteral("a"));
+    addressBook->load(m_services.options.GetOption(14, QStringLiteral("Options"), 1).toInt() == 1);
     layoutView();
     if (QWidget* host = parentWidget())
         host->setWindowTitle(QStringLiteral("Home"));
@@ -1053,62 +1050,11 @@ void Home::showActionMenu(const QPoint& globalPos)
         m_actionMenu->popup(globalPos);
 }
 
-bool Home::gridKeyEvent(QEvent* event, bool& focus, const std::function<void()>& enter,
-                        const std::function<void(int)>& released)
-{
-    switch (event->type()) {
-    case QEvent::FocusIn: focus = true; break;
-    case QEvent::FocusOut: focus = false; break;
-    case QEvent::KeyPress: {
-        auto* key = static_cast<QKeyEvent*>(event);
-        // Enter opens the row; Home and End act when the key is released.
-        if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
-            enter();
-            return true;
-        }
-        // The view's own key: "t" rebuilds the today list from either grid
-        // (rather than jumping to a row that begins with it).
-        if (key->text() == QLatin1String("t") && !(key->modifiers() & (Qt::ControlModifier | Qt::MetaModifier))) {
-            DoToday();
-            return true;
-        }
-        return key->key() == Qt::Key_Home || key->key() == Qt::Key_End;
-    }
-    case QEvent::KeyRelease: {
-        auto* key = static_cast<QKeyEvent*>(event);
-        if (!key->isAutoRepeat())
-            released(key->key());
-        break;
-    }
-    default: break;
-    }
-    return false;
-}
-
 bool Home::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched == gridToday) {
-        if (gridKeyEvent(event, m_todayFocus, [this] { tbEdit(); }, [this](int key) { keyReleased(key); }))
-            return true;
-    } else if (watched == gridAddrBook) {
-        if (gridKeyEvent(event, m_addrFocus, [this] { openAddressRecord(); }, [this](int key) { addressKeyReleased(key); }))
-            return true;
-    } else if (watched == gridAddrBook->viewport()) {
-        if (event->type() == QEvent::MouseButtonRelease && static_cast<QMouseEvent*>(event)->button() == Qt::RightButton) {
-            const int row = gridAddrBook->rowAt(static_cast<QMouseEvent*>(event)->position().toPoint().y());
-            if (row >= 0) {
-                gridAddrBook->setCurrentIndex(m_addrModel->index(row, 1));
-                DoBusinessCard();
-            }
-            return true;
-        }
-        if (event->type() == QEvent::MouseButtonPress && static_cast<QMouseEvent*>(event)->button() == Qt::RightButton) {
-            const int row = gridAddrBook->rowAt(static_cast<QMouseEvent*>(event)->position().toPoint().y());
-            if (row >= 0)
-                gridAddrBook->setCurrentIndex(m_addrModel->index(row, 1));
-            return true;
-        }
-        if (event->type() == QEvent::ContextMenu)
+        if (homeListKeyEvent(
+                event, [this] { tbEdit(); }, [this] { DoToday(); }, [this](int key) { keyReleased(key); }))
             return true;
     } else if (watched == gridToday->viewport()) {
         switch (event->type()) {
@@ -1183,173 +1129,9 @@ void Home::layoutView()
     imgLookup->setGeometry(filesLeft + filesWidth - lookupSize.width() - 4, (pixelsFromTwips(315) - lookupSize.height()) / 2,
                            lookupSize.width(), std::min(lookupSize.height(), pixelsFromTwips(315)));
     imgLookup->raise();
-    const int comboTop = pixelsFromTwips(390);
-    const QSize gotoSize = tbGoto->sizeHint();
-    const int comboWidth = std::max(w - filesLeft - gotoSize.width() - pixelsFromTwips(220), 1);
-    cmbAddrBook->setGeometry(filesLeft, comboTop, comboWidth, cmbAddrBook->sizeHint().height());
-    tbGoto->setGeometry(filesLeft + comboWidth + pixelsFromTwips(50), comboTop - 2, gotoSize.width(), gotoSize.height());
-    const int addrTop = comboTop + std::max(cmbAddrBook->sizeHint().height(), gotoSize.height()) + pixelsFromTwips(60);
-    const int gridWidth = std::max(w - filesLeft - pixelsFromTwips(170), 1);
-    tbAddrBook->setVisible(m_showTabs);
-    if (m_showTabs) {
-        const QSize tabsSize = tbAddrBook->sizeHint();
-        const int gridHeight = std::max(h - addrTop - pixelsFromTwips(240) - tabsSize.height(), 1);
-        gridAddrBook->setGeometry(filesLeft, addrTop, gridWidth, gridHeight);
-        tbAddrBook->setGeometry(filesLeft + std::max((gridWidth - tabsSize.width()) / 2, 0), addrTop + gridHeight + pixelsFromTwips(120),
-                                std::min(tabsSize.width(), gridWidth), tabsSize.height());
-    } else {
-        gridAddrBook->setGeometry(filesLeft, addrTop, gridWidth, std::max(h - addrTop - pixelsFromTwips(60), 1));
-    }
-}
-
-// ---- the address book ----------------------------------------------------------------------------
-
-void Home::buildAddressBook()
-{
-    imgLookup = new QToolButton(this);
-    imgLookup->setObjectName(QStringLiteral("imgLookup"));
-    imgLookup->setText(QStringLiteral("Lookup"));
-    imgLookup->setToolTip(QStringLiteral("Look up or create a record"));
-    imgLookup->setAutoRaise(true);
-    imgLookup->setCursor(Qt::PointingHandCursor);
-    imgLookup->setStyleSheet(QStringLiteral("color: white; font-weight: bold;"));
-    connect(imgLookup, &QToolButton::clicked, this, [this] {
-        if (m_lookupMenu)
-            m_lookupMenu->popup(imgLookup->mapToGlobal(QPoint(0, imgLookup->height())));
-    });
-
-    cmbAddrBook = new QComboBox(this);
-    cmbAddrBook->setObjectName(QStringLiteral("cmbAddrBook"));
-    connect(cmbAddrBook, &QComboBox::currentIndexChanged, this, [this] { addressKindChanged(); });
-
-    tbGoto = new QToolBar(this);
-    tbGoto->setObjectName(QStringLiteral("tbGoto"));
-    tbGoto->setToolButtonStyle(Qt::ToolButtonTextOnly);
-    m_cardButton = tbGoto->addAction(QStringLiteral("Card"));
-    m_cardButton->setData(QStringLiteral("BusinessCard"));
-    m_cardButton->setToolTip(QStringLiteral("View Contact's Business Card..."));
-    connect(m_cardButton, &QAction::triggered, this, &Home::DoBusinessCard);
-    m_personButton = tbGoto->addAction(QStringLiteral("Go To"));
-    m_personButton->setData(QStringLiteral("Person"));
-    m_personButton->setToolTip(QStringLiteral("Go to Selected Contacts..."));
-    connect(m_personButton, &QAction::triggered, this, &Home::openAddressRecord);
-
-    m_addrModel = new QStandardItemModel(0, 2, this);
-    gridAddrBook = new QTableView(this);
-    gridAddrBook->setObjectName(QStringLiteral("gridAddrBook"));
-    gridAddrBook->setModel(m_addrModel);
-    gridAddrBook->verticalHeader()->hide();
-    gridAddrBook->setColumnHidden(0, true);
-    gridAddrBook->horizontalHeader()->setStretchLastSection(true);
-    gridAddrBook->horizontalHeader()->setSectionsClickable(false);
-    gridAddrBook->setSelectionBehavior(QAbstractItemView::SelectRows);
-    gridAddrBook->setSelectionMode(QAbstractItemView::SingleSelection);
-    gridAddrBook->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    gridAddrBook->setShowGrid(false);
-    gridAddrBook->verticalHeader()->setDefaultSectionSize(pixelsFromTwips(270));
-    gridAddrBook->installEventFilter(this);
-    gridAddrBook->viewport()->installEventFilter(this);
-    setHelpContext(gridAddrBook, HomeHelpContext);
-    connect(gridAddrBook, &QTableView::doubleClicked, this, [this] { openAddressRecord(); });
-
-    tbAddrBook = new QWidget(this);
-    tbAddrBook->setObjectName(QStringLiteral("tbAddrBook"));
-    setHelpContext(tbAddrBook, HomeHelpContext);
-    auto* tabsLayout = new QGridLayout(tbAddrBook);
-    tabsLayout->setContentsMargins(0, 0, 0, 0);
-    tabsLayout->setSpacing(1);
-    m_tabs = new QButtonGroup(this);
-    m_tabs->setExclusive(true);
-    const QStringList tabs = AddressBookTabs();
-    for (int i = 0; i < tabs.size(); ++i) {
-        auto* tab = new QToolButton(tbAddrBook);
-        tab->setText(tabs[i]);
-        tab->setObjectName(QStringLiteral("tab_") + (tabs[i] == QLatin1String("*") ? QStringLiteral("all") : tabs[i]));
-        tab->setCheckable(true);
-        tab->setAutoRaise(true);
-        tab->setFixedSize(22, 20);
-        m_tabs->addButton(tab, i);
-        tabsLayout->addWidget(tab, i / 13, i % 13);
-    }
-    connect(m_tabs, &QButtonGroup::idClicked, this, [this, tabs](int id) { fillAddressBook(tabs.value(id)); });
-}
-
-QToolButton* Home::tabButton(const QString& caption) const
-{
-    const QStringList tabs = AddressBookTabs();
-    return qobject_cast<QToolButton*>(m_tabs->button(int(tabs.indexOf(caption))));
-}
-
-int Home::addressKind() const
-{
-    return cmbAddrBook->currentIndex() >= 0 ? cmbAddrBook->currentData().toInt() : -1;
-}
-
-void Home::addressKindChanged()
-{
-    m_showTabs = false;
-    m_cardButton->setEnabled(false);
-    const int kind = addressKind();
-    if (kind >= 0) {
-        m_showTabs = true;
-        m_addrModel->setHorizontalHeaderLabels({QString(), AddressBookHeading(RecordKind(kind), m_services.tasks.projectTerm)});
-        m_cardButton->setEnabled(RecordKind(kind) == RecordKind::Contact);
-        if (!m_loading && !m_tab.isEmpty())
-            fillAddressBook(m_tab);
-    }
-    layoutView();
-}
-
-void Home::fillAddressBook(const QString& tab)
-{
-    m_addrModel->removeRows(0, m_addrModel->rowCount());
-    const int kind = addressKind();
-    if (tab.isEmpty() || kind < 0)
-        return;
-    m_tab = tab;
-    if (QToolButton* button = tabButton(tab))
-        button->setChecked(true);
-    QList<AddressEntry> entries;
-    userAction([&] {
-        entries = ReadAddressBook(m_services.tasks.db, Visibility::of(m_services.tasks.session), RecordKind(kind), tab);
-    });
-    for (const AddressEntry& e : std::as_const(entries)) {
-        auto* id = new QStandardItem(QString::number(e.id));
-        auto* text = new QStandardItem(e.text);
-        text->setToolTip(e.text);
-        m_addrModel->appendRow({id, text});
-    }
-}
-
-void Home::openAddressRecord()
-{
-    const QModelIndex current = gridAddrBook->currentIndex();
-    if (!current.isValid())
-        return;
-    const int id = m_addrModel->item(current.row(), 0)->text().toInt();
-    const ViewKind area = AddressBookArea(RecordKind(addressKind()));
-    if (id != 0 && area != ViewKind::None)
-        goTo(area, id);
-}
-
-void Home::DoBusinessCard()
-{
-    const QModelIndex current = gridAddrBook->currentIndex();
-    if (!current.isValid() || RecordKind(addressKind()) != RecordKind::Contact)
-        return;
-    const int id = m_addrModel->item(current.row(), 0)->text().toInt();
-    if (id != 0 && m_services.businessCard)
-        m_services.businessCard(id, this);
-}
-
-void Home::addressKeyReleased(int key)
-{
-    const int count = m_addrModel->rowCount();
-    if (count == 0 || (key != Qt::Key_Home && key != Qt::Key_End))
-        return;
-    const QModelIndex index = m_addrModel->index(key == Qt::Key_Home ? 0 : count - 1, 1);
-    gridAddrBook->setCurrentIndex(index);
-    gridAddrBook->scrollTo(index, QAbstractItemView::PositionAtTop);
+    // The address book from the Go To bar's top, 2 pixels above its kinds box.
+    const int addressTop = pixelsFromTwips(390) - 2;
+    addressBook->setGeometry(filesLeft, addressTop, std::max(w - filesLeft, 1), std::max(h - addressTop, 1));
 }
 
 } // namespace tavrell::home
