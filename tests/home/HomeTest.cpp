@@ -217,7 +217,7 @@ TEST_P(HomeTest, TheCommandsFollowTheSelectedRow)
         QStringList on;
     };
     const QStringList all{"Edit", "Completed", "Delete", "CycleOneDay", "Goto", "GotoProject", "BusinessCard",
-                          "ChangetoCorrespondence", "attach", "emailtext", "emailattach"};
+                          "ChangetoCorrespondence", "Attach", "emailtext", "emailattach"};
     const Case cases[] = {
         {"a heading", "Messages", {}},
         {"a message without a contact", "About nobody", {"Edit", "Completed"}},
@@ -226,7 +226,7 @@ TEST_P(HomeTest, TheCommandsFollowTheSelectedRow)
         {"an activity with a project, no contact", "09:00 AM : (P) P-1 - for a project",
          {"Edit", "Completed", "Delete", "CycleOneDay", "GotoProject", "emailtext"}},
         {"an attachment while mail goes through links", "11:00 AM : Smith - with a file",
-         {"Edit", "Completed", "Delete", "CycleOneDay", "Goto", "BusinessCard", "ChangetoCorrespondence", "attach",
+         {"Edit", "Completed", "Delete", "CycleOneDay", "Goto", "BusinessCard", "ChangetoCorrespondence", "Attach",
           "emailtext"}},
     };
     for (const Case& c : cases) {
@@ -584,6 +584,26 @@ TEST_P(HomeTest, CyclingKeepsTheEndOfTheMonth)
     }
 }
 
+TEST_P(HomeTest, ACycleEntryOfTheToolbarsDropDownCyclesOnce)
+{
+    m_options->SaveOption(2, "Options", 1);
+    const int id = add({.day = QDate(2026, 1, 31), .text = "weekly"});
+    Home* home = open();
+    click(rowOf("(1/31) weekly"));
+    QAction* cycle = button("CycleOneDay");
+    ASSERT_TRUE(cycle && cycle->menu());
+    QMenu* menu = cycle->menu();
+    // The main window hands a drop-down's entry to the view as it hands every view's.
+    QObject::connect(menu, &QMenu::triggered, home, [home, menu](QAction* item) {
+        home->tbButtonMenuClick(int(menu->actions().indexOf(item)), item->data().toString(), item->property("tag").toString());
+    });
+    QAction* week = menu->actions().value(1);
+    ASSERT_NE(week, nullptr);
+    EXPECT_EQ(week->property("tag").toString(), "CycleOneWeek");
+    week->trigger();
+    EXPECT_EQ(dayOf(id), QDate(2026, 2, 7)) << "one week, not one for each way the entry reached the view";
+}
+
 TEST_P(HomeTest, AnAttachmentIsTheActivitysOwn)
 {
     const int with = add({.text = "with"});
@@ -591,11 +611,11 @@ TEST_P(HomeTest, AnAttachmentIsTheActivitysOwn)
     db().Execute("UPDATE reminder SET attachment = ? WHERE id = ?", {"/nonexistent/plan.pdf", with});
     Home* home = open();
     click(rowOf("without"));
-    home->tbClick("attach");
+    home->tbClick("Attach");
     EXPECT_EQ(m_messages.texts(), QStringList{"There is nothing attached to this commitment"});
     m_messages.clear();
     click(rowOf("with"));
-    home->tbClick("attach");
+    home->tbClick("Attach");
     EXPECT_NE(m_messages.texts(), QStringList{"There is nothing attached to this commitment"})
         << "a due item's attachment is found though its row does not carry it";
 }

@@ -3,6 +3,7 @@
 #include "activities/ActivityActions.h"
 #include "activities/ActivityCompletion.h"
 #include "activities/ui/ActivityCharges.h"
+#include "activities/ui/ActivityToolbar.h"
 #include "activities/ui/frmReminder.h"
 #include "foundation/AppMsgBox.h"
 #include "foundation/BusyRetry.h"
@@ -42,6 +43,7 @@
 namespace tavrell::home {
 
 using activities::ActivityContext;
+namespace ActivityKeys = activities::ActivityKeys;
 
 namespace {
 
@@ -195,14 +197,7 @@ Home::Home(HomeServices services, QWidget* parent)
                                         .rebuildToday = [this] { DoToday(); }},
                                        this);
 
-    // The cycle button's drop-down: each entry's tag is its command key.
-    m_cycleMenu = new QMenu(this);
-    for (const activities::CycleEntry& cycle : activities::CycleEntries()) {
-        QAction* entry = m_cycleMenu->addAction(QString::fromLatin1(cycle.buttonText));
-        entry->setProperty("tag", QString::fromLatin1(cycle.key));
-        connect(entry, &QAction::triggered, this,
-                [this, key = QString::fromLatin1(cycle.key)] { tbButtonMenuClick(0, {}, key); });
-    }
+    m_cycleMenu = activities::makeCycleMenu(this);
 
     Timer1 = new QTimer(this);
     Timer1->setObjectName(QStringLiteral("Timer1"));
@@ -496,29 +491,20 @@ void Home::GoMenu(shell::ActionMenus& menus)
         return index < items.size() ? items[index] : nullptr;
     };
     if (planner()) {
-        set(menus.mnMenu, 0, QStringLiteral("&New Commitment..."), QStringLiteral("New"));
-        track(set(menus.mnMenu, 1, QStringLiteral("&Edit..."), QStringLiteral("Edit")), Needs::Edit);
-        track(set(menus.mnMenu, 2, QStringLiteral("Comp&lete/Uncomplete"), QStringLiteral("Completed")), Needs::Edit);
-        track(set(menus.mnMenu, 3, QStringLiteral("&Delete"), QStringLiteral("Delete")), Needs::Item);
-        track(set(menus.mnMenu, 4, QStringLiteral("Change to Histo&ry"), QStringLiteral("ChangetoCorrespondence")),
-              Needs::Contact);
         const bool billTime = activities::hasChargeEntry() && m_services.tasks.session.Rights(shell::ShellRights::ModifyCharges);
-        track(set(menus.mnMenu, 5, billTime ? QStringLiteral("&Bill Time...") : QString(), QStringLiteral("BillTime")),
-              Needs::Item);
-        set(menus.mnMenu, 6, QStringLiteral("-"), QString());
-        track(set(menus.mnMenu, 7, QStringLiteral("&View Contact's Business Card..."), QStringLiteral("BusinessCard")),
-              Needs::Contact);
-        set(menus.mnMenu, 8, QStringLiteral("&Go To"), QString());
-        set(menus.mnMenu, 9, QStringLiteral("-"), QString());
-        track(set(menus.mnMenu, 10, QStringLiteral("&Cycle"), QString()), Needs::Item);
-        track(set(menus.mnMenu, 11, QStringLiteral("&Attachment"), QStringLiteral("attach")), Needs::Attach);
+        const activities::ActivityMenuItems items = activities::setActivityMenuItems(menus, term, billTime);
+        track(items.edit, Needs::Edit);
+        track(items.complete, Needs::Edit);
+        track(items.remove, Needs::Item);
+        track(items.changeToHistory, Needs::Contact);
+        track(items.billTime, Needs::Item);
+        track(items.card, Needs::Contact);
+        track(items.cycle, Needs::Item);
+        track(items.attachment, Needs::Attach);
         track(set(menus.mnMenu, 12, QStringLiteral("E&Mail Text"), QStringLiteral("emailtext")), Needs::Item);
         track(set(menus.mnMenu, 13, QStringLiteral("EMa&il Attachment"), QStringLiteral("emailattach")), Needs::EmailAttach);
-        track(set(menus.mnSubMenu, 0, QStringLiteral("&Go To Contact"), QStringLiteral("Goto")), Needs::Contact);
-        track(set(menus.mnSubMenu, 1, QStringLiteral("Go &To ") + term, QStringLiteral("GotoProject")), Needs::Project);
-        int slot = 0;
-        for (const activities::CycleEntry& cycle : activities::CycleEntries())
-            set(menus.mnSubMenu2, slot++, QString::fromLatin1(cycle.menuText), QString::fromLatin1(cycle.key));
+        track(items.goToContact, Needs::Contact);
+        track(items.goToProject, Needs::Project);
     }
     if (m_services.configureNews)
         set(menus.mnMenu, 14, planner() ? QStringLiteral("&Configure News Feed...") : QStringLiteral("Configure News Feed..."),
@@ -608,34 +594,21 @@ void Home::GoTB(QToolBar* tb)
                     m_tracked.end());
     if (!tb || !planner())
         return;
-    const auto add = [tb](const char* key, const char* text, const QString& tip) {
-        QAction* a = tb->addAction(QString::fromLatin1(text));
-        a->setData(QString::fromLatin1(key));
-        a->setToolTip(tip);
-        return a;
-    };
-    const QString term = m_services.tasks.projectTerm;
-    tb->addSeparator();
-    add("New", "New", QStringLiteral("New Activity..."));
-    track(add("Edit", "Edit", QStringLiteral("Edit")), Needs::Edit);
-    track(add("Completed", "Complete", QStringLiteral("Toggle Completion")), Needs::Edit);
-    track(add("Delete", "Delete", QStringLiteral("Delete")), Needs::Item);
-    tb->addSeparator();
-    QAction* bill = add("BillTime", "Bill Time", QStringLiteral("Bill Time..."));
-    bill->setVisible(activities::hasChargeEntry() && m_services.tasks.session.Rights(shell::ShellRights::ModifyCharges));
-    track(bill, Needs::Item);
-    tb->addSeparator();
-    QAction* cycle = add("CycleOneDay", "Cycle", QStringLiteral("Cycle Forward One Day"));
-    cycle->setMenu(m_cycleMenu);
-    if (auto* button = qobject_cast<QToolButton*>(tb->widgetForAction(cycle)))
-        button->setPopupMode(QToolButton::MenuButtonPopup);
-    track(cycle, Needs::Item);
-    tb->addSeparator();
-    tb->addSeparator();
-    track(add("BusinessCard", "Card", QStringLiteral("View Contact's Business Card, or Call/Email Contact")), Needs::Contact);
-    track(add("Goto", "Contact", QStringLiteral("Go to Contact Associated with Commitment")), Needs::Contact);
-    track(add("GotoProject", "Project", QStringLiteral("Go to ") + term + QStringLiteral(" Associated with Commitment")),
-          Needs::Project);
+    const activities::ActivityButtons b = activities::addActivityButtons(
+        *tb, {.newTip = QStringLiteral("New Activity..."),
+              .projectTerm = m_services.tasks.projectTerm,
+              .billTime = activities::hasChargeEntry() && m_services.tasks.session.Rights(shell::ShellRights::ModifyCharges),
+              .cycleMenu = m_cycleMenu});
+    // The start page keeps a wider gap before the contact's commands.
+    tb->insertSeparator(b.card);
+    track(b.edit, Needs::Edit);
+    track(b.complete, Needs::Edit);
+    track(b.remove, Needs::Item);
+    track(b.billTime, Needs::Item);
+    track(b.cycle, Needs::Item);
+    track(b.card, Needs::Contact);
+    track(b.contact, Needs::Contact);
+    track(b.project, Needs::Project);
     applyCommands();
 }
 
@@ -647,33 +620,33 @@ void Home::tbButtonMenuClick(int, const QString&, const QString& sTag)
 void Home::tbClick(const QString& sKey)
 {
     const TodayRow* row = currentRow();
-    if (sKey == QLatin1String("New")) {
+    if (sKey == ActivityKeys::New) {
         tbAdd();
-    } else if (sKey == QLatin1String("Edit")) {
+    } else if (sKey == ActivityKeys::Edit) {
         tbEdit();
-    } else if (sKey == QLatin1String("Completed")) {
+    } else if (sKey == ActivityKeys::Completed) {
         Completed();
-    } else if (sKey == QLatin1String("BillTime")) {
+    } else if (sKey == ActivityKeys::BillTime) {
         Bill();
-    } else if (sKey == QLatin1String("Delete")) {
+    } else if (sKey == ActivityKeys::Delete) {
         tbDelete();
-    } else if (sKey == QLatin1String("attach")) {
+    } else if (sKey == ActivityKeys::Attachment) {
         tbAttachment();
     } else if (sKey == QLatin1String("emailtext") || sKey == QLatin1String("emailattach")) {
         if (row && row->isCommitment())
             userAction([&] {
                 activities::ItemCommand::Email(m_services.tasks.db, row->key.toInt(), sKey == QLatin1String("emailattach"));
             });
-    } else if (sKey == QLatin1String("Goto")) {
+    } else if (sKey == ActivityKeys::GoToContact) {
         if (row)
             goTo(ViewKind::Contacts, row->personId());
-    } else if (sKey == QLatin1String("GotoProject")) {
+    } else if (sKey == ActivityKeys::GoToProject) {
         if (row)
             goTo(ViewKind::Projects, row->projectId());
-    } else if (sKey == QLatin1String("BusinessCard")) {
+    } else if (sKey == ActivityKeys::BusinessCard) {
         if (row && row->personId() != 0 && m_services.businessCard)
             m_services.businessCard(row->personId(), this);
-    } else if (sKey == QLatin1String("ChangetoCorrespondence")) {
+    } else if (sKey == ActivityKeys::ChangeToHistory) {
         ChangeToHistory();
     } else if (sKey == QLatin1String("NewsFeed")) {
         ConfigureNewsFeed();

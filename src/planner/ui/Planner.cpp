@@ -6,6 +6,7 @@
 #include "activities/MailTask.h"
 #include "activities/ScheduleMoves.h"
 #include "activities/ui/ActivityDrops.h"
+#include "activities/ui/ActivityToolbar.h"
 #include "activities/ui/BusyDaysCalendar.h"
 #include "activities/ui/frmReminder.h"
 #include "activities/ui/ScheduleModel.h"
@@ -41,6 +42,7 @@
 namespace tavrell::planner {
 
 using activities::ActivityContext;
+namespace ActivityKeys = activities::ActivityKeys;
 
 Planner::Planner(PlannerServices services, QWidget* parent) : QWidget(parent), m_services(std::move(services))
 {
@@ -137,13 +139,7 @@ Planner::Planner(PlannerServices services, QWidget* parent) : QWidget(parent), m
         markOtherTabsStale();
     });
     tickStyles();
-    // The cycle button's drop-down: each item's tag is its command key.
-    m_cycleMenu = new QMenu(this);
-    for (const activities::CycleEntry& cycle : activities::CycleEntries()) {
-        QAction* item = m_cycleMenu->addAction(QString::fromLatin1(cycle.buttonText));
-        item->setData(QString::fromLatin1(cycle.key));
-        item->setProperty("tag", QString::fromLatin1(cycle.key));
-    }
+    m_cycleMenu = activities::makeCycleMenu(this);
     arrangeDaily(PlannerDailyStyle::OneMonth);
 }
 
@@ -591,28 +587,10 @@ void Planner::GoMenu(shell::ActionMenus& menus)
     if (menus.mnActions1) {
         menus.mnActions1->setTitle(QStringLiteral("Pla&nner"));
         menus.mnActions1->menuAction()->setVisible(true);
+        activities::setActivityMenuItems(menus, m_services.schedule.projectTerm, m_services.schedule.menu.billTime);
         const QList<QAction*>& m = menus.mnMenu;
-        SetMenuItem(m, 0, QStringLiteral("&New Commitment..."), QStringLiteral("New"));
-        SetMenuItem(m, 1, QStringLiteral("&Edit..."), QStringLiteral("Edit"));
-        SetMenuItem(m, 2, QStringLiteral("Comp&lete/Uncomplete"), QStringLiteral("Completed"));
-        SetMenuItem(m, 3, QStringLiteral("&Delete"), QStringLiteral("Delete"));
-        SetMenuItem(m, 4, QStringLiteral("Change to Histo&ry"), QStringLiteral("ChangetoCorrespondence"));
-        SetMenuItem(m, 5, m_services.schedule.menu.billTime ? QStringLiteral("&Bill Time...") : QString(),
-                    QStringLiteral("BillTime"));
-        SetMenuItem(m, 6, QStringLiteral("-"), QString());
-        SetMenuItem(m, 7, QStringLiteral("&View Contact's Business Card..."), QStringLiteral("BusinessCard"));
-        SetMenuItem(m, 8, QStringLiteral("&Go To"), QString());
-        SetMenuItem(menus.mnSubMenu, 0, QStringLiteral("&Go To Contact"), QStringLiteral("Goto"));
-        SetMenuItem(menus.mnSubMenu, 1, QStringLiteral("Go &To ") + m_services.schedule.projectTerm,
-                    QStringLiteral("GotoProject"));
         SetMenuItem(menus.mnSubMenu, 2, QString(), QString());
         SetMenuItem(menus.mnSubMenu, 3, QString(), QString());
-        SetMenuItem(m, 9, QStringLiteral("-"), QString());
-        SetMenuItem(m, 10, QStringLiteral("&Cycle"), QString());
-        int slot = 0;
-        for (const activities::CycleEntry& cycle : activities::CycleEntries())
-            SetMenuItem(menus.mnSubMenu2, slot++, QString::fromLatin1(cycle.menuText), QString::fromLatin1(cycle.key));
-        SetMenuItem(m, 11, QStringLiteral("&Attachment"), QStringLiteral("Attach"));
         SetMenuItem(m, 12, QStringLiteral("-"), QString());
         SetMenuItem(m, 13, QStringLiteral("&Print..."), QStringLiteral("Print"));
         SetMenuItem(m, 14, QString(), QString());
@@ -657,29 +635,18 @@ void Planner::GoTB(QToolBar* tb)
     m_buttons.clear();
     if (!tb)
         return;
-    const auto add = [this, tb](const char* key, const char* text, const QString& tip) {
-        QAction* a = tb->addAction(QString::fromLatin1(text));
-        a->setData(QString::fromLatin1(key));
-        a->setToolTip(tip);
-        m_buttons.insert(QString::fromLatin1(key), a);
-        return a;
-    };
+    const activities::ActivityButtons b =
+        activities::addActivityButtons(*tb, {.newTip = QStringLiteral("Schedule Commitment..."),
+                                             .projectTerm = m_services.schedule.projectTerm,
+                                             .billTime = m_services.schedule.menu.billTime,
+                                             .cycleMenu = m_cycleMenu});
+    for (QAction* button : {b.add, b.edit, b.complete, b.remove, b.billTime, b.cycle, b.card, b.contact, b.project})
+        m_buttons.insert(button->data().toString(), button);
     tb->addSeparator();
-    add("New", "New", QStringLiteral("Schedule Commitment..."));
-    add("Edit", "Edit", QStringLiteral("Edit"));
-    add("Completed", "Complete", QStringLiteral("Toggle Completion"));
-    add("Delete", "Delete", QStringLiteral("Delete"));
-    tb->addSeparator();
-    add("BillTime", "Bill", QStringLiteral("Bill Time..."))->setVisible(m_services.schedule.menu.billTime);
-    tb->addSeparator();
-    add("CycleOneDay", "Cycle", QStringLiteral("Cycle Forward One Day"))->setMenu(m_cycleMenu);
-    tb->addSeparator();
-    add("BusinessCard", "Card", QStringLiteral("View Contact's Business Card, or Call/Email Contact"));
-    add("Goto", "Contact", QStringLiteral("Go to Contact Associated with Commitment"));
-    add("GotoProject", "Project",
-        QStringLiteral("Go to ") + m_services.schedule.projectTerm + QStringLiteral(" Associated with Commitment"));
-    tb->addSeparator();
-    add("Print", "Print", QStringLiteral("Print"));
+    QAction* print = tb->addAction(QStringLiteral("Print"));
+    print->setData(QStringLiteral("Print"));
+    print->setToolTip(QStringLiteral("Print"));
+    m_buttons.insert(QStringLiteral("Print"), print);
     tb->addSeparator();
 }
 
@@ -780,7 +747,7 @@ void Planner::tbClick(const QString& sKey)
         userAction([&] { it.value()(this); });
         return;
     }
-    if (sKey == QLatin1String("New") && currentTab() == PlannerTab::MultiMonth) {
+    if (sKey == ActivityKeys::New && currentTab() == PlannerTab::MultiMonth) {
         userAction([this] { addOnMonthTab(); });
         return;
     }
@@ -794,19 +761,19 @@ void Planner::itemCommand(const QString& key)
         return;
     using Command = void (activities::ActivityItemCommands::*)();
     static const QHash<QString, Command> commands = {
-        {QStringLiteral("New"), &activities::ActivityItemCommands::Add},
-        {QStringLiteral("Edit"), &activities::ActivityItemCommands::Edit},
-        {QStringLiteral("Completed"), &activities::ActivityItemCommands::Completed},
-        {QStringLiteral("Delete"), &activities::ActivityItemCommands::Delete},
-        {QStringLiteral("Goto"), &activities::ActivityItemCommands::tbGoToContact},
-        {QStringLiteral("Attach"), &activities::ActivityItemCommands::Attachment},
-        {QStringLiteral("GotoProject"), &activities::ActivityItemCommands::tbGoToproject},
-        {QStringLiteral("BusinessCard"), &activities::ActivityItemCommands::tbBusinessCard},
-        {QStringLiteral("BillTime"), &activities::ActivityItemCommands::Bill},
-        {QStringLiteral("ChangetoCorrespondence"), &activities::ActivityItemCommands::ChangeToCorrespondence},
+        {ActivityKeys::New, &activities::ActivityItemCommands::Add},
+        {ActivityKeys::Edit, &activities::ActivityItemCommands::Edit},
+        {ActivityKeys::Completed, &activities::ActivityItemCommands::Completed},
+        {ActivityKeys::Delete, &activities::ActivityItemCommands::Delete},
+        {ActivityKeys::GoToContact, &activities::ActivityItemCommands::tbGoToContact},
+        {ActivityKeys::Attachment, &activities::ActivityItemCommands::Attachment},
+        {ActivityKeys::GoToProject, &activities::ActivityItemCommands::tbGoToproject},
+        {ActivityKeys::BusinessCard, &activities::ActivityItemCommands::tbBusinessCard},
+        {ActivityKeys::BillTime, &activities::ActivityItemCommands::Bill},
+        {ActivityKeys::ChangeToHistory, &activities::ActivityItemCommands::ChangeToCorrespondence},
     };
     if (const auto it = commands.find(key); it != commands.end()) {
-        if (key == QLatin1String("BillTime") && !m_services.schedule.menu.billTime)
+        if (key == ActivityKeys::BillTime && !m_services.schedule.menu.billTime)
             return;
         userAction([&] { (grid->*it.value())(); });
         return;
