@@ -457,6 +457,31 @@ void Home::track(QAction* action, Needs needs)
         m_tracked.append({action, needs});
 }
 
+std::optional<Home::Needs> Home::needsOf(const QString& key)
+{
+    if (key == ActivityKeys::Edit || key == ActivityKeys::Completed)
+        return Needs::Edit;
+    if (key == ActivityKeys::Delete || key == ActivityKeys::BillTime || key == QLatin1String("emailtext")
+        || activities::CycleStepOfKey(key))
+        return Needs::Item;
+    if (key == ActivityKeys::ChangeToHistory || key == ActivityKeys::BusinessCard || key == ActivityKeys::GoToContact)
+        return Needs::Contact;
+    if (key == ActivityKeys::GoToProject)
+        return Needs::Project;
+    if (key == ActivityKeys::Attachment)
+        return Needs::Attach;
+    if (key == QLatin1String("emailattach"))
+        return Needs::EmailAttach;
+    return std::nullopt;
+}
+
+void Home::trackByKey(QAction* action)
+{
+    if (action)
+        if (const std::optional<Needs> needs = needsOf(action->data().toString()))
+            track(action, *needs);
+}
+
 void Home::applyCommands()
 {
     for (const auto& [action, needs] : std::as_const(m_tracked)) {
@@ -493,18 +518,13 @@ void Home::GoMenu(shell::ActionMenus& menus)
     if (planner()) {
         const bool billTime = activities::hasChargeEntry() && m_services.tasks.session.Rights(shell::ShellRights::ModifyCharges);
         const activities::ActivityMenuItems items = activities::setActivityMenuItems(menus, term, billTime);
-        track(items.edit, Needs::Edit);
-        track(items.complete, Needs::Edit);
-        track(items.remove, Needs::Item);
-        track(items.changeToHistory, Needs::Contact);
-        track(items.billTime, Needs::Item);
-        track(items.card, Needs::Contact);
+        QAction* emailText = set(menus.mnMenu, 12, QStringLiteral("E&Mail Text"), QStringLiteral("emailtext"));
+        QAction* emailAttach = set(menus.mnMenu, 13, QStringLiteral("EMa&il Attachment"), QStringLiteral("emailattach"));
+        for (QAction* item : {items.edit, items.complete, items.remove, items.changeToHistory, items.billTime, items.card,
+                              items.attachment, emailText, emailAttach, items.goToContact, items.goToProject})
+            trackByKey(item);
+        // The Cycle item opens the periods: it needs an item as they do.
         track(items.cycle, Needs::Item);
-        track(items.attachment, Needs::Attach);
-        track(set(menus.mnMenu, 12, QStringLiteral("E&Mail Text"), QStringLiteral("emailtext")), Needs::Item);
-        track(set(menus.mnMenu, 13, QStringLiteral("EMa&il Attachment"), QStringLiteral("emailattach")), Needs::EmailAttach);
-        track(items.goToContact, Needs::Contact);
-        track(items.goToProject, Needs::Project);
     }
     if (m_services.configureNews)
         set(menus.mnMenu, 14, planner() ? QStringLiteral("&Configure News Feed...") : QStringLiteral("Configure News Feed..."),
@@ -601,14 +621,8 @@ void Home::GoTB(QToolBar* tb)
               .cycleMenu = m_cycleMenu});
     // The start page keeps a wider gap before the contact's commands.
     tb->insertSeparator(b.card);
-    track(b.edit, Needs::Edit);
-    track(b.complete, Needs::Edit);
-    track(b.remove, Needs::Item);
-    track(b.billTime, Needs::Item);
-    track(b.cycle, Needs::Item);
-    track(b.card, Needs::Contact);
-    track(b.contact, Needs::Contact);
-    track(b.project, Needs::Project);
+    for (QAction* button : {b.edit, b.complete, b.remove, b.billTime, b.cycle, b.card, b.contact, b.project})
+        trackByKey(button);
     applyCommands();
 }
 

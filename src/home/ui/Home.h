@@ -13,6 +13,7 @@
 #include <QWidget>
 #include <functional>
 #include <memory>
+#include <optional>
 
 class QAction;
 class QFrame;
@@ -194,6 +195,10 @@ private:
     /// what the row must offer.
     enum class Needs { Edit, Item, Attach, EmailAttach, Project, Contact };
     void track(QAction* action, Needs needs);
+    /// What the command of `key` needs; none for New and the view's other commands.
+    static std::optional<Needs> needsOf(const QString& key);
+    /// Tracks `action` by its command key (its data).
+    void trackByKey(QAction* action);
 
     HomeServices m_services;
     TodayList m_list;
