@@ -2,6 +2,8 @@
 
 #include "shell/FindSearch.h"
 
+#include <QMetaObject>
+
 namespace tavrell::shell {
 
 HelpTopics& HelpTopics::instance()
@@ -30,6 +32,32 @@ QUrl HelpTopics::pageFor(int contextId) const
             return it->source;
     // A window without a page of its own: the list of every page.
     return contentsPage();
+}
+
+void HelpTopics::addWindow(const QMetaObject& window, const QList<int>& contexts)
+{
+    for (HelpWindowEntry& existing : m_windows) {
+        if (existing.window == &window) {
+            existing.contexts = contexts;
+            return;
+        }
+    }
+    m_windows.append({&window, contexts});
+}
+
+void HelpTopics::addWindowPage(const QMetaObject& window, const HelpPage& page)
+{
+    add(page);
+    addWindow(window, page.contexts);
+}
+
+int HelpTopics::windowContext(const QMetaObject* window) const
+{
+    for (; window; window = window->superClass())
+        for (const HelpWindowEntry& entry : m_windows)
+            if (entry.window == window && !entry.contexts.isEmpty())
+                return entry.contexts.first();
+    return 0;
 }
 
 QUrl HelpTopics::startPage()

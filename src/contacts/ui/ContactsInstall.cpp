@@ -1,4 +1,5 @@
 #include "contacts/ui/ContactsInstall.h"
+#include "contacts/ui/ContactsWindowsHelp.h"
 #include "contacts/FactoryContent.h"
 
 #include "catalog/SessionDictionary.h"
@@ -205,6 +206,7 @@ void setHistoryReminder(std::function<bool(const HistoryReminder&, QWidget*)> re
 
 void installContacts(shell::ProgramContext& program)
 {
+    addContactsWindowsHelp();
     shell::HelpTopics::instance().add({QStringLiteral("Contacts"), QUrl(QStringLiteral("qrc:/help/contacts.html")), {shell::viewKindInfo(ViewKind::Contacts).helpContext}});
     program.addOfficeContent(QStringLiteral("contacts"), &writeFactoryContent);
     program.views().add(ViewKind::Contacts,
