@@ -22,7 +22,7 @@ void addVornickWindowsHelp()
 {
     shell::HelpTopics& help = shell::HelpTopics::instance();
     help.addWindowPage(frmVornick::staticMetaObject,
-                       {QStringLiteral("Database Management"), QUrl(QStringLiteral("qrc:/help/database-management.html#window")), {DatabaseManagementHelpContext}});
+                       {QStringLiteral("The Database Management window"), QUrl(QStringLiteral("qrc:/help/database-management.html#window")), {DatabaseManagementHelpContext}});
     help.addWindowPage(frmConvert::staticMetaObject,
                        {QStringLiteral("The progress window"), QUrl(QStringLiteral("qrc:/help/database-management.html#progress")), {ProgressHelpContext}});
     help.addWindowPage(frmSQLStatement::staticMetaObject,
