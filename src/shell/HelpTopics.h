@@ -57,7 +57,8 @@ public:
     static QUrl startPage();
     /// The address of the list of every page ("Help Topics").
     static QUrl contentsPage();
-    /// The list of every page, in the order they were added, as HTML.
+    /// The list of every page as HTML: one entry per file, in the order the
+    /// files were added, with the sections of a file listed under it.
     QString contentsHtml() const;
 
 private:
