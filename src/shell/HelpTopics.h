@@ -41,11 +41,11 @@ public:
     /// the start page for 0; the list of every page for an id no page claims.
     QUrl pageFor(int contextId) const;
 
-    /// Registers a window class with its help contexts (the first is its
-    /// own), or replaces its registration. F1 in a window that sets no
-    /// context on itself opens the help at the context of its class, or of
-    /// the nearest base class registered, instead of the page of the window
-    /// that owns it.
+    /// Registers a window class (or a view's, for an area whose window has
+    /// no context) with its help contexts (the first is its own), or replaces
+    /// its registration. F1 in a window that sets no context on itself opens
+    /// the help at the context of its class, or of the nearest base class
+    /// registered, instead of the page of the window that owns it.
     void addWindow(const QMetaObject& window, const QList<int>& contexts);
     /// The own context of `window`'s class; 0 when it has none.
     int windowContext(const QMetaObject* window) const;
