@@ -6,6 +6,7 @@
 #include "foundation/Session.h"
 #include "foundation/Vocabulary.h"
 #include "foundation/ui/SharedImages.h"
+#include "shell/ChangeCheck.h"
 #include "shell/SessionStartSteps.h"
 #include "shell/ui/ProgramContext.h"
 #include "trading/PortfolioNames.h"
@@ -93,6 +94,15 @@ void installDataDictionary(shell::ProgramContext& program)
     // (RecentLists + 50), whose names the dictionary offers.
     program.sessionStart().add(QStringLiteral("data dictionary"), shell::SessionStartRank::RecentLists + 60,
                                [] { sessionDictionary().build(sessionSources()); });
+    // "Changes Detected" names the fields by the captions the catalogue gives them.
+    shell::setFieldCaptionLookup([](const QString& table, const QString& column, int recordKind) {
+        SessionDictionary& session = sessionDictionary();
+        if (!session.isBuilt())
+            return QString();
+        const RecordKind kind = recordKind >= 0 ? RecordKind(recordKind) : RecordKind::Contact;
+        const FieldMap* map = session.dictionary().GetFieldMap(table.toLower(), kind);
+        return map ? map->FieldDesc(column) : QString();
+    });
     controls::UDFMaster& master = controls::UDFMaster1();
     master.UDFChange = [earlier = std::move(master.UDFChange)](const QString& table) {
         if (earlier)

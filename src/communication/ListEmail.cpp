@@ -2,6 +2,7 @@
 
 #include "communication/CommunicationError.h"
 #include "communication/MergeCorrespondence.h"
+#include "shell/HistoryItems.h"
 
 namespace tavrell::communication {
 
@@ -70,7 +71,7 @@ QList<ListEmailMessage> ListEmailMessages(const QList<EmailContact>& contacts, R
 QString ListEmailHistoryText(const QString& listName, const QString& subject)
 {
     const QString from = QStringLiteral("From list \"") + listName + u'"';
-    return subject.isEmpty() ? from + u'.' : from + QStringLiteral(".  Subject: ") + subject;
+    return shell::emailHistoryText(subject.isEmpty() ? from + u'.' : from + QStringLiteral(".  Subject: ") + subject);
 }
 
 void LogListEmail(DBase& db, ChangeStamps& stamps, int userId, const QList<qint32>& contactIds,

@@ -43,8 +43,9 @@ struct ListEmailMessage {
 QList<ListEmailMessage> ListEmailMessages(const QList<EmailContact>& contacts, RecipientClass recipients,
                                           const QString& subject, int* unfit = nullptr);
 
-/// The history text of a list e-mail: "From list "name"." and, with a
-/// subject, ".  Subject: " and the subject in place of the last full stop.
+/// The history text of a list e-mail: "E-Mail message: From list "name"."
+/// and, with a subject, ".  Subject: " and the subject in place of the last
+/// full stop.
 QString ListEmailHistoryText(const QString& listName, const QString& subject);
 
 /// Writes the "E-Mail" history rows of the contacts a list e-mail went to,

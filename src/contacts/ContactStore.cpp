@@ -194,6 +194,7 @@ SaveResult SaveContact(DBase& db, const shell::RecordAccess& access, LoadedConta
     }
 
     RecSet& rs = *loaded.cursor;
+    bool othersKept = false;
     try {
         const shell::CheckedSave saved = shell::SaveWithChangeCheck(db, loaded.snapshot, rs, [&](RecSet& row) {
             row.Edit();
@@ -205,6 +206,7 @@ SaveResult SaveContact(DBase& db, const shell::RecordAccess& access, LoadedConta
         });
         if (saved == shell::CheckedSave::Refused)
             return {SaveOutcome::KeptOthers};
+        othersKept = saved == shell::CheckedSave::SavedKeepingOthers;
     } catch (...) {
         if (rs.editPending())
             rs.CancelUpdate();
@@ -212,7 +214,9 @@ SaveResult SaveContact(DBase& db, const shell::RecordAccess& access, LoadedConta
     }
     record.PictureChanged = false;
     loaded.record = record;
-    return {SaveOutcome::Saved};
+    SaveResult result{SaveOutcome::Saved};
+    result.othersKept = othersKept;
+    return result;
 }
 
 int LogEmailSent(DBase& db, int userId, int contactId, const QString& address)
@@ -220,7 +224,7 @@ int LogEmailSent(DBase& db, int userId, int contactId, const QString& address)
     const QDateTime now = QDateTime::currentDateTime();
     return int(db.insertReturningKey(
         QStringLiteral("INSERT INTO history (client_id, Type, theText, theDay, theTime, userid) VALUES (?, ?, ?, ?, ?, ?)"),
-        {contactId, shell::GetActivityTypeIndex(QStringLiteral("E-Mail")), QStringLiteral("Sent to ") + address + u'.',
+        {contactId, shell::GetActivityTypeIndex(QStringLiteral("E-Mail")), shell::emailHistoryText(QStringLiteral("Sent to ") + address + u'.'),
          QDateTime(now.date(), QTime(0, 0)), QDateTime(QDate(1899, 12, 30), QTime(now.time().hour(), now.time().minute(), now.time().second())),
          userId}));
 }

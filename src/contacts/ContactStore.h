@@ -58,6 +58,8 @@ enum class SaveOutcome {
 struct SaveResult {
     SaveOutcome outcome = SaveOutcome::Saved;
     int right = -1;  ///< the missing right, for NoRight
+    /// Saved with another user's changes to other fields kept: the window shows the row again.
+    bool othersKept = false;
 };
 
 /// Writes `record` (edits of `loaded.record`) in one transaction: a new row

@@ -10,9 +10,25 @@
 #include "foundation/TransFlags.h"
 #include "foundation/UserFilter.h"
 
+#include <QTextDocument>
+
 namespace tavrell::controls {
 
 namespace {
+
+/// The text a user reads in a rich-text column: old offices hold RTF, the
+/// program's own rich-text boxes write an HTML document; never the markup.
+QString richTextShownPlain(const QString& text)
+{
+    const QString head = text.left(64).trimmed();
+    if (head.startsWith(QLatin1String("<!DOCTYPE HTML"), Qt::CaseInsensitive)
+        || head.startsWith(QLatin1String("<html"), Qt::CaseInsensitive)) {
+        QTextDocument document;
+        document.setHtml(text);
+        return document.toPlainText().trimmed();
+    }
+    return RtfToPlainText(text);
+}
 
 const TableDef& requireTable(const DBase& db, const QString& table)
 {
@@ -313,7 +329,7 @@ QString GridCellFiller::cellText(const RecSet& rs, const GridColumn& col, int co
         return number(value());
     }
     case K::RichText:
-        return RtfToPlainText(value().toString());
+        return richTextShownPlain(value().toString());
     default:
         return VariantText(value());
     }

@@ -120,7 +120,7 @@ void ContactImporter::loadRun(DBase& db)
     m_nextTypeCode = maxCode + 1;
     if (!m_options.createNewContact) {
         const Visibility::Condition owners = m_options.visibility.condition(u"userid");
-        db.readRows(QStringLiteral("SELECT id, COALESCE(Name, ''), COALESCE(PersType, ''), COALESCE(Addr_Use, 1), "
+        db.readRows(QStringLiteral("SELECT id, COALESCE(Name, ''), COALESCE(PersType, ''), COALESCE(Addr_Use, 0), "
                                    "COALESCE(Salute, ''), COALESCE(FirstNme, ''), COALESCE(Middle, ''), "
                                    "COALESCE(Surname, ''), COALESCE(Suffix, '') FROM clients")
                         + (owners.all() ? QString() : QStringLiteral(" WHERE ") + owners.sql) + QStringLiteral(" ORDER BY id"),
@@ -200,6 +200,11 @@ QList<ContactOutcome> ContactImporter::importContacts(DBase& db, const QList<Imp
         QString persType;
         QHash<QString, QString> udf[2];
     };
+    // The map's columns as the rows name them, worked out once for all records.
+    QStringList columnOf;
+    columnOf.reserve(map.size());
+    for (int i = 0; i < map.size(); ++i)
+        columnOf.append(map.at(i).column.toLower());
     QList<ContactOutcome> outcomes(records.size());
     QList<Work> work(records.size());
     int newCount = 0;
@@ -218,7 +223,7 @@ QList<ContactOutcome> ContactImporter::importContacts(DBase& db, const QList<Imp
                 const FieldMapEntry& e = map.at(i);
                 if (!e.mapped() || e.table != qint16(ImportTargetTable::Contact))
                     continue;
-                const QString c = e.column.toLower();
+                const QString& c = columnOf[i];
                 if (c == QLatin1String("name") && match.isEmpty() && !value(i).isEmpty())
                     match = value(i);
                 for (int p = 0; p < 5; ++p)
@@ -248,7 +253,7 @@ QList<ContactOutcome> ContactImporter::importContacts(DBase& db, const QList<Imp
         // the salutation then replace, whatever their order in the file.
         for (int i = 0; i < map.size(); ++i) {
             const FieldMapEntry& e = map.at(i);
-            if (!e.mapped() || e.table != qint16(ImportTargetTable::Contact) || e.column.toLower() != QLatin1String("name")
+            if (!e.mapped() || e.table != qint16(ImportTargetTable::Contact) || columnOf[i] != QLatin1String("name")
                 || value(i).isEmpty())
                 continue;
             shell::NameRec split;
@@ -257,8 +262,7 @@ QList<ContactOutcome> ContactImporter::importContacts(DBase& db, const QList<Imp
             for (int p = 0; p < 5; ++p) {
                 QString v = got[p];
                 const int size = m_sizes.value(QLatin1String(partNames[p]));
-                if (size > 0 && v.size() > size) {
-                    v.truncate(size);
+                if (ValueChecks::cutToSize(v, size)) {
                     w.warnings.clean = false;
                     w.warnings.text += QStringLiteral(" Warning: Truncated Field ") + e.label;
                 }
@@ -273,7 +277,7 @@ QList<ContactOutcome> ContactImporter::importContacts(DBase& db, const QList<Imp
             const FieldMapEntry& e = map.at(i);
             if (!e.mapped())
                 continue;
-            const QString c = e.column.toLower();
+            const QString& c = columnOf[i];
             if (e.table == qint16(ImportTargetTable::ContactUserFields) || e.table == qint16(ImportTargetTable::ContactUserFields2)) {
                 const int t = e.table == qint16(ImportTargetTable::ContactUserFields) ? 0 : 1;
                 w.udf[t].insert(c, userFieldValue(m_checks, e, value(i), w.warnings));

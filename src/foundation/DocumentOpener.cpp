@@ -1,6 +1,10 @@
 #include "foundation/DocumentOpener.h"
 
 #include "foundation/AppMsgBox.h"
+#include "foundation/IniFile.h"
+#include "foundation/Options.h"
+
+#include <QDir>
 
 #include <QDesktopServices>
 #include <QFileInfo>
@@ -28,6 +32,18 @@ public:
 };
 
 UrlOpener* g_opener = nullptr;
+
+QStringList& programDocumentFolders()
+{
+    static QStringList folders;
+    return folders;
+}
+
+/// The path with links followed, or empty when nothing is there.
+QString followedPath(const QString& path)
+{
+    return path.trimmed().isEmpty() ? QString() : QFileInfo(path).canonicalFilePath();
+}
 
 bool isWebLink(const QString& path)
 {
@@ -80,6 +96,65 @@ void OpenDocument(const QString& path)
     }
     if (!urlOpener().openUrl(url))
         AppMsgBox(QStringLiteral("No association exists for this file extension"));
+}
+
+QStringList documentFolders()
+{
+    QStringList folders{QDir(programFolder()).filePath(QStringLiteral("Documents"))};
+    if (sessionOptions().isLoaded())
+        for (const bool shared : {false, true}) {
+            const QString folder = GetOption(4, QStringLiteral("Options2"), {}, shared).toString();
+            if (!folder.trimmed().isEmpty())
+                folders << folder;
+        }
+    folders << programDocumentFolders();
+    return folders;
+}
+
+void addDocumentFolder(const QString& folder)
+{
+    if (!folder.trimmed().isEmpty() && !programDocumentFolders().contains(folder))
+        programDocumentFolders() << folder;
+}
+
+void removeDocumentFolder(const QString& folder)
+{
+    programDocumentFolders().removeAll(folder);
+}
+
+bool insideDocumentFolders(const QString& path)
+{
+    const QString file = followedPath(path);
+    if (file.isEmpty())
+        return false;
+    for (const QString& folder : documentFolders()) {
+        const QString root = followedPath(folder);
+        if (!root.isEmpty() && file.startsWith(QDir(root).absolutePath() + u'/'))
+            return true;
+    }
+    return false;
+}
+
+bool confirmStoredFile(const QString& path, StoredFileUse use)
+{
+    if (isWebLink(path) || path.trimmed().isEmpty() || !QFileInfo(path).isFile() || insideDocumentFolders(path))
+        return true;
+    // The full path, links followed, so that the user sees which file it is.
+    const QString shown = QDir::toNativeSeparators(followedPath(path));
+    const QString text =
+        use == StoredFileUse::Open
+            ? QStringLiteral("The file\n\n%1\n\nlies outside the office's document folders.  Do you want to open it?")
+            : QStringLiteral("The file\n\n%1\n\nlies outside the office's document folders.  Do you want to attach it "
+                             "to the message?");
+    return AppMsgBox(text.arg(shown), vbYesNo | vbExclamation | vbDefaultButton2,
+                     use == StoredFileUse::Open ? QStringLiteral("Open File?") : QStringLiteral("Attach File?"))
+           == vbYes;
+}
+
+void OpenStoredDocument(const QString& path)
+{
+    if (confirmStoredFile(path, StoredFileUse::Open))
+        OpenDocument(path);
 }
 
 } // namespace tavrell

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 #include <QUrl>
 
 namespace tavrell {
@@ -29,5 +30,27 @@ void OpenDocument(const QString& path);
 
 /// The URL `path` would be opened as; invalid when it is not to be opened.
 QUrl documentUrl(const QString& path);
+
+/// The office's document folders: the user's documents folder ("Options2"
+/// value 4, else "Documents" in the program folder), the office's own (the
+/// same value of the shared row) and the folders the program keeps its own
+/// files in, added by `addDocumentFolder`. A path stored by a colleague
+/// (an attachment, a related document, a file field) may name any file of
+/// this computer; inside these folders it names an office document.
+QStringList documentFolders();
+void addDocumentFolder(const QString& folder);
+void removeDocumentFolder(const QString& folder);
+/// Whether the file at `path` lies, after links are followed, inside one of
+/// the document folders.
+bool insideDocumentFolders(const QString& path);
+
+/// What the program is about to do with a stored file.
+enum class StoredFileUse { Open, Attach };
+/// For a file named by a stored path: inside the document folders it goes
+/// ahead; outside them the user is shown its full path and asked (No the
+/// default). Anything not a local file (a web link) goes ahead.
+bool confirmStoredFile(const QString& path, StoredFileUse use);
+/// `OpenDocument` of a stored path, after `confirmStoredFile`.
+void OpenStoredDocument(const QString& path);
 
 } // namespace tavrell

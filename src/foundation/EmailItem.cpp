@@ -3,8 +3,11 @@
 #include "foundation/AppMsgBox.h"
 #include "foundation/DocumentOpener.h"
 
+#include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QTemporaryDir>
 #include <QStandardPaths>
 #include <QUrl>
 
@@ -22,6 +25,30 @@ const QString& unsupported()
 {
     static const QString text = QStringLiteral("Your system does not support this form of email.");
     return text;
+}
+
+const QFileDevice::Permissions OwnerOnlyFolder = QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner;
+
+/// A new file "Message.txt" holding `text`, in a folder of this run only the
+/// user may enter (kept for the session: the mail program reads it after it
+/// was started); empty when it cannot be written.
+QString privateMessageFile(const QString& text)
+{
+    static QTemporaryDir folder;
+    static int made = 0;
+    if (!folder.isValid())
+        return {};
+    QFile::setPermissions(folder.path(), OwnerOnlyFolder);
+    const QString own = folder.filePath(QString::number(++made));
+    if (!QDir().mkpath(own) || !QFile::setPermissions(own, OwnerOnlyFolder))
+        return {};
+    QFile file(QDir(own).filePath(QStringLiteral("Message.txt")));
+    if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly))
+        return {};
+    file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    if (file.write(text.toUtf8()) < 0 || !file.flush())
+        return {};
+    return file.fileName();
 }
 
 } // namespace
@@ -76,6 +103,10 @@ void EmailItem(const QString& text, bool attach, const QString& path)
         AppMsgBox(QStringLiteral("File not found"));
         return;
     }
+    // The path comes from a stored row: outside the office's document
+    // folders it may name a private file of this user.
+    if (!confirmStoredFile(path, StoredFileUse::Attach))
+        return;
     if (!attachmentMailAvailable()) {
         // The text still reaches the mail program; only the file stays behind.
         const QUrl url = mailtoBodyUrl(text);
@@ -85,8 +116,20 @@ void EmailItem(const QString& text, bool attach, const QString& path)
             AppMsgBox(unsupported());
         return;
     }
-    const QStringList arguments{QStringLiteral("--utf8"), QStringLiteral("--body"), text.trimmed(),
-                                QStringLiteral("--attach"), file.absoluteFilePath()};
+    // The text never goes on the mail program's command line, which every
+    // user of this computer can read: it is attached as a file of its own.
+    QStringList arguments{QStringLiteral("--utf8"), QStringLiteral("--attach"), file.absoluteFilePath()};
+    const QString body = text.trimmed();
+    QString message;
+    if (!body.isEmpty()) {
+        message = privateMessageFile(body);
+        if (message.isEmpty()) {
+            AppMsgBox(QStringLiteral("The text of the message could not be written to a private file, so the message "
+                                     "was not started."));
+            return;
+        }
+        arguments << QStringLiteral("--attach") << message;
+    }
     bool started = false;
     if (launcher()) {
         started = launcher()(QStringLiteral("xdg-email"), arguments);
@@ -96,6 +139,10 @@ void EmailItem(const QString& text, bool attach, const QString& path)
     }
     if (!started)
         AppMsgBox(unsupported());
+    else if (!message.isEmpty())
+        AppMsgBox(QStringLiteral("The text of the message is attached as Message.txt: on the mail program's command line "
+                                 "other users of this computer could read it."),
+                  vbInformation);
 }
 
 bool attachmentMailAvailable()

@@ -35,9 +35,11 @@ QUrl mailtoBodyUrl(const QString& text);
 
 /// Opens a new message in the user's mail program with `text` as its body,
 /// no subject and no recipient. Without `attach` the message is a
-/// "mailto:?body=" link; with it, xdg-email composes the message with the
-/// local file `path` attached (the path is passed as a file argument, never
-/// read as an option or a command). Failures are told: a text too long for a
+/// "mailto:?body=" link (short texts only); with it, xdg-email composes the
+/// message with the local file `path` attached (the path is passed as a file
+/// argument, never read as an option or a command) and the text attached as
+/// "Message.txt", a file only the user may read, never on xdg-email's
+/// command line where other users could read it (the user is told). Failures are told: a text too long for a
 /// link, "File not found", and "Your system does not support this form of
 /// email." when no mail program takes the message. Where no mail program
 /// takes attachments, the text goes as a link and the user is told the file

@@ -1,5 +1,6 @@
 #include "home/WebFetch.h"
 
+#include <QHostAddress>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
@@ -43,6 +44,38 @@ bool WebFetch::isWebAddress(const QUrl& url)
 {
     const QString scheme = url.scheme().toLower();
     return url.isValid() && (scheme == u"http" || scheme == u"https") && !url.host().isEmpty();
+}
+
+bool WebFetch::isPrivateHost(const QString& host)
+{
+    QString name = host.trimmed().toLower();
+    if (name.startsWith(u'[') && name.endsWith(u']'))
+        name = name.mid(1, name.size() - 2);
+    while (name.endsWith(u'.'))
+        name.chop(1);
+    QHostAddress address;
+    if (address.setAddress(name)) {
+        bool mapped = false;
+        const quint32 v4 = address.toIPv4Address(&mapped);
+        if (mapped)
+            address = QHostAddress(v4);
+        static const QList<QPair<QHostAddress, int>> privateNets{
+            QHostAddress::parseSubnet(QStringLiteral("0.0.0.0/8")),
+            QHostAddress::parseSubnet(QStringLiteral("10.0.0.0/8")),
+            QHostAddress::parseSubnet(QStringLiteral("100.64.0.0/10")),
+            QHostAddress::parseSubnet(QStringLiteral("172.16.0.0/12")),
+            QHostAddress::parseSubnet(QStringLiteral("192.168.0.0/16")),
+        };
+        if (address.isNull() || address.isLoopback() || address.isLinkLocal() || address.isSiteLocal()
+            || address.isUniqueLocalUnicast() || address.isBroadcast() || address == QHostAddress::AnyIPv6)
+            return true;
+        for (const auto& net : privateNets)
+            if (address.isInSubnet(net))
+                return true;
+        return false;
+    }
+    return name.isEmpty() || !name.contains(u'.') || name == u"localhost" || name.endsWith(QLatin1String(".localhost"))
+           || name.endsWith(QLatin1String(".local")) || name.endsWith(QLatin1String(".internal"));
 }
 
 void WebFetch::start(const QUrl& url)
@@ -131,6 +164,12 @@ void WebFetch::replyFinished()
         }
         if (!isWebAddress(next)) {
             fail(QStringLiteral("%1 redirects to \"%2\", which is not a web address (http or https).")
+                     .arg(m_url.toDisplayString(), next.toDisplayString()));
+            return;
+        }
+        if (m_url.scheme().compare(QLatin1String("https"), Qt::CaseInsensitive) == 0
+            && next.scheme().compare(QLatin1String("http"), Qt::CaseInsensitive) == 0) {
+            fail(QStringLiteral("%1 redirects to \"%2\", an address that is not encrypted; it is not followed.")
                      .arg(m_url.toDisplayString(), next.toDisplayString()));
             return;
         }

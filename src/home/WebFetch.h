@@ -22,7 +22,8 @@ struct FetchLimits {
 
 /// One HTTP GET of a web address, as the news reader and the web browser
 /// fetch: http and https only, redirects followed by hand (at most
-/// `maxRedirects`, each to an http or https address), the whole request held
+/// `maxRedirects`, each to an http or https address, never from https to
+/// http: what was asked for encrypted is not read in the clear), the whole request held
 /// to the time limit and the body to the size limit. The HTTP status is not
 /// judged: whatever body a server sends back is the result.
 ///
@@ -57,6 +58,11 @@ public:
 
     /// Whether `url` may be fetched: an http or https address with a host.
     static bool isWebAddress(const QUrl& url);
+    /// Whether `host` names this computer or the local network: a loopback,
+    /// private, link-local, unique-local or unspecified address, "localhost"
+    /// (and names under it), a name under ".local" or ".internal", or a name
+    /// of one label (the local network's own). Anything else is public.
+    static bool isPrivateHost(const QString& host);
 
 signals:
     void finished();

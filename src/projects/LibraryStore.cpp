@@ -83,7 +83,27 @@ int LibraryStore::storedPermissions(int docId, int userId) const
     const QVariant row = m_db.scalar(QStringLiteral("SELECT Permissions FROM DocumentPermissions "
                                                     "WHERE DocID = ? AND userid = ? ORDER BY id"),
                                      {docId, userId});
-    return row.isValid() && !row.isNull() ? row.toInt() : m_defaultBits;
+    if (row.isValid() && !row.isNull())
+        return row.toInt();
+    // The default is the adder's choice for the documents the adder brings
+    // in; a viewer's own option would let the viewer grant itself anything.
+    const int adder = m_db.scalar(QStringLiteral("SELECT AddedBy FROM RefDocuments WHERE id = ?"), {docId}).toInt();
+    if (adder == 0)
+        return DocPermission::Default;
+    if (adder == m_access.userId())
+        return m_defaultBits;
+    const QString option = m_db.scalar(QStringLiteral("SELECT value%1 FROM options WHERE userid = ? AND section = ?")
+                                           .arg(DefaultPermissionsOption),
+                                       {adder, QString::fromLatin1(LibraryOptionSection)})
+                               .toString();
+    bool number = false;
+    const int bits = option.trimmed().toInt(&number);
+    return number ? bits & DocPermission::All : DocPermission::Default;
+}
+
+bool LibraryStore::managesEntry(const LibraryEntry& entry) const
+{
+    return entry.userId == m_access.userId() || m_access.hasRight(LibraryRights::AllDocuments);
 }
 
 int LibraryStore::permissions(const LibraryEntry& entry) const
@@ -217,6 +237,10 @@ LibraryResult LibraryStore::saveEntry(const LibraryEntry& e)
     const std::optional<LibraryEntry> now = entry(e.id);
     if (!now)
         return refused(LibraryOutcome::NotFound, QStringLiteral("This library entry no longer exists."));
+    if (e.userId != now->userId && !managesEntry(*now))
+        return refused(LibraryOutcome::NoPermission,
+                       QStringLiteral("Only the owner of this library entry or a user with the right \"Access all "
+                                      "Library Documents\" may change its owner."));
     QString sql = QStringLiteral("UPDATE reflib SET title = ?, script = ?, userid = ?, LastEdit = ?, LastModBy = ?");
     QVariantList params{e.title.isNull() ? QStringLiteral("") : e.title, e.script.isNull() ? QStringLiteral("") : e.script,
                         e.userId, QDateTime::currentDateTime(), m_access.userId()};
@@ -234,23 +258,64 @@ LibraryResult LibraryStore::saveEntry(const LibraryEntry& e)
     return {};
 }
 
+QString LibraryStore::deleteRefusal(const LibraryEntry& e) const
+{
+    if (!managesEntry(e))
+        return QStringLiteral("Only the owner of \"%1\" or a user with the right \"Access all Library Documents\" "
+                              "may delete it.")
+            .arg(e.title);
+    if (e.checkedOut()) {
+        QString name = m_access.employeeName(e.checkedOutBy);
+        if (name.isEmpty())
+            name = QStringLiteral("another user");
+        return QStringLiteral("\"%1\" is checked out by %2; it cannot be deleted until it is checked in or released.")
+            .arg(e.title, name);
+    }
+    return {};
+}
+
 LibraryResult LibraryStore::removeEntry(int id, BookEntries children)
 {
     const std::optional<LibraryEntry> e = entry(id);
     if (!e)
         return refused(LibraryOutcome::NotFound, QStringLiteral("This library entry no longer exists."));
-    DBase::Transaction tx(m_db);
-    if (e->isBook) {
-        QString sql = children == BookEntries::Delete
-                          ? QStringLiteral("DELETE FROM reflib WHERE ParentID = ?")
-                          : QStringLiteral("UPDATE reflib SET ParentID = 0 WHERE ParentID = ?");
+    QList<LibraryEntry> deleted{*e};
+    if (e->isBook && children == BookEntries::Delete) {
+        QString sql = entrySql(QStringLiteral("ParentID = ?"));
         QVariantList params{id};
         Visibility::restrict(sql, params, m_access.visibility().condition(u"userid", Visibility::SharedRows::Shown));
-        m_db.Execute(sql, params);
-        // Entries the user cannot see are not the user's to delete: they go to the top.
-        m_db.Execute(QStringLiteral("UPDATE reflib SET ParentID = 0 WHERE ParentID = ?"), {id});
+        auto rs = m_db.OpenRecordset(sql + QStringLiteral(" ORDER BY id"), params);
+        for (; !rs->eof(); rs->MoveNext())
+            deleted << entryOfRow(*rs);
     }
-    m_db.Execute(QStringLiteral("DELETE FROM reflib WHERE id = ?"), {id});
+    for (const LibraryEntry& d : deleted)
+        if (const QString why = deleteRefusal(d); !why.isEmpty())
+            return refused(d.checkedOut() && managesEntry(d) ? LibraryOutcome::HeldByOther : LibraryOutcome::NoPermission,
+                           why);
+
+    DBase::Transaction tx(m_db);
+    if (e->isBook && children == BookEntries::MoveToTop)
+        m_db.Execute(QStringLiteral("UPDATE reflib SET ParentID = 0 WHERE ParentID = ?"), {id});
+    for (const LibraryEntry& d : deleted) {
+        // Taken only while still nobody holds it: a check-out another
+        // workstation made since the entry was read keeps the entry.
+        if (m_db.Execute(QStringLiteral("DELETE FROM reflib WHERE id = ? AND COALESCE(CheckedOutBy, 0) = 0"), {d.id}) != 1) {
+            const std::optional<LibraryEntry> now = entry(d.id);
+            return now && now->checkedOut() ? refused(LibraryOutcome::HeldByOther, deleteRefusal(*now))
+                                            : refused(LibraryOutcome::NotFound,
+                                                      QStringLiteral("This library entry no longer exists."));
+        }
+        // The stored document goes with the last entry holding it.
+        if (d.hasDocument()
+            && m_db.scalar(QStringLiteral("SELECT COUNT(*) FROM reflib WHERE DocID = ?"), {d.docId}).toInt() == 0) {
+            m_db.Execute(QStringLiteral("DELETE FROM DocumentHistory WHERE DocId = ?"), {d.docId});
+            m_db.Execute(QStringLiteral("DELETE FROM DocumentPermissions WHERE DocID = ?"), {d.docId});
+            m_db.Execute(QStringLiteral("DELETE FROM RefDocuments WHERE id = ?"), {d.docId});
+        }
+    }
+    // Entries the user cannot see are not the user's to delete: they go to the top.
+    if (e->isBook)
+        m_db.Execute(QStringLiteral("UPDATE reflib SET ParentID = 0 WHERE ParentID = ?"), {id});
     tx.commit();
     return {};
 }

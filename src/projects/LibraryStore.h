@@ -127,8 +127,9 @@ enum class BookEntries { Delete, MoveToTop };
 /// Database errors reach the caller as `DbError`, with nothing written.
 class LibraryStore {
 public:
-    /// `defaultBits` is what a user without a permission row gets (the
-    /// user's "Options2" value 2, `DocPermission::Default` when missing).
+    /// `defaultBits` is the current user's "Options2" value 2
+    /// (`DocPermission::Default` when missing): what others without a
+    /// permission row get on the documents this user adds.
     LibraryStore(DBase& db, const shell::RecordAccess& access, int defaultBits = DocPermission::Default,
                  QString computerName = LocalComputerName());
 
@@ -141,10 +142,15 @@ public:
 
     /// The permission bits of `userId` on document `docId` of an entry owned
     /// by `ownerId`: 15 for the owner and for a current user with right 82,
-    /// else the user's permission row, else the default bits.
+    /// else the user's permission row, else the default bits of the user
+    /// who added the document (never the viewer's own default, which the
+    /// viewer may set to anything).
     int GetDocPermissions(int docId, int userId, int ownerId) const;
     /// The current user's bits on the entry's document; 0 for an entry without one.
     int permissions(const LibraryEntry& entry) const;
+    /// Whether the current user may change the entry's owner and delete it:
+    /// its owner, or a holder of right 82.
+    bool managesEntry(const LibraryEntry& entry) const;
 
     /// The entries the user may see (owner 0 or a visible owner), books
     /// first, each group by title, read in one query; an item whose book
@@ -165,9 +171,14 @@ public:
     int addEntry(bool isBook, int bookId);
     /// Writes the title, description and owner of the entry; for an entry
     /// with a document also its document name and, when not 0, its project.
+    /// A changed owner is refused, with nothing written, unless the user
+    /// `managesEntry`.
     LibraryResult saveEntry(const LibraryEntry& entry);
-    /// Deletes the entry; a book's visible entries are deleted with it or
-    /// moved to the top, in the same transaction.
+    /// Deletes the entry with its stored document, the document's
+    /// permissions and history; a book's visible entries are deleted with it
+    /// (the same way) or moved to the top, in the same transaction. Refused,
+    /// with nothing changed, unless the user `managesEntry` every entry to
+    /// delete and none of them is checked out.
     LibraryResult removeEntry(int id, BookEntries children);
     /// Moves an item into book `bookId` (0: the top). Books never move.
     LibraryResult moveItem(int itemId, int bookId);
@@ -216,8 +227,10 @@ private:
     /// nullopt with `refusal` set otherwise.
     std::optional<LibraryEntry> documentEntry(int entryId, int bit, LibraryResult& refusal) const;
     static QString permissionMessage(int bit);
-    /// The user's permission row, else the default bits.
+    /// The user's permission row, else the default bits of the document's adder.
     int storedPermissions(int docId, int userId) const;
+    /// Why the entry may not be deleted, or empty.
+    QString deleteRefusal(const LibraryEntry& entry) const;
     LibraryResult heldBy(int holder) const;
     void logHistory(int docId, const char* action, const QString& path, const QString& comment = {});
     QString entrySql(const QString& where) const;

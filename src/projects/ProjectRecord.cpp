@@ -148,6 +148,7 @@ ProjectSaveResult ProjectRecord::save(DBase& db, const shell::RecordAccess& acce
         return *refusal;
 
     int id = project.id;
+    bool othersKept = false;
     if (id == 0) {
         std::shared_ptr<RecSet> rs = openProjectRow(db, -1);
         DBase::Transaction tx(db);
@@ -168,6 +169,7 @@ ProjectSaveResult ProjectRecord::save(DBase& db, const shell::RecordAccess& acce
             });
         if (outcome == shell::CheckedSave::Refused)
             return {ProjectSaveOutcome::Refused, -1, {}, ProjectField::None};
+        othersKept = outcome == shell::CheckedSave::SavedKeepingOthers;
     }
     // The cursor and snapshot of the row as stored, for the next save's check.
     std::shared_ptr<RecSet> stored = openProjectRow(db, id);
@@ -179,7 +181,9 @@ ProjectSaveResult ProjectRecord::save(DBase& db, const shell::RecordAccess& acce
     } else {
         project.fields = fields;
     }
-    return {};
+    ProjectSaveResult saved;
+    saved.othersKept = othersKept;
+    return saved;
 }
 
 ProjectDeleteOutcome ProjectRecord::remove(DBase& db, const shell::RecordAccess& access, ChangeStamps& stamps,

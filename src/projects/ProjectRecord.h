@@ -88,6 +88,8 @@ struct ProjectSaveResult {
     int right = -1;
     QString message;
     ProjectField field = ProjectField::None;
+    /// Saved with another user's changes to other fields kept: the window shows the row again.
+    bool othersKept = false;
 };
 
 enum class ProjectDeleteOutcome {

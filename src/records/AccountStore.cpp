@@ -175,6 +175,7 @@ AccountSaveResult SaveAccount(DBase& db, const shell::RecordAccess& access, Load
     if (auto refusal = checkAccountFields(db, access.visibility(), fields, account.id))
         return {AccountSaveOutcome::Invalid, -1, *refusal};
 
+    bool othersKept = false;
     if (account.id == 0) {
         std::shared_ptr<RecSet> rs = db.OpenRecordset(QStringLiteral("SELECT * FROM files WHERE id = -1"));
         DBase::Transaction tx(db);
@@ -195,6 +196,7 @@ AccountSaveResult SaveAccount(DBase& db, const shell::RecordAccess& access, Load
             });
         if (outcome == shell::CheckedSave::Refused)
             return {AccountSaveOutcome::Refused, -1, {}};
+        othersKept = outcome == shell::CheckedSave::SavedKeepingOthers;
     }
     // The cursor and snapshot of the row as stored, for the next save's check.
     account.cursor = openAccountRow(db, account.id);
@@ -203,7 +205,9 @@ AccountSaveResult SaveAccount(DBase& db, const shell::RecordAccess& access, Load
         shell::SnapshotRecord(account.snapshot, *account.cursor);
     }
     account.client = isClientContact(db, account.fields.ownerId);
-    return {};
+    AccountSaveResult saved;
+    saved.othersKept = othersKept;
+    return saved;
 }
 
 AccountDeleteResult DeleteAccount(DBase& db, const shell::RecordAccess& access, ChangeStamps& stamps,

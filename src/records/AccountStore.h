@@ -95,6 +95,8 @@ struct AccountSaveResult {
     AccountSaveOutcome outcome = AccountSaveOutcome::Saved;
     int right = -1;
     AccountRefusal refusal;
+    /// Saved with another user's changes to other fields kept: the window shows the row again.
+    bool othersKept = false;
 };
 
 /// The first right the user lacks for turning the loaded account into

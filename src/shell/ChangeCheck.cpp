@@ -11,6 +11,8 @@
 
 #include <QLocale>
 
+#include <algorithm>
+
 namespace tavrell::shell {
 
 namespace {
@@ -56,6 +58,29 @@ QVariant colsOrNull(const RecSet& rs, const QString& name)
         if (f.name.compare(name, Qt::CaseInsensitive) == 0)
             return rs.ColsNoErr(f.name);
     return {};
+}
+
+FieldCaptionLookup& captionLookup()
+{
+    static FieldCaptionLookup lookup;
+    return lookup;
+}
+
+QString captionOf(const RecSet& rs, const QString& column)
+{
+    if (const FieldCaptionLookup& lookup = captionLookup()) {
+        int kind = -1;
+        if (rs.baseTable().compare(QStringLiteral("files"), Qt::CaseInsensitive) == 0)
+            kind = colsOrNull(rs, QStringLiteral("intype")).toInt();
+        try {
+            const QString caption = lookup(rs.baseTable(), column, kind);
+            if (!caption.isEmpty())
+                return caption;
+        } catch (...) {
+            // A catalogue not built yet names nothing: the column's name serves.
+        }
+    }
+    return column;
 }
 
 QString whenText(const QVariant& v)
@@ -167,7 +192,7 @@ QString ChangedByOtherText(DBase& db, const RecordSnapshot& snapshot, const QVar
         const QVariant& a = snapshot[i];
         const QVariant& b = now[i];
         if (a.isValid() && !a.isNull() && b.isValid() && !b.isNull() && !sameValue(a, b, f.type))
-            changed << f.name;
+            changed << captionOf(rs, f.name);
     }
     QString text = by.isEmpty() ? QStringLiteral("Changed by another user") : QStringLiteral("Changed by %1").arg(by);
     if (!changed.isEmpty())
@@ -190,6 +215,22 @@ QString changesDetectedPrompt()
                             "record will be refreshed and then you can re-enter your changes.");
 }
 
+QString changesDetectedKeepingPrompt()
+{
+    return QStringLiteral("The record you are trying to save has been modified by another user since you began "
+                          "making changes.  If you save changes, your changes are written over the other user's "
+                          "where you both changed a field; the other user's changes to the fields you did not "
+                          "change are kept.  Do you wish to continue?")
+           + QStringLiteral("\n\n")
+           + QStringLiteral("Note:  It is recommended that you do not save changes now.  If you select No, the "
+                            "record will be refreshed and then you can re-enter your changes.");
+}
+
+void setFieldCaptionLookup(FieldCaptionLookup lookup)
+{
+    captionLookup() = std::move(lookup);
+}
+
 namespace {
 
 QString rowGoneMessage()
@@ -198,7 +239,8 @@ QString rowGoneMessage()
 }
 
 // Compares and asks; on a Yes, `agreed` holds the row the user chose to overwrite.
-bool askIfChanged(DBase& db, const RecordSnapshot& snapshot, const RecSet& rs, QVariantList& agreed)
+bool askIfChanged(DBase& db, const RecordSnapshot& snapshot, const RecSet& rs, QVariantList& agreed,
+                  OthersChanges others)
 {
     QVariantList now;
     if (!CurrentRowValues(db, rs, now)) {
@@ -209,11 +251,70 @@ bool askIfChanged(DBase& db, const RecordSnapshot& snapshot, const RecSet& rs, Q
     if (FirstDifference(snapshot, now, rs) < 0)
         return false;
     // No, the answer the message recommends, is the one Enter gives.
-    const QString prompt = changesDetectedPrompt() + QStringLiteral("\n\n") + ChangedByOtherText(db, snapshot, now, rs);
+    const QString question =
+        others == OthersChanges::KeepUntouched ? changesDetectedKeepingPrompt() : changesDetectedPrompt();
+    const QString prompt = question + QStringLiteral("\n\n") + ChangedByOtherText(db, snapshot, now, rs);
     if (AppMsgBox(prompt, vbYesNo | vbDefaultButton2 | vbQuestion, changesDetectedTitle()) != vbYes)
         return true;
     agreed = now;
     return false;
+}
+
+// Whether two values of a column differ, a Null against a value included:
+// the other user's filling of an empty date is a change to keep.
+bool differs(const QVariant& a, const QVariant& b, ColumnType type)
+{
+    const bool aNull = !a.isValid() || a.isNull();
+    const bool bNull = !b.isValid() || b.isNull();
+    if (aNull || bNull)
+        return aNull != bNull;
+    return !sameValue(a, b, type);
+}
+
+bool isAuditColumn(const QString& name)
+{
+    for (const QString& audit : {QString(AuditColumns::AddedOn), QString(AuditColumns::AddedBy),
+                                 QString(AuditColumns::LastEdit), QString(AuditColumns::LastModBy)})
+        if (name.compare(audit, Qt::CaseInsensitive) == 0)
+            return true;
+    return false;
+}
+
+// After this user's write: the other user's values go back into the fields
+// the write left as this user loaded them. True when any went back.
+bool keepOthersChanges(DBase& db, RecSet& rs, const RecordSnapshot& loaded, const QVariantList& theirs)
+{
+    const TableDef* table = db.schema().table(rs.baseTable());
+    if (!table)
+        return false;
+    const QList<FieldInfo> fields = rs.fields();
+    const auto compared = [&](int i) {
+        const FieldInfo& f = fields[i];
+        return f.type != ColumnType::Binary && table->hasColumn(f.name) && !isAuditColumn(f.name)
+               && f.name.compare(table->key, Qt::CaseInsensitive) != 0;
+    };
+    const int n = int(std::min({fields.size(), loaded.size(), theirs.size()}));
+    QList<int> changedByThem;
+    for (int i = 0; i < n; ++i)
+        if (compared(i) && differs(loaded[i], theirs[i], fields[i].type))
+            changedByThem << i;
+    // Most saves meet no other change: the row is read back only when there is one.
+    if (changedByThem.isEmpty())
+        return false;
+    QVariantList written;
+    if (!CurrentRowValues(db, rs, written))
+        return false;
+    QList<int> keep;
+    for (int i : changedByThem)
+        if (i < written.size() && !differs(loaded[i], written[i], fields[i].type))
+            keep << i;
+    if (keep.isEmpty())
+        return false;
+    rs.Edit();
+    for (int i : keep)
+        rs.setCols(fields[i].name, theirs[i]);
+    rs.Update();
+    return true;
 }
 
 } // namespace
@@ -221,18 +322,20 @@ bool askIfChanged(DBase& db, const RecordSnapshot& snapshot, const RecSet& rs, Q
 bool RecordChangedByOther(DBase& db, const RecordSnapshot& snapshot, const RecSet& rs)
 {
     QVariantList agreed;
-    return askIfChanged(db, snapshot, rs, agreed);
+    return askIfChanged(db, snapshot, rs, agreed, OthersChanges::Overwrite);
 }
 
 CheckedSave SaveWithChangeCheck(DBase& db, RecordSnapshot& snapshot, RecSet& rs,
-                                const std::function<void(RecSet&)>& write, const std::function<void()>& lockFirst)
+                                const std::function<void(RecSet&)>& write, const std::function<void()>& lockFirst,
+                                OthersChanges others)
 {
     RecordSnapshot baseline = snapshot;
     for (;;) {
         QVariantList agreed;
-        if (askIfChanged(db, baseline, rs, agreed))
+        if (askIfChanged(db, baseline, rs, agreed, others))
             return CheckedSave::Refused;
         enum class Found { Same, Changed, Gone } found = Found::Same;
+        bool kept = false;
         QVariantList now;
         // Run again as a whole when the database refuses it as busy: the row
         // is then compared afresh with what the user agreed to.
@@ -251,7 +354,12 @@ CheckedSave SaveWithChangeCheck(DBase& db, RecordSnapshot& snapshot, RecSet& rs,
                     return;
                 }
                 found = Found::Same;
+                kept = false;
                 write(rs);
+                // Also a change the question does not count (an empty date
+                // filled) is kept.
+                if (others == OthersChanges::KeepUntouched)
+                    kept = keepOthersChanges(db, rs, snapshot, now);
                 tx.commit();
             },
             {&rs});
@@ -266,7 +374,7 @@ CheckedSave SaveWithChangeCheck(DBase& db, RecordSnapshot& snapshot, RecSet& rs,
             continue;
         }
         SnapshotRecord(snapshot, rs);
-        return CheckedSave::Saved;
+        return kept ? CheckedSave::SavedKeepingOthers : CheckedSave::Saved;
     }
 }
 

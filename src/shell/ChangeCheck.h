@@ -48,7 +48,20 @@ bool CurrentRowValues(DBase& db, const RecSet& rs, QVariantList& values, bool lo
 /// The first field position at which `now` differs from `snapshot`; -1 for none.
 int FirstDifference(const RecordSnapshot& snapshot, const QVariantList& now, const RecSet& rs);
 
-enum class CheckedSave { Saved, Refused };
+/// How a save the user agreed to ("Changes Detected", Yes) treats the other
+/// user's changes.
+enum class OthersChanges {
+    /// Their changes to fields this user did not change stay in the row;
+    /// where both changed a field, this user's value is written.
+    KeepUntouched,
+    /// The whole row as this user has it is written (a row whose fields are
+    /// worked out together, such as a trade with its cash, a bill or a payment).
+    Overwrite,
+};
+
+/// `SavedKeepingOthers`: saved, with another user's changes kept in the row,
+/// so the row on screen is no longer what is stored: the caller shows it again.
+enum class CheckedSave { Saved, Refused, SavedKeepingOthers };
 
 /// A whole save with the change check, so that the user is never asked while
 /// a write lock is held: the row is compared and the user asked first; then,
@@ -66,16 +79,31 @@ enum class CheckedSave { Saved, Refused };
 /// locked: it locks the records the row belongs to (a trade's account), so
 /// that this save takes its locks in the order every other writer takes
 /// them (docs/ARCHITECTURE.md, "One lock order").
+///
+/// With `OthersChanges::KeepUntouched` (the default) the save then puts back,
+/// in the same transaction, the other user's values of the fields this
+/// user's write left as loaded, and answers `SavedKeepingOthers`.
 CheckedSave SaveWithChangeCheck(DBase& db, RecordSnapshot& snapshot, RecSet& rs,
                                 const std::function<void(RecSet&)>& write,
-                                const std::function<void()>& lockFirst = {});
+                                const std::function<void()>& lockFirst = {},
+                                OthersChanges others = OthersChanges::KeepUntouched);
 
 /// "Changed by Ann Berg: Name, City.": who changed the row last (its
-/// lastmodby) and the fields that differ from the snapshot.
+/// lastmodby) and the fields that differ from the snapshot, by their captions.
 QString ChangedByOtherText(DBase& db, const RecordSnapshot& snapshot, const QVariantList& now, const RecSet& rs);
 
+/// The caption the user knows a column by ("Company" for clients.field1);
+/// `recordKind` is the row's `intype` for table files, else -1. Empty when
+/// the column has none: its own name is shown then.
+using FieldCaptionLookup = std::function<QString(const QString& table, const QString& column, int recordKind)>;
+/// Set by the program from its field catalogue; empty: column names are shown.
+void setFieldCaptionLookup(FieldCaptionLookup lookup);
+
 QString changesDetectedTitle();
+/// The question when Yes writes the whole row over the other user's.
 QString changesDetectedPrompt();
+/// The question when Yes keeps the other user's changes to fields this user did not change.
+QString changesDetectedKeepingPrompt();
 
 /// The seven rows of the properties dialog for one row of a cursor.
 struct RecordProperties {

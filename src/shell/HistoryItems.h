@@ -39,6 +39,13 @@ int LogCorrespondence(RecSet& history, const Session& session, int contactId, co
                       const QString& text, const QString& attachment, int chargeType, const QVariant& day,
                       const QVariant& time);
 
+/// The text of a contact's history row of an e-mail: "E-Mail message: "
+/// and what was sent ("Sent to ann@example.org.", "From list "Spring".").
+inline QString emailHistoryText(const QString& sent)
+{
+    return QStringLiteral("E-Mail message: ") + sent;
+}
+
 /// The index of an activity type by its exact name; 0 when none has it.
 int GetActivityTypeIndex(const QString& name);
 /// The user kind of a visible user (the last entry with the id); 0 when none.

@@ -537,7 +537,9 @@ CheckedEdit EditTheTradeChecked(DBase& db, RecSet& rs, const Transaction& before
                         if (!step(now.empty() ? nullptr : &now.front()).keeps())
                             throw EditNotKept{};
                     },
-                    [&] { lockAccounts(db, {before.lAcctID, start.after.lAcctID}); });
+                    [&] { lockAccounts(db, {before.lAcctID, start.after.lAcctID}); },
+                    // The trade's cash follows from the whole trade as written.
+                    shell::OthersChanges::Overwrite);
                 edit.declined = saved == shell::CheckedSave::Refused;
             } catch (const EditNotKept&) {
                 // Nothing stored: the refusal is the step's result.

@@ -165,7 +165,7 @@ void CreateRemoteDB(const ConnectionSettings& master, const QString& replicaPath
     if (setup::IsReplica(office))
         throw OfficeFileError(remoteMasterText());
 
-    const std::unique_ptr<QTemporaryDir> work = privateFolderBeside(target);
+    const auto work = privateFolderBeside(target);
     const QString made = work->filePath(QFileInfo(target).fileName());
     try {
         CheckMakeMaster(office);

@@ -321,6 +321,13 @@ TEST_P(TaskItemCommandsTest, MailAndAttachmentCommands)
 {
     const QString file = tempPath("plan & notes.txt");
     QFile(file).open(QIODevice::WriteOnly);
+    // A file of the office's documents: opened and attached without a question.
+    const QString documents = QFileInfo(file).absolutePath();
+    addDocumentFolder(documents);
+    const struct Forget {
+        QString folder;
+        ~Forget() { removeDocumentFolder(folder); }
+    } forget{documents};
     add({.attachment = file, .text = "  Call Bob & ask: 50% ok?  "});
     Tasks* tasks = open();
 
@@ -336,14 +343,40 @@ TEST_P(TaskItemCommandsTest, MailAndAttachmentCommands)
 
     tasks->itemMenu()->mnEmailAttachment->trigger();
     ASSERT_EQ(m_mailPrograms.size(), 1);
-    EXPECT_EQ(m_mailPrograms[0], (QStringList{"xdg-email", "--utf8", "--body", "Call Bob & ask: 50% ok?", "--attach",
-                                               QFileInfo(file).absoluteFilePath()}));
+    ASSERT_EQ(m_mailPrograms[0].size(), 6);
+    EXPECT_EQ(m_mailPrograms[0].mid(0, 5),
+              (QStringList{"xdg-email", "--utf8", "--attach", QFileInfo(file).absoluteFilePath(), "--attach"}));
+    QFile message(m_mailPrograms[0][5]);
+    ASSERT_TRUE(message.open(QIODevice::ReadOnly));
+    EXPECT_EQ(message.readAll(), "Call Bob & ask: 50% ok?");
+    ASSERT_EQ(m_messages.texts().size(), 1);   // where the text went
+    m_messages.clear();
 
     // On a padding row E-mail Text sends nothing.
     rightClick(*tasks, 2)->hide();
     tasks->itemMenu()->mnEmailText->trigger();
     EXPECT_EQ(m_urls.urls.size(), 2);
     EXPECT_TRUE(m_messages.texts().isEmpty()) << m_messages.texts().join('|').toStdString();
+}
+
+TEST_P(TaskItemCommandsTest, AnAttachmentOutsideTheDocumentFoldersIsOpenedOrMailedOnlyAfterAYes)
+{
+    const QString file = tempPath("id_rsa");
+    QFile(file).open(QIODevice::WriteOnly);
+    add({.attachment = file, .text = "Keys"});
+    Tasks* tasks = open();
+    rightClick(*tasks, 0)->hide();
+    m_messages.answer(vbNo);
+    tasks->itemMenu()->mnAttachment->trigger();
+    m_messages.answer(vbNo);
+    tasks->itemMenu()->mnEmailAttachment->trigger();
+    EXPECT_TRUE(m_urls.urls.isEmpty());
+    EXPECT_TRUE(m_mailPrograms.isEmpty());
+    ASSERT_EQ(m_messages.texts().size(), 2);
+    for (const QString& text : m_messages.texts())
+        EXPECT_TRUE(text.contains(QFileInfo(file).canonicalFilePath())) << text.toStdString();
+    tasks->itemMenu()->mnAttachment->trigger();   // Yes
+    EXPECT_EQ(m_urls.urls.size(), 1);
 }
 
 TAVRELL_BOTH_ENGINES(TaskItemCommandsTest);

@@ -9,6 +9,10 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QDialog>
+#include <QPointer>
+#include <QScopeGuard>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -186,18 +190,19 @@ TEST_P(AlarmWindowTest, TheShownValuesSendTheKeyboardToOK)
     });
 }
 
-TEST_P(AlarmWindowTest, OpensWithoutTakingTheKeyboardFromTheWindowInUse)
+TEST_P(AlarmWindowTest, ComesUpModallyOverTheDialogInUseAndTakesItsKeys)
 {
     const int id = activity(44);
-    // The user is typing in another window when the alarm comes due.
-    QWidget typing;
-    auto* edit = new QLineEdit(&typing);
-    int entered = 0;
-    QObject::connect(edit, &QLineEdit::returnPressed, [&] { ++entered; });
-    ASSERT_TRUE(showActive(&typing));
-    edit->setFocus();
+    // The user is typing in a dialog over the main window when the alarm comes due.
+    QWidget main;
+    ASSERT_TRUE(showActive(&main));
+    QDialog dialog(&main);
+    auto* fees = new QLineEdit(&dialog);
+    dialog.setModal(true);
+    ASSERT_TRUE(showActive(&dialog));
+    fees->setFocus();
 
-    AlarmWindowPresenter presenter(*m_alarms, {});
+    AlarmWindowPresenter presenter(*m_alarms, {}, &main);
     m_alarms->setPresenter(&presenter);
     m_alarms->LoadAlarms();
     bool seen = false;
@@ -208,21 +213,33 @@ TEST_P(AlarmWindowTest, OpensWithoutTakingTheKeyboardFromTheWindowInUse)
                 alarm = a;
         if (!alarm)
             return;
-        seen = true;
-        EXPECT_FALSE(alarm->isModal());
-        EXPECT_EQ(QApplication::activeWindow(), &typing);
-        EXPECT_EQ(QApplication::focusWidget(), edit);
-        // The Enter typed goes where the user types, not to the alarm.
-        QWidget* target = QApplication::focusWidget() ? QApplication::focusWidget() : edit;
-        QTest::keyClick(target, Qt::Key_Return);
-        EXPECT_EQ(entered, 1);
-        EXPECT_TRUE(alarm->isVisible()) << "the alarm waits for a deliberate answer";
-        QTest::mouseClick(alarm->cmdOK(), Qt::LeftButton);
+        // However the checks below end, the alarm is answered, so that the
+        // check returns.
+        const auto answer = qScopeGuard([alarm = QPointer<frmAlarm>(alarm)] {
+            if (alarm && alarm->isVisible())
+                alarm->close();
+        });
+        seen = QApplication::activeModalWidget() == alarm;
+        EXPECT_EQ(alarm->parentWidget(), &dialog) << "it stands over the dialog, not behind it";
+        EXPECT_TRUE(QTest::qWaitForWindowActive(alarm));
+        // What the user types goes to the window that has the keyboard, as
+        // the window system delivers it.
+        for (const char key : QByteArray("219.18"))
+            QTest::keyClick(QGuiApplication::focusWindow(), key);
+        EXPECT_EQ(fees->text(), "") << "the dialog underneath gets nothing";
+        EXPECT_TRUE(alarm->isVisible());
+        // The dialog underneath takes no keys while the alarm is up.
+        QTest::keyClick(dialog.windowHandle(), '9');
+        EXPECT_EQ(fees->text(), "");
+        QTest::keyClick(QGuiApplication::focusWindow(), Qt::Key_Return);
+        EXPECT_FALSE(alarm->isVisible()) << "Enter answered the alarm with its OK";
     });
     m_alarms->CheckAlarms();
     m_alarms->setPresenter(nullptr);
-    EXPECT_TRUE(seen);
-    EXPECT_TRUE(entry(id).fired) << "answered by the click on OK";
+    EXPECT_TRUE(seen) << "the alarm came up as the modal window";
+    EXPECT_TRUE(entry(id).fired);
+    EXPECT_EQ(fees->text(), "");
+    EXPECT_EQ(QApplication::activeModalWidget(), &dialog) << "the dialog is the user's again";
 }
 
 } // namespace

@@ -249,4 +249,15 @@ TEST_P(DocumentMergesTest, TheMergeFieldsWindowListsTheFieldsToPaste)
     EXPECT_EQ(tree->topLevelItemCount(), 6);
 }
 
+TEST_P(DocumentMergesTest, ACommandServerThatCannotListenIsSaid)
+{
+    // Something else holds the socket's name in the merge folder.
+    ASSERT_TRUE(QDir(env->folder.path()).mkdir(QStringLiteral("commands")));
+    test::ScriptedMessages messages;
+    EXPECT_FALSE(merges->startServer());
+    ASSERT_EQ(messages.texts().size(), 1);
+    EXPECT_TRUE(messages.texts()[0].contains("could not be started")) << messages.texts()[0].toStdString();
+    EXPECT_TRUE(messages.texts()[0].contains(env->folder.path())) << "where it tried";
+}
+
 } // namespace

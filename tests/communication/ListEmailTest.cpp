@@ -1,3 +1,4 @@
+#include "foundation/RecSet.h"
 #include "MergeOffice.h"
 #include "foundation/RecSet.h"
 #include "RecordingOpener.h"
@@ -120,8 +121,8 @@ TEST(AskEmailSubject, ThePresetAndCancelGiveNoSubject)
 
 TEST(ListEmailHistory, TextNamesTheListAndTheSubject)
 {
-    EXPECT_EQ(ListEmailHistoryText("Clients", {}), "From list \"Clients\".");
-    EXPECT_EQ(ListEmailHistoryText("Clients", "News"), "From list \"Clients\".  Subject: News");
+    EXPECT_EQ(ListEmailHistoryText("Clients", {}), "E-Mail message: From list \"Clients\".");
+    EXPECT_EQ(ListEmailHistoryText("Clients", "News"), "E-Mail message: From list \"Clients\".  Subject: News");
 }
 
 /// A contact list's e-mail: contacts 1 to 12 (Pat's and Sam's) and the
@@ -182,7 +183,7 @@ TEST_P(ListEmailTest, OneBccLinkForTheVisibleMembersEachLogged)
     EXPECT_EQ(loggedContacts().size(), Visible);
     EXPECT_FALSE(loggedContacts().contains(Hidden));
     EXPECT_EQ(db().scalar("SELECT theText FROM history WHERE client_id = 1").toString(),
-              "From list \"Clients\".  Subject: News");
+              "E-Mail message: From list \"Clients\".  Subject: News");
     EXPECT_TRUE(messages.texts().isEmpty());
 }
 

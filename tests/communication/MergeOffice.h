@@ -4,6 +4,7 @@
 #include "communication/DocumentMerge.h"
 #include "foundation/ChangeStamps.h"
 #include "foundation/DBase.h"
+#include "foundation/RecSet.h"
 #include "support/DbFixture.h"
 
 #include <QDir>

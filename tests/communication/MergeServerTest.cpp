@@ -5,10 +5,13 @@
 #include "communication/ui/MergeServer.h"
 #include "foundation/RecSet.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLocalSocket>
 #include <QTest>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 using namespace tavrell;
 using namespace tavrell::communication;
@@ -176,6 +179,46 @@ TEST_P(MergeServerTest, ACommandLongerThanTheLimitIsRefusedAndTheConnectionClose
     ASSERT_TRUE(QTest::qWaitFor([&] { return client.canReadLine(); }, 5000));
     EXPECT_TRUE(QString::fromUtf8(client.readLine()).startsWith("REFUSED"));
     EXPECT_TRUE(QTest::qWaitFor([&] { return client.state() == QLocalSocket::UnconnectedState; }, 5000));
+}
+
+TEST_P(MergeServerTest, AFolderTooLongForASocketListensInAPrivateFolderOfTheUsersRuntimeFolder)
+{
+    const QString runtime = tempPath("run");
+    ASSERT_TRUE(QDir().mkpath(runtime));
+    QFile::setPermissions(runtime, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    const QByteArray previous = qgetenv("XDG_RUNTIME_DIR");
+    const bool hadRuntime = qEnvironmentVariableIsSet("XDG_RUNTIME_DIR");
+    const bool shortEnough = QFile::encodeName(runtime).size() < 80;
+    qputenv("XDG_RUNTIME_DIR", QFile::encodeName(runtime));
+    const QString tooLong = env->folder.path() + u'/' + QString(120, u'x');
+    QString name;
+    {
+        MergeServer other(*commands);
+        const bool listening = other.listen(tooLong);
+        name = other.serverName();
+        EXPECT_TRUE(listening) << other.errorText().toStdString();
+        EXPECT_TRUE(other.errorText().isEmpty());
+        if (shortEnough)
+            EXPECT_TRUE(name.startsWith(runtime + u'/')) << name.toStdString();
+        EXPECT_FALSE(name.contains(QLatin1String("tavrell-merge-"))) << name.toStdString();
+        const QFileInfo folder(QFileInfo(name).path());
+        EXPECT_EQ(folder.ownerId(), ::getuid());
+        EXPECT_EQ(folder.permissions() & (QFileDevice::ReadGroup | QFileDevice::WriteGroup | QFileDevice::ExeGroup
+                                          | QFileDevice::ReadOther | QFileDevice::WriteOther | QFileDevice::ExeOther),
+                  QFileDevice::Permissions()) << "a folder only the user may enter";
+        QLocalSocket second;
+        second.connectToServer(name);
+        ASSERT_TRUE(second.waitForConnected(2000));
+        second.write("GetPath\n");
+        second.flush();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return second.canReadLine(); }, 5000));
+        EXPECT_EQ(QString::fromUtf8(second.readLine()).trimmed(), "OK " + env->folder.path());
+    }
+    EXPECT_FALSE(QFileInfo::exists(QFileInfo(name).path())) << "the folder goes with the server";
+    if (hadRuntime)
+        qputenv("XDG_RUNTIME_DIR", previous);
+    else
+        qunsetenv("XDG_RUNTIME_DIR");
 }
 
 } // namespace

@@ -1,3 +1,4 @@
+#include "foundation/RecSet.h"
 #include "MergeOffice.h"
 #include "foundation/RecSet.h"
 #include "RecordingOpener.h"

@@ -743,7 +743,7 @@ TEST_P(ContactDialogsTest, MailFromTheCardIsLoggedInTheContactsHistory)
     ASSERT_EQ(opener.opened.size(), 1);
     EXPECT_EQ(opener.opened.first().toString(), "mailto:ann@example.org");
     EXPECT_EQ(db().scalar("SELECT theText FROM history WHERE client_id = ?", {id}).toString(),
-              "Sent to ann@example.org.");
+              "E-Mail message: Sent to ann@example.org.");
 }
 
 } // namespace

@@ -274,17 +274,21 @@ TEST_P(ContactStoreTest, ChangeByAnotherWorkstationIsKeptWhenTheUserAnswersNo)
     EXPECT_EQ(messages.titles().last(), "Changes Detected");
 }
 
-TEST_P(ContactStoreTest, ChangeByAnotherWorkstationIsOverwrittenWhenTheUserAnswersYes)
+TEST_P(ContactStoreTest, YesWritesThisUsersChangesAndKeepsAnotherWorkstationsToOtherFields)
 {
     const int id = addContact(db(), "Ann Smith");
     LoadedContact loaded = load(id);
-    second().Execute("UPDATE clients SET Field1 = ? WHERE id = ?", {"Theirs", id});
+    second().Execute("UPDATE clients SET Field1 = ?, Comments = ? WHERE id = ?", {"Theirs", "Their comment", id});
     ClientRec edited = loaded.record;
     edited.Field2 = "Mine";
+    edited.Field1 = "Mine too";
     messages.answer(vbYes);
-    EXPECT_EQ(SaveContact(db(), access, loaded, edited).outcome, SaveOutcome::Saved);
-    EXPECT_EQ(stored(id, "Field1").toString(), "");
+    const SaveResult result = SaveContact(db(), access, loaded, edited);
+    EXPECT_EQ(result.outcome, SaveOutcome::Saved);
+    EXPECT_TRUE(result.othersKept) << "the window shows the row again";
+    EXPECT_EQ(stored(id, "Field1").toString(), "Mine too") << "both changed it: this user's value";
     EXPECT_EQ(stored(id, "Field2").toString(), "Mine");
+    EXPECT_EQ(stored(id, "Comments").toString(), "Their comment") << "only they changed it: theirs stays";
 }
 
 TEST_P(ContactStoreTest, EachChangeNeedsTheRightOfItsGroupAndPersonType)

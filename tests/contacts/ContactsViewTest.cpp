@@ -24,11 +24,13 @@
 #include <QListWidget>
 #include <QAction>
 #include <QComboBox>
+#include <QListWidget>
 #include <QMenu>
 #include <QFile>
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QPlainTextEdit>
 #include <QTabWidget>
 #include <QTableView>
@@ -205,7 +207,7 @@ TEST_P(ContactsViewTest, TheEmailButtonOpensTheLinkAndWritesTheHistoryRow)
     QTest::mouseClick(view->tbPhones[3], Qt::LeftButton, {}, QPoint(8, view->tbPhones[3]->height() / 2));
     ASSERT_EQ(opener.opened.size(), 1);
     EXPECT_EQ(opener.opened[0].toString(), "mailto:ann@example.org");
-    EXPECT_EQ(db().scalar("SELECT theText FROM history WHERE client_id = ?", {id}).toString(), "Sent to ann@example.org.");
+    EXPECT_EQ(db().scalar("SELECT theText FROM history WHERE client_id = ?", {id}).toString(), "E-Mail message: Sent to ann@example.org.");
 
     db().Execute("UPDATE clients SET PHome = ? WHERE id = ?", {"555-1234", id});
     view->GoToContact(id);

@@ -1,3 +1,4 @@
+#include "foundation/RecSet.h"
 #include "DesignerFixture.h"
 #include "foundation/RecSet.h"
 

@@ -1,6 +1,7 @@
 #include "foundation/DocumentOpener.h"
 #include "support/ScriptedMessages.h"
 
+#include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -22,8 +23,16 @@ public:
 
 class DocumentOpenerTest : public ::testing::Test {
 protected:
-    void SetUp() override { setUrlOpener(&opener); }
-    void TearDown() override { setUrlOpener(nullptr); }
+    void SetUp() override
+    {
+        setUrlOpener(&opener);
+        addDocumentFolder(dir.path());   // the files made here are the office's
+    }
+    void TearDown() override
+    {
+        removeDocumentFolder(dir.path());
+        setUrlOpener(nullptr);
+    }
     QString file(const QString& name)
     {
         QFile f(dir.filePath(name));
@@ -97,11 +106,38 @@ TEST_F(DocumentOpenerTest, AnAttachmentGoesToXdgEmailAsArgumentsNeverThroughAShe
         return true;
     });
     const QString path = file("--help; rm -rf ~.txt");
-    EmailItem("See the file", true, path);
+    EmailItem("  See the file  ", true, path);
     setMailProgramLauncher({});
     EXPECT_EQ(program, "xdg-email");
-    EXPECT_EQ(arguments, (QStringList{"--utf8", "--body", "See the file", "--attach", path}));
+    ASSERT_EQ(arguments.size(), 5);
+    EXPECT_EQ(arguments.mid(0, 4), (QStringList{"--utf8", "--attach", path, "--attach"}));
     EXPECT_TRUE(opener.opened.isEmpty());
+    // The text is no argument: a file of the user's alone carries it.
+    EXPECT_FALSE(arguments.join(' ').contains("See the file"));
+    const QFileInfo message(arguments[4]);
+    EXPECT_EQ(message.fileName(), "Message.txt");
+    QFile text(message.filePath());
+    ASSERT_TRUE(text.open(QIODevice::ReadOnly));
+    EXPECT_EQ(text.readAll(), "See the file");
+    const auto others = QFileDevice::ReadGroup | QFileDevice::WriteGroup | QFileDevice::ExeGroup | QFileDevice::ReadOther
+                        | QFileDevice::WriteOther | QFileDevice::ExeOther;
+    EXPECT_EQ(message.permissions() & others, QFileDevice::Permissions());
+    EXPECT_EQ(QFileInfo(message.path()).permissions() & others, QFileDevice::Permissions());
+    ASSERT_EQ(messages.texts().size(), 1);
+    EXPECT_TRUE(messages.texts()[0].contains("attached as Message.txt")) << "the user is told where the text is";
+}
+
+TEST_F(DocumentOpenerTest, AnAttachmentWithoutATextGoesAlone)
+{
+    QStringList arguments;
+    setMailProgramLauncher([&](const QString&, const QStringList& a) {
+        arguments = a;
+        return true;
+    });
+    const QString path = file("report.pdf");
+    EmailItem("   ", true, path);
+    setMailProgramLauncher({});
+    EXPECT_EQ(arguments, (QStringList{"--utf8", "--attach", path}));
     EXPECT_TRUE(messages.texts().isEmpty());
 }
 
@@ -123,6 +159,82 @@ TEST_F(DocumentOpenerTest, AnAttachmentThatIsNoFileIsRefused)
     EmailItem("x", true, dir.path());
     setMailProgramLauncher({});
     EXPECT_EQ(messages.texts(), QStringList{"File not found"});
+}
+
+} // namespace
+
+namespace {
+
+/// Stored paths: a document folder of the test's own, and files inside it,
+/// outside it and reached through a link from inside it.
+class StoredFileTest : public DocumentOpenerTest {
+protected:
+    void SetUp() override
+    {
+        DocumentOpenerTest::SetUp();
+        removeDocumentFolder(dir.path());
+        QDir(dir.path()).mkpath(QStringLiteral("office"));
+        folder = dir.filePath(QStringLiteral("office"));
+        addDocumentFolder(folder);
+        inside = file(QStringLiteral("office/letter.rtf"));
+        outside = file(QStringLiteral("id_rsa"));
+        QFile::link(outside, dir.filePath(QStringLiteral("office/innocent.txt")));
+        linked = dir.filePath(QStringLiteral("office/innocent.txt"));
+    }
+    void TearDown() override
+    {
+        removeDocumentFolder(folder);
+        DocumentOpenerTest::TearDown();
+    }
+    QString folder, inside, outside, linked;
+};
+
+TEST_F(StoredFileTest, AFileOutsideTheDocumentFoldersIsOpenedOnlyAfterTheUserSawItsPathAndSaidYes)
+{
+    const struct {
+        const char* name;
+        QString path;
+        bool asked;
+        int answer;
+        bool opened;
+    } cases[] = {
+        {"inside a document folder", inside, false, 0, true},
+        {"outside, answered No", outside, true, vbNo, false},
+        {"outside, answered Yes", outside, true, vbYes, true},
+        {"a link inside pointing outside", linked, true, vbNo, false},
+        {"a web link", QStringLiteral("https://example.com/a"), false, 0, true},
+    };
+    for (const auto& c : cases) {
+        opener.opened.clear();
+        messages.clear();
+        if (c.asked)
+            messages.answer(c.answer);
+        OpenStoredDocument(c.path);
+        EXPECT_EQ(opener.opened.size(), c.opened ? 1 : 0) << c.name;
+        ASSERT_EQ(messages.texts().size(), c.asked ? 1 : 0) << c.name;
+        if (c.asked) {
+            EXPECT_TRUE(messages.texts()[0].contains(QDir::toNativeSeparators(outside))) << c.name << ": the full path";
+            EXPECT_EQ(messages.styles()[0] & vbDefaultButton2, vbDefaultButton2) << c.name << ": No the default";
+        }
+    }
+}
+
+TEST_F(StoredFileTest, AFileOutsideTheDocumentFoldersIsAttachedOnlyAfterTheUserSaidYes)
+{
+    int started = 0;
+    setMailProgramLauncher([&](const QString&, const QStringList&) { return ++started, true; });
+    EmailItem("", true, inside);
+    EXPECT_EQ(started, 1);
+    EXPECT_TRUE(messages.texts().isEmpty());
+    messages.answer(vbNo);
+    EmailItem("", true, outside);
+    EXPECT_EQ(started, 1) << "nothing attached after No";
+    ASSERT_EQ(messages.texts().size(), 1);
+    EXPECT_TRUE(messages.texts()[0].contains(outside));
+    messages.answer(vbYes);
+    EmailItem("", true, outside);
+    setMailProgramLauncher({});
+    EXPECT_EQ(started, 2);
 }
 
 } // namespace

@@ -6,6 +6,8 @@
 #include <QApplication>
 #include <QDir>
 #include <QDialog>
+#include <QFile>
+#include <functional>
 #include <QFileDialog>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -57,4 +59,91 @@ TEST(FileDialogsTest, FiltersAreTurnedIntoTheDialogsForm)
 {
     EXPECT_EQ(dialogFilter("All Files (*.*)|*.*"), "All Files (*.*) (*.*)");
     EXPECT_EQ(dialogFilter("Database|*.db;*.sqlite|Text|*.txt"), "Database (*.db *.sqlite);;Text (*.txt)");
+}
+
+namespace {
+
+/// A home of its own with a documents folder, and the program started from
+/// its own folder, as a program run from its build folder is.
+class FileDialogStartTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(root.isValid());
+        for (const char* name : {"HOME", "XDG_CONFIG_HOME"})
+            saved.append({name, qgetenv(name), qEnvironmentVariableIsSet(name)});
+        qputenv("HOME", root.filePath("home").toUtf8());
+        qputenv("XDG_CONFIG_HOME", root.filePath("home/.config").toUtf8());
+        ASSERT_TRUE(QDir().mkpath(documents()));
+        ASSERT_TRUE(QDir().mkpath(root.filePath("build")));
+        setProgramFolder(root.filePath("build"));
+        cwd = QDir::currentPath();
+        QDir::setCurrent(root.filePath("build"));
+    }
+    void TearDown() override
+    {
+        QDir::setCurrent(cwd);
+        setProgramFolder({});
+        for (const Saved& s : saved) {
+            if (s.set)
+                qputenv(s.name, s.value);
+            else
+                qunsetenv(s.name);
+        }
+    }
+    QString documents() const { return root.filePath("home/Documents"); }
+    /// The folder the next file dialog shows, then cancels it.
+    static void noteShownFolder(QString& shown, QString& shownFile)
+    {
+        test::whenModal<QFileDialog>([&](QFileDialog* files) {
+            shown = files->directory().absolutePath();
+            shownFile = files->selectedFiles().value(0);
+            files->reject();
+        });
+    }
+
+    struct Saved { const char* name; QByteArray value; bool set; };
+    QList<Saved> saved;
+    QTemporaryDir root;
+    QString cwd;
+};
+
+} // namespace
+
+TEST_F(FileDialogStartTest, DialogsStartInTheDocumentsFolderThenInTheLastFolderUsedNeverTheProgramsFolder)
+{
+    struct Case { const char* name; std::function<void()> open; };
+    const Case cases[] = {
+        {"open, nothing proposed", [] { BrowseForFile(QString(), "All Files (*.*)|*.*", true); }},
+        {"open, a bare file name", [] { BrowseForFile("torvik.db", "Database|*.db", false); }},
+        {"save, a bare file name", [] { AskSaveFileName("remote.db"); }},
+        {"save, nothing proposed", [] { AskSaveFileName(QString()); }},
+    };
+    for (const Case& c : cases) {
+        QString shown, file;
+        noteShownFolder(shown, file);
+        c.open();
+        EXPECT_EQ(shown, documents()) << c.name;
+        EXPECT_FALSE(file.startsWith(root.filePath("build"))) << c.name << ": " << file.toStdString();
+    }
+    EXPECT_EQ(FileDialogStartPath("torvik.db"), QDir(documents()).filePath("torvik.db"));
+    EXPECT_EQ(FileDialogStartPath("/srv/office/torvik.db"), "/srv/office/torvik.db");
+
+    // A file chosen in another folder: the next dialog starts there.
+    const QString imports = root.filePath("home/imports");
+    ASSERT_TRUE(QDir().mkpath(imports));
+    QFile data(imports + "/contacts.csv");
+    ASSERT_TRUE(data.open(QIODevice::WriteOnly));
+    data.close();
+    test::whenModal<QFileDialog>([&](QFileDialog* files) {
+        files->selectFile(data.fileName());
+        QMetaObject::invokeMethod(files, "accept");
+    });
+    EXPECT_EQ(BrowseForFile(QString(), "All Files (*.*)|*.*", true), data.fileName());
+    for (const Case& c : cases) {
+        QString shown, file;
+        noteShownFolder(shown, file);
+        c.open();
+        EXPECT_EQ(shown, imports) << c.name << ", after a file was chosen there";
+    }
 }

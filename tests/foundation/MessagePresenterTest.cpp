@@ -2,6 +2,7 @@
 #include "foundation/ui/WidgetMessagePresenter.h"
 
 #include <QApplication>
+#include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTest>
@@ -65,6 +66,36 @@ TEST_F(MessagePresenterTest, AnswersAreTheButtonsPressed)
         EXPECT_EQ(AppMsgBox("Go on?", c.style, "Question"), c.answer) << c.name;
         EXPECT_EQ(click.shownText, "Go on?") << c.name;
         EXPECT_EQ(click.shownTitle, "Question") << c.name;
+    }
+}
+
+TEST_F(MessagePresenterTest, TextsAreShownAsThePlainCharactersTheyHold)
+{
+    const QString cases[] = {
+        "Send the message to <a href=\"file:///etc/passwd\">Bob</a>?",
+        "<b>Bold</b> Smith & <i>Sons</i>",
+        "<html><img src=\"http://example.com/x.png\"></html>",
+        "1 < 2 and 3 > 2",
+    };
+    for (const QString& text : cases) {
+        QString shown;
+        Qt::TextFormat format = Qt::AutoText;
+        bool linksOpen = true;
+        QTimer::singleShot(0, [&] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            if (!box)
+                return;
+            if (auto* label = box->findChild<QLabel*>(QStringLiteral("qt_msgbox_label"))) {
+                shown = label->text();
+                format = label->textFormat();
+                linksOpen = label->textInteractionFlags() & (Qt::LinksAccessibleByMouse | Qt::LinksAccessibleByKeyboard);
+            }
+            box->accept();
+        });
+        AppMsgBox(text);
+        EXPECT_EQ(format, Qt::PlainText) << text.toStdString();
+        EXPECT_EQ(shown, text) << "every character shown as it stands";
+        EXPECT_FALSE(linksOpen) << text.toStdString();
     }
 }
 

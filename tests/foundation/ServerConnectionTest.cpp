@@ -1,9 +1,11 @@
+#include "foundation/RecSet.h"
 #include "foundation/DBase.h"
 #include "foundation/RecSet.h"
 #include "foundation/IniFile.h"
 #include "foundation/Logon.h"
 #include "foundation/OfficeLocation.h"
 #include "foundation/PasswordHash.h"
+#include "foundation/RecSet.h"
 #include "foundation/ServerConnection.h"
 #include "foundation/Session.h"
 #include "support/DbFixture.h"
@@ -230,7 +232,7 @@ TEST(TlsConnectionTest, TheEncryptionChoiceIsHeldToOnARealServer)
         s.encryption = Encryption::WhenOffered;
         ASSERT_TRUE(db.DBInit(s));
         EXPECT_FALSE(db.security().encrypted);
-        EXPECT_EQ(db.security().describe(Engine::PostgreSQL), "Not encrypted");
+        EXPECT_TRUE(db.security().describe(Engine::PostgreSQL).startsWith("Not encrypted: ")) << "said plainly";
     }
 }
 

@@ -41,6 +41,28 @@ public:
     QStringList opened;
 };
 
+/// The program's network manager, except that the made-up hosts of the
+/// tests ("public.example", "secure.example") are served by the local
+/// server, over plain http, while the browser believes the address it asked for.
+class StandInNetwork : public QNetworkAccessManager {
+public:
+    quint16 port = 0;
+
+protected:
+    QNetworkReply* createRequest(Operation op, const QNetworkRequest& request, QIODevice* outgoing) override
+    {
+        QNetworkRequest to(request);
+        QUrl url = request.url();
+        if (url.host().endsWith(QLatin1String(".example")) && url.host() != QLatin1String("m.example")) {
+            url.setScheme(QStringLiteral("http"));
+            url.setHost(QStringLiteral("127.0.0.1"));
+            url.setPort(port);
+            to.setUrl(url);
+        }
+        return QNetworkAccessManager::createRequest(op, to, outgoing);
+    }
+};
+
 QByteArray png()
 {
     QImage image(4, 3, QImage::Format_RGB32);
@@ -57,6 +79,7 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(server.isListening());
+        network.port = server.port();
         server.page("/one.html", {.body = "<html><head><title>Page One</title></head><body><p><a href=\"/two.html\">Second page</a></p>"
                                           "<p><img src=\"/pic.png\"></p></body></html>",
                                   .contentType = "text/html; charset=utf-8"});
@@ -146,7 +169,7 @@ protected:
     }
     QString address() const { return browser->txtAddress->field()->text(); }
 
-    QNetworkAccessManager network;
+    StandInNetwork network;
     LocalWebServer server;
     ScriptedMessages messages;
     RecordingOpener opener;
@@ -327,7 +350,12 @@ TEST_F(WebBrowserTest, LinksOtherThanWebPagesGoByTheirKind)
     };
     const Case cases[] = {
         {"a mail link goes to the desktop", "mailto:ann@example.com", {"mailto:ann@example.com"}, false},
-        {"a local file goes to the desktop", file, {file}, false},
+        {"a mail link keeps only its recipients, subject and body",
+         "mailto:ann@example.com?subject=Hi%20there&attach=/home/ann/.ssh/id_rsa&X-Priority=1&body=See&CC=bob@example.com&"
+         "Attachment=%2Fetc%2Fpasswd",
+         {"mailto:ann@example.com?subject=Hi there&body=See&CC=bob@example.com"}, false},
+        {"a local file of a page from the network is refused", file, {}, true},
+        {"another local scheme is refused", "smb://127.0.0.1/share/x.exe", {}, true},
         {"a script is refused", "javascript:alert(1)", {}, true},
         {"another scheme is refused", "ftp://127.0.0.1/file", {}, true},
         {"data is refused", "data:text/html,<b>x</b>", {}, true},
@@ -372,6 +400,62 @@ TEST_F(WebBrowserTest, ANewsLinkOpensOnlyAWebPage)
         EXPECT_TRUE(opener.opened.isEmpty()) << c.name << ": nothing goes to the desktop";
         EXPECT_EQ(messages.texts().size(), c.shown ? 0 : 1) << c.name;
     }
+}
+
+TEST_F(WebBrowserTest, ALocalFileOpensOnlyFromAnAddressTheUserTyped)
+{
+    QTemporaryFile report(QDir::tempPath() + "/typed-XXXXXX.pdf");
+    ASSERT_TRUE(report.open());
+    const QString file = QUrl::fromLocalFile(report.fileName()).toString();
+    open({}, 1, server.url("/two.html"));
+    browser->Go(file);
+    EXPECT_EQ(opener.opened, QStringList{file});
+    EXPECT_TRUE(messages.texts().isEmpty());
+}
+
+TEST_F(WebBrowserTest, AnEncryptedPageThatRedirectsToAPlainAddressIsRefused)
+{
+    server.page("/onward", {.status = 302, .location = server.url("/two.html").toUtf8()});
+    open();
+    ASSERT_TRUE(go("https://secure.example/onward"));
+    EXPECT_EQ(server.requests("/two.html"), 0) << "the plain address is never asked";
+    EXPECT_TRUE(browser->WebBrowser1->toPlainText().contains("not encrypted")) << browser->WebBrowser1->toPlainText().toStdString();
+    // From a plain page the same redirect is followed.
+    ASSERT_TRUE(go("http://plain.example/onward"));
+    EXPECT_EQ(browser->caption(), "Web Browser - Page Two");
+}
+
+TEST_F(WebBrowserTest, APublicPageLoadsNoImageFromThisComputerOrTheLocalNetwork)
+{
+    server.page("/mixed.html",
+                {.body = QStringLiteral("<html><head><title>Mixed</title></head><body>"
+                                        "<img src=\"http://127.0.0.1:%1/pic.png\"><img src=\"http://localhost:%1/a.png\">"
+                                        "<img src=\"http://[::ffff:127.0.0.1]:%1/b.png\"><img src=\"http://router:%1/c.png\">"
+                                        "<img src=\"http://192.168.1.1:%1/d.png\"></body></html>")
+                             .arg(server.port())
+                             .toUtf8(),
+                 .contentType = "text/html"});
+    open();
+    ASSERT_TRUE(go("http://public.example/mixed.html"));
+    EXPECT_EQ(browser->caption(), "Web Browser - Mixed");
+    QTest::qWait(300);
+    EXPECT_EQ(server.requests("/pic.png"), 0);
+    EXPECT_EQ(server.requests("/a.png"), 0);
+    EXPECT_EQ(server.requests("/b.png"), 0);
+    // The same page from the local network shows them.
+    ASSERT_TRUE(go(server.url("/mixed.html")));
+    TAVRELL_EXPECT_EVENTUALLY_EQ_WITHIN(server.requests("/pic.png"), 1, 2000);
+}
+
+TEST(WebFetchHosts, PrivateAndLoopbackHostsAreToldFromPublicOnes)
+{
+    for (const char* host : {"127.0.0.1", "127.8.9.1", "::1", "[::1]", "10.1.2.3", "172.16.0.1", "172.31.255.1",
+                             "192.168.0.10", "169.254.1.1", "100.64.0.1", "0.0.0.0", "::", "fe80::1", "fd00::1",
+                             "::ffff:192.168.1.1", "localhost", "LOCALHOST.", "a.localhost", "printer.local",
+                             "db.internal", "router"})
+        EXPECT_TRUE(WebFetch::isPrivateHost(QString::fromLatin1(host))) << host;
+    for (const char* host : {"93.184.216.34", "8.8.8.8", "172.32.0.1", "2001:4860::8888", "example.com", "www.example.org"})
+        EXPECT_FALSE(WebFetch::isPrivateHost(QString::fromLatin1(host))) << host;
 }
 
 } // namespace

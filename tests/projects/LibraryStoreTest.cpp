@@ -302,7 +302,7 @@ TEST_P(LibraryStoreTest, PermissionsKeepOneRowPerDocumentAndEmployee)
     EXPECT_EQ(store->employeePermissions(e, 7), 7);    // the default
 }
 
-TEST_P(LibraryStoreTest, DeletingABookDeletesOrMovesItsEntriesAndKeepsTheDocuments)
+TEST_P(LibraryStoreTest, DeletingABookDeletesItsEntriesWithTheirDocumentsOrMovesThem)
 {
     for (const BookEntries children : {BookEntries::Delete, BookEntries::MoveToTop}) {
         db().Execute("DELETE FROM reflib");
@@ -313,12 +313,131 @@ TEST_P(LibraryStoreTest, DeletingABookDeletesOrMovesItsEntriesAndKeepsTheDocumen
         const int hidden = int(db().insertReturningKey(
             "INSERT INTO reflib (IsBook, ParentID, title, userid, DocID) VALUES (?, ?, 'theirs', 9, 0)", {false, book}));
         ASSERT_TRUE(store->removeEntry(book, children).ok());
+        const bool deleted = children == BookEntries::Delete;
         EXPECT_EQ(count("reflib", "id = ?", {book}), 0);
-        EXPECT_EQ(count("reflib", "id = ? AND ParentID = 0", {item}), children == BookEntries::MoveToTop ? 1 : 0);
+        EXPECT_EQ(count("reflib", "id = ? AND ParentID = 0", {item}), deleted ? 0 : 1);
         EXPECT_EQ(count("reflib", "id = ? AND ParentID = 0", {hidden}), 1) << "another's entry is only moved";
-        EXPECT_EQ(count("RefDocuments", "id = ?", {doc}), 1);
-        EXPECT_EQ(count("DocumentHistory", "DocId = ?", {doc}), 1);
+        EXPECT_EQ(count("RefDocuments", "id = ?", {doc}), deleted ? 0 : 1);
+        EXPECT_EQ(count("DocumentHistory", "DocId = ?", {doc}), deleted ? 0 : 1);
     }
+}
+
+TEST_P(LibraryStoreTest, TheDefaultBitsAreThoseOfTheDocumentsAdderNeverTheViewersOwn)
+{
+    const int entry = itemWithDocument("x", 5);
+    const int doc = docOf(entry);
+    const auto option = [&](int user, const char* value) {
+        db().Execute("DELETE FROM options WHERE userid = ?", {user});
+        if (value)
+            db().Execute("INSERT INTO options (userid, section, value2) VALUES (?, 'Options2', ?)",
+                         {user, QString::fromLatin1(value)});
+    };
+    const struct {
+        const char* name;
+        int adder;
+        const char* adderOption;
+        int viewerDefault;
+        int expected;
+    } cases[] = {
+        {"another adder's option, the viewer's own set to every bit", 9, "1", 15, 1},
+        {"another adder without the option: 7", 9, nullptr, 15, 7},
+        {"the viewer added it: the viewer's own option", 6, nullptr, 3, 3},
+        {"nobody recorded as adder: 7", 0, nullptr, 15, 7},
+    };
+    for (const auto& c : cases) {
+        db().Execute("UPDATE RefDocuments SET AddedBy = ? WHERE id = ?", {c.adder, doc});
+        option(9, c.adderOption);
+        option(6, "15");
+        LibraryAccess otto(6);
+        const LibraryStore s(db(), otto, c.viewerDefault, QStringLiteral("DESK-A"));
+        EXPECT_EQ(s.GetDocPermissions(doc, 6, 5), c.expected) << c.name;
+        EXPECT_EQ(s.permissions(*s.entry(entry)), c.expected) << c.name;
+    }
+}
+
+TEST_P(LibraryStoreTest, OnlyTheOwnerOrAHolderOfRight82ChangesTheOwner)
+{
+    const struct {
+        const char* name;
+        int user;
+        bool right82;
+        int owner, newOwner;
+        bool allowed;
+    } cases[] = {
+        {"a viewer taking another's entry", 5, false, 6, 5, false},
+        {"a viewer taking a shared entry", 5, false, 0, 5, false},
+        {"the owner giving it away", 5, false, 5, 6, true},
+        {"right 82 on another's entry", 5, true, 6, 5, true},
+        {"a viewer keeping the owner, changing the title", 5, false, 6, 6, true},
+    };
+    for (const auto& c : cases) {
+        const int entry = itemWithDocument("doc", c.owner);
+        LibraryAccess access(c.user);
+        if (c.right82)
+            access.rights << LibraryRights::AllDocuments;
+        LibraryStore s(db(), access, DocPermission::Default, QStringLiteral("DESK-A"));
+        LibraryEntry e = *s.entry(entry);
+        EXPECT_EQ(s.managesEntry(e), c.right82 || c.owner == c.user) << c.name;
+        e.userId = c.newOwner;
+        e.title = QStringLiteral("renamed");
+        const LibraryResult result = s.saveEntry(e);
+        EXPECT_EQ(result.ok(), c.allowed) << c.name;
+        EXPECT_EQ(s.entry(entry)->userId, c.allowed ? c.newOwner : c.owner) << c.name;
+        EXPECT_EQ(s.entry(entry)->title, c.allowed ? "renamed" : "New Script") << c.name << ": nothing written when refused";
+    }
+}
+
+TEST_P(LibraryStoreTest, DeleteNeedsTheOwnerOrRight82AndNoCheckOutAndTakesTheStoredDocumentAlong)
+{
+    const struct {
+        const char* name;
+        int owner;
+        bool right82;
+        int holder;   ///< who has the document checked out, 0 nobody
+        LibraryOutcome outcome;
+    } cases[] = {
+        {"the owner", 5, false, 0, LibraryOutcome::Done},
+        {"right 82 on another's entry", 6, true, 0, LibraryOutcome::Done},
+        {"another's entry, every bit granted", 6, false, 0, LibraryOutcome::NoPermission},
+        {"the owner, checked out by another", 5, false, 6, LibraryOutcome::HeldByOther},
+        {"the owner, checked out by the owner", 5, false, 5, LibraryOutcome::HeldByOther},
+    };
+    for (const auto& c : cases) {
+        const int entry = itemWithDocument("doc", c.owner);
+        const int doc = docOf(entry);
+        permit(entry, 5, DocPermission::All);
+        if (c.holder)
+            db().Execute("UPDATE reflib SET CheckedOutBy = ?, CheckedOutPath = 'x' WHERE id = ?", {c.holder, entry});
+        LibraryAccess access(5);
+        if (c.right82)
+            access.rights << LibraryRights::AllDocuments;
+        LibraryStore s(db(), access, DocPermission::Default, QStringLiteral("DESK-A"));
+        const LibraryResult result = s.removeEntry(entry, BookEntries::Delete);
+        EXPECT_EQ(result.outcome, c.outcome) << c.name;
+        const int left = c.outcome == LibraryOutcome::Done ? 0 : 1;
+        EXPECT_EQ(count("reflib", "id = ?", {entry}), left) << c.name;
+        EXPECT_EQ(count("RefDocuments", "id = ?", {doc}), left) << c.name;
+        EXPECT_EQ(count("DocumentHistory", "DocId = ?", {doc}), left) << c.name;
+        EXPECT_EQ(count("DocumentPermissions", "DocID = ?", {doc}), left) << c.name;
+    }
+}
+
+TEST_P(LibraryStoreTest, ABookWithAnEntryThatMayNotBeDeletedIsLeftWhole)
+{
+    const int book = store->addEntry(true, 0);
+    const int mine = itemWithDocument("mine", 5);
+    const int held = itemWithDocument("held", 5);
+    ASSERT_TRUE(store->moveItem(mine, book).ok());
+    ASSERT_TRUE(store->moveItem(held, book).ok());
+    db().Execute("UPDATE reflib SET CheckedOutBy = 6, CheckedOutPath = 'x' WHERE id = ?", {held});
+    const LibraryResult result = store->removeEntry(book, BookEntries::Delete);
+    EXPECT_EQ(result.outcome, LibraryOutcome::HeldByOther);
+    EXPECT_TRUE(result.message.contains("User 6")) << result.message.toStdString();
+    EXPECT_EQ(count("reflib", "id IN (?, ?, ?) AND ParentID IN (0, ?)", {book, mine, held, book}), 3);
+    EXPECT_EQ(count("RefDocuments"), 2);
+    // Moving them to the top instead is no deletion of theirs.
+    EXPECT_TRUE(store->removeEntry(book, BookEntries::MoveToTop).ok());
+    EXPECT_EQ(count("reflib", "id IN (?, ?) AND ParentID = 0", {mine, held}), 2);
 }
 
 TEST_P(LibraryStoreTest, ItemsMoveIntoBooksOrTheTopAndBooksNeverMove)

@@ -310,4 +310,82 @@ TEST_P(LibraryWindowTest, AnEntryWithoutADocumentHasNoProjectAndNoPermissions)
     EXPECT_FALSE(button(*w, "&Properties")->isEnabled());
 }
 
+TEST_P(LibraryWindowTest, TheOwnerFieldIsOfferedOnlyToTheOwnerAndToAHolderOfRight82)
+{
+    documentItem("doc");   // owned by user 5
+    const struct {
+        const char* name;
+        int user;
+        bool right82;
+        bool offered;
+    } cases[] = {
+        {"the owner", 5, false, true},
+        {"another user", 6, false, false},
+        {"another user with right 82", 6, true, true},
+    };
+    for (const auto& c : cases) {
+        LibraryAccess access(c.user);
+        if (c.right82)
+            access.rights << LibraryRights::AllDocuments;
+        auto w = open(access);
+        w->tree()->setCurrentItem(node(*w, "Plan"));
+        EXPECT_EQ(w->employeeField()->Enabled(), c.offered) << c.name;
+        EXPECT_TRUE(w->findChild<QLineEdit*>("txtName")->isEnabled()) << c.name;
+    }
+}
+
+TEST_P(LibraryWindowTest, DeleteShowsTheNextSiblingElseThePreviousElseTheRoot)
+{
+    LibraryAccess carla(5);
+    LibraryStore store(db(), carla, DocPermission::Default, QStringLiteral("DESK-A"));
+    const int book = store.addEntry(true, 0);
+    db().Execute("UPDATE reflib SET title = 'Book' WHERE id = ?", {book});
+    for (const char* title : {"A", "B", "C"})
+        db().Execute("UPDATE reflib SET title = ? WHERE id = ?", {QString::fromLatin1(title), store.addEntry(false, book)});
+    db().Execute("UPDATE reflib SET title = 'Loose' WHERE id = ?", {store.addEntry(false, 0)});
+    auto w = open(carla);
+    const struct {
+        const char* deleted;
+        const char* shown;
+    } steps[] = {{"B", "C"}, {"C", "A"}, {"A", "Library"}, {"Book", "Loose"}, {"Loose", "Library"}};
+    for (const auto& step : steps) {
+        w->tree()->setCurrentItem(node(*w, step.deleted));
+        QTest::mouseClick(button(*w, "&Delete"), Qt::LeftButton);
+        EXPECT_EQ(node(*w, step.deleted), nullptr) << step.deleted;
+        ASSERT_TRUE(w->tree()->currentItem()) << step.deleted;
+        EXPECT_EQ(w->tree()->currentItem()->text(0), step.shown) << "after deleting " << step.deleted;
+        EXPECT_EQ(w->findChild<QLineEdit*>("txtName")->text(), step.shown) << "after deleting " << step.deleted;
+    }
+}
+
+TEST_P(LibraryWindowTest, TheProjectJustPickedStaysThroughCheckOutCheckInAndRelease)
+{
+    const int entry = documentItem("doc");
+    const int client = contact("Carla Client");
+    const int p1 = project("P-1", client);
+    const int p2 = project("P-2", client);
+    const int p3 = project("P-3", client);
+    LibraryAccess carla(5);
+    auto w = open(carla);
+    w->tree()->setCurrentItem(node(*w, "Plan"));
+    const auto pick = [&](int projectId) {
+        w->projectField()->setId(projectId);
+        emit w->projectField()->Changed(projectId);
+    };
+    const struct {
+        const char* command;
+        int project;
+    } steps[] = {{"Check &Out", p1}, {"Check &In", p2}, {"Check &Out", p2}, {"&Release", p3}};
+    saveTo = tempPath("out.txt");
+    for (const auto& step : steps) {
+        pick(step.project);
+        if (QString::fromLatin1(step.command) == "Check &In")
+            whenModal<frmCheckIn>([](frmCheckIn* dialog) { press(dialog, "&OK"); });
+        ASSERT_TRUE(button(*w, step.command)->isEnabled()) << step.command;
+        QTest::mouseClick(button(*w, step.command), Qt::LeftButton);
+        EXPECT_EQ(w->projectField()->id(), step.project) << step.command;
+        EXPECT_EQ(db().scalar("SELECT FileID FROM reflib WHERE id = ?", {entry}).toInt(), step.project) << step.command;
+    }
+}
+
 } // namespace

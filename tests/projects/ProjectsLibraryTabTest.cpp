@@ -10,6 +10,7 @@
 #include <QDir>
 #include <QTableView>
 #include <QTemporaryDir>
+#include <QTextDocument>
 
 using namespace tavrell;
 using namespace tavrell::projects;
@@ -179,6 +180,33 @@ TEST_P(ProjectsLibraryTabTest, ADocumentFiledUnderTheProjectElsewhereShowsAtTheN
     stamps->SetDataChanged(ChangeKind::Projects);
     view->tbActivate();
     EXPECT_EQ(shownTitles(), (QStringList{"Deed", "Will"}));
+}
+
+TEST_P(ProjectsLibraryTabTest, TheDescriptionShowsAsItsTextNotItsMarkup)
+{
+    const int id = project("P-1", client);
+    QTextDocument written;
+    written.setHtml(QStringLiteral("<p>Signed <b>copy</b> &amp; kept</p><p>Second line</p>"));
+    const struct {
+        const char* name;
+        QString script;
+        QString shown;
+    } cases[] = {
+        {"the library window's rich text", written.toHtml(), QStringLiteral("Signed copy & kept\nSecond line")},
+        {"RTF of an old office", QStringLiteral("{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}\\f0 Old \\b note\\b0}"),
+         QStringLiteral("Old note")},
+        {"plain text with a tag-like part", QStringLiteral("a <b> c"), QStringLiteral("a <b> c")},
+    };
+    for (const auto& c : cases)
+        db().Execute("UPDATE reflib SET script = ? WHERE id = ?", {c.script, libraryItem(id, QString::fromLatin1(c.name))});
+    open(id);
+    clickTab(ProjectTab::Library);
+    auto* model = view->RelLibrary->view()->model();
+    QHash<QString, QString> shown;
+    for (int r = 0; r < model->rowCount(); ++r)
+        shown.insert(model->index(r, 1).data().toString(), view->RelLibrary->model()->cellText(r, 3));
+    for (const auto& c : cases)
+        EXPECT_EQ(shown.value(QString::fromLatin1(c.name)).trimmed(), c.shown) << c.name;
 }
 
 } // namespace

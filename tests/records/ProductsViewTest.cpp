@@ -210,6 +210,47 @@ TEST_P(ProductsViewTest, ComputedFieldsAndTheLayoutByType)
     EXPECT_EQ(view->txtOptShares->text().toString(), "50") << "a loaded option shows its own";
 }
 
+// A new product shows nothing of the product shown before, neither on the
+// first tab nor in the type frames, and saves none of it.
+TEST_P(ProductsViewTest, ANewProductStartsEmptyAfterAnotherWasShown)
+{
+    struct C {
+        const char* name;
+        int type;
+        const char* column;
+        controls::vText* Products::*box;
+    };
+    const C cases[] = {
+        {"a stock's current dividend", Codes::Stock, "stk_current_dividend", &Products::txtCurrentDividend},
+        {"a stock's beta", Codes::Stock, "stk_beta", &Products::txtStockBeta},
+        {"a bond's call price", Codes::Bond, "bnd_call_price", &Products::txtBondCallPrice},
+    };
+    int n = 0;
+    for (const C& c : cases) {
+        const QString symbol = QStringLiteral("OLD%1").arg(++n);
+        const int id = addProduct(symbol, c.type, "40");
+        db().Execute(QStringLiteral("UPDATE products SET %1 = ? WHERE id = ?").arg(c.column),
+                     {c.type == Codes::Stock && QString(c.column) == "stk_beta" ? QVariant(1.25)
+                                                                               : QVariant::fromValue(Currency::fromRaw(3000)),
+                      id});
+        open(id);
+        ASSERT_NE(((*view).*c.box)->text().toString(), "") << c.name;
+        EXPECT_FALSE(view->newProduct()) << c.name;
+        const QStringList empty{"", "0"}; // empty, or a number's default
+        EXPECT_TRUE(empty.contains(((*view).*c.box)->text().toString()))
+            << c.name << ": " << ((*view).*c.box)->text().toString().toStdString();
+        EXPECT_EQ(view->txtYield->text(), "0") << c.name;
+        // The user makes the new product of the same type and saves it.
+        typeText(view->txtSymbol, QStringLiteral("NEW%1").arg(n));
+        chooseCode(view->cmbType, c.type);
+        EXPECT_TRUE(empty.contains(((*view).*c.box)->text().toString())) << c.name << ": the frame the type shows";
+        ASSERT_TRUE(view->tbSave(false)) << c.name;
+        const QVariant stored = db().scalar(QStringLiteral("SELECT %1 FROM products WHERE symbol = ?").arg(c.column),
+                                            {QStringLiteral("NEW%1").arg(n)});
+        EXPECT_TRUE(stored.isNull() || stored.toDouble() == 0) << c.name << ": " << stored.toString().toStdString();
+    }
+}
+
 TEST_P(ProductsViewTest, ChangesOfOthersAndStaleIds)
 {
     const int id = addProduct("XYZ");
@@ -241,6 +282,29 @@ TEST_P(ProductsViewTest, ChangesOfOthersAndStaleIds)
     EXPECT_EQ(messages.texts().last(), shell::FindSearch::recordUnavailableMessage());
     EXPECT_EQ(view->ProductID, id);
     EXPECT_EQ(view->txtSymbol->text(), "XYZ");
+}
+
+TEST_P(ProductsViewTest, YesKeepsAnotherUsersChangeToAnotherFieldAndShowsIt)
+{
+    const int id = addProduct("XYZ");
+    open(id);
+    second().Execute("UPDATE products SET secname = 'Theirs' WHERE id = ?", {id});
+    typeText(view->txtCusip, "123456789");
+    messages.answer(vbYes);
+    EXPECT_TRUE(view->tbSave(false));
+    ASSERT_EQ(messages.titles().last(), "Changes Detected");
+    EXPECT_TRUE(messages.texts().last().contains(": Name.") || messages.texts().last().contains(": secname."))
+        << messages.texts().last().toStdString();
+    EXPECT_EQ(db().scalar("SELECT secname FROM products WHERE id = ?", {id}).toString(), "Theirs");
+    EXPECT_EQ(db().scalar("SELECT cusip FROM products WHERE id = ?", {id}).toString(), "123456789");
+    EXPECT_EQ(view->txtTitle->text(), "Theirs") << "the window shows the row as stored";
+    EXPECT_EQ(view->txtCusip->text(), "123456789");
+    // The next save compares with the row as stored: no question, nothing lost.
+    messages.clear();
+    typeText(view->txtTitle2, "Second line");
+    EXPECT_TRUE(view->tbSave(false));
+    EXPECT_TRUE(messages.titles().isEmpty()) << messages.texts().join("|").toStdString();
+    EXPECT_EQ(db().scalar("SELECT secname FROM products WHERE id = ?", {id}).toString(), "Theirs");
 }
 
 TEST_P(ProductsViewTest, NewAndDeleteNeedTheirRight)

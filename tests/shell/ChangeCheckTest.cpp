@@ -192,9 +192,93 @@ TEST_P(ChangeCheckTest, AChangeMadeWhileTheUserDecidesIsAskedAboutAgain)
         r.setCols("txt", "Mine");
         r.Update();
     });
-    EXPECT_EQ(result, shell::CheckedSave::Saved);
+    EXPECT_EQ(result, shell::CheckedSave::Saved) << "this user's write never touched the amount";
     EXPECT_EQ(presenter.asked, 2) << "the second change is not overwritten unasked";
     EXPECT_EQ(second().scalar("SELECT txt FROM cc_rows WHERE id = ?", {id}).toString(), "Mine");
+    EXPECT_EQ(second().scalar("SELECT amount FROM cc_rows WHERE id = ?", {id}).toInt(), 555)
+        << "a field this user's write left alone keeps the other user's value";
+}
+
+// What the user has on screen, written whole as a record view writes it.
+struct Shown {
+    QString txt = "Smith";
+    QVariant due;
+    int amount = 100;
+    void write(RecSet& r) const
+    {
+        r.Edit();
+        r.setCols("txt", txt);
+        r.setCols("due", due);
+        r.setCols("amount", amount);
+        r.Update();
+    }
+};
+
+TEST_P(ChangeCheckTest, YesWritesThisUsersFieldsAndKeepsTheOtherUsersOthers)
+{
+    const QDateTime filled(QDate(2026, 5, 4), QTime());
+    struct Case {
+        const char* name;
+        QString theirSql;
+        QVariantList theirValues;
+        Shown mine;
+        shell::OthersChanges others;
+        QString txt;
+        QVariant due;
+        int amount;
+        shell::CheckedSave result;
+    };
+    const QList<Case> cases = {
+        {"different fields: both kept", "UPDATE cc_rows SET txt = ? WHERE id = ?", {"Jones"}, {"Smith", {}, 300},
+         shell::OthersChanges::KeepUntouched, "Jones", {}, 300, shell::CheckedSave::SavedKeepingOthers},
+        {"the same field: this user's value", "UPDATE cc_rows SET txt = ?, amount = ? WHERE id = ?", {"Jones", 2500000},
+         {"Smythe", {}, 100}, shell::OthersChanges::KeepUntouched, "Smythe", {}, 250,
+         shell::CheckedSave::SavedKeepingOthers},
+        {"an empty date filled, asked or not", "UPDATE cc_rows SET due = ? WHERE id = ?", {filled}, {"Smythe", {}, 100},
+         shell::OthersChanges::KeepUntouched, "Smythe", filled, 100, shell::CheckedSave::SavedKeepingOthers},
+        {"a row written whole", "UPDATE cc_rows SET txt = ? WHERE id = ?", {"Jones"}, {"Smith", {}, 300},
+         shell::OthersChanges::Overwrite, "Smith", {}, 300, shell::CheckedSave::Saved},
+    };
+    for (const Case& c : cases) {
+        // Amounts are stored in ten-thousandths.
+        db().Execute("UPDATE cc_rows SET txt = 'Smith', due = NULL, amount = 1000000 WHERE id = ?", {id});
+        rs = db().OpenRecordset("SELECT * FROM cc_rows WHERE id = ?", {id});
+        shell::SnapshotRecord(snapshot, *rs);
+        otherUser(c.theirSql, c.theirValues);
+        messages.clear();
+        messages.answer(vbYes);
+        const shell::CheckedSave result = shell::SaveWithChangeCheck(
+            db(), snapshot, *rs, [&](RecSet& r) { c.mine.write(r); }, {}, c.others);
+        EXPECT_EQ(result, c.result) << c.name;
+        EXPECT_EQ(second().scalar("SELECT txt FROM cc_rows WHERE id = ?", {id}).toString(), c.txt) << c.name;
+        EXPECT_EQ(second().scalar("SELECT due FROM cc_rows WHERE id = ?", {id}).toDateTime(), c.due.toDateTime())
+            << c.name;
+        EXPECT_EQ(second().scalar("SELECT amount FROM cc_rows WHERE id = ?", {id}).toLongLong(), c.amount * 10000LL)
+            << c.name;
+        EXPECT_EQ(snapshot[1].toString(), c.txt) << c.name << ": the next save compares with the row as stored";
+        EXPECT_EQ(db().transactionDepth(), 0) << c.name;
+        if (!messages.texts().isEmpty()) {
+            const bool keeping = messages.texts().front().startsWith(shell::changesDetectedKeepingPrompt());
+            EXPECT_EQ(keeping, c.others == shell::OthersChanges::KeepUntouched) << c.name;
+        }
+    }
+}
+
+TEST_P(ChangeCheckTest, TheQuestionNamesTheFieldsByTheirCaptions)
+{
+    shell::setFieldCaptionLookup([](const QString& table, const QString& column, int kind) {
+        EXPECT_EQ(table, "cc_rows");
+        EXPECT_EQ(kind, -1);
+        if (column.compare("txt", Qt::CaseInsensitive) == 0)
+            return QString("Company");
+        return QString(); // no caption: the column's own name
+    });
+    otherUser("UPDATE cc_rows SET txt = ?, amount = ? WHERE id = ?", {"Jones", 250});
+    messages.answer(vbNo);
+    EXPECT_TRUE(shell::RecordChangedByOther(db(), snapshot, *rs));
+    shell::setFieldCaptionLookup({});
+    ASSERT_EQ(messages.texts().size(), 1);
+    EXPECT_TRUE(messages.texts().front().endsWith(": Company, amount.")) << messages.texts().front().toStdString();
 }
 
 TEST_P(ChangeCheckTest, AFailedWriteRollsBack)

@@ -110,6 +110,64 @@ TEST_P(FindDialogTest, TypingSearchesAfterThePauseAndOkHandsBackTheRecord)
     EXPECT_EQ(recent.list(RecordKind::Contact).front(), (shell::RecentEntry{oneil, "Kate O'Neil"}));
 }
 
+// A user who types faster than the pause and chooses at once chooses among
+// what was typed: Enter, OK and a double click run the waiting search first.
+TEST_P(FindDialogTest, AChoiceBeforeThePauseEndsTakesARowOfWhatWasTyped)
+{
+    enum class Choose { Enter, Ok, DoubleClickRow0, DoubleClickRow1 };
+    struct C {
+        const char* name;
+        bool listFirst; // the whole list is shown before the typing
+        QString typed;
+        Choose choose;
+        QStringList chosen; // empty: nothing taken, the dialog stays
+    };
+    const C cases[] = {
+        {"Enter over the old list", true, "Smith", Choose::Enter, {"Ann Smith"}},
+        {"OK over the old list", true, "Smith", Choose::Ok, {"Ann Smith"}},
+        {"Enter with OK still disabled", false, "Smith", Choose::Enter, {"Ann Smith"}},
+        {"double click on a row the search drops", true, "Smith", Choose::DoubleClickRow0, {"Ann Smith"}},
+        {"double click on a row the search keeps", true, "O", Choose::DoubleClickRow1, {"Ted Oneida"}},
+        {"Enter for a text nothing matches", true, "Zed", Choose::Enter, {}},
+    };
+    for (const C& c : cases) {
+        options->SaveOption(14, "Options", c.listFirst ? 1 : 0);
+        auto d = open(RecordKind::Contact);
+        if (c.listFirst)
+            TAVRELL_EXPECT_EVENTUALLY_EQ(d->lstFound->count(), 3);
+        // The pause is long enough that it never ends during the test.
+        d->Timer1->setInterval(60000);
+        QTest::keyClicks(d->txtSearchString, c.typed);
+        ASSERT_TRUE(d->Timer1->isActive()) << c.name;
+        QListWidget* list = d->lstFound;
+        switch (c.choose) {
+        case Choose::Enter:
+            QTest::keyClick(d->txtSearchString, Qt::Key_Return);
+            break;
+        case Choose::Ok:
+            QTest::mouseClick(d->cmdOK, Qt::LeftButton);
+            break;
+        case Choose::DoubleClickRow0:
+        case Choose::DoubleClickRow1: {
+            const int row = c.choose == Choose::DoubleClickRow0 ? 0 : 1;
+            const QPoint at = list->visualItemRect(list->item(row)).center();
+            QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, at);
+            QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, at);
+            break;
+        }
+        }
+        if (c.chosen.isEmpty()) {
+            EXPECT_TRUE(d->isVisible()) << c.name;
+            EXPECT_TRUE(d->bCanceled) << c.name;
+            EXPECT_EQ(list->count(), 0) << c.name;
+        } else {
+            EXPECT_FALSE(d->bCanceled) << c.name;
+            EXPECT_EQ(d->GetNames(), c.chosen) << c.name;
+            TAVRELL_EXPECT_EVENTUALLY(!d->isVisible());
+        }
+    }
+}
+
 TEST_P(FindDialogTest, QuotationMarkIsRefusedAndTheBoxEmptied)
 {
     auto d = open(RecordKind::Contact);

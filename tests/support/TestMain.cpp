@@ -1,5 +1,6 @@
 #include "support/DbFixture.h"
 #include "support/ProgramArguments.h"
+#include "foundation/LogonThrottle.h"
 #include "foundation/PasswordHash.h"
 
 #include <QApplication>
@@ -17,6 +18,20 @@ char**& programArgv()
     static char** argv = nullptr;
     return argv;
 }
+namespace {
+
+/// The program's count of failed logons starts afresh with each test, on
+/// the steady clock: tests log on wrongly on purpose.
+class FreshLogonThrottle : public ::testing::EmptyTestEventListener {
+    void OnTestStart(const ::testing::TestInfo&) override
+    {
+        tavrell::LogonThrottle::shared().clear();
+        tavrell::LogonThrottle::shared().setClock({});
+    }
+};
+
+} // namespace
+
 } // namespace tavrell::test
 
 // Every suite runs with a QApplication, so widget tests and logic tests share
@@ -39,6 +54,7 @@ int main(int argc, char** argv)
     // test checks of a password never depends on the cost.
     tavrell::PasswordHash::setCost(tavrell::PasswordHash::Cost::Minimum);
     ::testing::InitGoogleTest(&argc, argv);
+    ::testing::UnitTest::GetInstance()->listeners().Append(new tavrell::test::FreshLogonThrottle);
     tavrell::test::programArgc() = argc;
     tavrell::test::programArgv() = argv;
     const int result = RUN_ALL_TESTS();

@@ -128,7 +128,7 @@ void OpenAttachment(DBase& db, int id)
     if (id == 0)
         return;
     if (auto rs = activityRow(db, id))
-        OpenDocument(rs->Cols(QStringLiteral("attachment")).toString());
+        OpenStoredDocument(rs->Cols(QStringLiteral("attachment")).toString());
 }
 
 void ShowProperties(DBase& db, int id, QWidget* owner)

@@ -46,12 +46,10 @@ frmAlarm::frmAlarm(GoToContact goToContact, QWidget* parent)
 {
     setObjectName(QStringLiteral("frmAlarm"));
     setWindowTitle(QStringLiteral("Alarm ! ! !"));
-    // The window comes up while the user may be typing elsewhere: it takes
-    // neither the keyboard nor the other windows, so that an Enter meant for
-    // the window being typed in never answers the alarm. The user answers it
-    // by clicking into it.
-    setModal(false);
-    setAttribute(Qt::WA_ShowWithoutActivating);
+    // Modal over whatever the user is in, a dialog included: the alarm takes
+    // the keys while it is shown, so that nothing typed for it lands in a
+    // field of the window underneath.
+    setModal(true);
 
     m_date = shownValue(80);
     m_startTime = shownValue(72);
@@ -175,6 +173,11 @@ AlarmWindowPresenter::AlarmWindowPresenter(Alarms& alarms, Services services, QW
 AlarmAnswer AlarmWindowPresenter::presentAlarm(const AlarmNotice& notice)
 {
     const frmAlarm::GoToContact open = m_services.goToContact;
+    // Owned by the dialog the user is in, when one is open, so that the alarm
+    // stands over it rather than behind it under the main window.
+    QWidget* owner = QApplication::activeModalWidget();
+    if (!owner)
+        owner = m_owner;
     // The owner may close (the program ending) while the alarm waits for its
     // answer: the window is followed, never deleted twice.
     QPointer<frmAlarm> window = new frmAlarm(
@@ -183,19 +186,20 @@ AlarmAnswer AlarmWindowPresenter::presentAlarm(const AlarmNotice& notice)
             if (open)
                 open(contactId);
         },
-        m_owner);
+        owner);
     const bool allowed = m_services.goToContact && (!m_services.goToAllowed || m_services.goToAllowed());
     window->showNotice(notice, allowed);
     if (m_services.runModal) {
         m_services.runModal(*window);
     } else {
-        // Not modal: the other windows keep working while the alarm waits,
-        // and the alarms are not checked again until it is answered.
+        // The alarms are not checked again until this one is answered.
         QEventLoop answered;
         QObject::connect(window, &QDialog::finished, &answered, &QEventLoop::quit);
         QObject::connect(window, &QObject::destroyed, &answered, &QEventLoop::quit);
         window->show();
         window->raise();
+        window->activateWindow();
+        window->cmdOK()->setFocus();
         answered.exec();
     }
     const AlarmAnswer answer = window ? window->answer() : AlarmAnswer{};

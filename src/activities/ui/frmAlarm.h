@@ -68,8 +68,9 @@ private:
     QPushButton* m_ok;
 };
 
-/// Shows each due alarm in a new `frmAlarm` over the main window, without
-/// taking the keyboard from the window in use, and waits for its answer.
+/// Shows each due alarm in a new modal `frmAlarm` over the window in use
+/// (the main window, or the dialog open over it), which takes the keyboard
+/// until it is answered, and waits for its answer.
 class AlarmWindowPresenter : public AlarmPresenter {
 public:
     struct Services {

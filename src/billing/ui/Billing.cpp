@@ -607,6 +607,9 @@ bool Billing::SaveAccount(bool bAsk)
     }
     cmdArrangement->setEnabled(optOverride->isChecked() && hasRight(BillingAccountRights::General));
     showCaption();
+    // Another user's changes to other fields stayed in the row: show the row as stored.
+    if (*outcome == shell::CheckedSave::SavedKeepingOthers)
+        AccountChange();
     // A script waiting for the new account runs on.
     m_commands->recordSaved();
     return true;

@@ -833,9 +833,11 @@ bool frmInvoice::save()
                 {m_rs});
             return;
         }
-        declined = shell::SaveWithChangeCheck(db, m_snapshot, *m_rs, [&](RecSet& rs) {
-                       saved = WriteBill(db, m_context.access, e, rs);
-                   }) == shell::CheckedSave::Refused;
+        // A bill's totals follow from the whole bill as written.
+        declined = shell::SaveWithChangeCheck(
+                       db, m_snapshot, *m_rs, [&](RecSet& rs) { saved = WriteBill(db, m_context.access, e, rs); }, {},
+                       shell::OthersChanges::Overwrite)
+                   == shell::CheckedSave::Refused;
     });
     QApplication::restoreOverrideCursor();
     if (!ran)
@@ -852,6 +854,9 @@ bool frmInvoice::save()
         if (saved.reminderId != 0)
             m_context.stamps->SetDataChanged(ChangeKind::Schedule);
     }
+    // Said once the save's transaction has ended; the bill is kept all the same.
+    if (const QString taken = numberTakenMeanwhileText(e, saved); !taken.isEmpty())
+        AppMsgBox(taken, vbOKOnly | vbInformation);
     accept();
     return true;
 }

@@ -461,9 +461,11 @@ bool frmPayment::save()
                 {m_rs.get()});
             return;
         }
-        refused = shell::SaveWithChangeCheck(m_db, m_snapshot, *m_rs, [&](RecSet& rs) {
-                      saved = WritePayment(m_db, m_access, e, rs);
-                  }) == shell::CheckedSave::Refused;
+        // A payment's distribution follows from the whole payment as written.
+        refused = shell::SaveWithChangeCheck(
+                      m_db, m_snapshot, *m_rs, [&](RecSet& rs) { saved = WritePayment(m_db, m_access, e, rs); }, {},
+                      shell::OthersChanges::Overwrite)
+                  == shell::CheckedSave::Refused;
     });
     if (!ran)
         return false;

@@ -1,3 +1,4 @@
+#include "foundation/ui/FileDialogs.h"
 #include "communication/ui/DocumentMerges.h"
 
 #include "communication/CommunicationError.h"
@@ -26,9 +27,12 @@ const QString ErrorTitle = QStringLiteral("Word Processing Error");
 
 QString chooseWithDialog(QWidget* owner, const QString& proposed)
 {
-    return QFileDialog::getOpenFileName(owner, QStringLiteral("Open Document"), proposed,
-                                        QStringLiteral("Documents (*.docx *.odt *.rtf);;Word Documents (*.docx);;"
-                                                       "OpenDocument Texts (*.odt);;Rich Text (*.rtf);;All files (*)"));
+    const QString chosen = QFileDialog::getOpenFileName(
+        owner, QStringLiteral("Open Document"), FileDialogStartPath(proposed),
+        QStringLiteral("Documents (*.docx *.odt *.rtf);;Word Documents (*.docx);;"
+                       "OpenDocument Texts (*.odt);;Rich Text (*.rtf);;All files (*)"));
+    RememberFileDialogFolder(chosen);
+    return chosen;
 }
 
 /// Opens a document the program has just written, or says why it cannot and
@@ -77,7 +81,13 @@ bool DocumentMerges::startServer()
 {
     if (!m_server)
         m_server = new MergeServer(m_commands, this);
-    return m_server->listen(m_env.folder.path());
+    if (m_server->listen(m_env.folder.path()))
+        return true;
+    AppMsgBox(QStringLiteral("The merge command server could not be started.  %1\n\nMerges started here still run; "
+                             "templates and programs that send their commands to the program cannot reach it.")
+                  .arg(m_server->errorText()),
+              vbExclamation, ErrorTitle);
+    return false;
 }
 
 QString DocumentMerges::defaultTemplatePath(MergeLayout layout) const

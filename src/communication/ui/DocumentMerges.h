@@ -50,7 +50,8 @@ public:
     MergeState& state() { return m_state; }
     MergeCommands& commands() { return m_commands; }
     const MergeEnvironment& environment() const { return m_env; }
-    /// Starts the command server; false when it cannot listen.
+    /// Starts the command server; when it cannot listen the user is told
+    /// why (the program's own merges still run) and the result is false.
     bool startServer();
     MergeServer* server() const { return m_server; }
     frmMergeFields* mergeFieldsWindow() const;

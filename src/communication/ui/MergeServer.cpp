@@ -2,10 +2,12 @@
 
 #include "communication/MergeCommands.h"
 
-#include <QCoreApplication>
+#include <QDir>
 #include <QFile>
 #include <QLocalServer>
 #include <QLocalSocket>
+#include <QStandardPaths>
+#include <QTemporaryDir>
 
 #include <sys/socket.h>
 #include <unistd.h>
@@ -35,13 +37,50 @@ MergeServer::MergeServer(MergeCommands& commands, QObject* parent)
 
 MergeServer::~MergeServer() = default;
 
+namespace {
+
+/// A socket's path is limited to a little over a hundred bytes.
+bool fitsSocket(const QString& path)
+{
+    return QFile::encodeName(path).size() <= 100;
+}
+
+} // namespace
+
 bool MergeServer::listen(const QString& folder)
 {
+    m_error.clear();
     QString name = folder + QStringLiteral("/commands");
-    // A socket's path is limited to a little over a hundred bytes.
-    if (QFile::encodeName(name).size() > 100)
-        name = QStringLiteral("tavrell-merge-%1-%2").arg(::getuid()).arg(QCoreApplication::applicationPid());
-    return m_server->listen(name);
+    if (!fitsSocket(name)) {
+        // A new folder that only this user may enter: the runtime folder is
+        // the user's own, the temporary one is shared but the folder made in
+        // it is not, and neither takes a name another user could hold first.
+        m_shortFolder.reset();
+        QStringList parents;
+        const QString runtime = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
+        if (!runtime.isEmpty())
+            parents << runtime;
+        parents << QDir::tempPath() << QStringLiteral("/tmp");
+        for (const QString& parent : std::as_const(parents)) {
+            auto made = std::make_unique<QTemporaryDir>(parent + QStringLiteral("/tavrell-XXXXXX"));
+            if (!made->isValid() || !fitsSocket(made->filePath(QStringLiteral("commands"))))
+                continue;
+            QFile::setPermissions(made->path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+            m_shortFolder = std::move(made);
+            break;
+        }
+        if (!m_shortFolder) {
+            m_error = QStringLiteral("No private folder with a path short enough for its socket could be made.");
+            return false;
+        }
+        name = m_shortFolder->filePath(QStringLiteral("commands"));
+    }
+    if (!m_server->listen(name)) {
+        m_error = QStringLiteral("It could not listen at %1: %2").arg(name, m_server->errorString());
+        m_shortFolder.reset();
+        return false;
+    }
+    return true;
 }
 
 QString MergeServer::serverName() const

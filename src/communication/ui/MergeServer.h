@@ -2,9 +2,11 @@
 
 #include <QObject>
 #include <QString>
+#include <memory>
 
 class QLocalServer;
 class QLocalSocket;
+class QTemporaryDir;
 
 namespace tavrell::communication {
 
@@ -25,11 +27,15 @@ public:
     MergeServer(MergeCommands& commands, QObject* parent = nullptr);
     ~MergeServer() override;
 
-    /// Listens at `folder`/commands (a per-user name when that path is too
-    /// long for a socket); false when it cannot.
+    /// Listens at `folder`/commands; when that path is too long for a socket,
+    /// in a new folder of the user's alone (in the user's runtime folder, else
+    /// the temporary one), never at a name another user could take first.
+    /// False when it cannot, with `errorText` saying why.
     bool listen(const QString& folder);
     /// What a client connects to (QLocalSocket::connectToServer); empty before `listen`.
     QString serverName() const;
+    /// Why `listen` failed, in words; empty after a success.
+    const QString& errorText() const { return m_error; }
 
 private:
     void acceptConnection();
@@ -37,6 +43,8 @@ private:
 
     MergeCommands& m_commands;
     QLocalServer* m_server;
+    std::unique_ptr<QTemporaryDir> m_shortFolder;   ///< the private folder of a short socket path
+    QString m_error;
 };
 
 /// Whether the process at the other end of a connected local socket runs

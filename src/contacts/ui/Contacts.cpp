@@ -1059,6 +1059,9 @@ bool Contacts::tbSave(bool bAsk)
                                   + contactCaption(m_client.Name)
                             : contactCaption(m_client.Name));
     ShowInfo();
+    // Another user's changes to other fields stayed in the row: show the row as stored.
+    if (result.othersKept)
+        ClientChange();
     emit contactSaved();
     return true;
 }

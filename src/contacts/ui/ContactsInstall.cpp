@@ -1,5 +1,5 @@
 #include "contacts/ui/ContactsInstall.h"
-#include "contacts/ui/ContactsWindowsHelp.h"
+#include "foundation/ui/FileDialogs.h"
 #include "contacts/FactoryContent.h"
 
 #include "catalog/SessionDictionary.h"
@@ -7,6 +7,7 @@
 #include "contacts/ui/ContactMail.h"
 #include "contacts/ui/ContactReports.h"
 #include "contacts/ui/Contacts.h"
+#include "contacts/ui/ContactsWindowsHelp.h"
 #include "contacts/ui/frmContactHistory.h"
 #include "shell/DocumentLink.h"
 #include "shell/ui/frmBusinessCard.h"
@@ -95,9 +96,11 @@ ContactsServices sessionServices()
         QString folder = QStandardPaths::writableLocation(QStandardPaths::PicturesLocation);
         if (folder.isEmpty() || !QFileInfo(folder).isDir())
             folder = QDir::homePath();
-        return QFileDialog::getOpenFileName(
+        const QString chosen = QFileDialog::getOpenFileName(
             owner, QStringLiteral("Choose a Picture"), folder,
             QStringLiteral("Picture Files (*.jpg *.bmp *.wmf *.ico *.png *.gif);;All Files (*)"));
+        RememberFileDialogFolder(chosen);
+        return chosen;
     };
     services.listMembership = [](int id, const QString& name, QWidget* owner) {
         catalog::SelectListDialog dialog(DBase::Current(), shell::recordAccess().visibility(), [] { SetDataChanged(ChangeKind::Lists); },

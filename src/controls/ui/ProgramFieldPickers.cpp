@@ -19,7 +19,7 @@ QString ProgramFieldPickers::browseForFile(QWidget* parent)
 
 void ProgramFieldPickers::openDocument(QWidget*, const QString& path)
 {
-    OpenDocument(path);
+    OpenStoredDocument(path);
 }
 
 } // namespace tavrell::controls

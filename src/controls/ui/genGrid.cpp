@@ -861,6 +861,9 @@ void genGrid::Extra()
             ExpandContractBalance();
         } else if (isTable("history") || isTable("reldocs")) {
             const QString path = rs->Cols(QStringLiteral("attach")).toString();
+            // A colleague's stored path may name any file of this computer.
+            if (!confirmStoredFile(path, StoredFileUse::Open))
+                return;
             if (services.openDocument)
                 services.openDocument(path);
             else

@@ -13,6 +13,8 @@
 #include <QRadioButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace tavrell {
 
 FirstRunDialog::FirstRunDialog(QWidget* parent) : QDialog(parent)
@@ -20,10 +22,20 @@ FirstRunDialog::FirstRunDialog(QWidget* parent) : QDialog(parent)
     setWindowTitle(QStringLiteral("New Office"));
     setHelpContext(this, NewOfficeHelpContext);
     auto* form = new QFormLayout;
-    const auto field = [&](const QString& label, int maxLength) {
+    const auto field = [&](const QString& caption, int maxLength) {
         auto* e = new QLineEdit(this);
         if (maxLength > 0)
             e->setMaxLength(maxLength);
+        if (caption.isEmpty()) {
+            form->addRow(QString(), e);
+            return e;
+        }
+        // A label is as wide as its letters advance, and draws its text
+        // clipped to that; the last letter's ink may reach past it and be
+        // cut ("Telephon"): a little room after it.
+        auto* label = new QLabel(caption, this);
+        label->setBuddy(e);
+        label->setMinimumWidth(label->sizeHint().width() + std::max(2, label->fontMetrics().averageCharWidth() / 2));
         form->addRow(label, e);
         return e;
     };

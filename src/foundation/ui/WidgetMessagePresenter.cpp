@@ -53,7 +53,13 @@ int WidgetMessagePresenter::showWithHelp(const QString& text, int style, const Q
     if (busy)
         QApplication::setOverrideCursor(Qt::ArrowCursor);
 
-    QMessageBox box(iconFor(style), title, text, QMessageBox::NoButton, QApplication::activeWindow());
+    QMessageBox box(iconFor(style), title, QString(), QMessageBox::NoButton, QApplication::activeWindow());
+    // Messages carry data (a contact's name, a file's path, a server's
+    // words): shown as the characters they are, never as markup, so no tag
+    // in the data styles the text or becomes a link that opens anything.
+    box.setTextFormat(Qt::PlainText);
+    box.setTextInteractionFlags(Qt::TextSelectableByMouse);
+    box.setText(text);
     const QList<Button> buttons = buttonsFor(style);
     for (const Button& b : buttons)
         box.addButton(b.button);

@@ -976,7 +976,7 @@ void Home::tbAttachment()
         AppMsgBox(QStringLiteral("There is nothing attached to this commitment"), vbOKOnly);
         return;
     }
-    OpenDocument(rec->attachment);
+    OpenStoredDocument(rec->attachment);
 }
 
 void Home::changeToHistoryOfMessage(const TodayRow& row, int index)

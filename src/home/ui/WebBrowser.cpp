@@ -15,6 +15,8 @@
 
 #include <QAction>
 #include <QHash>
+#include <QHostAddress>
+#include <QHostInfo>
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
@@ -25,6 +27,7 @@
 #include <QStyle>
 #include <QTextBrowser>
 #include <QToolBar>
+#include <QUrlQuery>
 
 namespace tavrell::home {
 
@@ -74,6 +77,18 @@ QString feedPage(const RSSReader& feed)
     return html + QStringLiteral("</ul></body></html>");
 }
 
+bool isAddressLiteral(const QString& host)
+{
+    return QHostAddress().setAddress(host);
+}
+
+/// Whether a page from `base` came from the public network: a web address
+/// whose host is not this computer's nor the local network's.
+bool isPublicPage(const QUrl& base)
+{
+    return WebFetch::isWebAddress(base) && !WebFetch::isPrivateHost(base.host());
+}
+
 QString messagePage(const QString& heading, const QString& text)
 {
     return QStringLiteral("<html><head><title>%1</title></head><body><h3>%1</h3><p>%2</p></body></html>")
@@ -118,7 +133,33 @@ public:
             return *found;
         if (!WebFetch::isWebAddress(url) || m_requested.contains(url) || m_requested.size() >= MaxImagesPerPage)
             return {};
+        // A page from the public network reaches no server of this computer
+        // or of the local network through its images (a router's or a local
+        // service's address that a request alone changes).
+        const bool publicPage = isPublicPage(document()->baseUrl());
+        if (publicPage && WebFetch::isPrivateHost(url.host()))
+            return {};
         m_requested.insert(url);
+        if (publicPage && !isAddressLiteral(url.host())) {
+            // A public name may still lead there: it is fetched only when
+            // none of its addresses does.
+            QHostInfo::lookupHost(url.host(), m_work, [this, url, name](const QHostInfo& info) {
+                if (info.error() != QHostInfo::NoError || info.addresses().isEmpty())
+                    return;
+                for (const QHostAddress& address : info.addresses())
+                    if (WebFetch::isPrivateHost(address.toString()))
+                        return;
+                fetchImage(url, name);
+            });
+            return {};
+        }
+        fetchImage(url, name);
+        return {};
+    }
+
+private:
+    void fetchImage(const QUrl& url, const QUrl& name)
+    {
         auto* fetch = new WebFetch(m_network, m_limits, m_work);
         connect(fetch, &WebFetch::finished, fetch, [this, fetch, url, name] {
             fetch->deleteLater();
@@ -130,10 +171,8 @@ public:
             document()->markContentsDirty(0, document()->characterCount());
         });
         fetch->start(url);
-        return {};
     }
 
-private:
     QNetworkAccessManager& m_network;
     FetchLimits m_limits;
     QObject* m_work;
@@ -295,6 +334,25 @@ QUrl typedUrl(const QString& typed)
     return QUrl::fromUserInput(hasScheme ? typed : QStringLiteral("https://") + typed);
 }
 
+/// A mail link of a page with only the fields of a message a user reads
+/// before sending: the recipients, to, cc, bcc, subject and body. Anything
+/// else ("attach=" a file of this computer, headers) is dropped.
+QUrl plainMailLink(const QUrl& link)
+{
+    QByteArray encoded = QByteArrayLiteral("mailto:") + link.path(QUrl::FullyEncoded).toUtf8();
+    QByteArrayList kept;
+    const QList<QPair<QString, QString>> items = QUrlQuery(link).queryItems(QUrl::FullyEncoded);
+    for (const auto& [name, value] : items) {
+        const QString field = QUrl::fromPercentEncoding(name.toUtf8()).trimmed().toLower();
+        for (const char* allowed : {"to", "cc", "bcc", "subject", "body"})
+            if (field == QLatin1String(allowed))
+                kept << name.toUtf8() + '=' + value.toUtf8();
+    }
+    if (!kept.isEmpty())
+        encoded += '?' + kept.join('&');
+    return QUrl::fromEncoded(encoded, QUrl::StrictMode);
+}
+
 void refuse(const QUrl& url)
 {
     const QString scheme = url.scheme().toLower();
@@ -307,7 +365,7 @@ void WebBrowser::Go(const QString& address)
 {
     const QString typed = address.trimmed();
     if (!typed.isEmpty())
-        followLink(typedUrl(typed));
+        openUrl(typedUrl(typed), false);
 }
 
 void WebBrowser::openLink(const QString& address)
@@ -330,6 +388,11 @@ void WebBrowser::Navigate(const QUrl& url)
 
 void WebBrowser::followLink(const QUrl& link)
 {
+    openUrl(link, true);
+}
+
+void WebBrowser::openUrl(const QUrl& link, bool ofPage)
+{
     const QUrl base = currentUrl();
     // A link within the page shown moves to its anchor.
     if (link.scheme().isEmpty() && link.host().isEmpty() && link.path().isEmpty() && link.hasFragment()) {
@@ -341,8 +404,14 @@ void WebBrowser::followLink(const QUrl& link)
     if (scheme == u"http" || scheme == u"https") {
         load(url, Move::New);
     } else if (scheme == u"mailto") {
-        OpenDocument(url.toString());
-    } else if (scheme == u"file") {
+        const QUrl mail = plainMailLink(url);
+        if (mail.isValid())
+            OpenDocument(mail.toString(QUrl::FullyEncoded));
+        else
+            refuse(url);
+    } else if (scheme == u"file" && !(ofPage && WebFetch::isWebAddress(base))) {
+        // Only the user's own address opens a file: a page from the network
+        // hands nothing of this computer to its programs.
         OpenDocument(url.toLocalFile());
     } else {
         refuse(url);

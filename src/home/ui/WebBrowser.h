@@ -94,7 +94,10 @@ public:
     void GoRefresh();
     void Stop();
 
-    /// Follows a link of the page shown, by its kind.
+    /// Follows a link of the page shown, by its kind: a web page in the view,
+    /// a mail link (to, cc, bcc, subject and body only) to the desktop, a
+    /// local file only from a page that did not come over the network;
+    /// anything else is refused in words.
     void followLink(const QUrl& link);
 
     bool canGoBack() const { return m_index > 0; }
@@ -119,6 +122,8 @@ protected:
 
 private:
     enum class Move { New, Back, Forward, Reload };
+    /// Opens `link` by its kind; `ofPage`: a link of the page shown, else an address the user typed.
+    void openUrl(const QUrl& link, bool ofPage);
     void load(const QUrl& url, Move move);
     void fetched();
     void showPage(const QUrl& url, Move move);

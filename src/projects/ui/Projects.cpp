@@ -557,6 +557,9 @@ bool Projects::SaveProject(bool bAsk)
         EnableHasProject(true);
     }
     showCaption();
+    // Another user's changes to other fields stayed in the row: show the row as stored.
+    if (result.othersKept)
+        ProjectChange(ProjectID);
     // A script waiting for the new project runs on.
     m_commands->recordSaved();
     return true;

@@ -165,6 +165,8 @@ QString mailCopiesFolder()
     if (!folder.isValid())
         return {};
     QFile::setPermissions(folder.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    // The copies written here are the library's, attached without a question.
+    addDocumentFolder(folder.path());
     return folder.path();
 }
 

@@ -447,7 +447,9 @@ void frmRefLib::showEntry(QTreeWidgetItem* node)
         m_addGet->setEnabled(false);
     m_delete->setEnabled(entry);
     m_name->setEnabled(entry);
-    m_owner->setEnabled(entry);
+    // Giving an entry away gives its document's permissions with it: only
+    // its owner and a holder of right 82 may.
+    m_owner->setEnabled(entry && m_services.store->managesEntry(*m_shown));
     m_description->setEnabled(entry && !m_shown->isBook);
     m_paneChanged = false;
     m_filling = false;
@@ -549,10 +551,22 @@ void frmRefLib::deleteEntry()
             return;
         children = answer == vbYes ? BookEntries::Delete : BookEntries::MoveToTop;
     }
+    // The entry shown afterwards: the next sibling, else the previous one, else the root.
+    int nextId = 0;
+    if (node && node->parent()) {
+        QTreeWidgetItem* parent = node->parent();
+        const int at = parent->indexOfChild(node);
+        if (QTreeWidgetItem* sibling = at + 1 < parent->childCount() ? parent->child(at + 1)
+                                        : at > 0                      ? parent->child(at - 1)
+                                                                      : nullptr)
+            nextId = sibling->data(0, IdRole).toInt();
+    }
     m_paneChanged = false;
     try {
         if (report(m_services.store->removeEntry(m_shown->id, children))) {
             m_shown.reset();
+            if (nextId != 0)
+                m_shown = m_services.store->entry(nextId);
             reload();
         }
     } catch (const DbError& e) {
@@ -586,6 +600,9 @@ void frmRefLib::checkOut()
 {
     if (!m_shown || !m_shown->hasDocument())
         return;
+    // What the pane holds (a project just picked) is written before the
+    // entry is read again after the command.
+    CheckSave();
     const QString path = m_services.askSaveFileName ? m_services.askSaveFileName(m_shown->docTitle, this) : QString();
     if (path.isEmpty())
         return;
@@ -605,6 +622,7 @@ void frmRefLib::checkIn()
 {
     if (!m_shown || !m_shown->hasDocument())
         return;
+    CheckSave();
     frmCheckIn ask(this);
     ask.setFormType(frmCheckIn::CheckIn);
     ask.exec();
@@ -626,6 +644,7 @@ void frmRefLib::releaseDocument()
 {
     if (!m_shown)
         return;
+    CheckSave();
     try {
         const LibraryResult result = m_services.store->release(m_shown->id);
         if (result.outcome == LibraryOutcome::FileInUse)

@@ -626,6 +626,9 @@ bool Accounts::tbSave(bool bAsk)
         EnableHasAccount(true);
     }
     showCaption();
+    // Another user's changes to other fields stayed in the row: show the row as stored.
+    if (result.othersKept)
+        AccountChange();
     // A script waiting for the new account runs on.
     m_commands->recordSaved();
     return true;

@@ -456,7 +456,7 @@ void Products::SwitchProdType(int nType)
         txtOptShares->setText(QStringLiteral("100"));
 }
 
-void Products::showFields(const ProductFields& f)
+void Products::showFields(const ProductFields& f, bool everyFrame)
 {
     const bool was = m_loading;
     m_loading = true;
@@ -486,14 +486,14 @@ void Products::showFields(const ProductFields& f)
     txtNotes->setPlainText(f.notes);
     cmbFrequency->setCurrentIndex(f.frequency);
     const ProductLayout layout = productLayout(f.productType, m_services.choices);
-    if (layout.stock()) {
+    if (everyFrame || layout.stock()) {
         txtCurrentDividend->setText(f.currentDividend);
         txtStockExDate->setText(f.exDividendDate);
         txtStockBeta->setText(f.beta);
         txtStockMarketCap->setText(f.marketCap);
         txtStockPE->setText(f.priceEarnings);
     }
-    if (layout.bond()) {
+    if (everyFrame || layout.bond()) {
         txtBondIssueDate->setText(f.bondIssueDate);
         txtBondIssuePrice->setText(f.bondIssuePrice);
         txtBondRedValue->setText(f.bondRedemptionValue);
@@ -502,28 +502,28 @@ void Products::showFields(const ProductFields& f)
         txtBondCallDate->setText(f.bondCallDate);
         txtBondParCallDate->setText(f.bondParCallDate);
     }
-    if (layout.taxExemption()) {
+    if (everyFrame || layout.taxExemption()) {
         chkTEFederal->setChecked(f.taxFederal);
         chkTEState->setChecked(f.taxState);
         chkTELocal->setChecked(f.taxLocal);
         txtTEStateName->setText(f.taxStateName);
         txtTELocalName->setText(f.taxLocalName);
     }
-    if (layout.option()) {
+    if (everyFrame || layout.option()) {
         (f.optionPut ? optPut : optCall)->setChecked(true);
         txtOptStrikePrice->setText(f.strikePrice);
         txtOptStockName->setText(f.underlying);
         txtOptStockPrice->setText(f.stockPrice);
         txtOptShares->setText(f.sharesPerContract);
     }
-    if (layout.fund()) {
+    if (everyFrame || layout.fund()) {
         txtMTEquity->setText(f.fundEquity);
         txtMTFixed->setText(f.fundFixed);
         txtMTCash->setText(f.fundCash);
         txtMTDirect->setText(f.fundDirect);
         txtMTOther->setText(f.fundOther);
     }
-    if (layout.mortgage()) {
+    if (everyFrame || layout.mortgage()) {
         txtMBAveLife->setText(f.averageLife);
         txtMBPoolNumber->setText(f.poolNumber);
         txtMBIssueDate->setText(f.mortgageIssueDate);
@@ -782,14 +782,14 @@ bool Products::newProduct()
     if (!SaveProduct(true))
         return true;
     ProductID = 0;
-    ProductFields fresh;
-    // The type tab and "Current Dividend" keep what they showed.
-    const ProductFields shown = collectFields();
-    fresh.currentDividend = shown.currentDividend;
+    // Every box starts empty or at its default, those of the hidden type
+    // frames too: a value left from the product shown before would be saved
+    // with the new one once its type shows that frame.
+    const ProductFields fresh;
     m_product = LoadedProduct{};
     m_product.fields = fresh;
     m_loading = true;
-    showFields(fresh);
+    showFields(fresh, /*everyFrame*/ true);
     txtFactor->setText(QStringLiteral("1"));
     m_loading = false;
     // The baseline of the rights check: what a new product starts with.
@@ -858,6 +858,9 @@ bool Products::SaveProduct(bool bAsk)
         LoadExtras(ProductID, false);
     }
     setCaption(productCaption());
+    // Another user's changes to other fields stayed in the row: show the row as stored.
+    if (outcome == shell::CheckedSave::SavedKeepingOthers)
+        ProductChange();
     // A script waiting for the new product runs on.
     m_commands->recordSaved();
     return true;

@@ -184,7 +184,8 @@ private:
         QString caption;
     };
     QList<CodeListBox> codeListBoxes() const;
-    void showFields(const ProductFields& f);
+    /// `everyFrame`: the type frames the type does not show are filled too (a new product).
+    void showFields(const ProductFields& f, bool everyFrame = false);
     ProductFields collectFields() const;
     void markChanged();
     void codeChosen(QComboBox* combo, int& lastCode);

@@ -133,7 +133,10 @@ frmFindFile::frmFindFile(FindContext context, QWidget* parent) : QDialog(parent)
     connect(cmbFilter, &QComboBox::activated, this, [this] { if (!m_loading) restartTimer(); });
     connect(Timer1, &QTimer::timeout, this, &frmFindFile::runSearch);
     connect(Timer2, &QTimer::timeout, this, [this] { hide(); done(bCanceled ? Rejected : Accepted); });
-    connect(cmdOK, &QPushButton::clicked, this, [this] { OkMe(true); });
+    connect(cmdOK, &QPushButton::clicked, this, [this] {
+        runPendingSearch();
+        OkMe(true);
+    });
     connect(cmdCancel, &QPushButton::clicked, this, &frmFindFile::cancelClicked);
     connect(cmdNew, &QPushButton::clicked, this, &frmFindFile::newClicked);
     connect(cmdCard, &QPushButton::clicked, this, &frmFindFile::cardClicked);
@@ -295,6 +298,28 @@ void frmFindFile::runSearch()
     HourglassOff();
 }
 
+void frmFindFile::runPendingSearch()
+{
+    // The list on screen is still the one before the last keys: a choice made
+    // now is meant for what was typed, so that search runs first.
+    if (Timer1->isActive() && SSTab1->currentIndex() == 0)
+        runSearch();
+}
+
+void frmFindFile::keyPressEvent(QKeyEvent* event)
+{
+    const int key = event->key();
+    if ((key == Qt::Key_Return || key == Qt::Key_Enter) && Timer1->isActive() && SSTab1->currentIndex() == 0) {
+        // OK may still be disabled from an empty list before the typing.
+        runPendingSearch();
+        if (cmdOK->isEnabled())
+            OkMe(true);
+        event->accept();
+        return;
+    }
+    QDialog::keyPressEvent(event);
+}
+
 void frmFindFile::SetListIndex(int n)
 {
     QListWidget* list = activeList();
@@ -399,8 +424,23 @@ bool frmFindFile::OkMe(bool bHide)
     return true;
 }
 
-void frmFindFile::doubleClicked()
+void frmFindFile::doubleClicked(QListWidgetItem* item)
 {
+    if (Timer1->isActive() && SSTab1->currentIndex() == 0) {
+        QListWidget* list = activeList();
+        const int row = list->row(item);
+        const int clickedId = row >= 0 && row < m_found.size() ? m_found[row].id : 0;
+        runPendingSearch();
+        // The record clicked is taken when the new list still holds it,
+        // otherwise the new list's first row.
+        for (int i = 0; i < m_found.size(); ++i)
+            if (m_found[i].id == clickedId) {
+                SetListIndex(i);
+                break;
+            }
+        if (list->currentRow() < 0)
+            return; // nothing matches what was typed: the dialog stays open
+    }
     OkMe(false);
     setEnabled(false);
     Timer2->start();

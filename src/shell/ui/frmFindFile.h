@@ -13,6 +13,7 @@ class QGroupBox;
 class QLabel;
 class QLineEdit;
 class QListWidget;
+class QListWidgetItem;
 class QPushButton;
 class QTabWidget;
 class QTimer;
@@ -97,6 +98,7 @@ public:
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
     void showEvent(QShowEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
 
@@ -106,11 +108,12 @@ private:
     void searchTextChanged();
     void restartTimer();
     void runSearch();
+    void runPendingSearch();
     void clearFound();
     void enableChoice(bool enable);
     void tabChanged(int index);
     void fillRecent();
-    void doubleClicked();
+    void doubleClicked(QListWidgetItem* item);
     void newClicked();
     void cancelClicked();
     void cardClicked();

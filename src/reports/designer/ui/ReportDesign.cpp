@@ -1,5 +1,6 @@
 #include "reports/designer/ui/ReportDesign.h"
 
+#include "foundation/ui/FileDialogs.h"
 #include "foundation/AppMsgBox.h"
 #include "catalog/DataField.h"
 #include "catalog/FieldMap.h"
@@ -250,8 +251,11 @@ ReportDesign::ReportDesign(DesignServices services, QWidget* parent)
     runPageSetup = [](frmRptPageSetup& dialog) { dialog.exec(); };
     pickColor = [this](qint32 colour) { return PickColor(colour, this); };
     exportFileName = [this](const QString& proposed) {
-        return QFileDialog::getSaveFileName(this, QStringLiteral("Export to Text"), proposed,
-                                            QStringLiteral("Report texts (*.report);;All files (*)"));
+        const QString chosen = QFileDialog::getSaveFileName(this, QStringLiteral("Export to Text"),
+                                                            FileDialogStartPath(proposed),
+                                                            QStringLiteral("Report texts (*.report);;All files (*)"));
+        RememberFileDialogFolder(chosen);
+        return chosen;
     };
     Timer1 = new QTimer(this);
     Timer1->setObjectName(QStringLiteral("Timer1"));

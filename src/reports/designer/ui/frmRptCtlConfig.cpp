@@ -1,5 +1,6 @@
 #include "reports/designer/ui/frmRptCtlConfig.h"
 
+#include "foundation/ui/FileDialogs.h"
 #include "catalog/DataField.h"
 #include "catalog/FieldMap.h"
 #include "foundation/AppMsgBox.h"
@@ -60,9 +61,12 @@ std::optional<ReportFont> askFont(const ReportFont& start, QWidget* parent)
 
 QString askPictureFile(const QString& current, QWidget* parent)
 {
-    return QFileDialog::getOpenFileName(parent, QString(), current,
-                                        QStringLiteral("Picture Files (*.bmp *.ico *.jpg *.gif *.wmf *.emf *.png);;"
-                                                       "All Files (*.*)"));
+    const QString chosen =
+        QFileDialog::getOpenFileName(parent, QString(), FileDialogStartPath(current),
+                                     QStringLiteral("Picture Files (*.bmp *.ico *.jpg *.gif *.wmf *.emf *.png);;"
+                                                    "All Files (*.*)"));
+    RememberFileDialogFolder(chosen);
+    return chosen;
 }
 
 } // namespace

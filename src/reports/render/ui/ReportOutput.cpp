@@ -1,5 +1,6 @@
 #include "reports/render/ui/ReportOutput.h"
 
+#include "foundation/ui/FileDialogs.h"
 #include "foundation/AppMsgBox.h"
 #include "foundation/ChangeStamps.h"
 #include "foundation/CodeLists.h"
@@ -69,10 +70,15 @@ ReportOutputServices ReportOutputServices::program(QWidget* parent)
 {
     ReportOutputServices s;
     s.saveFileName = [parent](const QString& filter, const QString& proposed) {
-        return QFileDialog::getSaveFileName(parent, QString(), proposed, filter);
+        const QString chosen = QFileDialog::getSaveFileName(parent, QString(), FileDialogStartPath(proposed), filter);
+        RememberFileDialogFolder(chosen);
+        return chosen;
     };
     s.openFileName = [parent](const QString& filter) {
-        return QFileDialog::getOpenFileName(parent, QString(), lastReportFileName(), filter);
+        const QString chosen =
+            QFileDialog::getOpenFileName(parent, QString(), FileDialogStartPath(lastReportFileName()), filter);
+        RememberFileDialogFolder(chosen);
+        return chosen;
     };
     s.printDialog = [parent](QPrinter& printer, int pageCount) {
         QPrintDialog dialog(&printer, parent);
