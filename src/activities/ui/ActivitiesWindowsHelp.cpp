@@ -22,9 +22,11 @@ void addActivitiesWindowsHelp()
     shell::HelpTopics& help = shell::HelpTopics::instance();
     help.addWindow(frmReminder::staticMetaObject, {ActivityEditorHelpContext});
     help.addWindowPage(frmAlarm::staticMetaObject,
-                       {QStringLiteral("An alarm"), QUrl(QStringLiteral("qrc:/help/activity-windows.html#alarm")), {AlarmHelpContext}});
+                       {QStringLiteral("An alarm"),
+                        QUrl(QStringLiteral("qrc:/help/activity-windows.html#alarm")), {AlarmHelpContext}});
     help.addWindowPage(frmTimer::staticMetaObject,
-                       {QStringLiteral("The session timer"), QUrl(QStringLiteral("qrc:/help/activity-windows.html#timer")), {TimerHelpContext}});
+                       {QStringLiteral("The session timer"),
+                        QUrl(QStringLiteral("qrc:/help/activity-windows.html#timer")), {TimerHelpContext}});
 }
 
 } // namespace tavrell::activities

@@ -20,9 +20,12 @@ void addAdministrationWindowsHelp()
 {
     shell::HelpTopics& help = shell::HelpTopics::instance();
     help.addWindow(frmAdmin::staticMetaObject, {AdministrationHelpContext});
-    help.addWindow(frmEmployee::staticMetaObject, {employeeHelpContext(UserKind::Employee), employeeHelpContext(UserKind::Workgroup), employeeHelpContext(UserKind::Equipment)});
+    help.addWindow(frmEmployee::staticMetaObject,
+                   {employeeHelpContext(UserKind::Employee), employeeHelpContext(UserKind::Workgroup),
+                    employeeHelpContext(UserKind::Equipment)});
     help.addWindowPage(frmDeleteEmployee::staticMetaObject,
-                       {QStringLiteral("Deleting an employee"), QUrl(QStringLiteral("qrc:/help/delete-employee.html")), {DeleteEmployeeHelpContext}});
+                       {QStringLiteral("Deleting an employee"),
+                        QUrl(QStringLiteral("qrc:/help/delete-employee.html")), {DeleteEmployeeHelpContext}});
 }
 
 } // namespace tavrell::admin

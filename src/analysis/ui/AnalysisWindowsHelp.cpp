@@ -20,9 +20,11 @@ void addAnalysisWindowsHelp()
 {
     shell::HelpTopics& help = shell::HelpTopics::instance();
     help.addWindowPage(frmCalculators::staticMetaObject,
-                       {QStringLiteral("Financial Calculations"), QUrl(QStringLiteral("qrc:/help/analysis.html#calculators")), {CalculatorsHelpContext}});
+                       {QStringLiteral("Financial Calculations"),
+                        QUrl(QStringLiteral("qrc:/help/analysis.html#calculators")), {CalculatorsHelpContext}});
     help.addWindowPage(frmModelSetup::staticMetaObject,
-                       {QStringLiteral("Portfolio Model Setup"), QUrl(QStringLiteral("qrc:/help/analysis.html#model-setup")), {ModelSetupHelpContext}});
+                       {QStringLiteral("Portfolio Model Setup"),
+                        QUrl(QStringLiteral("qrc:/help/analysis.html#model-setup")), {ModelSetupHelpContext}});
 }
 
 } // namespace tavrell::analysis

@@ -28,9 +28,11 @@ void addBillingWindowsHelp()
     help.addWindow(frmBudget::staticMetaObject, {BudgetsHelpContext});
     help.addWindow(frmPayment::staticMetaObject, {PaymentHelpContext, RetainerHelpContext});
     help.addWindowPage(frmEditCost::staticMetaObject,
-                       {QStringLiteral("A charge"), QUrl(QStringLiteral("qrc:/help/charges-and-bills.html#charge")), {ChargeHelpContext}});
+                       {QStringLiteral("A charge"),
+                        QUrl(QStringLiteral("qrc:/help/charges-and-bills.html#charge")), {ChargeHelpContext}});
     help.addWindowPage(frmInvoice::staticMetaObject,
-                       {QStringLiteral("A bill"), QUrl(QStringLiteral("qrc:/help/charges-and-bills.html#bill")), {BillHelpContext}});
+                       {QStringLiteral("A bill"),
+                        QUrl(QStringLiteral("qrc:/help/charges-and-bills.html#bill")), {BillHelpContext}});
 }
 
 } // namespace tavrell::billing

@@ -22,11 +22,14 @@ void addCommunicationWindowsHelp()
 {
     shell::HelpTopics& help = shell::HelpTopics::instance();
     help.addWindowPage(frmPrintFlags::staticMetaObject,
-                       {QStringLiteral("Print Flagged Mailings"), QUrl(QStringLiteral("qrc:/help/communication.html#print-flags")), {PrintFlagsHelpContext}});
+                       {QStringLiteral("Print Flagged Mailings"),
+                        QUrl(QStringLiteral("qrc:/help/communication.html#print-flags")), {PrintFlagsHelpContext}});
     help.addWindowPage(frmMergeFields::staticMetaObject,
-                       {QStringLiteral("Merge Fields"), QUrl(QStringLiteral("qrc:/help/communication.html#merge-fields")), {MergeFieldsHelpContext}});
+                       {QStringLiteral("Merge Fields"),
+                        QUrl(QStringLiteral("qrc:/help/communication.html#merge-fields")), {MergeFieldsHelpContext}});
     help.addWindowPage(frmDial::staticMetaObject,
-                       {QStringLiteral("Auto Dialer"), QUrl(QStringLiteral("qrc:/help/communication.html#dialer")), {DialerHelpContext}});
+                       {QStringLiteral("Auto Dialer"),
+                        QUrl(QStringLiteral("qrc:/help/communication.html#dialer")), {DialerHelpContext}});
 }
 
 } // namespace tavrell::communication

@@ -24,24 +24,34 @@ constexpr int AutomationStepHelpContext = 1024;
 
 void addContactsWindowsHelp()
 {
-    // The history dialog names its mode's context itself (entry, related
-    // document, related person); the list navigator's are those of a contact
-    // host and of any other host.
     shell::HelpTopics& help = shell::HelpTopics::instance();
     help.addWindowPage(frmName::staticMetaObject,
-                       {QStringLiteral("A contact's name"), QUrl(QStringLiteral("qrc:/help/contact-dialogs.html#name")), {NameHelpContext}});
+                       {QStringLiteral("A contact's name"),
+                        QUrl(QStringLiteral("qrc:/help/contact-dialogs.html#name")), {NameHelpContext}});
     help.addWindowPage(frmAddress::staticMetaObject,
-                       {QStringLiteral("A contact's addresses"), QUrl(QStringLiteral("qrc:/help/contact-dialogs.html#address")), {AddressHelpContext}});
+                       {QStringLiteral("A contact's addresses"),
+                        QUrl(QStringLiteral("qrc:/help/contact-dialogs.html#address")), {AddressHelpContext}});
     help.addWindowPage(frmZipCodeSelect::staticMetaObject,
-                       {QStringLiteral("Selecting a zip code"), QUrl(QStringLiteral("qrc:/help/contact-dialogs.html#zip-code")), {ZipCodeHelpContext}});
-    help.add({QStringLiteral("A history entry"), QUrl(QStringLiteral("qrc:/help/contact-dialogs.html#history")), {111}});
-    help.add({QStringLiteral("A related document"), QUrl(QStringLiteral("qrc:/help/contact-dialogs.html#related-document")), {112}});
-    help.add({QStringLiteral("A related person"), QUrl(QStringLiteral("qrc:/help/contact-dialogs.html#related-person")), {113}});
+                       {QStringLiteral("Selecting a zip code"),
+                        QUrl(QStringLiteral("qrc:/help/contact-dialogs.html#zip-code")), {ZipCodeHelpContext}});
+    // The history dialog names its mode's context itself (entry, related
+    // document, related person).
+    help.add({QStringLiteral("A history entry"), QUrl(QStringLiteral("qrc:/help/contact-dialogs.html#history")),
+              {111}});
+    help.add({QStringLiteral("A related document"),
+              QUrl(QStringLiteral("qrc:/help/contact-dialogs.html#related-document")),
+              {112}});
+    help.add({QStringLiteral("A related person"), QUrl(QStringLiteral("qrc:/help/contact-dialogs.html#related-person")),
+              {113}});
     help.addWindow(frmContactHistory::staticMetaObject, {111, 112, 113});
     help.addWindowPage(frmWalk::staticMetaObject,
-                       {QStringLiteral("An automation step"), QUrl(QStringLiteral("qrc:/help/contact-dialogs.html#automation-step")), {AutomationStepHelpContext}});
+                       {QStringLiteral("An automation step"),
+                        QUrl(QStringLiteral("qrc:/help/contact-dialogs.html#automation-step")),
+                        {AutomationStepHelpContext}});
+    // The list navigator's contexts: over the contacts, over any other area.
     help.addWindowPage(frmLoadedList::staticMetaObject,
-                       {QStringLiteral("A loaded list"), QUrl(QStringLiteral("qrc:/help/contact-dialogs.html#loaded-list")), {129, 128}});
+                       {QStringLiteral("A loaded list"),
+                        QUrl(QStringLiteral("qrc:/help/contact-dialogs.html#loaded-list")), {129, 128}});
 }
 
 } // namespace tavrell::contacts

@@ -18,7 +18,8 @@ void addExchangeWindowsHelp()
 {
     shell::HelpTopics& help = shell::HelpTopics::instance();
     help.addWindowPage(frmImportExport::staticMetaObject,
-                       {QStringLiteral("Import/Export Wizard"), QUrl(QStringLiteral("qrc:/help/import-export.html")), {ImportExportHelpContext}});
+                       {QStringLiteral("Import/Export Wizard"),
+                        QUrl(QStringLiteral("qrc:/help/import-export.html")), {ImportExportHelpContext}});
 }
 
 } // namespace tavrell::exchange

@@ -20,15 +20,19 @@ constexpr int WebBrowserHelpContext = 1103;
 
 void addHomeWindowsHelp()
 {
-    // The web browser's window has no context id of its own; F1 in it finds the
-    // page by the view's class.
     shell::HelpTopics& help = shell::HelpTopics::instance();
     help.addWindowPage(frmNewsFeeds::staticMetaObject,
-                       {QStringLiteral("Subscribed News Feeds"), QUrl(QStringLiteral("qrc:/help/home-windows.html#news-feeds")), {NewsFeedsHelpContext}});
+                       {QStringLiteral("Subscribed News Feeds"),
+                        QUrl(QStringLiteral("qrc:/help/home-windows.html#news-feeds")), {NewsFeedsHelpContext}});
     help.addWindowPage(frmBusDev::staticMetaObject,
-                       {QStringLiteral("Business Development Wizard"), QUrl(QStringLiteral("qrc:/help/home-windows.html#business-development")), {BusinessDevelopmentHelpContext}});
+                       {QStringLiteral("Business Development Wizard"),
+                        QUrl(QStringLiteral("qrc:/help/home-windows.html#business-development")),
+                        {BusinessDevelopmentHelpContext}});
+    // The web browser's window has no context id of its own; F1 in it finds the
+    // page by the view's class.
     help.addWindowPage(WebBrowser::staticMetaObject,
-                       {QStringLiteral("The web browser"), QUrl(QStringLiteral("qrc:/help/home-windows.html#web-browser")), {WebBrowserHelpContext}});
+                       {QStringLiteral("The web browser"),
+                        QUrl(QStringLiteral("qrc:/help/home-windows.html#web-browser")), {WebBrowserHelpContext}});
 }
 
 } // namespace tavrell::home

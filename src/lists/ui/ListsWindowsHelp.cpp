@@ -19,16 +19,20 @@ constexpr int SplitListHelpContext = 1091;
 
 void addListsWindowsHelp()
 {
+    shell::HelpTopics& help = shell::HelpTopics::instance();
+    help.add({QStringLiteral("The Marketing area"), QUrl(QStringLiteral("qrc:/help/lists.html#view")),
+              {shell::viewKindInfo(ViewKind::Lists).helpContext}});
+    help.addWindowPage(frmListEdit::staticMetaObject,
+                       {QStringLiteral("The List/Search Wizard"),
+                        QUrl(QStringLiteral("qrc:/help/lists.html#list-wizard")), {127}});
+    help.addWindowPage(frmSplitList::staticMetaObject,
+                       {QStringLiteral("Splitting a list"),
+                        QUrl(QStringLiteral("qrc:/help/lists.html#split-list")), {SplitListHelpContext}});
     // The list picker has a context for picking a list and one for a
     // record's memberships.
-    shell::HelpTopics& help = shell::HelpTopics::instance();
-    help.add({QStringLiteral("The Marketing area"), QUrl(QStringLiteral("qrc:/help/lists.html#view")), {shell::viewKindInfo(ViewKind::Lists).helpContext}});
-    help.addWindowPage(frmListEdit::staticMetaObject,
-                       {QStringLiteral("The List/Search Wizard"), QUrl(QStringLiteral("qrc:/help/lists.html#list-wizard")), {127}});
-    help.addWindowPage(frmSplitList::staticMetaObject,
-                       {QStringLiteral("Splitting a list"), QUrl(QStringLiteral("qrc:/help/lists.html#split-list")), {SplitListHelpContext}});
     help.addWindowPage(catalog::SelectListDialog::staticMetaObject,
-                       {QStringLiteral("Choosing a list"), QUrl(QStringLiteral("qrc:/help/lists.html#select-list")), {142, 143}});
+                       {QStringLiteral("Choosing a list"),
+                        QUrl(QStringLiteral("qrc:/help/lists.html#select-list")), {142, 143}});
 }
 
 } // namespace tavrell::lists

@@ -17,12 +17,13 @@ constexpr int CompositeHelpContext = 1061;
 
 void addPerformanceWindowsHelp()
 {
-    // The criteria pages: block trading, cross reference, holdings acquired,
-    // group composite.
     shell::HelpTopics& help = shell::HelpTopics::instance();
     help.addWindow(frmMonthlySave::staticMetaObject, {MonthEndSaveHelpContext});
+    // The criteria pages: block trading, cross reference, holdings acquired,
+    // group composite.
     help.addWindowPage(frmQVH::staticMetaObject,
-                       {QStringLiteral("Criteria of the managerial reports"), QUrl(QStringLiteral("qrc:/help/report-criteria.html")), {211, 212, 213, CompositeHelpContext}});
+                       {QStringLiteral("Criteria of the managerial reports"),
+                        QUrl(QStringLiteral("qrc:/help/report-criteria.html")), {211, 212, 213, CompositeHelpContext}});
 }
 
 } // namespace tavrell::performance

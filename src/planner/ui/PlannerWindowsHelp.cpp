@@ -20,9 +20,13 @@ void addPlannerWindowsHelp()
 {
     shell::HelpTopics& help = shell::HelpTopics::instance();
     help.addWindowPage(frmAuto::staticMetaObject,
-                       {QStringLiteral("Automation Scripts"), QUrl(QStringLiteral("qrc:/help/automation.html#automation-scripts")), {AutomationScriptsHelpContext}});
+                       {QStringLiteral("Automation Scripts"),
+                        QUrl(QStringLiteral("qrc:/help/automation.html#automation-scripts")),
+                        {AutomationScriptsHelpContext}});
     help.addWindowPage(frmEditAuto::staticMetaObject,
-                       {QStringLiteral("The automation editor"), QUrl(QStringLiteral("qrc:/help/automation.html#automation-editor")), {AutomationEditorHelpContext}});
+                       {QStringLiteral("The automation editor"),
+                        QUrl(QStringLiteral("qrc:/help/automation.html#automation-editor")),
+                        {AutomationEditorHelpContext}});
 }
 
 } // namespace tavrell::planner

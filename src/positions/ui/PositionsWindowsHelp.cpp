@@ -20,7 +20,8 @@ void addPositionsWindowsHelp()
     shell::HelpTopics& help = shell::HelpTopics::instance();
     help.addWindow(frmMIA_Prices::staticMetaObject, {MissingPricesHelpContext});
     help.addWindowPage(MonthEndPriceDateDialog::staticMetaObject,
-                       {QStringLiteral("Which month end to check"), QUrl(QStringLiteral("qrc:/help/missing-prices-date.html")), {MonthEndDateHelpContext}});
+                       {QStringLiteral("Which month end to check"),
+                        QUrl(QStringLiteral("qrc:/help/missing-prices-date.html")), {MonthEndDateHelpContext}});
 }
 
 } // namespace tavrell::positions

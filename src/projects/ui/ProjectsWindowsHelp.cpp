@@ -20,11 +20,14 @@ void addProjectsWindowsHelp()
 {
     shell::HelpTopics& help = shell::HelpTopics::instance();
     help.addWindowPage(frmRefLib::staticMetaObject,
-                       {QStringLiteral("Document/Reference Library"), QUrl(QStringLiteral("qrc:/help/library.html#library")), {LibraryHelpContext}});
+                       {QStringLiteral("Document/Reference Library"),
+                        QUrl(QStringLiteral("qrc:/help/library.html#library")), {LibraryHelpContext}});
     help.addWindowPage(frmCheckIn::staticMetaObject,
-                       {QStringLiteral("Check In, new entries and permissions"), QUrl(QStringLiteral("qrc:/help/library.html#library-dialogs")), {LibraryDialogsHelpContext}});
+                       {QStringLiteral("Check In, new entries and permissions"),
+                        QUrl(QStringLiteral("qrc:/help/library.html#library-dialogs")), {LibraryDialogsHelpContext}});
     help.addWindowPage(frmDocumentHistory::staticMetaObject,
-                       {QStringLiteral("The history of a document"), QUrl(QStringLiteral("qrc:/help/library.html#document-history")), {DocumentHistoryHelpContext}});
+                       {QStringLiteral("The history of a document"),
+                        QUrl(QStringLiteral("qrc:/help/library.html#document-history")), {DocumentHistoryHelpContext}});
 }
 
 } // namespace tavrell::projects

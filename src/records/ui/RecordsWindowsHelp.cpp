@@ -17,12 +17,14 @@ constexpr int AccountValuesHelpContext = 1041;
 
 void addRecordsWindowsHelp()
 {
-    // A price row and a split row have a context each.
     shell::HelpTopics& help = shell::HelpTopics::instance();
+    // A price row and a split row have a context each.
     help.addWindowPage(frmEditSplitPrice::staticMetaObject,
-                       {QStringLiteral("A price or a split of a product"), QUrl(QStringLiteral("qrc:/help/price-split.html#price-split")), {119, 120}});
+                       {QStringLiteral("A price or a split of a product"),
+                        QUrl(QStringLiteral("qrc:/help/price-split.html#price-split")), {119, 120}});
     help.addWindowPage(frmAcctValCalc::staticMetaObject,
-                       {QStringLiteral("Account Values Calculation"), QUrl(QStringLiteral("qrc:/help/price-split.html#account-values")), {AccountValuesHelpContext}});
+                       {QStringLiteral("Account Values Calculation"),
+                        QUrl(QStringLiteral("qrc:/help/price-split.html#account-values")), {AccountValuesHelpContext}});
 }
 
 } // namespace tavrell::records

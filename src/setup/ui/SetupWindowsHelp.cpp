@@ -22,7 +22,8 @@ void addSetupWindowsHelp()
     help.addWindow(frmSetup::staticMetaObject, {SetupHelpContext});
     help.addWindow(frmOptions::staticMetaObject, {OptionsHelpContext});
     help.addWindowPage(frmSelectDB::staticMetaObject,
-                       {QStringLiteral("Synchronising with the main database"), QUrl(QStringLiteral("qrc:/help/synchronise.html")), {SyncHelpContext}});
+                       {QStringLiteral("Synchronising with the main database"),
+                        QUrl(QStringLiteral("qrc:/help/synchronise.html")), {SyncHelpContext}});
 }
 
 } // namespace tavrell::setup

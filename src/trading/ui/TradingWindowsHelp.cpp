@@ -22,9 +22,12 @@ void addTradingWindowsHelp()
     shell::HelpTopics& help = shell::HelpTopics::instance();
     help.addWindow(frmPosting::staticMetaObject, {PostingHelpContext});
     help.addWindowPage(frmTradeBlotter::staticMetaObject,
-                       {QStringLiteral("Trade Blotter"), QUrl(QStringLiteral("qrc:/help/trading-windows.html#trade-blotter")), {BlotterHelpContext}});
+                       {QStringLiteral("Trade Blotter"),
+                        QUrl(QStringLiteral("qrc:/help/trading-windows.html#trade-blotter")), {BlotterHelpContext}});
     help.addWindowPage(frmGlobalPosts::staticMetaObject,
-                       {QStringLiteral("Global Postings"), QUrl(QStringLiteral("qrc:/help/trading-windows.html#global-postings")), {GlobalPostingsHelpContext}});
+                       {QStringLiteral("Global Postings"),
+                        QUrl(QStringLiteral("qrc:/help/trading-windows.html#global-postings")),
+                        {GlobalPostingsHelpContext}});
 }
 
 } // namespace tavrell::trading

@@ -22,11 +22,16 @@ void addVornickWindowsHelp()
 {
     shell::HelpTopics& help = shell::HelpTopics::instance();
     help.addWindowPage(frmVornick::staticMetaObject,
-                       {QStringLiteral("The Database Management window"), QUrl(QStringLiteral("qrc:/help/database-management.html#window")), {DatabaseManagementHelpContext}});
+                       {QStringLiteral("The Database Management window"),
+                        QUrl(QStringLiteral("qrc:/help/database-management.html#window")),
+                        {DatabaseManagementHelpContext}});
     help.addWindowPage(frmConvert::staticMetaObject,
-                       {QStringLiteral("The progress window"), QUrl(QStringLiteral("qrc:/help/database-management.html#progress")), {ProgressHelpContext}});
+                       {QStringLiteral("The progress window"),
+                        QUrl(QStringLiteral("qrc:/help/database-management.html#progress")), {ProgressHelpContext}});
     help.addWindowPage(frmSQLStatement::staticMetaObject,
-                       {QStringLiteral("Execute SQL Statement"), QUrl(QStringLiteral("qrc:/help/database-management.html#sql-statement")), {SqlStatementHelpContext}});
+                       {QStringLiteral("Execute SQL Statement"),
+                        QUrl(QStringLiteral("qrc:/help/database-management.html#sql-statement")),
+                        {SqlStatementHelpContext}});
 }
 
 } // namespace tavrell::vornick

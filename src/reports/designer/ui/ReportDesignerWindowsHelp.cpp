@@ -18,18 +18,24 @@ void addReportDesignerWindowsHelp()
     // of their own; the controls on its canvas answer with the report
     // window's page.
     help.addWindowPage(frmReportDesign::staticMetaObject,
-                       {QStringLiteral("Designing a report"), QUrl(QStringLiteral("qrc:/help/report-design.html")), {frmReportDesign::HelpContext}});
+                       {QStringLiteral("Designing a report"),
+                        QUrl(QStringLiteral("qrc:/help/report-design.html")), {frmReportDesign::HelpContext}});
     help.addWindowPage(frmReportProps::staticMetaObject,
-                       {QStringLiteral("Report Properties"), QUrl(QStringLiteral("qrc:/help/report-settings.html#report-properties")), {frmReportProps::HelpContext}});
+                       {QStringLiteral("Report Properties"),
+                        QUrl(QStringLiteral("qrc:/help/report-settings.html#report-properties")),
+                        {frmReportProps::HelpContext}});
     help.addWindowPage(frmRptPageSetup::staticMetaObject,
-                       {QStringLiteral("Page Setup"), QUrl(QStringLiteral("qrc:/help/report-settings.html#page-setup")), {frmRptPageSetup::HelpContext}});
+                       {QStringLiteral("Page Setup"),
+                        QUrl(QStringLiteral("qrc:/help/report-settings.html#page-setup")),
+                        {frmRptPageSetup::HelpContext}});
     // The properties dialog has a context per kind of control.
     QList<int> propertyTopics;
     for (int kind = 0; kind <= code(ReportControlKind::MathResult); ++kind)
         if (const int topic = frmRptCtlConfig::helpTopic(kind))
             propertyTopics << topic;
     help.addWindowPage(frmRptCtlConfig::staticMetaObject,
-                       {QStringLiteral("Control, chart and section properties"), QUrl(QStringLiteral("qrc:/help/control-properties.html")), propertyTopics});
+                       {QStringLiteral("Control, chart and section properties"),
+                        QUrl(QStringLiteral("qrc:/help/control-properties.html")), propertyTopics});
 }
 
 } // namespace tavrell::reports

@@ -22,11 +22,16 @@ void addReportSelectionWindowsHelp()
 {
     shell::HelpTopics& help = shell::HelpTopics::instance();
     help.addWindowPage(frmReportSelect::staticMetaObject,
-                       {QStringLiteral("Select Report"), QUrl(QStringLiteral("qrc:/help/report-selection.html#select-report")), {SelectReportHelpContext}});
+                       {QStringLiteral("Select Report"),
+                        QUrl(QStringLiteral("qrc:/help/report-selection.html#select-report")),
+                        {SelectReportHelpContext}});
     help.addWindowPage(frmReportRestore::staticMetaObject,
-                       {QStringLiteral("Restore Reports"), QUrl(QStringLiteral("qrc:/help/report-selection.html#restore-reports")), {RestoreReportsHelpContext}});
+                       {QStringLiteral("Restore Reports"),
+                        QUrl(QStringLiteral("qrc:/help/report-selection.html#restore-reports")),
+                        {RestoreReportsHelpContext}});
     help.addWindowPage(frmSelectItem::staticMetaObject,
-                       {QStringLiteral("Select Item"), QUrl(QStringLiteral("qrc:/help/report-selection.html#select-item")), {SelectItemHelpContext}});
+                       {QStringLiteral("Select Item"),
+                        QUrl(QStringLiteral("qrc:/help/report-selection.html#select-item")), {SelectItemHelpContext}});
 }
 
 } // namespace tavrell::reports
