@@ -1,4 +1,5 @@
 #include "setup/ui/SetupInstall.h"
+#include "setup/ui/SetupWindowsHelp.h"
 
 #include "billing/BillSetup.h"
 #include "billing/ui/BillingInstall.h"
@@ -156,6 +157,7 @@ void openRemoteSync(DBase& db, QWidget* owner)
 
 void installSetup(shell::ProgramContext& program)
 {
+    addSetupWindowsHelp();
     registerCodeListEntryRules();
     registerSampleOffice();
     shell::setCodeListChangedHandler([](const QString& tag) { catalog::sessionDictionary().refreshCodeList(tag); });

@@ -26,7 +26,7 @@ class frmReportDesign : public QDialog {
     Q_OBJECT
 public:
     /// The help page F1 opens over the window.
-    static constexpr int HelpContext = 161;
+    static constexpr int HelpContext = 1134;
 
     explicit frmReportDesign(DesignServices services, QWidget* parent = nullptr);
     ~frmReportDesign() override;
