@@ -138,9 +138,10 @@ void BM_WizardPopulate(benchmark::State& state)
     grid.show();
     int matches = 0;
     for (auto _ : state) {
-        std::unique_ptr<RecSet> result = wizard->populate(&matches);
+        lists::MemberPageQuery result = wizard->populate(catalog::ListMemberGrid::BatchSize);
+        matches = result.count;
         grid.SetupMemberGrid(wizard->outputFields());
-        grid.FillListMembers(std::move(result), 0, catalog::ltContacts, true, 0);
+        grid.FillListMembers(std::move(result.open), result.count, 0, catalog::ltContacts, true, 0);
         grid.view()->viewport()->repaint();
         QApplication::processEvents();
     }
@@ -163,8 +164,7 @@ void BM_WizardQueryAlone(benchmark::State& state)
         state.SkipWithError("a condition was refused");
         return;
     }
-    int matches = 0;
-    wizard->populate(&matches);  // settles the output columns
+    wizard->populate();  // settles the output columns
     catalog::ListDefinition def;
     def.conditions = wizard->conditions();
     def.outputFields = wizard->outputFields();
