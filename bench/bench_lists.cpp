@@ -17,7 +17,6 @@
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 
-#include <map>
 #include <memory>
 
 using namespace tavrell;
@@ -36,7 +35,7 @@ struct Office {
     qint32 listA = 0, listB = 0;
     bool ready = false;
 
-    Office(Engine engine, int contacts)
+    explicit Office(Engine engine, int contacts = Contacts)
     {
         ready = bench::OfficeData::createOffice(db, engine, dir.filePath(QStringLiteral("lists.db")));
         if (!ready)
@@ -83,26 +82,19 @@ struct Office {
     }
 };
 
-std::map<std::pair<int, int>, std::unique_ptr<Office>>& offices()
-{
-    // Qt's list of connections must outlive the offices (see sharedOfficeSlots).
-    [[maybe_unused]] static const bool connectionsFirst = (QSqlDatabase::connectionNames(), true);
-    static std::map<std::pair<int, int>, std::unique_ptr<Office>> all;
-    return all;
-}
+/// The office of ten times as many contacts, on SQLite only, to show the growth.
+struct LargeOffice : Office {
+    explicit LargeOffice(Engine engine) : Office(engine, 10 * Contacts) {}
+};
 
 /// The office of `contacts` contacts on the engine of `pg` (0 SQLite, 1
 /// PostgreSQL), made once; null when there is no PostgreSQL server.
 Office* office(benchmark::State& state, std::int64_t pg, int contacts = Contacts)
 {
-    auto& o = offices()[{int(pg), contacts}];
+    Office* o = contacts == Contacts ? bench::sharedOffice<Office>(pg) : bench::sharedOffice<LargeOffice>(pg);
     if (!o)
-        o = std::make_unique<Office>(pg == 0 ? Engine::SQLite : Engine::PostgreSQL, contacts);
-    if (!o->ready) {
         state.SkipWithError("no PostgreSQL server (TAVRELL_TEST_PG)");
-        return nullptr;
-    }
-    return o.get();
+    return o;
 }
 
 // An adviser who may see the contacts of all twenty owners, through the filter.
@@ -206,11 +198,5 @@ BENCHMARK(BM_MergeTwoListsHalfOverlap)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv)
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    offices().clear();
-    return 0;
+    return tavrell::bench::runBenchmarks<QCoreApplication, Office, LargeOffice>(argc, argv);
 }
