@@ -40,6 +40,10 @@ int main(int argc, char** argv)
 {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
+    // The program's own dialogs, never the desktop's: a test drives and
+    // closes a file dialog as a widget, and a desktop's dialog (through a
+    // portal the machine may or may not run) is none it could reach.
+    QCoreApplication::setAttribute(Qt::AA_DontUseNativeDialogs);
     QApplication app(argc, argv);
     // The suites' expected dates, amounts and typed entries are written in
     // the forms of a machine set to the C locale ("1,234.50"); the machine's

@@ -1,4 +1,9 @@
 #include "VornickWindowFixture.h"
+#include "shell/ui/HelpWindow.h"
+#include "shell/ui/ProgramContext.h"
+#include "support/HelpPagesCheck.h"
+#include "vornick/ui/VornickInstall.h"
+#include "vornick/ui/frmSQLStatement.h"
 #include "foundation/IniFile.h"
 #include "support/Installation.h"
 #include "support/ModalDialogs.h"
@@ -525,4 +530,28 @@ TEST_F(frmVornickTest, NoToTheOverwriteQuestionLeavesTheFileAsItWas)
     QFile file(target);
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     EXPECT_EQ(file.readAll(), "kept");
+}
+
+// F1 anywhere in the database management program opens the help at the
+// window's own page: the tabs' page, and the SQL window's section.
+TEST_F(frmVornickTest, F1OpensTheHelpPageOfTheWindow)
+{
+    open();
+    shell::ProgramContext program(*window);
+    installVornick(program);
+    expectEveryWindowHasItsOwnPage();
+
+    QTest::keyClick(find<QLineEdit>("txtDB0"), Qt::Key_F1);
+    shell::HelpWindow* help = shell::HelpWindow::current();
+    ASSERT_TRUE(help);
+    EXPECT_EQ(help->txtHelp->source().toString(), "qrc:/help/database-management.html#window");
+    EXPECT_EQ(help->windowTitle(), "Tavrell Help - Database Management");
+
+    frmSQLStatement statement(office, window.get());
+    ASSERT_TRUE(showActive(&statement));
+    QTest::keyClick(&statement, Qt::Key_F1);
+    ASSERT_TRUE(shell::HelpWindow::current());
+    EXPECT_EQ(shell::HelpWindow::current()->txtHelp->source().toString(),
+              "qrc:/help/database-management.html#sql-statement");
+    delete shell::HelpWindow::current();
 }
