@@ -13,6 +13,7 @@ set(TAVRELL_LAYERS
   shell
   catalog
   reports/model
+  recordview
   contacts
   activities
   trading

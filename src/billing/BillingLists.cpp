@@ -48,20 +48,20 @@ QString BuildBillingListSQL(BillingBuiltInList list, const Visibility& visibilit
     return sql;
 }
 
-QList<contacts::ListModeMember> LoadBuiltInBillingList(DBase& db, BillingBuiltInList list, const Visibility& visibility)
+QList<recordview::ListModeMember> LoadBuiltInBillingList(DBase& db, BillingBuiltInList list, const Visibility& visibility)
 {
     QVariantList params;
     const QString sql = BuildBillingListSQL(list, visibility, params);
-    return contacts::ReadRecordListMembers(db, sql, params);
+    return recordview::ReadRecordListMembers(db, sql, params);
 }
 
-QList<contacts::ListModeMember> LoadBillingListMembers(DBase& db, int listId, const Visibility& visibility)
+QList<recordview::ListModeMember> LoadBillingListMembers(DBase& db, int listId, const Visibility& visibility)
 {
     QString sql = QStringLiteral("SELECT files.id, accnum FROM files WHERE intype = 3"
                                  " AND files.id IN (SELECT lstmemid FROM listmmbr WHERE listid = ?)");
     QVariantList params{listId};
     restrictToVisibleOwners(sql, params, visibility);
-    return contacts::ReadRecordListMembers(db, sql, params);
+    return recordview::ReadRecordListMembers(db, sql, params);
 }
 
 } // namespace tavrell::billing

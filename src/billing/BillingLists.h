@@ -1,6 +1,6 @@
 #pragma once
 
-#include "contacts/ListMode.h"
+#include "recordview/ListMode.h"
 
 #include <QList>
 #include <QString>
@@ -31,11 +31,11 @@ QString BuildBillingListSQL(BillingBuiltInList list, const Visibility& visibilit
 
 /// The members of a built-in list, by account number: the account's id, its
 /// number, and its id as the list member.
-QList<contacts::ListModeMember> LoadBuiltInBillingList(DBase& db, BillingBuiltInList list, const Visibility& visibility);
+QList<recordview::ListModeMember> LoadBuiltInBillingList(DBase& db, BillingBuiltInList list, const Visibility& visibility);
 
 /// The billing accounts of marketing list `listId` whose Bill To contact
 /// the user may see, by account number. Members that are no billing
 /// accounts are left out.
-QList<contacts::ListModeMember> LoadBillingListMembers(DBase& db, int listId, const Visibility& visibility);
+QList<recordview::ListModeMember> LoadBillingListMembers(DBase& db, int listId, const Visibility& visibility);
 
 } // namespace tavrell::billing

@@ -2,6 +2,7 @@
 
 #include "catalog/DataDictionary.h"
 #include "foundation/Kinds.h"
+#include "foundation/RightCheck.h"
 
 #include <QList>
 #include <QString>
@@ -10,9 +11,6 @@
 #include <optional>
 
 namespace tavrell::communication {
-
-/// Whether the logged-on user holds a right.
-using RightCheck = std::function<bool(int right)>;
 
 /// The field catalogues a user may merge from, in the order of the
 /// catalogue files: contacts and their two user-field tables (Contacts

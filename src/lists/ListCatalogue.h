@@ -2,6 +2,7 @@
 
 #include "catalog/ListQuery.h"
 #include "catalog/ListStore.h"
+#include "foundation/RightCheck.h"
 
 #include <QDateTime>
 #include <QList>
@@ -17,9 +18,6 @@ namespace tavrell::catalog {
 class DataDictionary;
 }
 namespace tavrell::lists {
-
-/// Whether the user holds a right (`Session::Rights`, or a test's table).
-using RightCheck = std::function<bool(int right)>;
 
 /// The right a user needs to see lists of a kind: 0 contacts, 3 projects,
 /// 1 accounts, 2 billing accounts, 6 products, 84 library documents; -1

@@ -5,7 +5,7 @@
 
 namespace tavrell::records {
 
-QList<contacts::ListModeMember> LoadFileListMembers(DBase& db, int listId, int intype, const Visibility& visibility)
+QList<recordview::ListModeMember> LoadFileListMembers(DBase& db, int listId, int intype, const Visibility& visibility)
 {
     QString sql = QStringLiteral("SELECT id, accnum FROM files WHERE intype = ?"
                                  " AND id IN (SELECT lstmemid FROM listmmbr WHERE listid = ?)");
@@ -13,17 +13,17 @@ QList<contacts::ListModeMember> LoadFileListMembers(DBase& db, int listId, int i
     // Files of clients the user may not see are no members for this user.
     Visibility::restrict(sql, params, visibility.contactCondition(u"ownerid"));
     sql += QStringLiteral(" ORDER BY accnum, id");
-    return contacts::ReadRecordListMembers(db, sql, params);
+    return recordview::ReadRecordListMembers(db, sql, params);
 }
 
-QList<contacts::ListModeMember> LoadAccountListMembers(DBase& db, int listId, const Visibility& visibility)
+QList<recordview::ListModeMember> LoadAccountListMembers(DBase& db, int listId, const Visibility& visibility)
 {
     return LoadFileListMembers(db, listId, 2, visibility);
 }
 
-QList<contacts::ListModeMember> LoadProductListMembers(DBase& db, int listId)
+QList<recordview::ListModeMember> LoadProductListMembers(DBase& db, int listId)
 {
-    return contacts::ReadRecordListMembers(db,
+    return recordview::ReadRecordListMembers(db,
                                            QStringLiteral("SELECT id, symbol FROM products"
                                                           " WHERE id IN (SELECT lstmemid FROM listmmbr WHERE listid = ?)"
                                                           " ORDER BY symbol, id"),

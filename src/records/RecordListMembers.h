@@ -1,6 +1,6 @@
 #pragma once
 
-#include "contacts/ListMode.h"
+#include "recordview/ListMode.h"
 
 #include <QList>
 
@@ -14,15 +14,15 @@ namespace tavrell::records {
 /// The files of kind `intype` (1 projects, 2 investment accounts) of list
 /// `listId` whose client the user may see, by name/number: the file's id,
 /// its number, and its id as the list member. Other members are left out.
-QList<contacts::ListModeMember> LoadFileListMembers(DBase& db, int listId, int intype, const Visibility& visibility);
+QList<recordview::ListModeMember> LoadFileListMembers(DBase& db, int listId, int intype, const Visibility& visibility);
 
 /// The investment accounts of list `listId` whose client the user may see,
 /// by account number: the account's id, its number, and its id as the list
 /// member. Members that are no investment accounts are left out.
-QList<contacts::ListModeMember> LoadAccountListMembers(DBase& db, int listId, const Visibility& visibility);
+QList<recordview::ListModeMember> LoadAccountListMembers(DBase& db, int listId, const Visibility& visibility);
 
 /// The products of list `listId`, by symbol: the product's id, its symbol,
 /// and its id as the list member. Products belong to no one: all are shown.
-QList<contacts::ListModeMember> LoadProductListMembers(DBase& db, int listId);
+QList<recordview::ListModeMember> LoadProductListMembers(DBase& db, int listId);
 
 } // namespace tavrell::records

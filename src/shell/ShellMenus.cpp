@@ -51,7 +51,7 @@ const ToolsRow toolsRows[] = {
     {ToolsMenu::Setup, "Mod&eling Setup...", "Modeling", When::Always, When::Right, ShellRights::Accounts, nullptr, nullptr},
     {ToolsMenu::Setup, "-", "-", When::Always, When::SetupLine, 0, nullptr, nullptr},
     {ToolsMenu::Setup, "&Options...", "Options", When::Always, When::Always, 0, nullptr, nullptr},
-    {ToolsMenu::Setup, "System Se&tup...", "Setup", When::Always, When::Right, ShellRights::ModifySetup, nullptr, nullptr},
+    {ToolsMenu::Setup, "System Se&tup...", "Setup", When::Always, When::Right, RightsTable::ModifySetup, nullptr, nullptr},
 };
 
 bool holds(When when, int right, const ShellSession& s)

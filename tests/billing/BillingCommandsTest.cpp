@@ -1,6 +1,6 @@
 #include "billing/BillingLists.h"
-#include "contacts/ui/frmLoadedList.h"
-#include "contacts/ui/frmWalk.h"
+#include "recordview/ui/frmLoadedList.h"
+#include "recordview/ui/frmWalk.h"
 #include "controls/ui/GridEditors.h"
 #include "shell/AutoScripts.h"
 #include "support/ModalDialogs.h"
@@ -15,7 +15,7 @@
 using namespace tavrell;
 using namespace tavrell::billing;
 using namespace tavrell::test;
-using records::RecordCommands;
+using recordview::RecordCommands;
 
 namespace {
 
@@ -47,7 +47,7 @@ protected:
         view->tabBilling->setCurrentIndex(Billing::SetupTab);
         type(view->txtTitle, text);
     }
-    static QStringList names(const QList<contacts::ListModeMember>& members)
+    static QStringList names(const QList<recordview::ListModeMember>& members)
     {
         QStringList out;
         for (const auto& m : members)
@@ -321,7 +321,7 @@ TEST_P(BillingCommandsTest, ANewAccountStepWaitsUntilTheAccountIsSaved)
     const int contact = contactOf(account(5, "Owner"));
     fakes.scripts = {RecordCommandFakes::script({101, 110})};
     view->RunAuto(0, true);
-    contacts::frmWalk* walk = commands().stepWindow();
+    recordview::frmWalk* walk = commands().stepWindow();
     ASSERT_NE(walk, nullptr);
     EXPECT_EQ(view->AccountId, 0);
     EXPECT_TRUE(walk->waiting());

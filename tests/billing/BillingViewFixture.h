@@ -43,7 +43,7 @@ namespace Rights = BillingAccountRights;
 // The rights of the view's user in these tests unless a test takes some away.
 const QList<int> ViewRights{Rights::CreateDelete, Rights::Number, Rights::General,
                             shell::ShellRights::ModifyCharges, shell::ShellRights::ModifyInvoices,
-                            shell::ShellRights::ModifyRetainer, shell::ShellRights::ModifySetup};
+                            shell::ShellRights::ModifyRetainer, RightsTable::ModifySetup};
 
 class BillingViewFixture : public BillingWindowTest {
 protected:

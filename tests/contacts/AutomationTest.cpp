@@ -1,12 +1,14 @@
 #include "ContactsViewFixture.h"
 #include "contacts/Automation.h"
-#include "contacts/ui/frmWalk.h"
+#include "recordview/AutoSteps.h"
+#include "recordview/ui/frmWalk.h"
 
 #include <QPushButton>
 #include <QTextBrowser>
 
 using namespace tavrell;
 using namespace tavrell::contacts;
+using namespace tavrell::recordview;
 using namespace tavrell::contacts::test;
 
 namespace {
@@ -72,7 +74,7 @@ protected:
     void SetUp() override
     {
         adjustServices = [this](ContactsServices& services) {
-            services.autoScript = [this](int id) -> std::optional<shell::AutoScript> {
+            services.commands.autoScript = [this](int id) -> std::optional<shell::AutoScript> {
                 if (id != scriptId)
                     return std::nullopt;
                 return script;
@@ -94,7 +96,7 @@ protected:
         script.baseDate = QDate(2026, 12, 17);
         ContactsViewFixture::SetUp();
     }
-    frmWalk* walk() const { return view->stepWindow(); }
+    frmWalk* walk() const { return view->commands()->stepWindow(); }
     /// What the step window shows: its text and its visible buttons.
     QString shown() const
     {
@@ -124,7 +126,7 @@ TEST_P(ContactAutomationTest, AScriptDeletedDuringItsRunEndsItWithAMessage)
     scriptId = 0;
     QTest::mouseClick(walk()->cmdNext, Qt::LeftButton);
     EXPECT_EQ(walk(), nullptr);
-    EXPECT_EQ(view->autoIndex(), -1);
+    EXPECT_EQ(view->commands()->autoIndex(), -1);
     EXPECT_EQ(messages.texts(),
               QStringList({"The automation \"Follow Up\" has been deleted: its run ends here."}));
 }
@@ -151,7 +153,7 @@ TEST_P(ContactAutomationTest, LookupHistoryCommitmentAndMessageRunToTheEnd)
     EXPECT_TRUE(walk()->isVisible());
     EXPECT_EQ(walk()->windowTitle(), "Follow Up");
     EXPECT_EQ(shown(), "All done for this caller. [Next|Cancel]");
-    EXPECT_EQ(view->autoIndex(), 3);
+    EXPECT_EQ(view->commands()->autoIndex(), 3);
 
     QTest::mouseClick(walk()->cmdNext, Qt::LeftButton);
     EXPECT_EQ(shown(), "You have finished \"Follow Up\".  Would you like to repeat the automation or are you finished? "
@@ -162,7 +164,7 @@ TEST_P(ContactAutomationTest, LookupHistoryCommitmentAndMessageRunToTheEnd)
     QTest::mouseClick(walk()->cmdNext, Qt::LeftButton);
     EXPECT_EQ(picks, 2);
     EXPECT_EQ(walk(), nullptr);
-    EXPECT_EQ(view->autoIndex(), -1);
+    EXPECT_EQ(view->commands()->autoIndex(), -1);
 }
 
 TEST_P(ContactAutomationTest, ALookupThatFindsNobodyEndsTheRun)
@@ -193,7 +195,7 @@ TEST_P(ContactAutomationTest, ALookupThatFindsNobodyEndsTheRun)
         pickResult = c.pickResult;
         QTest::mouseClick(walk()->cmdNext, Qt::LeftButton);
         EXPECT_EQ(walk(), nullptr) << c.name;
-        EXPECT_EQ(view->autoIndex(), -1) << c.name;
+        EXPECT_EQ(view->commands()->autoIndex(), -1) << c.name;
         EXPECT_TRUE(log.isEmpty()) << c.name << ": " << log.join(u';').toStdString();
         if (c.saveAnswer != 0) {
             messages.answer(vbNo);

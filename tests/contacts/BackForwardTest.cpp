@@ -1,10 +1,11 @@
-#include "contacts/BackForward.h"
+#include "recordview/BackForward.h"
 #include "contacts/ui/ContactReports.h"
 
 #include <gtest/gtest.h>
 
 using namespace tavrell;
 using namespace tavrell::contacts;
+using namespace tavrell::recordview;
 
 namespace {
 

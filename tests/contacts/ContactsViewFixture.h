@@ -112,15 +112,15 @@ protected:
             commitments = list.get();
             return list;
         };
-        services.fillReportsMenu = [this](shell::ReportMenus& menus) {
+        services.commands.fillReportsMenu = [this](shell::ReportMenus& menus, int) {
             shell::SetMenuItem(menus.mnShowReports, 0, QStringLiteral("Contact Information"), QStringLiteral("41"));
             menus.mnReports->menuAction()->setVisible(true);
         };
-        services.runReport = [this](qint32 reportId, int id, const QString& name) {
-            reportRuns << QStringLiteral("%1 for %2 %3").arg(reportId).arg(id).arg(name);
+        services.commands.runReport = [this](int, qint32 reportId, const QStringList& names, const QList<int>& ids) {
+            reportRuns << QStringLiteral("%1 for %2 %3").arg(reportId).arg(ids.value(0)).arg(names.value(0));
         };
-        services.selectReports = [this](int id, const QString& name, QWidget*) {
-            reportRuns << QStringLiteral("select for %1 %2").arg(id).arg(name);
+        services.commands.selectReports = [this](int, const QStringList& names, const QList<int>& ids, QWidget*) {
+            reportRuns << QStringLiteral("select for %1 %2").arg(ids.value(0)).arg(names.value(0));
         };
         services.openWindow = [this](const shell::OpenRequest& request) {
             opened << request;
@@ -134,7 +134,7 @@ protected:
             reportRuns << (select ? QStringLiteral("select ") : QStringLiteral("default ")) + names.join(u',');
         };
         services.userFieldsChanged = [this] { ++mapRebuilds; };
-        services.reportsAvailable = [this] { return reportsAvailable; };
+        services.commands.reportsAvailable = [this] { return reportsAvailable; };
         services.selectionAvailable = [this] { return reportsAvailable; };
         services.setPrintFlag = [this](int id, const QString& name, QWidget*) {
             flagged << QStringLiteral("%1 %2").arg(id).arg(name);

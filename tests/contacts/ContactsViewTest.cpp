@@ -46,6 +46,7 @@
 
 using namespace tavrell;
 using namespace tavrell::contacts;
+using namespace tavrell::recordview;
 using namespace tavrell::contacts::test;
 using namespace tavrell::test;
 
@@ -101,7 +102,7 @@ TEST_P(ContactsViewTest, AnotherOwnersContactIsRefusedAndTheViewKeepsWhatItShowe
     view->Find(third, false, std::nullopt, false, 0);
     db().Execute("UPDATE clients SET userid = 9 WHERE id = ?", {mine});
     messages.clear();
-    view->goBack();
+    view->tbClick("Prev");
     EXPECT_EQ(messages.titles().value(0), "Can't Load Contact");
     EXPECT_EQ(view->client().ID, third);
 }
@@ -267,7 +268,7 @@ TEST_P(ContactsViewTest, DeleteRemovesTheContactAndOffersFind)
     EXPECT_EQ(db().scalar("SELECT COUNT(*) FROM clients WHERE id = ?", {id}).toInt(), 0);
     EXPECT_EQ(picks, 1);
     EXPECT_EQ(view->client().ID, 0);
-    EXPECT_FALSE(view->canGoBack());
+    EXPECT_FALSE(view->commands()->history().canGoBack());
 }
 
 TEST_P(ContactsViewTest, FindCancelledFromOpenWindowStartsANewContact)
@@ -391,7 +392,7 @@ TEST_P(ContactsViewTest, TheCommitmentsCaptionNamesANewCommitmentAtOnce)
 
 TEST_P(ContactsViewTest, ARenamedPersonTypeShowsOnTheContactAtOnce)
 {
-    access.rights.insert(shell::ShellRights::ModifySetup);
+    access.rights.insert(RightsTable::ModifySetup);
     choices->setRightsCheck([this](int right) { return access.rights.contains(right); });
     makeView();
     const int id = addContact(db(), "Ann Smith");
@@ -920,24 +921,24 @@ TEST_P(ContactsViewTest, BackAndForwardStepThroughTheContactsFound)
     EXPECT_FALSE(forward->isEnabled());
     EXPECT_TRUE(menus.mnMenu[5]->isEnabled());
     EXPECT_FALSE(menus.mnMenu[6]->isEnabled());
-    EXPECT_EQ(visibleTexts(view->backMenu()->actions()), (QStringList{"Bob", "Ann"}));
+    EXPECT_EQ(visibleTexts(view->commands()->backMenu()->actions()), (QStringList{"Bob", "Ann"}));
 
     view->tbClick("Prev");
     EXPECT_EQ(view->client().ID, b);
     EXPECT_TRUE(forward->isEnabled());
     view->Find(d, false, std::nullopt, false, 0);
-    EXPECT_EQ(view->history().count(), 4);
+    EXPECT_EQ(view->commands()->history().count(), 4);
     EXPECT_FALSE(forward->isEnabled());
-    EXPECT_EQ(visibleTexts(view->backMenu()->actions()), (QStringList{"Cy", "Bob", "Ann"}));
-    EXPECT_TRUE(view->forwardMenu()->actions().isEmpty());
+    EXPECT_EQ(visibleTexts(view->commands()->backMenu()->actions()), (QStringList{"Cy", "Bob", "Ann"}));
+    EXPECT_TRUE(view->commands()->forwardMenu()->actions().isEmpty());
 
     // A choice in the Back list jumps to its entry.
-    QAction* ann = view->backMenu()->actions().last();
+    QAction* ann = view->commands()->backMenu()->actions().last();
     EXPECT_EQ(ann->data().toString(), "Prev0");
     view->tbButtonMenuClick(3, ann->data().toString(), ann->property("tag").toString());
     EXPECT_EQ(view->client().ID, a);
     EXPECT_FALSE(back->isEnabled());
-    EXPECT_EQ(visibleTexts(view->forwardMenu()->actions()), (QStringList{"Bob", "Cy", "Dee"}));
+    EXPECT_EQ(visibleTexts(view->commands()->forwardMenu()->actions()), (QStringList{"Bob", "Cy", "Dee"}));
 
     // Leaving the window and coming back rebuilds the toolbar with its lists.
     view->tbDeActivate();
@@ -946,8 +947,8 @@ TEST_P(ContactsViewTest, BackAndForwardStepThroughTheContactsFound)
     view->tbActivate();
     EXPECT_FALSE(buttonOf(again, "Prev")->isEnabled());
     EXPECT_TRUE(buttonOf(again, "Next")->isEnabled());
-    EXPECT_EQ(buttonOf(again, "Next")->menu(), view->forwardMenu());
-    EXPECT_EQ(visibleTexts(view->forwardMenu()->actions()), (QStringList{"Bob", "Cy", "Dee"}));
+    EXPECT_EQ(buttonOf(again, "Next")->menu(), view->commands()->forwardMenu());
+    EXPECT_EQ(visibleTexts(view->commands()->forwardMenu()->actions()), (QStringList{"Bob", "Cy", "Dee"}));
 
     // Cancel in "Save?" moves nothing.
     typeInto(view->txtField[0], "Acme");
@@ -955,7 +956,7 @@ TEST_P(ContactsViewTest, BackAndForwardStepThroughTheContactsFound)
     view->tbClick("Next");
     EXPECT_EQ(messages.titles().value(0), "Save?");
     EXPECT_EQ(view->client().ID, a);
-    EXPECT_EQ(view->history().position(), 0);
+    EXPECT_EQ(view->commands()->history().position(), 0);
     EXPECT_TRUE(view->clientChanged());
 
     // Deleting the contact shown empties the history.
@@ -963,8 +964,8 @@ TEST_P(ContactsViewTest, BackAndForwardStepThroughTheContactsFound)
     view->tbDelete();
     EXPECT_FALSE(buttonOf(again, "Prev")->isEnabled());
     EXPECT_FALSE(buttonOf(again, "Next")->isEnabled());
-    EXPECT_TRUE(view->backMenu()->actions().isEmpty());
-    EXPECT_TRUE(view->forwardMenu()->actions().isEmpty());
+    EXPECT_TRUE(view->commands()->backMenu()->actions().isEmpty());
+    EXPECT_TRUE(view->commands()->forwardMenu()->actions().isEmpty());
 }
 
 TEST_P(ContactsViewTest, TheFieldsAreLockedByTheRightsOfTheExactPersonType)
@@ -1043,7 +1044,7 @@ TEST_P(ContactsViewTest, ClosingWithCancelInSaveKeepsTheWindow)
         int result;
         const char* stored;
     };
-    const Case cases[] = {{vbCancel, 1, ""}, {vbYes, 0, "Acme"}};
+    const Case cases[] = {{vbCancel, -1, ""}, {vbYes, 0, "Acme"}};
     for (const Case& c : cases) {
         messages.clear();
         messages.answer(c.answer);

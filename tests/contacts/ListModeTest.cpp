@@ -1,6 +1,6 @@
 #include "ContactsViewFixture.h"
-#include "contacts/ListMode.h"
-#include "contacts/ui/frmLoadedList.h"
+#include "recordview/ListMode.h"
+#include "recordview/ui/frmLoadedList.h"
 #include "foundation/SqlDialect.h"
 
 #include <QAbstractItemModelTester>
@@ -11,6 +11,7 @@
 
 using namespace tavrell;
 using namespace tavrell::contacts;
+using namespace tavrell::recordview;
 using namespace tavrell::contacts::test;
 
 namespace {
@@ -109,7 +110,7 @@ protected:
     void SetUp() override
     {
         adjustServices = [this](ContactsServices& services) {
-            services.pickList = [this](ListToLoad& list, QWidget*) {
+            services.commands.pickList = [this](ListToLoad& list, QWidget*) {
                 ++listPicks;
                 if (pickedList.id == 0)
                     return false;
@@ -169,8 +170,8 @@ TEST_P(ListModeViewTest, LoadListStepsThroughTheMembers)
     pickedList = {.id = list, .listType = 0, .name = QStringLiteral("Spring Mailing")};
     view->tbClick("LoadList");
 
-    ASSERT_TRUE(view->isListMode());
-    frmLoadedList* nav = view->navigator();
+    ASSERT_TRUE(view->commands()->isListMode());
+    frmLoadedList* nav = view->commands()->navigator();
     ASSERT_NE(nav, nullptr);
     QAbstractItemModelTester tester(nav->model(), QAbstractItemModelTester::FailureReportingMode::Warning);
     EXPECT_TRUE(nav->isVisible());
@@ -179,7 +180,7 @@ TEST_P(ListModeViewTest, LoadListStepsThroughTheMembers)
     EXPECT_EQ(view->caption(), "List - Spring Mailing: Contact - Ann Adams");
     EXPECT_EQ(lastCall(db(), list), QDate::currentDate());
     EXPECT_EQ(loadCommands(), "Find- New- Lists- LoadList- &Find...- &New- &List Membership...- L&oad List...-");
-    EXPECT_EQ(view->history().count(), 3);
+    EXPECT_EQ(view->commands()->history().count(), 3);
     EXPECT_FALSE(button("Prev")->isEnabled());
     EXPECT_TRUE(button("Next")->isEnabled());
 
@@ -191,7 +192,7 @@ TEST_P(ListModeViewTest, LoadListStepsThroughTheMembers)
     // A row chosen in the navigator is shown, and Back and Forward follow it.
     clickRow(nav, 2);
     EXPECT_EQ(view->client().ID, cy);
-    EXPECT_EQ(view->history().position(), 2);
+    EXPECT_EQ(view->commands()->history().position(), 2);
     EXPECT_FALSE(button("Next")->isEnabled());
     EXPECT_EQ(view->caption(), "List - Spring Mailing: Contact - Cy Young");
 
@@ -206,11 +207,11 @@ TEST_P(ListModeViewTest, LoadListStepsThroughTheMembers)
 
     // "Close List" leaves list mode with the contact still shown.
     QTest::mouseClick(nav->cmdClose, Qt::LeftButton);
-    EXPECT_FALSE(view->isListMode());
-    EXPECT_EQ(view->navigator(), nullptr);
+    EXPECT_FALSE(view->commands()->isListMode());
+    EXPECT_EQ(view->commands()->navigator(), nullptr);
     EXPECT_EQ(view->client().ID, cy);
     EXPECT_EQ(view->caption(), "Contact - Cy Young");
-    EXPECT_EQ(view->history().count(), 0);
+    EXPECT_EQ(view->commands()->history().count(), 0);
     EXPECT_FALSE(button("Prev")->isEnabled());
     EXPECT_FALSE(button("Next")->isEnabled());
     EXPECT_EQ(loadCommands(), "Find+ New+ Lists+ LoadList+ &Find...+ &New+ &List Membership...+ L&oad List...+");
@@ -231,14 +232,14 @@ TEST_P(ListModeViewTest, AListWithoutMembersTheUserMaySeeIsNotLoaded)
     for (const Case& c : cases) {
         messages.clear();
         picks = 0;
-        if (view->isListMode())
+        if (view->commands()->isListMode())
             view->StopListMode();
         const int member = addContact(db(), QStringLiteral("Member %1").arg(c.name), c.owner);
         const int list = addList(db(), QString::fromLatin1(c.name), 0);
         addMember(db(), list, member, 0);
         access.visible = c.seesAll ? QList<int>{0, 5, 6, 9} : QList<int>{5, 6};
         view->LoadList(list, 0, 0, QString::fromLatin1(c.name), 0);
-        EXPECT_EQ(view->isListMode(), c.loads) << c.name;
+        EXPECT_EQ(view->commands()->isListMode(), c.loads) << c.name;
         EXPECT_EQ(messages.texts().contains("List has no members."), !c.loads) << c.name;
         EXPECT_EQ(picks, c.loads ? 0 : 1) << c.name << ": the Find dialog opens instead";
         EXPECT_EQ(lastCall(db(), list).isValid(), c.loads) << c.name;
@@ -256,12 +257,12 @@ TEST_P(ListModeViewTest, AContactOwningTwoMemberProjectsStandsTwice)
     for (int file : {p1, p2, p3})
         addMember(db(), list, file, 0);
     view->LoadList(list, 1, 0, "Projects", 0);
-    frmLoadedList* nav = view->navigator();
+    frmLoadedList* nav = view->commands()->navigator();
     ASSERT_NE(nav, nullptr);
     clickRow(nav, 2);
     EXPECT_EQ(view->client().ID, bob);
-    EXPECT_EQ(view->history().position(), 2);
-    EXPECT_EQ(view->history().current().listMemberId, p2);
+    EXPECT_EQ(view->commands()->history().position(), 2);
+    EXPECT_EQ(view->commands()->history().current().listMemberId, p2);
     EXPECT_EQ(nav->windowTitle(), "Projects (3 of 3)");
 
     // The disposition is the chosen member's own: the second project of Bob.
@@ -286,7 +287,7 @@ TEST_P(ListModeViewTest, NoToLeavingListModeKeepsItAndASecondListReplacesTheNavi
     addMember(db(), first, bob, 0);
     addMember(db(), second, bob, 0);
     view->LoadList(first, 0, 0, "First", 0);
-    QPointer<frmLoadedList> firstNav = view->navigator();
+    QPointer<frmLoadedList> firstNav = view->commands()->navigator();
 
     struct Case {
         const char* name;
@@ -300,8 +301,8 @@ TEST_P(ListModeViewTest, NoToLeavingListModeKeepsItAndASecondListReplacesTheNavi
         messages.answer(vbNo);
         c.command();
         EXPECT_EQ(messages.texts().value(0), "Cancel list mode and continue?") << c.name;
-        EXPECT_TRUE(view->isListMode()) << c.name;
-        EXPECT_EQ(view->navigator(), firstNav.data()) << c.name;
+        EXPECT_TRUE(view->commands()->isListMode()) << c.name;
+        EXPECT_EQ(view->commands()->navigator(), firstNav.data()) << c.name;
         EXPECT_EQ(view->client().ID, ann) << c.name;
         EXPECT_EQ(picks, 0) << c.name;
     }
@@ -310,15 +311,15 @@ TEST_P(ListModeViewTest, NoToLeavingListModeKeepsItAndASecondListReplacesTheNavi
     view->LoadList(second, 0, 0, "Second", 0);
     QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(firstNav.isNull());
-    ASSERT_NE(view->navigator(), nullptr);
-    EXPECT_EQ(view->navigator()->windowTitle(), "Second (1 of 1)");
+    ASSERT_NE(view->commands()->navigator(), nullptr);
+    EXPECT_EQ(view->commands()->navigator()->windowTitle(), "Second (1 of 1)");
     EXPECT_EQ(view->client().ID, bob);
 
     // The navigator's close box ends list mode like "Close List".
     QCloseEvent closeBox;
-    QApplication::sendEvent(view->navigator(), &closeBox);
-    EXPECT_FALSE(view->isListMode());
-    EXPECT_EQ(view->navigator(), nullptr);
+    QApplication::sendEvent(view->commands()->navigator(), &closeBox);
+    EXPECT_FALSE(view->commands()->isListMode());
+    EXPECT_EQ(view->commands()->navigator(), nullptr);
     view->LoadList(second, 0, 0, "Second", 0);
 
     // Yes leaves list mode and finds as asked.
@@ -326,7 +327,7 @@ TEST_P(ListModeViewTest, NoToLeavingListModeKeepsItAndASecondListReplacesTheNavi
     pickId = ann;
     pickResult = 1;
     view->Find(0, false, std::nullopt, false, 0);
-    EXPECT_FALSE(view->isListMode());
+    EXPECT_FALSE(view->commands()->isListMode());
     EXPECT_EQ(view->client().ID, ann);
     EXPECT_EQ(view->caption(), "Contact - Ann Adams");
 }
@@ -339,7 +340,7 @@ TEST_P(ListModeViewTest, CancelInSaveKeepsTheNavigatorOnItsRow)
     addMember(db(), list, ann, 0);
     addMember(db(), list, bob, 0);
     view->LoadList(list, 0, 0, "Calls", 0);
-    frmLoadedList* nav = view->navigator();
+    frmLoadedList* nav = view->commands()->navigator();
     ASSERT_NE(nav, nullptr);
     typeInto(view->txtField[0], "Acme");
     messages.answer(vbCancel);
@@ -414,13 +415,13 @@ TEST_P(ListModeViewTest, AListLongerThan32767MembersIsSteppedThroughToItsEnd)
         tx.commit();
     }
     view->LoadList(list, 0, 0, "Long", 0);
-    frmLoadedList* nav = view->navigator();
+    frmLoadedList* nav = view->commands()->navigator();
     ASSERT_NE(nav, nullptr);
-    EXPECT_EQ(view->history().count(), Members);
+    EXPECT_EQ(view->commands()->history().count(), Members);
     nav->selectRow(Members - 1);
     EXPECT_EQ(nav->windowTitle(), "Long (33000 of 33000)");
     EXPECT_EQ(view->txtName->text(), "Member 32999");
-    EXPECT_EQ(view->history().position(), Members - 1);
+    EXPECT_EQ(view->commands()->history().position(), Members - 1);
     view->tbClick("Prev");
     EXPECT_EQ(view->txtName->text(), "Member 32998");
     EXPECT_EQ(nav->windowTitle(), "Long (32999 of 33000)");
@@ -489,7 +490,7 @@ TEST_P(ListModeViewTest, ShiftDeleteTakesTheMemberOffAndMovesToTheRowInItsPlace)
         for (int id : {ann, bob, cy, dee})
             addMember(db(), list, id, 0);
         view->LoadList(list, 0, 0, "Mailing", 0);
-        frmLoadedList* nav = view->navigator();
+        frmLoadedList* nav = view->commands()->navigator();
         ASSERT_NE(nav, nullptr);
         QAbstractItemModelTester tester(nav->model(), QAbstractItemModelTester::FailureReportingMode::Fatal);
         clickRow(nav, c.row);
@@ -504,7 +505,7 @@ TEST_P(ListModeViewTest, ShiftDeleteTakesTheMemberOffAndMovesToTheRowInItsPlace)
         if (gone) {
             EXPECT_EQ(db().scalar("SELECT Total FROM lists WHERE id = ?", {list}).toInt(), 3) << "the Total counted";
         }
-        EXPECT_EQ(view->history().count(), 4) << "Back and Forward keep the removed member";
+        EXPECT_EQ(view->commands()->history().count(), 4) << "Back and Forward keep the removed member";
         view->StopListMode();
     }
 }
@@ -515,7 +516,7 @@ TEST_P(ListModeViewTest, AfterTheLastMemberOnlyCloseListIsLeft)
     const int list = addList(db(), "Single", 0);
     addMember(db(), list, ann, 3);
     view->LoadList(list, 0, 0, "Single", 0);
-    frmLoadedList* nav = view->navigator();
+    frmLoadedList* nav = view->commands()->navigator();
     ASSERT_NE(nav, nullptr);
     QTest::keyClick(nav->lstMembers, Qt::Key_Delete, Qt::ShiftModifier);
     EXPECT_TRUE(nav->showsEmpty());
@@ -526,7 +527,7 @@ TEST_P(ListModeViewTest, AfterTheLastMemberOnlyCloseListIsLeft)
     EXPECT_EQ(db().scalar("SELECT COUNT(*) FROM listmmbr WHERE ListID = ?", {list}).toInt(), 0);
     EXPECT_EQ(view->client().ID, ann) << "the contact stays shown";
     QTest::mouseClick(nav->cmdClose, Qt::LeftButton);
-    EXPECT_FALSE(view->isListMode());
+    EXPECT_FALSE(view->commands()->isListMode());
 }
 
 TEST_P(ListModeViewTest, AStatusForAMemberAnotherWorkstationRemovedIsToldAndItsRowGoes)
@@ -537,7 +538,7 @@ TEST_P(ListModeViewTest, AStatusForAMemberAnotherWorkstationRemovedIsToldAndItsR
     addMember(db(), list, ann, 0);
     addMember(db(), list, bob, 0);
     view->LoadList(list, 0, 0, "Calls", 0);
-    frmLoadedList* nav = view->navigator();
+    frmLoadedList* nav = view->commands()->navigator();
     ASSERT_NE(nav, nullptr);
     // Showing a member's status writes nothing.
     EXPECT_EQ(db().scalar("SELECT COUNT(*) FROM listmmbr WHERE ListID = ? AND Status <> 0", {list}).toInt(), 0);
@@ -562,7 +563,7 @@ TEST_P(ListModeViewTest, ARefusedMoveAfterForwardReturnsToTheRowShown)
     for (int id : {ann, bob, cy})
         addMember(db(), list, id, 0);
     view->LoadList(list, 0, 0, "Calls", 0);
-    frmLoadedList* nav = view->navigator();
+    frmLoadedList* nav = view->commands()->navigator();
     ASSERT_NE(nav, nullptr);
     view->tbClick("Next");
     ASSERT_EQ(view->client().ID, bob);

@@ -63,6 +63,39 @@ TEST_P(CodeListsTest, ListsAreAlphabeticalWithUnspecifiedFirstAndTheExactTag)
     EXPECT_FALSE(cache.GetMaxChoiceIdx("rating1").has_value());
 }
 
+TEST_P(CodeListsTest, AChoiceOtherThanAnEntryShowsTheLastCodeAgainQuietly)
+{
+    ChoiceCache cache(db());
+    cache.setRightsCheck([](int right) { return right == 80; });
+    QComboBox combo;
+    LoadChoices(cache, "persontypes", false, true, false, &combo, true);  // Client, Prospect, Vendor, line, edit
+    struct Case {
+        const char* name;
+        int index;
+        ChoiceAction action;
+        int lastCode;  ///< the box's last code afterwards, and the code it shows
+        int edits;
+    };
+    for (const Case& c : {Case{"an entry", 1, ChoiceAction::Entry, 2, 0},
+                          Case{"the separator", 3, ChoiceAction::Separator, 1, 0},
+                          Case{"edit choices", 4, ChoiceAction::EditChoices, 1, 1}}) {
+        int lastCode = 1;
+        bool quiet = false;
+        int edits = 0;
+        QList<bool> quietWhileChanging;
+        combo.setCurrentIndex(c.index);
+        const QMetaObject::Connection watch = QObject::connect(
+            &combo, &QComboBox::currentIndexChanged, [&] { quietWhileChanging << quiet; });
+        EXPECT_EQ(settleCodeChoice(&combo, lastCode, quiet, [&] { ++edits; }), c.action) << c.name;
+        QObject::disconnect(watch);
+        EXPECT_EQ(lastCode, c.lastCode) << c.name;
+        EXPECT_EQ(comboItemData(&combo), c.lastCode) << c.name;
+        EXPECT_EQ(edits, c.edits) << c.name;
+        EXPECT_FALSE(quiet) << c.name << ": the owner's flag is put back";
+        EXPECT_FALSE(quietWhileChanging.contains(false)) << c.name << ": no reselection reaches the owner unquiet";
+    }
+}
+
 TEST_P(CodeListsTest, ControlsWithAndWithoutUnspecifiedAndTheEditingEntries)
 {
     ChoiceCache cache(db());
@@ -79,10 +112,11 @@ TEST_P(CodeListsTest, ControlsWithAndWithoutUnspecifiedAndTheEditingEntries)
     struct Case {
         const char* name;
         int index;
-        int action;
+        ChoiceAction action;
     };
-    for (const Case& c : {Case{"nothing selected", -1, 2}, Case{"an entry", 1, 2}, Case{"the separator", 3, -1},
-                          Case{"edit choices", 4, -2}}) {
+    for (const Case& c : {Case{"nothing selected", -1, ChoiceAction::Entry}, Case{"an entry", 1, ChoiceAction::Entry},
+                          Case{"the separator", 3, ChoiceAction::Separator},
+                          Case{"edit choices", 4, ChoiceAction::EditChoices}}) {
         combo.setCurrentIndex(c.index);
         EXPECT_EQ(ChoiceComboAction(&combo), c.action) << c.name;
     }

@@ -1,7 +1,7 @@
 #include "ListsViewFixture.h"
 #include "foundation/RecSet.h"
 
-#include "contacts/ui/frmWalk.h"
+#include "recordview/ui/frmWalk.h"
 #include "shell/AutoScripts.h"
 #include "support/AutoSteps.h"
 
@@ -56,7 +56,7 @@ protected:
     }
     QString shown() const
     {
-        contacts::frmWalk* walk = m_view->stepWindow();
+        recordview::frmWalk* walk = m_view->stepWindow();
         if (!walk || !walk->isVisible())
             return QStringLiteral("(no step window)");
         QStringList buttons;
@@ -109,7 +109,7 @@ TEST_P(ListsAutoTest, AScriptShowsItsStepsSchedulesOnTheChosenListAndOffersRepea
     next();
     EXPECT_TRUE(view->stepWindow()->showsFinish());
     EXPECT_EQ(shown().section(u'[', 1), "Repeat|Finished]");
-    const contacts::frmWalk* first = view->stepWindow();
+    const recordview::frmWalk* first = view->stepWindow();
     next();  // Repeat
     EXPECT_EQ(shown(), "Look at the list. [Next|Cancel]");
     EXPECT_NE(view->stepWindow(), first) << "a repeat runs in a new step window";
@@ -193,7 +193,7 @@ TEST_P(ListsAutoTest, TheStepWindowHidesWithTheViewAndClosesWithIt)
     m_source.held.steps = {autoStep(C::Message, "Wait.")};
     Lists* view = open(Lists::MembersTab);
     view->RunAuto(52, true);
-    QPointer<contacts::frmWalk> walk = view->stepWindow();
+    QPointer<recordview::frmWalk> walk = view->stepWindow();
     ASSERT_TRUE(walk && walk->isVisible());
     view->tbDeActivate();
     EXPECT_FALSE(walk->isVisible());

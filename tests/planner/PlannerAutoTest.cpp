@@ -1,4 +1,4 @@
-#include "contacts/ui/frmWalk.h"
+#include "recordview/ui/frmWalk.h"
 #include "planner/ui/Planner.h"
 #include "planner/ui/PlannerRunner.h"
 
@@ -68,7 +68,7 @@ protected:
         shell::setAutoScriptSource(m_previousSource);
         ScheduleDbTest::TearDown();
     }
-    contacts::frmWalk* walk() const { return m_planner->runner().stepWindow(); }
+    recordview::frmWalk* walk() const { return m_planner->runner().stepWindow(); }
     QString shown() const
     {
         if (!walk())

@@ -4,8 +4,8 @@
 
 #include "ProjectsTestSupport.h"
 
-#include "contacts/ui/frmLoadedList.h"
-#include "contacts/ui/frmWalk.h"
+#include "recordview/ui/frmLoadedList.h"
+#include "recordview/ui/frmWalk.h"
 #include "records/RecordListMembers.h"
 #include "reports/model/ReportKinds.h"
 #include "support/RecordCommandFakes.h"
@@ -13,7 +13,7 @@
 using namespace tavrell;
 using namespace tavrell::projects;
 using namespace tavrell::test;
-using records::RecordCommands;
+using recordview::RecordCommands;
 
 namespace {
 

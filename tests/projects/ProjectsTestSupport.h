@@ -54,7 +54,7 @@ public:
         for (int r = 49; r <= 56; ++r)
             rights.insert(r);
         rights << shell::ShellRights::Projects << shell::ShellRights::BillingAccounts
-               << shell::ShellRights::ModifySetup;
+               << RightsTable::ModifySetup;
     }
 };
 

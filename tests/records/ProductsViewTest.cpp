@@ -323,7 +323,7 @@ TEST_P(ProductsViewTest, EveryCodeListBoxOffersEditChoicesAndShowsAStoredCodeItL
     const int id = addProduct(QStringLiteral("ODD"));
     db().Execute("UPDATE products SET rating2 = 99, ind_cat = ? WHERE id = ?", {RecordsCodes::Sector, id});
     // A user who may change the set-up.
-    rights.insert(shell::ShellRights::ModifySetup);
+    rights.insert(RightsTable::ModifySetup);
     choices->setRightsCheck([this](int right) { return rights.contains(right); });
     view->Resetlists();
     open(id);

@@ -1,5 +1,5 @@
-#include "contacts/ui/frmLoadedList.h"
-#include "contacts/ui/frmWalk.h"
+#include "recordview/ui/frmLoadedList.h"
+#include "recordview/ui/frmWalk.h"
 #include "controls/ui/LUText.h"
 #include "shell/AutoScripts.h"
 #include "shell/DocumentLink.h"
@@ -17,7 +17,7 @@
 
 using namespace tavrell;
 using namespace tavrell::test;
-using records::RecordCommands;
+using recordview::RecordCommands;
 
 namespace {
 
@@ -205,7 +205,7 @@ TEST_P(AccountCommandsTest, TwoMessagesWaitForNextAndThenOfferRepeat)
     open(id);
     fakes.scripts = {RecordCommandFakes::script({110, 110})};
     view->RunAuto(0, true);
-    contacts::frmWalk* walk = commands().stepWindow();
+    recordview::frmWalk* walk = commands().stepWindow();
     ASSERT_NE(walk, nullptr);
     EXPECT_EQ(walk->cmdNext->text(), "Next");
     EXPECT_EQ(walk->cmdCancel->text(), "Cancel");
@@ -437,7 +437,7 @@ TEST_P(ProductCommandsTest, TheNavigatorOfAProductListHasNoDispositionAndTakesMe
         db().Execute("INSERT INTO listmmbr (ListID, LstMemID, Status) VALUES (?, ?, 2)", {list, m});
     CommandHost host(*view);
     view->LoadList(list, 4, 0, "Watch", 0);
-    contacts::frmLoadedList* nav = commands().navigator();
+    recordview::frmLoadedList* nav = commands().navigator();
     ASSERT_NE(nav, nullptr);
     nav->show();
     EXPECT_FALSE(nav->cmbDisposition->isVisible());
@@ -475,7 +475,7 @@ TEST_P(ProductCommandsTest, ANewProductStepWaitsForTheSave)
 {
     fakes.scripts = {RecordCommandFakes::script({101, 110})};
     view->RunAuto(0, true);
-    contacts::frmWalk* walk = commands().stepWindow();
+    recordview::frmWalk* walk = commands().stepWindow();
     ASSERT_NE(walk, nullptr);
     EXPECT_TRUE(walk->waiting());
     EXPECT_FALSE(walk->cmdNext->isVisible());

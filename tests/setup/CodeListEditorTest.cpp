@@ -32,7 +32,7 @@ class SetupAccess : public shell::RecordAccess {
 public:
     bool setupRight = true;
     int userId() const override { return 5; }
-    bool hasRight(int right) const override { return right != shell::ShellRights::ModifySetup || setupRight; }
+    bool hasRight(int right) const override { return right != RightsTable::ModifySetup || setupRight; }
     Visibility visibility() const override { return Visibility::everyone(); }
     QString employeeName(int) const override { return {}; }
 };

@@ -274,7 +274,7 @@ TEST_P(SetupDialogTest, AnAccountsArrangementShowsOnlyItsTabAndOkWritesOnlyItsRo
 
 TEST_P(SetupDialogTest, WithoutTheSetupRightTheOfficesDataIsNotWritten)
 {
-    rights.withheld = {shell::ShellRights::ModifySetup};
+    rights.withheld = {RightsTable::ModifySetup};
     auto row = defaultRow();
     withSetup(*row.cursor, [&](frmSetup& d) {
         type(d.txtCompName, "Not mine to change");

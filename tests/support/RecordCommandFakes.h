@@ -1,9 +1,9 @@
 #pragma once
 
-#include "contacts/ui/frmLoadedList.h"
+#include "recordview/ui/frmLoadedList.h"
 #include "foundation/ChangeStamps.h"
 #include "foundation/DBase.h"
-#include "records/ui/RecordCommands.h"
+#include "recordview/ui/RecordCommands.h"
 #include "shell/ui/ChildView.h"
 
 #include <QAction>
@@ -38,18 +38,18 @@ struct RecordCommandFakes {
     QList<ReportCall> reportCalls;
     int reportMenuFills = 0;
 
-    records::RecordCommandHooks hooks(DBase& db, ChangeStamps& stamps,
-                                      std::function<QList<contacts::ListModeMember>(int listId)> members)
+    recordview::RecordCommandHooks hooks(DBase& db, ChangeStamps& stamps,
+                                      std::function<QList<recordview::ListModeMember>(int listId)> members)
     {
-        records::RecordCommandHooks h;
-        h.pickList = [this](int& listId, QString& name, QWidget*) {
-            listId = listToPick;
-            name = listNameToPick;
+        recordview::RecordCommandHooks h;
+        h.pickList = [this](recordview::ListToLoad& list, QWidget*) {
+            list.id = listToPick;
+            list.name = listNameToPick;
             return listToPick != 0;
         };
-        h.listMembers = std::move(members);
+        h.listMembers = [members = std::move(members)](const recordview::ListToLoad& list) { return members(list.id); };
         h.listMembership = [this](int id, const QString& name, QWidget*) { membershipShown.append({id, name}); };
-        h.makeNavigator = [&db, &stamps](QWidget* owner) { return new contacts::frmLoadedList(db, stamps, owner); };
+        h.makeNavigator = [&db, &stamps](QWidget* owner) { return new recordview::frmLoadedList(db, stamps, owner); };
         h.autoScript = [this](int index) -> std::optional<shell::AutoScript> {
             if (index < 0 || index >= scripts.size())
                 return std::nullopt;

@@ -112,7 +112,7 @@ Billing::Billing(BillingServices services, QWidget* parent) : QWidget(parent), m
     for (int i = 0; i < int(all.size()); ++i)
         connect(all[i], &QPushButton::clicked, this, [this, i] { buttonClicked(i); });
 
-    m_commands = new records::RecordCommands(this, commandLayout(), commandHooks());
+    m_commands = new recordview::RecordCommands(this, commandLayout(), commandHooks());
     connectFields();
     fillBooks();
     m_billingStamp = m_services.stamps.GetDataChanged(ChangeKind::Billing);
@@ -307,7 +307,7 @@ void Billing::fillBooks()
     const bool was = m_loading;
     m_loading = true;
     LoadChoices(m_services.choices, BooksTag, true, true, true, cmbBook,
-                hasRight(shell::ShellRights::ModifySetup) && bool(m_services.editChoices));
+                hasRight(RightsTable::ModifySetup) && bool(m_services.editChoices));
     m_loading = was;
 }
 
@@ -326,17 +326,12 @@ void Billing::bookChosen()
         return;
     }
     m_changed = true;
-    const int action = ChoiceComboAction(cmbBook);
-    if (action == 2 || cmbBook->currentIndex() < 0) {
-        m_bookCode = comboItemData(cmbBook);
-        return;
-    }
-    // The separator or "Edit Choices...": back to the book chosen before, or
-    // to "Unspecified" when the edit removed it.
-    if (comboItemData(cmbBook) == ChoiceCache::EditChoicesData && m_services.editChoices) {
-        m_services.editChoices(QStringLiteral("Retainer Books"), BooksTag, this);
-    }
-    Resetlists();
+    // After "Edit Choices..." the book chosen before, or "Unspecified" when the edit removed it.
+    settleCodeChoice(cmbBook, m_bookCode, m_loading, [this] {
+        if (m_services.editChoices)
+            m_services.editChoices(QStringLiteral("Retainer Books"), BooksTag, this);
+        Resetlists();
+    });
 }
 
 void Billing::allocationChosen()
@@ -920,14 +915,14 @@ void Billing::tbLoad(int, const QVariant&, const QVariant&)
     HandleAccess();
 }
 
-records::RecordCommandLayout Billing::commandLayout() const
+recordview::RecordCommandLayout Billing::commandLayout() const
 {
-    using records::CommandButton;
-    using records::CommandDropDownItem;
-    using records::CommandMenuItem;
-    records::RecordCommandLayout layout;
+    using recordview::CommandButton;
+    using recordview::CommandDropDownItem;
+    using recordview::CommandMenuItem;
+    recordview::RecordCommandLayout layout;
     layout.menuTitle = QStringLiteral("&Billing Account");
-    layout.menu = records::recordViewMenu();
+    layout.menu = recordview::recordViewMenu();
     layout.menu << CommandMenuItem{9, {}, {}} << CommandMenuItem{10, QStringLiteral("Load List"), {}}
                 << CommandMenuItem{11, QStringLiteral("&List Membership..."), QStringLiteral("Lists")}
                 << CommandMenuItem{12, {}, {}};
@@ -937,7 +932,7 @@ records::RecordCommandLayout Billing::commandLayout() const
                        {3, QStringLiteral("Accounts with Pending Charges or A/R"), QStringLiteral("ContactswithWIPorRB")},
                        {4, {}, {}},
                        {5, {}, {}}};
-    layout.buttons = records::recordViewButtons(QStringLiteral("Account"));
+    layout.buttons = recordview::recordViewButtons(QStringLiteral("Account"));
     for (CommandButton& b : layout.buttons)
         if (b.key == QLatin1String("LoadList"))
             b.dropDown = {
@@ -949,7 +944,7 @@ records::RecordCommandLayout Billing::commandLayout() const
                 CommandDropDownItem{QStringLiteral("List4"), QStringLiteral("Load Accounts with Pending Charges or A/R"),
                                     QStringLiteral("ContactswithWIPorRB")}};
     layout.recordKeys = {QStringLiteral("Delete"), QStringLiteral("Properties")};
-    records::addMergeCommands(layout, bool(m_services.setPrintFlag));
+    recordview::addMergeCommands(layout, bool(m_services.setPrintFlag));
     layout.listType = catalog::ltBillingAccounts;
     layout.reportGroup = reports::code(reports::ReportGroupKind::Billing);
     using shell::AutoStepCode;
@@ -961,9 +956,9 @@ records::RecordCommandLayout Billing::commandLayout() const
     return layout;
 }
 
-records::RecordCommandHooks Billing::commandHooks()
+recordview::RecordCommandHooks Billing::commandHooks()
 {
-    records::RecordCommandHooks hooks = m_services.commands;
+    recordview::RecordCommandHooks hooks = m_services.commands;
     hooks.save = [this](bool ask) { return SaveAccount(ask); };
     hooks.show = [this](int id) { return shell::showRecordById(AccountId, id, [this] { return AccountChange(); }); };
     hooks.currentId = [this] { return AccountId; };
@@ -973,9 +968,9 @@ records::RecordCommandHooks Billing::commandHooks()
     return hooks;
 }
 
-records::StepOutcome Billing::runStep(const shell::AutoStep& step)
+recordview::StepOutcome Billing::runStep(const shell::AutoStep& step)
 {
-    using records::StepOutcome;
+    using recordview::StepOutcome;
     using shell::AutoStepCode;
     // A button of a tab, as the user presses it: its own rights and checks apply.
     const auto pressOnTab = [this](int tab, QPushButton* button) {
@@ -990,7 +985,7 @@ records::StepOutcome Billing::runStep(const shell::AutoStep& step)
         // Only an account found lets the run go on: the steps after it work on it.
         return FindAccount(0, false, false, false, 0) || AccountId == 0 ? StepOutcome::Stopped : StepOutcome::Next;
     case AutoStepCode::New:
-        return newAccount() ? StepOutcome::Stopped : StepOutcome::Wait;
+        return newAccount() ? StepOutcome::Stopped : StepOutcome::WaitForSave;
     case AutoStepCode::ScheduleCommitment:
     case AutoStepCode::AddHistory:
         return StepOutcome::Next;
@@ -1001,7 +996,7 @@ records::StepOutcome Billing::runStep(const shell::AutoStep& step)
     case AutoStepCode::RecordTransaction:
         return pressOnTab(BillsTab, cmd2);
     case AutoStepCode::ChangeFolder:
-        return records::changeFolderStep(tabBilling, step);
+        return recordview::changeFolderStep(tabBilling, step);
     case AutoStepCode::Message:
         return StepOutcome::Wait;
     default:
@@ -1054,7 +1049,7 @@ void Billing::Find(int lID, bool bInLoad, std::optional<bool> bShowNew, bool bFo
 void Billing::LoadList(int lListID, int, int nBuitinList, const QString& sNameofList, int)
 {
     if (lListID != 0) {
-        m_commands->LoadList(lListID, sNameofList);
+        m_commands->LoadList({.id = lListID, .name = sNameofList});
         return;
     }
     if (nBuitinList < 0 || nBuitinList > int(BillingBuiltInList::PendingOrReceivable))

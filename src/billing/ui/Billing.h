@@ -4,7 +4,7 @@
 #include "billing/BillingAccountStore.h"
 #include "billing/ui/Invoice.h"
 #include "billing/ui/Ledger.h"
-#include "records/ui/RecordCommands.h"
+#include "recordview/ui/RecordCommands.h"
 #include "shell/ui/ChildView.h"
 
 #include <QList>
@@ -63,7 +63,7 @@ struct BillingServices {
     std::function<void(int contactId, const QString& name, QWidget* owner)> setPrintFlag;
     /// The program's side of the shared record commands (lists, scripts,
     /// reports); the view adds its own hooks.
-    records::RecordCommandHooks commands;
+    recordview::RecordCommandHooks commands;
     /// Edits the code list `tag` under `caption` (the Edit Choices... entry).
     std::function<void(const QString& caption, const QString& tag, QWidget* owner)> editChoices;
     /// The set-up dialog on an account's own arrangement row. Without one
@@ -88,7 +88,7 @@ struct BillingServices {
 /// balances shown are recomputed from the account's rows whenever its bills
 /// or ledger fill. The menus, toolbar, Back and Forward, list mode,
 /// scripts and reports are the record views' shared commands.
-class Billing : public QWidget, public records::CommandedRecordView {
+class Billing : public QWidget, public recordview::CommandedRecordView {
     Q_OBJECT
 public:
     enum Tab { ChargesTab = 0, BillsTab = 1, LedgerTab = 2, SetupTab = 3 };
@@ -181,9 +181,9 @@ protected:
     void otherKey(const QString& sKey) override;
 
 private:
-    records::RecordCommandLayout commandLayout() const;
-    records::RecordCommandHooks commandHooks();
-    records::StepOutcome runStep(const shell::AutoStep& step);
+    recordview::RecordCommandLayout commandLayout() const;
+    recordview::RecordCommandHooks commandHooks();
+    recordview::StepOutcome runStep(const shell::AutoStep& step);
     /// "Billing Account - " and the number, after the list's name in list mode.
     void showCaption();
     void buildHeader(QVBoxLayout* layout);

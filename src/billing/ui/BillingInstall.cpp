@@ -6,7 +6,7 @@
 #include "billing/BillingLists.h"
 #include "catalog/ListQuery.h"
 #include "controls/ui/LookupBoxes.h"
-#include "records/ui/RecordCommandServices.h"
+#include "recordview/ui/RecordCommandServices.h"
 #include "shell/ui/frmSetFlag.h"
 #include "billing/ui/Billing.h"
 #include "billing/ui/frmBillList.h"
@@ -116,8 +116,8 @@ BillingServices sessionBillingServices(DBase& db)
     services.setPrintFlag = [&db](int id, const QString& name, QWidget* owner) {
         shell::SetPrintFlag(db, controls::luTextLookupBoxes(db), id, name, owner);
     };
-    services.commands = records::sessionRecordCommandHooks(catalog::ltBillingAccounts, [&db](int listId) {
-        return LoadBillingListMembers(db, listId, shell::recordAccess().visibility());
+    services.commands = recordview::sessionRecordCommandHooks(catalog::ltBillingAccounts, [&db](const recordview::ListToLoad& list) {
+        return LoadBillingListMembers(db, list.id, shell::recordAccess().visibility());
     });
     services.editChoices = [&db](const QString& caption, const QString& tag, QWidget* owner) {
         shell::frmChoices editor(db, sessionChoices(), owner);

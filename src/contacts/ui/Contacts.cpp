@@ -2,15 +2,16 @@
 #include "shell/ui/RecordViewParts.h"
 
 #include "contacts/Automation.h"
-#include "contacts/ListMode.h"
+#include "recordview/AutoSteps.h"
+#include "recordview/ListMode.h"
 #include "contacts/PersonName.h"
 #include "contacts/ui/ContactMail.h"
 #include "contacts/ui/ContactPicture.h"
 #include "contacts/ui/frmAddress.h"
-#include "contacts/ui/ListModeRun.h"
-#include "contacts/ui/frmLoadedList.h"
+#include "recordview/ui/frmLoadedList.h"
+#include "reports/model/ReportKinds.h"
 #include "contacts/ui/frmName.h"
-#include "contacts/ui/frmWalk.h"
+#include "recordview/ui/frmWalk.h"
 #include "controls/ui/LUText.h"
 #include "controls/ui/UDF.h"
 #include "controls/ui/genGrid.h"
@@ -34,7 +35,6 @@
 #include "shell/ui/frmChoices.h"
 
 #include <QAction>
-#include <tuple>
 #include <QComboBox>
 #include <QEvent>
 #include <QFile>
@@ -99,20 +99,9 @@ QIcon phoneIcon(bool email)
 
 Contacts::Contacts(ContactsServices services, QWidget* parent) : QWidget(parent), m_services(std::move(services))
 {
-    m_run = makeRun();
-    m_listMode = makeListMode();
-    connect(this, &Contacts::contactSaved, this, [this] { m_run->recordSaved(); });
+    m_commands = makeCommands();
+    connect(this, &Contacts::contactSaved, this, [this] { m_commands->recordSaved(); });
     HourglassOn();
-    m_backMenu = new QMenu(this);
-    m_forwardMenu = new QMenu(this);
-    m_mergeMenu = new QMenu(this);
-    for (const auto& [key, text, tag] : {std::tuple{"Merge1", "Merge Info with a Document", "DocMerge"},
-                                         std::tuple{"Merge2", "Make an envelope for this Contact", "EnvMerge"},
-                                         std::tuple{"Merge3", "Make a label for this Contact", "LabelMerge"}}) {
-        QAction* item = m_mergeMenu->addAction(QString::fromLatin1(text));
-        item->setData(QString::fromLatin1(key));
-        item->setProperty("tag", QString::fromLatin1(tag));
-    }
     buildHeader();
     buildPanels();
     for (QWidget* w : std::initializer_list<QWidget*>{txtAddress, lstFiles, txtEmployee, cmbAddress, cmbPersonType, tabContacts})
@@ -120,7 +109,7 @@ Contacts::Contacts(ContactsServices services, QWidget* parent) : QWidget(parent)
 
     m_filling = true;
     LoadChoices(m_services.choices, QStringLiteral("persontypes"), false, true, true, cmbPersonType,
-                hasRight(shell::ShellRights::ModifySetup));
+                hasRight(RightsTable::ModifySetup));
     m_stampUdf = m_services.stamps.GetDataChanged(ChangeKind::ContactUserFields);
     m_stampAccounts = m_services.stamps.GetDataChanged(ChangeKind::Accounts);
     m_stampProjects = m_services.stamps.GetDataChanged(ChangeKind::Projects);
@@ -140,8 +129,7 @@ void Contacts::EndMe()
 {
     // The step window and the navigator belong to the main window: they
     // must not outlive the view they call.
-    StopAuto();
-    m_listMode->closeNavigator();
+    m_commands->release();
     storePresentation();
 }
 
@@ -290,44 +278,11 @@ void Contacts::tbLoad(int, const QVariant&, const QVariant&)
 void Contacts::GoMenu(shell::ActionMenus& menus)
 {
     m_menus = menus;
-    if (menus.mnActions1) {
-        menus.mnActions1->setTitle(QStringLiteral("&Contact"));
-        menus.mnActions1->menuAction()->setVisible(true);
-    }
+    m_commands->GoMenu(menus);
     if (menus.mnActions2) {
         menus.mnActions2->setTitle(QStringLiteral("&View"));
         menus.mnActions2->menuAction()->setVisible(true);
     }
-    // Slots 9 and 10 stay hidden; slot 12 (Load List) needs the program's
-    // marketing lists, and slot 8 (Merge) holds the merges when the program
-    // has a document link and "Flag..." when it keeps print flags.
-    const bool flags = bool(m_services.setPrintFlag);
-    const bool merges = shell::documentLink().available();
-    const bool lists = bool(m_services.pickList);
-    const struct {
-        int slot;
-        const char* caption;
-        const char* key;
-    } items[] = {{0, "&Find...", "Find"}, {1, "&New", "New"},      {2, "&Save", "Save"},
-                 {3, "&Delete", "Delete"}, {4, "-", ""},           {5, "&Back", "Prev"},
-                 {6, "&Forward", "Next"},  {7, "-", ""},           {8, flags || merges ? "Merge" : "", ""},
-                 {9, "", ""},              {10, "", ""},           {11, "&List Membership...", "Lists"},
-                 {12, lists ? "L&oad List..." : "", "LoadList"},             {13, "-", ""},          {14, "P&roperties...", "Properties"}};
-    for (const auto& item : items)
-        if (item.slot < menus.mnMenu.size())
-            shell::SetMenuItem(menus.mnMenu, item.slot, QString::fromLatin1(item.caption), QString::fromLatin1(item.key));
-    const struct {
-        const char* caption;
-        const char* key;
-        bool offered;
-    } mergeItems[] = {{"With a Document", "DocMerge", merges},
-                      {"Make an Envelope", "EnvMerge", merges},
-                      {"Make a Label", "LabelMerge", merges},
-                      {"Flag...", "Flagged", flags}};
-    for (int i = 0; i < menus.mnSubMenu.size(); ++i)
-        shell::SetMenuItem(menus.mnSubMenu, i,
-                           i < 4 && mergeItems[i].offered ? QString::fromLatin1(mergeItems[i].caption) : QString(),
-                           i < 4 ? QString::fromLatin1(mergeItems[i].key) : QString());
     fillNewPopup();
     for (int i = 0; i < menus.mnMenu2.size(); ++i) {
         const QString caption = i == 0 ? QStringLiteral("&Snapshot Presentation")
@@ -336,11 +291,7 @@ void Contacts::GoMenu(shell::ActionMenus& menus)
         shell::SetMenuItem(menus.mnMenu2, i, caption, i == 0 ? QStringLiteral("SnapShot") : QStringLiteral("Folder"));
         menus.mnMenu2[i]->setCheckable(i < 2);
     }
-    shell::addRefreshItem(menus.mnActions1);
     showPresentationState();
-    enableContactCommands(m_client.ID != 0);
-    EnableForListMode(isListMode());
-    HandleScrollEnable();
 }
 
 void Contacts::fillNewPopup()
@@ -370,21 +321,10 @@ void Contacts::fillNewPopup()
                            QString::fromLatin1(newItems[i].key));
 }
 
-void Contacts::GoReportsMenu(shell::ReportMenus& menus)
-{
-    m_reportMenus = menus;
-    // Nothing is offered that cannot run: without a report window the menu stays hidden.
-    if (m_services.fillReportsMenu && m_services.reportsAvailable && m_services.reportsAvailable())
-        m_services.fillReportsMenu(menus);
-    else if (menus.mnReports)
-        menus.mnReports->menuAction()->setVisible(false);
-    if (menus.mnReports)
-        menus.mnReports->setEnabled(m_client.ID != 0);
-}
-
 bool Contacts::reportsOffered() const
 {
-    return m_services.fileReports && m_services.reportsAvailable && m_services.reportsAvailable();
+    const auto& available = m_services.commands.reportsAvailable;
+    return m_services.fileReports && available && available();
 }
 
 bool Contacts::selectionOffered() const
@@ -392,90 +332,15 @@ bool Contacts::selectionOffered() const
     return reportsOffered() && m_services.selectionAvailable && m_services.selectionAvailable();
 }
 
-void Contacts::tbReport(const QString& sMenuTag)
-{
-    // A report runs over the contact as stored: pending edits are not in it.
-    if (m_client.ID == 0)
-        return;
-    m_reportNames = {m_client.Name};
-    m_reportIds = {m_client.ID};
-    if (sMenuTag.isEmpty()) {
-        if (m_services.selectReports)
-            m_services.selectReports(m_client.ID, m_client.Name, this);
-        return;
-    }
-    bool ok = false;
-    const qint32 reportId = sMenuTag.toInt(&ok);
-    if (ok && m_services.runReport)
-        m_services.runReport(reportId, m_client.ID, m_client.Name);
-}
-
-int Contacts::GetReportIDs(QStringList& asNames, QList<int>& alIDs)
-{
-    asNames = m_reportNames;
-    alIDs = m_reportIds;
-    return int(alIDs.size());
-}
-
 void Contacts::GoTB(QToolBar* tb)
 {
-    m_toolbar = tb;
-    m_buttons.clear();
-    if (!tb)
-        return;
-    const QStyle* s = style();
-    const auto add = [this, tb](const QString& key, const QString& text, const QString& tip, const QIcon& icon = {}) {
-        QAction* a = tb->addAction(icon, text);
-        a->setData(key);
-        a->setToolTip(tip);
-        m_buttons.insert(key, a);
-        return a;
-    };
-    tb->addSeparator();
-    add(QStringLiteral("Find"), QStringLiteral("Find"), QStringLiteral("Find Contact"),
-        s->standardIcon(QStyle::SP_FileDialogContentsView));
-    add(QStringLiteral("Prev"), QStringLiteral("Back"), QStringLiteral("Back"), s->standardIcon(QStyle::SP_ArrowBack))
-        ->setMenu(m_backMenu);
-    add(QStringLiteral("Next"), QStringLiteral("Forward"), QStringLiteral("Forward"),
-        s->standardIcon(QStyle::SP_ArrowForward))
-        ->setMenu(m_forwardMenu);
-    tb->addSeparator();
-    add(QStringLiteral("New"), QStringLiteral("New"), QStringLiteral("Create New Contact"), s->standardIcon(QStyle::SP_FileIcon));
-    add(QStringLiteral("Save"), QStringLiteral("Save"), QStringLiteral("Save Contact"),
-        s->standardIcon(QStyle::SP_DialogSaveButton));
-    tb->addSeparator();
-    add(QStringLiteral("Lists"), QStringLiteral("Lists"), QStringLiteral("List Membership"));
-    if (m_services.pickList)
-        add(QStringLiteral("LoadList"), QStringLiteral("Load List"), QStringLiteral("Load a List"));
-    if (m_services.setPrintFlag || shell::documentLink().available())
-        tb->addSeparator();
-    if (m_services.setPrintFlag)
-        add(QStringLiteral("Flagged"), QStringLiteral("Flag"), QStringLiteral("Flag this Contact for Merging"));
-    if (shell::documentLink().available())
-        add(QStringLiteral("DocMerge"), QStringLiteral("Merge"), QStringLiteral("Merge Info with a Document"),
-            s->standardIcon(QStyle::SP_FileDialogDetailedView))
-            ->setMenu(m_mergeMenu);
-    tb->addSeparator();
-    QAction* folder = add(QStringLiteral("FolderStyle"), QStringLiteral("Folder"), QString(), s->standardIcon(QStyle::SP_DirIcon));
-    folder->setCheckable(true);
-    tb->addSeparator();
+    m_commands->GoTB(tb);
     showPresentationState();
-    enableContactCommands(m_client.ID != 0);
-    EnableForListMode(isListMode());
-    // The toolbar is made afresh at every activation: the lists are rebuilt
-    // with it, so they are never empty while there is history to show.
-    HandleScroll();
-}
-
-QAction* Contacts::toolbarButton(const QString& key) const
-{
-    QAction* a = m_buttons.value(key);
-    return a && m_toolbar && m_toolbar->actions().contains(a) ? a : nullptr;
 }
 
 void Contacts::showPresentationState()
 {
-    if (QAction* folder = toolbarButton(QStringLiteral("FolderStyle"))) {
+    if (QAction* folder = m_commands->button(QStringLiteral("FolderStyle"))) {
         folder->setChecked(!m_snapShot);
         folder->setToolTip(m_snapShot ? QStringLiteral("Folder Style Presentation (Currently Off)")
                                       : QStringLiteral("Folder Style Presentation (Currently On)"));
@@ -488,10 +353,7 @@ void Contacts::showPresentationState()
 
 void Contacts::tbActivate()
 {
-    m_active = true;
-    m_run->setActive(true);
-    m_listMode->setActive(true);
-    HandleScrollEnable();
+    m_commands->tbActivate();
     const auto moved = [this](QVariant& kept, ChangeKind kind) {
         const QVariant now = m_services.stamps.GetDataChanged(kind);
         if (now == kept)
@@ -525,23 +387,8 @@ std::optional<shell::ShownRecord> Contacts::currentRecord() const
     return shell::ShownRecord{.kind = RecordKind::Contact, .id = m_client.ID};
 }
 
-void Contacts::tbDeActivate()
+void Contacts::otherKey(const QString& sKey)
 {
-    // The toolbar now belongs to the next window: its buttons are not ours to change.
-    m_buttons.clear();
-    m_active = false;
-    // The step window and the navigator float over the main window: they
-    // belong to this window only while it is the active one.
-    m_run->setActive(false);
-    m_listMode->setActive(false);
-}
-
-void Contacts::tbClick(const QString& sKey)
-{
-    if (sKey == QLatin1String(shell::RefreshKey)) {
-        refreshRecord();
-        return;
-    }
     const struct {
         const char* key;
         ViewKind kind;
@@ -562,38 +409,14 @@ void Contacts::tbClick(const QString& sKey)
             return;
         }
     // Keys are compared exactly, case included; an unknown key does nothing.
-    if (sKey == QLatin1String("Find"))
-        FindContact(0, false, true, false);
-    else if (sKey == QLatin1String("New"))
-        newContact();
-    else if (sKey == QLatin1String("Save"))
-        tbSave(false);
-    else if (sKey == QLatin1String("Delete"))
-        tbDelete();
-    else if (sKey == QLatin1String("Lists"))
-        tbList();
-    else if (sKey == QLatin1String("LoadList"))
-        loadChosenList();
-    else if (sKey == QLatin1String("Properties"))
-        tbProperties();
-    else if (sKey == QLatin1String("Prev"))
-        goBack();
-    else if (sKey == QLatin1String("Next"))
-        goForward();
-    else if (sKey == QLatin1String("Flagged")) {
+    if (sKey == QLatin1String("Flagged")) {
         if (m_client.ID != 0 && m_services.setPrintFlag)
             m_services.setPrintFlag(m_client.ID, txtName->text(), this);
-    } else if (sKey == QLatin1String("DocMerge"))
-        tbDocMerge();
-    else if (sKey == QLatin1String("LabelMerge"))
-        tbLabelMerge();
-    else if (sKey == QLatin1String("EnvMerge"))
-        tbEnvelopeMerge();
-    else if (sKey == QLatin1String("NewRelation"))
+    } else if (sKey == QLatin1String("NewRelation"))
         newRelation();
     else if (sKey == QLatin1String("FolderStyle")) {
         // The toolbar has already toggled the button: pressed is the folder presentation.
-        const QAction* folder = toolbarButton(sKey);
+        const QAction* folder = m_commands->button(sKey);
         SwitchView(folder ? !folder->isChecked() : !m_snapShot);
     } else if (sKey == QLatin1String("SnapShot"))
         SwitchView(true);
@@ -601,35 +424,9 @@ void Contacts::tbClick(const QString& sKey)
         SwitchView(false);
 }
 
-void Contacts::tbButtonMenuClick(int, const QString& sKey, const QString& sTag)
-{
-    // A history entry of the Back or Forward list carries its index in its tag.
-    if (sKey.contains(QLatin1String("Prev")) || sKey.contains(QLatin1String("Next"))) {
-        bool ok = false;
-        const qsizetype index = sTag.toLongLong(&ok);
-        if (ok)
-            goToHistoryEntry(index);
-        return;
-    }
-    tbClick(sTag);
-}
-
 void Contacts::Find(int lID, bool bInLoad, std::optional<bool> bShowNew, bool bForceNew, int)
 {
     FindContact(lID, bInLoad, bShowNew.value_or(true), bForceNew);
-}
-
-int Contacts::StopUnload()
-{
-    // Cancel in "Save?" keeps the window as it was.
-    if (!tbSave(true))
-        return 1;
-    StopAuto();
-    m_listMode->closeNavigator();
-    m_buttons.clear();
-    m_menus = {};
-    m_reportMenus = {};
-    return 0;
 }
 
 void Contacts::newRelation()
@@ -669,178 +466,139 @@ void Contacts::EditRelatedContact(bool bNew, int lRelationID)
         LoadFiles(m_client.ID);
 }
 
-// ---- list mode -----------------------------------------------------------------------------------
+// ---- the shared commands ---------------------------------------------------------------------------
 
-frmLoadedList* Contacts::navigator() const
+recordview::RecordCommands* Contacts::makeCommands()
 {
-    return m_listMode ? m_listMode->navigator() : nullptr;
-}
+    using shell::AutoStepCode;
+    recordview::RecordCommandLayout layout;
+    layout.menuTitle = QStringLiteral("&Contact");
+    layout.menu = recordview::recordViewMenu();
+    layout.menu << recordview::recordViewListMenu();
+    layout.buttons = recordview::recordViewButtons(QStringLiteral("Contact"));
+    // The contact's own lists come before the list to load.
+    const auto lists = std::find_if(layout.buttons.begin(), layout.buttons.end(),
+                                    [](const recordview::CommandButton& b) { return b.key == QLatin1String("Lists"); });
+    const auto load = std::find_if(layout.buttons.begin(), layout.buttons.end(),
+                                   [](const recordview::CommandButton& b) { return b.key == QLatin1String("LoadList"); });
+    if (lists != layout.buttons.end() && load != layout.buttons.end()) {
+        load->tip = QStringLiteral("Load a List");
+        std::iter_swap(lists, load);
+    }
+    recordview::addMergeCommands(layout, bool(m_services.setPrintFlag), QStringLiteral("Contact"));
+    layout.buttons << recordview::CommandButton{.key = QStringLiteral("FolderStyle"),
+                                                .text = QStringLiteral("Folder"),
+                                                .icon = QStyle::SP_DirIcon,
+                                                .checkable = true}
+                   << recordview::CommandButton{};
+    layout.recordKeys << QStringLiteral("Delete") << QStringLiteral("Properties");
+    layout.listType = int(RecordKind::Contact);
+    layout.reportGroup = int(reports::ReportGroupKind::Contact);
+    for (int code = int(AutoStepCode::Lookup); code <= int(AutoStepCode::RecordTransaction); ++code)
+        if (contactStepPlan(code).action != ContactStepAction::Unknown)
+            layout.stepCodes << code;
+    layout.listMembers = true;
+    // The new contact's name takes the focus at once, before the step window is drawn.
+    layout.eventsBeforeStep = false;
+    layout.repeatCaption = QStringLiteral("Repeat");
+    layout.finishedCaption = QStringLiteral("Finished");
 
-bool Contacts::isListMode() const
-{
-    return m_listMode && m_listMode->isListMode();
-}
-
-QString Contacts::loadedListName() const
-{
-    return m_listMode ? m_listMode->loadedListName() : QString();
-}
-
-std::unique_ptr<ListModeRun> Contacts::makeListMode()
-{
-    ListModeRun::Hooks hooks;
-    hooks.save = [this] { return tbSave(true); };
-    hooks.makeNavigator = [this](QWidget* owner) { return new frmLoadedList(m_services.db, m_services.stamps, owner); };
-    hooks.show = [this](int id) {
-        const int previous = m_client.ID;
-        m_client.ID = id;
-        if (ClientChange())
-            return true;
-        m_client.ID = previous;
-        return false;
+    recordview::RecordCommandHooks hooks = m_services.commands;
+    hooks.save = [this](bool ask) { return tbSave(ask); };
+    hooks.show = [this](int id) { return shell::showRecordById(m_client.ID, id, [this] { return ClientChange(); }); };
+    hooks.currentId = [this] { return m_client.ID; };
+    hooks.currentName = [this] { return m_client.Name; };
+    hooks.listModeEnded = [this] {
+        setCaption(m_client.ID != 0 ? contactCaption(m_client.Name) : QStringLiteral("Contact - New"));
     };
-    hooks.enableForListMode = [this](bool listMode) { EnableForListMode(listMode); };
-    hooks.handleScroll = [this] { HandleScroll(); };
-    hooks.noMembers = [this] { FindContact(0, true, true, false); };
-    hooks.loaded = [this](int listId) {
+    hooks.runStep = [this](const shell::AutoStep& step) { return runStep(step); };
+    hooks.listMembers = [this](const recordview::ListToLoad& list) {
+        return recordview::LoadListModeMembers(m_services.db, list.id, list.listType, list.statusMask,
+                                               shell::recordAccess().visibility());
+    };
+    hooks.makeNavigator = [this](QWidget* owner) {
+        return new recordview::frmLoadedList(m_services.db, m_services.stamps, owner);
+    };
+    hooks.listHadNoMembers = [this] { FindContact(0, true, true, false); };
+    hooks.listLoaded = [this](int listId) {
         try {
-            StampListCall(m_services.db, listId, QDate::currentDate());
+            recordview::StampListCall(m_services.db, listId, QDate::currentDate());
             m_services.stamps.SetDataChanged(ChangeKind::Lists);
         } catch (const DbError& e) {
             AppMsgBox(e.text(), vbOKOnly);
         }
     };
-    hooks.ended = [this] { setCaption(m_client.ID != 0 ? contactCaption(m_client.Name) : QStringLiteral("Contact - New")); };
-    hooks.navigatorType = 0;
-    hooks.secondaryIds = true;
-    return std::make_unique<ListModeRun>(this, m_history, std::move(hooks));
-}
-
-void Contacts::loadChosenList()
-{
-    if (!m_services.pickList || isListMode())
-        return;
-    ListToLoad list;
-    if (!m_services.pickList(list, this))
-        return;
-    LoadList(list.id, list.listType, 0, list.name, list.statusMask);
-}
-
-void Contacts::LoadList(int lListID, int nListType, int, const QString& sNameofList, int Filter)
-{
-    m_listMode->LoadList(lListID, sNameofList, [&] {
-        return LoadListModeMembers(m_services.db, lListID, nListType, Filter, shell::recordAccess().visibility());
-    });
-}
-
-void Contacts::StopListMode()
-{
-    m_listMode->StopListMode();
-}
-
-bool Contacts::showListMember(int lID, int lListMemID)
-{
-    return m_listMode->GotoRecordinScroll(lID, lListMemID);
-}
-
-bool Contacts::leaveListMode()
-{
-    return m_listMode->leaveListMode();
-}
-
-void Contacts::EnableForListMode(bool listMode)
-{
-    for (const char* key : {"Find", "New", "Lists", "LoadList"})
-        if (QAction* button = toolbarButton(QString::fromLatin1(key)))
-            button->setEnabled(!listMode && (qstrcmp(key, "Lists") != 0 || m_client.ID != 0));
-    for (int slot : {0, 1, 11, 12})
-        if (slot < m_menus.mnMenu.size())
-            m_menus.mnMenu[slot]->setEnabled(!listMode && (slot != 11 || m_client.ID != 0));
-}
-
-// ---- automation ----------------------------------------------------------------------------------
-
-std::unique_ptr<AutoRun> Contacts::makeRun()
-{
-    AutoRun::Hooks run;
-    run.script = m_services.autoScript;
-    run.prepare = [this] { return tbSave(true) && leaveListMode(); };
-    run.started = [this](frmWalk* walk) {
+    hooks.walkStarted = [this](recordview::frmWalk* walk) {
         m_walkTop = walk->y();
         m_walkMoved = false;
     };
-    run.resuming = [this](frmWalk* walk) {
+    hooks.walkResuming = [this](recordview::frmWalk* walk) {
         if (m_snapShot && m_walkMoved)
             walk->move(walk->x(), m_walkTop);
         m_walkMoved = false;
     };
-    run.show = [this](const shell::AutoStep& s) {
-        const ContactStepPlan plan = contactStepPlan(s.activity);
-        frmWalk* walk = m_run->stepWindow();
-        if (walk && plan.action == ContactStepAction::ShowFolder && m_snapShot && s.intfld[1] == 2
+    hooks.walkShowing = [this](recordview::frmWalk* walk, const shell::AutoStep& s) {
+        if (AutoStepCode(s.activity) == AutoStepCode::ChangeFolder && m_snapShot && s.intfld[1] == 2
             && walk->y() == m_walkTop) {
             // The commitments window sits where the step window stands: it makes way.
             if (const QScreen* screen = walk->screen())
                 walk->move(walk->x(), screen->availableGeometry().height() / 2);
             m_walkMoved = true;
         }
-        return AutoStepShow{plan.action != ContactStepAction::Unknown, plan.nextCaption, plan.cancelCaption};
     };
-    run.runStep = [this](const shell::AutoStep& s) { return runStep(s); };
-    run.eventsBeforeStep = false;
-    return std::make_unique<AutoRun>(this, std::move(run));
+    return new recordview::RecordCommands(this, std::move(layout), std::move(hooks));
 }
 
-AutoStepOutcome Contacts::runStep(const shell::AutoStep& s)
+recordview::StepOutcome Contacts::runStep(const shell::AutoStep& s)
 {
     const ContactStepPlan plan = contactStepPlan(s.activity);
     // A step on the contact shown cannot land on a contact nobody chose.
     if (plan.needsContact && m_client.ID == 0) {
         AppMsgBox(QStringLiteral("No contact is shown: the automation ends here."), vbOKOnly | vbExclamation);
-        return AutoStepOutcome::Stopped;
+        return recordview::StepOutcome::Stopped;
     }
     switch (plan.action) {
     case ContactStepAction::Lookup:
         // Only a contact found lets the run go on: the steps after it work on it.
-        return findContact(0, false, false, false) == FindOutcome::Shown ? AutoStepOutcome::Next
-                                                                         : AutoStepOutcome::Stopped;
+        return findContact(0, false, false, false) == FindOutcome::Shown ? recordview::StepOutcome::Next
+                                                                         : recordview::StepOutcome::Stopped;
     case ContactStepAction::NewContact:
-        return newContact() ? AutoStepOutcome::WaitForSave : AutoStepOutcome::Stopped;
+        return newContact() ? recordview::StepOutcome::WaitForSave : recordview::StepOutcome::Stopped;
     case ContactStepAction::ScheduleCommitment: {
         if (!m_snapShot)
             setCurrentPanel(CommitmentsPanel);
         if (!m_services.scheduleCommitment)
-            return AutoStepOutcome::Stopped;
+            return recordview::StepOutcome::Stopped;
         const HistoryReminder commitment{
             .contactId = m_client.ID,
             .type = s.intfld[1],
             .text = s.strfld[0],
-            .day = commitmentDay(m_run->script().baseDate, s.intfld[0], s.intfld[2], s.intfld[3])};
+            .day = recordview::commitmentDay(m_commands->scriptBaseDate(), s.intfld[0], s.intfld[2], s.intfld[3])};
         if (m_services.scheduleCommitment(commitment, this) && Tasks1 && m_panelLoaded[CommitmentsPanel])
             Tasks1->showContact(m_client.ID);
-        return AutoStepOutcome::Next;
+        return recordview::StepOutcome::Next;
     }
     case ContactStepAction::AddHistory:
         if (!m_snapShot)
             setCurrentPanel(HistoryPanel);
         if (!m_services.addHistory)
-            return AutoStepOutcome::Stopped;
+            return recordview::StepOutcome::Stopped;
         if (m_services.addHistory(m_client.ID, s.intfld[1], s.strfld[0], this) && ContactHistory1
             && m_panelLoaded[HistoryPanel])
             ContactHistory1->SetOwnerid(m_client.ID);
-        return AutoStepOutcome::Next;
+        return recordview::StepOutcome::Next;
     case ContactStepAction::ShowFolder:
         if (!m_snapShot)
             setCurrentPanel(s.intfld[1]);
-        return AutoStepOutcome::Wait;
+        return recordview::StepOutcome::Wait;
     case ContactStepAction::Message:
-        return AutoStepOutcome::Wait;
+        return recordview::StepOutcome::Wait;
     case ContactStepAction::Nothing:
-        return AutoStepOutcome::Next;
+        return recordview::StepOutcome::Next;
     case ContactStepAction::Unknown:
         break;
     }
-    return AutoStepOutcome::Stopped;
+    return recordview::StepOutcome::Stopped;
 }
 
 void Contacts::Resetlists()
@@ -848,7 +606,7 @@ void Contacts::Resetlists()
     m_filling = true;
     const bool storedOnly = ShowsStoredOnlyEntry(cmbPersonType);
     LoadChoices(m_services.choices, QStringLiteral("persontypes"), true, true, true, cmbPersonType,
-                hasRight(shell::ShellRights::ModifySetup));
+                hasRight(RightsTable::ModifySetup));
     ReselectChoiceText(cmbPersonType, m_client.PersType, storedOnly);
     m_filling = false;
 }
@@ -862,27 +620,13 @@ int Contacts::FindContact(int lID, bool bInLoad, bool bShowNew, bool bForceNew)
 
 Contacts::FindOutcome Contacts::findContact(int lID, bool bInLoad, bool bShowNew, bool bForceNew)
 {
-    if (!tbSave(true) || !leaveListMode())
+    if (!tbSave(true) || !m_commands->leaveListMode())
         return FindOutcome::Kept;
     if (bForceNew) {
         newContact();
         return FindOutcome::New;
     }
-    return shell::findRecord({.id = lID, .inLoad = bInLoad, .showNew = bShowNew, .owner = this}, m_services.pickContact,
-                             [this] { newContact(); }, [this](int id) {
-                                 if (!shell::showRecordById(m_client.ID, id, [this] { return ClientChange(); }))
-                                     return false;
-                                 AddToScroll(m_client.ID, txtName->text(), false, 0);
-                                 return true;
-                             });
-}
-
-void Contacts::refreshRecord()
-{
-    // Edits are offered for saving first; Cancel keeps them on screen.
-    if (m_client.ID == 0 || !tbSave(true))
-        return;
-    GoToContact(m_client.ID);
+    return m_commands->findRecord(lID, bInLoad, bShowNew, m_services.pickContact, [this] { newContact(); });
 }
 
 void Contacts::GoToContact(int lPerson)
@@ -915,9 +659,10 @@ bool Contacts::ClientChange()
     m_client = m_loaded.record;
     AssignClient();
     HandleAccess();
-    if (isListMode()) {
-        m_listMode->markCurrent();
-        setCaption(QStringLiteral("List - ") + loadedListName() + QStringLiteral(": ") + contactCaption(m_client.Name));
+    if (m_commands->isListMode()) {
+        m_commands->markCurrentMember();
+        setCaption(QStringLiteral("List - ") + m_commands->loadedListName() + QStringLiteral(": ")
+                   + contactCaption(m_client.Name));
     } else {
         setCaption(contactCaption(m_client.Name));
     }
@@ -1048,14 +793,14 @@ bool Contacts::tbSave(bool bAsk)
     m_services.stamps.SetDataChanged(ChangeKind::Contacts);
     m_changed = false;
     if (wasNew) {
-        AddToScroll(m_client.ID, txtName->text(), false, 0);
+        m_commands->AddToScroll(m_client.ID, txtName->text());
         m_services.recent.AddToRecent(m_client.ID, m_client.Name, RecordKind::Contact);
         CheckLoad(PersonalPanel);
         CheckLoad(FinancialPanel);
         LoadExtras(m_client.ID, false);
         EnableHasContact(true);
     }
-    setCaption(isListMode() ? QStringLiteral("List - ") + loadedListName() + QStringLiteral(": ")
+    setCaption(m_commands->isListMode() ? QStringLiteral("List - ") + m_commands->loadedListName() + QStringLiteral(": ")
                                   + contactCaption(m_client.Name)
                             : contactCaption(m_client.Name));
     ShowInfo();
@@ -1068,7 +813,7 @@ bool Contacts::tbSave(bool bAsk)
 
 void Contacts::tbDelete()
 {
-    if (m_client.ID == 0 || !leaveListMode())
+    if (m_client.ID == 0 || !m_commands->leaveListMode())
         return;
     const int needed = right(ContactRight::CreateDelete);
     if (!hasRight(needed)) {
@@ -1098,19 +843,11 @@ void Contacts::tbDelete()
         AppMsgBox(QStringLiteral("Either this contact has been deleted or you do not have access to his/her information."),
                   vbOKOnly | vbExclamation, QStringLiteral("Can't Load Contact"));
     }
-    m_history.clear();
-    HandleScroll();
+    m_commands->clearHistory();
     m_client.ID = 0;
     m_changed = false;
     newContact();
     FindContact(0, false, true, false);
-}
-
-void Contacts::tbList()
-{
-    if (m_client.ID == 0 || !m_services.listMembership)
-        return;
-    m_services.listMembership(m_client.ID, m_client.Name, this);
 }
 
 void Contacts::tbProperties()
@@ -1158,48 +895,7 @@ void Contacts::EnableHasContact(bool enable)
     } else if (!m_snapShot) {
         DoButtons();
     }
-    enableContactCommands(enable);
-}
-
-void Contacts::enableContactCommands(bool enable)
-{
-    if (m_reportMenus.mnReports)
-        m_reportMenus.mnReports->setEnabled(enable);
-    // In list mode List Membership stays off whatever is shown.
-    for (const char* key : {"Flagged", "DocMerge", "Lists"})
-        if (QAction* button = toolbarButton(QString::fromLatin1(key)))
-            button->setEnabled(enable && (qstrcmp(key, "Lists") != 0 || !isListMode()));
-    // Delete, Merge, List Membership and Properties act on a saved contact.
-    for (int slot : {3, 8, 11, 14})
-        if (slot < m_menus.mnMenu.size())
-            m_menus.mnMenu[slot]->setEnabled(enable && (slot != 11 || !isListMode()));
-}
-
-
-void Contacts::tbDocMerge()
-{
-    runMerge(QStringLiteral("WordContactMerge"));
-}
-
-// The word-processor commands are crossed: "WordContactEnvelopeMerge" lays
-// out labels and "WordContactLabelMerge" envelopes.
-void Contacts::tbLabelMerge()
-{
-    runMerge(QStringLiteral("WordContactEnvelopeMerge"));
-}
-
-void Contacts::tbEnvelopeMerge()
-{
-    runMerge(QStringLiteral("WordContactLabelMerge"));
-}
-
-void Contacts::runMerge(const QString& command)
-{
-    const shell::DocumentLink& link = shell::documentLink();
-    // The merge reads the stored contact: pending edits are saved first.
-    if (m_client.ID == 0 || !link.available() || !tbSave(true) || m_client.ID == 0)
-        return;
-    link.runWPCommand(command, m_client.ID, 0, QString(), QString());
+    m_commands->EnableHasRecord(enable);
 }
 
 void Contacts::HandleAccess()
@@ -1220,76 +916,6 @@ void Contacts::HandleAccess()
     txtAddress->setReadOnly(!address);
     cmbAddress->setEnabled(address);
     cmbPersonType->setEnabled(address);
-}
-
-void Contacts::AddToScroll(int id, const QString& name, bool bInLoad, int lListMemID)
-{
-    m_history.add(id, name, lListMemID);
-    if (!bInLoad)
-        HandleScroll();
-}
-
-void Contacts::HandleScrollEnable()
-{
-    if (m_menus.mnMenu.size() > 6) {
-        m_menus.mnMenu[5]->setEnabled(canGoBack());
-        m_menus.mnMenu[6]->setEnabled(canGoForward());
-    }
-    if (QAction* back = toolbarButton(QStringLiteral("Prev")))
-        back->setEnabled(canGoBack());
-    if (QAction* forward = toolbarButton(QStringLiteral("Next")))
-        forward->setEnabled(canGoForward());
-}
-
-void Contacts::HandleScroll()
-{
-    HandleScrollEnable();
-    const auto fill = [this](QMenu* menu, const QString& key, const QList<qsizetype>& indexes) {
-        menu->clear();
-        for (qsizetype i : indexes) {
-            QAction* item = menu->addAction(m_history.entry(i).name);
-            item->setData(key + QString::number(i));
-            item->setProperty("tag", QString::number(i));
-        }
-    };
-    fill(m_backMenu, QStringLiteral("Prev"), m_history.backList());
-    fill(m_forwardMenu, QStringLiteral("Next"), m_history.forwardList());
-}
-
-void Contacts::goBack()
-{
-    if (canGoBack())
-        moveInHistory(m_history.position() - 1);
-}
-
-void Contacts::goForward()
-{
-    if (canGoForward())
-        moveInHistory(m_history.position() + 1);
-}
-
-void Contacts::goToHistoryEntry(qsizetype index)
-{
-    if (index >= 0 && index < m_history.count())
-        moveInHistory(index);
-}
-
-void Contacts::moveInHistory(qsizetype index)
-{
-    // Cancel in "Save?" leaves the position, the entries and the contact as they were.
-    if (!tbSave(true))
-        return;
-    const qsizetype previousPosition = m_history.position();
-    const int previous = m_client.ID;
-    m_history.moveTo(index);
-    m_client.ID = m_history.current().id;
-    // A contact deleted or given away since it was shown cannot be loaded:
-    // the view and the position stay where they were.
-    if (!ClientChange()) {
-        m_history.moveTo(previousPosition);
-        m_client.ID = previous;
-    }
-    HandleScroll();
 }
 
 
@@ -1396,13 +1022,13 @@ void Contacts::personTypeChosen(int)
 {
     if (m_filling)
         return;
-    const int action = ChoiceComboAction(cmbPersonType);
+    const ChoiceAction action = ChoiceComboAction(cmbPersonType);
     const auto restore = [this](const QString& text) {
         m_filling = true;
         ShowStoredChoiceText(cmbPersonType, text);
         m_filling = false;
     };
-    if (action == ChoiceCache::EditChoicesData) {
+    if (action == ChoiceAction::EditChoices) {
         const auto storedType = [this]() -> QVariant {
             if (m_client.ID == 0)
                 return {};
@@ -1427,7 +1053,7 @@ void Contacts::personTypeChosen(int)
         restore(m_lastPersonType);
         return;
     }
-    if (action < 0) {
+    if (action == ChoiceAction::Separator) {
         restore(m_lastPersonType);
         return;
     }

@@ -1,12 +1,11 @@
 #pragma once
 
-#include "contacts/BackForward.h"
 #include "contacts/ClientRec.h"
 #include "contacts/ContactRights.h"
 #include "contacts/ContactStore.h"
 #include "contacts/RelatedFiles.h"
-#include "contacts/ui/AutoRun.h"
 #include "contacts/ui/ContactCommitments.h"
+#include "recordview/ui/RecordCommands.h"
 #include "contacts/ui/frmContactHistory.h"
 #include "shell/AutoScripts.h"
 #include "foundation/Kinds.h"
@@ -61,17 +60,6 @@ class RecentLists;
 
 namespace tavrell::contacts {
 
-/// A list chosen to be loaded into list mode.
-struct ListToLoad {
-    int id = 0;
-    int listType = 0;
-    QString name;
-    int statusMask = 0;
-};
-
-class frmLoadedList;
-class ListModeRun;
-class frmWalk;
 
 /// What the contact view works with, so that tests can hand it their own.
 struct ContactsServices {
@@ -90,20 +78,11 @@ struct ContactsServices {
     std::function<QString(QWidget* owner)> browsePicture;
     /// Dials a number for a person; unset: the program has no dialler.
     std::function<void(const QString& person, const QString& number)> dial;
-    /// Shows the list membership of a contact (the marketing lists' dialog).
-    std::function<void(int id, const QString& name, QWidget* owner)> listMembership;
     /// Shows the record properties of the cursor's row.
     std::function<void(RecSet& row, QWidget* owner)> properties;
     /// Makes the list of the commitments panel; unset: the program keeps no
     /// schedule and the panel is not offered.
     std::function<std::unique_ptr<ContactCommitments>(QWidget* parent)> makeCommitments;
-    /// Lists the contact reports in the view's Reports menu; unset: the
-    /// program runs no reports and the menu stays hidden.
-    std::function<void(shell::ReportMenus& menus)> fillReportsMenu;
-    /// Runs contact report `reportId` for one contact.
-    std::function<void(qint32 reportId, int id, const QString& name)> runReport;
-    /// Opens the report selection on the contact reports for one contact.
-    std::function<void(int id, const QString& name, QWidget* owner)> selectReports;
     /// Keeps the user's presentation and picture choice ("Defaults" 14 and
     /// 13); null: the view opens in the snapshot presentation and keeps nothing.
     OptionsStore* options = nullptr;
@@ -117,9 +96,6 @@ struct ContactsServices {
     /// Called after a user-field definition of contacts was added, changed or
     /// removed: rebuilds the two contact user-field maps of the dictionary.
     std::function<void()> userFieldsChanged;
-    /// Whether the program has a report window and its report selection.
-    /// Unset or false: the Reports menu and the report buttons are not offered.
-    std::function<bool()> reportsAvailable;
     /// Whether the program offers the report selection ("Select Reports"). Unset or false: not offered.
     std::function<bool()> selectionAvailable;
     /// Flags the contact for a document, envelope or label to print later
@@ -130,14 +106,6 @@ struct ContactsServices {
     /// `clientid` set); true when the row was written. Unset: "New Related
     /// Contact" is not offered.
     std::function<bool(RecSet& row, bool isNew, QWidget* owner)> editContactRelation;
-    /// Lets the user pick a list to load into list mode: its id, type and
-    /// name, and the statuses of the members to step through (0: all).
-    /// False when cancelled. Unset: the program has no marketing lists and
-    /// "Load List" is not offered.
-    std::function<bool(ListToLoad& list, QWidget* owner)> pickList;
-    /// The loaded automation script at an index. Unset: the program runs no
-    /// scripts and the view starts none.
-    std::function<std::optional<shell::AutoScript>(int id)> autoScript;  ///< a loaded script by its id
     /// Opens the activity editor on a new commitment of a contact (its day,
     /// type and text); true when it was saved. Unset: a Schedule Commitment
     /// step ends the run.
@@ -145,6 +113,11 @@ struct ContactsServices {
     /// Opens the history dialog on a new entry of a contact with a type and
     /// a text; true when it was saved. Unset: an Add History step ends the run.
     std::function<bool(int contactId, int type, const QString& text, QWidget* owner)> addHistory;
+    /// The program's side of the shared commands: the list dialog in pick
+    /// and membership mode, the loaded scripts, the Reports menu of the
+    /// contact reports and their runs (`reportsAvailable` also offers the
+    /// report buttons of the related files). The view adds its own hooks.
+    recordview::RecordCommandHooks commands;
 };
 
 /// The contact view: one contact of `clients` at a time, with a header of
@@ -164,7 +137,7 @@ struct ContactsServices {
 /// applies the user's visibility; a contact that cannot be loaded leaves
 /// the view as it was. The child window drives it as `ChildView` and
 /// `RecordView`.
-class Contacts : public QWidget, public shell::ChildView, public shell::RecordView, public shell::CurrentRecordSource {
+class Contacts : public QWidget, public recordview::CommandedRecordView, public shell::CurrentRecordSource {
     Q_OBJECT
 public:
     /// The panels below the header, by their index.
@@ -177,41 +150,13 @@ public:
     // ChildView
     QWidget* widget() override { return this; }
     void tbLoad(int lGoToid, const QVariant& Param, const QVariant& Param1) override;
+    /// The shared menu, then the View menu of the two presentations.
     void GoMenu(shell::ActionMenus& menus) override;
-    void GoReportsMenu(shell::ReportMenus& menus) override;
     void GoTB(QToolBar* tb) override;
     void tbActivate() override;
-    void tbDeActivate() override;
-    void tbClick(const QString& sKey) override;
-    void tbButtonMenuClick(int nIndex, const QString& sKey, const QString& sTag) override;
-    void tbReport(const QString& sMenuTag) override;
-    int GetReportIDs(QStringList& asNames, QList<int>& alIDs) override;
     void Find(int lID, bool bInLoad, std::optional<bool> bShowNew, bool bForceNew, int lOwnerID) override;
-    int StopUnload() override;
-    shell::RecordView* recordView() override { return this; }
-    bool hasAutomation() const override { return m_run->hasScripts(); }
-    /// Starts script `nIndex` (`bReset`: from its first step, after the save
-    /// and list-mode questions) or runs on from the next step.
-    void RunAuto(int nIndex, bool bReset) override { m_run->RunAuto(nIndex, bReset); }
-    /// Ends the run and closes the step window.
-    void StopAuto() override { m_run->StopAuto(); }
-    void RepeatAuto(int nIndex, bool bReset) override { m_run->RepeatAuto(nIndex, bReset); }
 
     // RecordView
-    void LoadList(int lListID, int nListType, int nBuitinList, const QString& sNameofList, int Filter) override;
-    void StopListMode() override;
-    void GotoRecordinScroll(int lID, int lListMemID = 0) override { showListMember(lID, lListMemID); }
-    /// Shows the list member the navigator chose; true when the move was
-    /// refused (Cancel in "Save?") and the navigator keeps its row.
-    bool showListMember(int lID, int lListMemID);
-    bool isListMode() const;
-    QString loadedListName() const;
-    /// The list navigator; null outside list mode.
-    frmLoadedList* navigator() const;
-    /// The step window of the running script; null when none runs.
-    frmWalk* stepWindow() const { return m_run->stepWindow(); }
-    /// The running script's index, -1 when none runs.
-    int autoIndex() const { return m_run->autoIndex(); }
     /// Adds (`bNew`) or edits relation `lRelationID` of the contact shown to another contact.
     void EditRelatedContact(bool bNew, int lRelationID);
     /// Stores the presentation and the picture switch for the user; run when the view goes.
@@ -220,12 +165,6 @@ public:
     bool tbSave(bool bAsk) override;
     void tbNew() override { newContact(); }
     void tbDelete() override;
-    void tbList() override;
-    /// The merges of the contact shown, through the program's document
-    /// link: a letter, labels and an envelope, after the save question.
-    void tbDocMerge();
-    void tbLabelMerge();
-    void tbEnvelopeMerge();
     void tbProperties() override;
 
     /// Finds contact `id` (0: asks with the Find dialog). Returns -1 when the
@@ -250,8 +189,6 @@ public:
     void editAddresses();
     /// Locks the header controls by the rights of the contact's person type.
     void HandleAccess();
-    /// Appends a contact to the Back and Forward history and makes it current.
-    void AddToScroll(int id, const QString& name, bool bInLoad, int lListMemID);
     /// Creates the control of a panel (-1: the current tab) when it does not exist yet.
     void CheckLoad(int nForce);
 
@@ -292,26 +229,10 @@ public:
     std::optional<shell::ShownRecord> currentRecord() const override;
     bool clientChanged() const { return m_changed; }
     bool hasUnsavedChanges() const override { return m_changed; }
-    void refreshRecord() override;
     int currentPanel() const;
     void setCurrentPanel(int panel);
     QString caption() const { return m_caption; }
-    bool canGoBack() const { return m_history.canGoBack(); }
-    bool canGoForward() const { return m_history.canGoForward(); }
-    const BackForwardHistory& history() const { return m_history; }
-    /// One step back or forward; asks to save first, and a Cancel moves nothing.
-    void goBack();
-    void goForward();
-    /// Shows history entry `index` (a drop-down choice); asks to save first.
-    void goToHistoryEntry(qsizetype index);
-    /// Sets Back and Forward (the toolbar buttons and the menu items) by the position.
-    void HandleScrollEnable();
-    /// `HandleScrollEnable`, then rebuilds the Back and Forward drop-down lists.
-    void HandleScroll();
-    /// The drop-down lists of the Back and Forward buttons.
-    QMenu* backMenu() const { return m_backMenu; }
-    QMenu* forwardMenu() const { return m_forwardMenu; }
-    /// Whether reports are offered: the program has a report window and its selection.
+    /// Whether the related files' reports are offered: the program has a report window and runs them.
     bool reportsOffered() const;
     bool selectionOffered() const;
     /// Switches on or off what needs a saved contact.
@@ -368,6 +289,8 @@ signals:
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
+    /// The new files of the contact, the flag, a new relation and the presentations.
+    void otherKey(const QString& sKey) override;
 
 private:
     void buildHeader();
@@ -409,37 +332,21 @@ private:
     void ShowInfo();
     void LoadFiles(int id);
     void ClearPanels();
-    /// The menu items and toolbar buttons that need a saved contact.
-    void enableContactCommands(bool enable);
     /// Fills the New pop-up of the files' menu by the user's rights.
     void fillNewPopup();
     /// A new relation of the shown contact to another contact.
     void newRelation();
-    /// Runs a word-processor merge command for the contact shown.
-    void runMerge(const QString& command);
     /// The shown presentation on the View menu and the FolderStyle button.
     void showPresentationState();
-    /// The view's own button of the actions toolbar with command key `key`;
-    /// null when the toolbar now holds another window's buttons.
-    QAction* toolbarButton(const QString& key) const;
-    void moveInHistory(qsizetype index);
     /// How a find ended, for the callers that must know whether a contact was found.
     using FindOutcome = shell::FindOutcome;
     FindOutcome findContact(int lID, bool bInLoad, bool bShowNew, bool bForceNew);
-    /// In list mode asks "Cancel list mode and continue?" and leaves it on
-    /// Yes; false on No. True outside list mode.
-    bool leaveListMode();
-    void EnableForListMode(bool listMode);
-    /// The "LoadList" command: the user picks a list and it is loaded.
-    void loadChosenList();
-    /// The shared list mode with the contact view's differences: member
-    /// statuses in the navigator, each row its list member, the call dated.
-    std::unique_ptr<ListModeRun> makeListMode();
-    /// Runs step `step` of the script; false when the run stopped or waits.
-    /// The automation run over the contact view's own steps.
-    std::unique_ptr<AutoRun> makeRun();
-    AutoStepOutcome runStep(const shell::AutoStep& step);
-    void placeStepWindow();
+    /// The shared commands with the contact view's differences: its View
+    /// menu and presentation button, member statuses in the navigator with
+    /// each row its list member and the call dated, its own steps.
+    recordview::RecordCommands* makeCommands();
+    /// Carries out step `step` of the running script.
+    recordview::StepOutcome runStep(const shell::AutoStep& step);
     void sendEmail(const QString& address);
 
     // Change handlers of the header.
@@ -469,14 +376,6 @@ private:
     QString m_lastPersonType;
     QString m_shownAddress;
     QString m_caption;
-    BackForwardHistory m_history;
-    /// The items offered to the report selection: the contact after a
-    /// Reports-menu choice, the selected files after "..".
-    QStringList m_reportNames;
-    QList<int> m_reportIds;
-    QMenu* m_backMenu = nullptr;
-    QMenu* m_forwardMenu = nullptr;
-    QMenu* m_mergeMenu = nullptr;  ///< the drop-down of the toolbar's merge button
     std::array<QWidget*, PanelCount> m_panelPages{};
     std::array<bool, PanelCount> m_panelLoaded{};
     std::array<bool, PanelCount> m_udfDefsChanged{};
@@ -495,19 +394,11 @@ private:
     /// New, Attach, Edit, Remove, "..": set while the button's command runs,
     /// so a second click meanwhile does nothing.
     std::array<bool, 5> m_buttonBusy{};
+    /// The menus of the last activation, for the View menu's checks.
     shell::ActionMenus m_menus;
-    shell::ReportMenus m_reportMenus;
-    QPointer<QToolBar> m_toolbar;
-    /// The buttons this view put on the actions toolbar at its last activation.
-    QHash<QString, QPointer<QAction>> m_buttons;
-
-    // List mode: on while a list is loaded.
-    std::unique_ptr<ListModeRun> m_listMode;
-    // Automation: the run and where its step window stood when it started.
-    std::unique_ptr<AutoRun> m_run;
+    // Where the step window of a run stood when it started.
     int m_walkTop = 0;
     bool m_walkMoved = false;
-    bool m_active = true;
 };
 
 } // namespace tavrell::contacts

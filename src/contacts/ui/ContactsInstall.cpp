@@ -9,6 +9,7 @@
 #include "contacts/ui/Contacts.h"
 #include "contacts/ui/ContactsWindowsHelp.h"
 #include "contacts/ui/frmContactHistory.h"
+#include "recordview/ui/RecordCommandServices.h"
 #include "shell/DocumentLink.h"
 #include "shell/ui/frmBusinessCard.h"
 #include "controls/UDFMaster.h"
@@ -102,15 +103,6 @@ ContactsServices sessionServices()
         RememberFileDialogFolder(chosen);
         return chosen;
     };
-    services.listMembership = [](int id, const QString& name, QWidget* owner) {
-        catalog::SelectListDialog dialog(DBase::Current(), shell::recordAccess().visibility(), [] { SetDataChanged(ChangeKind::Lists); },
-                                owner);
-        dialog.theID = id;
-        dialog.theName = name;
-        dialog.nListType = int(RecordKind::Contact);
-        dialog.bOnly = true;
-        dialog.exec();
-    };
     services.properties = [](RecSet& row, QWidget* owner) { shell::ShowRecordProperties(row, QStringLiteral("Contact"), owner); };
     services.makeCommitments = commitmentsMaker();
     services.options = &sessionOptions();
@@ -123,17 +115,8 @@ ContactsServices sessionServices()
         catalog::sessionDictionary().rebuildUserFieldMap(QStringLiteral("clntudf2"));
         shell::UDFRefresh(QStringLiteral("clntudf"));
     };
-    services.fillReportsMenu = [](shell::ReportMenus& menus) {
-        reports::ReportRuns().FillReportsMenu(menus, reports::ReportGroupKind::Contact, 0, false);
-    };
-    services.runReport = [](qint32 reportId, int id, const QString& name) {
-        reports::ReportRuns().RunReportForItems(reports::ReportGroupKind::Contact, {name}, {id}, reportId);
-    };
     const auto openSelection = [](int group, const QStringList& names, const QList<int>& ids, QWidget* owner) {
         shell::SelectReportsFor(group, owner, names, ids);
-    };
-    services.selectReports = [openSelection](int id, const QString& name, QWidget* owner) {
-        openSelection(int(reports::ReportGroupKind::Contact), {name}, {id}, owner);
     };
     services.fileReports = [openSelection](const QList<RelatedFileRow>& files, bool select, QWidget* owner) {
         FileReportRunners runners;
@@ -143,10 +126,6 @@ ContactsServices sessionServices()
         runners.select = [openSelection, owner](reports::ReportGroupKind group, const QStringList& names,
                                                 const QList<int>& ids) { openSelection(int(group), names, ids, owner); };
         runFileReports(files, select, runners);
-    };
-    services.reportsAvailable = [] {
-        const shell::WindowDispatcher* dispatcher = shell::windowDispatcher();
-        return dispatcher && dispatcher->isAvailable(ViewKind::Reports);
     };
     services.selectionAvailable = [] {
         const shell::WindowDispatcher* dispatcher = shell::windowDispatcher();
@@ -160,25 +139,8 @@ ContactsServices sessionServices()
         return dialog.ShowForm({.rs = &row, .bNew = isNew, .mode = shell::HistoryRowKind::RelatedPerson,
                                 .bRelContacts = true});
     };
-    services.pickList = [](ListToLoad& list, QWidget* owner) {
-        catalog::SelectListDialog dialog(DBase::Current(), shell::recordAccess().visibility(),
-                                         [] { SetDataChanged(ChangeKind::Lists); }, owner);
-        dialog.nListType = catalog::ltContacts;
-        dialog.exec();
-        if (dialog.Cancel() || !dialog.Lists() || dialog.Lists()->eof())
-            return false;
-        list.id = dialog.ListId();
-        list.listType = dialog.Lists()->Cols(QStringLiteral("ListType")).toInt();
-        list.name = dialog.Lists()->Cols(QStringLiteral("ListName")).toString();
-        list.statusMask = 0;
-        return true;
-    };
-    // Scripts run only once the program has them; until then none is offered.
-    if (shell::autoScriptSource())
-        services.autoScript = [](int id) -> std::optional<shell::AutoScript> {
-            const shell::AutoScriptSource* source = shell::autoScriptSource();
-            return source ? source->script(id) : std::nullopt;
-        };
+    // The view reads the members of a contact list itself, with their statuses.
+    services.commands = recordview::sessionRecordCommandHooks(catalog::ltContacts, {});
     services.scheduleCommitment = historyReminder();
     services.dial = contactDialer();
     services.addHistory = [](int contactId, int type, const QString& text, QWidget*) {

@@ -830,13 +830,14 @@ void Contacts::GotoReports(bool select)
         return;
     }
     if (select) {
-        m_reportNames.clear();
-        m_reportIds.clear();
+        QStringList names;
+        QList<int> ids;
         for (const RelatedFileRow& row : selected)
             if (!row.heading) {
-                m_reportNames << row.name;
-                m_reportIds << row.id;
+                names << row.name;
+                ids << row.id;
             }
+        m_commands->setReportItems(names, ids);
     }
     m_services.fileReports(selected, select, this);
 }

@@ -2,10 +2,10 @@
 
 #include "contacts/ui/frmAddress.h"
 #include "contacts/ui/frmContactHistory.h"
-#include "contacts/ui/frmLoadedList.h"
 #include "contacts/ui/frmName.h"
-#include "contacts/ui/frmWalk.h"
 #include "contacts/ui/frmZipCodeSelect.h"
+#include "recordview/ui/frmLoadedList.h"
+#include "recordview/ui/frmWalk.h"
 #include "shell/HelpTopics.h"
 
 #include <QUrl>
@@ -44,12 +44,12 @@ void addContactsWindowsHelp()
     help.add({QStringLiteral("A related person"), QUrl(QStringLiteral("qrc:/help/contact-dialogs.html#related-person")),
               {113}});
     help.addWindow(frmContactHistory::staticMetaObject, {111, 112, 113});
-    help.addWindowPage(frmWalk::staticMetaObject,
+    help.addWindowPage(recordview::frmWalk::staticMetaObject,
                        {QStringLiteral("An automation step"),
                         QUrl(QStringLiteral("qrc:/help/contact-dialogs.html#automation-step")),
                         {AutomationStepHelpContext}});
     // The list navigator's contexts: over the contacts, over any other area.
-    help.addWindowPage(frmLoadedList::staticMetaObject,
+    help.addWindowPage(recordview::frmLoadedList::staticMetaObject,
                        {QStringLiteral("A loaded list"),
                         QUrl(QStringLiteral("qrc:/help/contact-dialogs.html#loaded-list")), {129, 128}});
 }

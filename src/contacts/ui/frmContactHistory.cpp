@@ -269,7 +269,7 @@ void frmContactHistory::fillRelations()
 {
     const QString tag = m_inType == 1 ? QStringLiteral("projrelations") : QStringLiteral("accountrelations");
     m_loading = true;
-    LoadChoices(m_context.choices, tag, false, true, true, cmbRelation, hasRight(shell::ShellRights::ModifySetup));
+    LoadChoices(m_context.choices, tag, false, true, true, cmbRelation, hasRight(RightsTable::ModifySetup));
     m_loading = false;
 }
 
@@ -277,22 +277,15 @@ void frmContactHistory::relationChosen(int)
 {
     if (m_loading)
         return;
-    const int action = ChoiceComboAction(cmbRelation);
-    if (action == ChoiceCache::EditChoicesData) {
+    // The separator and the editor's entry keep the relation chosen before.
+    settleCodeChoice(cmbRelation, m_relation, m_loading, [this] {
         shell::frmChoices editor(m_context.db, m_context.choices, this);
         if (m_inType == 1)
             editor.ShowForm(QStringLiteral("Project Contact Relations"), QStringLiteral("projrelations"));
         else
             editor.ShowForm(QStringLiteral("Account Contact Relations"), QStringLiteral("accountrelations"));
         fillRelations();
-    }
-    if (action < 0) {
-        // The separator and the editor's entry keep the relation chosen before.
-        m_loading = true;
-        ShowStoredChoice(cmbRelation, m_relation);
-        m_loading = false;
-    }
-    m_relation = cmbRelation->currentData().toInt();
+    });
 }
 
 void frmContactHistory::browse()

@@ -42,16 +42,32 @@ void LoadChoices(ChoiceCache& cache, const QString& tag, bool reload, bool fill,
     });
 }
 
-int ChoiceComboAction(const QComboBox* combo)
+ChoiceAction ChoiceComboAction(const QComboBox* combo)
 {
     if (!combo || combo->currentIndex() < 0)
-        return 2;
+        return ChoiceAction::Entry;
     const int data = combo->currentData().toInt();
     if (data == ChoiceCache::SeparatorData)
-        return -1;
+        return ChoiceAction::Separator;
     if (data == ChoiceCache::EditChoicesData)
-        return -2;
-    return 2;
+        return ChoiceAction::EditChoices;
+    return ChoiceAction::Entry;
+}
+
+ChoiceAction settleCodeChoice(QComboBox* combo, int& lastCode, bool& quiet, const std::function<void()>& editChoices)
+{
+    const ChoiceAction action = ChoiceComboAction(combo);
+    if (action == ChoiceAction::EditChoices && editChoices)
+        editChoices();
+    if (action != ChoiceAction::Entry) {
+        // The separator and the editing entry are no codes: back to the last one.
+        const bool was = quiet;
+        quiet = true;
+        ShowStoredChoice(combo, lastCode);
+        quiet = was;
+    }
+    lastCode = comboItemData(combo);
+    return action;
 }
 
 namespace {

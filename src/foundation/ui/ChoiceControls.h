@@ -20,9 +20,20 @@ void LoadChoices(ChoiceCache& cache, const QString& tag, bool reload, bool fill,
 void LoadChoices(ChoiceCache& cache, const QString& tag, bool reload, bool fill, bool includeUnspecified,
                  QListWidget* list, bool editEntries = false);
 
-/// What the selected entry of a code-list combo means: 2 an ordinary entry
-/// or nothing selected, -1 the separator, -2 "Edit Choices...".
-int ChoiceComboAction(const QComboBox* combo);
+/// What the selected entry of a code-list combo means.
+enum class ChoiceAction {
+    Entry,        ///< an ordinary entry, or nothing selected
+    Separator,    ///< the line before the editing entry
+    EditChoices,  ///< "Edit Choices..."
+};
+ChoiceAction ChoiceComboAction(const QComboBox* combo);
+
+/// The choice handler of a code-list box: an entry becomes the box's last
+/// code; "Edit Choices..." first runs `editChoices` (the code-list editor,
+/// which refills the box); after it, as after the separator, the box shows
+/// its last code again, with `quiet` set meanwhile so that the owner's own
+/// change handler lets the reselection pass. Returns what was chosen.
+ChoiceAction settleCodeChoice(QComboBox* combo, int& lastCode, bool& quiet, const std::function<void()>& editChoices);
 
 /// Shows a record's stored code in a code-list box: selects the entry with
 /// that code. When the list has none (an entry deleted on another

@@ -3,7 +3,7 @@
 #include "catalog/DataDictionary.h"
 #include "catalog/ListMembers.h"
 #include "catalog/ui/ListMemberGrid.h"
-#include "contacts/ui/AutoRun.h"
+#include "recordview/ui/AutoRun.h"
 #include "controls/ui/LUText.h"
 #include "controls/ui/UDF.h"
 #include "foundation/AppMsgBox.h"

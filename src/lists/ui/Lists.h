@@ -40,7 +40,7 @@ class LUText;
 class UDF;
 class UDFMaster;
 }
-namespace tavrell::contacts {
+namespace tavrell::recordview {
 class AutoRun;
 class frmWalk;
 }
@@ -113,7 +113,7 @@ public:
     void StopAuto() override;
     void RepeatAuto(int nIndex, bool bReset) override;
     /// The step window of the running script; nullptr when none runs.
-    contacts::frmWalk* stepWindow() const;
+    recordview::frmWalk* stepWindow() const;
 
     /// Fills the list of lists and chooses a list: `reload` loads the chosen
     /// list again even when it is the one loaded, `selectFirst` chooses the
@@ -219,7 +219,7 @@ private:
     void editList(bool isNew);
     void repopulate(bool replace);
     void runCommand(const QString& key);
-    contacts::AutoRun& runner();
+    recordview::AutoRun& runner();
     /// A Schedule Commitment step: a new activity on the chosen list's plan;
     /// false when no list is chosen (the run ends).
     bool scheduleCommitment(const shell::AutoStep& step);
@@ -264,7 +264,7 @@ private:
     bool m_pressInSelection = false;
     QString m_dropTarget;
     QMenu* m_mergeMenu = nullptr;
-    std::unique_ptr<contacts::AutoRun> m_runner;
+    std::unique_ptr<recordview::AutoRun> m_runner;
 };
 
 } // namespace tavrell::lists

@@ -1,6 +1,6 @@
 // The lists view's part in automation runs; the run itself is the shared one.
-#include "contacts/Automation.h"
-#include "contacts/ui/AutoRun.h"
+#include "recordview/AutoSteps.h"
+#include "recordview/ui/AutoRun.h"
 #include "foundation/AppMsgBox.h"
 #include "lists/ui/Lists.h"
 #include "shell/AutoScripts.h"
@@ -12,26 +12,26 @@ namespace tavrell::lists {
 
 using shell::AutoStepCode;
 
-contacts::AutoRun& Lists::runner()
+recordview::AutoRun& Lists::runner()
 {
     if (!m_runner) {
-        contacts::AutoRun::Hooks hooks;
-        hooks.script = contacts::sourcedScript;
+        recordview::AutoRun::Hooks hooks;
+        hooks.script = recordview::sourcedScript;
         // Schedule Commitment is done at once: the step window offers nothing meanwhile.
-        hooks.show = contacts::commitmentViewStepShow;
+        hooks.show = recordview::commitmentViewStepShow;
         hooks.runStep = [this](const shell::AutoStep& step) {
             switch (AutoStepCode(step.activity)) {
             case AutoStepCode::ScheduleCommitment:
-                return scheduleCommitment(step) ? contacts::AutoStepOutcome::Next : contacts::AutoStepOutcome::Stopped;
+                return scheduleCommitment(step) ? recordview::StepOutcome::Next : recordview::StepOutcome::Stopped;
             case AutoStepCode::ChangeFolder:
                 if (step.intfld[1] >= 0 && step.intfld[1] < tabList->count())
                     tabList->setCurrentIndex(step.intfld[1]);
-                return contacts::AutoStepOutcome::Wait;
+                return recordview::StepOutcome::Wait;
             default:
-                return contacts::AutoStepOutcome::Wait;
+                return recordview::StepOutcome::Wait;
             }
         };
-        m_runner = std::make_unique<contacts::AutoRun>(this, std::move(hooks));
+        m_runner = std::make_unique<recordview::AutoRun>(this, std::move(hooks));
     }
     return *m_runner;
 }
@@ -46,7 +46,7 @@ bool Lists::scheduleCommitment(const shell::AutoStep& step)
     const qint32 listId = entry->id;
     tabList->setCurrentIndex(PlanTab);
     // The Lists area's steps are always in day mode.
-    const QDate day = contacts::commitmentDay(runner().script().baseDate, step.intfld[0], step.intfld[2], step.intfld[3]);
+    const QDate day = recordview::commitmentDay(runner().script().baseDate, step.intfld[0], step.intfld[2], step.intfld[3]);
     Tasks1->addActivity({.whereFrom = activities::WhereFrom::MarketingList,
                          .day = day,
                          .listId = listId,
@@ -76,7 +76,7 @@ void Lists::RepeatAuto(int nIndex, bool bReset)
     runner().RepeatAuto(nIndex, bReset);
 }
 
-contacts::frmWalk* Lists::stepWindow() const
+recordview::frmWalk* Lists::stepWindow() const
 {
     return m_runner ? m_runner->stepWindow() : nullptr;
 }

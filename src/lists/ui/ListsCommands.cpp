@@ -22,7 +22,7 @@
 #include "lists/ui/ListOutreach.h"
 #include "lists/ui/frmListEdit.h"
 #include "lists/ui/frmSplitList.h"
-#include "records/ui/RecordCommands.h"
+#include "recordview/ui/RecordCommands.h"
 #include "shell/RecordAccess.h"
 #include "shell/ShellRights.h"
 #include "shell/ui/WindowDispatcher.h"
@@ -51,9 +51,9 @@ namespace {
 
 constexpr int ListsRight = shell::ShellRights::Lists;
 
-using records::CommandButton;
-using records::CommandDropDownItem;
-using records::CommandMenuItem;
+using recordview::CommandButton;
+using recordview::CommandDropDownItem;
+using recordview::CommandMenuItem;
 
 // The outreach commands: offered while the program's outreach runs them.
 const QStringList OutreachKeys{QStringLiteral("DocMerge"), QStringLiteral("EnvMerge"), QStringLiteral("LabelMerge"),
@@ -169,20 +169,20 @@ bool Lists::offers(const QString& key) const
 void Lists::GoMenu(shell::ActionMenus& menus)
 {
     m_menus = menus;
-    const records::CommandOffered offered = [this](const QString& key) { return offers(key); };
+    const recordview::CommandOffered offered = [this](const QString& key) { return offers(key); };
     if (menus.mnActions1) {
         menus.mnActions1->setTitle(QStringLiteral("&List"));
         menus.mnActions1->menuAction()->setVisible(true);
         const bool merges = std::any_of(OutreachKeys.begin(), OutreachKeys.begin() + 3,
                                         [this](const QString& key) { return offers(key); });
-        records::FillCommandMenu(menus.mnMenu, listMenu(merges), offered);
-        records::FillCommandMenu(menus.mnSubMenu, mergeMenu(), offered);
-        records::FillCommandMenu(menus.mnSubMenu2, toolsMenu(), offered);
+        recordview::FillCommandMenu(menus.mnMenu, listMenu(merges), offered);
+        recordview::FillCommandMenu(menus.mnSubMenu, mergeMenu(), offered);
+        recordview::FillCommandMenu(menus.mnSubMenu2, toolsMenu(), offered);
     }
     if (menus.mnActions2) {
         menus.mnActions2->setTitle(QStringLiteral("&Members"));
         menus.mnActions2->menuAction()->setVisible(true);
-        records::FillCommandMenu(menus.mnMenu2, membersMenu(), offered);
+        recordview::FillCommandMenu(menus.mnMenu2, membersMenu(), offered);
     }
     EnableListCommands();
 }
@@ -199,10 +199,10 @@ void Lists::GoTB(QToolBar* tb)
     m_commandActions.clear();
     if (!tb)
         return;
-    const records::CommandOffered offered = [this](const QString& key) { return offers(key); };
+    const recordview::CommandOffered offered = [this](const QString& key) { return offers(key); };
     if (!m_mergeMenu)
-        m_mergeMenu = records::MakeCommandDropDown(mergeItems(), this, offered);
-    const auto buttons = records::AddCommandButtons(tb, listButtons(), {{QStringLiteral("DocMerge"), m_mergeMenu}}, offered);
+        m_mergeMenu = recordview::MakeCommandDropDown(mergeItems(), this, offered);
+    const auto buttons = recordview::AddCommandButtons(tb, listButtons(), {{QStringLiteral("DocMerge"), m_mergeMenu}}, offered);
     for (const QPointer<QAction>& a : buttons)
         m_commandActions.append(a);
     EnableListCommands();

@@ -133,7 +133,7 @@ public:
     void RunAuto(int nIndex, bool bReset) override;
     void StopAuto() override;
     void RepeatAuto(int nIndex, bool bReset) override;
-    contacts::AutoRun& runner();
+    recordview::AutoRun& runner();
     /// A Schedule Commitment step: the activity editor on a new commitment.
     void scheduleCommitment(const shell::AutoStep& step);
 
@@ -189,7 +189,7 @@ private:
     void userAction(const std::function<void()>& action);
 
     PlannerServices m_services;
-    std::unique_ptr<contacts::AutoRun> m_runner;
+    std::unique_ptr<recordview::AutoRun> m_runner;
     bool m_tasksLast = false;
     bool m_loading = false;
     bool m_active = false;

@@ -5,26 +5,26 @@
 
 namespace tavrell::planner {
 
-contacts::AutoRun& Planner::runner()
+recordview::AutoRun& Planner::runner()
 {
     if (!m_runner) {
-        contacts::AutoRun::Hooks hooks;
-        hooks.script = contacts::sourcedScript;
+        recordview::AutoRun::Hooks hooks;
+        hooks.script = recordview::sourcedScript;
         hooks.show = plannerStepShow;
         hooks.runStep = [this](const shell::AutoStep& step) {
             switch (shell::AutoStepCode(step.activity)) {
             case shell::AutoStepCode::ScheduleCommitment:
                 scheduleCommitment(step);
-                return contacts::AutoStepOutcome::Next;
+                return recordview::StepOutcome::Next;
             case shell::AutoStepCode::ChangeFolder:
                 if (step.intfld[1] >= 0 && step.intfld[1] < tabPlanner->count())
                     showTab(PlannerTab(step.intfld[1]));
-                return contacts::AutoStepOutcome::Wait;
+                return recordview::StepOutcome::Wait;
             default:
-                return contacts::AutoStepOutcome::Wait;
+                return recordview::StepOutcome::Wait;
             }
         };
-        m_runner = std::make_unique<contacts::AutoRun>(this, std::move(hooks));
+        m_runner = std::make_unique<recordview::AutoRun>(this, std::move(hooks));
     }
     return *m_runner;
 }

@@ -5,9 +5,9 @@
 namespace tavrell::planner {
 
 
-contacts::AutoStepShow plannerStepShow(const shell::AutoStep& step)
+recordview::AutoStepShow plannerStepShow(const shell::AutoStep& step)
 {
-    return contacts::commitmentViewStepShow(step);
+    return recordview::commitmentViewStepShow(step);
 }
 
 QDate commitmentDay(const QDate& baseDate, const shell::AutoStep& step)

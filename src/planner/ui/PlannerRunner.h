@@ -1,6 +1,6 @@
 #pragma once
 
-#include "contacts/ui/AutoRun.h"
+#include "recordview/ui/AutoRun.h"
 
 #include <QDate>
 
@@ -9,7 +9,7 @@ namespace tavrell::planner {
 /// How the planner shows a step of a script: Schedule Commitment without
 /// buttons (it is done at once), Change Folder and Message with Next and
 /// Cancel; other codes are not the planner's.
-contacts::AutoStepShow plannerStepShow(const shell::AutoStep& step);
+recordview::AutoStepShow plannerStepShow(const shell::AutoStep& step);
 
 /// The day a commitment step asks for: weeks and a weekday (`intfld5`
 /// 1..7), or days from the base date with the step's two day rules.

@@ -6,7 +6,7 @@
 #include "controls/ui/genGrid.h"
 #include "controls/ui/vText.h"
 #include "catalog/ListQuery.h"
-#include "contacts/Automation.h"
+#include "recordview/AutoSteps.h"
 #include "controls/ui/genGrid.h"
 #include "foundation/AppMsgBox.h"
 #include "foundation/ChangeStamps.h"
@@ -71,7 +71,7 @@ Projects::Projects(ProjectsServices services, QWidget* parent)
     buildHeader(layout);
     buildTabs(layout);
     buildButtons(layout);
-    m_commands = new records::RecordCommands(this, commandLayout(), commandHooks());
+    m_commands = new recordview::RecordCommands(this, commandLayout(), commandHooks());
     connectFields();
     fillCodeLists();
     cmbStatus->addItems(Vocabulary::projectStatuses());
@@ -303,7 +303,7 @@ void Projects::fillCodeLists()
 {
     const bool was = m_loading;
     m_loading = true;
-    const bool editing = hasRight(shell::ShellRights::ModifySetup) && bool(m_services.editChoices);
+    const bool editing = hasRight(RightsTable::ModifySetup) && bool(m_services.editChoices);
     LoadChoices(m_services.choices, TypesTag, true, true, true, cmbType, editing);
     const QString subType = cmbSubType->currentText();
     LoadChoices(m_services.choices, SubTypesTag, true, true, true, cmbSubType, editing);
@@ -328,19 +328,13 @@ void Projects::typeChosen()
         return;
     }
     m_changed = true;
-    const int action = ChoiceComboAction(cmbType);
-    if (action == ChoiceCache::EditChoicesData && m_services.editChoices) {
+    settleCodeChoice(cmbType, m_lastType, m_loading, [this] {
+        if (!m_services.editChoices)
+            return;
         m_services.editChoices(term() + u' ' + QString::fromLatin1(Vocabulary::ClassTerm) + QStringLiteral("es"),
                                TypesTag, this);
         Resetlists();
-    }
-    if (action != 2) {
-        // The separator and the editing entry are no classes: back to the last one.
-        m_loading = true;
-        ShowStoredChoice(cmbType, m_lastType);
-        m_loading = false;
-    }
-    m_lastType = comboItemData(cmbType);
+    });
 }
 
 void Projects::subTypeChosen()
@@ -350,12 +344,12 @@ void Projects::subTypeChosen()
         return;
     }
     m_changed = true;
-    const int action = ChoiceComboAction(cmbSubType);
-    if (action == ChoiceCache::EditChoicesData && m_services.editChoices) {
+    const ChoiceAction action = ChoiceComboAction(cmbSubType);
+    if (action == ChoiceAction::EditChoices && m_services.editChoices) {
         m_services.editChoices(term() + QStringLiteral(" Types"), SubTypesTag, this);
         fillCodeLists();
     }
-    if (action != 2) {
+    if (action != ChoiceAction::Entry) {
         // The separator and the editing entry are no types: back to the text before.
         m_loading = true;
         const int index = cmbSubType->findText(m_lastSubType);
@@ -629,19 +623,17 @@ void Projects::tbLoad(int, const QVariant&, const QVariant&)
     HandleAccess();
 }
 
-records::RecordCommandLayout Projects::commandLayout() const
+recordview::RecordCommandLayout Projects::commandLayout() const
 {
-    using records::CommandMenuItem;
-    records::RecordCommandLayout layout;
+    using recordview::CommandMenuItem;
+    recordview::RecordCommandLayout layout;
     layout.menuTitle = QStringLiteral("&") + term();
     // Slots 9 and 10 stay hidden.
-    layout.menu = records::recordViewMenu();
-    layout.menu << CommandMenuItem{9, {}, {}} << CommandMenuItem{10, {}, {}}
-                << CommandMenuItem{11, QStringLiteral("&List Membership..."), QStringLiteral("Lists")}
-                << CommandMenuItem{12, QStringLiteral("L&oad List..."), QStringLiteral("LoadList")};
-    layout.buttons = records::recordViewButtons(term());
+    layout.menu = recordview::recordViewMenu();
+    layout.menu << recordview::recordViewListMenu();
+    layout.buttons = recordview::recordViewButtons(term());
     layout.recordKeys = {QStringLiteral("Delete"), QStringLiteral("Properties")};
-    records::addMergeCommands(layout, bool(m_services.setPrintFlag), term());
+    recordview::addMergeCommands(layout, bool(m_services.setPrintFlag), term());
     layout.listType = catalog::ltProjects;
     layout.reportGroup = int(reports::ReportGroupKind::Project);
     using shell::AutoStepCode;
@@ -652,9 +644,9 @@ records::RecordCommandLayout Projects::commandLayout() const
     return layout;
 }
 
-records::RecordCommandHooks Projects::commandHooks()
+recordview::RecordCommandHooks Projects::commandHooks()
 {
-    records::RecordCommandHooks hooks = m_services.commands;
+    recordview::RecordCommandHooks hooks = m_services.commands;
     hooks.save = [this](bool ask) { return SaveProject(ask); };
     hooks.show = [this](int id) { return ProjectChange(id); };
     hooks.currentId = [this] { return ProjectID; };
@@ -664,9 +656,9 @@ records::RecordCommandHooks Projects::commandHooks()
     return hooks;
 }
 
-records::StepOutcome Projects::runStep(const shell::AutoStep& step)
+recordview::StepOutcome Projects::runStep(const shell::AutoStep& step)
 {
-    using records::StepOutcome;
+    using recordview::StepOutcome;
     using shell::AutoStepCode;
     // The steps after the first work on a saved project: none lands on a blank one.
     const auto onProject = [this](ProjectTab tab) {
@@ -679,13 +671,13 @@ records::StepOutcome Projects::runStep(const shell::AutoStep& step)
     case AutoStepCode::Lookup:
         return FindProject(0, false, false, false, 0) < 0 || ProjectID == 0 ? StepOutcome::Stopped : StepOutcome::Next;
     case AutoStepCode::New:
-        return newProject() == 0 ? StepOutcome::Wait : StepOutcome::Stopped;
+        return newProject() == 0 ? StepOutcome::WaitForSave : StepOutcome::Stopped;
     case AutoStepCode::ScheduleCommitment: {
         if (!m_services.scheduleCommitment || !onProject(ProjectTab::Plan))
             return StepOutcome::Stopped;
         activities::NewActivity activity;
         activity.whereFrom = activities::WhereFrom::Project;
-        activity.day = QDateTime(contacts::commitmentDay(m_commands->scriptBaseDate(), step.intfld[0], step.intfld[2], step.intfld[3]), QTime(0, 0));
+        activity.day = QDateTime(recordview::commitmentDay(m_commands->scriptBaseDate(), step.intfld[0], step.intfld[2], step.intfld[3]), QTime(0, 0));
         activity.projectId = ProjectID;
         activity.type = step.intfld[1];
         activity.text = step.strfld[0];

@@ -3,7 +3,7 @@
 #include "activities/ActivityEdit.h"
 #include "projects/ProjectRecord.h"
 #include "projects/ProjectTabs.h"
-#include "records/ui/RecordCommands.h"
+#include "recordview/ui/RecordCommands.h"
 #include "shell/HistoryItems.h"
 
 #include <QDate>
@@ -98,7 +98,7 @@ struct ProjectsServices {
     /// The program's side of the shared record commands: the list dialogs,
     /// the navigator of list mode, the loaded scripts and the reports. A hook
     /// left unset is a command the program does not offer.
-    records::RecordCommandHooks commands;
+    recordview::RecordCommandHooks commands;
     /// Flags the project's client for a merged document. Unset: "Flag..." and
     /// "Flagged" are not offered.
     std::function<void(int contactId, const QString& name, QWidget* owner)> setPrintFlag;
@@ -124,8 +124,8 @@ struct ProjectsServices {
 /// change check. A new project is saved without a question once it has a
 /// name and a client. The action menu, toolbar, Back and Forward, list
 /// mode, the Reports menu and automation runs are the record views' shared
-/// commands (`records::RecordCommands`); the view adds its own steps.
-class Projects : public QWidget, public records::CommandedRecordView {
+/// commands (`recordview::RecordCommands`); the view adds its own steps.
+class Projects : public QWidget, public recordview::CommandedRecordView {
     Q_OBJECT
 public:
     explicit Projects(ProjectsServices services, QWidget* parent = nullptr);
@@ -220,10 +220,10 @@ signals:
 private:
     enum Button { NewButton = 0, EditButton, DeleteButton, AttachButton, Attach2Button };
 
-    records::RecordCommandLayout commandLayout() const;
-    records::StepOutcome runStep(const shell::AutoStep& step);
+    recordview::RecordCommandLayout commandLayout() const;
+    recordview::StepOutcome runStep(const shell::AutoStep& step);
     void otherKey(const QString& sKey) override;
-    records::RecordCommandHooks commandHooks();
+    recordview::RecordCommandHooks commandHooks();
     void buildHeader(QVBoxLayout* layout);
     void buildTabs(QVBoxLayout* layout);
     void buildButtons(QVBoxLayout* layout);

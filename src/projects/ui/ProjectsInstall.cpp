@@ -12,7 +12,7 @@
 #include "contacts/ui/frmContactHistory.h"
 #include "controls/ui/LookupBoxes.h"
 #include "records/RecordListMembers.h"
-#include "records/ui/RecordCommandServices.h"
+#include "recordview/ui/RecordCommandServices.h"
 #include "shell/DocumentLink.h"
 #include "shell/HistoryItems.h"
 #include "shell/ShellRights.h"
@@ -104,8 +104,8 @@ ProjectsServices sessionProjectsServices(DBase& db)
     services.setOption = [](const PlanOptionKey& key, int value) {
         SaveOption(key.value, QString::fromLatin1(key.section), value);
     };
-    services.commands = records::sessionRecordCommandHooks(catalog::ltProjects, [&db](int listId) {
-        return records::LoadFileListMembers(db, listId, int(RecordKind::Project), shell::recordAccess().visibility());
+    services.commands = recordview::sessionRecordCommandHooks(catalog::ltProjects, [&db](const recordview::ListToLoad& list) {
+        return records::LoadFileListMembers(db, list.id, int(RecordKind::Project), shell::recordAccess().visibility());
     });
     services.setPrintFlag = [&db](int id, const QString& name, QWidget* owner) {
         shell::SetPrintFlag(db, controls::luTextLookupBoxes(db), id, name, owner);

@@ -1,4 +1,5 @@
 #include "records/ui/Accounts.h"
+#include "shell/ShellRights.h"
 #include "records/ui/AccountGrids.h"
 
 #include "catalog/ListQuery.h"
@@ -47,8 +48,6 @@ namespace tavrell::records {
 
 namespace {
 
-constexpr int ModifySetupRight = 80;
-
 controls::vText* accountBox(QWidget* parent, FieldTypeCode type)
 {
     auto* box = new controls::vText(parent);
@@ -88,7 +87,7 @@ Accounts::Accounts(AccountsServices services, QWidget* parent) : QWidget(parent)
     buildTabPages();
     buildManagementTab();
     buildButtons(layout);
-    m_commands = new RecordCommands(this, accountCommandLayout(), commandHooks());
+    m_commands = new recordview::RecordCommands(this, accountCommandLayout(), commandHooks());
     // Without the posting right the trades and month-end values are never shown.
     if (!hasRight(AccountPostingRight))
         for (AccountTab tab : {AccountTab::Activity, AccountTab::Balance})
@@ -287,7 +286,7 @@ void Accounts::fillCodeLists()
 {
     const bool was = m_loading;
     m_loading = true;
-    const bool editing = hasRight(ModifySetupRight);
+    const bool editing = hasRight(RightsTable::ModifySetup);
     LoadChoices(m_services.choices, QStringLiteral("acctypes"), true, true, true, cmbType, editing);
     LoadChoices(m_services.choices, QStringLiteral("invobj"), true, true, true, cmbInvObj, editing);
     m_loading = was;
@@ -316,22 +315,14 @@ void Accounts::codeChosen(QComboBox* combo, int& lastCode)
     if (m_loading)
         return;
     m_changed = true;
-    const int action = ChoiceComboAction(combo);
-    if (action == ChoiceCache::EditChoicesData) {
+    settleCodeChoice(combo, lastCode, m_loading, [this, combo] {
         const bool types = combo == cmbType;
         shell::frmChoices editor(m_services.db, m_services.choices, this);
         editor.ShowForm(types ? QStringLiteral("Account Types") : QStringLiteral("Investment Objectives"),
                         types ? QStringLiteral("acctypes") : QStringLiteral("invobj"));
         // Both boxes are refilled; each gets its last code back.
         Resetlists();
-    }
-    if (action != 2) {
-        // The separator and the editing entry are no codes: back to the last one.
-        m_loading = true;
-        ShowStoredChoice(combo, lastCode);
-        m_loading = false;
-    }
-    lastCode = comboItemData(combo);
+    });
 }
 
 void Accounts::showFields(const AccountFields& f)
@@ -714,18 +705,16 @@ void Accounts::tbLoad(int, const QVariant&, const QVariant&)
     HandleAccess();
 }
 
-RecordCommandLayout Accounts::accountCommandLayout() const
+recordview::RecordCommandLayout Accounts::accountCommandLayout() const
 {
-    RecordCommandLayout layout;
+    recordview::RecordCommandLayout layout;
     layout.menuTitle = QStringLiteral("&Account");
     // Slots 9 and 10 stay hidden.
-    layout.menu = recordViewMenu();
-    layout.menu << CommandMenuItem{9, {}, {}} << CommandMenuItem{10, {}, {}}
-                << CommandMenuItem{11, QStringLiteral("&List Membership..."), QStringLiteral("Lists")}
-                << CommandMenuItem{12, QStringLiteral("L&oad List..."), QStringLiteral("LoadList")};
-    layout.buttons = recordViewButtons(QStringLiteral("Account"));
+    layout.menu = recordview::recordViewMenu();
+    layout.menu << recordview::recordViewListMenu();
+    layout.buttons = recordview::recordViewButtons(QStringLiteral("Account"));
     layout.recordKeys = {QStringLiteral("Delete"), QStringLiteral("Properties")};
-    addMergeCommands(layout, bool(m_services.setPrintFlag));
+    recordview::addMergeCommands(layout, bool(m_services.setPrintFlag));
     layout.listType = catalog::ltAccounts;
     layout.reportGroup = int(reports::ReportGroupKind::Account);
     using shell::AutoStepCode;
@@ -735,9 +724,9 @@ RecordCommandLayout Accounts::accountCommandLayout() const
     return layout;
 }
 
-RecordCommandHooks Accounts::commandHooks()
+recordview::RecordCommandHooks Accounts::commandHooks()
 {
-    RecordCommandHooks hooks = m_services.commands;
+    recordview::RecordCommandHooks hooks = m_services.commands;
     hooks.save = [this](bool ask) { return ask ? leaveAccount() : tbSave(false); };
     hooks.show = [this](int id) { return shell::showRecordById(AccountId, id, [this] { return AccountChange(); }); };
     hooks.currentId = [this] { return AccountId; };
@@ -747,38 +736,38 @@ RecordCommandHooks Accounts::commandHooks()
     return hooks;
 }
 
-StepOutcome Accounts::runStep(const shell::AutoStep& step)
+recordview::StepOutcome Accounts::runStep(const shell::AutoStep& step)
 {
     using shell::AutoStepCode;
     switch (AutoStepCode(step.activity)) {
     case AutoStepCode::Lookup:
         // Only an account found lets the run go on: the steps after it work on it.
-        return FindAccount(0, false, false, false, 0) < 0 || AccountId == 0 ? StepOutcome::Stopped : StepOutcome::Next;
+        return FindAccount(0, false, false, false, 0) < 0 || AccountId == 0 ? recordview::StepOutcome::Stopped : recordview::StepOutcome::Next;
     case AutoStepCode::New:
-        return newAccount() ? StepOutcome::Wait : StepOutcome::Stopped;
+        return newAccount() ? recordview::StepOutcome::WaitForSave : recordview::StepOutcome::Stopped;
     case AutoStepCode::ChangeFolder:
-        return changeFolderStep(tabAccounts, step);
+        return recordview::changeFolderStep(tabAccounts, step);
     case AutoStepCode::AddRelatedPerson:
         // A step on the account shown cannot land on an account nobody chose.
         if (AccountId == 0 || !m_services.addRelatedPerson)
-            return StepOutcome::Stopped;
+            return recordview::StepOutcome::Stopped;
         tabAccounts->setCurrentIndex(int(AccountTab::RelatedContacts));
         if (m_services.addRelatedPerson(AccountId, step.strfld[0], this) && RelPeople1)
             RelPeople1->ReFill(true, false);
-        return StepOutcome::Next;
+        return recordview::StepOutcome::Next;
     case AutoStepCode::PostTrade:
         if (AccountId == 0 || tabAccounts->isTabVisible(int(AccountTab::Activity)) == false)
-            return StepOutcome::Stopped;
+            return recordview::StepOutcome::Stopped;
         tabAccounts->setCurrentIndex(int(AccountTab::Activity));
         // The tab's New button: a new trade of the account in the posting dialog.
         cmdNew->click();
-        return StepOutcome::Next;
+        return recordview::StepOutcome::Next;
     case AutoStepCode::Message:
-        return StepOutcome::Wait;
+        return recordview::StepOutcome::Wait;
     default:
         break;
     }
-    return StepOutcome::Stopped;
+    return recordview::StepOutcome::Stopped;
 }
 
 void Accounts::tbActivate()

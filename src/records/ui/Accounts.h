@@ -2,7 +2,7 @@
 
 #include "records/AccountStore.h"
 #include "records/AccountTabs.h"
-#include "records/ui/RecordCommands.h"
+#include "recordview/ui/RecordCommands.h"
 #include "shell/ui/ChildView.h"
 #include "shell/ui/WindowDispatcher.h"
 
@@ -65,7 +65,7 @@ struct AccountsServices {
     std::function<bool()> canMailAttachment;
     /// The program's side of the shared record commands (lists, scripts,
     /// reports); the view adds its own.
-    RecordCommandHooks commands;
+    recordview::RecordCommandHooks commands;
     /// Flags a client for a document, envelope or label to print later.
     /// Unset: "Flag" is not offered.
     std::function<void(int contactId, const QString& name, QWidget* owner)> setPrintFlag;
@@ -91,7 +91,7 @@ struct AccountsServices {
 /// writes, through `SaveAccount`, which checks the rights and the fields
 /// again. Every load by id applies the user's visibility; an account that
 /// cannot be loaded leaves the view as it was.
-class Accounts : public QWidget, public CommandedRecordView {
+class Accounts : public QWidget, public recordview::CommandedRecordView {
     Q_OBJECT
 public:
     explicit Accounts(AccountsServices services, QWidget* parent = nullptr);
@@ -240,11 +240,11 @@ private:
     void goToClient();
     bool hasRight(int right) const;
     /// The account view's menu, toolbar, list type, report group and steps.
-    RecordCommandLayout accountCommandLayout() const;
+    recordview::RecordCommandLayout accountCommandLayout() const;
     /// The view's side of the shared commands.
-    RecordCommandHooks commandHooks();
+    recordview::RecordCommandHooks commandHooks();
     /// Runs one automation step of the account view.
-    StepOutcome runStep(const shell::AutoStep& step);
+    recordview::StepOutcome runStep(const shell::AutoStep& step);
 
     AccountsServices m_services;
     LoadedAccount m_account;

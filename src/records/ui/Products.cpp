@@ -103,7 +103,7 @@ Products::Products(ProductsServices services, QWidget* parent) : QWidget(parent)
     }
     layout->addLayout(buttons);
 
-    m_commands = new RecordCommands(this, productCommandLayout(), commandHooks());
+    m_commands = new recordview::RecordCommands(this, productCommandLayout(), commandHooks());
     connect(tabProducts, &QTabWidget::currentChanged, this, &Products::tabChosen);
     const auto onGrid = [this](void (controls::DetailGrid::*command)()) {
         return [this, command] {
@@ -361,7 +361,7 @@ bool Products::hasRight(int right) const
 void Products::fillCodeLists()
 {
     m_loading = true;
-    const bool editing = hasRight(shell::ShellRights::ModifySetup);
+    const bool editing = hasRight(RightsTable::ModifySetup);
     for (const CodeListBox& l : codeListBoxes())
         LoadChoices(m_services.choices, l.tag, true, true, true, l.box, editing);
     m_loading = false;
@@ -402,8 +402,7 @@ void Products::codeChosen(QComboBox* combo, int& lastCode)
 {
     if (m_loading)
         return;
-    const int action = ChoiceComboAction(combo);
-    if (action == ChoiceCache::EditChoicesData) {
+    const ChoiceAction action = settleCodeChoice(combo, lastCode, m_loading, [this, combo] {
         for (const CodeListBox& l : codeListBoxes())
             if (l.box == combo) {
                 shell::frmChoices editor(m_services.db, m_services.choices, this);
@@ -411,16 +410,9 @@ void Products::codeChosen(QComboBox* combo, int& lastCode)
             }
         // Every box is refilled; each gets its last code back.
         Resetlists();
+    });
+    if (action != ChoiceAction::Entry)
         return;
-    }
-    if (action != 2) {
-        // The separator and the editing entry are no codes: back to the last one.
-        m_loading = true;
-        ShowStoredChoice(combo, lastCode);
-        m_loading = false;
-        return;
-    }
-    lastCode = comboItemData(combo);
     if (combo == cmbType)
         SwitchProdType(lastCode);
     m_changed = true;
@@ -620,9 +612,9 @@ void Products::HandleAccess()
         w->setEnabled(general);
 }
 
-RecordCommandLayout Products::productCommandLayout() const
+recordview::RecordCommandLayout Products::productCommandLayout() const
 {
-    RecordCommandLayout layout;
+    recordview::RecordCommandLayout layout;
     layout.menuTitle = QStringLiteral("&Product");
     layout.menu = {{0, QStringLiteral("&New"), QStringLiteral("New")},
                    {1, QStringLiteral("&Save"), QStringLiteral("Save")},
@@ -639,7 +631,7 @@ RecordCommandLayout Products::productCommandLayout() const
                    {12, QStringLiteral("L&oad List..."), QStringLiteral("LoadList")},
                    {13, QStringLiteral("-"), {}},
                    {14, QStringLiteral("Pr&operties..."), QStringLiteral("Properties")}};
-    layout.buttons = recordViewButtons(QStringLiteral("Product"));
+    layout.buttons = recordview::recordViewButtons(QStringLiteral("Product"));
     layout.recordKeys = {QStringLiteral("Delete"), QStringLiteral("Properties")};
     layout.listType = catalog::ltProducts;
     layout.reportGroup = int(reports::ReportGroupKind::Product);
@@ -649,9 +641,9 @@ RecordCommandLayout Products::productCommandLayout() const
     return layout;
 }
 
-RecordCommandHooks Products::commandHooks()
+recordview::RecordCommandHooks Products::commandHooks()
 {
-    RecordCommandHooks hooks = m_services.commands;
+    recordview::RecordCommandHooks hooks = m_services.commands;
     hooks.save = [this](bool ask) { return SaveProduct(ask); };
     hooks.show = [this](int id) { return shell::showRecordById(ProductID, id, [this] { return ProductChange(); }); };
     hooks.currentId = [this] { return ProductID; };
@@ -664,23 +656,23 @@ RecordCommandHooks Products::commandHooks()
     return hooks;
 }
 
-StepOutcome Products::runStep(const shell::AutoStep& step)
+recordview::StepOutcome Products::runStep(const shell::AutoStep& step)
 {
     using shell::AutoStepCode;
     switch (AutoStepCode(step.activity)) {
     case AutoStepCode::Lookup:
         // Only a product found lets the run go on: the steps after it work on it.
-        return FindProduct(0, false, false, false) || ProductID == 0 ? StepOutcome::Stopped : StepOutcome::Next;
+        return FindProduct(0, false, false, false) || ProductID == 0 ? recordview::StepOutcome::Stopped : recordview::StepOutcome::Next;
     case AutoStepCode::New:
-        return newProduct() ? StepOutcome::Stopped : StepOutcome::Wait;
+        return newProduct() ? recordview::StepOutcome::Stopped : recordview::StepOutcome::WaitForSave;
     case AutoStepCode::ChangeFolder:
-        return changeFolderStep(tabProducts, step);
+        return recordview::changeFolderStep(tabProducts, step);
     case AutoStepCode::Message:
-        return StepOutcome::Wait;
+        return recordview::StepOutcome::Wait;
     default:
         break;
     }
-    return StepOutcome::Stopped;
+    return recordview::StepOutcome::Stopped;
 }
 
 QString Products::productCaption() const

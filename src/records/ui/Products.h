@@ -1,7 +1,7 @@
 #pragma once
 
 #include "records/ProductStore.h"
-#include "records/ui/RecordCommands.h"
+#include "recordview/ui/RecordCommands.h"
 #include "shell/ui/ChildView.h"
 
 #include <QStringList>
@@ -58,7 +58,7 @@ struct ProductsServices {
     QStringList ratingTitles{QStringLiteral("Rating 1"), QStringLiteral("Rating 2")};
     /// The program's side of the shared record commands (lists, scripts,
     /// reports); the view adds its own.
-    RecordCommandHooks commands;
+    recordview::RecordCommandHooks commands;
 };
 
 /// The product view: one product of `products` at a time, a header of its
@@ -68,7 +68,7 @@ struct ProductsServices {
 /// fields and the changed flag; only `tbSave` writes, through `SaveProduct`
 /// with the change check. A split added, edited or deleted in its tab is
 /// stored with the product's split flag and lots at once.
-class Products : public QWidget, public CommandedRecordView {
+class Products : public QWidget, public recordview::CommandedRecordView {
     Q_OBJECT
 public:
     enum Tab { GeneralTab = 0, TypeTab = 1, UserFieldsTab = 2, PriceTab = 3, SplitTab = 4 };
@@ -195,9 +195,9 @@ private:
     void splitHistoryChanged();
     bool hasRight(int right) const;
     /// The product view's menu, toolbar, list type, report group and steps.
-    RecordCommandLayout productCommandLayout() const;
-    RecordCommandHooks commandHooks();
-    StepOutcome runStep(const shell::AutoStep& step);
+    recordview::RecordCommandLayout productCommandLayout() const;
+    recordview::RecordCommandHooks commandHooks();
+    recordview::StepOutcome runStep(const shell::AutoStep& step);
     QString productCaption() const;
 
     ProductsServices m_services;

@@ -17,7 +17,7 @@
 #include "records/ui/Accounts.h"
 #include "records/ui/Products.h"
 #include "records/RecordListMembers.h"
-#include "records/ui/RecordCommandServices.h"
+#include "recordview/ui/RecordCommandServices.h"
 #include "records/ui/frmAcctValCalc.h"
 #include "records/ui/frmEditSplitPrice.h"
 #include "shell/DocumentLink.h"
@@ -67,8 +67,8 @@ ProductsServices sessionProductsServices()
     services.ratingTitles = {GetOption(1, QStringLiteral("GlobalSetup"), QStringLiteral("Rating 1")).toString(),
                              GetOption(2, QStringLiteral("GlobalSetup"), QStringLiteral("Rating 2")).toString()};
     services.userFieldsChanged = [] { catalog::sessionDictionary().rebuildUserFieldMap(QStringLiteral("produdf")); };
-    services.commands = sessionRecordCommandHooks(catalog::ltProducts, [](int listId) {
-        return LoadProductListMembers(DBase::Current(), listId);
+    services.commands = recordview::sessionRecordCommandHooks(catalog::ltProducts, [](const recordview::ListToLoad& list) {
+        return LoadProductListMembers(DBase::Current(), list.id);
     });
     return services;
 }
@@ -93,8 +93,8 @@ AccountsServices sessionAccountsServices()
         shell::UDFRefresh(QStringLiteral("acctudf"));
     };
     services.canMailAttachment = [] { return attachmentMailAvailable(); };
-    services.commands = sessionRecordCommandHooks(catalog::ltAccounts, [](int listId) {
-        return LoadAccountListMembers(DBase::Current(), listId, shell::recordAccess().visibility());
+    services.commands = recordview::sessionRecordCommandHooks(catalog::ltAccounts, [](const recordview::ListToLoad& list) {
+        return LoadAccountListMembers(DBase::Current(), list.id, shell::recordAccess().visibility());
     });
     services.setPrintFlag = [](int id, const QString& name, QWidget* owner) {
         shell::SetPrintFlag(DBase::Current(), controls::luTextLookupBoxes(DBase::Current()), id, name, owner);

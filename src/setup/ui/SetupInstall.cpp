@@ -58,8 +58,8 @@ void editArrangement(DBase& db, RecSet& arrangement, QWidget* owner)
 
 void openSetup(DBase& db, QWidget* owner)
 {
-    if (!shell::recordAccess().hasRight(shell::ShellRights::ModifySetup)) {
-        ShowNoAccess(shell::ShellRights::ModifySetup);
+    if (!shell::recordAccess().hasRight(RightsTable::ModifySetup)) {
+        ShowNoAccess(RightsTable::ModifySetup);
         return;
     }
     HourglassOn();

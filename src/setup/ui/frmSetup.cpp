@@ -507,7 +507,7 @@ void frmSetup::interestChosen()
 
 bool frmSetup::collect(SetupWrite& write)
 {
-    const bool officeRight = m_services.access.hasRight(shell::ShellRights::ModifySetup);
+    const bool officeRight = m_services.access.hasRight(RightsTable::ModifySetup);
     const auto shown = [this](int tab) { return SSTab2->isTabVisible(tab); };
 
     QList<NumberField> numbers;

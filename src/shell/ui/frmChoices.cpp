@@ -134,9 +134,9 @@ void frmChoices::enableButtons()
 
 bool frmChoices::allowed()
 {
-    if (hasRecordAccess() && recordAccess().hasRight(ShellRights::ModifySetup))
+    if (hasRecordAccess() && recordAccess().hasRight(RightsTable::ModifySetup))
         return true;
-    ShowNoAccess(ShellRights::ModifySetup);
+    ShowNoAccess(RightsTable::ModifySetup);
     return false;
 }
 

@@ -1,11 +1,11 @@
-#include "contacts/ui/AutoRun.h"
+#include "recordview/ui/AutoRun.h"
 
 #include "foundation/AppMsgBox.h"
 #include "foundation/ui/WidgetHelpers.h"
 
 #include <QApplication>
 
-namespace tavrell::contacts {
+namespace tavrell::recordview {
 
 AutoRun::AutoRun(QWidget* view, Hooks hooks) : m_view(view), m_hooks(std::move(hooks)) {}
 
@@ -81,15 +81,15 @@ bool AutoRun::runStep(int step)
     if (!m_walk)
         return false;
     switch (m_hooks.runStep(s)) {
-    case AutoStepOutcome::Next:
+    case StepOutcome::Next:
         return bool(m_walk);
-    case AutoStepOutcome::Wait:
+    case StepOutcome::Wait:
         return false;
-    case AutoStepOutcome::WaitForSave:
+    case StepOutcome::WaitForSave:
         if (m_walk)
             m_walk->WaitForOutsideResponse();
         return false;
-    case AutoStepOutcome::Stopped:
+    case StepOutcome::Stopped:
         StopAuto();
         return false;
     }
@@ -149,4 +149,4 @@ std::optional<shell::AutoScript> sourcedScript(int id)
     return source ? source->script(id) : std::nullopt;
 }
 
-} // namespace tavrell::contacts
+} // namespace tavrell::recordview

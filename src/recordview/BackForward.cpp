@@ -1,8 +1,8 @@
-#include "contacts/BackForward.h"
+#include "recordview/BackForward.h"
 
 #include <algorithm>
 
-namespace tavrell::contacts {
+namespace tavrell::recordview {
 
 void BackForwardHistory::add(int id, const QString& name, int listMemberId)
 {
@@ -40,4 +40,4 @@ QList<qsizetype> BackForwardHistory::forwardList() const
     return indexes;
 }
 
-} // namespace tavrell::contacts
+} // namespace tavrell::recordview

@@ -3,7 +3,7 @@
 #include <QList>
 #include <QString>
 
-namespace tavrell::contacts {
+namespace tavrell::recordview {
 
 /// One record a view has shown: its id, its name as it was shown then (a
 /// later rename does not change it) and, in list mode, the list member's id.
@@ -56,4 +56,4 @@ private:
     qsizetype m_position = 0;
 };
 
-} // namespace tavrell::contacts
+} // namespace tavrell::recordview

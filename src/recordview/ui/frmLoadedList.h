@@ -1,6 +1,6 @@
 #pragma once
 
-#include "contacts/ListMode.h"
+#include "recordview/ListMode.h"
 
 #include <QAbstractListModel>
 #include <QWidget>
@@ -16,7 +16,7 @@ class ChangeStamps;
 class DBase;
 } // namespace tavrell
 
-namespace tavrell::contacts {
+namespace tavrell::recordview {
 
 /// The members of a loaded list, one row each, shown by name.
 class LoadedListModel : public QAbstractListModel {
@@ -121,4 +121,4 @@ private:
     bool m_marking = false;
 };
 
-} // namespace tavrell::contacts
+} // namespace tavrell::recordview

@@ -8,7 +8,7 @@
 class QPushButton;
 class QTextBrowser;
 
-namespace tavrell::contacts {
+namespace tavrell::recordview {
 
 /// The step window of an automation run: a small window on top of the main
 /// window showing the instructions of the step being run, with up to two
@@ -59,4 +59,4 @@ private:
     bool m_finished = false;
 };
 
-} // namespace tavrell::contacts
+} // namespace tavrell::recordview

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "contacts/BackForward.h"
-#include "contacts/ListMode.h"
+#include "recordview/BackForward.h"
+#include "recordview/ListMode.h"
 
 #include <QPointer>
 #include <QString>
@@ -9,7 +9,7 @@
 
 class QWidget;
 
-namespace tavrell::contacts {
+namespace tavrell::recordview {
 
 class frmLoadedList;
 
@@ -82,4 +82,4 @@ private:
     QPointer<frmLoadedList> m_navigator;
 };
 
-} // namespace tavrell::contacts
+} // namespace tavrell::recordview

@@ -1,9 +1,8 @@
-#include "records/ui/RecordCommands.h"
+#include "recordview/ui/RecordCommands.h"
 
-#include "contacts/Automation.h"
-#include "contacts/ui/ListModeRun.h"
-#include "contacts/ui/frmLoadedList.h"
-#include "contacts/ui/frmWalk.h"
+#include "recordview/ui/ListModeRun.h"
+#include "recordview/ui/frmLoadedList.h"
+#include "recordview/ui/frmWalk.h"
 #include "foundation/AppMsgBox.h"
 #include "foundation/DbError.h"
 #include "foundation/ui/WidgetHelpers.h"
@@ -19,7 +18,7 @@
 #include <QWidget>
 #include <algorithm>
 
-namespace tavrell::records {
+namespace tavrell::recordview {
 
 QList<CommandButton> recordViewButtons(const QString& record)
 {
@@ -49,6 +48,14 @@ QList<CommandMenuItem> recordViewMenu()
             {7, QStringLiteral("-"), {}},
             {13, QStringLiteral("-"), {}},
             {14, QStringLiteral("P&roperties..."), QStringLiteral("Properties")}};
+}
+
+QList<CommandMenuItem> recordViewListMenu()
+{
+    return {{9, {}, {}},
+            {10, {}, {}},
+            {11, QStringLiteral("&List Membership..."), QStringLiteral("Lists")},
+            {12, QStringLiteral("L&oad List..."), QStringLiteral("LoadList")}};
 }
 
 void addMergeCommands(RecordCommandLayout& layout, bool flags, const QString& record)
@@ -133,6 +140,7 @@ QHash<QString, QPointer<QAction>> AddCommandButtons(QToolBar* tb, const QList<Co
         a->setData(b.key);
         a->setToolTip(b.tip);
         a->setEnabled(b.enabled);
+        a->setCheckable(b.checkable);
         if (menu) {
             a->setMenu(menu);
             // The arrow opens the list at once; the button itself runs its command.
@@ -225,7 +233,10 @@ bool RecordCommands::offersKey(const QString& key) const
 {
     if (!mergeCommandOfKey(key).isEmpty())
         return shell::documentLink().available();
-    return offersLists() || (key != QLatin1String("Lists") && key != QLatin1String("LoadList"));
+    // The contact view always offers a contact's lists, marketing lists to load or not.
+    if (key == QLatin1String("Lists"))
+        return offersLists() || m_layout.listMembers;
+    return offersLists() || key != QLatin1String("LoadList");
 }
 
 bool RecordCommands::reportsOffered() const
@@ -389,9 +400,9 @@ void RecordCommands::EnableForListMode(bool listMode)
 
 // ---- Back and Forward ----------------------------------------------------------------------------
 
-void RecordCommands::AddToScroll(int id, const QString& name, bool bInLoad)
+void RecordCommands::AddToScroll(int id, const QString& name, bool bInLoad, int listMemberId)
 {
-    m_history.add(id, name);
+    m_history.add(id, name, listMemberId);
     if (!bInLoad)
         HandleScroll();
 }
@@ -461,7 +472,7 @@ void RecordCommands::goToEntry(qsizetype index)
 
 // ---- list mode -----------------------------------------------------------------------------------
 
-contacts::frmLoadedList* RecordCommands::navigator() const
+frmLoadedList* RecordCommands::navigator() const
 {
     return m_listMode->navigator();
 }
@@ -470,20 +481,19 @@ void RecordCommands::loadChosenList()
 {
     if (!m_hooks.pickList || isListMode())
         return;
-    int listId = 0;
-    QString listName;
-    if (m_hooks.pickList(listId, listName, m_view))
-        LoadList(listId, listName);
+    ListToLoad list;
+    if (m_hooks.pickList(list, m_view))
+        LoadList(list);
 }
 
-void RecordCommands::LoadList(int listId, const QString& listName)
+void RecordCommands::LoadList(const ListToLoad& list)
 {
     if (m_hooks.listMembers)
-        LoadList(listId, listName, [this, listId] { return m_hooks.listMembers(listId); });
+        LoadList(list.id, list.name, [this, list] { return m_hooks.listMembers(list); });
 }
 
 void RecordCommands::LoadList(int listId, const QString& listName,
-                              const std::function<QList<contacts::ListModeMember>()>& loadMembers)
+                              const std::function<QList<ListModeMember>()>& loadMembers)
 {
     m_listMode->LoadList(listId, listName, loadMembers);
 }
@@ -493,9 +503,9 @@ void RecordCommands::StopListMode()
     m_listMode->StopListMode();
 }
 
-std::unique_ptr<contacts::ListModeRun> RecordCommands::makeListMode()
+std::unique_ptr<ListModeRun> RecordCommands::makeListMode()
 {
-    contacts::ListModeRun::Hooks hooks;
+    ListModeRun::Hooks hooks;
     hooks.save = [this] { return m_hooks.save(true); };
     hooks.makeNavigator = m_hooks.makeNavigator;
     hooks.show = [this](int id) { return m_hooks.show(id); };
@@ -506,19 +516,26 @@ std::unique_ptr<contacts::ListModeRun> RecordCommands::makeListMode()
         if (m_hooks.listModeEnded)
             m_hooks.listModeEnded();
     };
+    hooks.noMembers = m_hooks.listHadNoMembers;
+    hooks.loaded = m_hooks.listLoaded;
     hooks.navigatorType = m_layout.listType;
-    hooks.secondaryIds = false;
-    return std::make_unique<contacts::ListModeRun>(m_view, m_history, std::move(hooks));
+    hooks.secondaryIds = m_layout.listMembers;
+    return std::make_unique<ListModeRun>(m_view, m_history, std::move(hooks));
 }
 
-bool RecordCommands::GotoRecordinScroll(int id)
+bool RecordCommands::GotoRecordinScroll(int id, int listMemberId)
 {
-    return m_listMode->GotoRecordinScroll(id, 0);
+    return m_listMode->GotoRecordinScroll(id, listMemberId);
+}
+
+void RecordCommands::markCurrentMember()
+{
+    m_listMode->markCurrent();
 }
 
 void RecordCommands::markMember(int id)
 {
-    if (contacts::frmLoadedList* nav = m_listMode->navigator())
+    if (frmLoadedList* nav = m_listMode->navigator())
         nav->SetSelbyID(id);
 }
 
@@ -536,15 +553,19 @@ void RecordCommands::tbList()
 
 // ---- automation ----------------------------------------------------------------------------------
 
-std::unique_ptr<contacts::AutoRun> RecordCommands::makeRun()
+std::unique_ptr<AutoRun> RecordCommands::makeRun()
 {
-    contacts::AutoRun::Hooks run;
+    AutoRun::Hooks run;
     run.script = m_hooks.autoScript;
     // The record shown is saved and list mode left before a run starts.
     run.prepare = [this] { return m_hooks.save(true) && leaveListMode(); };
+    run.started = m_hooks.walkStarted;
+    run.resuming = m_hooks.walkResuming;
     run.show = [this](const shell::AutoStep& step) {
         using shell::AutoStepCode;
-        contacts::AutoStepShow shown;
+        if (m_hooks.walkShowing && m_run && m_run->stepWindow())
+            m_hooks.walkShowing(m_run->stepWindow(), step);
+        AutoStepShow shown;
         shown.known = m_layout.stepCodes.contains(step.activity) && bool(m_hooks.runStep);
         switch (AutoStepCode(step.activity)) {
         case AutoStepCode::New:
@@ -560,22 +581,11 @@ std::unique_ptr<contacts::AutoRun> RecordCommands::makeRun()
         }
         return shown;
     };
-    run.runStep = [this](const shell::AutoStep& step) {
-        switch (m_hooks.runStep(step)) {
-        case StepOutcome::Next:
-            return contacts::AutoStepOutcome::Next;
-        case StepOutcome::Wait:
-            // A new record is waited for until it is saved; other steps wait for Next.
-            return shell::AutoStepCode(step.activity) == shell::AutoStepCode::New ? contacts::AutoStepOutcome::WaitForSave
-                                                                                   : contacts::AutoStepOutcome::Wait;
-        case StepOutcome::Stopped:
-            break;
-        }
-        return contacts::AutoStepOutcome::Stopped;
-    };
-    run.repeatCaption = QStringLiteral("&Repeat");
-    run.finishedCaption = QStringLiteral("&Finished");
-    return std::make_unique<contacts::AutoRun>(m_view, std::move(run));
+    run.runStep = [this](const shell::AutoStep& step) { return m_hooks.runStep(step); };
+    run.eventsBeforeStep = m_layout.eventsBeforeStep;
+    run.repeatCaption = m_layout.repeatCaption;
+    run.finishedCaption = m_layout.finishedCaption;
+    return std::make_unique<AutoRun>(m_view, std::move(run));
 }
 
 // ---- reports -------------------------------------------------------------------------------------
@@ -597,6 +607,12 @@ void RecordCommands::tbReport(const QString& sMenuTag)
     const qint32 reportId = sMenuTag.toInt(&ok);
     if (ok && m_hooks.runReport)
         m_hooks.runReport(m_layout.reportGroup, reportId, m_reportNames, m_reportIds);
+}
+
+void RecordCommands::setReportItems(const QStringList& names, const QList<int>& ids)
+{
+    m_reportNames = names;
+    m_reportIds = ids;
 }
 
 int RecordCommands::GetReportIDs(QStringList& asNames, QList<int>& alIDs) const
@@ -641,4 +657,4 @@ int CommandedRecordView::StopUnload()
     return 0;
 }
 
-} // namespace tavrell::records
+} // namespace tavrell::recordview

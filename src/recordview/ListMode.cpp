@@ -1,4 +1,4 @@
-#include "contacts/ListMode.h"
+#include "recordview/ListMode.h"
 
 #include "catalog/ListMembers.h"
 #include "catalog/ListMembership.h"
@@ -8,7 +8,7 @@
 #include <QDateTime>
 #include <QSqlQuery>
 
-namespace tavrell::contacts {
+namespace tavrell::recordview {
 
 QList<ListModeMember> ReadRecordListMembers(DBase& db, const QString& sql, const QVariantList& params)
 {
@@ -94,4 +94,4 @@ bool RemoveListModeMember(DBase& db, int listId, int listMemberId)
     return removed;
 }
 
-} // namespace tavrell::contacts
+} // namespace tavrell::recordview

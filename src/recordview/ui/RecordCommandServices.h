@@ -1,8 +1,8 @@
 #pragma once
 
-#include "records/ui/RecordCommands.h"
+#include "recordview/ui/RecordCommands.h"
 
-namespace tavrell::records {
+namespace tavrell::recordview {
 
 /// The program's side of the shared record commands for the record views
 /// of list type `listType` (`ListTypeCode`): the list dialog in pick and
@@ -10,6 +10,6 @@ namespace tavrell::records {
 /// scripts, and the reports through the report window once the program has
 /// one. The view adds its own hooks.
 RecordCommandHooks sessionRecordCommandHooks(int listType,
-                                             std::function<QList<contacts::ListModeMember>(int listId)> members);
+                                             std::function<QList<ListModeMember>(const ListToLoad& list)> members);
 
-} // namespace tavrell::records
+} // namespace tavrell::recordview

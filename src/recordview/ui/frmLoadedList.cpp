@@ -1,4 +1,4 @@
-#include "contacts/ui/frmLoadedList.h"
+#include "recordview/ui/frmLoadedList.h"
 
 #include "catalog/ListMembers.h"
 #include "foundation/AppMsgBox.h"
@@ -17,7 +17,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-namespace tavrell::contacts {
+namespace tavrell::recordview {
 
 void LoadedListModel::setMembers(QList<ListModeMember> members)
 {
@@ -287,4 +287,4 @@ void frmLoadedList::dispositionChosen(int index)
     m_stamps.SetDataChanged(ChangeKind::Lists);
 }
 
-} // namespace tavrell::contacts
+} // namespace tavrell::recordview

@@ -1,7 +1,7 @@
-#include "records/ui/RecordCommandServices.h"
+#include "recordview/ui/RecordCommandServices.h"
 
 #include "catalog/ui/SelectListDialog.h"
-#include "contacts/ui/frmLoadedList.h"
+#include "recordview/ui/frmLoadedList.h"
 #include "foundation/ChangeStamps.h"
 #include "foundation/DBase.h"
 #include "foundation/RecSet.h"
@@ -10,21 +10,23 @@
 #include "shell/ui/ReportSelection.h"
 #include "shell/ui/WindowDispatcher.h"
 
-namespace tavrell::records {
+namespace tavrell::recordview {
 
 RecordCommandHooks sessionRecordCommandHooks(int listType,
-                                             std::function<QList<contacts::ListModeMember>(int listId)> members)
+                                             std::function<QList<ListModeMember>(const ListToLoad& list)> members)
 {
     RecordCommandHooks hooks;
-    hooks.pickList = [listType](int& listId, QString& listName, QWidget* owner) {
+    hooks.pickList = [listType](ListToLoad& list, QWidget* owner) {
         catalog::SelectListDialog dialog(DBase::Current(), shell::recordAccess().visibility(),
                                          [] { SetDataChanged(ChangeKind::Lists); }, owner);
         dialog.nListType = listType;
         dialog.exec();
         if (dialog.Cancel() || !dialog.Lists() || dialog.Lists()->eof())
             return false;
-        listId = dialog.ListId();
-        listName = dialog.Lists()->Cols(QStringLiteral("ListName")).toString();
+        list.id = dialog.ListId();
+        list.listType = dialog.Lists()->Cols(QStringLiteral("ListType")).toInt();
+        list.name = dialog.Lists()->Cols(QStringLiteral("ListName")).toString();
+        list.statusMask = 0;
         return true;
     };
     hooks.listMembers = std::move(members);
@@ -38,7 +40,7 @@ RecordCommandHooks sessionRecordCommandHooks(int listType,
         dialog.exec();
     };
     hooks.makeNavigator = [](QWidget* owner) {
-        return new contacts::frmLoadedList(DBase::Current(), sessionChangeStamps(), owner);
+        return new frmLoadedList(DBase::Current(), sessionChangeStamps(), owner);
     };
     // Scripts run only once the program has them; until then none is offered.
     if (shell::autoScriptSource())
@@ -62,4 +64,4 @@ RecordCommandHooks sessionRecordCommandHooks(int listType,
     return hooks;
 }
 
-} // namespace tavrell::records
+} // namespace tavrell::recordview

@@ -1,13 +1,13 @@
-#include "contacts/ui/ListModeRun.h"
+#include "recordview/ui/ListModeRun.h"
 
-#include "contacts/ui/frmLoadedList.h"
+#include "recordview/ui/frmLoadedList.h"
 #include "foundation/AppMsgBox.h"
 #include "foundation/DbError.h"
 #include "foundation/ui/WidgetHelpers.h"
 
 #include <QWidget>
 
-namespace tavrell::contacts {
+namespace tavrell::recordview {
 
 ListModeRun::ListModeRun(QWidget* view, BackForwardHistory& history, Hooks hooks)
     : m_view(view), m_history(history), m_hooks(std::move(hooks))
@@ -145,4 +145,4 @@ void ListModeRun::markCurrent()
         m_navigator->SetSelbyID(m_history.current().id);
 }
 
-} // namespace tavrell::contacts
+} // namespace tavrell::recordview

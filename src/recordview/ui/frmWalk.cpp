@@ -1,6 +1,6 @@
-#include "contacts/ui/frmWalk.h"
+#include "recordview/ui/frmWalk.h"
 
-#include "contacts/Automation.h"
+#include "recordview/AutoSteps.h"
 
 #include <QCloseEvent>
 #include <QHBoxLayout>
@@ -9,7 +9,7 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
-namespace tavrell::contacts {
+namespace tavrell::recordview {
 
 frmWalk::frmWalk(QWidget* owner) : QWidget(owner, Qt::Tool)
 {
@@ -96,4 +96,4 @@ void frmWalk::closeEvent(QCloseEvent* event)
         stopAuto();
 }
 
-} // namespace tavrell::contacts
+} // namespace tavrell::recordview

@@ -10,7 +10,7 @@ class DBase;
 class Visibility;
 } // namespace tavrell
 
-namespace tavrell::contacts {
+namespace tavrell::recordview {
 
 /// One member of a list as the contact view steps through it: the contact
 /// to show, its name, and the list member (`LstMemID`): the contact itself
@@ -47,4 +47,4 @@ bool SetListMemberStatus(DBase& db, int listId, int listMemberId, int status);
 /// Throws DbError.
 bool RemoveListModeMember(DBase& db, int listId, int listMemberId);
 
-} // namespace tavrell::contacts
+} // namespace tavrell::recordview

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "contacts/BackForward.h"
-#include "contacts/ListMode.h"
-#include "contacts/ui/AutoRun.h"
-#include "contacts/ui/ListModeRun.h"
+#include "recordview/BackForward.h"
+#include "recordview/ListMode.h"
+#include "recordview/ui/AutoRun.h"
+#include "recordview/ui/ListModeRun.h"
 #include "shell/AutoScripts.h"
 #include "shell/ui/ChildView.h"
 #include "shell/ui/RecordViewParts.h"
@@ -25,12 +25,7 @@ class QTabWidget;
 class QToolBar;
 class QWidget;
 
-namespace tavrell::contacts {
-class frmLoadedList;
-class frmWalk;
-} // namespace tavrell::contacts
-
-namespace tavrell::records {
+namespace tavrell::recordview {
 
 /// One item of a record view's action menu: `slot` in the host's item
 /// array, its caption ("-" a separator line, empty hidden) and command key.
@@ -58,6 +53,8 @@ struct CommandButton {
     QStyle::StandardPixmap icon = QStyle::SP_CustomBase;
     bool enabled = true;
     QList<CommandDropDownItem> dropDown;
+    /// A button that stays pressed (the contact view's presentation).
+    bool checkable = false;
 };
 
 /// The toolbar every record view starts with: Find, Back, Forward, New,
@@ -92,6 +89,9 @@ struct RecordCommandLayout;
 /// Delete, Back, Forward, their separators and Properties (slots 0 to 7,
 /// 13 and 14).
 QList<CommandMenuItem> recordViewMenu();
+/// The list items most record views add: slots 9 and 10 hidden, "&List
+/// Membership..." (11) and "L&oad List..." (12).
+QList<CommandMenuItem> recordViewListMenu();
 
 /// "Merge" (slot 8) with the merges "With a Document", "Make an Envelope"
 /// and "Make a Label" when the program has a document link
@@ -115,13 +115,24 @@ struct RecordCommandLayout {
     int listType = 0;                  ///< the lists the view loads (`ListTypeCode`)
     int reportGroup = 0;               ///< its report group (`ReportGroupKind`)
     QList<int> stepCodes;              ///< the automation steps it runs (`AutoStepCode`)
+    /// The navigator shows the list's members with their statuses and a
+    /// Back and Forward entry keeps its member (the contact view); else its
+    /// rows are the records themselves.
+    bool listMembers = false;
+    /// Whether pending window events run between showing a step and carrying it out.
+    bool eventsBeforeStep = true;
+    /// The captions of the finish question of a run.
+    QString repeatCaption = QStringLiteral("&Repeat");
+    QString finishedCaption = QStringLiteral("&Finished");
 };
 
-/// How a view's own step ended.
-enum class StepOutcome {
-    Next,     ///< the run goes on with the next step
-    Wait,     ///< the run waits for Next or for the record to be saved
-    Stopped,  ///< the run ends
+/// A list chosen to be loaded into list mode: its id, type, name and the
+/// statuses of the members to step through (0: all).
+struct ListToLoad {
+    int id = 0;
+    int listType = 0;
+    QString name;
+    int statusMask = 0;
 };
 
 /// What the shared commands ask of the view and of the program.
@@ -139,19 +150,28 @@ struct RecordCommandHooks {
     /// Runs one step of a code in the layout's `stepCodes`.
     std::function<StepOutcome(const shell::AutoStep& step)> runStep;
 
-    /// Lets the user pick a list of the layout's type: its id and name; false
-    /// when cancelled. Unset: the program has no marketing lists and "Load
-    /// List" and "List Membership" are not offered.
-    std::function<bool(int& listId, QString& listName, QWidget* owner)> pickList;
+    /// Lets the user pick a list of the layout's type; false when cancelled.
+    /// Unset: the program has no marketing lists and "Load List" is not
+    /// offered (nor "List Membership" but in a view with list members).
+    std::function<bool(ListToLoad& list, QWidget* owner)> pickList;
     /// The members of a list the user may see, in the list's order.
-    std::function<QList<contacts::ListModeMember>(int listId)> listMembers;
+    std::function<QList<ListModeMember>(const ListToLoad& list)> listMembers;
+    /// A loaded list had no member to show (after "List has no members.").
+    std::function<void()> listHadNoMembers;
+    /// A list was loaded and its navigator filled.
+    std::function<void(int listId)> listLoaded;
     /// The lists the record belongs to, edited by the user.
     std::function<void(int id, const QString& name, QWidget* owner)> listMembership;
     /// Opens the navigator of list mode (the list tests hand their own database).
-    std::function<contacts::frmLoadedList*(QWidget* owner)> makeNavigator;
+    std::function<frmLoadedList*(QWidget* owner)> makeNavigator;
     /// The loaded automation script at an index. Unset: the program runs no
     /// scripts and the view starts none.
     std::function<std::optional<shell::AutoScript>(int id)> autoScript;  ///< a loaded script by its id
+    /// The step window of a new run was placed and shown; the run goes on
+    /// (at its start, after Next or a save); a step is about to be shown in it.
+    std::function<void(frmWalk* walk)> walkStarted;
+    std::function<void(frmWalk* walk)> walkResuming;
+    std::function<void(frmWalk* walk, const shell::AutoStep& step)> walkShowing;
     /// Whether the program has a report window. Unset or false: the Reports
     /// menu stays hidden.
     std::function<bool()> reportsAvailable;
@@ -212,12 +232,13 @@ public:
     bool hasRecord() const { return m_hasRecord; }
 
     // Back and Forward.
-    /// Appends a record and makes it current; unless `bInLoad` the lists follow.
-    void AddToScroll(int id, const QString& name, bool bInLoad = false);
+    /// Appends a record (in list mode with its list member) and makes it
+    /// current; unless `bInLoad` the lists follow.
+    void AddToScroll(int id, const QString& name, bool bInLoad = false, int listMemberId = 0);
     void clearHistory();
     void HandleScrollEnable();
     void HandleScroll();
-    const contacts::BackForwardHistory& history() const { return m_history; }
+    const BackForwardHistory& history() const { return m_history; }
     QMenu* backMenu() const { return m_backMenu; }
     QMenu* forwardMenu() const { return m_forwardMenu; }
     /// Shows history entry `index` after the save question; Cancel moves nothing.
@@ -231,24 +252,27 @@ public:
     // List mode.
     /// The "LoadList" command: the user picks a list and it is loaded.
     void loadChosenList();
-    /// Loads the members of list `listId` into list mode; "List has no
-    /// members." when there are none the user may see.
-    void LoadList(int listId, const QString& listName);
+    /// Loads the members of a list into list mode; "List has no members."
+    /// when there are none the user may see.
+    void LoadList(const ListToLoad& list);
     /// The same for members the view finds itself (a list built into the
     /// view rather than a stored one, `listId` 0).
     void LoadList(int listId, const QString& listName,
-                  const std::function<QList<contacts::ListModeMember>()>& members);
+                  const std::function<QList<ListModeMember>()>& members);
     void StopListMode();
-    /// Shows member `id`; true when refused (Cancel in the save question).
-    bool GotoRecordinScroll(int id);
+    /// Shows member `id` (list member `listMemberId`); true when refused
+    /// (Cancel in the save question).
+    bool GotoRecordinScroll(int id, int listMemberId = 0);
     /// In list mode asks "Cancel list mode and continue?" and leaves it on
     /// Yes; false on No. True outside list mode.
     bool leaveListMode();
     bool isListMode() const { return m_listMode->isListMode(); }
     QString loadedListName() const { return m_listMode->loadedListName(); }
-    contacts::frmLoadedList* navigator() const;
+    frmLoadedList* navigator() const;
     /// Marks the member shown in the navigator (after the view loaded it).
     void markMember(int id);
+    /// Marks the member of the current Back and Forward entry.
+    void markCurrentMember();
     /// The "Lists" command: the lists the record belongs to.
     void tbList();
     bool offersLists() const { return bool(m_hooks.pickList); }
@@ -260,7 +284,7 @@ public:
     void RepeatAuto(int nIndex, bool bReset) { m_run->RepeatAuto(nIndex, bReset); }
     /// The view saved its record: a run waiting for it goes on.
     void recordSaved() { m_run->recordSaved(); }
-    contacts::frmWalk* stepWindow() const { return m_run->stepWindow(); }
+    frmWalk* stepWindow() const { return m_run->stepWindow(); }
     int autoIndex() const { return m_run->autoIndex(); }
     /// The base date of the running script (the day its dated steps count from).
     QDate scriptBaseDate() const { return m_run->script().baseDate; }
@@ -269,15 +293,17 @@ public:
     bool reportsOffered() const;
     void tbReport(const QString& sMenuTag);
     int GetReportIDs(QStringList& asNames, QList<int>& alIDs) const;
+    /// The items the report selection asks for next, when the view offers others than its record.
+    void setReportItems(const QStringList& names, const QList<int>& ids);
 
 private:
     void setMenuEnabled(const QString& key, bool enable);
     /// Runs a word-processor merge command for the record shown, after the save question.
     void merge(const QString& command);
     /// The automation run over the view's own steps.
-    std::unique_ptr<contacts::AutoRun> makeRun();
+    std::unique_ptr<AutoRun> makeRun();
     /// The shared list mode: rows are the records themselves, no statuses.
-    std::unique_ptr<contacts::ListModeRun> makeListMode();
+    std::unique_ptr<ListModeRun> makeListMode();
     void fillHistoryMenu(QMenu* menu, const QList<qsizetype>& entries, const QString& key);
     /// Whether an item with command key `key` can run: the lists need the program's marketing lists.
     bool offersKey(const QString& key) const;
@@ -294,9 +320,9 @@ private:
     QHash<QString, QMenu*> m_dropDowns;
     bool m_hasRecord = false;
     bool m_active = true;
-    contacts::BackForwardHistory m_history;
-    std::unique_ptr<contacts::ListModeRun> m_listMode;
-    std::unique_ptr<contacts::AutoRun> m_run;
+    BackForwardHistory m_history;
+    std::unique_ptr<ListModeRun> m_listMode;
+    std::unique_ptr<AutoRun> m_run;
     QStringList m_reportNames;
     QList<int> m_reportIds;
 };
@@ -327,14 +353,13 @@ public:
     shell::RecordView* recordView() override { return this; }
     void refreshRecord() override { m_commands->refresh(); }
 
-    // RecordView: the list and history members; the list type and filter
-    // come from the view's layout.
-    void LoadList(int lListID, int, int, const QString& sNameofList, int) override
+    // RecordView: the list and history members.
+    void LoadList(int lListID, int nListType, int, const QString& sNameofList, int Filter) override
     {
-        m_commands->LoadList(lListID, sNameofList);
+        m_commands->LoadList({.id = lListID, .listType = nListType, .name = sNameofList, .statusMask = Filter});
     }
     void StopListMode() override { m_commands->StopListMode(); }
-    void GotoRecordinScroll(int lID, int = 0) override { m_commands->GotoRecordinScroll(lID); }
+    void GotoRecordinScroll(int lID, int lListMemID = 0) override { m_commands->GotoRecordinScroll(lID, lListMemID); }
     void tbList() override { m_commands->tbList(); }
 
     /// The menus, toolbar, history, list mode, scripts and reports.
@@ -350,4 +375,4 @@ protected:
     RecordCommands* m_commands = nullptr;
 };
 
-} // namespace tavrell::records
+} // namespace tavrell::recordview

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "contacts/ui/frmWalk.h"
+#include "recordview/ui/frmWalk.h"
 #include "shell/AutoScripts.h"
 
 #include <QPointer>
@@ -8,7 +8,7 @@
 #include <functional>
 #include <optional>
 
-namespace tavrell::contacts {
+namespace tavrell::recordview {
 
 /// How the step window shows a step: its Next and Cancel captions (empty:
 /// no such button). A code the view does not carry out is not `known`.
@@ -29,7 +29,7 @@ AutoStepShow commitmentViewStepShow(const shell::AutoStep& step);
 std::optional<shell::AutoScript> sourcedScript(int id);
 
 /// How a view's own step ended.
-enum class AutoStepOutcome {
+enum class StepOutcome {
     Next,         ///< the run goes on with the next step
     Wait,         ///< the run waits for Next
     WaitForSave,  ///< the run waits until the view saves its record (`recordSaved`)
@@ -54,7 +54,7 @@ public:
         std::function<bool()> prepare;
         std::function<AutoStepShow(const shell::AutoStep& step)> show;
         /// Carries out a step after the step window shows it.
-        std::function<AutoStepOutcome(const shell::AutoStep& step)> runStep;
+        std::function<StepOutcome(const shell::AutoStep& step)> runStep;
         /// The step window of a new run was placed and shown.
         std::function<void(frmWalk* walk)> started;
         /// The run goes on (at its start, after Next or a save).
@@ -100,4 +100,4 @@ private:
     QPointer<frmWalk> m_walk;
 };
 
-} // namespace tavrell::contacts
+} // namespace tavrell::recordview
