@@ -1191,6 +1191,19 @@ int DBase::serverProcessId() const
     return conn ? PQbackendPID(conn) : 0;
 }
 
+std::optional<QString> DBase::changeMark()
+{
+    if (m_txDepth > 0)
+        return std::nullopt;
+    // Both are the engine's own counters, read without touching a table.
+    const QVariant state = scalar(engine() == Engine::SQLite
+                                      ? QStringLiteral("SELECT total_changes() || '/' || data_version "
+                                                       "FROM pragma_data_version")
+                                      : QStringLiteral("SELECT txid_current_snapshot()::text"),
+                                  {});
+    return m_connectionName + QLatin1Char(' ') + state.toString();
+}
+
 void DBase::BeginTrans()
 {
     if (m_txDepth == 0)

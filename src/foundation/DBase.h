@@ -154,6 +154,19 @@ public:
     /// The server process of this connection (PostgreSQL); 0 when none.
     int serverProcessId() const;
 
+    /// A token of what the database holds as this connection sees it, for a
+    /// reader that keeps what it read between calls: two equal marks say that
+    /// no connection committed a change in between and this one made none
+    /// (SQLite: the connection's count of changed rows and the file's data
+    /// version, which moves when another connection commits; PostgreSQL: the
+    /// server's transaction snapshot, which moves with every transaction that
+    /// writes anywhere on the server, so a busy server keeps less). Take the
+    /// mark before reading what is kept under it. The mark names the
+    /// connection (a reconnect is another), so marks of two connections never
+    /// meet. nullopt inside a transaction, whose changes may still be rolled
+    /// back: nothing read there may be kept. Throws DbError.
+    std::optional<QString> changeMark();
+
     /// An updatable cursor over a SELECT or a bare table name. Runs the
     /// session check after every open.
     std::unique_ptr<RecSet> OpenRecordset(const QString& sql, const QVariantList& params = {});

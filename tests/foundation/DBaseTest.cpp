@@ -422,3 +422,27 @@ TEST_P(DBaseTest, ReservedKeysAreNotHandedOutAgain)
     tx.commit();
     EXPECT_EQ(db().scalar("SELECT count(*) FROM invoice").toInt(), 4);
 }
+
+TEST_P(DBaseTest, TheChangeMarkMovesWithEveryCommittedChangeAndOnlyThen)
+{
+    const std::optional<QString> start = db().changeMark();
+    ASSERT_TRUE(start.has_value());
+    db().scalar("SELECT count(*) FROM options");
+    EXPECT_EQ(db().changeMark(), start) << "a read changes nothing";
+    EXPECT_NE(second().changeMark(), start) << "another connection's mark is its own";
+
+    db().Execute("INSERT INTO options (userid, section) VALUES (?, ?)", {1, "mine"});
+    const std::optional<QString> afterOwn = db().changeMark();
+    EXPECT_NE(afterOwn, start) << "a change on this connection";
+
+    second().Execute("UPDATE options SET section = ? WHERE userid = ?", {"theirs", 1});
+    const std::optional<QString> afterOther = db().changeMark();
+    EXPECT_NE(afterOther, afterOwn) << "a change committed on another connection";
+    EXPECT_EQ(db().changeMark(), afterOther);
+
+    {
+        DBase::Transaction tx(db());
+        EXPECT_EQ(db().changeMark(), std::nullopt) << "nothing read inside a transaction may be kept";
+    }
+    EXPECT_TRUE(db().changeMark().has_value());
+}
