@@ -282,6 +282,15 @@ public:
     /// driver object per value, where the engine allows it (SQLite); false,
     /// with nothing read, where it does not, and the caller uses readRows.
     bool readStoredRows(const QString& sql, const QVariantList& params, StoredRowSink& sink);
+    /// Runs one action statement once for each of `rows`, each the values of
+    /// its `?` marks in their stored form (SqlDialect::toStorage), through a
+    /// statement kept prepared and bound straight to the engine, where the
+    /// engine allows it (SQLite): a rewrite of many rows by key, each with
+    /// values of its own, inside the caller's transaction. False, with
+    /// nothing run, where it does not; the caller then writes set-wise its
+    /// own way. `sql` is the caller's own text. Throws DbError; `changed`
+    /// gets the rows touched.
+    bool executeEachRow(const QString& sql, const QList<QVariantList>& rows, qint64* changed = nullptr);
     /// readRows for a read of every row that `read` takes in one pass and
     /// without running any other statement meanwhile: on PostgreSQL a read
     /// without values streams its rows as the server sends them, where a
@@ -292,6 +301,10 @@ private:
     /// A prepared statement kept for reuse (action statements and scalars are
     /// run again and again with other values), executed with `params`.
     QSqlQuery& runCached(const QString& sql, const QVariantList& params, bool retryingStale = false);
+    /// The engine's own statements of an SQLite connection; nullptr on
+    /// another engine. Throws DbError (for `sql`) when the connection is
+    /// lost or closed.
+    SqliteStatements* sqliteStatements(const QString& sql);
     void dropStatements();
     /// The error to throw for a failed statement: one of kind ConnectionLost
     /// (and the handler told) when the server has gone.

@@ -95,8 +95,8 @@ KeptValues& keptValues()
     return kept;
 }
 
-AccountValuesResult calculate(DBase& db, const ChoiceCache& choices, const Visibility& visibility, int accountId,
-                              const QDate& today, const Currency& debt)
+AccountValuesResult calculateValues(DBase& db, const ChoiceCache& choices, const Visibility& visibility,
+                                    int accountId, const QDate& today, const Currency& debt)
 {
     AccountValuesResult result;
     result.values.debt = debt;
@@ -162,13 +162,13 @@ AccountValuesResult CalculateAccountValues(DBase& db, const ChoiceCache& choices
         // The calculation meets the same error and says it.
     }
     if (!mark)
-        return calculate(db, choices, visibility, accountId, today, debt);
+        return calculateValues(db, choices, visibility, accountId, today, debt);
     const AskedValues asked{accountId, today.toJulianDay(), today == QDate::currentDate(), &choices};
     if (std::optional<AccountValuesResult> kept = keptValues().find(db.connectionName(), *mark, asked, visibility)) {
         kept->values.debt = debt;
         return *kept;
     }
-    AccountValuesResult result = calculate(db, choices, visibility, accountId, today, debt);
+    AccountValuesResult result = calculateValues(db, choices, visibility, accountId, today, debt);
     // A failure may pass (a lost connection, a busy server): only values are kept.
     if (result.outcome != AccountValuesOutcome::Failed)
         keptValues().keep(db.connectionName(), *mark, asked, visibility, result);

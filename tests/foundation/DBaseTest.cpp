@@ -446,3 +446,25 @@ TEST_P(DBaseTest, TheChangeMarkMovesWithEveryCommittedChangeAndOnlyThen)
     }
     EXPECT_TRUE(db().changeMark().has_value());
 }
+
+TEST_P(DBaseTest, EachRowOfARewriteIsBoundStraightToTheEngineOnSqliteAlone)
+{
+    for (int user = 1; user <= 3; ++user)
+        db().Execute("INSERT INTO options (userid, section) VALUES (?, ?)", {user, "old"});
+    const QString sql = QStringLiteral("UPDATE options SET section = ? WHERE userid = ?");
+    qint64 changed = -1;
+    const bool ran = db().executeEachRow(sql, {{"one", 1}, {"three", 3}, {"none", 9}}, &changed);
+    ASSERT_EQ(ran, GetParam() == Engine::SQLite);
+    auto rs = db().OpenRecordset("SELECT section FROM options ORDER BY userid");
+    QStringList sections;
+    for (; !rs->eof(); rs->MoveNext())
+        sections << rs->Cols("section").toString();
+    if (!ran) {
+        EXPECT_EQ(sections, QStringList({"old", "old", "old"})) << "nothing is run where the engine cannot";
+        return;
+    }
+    EXPECT_EQ(changed, 2);
+    EXPECT_EQ(sections, QStringList({"one", "old", "three"}));
+    EXPECT_THROW(db().executeEachRow(sql, {{"one", 1, 2}}), DbError) << "a row of too many values";
+    EXPECT_THROW(db().executeEachRow(sql, {{QString(QChar(0)), 1}}), DbError) << "a text that cannot be stored";
+}
