@@ -1,5 +1,6 @@
 #include "records/AccountValues.h"
 
+#include "foundation/CodeLists.h"
 #include "foundation/DBase.h"
 #include "foundation/Visibility.h"
 
@@ -20,17 +21,20 @@ QString valuesUnchangedMessage()
 }
 
 /// What was asked: the account, the day (and whether it was today, whose
-/// cash comes from the account row) and the code lists it was valued with.
+/// cash comes from the account row) and the code lists it was valued with:
+/// the product types' classes as the cache holds them now, which a reload
+/// after a change of the set-up can alter after the database has changed.
 struct AskedValues {
     int account = 0;
     qint64 day = 0;
     bool today = false;
     const ChoiceCache* choices = nullptr;
+    size_t productTypes = 0;
     friend bool operator==(const AskedValues&, const AskedValues&) = default;
 };
 size_t qHash(const AskedValues& a, size_t seed = 0)
 {
-    return qHashMulti(seed, a.account, a.day, a.today, quintptr(a.choices));
+    return qHashMulti(seed, a.account, a.day, a.today, quintptr(a.choices), a.productTypes);
 }
 
 /// The values calculated on each connection since its database last changed:
@@ -163,7 +167,9 @@ AccountValuesResult CalculateAccountValues(DBase& db, const ChoiceCache& choices
     }
     if (!mark)
         return calculateValues(db, choices, visibility, accountId, today, debt);
-    const AskedValues asked{accountId, today.toJulianDay(), today == QDate::currentDate(), &choices};
+    const ChoiceList& types = choices.productTypes();
+    const AskedValues asked{accountId, today.toJulianDay(), today == QDate::currentDate(), &choices,
+                            qHashMulti(0, types.codes, types.maps)};
     if (std::optional<AccountValuesResult> kept = keptValues().find(db.connectionName(), *mark, asked, visibility)) {
         kept->values.debt = debt;
         return *kept;

@@ -116,4 +116,19 @@ TEST_P(KeptAccountValuesTest, ARolledBackChangeLeavesNoValueBehind)
     EXPECT_EQ(value(), "2500.0000");
 }
 
+TEST_P(KeptAccountValuesTest, AProductTypeGivenAnotherClassCountsOnceTheCodeListsAreReadAgain)
+{
+    choices->LoadChoices(QStringLiteral("prodtypes"));
+    const auto moneyFund = [&] {
+        return CalculateAccountValues(db(), *choices, Visibility::owners({5}), account, Day, Currency())
+            .values.moneyFundValue.toString();
+    };
+    ASSERT_EQ(moneyFund(), "0.0000");
+    db().Execute("UPDATE choices SET Map = ? WHERE tag = 'prodtypes' AND idx = ?",
+                 {int(trading::SecurityType::MoneyMarket), RecordsCodes::Stock});
+    EXPECT_EQ(moneyFund(), "0.0000") << "the code lists in memory still say stocks";
+    choices->LoadChoices(QStringLiteral("prodtypes"), /*reload*/ true);
+    EXPECT_EQ(moneyFund(), "2000.0000") << "read again, the stock is in the money market";
+}
+
 } // namespace
