@@ -605,28 +605,49 @@ void DBase::readAllRows(const QString& sql, const QVariantList& params, const st
         throw failure(error, sql);
 }
 
-bool DBase::readStoredRows(const QString& sql, const QVariantList& params, StoredRowSink& sink)
+SqliteStatements* DBase::sqliteStatements(const QString& sql)
 {
     if (m_connectionLost)
         throw lostError(sql);
     if (!m_open)
         throw DbError(DbError::Kind::Other, QStringLiteral("The database is not open."), sql);
     if (engine() != Engine::SQLite)
-        return false;
+        return nullptr;
     if (!m_sqliteStatements) {
         const QVariant handle = m_connection.driver() ? m_connection.driver()->handle() : QVariant();
         if (!handle.isValid() || qstrcmp(handle.typeName(), "sqlite3*") != 0)
-            return false;
+            return nullptr;
         sqlite3* db = *static_cast<sqlite3* const*>(handle.constData());
         if (!db)
-            return false;
+            return nullptr;
         m_sqliteStatements = std::make_unique<SqliteStatements>(db);
     }
+    return m_sqliteStatements.get();
+}
+
+bool DBase::readStoredRows(const QString& sql, const QVariantList& params, StoredRowSink& sink)
+{
+    SqliteStatements* statements = sqliteStatements(sql);
+    if (!statements)
+        return false;
     QVariantList bound;
     bound.reserve(params.size());
     for (const QVariant& p : params)
         bound << m_dialect.bindable(p);
-    m_sqliteStatements->read(sql, bound, sink);
+    statements->read(sql, bound, sink);
+    return true;
+}
+
+bool DBase::executeEachRow(const QString& sql, const QList<QVariantList>& rows, qint64* changed)
+{
+    SqliteStatements* statements = sqliteStatements(sql);
+    if (!statements)
+        return false;
+    for (const QVariantList& row : rows)
+        StorableText::check(sql, row, schema());
+    const qint64 n = rows.isEmpty() ? 0 : statements->execute(sql, rows);
+    if (changed)
+        *changed = n;
     return true;
 }
 
@@ -1214,6 +1235,28 @@ int DBase::serverProcessId() const
         return 0;
     PGconn* conn = pgConnection(m_connection);
     return conn ? PQbackendPID(conn) : 0;
+}
+
+std::optional<QString> DBase::changeMark()
+{
+    if (m_txDepth > 0)
+        return std::nullopt;
+    // Both are the engine's own counters, read without touching a table.
+    static const QString dataVersion = QStringLiteral("PRAGMA data_version");
+    if (SqliteStatements* statements = sqliteStatements(dataVersion)) {
+        struct Version : StoredRowSink {
+            qint64 version = 0;
+            void columns(const QStringList&) override {}
+            void row(const StoredValue* values, int) override { version = values[0].integer; }
+        } version;
+        statements->read(dataVersion, {}, version);
+        return QStringLiteral("%1 %2/%3").arg(m_connectionName).arg(statements->changeCount()).arg(version.version);
+    }
+    const QVariant state = scalar(engine() == Engine::SQLite ? QStringLiteral("SELECT total_changes() || '/' || data_version "
+                                                                              "FROM pragma_data_version")
+                                                             : QStringLiteral("SELECT txid_current_snapshot()::text"),
+                                  {});
+    return m_connectionName + QLatin1Char(' ') + state.toString();
 }
 
 void DBase::BeginTrans()

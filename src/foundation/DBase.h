@@ -154,6 +154,19 @@ public:
     /// The server process of this connection (PostgreSQL); 0 when none.
     int serverProcessId() const;
 
+    /// A token of what the database holds as this connection sees it, for a
+    /// reader that keeps what it read between calls: two equal marks say that
+    /// no connection committed a change in between and this one made none
+    /// (SQLite: the connection's count of changed rows and the file's data
+    /// version, which moves when another connection commits; PostgreSQL: the
+    /// server's transaction snapshot, which moves with every transaction that
+    /// writes anywhere on the server, so a busy server keeps less). Take the
+    /// mark before reading what is kept under it. The mark names the
+    /// connection (a reconnect is another), so marks of two connections never
+    /// meet. nullopt inside a transaction, whose changes may still be rolled
+    /// back: nothing read there may be kept. Throws DbError.
+    std::optional<QString> changeMark();
+
     /// An updatable cursor over a SELECT or a bare table name. Runs the
     /// session check after every open.
     std::unique_ptr<RecSet> OpenRecordset(const QString& sql, const QVariantList& params = {});
@@ -269,6 +282,15 @@ public:
     /// driver object per value, where the engine allows it (SQLite); false,
     /// with nothing read, where it does not, and the caller uses readRows.
     bool readStoredRows(const QString& sql, const QVariantList& params, StoredRowSink& sink);
+    /// Runs one action statement once for each of `rows`, each the values of
+    /// its `?` marks in their stored form (SqlDialect::toStorage), through a
+    /// statement kept prepared and bound straight to the engine, where the
+    /// engine allows it (SQLite): a rewrite of many rows by key, each with
+    /// values of its own, inside the caller's transaction. False, with
+    /// nothing run, where it does not; the caller then writes set-wise its
+    /// own way. `sql` is the caller's own text. Throws DbError; `changed`
+    /// gets the rows touched.
+    bool executeEachRow(const QString& sql, const QList<QVariantList>& rows, qint64* changed = nullptr);
     /// readRows for a read of every row that `read` takes in one pass and
     /// without running any other statement meanwhile: on PostgreSQL a read
     /// without values streams its rows as the server sends them, where a
@@ -279,6 +301,10 @@ private:
     /// A prepared statement kept for reuse (action statements and scalars are
     /// run again and again with other values), executed with `params`.
     QSqlQuery& runCached(const QString& sql, const QVariantList& params, bool retryingStale = false);
+    /// The engine's own statements of an SQLite connection; nullptr on
+    /// another engine. Throws DbError (for `sql`) when the connection is
+    /// lost or closed.
+    SqliteStatements* sqliteStatements(const QString& sql);
     void dropStatements();
     /// The error to throw for a failed statement: one of kind ConnectionLost
     /// (and the handler told) when the server has gone.

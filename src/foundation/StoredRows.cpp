@@ -72,6 +72,16 @@ DbError sqliteError(sqlite3* db, int code, const QString& driverText, const QStr
                             sql);
 }
 
+/// Resets a kept statement and clears its values however its use ends.
+struct ResetOnExit {
+    sqlite3_stmt* statement;
+    ~ResetOnExit()
+    {
+        sqlite3_reset(statement);
+        sqlite3_clear_bindings(statement);
+    }
+};
+
 bool onlySpaceOrComments(const char* tail)
 {
     if (!tail)
@@ -134,14 +144,7 @@ void SqliteStatements::read(const QString& sql, const QVariantList& params, Stor
     sqlite3_stmt* statement = prepared(sql).statement;
     // Reset on every way out: a statement left stepping holds a read
     // snapshot that hides other workstations' writes and blocks our own.
-    struct Reset {
-        sqlite3_stmt* s;
-        ~Reset()
-        {
-            sqlite3_reset(s);
-            sqlite3_clear_bindings(s);
-        }
-    } reset{statement};
+    const ResetOnExit reset{statement};
 
     if (params.size() != sqlite3_bind_parameter_count(statement))
         throw DbError(DbError::Kind::Other, QStringLiteral("Parameter count mismatch"), sql);
@@ -192,6 +195,34 @@ void SqliteStatements::read(const QString& sql, const QVariantList& params, Stor
     }
     if (rc != SQLITE_DONE)
         throw sqliteError(m_db, rc, QStringLiteral("Unable to fetch row"), sql);
+}
+
+qint64 SqliteStatements::changeCount() const
+{
+    return sqlite3_total_changes64(m_db);
+}
+
+qint64 SqliteStatements::execute(const QString& sql, const QList<QVariantList>& rows)
+{
+    sqlite3_stmt* statement = prepared(sql).statement;
+    const ResetOnExit reset{statement};
+    const int marks = sqlite3_bind_parameter_count(statement);
+    qint64 changed = 0;
+    for (const QVariantList& params : rows) {
+        if (params.size() != marks)
+            throw DbError(DbError::Kind::Other, QStringLiteral("Parameter count mismatch"), sql);
+        for (int i = 0; i < marks; ++i)
+            if (const int rc = bindStoredValue(statement, i + 1, params[i]); rc != SQLITE_OK)
+                throw sqliteError(m_db, rc, QStringLiteral("Unable to bind parameters"), sql);
+        int rc = sqlite3_step(statement);
+        while (rc == SQLITE_ROW)
+            rc = sqlite3_step(statement);
+        if (rc != SQLITE_DONE)
+            throw sqliteError(m_db, rc, QStringLiteral("Unable to execute statement"), sql);
+        changed += sqlite3_changes64(m_db);
+        sqlite3_reset(statement);
+    }
+    return changed;
 }
 
 } // namespace tavrell

@@ -57,6 +57,12 @@ public:
     /// every row to `sink`; the statement is reset before returning, also
     /// when the sink throws, so no read snapshot stays open. Throws DbError.
     void read(const QString& sql, const QVariantList& params, StoredRowSink& sink);
+    /// Runs the action statement `sql` once for each of `rows` (the values
+    /// of its marks, already in their bindable form) and returns the rows
+    /// it touched. Throws DbError at the first row refused.
+    qint64 execute(const QString& sql, const QList<QVariantList>& rows);
+    /// The rows this connection has changed since it opened.
+    qint64 changeCount() const;
     void clear();
 
 private:

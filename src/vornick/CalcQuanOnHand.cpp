@@ -2,6 +2,8 @@
 
 #include "foundation/DbError.h"
 #include "foundation/SqlDialect.h"
+#include "foundation/StoredDate.h"
+#include "foundation/StoredRows.h"
 #include "trading/LotReplay.h"
 #include "trading/PortfolioCodes.h"
 
@@ -9,6 +11,7 @@
 #include <QSqlQuery>
 
 #include <cmath>
+#include <functional>
 #include <iterator>
 #include <optional>
 #include <unordered_map>
@@ -92,6 +95,62 @@ Currency moneyOf(const SqlDialect& dialect, const QVariant& stored, const ReadCo
     return Currency::fromDouble(numberOf(dialect, stored, column, rowId).value_or(0));
 }
 
+// The same readings of a value in the engine's own form: the usual forms
+// (numbers as numbers, exact amounts as their raw integers) straight, any
+// other through the driver's QVariant as above.
+using Storage = StoredValue::Storage;
+
+std::optional<double> numberOf(const SqlDialect& dialect, const StoredValue& stored, const ReadColumn& column,
+                               const QVariant& rowId)
+{
+    if (stored.storage == Storage::Null)
+        return std::nullopt;
+    if (column.type == ColumnType::Double && stored.storage == Storage::Integer)
+        return double(stored.integer);
+    if (column.type == ColumnType::Double && stored.storage == Storage::Real) {
+        if (!std::isfinite(stored.real))
+            throw UnreadableValue{column.name, rowId.toString(), QString::number(stored.real)};
+        return stored.real;
+    }
+    if (column.type == ColumnType::Long && stored.storage == Storage::Integer)
+        return double(static_cast<qint32>(stored.integer));
+    return numberOf(dialect, stored.toVariant(), column, rowId);
+}
+
+Price priceOf(const SqlDialect& dialect, const StoredValue& stored, const ReadColumn& column, const QVariant& rowId)
+{
+    if (stored.storage == Storage::Integer && column.type == ColumnType::Price)
+        return Price::fromRaw(stored.integer);
+    if (stored.storage == Storage::Integer && column.type == ColumnType::Currency)
+        return Price::fromCurrency(Currency::fromRaw(stored.integer));
+    if (stored.storage == Storage::Null
+        || (column.type == ColumnType::Double && (stored.storage == Storage::Integer || stored.storage == Storage::Real)))
+        return Price::fromDouble(numberOf(dialect, stored, column, rowId).value_or(0));
+    return priceOf(dialect, stored.toVariant(), column, rowId);
+}
+
+Currency moneyOf(const SqlDialect& dialect, const StoredValue& stored, const ReadColumn& column, const QVariant& rowId)
+{
+    if (stored.storage == Storage::Integer && column.type == ColumnType::Currency)
+        return Currency::fromRaw(stored.integer);
+    if (stored.storage == Storage::Null
+        || (column.type == ColumnType::Double && (stored.storage == Storage::Integer || stored.storage == Storage::Real)))
+        return Currency::fromDouble(numberOf(dialect, stored, column, rowId).value_or(0));
+    return moneyOf(dialect, stored.toVariant(), column, rowId);
+}
+
+qint32 intOf(const StoredValue& stored)
+{
+    return stored.storage == Storage::Integer ? static_cast<qint32>(stored.integer) : stored.toVariant().toInt();
+}
+
+QDateTime dateOf(const StoredValue& stored)
+{
+    if (StoredDateParts parts; stored.storage == Storage::Text && parseStoredDateText(stored.bytes, stored.size, &parts))
+        return QDateTime(parts.date, parts.time);
+    return SqlDialect::fromStorage(stored.toVariant(), ColumnType::Date).toDateTime();
+}
+
 /// One opening lot as read, and which of its figures the old data left Null.
 struct Lot {
     Transaction trade;
@@ -113,7 +172,8 @@ struct Account {
     std::unordered_map<qint32, std::vector<int>> emptyClosesOf;
 };
 
-/// What the lots of `account` hold once replayed: one row for the scratch table each.
+/// What the lots of `account` hold once replayed: for each the figures
+/// written, as stored (an exact price as its raw integer), then its rowid.
 void replayAccount(Account& account, const std::unordered_map<qint32, std::vector<SplitRow>>& splitsOf,
                    const QList<ColumnType>& types, QList<QVariantList>& out)
 {
@@ -125,53 +185,50 @@ void replayAccount(Account& account, const std::unordered_map<qint32, std::vecto
     const trading::ReplayRules rules{/*anyRatio*/ true};
     const auto stored = [&](int column, double value) -> QVariant {
         if (types[column] == ColumnType::Price)
-            return QVariant::fromValue(Price::fromDouble(value));
+            return QVariant::fromValue<qlonglong>(Price::fromDouble(value).raw());
         return value;
     };
     const auto storedPrice = [&](int column, const Price& value) -> QVariant {
         if (types[column] == ColumnType::Price)
-            return QVariant::fromValue(value);
+            return QVariant::fromValue<qlonglong>(value.raw());
         return value.toDouble();
     };
+    std::vector<Transaction> one(1);
     for (Lot& lot : account.lots) {
-        const auto closes = account.closesOf.find(lot.trade.lPurchaseID);
+        const qint32 id = lot.trade.lPurchaseID;
+        // A figure the trade left Null leaves the figures made from it Null.
+        const bool atHomeFromQuantity = lot.trade.nTypeOfTrans == int(TransType::DeliverInToClient);
+        const auto closes = account.closesOf.find(id);
         const auto splits = splitsOf.find(lot.trade.lProdID);
-        std::vector<Transaction> one{lot.trade};
+        one.front() = std::move(lot.trade);
         trading::RecalcLots(one, closes == account.closesOf.end() ? noCloses : closes->second, always, /*reset*/ true,
                             splits == splitsOf.end() ? noSplits : splits->second, nullptr, rules);
         const Transaction& t = one.front();
         if (!std::isfinite(t.fQuanOnHand) || !std::isfinite(t.fHeldAtHome))
             throw AmountOutOfRange();
-        if (const auto empty = account.emptyClosesOf.find(lot.trade.lPurchaseID); empty != account.emptyClosesOf.end())
+        if (const auto empty = account.emptyClosesOf.find(id); empty != account.emptyClosesOf.end())
             for (int type : empty->second) {
                 const bool street = type == int(TransType::DeliverInToStreet) || type == int(TransType::DeliverOutFromStreet);
                 lot.noneAtHome = lot.noneAtHome || street || type == int(TransType::DeliverOutFromClient);
                 lot.noneOnHand = lot.noneOnHand || !street;
             }
-        // A figure the trade left Null leaves the figures made from it Null.
-        const bool atHomeFromQuantity = lot.trade.nTypeOfTrans == int(TransType::DeliverInToClient);
-        out << QVariantList{lot.rowid,
-                            lot.noQuantity || lot.noneOnHand ? QVariant() : stored(1, t.fQuanOnHand),
+        out << QVariantList{lot.noQuantity || lot.noneOnHand ? QVariant() : stored(1, t.fQuanOnHand),
                             (lot.noQuantity && atHomeFromQuantity) || lot.noneAtHome ? QVariant()
                                                                                      : stored(2, t.fHeldAtHome),
                             lot.noUnitPrice ? QVariant() : storedPrice(3, t.fAdjUnitPrice),
                             lot.noCarryPrice ? QVariant() : storedPrice(4, t.fAdjCarryPrice),
-                            storedPrice(5, t.fAdjPerShareFees)};
+                            storedPrice(5, t.fAdjPerShareFees),
+                            lot.rowid};
     }
 }
 
 qint32 recompute(StagingOffice& staging, const std::optional<qint32>& onlyAccount, const UpgradeProgress& progress)
 {
-    // Copied: the scratch table made below reads the copy's tables anew.
-    const TableDef* transTable = staging.table(QStringLiteral("trans"));
-    const TableDef* filesTable = staging.table(QStringLiteral("files"));
-    if (!transTable || !filesTable)
+    const TableDef* trans = staging.table(QStringLiteral("trans"));
+    const TableDef* files = staging.table(QStringLiteral("files"));
+    if (!trans || !files)
         throw DbError(DbError::Kind::MissingObject,
                       QStringLiteral("The working copy has no table trans or files: the lots cannot be recomputed."));
-    const TableDef transDef = *transTable;
-    const TableDef filesDef = *filesTable;
-    const TableDef* trans = &transDef;
-    const TableDef* files = &filesDef;
     const auto column = [&](const char* name) {
         const ColumnDef* c = trans->column(QString::fromLatin1(name));
         if (!c)
@@ -187,7 +244,6 @@ qint32 recompute(StagingOffice& staging, const std::optional<qint32>& onlyAccoun
     const QStringList written = {QStringLiteral("qonhand"), QStringLiteral("qathome"), QStringLiteral("UnitPriceAdj"),
                                  QStringLiteral("CarryPriceAdj"), QStringLiteral("AllFeesPerShareAdj")};
     QList<ColumnType> types{ColumnType::Long};
-    QList<ColumnDef> scratchColumns{{QStringLiteral("rid"), ColumnType::Long}};
     for (const QString& name : written) {
         const ColumnDef* c = trans->column(name);
         if (!c)
@@ -195,7 +251,6 @@ qint32 recompute(StagingOffice& staging, const std::optional<qint32>& onlyAccoun
                           QStringLiteral("The table trans has no column %1: the lots cannot be recomputed.").arg(name));
         const ColumnType type = c->type == ColumnType::Price ? ColumnType::Price : ColumnType::Double;
         types << type;
-        scratchColumns << ColumnDef{c->name, type};
     }
 
     QString accountFilter = QStringLiteral("f.intype = ?");
@@ -226,18 +281,24 @@ qint32 recompute(StagingOffice& staging, const std::optional<qint32>& onlyAccoun
         });
 
     const SqlDialect& dialect = staging.db().dialect();
-    const QString scratch = trans->name + QStringLiteral("__lots");
     const QString text = QStringLiteral("Converting 4.2 to 5: quantities on hand...");
-    QStringList names;
-    for (const ColumnDef& c : scratchColumns)
-        names << c.name;
+    // Each lot rewritten in place by its rowid, through one statement bound
+    // straight to the engine (the working copy is an SQLite file).
+    QStringList set;
+    for (const QString& name : written)
+        set << QStringLiteral("%1 = ?").arg(StagingOffice::quoted(trans->column(name)->name));
+    const QString rewrite = QStringLiteral("UPDATE %1 SET %2 WHERE rowid = ?")
+                                .arg(StagingOffice::quoted(trans->name), set.join(QStringLiteral(", ")));
     qint32 recomputed = 0;
-    try {
+    {
         DBase::Transaction tx(staging.db());
-        if (staging.hasTable(scratch))
-            staging.db().Execute(QStringLiteral("DROP TABLE %1").arg(StagingOffice::quoted(scratch)));
-        staging.createTable(scratch, scratchColumns);
         QList<QVariantList> out;
+        const auto writeOut = [&] {
+            if (!staging.db().executeEachRow(rewrite, out))
+                throw DbError(DbError::Kind::Other,
+                              QStringLiteral("The working copy is no SQLite file: the lots cannot be recomputed."));
+            out.clear();
+        };
         qint32 done = 0;
         tellProgress(progress, text, 0, accounts);
         Account account;
@@ -253,13 +314,74 @@ qint32 recompute(StagingOffice& staging, const std::optional<qint32>& onlyAccoun
                                   .arg(account.number, QString::number(account.id), QString::fromLocal8Bit(e.what())));
             }
             recomputed += qint32(account.lots.size());
-            if (out.size() >= LotWriteBatch) {
-                staging.db().bulkInsert(scratch, names, out);
-                out.clear();
-            }
+            if (out.size() >= LotWriteBatch)
+                writeOut();
             ++done;
             if (done % 20 == 0)
                 tellProgress(progress, text, done, accounts);
+        };
+        const auto readRow = [&](const StoredValue* v) {
+            const qint32 accountId = intOf(v[2]);
+            if (accountId != account.id) {
+                finish();
+                account = Account{accountId, v[3].toVariant().toString(), {}, {}, {}};
+            }
+            const QVariant rowId = v[1].toVariant();
+            try {
+                const int type = intOf(v[5]);
+                const QDateTime traded = dateOf(v[6]);
+                const std::optional<double> quantityValue = numberOf(dialect, v[8], quantity, rowId);
+                const std::optional<double> buyId =
+                    numberOf(dialect, v[7], ReadColumn{QStringLiteral("buyid"), ColumnType::Long}, rowId);
+                if (buyId && *buyId != 0) {
+                    Transaction close;
+                    close.lPurchaseID = rowId.toInt();
+                    close.lBuyID = qint32(*buyId);
+                    // In the old rules a capital return naming a lot
+                    // took from it as every other close does.
+                    close.nTypeOfTrans = type == int(TransType::CapitalReturn) ? int(TransType::Sale) : type;
+                    close.TransDate = traded.isValid() ? traded : trading::transZeroDate();
+                    close.fBuySellQuant = quantityValue.value_or(0);
+                    if (!quantityValue)
+                        account.emptyClosesOf[close.lBuyID].push_back(type);
+                    std::vector<Transaction>& closes = account.closesOf[close.lBuyID];
+                    closes.push_back(std::move(close));
+                }
+                if (type < int(TransType::Purchase) || type > int(TransType::OptionWrite))
+                    return;
+                Lot lot;
+                lot.rowid = v[0].storage == Storage::Integer ? v[0].integer : v[0].toVariant().toLongLong();
+                Transaction& t = lot.trade;
+                t.lPurchaseID = rowId.toInt();
+                t.lAcctID = accountId;
+                t.lProdID = intOf(v[4]);
+                t.nTypeOfTrans = type;
+                t.TransDate = traded.isValid() ? traded : trading::transZeroDate();
+                t.fBuySellQuant = quantityValue.value_or(0);
+                lot.noQuantity = !quantityValue;
+                lot.noUnitPrice = v[9].storage == Storage::Null;
+                lot.noCarryPrice = v[10].storage == Storage::Null;
+                t.fUnitPrice = priceOf(dialect, v[9], unitPrice, rowId);
+                t.fCarryPrice = priceOf(dialect, v[10], carryPrice, rowId);
+                t.fMiscFees = moneyOf(dialect, v[11], miscFees, rowId);
+                t.fCommissions = moneyOf(dialect, v[12], otherExp, rowId);
+                if (secFeesColumn)
+                    t.fSecFees = moneyOf(dialect, v[13], secFees, rowId);
+                account.lots.push_back(std::move(lot));
+            } catch (const UnreadableValue& bad) {
+                throw DbError(DbError::Kind::TypeMismatch,
+                              QStringLiteral("The lots of the investment account %1 (id %2) could not be "
+                                             "recomputed: the column %3 of the transaction %4 holds \"%5\", "
+                                             "which is no number.")
+                                  .arg(account.number, QString::number(account.id), bad.column, bad.rowId,
+                                       bad.value));
+            } catch (const std::exception& e) {
+                throw DbError(DbError::Kind::TypeMismatch,
+                              QStringLiteral("The lots of the investment account %1 (id %2) could not be "
+                                             "recomputed: a figure of the transaction %3 is out of range (%4).")
+                                  .arg(account.number, QString::number(account.id), rowId.toString(),
+                                       QString::fromLocal8Bit(e.what())));
+            }
         };
         QStringList selected{QStringLiteral("t.rowid"), QStringLiteral("t.id"), QStringLiteral("t.acc_id"),
                              QStringLiteral("f.accnum"), QStringLiteral("t.prod_id"), QStringLiteral("t.typeoftrans"),
@@ -267,93 +389,27 @@ qint32 recompute(StagingOffice& staging, const std::optional<qint32>& onlyAccoun
         for (const ReadColumn* c : {&quantity, &unitPrice, &carryPrice, &miscFees, &otherExp})
             selected << QStringLiteral("t.") + StagingOffice::quoted(c->name);
         selected << (secFeesColumn ? QStringLiteral("t.") + StagingOffice::quoted(secFees.name) : QStringLiteral("NULL"));
-        staging.db().readAllRows(
+        // The lots are rewritten while the read goes on, each batch once the
+        // read has passed on to a later account: rows it has handed over, in
+        // an order led by the account, so it never meets them again.
+        const QString read =
             QStringLiteral("SELECT %1 FROM %2 t JOIN %3 f ON f.id = t.acc_id WHERE %4 ORDER BY t.acc_id, t.transdate, t.id")
                 .arg(selected.join(QStringLiteral(", ")), StagingOffice::quoted(trans->name),
-                     StagingOffice::quoted(files->name), accountFilter),
-            params, [&](QSqlQuery& q) {
-                while (q.next()) {
-                    const qint32 accountId = q.value(2).toInt();
-                    if (accountId != account.id) {
-                        finish();
-                        account = Account{accountId, q.value(3).toString(), {}, {}, {}};
-                    }
-                    const QVariant rowId = q.value(1);
-                    try {
-                        const int type = q.value(5).toInt();
-                        const QDateTime traded = SqlDialect::fromStorage(q.value(6), ColumnType::Date).toDateTime();
-                        const std::optional<double> quantityValue = numberOf(dialect, q.value(8), quantity, rowId);
-                        const std::optional<double> buyId =
-                            numberOf(dialect, q.value(7), ReadColumn{QStringLiteral("buyid"), ColumnType::Long}, rowId);
-                        if (buyId && *buyId != 0) {
-                            Transaction close;
-                            close.lPurchaseID = rowId.toInt();
-                            close.lBuyID = qint32(*buyId);
-                            // In the old rules a capital return naming a lot
-                            // took from it as every other close does.
-                            close.nTypeOfTrans = type == int(TransType::CapitalReturn) ? int(TransType::Sale) : type;
-                            close.TransDate = traded.isValid() ? traded : trading::transZeroDate();
-                            close.fBuySellQuant = quantityValue.value_or(0);
-                            account.closesOf[close.lBuyID].push_back(close);
-                            if (!quantityValue)
-                                account.emptyClosesOf[close.lBuyID].push_back(type);
-                        }
-                        if (type < int(TransType::Purchase) || type > int(TransType::OptionWrite))
-                            continue;
-                        Lot lot;
-                        lot.rowid = q.value(0).toLongLong();
-                        Transaction& t = lot.trade;
-                        t.lPurchaseID = rowId.toInt();
-                        t.lAcctID = accountId;
-                        t.lProdID = q.value(4).toInt();
-                        t.nTypeOfTrans = type;
-                        t.TransDate = traded.isValid() ? traded : trading::transZeroDate();
-                        t.fBuySellQuant = quantityValue.value_or(0);
-                        lot.noQuantity = !quantityValue;
-                        lot.noUnitPrice = q.value(9).isNull();
-                        lot.noCarryPrice = q.value(10).isNull();
-                        t.fUnitPrice = priceOf(dialect, q.value(9), unitPrice, rowId);
-                        t.fCarryPrice = priceOf(dialect, q.value(10), carryPrice, rowId);
-                        t.fMiscFees = moneyOf(dialect, q.value(11), miscFees, rowId);
-                        t.fCommissions = moneyOf(dialect, q.value(12), otherExp, rowId);
-                        if (secFeesColumn)
-                            t.fSecFees = moneyOf(dialect, q.value(13), secFees, rowId);
-                        account.lots.push_back(lot);
-                    } catch (const UnreadableValue& bad) {
-                        throw DbError(DbError::Kind::TypeMismatch,
-                                      QStringLiteral("The lots of the investment account %1 (id %2) could not be "
-                                                     "recomputed: the column %3 of the transaction %4 holds \"%5\", "
-                                                     "which is no number.")
-                                          .arg(account.number, QString::number(account.id), bad.column, bad.rowId,
-                                               bad.value));
-                    } catch (const std::exception& e) {
-                        throw DbError(DbError::Kind::TypeMismatch,
-                                      QStringLiteral("The lots of the investment account %1 (id %2) could not be "
-                                                     "recomputed: a figure of the transaction %3 is out of range (%4).")
-                                          .arg(account.number, QString::number(account.id), rowId.toString(),
-                                               QString::fromLocal8Bit(e.what())));
-                    }
-                }
-            });
+                     StagingOffice::quoted(files->name), accountFilter);
+        struct Sink : StoredRowSink {
+            std::function<void(const StoredValue*)> take;
+            void columns(const QStringList&) override {}
+            void row(const StoredValue* values, int) override { take(values); }
+        } sink;
+        sink.take = readRow;
+        if (!staging.db().readStoredRows(read, params, sink))
+            throw DbError(DbError::Kind::Other,
+                          QStringLiteral("The working copy is no SQLite file: the lots cannot be recomputed."));
         finish();
-        if (!out.isEmpty())
-            staging.db().bulkInsert(scratch, names, out);
-        QStringList set;
-        for (const QString& name : written) {
-            const QString c = StagingOffice::quoted(trans->column(name)->name);
-            set << QStringLiteral("%1 = s.%1").arg(c);
-        }
-        staging.db().Execute(QStringLiteral("UPDATE %1 SET %2 FROM %3 s WHERE %1.rowid = s.rid")
-                                 .arg(StagingOffice::quoted(trans->name), set.join(QStringLiteral(", ")),
-                                      StagingOffice::quoted(scratch)));
-        staging.db().Execute(QStringLiteral("DROP TABLE %1").arg(StagingOffice::quoted(scratch)));
+        writeOut();
         tx.commit();
         tellProgress(progress, text, accounts, accounts);
-    } catch (...) {
-        staging.refresh();
-        throw;
     }
-    staging.refresh();
     return recomputed;
 }
 

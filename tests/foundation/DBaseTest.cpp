@@ -422,3 +422,49 @@ TEST_P(DBaseTest, ReservedKeysAreNotHandedOutAgain)
     tx.commit();
     EXPECT_EQ(db().scalar("SELECT count(*) FROM invoice").toInt(), 4);
 }
+
+TEST_P(DBaseTest, TheChangeMarkMovesWithEveryCommittedChangeAndOnlyThen)
+{
+    const std::optional<QString> start = db().changeMark();
+    ASSERT_TRUE(start.has_value());
+    db().scalar("SELECT count(*) FROM options");
+    EXPECT_EQ(db().changeMark(), start) << "a read changes nothing";
+    EXPECT_NE(second().changeMark(), start) << "another connection's mark is its own";
+
+    db().Execute("INSERT INTO options (userid, section) VALUES (?, ?)", {1, "mine"});
+    const std::optional<QString> afterOwn = db().changeMark();
+    EXPECT_NE(afterOwn, start) << "a change on this connection";
+
+    second().Execute("UPDATE options SET section = ? WHERE userid = ?", {"theirs", 1});
+    const std::optional<QString> afterOther = db().changeMark();
+    EXPECT_NE(afterOther, afterOwn) << "a change committed on another connection";
+    EXPECT_EQ(db().changeMark(), afterOther);
+
+    {
+        DBase::Transaction tx(db());
+        EXPECT_EQ(db().changeMark(), std::nullopt) << "nothing read inside a transaction may be kept";
+    }
+    EXPECT_TRUE(db().changeMark().has_value());
+}
+
+TEST_P(DBaseTest, EachRowOfARewriteIsBoundStraightToTheEngineOnSqliteAlone)
+{
+    for (int user = 1; user <= 3; ++user)
+        db().Execute("INSERT INTO options (userid, section) VALUES (?, ?)", {user, "old"});
+    const QString sql = QStringLiteral("UPDATE options SET section = ? WHERE userid = ?");
+    qint64 changed = -1;
+    const bool ran = db().executeEachRow(sql, {{"one", 1}, {"three", 3}, {"none", 9}}, &changed);
+    ASSERT_EQ(ran, GetParam() == Engine::SQLite);
+    auto rs = db().OpenRecordset("SELECT section FROM options ORDER BY userid");
+    QStringList sections;
+    for (; !rs->eof(); rs->MoveNext())
+        sections << rs->Cols("section").toString();
+    if (!ran) {
+        EXPECT_EQ(sections, QStringList({"old", "old", "old"})) << "nothing is run where the engine cannot";
+        return;
+    }
+    EXPECT_EQ(changed, 2);
+    EXPECT_EQ(sections, QStringList({"one", "old", "three"}));
+    EXPECT_THROW(db().executeEachRow(sql, {{"one", 1, 2}}), DbError) << "a row of too many values";
+    EXPECT_THROW(db().executeEachRow(sql, {{QString(QChar(0)), 1}}), DbError) << "a text that cannot be stored";
+}
