@@ -45,11 +45,16 @@ void BM_GenerateSampleOffice(benchmark::State& state)
         QElapsedTimer clock;
         QString current;
         int currentArea = -1;
+        qint64 statements = db.statementsRun();
         office.progress = [&](const QString& area, int done, int) {
             if (done == currentArea)
                 return; // a part of the area in work
-            if (!current.isEmpty())
+            if (!current.isEmpty()) {
                 state.counters["s " + current.toStdString()] = double(clock.restart()) / 1000.0;
+                // The statements each area sent: on PostgreSQL, its round trips.
+                state.counters["n " + current.toStdString()] = double(db.statementsRun() - statements);
+            }
+            statements = db.statementsRun();
             current = area;
             currentArea = done;
             clock.restart();
