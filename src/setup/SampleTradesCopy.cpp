@@ -59,13 +59,20 @@ SampleTradesCopy::SampleTradesCopy(DBase& office) : m_office(office)
     if (office.engine() != Engine::PostgreSQL || office.scalar(QStringLiteral("SELECT id FROM trans LIMIT 1")).isValid())
         return;
     m_dir = std::make_unique<QTemporaryDir>();
-    if (!m_dir->isValid())
-        throw DbError(DbError::Kind::Other, QStringLiteral("No temporary folder for the sample office's trades."));
     m_copy = std::make_unique<DBase>();
-    ConnectionSettings settings;
-    settings.engine = Engine::SQLite;
-    settings.path = m_dir->filePath(QStringLiteral("trades.db"));
-    m_copy->createDatabase(settings);
+    try {
+        if (!m_dir->isValid())
+            throw DbError(DbError::Kind::Other, QStringLiteral("No temporary folder for the sample office's trades."));
+        ConnectionSettings settings;
+        settings.engine = Engine::SQLite;
+        settings.path = m_dir->filePath(QStringLiteral("trades.db"));
+        m_copy->createDatabase(settings);
+    } catch (const DbError&) {
+        // No room for a copy: the trades are posted on the office, only slower.
+        m_copy.reset();
+        m_dir.reset();
+        return;
+    }
     m_copy->setCurrentUserId(office.currentUserId());
     // One transaction, as the office's: each posting nests in it as it would there.
     m_copy->BeginTrans();

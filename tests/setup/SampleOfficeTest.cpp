@@ -13,6 +13,7 @@
 #include "trading/TransactionRows.h"
 
 #include <QCryptographicHash>
+#include <QFile>
 #include <QSqlQuery>
 #include <gtest/gtest.h>
 #include <map>
@@ -289,6 +290,31 @@ TEST_P(SampleTradesTest, TheTradesReachAServerOfficeInAFewStatementsUnderItsOwnK
     // On a server every statement is a round trip: not one per trade or more.
     if (db().engine() == Engine::PostgreSQL)
         EXPECT_LT(tradeStatements, trades / 10);
+}
+
+TEST_P(SampleTradesTest, WithoutRoomForACopyTheTradesArePostedOnTheOffice)
+{
+    const QByteArray tmp = qgetenv("TMPDIR");
+    // A file where the temporary folder should be: nothing can be made below it.
+    const QString nowhere = tempPath(QStringLiteral("a-file"));
+    {
+        QFile file(nowhere);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    }
+    SampleOffice office;
+    office.progress = [&](const QString& caption, int, int) {
+        if (caption == QLatin1String("Transactions"))
+            qputenv("TMPDIR", QFile::encodeName(nowhere));
+        else if (!caption.startsWith(QLatin1String("Transactions, ")))
+            qputenv("TMPDIR", tmp);
+    };
+    EXPECT_NO_THROW(office.fill(db()));
+    if (tmp.isNull())
+        qunsetenv("TMPDIR");
+    else
+        qputenv("TMPDIR", tmp);
+    EXPECT_GT(db().scalar(QStringLiteral("SELECT COUNT(*) FROM trans")).toLongLong(), 700);
+    EXPECT_EQ(db().scalar(QStringLiteral("SELECT COUNT(*) FROM files WHERE intype = 2 AND cashbal IS NOT NULL AND last_trade IS NULL")).toLongLong(), 0);
 }
 
 TEST_P(SampleTradesTest, TheProgressCountsEveryAreaAndEachAccountsTrades)
