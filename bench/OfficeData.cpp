@@ -305,26 +305,27 @@ void OfficeData::addContactUserFields(DBase& db) const
     QRandomGenerator rng(static_cast<quint32>(m_seed) ^ 0x5a5a5a5au);
     DBase::Transaction tx(db);
     QList<int> ids;
-    QSqlQuery read = db.run(QStringLiteral("SELECT id FROM clients ORDER BY id"), {}, true);
-    while (read.next())
-        ids.append(read.value(0).toInt());
-    QSqlQuery udf(db.connection());
-    udf.prepare(QStringLiteral("INSERT INTO clntudf (id, udf1, udf2, udf3, udf4) VALUES (?, ?, ?, ?, ?)"));
-    QSqlQuery udf2(db.connection());
-    udf2.prepare(QStringLiteral("INSERT INTO clntudf2 (id, udf1) VALUES (?, ?)"));
-    for (int id : ids) {
-        udf.addBindValue(id);
-        udf.addBindValue(QDate(1940, 1, 1).addDays(rng.bounded(25000)).toString(QStringLiteral("yyyy/MM/dd")));
-        udf.addBindValue(QString::fromLatin1(hobbies[rng.bounded(5)]));
-        udf.addBindValue(QString::fromLatin1(metals[rng.bounded(5)]));
-        udf.addBindValue(QStringLiteral("Nick%1").arg(rng.bounded(1000)));
-        udf2.addBindValue(id);
-        udf2.addBindValue(QString::number(rng.bounded(100)));
-        if (!udf.exec())
-            throw DbError::fromSql(udf.lastError());
-        if (!udf2.exec())
-            throw DbError::fromSql(udf2.lastError());
+    {
+        QSqlQuery read = db.run(QStringLiteral("SELECT id FROM clients ORDER BY id"), {}, true);
+        while (read.next())
+            ids.append(read.value(0).toInt());
     }
+    // Set-wise: row by row, a server would take a round trip for each of the
+    // two rows of every contact.
+    QList<QVariantList> udf, udf2;
+    udf.reserve(ids.size());
+    udf2.reserve(ids.size());
+    for (int id : ids) {
+        const QString birthday = QDate(1940, 1, 1).addDays(rng.bounded(25000)).toString(QStringLiteral("yyyy/MM/dd"));
+        const QString hobby = QString::fromLatin1(hobbies[rng.bounded(5)]);
+        const QString metal = QString::fromLatin1(metals[rng.bounded(5)]);
+        const QString nickname = QStringLiteral("Nick%1").arg(rng.bounded(1000));
+        udf.append({id, birthday, hobby, metal, nickname});
+        udf2.append({id, QString::number(rng.bounded(100))});
+    }
+    db.bulkInsert(QStringLiteral("clntudf"), {QStringLiteral("id"), QStringLiteral("udf1"), QStringLiteral("udf2"),
+                                               QStringLiteral("udf3"), QStringLiteral("udf4")}, udf);
+    db.bulkInsert(QStringLiteral("clntudf2"), {QStringLiteral("id"), QStringLiteral("udf1")}, udf2);
     tx.commit();
 }
 

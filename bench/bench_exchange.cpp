@@ -6,8 +6,11 @@
 //   2,000 billing accounts, as an IIF journal. Goal: under 3 s.
 // - ImportContacts: 50,000 contacts with two addresses, three phones, an
 //   e-mail address and four user fields, read from a comma-separated file
-//   and written into an office without contacts, the whole file in one run
-//   of the import driver. Goal: under 10 s.
+//   and written into an office without contacts, as the wizard does it: the
+//   file read once for its problems, then again in batches into one run of
+//   the import driver. Goal: within 3x of SqliteShellImport, the yardstick
+//   (the sqlite3 shell's .import of the same file into a plain table); the
+//   memory the run adds ("growth_MB") does not grow with the file.
 // Each export writes to a temporary file beside its target and renames it;
 // the import's office is emptied of contacts (untimed) before each run.
 #include "BenchMain.h"
@@ -26,6 +29,13 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
+#include <sqlite3.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include <unistd.h>
 
 using namespace tavrell;
 using namespace tavrell::bench;
@@ -34,6 +44,7 @@ using namespace tavrell::exchange;
 namespace {
 
 constexpr int ContactCount = 50000;
+constexpr int BigContactCount = 250000;   // the memory of an import does not grow with its file
 constexpr int AccountCount = 2000;
 constexpr int LedgerRows = 100000;
 const QDate YearStart(2025, 1, 1);
@@ -127,20 +138,33 @@ struct ImportOffice {
     bool ready = false;
     QString problem;
     QString file;
+    QString bigFile;
 
     explicit ImportOffice(Engine engine)
     {
         ready = OfficeData::createOffice(db, engine, dir.filePath(QStringLiteral("bench.db")));
         if (!ready)
             return;
-        // The file: every record a person with home and office addresses,
-        // three phones, an e-mail address and four user fields.
+        file = writeFile(QStringLiteral("contacts.csv"), ContactCount);
+        bigFile = writeFile(QStringLiteral("contacts-big.csv"), BigContactCount);
+    }
+    // The file: every record a person with home and office addresses, three
+    // phones, an e-mail address and four user fields; written a thousand
+    // records at a time.
+    QString writeFile(const QString& name, int count)
+    {
+        const QString path = dir.filePath(name);
+        QFile f(path);
+        if (!f.open(QIODevice::WriteOnly)) {
+            problem = QStringLiteral("the import file could not be written");
+            return path;
+        }
         QString text = QStringLiteral(
             "Full Name,Company,Home Address,Home City,Home State,Home Zip,Office Address,Office City,Office State,"
             "Office Zip,Home Phone,Office Phone,Cellular,Email,Person Type,Birthday,Hobby,Risk,Net Worth\r\n");
         static const char* const firsts[] = {"Ann", "Bob", "Carla", "Dev", "Eve", "Frank", "Gus", "Hana"};
         static const char* const lasts[] = {"Smith", "O'Neil", "Garcia", "Nguyen", "Miller", "Kowalski", "Chen", "Brown"};
-        for (int i = 0; i < ContactCount; ++i) {
+        for (int i = 0; i < count; ++i) {
             text += QStringLiteral("Mr. %1 %2%3,\"Acme, %4\",%5 Elm St,Springfield,IL,627%6,%7 Main St,Capitol,IL,627%8,"
                                    "555-%9,555-1%6,555-2%8,p%5@example.org,%10,%11,Chess,%12,%13\r\n")
                         .arg(QLatin1String(firsts[i % 8]), QLatin1String(lasts[(i / 8) % 8]), QString::number(i))
@@ -154,25 +178,42 @@ struct ImportOffice {
                         .arg(QStringLiteral("%1%2%3").arg(1 + i % 12, 2, 10, QLatin1Char('0')).arg(1 + i % 28, 2, 10, QLatin1Char('0')).arg(1950 + i % 50))
                         .arg(i % 5)
                         .arg(1000 + i);
+            if (i % 1000 == 999 || i == count - 1) {
+                if (f.write(text.toUtf8()) < 0)
+                    problem = QStringLiteral("the import file could not be written");
+                text.clear();
+            }
         }
-        file = dir.filePath(QStringLiteral("contacts.csv"));
-        QFile f(file);
-        if (!f.open(QIODevice::WriteOnly) || f.write(text.toUtf8()) < 0)
-            problem = QStringLiteral("the import file could not be written");
+        return path;
     }
     ~ImportOffice()
     {
         if (ready)
             OfficeData::dropOffice(db);
     }
+    // Back to an office without contacts. On PostgreSQL the tables are
+    // truncated: deleted rows would leave the next run's analysis of the
+    // loaded tables (see DBase::bulkInsert) a vacuum of the dead ones that
+    // no office without contacts has.
     void empty()
     {
         DBase::Transaction tx(db);
         for (const char* table : {"clients", "clntudf", "clntudf2", "choices"})
-            db.Execute(QStringLiteral("DELETE FROM %1").arg(QLatin1String(table)));
+            db.Execute((db.engine() == Engine::PostgreSQL ? QStringLiteral("TRUNCATE %1") : QStringLiteral("DELETE FROM %1"))
+                           .arg(QLatin1String(table)));
         tx.commit();
     }
 };
+
+// The memory the process holds now (its resident set).
+qint64 residentBytes()
+{
+    QFile statm(QStringLiteral("/proc/self/statm"));
+    if (!statm.open(QIODevice::ReadOnly))
+        return 0;
+    const QList<QByteArray> fields = statm.readAll().split(' ');
+    return fields.size() > 1 ? fields[1].toLongLong() * ::sysconf(_SC_PAGESIZE) : 0;
+}
 
 UserFieldSource benchUserFields()
 {
@@ -192,26 +233,144 @@ void ImportContacts(benchmark::State& state)
     ImportOffice* office = preparedOffice<ImportOffice>(state);
     if (!office)
         return;
+    const int count = int(state.range(1));
+    const QString& file = count == BigContactCount ? office->bigFile : office->file;
     for (auto _ : state) {
         state.PauseTiming();
         office->empty();
         state.ResumeTiming();
-        const ImportFileContent content = ImportFileReader::readFile(office->file, FieldSeparator::Comma);
-        const FieldMap map(content.header, ImportTargets(benchUserFields()), ImportExportMode::ImportContacts);
+        const qint64 before = residentBytes();
+        qint64 peak = before;
+        // As the wizard runs it: one reading for the problems, one for the import.
+        ImportFileStream check(file, FieldSeparator::Comma);
+        QList<ImportProblem> problems;
+        int good = 0;
+        for (QList<ImportRecord> part = check.next(ImportDriver::defaultBatchSize, &problems); !part.isEmpty();
+             part = check.next(ImportDriver::defaultBatchSize, &problems))
+            good += int(part.size());
+        ImportFileStream stream(file, FieldSeparator::Comma);
+        const FieldMap map(stream.header(), ImportTargets(benchUserFields()), ImportExportMode::ImportContacts);
         ImportOptions options;
         options.ownerId = 1;
         options.visibility = Visibility::everyone();
         ContactImporter writer(options);
-        const ImportResult result = ImportDriver::ImportRecords(office->db, content.records, map, writer, {});
-        if (result.imported != ContactCount) {
+        ImportObserver observer;
+        observer.progress = [&](int, int) {
+            peak = std::max(peak, residentBytes());
+            return true;
+        };
+        const ImportResult result = ImportDriver::ImportRecords(
+            office->db, [&](int count) { return stream.next(count); }, good, map, writer, observer);
+        state.counters["growth_MB"] = double(peak - before) / (1 << 20);
+        if (result.imported != count) {
             state.SkipWithError("not every record was imported");
             return;
         }
     }
     state.SetLabel(OfficeData::engineName(Engine(state.range(0))));
-    state.counters["contacts"] = ContactCount;
+    state.counters["contacts"] = count;
 }
-BENCHMARK(ImportContacts)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(2);
+BENCHMARK(ImportContacts)
+    ->Args({0, ContactCount})
+    ->Args({1, ContactCount})
+    ->Args({0, BigContactCount})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(2);
+
+// The yardstick: what the sqlite3 shell's ".import --csv" does with the same
+// file, through the same SQLite library and its default settings: a new
+// database file, a plain table of as many text columns as the header names,
+// the file read and split into RFC 4180 fields, every record inserted by one
+// prepared statement in one transaction.
+void SqliteShellImport(benchmark::State& state)
+{
+    ImportOffice* office = preparedOffice<ImportOffice>(state);
+    if (!office)
+        return;
+    int records = 0;
+    for (auto _ : state) {
+        const QByteArray target = QFile::encodeName(office->dir.filePath(QStringLiteral("yardstick.db")));
+        QFile::remove(QString::fromLocal8Bit(target));
+        sqlite3* db = nullptr;
+        if (sqlite3_open(target.constData(), &db) != SQLITE_OK) {
+            state.SkipWithError("the yardstick's database could not be opened");
+            sqlite3_close(db);
+            return;
+        }
+        FILE* in = std::fopen(QFile::encodeName(office->file).constData(), "rb");
+        if (!in) {
+            state.SkipWithError("the import file could not be read");
+            sqlite3_close(db);
+            return;
+        }
+        // One field at a time, as the shell's CSV reader takes them.
+        std::string field;
+        int end = 0;   // what ended the field: ',', '\n' or EOF
+        const auto readField = [&] {
+            field.clear();
+            int c = std::getc(in);
+            if (c == '"') {
+                for (;;) {
+                    c = std::getc(in);
+                    if (c == EOF)
+                        break;
+                    if (c == '"') {
+                        c = std::getc(in);
+                        if (c != '"')
+                            break;
+                    }
+                    field.push_back(char(c));
+                }
+            }
+            while (c != ',' && c != '\n' && c != EOF) {
+                if (c != '\r')
+                    field.push_back(char(c));
+                c = std::getc(in);
+            }
+            end = c;
+        };
+        std::vector<std::string> row;
+        const auto readRecord = [&] {
+            row.clear();
+            do {
+                readField();
+                row.push_back(field);
+            } while (end == ',');
+            return !(end == EOF && row.size() == 1 && row.front().empty());
+        };
+        readRecord();
+        const size_t width = row.size();
+        std::string create = "CREATE TABLE imported(";
+        std::string insert = "INSERT INTO imported VALUES(";
+        for (size_t i = 0; i < width; ++i) {
+            create += (i ? ",c" : "c") + std::to_string(i) + " TEXT";
+            insert += i ? ",?" : "?";
+        }
+        create += ")";
+        insert += ")";
+        sqlite3_exec(db, create.c_str(), nullptr, nullptr, nullptr);
+        sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
+        sqlite3_stmt* stmt = nullptr;
+        sqlite3_prepare_v2(db, insert.c_str(), -1, &stmt, nullptr);
+        records = 0;
+        while (readRecord()) {
+            for (size_t i = 0; i < width; ++i)
+                sqlite3_bind_text(stmt, int(i) + 1, i < row.size() ? row[i].c_str() : nullptr, -1, SQLITE_TRANSIENT);
+            sqlite3_step(stmt);
+            sqlite3_reset(stmt);
+            ++records;
+        }
+        sqlite3_finalize(stmt);
+        sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
+        std::fclose(in);
+        sqlite3_close(db);
+    }
+    if (records != ContactCount)
+        state.SkipWithError("the yardstick did not read every record");
+    state.SetLabel("sqlite3 .import");
+    state.counters["contacts"] = records;
+}
+BENCHMARK(SqliteShellImport)->Arg(0)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 } // namespace
 

@@ -1,8 +1,11 @@
 // Marketing lists on an office of 50,000 contacts with their user fields:
-// building and running a list of three conditions takes under 200 ms (also
-// run at 500,000 contacts to show the growth, and with SQLite's default
-// 2 MB page cache beside the office's setting as the yardstick), storing 50,000 members under one second, and merging two lists
+// building and running a list of three conditions takes under 200 ms on
+// both engines, beside its query alone (the rows stepped through, nothing
+// kept) as the yardstick; on SQLite also at 500,000 contacts to show the
+// growth, and with SQLite's default 2 MB page cache beside the office's
+// setting. Storing 50,000 members under one second, and merging two lists
 // of 50,000 members that share half of them under one second.
+#include "BenchMain.h"
 #include "OfficeData.h"
 #include "OfficeDictionary.h"
 
@@ -10,15 +13,17 @@
 #include "catalog/ListStore.h"
 #include "foundation/RecSet.h"
 
+#include <QCoreApplication>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
+
+#include <memory>
 
 using namespace tavrell;
 
 namespace {
 
 constexpr int Contacts = 50000;
-#include <memory>
 
 /// One office for the whole program: 50,000 contacts and two lists of
 /// 50,000 members that share 25,000.
@@ -28,10 +33,13 @@ struct Office {
     bench::OfficeDictionary dictionary;
     catalog::DataDictionary& dd = dictionary.dd;
     qint32 listA = 0, listB = 0;
+    bool ready = false;
 
-    explicit Office(int contacts = Contacts)
+    explicit Office(Engine engine, int contacts = Contacts)
     {
-        bench::OfficeData::createOffice(db, dir.filePath(QStringLiteral("lists.db")));
+        ready = bench::OfficeData::createOffice(db, engine, dir.filePath(QStringLiteral("lists.db")));
+        if (!ready)
+            return;
         db.setCurrentUserId(1);
         bench::OfficeData().addContacts(db, contacts);
         bench::OfficeData().addContactUserFields(db);
@@ -40,14 +48,17 @@ struct Office {
         listB = addList(QStringLiteral("B"), Contacts / 2 + 1, Contacts / 2 + Contacts);
         // B's second half are ids past the contacts: members of other kinds
         // are just ids to a merge.
+        if (engine == Engine::PostgreSQL)
+            db.Execute(QStringLiteral("VACUUM ANALYZE"));
     }
+    ~Office() { bench::OfficeData::dropOffice(db); }
 
     qint32 addList(const QString& name, int from, int to)
     {
         const qint32 id = qint32(db.insertReturningKey(
             QStringLiteral("INSERT INTO lists (ListName, ListType, UserID, Total, numtabls) VALUES (?, 0, 1, 0, 0)"), {name}));
         DBase::Transaction t(db);
-        db.Execute(QStringLiteral("WITH RECURSIVE n(x) AS (SELECT ? UNION ALL SELECT x + 1 FROM n WHERE x < ?) "
+        db.Execute(QStringLiteral("WITH RECURSIVE n(x) AS (SELECT CAST(? AS INTEGER) UNION ALL SELECT x + 1 FROM n WHERE x < ?) "
                                   "INSERT INTO listmmbr (ListID, LstMemID, Status) SELECT ?, x, x % 8 FROM n"),
                    {from, to, id});
         t.commit();
@@ -71,21 +82,30 @@ struct Office {
     }
 };
 
-Office& office(int contacts = Contacts)
+/// The office of ten times as many contacts, on SQLite only, to show the growth.
+struct LargeOffice : Office {
+    explicit LargeOffice(Engine engine) : Office(engine, 10 * Contacts) {}
+};
+
+/// The office of `contacts` contacts on the engine of `pg` (0 SQLite, 1
+/// PostgreSQL), made once; null when there is no PostgreSQL server.
+Office* office(benchmark::State& state, std::int64_t pg, int contacts = Contacts)
 {
-    static std::unique_ptr<Office> offices[2];
-    auto& o = offices[contacts == Contacts ? 0 : 1];
+    Office* o = contacts == Contacts ? bench::sharedOffice<Office>(pg) : bench::sharedOffice<LargeOffice>(pg);
     if (!o)
-        o = std::make_unique<Office>(contacts);
-    return *o;
+        state.SkipWithError("no PostgreSQL server (TAVRELL_TEST_PG)");
+    return o;
 }
 
 // An adviser who may see the contacts of all twenty owners, through the filter.
 const Visibility kViewer = Visibility::owners({1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20});
 
-void buildAndRun(benchmark::State& state, bool defaultPageCache)
+void buildAndRun(benchmark::State& state, std::int64_t pg, int contacts, bool defaultPageCache)
 {
-    Office& o = office(int(state.range(0)));
+    Office* found = office(state, pg, contacts);
+    if (!found)
+        return;
+    Office& o = *found;
     if (defaultPageCache)
         o.db.Execute(QStringLiteral("PRAGMA cache_size = -2000"));
     catalog::ListStore store(o.db, o.dd, kViewer);
@@ -105,19 +125,41 @@ void buildAndRun(benchmark::State& state, bool defaultPageCache)
 
 void BM_BuildAndRunThreeConditions(benchmark::State& state)
 {
-    buildAndRun(state, false);
+    buildAndRun(state, state.range(0), Contacts, false);
 }
-BENCHMARK(BM_BuildAndRunThreeConditions)->Unit(benchmark::kMillisecond)->Arg(Contacts)->Arg(10 * Contacts);
+BENCHMARK(BM_BuildAndRunThreeConditions)->Unit(benchmark::kMillisecond)->ArgName("pg")->Arg(0)->Arg(1);
+
+/// The yardstick: the same list's query alone, its rows stepped through.
+void BM_ThreeConditionsQueryAlone(benchmark::State& state)
+{
+    Office* o = office(state, state.range(0));
+    if (!o)
+        return;
+    catalog::ListStore store(o->db, o->dd, kViewer);
+    catalog::ListDefinition def = o->threeConditions();
+    const catalog::ListRun run = store.RunListQuery(def);
+    bench::stepQueryRows(state, o->db, run.query.sql, run.query.params);
+}
+BENCHMARK(BM_ThreeConditionsQueryAlone)->Unit(benchmark::kMillisecond)->ArgName("pg")->Arg(0)->Arg(1);
+
+void BM_BuildAndRunThreeConditionsGrowth(benchmark::State& state)
+{
+    buildAndRun(state, 0, int(state.range(0)), false);
+}
+BENCHMARK(BM_BuildAndRunThreeConditionsGrowth)->Unit(benchmark::kMillisecond)->ArgName("contacts")->Arg(10 * Contacts);
 
 void BM_BuildAndRunThreeConditionsDefaultPageCache(benchmark::State& state)
 {
-    buildAndRun(state, true);
+    buildAndRun(state, 0, int(state.range(0)), true);
 }
-BENCHMARK(BM_BuildAndRunThreeConditionsDefaultPageCache)->Unit(benchmark::kMillisecond)->Arg(Contacts)->Arg(10 * Contacts);
+BENCHMARK(BM_BuildAndRunThreeConditionsDefaultPageCache)->Unit(benchmark::kMillisecond)->ArgName("contacts")->Arg(Contacts)->Arg(10 * Contacts);
 
 void BM_StoreFiftyThousandMembers(benchmark::State& state)
 {
-    Office& o = office();
+    Office* found = office(state, 0);
+    if (!found)
+        return;
+    Office& o = *found;
     catalog::ListStore store(o.db, o.dd, kViewer);
     catalog::ListDefinition def;
     def.tableFlags = 0x61;
@@ -133,7 +175,10 @@ BENCHMARK(BM_StoreFiftyThousandMembers)->Unit(benchmark::kMillisecond);
 
 void BM_MergeTwoListsHalfOverlap(benchmark::State& state)
 {
-    Office& o = office();
+    Office* found = office(state, 0);
+    if (!found)
+        return;
+    Office& o = *found;
     catalog::ListMerge merge(o.db, o.dd);
     int total = 0;
     for (auto _ : state) {
@@ -151,4 +196,7 @@ BENCHMARK(BM_MergeTwoListsHalfOverlap)->Unit(benchmark::kMillisecond);
 
 } // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv)
+{
+    return tavrell::bench::runBenchmarks<QCoreApplication, Office, LargeOffice>(argc, argv);
+}

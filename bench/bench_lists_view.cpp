@@ -2,7 +2,8 @@
 // the list shows its first 40 rows, painted, under 100 ms; a status filter
 // over it (every matching member at once) under one second. The list
 // wizard's populate of a three-condition contacts search over the same
-// 50,000 contacts into its result grid, under one second. Both engines.
+// 50,000 contacts into its result grid, under 200 ms, beside the search's
+// query alone as the yardstick. Both engines.
 #include "BenchMain.h"
 #include "OfficeData.h"
 #include "OfficeDictionary.h"
@@ -96,42 +97,84 @@ void BM_StatusFilter(benchmark::State& state)
 }
 BENCHMARK(BM_StatusFilter)->Unit(benchmark::kMillisecond)->ArgName("pg")->Arg(0)->Arg(1);
 
-/// The wizard's Repopulate: the search runs, its matches are counted and
-/// the result grid shows its first rows, painted.
-void BM_WizardPopulate(benchmark::State& state)
-{
-    ListOffice* o = sharedOffice<ListOffice>(state.range(0));
-    if (!o) {
-        state.SkipWithError("no PostgreSQL server");
-        return;
-    }
-    catalog::ListStore store(o->db, o->dictionary.dd, kViewer);
-    lists::ListWizard wizard(o->db, store, catalog::MapsByAlias(o->dictionary.dd), [](int) { return true; });
-    wizard.startNew(1);
-    wizard.chooseKind(lists::ListKindChoices([](int) { return true; }).first());
-    const QString group = QStringLiteral("Contacts Information");
-    for (const auto& [field, value] : {std::pair{"Last Name", "*a*"}, std::pair{"City", "Spring*"},
-                                       std::pair{"Home Phone", "555-*"}})
-        if (!wizard.addCondition({group, QString::fromLatin1(field), 0, true, QString::fromLatin1(value), 0},
-                                 QStringLiteral("And"))
-                 .added()) {
-            state.SkipWithError("a condition was refused");
+/// The list wizard on the office of `state`'s engine, searching the 50,000
+/// contacts for three conditions, sorted by surname when the second argument
+/// says so; no wizard (the benchmark skipped) when that cannot be.
+struct WizardSearch {
+    ListOffice* office = nullptr;
+    std::unique_ptr<catalog::ListStore> store;
+    std::unique_ptr<lists::ListWizard> wizard;
+
+    explicit WizardSearch(benchmark::State& state)
+    {
+        office = sharedOffice<ListOffice>(state.range(0));
+        if (!office) {
+            state.SkipWithError("no PostgreSQL server");
             return;
         }
-    catalog::ListMemberGrid grid(o->db, o->dictionary.dd);
+        store = std::make_unique<catalog::ListStore>(office->db, office->dictionary.dd, kViewer);
+        auto w = std::make_unique<lists::ListWizard>(office->db, *store, catalog::MapsByAlias(office->dictionary.dd),
+                                                     [](int) { return true; });
+        w->startNew(1);
+        w->chooseKind(lists::ListKindChoices([](int) { return true; }).first());
+        const QString group = QStringLiteral("Contacts Information");
+        for (const auto& [field, value] : {std::pair{"Last Name", "*a*"}, std::pair{"City", "Spring*"},
+                                           std::pair{"Home Phone", "555-*"}})
+            if (!w->addCondition({group, QString::fromLatin1(field), 0, true, QString::fromLatin1(value), 0},
+                                 QStringLiteral("And"))
+                     .added()) {
+                state.SkipWithError("a condition was refused");
+                return;
+            }
+        if (state.range(1) != 0)
+            w->setSortLevel(0, QStringLiteral("clients"), QStringLiteral("Surname"));
+        wizard = std::move(w);
+    }
+};
+
+/// The wizard's Repopulate, from the click to the filled grid: the search
+/// runs, its matches are counted and the result grid shows its first rows,
+/// painted.
+void BM_WizardPopulate(benchmark::State& state)
+{
+    WizardSearch search(state);
+    if (!search.wizard)
+        return;
+    catalog::ListMemberGrid grid(search.office->db, search.office->dictionary.dd);
     grid.resize(900, 500);
     grid.show();
     int matches = 0;
     for (auto _ : state) {
-        std::unique_ptr<RecSet> result = wizard.populate(&matches);
-        grid.SetupMemberGrid(wizard.outputFields());
-        grid.FillListMembers(std::move(result), 0, catalog::ltContacts, true, 0);
+        lists::MemberPageQuery result = search.wizard->populate(catalog::ListMemberGrid::BatchSize);
+        matches = result.count;
+        grid.SetupMemberGrid(search.wizard->outputFields());
+        grid.FillListMembers(std::move(result.open), result.count, 0, catalog::ltContacts, true, 0);
         grid.view()->viewport()->repaint();
         QApplication::processEvents();
     }
     state.counters["matches"] = matches;
+    state.counters["shown"] = grid.model()->rowCount();
 }
-BENCHMARK(BM_WizardPopulate)->Unit(benchmark::kMillisecond)->ArgName("pg")->Arg(0)->Arg(1);
+BENCHMARK(BM_WizardPopulate)->Unit(benchmark::kMillisecond)->ArgNames({"pg", "sorted"})->ArgsProduct({{0, 1}, {0, 1}});
+
+/// The yardstick: the search's query alone, every match stepped through.
+void BM_WizardQueryAlone(benchmark::State& state)
+{
+    WizardSearch search(state);
+    if (!search.wizard)
+        return;
+    lists::ListWizard& wizard = *search.wizard;
+    wizard.populate();  // settles the output columns
+    catalog::ListDefinition def;
+    def.conditions = wizard.conditions();
+    def.outputFields = wizard.outputFields();
+    def.sort = wizard.sort();
+    def.tableFlags = wizard.tableFlags();
+    def.contactsOnly = wizard.contactsOnly();
+    const catalog::ListRun run = search.store->RunListQuery(def);
+    stepQueryRows(state, search.office->db, run.query.sql, run.query.params);
+}
+BENCHMARK(BM_WizardQueryAlone)->Unit(benchmark::kMillisecond)->ArgNames({"pg", "sorted"})->ArgsProduct({{0, 1}, {0, 1}});
 
 } // namespace
 

@@ -3,9 +3,12 @@
 //
 // BM_Insert / BM_Update: 100,000 contacts written one statement each (as the
 // program writes a record), in an office outside a replica set (the
-// yardstick, argument 1 = 0) and in a tracked one (1). BM_Exchange: a master
+// yardstick, argument 1 = 0) and in a tracked one (1; BM_Update 2: a
+// replica, which keeps its rows as they were before). BM_Exchange: a master
 // and its SQLite replica, each with 10,000 changed rows (5,000 new and 5,000
-// edited), exchanged in both directions. BM_SyncThreeReplicas: the remote
+// edited), exchanged in both directions; BM_ExchangePlainSql, its yardstick,
+// the same rows moved between two untracked offices by plain SQL.
+// BM_SyncThreeReplicas: the remote
 // database manager's full run, two passes, over three replicas made of a
 // master of 20,000 contacts, each replica with 1,000 changed rows (500 new,
 // 500 edited): every replica's changes reach the master and the others.
@@ -13,6 +16,7 @@
 #include "BenchMain.h"
 
 #include "foundation/DBase.h"
+#include "foundation/Schema.h"
 #include "setup/ChangeTracking.h"
 #include "setup/RemoteSync.h"
 #include "setup/ReplicaExchange.h"
@@ -44,6 +48,17 @@ struct Office {
     }
 };
 
+/// A new office on `engine` for one iteration; null, with the benchmark
+/// skipped, when there is no PostgreSQL server to make it on.
+std::unique_ptr<Office> newOffice(benchmark::State& state, Engine engine, const QString& name = QStringLiteral("office.db"))
+{
+    auto office = std::make_unique<Office>(engine, name);
+    if (office->open)
+        return office;
+    state.SkipWithError("no PostgreSQL server (TAVRELL_TEST_PG)");
+    return nullptr;
+}
+
 void insertContacts(DBase& db, int count, int from = 0)
 {
     DBase::Transaction tx(db);
@@ -53,16 +68,23 @@ void insertContacts(DBase& db, int count, int from = 0)
     tx.commit();
 }
 
+/// `count` contacts from the key `from` on renamed, in one transaction.
+void editContacts(DBase& db, qint64 from, int count)
+{
+    DBase::Transaction tx(db);
+    db.Execute(QStringLiteral("UPDATE clients SET Name = ? WHERE id BETWEEN ? AND ?"),
+               {QStringLiteral("Cy"), from, from + count - 1});
+    tx.commit();
+}
+
 void BM_Insert(benchmark::State& state)
 {
     const Engine engine = state.range(0) == 0 ? Engine::SQLite : Engine::PostgreSQL;
     for (auto _ : state) {
         state.PauseTiming();
-        auto office = std::make_unique<Office>(engine);
-        if (!office->open) {
-            state.SkipWithError("no PostgreSQL server (TAVRELL_TEST_PG)");
+        auto office = newOffice(state, engine);
+        if (!office)
             return;
-        }
         if (state.range(1) == 1)
             ChangeTracking::switchOn(office->db, ChangeTracking::Role::Replica, QStringLiteral("m"));
         state.ResumeTiming();
@@ -79,14 +101,19 @@ void BM_Update(benchmark::State& state)
     const Engine engine = state.range(0) == 0 ? Engine::SQLite : Engine::PostgreSQL;
     for (auto _ : state) {
         state.PauseTiming();
-        auto office = std::make_unique<Office>(engine);
-        if (!office->open) {
-            state.SkipWithError("no PostgreSQL server (TAVRELL_TEST_PG)");
+        auto office = newOffice(state, engine);
+        if (!office)
             return;
-        }
         insertContacts(office->db, Rows);
-        if (state.range(1) == 1) {
-            ChangeTracking::switchOn(office->db, ChangeTracking::Role::Master);
+        if (state.range(1) >= 1) {
+            // 1 a master, 2 a replica, which also keeps each row as it was
+            // before its first edit since the last exchange.
+            if (state.range(1) == 1) {
+                ChangeTracking::switchOn(office->db, ChangeTracking::Role::Master);
+            } else {
+                ChangeTracking::switchOn(office->db, ChangeTracking::Role::Replica, QStringLiteral("m"));
+                ChangeTracking::ensureBaseCopies(office->db);
+            }
             // Every row known to the set, as after an exchange: each edit now clears a generation.
             ReplicaExchange::stamp(office->db);
         }
@@ -110,27 +137,74 @@ void BM_Exchange(benchmark::State& state)
     constexpr int Changed = 10'000;
     for (auto _ : state) {
         state.PauseTiming();
-        auto master = std::make_unique<Office>(engine, QStringLiteral("master.db"));
-        if (!master->open) {
-            state.SkipWithError("no PostgreSQL server (TAVRELL_TEST_PG)");
+        auto master = newOffice(state, engine, QStringLiteral("master.db"));
+        if (!master)
             return;
-        }
         insertContacts(master->db, 20'000);
         ChangeTracking::switchOn(master->db, ChangeTracking::Role::Master);
         auto replica = std::make_unique<Office>(Engine::SQLite, QStringLiteral("replica.db"));
         ChangeTracking::makeReplicaOf(master->db, replica->db);
         const qint64 first = master->db.scalar(QStringLiteral("SELECT MIN(id) FROM clients")).toLongLong();
         for (auto* office : {&master->db, &replica->db}) {
-            const qint64 from = office == &master->db ? first : first + Changed;
-            DBase::Transaction tx(*office);
-            office->Execute(QStringLiteral("UPDATE clients SET Name = ? WHERE id BETWEEN ? AND ?"),
-                            {QStringLiteral("Cy"), from, from + Changed / 2 - 1});
-            tx.commit();
+            editContacts(*office, office == &master->db ? first : first + Changed, Changed / 2);
             insertContacts(*office, Changed / 2, office == &master->db ? 100'000 : 200'000);
         }
         state.ResumeTiming();
         ReplicaExchange::bringChanges(master->db, replica->db, replica->db);
         ReplicaExchange::bringChanges(replica->db, master->db, replica->db);
+        state.PauseTiming();
+        replica.reset();
+        master.reset();
+        state.ResumeTiming();
+    }
+    state.counters["rows_each_way"] = Changed;
+}
+
+/// The yardstick of BM_Exchange: the same rows moved by plain SQL between
+/// two offices outside a replica set. Each direction reads the sender's
+/// changed rows (the edited ones and the new ones, by key) in one query and
+/// writes them into the receiver in one transaction: the old versions
+/// deleted by key, the rows put in by the bulk insert.
+void BM_ExchangePlainSql(benchmark::State& state)
+{
+    const Engine engine = state.range(0) == 0 ? Engine::SQLite : Engine::PostgreSQL;
+    constexpr int Changed = 10'000;
+    constexpr int Shared = 20'000;
+    const TableDef& clients = *Schema::office().table(QStringLiteral("clients"));
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto master = newOffice(state, engine, QStringLiteral("master.db"));
+        if (!master)
+            return;
+        auto replica = std::make_unique<Office>(Engine::SQLite, QStringLiteral("replica.db"));
+        insertContacts(master->db, Shared);
+        insertContacts(replica->db, Shared);
+        const qint64 first = master->db.scalar(QStringLiteral("SELECT MIN(id) FROM clients")).toLongLong();
+        for (auto* office : {&master->db, &replica->db}) {
+            editContacts(*office, office == &master->db ? first : first + Changed, Changed / 2);
+            DBase::Transaction tx(*office);
+            // New rows of each side under keys of its own, as each member's range gives them.
+            const qint64 keys = office == &master->db ? 10'000'000 : 20'000'000;
+            for (int i = 0; i < Changed / 2; ++i)
+                office->Execute(QStringLiteral("INSERT INTO clients (id, Surname, Name, userid) VALUES (?, ?, ?, ?)"),
+                                {keys + i, QStringLiteral("New%1").arg(i), QStringLiteral("Ann"), 1 + i % 20});
+            tx.commit();
+        }
+        state.ResumeTiming();
+        for (auto* sender : {&master->db, &replica->db}) {
+            DBase& receiver = sender == &master->db ? replica->db : master->db;
+            const qint64 from = sender == &master->db ? first : first + Changed;
+            const qint64 keys = sender == &master->db ? 10'000'000 : 20'000'000;
+            const ReplicaExchange::Rows rows = ReplicaExchange::readRows(
+                *sender, clients, QStringLiteral("id BETWEEN ? AND ? OR id BETWEEN ? AND ?"),
+                {from, from + Changed / 2 - 1, keys, keys + Changed / 2 - 1});
+            DBase::Transaction tx(receiver);
+            for (qint64 start = from; start < from + Changed / 2; start += 500)
+                receiver.Execute(QStringLiteral("DELETE FROM clients WHERE id BETWEEN ? AND ?"),
+                                 {start, std::min<qint64>(start + 499, from + Changed / 2 - 1)});
+            receiver.bulkInsert(clients.name, rows.columns, rows.rows);
+            tx.commit();
+        }
         state.PauseTiming();
         replica.reset();
         master.reset();
@@ -146,11 +220,9 @@ void BM_SyncThreeReplicas(benchmark::State& state)
     constexpr int Replicas = 3;
     for (auto _ : state) {
         state.PauseTiming();
-        auto master = std::make_unique<Office>(engine, QStringLiteral("master.db"));
-        if (!master->open) {
-            state.SkipWithError("no PostgreSQL server (TAVRELL_TEST_PG)");
+        auto master = newOffice(state, engine, QStringLiteral("master.db"));
+        if (!master)
             return;
-        }
         setIniFilePath(master->dir.filePath(QStringLiteral("ostavo.ini")));
         insertContacts(master->db, 20'000);
         ChangeTracking::switchOn(master->db, ChangeTracking::Role::Master);
@@ -185,8 +257,9 @@ void BM_SyncThreeReplicas(benchmark::State& state)
 }
 
 BENCHMARK(BM_Insert)->ArgsProduct({{0, 1}, {0, 1}})->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(BM_Update)->ArgsProduct({{0, 1}, {0, 1}})->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_Update)->ArgsProduct({{0, 1}, {0, 1, 2}})->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_Exchange)->Args({0})->Args({1})->Unit(benchmark::kMillisecond)->Iterations(2);
+BENCHMARK(BM_ExchangePlainSql)->Args({0})->Args({1})->Unit(benchmark::kMillisecond)->Iterations(2);
 BENCHMARK(BM_SyncThreeReplicas)->Args({0})->Args({1})->Unit(benchmark::kMillisecond)->Iterations(2);
 
 } // namespace

@@ -14,6 +14,7 @@
 #include "foundation/ChangeStamps.h"
 #include "foundation/Session.h"
 #include "planner/ui/Planner.h"
+#include "planner/ui/PlannerPages.h"
 
 #include <QApplication>
 #include <QSqlQuery>
@@ -177,7 +178,7 @@ void BM_PlannerTwelveMonths(benchmark::State& state)
         shown.view->refillAll();
         QApplication::processEvents();
     }
-    state.counters["months"] = double(shown.view->MonthView2.size());
+    state.counters["months"] = double(shown.view->monthly->MonthView2.size());
 }
 BENCHMARK(BM_PlannerTwelveMonths)->Unit(benchmark::kMillisecond)->ArgName("pg")->Arg(0)->Arg(1);
 

@@ -11,5 +11,6 @@ int main(int argc, char** argv)
     tavrell::shell::ProgramContext program(window);
     tavrell::vornick::installVornick(program);
     window.show();
+    window.settleInterruptedWork();
     return start.run(true);
 }

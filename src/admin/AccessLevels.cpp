@@ -1,5 +1,7 @@
 #include "admin/AccessLevels.h"
 
+#include "admin/AdminSession.h"
+#include "foundation/BusyRetry.h"
 #include "foundation/DBase.h"
 #include "foundation/RecSet.h"
 
@@ -65,15 +67,21 @@ QString AccessLevelBuffer::storedRights() const
     return stored;
 }
 
-void SaveAccesslevel(DBase& db, int levelIndex, const QString& name, const AccessLevelBuffer& buffer)
+void SaveAccesslevel(DBase& db, int levelIndex, const QString& name, const AccessLevelBuffer& buffer,
+                     int administratorId)
 {
     if (levelIndex < 0 || levelIndex > 9)
         return;
     // The column names come from the level's number alone, never from data.
     const int n = levelIndex + 1;
-    db.Execute(QStringLiteral("UPDATE sysinfo SET level%1name = ?, level%1 = ? WHERE id = (SELECT MIN(id) FROM sysinfo)")
-                   .arg(n),
-               {name, buffer.storedRights()});
+    runRetryingBusy(db, [&] {
+        DBase::Transaction tx(db);
+        lockAdministrators(db, administratorId);
+        db.Execute(
+            QStringLiteral("UPDATE sysinfo SET level%1name = ?, level%1 = ? WHERE id = (SELECT MIN(id) FROM sysinfo)").arg(n),
+            {name, buffer.storedRights()});
+        tx.commit();
+    });
 }
 
 } // namespace tavrell::admin

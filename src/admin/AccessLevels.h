@@ -52,7 +52,10 @@ private:
 };
 
 /// Writes level `levelIndex + 1`'s name and rights string into the first
-/// row of `sysinfo`, in one statement. Throws DbError.
-void SaveAccesslevel(DBase& db, int levelIndex, const QString& name, const AccessLevelBuffer& buffer);
+/// row of `sysinfo`, in one statement of a transaction that first reads that
+/// `administratorId`, the user saving, is still an administrator (else
+/// AdministratorRefused, nothing written). Throws DbError.
+void SaveAccesslevel(DBase& db, int levelIndex, const QString& name, const AccessLevelBuffer& buffer,
+                     int administratorId);
 
 } // namespace tavrell::admin

@@ -15,6 +15,56 @@ QString notAdministratorText()
     return QStringLiteral("You must be an administrator to access this program.");
 }
 
+namespace {
+
+QString refusedText(AdministratorRefused::Reason reason)
+{
+    using Reason = AdministratorRefused::Reason;
+    switch (reason) {
+    case Reason::NoLongerAdministrator:
+        return QStringLiteral("You are no longer an administrator: another administrator has changed or deleted your "
+                              "employee record.  Nothing was saved.");
+    case Reason::NoAdministratorLeft:
+        return QStringLiteral("The office would be left without an administrator (an employee of access level %1).  "
+                              "Nothing was saved.")
+            .arg(AdministratorLevel);
+    }
+    return {};
+}
+
+} // namespace
+
+// The text is also what(), which the reporting of any error shows.
+AdministratorRefused::AdministratorRefused(Reason reason)
+    : std::runtime_error(refusedText(reason).toStdString())
+    , m_reason(reason)
+{
+}
+
+QString AdministratorRefused::text() const
+{
+    return refusedText(m_reason);
+}
+
+void lockAdministrators(DBase& db, int userId)
+{
+    // SQLite's write transaction holds the whole file already.
+    if (db.engine() == Engine::PostgreSQL)
+        db.run(QStringLiteral("SELECT id FROM users WHERE type = 0 AND accLevel = ? ORDER BY id FOR UPDATE"),
+               {AdministratorLevel}, true);
+    const QVariant level = db.scalar(QStringLiteral("SELECT accLevel FROM users WHERE id = ? AND type = 0"), {userId});
+    if (level.isNull() || level.toInt() != AdministratorLevel)
+        throw AdministratorRefused(AdministratorRefused::Reason::NoLongerAdministrator);
+}
+
+void requireAnAdministrator(DBase& db)
+{
+    if (db.scalar(QStringLiteral("SELECT count(*) FROM users WHERE type = 0 AND accLevel = ?"), {AdministratorLevel})
+            .toInt()
+        == 0)
+        throw AdministratorRefused(AdministratorRefused::Reason::NoAdministratorLeft);
+}
+
 void InitAdminConfig(Session& session)
 {
     // The vocabularies (activity types, project statuses, the fixed terms)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <stdexcept>
 
 namespace tavrell {
 class DBase;
@@ -18,6 +19,35 @@ bool isAdministrator(const Session& session);
 
 /// "You must be an administrator to access this program."
 QString notAdministratorText();
+
+/// Why a write of the administration was refused inside its transaction,
+/// read from the database rather than from the session: another
+/// administration program may have changed either since the logon.
+class AdministratorRefused : public std::runtime_error {
+public:
+    enum class Reason {
+        NoLongerAdministrator, ///< the saving user's row is gone or no longer of level 10
+        NoAdministratorLeft,   ///< the write would leave no employee of level 10
+    };
+    explicit AdministratorRefused(Reason reason);
+    Reason reason() const { return m_reason; }
+    QString text() const;
+
+private:
+    Reason m_reason;
+};
+
+/// The first step of every write of the administration, inside its
+/// transaction: locks the rows of the office's administrators (on
+/// PostgreSQL in the order of their ids, so that two administration
+/// programs writing at once take turns, the second reading what the first
+/// wrote) and throws AdministratorRefused unless `userId` is still an
+/// employee of level 10. Throws DbError.
+void lockAdministrators(DBase& db, int userId);
+/// The last step of a write that changes or deletes employees, inside its
+/// transaction: throws AdministratorRefused when no employee of level 10
+/// remains. Throws DbError.
+void requireAnAdministrator(DBase& db);
 
 /// The administration utility's set-up after its logon: the same fixed
 /// vocabularies as the main program, but the session check stays off for

@@ -1,5 +1,6 @@
 #include "admin/UserDeletes.h"
 
+#include "admin/AdminSession.h"
 #include "foundation/BusyRetry.h"
 #include "foundation/ChangeStamps.h"
 #include "foundation/DBase.h"
@@ -214,6 +215,7 @@ DeleteOutcome DeleteEmployee(DBase& db, int id, int administratorId, EmployeeDat
     runRetryingBusy(db, [&] {
         outcome = DeleteOutcome::Deleted;
         DBase::Transaction tx(db);
+        lockAdministrators(db, administratorId);
         if (rowKind(db, id) != int(UserKind::Employee)) {
             outcome = DeleteOutcome::Gone;
             return;
@@ -241,17 +243,19 @@ DeleteOutcome DeleteEmployee(DBase& db, int id, int administratorId, EmployeeDat
         if (progress)
             progress(int(steps.size()), int(steps.size()));
         stampSchedules(db, owners);
+        requireAnAdministrator(db);
         tx.commit();
     });
     return outcome;
 }
 
-DeleteOutcome DeleteScheduleRow(DBase& db, int id, int kind)
+DeleteOutcome DeleteScheduleRow(DBase& db, int id, int kind, int administratorId)
 {
     DeleteOutcome outcome = DeleteOutcome::Deleted;
     runRetryingBusy(db, [&] {
         outcome = DeleteOutcome::Deleted;
         DBase::Transaction tx(db);
+        lockAdministrators(db, administratorId);
         if (rowKind(db, id) != kind) {
             outcome = DeleteOutcome::Gone;
             return;

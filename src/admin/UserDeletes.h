@@ -55,13 +55,17 @@ using CascadeProgress = std::function<void(int done, int total)>;
 /// reaches the caller as DbError with nothing changed. `receiver` is the
 /// employee who gets the data for `GiveAway`. The owners of other users'
 /// activities that lose a link to his data get their schedule stamped, so
-/// their open programs read their schedules again. Throws DbError.
+/// their open programs read their schedules again. The transaction first
+/// reads that `administratorId` is still an administrator and ends by
+/// reading that an employee of level 10 remains; else it throws
+/// AdministratorRefused with nothing changed. Throws DbError.
 DeleteOutcome DeleteEmployee(DBase& db, int id, int administratorId, EmployeeData data, std::optional<int> receiver,
                              const CascadeProgress& progress = {});
 
 /// Deletes workgroup or equipment `id` of `kind` (1 or 2 as `UserKind`) with
 /// its links and activities, in one transaction; its members' schedules are
-/// stamped. Throws DbError.
-DeleteOutcome DeleteScheduleRow(DBase& db, int id, int kind);
+/// stamped. Throws AdministratorRefused (nothing changed) when
+/// `administratorId` is no longer an administrator, and DbError.
+DeleteOutcome DeleteScheduleRow(DBase& db, int id, int kind, int administratorId);
 
 } // namespace tavrell::admin

@@ -64,4 +64,35 @@ QList<MemberEntry> memberEntries(DBase& db, int rowId)
     return entries;
 }
 
+QList<SharedLogon> sharedLogons(DBase& db)
+{
+    QList<SharedLogon> shared;
+    // Text compares without regard to case on both engines, the grouping too.
+    db.readRows(QStringLiteral("SELECT Logon, Name FROM users WHERE type = 0 AND Logon IN "
+                               "(SELECT Logon FROM users WHERE type = 0 GROUP BY Logon HAVING count(*) > 1) "
+                               "ORDER BY Logon, Name, id"),
+                {}, [&shared](QSqlQuery& q) {
+                    while (q.next()) {
+                        const QString logon = q.value(0).toString();
+                        if (shared.isEmpty() || shared.last().logon.compare(logon, Qt::CaseInsensitive) != 0)
+                            shared.append({logon, {}});
+                        shared.last().names << q.value(1).toString();
+                    }
+                });
+    return shared;
+}
+
+QString sharedLogonsText(const QList<SharedLogon>& shared)
+{
+    if (shared.isEmpty())
+        return {};
+    QStringList lines;
+    for (const SharedLogon& s : shared)
+        lines << QStringLiteral("%1: %2").arg(s.logon, s.names.join(QStringLiteral(", ")));
+    return QStringLiteral("These employees share a logon, so the logon cannot tell them apart:\n\n%1\n\n"
+                          "Give each of them a logon of his own.  Once no two employees share one, the next start "
+                          "of a program makes the database keep every logon unique.")
+        .arg(lines.join(u'\n'));
+}
+
 } // namespace tavrell::admin

@@ -4,6 +4,7 @@
 
 #include <QList>
 #include <QString>
+#include <QStringList>
 #include <optional>
 
 namespace tavrell {
@@ -41,5 +42,17 @@ struct MemberEntry {
 /// The member list of row `rowId` (0 for a new row): every employee but the
 /// row itself, the linked ones first, each group in name order. Throws DbError.
 QList<MemberEntry> memberEntries(DBase& db, int rowId);
+
+/// Employees an older office let share one logon (without regard to case):
+/// the logon cannot tell them apart, and the office goes without the index
+/// that keeps logons unique until each has his own. Each entry is one logon
+/// with its employees' names, in logon and name order. Throws DbError.
+struct SharedLogon {
+    QString logon;
+    QStringList names;
+};
+QList<SharedLogon> sharedLogons(DBase& db);
+/// What the administrator is told of them; empty when there are none.
+QString sharedLogonsText(const QList<SharedLogon>& shared);
 
 } // namespace tavrell::admin

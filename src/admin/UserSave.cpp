@@ -3,6 +3,7 @@
 #include "admin/AdminSession.h"
 #include "foundation/BusyRetry.h"
 #include "foundation/DBase.h"
+#include "foundation/DbError.h"
 #include "foundation/PasswordHash.h"
 #include "foundation/RecSet.h"
 
@@ -69,7 +70,7 @@ UserRefusal checkUser(DBase& db, const UserEdit& edit, int currentUserId)
     return UserRefusal::None;
 }
 
-UserSaveResult SaveUser(DBase& db, UserEdit& edit)
+UserSaveResult SaveUser(DBase& db, UserEdit& edit, int administratorId)
 {
     const bool employee = edit.kind == UserKind::Employee;
     // Hashed before the transaction: the hash takes a noticeable moment.
@@ -80,6 +81,7 @@ UserSaveResult SaveUser(DBase& db, UserEdit& edit)
         result = UserSaveResult::Saved;
         id = edit.id;
         DBase::Transaction tx(db);
+        lockAdministrators(db, administratorId);
         std::unique_ptr<RecSet> rs;
         if (id == 0) {
             rs = db.OpenRecordset(QStringLiteral("SELECT * FROM users WHERE id = ?"), {0});
@@ -101,7 +103,16 @@ UserSaveResult SaveUser(DBase& db, UserEdit& edit)
         if (!password.isEmpty())
             rs->setCols(QStringLiteral("Password"), password);
         rs->setCols(QStringLiteral("Num"), int(edit.members.size()));
-        rs->Update();
+        try {
+            rs->Update();
+        } catch (const DbError& e) {
+            // The one unique rule of the row: an employee's logon, which
+            // another workstation saved after the check.
+            if (!employee || e.kind() != DbError::Kind::Constraint)
+                throw;
+            result = UserSaveResult::LogonTaken;
+            return;
+        }
         if (id == 0)
             id = int(rs->newKey());
         else
@@ -112,6 +123,8 @@ UserSaveResult SaveUser(DBase& db, UserEdit& edit)
             links.append({id, member});
         if (!links.isEmpty())
             db.bulkInsert(QStringLiteral("extaccess"), {QStringLiteral("userid"), QStringLiteral("extid")}, links);
+        if (employee)
+            requireAnAdministrator(db);
         tx.commit();
     });
     if (result == UserSaveResult::Saved)

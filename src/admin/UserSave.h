@@ -56,14 +56,17 @@ UserRefusal checkUser(DBase& db, const UserEdit& edit, int currentUserId);
 enum class UserSaveResult {
     Saved,
     Gone,              ///< the row was deleted on another workstation: nothing written
+    LogonTaken,        ///< another workstation gave the logon to another employee meanwhile: nothing written
 };
 
 /// Writes the row and replaces its `extaccess` links, all in one
 /// transaction (the links by the bulk insert), and sets `num` to the number
-/// of links. A new row's id is put into `edit.id`. The password is stored as
+/// of links. The transaction first reads that `administratorId`, the user
+/// saving, is still an administrator and ends by reading that an employee
+/// of level 10 remains; else it throws AdministratorRefused, nothing written. A new row's id is put into `edit.id`. The password is stored as
 /// its argon2id hash, the form the logon compares; workgroups and equipment
 /// hold "na" as logon and password. Call `checkUser` first. Throws DbError
 /// (nothing written then) and std::runtime_error when the password cannot be hashed.
-UserSaveResult SaveUser(DBase& db, UserEdit& edit);
+UserSaveResult SaveUser(DBase& db, UserEdit& edit, int administratorId);
 
 } // namespace tavrell::admin

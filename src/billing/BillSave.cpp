@@ -589,6 +589,15 @@ std::optional<BillCheckFailure> CheckBill(const BillEntry& e)
     return std::nullopt;
 }
 
+QString numberTakenMeanwhileText(const BillEntry& entry, const SavedBill& saved)
+{
+    if (!entry.keepsProposedNumber || saved.number.isEmpty() || saved.number == entry.number)
+        return {};
+    return QStringLiteral("The bill number %1 was taken by another workstation meanwhile.  This bill was saved with "
+                          "the number %2.")
+        .arg(entry.number, saved.number);
+}
+
 std::optional<QString> NextBillNumber(const QString& saved)
 {
     const auto [prefix, tail] = splitTail(saved);

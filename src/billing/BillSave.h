@@ -97,6 +97,11 @@ struct SavedBill {
     QString number;      ///< the number stored (the one taken for a bill that kept the proposal)
 };
 
+/// What the user who saved `entry` is told when it kept the proposed number
+/// and another workstation took that number meanwhile, so that the bill was
+/// stored under the next free one; empty when it was stored as shown.
+QString numberTakenMeanwhileText(const BillEntry& entry, const SavedBill& saved);
+
 /// Writes the bill through `rs` (positioned on the stored bill, or any cursor
 /// over `invoice` for a new one), inside the caller's transaction: the row,
 /// the account's receivable moved by the change, a sale's application to

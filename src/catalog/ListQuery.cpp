@@ -448,6 +448,13 @@ QString ListQueryBuilder::column(const QString& tableName, const QString& fieldN
     return q.toLower() + u'.' + SqlDialect::identifier(table->column(fieldName)->name);
 }
 
+const ColumnDef* ListQueryBuilder::columnDef(const QString& tableName, const QString& fieldName) const
+{
+    const QString q = qualifier(tableName);
+    const TableDef* table = m_schema.table(sameWord(q, QLatin1String("library")) ? QStringLiteral("reflib") : q);
+    return table ? table->column(fieldName) : nullptr;
+}
+
 void ListQueryBuilder::checkValue(const ListCondition& c)
 {
     // Values are refused where the engines could not compare them as given.
@@ -490,9 +497,7 @@ QString ListQueryBuilder::conditionSql(const ListCondition& c, QVariantList& par
 {
     checkValue(c);
     const QString col = column(c.field->TableName, c.field->FieldName);
-    const QString q = qualifier(c.field->TableName);
-    const TableDef* table = m_schema.table(sameWord(q, QLatin1String("library")) ? QStringLiteral("reflib") : q);
-    const ColumnType colType = table->column(c.field->FieldName)->type;
+    const ColumnType colType = columnDef(c.field->TableName, c.field->FieldName)->type;
     const bool textColumn = isTextColumn(colType);
     FieldMap* map = m_dictionary.GetFieldMap(c.field->TableName);
     if (!map)
@@ -600,10 +605,9 @@ bool ListQueryBuilder::oncePerContact(const ListDefinition& def)
 QString ListQueryBuilder::perContactValue(const QString& tableName, const QString& fieldName, const char* aggregate) const
 {
     const QString col = column(tableName, fieldName);
-    const QString q = qualifier(tableName);
-    const TableDef* table = m_schema.table(sameWord(q, QLatin1String("library")) ? QStringLiteral("reflib") : q);
+    const ColumnDef* def = columnDef(tableName, fieldName);
     // PostgreSQL has no MIN or MAX of a Boolean; as a number it sorts the same on both engines.
-    const bool boolean = table && table->column(fieldName) && table->column(fieldName)->type == ColumnType::Boolean;
+    const bool boolean = def && def->type == ColumnType::Boolean;
     return QString::fromLatin1(aggregate) + u'(' + (boolean ? QStringLiteral("CAST(") + col + QStringLiteral(" AS INTEGER)") : col)
            + u')';
 }
@@ -711,8 +715,10 @@ QString ListQueryBuilder::orderBy(const ListDefinition& def) const
         const ListSortField& s = def.sort[slot];
         if (s.fieldName.isEmpty())
             continue;
-        const QString key = perContact ? perContactValue(s.tableName, s.fieldName, s.descending ? "MAX" : "MIN")
-                                       : column(s.tableName, s.fieldName);
+        QString key = perContact ? perContactValue(s.tableName, s.fieldName, s.descending ? "MAX" : "MIN")
+                                 : column(s.tableName, s.fieldName);
+        if (const ColumnDef* c = columnDef(s.tableName, s.fieldName); c && isTextColumn(c->type))
+            key = m_dialect.caselessOrder(key);
         items << key + (s.descending ? QStringLiteral(" DESC") : QStringLiteral(" ASC"));
     }
     if (perContact && !items.isEmpty())

@@ -221,6 +221,8 @@ public:
 
 private:
     QString column(const QString& tableName, const QString& fieldName) const;
+    /// The schema's column of a field; null when the table or column is not there.
+    const ColumnDef* columnDef(const QString& tableName, const QString& fieldName) const;
     /// Whether the field is a column the database has, of a table in `tables`.
     bool hasColumn(const QString& tableName, const QString& fieldName, const QSet<QString>& tables) const;
     /// The tables the joins of `flags` bring in, by their qualifier; `where`

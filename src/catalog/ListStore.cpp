@@ -96,6 +96,13 @@ void ResolveFieldTypes(FieldMap& out, DataDictionary& dd, const FieldMapsByAlias
     }
 }
 
+int CountListQuery(DBase& db, const ListQuery& query)
+{
+    if (query.empty || query.sql.isEmpty())
+        return 0;
+    return db.scalar(QStringLiteral("SELECT COUNT(*) FROM (") + query.unordered() + QStringLiteral(") q"), query.params).toInt();
+}
+
 void AddDefaultContactColumns(FieldMap& map)
 {
     const FieldOptions o{.table = QStringLiteral("clients"), .subType = map.SubType};
@@ -140,8 +147,6 @@ ListRun ListStore::RunListQuery(ListDefinition& def)
     run.built = m_builder.BuildCriteriaSQL(def);
     if (run.built.holdingsCode < 0) {
         run.query = m_builder.render(def, m_visibility);
-        run.count = m_db.scalar(QStringLiteral("SELECT COUNT(*) FROM (") + run.query.unordered() + QStringLiteral(") q"),
-                                run.query.params).toInt();
         return run;
     }
     if (!m_engine)
@@ -156,9 +161,6 @@ ListRun ListStore::RunListQuery(ListDefinition& def)
     // period, and their accounts combined as their bindings say.
     ApplyHoldingsConditions(m_db, m_builder, def, run.query, others ? &*others : nullptr,
                             HoldingsTerms(def.conditions, m_dictionary), *m_engine);
-    run.count = run.query.empty ? 0
-                                : m_db.scalar(QStringLiteral("SELECT COUNT(*) FROM (") + run.query.unordered() + QStringLiteral(") q"),
-                                              run.query.params).toInt();
     return run;
 }
 

@@ -22,12 +22,13 @@ using FieldMapsByAlias = QHash<QString, const FieldMap*>;
 /// dictionary's accounts map when given.
 FieldMapsByAlias MapsByAlias(DataDictionary& dictionary, const FieldMap* accounts = nullptr);
 
-/// The outcome of running a list: the text to store, the query that selects
-/// its records (bound, with the user filter) and their number.
+/// The outcome of running a list: the text to store and the query that
+/// selects its records (bound, with the user filter). The records are not
+/// counted here: a caller that reads them knows their number, and one that
+/// shows a page of them counts them with it (`CountListQuery`).
 struct ListRun {
     BuiltListSql built;
     ListQuery query;
-    int count = 0;
 };
 
 /// A stored list read back: its conditions (holdings conditions last), sort
@@ -51,6 +52,10 @@ int FlagsFromListSql(const QString& sql, bool* contactsOnly = nullptr);
 /// of the same field in its own map; fields their map no longer has keep theirs.
 void ResolveFieldTypes(FieldMap& outputFields, DataDictionary& dictionary, const FieldMapsByAlias& maps);
 
+/// The number of records a list query selects (0 for an empty query).
+/// Throws DbError.
+int CountListQuery(DBase& db, const ListQuery& query);
+
 /// The three default output columns of a contacts list: Surname, Name, PHome.
 void AddDefaultContactColumns(FieldMap& map);
 
@@ -73,7 +78,8 @@ public:
     const ListQueryBuilder& builder() const { return m_builder; }
     const Visibility& visibility() const { return m_visibility; }
 
-    /// Builds and runs a list. No conditions: nothing is run and the count is 0.
+    /// Builds a list's query, screening its holdings conditions (the only
+    /// part that runs here). No conditions: an empty query.
     /// Throws ListError for a list that cannot be run (the message to show).
     ListRun RunListQuery(ListDefinition& definition);
 

@@ -120,7 +120,7 @@ void ContactImporter::loadRun(DBase& db)
     m_nextTypeCode = maxCode + 1;
     if (!m_options.createNewContact) {
         const Visibility::Condition owners = m_options.visibility.condition(u"userid");
-        db.readRows(QStringLiteral("SELECT id, COALESCE(Name, ''), COALESCE(PersType, ''), COALESCE(Addr_Use, 1), "
+        db.readRows(QStringLiteral("SELECT id, COALESCE(Name, ''), COALESCE(PersType, ''), COALESCE(Addr_Use, 0), "
                                    "COALESCE(Salute, ''), COALESCE(FirstNme, ''), COALESCE(Middle, ''), "
                                    "COALESCE(Surname, ''), COALESCE(Suffix, '') FROM clients")
                         + (owners.all() ? QString() : QStringLiteral(" WHERE ") + owners.sql) + QStringLiteral(" ORDER BY id"),
@@ -172,6 +172,29 @@ QStringList ContactImporter::write(DBase& db, const QList<ImportRecord>& records
     return lines;
 }
 
+// One record's contact between the phases: which contact, what is written
+// into it, and what is told of it.
+struct ContactImporter::Work {
+    const ImportRecord* record = nullptr;
+    Known base;                          // the contact matched, or a new one's defaults
+    bool isNew = true;
+    int id = 0;                          // -1: refused
+    QString note;
+    RecordWarnings warnings;
+    QHash<QString, QString> written;     // lower-case column -> value
+    QString parts[5];                    // the name's parts as they end up
+    QString name;
+    QString persType;
+    QHash<QString, QString> udf[2];
+
+    QString value(int i) const { return record->values.value(i); }
+};
+
+struct ContactImporter::UserFieldTable {
+    QString table;
+    QStringList columns;
+};
+
 QList<ContactOutcome> ContactImporter::importContacts(DBase& db, const QList<ImportRecord>& records, const FieldMap& map)
 {
     loadRun(db);
@@ -179,248 +202,203 @@ QList<ContactOutcome> ContactImporter::importContacts(DBase& db, const QList<Imp
     m_pendingNames.clear();
     m_pendingTypeCode = m_nextTypeCode;
 
-    const QDateTime now = QDateTime::currentDateTime();
-    const int owner = m_options.ownerId;
-    const QStringList insertColumns = newRowColumns();
-    struct UserFieldTable {
-        QString table;
-        QStringList columns;
-    };
-    const UserFieldTable udfTables[] = {
+    const UserFieldTable udfTables[2] = {
         {QStringLiteral("clntudf"), userFieldColumns(db, QStringLiteral("clntudf"), ImportTargetTable::ContactUserFields, map)},
         {QStringLiteral("clntudf2"), userFieldColumns(db, QStringLiteral("clntudf2"), ImportTargetTable::ContactUserFields2, map)}};
+    // The map's columns as the rows name them, worked out once for all records.
+    QStringList columnOf;
+    columnOf.reserve(map.size());
+    for (int i = 0; i < map.size(); ++i)
+        columnOf.append(map.at(i).column.toLower());
 
-    struct Work {
-        bool isNew = true;
-        int id = 0;
-        QString note;
-        RecordWarnings warnings;
-        QHash<QString, QString> written;   // lower-case column -> value
-        QString name;
-        QString persType;
-        QHash<QString, QString> udf[2];
-    };
     QList<ContactOutcome> outcomes(records.size());
     QList<Work> work(records.size());
     int newCount = 0;
-
     for (qsizetype r = 0; r < records.size(); ++r) {
-        const ImportRecord& record = records[r];
         Work& w = work[r];
-        const auto value = [&](int i) { return record.values.value(i); };
-
-        // Which contact: a new one, or the one of that name the user may see.
-        Known base;
-        if (!m_options.createNewContact) {
-            QString match;
-            QString parts[5];
-            for (int i = 0; i < map.size(); ++i) {
-                const FieldMapEntry& e = map.at(i);
-                if (!e.mapped() || e.table != qint16(ImportTargetTable::Contact))
-                    continue;
-                const QString c = e.column.toLower();
-                if (c == QLatin1String("name") && match.isEmpty() && !value(i).isEmpty())
-                    match = value(i);
-                for (int p = 0; p < 5; ++p)
-                    if (c == QLatin1String(partNames[p]))
-                        parts[p] = value(i);
-            }
-            if (match.isEmpty())
-                match = contacts::fullNameFromParts(parts[0], parts[1], parts[2], parts[3], parts[4]);
-            QList<Known> found = m_byName.value(folded(match)) + m_pendingNames.value(folded(match));
-            if (found.size() == 1) {
-                base = found.first();
-                w.isNew = false;
-                w.id = base.id;
-            } else if (found.size() > 1) {
-                w.note = QStringLiteral(" (%1 contacts are named so: a new one was added.)").arg(found.size());
-            }
-        }
-        if (w.isNew) {
-            base.persType = m_options.defaults.personType;
-            base.addrUse = m_options.defaults.addressUse;
-        }
-        QString parts[5];
-        for (int p = 0; p < 5; ++p)
-            parts[p] = base.parts[p];
-
-        // The full name first: its parts are the base the mapped parts and
-        // the salutation then replace, whatever their order in the file.
-        for (int i = 0; i < map.size(); ++i) {
-            const FieldMapEntry& e = map.at(i);
-            if (!e.mapped() || e.table != qint16(ImportTargetTable::Contact) || e.column.toLower() != QLatin1String("name")
-                || value(i).isEmpty())
-                continue;
-            shell::NameRec split;
-            shell::ParsePersonName(value(i), split);
-            const QString got[5] = {split.Salute, split.FirstNme, split.Middle, split.Surname, split.Suffix};
-            for (int p = 0; p < 5; ++p) {
-                QString v = got[p];
-                const int size = m_sizes.value(QLatin1String(partNames[p]));
-                if (size > 0 && v.size() > size) {
-                    v.truncate(size);
-                    w.warnings.clean = false;
-                    w.warnings.text += QStringLiteral(" Warning: Truncated Field ") + e.label;
-                }
-                parts[p] = v;
-                w.written.insert(QLatin1String(partNames[p]), v);
-            }
-            w.written.insert(QStringLiteral("dear"), split.dear);
-        }
-        QString addresses[3][6];
-        bool addressMapped[3][6] = {};
-        for (int i = 0; i < map.size(); ++i) {
-            const FieldMapEntry& e = map.at(i);
-            if (!e.mapped())
-                continue;
-            const QString c = e.column.toLower();
-            if (e.table == qint16(ImportTargetTable::ContactUserFields) || e.table == qint16(ImportTargetTable::ContactUserFields2)) {
-                const int t = e.table == qint16(ImportTargetTable::ContactUserFields) ? 0 : 1;
-                w.udf[t].insert(c, userFieldValue(m_checks, e, value(i), w.warnings));
-                continue;
-            }
-            if (e.table != qint16(ImportTargetTable::Contact) || c == QLatin1String("name"))
-                continue;
-            if (!m_sizes.contains(c))
-                throw DbError(DbError::Kind::MissingObject, QStringLiteral("'%1' is not a column of table clients.").arg(e.column));
-            QString v = value(i);
-            if (c == QLatin1String("perstype")) {
-                if (!v.isEmpty())
-                    w.persType = personType(db, v);
-                continue;
-            }
-            m_checks.Validate(e, v, m_sizes.value(c), w.warnings);
-            if (const int f = addressField(c); f >= 0) {
-                const int kind = int(kindOfBlockLetter(c[0]));
-                addresses[kind][f] = v;
-                addressMapped[kind][f] = true;
-                continue;
-            }
-            for (int p = 0; p < 5; ++p)
-                if (c == QLatin1String(partNames[p]))
-                    parts[p] = v;
-            w.written.insert(c, v);
-        }
-        if (!w.persType.isEmpty())
-            w.written.insert(QStringLiteral("perstype"), w.persType);
-        // Each address into the block that holds its kind under the contact's address in use.
-        const int use = base.addrUse >= 0 && base.addrUse <= 2 ? base.addrUse : m_options.defaults.addressUse;
-        const std::array<AddressKind, 3> blocks = contacts::addressBlocks(AddressKind(qBound(0, use, 2)));
-        for (int b = 0; b < 3; ++b)
-            for (int f = 0; f < 6; ++f)
-                if (addressMapped[int(blocks[b])][f])
-                    w.written.insert(QLatin1String(contacts::AddressBlockPrefixes[b]).toString().toLower()
-                                         + QLatin1String(addressFieldNames[f]),
-                                     addresses[int(blocks[b])][f]);
-        w.name = contacts::fullNameFromParts(parts[0], parts[1], parts[2], parts[3], parts[4]);
-        w.written.insert(QStringLiteral("name"), w.name);
-
-        // The rights of the record's person type.
-        const QString type = w.isNew ? (w.persType.isEmpty() ? base.persType : w.persType) : base.persType;
-        int missing = -1;
-        if (w.isNew) {
-            if (!allowed(contactRight(contacts::ContactRight::CreateDelete, type)))
-                missing = contactRight(contacts::ContactRight::CreateDelete, type);
-        } else {
-            bool names = false, phones = false;
-            for (auto it = w.written.cbegin(); it != w.written.cend(); ++it) {
-                if (addressField(it.key()) >= 0 || isPhoneColumn(it.key()))
-                    phones = true;
-                else
-                    names = true;
-            }
-            if (names && !allowed(contactRight(contacts::ContactRight::Name, type)))
-                missing = contactRight(contacts::ContactRight::Name, type);
-            else if (phones && !allowed(contactRight(contacts::ContactRight::AddressPhones, type)))
-                missing = contactRight(contacts::ContactRight::AddressPhones, type);
-            else if ((!w.udf[0].isEmpty() || !w.udf[1].isEmpty())
-                     && !allowed(contactRight(contacts::ContactRight::UserFields, type)))
-                missing = contactRight(contacts::ContactRight::UserFields, type);
-        }
-        if (missing >= 0) {
+        w.record = &records[r];
+        matchContact(map, columnOf, w);
+        applyFullName(map, columnOf, w);
+        applyFields(db, map, columnOf, w);
+        if (const int missing = missingRight(w); missing >= 0) {
             w.id = -1;
-            outcomes[r].lines = refusedRecords({record}, QStringLiteral("You do not have the right to %1 %2.")
-                                                             .arg(w.isNew ? QStringLiteral("add") : QStringLiteral("change"), w.name));
+            outcomes[r].lines = refusedRecords({records[r]}, QStringLiteral("You do not have the right to %1 %2.")
+                                                                 .arg(w.isNew ? QStringLiteral("add") : QStringLiteral("change"), w.name));
             continue;
         }
         if (w.isNew)
             ++newCount;
     }
+    writeContacts(db, work, newCount, udfTables, outcomes);
+    return outcomes;
+}
 
+void ContactImporter::matchContact(const FieldMap& map, const QStringList& columnOf, Work& w) const
+{
+    // Which contact: a new one, or the one of that name the user may see.
+    if (!m_options.createNewContact) {
+        QString match;
+        QString parts[5];
+        for (int i = 0; i < map.size(); ++i) {
+            const FieldMapEntry& e = map.at(i);
+            if (!e.mapped() || e.table != qint16(ImportTargetTable::Contact))
+                continue;
+            const QString& c = columnOf[i];
+            if (c == QLatin1String("name") && match.isEmpty() && !w.value(i).isEmpty())
+                match = w.value(i);
+            for (int p = 0; p < 5; ++p)
+                if (c == QLatin1String(partNames[p]))
+                    parts[p] = w.value(i);
+        }
+        if (match.isEmpty())
+            match = contacts::fullNameFromParts(parts[0], parts[1], parts[2], parts[3], parts[4]);
+        QList<Known> found = m_byName.value(folded(match)) + m_pendingNames.value(folded(match));
+        if (found.size() == 1) {
+            w.base = found.first();
+            w.isNew = false;
+            w.id = w.base.id;
+        } else if (found.size() > 1) {
+            w.note = QStringLiteral(" (%1 contacts are named so: a new one was added.)").arg(found.size());
+        }
+    }
+    if (w.isNew) {
+        w.base.persType = m_options.defaults.personType;
+        w.base.addrUse = m_options.defaults.addressUse;
+    }
+    for (int p = 0; p < 5; ++p)
+        w.parts[p] = w.base.parts[p];
+}
+
+void ContactImporter::applyFullName(const FieldMap& map, const QStringList& columnOf, Work& w) const
+{
+    // The full name first: its parts are the base the mapped parts and
+    // the salutation then replace, whatever their order in the file.
+    for (int i = 0; i < map.size(); ++i) {
+        const FieldMapEntry& e = map.at(i);
+        if (!e.mapped() || e.table != qint16(ImportTargetTable::Contact) || columnOf[i] != QLatin1String("name")
+            || w.value(i).isEmpty())
+            continue;
+        shell::NameRec split;
+        shell::ParsePersonName(w.value(i), split);
+        const QString got[5] = {split.Salute, split.FirstNme, split.Middle, split.Surname, split.Suffix};
+        for (int p = 0; p < 5; ++p) {
+            QString v = got[p];
+            const int size = m_sizes.value(QLatin1String(partNames[p]));
+            if (ValueChecks::cutToSize(v, size)) {
+                w.warnings.clean = false;
+                w.warnings.text += QStringLiteral(" Warning: Truncated Field ") + e.label;
+            }
+            w.parts[p] = v;
+            w.written.insert(QLatin1String(partNames[p]), v);
+        }
+        w.written.insert(QStringLiteral("dear"), split.dear);
+    }
+}
+
+void ContactImporter::applyFields(DBase& db, const FieldMap& map, const QStringList& columnOf, Work& w)
+{
+    QString addresses[3][6];
+    bool addressMapped[3][6] = {};
+    for (int i = 0; i < map.size(); ++i) {
+        const FieldMapEntry& e = map.at(i);
+        if (!e.mapped())
+            continue;
+        const QString& c = columnOf[i];
+        if (e.table == qint16(ImportTargetTable::ContactUserFields) || e.table == qint16(ImportTargetTable::ContactUserFields2)) {
+            const int t = e.table == qint16(ImportTargetTable::ContactUserFields) ? 0 : 1;
+            w.udf[t].insert(c, userFieldValue(m_checks, e, w.value(i), w.warnings));
+            continue;
+        }
+        if (e.table != qint16(ImportTargetTable::Contact) || c == QLatin1String("name"))
+            continue;
+        if (!m_sizes.contains(c))
+            throw DbError(DbError::Kind::MissingObject, QStringLiteral("'%1' is not a column of table clients.").arg(e.column));
+        QString v = w.value(i);
+        if (c == QLatin1String("perstype")) {
+            if (!v.isEmpty())
+                w.persType = personType(db, v);
+            continue;
+        }
+        m_checks.Validate(e, v, m_sizes.value(c), w.warnings);
+        if (const int f = addressField(c); f >= 0) {
+            const int kind = int(kindOfBlockLetter(c[0]));
+            addresses[kind][f] = v;
+            addressMapped[kind][f] = true;
+            continue;
+        }
+        for (int p = 0; p < 5; ++p)
+            if (c == QLatin1String(partNames[p]))
+                w.parts[p] = v;
+        w.written.insert(c, v);
+    }
+    if (!w.persType.isEmpty())
+        w.written.insert(QStringLiteral("perstype"), w.persType);
+    // Each address into the block that holds its kind under the contact's address in use.
+    const int use = w.base.addrUse >= 0 && w.base.addrUse <= 2 ? w.base.addrUse : m_options.defaults.addressUse;
+    const std::array<AddressKind, 3> blocks = contacts::addressBlocks(AddressKind(qBound(0, use, 2)));
+    for (int b = 0; b < 3; ++b)
+        for (int f = 0; f < 6; ++f)
+            if (addressMapped[int(blocks[b])][f])
+                w.written.insert(QLatin1String(contacts::AddressBlockPrefixes[b]).toString().toLower()
+                                     + QLatin1String(addressFieldNames[f]),
+                                 addresses[int(blocks[b])][f]);
+    w.name = contacts::fullNameFromParts(w.parts[0], w.parts[1], w.parts[2], w.parts[3], w.parts[4]);
+    w.written.insert(QStringLiteral("name"), w.name);
+}
+
+int ContactImporter::missingRight(const Work& w) const
+{
+    // The rights of the record's person type.
+    const QString type = w.isNew ? (w.persType.isEmpty() ? w.base.persType : w.persType) : w.base.persType;
+    if (w.isNew)
+        return allowed(contactRight(contacts::ContactRight::CreateDelete, type))
+                   ? -1
+                   : contactRight(contacts::ContactRight::CreateDelete, type);
+    bool names = false, phones = false;
+    for (auto it = w.written.cbegin(); it != w.written.cend(); ++it) {
+        if (addressField(it.key()) >= 0 || isPhoneColumn(it.key()))
+            phones = true;
+        else
+            names = true;
+    }
+    if (names && !allowed(contactRight(contacts::ContactRight::Name, type)))
+        return contactRight(contacts::ContactRight::Name, type);
+    if (phones && !allowed(contactRight(contacts::ContactRight::AddressPhones, type)))
+        return contactRight(contacts::ContactRight::AddressPhones, type);
+    if ((!w.udf[0].isEmpty() || !w.udf[1].isEmpty()) && !allowed(contactRight(contacts::ContactRight::UserFields, type)))
+        return contactRight(contacts::ContactRight::UserFields, type);
+    return -1;
+}
+
+void ContactImporter::writeContacts(DBase& db, QList<Work>& work, int newCount, const UserFieldTable (&udfTables)[2],
+                                    QList<ContactOutcome>& outcomes)
+{
+    const QDateTime now = QDateTime::currentDateTime();
+    const QStringList insertColumns = newRowColumns();
     // New contacts: their keys taken at once, their rows in one bulk insert.
     const QList<qint64> keys = newCount > 0 ? db.reserveKeys(QStringLiteral("clients"), newCount) : QList<qint64>();
     QList<QVariantList> rows;
     QList<QVariantList> udfRows[2];
     int nextKey = 0;
-    for (qsizetype r = 0; r < records.size(); ++r) {
+    for (qsizetype r = 0; r < work.size(); ++r) {
         Work& w = work[r];
         if (w.id < 0)
             continue;
         if (w.isNew) {
             w.id = int(keys.at(nextKey++));
-            QVariantList row;
-            row.reserve(insertColumns.size());
-            for (const QString& c : insertColumns) {
-                if (c == QLatin1String("perstype"))
-                    row.append(w.persType.isEmpty() ? m_options.defaults.personType : w.persType);
-                else if (c == QLatin1String("addr_use"))
-                    row.append(m_options.defaults.addressUse);
-                else if (c.startsWith(QStringLiteral("phone")))
-                    row.append(m_options.defaults.phoneSlots.at(size_t(c.mid(5).toInt() - 1)));
-                else if (c == QLatin1String("userid") || c == AuditColumns::AddedBy || c == AuditColumns::LastModBy)
-                    row.append(m_options.ownerId);
-                else if (c == AuditColumns::AddedOn || c == AuditColumns::LastEdit)
-                    row.append(now);
-                else if (c == QLatin1String("id"))
-                    row.append(w.id);
-                else
-                    row.append(w.written.contains(c) ? QVariant(w.written.value(c)) : QVariant());
-            }
-            rows.append(row);
+            rows.append(newContactRow(w, insertColumns, now));
             for (int t = 0; t < 2; ++t) {
                 QVariantList u{w.id};
                 for (const QString& c : udfTables[t].columns)
                     u.append(w.udf[t].value(c));
                 udfRows[t].append(u);
             }
-            Known k;
-            k.id = w.id;
-            k.persType = w.persType.isEmpty() ? m_options.defaults.personType : w.persType;
-            k.addrUse = m_options.defaults.addressUse;
-            for (int p = 0; p < 5; ++p)
-                k.parts[p] = w.written.value(QLatin1String(partNames[p]));
-            if (!m_options.createNewContact)
-                m_pendingNames[folded(w.name)].append(k);
         } else {
-            QStringList sets;
-            QVariantList params;
-            for (auto it = w.written.cbegin(); it != w.written.cend(); ++it) {
-                sets.append(it.key() + QStringLiteral(" = ?"));
-                params.append(it.value());
-            }
-            sets << AuditColumns::LastEdit + QStringLiteral(" = ?") << AuditColumns::LastModBy + QStringLiteral(" = ?");
-            params << now << owner << w.id;
-            db.Execute(QStringLiteral("UPDATE clients SET ") + sets.join(QStringLiteral(", ")) + QStringLiteral(" WHERE id = ?"),
-                       params);
-            for (int t = 0; t < 2; ++t) {
-                const QString& table = udfTables[t].table;
-                db.Execute(QStringLiteral("INSERT INTO %1 (id) SELECT ? WHERE NOT EXISTS (SELECT 1 FROM %1 WHERE id = ?)").arg(table),
-                           {w.id, w.id});
-                if (w.udf[t].isEmpty())
-                    continue;
-                QStringList udfSets;
-                QVariantList udfParams;
-                for (const QString& c : udfTables[t].columns) {
-                    udfSets.append(c + QStringLiteral(" = ?"));
-                    udfParams.append(w.udf[t].value(c));
-                }
-                udfParams.append(w.id);
-                db.Execute(QStringLiteral("UPDATE %1 SET %2 WHERE id = ?").arg(table, udfSets.join(QStringLiteral(", "))), udfParams);
-            }
+            updateContact(db, w, udfTables, now);
         }
         outcomes[r].id = w.id;
         outcomes[r].lines.append(
-            w.warnings.statusLine(records[r].number, (w.isNew ? QStringLiteral("Importing ") : QStringLiteral("Updating ")) + w.name + u' ')
+            w.warnings.statusLine(w.record->number, (w.isNew ? QStringLiteral("Importing ") : QStringLiteral("Updating ")) + w.name + u' ')
             + w.note);
     }
     if (!rows.isEmpty()) {
@@ -428,7 +406,66 @@ QList<ContactOutcome> ContactImporter::importContacts(DBase& db, const QList<Imp
         for (int t = 0; t < 2; ++t)
             db.bulkInsert(udfTables[t].table, QStringList{QStringLiteral("id")} + udfTables[t].columns, udfRows[t]);
     }
-    return outcomes;
+}
+
+QVariantList ContactImporter::newContactRow(const Work& w, const QStringList& insertColumns, const QDateTime& now)
+{
+    QVariantList row;
+    row.reserve(insertColumns.size());
+    for (const QString& c : insertColumns) {
+        if (c == QLatin1String("perstype"))
+            row.append(w.persType.isEmpty() ? m_options.defaults.personType : w.persType);
+        else if (c == QLatin1String("addr_use"))
+            row.append(m_options.defaults.addressUse);
+        else if (c.startsWith(QStringLiteral("phone")))
+            row.append(m_options.defaults.phoneSlots.at(size_t(c.mid(5).toInt() - 1)));
+        else if (c == QLatin1String("userid") || c == AuditColumns::AddedBy || c == AuditColumns::LastModBy)
+            row.append(m_options.ownerId);
+        else if (c == AuditColumns::AddedOn || c == AuditColumns::LastEdit)
+            row.append(now);
+        else if (c == QLatin1String("id"))
+            row.append(w.id);
+        else
+            row.append(w.written.contains(c) ? QVariant(w.written.value(c)) : QVariant());
+    }
+    // Later records of this run may match the new contact by its name.
+    Known k;
+    k.id = w.id;
+    k.persType = w.persType.isEmpty() ? m_options.defaults.personType : w.persType;
+    k.addrUse = m_options.defaults.addressUse;
+    for (int p = 0; p < 5; ++p)
+        k.parts[p] = w.written.value(QLatin1String(partNames[p]));
+    if (!m_options.createNewContact)
+        m_pendingNames[folded(w.name)].append(k);
+    return row;
+}
+
+void ContactImporter::updateContact(DBase& db, const Work& w, const UserFieldTable (&udfTables)[2], const QDateTime& now)
+{
+    QStringList sets;
+    QVariantList params;
+    for (auto it = w.written.cbegin(); it != w.written.cend(); ++it) {
+        sets.append(it.key() + QStringLiteral(" = ?"));
+        params.append(it.value());
+    }
+    sets << AuditColumns::LastEdit + QStringLiteral(" = ?") << AuditColumns::LastModBy + QStringLiteral(" = ?");
+    params << now << m_options.ownerId << w.id;
+    db.Execute(QStringLiteral("UPDATE clients SET ") + sets.join(QStringLiteral(", ")) + QStringLiteral(" WHERE id = ?"), params);
+    for (int t = 0; t < 2; ++t) {
+        const QString& table = udfTables[t].table;
+        db.Execute(QStringLiteral("INSERT INTO %1 (id) SELECT ? WHERE NOT EXISTS (SELECT 1 FROM %1 WHERE id = ?)").arg(table),
+                   {w.id, w.id});
+        if (w.udf[t].isEmpty())
+            continue;
+        QStringList udfSets;
+        QVariantList udfParams;
+        for (const QString& c : udfTables[t].columns) {
+            udfSets.append(c + QStringLiteral(" = ?"));
+            udfParams.append(w.udf[t].value(c));
+        }
+        udfParams.append(w.id);
+        db.Execute(QStringLiteral("UPDATE %1 SET %2 WHERE id = ?").arg(table, udfSets.join(QStringLiteral(", "))), udfParams);
+    }
 }
 
 } // namespace tavrell::exchange

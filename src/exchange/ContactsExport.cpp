@@ -3,6 +3,7 @@
 #include "contacts/ClientRec.h"
 #include "exchange/ExportFile.h"
 #include "exchange/ImportTargets.h"
+#include "exchange/SpreadsheetText.h"
 #include "foundation/DBase.h"
 #include "foundation/DbError.h"
 
@@ -25,7 +26,7 @@ void ContactsExport::ExportContactstoCSV(DBase& db, const ExportRequest& request
     QStringList labels;
     QStringList columns;
     for (const ImportTarget& t : targets) {
-        labels.append(t.label);
+        labels.append(ImportTargets::headerName(t.label));
         columns.append(QStringLiteral("COALESCE(%1, '')").arg(t.column));
     }
     const int addrUse = int(columns.size());
@@ -59,8 +60,13 @@ void ContactsExport::ExportContactstoCSV(DBase& db, const ExportRequest& request
                                 for (int f = 0; f < addressFields; ++f)
                                     values[kindStart + f] = q.value(addressFieldStart + b * addressFields + f).toString();
                             }
+                            const QString name = values.first();
+                            // Contacts' texts come from anyone who typed or imported them:
+                            // a spreadsheet opening the file must show them, not run them.
+                            for (QString& v : values)
+                                v = toSpreadsheetText(v);
                             file.writeLine(csvLine(values));
-                            request.say(QStringLiteral("Exporting ") + values.first());
+                            request.say(QStringLiteral("Exporting ") + name);
                             if (++done % 500 == 0)
                                 request.advance(done, total);
                         }

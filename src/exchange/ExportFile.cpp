@@ -70,6 +70,11 @@ ExportFile::ExportFile(const QString& path, Encoding encoding)
         throw ExportError(QStringLiteral("The file %1 could not be written: it is a folder.").arg(QDir::toNativeSeparators(path)));
     if (!m_file.open(QIODevice::WriteOnly))
         throw ExportError(reasonOf(m_file, path));
+    // Exports hold office data (names, tax ids, amounts): readable by their
+    // owner only, like the office file. Set on the temporary file before a
+    // byte is written, and kept by the rename that puts it in place, so no
+    // moment shows the data to other users of the machine.
+    m_file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     if (m_encoding == Encoding::Utf8WithBom)
         m_buffer = QByteArrayLiteral("\xEF\xBB\xBF");
 }

@@ -35,7 +35,8 @@ QString iifLine(const QStringList& fields);
 /// The output file of an export. It is written to a temporary file beside the
 /// target and renamed over it only by `commit`, so a failed or cancelled
 /// export leaves no partial file and the previous file of that name as it
-/// was. Lines end with carriage return and line feed.
+/// was. The file is its owner's only (mode 0600), whatever it replaced.
+/// Lines end with carriage return and line feed.
 class ExportFile {
 public:
     enum class Encoding {

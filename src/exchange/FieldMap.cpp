@@ -12,7 +12,10 @@ FieldMap::FieldMap(const QStringList& header, const ImportTargets& targets, Impo
         entry.name = name.isEmpty() ? QStringLiteral("BLANK") : name;
         for (const ImportTargetList* list : lists) {
             for (const ImportTarget& t : list->targets) {
-                if (t.label.compare(entry.name, Qt::CaseInsensitive) == 0) {
+                // A file names a target as a menu shows it, or as the contacts
+                // export writes it: without the accelerator mark.
+                if (t.label.compare(entry.name, Qt::CaseInsensitive) == 0
+                    || ImportTargets::headerName(t.label).compare(entry.name, Qt::CaseInsensitive) == 0) {
                     entry.column = t.column;
                     entry.label = t.label;
                     entry.table = qint16(t.table);

@@ -27,12 +27,23 @@ QStringList refusedRecords(const QList<ImportRecord>& records, const QString& re
 ImportResult ImportDriver::ImportRecords(DBase& db, const QList<ImportRecord>& records, const FieldMap& map,
                                          ImportRecordWriter& writer, const ImportObserver& observer, int batchSize)
 {
+    qsizetype next = 0;
+    const RecordSource source = [&](int count) {
+        const QList<ImportRecord> part = records.mid(next, count);
+        next += part.size();
+        return part;
+    };
+    return ImportRecords(db, source, int(records.size()), map, writer, observer, batchSize);
+}
+
+ImportResult ImportDriver::ImportRecords(DBase& db, const RecordSource& source, int total, const FieldMap& map,
+                                         ImportRecordWriter& writer, const ImportObserver& observer, int batchSize)
+{
     ImportResult result;
-    const int total = int(records.size());
     batchSize = qMax(1, batchSize);
     DBase::Transaction run(db);
-    for (int start = 0; start < total; start += batchSize) {
-        const QList<ImportRecord> batch = records.mid(start, batchSize);
+    int done = 0;
+    for (QList<ImportRecord> batch = source(batchSize); !batch.isEmpty(); batch = source(batchSize)) {
         try {
             DBase::Transaction attempt(db);
             const QStringList lines = writer.write(db, batch, map);
@@ -48,13 +59,14 @@ ImportResult ImportDriver::ImportRecords(DBase& db, const QList<ImportRecord>& r
                     say(observer, lines);
                     ++result.imported;
                 } catch (const DbError& e) {
-                    const QString line = QString::number(record.number) + QStringLiteral(".  Unable to import/update record.  ") + e.text();
+                    const QString line = refusedRecords({record}, e.text()).first();
                     result.refused.append({record.number, line});
                     say(observer, {line});
                 }
             }
         }
-        if (observer.progress && !observer.progress(qMin(total, start + batchSize), total)) {
+        done += int(batch.size());
+        if (observer.progress && !observer.progress(qMin(total, done), total)) {
             result.cancelled = true;
             result.imported = 0;
             return result;   // `run` rolls everything back

@@ -50,7 +50,7 @@ struct ImportResult {
     bool cancelled = false;
 };
 
-/// The import driver: writes the good records of a file read whole, in one
+/// The import driver: writes the good records of a file, in one
 /// transaction, in batches. A batch the database refuses is written again
 /// record by record, each in a savepoint, so only the failing record is left
 /// out and reported ("Unable to import/update record.  ..."). Cancel rolls
@@ -59,8 +59,18 @@ class ImportDriver {
 public:
     static constexpr int defaultBatchSize = 200;
 
-    /// Runs the import. Throws DbError when the transaction itself fails
+    /// Where the driver takes its records: the next ones, at most `count`;
+    /// none at the end. A file is read through its `ImportFileStream`, so an
+    /// import holds one batch in memory whatever the file's length.
+    using RecordSource = std::function<QList<ImportRecord>(int count)>;
+
+    /// Runs the import of the records `source` gives (`total` of them, for
+    /// the progress). Throws DbError when the transaction itself fails
     /// (nothing is written then).
+    static ImportResult ImportRecords(DBase& db, const RecordSource& source, int total, const FieldMap& map,
+                                      ImportRecordWriter& writer, const ImportObserver& observer,
+                                      int batchSize = defaultBatchSize);
+    /// The same for records read already.
     static ImportResult ImportRecords(DBase& db, const QList<ImportRecord>& records, const FieldMap& map,
                                       ImportRecordWriter& writer, const ImportObserver& observer,
                                       int batchSize = defaultBatchSize);

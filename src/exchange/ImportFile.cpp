@@ -1,6 +1,7 @@
 #include "exchange/ImportFile.h"
 
 #include "exchange/CodePage.h"
+#include "exchange/SpreadsheetText.h"
 
 #include <QFile>
 #include <QStringDecoder>
@@ -11,6 +12,10 @@ namespace tavrell::exchange {
 
 namespace {
 
+} // namespace
+
+namespace detail {
+
 struct RawRecord {
     QStringList fields;
     int line = 0;
@@ -18,94 +23,102 @@ struct RawRecord {
     bool empty = false;   // an empty physical line
 };
 
-// One physical line is one record; values taken as they stand.
-QList<RawRecord> splitTabLines(const QString& text)
+} // namespace detail
+
+namespace {
+
+using detail::RawRecord;
+
+// One physical line is one record; values taken as they stand. False when
+// the line may go on beyond the text and more of it is needed.
+bool takeTabLine(const QString& text, qsizetype& pos, bool atEnd, int& line, RawRecord& r)
 {
-    QList<RawRecord> out;
-    int line = 1;
-    qsizetype start = 0;
     const qsizetype n = text.size();
-    while (start < n) {
-        qsizetype end = start;
-        while (end < n && text[end] != u'\n' && text[end] != u'\r')
-            ++end;
-        RawRecord r;
-        r.line = line;
-        const QString content = text.mid(start, end - start);
-        r.empty = content.isEmpty();
-        r.fields = content.split(u'\t');
-        out.append(r);
-        if (end < n && text[end] == u'\r' && end + 1 < n && text[end + 1] == u'\n')
-            ++end;
-        start = end + 1;
-        ++line;
-    }
-    return out;
+    qsizetype end = pos;
+    while (end < n && text[end] != u'\n' && text[end] != u'\r')
+        ++end;
+    if (!atEnd && (end >= n || (text[end] == u'\r' && end + 1 >= n)))
+        return false;
+    r = RawRecord();
+    r.line = line;
+    const QString content = text.mid(pos, end - pos);
+    r.empty = content.isEmpty();
+    r.fields = content.split(u'\t');
+    if (end < n && text[end] == u'\r' && end + 1 < n && text[end + 1] == u'\n')
+        ++end;
+    pos = end + 1;
+    ++line;
+    return true;
 }
 
 // RFC 4180 records: a quoted value may hold commas, doubled quotes and line
 // breaks; a line break outside quotes ends the record. Blanks before an
-// opening quote and after a closing one are dropped.
-QList<RawRecord> splitCommaRecords(const QString& text)
+// opening quote and after a closing one are dropped. False when the record
+// may go on beyond the text and more of it is needed.
+bool takeCommaRecord(const QString& text, qsizetype& pos, bool atEnd, int& line, RawRecord& r)
 {
-    QList<RawRecord> out;
     const qsizetype n = text.size();
-    qsizetype i = 0;
-    int line = 1;
-    while (i < n) {
-        RawRecord r;
-        r.line = line;
-        QString field;
-        bool quoted = false;       // inside quotes
-        bool wasQuoted = false;    // the field had quotes (blanks after them dropped)
-        bool ended = false;
-        while (i < n && !ended) {
-            const QChar c = text[i];
-            if (quoted) {
-                if (c == u'"') {
-                    if (i + 1 < n && text[i + 1] == u'"') {
-                        field += u'"';
-                        i += 2;
-                        continue;
-                    }
-                    quoted = false;
-                } else {
-                    if (c == u'\n' || (c == u'\r' && !(i + 1 < n && text[i + 1] == u'\n')))
-                        ++line;
-                    field += c;
+    qsizetype i = pos;
+    int lines = line;
+    r = RawRecord();
+    r.line = line;
+    QString field;
+    bool quoted = false;       // inside quotes
+    bool wasQuoted = false;    // the field had quotes (blanks after them dropped)
+    bool ended = false;
+    while (i < n && !ended) {
+        // Every step may look at the next character: it must be there.
+        if (!atEnd && i + 1 >= n)
+            return false;
+        const QChar c = text[i];
+        if (quoted) {
+            if (c == u'"') {
+                if (i + 1 < n && text[i + 1] == u'"') {
+                    field += u'"';
+                    i += 2;
+                    continue;
                 }
-                ++i;
-                continue;
-            }
-            if (c == u',') {
-                r.fields.append(field);
-                field.clear();
-                wasQuoted = false;
-            } else if (c == u'\r' || c == u'\n') {
-                if (c == u'\r' && i + 1 < n && text[i + 1] == u'\n')
-                    ++i;
-                ++line;
-                ended = true;
-            } else if (c == u'"' && !wasQuoted && field.trimmed().isEmpty()) {
-                field.clear();
-                quoted = true;
-                wasQuoted = true;
-            } else if (!(wasQuoted && c == u' ')) {
+                quoted = false;
+            } else {
+                if (c == u'\n' || (c == u'\r' && !(i + 1 < n && text[i + 1] == u'\n')))
+                    ++lines;
                 field += c;
             }
             ++i;
+            continue;
         }
-        r.openQuote = quoted;
-        r.empty = r.fields.isEmpty() && field.isEmpty() && !wasQuoted;
-        r.fields.append(field);
-        out.append(r);
+        if (c == u',') {
+            r.fields.append(field);
+            field.clear();
+            wasQuoted = false;
+        } else if (c == u'\r' || c == u'\n') {
+            if (c == u'\r' && i + 1 < n && text[i + 1] == u'\n')
+                ++i;
+            ++lines;
+            ended = true;
+        } else if (c == u'"' && !wasQuoted && field.trimmed().isEmpty()) {
+            field.clear();
+            quoted = true;
+            wasQuoted = true;
+        } else if (!(wasQuoted && c == u' ')) {
+            field += c;
+        }
+        ++i;
     }
-    return out;
+    if (!ended && !atEnd)
+        return false;
+    r.openQuote = quoted;
+    r.empty = r.fields.isEmpty() && field.isEmpty() && !wasQuoted;
+    r.fields.append(field);
+    pos = i;
+    line = lines;
+    return true;
 }
 
-QList<RawRecord> splitRecords(const QString& text, FieldSeparator separator)
+bool takeRecord(const QString& text, qsizetype& pos, bool atEnd, FieldSeparator separator, int& line, RawRecord& r)
 {
-    return separator == FieldSeparator::Tab ? splitTabLines(text) : splitCommaRecords(text);
+    return separator == FieldSeparator::Tab ? takeTabLine(text, pos, atEnd, line, r)
+                                            : takeCommaRecord(text, pos, atEnd, line, r);
 }
 
 QString headerName(QString name, bool stripQuotes)
@@ -127,12 +140,41 @@ QStringList namesOf(const RawRecord& first, FieldSeparator separator)
     return names;
 }
 
-QByteArray readAll(const QString& path)
+// A data record, numbered: a good record appended to `records`, a record
+// that cannot be taken whole to `problems`; an empty line only uses up its number.
+void classify(RawRecord& r, int number, qsizetype width, FieldSeparator separator, QList<ImportRecord>& records,
+              QList<ImportProblem>* problems)
 {
-    QFile file(path);
+    if (r.empty)
+        return;
+    const auto problem = [&](const QString& text) {
+        if (problems)
+            problems->append({number, text});
+    };
+    if (r.openQuote) {
+        problem(QStringLiteral("Record %1 (line %2): a quoted value is not closed before the end of the file.")
+                    .arg(number).arg(r.line));
+        return;
+    }
+    if (r.fields.size() < width || (r.fields.size() > width && separator == FieldSeparator::Comma)) {
+        problem(QStringLiteral("Record %1 (line %2) has %3 fields; the header names %4.")
+                    .arg(number).arg(r.line).arg(r.fields.size()).arg(width));
+        return;
+    }
+    r.fields.resize(width);
+    // A comma-separated file is what spreadsheets and the contacts export
+    // write: a value they marked as text comes back as it was typed.
+    if (separator == FieldSeparator::Comma)
+        for (QString& v : r.fields)
+            v = fromSpreadsheetText(v);
+    records.append({number, r.line, std::move(r.fields)});
+}
+
+QFile& openOrThrow(QFile& file)
+{
     if (!file.open(QIODevice::ReadOnly))
-        throw std::runtime_error(QStringLiteral("Unable to open %1: %2").arg(path, file.errorString()).toStdString());
-    return file.readAll();
+        throw std::runtime_error(QStringLiteral("Unable to open %1: %2").arg(file.fileName(), file.errorString()).toStdString());
+    return file;
 }
 
 } // namespace
@@ -151,66 +193,109 @@ QString ImportFileReader::decode(const QByteArray& bytes)
 
 QStringList ImportFileReader::headerNames(const QString& line, FieldSeparator separator)
 {
-    const QList<RawRecord> records = splitRecords(line, separator);
-    if (records.isEmpty())
+    qsizetype pos = 0;
+    int lineNumber = 1;
+    RawRecord first;
+    if (line.isEmpty() || !takeRecord(line, pos, true, separator, lineNumber, first))
         return {QStringLiteral("BLANK")};
-    return namesOf(records.first(), separator);
+    return namesOf(first, separator);
 }
 
 ImportFileContent ImportFileReader::parse(const QString& text, FieldSeparator separator)
 {
     ImportFileContent content;
-    const QList<RawRecord> raw = splitRecords(text, separator);
-    if (raw.isEmpty())
+    qsizetype pos = 0;
+    int line = 1;
+    RawRecord r;
+    if (text.isEmpty() || !takeRecord(text, pos, true, separator, line, r))
         return content;
-    content.header = namesOf(raw.first(), separator);
+    content.header = namesOf(r, separator);
     if (content.header.isEmpty())
         return content;
-    const qsizetype width = content.header.size();
     int number = 0;
-    for (qsizetype i = 1; i < raw.size(); ++i) {
-        const RawRecord& r = raw[i];
-        ++number;
-        if (r.empty)
-            continue;
-        if (r.openQuote) {
-            content.problems.append({number, QStringLiteral("Record %1 (line %2): a quoted value is not closed before the end of the file.")
-                                                 .arg(number).arg(r.line)});
-            continue;
-        }
-        if (r.fields.size() < width) {
-            content.problems.append({number, QStringLiteral("Record %1 (line %2) has %3 fields; the header names %4.")
-                                                 .arg(number).arg(r.line).arg(r.fields.size()).arg(width)});
-            continue;
-        }
-        if (r.fields.size() > width && separator == FieldSeparator::Comma) {
-            content.problems.append({number, QStringLiteral("Record %1 (line %2) has %3 fields; the header names %4.")
-                                                 .arg(number).arg(r.line).arg(r.fields.size()).arg(width)});
-            continue;
-        }
-        content.records.append({number, r.line, r.fields.mid(0, width)});
-    }
+    while (pos < text.size() && takeRecord(text, pos, true, separator, line, r))
+        classify(r, ++number, content.header.size(), separator, content.records, &content.problems);
     content.recordCount = number;
     return content;
 }
 
 ImportFileContent ImportFileReader::readFile(const QString& path, FieldSeparator separator)
 {
-    return parse(decode(readAll(path)), separator);
+    QFile file(path);
+    return parse(decode(openOrThrow(file).readAll()), separator);
 }
 
 QStringList ImportFileReader::readHeader(const QString& path, FieldSeparator separator)
 {
-    const QString text = decode(readAll(path));
-    if (text.isEmpty())
-        return {};
-    const QList<RawRecord> raw = splitRecords(text, separator);
-    return raw.isEmpty() ? QStringList() : namesOf(raw.first(), separator);
+    ImportFileStream stream(path, separator);
+    return stream.header();
 }
 
 QString ImportFileReader::Pad(const QString& name)
 {
     return name.size() < 15 ? name.leftJustified(16, u' ') : name;
+}
+
+ImportFileStream::ImportFileStream(const QString& path, FieldSeparator separator, qint64 chunk)
+    : m_file(path)
+    , m_separator(separator)
+    , m_chunk(qMax<qint64>(1, chunk))
+{
+    openOrThrow(m_file);
+    // The file is UTF-8 only when all of it is: one look through it first.
+    QStringDecoder check(QStringDecoder::Utf8);
+    QByteArray bytes;
+    while (!m_file.atEnd() && !check.hasError()) {
+        bytes = m_file.read(m_chunk);
+        const QString decoded = check.decode(bytes);   // decoding happens only when the text is taken
+    }
+    m_utf8 = !check.hasError();
+    m_file.seek(0);
+    m_decoder = QStringDecoder(QStringDecoder::Utf8, QStringDecoder::Flag::ConvertInitialBom);
+    m_firstChunk = true;
+    RawRecord first;
+    if (takeNext(first))
+        m_header = namesOf(first, separator);
+}
+
+bool ImportFileStream::fill()
+{
+    if (m_file.atEnd())
+        return false;
+    const QByteArray bytes = m_file.read(m_chunk);
+    QString text = m_utf8 ? QString(m_decoder.decode(bytes)) : CodePage1252::decode(bytes);
+    // The byte-order mark is no part of the header: it is the first character
+    // decoded, whichever part of the file completes it.
+    if (m_firstChunk && !text.isEmpty()) {
+        if (text.startsWith(QChar(0xFEFF)))
+            text.remove(0, 1);
+        m_firstChunk = false;
+    }
+    m_text = m_text.mid(m_pos) + text;
+    m_pos = 0;
+    return true;
+}
+
+bool ImportFileStream::takeNext(detail::RawRecord& r)
+{
+    for (;;) {
+        const bool atEnd = m_file.atEnd();
+        if (m_pos < m_text.size() && takeRecord(m_text, m_pos, atEnd, m_separator, m_line, r))
+            return true;
+        if (!fill())
+            return false;
+    }
+}
+
+QList<ImportRecord> ImportFileStream::next(int count, QList<ImportProblem>* problems)
+{
+    QList<ImportRecord> records;
+    if (m_header.isEmpty())
+        return records;
+    RawRecord r;
+    while (records.size() < count && takeNext(r))
+        classify(r, ++m_number, m_header.size(), m_separator, records, problems);
+    return records;
 }
 
 } // namespace tavrell::exchange

@@ -1,11 +1,17 @@
 #pragma once
 
 #include <QByteArray>
+#include <QFile>
 #include <QList>
 #include <QString>
+#include <QStringDecoder>
 #include <QStringList>
 
 namespace tavrell::exchange {
+
+namespace detail {
+struct RawRecord;
+}
 
 /// How the fields of an import file are separated (option IO 13: 0 commas, 1 tabs).
 enum class FieldSeparator : qint16 { Comma = 0, Tab = 1 };
@@ -55,8 +61,9 @@ public:
     /// Reads the whole text. The header is the first record.
     static ImportFileContent parse(const QString& text, FieldSeparator separator);
 
-    /// Reads and parses a file. Throws std::runtime_error with the reason
-    /// when the file cannot be opened.
+    /// Reads and parses a file whole. Throws std::runtime_error with the
+    /// reason when the file cannot be opened. An import reads through an
+    /// `ImportFileStream` instead, which takes the same memory for any file.
     static ImportFileContent readFile(const QString& path, FieldSeparator separator);
     /// The header names of a file (its first record only).
     static QStringList readHeader(const QString& path, FieldSeparator separator);
@@ -64,6 +71,45 @@ public:
     /// A header name padded with blanks to 16 characters for the Format page's
     /// list when it is shorter than 15; longer names are left as they are.
     static QString Pad(const QString& name);
+};
+
+/// An import file read a part at a time, the records as `ImportFileReader`
+/// reads them: a file of any length takes a part of a megabyte and the
+/// records asked for in memory. Whether the file is UTF-8 is decided from
+/// all of it, by one look through the file when it is opened.
+class ImportFileStream {
+public:
+    static constexpr qint64 defaultChunk = 1 << 20;
+
+    /// Opens the file and reads its header, decoding `chunk` bytes at a time.
+    /// Throws std::runtime_error with the reason when the file cannot be opened.
+    ImportFileStream(const QString& path, FieldSeparator separator, qint64 chunk = defaultChunk);
+    ImportFileStream(const ImportFileStream&) = delete;
+    ImportFileStream& operator=(const ImportFileStream&) = delete;
+
+    /// The header names; empty when the header begins a quote never closed.
+    const QStringList& header() const { return m_header; }
+    /// The next good records, at most `count`; the problems of the records
+    /// met on the way are appended to `problems`. Empty at the end of the file.
+    QList<ImportRecord> next(int count, QList<ImportProblem>* problems = nullptr);
+    /// The record numbers used up so far, good records and problems alike.
+    int recordCount() const { return m_number; }
+
+private:
+    bool fill();
+    bool takeNext(detail::RawRecord& r);
+
+    QFile m_file;
+    FieldSeparator m_separator;
+    qint64 m_chunk;
+    bool m_utf8 = true;
+    bool m_firstChunk = true;
+    QStringDecoder m_decoder;
+    QString m_text;        // decoded, not yet taken from m_pos on
+    qsizetype m_pos = 0;
+    int m_line = 1;
+    int m_number = 0;
+    QStringList m_header;
 };
 
 } // namespace tavrell::exchange

@@ -47,6 +47,21 @@ QList<ImportTarget> ImportTargets::contactTargets()
                      {"&SSN/Tax ID", "Field3", Text}, {"Comments", "Comments", Text}, {"Person Type", "PersType", Text}});
 }
 
+QString ImportTargets::headerName(const QString& label)
+{
+    QString out;
+    out.reserve(label.size());
+    for (qsizetype i = 0; i < label.size(); ++i) {
+        if (label[i] == u'&') {
+            if (i + 1 < label.size() && label[i + 1] == u'&')
+                out += label[++i];
+            continue;
+        }
+        out += label[i];
+    }
+    return out;
+}
+
 ImportTargets::ImportTargets(const UserFieldSource& userFields)
 {
     using namespace FieldType;

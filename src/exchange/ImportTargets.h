@@ -66,6 +66,10 @@ public:
     /// The fixed contact targets, which the contacts export writes as its columns too.
     static QList<ImportTarget> contactTargets();
 
+    /// A target's label as a file's header names it: without the menu's
+    /// accelerator mark ("&SSN/Tax ID" is "SSN/Tax ID"; "&&" is one "&").
+    static QString headerName(const QString& label);
+
 private:
     QList<ImportTargetList> m_lists;
 };

@@ -1,5 +1,7 @@
 #include "exchange/ValueChecks.h"
 
+#include <QTextBoundaryFinder>
+
 #include <algorithm>
 
 namespace tavrell::exchange {
@@ -72,11 +74,13 @@ QDateTime ValueChecks::parseRegional(const QString& raw) const
 
 QDate ValueChecks::eightDigits(const QString& text) const
 {
-    if (!isNumber(text) || text.size() < 8)
+    if (text.size() < 8)
         return {};
     for (int i = 0; i < 8; ++i)
         if (!text[i].isDigit())
             return {};
+    if (text.size() > 8 && !isNumber(text))
+        return {};
     const int month = text.mid(0, 2).toInt();
     const int day = text.mid(2, 2).toInt();
     const int year = text.mid(4, 4).toInt();
@@ -110,11 +114,33 @@ bool ValueChecks::isNumber(const QString& raw) const
     const QString text = raw.trimmed();
     if (text.isEmpty())
         return false;
+    // Plain digits are a number under any settings: an import checks many,
+    // and asking the locale costs more than the rest of the record.
+    if (std::all_of(text.cbegin(), text.cend(), [](QChar c) { return c >= u'0' && c <= u'9'; }))
+        return true;
     bool ok = false;
     m_locale.toDouble(text, &ok);
     if (!ok)
         QLocale::c().toDouble(text, &ok);
     return ok;
+}
+
+bool ValueChecks::cutToSize(QString& value, int size)
+{
+    if (size <= 0 || value.size() <= size)
+        return false;
+    QTextBoundaryFinder graphemes(QTextBoundaryFinder::Grapheme, value);
+    qsizetype end = size;
+    if (graphemes.isValid()) {
+        graphemes.setPosition(size);
+        if (!graphemes.isAtBoundary())
+            end = qMax<qsizetype>(0, graphemes.toPreviousBoundary());
+    }
+    // Whatever the boundaries said, a character is never cut in two.
+    if (end > 0 && value.at(end - 1).isHighSurrogate())
+        --end;
+    value.truncate(end);
+    return true;
 }
 
 void ValueChecks::Validate(const FieldMapEntry& entry, QString& value, int columnSize, RecordWarnings& warnings) const
@@ -125,10 +151,8 @@ void ValueChecks::Validate(const FieldMapEntry& entry, QString& value, int colum
     };
     switch (entry.kind) {
     case FieldType::Text:
-        if (columnSize > 0 && value.size() > columnSize) {
-            value.truncate(columnSize);
+        if (cutToSize(value, columnSize))
             warn(" Warning: Truncated Field ");
-        }
         break;
     case FieldType::Date:
         if (!value.isEmpty() && !IsDateOK(value)) {

@@ -48,6 +48,12 @@ public:
     /// follows each warning. An empty value is never warned about.
     void Validate(const FieldMapEntry& entry, QString& value, int columnSize, RecordWarnings& warnings) const;
 
+    /// Cuts `value` to at most `size` characters (counted as the program's
+    /// text boxes count them), at the end of a whole character: never inside
+    /// a pair of surrogates, nor inside a grapheme (a letter with its accents,
+    /// an emoji with its modifiers). True when something was cut.
+    static bool cutToSize(QString& value, int size);
+
 private:
     QDateTime parseRegional(const QString& text) const;
     QDate eightDigits(const QString& text) const;

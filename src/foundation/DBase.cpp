@@ -8,6 +8,7 @@
 #include "foundation/PgCopy.h"
 #include "foundation/RecSet.h"
 #include "foundation/ServerConnection.h"
+#include "foundation/SqliteRows.h"
 #include "foundation/StoredRows.h"
 #include "foundation/StorableText.h"
 
@@ -195,7 +196,8 @@ QString ConnectionSecurity::describe(Engine engine) const
     if (engine == Engine::SQLite)
         return QStringLiteral("Local file, no network connection");
     if (!encrypted)
-        return QStringLiteral("Not encrypted");
+        return QStringLiteral("Not encrypted: passwords and office data travel to and from the server readable "
+                              "by anyone on the way");
     QString text = QStringLiteral("Encrypted");
     if (!protocol.isEmpty())
         text += QStringLiteral(" (%1)").arg(protocol);
@@ -505,9 +507,24 @@ void DBase::createTable(const TableDef& table)
 
 void DBase::createIndexes(const TableDef& table)
 {
-    for (const IndexDef& i : table.indexes)
-        if (const QString sql = m_dialect.createIndexSql(table, i); !sql.isEmpty())
+    for (const IndexDef& i : table.indexes) {
+        const QString sql = m_dialect.createIndexSql(table, i);
+        if (sql.isEmpty())
+            continue;
+        if (!i.onlyWhenUnique) {
             Execute(sql);
+            continue;
+        }
+        // A copy of an office whose rows break it goes without it, as the office did.
+        try {
+            Transaction attempt(*this);
+            Execute(sql);
+            attempt.commit();
+        } catch (const DbError& e) {
+            if (e.kind() != DbError::Kind::Constraint)
+                throw;
+        }
+    }
 }
 
 void DBase::dropStatements()
@@ -676,6 +693,14 @@ int DBase::bulkInsert(const QString& table, const QStringList& columns, const QL
         names.prepend(SqlDialect::identifier(t->key));
     }
     const int bound = width + (firstKey > 0 ? 1 : 0);
+    if (sqlite3* handle = engine() == Engine::SQLite ? sqliteConnection(m_connection) : nullptr) {
+        const QString sql = QStringLiteral("INSERT INTO %1").arg(SqlDialect::identifier(t->name));
+        if (const std::optional<QSqlError> refused = insertRowsIntoTable(
+                handle, m_dialect, SqlDialect::identifier(t->name), names, types, rows, firstKey))
+            throw failure(*refused, sql);
+        tx.commit();
+        return int(rows.size());
+    }
     const QString head =
         QStringLiteral("INSERT INTO %1 (%2) VALUES ").arg(SqlDialect::identifier(t->name), names.join(QStringLiteral(", ")));
     const QString oneRow = u'(' + QStringList(bound, QStringLiteral("?")).join(QStringLiteral(", ")) + u')';

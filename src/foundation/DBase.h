@@ -66,7 +66,7 @@ struct ConnectionSecurity {
     bool certificateVerified = false;  ///< the server's certificate was checked against the CA file
     QString protocol;                  ///< "TLSv1.3"
     QString cipher;
-    /// "Encrypted (TLSv1.3), server certificate verified", "Not encrypted",
+    /// "Encrypted (TLSv1.3), server certificate verified", "Not encrypted: ...",
     /// or "Local file" for an SQLite office.
     QString describe(Engine engine) const;
 };

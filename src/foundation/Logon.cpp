@@ -3,6 +3,7 @@
 #include "foundation/AppMsgBox.h"
 #include "foundation/DbError.h"
 #include "foundation/IniFile.h"
+#include "foundation/LogonThrottle.h"
 #include "foundation/OfficeLocation.h"
 #include "foundation/PasswordHash.h"
 #include "foundation/RecSet.h"
@@ -33,19 +34,19 @@ LogonResult refuse(LogonView* view, const QString& text, const QString& title, L
     return LogonResult::Failed;
 }
 
-/// Exact comparison with the stored hash, or with an older clear password,
-/// which is then replaced by its hash.
-bool passwordMatches(DBase& db, int userId, const QVariant& stored, const QString& typed)
+/// Exact comparison with the stored hash. Anything else stored is never
+/// compared as a password: whoever could write the row (an old file, a
+/// copy, a replica) could have chosen it.
+bool passwordMatches(const QVariant& stored, const QString& typed)
 {
-    if (stored.isNull())
-        return false;
-    const QString value = stored.toString();
-    if (PasswordHash::isHash(value))
-        return PasswordHash::verify(value, typed);
-    if (value != typed)
-        return false;
-    db.Execute(QStringLiteral("UPDATE users SET Password = ? WHERE id = ?"), {PasswordHash::hash(typed), userId});
-    return true;
+    return !stored.isNull() && PasswordHash::isHash(stored.toString()) && PasswordHash::verify(stored.toString(), typed);
+}
+
+/// A stored password that is no hash: the upgrade replaces those of an old
+/// office by their hashes, and any found later only the administrator can mend.
+bool passwordMustBeSetAgain(const QVariant& stored)
+{
+    return !stored.isNull() && !PasswordHash::isHash(stored.toString());
 }
 
 void loadVisibleUsers(DBase& db, Session& session, int id)
@@ -180,6 +181,12 @@ QString sessionTag(int userId, const QDateTime& logonTime)
 
 } // namespace
 
+QString passwordToSetAgainText()
+{
+    return QStringLiteral("Your password has to be set again before you can log on.  Ask your administrator to give "
+                          "you a new password in the administration program.");
+}
+
 void rememberSessionRow(const QString& section, DBase& db, int userId, const QDateTime& logonTime)
 {
     writeRememberedSession(section, {userId, logonTime, SessionRunning, db.settings().describe()});
@@ -210,6 +217,9 @@ LogonResult DoLogon(DBase& db, Session& session, const LogonRequest& request, Lo
             view->ShowDb();
         return refuse(view, QStringLiteral("Invalid database."), QStringLiteral("Error"), LogonField::Database);
     }
+    LogonThrottle& throttle = LogonThrottle::shared();
+    if (const int wait = throttle.secondsToWait(request.logon))
+        return refuse(view, LogonThrottle::waitText(wait), QStringLiteral("Logon"), LogonField::Password);
 
     HourglassOn();
     const bool onServer = request.connection && request.connection->engine == Engine::PostgreSQL;
@@ -236,13 +246,21 @@ LogonResult DoLogon(DBase& db, Session& session, const LogonRequest& request, Lo
         auto user = db.OpenRecordset(QStringLiteral("SELECT * FROM users WHERE Logon = ? AND type = 0"),
                                      {request.logon});
         user->MoveFirst();
-        if (user->eof())
+        if (user->eof()) {
+            throttle.failed(request.logon);
             return refuse(view, QStringLiteral("You have entered an invalid logon name."), QStringLiteral("Logon"),
                           LogonField::Logon);
+        }
         const int id = user->Cols(QStringLiteral("id")).toInt();
-        if (!passwordMatches(db, id, user->ColsWithNull(QStringLiteral("Password")), request.password))
+        const QVariant stored = user->ColsWithNull(QStringLiteral("Password"));
+        if (passwordMustBeSetAgain(stored))
+            return refuse(view, passwordToSetAgainText(), QStringLiteral("Logon"), LogonField::Password);
+        if (!passwordMatches(stored, request.password)) {
+            throttle.failed(request.logon);
             return refuse(view, QStringLiteral("You have entered an invalid password."), QStringLiteral("Logon"),
                           LogonField::Password);
+        }
+        throttle.succeeded(request.logon);
         session.AccessLevel = user->Cols(QStringLiteral("accLevel")).toInt();
 
         const bool sessionRow = !request.isAdminIn && !request.isDocsIn;

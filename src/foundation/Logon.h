@@ -53,7 +53,11 @@ enum class LogonResult {
 /// exactly), registers the session row, loads the rights and the visible
 /// users, and remembers the logon in the ini file. On success the database
 /// stamps the user's id and runs the session check after every cursor open.
+/// A stored password that is not an argon2id hash never logs on: the
+/// employee is told `passwordToSetAgainText()`.
 LogonResult DoLogon(DBase& db, Session& session, const LogonRequest& request, LogonView* view);
+/// What an employee whose stored password is no hash is told at logon.
+QString passwordToSetAgainText();
 
 /// Remembers in the ini file the session row a logon wrote, so that when
 /// the program ends without removing it (the server was gone) the next logon

@@ -53,8 +53,11 @@ std::optional<ConnectionSettings> rememberedServer(const QString& section)
         server.port = port;
     server.database = ReadIniValue(ServerDatabaseKey, section);
     server.user = ReadIniValue(ServerUserKey, section);
-    server.encryption = encryptionFromKey(ReadIniValue(ServerEncryptionKey, section));
     server.caFile = ReadIniValue(ServerCaFileKey, section);
+    // A server remembered before anyone chose its encryption gets the default for where it is.
+    const QString encryption = ReadIniValue(ServerEncryptionKey, section);
+    server.encryption = encryption.trimmed().isEmpty() ? defaultEncryption(server.host, server.caFile)
+                                                       : encryptionFromKey(encryption);
     return server;
 }
 
@@ -128,6 +131,7 @@ std::optional<ConnectionSettings> parseServerAddress(const QString& typed)
     server.port = url.port(5432);
     server.user = url.userName();
     server.database = url.path().mid(1);
+    server.encryption = defaultEncryption(server.host);
     return server;
 }
 

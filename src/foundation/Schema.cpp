@@ -158,6 +158,16 @@ public:
         m_def.indexes.append(def);
         return *this;
     }
+    /// A unique index of only the rows `where` selects, made only while no
+    /// two of them share its columns (see IndexDef::onlyWhenUnique).
+    T& uniqueWhere(const QString& name, const QStringList& cols, const QString& where)
+    {
+        IndexDef def{QStringLiteral("ix_%1_%2").arg(m_def.name.toLower(), name), cols, true};
+        def.where = where;
+        def.onlyWhenUnique = true;
+        m_def.indexes.append(def);
+        return *this;
+    }
     /// An index for typed prefix searches on one text column.
     T& searchIndex(const QString& col)
     {
@@ -204,7 +214,12 @@ QList<TableDef> officeTables()
              .text(QStringLiteral("Password"), 255).integer(QStringLiteral("accLevel"))
              .integer(QStringLiteral("type")).lng(QStringLiteral("Num"))
              .date(QStringLiteral("ScheduleChanged"))
-             .audit().index({QStringLiteral("Logon")});
+             .audit().index({QStringLiteral("Logon")})
+             // One employee to a logon, without regard to case (the column
+             // compares so on both engines): two workstations saving at once
+             // cannot both pass the check before the write. Workgroups and
+             // equipment all hold "na".
+             .uniqueWhere(QStringLiteral("employee_logon"), {QStringLiteral("Logon")}, QStringLiteral("type = 0"));
     t << T(QStringLiteral("extaccess")).lng(QStringLiteral("userid")).lng(QStringLiteral("extid"))
              .index({QStringLiteral("userid")}).index({QStringLiteral("extid")});
     t << T(QStringLiteral("rts")).date(QStringLiteral("lt")).lng(QStringLiteral("uid"))

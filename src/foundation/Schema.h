@@ -61,6 +61,11 @@ struct IndexDef {
     /// needs no visit to the rows: PostgreSQL's INCLUDE, on SQLite further
     /// key columns.
     QStringList carried;
+    /// A unique index kept for its promise alone (no read needs it): an
+    /// office whose rows already break it goes without it, rather than
+    /// getting a plain one, and gets it at the first open after the rows
+    /// were mended (see upgradeOfficeSchema).
+    bool onlyWhenUnique = false;
 };
 
 struct TableDef {

@@ -127,7 +127,9 @@ bool holdsDuplicates(DBase& db, const TableDef& table, const IndexDef& index)
     for (const QString& c : index.columns)
         columns << SqlDialect::identifier(c);
     const QString list = columns.join(QStringLiteral(", "));
-    return db.run(QStringLiteral("SELECT 1 FROM %1 GROUP BY %2 HAVING count(*) > 1 LIMIT 1").arg(table.name, list), {}, true)
+    const QString where = index.where.isEmpty() ? QString() : QStringLiteral(" WHERE ") + index.where;
+    return db.run(QStringLiteral("SELECT 1 FROM %1%2 GROUP BY %3 HAVING count(*) > 1 LIMIT 1").arg(table.name, where, list),
+                  {}, true)
         .next();
 }
 
@@ -175,7 +177,9 @@ void upgradeOfficeSchema(DBase& db)
             }
         }
         for (const IndexDef& i : t.indexes)
-            if (!indexNames.contains(i.name.toLower()) && !dialect.createIndexSql(t, i).isEmpty())
+            if (!indexNames.contains(i.name.toLower()) && !dialect.createIndexSql(t, i).isEmpty()
+                // Rows that break it stay until someone mends them; the office is only read meanwhile.
+                && !(i.onlyWhenUnique && holdsDuplicates(db, t, i)))
                 indexes.append({&t, &i});
     }
     QStringList retired;

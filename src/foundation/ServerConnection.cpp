@@ -5,6 +5,7 @@
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QSysInfo>
 
 #include <libpq-fe.h>
@@ -133,6 +134,27 @@ QStringList encryptionChoices()
 {
     return {QStringLiteral("When the server offers it"), QStringLiteral("Require encryption"),
             QStringLiteral("Require encryption and verify the server's certificate")};
+}
+
+bool isThisComputer(const QString& host)
+{
+    const QString h = host.trimmed().toLower();
+    if (h.isEmpty() || h.startsWith(u'/') || h == u"localhost" || h.endsWith(QLatin1String(".localhost")))
+        return true;
+    // Loopback addresses as libpq takes them (the whole of 127.0.0.0/8).
+    static const QRegularExpression loopbackV4(QStringLiteral(R"(^127(\.\d{1,3}){3}$)"));
+    if (loopbackV4.match(h).hasMatch() || h == u"::1" || h == u"0:0:0:0:0:0:0:1")
+        return true;
+    const QString name = QSysInfo::machineHostName().toLower();
+    return !name.isEmpty() && (h == name || h.startsWith(name + u'.'));
+}
+
+ConnectionSettings::Encryption defaultEncryption(const QString& host, const QString& caFile)
+{
+    if (isThisComputer(host))
+        return ConnectionSettings::Encryption::WhenOffered;
+    return caFile.trimmed().isEmpty() ? ConnectionSettings::Encryption::Required
+                                      : ConnectionSettings::Encryption::VerifyCertificate;
 }
 
 QString encryptionKey(ConnectionSettings::Encryption encryption)

@@ -25,6 +25,14 @@ QString encryptionSettingsProblem(const ConnectionSettings& server);
 /// The server's encryption choices as the logon dialog offers them, in the
 /// order of `ConnectionSettings::Encryption`.
 QStringList encryptionChoices();
+/// Whether `host` names this computer: no host (libpq's local socket), a
+/// socket folder, "localhost", a loopback address or the computer's name.
+bool isThisComputer(const QString& host);
+/// The encryption a new connection to `host` starts with: a server on this
+/// computer when it offers it (nothing crosses the network); any other
+/// server encrypted, its certificate verified when a CA file is given.
+ConnectionSettings::Encryption defaultEncryption(const QString& host, const QString& caFile = {});
+
 /// The ini form of a choice ("prefer", "require", "verify-full") and back;
 /// an unknown text reads as WhenOffered.
 QString encryptionKey(ConnectionSettings::Encryption encryption);

@@ -179,6 +179,13 @@ QString SqlDialect::searchOrder(const QString& column) const
     return column;
 }
 
+QString SqlDialect::caselessOrder(const QString& expression) const
+{
+    if (m_engine == Engine::PostgreSQL)
+        return QStringLiteral("lower((%1)::text)").arg(expression);
+    return expression;
+}
+
 QString SqlDialect::dateLiteral(const QDate& date) const
 {
     const QString iso = date.toString(Qt::ISODate);

@@ -65,6 +65,13 @@ public:
     /// order from the index instead of sorting them by citext's comparison;
     /// on SQLite the column (its NOCASE collation). Case-insensitive on both.
     QString searchOrder(const QString& column) const;
+    /// A sort term for a text `expression` in the order its column compares
+    /// (without regard to case, in the database's collation). On PostgreSQL
+    /// citext lowers both sides of every comparison, which makes sorting a
+    /// long result several times slower than the query itself; the lower case
+    /// taken once per row (`lower(expression::text)`) sorts exactly alike. On
+    /// SQLite the expression (its NOCASE collation).
+    QString caselessOrder(const QString& expression) const;
 
     /// A constant date in SQL text, for fixed dates in code only.
     QString dateLiteral(const QDate& date) const;

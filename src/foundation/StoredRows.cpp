@@ -21,24 +21,7 @@ QVariant StoredValue::toVariant() const
     return QVariant();
 }
 
-struct SqliteStatements::Entry {
-    QString sql;
-    sqlite3_stmt* statement = nullptr;
-    ~Entry() { sqlite3_finalize(statement); }
-};
-
-namespace {
-
-DbError sqliteError(sqlite3* db, int code, const QString& driverText, const QString& sql)
-{
-    return DbError::fromSql(QSqlError(driverText, QString::fromUtf8(sqlite3_errmsg(db)), QSqlError::StatementError,
-                                      QString::number(code)),
-                            sql);
-}
-
-// The same forms the Qt driver binds, so a statement finds the same rows
-// whichever way it is run.
-int bindValue(sqlite3_stmt* statement, int index, const QVariant& value)
+int bindStoredValue(sqlite3_stmt* statement, int index, const QVariant& value)
 {
     if (!value.isValid() || value.isNull())
         return sqlite3_bind_null(statement, index);
@@ -72,6 +55,21 @@ int bindValue(sqlite3_stmt* statement, int index, const QVariant& value)
                                    SQLITE_UTF8);
     }
     }
+}
+
+struct SqliteStatements::Entry {
+    QString sql;
+    sqlite3_stmt* statement = nullptr;
+    ~Entry() { sqlite3_finalize(statement); }
+};
+
+namespace {
+
+DbError sqliteError(sqlite3* db, int code, const QString& driverText, const QString& sql)
+{
+    return DbError::fromSql(QSqlError(driverText, QString::fromUtf8(sqlite3_errmsg(db)), QSqlError::StatementError,
+                                      QString::number(code)),
+                            sql);
 }
 
 bool onlySpaceOrComments(const char* tail)
@@ -148,7 +146,7 @@ void SqliteStatements::read(const QString& sql, const QVariantList& params, Stor
     if (params.size() != sqlite3_bind_parameter_count(statement))
         throw DbError(DbError::Kind::Other, QStringLiteral("Parameter count mismatch"), sql);
     for (int i = 0; i < params.size(); ++i)
-        if (const int rc = bindValue(statement, i + 1, params[i]); rc != SQLITE_OK)
+        if (const int rc = bindStoredValue(statement, i + 1, params[i]); rc != SQLITE_OK)
             throw sqliteError(m_db, rc, QStringLiteral("Unable to bind parameters"), sql);
 
     // The first step comes before the columns are named: a statement kept

@@ -8,6 +8,7 @@
 #include <memory>
 
 struct sqlite3;
+struct sqlite3_stmt;
 
 namespace tavrell {
 
@@ -27,6 +28,11 @@ struct StoredValue {
     /// that have no quicker way of their own for an unusual stored form.
     QVariant toVariant() const;
 };
+
+/// Binds one value (already in its stored form) to a SQLite statement in the
+/// forms the Qt driver binds, so a statement finds and writes the same rows
+/// whichever way it is run. An invalid or null variant is NULL.
+int bindStoredValue(sqlite3_stmt* statement, int index, const QVariant& value);
 
 /// Takes the rows of a read one by one, in the engine's own form.
 class StoredRowSink {

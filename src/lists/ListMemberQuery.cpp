@@ -80,6 +80,26 @@ OpenedMembers BuildListSQL(DBase& db, ListStore& store, qint32 listId, const Fie
     return out;
 }
 
+namespace {
+
+// Counts the rows of `query`, which must come in one order every time, and
+// opens them a page at a time.
+MemberPageQuery pagesOf(DBase& db, const ListQuery& query)
+{
+    MemberPageQuery out;
+    out.count = CountListQuery(db, query);
+    const QString sql = query.sql + QStringLiteral(" LIMIT ? OFFSET ?");
+    const QVariantList params = query.params;
+    out.open = [&db, sql, params](int offset, int count) {
+        QVariantList bound = params;
+        bound << (count > 0 ? count : std::numeric_limits<qint32>::max()) << offset;
+        return db.OpenRecordset(sql, bound);
+    };
+    return out;
+}
+
+} // namespace
+
 MemberPageQuery OpenListMemberPages(DBase& db, ListStore& store, qint32 listId, const FieldMap& outputFields,
                                     const QList<int>& statuses)
 {
@@ -87,14 +107,55 @@ MemberPageQuery OpenListMemberPages(DBase& db, ListStore& store, qint32 listId, 
     request.outputFields = outputFields;
     request.statuses = statuses;
     const ListMembersQuery query = store.builder().renderMembers(request, store.visibility());
-    MemberPageQuery out;
+    MemberPageQuery out = pagesOf(db, query.query);
     out.dropped = query.dropped;
-    out.count = db.scalar(QStringLiteral("SELECT COUNT(*) FROM (") + query.query.unordered() + QStringLiteral(") q"),
-                          query.query.params)
-                    .toInt();
-    const QString sql = query.query.sql + QStringLiteral(" LIMIT ? OFFSET ?");
-    const QVariantList params = query.query.params;
-    out.open = [&db, sql, params](int offset, int count) {
+    return out;
+}
+
+MemberPageQuery OpenQueryPages(DBase& db, const ListQuery& query, int firstPage)
+{
+    if (query.empty || query.sql.isEmpty())
+        return {};
+    // The record's key last, so that rows the order holds equal keep their
+    // places from one page to the next.
+    ListQuery ordered = query;
+    if (ordered.orderAt < 0) {
+        ordered.orderAt = ordered.sql.size();
+        ordered.sql += QStringLiteral(" ORDER BY ") + ordered.keyColumn;
+    } else {
+        ordered.sql += QStringLiteral(", ") + ordered.keyColumn;
+    }
+    // On a server the first page and the number of every match come in one
+    // statement: the search reads its tables once, not once to count and
+    // again for the page. SQLite, in the process, counts and reads a page
+    // that stops at its last row for less than the window's copy of every match.
+    const qsizetype from = ordered.sql.indexOf(QStringLiteral(" FROM "));
+    if (firstPage <= 0 || from < 0 || db.engine() != Engine::PostgreSQL)
+        return pagesOf(db, ordered);
+
+    static const QString matches = QStringLiteral("listmatches");
+    QString counted = ordered.sql;
+    counted.insert(from, QStringLiteral(", COUNT(*) OVER () AS ") + matches);
+    QVariantList bound = ordered.params;
+    bound << firstPage << 0;
+    auto first = std::make_shared<std::unique_ptr<RecSet>>(db.OpenRecordset(counted + QStringLiteral(" LIMIT ? OFFSET ?"), bound));
+    RecSet& page = **first;
+    MemberPageQuery out;
+    int rows = 0;
+    if (!page.eof()) {
+        out.count = page.Cols(matches).toInt();
+        page.MoveLast();
+        rows = page.RecordCount();
+        page.MoveFirst();
+    }
+    if (out.count <= 0)
+        return out;
+    const QString sql = ordered.sql + QStringLiteral(" LIMIT ? OFFSET ?");
+    out.open = [&db, sql, params = ordered.params, first, rows](int offset, int count) -> std::unique_ptr<RecSet> {
+        // The page already read is handed over when it is the one asked for.
+        std::unique_ptr<RecSet> kept = std::move(*first);
+        if (kept && offset == 0 && count == rows)
+            return kept;
         QVariantList bound = params;
         bound << (count > 0 ? count : std::numeric_limits<qint32>::max()) << offset;
         return db.OpenRecordset(sql, bound);

@@ -67,6 +67,15 @@ struct MemberPageQuery {
 MemberPageQuery OpenListMemberPages(DBase& db, catalog::ListStore& store, qint32 listId,
                                     const catalog::FieldMap& outputFields, const QList<int>& statuses = {});
 
+/// The records a list query finds (the wizard's populate), for reading a
+/// page at a time as `OpenListMemberPages` does: their number, and pages in
+/// the query's order with the record's key last. With `firstPage`, on
+/// PostgreSQL, the first page of that many rows is read together with the
+/// number by one run of the query, and `open(0, n)` hands it over when n is
+/// its number of rows.
+/// Nothing found: `open` unset. Throws DbError.
+MemberPageQuery OpenQueryPages(DBase& db, const catalog::ListQuery& query, int firstPage = 0);
+
 /// `BuildListSQL` with the list's own columns (`selectText` empty) or a
 /// caller's select list (`SelectListFields`).
 OpenedMembers BuildListSQL(DBase& db, catalog::ListStore& store, catalog::DataDictionary& dictionary,

@@ -704,7 +704,7 @@ void ListWizard::FilterOutputFields()
 
 // ---- populate and save --------------------------------------------------------------------------
 
-std::unique_ptr<RecSet> ListWizard::populate(int* count)
+MemberPageQuery ListWizard::populate(int firstPage)
 {
     if (m_resetOutput && !m_def.conditions.isEmpty()) {
         SetDefaultOutputFields(m_def.contactsOnly);
@@ -715,16 +715,17 @@ std::unique_ptr<RecSet> ListWizard::populate(int* count)
     m_searched = true;
     m_changed = true;
     m_notPopulated = false;
-    *count = 0;
     m_droppedSort += dropStaleSortLevels();
     ListDefinition def = m_def;
     const ListRun run = m_store.RunListQuery(def);
-    if (m_def.conditions.isEmpty() || run.count <= 0 || run.query.empty)
-        return nullptr;
+    if (m_def.conditions.isEmpty() || run.query.empty)
+        return {};
+    MemberPageQuery found = OpenQueryPages(m_db, run.query, firstPage);
+    if (found.count <= 0)
+        return {};
     m_result = run.query;
     m_resultLoaded = true;
-    *count = run.count;
-    return m_db.OpenRecordset(run.query.sql, run.query.params);
+    return found;
 }
 
 bool ListWizard::save(QString* error)

@@ -3,6 +3,7 @@
 #include "catalog/ListQuery.h"
 #include "catalog/ListStore.h"
 #include "lists/ListCatalogue.h"
+#include "lists/ListMemberQuery.h"
 
 #include <QList>
 #include <QString>
@@ -180,10 +181,12 @@ public:
     bool moveOutputField(int position, int step);
 
     // ---- populate and save ----
-    /// Runs the search; returns the matches read from the database (nullptr
-    /// when there is no condition or nothing matched) and their number.
-    /// Throws ListError (the message to show) or DbError.
-    std::unique_ptr<RecSet> populate(int* count);
+    /// Runs the search: the number of matches and the way to read them a page
+    /// at a time, so that the result grid reads only the rows it shows (`open`
+    /// unset when there is no condition or nothing matched); the first
+    /// `firstPage` rows come with the number (`OpenQueryPages`). Throws
+    /// ListError (the message to show) or DbError.
+    MemberPageQuery populate(int firstPage = 0);
     /// Writes the list, its definition and (after a populate) its members in
     /// one transaction. False, with nothing written, when the user lacks the
     /// right to create lists (a new list) or the database refused; `error`

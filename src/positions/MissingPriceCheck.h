@@ -17,4 +17,17 @@ namespace tavrell::positions {
 /// products' own prices). Throws DbError.
 MissingPriceList missingPricesOn(DBase& db, const Visibility& visibility, const QDate& day);
 
+/// The investment accounts whose holdings a check looks at.
+struct MissingPriceScope {
+    qint32 account = 0;  ///< one account; 0 every one the user may see
+    /// Only accounts open on the day: opened on or before it (an account
+    /// without an opening date counts as open) and, with `untilClosed`, not
+    /// closed before it.
+    bool openOnly = false;
+    bool untilClosed = false;
+};
+/// The same for the products those accounts traded on or before the day.
+MissingPriceList missingPricesOn(DBase& db, const Visibility& visibility, const QDate& day,
+                                 const MissingPriceScope& scope);
+
 } // namespace tavrell::positions

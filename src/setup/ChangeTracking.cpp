@@ -4,6 +4,7 @@
 #include "foundation/DbError.h"
 #include "setup/ReplicaExchange.h"
 
+#include <QHash>
 #include <QScopeGuard>
 #include <QUuid>
 
@@ -192,6 +193,25 @@ void startKeysAt(DBase& db, qint64 start)
 
 } // namespace
 
+bool masterOnly(const QString& table)
+{
+    return table.compare(QStringLiteral("users"), Qt::CaseInsensitive) == 0
+        || table.compare(QStringLiteral("extaccess"), Qt::CaseInsensitive) == 0;
+}
+
+QStringList masterOnlyColumns(const QString& table)
+{
+    if (table.compare(QStringLiteral("udfs"), Qt::CaseInsensitive) == 0)
+        return {QStringLiteral("Class")};
+    return {};
+}
+
+bool secretColumn(const QString& table, const QString& column)
+{
+    return table.compare(QStringLiteral("users"), Qt::CaseInsensitive) == 0
+        && column.compare(QStringLiteral("Password"), Qt::CaseInsensitive) == 0;
+}
+
 const QStringList& replicatedTables()
 {
     // Parents first: the people, the code lists and the contacts, then what
@@ -298,6 +318,103 @@ void switchOn(DBase& db, Role role, const QString& masterId)
     db.reloadKeyRange();
 }
 
+bool keepsBaseCopy(const QString& table)
+{
+    return replicatedTables().contains(table, Qt::CaseInsensitive) && !masterOnly(table);
+}
+
+QString baseTable(const QString& table)
+{
+    return table.toLower() + QStringLiteral("_base");
+}
+
+const TableDef& baseTableDef(const QString& table)
+{
+    static const QHash<QString, TableDef> tables = [] {
+        QHash<QString, TableDef> out;
+        for (const QString& name : replicatedTables()) {
+            if (!keepsBaseCopy(name))
+                continue;
+            TableDef base;
+            base.name = baseTable(name);
+            base.key = RowIdentity;
+            for (ColumnDef c : trackedSchema().table(name)->columns) {
+                if (c.type == ColumnType::AutoId)
+                    c.type = ColumnType::Long;
+                c.notNull = false;
+                c.defaultSql.clear();
+                base.columns << c;
+            }
+            base.indexes.append({QStringLiteral("ix_%1_guid").arg(base.name), {RowIdentity}, true});
+            out.insert(name.toLower(), base);
+        }
+        return out;
+    }();
+    const auto found = tables.constFind(table.toLower());
+    if (found == tables.constEnd())
+        throw DbError(DbError::Kind::MissingObject, QStringLiteral("%1 keeps no base copies.").arg(table));
+    return *found;
+}
+
+namespace {
+
+/// The trigger that keeps the row as it was before a user's first edit
+/// since it was last exchanged (an exchange's own writes and the stamps are
+/// not edits; a row not yet known to the set has no identity).
+QStringList baseTriggerSql(const DBase& db, const TableDef& base, const QString& table)
+{
+    QStringList columns;
+    QStringList old;
+    for (const ColumnDef& c : base.columns) {
+        columns << SqlDialect::identifier(c.name);
+        old << QStringLiteral("OLD.") + SqlDialect::identifier(c.name);
+    }
+    const QString name = table.toLower();
+    const QString list = columns.join(QStringLiteral(", "));
+    const QString values = old.join(QStringLiteral(", "));
+    if (db.engine() == Engine::PostgreSQL)
+        return {QStringLiteral("CREATE FUNCTION sync_base_%1() RETURNS trigger LANGUAGE plpgsql AS $$ BEGIN "
+                               "INSERT INTO %2 (%3) VALUES (%4) ON CONFLICT (s_guid) DO NOTHING; RETURN NULL; END $$")
+                    .arg(name, base.name, list, values),
+                QStringLiteral("CREATE TRIGGER trk_%1_base AFTER UPDATE ON %1 FOR EACH ROW "
+                               "WHEN (OLD.s_guid IS NOT NULL AND NEW.s_gen IS NULL) EXECUTE FUNCTION sync_base_%1()")
+                    .arg(name)};
+    return {QStringLiteral("CREATE TRIGGER trk_%1_base AFTER UPDATE ON %1 FOR EACH ROW "
+                           "WHEN OLD.s_guid IS NOT NULL AND NEW.s_gen IS NOT NULL AND NEW.s_gen = OLD.s_gen "
+                           "BEGIN INSERT OR IGNORE INTO %2 (%3) VALUES (%4); END")
+                .arg(name, base.name, list, values)};
+}
+
+bool hasBaseCopies(DBase& db)
+{
+    try {
+        db.scalar(QStringLiteral("SELECT count(*) FROM %1 WHERE 1 = 0").arg(baseTable(QStringLiteral("clients"))));
+        return true;
+    } catch (const DbError&) {
+        return false;
+    }
+}
+
+} // namespace
+
+void ensureBaseCopies(DBase& db)
+{
+    if (!isTracked(db) || !ReplicaExchange::carriesReplicaMark(db) || hasBaseCopies(db))
+        return;
+    DBase::Transaction tx(db);
+    for (const QString& name : replicatedTables()) {
+        if (!keepsBaseCopy(name))
+            continue;
+        const TableDef& base = baseTableDef(name);
+        db.Execute(db.dialect().createTableSql(base));
+        for (const IndexDef& i : base.indexes)
+            db.Execute(db.dialect().createIndexSql(base, i));
+        for (const QString& sql : baseTriggerSql(db, base, name))
+            db.Execute(sql);
+    }
+    tx.commit();
+}
+
 void ensureKeyCounters(DBase& db)
 {
     if (!isTracked(db) || db.keyRange())
@@ -342,6 +459,7 @@ void makeReplicaOf(DBase& master, DBase& replica)
     startKeysAt(replica, start);
     tx.commit();
     replica.reloadKeyRange();
+    ensureBaseCopies(replica);
 }
 
 ReplicaGrant grantReplica(DBase& master)
@@ -398,6 +516,7 @@ void becomeReplica(DBase& copy, const ReplicaGrant& grant)
     startKeysAt(copy, grant.keyStart);
     tx.commit();
     copy.reloadKeyRange();
+    ensureBaseCopies(copy);
 }
 
 bool isReplicable(DBase& db)

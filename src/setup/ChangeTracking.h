@@ -39,6 +39,20 @@ inline const QString ConflictKey = QStringLiteral("s_conflict");
 
 /// The replicated tables, parents before their children.
 const QStringList& replicatedTables();
+/// True for the tables only the master changes: the employees, workgroups
+/// and equipment (`users`) and their links (`extaccess`), which the
+/// administration program keeps. A replica's changes to them are refused by
+/// the exchange and logged as conflicts; the master's rows stay in both.
+/// (The access levels live in `sysinfo`, which is not exchanged at all.)
+bool masterOnly(const QString& table);
+/// The columns of a shared table that only the master changes: the class
+/// of a user field (`udfs.Class`), which the administration program gives
+/// and which decides who may set the field up. A replica's change to one
+/// is refused and logged as a conflict; the rest of the row goes through.
+QStringList masterOnlyColumns(const QString& table);
+/// True for a column holding a secret (an employee's password hash): the
+/// conflict tables never keep its value and the conflict log never lists it.
+bool secretColumn(const QString& table, const QString& column);
 /// The conflict table of a replicated table.
 QString conflictTable(const QString& table);
 /// The office schema with the tracking columns, the conflict tables and the
@@ -91,6 +105,21 @@ ReplicaGrant grantReplica(DBase& master);
 /// the copy holds changes the master took after the grant (it was written
 /// while being copied).
 void becomeReplica(DBase& copy, const ReplicaGrant& grant);
+
+/// A replica keeps, for each row it changed since it last exchanged that row
+/// with its master, the row as it was before (`<table>_base`, taken by
+/// trigger at the first edit), so that an exchange can tell which fields each
+/// side changed: a row changed on both sides keeps the replica's change to
+/// a field the master did not change. Not for the master-only tables.
+bool keepsBaseCopy(const QString& table);
+/// The table of the rows as they were before the replica changed them.
+QString baseTable(const QString& table);
+/// Its layout: the tracked table's columns in their order, keyed by `s_guid`.
+const TableDef& baseTableDef(const QString& table);
+/// Gives a replica its base copies and their triggers, in one transaction,
+/// when it lacks them (a replica made before them); nothing for a master.
+/// Throws DbError.
+void ensureBaseCopies(DBase& db);
 
 /// True when the open office is a replica set's master ("Replicable"): it
 /// is tracked and carries no replica mark.

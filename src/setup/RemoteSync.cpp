@@ -11,6 +11,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QHash>
+#include <QSet>
 #include <QRegularExpression>
 #include <QSqlQuery>
 #include <QStandardPaths>
@@ -142,9 +143,55 @@ bool reportStep(const std::function<void()>& step)
             return true;
         } catch (const DbError& e) {
             AppMsgBox(QStringLiteral("Conflict resolution error: ") + e.text());
+        } catch (const std::exception& e) {
+            AppMsgBox(QStringLiteral("Conflict resolution error: ") + QString::fromUtf8(e.what()));
         }
     }
     return false;
+}
+
+/// The condition on a conflict table's own columns that its rows belong to
+/// an owner `visible` may see; nullopt for a table whose rows belong to no
+/// employee (products, code lists, reports, the people themselves).
+std::optional<Visibility::Condition> ownerCondition(const QString& table, const Visibility& visible)
+{
+    const auto is = [&](const char* name) { return table.compare(QLatin1String(name), Qt::CaseInsensitive) == 0; };
+    if (is("clients") || is("busdev"))
+        return visible.condition(u"userid");
+    if (is("clntudf") || is("clntudf2"))
+        return visible.contactCondition(u"id");
+    if (is("files"))
+        return visible.contactCondition(u"ownerid");
+    if (is("flags"))
+        return visible.contactCondition(u"ContactID");
+    if (is("listmmbr"))
+        return visible.contactCondition(u"LstMemID");
+    if (is("History"))
+        return visible.contactCondition(u"client_id");
+    if (is("projudf") || is("acctudf"))
+        return visible.fileCondition(u"id");
+    if (is("trans"))
+        return visible.fileCondition(u"acc_id");
+    if (is("reldocs") || is("relpple") || is("billsetup") || is("balance") || is("funds") || is("charges")
+        || is("invoice"))
+        return visible.fileCondition(u"accid");
+    if (is("disburse")) {
+        Visibility::Condition bill = visible.fileCondition(u"accid");
+        if (!bill.all())
+            bill.sql = QStringLiteral("invoiceid IN (SELECT id FROM invoice WHERE %1)").arg(bill.sql);
+        return bill;
+    }
+    if (is("reminder")) {
+        // A commitment of no contact is its employee's.
+        Visibility::Condition contact = visible.contactCondition(u"client_id");
+        if (contact.all())
+            return contact;
+        const Visibility::Condition own = visible.condition(u"userid");
+        contact.sql = QStringLiteral("(%1 OR (COALESCE(client_id, 0) = 0 AND %2))").arg(contact.sql, own.sql);
+        contact.params += own.params;
+        return contact;
+    }
+    return std::nullopt;
 }
 
 QString schemaVersion(DBase& db)
@@ -251,23 +298,30 @@ std::optional<ConnectionSettings> syncTargetSettings(const QString& target)
 }
 
 SyncOutcome SyncWithMaster(DBase& database, const QString& target, int exchange, SyncLog& log,
-                           const TargetPassword& password, const SyncProgress& progress)
+                           const TargetPassword& password, const SyncProgress& progress, const Visibility& visible)
 {
     const std::optional<ConnectionSettings> settings = syncTargetSettings(target);
     if (!settings) {
         AppMsgBox(QStringLiteral("Please specify a valid master database."));
         return {false, 0, QStringLiteral("Please specify a valid master database.")};
     }
-    return SyncWithMaster(database, *settings, target, exchange, log, password, progress);
+    return SyncWithMaster(database, *settings, target, exchange, log, password, progress, visible);
 }
 
 SyncOutcome SyncWithMaster(DBase& database, ConnectionSettings settings, const QString& target, int exchange,
-                           SyncLog& log, const TargetPassword& password, const SyncProgress& progress)
+                           SyncLog& log, const TargetPassword& password, const SyncProgress& progress,
+                           const Visibility& visible)
 {
     SyncOutcome outcome;
     WaitCursor wait;
+    // What went wrong is said, and written into the log the user is offered.
     const auto fail = [&](const QString& reason) {
         outcome.failure = reason;
+        if (log.isOpen()) {
+            log.line(QStringLiteral("Synchronization with %1 failed: %2").arg(target, reason));
+            log.line();
+            log.line();
+        }
         HourglassOff();
         AppMsgBox(reason);
         HourglassOn();
@@ -308,6 +362,9 @@ SyncOutcome SyncWithMaster(DBase& database, ConnectionSettings settings, const Q
             ReplicaExchange::bringChanges(database, other, database, told);
     } catch (const DbError& e) {
         return fail(QStringLiteral("The synchronization failed: ") + e.text());
+    } catch (const std::exception& e) {
+        // A value this office cannot hold, or any other fault of a row.
+        return fail(QStringLiteral("The synchronization failed: ") + QString::fromUtf8(e.what()));
     }
 
     const QString name = database.settings().describe();
@@ -331,13 +388,15 @@ SyncOutcome SyncWithMaster(DBase& database, ConnectionSettings settings, const Q
         const auto text = [](const char* s) { return QString::fromLatin1(s); };
         outcome.conflicts += ReportConflicts(text(t.table), text(t.heading), text(t.first), text(t.second),
                                              text(t.parent), text(t.link), text(t.parentKey), log, database,
-                                             t.intype ? std::optional<int>(t.intype) : std::nullopt);
+                                             t.intype ? std::optional<int>(t.intype) : std::nullopt, visible);
     }
     try {
         emptyConflictTables(database);
         emptyConflictTables(other);
     } catch (const DbError& e) {
         return fail(QStringLiteral("The conflict tables could not be emptied: ") + e.text());
+    } catch (const std::exception& e) {
+        return fail(QStringLiteral("The conflict tables could not be emptied: ") + QString::fromUtf8(e.what()));
     }
     log.line(QStringLiteral("End Conflict Report."));
     log.line();
@@ -348,7 +407,8 @@ SyncOutcome SyncWithMaster(DBase& database, ConnectionSettings settings, const Q
 
 int ReportConflicts(const QString& table, const QString& headingName, const QString& firstHeading,
                     const QString& secondHeading, const QString& parentTable, const QString& linkColumn,
-                    const QString& parentKey, SyncLog& log, DBase& database, std::optional<int> intype)
+                    const QString& parentKey, SyncLog& log, DBase& database, std::optional<int> intype,
+                    const Visibility& visible)
 {
     const Schema& schema = trackedSchema();
     const TableDef* t = schema.table(table);
@@ -398,6 +458,31 @@ int ReportConflicts(const QString& table, const QString& headingName, const QStr
     if (!read || losers.rows.isEmpty())
         return 0;
 
+    // The conflict rows the user may see in full; the others by id alone.
+    std::optional<QSet<QString>> shown;
+    if (const std::optional<Visibility::Condition> owner = ownerCondition(t->name, visible); owner && !owner->all()) {
+        QSet<QString> keys;
+        const bool found = reportStep([&] {
+            keys.clear();
+            QString sql = QStringLiteral("SELECT %1 FROM %2 WHERE %3")
+                              .arg(ChangeTracking::ConflictKey, conflict->name.toLower(), owner->sql);
+            QVariantList params = owner->params;
+            if (intype) {
+                sql += QStringLiteral(" AND intype = ?");
+                params << *intype;
+            }
+            database.readRows(sql, params, [&](QSqlQuery& q) {
+                while (q.next())
+                    keys.insert(q.value(0).toString());
+            });
+        });
+        if (!found)
+            return 0;
+        shown = keys;
+    }
+    const int conflictKeyAt = columnAt(losers.columns, ChangeTracking::ConflictKey);
+    const int keyAt = columnAt(losers.columns, t->key);
+
     const int linkAt = columnAt(losers.columns, linkColumn);
     // The kept row has the table's columns; the conflict row its own key besides.
     QStringList tableColumns;
@@ -405,6 +490,12 @@ int ReportConflicts(const QString& table, const QString& headingName, const QStr
         tableColumns << c.name;
     int count = 0;
     for (const QVariantList& row : losers.rows) {
+        if (shown && !shown->contains(valueText(row.value(conflictKeyAt)))) {
+            log.line();
+            log.line(QStringLiteral("%1:  record %2, which you may not see").arg(headingName, valueText(row.value(keyAt))));
+            ++count;
+            continue;
+        }
         QString heading;
         if (!parent) {
             heading = headingOf(headingName, row, losers.columns, firstHeading, secondHeading);
@@ -417,19 +508,19 @@ int ReportConflicts(const QString& table, const QString& headingName, const QStr
         log.line();
         log.line(heading);
         log.line();
-        log.line(QStringLiteral("Field Status\tKept Record\tDiscarded Record"));
+        log.line(QStringLiteral("Field Status\tKept Record\tDiscarded Record\tField"));
         log.line();
         ++count;
         const auto keptRow = kept.constFind(row[losers.guidAt].toString());
         if (keptRow == kept.constEnd())
             continue;
         for (int c = 0; c < losers.columns.size(); ++c) {
-            if (leftOut(losers.columns[c]))
+            if (leftOut(losers.columns[c]) || ChangeTracking::secretColumn(t->name, losers.columns[c]))
                 continue;
             const int at = columnAt(tableColumns, losers.columns[c]);
             const QVariant keptValue = at < 0 ? QVariant() : keptRow->value(at);
             log.line((sameValue(keptValue, row[c]) ? QStringLiteral("Match OK") : QStringLiteral("CONFLICT")) + u'\t'
-                     + valueText(keptValue) + u'\t' + valueText(row[c]));
+                     + valueText(keptValue) + u'\t' + valueText(row[c]) + u'\t' + losers.columns[c]);
         }
     }
     return count;
@@ -464,8 +555,10 @@ void LoadReplicaMark(DBase& database, Session& session)
     database.setSchema(&ChangeTracking::trackedSchema());
     try {
         ChangeTracking::ensureKeyCounters(database);
+        ChangeTracking::ensureBaseCopies(database);
     } catch (const DbError&) {
-        // Keys then come as before; the next logon tries again.
+        // Keys (and the base copies) then come as before; the next logon or
+        // exchange tries again.
     }
 }
 

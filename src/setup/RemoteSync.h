@@ -1,6 +1,7 @@
 #pragma once
 
 #include "foundation/DBase.h"
+#include "foundation/Visibility.h"
 
 #include <QFile>
 #include <QString>
@@ -65,20 +66,27 @@ using SyncProgress = std::function<void(int done, int total)>;
 /// Shows its own failures (a target that cannot be opened, one outside the
 /// replica set, a schema version of its own, a refused write) and says so in
 /// the outcome; a direction that fails leaves its receiving office as it was.
+/// The log lists in full only the conflicting records `visible` may see;
+/// any other is named by its table and id alone.
 SyncOutcome SyncWithMaster(DBase& database, const QString& target, int exchange, SyncLog& log,
-                           const TargetPassword& password = {}, const SyncProgress& progress = {});
+                           const TargetPassword& password = {}, const SyncProgress& progress = {},
+                           const Visibility& visible = Visibility::everyone());
 
 /// The same with the target's connection given; `target` names it in the log
 /// and the messages.
 SyncOutcome SyncWithMaster(DBase& database, ConnectionSettings targetSettings, const QString& target, int exchange,
-                           SyncLog& log, const TargetPassword& password = {}, const SyncProgress& progress = {});
+                           SyncLog& log, const TargetPassword& password = {}, const SyncProgress& progress = {},
+                           const Visibility& visible = Visibility::everyone());
 
 /// Writes the conflicts of one table of `database` into the log as the
 /// conflict report lays them out and returns how many it wrote. `intype`
-/// keeps only the rows of that kind of `files` row.
+/// keeps only the rows of that kind of `files` row. A record whose owner
+/// `visible` may not see is named by its id only: no heading value, no
+/// column lines (it still counts).
 int ReportConflicts(const QString& table, const QString& headingName, const QString& firstHeading,
                     const QString& secondHeading, const QString& parentTable, const QString& linkColumn,
-                    const QString& parentKey, SyncLog& log, DBase& database, std::optional<int> intype = {});
+                    const QString& parentKey, SyncLog& log, DBase& database, std::optional<int> intype = {},
+                    const Visibility& visible = Visibility::everyone());
 
 /// True when `database` is a remote replica of a replica set. Never fails.
 bool IsReplica(DBase& database);

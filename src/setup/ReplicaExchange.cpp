@@ -138,7 +138,7 @@ const char* const ChangedSince = "s_gen > ? AND s_gen NOT IN (SELECT gen FROM sy
 /// Writes `rows` as the new versions of their rows: the old versions go
 /// (without tombstones: the rows stay) and the new ones come in with the
 /// generation `gen`.
-void writeVersions(DBase& db, const TableDef& t, Rows rows, int gen)
+void writeVersions(DBase& db, const TableDef& t, Rows rows, const QVariant& gen)
 {
     if (rows.rows.isEmpty())
         return;
@@ -152,10 +152,20 @@ void writeVersions(DBase& db, const TableDef& t, Rows rows, int gen)
     db.bulkInsert(t.name, rows.columns, rows.rows);
 }
 
-void writeConflicts(DBase& db, const TableDef& t, const Rows& losers)
+/// The losing versions into the conflict table, without their secrets: the
+/// table is read into the conflict log and lives on in every copy of the
+/// office until the next exchange empties it.
+void writeConflicts(DBase& db, const TableDef& t, Rows losers)
 {
-    if (!losers.rows.isEmpty())
-        db.bulkInsert(conflictTable(t.name), losers.columns, losers.rows);
+    if (losers.rows.isEmpty())
+        return;
+    for (int c = 0; c < losers.columns.size(); ++c) {
+        if (!secretColumn(t.name, losers.columns[c]))
+            continue;
+        for (QVariantList& row : losers.rows)
+            row[c] = QVariant();
+    }
+    db.bulkInsert(conflictTable(t.name), losers.columns, losers.rows);
 }
 
 void writeTombstones(DBase& db, const QString& table, const QStringList& guids, int gen)
@@ -275,6 +285,36 @@ void refuseChangedMeanwhile(DBase& db, const QString& table, const QStringList& 
                           .arg(table, db.settings().describe()));
 }
 
+bool sameValue(const QVariant& a, const QVariant& b)
+{
+    const bool aNull = !a.isValid() || a.isNull();
+    const bool bNull = !b.isValid() || b.isNull();
+    if (aNull || bNull)
+        return aNull && bNull;
+    return a == b;
+}
+
+/// The columns that say nothing of what a row holds: the tracking, the audit
+/// stamps and an employee's schedule stamp, which each office moves for its
+/// own views.
+bool stampColumn(const QString& column)
+{
+    for (const QString& stamp : {RowIdentity, Generation, AuditColumns::AddedOn, AuditColumns::AddedBy,
+                                 AuditColumns::LastEdit, AuditColumns::LastModBy, QStringLiteral("ScheduleChanged")})
+        if (column.compare(stamp, Qt::CaseInsensitive) == 0)
+            return true;
+    return false;
+}
+
+/// True when two versions of a row hold the same values beside the stamps.
+bool sameContent(const Rows& layout, const QVariantList& a, const QVariantList& b)
+{
+    for (int c = 0; c < layout.columns.size(); ++c)
+        if (!stampColumn(layout.columns[c]) && !sameValue(a.value(c), b.value(c)))
+            return false;
+    return true;
+}
+
 QStringList guidsOf(const Rows& rows)
 {
     QStringList guids;
@@ -347,10 +387,191 @@ void copyAll(DBase& master, DBase& replica)
     tx.commit();
 }
 
+namespace {
+
+/// A row changed on both sides since they last met, put together from the
+/// master's version, the replica's and the replica's row as it was before
+/// (its base): a field only the replica changed takes the replica's value,
+/// every other field the master's. Without a base nothing tells the sides'
+/// changes apart: the master's version stands whole.
+struct Merged {
+    QVariantList row;
+    bool changed = false;     ///< differs from the master's version
+    bool conflicting = false; ///< both changed a field, to different values
+};
+
+Merged mergeVersions(const Rows& layout, const TableDef& t, const QVariantList& master, const QVariantList& replica,
+                     const QVariantList* base)
+{
+    Merged out;
+    out.row = master;
+    if (!base) {
+        out.conflicting = !sameContent(layout, master, replica);
+        return out;
+    }
+    for (int c = 0; c < layout.columns.size(); ++c) {
+        const QString& column = layout.columns[c];
+        if (stampColumn(column) || column.compare(t.key, Qt::CaseInsensitive) == 0)
+            continue;
+        const bool replicaChanged = !sameValue(replica.value(c), base->value(c));
+        if (!replicaChanged)
+            continue;
+        if (sameValue(master.value(c), base->value(c))) {
+            out.row[c] = replica.value(c);
+            out.changed = true;
+        } else if (!sameValue(master.value(c), replica.value(c))) {
+            out.conflicting = true;
+        }
+    }
+    return out;
+}
+
+/// Forgets the base copies of `guids` in a replica: its version of them is
+/// now the master's. With `unlessEdited` a row edited again meanwhile keeps
+/// its base, so that the edit is still told apart at the next exchange.
+void clearBase(DBase& db, const TableDef& t, const QStringList& guids, bool unlessEdited = false)
+{
+    if (!keepsBaseCopy(t.name) || guids.isEmpty())
+        return;
+    const QString name = t.name.toLower();
+    QString edited;
+    if (unlessEdited)
+        edited = db.engine() == Engine::PostgreSQL
+            ? QStringLiteral(" AND s_guid NOT IN (SELECT s_guid FROM %1 WHERE s_gen IS NULL AND s_guid IS NOT NULL)").arg(name)
+            : QStringLiteral(" AND s_guid NOT IN (SELECT s_guid FROM %1 WHERE s_guid IS NOT NULL AND rowid IN "
+                             "(SELECT s_row FROM sync_dirty WHERE s_table = '%1'))")
+                  .arg(name);
+    for (qsizetype first = 0; first < guids.size(); first += Batch) {
+        const QStringList part = guids.mid(first, Batch);
+        db.Execute(QStringLiteral("DELETE FROM %1 WHERE s_guid IN (%2)%3")
+                       .arg(baseTable(t.name), SqlDialect::boundMarks(part.size()), edited),
+                   QVariantList(part.begin(), part.end()));
+    }
+}
+
+/// What one direction does to one table.
+struct TablePlan {
+    const TableDef* table = nullptr;
+    Rows apply;
+    QStringList deletes;
+    QStringList revived;   // deleted in `to`, changed in `from`
+    Rows losers;           // the replica's versions of conflicting rows
+    QStringList keptGuids; // conflicts `to` (the master) keeps
+    QStringList droppedInTo;   // rows of `to` that give way to the master's of the same values
+    QStringList droppedInFrom; // rows of `from` that give way to the master's of the same values
+    QStringList restoredInFrom; // rows `from` (a replica) deleted that the master keeps
+    Rows mergedOwn;            // rows put together in `to` (a replica), written there as its own
+                               // change, so that they go to the master with its next changes
+};
+
+void deleteTombstones(DBase& db, const QString& table, const QStringList& guids)
+{
+    for (qsizetype first = 0; first < guids.size(); first += Batch) {
+        const QStringList part = guids.mid(first, Batch);
+        db.Execute(QStringLiteral("DELETE FROM sync_tombstones WHERE s_table = ? AND s_guid IN (%1)")
+                       .arg(SqlDialect::boundMarks(part.size())),
+                   QVariantList{table.toLower()} + QVariantList(part.begin(), part.end()));
+    }
+}
+
+/// A replica's changes to a table only the master changes (`masterOnly`),
+/// brought to the master `master`: none is written. A row the master has
+/// goes back to its master version in the replica, a row new in the replica
+/// goes, a row the replica deleted comes back; each is a conflict, logged
+/// with the replica's version (a deleted row's as its identity and key
+/// alone), unless the replica changed only its stamps. Returns the count.
+int refuseReplicaChanges(DBase& master, TablePlan& plan, const Rows& incoming, const QSet<QString>& gone)
+{
+    int conflicts = 0;
+    QHash<QString, QVariantList> kept;
+    const Rows masters = readByGuid(master, *plan.table, guidsOf(incoming) + QStringList(gone.begin(), gone.end()));
+    for (const QVariantList& row : masters.rows)
+        kept.insert(row[masters.guidAt].toString(), row);
+    for (const QVariantList& row : incoming.rows) {
+        const QString guid = row[incoming.guidAt].toString();
+        const auto found = kept.constFind(guid);
+        if (found == kept.constEnd()) {
+            plan.droppedInFrom << guid;
+        } else {
+            plan.keptGuids << guid;
+            if (sameContent(incoming, *found, row))
+                continue;
+        }
+        plan.losers.rows << row;
+        ++conflicts;
+    }
+    const int keyAt = int(incoming.columns.indexOf(plan.table->key));
+    for (const QString& guid : gone) {
+        const auto found = kept.constFind(guid);
+        if (found == kept.constEnd())
+            continue;  // gone from the master as well
+        plan.keptGuids << guid;
+        plan.restoredInFrom << guid;
+        QVariantList deleted(incoming.columns.size());
+        deleted[incoming.guidAt] = guid;
+        if (keyAt >= 0)
+            deleted[keyAt] = found->value(keyAt);
+        plan.losers.rows << deleted;
+        ++conflicts;
+    }
+    return conflicts;
+}
+
+/// A replica's rows about to be written into the master `master` keep the
+/// master's values of the columns only the master changes (`masterOnlyColumns`);
+/// a row whose value there differed is a conflict (the replica's version
+/// logged) and goes back to the master's version in the replica. Returns
+/// the count.
+int keepMasterOnlyColumns(DBase& master, TablePlan& plan)
+{
+    const QStringList columns = masterOnlyColumns(plan.table->name);
+    if (columns.isEmpty() || plan.apply.rows.isEmpty())
+        return 0;
+    QList<int> at;
+    for (const QString& c : columns)
+        if (const int i = int(plan.apply.columns.indexOf(plan.table->column(c)->name)); i >= 0)
+            at << i;
+    QHash<QString, QVariantList> masters;
+    const Rows current = readByGuid(master, *plan.table, guidsOf(plan.apply));
+    for (const QVariantList& row : current.rows)
+        masters.insert(row[current.guidAt].toString(), row);
+    QSet<QString> logged;
+    for (const QVariantList& row : plan.losers.rows)
+        logged.insert(row[plan.losers.guidAt].toString());
+    int conflicts = 0;
+    for (QVariantList& row : plan.apply.rows) {
+        const QString guid = row[plan.apply.guidAt].toString();
+        const auto found = masters.constFind(guid);
+        if (found == masters.constEnd())
+            continue;  // a row new in the replica: nothing of the master's to keep
+        bool refused = false;
+        QVariantList replicaRow = row;
+        for (int i : at)
+            if (!sameValue(row[i], found->value(i))) {
+                row[i] = found->value(i);
+                refused = true;
+            }
+        if (!refused)
+            continue;
+        if (!plan.keptGuids.contains(guid))
+            plan.keptGuids << guid;
+        if (!logged.contains(guid)) {
+            plan.losers.rows << replicaRow;
+            logged.insert(guid);
+            ++conflicts;
+        }
+    }
+    return conflicts;
+}
+
+} // namespace
+
 int bringChanges(DBase& from, DBase& to, DBase& reported, const Progress& progress)
 {
     ensureKeyCounters(from);
     ensureKeyCounters(to);
+    ensureBaseCopies(from);
+    ensureBaseCopies(to);
     const int fromGen = stamp(from);
     stamp(to);
     TrackedSchema fromSchema(from);
@@ -361,16 +582,6 @@ int bringChanges(DBase& from, DBase& to, DBase& reported, const Progress& progre
     const int fromMark = receivedFrom(to, fromId);  // what `to` holds of `from`
     const int toMark = receivedFrom(from, toId);    // what `from` holds of `to`
 
-    struct TablePlan {
-        const TableDef* table = nullptr;
-        Rows apply;
-        QStringList deletes;
-        QStringList revived;   // deleted in `to`, changed in `from`
-        Rows losers;           // the replica's versions of conflicting rows
-        QStringList keptGuids; // conflicts `to` (the master) keeps
-        QStringList droppedInTo;   // rows of `to` that give way to the master's of the same values
-        QStringList droppedInFrom; // rows of `from` that give way to the master's of the same values
-    };
     QList<TablePlan> plans;
     const QStringList& tables = replicatedTables();
     const int total = int(tables.size()) * 2;
@@ -409,7 +620,37 @@ int bringChanges(DBase& from, DBase& to, DBase& reported, const Progress& progre
 
         plan.apply.columns = incoming.columns;
         plan.apply.guidAt = incoming.guidAt;
-        QStringList replicaLost;
+        plan.losers.columns = incoming.columns;
+        plan.losers.guidAt = incoming.guidAt;
+        if (toIsMaster && masterOnly(name)) {
+            conflicts += refuseReplicaChanges(to, plan, incoming, gone);
+            plans << plan;
+            if (progress)
+                progress(++done, total);
+            continue;
+        }
+        // Rows both sides changed: `to`'s versions, and the replica's rows as
+        // they were before it changed them.
+        QStringList both;
+        for (const QVariantList& row : incoming.rows) {
+            const QString guid = row[incoming.guidAt].toString();
+            if (changedThere.contains(guid) && !sameValues.contains(guid))
+                both << guid;
+        }
+        QHash<QString, QVariantList> local;
+        QHash<QString, QVariantList> bases;
+        if (!both.isEmpty()) {
+            const Rows theirs = readByGuid(to, *plan.table, both);
+            for (const QVariantList& row : theirs.rows)
+                local.insert(row[theirs.guidAt].toString(), row);
+            if (keepsBaseCopy(name)) {
+                const Rows before = readByGuid(toIsMaster ? from : to, baseTableDef(name), both);
+                for (const QVariantList& row : before.rows)
+                    bases.insert(row[before.guidAt].toString(), row);
+            }
+        }
+        plan.mergedOwn.columns = incoming.columns;
+        plan.mergedOwn.guidAt = incoming.guidAt;
         for (const QVariantList& row : incoming.rows) {
             const QString guid = row[incoming.guidAt].toString();
             if (const auto same = sameValues.constFind(guid); same != sameValues.constEnd()) {
@@ -425,25 +666,38 @@ int bringChanges(DBase& from, DBase& to, DBase& reported, const Progress& progre
                     continue;
                 }
                 plan.droppedInTo << local;
-            } else if (changedThere.contains(guid)) {
-                ++conflicts;
+            } else if (const auto there = local.constFind(guid); there != local.constEnd()) {
+                const QVariantList& masterRow = toIsMaster ? *there : row;
+                const QVariantList& replicaRow = toIsMaster ? row : *there;
+                const auto base = bases.constFind(guid);
+                const Merged merged = mergeVersions(incoming, *plan.table, masterRow, replicaRow,
+                                                    base == bases.constEnd() ? nullptr : &*base);
+                if (merged.conflicting) {
+                    ++conflicts;
+                    plan.losers.rows << replicaRow;
+                }
                 if (toIsMaster) {
+                    // The replica takes the master's version, as it is now.
                     plan.keptGuids << guid;
-                    plan.losers.rows << row;
+                    if (merged.changed)
+                        plan.apply.rows << merged.row;
                     continue;
                 }
-                replicaLost << guid;
+                if (merged.changed)
+                    plan.mergedOwn.rows << merged.row;
+                else
+                    plan.apply.rows << merged.row;
+                continue;
             } else if (goneThere.contains(guid)) {
                 plan.revived << guid;
             }
             plan.apply.rows << row;
         }
-        plan.losers.columns = incoming.columns;
-        if (!replicaLost.isEmpty())
-            plan.losers.rows << readByGuid(to, *plan.table, replicaLost).rows;
         for (const QString& guid : gone)
             if (!changedThere.contains(guid))
                 plan.deletes << guid;
+        if (toIsMaster)
+            conflicts += keepMasterOnlyColumns(to, plan);
         plans << plan;
         if (progress)
             progress(++done, total);
@@ -454,16 +708,14 @@ int bringChanges(DBase& from, DBase& to, DBase& reported, const Progress& progre
         DBase::Transaction tx(to);
         const int gen = startApplying(to, fromId);
         for (TablePlan& plan : plans) {
-            refuseChangedMeanwhile(to, plan.table->name, guidsOf(plan.apply) + plan.deletes + plan.droppedInTo);
+            refuseChangedMeanwhile(to, plan.table->name,
+                                   guidsOf(plan.apply) + guidsOf(plan.mergedOwn) + plan.deletes + plan.droppedInTo);
             deleteByGuid(to, plan.table->name.toLower(), plan.droppedInTo);
             writeVersions(to, *plan.table, plan.apply, gen);
-            if (!plan.revived.isEmpty())
-                for (qsizetype first = 0; first < plan.revived.size(); first += Batch) {
-                    const QStringList part = plan.revived.mid(first, Batch);
-                    to.Execute(QStringLiteral("DELETE FROM sync_tombstones WHERE s_table = ? AND s_guid IN (%1)")
-                                   .arg(SqlDialect::boundMarks(part.size())),
-                               QVariantList{plan.table->name.toLower()} + QVariantList(part.begin(), part.end()));
-                }
+            writeVersions(to, *plan.table, plan.mergedOwn, QVariant());
+            if (!toIsMaster)
+                clearBase(to, *plan.table, guidsOf(plan.apply) + plan.deletes + plan.droppedInTo);
+            deleteTombstones(to, plan.table->name, plan.revived);
             if (&reported == &to)
                 writeConflicts(to, *plan.table, plan.losers);
             if (progress)
@@ -481,7 +733,8 @@ int bringChanges(DBase& from, DBase& to, DBase& reported, const Progress& progre
     // The master kept its version: the replica takes it too.
     bool anyKept = false;
     for (const TablePlan& plan : plans)
-        anyKept |= !plan.keptGuids.isEmpty() || (&reported == &from && !plan.losers.rows.isEmpty());
+        anyKept |= !plan.keptGuids.isEmpty() || !plan.droppedInFrom.isEmpty()
+            || (&reported == &from && !plan.losers.rows.isEmpty()) || (toIsMaster && !(plan.apply.rows.isEmpty() && plan.deletes.isEmpty()));
     if (anyKept) {
         DBase::Transaction tx(from);
         const int gen = startApplying(from, toId);
@@ -490,6 +743,15 @@ int bringChanges(DBase& from, DBase& to, DBase& reported, const Progress& progre
             deleteByGuid(from, plan.table->name.toLower(), plan.droppedInFrom);
             if (!plan.keptGuids.isEmpty())
                 writeVersions(from, *plan.table, readByGuid(to, *plan.table, plan.keptGuids), gen);
+            deleteTombstones(from, plan.table->name, plan.restoredInFrom);
+            if (toIsMaster) {
+                // The replica's versions the master took are the master's now.
+                clearBase(from, *plan.table, plan.keptGuids + plan.droppedInFrom + plan.deletes);
+                QStringList taken = guidsOf(plan.apply);
+                for (const QString& guid : plan.keptGuids)
+                    taken.removeOne(guid);
+                clearBase(from, *plan.table, taken, true);
+            }
             if (&reported == &from)
                 writeConflicts(from, *plan.table, plan.losers);
         }

@@ -8,6 +8,7 @@
 #include "billing/PaymentStore.h"
 #include "catalog/DataDictionary.h"
 #include "catalog/ListStore.h"
+#include "contacts/ClientRec.h"
 #include "contacts/FactoryContent.h"
 #include "foundation/CodeLists.h"
 #include "foundation/Currency.h"
@@ -39,6 +40,7 @@
 #include <QFile>
 #include <QHash>
 #include <QRandomGenerator>
+#include <QSet>
 #include <QSqlQuery>
 #include <QTemporaryDir>
 #include <algorithm>
@@ -102,6 +104,7 @@ struct ProductInfo {
     QString symbol;
     std::vector<Price> prices; ///< one per month end, oldest first
     int splitMonth = -1;       ///< the month whose end splits it, two for one
+    int typeCode = 0;          ///< its entry of the office's product types
 };
 
 /// One area after the other, each in a transaction of its own.
@@ -187,8 +190,9 @@ void Builder::people()
     bulk("users", columns,
          {{Assistant, QStringLiteral("Karen Walker"), QStringLiteral("karen"), QVariant(), 5, int(UserKind::Employee), 0, when, Adviser},
           {Administrator, QStringLiteral("Thomas Hill"), QStringLiteral("thomas"), QVariant(), 10, int(UserKind::Employee), 0, when, Adviser},
-          {Workgroup, QStringLiteral("Advisory Team"), QVariant(), QVariant(), 0, int(UserKind::Workgroup), 0, when, Adviser},
-          {Room, QStringLiteral("Conference Room"), QVariant(), QVariant(), 0, int(UserKind::Equipment), 0, when, Adviser}});
+          // Num is the count of the links written below, as the administration keeps it.
+          {Workgroup, QStringLiteral("Advisory Team"), QVariant(), QVariant(), 0, int(UserKind::Workgroup), 3, when, Adviser},
+          {Room, QStringLiteral("Conference Room"), QVariant(), QVariant(), 0, int(UserKind::Equipment), 3, when, Adviser}});
     m_db.syncKeyGenerator(QStringLiteral("users"));
     QList<QVariantList> members;
     for (int group : {Workgroup, Room})
@@ -224,7 +228,11 @@ void Builder::contactsAndHistory()
         for (int member = 0; member < size; ++member, ++k) {
             const qint32 id = qint32(keys[k]);
             const QString first = pick(m_rng, FirstNames);
-            const QString phone = QStringLiteral("555-%1").arg(m_rng.bounded(10000), 4, 10, QLatin1Char('0'));
+            const auto number = [&] { return QStringLiteral("555-%1").arg(m_rng.bounded(10000), 4, 10, QLatin1Char('0')); };
+            const QString phone = number();
+            // A number of each kind the contact's phone boxes show, and its e-mail.
+            const QString second = number();
+            const QString cell = number();
             const QDateTime added = stamp(dayInPeriod());
             const bool office = company;
             rows.append({id, first + u' ' + surname, surname, first, QString::fromLatin1(Salutes[m_rng.bounded(4)]),
@@ -233,8 +241,12 @@ void Builder::contactsAndHistory()
                          office ? QVariant() : QVariant(town[1]), office ? QVariant() : QVariant(zip),
                          office ? QVariant(street) : QVariant(), office ? QVariant(town[0]) : QVariant(),
                          office ? QVariant(town[1]) : QVariant(), office ? QVariant(zip) : QVariant(),
-                         office ? QVariant() : QVariant(phone), office ? QVariant(phone) : QVariant(),
+                         office ? QVariant() : QVariant(phone), office ? QVariant(phone) : QVariant(second),
+                         office ? QVariant(second) : QVariant(), cell,
                          QStringLiteral("%1.%2@example.com").arg(first.toLower(), QString(surname).remove(u'\'').toLower()),
+                         int(office ? contacts::PhoneKind::Office : contacts::PhoneKind::Home),
+                         int(office ? contacts::PhoneKind::Fax : contacts::PhoneKind::Office),
+                         int(contacts::PhoneKind::Cellular), int(contacts::PhoneKind::EMail),
                          owner, added, owner, added, owner});
             m_people.push_back({id, first + u' ' + surname, owner, member == 0 && !company});
             if (member > 0) {
@@ -254,8 +266,9 @@ void Builder::contactsAndHistory()
           QStringLiteral("Salute"), QStringLiteral("Dear"), QStringLiteral("PersType"), QStringLiteral("Field1"),
           QStringLiteral("Addr_Use"), QStringLiteral("HAddress"), QStringLiteral("HCity"), QStringLiteral("HState"),
           QStringLiteral("HZip"), QStringLiteral("OAddress"), QStringLiteral("OCity"), QStringLiteral("OState"),
-          QStringLiteral("OZip"), QStringLiteral("PHome"), QStringLiteral("POffice"), QStringLiteral("Email"),
-          QStringLiteral("userid"), AuditColumns::AddedOn, AuditColumns::AddedBy, AuditColumns::LastEdit,
+          QStringLiteral("OZip"), QStringLiteral("PHome"), QStringLiteral("POffice"), QStringLiteral("PFax"),
+          QStringLiteral("PCell"), QStringLiteral("Email"), QStringLiteral("Phone1"), QStringLiteral("Phone2"),
+          QStringLiteral("Phone3"), QStringLiteral("Phone4"), QStringLiteral("userid"), AuditColumns::AddedOn, AuditColumns::AddedBy, AuditColumns::LastEdit,
           AuditColumns::LastModBy},
          rows);
     bulk("relpple",
@@ -428,6 +441,7 @@ void Builder::products()
     };
     const QList<qint64> keys = m_db.reserveKeys(QStringLiteral("products"), m_shape.products + 1);
     QList<QVariantList> rows, prices, splits;
+    QSet<QString> symbols;
     for (int i = 0; i <= m_shape.products; ++i) {
         ProductInfo p;
         p.id = qint32(keys[i]);
@@ -438,7 +452,17 @@ void Builder::products()
         p.type = i == m_shape.products ? SecurityType::MoneyMarket : spread[i % 10];
         const bool bond = p.type == SecurityType::CorporateBond || p.type == SecurityType::MuniBond
                           || p.type == SecurityType::Treasury;
-        const QString word = pick(m_rng, CompanyWords);
+        // One product per symbol: a word whose symbol is taken gives way to another.
+        QString word = pick(m_rng, CompanyWords);
+        const auto symbolOf = [&](const QString& w) {
+            switch (p.type) {
+            case SecurityType::MutualFund: return w.left(3).toUpper() + QStringLiteral("FX");
+            case SecurityType::Option: return w.left(3).toUpper() + QStringLiteral(" C");
+            default: return QString();
+            }
+        };
+        for (int attempt = 0; attempt < 50 && !symbolOf(word).isEmpty() && symbols.contains(symbolOf(word)); ++attempt)
+            word = pick(m_rng, CompanyWords);
         QString name;
         switch (p.type) {
         case SecurityType::MoneyMarket: p.symbol = QStringLiteral("MMKT"); name = QStringLiteral("Harbor Money Market Fund"); break;
@@ -449,6 +473,10 @@ void Builder::products()
             p.symbol = (bond ? QStringLiteral("B") : QString()) + word.left(3).toUpper() + QString::number(i);
             name = word + u' ' + (bond ? QStringLiteral("Bond") : QString::fromLatin1(StockNames[i % 10]));
         }
+        if (symbols.contains(p.symbol))
+            p.symbol += QString::number(i);  // every word taken: the symbol's number tells it apart
+        symbols.insert(p.symbol);
+        p.typeCode = typeCode(p.type);
         const QDate maturity = m_last.addYears(2 + int(m_rng.bounded(20)));
         const bool callable = p.type == SecurityType::CorporateBond || p.type == SecurityType::MuniBond;
         QVariant expiration;
@@ -649,7 +677,8 @@ void Builder::history()
     if (!valued.error.isEmpty())
         throw DbError(DbError::Kind::Other, valued.error);
 
-    // Model portfolios of two investment objectives: targets by asset class.
+    // Model portfolios of two investment objectives, at each level the model
+    // reports compare: asset classes, product types and securities.
     DBase::Transaction tx(m_db);
     QList<QVariantList> models;
     const double targets[2][4] = {{60, 30, 10, 0}, {30, 55, 15, 0}};
@@ -658,6 +687,34 @@ void Builder::history()
             if (targets[objective - 1][c] > 0)
                 models.append({Adviser, QString::number(objective), trading::assetClassNames().value(c),
                                int(trading::ModelLevel::AssetClass), targets[objective - 1][c]});
+    // Product types: the equity share in stocks and funds, the fixed share in bonds.
+    const std::pair<SecurityType, double> typeTargets[2][4] = {
+        {{SecurityType::CommonStock, 40}, {SecurityType::MutualFund, 20}, {SecurityType::CorporateBond, 20},
+         {SecurityType::MuniBond, 10}},
+        {{SecurityType::CommonStock, 20}, {SecurityType::MutualFund, 10}, {SecurityType::CorporateBond, 30},
+         {SecurityType::MuniBond, 25}}};
+    for (int objective = 1; objective <= 2; ++objective)
+        for (const auto& [type, target] : typeTargets[objective - 1]) {
+            const auto product = std::find_if(m_products.begin(), m_products.end(),
+                                              [type](const ProductInfo& p) { return p.type == type; });
+            if (product != m_products.end())
+                models.append({Adviser, QString::number(objective), QString::number(product->typeCode),
+                               int(trading::ModelLevel::ProductType), target});
+        }
+    // Securities: the first stocks and bonds, a few percent each.
+    for (int objective = 1; objective <= 2; ++objective) {
+        int stocks = 0, bonds = 0;
+        for (const ProductInfo& p : m_products) {
+            const bool stock = p.type == SecurityType::CommonStock;
+            const bool bond = p.type == SecurityType::CorporateBond || p.type == SecurityType::MuniBond;
+            if ((stock && stocks < 5) || (bond && bonds < 3)) {
+                (stock ? stocks : bonds) += 1;
+                const double target = stock ? (objective == 1 ? 8 : 4) : (objective == 1 ? 5 : 10);
+                models.append({Adviser, QString::number(objective), QString::number(p.id),
+                               int(trading::ModelLevel::Product), target});
+            }
+        }
+    }
     bulk("modeling",
          {QStringLiteral("userid"), QStringLiteral("modeltag"), QStringLiteral("Field"), QStringLiteral("FieldType"),
           QStringLiteral("Value")},
@@ -1019,17 +1076,23 @@ void ShiftSampleDates(DBase& db, const QDate& today)
     // the activities (by days), one for the rest (by months).
     struct Column {
         QString table, column;
-        int kind; // 0 by days, 1 by months
+        int kind; // 0 by days, 1 by months, 2 an audit stamp by months
     };
     QList<Column> columns;
-    std::map<QDateTime, int> values[2];
+    std::map<QDateTime, int> values[3];
     for (const TableDef& table : db.schema().tables()) {
         if (fixed.contains(table.name, Qt::CaseInsensitive))
             continue;
-        const int kind = table.name.compare(QLatin1String("reminder"), Qt::CaseInsensitive) == 0 ? 0 : 1;
+        const int tableKind = table.name.compare(QLatin1String("reminder"), Qt::CaseInsensitive) == 0 ? 0 : 1;
         for (const ColumnDef& c : table.columns) {
             if (c.type != ColumnType::Date)
                 continue;
+            // An audit stamp after the sample's day was written by the making
+            // of the office itself (the data layer stamps a row it adds with
+            // now): it already lies today, and moved it would lie years ahead.
+            const bool audit = c.name.compare(AuditColumns::AddedOn, Qt::CaseInsensitive) == 0
+                || c.name.compare(AuditColumns::LastEdit, Qt::CaseInsensitive) == 0;
+            const int kind = audit ? 2 : tableKind;
             const QString column = SqlDialect::identifier(c.name);
             bool any = false;
             db.readRows(QStringLiteral("SELECT DISTINCT ") + column + QStringLiteral(" FROM ") + table.name
@@ -1037,7 +1100,7 @@ void ShiftSampleDates(DBase& db, const QDate& today)
                         {}, [&](QSqlQuery& q) {
                             while (q.next()) {
                                 const QDateTime v = SqlDialect::dateFromStorage(q.value(0));
-                                if (v.isValid() && v.date() != timeOnly) {
+                                if (v.isValid() && v.date() != timeOnly && !(audit && v.date() > from)) {
                                     values[kind][v] = 0;
                                     any = true;
                                 }
@@ -1063,7 +1126,7 @@ void ShiftSampleDates(DBase& db, const QDate& today)
     // not moved yet.
     constexpr qint64 Beyond = 1000000;
     QList<QVariantList> rows;
-    for (int kind = 0; kind < 2; ++kind)
+    for (int kind = 0; kind < 3; ++kind)
         for (const auto& [old, unused] : values[kind]) {
             const QDate moved = kind == 0 ? old.date().addDays(days) : shiftedByMonths(old.date(), months);
             rows.append({kind, db.dialect().toStorage(old, ColumnType::Date),

@@ -5,21 +5,39 @@
 
 #include <QStringList>
 
+#include <algorithm>
+
 namespace tavrell::shell {
 
 namespace {
 
-const QString TitleWords = QStringLiteral("Mr. Mrs. Ms. Dr. Prof. Hon. And Mr Mrs Ms Dr Miss Prof Hon Honorable ,.()=:;&{}!?/");
+const QStringList TitleWords = {QStringLiteral("Mr."),  QStringLiteral("Mrs."), QStringLiteral("Ms."),   QStringLiteral("Dr."),
+                                 QStringLiteral("Prof."), QStringLiteral("Hon."), QStringLiteral("And"),  QStringLiteral("Mr"),
+                                 QStringLiteral("Mrs"),  QStringLiteral("Ms"),   QStringLiteral("Dr"),    QStringLiteral("Miss"),
+                                 QStringLiteral("Prof"), QStringLiteral("Hon"),  QStringLiteral("Honorable")};
+const QString NamePunctuation = QStringLiteral(",.()=:;&{}!?/");
 const QString SuffixWords = QStringLiteral(
     "DDS. ESQ. DDS ESQ ESQUIRE JR JR. MD MD. CO CO. SR SR. II III IV VI VII SJ SJ. AND PHD PHD. FBO FBO. "
     "INC INC. IRA IRA. ACF ACF. CORP CORP. TTEE TTEE. JORS JORS. CUST CUST. PROF PROF. SHRG SHRG. JTTEN JTTEN. "
     ",.()=:;&{}!?/");
 
-// A word "occurs" in a list when the list holds it anywhere, so fragments
-// count too; an empty word occurs in every list.
+// A suffix word "occurs" in the list when the list holds it anywhere, so
+// fragments count too; an empty word occurs in every list.
 bool occursIn(const QString& word, const QString& list)
 {
     return list.contains(word, Qt::CaseInsensitive);
+}
+
+// A title is a whole word of the titles (case aside) or punctuation standing
+// alone ("&" of "Mr. & Mrs."), never a fragment: a first name "A" is no title
+// for being found inside "And". An empty word (two blanks) is passed over.
+bool isTitleWord(const QString& word)
+{
+    if (word.isEmpty())
+        return true;
+    if (TitleWords.contains(word, Qt::CaseInsensitive))
+        return true;
+    return std::all_of(word.cbegin(), word.cend(), [](QChar c) { return NamePunctuation.contains(c); });
 }
 
 void appendWord(QString& field, const QString& word)
@@ -47,7 +65,7 @@ void ParsePersonName(const QString& text, NameRec& name)
     for (int i = 0; i <= last; ++i) {
         const QString& w = words[i];
         if (first < 0) {
-            if (!occursIn(w, TitleWords))
+            if (!isTitleWord(w))
                 first = i;
             continue;
         }

@@ -2,14 +2,17 @@
 
 #include "vornick/OfficeFile.h"
 
+#include "foundation/OfficeSwap.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QTemporaryDir>
-#include <QTemporaryFile>
+#include <QLocale>
+#include <QStorageInfo>
 #include <QUrl>
 
 #include <algorithm>
+#include <limits>
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
@@ -28,6 +31,16 @@ namespace {
 
 constexpr int kPagesPerStep = 1024;
 constexpr qint64 kReadChunk = 1 << 20;
+// An office's pages deflate to a third or so; even a large office that is
+// nearly all free pages of zeros packs only about 210 to 1 at the level the
+// backup uses. An archive that claims far more of a large file (deflate's
+// best is about 1,030 to 1) is no backup of an office but a zip bomb, and is
+// refused before anything is written.
+constexpr double kMostUnpackedPerPacked = 600.0;
+constexpr qint64 kRatioCheckedFrom = qint64(64) << 20;
+// Room the restored file leaves on its disk: the office's own journal, and
+// the other programs of the machine.
+constexpr qint64 kFreeSpaceKept = qint64(16) << 20;
 
 bool reportProgress(const ArchiveProgress& progress, int percent)
 {
@@ -42,6 +55,12 @@ void snapshotOffice(const QString& officePath, const QString& snapshotPath, cons
 {
     if (!QFileInfo(officePath).isFile())
         throw OfficeFileError(QStringLiteral("The database %1 does not exist.").arg(QDir::toNativeSeparators(officePath)));
+    // SQLite takes an empty file for an empty database: its copy would be
+    // an archive that no restore accepts.
+    if (QFileInfo(officePath).size() == 0)
+        throw OfficeFileError(QStringLiteral("The database %1 is an empty file: it holds no office, so there is "
+                                             "nothing to back up. Nothing was written.")
+                                  .arg(QDir::toNativeSeparators(officePath)));
     SqliteConnection source;
     // Opened for reading and writing (never created): reading a database in
     // write-ahead-log mode takes part in its shared index.
@@ -55,6 +74,10 @@ void snapshotOffice(const QString& officePath, const QString& snapshotPath, cons
     if (const QString error = source.exec("BEGIN; SELECT count(*) FROM sqlite_master;"); !error.isEmpty())
         throw OfficeFileError(QStringLiteral("The database %1 could not be read.\n\n%2")
                                .arg(QDir::toNativeSeparators(officePath), error));
+    const QString notOffice =
+        QStringLiteral("%1 is not an office database. Nothing was written.").arg(QDir::toNativeSeparators(officePath));
+    if (!source.firstValue("SELECT name FROM sqlite_master WHERE type = 'table' AND name = 'sysinfo'", notOffice))
+        throw OfficeFileError(notOffice);
 
     createOwnerOnlyFile(snapshotPath);
     SqliteConnection target;
@@ -81,6 +104,11 @@ void snapshotOffice(const QString& officePath, const QString& snapshotPath, cons
     if (rc != SQLITE_DONE || finished != SQLITE_OK)
         throw OfficeFileError(QStringLiteral("The copy of the database could not be made.\n\n%1").arg(target.errorText()));
     source.exec("COMMIT");
+}
+
+QString byteText(qint64 bytes)
+{
+    return QLocale::c().formattedDataSize(bytes, 1, QLocale::DataSizeTraditionalFormat);
 }
 
 QString zipErrorText(zip_error_t* error)
@@ -150,6 +178,38 @@ void writeArchive(const QString& snapshotPath, const QString& zipPath, const QSt
         throw OfficeFileError(kStopped);
 }
 
+/// Why the restored file could not be written, in words: a full disk is
+/// said as such (the file's own error is often no more than "Unknown error").
+QString writeFailure(const QString& targetPath, const QFile& target)
+{
+    const QString folder = QFileInfo(targetPath).absolutePath();
+    const QStorageInfo disk(folder);
+    if (disk.isValid() && disk.bytesAvailable() < kReadChunk)
+        return QStringLiteral("The disk that holds %1 is full: the restore cannot go on. Make room on that disk, then "
+                              "try again. Nothing was restored.")
+            .arg(QDir::toNativeSeparators(folder));
+    return QStringLiteral("The file %1 could not be written: %2. Nothing was restored.")
+        .arg(QDir::toNativeSeparators(targetPath), target.errorString());
+}
+
+/// The path `path` names in the end (its folder's links resolved), also for
+/// a file that is not there yet.
+QString resolvedPath(const QString& path)
+{
+    const QFileInfo info(path);
+    if (info.exists())
+        return info.canonicalFilePath();
+    const QString folder = QFileInfo(info.absolutePath()).canonicalFilePath();
+    return (folder.isEmpty() ? info.absolutePath() : folder) + u'/' + info.fileName();
+}
+
+bool sameInode(const QString& a, const QString& b)
+{
+    struct stat sa {}, sb {};
+    return ::stat(QFile::encodeName(a).constData(), &sa) == 0 && ::stat(QFile::encodeName(b).constData(), &sb) == 0
+        && sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+}
+
 /// A name an archived office may have: one plain file name.
 bool plainFileName(const QString& name)
 {
@@ -198,6 +258,22 @@ QString extractOffice(const QString& archivePath, const QString& targetPath, con
         throw OfficeFileError(QStringLiteral("The archive's file \"%1\" is not a plain file name: an office database "
                                           "is archived under its own name alone. Nothing was restored.")
                                .arg(name));
+    const QString folder = QFileInfo(targetPath).absolutePath();
+    const qint64 declared = qint64(std::min<zip_uint64_t>(stat.size, zip_uint64_t(std::numeric_limits<qint64>::max())));
+    if ((stat.valid & ZIP_STAT_COMP_SIZE) && declared > kRatioCheckedFrom
+        && double(declared) > kMostUnpackedPerPacked * double(std::max<zip_uint64_t>(stat.comp_size, 1)))
+        throw OfficeFileError(QStringLiteral("The archive %1 says that its %2 of packed data unpack to %3 (\"%4\"), far "
+                                             "more than a backup of an office holds: it is damaged or was made to fill "
+                                             "the disk. Nothing was restored.")
+                                  .arg(QDir::toNativeSeparators(archivePath), byteText(qint64(stat.comp_size)),
+                                       byteText(declared), name));
+    const QStorageInfo disk(folder);
+    if (disk.isValid() && disk.bytesAvailable() >= 0 && declared > disk.bytesAvailable() - kFreeSpaceKept)
+        throw OfficeFileError(QStringLiteral("The database \"%1\" in the archive is %2 unpacked, but the disk that "
+                                             "holds %3 has only %4 free: the restore cannot go on. Make room on that "
+                                             "disk, then try again. Nothing was restored.")
+                                  .arg(name, byteText(declared), QDir::toNativeSeparators(folder),
+                                       byteText(disk.bytesAvailable())));
     zip_file_t* file = zip_fopen_index(read.archive, 0, 0);
     if (!file)
         throw OfficeFileError(QStringLiteral("The file \"%1\" in the archive cannot be read.\n\n%2")
@@ -218,9 +294,13 @@ QString extractOffice(const QString& archivePath, const QString& targetPath, con
                                         zipErrorText(zip_file_get_error(file))));
         if (got == 0)
             break;
+        // Never more than the archive declared: the checks above hold only then.
+        if (zip_uint64_t(got) > stat.size - done)
+            throw OfficeFileError(QStringLiteral("The archive %1 is damaged: \"%2\" holds more than its declared %3. "
+                                                 "Nothing was restored.")
+                                      .arg(QDir::toNativeSeparators(archivePath), name, byteText(declared)));
         if (target.write(buffer.constData(), got) != got)
-            throw OfficeFileError(QStringLiteral("The file %1 could not be written: %2")
-                                   .arg(QDir::toNativeSeparators(targetPath), target.errorString()));
+            throw OfficeFileError(writeFailure(targetPath, target));
         done += zip_uint64_t(got);
         const int percent = stat.size ? int(std::lround(double(done) * upTo / double(stat.size))) : upTo;
         if (!reportProgress(progress, percent))
@@ -230,12 +310,30 @@ QString extractOffice(const QString& archivePath, const QString& targetPath, con
         throw OfficeFileError(QStringLiteral("The archive %1 is damaged: \"%2\" is incomplete.")
                                .arg(QDir::toNativeSeparators(archivePath), name));
     if (!target.flush() || ::fsync(target.handle()) != 0)
-        throw OfficeFileError(QStringLiteral("The file %1 could not be written: %2")
-                               .arg(QDir::toNativeSeparators(targetPath), target.errorString()));
+        throw OfficeFileError(writeFailure(targetPath, target));
     return name;
 }
 
 } // namespace
+
+QString OfficeArchive::archivePathProblem(const QString& officePath, const QString& archivePath)
+{
+    if (officePath.trimmed().isEmpty() || archivePath.trimmed().isEmpty())
+        return {};
+    const QString office = resolvedPath(officePath);
+    const QString archive = resolvedPath(archivePath);
+    for (const QString& suffix : {QString(), QStringLiteral("-wal"), QStringLiteral("-shm"), QStringLiteral("-journal")}) {
+        if (archive == office + suffix || sameInode(archivePath, officePath + suffix))
+            return QStringLiteral("The archive file %1 is %2 itself: a backup written there would destroy the office "
+                                  "it saves. Please enter another path and filename for the archive file (filename.zip). "
+                                  "Nothing was changed.")
+                .arg(QDir::toNativeSeparators(archivePath),
+                     suffix.isEmpty() ? QStringLiteral("the database %1").arg(QDir::toNativeSeparators(officePath))
+                                      : QStringLiteral("a journal of the database %1")
+                                            .arg(QDir::toNativeSeparators(officePath)));
+    }
+    return {};
+}
 
 void OfficeArchive::backup(const QString& officePath, const QString& archivePath, const ArchiveProgress& progress)
 {
@@ -246,6 +344,8 @@ void OfficeArchive::backup(const QString& officePath, const QString& archivePath
     if (QFileInfo(archivePath).isDir())
         throw OfficeFileError(QStringLiteral("%1 is a folder; please enter the path and filename of the archive file.")
                                .arg(QDir::toNativeSeparators(archivePath)));
+    if (const QString problem = archivePathProblem(officePath, archivePath); !problem.isEmpty())
+        throw OfficeFileError(problem);
     reportProgress(progress, 0);
     const auto work = privateFolderBeside(archivePath);
     const QString officeName = QFileInfo(officePath).fileName();
@@ -279,7 +379,8 @@ RestoredOffice OfficeArchive::restore(const QString& archivePath, const QString&
     std::optional<OfficeLock> lock;
     if (QFileInfo::exists(officePath))
         lock.emplace(officePath);
-    swapInOffice(extracted, officePath, QStringLiteral(".before-restore"), lock ? &*lock : nullptr);
+    swapInOffice(extracted, officePath, QStringLiteral(".before-restore"), QStringLiteral("restore"),
+                 lock ? &*lock : nullptr);
     reportProgress(progress, 100);
     return restored;
 }

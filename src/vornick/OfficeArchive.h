@@ -40,6 +40,11 @@ public:
     /// complete.
     static void backup(const QString& officePath, const QString& archivePath, const ArchiveProgress& progress = {});
 
+    /// Why `archivePath` cannot take a backup of `officePath`: it names the
+    /// office itself or one of its journals (by any spelling or link). Empty
+    /// when it can.
+    static QString archivePathProblem(const QString& officePath, const QString& archivePath);
+
     /// Puts the office archived in `archivePath` in place of `officePath`.
     /// The archive must hold exactly one file under a plain name (no folder,
     /// no ".."); it is extracted to a private temporary file beside the

@@ -1,5 +1,6 @@
 #include "vornick/OfficeCopy.h"
 
+#include "foundation/OfficeSwap.h"
 #include "foundation/RecSet.h"
 
 #include <QDir>
@@ -234,7 +235,7 @@ private:
     void moveDocument(const TableDef& table, const Document& document)
     {
         if (!m_folder) {
-            m_folder = std::make_unique<QTemporaryDir>(QDir(QDir::tempPath()).filePath(QStringLiteral("copy-XXXXXX")));
+            m_folder = std::make_unique<WorkFolder>(QDir(QDir::tempPath()).filePath(WorkFolder::copyPrefix() + QStringLiteral("XXXXXX")));
             if (!m_folder->isValid())
                 throw OfficeFileError(QStringLiteral("No private folder for the documents could be made in %1.")
                                           .arg(QDir::toNativeSeparators(QDir::tempPath())));
@@ -270,7 +271,7 @@ private:
     QString m_text;
     qint64 m_done = 0;
     qint64 m_total = 0;
-    std::unique_ptr<QTemporaryDir> m_folder;
+    std::unique_ptr<WorkFolder> m_folder;
 };
 
 } // namespace

@@ -1,5 +1,6 @@
 #include "vornick/OfficeFile.h"
 
+#include "foundation/OfficeSwap.h"
 #include "foundation/Schema.h"
 
 #include <QDir>
@@ -109,16 +110,15 @@ QByteArray fileUri(const QString& path, const QString& query)
     return uri.toString(QUrl::FullyEncoded).toUtf8();
 }
 
-std::unique_ptr<QTemporaryDir> privateFolderBeside(const QString& target)
+std::unique_ptr<WorkFolder> privateFolderBeside(const QString& target)
 {
     const QString folder = QFileInfo(target).absolutePath();
     if (!QFileInfo(folder).isDir())
         throw OfficeFileError(QStringLiteral("The folder %1 does not exist.").arg(shown(folder)));
-    auto dir = std::make_unique<QTemporaryDir>(folder + QStringLiteral("/.tavrell-XXXXXX"));
+    auto dir = std::make_unique<WorkFolder>(folder + u'/' + WorkFolder::besidePrefix() + QStringLiteral("XXXXXX"));
     if (!dir->isValid())
         throw OfficeFileError(
             QStringLiteral("Nothing can be written in the folder %1: %2").arg(shown(folder), dir->errorString()));
-    QFile::setPermissions(dir->path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     return dir;
 }
 
@@ -203,37 +203,35 @@ OfficeLock::OfficeLock(const QString& officePath)
     throw OfficeFileError(QStringLiteral("The database %1 could not be locked.\n\n%2").arg(shown(officePath), error));
 }
 
-void swapInOffice(const QString& newFile, const QString& officePath, const QString& asideSuffix, OfficeLock* lock)
+void swapInOffice(const QString& newFile, const QString& officePath, const QString& asideSuffix,
+                  const QString& operation, OfficeLock* lock)
 {
-    const QString aside = officePath + asideSuffix;
     QString error;
-    if (lock) {
-        if (QFileInfo::exists(aside))
-            QFile::remove(aside);
-        if (!replaceFile(officePath, aside, &error))
-            throw OfficeFileError(QStringLiteral("The database %1 could not be set aside: %2. Nothing was changed.")
-                                      .arg(shown(officePath), error));
-        QFile::setPermissions(aside, kOwnerOnlyFile);
-        // Released while no file has the office's name, so that no program
-        // opens it in between; the log and index it leaves belonged to the
-        // office set aside.
-        lock->release();
-        for (const char* suffix : {"-wal", "-shm", "-journal"})
-            QFile::remove(officePath + QLatin1String(suffix));
+    if (!lock) {
+        QFile::setPermissions(newFile, kOwnerOnlyFile);
+        if (!replaceFile(newFile, officePath, &error))
+            throw OfficeFileError(
+                QStringLiteral("The new database could not take the name %1: %2").arg(shown(officePath), error));
+        return;
     }
-    QFile::setPermissions(newFile, kOwnerOnlyFile);
-    if (!replaceFile(newFile, officePath, &error)) {
-        QString ignored;
-        if (lock && !replaceFile(aside, officePath, &ignored))
-            throw OfficeFileError(QStringLiteral("The new database could not take the name %1 (%2), and the database "
-                                                 "set aside could not be put back: it is %3.")
-                                      .arg(shown(officePath), error, shown(aside)));
-        throw OfficeFileError(QStringLiteral("The new database could not take the name %1: %2. The database is as it "
-                                             "was.")
-                                  .arg(shown(officePath), error));
+    if (lock->locked()) {
+        // Under the lock the log is already in the file; out of write-ahead
+        // logging the office keeps no log beside it, and closing the lock
+        // after the swap touches no file of the office's name (programs set
+        // the log again when they open an office).
+        const auto mode = lock->connection().firstValue(
+            "PRAGMA journal_mode = DELETE",
+            QStringLiteral("The database %1 could not be prepared for its replacement. Nothing was changed.")
+                .arg(shown(officePath)));
+        if (!mode || mode->compare(QLatin1String("delete"), Qt::CaseInsensitive) != 0)
+            throw OfficeFileError(QStringLiteral("The database %1 could not be prepared for its replacement (its "
+                                                 "journal stays \"%2\"). Nothing was changed.")
+                                      .arg(shown(officePath), mode.value_or(QString())));
     }
-    if (lock)
-        QFile::remove(aside);
+    error = OfficeSwap::swap(newFile, officePath, asideSuffix, operation, [lock] { lock->release(); });
+    lock->release();
+    if (!error.isEmpty())
+        throw OfficeFileError(error);
 }
 
 } // namespace tavrell::vornick

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "foundation/OfficeSwap.h"
+
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
@@ -7,7 +9,6 @@
 #include <memory>
 #include <optional>
 
-class QTemporaryDir;
 struct sqlite3;
 
 namespace tavrell::vornick {
@@ -61,9 +62,10 @@ QByteArray fileUri(const QString& path, const QString& query);
 /// A private folder (mode 0700) beside `target` for the files an operation
 /// makes on its way: on the same file system, so that a finished file is
 /// renamed into place, and unreadable by others meanwhile. Removed with
-/// what it holds when it goes. Throws OfficeFileError when the folder
+/// what it holds when it goes, and at the next start when a program stopped
+/// with it (`OfficeSwap::recover`). Throws OfficeFileError when the folder
 /// cannot be written.
-std::unique_ptr<QTemporaryDir> privateFolderBeside(const QString& target);
+std::unique_ptr<WorkFolder> privateFolderBeside(const QString& target);
 
 /// Creates an empty file that only its owner may read. Throws
 /// OfficeFileError, also when the file exists.
@@ -104,12 +106,14 @@ private:
 };
 
 /// Puts `newFile` in place of the office at `officePath`, which `lock`
-/// holds (or null when there is no office there yet): the office is set
-/// aside as "<office><asideSuffix>" (owner-only), the lock released while
-/// no file has the office's name, the office's old log and index removed,
-/// the new file renamed into place and the set-aside file removed. When the
-/// new file cannot take the office's name, the office is put back. Throws
-/// OfficeFileError with what was done.
-void swapInOffice(const QString& newFile, const QString& officePath, const QString& asideSuffix, OfficeLock* lock);
+/// holds (or null when there is no office there yet), through `OfficeSwap`:
+/// the path holds a whole office all the while, and a swap that a stop
+/// interrupts is finished or undone at the next start. The office is first
+/// taken out of write-ahead logging under the lock (so that it leaves no log
+/// that could be read into the new file); the lock is released once the new
+/// file has the office's name. `operation` names the work in the words of
+/// the next start ("restore"). Throws OfficeFileError with what was done.
+void swapInOffice(const QString& newFile, const QString& officePath, const QString& asideSuffix,
+                  const QString& operation, OfficeLock* lock);
 
 } // namespace tavrell::vornick

@@ -2,6 +2,8 @@
 
 #include "vornick/OfficeArchive.h"
 
+#include "foundation/OfficeSwap.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -52,7 +54,7 @@ void OfficeMaintenance::compact(const QString& officePath, const StageText& stag
     const auto work = privateFolderBeside(officePath);
     OfficeLock lock(officePath);
     if (const QStringList problems = damage(lock); !problems.isEmpty())
-        throw OfficeFileError(QStringLiteral("The database %1 is damaged:\n\n%2\n\nIt was not compressed: restore "
+        throw OfficeDamaged(QStringLiteral("The database %1 is damaged:\n\n%2\n\nIt was not compressed: restore "
                                              "its last backup on the Backup/Restore tab.")
                                   .arg(shown, problems.join(u'\n')));
 
@@ -73,7 +75,7 @@ void OfficeMaintenance::compact(const QString& officePath, const StageText& stag
 
     tell(stage, QStringLiteral("Checking the compressed database..."));
     checkOfficeFile(compacted, QStringLiteral("The compressed copy of %1").arg(shown));
-    swapInOffice(compacted, officePath, QStringLiteral(".before-compress"), &lock);
+    swapInOffice(compacted, officePath, QStringLiteral(".before-compress"), QStringLiteral("compression"), &lock);
 }
 
 } // namespace tavrell::vornick

@@ -11,6 +11,13 @@ namespace tavrell::vornick {
 /// database..."); called from the operation's thread.
 using StageText = std::function<void(const QString& text)>;
 
+/// A compaction refused because the office is damaged; the window then
+/// offers its repair (`OfficeRepair`).
+class OfficeDamaged : public OfficeFileError {
+public:
+    using OfficeFileError::OfficeFileError;
+};
+
 /// Maintenance of an office database file (SQLite) that needs the office to
 /// itself: nobody logged on, no other program holding it open. Works in a
 /// thread of its own and keeps nothing open when it returns.
@@ -20,7 +27,7 @@ public:
     /// (`rts` rows) or another program has the file open; the office is
     /// checked for damage first (`integrity_check`), and a damaged office is
     /// not compacted (its problems are listed, with the advice to restore a
-    /// backup). The compacted copy is written beside it into a private
+    /// backup; OfficeDamaged). The compacted copy is written beside it into a private
     /// folder, checked, and only then renamed over the office; until that
     /// rename succeeded the office stays as it was. Throws OfficeFileError.
     static void compact(const QString& officePath, const StageText& stage = {});

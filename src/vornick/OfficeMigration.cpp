@@ -1,6 +1,10 @@
 #include "vornick/OfficeMigration.h"
 
+#include "foundation/DbError.h"
+#include "foundation/PasswordHash.h"
 #include "foundation/SchemaUpgrade.h"
+
+#include <QSqlQuery>
 #include "vornick/OfficeFile.h"
 
 namespace tavrell::vornick {
@@ -29,6 +33,28 @@ QString storedOfficeVersion(DBase& office)
     text += sql.isEmpty() ? QStringLiteral(":\n\n") : QStringLiteral(", in the statement\n\n%1\n\n").arg(sql);
     text += why + QStringLiteral("\n\nThat step was undone; the database is at version %1.").arg(version);
     throw OfficeFileError(text);
+}
+
+/// The logon accepts nothing but a hash: an employee's password an older
+/// file kept as it was typed is replaced by its hash, in one transaction.
+/// Workgroups and equipment hold "na" and never log on.
+void hashStoredPasswords(DBase& office)
+{
+    QList<QPair<int, QString>> clear;
+    office.readRows(QStringLiteral("SELECT id, Password FROM users WHERE type = 0 AND Password IS NOT NULL"), {},
+                    [&clear](QSqlQuery& q) {
+                        while (q.next())
+                            if (const QString stored = q.value(1).toString(); !PasswordHash::isHash(stored))
+                                clear.append({q.value(0).toInt(), stored});
+                    });
+    if (clear.isEmpty())
+        return;
+    DBase::Transaction tx(office);
+    for (auto& [id, password] : clear) {
+        office.Execute(QStringLiteral("UPDATE users SET Password = ? WHERE id = ?"), {PasswordHash::hash(password), id});
+        PasswordHash::wipe(password);
+    }
+    tx.commit();
 }
 
 } // namespace
@@ -77,6 +103,13 @@ MigrationOutcome migrateOffice(DBase& office, const QList<MigrationStep>& steps,
         }
         version = step->to;
         ++outcome.stepsRun;
+    }
+    const QString hashing = QStringLiteral("Replacing stored passwords by their hashes...");
+    tellProgress(progress, hashing);
+    try {
+        hashStoredPasswords(office);
+    } catch (const DbError& e) {
+        stepFailed(hashing, e.text(), e.sql(), version);
     }
     const QString finishing = QStringLiteral("Bringing the tables and indexes up to date...");
     tellProgress(progress, finishing);

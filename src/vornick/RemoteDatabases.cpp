@@ -165,7 +165,7 @@ void CreateRemoteDB(const ConnectionSettings& master, const QString& replicaPath
     if (setup::IsReplica(office))
         throw OfficeFileError(remoteMasterText());
 
-    const std::unique_ptr<QTemporaryDir> work = privateFolderBeside(target);
+    const auto work = privateFolderBeside(target);
     const QString made = work->filePath(QFileInfo(target).fileName());
     try {
         CheckMakeMaster(office);
@@ -218,10 +218,7 @@ SyncRun syncReplicas(DBase& master, const QStringList& paths, SyncKind kind, set
             return;
         }
         ++run.failed;
-        failed[row] = true;
-        log.line(QStringLiteral("Synchronization with %1 failed: %2").arg(paths[row], outcome.failure));
-        log.line();
-        log.line();
+        failed[row] = true;  // said and logged by the exchange
         tell(row, QStringLiteral("Failed."));
     };
     if (kind == SyncKind::Full && paths.size() != 1) {

@@ -69,7 +69,115 @@ Split splitAtSemicolon(const QString& text)
     return split;
 }
 
+/// The words of a statement's code: keywords and names, a quoted name
+/// without its quotes; punctuation as words of one character.
+QStringList codeWords(const QString& code)
+{
+    QStringList words;
+    for (qsizetype i = 0; i < code.size();) {
+        const QChar c = code[i];
+        if (c.isSpace()) {
+            ++i;
+        } else if (c == u'"' || c == u'`' || c == u'[') {
+            const QChar close = c == u'[' ? u']' : c;
+            const qsizetype end = code.indexOf(close, i + 1);
+            words << code.mid(i + 1, (end < 0 ? code.size() : end) - i - 1);
+            i = end < 0 ? code.size() : end + 1;
+        } else if (c == u'\'') {
+            const qsizetype end = code.indexOf(u'\'', i + 1);
+            words << QStringLiteral("'");
+            i = end < 0 ? code.size() : end + 1;
+        } else if (c.isLetterOrNumber() || c == u'_') {
+            qsizetype end = i;
+            while (end < code.size() && (code[end].isLetterOrNumber() || code[end] == u'_' || code[end] == u'$'))
+                ++end;
+            words << code.mid(i, end - i);
+            i = end;
+        } else {
+            words << QString(c);
+            ++i;
+        }
+    }
+    return words;
+}
+
+bool isWord(const QStringList& words, qsizetype i, const char* word)
+{
+    return i < words.size() && words[i].compare(QLatin1String(word), Qt::CaseInsensitive) == 0;
+}
+
+/// The name at `i` (a schema-qualified name read whole), skipping IF [NOT] EXISTS.
+QString nameAt(const QStringList& words, qsizetype i)
+{
+    if (isWord(words, i, "IF")) {
+        i += isWord(words, i + 1, "NOT") ? 3 : 2;
+    }
+    if (i >= words.size())
+        return {};
+    QString name = words[i];
+    while (isWord(words, i + 1, ".") && i + 2 < words.size()) {
+        name += u'.' + words[i + 2];
+        i += 2;
+    }
+    return name;
+}
+
 } // namespace
+
+std::pair<QString, QString> SqlStatement::kindOf(const QString& statement)
+{
+    const QStringList words = codeWords(splitAtSemicolon(statement).before);
+    if (words.isEmpty())
+        return {};
+    const QString first = words.first().toUpper();
+    auto indexOf = [&](const char* word, qsizetype from) {
+        for (qsizetype i = from; i < words.size(); ++i) {
+            if (isWord(words, i, word))
+                return i;
+        }
+        return qsizetype(-1);
+    };
+    if (first == QLatin1String("CREATE") || first == QLatin1String("DROP")) {
+        // CREATE [UNIQUE | TEMP | TEMPORARY | VIRTUAL | OR REPLACE] <object> <name> ...
+        qsizetype i = 1;
+        while (i < words.size()
+               && QStringList{"UNIQUE", "TEMP", "TEMPORARY", "VIRTUAL", "OR", "REPLACE", "MATERIALIZED"}.contains(
+                   words[i].toUpper()))
+            ++i;
+        const QString object = i < words.size() ? words[i].toUpper() : QString();
+        const QString kind = first + u' ' + object;
+        if ((object == QLatin1String("INDEX") || object == QLatin1String("TRIGGER")) && first == QLatin1String("CREATE")) {
+            const qsizetype on = indexOf("ON", i + 1);
+            return {kind, on < 0 ? QString() : nameAt(words, on + 1)};
+        }
+        if (object == QLatin1String("TABLE") || object == QLatin1String("VIEW"))
+            return {kind, nameAt(words, i + 1)};
+        return {kind, QString()};
+    }
+    if (first == QLatin1String("ALTER"))
+        return {first + u' ' + (words.size() > 1 ? words[1].toUpper() : QString()), nameAt(words, 2)};
+    if (first == QLatin1String("INSERT") || first == QLatin1String("REPLACE")) {
+        const qsizetype into = indexOf("INTO", 1);
+        return {first, into < 0 ? QString() : nameAt(words, into + 1)};
+    }
+    if (first == QLatin1String("UPDATE")) {
+        qsizetype i = 1;
+        if (isWord(words, i, "OR"))
+            i += 2;
+        return {first, nameAt(words, i)};
+    }
+    if (first == QLatin1String("DELETE")) {
+        const qsizetype from = indexOf("FROM", 1);
+        return {first, from < 0 ? QString() : nameAt(words, from + 1)};
+    }
+    if (first == QLatin1String("TRUNCATE")) {
+        const qsizetype i = isWord(words, 1, "TABLE") ? 2 : 1;
+        return {first, nameAt(words, i)};
+    }
+    if (first == QLatin1String("REINDEX") || first == QLatin1String("ANALYZE") || first == QLatin1String("VACUUM"))
+        return {first, words.size() > 1 && words[1] != QLatin1String("'") ? nameAt(words, 1) : QString()};
+    return {first, QString()};
+}
 
 QString SqlStatement::single(const QString& typed)
 {
@@ -83,6 +191,13 @@ QString SqlStatement::single(const QString& typed)
 StatementOutcome SqlStatement::run(DBase& db, const QString& statement, bool commit, int expectedAffected)
 {
     StatementOutcome outcome;
+    const auto [kind, table] = kindOf(statement);
+    if (kind == QLatin1String("ATTACH") || kind == QLatin1String("DETACH"))
+        throw OfficeFileError(QStringLiteral("%1 is refused: this window works on the office alone, and another "
+                                             "database file is not opened through it. Nothing was changed.")
+                                  .arg(kind));
+    outcome.kind = kind;
+    outcome.table = table;
     DBase::Transaction tx(db);
     QSqlQuery query(db.connection());
     query.setForwardOnly(true);
@@ -107,10 +222,12 @@ StatementOutcome SqlStatement::run(DBase& db, const QString& statement, bool com
         return outcome;
     }
     outcome.affected = std::max(0, query.numRowsAffected());
+    // Only these change rows alone; a WITH names its change further on.
+    outcome.structure = !QStringList{"INSERT", "UPDATE", "DELETE", "REPLACE", "WITH", "SELECT", "VALUES"}.contains(kind);
     query.finish();
     if (!commit)
         return outcome;
-    if (expectedAffected >= 0 && outcome.affected != expectedAffected)
+    if (expectedAffected >= 0 && !outcome.structure && outcome.affected != expectedAffected)
         throw OfficeFileError(QStringLiteral("The statement now changes %1 rows, not %2: the database changed "
                                              "meanwhile. Nothing was changed; run the statement again.")
                                   .arg(outcome.affected)

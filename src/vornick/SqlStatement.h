@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QList>
+#include <utility>
 #include <QString>
 #include <QStringList>
 
@@ -17,6 +18,12 @@ struct StatementOutcome {
     QList<QStringList> rows;   ///< a query's first rows, as text
     bool more = false;         ///< the query has rows beyond those
     int affected = 0;          ///< the rows a change touched
+    /// A statement that changes the database's structure (anything but a
+    /// query or an INSERT, UPDATE or DELETE): its kind ("DROP TABLE") and
+    /// the table it names, if any.
+    bool structure = false;
+    QString kind;
+    QString table;
 };
 
 /// One SQL statement typed by the user against an office, for repairs the
@@ -31,7 +38,15 @@ public:
     /// a second statement follows a ";" (outside quotes and comments).
     static QString single(const QString& typed);
 
-    /// Runs `statement` on `db` in a transaction of its own. A query gives
+    /// The kind of `statement` ("DROP TABLE", "UPDATE", "PRAGMA") and the
+    /// table it works on (empty when it names none), read from its code
+    /// (comments and quoted texts left aside).
+    static std::pair<QString, QString> kindOf(const QString& statement);
+
+    /// Runs `statement` on `db` in a transaction of its own. An ATTACH (or
+    /// DETACH) is refused before it runs (OfficeFileError): this window
+    /// works on the office alone, and a file attached to it would be read or
+    /// written with the office's connection. A query gives
     /// its first ShownRows rows; a change gives the rows it touched and is
     /// undone unless `commit`. With `commit`, a change that touches another
     /// number of rows than `expectedAffected` (>= 0; the rows changed since

@@ -92,12 +92,13 @@ void tellProgress(const UpgradeProgress& progress, const QString& text, qint64 d
 
 StagingOffice::StagingOffice()
 {
-    m_folder = std::make_unique<QTemporaryDir>(QDir::tempPath() + QStringLiteral("/tavrell-upgrade-XXXXXX"));
+    // Held while the upgrade runs, so that the next start removes it only
+    // when a stopped upgrade left it (it holds the old office's passwords).
+    m_folder = std::make_unique<WorkFolder>(QDir::tempPath() + u'/' + WorkFolder::upgradePrefix() + QStringLiteral("XXXXXX"));
     if (!m_folder->isValid())
         throw OfficeFileError(QStringLiteral("The working copy of the upgrade cannot be made in the temporary folder "
                                              "%1: %2")
                                   .arg(QDir::toNativeSeparators(QDir::tempPath()), m_folder->errorString()));
-    QFile::setPermissions(m_folder->path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     const QString file = m_folder->filePath(QStringLiteral("staging.db"));
     createOwnerOnlyFile(file);
     open(file);

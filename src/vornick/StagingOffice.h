@@ -1,6 +1,7 @@
 #pragma once
 
 #include "foundation/DBase.h"
+#include "foundation/OfficeSwap.h"
 #include "foundation/Schema.h"
 
 #include <QString>
@@ -9,7 +10,6 @@
 #include <memory>
 #include <optional>
 
-class QTemporaryDir;
 
 namespace tavrell::vornick {
 
@@ -107,7 +107,7 @@ private:
     /// After a change of `table` alone (its creation, a column added).
     void refreshTable(const QString& table, qint64 versionBefore);
 
-    std::unique_ptr<QTemporaryDir> m_folder;
+    std::unique_ptr<WorkFolder> m_folder;
     QString m_path;
     DBase m_db;
     std::unique_ptr<Schema> m_schema;

@@ -220,6 +220,9 @@ void createIndex(DBase& office, const TableDef& table, const IndexDef& index)
     } catch (const DbError& e) {
         if (e.kind() != DbError::Kind::Constraint)
             throw;
+        // Made at an open once the rows are mended (two employees of one logon).
+        if (index.onlyWhenUnique)
+            return;
         IndexDef plain = index;
         plain.unique = false;
         office.Execute(office.dialect().createIndexSql(table, plain));

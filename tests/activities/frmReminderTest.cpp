@@ -1,6 +1,7 @@
 #include "activities/ActivityAccess.h"
 #include "activities/ActivityEdit.h"
 #include "activities/ui/ActivityPickers.h"
+#include "activities/ui/RecurrenceEditor.h"
 #include "activities/ui/frmReminder.h"
 #include "catalog/ui/SelectListDialog.h"
 #include "controls/RecordResolver.h"
@@ -489,42 +490,42 @@ TEST_P(ReminderEditorTest, RecurrencePatternSaves)
     const Case cases[] = {
         {"every 3 days",
          [](frmReminder& d) {
-             d.optRecurrenceType[0]->click();
-             d.vtDailyNDays->setText(3);
+             d.fraRecurrence->optRecurrenceType[0]->click();
+             d.fraRecurrence->vtDailyNDays->setText(3);
          },
          0, 3, 0, 0, 0, 0},
         {"every weekday keeps the interval",
          [](frmReminder& d) {
-             d.optRecurrenceType[0]->click();
-             d.optDailyWeekdays->click();
+             d.fraRecurrence->optRecurrenceType[0]->click();
+             d.fraRecurrence->optDailyWeekdays->click();
          },
          0, 7, 0, 0, 0, 62},
         {"last Friday of every month",
          [](frmReminder& d) {
-             d.optRecurrenceType[2]->click();
-             d.optMonthlyByDay->click();
-             d.cmbMonthlyInstance->setCurrentIndex(4);
-             d.cmbMonthlyDayOfWeek->setCurrentIndex(5);
-             d.vtMontlyInterval->setText(1);
+             d.fraRecurrence->optRecurrenceType[2]->click();
+             d.fraRecurrence->optMonthlyByDay->click();
+             d.fraRecurrence->cmbMonthlyInstance->setCurrentIndex(4);
+             d.fraRecurrence->cmbMonthlyDayOfWeek->setCurrentIndex(5);
+             d.fraRecurrence->vtMontlyInterval->setText(1);
          },
          2, 1, 4, 0, 0, 32},
         {"day 16 of every 2 months",
          [](frmReminder& d) {
-             d.optRecurrenceType[2]->click();
-             d.vtMonthlyDateInterval->setText(2);
+             d.fraRecurrence->optRecurrenceType[2]->click();
+             d.fraRecurrence->vtMonthlyDateInterval->setText(2);
          },
          3, 2, 0, 16, 0, 0},
         {"March 15 every year",
          [](frmReminder& d) {
-             d.optRecurrenceType[3]->click();
-             d.cmbYearlyMonthByDate->setCurrentIndex(2);
-             d.vtYearlyDayOfMonth->setText(15);
+             d.fraRecurrence->optRecurrenceType[3]->click();
+             d.fraRecurrence->cmbYearlyMonthByDate->setCurrentIndex(2);
+             d.fraRecurrence->vtYearlyDayOfMonth->setText(15);
          },
          4, 1, 0, 15, 2, 0},
         {"third Wednesday of December",
          [](frmReminder& d) {
-             d.optRecurrenceType[3]->click();
-             d.optYearlyByDay->click();
+             d.fraRecurrence->optRecurrenceType[3]->click();
+             d.fraRecurrence->optYearlyByDay->click();
          },
          5, 7, 2, 0, 11, 8},
     };
@@ -552,24 +553,24 @@ TEST_P(ReminderEditorTest, DefaultsComeFromTheDateEntered)
 {
     frmReminder& d = open(timed());
     d.chkRecurring->click();
-    d.optRecurrenceType[1]->click();
-    EXPECT_EQ(d.vtWeeklyNWeeks->text().toInt(), 1);
+    d.fraRecurrence->optRecurrenceType[1]->click();
+    EXPECT_EQ(d.fraRecurrence->vtWeeklyNWeeks->text().toInt(), 1);
     QStringList checked;
-    for (QCheckBox* box : d.chkWeekdays)
+    for (QCheckBox* box : d.fraRecurrence->chkWeekdays)
         if (box->isChecked())
             checked << box->text();
     EXPECT_EQ(checked, QStringList{"Wednesday"});
 
     // The 30th is in the last week of its month whatever today is.
     d.txtDate->setText("12/30/2026");
-    d.optRecurrenceType[2]->click();
-    d.optMonthlyByDay->click();
-    EXPECT_EQ(d.cmbMonthlyInstance->currentText(), "last");
-    EXPECT_EQ(d.cmbMonthlyDayOfWeek->currentText(), "Wednesday");
-    d.optRecurrenceType[3]->click();
-    d.optYearlyByDay->click();
-    EXPECT_EQ(d.cmbYearlyInstance->currentText(), "last");
-    EXPECT_EQ(d.cmbYearlyMonthByDay->currentText(), "December");
+    d.fraRecurrence->optRecurrenceType[2]->click();
+    d.fraRecurrence->optMonthlyByDay->click();
+    EXPECT_EQ(d.fraRecurrence->cmbMonthlyInstance->currentText(), "last");
+    EXPECT_EQ(d.fraRecurrence->cmbMonthlyDayOfWeek->currentText(), "Wednesday");
+    d.fraRecurrence->optRecurrenceType[3]->click();
+    d.fraRecurrence->optYearlyByDay->click();
+    EXPECT_EQ(d.fraRecurrence->cmbYearlyInstance->currentText(), "last");
+    EXPECT_EQ(d.fraRecurrence->cmbYearlyMonthByDay->currentText(), "December");
 }
 
 TEST_P(ReminderEditorTest, AWeeklySeriesShowsAndKeepsItsDoneDays)
@@ -594,18 +595,18 @@ TEST_P(ReminderEditorTest, AWeeklySeriesShowsAndKeepsItsDoneDays)
         {"unchanged", [](frmReminder&) {}, true},
         {"another start", [](frmReminder& d) { d.txtDate->setText("11/9/2026"); }, true},
         {"another end date", [](frmReminder& d) { d.vtREndDate->setText("12/31/2027"); }, true},
-        {"another interval", [](frmReminder& d) { d.vtWeeklyNWeeks->setText(3); }, false},
-        {"a weekday less", [](frmReminder& d) { d.chkWeekdays[5]->click(); }, false},
+        {"another interval", [](frmReminder& d) { d.fraRecurrence->vtWeeklyNWeeks->setText(3); }, false},
+        {"a weekday less", [](frmReminder& d) { d.fraRecurrence->chkWeekdays[5]->click(); }, false},
         {"no longer recurring", [](frmReminder& d) { d.chkRecurring->click(); }, false},
     };
     for (const Case& c : cases) {
         frmReminder& d = open(series);
-        EXPECT_TRUE(d.optRecurrenceType[1]->isChecked()) << c.name;
-        EXPECT_EQ(d.vtWeeklyNWeeks->text().toInt(), 2) << c.name;
+        EXPECT_TRUE(d.fraRecurrence->optRecurrenceType[1]->isChecked()) << c.name;
+        EXPECT_EQ(d.fraRecurrence->vtWeeklyNWeeks->text().toInt(), 2) << c.name;
         EXPECT_EQ(d.txtDate->displayText(), "11/2/2026") << c.name;
         EXPECT_TRUE(d.vtREndDate->isVisible()) << c.name;
         for (int k = 0; k < 7; ++k)
-            EXPECT_EQ(d.chkWeekdays[k]->isChecked(), k == 1 || k == 3 || k == 5) << c.name << " day " << k;
+            EXPECT_EQ(d.fraRecurrence->chkWeekdays[k]->isChecked(), k == 1 || k == 3 || k == 5) << c.name << " day " << k;
         c.change(d);
         ASSERT_TRUE(clickOk()) << c.name << ": " << m_messages.texts().join("|").toStdString();
         EXPECT_EQ(d.record().RCompleted.size(), c.kept ? 2 : 0) << c.name;
@@ -629,20 +630,20 @@ TEST_P(ReminderEditorTest, PatternsThatCannotRepeatAreRefused)
     const Case cases[] = {
         {"every 0 days",
          [](frmReminder& d) {
-             d.optRecurrenceType[0]->click();
-             d.vtDailyNDays->setText(0);
+             d.fraRecurrence->optRecurrenceType[0]->click();
+             d.fraRecurrence->vtDailyNDays->setText(0);
          },
          "The series must repeat every 1 or more days, weeks, months or years."},
         {"day 32 of the month",
          [](frmReminder& d) {
-             d.optRecurrenceType[2]->click();
-             d.vtMonthlyDate->setText(32);
+             d.fraRecurrence->optRecurrenceType[2]->click();
+             d.fraRecurrence->vtMonthlyDate->setText(32);
          },
          "The day of the month must be from 1 to 31."},
         {"a week with no weekday",
          [](frmReminder& d) {
-             d.optRecurrenceType[1]->click();
-             for (QCheckBox* box : d.chkWeekdays)
+             d.fraRecurrence->optRecurrenceType[1]->click();
+             for (QCheckBox* box : d.fraRecurrence->chkWeekdays)
                  box->setChecked(false);
          },
          "Choose at least one day of the week for a weekly series."},

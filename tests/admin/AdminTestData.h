@@ -8,11 +8,16 @@
 #include "foundation/Session.h"
 #include "support/Installation.h"
 
+#include "foundation/DbError.h"
+
 #include <QDateTime>
 #include <QSqlQuery>
 #include <QString>
 #include <QVariant>
+#include <atomic>
+#include <functional>
 #include <gtest/gtest.h>
+#include <thread>
 
 namespace tavrell::test {
 
@@ -89,6 +94,53 @@ protected:
     {
         rememberOffice(programSection(), settings());
         writeSavedServerPassword(programSection(), settings(), true);
+    }
+
+    /// Two administration programs at once: each station opens a
+    /// connection of its own (on a thread of its own), runs its `prepare`,
+    /// and only when both have prepared, its `act`, so that what each read
+    /// first the other has not written yet. An error is kept as its text.
+    struct Station {
+        std::function<void(DBase&)> prepare;
+        std::function<void(DBase&)> act;
+        QString failure;
+    };
+    void atOnce(Station& a, Station& b)
+    {
+        ConnectionSettings s = settings();
+        s.busyTimeoutMs = 20000;
+        std::atomic<int> prepared{0};
+        auto run = [&](Station& station) {
+            DBase conn;
+            if (!conn.DBInit(s)) {
+                station.failure = QStringLiteral("no connection");
+                ++prepared;
+                return;
+            }
+            conn.setCurrentUserId(ann);
+            try {
+                if (station.prepare)
+                    station.prepare(conn);
+            } catch (const std::exception& e) {
+                station.failure = QString::fromUtf8(e.what());
+            }
+            ++prepared;
+            while (prepared.load() < 2)
+                std::this_thread::yield();
+            if (station.failure.isEmpty()) {
+                try {
+                    station.act(conn);
+                } catch (const DbError& e) {
+                    station.failure = e.text();
+                } catch (const std::exception& e) {
+                    station.failure = QString::fromUtf8(e.what());
+                }
+            }
+            conn.CloseDB();
+        };
+        std::thread first(run, std::ref(a)), other(run, std::ref(b));
+        first.join();
+        other.join();
     }
 
     static inline const QString AnnPassword = QStringLiteral("Ann-secret");

@@ -264,7 +264,7 @@ TEST_P(UserDeletesTest, AWorkgroupOrEquipmentGoesWithItsLinksAndActivities)
         db().Execute("UPDATE users SET ScheduleChanged = NULL");
         db().Execute("INSERT INTO reminder (userid, theText) VALUES (?, 'booked')", {c.id});
         const int others = count("SELECT count(*) FROM reminder WHERE userid <> ?", {c.id});
-        EXPECT_EQ(DeleteScheduleRow(db(), c.id, int(c.kind)), DeleteOutcome::Deleted) << c.name;
+        EXPECT_EQ(DeleteScheduleRow(db(), c.id, int(c.kind), ann), DeleteOutcome::Deleted) << c.name;
         EXPECT_EQ(rowsOf("users", "id", c.id), 0) << c.name;
         EXPECT_EQ(rowsOf("extaccess", "userid", c.id), 0) << c.name;
         EXPECT_EQ(rowsOf("reminder", "userid", c.id), 0) << c.name;
@@ -273,9 +273,9 @@ TEST_P(UserDeletesTest, AWorkgroupOrEquipmentGoesWithItsLinksAndActivities)
             EXPECT_FALSE(db().scalar("SELECT ScheduleChanged FROM users WHERE id = ?", {user}).isNull())
                 << c.name << ": user " << user;
         EXPECT_TRUE(db().scalar("SELECT ScheduleChanged FROM users WHERE id = ?", {ann}).isNull()) << c.name;
-        EXPECT_EQ(DeleteScheduleRow(db(), c.id, int(c.kind)), DeleteOutcome::Gone) << c.name << ": again";
+        EXPECT_EQ(DeleteScheduleRow(db(), c.id, int(c.kind), ann), DeleteOutcome::Gone) << c.name << ": again";
     }
     EXPECT_EQ(rowsOf("users", "id", bob), 1);
-    EXPECT_EQ(DeleteScheduleRow(db(), bob, int(UserKind::Workgroup)), DeleteOutcome::Gone) << "an employee is no workgroup";
+    EXPECT_EQ(DeleteScheduleRow(db(), bob, int(UserKind::Workgroup), ann), DeleteOutcome::Gone) << "an employee is no workgroup";
     EXPECT_EQ(rowsOf("users", "id", bob), 1);
 }

@@ -2,6 +2,8 @@
 #include "admin/UserRows.h"
 #include "admin/UserSave.h"
 #include "AdminTestData.h"
+#include "foundation/LogonThrottle.h"
+#include "foundation/SchemaUpgrade.h"
 #include "support/RefusedWrites.h"
 #include "support/ScriptedMessages.h"
 
@@ -109,7 +111,7 @@ TEST_P(UserSaveTest, ANewEmployeeLogsOnToTheMainProgramWithThePasswordSetHere)
         UserEdit edit = employee(QString("  %1 Doe ").arg(c.logon), QString(" %1 ").arg(c.logon), c.password, 3);
         edit.members = {bob, cleo};
         ASSERT_EQ(checkUser(db(), edit, ann), UserRefusal::None) << c.name;
-        ASSERT_EQ(SaveUser(db(), edit), UserSaveResult::Saved) << c.name;
+        ASSERT_EQ(SaveUser(db(), edit, ann), UserSaveResult::Saved) << c.name;
         ASSERT_GT(edit.id, 0) << c.name;
         const auto row = findUserRow(db(), edit.id, UserKind::Employee);
         ASSERT_TRUE(row) << c.name;
@@ -135,13 +137,13 @@ TEST_P(UserSaveTest, AnEmptyPasswordKeepsAnEmployeesPasswordAndANewOneReplacesIt
     UserEdit edit = employee("Bob Brown", "bob", "", 6);
     edit.id = bob;
     ASSERT_EQ(checkUser(db(), edit, ann), UserRefusal::None);
-    ASSERT_EQ(SaveUser(db(), edit), UserSaveResult::Saved);
+    ASSERT_EQ(SaveUser(db(), edit, ann), UserSaveResult::Saved);
     EXPECT_EQ(db().scalar("SELECT Password FROM users WHERE id = ?", {bob}).toString(), before);
     EXPECT_EQ(db().scalar("SELECT accLevel FROM users WHERE id = ?", {bob}).toInt(), 6);
     EXPECT_EQ(mainProgramLogon("bob", "Bob-secret"), LogonResult::LoggedOn);
 
     edit.password = "New bob secret";
-    ASSERT_EQ(SaveUser(db(), edit), UserSaveResult::Saved);
+    ASSERT_EQ(SaveUser(db(), edit, ann), UserSaveResult::Saved);
     EXPECT_EQ(mainProgramLogon("bob", "Bob-secret"), LogonResult::Failed);
     EXPECT_EQ(mainProgramLogon("bob", "New bob secret"), LogonResult::LoggedOn);
 }
@@ -165,7 +167,7 @@ TEST_P(UserSaveTest, WorkgroupsAndEquipmentHoldNaAndKeepTheirLevel)
         edit.password = "ignored!";
         edit.accLevel = c.id ? 4 : 1;
         edit.members = {cleo};
-        ASSERT_EQ(SaveUser(db(), edit), UserSaveResult::Saved) << c.name;
+        ASSERT_EQ(SaveUser(db(), edit, ann), UserSaveResult::Saved) << c.name;
         const auto row = findUserRow(db(), edit.id, c.kind);
         ASSERT_TRUE(row) << c.name;
         EXPECT_EQ(row->Logon, "na") << c.name;
@@ -186,10 +188,10 @@ TEST_P(UserSaveTest, LinksAreReplacedAndUncheckingEveryEntryLeavesNone)
     edit.id = desk;
     edit.name = "Front Desk";
     edit.members = {cleo};
-    ASSERT_EQ(SaveUser(db(), edit), UserSaveResult::Saved);
+    ASSERT_EQ(SaveUser(db(), edit, ann), UserSaveResult::Saved);
     EXPECT_EQ(links(desk), QList<int>{cleo});
     edit.members.clear();
-    ASSERT_EQ(SaveUser(db(), edit), UserSaveResult::Saved);
+    ASSERT_EQ(SaveUser(db(), edit, ann), UserSaveResult::Saved);
     EXPECT_TRUE(links(desk).isEmpty());
     EXPECT_EQ(findUserRow(db(), desk, UserKind::Workgroup)->num, 0);
     EXPECT_EQ(links(bob), QList<int>{cleo});
@@ -204,7 +206,7 @@ TEST_P(UserSaveTest, ALinkThatCannotBeWrittenLeavesTheRowAndItsLinksAsTheyWere)
     edit.id = desk;
     edit.name = "Renamed Desk";
     edit.members = {ann, cleo};
-    EXPECT_THROW(SaveUser(db(), edit), DbError);
+    EXPECT_THROW(SaveUser(db(), edit, ann), DbError);
     EXPECT_EQ(findUserRow(db(), desk, UserKind::Workgroup)->Name, "Front Desk");
     EXPECT_EQ(links(desk), QList<int>{bob});
 
@@ -212,7 +214,7 @@ TEST_P(UserSaveTest, ALinkThatCannotBeWrittenLeavesTheRowAndItsLinksAsTheyWere)
     const int rows = count("SELECT count(*) FROM users");
     UserEdit fresh = employee("Dan Dale", "dan", "Dan-secret");
     fresh.members = {cleo};
-    EXPECT_THROW(SaveUser(db(), fresh), DbError);
+    EXPECT_THROW(SaveUser(db(), fresh, ann), DbError);
     EXPECT_EQ(fresh.id, 0);
     EXPECT_EQ(count("SELECT count(*) FROM users"), rows);
 }
@@ -223,7 +225,7 @@ TEST_P(UserSaveTest, ARowDeletedOnAnotherWorkstationIsNotWritten)
     UserEdit edit = employee("Bob Brown", "bob", "", 5);
     edit.id = bob;
     edit.members = {cleo};
-    EXPECT_EQ(SaveUser(db(), edit), UserSaveResult::Gone);
+    EXPECT_EQ(SaveUser(db(), edit, ann), UserSaveResult::Gone);
     EXPECT_EQ(count("SELECT count(*) FROM users WHERE id = ?", {bob}), 0);
     EXPECT_TRUE(links(bob).isEmpty());
     // Nor is another kind's row of that id taken for it.
@@ -285,4 +287,90 @@ TEST_P(UserSaveTest, TheAdministrationHoldsNoSessionAndNeverChecksOne)
     Session staff;
     ASSERT_EQ(DoLogon(db(), staff, request("cleo", "Cleo-secret", true), nullptr), LogonResult::LoggedOn);
     EXPECT_FALSE(isAdministrator(staff)) << "level 9";
+}
+
+TEST_P(UserSaveTest, TwoWorkstationsSavingOneLogonAtOnceStoreItOnce)
+{
+    // Both pass the check before either writes; the database keeps them apart.
+    UserEdit first = employee("Dan Dale", "dan", "Dan-secret");
+    UserEdit other = employee("Dana Drew", "DAN", "Dana-secret");
+    UserSaveResult firstResult = UserSaveResult::Saved, otherResult = UserSaveResult::Saved;
+    Station a{[&](DBase& conn) { ASSERT_EQ(checkUser(conn, first, ann), UserRefusal::None); },
+              [&](DBase& conn) { firstResult = SaveUser(conn, first, ann); }};
+    Station b{[&](DBase& conn) { ASSERT_EQ(checkUser(conn, other, ann), UserRefusal::None); },
+              [&](DBase& conn) { otherResult = SaveUser(conn, other, ann); }};
+    atOnce(a, b);
+    ASSERT_TRUE(a.failure.isEmpty()) << a.failure.toStdString();
+    ASSERT_TRUE(b.failure.isEmpty()) << b.failure.toStdString();
+    EXPECT_EQ(count("SELECT count(*) FROM users WHERE Logon = ?", {"dan"}), 1);
+    const QList<UserSaveResult> results{firstResult, otherResult};
+    EXPECT_EQ(results.count(UserSaveResult::Saved), 1);
+    EXPECT_EQ(results.count(UserSaveResult::LogonTaken), 1);
+    // The one refused wrote nothing and got no id.
+    EXPECT_EQ((firstResult == UserSaveResult::Saved ? other : first).id, 0);
+    EXPECT_EQ(count("SELECT count(*) FROM users WHERE type = 0"), 4);
+}
+
+TEST_P(UserSaveTest, ALogonTakenAfterTheCheckIsRefusedAndWritesNothing)
+{
+    struct Case {
+        const char* name;
+        bool editsBob;   // false: a new employee
+    };
+    for (const Case& c : {Case{"new employee", false}, Case{"existing employee", true}}) {
+        UserEdit edit = employee("Dan Dale", "dan", c.editsBob ? "" : "Dan-secret");
+        if (c.editsBob) {
+            edit.id = bob;
+            edit.name = "Bob Brown";
+        }
+        edit.members = {cleo};
+        ASSERT_EQ(checkUser(db(), edit, ann), UserRefusal::None) << c.name;
+        // Taken on another workstation between the check and the save.
+        const int taker = int(second().insertReturningKey(
+            "INSERT INTO users (Name, Logon, Password, accLevel, type, Num) VALUES (?, ?, 'x', 1, 0, 0)", {"Dave Dunn", "DAN"}));
+        EXPECT_EQ(SaveUser(db(), edit, ann), UserSaveResult::LogonTaken) << c.name;
+        EXPECT_EQ(count("SELECT count(*) FROM users WHERE Logon = ?", {"dan"}), 1) << c.name;
+        EXPECT_EQ(count("SELECT count(*) FROM users WHERE Logon = ?", {"bob"}), 1) << c.name;
+        EXPECT_TRUE(links(bob).isEmpty()) << c.name;
+        second().Execute("DELETE FROM users WHERE id = ?", {taker});
+    }
+    EXPECT_EQ(count("SELECT count(*) FROM users WHERE type = 0"), 3);
+}
+
+TEST_P(UserSaveTest, AnOfficeWhoseEmployeesShareALogonIsToldAndGetsTheRuleOnceMended)
+{
+    // As an older build left it: no rule, and two employees of one logon.
+    db().Execute("DROP INDEX ix_users_employee_logon");
+    const int bobby = addUser("Bobby Black", "BOB", "x", 1);
+    upgradeOfficeSchema(db());
+    EXPECT_EQ(count("SELECT count(*) FROM users WHERE Logon = ?", {"bob"}), 2) << "nothing is lost";
+    const QList<SharedLogon> shared = sharedLogons(db());
+    ASSERT_EQ(shared.size(), 1) << "workgroups and equipment share \"na\" and are never listed";
+    EXPECT_EQ(shared.first().logon.toLower(), "bob");
+    EXPECT_EQ(shared.first().names, (QStringList{"Bob Brown", "Bobby Black"}));
+    EXPECT_TRUE(sharedLogonsText(shared).contains("Bob Brown, Bobby Black"));
+
+    db().Execute("UPDATE users SET Logon = ? WHERE id = ?", {"bobby", bobby});
+    EXPECT_TRUE(sharedLogons(db()).isEmpty());
+    EXPECT_TRUE(sharedLogonsText({}).isEmpty());
+    upgradeOfficeSchema(db());
+    EXPECT_THROW(addUser("Bob Again", "Bob", "x", 1), DbError) << "the database keeps logons unique now";
+    EXPECT_NO_THROW(addUser("Back Room", "na", "na", 1, UserKind::Workgroup));
+}
+
+TEST_P(UserSaveTest, TheAdministrationsLogonIsSlowedAsTheMainProgramsIs)
+{
+    qint64 now = 5000;
+    LogonThrottle::shared().setClock([&now] { return now; });
+    ScriptedMessages messages;
+    for (int i = 0; i < LogonThrottle::FreeFailures; ++i) {
+        Session s;
+        EXPECT_EQ(DoLogon(db(), s, request("ann", "wrong", true), nullptr), LogonResult::Failed);
+    }
+    messages.clear();
+    Session waiting;
+    EXPECT_EQ(DoLogon(db(), waiting, request("ann", AnnPassword, true), nullptr), LogonResult::Failed);
+    EXPECT_EQ(messages.texts(), QStringList{LogonThrottle::waitText(1)});
+    now += 1000;
+    EXPECT_EQ(DoLogon(db(), session, request("ann", AnnPassword, true), nullptr), LogonResult::LoggedOn);
 }

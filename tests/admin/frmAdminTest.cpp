@@ -236,6 +236,30 @@ TEST_P(frmAdminTest, OneSortToggleServesEveryList)
     }
 }
 
+TEST_P(frmAdminTest, AClickedColumnSortsWithoutRegardToCaseAsTheListLoads)
+{
+    db().Execute("UPDATE users SET Name = ?, Logon = ? WHERE id = ?", {"bob Brown", "BOB", bob});
+    addUser("Zoe Zander", "zoe", PasswordHash::hash("Zoe-secret"), 1);
+    addUser("amy Ash", "Amy", PasswordHash::hash("Amy-secret"), 1);
+    startAsAnn();
+    const QStringList loaded = column(window->lstEmployees, 0);
+    EXPECT_EQ(loaded, (QStringList{"amy Ash", "Ann Adams", "bob Brown", "Cleo Cole", "Zoe Zander"}));
+    struct Click {
+        int column;
+        QStringList expected;  // the first column afterwards
+    } clicks[] = {
+        {0, {"Zoe Zander", "Cleo Cole", "bob Brown", "Ann Adams", "amy Ash"}},
+        {0, loaded},
+        {1, {"Zoe Zander", "Cleo Cole", "bob Brown", "Ann Adams", "amy Ash"}},  // zoe, cleo, BOB, ann, Amy
+        {1, {"amy Ash", "Ann Adams", "bob Brown", "Cleo Cole", "Zoe Zander"}},
+    };
+    for (const Click& c : clicks) {
+        clickHeader(window->lstEmployees, c.column);
+        EXPECT_EQ(column(window->lstEmployees, 0), c.expected) << c.column;
+    }
+    EXPECT_TRUE(window->lstEmployees->currentItem()) << "a row stays selected";
+}
+
 TEST_P(frmAdminTest, LogUserOffAsksByNameAndEndsOnlyThatEmployeesSessions)
 {
     addSession(bob);

@@ -1,6 +1,12 @@
 #include "admin/ui/frmDeleteEmployee.h"
 #include "AdminTestData.h"
 #include "EmployeeData.h"
+#include "admin/ui/AdministrationInstall.h"
+#include "admin/ui/frmAdmin.h"
+#include "shell/HelpTopics.h"
+#include "shell/ui/HelpWindow.h"
+#include "shell/ui/ProgramContext.h"
+#include "support/HelpPagesCheck.h"
 #include "support/ScriptedMessages.h"
 #include "support/WidgetFixture.h"
 
@@ -181,4 +187,25 @@ TEST_P(frmDeleteEmployeeTest, AFailingDeletionIsShownAndChangesNothing)
     for (const Kept& k : kept)
         EXPECT_EQ(count(k.sql, {k.id}), 1) << k.sql;
     EXPECT_EQ(db().transactionDepth(), 0);
+}
+
+// The administration program's windows open their own help pages: F1 in
+// "Delete Employee" opens its page, not the administration window's.
+TEST_P(frmDeleteEmployeeTest, EveryWindowOfTheProgramOpensItsOwnHelpPage)
+{
+    frmAdmin form(db(), session);
+    shell::ProgramContext program(db(), form);
+    installAdministration(program);
+    test::expectEveryWindowHasItsOwnPage({}, {"tavrell::LogonDialog", "tavrell::FirstRunDialog"});
+    const shell::HelpTopics& topics = shell::HelpTopics::instance();
+    EXPECT_EQ(topics.pageFor(topics.windowContext(&frmAdmin::staticMetaObject)),
+              QUrl("qrc:/help/administration.html"));
+
+    open(bob, employees());
+    QTest::keyClick(dialog->cmbEmployee, Qt::Key_F1);
+    shell::HelpWindow* help = shell::HelpWindow::current();
+    ASSERT_TRUE(help);
+    EXPECT_EQ(help->txtHelp->source().toString(), "qrc:/help/delete-employee.html");
+    EXPECT_EQ(help->windowTitle(), "Tavrell Help - Deleting an employee");
+    delete help;
 }

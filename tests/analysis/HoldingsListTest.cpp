@@ -76,7 +76,7 @@ TEST_P(HoldingsListTest, CurrentlyHoldsAndFormerlyHeldConditionsRunEndToEnd)
         const qint32 list = store.SaveListDefinition(0, QString::fromLatin1(c.name), def, 5, nullptr);
         ASSERT_NE(list, 0);
         const ListRun run = store.OpenListMembers(list);
-        EXPECT_EQ(run.count, c.expected.size());
+        EXPECT_EQ(CountListQuery(db(), run.query), c.expected.size());
         store.StoreListMembers(list, run.query, true);
         EXPECT_EQ(members(list), c.expected);
     }
@@ -100,7 +100,7 @@ TEST_P(HoldingsListTest, TheProgramsScreenServesListEnginesWithoutOne)
     const ListRun run = store.RunListQuery(def);
     ListStore::setHoldingsScreen(nullptr);
     // Does Not Hold: every account the screen's user may see never traded it.
-    EXPECT_EQ(run.count, 1);
+    EXPECT_EQ(CountListQuery(db(), run.query), 1);
     auto rs = db().OpenRecordset(run.query.sql, run.query.params);
     ASSERT_FALSE(rs->eof());
     EXPECT_EQ(rs->Cols(run.query.keyColumn).toInt(), accountPat);

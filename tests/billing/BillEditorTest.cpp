@@ -499,6 +499,25 @@ TEST_P(BillEditorSaveTest, SaveStoresANewBillWithItsChargesAndProposesTheNextNum
     EXPECT_EQ(ProposedBillNumber(db()), QStringLiteral("ABC-100"));
 }
 
+TEST_P(BillEditorSaveTest, ANumberTakenMeanwhileByAnotherWorkstationIsToldWhenTheBillIsSaved)
+{
+    propose(QStringLiteral("1317"));
+    frmInvoice& d = openNew();
+    ASSERT_TRUE(loaded);
+    EXPECT_EQ(d.txtINumber->text(), QStringLiteral("1317"));
+    // Another workstation saves its bill with the number shown here.
+    second().Execute(QStringLiteral("INSERT INTO invoice (type, INumber, accid) VALUES (?, ?, ?)"),
+                     {int(InvoiceType::Invoice), QStringLiteral("1317"), acc});
+    second().Execute(QStringLiteral("UPDATE sysinfo SET invnum = ?"), {QStringLiteral("1318")});
+    clickSave();
+    ASSERT_FALSE(d.bCanceled) << messages->texts().join(u'|').toStdString();
+    EXPECT_EQ(messages->texts(), QStringList{QStringLiteral("The bill number 1317 was taken by another workstation "
+                                                            "meanwhile.  This bill was saved with the number 1318.")});
+    EXPECT_EQ(db().scalar(QStringLiteral("SELECT INumber FROM invoice WHERE id = ?"), {d.saved.id}).toString(),
+              QStringLiteral("1318"));
+    EXPECT_EQ(ProposedBillNumber(db()), QStringLiteral("1319"));
+}
+
 TEST_P(BillEditorSaveTest, ANewOfficeOffersItsFirstNumberAndTheNextAfterIt)
 {
     // What the install step writes into a new office, which holds no proposal before.

@@ -63,7 +63,7 @@ protected:
         auto rs = db().OpenRecordset(run.query.sql, run.query.params);
         for (; !rs->eof(); rs->MoveNext())
             ids << rs->Cols(run.query.keyColumn).toInt();
-        EXPECT_EQ(run.count, ids.size());
+        EXPECT_EQ(CountListQuery(db(), run.query), ids.size());
         return ids;
     }
     ListDefinition contacts(QList<ListCondition> conditions)
@@ -197,7 +197,7 @@ TEST_P(ListStoreTest, RefusesWhatItCannotRun)
     } catch (const ListError& e) {
         EXPECT_EQ(e.text(), holdingsUnavailableMessage());
     }
-    EXPECT_EQ(store.RunListQuery(*std::make_unique<ListDefinition>()).count, 0);
+    EXPECT_TRUE(store.RunListQuery(*std::make_unique<ListDefinition>()).query.empty);
 }
 
 // What the portfolio engine would answer: the accounts that hold the products.
@@ -237,7 +237,7 @@ TEST_P(ListStoreTest, HoldingsNarrowTheOtherConditions)
     def.tableFlags = 0x361;
     def.conditions = {t.condition("accounts", "accnum", "LIKE", "A*"), holds};
     ListRun run = store.RunListQuery(def);
-    EXPECT_EQ(run.count, 2) << "each account once";
+    EXPECT_EQ(CountListQuery(db(), run.query), 2) << "each account once";
     EXPECT_EQ(QSet<qint32>(engine.lastCandidates.begin(), engine.lastCandidates.end()),
               QSet<qint32>(accounts.begin(), accounts.end()));
     const qint32 list = addList("Holders", 2, {});
@@ -252,7 +252,7 @@ TEST_P(ListStoreTest, HoldingsNarrowTheOtherConditions)
     engine.holders.clear();
     def.conditions = {t.condition("accounts", "accnum", "LIKE", "A*"), holds};
     run = store.RunListQuery(def);
-    EXPECT_EQ(run.count, 0);
+    EXPECT_EQ(CountListQuery(db(), run.query), 0);
     EXPECT_EQ(store.StoreListMembers(list, run.query, true), 0) << "no holder gives no members, not every candidate";
 }
 
@@ -632,7 +632,7 @@ TEST_P(ListStoreTest, ContactsOnlyListsSortOncePerContact)
         for (; !rs->eof(); rs->MoveNext())
             rows << rs->Cols(run.query.keyColumn).toInt();
         EXPECT_EQ(rows, c.order) << c.name << "\n" << run.query.sql.toStdString();
-        EXPECT_EQ(run.count, c.order.size()) << c.name;
+        EXPECT_EQ(CountListQuery(db(), run.query), c.order.size()) << c.name;
         const qint32 id = store.SaveListDefinition(0, c.name, def, 7, &run.query);
         EXPECT_EQ(db().scalar("SELECT Total FROM lists WHERE id = ?", {id}).toInt(), c.order.size()) << c.name;
         EXPECT_EQ(store.RepopulateList(id, true), c.order.size()) << c.name;
@@ -705,7 +705,7 @@ TEST_P(ListStoreTest, ValuesTheEnginesCannotHoldAreRefused)
         ListDefinition def = contacts({condition});
         try {
             const ListRun run = store.RunListQuery(def);
-            ADD_FAILURE() << c.name << ": ran and found " << run.count;
+            ADD_FAILURE() << c.name << ": ran " << run.query.sql.toStdString();
         } catch (const ListError& e) {
             EXPECT_TRUE(e.text().startsWith(c.start)) << c.name << ": " << e.text().toStdString();
         }

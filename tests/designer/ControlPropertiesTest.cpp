@@ -510,6 +510,36 @@ TEST_P(ControlPropertiesTest, SeveralControlsTakeOnlyWhatWasChosen)
     EXPECT_EQ(label->settings().Data, QStringLiteral("ReportControl1"));
 }
 
+TEST_P(ControlPropertiesTest, SeveralControlsConfirmedWithoutAChoiceLeaveTheReportUnchanged)
+{
+    if (IsSkipped() || HasFatalFailure())
+        return;
+    ReportDesign& c = newReport();
+    c.tbAddTextControl();
+    c.tbAddTextControl();
+    ReportControlWidget* first = c.control(0);
+    ReportControlWidget* second = c.control(1);
+    m_propertyAnswers << QStringLiteral("Two labels");
+    ASSERT_TRUE(c.tbSave());
+    ASSERT_FALSE(c.document().isChanged());
+    const ReportControl before = second->settings();
+    c.SelectControl(first);
+    c.AddToSelection(1, second);
+    // OK with nothing chosen.
+    ASSERT_TRUE(c.tbControlProperties());
+    EXPECT_FALSE(c.document().isChanged()) << "closing would ask to save a report nothing changed in";
+    EXPECT_EQ(second->settings().TopBorder, before.TopBorder);
+    EXPECT_EQ(second->settings().Width, before.Width);
+    EXPECT_EQ(c.selection().size(), 2);
+
+    // A border chosen for both is a change.
+    m_steps << [](frmRptCtlConfig& d) { d.cmbStyle[0]->setCurrentIndex(2); };
+    ASSERT_TRUE(c.tbControlProperties());
+    EXPECT_TRUE(c.document().isChanged());
+    EXPECT_EQ(first->settings().TopBorder, second->settings().TopBorder);
+    EXPECT_GE(second->settings().TopBorder, 0);
+}
+
 TEST_P(ControlPropertiesTest, GroupSectionsAreAddedWithTheirFieldAndDeletedWithTheirControls)
 {
     if (IsSkipped() || HasFatalFailure())

@@ -10,6 +10,9 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QFile>
+#include <QGuiApplication>
+#include <QScreen>
+#include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolBar>
@@ -60,6 +63,33 @@ TEST_P(frmReportDesignTest, CaptionFollowsTheReportsTitle)
     fresh.item(DesignCommand::ReportProperties)->trigger();
     EXPECT_EQ(fresh.windowTitle(), QStringLiteral("Report Design - Birthdays"));
     EXPECT_TRUE(fresh.ReportDesign1->document().isChanged());
+}
+
+TEST_P(frmReportDesignTest, OpensShowingThePageWidthWhollyOnTheScreen)
+{
+    if (IsSkipped() || HasFatalFailure())
+        return;
+    const QRect available = QGuiApplication::primaryScreen()->availableGeometry();
+    struct Case {
+        const char* name;
+        qint32 pageWidth;   ///< twips
+        bool fitsTheScreen; ///< the page and the tray fit the test screen's width
+    };
+    const Case cases[] = {{"five inches", 7200, true}, {"a landscape page", 14400, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        frmReportDesign window(services());
+        ReportKind type{0};
+        ASSERT_TRUE(window.ReportDesign1->NewReport(type, ReportGroupKind::Contact));
+        window.ReportDesign1->SetPageWidth(c.pageWidth);
+        ASSERT_TRUE(test::showActive(&window));
+        EXPECT_TRUE(available.contains(window.frameGeometry())) << "the window lies on the screen";
+        if (c.fitsTheScreen)
+            EXPECT_FALSE(window.ReportDesign1->sbHorizontal->isVisible()) << "the page's width in sight";
+        else
+            EXPECT_GE(window.frameGeometry().width(), available.width() * 9 / 10) << "as wide as the screen allows";
+        EXPECT_GT(window.height(), 363);
+    }
 }
 
 TEST_P(frmReportDesignTest, OnlyTheCommandsTheCanvasCarriesOutAreShown)

@@ -4,6 +4,7 @@
 #include "exchange/ImportFile.h"
 #include "exchange/ImportTargets.h"
 #include "exchange/LedgerExport.h"
+#include "exchange/SpreadsheetText.h"
 
 #include "foundation/Currency.h"
 #include "foundation/InvoiceType.h"
@@ -16,6 +17,8 @@
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+#include <sys/stat.h>
 
 using namespace tavrell;
 using namespace tavrell::exchange;
@@ -179,6 +182,30 @@ TEST(ExportFileTest, ATargetThatCannotBeWrittenLeavesNoFileAndSaysWhy)
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files).size(), 1) << "nothing but the blocking file";
 }
 
+TEST(SpreadsheetTextTest, AFormulaGoesOutAsTextAndEveryValueComesBackAsItWas)
+{
+    const std::pair<const char*, const char*> cases[] = {
+        {"=1+1", "'=1+1"},
+        {"=HYPERLINK(\"http://x\",\"y\")", "'=HYPERLINK(\"http://x\",\"y\")"},
+        {"+1 555 0100", "'+1 555 0100"},
+        {"-2", "'-2"},
+        {"@SUM(A1)", "'@SUM(A1)"},
+        {"\tcmd", "'\tcmd"},
+        {"\rcmd", "'\rcmd"},
+        {"'=1+1", "''=1+1"},          // marked by hand already: one more, so it comes back with its own
+        {"''-", "'''-"},
+        {"'quoted'", "'quoted'"},     // an apostrophe before plain text is the value's own
+        {"'", "'"},
+        {"O'Brien = boss", "O'Brien = boss"},
+        {"", ""},
+    };
+    for (const auto& [plain, written] : cases) {
+        const QString value = QString::fromUtf8(plain);
+        EXPECT_EQ(toSpreadsheetText(value), QString::fromUtf8(written)) << plain;
+        EXPECT_EQ(fromSpreadsheetText(toSpreadsheetText(value)), value) << plain;
+    }
+}
+
 // ---- Exports from an office ----
 
 class ExportTest : public test::DbTest {
@@ -239,7 +266,7 @@ TEST_P(ExportTest, ContactsGoOutUnderTheirKindsAndComeBackMappedWhole)
     const ImportFileContent back = ImportFileReader::parse(ImportFileReader::decode(bytes), FieldSeparator::Comma);
     EXPECT_TRUE(back.problems.isEmpty());
     ASSERT_EQ(back.header.size(), 38);
-    EXPECT_EQ(back.header.at(35), QStringLiteral("&SSN/Tax ID"));
+    EXPECT_EQ(back.header.at(35), QStringLiteral("SSN/Tax ID")) << "a caption without its accelerator mark";
     const FieldMap map(back.header, ImportTargets(), ImportExportMode::ImportContacts);
     for (int i = 0; i < map.size(); ++i)
         EXPECT_TRUE(map.at(i).mapped()) << map.at(i).name.toStdString() << " is mapped on reading back";
@@ -342,6 +369,66 @@ TEST_P(ExportTest, ACancelledExportLeavesThePreviousFileAsItWas)
     EXPECT_EQ(fileBytes(r.file), QByteArray("before"));
     EXPECT_EQ(QDir(QFileInfo(r.file).path()).entryList({QStringLiteral("keep.csv*")}, QDir::Files).size(), 1)
         << "no temporary file is left beside it";
+}
+
+TEST_P(ExportTest, ContactsThatLookLikeFormulasAreWrittenAsTextAndImportedBackUnchanged)
+{
+    const QStringList hostile = {QStringLiteral("=1+1"), QStringLiteral("=HYPERLINK(\"http://evil\",\"Click\")"),
+                                 QStringLiteral("@SUM(1+1)*cmd|' /C calc'!A0"), QStringLiteral("+1 555 0100"),
+                                 QStringLiteral("-2+3"), QStringLiteral("\t=1+1"), QStringLiteral("\r=1+1"),
+                                 QStringLiteral("'=1+1")};
+    for (int i = 0; i < hostile.size(); ++i)
+        db().Execute(QStringLiteral("INSERT INTO clients (Name, userid, Addr_Use, Field1, Comments) VALUES (?, 3, 0, ?, ?)"),
+                     {QStringLiteral("%1 Contact").arg(QChar(u'B' + i)), hostile[i], hostile[i]});
+    db().Execute(QStringLiteral("INSERT INTO clients (Name, userid, Addr_Use) VALUES (?, 3, 0)"), {hostile.first()});
+    QStringList status;
+    const ExportRequest r = request(ImportExportMode::ExportContacts, QStringLiteral("f.csv"), &status);
+    ContactsExport::ExportContactstoCSV(db(), r);
+
+    // What a spreadsheet reads: no cell begins with a formula's character.
+    const QString text = QString::fromUtf8(fileBytes(r.file));
+    for (const QString& h : hostile.mid(0, hostile.size() - 1))
+        EXPECT_FALSE(text.contains(u'"' + h + u'"')) << "written as it stands: " << h.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("\"'=1+1\"")));
+    EXPECT_TRUE(text.contains(QStringLiteral("\"''=1+1\"")));
+    EXPECT_EQ(status.first(), QStringLiteral("Exporting =1+1")) << "the status box names the contact as it is";
+
+    // What the program's own import reads: every value as it was stored.
+    const ImportFileContent back = ImportFileReader::readFile(r.file, FieldSeparator::Comma);
+    ASSERT_EQ(back.records.size(), hostile.size() + 1);
+    EXPECT_EQ(back.records.at(0).values.at(0), hostile.first());
+    for (int i = 0; i < hostile.size(); ++i) {
+        const QStringList& v = back.records.at(i + 1).values;
+        EXPECT_EQ(v.at(33), hostile[i]) << "Company of " << v.at(0).toStdString();
+        EXPECT_EQ(v.at(36), hostile[i]) << "Comments of " << v.at(0).toStdString();
+    }
+}
+
+TEST_P(ExportTest, BothExportsAreReadableByTheirOwnerOnly)
+{
+    addContact(3, QStringLiteral("Ann"));
+    // The usual mask, which leaves a new file readable by everybody.
+    struct Mask {
+        mode_t before = ::umask(022);
+        ~Mask() { ::umask(before); }
+    } mask;
+    QStringList status;
+    const ExportRequest contacts = request(ImportExportMode::ExportContacts, QStringLiteral("c.csv"), &status);
+    QFile old(contacts.file);   // replacing a file everybody could read
+    ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+    old.close();
+    ASSERT_TRUE(QFile::setPermissions(contacts.file, QFileDevice::ReadOwner | QFileDevice::WriteOwner
+                                                         | QFileDevice::ReadGroup | QFileDevice::ReadOther));
+    ContactsExport::ExportContactstoCSV(db(), contacts);
+    const QList<ExportRequest> ledgers = {request(ImportExportMode::LedgerToCsv, QStringLiteral("l.csv"), &status),
+                                          request(ImportExportMode::LedgerToQuickbooks, QStringLiteral("l.iif"), &status)};
+    for (const ExportRequest& l : ledgers)
+        LedgerExport::ExportBilling(db(), l);
+    for (const QString& path : {contacts.file, ledgers[0].file, ledgers[1].file}) {
+        struct stat st {};
+        ASSERT_EQ(::stat(QFile::encodeName(path).constData(), &st), 0) << path.toStdString();
+        EXPECT_EQ(st.st_mode & 0777, 0600u) << QFileInfo(path).fileName().toStdString();
+    }
 }
 
 TAVRELL_BOTH_ENGINES(ExportTest);

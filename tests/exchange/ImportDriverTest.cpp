@@ -50,8 +50,11 @@ TEST_P(ImportDriverTest, ARefusedRecordInsideABatchIsLeftOutAlone)
     EXPECT_EQ(result.imported, 4);
     ASSERT_EQ(result.refused.size(), 1);
     EXPECT_EQ(result.refused.first().number, 3);
-    EXPECT_TRUE(result.refused.first().text.startsWith(QStringLiteral("3.  Unable to import/update record.  ")))
-        << result.refused.first().text.toStdString();
+    const QString refusal = result.refused.first().text;
+    EXPECT_TRUE(refusal.startsWith(QStringLiteral("3.  UNABLE TO IMPORT/UPDATE RECORD.  "))) << refusal.toStdString();
+    EXPECT_EQ(refusal, refusal.toUpper()) << "the database's reason in capitals too";
+    EXPECT_GT(refusal.size(), QStringLiteral("3.  UNABLE TO IMPORT/UPDATE RECORD.  ").size()) << "with the reason";
+    EXPECT_EQ(status.value(2), refusal) << "the status box says it so";
     EXPECT_EQ(status.value(0), QStringLiteral("1.  Added a"));
     EXPECT_EQ(status.value(3), QStringLiteral("4.  Added d")) << status.join(u'\n').toStdString();
     EXPECT_EQ(db().transactionDepth(), 0);

@@ -28,11 +28,11 @@ QString dump(const QList<ImportRecord>& records)
 
 } // namespace
 
-TEST(ImportFileReader, RecordsAndProblems)
+QList<ReaderCase> readerCases()
 {
     const auto C = FieldSeparator::Comma;
     const auto T = FieldSeparator::Tab;
-    const ReaderCase cases[] = {
+    return {
         {"plain comma", C, "A,B\r\n1,2\r\n3,4\r\n", {{"1", "2"}, {"3", "4"}}, {}},
         {"no final line break", C, "A,B\n1,2", {{"1", "2"}}, {}},
         {"quoted comma", C, "A,B\n\"x, y\",2\n", {{"x, y", "2"}}, {}},
@@ -50,7 +50,11 @@ TEST(ImportFileReader, RecordsAndProblems)
         {"tab empty line", T, "A\tB\n1\t2\n\n3\t4\n", {{"1", "2"}, {"3", "4"}}, {}, {1, 3}},
         {"header only", C, "A,B\r\n", {}, {}},
     };
-    for (const ReaderCase& c : cases) {
+}
+
+TEST(ImportFileReader, RecordsAndProblems)
+{
+    for (const ReaderCase& c : readerCases()) {
         const ImportFileContent got = ImportFileReader::parse(QString::fromUtf8(c.text), c.separator);
         QList<QStringList> values;
         for (const ImportRecord& r : got.records)
@@ -65,6 +69,49 @@ TEST(ImportFileReader, RecordsAndProblems)
             for (const ImportRecord& r : got.records)
                 numbers.append(r.number);
             EXPECT_EQ(numbers, c.numbers) << c.name;
+        }
+    }
+}
+
+// The stream takes the file a few bytes at a time here, so that every record,
+// quote, doubled quote and line break meets the end of a part somewhere:
+// it reads what the whole-file reader reads.
+TEST(ImportFileStream, ReadsInPartsWhatTheWholeFileGives)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("f.csv"));
+    const auto write = [&](const QByteArray& bytes) {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(bytes);
+    };
+    QList<std::pair<QByteArray, FieldSeparator>> files;
+    for (const ReaderCase& c : readerCases())
+        files.append({QByteArray(c.text), c.separator});
+    files.append({QByteArray("\xEF\xBB\xBFName,City\r\n\"M\xC3\xBCller\",K\xC3\xB6ln\r\n\xF0\x9F\x98\x80,x\r\n"), FieldSeparator::Comma});
+    files.append({QByteArray("Name,City\r\nAnn,Koln\r\nBo,K\xF6ln\r\n"), FieldSeparator::Comma});   // 1252 only at the end
+    files.append({QByteArray("Name\r\n'=1+1\r\n"), FieldSeparator::Comma});
+    for (const auto& [bytes, separator] : files) {
+        write(bytes);
+        const ImportFileContent whole = ImportFileReader::parse(ImportFileReader::decode(bytes), separator);
+        for (const qint64 chunk : {1, 2, 3, 5, 64, 1 << 20}) {
+            const std::string name = bytes.left(24).toStdString() + " in parts of " + std::to_string(chunk);
+            ImportFileStream stream(path, separator, chunk);
+            EXPECT_EQ(stream.header(), whole.header) << name;
+            QList<ImportRecord> records;
+            QList<ImportProblem> problems;
+            for (QList<ImportRecord> part = stream.next(2, &problems); !part.isEmpty(); part = stream.next(2, &problems)) {
+                EXPECT_LE(part.size(), 2) << name;
+                records += part;
+            }
+            EXPECT_EQ(dump(records), dump(whole.records)) << name;
+            ASSERT_EQ(records.size(), whole.records.size()) << name;
+            for (qsizetype i = 0; i < records.size(); ++i)
+                EXPECT_EQ(records[i].line, whole.records[i].line) << name;
+            ASSERT_EQ(problems.size(), whole.problems.size()) << name;
+            for (qsizetype i = 0; i < problems.size(); ++i)
+                EXPECT_EQ(problems[i].text, whole.problems[i].text) << name;
+            EXPECT_EQ(stream.recordCount(), whole.recordCount) << name;
         }
     }
 }

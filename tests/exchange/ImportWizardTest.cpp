@@ -8,6 +8,7 @@
 #include "support/DbFixture.h"
 #include "support/ScriptedMessages.h"
 #include "support/WidgetFixture.h"
+#include "controls/RecordResolver.h"
 #include "controls/ui/vText.h"
 
 #include <QApplication>
@@ -383,6 +384,66 @@ TEST_P(ImportWizardTest, ContactsExportedThenImportedBackThroughTheWizard)
     EXPECT_EQ(db().scalar(QStringLiteral("SELECT COUNT(*) FROM clients WHERE Name = 'Ann Lee' AND HAddress = '2 Office Pl' "
                                           "AND Addr_Use = 1")).toInt(), 2)
         << "the copy's office address is where the office address of a contact with the office in use goes";
+}
+
+TEST_P(ImportWizardTest, TheEmployeeBoxStartsOnEveryVisibleEmployeeAndOffersEachOne)
+{
+    constexpr int colleague = 6;
+    for (const auto& [name, owner] : {std::pair{"Ann Mine", wizardUser}, std::pair{"Cal Colleague", colleague},
+                                      std::pair{"Hid Den", 9}})
+        db().Execute(QStringLiteral("INSERT INTO clients (Name, userid, Addr_Use) VALUES (?, ?, 0)"),
+                     {QString::fromLatin1(name), owner});
+    operations.clear();
+    operations.addExport(ImportExportMode::ExportContacts, &ContactsExport::ExportContactstoCSV);
+    operations.addExport(ImportExportMode::LedgerToCsv, [](DBase&, const ExportRequest& request) {
+        request.status(QStringLiteral("Posting for %1").arg(request.employeeId));
+    });
+    session = wizardSession(true);
+    QString rights(245, u'1');
+    rights[RightsTable::AccessAllClients] = u'0';
+    session.rights.setLevelRights(rights);
+    session.VisibleUsers = {{"Me", wizardUser, 0, false}, {"Colleague", colleague, 0, false}};
+    // The program's lookups see the logged-on session: here, this one.
+    controls::setLookupScopeSource([] {
+        return controls::LookupScope{{{"Me", wizardUser, 0}, {"Colleague", colleague, 0}}, Visibility::owners({wizardUser, colleague})};
+    });
+    struct Unset {
+        ~Unset() { controls::setLookupScopeSource(nullptr); }
+    } unset;
+    wizard = std::make_unique<frmImportExport>(db(), WizardContext{*options, session, operations, {}});
+    ASSERT_TRUE(test::showActive(wizard.get()));
+
+    chooseMode(ImportExportMode::ExportContacts);
+    child<QLineEdit>("txtFile")->setText(tempPath(QStringLiteral("all.csv")));
+    click("cmdNext");
+    ASSERT_EQ(page(), 3);
+    auto* employee = wizard->findChild<QComboBox*>(QStringLiteral("cmbField"));
+    ASSERT_TRUE(employee && employee->isVisible());
+    QStringList entries;
+    for (int i = 0; i < employee->count(); ++i)
+        entries.append(employee->itemText(i));
+    EXPECT_EQ(entries, (QStringList{"All", "Me", "Colleague"}));
+    EXPECT_EQ(employee->currentText(), QStringLiteral("All")) << "nothing chosen at the first visit";
+    click("cmdFinish");
+    EXPECT_EQ(wizard->statusText(), QStringLiteral("Status:\nExporting Ann Mine\nExporting Cal Colleague\nFinished"))
+        << "every employee the user may see, and no one else";
+
+    // The ledger starts on the user, and the entry for everybody is there to choose.
+    wizard = std::make_unique<frmImportExport>(db(), WizardContext{*options, session, operations, {}});
+    ASSERT_TRUE(test::showActive(wizard.get()));
+    chooseMode(ImportExportMode::LedgerToCsv);
+    child<QLineEdit>("txtFile")->setText(tempPath(QStringLiteral("ledger.csv")));
+    click("cmdNext");
+    fillAccounts();
+    click("cmdNext");
+    ASSERT_EQ(page(), 3);
+    employee = wizard->findChild<QComboBox*>(QStringLiteral("cmbField"));
+    EXPECT_EQ(employee->currentText(), QStringLiteral("Me"));
+    employee->setFocus();
+    QTest::keyClick(employee, Qt::Key_Up);
+    EXPECT_EQ(employee->currentText(), QStringLiteral("All"));
+    click("cmdFinish");
+    EXPECT_EQ(wizard->statusText(), QStringLiteral("Status:\nPosting for 0"));
 }
 
 TEST_P(ImportWizardTest, AnExportThatCannotWriteItsFileSaysWhyAndOffersClose)

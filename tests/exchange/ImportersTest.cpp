@@ -13,6 +13,7 @@
 #include "foundation/SqlDialect.h"
 #include "support/DbFixture.h"
 
+#include <QRegularExpression>
 #include <QSqlQuery>
 
 #include <gtest/gtest.h>
@@ -173,6 +174,33 @@ TEST_P(ImportersTest, MatchingByNameAmongTheVisibleContacts)
     EXPECT_NE(column(hidden, QStringLiteral("lastmodby")), QString::number(importer));
 }
 
+TEST_P(ImportersTest, AMatchedContactWithoutAStoredAddressUseHasHomeInUse)
+{
+    // A Null address use reads as home, as the contact view and the export read it.
+    const int nulled = int(db().insertReturningKey(
+        QStringLiteral("INSERT INTO clients (Name, Surname, userid, Addr_Use) VALUES ('Nell Null', 'Null', 3, NULL)"), {}));
+    const QStringList lines = contacts(false, QStringLiteral("Full Name,Home Address,Office Address\n"
+                                                             "Nell Null,1 Home Rd,2 Office Pl\n"));
+    EXPECT_EQ(lines, QStringList{"1.  Updating Nell Null "});
+    EXPECT_EQ(column(nulled, QStringLiteral("HAddress")), QStringLiteral("1 Home Rd"));
+    EXPECT_EQ(column(nulled, QStringLiteral("OAddress")), QStringLiteral("2 Office Pl"));
+    EXPECT_TRUE(db().scalar(QStringLiteral("SELECT Addr_Use FROM clients WHERE id = ?"), {nulled}).isNull())
+        << "the import never writes the address use";
+}
+
+TEST_P(ImportersTest, OneLetterFirstNamesAreNotTakenForTitles)
+{
+    const QStringList lines = contacts(true, QStringLiteral("Full Name\nA One\nB Two\nC Three\nD Four\nE Five\n"));
+    ASSERT_EQ(lines.size(), 5) << lines.join(u'\n').toStdString();
+    const std::pair<const char*, const char*> names[] = {{"A", "One"}, {"B", "Two"}, {"C", "Three"}, {"D", "Four"}, {"E", "Five"}};
+    for (const auto& [first, last] : names)
+        EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM clients WHERE FirstNme = ? AND Surname = ? AND Name = ? "
+                                       "AND COALESCE(Salute, '') = ''"),
+                        {QString::fromLatin1(first), QString::fromLatin1(last), QStringLiteral("%1 %2").arg(first, last)}),
+                  1)
+            << first << " " << last;
+}
+
 TEST_P(ImportersTest, AContactTheUserMayNotAddIsRefusedAlone)
 {
     // Right 16: "Create/Delete Non-Clients".
@@ -239,6 +267,26 @@ TEST_P(ImportersTest, BillingAccountsWithTheirOpeningRows)
     }
 }
 
+TEST_P(ImportersTest, AValueCutToItsColumnEndsAtAWholeCharacterAndTheCutIsListed)
+{
+    // Surname holds 50 characters: 49 letters and an emoji are 51 as the
+    // program counts them, so the emoji goes, whole.
+    const QString letters = QString(49, u'x');
+    const QString smile = QString::fromUtf8("\xF0\x9F\x98\x80");
+    const QStringList lines = contacts(true, QStringLiteral("First Name,Last Name\nAnn,%1%2\n").arg(letters, smile)
+                                                 + QStringLiteral("Bo,%1e\u0301\n").arg(letters));
+    ASSERT_EQ(lines.size(), 2) << lines.join(u'\n').toStdString();
+    EXPECT_EQ(lines[0], (QStringLiteral("1.  Importing Ann ") + letters + QStringLiteral("  Warning: Truncated Field Last Name")).toUpper());
+    EXPECT_EQ(lines[1], (QStringLiteral("2.  Importing Bo ") + letters + QStringLiteral("  Warning: Truncated Field Last Name")).toUpper());
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM clients WHERE Surname = ?"), {letters}), 2);
+
+    // The same cut where the full name's split gives the surname.
+    const QStringList split = contacts(true, QStringLiteral("Full Name\nCy %1%2\n").arg(letters, smile));
+    ASSERT_EQ(split.size(), 1);
+    EXPECT_EQ(split[0], (QStringLiteral("1.  Importing Cy ") + letters + QStringLiteral("  Warning: Truncated Field Full Name")).toUpper());
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM clients WHERE FirstNme = 'Cy' AND Surname = ?"), {letters}), 1);
+}
+
 TEST_P(ImportersTest, ARecordTheDatabaseRefusesLeavesNeitherItsContactNorItsAccount)
 {
     BillingAccountImporter writer(options());
@@ -251,7 +299,10 @@ TEST_P(ImportersTest, ARecordTheDatabaseRefusesLeavesNeitherItsContactNorItsAcco
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM files WHERE accnum = 'B1'")), 0);
     EXPECT_EQ(idsNamed(QStringLiteral("Good One")).size(), 1);
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM files WHERE intype = 3")), 2);
-    EXPECT_TRUE(lines.join(u'\n').contains(QStringLiteral("2.  Unable to import/update record."))) << lines.join(u'\n').toStdString();
+    const QStringList refused = lines.filter(QRegularExpression(QStringLiteral("^2\\.")));
+    ASSERT_EQ(refused.size(), 1) << lines.join(u'\n').toStdString();
+    EXPECT_TRUE(refused.first().startsWith(QStringLiteral("2.  UNABLE TO IMPORT/UPDATE RECORD.  "))) << refused.first().toStdString();
+    EXPECT_EQ(refused.first(), refused.first().toUpper()) << "the database's reason in capitals too";
 }
 
 TEST_P(ImportersTest, CommitmentsWithTheirLinksOrTheirRefusals)

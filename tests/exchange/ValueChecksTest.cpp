@@ -101,3 +101,36 @@ TEST_F(ValueChecksTest, WarningsAccumulateAndCapitalizeTheLine)
               QStringLiteral("7.  ADDED SMITH WARNING: INVALID NUMBER OPENING BALANCE WARNING: INVALID DATE PROJECT DATE OPENED"));
     EXPECT_EQ(RecordWarnings{}.statusLine(8, QStringLiteral("Added Jones")), QStringLiteral("8.  Added Jones"));
 }
+
+TEST_F(ValueChecksTest, ACutEndsAtAWholeCharacter)
+{
+    const QString letters = QString(49, u'a');
+    const QString smile = QString::fromUtf8("\xF0\x9F\x98\x80");            // U+1F600: two UTF-16 units
+    const QString accent = QStringLiteral("e\u0301");                       // e and a combining acute: one grapheme
+    const QString flag = QString::fromUtf8("\xF0\x9F\x87\xAB\xF0\x9F\x87\xB7");   // two regional indicators
+    const QString family = QString::fromUtf8("\xF0\x9F\x91\xA9\xE2\x80\x8D\xF0\x9F\x91\xA6");   // woman, joiner, boy
+    struct Case {
+        const char* name;
+        QString value;
+        int size;
+        QString expected;
+    };
+    const Case cases[] = {
+        {"letters cut where they reach the size", QStringLiteral("abcdef"), 5, QStringLiteral("abcde")},
+        {"an emoji that would be split goes whole", letters + smile, 50, letters},
+        {"an emoji that fits stays", letters + smile, 51, letters + smile},
+        {"an emoji at the start and size 1", smile + QStringLiteral("b"), 1, QString()},
+        {"a letter keeps its accent or goes with it", letters + accent, 50, letters},
+        {"a flag is not halved", QStringLiteral("ab") + flag, 4, QStringLiteral("ab")},
+        {"a joined emoji is not split at its joiner", QStringLiteral("x") + family, 4, QStringLiteral("x")},
+        {"no size: nothing cut", letters + smile, 0, letters + smile},
+    };
+    for (const Case& c : cases) {
+        QString value = c.value;
+        EXPECT_EQ(ValueChecks::cutToSize(value, c.size), c.value != c.expected) << c.name;
+        EXPECT_EQ(value, c.expected) << c.name;
+        for (qsizetype i = 0; i < value.size(); ++i)
+            if (value.at(i).isHighSurrogate())
+                EXPECT_TRUE(i + 1 < value.size() && value.at(i + 1).isLowSurrogate()) << c.name << ": half a character left";
+    }
+}

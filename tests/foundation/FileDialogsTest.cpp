@@ -9,6 +9,8 @@
 #include <QFile>
 #include <functional>
 #include <QFileDialog>
+#include <QFileInfo>
+#include <QLineEdit>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <gtest/gtest.h>
@@ -135,9 +137,28 @@ TEST_F(FileDialogStartTest, DialogsStartInTheDocumentsFolderThenInTheLastFolderU
     QFile data(imports + "/contacts.csv");
     ASSERT_TRUE(data.open(QIODevice::WriteOnly));
     data.close();
+    // The dialog takes a file it was given a moment later, once it has read
+    // the folder: accept then, and never leave the dialog open.
     test::whenModal<QFileDialog>([&](QFileDialog* files) {
-        files->selectFile(data.fileName());
-        QMetaObject::invokeMethod(files, "accept");
+        files->setDirectory(imports);
+        // Typed, as a user does: the name box is read at once, where a
+        // selection waits for the dialog's reading of the folder.
+        if (auto* name = files->findChild<QLineEdit*>(QStringLiteral("fileNameEdit")))
+            name->setText(QFileInfo(data.fileName()).fileName());
+        auto* poll = new QTimer(files);
+        poll->setInterval(10);
+        QObject::connect(poll, &QTimer::timeout, files, [files, poll, path = data.fileName(), tries = 0]() mutable {
+            if (files->selectedFiles().value(0) == path) {
+                poll->stop();
+                QMetaObject::invokeMethod(files, "accept");
+            } else if (++tries > 500) {
+                poll->stop();
+                ADD_FAILURE() << "the file dialog never took " << path.toStdString() << " but "
+                              << files->selectedFiles().join(" | ").toStdString() << " in " << files->directory().absolutePath().toStdString();
+                files->reject();
+            }
+        });
+        poll->start();
     });
     EXPECT_EQ(BrowseForFile(QString(), "All Files (*.*)|*.*", true), data.fileName());
     for (const Case& c : cases) {

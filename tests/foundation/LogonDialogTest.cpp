@@ -3,6 +3,7 @@
 #include "foundation/OfficeLocation.h"
 #include "foundation/PasswordHash.h"
 #include "foundation/SecretStore.h"
+#include "foundation/ServerConnection.h"
 #include "foundation/Session.h"
 #include "foundation/ui/FirstRunDialog.h"
 #include "foundation/ui/LogonDialog.h"
@@ -11,6 +12,7 @@
 #include "support/Installation.h"
 #include "support/ScriptedMessages.h"
 #include "support/TlsServer.h"
+#include "support/WidgetFixture.h"
 
 #include <QCheckBox>
 #include <QDir>
@@ -19,6 +21,8 @@
 #include <QSpinBox>
 #include <QFileInfo>
 #include <QGroupBox>
+#include <QLabel>
+#include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QApplication>
@@ -88,6 +92,35 @@ TEST_P(LogonDialogTest, WithoutARememberedDatabaseTheDatabasePartIsShown)
     QTest::mouseClick(d->cmdDatabases, Qt::LeftButton);
     EXPECT_FALSE(d->frameDT->isVisible());
     EXPECT_EQ(d->cmdDatabases->text(), "&Database >>");
+}
+
+TEST_P(LogonDialogTest, TheEncryptionOfANewServerFollowsWhereItIs)
+{
+    if (GetParam() != Engine::SQLite)
+        GTEST_SKIP() << "nothing of the office is used";
+    LogonDialog d(db(), session);   // nothing remembered: a new connection
+    showActive(&d);
+    d.optServer->click();
+    const auto typeInto = [](QLineEdit* box, const QString& text) {
+        box->setFocus();
+        box->selectAll();
+        QTest::keyClick(box, Qt::Key_Delete);
+        QTest::keyClicks(box, text);
+    };
+    const QStringList choices = encryptionChoices();
+    typeInto(d.txtServer, "localhost");
+    EXPECT_EQ(d.cmbEncryption->currentText(), choices[0]);
+    EXPECT_EQ(d.lblConnection->text(), "");
+    typeInto(d.txtServer, "db.office.lan");
+    EXPECT_EQ(d.cmbEncryption->currentText(), "Require encryption");
+
+    // Chosen by the user: kept whatever server is typed, and said plainly.
+    d.cmbEncryption->setFocus();
+    QTest::keyClick(d.cmbEncryption, Qt::Key_Home);
+    EXPECT_EQ(d.cmbEncryption->currentText(), "When the server offers it");
+    typeInto(d.txtServer, "db2.office.lan");
+    EXPECT_EQ(d.cmbEncryption->currentText(), "When the server offers it");
+    EXPECT_EQ(d.lblConnection->text(), "A server that offers no encryption is connected to without it.");
 }
 
 TEST_P(LogonDialogTest, ARememberedLogonAndDatabaseAreFilledIn)
@@ -621,7 +654,8 @@ TEST_P(LogonDialogTest, TestConnectionSaysWhatItFoundWithoutLoggingOn)
     EXPECT_EQ(messages.titles().first(), "Test Connection");
     EXPECT_TRUE(messages.texts().first().contains("holds an office")) << messages.texts().first().toStdString();
     EXPECT_TRUE(messages.texts().first().contains("Connection: Not encrypted")) << messages.texts().first().toStdString();
-    EXPECT_EQ(d->lblConnection->text(), "Connection: Not encrypted");
+    EXPECT_EQ(d->lblConnection->text(), "Connection: Not encrypted: passwords and office data travel to and from the "
+                                        "server readable by anyone on the way");
     EXPECT_FALSE(session.loggedOn());
     EXPECT_TRUE(d->isVisible());
 

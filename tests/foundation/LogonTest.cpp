@@ -2,6 +2,7 @@
 #include "foundation/DBase.h"
 #include "foundation/IniFile.h"
 #include "foundation/Logon.h"
+#include "foundation/LogonThrottle.h"
 #include "foundation/PasswordHash.h"
 #include "foundation/RecSet.h"
 #include "foundation/SecretStore.h"
@@ -141,23 +142,73 @@ TEST_P(LogonTest, OnlyEmployeesLogOn)
     EXPECT_EQ(messages.texts(), QStringList{InvalidLogon});
 }
 
-TEST_P(LogonTest, AClearPasswordIsReplacedByItsHashAtTheNextCorrectLogon)
+TEST_P(LogonTest, AStoredPasswordThatIsNoHashNeverLogsOn)
 {
+    // As a replica's change or an old file could leave it: the text itself.
     const int old = addUser("Old Timer", "old", "plain");
-    ScriptedMessages messages;
-    Session wrong;
-    EXPECT_EQ(logon("old", "Plain", wrong), LogonResult::Failed);
-    EXPECT_EQ(db().scalar("SELECT Password FROM users WHERE id = ?", {old}).toString(), "plain");
+    for (const char* typed : {"plain", "Plain", ""}) {
+        ScriptedMessages messages;
+        Session s;
+        EXPECT_EQ(logon("old", typed, s), LogonResult::Failed) << typed;
+        EXPECT_EQ(messages.texts(), QStringList{passwordToSetAgainText()}) << typed;
+        EXPECT_EQ(view.focus, LogonField::Password) << typed;
+        EXPECT_FALSE(s.loggedOn()) << typed;
+    }
+    EXPECT_EQ(db().scalar("SELECT Password FROM users WHERE id = ?", {old}).toString(), "plain")
+        << "the logon makes nothing of it";
+    EXPECT_EQ(db().scalar("SELECT count(*) FROM rts").toInt(), 0);
 
+    // The administrator sets a new one.
+    db().Execute("UPDATE users SET Password = ? WHERE id = ?", {PasswordHash::hash("Brand-new1"), old});
     Session s;
-    ASSERT_EQ(logon("old", "plain", s), LogonResult::LoggedOn);
-    const QString stored = db().scalar("SELECT Password FROM users WHERE id = ?", {old}).toString();
-    EXPECT_TRUE(PasswordHash::isHash(stored)) << stored.toStdString();
-    EXPECT_TRUE(PasswordHash::verify(stored, "plain"));
+    EXPECT_EQ(logon("old", "Brand-new1", s), LogonResult::LoggedOn);
+}
 
+TEST_P(LogonTest, FailedLogonsAreSlowedDoublingUpToACap)
+{
+    struct Case {
+        int failures;
+        int seconds;
+    };
+    for (const Case& c : {Case{0, 0}, Case{2, 0}, Case{3, 1}, Case{4, 2}, Case{5, 4}, Case{8, 32}, Case{9, 60},
+                          Case{40, 60}, Case{100000, 60}})
+        EXPECT_EQ(LogonThrottle::waitAfter(c.failures), c.seconds) << c.failures;
+}
+
+TEST_P(LogonTest, AfterAFewFailuresEachTryWaitsLongerAndIsToldHowLong)
+{
+    qint64 now = 1000000;
+    LogonThrottle::shared().setClock([&now] { return now; });
+    const auto attempt = [&](const QString& logonText, const QString& password) {
+        ScriptedMessages messages;
+        Session s;
+        const LogonResult result = logon(logonText, password, s);
+        return std::pair{result, messages.texts().join(" / ")};
+    };
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(attempt("ann", "wrong").second, InvalidPassword) << i;
+    // The right password too waits: the wait says nothing of it.
+    EXPECT_EQ(attempt("ANN", "Secret1"), std::pair(LogonResult::Failed, LogonThrottle::waitText(1)));
+    EXPECT_EQ(LogonThrottle::waitText(1), "This logon has failed several times in a row.  Please wait 1 second before "
+                                          "you try again.");
+    EXPECT_EQ(attempt("bob", "x").second, InvalidLogon) << "another logon does not wait";
+    now += 1000;
+    EXPECT_EQ(attempt("ann", "wrong").second, InvalidPassword);
+    now += 1500;
+    EXPECT_EQ(attempt("ann", "Secret1").second, LogonThrottle::waitText(1)) << "two seconds from the last failure";
+    EXPECT_EQ(LogonThrottle::waitText(2), "This logon has failed several times in a row.  Please wait 2 seconds before "
+                                          "you try again.");
+    // A logon that does not exist is slowed alike, so that waiting tells nothing.
+    for (int i = 0; i < 3; ++i)
+        attempt("nobody", "x");
+    EXPECT_EQ(attempt("nobody", "x").second, LogonThrottle::waitText(1));
+    EXPECT_EQ(db().scalar("SELECT count(*) FROM rts").toInt(), 0);
+
+    now += 500;
+    ASSERT_EQ(attempt("ann", "Secret1").first, LogonResult::LoggedOn);
     db().Execute("DELETE FROM rts");
-    Session again;
-    EXPECT_EQ(logon("old", "plain", again), LogonResult::LoggedOn) << "the hash now logs on";
+    EXPECT_EQ(attempt("ann", "wrong").second, InvalidPassword) << "a logon that succeeded starts afresh";
+    EXPECT_EQ(attempt("ann", "wrong").second, InvalidPassword);
 }
 
 TEST_P(LogonTest, ANullPasswordMatchesNothing)
@@ -333,15 +384,16 @@ TEST_P(LogonTest, SessionTakenOverByANewerLogonIsTerminated)
 
 TEST_P(LogonTest, VisibleUsersWithoutTheRightToSeeAll)
 {
+    const QString pw = PasswordHash::hash("pw");
     db().Execute("UPDATE sysinfo SET level3 = ?", {QString(245, u'1').replace(76, 1, u'0')});
-    const int me = addUser("Me", "me", "pw", 3);
-    const int zed = addUser("Zed", "zed", "pw", 3);
-    const int amy = addUser("Amy", "amy", "pw", 3);
-    const int hidden = addUser("Hidden", "hid", "pw", 3);
+    const int me = addUser("Me", "me", pw, 3);
+    const int zed = addUser("Zed", "zed", pw, 3);
+    const int amy = addUser("Amy", "amy", pw, 3);
+    const int hidden = addUser("Hidden", "hid", pw, 3);
     const int group = addUser("Group", {}, {}, 0, 1);
     const int tools = addUser("Tools", {}, {}, 0, 2);
     const int branch = addUser("Branch", {}, {}, 0, 3);
-    const int clerk = addUser("Clerk", "clerk", "pw", 3);
+    const int clerk = addUser("Clerk", "clerk", pw, 3);
     access(me, zed);        // listed for me
     access(me, amy);
     access(group, me);      // I am a member of the group
@@ -360,8 +412,9 @@ TEST_P(LogonTest, VisibleUsersWithoutTheRightToSeeAll)
 
 TEST_P(LogonTest, VisibleUsersWithoutExtaccessHoldOnlyTheUser)
 {
+    const QString pw = PasswordHash::hash("pw");
     db().Execute("UPDATE sysinfo SET level3 = ?", {QString(245, u'1').replace(76, 1, u'0')});
-    const int me = addUser("Me", "me", "pw", 3);
+    const int me = addUser("Me", "me", pw, 3);
     Session s;
     ASSERT_EQ(logon("me", "pw", s), LogonResult::LoggedOn);
     EXPECT_EQ(visibleIds(s), QList<int>{me});

@@ -1,6 +1,7 @@
 #include "foundation/IniFile.h"
 #include "foundation/Logon.h"
 #include "foundation/OfficeLocation.h"
+#include "foundation/ServerConnection.h"
 #include "foundation/PasswordHash.h"
 #include "foundation/Session.h"
 #include "support/DbFixture.h"
@@ -9,6 +10,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QSysInfo>
 #include <QTemporaryDir>
 
 using namespace tavrell;
@@ -72,6 +74,44 @@ TEST(OfficeLocationTest, AServerAddressGivesItsParts)
     EXPECT_EQ(bare->port, 5432);
     EXPECT_EQ(bare->database, "");
     EXPECT_EQ(parseServerAddress("ann@dbhost/office")->port, 5432);
+}
+
+TEST(OfficeLocationTest, ANewConnectionIsEncryptedUnlessTheServerIsOnThisComputer)
+{
+    using Encryption = ConnectionSettings::Encryption;
+    struct Case {
+        QString host;
+        QString caFile;
+        Encryption expected;
+    };
+    const QString here = QSysInfo::machineHostName();
+    const Case cases[] = {
+        {"", "", Encryption::WhenOffered},
+        {"/var/run/postgresql", "", Encryption::WhenOffered},
+        {"localhost", "", Encryption::WhenOffered},
+        {"LOCALHOST", "/etc/ca.pem", Encryption::WhenOffered},
+        {"127.0.0.1", "", Encryption::WhenOffered},
+        {"127.1.2.3", "", Encryption::WhenOffered},
+        {"::1", "", Encryption::WhenOffered},
+        {here, "", Encryption::WhenOffered},
+        {"db.office.lan", "", Encryption::Required},
+        {"db.office.lan", "/etc/office-ca.pem", Encryption::VerifyCertificate},
+        {"10.0.0.7", "", Encryption::Required},
+        {"127.0.0.1.example.com", "", Encryption::Required},
+        {"localhostess.lan", "", Encryption::Required},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(defaultEncryption(c.host, c.caFile), c.expected) << c.host.toStdString() << " " << c.caFile.toStdString();
+
+    // An address typed, and a server remembered before anyone chose.
+    EXPECT_EQ(parseServerAddress("ann@db.office.lan/office")->encryption, Encryption::Required);
+    EXPECT_EQ(parseServerAddress("localhost:5432")->encryption, Encryption::WhenOffered);
+    QTemporaryDir dir;
+    Installation installation(dir.path());
+    WriteIniValue("Server", programSection(), "db.office.lan");
+    EXPECT_EQ(rememberedServer(programSection())->encryption, Encryption::Required);
+    WriteIniValue("ServerEncryption", programSection(), "prefer");
+    EXPECT_EQ(rememberedServer(programSection())->encryption, Encryption::WhenOffered) << "a choice made stays";
 }
 
 TEST(OfficeLocationTest, TheChoiceIsRememberedWithoutTheServerPassword)

@@ -232,7 +232,7 @@ TEST(TlsConnectionTest, TheEncryptionChoiceIsHeldToOnARealServer)
         s.encryption = Encryption::WhenOffered;
         ASSERT_TRUE(db.DBInit(s));
         EXPECT_FALSE(db.security().encrypted);
-        EXPECT_EQ(db.security().describe(Engine::PostgreSQL), "Not encrypted");
+        EXPECT_TRUE(db.security().describe(Engine::PostgreSQL).startsWith("Not encrypted: ")) << "said plainly";
     }
 }
 

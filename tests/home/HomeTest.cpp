@@ -1,6 +1,7 @@
 #include "foundation/AppMsgBox.h"
 #include "foundation/DateText.h"
 #include "home/TodayModel.h"
+#include "home/ui/AddressBookPanel.h"
 #include "home/ui/Home.h"
 
 #include "HomeTestOffice.h"
@@ -216,7 +217,7 @@ TEST_P(HomeTest, TheCommandsFollowTheSelectedRow)
         QStringList on;
     };
     const QStringList all{"Edit", "Completed", "Delete", "CycleOneDay", "Goto", "GotoProject", "BusinessCard",
-                          "ChangetoCorrespondence", "attach", "emailtext", "emailattach"};
+                          "ChangetoCorrespondence", "Attach", "emailtext", "emailattach"};
     const Case cases[] = {
         {"a heading", "Messages", {}},
         {"a message without a contact", "About nobody", {"Edit", "Completed"}},
@@ -225,7 +226,7 @@ TEST_P(HomeTest, TheCommandsFollowTheSelectedRow)
         {"an activity with a project, no contact", "09:00 AM : (P) P-1 - for a project",
          {"Edit", "Completed", "Delete", "CycleOneDay", "GotoProject", "emailtext"}},
         {"an attachment while mail goes through links", "11:00 AM : Smith - with a file",
-         {"Edit", "Completed", "Delete", "CycleOneDay", "Goto", "BusinessCard", "ChangetoCorrespondence", "attach",
+         {"Edit", "Completed", "Delete", "CycleOneDay", "Goto", "BusinessCard", "ChangetoCorrespondence", "Attach",
           "emailtext"}},
     };
     for (const Case& c : cases) {
@@ -296,8 +297,8 @@ TEST_P(HomeTest, TheLetterTRebuildsTheTodayListFromEitherGrid)
     EXPECT_GE(rowOf("zz first added"), 0) << "from the today list";
 
     add({.text = "zz second added"});
-    home->gridAddrBook->setFocus();
-    QTest::keyClicks(home->gridAddrBook, "t");
+    home->addressBook->gridAddrBook->setFocus();
+    QTest::keyClicks(home->addressBook->gridAddrBook, "t");
     EXPECT_GE(rowOf("zz second added"), 0) << "from the address book";
 }
 
@@ -467,40 +468,40 @@ TEST_P(HomeTest, TheAddressBookListsByKindAndLetter)
     withoutRight(3);
     Home* home = open();
     QStringList kinds;
-    for (int i = 0; i < home->cmbAddrBook->count(); ++i)
-        kinds << home->cmbAddrBook->itemText(i);
+    for (int i = 0; i < home->addressBook->cmbAddrBook->count(); ++i)
+        kinds << home->addressBook->cmbAddrBook->itemText(i);
     EXPECT_EQ(kinds, (QStringList{"Address Book", "Accounts", "Billing Accounts", "Products"})) << "by rights, in order";
     const auto listed = [home] {
         QStringList out;
-        for (int r = 0; r < home->gridAddrBook->model()->rowCount(); ++r)
-            out << home->gridAddrBook->model()->index(r, 1).data().toString();
+        for (int r = 0; r < home->addressBook->gridAddrBook->model()->rowCount(); ++r)
+            out << home->addressBook->gridAddrBook->model()->index(r, 1).data().toString();
         return out;
     };
     EXPECT_EQ(listed(), QStringList{"Able, Al"}) << "option 14 opens on tab a";
-    EXPECT_TRUE(home->tbAddrBook->isVisible());
-    EXPECT_EQ(home->gridAddrBook->model()->headerData(1, Qt::Horizontal).toString(), "Name");
+    EXPECT_TRUE(home->addressBook->tbAddrBook->isVisible());
+    EXPECT_EQ(home->addressBook->gridAddrBook->model()->headerData(1, Qt::Horizontal).toString(), "Name");
 
-    QTest::mouseClick(home->tbAddrBook->findChild<QToolButton*>("tab_m"), Qt::LeftButton);
+    QTest::mouseClick(home->addressBook->tbAddrBook->findChild<QToolButton*>("tab_m"), Qt::LeftButton);
     EXPECT_EQ(listed(), QStringList{"Moss, Mo"});
-    home->gridAddrBook->setFocus();
-    QTest::keyClick(home->gridAddrBook, Qt::Key_End);
-    QTest::keyClick(home->gridAddrBook, Qt::Key_Return);
+    home->addressBook->gridAddrBook->setFocus();
+    QTest::keyClick(home->addressBook->gridAddrBook, Qt::Key_End);
+    QTest::keyClick(home->addressBook->gridAddrBook, Qt::Key_Return);
     ASSERT_EQ(m_opened.size(), 1);
     EXPECT_EQ(m_opened.first().kind, ViewKind::Contacts);
     EXPECT_EQ(m_opened.first().goToId, 21);
-    const QPoint moss = home->gridAddrBook->visualRect(home->gridAddrBook->model()->index(0, 1)).center();
-    QTest::mouseClick(home->gridAddrBook->viewport(), Qt::RightButton, {}, moss);
+    const QPoint moss = home->addressBook->gridAddrBook->visualRect(home->addressBook->gridAddrBook->model()->index(0, 1)).center();
+    QTest::mouseClick(home->addressBook->gridAddrBook->viewport(), Qt::RightButton, {}, moss);
     EXPECT_EQ(m_cards, QList<int>{21}) << "a right click on a contact shows the card";
 
-    home->cmbAddrBook->setCurrentIndex(3);
+    home->addressBook->cmbAddrBook->setCurrentIndex(3);
     EXPECT_EQ(listed(), QStringList{"MSFT (Microsoft)"}) << "the same tab, now products";
-    EXPECT_EQ(home->gridAddrBook->model()->headerData(1, Qt::Horizontal).toString(), "Product Symbol (Title)");
-    QAction* card = home->tbGoto->actions().first();
+    EXPECT_EQ(home->addressBook->gridAddrBook->model()->headerData(1, Qt::Horizontal).toString(), "Product Symbol (Title)");
+    QAction* card = home->addressBook->tbGoto->actions().first();
     EXPECT_FALSE(card->isEnabled()) << "the card is for contacts";
-    QTest::mouseClick(home->gridAddrBook->viewport(), Qt::RightButton, {}, moss);
+    QTest::mouseClick(home->addressBook->gridAddrBook->viewport(), Qt::RightButton, {}, moss);
     EXPECT_EQ(m_cards.size(), 1) << "a right click on a product only selects it";
-    QTest::mouseClick(home->gridAddrBook->viewport(), Qt::LeftButton, {}, moss);
-    QTest::mouseDClick(home->gridAddrBook->viewport(), Qt::LeftButton, {}, moss);
+    QTest::mouseClick(home->addressBook->gridAddrBook->viewport(), Qt::LeftButton, {}, moss);
+    QTest::mouseDClick(home->addressBook->gridAddrBook->viewport(), Qt::LeftButton, {}, moss);
     ASSERT_EQ(m_opened.size(), 2);
     EXPECT_EQ(m_opened.last().kind, ViewKind::Products);
     EXPECT_EQ(m_opened.last().goToId, 30);
@@ -511,8 +512,8 @@ TEST_P(HomeTest, WithoutOption14TheAddressBookWaitsForATab)
     m_options->SaveOption(14, "Options", 0);
     db().Execute("INSERT INTO clients (id, Name, Surname, FirstNme, userid) VALUES (20, 'Al Able', 'Able', 'Al', 1)");
     Home* home = open();
-    EXPECT_EQ(home->gridAddrBook->model()->rowCount(), 0);
-    EXPECT_EQ(home->gridAddrBook->model()->headerData(1, Qt::Horizontal).toString(), "Name");
+    EXPECT_EQ(home->addressBook->gridAddrBook->model()->rowCount(), 0);
+    EXPECT_EQ(home->addressBook->gridAddrBook->model()->headerData(1, Qt::Horizontal).toString(), "Name");
 }
 
 TEST_P(HomeTest, CompletingRestylesOneItemAndRebuildsForAWholeSeries)
@@ -583,6 +584,26 @@ TEST_P(HomeTest, CyclingKeepsTheEndOfTheMonth)
     }
 }
 
+TEST_P(HomeTest, ACycleEntryOfTheToolbarsDropDownCyclesOnce)
+{
+    m_options->SaveOption(2, "Options", 1);
+    const int id = add({.day = QDate(2026, 1, 31), .text = "weekly"});
+    Home* home = open();
+    click(rowOf("(1/31) weekly"));
+    QAction* cycle = button("CycleOneDay");
+    ASSERT_TRUE(cycle && cycle->menu());
+    QMenu* menu = cycle->menu();
+    // The main window hands a drop-down's entry to the view as it hands every view's.
+    QObject::connect(menu, &QMenu::triggered, home, [home, menu](QAction* item) {
+        home->tbButtonMenuClick(int(menu->actions().indexOf(item)), item->data().toString(), item->property("tag").toString());
+    });
+    QAction* week = menu->actions().value(1);
+    ASSERT_NE(week, nullptr);
+    EXPECT_EQ(week->property("tag").toString(), "CycleOneWeek");
+    week->trigger();
+    EXPECT_EQ(dayOf(id), QDate(2026, 2, 7)) << "one week, not one for each way the entry reached the view";
+}
+
 TEST_P(HomeTest, AnAttachmentIsTheActivitysOwn)
 {
     const int with = add({.text = "with"});
@@ -590,11 +611,11 @@ TEST_P(HomeTest, AnAttachmentIsTheActivitysOwn)
     db().Execute("UPDATE reminder SET attachment = ? WHERE id = ?", {"/nonexistent/plan.pdf", with});
     Home* home = open();
     click(rowOf("without"));
-    home->tbClick("attach");
+    home->tbClick("Attach");
     EXPECT_EQ(m_messages.texts(), QStringList{"There is nothing attached to this commitment"});
     m_messages.clear();
     click(rowOf("with"));
-    home->tbClick("attach");
+    home->tbClick("Attach");
     EXPECT_NE(m_messages.texts(), QStringList{"There is nothing attached to this commitment"})
         << "a due item's attachment is found though its row does not carry it";
 }

@@ -123,6 +123,20 @@ protected:
         return out;
     }
     int gridRows() const { return m_form->flxResultsList->model()->rowCount(); }
+    /// Sort level `level` by `field` of `group`, through its Sort Fields menu.
+    void chooseSort(int level, const QString& group, const QString& field)
+    {
+        m_form->btnSortFields[size_t(level)]->click();
+        m_form->mnSortFields->hide();
+        for (QAction* g : m_form->mnSortFields->actions())
+            if (g->menu() && g->menu()->title() == group)
+                for (QAction* item : g->menu()->actions())
+                    if (item->text() == field) {
+                        item->trigger();
+                        return;
+                    }
+        ADD_FAILURE() << "no sort field " << field.toStdString();
+    }
     /// Name page to conditions page with the first kind, "Contacts".
     void namePage(const QString& name)
     {
@@ -420,18 +434,6 @@ TEST_P(ListEditTest, SortLevelsOpenInTurnAndAreKeptWithTheList)
     m_form->tabPrimary->setCurrentIndex(2);
     EXPECT_TRUE(m_form->btnSortFields[0]->isEnabled());
     EXPECT_FALSE(m_form->btnSortFields[1]->isEnabled());
-    const auto chooseSort = [&](int level, const QString& group, const QString& field) {
-        m_form->btnSortFields[size_t(level)]->click();
-        m_form->mnSortFields->hide();
-        for (QAction* g : m_form->mnSortFields->actions())
-            if (g->menu() && g->menu()->title() == group)
-                for (QAction* item : g->menu()->actions())
-                    if (item->text() == field) {
-                        item->trigger();
-                        return;
-                    }
-        ADD_FAILURE() << "no sort field " << field.toStdString();
-    };
     m_form->optDescend[0]->click();
     chooseSort(0, "Contacts Information", "Home Phone");
     EXPECT_EQ(m_form->lblSortField[0]->text(), "Home Phone");
@@ -453,6 +455,43 @@ TEST_P(ListEditTest, SortLevelsOpenInTurnAndAreKeptWithTheList)
     EXPECT_TRUE(m_form->optDescend[0]->isChecked());
     EXPECT_EQ(m_form->lblSortField[1]->text(), "Last Name");
     EXPECT_TRUE(m_form->optAscend[1]->isChecked());
+}
+
+TEST_P(ListEditTest, ALongResultShowsItsFirstRowsAndTheRestInOrderAsTheUserScrolls)
+{
+    // 120 surnames that differ only in case, or tie: the order is the
+    // surname's without regard to case, ties by record, and no row comes
+    // twice or goes missing from one page to the next.
+    db().Execute("UPDATE clients SET Surname = CASE WHEN id % 3 = 0 THEN 'smith' WHEN id % 3 = 1 THEN 'Smith' "
+                 "ELSE 'SMYTHE' END WHERE id <= 120");
+    test::ScriptedMessages messages;
+    open(true);
+    namePage("Smiths");
+    addCondition("Last Name", "equal to", "sm*");
+    click(m_form->btnOkay);
+    m_form->tabPrimary->setCurrentIndex(2);
+    chooseSort(0, "Contacts Information", "Last Name");
+    click(m_form->cmdSearch);
+    EXPECT_EQ(m_form->windowTitle(), "120 matches found.");
+    EXPECT_EQ(gridRows(), ListMemberGrid::BatchSize) << "only the rows in view are read";
+
+    QTableView* grid = m_form->flxResultsList->view();
+    m_form->tabPrimary->setCurrentIndex(0);
+    grid->setFocus();
+    for (int i = 0; i < 10 && gridRows() < 120; ++i) {
+        QTest::keyClick(grid, Qt::Key_End, Qt::ControlModifier);
+        QApplication::processEvents();
+    }
+    ASSERT_EQ(gridRows(), 120);
+    QList<int> shown, expected;
+    for (int r = 0; r < gridRows(); ++r)
+        shown << m_form->flxResultsList->model()->memberRow(r).cells.value(2).mid(1).toInt() + 1;  // Name "N<id - 1>"
+    for (int tie : {0, 1})
+        for (int id = 1; id <= 120; ++id)
+            if ((id % 3 == 2) == (tie == 1))
+                expected << id;
+    EXPECT_EQ(shown, expected);
+    EXPECT_TRUE(messages.texts().isEmpty()) << messages.texts().join(" | ").toStdString();
 }
 
 TEST_P(ListEditTest, OutputColumnsComeFromTheFieldTreeAndReshapeTheResultGrid)

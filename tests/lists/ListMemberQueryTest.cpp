@@ -240,7 +240,7 @@ TEST_P(ListMemberQueryTest, EachHoldingsConditionKeepsItsOwnCodeAndProduct)
         ASSERT_NE(list, 0) << c.name;
         const ListRun run = store.OpenListMembers(list);
         EXPECT_EQ(engine.asked, (QList<QPair<qint32, int>>{{12, hcCurrentlyHolds}, {13, hcFormerlyHeld}})) << c.name;
-        EXPECT_EQ(run.count, c.expected.size()) << c.name;
+        EXPECT_EQ(CountListQuery(db(), run.query), c.expected.size()) << c.name;
         store.StoreListMembers(list, run.query, true);
         QList<qint32> members;
         QSqlQuery q = db().run("SELECT LstMemID FROM listmmbr WHERE ListID = ? ORDER BY LstMemID", {list}, true);

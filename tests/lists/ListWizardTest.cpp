@@ -57,13 +57,13 @@ protected:
     }
     QList<qint32> populatedIds()
     {
-        int count = 0;
-        std::unique_ptr<RecSet> rs = m_wizard->populate(&count);
+        const MemberPageQuery found = m_wizard->populate();
+        std::unique_ptr<RecSet> rs = found.open ? found.open(0, 0) : nullptr;
         QList<qint32> ids;
         for (; rs && !rs->eof(); rs->MoveNext())
             ids << rs->Cols("clientsid").toInt();
         std::sort(ids.begin(), ids.end());
-        EXPECT_EQ(count, ids.size());
+        EXPECT_EQ(found.count, ids.size());
         return ids;
     }
     int rowsOf(const char* table) { return db().scalar(QStringLiteral("SELECT COUNT(*) FROM %1").arg(table)).toInt(); }
@@ -428,10 +428,10 @@ TEST_P(ListWizardTest, ASortLevelWhoseTableLeftTheQueryIsDropped)
     EXPECT_EQ(m_wizard->sortDescription(0), "Last Name") << "the next level moves up";
     EXPECT_EQ(m_wizard->sortDescription(1), "");
 
-    int count = 0;
-    std::unique_ptr<RecSet> rs = m_wizard->populate(&count);
-    ASSERT_TRUE(rs);
-    EXPECT_EQ(count, 100);
+    const MemberPageQuery found = m_wizard->populate();
+    ASSERT_TRUE(found.open);
+    std::unique_ptr<RecSet> rs = found.open(0, 0);
+    EXPECT_EQ(found.count, 100);
     EXPECT_EQ(rs->Cols("clientsid").toInt(), 1) << "S299 first: the order runs by surname, descending";
     rs.reset();
     QString error;
@@ -468,9 +468,9 @@ TEST_P(ListWizardTest, OutputColumnsAreAddedOnceMovedAndNeverAllRemoved)
     EXPECT_FALSE(m_wizard->removeOutputField(1)) << "the last column stays";
     EXPECT_EQ(columns(), QStringList{"Surname"});
 
-    int count = 0;
-    std::unique_ptr<RecSet> rs = m_wizard->populate(&count);
-    ASSERT_TRUE(rs);
+    const MemberPageQuery found = m_wizard->populate();
+    ASSERT_TRUE(found.open);
+    std::unique_ptr<RecSet> rs = found.open(0, 0);
     EXPECT_FALSE(rs->Cols("clientsSurname").toString().isEmpty());
     EXPECT_EQ(t.dd.AccountFieldMap().GetField("holdings"), nullptr) << "the dictionary's maps are never changed";
 }

@@ -207,6 +207,77 @@ TEST_P(MonthlySaveDialogTest, AMonthEndWithoutAPriceIsNamedAndAskedBeforeTheSave
     EXPECT_EQ(savedMonths(), QList<QDate>{ReferenceEnd});
 }
 
+TEST_P(MonthlySaveDialogTest, EveryMonthEndWithoutPricesIsNamedAndNoneBeforeTheAccountOpened)
+{
+    // ACC-1 has held OTHER since November, unpriced; ACC-2 opened in
+    // January and bought STOCK, priced on the March month end only.
+    const qint32 first = account - 1;
+    const qint32 stock = db().scalar("SELECT id FROM products WHERE symbol = 'STOCK'").toInt();
+    const qint32 other = qint32(db().insertReturningKey("INSERT INTO products (symbol, price, factor) VALUES ('OTHER', ?, 1)",
+                                                        {QVariant::fromValue(*Price::parse("3"))}));
+    db().Execute("UPDATE files SET DateOpen = ? WHERE id = ?", {monthSaveDay(QDate(2023, 11, 1)), first});
+    db().Execute("UPDATE files SET DateOpen = ? WHERE id = ?", {monthSaveDay(QDate(2024, 1, 5)), account});
+    const char* buy = "INSERT INTO trans (acc_id, prod_id, typeoftrans, transdate, bsquant, qonhand) VALUES (?, ?, 0, ?, 10, 10)";
+    db().Execute(buy, {first, other, monthSaveDay(QDate(2023, 11, 10))});
+    db().Execute(buy, {account, stock, monthSaveDay(QDate(2024, 1, 10))});
+    db().Execute("INSERT INTO price (prod_id, price_date, price, factor) VALUES (?, ?, ?, 1)",
+                 {stock, monthSaveDay(QDate(2024, 3, 31)), QVariant::fromValue(*Price::parse("13"))});
+    const auto day = [](int y, int m, int d) { return QLocale().toString(QDate(y, m, d), QLocale::ShortFormat); };
+
+    // The life of ACC-2 (today mid June): every month end it was open but March.
+    {
+        test::ScriptedMessages messages;
+        messages.answer(vbNo);
+        auto d = dialog(QDate(2024, 6, 15));
+        d->show();
+        click(d->optSelectedAcct);
+        d->LUTAccounts->setId(account);
+        click(d->optLife);
+        click(d->btnStart);
+        ASSERT_EQ(messages.texts().size(), 1) << messages.texts().join(u'|').toStdString();
+        const QString text = messages.texts().front();
+        for (const QString& named : {day(2024, 1, 31), day(2024, 2, 29), day(2024, 4, 30), day(2024, 5, 31)})
+            EXPECT_TRUE(text.contains(named + QStringLiteral(": STOCK"))) << named.toStdString() << "\n" << text.toStdString();
+        for (const QString& notNamed : {day(2024, 3, 31), day(2023, 12, 31), day(2023, 11, 30)})
+            EXPECT_FALSE(text.contains(notNamed)) << notNamed.toStdString() << "\n" << text.toStdString();
+        EXPECT_FALSE(text.contains(QStringLiteral("OTHER")));
+        EXPECT_EQ(rows("balance"), 0) << "answered No";
+    }
+    // A period from December for ACC-2: nothing of December, before it opened.
+    {
+        test::ScriptedMessages messages;
+        messages.answer(vbNo);
+        auto d = dialog();
+        d->show();
+        click(d->optSelectedAcct);
+        d->LUTAccounts->setId(account);
+        click(d->optUserDefined);
+        setDate(d->vtxtStartingMonth, QDate(2023, 12, 1));
+        setDate(d->vtxtEndingMonth, ReferenceEnd);
+        click(d->btnStart);
+        ASSERT_FALSE(messages.texts().isEmpty());
+        const QString text = messages.texts().back();
+        EXPECT_TRUE(text.contains(day(2024, 1, 31) + QStringLiteral(": STOCK"))) << text.toStdString();
+        EXPECT_TRUE(text.contains(day(2024, 2, 29) + QStringLiteral(": STOCK"))) << text.toStdString();
+        EXPECT_FALSE(text.contains(day(2023, 12, 31))) << text.toStdString();
+        EXPECT_FALSE(text.contains(QStringLiteral("OTHER"))) << text.toStdString();
+    }
+    // Every account's life: ACC-1's OTHER from November on, ACC-2's STOCK from January.
+    {
+        test::ScriptedMessages messages;
+        messages.answer(vbNo);
+        auto d = dialog(QDate(2024, 3, 15));
+        d->show();
+        click(d->optLife);
+        click(d->btnStart);
+        ASSERT_EQ(messages.texts().size(), 1) << messages.texts().join(u'|').toStdString();
+        const QString text = messages.texts().front();
+        EXPECT_TRUE(text.contains(day(2023, 11, 30) + QStringLiteral(": OTHER"))) << text.toStdString();
+        EXPECT_TRUE(text.contains(day(2023, 12, 31) + QStringLiteral(": OTHER"))) << text.toStdString();
+        EXPECT_TRUE(text.contains(day(2024, 2, 29) + QStringLiteral(": STOCK, OTHER"))) << text.toStdString();
+    }
+}
+
 TEST_P(MonthlySaveDialogTest, LifeOfAccountsCalculatesTheCash)
 {
     auto d = dialog();

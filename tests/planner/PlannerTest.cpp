@@ -75,9 +75,9 @@ protected:
         auto* planner = new Planner(std::move(services), m_window.get());
         planner->setGeometry(0, 0, 1100, 650);
         m_testers.push_back(std::make_unique<QAbstractItemModelTester>(
-            planner->Schedule1->model(), QAbstractItemModelTester::FailureReportingMode::Fatal));
+            planner->daily->Schedule1->model(), QAbstractItemModelTester::FailureReportingMode::Fatal));
         m_testers.push_back(std::make_unique<QAbstractItemModelTester>(
-            planner->Tasks1->model(), QAbstractItemModelTester::FailureReportingMode::Fatal));
+            planner->daily->Tasks1->model(), QAbstractItemModelTester::FailureReportingMode::Fatal));
         m_window->show();
         QApplication::setActiveWindow(m_window.get());
         // As the child window drives its view.
@@ -99,15 +99,15 @@ protected:
     }
     static bool bold(const Planner& p, const QDate& day)
     {
-        return p.Calendar1->dateTextFormat(day).fontWeight() == QFont::Bold;
+        return p.daily->Calendar1->dateTextFormat(day).fontWeight() == QFont::Bold;
     }
     static QPoint cellOf(const Planner& p, const QDate& day)
     {
-        QTableView* grid = CalendarDayGrid(*p.Calendar1);
+        QTableView* grid = CalendarDayGrid(*p.daily->Calendar1);
         for (int row = 0; row < grid->model()->rowCount(); ++row)
             for (int column = 0; column < grid->model()->columnCount(); ++column) {
                 const QPoint centre = grid->visualRect(grid->model()->index(row, column)).center();
-                if (CalendarDateAt(*p.Calendar1, centre) == day)
+                if (CalendarDateAt(*p.daily->Calendar1, centre) == day)
                     return centre;
             }
         return {-1, -1};
@@ -144,26 +144,26 @@ TEST_P(PlannerTest, TheDailyTabShowsTheChosenEmployeesDay)
         employees << p->cmbEmployee->itemText(i);
     EXPECT_EQ(employees, (QStringList{"Ann", "Bob", "Desk"})) << "the users whose schedules she may see";
     EXPECT_EQ(p->day(), Today);
-    EXPECT_GE(p->Schedule1->model()->rowOfId(timed), 0);
-    EXPECT_EQ(p->Schedule1->model()->rowOfId(bobs), -1);
-    EXPECT_EQ(p->Schedule1->model()->rowOfId(noStart), -1);
-    const TaskListModel& untimed = *p->Tasks1->model();
+    EXPECT_GE(p->daily->Schedule1->model()->rowOfId(timed), 0);
+    EXPECT_EQ(p->daily->Schedule1->model()->rowOfId(bobs), -1);
+    EXPECT_EQ(p->daily->Schedule1->model()->rowOfId(noStart), -1);
+    const TaskListModel& untimed = *p->daily->Tasks1->model();
     QList<int> untimedIds;
     for (int row = 0; row < untimed.rowsLoaded(); ++row)
         untimedIds << untimed.taskRow(row).rec.id;
     EXPECT_TRUE(untimedIds.contains(todo));
     EXPECT_TRUE(untimedIds.contains(noStart)) << "a timed activity without a start time is listed with the untimed";
     EXPECT_FALSE(untimedIds.contains(timed));
-    EXPECT_TRUE(p->Tasks1->GetGrid()->isColumnHidden(int(TaskColumn::When))) << "the day is the calendar's";
+    EXPECT_TRUE(p->daily->Tasks1->GetGrid()->isColumnHidden(int(TaskColumn::When))) << "the day is the calendar's";
 
     p->setEmployee(3);
-    EXPECT_GE(p->Schedule1->model()->rowOfId(bobs), 0);
-    EXPECT_EQ(p->Schedule1->model()->rowOfId(timed), -1);
+    EXPECT_GE(p->daily->Schedule1->model()->rowOfId(bobs), 0);
+    EXPECT_EQ(p->daily->Schedule1->model()->rowOfId(timed), -1);
 
     p->setEmployee(1);
     p->setDay(Today.addDays(1));
-    EXPECT_EQ(p->Schedule1->Day(), Today.addDays(1));
-    EXPECT_EQ(p->Schedule1->model()->firstActivityRow(), -1);
+    EXPECT_EQ(p->daily->Schedule1->Day(), Today.addDays(1));
+    EXPECT_EQ(p->daily->Schedule1->model()->firstActivityRow(), -1);
 }
 
 TEST_P(PlannerTest, BusyDaysAreBold)
@@ -190,13 +190,13 @@ TEST_P(PlannerTest, BusyDaysAreBold)
 TEST_P(PlannerTest, CalendarCellsAreTheDaysTheyShow)
 {
     Planner* p = open();
-    QTableView* grid = CalendarDayGrid(*p->Calendar1);
+    QTableView* grid = CalendarDayGrid(*p->daily->Calendar1);
     ASSERT_NE(grid, nullptr);
     int days = 0;
     for (int row = 0; row < grid->model()->rowCount(); ++row)
         for (int column = 0; column < grid->model()->columnCount(); ++column) {
             const QModelIndex index = grid->model()->index(row, column);
-            const QDate day = CalendarDateAt(*p->Calendar1, grid->visualRect(index).center());
+            const QDate day = CalendarDateAt(*p->daily->Calendar1, grid->visualRect(index).center());
             if (!day.isValid())
                 continue;
             ++days;
@@ -212,7 +212,7 @@ TEST_P(PlannerTest, DroppingOnTheCalendarMovesTheDay)
     Planner* p = open();
     const QDate target(2026, 3, 19);
     const QPoint at = cellOf(*p, target);
-    QWidget* viewport = CalendarDayGrid(*p->Calendar1)->viewport();
+    QWidget* viewport = CalendarDayGrid(*p->daily->Calendar1)->viewport();
     QMimeData data;
     data.setText(QString::number(id));
     QDragEnterEvent enter(at, Qt::MoveAction, &data, Qt::LeftButton, {});
@@ -223,7 +223,7 @@ TEST_P(PlannerTest, DroppingOnTheCalendarMovesTheDay)
     EXPECT_TRUE(drop.isAccepted());
     EXPECT_EQ(dayOf(id), target);
     EXPECT_EQ(timeOf(id, "StartT"), QTime(9, 0));
-    EXPECT_EQ(p->Schedule1->model()->rowOfId(id), -1) << "gone from the day shown";
+    EXPECT_EQ(p->daily->Schedule1->model()->rowOfId(id), -1) << "gone from the day shown";
     EXPECT_TRUE(bold(*p, target));
 
     QMimeData foreign;
@@ -241,8 +241,8 @@ TEST_P(PlannerTest, DroppingOnAMonthOfTheMultiMonthTabMovesTheDay)
     ScriptedMessages messages;
     p->tbClick("3Month");
     p->showTab(PlannerTab::MultiMonth);
-    ASSERT_EQ(p->MonthView2.size(), 3);
-    QCalendarWidget* may = p->MonthView2[2];
+    ASSERT_EQ(p->monthly->MonthView2.size(), 3);
+    QCalendarWidget* may = p->monthly->MonthView2[2];
     const QDate target(2026, 5, 12);
     QTableView* grid = CalendarDayGrid(*may);
     QPoint cell(-1, -1);
@@ -277,19 +277,19 @@ TEST_P(PlannerTest, ToolbarCommandsGoToTheGridLastFocused)
     EXPECT_FALSE(button("Edit")->isEnabled());
 
     // The untimed list first.
-    p->Tasks1->GetGrid()->setFocus();
+    p->daily->Tasks1->GetGrid()->setFocus();
     QApplication::processEvents();
-    const QRect todoCell = p->Tasks1->GetGrid()->visualRect(p->Tasks1->model()->index(0, 0));
-    QTest::mouseClick(p->Tasks1->GetGrid()->viewport(), Qt::LeftButton, {}, todoCell.center());
+    const QRect todoCell = p->daily->Tasks1->GetGrid()->visualRect(p->daily->Tasks1->model()->index(0, 0));
+    QTest::mouseClick(p->daily->Tasks1->GetGrid()->viewport(), Qt::LeftButton, {}, todoCell.center());
     EXPECT_TRUE(button("Edit")->isEnabled());
     p->tbClick("Delete");
     EXPECT_EQ(db().scalar("SELECT COUNT(*) FROM reminder WHERE id = ?", {todo}).toInt(), 0);
     EXPECT_EQ(db().scalar("SELECT COUNT(*) FROM reminder WHERE id = ?", {timed}).toInt(), 1);
 
     // Then the schedule.
-    const int row = p->Schedule1->model()->rowOfId(timed);
-    const QRect cell = p->Schedule1->GetGrid()->visualRect(p->Schedule1->model()->index(row, 2));
-    QTest::mouseClick(p->Schedule1->GetGrid()->viewport(), Qt::LeftButton, {}, cell.center());
+    const int row = p->daily->Schedule1->model()->rowOfId(timed);
+    const QRect cell = p->daily->Schedule1->GetGrid()->visualRect(p->daily->Schedule1->model()->index(row, 2));
+    QTest::mouseClick(p->daily->Schedule1->GetGrid()->viewport(), Qt::LeftButton, {}, cell.center());
     QApplication::processEvents();
     p->tbClick("Edit");
     ASSERT_EQ(m_editor.shown.size(), 1);
@@ -302,27 +302,27 @@ TEST_P(PlannerTest, ToolbarCommandsGoToTheGridLastFocused)
     EXPECT_EQ(week->text(), "Cycle Forward One Week");
     p->tbButtonMenuClick(1, week->data().toString(), week->property("tag").toString());
     EXPECT_EQ(dayOf(timed), Today.addDays(7));
-    EXPECT_EQ(p->Schedule1->model()->rowOfId(timed), -1) << "gone from the day shown";
+    EXPECT_EQ(p->daily->Schedule1->model()->rowOfId(timed), -1) << "gone from the day shown";
 }
 
 TEST_P(PlannerTest, AnUntimedItemDraggedOntoTheScheduleGetsItsTime)
 {
     const int todo = add({.text = "call", .duration = 30});
     Planner* p = open();
-    ASSERT_EQ(p->Tasks1->model()->rowsLoaded(), 1);
-    const QString text = p->Tasks1->dragText(0);
+    ASSERT_EQ(p->daily->Tasks1->model()->rowsLoaded(), 1);
+    const QString text = p->daily->Tasks1->dragText(0);
     EXPECT_EQ(text, QString::number(todo));
 
     int slot = -1;
-    for (int row = 0; row < p->Schedule1->model()->rowCount(); ++row)
-        if (p->Schedule1->model()->scheduleRow(row).time == QTime(13, 0))
+    for (int row = 0; row < p->daily->Schedule1->model()->rowCount(); ++row)
+        if (p->daily->Schedule1->model()->scheduleRow(row).time == QTime(13, 0))
             slot = row;
     ASSERT_GE(slot, 0);
-    EXPECT_TRUE(p->Schedule1->dropActivities(text, slot));
+    EXPECT_TRUE(p->daily->Schedule1->dropActivities(text, slot));
     EXPECT_EQ(timeOf(todo, "StartT"), QTime(13, 0));
     EXPECT_EQ(timeOf(todo, "EndT"), QTime(13, 30));
-    EXPECT_GE(p->Schedule1->model()->rowOfId(todo), 0) << "now on the schedule";
-    EXPECT_EQ(p->Tasks1->model()->rowsLoaded(), 0) << "and off the untimed list";
+    EXPECT_GE(p->daily->Schedule1->model()->rowOfId(todo), 0) << "now on the schedule";
+    EXPECT_EQ(p->daily->Tasks1->model()->rowsLoaded(), 0) << "and off the untimed list";
 }
 
 TEST_P(PlannerTest, TheWeeklyTabAlignsItsFiveDaysByTheDailyDay)
@@ -343,14 +343,14 @@ TEST_P(PlannerTest, TheWeeklyTabAlignsItsFiveDaysByTheDailyDay)
         p->showTab(PlannerTab::Daily);
         p->setDay(c.shown);
         p->showTab(PlannerTab::Weekly);
-        ASSERT_EQ(p->WeeklyDay.size(), 5) << c.name;
+        ASSERT_EQ(p->weekly->WeeklyDay.size(), 5) << c.name;
         EXPECT_EQ(p->weekStart(), c.first) << c.name;
         for (int i = 0; i < 5; ++i) {
-            EXPECT_EQ(p->WeeklyDay[i]->Day(), c.first.addDays(i)) << c.name << " column " << i;
-            EXPECT_EQ(p->lblWeekday[i]->font().bold(), c.first.addDays(i) == Today) << c.name << " header " << i;
-            EXPECT_TRUE(p->lblWeekday[i]->text().endsWith(QLocale().toString(c.first.addDays(i), QLocale::ShortFormat)))
-                << c.name << " " << p->lblWeekday[i]->text().toStdString();
-            const bool there = p->WeeklyDay[i]->model()->rowOfId(wednesdays) >= 0;
+            EXPECT_EQ(p->weekly->WeeklyDay[i]->Day(), c.first.addDays(i)) << c.name << " column " << i;
+            EXPECT_EQ(p->weekly->lblWeekday[i]->font().bold(), c.first.addDays(i) == Today) << c.name << " header " << i;
+            EXPECT_TRUE(p->weekly->lblWeekday[i]->text().endsWith(QLocale().toString(c.first.addDays(i), QLocale::ShortFormat)))
+                << c.name << " " << p->weekly->lblWeekday[i]->text().toStdString();
+            const bool there = p->weekly->WeeklyDay[i]->model()->rowOfId(wednesdays) >= 0;
             EXPECT_EQ(there, c.first.addDays(i) == Today.addDays(2)) << c.name << " column " << i;
         }
         EXPECT_EQ(p->caption(), "Planner - Week of " + QLocale().toString(c.first, QLocale::LongFormat)) << c.name;
@@ -362,12 +362,12 @@ TEST_P(PlannerTest, TheMonthsFontFollowsTheTabsSize)
     Planner* p = open();
     p->tbClick("12Month");
     p->showTab(PlannerTab::MultiMonth);
-    ASSERT_EQ(p->MonthView2.size(), 12);
-    const auto points = [p] { return p->MonthView2[0]->font().pointSize(); };
+    ASSERT_EQ(p->monthly->MonthView2.size(), 12);
+    const auto points = [p] { return p->monthly->MonthView2[0]->font().pointSize(); };
     const auto fits = [p] {
-        for (QCalendarWidget* c : p->MonthView2) {
+        for (QCalendarWidget* c : p->monthly->MonthView2) {
             const QRect r = c->geometry();
-            if (r.left() < 0 || r.top() < 0 || r.right() > p->tabMonthly->width() || r.bottom() > p->tabMonthly->height())
+            if (r.left() < 0 || r.top() < 0 || r.right() > p->monthly->width() || r.bottom() > p->monthly->height())
                 return false;
         }
         return true;
@@ -387,25 +387,25 @@ TEST_P(PlannerTest, TheMonthsFontFollowsTheTabsSize)
     EXPECT_GE(points(), 3) << "never below 3 points";
     p->tbClick("1Month");
     QApplication::processEvents();
-    EXPECT_EQ(p->MonthView2.size(), 1);
+    EXPECT_EQ(p->monthly->MonthView2.size(), 1);
 }
 
 TEST_P(PlannerTest, AWeeklyHeaderOpensItsDayOnTheDailyTab)
 {
     Planner* p = open();
     p->showTab(PlannerTab::Weekly);
-    ASSERT_EQ(p->lblWeekday.size(), 5);
-    QTest::mouseClick(p->lblWeekday[2], Qt::LeftButton);
+    ASSERT_EQ(p->weekly->lblWeekday.size(), 5);
+    QTest::mouseClick(p->weekly->lblWeekday[2], Qt::LeftButton);
     EXPECT_EQ(p->currentTab(), PlannerTab::Daily);
     EXPECT_EQ(p->day(), Today.addDays(2));
-    EXPECT_EQ(p->Schedule1->Day(), Today.addDays(2));
+    EXPECT_EQ(p->daily->Schedule1->Day(), Today.addDays(2));
     EXPECT_TRUE(p->caption().startsWith("Planner - Schedule for ")) << p->caption().toStdString();
 
     p->showTab(PlannerTab::Weekly);
-    QTest::mouseClick(p->cmdForwardWeek, Qt::LeftButton);
-    QTest::mouseClick(p->cmdBackDay, Qt::LeftButton);
+    QTest::mouseClick(p->weekly->cmdForwardWeek, Qt::LeftButton);
+    QTest::mouseClick(p->weekly->cmdBackDay, Qt::LeftButton);
     EXPECT_EQ(p->weekStart(), Today.addDays(6));
-    EXPECT_EQ(p->WeeklyDay[0]->Day(), Today.addDays(6));
+    EXPECT_EQ(p->weekly->WeeklyDay[0]->Day(), Today.addDays(6));
 }
 
 TEST_P(PlannerTest, DateStepsFollowTheCurrentTab)
@@ -436,21 +436,21 @@ TEST_P(PlannerTest, DateStepsFollowTheCurrentTab)
         const QDate got = c.tab == PlannerTab::Weekly ? p->weekStart() : p->day();
         EXPECT_EQ(got, c.to) << c.name << ": " << got.toString(Qt::ISODate).toStdString();
         if (c.tab == PlannerTab::Weekly) {
-            EXPECT_EQ(p->WeeklyDay[0]->Day(), c.to) << c.name;
+            EXPECT_EQ(p->weekly->WeeklyDay[0]->Day(), c.to) << c.name;
         }
     }
 
     // The multi-month tab steps its own day by calendar months.
     p->showTab(PlannerTab::MultiMonth);
     p->tbClick("Today");
-    EXPECT_EQ(p->MonthView2[0]->monthShown(), 3);
+    EXPECT_EQ(p->monthly->MonthView2[0]->monthShown(), 3);
     p->tbClick("NextMonth");
-    EXPECT_EQ(p->MonthView2[0]->monthShown(), 4);
+    EXPECT_EQ(p->monthly->MonthView2[0]->monthShown(), 4);
     EXPECT_EQ(p->caption(), "Planner - Month of 4/2026");
     for (int i = 0; i < 4; ++i)
         p->tbClick("PreviousMonth");
-    EXPECT_EQ(p->MonthView2[0]->monthShown(), 12);
-    EXPECT_EQ(p->MonthView2[0]->yearShown(), 2025);
+    EXPECT_EQ(p->monthly->MonthView2[0]->monthShown(), 12);
+    EXPECT_EQ(p->monthly->MonthView2[0]->yearShown(), 2025);
 }
 
 TEST_P(PlannerTest, TheMultiMonthTabBoldsBusyDaysAndOpensADay)
@@ -461,24 +461,24 @@ TEST_P(PlannerTest, TheMultiMonthTabBoldsBusyDaysAndOpensADay)
     Planner* p = open();
     p->tbClick("12Month");
     p->showTab(PlannerTab::MultiMonth);
-    ASSERT_EQ(p->MonthView2.size(), 12);
-    EXPECT_EQ(p->MonthView2[0]->monthShown(), 3);
-    EXPECT_EQ(p->MonthView2[11]->monthShown(), 2);
-    EXPECT_EQ(p->MonthView2[11]->yearShown(), 2027);
+    ASSERT_EQ(p->monthly->MonthView2.size(), 12);
+    EXPECT_EQ(p->monthly->MonthView2[0]->monthShown(), 3);
+    EXPECT_EQ(p->monthly->MonthView2[11]->monthShown(), 2);
+    EXPECT_EQ(p->monthly->MonthView2[11]->yearShown(), 2027);
     const auto boldIn = [](QCalendarWidget* c, const QDate& d) {
         return c->dateTextFormat(d).fontWeight() == QFont::Bold;
     };
-    EXPECT_TRUE(boldIn(p->MonthView2[2], QDate(2026, 5, 7)));
-    EXPECT_TRUE(boldIn(p->MonthView2[9], QDate(2026, 12, 1)));
-    EXPECT_FALSE(boldIn(p->MonthView2[3], QDate(2026, 6, 3))) << "finished";
-    EXPECT_FALSE(boldIn(p->MonthView2[2], QDate(2026, 5, 8)));
+    EXPECT_TRUE(boldIn(p->monthly->MonthView2[2], QDate(2026, 5, 7)));
+    EXPECT_TRUE(boldIn(p->monthly->MonthView2[9], QDate(2026, 12, 1)));
+    EXPECT_FALSE(boldIn(p->monthly->MonthView2[3], QDate(2026, 6, 3))) << "finished";
+    EXPECT_FALSE(boldIn(p->monthly->MonthView2[2], QDate(2026, 5, 8)));
     EXPECT_EQ(p->caption(), "Planner - Month of 3/2026");
 
     p->tbClick("3Month");
-    EXPECT_EQ(p->MonthView2.size(), 3);
+    EXPECT_EQ(p->monthly->MonthView2.size(), 3);
 
     // A double click on a day opens it on the daily tab.
-    QCalendarWidget* may = p->MonthView2[2];
+    QCalendarWidget* may = p->monthly->MonthView2[2];
     const QDate target(2026, 5, 7);
     QTableView* grid = CalendarDayGrid(*may);
     QPoint centre(-1, -1);
@@ -516,10 +516,10 @@ TEST_P(PlannerTest, TheToDoTabFollowsItsFilters)
         {"someday", 5, 5, "Planner - To Do List for All, 0 Item(s)"},
     };
     for (const auto& c : cases) {
-        p->cmbPriority->setCurrentIndex(c.priority);
-        p->cmbPeriod->setCurrentIndex(c.period);
+        p->todo->cmbPriority->setCurrentIndex(c.priority);
+        p->todo->cmbPeriod->setCurrentIndex(c.period);
         EXPECT_EQ(p->caption(), QString::fromLatin1(c.caption)) << c.name;
-        EXPECT_EQ(p->TasksToDo->settings().priorityFilter, c.priority == 0 ? -1 : c.priority) << c.name;
+        EXPECT_EQ(p->todo->TasksToDo->settings().priorityFilter, c.priority == 0 ? -1 : c.priority) << c.name;
     }
 }
 
@@ -549,22 +549,22 @@ TEST_P(PlannerTest, ViewSettingsAreStoredPerUser)
     Planner* p = openWith();
     EXPECT_EQ(p->currentTab(), PlannerTab::Daily) << "the defaults";
     EXPECT_EQ(p->monthSpan(), PlannerMonthSpan::Six);
-    EXPECT_TRUE(p->chkMultiLine->isChecked());
-    EXPECT_EQ(p->cmbPeriod->currentIndex(), 0);
+    EXPECT_TRUE(p->todo->chkMultiLine->isChecked());
+    EXPECT_EQ(p->todo->cmbPeriod->currentIndex(), 0);
 
     p->setDay(Today.addDays(9));
     p->showTab(PlannerTab::Weekly);
     p->tbClick("12Month");
-    p->cmbPeriod->setCurrentIndex(2);
-    p->chkMultiLine->setChecked(false);
+    p->todo->cmbPeriod->setCurrentIndex(2);
+    p->todo->chkMultiLine->setChecked(false);
     p->StopUnload();
 
     p = openWith();
     EXPECT_EQ(p->currentTab(), PlannerTab::Weekly);
     EXPECT_EQ(p->weekStart(), Today) << "reopens at today's week";
     EXPECT_EQ(p->monthSpan(), PlannerMonthSpan::Twelve);
-    EXPECT_EQ(p->cmbPeriod->currentIndex(), 2);
-    EXPECT_FALSE(p->chkMultiLine->isChecked());
+    EXPECT_EQ(p->todo->cmbPeriod->currentIndex(), 2);
+    EXPECT_FALSE(p->todo->chkMultiLine->isChecked());
 
     options.SaveOption(1, "Planner", "9");
     options.SaveOption(7, "Planner", "7");
@@ -629,8 +629,8 @@ TEST_P(PlannerTest, TheDailyStylesArrangeTheTab)
         p->tbClick(c.key);
         QApplication::processEvents();
         EXPECT_EQ(p->dailyStyle(), c.style) << c.key;
-        EXPECT_EQ(p->Schedule1->isVisible(), c.schedule) << c.key;
-        const QList<int> ids = listedIds(*p->Tasks1->model());
+        EXPECT_EQ(p->daily->Schedule1->isVisible(), c.schedule) << c.key;
+        const QList<int> ids = listedIds(*p->daily->Tasks1->model());
         EXPECT_TRUE(ids.contains(todo)) << c.key;
         EXPECT_EQ(ids.contains(timed), c.timedListed) << c.key << ": timed items in the day's list";
         EXPECT_EQ(p->dailyCalendars().size() > 1, c.severalMonths) << c.key << " " << p->dailyCalendars().size();
@@ -652,8 +652,8 @@ TEST_P(PlannerTest, TheDailyStylesArrangeTheTab)
     const int inApril = add({.day = target, .start = at(11), .text = "april"});
     QTest::mouseClick(CalendarDayGrid(*april)->viewport(), Qt::LeftButton, {}, dayCell(*april, target));
     EXPECT_EQ(p->day(), target);
-    EXPECT_EQ(p->Calendar1->monthShown(), 3) << "the first month stays";
-    EXPECT_GE(p->Schedule1->model()->rowOfId(inApril), 0);
+    EXPECT_EQ(p->daily->Calendar1->monthShown(), 3) << "the first month stays";
+    EXPECT_GE(p->daily->Schedule1->model()->rowOfId(inApril), 0);
     EXPECT_TRUE(april->dateTextFormat(target).fontWeight() == QFont::Bold);
 }
 
@@ -662,33 +662,33 @@ TEST_P(PlannerTest, AnInactiveViewRefillsOnlyOnItsOwnSteps)
     const int tomorrows = add({.day = Today.addDays(1), .start = at(9)});
     Planner* p = open();
     p->tbDeActivate();
-    QWidget* viewport = CalendarDayGrid(*p->Calendar1)->viewport();
-    QTest::mouseClick(viewport, Qt::LeftButton, {}, dayCell(*p->Calendar1, Today.addDays(1)));
-    EXPECT_EQ(p->Schedule1->Day(), Today) << "a pick while inactive refills nothing";
-    EXPECT_EQ(p->Schedule1->model()->rowOfId(tomorrows), -1);
+    QWidget* viewport = CalendarDayGrid(*p->daily->Calendar1)->viewport();
+    QTest::mouseClick(viewport, Qt::LeftButton, {}, dayCell(*p->daily->Calendar1, Today.addDays(1)));
+    EXPECT_EQ(p->daily->Schedule1->Day(), Today) << "a pick while inactive refills nothing";
+    EXPECT_EQ(p->daily->Schedule1->model()->rowOfId(tomorrows), -1);
 
     p->tbActivate();
-    QTest::mouseClick(viewport, Qt::LeftButton, {}, dayCell(*p->Calendar1, Today.addDays(2)));
-    EXPECT_EQ(p->Schedule1->Day(), Today.addDays(2));
+    QTest::mouseClick(viewport, Qt::LeftButton, {}, dayCell(*p->daily->Calendar1, Today.addDays(2)));
+    EXPECT_EQ(p->daily->Schedule1->Day(), Today.addDays(2));
 
     p->tbDeActivate();
     p->setDay(Today.addDays(1));
-    EXPECT_EQ(p->Schedule1->Day(), Today.addDays(1)) << "the view's own step refills";
-    EXPECT_GE(p->Schedule1->model()->rowOfId(tomorrows), 0);
+    EXPECT_EQ(p->daily->Schedule1->Day(), Today.addDays(1)) << "the view's own step refills";
+    EXPECT_GE(p->daily->Schedule1->model()->rowOfId(tomorrows), 0);
 }
 
 TEST_P(PlannerTest, ActivationRefillsWhatOthersChanged)
 {
     Planner* p = open();
-    EXPECT_EQ(p->Schedule1->model()->firstActivityRow(), -1);
+    EXPECT_EQ(p->daily->Schedule1->model()->firstActivityRow(), -1);
     p->tbDeActivate();
     const int added = add({.start = at(9), .text = "from another window"});
     p->tbActivate();
-    EXPECT_EQ(p->Schedule1->model()->rowOfId(added), -1) << "the stamp did not move";
+    EXPECT_EQ(p->daily->Schedule1->model()->rowOfId(added), -1) << "the stamp did not move";
     p->tbDeActivate();
     m_stamps->SetDataChanged(ChangeKind::Schedule);
     p->tbActivate();
-    EXPECT_GE(p->Schedule1->model()->rowOfId(added), 0);
+    EXPECT_GE(p->daily->Schedule1->model()->rowOfId(added), 0);
 }
 
 TEST_P(PlannerTest, TheMenusOfferTheViewsCommands)
@@ -743,10 +743,10 @@ TEST_P(PlannerTest, TheMenusOfferTheViewsCommands)
 
     // The pop-up of the months ticks the span and sets it.
     p->showTab(PlannerTab::MultiMonth);
-    p->mnMonthly->actions().at(3)->trigger();
+    p->monthly->mnMonthly->actions().at(3)->trigger();
     EXPECT_EQ(p->monthSpan(), PlannerMonthSpan::Twelve);
-    EXPECT_TRUE(p->mnMonthly->actions().at(3)->isChecked());
-    EXPECT_FALSE(p->mnMonthly->actions().at(2)->isChecked());
+    EXPECT_TRUE(p->monthly->mnMonthly->actions().at(3)->isChecked());
+    EXPECT_FALSE(p->monthly->mnMonthly->actions().at(2)->isChecked());
     EXPECT_TRUE(m_menus.mnSubMenuB2[3]->isChecked());
 }
 
@@ -768,7 +768,7 @@ TEST_P(PlannerTest, EnablingFollowsTheSelectedCommitment)
         bool contact;
     } cases[] = {{"noContact", plain, false}, {"contact", withContact, true}};
     for (const auto& c : cases) {
-        clickRow(p->Schedule1->GetGrid(), p->Schedule1->model()->rowOfId(c.id), 2);
+        clickRow(p->daily->Schedule1->GetGrid(), p->daily->Schedule1->model()->rowOfId(c.id), 2);
         for (const char* key : {"Edit", "Delete", "Completed", "CycleOneDay", "BillTime"})
             EXPECT_TRUE(button(key)->isEnabled()) << c.name << " " << key;
         EXPECT_EQ(button("Goto")->isEnabled(), c.contact) << c.name;
@@ -791,18 +791,18 @@ TEST_P(PlannerTest, CommandsReachTheGridOfTheTab)
     Planner* p = open();
 
     // The daily tab: the to-do item after a click into the day's list.
-    clickRow(p->Tasks1->GetGrid(), 0);
+    clickRow(p->daily->Tasks1->GetGrid(), 0);
     p->tbClick("Edit");
     ASSERT_EQ(m_editor.shown.size(), 1);
     EXPECT_EQ(m_editor.shown.last().id, todo);
 
     // Weekly: column 0 before any had the focus, then the one focused last.
     p->showTab(PlannerTab::Weekly);
-    ASSERT_EQ(p->WeeklyDay.size(), 5);
+    ASSERT_EQ(p->weekly->WeeklyDay.size(), 5);
     p->tbClick("New");
     ASSERT_EQ(m_editor.shown.size(), 2);
     EXPECT_EQ(m_editor.shown.last().StartD, Today) << "column 0's day";
-    clickRow(p->WeeklyDay[1]->GetGrid(), p->WeeklyDay[1]->model()->rowOfId(tuesdays), 2);
+    clickRow(p->weekly->WeeklyDay[1]->GetGrid(), p->weekly->WeeklyDay[1]->model()->rowOfId(tuesdays), 2);
     p->tbClick("Edit");
     ASSERT_EQ(m_editor.shown.size(), 3);
     EXPECT_EQ(m_editor.shown.last().id, tuesdays);
@@ -817,7 +817,7 @@ TEST_P(PlannerTest, CommandsReachTheGridOfTheTab)
     p->showTab(PlannerTab::MultiMonth);
     p->tbClick("3Month");
     const QDate picked(2026, 4, 21);
-    QCalendarWidget* april = p->MonthView2[1];
+    QCalendarWidget* april = p->monthly->MonthView2[1];
     QTest::mouseClick(CalendarDayGrid(*april)->viewport(), Qt::LeftButton, {}, dayCell(*april, picked));
     m_editor.steps.append([](ReminderRec& rec) {
         rec.theText = "made on the months";
@@ -839,10 +839,10 @@ TEST_P(PlannerTest, PrintHandsTheReportsTheTabsFourteenItems)
 {
     add({.start = at(9)});
     Planner* p = open();
-    p->cmbPeriod->setCurrentIndex(2);
-    p->cmbPriority->setCurrentIndex(1);
-    p->cmbWhich->setCurrentIndex(1);
-    p->cmbTagged->setCurrentIndex(4);
+    p->todo->cmbPeriod->setCurrentIndex(2);
+    p->todo->cmbPriority->setCurrentIndex(1);
+    p->todo->cmbWhich->setCurrentIndex(1);
+    p->todo->cmbTagged->setCurrentIndex(4);
     p->tbClick("12Month");
     p->setDay(QDate(2026, 3, 4));
     const struct {
@@ -924,33 +924,33 @@ TEST_P(PlannerTest, TheProgressButtonAndThePropertiesOfACommitment)
     const std::unique_ptr<void, void (*)(void*)> restore(&access, [](void*) { shell::setRecordAccess(nullptr); });
     Planner* p = open();
     p->showTab(PlannerTab::ToDo);
-    p->cmbPeriod->setCurrentIndex(5);
+    p->todo->cmbPeriod->setCurrentIndex(5);
     QString total;
     whenModal<shell::frmProperties>([&](shell::frmProperties* form) {
         total = form->lblCommitments[0]->text();
         form->close();
     });
-    QTest::mouseClick(p->cmdProgress, Qt::LeftButton);
+    QTest::mouseClick(p->todo->cmdProgress, Qt::LeftButton);
     EXPECT_EQ(total, "2");
 
     p->showTab(PlannerTab::Daily);
-    clickRow(p->Schedule1->GetGrid(), p->Schedule1->model()->rowOfId(timed), 2);
+    clickRow(p->daily->Schedule1->GetGrid(), p->daily->Schedule1->model()->rowOfId(timed), 2);
     QString kind;
     whenModal<shell::frmProperties>([&](shell::frmProperties* form) {
         kind = form->lblProp[5]->text();
         form->close();
     });
-    p->Schedule1->ShowProperties();
+    p->daily->Schedule1->ShowProperties();
     EXPECT_EQ(kind, "Commitment");
     // The item menu's Properties of the to-do list runs the same command.
     p->showTab(PlannerTab::ToDo);
-    clickRow(p->TasksToDo->GetGrid(), 0);
+    clickRow(p->todo->TasksToDo->GetGrid(), 0);
     kind.clear();
     whenModal<shell::frmProperties>([&](shell::frmProperties* form) {
         kind = form->lblProp[5]->text();
         form->close();
     });
-    p->TasksToDo->ShowProperties();
+    p->todo->TasksToDo->ShowProperties();
     EXPECT_EQ(kind, "Commitment");
 }
 
@@ -969,7 +969,7 @@ TEST_P(PlannerTest, TheDaysListFollowsThePastDueOptions)
     for (const auto& c : cases) {
         options.SaveOption(2, "Options", c.pastDue);
         Planner* p = open(&options);
-        const QList<int> ids = listedIds(*p->Tasks1->model());
+        const QList<int> ids = listedIds(*p->daily->Tasks1->model());
         EXPECT_EQ(ids.contains(overdue), c.listed) << c.name;
         EXPECT_TRUE(ids.contains(done)) << c.name << ": the day's finished items stay in view";
         m_prints.clear();
@@ -988,9 +988,9 @@ TEST_P(PlannerTest, WithoutThePlannerRightTheCommandsWriteNothing)
     ASSERT_FALSE(m_session.Rights(shell::ShellRights::Planner));
     Planner* p = open();
     p->setEmployee(3);
-    const int row = p->Schedule1->model()->rowOfId(bobs);
+    const int row = p->daily->Schedule1->model()->rowOfId(bobs);
     if (row >= 0)
-        clickRow(p->Schedule1->GetGrid(), row, 2);
+        clickRow(p->daily->Schedule1->GetGrid(), row, 2);
     m_messages.answer(vbYes);
     for (const char* key : {"Edit", "Delete", "Completed", "CycleOneDay", "New"})
         p->tbClick(key);

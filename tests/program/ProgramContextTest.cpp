@@ -183,10 +183,10 @@ TEST_F(ProgramContextTest, TheSessionStartReadsTheReplicaMark)
     EXPECT_FALSE(readMark());
 }
 
-// F1 in the report window and in the report designer (one help context)
-// opens the page of reports, which lists the designer's page; a context no
+// F1 in the report window opens the page of reports, which leads on to the
+// designer's page; F1 in the report designer opens that page; a context no
 // page claims opens the index.
-TEST_F(ProgramContextTest, TheReportWindowAndTheDesignerShareTheReportsPage)
+TEST_F(ProgramContextTest, TheReportWindowAndTheDesignerOpenTheirPages)
 {
     const shell::HelpTopics& topics = shell::HelpTopics::instance();
     const struct {
@@ -195,7 +195,7 @@ TEST_F(ProgramContextTest, TheReportWindowAndTheDesignerShareTheReportsPage)
         QUrl page;
     } cases[] = {
         {"the report window", shell::viewKindInfo(ViewKind::Reports).helpContext, QUrl("qrc:/help/reports.html")},
-        {"the report designer", reports::frmReportDesign::HelpContext, QUrl("qrc:/help/reports.html")},
+        {"the report designer", reports::frmReportDesign::HelpContext, QUrl("qrc:/help/report-design.html")},
         {"a context without a page", 7777, shell::HelpTopics::contentsPage()},
     };
     for (const auto& c : cases)

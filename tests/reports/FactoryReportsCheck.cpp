@@ -1521,6 +1521,21 @@ protected:
     test::FactoryFixtureBilling billing;
     test::ScheduleCheckRecords schedules;
 
+    /// Writes the factory set and keeps its "Daily Schedule" read back as a run reads it; its id, 0 when missing.
+    qint32 storedDailySchedule()
+    {
+        writeFactoryReports(db(), factoryReportSet());
+        const qint32 id = db().scalar(QStringLiteral("SELECT id FROM reports WHERE Name = 'Daily Schedule' AND RptGroup = ?"),
+                                      {code(ReportGroupKind::Daily)})
+                              .toInt();
+        if (id <= 0)
+            return 0;
+        auto def = std::make_unique<ReportDef>(db());
+        def->Load(*db().OpenRecordset(QStringLiteral("SELECT * FROM reports WHERE id = ?"), {id}));
+        definitions.push_back(std::move(def));
+        return id;
+    }
+
     /// The run parameters of a check: the schedules' as the planner prints them, the blotter's as it prints.
     shell::ReportParameters parametersFor(CheckItems items) const
     {
@@ -1768,20 +1783,61 @@ TEST_P(FactoryReportsCheck, CancelledManagerialCriteriaLeaveNoReport)
     EXPECT_TRUE(messages.texts().isEmpty()) << messages.texts().join(u'|').toStdString();
 }
 
+// A day whose lines run over several pages names itself on each of them:
+// the day's heading stands again at the top of every page it continues on.
+TEST_P(FactoryReportsCheck, DailyScheduleNamesItsDayOnEveryPage)
+{
+    const qint32 id = storedDailySchedule();
+    ASSERT_GT(id, 0);
+    ReportRunServices s = services();
+    s.schedule = schedules.services();
+    // Five-minute slots from seven to seven: each day fills several pages.
+    s.schedule.settings.dayStart = QTime(7, 0);
+    s.schedule.settings.dayEnd = QTime(19, 0);
+    s.schedule.settings.slotMinutes = 5;
+    shell::ReportParameters p = parametersFor(CheckItems::Daily);
+    const QStringList names =
+        test::ScheduleCheckRecords::print(test::ScheduleCheckDay, test::ScheduleCheckDay.addDays(1), false).toItems();
+    p.SetItems(names, QList<int>(names.size(), 0));
+    ReportRun run(s);
+    ASSERT_TRUE(run.Start(code(ReportGroupKind::Daily), id, p));
+    ReportPaginator paginator(*run.ARReport());
+    paginator.setShowErrors(false);
+    ASSERT_TRUE(paginator.runToEnd());
+    const std::vector<ReportPage>& pages = paginator.pages();
+    ASSERT_GE(pages.size(), 4u) << "two days over several pages each";
+    const QStringList days{FormatLongDate(test::ScheduleCheckDay), FormatLongDate(test::ScheduleCheckDay.addDays(1))};
+    int shownDay = 0;
+    for (std::size_t page = 0; page < pages.size(); ++page) {
+        // The first line under the page's headings names the day the page lists.
+        const PageItem* first = nullptr;
+        const PageItem* firstLine = nullptr;
+        for (const PageItem& item : pages[page].items) {
+            if (item.kind != PageItemKind::Text || item.text.isEmpty())
+                continue;
+            if (item.section == Section::GroupHeader1 && (!first || item.box.top() < first->box.top()))
+                first = &item;
+            if (item.section == Section::Detail && (!firstLine || item.box.top() < firstLine->box.top()))
+                firstLine = &item;
+        }
+        ASSERT_NE(first, nullptr) << "page " << page + 1 << " of " << pages.size() << " names no day";
+        EXPECT_TRUE(days.contains(first->text)) << first->text.toStdString();
+        if (firstLine)
+            EXPECT_LT(first->box.top(), firstLine->box.top()) << "page " << page + 1 << ": the day heads the page";
+        shownDay = std::max(shownDay, int(days.indexOf(first->text)));
+    }
+    EXPECT_EQ(shownDay, 1) << "the second day has pages of its own";
+    run.End();
+}
+
 // The planner's print carries its days as ISO dates: a day-first office
 // prints the same day, with the same commitments and slots in order.
 TEST_P(FactoryReportsCheck, DailyScheduleOfTheSameDayInADayFirstLocale)
 {
     if (!test::havePdfText())
         GTEST_SKIP() << "pdftotext is not installed";
-    writeFactoryReports(db(), factoryReportSet());
-    const qint32 id = db().scalar(QStringLiteral("SELECT id FROM reports WHERE Name = 'Daily Schedule' AND RptGroup = ?"),
-                                  {code(ReportGroupKind::Daily)})
-                          .toInt();
+    const qint32 id = storedDailySchedule();
     ASSERT_GT(id, 0);
-    auto def = std::make_unique<ReportDef>(db());
-    def->Load(*db().OpenRecordset(QStringLiteral("SELECT * FROM reports WHERE id = ?"), {id}));
-    definitions.push_back(std::move(def));
     QTemporaryDir dir;
     const auto print = [&](const QLocale& locale, std::size_t* pageCount) {
         QLocale::setDefault(locale);

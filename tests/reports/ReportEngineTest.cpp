@@ -318,6 +318,60 @@ TEST_F(ReportEngineTest, AGroupKeptTogetherMovesWholeToTheNextPage)
     EXPECT_EQ(r.pages[1].items.front().box.top(), 1440);
 }
 
+// A group that runs onto further pages heads each of them with its header
+// again (under the page header) when the report asks for it; a page that a
+// new group opens carries only that group's header, and a footer that
+// continues a group on a new page carries its header too.
+TEST_F(ReportEngineTest, ContinuedPagesHeadWithTheirGroupWhenHeadersRepeat)
+{
+    for (const bool repeat : {false, true}) {
+        SCOPED_TRACE(repeat ? "repeated" : "as printed once");
+        TinyReport r;
+        r.section(QStringLiteral("PageHeader"), 250);
+        r.label(QStringLiteral("PageHeader"), QStringLiteral("lblHead"), QStringLiteral("Head"));
+        r.group(1, QStringLiteral("t.g1"), 300);
+        r.field(QStringLiteral("GroupHeader1"), QStringLiteral("txtGroup"), QStringLiteral("t.g1"));
+        r.label(QStringLiteral("GroupFooter1"), QStringLiteral("lblEnd"), QStringLiteral("End"));
+        r.section(QStringLiteral("Detail"), 250);
+        r.field(QStringLiteral("Detail"), QStringLiteral("txtName"), QStringLiteral("t.name"));
+        r.report.repeatGroupHeaders = repeat;
+        // Monday over two and a half pages, Tuesday over one and a bit.
+        for (int i = 0; i < 110; ++i)
+            r.row({"Monday", Null, QStringLiteral("m%1").arg(i), 1});
+        for (int i = 0; i < 60; ++i)
+            r.row({"Tuesday", Null, QStringLiteral("t%1").arg(i), 1});
+        ASSERT_TRUE(r.run()) << r.error.toStdString();
+        ASSERT_GE(r.pages.size(), 4u);
+        QStringList heads;  // each page's first line under the page header
+        for (const ReportPage& page : r.pages) {
+            std::vector<const PageItem*> texts;
+            for (const PageItem& item : page.items)
+                if (item.kind == PageItemKind::Text)
+                    texts.push_back(&item);
+            ASSERT_GE(texts.size(), 2u);
+            EXPECT_EQ(texts[0]->text, QStringLiteral("Head"));
+            heads << texts[1]->text;
+            // Nothing overlaps the repeated header.
+            if (texts.size() > 2)
+                EXPECT_GE(texts[2]->box.top(), texts[1]->box.top() + 250) << texts[2]->text.toStdString();
+        }
+        for (int p = 1; p < heads.size(); ++p) {
+            const QString& head = heads[p];
+            if (repeat)
+                EXPECT_TRUE(head == QStringLiteral("Monday") || head == QStringLiteral("Tuesday"))
+                    << "page " << p + 1 << " heads with " << head.toStdString();
+            else
+                EXPECT_FALSE(head == QStringLiteral("Monday") && p == 1) << "without repeating, page 2 goes on with lines";
+        }
+        if (repeat) {
+            EXPECT_EQ(heads.count(QStringLiteral("Monday")), 3);
+            EXPECT_EQ(r.texts().count(QStringLiteral("Monday")), 3) << "once per page Monday is on";
+        } else {
+            EXPECT_EQ(r.texts().count(QStringLiteral("Monday")), 1);
+        }
+    }
+}
+
 TEST_F(ReportEngineTest, AHeaderWithItsGroupsTotalPrintsThatTotal)
 {
     TinyReport r;

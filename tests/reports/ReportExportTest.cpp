@@ -202,19 +202,84 @@ TEST_F(ReportExportTest, SpreadsheetHoldsNumbersAndDatesAsSuch)
     exported(ReportExportFormat::Excel, QStringLiteral("r.xlsx"));
     const auto cells = test::readFirstSheet(dir.filePath(QStringLiteral("r.xlsx")));
     ASSERT_FALSE(cells.isEmpty());
-    // Titles and page headers are left out: the detail lines start at row 1.
-    EXPECT_EQ(cells.value(QStringLiteral("A1")).value, SpecialName);
-    EXPECT_TRUE(cells.value(QStringLiteral("A1")).isText);
-    const test::SheetCell amount = cells.value(QStringLiteral("B1"));
+    // The title is left out and the page header written once, as the
+    // headings: the detail lines start at row 2.
+    EXPECT_EQ(cells.value(QStringLiteral("A1")).value, QStringLiteral("Head"));
+    EXPECT_EQ(cells.value(QStringLiteral("A2")).value, SpecialName);
+    EXPECT_TRUE(cells.value(QStringLiteral("A2")).isText);
+    const test::SheetCell amount = cells.value(QStringLiteral("B2"));
     EXPECT_FALSE(amount.isText);
     EXPECT_EQ(amount.value, QStringLiteral("1234.56"));
     EXPECT_EQ(amount.formatCode, QStringLiteral("#,##0.00"));
-    const test::SheetCell date = cells.value(QStringLiteral("C1"));
+    const test::SheetCell date = cells.value(QStringLiteral("C2"));
     EXPECT_FALSE(date.isText);
     EXPECT_EQ(date.numberFormat, 14);
     EXPECT_EQ(date.value.toDouble(), double(QDate(1899, 12, 30).daysTo(QDate(2024, 3, 5))));
-    EXPECT_EQ(cells.value(QStringLiteral("A120")).value, QStringLiteral("Row 119"));
-    EXPECT_FALSE(cells.contains(QStringLiteral("A121")));
+    EXPECT_EQ(cells.value(QStringLiteral("A121")).value, QStringLiteral("Row 119"));
+    EXPECT_FALSE(cells.contains(QStringLiteral("A122")));
+}
+
+// A spreadsheet of a grouped report: the column headings once, in a frozen
+// first row, however many pages repeat them; each group's caption, its
+// lines and its total, and the grand total at the end, amounts as numbers.
+TEST_F(ReportExportTest, SpreadsheetHasFrozenHeadingsGroupsAndTotals)
+{
+    TinyReport g;
+    g.section(QStringLiteral("ReportHeader"), 300);
+    g.label(QStringLiteral("ReportHeader"), QStringLiteral("lblTitle"), QStringLiteral("Title"));
+    g.section(QStringLiteral("PageHeader"), 600);
+    g.reportField(QStringLiteral("PageHeader"), QStringLiteral("txtPrinted"), QStringLiteral("rf.PrintDate"),
+                  QRect(4000, 0, 2000, 250));
+    g.label(QStringLiteral("PageHeader"), QStringLiteral("lblName"), QStringLiteral("Name"), QRect(0, 300, 2400, 250));
+    g.label(QStringLiteral("PageHeader"), QStringLiteral("lblAmount"), QStringLiteral("Amount"),
+            QRect(2600, 300, 1800, 250));
+    g.group(1, QStringLiteral("t.g1"));
+    g.field(QStringLiteral("GroupHeader1"), QStringLiteral("txtGroup"), QStringLiteral("t.g1"), QRect(0, 0, 2400, 250));
+    g.summary(QStringLiteral("GroupFooter1"), QStringLiteral("sumGroup"), QStringLiteral("SUM({t.amount},{t.g1})"),
+              QRect(2600, 0, 1800, 250));
+    g.section(QStringLiteral("Detail"), 250);
+    g.field(QStringLiteral("Detail"), QStringLiteral("txtName"), QStringLiteral("t.name"), QRect(0, 0, 2400, 250));
+    g.field(QStringLiteral("Detail"), QStringLiteral("txtAmount"), QStringLiteral("t.amount"), QRect(2600, 0, 1800, 250));
+    g.summary(QStringLiteral("ReportFooter"), QStringLiteral("sumAll"), QStringLiteral("SUM({t.amount})"),
+              QRect(2600, 0, 1800, 250));
+    g.section(QStringLiteral("PageFooter"), 250);
+    g.label(QStringLiteral("PageFooter"), QStringLiteral("lblFoot"), QStringLiteral("Foot"));
+    // Enough lines for several pages, so the page header repeats.
+    for (int i = 0; i < 60; ++i)
+        g.row({i < 30 ? QStringLiteral("East") : QStringLiteral("West"), QVariant(), QStringLiteral("Row %1").arg(i),
+               QStringLiteral("%1.25").arg(i)});
+    ASSERT_TRUE(g.run()) << g.error.toStdString();
+    ASSERT_GT(g.pages.size(), 1u);
+
+    const QString path = dir.filePath(QStringLiteral("grouped.xlsx"));
+    QString error;
+    ASSERT_TRUE(ExportReport(g.pages, ReportExportFormat::Excel, path, QStringLiteral("Grouped"), &error))
+        << error.toStdString();
+    const auto cells = test::readFirstSheet(path);
+    ASSERT_FALSE(cells.isEmpty());
+    EXPECT_EQ(test::frozenRows(path), 1);
+    QStringList columnA;
+    QStringList columnB;
+    for (int row = 1; cells.contains(QStringLiteral("A%1").arg(row)) || cells.contains(QStringLiteral("B%1").arg(row));
+         ++row) {
+        columnA << cells.value(QStringLiteral("A%1").arg(row)).value;
+        columnB << cells.value(QStringLiteral("B%1").arg(row)).value;
+    }
+    ASSERT_EQ(columnA.size(), 1 + 2 * 32 + 1) << columnA.join(u',').toStdString();
+    EXPECT_EQ(columnA.mid(0, 3), (QStringList{"Name", "East", "Row 0"}));
+    EXPECT_EQ(columnB.front(), QStringLiteral("Amount"));
+    EXPECT_EQ(columnA.count(QStringLiteral("Name")), 1) << "the headings once";
+    EXPECT_FALSE(columnA.contains(QStringLiteral("Title")));
+    EXPECT_FALSE(columnA.contains(QStringLiteral("Foot")));
+    // East's total after its thirty lines, then West, then the grand total.
+    const double east = 30 * 0.25 + 29 * 30 / 2.0;
+    const double all = 60 * 0.25 + 59 * 60 / 2.0;
+    EXPECT_EQ(columnA[32], QString()) << "the total stands in the amount column";
+    EXPECT_DOUBLE_EQ(columnB[32].toDouble(), east);
+    EXPECT_FALSE(cells.value(QStringLiteral("B33")).isText);
+    EXPECT_EQ(columnA[33], QStringLiteral("West"));
+    EXPECT_DOUBLE_EQ(columnB.back().toDouble(), all);
+    EXPECT_FALSE(cells.value(QStringLiteral("B%1").arg(columnB.size())).isText);
 }
 
 // A day the workbook's date system cannot hold as the report shows it goes

@@ -131,6 +131,76 @@ TEST_P(ReportRunTest, EachKindGetsItsDataOrSaysItHasNone)
     }
 }
 
+TEST_P(ReportRunTest, ARunForAnEmployeeShowsOnlyThatEmployeesContactsAccounts)
+{
+    // Pat's contact belongs to employee 5, Sam's to employee 9; each has an
+    // investment and a billing account.
+    db().Execute("INSERT INTO files (intype, ownerid, accnum) VALUES (3, ?, 'PB-1')", {contactPat});
+    db().Execute("INSERT INTO files (intype, ownerid, accnum) VALUES (3, ?, 'SB-1')", {contactSam});
+    // The month-end history the assets under management read.
+    for (const qint32 account : {accountPat, accountSam})
+        db().Execute("INSERT INTO balance (accid, end_date, bal_type, cash_balance, market_val) VALUES (?, ?, 1, ?, ?)",
+                     {account, QDate(2024, 3, 31).startOfDay(), QVariant::fromValue(Currency()),
+                      QVariant::fromValue(*Currency::parse(QStringLiteral("500")))});
+    struct Case {
+        const char* name;
+        ReportGroupKind group;
+        int kind;
+        const char* column;
+        const char* pat;
+        const char* sam;
+        const char* figure = nullptr;  ///< a column of the kind's own rows, when it needs one
+        bool onePerRun = false;        ///< one row for all the run's accounts, named by the first
+    };
+    const Case cases[] = {
+        {"open positions", ReportGroupKind::Portfolio, 3, "accounts.accnum", "P-1", "S-1"},
+        {"transaction summary", ReportGroupKind::Portfolio, 69, "accounts.accnum", "P-1", "S-1"},
+        {"holdings", ReportGroupKind::Portfolio, 54, "accounts.accnum", "P-1", "S-1"},
+        {"performance, gross of fees", ReportGroupKind::Portfolio, 59, "accounts.accnum", "P-1", "S-1",
+         "perffees.profit", true},
+        {"performance by security", ReportGroupKind::Portfolio, 75, "accounts.accnum", "P-1", "S-1", nullptr, true},
+        {"assets under management", ReportGroupKind::Managerial, 102, "accounts.accnum", "P-1", "S-1",
+         "managedassets.total"},
+        {"account summary", ReportGroupKind::Account, 15, "accounts.accnum", "P-1", "S-1"},
+        {"billing account summary", ReportGroupKind::Billing, 7, "billing.accnum", "PB-1", "SB-1"},
+    };
+    struct Run {
+        const char* name;
+        int userId;
+        Visibility visibility;
+        QStringList shown;   ///< which of the two, by the case's account numbers
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString column = QString::fromLatin1(c.column);
+        QStringList fields{column};
+        if (c.figure)
+            fields << QString::fromLatin1(c.figure);
+        const qint32 id = stored({.group = c.group, .type = c.kind, .detailFields = fields});
+        const QString pat = QString::fromLatin1(c.pat);
+        const QString sam = QString::fromLatin1(c.sam);
+        const Run runs[] = {
+            {"Sam's employee", 9, Visibility::everyone(), {sam}},
+            {"Pat's employee", 5, Visibility::everyone(), {pat}},
+            {"every employee", 0, Visibility::everyone(), c.onePerRun ? QStringList{pat} : QStringList{pat, sam}},
+            {"every employee the user may see", 0, Visibility::owners({9}), {sam}},
+            {"an employee the user may not see", 9, Visibility::owners({5}), {}},
+        };
+        for (const Run& r : runs) {
+            SCOPED_TRACE(r.name);
+            ScriptedMessages messages;
+            shell::ReportParameters p = parameters({}, QDate(2024, 1, 1), QDate(2024, 3, 31));
+            p.UserID = r.userId;
+            ReportRun run(services(r.visibility));
+            ASSERT_TRUE(run.Start(code(c.group), id, p));
+            QStringList shown = rowsOf(*run.ReportData(), {column});
+            shown.removeDuplicates();
+            shown.sort();
+            EXPECT_EQ(shown, r.shown);
+        }
+    }
+}
+
 TEST_P(ReportRunTest, MaturityScheduleListsHeldLotsInTheirYearColumns)
 {
     db().Execute("INSERT INTO choices (tag, Descrpn, idx, Map) VALUES ('prodtypes', 'Corporate', 4, 4)");

@@ -101,4 +101,22 @@ QHash<QString, SheetCell> readFirstSheet(const QString& path)
     return cells;
 }
 
+int frozenRows(const QString& path)
+{
+    int error = 0;
+    zip_t* archive = zip_open(QFile::encodeName(path).constData(), ZIP_RDONLY, &error);
+    if (!archive)
+        return 0;
+    const QByteArray sheet = zipEntry(archive, "xl/worksheets/sheet1.xml");
+    zip_close(archive);
+    QXmlStreamReader xml(sheet);
+    while (!xml.atEnd()) {
+        xml.readNext();
+        if (xml.isStartElement() && xml.name() == u"pane"
+            && xml.attributes().value(QLatin1String("state")) == u"frozen")
+            return xml.attributes().value(QLatin1String("ySplit")).toInt();
+    }
+    return 0;
+}
+
 } // namespace tavrell::test

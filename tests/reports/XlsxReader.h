@@ -18,4 +18,8 @@ struct SheetCell {
 /// keyed by cell reference ("B2"). Empty when the file cannot be read.
 QHash<QString, SheetCell> readFirstSheet(const QString& path);
 
+/// The rows the first worksheet keeps in sight while scrolling (its frozen
+/// pane); 0 when none is frozen or the file cannot be read.
+int frozenRows(const QString& path);
+
 } // namespace tavrell::test

@@ -16,10 +16,13 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QStyle>
+#include <QStyleOptionViewItem>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTest>
 #include <QTreeWidget>
+#include <functional>
 #include <gtest/gtest.h>
 
 using namespace tavrell;
@@ -95,6 +98,20 @@ protected:
 
     /// A click on the option's circle, which takes the click wherever the layout stretches the button.
     static void clickOption(QRadioButton* option) { QTest::mouseClick(option, Qt::LeftButton, {}, QPoint(8, option->height() / 2)); }
+
+    /// A click on the check box of a row, where the list's style draws it.
+    static void clickCheckBox(QTreeWidget* list, int row)
+    {
+        QTreeWidgetItem* item = list->topLevelItem(row);
+        list->scrollToItem(item);
+        QStyleOptionViewItem option;
+        option.initFrom(list->viewport());
+        option.rect = list->visualItemRect(item);
+        option.features = QStyleOptionViewItem::HasCheckIndicator | QStyleOptionViewItem::HasDisplay;
+        option.text = item->text(0);
+        const QRect box = list->style()->subElementRect(QStyle::SE_ItemViewItemCheckIndicator, &option, list);
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, box.center());
+    }
 
     static void type(controls::vText* field, const QString& text)
     {
@@ -388,6 +405,75 @@ TEST_P(frmReportSelectTest, SelectReportsFillsTheParametersFromTheChoice)
     // Cancelled: nothing to run.
     test::whenModal<frmReportSelect>([](frmReportSelect* d) { QTest::mouseClick(d->cmdCancel, Qt::LeftButton); });
     EXPECT_FALSE(SelectReports(services(), group, {.askObject = true}, params));
+}
+
+TEST_P(frmReportSelectTest, TickedReportsAreTheOnesThatRun)
+{
+    if (IsSkipped() || HasFatalFailure())
+        return;
+    const QList<qint32> ids = addReports(ReportGroupKind::Portfolio, 3, 3);
+    struct Case {
+        const char* name;
+        std::function<void(frmReportSelect&, QTreeWidget*)> choose;
+        QStringList shown;
+        QList<int> run;
+    };
+    const QList<Case> cases = {
+        {"two boxes clicked",
+         [](frmReportSelect&, QTreeWidget* list) {
+             clickCheckBox(list, 0);
+             clickCheckBox(list, 2);
+         },
+         {"Report 01 [x] *", "Report 02", "Report 03 [x] *"},
+         {ids[0], ids[2]}},
+        {"one of them ticked off again",
+         [](frmReportSelect&, QTreeWidget* list) {
+             clickCheckBox(list, 0);
+             clickCheckBox(list, 2);
+             clickCheckBox(list, 0);
+         },
+         {"Report 01", "Report 02", "Report 03 [x] *"},
+         {ids[2]}},
+        {"ticked with the space bar after moving there",
+         [](frmReportSelect&, QTreeWidget* list) {
+             clickRow(list, 0);
+             QTest::keyClick(list, Qt::Key_Space);
+             QTest::keyClick(list, Qt::Key_Down, Qt::ControlModifier);
+             QTest::keyClick(list, Qt::Key_Space);
+         },
+         {"Report 01 [x] *", "Report 02 [x] *", "Report 03"},
+         {ids[0], ids[1]}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        // Each case starts without defaults (the run before stored its ticks).
+        m_options->SaveOption(6, QStringLiteral("Reports"), QString());
+        m_groups->LoadReportGroup(ReportGroupKind::Portfolio).Defaults.clear();
+        QStringList shownThen;
+        bool viewEnabled = false;
+        bool printEnabled = false;
+        test::whenModal<frmReportSelect>([&](frmReportSelect* d) {
+            QTreeWidget* list = d->lstReports[5];
+            c.choose(*d, list);
+            shownThen = shown(*d);
+            viewEnabled = d->cmdView->isEnabled();
+            printEnabled = d->cmdPrint->isEnabled();
+            QTest::mouseClick(d->cmdView, Qt::LeftButton);
+            if (d->isVisible())
+                QTest::mouseClick(d->cmdCancel, Qt::LeftButton);
+        });
+        QVariant group = 6;
+        std::shared_ptr<shell::ReportParameters> params;
+        const bool chosen = SelectReports(services(), group,
+                                          {.askObject = true, .names = {QStringLiteral("A-7")}, .ids = {7}}, params);
+        EXPECT_EQ(shownThen, c.shown);
+        EXPECT_TRUE(viewEnabled);
+        EXPECT_TRUE(printEnabled);
+        ASSERT_TRUE(chosen);
+        QList<int> reports;
+        params->GetReportIDs(reports);
+        EXPECT_EQ(reports, c.run);
+    }
 }
 
 TEST_P(frmReportSelectTest, TheOtherTabRunsOneReportAtATimeForItsKindOfItems)

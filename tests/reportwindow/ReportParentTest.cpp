@@ -32,6 +32,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolBar>
+#include <QToolButton>
 #include <gtest/gtest.h>
 
 using namespace tavrell;
@@ -366,9 +367,10 @@ TEST_P(ReportParentTest, MenusAndToolbarFollowTheGroup)
               (QStringList{QStringLiteral("&Price at Market"), QStringLiteral("-"), QStringLiteral("&What-If"),
                            QStringLiteral("&Remove What-If")}));
     EXPECT_FALSE(actionMenus.mnMenu2[0]->isEnabled()) << "no pricing at market in this window";
-    EXPECT_EQ(captions(actionMenus.mnSubMenu, 4),
+    EXPECT_EQ(captions(actionMenus.mnSubMenu, 5),
               (QStringList{QStringLiteral("&Text Format"), QStringLiteral("&Rich-Text Format (RTF)"),
-                           QStringLiteral("&Portable Document Format (PDF)"), QString()}));
+                           QStringLiteral("&Portable Document Format (PDF)"), QStringLiteral("&HTML Document"),
+                           QStringLiteral("&Excel Workbook (xlsx)")}));
     const QStringList heads = {reportMenus.mnRptGroup1->title(), reportMenus.mnRptGroup2->title(),
                                reportMenus.mnRptGroup3->title()};
     EXPECT_EQ(heads, (QStringList{QStringLiteral("Open/Closed"), QStringLiteral("Activity"), QStringLiteral("Other")}));
@@ -519,6 +521,22 @@ TEST_P(ReportParentTest, ExportsGoThroughTheCurrentReport)
     w.tbButtonMenuClick(4, QStringLiteral("HTMLExport"), QStringLiteral("HTMLExport"));
     EXPECT_TRUE(QFile::exists(saveAnswer));
     EXPECT_EQ(proposals, QStringList{QStringLiteral("Run 1.html")});
+    // The formats open from the button's arrow at once, not only after a long press.
+    auto* tool = qobject_cast<QToolButton*>(toolbar->widgetForAction(button));
+    ASSERT_NE(tool, nullptr);
+    EXPECT_EQ(tool->popupMode(), QToolButton::MenuButtonPopup);
+    // Actions > Export offers every format of the drop-down, by the same keys.
+    QStringList dropDown;
+    for (QAction* item : button->menu()->actions())
+        dropDown << item->data().toString();
+    QStringList menu;
+    for (QAction* item : actionMenus.mnSubMenu)
+        if (item->isVisible())
+            menu << item->data().toString();
+    EXPECT_EQ(menu, dropDown);
+    saveAnswer = dir.filePath(QStringLiteral("out.xlsx"));
+    w.tbClick(actionMenus.mnSubMenu[4]->data().toString());
+    EXPECT_TRUE(QFile::exists(saveAnswer)) << "the menu's workbook item writes one";
     // Unknown keys do nothing.
     w.tbClick(QStringLiteral("market"));
     w.tbClick(QString());

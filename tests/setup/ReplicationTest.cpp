@@ -9,8 +9,10 @@
 #include "support/ScriptedMessages.h"
 
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QFile>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QSet>
 #include <QSqlQuery>
 
@@ -121,6 +123,52 @@ TEST_P(ReplicationTest, ARowChangedOnBothSidesKeepsTheMastersVersionAndLogsTheRe
     EXPECT_EQ(conflictRows(master(), QStringLiteral("clients")), 0);
 }
 
+TEST_P(ReplicationTest, ARowChangedOnBothSidesKeepsTheReplicasChangesToFieldsTheMasterLeft)
+{
+    // Import before export, as a full synchronisation runs them, and export
+    // alone before an import.
+    const std::function<int()> orders[] = {
+        [&] { return fullSync(); },
+        [&] {
+            const int exported = ReplicaExchange::bringChanges(replica(), master(), replica());
+            return exported + ReplicaExchange::bringChanges(master(), replica(), replica());
+        }};
+    for (const auto& exchange : orders) {
+        const qint64 id = master().insertReturningKey(
+            QStringLiteral("INSERT INTO clients (Surname, Name, Dear, Suffix) VALUES ('Base', 'Jessica Base', 'Ms. Base', 'II')"), {});
+        fullSync();
+        const auto fields = [&](DBase& office) {
+            QStringList values;
+            office.readRows(QStringLiteral("SELECT Surname, Dear, Suffix FROM clients WHERE id = ?"), {id}, [&](QSqlQuery& q) {
+                while (q.next())
+                    values << q.value(0).toString() << q.value(1).toString() << q.value(2).toString();
+            });
+            return values;
+        };
+        master().Execute(QStringLiteral("UPDATE clients SET Suffix = 'Sr.' WHERE id = ?"), {id});
+        replica().Execute(QStringLiteral("UPDATE clients SET Suffix = 'Jr.' WHERE id = ?"), {id});
+        replica().Execute(QStringLiteral("UPDATE clients SET Dear = 'Jess' WHERE id = ?"), {id});
+        EXPECT_EQ(exchange(), 1);
+        const QStringList merged{QStringLiteral("Base"), QStringLiteral("Jess"), QStringLiteral("Sr.")};
+        EXPECT_EQ(fields(master()), merged);
+        EXPECT_EQ(fields(replica()), merged);
+        EXPECT_EQ(replica().scalar(QStringLiteral("SELECT Suffix FROM clients_conflict")).toString(), QStringLiteral("Jr."));
+        replica().Execute(QStringLiteral("DELETE FROM clients_conflict"));
+
+        // Changes to different fields are no conflict at all, also the next
+        // time round.
+        master().Execute(QStringLiteral("UPDATE clients SET Surname = 'Renamed' WHERE id = ?"), {id});
+        replica().Execute(QStringLiteral("UPDATE clients SET Suffix = 'III' WHERE id = ?"), {id});
+        EXPECT_EQ(exchange(), 0);
+        const QStringList both{QStringLiteral("Renamed"), QStringLiteral("Jess"), QStringLiteral("III")};
+        EXPECT_EQ(fields(master()), both);
+        EXPECT_EQ(fields(replica()), both);
+        EXPECT_EQ(fullSync(), 0);
+        EXPECT_EQ(fields(master()), both);
+        EXPECT_EQ(fields(replica()), both);
+    }
+}
+
 TEST_P(ReplicationTest, ExportOnlyKeepsTheMastersVersionInBoth)
 {
     const qint64 id = addContact(master(), QStringLiteral("Base"));
@@ -159,6 +207,92 @@ TEST_P(ReplicationTest, AChangeBeatsADeleteEitherWay)
     EXPECT_EQ(surnames(replica()), both);
     EXPECT_EQ(master().scalar(QStringLiteral("SELECT Name FROM clients WHERE id = ?"), {first}).toString(), QStringLiteral("Bo"));
     EXPECT_EQ(replica().scalar(QStringLiteral("SELECT Name FROM clients WHERE id = ?"), {second}).toString(), QStringLiteral("Cy"));
+}
+
+TEST_P(ReplicationTest, AReplicaCannotChangeTheEmployeesRightsOrLinks)
+{
+    const qint64 bob = master().insertReturningKey(
+        QStringLiteral("INSERT INTO users (Name, Logon, Password, accLevel, type, Num) VALUES (?, ?, ?, 1, 0, 0)"),
+        {QStringLiteral("Bob"), QStringLiteral("bob"), QStringLiteral("$argon2id$bob")});
+    const qint64 gone = master().insertReturningKey(
+        QStringLiteral("INSERT INTO users (Name, Logon, Password, accLevel, type, Num) VALUES (?, ?, ?, 1, 0, 0)"),
+        {QStringLiteral("Cleo"), QStringLiteral("cleo"), QStringLiteral("$argon2id$cleo")});
+    const qint64 dee = master().insertReturningKey(
+        QStringLiteral("INSERT INTO users (Name, Logon, Password, accLevel, type, Num) VALUES (?, ?, ?, 1, 0, 0)"),
+        {QStringLiteral("Dee"), QStringLiteral("dee"), QStringLiteral("$argon2id$dee")});
+    master().Execute(QStringLiteral("INSERT INTO extaccess (userid, extid) VALUES (?, 1)"), {bob});
+    fullSync();
+    const auto userRows = [](DBase& office) {
+        QStringList rows;
+        office.readRows(QStringLiteral("SELECT id, Name, Logon, Password, accLevel FROM users ORDER BY id"), {},
+                        [&](QSqlQuery& q) {
+                            while (q.next())
+                                rows << QStringList{q.value(0).toString(), q.value(1).toString(), q.value(2).toString(),
+                                                    q.value(3).toString(), q.value(4).toString()}
+                                            .join(u'|');
+                        });
+        office.readRows(QStringLiteral("SELECT userid, extid FROM extaccess ORDER BY userid, extid"), {}, [&](QSqlQuery& q) {
+            while (q.next())
+                rows << q.value(0).toString() + u'>' + q.value(1).toString();
+        });
+        return rows;
+    };
+    const QStringList before = userRows(master());
+    ASSERT_EQ(userRows(replica()), before);
+    const QString levelName = master().scalar(QStringLiteral("SELECT level1name FROM sysinfo")).toString();
+
+    // Everything a replica's holder could do to the people and their rights.
+    replica().Execute(QStringLiteral("UPDATE users SET accLevel = 10 WHERE Logon = 'bob'"));
+    replica().Execute(QStringLiteral("UPDATE users SET Password = 'x' WHERE id = 1"));
+    replica().Execute(QStringLiteral("DELETE FROM users WHERE id = ?"), {gone});
+    replica().Execute(QStringLiteral("INSERT INTO users (Name, Logon, Password, accLevel, type, Num) "
+                                     "VALUES ('Mallory', 'mallory', 'x', 10, 0, 0)"));
+    replica().Execute(QStringLiteral("INSERT INTO extaccess (userid, extid) VALUES (?, 2)"), {bob});
+    replica().Execute(QStringLiteral("UPDATE sysinfo SET level1name = 'Everything'"));
+    // A schedule stamp is the replica's own business, and no conflict.
+    replica().Execute(QStringLiteral("UPDATE users SET ScheduleChanged = ? WHERE id = ?"),
+                      {QDateTime(QDate(2026, 3, 2), QTime(9, 0)), dee});
+
+    // Refused both ways of running it: the master's rows stay, and the
+    // replica gets them back.
+    EXPECT_EQ(fullSync(), 5);
+    EXPECT_EQ(userRows(master()), before);
+    EXPECT_EQ(userRows(replica()), before);
+    EXPECT_EQ(master().scalar(QStringLiteral("SELECT level1name FROM sysinfo")).toString(), levelName);
+    EXPECT_EQ(conflictRows(replica(), QStringLiteral("users")), 4);
+    EXPECT_EQ(conflictRows(replica(), QStringLiteral("extaccess")), 1);
+    // The losing versions keep no password, hashed or not.
+    EXPECT_EQ(replica().scalar(QStringLiteral("SELECT count(*) FROM users_conflict WHERE Password IS NOT NULL")).toInt(), 0);
+    EXPECT_EQ(replica().scalar(QStringLiteral("SELECT count(*) FROM sync_tombstones WHERE s_table = 'users'")).toInt(), 0);
+    // And nothing of it comes back at the next exchange.
+    EXPECT_EQ(fullSync(), 0);
+    EXPECT_EQ(userRows(master()), before);
+    EXPECT_EQ(userRows(replica()), before);
+}
+
+TEST_P(ReplicationTest, AReplicaCannotChangeTheClassOfAUserField)
+{
+    const qint64 slot = master().scalar(QStringLiteral("SELECT MIN(id) FROM udfs WHERE userid = 0")).toLongLong();
+    ASSERT_GT(slot, 0);
+    master().Execute(QStringLiteral("UPDATE udfs SET Class = 0 WHERE id = ?"), {slot});
+    fullSync();
+    // The field's description is anybody's with the right; its class is the administrator's.
+    replica().Execute(QStringLiteral("UPDATE udfs SET Class = 2, Descrpn = 'Hobby' WHERE id = ?"), {slot});
+    EXPECT_EQ(fullSync(), 1);
+    for (DBase* office : {&master(), &replica()}) {
+        EXPECT_EQ(office->scalar(QStringLiteral("SELECT Class FROM udfs WHERE id = ?"), {slot}).toInt(), 0);
+        EXPECT_EQ(office->scalar(QStringLiteral("SELECT Descrpn FROM udfs WHERE id = ?"), {slot}).toString(),
+                  QStringLiteral("Hobby"));
+    }
+    EXPECT_EQ(replica().scalar(QStringLiteral("SELECT Class FROM udfs_conflict")).toInt(), 2);
+    EXPECT_EQ(fullSync(), 0);
+}
+
+TEST_P(ReplicationTest, TheMastersChangesToTheEmployeesReachTheReplica)
+{
+    master().Execute(QStringLiteral("UPDATE users SET Name = 'Ada', Logon = 'ada' WHERE id = 1"));
+    EXPECT_EQ(fullSync(), 0);
+    EXPECT_EQ(replica().scalar(QStringLiteral("SELECT Logon FROM users WHERE id = 1")).toString(), QStringLiteral("ada"));
 }
 
 TEST_P(ReplicationTest, AFailedDirectionLeavesTheReceiverAsItWas)
@@ -434,6 +568,34 @@ TEST_P(ReplicationTest, AKilledExchangeLeavesBothOfficesAsBefore)
 
 TAVRELL_BOTH_ENGINES(ReplicationTest);
 
+/// A replica on the engine under test, of an SQLite master.
+using ReplicaOnEngineTest = test::DbTest;
+
+TEST_P(ReplicaOnEngineTest, KeepsItsChangesToFieldsTheMasterLeft)
+{
+    DBase master;
+    master.createDatabase(ConnectionSettings::sqlite(tempPath(QStringLiteral("master.db"))));
+    switchOn(master, Role::Master);
+    makeReplicaOf(master, db());
+    const qint64 id = master.insertReturningKey(
+        QStringLiteral("INSERT INTO clients (Surname, Name, Dear, Suffix) VALUES ('Base', 'Jessica Base', 'Ms. Base', 'II')"), {});
+    const auto fullSync = [&] {
+        return ReplicaExchange::bringChanges(master, db(), db()) + ReplicaExchange::bringChanges(db(), master, db());
+    };
+    fullSync();
+    master.Execute(QStringLiteral("UPDATE clients SET Suffix = 'Sr.' WHERE id = ?"), {id});
+    db().Execute(QStringLiteral("UPDATE clients SET Suffix = 'Jr.', Dear = 'Jess' WHERE id = ?"), {id});
+    EXPECT_EQ(fullSync(), 1);
+    for (DBase* office : {&master, &db()}) {
+        EXPECT_EQ(office->scalar(QStringLiteral("SELECT Dear FROM clients WHERE id = ?"), {id}).toString(), QStringLiteral("Jess"));
+        EXPECT_EQ(office->scalar(QStringLiteral("SELECT Suffix FROM clients WHERE id = ?"), {id}).toString(), QStringLiteral("Sr."));
+    }
+    // Its base copies are gone once the master holds its version.
+    EXPECT_EQ(db().scalar(QStringLiteral("SELECT count(*) FROM clients_base")).toInt(), 0);
+}
+
+TAVRELL_BOTH_ENGINES(ReplicaOnEngineTest);
+
 /// The synchronisation as the replica's dialog runs it, with its log.
 class RemoteSyncTest : public ReplicationTest {
 protected:
@@ -443,9 +605,9 @@ protected:
         ASSERT_TRUE(log.open(tempPath(QStringLiteral("logs/synclog.txt")), nullptr));
         log.preamble();
     }
-    SyncOutcome sync(int exchange)
+    SyncOutcome sync(int exchange, const Visibility& visible = Visibility::everyone())
     {
-        return SyncWithMaster(replica(), settings(), QStringLiteral("MASTER"), exchange, log);
+        return SyncWithMaster(replica(), settings(), QStringLiteral("MASTER"), exchange, log, {}, {}, visible);
     }
     QStringList logLines()
     {
@@ -487,14 +649,65 @@ TEST_P(RemoteSyncTest, AConflictIsLoggedAsTheReportLaysItOut)
               (QStringList{QStringLiteral("Synchronization Log for Remote Sync between "),
                            replicaName() + QStringLiteral(" and MASTER"), QString(),
                            QStringLiteral("Start Conflict Report."), QString(), QStringLiteral("Contact:  Ann"), QString(),
-                           QStringLiteral("Field Status\tKept Record\tDiscarded Record"), QString(),
-                           QStringLiteral("Match OK\t%1\t%1").arg(id)}));
-    EXPECT_TRUE(lines.contains(QStringLiteral("CONFLICT\tOffice\tRemote")));
+                           QStringLiteral("Field Status\tKept Record\tDiscarded Record\tField"), QString(),
+                           QStringLiteral("Match OK\t%1\t%1\tid").arg(id)}));
+    // Each line names its field.
+    EXPECT_TRUE(lines.contains(QStringLiteral("CONFLICT\tOffice\tRemote\tSurname")));
     EXPECT_FALSE(lines.join(u'|').contains(QStringLiteral("2026-05-01")));  // lastedit is never listed
     EXPECT_EQ(lines.mid(lines.size() - 3), (QStringList{QStringLiteral("End Conflict Report."), QString(), QString()}));
     // Both offices' conflict tables are empty again.
     EXPECT_EQ(conflictRows(replica(), QStringLiteral("clients")), 0);
     EXPECT_EQ(conflictRows(master(), QStringLiteral("clients")), 0);
+}
+
+TEST_P(RemoteSyncTest, TheLogListsNoPasswordOfAConflictingEmployee)
+{
+    const QString hash = QStringLiteral("$argon2id$v=19$m=8,t=1,p=1$c2FsdHNhbHQ$aGFzaGhhc2g");
+    master().Execute(QStringLiteral("UPDATE users SET Name = 'Ada', Logon = 'ada', Password = ? WHERE id = 1"), {hash});
+    ASSERT_TRUE(sync(4).ok);
+    replica().Execute(QStringLiteral("UPDATE users SET Password = ?, accLevel = 9 WHERE id = 1"),
+                      {QStringLiteral("$argon2id$v=19$m=8,t=1,p=1$bWluZW1pbmU$cmVwbGljYQ")});
+    log.open(tempPath(QStringLiteral("logs/synclog.txt")), nullptr);
+    log.preamble();
+    const SyncOutcome outcome = sync(4);
+    EXPECT_TRUE(outcome.ok);
+    EXPECT_EQ(outcome.conflicts, 1);
+    const QString text = logLines().join(u'\n');
+    EXPECT_TRUE(text.contains(QStringLiteral("Employee:  Ada")));
+    EXPECT_TRUE(text.contains(QStringLiteral("CONFLICT\t10\t9")));
+    EXPECT_FALSE(text.contains(QStringLiteral("argon2id")));
+    EXPECT_EQ(master().scalar(QStringLiteral("SELECT Password FROM users WHERE id = 1")).toString(), hash);
+}
+
+TEST_P(RemoteSyncTest, TheLogNamesRecordsTheUserMayNotSeeByIdOnly)
+{
+    const qint64 mine = master().insertReturningKey(
+        QStringLiteral("INSERT INTO clients (Surname, Name, userid) VALUES ('Mine', 'Ann Mine', 7)"), {});
+    const qint64 theirs = master().insertReturningKey(
+        QStringLiteral("INSERT INTO clients (Surname, Name, userid) VALUES ('Theirs', 'Bo Theirs', 8)"), {});
+    const qint64 account = master().insertReturningKey(
+        QStringLiteral("INSERT INTO files (intype, accnum, ownerid, title) VALUES (2, '244-2044', ?, 'Their IRA')"),
+        {theirs});
+    ASSERT_TRUE(sync(4).ok);
+    for (DBase* office : {&master(), &replica()}) {
+        const QString side = office == &master() ? QStringLiteral("Office") : QStringLiteral("Remote");
+        office->Execute(QStringLiteral("UPDATE clients SET Dear = ? WHERE id IN (?, ?)"), {side + QStringLiteral(" Ltd"), mine, theirs});
+        office->Execute(QStringLiteral("UPDATE files SET title = ? WHERE id = ?"), {side + QStringLiteral(" IRA"), account});
+    }
+    log.open(tempPath(QStringLiteral("logs/synclog.txt")), nullptr);
+    log.preamble();
+    const SyncOutcome outcome = sync(4, Visibility::owners({7}));
+    EXPECT_TRUE(outcome.ok);
+    EXPECT_EQ(outcome.conflicts, 3);  // every conflict counts
+    const QStringList lines = logLines();
+    const QString text = lines.join(u'\n');
+    EXPECT_TRUE(text.contains(QStringLiteral("Contact:  Ann Mine")));
+    EXPECT_TRUE(lines.contains(QStringLiteral("Contact:  record %1, which you may not see").arg(theirs)));
+    EXPECT_TRUE(lines.contains(QStringLiteral("Portfolio Account:  record %1, which you may not see").arg(account)));
+    for (const char* hidden : {"Theirs", "244-2044", "IRA"})
+        EXPECT_FALSE(text.contains(QLatin1String(hidden))) << hidden;
+    // The visible contact's lines, and no others.
+    EXPECT_EQ(lines.filter(QStringLiteral("Kept Record")).size(), 1);
 }
 
 TEST_P(RemoteSyncTest, EachExchangeKindHeadsItsBlock)
@@ -532,10 +745,10 @@ TEST_P(RemoteSyncTest, ReportedColumnsKeepDividendsPaidAndTwoNullsMatch)
     EXPECT_EQ(count, 1);
     const QStringList lines = blockLines();
     EXPECT_EQ(lines.value(1), QStringLiteral("Portfolio Account Balance Record:  Unknown"));
-    EXPECT_TRUE(lines.contains(QStringLiteral("CONFLICT\t12.0000\t15.0000"))) << lines.join(u'|').toStdString();
+    EXPECT_TRUE(lines.contains(QStringLiteral("CONFLICT\t12.0000\t15.0000\tdividends_paid"))) << lines.join(u'|').toStdString();
     // end_date is Null in both.
-    EXPECT_TRUE(lines.contains(QStringLiteral("Match OK\t\t"))) << lines.join(u'|').toStdString();
-    EXPECT_FALSE(lines.contains(QStringLiteral("CONFLICT\t\t")));
+    EXPECT_TRUE(lines.contains(QStringLiteral("Match OK\t\t\tend_date"))) << lines.join(u'|').toStdString();
+    EXPECT_TRUE(lines.filter(QRegularExpression(QStringLiteral("^CONFLICT\t\t\t"))).isEmpty());
 }
 
 TEST_P(RemoteSyncTest, EdgeCasesOfTheReport)
@@ -584,8 +797,9 @@ TEST_P(RemoteSyncTest, DifferingSchemaVersionsExchangeNothing)
     EXPECT_TRUE(outcome.failure.contains(QStringLiteral("version 6.5"))) << outcome.failure.toStdString();
     EXPECT_EQ(messages.texts(), QStringList{outcome.failure});
     EXPECT_TRUE(surnames(master()).isEmpty());
-    // The block has no lines: nothing was exchanged.
-    EXPECT_TRUE(blockLines().isEmpty());
+    // Nothing was exchanged: the block says only why.
+    EXPECT_EQ(blockLines(), (QStringList{QStringLiteral("Synchronization with MASTER failed: ") + outcome.failure,
+                                         QString(), QString()}));
 }
 
 TEST_P(RemoteSyncTest, AFailureIsToldApartFromNoConflicts)

@@ -14,6 +14,7 @@
 
 #include <QCryptographicHash>
 #include <QFile>
+#include <QSet>
 #include <QSqlQuery>
 #include <gtest/gtest.h>
 #include <map>
@@ -165,6 +166,71 @@ TEST_P(SampleOfficeTest, EveryAreaHasRows)
     }
 }
 
+TEST_P(SampleOfficeTest, IsARealisticOffice)
+{
+    // Each contact shows four different kinds of number, one of them its e-mail, each filled.
+    db().readRows(QStringLiteral("SELECT id, Phone1, Phone2, Phone3, Phone4, PHome, POffice, PFax, PCell, Email FROM clients"), {},
+                  [&](QSqlQuery& q) {
+                      while (q.next()) {
+                          const QString id = q.value(0).toString();
+                          QSet<int> kinds;
+                          for (int box = 1; box <= 4; ++box)
+                              kinds.insert(q.value(box).toInt());
+                          EXPECT_EQ(kinds.size(), 4) << "contact " << id.toStdString();
+                          EXPECT_TRUE(kinds.contains(5)) << "contact " << id.toStdString() << " shows no e-mail";
+                          // The columns of the kinds shown: Home 0, Office 1, Fax 2, Cellular 3, E-mail 5.
+                          const int columnOf[] = {5, 6, 7, 8, -1, 9};
+                          QSet<QString> numbers;
+                          for (int kind : kinds) {
+                              ASSERT_TRUE(kind >= 0 && kind <= 5 && columnOf[kind] >= 0) << kind;
+                              const QString value = q.value(columnOf[kind]).toString();
+                              EXPECT_FALSE(value.isEmpty()) << "contact " << id.toStdString() << " kind " << kind;
+                              numbers.insert(value);
+                          }
+                          EXPECT_EQ(numbers.size(), 4) << "contact " << id.toStdString() << ": one number in two boxes";
+                      }
+                  });
+    // One product per symbol, also with as many products as the full office has.
+    const char* const sameSymbol = "SELECT COUNT(*) FROM (SELECT symbol FROM products GROUP BY symbol HAVING COUNT(*) > 1) d";
+    EXPECT_EQ(count(sameSymbol), 0);
+    {
+        DBase many;
+        many.createDatabase(ConnectionSettings::sqlite(tempPath(QStringLiteral("many.db"))));
+        SampleShape shape;
+        shape.products = SampleShape::full().products;
+        SampleOffice().fill(many, shape);
+        EXPECT_EQ(many.scalar(QString::fromLatin1(sameSymbol)).toInt(), 0);
+        EXPECT_GE(many.scalar(QStringLiteral("SELECT COUNT(*) FROM products")).toInt(), shape.products + 1);
+    }
+    // A workgroup's and a room's member count is its links'.
+    db().readRows(QStringLiteral("SELECT u.Name, u.Num, (SELECT COUNT(*) FROM extaccess x WHERE x.userid = u.id) "
+                                 "FROM users u WHERE u.type <> 0"),
+                  {}, [&](QSqlQuery& q) {
+                      while (q.next())
+                          EXPECT_EQ(q.value(1).toInt(), q.value(2).toInt()) << q.value(0).toString().toStdString();
+                  });
+    // Models at every level the model reports read (asset class, product type, security), for each objective.
+    for (const char* objective : {"1", "2"})
+        for (int level : {0, 1, 3})
+            EXPECT_GT(count("SELECT COUNT(*) FROM modeling WHERE modeltag = ? AND FieldType = ?",
+                            {QString::fromLatin1(objective), level}),
+                      0)
+                << "objective " << objective << " level " << level;
+    EXPECT_GT(count("SELECT COUNT(*) FROM modeling m JOIN products p ON CAST(p.id AS TEXT) = m.Field WHERE m.FieldType = 3"),
+              0);
+
+    // Moved to today, no stamp of any row lies in the future.
+    ShiftSampleDates(db(), QDate::currentDate());
+    const QDate today = QDate::currentDate();
+    for (const char* table : {"trans", "invoice", "products", "lists", "clients", "files", "charges", "history"})
+        for (const char* column : {"addedon", "lastedit"}) {
+            const QDateTime latest = SqlDialect::dateFromStorage(
+                db().scalar(QStringLiteral("SELECT MAX(%1) FROM %2").arg(QLatin1String(column), QLatin1String(table))));
+            if (latest.isValid())
+                EXPECT_LE(latest.date(), today) << table << "." << column;
+        }
+}
+
 TEST_P(SampleOfficeTest, TheEnginesAgreeWithWhatItHolds)
 {
     // Lots: replayed through their closes and splits, no stored quantity changes.
@@ -228,11 +294,34 @@ TEST_P(SampleOfficeTest, TheEnginesAgreeWithWhatItHolds)
                   money(balances->Cols(QStringLiteral("billed"))) - money(balances->Cols(QStringLiteral("paid"))))
             << "billing account " << balances->Cols(QStringLiteral("id")).toInt();
 
-    // Model portfolios: targets of the asset classes the model screen lists.
-    db().readRows(QStringLiteral("SELECT Field FROM modeling"), {}, [](QSqlQuery& q) {
+    // Model portfolios: targets of the items the model screen lists at each
+    // level (asset class names, product type codes, product ids), at most
+    // 100 % a level.
+    QSet<QString> typeCodes, productIds;
+    db().readRows(QStringLiteral("SELECT idx FROM choices WHERE tag = 'prodtypes'"), {}, [&](QSqlQuery& q) {
         while (q.next())
-            EXPECT_TRUE(trading::assetClassNames().contains(q.value(0).toString())) << q.value(0).toString().toStdString();
+            typeCodes.insert(q.value(0).toString());
     });
+    db().readRows(QStringLiteral("SELECT id FROM products"), {}, [&](QSqlQuery& q) {
+        while (q.next())
+            productIds.insert(q.value(0).toString());
+    });
+    std::map<std::pair<QString, int>, double> sums;
+    db().readRows(QStringLiteral("SELECT Field, FieldType, modeltag, Value FROM modeling"), {}, [&](QSqlQuery& q) {
+        while (q.next()) {
+            const QString field = q.value(0).toString();
+            const int level = q.value(1).toInt();
+            sums[{q.value(2).toString(), level}] += q.value(3).toDouble();
+            if (level == 0)
+                EXPECT_TRUE(trading::assetClassNames().contains(field)) << field.toStdString();
+            else if (level == 1)
+                EXPECT_TRUE(typeCodes.contains(field)) << field.toStdString();
+            else
+                EXPECT_TRUE(level == 3 && productIds.contains(field)) << level << " " << field.toStdString();
+        }
+    });
+    for (const auto& [model, sum] : sums)
+        EXPECT_LE(sum, 100.0) << model.first.toStdString() << " level " << model.second;
 
     // Lists: each total its members.
     auto lists = db().OpenRecordset(QStringLiteral(

@@ -1,8 +1,10 @@
 #include "foundation/DBase.h"
 #include "foundation/DocumentOpener.h"
+#include "foundation/IniFile.h"
 #include "setup/ChangeTracking.h"
 #include "setup/ui/frmSelectDB.h"
 #include "support/DbFixture.h"
+#include "support/Installation.h"
 #include "support/ModalDialogs.h"
 #include "support/ScriptedMessages.h"
 
@@ -37,6 +39,7 @@ protected:
         DbTest::SetUp();
         if (IsSkipped() || HasFatalFailure())
             return;
+        installation = std::make_unique<test::Installation>(tempPath(QStringLiteral("install")));
         switchOn(db(), Role::Master);
         replica.createDatabase(ConnectionSettings::sqlite(tempPath(QStringLiteral("replica.db"))));
         makeReplicaOf(db(), replica);
@@ -50,6 +53,7 @@ protected:
     {
         setUrlOpener(nullptr);
         dialog.reset();
+        installation.reset();
         DbTest::TearDown();
     }
     void typeMaster(const QString& text)
@@ -73,6 +77,7 @@ protected:
         }
     }
 
+    std::unique_ptr<test::Installation> installation;
     DBase replica;
     std::unique_ptr<frmSelectDB> dialog;
     test::ScriptedMessages messages;
@@ -150,8 +155,57 @@ TEST_P(SyncDialogTest, AMissingMasterIsAFailureNotASuccess)
     QTest::mouseClick(dialog->cmdSync(1), Qt::LeftButton);
     ASSERT_EQ(messages.texts().size(), 1);
     EXPECT_TRUE(messages.texts()[0].contains(QStringLiteral("does not exist")));
-    EXPECT_EQ(dialog->lblInfo()->text(), QStringLiteral("The synchronization failed."));
+    EXPECT_TRUE(dialog->lblInfo()->text().startsWith(QStringLiteral("The synchronization failed: ")));
+    EXPECT_TRUE(dialog->lblInfo()->text().contains(QStringLiteral("does not exist")));
     EXPECT_FALSE(dialog->progress()->isVisible());
+}
+
+TEST_P(SyncDialogTest, WhatWentWrongIsShownInTheDialogAndInTheLog)
+{
+    // A master whose rows this replica refuses: the direction stops.
+    db().Execute(QStringLiteral("INSERT INTO clients (Surname) VALUES ('Refused')"));
+    replica.Execute(QStringLiteral("CREATE TRIGGER refuse BEFORE INSERT ON clients WHEN NEW.Surname = 'Refused' "
+                                   "BEGIN SELECT RAISE(ABORT, 'refused here'); END"));
+    typeMaster(masterPath());
+    QTest::mouseClick(dialog->cmdSync(0), Qt::LeftButton);
+    ASSERT_EQ(messages.texts().size(), 1);
+    EXPECT_TRUE(messages.texts()[0].contains(QStringLiteral("refused here")));
+    EXPECT_TRUE(dialog->lblInfo()->text().contains(QStringLiteral("refused here"))) << dialog->lblInfo()->text().toStdString();
+    QFile log(tempPath(QStringLiteral("data/synclog.txt")));
+    ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+    const QString text = QString::fromUtf8(log.readAll());
+    EXPECT_TRUE(text.contains(QStringLiteral("Synchronization with %1 failed: ").arg(masterPath())));
+    EXPECT_TRUE(text.contains(QStringLiteral("refused here")));
+    // A master that failed is not remembered.
+    EXPECT_TRUE(ReadIniValue(frmSelectDB::masterKey(), programSection()).isEmpty());
+}
+
+TEST_P(SyncDialogTest, TheMasterOfTheLastExchangeIsOfferedNextTime)
+{
+    typeMaster(masterPath());
+    QTest::mouseClick(dialog->cmdSync(0), Qt::LeftButton);
+    ASSERT_EQ(dialog->lblInfo()->text(), QStringLiteral("Done."));
+    frmSelectDB again(replica);
+    EXPECT_EQ(again.txtFile()->text(), masterPath());
+}
+
+TEST_P(SyncDialogTest, TheOpenWindowsAreReadAgainAfterAnExchange)
+{
+    int reread = 0;
+    dialog->setAfterSync([&] {
+        ++reread;
+        return QStringList{QStringLiteral("Contact - Ann Base")};
+    });
+    typeMaster(tempPath(QStringLiteral("gone/master.db")));
+    QTest::mouseClick(dialog->cmdSync(0), Qt::LeftButton);
+    EXPECT_EQ(reread, 0);  // nothing came
+    messages.clear();
+    dialog->txtFile()->clear();
+    typeMaster(masterPath());
+    QTest::mouseClick(dialog->cmdSync(0), Qt::LeftButton);
+    EXPECT_EQ(reread, 1);
+    EXPECT_EQ(messages.texts().size(), 2);
+    EXPECT_TRUE(messages.texts().value(1).contains(QStringLiteral("Contact - Ann Base")));
 }
 
 TEST_P(SyncDialogTest, BrowsingStartsInATypedFolderAndACancelEmptiesIt)

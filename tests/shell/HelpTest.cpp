@@ -10,6 +10,9 @@
 #include "shell/ui/ViewRegistry.h"
 #include "shell/ui/WindowDispatcher.h"
 #include "shell/ui/frmAbout.h"
+#include "shell/ui/WindowHelp.h"
+#include "support/HelpPagesCheck.h"
+#include "support/WidgetFixture.h"
 #include "foundation/DocumentOpener.h"
 #include "foundation/IniFile.h"
 #include <QPushButton>
@@ -90,16 +93,37 @@ TEST(HelpTopicsTest, AContextIdOpensThePageRegisteredForIt)
     EXPECT_TRUE(topics.contentsHtml().contains("Getting started"));
 }
 
+// The topics list a page's sections under it, and the sections of a file
+// that is no page of its own under the file's title; nothing twice.
+TEST(HelpTopicsTest, TheTopicsListTheSectionsOfAPageUnderIt)
+{
+    shell::HelpTopics& topics = shell::HelpTopics::instance();
+    shell::addShellHelpPages();
+    topics.add({"Finding by name", QUrl("qrc:/help/find.html#test-by-name"), {7101}});
+    topics.add({"Intra-office messages", QUrl("qrc:/help/record-tools.html#message"), {7102}});
+    topics.add({"Finding by number", QUrl("qrc:/help/find.html#test-by-number"), {7103}});
+    const QString html = topics.contentsHtml();
+    const QString find = "<li><a href=\"qrc:/help/find.html\">Finding records</a><ul>"
+                         "<li><a href=\"qrc:/help/find.html#test-by-name\">Finding by name</a></li>"
+                         "<li><a href=\"qrc:/help/find.html#test-by-number\">Finding by number</a></li></ul></li>";
+    EXPECT_TRUE(html.contains(find)) << html.toStdString();
+    EXPECT_TRUE(html.contains("<li><a href=\"qrc:/help/record-tools.html\">Record tools</a><ul>"
+                              "<li><a href=\"qrc:/help/record-tools.html#message\">Intra-office messages</a></li>"))
+        << "a file of sections only is listed by its title";
+    EXPECT_EQ(html.count("Finding by name"), 1);
+    EXPECT_EQ(html.count(">Finding records<"), 1);
+}
+
 TEST(HelpTopicsTest, EveryShellPageIsAResourceWithATitle)
 {
     shell::addShellHelpPages();
+    shell::addShellWindowsHelp();
+    shell::addCommonWindowsHelp();
     for (const shell::HelpPage& page : shell::HelpTopics::instance().pages()) {
         if (!page.source.toString().startsWith("qrc:/help/") || page.source.toString().contains("test-"))
             continue;
-        QFile file(":" + page.source.path());
-        ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << page.source.toString().toStdString();
-        const QString html = QString::fromUtf8(file.readAll());
-        EXPECT_TRUE(html.contains("<title>" + page.title + "</title>")) << page.title.toStdString();
+        // A whole page carries its title, a section ("#anchor") its heading.
+        test::expectReadableTitledPage(page, page.title.toStdString());
     }
 }
 
@@ -296,6 +320,24 @@ TEST_P(HelpWindowTest, TheAboutBoxShowsTheProductTheUserAndTheOffice)
     EXPECT_EQ(about.lblVersion->text(), LogonDialog::VersionText());
     EXPECT_EQ(about.lblUser->text(), "Ann Lee, Lee Advisers");
     EXPECT_FALSE(about.lblDatabase->text().contains("password", Qt::CaseInsensitive));
+}
+
+// F1 in the About box and in the Getting Support panel opens their own
+// pages, not the main window's over which they open.
+TEST_P(HelpWindowTest, F1InAboutAndGettingSupportOpensTheirPages)
+{
+    shell::addCommonWindowsHelp();
+    for (const bool isAbout : {true, false}) {
+        shell::frmAbout about(db(), 1, main.get());
+        about.bIsAbout = isAbout; // read when it is shown
+        ASSERT_TRUE(test::showActive(&about));
+        QTest::keyClick(&about, Qt::Key_F1);
+        ASSERT_TRUE(shell::HelpWindow::current());
+        EXPECT_EQ(shell::HelpWindow::current()->txtHelp->source().toString(),
+                  isAbout ? "qrc:/help/about.html#about" : "qrc:/help/about.html#support");
+        EXPECT_EQ(shell::HelpWindow::current()->windowTitle(), "Tavrell Help - About and support");
+        delete shell::HelpWindow::current();
+    }
 }
 
 namespace {

@@ -14,8 +14,10 @@
 #include "support/ScriptedMessages.h"
 
 #include <QApplication>
+#include <QDialog>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -226,4 +228,37 @@ TEST_F(StartupTest, AFirstStartWhereTheDataFolderCannotBeWrittenSaysSoAndAsksNot
     ASSERT_EQ(messages.texts().size(), 1);
     EXPECT_TRUE(messages.texts().first().contains("cannot be written")) << messages.texts().first().toStdString();
     EXPECT_TRUE(databasePartShown) << "the logon dialog lets the user choose another place";
+}
+
+TEST_F(StartupTest, AnOfficeAStoppedRestoreLeftAsideIsPutBackBeforeTheLogonAndSaidSo)
+{
+    // A restore of an earlier program stopped between its two renames: no
+    // file at the office's path, the office under its set-aside name.
+    const QString path = createOffice();
+    ASSERT_TRUE(QFile::rename(path, path + QStringLiteral(".before-restore")));
+    ProgramRun run;
+    shell::StartupOptions start;
+    start.commandLine = {"-lann", "-psecret"};
+    // A dialog (the logon's, a new office's) means the office was not
+    // found: closed, and said.
+    bool dialogShown = false;
+    QTimer guard;
+    guard.setInterval(10);
+    QObject::connect(&guard, &QTimer::timeout, [&] {
+        if (auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget())) {
+            dialogShown = true;
+            dialog->reject();
+        }
+    });
+    guard.start();
+    const bool started = run.start(start);
+    guard.stop();
+    EXPECT_FALSE(dialogShown);
+    ASSERT_TRUE(started) << messages.texts().join(" / ").toStdString();
+    ASSERT_FALSE(messages.texts().isEmpty());
+    EXPECT_TRUE(messages.texts().first().contains(QStringLiteral("has been put back in its place")))
+        << messages.texts().first().toStdString();
+    EXPECT_FALSE(QFileInfo::exists(path + QStringLiteral(".before-restore")));
+    EXPECT_EQ(sessionRows(path), 1);
+    EXPECT_TRUE(run.main.close());
 }

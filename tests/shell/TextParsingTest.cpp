@@ -25,6 +25,12 @@ TEST(ParsePersonName, SplitsTheNamesUsersType)
         {"couple in capitals", "MR. AND MRS. Al Hunt", "Mr. & Mrs.", "Al", "", "Hunt", ""},
         {"every word a title", "Mr. Dr.", "", "Mr.", "", "Dr.", ""},
         {"empty", "", "", "", "", "", ""},
+        {"a one-letter first name is no title found inside one", "A One", "", "A", "", "One", ""},
+        {"nor inside Mr or Dr", "M Dee", "", "M", "", "Dee", ""},
+        {"D and Dr", "D Four", "", "D", "", "Four", ""},
+        {"a title's start is no title", "Mi Lee", "", "Mi", "", "Lee", ""},
+        {"punctuation alone is a title word", "Mr. & Mrs. Al Hunt", "Mr. & Mrs.", "Al", "", "Hunt", ""},
+        {"leading blank passed over", " Al Hunt", "", "Al", "", "Hunt", ""},
     };
     for (const Case& c : cases) {
         shell::NameRec n;

@@ -1,5 +1,6 @@
 #include "support/DbFixture.h"
 #include "support/ProgramArguments.h"
+#include "foundation/LogonThrottle.h"
 #include "foundation/PasswordHash.h"
 
 #include <QApplication>
@@ -17,6 +18,20 @@ char**& programArgv()
     static char** argv = nullptr;
     return argv;
 }
+namespace {
+
+/// The program's count of failed logons starts afresh with each test, on
+/// the steady clock: tests log on wrongly on purpose.
+class FreshLogonThrottle : public ::testing::EmptyTestEventListener {
+    void OnTestStart(const ::testing::TestInfo&) override
+    {
+        tavrell::LogonThrottle::shared().clear();
+        tavrell::LogonThrottle::shared().setClock({});
+    }
+};
+
+} // namespace
+
 } // namespace tavrell::test
 
 // Every suite runs with a QApplication, so widget tests and logic tests share
@@ -25,6 +40,10 @@ int main(int argc, char** argv)
 {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
+    // The program's own dialogs, never the desktop's: a test drives and
+    // closes a file dialog as a widget, and a desktop's dialog (through a
+    // portal the machine may or may not run) is none it could reach.
+    QCoreApplication::setAttribute(Qt::AA_DontUseNativeDialogs);
     QApplication app(argc, argv);
     // The suites' expected dates, amounts and typed entries are written in
     // the forms of a machine set to the C locale ("1,234.50"); the machine's
@@ -39,6 +58,7 @@ int main(int argc, char** argv)
     // test checks of a password never depends on the cost.
     tavrell::PasswordHash::setCost(tavrell::PasswordHash::Cost::Minimum);
     ::testing::InitGoogleTest(&argc, argv);
+    ::testing::UnitTest::GetInstance()->listeners().Append(new tavrell::test::FreshLogonThrottle);
     tavrell::test::programArgc() = argc;
     tavrell::test::programArgv() = argv;
     const int result = RUN_ALL_TESTS();

@@ -8,6 +8,7 @@
 
 #include <functional>
 #include <sys/stat.h>
+#include <unistd.h>
 
 using namespace tavrell;
 using namespace tavrell::test;
@@ -282,4 +283,45 @@ TEST(OfficeArchiveVersions, KnownSchemaVersions)
                           {" 6.5 ", true}, {"6.6", false}, {"3.5", false}, {"", false}, {"six", false}};
     for (const Case& c : cases)
         EXPECT_EQ(knownSchemaVersion(QString::fromLatin1(c.version)), c.known) << '"' << c.version << '"';
+}
+
+TEST_F(OfficeArchiveTest, ABackupOntoTheOfficeOrItsJournalsIsRefusedAndChangesNothing)
+{
+    const QString link = dir.filePath(QStringLiteral("link.zip"));
+    ASSERT_TRUE(QFile::link(office, link));
+    const QString hard = dir.filePath(QStringLiteral("hard.zip"));
+    ASSERT_EQ(::link(QFile::encodeName(office).constData(), QFile::encodeName(hard).constData()), 0);
+    const QString spelled = dir.path() + QStringLiteral("/./sub/../office.db");
+    ASSERT_TRUE(QDir().mkpath(dir.filePath(QStringLiteral("sub"))));
+    const QByteArray before = officeBytes();
+    for (const QString& target : {office, office + QStringLiteral("-wal"), office + QStringLiteral("-shm"),
+                                  office + QStringLiteral("-journal"), link, hard, spelled}) {
+        try {
+            OfficeArchive::backup(office, target);
+            ADD_FAILURE() << target.toStdString() << ": backed up";
+        } catch (const OfficeFileError& e) {
+            EXPECT_TRUE(e.text().contains(QStringLiteral("would destroy the office"))) << e.text().toStdString();
+        }
+        EXPECT_EQ(officeBytes(), before) << target.toStdString();
+        EXPECT_EQ(countEntries(office), 20) << target.toStdString();
+    }
+    EXPECT_EQ(OfficeArchive::archivePathProblem(office, archive), QString());
+}
+
+TEST_F(OfficeArchiveTest, AnEmptyDatabaseFileIsRefusedAtBackupTime)
+{
+    const QString empty = dir.filePath(QStringLiteral("empty.db"));
+    {
+        QFile file(empty);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    }
+    try {
+        OfficeArchive::backup(empty, archive);
+        ADD_FAILURE() << "backed up";
+    } catch (const OfficeFileError& e) {
+        EXPECT_TRUE(e.text().contains(QStringLiteral("empty file"))) << e.text().toStdString();
+    }
+    EXPECT_FALSE(QFileInfo::exists(archive));
+    EXPECT_EQ(QFileInfo(empty).size(), 0);
+    EXPECT_EQ(strayFiles(dir.path(), {"office.db", "empty.db", "office.db-wal", "office.db-shm"}), QStringList());
 }

@@ -290,6 +290,18 @@ TEST_P(OfficeCopyTest, KeysGivenInTheCopyFollowEveryKeyTheOfficeGave)
     EXPECT_EQ(trade, db().scalar(QStringLiteral("SELECT MAX(id) FROM trans")).toLongLong() + 1);
 }
 
+TEST_P(OfficeCopyTest, AnOfficeWhoseEmployeesShareALogonIsCopiedWholeAsItIs)
+{
+    // An older office: two employees of one logon, and so no index keeping logons unique.
+    db().Execute(QStringLiteral("DROP INDEX ix_users_employee_logon"));
+    for (const auto& [name, logon] : {std::pair{"Bob Brown", "bob"}, std::pair{"Bobby Black", "BOB"}})
+        db().Execute(QStringLiteral("INSERT INTO users (Name, Logon, accLevel, type, Num) VALUES (?, ?, 1, 0, 0)"),
+                     {QString::fromLatin1(name), QString::fromLatin1(logon)});
+    copy();
+    EXPECT_EQ(target().scalar(QStringLiteral("SELECT count(*) FROM users WHERE Logon = ?"), {QStringLiteral("bob")}).toInt(), 2);
+    EXPECT_TRUE(differences().isEmpty()) << differences().join(u'\n').toStdString();
+}
+
 TEST_P(OfficeCopyTest, ASecondCopyIsRefusedAndReplacesOnlyWhenAgreed)
 {
     fill();

@@ -6,6 +6,7 @@
 #include "support/QtPrinters.h"
 #include "support/ScriptedMessages.h"
 #include "support/WidgetFixture.h"
+#include "vornick/OfficeFile.h"
 #include "vornick/SqlStatement.h"
 #include "vornick/ui/frmSQLStatement.h"
 
@@ -13,6 +14,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QSqlQuery>
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTest>
@@ -21,6 +23,44 @@
 using namespace tavrell;
 using namespace tavrell::test;
 using namespace tavrell::vornick;
+
+namespace {
+bool hasTable(DBase& db, const QString& name)
+{
+    QSqlQuery query(db.connection());
+    return query.exec(QStringLiteral("SELECT 1 FROM %1 WHERE 1 = 0").arg(name));
+}
+} // namespace
+
+TEST(SqlStatementText, TheKindAndTableOfAStatementAreRead)
+{
+    struct Case {
+        const char* statement;
+        const char* kind;
+        const char* table;
+    };
+    const Case cases[] = {
+        {"DROP TABLE history", "DROP TABLE", "history"},
+        {"drop table if exists \"history\"", "DROP TABLE", "history"},
+        {"ALTER TABLE users RENAME TO people", "ALTER TABLE", "users"},
+        {"-- tidy up\nCREATE UNIQUE INDEX ix ON clients (id)", "CREATE INDEX", "clients"},
+        {"CREATE TABLE IF NOT EXISTS main.scratch (a INTEGER)", "CREATE TABLE", "main.scratch"},
+        {"CREATE TRIGGER t AFTER INSERT ON trans BEGIN SELECT 1; END", "CREATE TRIGGER", "trans"},
+        {"DROP INDEX ix", "DROP INDEX", ""},
+        {"UPDATE OR IGNORE users SET accLevel = 1", "UPDATE", "users"},
+        {"DELETE FROM [history] WHERE id = 1", "DELETE", "history"},
+        {"INSERT INTO choices (tag) VALUES ('DROP TABLE x')", "INSERT", "choices"},
+        {"PRAGMA foreign_keys = OFF", "PRAGMA", ""},
+        {"VACUUM", "VACUUM", ""},
+        {"ATTACH '/tmp/x.db' AS x", "ATTACH", ""},
+        {"SELECT * FROM users", "SELECT", ""},
+    };
+    for (const Case& c : cases) {
+        const auto [kind, table] = SqlStatement::kindOf(QString::fromUtf8(c.statement));
+        EXPECT_EQ(kind, QString::fromUtf8(c.kind)) << c.statement;
+        EXPECT_EQ(table, QString::fromUtf8(c.table)) << c.statement;
+    }
+}
 
 TEST(SqlStatementText, OneStatementIsTaken)
 {
@@ -116,6 +156,40 @@ TEST_P(SqlStatementTest, TheEnginesErrorReachesTheCaller)
     EXPECT_THROW(SqlStatement::run(db(), QStringLiteral("UPDATE nosuchtable SET a = 1"), true), DbError);
 }
 
+TEST_P(SqlStatementTest, AChangeOfStructureIsToldAsSuchAndLandsOnlyWhenKept)
+{
+    const StatementOutcome tried = SqlStatement::run(db(), QStringLiteral("DROP TABLE history"), false);
+    EXPECT_FALSE(tried.query);
+    EXPECT_TRUE(tried.structure);
+    EXPECT_EQ(tried.kind, "DROP TABLE");
+    EXPECT_EQ(tried.table, "history");
+    EXPECT_TRUE(hasTable(db(), QStringLiteral("history")));
+
+    const StatementOutcome rows =
+        SqlStatement::run(db(), QStringLiteral("DELETE FROM choices WHERE tag = 'none'"), false);
+    EXPECT_FALSE(rows.structure);
+
+    EXPECT_TRUE(SqlStatement::run(db(), QStringLiteral("CREATE TABLE scratch (a INTEGER)"), true, 0).structure);
+    EXPECT_TRUE(hasTable(db(), QStringLiteral("scratch")));
+}
+
+TEST_P(SqlStatementTest, AnotherDatabaseFileIsNeverAttached)
+{
+    QTemporaryDir folder;
+    const QString other = folder.filePath(QStringLiteral("other.db"));
+    for (const QString& statement : {QStringLiteral("ATTACH DATABASE '%1' AS other").arg(other),
+                                     QStringLiteral("  /* note */ attach '%1' as other").arg(other),
+                                     QStringLiteral("DETACH other")}) {
+        try {
+            SqlStatement::run(db(), statement, true);
+            ADD_FAILURE() << statement.toStdString() << ": ran";
+        } catch (const OfficeFileError& e) {
+            EXPECT_TRUE(e.text().contains(QStringLiteral("is refused"))) << e.text().toStdString();
+        }
+    }
+    EXPECT_FALSE(QFileInfo::exists(other));
+}
+
 TAVRELL_BOTH_ENGINES(SqlStatementTest);
 
 namespace {
@@ -193,6 +267,54 @@ TEST_F(frmSQLStatementTest, AnUpdateAnsweredNoChangesNothingAndYesKeepsIt)
     execute(update);
     EXPECT_EQ(result(), "10 rows changed.");
     EXPECT_EQ(countEntries(office), 10);
+}
+
+TEST_F(frmSQLStatementTest, AChangeOfStructureIsSaidWithNoTheDefault)
+{
+    struct Case {
+        const char* statement;
+        const char* said;
+    };
+    const Case cases[] = {
+        {"DROP TABLE history",
+         "This statement changes the database's structure: DROP TABLE of the table history.  Do you wish to keep the "
+         "change?"},
+        {"ALTER TABLE users RENAME TO people",
+         "This statement changes the database's structure: ALTER TABLE of the table users.  Do you wish to keep the "
+         "change?"},
+    };
+    for (const Case& c : cases) {
+        messages.clear();
+        messages.answer(vbNo);
+        execute(QString::fromUtf8(c.statement));
+        ASSERT_EQ(messages.texts().size(), 1) << c.statement;
+        EXPECT_EQ(messages.texts().first(), c.said);
+        EXPECT_EQ(messages.styles().first() & vbDefaultButton2, vbDefaultButton2) << c.statement;
+        EXPECT_EQ(result(), "Nothing was changed.") << c.statement;
+    }
+    DBase db;
+    ASSERT_TRUE(db.DBInit(office));
+    EXPECT_TRUE(hasTable(db, QStringLiteral("history")));
+    EXPECT_TRUE(hasTable(db, QStringLiteral("users")));
+    db.CloseDB();
+
+    messages.clear();
+    messages.answer(vbYes);
+    execute(QStringLiteral("DROP TABLE history"));
+    EXPECT_EQ(result(), "The database's structure was changed (DROP TABLE).");
+    ASSERT_TRUE(db.DBInit(office));
+    EXPECT_FALSE(hasTable(db, QStringLiteral("history")));
+    db.CloseDB();
+}
+
+TEST_F(frmSQLStatementTest, AnAttachIsRefusedInWords)
+{
+    const QString other = dir.filePath(QStringLiteral("other.db"));
+    execute(QStringLiteral("ATTACH DATABASE '%1' AS other").arg(other));
+    ASSERT_EQ(messages.texts().size(), 1);
+    EXPECT_TRUE(messages.texts().first().contains(QStringLiteral("ATTACH is refused")))
+        << messages.texts().first().toStdString();
+    EXPECT_FALSE(QFileInfo::exists(other));
 }
 
 TEST_F(frmSQLStatementTest, AQueryFillsTheGrid)

@@ -3,6 +3,7 @@
 #include "support/QtPrinters.h"
 #include "vornick/MdbToolsReader.h"
 #include "vornick/OfficeFile.h"
+#include "foundation/PasswordHash.h"
 #include "vornick/OfficeMigration.h"
 #include "vornick/StagingOffice.h"
 #include "vornick/UpgradeDriver.h"
@@ -171,6 +172,26 @@ TEST_P(OfficeMigrationTest, AnOfficeOfTheCurrentVersionGetsWhatTheSchemaGainedWi
                             : QStringLiteral("SELECT count(*) FROM sqlite_master WHERE name = 'ix_trans_accidx'");
     EXPECT_EQ(db().scalar(sql).toInt(), 1);
     EXPECT_EQ(version(), Schema::version());
+}
+
+TEST_P(OfficeMigrationTest, AnEmployeesPasswordKeptAsTypedIsReplacedByItsHash)
+{
+    const auto add = [this](const char* logon, const QVariant& password, int type) {
+        return int(db().insertReturningKey(
+            QStringLiteral("INSERT INTO users (Name, Logon, Password, accLevel, type, Num) VALUES (?, ?, ?, 1, ?, 0)"),
+            {QString::fromLatin1(logon), QString::fromLatin1(logon), password, type}));
+    };
+    const QString kept = PasswordHash::hash(QStringLiteral("Hashed-1"));
+    const int plain = add("plain", QStringLiteral("Typed-1"), 0);
+    const int hashed = add("hashed", kept, 0);
+    const int desk = add("desk", QStringLiteral("na"), 1);
+    const int none = add("none", QVariant(QMetaType(QMetaType::QString)), 0);
+    migrateOffice(db());
+    const auto stored = [this](int id) { return db().scalar(QStringLiteral("SELECT Password FROM users WHERE id = ?"), {id}); };
+    EXPECT_TRUE(PasswordHash::verify(stored(plain).toString(), QStringLiteral("Typed-1"))) << stored(plain).toString().toStdString();
+    EXPECT_EQ(stored(hashed).toString(), kept);
+    EXPECT_EQ(stored(desk).toString(), "na") << "a workgroup never logs on";
+    EXPECT_TRUE(stored(none).isNull());
 }
 
 TAVRELL_BOTH_ENGINES(OfficeMigrationTest);

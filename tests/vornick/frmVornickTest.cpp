@@ -1,4 +1,9 @@
 #include "VornickWindowFixture.h"
+#include "shell/ui/HelpWindow.h"
+#include "shell/ui/ProgramContext.h"
+#include "support/HelpPagesCheck.h"
+#include "vornick/ui/VornickInstall.h"
+#include "vornick/ui/frmSQLStatement.h"
 #include "foundation/IniFile.h"
 #include "support/Installation.h"
 #include "support/ModalDialogs.h"
@@ -239,6 +244,20 @@ TEST_F(frmVornickTest, BackupAsksBeforeOverwritingAnArchive)
     EXPECT_EQ(countEntries(dir.filePath(QStringLiteral("check.db"))), 18);
 }
 
+TEST_F(frmVornickTest, ABackupOntoTheOfficeItselfIsRefusedWithoutTheOverwriteQuestion)
+{
+    showTab(0);
+    type("txtZipPath", office);
+    const QByteArray before = fileBytes(office);
+    messages.answer(vbYes);
+    runAction();
+    ASSERT_EQ(messages.texts().size(), 1) << messages.texts().join(u'|').toStdString();
+    EXPECT_TRUE(messages.texts().first().contains(QStringLiteral("would destroy the office")))
+        << messages.texts().first().toStdString();
+    EXPECT_EQ(fileBytes(office), before);
+    EXPECT_EQ(countEntries(office), 20);
+}
+
 TEST_F(frmVornickTest, RestoreAsksAndPutsTheBackupInPlace)
 {
     showTab(0);
@@ -449,6 +468,9 @@ TEST_F(frmVornickTest, UpgradeBringsAnOldOfficeOfEveryVersionToTheCurrentOne)
         runUpgrade();
         ASSERT_EQ(messages.texts().size(), 2) << name.toStdString() << ": " << messages.texts().join(u'|').toStdString();
         EXPECT_EQ(messages.texts()[1], "Data Conversion to 6.5 Successful.") << name.toStdString();
+        // A finished upgrade makes the new database the office of the other tabs.
+        EXPECT_EQ(window->txtDB(0)->text(), target) << name.toStdString();
+        EXPECT_EQ(window->txtDB(1)->text(), target) << name.toStdString();
         DBase db;
         QString error;
         ASSERT_TRUE(db.openOffice(ConnectionSettings::sqlite(target), &error)) << error.toStdString();
@@ -479,9 +501,12 @@ TEST_F(frmVornickTest, AnUpgradeThatFailsSaysWhyAndWritesNoNewOffice)
     EXPECT_TRUE(messages.texts()[1].contains("No new database was written")) << messages.texts()[1].toStdString();
     EXPECT_EQ(messages.titles()[1], "Nembra Upgrade");
     EXPECT_FALSE(QFileInfo::exists(target));
-    // The other tabs name the new database, however the upgrade ended.
-    EXPECT_EQ(window->txtDB(0)->text(), target);
-    EXPECT_EQ(window->txtDB(1)->text(), target);
+    // The office the programs open stays the one they had: the other tabs
+    // keep it, and so does the installation's ini file after the close.
+    EXPECT_EQ(window->txtDB(0)->text(), office);
+    EXPECT_EQ(window->txtDB(1)->text(), office);
+    click("cmdClose");
+    EXPECT_EQ(ReadIniValue(QStringLiteral("Database"), programSection()), office);
 }
 
 TEST_F(frmVornickTest, NoToTheOverwriteQuestionLeavesTheFileAsItWas)
@@ -505,4 +530,28 @@ TEST_F(frmVornickTest, NoToTheOverwriteQuestionLeavesTheFileAsItWas)
     QFile file(target);
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     EXPECT_EQ(file.readAll(), "kept");
+}
+
+// F1 anywhere in the database management program opens the help at the
+// window's own page: the tabs' page, and the SQL window's section.
+TEST_F(frmVornickTest, F1OpensTheHelpPageOfTheWindow)
+{
+    open();
+    shell::ProgramContext program(*window);
+    installVornick(program);
+    expectEveryWindowHasItsOwnPage();
+
+    QTest::keyClick(find<QLineEdit>("txtDB0"), Qt::Key_F1);
+    shell::HelpWindow* help = shell::HelpWindow::current();
+    ASSERT_TRUE(help);
+    EXPECT_EQ(help->txtHelp->source().toString(), "qrc:/help/database-management.html#window");
+    EXPECT_EQ(help->windowTitle(), "Tavrell Help - Database Management");
+
+    frmSQLStatement statement(office, window.get());
+    ASSERT_TRUE(showActive(&statement));
+    QTest::keyClick(&statement, Qt::Key_F1);
+    ASSERT_TRUE(shell::HelpWindow::current());
+    EXPECT_EQ(shell::HelpWindow::current()->txtHelp->source().toString(),
+              "qrc:/help/database-management.html#sql-statement");
+    delete shell::HelpWindow::current();
 }

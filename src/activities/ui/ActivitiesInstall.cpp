@@ -1,4 +1,5 @@
 #include "activities/ui/ActivitiesInstall.h"
+#include "activities/ui/ActivitiesWindowsHelp.h"
 
 #include "activities/Alarms.h"
 #include "activities/ui/ActivityCharges.h"
@@ -157,7 +158,8 @@ ScheduleServices sessionScheduleServices(DBase& db, Alarms& alarms)
 
 void installActivities(shell::ProgramContext& program)
 {
-    shell::HelpTopics::instance().add({QStringLiteral("An activity"), QUrl(QStringLiteral("qrc:/help/activity-editor.html")), {ActivityEditorHelpContext}});
+    addActivitiesWindowsHelp();
+    shell::HelpTopics::instance().add({QStringLiteral("Activity"), QUrl(QStringLiteral("qrc:/help/activity-editor.html")), {ActivityEditorHelpContext}});
     Alarms& alarms = sessionAlarms();
     QWidget& mainWindow = program.mainWindow();
     const QPointer<QWidget> main(&mainWindow);

@@ -3,6 +3,8 @@
 #include "activities/ActivityAccess.h"
 #include "activities/Recurrence.h"
 #include "activities/ui/ActivityPickers.h"
+#include "activities/ui/EditorWidgets.h"
+#include "activities/ui/RecurrenceEditor.h"
 #include "catalog/ui/SelectListDialog.h"
 #include "controls/ui/LUText.h"
 #include "controls/ui/frmSelect.h"
@@ -44,59 +46,13 @@ namespace tavrell::activities {
 namespace {
 
 enum Tab { ReferencesTab = 0, AlarmsTab = 1, CompletionTab = 2, RecurrenceTab = 3 };
-enum RecurrenceOption { DailyOption = 0, WeeklyOption = 1, MonthlyOption = 2, YearlyOption = 3 };
 const QString fileFilter = QStringLiteral("All Files|*.*");
-
-controls::vText* numberField(QWidget* parent)
-{
-    auto* field = new controls::vText(parent);
-    field->setTexttype(FieldType::Number);
-    field->setMaximumWidth(70);
-    return field;
-}
 
 controls::vText* dateField(int type, QWidget* parent)
 {
     auto* field = new controls::vText(parent);
     field->setTexttype(type);
     return field;
-}
-
-QComboBox* valueCombo(const QStringList& texts, const QList<int>& values, QWidget* parent)
-{
-    auto* combo = new QComboBox(parent);
-    for (int i = 0; i < texts.size(); ++i)
-        combo->addItem(texts[i], values[i]);
-    return combo;
-}
-
-QList<int> counting(int n)
-{
-    QList<int> values;
-    for (int i = 0; i < n; ++i)
-        values << i;
-    return values;
-}
-
-/// Selects the entry holding `value`, else the first entry.
-void selectByItemData(QComboBox* combo, int value)
-{
-    const int at = combo->findData(value);
-    combo->setCurrentIndex(at >= 0 ? at : (combo->count() > 0 ? 0 : -1));
-}
-
-/// A number field's value; values beyond the stored 32 bits are held at its edge.
-int numberValue(const controls::vText* field)
-{
-    const qint64 n = field->text().toLongLong();
-    return int(std::clamp<qint64>(n, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
-}
-
-void exclusive(QObject* owner, std::initializer_list<QAbstractButton*> buttons)
-{
-    auto* group = new QButtonGroup(owner);
-    for (QAbstractButton* b : buttons)
-        group->addButton(b);
 }
 
 QLabel* label(const QString& text, QWidget* parent)
@@ -345,112 +301,7 @@ void frmReminder::buildRecurrence()
     auto* layout = new QVBoxLayout(page);
     chkRecurring = new QCheckBox(QStringLiteral("Recurring Item"), page);
     layout->addWidget(chkRecurring);
-    fraRecurrence = new QGroupBox(page);
-    auto* row = new QHBoxLayout(fraRecurrence);
-    auto* options = new QVBoxLayout;
-    const QStringList captions = {QStringLiteral("Daily"), QStringLiteral("Weekly"), QStringLiteral("Monthly"),
-                                  QStringLiteral("Yearly")};
-    for (int i = 0; i < 4; ++i) {
-        optRecurrenceType[i] = new QRadioButton(captions[i], fraRecurrence);
-        options->addWidget(optRecurrenceType[i]);
-        connect(optRecurrenceType[i], &QRadioButton::toggled, this, [this, i](bool on) {
-            if (on)
-                recurrenceTypeChosen(i);
-        });
-    }
-    options->addStretch();
-    row->addLayout(options);
-
-    const QList<int> weekdayValues = {1, 2, 4, 8, 16, 32, 64};
-
-    fraDaily = new QGroupBox(QStringLiteral("Daily"), fraRecurrence);
-    {
-        auto* g = new QGridLayout(fraDaily);
-        optDailyNthDay = new QRadioButton(QStringLiteral("Every"), fraDaily);
-        vtDailyNDays = numberField(fraDaily);
-        optDailyWeekdays = new QRadioButton(QStringLiteral("Every weekday"), fraDaily);
-        g->addWidget(optDailyNthDay, 0, 0);
-        g->addWidget(vtDailyNDays, 0, 1);
-        g->addWidget(label(QStringLiteral("days"), fraDaily), 0, 2);
-        g->addWidget(optDailyWeekdays, 1, 0, 1, 3);
-        g->setColumnStretch(3, 1);
-        connect(optDailyNthDay, &QRadioButton::toggled, this, [this](bool on) { if (on) dailyFormChosen(); });
-        connect(optDailyWeekdays, &QRadioButton::toggled, this, [this](bool on) { if (on) dailyFormChosen(); });
-    }
-    fraWeekly = new QGroupBox(QStringLiteral("Weekly"), fraRecurrence);
-    {
-        auto* g = new QGridLayout(fraWeekly);
-        vtWeeklyNWeeks = numberField(fraWeekly);
-        g->addWidget(label(QStringLiteral("Recur every"), fraWeekly), 0, 0);
-        g->addWidget(vtWeeklyNWeeks, 0, 1);
-        g->addWidget(label(QStringLiteral("week(s) on"), fraWeekly), 0, 2);
-        auto* days = new QGridLayout;
-        for (int k = 0; k < 7; ++k) {
-            chkWeekdays[k] = new QCheckBox(weekdayNames()[k], fraWeekly);
-            days->addWidget(chkWeekdays[k], k / 4, k % 4);
-        }
-        g->addLayout(days, 1, 0, 1, 4);
-        g->setColumnStretch(3, 1);
-    }
-    fraMonthly = new QGroupBox(QStringLiteral("Monthly"), fraRecurrence);
-    {
-        auto* g = new QGridLayout(fraMonthly);
-        optMonthlyByDate = new QRadioButton(QStringLiteral("Day"), fraMonthly);
-        vtMonthlyDate = numberField(fraMonthly);
-        vtMonthlyDateInterval = numberField(fraMonthly);
-        g->addWidget(optMonthlyByDate, 0, 0);
-        g->addWidget(vtMonthlyDate, 0, 1);
-        g->addWidget(label(QStringLiteral("of every"), fraMonthly), 0, 2);
-        g->addWidget(vtMonthlyDateInterval, 0, 3);
-        g->addWidget(label(QStringLiteral("month(s)"), fraMonthly), 0, 4);
-        optMonthlyByDay = new QRadioButton(QStringLiteral("The"), fraMonthly);
-        cmbMonthlyInstance = valueCombo(instanceNames(), counting(5), fraMonthly);
-        cmbMonthlyDayOfWeek = valueCombo(weekdayNames(), weekdayValues, fraMonthly);
-        vtMontlyInterval = numberField(fraMonthly);
-        g->addWidget(optMonthlyByDay, 1, 0);
-        g->addWidget(cmbMonthlyInstance, 1, 1);
-        g->addWidget(cmbMonthlyDayOfWeek, 1, 2);
-        g->addWidget(label(QStringLiteral("of every"), fraMonthly), 1, 3);
-        g->addWidget(vtMontlyInterval, 1, 4);
-        g->addWidget(label(QStringLiteral("month(s)"), fraMonthly), 1, 5);
-        connect(optMonthlyByDate, &QRadioButton::toggled, this, [this](bool on) { if (on) monthlyFormChosen(); });
-        connect(optMonthlyByDay, &QRadioButton::toggled, this, [this](bool on) { if (on) monthlyFormChosen(); });
-    }
-    fraYearly = new QGroupBox(QStringLiteral("Yearly"), fraRecurrence);
-    {
-        auto* g = new QGridLayout(fraYearly);
-        optYearlyByDate = new QRadioButton(fraYearly);
-        cmbYearlyMonthByDate = valueCombo(monthNames(), counting(12), fraYearly);
-        vtYearlyDayOfMonth = numberField(fraYearly);
-        vtYearlyDateInterval = numberField(fraYearly);
-        g->addWidget(optYearlyByDate, 0, 0);
-        g->addWidget(cmbYearlyMonthByDate, 0, 1);
-        g->addWidget(vtYearlyDayOfMonth, 0, 2);
-        g->addWidget(label(QStringLiteral("of every"), fraYearly), 0, 3);
-        g->addWidget(vtYearlyDateInterval, 0, 4);
-        g->addWidget(label(QStringLiteral("year(s)"), fraYearly), 0, 5);
-        optYearlyByDay = new QRadioButton(QStringLiteral("The"), fraYearly);
-        cmbYearlyInstance = valueCombo(instanceNames(), counting(5), fraYearly);
-        cmbYearlyDayOfWeek = valueCombo(weekdayNames(), weekdayValues, fraYearly);
-        cmbYearlyMonthByDay = valueCombo(monthNames(), counting(12), fraYearly);
-        g->addWidget(optYearlyByDay, 1, 0);
-        g->addWidget(cmbYearlyInstance, 1, 1);
-        g->addWidget(cmbYearlyDayOfWeek, 1, 2);
-        g->addWidget(label(QStringLiteral("of"), fraYearly), 1, 3);
-        g->addWidget(cmbYearlyMonthByDay, 1, 4);
-        connect(optYearlyByDate, &QRadioButton::toggled, this, [this](bool on) { if (on) yearlyFormChosen(); });
-        connect(optYearlyByDay, &QRadioButton::toggled, this, [this](bool on) { if (on) yearlyFormChosen(); });
-    }
-    // Each set of options is one exclusive group: a click on the chosen
-    // option keeps it chosen.
-    exclusive(this, {optRecurrenceType[0], optRecurrenceType[1], optRecurrenceType[2], optRecurrenceType[3]});
-    exclusive(this, {optDailyNthDay, optDailyWeekdays});
-    exclusive(this, {optMonthlyByDate, optMonthlyByDay});
-    exclusive(this, {optYearlyByDate, optYearlyByDay});
-    for (QGroupBox* f : {fraDaily, fraWeekly, fraMonthly, fraYearly}) {
-        row->addWidget(f, 1);
-        f->hide();
-    }
+    fraRecurrence = new RecurrenceEditor([this] { return enteredDate(); }, page);
     layout->addWidget(fraRecurrence);
     layout->addStretch();
     SSTab1->addTab(page, QStringLiteral("Recurrence"));
@@ -555,12 +406,6 @@ void frmReminder::load(const ReminderRec& rec, WhereFrom whereFrom, bool readOnl
     LoadPhases(WhereFrom::MarketingList, rec.listpar, false);
     LoadPhases(WhereFrom::Project, rec.projpar, false);
 
-    optRecurrenceType[DailyOption]->setChecked(true);
-    recurrenceTypeChosen(DailyOption);
-    optDailyNthDay->setChecked(true);
-    for (QComboBox* c : {cmbMonthlyInstance, cmbMonthlyDayOfWeek, cmbYearlyInstance, cmbYearlyDayOfWeek,
-                         cmbYearlyMonthByDate, cmbYearlyMonthByDay})
-        c->setCurrentIndex(0);
     LoadRecurrence();
     recurringClicked();
 
@@ -867,94 +712,10 @@ QDate frmReminder::enteredDate() const
     return m_ctx.currentDay();
 }
 
-void frmReminder::recurrenceTypeChosen(int type)
-{
-    fraDaily->setVisible(type == DailyOption);
-    fraWeekly->setVisible(type == WeeklyOption);
-    fraMonthly->setVisible(type == MonthlyOption);
-    fraYearly->setVisible(type == YearlyOption);
-    if (m_loading)
-        return;
-    const QDate day = enteredDate();
-    switch (type) {
-    case DailyOption:
-        optDailyNthDay->setChecked(true);
-        dailyFormChosen();
-        break;
-    case WeeklyOption:
-        vtWeeklyNWeeks->setText(1);
-        for (int k = 0; k < 7; ++k)
-            chkWeekdays[k]->setChecked(k == day.dayOfWeek() % 7);
-        break;
-    case MonthlyOption:
-        optMonthlyByDate->setChecked(true);
-        monthlyFormChosen();
-        break;
-    case YearlyOption:
-        optYearlyByDate->setChecked(true);
-        yearlyFormChosen();
-        break;
-    default:
-        break;
-    }
-}
-
-void frmReminder::dailyFormChosen()
-{
-    const bool every = optDailyNthDay->isChecked();
-    vtDailyNDays->setFieldEnabled(every);
-    if (every && !m_loading)
-        vtDailyNDays->setText(1);
-}
-
-void frmReminder::monthlyFormChosen()
-{
-    const bool byDate = optMonthlyByDate->isChecked();
-    vtMonthlyDate->setFieldEnabled(byDate);
-    vtMonthlyDateInterval->setFieldEnabled(byDate);
-    cmbMonthlyInstance->setEnabled(!byDate);
-    cmbMonthlyDayOfWeek->setEnabled(!byDate);
-    vtMontlyInterval->setFieldEnabled(!byDate);
-    if (m_loading)
-        return;
-    const QDate day = enteredDate();
-    if (byDate) {
-        vtMonthlyDate->setText(day.day());
-        vtMonthlyDateInterval->setText(1);
-    } else {
-        // The week of the date entered, not of today.
-        selectByItemData(cmbMonthlyInstance, WeekOfMonth(day));
-        selectByItemData(cmbMonthlyDayOfWeek, 1 << (day.dayOfWeek() % 7));
-        vtMontlyInterval->setText(1);
-    }
-}
-
-void frmReminder::yearlyFormChosen()
-{
-    const bool byDate = optYearlyByDate->isChecked();
-    cmbYearlyMonthByDate->setEnabled(byDate);
-    vtYearlyDayOfMonth->setFieldEnabled(byDate);
-    vtYearlyDateInterval->setFieldEnabled(byDate);
-    cmbYearlyInstance->setEnabled(!byDate);
-    cmbYearlyDayOfWeek->setEnabled(!byDate);
-    cmbYearlyMonthByDay->setEnabled(!byDate);
-    if (m_loading)
-        return;
-    const QDate day = enteredDate();
-    if (byDate) {
-        selectByItemData(cmbYearlyMonthByDate, day.month() - 1);
-        vtYearlyDayOfMonth->setText(day.day());
-        vtYearlyDateInterval->setText(1);
-    } else {
-        selectByItemData(cmbYearlyInstance, WeekOfMonth(day));
-        selectByItemData(cmbYearlyDayOfWeek, 1 << (day.dayOfWeek() % 7));
-        selectByItemData(cmbYearlyMonthByDay, day.month() - 1);
-    }
-}
-
 void frmReminder::LoadRecurrence()
 {
     m_loadedPattern = RecurrencePattern::of(m_rec);
+    fraRecurrence->load(m_rec);
     if (!m_rec.IsRecurring) {
         chkRecurring->setChecked(false);
         return;
@@ -963,57 +724,6 @@ void frmReminder::LoadRecurrence()
     if (m_rec.RHasEnd)
         vtREndDate->setText(m_rec.REndDate.isValid() ? FormatShortDate(m_rec.REndDate) : QString());
     chkRecurring->setChecked(true);
-    switch (activities::RecurrenceType(m_rec.RecurrenceType)) {
-    case activities::RecurrenceType::Daily:
-        optRecurrenceType[DailyOption]->setChecked(true);
-        if (m_rec.DayOfWeekMask != 0) {
-            optDailyWeekdays->setChecked(true);
-        } else {
-            optDailyNthDay->setChecked(true);
-            vtDailyNDays->setText(m_rec.Interval);
-        }
-        dailyFormChosen();
-        break;
-    case activities::RecurrenceType::Weekly:
-        optRecurrenceType[WeeklyOption]->setChecked(true);
-        vtWeeklyNWeeks->setText(m_rec.Interval);
-        for (int k = 0; k < 7; ++k)
-            chkWeekdays[k]->setChecked((m_rec.DayOfWeekMask & (1 << k)) != 0);
-        break;
-    case activities::RecurrenceType::MonthlyByWeekday:
-        optRecurrenceType[MonthlyOption]->setChecked(true);
-        optMonthlyByDay->setChecked(true);
-        selectByItemData(cmbMonthlyInstance, m_rec.Instance);
-        selectByItemData(cmbMonthlyDayOfWeek, m_rec.DayOfWeekMask);
-        vtMontlyInterval->setText(m_rec.Interval);
-        monthlyFormChosen();
-        break;
-    case activities::RecurrenceType::MonthlyByDay:
-        optRecurrenceType[MonthlyOption]->setChecked(true);
-        optMonthlyByDate->setChecked(true);
-        vtMonthlyDate->setText(m_rec.DayOfMonth);
-        vtMonthlyDateInterval->setText(m_rec.Interval);
-        monthlyFormChosen();
-        break;
-    case activities::RecurrenceType::YearlyByDate:
-        optRecurrenceType[YearlyOption]->setChecked(true);
-        optYearlyByDate->setChecked(true);
-        selectByItemData(cmbYearlyMonthByDate, m_rec.MonthOfYear);
-        vtYearlyDayOfMonth->setText(m_rec.DayOfMonth);
-        vtYearlyDateInterval->setText(m_rec.Interval);
-        yearlyFormChosen();
-        break;
-    case activities::RecurrenceType::YearlyByWeekday:
-        optRecurrenceType[YearlyOption]->setChecked(true);
-        optYearlyByDay->setChecked(true);
-        selectByItemData(cmbYearlyInstance, m_rec.Instance);
-        selectByItemData(cmbYearlyDayOfWeek, m_rec.DayOfWeekMask);
-        selectByItemData(cmbYearlyMonthByDay, m_rec.MonthOfYear);
-        yearlyFormChosen();
-        break;
-    default:
-        break;
-    }
 }
 
 void frmReminder::SaveRecurrence(ReminderRec& rec) const
@@ -1027,46 +737,7 @@ void frmReminder::SaveRecurrence(ReminderRec& rec) const
         rec.RHasEnd = end.isValid();
         if (rec.RHasEnd)
             rec.REndDate = end.toDate();
-        if (optRecurrenceType[DailyOption]->isChecked()) {
-            rec.RecurrenceType = int(activities::RecurrenceType::Daily);
-            if (optDailyWeekdays->isChecked()) {
-                rec.DayOfWeekMask = 62;
-            } else {
-                rec.Interval = numberValue(vtDailyNDays);
-                rec.DayOfWeekMask = 0;
-            }
-        } else if (optRecurrenceType[WeeklyOption]->isChecked()) {
-            rec.RecurrenceType = int(activities::RecurrenceType::Weekly);
-            rec.Interval = numberValue(vtWeeklyNWeeks);
-            int mask = 0;
-            for (int k = 0; k < 7; ++k)
-                if (chkWeekdays[k]->isChecked())
-                    mask |= 1 << k;
-            rec.DayOfWeekMask = mask;
-        } else if (optRecurrenceType[MonthlyOption]->isChecked()) {
-            if (optMonthlyByDay->isChecked()) {
-                rec.RecurrenceType = int(activities::RecurrenceType::MonthlyByWeekday);
-                rec.Instance = cmbMonthlyInstance->currentData().toInt();
-                rec.DayOfWeekMask = cmbMonthlyDayOfWeek->currentData().toInt();
-                rec.Interval = numberValue(vtMontlyInterval);
-            } else {
-                rec.RecurrenceType = int(activities::RecurrenceType::MonthlyByDay);
-                rec.DayOfMonth = numberValue(vtMonthlyDate);
-                rec.Interval = numberValue(vtMonthlyDateInterval);
-            }
-        } else if (optRecurrenceType[YearlyOption]->isChecked()) {
-            if (optYearlyByDay->isChecked()) {
-                rec.RecurrenceType = int(activities::RecurrenceType::YearlyByWeekday);
-                rec.Instance = cmbYearlyInstance->currentData().toInt();
-                rec.DayOfWeekMask = cmbYearlyDayOfWeek->currentData().toInt();
-                rec.MonthOfYear = cmbYearlyMonthByDay->currentData().toInt();
-            } else {
-                rec.RecurrenceType = int(activities::RecurrenceType::YearlyByDate);
-                rec.MonthOfYear = cmbYearlyMonthByDate->currentData().toInt();
-                rec.DayOfMonth = numberValue(vtYearlyDayOfMonth);
-                rec.Interval = numberValue(vtYearlyDateInterval);
-            }
-        }
+        fraRecurrence->save(rec);
     }
     KeepCompletedDays(rec, m_loadedPattern);
 }

@@ -27,6 +27,8 @@ class vText;
 
 namespace tavrell::activities {
 
+class RecurrenceEditor;
+
 /// The help page of the activity editor.
 inline constexpr int ActivityEditorHelpContext = 900;
 
@@ -106,32 +108,8 @@ public:
     QToolButton* upDownDown;
     // Recurrence.
     QCheckBox* chkRecurring;
-    QGroupBox* fraRecurrence;
-    std::array<QRadioButton*, 4> optRecurrenceType{};  ///< "Daily", "Weekly", "Monthly", "Yearly"
-    QGroupBox* fraDaily;
-    QGroupBox* fraWeekly;
-    QGroupBox* fraMonthly;
-    QGroupBox* fraYearly;
-    QRadioButton* optDailyNthDay;
-    QRadioButton* optDailyWeekdays;
-    controls::vText* vtDailyNDays;
-    controls::vText* vtWeeklyNWeeks;
-    std::array<QCheckBox*, 7> chkWeekdays{};
-    QRadioButton* optMonthlyByDay;
-    QComboBox* cmbMonthlyInstance;
-    QComboBox* cmbMonthlyDayOfWeek;
-    controls::vText* vtMontlyInterval;
-    QRadioButton* optMonthlyByDate;
-    controls::vText* vtMonthlyDate;
-    controls::vText* vtMonthlyDateInterval;
-    QRadioButton* optYearlyByDate;
-    QComboBox* cmbYearlyMonthByDate;
-    controls::vText* vtYearlyDayOfMonth;
-    controls::vText* vtYearlyDateInterval;
-    QRadioButton* optYearlyByDay;
-    QComboBox* cmbYearlyInstance;
-    QComboBox* cmbYearlyDayOfWeek;
-    QComboBox* cmbYearlyMonthByDay;
+    /// The pattern of a series.
+    RecurrenceEditor* fraRecurrence;
 
     /// The up-down's value, 0 to 100 in steps of 25.
     int upDownValue() const { return m_upDown; }
@@ -173,10 +151,6 @@ private:
     void SaveAlarm(ReminderRec& rec) const;
     void LoadRecurrence();
     void SaveRecurrence(ReminderRec& rec) const;
-    void recurrenceTypeChosen(int type);
-    void dailyFormChosen();
-    void monthlyFormChosen();
-    void yearlyFormChosen();
     QDate enteredDate() const;
 
     void LoadPhases(WhereFrom kind, int selectId, bool parentPicker);

@@ -182,7 +182,7 @@ void AccessLevelsTab::SaveAccesslevel()
 {
     WaitCursor wait;
     const QString name = txtAccessLevel->text();
-    admin::SaveAccesslevel(m_db, m_current, name, m_buffer);
+    admin::SaveAccesslevel(m_db, m_current, name, m_buffer, m_session.userId());
     m_session.rights.setLevelName(m_current + 1, name);
     m_pending = false;
 }

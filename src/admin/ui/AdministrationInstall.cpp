@@ -1,10 +1,12 @@
 #include "admin/ui/AdministrationInstall.h"
+#include "admin/ui/AdministrationWindowsHelp.h"
 
 #include "admin/ui/frmEmployee.h"
 #include "foundation/AppMsgBox.h"
 #include "shell/HelpTopics.h"
 #include "shell/ui/HelpWindow.h"
 #include "shell/ui/ProgramContext.h"
+#include "shell/ui/WindowHelp.h"
 
 #include <QUrl>
 
@@ -12,6 +14,7 @@ namespace tavrell::admin {
 
 void installAdministration(shell::ProgramContext& program)
 {
+    addAdministrationWindowsHelp();
     // Messages without a title of their own carry the program's.
     setAppTitle(QStringLiteral("Administration"));
     shell::HelpTopics& topics = shell::HelpTopics::instance();
@@ -22,6 +25,8 @@ void installAdministration(shell::ProgramContext& program)
                  employeeHelpContext(UserKind::Equipment)}});
     topics.add({QStringLiteral("The office database and the logon"), QUrl(QStringLiteral("qrc:/help/office.html")),
                 {shell::HelpContext::Logon, shell::HelpContext::NewOffice}});
+    // The logon, About and the user fields' dialogs are the shell's.
+    shell::addCommonWindowsHelp();
     shell::installHelpKey();
 }
 

@@ -228,6 +228,9 @@ bool frmAdmin::StartSession(const QStringList& commandLine)
             tabChanged(Employees);
             show();
         }
+        // Only the administrator can mend them; told once the window shows.
+        if (const QString shared = sharedLogonsText(sharedLogons(m_db)); !shared.isEmpty())
+            AppMsgBox(shared, vbOKOnly | vbExclamation);
         started = true;
     }, vbOKOnly);
     return started;
@@ -318,7 +321,19 @@ void frmAdmin::sortList(QTreeWidget* l, int column)
     // One toggle serves every list: each click reverses the order of the click before it.
     m_sortToggle = m_sortToggle == 1 ? 0 : 1;
     const Qt::SortOrder order = m_sortToggle == 0 ? Qt::AscendingOrder : Qt::DescendingOrder;
-    l->sortItems(column, order);
+    // By the text without regard to case, as the lists load ("bob Brown"
+    // beside "Bob Brown"); the tree's own sort would put every capital first.
+    QTreeWidgetItem* current = l->currentItem();
+    QList<QTreeWidgetItem*> items;
+    while (l->topLevelItemCount() > 0)
+        items.append(l->takeTopLevelItem(0));
+    std::stable_sort(items.begin(), items.end(), [column, order](const QTreeWidgetItem* a, const QTreeWidgetItem* b) {
+        const int c = a->text(column).compare(b->text(column), Qt::CaseInsensitive);
+        return order == Qt::AscendingOrder ? c < 0 : c > 0;
+    });
+    l->addTopLevelItems(items);
+    if (current)
+        l->setCurrentItem(current);
     l->header()->setSortIndicatorShown(true);
     l->header()->setSortIndicator(column, order);
 }
@@ -422,7 +437,7 @@ void frmAdmin::deleteScheduleRow(UserKind kind, QTreeWidgetItem* item)
     DeleteOutcome outcome;
     {
         WaitCursor wait;
-        outcome = DeleteScheduleRow(m_db, itemId(item), int(kind));
+        outcome = DeleteScheduleRow(m_db, itemId(item), int(kind), m_session.userId());
     }
     if (outcome == DeleteOutcome::Gone)
         AppMsgBox(QStringLiteral("%1 has been deleted by another user.").arg(item->text(0)));

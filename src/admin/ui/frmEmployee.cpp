@@ -1,5 +1,7 @@
 #include "admin/ui/frmEmployee.h"
 
+#include "admin/AdminSession.h"
+
 #include "foundation/AppMsgBox.h"
 #include "foundation/DBase.h"
 #include "foundation/Logon.h"
@@ -228,12 +230,28 @@ int frmEmployee::SaveIt()
         return -1;
     }
     WaitCursor wait;
-    const UserSaveResult result = SaveUser(m_db, edit);
+    UserSaveResult result = UserSaveResult::Saved;
+    try {
+        result = SaveUser(m_db, edit, m_session.userId());
+    } catch (const AdministratorRefused& refused) {
+        PasswordHash::wipe(edit.password);
+        HourglassOff();
+        AppMsgBox(refused.text());
+        return -1;
+    }
     if (result == UserSaveResult::Gone) {
         PasswordHash::wipe(edit.password);
         HourglassOff();
         m_rowGone = true;
         AppMsgBox(QStringLiteral("%1 has been deleted by another user.  Nothing was saved.").arg(m_row.Name));
+        return -1;
+    }
+    if (result == UserSaveResult::LogonTaken) {
+        PasswordHash::wipe(edit.password);
+        HourglassOff();
+        AppMsgBox(refusalText(UserRefusal::LogonTaken) + QStringLiteral("  Another workstation has just given it to "
+                                                                        "another employee; nothing was saved."));
+        txtLogon->setFocus();
         return -1;
     }
     PasswordHash::wipe(m_edit.password);

@@ -1,4 +1,5 @@
 #include "analysis/ui/AnalysisInstall.h"
+#include "analysis/ui/AnalysisWindowsHelp.h"
 
 #include "analysis/ManagerialReports.h"
 #include "analysis/ModelComparison.h"
@@ -24,6 +25,7 @@ namespace tavrell::analysis {
 
 void installAnalysis(shell::ProgramContext& program)
 {
+    addAnalysisWindowsHelp();
     program.toolsCommands().add(QStringLiteral("FinancialCalculators"), [](QObject* mainWindow) {
         showFinancialCalculators(sessionOptions(), qobject_cast<QWidget*>(mainWindow));
     });

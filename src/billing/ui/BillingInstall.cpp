@@ -1,4 +1,5 @@
 #include "billing/ui/BillingInstall.h"
+#include "billing/ui/BillingWindowsHelp.h"
 #include "billing/FactoryContent.h"
 
 #include "activities/ui/ActivityCharges.h"
@@ -149,6 +150,7 @@ bool hasArrangementEditor()
 
 void installBilling(shell::ProgramContext& program)
 {
+    addBillingWindowsHelp();
     program.addOfficeContent(QStringLiteral("billing"), &writeFactoryContent);
     shell::HelpTopics& help = shell::HelpTopics::instance();
     help.add({QStringLiteral("Billing codes"), QUrl(QStringLiteral("qrc:/help/billing-codes.html")),

@@ -854,6 +854,9 @@ bool frmInvoice::save()
         if (saved.reminderId != 0)
             m_context.stamps->SetDataChanged(ChangeKind::Schedule);
     }
+    // Said once the save's transaction has ended; the bill is kept all the same.
+    if (const QString taken = numberTakenMeanwhileText(e, saved); !taken.isEmpty())
+        AppMsgBox(taken, vbOKOnly | vbInformation);
     accept();
     return true;
 }

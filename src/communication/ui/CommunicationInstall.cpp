@@ -1,4 +1,5 @@
 #include "communication/ui/CommunicationInstall.h"
+#include "communication/ui/CommunicationWindowsHelp.h"
 
 #include "communication/ui/ListMail.h"
 #include "foundation/RecSet.h"
@@ -126,6 +127,7 @@ DocumentMerges* sessionDocumentMerges()
 
 void installCommunication(shell::ProgramContext& program)
 {
+    addCommunicationWindowsHelp();
     g_db = &program.db();
     shell::DocumentLink& link = shell::documentLink();
     link.runWPCommand = [](const QString& command, qint32 id, int kind, const QString& path, const QString& status) {

@@ -7,6 +7,7 @@
 #include "contacts/ui/ContactMail.h"
 #include "contacts/ui/ContactReports.h"
 #include "contacts/ui/Contacts.h"
+#include "contacts/ui/ContactsWindowsHelp.h"
 #include "contacts/ui/frmContactHistory.h"
 #include "shell/DocumentLink.h"
 #include "shell/ui/frmBusinessCard.h"
@@ -208,6 +209,7 @@ void setHistoryReminder(std::function<bool(const HistoryReminder&, QWidget*)> re
 
 void installContacts(shell::ProgramContext& program)
 {
+    addContactsWindowsHelp();
     shell::HelpTopics::instance().add({QStringLiteral("Contacts"), QUrl(QStringLiteral("qrc:/help/contacts.html")), {shell::viewKindInfo(ViewKind::Contacts).helpContext}});
     program.addOfficeContent(QStringLiteral("contacts"), &writeFactoryContent);
     program.views().add(ViewKind::Contacts,

@@ -1,4 +1,5 @@
 #include "exchange/ui/ExchangeInstall.h"
+#include "exchange/ui/ExchangeWindowsHelp.h"
 
 #include "exchange/BillingAccountImport.h"
 #include "exchange/CommitmentImport.h"
@@ -16,6 +17,7 @@ namespace tavrell::exchange {
 
 void installExchange(shell::ProgramContext& program)
 {
+    addExchangeWindowsHelp();
     ExchangeOperations& operations = exchangeOperations();
     operations.addExport(ImportExportMode::ExportContacts, &ContactsExport::ExportContactstoCSV);
     operations.addExport(ImportExportMode::LedgerToQuickbooks, &LedgerExport::ExportBilling);

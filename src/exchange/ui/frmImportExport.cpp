@@ -310,11 +310,21 @@ void frmImportExport::showPage(Page page)
     cmdPrevious->setEnabled(page != Page::Main);
 }
 
+void frmImportExport::loadEmployees()
+{
+    if (txtEmployee->lookuptype() == controls::LookupKind::Employee)
+        return;
+    // The first entry stands for every employee whose records the user may
+    // see (id 0), and the box starts on it: nothing chosen yet.
+    txtEmployee->setIncludeAll(1);
+    txtEmployee->setLookuptype(controls::LookupKind::Employee);
+    txtEmployee->setId(0);
+}
+
 void frmImportExport::showFinishPage(const QString& ready, bool employee)
 {
     lblReady->setText(ready);
-    if (employee && txtEmployee->id() == 0)
-        txtEmployee->setLookuptype(controls::LookupKind::Employee);
+    loadEmployees();
     lblEmployee->setVisible(employee);
     txtEmployee->setVisible(employee);
     showPage(Page::Finish);
@@ -365,6 +375,7 @@ void frmImportExport::goNext()
             AppMsgBox(missing);
             return;
         }
+        loadEmployees();
         txtEmployee->setId(m_session.userId());
         showFinishPage(QStringLiteral("The Import/Export Wizard is ready to import your data from the specified file.  "
                                       "Press Finish to continue."),
@@ -374,6 +385,7 @@ void frmImportExport::goNext()
     if (m_page == Page::DateRange) {
         if (!checkPeriod())
             return;
+        loadEmployees();
         txtEmployee->setId(m_session.userId());
         showFinishPage(QStringLiteral("The Import/Export Wizard is ready to post your billing transactions.  To finish, "
                                       "enter the Employee(s) whose transactions you wish to post and press Finish."),
@@ -534,24 +546,35 @@ void frmImportExport::finishOrClose()
 
 void frmImportExport::runImport()
 {
-    ImportFileContent content;
+    // The file is read twice, a part at a time: once to find the records that
+    // cannot be imported before anything is written, once to import the
+    // others; a file of any length takes the same memory.
+    const QString path = txtFile->text().trimmed();
+    const FieldSeparator separator(cmbSeparator->currentIndex() == 0 ? FieldSeparator::Comma : FieldSeparator::Tab);
+    std::unique_ptr<ImportFileStream> stream;
+    QList<ImportProblem> problems;
+    int good = 0;
     try {
-        content = ImportFileReader::readFile(txtFile->text().trimmed(), FieldSeparator(cmbSeparator->currentIndex() == 0 ? 0 : 1));
+        ImportFileStream check(path, separator);
+        if (check.header().size() != m_map.size()) {
+            AppMsgBox(QStringLiteral("The file's header has changed since its fields were mapped. Operation Canceled."));
+            return;
+        }
+        for (QList<ImportRecord> part = check.next(m_batchSize, &problems); !part.isEmpty();
+             part = check.next(m_batchSize, &problems))
+            good += int(part.size());
+        stream = std::make_unique<ImportFileStream>(path, separator);
     } catch (const std::exception& e) {
         AppMsgBox(QString::fromStdString(e.what()) + QStringLiteral(" Operation Canceled."));
         return;
     }
-    if (content.header.size() != m_map.size()) {
-        AppMsgBox(QStringLiteral("The file's header has changed since its fields were mapped. Operation Canceled."));
-        return;
-    }
-    if (!content.problems.isEmpty()) {
-        for (const ImportProblem& p : content.problems)
+    if (!problems.isEmpty()) {
+        for (const ImportProblem& p : problems)
             ShowStatus(p.text);
         HourglassOff();
         const int answer = AppMsgBox(QStringLiteral("%1 record(s) of the file cannot be imported (see the status box).  "
                                                     "Import the other %2 record(s)?")
-                                         .arg(content.problems.size()).arg(content.records.size()),
+                                         .arg(problems.size()).arg(good),
                                      vbYesNo);
         HourglassOn();
         if (answer != vbYes) {
@@ -570,8 +593,7 @@ void frmImportExport::runImport()
         AppMsgBox(QStringLiteral("This import is not available. Operation Canceled."));
         return;
     }
-    QProgressDialog progress(QStringLiteral("Importing records..."), QStringLiteral("Cancel"), 0,
-                             int(content.records.size()), this);
+    QProgressDialog progress(QStringLiteral("Importing records..."), QStringLiteral("Cancel"), 0, good, this);
     progress.setWindowModality(Qt::WindowModal);
     progress.setMinimumDuration(0);
     ImportObserver observer;
@@ -582,7 +604,9 @@ void frmImportExport::runImport()
         return !progress.wasCanceled();
     };
     try {
-        const ImportResult result = ImportDriver::ImportRecords(m_db, content.records, m_map, *writer, observer, m_batchSize);
+        // The problems were said above: the second reading passes them over.
+        const ImportDriver::RecordSource source = [&stream](int count) { return stream->next(count); };
+        const ImportResult result = ImportDriver::ImportRecords(m_db, source, good, m_map, *writer, observer, m_batchSize);
         progress.reset();
         if (result.cancelled) {
             ShowStatus(QStringLiteral("Import cancelled: nothing was imported."));

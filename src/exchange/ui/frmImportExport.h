@@ -78,6 +78,9 @@ private:
     void finishOrClose();
     void showPage(Page page);
     void showFinishPage(const QString& ready, bool employee);
+    /// Fills the Employee box once: every visible employee, after the entry
+    /// that stands for all of them.
+    void loadEmployees();
     void rebuildMapMenu();
     void refreshFieldLines();
     void mapSelected(const ImportTarget& target);

@@ -191,6 +191,14 @@ LogonDialog::LogonDialog(DBase& db, Session& session, bool isDocsIn, bool isAdmi
     connect(optServer, &QRadioButton::clicked, txtServer, qOverload<>(&QWidget::setFocus));
     connect(optFile, &QRadioButton::clicked, txtDatabase, qOverload<>(&QWidget::setFocus));
     connect(cmbEncryption, &QComboBox::currentIndexChanged, this, &LogonDialog::encryptionChosen);
+    connect(cmbEncryption, &QComboBox::activated, this, [this] { m_encryptionFollowsServer = false; });
+    const auto followServer = [this] {
+        if (m_encryptionFollowsServer)
+            cmbEncryption->setCurrentIndex(int(defaultEncryption(txtServer->text(), txtCaFile->text())));
+        encryptionChosen();
+    };
+    connect(txtServer, &QLineEdit::textChanged, this, followServer);
+    connect(txtCaFile, &QLineEdit::textChanged, this, followServer);
     connect(cmdCaFile, &QPushButton::clicked, this, [this] {
         const QString chosen =
             BrowseForFile(txtCaFile->text(), QStringLiteral("Certificates|*.crt;*.pem;*.cer"), true, this);
@@ -249,6 +257,7 @@ void LogonDialog::setConnection(const ConnectionSettings& settings)
     txtServerDatabase->setText(settings.database);
     txtServerUser->setText(settings.user);
     txtServerPassword->setText(settings.password);
+    m_encryptionFollowsServer = false;
     cmbEncryption->setCurrentIndex(int(settings.encryption));
     txtCaFile->setText(settings.caFile);
     chooseServer(true);
@@ -259,7 +268,11 @@ void LogonDialog::encryptionChosen()
     const bool verify = cmbEncryption->currentIndex() == int(ConnectionSettings::Encryption::VerifyCertificate);
     txtCaFile->setEnabled(verify);
     cmdCaFile->setEnabled(verify);
-    lblConnection->clear();
+    if (cmbEncryption->currentIndex() == int(ConnectionSettings::Encryption::WhenOffered)
+        && !isThisComputer(txtServer->text()))
+        lblConnection->setText(QStringLiteral("A server that offers no encryption is connected to without it."));
+    else
+        lblConnection->clear();
 }
 
 void LogonDialog::showConnection(const ConnectionSecurity& security)

@@ -115,6 +115,9 @@ private:
     bool m_endProgram = false;
     LogonResult m_lastResult = LogonResult::Failed;
     std::optional<ConnectionSettings> m_connection;
+    /// The encryption box follows the server typed (`defaultEncryption`)
+    /// until the user chooses in it or a remembered server's choice is shown.
+    bool m_encryptionFollowsServer = true;
     /// A remembered server without a saved password: the dialog opens on it.
     bool m_askServerPassword = false;
 };

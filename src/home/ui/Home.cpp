@@ -3,6 +3,7 @@
 #include "activities/ActivityActions.h"
 #include "activities/ActivityCompletion.h"
 #include "activities/ui/ActivityCharges.h"
+#include "activities/ui/ActivityToolbar.h"
 #include "activities/ui/frmReminder.h"
 #include "foundation/AppMsgBox.h"
 #include "foundation/BusyRetry.h"
@@ -17,22 +18,18 @@
 #include "foundation/Visibility.h"
 #include "foundation/ui/SharedImages.h"
 #include "foundation/ui/WidgetHelpers.h"
-#include "home/AddressBook.h"
+#include "home/ui/AddressBookPanel.h"
+#include "home/ui/HomeListKeys.h"
 #include "home/TodayModel.h"
 #include "shell/Reported.h"
 #include "shell/ShellRights.h"
 #include "shell/ViewKind.h"
 
 #include <QAction>
-#include <QButtonGroup>
-#include <QComboBox>
 #include <QContextMenuEvent>
-#include <QGridLayout>
-#include <QStandardItemModel>
 #include <QFrame>
 #include <QHeaderView>
 #include <QItemSelectionModel>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QMenu>
 #include <QMouseEvent>
@@ -46,11 +43,10 @@
 namespace tavrell::home {
 
 using activities::ActivityContext;
+namespace ActivityKeys = activities::ActivityKeys;
 
 namespace {
 
-/// The help page of the home view and its lists.
-constexpr int HomeHelpContext = 164;
 constexpr int NewsMinuteMs = 60000;
 
 /// The date heading's and the panel heading's typeface, as designed.
@@ -181,16 +177,27 @@ Home::Home(HomeServices services, QWidget* parent)
     lblFiles->setObjectName(QStringLiteral("lblFiles"));
     lblFiles->setFont(headingFont(14.25));
     lblFiles->setStyleSheet(QStringLiteral("background-color: #808080; color: white;"));
-    buildAddressBook();
+    imgLookup = new QToolButton(this);
+    imgLookup->setObjectName(QStringLiteral("imgLookup"));
+    imgLookup->setText(QStringLiteral("Lookup"));
+    imgLookup->setToolTip(QStringLiteral("Look up or create a record"));
+    imgLookup->setAutoRaise(true);
+    imgLookup->setCursor(Qt::PointingHandCursor);
+    imgLookup->setStyleSheet(QStringLiteral("color: white; font-weight: bold;"));
+    connect(imgLookup, &QToolButton::clicked, this, [this] {
+        if (m_lookupMenu)
+            m_lookupMenu->popup(imgLookup->mapToGlobal(QPoint(0, imgLookup->height())));
+    });
+    addressBook = new AddressBookPanel({.db = m_services.tasks.db,
+                                        .session = m_services.tasks.session,
+                                        .projectTerm = m_services.tasks.projectTerm,
+                                        .canOpen = m_services.canOpen,
+                                        .open = [this](ViewKind kind, int id) { goTo(kind, id); },
+                                        .businessCard = m_services.businessCard,
+                                        .rebuildToday = [this] { DoToday(); }},
+                                       this);
 
-    // The cycle button's drop-down: each entry's tag is its command key.
-    m_cycleMenu = new QMenu(this);
-    for (const activities::CycleEntry& cycle : activities::CycleEntries()) {
-        QAction* entry = m_cycleMenu->addAction(QString::fromLatin1(cycle.buttonText));
-        entry->setProperty("tag", QString::fromLatin1(cycle.key));
-        connect(entry, &QAction::triggered, this,
-                [this, key = QString::fromLatin1(cycle.key)] { tbButtonMenuClick(0, {}, key); });
-    }
+    m_cycleMenu = activities::makeCycleMenu(this);
 
     Timer1 = new QTimer(this);
     Timer1->setObjectName(QStringLiteral("Timer1"));
@@ -233,23 +240,8 @@ void Home::tbLoad(int, const QVariant&, const QVariant&)
 {
     m_loading = true;
     lblDate->setText(heading());
-    // The address book's kinds by the user's rights, each with its record kind.
-    const Session& session = m_services.tasks.session;
-    const std::tuple<const char*, RecordKind, int> kinds[] = {
-        {"Address Book", RecordKind::Contact, shell::ShellRights::Contacts},
-        {"Accounts", RecordKind::Account, shell::ShellRights::Accounts},
-        {"Projects", RecordKind::Project, shell::ShellRights::Projects},
-        {"Billing Accounts", RecordKind::BillingAccount, shell::ShellRights::BillingAccounts},
-        {"Products", RecordKind::Product, shell::ShellRights::Products}};
-    cmbAddrBook->clear();
-    for (const auto& [caption, kind, right] : kinds)
-        if (session.Rights(right) && (!m_services.canOpen || m_services.canOpen(AddressBookArea(kind))))
-            cmbAddrBook->addItem(QString::fromLatin1(caption), int(kind));
-    tbAddrBook->setEnabled(cmbAddrBook->count() > 0);
     m_loading = false;
-    addressKindChanged();
-    if (cmbAddrBook->count() > 0 && m_services.options.GetOption(14, QStringLiteral("Options"), 1).toInt() == 1)
-        fillAddressBook(QStringLiteral("a"));
+    addressBook->load(m_services.options.GetOption(14, QStringLiteral("Options"), 1).toInt() == 1);
     layoutView();
     if (QWidget* host = parentWidget())
         host->setWindowTitle(QStringLiteral("Home"));
@@ -465,6 +457,31 @@ void Home::track(QAction* action, Needs needs)
         m_tracked.append({action, needs});
 }
 
+std::optional<Home::Needs> Home::needsOf(const QString& key)
+{
+    if (key == ActivityKeys::Edit || key == ActivityKeys::Completed)
+        return Needs::Edit;
+    if (key == ActivityKeys::Delete || key == ActivityKeys::BillTime || key == QLatin1String("emailtext")
+        || activities::CycleStepOfKey(key))
+        return Needs::Item;
+    if (key == ActivityKeys::ChangeToHistory || key == ActivityKeys::BusinessCard || key == ActivityKeys::GoToContact)
+        return Needs::Contact;
+    if (key == ActivityKeys::GoToProject)
+        return Needs::Project;
+    if (key == ActivityKeys::Attachment)
+        return Needs::Attach;
+    if (key == QLatin1String("emailattach"))
+        return Needs::EmailAttach;
+    return std::nullopt;
+}
+
+void Home::trackByKey(QAction* action)
+{
+    if (action)
+        if (const std::optional<Needs> needs = needsOf(action->data().toString()))
+            track(action, *needs);
+}
+
 void Home::applyCommands()
 {
     for (const auto& [action, needs] : std::as_const(m_tracked)) {
@@ -499,29 +516,15 @@ void Home::GoMenu(shell::ActionMenus& menus)
         return index < items.size() ? items[index] : nullptr;
     };
     if (planner()) {
-        set(menus.mnMenu, 0, QStringLiteral("&New Commitment..."), QStringLiteral("New"));
-        track(set(menus.mnMenu, 1, QStringLiteral("&Edit..."), QStringLiteral("Edit")), Needs::Edit);
-        track(set(menus.mnMenu, 2, QStringLiteral("Comp&lete/Uncomplete"), QStringLiteral("Completed")), Needs::Edit);
-        track(set(menus.mnMenu, 3, QStringLiteral("&Delete"), QStringLiteral("Delete")), Needs::Item);
-        track(set(menus.mnMenu, 4, QStringLiteral("Change to Histo&ry"), QStringLiteral("ChangetoCorrespondence")),
-              Needs::Contact);
         const bool billTime = activities::hasChargeEntry() && m_services.tasks.session.Rights(shell::ShellRights::ModifyCharges);
-        track(set(menus.mnMenu, 5, billTime ? QStringLiteral("&Bill Time...") : QString(), QStringLiteral("BillTime")),
-              Needs::Item);
-        set(menus.mnMenu, 6, QStringLiteral("-"), QString());
-        track(set(menus.mnMenu, 7, QStringLiteral("&View Contact's Business Card..."), QStringLiteral("BusinessCard")),
-              Needs::Contact);
-        set(menus.mnMenu, 8, QStringLiteral("&Go To"), QString());
-        set(menus.mnMenu, 9, QStringLiteral("-"), QString());
-        track(set(menus.mnMenu, 10, QStringLiteral("&Cycle"), QString()), Needs::Item);
-        track(set(menus.mnMenu, 11, QStringLiteral("&Attachment"), QStringLiteral("attach")), Needs::Attach);
-        track(set(menus.mnMenu, 12, QStringLiteral("E&Mail Text"), QStringLiteral("emailtext")), Needs::Item);
-        track(set(menus.mnMenu, 13, QStringLiteral("EMa&il Attachment"), QStringLiteral("emailattach")), Needs::EmailAttach);
-        track(set(menus.mnSubMenu, 0, QStringLiteral("&Go To Contact"), QStringLiteral("Goto")), Needs::Contact);
-        track(set(menus.mnSubMenu, 1, QStringLiteral("Go &To ") + term, QStringLiteral("GotoProject")), Needs::Project);
-        int slot = 0;
-        for (const activities::CycleEntry& cycle : activities::CycleEntries())
-            set(menus.mnSubMenu2, slot++, QString::fromLatin1(cycle.menuText), QString::fromLatin1(cycle.key));
+        const activities::ActivityMenuItems items = activities::setActivityMenuItems(menus, term, billTime);
+        QAction* emailText = set(menus.mnMenu, 12, QStringLiteral("E&Mail Text"), QStringLiteral("emailtext"));
+        QAction* emailAttach = set(menus.mnMenu, 13, QStringLiteral("EMa&il Attachment"), QStringLiteral("emailattach"));
+        for (QAction* item : {items.edit, items.complete, items.remove, items.changeToHistory, items.billTime, items.card,
+                              items.attachment, emailText, emailAttach, items.goToContact, items.goToProject})
+            trackByKey(item);
+        // The Cycle item opens the periods: it needs an item as they do.
+        track(items.cycle, Needs::Item);
     }
     if (m_services.configureNews)
         set(menus.mnMenu, 14, planner() ? QStringLiteral("&Configure News Feed...") : QStringLiteral("Configure News Feed..."),
@@ -611,34 +614,15 @@ void Home::GoTB(QToolBar* tb)
                     m_tracked.end());
     if (!tb || !planner())
         return;
-    const auto add = [tb](const char* key, const char* text, const QString& tip) {
-        QAction* a = tb->addAction(QString::fromLatin1(text));
-        a->setData(QString::fromLatin1(key));
-        a->setToolTip(tip);
-        return a;
-    };
-    const QString term = m_services.tasks.projectTerm;
-    tb->addSeparator();
-    add("New", "New", QStringLiteral("New Activity..."));
-    track(add("Edit", "Edit", QStringLiteral("Edit")), Needs::Edit);
-    track(add("Completed", "Complete", QStringLiteral("Toggle Completion")), Needs::Edit);
-    track(add("Delete", "Delete", QStringLiteral("Delete")), Needs::Item);
-    tb->addSeparator();
-    QAction* bill = add("BillTime", "Bill Time", QStringLiteral("Bill Time..."));
-    bill->setVisible(activities::hasChargeEntry() && m_services.tasks.session.Rights(shell::ShellRights::ModifyCharges));
-    track(bill, Needs::Item);
-    tb->addSeparator();
-    QAction* cycle = add("CycleOneDay", "Cycle", QStringLiteral("Cycle Forward One Day"));
-    cycle->setMenu(m_cycleMenu);
-    if (auto* button = qobject_cast<QToolButton*>(tb->widgetForAction(cycle)))
-        button->setPopupMode(QToolButton::MenuButtonPopup);
-    track(cycle, Needs::Item);
-    tb->addSeparator();
-    tb->addSeparator();
-    track(add("BusinessCard", "Card", QStringLiteral("View Contact's Business Card, or Call/Email Contact")), Needs::Contact);
-    track(add("Goto", "Contact", QStringLiteral("Go to Contact Associated with Commitment")), Needs::Contact);
-    track(add("GotoProject", "Project", QStringLiteral("Go to ") + term + QStringLiteral(" Associated with Commitment")),
-          Needs::Project);
+    const activities::ActivityButtons b = activities::addActivityButtons(
+        *tb, {.newTip = QStringLiteral("New Activity..."),
+              .projectTerm = m_services.tasks.projectTerm,
+              .billTime = activities::hasChargeEntry() && m_services.tasks.session.Rights(shell::ShellRights::ModifyCharges),
+              .cycleMenu = m_cycleMenu});
+    // The start page keeps a wider gap before the contact's commands.
+    tb->insertSeparator(b.card);
+    for (QAction* button : {b.edit, b.complete, b.remove, b.billTime, b.cycle, b.card, b.contact, b.project})
+        trackByKey(button);
     applyCommands();
 }
 
@@ -650,33 +634,33 @@ void Home::tbButtonMenuClick(int, const QString&, const QString& sTag)
 void Home::tbClick(const QString& sKey)
 {
     const TodayRow* row = currentRow();
-    if (sKey == QLatin1String("New")) {
+    if (sKey == ActivityKeys::New) {
         tbAdd();
-    } else if (sKey == QLatin1String("Edit")) {
+    } else if (sKey == ActivityKeys::Edit) {
         tbEdit();
-    } else if (sKey == QLatin1String("Completed")) {
+    } else if (sKey == ActivityKeys::Completed) {
         Completed();
-    } else if (sKey == QLatin1String("BillTime")) {
+    } else if (sKey == ActivityKeys::BillTime) {
         Bill();
-    } else if (sKey == QLatin1String("Delete")) {
+    } else if (sKey == ActivityKeys::Delete) {
         tbDelete();
-    } else if (sKey == QLatin1String("attach")) {
+    } else if (sKey == ActivityKeys::Attachment) {
         tbAttachment();
     } else if (sKey == QLatin1String("emailtext") || sKey == QLatin1String("emailattach")) {
         if (row && row->isCommitment())
             userAction([&] {
                 activities::ItemCommand::Email(m_services.tasks.db, row->key.toInt(), sKey == QLatin1String("emailattach"));
             });
-    } else if (sKey == QLatin1String("Goto")) {
+    } else if (sKey == ActivityKeys::GoToContact) {
         if (row)
             goTo(ViewKind::Contacts, row->personId());
-    } else if (sKey == QLatin1String("GotoProject")) {
+    } else if (sKey == ActivityKeys::GoToProject) {
         if (row)
             goTo(ViewKind::Projects, row->projectId());
-    } else if (sKey == QLatin1String("BusinessCard")) {
+    } else if (sKey == ActivityKeys::BusinessCard) {
         if (row && row->personId() != 0 && m_services.businessCard)
             m_services.businessCard(row->personId(), this);
-    } else if (sKey == QLatin1String("ChangetoCorrespondence")) {
+    } else if (sKey == ActivityKeys::ChangeToHistory) {
         ChangeToHistory();
     } else if (sKey == QLatin1String("NewsFeed")) {
         ConfigureNewsFeed();
@@ -1053,62 +1037,11 @@ void Home::showActionMenu(const QPoint& globalPos)
         m_actionMenu->popup(globalPos);
 }
 
-bool Home::gridKeyEvent(QEvent* event, bool& focus, const std::function<void()>& enter,
-                        const std::function<void(int)>& released)
-{
-    switch (event->type()) {
-    case QEvent::FocusIn: focus = true; break;
-    case QEvent::FocusOut: focus = false; break;
-    case QEvent::KeyPress: {
-        auto* key = static_cast<QKeyEvent*>(event);
-        // Enter opens the row; Home and End act when the key is released.
-        if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
-            enter();
-            return true;
-        }
-        // The view's own key: "t" rebuilds the today list from either grid
-        // (rather than jumping to a row that begins with it).
-        if (key->text() == QLatin1String("t") && !(key->modifiers() & (Qt::ControlModifier | Qt::MetaModifier))) {
-            DoToday();
-            return true;
-        }
-        return key->key() == Qt::Key_Home || key->key() == Qt::Key_End;
-    }
-    case QEvent::KeyRelease: {
-        auto* key = static_cast<QKeyEvent*>(event);
-        if (!key->isAutoRepeat())
-            released(key->key());
-        break;
-    }
-    default: break;
-    }
-    return false;
-}
-
 bool Home::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched == gridToday) {
-        if (gridKeyEvent(event, m_todayFocus, [this] { tbEdit(); }, [this](int key) { keyReleased(key); }))
-            return true;
-    } else if (watched == gridAddrBook) {
-        if (gridKeyEvent(event, m_addrFocus, [this] { openAddressRecord(); }, [this](int key) { addressKeyReleased(key); }))
-            return true;
-    } else if (watched == gridAddrBook->viewport()) {
-        if (event->type() == QEvent::MouseButtonRelease && static_cast<QMouseEvent*>(event)->button() == Qt::RightButton) {
-            const int row = gridAddrBook->rowAt(static_cast<QMouseEvent*>(event)->position().toPoint().y());
-            if (row >= 0) {
-                gridAddrBook->setCurrentIndex(m_addrModel->index(row, 1));
-                DoBusinessCard();
-            }
-            return true;
-        }
-        if (event->type() == QEvent::MouseButtonPress && static_cast<QMouseEvent*>(event)->button() == Qt::RightButton) {
-            const int row = gridAddrBook->rowAt(static_cast<QMouseEvent*>(event)->position().toPoint().y());
-            if (row >= 0)
-                gridAddrBook->setCurrentIndex(m_addrModel->index(row, 1));
-            return true;
-        }
-        if (event->type() == QEvent::ContextMenu)
+        if (homeListKeyEvent(
+                event, [this] { tbEdit(); }, [this] { DoToday(); }, [this](int key) { keyReleased(key); }))
             return true;
     } else if (watched == gridToday->viewport()) {
         switch (event->type()) {
@@ -1183,173 +1116,9 @@ void Home::layoutView()
     imgLookup->setGeometry(filesLeft + filesWidth - lookupSize.width() - 4, (pixelsFromTwips(315) - lookupSize.height()) / 2,
                            lookupSize.width(), std::min(lookupSize.height(), pixelsFromTwips(315)));
     imgLookup->raise();
-    const int comboTop = pixelsFromTwips(390);
-    const QSize gotoSize = tbGoto->sizeHint();
-    const int comboWidth = std::max(w - filesLeft - gotoSize.width() - pixelsFromTwips(220), 1);
-    cmbAddrBook->setGeometry(filesLeft, comboTop, comboWidth, cmbAddrBook->sizeHint().height());
-    tbGoto->setGeometry(filesLeft + comboWidth + pixelsFromTwips(50), comboTop - 2, gotoSize.width(), gotoSize.height());
-    const int addrTop = comboTop + std::max(cmbAddrBook->sizeHint().height(), gotoSize.height()) + pixelsFromTwips(60);
-    const int gridWidth = std::max(w - filesLeft - pixelsFromTwips(170), 1);
-    tbAddrBook->setVisible(m_showTabs);
-    if (m_showTabs) {
-        const QSize tabsSize = tbAddrBook->sizeHint();
-        const int gridHeight = std::max(h - addrTop - pixelsFromTwips(240) - tabsSize.height(), 1);
-        gridAddrBook->setGeometry(filesLeft, addrTop, gridWidth, gridHeight);
-        tbAddrBook->setGeometry(filesLeft + std::max((gridWidth - tabsSize.width()) / 2, 0), addrTop + gridHeight + pixelsFromTwips(120),
-                                std::min(tabsSize.width(), gridWidth), tabsSize.height());
-    } else {
-        gridAddrBook->setGeometry(filesLeft, addrTop, gridWidth, std::max(h - addrTop - pixelsFromTwips(60), 1));
-    }
-}
-
-// ---- the address book ----------------------------------------------------------------------------
-
-void Home::buildAddressBook()
-{
-    imgLookup = new QToolButton(this);
-    imgLookup->setObjectName(QStringLiteral("imgLookup"));
-    imgLookup->setText(QStringLiteral("Lookup"));
-    imgLookup->setToolTip(QStringLiteral("Look up or create a record"));
-    imgLookup->setAutoRaise(true);
-    imgLookup->setCursor(Qt::PointingHandCursor);
-    imgLookup->setStyleSheet(QStringLiteral("color: white; font-weight: bold;"));
-    connect(imgLookup, &QToolButton::clicked, this, [this] {
-        if (m_lookupMenu)
-            m_lookupMenu->popup(imgLookup->mapToGlobal(QPoint(0, imgLookup->height())));
-    });
-
-    cmbAddrBook = new QComboBox(this);
-    cmbAddrBook->setObjectName(QStringLiteral("cmbAddrBook"));
-    connect(cmbAddrBook, &QComboBox::currentIndexChanged, this, [this] { addressKindChanged(); });
-
-    tbGoto = new QToolBar(this);
-    tbGoto->setObjectName(QStringLiteral("tbGoto"));
-    tbGoto->setToolButtonStyle(Qt::ToolButtonTextOnly);
-    m_cardButton = tbGoto->addAction(QStringLiteral("Card"));
-    m_cardButton->setData(QStringLiteral("BusinessCard"));
-    m_cardButton->setToolTip(QStringLiteral("View Contact's Business Card..."));
-    connect(m_cardButton, &QAction::triggered, this, &Home::DoBusinessCard);
-    m_personButton = tbGoto->addAction(QStringLiteral("Go To"));
-    m_personButton->setData(QStringLiteral("Person"));
-    m_personButton->setToolTip(QStringLiteral("Go to Selected Contacts..."));
-    connect(m_personButton, &QAction::triggered, this, &Home::openAddressRecord);
-
-    m_addrModel = new QStandardItemModel(0, 2, this);
-    gridAddrBook = new QTableView(this);
-    gridAddrBook->setObjectName(QStringLiteral("gridAddrBook"));
-    gridAddrBook->setModel(m_addrModel);
-    gridAddrBook->verticalHeader()->hide();
-    gridAddrBook->setColumnHidden(0, true);
-    gridAddrBook->horizontalHeader()->setStretchLastSection(true);
-    gridAddrBook->horizontalHeader()->setSectionsClickable(false);
-    gridAddrBook->setSelectionBehavior(QAbstractItemView::SelectRows);
-    gridAddrBook->setSelectionMode(QAbstractItemView::SingleSelection);
-    gridAddrBook->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    gridAddrBook->setShowGrid(false);
-    gridAddrBook->verticalHeader()->setDefaultSectionSize(pixelsFromTwips(270));
-    gridAddrBook->installEventFilter(this);
-    gridAddrBook->viewport()->installEventFilter(this);
-    setHelpContext(gridAddrBook, HomeHelpContext);
-    connect(gridAddrBook, &QTableView::doubleClicked, this, [this] { openAddressRecord(); });
-
-    tbAddrBook = new QWidget(this);
-    tbAddrBook->setObjectName(QStringLiteral("tbAddrBook"));
-    setHelpContext(tbAddrBook, HomeHelpContext);
-    auto* tabsLayout = new QGridLayout(tbAddrBook);
-    tabsLayout->setContentsMargins(0, 0, 0, 0);
-    tabsLayout->setSpacing(1);
-    m_tabs = new QButtonGroup(this);
-    m_tabs->setExclusive(true);
-    const QStringList tabs = AddressBookTabs();
-    for (int i = 0; i < tabs.size(); ++i) {
-        auto* tab = new QToolButton(tbAddrBook);
-        tab->setText(tabs[i]);
-        tab->setObjectName(QStringLiteral("tab_") + (tabs[i] == QLatin1String("*") ? QStringLiteral("all") : tabs[i]));
-        tab->setCheckable(true);
-        tab->setAutoRaise(true);
-        tab->setFixedSize(22, 20);
-        m_tabs->addButton(tab, i);
-        tabsLayout->addWidget(tab, i / 13, i % 13);
-    }
-    connect(m_tabs, &QButtonGroup::idClicked, this, [this, tabs](int id) { fillAddressBook(tabs.value(id)); });
-}
-
-QToolButton* Home::tabButton(const QString& caption) const
-{
-    const QStringList tabs = AddressBookTabs();
-    return qobject_cast<QToolButton*>(m_tabs->button(int(tabs.indexOf(caption))));
-}
-
-int Home::addressKind() const
-{
-    return cmbAddrBook->currentIndex() >= 0 ? cmbAddrBook->currentData().toInt() : -1;
-}
-
-void Home::addressKindChanged()
-{
-    m_showTabs = false;
-    m_cardButton->setEnabled(false);
-    const int kind = addressKind();
-    if (kind >= 0) {
-        m_showTabs = true;
-        m_addrModel->setHorizontalHeaderLabels({QString(), AddressBookHeading(RecordKind(kind), m_services.tasks.projectTerm)});
-        m_cardButton->setEnabled(RecordKind(kind) == RecordKind::Contact);
-        if (!m_loading && !m_tab.isEmpty())
-            fillAddressBook(m_tab);
-    }
-    layoutView();
-}
-
-void Home::fillAddressBook(const QString& tab)
-{
-    m_addrModel->removeRows(0, m_addrModel->rowCount());
-    const int kind = addressKind();
-    if (tab.isEmpty() || kind < 0)
-        return;
-    m_tab = tab;
-    if (QToolButton* button = tabButton(tab))
-        button->setChecked(true);
-    QList<AddressEntry> entries;
-    userAction([&] {
-        entries = ReadAddressBook(m_services.tasks.db, Visibility::of(m_services.tasks.session), RecordKind(kind), tab);
-    });
-    for (const AddressEntry& e : std::as_const(entries)) {
-        auto* id = new QStandardItem(QString::number(e.id));
-        auto* text = new QStandardItem(e.text);
-        text->setToolTip(e.text);
-        m_addrModel->appendRow({id, text});
-    }
-}
-
-void Home::openAddressRecord()
-{
-    const QModelIndex current = gridAddrBook->currentIndex();
-    if (!current.isValid())
-        return;
-    const int id = m_addrModel->item(current.row(), 0)->text().toInt();
-    const ViewKind area = AddressBookArea(RecordKind(addressKind()));
-    if (id != 0 && area != ViewKind::None)
-        goTo(area, id);
-}
-
-void Home::DoBusinessCard()
-{
-    const QModelIndex current = gridAddrBook->currentIndex();
-    if (!current.isValid() || RecordKind(addressKind()) != RecordKind::Contact)
-        return;
-    const int id = m_addrModel->item(current.row(), 0)->text().toInt();
-    if (id != 0 && m_services.businessCard)
-        m_services.businessCard(id, this);
-}
-
-void Home::addressKeyReleased(int key)
-{
-    const int count = m_addrModel->rowCount();
-    if (count == 0 || (key != Qt::Key_Home && key != Qt::Key_End))
-        return;
-    const QModelIndex index = m_addrModel->index(key == Qt::Key_Home ? 0 : count - 1, 1);
-    gridAddrBook->setCurrentIndex(index);
-    gridAddrBook->scrollTo(index, QAbstractItemView::PositionAtTop);
+    // The address book from the Go To bar's top, 2 pixels above its kinds box.
+    const int addressTop = pixelsFromTwips(390) - 2;
+    addressBook->setGeometry(filesLeft, addressTop, std::max(w - filesLeft, 1), std::max(h - addressTop, 1));
 }
 
 } // namespace tavrell::home

@@ -13,12 +13,10 @@
 #include <QWidget>
 #include <functional>
 #include <memory>
+#include <optional>
 
 class QAction;
-class QButtonGroup;
-class QComboBox;
 class QFrame;
-class QStandardItemModel;
 class QToolButton;
 class QLabel;
 class QMenu;
@@ -33,6 +31,7 @@ struct BusDevSettings;
 
 namespace tavrell::home {
 
+class AddressBookPanel;
 class TodayModel;
 
 /// What the home view works with, so tests can hand it their own.
@@ -146,16 +145,6 @@ public:
     /// The heading's text.
     QString heading() const;
 
-    // The address book.
-    /// Lists the records of the chosen kind for letter tab `tab` ("*", "a" ... "0").
-    void fillAddressBook(const QString& tab);
-    /// Opens the selected address-book record in its area.
-    void openAddressRecord();
-    /// The business card of the selected address-book contact.
-    void DoBusinessCard();
-    /// The record kind chosen in the address book; -1 when none.
-    int addressKind() const;
-
     QFrame* picDate = nullptr;
     QLabel* imgNotebook = nullptr;
     QLabel* lblDate = nullptr;
@@ -164,10 +153,8 @@ public:
     QTableView* gridToday = nullptr;
     QLabel* lblFiles = nullptr;
     QToolButton* imgLookup = nullptr;
-    QComboBox* cmbAddrBook = nullptr;
-    QToolBar* tbGoto = nullptr;
-    QTableView* gridAddrBook = nullptr;
-    QWidget* tbAddrBook = nullptr;
+    /// The " Files" panel's address book.
+    AddressBookPanel* addressBook = nullptr;
     QTimer* Timer1 = nullptr;
 
 protected:
@@ -198,18 +185,8 @@ private:
     /// Runs a user's command; a failure is told, never thrown.
     void userAction(const std::function<void()>& action);
     void keyReleased(int key);
-    /// The keys and focus of one of the two lists: Enter runs `enter`, "t"
-    /// rebuilds the today list, a released key goes to `released`; true when
-    /// the event is taken.
-    bool gridKeyEvent(QEvent* event, bool& focus, const std::function<void()>& enter,
-                      const std::function<void(int)>& released);
     /// The wizard's item at the end of the first action menu.
     void addBusDevItem(shell::ActionMenus& menus);
-    void buildAddressBook();
-    void addressKindChanged();
-    void addressKeyReleased(int key);
-    /// The tab button of `caption`.
-    QToolButton* tabButton(const QString& caption) const;
     void changeToHistoryOfMessage(const TodayRow& row, int index);
     /// The activity or series `id` as the last rebuild read it; null when not listed.
     const activities::ReminderRec* item(int id) const;
@@ -218,6 +195,10 @@ private:
     /// what the row must offer.
     enum class Needs { Edit, Item, Attach, EmailAttach, Project, Contact };
     void track(QAction* action, Needs needs);
+    /// What the command of `key` needs; none for New and the view's other commands.
+    static std::optional<Needs> needsOf(const QString& key);
+    /// Tracks `action` by its command key (its data).
+    void trackByKey(QAction* action);
 
     HomeServices m_services;
     TodayList m_list;
@@ -225,20 +206,12 @@ private:
     NewsTicker m_ticker;
     TodayCommands m_commands;
     bool m_loading = false;
-    bool m_todayFocus = false;
     bool m_failureTold = false;
     QList<std::pair<QPointer<QAction>, Needs>> m_tracked;
     QPointer<QMenu> m_actionMenu;
     QPointer<QMenu> m_lookupMenu;
-    QStandardItemModel* m_addrModel = nullptr;
-    QButtonGroup* m_tabs = nullptr;
-    QAction* m_cardButton = nullptr;
-    QAction* m_personButton = nullptr;
-    QString m_tab;              ///< the letter tab last filled; empty: none yet
     QStringList m_reportNames;
     QList<int> m_reportIds;
-    bool m_showTabs = false;
-    bool m_addrFocus = false;
     QMenu* m_cycleMenu = nullptr;
 };
 

@@ -1,4 +1,5 @@
 #include "home/ui/HomeInstall.h"
+#include "home/ui/HomeWindowsHelp.h"
 
 #include "activities/Alarms.h"
 #include "activities/ui/ActivitiesInstall.h"
@@ -36,6 +37,7 @@ namespace tavrell::home {
 
 void installHome(shell::ProgramContext& program)
 {
+    addHomeWindowsHelp();
     shell::HelpTopics::instance().add({QStringLiteral("Home"), QUrl(QStringLiteral("qrc:/help/home.html")),
                                        {shell::viewKindInfo(ViewKind::Home).helpContext}});
     DBase& db = program.db();

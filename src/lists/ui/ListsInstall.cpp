@@ -1,4 +1,5 @@
 #include "lists/ui/ListsInstall.h"
+#include "lists/ui/ListsWindowsHelp.h"
 
 #include "activities/Alarms.h"
 #include "activities/ui/ActivitiesInstall.h"
@@ -59,6 +60,7 @@ private:
 
 void installLists(shell::ProgramContext& program)
 {
+    addListsWindowsHelp();
     DBase& db = program.db();
     // One per program context; its views are made after the install.
     static std::unique_ptr<ProgramOutreach> outreach;

@@ -473,10 +473,9 @@ void frmListEdit::tbExecute(bool bNoCriteriaMessage)
                                  "Continuing without criteria will generate a list with no members."),
                   vbInformation);
     WaitCursor wait;
-    std::unique_ptr<RecSet> result;
-    int count = 0;
+    MemberPageQuery result;
     try {
-        result = m_wizard->populate(&count);
+        result = m_wizard->populate(ListMemberGrid::BatchSize);
     } catch (const ListError& e) {
         HourglassOff();
         AppMsgBox(e.text(), vbExclamation);
@@ -488,11 +487,11 @@ void frmListEdit::tbExecute(bool bNoCriteriaMessage)
     ShowOutputFields();
     ShowSortLevels();
     noteDroppedSortLevels();
-    setWindowTitle(QString::number(count) + QStringLiteral(" matches found."));
-    if (result && count > 0) {
+    setWindowTitle(QString::number(result.count) + QStringLiteral(" matches found."));
+    if (result.open && result.count > 0) {
         const int listType = ListTypeFromFlags(m_wizard->tableFlags());
-        flxResultsList->FillListMembers(std::move(result), 0, m_wizard->contactsOnly() ? int(ltContacts) : listType,
-                                        true, 0);
+        flxResultsList->FillListMembers(std::move(result.open), result.count, 0,
+                                        m_wizard->contactsOnly() ? int(ltContacts) : listType, true, 0);
     } else if (m_wizard->conditionCount() > 0) {
         HourglassOff();
         AppMsgBox(QStringLiteral("No matches were found for the specified conditions."), vbOKOnly);

@@ -1,4 +1,5 @@
 #include "performance/ui/PerformanceInstall.h"
+#include "performance/ui/PerformanceWindowsHelp.h"
 
 #include "performance/ui/frmMonthlySave.h"
 #include "shell/RecordAccess.h"
@@ -12,6 +13,7 @@ namespace tavrell::performance {
 
 void installPerformance(shell::ProgramContext& program)
 {
+    addPerformanceWindowsHelp();
     shell::HelpTopics::instance().add({QStringLiteral("Month End Save"), QUrl(QStringLiteral("qrc:/help/month-end-save.html")), {MonthEndSaveHelpContext}});
     DBase& db = program.db();
     program.toolsCommands().add(QStringLiteral("MonthSave"), [&db](QObject* mainWindow) {

@@ -4,8 +4,10 @@
 #include "controls/ui/vText.h"
 #include "foundation/AppMsgBox.h"
 #include "foundation/CodeLists.h"
+#include "foundation/DBase.h"
 #include "foundation/DbError.h"
 #include "foundation/FieldFormat.h"
+#include "foundation/SqlDialect.h"
 #include "performance/BalanceSave.h"
 #include "performance/PriceSave.h"
 #include "positions/MissingPriceCheck.h"
@@ -65,6 +67,7 @@ frmMonthlySave::frmMonthlySave(DBase& db, const ChoiceCache& choices, const shel
     , m_choices(choices)
     , m_access(access)
     , m_reference(today == lastDayOf(today) ? today : QDate(today.year(), today.month(), 1).addDays(-1))
+    , m_lifeEnd(QDate(today.year(), today.month(), 1).addDays(-1))
 {
     setWindowTitle(QStringLiteral("Month End Save"));
     setHelpContext(this, MonthEndSaveHelpContext);
@@ -287,41 +290,61 @@ bool frmMonthlySave::periodAccepted()
 
 bool frmMonthlySave::missingPricesAccepted(const BalanceSaveRequest& request)
 {
-    // The month ends the save values: those of the period asked for; for the
-    // life of the accounts the latest, which every account reaches.
+    // Every month end the save values, for the accounts it saves: those of
+    // the period asked for; for the life of the accounts each month end from
+    // the first account's opening month to last month, every account checked
+    // only while it is open.
+    const bool life = !request.start.isValid() || !request.end.isValid();
+    positions::MissingPriceScope scope;
+    scope.account = request.accountId;
+    scope.openOnly = true;
+    scope.untilClosed = life;
     QList<QDate> monthEnds;
-    if (request.start.isValid() && request.end.isValid()) {
-        for (QDate day = lastDayOf(request.start); day <= request.end; day = lastDayOf(day.addDays(1)))
-            monthEnds << day;
-    } else {
-        monthEnds << m_reference;
-    }
     try {
+        QDate first = request.start;
+        QDate last = request.end;
+        if (life) {
+            QString sql = QStringLiteral("SELECT MIN(COALESCE(f.DateOpen, (SELECT MIN(t.transdate) FROM trans t "
+                                         "WHERE t.acc_id = f.id))) FROM files f WHERE f.intype = 2");
+            QVariantList params;
+            if (request.accountId != 0) {
+                sql += QStringLiteral(" AND f.id = ?");
+                params << request.accountId;
+            }
+            first = SqlDialect::dateFromStorage(m_db.scalar(sql, params)).date();
+            last = m_lifeEnd;
+        }
+        if (first.isValid())
+            for (QDate day = lastDayOf(first); day <= last; day = lastDayOf(day.addDays(1)))
+                monthEnds << day;
+
+        QStringList lines;
         for (const QDate& day : monthEnds) {
-            const positions::MissingPriceList missing = positions::missingPricesOn(m_db, request.visibility, day);
+            const positions::MissingPriceList missing = positions::missingPricesOn(m_db, request.visibility, day, scope);
             if (missing.GetCount() == 0)
                 continue;
-            // The first month end without every price is enough to stop and ask.
             QStringList symbols;
             for (const positions::MissingPrice& line : missing.lines())
                 if (symbols.size() < 10)
                     symbols << line.symbol;
             if (missing.GetCount() > symbols.size())
                 symbols << QStringLiteral("and %1 more").arg(missing.GetCount() - symbols.size());
-            const QString text =
-                QStringLiteral("%1 product(s) have no price on %2: %3.\n\nTheir holdings would be saved with a "
-                               "market value of 0.00 (\"Missing Month End Prices\" lists them). Enter their prices "
-                               "first, on the \"Product Prices\" tab or in Products.\n\nSave anyway?")
-                    .arg(missing.GetCount())
-                    .arg(QLocale().toString(day, QLocale::ShortFormat), symbols.join(QStringLiteral(", ")));
-            return AppMsgBox(text, vbYesNo | vbExclamation | vbDefaultButton2, QStringLiteral("Month End Save"))
-                == vbYes;
+            lines << QStringLiteral("%1: %2").arg(QLocale().toString(day, QLocale::ShortFormat),
+                                                  symbols.join(QStringLiteral(", ")));
         }
+        if (lines.isEmpty())
+            return true;
+        const QString text =
+            QStringLiteral("Prices are missing on %1 month end(s) of the save:\n\n%2\n\nThose holdings would be saved "
+                           "with a market value of 0.00 (\"Missing Month End Prices\" lists them). Enter their prices "
+                           "first, on the \"Product Prices\" tab or in Products.\n\nSave anyway?")
+                .arg(lines.size())
+                .arg(lines.join(u'\n'));
+        return AppMsgBox(text, vbYesNo | vbExclamation | vbDefaultButton2, QStringLiteral("Month End Save")) == vbYes;
     } catch (const DbError& e) {
         AppMsgBox(e.text(), vbOKOnly);
         return false;
     }
-    return true;
 }
 
 void frmMonthlySave::enterSaving(const QString& what)

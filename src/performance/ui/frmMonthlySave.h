@@ -99,6 +99,7 @@ private:
     const ChoiceCache& m_choices;
     const shell::RecordAccess& m_access;
     QDate m_reference;
+    QDate m_lifeEnd;  ///< the last month end of the life of an open account: last month's
     bool m_saving = false;
     bool m_cancel = false;
 };

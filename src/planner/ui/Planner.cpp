@@ -6,7 +6,7 @@
 #include "activities/MailTask.h"
 #include "activities/ScheduleMoves.h"
 #include "activities/ui/ActivityDrops.h"
-#include "activities/ui/ActivityPickers.h"
+#include "activities/ui/ActivityToolbar.h"
 #include "activities/ui/BusyDaysCalendar.h"
 #include "activities/ui/frmReminder.h"
 #include "activities/ui/ScheduleModel.h"
@@ -24,13 +24,8 @@
 
 #include <algorithm>
 #include <QCalendarWidget>
-#include <QCheckBox>
 #include <QComboBox>
-#include <QGridLayout>
-#include <QGroupBox>
 #include <QLocale>
-#include <QPushButton>
-#include <QStyle>
 #include <QTextCharFormat>
 #include <QDragMoveEvent>
 #include <QDropEvent>
@@ -39,7 +34,6 @@
 #include <QMenu>
 #include <QMimeData>
 #include <QMouseEvent>
-#include <QSignalBlocker>
 #include <QTabWidget>
 #include <QTableView>
 #include <QToolBar>
@@ -48,49 +42,26 @@
 namespace tavrell::planner {
 
 using activities::ActivityContext;
+namespace ActivityKeys = activities::ActivityKeys;
 
 Planner::Planner(PlannerServices services, QWidget* parent) : QWidget(parent), m_services(std::move(services))
 {
     setObjectName(QStringLiteral("Planner"));
     tabPlanner = new QTabWidget(this);
-    auto* daily = new QWidget(tabPlanner);
-    daily->setObjectName(QStringLiteral("tabDaily"));
-    m_daily = daily;
+    // The pages watch through this view; it looks at their events once all four are made.
+    daily = new PlannerDailyPage(m_services.schedule, m_services.tasks, this, tabPlanner);
+    weekly = new PlannerWeekPage(m_services.schedule, this, tabPlanner);
+    monthly = new PlannerMonthsPage(m_services.schedule, this, tabPlanner);
+    todo = new PlannerToDoPage(m_services.tasks, m_services.schedule.projectTerm, this, tabPlanner);
     tabPlanner->addTab(daily, QStringLiteral(" &Daily  Schedule"));
+    tabPlanner->addTab(weekly, QStringLiteral(" &Weekly"));
+    tabPlanner->addTab(monthly, QStringLiteral(" &Monthly"));
+    tabPlanner->addTab(todo, QStringLiteral(" \"&To Do\""));
 
-    cmbEmployee = new QComboBox(daily);
+    cmbEmployee = new QComboBox(this);
     cmbEmployee->setObjectName(QStringLiteral("cmbEmployee"));
-    auto* employeeLabel = new QLabel(QStringLiteral("Schedule For"), daily);
+    auto* employeeLabel = new QLabel(QStringLiteral("Schedule For"), this);
     employeeLabel->setBuddy(cmbEmployee);
-    Calendar1 = new QCalendarWidget(daily);
-    Calendar1->setObjectName(QStringLiteral("Calendar1"));
-    Calendar1->setVerticalHeaderFormat(QCalendarWidget::NoVerticalHeader);
-    Calendar1->setGridVisible(false);
-    Calendar1->setFixedWidth(Calendar1->sizeHint().width());
-
-    activities::ScheduleServices scheduleServices = m_services.schedule;
-    Schedule1 = new activities::Schedule(std::move(scheduleServices), daily);
-    Schedule1->setObjectName(QStringLiteral("Schedule1"));
-    Schedule1->setHelpContextIDKelv(DailyHelpContext);
-    activities::TasksServices taskServices = m_services.tasks;
-    Tasks1 = new activities::Tasks(std::move(taskServices), daily);
-    Tasks1->setObjectName(QStringLiteral("Tasks1"));
-    Tasks1->setListType(1);
-    Tasks1->setHelpContextIDKelv(DailyHelpContext);
-
-    // The calendar on the left, its further months under it (the multiple
-    // month and single list styles); the day's list moves by the style.
-    m_dailyLeft = new QVBoxLayout;
-    m_dailyLeft->addWidget(Calendar1);
-    m_dailyMonthBox = new QVBoxLayout;
-    m_dailyLeft->addLayout(m_dailyMonthBox);
-    m_dailyLeft->addStretch(0);
-    m_dailyRight = new QVBoxLayout;
-    m_dailyRight->addWidget(Schedule1, 3);
-    auto* row = new QHBoxLayout(daily);
-    row->addLayout(m_dailyLeft);
-    row->addLayout(m_dailyRight, 1);
-    daily->installEventFilter(this);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     // Every tab shows the schedule of the one employee chosen here.
@@ -101,102 +72,29 @@ Planner::Planner(PlannerServices services, QWidget* parent) : QWidget(parent), m
     layout->addLayout(employeeRow);
     layout->addWidget(tabPlanner);
 
-    // The weekly tab: its five columns are made the first time it is shown.
-    tabWeekly = new QWidget(tabPlanner);
-    tabWeekly->setObjectName(QStringLiteral("tabWeekly"));
-    tabPlanner->addTab(tabWeekly, QStringLiteral(" &Weekly"));
-    const auto weekButton = [this](const char* name, const char* text, const char* tip, int days) {
-        auto* button = new QPushButton(QString::fromLatin1(text), tabWeekly);
-        button->setObjectName(QString::fromLatin1(name));
-        button->setToolTip(QString::fromLatin1(tip));
-        connect(button, &QPushButton::clicked, this, [this, days] { setWeekStart(m_weekStart.addDays(days)); });
-        return button;
-    };
-    cmdBackWeek = weekButton("cmdBackWeek", "&<< Previous Week", "Previous Week", -7);
-    cmdBackDay = weekButton("cmdBackDay", "< Prev&ious Day", "Previous Day", -1);
-    cmdForwardDay = weekButton("cmdForwardDay", "&Next Day >", "Next Day", 1);
-    cmdForwardWeek = weekButton("cmdForwardWeek", "Next Week&>>", "Next Week", 7);
-    auto* weekButtons = new QHBoxLayout;
-    weekButtons->addWidget(cmdBackWeek);
-    weekButtons->addWidget(cmdBackDay);
-    weekButtons->addStretch(1);
-    weekButtons->addWidget(cmdForwardDay);
-    weekButtons->addWidget(cmdForwardWeek);
-    auto* weekLayout = new QVBoxLayout(tabWeekly);
-    weekLayout->addLayout(weekButtons);
-    weekLayout->addLayout(new QGridLayout);
-
-    // The multi-month tab: a grid of month calendars, busy days bold.
-    tabMonthly = new QWidget(tabPlanner);
-    tabMonthly->setObjectName(QStringLiteral("tabMonthly"));
-    tabPlanner->addTab(tabMonthly, QStringLiteral(" &Monthly"));
-    m_monthGrid = new QGridLayout(tabMonthly);
-    tabMonthly->installEventFilter(this);
-
-    // The to-do tab: one list under the filters.
-    tabToDo = new QWidget(tabPlanner);
-    tabToDo->setObjectName(QStringLiteral("tabToDo"));
-    tabPlanner->addTab(tabToDo, QStringLiteral(" \"&To Do\""));
-    activities::TasksServices todoServices = m_services.tasks;
-    TasksToDo = new activities::Tasks(std::move(todoServices), tabToDo);
-    TasksToDo->setObjectName(QStringLiteral("TasksToDo"));
-    TasksToDo->setBatchSize(35);
-    TasksToDo->setShowDate(true);
-    TasksToDo->settings().isTodo = true;
-    TasksToDo->settings().displayOldTasks = true;
-    TasksToDo->settings().displayOldTimed = true;
-    TasksToDo->setHelpContextIDKelv(DailyHelpContext);
-    const auto combo = [this](const char* name, const QStringList& entries) {
-        auto* box = new QComboBox(tabToDo);
-        box->setObjectName(QString::fromLatin1(name));
-        box->addItems(entries);
-        return box;
-    };
-    cmbPeriod = combo("cmbPeriod", ToDoPeriods());
-    cmbType = combo("cmbType", {});
-    activities::LoadTypeImageCombo(*cmbType, true);
-    cmbPriority = combo("cmbPriority", {});
-    activities::LoadPriorityCombo(*cmbPriority, true);
-    cmbWhich = combo("cmbWhich", WhichEntries());
-    cmbTagged = combo("cmbTagged", TaggedEntries());
-    cmbTagged->setItemText(2, m_services.schedule.projectTerm + QLatin1Char('s'));
-    cmbTagged->setItemText(5, QStringLiteral("w/o ") + m_services.schedule.projectTerm + QLatin1Char('s'));
-    chkMultiLine = new QCheckBox(QStringLiteral("Multiple Line"), tabToDo);
-    chkMultiLine->setObjectName(QStringLiteral("chkMultiLine"));
-    chkMultiLine->setChecked(true);
-    auto* filters = new QGroupBox(QStringLiteral("Filters"), tabToDo);
-    auto* filterGrid = new QGridLayout(filters);
-    const std::pair<const char*, QComboBox*> labelled[] = {{"Through", cmbPeriod}, {"Type", cmbType},
-                                                           {"Priority", cmbPriority}, {"Timed/Untimed", cmbWhich},
-                                                           {"Tagged to", cmbTagged}};
-    int place = 0;
-    for (const auto& [text, box] : labelled) {
-        auto* label = new QLabel(QString::fromLatin1(text), filters);
-        label->setBuddy(box);
-        filterGrid->addWidget(label, place / 3, (place % 3) * 2);
-        filterGrid->addWidget(box, place / 3, (place % 3) * 2 + 1);
-        ++place;
-    }
-    filterGrid->addWidget(chkMultiLine, 1, 4, 1, 2);
-    // The progress summary of the listed items.
-    cmdProgress = new QPushButton(QStringLiteral("Progress"), tabToDo);
-    cmdProgress->setObjectName(QStringLiteral("cmdProgress"));
-    cmdProgress->setIcon(style()->standardIcon(QStyle::SP_FileDialogInfoView));
-    cmdProgress->setToolTip(QStringLiteral("Progress Summary"));
-    connect(cmdProgress, &QPushButton::clicked, this, [this] { TasksToDo->tbProgress(); });
-    auto* todoLayout = new QVBoxLayout(tabToDo);
-    todoLayout->addWidget(filters);
-    todoLayout->addWidget(TasksToDo, 1);
-    todoLayout->addWidget(cmdProgress, 0, Qt::AlignLeft);
-    for (QComboBox* box : {cmbPeriod, cmbType, cmbPriority, cmbWhich, cmbTagged})
-        connect(box, &QComboBox::currentIndexChanged, this, [this] {
-            applyFilters();
-            refillToDo();
-        });
-    connect(chkMultiLine, &QCheckBox::toggled, this, [this](bool on) { TasksToDo->setFullView(on); });
-    applyFilters();
-    TasksToDo->setFullView(true);
-    connect(TasksToDo, &activities::Tasks::Changed, this, [this] { refillAll(); });
+    connect(weekly, &PlannerWeekPage::stepped, this, [this](int days) { setWeekStart(weekly->start().addDays(days)); });
+    connect(weekly, &PlannerWeekPage::dayChosen, this, [this](const QDate& chosen) {
+        setDay(chosen);
+        showTab(PlannerTab::Daily);
+    });
+    connect(weekly, &PlannerWeekPage::refillWanted, this, [this] { weekly->fill(employee()); });
+    connect(weekly, &PlannerWeekPage::changed, this, [this] { refillAll(); });
+    connect(weekly, &PlannerWeekPage::valid, this, [this](activities::Schedule* column, bool selected, int person, int project, bool attached) {
+        gridValid(column, selected, person, project, attached);
+    });
+    connect(monthly, &PlannerMonthsPage::daySelected, this, [this](const QDate& picked) {
+        if (!m_active || currentTab() != PlannerTab::MultiMonth)
+            return;
+        monthly->setPicked(picked);
+        setCaption(QStringLiteral("Planner - Month of %1/%2").arg(picked.month()).arg(picked.year()));
+    });
+    connect(monthly, &PlannerMonthsPage::dayOpened, this, [this](const QDate& picked) {
+        setDay(picked);
+        showTab(PlannerTab::Daily);
+    });
+    connect(monthly, &PlannerMonthsPage::command, this, &Planner::tbClick);
+    connect(todo, &PlannerToDoPage::filtersChanged, this, &Planner::refillToDo);
+    connect(todo->TasksToDo, &activities::Tasks::Changed, this, [this] { refillAll(); });
     connect(tabPlanner, &QTabWidget::currentChanged, this, &Planner::tabChanged);
     setMonthSpan(PlannerMonthSpan::Six);
 
@@ -205,68 +103,44 @@ Planner::Planner(PlannerServices services, QWidget* parent) : QWidget(parent), m
         cmbEmployee->addItem(user.Name, user.ID);
 
     connect(cmbEmployee, &QComboBox::currentIndexChanged, this, &Planner::employeeChanged);
+    activities::Schedule* schedule = daily->Schedule1;
+    activities::Tasks* tasks = daily->Tasks1;
     // A day picked on the calendar refills only while the view is active;
     // the view's own steps (setDay) refill whether it is or not.
-    connect(Calendar1, &QCalendarWidget::selectionChanged, this, [this] {
+    connect(daily->Calendar1, &QCalendarWidget::selectionChanged, this, [this] {
         if (!m_active || currentTab() != PlannerTab::Daily || day() == m_lastCalendarDay)
             return;
         m_lastCalendarDay = day();
         showMonth1();
     });
-    connect(Calendar1, &QCalendarWidget::currentPageChanged, this, [this] {
-        updateDailyMonths();
-        boldBusyDays();
-    });
-    connect(Schedule1, &activities::Schedule::Valid, this,
-            [this](bool selected, int person, int project, bool attached) {
-                gridValid(Schedule1, selected, person, project, attached);
+    connect(daily->Calendar1, &QCalendarWidget::currentPageChanged, this, [this] { boldBusyDays(); });
+    connect(daily, &PlannerDailyPage::monthsChanged, this, [this] { boldBusyDays(); });
+    connect(daily, &PlannerDailyPage::dayClicked, this, [this](const QDate& picked) { setDay(picked); });
+    connect(schedule, &activities::Schedule::Valid, this,
+            [this, schedule](bool selected, int person, int project, bool attached) {
+                gridValid(schedule, selected, person, project, attached);
             });
-    connect(Tasks1, &activities::Tasks::Valid, this, [this](bool, bool selected, int person, int project, bool attached) {
-        gridValid(Tasks1, selected, person, project, attached);
+    connect(tasks, &activities::Tasks::Valid, this, [this, tasks](bool, bool selected, int person, int project, bool attached) {
+        gridValid(tasks, selected, person, project, attached);
     });
-    connect(TasksToDo, &activities::Tasks::Valid, this,
+    connect(todo->TasksToDo, &activities::Tasks::Valid, this,
             [this](bool, bool selected, int person, int project, bool attached) {
-                gridValid(TasksToDo, selected, person, project, attached);
+                gridValid(todo->TasksToDo, selected, person, project, attached);
             });
-    connect(Schedule1, &activities::Schedule::Changed, this, [this] {
-        userAction([this] { Tasks1->ReFill(true); });
+    connect(schedule, &activities::Schedule::Changed, this, [this] {
+        userAction([this] { daily->Tasks1->ReFill(true); });
         boldBusyDays();
         markOtherTabsStale();
     });
-    connect(Tasks1, &activities::Tasks::Changed, this, [this] {
-        if (m_dailyStyle != PlannerDailyStyle::SingleList)
-            userAction([this] { Schedule1->ReFill(true); });
+    connect(tasks, &activities::Tasks::Changed, this, [this] {
+        if (daily->style() != PlannerDailyStyle::SingleList)
+            userAction([this] { daily->Schedule1->ReFill(true); });
         boldBusyDays();
         markOtherTabsStale();
     });
-    // The multi-month calendar's pop-up: the number of months.
-    mnMonthly = new QMenu(QStringLiteral("&Monthly"), this);
-    mnMonthly->setObjectName(QStringLiteral("mnMonthly"));
-    const std::pair<const char*, const char*> spans[] = {
-        {"&1 Month", "1Month"}, {"&3 Month", "3Month"}, {"&6 Month", "6Month"}, {"12 &Month", "12Month"}};
-    for (const auto& [text, key] : spans) {
-        QAction* item = mnMonthly->addAction(QString::fromLatin1(text));
-        item->setData(QString::fromLatin1(key));
-        item->setCheckable(true);
-        connect(item, &QAction::triggered, this, [this, key = QString::fromLatin1(key)] { tbClick(key); });
-    }
     tickStyles();
-    // The cycle button's drop-down: each item's tag is its command key.
-    m_cycleMenu = new QMenu(this);
-    for (const activities::CycleEntry& cycle : activities::CycleEntries()) {
-        QAction* item = m_cycleMenu->addAction(QString::fromLatin1(cycle.buttonText));
-        item->setData(QString::fromLatin1(cycle.key));
-        item->setProperty("tag", QString::fromLatin1(cycle.key));
-    }
-    Schedule1->GetGrid()->installEventFilter(this);
-    Tasks1->GetGrid()->installEventFilter(this);
-    TasksToDo->GetGrid()->installEventFilter(this);
-    arrangeDaily();
-    if (QTableView* days = activities::CalendarDayGrid(*Calendar1)) {
-        days->setAcceptDrops(true);
-        days->viewport()->setAcceptDrops(true);
-        days->viewport()->installEventFilter(this);
-    }
+    m_cycleMenu = activities::makeCycleMenu(this);
+    arrangeDaily(PlannerDailyStyle::OneMonth);
 }
 
 Planner::~Planner() = default;
@@ -285,26 +159,36 @@ void Planner::setEmployee(int userId)
 
 QDate Planner::day() const
 {
-    return Calendar1->selectedDate();
+    return daily->day();
 }
 
 void Planner::setDay(const QDate& day)
 {
     if (!day.isValid())
         return;
-    // A day the column of months already shows keeps the months in place.
-    const QDate firstShown(Calendar1->yearShown(), Calendar1->monthShown(), 1);
-    const bool shown = day >= firstShown && day < firstShown.addMonths(1 + int(m_dailyMonths.size()));
     m_lastCalendarDay = day;
-    Calendar1->setSelectedDate(day);
-    if (shown && QDate(Calendar1->yearShown(), Calendar1->monthShown(), 1) != firstShown)
-        Calendar1->setCurrentPage(firstShown.year(), firstShown.month());
+    daily->showDay(day);
     showMonth1();
+}
+
+PlannerDailyStyle Planner::dailyStyle() const
+{
+    return daily->style();
+}
+
+QDate Planner::weekStart() const
+{
+    return weekly->start();
+}
+
+PlannerMonthSpan Planner::monthSpan() const
+{
+    return monthly->span();
 }
 
 QList<QCalendarWidget*> Planner::dailyCalendars() const
 {
-    return QList<QCalendarWidget*>{Calendar1} + m_dailyMonths;
+    return daily->calendars();
 }
 
 void Planner::userAction(const std::function<void()>& action)
@@ -316,20 +200,19 @@ void Planner::tbLoad(int, const QVariant&, const QVariant&)
 {
     m_loading = true;
     const QDate today = m_services.schedule.today.isValid() ? m_services.schedule.today : QDate::currentDate();
-    Calendar1->setSelectedDate(today);
+    daily->Calendar1->setSelectedDate(today);
     m_lastCalendarDay = today;
-    m_weekStart = today;
-    m_monthDay = today;
-    m_monthPicked = today;
+    weekly->setStart(today);
+    monthly->showMonthDay(today);
     m_scheduleStamp = scheduleStamp();
     // The day's list keeps the day's finished items in view.
-    Tasks1->settings().showCompleted = 1;
+    daily->Tasks1->settings().showCompleted = 1;
     readPastDueOptions();
     if (m_services.options) {
         std::map<int, QString> stored;
         for (int value : {1, 2, 3, 4, 5, 6, 7, 8, 10})
             stored[value] = m_services.options->GetOption(value, QStringLiteral("Planner")).toString();
-        applySettings(PlannerSettings::fromStored(stored, cmbType->count() - 1));
+        applySettings(PlannerSettings::fromStored(stored, todo->cmbType->count() - 1));
     }
     m_loading = false;
     employeeChanged();
@@ -350,29 +233,17 @@ PlannerSettings Planner::settings() const
 {
     PlannerSettings s;
     s.tab = currentTab();
-    s.period = cmbPeriod->currentIndex();
-    s.which = cmbWhich->currentIndex();
-    s.priority = cmbPriority->currentIndex();
-    s.tagged = cmbTagged->currentIndex();
-    s.type = cmbType->currentIndex();
-    s.monthSpan = m_monthSpan;
-    s.dailyStyle = m_dailyStyle;
-    s.multiLine = chkMultiLine->isChecked();
+    todo->readSettings(s);
+    s.monthSpan = monthly->span();
+    s.dailyStyle = daily->style();
     return s;
 }
 
 void Planner::applySettings(const PlannerSettings& s)
 {
-    cmbPeriod->setCurrentIndex(s.period);
-    cmbWhich->setCurrentIndex(s.which);
-    cmbPriority->setCurrentIndex(s.priority);
-    cmbTagged->setCurrentIndex(s.tagged);
-    cmbType->setCurrentIndex(s.type < cmbType->count() ? s.type : 0);
-    chkMultiLine->setChecked(s.multiLine);
-    applyFilters();
+    todo->applySettings(s);
     setMonthSpan(s.monthSpan);
-    m_dailyStyle = s.dailyStyle;
-    arrangeDaily();
+    arrangeDaily(s.dailyStyle);
     // The weekly tab reopens at today's week (tabChanged while loading).
     showTab(s.tab);
 }
@@ -380,11 +251,10 @@ void Planner::applySettings(const PlannerSettings& s)
 void Planner::employeeChanged()
 {
     const int userId = employee();
-    Schedule1->setUserID(userId);
-    Tasks1->settings().userId = userId;
-    TasksToDo->settings().userId = userId;
-    for (activities::Schedule* column : std::as_const(WeeklyDay))
-        column->setUserID(userId);
+    daily->Schedule1->setUserID(userId);
+    daily->Tasks1->settings().userId = userId;
+    todo->TasksToDo->settings().userId = userId;
+    weekly->setEmployee(userId);
     if (m_loading)
         return;
     m_tabFilled.fill(false);
@@ -396,21 +266,10 @@ void Planner::showMonth1()
     if (m_loading)
         return;
     boldBusyDays();
-    const QDate shown = day();
-    Tasks1->settings().startday = shown;
-    Tasks1->settings().endday = shown;
-    Tasks1->settings().priorityFilter = -1;
-    Tasks1->setListType(m_dailyStyle == PlannerDailyStyle::SingleList ? 0 : 1);
-    userAction([this] { Tasks1->ReFill(true); });
-    if (m_dailyStyle != PlannerDailyStyle::SingleList) {
-        Schedule1->setDay(shown);
-        userAction([this] { Schedule1->ReFill(true); });
-    }
-    Schedule1->ClearSelected();
-    Tasks1->ClearSelected();
+    daily->fill();
     m_tabFilled[int(PlannerTab::Daily)] = true;
     if (currentTab() == PlannerTab::Daily)
-        setCaption(QStringLiteral("Planner - Schedule for ") + QLocale().toString(shown, QLocale::ShortFormat));
+        setCaption(QStringLiteral("Planner - Schedule for ") + QLocale().toString(day(), QLocale::ShortFormat));
 }
 
 void Planner::boldBusyDays()
@@ -477,8 +336,8 @@ void Planner::readPastDueOptions()
     if (!m_services.options)
         return;
     const QString section = QStringLiteral("Options");
-    Tasks1->settings().displayOldTasks = m_services.options->GetOption(2, section, false).toBool();
-    Tasks1->settings().displayOldTimed = m_services.options->GetOption(25, section, false).toBool();
+    daily->Tasks1->settings().displayOldTasks = m_services.options->GetOption(2, section, false).toBool();
+    daily->Tasks1->settings().displayOldTimed = m_services.options->GetOption(25, section, false).toBool();
 }
 
 QVariant Planner::scheduleStamp() const
@@ -512,17 +371,17 @@ void Planner::tabChanged(int index)
     const PlannerTab previous = PlannerTab(m_tab);
     m_tab = index;
     if (PlannerTab(index) == PlannerTab::Weekly) {
-        buildWeek();
-        QDate base = m_weekStart;
+        weekly->build(employee());
+        QDate base = weekly->start();
         if (m_loading || !base.isValid())
             base = m_services.schedule.today.isValid() ? m_services.schedule.today : QDate::currentDate();
         else if (previous == PlannerTab::Daily)
             base = day();
         else if (previous == PlannerTab::MultiMonth)
             base = monthDay();
-        const QDate start = previous == PlannerTab::ToDo && !m_loading ? m_weekStart : WeekStartFor(base);
-        if (start != m_weekStart) {
-            m_weekStart = start;
+        const QDate start = previous == PlannerTab::ToDo && !m_loading ? weekly->start() : WeekStartFor(base);
+        if (start != weekly->start()) {
+            weekly->setStart(start);
             m_tabFilled[int(PlannerTab::Weekly)] = false;
         }
     }
@@ -540,19 +399,19 @@ void Planner::LoadLists()
         if (!m_tabFilled[0])
             showMonth1();
         userAction([this] {
-            if (m_tasksLast || m_dailyStyle == PlannerDailyStyle::SingleList)
-                Tasks1->CheckStatus();
+            if (m_tasksLast || daily->style() == PlannerDailyStyle::SingleList)
+                daily->Tasks1->CheckStatus();
             else
-                Schedule1->CheckStatus();
+                daily->Schedule1->CheckStatus();
         });
         setCaption(QStringLiteral("Planner - Schedule for ") + QLocale().toString(day(), QLocale::ShortFormat));
         break;
     case PlannerTab::Weekly:
         if (!m_tabFilled[1]) {
             m_tabFilled[1] = true;
-            fillWeekly();
+            weekly->fill(employee());
         }
-        setCaption(QStringLiteral("Planner - Week of ") + QLocale().toString(m_weekStart, QLocale::LongFormat));
+        setCaption(QStringLiteral("Planner - Week of ") + QLocale().toString(weekly->start(), QLocale::LongFormat));
         break;
     case PlannerTab::MultiMonth:
         if (!m_tabFilled[2]) {
@@ -564,165 +423,44 @@ void Planner::LoadLists()
     case PlannerTab::ToDo:
         if (!m_tabFilled[3]) {
             m_tabFilled[3] = true;
-            userAction([this] { TasksToDo->ReFill(true); });
+            userAction([this] { todo->TasksToDo->ReFill(true); });
         }
-        userAction([this] { TasksToDo->CheckStatus(); });
-        setCaption(ToDoCaption(cmbPeriod->currentIndex(), TasksToDo->NumItems()));
+        userAction([this] { todo->TasksToDo->CheckStatus(); });
+        setCaption(todo->caption());
         break;
     }
 }
 
-// ---- the weekly tab ------------------------------------------------------------------------------
-
-void Planner::buildWeek()
-{
-    if (!WeeklyDay.isEmpty())
-        return;
-    auto* grid = static_cast<QGridLayout*>(static_cast<QVBoxLayout*>(tabWeekly->layout())->itemAt(1)->layout());
-    grid->setHorizontalSpacing(2);
-    for (int i = 0; i < WeekDays; ++i) {
-        auto* header = new QPushButton(tabWeekly);
-        header->setObjectName(QStringLiteral("lblWeekday%1").arg(i));
-        header->setCursor(Qt::PointingHandCursor);
-        header->setStyleSheet(
-            QStringLiteral("QPushButton { color: white; background-color: grey; border: none; padding: 2px; }"));
-        connect(header, &QPushButton::clicked, this, [this, i] {
-            setDay(m_weekStart.addDays(i));
-            showTab(PlannerTab::Daily);
-        });
-        activities::ScheduleServices services = m_services.schedule;
-        auto* column = new activities::Schedule(std::move(services), tabWeekly);
-        column->setObjectName(QStringLiteral("WeeklyDay%1").arg(i));
-        column->setPartofWeekly(true);
-        column->setUserID(employee());
-        column->setHelpContextIDKelv(DailyHelpContext);
-        connect(column, &activities::Schedule::RefillWeekly, this, [this] { fillWeekly(); });
-        connect(column, &activities::Schedule::Changed, this, [this] { refillAll(); });
-        connect(column, &activities::Schedule::Valid, this,
-                [this, column](bool selected, int person, int project, bool attached) {
-                    gridValid(column, selected, person, project, attached);
-                });
-        column->GetGrid()->installEventFilter(this);
-        grid->addWidget(header, 0, i);
-        grid->addWidget(column, 1, i);
-        grid->setColumnStretch(i, 1);
-        lblWeekday.append(header);
-        WeeklyDay.append(column);
-    }
-}
+// ---- the tabs' steps -----------------------------------------------------------------------------
 
 void Planner::setWeekStart(const QDate& first)
 {
-    m_weekStart = first;
+    weekly->setStart(first);
     m_tabFilled[int(PlannerTab::Weekly)] = false;
     if (currentTab() == PlannerTab::Weekly)
         LoadLists();
 }
 
-void Planner::fillWeekly()
-{
-    if (WeeklyDay.isEmpty() || !m_weekStart.isValid())
-        return;
-    const QDate today = m_services.schedule.today.isValid() ? m_services.schedule.today : QDate::currentDate();
-    // One read for the five days; each column takes its day out of it.
-    QList<activities::ReminderRec> week;
-    bool read = false;
-    userAction([&] {
-        week = activities::ReadActivityRows(m_services.schedule.db, m_services.schedule.session,
-                                            activities::WeekScheduleFilter(m_weekStart, employee()),
-                                            activities::ScheduleOptions(), today);
-        read = true;
-    });
-    const QLocale locale;
-    for (int i = 0; i < WeeklyDay.size(); ++i) {
-        const QDate shown = m_weekStart.addDays(i);
-        WeeklyDay[i]->setDay(shown);
-        WeeklyDay[i]->RefillForWeekly(read ? week : QList<activities::ReminderRec>{});
-        lblWeekday[i]->setText(locale.toString(shown, QStringLiteral("ddd")) + QLatin1Char(' ')
-                               + locale.toString(shown, QLocale::ShortFormat));
-        QFont font = lblWeekday[i]->font();
-        font.setBold(shown == today);
-        lblWeekday[i]->setFont(font);
-    }
-}
-
-// ---- the multi-month tab -------------------------------------------------------------------------
-
 void Planner::setMonthSpan(PlannerMonthSpan span)
 {
-    m_monthSpan = span;
-    const QDate first = monthDay();
-    buildMonths();
-    setMonthDay(first);
+    monthly->setSpan(span);
+    monthsMoved();
     tickStyles();
-}
-
-void Planner::buildMonths()
-{
-    const MonthGrid grid = MonthGridFor(m_monthSpan);
-    while (MonthView2.size() > grid.months)
-        delete MonthView2.takeLast();
-    while (MonthView2.size() < grid.months) {
-        auto* calendar = new QCalendarWidget(tabMonthly);
-        calendar->setObjectName(QStringLiteral("MonthView2_%1").arg(MonthView2.size()));
-        calendar->setVerticalHeaderFormat(QCalendarWidget::NoVerticalHeader);
-        calendar->setNavigationBarVisible(false);
-        if (QTableView* days = activities::CalendarDayGrid(*calendar)) {
-            days->setAcceptDrops(true);
-            days->viewport()->setAcceptDrops(true);
-            days->viewport()->installEventFilter(this);
-        }
-        connect(calendar, &QCalendarWidget::selectionChanged, this, [this, calendar] {
-            if (!m_active || currentTab() != PlannerTab::MultiMonth)
-                return;
-            m_monthPicked = calendar->selectedDate();
-            setCaption(QStringLiteral("Planner - Month of %1/%2").arg(m_monthPicked.month()).arg(m_monthPicked.year()));
-        });
-        connect(calendar, &QCalendarWidget::activated, this, [this](const QDate& picked) {
-            setDay(picked);
-            showTab(PlannerTab::Daily);
-        });
-        MonthView2.append(calendar);
-    }
-    while (m_monthTitles.size() > grid.months)
-        delete m_monthTitles.takeLast();
-    while (m_monthTitles.size() < grid.months) {
-        auto* title = new QLabel(tabMonthly);
-        title->setAlignment(Qt::AlignCenter);
-        QFont bold = title->font();
-        bold.setBold(true);
-        title->setFont(bold);
-        m_monthTitles.append(title);
-    }
-    for (int i = 0; i < MonthView2.size(); ++i) {
-        m_monthGrid->removeWidget(m_monthTitles[i]);
-        m_monthGrid->removeWidget(MonthView2[i]);
-        m_monthGrid->addWidget(m_monthTitles[i], (i / grid.columns) * 2, i % grid.columns, Qt::AlignBottom);
-        m_monthGrid->addWidget(MonthView2[i], (i / grid.columns) * 2 + 1, i % grid.columns, Qt::AlignCenter);
-    }
-    fitMonthFont();
 }
 
 QDate Planner::monthDay() const
 {
-    if (m_monthDay.isValid())
-        return m_monthDay;
-    return m_services.schedule.today.isValid() ? m_services.schedule.today : QDate::currentDate();
+    return monthly->monthDay();
 }
 
 void Planner::setMonthDay(const QDate& shown)
 {
-    m_monthDay = shown;
-    m_monthPicked = shown;
-    // The grid starts at the month of the chosen day.
-    const QDate first(shown.year(), shown.month(), 1);
-    for (int i = 0; i < MonthView2.size(); ++i) {
-        const QDate month = first.addMonths(i);
-        MonthView2[i]->setSelectedDate(shown);
-        MonthView2[i]->setCurrentPage(month.year(), month.month());
-        if (i < m_monthTitles.size())
-            m_monthTitles[i]->setText(QLocale().toString(month, QStringLiteral("MMMM yyyy")));
-    }
+    monthly->showMonthDay(shown);
+    monthsMoved();
+}
+
+void Planner::monthsMoved()
+{
     m_tabFilled[int(PlannerTab::MultiMonth)] = false;
     if (currentTab() == PlannerTab::MultiMonth)
         LoadLists();
@@ -730,55 +468,7 @@ void Planner::setMonthDay(const QDate& shown)
 
 void Planner::markMonths()
 {
-    markBusyDays(MonthView2);
-}
-
-void Planner::fitMonthFont()
-{
-    if (MonthView2.isEmpty() || !tabMonthly->isVisible())
-        return;
-    const MonthGrid grid = MonthGridFor(m_monthSpan);
-    const int spacing = std::max(0, m_monthGrid->spacing());
-    QCalendarWidget* first = MonthView2.first();
-    const auto sizeAt = [&](int points) {
-        QFont font = this->font();
-        font.setPointSize(points);
-        first->setFont(font);
-        first->setMinimumSize(0, 0);
-        first->setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
-        const QSize one = first->sizeHint();
-        const int title = m_monthTitles.isEmpty() ? 0 : m_monthTitles.first()->sizeHint().height() + spacing;
-        return QSize(one.width() * grid.columns + spacing * (grid.columns - 1),
-                     (one.height() + title) * grid.rows + spacing * (grid.rows - 1));
-    };
-    // 120 twips, the free room kept on the left and at the top, in pixels.
-    const int margin = qRound(120.0 * logicalDpiX() / 1440.0);
-    const QMargins m = m_monthGrid->contentsMargins();
-    const QSize frame = tabMonthly->size().shrunkBy(m);
-    const int points = FitCalendarFont(frame, qRound(grid.startFont), sizeAt, margin);
-    QFont font = this->font();
-    font.setPointSize(points);
-    for (QCalendarWidget* calendar : std::as_const(MonthView2)) {
-        calendar->setFont(font);
-        calendar->setMinimumSize(0, 0);
-        calendar->setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
-        calendar->setFixedSize(calendar->sizeHint());
-    }
-}
-
-// ---- the to-do tab -------------------------------------------------------------------------------
-
-void Planner::applyFilters()
-{
-    activities::TaskListSettings& s = TasksToDo->settings();
-    const QDate today = m_services.tasks.today.isValid() ? m_services.tasks.today : QDate::currentDate();
-    const int period = cmbPeriod->currentIndex();
-    s.startday = period == AllDatesPeriod ? QDate() : today;
-    s.endday = ToDoPeriodEnd(period, today);
-    s.typeFilter = FilterFromPosition(cmbType->currentIndex());
-    s.priorityFilter = FilterFromPosition(cmbPriority->currentIndex());
-    s.listType = cmbWhich->currentIndex();
-    s.tagFilter = cmbTagged->currentIndex() == 0 ? -1 : cmbTagged->currentIndex();
+    markBusyDays(monthly->MonthView2);
 }
 
 void Planner::refillToDo()
@@ -815,7 +505,7 @@ void Planner::tbNextMonth()
 {
     switch (currentTab()) {
     case PlannerTab::Daily: setDay(StepMonths(day(), 1)); break;
-    case PlannerTab::Weekly: setWeekStart(StepMonths(m_weekStart, 1)); break;
+    case PlannerTab::Weekly: setWeekStart(StepMonths(weekly->start(), 1)); break;
     default: setMonthDay(StepMonths(monthDay(), 1)); break;
     }
 }
@@ -824,7 +514,7 @@ void Planner::tbPreviousMonth()
 {
     switch (currentTab()) {
     case PlannerTab::Daily: setDay(StepMonths(day(), -1)); break;
-    case PlannerTab::Weekly: setWeekStart(StepMonths(m_weekStart, -1)); break;
+    case PlannerTab::Weekly: setWeekStart(StepMonths(weekly->start(), -1)); break;
     default: setMonthDay(StepMonths(monthDay(), -1)); break;
     }
 }
@@ -859,93 +549,15 @@ bool Planner::dropOnCalendar(const QString& text, const QDate& target)
 
 void Planner::setDailyStyle(PlannerDailyStyle style)
 {
-    m_dailyStyle = style;
-    arrangeDaily();
+    arrangeDaily(style);
     m_tabFilled[int(PlannerTab::Daily)] = false;
     LoadLists();
 }
 
-void Planner::arrangeDaily()
+void Planner::arrangeDaily(PlannerDailyStyle style)
 {
+    daily->arrange(style);
     tickStyles();
-    m_dailyLeft->removeWidget(Tasks1);
-    m_dailyRight->removeWidget(Tasks1);
-    switch (m_dailyStyle) {
-    case PlannerDailyStyle::OneMonth:
-        // The day's list under the calendar, the schedule beside them.
-        Schedule1->show();
-        m_dailyLeft->insertWidget(2, Tasks1, 1);
-        m_dailyRight->setStretch(0, 1);
-        break;
-    case PlannerDailyStyle::MultipleMonth:
-        // The day's list under the schedule.
-        Schedule1->show();
-        m_dailyRight->addWidget(Tasks1, 2);
-        m_dailyRight->setStretch(0, 3);
-        break;
-    case PlannerDailyStyle::SingleList:
-        // The day's list in the schedule's place, timed items with the untimed.
-        Schedule1->hide();
-        m_dailyRight->addWidget(Tasks1, 1);
-        break;
-    }
-    Tasks1->setFixedWidth(m_dailyStyle == PlannerDailyStyle::OneMonth ? Calendar1->width() + 2 : QWIDGETSIZE_MAX);
-    if (m_dailyStyle != PlannerDailyStyle::OneMonth)
-        Tasks1->setMinimumWidth(0);
-    Tasks1->setListType(m_dailyStyle == PlannerDailyStyle::SingleList ? 0 : 1);
-    updateDailyMonths();
-}
-
-void Planner::updateDailyMonths()
-{
-    int months = 1;
-    if (m_dailyStyle != PlannerDailyStyle::OneMonth) {
-        // One month per 2260 twips of the tab's height, as many as fit.
-        const int twips = int(qint64(m_daily->height()) * 1440 / std::max(1, logicalDpiY()));
-        const int high = std::max(1, Calendar1->minimumSizeHint().height() + fontMetrics().height());
-        months = std::max(1, std::min(DailyMonthRows(twips), m_daily->height() / high));
-    }
-    bool changed = false;
-    while (m_dailyMonths.size() > months - 1) {
-        delete m_dailyMonths.takeLast();
-        delete m_dailyMonthTitles.takeLast();
-        changed = true;
-    }
-    while (m_dailyMonths.size() < months - 1) {
-        auto* calendar = new QCalendarWidget(m_daily);
-        calendar->setObjectName(QStringLiteral("Calendar1_%1").arg(m_dailyMonths.size() + 1));
-        calendar->setVerticalHeaderFormat(QCalendarWidget::NoVerticalHeader);
-        calendar->setNavigationBarVisible(false);
-        calendar->setGridVisible(false);
-        calendar->setFixedWidth(Calendar1->width());
-        if (QTableView* days = activities::CalendarDayGrid(*calendar)) {
-            days->setAcceptDrops(true);
-            days->viewport()->setAcceptDrops(true);
-            days->viewport()->installEventFilter(this);
-        }
-        connect(calendar, &QCalendarWidget::clicked, this, [this](const QDate& picked) { setDay(picked); });
-        // Without a navigation bar the month is named above it.
-        auto* title = new QLabel(m_daily);
-        title->setAlignment(Qt::AlignCenter);
-        QFont bold = title->font();
-        bold.setBold(true);
-        title->setFont(bold);
-        m_dailyMonthBox->addWidget(title);
-        m_dailyMonthTitles.append(title);
-        m_dailyMonthBox->addWidget(calendar);
-        m_dailyMonths.append(calendar);
-        changed = true;
-    }
-    const QDate first(Calendar1->yearShown(), Calendar1->monthShown(), 1);
-    for (int i = 0; i < m_dailyMonths.size(); ++i) {
-        const QDate month = first.addMonths(i + 1);
-        const QSignalBlocker block(m_dailyMonths[i]);
-        m_dailyMonths[i]->setSelectedDate(day());
-        m_dailyMonths[i]->setCurrentPage(month.year(), month.month());
-        m_dailyMonthTitles[i]->setText(QLocale().toString(month, QStringLiteral("MMMM yyyy")));
-    }
-    if (changed)
-        boldBusyDays();
 }
 
 void Planner::tickStyles()
@@ -956,10 +568,9 @@ void Planner::tickStyles()
             items[i]->setChecked(i == index);
         }
     };
-    tick(m_menus.mnSubMenuB1, int(m_dailyStyle));
-    tick(m_menus.mnSubMenuB2, int(m_monthSpan));
-    if (mnMonthly)
-        tick(mnMonthly->actions(), int(m_monthSpan));
+    tick(m_menus.mnSubMenuB1, int(daily->style()));
+    tick(m_menus.mnSubMenuB2, int(monthly->span()));
+    tick(monthly->mnMonthly->actions(), int(monthly->span()));
 }
 
 // ---- commands ------------------------------------------------------------------------------------
@@ -976,28 +587,10 @@ void Planner::GoMenu(shell::ActionMenus& menus)
     if (menus.mnActions1) {
         menus.mnActions1->setTitle(QStringLiteral("Pla&nner"));
         menus.mnActions1->menuAction()->setVisible(true);
+        activities::setActivityMenuItems(menus, m_services.schedule.projectTerm, m_services.schedule.menu.billTime);
         const QList<QAction*>& m = menus.mnMenu;
-        SetMenuItem(m, 0, QStringLiteral("&New Commitment..."), QStringLiteral("New"));
-        SetMenuItem(m, 1, QStringLiteral("&Edit..."), QStringLiteral("Edit"));
-        SetMenuItem(m, 2, QStringLiteral("Comp&lete/Uncomplete"), QStringLiteral("Completed"));
-        SetMenuItem(m, 3, QStringLiteral("&Delete"), QStringLiteral("Delete"));
-        SetMenuItem(m, 4, QStringLiteral("Change to Histo&ry"), QStringLiteral("ChangetoCorrespondence"));
-        SetMenuItem(m, 5, m_services.schedule.menu.billTime ? QStringLiteral("&Bill Time...") : QString(),
-                    QStringLiteral("BillTime"));
-        SetMenuItem(m, 6, QStringLiteral("-"), QString());
-        SetMenuItem(m, 7, QStringLiteral("&View Contact's Business Card..."), QStringLiteral("BusinessCard"));
-        SetMenuItem(m, 8, QStringLiteral("&Go To"), QString());
-        SetMenuItem(menus.mnSubMenu, 0, QStringLiteral("&Go To Contact"), QStringLiteral("Goto"));
-        SetMenuItem(menus.mnSubMenu, 1, QStringLiteral("Go &To ") + m_services.schedule.projectTerm,
-                    QStringLiteral("GotoProject"));
         SetMenuItem(menus.mnSubMenu, 2, QString(), QString());
         SetMenuItem(menus.mnSubMenu, 3, QString(), QString());
-        SetMenuItem(m, 9, QStringLiteral("-"), QString());
-        SetMenuItem(m, 10, QStringLiteral("&Cycle"), QString());
-        int slot = 0;
-        for (const activities::CycleEntry& cycle : activities::CycleEntries())
-            SetMenuItem(menus.mnSubMenu2, slot++, QString::fromLatin1(cycle.menuText), QString::fromLatin1(cycle.key));
-        SetMenuItem(m, 11, QStringLiteral("&Attachment"), QStringLiteral("Attach"));
         SetMenuItem(m, 12, QStringLiteral("-"), QString());
         SetMenuItem(m, 13, QStringLiteral("&Print..."), QStringLiteral("Print"));
         SetMenuItem(m, 14, QString(), QString());
@@ -1042,29 +635,18 @@ void Planner::GoTB(QToolBar* tb)
     m_buttons.clear();
     if (!tb)
         return;
-    const auto add = [this, tb](const char* key, const char* text, const QString& tip) {
-        QAction* a = tb->addAction(QString::fromLatin1(text));
-        a->setData(QString::fromLatin1(key));
-        a->setToolTip(tip);
-        m_buttons.insert(QString::fromLatin1(key), a);
-        return a;
-    };
+    const activities::ActivityButtons b =
+        activities::addActivityButtons(*tb, {.newTip = QStringLiteral("Schedule Commitment..."),
+                                             .projectTerm = m_services.schedule.projectTerm,
+                                             .billTime = m_services.schedule.menu.billTime,
+                                             .cycleMenu = m_cycleMenu});
+    for (QAction* button : {b.add, b.edit, b.complete, b.remove, b.billTime, b.cycle, b.card, b.contact, b.project})
+        m_buttons.insert(button->data().toString(), button);
     tb->addSeparator();
-    add("New", "New", QStringLiteral("Schedule Commitment..."));
-    add("Edit", "Edit", QStringLiteral("Edit"));
-    add("Completed", "Complete", QStringLiteral("Toggle Completion"));
-    add("Delete", "Delete", QStringLiteral("Delete"));
-    tb->addSeparator();
-    add("BillTime", "Bill", QStringLiteral("Bill Time..."))->setVisible(m_services.schedule.menu.billTime);
-    tb->addSeparator();
-    add("CycleOneDay", "Cycle", QStringLiteral("Cycle Forward One Day"))->setMenu(m_cycleMenu);
-    tb->addSeparator();
-    add("BusinessCard", "Card", QStringLiteral("View Contact's Business Card, or Call/Email Contact"));
-    add("Goto", "Contact", QStringLiteral("Go to Contact Associated with Commitment"));
-    add("GotoProject", "Project",
-        QStringLiteral("Go to ") + m_services.schedule.projectTerm + QStringLiteral(" Associated with Commitment"));
-    tb->addSeparator();
-    add("Print", "Print", QStringLiteral("Print"));
+    QAction* print = tb->addAction(QStringLiteral("Print"));
+    print->setData(QStringLiteral("Print"));
+    print->setToolTip(QStringLiteral("Print"));
+    m_buttons.insert(QStringLiteral("Print"), print);
     tb->addSeparator();
 }
 
@@ -1134,11 +716,11 @@ activities::ActivityItemCommands* Planner::target()
     switch (currentTab()) {
     case PlannerTab::Daily:
         if (m_tasksLast)
-            return Tasks1;
-        return Schedule1;
-    case PlannerTab::Weekly: return WeeklyDay.value(m_weekdayFocus, nullptr);
+            return daily->Tasks1;
+        return daily->Schedule1;
+    case PlannerTab::Weekly: return weekly->WeeklyDay.value(m_weekdayFocus, nullptr);
     case PlannerTab::MultiMonth: return nullptr;
-    case PlannerTab::ToDo: return TasksToDo;
+    case PlannerTab::ToDo: return todo->TasksToDo;
     }
     return nullptr;
 }
@@ -1165,7 +747,7 @@ void Planner::tbClick(const QString& sKey)
         userAction([&] { it.value()(this); });
         return;
     }
-    if (sKey == QLatin1String("New") && currentTab() == PlannerTab::MultiMonth) {
+    if (sKey == ActivityKeys::New && currentTab() == PlannerTab::MultiMonth) {
         userAction([this] { addOnMonthTab(); });
         return;
     }
@@ -1179,19 +761,19 @@ void Planner::itemCommand(const QString& key)
         return;
     using Command = void (activities::ActivityItemCommands::*)();
     static const QHash<QString, Command> commands = {
-        {QStringLiteral("New"), &activities::ActivityItemCommands::Add},
-        {QStringLiteral("Edit"), &activities::ActivityItemCommands::Edit},
-        {QStringLiteral("Completed"), &activities::ActivityItemCommands::Completed},
-        {QStringLiteral("Delete"), &activities::ActivityItemCommands::Delete},
-        {QStringLiteral("Goto"), &activities::ActivityItemCommands::tbGoToContact},
-        {QStringLiteral("Attach"), &activities::ActivityItemCommands::Attachment},
-        {QStringLiteral("GotoProject"), &activities::ActivityItemCommands::tbGoToproject},
-        {QStringLiteral("BusinessCard"), &activities::ActivityItemCommands::tbBusinessCard},
-        {QStringLiteral("BillTime"), &activities::ActivityItemCommands::Bill},
-        {QStringLiteral("ChangetoCorrespondence"), &activities::ActivityItemCommands::ChangeToCorrespondence},
+        {ActivityKeys::New, &activities::ActivityItemCommands::Add},
+        {ActivityKeys::Edit, &activities::ActivityItemCommands::Edit},
+        {ActivityKeys::Completed, &activities::ActivityItemCommands::Completed},
+        {ActivityKeys::Delete, &activities::ActivityItemCommands::Delete},
+        {ActivityKeys::GoToContact, &activities::ActivityItemCommands::tbGoToContact},
+        {ActivityKeys::Attachment, &activities::ActivityItemCommands::Attachment},
+        {ActivityKeys::GoToProject, &activities::ActivityItemCommands::tbGoToproject},
+        {ActivityKeys::BusinessCard, &activities::ActivityItemCommands::tbBusinessCard},
+        {ActivityKeys::BillTime, &activities::ActivityItemCommands::Bill},
+        {ActivityKeys::ChangeToHistory, &activities::ActivityItemCommands::ChangeToCorrespondence},
     };
     if (const auto it = commands.find(key); it != commands.end()) {
-        if (key == QLatin1String("BillTime") && !m_services.schedule.menu.billTime)
+        if (key == ActivityKeys::BillTime && !m_services.schedule.menu.billTime)
             return;
         userAction([&] { (grid->*it.value())(); });
         return;
@@ -1208,7 +790,7 @@ void Planner::addOnMonthTab()
         return;
     // A commitment made here is the logged-on user's, whoever's planner is shown.
     activities::NewActivity request;
-    request.day = QDateTime(m_monthPicked.isValid() ? m_monthPicked : monthDay(), QTime(0, 0));
+    request.day = QDateTime(monthly->picked().isValid() ? monthly->picked() : monthDay(), QTime(0, 0));
     request.userId = session.userId();
     const ActivityContext ctx = activityContext();
     std::unique_ptr<activities::ActivityEditor> editor =
@@ -1259,10 +841,10 @@ void Planner::tbDeActivate()
 reports::ScheduleReportParams Planner::printParameters() const
 {
     reports::ScheduleReportParams p;
-    const activities::TaskListSettings& daily = Tasks1->settings();
+    const activities::TaskListSettings& day = daily->Tasks1->settings();
     const PlannerTab tab = currentTab();
     if (tab == PlannerTab::Daily || tab == PlannerTab::ToDo) {
-        const activities::TaskListSettings& s = tab == PlannerTab::Daily ? daily : TasksToDo->settings();
+        const activities::TaskListSettings& s = tab == PlannerTab::Daily ? day : todo->TasksToDo->settings();
         p.whereFrom = int(s.whereFrom);
         p.oldTodos = s.displayOldTasks;
         p.oldTimed = s.displayOldTimed;
@@ -1279,18 +861,15 @@ reports::ScheduleReportParams Planner::printParameters() const
         p.tagFilter = s.tagFilter;
         return p;
     }
-    p.oldTodos = daily.displayOldTasks;
-    p.oldTimed = daily.displayOldTimed;
+    p.oldTodos = day.displayOldTasks;
+    p.oldTimed = day.displayOldTimed;
     p.userId = employee();
     if (tab == PlannerTab::Weekly) {
-        p.first = m_weekStart;
-        p.last = m_weekStart.addDays(WeekDays - 1);
-    } else if (!MonthView2.isEmpty()) {
+        p.first = weekly->start();
+        p.last = weekly->start().addDays(WeekDays - 1);
+    } else if (!monthly->MonthView2.isEmpty()) {
         // Every day the months show, those of the neighbouring months included.
-        const QCalendarWidget* first = MonthView2.first();
-        const QCalendarWidget* last = MonthView2.last();
-        p.first = activities::MonthViewWindow::of(first->yearShown(), first->monthShown(), first->firstDayOfWeek()).first;
-        p.last = activities::MonthViewWindow::of(last->yearShown(), last->monthShown(), last->firstDayOfWeek()).last;
+        std::tie(p.first, p.last) = monthly->shownDays();
     }
     return p;
 }
@@ -1321,31 +900,30 @@ int Planner::GetReportIDs(QStringList& asNames, QList<int>& alIDs)
 
 bool Planner::eventFilter(QObject* watched, QEvent* event)
 {
-    // The months' font follows the tab's size (and the span, when built).
-    if (watched == tabMonthly && (event->type() == QEvent::Resize || event->type() == QEvent::Show))
-        fitMonthFont();
-    if (watched == m_daily && event->type() == QEvent::Resize)
-        updateDailyMonths();
+    if (!todo)
+        return QWidget::eventFilter(watched, event);
+    // The pages' grids: the commands go to the one focused last.
     if (event->type() == QEvent::FocusIn) {
-        if (watched == Schedule1->GetGrid()) {
+        if (watched == daily->Schedule1->GetGrid()) {
             m_tasksLast = false;
-            gridFocused(Schedule1);
-            userAction([this] { Schedule1->CheckStatus(); });
-        } else if (watched == Tasks1->GetGrid()) {
+            gridFocused(daily->Schedule1);
+            userAction([this] { daily->Schedule1->CheckStatus(); });
+        } else if (watched == daily->Tasks1->GetGrid()) {
             m_tasksLast = true;
-            gridFocused(Tasks1);
-            userAction([this] { Tasks1->CheckStatus(); });
-        } else if (watched == TasksToDo->GetGrid()) {
-            gridFocused(TasksToDo);
+            gridFocused(daily->Tasks1);
+            userAction([this] { daily->Tasks1->CheckStatus(); });
+        } else if (watched == todo->TasksToDo->GetGrid()) {
+            gridFocused(todo->TasksToDo);
         }
-        for (int i = 0; i < WeeklyDay.size(); ++i)
-            if (watched == WeeklyDay[i]->GetGrid()) {
+        for (int i = 0; i < weekly->WeeklyDay.size(); ++i)
+            if (watched == weekly->WeeklyDay[i]->GetGrid()) {
                 m_weekdayFocus = i;
-                gridFocused(WeeklyDay[i]);
+                gridFocused(weekly->WeeklyDay[i]);
             }
     }
+    // The pages' calendars: activities dropped on a day move there.
     QCalendarWidget* calendar = nullptr;
-    for (QCalendarWidget* candidate : dailyCalendars() + MonthView2) {
+    for (QCalendarWidget* candidate : dailyCalendars() + monthly->MonthView2) {
         QTableView* grid = activities::CalendarDayGrid(*candidate);
         if (grid && watched == grid->viewport())
             calendar = candidate;
@@ -1354,8 +932,8 @@ bool Planner::eventFilter(QObject* watched, QEvent* event)
         switch (event->type()) {
         case QEvent::MouseButtonPress: {
             auto* press = static_cast<QMouseEvent*>(event);
-            if (press->button() == Qt::RightButton && MonthView2.contains(calendar)) {
-                mnMonthly->popup(press->globalPosition().toPoint());
+            if (press->button() == Qt::RightButton && monthly->MonthView2.contains(calendar)) {
+                monthly->mnMonthly->popup(press->globalPosition().toPoint());
                 return true;
             }
             break;

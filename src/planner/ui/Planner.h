@@ -4,6 +4,7 @@
 #include "activities/ui/Tasks.h"
 #include "planner/PlannerLayout.h"
 #include "reports/render/ScheduleLoaders.h"
+#include "planner/ui/PlannerPages.h"
 #include "planner/ui/PlannerRunner.h"
 #include "shell/ui/ChildView.h"
 
@@ -16,15 +17,10 @@
 #include <QWidget>
 
 class QAction;
-class QCheckBox;
-class QGridLayout;
-class QLabel;
-class QPushButton;
 class QCalendarWidget;
 class QComboBox;
 class QMenu;
 class QTabWidget;
-class QVBoxLayout;
 
 namespace tavrell {
 class OptionsStore;
@@ -61,7 +57,7 @@ class Planner : public QWidget, public shell::ChildView {
     Q_OBJECT
 public:
     /// The help page of the planner's tabs.
-    static constexpr int DailyHelpContext = 162;
+    static constexpr int DailyHelpContext = PlannerHelpContext;
 
     explicit Planner(PlannerServices services, QWidget* parent = nullptr);
     ~Planner() override;
@@ -91,7 +87,7 @@ public:
     /// The contact of the selected commitment as last reported; 0 for none.
     int ltheperson = 0;
     bool isActive() const { return m_active; }
-    PlannerDailyStyle dailyStyle() const { return m_dailyStyle; }
+    PlannerDailyStyle dailyStyle() const;
     /// Arranges the daily tab for a style and fills it again.
     void setDailyStyle(PlannerDailyStyle style);
     /// The calendars of the daily tab: `Calendar1` and the months under it.
@@ -114,7 +110,7 @@ public:
     /// Makes `tab` current; the tab is filled when it is stale.
     void showTab(PlannerTab tab);
     /// The first of the weekly tab's five days.
-    QDate weekStart() const { return m_weekStart; }
+    QDate weekStart() const;
     /// The weekly tab shows five days from `first` (not aligned).
     void setWeekStart(const QDate& first);
     /// The caption of the hosting window.
@@ -125,7 +121,7 @@ public:
     void tbPreviousDay();
     void tbNextMonth();
     void tbPreviousMonth();
-    PlannerMonthSpan monthSpan() const { return m_monthSpan; }
+    PlannerMonthSpan monthSpan() const;
     void setMonthSpan(PlannerMonthSpan span);
     /// Fills the current tab when it is stale and sets the caption.
     void LoadLists();
@@ -141,35 +137,14 @@ public:
     /// A Schedule Commitment step: the activity editor on a new commitment.
     void scheduleCommitment(const shell::AutoStep& step);
 
-    // the weekly tab
-    QWidget* tabWeekly = nullptr;
-    QPushButton* cmdBackWeek = nullptr;
-    QPushButton* cmdBackDay = nullptr;
-    QPushButton* cmdForwardDay = nullptr;
-    QPushButton* cmdForwardWeek = nullptr;
-    QList<QPushButton*> lblWeekday;
-    QList<activities::Schedule*> WeeklyDay;
-    // the multi-month tab: one calendar per month
-    QWidget* tabMonthly = nullptr;
-    QList<QCalendarWidget*> MonthView2;
-    // the to-do tab
-    QWidget* tabToDo = nullptr;
-    activities::Tasks* TasksToDo = nullptr;
-    QComboBox* cmbPeriod = nullptr;
-    QComboBox* cmbType = nullptr;
-    QComboBox* cmbPriority = nullptr;
-    QComboBox* cmbWhich = nullptr;
-    QComboBox* cmbTagged = nullptr;
-    QCheckBox* chkMultiLine = nullptr;
-    QPushButton* cmdProgress = nullptr;
-    /// The multi-month calendar's pop-up menu "&Monthly".
-    QMenu* mnMonthly = nullptr;
+    // The tabs, one page each.
+    PlannerDailyPage* daily = nullptr;
+    PlannerWeekPage* weekly = nullptr;
+    PlannerMonthsPage* monthly = nullptr;
+    PlannerToDoPage* todo = nullptr;
 
     QTabWidget* tabPlanner = nullptr;
     QComboBox* cmbEmployee = nullptr;
-    QCalendarWidget* Calendar1 = nullptr;
-    activities::Schedule* Schedule1 = nullptr;
-    activities::Tasks* Tasks1 = nullptr;
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -182,8 +157,7 @@ private:
     void itemCommand(const QString& key);
     void addOnMonthTab();
     activities::ActivityContext activityContext() const;
-    void arrangeDaily();
-    void updateDailyMonths();
+    void arrangeDaily(PlannerDailyStyle style);
     void showMonth1();
     void tickStyles();
     void gridFocused(activities::ActivityItemCommands* grid);
@@ -198,18 +172,14 @@ private:
         bool attached = false;
     };
     void tabChanged(int index);
-    void buildWeek();
-    void fillWeekly();
-    void buildMonths();
     QDate monthDay() const;
     void setMonthDay(const QDate& day);
+    /// The multi-month tab shows other months: stale, refilled when current.
+    void monthsMoved();
     void markMonths();
-    /// The largest font at which the months fit the tab with room on the left and at the top.
-    void fitMonthFont();
     /// Marks the busy days of `calendars` with one read over their days;
     /// a failed read leaves no day bold and shows its message once.
     void markBusyDays(const QList<QCalendarWidget*>& calendars);
-    void applyFilters();
     void refillToDo();
     void markOtherTabsStale();
     /// The schedule's change stamp as the view compares it.
@@ -233,22 +203,9 @@ private:
     QMenu* m_cycleMenu = nullptr;
     QStringList m_reportNames;
     QList<int> m_reportIds;
-    QWidget* m_daily = nullptr;
-    QVBoxLayout* m_dailyLeft = nullptr;
-    QVBoxLayout* m_dailyRight = nullptr;
-    QVBoxLayout* m_dailyMonthBox = nullptr;
-    QList<QCalendarWidget*> m_dailyMonths;
-    QList<QLabel*> m_dailyMonthTitles;
-    QDate m_monthPicked;
     QString m_caption;
     std::array<bool, 4> m_tabFilled{};
     int m_tab = 0;
-    QDate m_weekStart;
-    QDate m_monthDay;
-    PlannerMonthSpan m_monthSpan = PlannerMonthSpan::Six;
-    PlannerDailyStyle m_dailyStyle = PlannerDailyStyle::OneMonth;
-    QGridLayout* m_monthGrid = nullptr;
-    QList<QLabel*> m_monthTitles;
 };
 
 } // namespace tavrell::planner

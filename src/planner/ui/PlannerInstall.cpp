@@ -1,4 +1,5 @@
 #include "planner/ui/PlannerInstall.h"
+#include "planner/ui/PlannerWindowsHelp.h"
 
 #include "activities/Alarms.h"
 #include "activities/ui/ActivitiesInstall.h"
@@ -16,6 +17,7 @@ namespace tavrell::planner {
 
 void installPlanner(shell::ProgramContext& program)
 {
+    addPlannerWindowsHelp();
     shell::HelpTopics::instance().add({QStringLiteral("Planner"), QUrl(QStringLiteral("qrc:/help/planner.html")), {shell::viewKindInfo(ViewKind::Planner).helpContext, Planner::DailyHelpContext}});
     DBase& db = program.db();
     program.views().add(ViewKind::Planner, [&db](QWidget* parent) -> shell::ChildView* {

@@ -1,4 +1,5 @@
 #include "positions/ui/PositionsInstall.h"
+#include "positions/ui/PositionsWindowsHelp.h"
 
 #include "positions/ui/MissingPricesCommand.h"
 #include "shell/RecordAccess.h"
@@ -13,6 +14,7 @@ namespace tavrell::positions {
 
 void installPositions(shell::ProgramContext& program)
 {
+    addPositionsWindowsHelp();
     shell::HelpTopics::instance().add({QStringLiteral("Missing Month End Prices"), QUrl(QStringLiteral("qrc:/help/missing-prices.html")), {MissingPricesHelpContext}});
     DBase& db = program.db();
     program.toolsCommands().add(QStringLiteral("MissingPrices"), [&db](QObject* mainWindow) {

@@ -1,4 +1,5 @@
 #include "projects/ui/ProjectsInstall.h"
+#include "projects/ui/ProjectsWindowsHelp.h"
 
 #include "activities/Alarms.h"
 #include "activities/ui/ActivitiesInstall.h"
@@ -195,6 +196,7 @@ void openLibrary(DBase& db, QWidget* mainWindow)
 
 void installProjects(shell::ProgramContext& program)
 {
+    addProjectsWindowsHelp();
     shell::HelpTopics::instance().add({QString::fromLatin1(Vocabulary::ProjectTermPlural),
                                        QUrl(QStringLiteral("qrc:/help/projects.html")),
                                        {shell::viewKindInfo(ViewKind::Projects).helpContext}});

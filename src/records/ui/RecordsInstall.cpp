@@ -1,4 +1,5 @@
 #include "records/ui/RecordsInstall.h"
+#include "records/ui/RecordsWindowsHelp.h"
 #include "records/FactoryContent.h"
 
 #include "catalog/ListQuery.h"
@@ -113,6 +114,7 @@ AccountsServices sessionAccountsServices()
 
 void installRecords(shell::ProgramContext& program)
 {
+    addRecordsWindowsHelp();
     shell::HelpTopics::instance().add({QStringLiteral("Accounts"), QUrl(QStringLiteral("qrc:/help/accounts.html")), {shell::viewKindInfo(ViewKind::Accounts).helpContext}});
     shell::HelpTopics::instance().add({QStringLiteral("Products"), QUrl(QStringLiteral("qrc:/help/products.html")), {shell::viewKindInfo(ViewKind::Products).helpContext}});
     program.addOfficeContent(QStringLiteral("records"), &writeFactoryContent);

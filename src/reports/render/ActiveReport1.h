@@ -83,6 +83,9 @@ public:
     const ReportDef* SourceReport = nullptr;  ///< the definition run; not owned
     ReportRunInfo runInfo;
     PageSetup paper;
+    /// A page that a group continues on heads with that group's header again,
+    /// under the page header (the daily schedule's day on every page).
+    bool repeatGroupHeaders = false;
     QString Caption;           ///< the definition's name, as the layout sets it
     qint32 PrintWidth = 0;     ///< twips; 0 until a layout sets it
     /// Where the report's tables' fields are described.

@@ -29,6 +29,17 @@ bool isGroupHeader(int index)
     return index >= Section::GroupHeader1 && index <= Section::GroupHeader3;
 }
 
+bool isGroupFooter(int index)
+{
+    return index >= Section::GroupFooter3 && index <= Section::GroupFooter1;
+}
+
+/// The group level (1 outermost) of a group header or footer.
+int groupLevel(int index)
+{
+    return isGroupHeader(index) ? index - Section::GroupHeader1 + 1 : Section::GroupFooter1 - index + 1;
+}
+
 } // namespace
 
 ReportPaginator::ReportPaginator(ActiveReport1& report)
@@ -468,8 +479,15 @@ void ReportPaginator::placeBlock(std::vector<Instance>& block)
         place(instance);
 }
 
+int ReportPaginator::continuedLevels(int section)
+{
+    return isGroupHeader(section) ? groupLevel(section) - 1 : 3;
+}
+
 void ReportPaginator::place(Instance& instance)
 {
+    m_placing = instance.section;
+    const int continued = continuedLevels(instance.section);
     if (!m_pageOpen) {
         if (instance.section == Section::ReportHeader && m_pages.empty()) {
             // The report header comes first on the first page, above its page header.
@@ -479,22 +497,32 @@ void ReportPaginator::place(Instance& instance)
             pageHeader();
             return;
         }
-        openPage();
+        openPage(continued);
     }
     if (instance.newPage && m_bodyStarted) {
         closePage();
         m_numberingStarts.push_back(int(m_pages.size()));
         openPage();
     }
+    if (m_report.repeatGroupHeaders && isGroupHeader(instance.section)) {
+        // A new group: its header is the one to repeat, and the groups inside it start afresh.
+        const int level = groupLevel(instance.section);
+        m_openHeaders[size_t(level - 1)] = PlacedHeader{instance.items, instance.height};
+        for (int inner = level; inner < 3; ++inner)
+            m_openHeaders[size_t(inner)].reset();
+    }
     if (instance.height == 0 && instance.items.empty())
         return;
     const qint32 room = bodyBottom() - m_y;
     if (instance.height > room && m_bodyStarted && instance.height <= bodyBottom() - m_bodyTop) {
         closePage();
-        openPage();
+        openPage(continued);
     }
     putItems(instance.items, m_y, instance.height);
     m_bodyStarted = true;
+    if (isGroupFooter(instance.section))
+        for (int level = groupLevel(instance.section); level <= 3; ++level)
+            m_openHeaders[size_t(level - 1)].reset();
 }
 
 void ReportPaginator::putItems(std::vector<PageItem>& items, qint32 top, qint32 height)
@@ -531,7 +559,7 @@ void ReportPaginator::putItems(std::vector<PageItem>& items, qint32 top, qint32 
         }
         const qint32 used = std::max(0, limit - offset);
         closePage();
-        openPage();
+        openPage(continuedLevels(m_placing));
         offset = m_y - used;
         rest = std::move(later);
         for (PageItem& item : rest)
@@ -593,10 +621,19 @@ void ReportPaginator::pageHeader()
     m_bodyTop = m_y;
 }
 
-void ReportPaginator::openPage()
+void ReportPaginator::openPage(int continuing)
 {
     startPage();
     pageHeader();
+    if (!m_report.repeatGroupHeaders)
+        return;
+    for (int level = 1; level <= continuing; ++level) {
+        const std::optional<PlacedHeader>& header = m_openHeaders[size_t(level - 1)];
+        if (!header || m_y + header->height > bodyBottom())
+            continue;
+        std::vector<PageItem> items = header->items;
+        putItems(items, m_y, header->height);
+    }
 }
 
 void ReportPaginator::closePage()

@@ -4,6 +4,7 @@
 #include "reports/render/ReportPage.h"
 
 #include <QString>
+#include <array>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -109,8 +110,13 @@ private:
     void putFixed(std::vector<PageItem>& items, qint32 top);
     void startPage();
     void pageHeader();
-    void openPage();
+    /// Opens a page; `continuing` open groups (outer first) continue on it
+    /// and, when headers repeat, head it again.
+    void openPage(int continuing = 0);
     void closePage();
+    /// What a page continued while `section` is placed repeats: the open
+    /// groups outside a header, every open group otherwise.
+    static int continuedLevels(int section);
     qint32 bodyBottom() const;
 
     ActiveReport1& m_report;
@@ -130,6 +136,14 @@ private:
     qint32 m_bodyTop = 0;
     std::vector<Instance> m_pending;
     int m_groupHold = 0;
+    /// The last placed header of each open group level (items as laid out,
+    /// before placing) and its height, for pages the group continues on.
+    struct PlacedHeader {
+        std::vector<PageItem> items;
+        qint32 height = 0;
+    };
+    std::array<std::optional<PlacedHeader>, 3> m_openHeaders;
+    int m_placing = -1;  ///< the section whose instance is being placed
     std::vector<int> m_numberingStarts{0};  ///< the first page of each run of pages numbered on its own
 
     int pageNumberOf(std::size_t page) const;

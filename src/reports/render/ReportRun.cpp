@@ -403,6 +403,8 @@ bool ReportRun::schedule(const ReportDef& definition, int kind, const QStringLis
     m_parameters.EndDate = params.last.isValid() ? params.last.startOfDay() : QDateTime();
     m_parameters.ReportGroup = int(definition.ReportGroup());
     const RecordLoaderContext context = loaderContext();
+    // A day whose lines run onto another page heads that page too.
+    m_report->repeatGroupHeaders = kind == DailyScheduleKind;
     bool cancelled = false;
     LoadScheduleData(*m_data, params, kind, context, m_services.schedule, &cancelled);
     // A daily schedule whose options were cancelled is not printed.
@@ -473,7 +475,10 @@ positions::SetupRequest ReportRun::engineRequest(const QList<int>& ids) const
     if (!shell::ReportParameters::isBlankStart(m_parameters.StartDate))
         request.start = m_parameters.StartDate.date();
     request.end = m_parameters.EndDate.date();
-    request.userId = 0;
+    // A run for an employee (no items chosen) loads that employee's
+    // contacts' accounts; 0 is every employee the user may see. Chosen
+    // items come with 0, so the choice alone decides.
+    request.userId = m_parameters.ByUser ? qint32(m_parameters.UserID) : 0;
     request.visibility = m_services.visibility;
     request.options = m_services.options;
     return request;

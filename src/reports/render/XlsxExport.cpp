@@ -10,6 +10,7 @@
 #include <QHash>
 #include <algorithm>
 #include <map>
+#include <utility>
 #include <xlsxwriter.h>
 
 namespace tavrell::reports {
@@ -22,9 +23,11 @@ constexpr qint32 ColumnTolerance = 60;
 constexpr double SheetCharTwips = 105;
 constexpr int MaxCellText = 32767;
 
-bool inGroupOrDetail(const PageItem& item)
+/// The body of the sheet: the groups, the detail lines, their totals and the grand totals.
+bool inBody(const PageItem& item)
 {
-    return item.section >= Section::GroupHeader1 && item.section <= Section::GroupFooter1;
+    return (item.section >= Section::GroupHeader1 && item.section <= Section::GroupFooter1)
+        || item.section == Section::ReportFooter;
 }
 
 bool isDateType(FieldTypeCode type)
@@ -100,33 +103,29 @@ public:
     bool ok() const { return m_book && m_sheet; }
     lxw_worksheet* sheet() const { return m_sheet; }
 
-    lxw_format* numberFormat(int decimals)
+    /// Bold where the report prints bold: group captions and totals stand out as in the report.
+    lxw_format* numberFormat(int decimals, bool bold)
     {
         decimals = std::clamp(decimals < 0 ? 2 : decimals, 0, 10);
-        auto& format = m_numbers[decimals];
-        if (!format) {
-            format = workbook_add_format(m_book);
+        return format(decimals, bold, [decimals](lxw_format* f) {
             const QByteArray pattern = decimals == 0 ? QByteArray("#,##0")
                                                      : QByteArray("#,##0.") + QByteArray(decimals, '0');
-            format_set_num_format(format, pattern.constData());
-        }
-        return format;
+            format_set_num_format(f, pattern.constData());
+        });
     }
-    lxw_format* dateFormat()
+    lxw_format* dateFormat(bool bold)
     {
-        if (!m_date) {
-            m_date = workbook_add_format(m_book);
-            format_set_num_format_index(m_date, 14);  // the reader's short date
-        }
-        return m_date;
+        // the reader's short date
+        return format(DateKey, bold, [](lxw_format* f) { format_set_num_format_index(f, 14); });
     }
-    lxw_format* timeFormat()
+    lxw_format* timeFormat(bool bold)
     {
-        if (!m_time) {
-            m_time = workbook_add_format(m_book);
-            format_set_num_format(m_time, "h:mm AM/PM");
-        }
-        return m_time;
+        return format(TimeKey, bold, [](lxw_format* f) { format_set_num_format(f, "h:mm AM/PM"); });
+    }
+    /// Text: nothing for plain text, bold for bold.
+    lxw_format* textFormat(bool bold)
+    {
+        return bold ? format(TextKey, true, [](lxw_format*) {}) : nullptr;
     }
 
     void setTitle(const QString& title)
@@ -152,9 +151,19 @@ private:
     QByteArray m_title;
     lxw_workbook* m_book = nullptr;
     lxw_worksheet* m_sheet = nullptr;
-    std::map<int, lxw_format*> m_numbers;
-    lxw_format* m_date = nullptr;
-    lxw_format* m_time = nullptr;
+    static constexpr int DateKey = 100, TimeKey = 101, TextKey = 102;
+    template <typename Setup> lxw_format* format(int key, bool bold, Setup setup)
+    {
+        lxw_format*& f = m_formats[{key, bold}];
+        if (!f) {
+            f = workbook_add_format(m_book);
+            setup(f);
+            if (bold)
+                format_set_bold(f);
+        }
+        return f;
+    }
+    std::map<std::pair<int, bool>, lxw_format*> m_formats;
 };
 
 /// The first day every reader of the workbook takes from its serial number as written.
@@ -174,14 +183,14 @@ lxw_datetime sheetDateTime(const QDateTime& dt, bool timeOnly)
     return value;
 }
 
-void writeCell(Workbook& book, lxw_row_t row, lxw_col_t col, const PageItem& item)
+void writeCell(Workbook& book, lxw_row_t row, lxw_col_t col, const PageItem& item, bool bold)
 {
     lxw_worksheet* sheet = book.sheet();
     if (item.value.isValid() && !item.value.isNull()) {
         if (IsNumericFieldType(item.fieldType)) {
             // Empty texts (zeros not shown) never reach here: only shown items are exported.
             if (const auto n = ReportNumber::fromCell(item.value)) {
-                worksheet_write_number(sheet, row, col, n->toDouble(), book.numberFormat(item.decimals));
+                worksheet_write_number(sheet, row, col, n->toDouble(), book.numberFormat(item.decimals, bold));
                 return;
             }
         } else if (isDateType(item.fieldType) || item.fieldType == FieldType::Time) {
@@ -193,13 +202,31 @@ void writeCell(Workbook& book, lxw_row_t row, lxw_col_t col, const PageItem& ite
             // shows, the zero date included (blank where the report leaves it so).
             if (dt && (timeOnly || dt->date() >= FirstSheetDay)) {
                 lxw_datetime value = sheetDateTime(*dt, timeOnly);
-                worksheet_write_datetime(sheet, row, col, &value, timeOnly ? book.timeFormat() : book.dateFormat());
+                worksheet_write_datetime(sheet, row, col, &value,
+                                         timeOnly ? book.timeFormat(bold) : book.dateFormat(bold));
                 return;
             }
         }
     }
     const QByteArray text = item.text.left(MaxCellText).toUtf8();
-    worksheet_write_string(sheet, row, col, text.constData(), nullptr);
+    worksheet_write_string(sheet, row, col, text.constData(), book.textFormat(bold));
+}
+
+/// The column headings: the first page header's line of the most items (the
+/// print date and the page number stand alone above or below them).
+PageLine headingLine(const std::vector<ReportPage>& pages)
+{
+    for (const ReportPage& page : pages) {
+        PageLine best;
+        for (PageLine& line : pageLines(page)) {
+            std::erase_if(line.items, [](const PageItem* item) { return item->section != Section::PageHeader; });
+            if (line.items.size() > best.items.size())
+                best = std::move(line);
+        }
+        if (!best.items.empty())
+            return best;
+    }
+    return {};
 }
 
 } // namespace
@@ -207,18 +234,23 @@ void writeCell(Workbook& book, lxw_row_t row, lxw_col_t col, const PageItem& ite
 bool writeReportXlsx(const std::vector<ReportPage>& pages, const QString& path, const QString& title, QString* error)
 {
     // Page headers and footers repeat on every page and would break the
-    // table: only the group and detail sections are written, unless no
-    // item knows its section (pages made without the engine's sections).
+    // table: the column headings are written once, as the sheet's frozen
+    // first row, then the groups, the detail and the totals down to the
+    // grand totals; unless no item knows its section (pages made without
+    // the engine's sections), which are written as they stand.
     bool anySection = false;
     for (const ReportPage& page : pages)
         for (const PageItem& item : page.items)
             anySection = anySection || item.section >= 0;
     std::vector<std::vector<PageLine>> lines;
-    lines.reserve(pages.size());
+    lines.reserve(pages.size() + 1);
+    const PageLine heading = anySection ? headingLine(pages) : PageLine{};
+    if (!heading.items.empty())
+        lines.push_back({heading});
     for (const ReportPage& page : pages) {
         std::vector<PageLine> kept;
         for (PageLine& line : pageLines(page)) {
-            std::erase_if(line.items, [&](const PageItem* item) { return anySection && !inGroupOrDetail(*item); });
+            std::erase_if(line.items, [&](const PageItem* item) { return anySection && !inBody(*item); });
             if (!line.items.empty())
                 kept.push_back(std::move(line));
         }
@@ -251,11 +283,14 @@ bool writeReportXlsx(const std::vector<ReportPage>& pages, const QString& path, 
                     continue;
                 if (size_t(col) < used.size())
                     used[size_t(col)] = true;
-                writeCell(book, row, lxw_col_t(col), *item);
+                // The headings in bold; elsewhere bold where the report prints it.
+                writeCell(book, row, lxw_col_t(col), *item, item->font.bold || (row == 0 && !heading.items.empty()));
             }
             ++row;
         }
     }
+    if (!heading.items.empty())
+        worksheet_freeze_panes(book.sheet(), 1, 0);  // the headings stay in sight while scrolling
     for (size_t i = 0; i < columns.size() && i < LXW_COL_MAX; ++i) {
         const qint32 span = i + 1 < columns.size() ? columns[i + 1] - columns[i] : 1440;
         worksheet_set_column(book.sheet(), lxw_col_t(i), lxw_col_t(i), std::max(8.0, span / SheetCharTwips), nullptr);

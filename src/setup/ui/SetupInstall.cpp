@@ -1,4 +1,5 @@
 #include "setup/ui/SetupInstall.h"
+#include "setup/ui/SetupWindowsHelp.h"
 
 #include "billing/BillSetup.h"
 #include "billing/ui/BillingInstall.h"
@@ -29,6 +30,7 @@
 #include "shell/SessionDefaults.h"
 #include "shell/ShellRights.h"
 #include "shell/ToolsCommands.h"
+#include "shell/ui/frmMain.h"
 #include "shell/ui/ChildView.h"
 #include "shell/ui/ProgramContext.h"
 #include "shell/ui/frmChild.h"
@@ -144,6 +146,9 @@ void openRemoteSync(DBase& db, QWidget* owner)
     if (!currentSession().IsReplicaDatabase)
         return;
     frmSelectDB dialog(db, owner);
+    // The windows under the dialog show what the exchange brought.
+    if (auto* main = qobject_cast<shell::frmMain*>(owner))
+        dialog.setAfterSync([main] { return main->rereadViews(); });
     dialog.exec();
     ReturnFocusToActiveView();
 }
@@ -152,6 +157,7 @@ void openRemoteSync(DBase& db, QWidget* owner)
 
 void installSetup(shell::ProgramContext& program)
 {
+    addSetupWindowsHelp();
     registerCodeListEntryRules();
     registerSampleOffice();
     shell::setCodeListChangedHandler([](const QString& tag) { catalog::sessionDictionary().refreshCodeList(tag); });

@@ -4,6 +4,7 @@
 #include "foundation/DocumentOpener.h"
 #include "foundation/IniFile.h"
 #include "foundation/OfficeLocation.h"
+#include "foundation/Session.h"
 #include "foundation/ui/FileDialogs.h"
 #include "foundation/ui/WidgetHelpers.h"
 
@@ -35,6 +36,7 @@ frmSelectDB::frmSelectDB(DBase& db, QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint)
     , m_db(db)
     , m_logPath(SyncLog::defaultPath())
+    , m_visible(Visibility::of(currentSession()))
 {
     setObjectName(QStringLiteral("frmSelectDB"));
     setWindowTitle(QStringLiteral("Database "));
@@ -64,6 +66,7 @@ frmSelectDB::frmSelectDB(DBase& db, QWidget* parent)
     m_lblInfo = new QLabel(this);
     m_lblInfo->setObjectName(QStringLiteral("lblInfo"));
     m_lblInfo->setAlignment(Qt::AlignCenter);
+    m_lblInfo->setWordWrap(true);
     m_progress = new QProgressBar(this);
     m_progress->setObjectName(QStringLiteral("progress"));
     m_progress->setTextVisible(false);
@@ -104,6 +107,7 @@ frmSelectDB::frmSelectDB(DBase& db, QWidget* parent)
     connect(m_cmdViewLog, &QPushButton::clicked, this, &frmSelectDB::viewLog);
     // Esc closes through reject(), as the Close button does.
     connect(m_cmdCancel, &QPushButton::clicked, this, &QDialog::reject);
+    m_txtFile->setText(ReadIniValue(masterKey(), programSection()));
     m_txtFile->setFocus();
 }
 
@@ -155,18 +159,24 @@ void frmSelectDB::synchronise(int index)
             m_progress->setMaximum(total);
             m_progress->setValue(done);
             m_progress->repaint();
-        });
+        }, m_visible);
         log.close();
         m_progress->setVisible(false);
     }
     if (!outcome.ok) {
-        // The reason has been shown; the status says how it ended.
-        m_lblInfo->setText(QStringLiteral("The synchronization failed."));
+        // The reason has been shown and logged; the status keeps it in view.
+        m_lblInfo->setText(QStringLiteral("The synchronization failed: ") + outcome.failure);
         return;
     }
     m_lblInfo->setText(QStringLiteral("Done."));
+    WriteIniValue(masterKey(), programSection(), m_txtFile->text());
+    const QStringList kept = m_reread ? m_reread() : QStringList();
     if (askToViewSyncLog(outcome.conflicts))
         viewLog();
+    if (!kept.isEmpty())
+        AppMsgBox(QStringLiteral("These windows hold changes that are not saved yet, so they still show what they "
+                                 "showed before the synchronization: %1.")
+                      .arg(kept.join(QStringLiteral(", "))));
 }
 
 void frmSelectDB::viewLog()

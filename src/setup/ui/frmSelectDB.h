@@ -3,6 +3,7 @@
 #include "setup/RemoteSync.h"
 
 #include <QDialog>
+#include <functional>
 
 class QLabel;
 class QLineEdit;
@@ -30,6 +31,14 @@ public:
 
     /// Where the log goes (tests); the user's data folder otherwise.
     void setLogPath(const QString& path) { m_logPath = path; }
+    /// Called once an exchange went through, to read the open windows again;
+    /// gives the titles of the windows whose edits kept them as they were.
+    void setAfterSync(std::function<QStringList()> reread) { m_reread = std::move(reread); }
+    /// The ini key that remembers the master of the last exchange that went
+    /// through, offered when the dialog opens.
+    static QString masterKey() { return QStringLiteral("SyncMaster"); }
+    /// Whose conflicting records the log shows in full; the session's by default.
+    void setVisibility(const Visibility& visible) { m_visible = visible; }
     /// How a server's password is found; by default the keyring, else asked.
     void setTargetPassword(TargetPassword password) { m_password = std::move(password); }
 
@@ -51,6 +60,8 @@ private:
     DBase& m_db;
     QString m_logPath;
     TargetPassword m_password;
+    Visibility m_visible;
+    std::function<QStringList()> m_reread;
     QLabel* m_lblMessage = nullptr;
     QLineEdit* m_txtFile = nullptr;
     QPushButton* m_cmdBrowse = nullptr;

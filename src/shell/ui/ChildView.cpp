@@ -56,7 +56,7 @@ ActionMenus ActionMenus::make(QWidget* parent)
     ActionMenus menus;
     menus.mnActions1 = new QMenu(QStringLiteral("Actions1"), parent);
     menus.mnMenu = addItems(menus.mnActions1, 15);
-    menus.mnSubMenu = addSubMenu(menus.mnActions1, menus.mnMenu, 8, 4);
+    menus.mnSubMenu = addSubMenu(menus.mnActions1, menus.mnMenu, 8, 5);
     menus.mnSubMenu2 = addSubMenu(menus.mnActions1, menus.mnMenu, 10, 6);
     menus.mnActions2 = new QMenu(QStringLiteral("Actions2"), parent);
     menus.mnMenu2 = addItems(menus.mnActions2, 13);

@@ -25,7 +25,7 @@ struct ActionMenus {
     QMenu* mnActions2 = nullptr;
     QList<QAction*> mnMenu;       ///< 0 to 14 of Actions1; 8 and 10 open the two sub-menus
     QList<QAction*> mnMenu2;      ///< 0 to 12 of Actions2; 9 and 10 open the two sub-menus
-    QList<QAction*> mnSubMenu;    ///< 0 to 3, under mnMenu 8
+    QList<QAction*> mnSubMenu;    ///< 0 to 4, under mnMenu 8
     QList<QAction*> mnSubMenu2;   ///< 0 to 5, under mnMenu 10
     QList<QAction*> mnSubMenuB1;  ///< 0 to 2, under mnMenu2 9
     QList<QAction*> mnSubMenuB2;  ///< 0 to 3, under mnMenu2 10

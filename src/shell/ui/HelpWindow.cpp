@@ -155,8 +155,15 @@ int activeHelpContext(QWidget* widget)
         widget = QApplication::focusWidget();
     if (!widget)
         widget = QApplication::activeModalWidget() ? QApplication::activeModalWidget() : QApplication::activeWindow();
-    if (const int id = helpContextOf(widget))
-        return id;
+    // The nearest control or window that names its context, or whose class
+    // is registered with one: a dialog that names none on itself is then not
+    // taken for the window that owns it.
+    for (const QWidget* w = widget; w; w = w->parentWidget()) {
+        if (const int id = w->property("helpContext").toInt())
+            return id;
+        if (const int id = HelpTopics::instance().windowContext(w->metaObject()))
+            return id;
+    }
     // The main window itself: its active view, else the main window's page.
     frmMain* main = frmMain::current();
     if (main && (!widget || widget->window() == main)) {

@@ -11,6 +11,7 @@
 #include "shell/RecordAccess.h"
 #include "shell/ui/ProgramContext.h"
 #include "shell/ui/WindowDispatcher.h"
+#include "shell/ui/WindowHelp.h"
 #include "shell/ui/frmBusinessCard.h"
 #include "shell/ui/frmFindFile.h"
 #include "shell/ui/frmMessage.h"
@@ -53,6 +54,8 @@ public:
 void installShell(ProgramContext& program)
 {
     program.addOfficeContent(QStringLiteral("shell"), &writeFactoryContent);
+    addShellWindowsHelp();
+    addCommonWindowsHelp();
     static SessionRecordPicker picker;
     controls::setRecordPicker(&picker);
 

@@ -6,6 +6,7 @@
 #include "foundation/IniFile.h"
 #include "foundation/Logon.h"
 #include "foundation/OfficeLocation.h"
+#include "foundation/OfficeSwap.h"
 #include "foundation/ui/FirstRunDialog.h"
 #include "foundation/ui/StartUp.h"
 #include "shell/Reported.h"
@@ -71,6 +72,21 @@ void offerNewOffice(frmMain& main, DBase& db, const StartupOptions& options)
                   .arg(QDir::toNativeSeparators(path), answers->Logon),
               vbInformation, QStringLiteral("New Office"));
 }
+/// A restore or compaction that a stop interrupted is finished or undone
+/// before anything opens the office (or offers a new one where the office
+/// seemed gone), and the work folders it left are removed; said in words.
+void settleInterruptedWork()
+{
+    const QString section = programSection();
+    if (rememberedServer(section))
+        return;
+    QString path = ReadIniValue(QStringLiteral("Database"), section);
+    path = absoluteDatabasePath(path.isEmpty() ? defaultDatabasePath() : path);
+    if (const QStringList told = OfficeSwap::recover(path); !told.isEmpty()) {
+        HourglassOff();
+        AppMsgBox(told.join(QStringLiteral("\n\n")), vbOKOnly | vbInformation);
+    }
+}
 } // namespace
 
 bool StartTavrell(frmMain& main, DBase& db, Session& session, ShellSession& shellSession,
@@ -78,6 +94,7 @@ bool StartTavrell(frmMain& main, DBase& db, Session& session, ShellSession& shel
 {
     bool started = false;
     RunReported([&] {
+        settleInterruptedWork();
         if (options.commandLine.isEmpty())
             offerNewOffice(main, db, options);
         if (!StartApplication(db, session, options.commandLine))

@@ -9,6 +9,7 @@
 #include "foundation/ui/SharedImages.h"
 #include "foundation/ui/WidgetHelpers.h"
 #include "shell/HelpTopics.h"
+#include "shell/ui/WindowHelp.h"
 
 #include <QGridLayout>
 #include <QGroupBox>
@@ -68,7 +69,7 @@ frmAbout::frmAbout(DBase& db, int userId, QWidget* parent) : QDialog(parent), su
     setObjectName(QStringLiteral("frmAbout"));
     setWindowTitle(QStringLiteral("About"));
     setWindowFlags(windowFlags() & ~Qt::WindowContextHelpButtonHint);
-    setHelpContext(this, HelpContext::Start);
+    setHelpContext(this, WindowHelpContext::About);
 
     Frame1 = new QWidget(this);
     Frame1->setObjectName(QStringLiteral("Frame1"));
@@ -192,7 +193,7 @@ void frmAbout::load()
     frameSupport->setVisible(!bIsAbout);
     if (bIsAbout) {
         setWindowTitle(QStringLiteral("About"));
-        setHelpContext(this, HelpContext::Start);
+        setHelpContext(this, WindowHelpContext::About);
     } else {
         setWindowTitle(QStringLiteral("Getting Support"));
         setHelpContext(this, SupportHelpContext);

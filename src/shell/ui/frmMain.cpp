@@ -551,6 +551,21 @@ QStringList frmMain::unsavedWindows() const
     return titles;
 }
 
+QStringList frmMain::rereadViews()
+{
+    QStringList unsaved;
+    for (QMdiSubWindow* window : m_mdi->subWindowList()) {
+        auto* child = qobject_cast<frmChild*>(window);
+        if (!child || child->isClosing() || !child->u)
+            continue;
+        if (child->u->hasUnsavedChanges())
+            unsaved << child->windowTitle();
+        else
+            RunReported([&] { child->u->refreshRecord(); });
+    }
+    return unsaved;
+}
+
 void frmMain::connectionLost()
 {
     if (m_sessionEnded || !m_db.connectionLost())
@@ -593,16 +608,7 @@ void frmMain::offerReconnect()
     }
     // What other workstations changed meanwhile is read again; windows with
     // edits keep them, to be saved again.
-    QStringList unsaved;
-    for (QMdiSubWindow* window : m_mdi->subWindowList()) {
-        auto* child = qobject_cast<frmChild*>(window);
-        if (!child || child->isClosing() || !child->u)
-            continue;
-        if (child->u->hasUnsavedChanges())
-            unsaved << child->windowTitle();
-        else
-            RunReported([&] { child->u->refreshRecord(); });
-    }
+    const QStringList unsaved = rereadViews();
     QString back = QStringLiteral("The connection to the database server %1 is back.").arg(server);
     if (!unsaved.isEmpty())
         back += QStringLiteral("\n\nThese windows hold changes that are not saved yet: %1.\n\nSave them again now.")

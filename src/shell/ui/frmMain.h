@@ -109,6 +109,10 @@ public:
     void offerReconnect();
     /// The titles of the windows whose views hold edits not saved.
     QStringList unsavedWindows() const;
+    /// Reads the record of every view without edits again (after other
+    /// workstations or a synchronisation changed the office); returns the
+    /// titles of the windows whose edits kept them from it.
+    QStringList rereadViews();
     QToolButton* reconnectButton() const { return m_reconnect; }
 
 protected:

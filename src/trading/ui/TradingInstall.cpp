@@ -1,4 +1,5 @@
 #include "trading/ui/TradingInstall.h"
+#include "trading/ui/TradingWindowsHelp.h"
 #include "trading/FactoryContent.h"
 
 #include "controls/GridServices.h"
@@ -48,6 +49,7 @@ private:
 
 void installTrading(shell::ProgramContext& program)
 {
+    addTradingWindowsHelp();
     program.addOfficeContent(QStringLiteral("trading"), &writeFactoryContent);
     // After the recent lists, before the timers: nothing the user sees first
     // waits for the code lists.

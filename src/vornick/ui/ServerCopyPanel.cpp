@@ -3,6 +3,7 @@
 #include "foundation/AppMsgBox.h"
 #include "foundation/IniFile.h"
 #include "foundation/OfficeLocation.h"
+#include "foundation/ServerConnection.h"
 #include "vornick/OfficeCopy.h"
 #include "vornick/ServerDatabase.h"
 #include "vornick/ui/BackgroundWork.h"
@@ -97,6 +98,11 @@ ConnectionSettings ServerCopyPanel::server() const
     s.port = m_txtPort->value();
     s.database = m_txtDatabase->text().trimmed();
     s.user = m_txtUser->text().trimmed();
+    // Another server than the one remembered starts with the default for where it is.
+    if (s.host.compare(m_remembered.host, Qt::CaseInsensitive) != 0) {
+        s.caFile.clear();
+        s.encryption = defaultEncryption(s.host);
+    }
     s.password.clear();
     s.schema.clear();
     return s;

@@ -151,14 +151,21 @@ void frmSQLStatement::showOutcome(const QString& statement, bool committed, cons
     }
     m_grid->setVisible(false);
     if (committed) {
-        m_lblResult->setText(QStringLiteral("%1 rows changed.").arg(outcome.affected));
+        m_lblResult->setText(outcome.structure ? QStringLiteral("The database's structure was changed (%1).").arg(outcome.kind)
+                                               : QStringLiteral("%1 rows changed.").arg(outcome.affected));
         return;
     }
     // Asked with no transaction open: the statement ran and was undone, and
-    // runs again only when the user keeps its change.
-    if (AppMsgBox(QStringLiteral("This statement changes %1 rows.  Do you wish to keep the change?")
-                      .arg(outcome.affected),
-                  vbYesNo | vbQuestion | vbDefaultButton2)
+    // runs again only when the user keeps its change. A change of structure
+    // (a table dropped, renamed or altered) touches no row, so is never said
+    // as "changes 0 rows".
+    const QString question =
+        outcome.structure
+        ? QStringLiteral("This statement changes the database's structure: %1%2.  Do you wish to keep the change?")
+              .arg(outcome.kind,
+                   outcome.table.isEmpty() ? QString() : QStringLiteral(" of the table %1").arg(outcome.table))
+        : QStringLiteral("This statement changes %1 rows.  Do you wish to keep the change?").arg(outcome.affected);
+    if (AppMsgBox(question, vbYesNo | (outcome.structure ? vbExclamation : vbQuestion) | vbDefaultButton2)
         != vbYes) {
         m_lblResult->setText(QStringLiteral("Nothing was changed."));
         return;

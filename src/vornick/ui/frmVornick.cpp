@@ -5,12 +5,14 @@
 #include "foundation/DBase.h"
 #include "foundation/IniFile.h"
 #include "foundation/OfficeLocation.h"
+#include "foundation/OfficeSwap.h"
 #include "foundation/ui/FileDialogs.h"
 #include "setup/RemoteSync.h"
 #include "setup/ui/frmSelectDB.h"
 #include "vornick/OfficeEmptying.h"
 #include "vornick/OfficeMaintenance.h"
 #include "vornick/OfficeMigration.h"
+#include "vornick/OfficeRepair.h"
 #include "vornick/RemoteDatabases.h"
 #include "vornick/UpgradeDriver.h"
 #include "vornick/VornickSettings.h"
@@ -509,6 +511,25 @@ void frmVornick::readSettings()
     m_txtDB[3]->setText(QDir(programFolder()).filePath(QStringLiteral("torvik.db")));
 }
 
+void frmVornick::settleInterruptedWork()
+{
+    const VornickSettings settings = VornickSettings::read();
+    const QString office = looksLikeServerAddress(settings.database) ? QString() : absoluteDatabasePath(settings.database);
+    QStringList told = OfficeSwap::recover(office);
+    if (const QString archive = absoluteDatabasePath(settings.zipFile); !archive.isEmpty()) {
+        const QString folder = QFileInfo(archive).absolutePath();
+        if (folder != QFileInfo(office).absolutePath()) {
+            const QStringList removed = WorkFolder::removeAbandoned(folder, WorkFolder::besidePrefix());
+            if (!removed.isEmpty())
+                told << QStringLiteral("A stopped backup had left its work folder beside the archive, with a copy of "
+                                       "the office in it; it has been removed: %1")
+                            .arg(QDir::toNativeSeparators(removed.join(QStringLiteral(", "))));
+        }
+    }
+    if (!told.isEmpty())
+        AppMsgBox(told.join(QStringLiteral("\n\n")), vbOKOnly | vbInformation);
+}
+
 void frmVornick::writeSettings()
 {
     if (m_settingsWritten)
@@ -628,6 +649,11 @@ void frmVornick::Backup()
         AppMsgBox(QStringLiteral("Please enter the path and filename of the archive file (filename.zip)"));
         return;
     }
+    // Refused before the overwrite question: Yes there would destroy the office.
+    if (const QString problem = OfficeArchive::archivePathProblem(office, archive); !problem.isEmpty()) {
+        AppMsgBox(problem, vbOKOnly | vbExclamation);
+        return;
+    }
     const QFileInfo existing(archive);
     if (existing.isFile() && existing.size() > 0
         && AppMsgBox(QStringLiteral("The specified file already exists.  Do you wish to overwrite it?"), vbYesNo,
@@ -708,17 +734,52 @@ void frmVornick::CompressDatabase()
         return;
     ShowProgressWindow(this);
     SetProgressText(QStringLiteral("Compressing the database..."));
+    // Filled by the work's thread when the office was damaged and repaired.
+    const auto repaired = std::make_shared<RepairOutcome>();
     startOperation(
         m_cmdCompress,
-        [this, office](const ArchiveProgress&) {
-            OfficeMaintenance::compact(office, [this](const QString& text) {
+        [this, office, repaired](const ArchiveProgress&) {
+            const StageText stage = [this](const QString& text) {
                 QMetaObject::invokeMethod(this, [text] { SetProgressText(text); }, Qt::QueuedConnection);
-            });
+            };
+            try {
+                OfficeMaintenance::compact(office, stage);
+            } catch (const OfficeDamaged&) {
+                // A damaged office is not compacted but repaired: what can be
+                // read goes into a new office beside it.
+                *repaired = OfficeRepair::repair(office, stage);
+            }
         },
-        [](const QString& error) {
+        [this, office, repaired](const QString& error) {
             HideProgressWindow();
-            AppMsgBox(error.isEmpty() ? QStringLiteral("Compression complete.") : error);
+            if (!error.isEmpty() || repaired->repairedFile.isEmpty()) {
+                AppMsgBox(error.isEmpty() ? QStringLiteral("Compression complete.") : error);
+                return;
+            }
+            offerRepairedOffice(office, *repaired);
         });
+}
+
+void frmVornick::offerRepairedOffice(const QString& office, const RepairOutcome& repaired)
+{
+    const QString name = QFileInfo(office).fileName();
+    if (AppMsgBox(repaired.report()
+                      + QStringLiteral("\n\nThe repaired database is %1. Do you want to use it in place of the damaged "
+                                       "database? The damaged file is kept beside it as %2.damaged.")
+                            .arg(QDir::toNativeSeparators(repaired.repairedFile), name),
+                  vbYesNo | vbQuestion, QStringLiteral("Repair"))
+        != vbYes) {
+        AppMsgBox(QStringLiteral("The damaged database %1 is still in use; the repaired database is kept as %2.")
+                      .arg(QDir::toNativeSeparators(office), QDir::toNativeSeparators(repaired.repairedFile)));
+        return;
+    }
+    try {
+        const QString kept = OfficeRepair::useRepaired(office, repaired.repairedFile);
+        AppMsgBox(QStringLiteral("The repaired database is now %1. The damaged file is kept as %2.")
+                      .arg(QDir::toNativeSeparators(office), QDir::toNativeSeparators(kept)));
+    } catch (const OfficeFileError& e) {
+        AppMsgBox(e.text());
+    }
 }
 
 void frmVornick::ClearData()
@@ -919,9 +980,13 @@ void frmVornick::upgrade()
         },
         [this, newText, unread](const QString& error) {
             AppMsgBox(error.isEmpty() ? upgradeResultText(*unread) : error, vbOKOnly, kUpgradeTitle);
-            // The other tabs name the new database, however the upgrade ended.
-            m_txtDB[0]->setText(newText);
-            m_txtDB[1]->setText(newText);
+            // Only a finished upgrade makes the new database the office: the
+            // Backup/Restore field is remembered at close, and the programs
+            // would then open (or offer to create) a database that is not there.
+            if (error.isEmpty()) {
+                m_txtDB[0]->setText(newText);
+                m_txtDB[1]->setText(newText);
+            }
         });
 }
 

@@ -23,6 +23,8 @@ class QTreeWidget;
 
 namespace tavrell::vornick {
 
+struct RepairOutcome;
+
 class BackgroundWork;
 class OldOfficeReader;
 class ServerCopyPanel;
@@ -58,6 +60,12 @@ public:
     /// The Upgrade button: asks, then upgrades the old office the tab names,
     /// with the progress window; says how it ended under "Nembra Upgrade".
     void upgrade();
+
+    /// At the start: finishes or undoes a restore or compaction of the
+    /// remembered office that a stop interrupted, and removes the work
+    /// folders stopped operations left beside it, beside the archive and in
+    /// the temporary folder; says what was done.
+    void settleInterruptedWork();
 
     /// The path fields of the tabs, by their index: 0 the database to back
     /// up, 4 the folder a restore goes to, 1 the database of the operations
@@ -116,6 +124,9 @@ private:
     QString officeFile(const QString& typed);
     /// Runs `work` in its own thread, with `button` disabled meanwhile;
     /// `done` is told the error text (empty on success).
+    /// Says what the repair of a damaged office recovered and lost, then
+    /// offers to use the repaired office in its place.
+    void offerRepairedOffice(const QString& office, const RepairOutcome& repaired);
     void startOperation(QPushButton* button, std::function<void(const ArchiveProgress&)> work,
                         std::function<void(const QString&)> done);
     void stopOperation();

@@ -180,6 +180,9 @@ public:
     void SelectSection(int index);
 
     qint32 pageWidth() const { return m_printWidth; }
+    /// The canvas width, in pixels, that shows the tray and the whole page
+    /// width without scrolling sideways.
+    int widthShowingPage() const;
     qint32 surfaceHeight() const { return m_layout.surfaceHeight; }
     const design::BandLayout& bands() const { return m_layout; }
     int sectionCount() const { return int(m_layout.bands.size()); }

@@ -13,7 +13,7 @@
 #include "reports/model/ReportGroups.h"
 #include "reports/model/ReportTypeMaps.h"
 #include "reports/window/ui/ReportWindowInstall.h"
-#include "shell/HelpTopics.h"
+#include "reports/designer/ui/ReportDesignerWindowsHelp.h"
 #include "shell/ui/ProgramContext.h"
 
 #include <QApplication>
@@ -95,16 +95,7 @@ DesignServices programDesignServices(QWidget* owner)
 void installReportDesigner(shell::ProgramContext& program)
 {
     (void)program;
-    // Its help context is the report window's, whose page "Reports" answers
-    // it and leads here; this page is listed and linked, claiming no context.
-    shell::HelpTopics::instance().add({QStringLiteral("Designing a report"),
-                                       QUrl(QStringLiteral("qrc:/help/report-design.html")), {}});
-    QList<int> propertyTopics;
-    for (int kind = 0; kind <= code(ReportControlKind::MathResult); ++kind)
-        if (const int topic = frmRptCtlConfig::helpTopic(kind))
-            propertyTopics << topic;
-    shell::HelpTopics::instance().add({QStringLiteral("Control, chart and section properties"),
-                                       QUrl(QStringLiteral("qrc:/help/control-properties.html")), propertyTopics});
+    addReportDesignerWindowsHelp();
     setReportDesigner({.newReport = designNew,
                        .editReport = designStored,
                        .editGraph = [](TSChart& chart, const ReportDef& definition, catalog::RptContainer* data,

@@ -1,13 +1,17 @@
 #include "reports/designer/ui/frmReportDesign.h"
 
 #include <QAction>
+#include <QLayout>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPainter>
 #include <QPainterPath>
+#include <QScreen>
+#include <QShowEvent>
 #include <QStyle>
 #include <QToolBar>
 #include <QVBoxLayout>
+#include <algorithm>
 
 namespace tavrell::reports {
 
@@ -359,6 +363,42 @@ void frmReportDesign::closeCommand()
 {
     if (ReportDesign1->tbClose())
         done(QDialog::Accepted);
+}
+
+void frmReportDesign::showEvent(QShowEvent* event)
+{
+    // Placed once, when the canvas holds its report and knows its page width.
+    if (!m_placed) {
+        m_placed = true;
+        placeOnScreen();
+    }
+    QDialog::showEvent(event);
+}
+
+void frmReportDesign::placeOnScreen()
+{
+    QWidget* owner = parentWidget() ? parentWidget()->window() : nullptr;
+    QScreen* screen = owner ? owner->screen() : this->screen();
+    if (!screen)
+        return;
+    const QRect available = screen->availableGeometry();
+    if (layout())
+        layout()->activate();
+    // Room for the title bar and the border, which are not known before the first show.
+    constexpr int FrameAllowance = 40;
+    const int besideCanvas = std::max(0, width() - ReportDesign1->width());
+    const int wantedWidth = std::max(width(), ReportDesign1->widthShowingPage() + besideCanvas);
+    const int wantedHeight = std::max(height(), available.height() * 3 / 4);
+    const QSize size(std::min(wantedWidth, available.width() - FrameAllowance / 4),
+                     std::min(wantedHeight, available.height() - FrameAllowance));
+    resize(size);
+    QRect placed(QPoint(), size + QSize(FrameAllowance / 4, FrameAllowance));
+    placed.moveCenter(owner ? owner->frameGeometry().center() : available.center());
+    const int lastLeft = std::max(available.left(), available.right() + 1 - placed.width());
+    const int lastTop = std::max(available.top(), available.bottom() + 1 - placed.height());
+    placed.moveLeft(std::clamp(placed.left(), available.left(), lastLeft));
+    placed.moveTop(std::clamp(placed.top(), available.top(), lastTop));
+    move(placed.topLeft());
 }
 
 void frmReportDesign::reject()

@@ -26,7 +26,7 @@ class frmReportDesign : public QDialog {
     Q_OBJECT
 public:
     /// The help page F1 opens over the window.
-    static constexpr int HelpContext = 161;
+    static constexpr int HelpContext = 1134;
 
     explicit frmReportDesign(DesignServices services, QWidget* parent = nullptr);
     ~frmReportDesign() override;
@@ -48,8 +48,12 @@ public:
 protected:
     /// Escape, the title-bar close and a close by the opener: only when the canvas agrees.
     void reject() override;
+    void showEvent(QShowEvent* event) override;
 
 private:
+    /// Sized to show the page's whole width (as far as the screen allows),
+    /// centred on the owner and wholly on its screen.
+    void placeOnScreen();
     void buildMenus();
     void buildToolbar();
     void enableCommands(std::initializer_list<DesignCommand> commands, bool enabled);
@@ -59,6 +63,7 @@ private:
     QHash<DesignCommand, QAction*> m_items;
     QHash<QString, QAction*> m_buttons;
     QHash<QString, DesignCommand> m_keys;
+    bool m_placed = false;
 };
 
 } // namespace tavrell::reports

@@ -95,7 +95,7 @@ public:
     static constexpr int WhatIfLine = 0;
     static constexpr int NonStreetLine = 1;
     static constexpr int CurrentPriceLine = 2;
-    static constexpr int HelpContext = 161;
+    static constexpr int HelpContext = 1135;
 
     QTabWidget* tabProps = nullptr;
     QLineEdit* txtTitle = nullptr;

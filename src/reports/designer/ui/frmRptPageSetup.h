@@ -42,7 +42,7 @@ public:
     QPushButton* cmdOK = nullptr;
     QPushButton* cmdCancel = nullptr;
 
-    static constexpr int HelpContext = 161;
+    static constexpr int HelpContext = 1136;
 
 private:
     void showOrientation();

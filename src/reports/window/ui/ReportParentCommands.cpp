@@ -14,6 +14,7 @@
 #include <QAction>
 #include <QMenu>
 #include <QToolBar>
+#include <QToolButton>
 
 namespace tavrell::reports {
 
@@ -56,7 +57,9 @@ void ReportParent::GoMenu(shell::ActionMenus& menus)
     SetMenuItem(menus.mnSubMenu, 0, QStringLiteral("&Text Format"), key(Key::TextExport));
     SetMenuItem(menus.mnSubMenu, 1, QStringLiteral("&Rich-Text Format (RTF)"), key(Key::RtfExport));
     SetMenuItem(menus.mnSubMenu, 2, QStringLiteral("&Portable Document Format (PDF)"), key(Key::PdfExport));
-    hideItems(menus.mnSubMenu, 3, 3);
+    // Every format the toolbar's Export offers is in the menu too.
+    SetMenuItem(menus.mnSubMenu, 3, QStringLiteral("&HTML Document"), key(Key::HtmlExport));
+    SetMenuItem(menus.mnSubMenu, 4, QStringLiteral("&Excel Workbook (xlsx)"), key(Key::ExcelExport));
     SetMenuItem(menus.mnMenu, 9, QStringLiteral("-"), QString());
     SetMenuItem(menus.mnMenu, 10, QStringLiteral("&Graph..."), key(Key::Graph));
     SetMenuItem(menus.mnSubMenu2, 0, QStringLiteral("&New"), key(Key::NewGraph));
@@ -128,6 +131,10 @@ void ReportParent::GoTB(QToolBar* tb)
         }
     }
     exportButton->setMenu(m_exportMenu);
+    // The formats in sight: an arrow beside the button opens them at once
+    // (the button itself still exports rich text).
+    if (auto* button = qobject_cast<QToolButton*>(tb->widgetForAction(exportButton)))
+        button->setPopupMode(QToolButton::MenuButtonPopup);
     add(Key::Print, QStringLiteral("Print"), QStringLiteral("Print Current Report"));
     tb->addSeparator();
     add(Key::NewGraph, QStringLiteral("Graph"), QStringLiteral("New Graph"));

@@ -159,8 +159,7 @@ ReportWindowServices ReportWindowServices::program()
 
 void installReportWindow(shell::ProgramContext& program)
 {
-    // The designer shares the report window's help context: this page answers
-    // it for both, and leads on to the designer's own page.
+    // The report window's page; it leads on to the designer's own page.
     shell::HelpTopics::instance().add({QStringLiteral("Reports"), QUrl(QStringLiteral("qrc:/help/reports.html")),
                                        {shell::viewKindInfo(ViewKind::Reports).helpContext}});
     program.views().add(ViewKind::Reports, [](QWidget* parent) -> shell::ChildView* {

@@ -1,4 +1,5 @@
 #include "reports/window/ui/SelectReportsInstall.h"
+#include "reports/window/ui/ReportSelectionWindowsHelp.h"
 
 #include "reports/window/ui/SelectReports.h"
 #include "reports/window/ui/ReportWindowInstall.h"
@@ -12,6 +13,7 @@ namespace tavrell::reports {
 
 void installReportSelection(shell::ProgramContext& program)
 {
+    addReportSelectionWindowsHelp();
     (void)program;
     shell::shellServices().selectReports = [](QVariant& group, bool fromView,
                                               std::shared_ptr<shell::ReportParameters>& params, QObject* source,

@@ -21,10 +21,13 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QListWidget>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTabWidget>
 #include <QSet>
+#include <QStyle>
+#include <QStyleOptionViewItem>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
@@ -57,6 +60,57 @@ QDateTime midnight(const QDate& day)
     return day.isValid() ? QDateTime(day, QTime(0, 0)) : QDateTime();
 }
 
+/// A report list whose check boxes only tick: a click on an entry's box
+/// leaves the other chosen entries chosen (a plain click would choose that
+/// entry alone), so that the reports ticked one after the other all run.
+class ReportList : public QTreeWidget {
+public:
+    using QTreeWidget::QTreeWidget;
+
+protected:
+    void mousePressEvent(QMouseEvent* event) override
+    {
+        if (onCheckBox(event))
+            return event->accept();
+        QTreeWidget::mousePressEvent(event);
+    }
+    void mouseReleaseEvent(QMouseEvent* event) override
+    {
+        if (QTreeWidgetItem* item = onCheckBox(event)) {
+            event->accept();
+            item->setCheckState(0, item->checkState(0) == Qt::Checked ? Qt::Unchecked : Qt::Checked);
+            return;
+        }
+        QTreeWidget::mouseReleaseEvent(event);
+    }
+    void mouseDoubleClickEvent(QMouseEvent* event) override
+    {
+        // A quick second click on a box is a second tick, never an Edit.
+        if (onCheckBox(event))
+            return event->accept();
+        QTreeWidget::mouseDoubleClickEvent(event);
+    }
+
+private:
+    /// The checkable entry whose box the left button is on.
+    QTreeWidgetItem* onCheckBox(const QMouseEvent* event) const
+    {
+        if (event->button() != Qt::LeftButton)
+            return nullptr;
+        const QModelIndex index = indexAt(event->position().toPoint());
+        QTreeWidgetItem* item = itemFromIndex(index);
+        if (!item || index.column() != 0 || !(item->flags() & Qt::ItemIsUserCheckable))
+            return nullptr;
+        QStyleOptionViewItem option;
+        initViewItemOption(&option);
+        option.rect = visualRect(index);
+        option.index = index;
+        option.features |= QStyleOptionViewItem::HasCheckIndicator;
+        const QRect box = style()->subElementRect(QStyle::SE_ItemViewItemCheckIndicator, &option, this);
+        return box.contains(event->position().toPoint()) ? item : nullptr;
+    }
+};
+
 } // namespace
 
 frmReportSelect::frmReportSelect(ReportSelectServices services, QWidget* parent)
@@ -76,7 +130,7 @@ frmReportSelect::frmReportSelect(ReportSelectServices services, QWidget* parent)
     tabType->setObjectName(QStringLiteral("tabType"));
     const QStringList names = GetReportGroupNames(m_services.projectTerm);
     for (int tab = 0; tab < TabCount; ++tab) {
-        auto* list = new QTreeWidget(tabType);
+        auto* list = new ReportList(tabType);
         list->setObjectName(QStringLiteral("lstReports%1").arg(tab));
         list->setColumnCount(2);
         list->setHeaderLabels({QStringLiteral("Title"), QStringLiteral("Description")});
@@ -527,9 +581,28 @@ void frmReportSelect::reportClicked(QTreeWidgetItem* item)
 
 void frmReportSelect::reportCheckChanged(QTreeWidgetItem* item, int column)
 {
-    (void)item;
-    if (column == 0 && !m_filling && !m_loading)
-        cmdApply->setEnabled(true);
+    if (column != 0 || m_filling || m_loading)
+        return;
+    cmdApply->setEnabled(true);
+    QTreeWidget* list = currentList();
+    if (!item || item->treeWidget() != list || !(item->flags() & Qt::ItemIsUserCheckable))
+        return;
+    // A ticked report is one to run, as the defaults ticked at the start
+    // are; a report ticked off no longer runs.
+    const bool ticked = item->checkState(0) == Qt::Checked;
+    m_filling = true;
+    item->setSelected(ticked);
+    m_filling = false;
+    if (ticked) {
+        reportClicked(item);
+    } else if (m_currentItem == item || !m_currentItem || !m_currentItem->isSelected()) {
+        const QList<QTreeWidgetItem*> chosen = list->selectedItems();
+        if (!chosen.isEmpty())
+            reportClicked(chosen.front());
+        else
+            m_currentItem = item;
+    }
+    UpdateRunCommands();
 }
 
 QTreeWidgetItem* frmReportSelect::currentItemOf(QTreeWidget* list) const

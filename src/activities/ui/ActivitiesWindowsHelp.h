@@ -1,0 +1,9 @@
+#pragma once
+
+namespace tavrell::activities {
+
+/// Adds the help pages of this subsystem's windows and registers each
+/// window with its help context, so that F1 in it opens its own page.
+void addActivitiesWindowsHelp();
+
+} // namespace tavrell::activities

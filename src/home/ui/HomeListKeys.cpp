@@ -1,0 +1,35 @@
+#include "home/ui/HomeListKeys.h"
+
+#include <QKeyEvent>
+
+namespace tavrell::home {
+
+bool homeListKeyEvent(QEvent* event, const std::function<void()>& enter, const std::function<void()>& today,
+                      const std::function<void(int)>& released)
+{
+    switch (event->type()) {
+    case QEvent::KeyPress: {
+        auto* key = static_cast<QKeyEvent*>(event);
+        // Enter opens the row; Home and End act when the key is released.
+        if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
+            enter();
+            return true;
+        }
+        if (key->text() == QLatin1String("t") && !(key->modifiers() & (Qt::ControlModifier | Qt::MetaModifier))) {
+            today();
+            return true;
+        }
+        return key->key() == Qt::Key_Home || key->key() == Qt::Key_End;
+    }
+    case QEvent::KeyRelease: {
+        auto* key = static_cast<QKeyEvent*>(event);
+        if (!key->isAutoRepeat())
+            released(key->key());
+        break;
+    }
+    default: break;
+    }
+    return false;
+}
+
+} // namespace tavrell::home

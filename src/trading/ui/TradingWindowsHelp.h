@@ -1,0 +1,9 @@
+#pragma once
+
+namespace tavrell::trading {
+
+/// Adds the help pages of this subsystem's windows and registers each
+/// window with its help context, so that F1 in it opens its own page.
+void addTradingWindowsHelp();
+
+} // namespace tavrell::trading
