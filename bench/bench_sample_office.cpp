@@ -44,14 +44,17 @@ void BM_GenerateSampleOffice(benchmark::State& state)
         SampleOffice office;
         QElapsedTimer clock;
         QString current;
-        int currentArea = -1;
-        office.progress = [&](const QString& area, int done, int) {
-            if (done == currentArea)
-                return; // a part of the area in work
-            if (!current.isEmpty())
+        qint64 statements = db.statementsRun();
+        office.progress = [&](const QString& area, int, int) {
+            if (area.contains(u','))
+                return; // a part of the area in work ("Transactions, account 11 of 150")
+            if (!current.isEmpty()) {
                 state.counters["s " + current.toStdString()] = double(clock.restart()) / 1000.0;
+                // The statements each area sent: on PostgreSQL, its round trips.
+                state.counters["n " + current.toStdString()] = double(db.statementsRun() - statements);
+            }
+            statements = db.statementsRun();
             current = area;
-            currentArea = done;
             clock.restart();
         };
         state.ResumeTiming();

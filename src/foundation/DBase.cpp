@@ -422,6 +422,7 @@ bool DBase::open(const ConnectionSettings& settings, OpenAs as, QString* error)
     m_open = true;
     m_connectionLost = false;
     m_txDepth = 0;
+    m_releasePending = false;
     try {
         prepareSession();
         // A reader opens beside a connection that has done the upgrade, and
@@ -548,6 +549,7 @@ void DBase::CloseDB()
     }
     m_open = false;
     m_txDepth = 0;
+    m_releasePending = false;
     m_keyRange.reset();
     m_keyedSql.clear();
 }
@@ -562,10 +564,12 @@ QSqlQuery DBase::run(const QString& sql, const QVariantList& params, bool forwar
     QSqlQuery q(m_connection);
     q.setForwardOnly(forwardOnly);
     if (params.isEmpty()) {
+        ++m_statementsRun;
         if (!q.exec(sql))
             throw failure(q.lastError(), sql);
         return q;
     }
+    m_statementsRun += 2; // PostgreSQL's driver prepares in a statement of its own
     if (!q.prepare(sql))
         throw failure(q.lastError(), sql);
     for (const QVariant& p : params)
@@ -737,6 +741,7 @@ int DBase::bulkInsert(const QString& table, const QStringList& columns, const QL
             q = QSqlQuery(m_connection);
             q.setForwardOnly(true);
             const QString sql = head + QStringList(n, oneRow).join(QStringLiteral(", "));
+            ++m_statementsRun;
             if (!q.prepare(sql))
                 throw failure(q.lastError(), sql);
             preparedFor = n;
@@ -749,6 +754,7 @@ int DBase::bulkInsert(const QString& table, const QStringList& columns, const QL
             for (int c = 0; c < width; ++c)
                 q.bindValue(at++, m_dialect.toStorage(row[c], types[c]));
         }
+        ++m_statementsRun;
         if (!q.exec())
             throw failure(q.lastError(), head);
     }
@@ -823,6 +829,7 @@ QSqlQuery& DBase::runCached(const QString& sql, const QVariantList& params, bool
     if (it == m_statements.end()) {
         QSqlQuery q(m_connection);
         q.setForwardOnly(true);
+        ++m_statementsRun;
         if (!q.prepare(sql))
             throw failure(q.lastError(), sql);
         constexpr int MaxStatements = 64;
@@ -834,6 +841,7 @@ QSqlQuery& DBase::runCached(const QString& sql, const QVariantList& params, bool
     QSqlQuery& q = it.value();
     for (int i = 0; i < params.size(); ++i)
         q.bindValue(i, m_dialect.bindable(params[i]));
+    ++m_statementsRun;
     if (!q.exec()) {
         const QSqlError sqlError = q.lastError();
         q.finish();
@@ -915,6 +923,7 @@ bool DBase::sendStatement(const QString& sql, const QVariantList& params)
         // The driver leaves a forward-only read's result unread until it
         // runs its next statement, which reads it off first.
         QSqlQuery q(m_connection);
+        ++m_statementsRun;
         if (!q.exec(QStringLiteral("SELECT 1")))
             throw failure(q.lastError(), sql);
     }
@@ -943,6 +952,7 @@ bool DBase::sendStatement(const QString& sql, const QVariantList& params)
         values.push_back(texts.back() ? texts.back()->constData() : nullptr);
     }
     const QByteArray text = numbered.toUtf8();
+    ++m_statementsRun;
     if (PQsendQueryParams(conn, text.constData(), int(values.size()), nullptr, values.data(), nullptr, nullptr, 0) == 0) {
         if (PQstatus(conn) == CONNECTION_BAD) {
             markLost();
@@ -1113,6 +1123,7 @@ void DBase::markLost()
     m_connectionLost = true;
     // Whatever was begun on the server is gone with the connection.
     m_txDepth = 0;
+    m_releasePending = false;
     if (m_lostHandler)
         m_lostHandler();
 }
@@ -1263,6 +1274,11 @@ void DBase::BeginTrans()
 {
     if (m_txDepth == 0)
         run(engine() == Engine::SQLite ? QStringLiteral("BEGIN IMMEDIATE") : QStringLiteral("BEGIN"), {}, true);
+    else if (std::exchange(m_releasePending, false))
+        // The committed savepoint of this depth is released and its name
+        // taken again in one round trip. Not forward-only: the driver then
+        // waits for both and reports the first that fails.
+        run(QStringLiteral("RELEASE SAVEPOINT tv_sp%1; SAVEPOINT tv_sp%1").arg(m_txDepth), {}, false);
     else
         run(QStringLiteral("SAVEPOINT tv_sp%1").arg(m_txDepth), {}, true);
     ++m_txDepth;
@@ -1274,6 +1290,8 @@ void DBase::CommitTrans()
         throw DbError(DbError::Kind::Other, QStringLiteral("There is no transaction to commit."));
     --m_txDepth;
     if (m_txDepth == 0) {
+        // The commit releases every savepoint.
+        m_releasePending = false;
         try {
             run(QStringLiteral("COMMIT"), {}, true);
         } catch (const DbError&) {
@@ -1288,6 +1306,10 @@ void DBase::CommitTrans()
         }
         if (!m_loadedInTransaction.isEmpty())
             analyseLoadedTables();
+    } else if (engine() == Engine::PostgreSQL) {
+        // Releasing this depth's savepoint releases a deeper one still
+        // pending with it.
+        m_releasePending = true;
     } else
         run(QStringLiteral("RELEASE SAVEPOINT tv_sp%1").arg(m_txDepth), {}, true);
 }
@@ -1299,12 +1321,17 @@ void DBase::Rollback()
     if (m_txDepth <= 0)
         return;
     --m_txDepth;
+    // A deeper savepoint still pending goes with this rollback.
+    m_releasePending = false;
     if (m_txDepth == 0) {
         m_loadedInTransaction.clear();
         run(QStringLiteral("ROLLBACK"), {}, true);
     } else {
         run(QStringLiteral("ROLLBACK TO SAVEPOINT tv_sp%1").arg(m_txDepth), {}, true);
-        run(QStringLiteral("RELEASE SAVEPOINT tv_sp%1").arg(m_txDepth), {}, true);
+        if (engine() == Engine::PostgreSQL)
+            m_releasePending = true;
+        else
+            run(QStringLiteral("RELEASE SAVEPOINT tv_sp%1").arg(m_txDepth), {}, true);
     }
 }
 

@@ -231,10 +231,18 @@ public:
 
     /// Transactions nest: the outermost one commits or rolls back the work;
     /// inner ones are savepoints, so an inner rollback undoes only its part.
+    /// On PostgreSQL an inner commit costs no round trip of its own: the
+    /// savepoint's release goes with the next savepoint, rollback or commit
+    /// of the enclosing transaction (what runs meanwhile is in the enclosing
+    /// transaction's work either way).
     void BeginTrans();
     void CommitTrans();
     void Rollback();
     int transactionDepth() const { return m_txDepth; }
+    /// The statements this connection has sent to the engine, preparations
+    /// included (on PostgreSQL each is a round trip to the server): for the
+    /// tests and benchmarks that count what an operation sends.
+    qint64 statementsRun() const { return m_statementsRun; }
 
     /// Rolls back on destruction unless committed: every multi-row user
     /// operation runs inside one of these, so all of it lands or none.
@@ -346,6 +354,10 @@ private:
     /// Collects the sent statement's results; a failure is thrown unless `quiet`.
     void finishSent(bool quiet);
     int m_txDepth = 0;
+    /// The savepoint of the current depth was committed but its release not
+    /// sent yet (PostgreSQL).
+    bool m_releasePending = false;
+    qint64 m_statementsRun = 0;
     bool m_open = false;
     bool m_connectionLost = false;
 };

@@ -26,6 +26,7 @@
 #include "records/FactoryContent.h"
 #include "reports/model/FactoryReports.h"
 #include "setup/SampleNames.h"
+#include "setup/SampleTradesCopy.h"
 #include "shell/AutoScripts.h"
 #include "shell/FactoryContent.h"
 #include "shell/RecordAccess.h"
@@ -129,7 +130,7 @@ public:
     }
 
     /// Told during a long area what part of it is in work.
-    std::function<void(const QString& part)> partDone;
+    std::function<void(const QString& part, int partsDone)> partDone;
 
     void people();
     void contactsAndHistory();
@@ -156,11 +157,11 @@ private:
         if (!rows.isEmpty())
             m_db.bulkInsert(QString::fromLatin1(table), columns, rows);
     }
-    trading::PostingResult post(RecSet& rs, const trading::Transaction& t)
+    trading::PostingResult post(DBase& db, RecSet& rs, const trading::Transaction& t)
     {
         if (!trading::nXferContainerToTransRecSet(rs, t, /*addNew*/ true))
             return trading::PostingResult::StoreFailed;
-        return trading::PostTheTrade(m_db, rs, m_last, m_ids);
+        return trading::PostTheTrade(db, rs, m_last, m_ids);
     }
 
     DBase& m_db;
@@ -554,12 +555,14 @@ void Builder::trades()
           AuditColumns::AddedOn, AuditColumns::AddedBy},
          rows);
 
-    auto rs = m_db.OpenRecordset(QStringLiteral("SELECT * FROM trans WHERE id = 0"));
+    SampleTradesCopy copy(m_db);
+    DBase& posting = copy.db();
+    auto rs = posting.OpenRecordset(QStringLiteral("SELECT * FROM trans WHERE id = 0"));
     // Trades up to the last month end before the sample date, each at its month's price.
     const int days = int(m_first.daysTo(monthEndOf(m_months - 1)));
     for (int a = 0; a < m_accounts.size(); ++a) {
-        if (partDone && a % 10 == 0)
-            partDone(QStringLiteral("account %1 of %2").arg(a + 1).arg(m_accounts.size()));
+        if (partDone)
+            partDone(QStringLiteral("account %1 of %2").arg(a + 1).arg(m_accounts.size()), a);
         const qint32 account = m_accounts[a];
         const int events = m_shape.trades / int(m_accounts.size()) + (a < m_shape.trades % m_accounts.size() ? 1 : 0);
         std::vector<int> eventDays;
@@ -588,7 +591,7 @@ void Builder::trades()
         const Price one = Price::fromRaw(Price::Scale);
         // Every account begins with a deposit.
         const double deposit = 50000.0 + 5000.0 * m_rng.bounded(40);
-        if (post(*rs, trade(cashProduct, TransType::FundsIn, deposit, one, m_first)) == trading::PostingResult::Done)
+        if (post(posting, *rs, trade(cashProduct, TransType::FundsIn, deposit, one, m_first)) == trading::PostingResult::Done)
             cash += deposit;
         for (int e = 0; e < events; ++e) {
             const QDate day = m_first.addDays(eventDays[size_t(e)] + 1);
@@ -628,7 +631,7 @@ void Builder::trades()
                 t = trade(cashProduct, r < 96 ? TransType::FeeAdvisory : TransType::FundsOut, std::round(amount), one, day);
                 cash -= std::round(amount);
             }
-            const trading::PostingResult posted = post(*rs, t);
+            const trading::PostingResult posted = post(posting, *rs, t);
             if (posted != trading::PostingResult::Done && posted != trading::PostingResult::CashFundTooSmall)
                 continue;
             // A split later doubles what is held; counted without it, no sale asks for more than there is.
@@ -638,6 +641,8 @@ void Builder::trades()
                 held[p.id] -= t.fBuySellQuant;
         }
     }
+    rs->CloseRS();
+    copy.writeBack();
     // The planner's statistics of the rows just posted, as an office in use
     // has them: without them the month-end save reads every account's lots
     // through the wrong index. Inside the transaction, so that the office
@@ -1013,18 +1018,27 @@ void SampleOffice::fill(DBase& db, const SampleShape& shape) const
         {"Automation", &Builder::scripts},
     };
     const int count = int(std::size(areas));
+    // The bar counts what is done: the transactions, most of the time, account by account.
+    const auto stepsOf = [&](int i) {
+        return areas[i].second == &Builder::trades ? std::max(1, shape.accounts) : 1;
+    };
+    int steps = 0;
+    for (int i = 0; i < count; ++i)
+        steps += stepsOf(i);
+    int done = 0;
     for (int i = 0; i < count; ++i) {
         const QString area = QString::fromLatin1(areas[i].first);
         if (progress) {
-            progress(area, i, count);
-            b.partDone = [this, area, i, count](const QString& part) {
-                progress(QStringLiteral("%1, %2").arg(area, part), i, count);
+            progress(area, done, steps);
+            b.partDone = [this, area, done, steps](const QString& part, int partsDone) {
+                progress(QStringLiteral("%1, %2").arg(area, part), done + partsDone, steps);
             };
         }
         (b.*areas[i].second)();
+        done += stepsOf(i);
     }
     if (progress)
-        progress(QStringLiteral("Finished"), count, count);
+        progress(QStringLiteral("Finished"), steps, steps);
 }
 
 // ---- The shift to today ------------------------------------------------------

@@ -59,10 +59,12 @@ public:
 
     explicit SampleOffice(quint64 seed = DefaultSeed) : m_seed(seed) {}
 
-    /// Told before each area: its caption ("Contacts"), the areas done and
-    /// the number of areas; during a long area again, its caption followed
-    /// by the part in work ("Transactions, account 11 of 150").
-    std::function<void(const QString& area, int done, int areas)> progress;
+    /// Told before each area: its caption ("Contacts"), the steps done and
+    /// the steps in all, a step for each area but the transactions, which
+    /// take one for each account; during the transactions after each account
+    /// again, the caption followed by the part in work ("Transactions,
+    /// account 11 of 150"), and "Finished" with every step done.
+    std::function<void(const QString& area, int done, int steps)> progress;
 
     /// Fills `db`, a new office whose users row 1 is its first user (the
     /// adviser). Throws DbError (and AmountOutOfRange) when a write fails;

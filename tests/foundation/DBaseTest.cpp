@@ -150,6 +150,147 @@ TEST_P(DBaseTest, InnerRollbackUndoesOnlyItsPart)
     EXPECT_EQ(db().scalar("SELECT section FROM options").toString(), "outer");
 }
 
+TEST_P(DBaseTest, CommittedAndRolledBackSavepointsKeepExactlyTheirWork)
+{
+    const auto add = [&](const char* section) {
+        db().Execute("INSERT INTO options (userid, section) VALUES (?, ?)", {1, section});
+    };
+    const auto sections = [&] {
+        QStringList kept;
+        db().readRows("SELECT section FROM options ORDER BY section", {}, [&](QSqlQuery& q) {
+            while (q.next())
+                kept << q.value(0).toString();
+        });
+        return kept.join(u' ');
+    };
+    struct Case {
+        const char* name;
+        std::function<void()> work; ///< inside the outer transaction, which commits
+        const char* kept;
+    };
+    const Case cases[] = {
+        {"inner commits one after the other",
+         [&] {
+             for (const char* s : {"a", "b", "c"}) {
+                 DBase::Transaction inner(db());
+                 add(s);
+                 inner.commit();
+             }
+         },
+         "a b c"},
+        {"a rollback after a commit",
+         [&] {
+             {
+                 DBase::Transaction inner(db());
+                 add("a");
+                 inner.commit();
+             }
+             {
+                 DBase::Transaction inner(db());
+                 add("b");
+             }
+             add("c");
+         },
+         "a c"},
+        {"a deeper commit undone by the rollback around it",
+         [&] {
+             {
+                 DBase::Transaction middle(db());
+                 add("a");
+                 {
+                     DBase::Transaction inner(db());
+                     add("b");
+                     inner.commit();
+                 }
+                 add("c");
+             }
+             {
+                 DBase::Transaction middle(db());
+                 add("d");
+                 middle.commit();
+             }
+         },
+         "d"},
+        {"a rollback then a commit at the same depth",
+         [&] {
+             {
+                 DBase::Transaction inner(db());
+                 add("a");
+             }
+             {
+                 DBase::Transaction inner(db());
+                 add("b");
+                 {
+                     DBase::Transaction deeper(db());
+                     add("c");
+                     deeper.commit();
+                 }
+                 {
+                     DBase::Transaction deeper(db());
+                     add("d");
+                 }
+                 inner.commit();
+             }
+         },
+         "b c"},
+    };
+    for (const Case& c : cases) {
+        db().Execute("DELETE FROM options");
+        {
+            DBase::Transaction outer(db());
+            c.work();
+            outer.commit();
+        }
+        EXPECT_EQ(db().transactionDepth(), 0) << c.name;
+        EXPECT_EQ(sections().toStdString(), c.kept) << c.name;
+        // Whatever was left of the savepoints went with the commit: a new
+        // transaction begins and rolls back cleanly.
+        {
+            DBase::Transaction next(db());
+            add("x");
+        }
+        EXPECT_EQ(sections().toStdString(), c.kept) << c.name;
+    }
+}
+
+TEST_P(DBaseTest, InnerTransactionsOneAfterTheOtherCostOneStatementEach)
+{
+    if (db().engine() != Engine::PostgreSQL)
+        GTEST_SKIP() << "SQLite's savepoints make no round trip";
+    const auto add = [&](int n) {
+        db().Execute("INSERT INTO options (userid, section) VALUES (?, ?)", {1, QString::number(n)});
+    };
+    DBase::Transaction outer(db());
+    add(0); // prepared here, once
+    const qint64 before = db().statementsRun();
+    constexpr int Inner = 10;
+    for (int n = 1; n <= Inner; ++n) {
+        DBase::Transaction inner(db());
+        add(n);
+        inner.commit();
+    }
+    // Each inner transaction: its savepoint (with the release of the one
+    // before) and its insert; the last release goes with the commit.
+    EXPECT_EQ(db().statementsRun() - before, 2 * Inner);
+    outer.commit();
+    EXPECT_EQ(db().scalar("SELECT count(*) FROM options").toInt(), Inner + 1);
+}
+
+TEST_P(DBaseTest, ASavepointBegunAfterAFailedStatementReportsTheFailure)
+{
+    if (db().engine() != Engine::PostgreSQL)
+        GTEST_SKIP() << "only PostgreSQL refuses the rest of a transaction after a failure";
+    DBase::Transaction outer(db());
+    {
+        DBase::Transaction inner(db());
+        db().Execute("INSERT INTO options (userid, section) VALUES (?, ?)", {1, "a"});
+        inner.commit();
+    }
+    EXPECT_THROW(db().Execute("INSERT INTO no_such_table (x) VALUES (?)", {1}), DbError);
+    // The committed savepoint's release goes with the next one: it is refused, and said.
+    EXPECT_THROW(DBase::Transaction next(db()), DbError);
+}
+
 TEST_P(DBaseTest, SessionCheckRunsAfterEveryOpen)
 {
     int checks = 0;

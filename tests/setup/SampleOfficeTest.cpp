@@ -13,6 +13,7 @@
 #include "trading/TransactionRows.h"
 
 #include <QCryptographicHash>
+#include <QFile>
 #include <QSet>
 #include <QSqlQuery>
 #include <gtest/gtest.h>
@@ -329,6 +330,108 @@ TEST_P(SampleOfficeTest, TheEnginesAgreeWithWhatItHolds)
         EXPECT_GT(lists->Cols(QStringLiteral("members")).toInt(), 0);
         EXPECT_EQ(lists->Cols(QStringLiteral("Total")).toInt(), lists->Cols(QStringLiteral("members")).toInt());
     }
+}
+
+class SampleTradesTest : public test::DbTest {};
+TAVRELL_BOTH_ENGINES(SampleTradesTest);
+
+TEST_P(SampleTradesTest, TheTradesReachAServerOfficeInAFewStatementsUnderItsOwnKeys)
+{
+    // Keys the office handed out before: the trades must take the office's
+    // next ones, and every close and fund row name its own lot and trade.
+    {
+        DBase::Transaction tx(db());
+        db().reserveKeys(QStringLiteral("trans"), 100);
+        tx.commit();
+    }
+    SampleOffice office;
+    QString area;
+    qint64 before = 0;
+    qint64 tradeStatements = -1;
+    office.progress = [&](const QString& now, int, int) {
+        if (now.startsWith(QLatin1String("Transactions, ")))
+            return; // a part of the area
+        if (area == QLatin1String("Transactions"))
+            tradeStatements = db().statementsRun() - before;
+        area = now;
+        before = db().statementsRun();
+    };
+    office.fill(db());
+    const auto count = [&](const char* sql) { return db().scalar(QString::fromLatin1(sql)).toLongLong(); };
+    const qint64 trades = count("SELECT COUNT(*) FROM trans");
+    ASSERT_GT(trades, 700);
+    EXPECT_GT(count("SELECT MIN(id) FROM trans"), 100);
+    EXPECT_GT(count("SELECT COUNT(*) FROM trans WHERE buyid <> 0"), 50);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM trans c LEFT JOIN trans l ON l.id = c.buyid WHERE c.buyid <> 0"
+                    " AND (l.id IS NULL OR l.acc_id <> c.acc_id OR l.prod_id <> c.prod_id OR l.transdate > c.transdate)"),
+              0);
+    EXPECT_GT(count("SELECT COUNT(*) FROM trans WHERE cashofid <> 0"), 10);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM trans f LEFT JOIN trans t ON t.id = f.cashofid WHERE f.cashofid <> 0"
+                    " AND (t.id IS NULL OR t.acc_id <> f.acc_id OR t.transdate <> f.transdate)"),
+              0);
+    // A new trade takes a key after them.
+    {
+        DBase::Transaction tx(db());
+        const QList<qint64> next = db().reserveKeys(QStringLiteral("trans"), 1);
+        EXPECT_GT(next.value(0), count("SELECT MAX(id) FROM trans"));
+    }
+    ASSERT_GE(tradeStatements, 0);
+    // On a server every statement is a round trip: not one per trade or more.
+    if (db().engine() == Engine::PostgreSQL)
+        EXPECT_LT(tradeStatements, trades / 10);
+}
+
+TEST_P(SampleTradesTest, WithoutRoomForACopyTheTradesArePostedOnTheOffice)
+{
+    const QByteArray tmp = qgetenv("TMPDIR");
+    // A file where the temporary folder should be: nothing can be made below it.
+    const QString nowhere = tempPath(QStringLiteral("a-file"));
+    {
+        QFile file(nowhere);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    }
+    SampleOffice office;
+    office.progress = [&](const QString& caption, int, int) {
+        if (caption == QLatin1String("Transactions"))
+            qputenv("TMPDIR", QFile::encodeName(nowhere));
+        else if (!caption.startsWith(QLatin1String("Transactions, ")))
+            qputenv("TMPDIR", tmp);
+    };
+    EXPECT_NO_THROW(office.fill(db()));
+    if (tmp.isNull())
+        qunsetenv("TMPDIR");
+    else
+        qputenv("TMPDIR", tmp);
+    EXPECT_GT(db().scalar(QStringLiteral("SELECT COUNT(*) FROM trans")).toLongLong(), 700);
+    EXPECT_EQ(db().scalar(QStringLiteral("SELECT COUNT(*) FROM files WHERE intype = 2 AND cashbal IS NOT NULL AND last_trade IS NULL")).toLongLong(), 0);
+}
+
+TEST_P(SampleTradesTest, TheProgressCountsEveryAreaAndEachAccountsTrades)
+{
+    const SampleShape shape;
+    SampleOffice office;
+    std::vector<std::pair<int, int>> told; // steps done, steps in all
+    QStringList captions;
+    office.progress = [&](const QString& caption, int done, int steps) {
+        told.emplace_back(done, steps);
+        captions << caption;
+    };
+    office.fill(db());
+    ASSERT_FALSE(told.empty());
+    const int steps = told.front().second;
+    EXPECT_EQ(steps, 11 + shape.accounts); // every area but the transactions, and each account
+    int last = 0;
+    int transactionSteps = 0;
+    for (size_t i = 0; i < told.size(); ++i) {
+        EXPECT_EQ(told[i].second, steps) << captions[qsizetype(i)].toStdString();
+        EXPECT_GE(told[i].first, last) << captions[qsizetype(i)].toStdString();
+        if (captions[qsizetype(i)].startsWith(QLatin1String("Transactions, account")) && told[i].first > last)
+            ++transactionSteps;
+        last = told[i].first;
+    }
+    EXPECT_EQ(transactionSteps, shape.accounts - 1); // the first account starts where the area does
+    EXPECT_EQ(told.back(), std::make_pair(steps, steps));
+    EXPECT_EQ(captions.back(), QStringLiteral("Finished"));
 }
 
 } // namespace
