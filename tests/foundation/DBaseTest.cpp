@@ -566,10 +566,16 @@ TEST_P(DBaseTest, ReservedKeysAreNotHandedOutAgain)
 
 TEST_P(DBaseTest, TheChangeMarkMovesWithEveryCommittedChangeAndOnlyThen)
 {
+    // On PostgreSQL the mark is the server's snapshot, which any session's
+    // transaction moves (the suites share one server): there it is checked
+    // only to move, which is what keeps a stale value from being returned.
+    const bool ownFile = GetParam() == Engine::SQLite;
     const std::optional<QString> start = db().changeMark();
     ASSERT_TRUE(start.has_value());
     db().scalar("SELECT count(*) FROM options");
-    EXPECT_EQ(db().changeMark(), start) << "a read changes nothing";
+    if (ownFile) {
+        EXPECT_EQ(db().changeMark(), start) << "a read changes nothing";
+    }
     EXPECT_NE(second().changeMark(), start) << "another connection's mark is its own";
 
     db().Execute("INSERT INTO options (userid, section) VALUES (?, ?)", {1, "mine"});
@@ -579,7 +585,9 @@ TEST_P(DBaseTest, TheChangeMarkMovesWithEveryCommittedChangeAndOnlyThen)
     second().Execute("UPDATE options SET section = ? WHERE userid = ?", {"theirs", 1});
     const std::optional<QString> afterOther = db().changeMark();
     EXPECT_NE(afterOther, afterOwn) << "a change committed on another connection";
-    EXPECT_EQ(db().changeMark(), afterOther);
+    if (ownFile) {
+        EXPECT_EQ(db().changeMark(), afterOther);
+    }
 
     {
         DBase::Transaction tx(db());

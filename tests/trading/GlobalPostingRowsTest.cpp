@@ -94,7 +94,8 @@ TEST_P(GlobalPostingRowsTest, IncomeMovesTheCashExactly)
     ScriptedMessages messages;
     const qint32 acct = office->account({});
     HolderPosition holder{.acctId = acct, .longQty = 150, .shortQty = 30};
-    auto rows = rowsFor(stockProduct(), holder);
+    const PostingProduct product = stockProduct();  // the rows keep a reference to it
+    auto rows = rowsFor(product, holder);
     ASSERT_EQ(rows.PostIncomeTrans(day(3, 1).date(), price("0.3333"), TransType::DividendIncome,
                                    TransType::DividendShort),
               PostingResult::Done);
@@ -175,7 +176,8 @@ TEST_P(GlobalPostingRowsTest, ClosingTypesAndFlags)
         open.nTypeOfTrans = int(c.lotType);
         open.fQuanOnHand = 20;
         HolderPosition holder{.acctId = acct};
-        auto rows = rowsFor(stockProduct(), holder);
+        const PostingProduct product = stockProduct();  // the rows keep a reference to it
+        auto rows = rowsFor(product, holder);
         EXPECT_EQ(rows.PostClosingTrans(open, day(4, 1).date(), price(c.price)), PostingResult::Done) << c.name;
         const std::vector<StoredRow> got = storedRows(db(), office->stock, lotId);
         ASSERT_EQ(got.size(), 1u) << c.name << describeRows(got);
@@ -198,7 +200,8 @@ TEST_P(GlobalPostingRowsTest, ClosingALotThatIsGoneIsRefused)
     gone.lPurchaseID = 99999;
     gone.fQuanOnHand = 5;
     HolderPosition holder{.acctId = acct};
-    auto rows = rowsFor(stockProduct(), holder);
+    const PostingProduct product = stockProduct();  // the rows keep a reference to it
+    auto rows = rowsFor(product, holder);
     EXPECT_NE(rows.PostClosingTrans(gone, day(4, 1).date(), price("1")), PostingResult::Done);
 }
 
@@ -227,7 +230,8 @@ TEST_P(GlobalPostingRowsTest, DistributionLotsKeepTheBasisOfWhatIsCut)
         const qint32 before = lastTransId(db());
         HolderPosition holder{.acctId = acct, .longQty = c.longQty, .shortQty = c.shortQty,
                               .longBasis = money("1000"), .shortBasis = money("100")};
-        auto rows = rowsFor(stockProduct(), holder);
+        const PostingProduct product = stockProduct();  // the rows keep a reference to it
+        auto rows = rowsFor(product, holder);
         rows.AddDistributionLots({newProduct, c.sharesPerShare, 100}, c.roundDown, day(5, 1).date(), day(1, 10));
         const std::vector<StoredRow> got = storedRows(db(), newProduct, before);
         ASSERT_EQ(got.size(), c.shares.size()) << c.name << describeRows(got);
