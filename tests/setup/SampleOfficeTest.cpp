@@ -92,6 +92,8 @@ protected:
     void SetUp() override
     {
         DbTest::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
         SampleOffice().fill(db());
     }
     qint64 count(const char* sql, const QVariantList& params = {})
