@@ -1,5 +1,8 @@
 #include "setup/SampleNames.h"
 
+#include <algorithm>
+#include <iterator>
+
 namespace tavrell::setup::SampleNames {
 
 const char* const Surnames[60] = {
@@ -25,5 +28,17 @@ const char* const Streets[24] = {"Main Street", "Oak Avenue", "Maple Drive", "Ce
 const char* const Towns[12] = {"Springfield|IL|627", "Franklin|TN|370", "Greenville|SC|296", "Bristol|CT|060",
                                "Clinton|IA|527", "Fairview|OR|970", "Madison|WI|537", "Georgetown|TX|786",
                                "Salem|MA|019", "Arlington|VA|222", "Ashland|OR|975", "Dover|DE|199"};
+
+QString saluteFor(const QString& first, quint32 draw)
+{
+    if (draw % 4 == 3)
+        return QStringLiteral("Dr.");
+    const auto found = std::find_if(std::begin(FirstNames), std::end(FirstNames),
+                                    [&](const char* name) { return first == QLatin1String(name); });
+    const bool woman = found != std::end(FirstNames) && (found - std::begin(FirstNames)) % 2 == 1;
+    if (!woman)
+        return QStringLiteral("Mr.");
+    return draw % 2 == 1 ? QStringLiteral("Mrs.") : QStringLiteral("Ms.");
+}
 
 } // namespace tavrell::setup::SampleNames

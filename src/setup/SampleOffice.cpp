@@ -207,7 +207,6 @@ void Builder::contactsAndHistory()
     DBase::Transaction tx(m_db);
     const QList<qint64> keys = m_db.reserveKeys(QStringLiteral("clients"), m_shape.contacts);
     QList<QVariantList> rows, relations, udf, history;
-    static const char* const Salutes[] = {"Mr.", "Mrs.", "Ms.", "Dr."};
     static const char* const Hobbies[] = {"Golf", "Sailing", "Tennis", "Gardening", "Travel", "Chess"};
     static const char* const Notes[] = {"Called about the quarterly review", "Sent the account statement",
                                         "Meeting at the office", "Left a message", "Discussed retirement goals",
@@ -235,7 +234,7 @@ void Builder::contactsAndHistory()
             const QString cell = number();
             const QDateTime added = stamp(dayInPeriod());
             const bool office = company;
-            rows.append({id, first + u' ' + surname, surname, first, QString::fromLatin1(Salutes[m_rng.bounded(4)]),
+            rows.append({id, first + u' ' + surname, surname, first, saluteFor(first, m_rng.bounded(4)),
                          first, member < 2 ? type : QStringLiteral("Referral"), firm, office ? 1 : 0,
                          office ? QVariant() : QVariant(street), office ? QVariant() : QVariant(town[0]),
                          office ? QVariant() : QVariant(town[1]), office ? QVariant() : QVariant(zip),

@@ -93,6 +93,8 @@ protected:
     void SetUp() override
     {
         DbTest::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
         SampleOffice().fill(db());
     }
     qint64 count(const char* sql, const QVariantList& params = {})
@@ -190,6 +192,16 @@ TEST_P(SampleOfficeTest, IsARealisticOffice)
                           EXPECT_EQ(numbers.size(), 4) << "contact " << id.toStdString() << ": one number in two boxes";
                       }
                   });
+    // A salute that fits the first name: no "Mrs. John" or "Mr. Jessica" on an envelope.
+    const QSet<QString> women{"Mary", "Patricia", "Jennifer", "Linda", "Elizabeth",
+                              "Barbara", "Susan", "Jessica", "Sarah", "Karen"};
+    QSet<QString> salutesOfWomen, salutesOfMen;
+    db().readRows(QStringLiteral("SELECT FirstNme, Salute FROM clients"), {}, [&](QSqlQuery& q) {
+        while (q.next())
+            (women.contains(q.value(0).toString()) ? salutesOfWomen : salutesOfMen) << q.value(1).toString();
+    });
+    EXPECT_EQ(salutesOfWomen, (QSet<QString>{"Mrs.", "Ms.", "Dr."}));
+    EXPECT_EQ(salutesOfMen, (QSet<QString>{"Mr.", "Dr."}));
     // One product per symbol, also with as many products as the full office has.
     const char* const sameSymbol = "SELECT COUNT(*) FROM (SELECT symbol FROM products GROUP BY symbol HAVING COUNT(*) > 1) d";
     EXPECT_EQ(count(sameSymbol), 0);
