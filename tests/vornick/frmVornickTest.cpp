@@ -5,6 +5,7 @@
 #include "vornick/ui/VornickInstall.h"
 #include "vornick/ui/frmSQLStatement.h"
 #include "foundation/IniFile.h"
+#include "foundation/Logon.h"
 #include "support/Installation.h"
 #include "support/ModalDialogs.h"
 #include "support/OldOfficeFixture.h"
@@ -114,7 +115,8 @@ TEST_F(frmVornickTest, OpensOnTheOperationsTabWithTheRememberedSettings)
     for (const int index : {0, 1, 5})
         EXPECT_EQ(window->txtDB(index)->text(), office) << index;
     EXPECT_EQ(window->txtDB(2)->text(), "");
-    EXPECT_EQ(window->txtDB(3)->text(), QDir(programFolder()).filePath("torvik.db"));
+    EXPECT_EQ(window->txtDB(3)->text(), QFileInfo(defaultDatabasePath()).dir().filePath("torvik.db"))
+        << "the user's data folder, never the program's";
     EXPECT_EQ(find<QLineEdit>("txtZipPath")->text(), archive);
     // Diskettes are gone: the choice is kept, not offered.
     EXPECT_TRUE(find<QCheckBox>("chkSpan")->isChecked());

@@ -1,6 +1,7 @@
 #include "vornick/ui/frmVornick.h"
 
 #include "foundation/AppMsgBox.h"
+#include "foundation/Logon.h"
 #include "foundation/DocumentOpener.h"
 #include "foundation/DBase.h"
 #include "foundation/IniFile.h"
@@ -508,7 +509,10 @@ void frmVornick::readSettings()
     m_txtZipPath->setText(settings.zipFile);
     m_chkSpan->setChecked(settings.spanDisks);
     m_txtDB[2]->clear();
-    m_txtDB[3]->setText(QDir(programFolder()).filePath(QStringLiteral("torvik.db")));
+    // The upgrade's new office goes where a new office of this installation
+    // goes, the user's data folder: the program's own folder is no place for
+    // an office (and an installed program's is not writable).
+    m_txtDB[3]->setText(QFileInfo(defaultDatabasePath()).dir().filePath(QStringLiteral("torvik.db")));
 }
 
 void frmVornick::settleInterruptedWork()
