@@ -232,7 +232,8 @@ void BM_ListModeFirstMember(benchmark::State& state)
     ListModeView v(*fx);
     for (auto _ : state) {
         v.view->LoadList(fx->list, 0, 0, QStringLiteral("Year-end calls"), 0);
-        if (!v.view->isListMode() || v.view->history().count() < ListMembers * 9 / 10 || v.view->client().ID == 0)
+        if (!v.view->commands()->isListMode() || v.view->commands()->history().count() < ListMembers * 9 / 10
+            || v.view->client().ID == 0)
             state.SkipWithError("the list was not loaded");
         state.PauseTiming();
         v.view->StopListMode();
@@ -252,14 +253,15 @@ void BM_ListModeNextMember(benchmark::State& state)
     ListModeView v(*fx);
     v.view->LoadList(fx->list, 0, 0, QStringLiteral("Year-end calls"), 0);
     for (auto _ : state) {
-        if (!v.view->canGoForward()) {
+        recordview::RecordCommands& commands = *v.view->commands();
+        if (!commands.history().canGoForward()) {
             state.PauseTiming();
-            v.view->goToHistoryEntry(0);
+            commands.goToEntry(0);
             state.ResumeTiming();
         }
-        const qsizetype before = v.view->history().position();
-        v.view->goForward();
-        if (v.view->history().position() != before + 1)
+        const qsizetype before = commands.history().position();
+        commands.goToEntry(before + 1);
+        if (commands.history().position() != before + 1)
             state.SkipWithError("the next member was not shown");
     }
     v.view->StopListMode();

@@ -149,7 +149,7 @@ void BM_ListWithAHoldingsConditionOverEveryAccount(benchmark::State& state)
         catalog::ListDefinition def;
         def.tableFlags = 0x361;
         def.conditions = {every, holds};
-        count = store.RunListQuery(def).count;
+        count = catalog::CountListQuery(f->db, store.RunListQuery(def).query);
     }
     state.counters["members"] = count;
 }
