@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# The fonts of the program and its reports, sourced by install-deps.sh and
-# test.sh. Reports are designed in Arial, Times New Roman and Courier New;
+# The fonts of the program and its reports (install-deps.sh installs the
+# packages named here), sourced by test.sh. Reports are designed in Arial, Times New Roman and Courier New;
 # Liberation's faces have the same widths, so a report measures and prints
 # alike wherever the install script ran. DejaVu is the desktop's own face.
 

@@ -4,9 +4,6 @@
 # when nothing is missing.
 set -euo pipefail
 
-# shellcheck source=scripts/fonts.sh
-source "$(dirname "${BASH_SOURCE[0]}")/fonts.sh"
-
 packages=(
   build-essential cmake ninja-build ccache mold pkg-config git
   qt6-base-dev qt6-base-dev-tools libqt6sql6-sqlite libqt6sql6-psql
@@ -17,7 +14,9 @@ packages=(
   libsodium-dev libpq-dev qtkeychain-qt6-dev libzip-dev zlib1g-dev libxlsxwriter-dev mdbtools libsqlite3-dev
   postgresql postgresql-contrib
   xvfb xauth
-  "${tavrell_font_packages[@]}"
+  # The report fonts' faces and the desktop's (scripts/fonts.sh names the
+  # same two for the tests' font set).
+  fonts-dejavu-core fonts-liberation2
   python3  # the test server's script asks it for a free port
   openssl  # the suites' TLS server makes its certificates with it
   poppler-utils
