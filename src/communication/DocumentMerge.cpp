@@ -40,7 +40,8 @@ MergeOutcome MergeTemplate(const MergeEnvironment& env, TemplateMerge& templ, co
         throw CommunicationError(QStringLiteral("You do not have the right to merge these records."));
     QList<MergeColumn> columns;
     MergeOutcome out;
-    out.unknownFields = templ.bind([&](const QString& name) -> int {
+    // The column of a field, read once however often the template names it.
+    const auto columnOf = [&](const QString& name) -> int {
         const std::optional<MergeColumn> column = FindMergeField(catalogues, name);
         if (!column)
             return -1;
@@ -49,19 +50,10 @@ MergeOutcome MergeTemplate(const MergeEnvironment& env, TemplateMerge& templ, co
                 return int(i);
         columns << *column;
         return int(columns.size()) - 1;
-    });
+    };
+    out.unknownFields = templ.bind(columnOf);
     // A salutation left empty reads as the name dialog would fill it, so a
     // letter never opens "Dear ,": the parts it is made of are read too.
-    const auto columnOf = [&](const QString& name) -> int {
-        const std::optional<MergeColumn> column = FindMergeField(catalogues, QStringLiteral("clients.") + name);
-        if (!column)
-            return -1;
-        for (qsizetype i = 0; i < columns.size(); ++i)
-            if (columns[i].field == column->field && columns[i].map == column->map)
-                return int(i);
-        columns << *column;
-        return int(columns.size()) - 1;
-    };
     int salutation = -1;
     for (qsizetype i = 0; i < columns.size() && salutation < 0; ++i)
         if (columns[i].field->FieldName.compare(QLatin1String("dear"), Qt::CaseInsensitive) == 0
@@ -69,8 +61,8 @@ MergeOutcome MergeTemplate(const MergeEnvironment& env, TemplateMerge& templ, co
             salutation = int(i);
     std::array<int, 4> nameParts{-1, -1, -1, -1};
     if (salutation >= 0)
-        nameParts = {columnOf(QStringLiteral("Salute")), columnOf(QStringLiteral("FirstNme")),
-                     columnOf(QStringLiteral("Surname")), columnOf(QStringLiteral("Name"))};
+        nameParts = {columnOf(QStringLiteral("clients.Salute")), columnOf(QStringLiteral("clients.FirstNme")),
+                     columnOf(QStringLiteral("clients.Surname")), columnOf(QStringLiteral("clients.Name"))};
     // Reading and writing count as one half of the way each.
     const qint64 expected = source.isList() ? 0 : source.ids.size();
     bool stopped = false;
