@@ -198,8 +198,9 @@ TEST_P(MergeServerTest, AFolderTooLongForASocketListensInAPrivateFolderOfTheUser
         name = other.serverName();
         EXPECT_TRUE(listening) << other.errorText().toStdString();
         EXPECT_TRUE(other.errorText().isEmpty());
-        if (shortEnough)
+        if (shortEnough) {
             EXPECT_TRUE(name.startsWith(runtime + u'/')) << name.toStdString();
+        }
         EXPECT_FALSE(name.contains(QLatin1String("tavrell-merge-"))) << name.toStdString();
         const QFileInfo folder(QFileInfo(name).path());
         EXPECT_EQ(folder.ownerId(), ::getuid());

@@ -129,8 +129,10 @@ TEST_F(ValueChecksTest, ACutEndsAtAWholeCharacter)
         QString value = c.value;
         EXPECT_EQ(ValueChecks::cutToSize(value, c.size), c.value != c.expected) << c.name;
         EXPECT_EQ(value, c.expected) << c.name;
-        for (qsizetype i = 0; i < value.size(); ++i)
-            if (value.at(i).isHighSurrogate())
+        for (qsizetype i = 0; i < value.size(); ++i) {
+            if (value.at(i).isHighSurrogate()) {
                 EXPECT_TRUE(i + 1 < value.size() && value.at(i + 1).isLowSurrogate()) << c.name << ": half a character left";
+            }
+        }
     }
 }

@@ -1822,8 +1822,9 @@ TEST_P(FactoryReportsCheck, DailyScheduleNamesItsDayOnEveryPage)
         }
         ASSERT_NE(first, nullptr) << "page " << page + 1 << " of " << pages.size() << " names no day";
         EXPECT_TRUE(days.contains(first->text)) << first->text.toStdString();
-        if (firstLine)
+        if (firstLine) {
             EXPECT_LT(first->box.top(), firstLine->box.top()) << "page " << page + 1 << ": the day heads the page";
+        }
         shownDay = std::max(shownDay, int(days.indexOf(first->text)));
     }
     EXPECT_EQ(shownDay, 1) << "the second day has pages of its own";

@@ -352,8 +352,9 @@ TEST_F(ReportEngineTest, ContinuedPagesHeadWithTheirGroupWhenHeadersRepeat)
             EXPECT_EQ(texts[0]->text, QStringLiteral("Head"));
             heads << texts[1]->text;
             // Nothing overlaps the repeated header.
-            if (texts.size() > 2)
+            if (texts.size() > 2) {
                 EXPECT_GE(texts[2]->box.top(), texts[1]->box.top() + 250) << texts[2]->text.toStdString();
+            }
         }
         for (int p = 1; p < heads.size(); ++p) {
             const QString& head = heads[p];

@@ -238,8 +238,9 @@ TEST_P(SampleOfficeTest, IsARealisticOffice)
         for (const char* column : {"addedon", "lastedit"}) {
             const QDateTime latest = SqlDialect::dateFromStorage(
                 db().scalar(QStringLiteral("SELECT MAX(%1) FROM %2").arg(QLatin1String(column), QLatin1String(table))));
-            if (latest.isValid())
+            if (latest.isValid()) {
                 EXPECT_LE(latest.date(), today) << table << "." << column;
+            }
         }
 }
 
@@ -389,8 +390,9 @@ TEST_P(SampleTradesTest, TheTradesReachAServerOfficeInAFewStatementsUnderItsOwnK
     }
     ASSERT_GE(tradeStatements, 0);
     // On a server every statement is a round trip: not one per trade or more.
-    if (db().engine() == Engine::PostgreSQL)
+    if (db().engine() == Engine::PostgreSQL) {
         EXPECT_LT(tradeStatements, trades / 10);
+    }
 }
 
 TEST_P(SampleTradesTest, WithoutRoomForACopyTheTradesArePostedOnTheOffice)

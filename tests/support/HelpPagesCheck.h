@@ -57,8 +57,9 @@ inline void expectEveryWindowHasItsOwnPage(const QUrl& mainWindowPage = {}, cons
             const QUrl page = topics.pageFor(context);
             EXPECT_NE(page, shell::HelpTopics::contentsPage()) << who << " context " << context << " has no page";
             EXPECT_NE(page, shell::HelpTopics::startPage()) << who << " context " << context;
-            if (window != QLatin1String("tavrell::shell::frmMain") && !mainWindowPage.isEmpty())
+            if (window != QLatin1String("tavrell::shell::frmMain") && !mainWindowPage.isEmpty()) {
                 EXPECT_NE(page, mainWindowPage) << who << " context " << context << " opens the main window's page";
+            }
             const auto found = std::find_if(topics.pages().cbegin(), topics.pages().cend(),
                                             [&](const shell::HelpPage& p) { return p.source == page; });
             if (found == topics.pages().cend())
