@@ -612,7 +612,7 @@ bool Accounts::tbSave(bool bAsk)
         btnCalc->setEnabled(true);
         HandleAccess();
         // The user fields are the first rows a new account gets.
-        CheckLoad(int(AccountTab::UserFields) - 1);
+        CheckLoad(AccountTab::UserFields);
         LoadExtras(AccountId, false);
         EnableHasAccount(true);
     }

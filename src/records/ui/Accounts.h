@@ -12,6 +12,7 @@
 #include <QWidget>
 #include <array>
 #include <functional>
+#include <optional>
 
 class QCheckBox;
 class QComboBox;
@@ -135,9 +136,9 @@ public:
     /// and rows); a content bound already only checks its change stamp.
     /// Unless `tabClick`, every tab is first marked unbound (a record change).
     void LoadExtras(int id, bool tabClick);
-    /// Makes the content of tab `nForce` + 1 (-1: the current tab) when it
-    /// does not exist yet.
-    void CheckLoad(int nForce);
+    /// Makes the content of tab `tab` (none: the current tab) when it does
+    /// not exist yet.
+    void CheckLoad(std::optional<AccountTab> tab = std::nullopt);
     /// Lays the current page out: the layouts place the controls, so what
     /// is left is making the current tab's content.
     void MyResize(bool TrueResize);

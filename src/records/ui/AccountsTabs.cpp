@@ -201,15 +201,14 @@ void Accounts::tabChosen(int index)
 
 void Accounts::MyResize(bool)
 {
-    CheckLoad(-1);
+    CheckLoad();
 }
 
-void Accounts::CheckLoad(int nForce)
+void Accounts::CheckLoad(std::optional<AccountTab> shown)
 {
-    const int k = nForce >= 0 ? nForce : tabAccounts->currentIndex() - 1;
-    if (k < 0 || k > 4)
+    const AccountTab tab = shown.value_or(currentTab());
+    if (tab < AccountTab::RelatedContacts || tab > AccountTab::Documents)
         return;
-    const AccountTab tab = AccountTab(k + 1);
     QWidget* page = tabAccounts->widget(int(tab));
     if (tab == AccountTab::UserFields) {
         if (UDF1)
@@ -229,7 +228,7 @@ void Accounts::CheckLoad(int nForce)
         return;
     static const char* const names[] = {"RelPeople1", "AuditTrail1", "BalHist1", "", "RelDocs1"};
     auto* grid = new controls::genGrid(m_services.db, m_services.stamps, page);
-    grid->setObjectName(QString::fromLatin1(names[k]));
+    grid->setObjectName(QString::fromLatin1(names[int(tab) - int(AccountTab::RelatedContacts)]));
     setUpAccountGrid(*grid, tab);
     connect(grid, &controls::genGrid::Valid, this,
             [this, tab](bool hasAccess, bool valid, bool extraValid) { gridValid(tab, hasAccess, valid, extraValid); });
@@ -259,7 +258,7 @@ void Accounts::CheckLoad(int nForce)
 
 void Accounts::LoadExtras(int id, bool tabClick)
 {
-    CheckLoad(-1);
+    CheckLoad();
     if (!tabClick)
         m_tabLoaded.fill(false);
     const AccountTab tab = currentTab();
