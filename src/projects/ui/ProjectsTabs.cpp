@@ -15,7 +15,10 @@
 #include "foundation/DbError.h"
 #include "foundation/RecSet.h"
 #include "projects/LibraryStore.h"
+#include "projects/ui/PlanTab.h"
 #include "records/ui/AccountGrids.h"
+#include "recordview/ui/GridTab.h"
+#include "recordview/ui/UserFieldsTab.h"
 #include "shell/RecordAccess.h"
 #include "shell/ui/RecordViewParts.h"
 
@@ -28,27 +31,19 @@
 
 namespace tavrell::projects {
 
-ProjectTab Projects::tabAt(int index) const
-{
-    return index >= 0 && index < m_tabs.size() ? m_tabs[index] : ProjectTab::Plan;
-}
-
 ProjectTab Projects::currentTab() const
 {
-    return tabAt(tabProjects->currentIndex());
+    return m_pages->current(ProjectTab::Plan);
 }
 
 void Projects::showTab(ProjectTab tab)
 {
-    const int index = int(m_tabs.indexOf(tab));
-    if (index >= 0)
-        tabProjects->setCurrentIndex(index);
+    m_pages->show(tab);
 }
 
 QWidget* Projects::tabPage(ProjectTab tab) const
 {
-    const int index = int(m_tabs.indexOf(tab));
-    return index >= 0 ? tabProjects->widget(index) : nullptr;
+    return m_pages->indexOf(tab) >= 0 ? m_pages->page(tab) : nullptr;
 }
 
 controls::genGrid* Projects::tabGrid(ProjectTab tab) const
@@ -95,165 +90,128 @@ void setUpLibraryGrid(controls::genGrid& grid)
 
 } // namespace
 
-controls::genGrid* Projects::makeGrid(ProjectTab tab, QWidget* page)
+std::unique_ptr<recordview::TabPage> Projects::tabContent(ProjectTab tab)
 {
-    auto* grid = new controls::genGrid(m_services.db, m_services.stamps, page);
-    if (tab == ProjectTab::RelatedDocuments) {
-        grid->setObjectName(QStringLiteral("RelDocs1"));
-        records::setUpRelatedDocumentsGrid(*grid, ChangeKind::Projects);
-        connect(grid, &controls::genGrid::Extra2, this, [this](RecSet* rs) {
-            // "Ema&il Attachment": the row's file attached, its description as the text.
-            if (rs && m_services.mailAttachment)
-                m_services.mailAttachment(rs->Cols(QStringLiteral("thetext")).toString(),
-                                          rs->Cols(QStringLiteral("attach")).toString());
+    const auto right = [this, tab] { return hasRight(projectTabRight(tab)); };
+    const auto visibility = [this] { return m_services.access.visibility(); };
+    const auto valid = [this, tab](controls::genGrid& grid) {
+        connect(&grid, &controls::genGrid::Valid, this, [this, tab](bool hasAccess, bool valid, bool extraValid) {
+            gridValid(tab, hasAccess, valid, extraValid);
         });
-    } else if (tab == ProjectTab::RelatedContacts) {
-        grid->setObjectName(QStringLiteral("RelPeople1"));
-        records::setUpRelatedPeopleGrid(*grid, ChangeKind::Projects, controls::GridColumnType::ProjectRelation);
-    } else {
-        grid->setObjectName(QStringLiteral("RelLibrary"));
-        setUpLibraryGrid(*grid);
-        connect(grid, &controls::genGrid::Extra2, this, &Projects::mailLibraryDocument);
-        connect(grid, &controls::genGrid::Extra3, this, &Projects::checkOutLibraryDocument);
-    }
-    grid->setHelpContextIDKelv(ProjectsHelpContext);
-    grid->AddCaptions();
-    connect(grid, &controls::genGrid::Valid, this,
-            [this, tab](bool hasAccess, bool valid, bool extraValid) { gridValid(tab, hasAccess, valid, extraValid); });
-    page->layout()->addWidget(grid);
-    grid->show();
-    return grid;
-}
-
-void Projects::CheckLoad(int nForce)
-{
-    const ProjectTab tab = nForce >= 0 ? ProjectTab(nForce) : currentTab();
-    QWidget* page = tabPage(tab);
-    if (!page)
-        return;
+    };
     switch (tab) {
     case ProjectTab::Plan:
-        if (Tasks1 || !m_services.makePlan)
-            return;
-        Tasks1 = m_services.makePlan(page);
-        Tasks1->setObjectName(QStringLiteral("Tasks1"));
-        Tasks1->settings().priorityFilter = -1;
-        Tasks1->settings().typeFilter = -1;
-        Tasks1->settings().showCompleted = 1;
-        Tasks1->setHasAccess(hasRight(ProjectRights::PlanItems));
-        Tasks1->setHelpContextIDKelv(ProjectsHelpContext);
-        Tasks1->AddCaptions();
-        Tasks1->settings().whereFrom =
-            chkShowPhases->isChecked() ? activities::WhereFrom::Project : activities::WhereFrom::Ordinary;
-        Tasks1->setFullView(chkMultiLine->isChecked());
-        connect(Tasks1, &activities::Tasks::Valid, this,
-                [this](bool access, bool selected, int, int, bool) { planValid(access, selected); });
-        static_cast<QVBoxLayout*>(page->layout())->insertWidget(0, Tasks1, 1);
-        Tasks1->show();
-        return;
+        return std::make_unique<PlanTab>(PlanTabSetUp{
+            .makePlan = m_services.makePlan,
+            .made = [this](activities::Tasks& plan) {
+                Tasks1 = &plan;
+                plan.setObjectName(QStringLiteral("Tasks1"));
+                plan.settings().priorityFilter = -1;
+                plan.settings().typeFilter = -1;
+                plan.settings().showCompleted = 1;
+                plan.setHasAccess(hasRight(ProjectRights::PlanItems));
+                plan.setHelpContextIDKelv(ProjectsHelpContext);
+                plan.AddCaptions();
+                plan.settings().whereFrom =
+                    chkShowPhases->isChecked() ? activities::WhereFrom::Project : activities::WhereFrom::Ordinary;
+                plan.setFullView(chkMultiLine->isChecked());
+                connect(&plan, &activities::Tasks::Valid, this,
+                        [this](bool access, bool selected, int, int, bool) { planValid(access, selected); });
+            }});
     case ProjectTab::RelatedDocuments:
-        if (!RelDocs1)
-            RelDocs1 = makeGrid(tab, page);
-        return;
+        return std::make_unique<recordview::GridTab>(
+            m_services.db, m_services.stamps,
+            recordview::GridTabSetUp{
+                .name = QStringLiteral("RelDocs1"),
+                .setUp = [](controls::genGrid& grid) { records::setUpRelatedDocumentsGrid(grid, ChangeKind::Projects); },
+                .helpContext = ProjectsHelpContext,
+                .access = right,
+                .visibility = visibility,
+                .made = [this, valid](controls::genGrid& grid) {
+                    RelDocs1 = &grid;
+                    connect(&grid, &controls::genGrid::Extra2, this, [this](RecSet* rs) {
+                        // "Ema&il Attachment": the row's file attached, its description as the text.
+                        if (rs && m_services.mailAttachment)
+                            m_services.mailAttachment(rs->Cols(QStringLiteral("thetext")).toString(),
+                                                      rs->Cols(QStringLiteral("attach")).toString());
+                    });
+                    valid(grid);
+                }});
     case ProjectTab::RelatedContacts:
-        if (!RelPeople1)
-            RelPeople1 = makeGrid(tab, page);
-        return;
+        return std::make_unique<recordview::GridTab>(
+            m_services.db, m_services.stamps,
+            recordview::GridTabSetUp{
+                .name = QStringLiteral("RelPeople1"),
+                .setUp =
+                    [](controls::genGrid& grid) {
+                        records::setUpRelatedPeopleGrid(grid, ChangeKind::Projects,
+                                                        controls::GridColumnType::ProjectRelation);
+                    },
+                .helpContext = ProjectsHelpContext,
+                .access = right,
+                .visibility = visibility,
+                .made =
+                    [this, valid](controls::genGrid& grid) {
+                        RelPeople1 = &grid;
+                        valid(grid);
+                    },
+                .extra2 = [](controls::genGrid& grid) { grid.tbBusinessCard(); }});
     case ProjectTab::Library:
-        if (!RelLibrary && m_services.library)
-            RelLibrary = makeGrid(tab, page);
-        return;
+        if (!m_services.library)
+            return nullptr;
+        return std::make_unique<recordview::GridTab>(
+            m_services.db, m_services.stamps,
+            recordview::GridTabSetUp{
+                .name = QStringLiteral("RelLibrary"),
+                .setUp = setUpLibraryGrid,
+                .helpContext = ProjectsHelpContext,
+                .access = right,
+                .visibility = visibility,
+                .made =
+                    [this, valid](controls::genGrid& grid) {
+                        RelLibrary = &grid;
+                        connect(&grid, &controls::genGrid::Extra2, this, &Projects::mailLibraryDocument);
+                        connect(&grid, &controls::genGrid::Extra3, this, &Projects::checkOutLibraryDocument);
+                        valid(grid);
+                    },
+                .extra2 = [](controls::genGrid& grid) { grid.tbProperties(); }});
     case ProjectTab::UserFields:
-        if (UDF1)
-            return;
-        UDF1 = new controls::UDF(m_services.udfMaster, m_services.db, m_services.session, page);
-        UDF1->setObjectName(QStringLiteral("UDF1"));
-        UDF1->setParentTable(QStringLiteral("projudf"));
-        UDF1->setHasAccess(hasRight(ProjectRights::UserFields));
-        UDF1->setHelpContextIDKelv(ProjectsHelpContext);
-        UDF1->AddCaptions();
-        connect(UDF1, &controls::UDF::Valid, this, &Projects::userFieldsValid);
-        connect(UDF1, &controls::UDF::Changed, this, &Projects::userFieldsChanged);
-        page->layout()->addWidget(UDF1);
-        UDF1->show();
-        return;
+        return std::make_unique<recordview::UserFieldsTab>(
+            m_services.udfMaster, m_services.db, m_services.session,
+            recordview::UserFieldsTabSetUp{
+                .table = QStringLiteral("projudf"),
+                .helpContext = ProjectsHelpContext,
+                .access = [this] { return hasRight(ProjectRights::UserFields); },
+                .owner = [this](int id) -> std::optional<int> {
+                    // A project not saved yet has no values to show (its tabs are off).
+                    if (id == 0)
+                        return 0;
+                    const int clientId = txtContact->id();
+                    if (clientId == 0) {
+                        AppMsgBox(QString::fromLatin1(NoClientForUserFields), vbOKOnly);
+                        showTab(ProjectTab::Plan);
+                        return std::nullopt;
+                    }
+                    return controls::GetContactUserID(m_services.db, m_services.access.visibility(), clientId);
+                },
+                .made =
+                    [this](controls::UDF& fields) {
+                        UDF1 = &fields;
+                        connect(&fields, &controls::UDF::Valid, this, &Projects::userFieldsValid);
+                        connect(&fields, &controls::UDF::Changed, this, &Projects::userFieldsChanged);
+                    }});
     case ProjectTab::Notes:
-        return;
+        return nullptr;
     }
+    return nullptr;
 }
 
 void Projects::LoadExtras(int id, bool tabClick)
 {
-    CheckLoad(-1);
-    if (!tabClick)
-        m_loaded.fill(false);
-    const ProjectTab tab = currentTab();
-    if (tab == ProjectTab::Notes)
-        return;
-    const size_t t = size_t(tab);
-    try {
-        if (m_loaded[t]) {
-            if (tab == ProjectTab::Plan && Tasks1)
-                Tasks1->CheckStatus();
-            else if (controls::genGrid* grid = tabGrid(tab))
-                grid->CheckStatus();
-            else if (tab == ProjectTab::UserFields && UDF1)
-                UDF1->CheckStatus();
-            return;
-        }
-        switch (tab) {
-        case ProjectTab::Plan:
-            if (!Tasks1)
-                return;
-            // Project 0 would list every project's activities: a project not
-            // saved yet asks for one no activity has.
-            Tasks1->setProject(id == 0 ? -1 : id);
-            Tasks1->ReFill(true);
-            break;
-        case ProjectTab::RelatedDocuments:
-        case ProjectTab::RelatedContacts:
-        case ProjectTab::Library: {
-            controls::genGrid* grid = tabGrid(tab);
-            if (!grid)
-                return;
-            if (id == 0) {
-                grid->Clear();
-                return;
-            }
-            grid->setHasAccess(hasRight(projectTabRight(tab)));
-            grid->model()->setVisibility(m_services.access.visibility());
-            grid->SetOwnerid(id);
-            break;
-        }
-        case ProjectTab::UserFields: {
-            // A project not saved yet has no values to show (its tabs are off).
-            if (id == 0) {
-                UDF1->Clear();
-                return;
-            }
-            const int clientId = txtContact->id();
-            if (clientId == 0) {
-                AppMsgBox(QString::fromLatin1(NoClientForUserFields), vbOKOnly);
-                showTab(ProjectTab::Plan);
-                return;
-            }
-            if (m_staleUserFields) {
-                UDF1->RefillStruct();
-                m_staleUserFields = false;
-            }
-            UDF1->setCurrentUserId(
-                controls::GetContactUserID(m_services.db, m_services.access.visibility(), clientId));
-            UDF1->setId(id);
-            break;
-        }
-        case ProjectTab::Notes:
-            return;
-        }
-    } catch (const DbError& e) {
-        AppMsgBox(e.text(), vbOKOnly | vbExclamation);
-        return;
-    }
-    m_loaded[t] = true;
+    if (tabClick)
+        m_pages->tabs().refresh();
+    else
+        m_pages->tabs().showRecord(id);
 }
 
 void Projects::EnableHasProject(bool bEnable)
@@ -305,6 +263,10 @@ void Projects::setUpButtons(ProjectTab tab)
         cmdAttach->setToolTip(QString());
         cmdAttach->setIcon(s->standardIcon(QStyle::SP_ArrowRight));
         cmdAttach->show();
+        // The library tab gives the same button its Properties.
+        cmdAttach2->setText(QStringLiteral("Business Card"));
+        cmdAttach2->setToolTip(QStringLiteral("View Contact's Business Card"));
+        cmdAttach2->setIcon(s->standardIcon(QStyle::SP_FileDialogInfoView));
         cmdAttach2->show();
         break;
     case ProjectTab::UserFields:
@@ -336,50 +298,10 @@ void Projects::setUpButtons(ProjectTab tab)
     cmdAttach2->setEnabled(false);
 }
 
-void Projects::tabChosen(int index)
-{
-    const ProjectTab tab = tabAt(index);
-    setUpButtons(tab);
-    LoadExtras(ProjectID, true);
-}
-
 void Projects::buttonClicked(int button)
 {
-    shell::RunButtonCommand(m_busy[size_t(button)], [this, button] {
-        const ProjectTab tab = currentTab();
-        if (ProjectID == 0)
-            return;
-        if (tab == ProjectTab::Plan && Tasks1) {
-            switch (button) {
-            case NewButton: Tasks1->Add(); break;
-            case EditButton: Tasks1->Edit(); break;
-            case DeleteButton: Tasks1->Delete(); break;
-            case AttachButton: Tasks1->tbProgress(); break;
-            default: break;
-            }
-        } else if (controls::genGrid* grid = tabGrid(tab)) {
-            switch (button) {
-            case NewButton: grid->Add(); break;
-            case EditButton: grid->Edit(); break;
-            case DeleteButton: grid->Delete(); break;
-            case AttachButton: grid->Extra(); break;
-            case Attach2Button:
-                if (tab == ProjectTab::RelatedContacts)
-                    grid->tbBusinessCard();
-                else if (tab == ProjectTab::Library)
-                    grid->tbProperties();
-                break;
-            default: break;
-            }
-        } else if (tab == ProjectTab::UserFields && UDF1) {
-            switch (button) {
-            case NewButton: UDF1->Add(); break;
-            case EditButton: UDF1->Edit(); break;
-            case DeleteButton: UDF1->Delete(); break;
-            default: break;
-            }
-        }
-    });
+    if (ProjectID != 0)
+        m_pages->tabs().click(recordview::TabButton(button));
 }
 
 void Projects::gridValid(ProjectTab tab, bool hasAccess, bool valid, bool extraValid)
@@ -526,7 +448,7 @@ void Projects::showPhasesClicked()
         return;
     Tasks1->settings().whereFrom =
         chkShowPhases->isChecked() ? activities::WhereFrom::Project : activities::WhereFrom::Ordinary;
-    if (!m_starting && m_loaded[size_t(ProjectTab::Plan)]) {
+    if (!m_starting && m_pages->bound(ProjectTab::Plan)) {
         try {
             Tasks1->ReFill(true);
         } catch (const DbError& e) {
