@@ -130,7 +130,7 @@ TEST_P(ProjectsTabsTest, TheButtonsBelowTheTabsFollowTheTabAndItsSelection)
         ProjectTab tab;
         bool rowButtons;
         const char* attach;
-        bool extra2;
+        bool attach2;
     } cases[] = {{ProjectTab::Plan, true, "Progress", false},
                  {ProjectTab::RelatedDocuments, true, "Open Attachment", false},
                  {ProjectTab::RelatedContacts, true, "Go to Person", true},
@@ -145,7 +145,7 @@ TEST_P(ProjectsTabsTest, TheButtonsBelowTheTabsFollowTheTabAndItsSelection)
         if (*c.attach) {
             EXPECT_EQ(view->cmdAttach->text().toStdString(), c.attach);
         }
-        EXPECT_EQ(view->cmdAttach2->isVisibleTo(view.get()), c.extra2);
+        EXPECT_EQ(view->cmdAttach2->isVisibleTo(view.get()), c.attach2);
     }
     // On the contacts a selected row enables Go to Person and the card.
     clickTab(ProjectTab::RelatedContacts);
