@@ -151,6 +151,19 @@ TEST_F(RecordTabsTest, ATabIsBoundToTheRecordShownWhenItIsShown)
     EXPECT_EQ(tabs->current(SampleTab::Notes), SampleTab::Rows);
 }
 
+TEST_F(RecordTabsTest, ATabShownBeforeTheViewToldTheTabsIsBoundToTheViewsRecord)
+{
+    int viewRecord = 5;
+    tabs->tabs().shownRecord = [&] { return viewRecord; };
+    tabs->tabs().showRecord(5);
+    // The view starts a new record and moves to a tab before telling the tabs.
+    viewRecord = 0;
+    clickTab(SampleTab::Fields);
+    EXPECT_EQ(fields->binds, QList<int>{0});
+    tabs->tabs().showRecord(0);
+    EXPECT_EQ(fields->binds, (QList<int>{0, 0}));
+}
+
 TEST_F(RecordTabsTest, ATabShownAgainIsReReadOnlyWhenItsStampMoved)
 {
     tabs->tabs().showRecord(5);

@@ -114,12 +114,12 @@ void RecordTabs::showRecord(int id)
 {
     m_record = id;
     unbindAll();
-    shown();
+    shown(id);
 }
 
 void RecordTabs::refresh()
 {
-    shown();
+    shown(record());
 }
 
 void RecordTabs::tabChanged(int index)
@@ -133,16 +133,16 @@ void RecordTabs::tabChanged(int index)
         changing(previous, id);
     // The hook may have moved the strip on (that tab was then shown already).
     if (m_tabs->currentIndex() == index)
-        shown();
+        shown(record());
 }
 
-void RecordTabs::shown()
+void RecordTabs::shown(int recordId)
 {
-    const int id = current();
-    Entry* e = entry(id);
+    const int tab = current();
+    Entry* e = entry(tab);
     if (!e)
         return;
-    TabPage* content = make(id);
+    TabPage* content = make(tab);
     if (!content)
         return;
     try {
@@ -151,7 +151,7 @@ void RecordTabs::shown()
             return;
         }
         e->bound = false;
-        e->bound = content->bind(m_record);
+        e->bound = content->bind(recordId);
     } catch (const DbError& error) {
         e->bound = false;
         report(error);

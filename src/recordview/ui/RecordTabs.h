@@ -69,6 +69,10 @@ public:
     /// Called when the shown tab changed, before its content is made and bound
     /// (the view sets up its buttons there); `previous` is -1 at the first.
     std::function<void(int previous, int current)> changing;
+    /// The record a tab shown by the user is bound to; unset: the one last
+    /// given to `showRecord`. A view whose record changes before it tells
+    /// the tabs (and moves the strip meanwhile) hands its id here.
+    std::function<int()> shownRecord;
     /// Shows a database error met while making, binding or rechecking.
     std::function<void(const DbError& error)> showError;
 
@@ -86,7 +90,7 @@ public:
     /// Whether tab `id`'s content shows the record shown.
     bool bound(int id) const;
     /// The record the tabs show.
-    int record() const { return m_record; }
+    int record() const { return shownRecord ? shownRecord() : m_record; }
 
     /// Record `id` is shown (0: a new one not saved yet), or a new record was
     /// saved: every tab is unbound, the shown one bound at once.
@@ -109,7 +113,8 @@ private:
         bool bound = false;
     };
     void tabChanged(int index);
-    void shown();
+    /// Makes the shown tab and binds it to `recordId` (or rechecks it).
+    void shown(int recordId);
     int idAt(int index) const;
     Entry* entry(int id);
     void report(const DbError& error) const;
