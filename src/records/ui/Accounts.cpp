@@ -22,6 +22,7 @@
 #include "shell/RecentLists.h"
 #include "shell/RecordAccess.h"
 #include "shell/AutoScripts.h"
+#include "recordview/ui/UserFieldsTab.h"
 #include "shell/ui/RecordViewParts.h"
 #include "shell/ui/frmChoices.h"
 
@@ -83,6 +84,8 @@ Accounts::Accounts(AccountsServices services, QWidget* parent) : QWidget(parent)
     tabAccounts = new QTabWidget(this);
     setHelpContext(tabAccounts, AccountsHelpContext);
     layout->addWidget(tabAccounts, 1);
+    m_pages = std::make_unique<recordview::TypedRecordTabs<AccountTab>>(tabAccounts, this);
+    m_pages->tabs().showError = [](const DbError& e) { AppMsgBox(e.text(), vbOKOnly); };
     buildAccountTab();
     buildTabPages();
     buildManagementTab();
@@ -92,7 +95,7 @@ Accounts::Accounts(AccountsServices services, QWidget* parent) : QWidget(parent)
     if (!hasRight(AccountPostingRight))
         for (AccountTab tab : {AccountTab::Activity, AccountTab::Balance})
             tabAccounts->setTabVisible(int(tab), false);
-    connect(tabAccounts, &QTabWidget::currentChanged, this, &Accounts::tabChosen);
+    m_pages->onChanging([this](std::optional<AccountTab> previous, AccountTab tab) { tabChosen(previous, tab); });
 
     m_stampSetup = m_services.stamps.GetDataChanged(ChangeKind::Setup);
     m_stampAccounts = m_services.stamps.GetDataChanged(ChangeKind::Accounts);
@@ -236,7 +239,7 @@ void Accounts::buildAccountTab()
     layout->setColumnStretch(0, 1);
     for (QGroupBox* box : {assets, risks, values})
         box->setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Preferred);
-    tabAccounts->addTab(page, QStringLiteral(" Ac&count"));
+    m_pages->add(AccountTab::Account, page, QStringLiteral(" Ac&count"));
 
     connect(txtNotes, &QPlainTextEdit::textChanged, this, &Accounts::markChanged);
     for (QLineEdit* e : txtAssetTarget)
@@ -274,7 +277,7 @@ void Accounts::buildManagementTab()
     }
     layout->addWidget(indexes);
     layout->addStretch();
-    tabAccounts->addTab(page, QStringLiteral("Management"));
+    m_pages->add(AccountTab::Management, page, QStringLiteral("Management"));
 }
 
 bool Accounts::hasRight(int right) const
@@ -547,7 +550,7 @@ bool Accounts::newAccount()
         grid->Clear();
     else if (currentTab() == AccountTab::UserFields && UDF1)
         UDF1->Clear();
-    m_tabLoaded.fill(false);
+    m_pages->tabs().unbindAll();
     EnableHasAccount(false);
     AccountId = 0;
     m_account = LoadedAccount{};
@@ -781,8 +784,9 @@ void Accounts::tbActivate()
         // its own trades grid, so that closing it reports no other user.
         tradesChanged();
         for (AccountTab tab : {AccountTab::RelatedContacts, AccountTab::Activity, AccountTab::Balance})
-            m_tabLoaded[size_t(tab)] = false;
-        m_refillUserFields = true;
+            m_pages->unbind(tab);
+        if (auto* fields = m_pages->content<recordview::UserFieldsTab>(AccountTab::UserFields))
+            fields->definitionsChanged();
     }
     const QVariant setup = m_services.stamps.GetDataChanged(ChangeKind::Setup);
     if (setup != m_stampSetup) {

@@ -3,6 +3,7 @@
 #include "records/AccountStore.h"
 #include "records/AccountTabs.h"
 #include "recordview/ui/RecordCommands.h"
+#include "recordview/ui/RecordTabs.h"
 #include "shell/ui/ChildView.h"
 #include "shell/ui/WindowDispatcher.h"
 
@@ -208,12 +209,12 @@ private:
     void buildManagementTab();
     void buildTabPages();
     void buildButtons(class QVBoxLayout* layout);
-    void tabChosen(int index);
+    void tabChosen(std::optional<AccountTab> previous, AccountTab tab);
     /// Shows, hides and pictures the buttons for `tab`.
     void setUpButtons(AccountTab tab);
-    /// Runs a button's command unless its previous one is still running.
-    void runButton(int button, const std::function<void()>& command);
-    void buttonCommand(int button);
+    /// The content of tab `tab`, made when first shown; null for the tabs
+    /// whose fields are the account's own.
+    std::unique_ptr<recordview::TabPage> tabContent(AccountTab tab);
     void gridValid(AccountTab tab, bool hasAccess, bool valid, bool extraValid);
     void userFieldsValid(bool valid, bool mine);
     void userFieldsChanged();
@@ -256,10 +257,7 @@ private:
     int m_lastObjective = 0;
     QVariant m_stampAccounts, m_stampSetup;
     QString m_caption;
-    std::array<bool, AccountTabCount> m_tabLoaded{};
-    bool m_refillUserFields = false;
-    std::array<bool, 4> m_buttonBusy{};
-    int m_shownTab = 0;
+    std::unique_ptr<recordview::TypedRecordTabs<AccountTab>> m_pages;
 };
 
 } // namespace tavrell::records

@@ -42,7 +42,8 @@ bool GridTab::bind(int id)
     if (m_setUp.access)
         m_grid->setHasAccess(m_setUp.access());
     if (m_setUp.visibility)
-        m_grid->model()->setVisibility(m_setUp.visibility());
+        if (const std::optional<Visibility> visibility = m_setUp.visibility())
+            m_grid->model()->setVisibility(*visibility);
     setOwner(id);
     return true;
 }

@@ -1,14 +1,15 @@
 #pragma once
 
+#include "foundation/Visibility.h"
 #include "recordview/ui/RecordTabs.h"
 
 #include <QString>
 #include <functional>
+#include <optional>
 
 namespace tavrell {
 class ChangeStamps;
 class DBase;
-class Visibility;
 }
 namespace tavrell::controls {
 class genGrid;
@@ -28,9 +29,9 @@ struct GridTabSetUp {
     /// Whether the user may change the rows, asked when made and at each
     /// bind; unset: the grid keeps what its set-up gave it.
     std::function<bool()> access;
-    /// The rows the user may see, handed to the grid at each bind; unset: the
-    /// set-up's.
-    std::function<Visibility()> visibility;
+    /// The rows the user may see, handed to the grid at each bind; unset or
+    /// nullopt: the set-up's.
+    std::function<std::optional<Visibility>()> visibility;
     /// The view's connections to the grid made (Valid, the extras, Changed).
     std::function<void(controls::genGrid& grid)> made;
     /// What `TabButton::Extra2` does on this tab; unset: nothing.
