@@ -203,6 +203,38 @@ TEST_F(RecordTabsTest, ATabThatIsReadAgainOnEachShowingAndOneLeftUnboundAreBound
     EXPECT_EQ(rows->rechecks, 0);
 }
 
+TEST_F(RecordTabsTest, ATabReadAgainWhenChosenOnlyLooksAtItsStampWhenTheViewIsShownAgain)
+{
+    auto chosenPage = std::make_unique<CountingPage>(stamp);
+    CountingPage* chosen = chosenPage.get();
+    tabs->add(SampleTab::Left, page(), QStringLiteral("&Left"), std::move(chosenPage),
+              RecordTabs::Reshow::RebindWhenChosen);
+    tabs->tabs().showRecord(5);
+    clickTab(SampleTab::Left);
+    tabs->tabs().refresh();
+    EXPECT_EQ(chosen->binds, QList<int>{5});
+    EXPECT_EQ(chosen->rechecks, 1);
+    clickTab(SampleTab::Notes);
+    clickTab(SampleTab::Left);
+    EXPECT_EQ(chosen->binds, (QList<int>{5, 5}));
+}
+
+TEST_F(RecordTabsTest, WhenEveryTabIsShownARecordBindsThemAllAndTheViewShownAgainRechecksThemAll)
+{
+    tabs->tabs().setShowAll(true);
+    tabs->tabs().showRecord(5);
+    EXPECT_EQ(rows->made, 1);
+    EXPECT_EQ(fields->made, 1);
+    EXPECT_EQ(rows->binds, QList<int>{5});
+    EXPECT_EQ(fields->binds, QList<int>{5});
+    tabs->tabs().refresh();
+    EXPECT_EQ(rows->rechecks, 1);
+    EXPECT_EQ(fields->binds, (QList<int>{5, 5}));  // a tab read again on each showing
+    tabs->tabs().setShowAll(false);
+    tabs->tabs().showRecord(6);
+    EXPECT_EQ(rows->binds, QList<int>{5});  // only the shown tab, the notes, is shown now
+}
+
 TEST_F(RecordTabsTest, MakeMeansTheTabOfThatIdWhereverItStandsInTheStrip)
 {
     // A view leaving a tab out keeps its ids: the tabs after it are not moved down.

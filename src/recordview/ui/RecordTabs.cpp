@@ -4,6 +4,7 @@
 #include "foundation/DbError.h"
 
 #include <QTabWidget>
+#include <vector>
 
 namespace tavrell::recordview {
 
@@ -133,20 +134,33 @@ void RecordTabs::tabChanged(int index)
         changing(previous, id);
     // The hook may have moved the strip on (that tab was then shown already).
     if (m_tabs->currentIndex() == index)
-        shown(record());
+        shown(record(), true);
 }
 
-void RecordTabs::shown(int recordId)
+void RecordTabs::shown(int recordId, bool chosen)
 {
-    const int tab = current();
+    if (!m_showAll) {
+        showTab(current(), recordId, chosen);
+        return;
+    }
+    std::vector<int> ids;
+    for (const auto& [id, e] : m_entries)
+        ids.push_back(id);
+    for (const int id : ids)
+        showTab(id, recordId, false);
+}
+
+void RecordTabs::showTab(int tab, int recordId, bool chosen)
+{
     Entry* e = entry(tab);
     if (!e)
         return;
     TabPage* content = make(tab);
     if (!content)
         return;
+    const bool reread = e->reshow == Reshow::Rebind || (chosen && e->reshow == Reshow::RebindWhenChosen);
     try {
-        if (e->bound && e->reshow == Reshow::Recheck) {
+        if (e->bound && !reread) {
             content->recheck();
             return;
         }

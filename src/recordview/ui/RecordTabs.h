@@ -54,8 +54,9 @@ class RecordTabs : public QObject {
 public:
     /// How a bound tab answers being shown again.
     enum class Reshow {
-        Recheck,  ///< look at its change stamp (`TabPage::recheck`)
-        Rebind,   ///< read again (another workstation may have written meanwhile)
+        Recheck,           ///< look at its change stamp (`TabPage::recheck`)
+        Rebind,            ///< read again (another workstation may have written meanwhile)
+        RebindWhenChosen,  ///< read again when the user chooses it; `refresh` only rechecks
     };
 
     explicit RecordTabs(QTabWidget* tabs, QObject* parent = nullptr);
@@ -98,6 +99,10 @@ public:
     /// The view was shown again: the shown tab is made, bound when it is not,
     /// else asked to look at its stamp (or read again, by its `Reshow`).
     void refresh();
+    /// Whether every tab counts as shown (a presentation showing every
+    /// page at once): `showRecord` and `refresh` then make and bind or
+    /// recheck them all, in the order of their ids.
+    void setShowAll(bool all) { m_showAll = all; }
     /// Tab `id` is read again when next shown.
     void unbind(int id);
     void unbindAll();
@@ -113,8 +118,10 @@ private:
         bool bound = false;
     };
     void tabChanged(int index);
-    /// Makes the shown tab and binds it to `recordId` (or rechecks it).
-    void shown(int recordId);
+    /// Makes the tabs shown and binds them to `recordId` (or rechecks them);
+    /// `chosen` when the user chose the tab.
+    void shown(int recordId, bool chosen = false);
+    void showTab(int tab, int recordId, bool chosen);
     int idAt(int index) const;
     Entry* entry(int id);
     void report(const DbError& error) const;
@@ -125,6 +132,7 @@ private:
     int m_shown = -1;
     int m_record = 0;
     bool m_adding = false;
+    bool m_showAll = false;
 };
 
 /// `RecordTabs` under a view's own enumeration of its tabs (the tab's number

@@ -15,7 +15,7 @@ UserFieldsTab::UserFieldsTab(controls::UDFMaster& master, DBase& db, const Sessi
 void UserFieldsTab::make(QWidget* page)
 {
     auto* fields = new controls::UDF(m_master, m_db, m_session, page);
-    fields->setObjectName(QStringLiteral("UDF1"));
+    fields->setObjectName(m_setUp.name);
     fields->setParentTable(m_setUp.table);
     if (m_setUp.access)
         fields->setHasAccess(m_setUp.access());

@@ -18,6 +18,8 @@ namespace tavrell::recordview {
 
 /// How a record view wants its user-field tab.
 struct UserFieldsTabSetUp {
+    /// The grid's object name (the name the view's tests and help know it by).
+    QString name = QStringLiteral("UDF1");
     /// The table of the values ("projudf", "acctudf", "produdf").
     QString table;
     int helpContext = 0;
