@@ -2,7 +2,9 @@
 // bound to the record shown when its tab is shown, asked to look at its
 // change stamp when shown again, and the buttons below reaching it.
 
+#include "recordview/ui/RecordCommands.h"
 #include "recordview/ui/RecordTabs.h"
+#include "shell/AutoScripts.h"
 
 #include "support/WidgetFixture.h"
 
@@ -253,6 +255,28 @@ TEST_F(RecordTabsTest, MakeMeansTheTabOfThatIdWhereverItStandsInTheStrip)
     EXPECT_EQ(fields->binds, QList<int>{4});
     tabs->show(SampleTab::Rows);  // not in the strip: nothing moves
     EXPECT_EQ(tabs->current(SampleTab::Notes), SampleTab::Fields);
+}
+
+TEST_F(RecordTabsTest, AChangeFolderStepNamesATabByItsIdAndShowsOnlyOneTheUserMayChoose)
+{
+    strip->removeTab(tabs->indexOf(SampleTab::Rows));  // the view left the rows out
+    tabs->tabs().showRecord(3);
+    const auto step = [](SampleTab tab) {
+        shell::AutoStep s;
+        s.intfld[1] = qint32(tab);
+        return s;
+    };
+    EXPECT_EQ(changeFolderStep(tabs->tabs(), step(SampleTab::Fields)), StepOutcome::Wait);
+    EXPECT_EQ(tabs->current(SampleTab::Notes), SampleTab::Fields);
+    EXPECT_EQ(fields->binds, QList<int>{3});
+    changeFolderStep(tabs->tabs(), step(SampleTab::Rows));  // not in the strip
+    EXPECT_EQ(tabs->current(SampleTab::Notes), SampleTab::Fields);
+    strip->setTabEnabled(tabs->indexOf(SampleTab::Notes), false);
+    changeFolderStep(tabs->tabs(), step(SampleTab::Notes));  // not offered
+    EXPECT_EQ(tabs->current(SampleTab::Notes), SampleTab::Fields);
+    strip->setTabEnabled(tabs->indexOf(SampleTab::Notes), true);
+    changeFolderStep(tabs->tabs(), step(SampleTab::Notes));
+    EXPECT_EQ(tabs->current(SampleTab::Fields), SampleTab::Notes);
 }
 
 TEST_F(RecordTabsTest, TheButtonsReachTheShownTabAndAClickWhileItsCommandRunsIsIgnored)

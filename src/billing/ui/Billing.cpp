@@ -946,7 +946,7 @@ recordview::StepOutcome Billing::runStep(const shell::AutoStep& step)
     case AutoStepCode::RecordTransaction:
         return pressOnTab(BillsTab, cmd2);
     case AutoStepCode::ChangeFolder:
-        return recordview::changeFolderStep(tabBilling, step);
+        return recordview::changeFolderStep(m_pages->tabs(), step);
     case AutoStepCode::Message:
         return StepOutcome::Wait;
     default:

@@ -749,7 +749,7 @@ recordview::StepOutcome Accounts::runStep(const shell::AutoStep& step)
     case AutoStepCode::New:
         return newAccount() ? recordview::StepOutcome::WaitForSave : recordview::StepOutcome::Stopped;
     case AutoStepCode::ChangeFolder:
-        return recordview::changeFolderStep(tabAccounts, step);
+        return recordview::changeFolderStep(m_pages->tabs(), step);
     case AutoStepCode::AddRelatedPerson:
         // A step on the account shown cannot land on an account nobody chose.
         if (AccountId == 0 || !m_services.addRelatedPerson)

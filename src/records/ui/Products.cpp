@@ -703,7 +703,7 @@ recordview::StepOutcome Products::runStep(const shell::AutoStep& step)
     case AutoStepCode::New:
         return newProduct() ? recordview::StepOutcome::Stopped : recordview::StepOutcome::WaitForSave;
     case AutoStepCode::ChangeFolder:
-        return recordview::changeFolderStep(tabProducts, step);
+        return recordview::changeFolderStep(m_pages->tabs(), step);
     case AutoStepCode::Message:
         return recordview::StepOutcome::Wait;
     default:

@@ -51,6 +51,12 @@ int RecordTabs::indexOf(int id) const
     return it != m_entries.end() ? m_tabs->indexOf(it->second.page) : -1;
 }
 
+bool RecordTabs::offers(int id) const
+{
+    const int index = indexOf(id);
+    return index >= 0 && m_tabs->isTabVisible(index) && m_tabs->isTabEnabled(index);
+}
+
 void RecordTabs::show(int id)
 {
     const int index = indexOf(id);

@@ -81,6 +81,9 @@ public:
     int current() const;
     /// Shows the tab `id` when the strip has it and it is visible.
     void show(int id);
+    /// Whether the strip has tab `id` and lets the user choose it (visible
+    /// and enabled).
+    bool offers(int id) const;
     /// The strip's index of tab `id`; -1 when the view left it out.
     int indexOf(int id) const;
     QWidget* page(int id) const;
