@@ -20,13 +20,10 @@ void InvoiceTab::prepare(Invoice& bills)
 void InvoiceTab::command(TabButton button)
 {
     Invoice* bills = list();
-    if (!bills)
+    if (!bills || recordview::runRowCommand(*bills, button))
         return;
     switch (button) {
-    case TabButton::New: bills->Add(); break;
     case TabButton::Extra: bills->AddPayment(); break;
-    case TabButton::Edit: bills->Edit(); break;
-    case TabButton::Delete: bills->Delete(); break;
     case TabButton::Print: bills->tbPrint(0, 0, false); break;
     case TabButton::SelectReports: bills->tbSelectPrint(); break;
     default: break;
@@ -49,12 +46,9 @@ void LedgerTab::prepare(Ledger& ledger)
 void LedgerTab::command(TabButton button)
 {
     Ledger* ledger = list();
-    if (!ledger)
+    if (!ledger || recordview::runRowCommand(*ledger, button))
         return;
     switch (button) {
-    case TabButton::New: ledger->Add(); break;
-    case TabButton::Edit: ledger->Edit(); break;
-    case TabButton::Delete: ledger->Delete(); break;
     case TabButton::Print: ledger->tbPrint(); break;
     case TabButton::SelectReports: ledger->tbSelectPrint(); break;
     default: break;

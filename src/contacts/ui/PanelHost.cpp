@@ -52,14 +52,8 @@ void CommitmentsTab::recheck()
 
 void CommitmentsTab::command(TabButton button)
 {
-    if (!m_list)
-        return;
-    switch (button) {
-    case TabButton::New: m_list->Add(); break;
-    case TabButton::Edit: m_list->Edit(); break;
-    case TabButton::Delete: m_list->Delete(); break;
-    default: break;
-    }
+    if (m_list)
+        recordview::runRowCommand(*m_list, button);
 }
 
 QWidget* CommitmentsTab::content() const

@@ -36,24 +36,10 @@ void PlanTab::recheck()
 
 void PlanTab::command(recordview::TabButton button)
 {
-    if (!m_plan)
+    if (!m_plan || recordview::runRowCommand(*m_plan, button))
         return;
-    switch (button) {
-    case recordview::TabButton::New:
-        m_plan->Add();
-        break;
-    case recordview::TabButton::Edit:
-        m_plan->Edit();
-        break;
-    case recordview::TabButton::Delete:
-        m_plan->Delete();
-        break;
-    case recordview::TabButton::Extra:
+    if (button == recordview::TabButton::Extra)
         m_plan->tbProgress();
-        break;
-    default:
-        break;
-    }
 }
 
 QWidget* PlanTab::content() const

@@ -61,18 +61,9 @@ void GridTab::recheck()
 
 void GridTab::command(TabButton button)
 {
-    if (!m_grid)
+    if (!m_grid || runRowCommand(*m_grid, button))
         return;
     switch (button) {
-    case TabButton::New:
-        m_grid->Add();
-        break;
-    case TabButton::Edit:
-        m_grid->Edit();
-        break;
-    case TabButton::Delete:
-        m_grid->Delete();
-        break;
     case TabButton::Extra:
         m_grid->Extra();
         break;

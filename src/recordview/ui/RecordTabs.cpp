@@ -1,5 +1,6 @@
 #include "recordview/ui/RecordTabs.h"
 
+#include "controls/ui/DetailGrid.h"
 #include "foundation/AppMsgBox.h"
 #include "foundation/DbError.h"
 
@@ -7,6 +8,23 @@
 #include <vector>
 
 namespace tavrell::recordview {
+
+bool runRowCommand(controls::DetailGrid& list, TabButton button)
+{
+    switch (button) {
+    case TabButton::New:
+        list.Add();
+        return true;
+    case TabButton::Edit:
+        list.Edit();
+        return true;
+    case TabButton::Delete:
+        list.Delete();
+        return true;
+    default:
+        return false;
+    }
+}
 
 RecordTabs::RecordTabs(QTabWidget* tabs, QObject* parent) : QObject(parent), m_tabs(tabs)
 {

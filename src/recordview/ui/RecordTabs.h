@@ -13,12 +13,19 @@ class QTabWidget;
 namespace tavrell {
 class DbError;
 }
+namespace tavrell::controls {
+class DetailGrid;
+}
 namespace tavrell::recordview {
 
 /// The buttons below a record view's tabs, by what they ask of the tab
 /// shown; a view shows and captions them per tab.
 enum class TabButton : int { New, Edit, Delete, Extra, Extra2, Print, SelectReports };
 inline constexpr int TabButtonCount = 7;
+
+/// Runs New, Edit or Delete on a tab's list (its Add, Edit and Delete);
+/// false for another button, which the tab's kind answers itself.
+bool runRowCommand(controls::DetailGrid& list, TabButton button);
 
 /// The content of one tab: made the first time its tab is shown, bound to
 /// the record shown when its tab is shown, asked to look at its change stamp
