@@ -243,13 +243,6 @@ private:
     void gridValid(ProjectTab tab, bool hasAccess, bool valid, bool extraValid);
     void planValid(bool access, bool selected);
     void userFieldsValid(bool valid, bool mine);
-    void libraryValid(bool valid);
-    /// The current user's bits on the library row selected; 0 for none.
-    int selectedDocumentBits(int* entryId = nullptr) const;
-    /// The visible library entry of the grid row's document.
-    std::optional<LibraryEntry> libraryEntryOf(RecSet* rs) const;
-    void mailLibraryDocument(RecSet* rs);
-    void checkOutLibraryDocument(RecSet* rs);
     void userFieldsChanged();
     void showPhasesClicked();
     controls::genGrid* tabGrid(ProjectTab tab) const;

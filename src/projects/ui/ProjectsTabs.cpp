@@ -15,6 +15,7 @@
 #include "foundation/DbError.h"
 #include "foundation/RecSet.h"
 #include "projects/LibraryStore.h"
+#include "projects/ui/LibraryTab.h"
 #include "projects/ui/PlanTab.h"
 #include "records/ui/AccountGrids.h"
 #include "recordview/ui/GridTab.h"
@@ -59,36 +60,6 @@ controls::genGrid* Projects::tabGrid(ProjectTab tab) const
         return nullptr;
     }
 }
-
-namespace {
-
-/// The library documents filed under a project: no rows added, edited or
-/// deleted here; Get Copy, mailing and checking out a document.
-void setUpLibraryGrid(controls::genGrid& grid)
-{
-    using controls::GridColumnType::RichText;
-    grid.InitGrid({.stamps = ChangeKind::Projects,
-                   .table = QStringLiteral("reflib"),
-                   .ownerColumn = QStringLiteral("FileID"),
-                   .useExtra = true,
-                   .extraCaption = QStringLiteral("&Get Copy"),
-                   .sortColumn = 1,
-                   .sortAscending = true});
-    grid.setIDField(QStringLiteral("DocID"));
-    grid.AddCol({.column = QStringLiteral("DocID"), .width = 0, .type = controls::GridColumnType::Number,
-                 .sort = controls::GridSortKind::Number});
-    grid.AddCol({.header = QStringLiteral("Title"), .column = QStringLiteral("Title"), .width = 3000});
-    grid.AddCol({.header = QStringLiteral("Document Name"), .column = QStringLiteral("DocTitle"), .width = 3000});
-    grid.AddCol({.header = QStringLiteral("Description/Comments"), .column = QStringLiteral("script"), .width = 100000,
-                 .type = RichText});
-    grid.setExtra2Caption(QStringLiteral("Ema&il Document"));
-    grid.setExtra3Caption(QStringLiteral("Check &Out Document"));
-    grid.setExtra2Enabled(false);
-    grid.setExtra3Enabled(false);
-    grid.TextTipColumn = 3;
-}
-
-} // namespace
 
 std::unique_ptr<recordview::TabPage> Projects::tabContent(ProjectTab tab)
 {
@@ -159,22 +130,27 @@ std::unique_ptr<recordview::TabPage> Projects::tabContent(ProjectTab tab)
     case ProjectTab::Library:
         if (!m_services.library)
             return nullptr;
-        return std::make_unique<recordview::GridTab>(
+        return std::make_unique<LibraryTab>(
             m_services.db, m_services.stamps,
-            recordview::GridTabSetUp{
-                .name = QStringLiteral("RelLibrary"),
-                .setUp = setUpLibraryGrid,
-                .helpContext = ProjectsHelpContext,
-                .access = right,
-                .visibility = visibility,
-                .made =
-                    [this, valid](controls::genGrid& grid) {
-                        RelLibrary = &grid;
-                        connect(&grid, &controls::genGrid::Extra2, this, &Projects::mailLibraryDocument);
-                        connect(&grid, &controls::genGrid::Extra3, this, &Projects::checkOutLibraryDocument);
-                        valid(grid);
-                    },
-                .extra2 = [](controls::genGrid& grid) { grid.tbProperties(); }});
+            recordview::GridTabSetUp{.name = QStringLiteral("RelLibrary"),
+                                     .helpContext = ProjectsHelpContext,
+                                     .access = right,
+                                     .visibility = visibility,
+                                     .made =
+                                         [this, valid](controls::genGrid& grid) {
+                                             RelLibrary = &grid;
+                                             valid(grid);
+                                         },
+                                     .extra2 = [](controls::genGrid& grid) { grid.tbProperties(); }},
+            LibraryTabServices{.library = m_services.library,
+                               .canMailAttachment = m_services.canMailAttachment,
+                               .mailAttachment = m_services.mailAttachment,
+                               .mailFolder = m_services.mailFolder,
+                               .askSaveFileName = m_services.askSaveFileName,
+                               .offered = [this](bool getCopy, bool properties) {
+                                   cmdAttach->setEnabled(getCopy);
+                                   cmdAttach2->setEnabled(properties);
+                               }});
     case ProjectTab::UserFields:
         return std::make_unique<recordview::UserFieldsTab>(
             m_services.udfMaster, m_services.db, m_services.session,
@@ -312,7 +288,8 @@ void Projects::gridValid(ProjectTab tab, bool hasAccess, bool valid, bool extraV
     EnableEm(valid);
     cmdAttach->setEnabled(extraValid);
     if (tab == ProjectTab::Library) {
-        libraryValid(extraValid);
+        if (auto* library = m_pages->content<LibraryTab>(ProjectTab::Library))
+            library->selectionValid(extraValid);
         return;
     }
     if (tab == ProjectTab::RelatedContacts)
@@ -321,98 +298,6 @@ void Projects::gridValid(ProjectTab tab, bool hasAccess, bool valid, bool extraV
         // "mailto:" links carry no attachment: then it is never offered.
         RelDocs1->setExtra2Enabled(extraValid && m_services.mailAttachment && m_services.canMailAttachment
                                    && m_services.canMailAttachment());
-}
-
-int Projects::selectedDocumentBits(int* entryId) const
-{
-    if (!RelLibrary || !m_services.library)
-        return 0;
-    const int docId = RelLibrary->selectedKey().toInt();
-    const std::optional<LibraryEntry> entry = m_services.library->entryOfDocument(docId);
-    if (!entry)
-        return 0;
-    if (entryId)
-        *entryId = entry->id;
-    int bits = m_services.library->permissions(*entry);
-    // A document someone holds is not offered for check-out.
-    if (entry->checkedOut())
-        bits &= ~DocPermission::CheckOut;
-    return bits;
-}
-
-void Projects::libraryValid(bool valid)
-{
-    // The commands follow the user's bits on the selected document; the
-    // store checks them again when one runs.
-    int bits = 0;
-    try {
-        bits = valid ? selectedDocumentBits() : 0;
-    } catch (const DbError&) {
-        bits = 0;
-    }
-    const bool mail = m_services.mailAttachment && m_services.canMailAttachment && m_services.canMailAttachment()
-                      && m_services.mailFolder;
-    cmdAttach->setEnabled(valid && (bits & DocPermission::View));
-    cmdAttach2->setEnabled(valid);
-    RelLibrary->setExtra2Enabled(valid && mail && (bits & DocPermission::View));
-    RelLibrary->setExtra3Enabled(valid && (bits & DocPermission::CheckOut) && bool(m_services.askSaveFileName));
-}
-
-std::optional<LibraryEntry> Projects::libraryEntryOf(RecSet* rs) const
-{
-    if (!rs || !m_services.library)
-        return std::nullopt;
-    return m_services.library->entryOfDocument(rs->Cols(QStringLiteral("DocID")).toInt());
-}
-
-void Projects::mailLibraryDocument(RecSet* rs)
-{
-    if (!m_services.mailAttachment || !m_services.mailFolder)
-        return;
-    try {
-        const std::optional<LibraryEntry> entry = libraryEntryOf(rs);
-        if (!entry)
-            return;
-        LibraryResult result;
-        QString path;
-        {
-            WaitCursor wait;
-            path = m_services.library->tempCopy(entry->id, m_services.mailFolder(), &result);
-        }
-        if (path.isEmpty()) {
-            AppMsgBox(result.message, vbExclamation);
-            return;
-        }
-        m_services.mailAttachment(entry->title, path);
-        m_services.library->LogDocHistory(entry->docId, QString::fromLatin1(DocAction::EmailedCopy), -1, {}, path, {},
-                                          m_services.library->computerName());
-    } catch (const DbError& e) {
-        AppMsgBox(e.text(), vbExclamation);
-    }
-}
-
-void Projects::checkOutLibraryDocument(RecSet* rs)
-{
-    if (!m_services.askSaveFileName)
-        return;
-    try {
-        const std::optional<LibraryEntry> entry = libraryEntryOf(rs);
-        if (!entry)
-            return;
-        const QString path = m_services.askSaveFileName(entry->docTitle, this);
-        if (path.isEmpty())
-            return;
-        LibraryResult result;
-        {
-            WaitCursor wait;
-            result = m_services.library->checkOut(entry->id, path);
-        }
-        if (!result.ok())
-            AppMsgBox(result.message, vbExclamation);
-        libraryValid(RelLibrary->selectedRow() >= 0);
-    } catch (const DbError& e) {
-        AppMsgBox(e.text(), vbExclamation);
-    }
 }
 
 void Projects::planValid(bool access, bool selected)
