@@ -592,6 +592,7 @@ void RecSet::open()
     m_fetched = 0;
     m_cache.reset();
     m_appended.clear();
+    m_queuedKeys = std::make_shared<QueuedKeys>();
     m_overlay.clear();
     m_deleted.clear();
     m_deletedCount = 0;
@@ -884,6 +885,8 @@ const QVariant* RecSet::writtenValue(int row, const QString& name) const
         return nullptr;
     const QString key = lower(name);
     if (row >= m_fetched) {
+        if (m_queuedKeys->waiting > 0 || !m_queuedKeys->settled.empty())
+            settleQueuedKeys();
         const auto& values = m_appended.at(static_cast<size_t>(row - m_fetched));
         if (auto it = values.constFind(key); it != values.constEnd())
             return &*it;
@@ -1064,6 +1067,42 @@ void RecSet::CancelUpdate()
 
 void RecSet::Update()
 {
+    write(false);
+}
+
+void RecSet::updateQueued()
+{
+    write(true);
+}
+
+qint64 RecSet::newKey() const
+{
+    settleQueuedKeys();
+    return m_newKey;
+}
+
+void RecSet::settleQueuedKeys() const
+{
+    if (m_queuedKeys->waiting > 0) {
+        m_db.awaitSent();
+        // Whatever has not come now never will (its insert failed, and the
+        // caller was told so).
+        m_queuedKeys->waiting = 0;
+    }
+    if (m_queuedKeys->settled.empty())
+        return;
+    const QString keyColumn = lower(m_table->key);
+    for (const auto& [row, key] : m_queuedKeys->settled) {
+        if (row < m_appended.size())
+            m_appended[row].insert(keyColumn, key);
+        if (row == m_newKeyRow)
+            m_newKey = key;
+    }
+    m_queuedKeys->settled.clear();
+}
+
+void RecSet::write(bool queued)
+{
     if (m_mode == Mode::None)
         throw DbError(DbError::Kind::Other, QStringLiteral("Update or CancelUpdate without AddNew or Edit."), m_sql);
     requireUpdatable();
@@ -1111,10 +1150,16 @@ void RecSet::Update()
                 sets << cols[i] + QStringLiteral(" = ") + holders[i];
             QVariantList bound = values;
             bound << k;
-            const int n = m_db.Execute(QStringLiteral("UPDATE %1 SET %2 WHERE %3 = ?")
-                                           .arg(m_table->name, sets.join(QStringLiteral(", ")), m_table->key),
-                                       bound);
-            if (n == 0)
+            const QString update = QStringLiteral("UPDATE %1 SET %2 WHERE %3 = ?")
+                                       .arg(m_table->name, sets.join(QStringLiteral(", ")), m_table->key);
+            if (queued && !tx) {
+                const QString cursorSql = m_sql;
+                m_db.executeQueued(update, bound, [cursorSql](int touched, const QVariant&) {
+                    if (touched == 0)
+                        throw DbError(DbError::Kind::Other, QStringLiteral("The record was deleted by another user."),
+                                      cursorSql);
+                });
+            } else if (m_db.Execute(update, bound) == 0)
                 throw DbError(DbError::Kind::Other, QStringLiteral("The record was deleted by another user."), m_sql);
         }
     } else {
@@ -1122,9 +1167,28 @@ void RecSet::Update()
                                 ? QStringLiteral("INSERT INTO %1 DEFAULT VALUES").arg(m_table->name)
                                 : QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
                                       .arg(m_table->name, cols.join(QStringLiteral(", ")), holders.join(QStringLiteral(", ")));
-        key = m_db.insertReturningKey(sql, values, m_table->key);
-        if (m_table->autoKey() && m_pending.contains(lower(m_table->key)))
-            m_db.syncKeyGenerator(m_table->name);
+        const bool keyGiven = m_pending.contains(lower(m_table->key));
+        if (queued && !tx && !(m_table->autoKey() && keyGiven)) {
+            // The key comes back with the insert's result, into the row this
+            // insert adds (the next place among the rows added).
+            const size_t row = m_appended.size();
+            if (keyGiven)
+                key = m_pending.value(lower(m_table->key)).toLongLong();
+            else {
+                ++m_queuedKeys->waiting;
+                m_db.executeQueued(sql + SqlDialect::returningKey(m_table->key), values,
+                                   [keys = std::weak_ptr<QueuedKeys>(m_queuedKeys), row](int, const QVariant& returned) {
+                                       if (const auto k = keys.lock()) {
+                                           k->settled.emplace_back(row, returned.toLongLong());
+                                           --k->waiting;
+                                       }
+                                   });
+            }
+        } else {
+            key = m_db.insertReturningKey(sql, values, m_table->key);
+            if (m_table->autoKey() && keyGiven)
+                m_db.syncKeyGenerator(m_table->name);
+        }
     }
 
     if (!m_pendingFiles.isEmpty()) {
@@ -1148,6 +1212,7 @@ void RecSet::Update()
         }
     } else {
         written.insert(lower(m_table->key), key);
+        m_newKeyRow = m_appended.size();
         m_appended.push_back(written);
         m_deleted.resize(static_cast<size_t>(physicalEnd()), false);
         m_newKey = key;
@@ -1172,6 +1237,7 @@ void RecSet::Delete()
 
 RecSet::State RecSet::state() const
 {
+    settleQueuedKeys();
     State s;
     s.cache = m_cache.get();
     s.cur = m_cur;
