@@ -1560,13 +1560,49 @@ void DBase::CommitTrans()
 {
     if (m_txDepth <= 0)
         throw DbError(DbError::Kind::Other, QStringLiteral("There is no transaction to commit."));
+    // The outermost commit goes out behind the statements queued, in the
+    // same round trip: the server skips it if one of them failed. Not when
+    // the caller is still to judge a queued outcome (a row expected), which
+    // the server cannot know of.
+    bool committed = false;
+    const bool judged = std::any_of(m_queued.begin() + qsizetype(m_queuedRead), m_queued.end(),
+                                    [](const Queued& q) { return bool(q.done); });
+    if (m_txDepth == 1 && m_pipeline && !m_queuedFailure && !judged)
+        if (PGconn* conn = pgConnection(m_connection)) {
+            ++m_statementsRun;
+            ++m_queuedSent;
+            if (PQsendQueryParams(conn, "COMMIT", 0, nullptr, nullptr, nullptr, nullptr, 0) == 1)
+                m_queued.push_back(
+                    {QStringLiteral("COMMIT"), [&committed](int, const QVariant&) { committed = true; }, {}, m_txDepth});
+        }
     // What was queued runs first; a failure among it, now or before, keeps
     // the transaction from committing until the caller rolls back past it.
-    finishSent(false);
-    if (m_queuedFailure)
-        throw *m_queuedFailure;
+    try {
+        finishSent(false);
+        if (m_queuedFailure)
+            throw *m_queuedFailure;
+    } catch (const DbError&) {
+        if (m_txDepth == 1) {
+            // As a refused commit: nothing is stored and no transaction stays open.
+            m_txDepth = 0;
+            m_releasePending = false;
+            m_loadedInTransaction.clear();
+            m_queuedFailure.reset();
+            m_queuedFailedDepth = 0;
+            try {
+                if (!committed)
+                    run(QStringLiteral("ROLLBACK"), {}, true);
+            } catch (const DbError&) {
+            }
+        }
+        throw;
+    }
     --m_txDepth;
-    if (m_txDepth == 0) {
+    if (m_txDepth == 0 && committed) {
+        m_releasePending = false;
+        if (!m_loadedInTransaction.isEmpty())
+            analyseLoadedTables();
+    } else if (m_txDepth == 0) {
         // The commit releases every savepoint.
         m_releasePending = false;
         try {

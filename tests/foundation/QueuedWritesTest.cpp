@@ -135,7 +135,7 @@ TEST_P(QueuedWritesTest, ManyWritesInATransactionWaitForTheServerOnce)
     }
     EXPECT_GE(db().statementsRun() - statementsBefore, 2002);
     if (db().engine() == Engine::PostgreSQL) {
-        EXPECT_EQ(db().roundTrips() - tripsBefore, 3) << "begin, the queue, commit";
+        EXPECT_EQ(db().roundTrips() - tripsBefore, 2) << "the begin; the queue with the commit";
     }
     EXPECT_EQ(count(), 2000);
     // Outside a transaction nothing waits to be told: each write runs at once.
