@@ -540,6 +540,7 @@ void DBase::dropStatements()
 
 void DBase::forgetQueue()
 {
+    m_batch = Batch();
     m_queued.clear();
     m_queuedRead = 0;
     m_pipeline = false;
@@ -1028,6 +1029,28 @@ void DBase::executeQueued(const QString& written, const QVariantList& params, Qu
     if (engine() == Engine::PostgreSQL && m_txDepth > 0 && m_open && !m_connectionLost) {
         finishOneSent(false);
         if (PGconn* conn = pgConnection(m_connection); conn && startQueue(conn)) {
+            // Rows inserted one after the other by one text go out as one
+            // statement of many rows: the server runs one statement, not one
+            // a row. An insert whose outcome the caller reads goes alone.
+            if (!done && m_batch.sql == sql && !bound.isEmpty()) {
+                m_batch.values += bound;
+                if (++m_batch.rows >= m_batch.maxRows)
+                    sendBatch(conn);
+                return;
+            }
+            sendBatch(conn);
+            static const QRegularExpression oneRow(
+                QStringLiteral("^(\\s*INSERT\\s+INTO\\s+[\\w.]+\\s*\\([^()';]*\\)\\s*VALUES\\s*)(\\([^()';]*\\))\\s*$"),
+                QRegularExpression::CaseInsensitiveOption);
+            if (const auto match = oneRow.match(sql); !done && !bound.isEmpty() && match.hasMatch()) {
+                m_batch.sql = sql;
+                m_batch.head = match.captured(1);
+                m_batch.row = match.captured(2);
+                m_batch.values = bound;
+                m_batch.rows = 1;
+                m_batch.maxRows = std::max(1, std::min(500, 30000 / int(bound.size())));
+                return;
+            }
             queueStatement(conn, sql, bound, std::move(done));
             return;
         }
@@ -1070,9 +1093,11 @@ bool DBase::startQueue(PGconn* conn)
     return true;
 }
 
-void DBase::queueStatement(PGconn* conn, const QString& sql, const QVariantList& params, QueuedDone done)
+void DBase::queueStatement(PGconn* conn, const QString& sql, const QVariantList& params, QueuedDone done,
+                           const QString& shownAs)
 {
     const QByteArray text = numberedMarks(sql, params.size());
+    const QString& shown = shownAs.isEmpty() ? sql : shownAs;
     std::vector<std::optional<QByteArray>> texts;
     std::vector<const char*> values;
     parameterTexts(m_dialect, params, texts, values);
@@ -1081,9 +1106,9 @@ void DBase::queueStatement(PGconn* conn, const QString& sql, const QVariantList&
     auto sendFailed = [&]() {
         if (PQstatus(conn) == CONNECTION_BAD) {
             markLost();
-            throw lostError(sql);
+            throw lostError(shown);
         }
-        throw DbError(DbError::Kind::Other, QString::fromUtf8(PQerrorMessage(conn)).trimmed(), sql);
+        throw DbError(DbError::Kind::Other, QString::fromUtf8(PQerrorMessage(conn)).trimmed(), shown);
     };
     // Each text is prepared once on the server (the statements of a
     // connection are few, the rows many); past that many texts the rest go
@@ -1097,7 +1122,7 @@ void DBase::queueStatement(PGconn* conn, const QString& sql, const QVariantList&
         if (PQsendPrepare(conn, name.constData(), text.constData(), count, nullptr) != 1)
             sendFailed();
         m_queuedNames.insert(sql, name);
-        m_queued.push_back({sql, {}, name, m_txDepth});
+        m_queued.push_back({shown, {}, name, m_txDepth, sql});
     }
     ++m_statementsRun;
     ++m_queuedSent;
@@ -1106,7 +1131,7 @@ void DBase::queueStatement(PGconn* conn, const QString& sql, const QVariantList&
         : PQsendQueryPrepared(conn, name.constData(), count, values.data(), nullptr, nullptr, 0);
     if (sent != 1)
         sendFailed();
-    m_queued.push_back({sql, std::move(done), {}, m_txDepth});
+    m_queued.push_back({shown, std::move(done), {}, m_txDepth, sql});
 
     // The results that have come are taken as the statements go out, so
     // neither side's buffers fill; past a bound the oldest are waited for.
@@ -1157,10 +1182,10 @@ bool DBase::takeQueuedResult(PGconn* conn, bool wait)
         // A preparation refused or skipped leaves no statement under its
         // name; one whose table changed since is prepared again next time.
         if (!queued.prepareAs.isEmpty())
-            m_queuedNames.remove(queued.sql);
+            m_queuedNames.remove(queued.text);
         else if (status == PGRES_FATAL_ERROR && result
                  && qstrcmp(PQresultErrorField(result, PG_DIAG_SQLSTATE), "0A000") == 0)
-            m_queuedNames.remove(queued.sql);
+            m_queuedNames.remove(queued.text);
         // An aborted one was skipped after the failure already noted.
         if (status != PGRES_PIPELINE_ABORTED)
             failed = resultError(result, conn, queued.sql);
@@ -1198,6 +1223,17 @@ void DBase::throwFreshQueuedFailure()
         throw *m_queuedFailure;
 }
 
+void DBase::sendBatch(PGconn* conn)
+{
+    if (m_batch.rows == 0)
+        return;
+    Batch batch = std::exchange(m_batch, Batch());
+    const QString text = batch.rows == 1
+        ? batch.sql
+        : batch.head + QStringList(batch.rows, batch.row).join(QStringLiteral(", "));
+    queueStatement(conn, text, batch.values, {}, batch.sql);
+}
+
 void DBase::finishQueued(bool quiet)
 {
     if (!m_pipeline)
@@ -1207,6 +1243,11 @@ void DBase::finishQueued(bool quiet)
         forgetQueue();
         return;
     }
+    // Rows still gathered go out first, unless the work is being undone.
+    if (quiet)
+        m_batch = Batch();
+    else
+        sendBatch(conn);
     try {
         ++m_queueWaits;
         if (PQpipelineSync(conn) != 1) {
@@ -1569,6 +1610,7 @@ void DBase::CommitTrans()
                                     [](const Queued& q) { return bool(q.done); });
     if (m_txDepth == 1 && m_pipeline && !m_queuedFailure && !judged)
         if (PGconn* conn = pgConnection(m_connection)) {
+            sendBatch(conn);
             ++m_statementsRun;
             ++m_queuedSent;
             if (PQsendQueryParams(conn, "COMMIT", 0, nullptr, nullptr, nullptr, nullptr, 0) == 1)

@@ -388,7 +388,19 @@ private:
         QueuedDone done;
         QByteArray prepareAs;  ///< set for the preparation of a text, which has a result of its own
         int depth = 0;         ///< the transaction depth it was queued at
+        QString text;          ///< the text sent, when it differs from `sql` (rows gathered into one statement)
     };
+    /// Rows of one single-row insert gathered to go out as one statement.
+    struct Batch {
+        QString sql;   ///< the caller's text
+        QString head;  ///< up to VALUES
+        QString row;   ///< one row's marks
+        QVariantList values;
+        int rows = 0;
+        int maxRows = 1;
+    };
+    Batch m_batch;
+    void sendBatch(pg_conn* conn);
     std::vector<Queued> m_queued;
     size_t m_queuedRead = 0;
     bool m_pipeline = false;
@@ -413,7 +425,9 @@ private:
     void throwFreshQueuedFailure();
     /// Puts the connection into its queue (pipeline) mode; false where it cannot.
     bool startQueue(pg_conn* conn);
-    void queueStatement(pg_conn* conn, const QString& sql, const QVariantList& params, QueuedDone done);
+    /// Sends `sql` into the queue; `shownAs` is the text a failure names, when not `sql`.
+    void queueStatement(pg_conn* conn, const QString& sql, const QVariantList& params, QueuedDone done,
+                        const QString& shownAs = {});
     void forgetQueue();
     int m_txDepth = 0;
     /// The savepoint of the current depth was committed but its release not

@@ -133,9 +133,12 @@ TEST_P(QueuedWritesTest, ManyWritesInATransactionWaitForTheServerOnce)
         queueRows(0, 2000);
         tx.commit();
     }
-    EXPECT_GE(db().statementsRun() - statementsBefore, 2002);
     if (db().engine() == Engine::PostgreSQL) {
         EXPECT_EQ(db().roundTrips() - tripsBefore, 2) << "the begin; the queue with the commit";
+        // The rows of one insert go out as statements of many rows.
+        EXPECT_LE(db().statementsRun() - statementsBefore, 8);
+    } else {
+        EXPECT_GE(db().statementsRun() - statementsBefore, 2002);
     }
     EXPECT_EQ(count(), 2000);
     // Outside a transaction nothing waits to be told: each write runs at once.
