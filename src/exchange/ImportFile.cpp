@@ -66,10 +66,29 @@ bool takeCommaRecord(const QString& text, qsizetype& pos, bool atEnd, int& line,
     bool quoted = false;       // inside quotes
     bool wasQuoted = false;    // the field had quotes (blanks after them dropped)
     bool ended = false;
+    // Every step may look at the next character: it must be there.
+    const qsizetype last = atEnd ? n : n - 1;
     while (i < n && !ended) {
-        // Every step may look at the next character: it must be there.
         if (!atEnd && i + 1 >= n)
             return false;
+        // A run of characters that are only copied, taken at once.
+        qsizetype run = i;
+        if (quoted) {
+            while (run < last && text[run] != u'"' && text[run] != u'\n' && text[run] != u'\r')
+                ++run;
+        } else {
+            while (run < last) {
+                const QChar c = text[run];
+                if (c == u',' || c == u'\r' || c == u'\n' || c == u'"' || (wasQuoted && c == u' '))
+                    break;
+                ++run;
+            }
+        }
+        if (run > i) {
+            field.append(QStringView(text).mid(i, run - i));
+            i = run;
+            continue;
+        }
         const QChar c = text[i];
         if (quoted) {
             if (c == u'"') {
