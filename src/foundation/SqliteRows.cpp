@@ -92,6 +92,31 @@ std::optional<QSqlError> insertRowsIntoTable(sqlite3* db, const SqlDialect& dial
             sqlite3_bind_int64(stmt, 1, firstKey + r);
         for (qsizetype c = 0; c < row.size() && !failed; ++c) {
             const QVariant& given = row[c];
+            const int at = int(c) + 1 + keyed;
+            const auto bindText = [&](const QString& value) {
+                if (value.isNull())
+                    return sqlite3_bind_null(stmt, at);
+                QByteArray& bytes = text[size_t(c)];
+                bytes.resize(utf8.requiredSpace(value.size()));
+                char* const end = utf8.appendToBuffer(bytes.data(), value);
+                bytes.resize(end - bytes.constData());
+                return sqlite3_bind_text64(stmt, at, bytes.constData(), sqlite3_uint64(bytes.size()), SQLITE_STATIC,
+                                           SQLITE_UTF8);
+            };
+            // The usual values, a text into a text column and a number into
+            // a whole-number one, are already in their stored form.
+            if (given.typeId() == QMetaType::QString && (types[c] == ColumnType::Text || types[c] == ColumnType::Memo)) {
+                if ((rc = bindText(*static_cast<const QString*>(given.constData()))) != SQLITE_OK)
+                    failed = errorOf(db, rc, "Unable to bind parameters");
+                continue;
+            }
+            if (given.typeId() == QMetaType::Int
+                && (types[c] == ColumnType::Long || types[c] == ColumnType::Integer || types[c] == ColumnType::Byte
+                    || types[c] == ColumnType::AutoId)) {
+                if ((rc = sqlite3_bind_int64(stmt, at, given.toInt())) != SQLITE_OK)
+                    failed = errorOf(db, rc, "Unable to bind parameters");
+                continue;
+            }
             const bool isDate = types[c] == ColumnType::Date
                                 && (given.typeId() == QMetaType::QDateTime || given.typeId() == QMetaType::QDate);
             QVariant stored;
@@ -104,17 +129,10 @@ std::optional<QSqlError> insertRowsIntoTable(sqlite3* db, const SqlDialect& dial
                     lastStored[size_t(c)] = stored;
                 }
             }
-            const int at = int(c) + 1 + keyed;
             if (isNullValue(stored)) {
                 rc = sqlite3_bind_null(stmt, at);
             } else if (stored.typeId() == QMetaType::QString) {
-                const QString& value = *static_cast<const QString*>(stored.constData());
-                QByteArray& bytes = text[size_t(c)];
-                bytes.resize(utf8.requiredSpace(value.size()));
-                char* const end = utf8.appendToBuffer(bytes.data(), value);
-                bytes.resize(end - bytes.constData());
-                rc = sqlite3_bind_text64(stmt, at, bytes.constData(), sqlite3_uint64(bytes.size()), SQLITE_STATIC,
-                                         SQLITE_UTF8);
+                rc = bindText(*static_cast<const QString*>(stored.constData()));
             } else {
                 rc = bindStoredValue(stmt, at, stored);
             }

@@ -446,8 +446,9 @@ TEST_P(DBaseTest, BulkInsertKeepsEachRowsOwnDate)
     QList<QVariantList> rows;
     for (int round = 0; round < rounds; ++round)
         for (const auto& c : cases)
-            rows.append({QStringLiteral("%1-%2").arg(QLatin1String(c.symbol)).arg(round), c.date, round});
-    ASSERT_EQ(db().bulkInsert("products", {"symbol", "price_date", "UserID"}, rows), int(std::size(cases)) * rounds);
+            rows.append({QStringLiteral("%1-%2").arg(QLatin1String(c.symbol)).arg(round), c.date, round,
+                         round % 3 == 0 ? QVariant(QString()) : round % 3 == 1 ? QVariant(QString("")) : QVariant(QString::fromUtf8("Zoë %1").arg(round))});
+    ASSERT_EQ(db().bulkInsert("products", {"symbol", "price_date", "UserID", "secname"}, rows), int(std::size(cases)) * rounds);
     const QString asText = db().engine() == Engine::PostgreSQL ? "to_char(price_date, 'YYYY-MM-DD HH24:MI:SS')"
                                                                : "price_date";
     for (int round = 0; round < rounds; ++round)
@@ -461,6 +462,18 @@ TEST_P(DBaseTest, BulkInsertKeepsEachRowsOwnDate)
                 EXPECT_EQ(stored.toString(), c.stored) << symbol.toStdString();
         }
     EXPECT_EQ(db().scalar("SELECT count(*) FROM products").toInt(), int(std::size(cases)) * rounds);
+    // The texts beside them: a null text Null (on SQLite; a copy into the
+    // server writes it empty), an empty one empty, each row its own.
+    for (int round = 0; round < rounds; ++round) {
+        const QVariant name = db().scalar("SELECT secname FROM products WHERE symbol = ?",
+                                          {QStringLiteral("A1-%1").arg(round)});
+        if (round % 3 == 0)
+            EXPECT_TRUE(db().engine() == Engine::PostgreSQL ? name.toString().isEmpty() : name.isNull()) << round;
+        else if (round % 3 == 1)
+            EXPECT_TRUE(!name.isNull() && name.toString().isEmpty()) << round;
+        else
+            EXPECT_EQ(name.toString(), QString::fromUtf8("Zoë %1").arg(round));
+    }
 }
 
 // The bulk path writes what a row-by-row insert would: every kind of value,
