@@ -12,6 +12,9 @@
 #include <QDateTime>
 #include <QSqlQuery>
 
+#include <optional>
+#include <vector>
+
 namespace tavrell::exchange {
 
 namespace {
@@ -181,19 +184,138 @@ struct ContactImporter::Work {
     int id = 0;                          // -1: refused
     QString note;
     RecordWarnings warnings;
-    QHash<QString, QString> written;     // lower-case column -> value
+    std::vector<std::optional<QString>> written;   // by the plan's column slot
     QString parts[5];                    // the name's parts as they end up
     QString name;
     QString persType;
-    QHash<QString, QString> udf[2];
+    std::vector<QString> udf[2];         // by the user-field table's column
 
     QString value(int i) const { return record->values.value(i); }
+    QString writtenValue(int slot) const { return written[size_t(slot)].value_or(QString()); }
 };
 
 struct ContactImporter::UserFieldTable {
     QString table;
     QStringList columns;
 };
+
+// The map's fields and the columns they write, worked out once per batch
+// instead of by comparing names for every value.
+struct ContactImporter::Plan {
+    // What a field of the map does with its value.
+    enum class FieldRole : quint8 { None, FullName, PersonType, Address, Column, UserField, NotAColumn };
+    // What a column of a new contact's row takes.
+    enum class NewRowValue : quint8 { Written, PersonType, AddressUse, PhoneSlot, Owner, Stamp, Key };
+
+    struct Field {
+        FieldRole role = FieldRole::None;
+        int slot = -1;    // Column: the column written; UserField: the table's column
+        int part = -1;    // Column: the name part (0-4) the column is, or -1
+        int kind = -1;    // Address: the kind of the block letter
+        int field = -1;   // Address: the field (0-5)
+        int table = -1;   // UserField: 0 or 1
+        int size = 0;     // the column's text size
+    };
+    QList<Field> fields;               // one per field of the map
+    QStringList columns;               // lower case, by slot; the new row's columns first
+    QStringList insertColumns;         // the new row's columns
+    QList<NewRowValue> insertValues;   // what each of them takes
+    QList<int> phoneSlot;              // PhoneSlot columns: which of the defaults
+    QList<bool> addressOrPhone;        // by slot: written under the right to addresses and phones
+    int partSlot[5] = {};
+    int partSize[5] = {};
+    int dearSlot = -1;
+    int nameSlot = -1;
+    int persTypeSlot = -1;
+    int addressSlot[3][6] = {};        // by block and field
+    UserFieldTable udfTables[2];
+
+    int slotOf(const QString& column)
+    {
+        const qsizetype at = columns.indexOf(column);
+        if (at >= 0)
+            return int(at);
+        columns.append(column);
+        addressOrPhone.append(addressField(column) >= 0 || isPhoneColumn(column));
+        return int(columns.size() - 1);
+    }
+};
+
+ContactImporter::Plan ContactImporter::planOf(DBase& db, const FieldMap& map) const
+{
+    Plan plan;
+    plan.udfTables[0] = {QStringLiteral("clntudf"),
+                         userFieldColumns(db, QStringLiteral("clntudf"), ImportTargetTable::ContactUserFields, map)};
+    plan.udfTables[1] = {QStringLiteral("clntudf2"),
+                         userFieldColumns(db, QStringLiteral("clntudf2"), ImportTargetTable::ContactUserFields2, map)};
+    plan.insertColumns = newRowColumns();
+    for (const QString& c : plan.insertColumns) {
+        plan.slotOf(c);
+        Plan::NewRowValue v = Plan::NewRowValue::Written;
+        int phone = -1;
+        if (c == QLatin1String("perstype"))
+            v = Plan::NewRowValue::PersonType;
+        else if (c == QLatin1String("addr_use"))
+            v = Plan::NewRowValue::AddressUse;
+        else if (c.startsWith(QStringLiteral("phone"))) {
+            v = Plan::NewRowValue::PhoneSlot;
+            phone = c.mid(5).toInt() - 1;
+        } else if (c == QLatin1String("userid") || c == AuditColumns::AddedBy || c == AuditColumns::LastModBy)
+            v = Plan::NewRowValue::Owner;
+        else if (c == AuditColumns::AddedOn || c == AuditColumns::LastEdit)
+            v = Plan::NewRowValue::Stamp;
+        else if (c == QLatin1String("id"))
+            v = Plan::NewRowValue::Key;
+        plan.insertValues.append(v);
+        plan.phoneSlot.append(phone);
+    }
+    for (int p = 0; p < 5; ++p) {
+        plan.partSlot[p] = plan.slotOf(QLatin1String(partNames[p]));
+        plan.partSize[p] = m_sizes.value(QLatin1String(partNames[p]));
+    }
+    plan.dearSlot = plan.slotOf(QStringLiteral("dear"));
+    plan.nameSlot = plan.slotOf(QStringLiteral("name"));
+    plan.persTypeSlot = plan.slotOf(QStringLiteral("perstype"));
+    for (int b = 0; b < 3; ++b)
+        for (int f = 0; f < 6; ++f)
+            plan.addressSlot[b][f] = plan.slotOf(QLatin1String(contacts::AddressBlockPrefixes[b]).toString().toLower()
+                                                 + QLatin1String(addressFieldNames[f]));
+    for (int i = 0; i < map.size(); ++i) {
+        const FieldMapEntry& e = map.at(i);
+        Plan::Field f;
+        const QString c = e.column.toLower();
+        if (!e.mapped()) {
+            // nothing to do
+        } else if (e.table == qint16(ImportTargetTable::ContactUserFields)
+                   || e.table == qint16(ImportTargetTable::ContactUserFields2)) {
+            f.role = Plan::FieldRole::UserField;
+            f.table = e.table == qint16(ImportTargetTable::ContactUserFields) ? 0 : 1;
+            f.slot = int(plan.udfTables[f.table].columns.indexOf(c));
+        } else if (e.table != qint16(ImportTargetTable::Contact)) {
+            // another table's field
+        } else if (c == QLatin1String("name")) {
+            f.role = Plan::FieldRole::FullName;
+        } else if (!m_sizes.contains(c)) {
+            f.role = Plan::FieldRole::NotAColumn;
+        } else if (c == QLatin1String("perstype")) {
+            f.role = Plan::FieldRole::PersonType;
+        } else if (const int field = addressField(c); field >= 0) {
+            f.role = Plan::FieldRole::Address;
+            f.kind = int(kindOfBlockLetter(c[0]));
+            f.field = field;
+            f.size = m_sizes.value(c);
+        } else {
+            f.role = Plan::FieldRole::Column;
+            f.slot = plan.slotOf(c);
+            f.size = m_sizes.value(c);
+            for (int p = 0; p < 5; ++p)
+                if (c == QLatin1String(partNames[p]))
+                    f.part = p;
+        }
+        plan.fields.append(f);
+    }
+    return plan;
+}
 
 QList<ContactOutcome> ContactImporter::importContacts(DBase& db, const QList<ImportRecord>& records, const FieldMap& map)
 {
@@ -202,25 +324,20 @@ QList<ContactOutcome> ContactImporter::importContacts(DBase& db, const QList<Imp
     m_pendingNames.clear();
     m_pendingTypeCode = m_nextTypeCode;
 
-    const UserFieldTable udfTables[2] = {
-        {QStringLiteral("clntudf"), userFieldColumns(db, QStringLiteral("clntudf"), ImportTargetTable::ContactUserFields, map)},
-        {QStringLiteral("clntudf2"), userFieldColumns(db, QStringLiteral("clntudf2"), ImportTargetTable::ContactUserFields2, map)}};
-    // The map's columns as the rows name them, worked out once for all records.
-    QStringList columnOf;
-    columnOf.reserve(map.size());
-    for (int i = 0; i < map.size(); ++i)
-        columnOf.append(map.at(i).column.toLower());
-
+    const Plan plan = planOf(db, map);
     QList<ContactOutcome> outcomes(records.size());
     QList<Work> work(records.size());
     int newCount = 0;
     for (qsizetype r = 0; r < records.size(); ++r) {
         Work& w = work[r];
         w.record = &records[r];
-        matchContact(map, columnOf, w);
-        applyFullName(map, columnOf, w);
-        applyFields(db, map, columnOf, w);
-        if (const int missing = missingRight(w); missing >= 0) {
+        w.written.resize(size_t(plan.columns.size()));
+        for (int t = 0; t < 2; ++t)
+            w.udf[t].resize(size_t(plan.udfTables[t].columns.size()));
+        matchContact(plan, w);
+        applyFullName(map, plan, w);
+        applyFields(db, map, plan, w);
+        if (const int missing = missingRight(plan, w); missing >= 0) {
             w.id = -1;
             outcomes[r].lines = refusedRecords({records[r]}, QStringLiteral("You do not have the right to %1 %2.")
                                                                  .arg(w.isNew ? QStringLiteral("add") : QStringLiteral("change"), w.name));
@@ -229,26 +346,22 @@ QList<ContactOutcome> ContactImporter::importContacts(DBase& db, const QList<Imp
         if (w.isNew)
             ++newCount;
     }
-    writeContacts(db, work, newCount, udfTables, outcomes);
+    writeContacts(db, work, newCount, plan, outcomes);
     return outcomes;
 }
 
-void ContactImporter::matchContact(const FieldMap& map, const QStringList& columnOf, Work& w) const
+void ContactImporter::matchContact(const Plan& plan, Work& w) const
 {
     // Which contact: a new one, or the one of that name the user may see.
     if (!m_options.createNewContact) {
         QString match;
         QString parts[5];
-        for (int i = 0; i < map.size(); ++i) {
-            const FieldMapEntry& e = map.at(i);
-            if (!e.mapped() || e.table != qint16(ImportTargetTable::Contact))
-                continue;
-            const QString& c = columnOf[i];
-            if (c == QLatin1String("name") && match.isEmpty() && !w.value(i).isEmpty())
+        for (int i = 0; i < plan.fields.size(); ++i) {
+            const Plan::Field& f = plan.fields[i];
+            if (f.role == Plan::FieldRole::FullName && match.isEmpty() && !w.value(i).isEmpty())
                 match = w.value(i);
-            for (int p = 0; p < 5; ++p)
-                if (c == QLatin1String(partNames[p]))
-                    parts[p] = w.value(i);
+            else if (f.role == Plan::FieldRole::Column && f.part >= 0)
+                parts[f.part] = w.value(i);
         }
         if (match.isEmpty())
             match = contacts::fullNameFromParts(parts[0], parts[1], parts[2], parts[3], parts[4]);
@@ -269,84 +382,76 @@ void ContactImporter::matchContact(const FieldMap& map, const QStringList& colum
         w.parts[p] = w.base.parts[p];
 }
 
-void ContactImporter::applyFullName(const FieldMap& map, const QStringList& columnOf, Work& w) const
+void ContactImporter::applyFullName(const FieldMap& map, const Plan& plan, Work& w) const
 {
     // The full name first: its parts are the base the mapped parts and
     // the salutation then replace, whatever their order in the file.
-    for (int i = 0; i < map.size(); ++i) {
-        const FieldMapEntry& e = map.at(i);
-        if (!e.mapped() || e.table != qint16(ImportTargetTable::Contact) || columnOf[i] != QLatin1String("name")
-            || w.value(i).isEmpty())
+    for (int i = 0; i < plan.fields.size(); ++i) {
+        if (plan.fields[i].role != Plan::FieldRole::FullName || w.value(i).isEmpty())
             continue;
         shell::NameRec split;
         shell::ParsePersonName(w.value(i), split);
         const QString got[5] = {split.Salute, split.FirstNme, split.Middle, split.Surname, split.Suffix};
         for (int p = 0; p < 5; ++p) {
             QString v = got[p];
-            const int size = m_sizes.value(QLatin1String(partNames[p]));
-            if (ValueChecks::cutToSize(v, size)) {
+            if (ValueChecks::cutToSize(v, plan.partSize[p])) {
                 w.warnings.clean = false;
-                w.warnings.text += QStringLiteral(" Warning: Truncated Field ") + e.label;
+                w.warnings.text += QStringLiteral(" Warning: Truncated Field ") + map.at(i).label;
             }
             w.parts[p] = v;
-            w.written.insert(QLatin1String(partNames[p]), v);
+            w.written[size_t(plan.partSlot[p])] = v;
         }
-        w.written.insert(QStringLiteral("dear"), split.dear);
+        w.written[size_t(plan.dearSlot)] = split.dear;
     }
 }
 
-void ContactImporter::applyFields(DBase& db, const FieldMap& map, const QStringList& columnOf, Work& w)
+void ContactImporter::applyFields(DBase& db, const FieldMap& map, const Plan& plan, Work& w)
 {
     QString addresses[3][6];
     bool addressMapped[3][6] = {};
-    for (int i = 0; i < map.size(); ++i) {
-        const FieldMapEntry& e = map.at(i);
-        if (!e.mapped())
+    for (int i = 0; i < plan.fields.size(); ++i) {
+        const Plan::Field& f = plan.fields[i];
+        switch (f.role) {
+        case Plan::FieldRole::None:
+        case Plan::FieldRole::FullName: continue;
+        case Plan::FieldRole::UserField:
+            w.udf[f.table][size_t(f.slot)] = userFieldValue(m_checks, map.at(i), w.value(i), w.warnings);
             continue;
-        const QString& c = columnOf[i];
-        if (e.table == qint16(ImportTargetTable::ContactUserFields) || e.table == qint16(ImportTargetTable::ContactUserFields2)) {
-            const int t = e.table == qint16(ImportTargetTable::ContactUserFields) ? 0 : 1;
-            w.udf[t].insert(c, userFieldValue(m_checks, e, w.value(i), w.warnings));
-            continue;
-        }
-        if (e.table != qint16(ImportTargetTable::Contact) || c == QLatin1String("name"))
-            continue;
-        if (!m_sizes.contains(c))
-            throw DbError(DbError::Kind::MissingObject, QStringLiteral("'%1' is not a column of table clients.").arg(e.column));
-        QString v = w.value(i);
-        if (c == QLatin1String("perstype")) {
-            if (!v.isEmpty())
+        case Plan::FieldRole::NotAColumn:
+            throw DbError(DbError::Kind::MissingObject,
+                          QStringLiteral("'%1' is not a column of table clients.").arg(map.at(i).column));
+        case Plan::FieldRole::PersonType:
+            if (const QString v = w.value(i); !v.isEmpty())
                 w.persType = personType(db, v);
             continue;
+        case Plan::FieldRole::Address:
+        case Plan::FieldRole::Column: break;
         }
-        m_checks.Validate(e, v, m_sizes.value(c), w.warnings);
-        if (const int f = addressField(c); f >= 0) {
-            const int kind = int(kindOfBlockLetter(c[0]));
-            addresses[kind][f] = v;
-            addressMapped[kind][f] = true;
+        QString v = w.value(i);
+        m_checks.Validate(map.at(i), v, f.size, w.warnings);
+        if (f.role == Plan::FieldRole::Address) {
+            addresses[f.kind][f.field] = v;
+            addressMapped[f.kind][f.field] = true;
             continue;
         }
-        for (int p = 0; p < 5; ++p)
-            if (c == QLatin1String(partNames[p]))
-                w.parts[p] = v;
-        w.written.insert(c, v);
+        if (f.part >= 0)
+            w.parts[f.part] = v;
+        w.written[size_t(f.slot)] = v;
     }
     if (!w.persType.isEmpty())
-        w.written.insert(QStringLiteral("perstype"), w.persType);
+        w.written[size_t(plan.persTypeSlot)] = w.persType;
     // Each address into the block that holds its kind under the contact's address in use.
     const int use = w.base.addrUse >= 0 && w.base.addrUse <= 2 ? w.base.addrUse : m_options.defaults.addressUse;
     const std::array<AddressKind, 3> blocks = contacts::addressBlocks(AddressKind(qBound(0, use, 2)));
     for (int b = 0; b < 3; ++b)
         for (int f = 0; f < 6; ++f)
             if (addressMapped[int(blocks[b])][f])
-                w.written.insert(QLatin1String(contacts::AddressBlockPrefixes[b]).toString().toLower()
-                                     + QLatin1String(addressFieldNames[f]),
-                                 addresses[int(blocks[b])][f]);
+                w.written[size_t(plan.addressSlot[b][f])] = addresses[int(blocks[b])][f];
     w.name = contacts::fullNameFromParts(w.parts[0], w.parts[1], w.parts[2], w.parts[3], w.parts[4]);
-    w.written.insert(QStringLiteral("name"), w.name);
+    w.written[size_t(plan.nameSlot)] = w.name;
 }
 
-int ContactImporter::missingRight(const Work& w) const
+int ContactImporter::missingRight(const Plan& plan, const Work& w) const
 {
     // The rights of the record's person type.
     const QString type = w.isNew ? (w.persType.isEmpty() ? w.base.persType : w.persType) : w.base.persType;
@@ -355,8 +460,10 @@ int ContactImporter::missingRight(const Work& w) const
                    ? -1
                    : contactRight(contacts::ContactRight::CreateDelete, type);
     bool names = false, phones = false;
-    for (auto it = w.written.cbegin(); it != w.written.cend(); ++it) {
-        if (addressField(it.key()) >= 0 || isPhoneColumn(it.key()))
+    for (size_t slot = 0; slot < w.written.size(); ++slot) {
+        if (!w.written[slot])
+            continue;
+        if (plan.addressOrPhone[qsizetype(slot)])
             phones = true;
         else
             names = true;
@@ -365,20 +472,22 @@ int ContactImporter::missingRight(const Work& w) const
         return contactRight(contacts::ContactRight::Name, type);
     if (phones && !allowed(contactRight(contacts::ContactRight::AddressPhones, type)))
         return contactRight(contacts::ContactRight::AddressPhones, type);
-    if ((!w.udf[0].isEmpty() || !w.udf[1].isEmpty()) && !allowed(contactRight(contacts::ContactRight::UserFields, type)))
+    if ((!w.udf[0].empty() || !w.udf[1].empty()) && !allowed(contactRight(contacts::ContactRight::UserFields, type)))
         return contactRight(contacts::ContactRight::UserFields, type);
     return -1;
 }
 
-void ContactImporter::writeContacts(DBase& db, QList<Work>& work, int newCount, const UserFieldTable (&udfTables)[2],
+void ContactImporter::writeContacts(DBase& db, QList<Work>& work, int newCount, const Plan& plan,
                                     QList<ContactOutcome>& outcomes)
 {
     const QDateTime now = QDateTime::currentDateTime();
-    const QStringList insertColumns = newRowColumns();
     // New contacts: their keys taken at once, their rows in one bulk insert.
     const QList<qint64> keys = newCount > 0 ? db.reserveKeys(QStringLiteral("clients"), newCount) : QList<qint64>();
     QList<QVariantList> rows;
     QList<QVariantList> udfRows[2];
+    rows.reserve(newCount);
+    for (int t = 0; t < 2; ++t)
+        udfRows[t].reserve(newCount);
     int nextKey = 0;
     for (qsizetype r = 0; r < work.size(); ++r) {
         Work& w = work[r];
@@ -386,15 +495,17 @@ void ContactImporter::writeContacts(DBase& db, QList<Work>& work, int newCount, 
             continue;
         if (w.isNew) {
             w.id = int(keys.at(nextKey++));
-            rows.append(newContactRow(w, insertColumns, now));
+            rows.append(newContactRow(w, plan, now));
             for (int t = 0; t < 2; ++t) {
-                QVariantList u{w.id};
-                for (const QString& c : udfTables[t].columns)
-                    u.append(w.udf[t].value(c));
+                QVariantList u;
+                u.reserve(qsizetype(w.udf[t].size()) + 1);
+                u.append(w.id);
+                for (const QString& v : w.udf[t])
+                    u.append(v);
                 udfRows[t].append(u);
             }
         } else {
-            updateContact(db, w, udfTables, now);
+            updateContact(db, w, plan, now);
         }
         outcomes[r].id = w.id;
         outcomes[r].lines.append(
@@ -402,31 +513,32 @@ void ContactImporter::writeContacts(DBase& db, QList<Work>& work, int newCount, 
             + w.note);
     }
     if (!rows.isEmpty()) {
-        db.bulkInsert(QStringLiteral("clients"), insertColumns, rows);
+        db.bulkInsert(QStringLiteral("clients"), plan.insertColumns, rows);
         for (int t = 0; t < 2; ++t)
-            db.bulkInsert(udfTables[t].table, QStringList{QStringLiteral("id")} + udfTables[t].columns, udfRows[t]);
+            db.bulkInsert(plan.udfTables[t].table, QStringList{QStringLiteral("id")} + plan.udfTables[t].columns, udfRows[t]);
     }
 }
 
-QVariantList ContactImporter::newContactRow(const Work& w, const QStringList& insertColumns, const QDateTime& now)
+QVariantList ContactImporter::newContactRow(const Work& w, const Plan& plan, const QDateTime& now)
 {
     QVariantList row;
-    row.reserve(insertColumns.size());
-    for (const QString& c : insertColumns) {
-        if (c == QLatin1String("perstype"))
+    row.reserve(plan.insertColumns.size());
+    for (qsizetype c = 0; c < plan.insertColumns.size(); ++c) {
+        switch (plan.insertValues[c]) {
+        case Plan::NewRowValue::PersonType:
             row.append(w.persType.isEmpty() ? m_options.defaults.personType : w.persType);
-        else if (c == QLatin1String("addr_use"))
-            row.append(m_options.defaults.addressUse);
-        else if (c.startsWith(QStringLiteral("phone")))
-            row.append(m_options.defaults.phoneSlots.at(size_t(c.mid(5).toInt() - 1)));
-        else if (c == QLatin1String("userid") || c == AuditColumns::AddedBy || c == AuditColumns::LastModBy)
-            row.append(m_options.ownerId);
-        else if (c == AuditColumns::AddedOn || c == AuditColumns::LastEdit)
-            row.append(now);
-        else if (c == QLatin1String("id"))
-            row.append(w.id);
-        else
-            row.append(w.written.contains(c) ? QVariant(w.written.value(c)) : QVariant());
+            break;
+        case Plan::NewRowValue::AddressUse: row.append(m_options.defaults.addressUse); break;
+        case Plan::NewRowValue::PhoneSlot: row.append(m_options.defaults.phoneSlots.at(size_t(plan.phoneSlot[c]))); break;
+        case Plan::NewRowValue::Owner: row.append(m_options.ownerId); break;
+        case Plan::NewRowValue::Stamp: row.append(now); break;
+        case Plan::NewRowValue::Key: row.append(w.id); break;
+        case Plan::NewRowValue::Written: {
+            const std::optional<QString>& v = w.written[size_t(c)];
+            row.append(v ? QVariant(*v) : QVariant());
+            break;
+        }
+        }
     }
     // Later records of this run may match the new contact by its name.
     Known k;
@@ -434,34 +546,36 @@ QVariantList ContactImporter::newContactRow(const Work& w, const QStringList& in
     k.persType = w.persType.isEmpty() ? m_options.defaults.personType : w.persType;
     k.addrUse = m_options.defaults.addressUse;
     for (int p = 0; p < 5; ++p)
-        k.parts[p] = w.written.value(QLatin1String(partNames[p]));
+        k.parts[p] = w.writtenValue(plan.partSlot[p]);
     if (!m_options.createNewContact)
         m_pendingNames[folded(w.name)].append(k);
     return row;
 }
 
-void ContactImporter::updateContact(DBase& db, const Work& w, const UserFieldTable (&udfTables)[2], const QDateTime& now)
+void ContactImporter::updateContact(DBase& db, const Work& w, const Plan& plan, const QDateTime& now)
 {
     QStringList sets;
     QVariantList params;
-    for (auto it = w.written.cbegin(); it != w.written.cend(); ++it) {
-        sets.append(it.key() + QStringLiteral(" = ?"));
-        params.append(it.value());
+    for (size_t slot = 0; slot < w.written.size(); ++slot) {
+        if (!w.written[slot])
+            continue;
+        sets.append(plan.columns[qsizetype(slot)] + QStringLiteral(" = ?"));
+        params.append(*w.written[slot]);
     }
     sets << AuditColumns::LastEdit + QStringLiteral(" = ?") << AuditColumns::LastModBy + QStringLiteral(" = ?");
     params << now << m_options.ownerId << w.id;
     db.Execute(QStringLiteral("UPDATE clients SET ") + sets.join(QStringLiteral(", ")) + QStringLiteral(" WHERE id = ?"), params);
     for (int t = 0; t < 2; ++t) {
-        const QString& table = udfTables[t].table;
+        const QString& table = plan.udfTables[t].table;
         db.Execute(QStringLiteral("INSERT INTO %1 (id) SELECT ? WHERE NOT EXISTS (SELECT 1 FROM %1 WHERE id = ?)").arg(table),
                    {w.id, w.id});
-        if (w.udf[t].isEmpty())
+        if (w.udf[t].empty())
             continue;
         QStringList udfSets;
         QVariantList udfParams;
-        for (const QString& c : udfTables[t].columns) {
-            udfSets.append(c + QStringLiteral(" = ?"));
-            udfParams.append(w.udf[t].value(c));
+        for (qsizetype k = 0; k < plan.udfTables[t].columns.size(); ++k) {
+            udfSets.append(plan.udfTables[t].columns[k] + QStringLiteral(" = ?"));
+            udfParams.append(w.udf[t][size_t(k)]);
         }
         udfParams.append(w.id);
         db.Execute(QStringLiteral("UPDATE %1 SET %2 WHERE id = ?").arg(table, udfSets.join(QStringLiteral(", "))), udfParams);

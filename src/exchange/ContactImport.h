@@ -67,21 +67,23 @@ private:
 
     struct Work;
     struct UserFieldTable;
+    struct Plan;
 
     void loadRun(DBase& db);
+    // What each field of the map does, worked out once for all records.
+    Plan planOf(DBase& db, const FieldMap& map) const;
     // The phases of one record: the contact it names (or a new one), the
     // parts of its full name, its mapped fields and addresses, the right it
     // lacks (-1: none).
-    void matchContact(const FieldMap& map, const QStringList& columnOf, Work& w) const;
-    void applyFullName(const FieldMap& map, const QStringList& columnOf, Work& w) const;
-    void applyFields(DBase& db, const FieldMap& map, const QStringList& columnOf, Work& w);
-    int missingRight(const Work& w) const;
+    void matchContact(const Plan& plan, Work& w) const;
+    void applyFullName(const FieldMap& map, const Plan& plan, Work& w) const;
+    void applyFields(DBase& db, const FieldMap& map, const Plan& plan, Work& w);
+    int missingRight(const Plan& plan, const Work& w) const;
     // The writing of the accepted records: new contacts in one bulk insert,
     // known ones updated row by row.
-    void writeContacts(DBase& db, QList<Work>& work, int newCount, const UserFieldTable (&udfTables)[2],
-                       QList<ContactOutcome>& outcomes);
-    QVariantList newContactRow(const Work& w, const QStringList& insertColumns, const QDateTime& now);
-    void updateContact(DBase& db, const Work& w, const UserFieldTable (&udfTables)[2], const QDateTime& now);
+    void writeContacts(DBase& db, QList<Work>& work, int newCount, const Plan& plan, QList<ContactOutcome>& outcomes);
+    QVariantList newContactRow(const Work& w, const Plan& plan, const QDateTime& now);
+    void updateContact(DBase& db, const Work& w, const Plan& plan, const QDateTime& now);
     QString personType(DBase& db, const QString& value);
     bool allowed(int right) const { return !m_options.hasRight || m_options.hasRight(right); }
 

@@ -57,7 +57,11 @@ struct ImportResult {
 /// the whole run back: nothing of it stays.
 class ImportDriver {
 public:
-    static constexpr int defaultBatchSize = 200;
+    /// A thousand records a batch: on PostgreSQL every batch is a copy of
+    /// its own into each table, and the server's work per copy (beside that
+    /// per row) is felt at a few hundred rows. A batch's records and rows
+    /// take a few megabytes, whatever the length of the file.
+    static constexpr int defaultBatchSize = 1000;
 
     /// Where the driver takes its records: the next ones, at most `count`;
     /// none at the end. A file is read through its `ImportFileStream`, so an

@@ -18,6 +18,7 @@ namespace detail {
 
 struct RawRecord {
     QStringList fields;
+    qsizetype expected = 0;   // the fields a record usually has, room made for them at once
     int line = 0;
     bool openQuote = false;
     bool empty = false;   // an empty physical line
@@ -60,16 +61,38 @@ bool takeCommaRecord(const QString& text, qsizetype& pos, bool atEnd, int& line,
     const qsizetype n = text.size();
     qsizetype i = pos;
     int lines = line;
+    const qsizetype expected = r.expected;
     r = RawRecord();
+    r.expected = expected;
+    r.fields.reserve(expected);
     r.line = line;
     QString field;
     bool quoted = false;       // inside quotes
     bool wasQuoted = false;    // the field had quotes (blanks after them dropped)
     bool ended = false;
+    // Every step may look at the next character: it must be there.
+    const qsizetype last = atEnd ? n : n - 1;
     while (i < n && !ended) {
-        // Every step may look at the next character: it must be there.
         if (!atEnd && i + 1 >= n)
             return false;
+        // A run of characters that are only copied, taken at once.
+        qsizetype run = i;
+        if (quoted) {
+            while (run < last && text[run] != u'"' && text[run] != u'\n' && text[run] != u'\r')
+                ++run;
+        } else {
+            while (run < last) {
+                const QChar c = text[run];
+                if (c == u',' || c == u'\r' || c == u'\n' || c == u'"' || (wasQuoted && c == u' '))
+                    break;
+                ++run;
+            }
+        }
+        if (run > i) {
+            field.append(QStringView(text).mid(i, run - i));
+            i = run;
+            continue;
+        }
         const QChar c = text[i];
         if (quoted) {
             if (c == u'"') {
@@ -213,6 +236,7 @@ ImportFileContent ImportFileReader::parse(const QString& text, FieldSeparator se
     if (content.header.isEmpty())
         return content;
     int number = 0;
+    r.expected = content.header.size();
     while (pos < text.size() && takeRecord(text, pos, true, separator, line, r))
         classify(r, ++number, content.header.size(), separator, content.records, &content.problems);
     content.recordCount = number;
@@ -293,6 +317,7 @@ QList<ImportRecord> ImportFileStream::next(int count, QList<ImportProblem>* prob
     if (m_header.isEmpty())
         return records;
     RawRecord r;
+    r.expected = m_header.size();
     while (records.size() < count && takeNext(r))
         classify(r, ++m_number, m_header.size(), m_separator, records, problems);
     return records;

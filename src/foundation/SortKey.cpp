@@ -3,6 +3,8 @@
 #include "foundation/DateText.h"
 #include "foundation/DecimalNumber.h"
 
+#include <algorithm>
+
 namespace tavrell {
 
 namespace {
@@ -68,6 +70,16 @@ QString ToSortKey(const QVariant& value, FieldTypeCode type)
 {
     if (!value.isValid() || value.isNull())
         return {};
+    // The forms an import gives most often, keyed without the round trip
+    // through the regional text: a date, and plain digits as a number.
+    if (type == FieldType::Date && value.typeId() == QMetaType::QDate)
+        return value.toDate().toString(QStringLiteral("yyyy/MM/dd"));
+    if ((type == FieldType::Number || type == FieldType::Currency) && value.typeId() == QMetaType::QString) {
+        const QString digits = value.toString();
+        if (!digits.isEmpty() && digits.size() <= KeyWholeDigits
+            && std::all_of(digits.cbegin(), digits.cend(), [](QChar c) { return c >= u'0' && c <= u'9'; }))
+            return digits.rightJustified(KeyWholeDigits, u'0') + u'.' + QString(KeyDecimals, u'0');
+    }
     const QString text = VariantText(value);
     const bool wild = hasWildcards(text);
     switch (type) {

@@ -4,8 +4,11 @@
 
 #include <QDateTime>
 #include <QSqlDriver>
+#include <QStringEncoder>
 
 #include <sqlite3.h>
+
+#include <vector>
 
 namespace tavrell {
 
@@ -37,6 +40,19 @@ bool isNullValue(const QVariant& v)
     }
 }
 
+// Whether two dates stand for the same wall-clock date and time, all that
+// their stored form keeps.
+bool sameWallClock(const QVariant& a, const QVariant& b)
+{
+    if (a.typeId() != b.typeId())
+        return false;
+    if (a.typeId() == QMetaType::QDate)
+        return a.toDate() == b.toDate();
+    const QDateTime x = a.toDateTime();
+    const QDateTime y = b.toDateTime();
+    return x.isValid() == y.isValid() && (!x.isValid() || (x.date() == y.date() && x.time() == y.time()));
+}
+
 QSqlError errorOf(sqlite3* db, int code, const char* what)
 {
     return QSqlError(QString::fromLatin1(what), QString::fromUtf8(sqlite3_errmsg(db)), QSqlError::StatementError,
@@ -60,15 +76,67 @@ std::optional<QSqlError> insertRowsIntoTable(sqlite3* db, const SqlDialect& dial
         return error;
     }
     const int keyed = firstKey > 0 ? 1 : 0;
+    const qsizetype width = types.size();
+    // Per column: the last date given and its stored form (the rows of a
+    // load often share one, such as the moment they were added), and a
+    // buffer of the text bound, kept from row to row so that binding needs
+    // no copy of its own.
+    std::vector<QVariant> lastDate(static_cast<size_t>(width));
+    std::vector<QVariant> lastStored(static_cast<size_t>(width));
+    std::vector<QByteArray> text(static_cast<size_t>(width));
+    QStringEncoder utf8(QStringEncoder::Utf8, QStringConverter::Flag::Stateless);
     std::optional<QSqlError> failed;
     for (qsizetype r = 0; r < rows.size() && !failed; ++r) {
         const QVariantList& row = rows[r];
         if (keyed)
             sqlite3_bind_int64(stmt, 1, firstKey + r);
         for (qsizetype c = 0; c < row.size() && !failed; ++c) {
-            const QVariant stored = dialect.toStorage(row[c], types[c]);
+            const QVariant& given = row[c];
             const int at = int(c) + 1 + keyed;
-            if ((rc = isNullValue(stored) ? sqlite3_bind_null(stmt, at) : bindStoredValue(stmt, at, stored)) != SQLITE_OK)
+            const auto bindText = [&](const QString& value) {
+                if (value.isNull())
+                    return sqlite3_bind_null(stmt, at);
+                QByteArray& bytes = text[size_t(c)];
+                bytes.resize(utf8.requiredSpace(value.size()));
+                char* const end = utf8.appendToBuffer(bytes.data(), value);
+                bytes.resize(end - bytes.constData());
+                return sqlite3_bind_text64(stmt, at, bytes.constData(), sqlite3_uint64(bytes.size()), SQLITE_STATIC,
+                                           SQLITE_UTF8);
+            };
+            // The usual values, a text into a text column and a number into
+            // a whole-number one, are already in their stored form.
+            if (given.typeId() == QMetaType::QString && (types[c] == ColumnType::Text || types[c] == ColumnType::Memo)) {
+                if ((rc = bindText(*static_cast<const QString*>(given.constData()))) != SQLITE_OK)
+                    failed = errorOf(db, rc, "Unable to bind parameters");
+                continue;
+            }
+            if (given.typeId() == QMetaType::Int
+                && (types[c] == ColumnType::Long || types[c] == ColumnType::Integer || types[c] == ColumnType::Byte
+                    || types[c] == ColumnType::AutoId)) {
+                if ((rc = sqlite3_bind_int64(stmt, at, given.toInt())) != SQLITE_OK)
+                    failed = errorOf(db, rc, "Unable to bind parameters");
+                continue;
+            }
+            const bool isDate = types[c] == ColumnType::Date
+                                && (given.typeId() == QMetaType::QDateTime || given.typeId() == QMetaType::QDate);
+            QVariant stored;
+            if (isDate && sameWallClock(given, lastDate[size_t(c)])) {
+                stored = lastStored[size_t(c)];
+            } else {
+                stored = dialect.toStorage(given, types[c]);
+                if (isDate) {
+                    lastDate[size_t(c)] = given;
+                    lastStored[size_t(c)] = stored;
+                }
+            }
+            if (isNullValue(stored)) {
+                rc = sqlite3_bind_null(stmt, at);
+            } else if (stored.typeId() == QMetaType::QString) {
+                rc = bindText(*static_cast<const QString*>(stored.constData()));
+            } else {
+                rc = bindStoredValue(stmt, at, stored);
+            }
+            if (rc != SQLITE_OK)
                 failed = errorOf(db, rc, "Unable to bind parameters");
         }
         if (!failed && (rc = sqlite3_step(stmt)) != SQLITE_DONE)

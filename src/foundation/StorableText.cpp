@@ -66,9 +66,12 @@ void StorableText::checkValue(const QVariant& value, const QString& column)
 {
     if (value.typeId() != QMetaType::QString)
         return;
-    if (const QString problem = SqlDialect::unstorableText(value.toString(), QStringLiteral("The field %1").arg(column));
-        !problem.isEmpty())
-        throw DbError(DbError::Kind::TypeMismatch, problem);
+    // The field's name goes into the message only when there is one: a bulk
+    // load checks every value it writes.
+    const QString& text = *static_cast<const QString*>(value.constData());
+    if (SqlDialect::unstorableText(text, {}).isEmpty())
+        return;
+    throw DbError(DbError::Kind::TypeMismatch, SqlDialect::unstorableText(text, QStringLiteral("The field %1").arg(column)));
 }
 
 void StorableText::check(const QString& sql, const QVariantList& params, const Schema& schema)

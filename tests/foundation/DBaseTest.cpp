@@ -3,6 +3,7 @@
 #include "support/DbFixture.h"
 #include "support/ScriptedMessages.h"
 
+#include <QDateTime>
 #include <QFile>
 #include <QSqlQuery>
 #include <functional>
@@ -412,6 +413,67 @@ TEST_P(DBaseTest, SubstrCutsLongTextOnBothEngines)
     EXPECT_EQ(db().scalar("SELECT substr(value1, 1, 8) FROM options WHERE userid = 1").toString(), QString("Zürich, "));
     EXPECT_EQ(db().scalar("SELECT substr(value1, 1, 255) FROM options WHERE userid = 1").toString(), QString("Zürich, Genève"));
     EXPECT_TRUE(db().scalar("SELECT substr(value1, 1, 3) FROM options WHERE userid = 2").isNull());
+}
+
+// Rows of one bulk insert that share a date share its stored form, and a
+// row whose date differs (by a second, a day, its kind or a clock kept in
+// UTC) keeps its own, as it would written alone.
+TEST_P(DBaseTest, BulkInsertKeepsEachRowsOwnDate)
+{
+    const QDateTime moment(QDate(2026, 3, 31), QTime(23, 59, 58));
+    const QDateTime utc(QDate(2026, 3, 31), QTime(23, 59, 58), Qt::UTC);
+    const struct {
+        const char* symbol;
+        QVariant date;
+        QString stored;   // empty: Null
+    } cases[] = {
+        {"A1", moment, "2026-03-31 23:59:58"},
+        {"A2", moment, "2026-03-31 23:59:58"},
+        {"A3", moment.addSecs(1), "2026-03-31 23:59:59"},
+        {"A4", moment.addSecs(2), "2026-04-01 00:00:00"},
+        {"A5", utc, "2026-03-31 23:59:58"},
+        {"A6", utc.toLocalTime(), utc.toLocalTime().toString("yyyy-MM-dd HH:mm:ss")},
+        {"A7", QDateTime(), ""},
+        {"A8", moment, "2026-03-31 23:59:58"},
+        {"A9", QDate(2026, 3, 31), "2026-03-31 00:00:00"},
+        {"B1", QDate(2026, 3, 31), "2026-03-31 00:00:00"},
+        {"B2", QDate(2026, 4, 1), "2026-04-01 00:00:00"},
+        {"B3", QString("2026-04-02 08:00:00"), "2026-04-02 08:00:00"},
+        {"B4", moment, "2026-03-31 23:59:58"},
+    };
+    // Nine rounds: more rows than one statement of the bulk path takes.
+    constexpr int rounds = 9;
+    QList<QVariantList> rows;
+    for (int round = 0; round < rounds; ++round)
+        for (const auto& c : cases)
+            rows.append({QStringLiteral("%1-%2").arg(QLatin1String(c.symbol)).arg(round), c.date, round,
+                         round % 3 == 0 ? QVariant(QString()) : round % 3 == 1 ? QVariant(QString("")) : QVariant(QString::fromUtf8("Zoë %1").arg(round))});
+    ASSERT_EQ(db().bulkInsert("products", {"symbol", "price_date", "UserID", "secname"}, rows), int(std::size(cases)) * rounds);
+    const QString asText = db().engine() == Engine::PostgreSQL ? "to_char(price_date, 'YYYY-MM-DD HH24:MI:SS')"
+                                                               : "price_date";
+    for (int round = 0; round < rounds; ++round)
+        for (const auto& c : cases) {
+            const QString symbol = QStringLiteral("%1-%2").arg(QLatin1String(c.symbol)).arg(round);
+            const QVariant stored = db().scalar("SELECT " + asText + " FROM products WHERE symbol = ? AND UserID = ?",
+                                                {symbol, round});
+            if (c.stored.isEmpty())
+                EXPECT_TRUE(stored.isNull()) << symbol.toStdString();
+            else
+                EXPECT_EQ(stored.toString(), c.stored) << symbol.toStdString();
+        }
+    EXPECT_EQ(db().scalar("SELECT count(*) FROM products").toInt(), int(std::size(cases)) * rounds);
+    // The texts beside them: a null text Null (on SQLite; a copy into the
+    // server writes it empty), an empty one empty, each row its own.
+    for (int round = 0; round < rounds; ++round) {
+        const QVariant name = db().scalar("SELECT secname FROM products WHERE symbol = ?",
+                                          {QStringLiteral("A1-%1").arg(round)});
+        if (round % 3 == 0)
+            EXPECT_TRUE(db().engine() == Engine::PostgreSQL ? name.toString().isEmpty() : name.isNull()) << round;
+        else if (round % 3 == 1)
+            EXPECT_TRUE(!name.isNull() && name.toString().isEmpty()) << round;
+        else
+            EXPECT_EQ(name.toString(), QString::fromUtf8("Zoë %1").arg(round));
+    }
 }
 
 // The bulk path writes what a row-by-row insert would: every kind of value,
