@@ -77,6 +77,15 @@ void appendEscaped(QByteArray& out, const QByteArray& utf8)
     }
 }
 
+// A null text is Null, as a bound value is on both engines; a variant holding
+// one does not count as null by itself.
+bool isStoredNull(const QVariant& value)
+{
+    return !value.isValid() || value.isNull()
+           || (value.typeId() == QMetaType::QString && value.constData() != nullptr
+               && static_cast<const QString*>(value.constData())->isNull());
+}
+
 } // namespace
 
 PGconn* pgConnection(const QSqlDatabase& connection)
@@ -93,7 +102,7 @@ PGconn* pgConnection(const QSqlDatabase& connection)
 
 void appendCopyValue(QByteArray& out, const QVariant& value)
 {
-    if (!value.isValid() || value.isNull()) {
+    if (isStoredNull(value)) {
         out.append("\\N");
         return;
     }
@@ -129,7 +138,7 @@ QString arrayOfStored(const QVariantList& values)
         if (i > 0)
             out.append(u',');
         const QVariant& value = values[i];
-        if (!value.isValid() || value.isNull()) {
+        if (isStoredNull(value)) {
             out.append(QLatin1String("NULL"));
             continue;
         }

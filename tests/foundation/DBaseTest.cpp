@@ -462,13 +462,13 @@ TEST_P(DBaseTest, BulkInsertKeepsEachRowsOwnDate)
                 EXPECT_EQ(stored.toString(), c.stored) << symbol.toStdString();
         }
     EXPECT_EQ(db().scalar("SELECT count(*) FROM products").toInt(), int(std::size(cases)) * rounds);
-    // The texts beside them: a null text Null (on SQLite; a copy into the
-    // server writes it empty), an empty one empty, each row its own.
+    // The texts beside them: a null text Null, an empty one empty, each row
+    // its own, on both engines.
     for (int round = 0; round < rounds; ++round) {
         const QVariant name = db().scalar("SELECT secname FROM products WHERE symbol = ?",
                                           {QStringLiteral("A1-%1").arg(round)});
         if (round % 3 == 0)
-            EXPECT_TRUE(db().engine() == Engine::PostgreSQL ? name.toString().isEmpty() : name.isNull()) << round;
+            EXPECT_TRUE(name.isNull()) << round;
         else if (round % 3 == 1)
             EXPECT_TRUE(!name.isNull() && name.toString().isEmpty()) << round;
         else
