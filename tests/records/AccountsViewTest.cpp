@@ -177,7 +177,7 @@ TEST_P(AccountsViewTest, RightTwentyNineAloneAgainstAClient)
     EXPECT_EQ(refused, QList<int>{22});
     EXPECT_EQ(db().scalar("SELECT COUNT(*) FROM files WHERE id = ?", {ofClient}).toInt(), 1);
 
-    EXPECT_TRUE(view->newAccount()) << "29 starts a new account";
+    EXPECT_EQ(view->newAccount(), recordview::NewOutcome::Started) << "29 starts a new account";
     EXPECT_EQ(view->AccountId, 0);
     EXPECT_EQ(refused, QList<int>{22});
 }

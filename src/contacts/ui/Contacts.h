@@ -137,7 +137,7 @@ struct ContactsServices {
 /// applies the user's visibility; a contact that cannot be loaded leaves
 /// the view as it was. The child window drives it as `ChildView` and
 /// `RecordView`.
-class Contacts : public QWidget, public recordview::CommandedRecordView, public shell::CurrentRecordSource {
+class Contacts : public QWidget, public recordview::CommandedRecordView {
     Q_OBJECT
 public:
     /// The panels below the header, by their index.

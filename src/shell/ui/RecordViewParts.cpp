@@ -84,23 +84,6 @@ bool showRecordById(int& shownId, int id, const std::function<bool()>& load)
     return false;
 }
 
-QString changedRecordQuestion(const QString& record)
-{
-    return record + QStringLiteral(" has changed.  Do you wish to save changes?");
-}
-
-std::optional<bool> askSaveChanges(const QString& question, bool& changed)
-{
-    const int answer = AppMsgBox(question, vbYesNoCancel | vbQuestion, QStringLiteral("Save?"));
-    if (answer == vbCancel)
-        return false;
-    if (answer == vbNo) {
-        changed = false;
-        return true;
-    }
-    return std::nullopt;
-}
-
 void SetViewCaption(QWidget* view, const QString& text)
 {
     for (QWidget* w = view ? view->parentWidget() : nullptr; w; w = w->parentWidget())

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "shell/RecordQuestions.h"
+
 #include <QString>
 #include <functional>
 #include <optional>
@@ -34,14 +36,6 @@ void refuseRight(const NoAccessHook& showNoAccess, int right);
 /// returned), asks for a new one (0) or cancels (-1); `showNew` offers New.
 using RecordPicker = std::function<int(int& id, bool showNew, QWidget* owner)>;
 
-/// How a view's Find ended.
-enum class FindOutcome {
-    Shown,      ///< the record is shown
-    Kept,       ///< nothing else is shown: the view keeps what it showed
-    New,        ///< the user asked for a new record, which the view started
-    Cancelled,  ///< the user cancelled the Find dialog
-};
-
 /// What a view's Find is asked for.
 struct FindRequest {
     int id = 0;            ///< the record to show; 0: the user picks one
@@ -63,16 +57,6 @@ FindOutcome findRecord(const FindRequest& request, const RecordPicker& pick, con
 /// shown when the load fails, so that a later save never writes what the
 /// view shows into another row. False when the load failed.
 bool showRecordById(int& shownId, int id, const std::function<bool()>& load);
-
-/// "<record> has changed.  Do you wish to save changes?", `record` naming
-/// the record as "Account 1001".
-QString changedRecordQuestion(const QString& record);
-
-/// The save question of a record view with changes: `question` titled
-/// "Save?" with Yes, No and Cancel. Yes: nothing, the caller saves. No: the
-/// edits are dropped (`changed` cleared) and true, the caller goes on
-/// without saving. Cancel: false, the user stays with the edits.
-std::optional<bool> askSaveChanges(const QString& question, bool& changed);
 
 /// Shows `text` as the caption of the child window that holds `view`.
 void SetViewCaption(QWidget* view, const QString& text);
