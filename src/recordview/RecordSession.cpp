@@ -167,7 +167,8 @@ DeleteOutcome RecordSession::remove()
         return DeleteOutcome::NoRecord;
     if (!m_form.mayDelete())
         return DeleteOutcome::NoRight;
-    if (AppMsgBox(m_form.deleteQuestion(), vbYesNo | vbDefaultButton2 | vbCritical, QStringLiteral("Delete?")) != vbYes)
+    const DeleteQuestion question = m_form.deleteQuestion();
+    if (AppMsgBox(question.text, question.style, QStringLiteral("Delete?")) != vbYes)
         return DeleteOutcome::Declined;
     const DeleteOutcome removed = m_form.removeRecord();
     if (removed != DeleteOutcome::Deleted)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "foundation/AppMsgBox.h"
 #include "foundation/Kinds.h"
 #include "recordview/StampWatcher.h"
 #include "shell/RecordQuestions.h"
@@ -49,6 +50,13 @@ struct FormSave {
     bool othersKept = false;
 };
 
+/// The "Delete?" question of the record shown: its words and its buttons
+/// and icon (Yes and No, No the default, the critical icon unless a view says otherwise).
+struct DeleteQuestion {
+    QString text;
+    int style = vbYesNo | vbDefaultButton2 | vbCritical;
+};
+
 /// The side of one record view that knows its fields: a view implements it
 /// and its session runs the record's life (find, new, show, save, delete)
 /// through it. Refusals and failures are told by the form, which knows the
@@ -81,7 +89,7 @@ public:
     /// Whether the user may delete the record shown; a refusal is told here.
     virtual bool mayDelete() = 0;
     /// The "Delete?" question for the record shown.
-    virtual QString deleteQuestion() const = 0;
+    virtual DeleteQuestion deleteQuestion() const = 0;
     /// Deletes the record shown (Deleted, NoRight or Failed, told here).
     virtual DeleteOutcome removeRecord() = 0;
     /// After the record shown was deleted, before the new record starts.

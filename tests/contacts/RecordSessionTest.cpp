@@ -52,7 +52,7 @@ public:
     int savedId() const override { return idOfNew; }
     void recordWritten(bool firstSave) override { written << firstSave; }
     bool mayDelete() override { return mayRemove; }
-    QString deleteQuestion() const override { return QStringLiteral("Delete it?"); }
+    DeleteQuestion deleteQuestion() const override { return {QStringLiteral("Delete it?"), vbYesNo | vbQuestion}; }
     DeleteOutcome removeRecord() override
     {
         ++removals;
@@ -289,6 +289,10 @@ TEST_F(RecordSessionTest, EachDeleteOutcomeKeepsOrEndsTheRecord)
             messages.answer(c.answer);
         EXPECT_EQ(session.remove(), c.outcome);
         EXPECT_EQ(messages.titles().count(QStringLiteral("Delete?")), c.questions);
+        if (c.questions > 0) {
+            EXPECT_EQ(messages.texts().value(0), QStringLiteral("Delete it?"));
+            EXPECT_EQ(messages.styles().value(0), vbYesNo | vbQuestion);
+        }
         EXPECT_EQ(form.removals, c.removals);
         const bool gone = c.outcome == DeleteOutcome::Deleted;
         // A deleted record leaves a new one and the Find dialog; anything else keeps it.

@@ -589,10 +589,10 @@ bool Billing::mayDelete()
     return false;
 }
 
-QString Billing::deleteQuestion() const
+recordview::DeleteQuestion Billing::deleteQuestion() const
 {
-    return QStringLiteral("Are you sure you want to delete this billing account, including ALL information "
-                          "(ie. pending charges, invoices, and transactions) associated with it?");
+    return {QStringLiteral("Are you sure you want to delete this billing account, including ALL information "
+                          "(ie. pending charges, invoices, and transactions) associated with it?")};
 }
 
 recordview::DeleteOutcome Billing::removeRecord()

@@ -192,7 +192,7 @@ private:
     int savedId() const override { return m_account.id; }
     void recordWritten(bool firstSave) override;
     bool mayDelete() override;
-    QString deleteQuestion() const override;
+    recordview::DeleteQuestion deleteQuestion() const override;
     recordview::DeleteOutcome removeRecord() override;
     QString recordName() const override { return m_account.fields.number; }
     QString recordTitle() const override;

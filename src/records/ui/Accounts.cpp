@@ -597,10 +597,10 @@ bool Accounts::mayDelete()
     return false;
 }
 
-QString Accounts::deleteQuestion() const
+recordview::DeleteQuestion Accounts::deleteQuestion() const
 {
-    return QStringLiteral("Are you sure you want to delete this account, including ALL information (ie. "
-                          "transactions, related contacts, balance history) associated with it?");
+    return {QStringLiteral("Are you sure you want to delete this account, including ALL information (ie. "
+                          "transactions, related contacts, balance history) associated with it?")};
 }
 
 recordview::DeleteOutcome Accounts::removeRecord()
