@@ -260,8 +260,7 @@ void Projects::connectFields()
         markChanged();
         m_session.saveIfComplete();
     });
-    shell::onFocusLeft(txtContact->txtField(), [this] { m_session.saveIfComplete(); });
-    shell::onFocusLeft(txtNumber, [this] { m_session.saveIfComplete(); });
+    shell::saveOnFocusLeft({txtContact->txtField(), txtNumber}, [this] { m_session.saveIfComplete(); });
     connect(cmbType, qOverload<int>(&QComboBox::activated), this, &Projects::typeChosen);
     connect(cmbSubType, qOverload<int>(&QComboBox::activated), this, &Projects::subTypeChosen);
     connect(cmdPerson, &QPushButton::clicked, this, [this] {

@@ -29,7 +29,6 @@
 #include <QComboBox>
 #include <QDateTime>
 #include <QEvent>
-#include <QFocusEvent>
 #include <QFormLayout>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -180,8 +179,7 @@ void Accounts::buildHeader(QVBoxLayout* layout)
     connect(cmbType, qOverload<int>(&QComboBox::activated), this, [this] { codeChosen(cmbType, m_lastType); });
     connect(cmbInvObj, qOverload<int>(&QComboBox::activated), this, [this] { codeChosen(cmbInvObj, m_lastObjective); });
     // A new account is saved as soon as it has a number, a title and a client.
-    for (QWidget* w : std::initializer_list<QWidget*>{txtNumber, txtTitle1, txtContact->txtField()})
-        w->installEventFilter(this);
+    shell::saveOnFocusLeft({txtNumber, txtTitle1, txtContact->txtField()}, [this] { m_session.saveIfComplete(); });
 }
 
 void Accounts::buildAccountTab()
@@ -423,17 +421,9 @@ void Accounts::showCaption()
 
 bool Accounts::eventFilter(QObject* watched, QEvent* event)
 {
-    if (event->type() == QEvent::FocusOut
-        && (watched == txtNumber || watched == txtTitle1 || watched == txtContact->txtField())) {
-        // Only the user leaving the box: a message box or menu opening over it is no leaving.
-        const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
-        if (reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason)
-            m_session.saveIfComplete();
-    }
-    else if (event->type() == QEvent::FocusIn) {
+    if (event->type() == QEvent::FocusIn) {
         // A target box is retyped rather than edited: it selects its whole text.
-        auto* edit = qobject_cast<QLineEdit*>(watched);
-        if (edit && edit != txtNumber && edit != txtTitle1 && edit != txtContact->txtField())
+        if (auto* edit = qobject_cast<QLineEdit*>(watched))
             QMetaObject::invokeMethod(edit, &QLineEdit::selectAll, Qt::QueuedConnection);
     }
     return QWidget::eventFilter(watched, event);

@@ -5,35 +5,46 @@
 
 #include <QAction>
 #include <QEvent>
+#include <QFocusEvent>
 #include <QMdiSubWindow>
 #include <QMenu>
+#include <QScopeGuard>
 
 namespace tavrell::shell {
 
 namespace {
 
-class FocusLeftWatcher : public QObject {
+class FocusLeftSave : public QObject {
 public:
-    FocusLeftWatcher(QWidget* watched, std::function<void()> act) : QObject(watched), m_act(std::move(act))
-    {
-        watched->installEventFilter(this);
-    }
+    FocusLeftSave(QWidget* owner, std::function<void()> save) : QObject(owner), m_save(std::move(save)) {}
     bool eventFilter(QObject*, QEvent* event) override
     {
-        if (event->type() == QEvent::FocusOut)
-            m_act();
+        if (event->type() != QEvent::FocusOut || m_saving)
+            return false;
+        // Only the user leaving the box: a message box or menu opening over it is no leaving.
+        const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
+        if (reason == Qt::ActiveWindowFocusReason || reason == Qt::PopupFocusReason)
+            return false;
+        m_saving = true;
+        const auto done = qScopeGuard([this] { m_saving = false; });
+        m_save();
         return false;
     }
 
 private:
-    std::function<void()> m_act;
+    std::function<void()> m_save;
+    bool m_saving = false;
 };
 
 } // namespace
 
-void onFocusLeft(QWidget* watched, std::function<void()> act)
+void saveOnFocusLeft(std::initializer_list<QWidget*> boxes, std::function<void()> save)
 {
-    new FocusLeftWatcher(watched, std::move(act));
+    if (boxes.size() == 0)
+        return;
+    auto* watcher = new FocusLeftSave(*boxes.begin(), std::move(save));
+    for (QWidget* box : boxes)
+        box->installEventFilter(watcher);
 }
 
 void RunButtonCommand(bool& busy, const std::function<void()>& command)

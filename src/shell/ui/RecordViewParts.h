@@ -4,6 +4,7 @@
 
 #include <QString>
 #include <functional>
+#include <initializer_list>
 #include <optional>
 
 class QAction;
@@ -21,10 +22,12 @@ namespace tavrell::shell {
 /// database error the command throws is shown.
 void RunButtonCommand(bool& busy, const std::function<void()>& command);
 
-/// Runs `act` whenever the focus leaves `watched` (a new record is saved as
-/// soon as its required fields are filled and one of them is left). The
-/// watcher lives as long as `watched`.
-void onFocusLeft(QWidget* watched, std::function<void()> act);
+/// Runs `save` whenever the user leaves one of `boxes` (a new record is
+/// saved as soon as its required fields are filled and one of them is
+/// left). The focus a message box or a menu takes over a box is no leaving,
+/// and a focus change while `save` runs (its own questions and messages)
+/// starts no second save. The watcher lives as long as the first box.
+void saveOnFocusLeft(std::initializer_list<QWidget*> boxes, std::function<void()> save);
 
 /// Tells the user that a right is missing (the program's `ShowNoAccess`).
 using NoAccessHook = std::function<void(int right)>;
