@@ -582,10 +582,7 @@ void Billing::recordWritten(bool firstSave)
 
 bool Billing::mayDelete()
 {
-    if (hasRight(BillingAccountRights::CreateDelete))
-        return true;
-    refuse(BillingAccountRights::CreateDelete);
-    return false;
+    return mayStartNew();
 }
 
 recordview::DeleteQuestion Billing::deleteQuestion() const

@@ -737,6 +737,11 @@ void Contacts::startNew()
     HandleAccess();
 }
 
+bool Contacts::readyForFirstSave() const
+{
+    return !txtName->text().trimmed().isEmpty();
+}
+
 recordview::FormSave Contacts::saveRecord()
 {
     using recordview::SaveOutcome;

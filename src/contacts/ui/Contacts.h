@@ -341,7 +341,7 @@ private:
     bool mayStartNew() override;
     void startNew() override;
     /// A new contact is written as soon as it has a name.
-    bool readyForFirstSave() const override { return !txtName->text().trimmed().isEmpty(); }
+    bool readyForFirstSave() const override;
     recordview::FormSave saveRecord() override;
     int savedId() const override { return m_client.ID; }
     void recordWritten(bool firstSave) override;
