@@ -27,8 +27,12 @@ public:
     DeleteOutcome removes = DeleteOutcome::Deleted;
     QString name = QStringLiteral("N1");
 
+    /// The view's id the session keeps, as the form's tabs read it.
+    const int* shownId = nullptr;
+
     // What the session asked.
     QList<int> loaded;
+    QList<int> idsDuringLoad;
     int starts = 0;
     int writes = 0;
     int removals = 0;
@@ -36,6 +40,8 @@ public:
 
     bool loadRecord(int id) override
     {
+        if (shownId)
+            idsDuringLoad << *shownId;
         if (loads)
             loaded << id;
         return loads;
@@ -238,9 +244,13 @@ TEST_F(RecordSessionTest, CancelOfTheFindDialogKeepsTheRecordShown)
 
 TEST_F(RecordSessionTest, ARecordThatCannotBeLoadedLeavesTheOneShown)
 {
+    form.shownId = &shownId;
     ASSERT_TRUE(session.show(5));
     form.loads = false;
+    form.idsDuringLoad.clear();
     EXPECT_EQ(session.find(7, false, true), FindOutcome::Kept);
+    // The form loads the id asked for; a later save must not write into it.
+    EXPECT_EQ(form.idsDuringLoad, QList<int>{7});
     EXPECT_EQ(session.id(), 5);
     EXPECT_EQ(shownId, 5);
     EXPECT_EQ(session.storedId(), std::optional<int>(5));

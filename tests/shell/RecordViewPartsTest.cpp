@@ -89,20 +89,6 @@ TEST(RecordViewPartsTest, FindShowsTheRecordAskedForOrTheOneThePickerGives)
     }
 }
 
-TEST(RecordViewPartsTest, AFailedLoadPutsTheShownIdBack)
-{
-    int shownId = 5;
-    int idDuringLoad = 0;
-    EXPECT_FALSE(showRecordById(shownId, 9, [&] {
-        idDuringLoad = shownId;
-        return false;
-    }));
-    EXPECT_EQ(idDuringLoad, 9);
-    EXPECT_EQ(shownId, 5);
-    EXPECT_TRUE(showRecordById(shownId, 9, [] { return true; }));
-    EXPECT_EQ(shownId, 9);
-}
-
 namespace {
 
 /// A view's required box above a plain one, shown and active, whose leaving saves.

@@ -85,16 +85,6 @@ FindOutcome findRecord(const FindRequest& request, const RecordPicker& pick, con
     return show(id) ? FindOutcome::Shown : FindOutcome::Kept;
 }
 
-bool showRecordById(int& shownId, int id, const std::function<bool()>& load)
-{
-    const int previous = shownId;
-    shownId = id;
-    if (load())
-        return true;
-    shownId = previous;
-    return false;
-}
-
 void SetViewCaption(QWidget* view, const QString& text)
 {
     for (QWidget* w = view ? view->parentWidget() : nullptr; w; w = w->parentWidget())

@@ -55,12 +55,6 @@ struct FindRequest {
 FindOutcome findRecord(const FindRequest& request, const RecordPicker& pick, const std::function<void()>& startNew,
                        const std::function<bool(int id)>& show);
 
-/// Shows saved record `id` through `load`, which loads the record `shownId`
-/// names: `shownId` becomes `id` for it and goes back to the record still
-/// shown when the load fails, so that a later save never writes what the
-/// view shows into another row. False when the load failed.
-bool showRecordById(int& shownId, int id, const std::function<bool()>& load);
-
 /// Shows `text` as the caption of the child window that holds `view`.
 void SetViewCaption(QWidget* view, const QString& text);
 
