@@ -7,6 +7,7 @@
 #include "recordview/RecordSession.h"
 #include "recordview/StampWatcher.h"
 #include "recordview/ui/RecordCommands.h"
+#include "recordview/ui/RecordTabs.h"
 #include "shell/ui/ChildView.h"
 
 #include <QList>
@@ -122,10 +123,10 @@ public:
     recordview::NewOutcome newAccount() { return m_session.newRecord(); }
     /// Copies the loaded account into the fields.
     void AssignValues();
-    /// Loads the content of the shown tab; unless `tabClick`, every tab reloads when next shown.
+    /// Shows account `id` in the tabs (every tab is read again when next
+    /// shown, the shown one at once); with `tabClick` the shown tab is read
+    /// again for the account shown.
     void LoadExtras(int id, bool tabClick);
-    /// Creates the content of a tab (-1: the shown tab) when it does not exist yet.
-    void CheckLoad(int nForce);
     /// Shows the buttons under the tabs that fit the shown tab.
     void DoButtons();
     /// Locks the number without right 37 and the general fields without right 38.
@@ -212,8 +213,9 @@ private:
     void showBalances();
     void balancesMoved();
     void setCaption(const QString& text);
-    void tabChosen(int index);
     void buttonClicked(int button);
+    /// The content of tab `tab`, made when first shown; null for the set-up.
+    std::unique_ptr<recordview::TabPage> tabPageContent(Tab tab);
     bool hasRight(int right) const;
     void refuse(int right);
     void goToClient();
@@ -227,8 +229,7 @@ private:
     recordview::StampWatcher m_setupStamp;
     bool m_arrangementChanged = false;
     int m_bookCode = 0;
-    std::array<bool, 3> m_loaded{};
-    std::array<bool, 6> m_busy{};
+    std::unique_ptr<recordview::TypedRecordTabs<Tab>> m_pages;
     QString m_caption;
 };
 

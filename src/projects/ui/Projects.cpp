@@ -24,6 +24,7 @@
 #include "shell/RecentLists.h"
 #include "shell/RecordAccess.h"
 #include "shell/ShellRights.h"
+#include "recordview/ui/UserFieldsTab.h"
 #include "shell/ui/RecordViewParts.h"
 #include "shell/ui/WindowDispatcher.h"
 
@@ -86,7 +87,7 @@ Projects::Projects(ProjectsServices services, QWidget* parent)
         chkShowPhases->setChecked(ShowPhasesOption.defaultValue != 0);
         chkMultiLine->setChecked(MultipleLineOption.defaultValue != 0);
     }
-    CheckLoad(int(ProjectTab::Plan));
+    m_pages->make(ProjectTab::Plan);
     showFields(newProjectFields(m_services.today()));
     EnableHasProject(false);
     setUpButtons(ProjectTab::Plan);
@@ -195,6 +196,7 @@ void Projects::buildTabs(QVBoxLayout* layout)
     tabProjects = new QTabWidget(this);
     tabProjects->setObjectName(QStringLiteral("tabProjects"));
     setHelpContext(tabProjects, ProjectsHelpContext);
+    m_pages = std::make_unique<recordview::TypedRecordTabs<ProjectTab>>(tabProjects, this);
     for (ProjectTab tab : m_tabs) {
         auto* page = new QWidget(tabProjects);
         auto* pageLayout = new QVBoxLayout(page);
@@ -213,10 +215,10 @@ void Projects::buildTabs(QVBoxLayout* layout)
             txtNotes->setObjectName(QStringLiteral("txtNotes"));
             pageLayout->addWidget(txtNotes);
         }
-        tabProjects->addTab(page, projectTabCaption(tab));
+        m_pages->add(tab, page, projectTabCaption(tab), tabContent(tab));
     }
+    m_pages->onChanging([this](std::optional<ProjectTab>, ProjectTab tab) { setUpButtons(tab); });
     layout->addWidget(tabProjects, 1);
-    connect(tabProjects, &QTabWidget::currentChanged, this, &Projects::tabChosen);
 }
 
 void Projects::buildButtons(QVBoxLayout* layout)
@@ -711,9 +713,10 @@ void Projects::tbActivate()
     m_commands->tbActivate();
     if (ProjectID != 0) {
         if (m_session.stamp().moved()) {
-            m_loaded[size_t(ProjectTab::RelatedContacts)] = false;
-            m_loaded[size_t(ProjectTab::Library)] = false;
-            m_staleUserFields = true;
+            m_pages->unbind(ProjectTab::RelatedContacts);
+            m_pages->unbind(ProjectTab::Library);
+            if (auto* fields = m_pages->content<recordview::UserFieldsTab>(ProjectTab::UserFields))
+                fields->definitionsChanged();
         }
         if (m_setupStamp.moved())
             Resetlists();

@@ -4,6 +4,7 @@
 #include "recordview/RecordSession.h"
 #include "recordview/StampWatcher.h"
 #include "recordview/ui/RecordCommands.h"
+#include "recordview/ui/RecordTabs.h"
 #include "shell/ui/ChildView.h"
 
 #include <QStringList>
@@ -106,9 +107,9 @@ public:
     bool SaveProduct(bool bAsk) { return m_session.saveCommand(bAsk); }
     /// Shows the frames of the type's security class.
     void SwitchProdType(int nType);
-    /// Creates the grid of a tab (-1: the shown tab) when it does not exist yet.
-    void CheckLoad(int nForce);
-    /// Loads the grid of the shown tab; unless `tabClick`, every grid reloads.
+    /// Shows product `id` in the tabs (every tab is read again when next
+    /// shown, the shown one at once); with `tabClick` the shown grid is read
+    /// again and the user fields look at their change stamp.
     void LoadExtras(int id, bool tabClick);
 
     int ProductID = 0;
@@ -191,7 +192,9 @@ private:
     void codeChosen(QComboBox* combo, int& lastCode);
     void recompute();
     void setCaption(const QString& text);
-    void tabChosen(int index);
+    void tabChosen(Tab tab);
+    /// The content of tab `tab`, made when first shown; null for the header's tabs.
+    std::unique_ptr<recordview::TabPage> tabContent(Tab tab);
     void splitHistoryChanged();
     bool hasRight(int right) const;
     /// The product view's menu, toolbar, list type, report group and steps.
@@ -223,7 +226,7 @@ private:
     recordview::RecordSession m_session;
     recordview::StampWatcher m_setupStamp;
     std::array<int, 5> m_lastCodes{};
-    std::array<bool, 5> m_loaded{};
+    std::unique_ptr<recordview::TypedRecordTabs<Tab>> m_pages;
     QString m_caption;
 };
 
