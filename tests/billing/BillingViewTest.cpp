@@ -165,12 +165,12 @@ TEST_P(BillingViewTest, ACancelledFindShowsANewAccountOnlyWhileLoading)
 {
     const int acc = account(5, "Kept");
     pickResult = -1;
-    EXPECT_TRUE(view->FindAccount(0, true, true, false, 0));
+    EXPECT_EQ(view->FindAccount(0, true, true, false, 0), shell::FindOutcome::Cancelled);
     EXPECT_EQ(view->caption(), "Billing Account - New");
     EXPECT_EQ(view->AccountId, 0);
 
     open(acc);
-    EXPECT_TRUE(view->FindAccount(0, false, true, false, 0));
+    EXPECT_EQ(view->FindAccount(0, false, true, false, 0), shell::FindOutcome::Cancelled);
     EXPECT_EQ(view->AccountId, acc);
     EXPECT_EQ(view->txtNumber->text(), "Kept");
 
@@ -178,10 +178,10 @@ TEST_P(BillingViewTest, ACancelledFindShowsANewAccountOnlyWhileLoading)
     const int picked = account(5, "Picked");
     pickResult = 1;
     pickId = picked;
-    EXPECT_FALSE(view->FindAccount(0, false, true, false, 0));
+    EXPECT_EQ(view->FindAccount(0, false, true, false, 0), shell::FindOutcome::Shown);
     EXPECT_EQ(view->AccountId, picked);
     pickResult = 0;
-    EXPECT_FALSE(view->FindAccount(0, false, true, false, 0));
+    EXPECT_EQ(view->FindAccount(0, false, true, false, 0), shell::FindOutcome::New);
     EXPECT_EQ(view->AccountId, 0);
 }
 
@@ -425,9 +425,15 @@ TEST_P(BillingViewTest, NewAndDeleteNeedTheirRight)
     access.rights.remove(Rights::CreateDelete);
     makeView();
     open(acc);
-    EXPECT_TRUE(view->newAccount());
+    EXPECT_EQ(view->newAccount(), recordview::NewOutcome::NoRight);
     EXPECT_EQ(refused, QList<int>{Rights::CreateDelete});
     EXPECT_EQ(view->AccountId, acc);
+    // A new account asked for a contact is refused alike: the account shown keeps its Bill To.
+    const int owner = view->txtContact->id();
+    EXPECT_EQ(view->FindAccount(0, false, true, true, owner + 1), shell::FindOutcome::Kept);
+    EXPECT_EQ(view->txtContact->id(), owner);
+    EXPECT_FALSE(view->changed());
+    refused.removeLast();
     view->tbDelete();
     EXPECT_EQ(refused.size(), 2);
     EXPECT_EQ(count("files", "id = ?", {acc}), 1);

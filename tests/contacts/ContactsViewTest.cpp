@@ -146,7 +146,7 @@ TEST_P(ContactsViewTest, AFailedSaveKeepsTheWindowAndTheEdits)
 
 TEST_P(ContactsViewTest, TypingTheNameOfANewContactSavesIt)
 {
-    ASSERT_TRUE(view->newContact());
+    ASSERT_EQ(view->newContact(), recordview::NewOutcome::Started);
     EXPECT_EQ(view->caption(), "Contact - New");
     typeInto(view->txtName, "Dr. John A. Smith Jr.");
     ASSERT_NE(view->client().ID, 0);
@@ -278,7 +278,7 @@ TEST_P(ContactsViewTest, FindCancelledFromOpenWindowStartsANewContact)
     EXPECT_EQ(view->caption(), "Contact - New");
     const int id = addContact(db(), "Ann Smith");
     view->Find(id, false, std::nullopt, false, 0);
-    EXPECT_EQ(view->FindContact(0, false, true, false), -1);
+    EXPECT_EQ(view->FindContact(0, false, true, false), shell::FindOutcome::Cancelled);
     EXPECT_EQ(view->client().ID, id);
 }
 
@@ -1025,7 +1025,7 @@ TEST_P(ContactsViewTest, ANewContactDisablesWhatNeedsASavedOne)
     };
     EXPECT_EQ(state(), (QStringList{"reports", "select", "window buttons", "history tab", "Reports menu", "Delete",
                                     "Merge", "Lists", "Properties", "Flagged"}));
-    ASSERT_TRUE(view->newContact());
+    ASSERT_EQ(view->newContact(), recordview::NewOutcome::Started);
     EXPECT_EQ(state(), QStringList{});
     typeInto(view->txtName, "Bob Jones");
     ASSERT_NE(view->client().ID, 0);

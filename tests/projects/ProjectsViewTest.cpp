@@ -70,7 +70,7 @@ TEST_P(ProjectsViewTest, ANewProjectWithoutAShownOneStartsUnspecifiedAndWithoutT
 {
     EXPECT_EQ(view->cmbType->currentText(), "Unspecified");
     access.rights.remove(ProjectRights::CreateDelete);
-    EXPECT_EQ(view->newProject(), -1);
+    EXPECT_EQ(view->newProject(), recordview::NewOutcome::NoRight);
     EXPECT_EQ(refused, QList<int>{ProjectRights::CreateDelete});
 }
 

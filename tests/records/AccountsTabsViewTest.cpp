@@ -427,7 +427,7 @@ TEST_P(AccountsTabsViewTest, ANewAccountClearsOnlyTheGridShown)
         showTab(AccountTab::Documents);
         ASSERT_EQ(view->RelDocs1->model()->dataRowCount(), 1);
         showTab(tab);
-        ASSERT_TRUE(view->newAccount());
+        ASSERT_EQ(view->newAccount(), recordview::NewOutcome::Started);
         EXPECT_EQ(view->RelDocs1->model()->dataRowCount(), tab == AccountTab::Documents ? 0 : 1) << int(tab);
         EXPECT_FALSE(view->tabAccounts->widget(int(AccountTab::Documents))->isEnabled())
             << "no rows are added to an account not saved";

@@ -118,7 +118,14 @@ TEST_P(AccountsViewTest, ForeignRowsDoNotOpenAndTheViewStays)
         EXPECT_EQ(view->AccountId, own) << id;
         EXPECT_EQ(view->txtNumber->text(), "OWN") << id;
         EXPECT_EQ(messages.titles(), QStringList{"Can't Load Contact"}) << id;
+        // The program is still told the account that stays shown.
+        const std::optional<shell::ShownRecord> shown = view->currentRecord();
+        ASSERT_TRUE(shown.has_value()) << id;
+        EXPECT_EQ(shown->kind, RecordKind::Account);
+        EXPECT_EQ(shown->id, own);
     }
+    ASSERT_EQ(view->newAccount(), recordview::NewOutcome::Started);
+    EXPECT_FALSE(view->currentRecord().has_value()) << "a new account is no stored record yet";
 }
 
 TEST_P(AccountsViewTest, CalculateShowsTodaysValuesAndKeepsTheDebt)
@@ -177,7 +184,7 @@ TEST_P(AccountsViewTest, RightTwentyNineAloneAgainstAClient)
     EXPECT_EQ(refused, QList<int>{22});
     EXPECT_EQ(db().scalar("SELECT COUNT(*) FROM files WHERE id = ?", {ofClient}).toInt(), 1);
 
-    EXPECT_TRUE(view->newAccount()) << "29 starts a new account";
+    EXPECT_EQ(view->newAccount(), recordview::NewOutcome::Started) << "29 starts a new account";
     EXPECT_EQ(view->AccountId, 0);
     EXPECT_EQ(refused, QList<int>{22});
 }

@@ -80,6 +80,30 @@ TEST_P(ProductsViewTest, AnEmptySymbolIsRefusedAndTheEditsStay)
     EXPECT_EQ(count("SELECT COUNT(*) FROM produdf WHERE id = ?", view->ProductID), 1);
 }
 
+TEST_P(ProductsViewTest, ANewProductWithoutASymbolIsAskedAboutBeforeItIsLeft)
+{
+    // The edits of a product that cannot be stored yet are the user's to keep or drop:
+    // Yes says what is missing and stays, No lets the user go on without them.
+    typeText(view->txtTitle, "Nameless");
+    messages.answer(vbYes);
+    EXPECT_EQ(view->FindProduct(0, false, true, false), shell::FindOutcome::Kept);
+    EXPECT_EQ(messages.titles().value(0), "Save?");
+    EXPECT_EQ(messages.texts().value(1), "You must enter a symbol.");
+    EXPECT_TRUE(view->changed());
+    EXPECT_EQ(view->txtTitle->text(), "Nameless");
+
+    messages.clear();
+    messages.answer(vbNo);
+    const int other = addProduct("OTHER");
+    pickResult = 1;
+    pickId = other;
+    EXPECT_EQ(view->FindProduct(0, false, true, false), shell::FindOutcome::Shown);
+    EXPECT_EQ(messages.titles(), QStringList{"Save?"});
+    EXPECT_EQ(view->ProductID, other);
+    EXPECT_FALSE(view->changed());
+    EXPECT_EQ(db().scalar("SELECT COUNT(*) FROM products").toLongLong(), 1);
+}
+
 TEST_P(ProductsViewTest, TheFirstSplitAndTheLastDeletedKeepFlagAndLots)
 {
     const int id = addProduct("XYZ");
@@ -235,7 +259,7 @@ TEST_P(ProductsViewTest, ANewProductStartsEmptyAfterAnotherWasShown)
                       id});
         open(id);
         ASSERT_NE(((*view).*c.box)->text().toString(), "") << c.name;
-        EXPECT_FALSE(view->newProduct()) << c.name;
+        EXPECT_EQ(view->newProduct(), recordview::NewOutcome::Started) << c.name;
         const QStringList empty{"", "0"}; // empty, or a number's default
         EXPECT_TRUE(empty.contains(((*view).*c.box)->text().toString()))
             << c.name << ": " << ((*view).*c.box)->text().toString().toStdString();
@@ -310,7 +334,7 @@ TEST_P(ProductsViewTest, YesKeepsAnotherUsersChangeToAnotherFieldAndShowsIt)
 TEST_P(ProductsViewTest, NewAndDeleteNeedTheirRight)
 {
     rights.remove(66);
-    EXPECT_TRUE(view->newProduct());
+    EXPECT_EQ(view->newProduct(), recordview::NewOutcome::NoRight);
     EXPECT_EQ(refused, QList<int>{66});
 }
 

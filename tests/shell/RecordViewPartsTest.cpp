@@ -1,7 +1,15 @@
 #include "shell/ui/RecordViewParts.h"
 
 #include "support/ScriptedMessages.h"
+#include "support/WidgetFixture.h"
 
+#include <QApplication>
+#include <QFocusEvent>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMessageBox>
+#include <QTest>
+#include <QVBoxLayout>
 #include <gtest/gtest.h>
 
 using namespace tavrell;
@@ -81,16 +89,82 @@ TEST(RecordViewPartsTest, FindShowsTheRecordAskedForOrTheOneThePickerGives)
     }
 }
 
-TEST(RecordViewPartsTest, AFailedLoadPutsTheShownIdBack)
+namespace {
+
+/// A view's required box above a plain one, shown and active, whose leaving saves.
+class FocusLeftSaveTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        auto* layout = new QVBoxLayout(&form);
+        // Made in the tab order: Tab leaves the box for the plain one.
+        box = new QLineEdit(&form);
+        other = new QLineEdit(&form);
+        second = new QLineEdit(&form);
+        for (QLineEdit* edit : {box, other, second})
+            layout->addWidget(edit);
+        saveOnFocusLeft({box, second}, [this] {
+            ++saves;
+            if (during)
+                during();
+        });
+        ASSERT_TRUE(showActive(&form));
+        box->setFocus(Qt::MouseFocusReason);
+        ASSERT_TRUE(box->hasFocus());
+    }
+
+    QWidget form;
+    QLineEdit* box = nullptr;
+    QLineEdit* second = nullptr;
+    QLineEdit* other = nullptr;
+    int saves = 0;
+    std::function<void()> during;
+};
+
+} // namespace
+
+TEST_F(FocusLeftSaveTest, AMessageBoxOrAMenuOverTheBoxDoesNotSaveLeavingItDoes)
 {
-    int shownId = 5;
-    int idDuringLoad = 0;
-    EXPECT_FALSE(showRecordById(shownId, 9, [&] {
-        idDuringLoad = shownId;
-        return false;
-    }));
-    EXPECT_EQ(idDuringLoad, 9);
-    EXPECT_EQ(shownId, 5);
-    EXPECT_TRUE(showRecordById(shownId, 9, [] { return true; }));
-    EXPECT_EQ(shownId, 9);
+    QMessageBox message(QMessageBox::Information, QStringLiteral("Notice"), QStringLiteral("A message"),
+                        QMessageBox::Ok, &form);
+    ASSERT_TRUE(showActive(&message));
+    EXPECT_FALSE(box->hasFocus());
+    EXPECT_EQ(saves, 0) << "the focus a message box takes is no leaving";
+    message.close();
+    ASSERT_TRUE(showActive(&form));
+    ASSERT_TRUE(box->hasFocus());
+    EXPECT_EQ(saves, 0);
+
+    QMenu menu(&form);
+    menu.addAction(QStringLiteral("An item"));
+    menu.popup(box->mapToGlobal(QPoint(0, box->height())));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&menu));
+    EXPECT_EQ(saves, 0) << "nor is a menu opening over it";
+    menu.close();
+    QApplication::processEvents();
+    ASSERT_TRUE(box->hasFocus());
+    EXPECT_EQ(saves, 0);
+
+    QTest::keyClick(box, Qt::Key_Tab);
+    EXPECT_TRUE(other->hasFocus());
+    EXPECT_EQ(saves, 1) << "the user leaving the box saves";
+    QTest::mouseClick(second, Qt::LeftButton);
+    QTest::mouseClick(other, Qt::LeftButton);
+    EXPECT_EQ(saves, 2) << "so does leaving the other required box";
+}
+
+TEST_F(FocusLeftSaveTest, AFocusChangeWhileTheSaveRunsStartsNoSecondSave)
+{
+    // The save's refusal moves the focus to the box it names, as a view's save does.
+    during = [this] {
+        QFocusEvent left(QEvent::FocusOut, Qt::OtherFocusReason);
+        QApplication::sendEvent(second, &left);
+    };
+    QTest::keyClick(box, Qt::Key_Tab);
+    EXPECT_EQ(saves, 1);
+    // Once it ended, leaving a box saves again.
+    during = nullptr;
+    QTest::mouseClick(second, Qt::LeftButton);
+    QTest::keyClick(second, Qt::Key_Tab);
+    EXPECT_EQ(saves, 2);
 }

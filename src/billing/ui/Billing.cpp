@@ -108,7 +108,11 @@ Currency percentOf(const controls::vText* field)
 
 } // namespace
 
-Billing::Billing(BillingServices services, QWidget* parent) : QWidget(parent), m_services(std::move(services))
+Billing::Billing(BillingServices services, QWidget* parent)
+    : QWidget(parent), m_services(std::move(services)),
+      m_session(*this, RecordKind::BillingAccount, ChangeKind::Billing, AccountId, m_services.stamps,
+                m_services.recent),
+      m_setupStamp(m_services.stamps, ChangeKind::Setup)
 {
     auto* layout = new QVBoxLayout(this);
     buildHeader(layout);
@@ -153,17 +157,18 @@ Billing::Billing(BillingServices services, QWidget* parent) : QWidget(parent), m
         connect(all[i], &QPushButton::clicked, this, [this, i] { buttonClicked(i); });
 
     m_commands = new recordview::RecordCommands(this, commandLayout(), commandHooks());
+    m_session.setHooks(m_commands->sessionHooks(m_services.pickAccount));
+    m_recordSession = &m_session;
     connectFields();
     fillBooks();
-    m_billingStamp = m_services.stamps.GetDataChanged(ChangeKind::Billing);
-    m_setupStamp = m_services.stamps.GetDataChanged(ChangeKind::Setup);
     m_pages->onChanging([this](std::optional<Tab>, Tab) { DoButtons(); });
     DoButtons();
     m_pages->make(ChargesTab);
     // Until an account is found or started the view is a new account.
-    m_loading = true;
-    EnableHasAccount(false);
-    m_loading = false;
+    {
+        const recordview::LoadingScope loading(m_session);
+        EnableHasAccount(false);
+    }
     showCaption();
 }
 
@@ -292,19 +297,18 @@ void Billing::connectFields()
     connect(txtTitle, &QLineEdit::textChanged, this, &Billing::markChanged);
     connect(txtComments, &QPlainTextEdit::textChanged, this, &Billing::markChanged);
     connect(txtContact, &controls::LUText::Change, this, [this] {
-        if (m_loading)
+        if (m_session.loading())
             return;
         txtContact->CapNameVText();
         markChanged();
     });
     connect(txtContact, &controls::LUText::Changed, this, [this](int) {
-        if (m_loading)
+        if (m_session.loading())
             return;
         markChanged();
-        saveIfComplete();
+        m_session.saveIfComplete();
     });
-    shell::onFocusLeft(txtContact->txtField(), [this] { saveIfComplete(); });
-    shell::onFocusLeft(txtNumber, [this] { saveIfComplete(); });
+    shell::saveOnFocusLeft({txtContact->txtField(), txtNumber}, [this] { m_session.saveIfComplete(); });
     for (int i = 0; i < 3; ++i) {
         connect(txtEmployee[i], &controls::LUText::Changed, this, [this, i](int id) { employeeChanged(i, id); });
         connect(txtPercentage[i], &controls::vText::Changed, this, &Billing::markChanged);
@@ -336,38 +340,34 @@ void Billing::refuse(int right)
 
 void Billing::markChanged()
 {
-    if (!m_loading)
-        m_changed = true;
+    m_session.markChanged();
 }
 
 // ---- the fields -------------------------------------------------------------------------------
 
 void Billing::fillBooks()
 {
-    const bool was = m_loading;
-    m_loading = true;
+    const recordview::LoadingScope loading(m_session);
     LoadChoices(m_services.choices, BooksTag, true, true, true, cmbBook,
                 hasRight(RightsTable::ModifySetup) && bool(m_services.editChoices));
-    m_loading = was;
 }
 
 void Billing::Resetlists()
 {
-    const bool was = m_loading;
-    m_loading = true;
+    const recordview::LoadingScope loading(m_session);
     m_bookCode = RefillKeepingChoice(cmbBook, m_bookCode, [this] { fillBooks(); });
-    m_loading = was;
 }
 
 void Billing::bookChosen()
 {
-    if (m_loading) {
+    if (m_session.loading()) {
         m_bookCode = comboItemData(cmbBook);
         return;
     }
-    m_changed = true;
+    m_session.setChanged(true);
     // After "Edit Choices..." the book chosen before, or "Unspecified" when the edit removed it.
-    settleCodeChoice(cmbBook, m_bookCode, m_loading, [this] {
+    bool quiet = false;
+    settleCodeChoice(cmbBook, m_bookCode, quiet, [this] {
         if (m_services.editChoices)
             m_services.editChoices(QStringLiteral("Retainer Books"), BooksTag, this);
         Resetlists();
@@ -384,19 +384,19 @@ void Billing::allocationChosen()
 
 void Billing::employeeChanged(int index, int id)
 {
-    if (m_loading)
+    if (m_session.loading())
         return;
-    m_changed = true;
+    m_session.setChanged(true);
     if (id == 0)
         txtPercentage[index]->setText(QStringLiteral("0"));
 }
 
 void Billing::arrangementChosen(bool custom)
 {
-    if (m_loading)
+    if (m_session.loading())
         return;
     m_arrangementChanged = true;
-    m_changed = true;
+    m_session.setChanged(true);
     cmdArrangement->setEnabled(custom && AccountId != 0 && hasRight(BillingAccountRights::General));
     // The arrangement in force for new bills follows the choice; no row is made here.
     doOrSay([&] { m_setup = OpenBillSetup(m_services.db, AccountId, custom ? BillSetupOf::InForce : BillSetupOf::Default); });
@@ -422,14 +422,6 @@ void Billing::editArrangement()
         m_services.editArrangement(*m_setup.cursor, this);
 }
 
-void Billing::saveIfComplete()
-{
-    // A new account is stored as soon as it has a number and a Bill To contact.
-    if (m_loading || AccountId != 0 || !m_changed || txtNumber->text().isEmpty() || txtContact->id() == 0)
-        return;
-    SaveAccount(false);
-}
-
 BillingAccountFields Billing::collectFields() const
 {
     BillingAccountFields f = m_account.fields;
@@ -448,8 +440,7 @@ BillingAccountFields Billing::collectFields() const
 
 void Billing::AssignValues()
 {
-    const bool was = m_loading;
-    m_loading = true;
+    const recordview::LoadingScope loading(m_session);
     const BillingAccountFields& f = m_account.fields;
     ShowStoredChoice(cmbBook, f.book);
     if (cmbBook->currentIndex() < 0)
@@ -467,7 +458,6 @@ void Billing::AssignValues()
         txtEmployee[i]->setId(f.employees[i]);
     }
     showBalances();
-    m_loading = was;
 }
 
 void Billing::showBalances()
@@ -492,31 +482,19 @@ void Billing::balancesMoved()
 
 // ---- finding, loading, saving -----------------------------------------------------------------
 
-bool Billing::FindAccount(int lID, bool bInLoad, bool bShowNew, bool bForceNew, int lOwnerID)
+shell::FindOutcome Billing::FindAccount(int lID, bool bInLoad, bool bShowNew, bool bForceNew, int lOwnerID)
 {
-    if (!SaveAccount(true) || !m_commands->leaveListMode())
-        return false;
-    if (bForceNew) {
-        newAccount();
-        // The contact is shown; nothing is stored until the account has a number.
-        const bool was = m_loading;
-        m_loading = true;
-        txtContact->setId(lOwnerID);
-        m_loading = was;
-        return false;
-    }
-    return m_commands->findRecord(lID, bInLoad, bShowNew, m_services.pickAccount, [this] { newAccount(); })
-           == shell::FindOutcome::Cancelled;
+    return m_session.find(lID, bInLoad, bShowNew, bForceNew, lOwnerID);
 }
 
-bool Billing::AccountChange()
+bool Billing::loadRecord(int id)
 {
     std::optional<LoadedBillingAccount> loaded;
     BillSetupRow setup;
     try {
-        loaded = LoadBillingAccount(m_services.db, m_services.access, AccountId);
+        loaded = LoadBillingAccount(m_services.db, m_services.access, id);
         if (loaded)
-            setup = OpenBillSetup(m_services.db, AccountId, BillSetupOf::InForce);
+            setup = OpenBillSetup(m_services.db, id, BillSetupOf::InForce);
     } catch (const DbError& e) {
         AppMsgBox(refusedWriteText(e), vbOKOnly);
         return false;
@@ -528,33 +506,27 @@ bool Billing::AccountChange()
                   shell::FindSearch::recordUnavailableTitle());
         return false;
     }
-    m_loading = true;
     m_account = std::move(*loaded);
     m_setup = std::move(setup);
     (m_setup.own ? optOverride : optDefault)->setChecked(true);
     cmdArrangement->setEnabled(m_setup.own && hasRight(BillingAccountRights::General));
     AssignValues();
-    showCaption();
-    m_changed = false;
     m_arrangementChanged = false;
     LoadExtras(AccountId, false);
     EnableHasAccount(true);
-    m_loading = false;
-    // In list mode the navigator follows the account shown.
-    m_commands->markMember(AccountId);
     return true;
 }
 
-bool Billing::newAccount()
+bool Billing::mayStartNew()
 {
-    if (!hasRight(BillingAccountRights::CreateDelete)) {
-        refuse(BillingAccountRights::CreateDelete);
+    if (hasRight(BillingAccountRights::CreateDelete))
         return true;
-    }
-    if (!SaveAccount(true))
-        return true;
-    m_loading = true;
-    AccountId = 0;
+    refuse(BillingAccountRights::CreateDelete);
+    return false;
+}
+
+void Billing::startNew()
+{
     m_account = LoadedBillingAccount{};
     if (auto* content = dynamic_cast<controls::DetailGrid*>(tabContent(tabBilling->currentIndex())))
         content->Clear();
@@ -581,31 +553,42 @@ bool Billing::newAccount()
     doOrSay([&] { m_setup = OpenBillSetup(m_services.db, 0, BillSetupOf::Default); });
     optDefault->setChecked(true);
     cmdArrangement->setEnabled(false);
-    showCaption();
-    m_changed = false;
     m_arrangementChanged = false;
-    m_loading = false;
+}
+
+void Billing::showOwner(int ownerId)
+{
+    // The contact is shown; nothing is stored until the account has a number.
+    txtContact->setId(ownerId);
+}
+
+bool Billing::readyForFirstSave() const
+{
+    return !txtNumber->text().isEmpty() && txtContact->id() != 0;
+}
+
+QString Billing::recordTitle() const
+{
+    return QStringLiteral("Billing Account ") + txtNumber->text();
+}
+
+bool Billing::checkFields()
+{
+    const auto failure = CheckBillingAccount(collectFields());
+    if (!failure)
+        return true;
+    AppMsgBox(failure->message, vbOKOnly);
+    if (failure->field == AccountField::Number)
+        txtNumber->setFocus();
+    else if (failure->field == AccountField::Contact)
+        txtContact->setFocus();
     return false;
 }
 
-bool Billing::SaveAccount(bool bAsk)
+recordview::FormSave Billing::saveRecord()
 {
-    if (!m_changed)
-        return true;
-    if (bAsk) {
-        if (const std::optional<bool> settled = shell::askSaveChanges(
-                shell::changedRecordQuestion(QStringLiteral("Billing Account ") + txtNumber->text()), m_changed))
-            return *settled;
-    }
+    using recordview::SaveOutcome;
     const BillingAccountFields fields = collectFields();
-    if (const auto failure = CheckBillingAccount(fields)) {
-        AppMsgBox(failure->message, vbOKOnly);
-        if (failure->field == AccountField::Number)
-            txtNumber->setFocus();
-        else if (failure->field == AccountField::Contact)
-            txtContact->setFocus();
-        return false;
-    }
     const bool isNew = AccountId == 0;
     const ArrangementOnSave arrangement = !isNew && optDefault->isChecked() && m_arrangementChanged
                                               ? ArrangementOnSave::DropOwn
@@ -616,69 +599,51 @@ bool Billing::SaveAccount(bool bAsk)
         [&] { return SaveBillingAccount(m_services.db, m_services.access, m_account, fields, arrangement); });
     HourglassOff();
     if (!outcome)
-        return false;
-    m_changed = false;
-    if (*outcome == shell::CheckedSave::Refused) {
-        // Another user's change was kept: show it.
-        AccountChange();
-        m_commands->recordSaved();
-        return true;
-    }
-    m_services.stamps.SetDataChanged(ChangeKind::Billing);
-    m_billingStamp = m_services.stamps.GetDataChanged(ChangeKind::Billing);
+        return {SaveOutcome::Invalid};
+    if (*outcome == shell::CheckedSave::Refused)
+        return {SaveOutcome::Refused};
     m_arrangementChanged = false;
-    if (isNew) {
-        AccountId = m_account.id;
-        m_commands->AddToScroll(AccountId, fields.number);
-        m_services.recent.AddToRecent(AccountId, fields.number, RecordKind::BillingAccount);
-        LoadExtras(AccountId, false);
-        EnableHasAccount(true);
-        m_loading = true;
-        doOrSay([&] { m_setup = OpenBillSetup(m_services.db, AccountId, BillSetupOf::InForce); });
-        (m_setup.own ? optOverride : optDefault)->setChecked(true);
-        m_loading = false;
-    } else if (arrangement == ArrangementOnSave::DropOwn) {
+    if (arrangement == ArrangementOnSave::DropOwn)
         m_setup.own = false;
-    }
-    cmdArrangement->setEnabled(optOverride->isChecked() && hasRight(BillingAccountRights::General));
-    showCaption();
-    // Another user's changes to other fields stayed in the row: show the row as stored.
-    if (*outcome == shell::CheckedSave::SavedKeepingOthers)
-        AccountChange();
-    // A script waiting for the new account runs on.
-    m_commands->recordSaved();
-    return true;
+    return {SaveOutcome::Saved, *outcome == shell::CheckedSave::SavedKeepingOthers};
 }
 
-void Billing::tbDelete()
+void Billing::recordWritten(bool firstSave)
 {
-    if (AccountId == 0)
-        return;
-    if (!hasRight(BillingAccountRights::CreateDelete)) {
-        refuse(BillingAccountRights::CreateDelete);
-        return;
+    if (firstSave) {
+        LoadExtras(AccountId, false);
+        EnableHasAccount(true);
+        const recordview::LoadingScope loading(m_session);
+        doOrSay([&] { m_setup = OpenBillSetup(m_services.db, AccountId, BillSetupOf::InForce); });
+        (m_setup.own ? optOverride : optDefault)->setChecked(true);
     }
-    if (AppMsgBox(QStringLiteral("Are you sure you want to delete this billing account, including ALL information "
-                                 "(ie. pending charges, invoices, and transactions) associated with it?"),
-                  vbYesNo | vbCritical | vbDefaultButton2, QStringLiteral("Delete?"))
-        != vbYes)
-        return;
+    cmdArrangement->setEnabled(optOverride->isChecked() && hasRight(BillingAccountRights::General));
+}
+
+bool Billing::mayDelete()
+{
+    return mayStartNew();
+}
+
+recordview::DeleteQuestion Billing::deleteQuestion() const
+{
+    return {QStringLiteral("Are you sure you want to delete this billing account, including ALL information "
+                          "(ie. pending charges, invoices, and transactions) associated with it?")};
+}
+
+recordview::DeleteOutcome Billing::removeRecord()
+{
     HourglassOn();
     const bool deleted = doOrSay([&] {
         DeleteBillingAccountChecked(m_services.db, m_services.access, m_services.stamps, m_services.recent, AccountId);
     });
     HourglassOff();
-    if (!deleted)
-        return;
-    m_billingStamp = m_services.stamps.GetDataChanged(ChangeKind::Billing);
-    // The history and a loaded list may name the account that is gone.
-    if (m_commands->isListMode())
-        m_commands->StopListMode();
-    m_commands->clearHistory();
-    AccountId = 0;
-    m_changed = false;
-    newAccount();
-    FindAccount(0, false, true, false, 0);
+    return deleted ? recordview::DeleteOutcome::Deleted : recordview::DeleteOutcome::Failed;
+}
+
+void Billing::tbDelete()
+{
+    m_session.remove();
 }
 
 // ---- tabs and their contents ------------------------------------------------------------------
@@ -909,8 +874,8 @@ recordview::RecordCommandLayout Billing::commandLayout() const
 recordview::RecordCommandHooks Billing::commandHooks()
 {
     recordview::RecordCommandHooks hooks = m_services.commands;
-    hooks.save = [this](bool ask) { return SaveAccount(ask); };
-    hooks.show = [this](int id) { return shell::showRecordById(AccountId, id, [this] { return AccountChange(); }); };
+    hooks.save = [this](bool ask) { return m_session.saveCommand(ask); };
+    hooks.show = [this](int id) { return m_session.show(id); };
     hooks.currentId = [this] { return AccountId; };
     hooks.currentName = [this] { return m_account.fields.number; };
     hooks.listModeEnded = [this] { showCaption(); };
@@ -933,9 +898,11 @@ recordview::StepOutcome Billing::runStep(const shell::AutoStep& step)
     switch (AutoStepCode(step.activity)) {
     case AutoStepCode::Lookup:
         // Only an account found lets the run go on: the steps after it work on it.
-        return FindAccount(0, false, false, false, 0) || AccountId == 0 ? StepOutcome::Stopped : StepOutcome::Next;
+        return FindAccount(0, false, false, false, 0) == shell::FindOutcome::Cancelled || AccountId == 0
+                   ? StepOutcome::Stopped
+                   : StepOutcome::Next;
     case AutoStepCode::New:
-        return newAccount() ? StepOutcome::Stopped : StepOutcome::WaitForSave;
+        return newAccount() == recordview::NewOutcome::Started ? StepOutcome::WaitForSave : StepOutcome::Stopped;
     case AutoStepCode::ScheduleCommitment:
     case AutoStepCode::AddHistory:
         return StepOutcome::Next;
@@ -959,16 +926,10 @@ void Billing::tbActivate()
 {
     m_commands->tbActivate();
     if (AccountId != 0) {
-        const QVariant setup = m_services.stamps.GetDataChanged(ChangeKind::Setup);
-        if (setup != m_setupStamp) {
-            m_setupStamp = setup;
+        if (m_setupStamp.moved())
             Resetlists();
-        }
-        const QVariant billing = m_services.stamps.GetDataChanged(ChangeKind::Billing);
-        if (billing != m_billingStamp) {
-            m_billingStamp = billing;
+        if (m_session.stamp().moved())
             m_pages->tabs().unbindAll();
-        }
         LoadExtras(AccountId, true);
     }
     while (QApplication::overrideCursor())

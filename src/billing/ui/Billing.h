@@ -4,6 +4,8 @@
 #include "billing/BillingAccountStore.h"
 #include "billing/ui/Invoice.h"
 #include "billing/ui/Ledger.h"
+#include "recordview/RecordSession.h"
+#include "recordview/StampWatcher.h"
 #include "recordview/ui/RecordCommands.h"
 #include "recordview/ui/RecordTabs.h"
 #include "shell/ui/ChildView.h"
@@ -89,7 +91,7 @@ struct BillingServices {
 /// balances shown are recomputed from the account's rows whenever its bills
 /// or ledger fill. The menus, toolbar, Back and Forward, list mode,
 /// scripts and reports are the record views' shared commands.
-class Billing : public QWidget, public recordview::CommandedRecordView {
+class Billing : public QWidget, public recordview::CommandedRecordView, private recordview::RecordForm {
     Q_OBJECT
 public:
     enum Tab { ChargesTab = 0, BillsTab = 1, LedgerTab = 2, SetupTab = 3 };
@@ -108,23 +110,17 @@ public:
     /// `nBuitinList` (`BillingBuiltInList`).
     void LoadList(int lListID, int nListType, int nBuitinList, const QString& sNameofList, int Filter) override;
     void Resetlists() override;
-    bool tbSave(bool bAsk) override { return SaveAccount(bAsk); }
+    bool tbSave(bool bAsk) override { return m_session.saveCommand(bAsk); }
     void tbNew() override { newAccount(); }
     void tbDelete() override;
     void tbProperties() override;
 
     /// Shows account `lID`, one picked in the Find dialog, or a new one
-    /// (`bForceNew`, with `lOwnerID` as Bill To contact). True only when the
-    /// Find dialog was cancelled.
-    bool FindAccount(int lID, bool bInLoad, bool bShowNew, bool bForceNew, int lOwnerID);
-    /// Empties the view for a new account; true when refused (no right, or
-    /// the shown account's changes were not settled).
-    bool newAccount();
-    /// Saves when changed, asking first with `bAsk`; false keeps the user on
-    /// the account with the edits.
-    bool SaveAccount(bool bAsk);
-    /// Loads `AccountId`; false (the view as it was) when it cannot be loaded.
-    bool AccountChange();
+    /// (`bForceNew`, with `lOwnerID` as Bill To contact).
+    shell::FindOutcome FindAccount(int lID, bool bInLoad, bool bShowNew, bool bForceNew, int lOwnerID);
+    /// Empties the view for a new account, unless refused (no right, or the
+    /// shown account's changes were not settled).
+    recordview::NewOutcome newAccount() { return m_session.newRecord(); }
     /// Copies the loaded account into the fields.
     void AssignValues();
     /// Shows account `id` in the tabs (every tab is read again when next
@@ -139,8 +135,8 @@ public:
     void EnableHasAccount(bool bEnable);
 
     int AccountId = 0;
-    bool changed() const { return m_changed; }
-    bool hasUnsavedChanges() const override { return m_changed; }
+    bool changed() const { return m_session.changed(); }
+    bool hasUnsavedChanges() const override { return m_session.changed(); }
     QString caption() const { return m_caption; }
     /// The account's row (rsBilling) and the arrangement in force (rsSetup).
     RecSet* rsBilling() const { return m_account.cursor.get(); }
@@ -185,8 +181,24 @@ private:
     recordview::RecordCommandLayout commandLayout() const;
     recordview::RecordCommandHooks commandHooks();
     recordview::StepOutcome runStep(const shell::AutoStep& step);
+    // RecordForm
+    bool loadRecord(int id) override;
+    bool mayStartNew() override;
+    void startNew() override;
+    void showOwner(int ownerId) override;
+    /// A new account is stored as soon as it has a number and a Bill To contact.
+    bool readyForFirstSave() const override;
+    bool checkFields() override;
+    recordview::FormSave saveRecord() override;
+    int savedId() const override { return m_account.id; }
+    void recordWritten(bool firstSave) override;
+    bool mayDelete() override;
+    recordview::DeleteQuestion deleteQuestion() const override;
+    recordview::DeleteOutcome removeRecord() override;
+    QString recordName() const override { return m_account.fields.number; }
+    QString recordTitle() const override;
     /// "Billing Account - " and the number, after the list's name in list mode.
-    void showCaption();
+    void showCaption() override;
     void buildHeader(QVBoxLayout* layout);
     QWidget* buildSetupTab();
     void connectFields();
@@ -198,7 +210,6 @@ private:
     void editArrangement();
     void allocationChosen();
     void employeeChanged(int index, int id);
-    void saveIfComplete();
     void showBalances();
     void balancesMoved();
     void setCaption(const QString& text);
@@ -214,12 +225,11 @@ private:
     BillingServices m_services;
     LoadedBillingAccount m_account;
     BillSetupRow m_setup;
-    bool m_changed = false;
-    bool m_loading = false;
+    recordview::RecordSession m_session;
+    recordview::StampWatcher m_setupStamp;
     bool m_arrangementChanged = false;
     int m_bookCode = 0;
     std::unique_ptr<recordview::TypedRecordTabs<Tab>> m_pages;
-    QVariant m_billingStamp, m_setupStamp;
     QString m_caption;
 };
 

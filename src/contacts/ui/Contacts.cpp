@@ -98,9 +98,23 @@ QIcon phoneIcon(bool email)
 
 } // namespace
 
-Contacts::Contacts(ContactsServices services, QWidget* parent) : QWidget(parent), m_services(std::move(services))
+Contacts::Contacts(ContactsServices services, QWidget* parent)
+    : QWidget(parent), m_services(std::move(services)),
+      m_session(*this, RecordKind::Contact, ChangeKind::Contacts, m_client.ID, m_services.stamps, m_services.recent),
+      m_stampUdf(m_services.stamps, ChangeKind::ContactUserFields), m_stampAccounts(m_services.stamps, ChangeKind::Accounts),
+      m_stampProjects(m_services.stamps, ChangeKind::Projects), m_stampBilling(m_services.stamps, ChangeKind::Billing),
+      m_stampSetup(m_services.stamps, ChangeKind::Setup)
 {
     m_commands = makeCommands();
+    recordview::RecordSessionHooks sessionHooks = m_commands->sessionHooks(m_services.pickContact);
+    // Contact lists step by list member: the navigator follows the history's entry.
+    sessionHooks.markMember = [this](int) {
+        if (m_commands->isListMode())
+            m_commands->markCurrentMember();
+    };
+    sessionHooks.recordSaved = [this] { emit contactSaved(); };
+    m_session.setHooks(std::move(sessionHooks));
+    m_recordSession = &m_session;
     connect(this, &Contacts::contactSaved, this, [this] { m_commands->recordSaved(); });
     HourglassOn();
     buildHeader();
@@ -108,15 +122,10 @@ Contacts::Contacts(ContactsServices services, QWidget* parent) : QWidget(parent)
     for (QWidget* w : std::initializer_list<QWidget*>{txtAddress, lstFiles, txtEmployee, cmbAddress, cmbPersonType, tabContacts})
         setHelpContext(w, HelpContext);
 
-    m_filling = true;
+    m_session.setLoading(true);
     LoadChoices(m_services.choices, QStringLiteral("persontypes"), false, true, true, cmbPersonType,
                 hasRight(RightsTable::ModifySetup));
-    m_stampUdf = m_services.stamps.GetDataChanged(ChangeKind::ContactUserFields);
-    m_stampAccounts = m_services.stamps.GetDataChanged(ChangeKind::Accounts);
-    m_stampProjects = m_services.stamps.GetDataChanged(ChangeKind::Projects);
-    m_stampBilling = m_services.stamps.GetDataChanged(ChangeKind::Billing);
-    m_stampSetup = m_services.stamps.GetDataChanged(ChangeKind::Setup);
-    m_filling = false;
+    m_session.setLoading(false);
     HourglassOff();
     EnableHasContact(false);
 }
@@ -270,9 +279,9 @@ void Contacts::tbLoad(int, const QVariant&, const QVariant&)
     else
         files = QStringLiteral(" &Accounts &&  Comments");
     tabContacts->setTabText(tabContacts->indexOf(m_panelPages[FilesPanel]), files);
-    m_filling = true;
+    m_session.setLoading(true);
     txtEmployee->setId(shell::recordAccess().userId());
-    m_filling = false;
+    m_session.setLoading(false);
     restorePresentation();
 }
 
@@ -355,40 +364,28 @@ void Contacts::showPresentationState()
 void Contacts::tbActivate()
 {
     m_commands->tbActivate();
-    const auto moved = [this](QVariant& kept, ChangeKind kind) {
-        const QVariant now = m_services.stamps.GetDataChanged(kind);
-        if (now == kept)
-            return false;
-        kept = now;
-        return true;
-    };
-    if (moved(m_stampUdf, ChangeKind::ContactUserFields)) {
+    if (m_stampUdf.moved()) {
         for (const Panel panel : {PersonalPanel, FinancialPanel}) {
             if (recordview::UserFieldsTab* fields = userFieldsTab(panel))
                 fields->definitionsChanged();
             m_pages->unbind(panel);
         }
     }
-    const bool accounts = moved(m_stampAccounts, ChangeKind::Accounts);
-    const bool projects = moved(m_stampProjects, ChangeKind::Projects);
-    const bool billing = moved(m_stampBilling, ChangeKind::Billing);
+    const bool accounts = m_stampAccounts.moved();
+    const bool projects = m_stampProjects.moved();
+    const bool billing = m_stampBilling.moved();
     if (accounts || projects || billing)
         m_pages->unbind(FilesPanel);
-    if (moved(m_stampSetup, ChangeKind::Setup))
+    if (m_stampSetup.moved())
         Resetlists();
     // An activity saved elsewhere (the Tools menu, the planner) may be the
     // contact's next commitment, which the panel's caption names.
-    const bool schedule = moved(m_stampSchedule, ChangeKind::Schedule);
+    const QVariant scheduleNow = m_services.stamps.GetDataChanged(ChangeKind::Schedule);
+    const bool schedule = scheduleNow != m_stampSchedule;
+    m_stampSchedule = scheduleNow;
     LoadExtras(m_client.ID, true);
     if (schedule)
         ShowInfo();
-}
-
-std::optional<shell::ShownRecord> Contacts::currentRecord() const
-{
-    if (m_client.ID == 0)
-        return std::nullopt;
-    return shell::ShownRecord{.kind = RecordKind::Contact, .id = m_client.ID};
 }
 
 void Contacts::otherKey(const QString& sKey)
@@ -509,12 +506,10 @@ recordview::RecordCommands* Contacts::makeCommands()
 
     recordview::RecordCommandHooks hooks = m_services.commands;
     hooks.save = [this](bool ask) { return tbSave(ask); };
-    hooks.show = [this](int id) { return shell::showRecordById(m_client.ID, id, [this] { return ClientChange(); }); };
+    hooks.show = [this](int id) { return m_session.show(id); };
     hooks.currentId = [this] { return m_client.ID; };
     hooks.currentName = [this] { return m_client.Name; };
-    hooks.listModeEnded = [this] {
-        setCaption(m_client.ID != 0 ? contactCaption(m_client.Name) : QStringLiteral("Contact - New"));
-    };
+    hooks.listModeEnded = [this] { showCaption(); };
     hooks.runStep = [this](const shell::AutoStep& step) { return runStep(step); };
     hooks.listMembers = [this](const recordview::ListToLoad& list) {
         return recordview::LoadListModeMembers(m_services.db, list.id, list.listType, list.statusMask,
@@ -564,10 +559,11 @@ recordview::StepOutcome Contacts::runStep(const shell::AutoStep& s)
     switch (plan.action) {
     case ContactStepAction::Lookup:
         // Only a contact found lets the run go on: the steps after it work on it.
-        return findContact(0, false, false, false) == FindOutcome::Shown ? recordview::StepOutcome::Next
-                                                                         : recordview::StepOutcome::Stopped;
+        return FindContact(0, false, false, false) == shell::FindOutcome::Shown ? recordview::StepOutcome::Next
+                                                                                : recordview::StepOutcome::Stopped;
     case ContactStepAction::NewContact:
-        return newContact() ? recordview::StepOutcome::WaitForSave : recordview::StepOutcome::Stopped;
+        return newContact() == recordview::NewOutcome::Started ? recordview::StepOutcome::WaitForSave
+                                                               : recordview::StepOutcome::Stopped;
     case ContactStepAction::ScheduleCommitment: {
         if (!m_snapShot)
             setCurrentPanel(CommitmentsPanel);
@@ -607,45 +603,31 @@ recordview::StepOutcome Contacts::runStep(const shell::AutoStep& s)
 
 void Contacts::Resetlists()
 {
-    m_filling = true;
+    m_session.setLoading(true);
     const bool storedOnly = ShowsStoredOnlyEntry(cmbPersonType);
     LoadChoices(m_services.choices, QStringLiteral("persontypes"), true, true, true, cmbPersonType,
                 hasRight(RightsTable::ModifySetup));
     ReselectChoiceText(cmbPersonType, m_client.PersType, storedOnly);
-    m_filling = false;
+    m_session.setLoading(false);
 }
 
 // ---- finding and loading ----------------------------------------------------------------------
 
-int Contacts::FindContact(int lID, bool bInLoad, bool bShowNew, bool bForceNew)
+shell::FindOutcome Contacts::FindContact(int lID, bool bInLoad, bool bShowNew, bool bForceNew)
 {
-    return findContact(lID, bInLoad, bShowNew, bForceNew) == FindOutcome::Cancelled ? -1 : 0;
-}
-
-Contacts::FindOutcome Contacts::findContact(int lID, bool bInLoad, bool bShowNew, bool bForceNew)
-{
-    if (!tbSave(true) || !m_commands->leaveListMode())
-        return FindOutcome::Kept;
-    if (bForceNew) {
-        newContact();
-        return FindOutcome::New;
-    }
-    return m_commands->findRecord(lID, bInLoad, bShowNew, m_services.pickContact, [this] { newContact(); });
+    return m_session.find(lID, bInLoad, bShowNew, bForceNew);
 }
 
 void Contacts::GoToContact(int lPerson)
 {
-    const int previous = m_client.ID;
-    m_client.ID = lPerson;
-    if (!ClientChange())
-        m_client.ID = previous;
+    m_session.show(lPerson);
 }
 
-bool Contacts::ClientChange()
+bool Contacts::loadRecord(int id)
 {
     std::optional<LoadedContact> loaded;
     try {
-        loaded = LoadContact(m_services.db, m_client.ID, shell::recordAccess().visibility());
+        loaded = LoadContact(m_services.db, id, shell::recordAccess().visibility());
     } catch (const DbError& e) {
         AppMsgBox(e.text(), vbOKOnly);
         return false;
@@ -663,23 +645,27 @@ bool Contacts::ClientChange()
     m_client = m_loaded.record;
     AssignClient();
     HandleAccess();
-    if (m_commands->isListMode()) {
-        m_commands->markCurrentMember();
-        setCaption(QStringLiteral("List - ") + m_commands->loadedListName() + QStringLiteral(": ")
-                   + contactCaption(m_client.Name));
-    } else {
-        setCaption(contactCaption(m_client.Name));
-    }
+    showCaption();
     ShowInfo();
     LoadExtras(m_client.ID, false);
     EnableHasContact(true);
-    m_changed = false;
     return true;
+}
+
+void Contacts::showCaption()
+{
+    if (m_client.ID == 0) {
+        setCaption(QStringLiteral("Contact - New"));
+        return;
+    }
+    setCaption(m_commands->isListMode() ? QStringLiteral("List - ") + m_commands->loadedListName()
+                                              + QStringLiteral(": ") + contactCaption(m_client.Name)
+                                        : contactCaption(m_client.Name));
 }
 
 void Contacts::AssignClient()
 {
-    m_filling = true;
+    m_session.setLoading(true);
     txtName->setText(m_client.Name);
     txtEmployee->setId(m_client.UserID);
     cmbAddress->setCurrentIndex(int(m_client.Addr_Use));
@@ -693,17 +679,17 @@ void Contacts::AssignClient()
     m_lastPersonType = cmbPersonType->currentText();
     LoadAddress();
     txtComments->setPlainText(m_client.Comments);
-    m_filling = false;
+    m_session.setLoading(false);
 }
 
 void Contacts::LoadAddress()
 {
-    const bool wasFilling = m_filling;
-    m_filling = true;
+    const bool wasFilling = m_session.loading();
+    m_session.setLoading(true);
     const int kind = std::clamp(cmbAddress->currentIndex(), 0, AddressKindCount - 1);
     m_shownAddress = addressText(m_client.address(AddressKind(kind)));
     txtAddress->setPlainText(m_shownAddress);
-    m_filling = wasFilling;
+    m_session.setLoading(wasFilling);
 }
 
 void Contacts::showPhoneBox(int box)
@@ -729,14 +715,16 @@ void Contacts::showPhoneBox(int box)
 
 // ---- new, save, delete ---------------------------------------------------------------------------
 
-bool Contacts::newContact()
+bool Contacts::mayStartNew()
 {
-    if (!hasRight(int(ContactRight::CreateDelete)) && !hasRight(int(ContactRight::CreateDelete) + 6)) {
-        m_services.showNoAccess(int(ContactRight::CreateDelete));
-        return false;
-    }
-    if (!tbSave(true))
-        return false;
+    if (hasRight(int(ContactRight::CreateDelete)) || hasRight(int(ContactRight::CreateDelete) + 6))
+        return true;
+    m_services.showNoAccess(int(ContactRight::CreateDelete));
+    return false;
+}
+
+void Contacts::startNew()
+{
     ClearPanels();
     EnableHasContact(false);
     m_client = NewContact(shell::recordAccess().userId(), m_services.defaults);
@@ -750,23 +738,18 @@ bool Contacts::newContact()
     AssignClient();
     ShowInfo();
     txtName->setFocus();
-    setCaption(QStringLiteral("Contact - New"));
     HandleAccess();
-    m_changed = false;
-    return true;
 }
 
-bool Contacts::tbSave(bool bAsk)
+bool Contacts::readyForFirstSave() const
 {
-    if (!m_changed)
-        return true;
-    if (bAsk) {
-        if (const std::optional<bool> settled = shell::askSaveChanges(
-                m_client.Name + QStringLiteral("'s record has changed.  Do you wish to save changes?"), m_changed))
-            return *settled;
-    }
-    const bool wasNew = m_client.ID == 0;
-    SaveResult result;
+    return !txtName->text().trimmed().isEmpty();
+}
+
+recordview::FormSave Contacts::saveRecord()
+{
+    using recordview::SaveOutcome;
+    contacts::SaveResult result;
     try {
         HourglassOn();
         result = SaveContact(m_services.db, shell::recordAccess(), m_loaded, m_client);
@@ -776,59 +759,52 @@ bool Contacts::tbSave(bool bAsk)
         // The edits stay and the caller must not go on: closing the window
         // now would lose them.
         AppMsgBox(e.text(), vbOKOnly);
-        return false;
+        return {SaveOutcome::Invalid};
     }
     switch (result.outcome) {
-    case SaveOutcome::BlankName:
+    case contacts::SaveOutcome::BlankName:
         AppMsgBox(QStringLiteral("You must enter a name to save."), vbOKOnly | vbExclamation, QStringLiteral("Notice"));
         txtName->setFocus();
-        return false;
-    case SaveOutcome::NoRight:
+        return {SaveOutcome::Invalid};
+    case contacts::SaveOutcome::NoRight:
         m_services.showNoAccess(result.right);
-        return false;
-    case SaveOutcome::KeptOthers:
-        m_changed = false;
-        ClientChange();
-        m_services.stamps.SetDataChanged(ChangeKind::Contacts);
-        emit contactSaved();
-        return true;
-    case SaveOutcome::Saved: break;
+        return {SaveOutcome::NoRight};
+    case contacts::SaveOutcome::KeptOthers:
+        return {SaveOutcome::Refused};
+    case contacts::SaveOutcome::Saved:
+        break;
     }
-    m_services.stamps.SetDataChanged(ChangeKind::Contacts);
-    m_changed = false;
-    if (wasNew) {
-        m_commands->AddToScroll(m_client.ID, txtName->text());
-        m_services.recent.AddToRecent(m_client.ID, m_client.Name, RecordKind::Contact);
+    return {SaveOutcome::Saved, result.othersKept};
+}
+
+void Contacts::recordWritten(bool firstSave)
+{
+    if (firstSave) {
         CheckLoad(PersonalPanel);
         CheckLoad(FinancialPanel);
         LoadExtras(m_client.ID, false);
         EnableHasContact(true);
     }
-    setCaption(m_commands->isListMode() ? QStringLiteral("List - ") + m_commands->loadedListName() + QStringLiteral(": ")
-                                  + contactCaption(m_client.Name)
-                            : contactCaption(m_client.Name));
     ShowInfo();
-    // Another user's changes to other fields stayed in the row: show the row as stored.
-    if (result.othersKept)
-        ClientChange();
-    emit contactSaved();
-    return true;
 }
 
-void Contacts::tbDelete()
+bool Contacts::mayDelete()
 {
-    if (m_client.ID == 0 || !m_commands->leaveListMode())
-        return;
     const int needed = right(ContactRight::CreateDelete);
-    if (!hasRight(needed)) {
-        m_services.showNoAccess(needed);
-        return;
-    }
-    if (AppMsgBox(QStringLiteral("Are you sure you want to delete this contact, including ALL information (ie. accounts, "
-                                 "reminders, correspondence) associated with him/her?"),
-                  vbYesNo | vbCritical | vbDefaultButton2, QStringLiteral("Delete?"))
-        != vbYes)
-        return;
+    if (hasRight(needed))
+        return true;
+    m_services.showNoAccess(needed);
+    return false;
+}
+
+recordview::DeleteQuestion Contacts::deleteQuestion() const
+{
+    return {QStringLiteral("Are you sure you want to delete this contact, including ALL information (ie. accounts, "
+                           "reminders, correspondence) associated with him/her?")};
+}
+
+recordview::DeleteOutcome Contacts::removeRecord()
+{
     DeleteResult result;
     try {
         HourglassOn();
@@ -837,21 +813,24 @@ void Contacts::tbDelete()
     } catch (const DbError& e) {
         HourglassOff();
         AppMsgBox(QStringLiteral("The contact was not deleted: ") + e.text(), vbOKOnly | vbExclamation);
-        return;
+        return recordview::DeleteOutcome::Failed;
     }
     if (result.outcome == DeleteOutcome::NoRight) {
         m_services.showNoAccess(result.right);
-        return;
+        return recordview::DeleteOutcome::NoRight;
     }
     if (result.outcome == DeleteOutcome::NotFound) {
         AppMsgBox(QStringLiteral("Either this contact has been deleted or you do not have access to his/her information."),
                   vbOKOnly | vbExclamation, QStringLiteral("Can't Load Contact"));
     }
-    m_commands->clearHistory();
-    m_client.ID = 0;
-    m_changed = false;
-    newContact();
-    FindContact(0, false, true, false);
+    return recordview::DeleteOutcome::Deleted;
+}
+
+void Contacts::tbDelete()
+{
+    if (m_client.ID == 0 || !m_commands->leaveListMode())
+        return;
+    m_session.remove();
 }
 
 void Contacts::tbProperties()
@@ -937,9 +916,9 @@ int Contacts::right(ContactRight pair) const
 
 void Contacts::nameEdited(const QString& text)
 {
-    if (m_filling)
+    if (m_session.loading())
         return;
-    m_changed = true;
+    m_session.setChanged(true);
     if (text != m_client.Name) {
         shell::NameRec name;
         shell::ParsePersonName(text, name);
@@ -955,13 +934,11 @@ void Contacts::nameEdited(const QString& text)
 
 void Contacts::nameLeft()
 {
-    if (m_filling)
+    if (m_session.loading())
         return;
     if (txtName->text() != m_client.Name)
         nameEdited(txtName->text());
-    // A new contact is written as soon as it has a name.
-    if (!txtName->text().trimmed().isEmpty() && m_client.ID == 0 && m_changed)
-        tbSave(false);
+    m_session.saveIfComplete();
 }
 
 void Contacts::editName()
@@ -984,10 +961,10 @@ void Contacts::editName()
                             vbYesNo | vbQuestion)
                   == vbYes;
     applyNameParts(m_client, parts, rebuild);
-    m_changed = true;
-    m_filling = true;
+    m_session.setChanged(true);
+    m_session.setLoading(true);
     txtName->setText(m_client.Name);
-    m_filling = false;
+    m_session.setLoading(false);
 }
 
 void Contacts::editAddresses()
@@ -1009,28 +986,28 @@ void Contacts::editAddresses()
             *part = part->trimmed();
         m_client.address(AddressKind(kind)) = a;
     }
-    m_changed = true;
+    m_session.setChanged(true);
     LoadAddress();
 }
 
 void Contacts::ownerChanged(int id)
 {
-    if (m_filling)
+    if (m_session.loading())
         return;
-    m_changed = true;
+    m_session.setChanged(true);
     m_client.UserID = id;
     LoadExtras(m_client.ID, false);
 }
 
 void Contacts::personTypeChosen(int)
 {
-    if (m_filling)
+    if (m_session.loading())
         return;
     const ChoiceAction action = ChoiceComboAction(cmbPersonType);
     const auto restore = [this](const QString& text) {
-        m_filling = true;
+        m_session.setLoading(true);
         ShowStoredChoiceText(cmbPersonType, text);
-        m_filling = false;
+        m_session.setLoading(false);
     };
     if (action == ChoiceAction::EditChoices) {
         const auto storedType = [this]() -> QVariant {
@@ -1050,7 +1027,7 @@ void Contacts::personTypeChosen(int)
         // too: without edits of its own the view reads it again, else the
         // save's change check tells the user.
         const QVariant after = storedType();
-        if (before.isValid() && after.isValid() && before.toString() != after.toString() && !m_changed) {
+        if (before.isValid() && after.isValid() && before.toString() != after.toString() && !m_session.changed()) {
             GoToContact(m_client.ID);
             return;
         }
@@ -1066,9 +1043,9 @@ void Contacts::personTypeChosen(int)
     if (m_client.ID == 0) {
         if (toClient && !hasRight(int(ContactRight::CreateDelete))) {
             m_services.showNoAccess(int(ContactRight::CreateDelete));
-            m_filling = true;
+            m_session.setLoading(true);
             cmbPersonType->setCurrentIndex(0);
-            m_filling = false;
+            m_session.setLoading(false);
             m_client.PersType = cmbPersonType->currentText();
             m_lastPersonType = m_client.PersType;
             return;
@@ -1086,16 +1063,16 @@ void Contacts::personTypeChosen(int)
         restore(m_client.PersType);
         return;
     }
-    m_changed = true;
+    m_session.setChanged(true);
     m_client.PersType = chosen;
     m_lastPersonType = chosen;
 }
 
 void Contacts::fieldEdited(int index, const QString& text)
 {
-    if (m_filling)
+    if (m_session.loading())
         return;
-    m_changed = true;
+    m_session.setChanged(true);
     (index == 0 ? m_client.Field1 : index == 1 ? m_client.Field2 : m_client.Field3) = text;
 }
 
@@ -1104,25 +1081,25 @@ void Contacts::addressKindChosen(int index)
     if (index < 0)
         return;
     LoadAddress();
-    if (m_filling)
+    if (m_session.loading())
         return;
     // The address shown is the one in use: changing it needs the address right.
     if (!hasRight(right(ContactRight::AddressPhones))) {
-        m_filling = true;
+        m_session.setLoading(true);
         cmbAddress->setCurrentIndex(int(m_client.Addr_Use));
         LoadAddress();
-        m_filling = false;
+        m_session.setLoading(false);
         return;
     }
-    m_changed = true;
+    m_session.setChanged(true);
     m_client.Addr_Use = AddressKind(index);
 }
 
 void Contacts::addressEdited()
 {
-    if (m_filling)
+    if (m_session.loading())
         return;
-    m_changed = true;
+    m_session.setChanged(true);
     addressLeft();
 }
 
@@ -1136,14 +1113,14 @@ void Contacts::addressLeft()
     ContactAddress& a = m_client.address(AddressKind(std::clamp(cmbAddress->currentIndex(), 0, AddressKindCount - 1)));
     a = ContactAddress{parsed.Address, parsed.Apt, parsed.City, parsed.State, parsed.Zip, parsed.Country};
     m_shownAddress = text;
-    m_changed = true;
+    m_session.setChanged(true);
 }
 
 void Contacts::phoneEdited(int box, const QString& text)
 {
-    if (m_filling)
+    if (m_session.loading())
         return;
-    m_changed = true;
+    m_session.setChanged(true);
     SetPhoneByType(tbPhones[size_t(box)]->text(), text);
 }
 
@@ -1164,9 +1141,9 @@ void Contacts::phoneLeft(int box)
     if (formatted == typed)
         return;
     SetPhoneByType(caption, formatted);
-    m_filling = true;
+    m_session.setLoading(true);
     txtPhone[size_t(box)]->setText(formatted);
-    m_filling = false;
+    m_session.setLoading(false);
 }
 
 void Contacts::phoneButtonClicked(int box)
@@ -1191,24 +1168,24 @@ void Contacts::sendEmail(const QString& address)
 
 void Contacts::phoneKindChosen(int box, int kind)
 {
-    if (m_filling)
+    if (m_session.loading())
         return;
     if (!hasRight(right(ContactRight::AddressPhones))) {
         m_services.showNoAccess(right(ContactRight::AddressPhones));
         return;
     }
     m_client.PhoneBoxes[size_t(box)] = PhoneKind(kind);
-    m_filling = true;
+    m_session.setLoading(true);
     showPhoneBox(box);
-    m_filling = false;
-    m_changed = true;
+    m_session.setLoading(false);
+    m_session.setChanged(true);
 }
 
 void Contacts::commentsEdited()
 {
-    if (m_filling)
+    if (m_session.loading())
         return;
-    m_changed = true;
+    m_session.setChanged(true);
     m_client.Comments = txtComments->toPlainText();
 }
 
@@ -1247,7 +1224,7 @@ void Contacts::pickPicture()
     m_client.Picture = bytes;
     m_client.HasImage = true;
     m_client.PictureChanged = true;
-    m_changed = true;
+    m_session.setChanged(true);
 }
 
 bool Contacts::eventFilter(QObject* watched, QEvent* event)
@@ -1274,10 +1251,10 @@ bool Contacts::eventFilter(QObject* watched, QEvent* event)
         return true;
     }
     if (event->type() == QEvent::FocusOut) {
-        if (watched == txtAddress && !m_filling)
+        if (watched == txtAddress && !m_session.loading())
             addressLeft();
         for (int box = 0; box < PhoneBoxCount; ++box)
-            if (watched == txtPhone[size_t(box)] && !m_filling)
+            if (watched == txtPhone[size_t(box)] && !m_session.loading())
                 phoneLeft(box);
     }
     return QWidget::eventFilter(watched, event);

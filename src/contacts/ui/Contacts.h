@@ -5,6 +5,8 @@
 #include "contacts/ContactStore.h"
 #include "contacts/RelatedFiles.h"
 #include "contacts/ui/ContactCommitments.h"
+#include "recordview/RecordSession.h"
+#include "recordview/StampWatcher.h"
 #include "recordview/ui/RecordCommands.h"
 #include "recordview/ui/RecordTabs.h"
 #include "contacts/ui/frmContactHistory.h"
@@ -141,7 +143,7 @@ struct ContactsServices {
 /// applies the user's visibility; a contact that cannot be loaded leaves
 /// the view as it was. The child window drives it as `ChildView` and
 /// `RecordView`.
-class Contacts : public QWidget, public recordview::CommandedRecordView, public shell::CurrentRecordSource {
+class Contacts : public QWidget, public recordview::CommandedRecordView, private recordview::RecordForm {
     Q_OBJECT
 public:
     /// The panels below the header, by their index.
@@ -166,17 +168,16 @@ public:
     /// Stores the presentation and the picture switch for the user; run when the view goes.
     void EndMe();
     void Resetlists() override;
-    bool tbSave(bool bAsk) override;
+    bool tbSave(bool bAsk) override { return m_session.saveCommand(bAsk); }
     void tbNew() override { newContact(); }
     void tbDelete() override;
     void tbProperties() override;
 
-    /// Finds contact `id` (0: asks with the Find dialog). Returns -1 when the
-    /// pick was cancelled, else 0.
-    int FindContact(int lID, bool bInLoad, bool bShowNew, bool bForceNew);
-    /// Clears the view for a new contact; false when it did not (no right,
-    /// or the pending changes were not settled).
-    bool newContact();
+    /// Finds contact `id` (0: asks with the Find dialog).
+    shell::FindOutcome FindContact(int lID, bool bInLoad, bool bShowNew, bool bForceNew);
+    /// Clears the view for a new contact, unless refused (no right, or the
+    /// pending changes were not settled).
+    recordview::NewOutcome newContact() { return m_session.newRecord(); }
     /// Shows contact `id` without asking to save and without adding it to Back and Forward.
     void GoToContact(int lPerson);
     /// Shows contact `id` in the panels (every panel is read again when
@@ -231,10 +232,8 @@ public:
     void CompressFiles(bool compress);
 
     const ClientRec& client() const { return m_client; }
-    /// The contact shown, once stored.
-    std::optional<shell::ShownRecord> currentRecord() const override;
-    bool clientChanged() const { return m_changed; }
-    bool hasUnsavedChanges() const override { return m_changed; }
+    bool clientChanged() const { return m_session.changed(); }
+    bool hasUnsavedChanges() const override { return m_session.changed(); }
     int currentPanel() const;
     void setCurrentPanel(int panel);
     QString caption() const { return m_caption; }
@@ -332,8 +331,6 @@ private:
     void filesSelectionChanged();
     void restorePresentation();
     void storePresentation();
-    /// Reads `m_client.ID` and shows it; false (the view unchanged) when it cannot be loaded.
-    bool ClientChange();
     void AssignClient();
     void LoadAddress();
     void showPhoneBox(int box);
@@ -347,9 +344,22 @@ private:
     void newRelation();
     /// The shown presentation on the View menu and the FolderStyle button.
     void showPresentationState();
-    /// How a find ended, for the callers that must know whether a contact was found.
-    using FindOutcome = shell::FindOutcome;
-    FindOutcome findContact(int lID, bool bInLoad, bool bShowNew, bool bForceNew);
+
+    // RecordForm
+    bool loadRecord(int id) override;
+    bool mayStartNew() override;
+    void startNew() override;
+    /// A new contact is written as soon as it has a name.
+    bool readyForFirstSave() const override;
+    recordview::FormSave saveRecord() override;
+    int savedId() const override { return m_client.ID; }
+    void recordWritten(bool firstSave) override;
+    bool mayDelete() override;
+    recordview::DeleteQuestion deleteQuestion() const override;
+    recordview::DeleteOutcome removeRecord() override;
+    QString recordName() const override { return m_client.Name; }
+    QString recordTitle() const override { return m_client.Name + QStringLiteral("'s record"); }
+    void showCaption() override;
     /// The shared commands with the contact view's differences: its View
     /// menu and presentation button, member statuses in the navigator with
     /// each row its list member and the call dated, its own steps.
@@ -379,14 +389,14 @@ private:
     ContactsServices m_services;
     ClientRec m_client;
     LoadedContact m_loaded;
-    bool m_changed = false;
-    bool m_filling = false;
+    recordview::RecordSession m_session;
     QString m_lastPersonType;
     QString m_shownAddress;
     QString m_caption;
     std::array<QWidget*, PanelCount> m_panelPages{};
     std::unique_ptr<recordview::TypedRecordTabs<Panel>> m_pages;
-    QVariant m_stampUdf, m_stampAccounts, m_stampProjects, m_stampBilling, m_stampSetup, m_stampSchedule;
+    recordview::StampWatcher m_stampUdf, m_stampAccounts, m_stampProjects, m_stampBilling, m_stampSetup;
+    QVariant m_stampSchedule;
     std::unique_ptr<ContactCommitments> Tasks1;
     QList<RelatedFileRow> m_files;
     QWidget* m_folder = nullptr;

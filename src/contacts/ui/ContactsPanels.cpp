@@ -695,8 +695,7 @@ void Contacts::userFieldsChanged()
     // showing contact user fields must learn of it.
     if (m_services.userFieldsChanged)
         m_services.userFieldsChanged();
-    m_services.stamps.SetDataChanged(ChangeKind::ContactUserFields);
-    m_stampUdf = m_services.stamps.GetDataChanged(ChangeKind::ContactUserFields);
+    m_stampUdf.stampOwnChange();
     // The other grid of this view shows the same definitions' other set only;
     // it rereads its structure when next filled.
     if (recordview::UserFieldsTab* other = userFieldsTab(sender() == UDF1 ? FinancialPanel : PersonalPanel))

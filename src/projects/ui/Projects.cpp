@@ -65,14 +65,18 @@ controls::vText* dateField(QWidget* parent)
 } // namespace
 
 Projects::Projects(ProjectsServices services, QWidget* parent)
-    : QWidget(parent), m_services(std::move(services)), m_tabs(projectTabs(bool(m_services.library)))
+    : QWidget(parent), m_services(std::move(services)), m_tabs(projectTabs(bool(m_services.library))),
+      m_session(*this, RecordKind::Project, ChangeKind::Projects, ProjectID, m_services.stamps, m_services.recent),
+      m_setupStamp(m_services.stamps, ChangeKind::Setup)
 {
-    m_loading = true;
+    m_session.setLoading(true);
     auto* layout = new QVBoxLayout(this);
     buildHeader(layout);
     buildTabs(layout);
     buildButtons(layout);
     m_commands = new recordview::RecordCommands(this, commandLayout(), commandHooks());
+    m_session.setHooks(m_commands->sessionHooks(m_services.pickProject));
+    m_recordSession = &m_session;
     connectFields();
     fillCodeLists();
     cmbStatus->addItems(Vocabulary::projectStatuses());
@@ -83,14 +87,12 @@ Projects::Projects(ProjectsServices services, QWidget* parent)
         chkShowPhases->setChecked(ShowPhasesOption.defaultValue != 0);
         chkMultiLine->setChecked(MultipleLineOption.defaultValue != 0);
     }
-    m_projectsStamp = m_services.stamps.GetDataChanged(ChangeKind::Projects);
-    m_setupStamp = m_services.stamps.GetDataChanged(ChangeKind::Setup);
     m_pages->make(ProjectTab::Plan);
     showFields(newProjectFields(m_services.today()));
     EnableHasProject(false);
     setUpButtons(ProjectTab::Plan);
     showCaption();
-    m_loading = false;
+    m_session.setLoading(false);
     m_starting = false;
 }
 
@@ -255,13 +257,12 @@ void Projects::connectFields()
         markChanged();
     });
     connect(txtContact, &controls::LUText::Changed, this, [this](int) {
-        if (m_loading)
+        if (m_session.loading())
             return;
         markChanged();
-        saveIfComplete();
+        m_session.saveIfComplete();
     });
-    shell::onFocusLeft(txtContact->txtField(), [this] { saveIfComplete(); });
-    shell::onFocusLeft(txtNumber, [this] { saveIfComplete(); });
+    shell::saveOnFocusLeft({txtContact->txtField(), txtNumber}, [this] { m_session.saveIfComplete(); });
     connect(cmbType, qOverload<int>(&QComboBox::activated), this, &Projects::typeChosen);
     connect(cmbSubType, qOverload<int>(&QComboBox::activated), this, &Projects::subTypeChosen);
     connect(cmdPerson, &QPushButton::clicked, this, [this] {
@@ -295,42 +296,39 @@ void Projects::refuse(int right)
 
 void Projects::markChanged()
 {
-    if (!m_loading)
-        m_changed = true;
+    m_session.markChanged();
 }
 
 // ---- the code lists ---------------------------------------------------------------------------
 
 void Projects::fillCodeLists()
 {
-    const bool was = m_loading;
-    m_loading = true;
+    const recordview::LoadingScope loading(m_session);
     const bool editing = hasRight(RightsTable::ModifySetup) && bool(m_services.editChoices);
     LoadChoices(m_services.choices, TypesTag, true, true, true, cmbType, editing);
     const QString subType = cmbSubType->currentText();
     LoadChoices(m_services.choices, SubTypesTag, true, true, true, cmbSubType, editing);
     cmbSubType->setCurrentIndex(-1);
     cmbSubType->setEditText(subType);
-    m_loading = was;
 }
 
 void Projects::Resetlists()
 {
     // The typed or chosen type/code text is kept by the refill itself.
-    const bool was = m_loading;
-    m_loading = true;
+    const recordview::LoadingScope loading(m_session);
     m_lastType = RefillKeepingChoice(cmbType, m_lastType, [this] { fillCodeLists(); });
-    m_loading = was;
 }
 
 void Projects::typeChosen()
 {
-    if (m_loading) {
+    if (m_session.loading()) {
         m_lastType = comboItemData(cmbType);
         return;
     }
-    m_changed = true;
-    settleCodeChoice(cmbType, m_lastType, m_loading, [this] {
+    m_session.setChanged(true);
+    // The box's own signals mark nothing while it goes back to its last code.
+    bool quiet = false;
+    settleCodeChoice(cmbType, m_lastType, quiet, [this] {
         if (!m_services.editChoices)
             return;
         m_services.editChoices(term() + u' ' + QString::fromLatin1(Vocabulary::ClassTerm) + QStringLiteral("es"),
@@ -341,11 +339,11 @@ void Projects::typeChosen()
 
 void Projects::subTypeChosen()
 {
-    if (m_loading) {
+    if (m_session.loading()) {
         m_lastSubType = cmbSubType->currentText();
         return;
     }
-    m_changed = true;
+    m_session.setChanged(true);
     const ChoiceAction action = ChoiceComboAction(cmbSubType);
     if (action == ChoiceAction::EditChoices && m_services.editChoices) {
         m_services.editChoices(term() + QStringLiteral(" Types"), SubTypesTag, this);
@@ -353,11 +351,10 @@ void Projects::subTypeChosen()
     }
     if (action != ChoiceAction::Entry) {
         // The separator and the editing entry are no types: back to the text before.
-        m_loading = true;
+        const recordview::LoadingScope loading(m_session);
         const int index = cmbSubType->findText(m_lastSubType);
         cmbSubType->setCurrentIndex(index);
         cmbSubType->setEditText(m_lastSubType);
-        m_loading = false;
     }
     m_lastSubType = cmbSubType->currentText();
 }
@@ -383,8 +380,7 @@ ProjectFields Projects::collectFields() const
 
 void Projects::showFields(const ProjectFields& f)
 {
-    const bool was = m_loading;
-    m_loading = true;
+    const recordview::LoadingScope loading(m_session);
     txtNumber->setText(f.number);
     txtTitle->setText(f.title);
     txtContact->setId(f.ownerId);
@@ -402,15 +398,6 @@ void Projects::showFields(const ProjectFields& f)
     txtDateOpen->setText(f.dateOpen.isNull() ? QVariant(QString()) : f.dateOpen);
     txtDateCompleted->setText(f.dateClose.isNull() ? QVariant(QString()) : f.dateClose);
     txtFile->setText(f.fileStorage);
-    m_loading = was;
-}
-
-void Projects::saveIfComplete()
-{
-    // A new project is stored as soon as it has a name and a client.
-    if (m_loading || ProjectID != 0 || !m_changed || txtNumber->text().isEmpty() || txtContact->id() <= 0)
-        return;
-    SaveProject(false);
 }
 
 void Projects::showCaption()
@@ -423,25 +410,12 @@ void Projects::showCaption()
 
 // ---- finding, loading, saving -----------------------------------------------------------------
 
-int Projects::FindProject(int lID, bool bInLoad, bool bShowNew, bool bForceNew, int lOwnerID)
+shell::FindOutcome Projects::FindProject(int lID, bool bInLoad, bool bShowNew, bool bForceNew, int lOwnerID)
 {
-    if (!SaveProject(true) || !m_commands->leaveListMode())
-        return 0;
-    if (bForceNew) {
-        if (newProject() != 0)
-            return 0;
-        // The client is shown; the project counts as changed until it is
-        // saved or dropped.
-        txtContact->setId(lOwnerID);
-        m_changed = true;
-        return 0;
-    }
-    const shell::FindOutcome found =
-        m_commands->findRecord(lID, bInLoad, bShowNew, m_services.pickProject, [this] { newProject(); });
-    return found == shell::FindOutcome::Cancelled ? -1 : 0;
+    return m_session.find(lID, bInLoad, bShowNew, bForceNew, lOwnerID);
 }
 
-bool Projects::ProjectChange(int id)
+bool Projects::loadRecord(int id)
 {
     std::optional<LoadedProject> loaded;
     try {
@@ -457,64 +431,70 @@ bool Projects::ProjectChange(int id)
         AppMsgBox(projectUnavailableMessage(), vbOKOnly | vbExclamation, projectUnavailableTitle());
         return false;
     }
-    m_loading = true;
     m_project = std::move(*loaded);
-    ProjectID = m_project.id;
     showFields(m_project.fields);
-    showCaption();
-    m_changed = false;
     LoadExtras(ProjectID, false);
     EnableHasProject(true);
-    m_loading = false;
-    // In list mode the navigator follows the project shown.
-    m_commands->markMember(ProjectID);
     return true;
 }
 
-int Projects::newProject()
+bool Projects::mayStartNew()
 {
-    if (!hasRight(ProjectRights::CreateDelete)) {
-        refuse(ProjectRights::CreateDelete);
-        return -1;
-    }
-    if (!SaveProject(true))
-        return -1;
-    m_loading = true;
+    if (hasRight(ProjectRights::CreateDelete))
+        return true;
+    refuse(ProjectRights::CreateDelete);
+    return false;
+}
+
+void Projects::startNew()
+{
     // A new project starts with the class of the project shown before.
     const int type = std::max(0, comboItemData(cmbType));
-    ProjectID = 0;
     m_project = LoadedProject{};
     LoadExtras(0, false);
     EnableHasProject(false);
     showFields(newProjectFields(m_services.today(), type));
-    showCaption();
     txtNumber->setFocus();
-    m_changed = false;
-    m_loading = false;
-    return 0;
 }
 
-bool Projects::SaveProject(bool bAsk)
+void Projects::showOwner(int ownerId)
 {
-    if (!m_changed)
+    txtContact->setId(ownerId);
+    m_session.setChanged(true);
+}
+
+bool Projects::readyForFirstSave() const
+{
+    return !txtNumber->text().isEmpty() && txtContact->id() > 0;
+}
+
+QString Projects::recordTitle() const
+{
+    return term() + u' ' + txtNumber->text();
+}
+
+void Projects::showRefusal(const ProjectSaveResult& refusal)
+{
+    AppMsgBox(refusal.message, vbOKOnly);
+    if (refusal.field == ProjectField::Number)
+        txtNumber->setFocus();
+    else if (refusal.field == ProjectField::Client)
+        txtContact->setFocus();
+}
+
+bool Projects::checkFields()
+{
+    const auto failure = checkProjectFields(collectFields());
+    if (!failure)
         return true;
-    if (bAsk) {
-        if (const std::optional<bool> settled = shell::askSaveChanges(projectSaveQuestion(txtNumber->text()), m_changed))
-            return *settled;
-    }
+    showRefusal(*failure);
+    return false;
+}
+
+recordview::FormSave Projects::saveRecord()
+{
+    using recordview::SaveOutcome;
     const ProjectFields fields = collectFields();
-    const auto refused = [this](const ProjectSaveResult& r) {
-        AppMsgBox(r.message, vbOKOnly);
-        if (r.field == ProjectField::Number)
-            txtNumber->setFocus();
-        else if (r.field == ProjectField::Client)
-            txtContact->setFocus();
-    };
-    if (const auto failure = checkProjectFields(fields)) {
-        refused(*failure);
-        return false;
-    }
-    const bool isNew = ProjectID == 0;
     ProjectSaveResult result;
     HourglassOn();
     try {
@@ -523,54 +503,44 @@ bool Projects::SaveProject(bool bAsk)
         HourglassOff();
         // Nothing was written: the edits stay, marked, and the caller stays.
         AppMsgBox(e.text(), vbOKOnly | vbExclamation);
-        return false;
+        return {SaveOutcome::Invalid};
     }
     HourglassOff();
     switch (result.outcome) {
     case ProjectSaveOutcome::NoRight:
         refuse(result.right);
-        return false;
+        return {SaveOutcome::NoRight};
     case ProjectSaveOutcome::Invalid:
-        refused(result);
-        return false;
+        showRefusal(result);
+        return {SaveOutcome::Invalid};
     case ProjectSaveOutcome::Refused:
-        // Another user's change was kept: show it.
-        m_changed = false;
-        ProjectChange(ProjectID);
-        m_commands->recordSaved();
-        return true;
+        return {SaveOutcome::Refused};
     case ProjectSaveOutcome::Saved:
         break;
     }
-    m_changed = false;
-    m_services.stamps.SetDataChanged(ChangeKind::Projects);
-    m_projectsStamp = m_services.stamps.GetDataChanged(ChangeKind::Projects);
-    if (isNew) {
-        ProjectID = m_project.id;
-        m_commands->AddToScroll(ProjectID, fields.number);
-        m_services.recent.AddToRecent(ProjectID, fields.number, RecordKind::Project);
-        LoadExtras(ProjectID, false);
-        EnableHasProject(true);
-    }
-    showCaption();
-    // Another user's changes to other fields stayed in the row: show the row as stored.
-    if (result.othersKept)
-        ProjectChange(ProjectID);
-    // A script waiting for the new project runs on.
-    m_commands->recordSaved();
-    return true;
+    return {SaveOutcome::Saved, result.othersKept};
 }
 
-void Projects::tbDelete()
+void Projects::recordWritten(bool firstSave)
 {
-    if (ProjectID == 0 || !m_commands->leaveListMode())
+    if (!firstSave)
         return;
-    if (!hasRight(ProjectRights::CreateDelete)) {
-        refuse(ProjectRights::CreateDelete);
-        return;
-    }
-    if (AppMsgBox(projectDeleteQuestion(), vbYesNo | vbCritical | vbDefaultButton2, QStringLiteral("Delete?")) != vbYes)
-        return;
+    LoadExtras(ProjectID, false);
+    EnableHasProject(true);
+}
+
+bool Projects::mayDelete()
+{
+    return mayStartNew();
+}
+
+recordview::DeleteQuestion Projects::deleteQuestion() const
+{
+    return {projectDeleteQuestion()};
+}
+
+recordview::DeleteOutcome Projects::removeRecord()
+{
     ProjectDeleteOutcome outcome = ProjectDeleteOutcome::NotFound;
     HourglassOn();
     try {
@@ -579,22 +549,24 @@ void Projects::tbDelete()
     } catch (const DbError& e) {
         HourglassOff();
         AppMsgBox(e.text(), vbOKOnly | vbExclamation);
-        return;
+        return recordview::DeleteOutcome::Failed;
     }
     HourglassOff();
     if (outcome == ProjectDeleteOutcome::NoRight) {
         refuse(ProjectRights::CreateDelete);
-        return;
+        return recordview::DeleteOutcome::NoRight;
     }
+    // A project another workstation deleted meanwhile is gone all the same.
     if (outcome == ProjectDeleteOutcome::NotFound)
         AppMsgBox(projectUnavailableMessage(), vbOKOnly | vbExclamation, projectUnavailableTitle());
-    m_projectsStamp = m_services.stamps.GetDataChanged(ChangeKind::Projects);
-    m_commands->clearHistory();
-    ProjectID = 0;
-    m_project = LoadedProject{};
-    m_changed = false;
-    newProject();
-    FindProject(0, false, true, false, 0);
+    return recordview::DeleteOutcome::Deleted;
+}
+
+void Projects::tbDelete()
+{
+    if (ProjectID == 0 || !m_commands->leaveListMode())
+        return;
+    m_session.remove();
 }
 
 void Projects::tbProperties()
@@ -650,7 +622,7 @@ recordview::RecordCommandHooks Projects::commandHooks()
 {
     recordview::RecordCommandHooks hooks = m_services.commands;
     hooks.save = [this](bool ask) { return SaveProject(ask); };
-    hooks.show = [this](int id) { return ProjectChange(id); };
+    hooks.show = [this](int id) { return m_session.show(id); };
     hooks.currentId = [this] { return ProjectID; };
     hooks.currentName = [this] { return m_project.fields.number; };
     hooks.listModeEnded = [this] { showCaption(); };
@@ -671,9 +643,11 @@ recordview::StepOutcome Projects::runStep(const shell::AutoStep& step)
     };
     switch (AutoStepCode(step.activity)) {
     case AutoStepCode::Lookup:
-        return FindProject(0, false, false, false, 0) < 0 || ProjectID == 0 ? StepOutcome::Stopped : StepOutcome::Next;
+        return FindProject(0, false, false, false, 0) == shell::FindOutcome::Cancelled || ProjectID == 0
+                   ? StepOutcome::Stopped
+                   : StepOutcome::Next;
     case AutoStepCode::New:
-        return newProject() == 0 ? StepOutcome::WaitForSave : StepOutcome::Stopped;
+        return newProject() == recordview::NewOutcome::Started ? StepOutcome::WaitForSave : StepOutcome::Stopped;
     case AutoStepCode::ScheduleCommitment: {
         if (!m_services.scheduleCommitment || !onProject(ProjectTab::Plan))
             return StepOutcome::Stopped;
@@ -738,19 +712,14 @@ void Projects::tbActivate()
 {
     m_commands->tbActivate();
     if (ProjectID != 0) {
-        const QVariant projects = m_services.stamps.GetDataChanged(ChangeKind::Projects);
-        if (projects != m_projectsStamp) {
-            m_projectsStamp = projects;
+        if (m_session.stamp().moved()) {
             m_pages->unbind(ProjectTab::RelatedContacts);
             m_pages->unbind(ProjectTab::Library);
             if (auto* fields = m_pages->content<recordview::UserFieldsTab>(ProjectTab::UserFields))
                 fields->definitionsChanged();
         }
-        const QVariant setup = m_services.stamps.GetDataChanged(ChangeKind::Setup);
-        if (setup != m_setupStamp) {
-            m_setupStamp = setup;
+        if (m_setupStamp.moved())
             Resetlists();
-        }
         LoadExtras(ProjectID, true);
     }
     while (QApplication::overrideCursor())

@@ -3,6 +3,8 @@
 #include "activities/ActivityEdit.h"
 #include "projects/ProjectRecord.h"
 #include "projects/ProjectTabs.h"
+#include "recordview/RecordSession.h"
+#include "recordview/StampWatcher.h"
 #include "recordview/ui/RecordCommands.h"
 #include "recordview/ui/RecordTabs.h"
 #include "shell/HistoryItems.h"
@@ -126,7 +128,7 @@ struct ProjectsServices {
 /// name and a client. The action menu, toolbar, Back and Forward, list
 /// mode, the Reports menu and automation runs are the record views' shared
 /// commands (`recordview::RecordCommands`); the view adds its own steps.
-class Projects : public QWidget, public recordview::CommandedRecordView {
+class Projects : public QWidget, public recordview::CommandedRecordView, private recordview::RecordForm {
     Q_OBJECT
 public:
     explicit Projects(ProjectsServices services, QWidget* parent = nullptr);
@@ -137,7 +139,7 @@ public:
     void tbLoad(int lGoToid, const QVariant& Param, const QVariant& Param1) override;
     void tbActivate() override;
     void Find(int lID, bool bInLoad, std::optional<bool> bShowNew, bool bForceNew, int lOwnerID) override;
-    bool hasUnsavedChanges() const override { return m_changed; }
+    bool hasUnsavedChanges() const override { return m_session.changed(); }
 
     // RecordView
     void Resetlists() override;
@@ -147,20 +149,19 @@ public:
     void tbProperties() override;
 
     /// Shows project `lID`, one picked in the Find dialog, or a new one
-    /// (`bForceNew`, for the client `lOwnerID`). -1 when the Find dialog was
-    /// cancelled, else 0.
-    int FindProject(int lID, bool bInLoad, bool bShowNew, bool bForceNew, int lOwnerID);
-    /// Empties the view for a new project; -1 when refused (no right, or the
-    /// shown project's changes were not settled), else 0.
-    int newProject();
+    /// (`bForceNew`, for the client `lOwnerID`).
+    shell::FindOutcome FindProject(int lID, bool bInLoad, bool bShowNew, bool bForceNew, int lOwnerID);
+    /// Empties the view for a new project, unless refused (no right, or the
+    /// shown project's changes were not settled).
+    recordview::NewOutcome newProject() { return m_session.newRecord(); }
     /// Saves when changed, asking first with `bAsk`. True when the caller may
     /// go on (nothing to save, saved, not to be saved); false keeps the user
     /// on the project with the edits (cancelled, a field missing, refused,
     /// or the write failed).
-    bool SaveProject(bool bAsk);
+    bool SaveProject(bool bAsk) { return m_session.saveCommand(bAsk); }
     /// Loads and shows project `id`. The shown project changes only when it
     /// could be read; false (the view as it was, its id included) otherwise.
-    bool ProjectChange(int id);
+    bool ProjectChange(int id) { return m_session.show(id); }
     /// Shows project `id` in the tabs (every tab is read again when next
     /// shown, the shown one at once); with `tabClick` the shown tab only
     /// looks at its change stamp when it still shows the project.
@@ -173,7 +174,7 @@ public:
     void EnableEm(bool bValid);
 
     int ProjectID = 0;
-    bool changed() const { return m_changed; }
+    bool changed() const { return m_session.changed(); }
     QString caption() const { return m_caption; }
     const LoadedProject& project() const { return m_project; }
     /// The tab shown.
@@ -230,10 +231,30 @@ private:
     ProjectFields collectFields() const;
     void showFields(const ProjectFields& f);
     void markChanged();
-    void saveIfComplete();
     void typeChosen();
     void subTypeChosen();
-    void showCaption();
+    /// Tells why a save was refused and focuses the box it names.
+    void showRefusal(const ProjectSaveResult& refusal);
+
+    // RecordForm
+    bool loadRecord(int id) override;
+    bool mayStartNew() override;
+    void startNew() override;
+    /// The client is shown; the project counts as changed until it is saved or dropped.
+    void showOwner(int ownerId) override;
+    /// A new project is stored as soon as it has a name and a client.
+    bool readyForFirstSave() const override;
+    bool checkFields() override;
+    recordview::FormSave saveRecord() override;
+    int savedId() const override { return m_project.id; }
+    void recordWritten(bool firstSave) override;
+    bool mayDelete() override;
+    recordview::DeleteQuestion deleteQuestion() const override;
+    recordview::DeleteOutcome removeRecord() override;
+    void recordRemoved() override { m_project = LoadedProject{}; }
+    QString recordName() const override { return m_project.fields.number; }
+    QString recordTitle() const override;
+    void showCaption() override;
     bool hasRight(int right) const;
     void refuse(int right);
     void setUpButtons(ProjectTab tab);
@@ -250,13 +271,12 @@ private:
     ProjectsServices m_services;
     LoadedProject m_project;
     QList<ProjectTab> m_tabs;
-    bool m_changed = false;
-    bool m_loading = false;
+    recordview::RecordSession m_session;
+    recordview::StampWatcher m_setupStamp;
     bool m_starting = true;
     int m_lastType = 0;
     QString m_lastSubType;
     std::unique_ptr<recordview::TypedRecordTabs<ProjectTab>> m_pages;
-    QVariant m_projectsStamp, m_setupStamp;
     QString m_caption;
 };
 

@@ -323,8 +323,7 @@ void Projects::userFieldsChanged()
     // projects view reads them again at its next activation.
     if (m_services.userFieldsChanged)
         m_services.userFieldsChanged();
-    m_services.stamps.SetDataChanged(ChangeKind::Projects);
-    m_projectsStamp = m_services.stamps.GetDataChanged(ChangeKind::Projects);
+    m_session.stamp().stampOwnChange();
 }
 
 void Projects::showPhasesClicked()

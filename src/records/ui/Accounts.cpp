@@ -30,8 +30,6 @@
 #include <QComboBox>
 #include <QDateTime>
 #include <QEvent>
-#include <QFocusEvent>
-#include <QScopeGuard>
 #include <QFormLayout>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -77,7 +75,10 @@ void showAmount(controls::vText* box, const Currency& amount)
 
 } // namespace
 
-Accounts::Accounts(AccountsServices services, QWidget* parent) : QWidget(parent), m_services(std::move(services))
+Accounts::Accounts(AccountsServices services, QWidget* parent)
+    : QWidget(parent), m_services(std::move(services)),
+      m_session(*this, RecordKind::Account, ChangeKind::Accounts, AccountId, m_services.stamps, m_services.recent),
+      m_setupStamp(m_services.stamps, ChangeKind::Setup)
 {
     auto* layout = new QVBoxLayout(this);
     buildHeader(layout);
@@ -91,14 +92,14 @@ Accounts::Accounts(AccountsServices services, QWidget* parent) : QWidget(parent)
     buildManagementTab();
     buildButtons(layout);
     m_commands = new recordview::RecordCommands(this, accountCommandLayout(), commandHooks());
+    m_session.setHooks(m_commands->sessionHooks(m_services.pickAccount));
+    m_recordSession = &m_session;
     // Without the posting right the trades and month-end values are never shown.
     if (!hasRight(AccountPostingRight))
         for (AccountTab tab : {AccountTab::Activity, AccountTab::Balance})
             tabAccounts->setTabVisible(int(tab), false);
     m_pages->onChanging([this](std::optional<AccountTab> previous, AccountTab tab) { tabChosen(previous, tab); });
 
-    m_stampSetup = m_services.stamps.GetDataChanged(ChangeKind::Setup);
-    m_stampAccounts = m_services.stamps.GetDataChanged(ChangeKind::Accounts);
     fillCodeLists();
     showFields(newAccountFields(m_services.today()));
     btnCalc->setEnabled(false);
@@ -169,20 +170,19 @@ void Accounts::buildHeader(QVBoxLayout* layout)
         connect(box, &controls::vText::Changed, this, &Accounts::markChanged);
     connect(txtContact, &controls::LUText::Change, this, [this] {
         markChanged();
-        if (!m_loading)
+        if (!m_session.loading())
             txtContact->CapNameVText();
     });
     connect(txtContact, &controls::LUText::Changed, this, [this](int) {
         markChanged();
-        saveFirstTime();
+        m_session.saveIfComplete();
     });
     connect(cmdPerson, &QPushButton::clicked, this, &Accounts::goToClient);
     connect(cmdBusinessCard, &QPushButton::clicked, this, &Accounts::cmdBusinessCard_Click);
     connect(cmbType, qOverload<int>(&QComboBox::activated), this, [this] { codeChosen(cmbType, m_lastType); });
     connect(cmbInvObj, qOverload<int>(&QComboBox::activated), this, [this] { codeChosen(cmbInvObj, m_lastObjective); });
     // A new account is saved as soon as it has a number, a title and a client.
-    for (QWidget* w : std::initializer_list<QWidget*>{txtNumber, txtTitle1, txtContact->txtField()})
-        w->installEventFilter(this);
+    shell::saveOnFocusLeft({txtNumber, txtTitle1, txtContact->txtField()}, [this] { m_session.saveIfComplete(); });
 }
 
 void Accounts::buildAccountTab()
@@ -287,12 +287,10 @@ bool Accounts::hasRight(int right) const
 
 void Accounts::fillCodeLists()
 {
-    const bool was = m_loading;
-    m_loading = true;
+    const recordview::LoadingScope loading(m_session);
     const bool editing = hasRight(RightsTable::ModifySetup);
     LoadChoices(m_services.choices, QStringLiteral("acctypes"), true, true, true, cmbType, editing);
     LoadChoices(m_services.choices, QStringLiteral("invobj"), true, true, true, cmbInvObj, editing);
-    m_loading = was;
 }
 
 void Accounts::Resetlists()
@@ -300,25 +298,24 @@ void Accounts::Resetlists()
     const bool typeStoredOnly = ShowsStoredOnlyEntry(cmbType);
     const bool objectiveStoredOnly = ShowsStoredOnlyEntry(cmbInvObj);
     fillCodeLists();
-    const bool was = m_loading;
-    m_loading = true;
+    const recordview::LoadingScope loading(m_session);
     ReselectChoice(cmbType, m_lastType, typeStoredOnly);
     ReselectChoice(cmbInvObj, m_lastObjective, objectiveStoredOnly);
-    m_loading = was;
 }
 
 void Accounts::markChanged()
 {
-    if (!m_loading)
-        m_changed = true;
+    m_session.markChanged();
 }
 
 void Accounts::codeChosen(QComboBox* combo, int& lastCode)
 {
-    if (m_loading)
+    if (m_session.loading())
         return;
-    m_changed = true;
-    settleCodeChoice(combo, lastCode, m_loading, [this, combo] {
+    m_session.setChanged(true);
+    // The box's own signals mark nothing while it goes back to its last code.
+    bool quiet = false;
+    settleCodeChoice(combo, lastCode, quiet, [this, combo] {
         const bool types = combo == cmbType;
         shell::frmChoices editor(m_services.db, m_services.choices, this);
         editor.ShowForm(types ? QStringLiteral("Account Types") : QStringLiteral("Investment Objectives"),
@@ -330,8 +327,7 @@ void Accounts::codeChosen(QComboBox* combo, int& lastCode)
 
 void Accounts::showFields(const AccountFields& f)
 {
-    const bool was = m_loading;
-    m_loading = true;
+    const recordview::LoadingScope loading(m_session);
     txtNumber->setText(f.number);
     txtTitle1->setText(f.title);
     txtTitle2->setText(f.title2);
@@ -360,7 +356,6 @@ void Accounts::showFields(const AccountFields& f)
         txtAllocTarget[size_t(i)]->setText(f.riskTargets[size_t(i)]);
     for (int i = 0; i < ComparisonIndexCount; ++i)
         txtCompIndex[size_t(i)]->setId(f.indexes[size_t(i)]);
-    m_loading = was;
 }
 
 AccountFields Accounts::collectFields() const
@@ -429,28 +424,12 @@ void Accounts::showCaption()
 
 bool Accounts::eventFilter(QObject* watched, QEvent* event)
 {
-    if (event->type() == QEvent::FocusOut
-        && (watched == txtNumber || watched == txtTitle1 || watched == txtContact->txtField())) {
-        // Only the user leaving the box: a message box or menu opening over it is no leaving.
-        const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
-        if (reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason)
-            saveFirstTime();
-    }
-    else if (event->type() == QEvent::FocusIn) {
+    if (event->type() == QEvent::FocusIn) {
         // A target box is retyped rather than edited: it selects its whole text.
-        auto* edit = qobject_cast<QLineEdit*>(watched);
-        if (edit && edit != txtNumber && edit != txtTitle1 && edit != txtContact->txtField())
+        if (auto* edit = qobject_cast<QLineEdit*>(watched))
             QMetaObject::invokeMethod(edit, &QLineEdit::selectAll, Qt::QueuedConnection);
     }
     return QWidget::eventFilter(watched, event);
-}
-
-void Accounts::saveFirstTime()
-{
-    if (m_loading || m_saving || AccountId != 0 || txtContact->id() == 0 || txtTitle1->text().isEmpty()
-        || txtNumber->text().isEmpty())
-        return;
-    tbSave(false);
 }
 
 void Accounts::goToClient()
@@ -485,30 +464,16 @@ void Accounts::focusBox(const AccountRefusal& refusal)
 
 // ---- finding, loading, saving ---------------------------------------------------------------
 
-int Accounts::FindAccount(int lID, bool bInLoad, bool bShowNew, bool bForceNew, int lOwnerID)
+shell::FindOutcome Accounts::FindAccount(int lID, bool bInLoad, bool bShowNew, bool bForceNew, int lOwnerID)
 {
-    if (!leaveAccount() || !m_commands->leaveListMode())
-        return 0;
-    if (bForceNew) {
-        if (newAccount()) {
-            // The owner the account is started for is no edit of the user's.
-            m_loading = true;
-            txtContact->setId(lOwnerID);
-            m_loading = false;
-            HandleAccess();
-        }
-        return 0;
-    }
-    const shell::FindOutcome found =
-        m_commands->findRecord(lID, bInLoad, bShowNew, m_services.pickAccount, [this] { newAccount(); });
-    return found == shell::FindOutcome::Cancelled ? -1 : 0;
+    return m_session.find(lID, bInLoad, bShowNew, bForceNew, lOwnerID);
 }
 
-bool Accounts::AccountChange()
+bool Accounts::loadRecord(int id)
 {
     std::optional<LoadedAccount> loaded;
     try {
-        loaded = LoadAccount(m_services.db, shell::recordAccess(), AccountId, m_services.choices);
+        loaded = LoadAccount(m_services.db, shell::recordAccess(), id, m_services.choices);
     } catch (const DbError& e) {
         AppMsgBox(e.text(), vbOKOnly);
         return false;
@@ -521,30 +486,26 @@ bool Accounts::AccountChange()
         return false;
     }
     m_account = std::move(*loaded);
-    AccountId = m_account.id;
     btnCalc->setEnabled(true);
     showFields(m_account.fields);
     HandleAccess();
-    showCaption();
     m_services.recent.AddToRecent(AccountId, m_account.fields.number, RecordKind::Account);
     tabAccounts->setTabText(int(AccountTab::Activity), accountTabCaption(AccountTab::Activity, true));
     LoadExtras(AccountId, false);
     EnableHasAccount(true);
-    m_changed = false;
-    // In list mode the navigator follows the member shown.
-    m_commands->markMember(AccountId);
     return true;
 }
 
-bool Accounts::newAccount()
+bool Accounts::mayStartNew()
 {
-    if (!hasRight(accountRight(AccountRight::CreateDelete, true))
-        && !hasRight(accountRight(AccountRight::CreateDelete, false))) {
-        shell::refuseRight(m_services.showNoAccess, accountRight(AccountRight::CreateDelete, true));
-        return false;
-    }
-    if (!leaveAccount())
-        return false;
+    if (hasRight(accountRight(AccountRight::CreateDelete, true)) || hasRight(accountRight(AccountRight::CreateDelete, false)))
+        return true;
+    shell::refuseRight(m_services.showNoAccess, accountRight(AccountRight::CreateDelete, true));
+    return false;
+}
+
+void Accounts::startNew()
+{
     // A grid tab shows no rows of the account left; the other tabs keep their boxes.
     if (controls::genGrid* grid = tabGrid(currentTab()))
         grid->Clear();
@@ -552,32 +513,35 @@ bool Accounts::newAccount()
         UDF1->Clear();
     m_pages->tabs().unbindAll();
     EnableHasAccount(false);
-    AccountId = 0;
     m_account = LoadedAccount{};
     m_account.fields = newAccountFields(m_services.today());
     btnCalc->setEnabled(false);
     showFields(m_account.fields);
     txtNumber->setFocus();
-    showCaption();
     HandleAccess();
-    m_changed = false;
-    return true;
 }
 
-bool Accounts::tbSave(bool bAsk)
+void Accounts::showOwner(int ownerId)
 {
-    if (!m_changed || m_saving)
-        return true;
-    // Its questions and messages take the focus from the boxes whose leaving saves.
-    m_saving = true;
-    const auto done = qScopeGuard([this] { m_saving = false; });
+    txtContact->setId(ownerId);
+    HandleAccess();
+}
+
+bool Accounts::readyForFirstSave() const
+{
+    // A new account is saved as soon as it has a number, a title and a client.
+    return txtContact->id() != 0 && !txtTitle1->text().isEmpty() && !txtNumber->text().isEmpty();
+}
+
+QString Accounts::recordTitle() const
+{
+    return QStringLiteral("Account ") + txtNumber->text();
+}
+
+recordview::FormSave Accounts::saveRecord()
+{
+    using recordview::SaveOutcome;
     const AccountFields fields = collectFields();
-    if (bAsk) {
-        if (const std::optional<bool> settled = shell::askSaveChanges(
-                shell::changedRecordQuestion(QStringLiteral("Account ") + fields.number), m_changed))
-            return *settled;
-    }
-    const bool isNew = AccountId == 0;
     AccountSaveResult result;
     try {
         HourglassOn();
@@ -587,61 +551,53 @@ bool Accounts::tbSave(bool bAsk)
         HourglassOff();
         // The write failed: report it and keep the user with the edits.
         AppMsgBox(e.text(), vbOKOnly | vbExclamation);
-        return false;
+        return {SaveOutcome::Invalid};
     }
     switch (result.outcome) {
     case AccountSaveOutcome::NoRight:
         shell::refuseRight(m_services.showNoAccess, result.right);
-        return false;
+        return {SaveOutcome::NoRight};
     case AccountSaveOutcome::Invalid:
         AppMsgBox(result.refusal.message, vbOKOnly, result.refusal.title);
         focusBox(result.refusal);
-        return false;
+        return {SaveOutcome::Invalid};
     case AccountSaveOutcome::Refused:
-        m_changed = false;
-        m_saving = false;
-        AccountChange();
-        return true;
+        return {SaveOutcome::Refused};
     case AccountSaveOutcome::Saved:
         break;
     }
-    m_services.stamps.SetDataChanged(ChangeKind::Accounts);
-    m_stampAccounts = m_services.stamps.GetDataChanged(ChangeKind::Accounts);
-    m_changed = false;
-    if (isNew) {
-        AccountId = m_account.id;
-        m_commands->AddToScroll(AccountId, m_account.fields.number);
-        m_services.recent.AddToRecent(AccountId, m_account.fields.number, RecordKind::Account);
-        btnCalc->setEnabled(true);
-        HandleAccess();
-        // The user fields are the first rows a new account gets.
-        CheckLoad(AccountTab::UserFields);
-        LoadExtras(AccountId, false);
-        EnableHasAccount(true);
-    }
-    showCaption();
-    // Another user's changes to other fields stayed in the row: show the row as stored.
-    if (result.othersKept)
-        AccountChange();
-    // A script waiting for the new account runs on.
-    m_commands->recordSaved();
-    return true;
+    return {SaveOutcome::Saved, result.othersKept};
 }
 
-void Accounts::tbDelete()
+void Accounts::recordWritten(bool firstSave)
 {
-    if (AccountId == 0)
+    if (!firstSave)
         return;
+    btnCalc->setEnabled(true);
+    HandleAccess();
+    // The user fields are the first rows a new account gets.
+    CheckLoad(AccountTab::UserFields);
+    LoadExtras(AccountId, false);
+    EnableHasAccount(true);
+}
+
+bool Accounts::mayDelete()
+{
     const int right = accountRight(AccountRight::CreateDelete, m_account.client);
-    if (!hasRight(right)) {
-        shell::refuseRight(m_services.showNoAccess, right);
-        return;
-    }
-    if (AppMsgBox(QStringLiteral("Are you sure you want to delete this account, including ALL information (ie. "
-                                 "transactions, related contacts, balance history) associated with it?"),
-                  vbYesNo | vbDefaultButton2 | vbCritical, QStringLiteral("Delete?"))
-        != vbYes)
-        return;
+    if (hasRight(right))
+        return true;
+    shell::refuseRight(m_services.showNoAccess, right);
+    return false;
+}
+
+recordview::DeleteQuestion Accounts::deleteQuestion() const
+{
+    return {QStringLiteral("Are you sure you want to delete this account, including ALL information (ie. "
+                          "transactions, related contacts, balance history) associated with it?")};
+}
+
+recordview::DeleteOutcome Accounts::removeRecord()
+{
     AccountDeleteResult result;
     try {
         HourglassOn();
@@ -650,24 +606,25 @@ void Accounts::tbDelete()
     } catch (const DbError& e) {
         HourglassOff();
         AppMsgBox(QStringLiteral("The account could not be deleted.\n\n") + e.text(), vbOKOnly | vbExclamation);
-        return;
+        return recordview::DeleteOutcome::Failed;
     }
     if (result.outcome == AccountDeleteOutcome::NoRight) {
         shell::refuseRight(m_services.showNoAccess, result.right);
-        return;
+        return recordview::DeleteOutcome::NoRight;
     }
-    m_stampAccounts = m_services.stamps.GetDataChanged(ChangeKind::Accounts);
-    // The history and a loaded list may name the account that is gone.
-    if (m_commands->isListMode())
-        m_commands->StopListMode();
-    m_commands->clearHistory();
+    return recordview::DeleteOutcome::Deleted;
+}
+
+void Accounts::recordRemoved()
+{
     // The trades went with the account: nothing is left to recalculate.
     clearTradeChanges();
-    AccountId = 0;
     btnCalc->setEnabled(false);
-    m_changed = false;
-    newAccount();
-    FindAccount(0, false, true, false, 0);
+}
+
+void Accounts::tbDelete()
+{
+    m_session.remove();
 }
 
 void Accounts::calculateValues()
@@ -698,7 +655,7 @@ void Accounts::calculateValues()
     showAmount(txtMMAmount, result.values.moneyFundValue);
     showAmount(txtFreeCash, result.values.cash);
     txtAsOfDate->setText(QDateTime(today, QTime(0, 0)));
-    m_changed = true;
+    m_session.setChanged(true);
 }
 
 // ---- the child window's members ---------------------------------------------------------------
@@ -730,8 +687,8 @@ recordview::RecordCommandLayout Accounts::accountCommandLayout() const
 recordview::RecordCommandHooks Accounts::commandHooks()
 {
     recordview::RecordCommandHooks hooks = m_services.commands;
-    hooks.save = [this](bool ask) { return ask ? leaveAccount() : tbSave(false); };
-    hooks.show = [this](int id) { return shell::showRecordById(AccountId, id, [this] { return AccountChange(); }); };
+    hooks.save = [this](bool ask) { return ask ? m_session.leave() : tbSave(false); };
+    hooks.show = [this](int id) { return m_session.show(id); };
     hooks.currentId = [this] { return AccountId; };
     hooks.currentName = [this] { return m_account.fields.number; };
     hooks.listModeEnded = [this] { showCaption(); };
@@ -745,9 +702,12 @@ recordview::StepOutcome Accounts::runStep(const shell::AutoStep& step)
     switch (AutoStepCode(step.activity)) {
     case AutoStepCode::Lookup:
         // Only an account found lets the run go on: the steps after it work on it.
-        return FindAccount(0, false, false, false, 0) < 0 || AccountId == 0 ? recordview::StepOutcome::Stopped : recordview::StepOutcome::Next;
+        return FindAccount(0, false, false, false, 0) == shell::FindOutcome::Cancelled || AccountId == 0
+                   ? recordview::StepOutcome::Stopped
+                   : recordview::StepOutcome::Next;
     case AutoStepCode::New:
-        return newAccount() ? recordview::StepOutcome::WaitForSave : recordview::StepOutcome::Stopped;
+        return newAccount() == recordview::NewOutcome::Started ? recordview::StepOutcome::WaitForSave
+                                                               : recordview::StepOutcome::Stopped;
     case AutoStepCode::ChangeFolder:
         return recordview::changeFolderStep(m_pages->tabs(), step);
     case AutoStepCode::AddRelatedPerson:
@@ -776,9 +736,7 @@ recordview::StepOutcome Accounts::runStep(const shell::AutoStep& step)
 void Accounts::tbActivate()
 {
     m_commands->tbActivate();
-    const QVariant accounts = m_services.stamps.GetDataChanged(ChangeKind::Accounts);
-    if (accounts != m_stampAccounts) {
-        m_stampAccounts = accounts;
+    if (m_session.stamp().moved()) {
         // A trade posted from elsewhere in the program (Tools, Post) moved this
         // account's cash and last trade day: the view takes them over as after
         // its own trades grid, so that closing it reports no other user.
@@ -788,11 +746,8 @@ void Accounts::tbActivate()
         if (auto* fields = m_pages->content<recordview::UserFieldsTab>(AccountTab::UserFields))
             fields->definitionsChanged();
     }
-    const QVariant setup = m_services.stamps.GetDataChanged(ChangeKind::Setup);
-    if (setup != m_stampSetup) {
-        m_stampSetup = setup;
+    if (m_setupStamp.moved())
         Resetlists();
-    }
     LoadExtras(AccountId, true);
 }
 

@@ -2,6 +2,8 @@
 
 #include "records/AccountStore.h"
 #include "records/AccountTabs.h"
+#include "recordview/RecordSession.h"
+#include "recordview/StampWatcher.h"
 #include "recordview/ui/RecordCommands.h"
 #include "recordview/ui/RecordTabs.h"
 #include "shell/ui/ChildView.h"
@@ -92,8 +94,10 @@ struct AccountsServices {
 /// Every edit goes into the fields and the changed flag; only `tbSave`
 /// writes, through `SaveAccount`, which checks the rights and the fields
 /// again. Every load by id applies the user's visibility; an account that
-/// cannot be loaded leaves the view as it was.
-class Accounts : public QWidget, public recordview::CommandedRecordView {
+/// cannot be loaded leaves the view as it was. The account's life (find,
+/// new, show, save, delete) runs in its `RecordSession`, through the view's
+/// side as a `RecordForm`.
+class Accounts : public QWidget, public recordview::CommandedRecordView, private recordview::RecordForm {
     Q_OBJECT
 public:
     explicit Accounts(AccountsServices services, QWidget* parent = nullptr);
@@ -107,7 +111,7 @@ public:
 
     // RecordView
     void Resetlists() override;
-    bool tbSave(bool bAsk) override;
+    bool tbSave(bool bAsk) override { return m_session.saveCommand(bAsk); }
     void tbNew() override { newAccount(); }
     void tbDelete() override;
     void tbProperties() override;
@@ -120,13 +124,11 @@ public:
     void EndMe();
 
     /// Finds account `lID` (0: asks with the Find dialog); `bForceNew`
-    /// starts a new account of contact `lOwnerID`. -1 when the pick was cancelled, else 0.
-    int FindAccount(int lID, bool bInLoad, bool bShowNew, bool bForceNew, int lOwnerID);
-    /// Clears the view for a new account; false when refused (no right, or
-    /// the pending changes were not settled).
-    bool newAccount();
-    /// Reloads `AccountId`; false (the view unchanged) when it cannot be loaded.
-    bool AccountChange();
+    /// starts a new account of contact `lOwnerID`.
+    shell::FindOutcome FindAccount(int lID, bool bInLoad, bool bShowNew, bool bForceNew, int lOwnerID);
+    /// Clears the view for a new account, unless refused (no right, or the
+    /// pending changes were not settled).
+    recordview::NewOutcome newAccount() { return m_session.newRecord(); }
     /// Works the values out as of today; they are stored by the next save.
     void calculateValues();
     /// Locks the fields by the rights of the account's client.
@@ -153,8 +155,8 @@ public:
     void askRecalculation();
 
     int AccountId = 0;
-    bool changed() const { return m_changed; }
-    bool hasUnsavedChanges() const override { return m_changed; }
+    bool changed() const { return m_session.changed(); }
+    bool hasUnsavedChanges() const override { return m_session.changed(); }
     QString caption() const { return m_caption; }
     const LoadedAccount& account() const { return m_account; }
 
@@ -224,8 +226,27 @@ private:
     void tradesChanged();
     /// Settles the account shown before another replaces it: the
     /// recalculation question, then the save question. False keeps it.
-    bool leaveAccount();
-    bool leaveRecord() override { return leaveAccount(); }
+    bool leaveRecord() override { return m_session.leave(); }
+
+    // RecordForm
+    bool loadRecord(int id) override;
+    bool mayStartNew() override;
+    void startNew() override;
+    void showOwner(int ownerId) override;
+    bool readyForFirstSave() const override;
+    recordview::FormSave saveRecord() override;
+    int savedId() const override { return m_account.id; }
+    void recordWritten(bool firstSave) override;
+    bool mayDelete() override;
+    recordview::DeleteQuestion deleteQuestion() const override;
+    recordview::DeleteOutcome removeRecord() override;
+    void recordRemoved() override;
+    QString recordName() const override { return m_account.fields.number; }
+    QString recordTitle() const override;
+    /// The recalculation question after trades changed.
+    bool leaving() override;
+    void showCaption() override;
+
     /// "Flagged": the client's print flag.
     void otherKey(const QString& sKey) override;
     void clearTradeChanges();
@@ -235,10 +256,7 @@ private:
     AccountFields collectFields() const;
     void markChanged();
     void codeChosen(QComboBox* combo, int& lastCode);
-    void showCaption();
     void focusBox(const AccountRefusal& refusal);
-    /// Saves a new account without asking once it has a number, a title and a client.
-    void saveFirstTime();
     void goToClient();
     bool hasRight(int right) const;
     /// The account view's menu, toolbar, list type, report group and steps.
@@ -250,12 +268,10 @@ private:
 
     AccountsServices m_services;
     LoadedAccount m_account;
-    bool m_changed = false;
-    bool m_loading = false;
-    bool m_saving = false;
+    recordview::RecordSession m_session;
+    recordview::StampWatcher m_setupStamp;
     int m_lastType = 0;
     int m_lastObjective = 0;
-    QVariant m_stampAccounts, m_stampSetup;
     QString m_caption;
     std::unique_ptr<recordview::TypedRecordTabs<AccountTab>> m_pages;
 };

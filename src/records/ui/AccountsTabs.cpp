@@ -303,8 +303,7 @@ void Accounts::userFieldsChanged()
     // account view reloads its user fields at its next activation.
     if (m_services.userFieldsChanged)
         m_services.userFieldsChanged();
-    m_services.stamps.SetDataChanged(ChangeKind::Accounts);
-    m_stampAccounts = m_services.stamps.GetDataChanged(ChangeKind::Accounts);
+    m_session.stamp().stampOwnChange();
 }
 
 void Accounts::mailAttachment(RecSet* rs)
@@ -343,10 +342,8 @@ void Accounts::tradesChanged()
             m_account.fields.freeCash = v.metaType() == QMetaType::fromType<Currency>()
                                             ? v.value<Currency>()
                                             : Currency::parse(v.toString()).value_or(Currency());
-            const bool was = m_loading;
-            m_loading = true;
+            const recordview::LoadingScope loading(m_session);
             txtFreeCash->setText(m_account.fields.freeCash.toString());
-            m_loading = was;
         }
     }
 }
@@ -370,12 +367,12 @@ void Accounts::askRecalculation()
         calculateValues();
 }
 
-bool Accounts::leaveAccount()
+bool Accounts::leaving()
 {
     // Trades posted on this visit would leave the stored values stale
     // without a word: the question comes before the account is left too.
     askRecalculation();
-    return tbSave(true);
+    return true;
 }
 
 } // namespace tavrell::records

@@ -126,7 +126,10 @@ void setUpProductHistoryGrid(controls::genGrid& grid, bool price)
 
 } // namespace
 
-Products::Products(ProductsServices services, QWidget* parent) : QWidget(parent), m_services(std::move(services))
+Products::Products(ProductsServices services, QWidget* parent)
+    : QWidget(parent), m_services(std::move(services)),
+      m_session(*this, RecordKind::Product, ChangeKind::Products, ProductID, m_services.stamps, m_services.recent),
+      m_setupStamp(m_services.stamps, ChangeKind::Setup)
 {
     auto* layout = new QVBoxLayout(this);
     buildHeader(layout);
@@ -158,6 +161,8 @@ Products::Products(ProductsServices services, QWidget* parent) : QWidget(parent)
     layout->addLayout(buttons);
 
     m_commands = new recordview::RecordCommands(this, productCommandLayout(), commandHooks());
+    m_session.setHooks(m_commands->sessionHooks(m_services.pickProduct));
+    m_recordSession = &m_session;
     m_pages->onChanging([this](std::optional<Tab>, Tab tab) { tabChosen(tab); });
     const std::pair<QPushButton*, recordview::TabButton> rowButtons[] = {{cmdAdd, recordview::TabButton::New},
                                                                         {cmdEdit, recordview::TabButton::Edit},
@@ -165,12 +170,12 @@ Products::Products(ProductsServices services, QWidget* parent) : QWidget(parent)
     for (const auto& [b, command] : rowButtons)
         connect(b, &QPushButton::clicked, this, [this, command] { m_pages->tabs().click(command); });
 
-    m_stampSetup = m_services.stamps.GetDataChanged(ChangeKind::Setup);
     fillCodeLists();
-    m_loading = true;
-    showFields(ProductFields{});
-    txtFactor->setText(QStringLiteral("1"));
-    m_loading = false;
+    {
+        const recordview::LoadingScope loading(m_session);
+        showFields(ProductFields{});
+        txtFactor->setText(QStringLiteral("1"));
+    }
     m_product.fields = collectFields();
     m_shownFields = m_product.fields;
     EnableHasProduct(false);
@@ -397,11 +402,10 @@ bool Products::hasRight(int right) const
 
 void Products::fillCodeLists()
 {
-    m_loading = true;
+    const recordview::LoadingScope loading(m_session);
     const bool editing = hasRight(RightsTable::ModifySetup);
     for (const CodeListBox& l : codeListBoxes())
         LoadChoices(m_services.choices, l.tag, true, true, true, l.box, editing);
-    m_loading = false;
 }
 
 QList<Products::CodeListBox> Products::codeListBoxes() const
@@ -422,24 +426,24 @@ void Products::Resetlists()
     for (size_t i = 0; i < boxes.size(); ++i)
         storedOnly[i] = ShowsStoredOnlyEntry(boxes[i]);
     fillCodeLists();
-    m_loading = true;
+    const recordview::LoadingScope loading(m_session);
     // The boxes stand in the order of the code slots (TypeSlot ... Rating2Slot).
     for (size_t i = 0; i < boxes.size(); ++i)
         ReselectChoice(boxes[i], m_lastCodes[i], storedOnly[i]);
-    m_loading = false;
 }
 
 void Products::markChanged()
 {
-    if (!m_loading)
-        m_changed = true;
+    m_session.markChanged();
 }
 
 void Products::codeChosen(QComboBox* combo, int& lastCode)
 {
-    if (m_loading)
+    if (m_session.loading())
         return;
-    const ChoiceAction action = settleCodeChoice(combo, lastCode, m_loading, [this, combo] {
+    // The box's own signals mark nothing while it goes back to its last code.
+    bool quiet = false;
+    const ChoiceAction action = settleCodeChoice(combo, lastCode, quiet, [this, combo] {
         for (const CodeListBox& l : codeListBoxes())
             if (l.box == combo) {
                 shell::frmChoices editor(m_services.db, m_services.choices, this);
@@ -452,7 +456,7 @@ void Products::codeChosen(QComboBox* combo, int& lastCode)
         return;
     if (combo == cmbType)
         SwitchProdType(lastCode);
-    m_changed = true;
+    m_session.setChanged(true);
 }
 
 void Products::recompute()
@@ -487,8 +491,7 @@ void Products::SwitchProdType(int nType)
 
 void Products::showFields(const ProductFields& f, bool everyFrame)
 {
-    const bool was = m_loading;
-    m_loading = true;
+    const recordview::LoadingScope loading(m_session);
     txtSymbol->setText(f.symbol);
     txtUpdSymbol->setText(f.updateSymbol);
     txtCusip->setText(f.cusip);
@@ -561,7 +564,6 @@ void Products::showFields(const ProductFields& f, bool everyFrame)
         txtMBCollateral->setText(f.collateral);
     }
     recompute();
-    m_loading = was;
 }
 
 ProductFields Products::collectFields() const
@@ -630,7 +632,7 @@ ProductFields Products::collectFields() const
 
 void Products::tbLoad(int, const QVariant&, const QVariant&)
 {
-    m_stampProducts = m_services.stamps.GetDataChanged(ChangeKind::Products);
+    m_session.stamp().note();
     HandleAccess();
 }
 
@@ -682,7 +684,7 @@ recordview::RecordCommandHooks Products::commandHooks()
 {
     recordview::RecordCommandHooks hooks = m_services.commands;
     hooks.save = [this](bool ask) { return SaveProduct(ask); };
-    hooks.show = [this](int id) { return shell::showRecordById(ProductID, id, [this] { return ProductChange(); }); };
+    hooks.show = [this](int id) { return m_session.show(id); };
     hooks.currentId = [this] { return ProductID; };
     hooks.currentName = [this] { return m_product.fields.symbol; };
     hooks.listModeEnded = [this] {
@@ -699,9 +701,12 @@ recordview::StepOutcome Products::runStep(const shell::AutoStep& step)
     switch (AutoStepCode(step.activity)) {
     case AutoStepCode::Lookup:
         // Only a product found lets the run go on: the steps after it work on it.
-        return FindProduct(0, false, false, false) || ProductID == 0 ? recordview::StepOutcome::Stopped : recordview::StepOutcome::Next;
+        return FindProduct(0, false, false, false) == shell::FindOutcome::Cancelled || ProductID == 0
+                   ? recordview::StepOutcome::Stopped
+                   : recordview::StepOutcome::Next;
     case AutoStepCode::New:
-        return newProduct() ? recordview::StepOutcome::Stopped : recordview::StepOutcome::WaitForSave;
+        return newProduct() == recordview::NewOutcome::Started ? recordview::StepOutcome::WaitForSave
+                                                               : recordview::StepOutcome::Stopped;
     case AutoStepCode::ChangeFolder:
         return recordview::changeFolderStep(m_pages->tabs(), step);
     case AutoStepCode::Message:
@@ -729,16 +734,10 @@ void Products::tbActivate()
         return;
     }
     m_commands->tbActivate();
-    const QVariant products = m_services.stamps.GetDataChanged(ChangeKind::Products);
-    if (products != m_stampProducts) {
-        m_stampProducts = products;
+    if (m_session.stamp().moved())
         m_pages->tabs().unbindAll();
-    }
-    const QVariant setup = m_services.stamps.GetDataChanged(ChangeKind::Setup);
-    if (setup != m_stampSetup) {
-        m_stampSetup = setup;
+    if (m_setupStamp.moved())
         Resetlists();
-    }
     LoadExtras(ProductID, true);
 }
 
@@ -761,23 +760,16 @@ void Products::tbProperties()
 
 // ---- finding, loading, saving ---------------------------------------------------------------
 
-bool Products::FindProduct(int lID, bool bInLoad, bool bShowNew, bool bForceNew)
+shell::FindOutcome Products::FindProduct(int lID, bool bInLoad, bool bShowNew, bool bForceNew)
 {
-    if (!SaveProduct(true) || !m_commands->leaveListMode())
-        return false;
-    if (bForceNew) {
-        newProduct();
-        return false;
-    }
-    return m_commands->findRecord(lID, bInLoad, bShowNew, m_services.pickProduct, [this] { newProduct(); })
-           == shell::FindOutcome::Cancelled;
+    return m_session.find(lID, bInLoad, bShowNew, bForceNew);
 }
 
-bool Products::ProductChange()
+bool Products::loadRecord(int id)
 {
     std::optional<LoadedProduct> loaded;
     try {
-        loaded = LoadProduct(m_services.db, ProductID, m_services.choices);
+        loaded = LoadProduct(m_services.db, id, m_services.choices);
     } catch (const DbError& e) {
         AppMsgBox(e.text(), vbOKOnly);
         return false;
@@ -792,35 +784,30 @@ bool Products::ProductChange()
     showFields(m_product.fields);
     // The rights check compares what the boxes show with what they showed.
     m_shownFields = collectFields();
-    setCaption(productCaption());
     m_services.recent.AddToRecent(ProductID, m_product.fields.symbol, RecordKind::Product);
     LoadExtras(ProductID, false);
     EnableHasProduct(true);
-    m_changed = false;
-    // In list mode the navigator follows the member shown.
-    m_commands->markMember(ProductID);
     return true;
 }
 
-bool Products::newProduct()
+bool Products::mayStartNew()
 {
-    if (!hasRight(CreateDeleteRight)) {
-        shell::refuseRight(m_services.showNoAccess, CreateDeleteRight);
+    if (hasRight(CreateDeleteRight))
         return true;
-    }
-    if (!SaveProduct(true))
-        return true;
-    ProductID = 0;
+    shell::refuseRight(m_services.showNoAccess, CreateDeleteRight);
+    return false;
+}
+
+void Products::startNew()
+{
     // Every box starts empty or at its default, those of the hidden type
     // frames too: a value left from the product shown before would be saved
     // with the new one once its type shows that frame.
     const ProductFields fresh;
     m_product = LoadedProduct{};
     m_product.fields = fresh;
-    m_loading = true;
     showFields(fresh, /*everyFrame*/ true);
     txtFactor->setText(QStringLiteral("1"));
-    m_loading = false;
     // The baseline of the rights check: what a new product starts with.
     m_product.fields = collectFields();
     m_shownFields = m_product.fields;
@@ -828,15 +815,15 @@ bool Products::newProduct()
         if (grid)
             grid->Clear();
     EnableHasProduct(false);
-    setCaption(QStringLiteral("Products - New"));
-    m_changed = false;
-    return false;
 }
 
-bool Products::SaveProduct(bool bAsk)
+QString Products::recordTitle() const
 {
-    if (!m_changed)
-        return true;
+    return QStringLiteral("Product ") + txtSymbol->text();
+}
+
+bool Products::checkFields()
+{
     const ProductFields fields = collectFields();
     if (fields.symbol.trimmed().isEmpty()) {
         // Nothing could be stored without a symbol: keep the user and the edits.
@@ -849,12 +836,13 @@ bool Products::SaveProduct(bool bAsk)
         shell::refuseRight(m_services.showNoAccess, right);
         return false;
     }
-    if (bAsk) {
-        if (const std::optional<bool> settled = shell::askSaveChanges(
-                shell::changedRecordQuestion(QStringLiteral("Product ") + fields.symbol), m_changed))
-            return *settled;
-    }
-    const bool isNew = ProductID == 0;
+    return true;
+}
+
+recordview::FormSave Products::saveRecord()
+{
+    using recordview::SaveOutcome;
+    const ProductFields fields = collectFields();
     shell::CheckedSave outcome;
     try {
         HourglassOn();
@@ -863,52 +851,42 @@ bool Products::SaveProduct(bool bAsk)
     } catch (const ProductRefusal& e) {
         HourglassOff();
         AppMsgBox(e.message(), vbOKOnly | vbExclamation);
-        return false;
+        return {SaveOutcome::Invalid};
     } catch (const DbError& e) {
         HourglassOff();
         // The write failed: report it and keep the user with the edits.
         AppMsgBox(e.text(), vbOKOnly | vbExclamation);
-        return false;
+        return {SaveOutcome::Invalid};
     }
-    m_changed = false;
-    if (outcome == shell::CheckedSave::Refused) {
-        ProductChange();
-        return true;
-    }
+    if (outcome == shell::CheckedSave::Refused)
+        return {SaveOutcome::Refused};
     m_product.fields = fields;
     m_shownFields = fields;
-    m_services.stamps.SetDataChanged(ChangeKind::Products);
-    m_stampProducts = m_services.stamps.GetDataChanged(ChangeKind::Products);
-    if (isNew) {
-        ProductID = m_product.id;
-        m_services.recent.AddToRecent(ProductID, fields.symbol, RecordKind::Product);
-        m_commands->AddToScroll(ProductID, fields.symbol);
-        EnableHasProduct(true);
-        LoadExtras(ProductID, false);
-    }
-    setCaption(productCaption());
-    // Another user's changes to other fields stayed in the row: show the row as stored.
-    if (outcome == shell::CheckedSave::SavedKeepingOthers)
-        ProductChange();
-    // A script waiting for the new product runs on.
-    m_commands->recordSaved();
-    return true;
+    return {SaveOutcome::Saved, outcome == shell::CheckedSave::SavedKeepingOthers};
 }
 
-void Products::tbDelete()
+void Products::recordWritten(bool firstSave)
 {
-    if (ProductID == 0)
+    if (!firstSave)
         return;
-    if (!hasRight(CreateDeleteRight)) {
-        shell::refuseRight(m_services.showNoAccess, CreateDeleteRight);
-        return;
-    }
-    const QString symbol = txtSymbol->text();
-    if (AppMsgBox(QStringLiteral("Are you sure you want to delete ") + symbol
-                      + QStringLiteral("'s record and all associated information?"),
-                  vbYesNo | vbQuestion, QStringLiteral("Delete?"))
-        != vbYes)
-        return;
+    EnableHasProduct(true);
+    LoadExtras(ProductID, false);
+}
+
+bool Products::mayDelete()
+{
+    return mayStartNew();
+}
+
+recordview::DeleteQuestion Products::deleteQuestion() const
+{
+    return {QStringLiteral("Are you sure you want to delete ") + txtSymbol->text()
+                + QStringLiteral("'s record and all associated information?"),
+            vbYesNo | vbQuestion};
+}
+
+recordview::DeleteOutcome Products::removeRecord()
+{
     const QString title = m_product.fields.title;
     bool deleted = false;
     try {
@@ -918,24 +896,26 @@ void Products::tbDelete()
     } catch (const DbError& e) {
         HourglassOff();
         AppMsgBox(QStringLiteral("The product could not be deleted.\n\n") + e.text(), vbOKOnly | vbExclamation);
-        return;
+        return recordview::DeleteOutcome::Failed;
     }
     if (!deleted) {
         const QString label = QStringLiteral("transactions");
         AppMsgBox(QStringLiteral("\"") + title + QStringLiteral("\" cannot be deleted due to one or more existing ") + label
                       + QStringLiteral(" records.\n\nDelete any affected ") + label + QStringLiteral(" records and try again."),
                   vbOKOnly | vbInformation, QStringLiteral("Cannot delete ") + title);
-        return;
+        return recordview::DeleteOutcome::Failed;
     }
-    m_stampProducts = m_services.stamps.GetDataChanged(ChangeKind::Products);
-    m_changed = false;
-    ProductID = 0;
-    // The history and a loaded list may name the product that is gone.
-    if (m_commands->isListMode())
-        m_commands->StopListMode();
-    m_commands->clearHistory();
-    newProduct();
-    FindProduct(0, false, true, false);
+    return recordview::DeleteOutcome::Deleted;
+}
+
+void Products::tbDelete()
+{
+    m_session.remove();
+}
+
+void Products::showCaption()
+{
+    setCaption(ProductID == 0 ? QStringLiteral("Products - New") : productCaption());
 }
 
 // ---- tabs and grids ---------------------------------------------------------------------------
@@ -975,8 +955,7 @@ std::unique_ptr<recordview::TabPage> Products::tabContent(Tab tab)
                         UDF1 = &fields;
                         fields.setCurrentUserId(0);
                         connect(&fields, &controls::UDF::Changed, this, [this] {
-                            m_services.stamps.SetDataChanged(ChangeKind::Products);
-                            m_stampProducts = m_services.stamps.GetDataChanged(ChangeKind::Products);
+                            m_session.stamp().stampOwnChange();
                             if (m_services.userFieldsChanged)
                                 m_services.userFieldsChanged();
                         });

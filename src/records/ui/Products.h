@@ -1,6 +1,8 @@
 #pragma once
 
 #include "records/ProductStore.h"
+#include "recordview/RecordSession.h"
+#include "recordview/StampWatcher.h"
 #include "recordview/ui/RecordCommands.h"
 #include "recordview/ui/RecordTabs.h"
 #include "shell/ui/ChildView.h"
@@ -69,7 +71,7 @@ struct ProductsServices {
 /// fields and the changed flag; only `tbSave` writes, through `SaveProduct`
 /// with the change check. A split added, edited or deleted in its tab is
 /// stored with the product's split flag and lots at once.
-class Products : public QWidget, public recordview::CommandedRecordView {
+class Products : public QWidget, public recordview::CommandedRecordView, private recordview::RecordForm {
     Q_OBJECT
 public:
     enum Tab { GeneralTab = 0, TypeTab = 1, UserFieldsTab = 2, PriceTab = 3, SplitTab = 4 };
@@ -97,14 +99,12 @@ public:
     /// Closes the product's cursor as the view goes.
     void EndMe();
 
-    /// Loads product `lID` (0: asks with the Find dialog). True only when the pick was cancelled.
-    bool FindProduct(int lID, bool bInLoad, bool bShowNew, bool bForceNew);
-    /// Clears the view for a new product; true when refused (no right, or the changes were not settled).
-    bool newProduct();
+    /// Loads product `lID` (0: asks with the Find dialog).
+    shell::FindOutcome FindProduct(int lID, bool bInLoad, bool bShowNew, bool bForceNew);
+    /// Clears the view for a new product, unless refused (no right, or the changes were not settled).
+    recordview::NewOutcome newProduct() { return m_session.newRecord(); }
     /// Saves when changed, asking first with `bAsk`; false keeps the user on the product.
-    bool SaveProduct(bool bAsk);
-    /// Loads `ProductID`; false (the view unchanged) when it cannot be loaded.
-    bool ProductChange();
+    bool SaveProduct(bool bAsk) { return m_session.saveCommand(bAsk); }
     /// Shows the frames of the type's security class.
     void SwitchProdType(int nType);
     /// Shows product `id` in the tabs (every tab is read again when next
@@ -113,8 +113,8 @@ public:
     void LoadExtras(int id, bool tabClick);
 
     int ProductID = 0;
-    bool changed() const { return m_changed; }
-    bool hasUnsavedChanges() const override { return m_changed; }
+    bool changed() const { return m_session.changed(); }
+    bool hasUnsavedChanges() const override { return m_session.changed(); }
     const ProductFields& fields() const { return m_product.fields; }
     QString caption() const { return m_caption; }
 
@@ -203,15 +203,30 @@ private:
     recordview::StepOutcome runStep(const shell::AutoStep& step);
     QString productCaption() const;
 
+    // RecordForm
+    bool loadRecord(int id) override;
+    bool mayStartNew() override;
+    void startNew() override;
+    /// A symbol, and the rights for every field changed.
+    bool checkFields() override;
+    recordview::FormSave saveRecord() override;
+    int savedId() const override { return m_product.id; }
+    void recordWritten(bool firstSave) override;
+    bool mayDelete() override;
+    recordview::DeleteQuestion deleteQuestion() const override;
+    recordview::DeleteOutcome removeRecord() override;
+    QString recordName() const override { return m_product.fields.symbol; }
+    QString recordTitle() const override;
+    void showCaption() override;
+
     ProductsServices m_services;
     LoadedProduct m_product;
     /// The fields as the boxes showed them after the last load or save.
     ProductFields m_shownFields;
-    bool m_changed = false;
-    bool m_loading = false;
+    recordview::RecordSession m_session;
+    recordview::StampWatcher m_setupStamp;
     std::array<int, 5> m_lastCodes{};
     std::unique_ptr<recordview::TypedRecordTabs<Tab>> m_pages;
-    QVariant m_stampProducts, m_stampSetup;
     QString m_caption;
 };
 

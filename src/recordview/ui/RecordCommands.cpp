@@ -420,6 +420,26 @@ shell::FindOutcome RecordCommands::findRecord(int id, bool inLoad, bool showNew,
                              });
 }
 
+RecordSessionHooks RecordCommands::sessionHooks(shell::RecordPicker pick)
+{
+    RecordSessionHooks hooks;
+    hooks.leaveListMode = [this] { return leaveListMode(); };
+    hooks.find = [this, pick = std::move(pick)](int id, bool inLoad, bool showNew,
+                                                const std::function<void()>& startNew) {
+        return findRecord(id, inLoad, showNew, pick, startNew);
+    };
+    hooks.addToHistory = [this](int id, const QString& name) { AddToScroll(id, name); };
+    hooks.markMember = [this](int id) { markMember(id); };
+    hooks.recordSaved = [this] { recordSaved(); };
+    hooks.recordDeleted = [this] {
+        // The history and a loaded list may name the record that is gone.
+        if (isListMode())
+            StopListMode();
+        clearHistory();
+    };
+    return hooks;
+}
+
 void RecordCommands::clearHistory()
 {
     m_history.clear();
@@ -624,6 +644,13 @@ int RecordCommands::GetReportIDs(QStringList& asNames, QList<int>& alIDs) const
 }
 
 // ---- the views' members ----------------------------------------------------------------------------
+
+std::optional<shell::ShownRecord> CommandedRecordView::currentRecord() const
+{
+    if (!m_recordSession || m_recordSession->isNew())
+        return std::nullopt;
+    return shell::ShownRecord{m_recordSession->kind(), m_recordSession->id()};
+}
 
 void CommandedRecordView::tbClick(const QString& sKey)
 {

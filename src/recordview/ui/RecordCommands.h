@@ -2,11 +2,13 @@
 
 #include "recordview/BackForward.h"
 #include "recordview/ListMode.h"
+#include "recordview/RecordSession.h"
 #include "recordview/ui/AutoRun.h"
 #include "recordview/ui/ListModeRun.h"
 #include "shell/AutoScripts.h"
 #include "shell/ui/ChildView.h"
 #include "shell/ui/RecordViewParts.h"
+#include "shell/ui/ShownRecord.h"
 
 #include <QHash>
 #include <QList>
@@ -250,6 +252,11 @@ public:
     /// to Back and Forward.
     shell::FindOutcome findRecord(int id, bool inLoad, bool showNew, const shell::RecordPicker& pick,
                                   const std::function<void()>& startNew);
+    /// What a view's record session tells these commands: its Find through
+    /// `findRecord` with `pick`, a new record saved to Back and Forward, the
+    /// record shown to the navigator, a save to a waiting run, a delete
+    /// ending list mode and the history.
+    RecordSessionHooks sessionHooks(shell::RecordPicker pick);
 
     // List mode.
     /// The "LoadList" command: the user picks a list and it is loaded.
@@ -331,9 +338,15 @@ private:
 
 /// The members of `ChildView` and `RecordView` that a record view hands to
 /// its shared commands unchanged. The view makes `m_commands` in its
-/// constructor, before anything calls these.
-class CommandedRecordView : public shell::ChildView, public shell::RecordView {
+/// constructor, before anything calls these; a view whose record's life
+/// runs in a `RecordSession` sets `m_recordSession` too, which tells the program
+/// the record shown.
+class CommandedRecordView : public shell::ChildView, public shell::RecordView, public shell::CurrentRecordSource {
 public:
+    // CurrentRecordSource
+    /// The stored record the session shows; nothing for a new one.
+    std::optional<shell::ShownRecord> currentRecord() const override;
+
     // ChildView
     /// The shared keys, then Find, New, Save, Delete and Properties on the
     /// view's own members, then `otherKey`. Keys are compared exactly.
@@ -375,6 +388,7 @@ protected:
     virtual bool leaveRecord() { return tbSave(true); }
 
     RecordCommands* m_commands = nullptr;
+    const RecordSession* m_recordSession = nullptr;
 };
 
 } // namespace tavrell::recordview

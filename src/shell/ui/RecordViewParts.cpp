@@ -5,35 +5,46 @@
 
 #include <QAction>
 #include <QEvent>
+#include <QFocusEvent>
 #include <QMdiSubWindow>
 #include <QMenu>
+#include <QScopeGuard>
 
 namespace tavrell::shell {
 
 namespace {
 
-class FocusLeftWatcher : public QObject {
+class FocusLeftSave : public QObject {
 public:
-    FocusLeftWatcher(QWidget* watched, std::function<void()> act) : QObject(watched), m_act(std::move(act))
-    {
-        watched->installEventFilter(this);
-    }
+    FocusLeftSave(QWidget* owner, std::function<void()> save) : QObject(owner), m_save(std::move(save)) {}
     bool eventFilter(QObject*, QEvent* event) override
     {
-        if (event->type() == QEvent::FocusOut)
-            m_act();
+        if (event->type() != QEvent::FocusOut || m_saving)
+            return false;
+        // Only the user leaving the box: a message box or menu opening over it is no leaving.
+        const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
+        if (reason == Qt::ActiveWindowFocusReason || reason == Qt::PopupFocusReason)
+            return false;
+        m_saving = true;
+        const auto done = qScopeGuard([this] { m_saving = false; });
+        m_save();
         return false;
     }
 
 private:
-    std::function<void()> m_act;
+    std::function<void()> m_save;
+    bool m_saving = false;
 };
 
 } // namespace
 
-void onFocusLeft(QWidget* watched, std::function<void()> act)
+void saveOnFocusLeft(std::initializer_list<QWidget*> boxes, std::function<void()> save)
 {
-    new FocusLeftWatcher(watched, std::move(act));
+    if (boxes.size() == 0)
+        return;
+    auto* watcher = new FocusLeftSave(*boxes.begin(), std::move(save));
+    for (QWidget* box : boxes)
+        box->installEventFilter(watcher);
 }
 
 void RunButtonCommand(bool& busy, const std::function<void()>& command)
@@ -72,33 +83,6 @@ FindOutcome findRecord(const FindRequest& request, const RecordPicker& pick, con
         }
     }
     return show(id) ? FindOutcome::Shown : FindOutcome::Kept;
-}
-
-bool showRecordById(int& shownId, int id, const std::function<bool()>& load)
-{
-    const int previous = shownId;
-    shownId = id;
-    if (load())
-        return true;
-    shownId = previous;
-    return false;
-}
-
-QString changedRecordQuestion(const QString& record)
-{
-    return record + QStringLiteral(" has changed.  Do you wish to save changes?");
-}
-
-std::optional<bool> askSaveChanges(const QString& question, bool& changed)
-{
-    const int answer = AppMsgBox(question, vbYesNoCancel | vbQuestion, QStringLiteral("Save?"));
-    if (answer == vbCancel)
-        return false;
-    if (answer == vbNo) {
-        changed = false;
-        return true;
-    }
-    return std::nullopt;
 }
 
 void SetViewCaption(QWidget* view, const QString& text)

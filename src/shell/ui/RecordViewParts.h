@@ -1,7 +1,10 @@
 #pragma once
 
+#include "shell/RecordQuestions.h"
+
 #include <QString>
 #include <functional>
+#include <initializer_list>
 #include <optional>
 
 class QAction;
@@ -19,10 +22,12 @@ namespace tavrell::shell {
 /// database error the command throws is shown.
 void RunButtonCommand(bool& busy, const std::function<void()>& command);
 
-/// Runs `act` whenever the focus leaves `watched` (a new record is saved as
-/// soon as its required fields are filled and one of them is left). The
-/// watcher lives as long as `watched`.
-void onFocusLeft(QWidget* watched, std::function<void()> act);
+/// Runs `save` whenever the user leaves one of `boxes` (a new record is
+/// saved as soon as its required fields are filled and one of them is
+/// left). The focus a message box or a menu takes over a box is no leaving,
+/// and a focus change while `save` runs (its own questions and messages)
+/// starts no second save. The watcher lives as long as the first box.
+void saveOnFocusLeft(std::initializer_list<QWidget*> boxes, std::function<void()> save);
 
 /// Tells the user that a right is missing (the program's `ShowNoAccess`).
 using NoAccessHook = std::function<void(int right)>;
@@ -33,14 +38,6 @@ void refuseRight(const NoAccessHook& showNoAccess, int right);
 /// The Find dialog of a view: the user picks a record (its id in `id`, 1
 /// returned), asks for a new one (0) or cancels (-1); `showNew` offers New.
 using RecordPicker = std::function<int(int& id, bool showNew, QWidget* owner)>;
-
-/// How a view's Find ended.
-enum class FindOutcome {
-    Shown,      ///< the record is shown
-    Kept,       ///< nothing else is shown: the view keeps what it showed
-    New,        ///< the user asked for a new record, which the view started
-    Cancelled,  ///< the user cancelled the Find dialog
-};
 
 /// What a view's Find is asked for.
 struct FindRequest {
@@ -57,22 +54,6 @@ struct FindRequest {
 /// view opens, so that it never stands empty.
 FindOutcome findRecord(const FindRequest& request, const RecordPicker& pick, const std::function<void()>& startNew,
                        const std::function<bool(int id)>& show);
-
-/// Shows saved record `id` through `load`, which loads the record `shownId`
-/// names: `shownId` becomes `id` for it and goes back to the record still
-/// shown when the load fails, so that a later save never writes what the
-/// view shows into another row. False when the load failed.
-bool showRecordById(int& shownId, int id, const std::function<bool()>& load);
-
-/// "<record> has changed.  Do you wish to save changes?", `record` naming
-/// the record as "Account 1001".
-QString changedRecordQuestion(const QString& record);
-
-/// The save question of a record view with changes: `question` titled
-/// "Save?" with Yes, No and Cancel. Yes: nothing, the caller saves. No: the
-/// edits are dropped (`changed` cleared) and true, the caller goes on
-/// without saving. Cancel: false, the user stays with the edits.
-std::optional<bool> askSaveChanges(const QString& question, bool& changed);
 
 /// Shows `text` as the caption of the child window that holds `view`.
 void SetViewCaption(QWidget* view, const QString& text);
