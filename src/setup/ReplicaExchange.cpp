@@ -2,9 +2,13 @@
 
 #include "foundation/DBase.h"
 #include "foundation/DbError.h"
+#include "foundation/PgCopy.h"
+#include "foundation/StoredRows.h"
 #include "setup/ChangeTracking.h"
 
 #include <QHash>
+#include <QJsonArray>
+#include <QJsonDocument>
 #include <QSet>
 #include <QSqlQuery>
 
@@ -13,8 +17,6 @@ namespace tavrell::setup::ReplicaExchange {
 namespace {
 
 using namespace ChangeTracking;
-
-constexpr int Batch = 500;
 
 /// Works with the tracked schema while it lives, so that the data layer
 /// knows the tracking columns and the replication tables.
@@ -36,6 +38,55 @@ QString columnList(const TableDef& t)
     return names.join(QStringLiteral(", "));
 }
 
+/// Rows of one table as the engine hands them over, in the callers' form.
+class RowsSink : public StoredRowSink {
+public:
+    RowsSink(Rows& out, const QList<ColumnType>& types) : m_out(out), m_types(types) {}
+    void columns(const QStringList&) override {}
+    void row(const StoredValue* values, int count) override
+    {
+        QVariantList row;
+        row.reserve(count);
+        for (int i = 0; i < count; ++i)
+            row << SqlDialect::fromStorage(values[i].toVariant(), m_types[i]);
+        m_out.rows << row;
+    }
+
+private:
+    Rows& m_out;
+    const QList<ColumnType>& m_types;
+};
+
+/// The row identities a statement works on, bound as one value however
+/// many there are, rather than as hundreds of marks a statement: an array
+/// on PostgreSQL, a JSON array read by json_each on SQLite.
+class GuidSet {
+public:
+    GuidSet(const DBase& db, const QStringList& guids) : m_pg(db.engine() == Engine::PostgreSQL)
+    {
+        if (m_pg) {
+            m_param = arrayOfStored(QVariantList(guids.begin(), guids.end()));
+            return;
+        }
+        QJsonArray texts;
+        for (const QString& guid : guids)
+            texts.append(guid);
+        m_param = QString::fromUtf8(QJsonDocument(texts).toJson(QJsonDocument::Compact));
+    }
+
+    /// The condition that `column` is one of the set, bound with `param()`.
+    QString among(const QString& column = RowIdentity) const
+    {
+        return m_pg ? column + QStringLiteral(" = ANY(CAST(? AS citext[]))")
+                    : column + QStringLiteral(" IN (SELECT value FROM json_each(?))");
+    }
+    const QVariant& param() const { return m_param; }
+
+private:
+    bool m_pg;
+    QVariant m_param;
+};
+
 } // namespace
 
 Rows readRows(DBase& db, const TableDef& t, const QString& where, const QVariantList& params)
@@ -47,17 +98,20 @@ Rows readRows(DBase& db, const TableDef& t, const QString& where, const QVariant
         types << c.type;
     }
     out.guidAt = int(out.columns.indexOf(RowIdentity));
-    db.readRows(QStringLiteral("SELECT %1 FROM %2 WHERE %3 ORDER BY %4")
-                    .arg(columnList(t), t.name.toLower(), where, SqlDialect::identifier(t.key)),
-                params, [&](QSqlQuery& q) {
-                    while (q.next()) {
-                        QVariantList row;
-                        row.reserve(types.size());
-                        for (int i = 0; i < types.size(); ++i)
-                            row << SqlDialect::fromStorage(q.value(i), types[i]);
-                        out.rows << row;
-                    }
-                });
+    const QString sql = QStringLiteral("SELECT %1 FROM %2 WHERE %3 ORDER BY %4")
+                            .arg(columnList(t), t.name.toLower(), where, SqlDialect::identifier(t.key));
+    RowsSink sink(out, types);
+    if (db.readStoredRows(sql, params, sink))
+        return out;
+    db.readRows(sql, params, [&](QSqlQuery& q) {
+        while (q.next()) {
+            QVariantList row;
+            row.reserve(types.size());
+            for (int i = 0; i < types.size(); ++i)
+                row << SqlDialect::fromStorage(q.value(i), types[i]);
+            out.rows << row;
+        }
+    });
     return out;
 }
 
@@ -73,29 +127,20 @@ QSet<QString> readGuids(DBase& db, const QString& sql, const QVariantList& param
 
 Rows readByGuid(DBase& db, const TableDef& t, const QStringList& guids)
 {
-    Rows all;
-    for (qsizetype first = 0; first < guids.size(); first += Batch) {
-        const QStringList part = guids.mid(first, Batch);
-        Rows some = readRows(db, t, QStringLiteral("s_guid IN (%1)").arg(SqlDialect::boundMarks(part.size())),
-                             QVariantList(part.begin(), part.end()));
-        all.columns = some.columns;
-        all.guidAt = some.guidAt;
-        all.rows << some.rows;
-    }
-    if (all.columns.isEmpty())
-        all = readRows(db, t, QStringLiteral("1 = 0"), {});
-    return all;
+    if (guids.isEmpty())
+        return readRows(db, t, QStringLiteral("1 = 0"), {});
+    const GuidSet set(db, guids);
+    return readRows(db, t, set.among(), {set.param()});
 }
 
 namespace {
 
 void deleteByGuid(DBase& db, const QString& table, const QStringList& guids)
 {
-    for (qsizetype first = 0; first < guids.size(); first += Batch) {
-        const QStringList part = guids.mid(first, Batch);
-        db.Execute(QStringLiteral("DELETE FROM %1 WHERE s_guid IN (%2)").arg(table, SqlDialect::boundMarks(part.size())),
-                   QVariantList(part.begin(), part.end()));
-    }
+    if (guids.isEmpty())
+        return;
+    const GuidSet set(db, guids);
+    db.Execute(QStringLiteral("DELETE FROM %1 WHERE %2").arg(table, set.among()), {set.param()});
 }
 
 int currentGeneration(DBase& db)
@@ -249,34 +294,28 @@ QHash<QString, QVariantList> sameValueRows(DBase& to, const TableDef& t, const R
 /// no edit comes between; an SQLite office's write lock is already held.
 void refuseChangedMeanwhile(DBase& db, const QString& table, const QStringList& guids)
 {
+    if (guids.isEmpty())
+        return;
     const QString name = table.toLower();
-    const bool pg = db.engine() == Engine::PostgreSQL;
+    const GuidSet set(db, guids);
     int changed = 0;
-    for (qsizetype first = 0; first < guids.size(); first += Batch) {
-        const QStringList part = guids.mid(first, Batch);
-        const QString marks = SqlDialect::boundMarks(part.size());
-        QVariantList params(part.begin(), part.end());
-        if (pg) {
-            db.readRows(QStringLiteral("SELECT s_gen FROM %1 WHERE s_guid IN (%2) FOR UPDATE").arg(name, marks), params,
-                        [&](QSqlQuery& q) {
-                            while (q.next())
-                                changed += q.value(0).isNull() ? 1 : 0;
-                        });
-        } else {
-            params << name;
-            changed += db.scalar(QStringLiteral("SELECT count(*) FROM %1 WHERE s_guid IN (%2) AND (s_gen IS NULL OR rowid IN "
-                                                "(SELECT s_row FROM sync_dirty WHERE s_table = ?))")
-                                     .arg(name, marks),
-                                 params)
-                           .toInt();
-        }
-        params = QVariantList{name} + QVariantList(part.begin(), part.end());
-        changed += db.scalar(QStringLiteral("SELECT count(*) FROM sync_tombstones WHERE s_table = ? AND s_gen IS NULL "
-                                            "AND s_guid IN (%1)")
-                                 .arg(marks),
-                             params)
+    if (db.engine() == Engine::PostgreSQL) {
+        db.readRows(QStringLiteral("SELECT s_gen FROM %1 WHERE %2 FOR UPDATE").arg(name, set.among()), {set.param()},
+                    [&](QSqlQuery& q) {
+                        while (q.next())
+                            changed += q.value(0).isNull() ? 1 : 0;
+                    });
+    } else {
+        changed += db.scalar(QStringLiteral("SELECT count(*) FROM %1 WHERE %2 AND (s_gen IS NULL OR rowid IN "
+                                            "(SELECT s_row FROM sync_dirty WHERE s_table = ?))")
+                                 .arg(name, set.among()),
+                             {set.param(), name})
                        .toInt();
     }
+    changed += db.scalar(QStringLiteral("SELECT count(*) FROM sync_tombstones WHERE s_table = ? AND s_gen IS NULL AND %1")
+                             .arg(set.among()),
+                         {name, set.param()})
+                   .toInt();
     if (changed > 0)
         throw DbError(DbError::Kind::Busy,
                       QStringLiteral("%1 records of %2 were changed on %3 while they were being synchronized, so this "
@@ -441,12 +480,8 @@ void clearBase(DBase& db, const TableDef& t, const QStringList& guids, bool unle
             : QStringLiteral(" AND s_guid NOT IN (SELECT s_guid FROM %1 WHERE s_guid IS NOT NULL AND rowid IN "
                              "(SELECT s_row FROM sync_dirty WHERE s_table = '%1'))")
                   .arg(name);
-    for (qsizetype first = 0; first < guids.size(); first += Batch) {
-        const QStringList part = guids.mid(first, Batch);
-        db.Execute(QStringLiteral("DELETE FROM %1 WHERE s_guid IN (%2)%3")
-                       .arg(baseTable(t.name), SqlDialect::boundMarks(part.size()), edited),
-                   QVariantList(part.begin(), part.end()));
-    }
+    const GuidSet set(db, guids);
+    db.Execute(QStringLiteral("DELETE FROM %1 WHERE %2%3").arg(baseTable(t.name), set.among(), edited), {set.param()});
 }
 
 /// What one direction does to one table.
@@ -466,12 +501,11 @@ struct TablePlan {
 
 void deleteTombstones(DBase& db, const QString& table, const QStringList& guids)
 {
-    for (qsizetype first = 0; first < guids.size(); first += Batch) {
-        const QStringList part = guids.mid(first, Batch);
-        db.Execute(QStringLiteral("DELETE FROM sync_tombstones WHERE s_table = ? AND s_guid IN (%1)")
-                       .arg(SqlDialect::boundMarks(part.size())),
-                   QVariantList{table.toLower()} + QVariantList(part.begin(), part.end()));
-    }
+    if (guids.isEmpty())
+        return;
+    const GuidSet set(db, guids);
+    db.Execute(QStringLiteral("DELETE FROM sync_tombstones WHERE s_table = ? AND %1").arg(set.among()),
+               {table.toLower(), set.param()});
 }
 
 /// A replica's changes to a table only the master changes (`masterOnly`),
