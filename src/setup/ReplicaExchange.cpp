@@ -38,6 +38,10 @@ QString columnList(const TableDef& t)
     return names.join(QStringLiteral(", "));
 }
 
+/// The condition of the rows changed in an office since `partner` last
+/// took its changes (bound: that generation, the partner).
+const char* const ChangedSince = "s_gen > ? AND s_gen NOT IN (SELECT gen FROM sync_received WHERE partner_id = ?)";
+
 /// Rows of one table as the engine hands them over, in the callers' form.
 class RowsSink : public StoredRowSink {
 public:
@@ -125,6 +129,24 @@ QSet<QString> readGuids(DBase& db, const QString& sql, const QVariantList& param
     return guids;
 }
 
+
+namespace {
+
+/// The identities of the rows deleted in `db` since `partner` last took its
+/// changes (up to its generation `mark`), by table, in one query.
+QHash<QString, QSet<QString>> tombstonesSince(DBase& db, int mark, const QString& partner)
+{
+    QHash<QString, QSet<QString>> gone;
+    db.readRows(QStringLiteral("SELECT s_table, s_guid FROM sync_tombstones WHERE ") + QString::fromLatin1(ChangedSince),
+                {mark, partner}, [&](QSqlQuery& q) {
+                    while (q.next())
+                        gone[q.value(0).toString().toLower()].insert(q.value(1).toString());
+                });
+    return gone;
+}
+
+} // namespace
+
 Rows readByGuid(DBase& db, const TableDef& t, const QStringList& guids)
 {
     if (guids.isEmpty())
@@ -176,25 +198,28 @@ void endApplying(DBase& db)
     db.Execute(QStringLiteral("UPDATE sync_replica SET applying = ?"), {false});
 }
 
-/// The condition of the rows changed in an office since `partner` last
-/// took its changes (bound: that generation, the partner).
-const char* const ChangedSince = "s_gen > ? AND s_gen NOT IN (SELECT gen FROM sync_received WHERE partner_id = ?)";
 
-/// Writes `rows` as the new versions of their rows: the old versions go
-/// (without tombstones: the rows stay) and the new ones come in with the
-/// generation `gen`.
-void writeVersions(DBase& db, const TableDef& t, Rows rows, const QVariant& gen)
+/// Writes `rows`, whose old versions are gone, with the generation `gen`.
+void insertVersions(DBase& db, const TableDef& t, Rows rows, const QVariant& gen)
 {
     if (rows.rows.isEmpty())
         return;
     const int genAt = int(rows.columns.indexOf(Generation));
-    QStringList guids;
-    for (QVariantList& row : rows.rows) {
+    for (QVariantList& row : rows.rows)
         row[genAt] = gen;
-        guids << row[rows.guidAt].toString();
-    }
-    deleteByGuid(db, t.name.toLower(), guids);
     db.bulkInsert(t.name, rows.columns, rows.rows);
+}
+
+/// Writes `rows` as the new versions of their rows: the old versions go
+/// (without tombstones: the rows stay) and the new ones come in with the
+/// generation `gen`.
+void writeVersions(DBase& db, const TableDef& t, const Rows& rows, const QVariant& gen)
+{
+    QStringList guids;
+    for (const QVariantList& row : rows.rows)
+        guids << row[rows.guidAt].toString();
+    deleteByGuid(db, t.name.toLower(), guids);
+    insertVersions(db, t, rows, gen);
 }
 
 /// The losing versions into the conflict table, without their secrets: the
@@ -287,6 +312,26 @@ QHash<QString, QVariantList> sameValueRows(DBase& to, const TableDef& t, const R
     return found;
 }
 
+/// How many of the rows `guids` of `table` were deleted since the exchange
+/// began reading (their tombstones not stamped yet).
+int goneMeanwhile(DBase& db, const QString& table, const GuidSet& set)
+{
+    return db.scalar(QStringLiteral("SELECT count(*) FROM sync_tombstones WHERE s_table = ? AND s_gen IS NULL AND %1")
+                         .arg(set.among()),
+                     {table.toLower(), set.param()})
+        .toInt();
+}
+
+void throwChangedMeanwhile(DBase& db, const QString& table, int changed)
+{
+    if (changed > 0)
+        throw DbError(DbError::Kind::Busy,
+                      QStringLiteral("%1 records of %2 were changed on %3 while they were being synchronized, so this "
+                                     "direction exchanged nothing.  Please synchronize again.")
+                          .arg(changed)
+                          .arg(table, db.settings().describe()));
+}
+
 /// Refuses, inside the transaction that is about to replace or delete the
 /// rows `guids` of `table`, when any of them changed or went since the
 /// exchange began reading (another workstation's edit): it would be lost
@@ -312,16 +357,34 @@ void refuseChangedMeanwhile(DBase& db, const QString& table, const QStringList& 
                              {set.param(), name})
                        .toInt();
     }
-    changed += db.scalar(QStringLiteral("SELECT count(*) FROM sync_tombstones WHERE s_table = ? AND s_gen IS NULL AND %1")
-                             .arg(set.among()),
-                         {name, set.param()})
-                   .toInt();
-    if (changed > 0)
-        throw DbError(DbError::Kind::Busy,
-                      QStringLiteral("%1 records of %2 were changed on %3 while they were being synchronized, so this "
-                                     "direction exchanged nothing.  Please synchronize again.")
-                          .arg(changed)
-                          .arg(table, db.settings().describe()));
+    throwChangedMeanwhile(db, table, changed + goneMeanwhile(db, table, set));
+}
+
+/// Takes the old versions of the rows `replaced` of `table` out of `db`
+/// (their new versions follow), refusing as `refuseChangedMeanwhile` does
+/// when any of them or of `deleted` (deleted later, children first) changed
+/// or went since the exchange began reading. On PostgreSQL the delete
+/// itself locks the rows and tells their generations, so that they are
+/// visited once.
+void takeOutOldVersions(DBase& db, const QString& table, const QStringList& replaced, const QStringList& deleted)
+{
+    if (db.engine() != Engine::PostgreSQL) {
+        refuseChangedMeanwhile(db, table, replaced + deleted);
+        deleteByGuid(db, table.toLower(), replaced);
+        return;
+    }
+    int changed = 0;
+    if (!replaced.isEmpty()) {
+        const GuidSet set(db, replaced);
+        db.readRows(QStringLiteral("DELETE FROM %1 WHERE %2 RETURNING s_gen").arg(table.toLower(), set.among()),
+                    {set.param()}, [&](QSqlQuery& q) {
+                        while (q.next())
+                            changed += q.value(0).isNull() ? 1 : 0;
+                    });
+        changed += goneMeanwhile(db, table, set);
+    }
+    throwChangedMeanwhile(db, table, changed);
+    refuseChangedMeanwhile(db, table, deleted);
 }
 
 bool sameValue(const QVariant& a, const QVariant& b)
@@ -384,12 +447,14 @@ int stamp(DBase& db)
     const bool noted = db.engine() == Engine::SQLite;
     for (const QString& table : replicatedTables()) {
         const QString name = table.toLower();
-        if (noted)
-            db.Execute(QStringLiteral("UPDATE %1 SET s_guid = COALESCE(s_guid, %2), s_gen = ? WHERE s_gen IS NULL "
-                                      "OR rowid IN (SELECT s_row FROM sync_dirty WHERE s_table = ?)")
-                           .arg(name, guid),
+        if (noted) {
+            // A row the set knows keeps its identity: only its generation is
+            // written, which leaves the identity's index as it is.
+            const QString changed = QStringLiteral("(s_gen IS NULL OR rowid IN (SELECT s_row FROM sync_dirty WHERE s_table = ?))");
+            db.Execute(QStringLiteral("UPDATE %1 SET s_gen = ? WHERE s_guid IS NOT NULL AND %2").arg(name, changed), {gen, name});
+            db.Execute(QStringLiteral("UPDATE %1 SET s_guid = %2, s_gen = ? WHERE s_guid IS NULL AND %3").arg(name, guid, changed),
                        {gen, name});
-        else
+        } else
             db.Execute(QStringLiteral("UPDATE %1 SET s_guid = COALESCE(s_guid, %2), s_gen = ? WHERE s_gen IS NULL")
                            .arg(name, guid),
                        {gen});
@@ -623,19 +688,17 @@ int bringChanges(DBase& from, DBase& to, DBase& reported, const Progress& progre
     int conflicts = 0;
 
     // Read: the changes of `from`, and which of them `to` changed too.
+    const QHash<QString, QSet<QString>> goneFrom = tombstonesSince(from, fromMark, toId);
+    const QHash<QString, QSet<QString>> goneTo = tombstonesSince(to, toMark, fromId);
     for (const QString& name : tables) {
         TablePlan plan;
         plan.table = trackedSchema().table(name);
         const QString lower = plan.table->name.toLower();
         Rows incoming = readRows(from, *plan.table, QString::fromLatin1(ChangedSince), {fromMark, toId});
-        const QSet<QString> gone = readGuids(
-            from, QStringLiteral("SELECT s_guid FROM sync_tombstones WHERE s_table = ? AND ") + QString::fromLatin1(ChangedSince),
-            {lower, fromMark, toId});
+        const QSet<QString> gone = goneFrom.value(lower);
         const QSet<QString> changedThere = readGuids(
             to, QStringLiteral("SELECT s_guid FROM %1 WHERE ").arg(lower) + QString::fromLatin1(ChangedSince), {toMark, fromId});
-        const QSet<QString> goneThere = readGuids(
-            to, QStringLiteral("SELECT s_guid FROM sync_tombstones WHERE s_table = ? AND ") + QString::fromLatin1(ChangedSince),
-            {lower, toMark, fromId});
+        const QSet<QString> goneThere = goneTo.value(lower);
 
         // A row of `to` holding the unique values of an incoming one under
         // another identity (two members added the same code) is the same
@@ -742,11 +805,10 @@ int bringChanges(DBase& from, DBase& to, DBase& reported, const Progress& progre
         DBase::Transaction tx(to);
         const int gen = startApplying(to, fromId);
         for (TablePlan& plan : plans) {
-            refuseChangedMeanwhile(to, plan.table->name,
-                                   guidsOf(plan.apply) + guidsOf(plan.mergedOwn) + plan.deletes + plan.droppedInTo);
-            deleteByGuid(to, plan.table->name.toLower(), plan.droppedInTo);
-            writeVersions(to, *plan.table, plan.apply, gen);
-            writeVersions(to, *plan.table, plan.mergedOwn, QVariant());
+            takeOutOldVersions(to, plan.table->name, guidsOf(plan.apply) + guidsOf(plan.mergedOwn) + plan.droppedInTo,
+                               plan.deletes);
+            insertVersions(to, *plan.table, plan.apply, gen);
+            insertVersions(to, *plan.table, plan.mergedOwn, QVariant());
             if (!toIsMaster)
                 clearBase(to, *plan.table, guidsOf(plan.apply) + plan.deletes + plan.droppedInTo);
             deleteTombstones(to, plan.table->name, plan.revived);
