@@ -447,14 +447,12 @@ int stamp(DBase& db)
     const bool noted = db.engine() == Engine::SQLite;
     for (const QString& table : replicatedTables()) {
         const QString name = table.toLower();
-        if (noted) {
-            // A row the set knows keeps its identity: only its generation is
-            // written, which leaves the identity's index as it is.
-            const QString changed = QStringLiteral("(s_gen IS NULL OR rowid IN (SELECT s_row FROM sync_dirty WHERE s_table = ?))");
-            db.Execute(QStringLiteral("UPDATE %1 SET s_gen = ? WHERE s_guid IS NOT NULL AND %2").arg(name, changed), {gen, name});
-            db.Execute(QStringLiteral("UPDATE %1 SET s_guid = %2, s_gen = ? WHERE s_guid IS NULL AND %3").arg(name, guid, changed),
+        if (noted)
+            db.Execute(QStringLiteral("UPDATE %1 SET s_guid = COALESCE(s_guid, %2), s_gen = ? WHERE s_gen IS NULL "
+                                      "OR rowid IN (SELECT s_row FROM sync_dirty WHERE s_table = ?)")
+                           .arg(name, guid),
                        {gen, name});
-        } else
+        else
             db.Execute(QStringLiteral("UPDATE %1 SET s_guid = COALESCE(s_guid, %2), s_gen = ? WHERE s_gen IS NULL")
                            .arg(name, guid),
                        {gen});
