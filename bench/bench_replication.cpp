@@ -7,7 +7,9 @@
 // replica, which keeps its rows as they were before). BM_Exchange: a master
 // and its SQLite replica, each with 10,000 changed rows (5,000 new and 5,000
 // edited), exchanged in both directions; BM_ExchangePlainSql, its yardstick,
-// the same rows moved between two untracked offices by plain SQL.
+// the same rows moved between two untracked offices by plain SQL as one
+// would write it by hand (SQLite: the sender attached and one INSERT OR
+// REPLACE ... SELECT; a server: one DELETE per key range and COPY).
 // BM_SyncThreeReplicas: the remote
 // database manager's full run, two passes, over three replicas made of a
 // master of 20,000 contacts, each replica with 1,000 changed rows (500 new,
@@ -75,6 +77,23 @@ void editContacts(DBase& db, qint64 from, int count)
     db.Execute(QStringLiteral("UPDATE clients SET Name = ? WHERE id BETWEEN ? AND ?"),
                {QStringLiteral("Cy"), from, from + count - 1});
     tx.commit();
+}
+
+/// A server office's statistics, as a working office has them, so that the
+/// timed writes do not meet the analyse the data layer runs after the first
+/// large load of a table that was never analysed.
+void analyse(DBase& db)
+{
+    if (db.engine() == Engine::PostgreSQL)
+        db.Execute(QStringLiteral("VACUUM (ANALYZE) clients"));
+}
+
+/// Untimed: both offices hold every contact of both sides.
+void checkBothHold(benchmark::State& state, DBase& a, DBase& b, qint64 expected)
+{
+    for (DBase* office : {&a, &b})
+        if (office->scalar(QStringLiteral("SELECT count(*) FROM clients")).toLongLong() != expected)
+            state.SkipWithError("the offices do not hold the same contacts");
 }
 
 void BM_Insert(benchmark::State& state)
@@ -149,10 +168,12 @@ void BM_Exchange(benchmark::State& state)
             editContacts(*office, office == &master->db ? first : first + Changed, Changed / 2);
             insertContacts(*office, Changed / 2, office == &master->db ? 100'000 : 200'000);
         }
+        analyse(master->db);
         state.ResumeTiming();
         ReplicaExchange::bringChanges(master->db, replica->db, replica->db);
         ReplicaExchange::bringChanges(replica->db, master->db, replica->db);
         state.PauseTiming();
+        checkBothHold(state, master->db, replica->db, 20'000 + Changed);
         replica.reset();
         master.reset();
         state.ResumeTiming();
@@ -160,17 +181,31 @@ void BM_Exchange(benchmark::State& state)
     state.counters["rows_each_way"] = Changed;
 }
 
+/// The contacts' columns, as both offices name them.
+QString contactColumns(const TableDef& clients)
+{
+    QStringList names;
+    for (const ColumnDef& c : clients.columns)
+        names << SqlDialect::identifier(c.name);
+    return names.join(QStringLiteral(", "));
+}
+
 /// The yardstick of BM_Exchange: the same rows moved by plain SQL between
-/// two offices outside a replica set. Each direction reads the sender's
-/// changed rows (the edited ones and the new ones, by key) in one query and
-/// writes them into the receiver in one transaction: the old versions
-/// deleted by key, the rows put in by the bulk insert.
+/// two offices outside a replica set, in one transaction each way, whole
+/// rows, the way one would write it by hand. Between two SQLite files the
+/// receiver attaches the sender's and takes the rows in one INSERT OR
+/// REPLACE ... SELECT; from a server into a file the rows are read in one
+/// query and written through one prepared INSERT OR REPLACE; from a file
+/// into a server the old versions go in one DELETE per key range and the
+/// rows come in through COPY.
 void BM_ExchangePlainSql(benchmark::State& state)
 {
     const Engine engine = state.range(0) == 0 ? Engine::SQLite : Engine::PostgreSQL;
     constexpr int Changed = 10'000;
     constexpr int Shared = 20'000;
     const TableDef& clients = *Schema::office().table(QStringLiteral("clients"));
+    const QString columns = contactColumns(clients);
+    const QString changedRows = QStringLiteral("id BETWEEN ? AND ? OR id BETWEEN ? AND ?");
     for (auto _ : state) {
         state.PauseTiming();
         auto master = newOffice(state, engine, QStringLiteral("master.db"));
@@ -190,22 +225,47 @@ void BM_ExchangePlainSql(benchmark::State& state)
                                 {keys + i, QStringLiteral("New%1").arg(i), QStringLiteral("Ann"), 1 + i % 20});
             tx.commit();
         }
+        analyse(master->db);
         state.ResumeTiming();
-        for (auto* sender : {&master->db, &replica->db}) {
-            DBase& receiver = sender == &master->db ? replica->db : master->db;
-            const qint64 from = sender == &master->db ? first : first + Changed;
-            const qint64 keys = sender == &master->db ? 10'000'000 : 20'000'000;
-            const ReplicaExchange::Rows rows = ReplicaExchange::readRows(
-                *sender, clients, QStringLiteral("id BETWEEN ? AND ? OR id BETWEEN ? AND ?"),
-                {from, from + Changed / 2 - 1, keys, keys + Changed / 2 - 1});
-            DBase::Transaction tx(receiver);
-            for (qint64 start = from; start < from + Changed / 2; start += 500)
-                receiver.Execute(QStringLiteral("DELETE FROM clients WHERE id BETWEEN ? AND ?"),
-                                 {start, std::min<qint64>(start + 499, from + Changed / 2 - 1)});
-            receiver.bulkInsert(clients.name, rows.columns, rows.rows);
+        for (Office* sender : {master.get(), replica.get()}) {
+            Office* receiver = sender == master.get() ? replica.get() : master.get();
+            const qint64 from = sender == master.get() ? first : first + Changed;
+            const qint64 keys = sender == master.get() ? 10'000'000 : 20'000'000;
+            const QVariantList ranges{from, from + Changed / 2 - 1, keys, keys + Changed / 2 - 1};
+            if (sender->db.engine() == Engine::SQLite && receiver->db.engine() == Engine::SQLite) {
+                receiver->db.Execute(QStringLiteral("ATTACH DATABASE ? AS sender"), {sender->db.settings().path});
+                DBase::Transaction tx(receiver->db);
+                receiver->db.Execute(QStringLiteral("INSERT OR REPLACE INTO clients (%1) SELECT %1 FROM sender.clients WHERE %2")
+                                         .arg(columns, changedRows),
+                                     ranges);
+                tx.commit();
+                receiver->db.Execute(QStringLiteral("DETACH DATABASE sender"));
+                continue;
+            }
+            const ReplicaExchange::Rows rows = ReplicaExchange::readRows(sender->db, clients, changedRows, ranges);
+            DBase::Transaction tx(receiver->db);
+            if (receiver->db.engine() == Engine::SQLite) {
+                QList<QVariantList> stored;
+                stored.reserve(rows.rows.size());
+                for (const QVariantList& row : rows.rows) {
+                    QVariantList values;
+                    values.reserve(row.size());
+                    for (int c = 0; c < row.size(); ++c)
+                        values << receiver->db.dialect().bindable(
+                            receiver->db.dialect().toStorage(row[c], clients.columns[c].type));
+                    stored << values;
+                }
+                receiver->db.executeEachRow(QStringLiteral("INSERT OR REPLACE INTO clients (%1) VALUES (%2)")
+                                                .arg(columns, SqlDialect::boundMarks(int(clients.columns.size()))),
+                                            stored);
+            } else {
+                receiver->db.Execute(QStringLiteral("DELETE FROM clients WHERE %1").arg(changedRows), ranges);
+                receiver->db.bulkInsert(clients.name, rows.columns, rows.rows);
+            }
             tx.commit();
         }
         state.PauseTiming();
+        checkBothHold(state, master->db, replica->db, Shared + Changed);
         replica.reset();
         master.reset();
         state.ResumeTiming();

@@ -2,9 +2,13 @@
 
 #include "foundation/DBase.h"
 #include "foundation/DbError.h"
+#include "foundation/PgCopy.h"
+#include "foundation/StoredRows.h"
 #include "setup/ChangeTracking.h"
 
 #include <QHash>
+#include <QJsonArray>
+#include <QJsonDocument>
 #include <QSet>
 #include <QSqlQuery>
 
@@ -13,8 +17,6 @@ namespace tavrell::setup::ReplicaExchange {
 namespace {
 
 using namespace ChangeTracking;
-
-constexpr int Batch = 500;
 
 /// Works with the tracked schema while it lives, so that the data layer
 /// knows the tracking columns and the replication tables.
@@ -36,6 +38,59 @@ QString columnList(const TableDef& t)
     return names.join(QStringLiteral(", "));
 }
 
+/// The condition of the rows changed in an office since `partner` last
+/// took its changes (bound: that generation, the partner).
+const char* const ChangedSince = "s_gen > ? AND s_gen NOT IN (SELECT gen FROM sync_received WHERE partner_id = ?)";
+
+/// Rows of one table as the engine hands them over, in the callers' form.
+class RowsSink : public StoredRowSink {
+public:
+    RowsSink(Rows& out, const QList<ColumnType>& types) : m_out(out), m_types(types) {}
+    void columns(const QStringList&) override {}
+    void row(const StoredValue* values, int count) override
+    {
+        QVariantList row;
+        row.reserve(count);
+        for (int i = 0; i < count; ++i)
+            row << SqlDialect::fromStorage(values[i].toVariant(), m_types[i]);
+        m_out.rows << row;
+    }
+
+private:
+    Rows& m_out;
+    const QList<ColumnType>& m_types;
+};
+
+/// The row identities a statement works on, bound as one value however
+/// many there are, rather than as hundreds of marks a statement: an array
+/// on PostgreSQL, a JSON array read by json_each on SQLite.
+class GuidSet {
+public:
+    GuidSet(const DBase& db, const QStringList& guids) : m_pg(db.engine() == Engine::PostgreSQL)
+    {
+        if (m_pg) {
+            m_param = arrayOfStored(QVariantList(guids.begin(), guids.end()));
+            return;
+        }
+        QJsonArray texts;
+        for (const QString& guid : guids)
+            texts.append(guid);
+        m_param = QString::fromUtf8(QJsonDocument(texts).toJson(QJsonDocument::Compact));
+    }
+
+    /// The condition that `column` is one of the set, bound with `param()`.
+    QString among(const QString& column = RowIdentity) const
+    {
+        return m_pg ? column + QStringLiteral(" = ANY(CAST(? AS citext[]))")
+                    : column + QStringLiteral(" IN (SELECT value FROM json_each(?))");
+    }
+    const QVariant& param() const { return m_param; }
+
+private:
+    bool m_pg;
+    QVariant m_param;
+};
+
 } // namespace
 
 Rows readRows(DBase& db, const TableDef& t, const QString& where, const QVariantList& params)
@@ -47,17 +102,20 @@ Rows readRows(DBase& db, const TableDef& t, const QString& where, const QVariant
         types << c.type;
     }
     out.guidAt = int(out.columns.indexOf(RowIdentity));
-    db.readRows(QStringLiteral("SELECT %1 FROM %2 WHERE %3 ORDER BY %4")
-                    .arg(columnList(t), t.name.toLower(), where, SqlDialect::identifier(t.key)),
-                params, [&](QSqlQuery& q) {
-                    while (q.next()) {
-                        QVariantList row;
-                        row.reserve(types.size());
-                        for (int i = 0; i < types.size(); ++i)
-                            row << SqlDialect::fromStorage(q.value(i), types[i]);
-                        out.rows << row;
-                    }
-                });
+    const QString sql = QStringLiteral("SELECT %1 FROM %2 WHERE %3 ORDER BY %4")
+                            .arg(columnList(t), t.name.toLower(), where, SqlDialect::identifier(t.key));
+    RowsSink sink(out, types);
+    if (db.readStoredRows(sql, params, sink))
+        return out;
+    db.readRows(sql, params, [&](QSqlQuery& q) {
+        while (q.next()) {
+            QVariantList row;
+            row.reserve(types.size());
+            for (int i = 0; i < types.size(); ++i)
+                row << SqlDialect::fromStorage(q.value(i), types[i]);
+            out.rows << row;
+        }
+    });
     return out;
 }
 
@@ -71,31 +129,40 @@ QSet<QString> readGuids(DBase& db, const QString& sql, const QVariantList& param
     return guids;
 }
 
+
+namespace {
+
+/// The identities of the rows deleted in `db` since `partner` last took its
+/// changes (up to its generation `mark`), by table, in one query.
+QHash<QString, QSet<QString>> tombstonesSince(DBase& db, int mark, const QString& partner)
+{
+    QHash<QString, QSet<QString>> gone;
+    db.readRows(QStringLiteral("SELECT s_table, s_guid FROM sync_tombstones WHERE ") + QString::fromLatin1(ChangedSince),
+                {mark, partner}, [&](QSqlQuery& q) {
+                    while (q.next())
+                        gone[q.value(0).toString().toLower()].insert(q.value(1).toString());
+                });
+    return gone;
+}
+
+} // namespace
+
 Rows readByGuid(DBase& db, const TableDef& t, const QStringList& guids)
 {
-    Rows all;
-    for (qsizetype first = 0; first < guids.size(); first += Batch) {
-        const QStringList part = guids.mid(first, Batch);
-        Rows some = readRows(db, t, QStringLiteral("s_guid IN (%1)").arg(SqlDialect::boundMarks(part.size())),
-                             QVariantList(part.begin(), part.end()));
-        all.columns = some.columns;
-        all.guidAt = some.guidAt;
-        all.rows << some.rows;
-    }
-    if (all.columns.isEmpty())
-        all = readRows(db, t, QStringLiteral("1 = 0"), {});
-    return all;
+    if (guids.isEmpty())
+        return readRows(db, t, QStringLiteral("1 = 0"), {});
+    const GuidSet set(db, guids);
+    return readRows(db, t, set.among(), {set.param()});
 }
 
 namespace {
 
 void deleteByGuid(DBase& db, const QString& table, const QStringList& guids)
 {
-    for (qsizetype first = 0; first < guids.size(); first += Batch) {
-        const QStringList part = guids.mid(first, Batch);
-        db.Execute(QStringLiteral("DELETE FROM %1 WHERE s_guid IN (%2)").arg(table, SqlDialect::boundMarks(part.size())),
-                   QVariantList(part.begin(), part.end()));
-    }
+    if (guids.isEmpty())
+        return;
+    const GuidSet set(db, guids);
+    db.Execute(QStringLiteral("DELETE FROM %1 WHERE %2").arg(table, set.among()), {set.param()});
 }
 
 int currentGeneration(DBase& db)
@@ -131,25 +198,28 @@ void endApplying(DBase& db)
     db.Execute(QStringLiteral("UPDATE sync_replica SET applying = ?"), {false});
 }
 
-/// The condition of the rows changed in an office since `partner` last
-/// took its changes (bound: that generation, the partner).
-const char* const ChangedSince = "s_gen > ? AND s_gen NOT IN (SELECT gen FROM sync_received WHERE partner_id = ?)";
 
-/// Writes `rows` as the new versions of their rows: the old versions go
-/// (without tombstones: the rows stay) and the new ones come in with the
-/// generation `gen`.
-void writeVersions(DBase& db, const TableDef& t, Rows rows, const QVariant& gen)
+/// Writes `rows`, whose old versions are gone, with the generation `gen`.
+void insertVersions(DBase& db, const TableDef& t, Rows rows, const QVariant& gen)
 {
     if (rows.rows.isEmpty())
         return;
     const int genAt = int(rows.columns.indexOf(Generation));
-    QStringList guids;
-    for (QVariantList& row : rows.rows) {
+    for (QVariantList& row : rows.rows)
         row[genAt] = gen;
-        guids << row[rows.guidAt].toString();
-    }
-    deleteByGuid(db, t.name.toLower(), guids);
     db.bulkInsert(t.name, rows.columns, rows.rows);
+}
+
+/// Writes `rows` as the new versions of their rows: the old versions go
+/// (without tombstones: the rows stay) and the new ones come in with the
+/// generation `gen`.
+void writeVersions(DBase& db, const TableDef& t, const Rows& rows, const QVariant& gen)
+{
+    QStringList guids;
+    for (const QVariantList& row : rows.rows)
+        guids << row[rows.guidAt].toString();
+    deleteByGuid(db, t.name.toLower(), guids);
+    insertVersions(db, t, rows, gen);
 }
 
 /// The losing versions into the conflict table, without their secrets: the
@@ -242,6 +312,26 @@ QHash<QString, QVariantList> sameValueRows(DBase& to, const TableDef& t, const R
     return found;
 }
 
+/// How many of the rows `guids` of `table` were deleted since the exchange
+/// began reading (their tombstones not stamped yet).
+int goneMeanwhile(DBase& db, const QString& table, const GuidSet& set)
+{
+    return db.scalar(QStringLiteral("SELECT count(*) FROM sync_tombstones WHERE s_table = ? AND s_gen IS NULL AND %1")
+                         .arg(set.among()),
+                     {table.toLower(), set.param()})
+        .toInt();
+}
+
+void throwChangedMeanwhile(DBase& db, const QString& table, int changed)
+{
+    if (changed > 0)
+        throw DbError(DbError::Kind::Busy,
+                      QStringLiteral("%1 records of %2 were changed on %3 while they were being synchronized, so this "
+                                     "direction exchanged nothing.  Please synchronize again.")
+                          .arg(changed)
+                          .arg(table, db.settings().describe()));
+}
+
 /// Refuses, inside the transaction that is about to replace or delete the
 /// rows `guids` of `table`, when any of them changed or went since the
 /// exchange began reading (another workstation's edit): it would be lost
@@ -249,40 +339,52 @@ QHash<QString, QVariantList> sameValueRows(DBase& to, const TableDef& t, const R
 /// no edit comes between; an SQLite office's write lock is already held.
 void refuseChangedMeanwhile(DBase& db, const QString& table, const QStringList& guids)
 {
+    if (guids.isEmpty())
+        return;
     const QString name = table.toLower();
-    const bool pg = db.engine() == Engine::PostgreSQL;
+    const GuidSet set(db, guids);
     int changed = 0;
-    for (qsizetype first = 0; first < guids.size(); first += Batch) {
-        const QStringList part = guids.mid(first, Batch);
-        const QString marks = SqlDialect::boundMarks(part.size());
-        QVariantList params(part.begin(), part.end());
-        if (pg) {
-            db.readRows(QStringLiteral("SELECT s_gen FROM %1 WHERE s_guid IN (%2) FOR UPDATE").arg(name, marks), params,
-                        [&](QSqlQuery& q) {
-                            while (q.next())
-                                changed += q.value(0).isNull() ? 1 : 0;
-                        });
-        } else {
-            params << name;
-            changed += db.scalar(QStringLiteral("SELECT count(*) FROM %1 WHERE s_guid IN (%2) AND (s_gen IS NULL OR rowid IN "
-                                                "(SELECT s_row FROM sync_dirty WHERE s_table = ?))")
-                                     .arg(name, marks),
-                                 params)
-                           .toInt();
-        }
-        params = QVariantList{name} + QVariantList(part.begin(), part.end());
-        changed += db.scalar(QStringLiteral("SELECT count(*) FROM sync_tombstones WHERE s_table = ? AND s_gen IS NULL "
-                                            "AND s_guid IN (%1)")
-                                 .arg(marks),
-                             params)
+    if (db.engine() == Engine::PostgreSQL) {
+        db.readRows(QStringLiteral("SELECT s_gen FROM %1 WHERE %2 FOR UPDATE").arg(name, set.among()), {set.param()},
+                    [&](QSqlQuery& q) {
+                        while (q.next())
+                            changed += q.value(0).isNull() ? 1 : 0;
+                    });
+    } else {
+        changed += db.scalar(QStringLiteral("SELECT count(*) FROM %1 WHERE %2 AND (s_gen IS NULL OR rowid IN "
+                                            "(SELECT s_row FROM sync_dirty WHERE s_table = ?))")
+                                 .arg(name, set.among()),
+                             {set.param(), name})
                        .toInt();
     }
-    if (changed > 0)
-        throw DbError(DbError::Kind::Busy,
-                      QStringLiteral("%1 records of %2 were changed on %3 while they were being synchronized, so this "
-                                     "direction exchanged nothing.  Please synchronize again.")
-                          .arg(changed)
-                          .arg(table, db.settings().describe()));
+    throwChangedMeanwhile(db, table, changed + goneMeanwhile(db, table, set));
+}
+
+/// Takes the old versions of the rows `replaced` of `table` out of `db`
+/// (their new versions follow), refusing as `refuseChangedMeanwhile` does
+/// when any of them or of `deleted` (deleted later, children first) changed
+/// or went since the exchange began reading. On PostgreSQL the delete
+/// itself locks the rows and tells their generations, so that they are
+/// visited once.
+void takeOutOldVersions(DBase& db, const QString& table, const QStringList& replaced, const QStringList& deleted)
+{
+    if (db.engine() != Engine::PostgreSQL) {
+        refuseChangedMeanwhile(db, table, replaced + deleted);
+        deleteByGuid(db, table.toLower(), replaced);
+        return;
+    }
+    int changed = 0;
+    if (!replaced.isEmpty()) {
+        const GuidSet set(db, replaced);
+        db.readRows(QStringLiteral("DELETE FROM %1 WHERE %2 RETURNING s_gen").arg(table.toLower(), set.among()),
+                    {set.param()}, [&](QSqlQuery& q) {
+                        while (q.next())
+                            changed += q.value(0).isNull() ? 1 : 0;
+                    });
+        changed += goneMeanwhile(db, table, set);
+    }
+    throwChangedMeanwhile(db, table, changed);
+    refuseChangedMeanwhile(db, table, deleted);
 }
 
 bool sameValue(const QVariant& a, const QVariant& b)
@@ -441,12 +543,8 @@ void clearBase(DBase& db, const TableDef& t, const QStringList& guids, bool unle
             : QStringLiteral(" AND s_guid NOT IN (SELECT s_guid FROM %1 WHERE s_guid IS NOT NULL AND rowid IN "
                              "(SELECT s_row FROM sync_dirty WHERE s_table = '%1'))")
                   .arg(name);
-    for (qsizetype first = 0; first < guids.size(); first += Batch) {
-        const QStringList part = guids.mid(first, Batch);
-        db.Execute(QStringLiteral("DELETE FROM %1 WHERE s_guid IN (%2)%3")
-                       .arg(baseTable(t.name), SqlDialect::boundMarks(part.size()), edited),
-                   QVariantList(part.begin(), part.end()));
-    }
+    const GuidSet set(db, guids);
+    db.Execute(QStringLiteral("DELETE FROM %1 WHERE %2%3").arg(baseTable(t.name), set.among(), edited), {set.param()});
 }
 
 /// What one direction does to one table.
@@ -466,12 +564,11 @@ struct TablePlan {
 
 void deleteTombstones(DBase& db, const QString& table, const QStringList& guids)
 {
-    for (qsizetype first = 0; first < guids.size(); first += Batch) {
-        const QStringList part = guids.mid(first, Batch);
-        db.Execute(QStringLiteral("DELETE FROM sync_tombstones WHERE s_table = ? AND s_guid IN (%1)")
-                       .arg(SqlDialect::boundMarks(part.size())),
-                   QVariantList{table.toLower()} + QVariantList(part.begin(), part.end()));
-    }
+    if (guids.isEmpty())
+        return;
+    const GuidSet set(db, guids);
+    db.Execute(QStringLiteral("DELETE FROM sync_tombstones WHERE s_table = ? AND %1").arg(set.among()),
+               {table.toLower(), set.param()});
 }
 
 /// A replica's changes to a table only the master changes (`masterOnly`),
@@ -589,19 +686,17 @@ int bringChanges(DBase& from, DBase& to, DBase& reported, const Progress& progre
     int conflicts = 0;
 
     // Read: the changes of `from`, and which of them `to` changed too.
+    const QHash<QString, QSet<QString>> goneFrom = tombstonesSince(from, fromMark, toId);
+    const QHash<QString, QSet<QString>> goneTo = tombstonesSince(to, toMark, fromId);
     for (const QString& name : tables) {
         TablePlan plan;
         plan.table = trackedSchema().table(name);
         const QString lower = plan.table->name.toLower();
         Rows incoming = readRows(from, *plan.table, QString::fromLatin1(ChangedSince), {fromMark, toId});
-        const QSet<QString> gone = readGuids(
-            from, QStringLiteral("SELECT s_guid FROM sync_tombstones WHERE s_table = ? AND ") + QString::fromLatin1(ChangedSince),
-            {lower, fromMark, toId});
+        const QSet<QString> gone = goneFrom.value(lower);
         const QSet<QString> changedThere = readGuids(
             to, QStringLiteral("SELECT s_guid FROM %1 WHERE ").arg(lower) + QString::fromLatin1(ChangedSince), {toMark, fromId});
-        const QSet<QString> goneThere = readGuids(
-            to, QStringLiteral("SELECT s_guid FROM sync_tombstones WHERE s_table = ? AND ") + QString::fromLatin1(ChangedSince),
-            {lower, toMark, fromId});
+        const QSet<QString> goneThere = goneTo.value(lower);
 
         // A row of `to` holding the unique values of an incoming one under
         // another identity (two members added the same code) is the same
@@ -708,11 +803,10 @@ int bringChanges(DBase& from, DBase& to, DBase& reported, const Progress& progre
         DBase::Transaction tx(to);
         const int gen = startApplying(to, fromId);
         for (TablePlan& plan : plans) {
-            refuseChangedMeanwhile(to, plan.table->name,
-                                   guidsOf(plan.apply) + guidsOf(plan.mergedOwn) + plan.deletes + plan.droppedInTo);
-            deleteByGuid(to, plan.table->name.toLower(), plan.droppedInTo);
-            writeVersions(to, *plan.table, plan.apply, gen);
-            writeVersions(to, *plan.table, plan.mergedOwn, QVariant());
+            takeOutOldVersions(to, plan.table->name, guidsOf(plan.apply) + guidsOf(plan.mergedOwn) + plan.droppedInTo,
+                               plan.deletes);
+            insertVersions(to, *plan.table, plan.apply, gen);
+            insertVersions(to, *plan.table, plan.mergedOwn, QVariant());
             if (!toIsMaster)
                 clearBase(to, *plan.table, guidsOf(plan.apply) + plan.deletes + plan.droppedInTo);
             deleteTombstones(to, plan.table->name, plan.revived);

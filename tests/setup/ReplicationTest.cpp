@@ -566,6 +566,137 @@ TEST_P(ReplicationTest, AKilledExchangeLeavesBothOfficesAsBefore)
     EXPECT_EQ(surnames(master()), surnames(replica()));
 }
 
+/// Every replicated table of an office as text, row by row in key order,
+/// without what each office keeps for itself (the generation, the audit
+/// stamps and the schedule stamp).
+QStringList officeRows(DBase& office)
+{
+    QStringList out;
+    for (const QString& name : replicatedTables()) {
+        const TableDef& t = *trackedSchema().table(name);
+        const ReplicaExchange::Rows rows = ReplicaExchange::readRows(office, t, QStringLiteral("1 = 1"), {});
+        for (const QVariantList& row : rows.rows) {
+            QStringList values{t.name};
+            for (int c = 0; c < rows.columns.size(); ++c) {
+                static const QStringList own{Generation, QStringLiteral("addedon"), QStringLiteral("addedby"),
+                                             QStringLiteral("lastedit"), QStringLiteral("lastmodby"),
+                                             QStringLiteral("ScheduleChanged")};
+                if (!own.contains(rows.columns[c], Qt::CaseInsensitive))
+                    values << (row[c].isNull() ? QStringLiteral("<null>") : row[c].toString());
+            }
+            out << values.join(u'|');
+        }
+    }
+    return out;
+}
+
+TEST_P(ReplicationTest, ALargeExchangeKeepsEveryRuleAndLeavesBothOfficesAlike)
+{
+    constexpr int Shared = 3000;
+    constexpr int Added = 1000;
+    {
+        QList<QVariantList> rows;
+        for (int i = 0; i < Shared; ++i)
+            rows << QVariantList{QStringLiteral("S%1").arg(i), QStringLiteral("Ann"), QStringLiteral("D%1").arg(i),
+                                 QStringLiteral("X")};
+        master().bulkInsert(QStringLiteral("clients"),
+                            {QStringLiteral("Surname"), QStringLiteral("Name"), QStringLiteral("Dear"), QStringLiteral("Suffix")},
+                            rows);
+    }
+    ASSERT_EQ(fullSync(), 0);
+    const qint64 first = master().scalar(QStringLiteral("SELECT MIN(id) FROM clients")).toLongLong();
+    const auto edit = [&](DBase& office, const QString& column, const QString& prefix, int from, int to) {
+        DBase::Transaction tx(office);
+        for (int i = from; i < to; ++i)
+            office.Execute(QStringLiteral("UPDATE clients SET %1 = ? WHERE id = ?").arg(column),
+                           {prefix + QString::number(i), first + i});
+        tx.commit();
+    };
+    const auto drop = [&](DBase& office, int from, int to) {
+        office.Execute(QStringLiteral("DELETE FROM clients WHERE id BETWEEN ? AND ?"), {first + from, first + to - 1});
+    };
+    const auto add = [&](DBase& office, const QString& prefix) {
+        DBase::Transaction tx(office);
+        for (int i = 0; i < Added; ++i)
+            office.Execute(QStringLiteral("INSERT INTO clients (Surname, Name, Dear, Suffix) VALUES (?, ?, ?, ?)"),
+                           {prefix + QString::number(i), QStringLiteral("Bo"), QString(), QStringLiteral("Y")});
+        tx.commit();
+    };
+    edit(master(), QStringLiteral("Surname"), QStringLiteral("M"), 0, 1000);      // the master's alone
+    edit(replica(), QStringLiteral("Dear"), QStringLiteral("R"), 1000, 2000);     // the replica's alone
+    edit(master(), QStringLiteral("Surname"), QStringLiteral("MB"), 2000, 2300);  // both, other fields
+    edit(replica(), QStringLiteral("Dear"), QStringLiteral("RB"), 2000, 2300);
+    edit(master(), QStringLiteral("Suffix"), QStringLiteral("MS"), 2300, 2400);   // both, one field
+    edit(replica(), QStringLiteral("Suffix"), QStringLiteral("RS"), 2300, 2400);
+    drop(master(), 2400, 2450);
+    drop(replica(), 2450, 2500);
+    drop(master(), 2500, 2550);                                                    // a change beats a delete
+    edit(replica(), QStringLiteral("Dear"), QStringLiteral("RD"), 2500, 2550);
+    edit(master(), QStringLiteral("Surname"), QStringLiteral("ME"), 2550, 2600);  // either way
+    drop(replica(), 2550, 2600);
+    add(master(), QStringLiteral("MN"));
+    add(replica(), QStringLiteral("RN"));
+    // The same code added on both sides: one entry, the master's.
+    for (int idx = 80; idx < 90; ++idx) {
+        master().Execute(QStringLiteral("INSERT INTO choices (tag, idx, Descrpn) VALUES ('ctype', ?, 'Office')"), {idx});
+        replica().Execute(QStringLiteral("INSERT INTO choices (tag, idx, Descrpn) VALUES ('ctype', ?, 'Remote')"), {idx});
+    }
+
+    EXPECT_EQ(fullSync(), 100 + 10);
+
+    // What each contact holds now, by the rules.
+    QHash<QString, QString> expected;
+    for (int i = 0; i < Shared; ++i) {
+        QString surname = QStringLiteral("S%1").arg(i);
+        QString dear = QStringLiteral("D%1").arg(i);
+        QString suffix = QStringLiteral("X");
+        if (i < 1000)
+            surname = QStringLiteral("M%1").arg(i);
+        else if (i < 2000)
+            dear = QStringLiteral("R%1").arg(i);
+        else if (i < 2300)
+            surname = QStringLiteral("MB%1").arg(i), dear = QStringLiteral("RB%1").arg(i);
+        else if (i < 2400)
+            suffix = QStringLiteral("MS%1").arg(i);
+        else if (i < 2500)
+            continue;
+        else if (i < 2550)
+            dear = QStringLiteral("RD%1").arg(i);
+        else if (i < 2600)
+            surname = QStringLiteral("ME%1").arg(i);
+        expected.insert(QString::number(first + i), surname + u'|' + dear + u'|' + suffix);
+    }
+    for (const char* prefix : {"MN", "RN"})
+        for (int i = 0; i < Added; ++i)
+            expected.insert(QLatin1String(prefix) + QString::number(i),
+                            QLatin1String(prefix) + QString::number(i) + QStringLiteral("||Y"));
+    for (DBase* office : {&master(), &replica()}) {
+        QHash<QString, QString> held;
+        office->readRows(QStringLiteral("SELECT id, Surname, Dear, Suffix FROM clients"), {}, [&](QSqlQuery& q) {
+            while (q.next()) {
+                const QString surname = q.value(1).toString();
+                const bool added = surname.startsWith(QStringLiteral("MN")) || surname.startsWith(QStringLiteral("RN"));
+                held.insert(added ? surname : q.value(0).toString(),
+                            surname + u'|' + q.value(2).toString() + u'|' + q.value(3).toString());
+            }
+        });
+        EXPECT_EQ(held, expected);
+    }
+    // The replica's versions of the conflicts are logged in the replica alone.
+    EXPECT_EQ(conflictRows(replica(), QStringLiteral("clients")), 100);
+    EXPECT_EQ(replica().scalar(QStringLiteral("SELECT count(*) FROM clients_conflict WHERE Suffix LIKE 'RS%'")).toInt(), 100);
+    EXPECT_EQ(conflictRows(replica(), QStringLiteral("choices")), 10);
+    EXPECT_EQ(conflictRows(master(), QStringLiteral("clients")), 0);
+    EXPECT_EQ(replica().scalar(QStringLiteral("SELECT count(*) FROM clients_base")).toInt(), 0);
+
+    // Every table alike in both, and a second exchange changes nothing.
+    const QStringList masterRows = officeRows(master());
+    EXPECT_EQ(masterRows, officeRows(replica()));
+    EXPECT_EQ(fullSync(), 0);
+    EXPECT_EQ(officeRows(master()), masterRows);
+    EXPECT_EQ(officeRows(replica()), masterRows);
+}
+
 TAVRELL_BOTH_ENGINES(ReplicationTest);
 
 /// A replica on the engine under test, of an SQLite master.
