@@ -14,6 +14,10 @@ using namespace tavrell::test;
 
 namespace {
 
+// The record views have outcomes of the same names; these are the store's.
+using contacts::DeleteOutcome;
+using contacts::SaveOutcome;
+
 class ContactStoreTest : public DbTest {
 protected:
     void SetUp() override
