@@ -49,7 +49,11 @@ class BenchAccess : public shell::RecordAccess {
 public:
     int userId() const override { return 1; }
     /// The contact rights, the three kinds of files and the planner.
-    bool hasRight(int right) const override { return (right >= 10 && right <= 21) || (right >= 1 && right <= 4); }
+    bool hasRight(Right right) const override
+    {
+        const int index = rightIndex(right);
+        return (index >= 10 && index <= 21) || (index >= 1 && index <= 4);
+    }
     Visibility visibility() const override
     {
         QList<int> owners;

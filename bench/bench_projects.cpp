@@ -37,7 +37,7 @@ constexpr int OtherProjects = 300;
 class SeeingAll : public shell::RecordAccess {
 public:
     int userId() const override { return 1; }
-    bool hasRight(int) const override { return true; }
+    bool hasRight(Right) const override { return true; }
     Visibility visibility() const override { return Visibility::everyone(); }
     QString employeeName(int id) const override { return QStringLiteral("User %1").arg(id); }
 };

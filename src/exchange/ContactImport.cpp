@@ -220,7 +220,7 @@ QList<ContactOutcome> ContactImporter::importContacts(DBase& db, const QList<Imp
         matchContact(map, columnOf, w);
         applyFullName(map, columnOf, w);
         applyFields(db, map, columnOf, w);
-        if (const int missing = missingRight(w); missing >= 0) {
+        if (missingRight(w)) {
             w.id = -1;
             outcomes[r].lines = refusedRecords({records[r]}, QStringLiteral("You do not have the right to %1 %2.")
                                                                  .arg(w.isNew ? QStringLiteral("add") : QStringLiteral("change"), w.name));
@@ -346,14 +346,14 @@ void ContactImporter::applyFields(DBase& db, const FieldMap& map, const QStringL
     w.written.insert(QStringLiteral("name"), w.name);
 }
 
-int ContactImporter::missingRight(const Work& w) const
+std::optional<Right> ContactImporter::missingRight(const Work& w) const
 {
     // The rights of the record's person type.
     const QString type = w.isNew ? (w.persType.isEmpty() ? w.base.persType : w.persType) : w.base.persType;
     if (w.isNew)
         return allowed(contactRight(contacts::ContactRight::CreateDelete, type))
-                   ? -1
-                   : contactRight(contacts::ContactRight::CreateDelete, type);
+                   ? std::nullopt
+                   : std::optional(contactRight(contacts::ContactRight::CreateDelete, type));
     bool names = false, phones = false;
     for (auto it = w.written.cbegin(); it != w.written.cend(); ++it) {
         if (addressField(it.key()) >= 0 || isPhoneColumn(it.key()))
@@ -367,7 +367,7 @@ int ContactImporter::missingRight(const Work& w) const
         return contactRight(contacts::ContactRight::AddressPhones, type);
     if ((!w.udf[0].isEmpty() || !w.udf[1].isEmpty()) && !allowed(contactRight(contacts::ContactRight::UserFields, type)))
         return contactRight(contacts::ContactRight::UserFields, type);
-    return -1;
+    return std::nullopt;
 }
 
 void ContactImporter::writeContacts(DBase& db, QList<Work>& work, int newCount, const UserFieldTable (&udfTables)[2],

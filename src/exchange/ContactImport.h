@@ -75,7 +75,7 @@ private:
     void matchContact(const FieldMap& map, const QStringList& columnOf, Work& w) const;
     void applyFullName(const FieldMap& map, const QStringList& columnOf, Work& w) const;
     void applyFields(DBase& db, const FieldMap& map, const QStringList& columnOf, Work& w);
-    int missingRight(const Work& w) const;
+    std::optional<Right> missingRight(const Work& w) const;
     // The writing of the accepted records: new contacts in one bulk insert,
     // known ones updated row by row.
     void writeContacts(DBase& db, QList<Work>& work, int newCount, const UserFieldTable (&udfTables)[2],
@@ -83,7 +83,7 @@ private:
     QVariantList newContactRow(const Work& w, const QStringList& insertColumns, const QDateTime& now);
     void updateContact(DBase& db, const Work& w, const UserFieldTable (&udfTables)[2], const QDateTime& now);
     QString personType(DBase& db, const QString& value);
-    bool allowed(int right) const { return !m_options.hasRight || m_options.hasRight(right); }
+    bool allowed(Right right) const { return !m_options.hasRight || m_options.hasRight(right); }
 
     ImportOptions m_options;
     ValueChecks m_checks;

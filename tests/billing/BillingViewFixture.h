@@ -18,7 +18,7 @@
 #include "shell/ChangeCheck.h"
 #include "shell/FindSearch.h"
 #include "shell/RecentLists.h"
-#include "shell/ShellRights.h"
+#include "foundation/Rights.h"
 #include "shell/ui/WindowDispatcher.h"
 #include "support/WidgetFixture.h"
 
@@ -38,12 +38,11 @@ namespace tavrell::test {
 
 using namespace tavrell::billing;
 
-namespace Rights = BillingAccountRights;
 
 // The rights of the view's user in these tests unless a test takes some away.
-const QList<int> ViewRights{Rights::CreateDelete, Rights::Number, Rights::General,
-                            shell::ShellRights::ModifyCharges, shell::ShellRights::ModifyInvoices,
-                            shell::ShellRights::ModifyRetainer, RightsTable::ModifySetup};
+const QList<int> ViewRights{rightIndex(Right::CreateDeleteBillingAccounts), rightIndex(Right::ModifyBillingAccountNameNumber), rightIndex(Right::ModifyGeneralBillingAccountInformation),
+                            rightIndex(Right::ModifyChargesWIP), rightIndex(Right::ModifyInvoicesAndTransactions),
+                            rightIndex(Right::ModifyRetainerTransactions), rightIndex(Right::ModifySetupConfiguration)};
 
 class BillingViewFixture : public BillingWindowTest {
 protected:
@@ -56,7 +55,7 @@ protected:
             access.rights << right;
         stamps = std::make_unique<ChangeStamps>(db());
         choices = std::make_unique<ChoiceCache>(db());
-        choices->setRightsCheck([this](int right) { return access.hasRight(right); });
+        choices->setRightsCheck([this](Right right) { return access.hasRight(right); });
         for (const auto& [text, code] : {std::pair{"Main Book", 4}, std::pair{"Trust Book", 7}})
             db().Execute("INSERT INTO choices (tag, Descrpn, idx, Map) VALUES ('fundsbooks', ?, ?, 0)",
                          {QString::fromLatin1(text), code});
@@ -75,7 +74,7 @@ protected:
             id = pickId;
             return pickResult;
         };
-        services.showNoAccess = [this](int right) { refused << right; };
+        services.showNoAccess = [this](Right right) { refused << rightIndex(right); };
         services.openWindow = [this](const shell::OpenRequest& request) { opened << request.goToId; };
         services.editChoices = [this](const QString&, const QString& tag, QWidget*) {
             edited << tag;

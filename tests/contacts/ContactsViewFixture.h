@@ -12,7 +12,7 @@
 #include "foundation/Options.h"
 #include "foundation/RecSet.h"
 #include "shell/RecentLists.h"
-#include "shell/ShellRights.h"
+#include "foundation/Rights.h"
 #include "support/DbFixture.h"
 #include "support/RefusedWrites.h"
 #include "support/ScriptedMessages.h"
@@ -102,7 +102,7 @@ protected:
             id = pickId;
             return pickResult;
         };
-        services.showNoAccess = [this](int right) { refused << right; };
+        services.showNoAccess = [this](Right right) { refused << rightIndex(right); };
         services.options = options.get();
         services.browsePicture = [this](QWidget*) { return picturePath; };
         if (withDialler)

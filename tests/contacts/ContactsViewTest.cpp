@@ -11,7 +11,7 @@
 #include "foundation/Options.h"
 #include "foundation/RecSet.h"
 #include "shell/RecentLists.h"
-#include "shell/ShellRights.h"
+#include "foundation/Rights.h"
 #include "shell/ui/frmChoices.h"
 #include "support/ModalDialogs.h"
 #include "support/DbFixture.h"
@@ -326,7 +326,7 @@ TEST_P(ContactsViewTest, AnotherWorkstationsHistoryShowsOnTheTabAgainAndOnRefres
 
 TEST_P(ContactsViewTest, TheCommitmentsPanelIsMadeOnFirstNeedAndFollowsTheSchedule)
 {
-    access.rights.insert(shell::ShellRights::Planner);
+    access.rights.insert(rightIndex(Right::PlannerAndScheduling));
     makeView();
     const int id = addContact(db(), "Ann Smith");
     view->Find(id, false, std::nullopt, false, 0);
@@ -360,7 +360,7 @@ TEST_P(ContactsViewTest, TheViewTellsTheContactItShowsOnceStored)
 
 TEST_P(ContactsViewTest, TheCommitmentsCaptionNamesANewCommitmentAtOnce)
 {
-    access.rights.insert(shell::ShellRights::Planner);
+    access.rights.insert(rightIndex(Right::PlannerAndScheduling));
     struct Case {
         const char* name;
         bool fromTheList;  // else saved elsewhere, and the view is activated again
@@ -392,8 +392,8 @@ TEST_P(ContactsViewTest, TheCommitmentsCaptionNamesANewCommitmentAtOnce)
 
 TEST_P(ContactsViewTest, ARenamedPersonTypeShowsOnTheContactAtOnce)
 {
-    access.rights.insert(RightsTable::ModifySetup);
-    choices->setRightsCheck([this](int right) { return access.rights.contains(right); });
+    access.rights.insert(rightIndex(Right::ModifySetupConfiguration));
+    choices->setRightsCheck([this](Right right) { return access.rights.contains(rightIndex(right)); });
     makeView();
     const int id = addContact(db(), "Ann Smith");
     db().Execute("UPDATE clients SET PersType = 'Prospect' WHERE id = ?", {id});
@@ -415,7 +415,7 @@ TEST_P(ContactsViewTest, ARenamedPersonTypeShowsOnTheContactAtOnce)
 
 TEST_P(ContactsViewTest, HistoryWrittenFromTheCommitmentsRefreshesTheHistoryPanel)
 {
-    access.rights.insert(shell::ShellRights::Planner);
+    access.rights.insert(rightIndex(Right::PlannerAndScheduling));
     makeView();
     const int id = addContact(db(), "Ann Smith");
     view->Find(id, false, std::nullopt, false, 0);
@@ -562,7 +562,7 @@ TEST_P(ContactsViewTest, ASecondClickWhileTheCommandRunsDoesNothing)
 
 TEST_P(ContactsViewTest, TheTabCaptionsCarryTheLastAndNextDates)
 {
-    access.rights.insert(shell::ShellRights::Planner);
+    access.rights.insert(rightIndex(Right::PlannerAndScheduling));
     makeView();
     const int id = addContact(db(), "Ann Smith");
     view->Find(id, false, std::nullopt, false, 0);
@@ -602,7 +602,7 @@ TEST_P(ContactsViewTest, TheSnapshotShowsSixWindowsAndExpandsOne)
     for (const bool planner : {false, true}) {
         SCOPED_TRACE(planner ? "planner" : "no planner");
         if (planner)
-            access.rights.insert(shell::ShellRights::Planner);
+            access.rights.insert(rightIndex(Right::PlannerAndScheduling));
         makeView();
         const int id = addContact(db(), "Ann Smith");
         view->Find(id, false, std::nullopt, false, 0);
@@ -993,7 +993,7 @@ TEST_P(ContactsViewTest, TheFieldsAreLockedByTheRightsOfTheExactPersonType)
 
 TEST_P(ContactsViewTest, ANewContactDisablesWhatNeedsASavedOne)
 {
-    access.rights += {shell::ShellRights::Contacts, shell::ShellRights::BillingAccounts};
+    access.rights += {rightIndex(Right::Contacts), rightIndex(Right::BillingAccounts)};
     const int id = addContact(db(), "Ann Smith");
     addFile(db(), 3, "B-1", id);
     addFile(db(), 3, "B-2", id);  // with two, the first starts selected
@@ -1060,7 +1060,7 @@ TEST_P(ContactsViewTest, ReportsAreOfferedOnlyWhenTheProgramCanRunThem)
         SCOPED_TRACE(available ? "with a report window" : "without");
         reportsAvailable = available;
         makeView();
-        access.rights.insert(shell::ShellRights::BillingAccounts);
+        access.rights.insert(rightIndex(Right::BillingAccounts));
         const int id = addContact(db(), "Ann Smith");
         addFile(db(), 3, "B-1", id);
         view->Find(id, false, std::nullopt, false, 0);
@@ -1116,7 +1116,7 @@ TEST_P(ContactsViewTest, TheFolderStyleButtonShowsThePresentation)
 
 TEST_P(ContactsViewTest, FlagAndNewRelatedContactActOnTheContactShown)
 {
-    access.rights.insert(shell::ShellRights::Contacts);
+    access.rights.insert(rightIndex(Right::Contacts));
     const int id = addContact(db(), "Ann Smith");
     const int other = addContact(db(), "Bob Jones");
     view->tbClick("Flagged");

@@ -69,9 +69,9 @@ TEST_P(ProjectsViewTest, ANewProjectStartsOpenedTodayWithThePreviousClassAndIsSt
 TEST_P(ProjectsViewTest, ANewProjectWithoutAShownOneStartsUnspecifiedAndWithoutTheRightIsRefused)
 {
     EXPECT_EQ(view->cmbType->currentText(), "Unspecified");
-    access.rights.remove(ProjectRights::CreateDelete);
+    access.rights.remove(rightIndex(Right::CreateDeleteProjects));
     EXPECT_EQ(view->newProject(), -1);
-    EXPECT_EQ(refused, QList<int>{ProjectRights::CreateDelete});
+    EXPECT_EQ(refused, QList<int>{rightIndex(Right::CreateDeleteProjects)});
 }
 
 TEST_P(ProjectsViewTest, FindForcingNewShowsTheClientAndCountsAsChanged)
@@ -299,11 +299,11 @@ TEST_P(ProjectsViewTest, DeleteAsksRemovesTheProjectAndOpensTheFindDialog)
     // Without the right nothing is asked or removed.
     const int other = project("P-2", client);
     open(other);
-    access.rights.remove(ProjectRights::CreateDelete);
+    access.rights.remove(rightIndex(Right::CreateDeleteProjects));
     messages.clear();
     view->tbClick(QStringLiteral("Delete"));
     EXPECT_TRUE(messages.texts().isEmpty());
-    EXPECT_EQ(refused.last(), ProjectRights::CreateDelete);
+    EXPECT_EQ(refused.last(), rightIndex(Right::CreateDeleteProjects));
     EXPECT_EQ(count("files", "id = ?", {other}), 1);
 }
 

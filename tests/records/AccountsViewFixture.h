@@ -66,7 +66,7 @@ protected:
             id = pickId;
             return pickResult;
         };
-        services.showNoAccess = [this](int right) { refused << right; };
+        services.showNoAccess = [this](Right right) { refused << rightIndex(right); };
         services.openWindow = [this](const shell::OpenRequest& r) { opened << r; };
         services.userFieldsChanged = [this] { ++userFieldRebuilds; };
         services.canMailAttachment = [this] { return mailAttachments; };

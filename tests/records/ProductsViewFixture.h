@@ -48,8 +48,8 @@ protected:
             id = pickId;
             return pickResult;
         };
-        services.hasRight = [this](int right) { return rights.contains(right); };
-        services.showNoAccess = [this](int right) { refused << right; };
+        services.hasRight = [this](Right right) { return rights.contains(rightIndex(right)); };
+        services.showNoAccess = [this](Right right) { refused << rightIndex(right); };
         services.commands = fakes.hooks(db(), *stamps, [this](int listId) {
             return records::LoadProductListMembers(db(), listId);
         });

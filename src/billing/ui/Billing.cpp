@@ -21,7 +21,7 @@
 #include "shell/FindSearch.h"
 #include "shell/RecentLists.h"
 #include "shell/RecordAccess.h"
-#include "shell/ShellRights.h"
+#include "foundation/Rights.h"
 #include "shell/AutoScripts.h"
 #include "shell/ui/RecordViewParts.h"
 #include "shell/ui/WindowDispatcher.h"
@@ -284,12 +284,12 @@ void Billing::connectFields()
     connect(cmdBudgets, &QPushButton::clicked, this, [this] { openCodeList(true); });
 }
 
-bool Billing::hasRight(int right) const
+bool Billing::hasRight(Right right) const
 {
     return m_services.access.hasRight(right);
 }
 
-void Billing::refuse(int right)
+void Billing::refuse(std::optional<Right> right)
 {
     shell::refuseRight(m_services.showNoAccess, right);
 }
@@ -307,7 +307,7 @@ void Billing::fillBooks()
     const bool was = m_loading;
     m_loading = true;
     LoadChoices(m_services.choices, BooksTag, true, true, true, cmbBook,
-                hasRight(RightsTable::ModifySetup) && bool(m_services.editChoices));
+                hasRight(Right::ModifySetupConfiguration) && bool(m_services.editChoices));
     m_loading = was;
 }
 
@@ -357,7 +357,7 @@ void Billing::arrangementChosen(bool custom)
         return;
     m_arrangementChanged = true;
     m_changed = true;
-    cmdArrangement->setEnabled(custom && AccountId != 0 && hasRight(BillingAccountRights::General));
+    cmdArrangement->setEnabled(custom && AccountId != 0 && hasRight(Right::ModifyGeneralBillingAccountInformation));
     // The arrangement in force for new bills follows the choice; no row is made here.
     doOrSay([&] { m_setup = OpenBillSetup(m_services.db, AccountId, custom ? BillSetupOf::InForce : BillSetupOf::Default); });
 }
@@ -366,8 +366,8 @@ void Billing::editArrangement()
 {
     if (!m_services.editArrangement || AccountId == 0)
         return;
-    if (!hasRight(BillingAccountRights::General)) {
-        refuse(BillingAccountRights::General);
+    if (!hasRight(Right::ModifyGeneralBillingAccountInformation)) {
+        refuse(Right::ModifyGeneralBillingAccountInformation);
         return;
     }
     bool opened = false;
@@ -492,7 +492,7 @@ bool Billing::AccountChange()
     m_account = std::move(*loaded);
     m_setup = std::move(setup);
     (m_setup.own ? optOverride : optDefault)->setChecked(true);
-    cmdArrangement->setEnabled(m_setup.own && hasRight(BillingAccountRights::General));
+    cmdArrangement->setEnabled(m_setup.own && hasRight(Right::ModifyGeneralBillingAccountInformation));
     AssignValues();
     showCaption();
     m_changed = false;
@@ -507,8 +507,8 @@ bool Billing::AccountChange()
 
 bool Billing::newAccount()
 {
-    if (!hasRight(BillingAccountRights::CreateDelete)) {
-        refuse(BillingAccountRights::CreateDelete);
+    if (!hasRight(Right::CreateDeleteBillingAccounts)) {
+        refuse(Right::CreateDeleteBillingAccounts);
         return true;
     }
     if (!SaveAccount(true))
@@ -600,7 +600,7 @@ bool Billing::SaveAccount(bool bAsk)
     } else if (arrangement == ArrangementOnSave::DropOwn) {
         m_setup.own = false;
     }
-    cmdArrangement->setEnabled(optOverride->isChecked() && hasRight(BillingAccountRights::General));
+    cmdArrangement->setEnabled(optOverride->isChecked() && hasRight(Right::ModifyGeneralBillingAccountInformation));
     showCaption();
     // Another user's changes to other fields stayed in the row: show the row as stored.
     if (*outcome == shell::CheckedSave::SavedKeepingOthers)
@@ -614,8 +614,8 @@ void Billing::tbDelete()
 {
     if (AccountId == 0)
         return;
-    if (!hasRight(BillingAccountRights::CreateDelete)) {
-        refuse(BillingAccountRights::CreateDelete);
+    if (!hasRight(Right::CreateDeleteBillingAccounts)) {
+        refuse(Right::CreateDeleteBillingAccounts);
         return;
     }
     if (AppMsgBox(QStringLiteral("Are you sure you want to delete this billing account, including ALL information "
@@ -788,7 +788,7 @@ void Billing::CheckLoad(int nForce)
         grid->AddCol({.header = QStringLiteral("$"), .column = QStringLiteral("billable"), .width = 200,
                       .type = GridColumnType::BillableMark});
         grid->AddCol({.header = QStringLiteral("Description"), .column = QStringLiteral("descrip"), .width = 100000});
-        grid->setHasAccess(hasRight(shell::ShellRights::ModifyCharges));
+        grid->setHasAccess(hasRight(Right::ModifyChargesWIP));
         grid->setHelpContextIDKelv(BillingAccountHelpContext);
         grid->TipOnTruncatedOnly = true;
         grid->TextTipColumn = -2;
@@ -896,8 +896,8 @@ void Billing::LoadExtras(int id, bool tabClick)
 
 void Billing::HandleAccess()
 {
-    txtNumber->setReadOnly(!hasRight(BillingAccountRights::Number));
-    const bool general = hasRight(BillingAccountRights::General);
+    txtNumber->setReadOnly(!hasRight(Right::ModifyBillingAccountNameNumber));
+    const bool general = hasRight(Right::ModifyGeneralBillingAccountInformation);
     txtTitle->setReadOnly(!general);
     txtComments->setReadOnly(!general);
     for (controls::vText* field : txtPercentage)

@@ -203,8 +203,8 @@ private:
     void setCaption(const QString& text);
     void tabChosen(int index);
     void buttonClicked(int button);
-    bool hasRight(int right) const;
-    void refuse(int right);
+    bool hasRight(Right right) const;
+    void refuse(std::optional<Right> right);
     void goToClient();
     void openCodeList(bool budgets);
     QWidget* tabContent(int tab) const;

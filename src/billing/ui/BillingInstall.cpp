@@ -104,7 +104,7 @@ BillingServices sessionBillingServices(DBase& db)
             id = ids.first();
         return result == 1 && ids.isEmpty() ? -1 : result;
     };
-    services.showNoAccess = [](int right) { ShowNoAccess(right); };
+    services.showNoAccess = [](Right right) { ShowNoAccess(right); };
     services.properties = [](RecSet& row, QWidget* owner) {
         shell::ShowRecordProperties(row, QStringLiteral("Billing Account"), owner);
     };

@@ -30,7 +30,7 @@
 #include "shell/OwnerFiles.h"
 #include "shell/RecentLists.h"
 #include "shell/RecordAccess.h"
-#include "shell/ShellRights.h"
+#include "foundation/Rights.h"
 #include "shell/TextParsing.h"
 #include "shell/ui/frmChoices.h"
 
@@ -109,7 +109,7 @@ Contacts::Contacts(ContactsServices services, QWidget* parent) : QWidget(parent)
 
     m_filling = true;
     LoadChoices(m_services.choices, QStringLiteral("persontypes"), false, true, true, cmbPersonType,
-                hasRight(RightsTable::ModifySetup));
+                hasRight(Right::ModifySetupConfiguration));
     m_stampUdf = m_services.stamps.GetDataChanged(ChangeKind::ContactUserFields);
     m_stampAccounts = m_services.stamps.GetDataChanged(ChangeKind::Accounts);
     m_stampProjects = m_services.stamps.GetDataChanged(ChangeKind::Projects);
@@ -253,9 +253,9 @@ void Contacts::buildHeader()
 
 void Contacts::tbLoad(int, const QVariant&, const QVariant&)
 {
-    const bool projects = hasRight(shell::ShellRights::Projects);
-    const bool accounts = hasRight(shell::ShellRights::Accounts);
-    const bool billing = hasRight(shell::ShellRights::BillingAccounts);
+    const bool projects = hasRight(Right::Projects);
+    const bool accounts = hasRight(Right::Accounts);
+    const bool billing = hasRight(Right::BillingAccounts);
     const QString p = QStringLiteral("Projects");
     QString files;
     if (projects && accounts)
@@ -297,10 +297,10 @@ void Contacts::GoMenu(shell::ActionMenus& menus)
 void Contacts::fillNewPopup()
 {
     // Without the Contacts right the rights to the files' areas count for nothing.
-    const bool contacts = hasRight(shell::ShellRights::Contacts);
-    const auto held = [&](int right) { return contacts && hasRight(right); };
-    const bool any = held(shell::ShellRights::Accounts) || held(shell::ShellRights::Projects)
-                     || held(shell::ShellRights::BillingAccounts);
+    const bool contacts = hasRight(Right::Contacts);
+    const auto held = [&](Right right) { return contacts && hasRight(right); };
+    const bool any = held(Right::Accounts) || held(Right::Projects)
+                     || held(Right::BillingAccounts);
     mnLine->setVisible(any);
     mnNewPopup->menuAction()->setVisible(any);
     const QList<QAction*> items = mnNewPopup->actions();
@@ -311,10 +311,10 @@ void Contacts::fillNewPopup()
         const char* key;
         bool shown;
     } newItems[] = {
-        {QStringLiteral("New &Account..."), "NewAccount", held(shell::ShellRights::Accounts)},
+        {QStringLiteral("New &Account..."), "NewAccount", held(Right::Accounts)},
         {QStringLiteral("&New ") + QString::fromLatin1(Vocabulary::ProjectTerm) + QStringLiteral("..."), "NewProject",
-         held(shell::ShellRights::Projects)},
-        {QStringLiteral("New &Billing Account..."), "NewBilling", held(shell::ShellRights::BillingAccounts)},
+         held(Right::Projects)},
+        {QStringLiteral("New &Billing Account..."), "NewBilling", held(Right::BillingAccounts)},
         {QStringLiteral("New &Related Contact..."), "NewRelation", contacts && bool(m_services.editContactRelation)}};
     for (int i = 0; i < 4; ++i)
         shell::SetMenuItem(items, i, newItems[i].shown ? newItems[i].caption : QString(),
@@ -392,10 +392,10 @@ void Contacts::otherKey(const QString& sKey)
     const struct {
         const char* key;
         ViewKind kind;
-        int right;
-    } newFiles[] = {{"NewAccount", ViewKind::Accounts, shell::ShellRights::Accounts},
-                    {"NewProject", ViewKind::Projects, shell::ShellRights::Projects},
-                    {"NewBilling", ViewKind::Billing, shell::ShellRights::BillingAccounts}};
+        Right right;
+    } newFiles[] = {{"NewAccount", ViewKind::Accounts, Right::Accounts},
+                    {"NewProject", ViewKind::Projects, Right::Projects},
+                    {"NewBilling", ViewKind::Billing, Right::BillingAccounts}};
     for (const auto& file : newFiles)
         if (sKey == QLatin1String(file.key)) {
             // A new file of the contact shown: it must be saved first.
@@ -436,7 +436,7 @@ void Contacts::newRelation()
 
 void Contacts::EditRelatedContact(bool bNew, int lRelationID)
 {
-    if (m_client.ID == 0 || !m_services.editContactRelation || !hasRight(shell::ShellRights::Contacts))
+    if (m_client.ID == 0 || !m_services.editContactRelation || !hasRight(Right::Contacts))
         return;
     bool written = false;
     try {
@@ -606,7 +606,7 @@ void Contacts::Resetlists()
     m_filling = true;
     const bool storedOnly = ShowsStoredOnlyEntry(cmbPersonType);
     LoadChoices(m_services.choices, QStringLiteral("persontypes"), true, true, true, cmbPersonType,
-                hasRight(RightsTable::ModifySetup));
+                hasRight(Right::ModifySetupConfiguration));
     ReselectChoiceText(cmbPersonType, m_client.PersType, storedOnly);
     m_filling = false;
 }
@@ -727,8 +727,8 @@ void Contacts::showPhoneBox(int box)
 
 bool Contacts::newContact()
 {
-    if (!hasRight(int(ContactRight::CreateDelete)) && !hasRight(int(ContactRight::CreateDelete) + 6)) {
-        m_services.showNoAccess(int(ContactRight::CreateDelete));
+    if (!hasRight(Right::CreateDeleteClients) && !hasRight(Right::CreateDeleteNonClients)) {
+        m_services.showNoAccess(Right::CreateDeleteClients);
         return false;
     }
     if (!tbSave(true))
@@ -780,7 +780,7 @@ bool Contacts::tbSave(bool bAsk)
         txtName->setFocus();
         return false;
     case SaveOutcome::NoRight:
-        m_services.showNoAccess(result.right);
+        shell::refuseRight(m_services.showNoAccess, result.right);
         return false;
     case SaveOutcome::KeptOthers:
         m_changed = false;
@@ -815,7 +815,7 @@ void Contacts::tbDelete()
 {
     if (m_client.ID == 0 || !m_commands->leaveListMode())
         return;
-    const int needed = right(ContactRight::CreateDelete);
+    const Right needed = right(ContactRight::CreateDelete);
     if (!hasRight(needed)) {
         m_services.showNoAccess(needed);
         return;
@@ -836,7 +836,7 @@ void Contacts::tbDelete()
         return;
     }
     if (result.outcome == DeleteOutcome::NoRight) {
-        m_services.showNoAccess(result.right);
+        shell::refuseRight(m_services.showNoAccess, result.right);
         return;
     }
     if (result.outcome == DeleteOutcome::NotFound) {
@@ -919,12 +919,12 @@ void Contacts::HandleAccess()
 }
 
 
-bool Contacts::hasRight(int index) const
+bool Contacts::hasRight(Right right) const
 {
-    return shell::hasRecordAccess() && shell::recordAccess().hasRight(index);
+    return shell::hasRecordAccess() && shell::recordAccess().hasRight(right);
 }
 
-int Contacts::right(ContactRight pair) const
+Right Contacts::right(ContactRight pair) const
 {
     return contactRight(pair, m_client.PersType);
 }
@@ -962,7 +962,7 @@ void Contacts::nameLeft()
 
 void Contacts::editName()
 {
-    const int needed = right(ContactRight::Name);
+    const Right needed = right(ContactRight::Name);
     if (!hasRight(needed)) {
         m_services.showNoAccess(needed);
         return;
@@ -1060,8 +1060,8 @@ void Contacts::personTypeChosen(int)
     const QString chosen = cmbPersonType->currentText();
     const bool toClient = chosen == QLatin1String("Client");
     if (m_client.ID == 0) {
-        if (toClient && !hasRight(int(ContactRight::CreateDelete))) {
-            m_services.showNoAccess(int(ContactRight::CreateDelete));
+        if (toClient && !hasRight(Right::CreateDeleteClients)) {
+            m_services.showNoAccess(Right::CreateDeleteClients);
             m_filling = true;
             cmbPersonType->setCurrentIndex(0);
             m_filling = false;
@@ -1069,15 +1069,15 @@ void Contacts::personTypeChosen(int)
             m_lastPersonType = m_client.PersType;
             return;
         }
-        if (!toClient && !hasRight(int(ContactRight::CreateDelete) + 6)) {
-            m_services.showNoAccess(int(ContactRight::CreateDelete) + 6);
+        if (!toClient && !hasRight(Right::CreateDeleteNonClients)) {
+            m_services.showNoAccess(Right::CreateDeleteNonClients);
             restore(QStringLiteral("Client"));
             m_client.PersType = QStringLiteral("Client");
             m_lastPersonType = m_client.PersType;
             return;
         }
     }
-    if (toClient && !m_client.isClient() && !hasRight(int(ContactRight::CreateDelete))) {
+    if (toClient && !m_client.isClient() && !hasRight(Right::CreateDeleteClients)) {
         AppMsgBox(QStringLiteral("You do not have access to change this person to a client."), vbOKOnly);
         restore(m_client.PersType);
         return;

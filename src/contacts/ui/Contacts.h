@@ -73,7 +73,7 @@ struct ContactsServices {
     /// Lets the user pick a contact: 1 chosen (`id` set), 0 New, -1 cancelled.
     shell::RecordPicker pickContact;
     /// Tells the user a right is missing.
-    std::function<void(int right)> showNoAccess;
+    std::function<void(Right right)> showNoAccess;
     /// Asks for a picture file; empty when cancelled.
     std::function<QString(QWidget* owner)> browsePicture;
     /// Dials a number for a person; unset: the program has no dialler.
@@ -365,8 +365,8 @@ private:
     void commentsEdited();
     void tabChosen(int index);
 
-    bool hasRight(int right) const;
-    int right(ContactRight pair) const;
+    bool hasRight(Right right) const;
+    Right right(ContactRight pair) const;
 
     ContactsServices m_services;
     ClientRec m_client;

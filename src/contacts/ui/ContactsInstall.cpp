@@ -91,7 +91,7 @@ ContactsServices sessionServices()
             id = ids.first();
         return result == 1 && ids.isEmpty() ? -1 : result;
     };
-    services.showNoAccess = [](int right) { ShowNoAccess(right); };
+    services.showNoAccess = [](Right right) { ShowNoAccess(right); };
     services.browsePicture = [](QWidget* owner) {
         // The user's pictures, else the home folder; never the program's own.
         QString folder = QStandardPaths::writableLocation(QStandardPaths::PicturesLocation);

@@ -17,7 +17,7 @@
 #include "foundation/ui/SharedImages.h"
 #include "foundation/ui/WidgetHelpers.h"
 #include "shell/RecordAccess.h"
-#include "shell/ShellRights.h"
+#include "foundation/Rights.h"
 #include "shell/ui/RecordViewParts.h"
 
 #include <QAction>
@@ -176,7 +176,7 @@ void Contacts::buildPanels()
         layout->setContentsMargins(0, 0, 0, 0);
         m_panelPages[CommitmentsPanel] = page;
         const int index = tabContacts->addTab(page, QStringLiteral(" Commitm&ents"));
-        tabContacts->setTabVisible(index, hasRight(shell::ShellRights::Planner));
+        tabContacts->setTabVisible(index, hasRight(Right::PlannerAndScheduling));
     }
     tabContacts->addTab(m_panelPages[PersonalPanel], QStringLiteral("&Personal"));
     tabContacts->addTab(m_panelPages[FinancialPanel], QStringLiteral("&") + QString::fromLatin1(Vocabulary::FinancialTerm));
@@ -372,7 +372,7 @@ void Contacts::CheckLoad(int nForce)
             EnableEm(selected);
         };
         place(Tasks1->widget());
-        Tasks1->widget()->setVisible(hasRight(shell::ShellRights::Planner) && (!m_snapShot || m_expandedWindow < 0));
+        Tasks1->widget()->setVisible(hasRight(Right::PlannerAndScheduling) && (!m_snapShot || m_expandedWindow < 0));
     }
     if ((panel == PersonalPanel && !UDF1) || (panel == FinancialPanel && !UDF2)) {
         auto* grid = new controls::UDF(m_services.udfMaster, m_services.db, m_services.session, home);
@@ -436,7 +436,7 @@ void Contacts::fillPanel(int panel, int id)
         }
         break;
     case CommitmentsPanel:
-        if (!Tasks1 || !hasRight(shell::ShellRights::Planner))
+        if (!Tasks1 || !hasRight(Right::PlannerAndScheduling))
             break;
         if (m_panelLoaded[CommitmentsPanel]) {
             Tasks1->CheckStatus();
@@ -874,7 +874,7 @@ QWidget* Contacts::windowContent(int window) const
 
 bool Contacts::windowOffered(int window) const
 {
-    return window != 5 || (m_services.makeCommitments && hasRight(shell::ShellRights::Planner));
+    return window != 5 || (m_services.makeCommitments && hasRight(Right::PlannerAndScheduling));
 }
 
 void Contacts::setPanelsCondensed(bool condensed)
@@ -923,7 +923,7 @@ void Contacts::placeInFolder()
         }
     }
     if (Tasks1)
-        Tasks1->widget()->setVisible(hasRight(shell::ShellRights::Planner));
+        Tasks1->widget()->setVisible(hasRight(Right::PlannerAndScheduling));
     txtComments->setParent(m_panelPages[FilesPanel]);
     m_commentsBox->addWidget(txtComments);
     txtComments->show();

@@ -17,7 +17,7 @@
 #include "foundation/ui/SharedImages.h"
 #include "foundation/ui/WidgetHelpers.h"
 #include "shell/RecordAccess.h"
-#include "shell/ShellRights.h"
+#include "foundation/Rights.h"
 #include "shell/ui/OwnerFilesCombo.h"
 #include "shell/ui/frmChoices.h"
 
@@ -44,7 +44,7 @@ bool isDate(const QVariant& value)
     return value.isValid() && !value.isNull() && value.toDateTime().isValid();
 }
 
-bool hasRight(int right)
+bool hasRight(Right right)
 {
     return shell::hasRecordAccess() && shell::recordAccess().hasRight(right);
 }
@@ -184,7 +184,7 @@ void frmContactHistory::prepare(const HistoryDialogRequest& request)
 
     switch (m_mode) {
     case shell::HistoryRowKind::History: {
-        cmdRemind->setVisible(hasRight(shell::ShellRights::Planner) && bool(m_context.remind));
+        cmdRemind->setVisible(hasRight(Right::PlannerAndScheduling) && bool(m_context.remind));
         if (m_new) {
             const QDateTime now = QDateTime::currentDateTime();
             rs.setCols(QStringLiteral("theDay"), historyDay(request.vDate.isNull() ? QVariant(now) : request.vDate));
@@ -269,7 +269,7 @@ void frmContactHistory::fillRelations()
 {
     const QString tag = m_inType == 1 ? QStringLiteral("projrelations") : QStringLiteral("accountrelations");
     m_loading = true;
-    LoadChoices(m_context.choices, tag, false, true, true, cmbRelation, hasRight(RightsTable::ModifySetup));
+    LoadChoices(m_context.choices, tag, false, true, true, cmbRelation, hasRight(Right::ModifySetupConfiguration));
     m_loading = false;
 }
 
@@ -298,7 +298,7 @@ void frmContactHistory::browse()
 
 void frmContactHistory::remind()
 {
-    if (!m_context.remind || !hasRight(shell::ShellRights::Planner))
+    if (!m_context.remind || !hasRight(Right::PlannerAndScheduling))
         return;
     m_context.remind({m_rs->Cols(QStringLiteral("client_id")).toInt(), cmbType->currentData().toInt(),
                       txtTheText->toPlainText()},
@@ -368,7 +368,7 @@ void frmContactHistory::confirm()
         const int contactId = m_rs->Cols(QStringLiteral("client_id")).toInt();
         const QString persType =
             m_context.db.scalar(QStringLiteral("SELECT PersType FROM clients WHERE id = ?"), {contactId}).toString();
-        const int needed = contactRight(ContactRight::History, persType);
+        const Right needed = contactRight(ContactRight::History, persType);
         if (!hasRight(needed)) {
             ShowNoAccess(needed);
             return;

@@ -23,7 +23,7 @@
 #include "shell/AutoScripts.h"
 #include "shell/RecentLists.h"
 #include "shell/RecordAccess.h"
-#include "shell/ShellRights.h"
+#include "foundation/Rights.h"
 #include "shell/ui/RecordViewParts.h"
 #include "shell/ui/WindowDispatcher.h"
 
@@ -181,7 +181,7 @@ void Projects::buildHeader(QVBoxLayout* layout)
     layout->addLayout(grid);
 
     // The billing accounts belong to those who may see them.
-    const bool billing = hasRight(shell::ShellRights::BillingAccounts);
+    const bool billing = hasRight(Right::BillingAccounts);
     for (QWidget* w : std::initializer_list<QWidget*>{lblBillingAccount, txtBillingAccount, cmdBillingAccount})
         w->setVisible(billing);
     for (QWidget* w : std::initializer_list<QWidget*>{txtContact, txtBillingAccount, cmbStatus, cmbType, cmbSubType})
@@ -281,12 +281,12 @@ void Projects::connectFields()
     });
 }
 
-bool Projects::hasRight(int right) const
+bool Projects::hasRight(Right right) const
 {
     return m_services.access.hasRight(right);
 }
 
-void Projects::refuse(int right)
+void Projects::refuse(std::optional<Right> right)
 {
     shell::refuseRight(m_services.showNoAccess, right);
 }
@@ -303,7 +303,7 @@ void Projects::fillCodeLists()
 {
     const bool was = m_loading;
     m_loading = true;
-    const bool editing = hasRight(RightsTable::ModifySetup) && bool(m_services.editChoices);
+    const bool editing = hasRight(Right::ModifySetupConfiguration) && bool(m_services.editChoices);
     LoadChoices(m_services.choices, TypesTag, true, true, true, cmbType, editing);
     const QString subType = cmbSubType->currentText();
     LoadChoices(m_services.choices, SubTypesTag, true, true, true, cmbSubType, editing);
@@ -471,8 +471,8 @@ bool Projects::ProjectChange(int id)
 
 int Projects::newProject()
 {
-    if (!hasRight(ProjectRights::CreateDelete)) {
-        refuse(ProjectRights::CreateDelete);
+    if (!hasRight(Right::CreateDeleteProjects)) {
+        refuse(Right::CreateDeleteProjects);
         return -1;
     }
     if (!SaveProject(true))
@@ -563,8 +563,8 @@ void Projects::tbDelete()
 {
     if (ProjectID == 0 || !m_commands->leaveListMode())
         return;
-    if (!hasRight(ProjectRights::CreateDelete)) {
-        refuse(ProjectRights::CreateDelete);
+    if (!hasRight(Right::CreateDeleteProjects)) {
+        refuse(Right::CreateDeleteProjects);
         return;
     }
     if (AppMsgBox(projectDeleteQuestion(), vbYesNo | vbCritical | vbDefaultButton2, QStringLiteral("Delete?")) != vbYes)
@@ -581,7 +581,7 @@ void Projects::tbDelete()
     }
     HourglassOff();
     if (outcome == ProjectDeleteOutcome::NoRight) {
-        refuse(ProjectRights::CreateDelete);
+        refuse(Right::CreateDeleteProjects);
         return;
     }
     if (outcome == ProjectDeleteOutcome::NotFound)
@@ -605,9 +605,9 @@ void Projects::tbProperties()
 
 void Projects::HandleAccess()
 {
-    txtNumber->setReadOnly(!hasRight(ProjectRights::Number));
-    txtContact->setLocked(!hasRight(ProjectRights::Owner));
-    const bool general = hasRight(ProjectRights::General);
+    txtNumber->setReadOnly(!hasRight(Right::ModifyProjectNameNumber));
+    txtContact->setLocked(!hasRight(Right::ModifyProjectOwner));
+    const bool general = hasRight(Right::ModifyGeneralProjectInformation);
     txtBillingAccount->setLocked(!general);
     txtTitle->setReadOnly(!general);
     txtFile->setReadOnly(!general);

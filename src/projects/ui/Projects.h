@@ -236,8 +236,8 @@ private:
     void typeChosen();
     void subTypeChosen();
     void showCaption();
-    bool hasRight(int right) const;
-    void refuse(int right);
+    bool hasRight(Right right) const;
+    void refuse(std::optional<Right> right);
     ProjectTab tabAt(int index) const;
     void tabChosen(int index);
     void setUpButtons(ProjectTab tab);

@@ -15,7 +15,7 @@
 #include "recordview/ui/RecordCommandServices.h"
 #include "shell/DocumentLink.h"
 #include "shell/HistoryItems.h"
-#include "shell/ShellRights.h"
+#include "foundation/Rights.h"
 #include "shell/ui/frmSetFlag.h"
 #include "controls/GridServices.h"
 #include "foundation/AppMsgBox.h"
@@ -79,7 +79,7 @@ ProjectsServices sessionProjectsServices(DBase& db)
             id = ids.first();
         return result == 1 && ids.isEmpty() ? -1 : result;
     };
-    services.showNoAccess = [](int right) { ShowNoAccess(right); };
+    services.showNoAccess = [](Right right) { ShowNoAccess(right); };
     services.openWindow = [](const shell::OpenRequest& request) {
         if (shell::WindowDispatcher* dispatcher = shell::windowDispatcher())
             dispatcher->OpenWindow(request);
@@ -111,8 +111,8 @@ ProjectsServices sessionProjectsServices(DBase& db)
         shell::SetPrintFlag(db, controls::luTextLookupBoxes(db), id, name, owner);
     };
     services.scheduleCommitment = [&db](const activities::NewActivity& activity, QWidget* owner) {
-        if (!currentSession().Rights(shell::ShellRights::Planner)) {
-            ShowNoAccess(shell::ShellRights::Planner);
+        if (!currentSession().Rights(Right::PlannerAndScheduling)) {
+            ShowNoAccess(Right::PlannerAndScheduling);
             return false;
         }
         const activities::ActivityContext ctx{.db = db,
@@ -126,7 +126,7 @@ ProjectsServices sessionProjectsServices(DBase& db)
         contacts::ContactHistoryEditor editor(contacts::sessionHistoryContext);
         return shell::AddHistoryItem(db, editor, int(RecordKind::Project), projectId, 0, text, kind);
     };
-    if (shell::recordAccess().hasRight(LibraryRights::Library)) {
+    if (shell::recordAccess().hasRight(Right::Library)) {
         services.library = sessionLibraryServices(db).store;
         services.askSaveFileName = [](const QString& proposed, QWidget* owner) { return AskSaveFileName(proposed, owner); };
         services.mailFolder = [] { return mailCopiesFolder(); };
@@ -175,8 +175,8 @@ QString mailCopiesFolder()
 void openLibrary(DBase& db, QWidget* mainWindow)
 {
     static QPointer<frmRefLib> window;
-    if (!shell::recordAccess().hasRight(LibraryRights::Library)) {
-        ShowNoAccess(LibraryRights::Library);
+    if (!shell::recordAccess().hasRight(Right::Library)) {
+        ShowNoAccess(Right::Library);
         return;
     }
     if (!window) {

@@ -140,7 +140,7 @@ void Projects::CheckLoad(int nForce)
         Tasks1->settings().priorityFilter = -1;
         Tasks1->settings().typeFilter = -1;
         Tasks1->settings().showCompleted = 1;
-        Tasks1->setHasAccess(hasRight(ProjectRights::PlanItems));
+        Tasks1->setHasAccess(hasRight(Right::ModifyProjectPlannerItems));
         Tasks1->setHelpContextIDKelv(ProjectsHelpContext);
         Tasks1->AddCaptions();
         Tasks1->settings().whereFrom =
@@ -169,7 +169,7 @@ void Projects::CheckLoad(int nForce)
         UDF1 = new controls::UDF(m_services.udfMaster, m_services.db, m_services.session, page);
         UDF1->setObjectName(QStringLiteral("UDF1"));
         UDF1->setParentTable(QStringLiteral("projudf"));
-        UDF1->setHasAccess(hasRight(ProjectRights::UserFields));
+        UDF1->setHasAccess(hasRight(Right::ModifyProjectUserDefinedFieldsData));
         UDF1->setHelpContextIDKelv(ProjectsHelpContext);
         UDF1->AddCaptions();
         connect(UDF1, &controls::UDF::Valid, this, &Projects::userFieldsValid);
@@ -220,7 +220,8 @@ void Projects::LoadExtras(int id, bool tabClick)
                 grid->Clear();
                 return;
             }
-            grid->setHasAccess(hasRight(projectTabRight(tab)));
+            const std::optional<Right> right = projectTabRight(tab);
+            grid->setHasAccess(right && hasRight(*right));
             grid->model()->setVisibility(m_services.access.visibility());
             grid->SetOwnerid(id);
             break;

@@ -1,5 +1,5 @@
 #include "records/ui/Accounts.h"
-#include "shell/ShellRights.h"
+#include "foundation/Rights.h"
 #include "records/ui/AccountGrids.h"
 
 #include "catalog/ListQuery.h"
@@ -89,7 +89,7 @@ Accounts::Accounts(AccountsServices services, QWidget* parent) : QWidget(parent)
     buildButtons(layout);
     m_commands = new recordview::RecordCommands(this, accountCommandLayout(), commandHooks());
     // Without the posting right the trades and month-end values are never shown.
-    if (!hasRight(AccountPostingRight))
+    if (!hasRight(Right::AccessToPostingOfTransactions))
         for (AccountTab tab : {AccountTab::Activity, AccountTab::Balance})
             tabAccounts->setTabVisible(int(tab), false);
     connect(tabAccounts, &QTabWidget::currentChanged, this, &Accounts::tabChosen);
@@ -277,7 +277,7 @@ void Accounts::buildManagementTab()
     tabAccounts->addTab(page, QStringLiteral("Management"));
 }
 
-bool Accounts::hasRight(int right) const
+bool Accounts::hasRight(Right right) const
 {
     return shell::hasRecordAccess() && shell::recordAccess().hasRight(right);
 }
@@ -286,7 +286,7 @@ void Accounts::fillCodeLists()
 {
     const bool was = m_loading;
     m_loading = true;
-    const bool editing = hasRight(RightsTable::ModifySetup);
+    const bool editing = hasRight(Right::ModifySetupConfiguration);
     LoadChoices(m_services.choices, QStringLiteral("acctypes"), true, true, true, cmbType, editing);
     LoadChoices(m_services.choices, QStringLiteral("invobj"), true, true, true, cmbInvObj, editing);
     m_loading = was;
@@ -629,7 +629,7 @@ void Accounts::tbDelete()
 {
     if (AccountId == 0)
         return;
-    const int right = accountRight(AccountRight::CreateDelete, m_account.client);
+    const Right right = accountRight(AccountRight::CreateDelete, m_account.client);
     if (!hasRight(right)) {
         shell::refuseRight(m_services.showNoAccess, right);
         return;

@@ -238,7 +238,7 @@ private:
     /// Saves a new account without asking once it has a number, a title and a client.
     void saveFirstTime();
     void goToClient();
-    bool hasRight(int right) const;
+    bool hasRight(Right right) const;
     /// The account view's menu, toolbar, list type, report group and steps.
     recordview::RecordCommandLayout accountCommandLayout() const;
     /// The view's side of the shared commands.

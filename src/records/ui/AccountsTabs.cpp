@@ -289,7 +289,7 @@ void Accounts::LoadExtras(int id, bool tabClick)
                 UDF1->Clear();
                 return;
             }
-            UDF1->setHasAccess(hasRight(accountTabRight(tab, accountIsClients())));
+            UDF1->setHasAccess(hasRight(accountRight(AccountRight::UserFields, accountIsClients())));
             if (m_refillUserFields) {
                 UDF1->RefillStruct();
                 m_refillUserFields = false;
@@ -302,8 +302,8 @@ void Accounts::LoadExtras(int id, bool tabClick)
                 grid->Clear();
                 return;
             }
-            if (tab != AccountTab::Balance)
-                grid->setHasAccess(hasRight(accountTabRight(tab, accountIsClients())));
+            if (const std::optional<Right> right = accountTabRight(tab, accountIsClients()); tab != AccountTab::Balance)
+                grid->setHasAccess(right && hasRight(*right));
             if (shell::hasRecordAccess())
                 grid->model()->setVisibility(shell::recordAccess().visibility());
             // Binding the same account again (its stamp moved) keeps what

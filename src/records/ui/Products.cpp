@@ -17,7 +17,7 @@
 #include "foundation/Visibility.h"
 #include "foundation/Vocabulary.h"
 #include "foundation/ui/ChoiceControls.h"
-#include "shell/ShellRights.h"
+#include "foundation/Rights.h"
 #include "shell/ui/frmChoices.h"
 #include "foundation/ui/WidgetHelpers.h"
 #include "records/PriceSplitRows.h"
@@ -54,12 +54,6 @@ using controls::GridSortKind;
 namespace {
 
 constexpr int HelpContext = 160;
-constexpr int CreateDeleteRight = 66;
-constexpr int SymbolRight = ProductSymbolRight;
-constexpr int GeneralRight = ProductGeneralRight;
-constexpr int PriceRight = 69;
-constexpr int SplitRight = 70;
-constexpr int UserFieldsRight = 71;
 
 // The slots of the last codes of the five code combo boxes.
 enum CodeSlot { TypeSlot = 0, ObjectiveSlot = 1, SectorSlot = 2, Rating1Slot = 3, Rating2Slot = 4 };
@@ -353,7 +347,7 @@ void Products::buildTypeTab()
     }
 }
 
-bool Products::hasRight(int right) const
+bool Products::hasRight(Right right) const
 {
     return m_services.hasRight && m_services.hasRight(right);
 }
@@ -361,7 +355,7 @@ bool Products::hasRight(int right) const
 void Products::fillCodeLists()
 {
     m_loading = true;
-    const bool editing = hasRight(RightsTable::ModifySetup);
+    const bool editing = hasRight(Right::ModifySetupConfiguration);
     for (const CodeListBox& l : codeListBoxes())
         LoadChoices(m_services.choices, l.tag, true, true, true, l.box, editing);
     m_loading = false;
@@ -599,8 +593,8 @@ void Products::tbLoad(int, const QVariant&, const QVariant&)
 
 void Products::HandleAccess()
 {
-    txtSymbol->setReadOnly(!hasRight(SymbolRight));
-    const bool general = hasRight(GeneralRight);
+    txtSymbol->setReadOnly(!hasRight(Right::ModifyProductSymbol));
+    const bool general = hasRight(Right::ModifyGeneralProductInformation);
     for (QLineEdit* e : {txtUpdSymbol, txtCusip, txtTitle, txtTitle2, txtTitle3})
         e->setReadOnly(!general);
     txtNotes->setReadOnly(!general);
@@ -767,8 +761,8 @@ bool Products::ProductChange()
 
 bool Products::newProduct()
 {
-    if (!hasRight(CreateDeleteRight)) {
-        shell::refuseRight(m_services.showNoAccess, CreateDeleteRight);
+    if (!hasRight(Right::CreateDeleteProducts)) {
+        shell::refuseRight(m_services.showNoAccess, Right::CreateDeleteProducts);
         return true;
     }
     if (!SaveProduct(true))
@@ -808,7 +802,7 @@ bool Products::SaveProduct(bool bAsk)
         return false;
     }
     // The rights decide here too, whatever the locked controls let through.
-    if (const int right = missingProductRight(m_shownFields, fields, m_services.hasRight)) {
+    if (const std::optional<Right> right = missingProductRight(m_shownFields, fields, m_services.hasRight)) {
         shell::refuseRight(m_services.showNoAccess, right);
         return false;
     }
@@ -862,8 +856,8 @@ void Products::tbDelete()
 {
     if (ProductID == 0)
         return;
-    if (!hasRight(CreateDeleteRight)) {
-        shell::refuseRight(m_services.showNoAccess, CreateDeleteRight);
+    if (!hasRight(Right::CreateDeleteProducts)) {
+        shell::refuseRight(m_services.showNoAccess, Right::CreateDeleteProducts);
         return;
     }
     const QString symbol = txtSymbol->text();
@@ -932,7 +926,7 @@ void Products::CheckLoad(int nForce)
         UDF1->setObjectName(QStringLiteral("UDF1"));
         UDF1->setParentTable(QStringLiteral("produdf"));
         UDF1->setCurrentUserId(0);
-        UDF1->setHasAccess(hasRight(UserFieldsRight));
+        UDF1->setHasAccess(hasRight(Right::ModifyProductUserDefinedFieldsData));
         UDF1->AddCaptions();
         connect(UDF1, &controls::UDF::Changed, this, [this] {
             m_services.stamps.SetDataChanged(ChangeKind::Products);
@@ -995,7 +989,7 @@ void Products::CheckLoad(int nForce)
         grid->setHelpContextIDKelv(HelpContext);
         // Prices and splits belong to a product, which every user sees.
         grid->model()->setVisibility(Visibility::everyone());
-        grid->setHasAccess(hasRight(price ? PriceRight : SplitRight));
+        grid->setHasAccess(hasRight(price ? Right::ModifyPriceHistory : Right::ModifySplitHistory));
         grid->AddCaptions();
         connect(grid, &controls::genGrid::Valid, this, [this](bool hasAccess, bool valid, bool) {
             cmdAdd->setEnabled(hasAccess && ProductID != 0);

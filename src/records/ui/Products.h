@@ -48,7 +48,7 @@ struct ProductsServices {
     ChoiceCache& choices;
     /// Lets the user pick a product: 1 chosen (`id` set), 0 New, -1 cancelled.
     shell::RecordPicker pickProduct;
-    std::function<bool(int right)> hasRight;
+    RightCheck hasRight;
     shell::NoAccessHook showNoAccess;
     std::function<void(RecSet& row, QWidget* owner)> properties;
     /// The definitions of the products' user fields changed (the data
@@ -193,7 +193,7 @@ private:
     void setCaption(const QString& text);
     void tabChosen(int index);
     void splitHistoryChanged();
-    bool hasRight(int right) const;
+    bool hasRight(Right right) const;
     /// The product view's menu, toolbar, list type, report group and steps.
     recordview::RecordCommandLayout productCommandLayout() const;
     recordview::RecordCommandHooks commandHooks();

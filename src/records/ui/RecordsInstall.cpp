@@ -59,8 +59,8 @@ ProductsServices sessionProductsServices()
     services.pickProduct = [](int& id, bool showNew, QWidget* owner) {
         return pickOneRecord(RecordKind::Product, id, showNew, owner);
     };
-    services.hasRight = [](int right) { return shell::recordAccess().hasRight(right); };
-    services.showNoAccess = [](int right) { ShowNoAccess(right); };
+    services.hasRight = [](Right right) { return shell::recordAccess().hasRight(right); };
+    services.showNoAccess = [](Right right) { ShowNoAccess(right); };
     services.properties = [](RecSet& row, QWidget* owner) {
         shell::ShowRecordProperties(row, QStringLiteral("Product"), owner);
     };
@@ -80,7 +80,7 @@ AccountsServices sessionAccountsServices()
     services.pickAccount = [](int& id, bool showNew, QWidget* owner) {
         return pickOneRecord(RecordKind::Account, id, showNew, owner);
     };
-    services.showNoAccess = [](int right) { ShowNoAccess(right); };
+    services.showNoAccess = [](Right right) { ShowNoAccess(right); };
     services.openWindow = [](const shell::OpenRequest& request) {
         if (shell::WindowDispatcher* dispatcher = shell::windowDispatcher())
             dispatcher->OpenWindow(request);
