@@ -149,7 +149,7 @@ void BM_PickToContactWithHistory(benchmark::State& state)
     OptionsStore options(f.db);
     controls::UDFMaster master(f.db, options, [] { return 1; });
     ChoiceCache choices(f.db);
-    ContactsServices services{f.db, stamps, recent, session, master, choices, {}};
+    ContactsServices services{{f.db, stamps, recent, benchAccess(), session, choices, master}, {}};
     const int id = f.contact;
     services.pickContact = [id](int& picked, bool, QWidget*) {
         picked = id;
@@ -183,7 +183,7 @@ void BM_SnapshotOfABusyContact(benchmark::State& state)
     OptionsStore options(f.db);
     controls::UDFMaster master(f.db, options, [] { return 1; });
     ChoiceCache choices(f.db);
-    ContactsServices services{f.db, stamps, recent, session, master, choices, {}};
+    ContactsServices services{{f.db, stamps, recent, benchAccess(), session, choices, master}, {}};
     const int id = f.contact;
     services.pickContact = [id](int& picked, bool, QWidget*) {
         picked = id;
@@ -220,7 +220,7 @@ struct ListModeView {
     explicit ListModeView(ContactsFixture& f)
         : stamps(f.db), options(f.db), master(f.db, options, [] { return 1; }), choices(f.db)
     {
-        view = std::make_unique<Contacts>(ContactsServices{f.db, stamps, recent, session, master, choices, {}});
+        view = std::make_unique<Contacts>(ContactsServices{{f.db, stamps, recent, benchAccess(), session, choices, master}, {}});
         view->resize(1000, 700);
         view->show();
         view->setCurrentPanel(Contacts::HistoryPanel);

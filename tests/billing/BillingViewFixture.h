@@ -1,6 +1,9 @@
 #pragma once
 
 #include "billing/BillSave.h"
+#include "controls/UDFMaster.h"
+#include "foundation/Options.h"
+#include "foundation/Session.h"
 #include "billing/BillSetup.h"
 #include "billing/BillingAccountStore.h"
 #include "billing/BillingRefusal.h"
@@ -54,6 +57,8 @@ protected:
         for (int right : ViewRights)
             access.rights << right;
         stamps = std::make_unique<ChangeStamps>(db());
+        options = std::make_unique<OptionsStore>(db());
+        master = std::make_unique<controls::UDFMaster>(db(), *options, [] { return 5; });
         choices = std::make_unique<ChoiceCache>(db());
         choices->setRightsCheck([this](Right right) { return access.hasRight(right); });
         for (const auto& [text, code] : {std::pair{"Main Book", 4}, std::pair{"Trust Book", 7}})
@@ -69,7 +74,7 @@ protected:
     void makeView()
     {
         view.reset();
-        BillingServices services{db(), *stamps, recent, access, *choices};
+        BillingServices services{{db(), *stamps, recent, access, session, *choices, *master}};
         services.pickAccount = [this](int& id, bool, QWidget*) {
             id = pickId;
             return pickResult;
@@ -116,6 +121,9 @@ protected:
     int ownArrangements(int id) { return count("billsetup", "accid = ?", {id}); }
 
     std::unique_ptr<ChangeStamps> stamps;
+    std::unique_ptr<OptionsStore> options;
+    std::unique_ptr<controls::UDFMaster> master;
+    Session session;
     std::unique_ptr<ChoiceCache> choices;
     shell::RecentLists recent;
     std::unique_ptr<Billing> view;

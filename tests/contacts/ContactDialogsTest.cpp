@@ -97,7 +97,7 @@ protected:
     }
     void openView()
     {
-        ContactsServices services{db(), *stamps, recent, session, *master, *choices, {}};
+        ContactsServices services{{db(), *stamps, recent, access, session, *choices, *master}, {}};
         services.showNoAccess = [this](Right right) { refused << rightIndex(right); };
         view = std::make_unique<Contacts>(std::move(services));
         view->resize(900, 600);

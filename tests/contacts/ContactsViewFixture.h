@@ -96,7 +96,7 @@ protected:
     void makeView()
     {
         view.reset();
-        ContactsServices services{db(), *stamps, recent, session, *master, *choices, {}};
+        ContactsServices services{{db(), *stamps, recent, access, session, *choices, *master}, {}};
         services.pickContact = [this](int& id, bool, QWidget*) {
             ++picks;
             id = pickId;

@@ -991,6 +991,28 @@ TEST_P(ContactsViewTest, TheFieldsAreLockedByTheRightsOfTheExactPersonType)
     }
 }
 
+// The view checks the access it was handed, whatever another part of the
+// program installed for itself: a second session's rights never unlock it.
+TEST_P(ContactsViewTest, TheViewChecksTheAccessItWasHanded)
+{
+    access.rights = {0, 16, 17, 18, 19};
+    makeView();
+    ContactAccess everything;
+    for (int r = 0; r <= 84; ++r)
+        everything.rights.insert(r);
+    shell::setRecordAccess(&everything);
+    const int client = addContact(db(), QStringLiteral("Ann Client"), 5, QStringLiteral("Client"));
+    view->Find(client, false, std::nullopt, false, 0);
+    ASSERT_EQ(view->client().ID, client);
+    EXPECT_TRUE(view->txtName->isReadOnly()) << "the client rights are not the view's";
+    EXPECT_TRUE(view->txtEmployee->Locked());
+    EXPECT_FALSE(view->cmbPersonType->isEnabled());
+    view->tbDelete();
+    EXPECT_EQ(refused, QList<int>{10}) << "the delete asks the view's access too";
+    EXPECT_EQ(db().scalar("SELECT COUNT(*) FROM clients WHERE id = ?", {client}).toInt(), 1);
+    shell::setRecordAccess(&access);
+}
+
 TEST_P(ContactsViewTest, ANewContactDisablesWhatNeedsASavedOne)
 {
     access.rights += {rightIndex(Right::Contacts), rightIndex(Right::BillingAccounts)};

@@ -180,7 +180,7 @@ protected:
     void makeView()
     {
         view.reset();
-        projects::ProjectsServices services{db(), *stamps, recent, access, *choices, *master, session};
+        projects::ProjectsServices services{{db(), *stamps, recent, access, session, *choices, *master}};
         services.makePlan = [this](QWidget* parent) {
             activities::TasksServices tasks{db(), session, *stamps};
             tasks.today = QDate(2026, 6, 15);

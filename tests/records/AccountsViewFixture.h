@@ -61,7 +61,7 @@ protected:
     void makeView()
     {
         view.reset();
-        records::AccountsServices services{db(), *stamps, recent, *choices, *master, session};
+        records::AccountsServices services{{db(), *stamps, recent, access, session, *choices, *master}};
         services.pickAccount = [this](int& id, bool, QWidget*) {
             id = pickId;
             return pickResult;

@@ -6,6 +6,7 @@
 #include "billing/ui/Ledger.h"
 #include "recordview/ui/RecordCommands.h"
 #include "shell/ui/ChildView.h"
+#include "shell/ui/RecordViewServices.h"
 
 #include <QList>
 #include <QVariant>
@@ -47,20 +48,9 @@ class Invoice;
 inline constexpr int BillingAccountHelpContext = 158;
 
 /// What the billing account view works with, so that tests can hand it their own.
-struct BillingServices {
-    DBase& db;
-    ChangeStamps& stamps;
-    shell::RecentLists& recent;
-    const shell::RecordAccess& access;
-    ChoiceCache& choices;
+struct BillingServices : shell::RecordViewServices {
     /// Lets the user pick a billing account: 1 chosen (`id` set), 0 New, -1 cancelled.
     shell::RecordPicker pickAccount;
-    shell::NoAccessHook showNoAccess;
-    std::function<void(RecSet& row, QWidget* owner)> properties;
-    std::function<void(const shell::OpenRequest& request)> openWindow;
-    std::function<void(int contactId, QWidget* owner)> businessCard;
-    /// "Flag..." on the Bill To contact; without it flagging is not offered.
-    std::function<void(int contactId, const QString& name, QWidget* owner)> setPrintFlag;
     /// The program's side of the shared record commands (lists, scripts,
     /// reports); the view adds its own hooks.
     recordview::RecordCommandHooks commands;

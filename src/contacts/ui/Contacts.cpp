@@ -270,7 +270,7 @@ void Contacts::tbLoad(int, const QVariant&, const QVariant&)
         files = QStringLiteral(" &Accounts &&  Comments");
     tabContacts->setTabText(tabContacts->indexOf(m_panelPages[FilesPanel]), files);
     m_filling = true;
-    txtEmployee->setId(shell::recordAccess().userId());
+    txtEmployee->setId(m_services.access.userId());
     m_filling = false;
     restorePresentation();
 }
@@ -514,7 +514,7 @@ recordview::RecordCommands* Contacts::makeCommands()
     hooks.runStep = [this](const shell::AutoStep& step) { return runStep(step); };
     hooks.listMembers = [this](const recordview::ListToLoad& list) {
         return recordview::LoadListModeMembers(m_services.db, list.id, list.listType, list.statusMask,
-                                               shell::recordAccess().visibility());
+                                               m_services.access.visibility());
     };
     hooks.makeNavigator = [this](QWidget* owner) {
         return new recordview::frmLoadedList(m_services.db, m_services.stamps, owner);
@@ -641,7 +641,7 @@ bool Contacts::ClientChange()
 {
     std::optional<LoadedContact> loaded;
     try {
-        loaded = LoadContact(m_services.db, m_client.ID, shell::recordAccess().visibility());
+        loaded = LoadContact(m_services.db, m_client.ID, m_services.access.visibility());
     } catch (const DbError& e) {
         AppMsgBox(e.text(), vbOKOnly);
         return false;
@@ -735,7 +735,7 @@ bool Contacts::newContact()
         return false;
     ClearPanels();
     EnableHasContact(false);
-    m_client = NewContact(shell::recordAccess().userId(), m_services.defaults);
+    m_client = NewContact(m_services.access.userId(), m_services.defaults);
     m_loaded = LoadedContact{};
     m_loaded.record = m_client;
     picImage->setPixmap(ContactPicture::silhouette());
@@ -765,7 +765,7 @@ bool Contacts::tbSave(bool bAsk)
     SaveResult result;
     try {
         HourglassOn();
-        result = SaveContact(m_services.db, shell::recordAccess(), m_loaded, m_client);
+        result = SaveContact(m_services.db, m_services.access, m_loaded, m_client);
         HourglassOff();
     } catch (const DbError& e) {
         HourglassOff();
@@ -828,7 +828,7 @@ void Contacts::tbDelete()
     DeleteResult result;
     try {
         HourglassOn();
-        result = DeleteContact(m_services.db, shell::recordAccess(), m_services.stamps, m_services.recent, m_client.ID);
+        result = DeleteContact(m_services.db, m_services.access, m_services.stamps, m_services.recent, m_client.ID);
         HourglassOff();
     } catch (const DbError& e) {
         HourglassOff();
@@ -921,7 +921,7 @@ void Contacts::HandleAccess()
 
 bool Contacts::hasRight(Right right) const
 {
-    return shell::hasRecordAccess() && shell::recordAccess().hasRight(right);
+    return m_services.access.hasRight(right);
 }
 
 Right Contacts::right(ContactRight pair) const
@@ -1180,7 +1180,7 @@ void Contacts::phoneButtonClicked(int box)
 
 void Contacts::sendEmail(const QString& address)
 {
-    if (!SendEmail(m_services.db, m_services.stamps, shell::recordAccess().userId(), m_client.ID, address))
+    if (!SendEmail(m_services.db, m_services.stamps, m_services.access.userId(), m_client.ID, address))
         return;
     tbActivate();
 }

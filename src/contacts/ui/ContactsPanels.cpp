@@ -472,7 +472,7 @@ void Contacts::LoadFiles(int id)
 {
     const QSignalBlocker blocker(lstFiles);
     lstFiles->clear();
-    m_files = LoadRelatedFiles(m_services.db, shell::recordAccess(), m_services.choices, id,
+    m_files = LoadRelatedFiles(m_services.db, m_services.access, m_services.choices, id,
                                QString::fromLatin1(Vocabulary::ProjectTerm));
     for (int i = 0; i < m_files.size(); ++i) {
         const RelatedFileRow& row = m_files[i];
@@ -808,7 +808,7 @@ void Contacts::GotoFile()
     case RelatedKind::Contact: {
         int contact = 0;
         try {
-            contact = RelatedContactId(m_services.db, shell::recordAccess(), row.id);
+            contact = RelatedContactId(m_services.db, m_services.access, row.id);
         } catch (const DbError& e) {
             AppMsgBox(e.text(), vbOKOnly);
             return;

@@ -59,13 +59,7 @@ QString mailCopiesFolder();
 
 ProjectsServices sessionProjectsServices(DBase& db)
 {
-    ProjectsServices services{db,
-                              sessionChangeStamps(),
-                              shell::sessionRecentLists(),
-                              shell::recordAccess(),
-                              sessionChoices(),
-                              controls::UDFMaster1(),
-                              currentSession()};
+    ProjectsServices services{shell::sessionRecordViewServices(db, QString::fromLatin1(Vocabulary::ProjectTerm))};
     services.makePlan = [&db](QWidget* parent) {
         return new activities::Tasks(activities::sessionTaskServices(db, activities::sessionAlarms()), parent);
     };
@@ -79,15 +73,6 @@ ProjectsServices sessionProjectsServices(DBase& db)
             id = ids.first();
         return result == 1 && ids.isEmpty() ? -1 : result;
     };
-    services.showNoAccess = [](Right right) { ShowNoAccess(right); };
-    services.openWindow = [](const shell::OpenRequest& request) {
-        if (shell::WindowDispatcher* dispatcher = shell::windowDispatcher())
-            dispatcher->OpenWindow(request);
-    };
-    services.properties = [](RecSet& row, QWidget* owner) {
-        shell::ShowRecordProperties(row, QString::fromLatin1(Vocabulary::ProjectTerm), owner);
-    };
-    services.businessCard = [&db](int contactId, QWidget* owner) { shell::ShowBusinessCard(db, contactId, false, owner); };
     services.editChoices = [&db](const QString& caption, const QString& tag, QWidget* owner) {
         shell::frmChoices editor(db, sessionChoices(), owner);
         editor.ShowForm(caption, tag);
@@ -104,12 +89,10 @@ ProjectsServices sessionProjectsServices(DBase& db)
     services.setOption = [](const PlanOptionKey& key, int value) {
         SaveOption(key.value, QString::fromLatin1(key.section), value);
     };
-    services.commands = recordview::sessionRecordCommandHooks(catalog::ltProjects, [&db](const recordview::ListToLoad& list) {
-        return records::LoadFileListMembers(db, list.id, int(RecordKind::Project), shell::recordAccess().visibility());
+    const shell::RecordAccess& access = services.access;
+    services.commands = recordview::sessionRecordCommandHooks(catalog::ltProjects, [&db, &access](const recordview::ListToLoad& list) {
+        return records::LoadFileListMembers(db, list.id, int(RecordKind::Project), access.visibility());
     });
-    services.setPrintFlag = [&db](int id, const QString& name, QWidget* owner) {
-        shell::SetPrintFlag(db, controls::luTextLookupBoxes(db), id, name, owner);
-    };
     services.scheduleCommitment = [&db](const activities::NewActivity& activity, QWidget* owner) {
         if (!currentSession().Rights(Right::PlannerAndScheduling)) {
             ShowNoAccess(Right::PlannerAndScheduling);

@@ -279,7 +279,7 @@ void Accounts::buildManagementTab()
 
 bool Accounts::hasRight(Right right) const
 {
-    return shell::hasRecordAccess() && shell::recordAccess().hasRight(right);
+    return m_services.access.hasRight(right);
 }
 
 void Accounts::fillCodeLists()
@@ -505,7 +505,7 @@ bool Accounts::AccountChange()
 {
     std::optional<LoadedAccount> loaded;
     try {
-        loaded = LoadAccount(m_services.db, shell::recordAccess(), AccountId, m_services.choices);
+        loaded = LoadAccount(m_services.db, m_services.access, AccountId, m_services.choices);
     } catch (const DbError& e) {
         AppMsgBox(e.text(), vbOKOnly);
         return false;
@@ -578,7 +578,7 @@ bool Accounts::tbSave(bool bAsk)
     AccountSaveResult result;
     try {
         HourglassOn();
-        result = SaveAccount(m_services.db, shell::recordAccess(), m_account, fields, m_services.choices);
+        result = SaveAccount(m_services.db, m_services.access, m_account, fields, m_services.choices);
         HourglassOff();
     } catch (const DbError& e) {
         HourglassOff();
@@ -642,7 +642,7 @@ void Accounts::tbDelete()
     AccountDeleteResult result;
     try {
         HourglassOn();
-        result = DeleteAccount(m_services.db, shell::recordAccess(), m_services.stamps, m_services.recent, AccountId);
+        result = DeleteAccount(m_services.db, m_services.access, m_services.stamps, m_services.recent, AccountId);
         HourglassOff();
     } catch (const DbError& e) {
         HourglassOff();
@@ -675,7 +675,7 @@ void Accounts::calculateValues()
     HourglassOn();
     AccountValuesResult result;
     try {
-        result = CalculateAccountValues(m_services.db, m_services.choices, shell::recordAccess().visibility(),
+        result = CalculateAccountValues(m_services.db, m_services.choices, m_services.access.visibility(),
                                         AccountId, today, amountIn(txtDebtBalance));
     } catch (const DbError& e) {
         result.outcome = AccountValuesOutcome::Failed;

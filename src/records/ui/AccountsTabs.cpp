@@ -294,7 +294,7 @@ void Accounts::LoadExtras(int id, bool tabClick)
                 UDF1->RefillStruct();
                 m_refillUserFields = false;
             }
-            UDF1->setCurrentUserId(controls::GetContactUserID(m_services.db, shell::recordAccess().visibility(), clientId));
+            UDF1->setCurrentUserId(controls::GetContactUserID(m_services.db, m_services.access.visibility(), clientId));
             UDF1->setId(id);
         } else {
             controls::genGrid* grid = tabGrid(tab);
@@ -304,8 +304,7 @@ void Accounts::LoadExtras(int id, bool tabClick)
             }
             if (const std::optional<Right> right = accountTabRight(tab, accountIsClients()); tab != AccountTab::Balance)
                 grid->setHasAccess(right && hasRight(*right));
-            if (shell::hasRecordAccess())
-                grid->model()->setVisibility(shell::recordAccess().visibility());
+            grid->model()->setVisibility(m_services.access.visibility());
             // Binding the same account again (its stamp moved) keeps what
             // this visit did to its trades, for the recalculation question.
             const TradeChanges kept{grid->bAddSuccess, grid->bEditSuccess, grid->bDeleteSuccess};

@@ -18,6 +18,7 @@
 #include "foundation/Vocabulary.h"
 #include "foundation/ui/ChoiceControls.h"
 #include "foundation/Rights.h"
+#include "shell/RecordAccess.h"
 #include "shell/ui/frmChoices.h"
 #include "foundation/ui/WidgetHelpers.h"
 #include "records/PriceSplitRows.h"
@@ -349,7 +350,7 @@ void Products::buildTypeTab()
 
 bool Products::hasRight(Right right) const
 {
-    return m_services.hasRight && m_services.hasRight(right);
+    return m_services.access.hasRight(right);
 }
 
 void Products::fillCodeLists()
@@ -802,7 +803,7 @@ bool Products::SaveProduct(bool bAsk)
         return false;
     }
     // The rights decide here too, whatever the locked controls let through.
-    if (const std::optional<Right> right = missingProductRight(m_shownFields, fields, m_services.hasRight)) {
+    if (const std::optional<Right> right = missingProductRight(m_shownFields, fields, [this](Right right) { return hasRight(right); })) {
         shell::refuseRight(m_services.showNoAccess, right);
         return false;
     }

@@ -3,6 +3,7 @@
 #include "records/ProductStore.h"
 #include "recordview/ui/RecordCommands.h"
 #include "shell/ui/ChildView.h"
+#include "shell/ui/RecordViewServices.h"
 
 #include <QStringList>
 #include <QVariant>
@@ -39,21 +40,9 @@ class RecentLists;
 namespace tavrell::records {
 
 /// What the product view works with, so that tests can hand it their own.
-struct ProductsServices {
-    DBase& db;
-    ChangeStamps& stamps;
-    shell::RecentLists& recent;
-    const Session& session;
-    controls::UDFMaster& udfMaster;
-    ChoiceCache& choices;
+struct ProductsServices : shell::RecordViewServices {
     /// Lets the user pick a product: 1 chosen (`id` set), 0 New, -1 cancelled.
     shell::RecordPicker pickProduct;
-    RightCheck hasRight;
-    shell::NoAccessHook showNoAccess;
-    std::function<void(RecSet& row, QWidget* owner)> properties;
-    /// The definitions of the products' user fields changed (the data
-    /// dictionary rebuilds its map of them).
-    std::function<void()> userFieldsChanged;
     /// The captions of the two rating boxes (the office's set-up names them).
     QStringList ratingTitles{QStringLiteral("Rating 1"), QStringLiteral("Rating 2")};
     /// The program's side of the shared record commands (lists, scripts,
