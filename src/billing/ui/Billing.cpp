@@ -223,7 +223,7 @@ QWidget* Billing::buildSetupTab()
     b->addWidget(cmdArrangement, 0, Qt::AlignLeft);
     b->addStretch();
 
-    cmbBook = new QComboBox(page);
+    cmbBook = new CodeListBox(m_services.choices, BooksTag, QStringLiteral("Retainer Books"), page);
     cmbBook->setObjectName(QStringLiteral("cmbBook"));
     auto* bookLabel = new QLabel(QStringLiteral("Retainer Accounts Book"), page);
     bookLabel->setBuddy(cmbBook);
@@ -274,7 +274,12 @@ void Billing::connectFields()
     connect(optDefault, &QRadioButton::clicked, this, [this] { arrangementChosen(false); });
     connect(optOverride, &QRadioButton::clicked, this, [this] { arrangementChosen(true); });
     connect(cmdArrangement, &QPushButton::clicked, this, &Billing::editArrangement);
-    connect(cmbBook, qOverload<int>(&QComboBox::activated), this, &Billing::bookChosen);
+    connect(cmbBook, &CodeListBox::codeChosen, this, &Billing::markChanged);
+    if (m_services.editChoices)
+        cmbBook->setEditor([this](const QString& caption, const QString& tag) {
+            m_services.editChoices(caption, tag, this);
+            Resetlists();
+        });
     connect(cmdPerson, &QPushButton::clicked, this, &Billing::goToClient);
     connect(cmdBusinessCard, &QPushButton::clicked, this, [this] {
         if (txtContact->id() != 0 && m_services.businessCard)
@@ -304,34 +309,13 @@ void Billing::markChanged()
 
 void Billing::fillBooks()
 {
-    const bool was = m_loading;
-    m_loading = true;
-    LoadChoices(m_services.choices, BooksTag, true, true, true, cmbBook,
-                hasRight(Right::ModifySetupConfiguration) && bool(m_services.editChoices));
-    m_loading = was;
+    cmbBook->fill(hasRight(Right::ModifySetupConfiguration) && bool(m_services.editChoices));
 }
 
 void Billing::Resetlists()
 {
-    const bool was = m_loading;
-    m_loading = true;
-    m_bookCode = RefillKeepingChoice(cmbBook, m_bookCode, [this] { fillBooks(); });
-    m_loading = was;
-}
-
-void Billing::bookChosen()
-{
-    if (m_loading) {
-        m_bookCode = comboItemData(cmbBook);
-        return;
-    }
-    m_changed = true;
     // After "Edit Choices..." the book chosen before, or "Unspecified" when the edit removed it.
-    settleCodeChoice(cmbBook, m_bookCode, m_loading, [this] {
-        if (m_services.editChoices)
-            m_services.editChoices(QStringLiteral("Retainer Books"), BooksTag, this);
-        Resetlists();
-    });
+    cmbBook->refill(hasRight(Right::ModifySetupConfiguration) && bool(m_services.editChoices));
 }
 
 void Billing::allocationChosen()
@@ -397,7 +381,7 @@ BillingAccountFields Billing::collectFields() const
     f.title = txtTitle->text();
     f.ownerId = txtContact->id();
     f.notes = txtComments->toPlainText();
-    f.book = std::max(0, comboItemData(cmbBook));
+    f.book = std::max(0, cmbBook->code());
     f.allocation = optManual->isChecked() ? IncomeAllocation::SpecifiedPercentages : IncomeAllocation::PercentOfCharges;
     for (int i = 0; i < 3; ++i) {
         f.percents[i] = percentOf(txtPercentage[i]);
@@ -411,10 +395,7 @@ void Billing::AssignValues()
     const bool was = m_loading;
     m_loading = true;
     const BillingAccountFields& f = m_account.fields;
-    ShowStoredChoice(cmbBook, f.book);
-    if (cmbBook->currentIndex() < 0)
-        cmbBook->setCurrentIndex(0);
-    m_bookCode = comboItemData(cmbBook);
+    cmbBook->showCode(f.book);
     txtNumber->setText(f.number);
     txtTitle->setText(f.title);
     txtComments->setPlainText(f.notes);
@@ -522,8 +503,7 @@ bool Billing::newAccount()
     tabBilling->setCurrentIndex(ChargesTab);
     LoadExtras(0, false);
     EnableHasAccount(false);
-    cmbBook->setCurrentIndex(0);
-    m_bookCode = comboItemData(cmbBook);
+    cmbBook->showCode(0);
     txtContact->setId(0);
     lblPending->setText(amountText(Currency()));
     showBalances();

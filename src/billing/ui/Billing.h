@@ -5,6 +5,7 @@
 #include "billing/ui/Invoice.h"
 #include "billing/ui/Ledger.h"
 #include "recordview/ui/RecordCommands.h"
+#include "foundation/ui/CodeListBox.h"
 #include "shell/ui/ChildView.h"
 #include "shell/ui/RecordViewServices.h"
 
@@ -158,7 +159,7 @@ public:
     QRadioButton* optDefault = nullptr;
     QRadioButton* optOverride = nullptr;
     QPushButton* cmdArrangement = nullptr;
-    QComboBox* cmbBook = nullptr;
+    CodeListBox* cmbBook = nullptr;
     QPlainTextEdit* txtComments = nullptr;
     QPushButton *cmd1 = nullptr, *cmd2 = nullptr, *cmd3 = nullptr, *cmd4 = nullptr;
     QPushButton* cmdPrint = nullptr;
@@ -182,7 +183,6 @@ private:
     BillingAccountFields collectFields() const;
     void markChanged();
     void fillBooks();
-    void bookChosen();
     void arrangementChosen(bool custom);
     void editArrangement();
     void allocationChosen();
@@ -205,7 +205,6 @@ private:
     bool m_changed = false;
     bool m_loading = false;
     bool m_arrangementChanged = false;
-    int m_bookCode = 0;
     std::array<bool, 3> m_loaded{};
     std::array<bool, 6> m_busy{};
     QVariant m_billingStamp, m_setupStamp;

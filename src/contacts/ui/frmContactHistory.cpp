@@ -94,7 +94,7 @@ frmContactHistory::frmContactHistory(HistoryDialogContext context, QWidget* pare
     grid->addWidget(cmbPertains, 3, 1, 1, 3);
 
     fraRelation = new QGroupBox(QStringLiteral("Relation"), this);
-    cmbRelation = new QComboBox(fraRelation);
+    cmbRelation = new CodeListBox(m_context.choices, {}, {}, fraRelation);
     auto* relationLayout = new QHBoxLayout(fraRelation);
     relationLayout->addWidget(cmbRelation);
 
@@ -129,7 +129,12 @@ frmContactHistory::frmContactHistory(HistoryDialogContext context, QWidget* pare
     connect(cmdCancel, &QPushButton::clicked, this, &frmContactHistory::reject);
     connect(cmdBrowse, &QPushButton::clicked, this, &frmContactHistory::browse);
     connect(cmdRemind, &QPushButton::clicked, this, &frmContactHistory::remind);
-    connect(cmbRelation, qOverload<int>(&QComboBox::activated), this, &frmContactHistory::relationChosen);
+    // The separator and the editor's entry keep the relation chosen before.
+    cmbRelation->setEditor([this](const QString& caption, const QString& tag) {
+        shell::frmChoices editor(m_context.db, m_context.choices, this);
+        editor.ShowForm(caption, tag);
+        fillRelations();
+    });
 }
 
 QString frmContactHistory::textColumn() const
@@ -239,8 +244,7 @@ void frmContactHistory::prepare(const HistoryDialogRequest& request)
         }
         caption += QStringLiteral("Contact Relation");
         m_loading = true;
-        ShowStoredChoice(cmbRelation, rs.Cols(QStringLiteral("relation")).toInt());
-        m_relation = cmbRelation->currentData().toInt();
+        cmbRelation->showCode(rs.Cols(QStringLiteral("relation")).toInt());
         m_loading = false;
         txtContact->setId(rs.Cols(RelateContacts ? QStringLiteral("relationid") : QStringLiteral("clientid")).toInt());
         break;
@@ -267,25 +271,11 @@ bool frmContactHistory::ShowForm(const HistoryDialogRequest& request)
 
 void frmContactHistory::fillRelations()
 {
-    const QString tag = m_inType == 1 ? QStringLiteral("projrelations") : QStringLiteral("accountrelations");
-    m_loading = true;
-    LoadChoices(m_context.choices, tag, false, true, true, cmbRelation, hasRight(Right::ModifySetupConfiguration));
-    m_loading = false;
-}
-
-void frmContactHistory::relationChosen(int)
-{
-    if (m_loading)
-        return;
-    // The separator and the editor's entry keep the relation chosen before.
-    settleCodeChoice(cmbRelation, m_relation, m_loading, [this] {
-        shell::frmChoices editor(m_context.db, m_context.choices, this);
-        if (m_inType == 1)
-            editor.ShowForm(QStringLiteral("Project Contact Relations"), QStringLiteral("projrelations"));
-        else
-            editor.ShowForm(QStringLiteral("Account Contact Relations"), QStringLiteral("accountrelations"));
-        fillRelations();
-    });
+    if (m_inType == 1)
+        cmbRelation->setList(QStringLiteral("projrelations"), QStringLiteral("Project Contact Relations"));
+    else
+        cmbRelation->setList(QStringLiteral("accountrelations"), QStringLiteral("Account Contact Relations"));
+    cmbRelation->fill(hasRight(Right::ModifySetupConfiguration), /*reload*/ false);
 }
 
 void frmContactHistory::browse()
@@ -347,7 +337,7 @@ void frmContactHistory::writeColumns(RecSet& rs)
         rs.setCols(QStringLiteral("attach"), txtAttachment->text());
         break;
     case shell::HistoryRowKind::RelatedPerson:
-        rs.setCols(QStringLiteral("relation"), std::max(0, m_relation));
+        rs.setCols(QStringLiteral("relation"), std::max(0, cmbRelation->code()));
         if (RelateContacts) {
             rs.setCols(QStringLiteral("relationid"), txtContact->id());
             rs.setCols(QStringLiteral("reltype"), QStringLiteral("contact"));

@@ -124,7 +124,8 @@ void Projects::buildHeader(QVBoxLayout* layout)
     txtBillingAccount->setLookuptype(controls::LookupKind::BillingAccount);
     cmdBillingAccount = new QPushButton(style()->standardIcon(QStyle::SP_ArrowRight), QString(), this);
     cmdBillingAccount->setToolTip(QStringLiteral("Go to Billing Account"));
-    cmbType = new QComboBox(this);
+    cmbType = new CodeListBox(m_services.choices, TypesTag,
+                              term() + u' ' + QString::fromLatin1(Vocabulary::ClassTerm) + QStringLiteral("es"), this);
     cmbType->setObjectName(QStringLiteral("cmbType"));
     cmbSubType = new QComboBox(this);
     cmbSubType->setObjectName(QStringLiteral("cmbSubType"));
@@ -260,7 +261,12 @@ void Projects::connectFields()
     });
     shell::onFocusLeft(txtContact->txtField(), [this] { saveIfComplete(); });
     shell::onFocusLeft(txtNumber, [this] { saveIfComplete(); });
-    connect(cmbType, qOverload<int>(&QComboBox::activated), this, &Projects::typeChosen);
+    connect(cmbType, &CodeListBox::codeChosen, this, &Projects::markChanged);
+    if (m_services.editChoices)
+        cmbType->setEditor([this](const QString& caption, const QString& tag) {
+            m_services.editChoices(caption, tag, this);
+            Resetlists();
+        });
     connect(cmbSubType, qOverload<int>(&QComboBox::activated), this, &Projects::subTypeChosen);
     connect(cmdPerson, &QPushButton::clicked, this, [this] {
         if (txtContact->id() != 0 && m_services.openWindow)
@@ -301,10 +307,15 @@ void Projects::markChanged()
 
 void Projects::fillCodeLists()
 {
+    const bool editing = hasRight(Right::ModifySetupConfiguration) && bool(m_services.editChoices);
+    cmbType->fill(editing);
+    fillSubTypes(editing);
+}
+
+void Projects::fillSubTypes(bool editing)
+{
     const bool was = m_loading;
     m_loading = true;
-    const bool editing = hasRight(Right::ModifySetupConfiguration) && bool(m_services.editChoices);
-    LoadChoices(m_services.choices, TypesTag, true, true, true, cmbType, editing);
     const QString subType = cmbSubType->currentText();
     LoadChoices(m_services.choices, SubTypesTag, true, true, true, cmbSubType, editing);
     cmbSubType->setCurrentIndex(-1);
@@ -315,26 +326,9 @@ void Projects::fillCodeLists()
 void Projects::Resetlists()
 {
     // The typed or chosen type/code text is kept by the refill itself.
-    const bool was = m_loading;
-    m_loading = true;
-    m_lastType = RefillKeepingChoice(cmbType, m_lastType, [this] { fillCodeLists(); });
-    m_loading = was;
-}
-
-void Projects::typeChosen()
-{
-    if (m_loading) {
-        m_lastType = comboItemData(cmbType);
-        return;
-    }
-    m_changed = true;
-    settleCodeChoice(cmbType, m_lastType, m_loading, [this] {
-        if (!m_services.editChoices)
-            return;
-        m_services.editChoices(term() + u' ' + QString::fromLatin1(Vocabulary::ClassTerm) + QStringLiteral("es"),
-                               TypesTag, this);
-        Resetlists();
-    });
+    const bool editing = hasRight(Right::ModifySetupConfiguration) && bool(m_services.editChoices);
+    cmbType->refill(editing);
+    fillSubTypes(editing);
 }
 
 void Projects::subTypeChosen()
@@ -370,7 +364,7 @@ ProjectFields Projects::collectFields() const
     f.ownerId = txtContact->id();
     f.billingAccount = txtBillingAccount->id();
     f.status = cmbStatus->currentText();
-    f.type = std::max(0, comboItemData(cmbType));
+    f.type = std::max(0, cmbType->code());
     f.subType = cmbSubType->currentText();
     f.notes = txtNotes->toPlainText();
     f.dateOpen = txtDateOpen->text();
@@ -389,10 +383,7 @@ void Projects::showFields(const ProjectFields& f)
     txtBillingAccount->setId(f.billingAccount);
     cmbStatus->setCurrentIndex(cmbStatus->findText(f.status));
     cmbStatus->setEditText(f.status);
-    ShowStoredChoice(cmbType, f.type);
-    if (cmbType->currentIndex() < 0)
-        cmbType->setCurrentIndex(0);
-    m_lastType = comboItemData(cmbType);
+    cmbType->showCode(f.type);
     cmbSubType->setCurrentIndex(cmbSubType->findText(f.subType));
     cmbSubType->setEditText(f.subType);
     m_lastSubType = f.subType;
@@ -479,7 +470,7 @@ int Projects::newProject()
         return -1;
     m_loading = true;
     // A new project starts with the class of the project shown before.
-    const int type = std::max(0, comboItemData(cmbType));
+    const int type = std::max(0, cmbType->code());
     ProjectID = 0;
     m_project = LoadedProject{};
     LoadExtras(0, false);
@@ -614,7 +605,7 @@ void Projects::HandleAccess()
     txtNotes->setReadOnly(!general);
     txtDateOpen->setLocked(!general);
     txtDateCompleted->setLocked(!general);
-    for (QComboBox* combo : {cmbStatus, cmbSubType, cmbType})
+    for (QComboBox* combo : std::initializer_list<QComboBox*>{cmbStatus, cmbSubType, cmbType})
         combo->setEnabled(general);
 }
 

@@ -4,6 +4,7 @@
 #include "projects/ProjectRecord.h"
 #include "projects/ProjectTabs.h"
 #include "recordview/ui/RecordCommands.h"
+#include "foundation/ui/CodeListBox.h"
 #include "shell/HistoryItems.h"
 #include "shell/ui/RecordViewServices.h"
 
@@ -174,7 +175,7 @@ public:
     controls::LUText* txtBillingAccount = nullptr;
     QPushButton* cmdBillingAccount = nullptr;
     QLabel* lblType = nullptr;
-    QComboBox* cmbType = nullptr;
+    CodeListBox* cmbType = nullptr;
     QComboBox* cmbSubType = nullptr;
     QComboBox* cmbStatus = nullptr;
     controls::vText* txtDateOpen = nullptr;
@@ -214,7 +215,8 @@ private:
     void showFields(const ProjectFields& f);
     void markChanged();
     void saveIfComplete();
-    void typeChosen();
+    /// Fills the type/code box, keeping its text.
+    void fillSubTypes(bool editing);
     void subTypeChosen();
     void showCaption();
     bool hasRight(Right right) const;
@@ -244,7 +246,6 @@ private:
     bool m_changed = false;
     bool m_loading = false;
     bool m_starting = true;
-    int m_lastType = 0;
     QString m_lastSubType;
     std::array<bool, ProjectTabCount> m_loaded{};
     std::array<bool, 5> m_busy{};

@@ -14,6 +14,7 @@
 #include "foundation/DbError.h"
 #include "foundation/RecSet.h"
 #include "foundation/ui/ChoiceControls.h"
+#include "foundation/ui/CodeListBox.h"
 #include "foundation/ui/WidgetHelpers.h"
 #include "positions/EngineMessages.h"
 #include "records/AccountValues.h"
@@ -127,8 +128,8 @@ void Accounts::buildHeader(QVBoxLayout* layout)
     cmdBusinessCard->setVisible(bool(m_services.businessCard));
     txtDateOpen = accountBox(this, FieldType::Date);
     txtDateCompleted = accountBox(this, FieldType::Date);
-    cmbType = new QComboBox(this);
-    cmbInvObj = new QComboBox(this);
+    cmbType = new CodeListBox(m_services.choices, QStringLiteral("acctypes"), QStringLiteral("Account Types"), this);
+    cmbInvObj = new CodeListBox(m_services.choices, QStringLiteral("invobj"), QStringLiteral("Investment Objectives"), this);
     const auto label = [this, grid](const char* text, QWidget* buddy, int row, int column) {
         auto* l = new QLabel(QString::fromLatin1(text), this);
         l->setBuddy(buddy);
@@ -175,8 +176,10 @@ void Accounts::buildHeader(QVBoxLayout* layout)
     });
     connect(cmdPerson, &QPushButton::clicked, this, &Accounts::goToClient);
     connect(cmdBusinessCard, &QPushButton::clicked, this, &Accounts::cmdBusinessCard_Click);
-    connect(cmbType, qOverload<int>(&QComboBox::activated), this, [this] { codeChosen(cmbType, m_lastType); });
-    connect(cmbInvObj, qOverload<int>(&QComboBox::activated), this, [this] { codeChosen(cmbInvObj, m_lastObjective); });
+    for (CodeListBox* box : {cmbType, cmbInvObj}) {
+        connect(box, &CodeListBox::codeChosen, this, &Accounts::markChanged);
+        box->setEditor([this](const QString& caption, const QString& tag) { editCodeList(caption, tag); });
+    }
     // A new account is saved as soon as it has a number, a title and a client.
     for (QWidget* w : std::initializer_list<QWidget*>{txtNumber, txtTitle1, txtContact->txtField()})
         w->installEventFilter(this);
@@ -284,24 +287,16 @@ bool Accounts::hasRight(Right right) const
 
 void Accounts::fillCodeLists()
 {
-    const bool was = m_loading;
-    m_loading = true;
     const bool editing = hasRight(Right::ModifySetupConfiguration);
-    LoadChoices(m_services.choices, QStringLiteral("acctypes"), true, true, true, cmbType, editing);
-    LoadChoices(m_services.choices, QStringLiteral("invobj"), true, true, true, cmbInvObj, editing);
-    m_loading = was;
+    for (CodeListBox* box : {cmbType, cmbInvObj})
+        box->fill(editing);
 }
 
 void Accounts::Resetlists()
 {
-    const bool typeStoredOnly = ShowsStoredOnlyEntry(cmbType);
-    const bool objectiveStoredOnly = ShowsStoredOnlyEntry(cmbInvObj);
-    fillCodeLists();
-    const bool was = m_loading;
-    m_loading = true;
-    ReselectChoice(cmbType, m_lastType, typeStoredOnly);
-    ReselectChoice(cmbInvObj, m_lastObjective, objectiveStoredOnly);
-    m_loading = was;
+    const bool editing = hasRight(Right::ModifySetupConfiguration);
+    for (CodeListBox* box : {cmbType, cmbInvObj})
+        box->refill(editing);
 }
 
 void Accounts::markChanged()
@@ -310,19 +305,12 @@ void Accounts::markChanged()
         m_changed = true;
 }
 
-void Accounts::codeChosen(QComboBox* combo, int& lastCode)
+void Accounts::editCodeList(const QString& caption, const QString& tag)
 {
-    if (m_loading)
-        return;
-    m_changed = true;
-    settleCodeChoice(combo, lastCode, m_loading, [this, combo] {
-        const bool types = combo == cmbType;
-        shell::frmChoices editor(m_services.db, m_services.choices, this);
-        editor.ShowForm(types ? QStringLiteral("Account Types") : QStringLiteral("Investment Objectives"),
-                        types ? QStringLiteral("acctypes") : QStringLiteral("invobj"));
-        // Both boxes are refilled; each gets its last code back.
-        Resetlists();
-    });
+    shell::frmChoices editor(m_services.db, m_services.choices, this);
+    editor.ShowForm(caption, tag);
+    // Both boxes are refilled; each keeps its code.
+    Resetlists();
 }
 
 void Accounts::showFields(const AccountFields& f)
@@ -336,10 +324,8 @@ void Accounts::showFields(const AccountFields& f)
     txtNotes->setPlainText(f.notes);
     txtDateOpen->setText(f.dateOpen);
     txtDateCompleted->setText(f.dateClose);
-    ShowStoredChoice(cmbType, f.type);
-    ShowStoredChoice(cmbInvObj, f.objective);
-    m_lastType = comboItemData(cmbType);
-    m_lastObjective = comboItemData(cmbInvObj);
+    cmbType->showCode(f.type);
+    cmbInvObj->showCode(f.objective);
     chkPerformance->setChecked(f.performance);
     chkClosedCash->setChecked(f.closedCash);
     chkMarginAcct->setChecked(f.margin);
@@ -370,8 +356,8 @@ AccountFields Accounts::collectFields() const
     f.notes = txtNotes->toPlainText();
     f.dateOpen = txtDateOpen->text();
     f.dateClose = txtDateCompleted->text();
-    f.type = comboItemData(cmbType);
-    f.objective = comboItemData(cmbInvObj);
+    f.type = cmbType->code();
+    f.objective = cmbInvObj->code();
     f.performance = chkPerformance->isChecked();
     f.closedCash = chkClosedCash->isChecked();
     f.margin = chkMarginAcct->isChecked();

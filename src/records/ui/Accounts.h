@@ -3,6 +3,7 @@
 #include "records/AccountStore.h"
 #include "records/AccountTabs.h"
 #include "recordview/ui/RecordCommands.h"
+#include "foundation/ui/CodeListBox.h"
 #include "shell/ui/ChildView.h"
 #include "shell/ui/RecordViewServices.h"
 #include "shell/ui/WindowDispatcher.h"
@@ -147,8 +148,8 @@ public:
     QPushButton* cmdBusinessCard = nullptr;
     controls::vText* txtDateOpen = nullptr;
     controls::vText* txtDateCompleted = nullptr;
-    QComboBox* cmbType = nullptr;
-    QComboBox* cmbInvObj = nullptr;
+    CodeListBox* cmbType = nullptr;
+    CodeListBox* cmbInvObj = nullptr;
     QTabWidget* tabAccounts = nullptr;
     QPlainTextEdit* txtNotes = nullptr;
     std::array<QLineEdit*, AssetTargetCount> txtAssetTarget{};  ///< "Equity", "Fixed", "Cash", "Direct"
@@ -214,7 +215,8 @@ private:
     void showFields(const AccountFields& f);
     AccountFields collectFields() const;
     void markChanged();
-    void codeChosen(QComboBox* combo, int& lastCode);
+    /// "Edit Choices..." of a code-list box: the editor, then every box refilled.
+    void editCodeList(const QString& caption, const QString& tag);
     void showCaption();
     void focusBox(const AccountRefusal& refusal);
     /// Saves a new account without asking once it has a number, a title and a client.
@@ -233,8 +235,6 @@ private:
     bool m_changed = false;
     bool m_loading = false;
     bool m_saving = false;
-    int m_lastType = 0;
-    int m_lastObjective = 0;
     QVariant m_stampAccounts, m_stampSetup;
     QString m_caption;
     std::array<bool, AccountTabCount> m_tabLoaded{};

@@ -2,6 +2,7 @@
 
 #include "records/ProductStore.h"
 #include "recordview/ui/RecordCommands.h"
+#include "foundation/ui/CodeListBox.h"
 #include "shell/ui/ChildView.h"
 #include "shell/ui/RecordViewServices.h"
 
@@ -114,10 +115,10 @@ public:
     QLineEdit* txtTitle = nullptr;
     QLineEdit* txtTitle2 = nullptr;
     QLineEdit* txtTitle3 = nullptr;
-    QComboBox* cmbType = nullptr;
+    CodeListBox* cmbType = nullptr;
     QComboBox* cmbAssetClass = nullptr;
-    QComboBox* cmbInvObj = nullptr;
-    QComboBox* cmbIndCode = nullptr;
+    CodeListBox* cmbInvObj = nullptr;
+    CodeListBox* cmbIndCode = nullptr;
     QTabWidget* tabProducts = nullptr;
     QComboBox* cmbFrequency = nullptr;
     controls::vText* txtAmount = nullptr;
@@ -129,7 +130,7 @@ public:
     QLineEdit* txtNembra = nullptr;
     controls::vText* txtAsOf = nullptr;
     QCheckBox* chkAutomatic = nullptr;
-    std::array<QComboBox*, 2> cmbRating{};
+    std::array<CodeListBox*, 2> cmbRating{};
     std::array<controls::vText*, 2> txtRatingDate{};
     QPlainTextEdit* txtNotes = nullptr;
     QGroupBox* frameStock = nullptr;
@@ -166,18 +167,14 @@ private:
     void buildGeneralTab();
     void buildTypeTab();
     void fillCodeLists();
-    /// A code-list box with its list and the title its editor shows.
-    struct CodeListBox {
-        QComboBox* box;
-        QString tag;
-        QString caption;
-    };
-    QList<CodeListBox> codeListBoxes() const;
+    /// The five code-list boxes.
+    std::array<CodeListBox*, 5> codeListBoxes() const;
     /// `everyFrame`: the type frames the type does not show are filled too (a new product).
     void showFields(const ProductFields& f, bool everyFrame = false);
     ProductFields collectFields() const;
     void markChanged();
-    void codeChosen(QComboBox* combo, int& lastCode);
+    /// "Edit Choices..." of a code-list box: the editor, then every box refilled.
+    void editCodeList(const QString& caption, const QString& tag);
     void recompute();
     void setCaption(const QString& text);
     void tabChosen(int index);
@@ -195,7 +192,6 @@ private:
     ProductFields m_shownFields;
     bool m_changed = false;
     bool m_loading = false;
-    std::array<int, 5> m_lastCodes{};
     std::array<bool, 5> m_loaded{};
     QVariant m_stampProducts, m_stampSetup;
     QString m_caption;
