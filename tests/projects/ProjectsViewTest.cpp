@@ -186,7 +186,10 @@ TEST_P(ProjectsViewTest, TheSeparatorAndEditChoicesLeaveThePreviousEntrySelected
         choose(c.combo, QString::fromLatin1(c.entry));
         EXPECT_EQ(c.combo->currentText().toStdString(), c.kept);
         EXPECT_EQ(edited.join(",").toStdString(), c.editor);
+        EXPECT_EQ(view->cmbType->currentText(), "Retirement") << "the types' refill keeps the class";
     }
+    ASSERT_TRUE(view->tbSave(false));
+    EXPECT_EQ(db().scalar("SELECT Type FROM files WHERE id = ?", {id}).toInt(), 4);
 }
 
 TEST_P(ProjectsViewTest, FindOfAProjectThatCannotBeReadKeepsTheShownOneAndWritesNothingElsewhere)
