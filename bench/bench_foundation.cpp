@@ -3,7 +3,8 @@
 // of a forward-only typed read of the same rows (two yardsticks: the values
 // a caller reads, and every column as a whole-row cursor holds), with its
 // cache under 150 MB per million rows; 100,000 rows should go in through the bulk insert in
-// under 0.5 s on SQLite and 1.5 s on PostgreSQL. Each figure runs next to
+// under 0.5 s on SQLite and 1.5 s on PostgreSQL; one by one (Execute or a
+// cursor's AddNew and Update), queued, within 2x of SQLite on PostgreSQL. Each figure runs next to
 // its yardstick (random interleaving), on SQLite and, with TAVRELL_TEST_PG
 // set, on PostgreSQL. Run with TZ unset, as users have it. A narrow table
 // (three columns, a million rows) reads within 1.3x of its yardstick too.
@@ -320,6 +321,73 @@ void BM_Insert100kRowByRow(benchmark::State& state)
     state.SetLabel(OfficeData::engineName(engineOf(state)));
 }
 
+// The same rows through the queued form of an action statement: on
+// PostgreSQL they go out without a round trip each (goal: within 2x of the
+// row-by-row figure on SQLite).
+void BM_Insert100kQueued(benchmark::State& state)
+{
+    const QList<QVariantList> rows = optionRows();
+    int round = 0;
+    for (auto _ : state) {
+        {
+            state.PauseTiming();
+            InsertOffice o(engineOf(state), round++);
+            if (!o.ready) {
+                // A skipped run must not touch the timer again.
+                state.SkipWithError("no PostgreSQL server (TAVRELL_TEST_PG)");
+                break;
+            }
+            state.ResumeTiming();
+            DBase::Transaction tx(*o.db);
+            for (const QVariantList& row : rows)
+                o.db->executeQueued(QStringLiteral("INSERT INTO options (userid, section, value1) VALUES (?, ?, ?)"), row);
+            tx.commit();
+            state.PauseTiming();
+        }
+        state.ResumeTiming();
+    }
+    state.SetItemsProcessed(state.iterations() * InsertRows);
+    state.SetLabel(OfficeData::engineName(engineOf(state)));
+}
+
+// The rows through a cursor's AddNew and Update (range 1: 0 waits for each
+// write, 1 queues them with updateQueued).
+void BM_Insert100kThroughRecSet(benchmark::State& state)
+{
+    const QList<QVariantList> rows = optionRows();
+    const bool queued = state.range(1) == 1;
+    int round = 0;
+    for (auto _ : state) {
+        {
+            state.PauseTiming();
+            InsertOffice o(engineOf(state), round++);
+            if (!o.ready) {
+                // A skipped run must not touch the timer again.
+                state.SkipWithError("no PostgreSQL server (TAVRELL_TEST_PG)");
+                break;
+            }
+            state.ResumeTiming();
+            DBase::Transaction tx(*o.db);
+            auto rs = o.db->OpenRecordset(QStringLiteral("SELECT id, userid, section, value1 FROM options WHERE id = 0"));
+            for (const QVariantList& row : rows) {
+                rs->AddNew();
+                rs->setCols(QStringLiteral("userid"), row[0]);
+                rs->setCols(QStringLiteral("section"), row[1]);
+                rs->setCols(QStringLiteral("value1"), row[2]);
+                if (queued)
+                    rs->updateQueued();
+                else
+                    rs->Update();
+            }
+            tx.commit();
+            state.PauseTiming();
+        }
+        state.ResumeTiming();
+    }
+    state.SetItemsProcessed(state.iterations() * InsertRows);
+    state.SetLabel(std::string(OfficeData::engineName(engineOf(state))) + (queued ? ", queued" : ""));
+}
+
 void engines(benchmark::internal::Benchmark* b)
 {
     b->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(3)->ArgName("pg")->Arg(0)->Arg(1);
@@ -332,6 +400,13 @@ BENCHMARK(BM_NarrowReadThroughRecSet)->Apply(engines);
 BENCHMARK(BM_NarrowReadForwardOnlyTyped)->Apply(engines);
 BENCHMARK(BM_Insert100kBulk)->Apply(engines);
 BENCHMARK(BM_Insert100kRowByRow)->Apply(engines);
+BENCHMARK(BM_Insert100kQueued)->Apply(engines);
+BENCHMARK(BM_Insert100kThroughRecSet)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1)
+    ->Repetitions(3)
+    ->ArgNames({"pg", "queued"})
+    ->ArgsProduct({{0, 1}, {0, 1}});
 
 } // namespace
 

@@ -63,15 +63,15 @@ Currency retainerChange(FundsType type, Currency amount)
 void addToReceivable(DBase& db, int accountId, Currency change)
 {
     requireTransaction(db);
-    db.Execute(QStringLiteral("UPDATE files SET balance = COALESCE(balance, 0) + ? WHERE id = ?"),
-               {QVariant::fromValue(change), accountId});
+    db.executeQueued(QStringLiteral("UPDATE files SET balance = COALESCE(balance, 0) + ? WHERE id = ?"),
+                     {QVariant::fromValue(change), accountId});
 }
 
 void addToRetainer(DBase& db, int accountId, Currency change)
 {
     requireTransaction(db);
-    db.Execute(QStringLiteral("UPDATE files SET fundsbal = COALESCE(fundsbal, 0) + ? WHERE id = ?"),
-               {QVariant::fromValue(change), accountId});
+    db.executeQueued(QStringLiteral("UPDATE files SET fundsbal = COALESCE(fundsbal, 0) + ? WHERE id = ?"),
+                     {QVariant::fromValue(change), accountId});
 }
 
 AccountBalances RecomputeBalances(DBase& db, int accountId)

@@ -141,18 +141,17 @@ void saveApplication(DBase& db, const shell::RecordAccess& access, int paymentId
                 throw BillingRefusal(exceedsRemainingText());
         }
     }
-    db.Execute(QStringLiteral("DELETE FROM disburse WHERE paymentid = ?"), {paymentId});
-    QList<QVariantList> values;
+    // A payment applies to a few bills: its rows go out with the payment's
+    // next statement (on PostgreSQL one statement of all of them) rather
+    // than as a load of their own.
+    db.executeQueued(QStringLiteral("DELETE FROM disburse WHERE paymentid = ?"), {paymentId});
+    const QDateTime now = QDateTime::currentDateTime();
     for (const BillApplication& a : rows)
-        values << QVariantList{paymentId, a.invoiceId, date, QVariant::fromValue(a.services),
-                               QVariant::fromValue(a.expenses), QVariant::fromValue(a.interest),
-                               QDateTime::currentDateTime(), db.currentUserId()};
-    if (!values.isEmpty())
-        db.bulkInsert(QStringLiteral("disburse"),
-                      {QStringLiteral("paymentid"), QStringLiteral("invoiceid"), QStringLiteral("datepaid"),
-                       QStringLiteral("servpaid"), QStringLiteral("exppaid"), QStringLiteral("intpaid"),
-                       QStringLiteral("addedon"), QStringLiteral("addedby")},
-                      values);
+        db.executeQueued(QStringLiteral("INSERT INTO disburse (paymentid, invoiceid, datepaid, servpaid, exppaid, "
+                                        "intpaid, addedon, addedby) VALUES (?, ?, ?, ?, ?, ?, ?, ?)"),
+                         {paymentId, a.invoiceId, date, QVariant::fromValue(a.services),
+                          QVariant::fromValue(a.expenses), QVariant::fromValue(a.interest), now,
+                          db.currentUserId()});
 }
 
 struct StoredRow {

@@ -423,6 +423,7 @@ bool DBase::open(const ConnectionSettings& settings, OpenAs as, QString* error)
     m_connectionLost = false;
     m_txDepth = 0;
     m_releasePending = false;
+    forgetQueue();
     try {
         prepareSession();
         // A reader opens beside a connection that has done the upgrade, and
@@ -532,6 +533,21 @@ void DBase::dropStatements()
     m_statements.clear();
     m_statementOrder.clear();
     m_sqliteStatements.reset();
+    // Texts queued from now on are prepared anew (a change of columns makes
+    // the server refuse a statement prepared before it).
+    m_queuedNames.clear();
+}
+
+void DBase::forgetQueue()
+{
+    m_batch = Batch();
+    m_queued.clear();
+    m_queuedRead = 0;
+    m_pipeline = false;
+    m_queuedFailure.reset();
+    m_queuedFailedDepth = 0;
+    m_queuedFailureFresh = false;
+    m_queuedNames.clear();
 }
 
 void DBase::CloseDB()
@@ -550,6 +566,7 @@ void DBase::CloseDB()
     m_open = false;
     m_txDepth = 0;
     m_releasePending = false;
+    forgetQueue();
     m_keyRange.reset();
     m_keyedSql.clear();
 }
@@ -905,6 +922,53 @@ std::optional<QByteArray> parameterText(const QVariant& value)
     }
 }
 
+/// `sql` with its `?` marks numbered as the server's own; the callers'
+/// texts hold no question mark of their own. Throws DbError when the marks
+/// and the values differ in number.
+QByteArray numberedMarks(const QString& sql, qsizetype values)
+{
+    QString numbered;
+    numbered.reserve(sql.size() + 2 * values);
+    int mark = 0;
+    for (const QChar c : sql) {
+        if (c == u'?')
+            numbered += u'$' + QString::number(++mark);
+        else
+            numbered += c;
+    }
+    if (mark != values)
+        throw DbError(DbError::Kind::Other,
+                      QStringLiteral("The statement takes %1 values, not %2.").arg(mark).arg(values), sql);
+    return numbered.toUtf8();
+}
+
+/// The values of a statement as libpq takes them: texts kept in `texts`,
+/// pointers to them (nullptr for Null) in `values`.
+void parameterTexts(const SqlDialect& dialect, const QVariantList& params,
+                    std::vector<std::optional<QByteArray>>& texts, std::vector<const char*>& values)
+{
+    texts.clear();
+    values.clear();
+    texts.reserve(size_t(params.size()));
+    values.reserve(size_t(params.size()));
+    for (const QVariant& p : params)
+        texts.push_back(parameterText(dialect.bindable(p)));
+    for (const auto& text : texts)
+        values.push_back(text ? text->constData() : nullptr);
+}
+
+/// The error of a failed result, told as any statement's is (kind by the server's code).
+DbError resultError(const PGresult* result, PGconn* conn, const QString& sql)
+{
+    QString text = QString::fromUtf8(result ? PQresultErrorMessage(result) : PQerrorMessage(conn)).trimmed();
+    if (text.isEmpty())
+        text = QStringLiteral("The statement failed.");
+    const char* state = result ? PQresultErrorField(result, PG_DIAG_SQLSTATE) : nullptr;
+    return DbError::fromSql(QSqlError(QString(), text, QSqlError::StatementError,
+                                      state ? QString::fromLatin1(state) : QString()),
+                            sql);
+}
+
 } // namespace
 
 bool DBase::sendStatement(const QString& sql, const QVariantList& params)
@@ -929,29 +993,10 @@ bool DBase::sendStatement(const QString& sql, const QVariantList& params)
     }
     if (PQtransactionStatus(conn) == PQTRANS_ACTIVE)
         return false;
-    // The marks become the server's own numbered ones; the callers' texts
-    // hold no question mark of their own.
-    QString numbered;
-    numbered.reserve(sql.size() + 2 * params.size());
-    int mark = 0;
-    for (const QChar c : sql) {
-        if (c == u'?')
-            numbered += u'$' + QString::number(++mark);
-        else
-            numbered += c;
-    }
-    if (mark != params.size())
-        throw DbError(DbError::Kind::Other,
-                      QStringLiteral("The statement takes %1 values, not %2.").arg(mark).arg(params.size()), sql);
+    const QByteArray text = numberedMarks(sql, params.size());
     std::vector<std::optional<QByteArray>> texts;
-    texts.reserve(size_t(params.size()));
     std::vector<const char*> values;
-    values.reserve(size_t(params.size()));
-    for (const QVariant& p : params) {
-        texts.push_back(parameterText(m_dialect.bindable(p)));
-        values.push_back(texts.back() ? texts.back()->constData() : nullptr);
-    }
-    const QByteArray text = numbered.toUtf8();
+    parameterTexts(m_dialect, params, texts, values);
     ++m_statementsRun;
     if (PQsendQueryParams(conn, text.constData(), int(values.size()), nullptr, values.data(), nullptr, nullptr, 0) == 0) {
         if (PQstatus(conn) == CONNECTION_BAD) {
@@ -971,6 +1016,273 @@ void DBase::awaitSent()
 }
 
 void DBase::finishSent(bool quiet)
+{
+    finishQueued(quiet);
+    finishOneSent(quiet);
+}
+
+void DBase::executeQueued(const QString& written, const QVariantList& params, QueuedDone done)
+{
+    StorableText::check(written, params, schema());
+    const QString sql = keyed(written);
+    const QVariantList bound = params.isEmpty() ? params : boundByColumn(written, params);
+    if (engine() == Engine::PostgreSQL && m_txDepth > 0 && m_open && !m_connectionLost) {
+        finishOneSent(false);
+        if (PGconn* conn = pgConnection(m_connection); conn && startQueue(conn)) {
+            // Rows inserted one after the other by one text go out as one
+            // statement of many rows: the server runs one statement, not one
+            // a row. An insert whose outcome the caller reads goes alone.
+            if (!done && m_batch.sql == sql && !bound.isEmpty()) {
+                m_batch.values += bound;
+                if (++m_batch.rows >= m_batch.maxRows)
+                    sendBatch(conn);
+                return;
+            }
+            sendBatch(conn);
+            static const QRegularExpression oneRow(
+                QStringLiteral("^(\\s*INSERT\\s+INTO\\s+[\\w.]+\\s*\\([^()';]*\\)\\s*VALUES\\s*)(\\([^()';]*\\))\\s*$"),
+                QRegularExpression::CaseInsensitiveOption);
+            if (const auto match = oneRow.match(sql); !done && !bound.isEmpty() && match.hasMatch()) {
+                m_batch.sql = sql;
+                m_batch.head = match.captured(1);
+                m_batch.row = match.captured(2);
+                m_batch.values = bound;
+                m_batch.rows = 1;
+                m_batch.maxRows = std::max(1, std::min(500, 30000 / int(bound.size())));
+                return;
+            }
+            queueStatement(conn, sql, bound, std::move(done));
+            return;
+        }
+    }
+    try {
+        QSqlQuery& q = runCached(sql, bound);
+        const int rows = q.numRowsAffected();
+        QVariant returned;
+        if (done && q.next())
+            returned = q.value(0);
+        q.finish();
+        if (done)
+            done(rows, returned);
+    } catch (const DbError& e) {
+        // As for a queued one: the transaction does not commit past it.
+        if (m_txDepth > 0 && !m_queuedFailure && e.kind() != DbError::Kind::ConnectionLost) {
+            m_queuedFailure = e;
+            m_queuedFailedDepth = m_txDepth;
+        }
+        throw;
+    }
+}
+
+bool DBase::startQueue(PGconn* conn)
+{
+    if (m_pipeline)
+        return true;
+    // The driver leaves the end of a forward-only statement's result unread
+    // until it runs its next statement (which then finds nothing left). No
+    // statement of this connection is being read meanwhile: each is done
+    // with before its caller's call returns.
+    if (PQtransactionStatus(conn) == PQTRANS_ACTIVE)
+        while (PGresult* rest = PQgetResult(conn))
+            PQclear(rest);
+    // Only inside a transaction that stands: an aborted one refuses the
+    // statement at once, as Execute would.
+    if (PQtransactionStatus(conn) != PQTRANS_INTRANS || PQenterPipelineMode(conn) != 1)
+        return false;
+    m_pipeline = true;
+    return true;
+}
+
+void DBase::queueStatement(PGconn* conn, const QString& sql, const QVariantList& params, QueuedDone done,
+                           const QString& shownAs)
+{
+    const QByteArray text = numberedMarks(sql, params.size());
+    const QString& shown = shownAs.isEmpty() ? sql : shownAs;
+    std::vector<std::optional<QByteArray>> texts;
+    std::vector<const char*> values;
+    parameterTexts(m_dialect, params, texts, values);
+    const int count = int(values.size());
+
+    auto sendFailed = [&]() {
+        if (PQstatus(conn) == CONNECTION_BAD) {
+            markLost();
+            throw lostError(shown);
+        }
+        throw DbError(DbError::Kind::Other, QString::fromUtf8(PQerrorMessage(conn)).trimmed(), shown);
+    };
+    // Each text is prepared once on the server (the statements of a
+    // connection are few, the rows many); past that many texts the rest go
+    // unprepared, parsed each time.
+    constexpr int MaxQueuedNames = 64;
+    QByteArray name = m_queuedNames.value(sql);
+    if (name.isEmpty() && m_queuedNames.size() < MaxQueuedNames) {
+        name = QByteArrayLiteral("tv_queued_") + QByteArray::number(++m_queuedNamesMade);
+        ++m_statementsRun;
+        ++m_queuedSent;
+        if (PQsendPrepare(conn, name.constData(), text.constData(), count, nullptr) != 1)
+            sendFailed();
+        m_queuedNames.insert(sql, name);
+        m_queued.push_back({shown, {}, name, m_txDepth, sql});
+    }
+    ++m_statementsRun;
+    ++m_queuedSent;
+    const int sent = name.isEmpty()
+        ? PQsendQueryParams(conn, text.constData(), count, nullptr, values.data(), nullptr, nullptr, 0)
+        : PQsendQueryPrepared(conn, name.constData(), count, values.data(), nullptr, nullptr, 0);
+    if (sent != 1)
+        sendFailed();
+    m_queued.push_back({shown, std::move(done), {}, m_txDepth, sql});
+
+    // The results that have come are taken as the statements go out, so
+    // neither side's buffers fill; past a bound the oldest are waited for.
+    constexpr size_t MaxInFlight = 4096;
+    readQueued(false, false);
+    if (m_queued.size() - m_queuedRead > MaxInFlight) {
+        ++m_queueWaits;
+        if (PQsendFlushRequest(conn) != 1 || PQflush(conn) != 0)
+            sendFailed();
+        while (m_queued.size() - m_queuedRead > MaxInFlight / 2)
+            takeQueuedResult(conn, true);
+        throwFreshQueuedFailure();
+    }
+}
+
+bool DBase::takeQueuedResult(PGconn* conn, bool wait)
+{
+    if (!wait) {
+        if (PQconsumeInput(conn) != 1) {
+            markLost();
+            throw lostError(m_queued[m_queuedRead].sql);
+        }
+        if (PQisBusy(conn))
+            return false;
+    }
+    Queued& queued = m_queued[m_queuedRead];
+    PGresult* result = PQgetResult(conn);
+    if (!result && PQstatus(conn) == CONNECTION_BAD) {
+        const QString sql = queued.sql;
+        markLost();
+        throw lostError(sql);
+    }
+    std::optional<DbError> failed;
+    const ExecStatusType status = result ? PQresultStatus(result) : PGRES_FATAL_ERROR;
+    if (status == PGRES_COMMAND_OK || status == PGRES_TUPLES_OK) {
+        if (queued.done) {
+            const QByteArray touched = PQcmdTuples(result);
+            const QVariant returned = PQntuples(result) > 0 && PQnfields(result) > 0 && !PQgetisnull(result, 0, 0)
+                ? QVariant(QString::fromUtf8(PQgetvalue(result, 0, 0)))
+                : QVariant();
+            try {
+                queued.done(touched.toInt(), returned);
+            } catch (const DbError& e) {
+                failed = e;
+            }
+        }
+    } else {
+        // A preparation refused or skipped leaves no statement under its
+        // name; one whose table changed since is prepared again next time.
+        if (!queued.prepareAs.isEmpty())
+            m_queuedNames.remove(queued.text);
+        else if (status == PGRES_FATAL_ERROR && result
+                 && qstrcmp(PQresultErrorField(result, PG_DIAG_SQLSTATE), "0A000") == 0)
+            m_queuedNames.remove(queued.text);
+        // An aborted one was skipped after the failure already noted.
+        if (status != PGRES_PIPELINE_ABORTED)
+            failed = resultError(result, conn, queued.sql);
+    }
+    PQclear(result);
+    // Each statement's results end with a null one.
+    while (PGresult* more = PQgetResult(conn))
+        PQclear(more);
+    const int depth = queued.depth;
+    ++m_queuedRead;
+    if (failed && !m_queuedFailure) {
+        m_queuedFailure = *failed;
+        m_queuedFailedDepth = depth;
+        m_queuedFailureFresh = true;
+    }
+    return true;
+}
+
+void DBase::readQueued(bool wait, bool quiet)
+{
+    PGconn* conn = pgConnection(m_connection);
+    if (!conn)
+        return;
+    while (m_queuedRead < m_queued.size() && takeQueuedResult(conn, wait)) {
+    }
+    if (quiet)
+        m_queuedFailureFresh = false;
+    else
+        throwFreshQueuedFailure();
+}
+
+void DBase::throwFreshQueuedFailure()
+{
+    if (std::exchange(m_queuedFailureFresh, false))
+        throw *m_queuedFailure;
+}
+
+void DBase::sendBatch(PGconn* conn)
+{
+    if (m_batch.rows == 0)
+        return;
+    Batch batch = std::exchange(m_batch, Batch());
+    const QString text = batch.rows == 1
+        ? batch.sql
+        : batch.head + QStringList(batch.rows, batch.row).join(QStringLiteral(", "));
+    queueStatement(conn, text, batch.values, {}, batch.sql);
+}
+
+void DBase::finishQueued(bool quiet)
+{
+    if (!m_pipeline)
+        return;
+    PGconn* conn = pgConnection(m_connection);
+    if (!conn) {
+        forgetQueue();
+        return;
+    }
+    // Rows still gathered go out first, unless the work is being undone.
+    if (quiet)
+        m_batch = Batch();
+    else
+        sendBatch(conn);
+    try {
+        ++m_queueWaits;
+        if (PQpipelineSync(conn) != 1) {
+            markLost();
+            throw lostError(m_queued.empty() ? QString() : m_queued.back().sql);
+        }
+        while (m_queuedRead < m_queued.size())
+            takeQueuedResult(conn, true);
+        // The synchronisation point; after a failure the server has skipped
+        // everything up to it, and the transaction stands aborted.
+        while (PGresult* sync = PQgetResult(conn)) {
+            const bool synced = PQresultStatus(sync) == PGRES_PIPELINE_SYNC;
+            PQclear(sync);
+            if (synced)
+                break;
+        }
+        if (PQexitPipelineMode(conn) != 1 && PQstatus(conn) == CONNECTION_BAD) {
+            markLost();
+            throw lostError(QString());
+        }
+    } catch (const DbError&) {
+        if (!quiet)
+            throw;
+        return;
+    }
+    m_pipeline = false;
+    m_queued.clear();
+    m_queuedRead = 0;
+    if (quiet)
+        m_queuedFailureFresh = false;
+    else
+        throwFreshQueuedFailure();
+}
+
+void DBase::finishOneSent(bool quiet)
 {
     if (!m_sent)
         return;
@@ -1124,6 +1436,7 @@ void DBase::markLost()
     // Whatever was begun on the server is gone with the connection.
     m_txDepth = 0;
     m_releasePending = false;
+    forgetQueue();
     if (m_lostHandler)
         m_lostHandler();
 }
@@ -1288,11 +1601,61 @@ void DBase::CommitTrans()
 {
     if (m_txDepth <= 0)
         throw DbError(DbError::Kind::Other, QStringLiteral("There is no transaction to commit."));
+    // The outermost commit goes out behind the statements queued, in the
+    // same round trip: the server skips it if one of them failed. Not when
+    // the caller is still to judge a queued outcome (a row expected), which
+    // the server cannot know of.
+    bool committed = false;
+    const bool judged = std::any_of(m_queued.begin() + qsizetype(m_queuedRead), m_queued.end(),
+                                    [](const Queued& q) { return bool(q.done); });
+    if (m_txDepth == 1 && m_pipeline && !m_queuedFailure && !judged)
+        if (PGconn* conn = pgConnection(m_connection)) {
+            sendBatch(conn);
+            ++m_statementsRun;
+            ++m_queuedSent;
+            if (PQsendQueryParams(conn, "COMMIT", 0, nullptr, nullptr, nullptr, nullptr, 0) == 1)
+                m_queued.push_back(
+                    {QStringLiteral("COMMIT"), [&committed](int, const QVariant&) { committed = true; }, {}, m_txDepth});
+        }
+    // What was queued runs first; a failure among it, now or before, keeps
+    // the transaction from committing until the caller rolls back past it.
+    try {
+        finishSent(false);
+        if (m_queuedFailure)
+            throw *m_queuedFailure;
+    } catch (const DbError&) {
+        if (m_txDepth == 1) {
+            // As a refused commit: nothing is stored and no transaction stays open.
+            m_txDepth = 0;
+            m_releasePending = false;
+            m_loadedInTransaction.clear();
+            m_queuedFailure.reset();
+            m_queuedFailedDepth = 0;
+            try {
+                if (!committed)
+                    run(QStringLiteral("ROLLBACK"), {}, true);
+            } catch (const DbError&) {
+            }
+        }
+        throw;
+    }
     --m_txDepth;
-    if (m_txDepth == 0) {
+    if (m_txDepth == 0 && committed) {
+        m_releasePending = false;
+        if (!m_loadedInTransaction.isEmpty())
+            analyseLoadedTables();
+    } else if (m_txDepth == 0) {
         // The commit releases every savepoint.
         m_releasePending = false;
         try {
+            // PostgreSQL ends a transaction a statement failed in with a
+            // rollback when asked to commit it, and says so only in the
+            // command's tag: a commit that would store nothing is refused.
+            if (engine() == Engine::PostgreSQL)
+                if (PGconn* conn = pgConnection(m_connection); conn && PQtransactionStatus(conn) == PQTRANS_INERROR)
+                    throw DbError(DbError::Kind::Other,
+                                  QStringLiteral("A statement of this transaction failed, so none of it was stored."),
+                                  QStringLiteral("COMMIT"));
             run(QStringLiteral("COMMIT"), {}, true);
         } catch (const DbError&) {
             m_loadedInTransaction.clear();
@@ -1321,6 +1684,10 @@ void DBase::Rollback()
     if (m_txDepth <= 0)
         return;
     --m_txDepth;
+    if (m_txDepth < m_queuedFailedDepth) {
+        m_queuedFailure.reset();
+        m_queuedFailedDepth = 0;
+    }
     // A deeper savepoint still pending goes with this rollback.
     m_releasePending = false;
     if (m_txDepth == 0) {

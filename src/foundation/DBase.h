@@ -16,6 +16,8 @@
 #include <memory>
 #include <optional>
 
+typedef struct pg_conn PGconn;
+
 namespace tavrell {
 
 class RecSet;
@@ -183,9 +185,34 @@ public:
     /// False, with nothing sent, on SQLite or a connection this process
     /// cannot reach that way; the caller then runs the statement with Execute.
     bool sendStatement(const QString& sql, const QVariantList& params);
-    /// Waits for the statement `sendStatement` sent, if any. Throws DbError
-    /// with its failure.
+    /// Waits for the statement `sendStatement` sent, if any, and for every
+    /// statement `executeQueued` queued. Throws DbError with the first failure.
     void awaitSent();
+
+    /// What a queued statement's caller learns of it once the engine has run
+    /// it: the rows it touched and the first value it returned (the key of a
+    /// `RETURNING`), if any. It may throw DbError, which then counts as the
+    /// statement's failure (a row expected and not there).
+    using QueuedDone = std::function<void(int rowsTouched, const QVariant& returned)>;
+    /// Runs one action statement whose outcome the caller does not wait for,
+    /// for a write of many rows one by one inside a transaction. On
+    /// PostgreSQL, inside a transaction, the statement is queued on the
+    /// connection (libpq's pipeline, each text prepared once) and the call
+    /// returns without a round trip; the engine runs the queued statements in
+    /// the order they came, and every other statement of the connection, a
+    /// read, savepoint, commit or rollback included, waits for all of them
+    /// first, so a read sees every earlier write. A failure of a queued
+    /// statement is thrown as DbError naming that statement, from this call or
+    /// from the next statement that waits (the commit at the latest); the
+    /// transaction then cannot commit until the caller has rolled back past
+    /// it. Outside a transaction, on SQLite, or on a connection libpq cannot
+    /// be reached on, it runs at once as `Execute` does. `done`, when given,
+    /// is called once the statement ran.
+    void executeQueued(const QString& sql, const QVariantList& params = {}, QueuedDone done = {});
+    /// Round trips this connection waited for the engine: `statementsRun`
+    /// less the statements that went out in a queue, and one per wait for a
+    /// queue (for the tests and benchmarks that count what an operation costs).
+    qint64 roundTrips() const { return m_statementsRun - m_queuedSent + m_queueWaits; }
 
     /// The first column of the first row, or an invalid QVariant for no row.
     QVariant scalar(const QString& sql, const QVariantList& params = {});
@@ -351,8 +378,57 @@ private:
     /// The statement sendStatement sent and nobody has waited for yet.
     QString m_sentSql;
     bool m_sent = false;
-    /// Collects the sent statement's results; a failure is thrown unless `quiet`.
+    /// Collects the sent statement's results and the queued ones'; a failure
+    /// is thrown unless `quiet`.
     void finishSent(bool quiet);
+    void finishOneSent(bool quiet);
+    /// The statements queued on the connection whose results are not read yet.
+    struct Queued {
+        QString sql;
+        QueuedDone done;
+        QByteArray prepareAs;  ///< set for the preparation of a text, which has a result of its own
+        int depth = 0;         ///< the transaction depth it was queued at
+        QString text;          ///< the text sent, when it differs from `sql` (rows gathered into one statement)
+    };
+    /// Rows of one single-row insert gathered to go out as one statement.
+    struct Batch {
+        QString sql;   ///< the caller's text
+        QString head;  ///< up to VALUES
+        QString row;   ///< one row's marks
+        QVariantList values;
+        int rows = 0;
+        int maxRows = 1;
+    };
+    Batch m_batch;
+    void sendBatch(pg_conn* conn);
+    std::vector<Queued> m_queued;
+    size_t m_queuedRead = 0;
+    bool m_pipeline = false;
+    /// The texts queued before, by the name they were prepared under on the server.
+    QHash<QString, QByteArray> m_queuedNames;
+    int m_queuedNamesMade = 0;
+    /// The first failure of a queued statement and the depth it was met at:
+    /// no commit until a rollback reaches below that depth.
+    std::optional<DbError> m_queuedFailure;
+    int m_queuedFailedDepth = 0;
+    bool m_queuedFailureFresh = false;  ///< met and not thrown yet
+    qint64 m_queuedSent = 0;
+    qint64 m_queueWaits = 0;
+    /// Reads the results of the queued statements: those already arrived
+    /// (`wait` false), or every one, ending the queue (`wait` true). A failure
+    /// is thrown unless `quiet`.
+    void readQueued(bool wait, bool quiet);
+    void finishQueued(bool quiet);
+    /// Takes the result of the oldest queued statement; false when it has not
+    /// arrived and `wait` is false.
+    bool takeQueuedResult(pg_conn* conn, bool wait);
+    void throwFreshQueuedFailure();
+    /// Puts the connection into its queue (pipeline) mode; false where it cannot.
+    bool startQueue(pg_conn* conn);
+    /// Sends `sql` into the queue; `shownAs` is the text a failure names, when not `sql`.
+    void queueStatement(pg_conn* conn, const QString& sql, const QVariantList& params, QueuedDone done,
+                        const QString& shownAs = {});
+    void forgetQueue();
     int m_txDepth = 0;
     /// The savepoint of the current depth was committed but its release not
     /// sent yet (PostgreSQL).

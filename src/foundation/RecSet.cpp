@@ -1,18 +1,17 @@
 #include "foundation/RecSet.h"
-#include "foundation/PgCopy.h"
+#include "foundation/RecSetBlobs.h"
 #include "foundation/StorableText.h"
 
 #include "foundation/Currency.h"
 #include "foundation/DBase.h"
 #include "foundation/PgRowText.h"
+#include "foundation/SqliteRows.h"
 #include "foundation/StoredDate.h"
 #include "foundation/StoredRows.h"
 
 #include <QDateTime>
 #include <QHash>
-#include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QSet>
 #include <QSqlDriver>
 #include <QSqlError>
@@ -22,17 +21,12 @@
 #include <bit>
 #include <charconv>
 #include <libpq-fe.h>
-#include <sqlite3.h>
 
 namespace tavrell {
 
 namespace {
 
 constexpr int After = -2;
-
-/// Marks a long binary value that was written straight to the database in
-/// pieces; it is read back from there when asked for, never kept here.
-struct BlobInDatabase {};
 
 [[noreturn]] void noCurrent()
 {
@@ -102,14 +96,6 @@ QList<const TableDef*> tablesOf(const QString& sql, const Schema& schema)
     return out;
 }
 
-sqlite3* sqliteHandle(const QSqlDatabase& db)
-{
-    const QVariant v = db.driver()->handle();
-    if (v.isValid() && qstrcmp(v.typeName(), "sqlite3*") == 0)
-        return *static_cast<sqlite3* const*>(v.data());
-    return nullptr;
-}
-
 QVariant nullFor(ColumnType type)
 {
     switch (type) {
@@ -133,7 +119,6 @@ QVariant nullFor(ColumnType type)
 
 } // namespace tavrell
 
-Q_DECLARE_METATYPE(tavrell::BlobInDatabase)
 
 namespace tavrell {
 
@@ -607,6 +592,7 @@ void RecSet::open()
     m_fetched = 0;
     m_cache.reset();
     m_appended.clear();
+    m_queuedKeys = std::make_shared<QueuedKeys>();
     m_overlay.clear();
     m_deleted.clear();
     m_deletedCount = 0;
@@ -899,6 +885,8 @@ const QVariant* RecSet::writtenValue(int row, const QString& name) const
         return nullptr;
     const QString key = lower(name);
     if (row >= m_fetched) {
+        if (m_queuedKeys->waiting > 0 || !m_queuedKeys->settled.empty())
+            settleQueuedKeys();
         const auto& values = m_appended.at(static_cast<size_t>(row - m_fetched));
         if (auto it = values.constFind(key); it != values.constEnd())
             return &*it;
@@ -1077,42 +1065,43 @@ void RecSet::CancelUpdate()
     m_pendingFiles.clear();
 }
 
-namespace {
-
-/// Keeps an SQLite connection's page cache small while a document is written
-/// through it, then gives back the size it had.
-class CacheSizeDuringBlob {
-public:
-    explicit CacheSizeDuringBlob(sqlite3* handle) : m_handle(handle)
-    {
-        if (!m_handle)
-            return;
-        sqlite3_stmt* statement = nullptr;
-        if (sqlite3_prepare_v2(m_handle, "PRAGMA cache_size", -1, &statement, nullptr) == SQLITE_OK
-            && sqlite3_step(statement) == SQLITE_ROW)
-            m_size = sqlite3_column_int64(statement, 0);
-        sqlite3_finalize(statement);
-        if (m_size)
-            sqlite3_exec(m_handle, "PRAGMA cache_size = -2048", nullptr, nullptr, nullptr);
-    }
-    ~CacheSizeDuringBlob()
-    {
-        if (m_handle && m_size) {
-            const QByteArray restore = "PRAGMA cache_size = " + QByteArray::number(m_size);
-            sqlite3_exec(m_handle, restore.constData(), nullptr, nullptr, nullptr);
-        }
-    }
-    CacheSizeDuringBlob(const CacheSizeDuringBlob&) = delete;
-    CacheSizeDuringBlob& operator=(const CacheSizeDuringBlob&) = delete;
-
-private:
-    sqlite3* m_handle = nullptr;
-    qint64 m_size = 0;
-};
-
-} // namespace
-
 void RecSet::Update()
+{
+    write(false);
+}
+
+void RecSet::updateQueued()
+{
+    write(true);
+}
+
+qint64 RecSet::newKey() const
+{
+    settleQueuedKeys();
+    return m_newKey;
+}
+
+void RecSet::settleQueuedKeys() const
+{
+    if (m_queuedKeys->waiting > 0) {
+        m_db.awaitSent();
+        // Whatever has not come now never will (its insert failed, and the
+        // caller was told so).
+        m_queuedKeys->waiting = 0;
+    }
+    if (m_queuedKeys->settled.empty())
+        return;
+    const QString keyColumn = lower(m_table->key);
+    for (const auto& [row, key] : m_queuedKeys->settled) {
+        if (row < m_appended.size())
+            m_appended[row].insert(keyColumn, key);
+        if (row == m_newKeyRow)
+            m_newKey = key;
+    }
+    m_queuedKeys->settled.clear();
+}
+
+void RecSet::write(bool queued)
 {
     if (m_mode == Mode::None)
         throw DbError(DbError::Kind::Other, QStringLiteral("Update or CancelUpdate without AddNew or Edit."), m_sql);
@@ -1146,7 +1135,7 @@ void RecSet::Update()
     // would grow by all of it. Its size is put back however the write ends.
     std::optional<CacheSizeDuringBlob> smallCache;
     if (sqlite && !m_pendingFiles.isEmpty())
-        smallCache.emplace(sqliteHandle(m_db.connection()));
+        smallCache.emplace(sqliteConnection(m_db.connection()));
     std::optional<DBase::Transaction> tx;
     if (!m_pendingFiles.isEmpty())
         tx.emplace(m_db);
@@ -1161,10 +1150,16 @@ void RecSet::Update()
                 sets << cols[i] + QStringLiteral(" = ") + holders[i];
             QVariantList bound = values;
             bound << k;
-            const int n = m_db.Execute(QStringLiteral("UPDATE %1 SET %2 WHERE %3 = ?")
-                                           .arg(m_table->name, sets.join(QStringLiteral(", ")), m_table->key),
-                                       bound);
-            if (n == 0)
+            const QString update = QStringLiteral("UPDATE %1 SET %2 WHERE %3 = ?")
+                                       .arg(m_table->name, sets.join(QStringLiteral(", ")), m_table->key);
+            if (queued && !tx) {
+                const QString cursorSql = m_sql;
+                m_db.executeQueued(update, bound, [cursorSql](int touched, const QVariant&) {
+                    if (touched == 0)
+                        throw DbError(DbError::Kind::Other, QStringLiteral("The record was deleted by another user."),
+                                      cursorSql);
+                });
+            } else if (m_db.Execute(update, bound) == 0)
                 throw DbError(DbError::Kind::Other, QStringLiteral("The record was deleted by another user."), m_sql);
         }
     } else {
@@ -1172,9 +1167,28 @@ void RecSet::Update()
                                 ? QStringLiteral("INSERT INTO %1 DEFAULT VALUES").arg(m_table->name)
                                 : QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
                                       .arg(m_table->name, cols.join(QStringLiteral(", ")), holders.join(QStringLiteral(", ")));
-        key = m_db.insertReturningKey(sql, values, m_table->key);
-        if (m_table->autoKey() && m_pending.contains(lower(m_table->key)))
-            m_db.syncKeyGenerator(m_table->name);
+        const bool keyGiven = m_pending.contains(lower(m_table->key));
+        if (queued && !tx && !(m_table->autoKey() && keyGiven)) {
+            // The key comes back with the insert's result, into the row this
+            // insert adds (the next place among the rows added).
+            const size_t row = m_appended.size();
+            if (keyGiven)
+                key = m_pending.value(lower(m_table->key)).toLongLong();
+            else {
+                ++m_queuedKeys->waiting;
+                m_db.executeQueued(sql + SqlDialect::returningKey(m_table->key), values,
+                                   [keys = std::weak_ptr<QueuedKeys>(m_queuedKeys), row](int, const QVariant& returned) {
+                                       if (const auto k = keys.lock()) {
+                                           k->settled.emplace_back(row, returned.toLongLong());
+                                           --k->waiting;
+                                       }
+                                   });
+            }
+        } else {
+            key = m_db.insertReturningKey(sql, values, m_table->key);
+            if (m_table->autoKey() && keyGiven)
+                m_db.syncKeyGenerator(m_table->name);
+        }
     }
 
     if (!m_pendingFiles.isEmpty()) {
@@ -1198,6 +1212,7 @@ void RecSet::Update()
         }
     } else {
         written.insert(lower(m_table->key), key);
+        m_newKeyRow = m_appended.size();
         m_appended.push_back(written);
         m_deleted.resize(static_cast<size_t>(physicalEnd()), false);
         m_newKey = key;
@@ -1207,61 +1222,6 @@ void RecSet::Update()
     m_pendingFiles.clear();
 }
 
-
-void RecSet::writeFiles(qint64 key)
-{
-    for (auto it = m_pendingFiles.constBegin(); it != m_pendingFiles.constEnd(); ++it) {
-        QFile file(it.value());
-        if (!file.open(QIODevice::ReadOnly))
-            throw DbError(DbError::Kind::Other,
-                          QStringLiteral("The file '%1' could not be read: %2").arg(it.value(), file.errorString()));
-        const qint64 size = file.size();
-        if (m_db.engine() == Engine::SQLite) {
-            sqlite3* handle = sqliteHandle(m_db.connection());
-            sqlite3_blob* blob = nullptr;
-            const QByteArray table = m_table->name.toUtf8();
-            const QByteArray column = it.key().toUtf8();
-            if (!handle || sqlite3_blob_open(handle, "main", table.constData(), column.constData(), key, 1, &blob) != SQLITE_OK)
-                throw DbError(DbError::Kind::Other, QStringLiteral("The document could not be stored: %1")
-                                                        .arg(handle ? QString::fromUtf8(sqlite3_errmsg(handle)) : QString()));
-            qint64 offset = 0;
-            while (offset < size) {
-                const QByteArray piece = file.read(BlobPiece);
-                if (piece.isEmpty() || sqlite3_blob_write(blob, piece.constData(), int(piece.size()), int(offset)) != SQLITE_OK) {
-                    sqlite3_blob_close(blob);
-                    throw DbError(DbError::Kind::Other,
-                                  QStringLiteral("The file '%1' could not be stored whole.").arg(it.value()));
-                }
-                offset += piece.size();
-            }
-            sqlite3_blob_close(blob);
-        } else {
-            // Appending to the value would rewrite all of it for each piece.
-            // The pieces wait in a temporary table of this connection (no
-            // log written for it) and the value is joined from them once,
-            // on the server; the table goes with this write's transaction.
-            constexpr qint64 ServerPiece = 1024 * 1024;
-            m_db.Execute(QStringLiteral("CREATE TEMPORARY TABLE tv_blob_pieces (seq integer, piece bytea) ON COMMIT DROP"));
-            QSqlDatabase connection = m_db.connection();
-            const bool copied =
-                copyFileIntoPieces(connection, QStringLiteral("tv_blob_pieces"), file, it.value(), size, ServerPiece);
-            qint64 offset = copied ? size : 0;
-            for (int seq = 0; offset < size; ++seq) {
-                const QByteArray piece = file.read(ServerPiece);
-                if (piece.isEmpty())
-                    throw DbError(DbError::Kind::Other,
-                                  QStringLiteral("The file '%1' could not be read whole.").arg(it.value()));
-                m_db.Execute(QStringLiteral("INSERT INTO tv_blob_pieces (seq, piece) VALUES (?, ?)"), {seq, piece});
-                offset += piece.size();
-            }
-            m_db.Execute(QStringLiteral("UPDATE %1 SET %2 = (SELECT string_agg(piece, ''::bytea ORDER BY seq) FROM "
-                                        "tv_blob_pieces) WHERE %3 = ?")
-                             .arg(m_table->name, SqlDialect::identifier(it.key()), m_table->key),
-                         {key});
-            m_db.Execute(QStringLiteral("DROP TABLE tv_blob_pieces"));
-        }
-    }
-}
 
 void RecSet::Delete()
 {
@@ -1277,6 +1237,7 @@ void RecSet::Delete()
 
 RecSet::State RecSet::state() const
 {
+    settleQueuedKeys();
     State s;
     s.cache = m_cache.get();
     s.cur = m_cur;
@@ -1358,161 +1319,6 @@ bool RecSet::FindFirst(const QString& criteria)
 bool RecSet::FindNext(const QString& criteria)
 {
     return findFrom(m_cur == After ? After : m_cur == Before ? 0 : m_cur + 1, criteria);
-}
-
-// ---- long binary columns ---------------------------------------------------------------
-
-bool RecSet::FileToBlob(const QString& FName, const QString& fld, qint64 Threshold)
-{
-    if (m_mode == Mode::None)
-        throw DbError(DbError::Kind::Other, QStringLiteral("Update or CancelUpdate without AddNew or Edit."), m_sql);
-    requireUpdatable();
-    const ColumnDef* col = m_table->column(fld);
-    if (!col || col->type != ColumnType::Binary)
-        throw DbError(DbError::Kind::MissingObject,
-                      QStringLiteral("'%1' is not a long binary column of table %2.").arg(fld, m_table->name), m_sql);
-    QFile file(FName);
-    if (!file.open(QIODevice::ReadOnly))
-        return false;
-    const QString key = lower(col->name);
-    if (file.size() > Threshold) {
-        m_pending.remove(key);
-        m_pendingFiles.insert(key, FName);
-        return true;
-    }
-    const QByteArray bytes = file.readAll();
-    if (bytes.size() != file.size())
-        return false;
-    m_pending.insert(key, bytes);
-    m_pendingFiles.remove(key);
-    return true;
-}
-
-bool RecSet::BlobToFile(const QString& fld, const QString& FName, qint64 FieldSize, qint64 Threshold)
-{
-    Q_UNUSED(Threshold);
-    QFile::remove(FName);
-    QSaveFile out(FName);
-    if (!out.open(QIODevice::WriteOnly))
-        return false;
-
-    qint64 written = 0;
-    bool ok = true;
-    try {
-        QVariant stored;
-        bool inCursor = true;
-        try {
-            stored = currentStored(fld);
-        } catch (const DbError& e) {
-            if (e.kind() != DbError::Kind::MissingObject)
-                throw;
-            inCursor = false; // not selected: read it from the table in pieces
-        }
-        if (!inCursor || stored.userType() == qMetaTypeId<BlobInDatabase>()) {
-            out.cancelWriting();
-            if (!streamBlobToFile(fld, FName))
-                return false;
-            return FieldSize < 0 || QFileInfo(FName).size() == FieldSize;
-        }
-        const QByteArray bytes = stored.toByteArray();
-        for (qint64 offset = 0; offset < bytes.size() && ok; offset += BlobPiece) {
-            const qint64 len = std::min<qint64>(BlobPiece, bytes.size() - offset);
-            ok = out.write(bytes.constData() + offset, len) == len;
-            written += ok ? len : 0;
-        }
-    } catch (const DbError&) {
-        ok = false;
-    }
-    // A size the caller expects and the value does not have means a damaged
-    // value: better no file than a truncated picture or document.
-    if (ok && FieldSize >= 0 && written != FieldSize)
-        ok = false;
-    if (!ok) {
-        out.cancelWriting();
-        return false;
-    }
-    if (!out.commit())
-        return false;
-    return written > 0;
-}
-
-bool RecSet::streamBlobToFile(const QString& fld, const QString& FName)
-{
-    const QVariant key = keyOfCurrent();
-    const ColumnDef* col = m_table->column(fld);
-    if (!col || col->type != ColumnType::Binary)
-        return false;
-    QSaveFile out(FName);
-    if (!out.open(QIODevice::WriteOnly))
-        return false;
-    qint64 total = 0;
-    if (m_db.engine() == Engine::SQLite) {
-        sqlite3* handle = sqliteHandle(m_db.connection());
-        sqlite3_blob* blob = nullptr;
-        const QByteArray table = m_table->name.toUtf8();
-        const QByteArray column = col->name.toUtf8();
-        if (!handle || sqlite3_blob_open(handle, "main", table.constData(), column.constData(), key.toLongLong(), 0, &blob) != SQLITE_OK) {
-            out.cancelWriting();
-            return false;
-        }
-        const int size = sqlite3_blob_bytes(blob);
-        QByteArray piece(BlobPiece, Qt::Uninitialized);
-        for (int offset = 0; offset < size; offset += BlobPiece) {
-            const int len = std::min(BlobPiece, size - offset);
-            if (sqlite3_blob_read(blob, piece.data(), len, offset) != SQLITE_OK || out.write(piece.constData(), len) != len) {
-                sqlite3_blob_close(blob);
-                out.cancelWriting();
-                return false;
-            }
-            total += len;
-        }
-        sqlite3_blob_close(blob);
-    } else {
-        // A piece of a value stored as it is comes straight from its place;
-        // a piece of a compressed value would unpack all of it before the
-        // piece each time, so a compressed value is copied once into a
-        // large object, read in place, and dropped with the rollback at the end.
-        const QString name = SqlDialect::identifier(col->name);
-        constexpr qint64 ServerPiece = 1024 * 1024;
-        DBase::Transaction scratch(m_db);
-        auto sizes = m_db.OpenRecordset(QStringLiteral("SELECT octet_length(%1) AS size, pg_column_size(%1) AS stored "
-                                                       "FROM %2 WHERE %3 = ?")
-                                            .arg(name, m_table->name, m_table->key),
-                                        {key});
-        const qint64 size = sizes->eof() ? 0 : sizes->Cols(QStringLiteral("size")).toLongLong();
-        const bool compressed = !sizes->eof() && sizes->Cols(QStringLiteral("stored")).toLongLong() < size;
-        QVariant object;
-        if (compressed)
-            object = m_db.scalar(QStringLiteral("SELECT lo_from_bytea(0, %1) FROM %2 WHERE %3 = ?")
-                                     .arg(name, m_table->name, m_table->key),
-                                 {key});
-        for (qint64 offset = 0; offset < size; offset += ServerPiece) {
-            const QByteArray piece =
-                compressed ? m_db.scalar(QStringLiteral("SELECT lo_get(CAST(? AS oid), CAST(? AS bigint), ?)"),
-                                         {object.toLongLong(), offset, int(ServerPiece)})
-                                 .toByteArray()
-                           : m_db.scalar(QStringLiteral("SELECT substring(%1 from ? for ?) FROM %2 WHERE %3 = ?")
-                                             .arg(name, m_table->name, m_table->key),
-                                         {offset + 1, int(ServerPiece), key})
-                                 .toByteArray();
-            // Written on in the file's pieces.
-            for (qint64 at = 0; at < piece.size(); at += BlobPiece) {
-                const qint64 len = std::min<qint64>(BlobPiece, piece.size() - at);
-                if (out.write(piece.constData() + at, len) != len) {
-                    out.cancelWriting();
-                    return false;
-                }
-            }
-            if (piece.isEmpty()) {
-                out.cancelWriting();
-                return false;
-            }
-            total += piece.size();
-        }
-    }
-    if (!out.commit())
-        return false;
-    return total > 0;
 }
 
 } // namespace tavrell

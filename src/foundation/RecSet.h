@@ -83,11 +83,19 @@ public:
     /// Writes the pending Edit or AddNew. Throws DbError and keeps the edit
     /// pending when the engine refuses the write.
     void Update();
+    /// Update for a write of many rows one after the other inside a
+    /// transaction: the statement is queued (`DBase::executeQueued`) rather
+    /// than waited for, and a refusal (a row gone, a duplicate) is thrown by
+    /// a later call or the commit, which then does not happen. A new row's
+    /// key is known once the engine has run its insert: reading it (the key
+    /// column, `newKey`) waits for the queue. A row with documents to store
+    /// is written at once, as Update does.
+    void updateQueued();
     void CancelUpdate();
     void Delete();
     void ReQuery();
     /// The key of the row the last AddNew/Update wrote.
-    qint64 newKey() const { return m_newKey; }
+    qint64 newKey() const;
     bool editPending() const { return m_mode != Mode::None; }
 
     /// What the cursor holds beyond the rows it read: its position, the rows
@@ -186,7 +194,7 @@ private:
     int m_cur = Before;                // physical row; Before, or -2 for after the end
     mutable int m_reached = 0;         // live rows reached so far
     mutable int m_maxReached = -1;
-    std::vector<QHash<QString, QVariant>> m_appended;
+    mutable std::vector<QHash<QString, QVariant>> m_appended;
     QHash<int, QHash<QString, QVariant>> m_overlay;  // written values of query rows
     std::vector<bool> m_deleted;
     int m_deletedCount = 0;
@@ -195,8 +203,18 @@ private:
     QHash<QString, QVariant> m_pending;              // lower-case name -> stored form
     QHash<QString, QString> m_pendingFiles;          // lower-case name -> file path
     bool m_noMatch = false;
-    qint64 m_newKey = 0;
+    mutable qint64 m_newKey = 0;
     bool m_closed = false;
+    void write(bool queued);
+    /// The keys of new rows whose queued inserts have run, by their place
+    /// among the rows added; the cursor takes them in when it next reads one.
+    struct QueuedKeys {
+        std::vector<std::pair<size_t, qint64>> settled;
+        int waiting = 0;
+    };
+    std::shared_ptr<QueuedKeys> m_queuedKeys = std::make_shared<QueuedKeys>();
+    size_t m_newKeyRow = 0;  ///< the added row m_newKey belongs to
+    void settleQueuedKeys() const;
 };
 
 class RecSet::State {

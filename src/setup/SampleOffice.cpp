@@ -2,6 +2,7 @@
 
 #include "activities/CompletedOccurrences.h"
 #include "billing/BillCalc.h"
+#include "billing/BillingBalances.h"
 #include "billing/BillSave.h"
 #include "billing/BudgetStore.h"
 #include "billing/FactoryContent.h"
@@ -824,20 +825,51 @@ void Builder::billing()
     }
     const QList<billing::SavedBill> saved = billing::WriteBills(m_db, m_access, bills);
 
-    auto payments = m_db.OpenRecordset(QStringLiteral("SELECT * FROM invoice WHERE id = 0"));
-    for (int i = 0; i < saved.size(); ++i) {
+    // The payments, set-wise: each pays its own bill of this new office in
+    // full, so none of the checks of a payment's save can refuse it, and the
+    // rows are those the save writes (the payment row as the cursor stamps
+    // it, the receivable's move, the application), in its order: the
+    // payments, then the balances.
+    QList<int> paidBills;
+    for (int i = 0; i < saved.size(); ++i)
+        if (paid[i])
+            paidBills << i;
+    const QList<qint64> paymentKeys = m_db.reserveKeys(QStringLiteral("invoice"), int(paidBills.size()));
+    const QDateTime now = QDateTime::currentDateTime();
+    const QVariant user = m_db.currentUserId() != 0 ? QVariant(m_db.currentUserId()) : QVariant();
+    const QVariant zero = QVariant::fromValue(Currency());
+    QList<QVariantList> paymentRows, applicationRows;
+    std::map<qint32, Currency> receivedOf;
+    for (qsizetype p = 0; p < paidBills.size(); ++p) {
+        const int i = paidBills[p];
         const billing::BillEntry& bill = bills[i];
-        if (!paid[i])
-            continue;
-        billing::PaymentEntry pay;
-        pay.accountId = bill.accountId;
-        pay.date = bill.date.addDays(15 + m_rng.bounded(20));
-        pay.amount = bill.figures.total;
-        pay.paidWith = QStringLiteral("Check");
-        pay.memo = QStringLiteral("Check %1").arg(2000 + i);
-        pay.application = {{saved[i].id, bill.sums.services, bill.sums.expenses, Currency()}};
-        (void)billing::WritePayment(m_db, m_access, pay, *payments);
+        const QDateTime date = bill.date.addDays(15 + m_rng.bounded(20));
+        const Currency amount = bill.figures.total;
+        paymentRows.append({paymentKeys[p], bill.accountId, date, QVariant::fromValue(amount),
+                            QStringLiteral("Check %1").arg(2000 + i), QStringLiteral("Check"),
+                            int(InvoiceType::Payment), m_db.currentUserId(), zero, zero, zero, zero, 0, now, now, user,
+                            user});
+        receivedOf[bill.accountId] += billing::receivableChange(InvoiceType::Payment, amount);
+        const billing::BillApplication applied{saved[i].id, bill.sums.services, bill.sums.expenses, Currency()};
+        if (!applied.isEmpty())
+            applicationRows.append({paymentKeys[p], applied.invoiceId, date, QVariant::fromValue(applied.services),
+                                    QVariant::fromValue(applied.expenses), QVariant::fromValue(applied.interest), now,
+                                    m_db.currentUserId()});
     }
+    bulk("invoice",
+         {QStringLiteral("id"), QStringLiteral("accid"), QStringLiteral("date"), QStringLiteral("Total"),
+          QStringLiteral("theText"), QStringLiteral("howpaid"), QStringLiteral("type"), QStringLiteral("UserID"),
+          QStringLiteral("prevbal"), QStringLiteral("interest"), QStringLiteral("expenses"), QStringLiteral("services"),
+          QStringLiteral("Tiein"), AuditColumns::AddedOn, AuditColumns::LastEdit, AuditColumns::AddedBy,
+          AuditColumns::LastModBy},
+         paymentRows);
+    for (const auto& [account, change] : receivedOf)
+        billing::addToReceivable(m_db, account, change);
+    bulk("disburse",
+         {QStringLiteral("paymentid"), QStringLiteral("invoiceid"), QStringLiteral("datepaid"),
+          QStringLiteral("servpaid"), QStringLiteral("exppaid"), QStringLiteral("intpaid"), AuditColumns::AddedOn,
+          AuditColumns::AddedBy},
+         applicationRows);
     // Retainers of the first accounts: a deposit each.
     auto funds = m_db.OpenRecordset(QStringLiteral("SELECT * FROM funds WHERE id = 0"));
     for (int b = 0; b < std::min<int>(3, int(keys.size())); ++b) {

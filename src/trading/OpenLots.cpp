@@ -360,12 +360,12 @@ PostingResult ApplyCloseInCallersTransaction(DBase& db, RecSet& rs, const QDate&
                 lot.fHeldAtHome = 0;
             if (lot.fHeldAtHome == 0 && lot.bHeldAtHomeFlag) {
                 lot.bHeldAtHomeFlag = false;
-                db.Execute(QStringLiteral("UPDATE trans SET flags = ? WHERE id = ?"),
+                db.executeQueued(QStringLiteral("UPDATE trans SET flags = ? WHERE id = ?"),
                            {transFlagsOf(lot, /*withWhatIf*/ false, false), lot.lPurchaseID});
             }
         } else if (type == T::DeliverOutFromStreet && !lot.bHeldAtHomeFlag) {
             lot.bHeldAtHomeFlag = true;
-            db.Execute(QStringLiteral("UPDATE trans SET flags = ? WHERE id = ?"),
+            db.executeQueued(QStringLiteral("UPDATE trans SET flags = ? WHERE id = ?"),
                        {transFlagsOf(lot, /*withWhatIf*/ false, true), lot.lPurchaseID});
         }
         if (type != T::DeliverInToStreet && type != T::DeliverOutFromStreet)

@@ -118,7 +118,7 @@ void moveLastTrade(DBase& db, qint32 acctId, const QDateTime& tradeDate)
 {
     QVariantList params{tradeDate};
     const QString stamp = auditStamp(db, params);
-    db.Execute(QStringLiteral("UPDATE files SET last_trade = ?%1 WHERE id = ? AND (last_trade IS NULL OR last_trade < ?)")
+    db.executeQueued(QStringLiteral("UPDATE files SET last_trade = ?%1 WHERE id = ? AND (last_trade IS NULL OR last_trade < ?)")
                    .arg(stamp),
                params << acctId << tradeDate.date().startOfDay());
 }
@@ -131,7 +131,7 @@ void moveLastTradeAndFreeCash(DBase& db, const PostingAccount& account, const QD
     [[maybe_unused]] const Currency after = account.cashBal + change; // throws rather than store a wrapped cash
     QVariantList params{QVariant::fromValue(change), tradeDate.date().startOfDay(), tradeDate};
     const QString stamp = auditStamp(db, params);
-    db.Execute(QStringLiteral("UPDATE files SET cashbal = COALESCE(cashbal, 0) + ?,"
+    db.executeQueued(QStringLiteral("UPDATE files SET cashbal = COALESCE(cashbal, 0) + ?,"
                               " last_trade = CASE WHEN last_trade IS NULL OR last_trade < ? THEN ? ELSE last_trade END%1"
                               " WHERE id = ?")
                    .arg(stamp),
@@ -269,7 +269,7 @@ void addFreeCash(DBase& db, const PostingAccount& account, Currency change)
     const qint32 acctId = account.id;
     QVariantList params{QVariant::fromValue(change)};
     const QString stamp = auditStamp(db, params);
-    db.Execute(QStringLiteral("UPDATE files SET cashbal = COALESCE(cashbal, 0) + ?%1 WHERE id = ?").arg(stamp),
+    db.executeQueued(QStringLiteral("UPDATE files SET cashbal = COALESCE(cashbal, 0) + ?%1 WHERE id = ?").arg(stamp),
                params << acctId);
 }
 

@@ -162,6 +162,25 @@ TEST_P(PaymentSaveTest, TheApplicationIsSavedAsOneSetOfRowsPerPayment)
     EXPECT_EQ(count("disburse"), 0) << "a refund carries no application";
 }
 
+TEST_P(PaymentSaveTest, APaymentOfSeveralBillsWaitsForTheServerOnceForItsWrites)
+{
+    const int billA = bill("80", "30", QDate(2026, 1, 5));
+    const int billB = bill("50", "0", QDate(2026, 2, 5));
+    const int billC = bill("20", "0", QDate(2026, 2, 9));
+    PaymentEntry e = entry(false, int(InvoiceType::Payment), "180");
+    e.application = {{billA, money("80"), money("30"), {}}, {billB, money("50"), {}, {}}, {billC, money("20"), {}, {}}};
+    const qint64 trips = db().roundTrips();
+    const qint64 statements = db().statementsRun();
+    const SavedPayment p = save(e);
+    // The receivable's move waits with the next read; the application's
+    // removal and its rows, one statement of them, go with the commit.
+    if (db().engine() == Engine::PostgreSQL) {
+        EXPECT_LE(db().roundTrips() - trips, db().statementsRun() - statements - 2);
+    }
+    EXPECT_EQ(ReadApplication(db(), p.id).size(), 3);
+    EXPECT_EQ(a(stored(acc).receivable), "-180.00");
+}
+
 TEST_P(PaymentSaveTest, AnApplicationBeyondWhatTheBillOwesNowIsRefused)
 {
     const int billA = bill("100", "0", QDate(2026, 1, 5));

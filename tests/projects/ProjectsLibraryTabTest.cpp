@@ -124,6 +124,19 @@ TEST_P(ProjectsLibraryTabTest, GetCopyGoesThroughTheGridServicesOnlyWithTheViewB
     EXPECT_EQ(copies, QStringList{QStringLiteral("%1/Will.txt").arg(docOf(mine))});
 }
 
+TEST_P(ProjectsLibraryTabTest, TheSecondButtonSaysWhatItDoesOnEachTabWhateverTabCameBefore)
+{
+    const int id = project("P-1", client);
+    open(id);
+    for (const ProjectTab tab : {ProjectTab::RelatedContacts, ProjectTab::Library, ProjectTab::RelatedContacts}) {
+        SCOPED_TRACE(projectTabCaption(tab).toStdString());
+        clickTab(tab);
+        const bool contacts = tab == ProjectTab::RelatedContacts;
+        EXPECT_EQ(view->cmdAttach2->text(), contacts ? "Business Card" : "Properties");
+        EXPECT_EQ(view->cmdAttach2->toolTip(), contacts ? "View Contact's Business Card" : "");
+    }
+}
+
 TEST_P(ProjectsLibraryTabTest, CheckOutFromTheTabTakesTheDocumentOnceAndLogsIt)
 {
     const int id = project("P-1", client);

@@ -348,6 +348,42 @@ TEST_P(SampleOfficeTest, TheEnginesAgreeWithWhatItHolds)
 class SampleTradesTest : public test::DbTest {};
 TAVRELL_BOTH_ENGINES(SampleTradesTest);
 
+TEST_P(SampleTradesTest, TheBillingAreaWritesItsPaymentsInAFewStatements)
+{
+    SampleOffice office;
+    QString area;
+    qint64 before = 0;
+    qint64 billingStatements = -1;
+    office.progress = [&](const QString& now, int, int) {
+        if (now.contains(u','))
+            return; // a part of an area
+        if (area == QLatin1String("Billing"))
+            billingStatements = db().statementsRun() - before;
+        area = now;
+        before = db().statementsRun();
+    };
+    office.fill(db());
+    const auto count = [&](const char* sql) { return db().scalar(QString::fromLatin1(sql)).toLongLong(); };
+    const qint64 payments = count("SELECT COUNT(*) FROM invoice WHERE type = 1");
+    ASSERT_GT(payments, 20);
+    // Not a save of its own for each payment (six statements or more each;
+    // SQLite runs each row of a bulk load as a statement of its own).
+    EXPECT_GT(billingStatements, 0);
+    EXPECT_LT(billingStatements, payments * 3);
+    // Each payment as the payment's save writes it: paid by check, no mirror
+    // row, its application the whole of one bill of its own account.
+    EXPECT_EQ(count("SELECT COUNT(*) FROM invoice WHERE type = 1 AND howpaid = 'Check' AND Tiein = 0"
+                    " AND addedon IS NOT NULL AND lastedit IS NOT NULL"),
+              payments);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM invoice p JOIN disburse d ON d.paymentid = p.id"
+                    " JOIN invoice b ON b.id = d.invoiceid WHERE p.type = 1 AND b.type = 0 AND b.accid = p.accid"
+                    " AND d.servpaid + d.exppaid = p.Total AND b.Total = p.Total AND d.datepaid = p.date"),
+              payments);
+    // A payment saved afterwards takes a key after them.
+    DBase::Transaction tx(db());
+    EXPECT_GT(db().reserveKeys(QStringLiteral("invoice"), 1).value(0), count("SELECT MAX(id) FROM invoice"));
+}
+
 TEST_P(SampleTradesTest, TheTradesReachAServerOfficeInAFewStatementsUnderItsOwnKeys)
 {
     // Keys the office handed out before: the trades must take the office's

@@ -136,6 +136,31 @@ TEST_P(PostingTest, ASaleRelievesItsLotAndBringsCash)
     EXPECT_EQ(office->cash(acct), money("-640")); // -1000 + 360
 }
 
+TEST_P(PostingTest, APurchaseAndASaleWaitForTheServerOnceForTheAccountAndTheCommit)
+{
+    const qint32 acct = office->account({});
+    ASSERT_EQ(office->post(PostingOffice::trade(acct, office->stock, TransType::Purchase, 100, "10", day(1, 5))),
+              PostingResult::Done);
+    // What posting one trade costs, beside the same trade's statements
+    // waited for one by one: the account's cash and date of last trade go
+    // out with the commit.
+    const auto trips = [&](TransType type, const char* price) {
+        const qint64 before = db().roundTrips();
+        const qint64 statements = db().statementsRun();
+        EXPECT_EQ(office->post(PostingOffice::trade(acct, office->stock, type, 10, price, PostedDay)),
+                  PostingResult::Done);
+        return std::pair(db().roundTrips() - before, db().statementsRun() - statements);
+    };
+    const auto [purchaseTrips, purchaseStatements] = trips(TransType::Purchase, "10");
+    const auto [saleTrips, saleStatements] = trips(TransType::Sale, "12");
+    if (db().engine() == Engine::PostgreSQL) {
+        EXPECT_EQ(purchaseTrips, purchaseStatements - 1) << "the account's update and the commit in one";
+        EXPECT_EQ(saleTrips, saleStatements - 1);
+    }
+    EXPECT_EQ(db().scalar("SELECT sum(qonhand) FROM trans WHERE typeoftrans = 0").toDouble(), 100);
+    EXPECT_EQ(office->cash(acct), money("-980")); // -1000 - 100 + 120
+}
+
 TEST_P(PostingTest, AFundTooSmallKeepsTheTradeAndSellsNothing)
 {
     ScriptedMessages messages;

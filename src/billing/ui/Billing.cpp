@@ -4,6 +4,7 @@
 #include "billing/BillingRights.h"
 #include "billing/ui/BillingFields.h"
 #include "billing/ui/BillingMessages.h"
+#include "billing/ui/BillingTabs.h"
 #include "billing/ui/Invoice.h"
 #include "billing/ui/frmBillList.h"
 #include "catalog/ListQuery.h"
@@ -26,6 +27,7 @@
 #include "shell/ui/RecordViewParts.h"
 #include "shell/ui/WindowDispatcher.h"
 #include "reports/model/ReportKinds.h"
+#include "recordview/ui/GridTab.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -56,8 +58,39 @@ namespace {
 
 const QString BooksTag = QStringLiteral("fundsbooks");
 
-// The six buttons under the tabs, for the busy flags.
-enum Button { Button1 = 0, Button2, Button3, Button4, PrintButton, SelectReportsButton };
+/// The pending charges of a billing account: date, code, employee,
+/// quantity, rate, total (summed) and the billable mark.
+void setUpChargesGrid(controls::genGrid& grid)
+{
+    grid.InitGrid({.stamps = ChangeKind::Billing,
+                   .table = QStringLiteral("charges"),
+                   .ownerColumn = QStringLiteral("accid"),
+                   .canNew = true,
+                   .canEdit = true,
+                   .canDelete = true});
+    grid.AddCol({.column = QStringLiteral("id"), .width = 0, .type = GridColumnType::Number,
+                 .sort = GridSortKind::Number});
+    grid.AddCol({.header = QStringLiteral("Date"), .column = QStringLiteral("date"), .width = 975,
+                 .type = GridColumnType::Date, .alignment = GridAlignment::Right, .sort = GridSortKind::Date});
+    grid.AddCol({.header = QStringLiteral("Billing Code"), .column = QStringLiteral("code"), .width = 1000,
+                 .type = GridColumnType::BillingCode});
+    grid.AddCol({.header = QStringLiteral("Employee"), .column = QStringLiteral("userid"), .width = 1200,
+                 .type = GridColumnType::Employee});
+    grid.AddCol({.header = QStringLiteral("Quantity"), .column = QStringLiteral("quantity"), .width = 800,
+                 .type = GridColumnType::Quantity, .alignment = GridAlignment::Right,
+                 .sort = GridSortKind::Number, .decimals = 2});
+    grid.AddCol({.header = QStringLiteral("Rate"), .column = QStringLiteral("cost"), .width = 800,
+                 .type = GridColumnType::Rate, .alignment = GridAlignment::Right,
+                 .sort = GridSortKind::PaddedNumber});
+    grid.AddCol({.header = QStringLiteral("Total"), .column = QStringLiteral("total"), .width = 950,
+                 .type = GridColumnType::Currency, .alignment = GridAlignment::Right,
+                 .sort = GridSortKind::PaddedNumber, .total = true});
+    grid.AddCol({.header = QStringLiteral("$"), .column = QStringLiteral("billable"), .width = 200,
+                 .type = GridColumnType::BillableMark});
+    grid.AddCol({.header = QStringLiteral("Description"), .column = QStringLiteral("descrip"), .width = 100000});
+    grid.TipOnTruncatedOnly = true;
+    grid.TextTipColumn = -2;
+}
 
 // A stored percentage as typed: up to four decimals, no trailing zeros.
 QString percentText(Currency percent)
@@ -82,13 +115,20 @@ Billing::Billing(BillingServices services, QWidget* parent) : QWidget(parent), m
     tabBilling = new QTabWidget(this);
     tabBilling->setObjectName(QStringLiteral("tabBilling"));
     layout->addWidget(tabBilling, 1);
-    for (const char* caption : {" &Pending Charges", " Bi&lling / Accounts Receivable", " &Retainer Ledger"}) {
+    m_pages = std::make_unique<recordview::TypedRecordTabs<Tab>>(tabBilling, this);
+    const std::pair<Tab, const char*> listTabs[] = {{ChargesTab, " &Pending Charges"},
+                                                    {BillsTab, " Bi&lling / Accounts Receivable"},
+                                                    {LedgerTab, " &Retainer Ledger"}};
+    for (const auto& [tab, caption] : listTabs) {
         auto* page = new QWidget(tabBilling);
         auto* pageLayout = new QVBoxLayout(page);
         pageLayout->setContentsMargins(0, 4, 0, 0);
-        tabBilling->addTab(page, QString::fromLatin1(caption));
+        // A list shown again is read again: another workstation may have changed it meanwhile.
+        m_pages->add(tab, page, QString::fromLatin1(caption), tabPageContent(tab), recordview::RecordTabs::Reshow::Rebind);
     }
-    tabBilling->addTab(buildSetupTab(), QStringLiteral("&Setup && Notes"));
+    m_pages->add(SetupTab, buildSetupTab(), QStringLiteral("&Setup && Notes"));
+    m_pages->tabs().shownRecord = [this] { return AccountId; };
+    m_pages->tabs().showError = [](const DbError& e) { AppMsgBox(refusedWriteText(e), vbOKOnly); };
 
     auto* buttons = new QHBoxLayout;
     cmd1 = new QPushButton(this);
@@ -117,9 +157,9 @@ Billing::Billing(BillingServices services, QWidget* parent) : QWidget(parent), m
     fillBooks();
     m_billingStamp = m_services.stamps.GetDataChanged(ChangeKind::Billing);
     m_setupStamp = m_services.stamps.GetDataChanged(ChangeKind::Setup);
-    connect(tabBilling, &QTabWidget::currentChanged, this, &Billing::tabChosen);
+    m_pages->onChanging([this](std::optional<Tab>, Tab) { DoButtons(); });
     DoButtons();
-    CheckLoad(ChargesTab);
+    m_pages->make(ChargesTab);
     // Until an account is found or started the view is a new account.
     m_loading = true;
     EnableHasAccount(false);
@@ -688,188 +728,98 @@ void Billing::DoButtons()
 
 void Billing::buttonClicked(int button)
 {
-    if (m_busy[button])
-        return;
-    m_busy[button] = true;
-    const int tab = tabBilling->currentIndex();
-    if (tab == ChargesTab && WorkinProgress1) {
-        if (button == Button1)
-            WorkinProgress1->Add();
-        else if (button == Button2)
-            WorkinProgress1->Edit();
-        else if (button == Button3)
-            WorkinProgress1->Delete();
-    } else if (tab == BillsTab && Invoice1) {
-        if (button == Button1)
-            Invoice1->Add();
-        else if (button == Button2)
-            Invoice1->AddPayment();
-        else if (button == Button3)
-            Invoice1->Edit();
-        else if (button == Button4)
-            Invoice1->Delete();
-        else if (button == PrintButton)
-            Invoice1->tbPrint(0, 0, false);
-        else if (button == SelectReportsButton)
-            Invoice1->tbSelectPrint();
-    } else if (tab == LedgerTab && Ledger1) {
-        if (button == Button1)
-            Ledger1->Add();
-        else if (button == Button2)
-            Ledger1->Edit();
-        else if (button == Button3)
-            Ledger1->Delete();
-        else if (button == PrintButton)
-            Ledger1->tbPrint();
-        else if (button == SelectReportsButton)
-            Ledger1->tbSelectPrint();
-    }
-    m_busy[button] = false;
+    // The six buttons under the tabs: the bills put a payment second and
+    // their Delete fourth.
+    using recordview::TabButton;
+    static const TabButton bills[] = {TabButton::New,    TabButton::Extra, TabButton::Edit,
+                                      TabButton::Delete, TabButton::Print, TabButton::SelectReports};
+    static const TabButton others[] = {TabButton::New,    TabButton::Edit,  TabButton::Delete,
+                                       TabButton::Extra2, TabButton::Print, TabButton::SelectReports};
+    m_pages->tabs().click((m_pages->current(SetupTab) == BillsTab ? bills : others)[button]);
 }
 
-void Billing::tabChosen(int)
+std::unique_ptr<recordview::TabPage> Billing::tabPageContent(Tab tab)
 {
-    DoButtons();
-    LoadExtras(AccountId, false);
-}
-
-void Billing::CheckLoad(int nForce)
-{
-    const int tab = nForce < 0 ? tabBilling->currentIndex() : nForce;
-    if (tab == SetupTab || tab < 0 || tabContent(tab))
-        return;
-    QWidget* page = tabBilling->widget(tab);
-    if (tab == ChargesTab) {
-        auto* grid = new controls::genGrid(m_services.db, m_services.stamps, page);
-        grid->setObjectName(QStringLiteral("WorkinProgress1"));
-        grid->InitGrid({.stamps = ChangeKind::Billing,
-                        .table = QStringLiteral("charges"),
-                        .ownerColumn = QStringLiteral("accid"),
-                        .canNew = true,
-                        .canEdit = true,
-                        .canDelete = true});
-        grid->AddCol({.column = QStringLiteral("id"), .width = 0, .type = GridColumnType::Number,
-                      .sort = GridSortKind::Number});
-        grid->AddCol({.header = QStringLiteral("Date"), .column = QStringLiteral("date"), .width = 975,
-                      .type = GridColumnType::Date, .alignment = GridAlignment::Right, .sort = GridSortKind::Date});
-        grid->AddCol({.header = QStringLiteral("Billing Code"), .column = QStringLiteral("code"), .width = 1000,
-                      .type = GridColumnType::BillingCode});
-        grid->AddCol({.header = QStringLiteral("Employee"), .column = QStringLiteral("userid"), .width = 1200,
-                      .type = GridColumnType::Employee});
-        grid->AddCol({.header = QStringLiteral("Quantity"), .column = QStringLiteral("quantity"), .width = 800,
-                      .type = GridColumnType::Quantity, .alignment = GridAlignment::Right,
-                      .sort = GridSortKind::Number, .decimals = 2});
-        grid->AddCol({.header = QStringLiteral("Rate"), .column = QStringLiteral("cost"), .width = 800,
-                      .type = GridColumnType::Rate, .alignment = GridAlignment::Right,
-                      .sort = GridSortKind::PaddedNumber});
-        grid->AddCol({.header = QStringLiteral("Total"), .column = QStringLiteral("total"), .width = 950,
-                      .type = GridColumnType::Currency, .alignment = GridAlignment::Right,
-                      .sort = GridSortKind::PaddedNumber, .total = true});
-        grid->AddCol({.header = QStringLiteral("$"), .column = QStringLiteral("billable"), .width = 200,
-                      .type = GridColumnType::BillableMark});
-        grid->AddCol({.header = QStringLiteral("Description"), .column = QStringLiteral("descrip"), .width = 100000});
-        grid->setHasAccess(hasRight(Right::ModifyChargesWIP));
-        grid->setHelpContextIDKelv(BillingAccountHelpContext);
-        grid->TipOnTruncatedOnly = true;
-        grid->TextTipColumn = -2;
-        grid->model()->setVisibility(m_services.access.visibility());
-        grid->AddCaptions();
-        connect(grid, &controls::genGrid::Valid, this, [this](bool hasAccess, bool valid, bool) {
-            if (tabBilling->currentIndex() != ChargesTab)
-                return;
-            cmd1->setEnabled(hasAccess && AccountId != 0);
-            cmd2->setEnabled(valid);
-            cmd3->setEnabled(valid);
-        });
-        connect(grid, &controls::genGrid::Total, this,
-                [this](Currency total) { lblPending->setText(amountText(total)); });
-        page->layout()->addWidget(grid);
-        WorkinProgress1 = grid;
-    } else if (tab == BillsTab) {
-        auto* bills = new Invoice(m_services.db, m_services.access, &m_services.stamps, page);
-        bills->setObjectName(QStringLiteral("Invoice1"));
-        bills->setHelpContextIDKelv(BillingAccountHelpContext);
-        bills->AddCaptions();
-        connect(bills, &Invoice::Valid, this, [this](bool access, bool valid, const QString& type, int) {
-            if (tabBilling->currentIndex() != BillsTab)
-                return;
-            cmd1->setEnabled(access && AccountId != 0);
-            cmd2->setEnabled(access && AccountId != 0);
-            cmd3->setEnabled(valid);
-            cmd4->setEnabled(valid);
-            // Only the types with reports of their own are printed, each
-            // under its own caption.
-            static const QHash<QString, QString> captions{{QStringLiteral("0"), QStringLiteral("View Invoice")},
-                                                          {QStringLiteral("4"), QStringLiteral("View Timesheet")},
-                                                          {QStringLiteral("3"), QStringLiteral("View Estimate")},
-                                                          {QStringLiteral("7"), QStringLiteral("View Receipt")}};
-            const auto caption = captions.constFind(type);
-            const bool printable = valid && caption != captions.constEnd();
-            if (printable)
-                cmdPrint->setText(*caption);
-            cmdPrint->setEnabled(printable);
-            cmdSelectReports->setEnabled(printable);
-        });
-        connect(bills, &Invoice::Balance, this, &Billing::balancesMoved);
-        page->layout()->addWidget(bills);
-        if (m_services.bills)
-            bills->setReportRunner(m_services.bills);
-        Invoice1 = bills;
-    } else if (tab == LedgerTab) {
-        auto* ledger = new Ledger(m_services.db, m_services.access, &m_services.stamps, page);
-        ledger->setObjectName(QStringLiteral("Ledger1"));
-        ledger->setHelpContextIDKelv(BillingAccountHelpContext);
-        if (m_services.receipts)
-            ledger->setReceiptPrinter(m_services.receipts);
-        ledger->AddCaptions();
-        connect(ledger, &Ledger::Valid, this, [this](bool access, bool enable, bool receipt) {
-            if (tabBilling->currentIndex() != LedgerTab)
-                return;
-            cmd1->setEnabled(access && AccountId != 0);
-            cmd2->setEnabled(enable);
-            cmd3->setEnabled(enable);
-            cmdPrint->setEnabled(receipt);
-            cmdSelectReports->setEnabled(receipt);
-        });
-        connect(ledger, &Ledger::Balance, this, &Billing::balancesMoved);
-        page->layout()->addWidget(ledger);
-        Ledger1 = ledger;
+    switch (tab) {
+    case ChargesTab:
+        return std::make_unique<recordview::GridTab>(
+            m_services.db, m_services.stamps,
+            recordview::GridTabSetUp{
+                .name = QStringLiteral("WorkinProgress1"),
+                .setUp = setUpChargesGrid,
+                .helpContext = BillingAccountHelpContext,
+                .access = [this] { return hasRight(Right::ModifyChargesWIP); },
+                .visibility = [this] { return m_services.access.visibility(); },
+                .made =
+                    [this](controls::genGrid& grid) {
+                        WorkinProgress1 = &grid;
+                        connect(&grid, &controls::genGrid::Valid, this, [this](bool hasAccess, bool valid, bool) {
+                            if (tabBilling->currentIndex() != ChargesTab)
+                                return;
+                            cmd1->setEnabled(hasAccess && AccountId != 0);
+                            cmd2->setEnabled(valid);
+                            cmd3->setEnabled(valid);
+                        });
+                        connect(&grid, &controls::genGrid::Total, this,
+                                [this](Currency total) { lblPending->setText(amountText(total)); });
+                    },
+                // A new account's charges are those of account 0: none.
+                .withoutRecord = recordview::GridTabSetUp::NoRecord::Bind});
+    case BillsTab:
+        return std::make_unique<InvoiceTab>(
+            m_services.db, m_services.access, m_services.stamps, BillingAccountHelpContext, m_services.bills,
+            [this](Invoice& bills) {
+                Invoice1 = &bills;
+                connect(&bills, &Invoice::Valid, this, [this](bool access, bool valid, const QString& type, int) {
+                    if (tabBilling->currentIndex() != BillsTab)
+                        return;
+                    cmd1->setEnabled(access && AccountId != 0);
+                    cmd2->setEnabled(access && AccountId != 0);
+                    cmd3->setEnabled(valid);
+                    cmd4->setEnabled(valid);
+                    // Only the types with reports of their own are printed, each
+                    // under its own caption.
+                    static const QHash<QString, QString> captions{{QStringLiteral("0"), QStringLiteral("View Invoice")},
+                                                                  {QStringLiteral("4"), QStringLiteral("View Timesheet")},
+                                                                  {QStringLiteral("3"), QStringLiteral("View Estimate")},
+                                                                  {QStringLiteral("7"), QStringLiteral("View Receipt")}};
+                    const auto caption = captions.constFind(type);
+                    const bool printable = valid && caption != captions.constEnd();
+                    if (printable)
+                        cmdPrint->setText(*caption);
+                    cmdPrint->setEnabled(printable);
+                    cmdSelectReports->setEnabled(printable);
+                });
+                connect(&bills, &Invoice::Balance, this, &Billing::balancesMoved);
+            });
+    case LedgerTab:
+        return std::make_unique<billing::LedgerTab>(
+            m_services.db, m_services.access, m_services.stamps, BillingAccountHelpContext, m_services.receipts,
+            [this](Ledger& ledger) {
+                Ledger1 = &ledger;
+                connect(&ledger, &Ledger::Valid, this, [this](bool access, bool enable, bool receipt) {
+                    if (tabBilling->currentIndex() != LedgerTab)
+                        return;
+                    cmd1->setEnabled(access && AccountId != 0);
+                    cmd2->setEnabled(enable);
+                    cmd3->setEnabled(enable);
+                    cmdPrint->setEnabled(receipt);
+                    cmdSelectReports->setEnabled(receipt);
+                });
+                connect(&ledger, &Ledger::Balance, this, &Billing::balancesMoved);
+            });
+    case SetupTab:
+        break;
     }
+    return nullptr;
 }
 
 void Billing::LoadExtras(int id, bool tabClick)
 {
-    CheckLoad(-1);
-    if (!tabClick)
-        m_loaded.fill(false);
-    const int tab = tabBilling->currentIndex();
-    if (tab == SetupTab || tab < 0)
-        return;
-    auto* content = dynamic_cast<controls::DetailGrid*>(tabContent(tab));
-    if (!content)
-        return;
-    // A grid shown again is read again: another workstation may have changed it meanwhile.
     if (tabClick)
-        m_loaded[tab] = false;
-    if (m_loaded[tab]) {
-        content->CheckStatus();
-        return;
-    }
-    try {
-        if (tab == ChargesTab) {
-            WorkinProgress1->SetOwnerid(id);
-        } else if (tab == BillsTab) {
-            Invoice1->setAccountId(id);
-            Invoice1->ReFill(true, true);
-        } else {
-            Ledger1->setAccountId(id);
-            Ledger1->ReFill(true, true);
-        }
-    } catch (const DbError& e) {
-        AppMsgBox(refusedWriteText(e), vbOKOnly);
-        return;
-    }
-    m_loaded[tab] = true;
+        m_pages->tabs().refresh();
+    else
+        m_pages->tabs().showRecord(id);
 }
 
 // ---- the child window's members ---------------------------------------------------------------
@@ -976,7 +926,7 @@ recordview::StepOutcome Billing::runStep(const shell::AutoStep& step)
     case AutoStepCode::RecordTransaction:
         return pressOnTab(BillsTab, cmd2);
     case AutoStepCode::ChangeFolder:
-        return recordview::changeFolderStep(tabBilling, step);
+        return recordview::changeFolderStep(m_pages->tabs(), step);
     case AutoStepCode::Message:
         return StepOutcome::Wait;
     default:
@@ -997,7 +947,7 @@ void Billing::tbActivate()
         const QVariant billing = m_services.stamps.GetDataChanged(ChangeKind::Billing);
         if (billing != m_billingStamp) {
             m_billingStamp = billing;
-            m_loaded.fill(false);
+            m_pages->tabs().unbindAll();
         }
         LoadExtras(AccountId, true);
     }

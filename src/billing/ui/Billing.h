@@ -6,6 +6,7 @@
 #include "billing/ui/Ledger.h"
 #include "recordview/ui/RecordCommands.h"
 #include "foundation/ui/CodeListBox.h"
+#include "recordview/ui/RecordTabs.h"
 #include "shell/ui/ChildView.h"
 #include "shell/ui/RecordViewServices.h"
 
@@ -117,10 +118,10 @@ public:
     bool AccountChange();
     /// Copies the loaded account into the fields.
     void AssignValues();
-    /// Loads the content of the shown tab; unless `tabClick`, every tab reloads when next shown.
+    /// Shows account `id` in the tabs (every tab is read again when next
+    /// shown, the shown one at once); with `tabClick` the shown tab is read
+    /// again for the account shown.
     void LoadExtras(int id, bool tabClick);
-    /// Creates the content of a tab (-1: the shown tab) when it does not exist yet.
-    void CheckLoad(int nForce);
     /// Shows the buttons under the tabs that fit the shown tab.
     void DoButtons();
     /// Locks the number without right 37 and the general fields without right 38.
@@ -191,8 +192,9 @@ private:
     void showBalances();
     void balancesMoved();
     void setCaption(const QString& text);
-    void tabChosen(int index);
     void buttonClicked(int button);
+    /// The content of tab `tab`, made when first shown; null for the set-up.
+    std::unique_ptr<recordview::TabPage> tabPageContent(Tab tab);
     bool hasRight(Right right) const;
     void refuse(std::optional<Right> right);
     void goToClient();
@@ -205,8 +207,7 @@ private:
     bool m_changed = false;
     bool m_loading = false;
     bool m_arrangementChanged = false;
-    std::array<bool, 3> m_loaded{};
-    std::array<bool, 6> m_busy{};
+    std::unique_ptr<recordview::TypedRecordTabs<Tab>> m_pages;
     QVariant m_billingStamp, m_setupStamp;
     QString m_caption;
 };

@@ -1,4 +1,5 @@
 #include "contacts/ui/Contacts.h"
+#include "recordview/ui/UserFieldsTab.h"
 #include "shell/ui/RecordViewParts.h"
 
 #include "contacts/Automation.h"
@@ -362,14 +363,17 @@ void Contacts::tbActivate()
         return true;
     };
     if (moved(m_stampUdf, ChangeKind::ContactUserFields)) {
-        m_udfDefsChanged[PersonalPanel] = m_udfDefsChanged[FinancialPanel] = true;
-        m_panelLoaded[PersonalPanel] = m_panelLoaded[FinancialPanel] = false;
+        for (const Panel panel : {PersonalPanel, FinancialPanel}) {
+            if (recordview::UserFieldsTab* fields = userFieldsTab(panel))
+                fields->definitionsChanged();
+            m_pages->unbind(panel);
+        }
     }
     const bool accounts = moved(m_stampAccounts, ChangeKind::Accounts);
     const bool projects = moved(m_stampProjects, ChangeKind::Projects);
     const bool billing = moved(m_stampBilling, ChangeKind::Billing);
     if (accounts || projects || billing)
-        m_panelLoaded[FilesPanel] = false;
+        m_pages->unbind(FilesPanel);
     if (moved(m_stampSetup, ChangeKind::Setup))
         Resetlists();
     // An activity saved elsewhere (the Tools menu, the planner) may be the
@@ -574,7 +578,7 @@ recordview::StepOutcome Contacts::runStep(const shell::AutoStep& s)
             .type = s.intfld[1],
             .text = s.strfld[0],
             .day = recordview::commitmentDay(m_commands->scriptBaseDate(), s.intfld[0], s.intfld[2], s.intfld[3])};
-        if (m_services.scheduleCommitment(commitment, this) && Tasks1 && m_panelLoaded[CommitmentsPanel])
+        if (m_services.scheduleCommitment(commitment, this) && Tasks1 && m_pages->bound(CommitmentsPanel))
             Tasks1->showContact(m_client.ID);
         return recordview::StepOutcome::Next;
     }
@@ -584,7 +588,7 @@ recordview::StepOutcome Contacts::runStep(const shell::AutoStep& s)
         if (!m_services.addHistory)
             return recordview::StepOutcome::Stopped;
         if (m_services.addHistory(m_client.ID, s.intfld[1], s.strfld[0], this) && ContactHistory1
-            && m_panelLoaded[HistoryPanel])
+            && m_pages->bound(HistoryPanel))
             ContactHistory1->SetOwnerid(m_client.ID);
         return recordview::StepOutcome::Next;
     case ContactStepAction::ShowFolder:

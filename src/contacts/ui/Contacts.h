@@ -6,6 +6,7 @@
 #include "contacts/RelatedFiles.h"
 #include "contacts/ui/ContactCommitments.h"
 #include "recordview/ui/RecordCommands.h"
+#include "recordview/ui/RecordTabs.h"
 #include "contacts/ui/frmContactHistory.h"
 #include "shell/AutoScripts.h"
 #include "foundation/Kinds.h"
@@ -59,6 +60,9 @@ namespace tavrell::shell {
 class RecentLists;
 } // namespace tavrell::shell
 
+namespace tavrell::recordview {
+class UserFieldsTab;
+}
 namespace tavrell::contacts {
 
 
@@ -156,7 +160,9 @@ public:
     bool newContact();
     /// Shows contact `id` without asking to save and without adding it to Back and Forward.
     void GoToContact(int lPerson);
-    /// Loads the panels for contact `id`; unless `tabClick`, every panel reloads.
+    /// Shows contact `id` in the panels (every panel is read again when
+    /// next shown, the shown ones at once); with `tabClick` the shown panels
+    /// only look at their change stamps.
     void LoadExtras(int id, bool tabClick);
     /// Stores `text` in the phone slot whose label is exactly `caption`.
     void SetPhoneByType(const QString& caption, const QString& text);
@@ -170,8 +176,8 @@ public:
     void editAddresses();
     /// Locks the header controls by the rights of the contact's person type.
     void HandleAccess();
-    /// Creates the control of a panel (-1: the current tab) when it does not exist yet.
-    void CheckLoad(int nForce);
+    /// Creates the control of panel `panel` (none: the current tab) when it does not exist yet.
+    void CheckLoad(std::optional<Panel> panel = std::nullopt);
 
     /// Shows the snapshot (`snap`) or the folder presentation; `startUp`
     /// only from the view's load, which leaves the commands' state alone.
@@ -278,8 +284,11 @@ private:
     void buildPanels();
     void buildButtons();
     void buildSnapshot();
-    /// Fills one panel for contact `id` (or only checks its stamp when filled).
-    void fillPanel(int panel, int id);
+    /// The content of panel `panel`, made when first shown (or when the
+    /// snapshot shows every panel).
+    std::unique_ptr<recordview::TabPage> panelContent(Panel panel);
+    /// The user fields of panel `panel` (personal or financial), when the view has them.
+    recordview::UserFieldsTab* userFieldsTab(Panel panel) const;
     /// The widget of a snapshot window's content (window 3: the comments); null before it exists.
     QWidget* windowContent(int window) const;
     /// Whether snapshot window `window` is offered to this user.
@@ -344,7 +353,6 @@ private:
     void phoneButtonClicked(int box);
     void phoneKindChosen(int box, int kind);
     void commentsEdited();
-    void tabChosen(int index);
 
     bool hasRight(Right right) const;
     Right right(ContactRight pair) const;
@@ -358,8 +366,7 @@ private:
     QString m_shownAddress;
     QString m_caption;
     std::array<QWidget*, PanelCount> m_panelPages{};
-    std::array<bool, PanelCount> m_panelLoaded{};
-    std::array<bool, PanelCount> m_udfDefsChanged{};
+    std::unique_ptr<recordview::TypedRecordTabs<Panel>> m_pages;
     QVariant m_stampUdf, m_stampAccounts, m_stampProjects, m_stampBilling, m_stampSetup, m_stampSchedule;
     std::unique_ptr<ContactCommitments> Tasks1;
     QList<RelatedFileRow> m_files;

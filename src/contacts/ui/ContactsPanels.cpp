@@ -4,6 +4,9 @@
 
 #include "contacts/ui/ContactPicture.h"
 #include "contacts/ui/Contacts.h"
+#include "contacts/ui/PanelHost.h"
+#include "recordview/ui/GridTab.h"
+#include "recordview/ui/UserFieldsTab.h"
 #include "contacts/ui/SnapshotLayout.h"
 #include "controls/ui/UDF.h"
 #include "controls/ui/genGrid.h"
@@ -106,6 +109,34 @@ QIcon expandIcon(bool compress)
     });
 }
 
+/// The contact's history: type, day, employee, attachment and text, newest
+/// first, read in batches of 25.
+void setUpHistoryGrid(controls::genGrid& grid)
+{
+    grid.InitGrid({.stamps = ChangeKind::ContactHistory, .table = QStringLiteral("history"), .ownerColumn = QStringLiteral("client_id"), .canNew = true, .canEdit = true, .canDelete = true, .useExtra = true, .extraCaption = QStringLiteral("&Open Attachment"), .sortColumn = 2, .preSort = true, .batches = true, .batchSize = 25});
+    grid.AddCol({.column = QStringLiteral("id"), .width = 0, .type = GridColumnType::Number,
+                 .sort = GridSortKind::Number});
+    grid.AddCol({.header = QStringLiteral("Type"), .column = QStringLiteral("type"), .width = 450,
+                 .type = GridColumnType::ActivityIcon, .sort = GridSortKind::RowData});
+    grid.AddCol({.header = QStringLiteral("When"), .column = QStringLiteral("theday"), .width = 975,
+                 .type = GridColumnType::Date, .sort = GridSortKind::Date});
+    grid.AddCol({.header = QStringLiteral("Who"), .column = QStringLiteral("userid"), .width = 975,
+                 .type = GridColumnType::Employee});
+    grid.AddCol({.header = QStringLiteral("Attachment"), .column = QStringLiteral("attach"),
+                 .width = 2500, .type = GridColumnType::FileName, .extra = true});
+    grid.AddCol({.header = QString::fromLatin1(Vocabulary::ProjectTerm) + QStringLiteral("/What"),
+                 .column = QStringLiteral("thetext"), .width = 100000,
+                 .type = GridColumnType::HistoryText});
+    grid.AddCol({.column = QStringLiteral("id"), .width = 0, .type = GridColumnType::Number,
+                 .sort = GridSortKind::Number});
+    grid.setAddedSortColumns(QStringLiteral("thetime"));
+    grid.TextTipColumn = 5;
+    grid.MultiLineCol = 5;
+    grid.CondensedCol = 4;
+    grid.setExtra2Caption(QStringLiteral("E&mail Text"));
+    grid.setExtra3Caption(QStringLiteral("Ema&il Attachment"));
+}
+
 QToolButton* windowButton(QWidget* parent)
 {
     auto* button = new QToolButton(parent);
@@ -134,6 +165,9 @@ void Contacts::buildPanels()
     folderLayout->setContentsMargins(0, 0, 0, 0);
     folderLayout->setSpacing(4);
     tabContacts = new QTabWidget(m_folder);
+    m_pages = std::make_unique<recordview::TypedRecordTabs<Panel>>(tabContacts, this);
+    m_pages->tabs().shownRecord = [this] { return m_client.ID; };
+    m_pages->tabs().showError = [](const DbError& e) { AppMsgBox(e.text(), vbOKOnly); };
     // Panel 0: the related files, the comments and the picture.
     auto* files = new QWidget(tabContacts);
     m_filesLayout = new QHBoxLayout(files);
@@ -158,7 +192,12 @@ void Contacts::buildPanels()
     picImage->installEventFilter(this);
     layoutFilesPage();
     m_panelPages[FilesPanel] = files;
-    tabContacts->addTab(files, QStringLiteral(" &Accounts && Comments"));
+    // The files and the history shown again are read again: another
+    // workstation may have changed them meanwhile (the commitments follow the
+    // schedule stamp, which reaches every workstation).
+    using recordview::RecordTabs;
+    m_pages->add(FilesPanel, files, QStringLiteral(" &Accounts && Comments"), panelContent(FilesPanel),
+                 RecordTabs::Reshow::RebindWhenChosen);
 
     // The other panels are made when first shown.
     for (int panel : {int(HistoryPanel), int(PersonalPanel), int(FinancialPanel)}) {
@@ -167,7 +206,8 @@ void Contacts::buildPanels()
         layout->setContentsMargins(0, 0, 0, 0);
         m_panelPages[size_t(panel)] = page;
     }
-    tabContacts->addTab(m_panelPages[HistoryPanel], QStringLiteral("&History"));
+    m_pages->add(HistoryPanel, m_panelPages[HistoryPanel], QStringLiteral("&History"), panelContent(HistoryPanel),
+                 RecordTabs::Reshow::RebindWhenChosen);
     // The commitments belong to the schedule: offered only when the program
     // keeps one, and seen only by users with the planner right.
     if (m_services.makeCommitments) {
@@ -175,12 +215,16 @@ void Contacts::buildPanels()
         auto* layout = new QVBoxLayout(page);
         layout->setContentsMargins(0, 0, 0, 0);
         m_panelPages[CommitmentsPanel] = page;
-        const int index = tabContacts->addTab(page, QStringLiteral(" Commitm&ents"));
-        tabContacts->setTabVisible(index, hasRight(Right::PlannerAndScheduling));
+        m_pages->add(CommitmentsPanel, page, QStringLiteral(" Commitm&ents"), panelContent(CommitmentsPanel));
+        tabContacts->setTabVisible(m_pages->indexOf(CommitmentsPanel), hasRight(Right::PlannerAndScheduling));
     }
-    tabContacts->addTab(m_panelPages[PersonalPanel], QStringLiteral("&Personal"));
-    tabContacts->addTab(m_panelPages[FinancialPanel], QStringLiteral("&") + QString::fromLatin1(Vocabulary::FinancialTerm));
-    connect(tabContacts, &QTabWidget::currentChanged, this, &Contacts::tabChosen);
+    m_pages->add(PersonalPanel, m_panelPages[PersonalPanel], QStringLiteral("&Personal"), panelContent(PersonalPanel));
+    m_pages->add(FinancialPanel, m_panelPages[FinancialPanel],
+                 QStringLiteral("&") + QString::fromLatin1(Vocabulary::FinancialTerm), panelContent(FinancialPanel));
+    m_pages->onChanging([this](std::optional<Panel>, Panel) {
+        if (!m_snapShot)
+            DoButtons();
+    });
     folderLayout->addWidget(tabContacts, 1);
     buildButtons();
     folderLayout->addLayout(m_buttonRow);
@@ -294,178 +338,136 @@ void Contacts::layoutFilesPage()
     lstFiles->show();
 }
 
-void Contacts::CheckLoad(int nForce)
+void Contacts::CheckLoad(std::optional<Panel> panel)
 {
-    const int panel = nForce < 0 ? currentPanel() : nForce;
-    if (panel < 0 || panel >= PanelCount)
-        return;
-    QWidget* page = m_panelPages[size_t(panel)];
-    if (!page)
-        return;
+    m_pages->make(panel.value_or(Panel(currentPanel())));
+}
+
+recordview::UserFieldsTab* Contacts::userFieldsTab(Panel panel) const
+{
+    auto* host = m_pages->content<PanelHost>(panel);
+    return host ? dynamic_cast<recordview::UserFieldsTab*>(host->panel()) : nullptr;
+}
+
+std::unique_ptr<recordview::TabPage> Contacts::panelContent(Panel panel)
+{
     // Made inside its tab page; the snapshot presentation moves it to its window.
-    QWidget* home = m_snapShot ? m_snapshot : page;
-    const auto place = [&](QWidget* content) {
-        if (m_snapShot) {
-            content->setParent(m_snapshot);
-            content->show();
-        } else {
-            page->layout()->addWidget(content);
-        }
+    const auto snapshot = [this]() -> QWidget* { return m_snapShot ? m_snapshot : nullptr; };
+    const auto placed = [this](QWidget*) {
+        if (m_snapShot)
+            layoutSnapshot();
     };
-    if (panel == HistoryPanel && !ContactHistory1) {
-        ContactHistory1 = new controls::genGrid(m_services.db, m_services.stamps, home);
-        ContactHistory1->setObjectName(QStringLiteral("ContactHistory1"));
-        ContactHistory1->InitGrid({.stamps = ChangeKind::ContactHistory, .table = QStringLiteral("history"), .ownerColumn = QStringLiteral("client_id"), .canNew = true, .canEdit = true, .canDelete = true, .useExtra = true, .extraCaption = QStringLiteral("&Open Attachment"), .sortColumn = 2, .preSort = true, .batches = true, .batchSize = 25});
-        ContactHistory1->AddCol({.column = QStringLiteral("id"), .width = 0, .type = GridColumnType::Number,
-                                 .sort = GridSortKind::Number});
-        ContactHistory1->AddCol({.header = QStringLiteral("Type"), .column = QStringLiteral("type"), .width = 450,
-                                 .type = GridColumnType::ActivityIcon, .sort = GridSortKind::RowData});
-        ContactHistory1->AddCol({.header = QStringLiteral("When"), .column = QStringLiteral("theday"), .width = 975,
-                                 .type = GridColumnType::Date, .sort = GridSortKind::Date});
-        ContactHistory1->AddCol({.header = QStringLiteral("Who"), .column = QStringLiteral("userid"), .width = 975,
-                                 .type = GridColumnType::Employee});
-        ContactHistory1->AddCol({.header = QStringLiteral("Attachment"), .column = QStringLiteral("attach"),
-                                 .width = 2500, .type = GridColumnType::FileName, .extra = true});
-        ContactHistory1->AddCol({.header = QString::fromLatin1(Vocabulary::ProjectTerm) + QStringLiteral("/What"),
-                                 .column = QStringLiteral("thetext"), .width = 100000,
-                                 .type = GridColumnType::HistoryText});
-        ContactHistory1->AddCol({.column = QStringLiteral("id"), .width = 0, .type = GridColumnType::Number,
-                                 .sort = GridSortKind::Number});
-        ContactHistory1->setAddedSortColumns(QStringLiteral("thetime"));
-        ContactHistory1->TextTipColumn = 5;
-        ContactHistory1->MultiLineCol = 5;
-        ContactHistory1->CondensedCol = 4;
-        ContactHistory1->setExtra2Caption(QStringLiteral("E&mail Text"));
-        ContactHistory1->setExtra3Caption(QStringLiteral("Ema&il Attachment"));
-        ContactHistory1->setHelpContextIDKelv(PanelsHelpContext);
-        // The grid only ever shows the rows of the contact this view loaded,
-        // and every load here has passed the user's visibility already; the
-        // owner test again on each row would cost a scan of the contacts.
-        ContactHistory1->model()->setVisibility(Visibility::everyone());
-        ContactHistory1->AddCaptions();
-        // A grid starts in full view; only the snapshot condenses it.
-        if (m_snapShot)
-            ContactHistory1->setCondensed(true);
-        connect(ContactHistory1, &controls::genGrid::Valid, this, &Contacts::historyValid);
-        connect(ContactHistory1, &controls::genGrid::Changed, this, &Contacts::historyChanged);
-        connect(ContactHistory1, &controls::genGrid::Extra2, this, [this](RecSet* rs) { mailHistoryItem(rs, false); });
-        connect(ContactHistory1, &controls::genGrid::Extra3, this, [this](RecSet* rs) { mailHistoryItem(rs, true); });
-        place(ContactHistory1);
+    switch (panel) {
+    case FilesPanel:
+        return std::make_unique<FilesTab>(
+            lstFiles, [this](int id) { LoadFiles(id); }, [this] { CheckFilesStatus(); },
+            [this](recordview::TabButton button) {
+                if (button == recordview::TabButton::New) {
+                    if (mnNewPopup->menuAction()->isVisible())
+                        mnNewPopup->popup(cmdNew->mapToGlobal(QPoint(0, cmdNew->height())));
+                } else if (button == recordview::TabButton::Edit) {
+                    GotoFile();
+                } else if (button == recordview::TabButton::Delete) {
+                    GotoReports(false);
+                }
+            });
+    case HistoryPanel:
+        return std::make_unique<PanelHost>(
+            std::make_unique<recordview::GridTab>(
+                m_services.db, m_services.stamps,
+                recordview::GridTabSetUp{
+                    .name = QStringLiteral("ContactHistory1"),
+                    .setUp = setUpHistoryGrid,
+                    .helpContext = PanelsHelpContext,
+                    .access = [this] { return hasRight(right(ContactRight::History)); },
+                    // The grid only ever shows the rows of the contact this view loaded,
+                    // and every load here has passed the user's visibility already; the
+                    // owner test again on each row would cost a scan of the contacts.
+                    .visibility = []() -> std::optional<Visibility> { return Visibility::everyone(); },
+                    .made =
+                        [this](controls::genGrid& grid) {
+                            ContactHistory1 = &grid;
+                            // A grid starts in full view; only the snapshot condenses it.
+                            if (m_snapShot)
+                                grid.setCondensed(true);
+                            connect(&grid, &controls::genGrid::Valid, this, &Contacts::historyValid);
+                            connect(&grid, &controls::genGrid::Changed, this, &Contacts::historyChanged);
+                            connect(&grid, &controls::genGrid::Extra2, this,
+                                    [this](RecSet* rs) { mailHistoryItem(rs, false); });
+                            connect(&grid, &controls::genGrid::Extra3, this,
+                                    [this](RecSet* rs) { mailHistoryItem(rs, true); });
+                        },
+                    .withoutRecord = recordview::GridTabSetUp::NoRecord::Keep}),
+            snapshot, placed);
+    case CommitmentsPanel:
+        return std::make_unique<PanelHost>(
+            std::make_unique<CommitmentsTab>(
+                [this](QWidget* page) -> ContactCommitments* {
+                    Tasks1 = m_services.makeCommitments(page);
+                    Tasks1->widget()->setObjectName(QStringLiteral("Tasks1"));
+                    Tasks1->setHelpContextIDKelv(PanelsHelpContext);
+                    // A grid starts in full view; only the snapshot condenses it.
+                    if (m_snapShot)
+                        Tasks1->setCondensed(true);
+                    Tasks1->historyChanged = [this] {
+                        if (ContactHistory1 && m_pages->bound(HistoryPanel))
+                            ContactHistory1->CheckStatus();
+                    };
+                    // The panel's caption names the next commitment's day: it follows the list.
+                    Tasks1->commitmentsChanged = [this] { ShowInfo(); };
+                    Tasks1->validChanged = [this](bool access, bool selected) {
+                        if (m_snapShot || currentPanel() != CommitmentsPanel)
+                            return;
+                        cmdNew->setEnabled(access);
+                        EnableEm(selected);
+                    };
+                    page->layout()->addWidget(Tasks1->widget());
+                    return Tasks1.get();
+                },
+                [this] { return hasRight(Right::PlannerAndScheduling); }),
+            snapshot, [this, placed](QWidget* list) {
+                list->setVisible(hasRight(Right::PlannerAndScheduling) && (!m_snapShot || m_expandedWindow < 0));
+                placed(list);
+            });
+    case PersonalPanel:
+    case FinancialPanel: {
+        const bool personal = panel == PersonalPanel;
+        return std::make_unique<PanelHost>(
+            std::make_unique<recordview::UserFieldsTab>(
+                m_services.udfMaster, m_services.db, m_services.session,
+                recordview::UserFieldsTabSetUp{
+                    .name = personal ? QStringLiteral("UDF1") : QStringLiteral("UDF2"),
+                    .table = personal ? QStringLiteral("clntudf") : QStringLiteral("clntudf2"),
+                    .access = [this] { return hasRight(right(ContactRight::UserFields)); },
+                    // The fields shown are those of the contact's user.
+                    .owner = [this](int) -> std::optional<int> { return m_client.UserID; },
+                    .made =
+                        [this, personal](controls::UDF& grid) {
+                            grid.setCurrentUserId(m_client.UserID);
+                            // A grid starts in full view; only the snapshot condenses it.
+                            if (m_snapShot)
+                                grid.setCondensed(true);
+                            connect(&grid, &controls::UDF::Valid, this, &Contacts::userFieldsValid);
+                            connect(&grid, &controls::UDF::Changed, this, &Contacts::userFieldsChanged);
+                            (personal ? UDF1 : UDF2) = &grid;
+                        },
+                    .clearWithoutRecord = false}),
+            snapshot, placed);
     }
-    if (panel == CommitmentsPanel && !Tasks1) {
-        Tasks1 = m_services.makeCommitments(home);
-        Tasks1->widget()->setObjectName(QStringLiteral("Tasks1"));
-        Tasks1->setHelpContextIDKelv(PanelsHelpContext);
-        // A grid starts in full view; only the snapshot condenses it.
-        if (m_snapShot)
-            Tasks1->setCondensed(true);
-        Tasks1->historyChanged = [this] {
-            if (ContactHistory1 && m_panelLoaded[HistoryPanel])
-                ContactHistory1->CheckStatus();
-        };
-        // The panel's caption names the next commitment's day: it follows the list.
-        Tasks1->commitmentsChanged = [this] { ShowInfo(); };
-        Tasks1->validChanged = [this](bool access, bool selected) {
-            if (m_snapShot || currentPanel() != CommitmentsPanel)
-                return;
-            cmdNew->setEnabled(access);
-            EnableEm(selected);
-        };
-        place(Tasks1->widget());
-        Tasks1->widget()->setVisible(hasRight(Right::PlannerAndScheduling) && (!m_snapShot || m_expandedWindow < 0));
     }
-    if ((panel == PersonalPanel && !UDF1) || (panel == FinancialPanel && !UDF2)) {
-        auto* grid = new controls::UDF(m_services.udfMaster, m_services.db, m_services.session, home);
-        grid->setObjectName(panel == PersonalPanel ? QStringLiteral("UDF1") : QStringLiteral("UDF2"));
-        grid->setParentTable(panel == PersonalPanel ? QStringLiteral("clntudf") : QStringLiteral("clntudf2"));
-        grid->setCurrentUserId(m_client.UserID);
-        grid->AddCaptions();
-        // A grid starts in full view; only the snapshot condenses it.
-        if (m_snapShot)
-            grid->setCondensed(true);
-        connect(grid, &controls::UDF::Valid, this, &Contacts::userFieldsValid);
-        connect(grid, &controls::UDF::Changed, this, &Contacts::userFieldsChanged);
-        (panel == PersonalPanel ? UDF1 : UDF2) = grid;
-        place(grid);
-    }
-    if (m_snapShot)
-        layoutSnapshot();
+    return nullptr;
 }
 
 // ---- filling ----------------------------------------------------------------------------------
 
 void Contacts::LoadExtras(int id, bool tabClick)
 {
-    CheckLoad(-1);
-    if (!tabClick)
-        m_panelLoaded.fill(false);
-    if (id == 0)
-        return;
-    try {
-        if (m_snapShot) {
-            for (int panel = 0; panel < PanelCount; ++panel)
-                fillPanel(panel, id);
-        } else {
-            fillPanel(currentPanel(), id);
-        }
-    } catch (const DbError& e) {
-        AppMsgBox(e.text(), vbOKOnly);
-    }
-}
-
-void Contacts::fillPanel(int panel, int id)
-{
-    switch (panel) {
-    case FilesPanel:
-        if (!m_panelLoaded[FilesPanel]) {
-            m_panelLoaded[FilesPanel] = true;
-            LoadFiles(id);
-        } else {
-            CheckFilesStatus();
-        }
-        break;
-    case HistoryPanel:
-        if (!ContactHistory1)
-            break;
-        ContactHistory1->setHasAccess(hasRight(right(ContactRight::History)));
-        if (m_panelLoaded[HistoryPanel]) {
-            ContactHistory1->CheckStatus();
-        } else {
-            m_panelLoaded[HistoryPanel] = true;
-            ContactHistory1->SetOwnerid(id);
-        }
-        break;
-    case CommitmentsPanel:
-        if (!Tasks1 || !hasRight(Right::PlannerAndScheduling))
-            break;
-        if (m_panelLoaded[CommitmentsPanel]) {
-            Tasks1->CheckStatus();
-        } else {
-            m_panelLoaded[CommitmentsPanel] = true;
-            Tasks1->showContact(id);
-        }
-        break;
-    case PersonalPanel:
-    case FinancialPanel: {
-        controls::UDF* grid = panel == PersonalPanel ? UDF1 : UDF2;
-        if (!grid)
-            break;
-        grid->setHasAccess(hasRight(right(ContactRight::UserFields)));
-        if (m_panelLoaded[size_t(panel)]) {
-            grid->CheckStatus();
-        } else {
-            if (m_udfDefsChanged[size_t(panel)]) {
-                grid->RefillStruct();
-                m_udfDefsChanged[size_t(panel)] = false;
-            }
-            m_panelLoaded[size_t(panel)] = true;
-            grid->setCurrentUserId(m_client.UserID);
-            grid->setId(id);
-        }
-        break;
-    }
-    default: break;
-    }
+    // The snapshot shows every panel at once.
+    m_pages->tabs().setShowAll(m_snapShot);
+    if (tabClick)
+        m_pages->tabs().refresh();
+    else
+        m_pages->tabs().showRecord(id);
 }
 
 void Contacts::LoadFiles(int id)
@@ -504,7 +506,7 @@ void Contacts::ClearPanels()
         UDF1->Clear();
     if (UDF2)
         UDF2->Clear();
-    m_panelLoaded.fill(false);
+    m_pages->tabs().unbindAll();
     CheckFilesStatus();
 }
 
@@ -546,20 +548,6 @@ void Contacts::setCurrentPanel(int panel)
 {
     if (panel >= 0 && panel < PanelCount && m_panelPages[size_t(panel)])
         tabContacts->setCurrentWidget(m_panelPages[size_t(panel)]);
-}
-
-void Contacts::tabChosen(int)
-{
-    if (!m_snapShot)
-        DoButtons();
-    // A grid shown again is read again: another workstation may have changed
-    // it meanwhile (the commitments follow the schedule stamp, which reaches
-    // every workstation).
-    if (const int panel = currentPanel(); panel == FilesPanel || panel == HistoryPanel)
-        m_panelLoaded[size_t(panel)] = false;
-    LoadExtras(m_client.ID, true);
-    if (!m_snapShot && currentPanel() == FilesPanel)
-        CheckFilesStatus();
 }
 
 void Contacts::DoButtons()
@@ -638,60 +626,30 @@ void Contacts::runButton(int button, const std::function<void()>& command)
 
 void Contacts::newClicked()
 {
-    const int panel = currentPanel();
-    if (panel == FilesPanel) {
-        if (mnNewPopup->menuAction()->isVisible())
-            mnNewPopup->popup(cmdNew->mapToGlobal(QPoint(0, cmdNew->height())));
-        return;
-    }
-    if (panel == HistoryPanel && ContactHistory1)
-        ContactHistory1->Add();
-    else if (panel == CommitmentsPanel && Tasks1)
-        Tasks1->Add();
-    else if (panel == PersonalPanel && UDF1)
-        UDF1->Add();
-    else if (panel == FinancialPanel && UDF2)
-        UDF2->Add();
+    m_pages->tabs().click(recordview::TabButton::New);
 }
 
 void Contacts::editClicked()
 {
-    const int panel = currentPanel();
-    if (m_snapShot || panel == FilesPanel) {
+    // In the snapshot presentation Edit is the files' Go To.
+    if (m_snapShot)
         GotoFile();
-        return;
-    }
-    if (panel == HistoryPanel && ContactHistory1)
-        ContactHistory1->Edit();
-    else if (panel == CommitmentsPanel && Tasks1)
-        Tasks1->Edit();
-    else if (panel == PersonalPanel && UDF1)
-        UDF1->Edit();
-    else if (panel == FinancialPanel && UDF2)
-        UDF2->Edit();
+    else
+        m_pages->tabs().click(recordview::TabButton::Edit);
 }
 
 void Contacts::removeClicked()
 {
-    const int panel = currentPanel();
-    if (m_snapShot || panel == FilesPanel) {
+    // In the snapshot presentation Remove is the files' reports button.
+    if (m_snapShot)
         GotoReports(false);
-        return;
-    }
-    if (panel == HistoryPanel && ContactHistory1)
-        ContactHistory1->Delete();
-    else if (panel == CommitmentsPanel && Tasks1)
-        Tasks1->Delete();
-    else if (panel == PersonalPanel && UDF1)
-        UDF1->Delete();
-    else if (panel == FinancialPanel && UDF2)
-        UDF2->Delete();
+    else
+        m_pages->tabs().click(recordview::TabButton::Delete);
 }
 
 void Contacts::attachClicked()
 {
-    if (currentPanel() == HistoryPanel && ContactHistory1)
-        ContactHistory1->Extra();
+    m_pages->tabs().click(recordview::TabButton::Extra);
 }
 
 // ---- the panels' events -------------------------------------------------------------------------
@@ -708,7 +666,7 @@ void Contacts::historyValid(bool hasAccess, bool valid, bool extraValid)
 void Contacts::historyChanged()
 {
     // A history entry made from a commitment may change the commitments.
-    if (Tasks1 && m_panelLoaded[CommitmentsPanel])
+    if (Tasks1 && m_pages->bound(CommitmentsPanel))
         Tasks1->CheckStatus();
     ShowInfo();
 }
@@ -741,9 +699,8 @@ void Contacts::userFieldsChanged()
     m_stampUdf = m_services.stamps.GetDataChanged(ChangeKind::ContactUserFields);
     // The other grid of this view shows the same definitions' other set only;
     // it rereads its structure when next filled.
-    controls::UDF* other = sender() == UDF1 ? UDF2 : UDF1;
-    if (other)
-        m_udfDefsChanged[other == UDF1 ? PersonalPanel : FinancialPanel] = true;
+    if (recordview::UserFieldsTab* other = userFieldsTab(sender() == UDF1 ? FinancialPanel : PersonalPanel))
+        other->definitionsChanged();
 }
 
 // ---- the related files --------------------------------------------------------------------------
@@ -891,8 +848,8 @@ void Contacts::setPanelsCondensed(bool condensed)
 
 void Contacts::placeInSnapshot()
 {
-    for (int panel = 0; panel < PanelCount; ++panel)
-        CheckLoad(panel);
+    for (const Panel panel : {FilesPanel, HistoryPanel, CommitmentsPanel, PersonalPanel, FinancialPanel})
+        m_pages->make(panel);
     for (int window = 0; window < WindowCount; ++window)
         if (QWidget* content = windowContent(window)) {
             content->setParent(m_snapshot);
@@ -958,7 +915,7 @@ void Contacts::SwitchView(bool snap, bool startUp)
             EnableHasContact(false);
     } else {
         placeInFolder();
-        m_panelLoaded.fill(false);
+        m_pages->tabs().unbindAll();
         const QSignalBlocker blocker(tabContacts);
         setCurrentPanel(FilesPanel);
     }

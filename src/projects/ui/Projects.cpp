@@ -24,6 +24,7 @@
 #include "shell/RecentLists.h"
 #include "shell/RecordAccess.h"
 #include "foundation/Rights.h"
+#include "recordview/ui/UserFieldsTab.h"
 #include "shell/ui/RecordViewParts.h"
 #include "shell/ui/WindowDispatcher.h"
 
@@ -84,7 +85,7 @@ Projects::Projects(ProjectsServices services, QWidget* parent)
     }
     m_projectsStamp = m_services.stamps.GetDataChanged(ChangeKind::Projects);
     m_setupStamp = m_services.stamps.GetDataChanged(ChangeKind::Setup);
-    CheckLoad(int(ProjectTab::Plan));
+    m_pages->make(ProjectTab::Plan);
     showFields(newProjectFields(m_services.today()));
     EnableHasProject(false);
     setUpButtons(ProjectTab::Plan);
@@ -194,6 +195,7 @@ void Projects::buildTabs(QVBoxLayout* layout)
     tabProjects = new QTabWidget(this);
     tabProjects->setObjectName(QStringLiteral("tabProjects"));
     setHelpContext(tabProjects, ProjectsHelpContext);
+    m_pages = std::make_unique<recordview::TypedRecordTabs<ProjectTab>>(tabProjects, this);
     for (ProjectTab tab : m_tabs) {
         auto* page = new QWidget(tabProjects);
         auto* pageLayout = new QVBoxLayout(page);
@@ -212,10 +214,10 @@ void Projects::buildTabs(QVBoxLayout* layout)
             txtNotes->setObjectName(QStringLiteral("txtNotes"));
             pageLayout->addWidget(txtNotes);
         }
-        tabProjects->addTab(page, projectTabCaption(tab));
+        m_pages->add(tab, page, projectTabCaption(tab), tabContent(tab));
     }
+    m_pages->onChanging([this](std::optional<ProjectTab>, ProjectTab tab) { setUpButtons(tab); });
     layout->addWidget(tabProjects, 1);
-    connect(tabProjects, &QTabWidget::currentChanged, this, &Projects::tabChosen);
 }
 
 void Projects::buildButtons(QVBoxLayout* layout)
@@ -730,9 +732,10 @@ void Projects::tbActivate()
         const QVariant projects = m_services.stamps.GetDataChanged(ChangeKind::Projects);
         if (projects != m_projectsStamp) {
             m_projectsStamp = projects;
-            m_loaded[size_t(ProjectTab::RelatedContacts)] = false;
-            m_loaded[size_t(ProjectTab::Library)] = false;
-            m_staleUserFields = true;
+            m_pages->unbind(ProjectTab::RelatedContacts);
+            m_pages->unbind(ProjectTab::Library);
+            if (auto* fields = m_pages->content<recordview::UserFieldsTab>(ProjectTab::UserFields))
+                fields->definitionsChanged();
         }
         const QVariant setup = m_services.stamps.GetDataChanged(ChangeKind::Setup);
         if (setup != m_setupStamp) {

@@ -5,6 +5,7 @@
 #include "projects/ProjectTabs.h"
 #include "recordview/ui/RecordCommands.h"
 #include "foundation/ui/CodeListBox.h"
+#include "recordview/ui/RecordTabs.h"
 #include "shell/HistoryItems.h"
 #include "shell/ui/RecordViewServices.h"
 
@@ -142,11 +143,10 @@ public:
     /// Loads and shows project `id`. The shown project changes only when it
     /// could be read; false (the view as it was, its id included) otherwise.
     bool ProjectChange(int id);
-    /// Loads the content of the shown tab; unless `tabClick`, every tab
-    /// reloads when next shown.
+    /// Shows project `id` in the tabs (every tab is read again when next
+    /// shown, the shown one at once); with `tabClick` the shown tab only
+    /// looks at its change stamp when it still shows the project.
     void LoadExtras(int id, bool tabClick);
-    /// Creates the content of a tab (-1: the shown tab) when it does not exist yet.
-    void CheckLoad(int nForce);
     /// Locks the header's fields by the user's rights.
     void HandleAccess();
     /// The tabs, their contents and the commands that need a saved project.
@@ -200,8 +200,6 @@ signals:
     void captionChanged(const QString& caption);
 
 private:
-    enum Button { NewButton = 0, EditButton, DeleteButton, AttachButton, Attach2Button };
-
     recordview::RecordCommandLayout commandLayout() const;
     recordview::StepOutcome runStep(const shell::AutoStep& step);
     void otherKey(const QString& sKey) override;
@@ -221,24 +219,16 @@ private:
     void showCaption();
     bool hasRight(Right right) const;
     void refuse(std::optional<Right> right);
-    ProjectTab tabAt(int index) const;
-    void tabChosen(int index);
     void setUpButtons(ProjectTab tab);
     void buttonClicked(int button);
+    /// The content of tab `tab`, made when first shown; null for the notes.
+    std::unique_ptr<recordview::TabPage> tabContent(ProjectTab tab);
     void gridValid(ProjectTab tab, bool hasAccess, bool valid, bool extraValid);
     void planValid(bool access, bool selected);
     void userFieldsValid(bool valid, bool mine);
-    void libraryValid(bool valid);
-    /// The current user's bits on the library row selected; 0 for none.
-    int selectedDocumentBits(int* entryId = nullptr) const;
-    /// The visible library entry of the grid row's document.
-    std::optional<LibraryEntry> libraryEntryOf(RecSet* rs) const;
-    void mailLibraryDocument(RecSet* rs);
-    void checkOutLibraryDocument(RecSet* rs);
     void userFieldsChanged();
     void showPhasesClicked();
     controls::genGrid* tabGrid(ProjectTab tab) const;
-    controls::genGrid* makeGrid(ProjectTab tab, QWidget* page);
 
     ProjectsServices m_services;
     LoadedProject m_project;
@@ -247,9 +237,7 @@ private:
     bool m_loading = false;
     bool m_starting = true;
     QString m_lastSubType;
-    std::array<bool, ProjectTabCount> m_loaded{};
-    std::array<bool, 5> m_busy{};
-    bool m_staleUserFields = false;
+    std::unique_ptr<recordview::TypedRecordTabs<ProjectTab>> m_pages;
     QVariant m_projectsStamp, m_setupStamp;
     QString m_caption;
 };

@@ -15,7 +15,11 @@
 #include "foundation/DbError.h"
 #include "foundation/RecSet.h"
 #include "projects/LibraryStore.h"
+#include "projects/ui/LibraryTab.h"
+#include "projects/ui/PlanTab.h"
 #include "records/ui/AccountGrids.h"
+#include "recordview/ui/GridTab.h"
+#include "recordview/ui/UserFieldsTab.h"
 #include "shell/RecordAccess.h"
 #include "shell/ui/RecordViewParts.h"
 
@@ -28,27 +32,19 @@
 
 namespace tavrell::projects {
 
-ProjectTab Projects::tabAt(int index) const
-{
-    return index >= 0 && index < m_tabs.size() ? m_tabs[index] : ProjectTab::Plan;
-}
-
 ProjectTab Projects::currentTab() const
 {
-    return tabAt(tabProjects->currentIndex());
+    return m_pages->current(ProjectTab::Plan);
 }
 
 void Projects::showTab(ProjectTab tab)
 {
-    const int index = int(m_tabs.indexOf(tab));
-    if (index >= 0)
-        tabProjects->setCurrentIndex(index);
+    m_pages->show(tab);
 }
 
 QWidget* Projects::tabPage(ProjectTab tab) const
 {
-    const int index = int(m_tabs.indexOf(tab));
-    return index >= 0 ? tabProjects->widget(index) : nullptr;
+    return m_pages->indexOf(tab) >= 0 ? m_pages->page(tab) : nullptr;
 }
 
 controls::genGrid* Projects::tabGrid(ProjectTab tab) const
@@ -65,196 +61,136 @@ controls::genGrid* Projects::tabGrid(ProjectTab tab) const
     }
 }
 
-namespace {
-
-/// The library documents filed under a project: no rows added, edited or
-/// deleted here; Get Copy, mailing and checking out a document.
-void setUpLibraryGrid(controls::genGrid& grid)
+std::unique_ptr<recordview::TabPage> Projects::tabContent(ProjectTab tab)
 {
-    using controls::GridColumnType::RichText;
-    grid.InitGrid({.stamps = ChangeKind::Projects,
-                   .table = QStringLiteral("reflib"),
-                   .ownerColumn = QStringLiteral("FileID"),
-                   .useExtra = true,
-                   .extraCaption = QStringLiteral("&Get Copy"),
-                   .sortColumn = 1,
-                   .sortAscending = true});
-    grid.setIDField(QStringLiteral("DocID"));
-    grid.AddCol({.column = QStringLiteral("DocID"), .width = 0, .type = controls::GridColumnType::Number,
-                 .sort = controls::GridSortKind::Number});
-    grid.AddCol({.header = QStringLiteral("Title"), .column = QStringLiteral("Title"), .width = 3000});
-    grid.AddCol({.header = QStringLiteral("Document Name"), .column = QStringLiteral("DocTitle"), .width = 3000});
-    grid.AddCol({.header = QStringLiteral("Description/Comments"), .column = QStringLiteral("script"), .width = 100000,
-                 .type = RichText});
-    grid.setExtra2Caption(QStringLiteral("Ema&il Document"));
-    grid.setExtra3Caption(QStringLiteral("Check &Out Document"));
-    grid.setExtra2Enabled(false);
-    grid.setExtra3Enabled(false);
-    grid.TextTipColumn = 3;
-}
-
-} // namespace
-
-controls::genGrid* Projects::makeGrid(ProjectTab tab, QWidget* page)
-{
-    auto* grid = new controls::genGrid(m_services.db, m_services.stamps, page);
-    if (tab == ProjectTab::RelatedDocuments) {
-        grid->setObjectName(QStringLiteral("RelDocs1"));
-        records::setUpRelatedDocumentsGrid(*grid, ChangeKind::Projects);
-        connect(grid, &controls::genGrid::Extra2, this, [this](RecSet* rs) {
-            // "Ema&il Attachment": the row's file attached, its description as the text.
-            if (rs && m_services.mailAttachment)
-                m_services.mailAttachment(rs->Cols(QStringLiteral("thetext")).toString(),
-                                          rs->Cols(QStringLiteral("attach")).toString());
+    const auto right = [this, tab] {
+        const std::optional<Right> needed = projectTabRight(tab);
+        return needed && hasRight(*needed);
+    };
+    const auto visibility = [this] { return m_services.access.visibility(); };
+    const auto valid = [this, tab](controls::genGrid& grid) {
+        connect(&grid, &controls::genGrid::Valid, this, [this, tab](bool hasAccess, bool valid, bool extraValid) {
+            gridValid(tab, hasAccess, valid, extraValid);
         });
-    } else if (tab == ProjectTab::RelatedContacts) {
-        grid->setObjectName(QStringLiteral("RelPeople1"));
-        records::setUpRelatedPeopleGrid(*grid, ChangeKind::Projects, controls::GridColumnType::ProjectRelation);
-    } else {
-        grid->setObjectName(QStringLiteral("RelLibrary"));
-        setUpLibraryGrid(*grid);
-        connect(grid, &controls::genGrid::Extra2, this, &Projects::mailLibraryDocument);
-        connect(grid, &controls::genGrid::Extra3, this, &Projects::checkOutLibraryDocument);
-    }
-    grid->setHelpContextIDKelv(ProjectsHelpContext);
-    grid->AddCaptions();
-    connect(grid, &controls::genGrid::Valid, this,
-            [this, tab](bool hasAccess, bool valid, bool extraValid) { gridValid(tab, hasAccess, valid, extraValid); });
-    page->layout()->addWidget(grid);
-    grid->show();
-    return grid;
-}
-
-void Projects::CheckLoad(int nForce)
-{
-    const ProjectTab tab = nForce >= 0 ? ProjectTab(nForce) : currentTab();
-    QWidget* page = tabPage(tab);
-    if (!page)
-        return;
+    };
     switch (tab) {
     case ProjectTab::Plan:
-        if (Tasks1 || !m_services.makePlan)
-            return;
-        Tasks1 = m_services.makePlan(page);
-        Tasks1->setObjectName(QStringLiteral("Tasks1"));
-        Tasks1->settings().priorityFilter = -1;
-        Tasks1->settings().typeFilter = -1;
-        Tasks1->settings().showCompleted = 1;
-        Tasks1->setHasAccess(hasRight(Right::ModifyProjectPlannerItems));
-        Tasks1->setHelpContextIDKelv(ProjectsHelpContext);
-        Tasks1->AddCaptions();
-        Tasks1->settings().whereFrom =
-            chkShowPhases->isChecked() ? activities::WhereFrom::Project : activities::WhereFrom::Ordinary;
-        Tasks1->setFullView(chkMultiLine->isChecked());
-        connect(Tasks1, &activities::Tasks::Valid, this,
-                [this](bool access, bool selected, int, int, bool) { planValid(access, selected); });
-        static_cast<QVBoxLayout*>(page->layout())->insertWidget(0, Tasks1, 1);
-        Tasks1->show();
-        return;
+        return std::make_unique<PlanTab>(PlanTabSetUp{
+            .makePlan = m_services.makePlan,
+            .made = [this](activities::Tasks& plan) {
+                Tasks1 = &plan;
+                plan.setObjectName(QStringLiteral("Tasks1"));
+                plan.settings().priorityFilter = -1;
+                plan.settings().typeFilter = -1;
+                plan.settings().showCompleted = 1;
+                plan.setHasAccess(hasRight(Right::ModifyProjectPlannerItems));
+                plan.setHelpContextIDKelv(ProjectsHelpContext);
+                plan.AddCaptions();
+                plan.settings().whereFrom =
+                    chkShowPhases->isChecked() ? activities::WhereFrom::Project : activities::WhereFrom::Ordinary;
+                plan.setFullView(chkMultiLine->isChecked());
+                connect(&plan, &activities::Tasks::Valid, this,
+                        [this](bool access, bool selected, int, int, bool) { planValid(access, selected); });
+            }});
     case ProjectTab::RelatedDocuments:
-        if (!RelDocs1)
-            RelDocs1 = makeGrid(tab, page);
-        return;
+        return std::make_unique<recordview::GridTab>(
+            m_services.db, m_services.stamps,
+            recordview::GridTabSetUp{
+                .name = QStringLiteral("RelDocs1"),
+                .setUp = [](controls::genGrid& grid) { records::setUpRelatedDocumentsGrid(grid, ChangeKind::Projects); },
+                .helpContext = ProjectsHelpContext,
+                .access = right,
+                .visibility = visibility,
+                .made = [this, valid](controls::genGrid& grid) {
+                    RelDocs1 = &grid;
+                    connect(&grid, &controls::genGrid::Extra2, this, [this](RecSet* rs) {
+                        // "Ema&il Attachment": the row's file attached, its description as the text.
+                        if (rs && m_services.mailAttachment)
+                            m_services.mailAttachment(rs->Cols(QStringLiteral("thetext")).toString(),
+                                                      rs->Cols(QStringLiteral("attach")).toString());
+                    });
+                    valid(grid);
+                }});
     case ProjectTab::RelatedContacts:
-        if (!RelPeople1)
-            RelPeople1 = makeGrid(tab, page);
-        return;
+        return std::make_unique<recordview::GridTab>(
+            m_services.db, m_services.stamps,
+            recordview::GridTabSetUp{
+                .name = QStringLiteral("RelPeople1"),
+                .setUp =
+                    [](controls::genGrid& grid) {
+                        records::setUpRelatedPeopleGrid(grid, ChangeKind::Projects,
+                                                        controls::GridColumnType::ProjectRelation);
+                    },
+                .helpContext = ProjectsHelpContext,
+                .access = right,
+                .visibility = visibility,
+                .made =
+                    [this, valid](controls::genGrid& grid) {
+                        RelPeople1 = &grid;
+                        valid(grid);
+                    },
+                .extra2 = [](controls::genGrid& grid) { grid.tbBusinessCard(); }});
     case ProjectTab::Library:
-        if (!RelLibrary && m_services.library)
-            RelLibrary = makeGrid(tab, page);
-        return;
+        if (!m_services.library)
+            return nullptr;
+        return std::make_unique<LibraryTab>(
+            m_services.db, m_services.stamps,
+            recordview::GridTabSetUp{.name = QStringLiteral("RelLibrary"),
+                                     .helpContext = ProjectsHelpContext,
+                                     .access = right,
+                                     .visibility = visibility,
+                                     .made =
+                                         [this, valid](controls::genGrid& grid) {
+                                             RelLibrary = &grid;
+                                             valid(grid);
+                                         },
+                                     .extra2 = [](controls::genGrid& grid) { grid.tbProperties(); }},
+            LibraryTabServices{.library = m_services.library,
+                               .canMailAttachment = m_services.canMailAttachment,
+                               .mailAttachment = m_services.mailAttachment,
+                               .mailFolder = m_services.mailFolder,
+                               .askSaveFileName = m_services.askSaveFileName,
+                               .offered = [this](bool getCopy, bool properties) {
+                                   cmdAttach->setEnabled(getCopy);
+                                   cmdAttach2->setEnabled(properties);
+                               }});
     case ProjectTab::UserFields:
-        if (UDF1)
-            return;
-        UDF1 = new controls::UDF(m_services.udfMaster, m_services.db, m_services.session, page);
-        UDF1->setObjectName(QStringLiteral("UDF1"));
-        UDF1->setParentTable(QStringLiteral("projudf"));
-        UDF1->setHasAccess(hasRight(Right::ModifyProjectUserDefinedFieldsData));
-        UDF1->setHelpContextIDKelv(ProjectsHelpContext);
-        UDF1->AddCaptions();
-        connect(UDF1, &controls::UDF::Valid, this, &Projects::userFieldsValid);
-        connect(UDF1, &controls::UDF::Changed, this, &Projects::userFieldsChanged);
-        page->layout()->addWidget(UDF1);
-        UDF1->show();
-        return;
+        return std::make_unique<recordview::UserFieldsTab>(
+            m_services.udfMaster, m_services.db, m_services.session,
+            recordview::UserFieldsTabSetUp{
+                .table = QStringLiteral("projudf"),
+                .helpContext = ProjectsHelpContext,
+                .access = [this] { return hasRight(Right::ModifyProjectUserDefinedFieldsData); },
+                .owner = [this](int id) -> std::optional<int> {
+                    // A project not saved yet has no values to show (its tabs are off).
+                    if (id == 0)
+                        return 0;
+                    const int clientId = txtContact->id();
+                    if (clientId == 0) {
+                        AppMsgBox(QString::fromLatin1(NoClientForUserFields), vbOKOnly);
+                        showTab(ProjectTab::Plan);
+                        return std::nullopt;
+                    }
+                    return controls::GetContactUserID(m_services.db, m_services.access.visibility(), clientId);
+                },
+                .made =
+                    [this](controls::UDF& fields) {
+                        UDF1 = &fields;
+                        connect(&fields, &controls::UDF::Valid, this, &Projects::userFieldsValid);
+                        connect(&fields, &controls::UDF::Changed, this, &Projects::userFieldsChanged);
+                    }});
     case ProjectTab::Notes:
-        return;
+        return nullptr;
     }
+    return nullptr;
 }
 
 void Projects::LoadExtras(int id, bool tabClick)
 {
-    CheckLoad(-1);
-    if (!tabClick)
-        m_loaded.fill(false);
-    const ProjectTab tab = currentTab();
-    if (tab == ProjectTab::Notes)
-        return;
-    const size_t t = size_t(tab);
-    try {
-        if (m_loaded[t]) {
-            if (tab == ProjectTab::Plan && Tasks1)
-                Tasks1->CheckStatus();
-            else if (controls::genGrid* grid = tabGrid(tab))
-                grid->CheckStatus();
-            else if (tab == ProjectTab::UserFields && UDF1)
-                UDF1->CheckStatus();
-            return;
-        }
-        switch (tab) {
-        case ProjectTab::Plan:
-            if (!Tasks1)
-                return;
-            // Project 0 would list every project's activities: a project not
-            // saved yet asks for one no activity has.
-            Tasks1->setProject(id == 0 ? -1 : id);
-            Tasks1->ReFill(true);
-            break;
-        case ProjectTab::RelatedDocuments:
-        case ProjectTab::RelatedContacts:
-        case ProjectTab::Library: {
-            controls::genGrid* grid = tabGrid(tab);
-            if (!grid)
-                return;
-            if (id == 0) {
-                grid->Clear();
-                return;
-            }
-            const std::optional<Right> right = projectTabRight(tab);
-            grid->setHasAccess(right && hasRight(*right));
-            grid->model()->setVisibility(m_services.access.visibility());
-            grid->SetOwnerid(id);
-            break;
-        }
-        case ProjectTab::UserFields: {
-            // A project not saved yet has no values to show (its tabs are off).
-            if (id == 0) {
-                UDF1->Clear();
-                return;
-            }
-            const int clientId = txtContact->id();
-            if (clientId == 0) {
-                AppMsgBox(QString::fromLatin1(NoClientForUserFields), vbOKOnly);
-                showTab(ProjectTab::Plan);
-                return;
-            }
-            if (m_staleUserFields) {
-                UDF1->RefillStruct();
-                m_staleUserFields = false;
-            }
-            UDF1->setCurrentUserId(
-                controls::GetContactUserID(m_services.db, m_services.access.visibility(), clientId));
-            UDF1->setId(id);
-            break;
-        }
-        case ProjectTab::Notes:
-            return;
-        }
-    } catch (const DbError& e) {
-        AppMsgBox(e.text(), vbOKOnly | vbExclamation);
-        return;
-    }
-    m_loaded[t] = true;
+    if (tabClick)
+        m_pages->tabs().refresh();
+    else
+        m_pages->tabs().showRecord(id);
 }
 
 void Projects::EnableHasProject(bool bEnable)
@@ -306,6 +242,10 @@ void Projects::setUpButtons(ProjectTab tab)
         cmdAttach->setToolTip(QString());
         cmdAttach->setIcon(s->standardIcon(QStyle::SP_ArrowRight));
         cmdAttach->show();
+        // The library tab gives the same button its Properties.
+        cmdAttach2->setText(QStringLiteral("Business Card"));
+        cmdAttach2->setToolTip(QStringLiteral("View Contact's Business Card"));
+        cmdAttach2->setIcon(s->standardIcon(QStyle::SP_FileDialogInfoView));
         cmdAttach2->show();
         break;
     case ProjectTab::UserFields:
@@ -337,50 +277,10 @@ void Projects::setUpButtons(ProjectTab tab)
     cmdAttach2->setEnabled(false);
 }
 
-void Projects::tabChosen(int index)
-{
-    const ProjectTab tab = tabAt(index);
-    setUpButtons(tab);
-    LoadExtras(ProjectID, true);
-}
-
 void Projects::buttonClicked(int button)
 {
-    shell::RunButtonCommand(m_busy[size_t(button)], [this, button] {
-        const ProjectTab tab = currentTab();
-        if (ProjectID == 0)
-            return;
-        if (tab == ProjectTab::Plan && Tasks1) {
-            switch (button) {
-            case NewButton: Tasks1->Add(); break;
-            case EditButton: Tasks1->Edit(); break;
-            case DeleteButton: Tasks1->Delete(); break;
-            case AttachButton: Tasks1->tbProgress(); break;
-            default: break;
-            }
-        } else if (controls::genGrid* grid = tabGrid(tab)) {
-            switch (button) {
-            case NewButton: grid->Add(); break;
-            case EditButton: grid->Edit(); break;
-            case DeleteButton: grid->Delete(); break;
-            case AttachButton: grid->Extra(); break;
-            case Attach2Button:
-                if (tab == ProjectTab::RelatedContacts)
-                    grid->tbBusinessCard();
-                else if (tab == ProjectTab::Library)
-                    grid->tbProperties();
-                break;
-            default: break;
-            }
-        } else if (tab == ProjectTab::UserFields && UDF1) {
-            switch (button) {
-            case NewButton: UDF1->Add(); break;
-            case EditButton: UDF1->Edit(); break;
-            case DeleteButton: UDF1->Delete(); break;
-            default: break;
-            }
-        }
-    });
+    if (ProjectID != 0)
+        m_pages->tabs().click(recordview::TabButton(button));
 }
 
 void Projects::gridValid(ProjectTab tab, bool hasAccess, bool valid, bool extraValid)
@@ -391,7 +291,8 @@ void Projects::gridValid(ProjectTab tab, bool hasAccess, bool valid, bool extraV
     EnableEm(valid);
     cmdAttach->setEnabled(extraValid);
     if (tab == ProjectTab::Library) {
-        libraryValid(extraValid);
+        if (auto* library = m_pages->content<LibraryTab>(ProjectTab::Library))
+            library->selectionValid(extraValid);
         return;
     }
     if (tab == ProjectTab::RelatedContacts)
@@ -400,98 +301,6 @@ void Projects::gridValid(ProjectTab tab, bool hasAccess, bool valid, bool extraV
         // "mailto:" links carry no attachment: then it is never offered.
         RelDocs1->setExtra2Enabled(extraValid && m_services.mailAttachment && m_services.canMailAttachment
                                    && m_services.canMailAttachment());
-}
-
-int Projects::selectedDocumentBits(int* entryId) const
-{
-    if (!RelLibrary || !m_services.library)
-        return 0;
-    const int docId = RelLibrary->selectedKey().toInt();
-    const std::optional<LibraryEntry> entry = m_services.library->entryOfDocument(docId);
-    if (!entry)
-        return 0;
-    if (entryId)
-        *entryId = entry->id;
-    int bits = m_services.library->permissions(*entry);
-    // A document someone holds is not offered for check-out.
-    if (entry->checkedOut())
-        bits &= ~DocPermission::CheckOut;
-    return bits;
-}
-
-void Projects::libraryValid(bool valid)
-{
-    // The commands follow the user's bits on the selected document; the
-    // store checks them again when one runs.
-    int bits = 0;
-    try {
-        bits = valid ? selectedDocumentBits() : 0;
-    } catch (const DbError&) {
-        bits = 0;
-    }
-    const bool mail = m_services.mailAttachment && m_services.canMailAttachment && m_services.canMailAttachment()
-                      && m_services.mailFolder;
-    cmdAttach->setEnabled(valid && (bits & DocPermission::View));
-    cmdAttach2->setEnabled(valid);
-    RelLibrary->setExtra2Enabled(valid && mail && (bits & DocPermission::View));
-    RelLibrary->setExtra3Enabled(valid && (bits & DocPermission::CheckOut) && bool(m_services.askSaveFileName));
-}
-
-std::optional<LibraryEntry> Projects::libraryEntryOf(RecSet* rs) const
-{
-    if (!rs || !m_services.library)
-        return std::nullopt;
-    return m_services.library->entryOfDocument(rs->Cols(QStringLiteral("DocID")).toInt());
-}
-
-void Projects::mailLibraryDocument(RecSet* rs)
-{
-    if (!m_services.mailAttachment || !m_services.mailFolder)
-        return;
-    try {
-        const std::optional<LibraryEntry> entry = libraryEntryOf(rs);
-        if (!entry)
-            return;
-        LibraryResult result;
-        QString path;
-        {
-            WaitCursor wait;
-            path = m_services.library->tempCopy(entry->id, m_services.mailFolder(), &result);
-        }
-        if (path.isEmpty()) {
-            AppMsgBox(result.message, vbExclamation);
-            return;
-        }
-        m_services.mailAttachment(entry->title, path);
-        m_services.library->LogDocHistory(entry->docId, QString::fromLatin1(DocAction::EmailedCopy), -1, {}, path, {},
-                                          m_services.library->computerName());
-    } catch (const DbError& e) {
-        AppMsgBox(e.text(), vbExclamation);
-    }
-}
-
-void Projects::checkOutLibraryDocument(RecSet* rs)
-{
-    if (!m_services.askSaveFileName)
-        return;
-    try {
-        const std::optional<LibraryEntry> entry = libraryEntryOf(rs);
-        if (!entry)
-            return;
-        const QString path = m_services.askSaveFileName(entry->docTitle, this);
-        if (path.isEmpty())
-            return;
-        LibraryResult result;
-        {
-            WaitCursor wait;
-            result = m_services.library->checkOut(entry->id, path);
-        }
-        if (!result.ok())
-            AppMsgBox(result.message, vbExclamation);
-        libraryValid(RelLibrary->selectedRow() >= 0);
-    } catch (const DbError& e) {
-        AppMsgBox(e.text(), vbExclamation);
-    }
 }
 
 void Projects::planValid(bool access, bool selected)
@@ -527,7 +336,7 @@ void Projects::showPhasesClicked()
         return;
     Tasks1->settings().whereFrom =
         chkShowPhases->isChecked() ? activities::WhereFrom::Project : activities::WhereFrom::Ordinary;
-    if (!m_starting && m_loaded[size_t(ProjectTab::Plan)]) {
+    if (!m_starting && m_pages->bound(ProjectTab::Plan)) {
         try {
             Tasks1->ReFill(true);
         } catch (const DbError& e) {

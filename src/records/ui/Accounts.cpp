@@ -23,6 +23,7 @@
 #include "shell/RecentLists.h"
 #include "shell/RecordAccess.h"
 #include "shell/AutoScripts.h"
+#include "recordview/ui/UserFieldsTab.h"
 #include "shell/ui/RecordViewParts.h"
 #include "shell/ui/frmChoices.h"
 
@@ -84,6 +85,8 @@ Accounts::Accounts(AccountsServices services, QWidget* parent) : QWidget(parent)
     tabAccounts = new QTabWidget(this);
     setHelpContext(tabAccounts, AccountsHelpContext);
     layout->addWidget(tabAccounts, 1);
+    m_pages = std::make_unique<recordview::TypedRecordTabs<AccountTab>>(tabAccounts, this);
+    m_pages->tabs().showError = [](const DbError& e) { AppMsgBox(e.text(), vbOKOnly); };
     buildAccountTab();
     buildTabPages();
     buildManagementTab();
@@ -93,7 +96,7 @@ Accounts::Accounts(AccountsServices services, QWidget* parent) : QWidget(parent)
     if (!hasRight(Right::AccessToPostingOfTransactions))
         for (AccountTab tab : {AccountTab::Activity, AccountTab::Balance})
             tabAccounts->setTabVisible(int(tab), false);
-    connect(tabAccounts, &QTabWidget::currentChanged, this, &Accounts::tabChosen);
+    m_pages->onChanging([this](std::optional<AccountTab> previous, AccountTab tab) { tabChosen(previous, tab); });
 
     m_stampSetup = m_services.stamps.GetDataChanged(ChangeKind::Setup);
     m_stampAccounts = m_services.stamps.GetDataChanged(ChangeKind::Accounts);
@@ -239,7 +242,7 @@ void Accounts::buildAccountTab()
     layout->setColumnStretch(0, 1);
     for (QGroupBox* box : {assets, risks, values})
         box->setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Preferred);
-    tabAccounts->addTab(page, QStringLiteral(" Ac&count"));
+    m_pages->add(AccountTab::Account, page, QStringLiteral(" Ac&count"));
 
     connect(txtNotes, &QPlainTextEdit::textChanged, this, &Accounts::markChanged);
     for (QLineEdit* e : txtAssetTarget)
@@ -277,7 +280,7 @@ void Accounts::buildManagementTab()
     }
     layout->addWidget(indexes);
     layout->addStretch();
-    tabAccounts->addTab(page, QStringLiteral("Management"));
+    m_pages->add(AccountTab::Management, page, QStringLiteral("Management"));
 }
 
 bool Accounts::hasRight(Right right) const
@@ -533,7 +536,7 @@ bool Accounts::newAccount()
         grid->Clear();
     else if (currentTab() == AccountTab::UserFields && UDF1)
         UDF1->Clear();
-    m_tabLoaded.fill(false);
+    m_pages->tabs().unbindAll();
     EnableHasAccount(false);
     AccountId = 0;
     m_account = LoadedAccount{};
@@ -598,7 +601,7 @@ bool Accounts::tbSave(bool bAsk)
         btnCalc->setEnabled(true);
         HandleAccess();
         // The user fields are the first rows a new account gets.
-        CheckLoad(int(AccountTab::UserFields) - 1);
+        CheckLoad(AccountTab::UserFields);
         LoadExtras(AccountId, false);
         EnableHasAccount(true);
     }
@@ -732,7 +735,7 @@ recordview::StepOutcome Accounts::runStep(const shell::AutoStep& step)
     case AutoStepCode::New:
         return newAccount() ? recordview::StepOutcome::WaitForSave : recordview::StepOutcome::Stopped;
     case AutoStepCode::ChangeFolder:
-        return recordview::changeFolderStep(tabAccounts, step);
+        return recordview::changeFolderStep(m_pages->tabs(), step);
     case AutoStepCode::AddRelatedPerson:
         // A step on the account shown cannot land on an account nobody chose.
         if (AccountId == 0 || !m_services.addRelatedPerson)
@@ -767,8 +770,9 @@ void Accounts::tbActivate()
         // its own trades grid, so that closing it reports no other user.
         tradesChanged();
         for (AccountTab tab : {AccountTab::RelatedContacts, AccountTab::Activity, AccountTab::Balance})
-            m_tabLoaded[size_t(tab)] = false;
-        m_refillUserFields = true;
+            m_pages->unbind(tab);
+        if (auto* fields = m_pages->content<recordview::UserFieldsTab>(AccountTab::UserFields))
+            fields->definitionsChanged();
     }
     const QVariant setup = m_services.stamps.GetDataChanged(ChangeKind::Setup);
     if (setup != m_stampSetup) {

@@ -4,6 +4,7 @@
 #include "records/AccountTabs.h"
 #include "recordview/ui/RecordCommands.h"
 #include "foundation/ui/CodeListBox.h"
+#include "recordview/ui/RecordTabs.h"
 #include "shell/ui/ChildView.h"
 #include "shell/ui/RecordViewServices.h"
 #include "shell/ui/WindowDispatcher.h"
@@ -14,6 +15,7 @@
 #include <QWidget>
 #include <array>
 #include <functional>
+#include <optional>
 
 class QCheckBox;
 class QComboBox;
@@ -118,9 +120,9 @@ public:
     /// and rows); a content bound already only checks its change stamp.
     /// Unless `tabClick`, every tab is first marked unbound (a record change).
     void LoadExtras(int id, bool tabClick);
-    /// Makes the content of tab `nForce` + 1 (-1: the current tab) when it
-    /// does not exist yet.
-    void CheckLoad(int nForce);
+    /// Makes the content of tab `tab` (none: the current tab) when it does
+    /// not exist yet.
+    void CheckLoad(std::optional<AccountTab> tab = std::nullopt);
     /// Lays the current page out: the layouts place the controls, so what
     /// is left is making the current tab's content.
     void MyResize(bool TrueResize);
@@ -190,12 +192,12 @@ private:
     void buildManagementTab();
     void buildTabPages();
     void buildButtons(class QVBoxLayout* layout);
-    void tabChosen(int index);
+    void tabChosen(std::optional<AccountTab> previous, AccountTab tab);
     /// Shows, hides and pictures the buttons for `tab`.
     void setUpButtons(AccountTab tab);
-    /// Runs a button's command unless its previous one is still running.
-    void runButton(int button, const std::function<void()>& command);
-    void buttonCommand(int button);
+    /// The content of tab `tab`, made when first shown; null for the tabs
+    /// whose fields are the account's own.
+    std::unique_ptr<recordview::TabPage> tabContent(AccountTab tab);
     void gridValid(AccountTab tab, bool hasAccess, bool valid, bool extraValid);
     void userFieldsValid(bool valid, bool mine);
     void userFieldsChanged();
@@ -237,10 +239,7 @@ private:
     bool m_saving = false;
     QVariant m_stampAccounts, m_stampSetup;
     QString m_caption;
-    std::array<bool, AccountTabCount> m_tabLoaded{};
-    bool m_refillUserFields = false;
-    std::array<bool, 4> m_buttonBusy{};
-    int m_shownTab = 0;
+    std::unique_ptr<recordview::TypedRecordTabs<AccountTab>> m_pages;
 };
 
 } // namespace tavrell::records

@@ -19,6 +19,8 @@
 #include "foundation/ui/WidgetHelpers.h"
 #include "shell/ChangeCheck.h"
 #include "shell/RecordAccess.h"
+#include "recordview/ui/GridTab.h"
+#include "recordview/ui/UserFieldsTab.h"
 #include "shell/ui/RecordViewParts.h"
 
 #include <QHBoxLayout>
@@ -31,12 +33,26 @@ namespace tavrell::records {
 
 namespace {
 
-enum AccountButton { NewButton, EditButton, RemoveButton, AttachButton };
+/// The trades grid: bound again to the same account (its stamp moved), it
+/// keeps what this visit did to the trades, for the recalculation question.
+class TradesGridTab : public recordview::GridTab {
+public:
+    using GridTab::GridTab;
 
-bool isGridTab(AccountTab tab)
-{
-    return tab >= AccountTab::RelatedContacts && tab <= AccountTab::Documents;
-}
+protected:
+    void setOwner(int id) override
+    {
+        controls::genGrid& g = *grid();
+        const TradeChanges kept{g.bAddSuccess, g.bEditSuccess, g.bDeleteSuccess};
+        const bool sameAccount = g.theID == id;
+        g.SetOwnerid(id);
+        if (sameAccount) {
+            g.bAddSuccess = kept.added;
+            g.bEditSuccess = kept.edited;
+            g.bDeleteSuccess = kept.deleted;
+        }
+    }
+};
 
 } // namespace
 
@@ -47,7 +63,12 @@ void Accounts::buildTabPages()
         auto* layout = new QVBoxLayout(page);
         layout->setContentsMargins(0, 4, 0, 0);
         setHelpContext(page, AccountsHelpContext);
-        tabAccounts->addTab(page, accountTabCaption(AccountTab(tab)));
+        // A grid shown again is read again: another workstation may have
+        // posted to the account meanwhile.
+        const AccountTab id = AccountTab(tab);
+        m_pages->add(id, page, accountTabCaption(id), tabContent(id),
+                     id == AccountTab::UserFields ? recordview::RecordTabs::Reshow::Recheck
+                                                  : recordview::RecordTabs::Reshow::Rebind);
     }
 }
 
@@ -68,15 +89,14 @@ void Accounts::buildButtons(QVBoxLayout* layout)
     }
     row->addStretch(1);
     layout->addLayout(row);
-    const std::array<QPushButton*, 4> buttons{cmdNew, cmdEdit, cmdRemove, cmdAttach};
-    for (int b = 0; b < int(buttons.size()); ++b)
-        connect(buttons[size_t(b)], &QPushButton::clicked, this, [this, b] {
-            runButton(b, [this, b] { buttonCommand(b); });
-        });
-    connect(cmdAttach2, &QPushButton::clicked, this, [this] {
-        if (currentTab() == AccountTab::RelatedContacts && RelPeople1)
-            RelPeople1->tbBusinessCard();
-    });
+    using recordview::TabButton;
+    const std::pair<QPushButton*, TabButton> buttons[] = {{cmdNew, TabButton::New},
+                                                          {cmdEdit, TabButton::Edit},
+                                                          {cmdRemove, TabButton::Delete},
+                                                          {cmdAttach, TabButton::Extra},
+                                                          {cmdAttach2, TabButton::Extra2}};
+    for (const auto& [b, command] : buttons)
+        connect(b, &QPushButton::clicked, this, [this, command] { m_pages->tabs().click(command); });
 }
 
 AccountTab Accounts::currentTab() const
@@ -103,39 +123,6 @@ controls::genGrid* Accounts::tabGrid(AccountTab tab) const
 bool Accounts::accountIsClients() const
 {
     return AccountId != 0 ? m_account.client : txtContact->bClient;
-}
-
-void Accounts::runButton(int button, const std::function<void()>& command)
-{
-    shell::RunButtonCommand(m_buttonBusy[size_t(button)], command);
-}
-
-void Accounts::buttonCommand(int button)
-{
-    const AccountTab tab = currentTab();
-    if (controls::genGrid* grid = tabGrid(tab)) {
-        switch (button) {
-        case NewButton:
-            grid->Add();
-            break;
-        case EditButton:
-            grid->Edit();
-            break;
-        case RemoveButton:
-            grid->Delete();
-            break;
-        case AttachButton:
-            grid->Extra();
-            break;
-        }
-    } else if (tab == AccountTab::UserFields && UDF1) {
-        if (button == NewButton)
-            UDF1->Add();
-        else if (button == EditButton)
-            UDF1->Edit();
-        else if (button == RemoveButton)
-            UDF1->Delete();
-    }
 }
 
 void Accounts::setUpButtons(AccountTab tab)
@@ -188,139 +175,102 @@ void Accounts::EnableEm(bool bValid)
     cmdRemove->setEnabled(bValid);
 }
 
-void Accounts::tabChosen(int index)
+void Accounts::tabChosen(std::optional<AccountTab> previous, AccountTab tab)
 {
-    const AccountTab previous = AccountTab(m_shownTab);
-    m_shownTab = index;
     if (previous == AccountTab::Activity)
         askRecalculation();
-    setUpButtons(AccountTab(index));
-    MyResize(false);
-    LoadExtras(AccountId, true);
+    setUpButtons(tab);
 }
 
 void Accounts::MyResize(bool)
 {
-    CheckLoad(-1);
+    CheckLoad();
 }
 
-void Accounts::CheckLoad(int nForce)
+void Accounts::CheckLoad(std::optional<AccountTab> tab)
 {
-    const int k = nForce >= 0 ? nForce : tabAccounts->currentIndex() - 1;
-    if (k < 0 || k > 4)
-        return;
-    const AccountTab tab = AccountTab(k + 1);
-    QWidget* page = tabAccounts->widget(int(tab));
-    if (tab == AccountTab::UserFields) {
-        if (UDF1)
-            return;
-        UDF1 = new controls::UDF(m_services.udfMaster, m_services.db, m_services.session, page);
-        UDF1->setObjectName(QStringLiteral("UDF1"));
-        UDF1->setParentTable(QStringLiteral("acctudf"));
-        UDF1->setHelpContextIDKelv(AccountsHelpContext);
-        UDF1->AddCaptions();
-        connect(UDF1, &controls::UDF::Valid, this, &Accounts::userFieldsValid);
-        connect(UDF1, &controls::UDF::Changed, this, &Accounts::userFieldsChanged);
-        page->layout()->addWidget(UDF1);
-        UDF1->show();
-        return;
-    }
-    if (tabGrid(tab))
-        return;
+    m_pages->make(tab.value_or(currentTab()));
+}
+
+std::unique_ptr<recordview::TabPage> Accounts::tabContent(AccountTab tab)
+{
+    const std::function<bool()> right = [this, tab] {
+        const std::optional<Right> needed = accountTabRight(tab, accountIsClients());
+        return needed && hasRight(*needed);
+    };
+    if (tab == AccountTab::UserFields)
+        return std::make_unique<recordview::UserFieldsTab>(
+            m_services.udfMaster, m_services.db, m_services.session,
+            recordview::UserFieldsTabSetUp{
+                .table = QStringLiteral("acctudf"),
+                .helpContext = AccountsHelpContext,
+                .access = right,
+                .owner = [this](int id) -> std::optional<int> {
+                    const int clientId = txtContact->id();
+                    if (clientId == 0) {
+                        AppMsgBox(QString::fromLatin1(NoContactForUserFields), vbOKOnly);
+                        tabAccounts->setCurrentIndex(int(AccountTab::Account));
+                        return std::nullopt;
+                    }
+                    if (id == 0)
+                        return 0;
+                    return controls::GetContactUserID(m_services.db, m_services.access.visibility(), clientId);
+                },
+                .made =
+                    [this](controls::UDF& fields) {
+                        UDF1 = &fields;
+                        connect(&fields, &controls::UDF::Valid, this, &Accounts::userFieldsValid);
+                        connect(&fields, &controls::UDF::Changed, this, &Accounts::userFieldsChanged);
+                    }});
     static const char* const names[] = {"RelPeople1", "AuditTrail1", "BalHist1", "", "RelDocs1"};
-    auto* grid = new controls::genGrid(m_services.db, m_services.stamps, page);
-    grid->setObjectName(QString::fromLatin1(names[k]));
-    setUpAccountGrid(*grid, tab);
-    connect(grid, &controls::genGrid::Valid, this,
-            [this, tab](bool hasAccess, bool valid, bool extraValid) { gridValid(tab, hasAccess, valid, extraValid); });
-    page->layout()->addWidget(grid);
-    grid->show();
-    switch (tab) {
-    case AccountTab::RelatedContacts:
-        RelPeople1 = grid;
-        break;
-    case AccountTab::Activity:
-        connect(grid, &controls::genGrid::Changed, this, &Accounts::tradesChanged);
-        AuditTrail1 = grid;
-        break;
-    case AccountTab::Balance:
-        // The month and its type stay in sight while the amounts scroll.
-        new controls::FrozenColumns(grid->view(), BalanceFrozenColumns);
-        BalHist1 = grid;
-        break;
-    case AccountTab::Documents:
-        connect(grid, &controls::genGrid::Extra2, this, &Accounts::mailAttachment);
-        RelDocs1 = grid;
-        break;
-    default:
-        break;
-    }
+    if (tab < AccountTab::RelatedContacts || tab > AccountTab::Documents)
+        return nullptr;
+    recordview::GridTabSetUp setUp{
+        .name = QString::fromLatin1(names[int(tab) - int(AccountTab::RelatedContacts)]),
+        .setUp = [tab](controls::genGrid& grid) { setUpAccountGrid(grid, tab); },
+        // The month-end values cannot be changed here: the grid keeps its set-up's access.
+        .access = tab == AccountTab::Balance ? std::function<bool()>() : right,
+        .visibility = [this]() -> std::optional<Visibility> { return m_services.access.visibility(); },
+        .made =
+            [this, tab](controls::genGrid& grid) {
+                connect(&grid, &controls::genGrid::Valid, this, [this, tab](bool hasAccess, bool valid, bool extraValid) {
+                    gridValid(tab, hasAccess, valid, extraValid);
+                });
+                switch (tab) {
+                case AccountTab::RelatedContacts:
+                    RelPeople1 = &grid;
+                    break;
+                case AccountTab::Activity:
+                    connect(&grid, &controls::genGrid::Changed, this, &Accounts::tradesChanged);
+                    AuditTrail1 = &grid;
+                    break;
+                case AccountTab::Balance:
+                    // The month and its type stay in sight while the amounts scroll.
+                    new controls::FrozenColumns(grid.view(), BalanceFrozenColumns);
+                    BalHist1 = &grid;
+                    break;
+                case AccountTab::Documents:
+                    connect(&grid, &controls::genGrid::Extra2, this, &Accounts::mailAttachment);
+                    RelDocs1 = &grid;
+                    break;
+                default:
+                    break;
+                }
+            },
+        .extra2 = tab == AccountTab::RelatedContacts
+                      ? std::function<void(controls::genGrid&)>([](controls::genGrid& grid) { grid.tbBusinessCard(); })
+                      : std::function<void(controls::genGrid&)>()};
+    if (tab == AccountTab::Activity)
+        return std::make_unique<TradesGridTab>(m_services.db, m_services.stamps, std::move(setUp));
+    return std::make_unique<recordview::GridTab>(m_services.db, m_services.stamps, std::move(setUp));
 }
 
 void Accounts::LoadExtras(int id, bool tabClick)
 {
-    CheckLoad(-1);
-    if (!tabClick)
-        m_tabLoaded.fill(false);
-    const AccountTab tab = currentTab();
-    if (!isGridTab(tab))
-        return;
-    const size_t t = size_t(tab);
-    // A grid shown again is read again: another workstation may have posted
-    // to the account meanwhile.
-    if (tabClick && tab != AccountTab::UserFields)
-        m_tabLoaded[t] = false;
-    try {
-        if (m_tabLoaded[t]) {
-            if (controls::genGrid* grid = tabGrid(tab))
-                grid->CheckStatus();
-            else if (UDF1)
-                UDF1->CheckStatus();
-            return;
-        }
-        if (tab == AccountTab::UserFields) {
-            const int clientId = txtContact->id();
-            if (clientId == 0) {
-                AppMsgBox(QString::fromLatin1(NoContactForUserFields), vbOKOnly);
-                tabAccounts->setCurrentIndex(int(AccountTab::Account));
-                return;
-            }
-            if (id == 0) {
-                UDF1->Clear();
-                return;
-            }
-            UDF1->setHasAccess(hasRight(accountRight(AccountRight::UserFields, accountIsClients())));
-            if (m_refillUserFields) {
-                UDF1->RefillStruct();
-                m_refillUserFields = false;
-            }
-            UDF1->setCurrentUserId(controls::GetContactUserID(m_services.db, m_services.access.visibility(), clientId));
-            UDF1->setId(id);
-        } else {
-            controls::genGrid* grid = tabGrid(tab);
-            if (id == 0) {
-                grid->Clear();
-                return;
-            }
-            if (const std::optional<Right> right = accountTabRight(tab, accountIsClients()); tab != AccountTab::Balance)
-                grid->setHasAccess(right && hasRight(*right));
-            grid->model()->setVisibility(m_services.access.visibility());
-            // Binding the same account again (its stamp moved) keeps what
-            // this visit did to its trades, for the recalculation question.
-            const TradeChanges kept{grid->bAddSuccess, grid->bEditSuccess, grid->bDeleteSuccess};
-            const bool sameAccount = grid->theID == id;
-            grid->SetOwnerid(id);
-            if (sameAccount) {
-                grid->bAddSuccess = kept.added;
-                grid->bEditSuccess = kept.edited;
-                grid->bDeleteSuccess = kept.deleted;
-            }
-        }
-    } catch (const DbError& e) {
-        AppMsgBox(e.text(), vbOKOnly);
-        return;
-    }
-    m_tabLoaded[t] = true;
+    if (tabClick)
+        m_pages->tabs().refresh();
+    else
+        m_pages->tabs().showRecord(id);
 }
 
 void Accounts::gridValid(AccountTab tab, bool hasAccess, bool valid, bool extraValid)

@@ -22,6 +22,8 @@
 #include "shell/ui/frmChoices.h"
 #include "foundation/ui/WidgetHelpers.h"
 #include "records/PriceSplitRows.h"
+#include "recordview/ui/GridTab.h"
+#include "recordview/ui/UserFieldsTab.h"
 #include "reports/model/ReportKinds.h"
 #include "shell/AutoScripts.h"
 #include "shell/FindSearch.h"
@@ -72,6 +74,51 @@ QString textOf(const controls::vText* box)
     return box->text().toString();
 }
 
+/// The price history (`price`) or the split history (`split`) of a
+/// product, by date, read in batches of 30.
+void setUpProductHistoryGrid(controls::genGrid& grid, bool price)
+{
+    grid.InitGrid({.stamps = ChangeKind::Products,
+                   .table = price ? QStringLiteral("price") : QStringLiteral("split"),
+                   .ownerColumn = QStringLiteral("prod_id"),
+                   .canNew = true,
+                   .canEdit = true,
+                   .canDelete = true,
+                   .preSort = true,
+                   .batches = true,
+                   .batchSize = 30});
+    grid.AddCol({.column = QStringLiteral("id"), .width = 0, .type = GridColumnType::Number,
+                 .sort = GridSortKind::Number});
+    if (price) {
+        grid.AddCol({.header = QStringLiteral("Date"), .column = QStringLiteral("price_date"), .width = 1250,
+                     .type = GridColumnType::Date, .sort = GridSortKind::Date});
+        grid.AddCol({.header = QStringLiteral("Price"), .column = QStringLiteral("price"), .width = 1350,
+                     .type = GridColumnType::Currency, .alignment = GridAlignment::Right,
+                     .sort = GridSortKind::PaddedNumber, .decimals = 4});
+        grid.AddCol({.header = QStringLiteral("Factor"), .column = QStringLiteral("factor"), .width = 1250,
+                     .type = GridColumnType::Number, .alignment = GridAlignment::Right,
+                     .sort = GridSortKind::Number, .decimals = 6, .showZero = true});
+        grid.AddCol({.header = QStringLiteral("Nembra"), .column = QStringLiteral("price"), .width = 1350,
+                     .type = GridColumnType::PriceFactor, .alignment = GridAlignment::Right,
+                     .sort = GridSortKind::Number});
+    } else {
+        grid.AddCol({.header = QStringLiteral("Date"), .column = QStringLiteral("split_date"), .width = 1250,
+                     .type = GridColumnType::Date, .sort = GridSortKind::Date});
+        grid.AddCol({.header = QStringLiteral("Ratio"), .column = QStringLiteral("quantfactor"), .width = 1250,
+                     .type = GridColumnType::Number, .alignment = GridAlignment::Right,
+                     .sort = GridSortKind::Number, .decimals = 4, .showZero = true});
+        grid.AddCol({.header = QStringLiteral("Factor"), .column = QStringLiteral("basisfactor"), .width = 1250,
+                     .type = GridColumnType::Number, .alignment = GridAlignment::Right,
+                     .sort = GridSortKind::Number, .decimals = 4, .showZero = true});
+        grid.AddCol({.header = QStringLiteral("Rounded"), .column = QStringLiteral("rounding"), .width = 1250,
+                     .type = GridColumnType::YesNo, .alignment = GridAlignment::Right,
+                     .sort = GridSortKind::Number});
+        grid.AddCol({.header = QStringLiteral("Decimals"), .column = QStringLiteral("decimals"), .width = 1250,
+                     .type = GridColumnType::Number, .alignment = GridAlignment::Right,
+                     .sort = GridSortKind::Number});
+    }
+}
+
 } // namespace
 
 Products::Products(ProductsServices services, QWidget* parent) : QWidget(parent), m_services(std::move(services))
@@ -80,13 +127,20 @@ Products::Products(ProductsServices services, QWidget* parent) : QWidget(parent)
     buildHeader(layout);
     tabProducts = new QTabWidget(this);
     layout->addWidget(tabProducts, 1);
+    m_pages = std::make_unique<recordview::TypedRecordTabs<Tab>>(tabProducts, this);
     buildGeneralTab();
     buildTypeTab();
-    for (const char* caption : {"User &Fields", " Price &History", "   Sp&lit History"}) {
+    const std::pair<Tab, const char*> rowTabs[] = {
+        {UserFieldsTab, "User &Fields"}, {PriceTab, " Price &History"}, {SplitTab, "   Sp&lit History"}};
+    for (const auto& [tab, caption] : rowTabs) {
         auto* page = new QWidget(tabProducts);
         new QVBoxLayout(page);
-        tabProducts->addTab(page, QString::fromLatin1(caption));
+        // A grid shown again is read again: another workstation may have changed it meanwhile.
+        m_pages->add(tab, page, QString::fromLatin1(caption), tabContent(tab),
+                     tab == UserFieldsTab ? recordview::RecordTabs::Reshow::Recheck
+                                          : recordview::RecordTabs::Reshow::Rebind);
     }
+    m_pages->tabs().showError = [](const DbError& e) { AppMsgBox(e.text(), vbOKOnly); };
     cmdAdd = new QPushButton(QStringLiteral("&Add"), this);
     cmdEdit = new QPushButton(QStringLiteral("&Edit"), this);
     cmdDelete = new QPushButton(QStringLiteral("&Delete"), this);
@@ -99,29 +153,12 @@ Products::Products(ProductsServices services, QWidget* parent) : QWidget(parent)
     layout->addLayout(buttons);
 
     m_commands = new recordview::RecordCommands(this, productCommandLayout(), commandHooks());
-    connect(tabProducts, &QTabWidget::currentChanged, this, &Products::tabChosen);
-    const auto onGrid = [this](void (controls::DetailGrid::*command)()) {
-        return [this, command] {
-            const int tab = tabProducts->currentIndex();
-            controls::DetailGrid* grid = tab == UserFieldsTab ? nullptr
-                                         : tab == PriceTab     ? static_cast<controls::DetailGrid*>(PriceHistory1)
-                                         : tab == SplitTab     ? SplitHistory1
-                                                               : nullptr;
-            if (grid)
-                (grid->*command)();
-            else if (tab == UserFieldsTab && UDF1) {
-                if (command == &controls::DetailGrid::Add)
-                    UDF1->Add();
-                else if (command == &controls::DetailGrid::Edit)
-                    UDF1->Edit();
-                else
-                    UDF1->Delete();
-            }
-        };
-    };
-    connect(cmdAdd, &QPushButton::clicked, this, onGrid(&controls::DetailGrid::Add));
-    connect(cmdEdit, &QPushButton::clicked, this, onGrid(&controls::DetailGrid::Edit));
-    connect(cmdDelete, &QPushButton::clicked, this, onGrid(&controls::DetailGrid::Delete));
+    m_pages->onChanging([this](std::optional<Tab>, Tab tab) { tabChosen(tab); });
+    const std::pair<QPushButton*, recordview::TabButton> rowButtons[] = {{cmdAdd, recordview::TabButton::New},
+                                                                        {cmdEdit, recordview::TabButton::Edit},
+                                                                        {cmdDelete, recordview::TabButton::Delete}};
+    for (const auto& [b, command] : rowButtons)
+        connect(b, &QPushButton::clicked, this, [this, command] { m_pages->tabs().click(command); });
 
     m_stampSetup = m_services.stamps.GetDataChanged(ChangeKind::Setup);
     fillCodeLists();
@@ -250,7 +287,7 @@ void Products::buildGeneralTab()
     layout->addWidget(pricing, 0, 1);
     layout->addWidget(risk, 0, 2);
     layout->addWidget(txtNotes, 1, 0, 1, 3);
-    tabProducts->addTab(page, QStringLiteral("  Pro&duct"));
+    m_pages->add(GeneralTab, page, QStringLiteral("  Pro&duct"));
 
     for (controls::vText* box : {txtAmount, txtPayOn, txtCurrentDividend, txtUnitPrice, txtFactor, txtAsOf,
                                  txtRatingDate[0], txtRatingDate[1]})
@@ -331,7 +368,7 @@ void Products::buildTypeTab()
     layout->addWidget(frameMortgage, 1, 2);
     layout->setRowStretch(2, 1);
     layout->setColumnStretch(3, 1);
-    tabProducts->addTab(page, QStringLiteral("&Type Specific"));
+    m_pages->add(TypeTab, page, QStringLiteral("&Type Specific"));
 
     for (QGroupBox* box : {frameStock, frameBond, frameTax, frameOptions, frameFund, frameMortgage}) {
         for (auto* v : box->findChildren<controls::vText*>())
@@ -632,7 +669,7 @@ recordview::StepOutcome Products::runStep(const shell::AutoStep& step)
     case AutoStepCode::New:
         return newProduct() ? recordview::StepOutcome::Stopped : recordview::StepOutcome::WaitForSave;
     case AutoStepCode::ChangeFolder:
-        return recordview::changeFolderStep(tabProducts, step);
+        return recordview::changeFolderStep(m_pages->tabs(), step);
     case AutoStepCode::Message:
         return recordview::StepOutcome::Wait;
     default:
@@ -661,7 +698,7 @@ void Products::tbActivate()
     const QVariant products = m_services.stamps.GetDataChanged(ChangeKind::Products);
     if (products != m_stampProducts) {
         m_stampProducts = products;
-        m_loaded.fill(false);
+        m_pages->tabs().unbindAll();
     }
     const QVariant setup = m_services.stamps.GetDataChanged(ChangeKind::Setup);
     if (setup != m_stampSetup) {
@@ -879,136 +916,83 @@ void Products::EnableHasProduct(bool bEnable)
     m_commands->EnableHasRecord(bEnable);
 }
 
-void Products::tabChosen(int index)
+void Products::tabChosen(Tab tab)
 {
-    const bool grids = index >= UserFieldsTab;
+    const bool grids = tab >= UserFieldsTab;
     for (QPushButton* b : {cmdAdd, cmdEdit, cmdDelete}) {
         b->setVisible(grids);
         b->setEnabled(grids && ProductID != 0);
     }
-    LoadExtras(ProductID, true);
 }
 
-void Products::CheckLoad(int nForce)
+std::unique_ptr<recordview::TabPage> Products::tabContent(Tab tab)
 {
-    const int tab = nForce < 0 ? tabProducts->currentIndex() : nForce;
-    QWidget* page = tabProducts->widget(tab);
-    if (tab == UserFieldsTab && !UDF1) {
-        UDF1 = new controls::UDF(m_services.udfMaster, m_services.db, m_services.session, page);
-        UDF1->setObjectName(QStringLiteral("UDF1"));
-        UDF1->setParentTable(QStringLiteral("produdf"));
-        UDF1->setCurrentUserId(0);
-        UDF1->setHasAccess(hasRight(Right::ModifyProductUserDefinedFieldsData));
-        UDF1->AddCaptions();
-        connect(UDF1, &controls::UDF::Changed, this, [this] {
-            m_services.stamps.SetDataChanged(ChangeKind::Products);
-            m_stampProducts = m_services.stamps.GetDataChanged(ChangeKind::Products);
-            if (m_services.userFieldsChanged)
-                m_services.userFieldsChanged();
-        });
-        connect(UDF1, &controls::UDF::Valid, this, [this](bool valid, bool add) {
-            if (tabProducts->currentIndex() != UserFieldsTab)
-                return;
-            cmdAdd->setEnabled(add && ProductID != 0);
-            cmdEdit->setEnabled(valid);
-            cmdDelete->setEnabled(valid);
-        });
-        page->layout()->addWidget(UDF1);
-    }
-    if ((tab == PriceTab && !PriceHistory1) || (tab == SplitTab && !SplitHistory1)) {
+    switch (tab) {
+    case UserFieldsTab:
+        return std::make_unique<recordview::UserFieldsTab>(
+            m_services.udfMaster, m_services.db, m_services.session,
+            recordview::UserFieldsTabSetUp{
+                .table = QStringLiteral("produdf"),
+                .access = [this] { return hasRight(Right::ModifyProductUserDefinedFieldsData); },
+                // A product's fields are those of the user.
+                .owner = [this](int) -> std::optional<int> { return m_services.session.userId(); },
+                .made =
+                    [this](controls::UDF& fields) {
+                        UDF1 = &fields;
+                        fields.setCurrentUserId(0);
+                        connect(&fields, &controls::UDF::Changed, this, [this] {
+                            m_services.stamps.SetDataChanged(ChangeKind::Products);
+                            m_stampProducts = m_services.stamps.GetDataChanged(ChangeKind::Products);
+                            if (m_services.userFieldsChanged)
+                                m_services.userFieldsChanged();
+                        });
+                        connect(&fields, &controls::UDF::Valid, this, [this](bool valid, bool add) {
+                            if (tabProducts->currentIndex() != UserFieldsTab)
+                                return;
+                            cmdAdd->setEnabled(add && ProductID != 0);
+                            cmdEdit->setEnabled(valid);
+                            cmdDelete->setEnabled(valid);
+                        });
+                    },
+                .clearWithoutRecord = false});
+    case PriceTab:
+    case SplitTab: {
         const bool price = tab == PriceTab;
-        auto* grid = new controls::genGrid(m_services.db, m_services.stamps, page);
-        grid->setObjectName(price ? QStringLiteral("PriceHistory1") : QStringLiteral("SplitHistory1"));
-        grid->InitGrid({.stamps = ChangeKind::Products,
-                        .table = price ? QStringLiteral("price") : QStringLiteral("split"),
-                        .ownerColumn = QStringLiteral("prod_id"),
-                        .canNew = true,
-                        .canEdit = true,
-                        .canDelete = true,
-                        .preSort = true,
-                        .batches = true,
-                        .batchSize = 30});
-        grid->AddCol({.column = QStringLiteral("id"), .width = 0, .type = GridColumnType::Number,
-                      .sort = GridSortKind::Number});
-        if (price) {
-            grid->AddCol({.header = QStringLiteral("Date"), .column = QStringLiteral("price_date"), .width = 1250,
-                          .type = GridColumnType::Date, .sort = GridSortKind::Date});
-            grid->AddCol({.header = QStringLiteral("Price"), .column = QStringLiteral("price"), .width = 1350,
-                          .type = GridColumnType::Currency, .alignment = GridAlignment::Right,
-                          .sort = GridSortKind::PaddedNumber, .decimals = 4});
-            grid->AddCol({.header = QStringLiteral("Factor"), .column = QStringLiteral("factor"), .width = 1250,
-                          .type = GridColumnType::Number, .alignment = GridAlignment::Right,
-                          .sort = GridSortKind::Number, .decimals = 6, .showZero = true});
-            grid->AddCol({.header = QStringLiteral("Nembra"), .column = QStringLiteral("price"), .width = 1350,
-                          .type = GridColumnType::PriceFactor, .alignment = GridAlignment::Right,
-                          .sort = GridSortKind::Number});
-        } else {
-            grid->AddCol({.header = QStringLiteral("Date"), .column = QStringLiteral("split_date"), .width = 1250,
-                          .type = GridColumnType::Date, .sort = GridSortKind::Date});
-            grid->AddCol({.header = QStringLiteral("Ratio"), .column = QStringLiteral("quantfactor"), .width = 1250,
-                          .type = GridColumnType::Number, .alignment = GridAlignment::Right,
-                          .sort = GridSortKind::Number, .decimals = 4, .showZero = true});
-            grid->AddCol({.header = QStringLiteral("Factor"), .column = QStringLiteral("basisfactor"), .width = 1250,
-                          .type = GridColumnType::Number, .alignment = GridAlignment::Right,
-                          .sort = GridSortKind::Number, .decimals = 4, .showZero = true});
-            grid->AddCol({.header = QStringLiteral("Rounded"), .column = QStringLiteral("rounding"), .width = 1250,
-                          .type = GridColumnType::YesNo, .alignment = GridAlignment::Right,
-                          .sort = GridSortKind::Number});
-            grid->AddCol({.header = QStringLiteral("Decimals"), .column = QStringLiteral("decimals"), .width = 1250,
-                          .type = GridColumnType::Number, .alignment = GridAlignment::Right,
-                          .sort = GridSortKind::Number});
-        }
-        grid->setHelpContextIDKelv(HelpContext);
-        // Prices and splits belong to a product, which every user sees.
-        grid->model()->setVisibility(Visibility::everyone());
-        grid->setHasAccess(hasRight(price ? Right::ModifyPriceHistory : Right::ModifySplitHistory));
-        grid->AddCaptions();
-        connect(grid, &controls::genGrid::Valid, this, [this](bool hasAccess, bool valid, bool) {
-            cmdAdd->setEnabled(hasAccess && ProductID != 0);
-            cmdEdit->setEnabled(valid);
-            cmdDelete->setEnabled(valid);
-        });
-        if (!price)
-            connect(grid, &controls::genGrid::Changed, this, &Products::splitHistoryChanged);
-        page->layout()->addWidget(grid);
-        (price ? PriceHistory1 : SplitHistory1) = grid;
+        return std::make_unique<recordview::GridTab>(
+            m_services.db, m_services.stamps,
+            recordview::GridTabSetUp{
+                .name = price ? QStringLiteral("PriceHistory1") : QStringLiteral("SplitHistory1"),
+                .setUp = [price](controls::genGrid& grid) { setUpProductHistoryGrid(grid, price); },
+                .helpContext = HelpContext,
+                .access = [this, price] { return hasRight(price ? Right::ModifyPriceHistory : Right::ModifySplitHistory); },
+                // Prices and splits belong to a product, which every user sees.
+                .visibility = [] { return Visibility::everyone(); },
+                .made =
+                    [this, price](controls::genGrid& grid) {
+                        (price ? PriceHistory1 : SplitHistory1) = &grid;
+                        connect(&grid, &controls::genGrid::Valid, this, [this](bool hasAccess, bool valid, bool) {
+                            cmdAdd->setEnabled(hasAccess && ProductID != 0);
+                            cmdEdit->setEnabled(valid);
+                            cmdDelete->setEnabled(valid);
+                        });
+                        if (!price)
+                            connect(&grid, &controls::genGrid::Changed, this, &Products::splitHistoryChanged);
+                    },
+                .withoutRecord = recordview::GridTabSetUp::NoRecord::Keep});
     }
+    case GeneralTab:
+    case TypeTab:
+        break;
+    }
+    return nullptr;
 }
 
 void Products::LoadExtras(int id, bool tabClick)
 {
-    CheckLoad(-1);
-    if (!tabClick)
-        m_loaded.fill(false);
-    const int tab = tabProducts->currentIndex();
-    if (tab < UserFieldsTab || id == 0)
-        return;
-    // A grid shown again is read again: another workstation may have changed it meanwhile.
-    if (tabClick && tab != UserFieldsTab)
-        m_loaded[tab] = false;
-    if (m_loaded[tab]) {
-        if (tab == UserFieldsTab && UDF1)
-            UDF1->CheckStatus();
-        else if (tab == PriceTab && PriceHistory1)
-            PriceHistory1->CheckStatus();
-        else if (tab == SplitTab && SplitHistory1)
-            SplitHistory1->CheckStatus();
-        return;
-    }
-    try {
-        if (tab == UserFieldsTab && UDF1) {
-            UDF1->setCurrentUserId(m_services.session.userId());
-            UDF1->setId(id);
-        } else if (tab == PriceTab && PriceHistory1) {
-            PriceHistory1->SetOwnerid(id);
-        } else if (tab == SplitTab && SplitHistory1) {
-            SplitHistory1->SetOwnerid(id);
-        }
-    } catch (const DbError& e) {
-        AppMsgBox(e.text(), vbOKOnly);
-        return;
-    }
-    m_loaded[tab] = true;
+    if (tabClick)
+        m_pages->tabs().refresh();
+    else
+        m_pages->tabs().showRecord(id);
 }
 
 void Products::splitHistoryChanged()

@@ -3,6 +3,7 @@
 #include "records/ProductStore.h"
 #include "recordview/ui/RecordCommands.h"
 #include "foundation/ui/CodeListBox.h"
+#include "recordview/ui/RecordTabs.h"
 #include "shell/ui/ChildView.h"
 #include "shell/ui/RecordViewServices.h"
 
@@ -96,9 +97,9 @@ public:
     bool ProductChange();
     /// Shows the frames of the type's security class.
     void SwitchProdType(int nType);
-    /// Creates the grid of a tab (-1: the shown tab) when it does not exist yet.
-    void CheckLoad(int nForce);
-    /// Loads the grid of the shown tab; unless `tabClick`, every grid reloads.
+    /// Shows product `id` in the tabs (every tab is read again when next
+    /// shown, the shown one at once); with `tabClick` the shown grid is read
+    /// again and the user fields look at their change stamp.
     void LoadExtras(int id, bool tabClick);
 
     int ProductID = 0;
@@ -177,7 +178,9 @@ private:
     void editCodeList(const QString& caption, const QString& tag);
     void recompute();
     void setCaption(const QString& text);
-    void tabChosen(int index);
+    void tabChosen(Tab tab);
+    /// The content of tab `tab`, made when first shown; null for the header's tabs.
+    std::unique_ptr<recordview::TabPage> tabContent(Tab tab);
     void splitHistoryChanged();
     bool hasRight(Right right) const;
     /// The product view's menu, toolbar, list type, report group and steps.
@@ -192,7 +195,7 @@ private:
     ProductFields m_shownFields;
     bool m_changed = false;
     bool m_loading = false;
-    std::array<bool, 5> m_loaded{};
+    std::unique_ptr<recordview::TypedRecordTabs<Tab>> m_pages;
     QVariant m_stampProducts, m_stampSetup;
     QString m_caption;
 };

@@ -1,4 +1,5 @@
 #include "recordview/ui/RecordCommands.h"
+#include "recordview/ui/RecordTabs.h"
 
 #include "recordview/ui/ListModeRun.h"
 #include "recordview/ui/frmLoadedList.h"
@@ -159,11 +160,11 @@ void FillCommandMenu(QList<QAction*>& menuSlots, const QList<CommandMenuItem>& i
             shell::SetMenuItem(menuSlots, item.slot, !offered || offered(item.key) ? item.caption : QString(), item.key);
 }
 
-StepOutcome changeFolderStep(QTabWidget* tabs, const shell::AutoStep& step)
+StepOutcome changeFolderStep(RecordTabs& tabs, const shell::AutoStep& step)
 {
     const int tab = step.intfld[1];
-    if (tab >= 0 && tab < tabs->count() && tabs->isTabVisible(tab) && tabs->isTabEnabled(tab))
-        tabs->setCurrentIndex(tab);
+    if (tabs.offers(tab))
+        tabs.show(tab);
     return StepOutcome::Wait;
 }
 

@@ -27,6 +27,8 @@ class QWidget;
 
 namespace tavrell::recordview {
 
+class RecordTabs;
+
 /// One item of a record view's action menu: `slot` in the host's item
 /// array, its caption ("-" a separator line, empty hidden) and command key.
 struct CommandMenuItem {
@@ -184,9 +186,9 @@ struct RecordCommandHooks {
     std::function<void(int group, const QStringList& names, const QList<int>& ids, QWidget* source)> selectReports;
 };
 
-/// The Change Folder step: shows the tab the step names (`intfld2`) when
-/// the view has it and offers it, and waits for the user.
-StepOutcome changeFolderStep(QTabWidget* tabs, const shell::AutoStep& step);
+/// The Change Folder step: shows the tab the step names (`intfld2`, the
+/// tab's id) when the view has it and offers it, and waits for the user.
+StepOutcome changeFolderStep(RecordTabs& tabs, const shell::AutoStep& step);
 
 /// The command side that the record views (investment accounts, products,
 /// billing accounts) share: the action menu and toolbar and their

@@ -1,0 +1,207 @@
+#include "foundation/DBase.h"
+#include "foundation/RecSet.h"
+#include "support/DbFixture.h"
+
+#include <functional>
+
+using namespace tavrell;
+using namespace tavrell::test;
+
+class QueuedWritesTest : public DbTest {
+protected:
+    const QString insert = QStringLiteral("INSERT INTO options (userid, section, value1) VALUES (?, ?, ?)");
+    int count() { return db().scalar("SELECT count(*) FROM options").toInt(); }
+    void queueRows(int from, int to)
+    {
+        for (int i = from; i < to; ++i)
+            db().executeQueued(insert, {1, QStringLiteral("s%1").arg(i), QStringLiteral("v%1").arg(i)});
+    }
+};
+TAVRELL_BOTH_ENGINES(QueuedWritesTest);
+
+TEST_P(QueuedWritesTest, AFailedWriteIsThrownNamingItAndNothingOfTheTransactionIsStored)
+{
+    db().Execute(insert, {1, "kept", "before"});
+    struct Case {
+        const char* name;
+        std::function<void(DBase::Transaction&)> next; ///< what meets the failure, if the queue has not yet
+    };
+    const Case cases[] = {
+        {"more writes", [&](DBase::Transaction&) { queueRows(1000, 1200); }},
+        {"a read", [&](DBase::Transaction&) { count(); }},
+        {"a cursor", [&](DBase::Transaction&) { db().OpenRecordset("SELECT * FROM options"); }},
+        {"rows touched", [&](DBase::Transaction&) { db().Execute("UPDATE options SET value2 = ?", {"x"}); }},
+        {"a savepoint", [&](DBase::Transaction&) { DBase::Transaction inner(db()); }},
+        {"the commit", [&](DBase::Transaction& tx) { tx.commit(); }},
+    };
+    for (const Case& c : cases) {
+        {
+            DBase::Transaction tx(db());
+            bool thrown = false;
+            try {
+                queueRows(0, 300);
+                db().executeQueued(insert, {1, "KEPT", "a second row of one key"});
+                queueRows(300, 600);
+                c.next(tx);
+                tx.commit();
+            } catch (const DbError& e) {
+                thrown = true;
+                EXPECT_EQ(e.kind(), DbError::Kind::Constraint) << c.name << ": " << e.text().toStdString();
+                EXPECT_EQ(e.sql(), insert) << c.name << ": the error names the statement that failed";
+            }
+            EXPECT_TRUE(thrown) << c.name << ": the failure reached the caller";
+            // A caller that carries on regardless cannot store the rest.
+            EXPECT_THROW(tx.commit(), DbError) << c.name;
+        }
+        EXPECT_EQ(db().transactionDepth(), 0) << c.name;
+        EXPECT_EQ(count(), 1) << c.name << ": nothing of the transaction was stored";
+    }
+    // The connection works on: a later transaction stores its rows.
+    DBase::Transaction tx(db());
+    queueRows(0, 10);
+    tx.commit();
+    EXPECT_EQ(count(), 11);
+}
+
+TEST_P(QueuedWritesTest, AFailureInsideASavepointIsUndoneWithItAndTheRestCommits)
+{
+    DBase::Transaction outer(db());
+    queueRows(0, 20);
+    try {
+        DBase::Transaction inner(db());
+        queueRows(20, 40);
+        db().executeQueued(insert, {1, "S3", "taken"});
+        inner.commit();
+        ADD_FAILURE() << "no error";
+    } catch (const DbError& e) {
+        EXPECT_EQ(e.kind(), DbError::Kind::Constraint) << e.text().toStdString();
+    }
+    queueRows(40, 50);
+    outer.commit();
+    EXPECT_EQ(count(), 30) << "the outer rows, not the inner ones";
+}
+
+TEST_P(QueuedWritesTest, AWriteWhoseOutcomeIsRefusedFailsTheTransaction)
+{
+    db().Execute(insert, {1, "there", ""});
+    const auto expectRow = [](int touched, const QVariant&) {
+        if (touched == 0)
+            throw DbError(DbError::Kind::Other, QStringLiteral("The record was deleted by another user."));
+    };
+    {
+        DBase::Transaction tx(db());
+        EXPECT_THROW(
+            {
+                db().executeQueued("UPDATE options SET value1 = ? WHERE section = ?", {"changed", "there"}, expectRow);
+                db().executeQueued("UPDATE options SET value1 = ? WHERE section = ?", {"changed", "gone"}, expectRow);
+                tx.commit();
+            },
+            DbError);
+        EXPECT_THROW(tx.commit(), DbError) << "not on a second try either";
+    }
+    EXPECT_EQ(db().scalar("SELECT value1 FROM options").toString(), "");
+}
+
+TEST_P(QueuedWritesTest, ReadsInsideTheTransactionSeeEveryEarlierWrite)
+{
+    DBase::Transaction tx(db());
+    queueRows(0, 500);
+    EXPECT_EQ(count(), 500);
+    db().executeQueued("UPDATE options SET value1 = ? WHERE section = ?", {"changed", "s7"});
+    auto rs = db().OpenRecordset("SELECT value1 FROM options WHERE section = ?", {"s7"});
+    ASSERT_FALSE(rs->eof());
+    EXPECT_EQ(rs->Cols("value1").toString(), "changed");
+    qint64 key = 0;
+    db().executeQueued("INSERT INTO options (userid, section) VALUES (?, ?) RETURNING id", {2, "keyed"},
+                       [&](int touched, const QVariant& returned) {
+                           EXPECT_EQ(touched, 1);
+                           key = returned.toLongLong();
+                       });
+    const qint64 stored = db().scalar("SELECT id FROM options WHERE section = ?", {"keyed"}).toLongLong();
+    EXPECT_EQ(stored, key) << "the key returned reached the caller by the read";
+    EXPECT_GT(key, 0);
+    tx.commit();
+    EXPECT_EQ(count(), 501);
+}
+
+TEST_P(QueuedWritesTest, ManyWritesInATransactionWaitForTheServerOnce)
+{
+    const qint64 statementsBefore = db().statementsRun();
+    const qint64 tripsBefore = db().roundTrips();
+    {
+        DBase::Transaction tx(db());
+        queueRows(0, 2000);
+        tx.commit();
+    }
+    if (db().engine() == Engine::PostgreSQL) {
+        EXPECT_EQ(db().roundTrips() - tripsBefore, 2) << "the begin; the queue with the commit";
+        // The rows of one insert go out as statements of many rows.
+        EXPECT_LE(db().statementsRun() - statementsBefore, 8);
+    } else {
+        EXPECT_GE(db().statementsRun() - statementsBefore, 2002);
+    }
+    EXPECT_EQ(count(), 2000);
+    // Outside a transaction nothing waits to be told: each write runs at once.
+    db().executeQueued(insert, {1, "alone", ""});
+    EXPECT_THROW(db().executeQueued(insert, {1, "ALONE", ""}), DbError) << "the refusal comes at once";
+}
+
+TEST_P(QueuedWritesTest, CursorWritesLandInOrderAndNewKeysAreReadBack)
+{
+    db().Execute(insert, {1, "first", "old"});
+    auto rs = db().OpenRecordset("SELECT * FROM options ORDER BY id");
+    ASSERT_FALSE(rs->eof());
+    const qint64 tripsBefore = db().roundTrips();
+    DBase::Transaction tx(db());
+    rs->Edit();
+    rs->setCols("value1", "new");
+    rs->updateQueued();
+    for (int i = 0; i < 300; ++i) {
+        rs->AddNew();
+        rs->setCols("userid", 2);
+        rs->setCols("section", QStringLiteral("n%1").arg(i));
+        rs->updateQueued();
+    }
+    if (db().engine() == Engine::PostgreSQL) {
+        EXPECT_LE(db().roundTrips() - tripsBefore, 2) << "the begin, and the first wait for the queue";
+    }
+    const qint64 last = rs->newKey(); // waits for the inserts
+    rs->MoveLast();
+    EXPECT_EQ(rs->Cols("id").toLongLong(), last);
+    EXPECT_EQ(rs->Cols("section").toString(), "n299");
+    rs->Edit(); // the key of a row just added, written to again
+    rs->setCols("value1", "edited");
+    rs->updateQueued();
+    tx.commit();
+    EXPECT_EQ(db().scalar("SELECT max(id) FROM options").toLongLong(), last);
+    EXPECT_EQ(db().scalar("SELECT value1 FROM options WHERE section = ?", {"first"}).toString(), "new");
+    EXPECT_EQ(db().scalar("SELECT value1 FROM options WHERE id = ?", {last}).toString(), "edited");
+    EXPECT_EQ(count(), 301);
+}
+
+TEST_P(QueuedWritesTest, ACursorRowGoneMeanwhileFailsTheTransaction)
+{
+    db().Execute(insert, {1, "first", "old"});
+    db().Execute(insert, {1, "second", "old"});
+    auto rs = db().OpenRecordset("SELECT * FROM options ORDER BY id");
+    {
+        DBase::Transaction tx(db());
+        EXPECT_THROW(
+            {
+                db().Execute("DELETE FROM options WHERE section = ?", {"second"});
+                for (; !rs->eof(); rs->MoveNext()) {
+                    rs->Edit();
+                    rs->setCols("value1", "new");
+                    rs->updateQueued();
+                }
+                rs->AddNew();
+                rs->setCols("userid", 2);
+                rs->setCols("section", "added");
+                rs->updateQueued();
+                tx.commit();
+            },
+            DbError);
+    }
+    EXPECT_EQ(count(), 2);
+    EXPECT_EQ(db().scalar("SELECT count(*) FROM options WHERE value1 = ?", {"old"}).toInt(), 2);
+}
