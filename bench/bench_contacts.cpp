@@ -49,7 +49,11 @@ class BenchAccess : public shell::RecordAccess {
 public:
     int userId() const override { return 1; }
     /// The contact rights, the three kinds of files and the planner.
-    bool hasRight(int right) const override { return (right >= 10 && right <= 21) || (right >= 1 && right <= 4); }
+    bool hasRight(Right right) const override
+    {
+        const int index = rightIndex(right);
+        return (index >= 10 && index <= 21) || (index >= 1 && index <= 4);
+    }
     Visibility visibility() const override
     {
         QList<int> owners;
@@ -145,7 +149,7 @@ void BM_PickToContactWithHistory(benchmark::State& state)
     OptionsStore options(f.db);
     controls::UDFMaster master(f.db, options, [] { return 1; });
     ChoiceCache choices(f.db);
-    ContactsServices services{f.db, stamps, recent, session, master, choices, {}};
+    ContactsServices services{{f.db, stamps, recent, benchAccess(), session, choices, master}, {}};
     const int id = f.contact;
     services.pickContact = [id](int& picked, bool, QWidget*) {
         picked = id;
@@ -179,7 +183,7 @@ void BM_SnapshotOfABusyContact(benchmark::State& state)
     OptionsStore options(f.db);
     controls::UDFMaster master(f.db, options, [] { return 1; });
     ChoiceCache choices(f.db);
-    ContactsServices services{f.db, stamps, recent, session, master, choices, {}};
+    ContactsServices services{{f.db, stamps, recent, benchAccess(), session, choices, master}, {}};
     const int id = f.contact;
     services.pickContact = [id](int& picked, bool, QWidget*) {
         picked = id;
@@ -216,7 +220,7 @@ struct ListModeView {
     explicit ListModeView(ContactsFixture& f)
         : stamps(f.db), options(f.db), master(f.db, options, [] { return 1; }), choices(f.db)
     {
-        view = std::make_unique<Contacts>(ContactsServices{f.db, stamps, recent, session, master, choices, {}});
+        view = std::make_unique<Contacts>(ContactsServices{{f.db, stamps, recent, benchAccess(), session, choices, master}, {}});
         view->resize(1000, 700);
         view->show();
         view->setCurrentPanel(Contacts::HistoryPanel);

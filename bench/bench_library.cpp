@@ -24,7 +24,7 @@ constexpr qint64 DocumentSize = 200LL * 1024 * 1024;
 class LibraryOwner : public shell::RecordAccess {
 public:
     int userId() const override { return 1; }
-    bool hasRight(int) const override { return true; }
+    bool hasRight(Right) const override { return true; }
     Visibility visibility() const override { return Visibility::everyone(); }
     QString employeeName(int id) const override { return QStringLiteral("User %1").arg(id); }
 };

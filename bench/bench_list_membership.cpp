@@ -75,7 +75,7 @@ void BM_MoveTenThousandMembersByDrop(benchmark::State& state)
     if (!o)
         return;
     catalog::ListMembership membership(o->db, kViewer);
-    const RightCheck everyRight = [](int) { return true; };
+    const RightCheck everyRight = [](Right) { return true; };
     int moved = 0, lists = 0;
     for (auto _ : state) {
         moved = membership.CopyMembers(o->everybody, o->target, o->dragged, true);

@@ -114,9 +114,9 @@ struct WizardSearch {
         }
         store = std::make_unique<catalog::ListStore>(office->db, office->dictionary.dd, kViewer);
         auto w = std::make_unique<lists::ListWizard>(office->db, *store, catalog::MapsByAlias(office->dictionary.dd),
-                                                     [](int) { return true; });
+                                                     [](Right) { return true; });
         w->startNew(1);
-        w->chooseKind(lists::ListKindChoices([](int) { return true; }).first());
+        w->chooseKind(lists::ListKindChoices([](Right) { return true; }).first());
         const QString group = QStringLiteral("Contacts Information");
         for (const auto& [field, value] : {std::pair{"Last Name", "*a*"}, std::pair{"City", "Spring*"},
                                            std::pair{"Home Phone", "555-*"}})

@@ -48,7 +48,7 @@ struct MergeFixture {
         });
         stamps = std::make_unique<ChangeStamps>(db);
         env = std::make_unique<MergeEnvironment>(MergeEnvironment{
-            db, *stamps, dictionary.dd, Visibility::everyone(), 1, [](int) { return true; }, {},
+            db, *stamps, dictionary.dd, Visibility::everyone(), 1, [](Right) { return true; }, {},
             MergeFolder::create(dir.filePath(QStringLiteral("merges")))});
     }
     ~MergeFixture()

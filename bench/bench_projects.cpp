@@ -37,7 +37,7 @@ constexpr int OtherProjects = 300;
 class SeeingAll : public shell::RecordAccess {
 public:
     int userId() const override { return 1; }
-    bool hasRight(int) const override { return true; }
+    bool hasRight(Right) const override { return true; }
     Visibility visibility() const override { return Visibility::everyone(); }
     QString employeeName(int id) const override { return QStringLiteral("User %1").arg(id); }
 };
@@ -127,7 +127,7 @@ struct ShownView {
     ShownView(ProjectsOffice& f, projects::ProjectTab tab)
         : stamps(f.db), choices(f.db), options(f.db), master(f.db, options, [] { return 1; })
     {
-        projects::ProjectsServices services{f.db, stamps, recent, access, choices, master, f.session};
+        projects::ProjectsServices services{{f.db, stamps, recent, access, f.session, choices, master}};
         services.makePlan = [&f, this](QWidget* parent) {
             activities::TasksServices tasks{f.db, f.session, stamps};
             tasks.today = Today;

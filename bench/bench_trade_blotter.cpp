@@ -37,7 +37,7 @@ struct BlotterFixture : PortfolioReadOffice {
 class BlotterUser : public shell::RecordAccess {
 public:
     int userId() const override { return 1; }
-    bool hasRight(int) const override { return true; }
+    bool hasRight(Right) const override { return true; }
     Visibility visibility() const override { return Visibility::everyone(); }
     QString employeeName(int) const override { return {}; }
 };

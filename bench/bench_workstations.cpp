@@ -19,7 +19,7 @@
 #include "foundation/RecSet.h"
 #include "shell/ChangeCheck.h"
 #include "shell/RecordAccess.h"
-#include "shell/ShellRights.h"
+#include "foundation/Rights.h"
 #include "trading/LotReplay.h"
 #include "trading/Posting.h"
 #include "trading/TradeEditing.h"
@@ -74,7 +74,7 @@ public:
 class Everyone : public shell::RecordAccess {
 public:
     int userId() const override { return 1; }
-    bool hasRight(int) const override { return true; }
+    bool hasRight(Right) const override { return true; }
     Visibility visibility() const override { return Visibility::everyone(); }
     QString employeeName(int) const override { return {}; }
 };

@@ -14,15 +14,15 @@ ActivityPermission CheckActivityAccess(const Session& session, const ReminderRec
         if (u.ID == rec.userid)
             kind = u.UserType;
     p.ownerVisible = rec.userid == 0 || kind >= 0;
-    auto need = [&](bool applies, int right) {
-        if (p.missingRight < 0 && applies && !session.Rights(right))
+    auto need = [&](bool applies, Right right) {
+        if (!p.missingRight && applies && !session.Rights(right))
             p.missingRight = right;
     };
-    need(rec.userid == 0, ActivityRight::ModifyGlobal);
-    need(kind == int(UserKind::Workgroup), ActivityRight::ModifyWorkgroup);
-    need(kind == int(UserKind::Equipment), ActivityRight::ModifyEquipment);
-    need(rec.accid != 0, ActivityRight::ModifyProjectItems);
-    need(rec.listid != 0, ActivityRight::ModifyListItems);
+    need(rec.userid == 0, Right::ModifyGlobalCommitments);
+    need(kind == int(UserKind::Workgroup), Right::ModifyWorkgroupCommitments);
+    need(kind == int(UserKind::Equipment), Right::ModifyEquipmentCommitments);
+    need(rec.accid != 0, Right::ModifyProjectPlannerItems);
+    need(rec.listid != 0, Right::ModifyListPlannerItems);
     return p;
 }
 
@@ -31,8 +31,8 @@ void ShowActivityRefusal(const Session& session, const ActivityPermission& permi
     if (!permission.ownerVisible)
         AppMsgBox(QStringLiteral("You do not have access to edit this commitment!"), vbOKOnly,
                   QStringLiteral("Restricted Access"));
-    else if (permission.missingRight >= 0)
-        session.rights.ShowNoAccess(permission.missingRight);
+    else if (permission.missingRight)
+        session.rights.ShowNoAccess(*permission.missingRight);
 }
 
 } // namespace tavrell::activities

@@ -267,16 +267,17 @@ PhasePlan LoadPhasePlan(DBase& db, WhereFrom kind, int ownerId)
     return plan;
 }
 
-int ReassignmentRefusal(const Session& session, int userId)
+std::optional<Right> ReassignmentRefusal(const Session& session, int userId)
 {
     if (userId == 0)
-        return session.Rights(ActivityRight::ModifyGlobal) ? -1 : ActivityRight::ModifyGlobal;
+        return session.Rights(Right::ModifyGlobalCommitments) ? std::nullopt
+                                                               : std::optional(Right::ModifyGlobalCommitments);
     const int kind = shell::GetUserType(session, userId);
-    if (kind == int(UserKind::Workgroup) && !session.Rights(ActivityRight::ModifyWorkgroup))
-        return ActivityRight::ModifyWorkgroup;
-    if (kind == int(UserKind::Equipment) && !session.Rights(ActivityRight::ModifyEquipment))
-        return ActivityRight::ModifyEquipment;
-    return -1;
+    if (kind == int(UserKind::Workgroup) && !session.Rights(Right::ModifyWorkgroupCommitments))
+        return Right::ModifyWorkgroupCommitments;
+    if (kind == int(UserKind::Equipment) && !session.Rights(Right::ModifyEquipmentCommitments))
+        return Right::ModifyEquipmentCommitments;
+    return std::nullopt;
 }
 
 QString GetListName(DBase& db, const Session& session, int id)

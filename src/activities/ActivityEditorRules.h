@@ -10,6 +10,8 @@
 #include <QString>
 #include <QStringList>
 #include <QTime>
+#include "foundation/Rights.h"
+
 #include <optional>
 
 namespace tavrell {
@@ -118,9 +120,10 @@ struct PhasePlan {
 /// `ownerId` (kind MarketingList) in one query. Throws DbError.
 PhasePlan LoadPhasePlan(DBase& db, WhereFrom kind, int ownerId);
 
-/// The right the user lacks to give an activity to `userId`: 60 for user 0,
-/// 61 for a workgroup, 62 for equipment; -1 when nothing is missing.
-int ReassignmentRefusal(const Session& session, int userId);
+/// The right the user lacks to give an activity to `userId`: the global
+/// commitments for user 0, the workgroup or equipment commitments for theirs;
+/// none when nothing is missing.
+std::optional<Right> ReassignmentRefusal(const Session& session, int userId);
 
 /// The name of marketing list `id`; empty for 0, for a list that is missing
 /// or that the session may not see, and when it cannot be read.

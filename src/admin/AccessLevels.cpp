@@ -13,7 +13,7 @@ void AccessLevelBuffer::load(DBase& db, int levelIndex)
     m_levelIndex = levelIndex;
     m_tree.LoadRights(levelIndex, *sysinfo);
     for (int index = 0; index < RightsTable::Size; ++index)
-        m_granted[size_t(index)] = m_tree.Rights(index);
+        m_granted[size_t(index)] = m_tree.granted(index);
 }
 
 void AccessLevelBuffer::setStoredRights(int levelIndex, const QString& stored)
@@ -21,7 +21,7 @@ void AccessLevelBuffer::setStoredRights(int levelIndex, const QString& stored)
     m_levelIndex = levelIndex;
     m_tree.setLevelRights(stored);
     for (int index = 0; index < RightsTable::Size; ++index)
-        m_granted[size_t(index)] = m_tree.Rights(index);
+        m_granted[size_t(index)] = m_tree.granted(index);
 }
 
 QList<int> AccessLevelBuffer::groups() const

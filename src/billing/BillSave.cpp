@@ -19,7 +19,7 @@
 #include "foundation/SqlDialect.h"
 #include "shell/FindSearch.h"
 #include "shell/RecordAccess.h"
-#include "shell/ShellRights.h"
+#include "foundation/Rights.h"
 
 #include <QHash>
 #include <QSet>
@@ -559,7 +559,7 @@ QList<SavedBill> finishBills(DBase& db, const shell::RecordAccess& access, QList
     numberBills(db, bills);
     QList<SavedBill> out;
     out.reserve(bills.size());
-    const bool planner = access.hasRight(shell::ShellRights::Planner);
+    const bool planner = access.hasRight(Right::PlannerAndScheduling);
     for (const BillInSave& b : bills) {
         SavedBill saved{b.id, 0, b.number};
         // Only a bill that asks for one: a reminder is an activity of its own.

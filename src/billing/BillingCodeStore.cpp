@@ -3,7 +3,7 @@
 #include "billing/BillingRefusal.h"
 #include "foundation/DBase.h"
 #include "shell/RecordAccess.h"
-#include "shell/ShellRights.h"
+#include "foundation/Rights.h"
 
 #include <QDateTime>
 #include <QSqlQuery>
@@ -12,7 +12,7 @@ namespace tavrell::billing {
 
 void requireBillingCodeRight(const shell::RecordAccess& access)
 {
-    if (!access.hasRight(shell::ShellRights::ModifyBillingCodes))
+    if (!access.hasRight(Right::ModifyBillingCodes))
         throw BillingRefusal(
             QStringLiteral("You do not have the proper access for requested operation (Modify Billing Codes)."));
 }

@@ -4,7 +4,7 @@
 #include "foundation/Kinds.h"
 #include "shell/FindSearch.h"
 #include "shell/RecordAccess.h"
-#include "shell/ShellRights.h"
+#include "foundation/Rights.h"
 
 #include <QSet>
 #include <QStringList>
@@ -13,7 +13,7 @@ namespace tavrell::billing {
 
 namespace {
 
-void requireBillingRight(const shell::RecordAccess& access, int right, const char* name)
+void requireBillingRight(const shell::RecordAccess& access, Right right, const char* name)
 {
     if (!access.hasRight(right))
         throw BillingRefusal(QStringLiteral("You do not have the proper access for requested operation (%1).")
@@ -24,32 +24,32 @@ void requireBillingRight(const shell::RecordAccess& access, int right, const cha
 
 void requireInvoiceRight(const shell::RecordAccess& access)
 {
-    requireBillingRight(access, shell::ShellRights::ModifyInvoices, "Modify Invoices and Transactions");
+    requireBillingRight(access, Right::ModifyInvoicesAndTransactions, "Modify Invoices and Transactions");
 }
 
 void requireRetainerRight(const shell::RecordAccess& access)
 {
-    requireBillingRight(access, shell::ShellRights::ModifyRetainer, "Modify Retainer Transactions");
+    requireBillingRight(access, Right::ModifyRetainerTransactions, "Modify Retainer Transactions");
 }
 
 void requireChargeRight(const shell::RecordAccess& access)
 {
-    requireBillingRight(access, shell::ShellRights::ModifyCharges, "Modify Charges/WIP");
+    requireBillingRight(access, Right::ModifyChargesWIP, "Modify Charges/WIP");
 }
 
 void requireAccountCreateRight(const shell::RecordAccess& access)
 {
-    requireBillingRight(access, BillingAccountRights::CreateDelete, "Create/Delete Billing Accounts");
+    requireBillingRight(access, Right::CreateDeleteBillingAccounts, "Create/Delete Billing Accounts");
 }
 
 void requireAccountNumberRight(const shell::RecordAccess& access)
 {
-    requireBillingRight(access, BillingAccountRights::Number, "Modify Billing Account Name/Number");
+    requireBillingRight(access, Right::ModifyBillingAccountNameNumber, "Modify Billing Account Name/Number");
 }
 
 void requireAccountGeneralRight(const shell::RecordAccess& access)
 {
-    requireBillingRight(access, BillingAccountRights::General, "Modify General Billing Account Information");
+    requireBillingRight(access, Right::ModifyGeneralBillingAccountInformation, "Modify General Billing Account Information");
 }
 
 void refuseRowsOfOtherAccounts(DBase& db, const shell::RecordAccess& access,

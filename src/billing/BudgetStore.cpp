@@ -4,7 +4,7 @@
 #include "foundation/DBase.h"
 #include "foundation/Visibility.h"
 #include "shell/RecordAccess.h"
-#include "shell/ShellRights.h"
+#include "foundation/Rights.h"
 
 #include <QDateTime>
 #include <QSqlQuery>
@@ -14,7 +14,7 @@ namespace tavrell::billing {
 
 void requireBudgetRight(const shell::RecordAccess& access)
 {
-    if (!access.hasRight(shell::ShellRights::ModifyBudgets))
+    if (!access.hasRight(Right::ModifyBudgets))
         throw BillingRefusal(
             QStringLiteral("You do not have the proper access for requested operation (Modify Budgets)."));
 }

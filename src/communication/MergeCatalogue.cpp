@@ -5,11 +5,6 @@
 
 namespace tavrell::communication {
 
-namespace {
-namespace Right {
-constexpr int Contacts = 0, Accounts = 1, BillingAccounts = 2, Projects = 3;
-}
-} // namespace
 
 QList<catalog::FieldMap*> MergeCatalogues(catalog::DataDictionary& dictionary, const RightCheck& hasRight)
 {

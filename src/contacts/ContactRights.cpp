@@ -7,6 +7,7 @@ namespace tavrell::contacts {
 
 namespace {
 
+// Each non-client right lies six after its client right.
 constexpr int NonClientOffset = 6;
 
 bool nameChanged(const ClientRec& a, const ClientRec& b)
@@ -25,18 +26,19 @@ bool addressOrPhonesChanged(const ClientRec& a, const ClientRec& b)
 
 } // namespace
 
-int contactRight(ContactRight pair, const QString& persType)
+Right contactRight(ContactRight pair, const QString& persType)
 {
     const int right = int(pair);
-    return persType == QLatin1String("Client") ? right : right + NonClientOffset;
+    return Right(persType == QLatin1String("Client") ? right : right + NonClientOffset);
 }
 
-int missingRightForChange(const shell::RecordAccess& access, const ClientRec& before, const ClientRec& after)
+std::optional<Right> missingRightForChange(const shell::RecordAccess& access, const ClientRec& before,
+                                           const ClientRec& after)
 {
-    const auto lacks = [&access](int right) { return !access.hasRight(right); };
+    const auto lacks = [&access](Right right) { return !access.hasRight(right); };
     if (after.ID == 0) {
-        const int create = contactRight(ContactRight::CreateDelete, after.PersType);
-        return lacks(create) ? create : -1;
+        const Right create = contactRight(ContactRight::CreateDelete, after.PersType);
+        return lacks(create) ? std::optional(create) : std::nullopt;
     }
     const QString& type = before.PersType;
     if (nameChanged(before, after) && lacks(contactRight(ContactRight::Name, type)))
@@ -45,9 +47,9 @@ int missingRightForChange(const shell::RecordAccess& access, const ClientRec& be
         return contactRight(ContactRight::Owner, type);
     if (addressOrPhonesChanged(before, after) && lacks(contactRight(ContactRight::AddressPhones, type)))
         return contactRight(ContactRight::AddressPhones, type);
-    if (!before.isClient() && after.isClient() && lacks(int(ContactRight::CreateDelete)))
-        return int(ContactRight::CreateDelete);
-    return -1;
+    if (!before.isClient() && after.isClient() && lacks(Right::CreateDeleteClients))
+        return Right::CreateDeleteClients;
+    return std::nullopt;
 }
 
 } // namespace tavrell::contacts

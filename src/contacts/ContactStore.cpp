@@ -165,7 +165,7 @@ SaveResult SaveContact(DBase& db, const shell::RecordAccess& access, LoadedConta
 {
     if (record.Name.trimmed().isEmpty())
         return {SaveOutcome::BlankName};
-    if (const int right = missingRightForChange(access, loaded.record, record); right >= 0)
+    if (const std::optional<Right> right = missingRightForChange(access, loaded.record, record))
         return {SaveOutcome::NoRight, right};
 
     if (record.ID == 0) {
@@ -237,7 +237,7 @@ DeleteResult DeleteContact(DBase& db, const shell::RecordAccess& access, ChangeS
     auto row = db.OpenRecordset(sql, params);
     if (row->eof())
         return {DeleteOutcome::NotFound};
-    const int right = contactRight(ContactRight::CreateDelete, row->Cols(QStringLiteral("PersType")).toString());
+    const Right right = contactRight(ContactRight::CreateDelete, row->Cols(QStringLiteral("PersType")).toString());
     if (!access.hasRight(right))
         return {DeleteOutcome::NoRight, right};
 

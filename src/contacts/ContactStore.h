@@ -1,6 +1,7 @@
 #pragma once
 
 #include "contacts/ClientRec.h"
+#include "foundation/Rights.h"
 #include "shell/ChangeCheck.h"
 
 #include <QDate>
@@ -57,7 +58,7 @@ enum class SaveOutcome {
 
 struct SaveResult {
     SaveOutcome outcome = SaveOutcome::Saved;
-    int right = -1;  ///< the missing right, for NoRight
+    std::optional<Right> right;  ///< the missing right, for NoRight
     /// Saved with another user's changes to other fields kept: the window shows the row again.
     bool othersKept = false;
 };
@@ -79,7 +80,7 @@ int LogEmailSent(DBase& db, int userId, int contactId, const QString& address);
 enum class DeleteOutcome { Deleted, NoRight, NotFound };
 struct DeleteResult {
     DeleteOutcome outcome = DeleteOutcome::Deleted;
-    int right = -1;  ///< the missing right (10 or 16 by person type), for NoRight
+    std::optional<Right> right;  ///< the missing right (create/delete of the person type), for NoRight
 };
 
 /// Deletes a visible contact with everything that belongs to it, in one

@@ -11,10 +11,6 @@ namespace tavrell::contacts {
 
 namespace {
 
-// Rights that show each kind of file.
-constexpr int RelatedAccountsRight = 1;
-constexpr int RelatedBillingRight = 2;
-constexpr int RelatedProjectsRight = 3;
 constexpr int RelationNoteLength = 30;
 
 QString relationCodeList(RelatedKind kind)
@@ -51,9 +47,9 @@ QList<RelatedFileRow> LoadRelatedFiles(DBase& db, const shell::RecordAccess& acc
         " WHERE (f.ownerid = ? OR f.id IN (SELECT accid FROM relpple WHERE clientid = ?))");
     QVariantList params{contactId, contactId, contactId};
     QStringList hidden;
-    for (const auto& [right, kind] : {std::pair{RelatedBillingRight, RelatedKind::BillingAccount},
-                                      std::pair{RelatedProjectsRight, RelatedKind::Project},
-                                      std::pair{RelatedAccountsRight, RelatedKind::Account}})
+    for (const auto& [right, kind] : {std::pair{Right::BillingAccounts, RelatedKind::BillingAccount},
+                                      std::pair{Right::Projects, RelatedKind::Project},
+                                      std::pair{Right::Accounts, RelatedKind::Account}})
         if (!access.hasRight(right)) {
             hidden << QStringLiteral("?");
             params << int(kind);

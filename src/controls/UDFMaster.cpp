@@ -55,12 +55,12 @@ struct Hourglass {
 
 } // namespace
 
-int udfClassRight(int udfClass)
+Right udfClassRight(int udfClass)
 {
     switch (udfClass) {
-    case 0: return 77;
-    case 1: return 78;
-    default: return 79;
+    case 0: return Right::ConfigureAClassUserDefinedFields;
+    case 1: return Right::ConfigureBClassUserDefinedFields;
+    default: return Right::ConfigureCClassUserDefinedFields;
     }
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "foundation/Rights.h"
+
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -23,7 +25,7 @@ enum class UdfClass : int {
 };
 
 /// The right a user needs to create, change or remove a field of the class.
-int udfClassRight(int udfClass);
+Right udfClassRight(int udfClass);
 
 /// One field definition as cached and as handed between the value grid, the
 /// field editor and the master.

@@ -13,7 +13,6 @@ namespace tavrell::exchange {
 
 namespace {
 
-constexpr int billingAccountsRight = 2;
 const QString transferIn = QStringLiteral("Transfer In");
 
 QVariant money(Currency amount)
@@ -32,7 +31,7 @@ BillingAccountImporter::BillingAccountImporter(const ImportOptions& options, Val
 
 QStringList BillingAccountImporter::write(DBase& db, const QList<ImportRecord>& records, const FieldMap& map)
 {
-    if (m_options.hasRight && !m_options.hasRight(billingAccountsRight))
+    if (m_options.hasRight && !m_options.hasRight(Right::BillingAccounts))
         return refusedRecords(records, QStringLiteral("You do not have the right to add billing accounts."));
     QStringList lines;
     const QList<ContactOutcome> contacts = m_contacts.importContacts(db, records, map);

@@ -12,7 +12,6 @@ namespace tavrell::exchange {
 
 namespace {
 
-constexpr int schedulingRight = 4;
 constexpr int otherActivityType = 8;    // the last activity type, "Other"
 constexpr int normalPriority = 3;
 
@@ -63,7 +62,7 @@ void CommitmentImporter::loadRun(DBase& db)
 
 QStringList CommitmentImporter::write(DBase& db, const QList<ImportRecord>& records, const FieldMap& map)
 {
-    if (m_options.hasRight && !m_options.hasRight(schedulingRight))
+    if (m_options.hasRight && !m_options.hasRight(Right::PlannerAndScheduling))
         return refusedRecords(records, QStringLiteral("You do not have the right to add commitments."));
     QStringList lines;
     loadRun(db);

@@ -337,7 +337,7 @@ QList<ContactOutcome> ContactImporter::importContacts(DBase& db, const QList<Imp
         matchContact(plan, w);
         applyFullName(map, plan, w);
         applyFields(db, map, plan, w);
-        if (const int missing = missingRight(plan, w); missing >= 0) {
+        if (missingRight(plan, w)) {
             w.id = -1;
             outcomes[r].lines = refusedRecords({records[r]}, QStringLiteral("You do not have the right to %1 %2.")
                                                                  .arg(w.isNew ? QStringLiteral("add") : QStringLiteral("change"), w.name));
@@ -451,14 +451,14 @@ void ContactImporter::applyFields(DBase& db, const FieldMap& map, const Plan& pl
     w.written[size_t(plan.nameSlot)] = w.name;
 }
 
-int ContactImporter::missingRight(const Plan& plan, const Work& w) const
+std::optional<Right> ContactImporter::missingRight(const Plan& plan, const Work& w) const
 {
     // The rights of the record's person type.
     const QString type = w.isNew ? (w.persType.isEmpty() ? w.base.persType : w.persType) : w.base.persType;
     if (w.isNew)
         return allowed(contactRight(contacts::ContactRight::CreateDelete, type))
-                   ? -1
-                   : contactRight(contacts::ContactRight::CreateDelete, type);
+                   ? std::nullopt
+                   : std::optional(contactRight(contacts::ContactRight::CreateDelete, type));
     bool names = false, phones = false;
     for (size_t slot = 0; slot < w.written.size(); ++slot) {
         if (!w.written[slot])
@@ -474,7 +474,7 @@ int ContactImporter::missingRight(const Plan& plan, const Work& w) const
         return contactRight(contacts::ContactRight::AddressPhones, type);
     if ((!w.udf[0].empty() || !w.udf[1].empty()) && !allowed(contactRight(contacts::ContactRight::UserFields, type)))
         return contactRight(contacts::ContactRight::UserFields, type);
-    return -1;
+    return std::nullopt;
 }
 
 void ContactImporter::writeContacts(DBase& db, QList<Work>& work, int newCount, const Plan& plan,

@@ -74,18 +74,18 @@ private:
     Plan planOf(DBase& db, const FieldMap& map) const;
     // The phases of one record: the contact it names (or a new one), the
     // parts of its full name, its mapped fields and addresses, the right it
-    // lacks (-1: none).
+    // lacks, if any.
     void matchContact(const Plan& plan, Work& w) const;
     void applyFullName(const FieldMap& map, const Plan& plan, Work& w) const;
     void applyFields(DBase& db, const FieldMap& map, const Plan& plan, Work& w);
-    int missingRight(const Plan& plan, const Work& w) const;
+    std::optional<Right> missingRight(const Plan& plan, const Work& w) const;
     // The writing of the accepted records: new contacts in one bulk insert,
     // known ones updated row by row.
     void writeContacts(DBase& db, QList<Work>& work, int newCount, const Plan& plan, QList<ContactOutcome>& outcomes);
     QVariantList newContactRow(const Work& w, const Plan& plan, const QDateTime& now);
     void updateContact(DBase& db, const Work& w, const Plan& plan, const QDateTime& now);
     QString personType(DBase& db, const QString& value);
-    bool allowed(int right) const { return !m_options.hasRight || m_options.hasRight(right); }
+    bool allowed(Right right) const { return !m_options.hasRight || m_options.hasRight(right); }
 
     ImportOptions m_options;
     ValueChecks m_checks;

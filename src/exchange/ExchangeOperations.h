@@ -2,6 +2,7 @@
 
 #include "exchange/ImportDriver.h"
 #include "exchange/ImportExportMode.h"
+#include "foundation/RightCheck.h"
 #include "foundation/Visibility.h"
 
 #include <QDate>
@@ -32,7 +33,7 @@ struct ImportOptions {
     int ownerId = 0;                ///< the owner of new rows: the logged-on user
     Visibility visibility;          ///< whose contacts and projects a record may match
     /// The user's rights, checked by the importer for what it writes.
-    std::function<bool(int right)> hasRight;
+    RightCheck hasRight;
     NewContactValues defaults;
 };
 

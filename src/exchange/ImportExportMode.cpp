@@ -38,15 +38,15 @@ bool isImportMode(ImportExportMode mode)
     }
 }
 
-int modeRight(ImportExportMode mode)
+std::optional<Right> modeRight(ImportExportMode mode)
 {
     switch (mode) {
-    case ImportExportMode::ImportProjects: return 3;
-    case ImportExportMode::ImportSchedule: return 4;
+    case ImportExportMode::ImportProjects: return Right::Projects;
+    case ImportExportMode::ImportSchedule: return Right::PlannerAndScheduling;
     case ImportExportMode::ImportBillingAccounts:
     case ImportExportMode::LedgerToQuickbooks:
-    case ImportExportMode::LedgerToCsv: return 2;
-    default: return 0;
+    case ImportExportMode::LedgerToCsv: return Right::BillingAccounts;
+    default: return std::nullopt;
     }
 }
 

@@ -1,7 +1,10 @@
 #pragma once
 
+#include "foundation/Rights.h"
+
 #include <QList>
 #include <QString>
+#include <optional>
 
 namespace tavrell::exchange {
 
@@ -22,7 +25,7 @@ QList<ImportExportMode> modesInListOrder();
 QString modeCaption(ImportExportMode mode);
 /// True for the four modes that read an import file.
 bool isImportMode(ImportExportMode mode);
-/// The access right a user needs for the mode; 0 when every user may run it.
-int modeRight(ImportExportMode mode);
+/// The access right a user needs for the mode; none when every user may run it.
+std::optional<Right> modeRight(ImportExportMode mode);
 
 } // namespace tavrell::exchange

@@ -13,8 +13,6 @@ namespace tavrell::exchange {
 
 namespace {
 
-constexpr int projectsRight = 3;
-constexpr int createProjectsRight = 49;
 const QString classesTag = QStringLiteral("projtypes");
 
 } // namespace
@@ -41,8 +39,8 @@ int ProjectImporter::classCode(DBase& db, const QString& text)
 
 QStringList ProjectImporter::write(DBase& db, const QList<ImportRecord>& records, const FieldMap& map)
 {
-    const auto allowed = [&](int right) { return !m_options.hasRight || m_options.hasRight(right); };
-    if (!allowed(projectsRight) || !allowed(createProjectsRight))
+    const auto allowed = [&](Right right) { return !m_options.hasRight || m_options.hasRight(right); };
+    if (!allowed(Right::Projects) || !allowed(Right::CreateDeleteProjects))
         return refusedRecords(records, QStringLiteral("You do not have the right to add projects."));
     if (!m_loaded) {
         m_classes.insert(QStringLiteral("Unspecified").toCaseFolded(), 0);

@@ -97,7 +97,7 @@ QList<ChoiceItem> ChoiceCache::controlItems(const QString& tag, bool reload, boo
     QList<ChoiceItem> items;
     for (int i = includeUnspecified ? 0 : 1; i < list.count(); ++i)
         items.append({(sectors ? sectorIndent(list.maps[i]) : QString()) + list.texts[i], list.codes[i]});
-    if (editEntries && m_hasRight && m_hasRight(RightsTable::ModifySetup)) {
+    if (editEntries && m_hasRight && m_hasRight(Right::ModifySetupConfiguration)) {
         items.append({separatorText(), SeparatorData});
         items.append({editChoicesText(), EditChoicesData});
     }
@@ -143,7 +143,7 @@ ChoiceCache& sessionChoices()
 {
     static ChoiceCache cache = [] {
         ChoiceCache c(DBase::Current());
-        c.setRightsCheck([](int right) { return currentSession().Rights(right); });
+        c.setRightsCheck([](Right right) { return currentSession().Rights(right); });
         return c;
     }();
     return cache;

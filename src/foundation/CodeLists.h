@@ -1,6 +1,7 @@
 #pragma once
 
 #include "foundation/Currency.h"
+#include "foundation/RightCheck.h"
 
 #include <QList>
 #include <QString>
@@ -73,7 +74,7 @@ public:
 
     /// Who may see the editing entries: right 80, "Modify Setup Configuration".
     /// The session's cache asks the logon session; without a check nobody does.
-    void setRightsCheck(std::function<bool(int)> hasRight) { m_hasRight = std::move(hasRight); }
+    void setRightsCheck(RightCheck hasRight) { m_hasRight = std::move(hasRight); }
     /// How many times the cache read the database (for tests of the caching).
     int databaseReads() const { return m_reads; }
     void clear();
@@ -90,7 +91,7 @@ private:
     ChoiceList m_productTypes;
     ChoiceList m_industrySectors;
     ChoiceList m_firstRatings;
-    std::function<bool(int)> m_hasRight;
+    RightCheck m_hasRight;
     int m_reads = 0;
 };
 

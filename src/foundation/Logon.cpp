@@ -55,7 +55,7 @@ void loadVisibleUsers(DBase& db, Session& session, int id)
         session.VisibleUsers.append({rs.Cols(QStringLiteral("name")).toString(), rs.Cols(QStringLiteral("id")).toInt(),
                                      rs.Cols(QStringLiteral("type")).toInt(), false});
     };
-    if (session.Rights(RightsTable::AccessAllClients)) {
+    if (session.Rights(Right::AccessAllClientsAndNonClients)) {
         auto members = db.OpenRecordset(
             QStringLiteral("SELECT id FROM users WHERE id IN (SELECT userid FROM extaccess WHERE extid = ?) "
                            "AND type > 0 AND type < 3"),

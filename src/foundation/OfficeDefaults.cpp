@@ -15,8 +15,8 @@ void writeNewOfficeDefaults(DBase& db)
     // which the administration utility can grant later.
     const QString everything(RightsTable::StoredLength, u'1');
     QString staff = everything;
-    staff[RightsTable::AccessAllClients] = u'0';
-    staff[RightsTable::ModifySetup] = u'0';
+    staff[rightIndex(Right::AccessAllClientsAndNonClients)] = u'0';
+    staff[rightIndex(Right::ModifySetupConfiguration)] = u'0';
 
     QStringList columns{QStringLiteral("dbversion"), QStringLiteral("NewsDelay")};
     QVariantList values{Schema::version(), 5};

@@ -32,8 +32,141 @@ bool RightsTable::GetLevelBit(int index) const
     return m_levelRights.at(index) != u'0';
 }
 
-void RightsTable::DefineRight(int index, int parent, bool applies, const QString& name)
+namespace {
+
+struct RightRow {
+    Right right;
+    Right parent;  ///< the row itself for a root
+    const char* name;  ///< nullptr for the project rights, named from the project terms
+};
+
+constexpr RightRow rightRows[] = {
+    {Right::Contacts, Right::Contacts, "Contacts"},
+    {Right::Accounts, Right::Accounts, "Accounts"},
+    {Right::BillingAccounts, Right::BillingAccounts, "Billing Accounts"},
+    {Right::Projects, Right::Projects, nullptr},
+    {Right::PlannerAndScheduling, Right::PlannerAndScheduling, "Planner and Scheduling"},
+    {Right::ListsAndMarketing, Right::ListsAndMarketing, "Lists and Marketing"},
+    {Right::Products, Right::Products, "Products"},
+    {Right::Reports, Right::Reports, "Reports"},
+    {Right::Library, Right::Library, "Library"},
+    {Right::Administration, Right::Administration, "Administration"},
+
+    {Right::CreateDeleteClients, Right::Contacts, "Create/Delete Clients"},
+    {Right::ModifyNameOfClients, Right::Contacts, "Modify Name of Clients"},
+    {Right::ModifyOwnerOfClients, Right::Contacts, "Modify Owner of Clients"},
+    {Right::ModifyAddressPhoneNumbersOfClients, Right::Contacts, "Modify Address/Phone numbers of Clients"},
+    {Right::ModifyHistoryRecordsOfClients, Right::Contacts, "Modify History records of Clients"},
+    {Right::ModifyUserDefinedFieldsDataOfClients, Right::Contacts, "Modify User Defined Fields data of Clients"},
+    {Right::CreateDeleteNonClients, Right::Contacts, "Create/Delete Non-Clients"},
+    {Right::ModifyNameOfNonClients, Right::Contacts, "Modify Name of Non-Clients"},
+    {Right::ModifyOwnerOfNonClients, Right::Contacts, "Modify Owner of Non-Clients"},
+    {Right::ModifyAddressPhoneNumbersOfNonClients, Right::Contacts, "Modify Address/Phone numbers of Non-Clients"},
+    {Right::ModifyHistoryRecordsOfNonClients, Right::Contacts, "Modify History records of Non-Clients"},
+    {Right::ModifyUserDefinedFieldsDataOfNonClients, Right::Contacts, "Modify User Defined Fields data of Non-Clients"},
+
+    {Right::AccessToPostingOfTransactions, Right::Accounts, "Access to Posting of Transactions"},
+    {Right::CreateDeleteClientAccounts, Right::Accounts, "Create/Delete Client Accounts"},
+    {Right::ModifyClientAccountsNumber, Right::Accounts, "Modify Client Accounts Number"},
+    {Right::ModifyClientAccountsOwner, Right::Accounts, "Modify Client Accounts Owner"},
+    {Right::ModifyClientAccountsRelations, Right::Accounts, "Modify Client Accounts Relations"},
+    {Right::ModifyClientAccountsGeneralInfo, Right::Accounts, "Modify Client Accounts General Info"},
+    {Right::ModifyClientAccountsTransactions, Right::Accounts, "Modify Client Accounts Transactions (Posting)"},
+    {Right::ModifyUserDefinedFieldsDataOfClientAccounts, Right::Accounts, "Modify User Defined Fields data of Client Accounts"},
+    {Right::ModifyClientsRelatedDocuments, Right::Accounts, "Modify Client's Related Documents"},
+    {Right::CreateDeleteNonClientAccounts, Right::Accounts, "Create/Delete Non-Client Accounts"},
+    {Right::ModifyNonClientAccountsNumber, Right::Accounts, "Modify Non-Client Accounts Number"},
+    {Right::ModifyNonClientAccountsOwner, Right::Accounts, "Modify Non-Client Accounts Owner"},
+    {Right::ModifyNonClientAccountsRelations, Right::Accounts, "Modify Non-Client Accounts Relations"},
+    {Right::ModifyNonClientAccountsGeneralInfo, Right::Accounts, "Modify Non-Client Accounts General Info"},
+    {Right::ModifyNonClientAccountsTransactions, Right::Accounts, "Modify Non-Client Accounts Transactions (Posting)"},
+    {Right::ModifyUserDefinedFieldsDataOfNonClientAccounts, Right::Accounts,
+     "Modify User Defined Fields data of Non-Client Accounts"},
+    {Right::ModifyNonClientsRelatedDocuments, Right::Accounts, "Modify Non-Client's Related Documents"},
+
+    {Right::CreateDeleteBillingAccounts, Right::BillingAccounts, "Create/Delete Billing Accounts"},
+    {Right::ModifyBillingAccountNameNumber, Right::BillingAccounts, "Modify Billing Account Name/Number"},
+    {Right::ModifyGeneralBillingAccountInformation, Right::BillingAccounts, "Modify General Billing Account Information"},
+    {Right::ModifyChargesWIP, Right::BillingAccounts, "Modify Charges/WIP"},
+    {Right::ModifyInvoicesAndTransactions, Right::BillingAccounts, "Modify Invoices and Transactions"},
+    {Right::ModifyRetainerTransactions, Right::BillingAccounts, "Modify Retainer Transactions"},
+    {Right::ModifyBudgets, Right::BillingAccounts, "Modify Budgets"},
+    {Right::ModifyBillingCodes, Right::BillingAccounts, "Modify Billing Codes"},
+
+    {Right::CreateDeleteProjects, Right::Projects, nullptr},
+    {Right::ModifyProjectNameNumber, Right::Projects, nullptr},
+    {Right::ModifyProjectOwner, Right::Projects, nullptr},
+    {Right::ModifyProjectRelatedContacts, Right::Projects, nullptr},
+    {Right::ModifyProjectRelatedDocuments, Right::Projects, nullptr},
+    {Right::ModifyGeneralProjectInformation, Right::Projects, nullptr},
+    {Right::ModifyProjectUserDefinedFieldsData, Right::Projects, nullptr},
+    {Right::ModifyProjectPlannerItems, Right::Projects, nullptr},
+
+    {Right::ModifyGlobalCommitments, Right::PlannerAndScheduling, "Modify Global Commitments"},
+    {Right::ModifyWorkgroupCommitments, Right::PlannerAndScheduling, "Modify Workgroup Commitments"},
+    {Right::ModifyEquipmentCommitments, Right::PlannerAndScheduling, "Modify Equipment Commitments"},
+
+    {Right::CreateDeleteLists, Right::ListsAndMarketing, "Create/Delete Lists"},
+    {Right::ModifyListUserDefinedFieldsData, Right::ListsAndMarketing, "Modify List User Defined Fields data"},
+    {Right::ModifyListPlannerItems, Right::ListsAndMarketing, "Modify List Planner Items"},
+
+    {Right::CreateDeleteProducts, Right::Products, "Create/Delete Products"},
+    {Right::ModifyProductSymbol, Right::Products, "Modify Product Symbol"},
+    {Right::ModifyGeneralProductInformation, Right::Products, "Modify General Product Information"},
+    {Right::ModifyPriceHistory, Right::Products, "Modify Price History"},
+    {Right::ModifySplitHistory, Right::Products, "Modify Split History"},
+    {Right::ModifyProductUserDefinedFieldsData, Right::Products, "Modify Product User Defined Fields data"},
+
+    {Right::CreateDeletePersonalReports, Right::Reports, "Create/Delete Personal Reports"},
+    {Right::CreateDeleteGlobalReports, Right::Reports, "Create/Delete Global Reports"},
+
+    {Right::AccessAllClientsAndNonClients, Right::Administration, "Access all Clients and Non-Clients"},
+    {Right::ConfigureAClassUserDefinedFields, Right::Administration, "Configure A Class User Defined Fields"},
+    {Right::ConfigureBClassUserDefinedFields, Right::Administration, "Configure B Class User Defined Fields"},
+    {Right::ConfigureCClassUserDefinedFields, Right::Administration, "Configure C Class User Defined Fields"},
+    {Right::ModifySetupConfiguration, Right::Administration, "Modify Setup Configuration"},
+
+    {Right::AccessAllLibraryDocuments, Right::Library, "Access all Library Documents"},
+    {Right::ReleaseAnyCheckedOutLibraryDocument, Right::Library, "Release any Checked Out Library Document"},
+};
+static_assert(std::size(rightRows) == 76);
+
+// The project rights carry the project terms in their names.
+QString projectRightName(Right right)
 {
+    const QString plural = QString::fromLatin1(Vocabulary::ProjectTermPlural);
+    const QString singular = QString::fromLatin1(Vocabulary::ProjectTerm);
+    switch (right) {
+    case Right::Projects: return plural;
+    case Right::CreateDeleteProjects: return QStringLiteral("Create/Delete ") + plural;
+    case Right::ModifyProjectNameNumber: return QStringLiteral("Modify ") + singular + QStringLiteral(" Name/Number");
+    case Right::ModifyProjectOwner: return QStringLiteral("Modify ") + singular + QStringLiteral(" Owner");
+    case Right::ModifyProjectRelatedContacts: return QStringLiteral("Modify ") + singular + QStringLiteral(" Related Contacts");
+    case Right::ModifyProjectRelatedDocuments: return QStringLiteral("Modify ") + singular + QStringLiteral(" Related Documents");
+    case Right::ModifyGeneralProjectInformation: return QStringLiteral("Modify General ") + singular + QStringLiteral(" Information");
+    case Right::ModifyProjectUserDefinedFieldsData:
+        return QStringLiteral("Modify ") + singular + QStringLiteral(" User Defined Fields Data");
+    case Right::ModifyProjectPlannerItems: return QStringLiteral("Modify ") + singular + QStringLiteral(" Planner Items");
+    default: return {};
+    }
+}
+
+} // namespace
+
+const std::array<Right, 76>& allRights()
+{
+    static const std::array<Right, 76> rights = [] {
+        std::array<Right, 76> all{};
+        for (size_t n = 0; n < all.size(); ++n)
+            all[n] = rightRows[n].right;
+        return all;
+    }();
+    return rights;
+}
+
+void RightsTable::DefineRight(Right right, int parent, bool applies, const QString& name)
+{
+    const int index = rightIndex(right);
     m_rights[index] = false;
     m_names[index] = name;
     m_parents[index] = parent;
@@ -47,94 +180,24 @@ void RightsTable::DefineRight(int index, int parent, bool applies, const QString
 
 void RightsTable::DefineRights()
 {
-    const QString plural = QString::fromLatin1(Vocabulary::ProjectTermPlural);
-    const QString singular = QString::fromLatin1(Vocabulary::ProjectTerm);
-
-    const auto right = [this](int index, int parent, const QString& name) { DefineRight(index, parent, true, name); };
-    const auto rights = [&right](int parent, std::initializer_list<std::pair<int, const char*>> rows) {
-        for (const auto& [index, name] : rows)
-            right(index, parent, QString::fromLatin1(name));
-    };
-
-    right(0, -1, QStringLiteral("Contacts"));
-    right(1, -1, QStringLiteral("Accounts"));
-    right(2, -1, QStringLiteral("Billing Accounts"));
-    right(3, -1, plural);
-    right(4, -1, QStringLiteral("Planner and Scheduling"));
-    right(5, -1, QStringLiteral("Lists and Marketing"));
-    right(6, -1, QStringLiteral("Products"));
-    right(7, -1, QStringLiteral("Reports"));
-    right(84, -1, QStringLiteral("Library"));
-    right(8, -1, QStringLiteral("Administration"));
-
-    if (!m_rights[0])
-        m_rights[1] = m_rights[2] = m_rights[3] = false;
-
-    rights(0, {{10, "Create/Delete Clients"},
-               {11, "Modify Name of Clients"},
-               {12, "Modify Owner of Clients"},
-               {13, "Modify Address/Phone numbers of Clients"},
-               {14, "Modify History records of Clients"},
-               {15, "Modify User Defined Fields data of Clients"},
-               {16, "Create/Delete Non-Clients"},
-               {17, "Modify Name of Non-Clients"},
-               {18, "Modify Owner of Non-Clients"},
-               {19, "Modify Address/Phone numbers of Non-Clients"},
-               {20, "Modify History records of Non-Clients"},
-               {21, "Modify User Defined Fields data of Non-Clients"}});
-    rights(1, {{81, "Access to Posting of Transactions"},
-               {22, "Create/Delete Client Accounts"},
-               {23, "Modify Client Accounts Number"},
-               {24, "Modify Client Accounts Owner"},
-               {25, "Modify Client Accounts Relations"},
-               {26, "Modify Client Accounts General Info"},
-               {27, "Modify Client Accounts Transactions (Posting)"},
-               {28, "Modify User Defined Fields data of Client Accounts"},
-               {44, "Modify Client's Related Documents"},
-               {29, "Create/Delete Non-Client Accounts"},
-               {30, "Modify Non-Client Accounts Number"},
-               {31, "Modify Non-Client Accounts Owner"},
-               {32, "Modify Non-Client Accounts Relations"},
-               {33, "Modify Non-Client Accounts General Info"},
-               {34, "Modify Non-Client Accounts Transactions (Posting)"},
-               {35, "Modify User Defined Fields data of Non-Client Accounts"},
-               {45, "Modify Non-Client's Related Documents"}});
-    rights(2, {{36, "Create/Delete Billing Accounts"},
-               {37, "Modify Billing Account Name/Number"},
-               {38, "Modify General Billing Account Information"},
-               {39, "Modify Charges/WIP"},
-               {40, "Modify Invoices and Transactions"},
-               {41, "Modify Retainer Transactions"},
-               {42, "Modify Budgets"},
-               {43, "Modify Billing Codes"}});
-    right(49, 3, QStringLiteral("Create/Delete ") + plural);
-    right(50, 3, QStringLiteral("Modify ") + singular + QStringLiteral(" Name/Number"));
-    right(51, 3, QStringLiteral("Modify ") + singular + QStringLiteral(" Owner"));
-    right(52, 3, QStringLiteral("Modify ") + singular + QStringLiteral(" Related Contacts"));
-    right(53, 3, QStringLiteral("Modify ") + singular + QStringLiteral(" Related Documents"));
-    right(54, 3, QStringLiteral("Modify General ") + singular + QStringLiteral(" Information"));
-    right(55, 3, QStringLiteral("Modify ") + singular + QStringLiteral(" User Defined Fields Data"));
-    right(56, 3, QStringLiteral("Modify ") + singular + QStringLiteral(" Planner Items"));
-    rights(4, {{60, "Modify Global Commitments"}, {61, "Modify Workgroup Commitments"}, {62, "Modify Equipment Commitments"}});
-    rights(5, {{63, "Create/Delete Lists"}, {64, "Modify List User Defined Fields data"}, {65, "Modify List Planner Items"}});
-    rights(6, {{66, "Create/Delete Products"},
-               {67, "Modify Product Symbol"},
-               {68, "Modify General Product Information"},
-               {69, "Modify Price History"},
-               {70, "Modify Split History"},
-               {71, "Modify Product User Defined Fields data"}});
-    rights(7, {{74, "Create/Delete Personal Reports"}, {75, "Create/Delete Global Reports"}});
-    rights(8, {{76, "Access all Clients and Non-Clients"},
-               {77, "Configure A Class User Defined Fields"},
-               {78, "Configure B Class User Defined Fields"},
-               {79, "Configure C Class User Defined Fields"},
-               {80, "Modify Setup Configuration"}});
-    rights(84, {{82, "Access all Library Documents"}, {83, "Release any Checked Out Library Document"}});
+    bool childrenBegun = false;
+    for (const RightRow& row : rightRows) {
+        const bool root = row.parent == row.right;
+        if (!root && !childrenBegun) {
+            // Without Contacts the record areas under it count for nothing.
+            if (!Rights(Right::Contacts))
+                m_rights[rightIndex(Right::Accounts)] = m_rights[rightIndex(Right::BillingAccounts)]
+                    = m_rights[rightIndex(Right::Projects)] = false;
+            childrenBegun = true;
+        }
+        const QString name = row.name ? QString::fromLatin1(row.name) : projectRightName(row.right);
+        DefineRight(row.right, root ? -1 : rightIndex(row.parent), true, name);
+    }
 }
 
-void RightsTable::ShowNoAccess(int index) const
+void RightsTable::ShowNoAccess(Right right) const
 {
-    AppMsgBox(QStringLiteral("You do not have the proper access for requested operation (") + RightNames(index)
+    AppMsgBox(QStringLiteral("You do not have the proper access for requested operation (") + RightNames(right)
               + QStringLiteral(")."));
 }
 

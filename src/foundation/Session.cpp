@@ -20,10 +20,11 @@ void InitConfig(Session& session)
     session.SessionCheckOff = false;
 }
 
-void ShowNoAccess(int index)
+void ShowNoAccess(Right right)
 {
-    currentSession().rights.ShowNoAccess(index);
+    currentSession().rights.ShowNoAccess(right);
 }
+
 
 QString sessionTerminatedMessage()
 {

@@ -49,7 +49,7 @@ public:
     int VisibleUserCount() const { return int(VisibleUsers.size()); }
     /// The id of the logged-on user (entry 0 of VisibleUsers); 0 before logon.
     int userId() const { return VisibleUsers.isEmpty() ? 0 : VisibleUsers.first().ID; }
-    bool Rights(int index) const { return rights.Rights(index); }
+    bool Rights(Right right) const { return rights.Rights(right); }
     bool loggedOn() const { return !CurrentLogon.isEmpty(); }
 
     /// The watchdog, run after every cursor the database opens: every 51st
@@ -70,8 +70,8 @@ Session& currentSession();
 /// check on. The vocabularies themselves are fixed (see Vocabulary).
 void InitConfig(Session& session = currentSession());
 
-/// Tells the user that the session lacks right `index`.
-void ShowNoAccess(int index);
+/// Tells the user that the session lacks `right`.
+void ShowNoAccess(Right right);
 
 /// "You're logon has been terminated ..." (the text users know).
 QString sessionTerminatedMessage();

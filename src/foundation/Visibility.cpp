@@ -23,7 +23,7 @@ QString checkedColumn(QStringView column)
 
 Visibility Visibility::of(const Session& session)
 {
-    if (session.Rights(RightsTable::AccessAllClients))
+    if (session.Rights(Right::AccessAllClientsAndNonClients))
         return everyone();
     QList<int> employees;
     for (const VisibleUser& u : session.VisibleUsers)

@@ -10,7 +10,7 @@
 #include "foundation/Session.h"
 #include "foundation/SqlDialect.h"
 #include "home/TodayRows.h"
-#include "shell/ShellRights.h"
+#include "foundation/Rights.h"
 
 #include <QSqlQuery>
 #include <functional>
@@ -18,8 +18,6 @@
 namespace tavrell::home {
 
 namespace {
-
-namespace Rights = shell::ShellRights;
 
 /// The owner condition of a check. Through contacts and accounts it asks
 /// about each candidate row alone, so that a search that finds a new row at
@@ -56,7 +54,7 @@ void runChecks(const BusDevRequest& r, const std::function<void(const BusDevAler
     r.settings.LoadBusDevSettings(r.db, r.session.userId());
     const BusDevSettings& s = r.settings;
     const BusDevChecks checks(r.db, BusDevChecks::ownersOf(r.session, s), r.now);
-    const auto age = [&](int right, int days, AgeCheck check, int type, const QString& what) {
+    const auto age = [&](Right right, int days, AgeCheck check, int type, const QString& what) {
         if (!r.session.Rights(right) || days <= 0)
             return;
         check.days = days;
@@ -73,31 +71,31 @@ void runChecks(const BusDevRequest& r, const std::function<void(const BusDevAler
         return params;
     };
 
-    age(Rights::Contacts, s.Contacts, {.table = QStringLiteral("clients")}, record, QStringLiteral("new contact created"));
-    age(Rights::Projects, s.Projects,
+    age(Right::Contacts, s.Contacts, {.table = QStringLiteral("clients")}, record, QStringLiteral("new contact created"));
+    age(Right::Projects, s.Projects,
         {.table = QStringLiteral("files"), .where = QStringLiteral("intype = ?"), .whereParams = {int(RecordKind::Project)},
          .owner = BusDevOwner::Contact},
         record, QStringLiteral("new ") + r.projectTerm.toLower() + QStringLiteral(" created"));
-    age(Rights::Accounts, s.Accounts,
+    age(Right::Accounts, s.Accounts,
         {.table = QStringLiteral("files"), .where = QStringLiteral("intype = ?"), .whereParams = {int(RecordKind::Account)},
          .owner = BusDevOwner::Contact},
         record, QStringLiteral("new account created"));
-    age(Rights::Accounts, s.trades, {.table = QStringLiteral("trans"), .owner = BusDevOwner::Account}, record,
+    age(Right::Accounts, s.trades, {.table = QStringLiteral("trans"), .owner = BusDevOwner::Account}, record,
         QStringLiteral("trade posted"));
-    age(Rights::BillingAccounts, s.charge, {.table = QStringLiteral("charges")}, billing, QStringLiteral("charge created"));
-    age(Rights::BillingAccounts, s.Invoice,
+    age(Right::BillingAccounts, s.charge, {.table = QStringLiteral("charges")}, billing, QStringLiteral("charge created"));
+    age(Right::BillingAccounts, s.Invoice,
         {.table = QStringLiteral("invoice"), .where = QStringLiteral("type IN (?, ?, ?)"),
          .whereParams = bills({InvoiceType::Invoice, InvoiceType::TimeSheet, InvoiceType::Sale}),
          .ownerColumn = QStringLiteral("UserID")},
         billing, QStringLiteral("invoice created"));
-    age(Rights::BillingAccounts, s.payment,
+    age(Right::BillingAccounts, s.payment,
         {.table = QStringLiteral("invoice"), .where = QStringLiteral("type IN (?, ?, ?)"),
          .whereParams = bills({InvoiceType::Payment, InvoiceType::PaymentFromRetainer, InvoiceType::Sale}),
          .ownerColumn = QStringLiteral("UserID")},
         billing, QStringLiteral("payment received"));
     // A threshold of 0 switches the total off as a period of 0 does; any
     // total below a threshold trips, a total equal to it does not.
-    if (r.session.Rights(Rights::BillingAccounts) && s.billamount > Currency()) {
+    if (r.session.Rights(Right::BillingAccounts) && s.billamount > Currency()) {
         if (const std::optional<Currency> total = checks.TooLittleCharges(s.billdays); total && *total < s.billamount)
             tripped({billing, QStringLiteral("Total charges over last %1 days : %2.")
                                 .arg(s.billdays)
@@ -109,10 +107,10 @@ void runChecks(const BusDevRequest& r, const std::function<void(const BusDevAler
         c.column = QString::fromLatin1(column);
         return c;
     };
-    age(Rights::Lists, s.Lists, lists, record, QStringLiteral("marketing list created"));
-    age(Rights::Lists, s.maillist, listColumn("lastmail"), record, QStringLiteral("list mailed"));
-    age(Rights::Lists, s.emaillist, listColumn("lastemail"), record, QStringLiteral("list e-mailed"));
-    age(Rights::Lists, s.CallList, listColumn("lastcall"), record, QStringLiteral("list called"));
+    age(Right::ListsAndMarketing, s.Lists, lists, record, QStringLiteral("marketing list created"));
+    age(Right::ListsAndMarketing, s.maillist, listColumn("lastmail"), record, QStringLiteral("list mailed"));
+    age(Right::ListsAndMarketing, s.emaillist, listColumn("lastemail"), record, QStringLiteral("list e-mailed"));
+    age(Right::ListsAndMarketing, s.CallList, listColumn("lastcall"), record, QStringLiteral("list called"));
 }
 
 /// The `busdev` columns the wizard writes, in the order it writes them.

@@ -5,7 +5,7 @@
 #include "foundation/Session.h"
 #include "foundation/SqlDialect.h"
 #include "home/BusDev.h"
-#include "shell/ShellRights.h"
+#include "foundation/Rights.h"
 
 #include <QSqlQuery>
 #include <algorithm>
@@ -75,7 +75,7 @@ void TodayList::DoToday(const TodaySettings& settings)
     m_messages.clear();
     DoMessages();
     DoBusDevSection();
-    if (m_services.session.Rights(shell::ShellRights::Planner))
+    if (m_services.session.Rights(Right::PlannerAndScheduling))
         DoActivities(settings);
     m_newsRow = m_rows.nextRow();
     DoNewsFeeds(settings);

@@ -4,36 +4,23 @@
 #include "catalog/ListMembers.h"
 #include "foundation/DBase.h"
 #include "foundation/RecSet.h"
-#include "shell/ShellRights.h"
+#include "foundation/Rights.h"
 
 namespace tavrell::lists {
 
 using namespace catalog;
 
-namespace {
-
-using namespace shell::ShellRights;
-
-constexpr int ContactsRight = Contacts;
-constexpr int AccountsRight = Accounts;
-constexpr int BillingAccountsRight = BillingAccounts;
-constexpr int ProjectsRight = Projects;
-constexpr int ProductsRight = Products;
-constexpr int LibraryRight = Library;
-
-} // namespace
-
-int ListRight(ListTypeCode type)
+std::optional<Right> ListRight(ListTypeCode type)
 {
     switch (type) {
-    case ltContacts: return ContactsRight;
-    case ltProjects: return ProjectsRight;
-    case ltAccounts: return AccountsRight;
-    case ltBillingAccounts: return BillingAccountsRight;
-    case ltProducts: return ProductsRight;
-    case ltLibrary: return LibraryRight;
+    case ltContacts: return Right::Contacts;
+    case ltProjects: return Right::Projects;
+    case ltAccounts: return Right::Accounts;
+    case ltBillingAccounts: return Right::BillingAccounts;
+    case ltProducts: return Right::Products;
+    case ltLibrary: return Right::Library;
     }
-    return -1;
+    return std::nullopt;
 }
 
 QList<ListEntry> ReadListCatalogue(DBase& db, const Visibility& visibility, const RightCheck& hasRight, qint32 employeeId)
@@ -55,8 +42,8 @@ QList<ListEntry> ReadListCatalogue(DBase& db, const Visibility& visibility, cons
         e.id = q.value(0).toInt();
         e.name = q.value(1).toString();
         e.type = ListTypeCode(q.value(2).toInt());
-        const int right = ListRight(e.type);
-        if (right < 0 || !hasRight(right))
+        const std::optional<Right> right = ListRight(e.type);
+        if (!right || !hasRight(*right))
             continue;
         e.ownerId = q.value(3).toInt();
         e.total = q.value(4).isNull() ? 0 : q.value(4).toInt();
@@ -131,28 +118,28 @@ FieldMapsByAlias ListMapCollection(DataDictionary& dd, const RightCheck& hasRigh
 {
     FieldMapsByAlias maps;
     const auto add = [&maps](FieldMap& map) { maps.insert(map.TableAlias().toLower(), &map); };
-    if (hasRight(ContactsRight)) {
+    if (hasRight(Right::Contacts)) {
         add(dd.ContactFieldMap());
         add(dd.ContactUdfFieldMap());
         add(dd.FinancialUdfFieldMap());
-        if (hasRight(AccountsRight)) {
+        if (hasRight(Right::Accounts)) {
             add(dd.AccountFieldMap());
             add(dd.AccountUdfFieldMap());
         }
-        if (hasRight(BillingAccountsRight))
+        if (hasRight(Right::BillingAccounts))
             add(dd.BillingFieldMap());
-        if (hasRight(ProjectsRight)) {
+        if (hasRight(Right::Projects)) {
             add(dd.ProjectFieldMap());
             add(dd.ProjectUdfFieldMap());
         }
         add(dd.PlannerFieldMap());
         add(dd.HistoryFieldMap());
-        if (hasRight(ProductsRight)) {
+        if (hasRight(Right::Products)) {
             add(dd.ProductFieldMap());
             add(dd.ProductUdfFieldMap());
         }
     }
-    if (hasRight(LibraryRight))
+    if (hasRight(Right::Library))
         add(dd.LibraryFieldMap());
     return maps;
 }

@@ -19,10 +19,10 @@ class DataDictionary;
 }
 namespace tavrell::lists {
 
-/// The right a user needs to see lists of a kind: 0 contacts, 3 projects,
-/// 1 accounts, 2 billing accounts, 6 products, 84 library documents; -1
-/// for a kind the system does not write (such lists are not shown).
-int ListRight(catalog::ListTypeCode type);
+/// The right a user needs to see lists of a kind: the area of the kind's
+/// records (the library for library documents); none for a kind the system
+/// does not write (such lists are not shown).
+std::optional<Right> ListRight(catalog::ListTypeCode type);
 
 /// One marketing list as the list of lists shows it.
 struct ListEntry {

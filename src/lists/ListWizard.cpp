@@ -9,7 +9,7 @@
 #include "foundation/DecimalNumber.h"
 #include "foundation/FieldFormat.h"
 #include "foundation/RecSet.h"
-#include "shell/ShellRights.h"
+#include "foundation/Rights.h"
 
 namespace tavrell::lists {
 
@@ -43,20 +43,20 @@ bool hasWildcards(const QString& text)
     return text.contains(u'*') || text.contains(u'?');
 }
 
-// The Fields-menu groups in menu order: alias, table flag, right (-1: none needed).
+// The Fields-menu groups in menu order: alias, table flag, right (none: none needed).
 struct GroupRow {
     const char* alias;
     int flag;
-    int right;
+    std::optional<Right> right;
 };
 constexpr GroupRow wizardGroups[] = {
-    {"clients", qtClients, shell::ShellRights::Contacts},   {"clntudf", qtClntUdf, shell::ShellRights::Contacts},
-    {"clntudf2", qtClntUdf2, shell::ShellRights::Contacts}, {"projects", qtProjects, shell::ShellRights::Projects},
-    {"projudf", qtProjUdf, shell::ShellRights::Projects},   {"billing", qtBilling, shell::ShellRights::BillingAccounts},
-    {"history", qtHistory, shell::ShellRights::Contacts},   {"reminder", qtReminder, shell::ShellRights::Contacts},
-    {"library", qtLibrary, -1},                             {"accounts", qtAccounts, shell::ShellRights::Accounts},
-    {"acctudf", qtAcctUdf, shell::ShellRights::Accounts},   {"products", qtProducts, shell::ShellRights::Products},
-    {"produdf", qtProdUdf, shell::ShellRights::Products},
+    {"clients", qtClients, Right::Contacts},   {"clntudf", qtClntUdf, Right::Contacts},
+    {"clntudf2", qtClntUdf2, Right::Contacts}, {"projects", qtProjects, Right::Projects},
+    {"projudf", qtProjUdf, Right::Projects},   {"billing", qtBilling, Right::BillingAccounts},
+    {"history", qtHistory, Right::Contacts},   {"reminder", qtReminder, Right::Contacts},
+    {"library", qtLibrary, std::nullopt},                  {"accounts", qtAccounts, Right::Accounts},
+    {"acctudf", qtAcctUdf, Right::Accounts},   {"products", qtProducts, Right::Products},
+    {"produdf", qtProdUdf, Right::Products},
 };
 
 // The wizard's alias of a table name: rows stored under the physical table
@@ -89,21 +89,20 @@ constexpr int AllTables = 0x2FFF;
 
 QList<ListKindChoice> ListKindChoices(const RightCheck& hasRight, const QString& projectsTerm)
 {
-    using namespace shell::ShellRights;
     QList<ListKindChoice> out;
     out.append({QStringLiteral("Contacts"), ltContacts, 0x61});
-    if (hasRight(Accounts))
+    if (hasRight(Right::Accounts))
         out.append({QStringLiteral("Accounts/Contacts including Holdings"), ltAccounts, 0x361});
-    if (hasRight(Projects))
+    if (hasRight(Right::Projects))
         out.append({projectsTerm + QStringLiteral("/Contacts"), ltProjects, 0xE3});
-    if (hasRight(BillingAccounts))
+    if (hasRight(Right::BillingAccounts))
         out.append({QStringLiteral("Billing Accounts/Contacts"), ltBillingAccounts, 0x65});
-    if (hasRight(Products))
+    if (hasRight(Right::Products))
         out.append({QStringLiteral("Products"), ltProducts, 0xC00});
-    if (hasRight(Planner))
+    if (hasRight(Right::PlannerAndScheduling))
         out.append({QStringLiteral("Contacts by Commitment"), 100, 0x71});
     out.append({QStringLiteral("Contacts by History Log"), 101, 0x69});
-    if (hasRight(Library))
+    if (hasRight(Right::Library))
         out.append({QStringLiteral("Library Documents"), ltLibrary, 0x2000});
     return out;
 }
@@ -148,7 +147,7 @@ QStringList FieldGroupAliases(int flags, const FieldMapsByAlias& maps, const Rig
     QStringList out;
     for (const GroupRow& g : wizardGroups) {
         const QString alias = QString::fromLatin1(g.alias);
-        if ((flags & g.flag) && (g.right < 0 || hasRight(g.right)) && maps.contains(alias))
+        if ((flags & g.flag) && (!g.right || hasRight(*g.right)) && maps.contains(alias))
             out << alias;
     }
     return out;
@@ -731,7 +730,7 @@ MemberPageQuery ListWizard::populate(int firstPage)
 bool ListWizard::save(QString* error)
 {
     error->clear();
-    if (m_isNew && !m_hasRight(CreateListsRight)) {
+    if (m_isNew && !m_hasRight(Right::CreateDeleteLists)) {
         *error = QStringLiteral("You do not have the proper access for requested operation (Create/Delete Lists).");
         return false;
     }

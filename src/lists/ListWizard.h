@@ -19,9 +19,6 @@ class RecSet;
 }
 namespace tavrell::lists {
 
-/// The right to create and delete lists ("Create/Delete Lists").
-inline constexpr int CreateListsRight = 63;
-
 /// One answer to "What would you like to search for?": its text, the kind it
 /// stands for (100 Contacts by Commitment and 101 Contacts by History Log are
 /// stored as contacts lists) and the tables a search of that kind may use.

@@ -16,8 +16,6 @@ using shell::AutoStepCode;
 
 namespace {
 
-constexpr int PlannerRight = 4;
-
 // The areas in the order their missing rights are listed.
 constexpr ViewKind AreasByRight[] = {ViewKind::Products, ViewKind::Accounts, ViewKind::Lists, ViewKind::Planner,
                                      ViewKind::Projects, ViewKind::Billing, ViewKind::Contacts};
@@ -30,24 +28,30 @@ const QStringList StepColumns = {
 
 bool heldFrom(const Session& session, const AutoScript& script, const AutoStep& step)
 {
-    return script.startwith == int(ViewKind::Contacts) && !session.Rights(PlannerRight)
+    return script.startwith == int(ViewKind::Contacts) && !session.Rights(Right::PlannerAndScheduling)
         && step.activity == int(AutoStepCode::ScheduleCommitment);
 }
 
 } // namespace
 
-int startAreaRight(ViewKind area)
+std::optional<Right> startAreaRight(ViewKind area)
 {
     switch (area) {
-    case ViewKind::Contacts: return 0;
-    case ViewKind::Accounts: return 1;
-    case ViewKind::Billing: return 2;
-    case ViewKind::Projects: return 3;
-    case ViewKind::Planner: return 4;
-    case ViewKind::Lists: return 5;
-    case ViewKind::Products: return 6;
-    default: return -1;
+    case ViewKind::Contacts: return Right::Contacts;
+    case ViewKind::Accounts: return Right::Accounts;
+    case ViewKind::Billing: return Right::BillingAccounts;
+    case ViewKind::Projects: return Right::Projects;
+    case ViewKind::Planner: return Right::PlannerAndScheduling;
+    case ViewKind::Lists: return Right::ListsAndMarketing;
+    case ViewKind::Products: return Right::Products;
+    default: return std::nullopt;
     }
+}
+
+bool opensStartArea(const Session& session, ViewKind area)
+{
+    const std::optional<Right> right = startAreaRight(area);
+    return right && session.Rights(*right);
 }
 
 QList<AutoStep> storedSteps(const AutoScript& script)
@@ -84,7 +88,7 @@ void AutoScriptTable::LoadAutoScripts()
 {
     QStringList closed;
     for (ViewKind area : AreasByRight)
-        if (!m_session.Rights(startAreaRight(area)))
+        if (!opensStartArea(m_session, area))
             closed << QString::number(int(area));
     QString sql = QStringLiteral("SELECT id, Title, UserID, startwith, Describe FROM auto WHERE id <> -1");
     if (!closed.isEmpty())

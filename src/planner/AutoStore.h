@@ -1,10 +1,12 @@
 #pragma once
 
 #include "foundation/Kinds.h"
+#include "foundation/Rights.h"
 #include "shell/AutoScripts.h"
 
 #include <QList>
 #include <QString>
+#include <optional>
 
 namespace tavrell {
 class DBase;
@@ -13,9 +15,11 @@ class Session;
 
 namespace tavrell::planner {
 
-/// The access right that opens start area `area` (a `ViewKind`); -1 for an
+/// The access right that opens start area `area` (a `ViewKind`); none for an
 /// area no script starts in.
-int startAreaRight(ViewKind area);
+std::optional<Right> startAreaRight(ViewKind area);
+/// Whether `session` may open start area `area`.
+bool opensStartArea(const Session& session, ViewKind area);
 
 /// How a save of a script ended.
 enum class AutoSaveOutcome {

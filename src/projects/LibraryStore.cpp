@@ -61,7 +61,7 @@ int LibraryStore::userId() const
     return m_access.userId();
 }
 
-bool LibraryStore::hasRight(int right) const
+bool LibraryStore::hasRight(Right right) const
 {
     return m_access.hasRight(right);
 }
@@ -73,7 +73,7 @@ QString LibraryStore::employeeName(int id) const
 
 int LibraryStore::GetDocPermissions(int docId, int userId, int ownerId) const
 {
-    if (userId == ownerId || m_access.hasRight(LibraryRights::AllDocuments))
+    if (userId == ownerId || m_access.hasRight(Right::AccessAllLibraryDocuments))
         return DocPermission::All;
     return storedPermissions(docId, userId);
 }
@@ -103,7 +103,7 @@ int LibraryStore::storedPermissions(int docId, int userId) const
 
 bool LibraryStore::managesEntry(const LibraryEntry& entry) const
 {
-    return entry.userId == m_access.userId() || m_access.hasRight(LibraryRights::AllDocuments);
+    return entry.userId == m_access.userId() || m_access.hasRight(Right::AccessAllLibraryDocuments);
 }
 
 int LibraryStore::permissions(const LibraryEntry& entry) const
@@ -547,7 +547,7 @@ LibraryResult LibraryStore::release(int entryId)
     if (!e->checkedOut())
         return refused(LibraryOutcome::NotCheckedOut, QStringLiteral("This document is not checked out."));
     const bool mine = e->checkedOutBy == m_access.userId();
-    if (!mine && !m_access.hasRight(LibraryRights::ReleaseAny))
+    if (!mine && !m_access.hasRight(Right::ReleaseAnyCheckedOutLibraryDocument))
         return refused(LibraryOutcome::NoPermission,
                        QStringLiteral("You do not have the right to release another user's check-out."));
     // The recorded path names a file only on the computer of the check-out,

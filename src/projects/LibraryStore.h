@@ -1,5 +1,7 @@
 #pragma once
 
+#include "foundation/Rights.h"
+
 #include <QDateTime>
 #include <QList>
 #include <QString>
@@ -26,13 +28,6 @@ inline constexpr int All = 15;
 /// What a user without a permission row gets when the option holds nothing.
 inline constexpr int Default = 7;
 } // namespace DocPermission
-
-/// The rights of the library, by their index in the rights table.
-namespace LibraryRights {
-inline constexpr int AllDocuments = 82;  ///< "Access all Library Documents"
-inline constexpr int ReleaseAny = 83;    ///< "Release any Checked Out Library Document"
-inline constexpr int Library = 84;       ///< the library window itself
-} // namespace LibraryRights
 
 /// Where the default permission bits of a user are kept ("Options2" value 2)
 /// and what a copy does once saved ("Options2" value 3: 0 nothing, 1 open, 2 ask).
@@ -137,7 +132,7 @@ public:
     DBase& db() const { return m_db; }
     /// The logged-on user, the user's rights and the names of employees.
     int userId() const;
-    bool hasRight(int right) const;
+    bool hasRight(Right right) const;
     QString employeeName(int id) const;
 
     /// The permission bits of `userId` on document `docId` of an entry owned

@@ -65,31 +65,32 @@ ProjectFields newProjectFields(const QDate& today, int type)
 std::optional<ProjectSaveResult> checkProjectFields(const ProjectFields& fields)
 {
     if (fields.number.isEmpty())
-        return ProjectSaveResult{ProjectSaveOutcome::Invalid, -1,
+        return ProjectSaveResult{ProjectSaveOutcome::Invalid, std::nullopt,
                                  QStringLiteral("You must enter a ") + term() + QStringLiteral(" name/#."),
                                  ProjectField::Number};
     if (fields.ownerId <= 0)
-        return ProjectSaveResult{ProjectSaveOutcome::Invalid, -1,
+        return ProjectSaveResult{ProjectSaveOutcome::Invalid, std::nullopt,
                                  QStringLiteral("You must select a client before saving."), ProjectField::Client};
     return std::nullopt;
 }
 
-int missingProjectRight(const shell::RecordAccess& access, const LoadedProject& project, const ProjectFields& fields)
+std::optional<Right> missingProjectRight(const shell::RecordAccess& access, const LoadedProject& project,
+                                         const ProjectFields& fields)
 {
-    const auto need = [&](int right) { return access.hasRight(right) ? -1 : right; };
+    const auto need = [&](Right right) { return access.hasRight(right) ? std::nullopt : std::optional(right); };
     if (project.id == 0)
-        return need(ProjectRights::CreateDelete);
+        return need(Right::CreateDeleteProjects);
     const ProjectFields& before = project.fields;
     if (fields.number != before.number)
-        if (const int r = need(ProjectRights::Number); r >= 0)
+        if (const std::optional<Right> r = need(Right::ModifyProjectNameNumber))
             return r;
     if (fields.ownerId != before.ownerId)
-        if (const int r = need(ProjectRights::Owner); r >= 0)
+        if (const std::optional<Right> r = need(Right::ModifyProjectOwner))
             return r;
     if (generalChanged(fields, before))
-        if (const int r = need(ProjectRights::General); r >= 0)
+        if (const std::optional<Right> r = need(Right::ModifyGeneralProjectInformation))
             return r;
-    return -1;
+    return std::nullopt;
 }
 
 ProjectFields ProjectRecord::readFields(const RecSet& rs)
@@ -142,7 +143,7 @@ std::optional<LoadedProject> ProjectRecord::load(DBase& db, const shell::RecordA
 ProjectSaveResult ProjectRecord::save(DBase& db, const shell::RecordAccess& access, LoadedProject& project,
                                       const ProjectFields& fields)
 {
-    if (const int right = missingProjectRight(access, project, fields); right >= 0)
+    if (const std::optional<Right> right = missingProjectRight(access, project, fields))
         return {ProjectSaveOutcome::NoRight, right, {}, ProjectField::None};
     if (auto refusal = checkProjectFields(fields))
         return *refusal;
@@ -168,7 +169,7 @@ ProjectSaveResult ProjectRecord::save(DBase& db, const shell::RecordAccess& acce
                 rs.Update();
             });
         if (outcome == shell::CheckedSave::Refused)
-            return {ProjectSaveOutcome::Refused, -1, {}, ProjectField::None};
+            return {ProjectSaveOutcome::Refused, std::nullopt, {}, ProjectField::None};
         othersKept = outcome == shell::CheckedSave::SavedKeepingOthers;
     }
     // The cursor and snapshot of the row as stored, for the next save's check.
@@ -189,7 +190,7 @@ ProjectSaveResult ProjectRecord::save(DBase& db, const shell::RecordAccess& acce
 ProjectDeleteOutcome ProjectRecord::remove(DBase& db, const shell::RecordAccess& access, ChangeStamps& stamps,
                                            shell::RecentLists& recent, int id)
 {
-    if (!access.hasRight(ProjectRights::CreateDelete))
+    if (!access.hasRight(Right::CreateDeleteProjects))
         return ProjectDeleteOutcome::NoRight;
     if (id <= 0 || !shell::FindSearch::recordAvailable(db, access, RecordKind::Project, id))
         return ProjectDeleteOutcome::NotFound;

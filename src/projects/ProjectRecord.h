@@ -1,5 +1,6 @@
 #pragma once
 
+#include "foundation/Rights.h"
 #include "shell/ChangeCheck.h"
 
 #include <QString>
@@ -17,19 +18,6 @@ class RecentLists;
 class RecordAccess;
 }
 namespace tavrell::projects {
-
-/// The rights of the projects area, by their index in the rights table.
-namespace ProjectRights {
-inline constexpr int Projects = 3;           ///< the area itself
-inline constexpr int CreateDelete = 49;      ///< "Create/Delete Projects"
-inline constexpr int Number = 50;            ///< the name/number
-inline constexpr int Owner = 51;             ///< the client
-inline constexpr int RelatedContacts = 52;
-inline constexpr int RelatedDocuments = 53;
-inline constexpr int General = 54;           ///< every other field of the header and the notes
-inline constexpr int UserFields = 55;
-inline constexpr int PlanItems = 56;
-} // namespace ProjectRights
 
 /// The characters a project's name/number holds.
 inline constexpr int ProjectNumberLength = 60;
@@ -85,7 +73,7 @@ enum class ProjectField { None, Number, Client };
 
 struct ProjectSaveResult {
     ProjectSaveOutcome outcome = ProjectSaveOutcome::Saved;
-    int right = -1;
+    std::optional<Right> right;  ///< the missing right, for NoRight
     QString message;
     ProjectField field = ProjectField::None;
     /// Saved with another user's changes to other fields kept: the window shows the row again.
@@ -102,10 +90,10 @@ enum class ProjectDeleteOutcome {
 /// a Project name/#." and "You must select a client before saving.".
 std::optional<ProjectSaveResult> checkProjectFields(const ProjectFields& fields);
 
-/// The right the save of `fields` over `project` lacks, or -1: a new
-/// project needs right 49; a changed name/number 50, a changed client 51,
-/// any other changed field 54.
-int missingProjectRight(const shell::RecordAccess& access, const LoadedProject& project, const ProjectFields& fields);
+/// The right the save of `fields` over `project` lacks, if any: a new
+/// project needs the create right; a changed name/number, a changed client
+/// and any other changed field each their own.
+std::optional<Right> missingProjectRight(const shell::RecordAccess& access, const LoadedProject& project, const ProjectFields& fields);
 
 /// The project and its rows as a plain record, with no window: what the
 /// projects view and the imports load and save.

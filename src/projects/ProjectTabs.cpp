@@ -40,23 +40,23 @@ QStringList projectStepFolders(bool library)
             QStringLiteral("User Fields"), QStringLiteral("Notes")};
 }
 
-int projectTabRight(ProjectTab tab)
+std::optional<Right> projectTabRight(ProjectTab tab)
 {
     switch (tab) {
     case ProjectTab::Plan:
-        return ProjectRights::PlanItems;
+        return Right::ModifyProjectPlannerItems;
     case ProjectTab::RelatedDocuments:
-        return ProjectRights::RelatedDocuments;
+        return Right::ModifyProjectRelatedDocuments;
     case ProjectTab::RelatedContacts:
-        return ProjectRights::RelatedContacts;
+        return Right::ModifyProjectRelatedContacts;
     case ProjectTab::Library:
-        return 84;
+        return Right::Library;
     case ProjectTab::UserFields:
-        return ProjectRights::UserFields;
+        return Right::ModifyProjectUserDefinedFieldsData;
     case ProjectTab::Notes:
         break;
     }
-    return -1;
+    return std::nullopt;
 }
 
 bool projectTabHasRowButtons(ProjectTab tab)

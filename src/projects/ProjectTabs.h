@@ -1,8 +1,11 @@
 #pragma once
 
+#include "foundation/Rights.h"
+
 #include <QList>
 #include <QString>
 #include <QStringList>
+#include <optional>
 
 namespace tavrell::projects {
 
@@ -32,9 +35,9 @@ QString projectTabCaption(ProjectTab tab);
 /// Fields", 5 "Notes". Without a library its entry is empty (not offered).
 QStringList projectStepFolders(bool library);
 
-/// The right that lets the user change the rows of a tab (56, 53, 52, 84,
-/// 55); -1 for the notes, which follow the header's right 54.
-int projectTabRight(ProjectTab tab);
+/// The right that lets the user change the rows of a tab; none for the
+/// notes, which follow the right to the project's general information.
+std::optional<Right> projectTabRight(ProjectTab tab);
 
 /// Whether New, Edit and Delete below the tabs are shown on a tab (not on
 /// the library and the notes).

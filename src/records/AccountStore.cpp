@@ -83,9 +83,9 @@ bool generalChanged(const AccountFields& a, const AccountFields& b)
 
 } // namespace
 
-int accountRight(AccountRight pair, bool client)
+Right accountRight(AccountRight pair, bool client)
 {
-    return int(pair) + (client ? 0 : NonClientOffset);
+    return Right(int(pair) + (client ? 0 : NonClientOffset));
 }
 
 bool isClientContact(DBase& db, int contactId)
@@ -142,38 +142,39 @@ std::optional<AccountRefusal> checkAccountFields(DBase& db, const Visibility& vi
                         QStringLiteral("Risk allocation targets exceed 100%."));
 }
 
-int missingAccountRight(const shell::RecordAccess& access, const LoadedAccount& account, const AccountFields& f)
+std::optional<Right> missingAccountRight(const shell::RecordAccess& access, const LoadedAccount& account,
+                                         const AccountFields& f)
 {
     if (account.id == 0) {
         for (bool client : {true, false})
             if (access.hasRight(accountRight(AccountRight::CreateDelete, client)))
-                return -1;
+                return std::nullopt;
         return accountRight(AccountRight::CreateDelete, true);
     }
     const AccountFields& before = account.fields;
     const auto need = [&](AccountRight pair) {
-        const int right = accountRight(pair, account.client);
-        return access.hasRight(right) ? -1 : right;
+        const Right right = accountRight(pair, account.client);
+        return access.hasRight(right) ? std::nullopt : std::optional(right);
     };
     if (f.number != before.number)
-        if (const int r = need(AccountRight::Number); r >= 0)
+        if (const std::optional<Right> r = need(AccountRight::Number))
             return r;
     if (f.ownerId != before.ownerId)
-        if (const int r = need(AccountRight::Owner); r >= 0)
+        if (const std::optional<Right> r = need(AccountRight::Owner))
             return r;
     if (generalChanged(f, before))
-        if (const int r = need(AccountRight::General); r >= 0)
+        if (const std::optional<Right> r = need(AccountRight::General))
             return r;
-    return -1;
+    return std::nullopt;
 }
 
 AccountSaveResult SaveAccount(DBase& db, const shell::RecordAccess& access, LoadedAccount& account,
                               const AccountFields& fields, ChoiceCache& choices)
 {
-    if (const int right = missingAccountRight(access, account, fields); right >= 0)
+    if (const std::optional<Right> right = missingAccountRight(access, account, fields))
         return {AccountSaveOutcome::NoRight, right, {}};
     if (auto refusal = checkAccountFields(db, access.visibility(), fields, account.id))
-        return {AccountSaveOutcome::Invalid, -1, *refusal};
+        return {AccountSaveOutcome::Invalid, std::nullopt, *refusal};
 
     bool othersKept = false;
     if (account.id == 0) {
@@ -195,7 +196,7 @@ AccountSaveResult SaveAccount(DBase& db, const shell::RecordAccess& access, Load
                 rs.Update();
             });
         if (outcome == shell::CheckedSave::Refused)
-            return {AccountSaveOutcome::Refused, -1, {}};
+            return {AccountSaveOutcome::Refused, std::nullopt, {}};
         othersKept = outcome == shell::CheckedSave::SavedKeepingOthers;
     }
     // The cursor and snapshot of the row as stored, for the next save's check.
@@ -214,9 +215,9 @@ AccountDeleteResult DeleteAccount(DBase& db, const shell::RecordAccess& access, 
                                   shell::RecentLists& recent, int id)
 {
     if (id == 0 || !shell::FindSearch::recordAvailable(db, access, RecordKind::Account, id))
-        return {AccountDeleteOutcome::NotFound, -1};
+        return {AccountDeleteOutcome::NotFound, std::nullopt};
     const int owner = db.scalar(QStringLiteral("SELECT ownerid FROM files WHERE id = ?"), {id}).toInt();
-    const int right = accountRight(AccountRight::CreateDelete, isClientContact(db, owner));
+    const Right right = accountRight(AccountRight::CreateDelete, isClientContact(db, owner));
     if (!access.hasRight(right))
         return {AccountDeleteOutcome::NoRight, right};
     shell::RecordDeletes(db, stamps, recent).DeleteAccountRecord(id);

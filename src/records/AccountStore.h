@@ -1,6 +1,7 @@
 #pragma once
 
 #include "records/AccountFields.h"
+#include "foundation/Rights.h"
 #include "shell/ChangeCheck.h"
 
 #include <QString>
@@ -21,19 +22,19 @@ namespace tavrell::records {
 
 /// The account rights come in pairs: the first for an account whose client
 /// has the person type "Client", the second (seven further on) for every
-/// other account.
+/// other account. A pair is named by its client right.
 enum class AccountRight : int {
-    CreateDelete = 22,  ///< "Create/Delete Client Accounts" / "... Non-Client Accounts"
-    Number = 23,        ///< "Modify Client Accounts Number" / ...
-    Owner = 24,         ///< "Modify Client Accounts Owner" / ...
-    Relations = 25,     ///< "Modify Client Accounts Relations" / ...
-    General = 26,       ///< "Modify Client Accounts General Info" / ...
-    Transactions = 27,  ///< "Modify Client Accounts Transactions (Posting)" / ...
-    UserFields = 28,    ///< "Modify User Defined Fields data of Client Accounts" / ...
+    CreateDelete = int(Right::CreateDeleteClientAccounts),
+    Number = int(Right::ModifyClientAccountsNumber),
+    Owner = int(Right::ModifyClientAccountsOwner),
+    Relations = int(Right::ModifyClientAccountsRelations),
+    General = int(Right::ModifyClientAccountsGeneralInfo),
+    Transactions = int(Right::ModifyClientAccountsTransactions),
+    UserFields = int(Right::ModifyUserDefinedFieldsDataOfClientAccounts),
 };
 
 /// The right of `pair` for an account of a client (`client`) or not.
-int accountRight(AccountRight pair, bool client);
+Right accountRight(AccountRight pair, bool client);
 
 /// Whether contact `contactId` has the person type "Client" (case counts);
 /// false for 0 and a missing contact. Throws DbError.
@@ -93,17 +94,17 @@ enum class AccountSaveOutcome {
 
 struct AccountSaveResult {
     AccountSaveOutcome outcome = AccountSaveOutcome::Saved;
-    int right = -1;
+    std::optional<Right> right;  ///< the missing right, for NoRight
     AccountRefusal refusal;
     /// Saved with another user's changes to other fields kept: the window shows the row again.
     bool othersKept = false;
 };
 
 /// The first right the user lacks for turning the loaded account into
-/// `fields`; -1 when none. A new account needs either create right; a saved
-/// one the number, owner and general rights of its client's kind for what
+/// `fields`, if any. A new account needs either create right; a saved one
+/// the number, owner and general rights of its client's kind for what
 /// changed in each group.
-int missingAccountRight(const shell::RecordAccess& access, const LoadedAccount& account, const AccountFields& fields);
+std::optional<Right> missingAccountRight(const shell::RecordAccess& access, const LoadedAccount& account, const AccountFields& fields);
 
 /// Writes `fields` as account `account.id` (0: a new account with `intype`
 /// 2, whose id is set, and its user-field row, in one transaction). The
@@ -115,7 +116,7 @@ AccountSaveResult SaveAccount(DBase& db, const shell::RecordAccess& access, Load
 enum class AccountDeleteOutcome { Deleted, NoRight, NotFound };
 struct AccountDeleteResult {
     AccountDeleteOutcome outcome = AccountDeleteOutcome::Deleted;
-    int right = -1;  ///< the missing create/delete right of the client's kind, for NoRight
+    std::optional<Right> right;  ///< the missing create/delete right of the client's kind, for NoRight
 };
 
 /// Deletes a visible investment account with its rows in one transaction;

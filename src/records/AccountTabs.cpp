@@ -4,15 +4,6 @@
 
 namespace tavrell::records {
 
-namespace {
-
-// "Modify Client's Related Documents" and "Modify Non-Client's Related
-// Documents": the one pair of the account rights that is not seven apart.
-constexpr int ClientDocumentsRight = 44;
-constexpr int OtherDocumentsRight = 45;
-
-} // namespace
-
 QString accountTabCaption(AccountTab tab, bool accountShown)
 {
     switch (tab) {
@@ -42,7 +33,7 @@ bool accountTabHasRowButtons(AccountTab tab)
            || tab == AccountTab::Documents;
 }
 
-int accountTabRight(AccountTab tab, bool client)
+std::optional<Right> accountTabRight(AccountTab tab, bool client)
 {
     switch (tab) {
     case AccountTab::RelatedContacts:
@@ -52,9 +43,10 @@ int accountTabRight(AccountTab tab, bool client)
     case AccountTab::UserFields:
         return accountRight(AccountRight::UserFields, client);
     case AccountTab::Documents:
-        return client ? ClientDocumentsRight : OtherDocumentsRight;
+        // The one pair of the account rights that is not seven apart.
+        return client ? Right::ModifyClientsRelatedDocuments : Right::ModifyNonClientsRelatedDocuments;
     default:
-        return -1;
+        return std::nullopt;
     }
 }
 

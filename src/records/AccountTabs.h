@@ -1,6 +1,9 @@
 #pragma once
 
+#include "foundation/Rights.h"
+
 #include <QString>
+#include <optional>
 
 namespace tavrell::records {
 
@@ -19,10 +22,6 @@ enum class AccountTab : int {
 };
 inline constexpr int AccountTabCount = 8;
 
-/// "Access to Posting of Transactions": without it the Activity and Balance
-/// tabs are never shown.
-inline constexpr int AccountPostingRight = 81;
-
 /// The caption of a tab; the Activity tab is captioned " Trade H&istory" once
 /// an account has been shown.
 QString accountTabCaption(AccountTab tab, bool accountShown = false);
@@ -31,9 +30,9 @@ QString accountTabCaption(AccountTab tab, bool accountShown = false);
 bool accountTabHasRowButtons(AccountTab tab);
 
 /// The right that lets the user change the rows of a tab for an account
-/// whose client has the person type "Client" (`client`) or not; -1 where the
-/// tab's rows cannot be changed (Balance) or the tab has no rows.
-int accountTabRight(AccountTab tab, bool client);
+/// whose client has the person type "Client" (`client`) or not; none where
+/// the tab's rows cannot be changed (Balance) or the tab has no rows.
+std::optional<Right> accountTabRight(AccountTab tab, bool client);
 
 /// What changed the trades of the account during one visit of the Activity
 /// tab (the trades grid's add, edit and delete flags).

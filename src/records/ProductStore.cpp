@@ -22,21 +22,21 @@ std::optional<LoadedProduct> LoadProduct(DBase& db, int id, ChoiceCache& choices
     return product;
 }
 
-int missingProductRight(const ProductFields& before, const ProductFields& after,
-                        const std::function<bool(int right)>& hasRight)
+std::optional<Right> missingProductRight(const ProductFields& before, const ProductFields& after,
+                                         const RightCheck& hasRight)
 {
-    const auto held = [&hasRight](int right) { return hasRight && hasRight(right); };
-    if (before.symbol != after.symbol && !held(ProductSymbolRight))
-        return ProductSymbolRight;
+    const auto held = [&hasRight](Right right) { return hasRight && hasRight(right); };
+    if (before.symbol != after.symbol && !held(Right::ModifyProductSymbol))
+        return Right::ModifyProductSymbol;
     const auto general = [](const ProductFields& f) {
         return std::tie(f.updateSymbol, f.cusip, f.title, f.title2, f.title3, f.notes, f.expirationDate, f.unitPrice,
                         f.factor, f.priceDate, f.rating1Date, f.rating2Date, f.dividend, f.payOn, f.assetClass,
                         f.productType, f.investmentObjective, f.industry, f.rating1, f.rating2, f.frequency,
                         f.automatic);
     };
-    if (general(before) != general(after) && !held(ProductGeneralRight))
-        return ProductGeneralRight;
-    return 0;
+    if (general(before) != general(after) && !held(Right::ModifyGeneralProductInformation))
+        return Right::ModifyGeneralProductInformation;
+    return std::nullopt;
 }
 
 shell::CheckedSave SaveProduct(DBase& db, LoadedProduct& product, const ProductFields& fields, ChoiceCache& choices)

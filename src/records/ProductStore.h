@@ -1,6 +1,7 @@
 #pragma once
 
 #include "records/ProductFields.h"
+#include "foundation/RightCheck.h"
 #include "shell/ChangeCheck.h"
 
 #include <QString>
@@ -37,16 +38,12 @@ private:
     QString m_message;
 };
 
-/// "Modify Product Symbol" and "Modify General Product Information".
-inline constexpr int ProductSymbolRight = 67;
-inline constexpr int ProductGeneralRight = 68;
-
 /// The right a save of `after` over `before` needs and `hasRight` lacks:
 /// the symbol right for a changed symbol, the general right for a change
-/// of the identifying, pricing, rating, dividend or note fields; 0 when the
+/// of the identifying, pricing, rating, dividend or note fields; none when the
 /// user may save. The view locks those fields too, but the save decides.
-int missingProductRight(const ProductFields& before, const ProductFields& after,
-                        const std::function<bool(int right)>& hasRight);
+std::optional<Right> missingProductRight(const ProductFields& before, const ProductFields& after,
+                                         const RightCheck& hasRight);
 
 /// Writes `fields` as product `product.id` (0: a new product, whose id is
 /// set; its user-field row is added in the same transaction). An existing

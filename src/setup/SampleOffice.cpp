@@ -83,7 +83,7 @@ constexpr int Room = 5;
 class SampleAccess : public shell::RecordAccess {
 public:
     int userId() const override { return Adviser; }
-    bool hasRight(int) const override { return true; }
+    bool hasRight(Right) const override { return true; }
     Visibility visibility() const override { return Visibility::everyone(); }
     QString employeeName(int) const override { return {}; }
 };

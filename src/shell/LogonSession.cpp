@@ -14,12 +14,12 @@ QDateTime LogonSession::logonTime() const
     return m_session.LogonTime;
 }
 
-bool LogonSession::hasRight(int right) const
+bool LogonSession::hasRight(Right right) const
 {
     return m_session.Rights(right);
 }
 
-void LogonSession::showNoAccess(int right) const
+void LogonSession::showNoAccess(Right right) const
 {
     m_session.rights.ShowNoAccess(right);
 }

@@ -16,8 +16,8 @@ public:
 
     int userId() const override;
     QDateTime logonTime() const override;
-    bool hasRight(int right) const override;
-    void showNoAccess(int right) const override;
+    bool hasRight(Right right) const override;
+    void showNoAccess(Right right) const override;
     bool isReplicaDatabase() const override;
     bool resumeAfterReconnect(DBase& db) override;
 

@@ -9,21 +9,16 @@ namespace tavrell::shell {
 
 namespace {
 
-// Rights that open the three kinds of files.
-constexpr int AccountsRight = 1;
-constexpr int BillingAccountsRight = 2;
-constexpr int ProjectsRight = 3;
-
 } // namespace
 
 QList<OwnerFile> OwnerFiles(DBase& db, const RecordAccess& access, int ownerId, const QString& projectTerm)
 {
     QStringList hidden;
-    if (!access.hasRight(AccountsRight))
+    if (!access.hasRight(Right::Accounts))
         hidden << QStringLiteral("2");
-    if (!access.hasRight(ProjectsRight))
+    if (!access.hasRight(Right::Projects))
         hidden << QStringLiteral("1");
-    if (!access.hasRight(BillingAccountsRight))
+    if (!access.hasRight(Right::BillingAccounts))
         hidden << QStringLiteral("3");
     QString sql = QStringLiteral("SELECT accnum, id, intype FROM files WHERE ownerid = ?");
     QVariantList params{ownerId};

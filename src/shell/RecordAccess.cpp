@@ -15,7 +15,7 @@ int SessionRecordAccess::userId() const
     return m_session.userId();
 }
 
-bool SessionRecordAccess::hasRight(int right) const
+bool SessionRecordAccess::hasRight(Right right) const
 {
     return m_session.Rights(right);
 }

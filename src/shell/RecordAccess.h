@@ -1,5 +1,6 @@
 #pragma once
 
+#include "foundation/Rights.h"
 #include "foundation/Visibility.h"
 
 #include <QString>
@@ -18,7 +19,7 @@ public:
 
     /// The logged-on user's id.
     virtual int userId() const = 0;
-    virtual bool hasRight(int right) const = 0;
+    virtual bool hasRight(Right right) const = 0;
     /// Whose records the user may see.
     virtual Visibility visibility() const = 0;
     /// "All Users" for 0, the name of a visible user, or the empty text.
@@ -32,7 +33,7 @@ class SessionRecordAccess : public RecordAccess {
 public:
     explicit SessionRecordAccess(const Session& session) : m_session(session) {}
     int userId() const override;
-    bool hasRight(int right) const override;
+    bool hasRight(Right right) const override;
     Visibility visibility() const override;
     QString employeeName(int userId) const override;
 

@@ -1,6 +1,6 @@
 #include "shell/ShellMenus.h"
 
-#include "shell/ShellRights.h"
+#include "foundation/Rights.h"
 #include "shell/ShellSession.h"
 #include "shell/ViewKind.h"
 
@@ -15,7 +15,7 @@ struct ToolsRow {
     const char* key;
     When created;
     When visible;
-    int right;           // for When::Right
+    std::optional<Right> right;  // for When::Right
     const char* image;   // button image key, or nullptr
     const char* tooltip;
 };
@@ -23,46 +23,46 @@ struct ToolsRow {
 // The Tools menus in their order; the creation and visibility conditions are
 // each item's own.
 const ToolsRow toolsRows[] = {
-    {ToolsMenu::General, "&Automation...", "Automation", When::Always, When::Always, 0, "auto", "Run Automation..."},
-    {ToolsMenu::General, "Session T&imer...", "SessionTimer", When::Always, When::Always, 0, "timer", "Session Timer..."},
-    {ToolsMenu::General, "-", "-", When::Always, When::Always, 0, nullptr, nullptr},
-    {ToolsMenu::New, "Schedule Commitme&nt...", "Reminder", When::Always, When::Right, ShellRights::Planner, "reminder", "Schedule Commitment..."},
-    {ToolsMenu::New, "Post T&rade...", "Post", When::Always, When::Posting, 0, "post", "Post Trade..."},
-    {ToolsMenu::New, "New C&harge...", "NewCharge", When::Always, When::Right, ShellRights::ModifyCharges, "sessiontimer", "New Charge..."},
-    {ToolsMenu::New, "New &Payment/Transaction...", "Payment", When::Always, When::Right, ShellRights::ModifyInvoices, nullptr, nullptr},
-    {ToolsMenu::General, "&Trade Blotter...", "TradeBlotter", When::Always, When::Posting, 0, nullptr, nullptr},
-    {ToolsMenu::General, "&Month-End Saves...", "MonthSave", When::Always, When::Posting, 0, nullptr, nullptr},
-    {ToolsMenu::General, "Missing Month End &Prices...", "MissingPrices", When::Always, When::Right, ShellRights::Accounts, nullptr, nullptr},
-    {ToolsMenu::General, "Account &Values Calculation", "AccountCalc", When::Always, When::Right, ShellRights::Accounts, nullptr, nullptr},
-    {ToolsMenu::General, "&Global Postings...", "GlobalPost", When::Always, When::Posting, 0, nullptr, nullptr},
-    {ToolsMenu::General, "Financia&l Calculators...", "FinancialCalculators", When::Always, When::Always, 0, nullptr, nullptr},
-    {ToolsMenu::General, "-", "-", When::Always, When::Posting, 0, nullptr, nullptr},
-    {ToolsMenu::General, "&Dial...", "Dial", When::Always, When::Always, 0, "dial", "Dial..."},
-    {ToolsMenu::New, "Send &Intra-Office Message...", "Message", When::Always, When::Always, 0, "message", "Send Intra-Office Message..."},
-    {ToolsMenu::General, "Reference &Library...", "RefLib", When::Right, When::Always, ShellRights::Library, "reflib", "Reference Library"},
-    {ToolsMenu::General, "&Calculator...", "Calculator", When::Always, When::Always, 0, "calc", "Calculator"},
-    {ToolsMenu::General, "Print &Flagged Mailings...", "Flags", When::Always, When::Always, 0, nullptr, nullptr},
-    {ToolsMenu::General, "Merge Fi&elds...", "MergeFields", When::Always, When::Always, 0, nullptr, nullptr},
-    {ToolsMenu::General, "-", "-", When::Always, When::Always, 0, nullptr, nullptr},
-    {ToolsMenu::General, "Import/E&xport Wizard...", "ImportExport", When::Always, When::Always, 0, nullptr, nullptr},
-    {ToolsMenu::General, "Sync with Main Database...", "RemoteSync", When::Replica, When::Always, 0, nullptr, nullptr},
-    {ToolsMenu::Setup, "&Billing Codes...", "BillingCodes", When::Always, When::Right, ShellRights::ModifyBillingCodes, nullptr, nullptr},
-    {ToolsMenu::Setup, "B&udgets...", "Budgets", When::Always, When::Right, ShellRights::ModifyBudgets, nullptr, nullptr},
-    {ToolsMenu::Setup, "Mod&eling Setup...", "Modeling", When::Always, When::Right, ShellRights::Accounts, nullptr, nullptr},
-    {ToolsMenu::Setup, "-", "-", When::Always, When::SetupLine, 0, nullptr, nullptr},
-    {ToolsMenu::Setup, "&Options...", "Options", When::Always, When::Always, 0, nullptr, nullptr},
-    {ToolsMenu::Setup, "System Se&tup...", "Setup", When::Always, When::Right, RightsTable::ModifySetup, nullptr, nullptr},
+    {ToolsMenu::General, "&Automation...", "Automation", When::Always, When::Always, {}, "auto", "Run Automation..."},
+    {ToolsMenu::General, "Session T&imer...", "SessionTimer", When::Always, When::Always, {}, "timer", "Session Timer..."},
+    {ToolsMenu::General, "-", "-", When::Always, When::Always, {}, nullptr, nullptr},
+    {ToolsMenu::New, "Schedule Commitme&nt...", "Reminder", When::Always, When::Right, Right::PlannerAndScheduling, "reminder", "Schedule Commitment..."},
+    {ToolsMenu::New, "Post T&rade...", "Post", When::Always, When::Posting, {}, "post", "Post Trade..."},
+    {ToolsMenu::New, "New C&harge...", "NewCharge", When::Always, When::Right, Right::ModifyChargesWIP, "sessiontimer", "New Charge..."},
+    {ToolsMenu::New, "New &Payment/Transaction...", "Payment", When::Always, When::Right, Right::ModifyInvoicesAndTransactions, nullptr, nullptr},
+    {ToolsMenu::General, "&Trade Blotter...", "TradeBlotter", When::Always, When::Posting, {}, nullptr, nullptr},
+    {ToolsMenu::General, "&Month-End Saves...", "MonthSave", When::Always, When::Posting, {}, nullptr, nullptr},
+    {ToolsMenu::General, "Missing Month End &Prices...", "MissingPrices", When::Always, When::Right, Right::Accounts, nullptr, nullptr},
+    {ToolsMenu::General, "Account &Values Calculation", "AccountCalc", When::Always, When::Right, Right::Accounts, nullptr, nullptr},
+    {ToolsMenu::General, "&Global Postings...", "GlobalPost", When::Always, When::Posting, {}, nullptr, nullptr},
+    {ToolsMenu::General, "Financia&l Calculators...", "FinancialCalculators", When::Always, When::Always, {}, nullptr, nullptr},
+    {ToolsMenu::General, "-", "-", When::Always, When::Posting, {}, nullptr, nullptr},
+    {ToolsMenu::General, "&Dial...", "Dial", When::Always, When::Always, {}, "dial", "Dial..."},
+    {ToolsMenu::New, "Send &Intra-Office Message...", "Message", When::Always, When::Always, {}, "message", "Send Intra-Office Message..."},
+    {ToolsMenu::General, "Reference &Library...", "RefLib", When::Right, When::Always, Right::Library, "reflib", "Reference Library"},
+    {ToolsMenu::General, "&Calculator...", "Calculator", When::Always, When::Always, {}, "calc", "Calculator"},
+    {ToolsMenu::General, "Print &Flagged Mailings...", "Flags", When::Always, When::Always, {}, nullptr, nullptr},
+    {ToolsMenu::General, "Merge Fi&elds...", "MergeFields", When::Always, When::Always, {}, nullptr, nullptr},
+    {ToolsMenu::General, "-", "-", When::Always, When::Always, {}, nullptr, nullptr},
+    {ToolsMenu::General, "Import/E&xport Wizard...", "ImportExport", When::Always, When::Always, {}, nullptr, nullptr},
+    {ToolsMenu::General, "Sync with Main Database...", "RemoteSync", When::Replica, When::Always, {}, nullptr, nullptr},
+    {ToolsMenu::Setup, "&Billing Codes...", "BillingCodes", When::Always, When::Right, Right::ModifyBillingCodes, nullptr, nullptr},
+    {ToolsMenu::Setup, "B&udgets...", "Budgets", When::Always, When::Right, Right::ModifyBudgets, nullptr, nullptr},
+    {ToolsMenu::Setup, "Mod&eling Setup...", "Modeling", When::Always, When::Right, Right::Accounts, nullptr, nullptr},
+    {ToolsMenu::Setup, "-", "-", When::Always, When::SetupLine, {}, nullptr, nullptr},
+    {ToolsMenu::Setup, "&Options...", "Options", When::Always, When::Always, {}, nullptr, nullptr},
+    {ToolsMenu::Setup, "System Se&tup...", "Setup", When::Always, When::Right, Right::ModifySetupConfiguration, nullptr, nullptr},
 };
 
-bool holds(When when, int right, const ShellSession& s)
+bool holds(When when, std::optional<Right> right, const ShellSession& s)
 {
     switch (when) {
     case When::Always: return true;
-    case When::Right: return s.hasRight(right);
-    case When::Posting: return s.hasRight(ShellRights::Posting) && s.hasRight(ShellRights::Accounts);
+    case When::Right: return right && s.hasRight(*right);
+    case When::Posting: return s.hasRight(Right::AccessToPostingOfTransactions) && s.hasRight(Right::Accounts);
     case When::Replica: return s.isReplicaDatabase();
     case When::SetupLine:
-        return s.hasRight(ShellRights::Accounts) || s.hasRight(ShellRights::ModifyBillingCodes) || s.hasRight(ShellRights::ModifyBudgets);
+        return s.hasRight(Right::Accounts) || s.hasRight(Right::ModifyBillingCodes) || s.hasRight(Right::ModifyBudgets);
     }
     return false;
 }
@@ -77,7 +77,7 @@ QList<FileMenuItem> BuildFileMenu(const ShellSession& session, const std::functi
         item.caption = info.caption;
         item.buttonText = info.buttonText;
         const bool closing = info.kind == ViewKind::Separator || info.kind == ViewKind::Exit;
-        item.visible = closing || ((info.right < 0 || session.hasRight(info.right)) && available && available(info.kind));
+        item.visible = closing || ((!info.right || session.hasRight(*info.right)) && available && available(info.kind));
         item.button = item.visible && !info.buttonText.isEmpty();
         items << item;
     }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "foundation/Rights.h"
+
 #include <QDateTime>
 #include <QString>
 
@@ -19,9 +21,9 @@ public:
     virtual int userId() const = 0;
     /// The time the session row in `rts` was written; invalid when none was.
     virtual QDateTime logonTime() const = 0;
-    virtual bool hasRight(int right) const = 0;
+    virtual bool hasRight(Right right) const = 0;
     /// Tells the user that `right` is missing.
-    virtual void showNoAccess(int right) const = 0;
+    virtual void showNoAccess(Right right) const = 0;
     /// True when the open database is a replica of another.
     virtual bool isReplicaDatabase() const = 0;
     /// After the connection to the server came back: whether the session row

@@ -1,9 +1,11 @@
 #pragma once
 
 #include "foundation/Kinds.h"
+#include "foundation/Rights.h"
 #include "foundation/Twips.h"
 
 #include <QString>
+#include <optional>
 
 namespace tavrell::shell {
 
@@ -14,7 +16,7 @@ struct ViewKindInfo {
     ViewKind kind = ViewKind::None;
     QString caption;      ///< File-menu caption, with its accelerator
     QString buttonText;   ///< left-toolbar caption; empty: no button
-    int right = -1;       ///< right needed to open the area; -1: none
+    std::optional<Right> right;  ///< right needed to open the area; none: none
     QString classId;      ///< the view's class identifier; empty: no child window
     int helpContext = 0;  ///< 0: none
     int extraWidth = 0;   ///< twips over the 8500 x 5450 of a new window in multiple-window mode
@@ -25,9 +27,9 @@ struct ViewKindInfo {
 const QList<ViewKindInfo>& viewKinds();
 /// The area's entry; an entry of kind None for a number that names none.
 const ViewKindInfo& viewKindInfo(ViewKind kind);
-/// The right the area needs, -1 when none. Every area that has a right of
-/// its own needs it, wherever it is opened from.
-int requiredRight(ViewKind kind);
+/// The right the area needs, if any. Every area that has a right of its own
+/// needs it, wherever it is opened from.
+std::optional<Right> requiredRight(ViewKind kind);
 /// True for 0 to 10.
 bool isAreaKind(ViewKind kind);
 

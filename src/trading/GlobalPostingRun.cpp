@@ -73,8 +73,8 @@ Visibility::Condition GlobalPostingRun::holderCondition(QStringView acctColumn) 
 QHash<qint32, GlobalPostingRun::Permitted> GlobalPostingRun::permittedAccounts(const QList<HolderPosition>& holders) const
 {
     QHash<qint32, Permitted> permitted;
-    const bool clients = m_access.hasRight(GlobalPostingRights::ClientTrades);
-    const bool others = m_access.hasRight(GlobalPostingRights::OtherTrades);
+    const bool clients = m_access.hasRight(Right::ModifyClientAccountsTransactions);
+    const bool others = m_access.hasRight(Right::ModifyNonClientAccountsTransactions);
     if (!clients && !others)
         return permitted;
     const Visibility::Condition visible = holderCondition(u"f.id");
@@ -141,7 +141,7 @@ GlobalPostingOutcome GlobalPostingRun::postEach(
     const HolderRows& rows)
 {
     GlobalPostingOutcome outcome;
-    if (!m_access.hasRight(GlobalPostingRights::Posting)) {
+    if (!m_access.hasRight(Right::AccessToPostingOfTransactions)) {
         outcome.end = GlobalPostingEnd::NotAllowed;
         return outcome;
     }

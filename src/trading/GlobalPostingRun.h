@@ -16,13 +16,6 @@ class RecordAccess;
 
 namespace tavrell::trading {
 
-/// The rights a global posting asks for.
-namespace GlobalPostingRights {
-inline constexpr int Posting = 81;            ///< posting trades at all
-inline constexpr int ClientTrades = 27;       ///< trades of accounts whose contact is a "Client"
-inline constexpr int OtherTrades = 34;        ///< trades of accounts of every other contact
-} // namespace GlobalPostingRights
-
 /// What the Global Postings window answers while a run goes on.
 class GlobalPostingHost {
 public:

@@ -7,7 +7,7 @@
 #include "shell/ChangeCheck.h"
 #include "shell/FindSearch.h"
 #include "shell/RecordAccess.h"
-#include "shell/ShellRights.h"
+#include "foundation/Rights.h"
 #include "trading/PortfolioLookups.h"
 #include "trading/TransactionRows.h"
 
@@ -26,16 +26,12 @@ bool isDeliveryIn(TransType type)
     return type == T::DeliverIn || type == T::DeliverInShort || type == T::DeliverInToClient;
 }
 
-/// The rights of posting to the accounts of a client, and of any other contact.
-constexpr int ClientAccountsPosting = 27;
-constexpr int OtherAccountsPosting = 34;
-
 PostingRefusal warning(const char* text, PostingField focus)
 {
     return {QString::fromLatin1(text), vbOKOnly | vbExclamation, {}, focus};
 }
 
-QString noAccess(int right)
+QString noAccess(Right right)
 {
     RightsTable names;
     names.DefineRights();
@@ -271,14 +267,15 @@ bool postsAccruedInterest(const PostingEntries& e, const PostingLayout& layout)
 
 std::optional<QString> postingRightsRefusal(DBase& db, const shell::RecordAccess& access, qint32 accountId)
 {
-    if (!access.hasRight(shell::ShellRights::Posting))
-        return noAccess(shell::ShellRights::Posting);
+    if (!access.hasRight(Right::AccessToPostingOfTransactions))
+        return noAccess(Right::AccessToPostingOfTransactions);
     if (!shell::FindSearch::recordAvailable(db, access, RecordKind::Account, accountId))
         return shell::FindSearch::recordUnavailableMessage();
     const QVariant persType = db.scalar(QStringLiteral("SELECT clients.PersType FROM files, clients"
                                                        " WHERE files.id = ? AND clients.id = files.ownerid"),
                                         {accountId});
-    const int right = persType.toString() == QLatin1String("Client") ? ClientAccountsPosting : OtherAccountsPosting;
+    const Right right = persType.toString() == QLatin1String("Client") ? Right::ModifyClientAccountsTransactions
+                                                                        : Right::ModifyNonClientAccountsTransactions;
     if (!access.hasRight(right))
         return noAccess(right);
     return std::nullopt;

@@ -246,23 +246,23 @@ TEST(ActivityEditorRules, ReassignmentNeedsTheRightOfTheNewOwner)
     session.VisibleUsers = {{"Ann", 1, 0, false}, {"Team", 2, 1, true}, {"Projector", 4, 2, false}};
     QString rights(245, u'1');
     session.rights.setLevelRights(rights);
-    EXPECT_EQ(ReassignmentRefusal(session, 2), -1);
+    EXPECT_EQ(ReassignmentRefusal(session, 2), std::nullopt);
     struct Case {
         const char* name;
-        int missing;
+        Right missing;
         int userId;
     };
     const Case cases[] = {
-        {"global", ActivityRight::ModifyGlobal, 0},
-        {"workgroup", ActivityRight::ModifyWorkgroup, 2},
-        {"equipment", ActivityRight::ModifyEquipment, 4},
+        {"global", Right::ModifyGlobalCommitments, 0},
+        {"workgroup", Right::ModifyWorkgroupCommitments, 2},
+        {"equipment", Right::ModifyEquipmentCommitments, 4},
     };
     for (const Case& c : cases) {
         QString without = rights;
-        without[c.missing] = u'0';
+        without[rightIndex(c.missing)] = u'0';
         session.rights.setLevelRights(without);
         EXPECT_EQ(ReassignmentRefusal(session, c.userId), c.missing) << c.name;
-        EXPECT_EQ(ReassignmentRefusal(session, 1), -1) << c.name << ": an employee";
+        EXPECT_EQ(ReassignmentRefusal(session, 1), std::nullopt) << c.name << ": an employee";
     }
 }
 

@@ -78,10 +78,10 @@ protected:
         DbTest::TearDown();
     }
     void grantAll() { m_session.rights.setLevelRights(QString(245, u'1')); }
-    void withhold(int right)
+    void withhold(Right right)
     {
         QString rights = m_session.rights.LevelRights();
-        rights[right] = u'0';
+        rights[rightIndex(right)] = u'0';
         m_session.rights.setLevelRights(rights);
     }
     ReminderRec timed(QTime start = QTime(9, 0), QTime end = QTime(10, 0))
@@ -819,17 +819,17 @@ TEST_P(ReminderEditorTest, ReadOnlyWithoutTheRights)
     const int project = addProject("P-1", 0);
     struct Case {
         const char* name;
-        int right;
+        Right right;
         int userid;
         int accid;
         int listid;
     };
     const Case cases[] = {
-        {"global", ActivityRight::ModifyGlobal, 0, 0, 0},
-        {"workgroup", ActivityRight::ModifyWorkgroup, 2, 0, 0},
-        {"equipment", ActivityRight::ModifyEquipment, 4, 0, 0},
-        {"project", ActivityRight::ModifyProjectItems, 1, project, 0},
-        {"list", ActivityRight::ModifyListItems, 1, 0, 3},
+        {"global", Right::ModifyGlobalCommitments, 0, 0, 0},
+        {"workgroup", Right::ModifyWorkgroupCommitments, 2, 0, 0},
+        {"equipment", Right::ModifyEquipmentCommitments, 4, 0, 0},
+        {"project", Right::ModifyProjectPlannerItems, 1, project, 0},
+        {"list", Right::ModifyListPlannerItems, 1, 0, 3},
     };
     for (const Case& c : cases) {
         ReminderRec rec = timed();
@@ -854,7 +854,7 @@ TEST_P(ReminderEditorTest, ReadOnlyWithoutTheRights)
 
 TEST_P(ReminderEditorTest, GivingTheActivityToAWorkgroupNeedsTheRight)
 {
-    withhold(ActivityRight::ModifyWorkgroup);
+    withhold(Right::ModifyWorkgroupCommitments);
     frmReminder& d = open(timed());
     const int team = d.txtEmployee->GetEmployeeIndex(2);
     d.txtEmployee->cmbField()->setCurrentIndex(team);

@@ -237,7 +237,7 @@ TEST_P(AccessLevelsTabTest, TheAdministratorsLevelIsEditedLikeAnyOtherAndTheSess
     const QString sessionRights = session.rights.LevelRights();
     QList<bool> sessionGranted;
     for (int index = 0; index < RightsTable::Size; ++index)
-        sessionGranted << session.Rights(index);
+        sessionGranted << session.rights.granted(index);
 
     chooseLevel(10);
     toggle(tab->lstAccessGroups, "Administration");
@@ -254,7 +254,7 @@ TEST_P(AccessLevelsTabTest, TheAdministratorsLevelIsEditedLikeAnyOtherAndTheSess
     EXPECT_EQ(stored("level10").at(0), u'1');
     EXPECT_EQ(session.rights.LevelRights(), sessionRights);
     for (int index = 0; index < RightsTable::Size; ++index)
-        EXPECT_EQ(session.Rights(index), sessionGranted[index]) << "right " << index;
+        EXPECT_EQ(session.rights.granted(index), sessionGranted[index]) << "right " << index;
     EXPECT_EQ(session.rights.LevelNames(10), "Chiefs") << "the users-row dialog offers the new name";
 }
 

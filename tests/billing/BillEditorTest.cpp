@@ -35,8 +35,8 @@ protected:
         BillingWindowTest::SetUp();
         if (IsSkipped() || HasFatalFailure())
             return;
-        access.rights << shell::ShellRights::ModifyCharges << shell::ShellRights::ModifyInvoices
-                      << shell::ShellRights::Planner;
+        access.rights << rightIndex(Right::ModifyChargesWIP) << rightIndex(Right::ModifyInvoicesAndTransactions)
+                      << rightIndex(Right::PlannerAndScheduling);
         acc = account();
         options = std::make_unique<OptionsStore>(db());
         options->LoadOptions(5);

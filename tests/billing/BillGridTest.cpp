@@ -59,7 +59,7 @@ protected:
         BillingWindowTest::SetUp();
         if (IsSkipped() || HasFatalFailure())
             return;
-        access.rights << shell::ShellRights::ModifyInvoices << shell::ShellRights::ModifyRetainer;
+        access.rights << rightIndex(Right::ModifyInvoicesAndTransactions) << rightIndex(Right::ModifyRetainerTransactions);
     }
     void TearDown() override
     {
@@ -276,7 +276,7 @@ TEST_P(BillGridTest, PrintingABillRunsTheReportsOfItsTypeForIt)
 
 TEST_P(BillGridTest, WithoutTheRightNoRowMayBeChanged)
 {
-    access.rights.remove(shell::ShellRights::ModifyInvoices);
+    access.rights.remove(rightIndex(Right::ModifyInvoicesAndTransactions));
     const int acc = account();
     invoiceRow(acc, InvoiceType::Invoice, money("10"));
     Invoice& g = openBills(acc);
@@ -454,7 +454,7 @@ TEST_P(BillGridTest, ADoubleClickOnAFillerRowStartsANewEntry)
 
 TEST_P(BillGridTest, WithoutTheRightTheLedgerChangesNothing)
 {
-    access.rights.remove(shell::ShellRights::ModifyRetainer);
+    access.rights.remove(rightIndex(Right::ModifyRetainerTransactions));
     const int acc = account();
     const int deposit = entry(acc, FundsType::Deposit, "100", QDate(2026, 3, 1));
     Ledger& l = openLedger(acc);
@@ -616,7 +616,7 @@ TEST_P(BillGridTest, ADeleteThatFailsHalfWayChangesNothing)
 
 TEST_P(BillGridTest, DeleteNeedsTheRight)
 {
-    access.rights.remove(shell::ShellRights::ModifyInvoices);
+    access.rights.remove(rightIndex(Right::ModifyInvoicesAndTransactions));
     const int acc = account();
     const int row = invoiceRow(acc, InvoiceType::Invoice, money("100"));
     Invoice& g = openBills(acc);
@@ -649,7 +649,7 @@ TEST_P(BillGridTest, TheRightButtonOpensTheRowsMenu)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         if (!c.right)
-            access.rights.remove(shell::ShellRights::ModifyInvoices);
+            access.rights.remove(rightIndex(Right::ModifyInvoicesAndTransactions));
         Invoice& g = openBills(acc);
         clickGridRow(*g.grid(), c.row, Qt::RightButton);
         ASSERT_TRUE(g.popup()->isVisible());
@@ -667,7 +667,7 @@ TEST_P(BillGridTest, TheRightButtonOpensTheRowsMenu)
         g.popup()->close();
     }
     // Properties shows the row's own dialog.
-    access.rights << shell::ShellRights::ModifyInvoices;
+    access.rights << rightIndex(Right::ModifyInvoicesAndTransactions);
     Invoice& g = openBills(acc);
     clickGridRow(*g.grid(), 2);
     EXPECT_TRUE(opensADialog([&] { g.showProperties(); }));

@@ -139,7 +139,7 @@ TEST_P(BillListingTest, DeletingAPaymentToReceivablesTakesItsMirrorAndItsApplica
     const AccountBalances before = stored(acc);
 
     BillingAccess access;
-    access.rights << shell::ShellRights::ModifyRetainer;
+    access.rights << rightIndex(Right::ModifyRetainerTransactions);
     ASSERT_TRUE(DeleteLedgerEntry(db(), access, paid.fundsId));
     EXPECT_EQ(count("funds", "id = ?", {paid.fundsId}), 0);
     EXPECT_EQ(count("invoice", "id = ?", {paid.invoiceId}), 0);
@@ -155,7 +155,7 @@ TEST_P(BillListingTest, DeletingADepositMovesOnlyTheRetainer)
     const int deposit = fundsRow(acc, FundsType::Deposit, money("100"));
     RecomputeBalances(db(), acc);
     BillingAccess access;
-    access.rights << shell::ShellRights::ModifyRetainer;
+    access.rights << rightIndex(Right::ModifyRetainerTransactions);
     ASSERT_TRUE(DeleteLedgerEntry(db(), access, deposit));
     EXPECT_EQ(stored(acc), AccountBalances{});
     EXPECT_FALSE(DeleteLedgerEntry(db(), access, deposit)) << "gone already";
@@ -182,7 +182,7 @@ TEST_P(BillListingTest, AFailureInTheMiddleOfTheLedgerDeleteChangesNothing)
     refuseWrites(db(), QStringLiteral("files"), QStringLiteral("NEW.balance > -800000"));
 
     BillingAccess access;
-    access.rights << shell::ShellRights::ModifyRetainer;
+    access.rights << rightIndex(Right::ModifyRetainerTransactions);
     EXPECT_THROW(DeleteLedgerEntry(db(), access, paid.fundsId), DbError);
     EXPECT_EQ(count("funds", "id = ?", {paid.fundsId}), 1);
     EXPECT_EQ(count("invoice", "id = ?", {paid.invoiceId}), 1);

@@ -88,7 +88,7 @@ protected:
         BillingTest::SetUp();
         if (IsSkipped() || HasFatalFailure())
             return;
-        access.rights << shell::ShellRights::ModifyInvoices;
+        access.rights << rightIndex(Right::ModifyInvoicesAndTransactions);
         db().setCurrentUserId(5);
         acc = account();
         setProposal(db(), QStringLiteral("P-1"));
@@ -307,7 +307,7 @@ TEST_P(BillSaveTest, TwoChargesTooLargeTogetherAreRefusedBeforeSaving)
 
 TEST_P(BillSaveTest, TheReminderIsFiledForAPlannerUser)
 {
-    access.rights << shell::ShellRights::Planner;
+    access.rights << rightIndex(Right::PlannerAndScheduling);
     BillEntry e = entry(InvoiceType::Invoice, QStringLiteral("INV-7"));
     e.reminder = 1;  // "2 Weeks"
     const SavedBill saved = SaveBill(db(), access, e);
@@ -329,7 +329,7 @@ TEST_P(BillSaveTest, RefusalsStoreNothing)
     const int a = pending("10");
     struct Case { const char* name; std::function<void(BillEntry&, BillingAccess&)> change; };
     const Case cases[] = {
-        {"no right", [](BillEntry&, BillingAccess& x) { x.rights.remove(shell::ShellRights::ModifyInvoices); }},
+        {"no right", [](BillEntry&, BillingAccess& x) { x.rights.remove(rightIndex(Right::ModifyInvoicesAndTransactions)); }},
         {"hidden account", [](BillEntry&, BillingAccess& x) { x.seen = Visibility::owners({9}); }},
         {"stored bill gone", [](BillEntry& e, BillingAccess&) { e.id = 999999; }},
         {"a check fails", [](BillEntry& e, BillingAccess&) { e.date = {}; }},
@@ -540,7 +540,7 @@ TAVRELL_BOTH_ENGINES(BillBatchTest);
 
 TEST_P(BillBatchTest, TogetherTheBillsAreStoredAsOneByOne)
 {
-    access.rights << shell::ShellRights::Planner;
+    access.rights << rightIndex(Right::PlannerAndScheduling);
     const int other = account(5, QStringLiteral("B-2"));
     const int third = account(5, QStringLiteral("B-3"));
     const int a = pending("100"), b = pending("20"), c = pending("35.5");

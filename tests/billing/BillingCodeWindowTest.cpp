@@ -302,7 +302,7 @@ TEST_P(BillingCodeWindowTest, RowDeletedElsewhereIsToldAndNoOtherRowIsTouched)
 TEST_P(BillingCodeWindowTest, WithoutTheRightTheListIsReadOnlyAndTheOperationsRefuse)
 {
     billingCode("ANNS", ChargeType::Hour, 5);
-    access.rights.remove(shell::ShellRights::ModifyBillingCodes);
+    access.rights.remove(rightIndex(Right::ModifyBillingCodes));
     frmBillList& l = open(BillListRequest::codes(Codes::Employee, 5));
     EXPECT_EQ(column(0), QStringList{"ANNS"}) << "the codes are shown";
     EXPECT_FALSE(l.cmdAdd->isEnabled());

@@ -338,7 +338,7 @@ TEST_P(BillingCommandsTest, ANewAccountStepWaitsUntilTheAccountIsSaved)
     view->StopAuto();
 
     // Without the right to create accounts the New step ends the run.
-    access.rights.remove(Rights::CreateDelete);
+    access.rights.remove(rightIndex(Right::CreateDeleteBillingAccounts));
     view->RunAuto(0, true);
     EXPECT_EQ(commands().stepWindow(), nullptr);
 }
@@ -395,8 +395,8 @@ TEST_P(BillingCommandsTest, TheRightsLockTheirFieldsOnASavedAccount)
         bool generalLocked;
     } cases[] = {
         {"all rights", 0, false, false},
-        {"without 37", Rights::Number, true, false},
-        {"without 38", Rights::General, false, true},
+        {"without 37", rightIndex(Right::ModifyBillingAccountNameNumber), true, false},
+        {"without 38", rightIndex(Right::ModifyGeneralBillingAccountInformation), false, true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

@@ -104,7 +104,7 @@ TEST_P(BillingInstallTest, ToolsCommandsOpenTheUsersCodesAndBudgets)
 
 TEST_P(BillingInstallTest, ToolsPaymentRecordsANewPayment)
 {
-    access.rights << shell::ShellRights::ModifyInvoices;
+    access.rights << rightIndex(Right::ModifyInvoicesAndTransactions);
     const int acc = account();
     const QVariant stamp = sessionChangeStamps().GetDataChanged(ChangeKind::Billing);
     bool shown = false;
@@ -132,7 +132,7 @@ TEST_P(BillingInstallTest, ToolsPaymentRecordsANewPayment)
 
 TEST_P(BillingInstallTest, ToolsNewChargeOpensTheChargeEditorOnANewCharge)
 {
-    access.rights << shell::ShellRights::ModifyCharges;
+    access.rights << rightIndex(Right::ModifyChargesWIP);
     const int acc = account();
     QString title;
     int shownAccount = -1;

@@ -4,7 +4,7 @@
 #include "billing/BudgetStore.h"
 #include "foundation/Visibility.h"
 #include "shell/RecordAccess.h"
-#include "shell/ShellRights.h"
+#include "foundation/Rights.h"
 
 #include <QSet>
 
@@ -65,7 +65,7 @@ TEST_P(BillingStoreTest, WritesOfCodesAreRefusedWithoutTheRightOrTheRow)
     db().Execute("UPDATE charges SET code = ?", {"HOUR"});
 
     Access without = access;
-    without.rights.remove(shell::ShellRights::ModifyBillingCodes);
+    without.rights.remove(rightIndex(Right::ModifyBillingCodes));
     BillingCode code = *ReadBillingCode(db(), id);
     code.code = "CHANGED";
     const QString noRight =
@@ -130,7 +130,7 @@ TEST_P(BillingStoreTest, BudgetWritesAreCheckedInTheOperation)
     b.end = QDate(2026, 3, 1);
     struct Case { const char* name; std::function<void()> write; QString expected; };
     Access without = access;
-    without.rights.remove(shell::ShellRights::ModifyBudgets);
+    without.rights.remove(rightIndex(Right::ModifyBudgets));
     Budget noAccount;
     const Case cases[] = {
         {"start after end", [&] { SaveBudget(db(), access, b); },

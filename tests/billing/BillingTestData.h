@@ -4,7 +4,7 @@
 #include "foundation/Currency.h"
 #include "foundation/Visibility.h"
 #include "shell/RecordAccess.h"
-#include "shell/ShellRights.h"
+#include "foundation/Rights.h"
 #include "support/DbFixture.h"
 
 #include <QDate>
@@ -25,12 +25,12 @@ inline Currency moneyText(const char* amount)
 class BillingAccess : public shell::RecordAccess {
 public:
     int user = 5;
-    QSet<int> rights{shell::ShellRights::ModifyBillingCodes, shell::ShellRights::ModifyBudgets};
+    QSet<int> rights{rightIndex(Right::ModifyBillingCodes), rightIndex(Right::ModifyBudgets)};
     Visibility seen = Visibility::owners({5});
     /// Names of employees; others are "Employee <id>".
     QHash<int, QString> names;
     int userId() const override { return user; }
-    bool hasRight(int right) const override { return rights.contains(right); }
+    bool hasRight(Right right) const override { return rights.contains(rightIndex(right)); }
     Visibility visibility() const override { return seen; }
     QString employeeName(int id) const override
     {

@@ -1,6 +1,9 @@
 #pragma once
 
 #include "billing/BillSave.h"
+#include "controls/UDFMaster.h"
+#include "foundation/Options.h"
+#include "foundation/Session.h"
 #include "billing/BillSetup.h"
 #include "billing/BillingAccountStore.h"
 #include "billing/BillingRefusal.h"
@@ -18,7 +21,7 @@
 #include "shell/ChangeCheck.h"
 #include "shell/FindSearch.h"
 #include "shell/RecentLists.h"
-#include "shell/ShellRights.h"
+#include "foundation/Rights.h"
 #include "shell/ui/WindowDispatcher.h"
 #include "support/WidgetFixture.h"
 
@@ -38,12 +41,11 @@ namespace tavrell::test {
 
 using namespace tavrell::billing;
 
-namespace Rights = BillingAccountRights;
 
 // The rights of the view's user in these tests unless a test takes some away.
-const QList<int> ViewRights{Rights::CreateDelete, Rights::Number, Rights::General,
-                            shell::ShellRights::ModifyCharges, shell::ShellRights::ModifyInvoices,
-                            shell::ShellRights::ModifyRetainer, RightsTable::ModifySetup};
+const QList<int> ViewRights{rightIndex(Right::CreateDeleteBillingAccounts), rightIndex(Right::ModifyBillingAccountNameNumber), rightIndex(Right::ModifyGeneralBillingAccountInformation),
+                            rightIndex(Right::ModifyChargesWIP), rightIndex(Right::ModifyInvoicesAndTransactions),
+                            rightIndex(Right::ModifyRetainerTransactions), rightIndex(Right::ModifySetupConfiguration)};
 
 class BillingViewFixture : public BillingWindowTest {
 protected:
@@ -55,8 +57,10 @@ protected:
         for (int right : ViewRights)
             access.rights << right;
         stamps = std::make_unique<ChangeStamps>(db());
+        options = std::make_unique<OptionsStore>(db());
+        master = std::make_unique<controls::UDFMaster>(db(), *options, [] { return 5; });
         choices = std::make_unique<ChoiceCache>(db());
-        choices->setRightsCheck([this](int right) { return access.hasRight(right); });
+        choices->setRightsCheck([this](Right right) { return access.hasRight(right); });
         for (const auto& [text, code] : {std::pair{"Main Book", 4}, std::pair{"Trust Book", 7}})
             db().Execute("INSERT INTO choices (tag, Descrpn, idx, Map) VALUES ('fundsbooks', ?, ?, 0)",
                          {QString::fromLatin1(text), code});
@@ -70,12 +74,12 @@ protected:
     void makeView()
     {
         view.reset();
-        BillingServices services{db(), *stamps, recent, access, *choices};
+        BillingServices services{{db(), *stamps, recent, access, session, *choices, *master}};
         services.pickAccount = [this](int& id, bool, QWidget*) {
             id = pickId;
             return pickResult;
         };
-        services.showNoAccess = [this](int right) { refused << right; };
+        services.showNoAccess = [this](Right right) { refused << rightIndex(right); };
         services.openWindow = [this](const shell::OpenRequest& request) { opened << request.goToId; };
         services.editChoices = [this](const QString&, const QString& tag, QWidget*) {
             edited << tag;
@@ -117,6 +121,9 @@ protected:
     int ownArrangements(int id) { return count("billsetup", "accid = ?", {id}); }
 
     std::unique_ptr<ChangeStamps> stamps;
+    std::unique_ptr<OptionsStore> options;
+    std::unique_ptr<controls::UDFMaster> master;
+    Session session;
     std::unique_ptr<ChoiceCache> choices;
     shell::RecentLists recent;
     std::unique_ptr<Billing> view;

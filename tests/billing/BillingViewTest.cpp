@@ -16,7 +16,7 @@
 #include "shell/ChangeCheck.h"
 #include "shell/FindSearch.h"
 #include "shell/RecentLists.h"
-#include "shell/ShellRights.h"
+#include "foundation/Rights.h"
 #include "shell/ui/WindowDispatcher.h"
 #include "support/WidgetFixture.h"
 
@@ -357,8 +357,8 @@ TEST_P(BillingViewTest, TheSaveChecksTheRightsWhateverTheFieldsAllowed)
         int withoutRight;
         bool number;
     } cases[] = {
-        {"a title without the general right", Rights::General, false},
-        {"a number without the number right", Rights::Number, true},
+        {"a title without the general right", rightIndex(Right::ModifyGeneralBillingAccountInformation), false},
+        {"a number without the number right", rightIndex(Right::ModifyBillingAccountNameNumber), true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -422,11 +422,11 @@ TEST_P(BillingViewTest, TheBillsTabPrintsTheSelectedBill)
 TEST_P(BillingViewTest, NewAndDeleteNeedTheirRight)
 {
     const int acc = account(5, "Guarded");
-    access.rights.remove(Rights::CreateDelete);
+    access.rights.remove(rightIndex(Right::CreateDeleteBillingAccounts));
     makeView();
     open(acc);
     EXPECT_EQ(view->newAccount(), recordview::NewOutcome::NoRight);
-    EXPECT_EQ(refused, QList<int>{Rights::CreateDelete});
+    EXPECT_EQ(refused, QList<int>{rightIndex(Right::CreateDeleteBillingAccounts)});
     EXPECT_EQ(view->AccountId, acc);
     // A new account asked for a contact is refused alike: the account shown keeps its Bill To.
     const int owner = view->txtContact->id();
@@ -439,7 +439,7 @@ TEST_P(BillingViewTest, NewAndDeleteNeedTheirRight)
     EXPECT_EQ(count("files", "id = ?", {acc}), 1);
     EXPECT_THROW(DeleteBillingAccountChecked(db(), access, *stamps, recent, acc), BillingRefusal);
 
-    access.rights << Rights::CreateDelete;
+    access.rights << rightIndex(Right::CreateDeleteBillingAccounts);
     messages->answer(vbYes);
     pickResult = -1;
     view->tbDelete();
@@ -467,11 +467,11 @@ TEST_P(BillingViewTest, TheStoreRefusesWithoutTheRightsAndWritesTheRowWithTheArr
     BillingAccountFields fields = loaded->fields;
     fields.notes = "New notes";
 
-    access.rights.remove(Rights::General);
+    access.rights.remove(rightIndex(Right::ModifyGeneralBillingAccountInformation));
     EXPECT_THROW(SaveBillingAccount(db(), access, *loaded, fields), BillingRefusal);
     EXPECT_THROW(SaveBillingAccount(db(), access, *loaded, loaded->fields, ArrangementOnSave::DropOwn), BillingRefusal);
     EXPECT_EQ(ownArrangements(acc), 1);
-    access.rights << Rights::General;
+    access.rights << rightIndex(Right::ModifyGeneralBillingAccountInformation);
 
     EXPECT_EQ(SaveBillingAccount(db(), access, *loaded, fields, ArrangementOnSave::DropOwn), shell::CheckedSave::Saved);
     EXPECT_EQ(stored("notes", acc).toString(), "New notes");
@@ -482,7 +482,7 @@ TEST_P(BillingViewTest, TheStoreRefusesWithoutTheRightsAndWritesTheRowWithTheArr
     EXPECT_TRUE(stored("notes", acc).isNull());
 
     LoadedBillingAccount fresh;
-    access.rights.remove(Rights::CreateDelete);
+    access.rights.remove(rightIndex(Right::CreateDeleteBillingAccounts));
     EXPECT_THROW(SaveBillingAccount(db(), access, fresh, fields), BillingRefusal);
     EXPECT_EQ(fresh.id, 0);
 }

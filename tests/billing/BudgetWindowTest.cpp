@@ -269,7 +269,7 @@ TEST_P(BudgetWindowTest, DeleteRemovesOneBudgetAndAGoneOneIsTold)
 TEST_P(BudgetWindowTest, WithoutTheRightBudgetsAreReadOnly)
 {
     budget(BudgetKind::Employee, 5);
-    access.rights.remove(shell::ShellRights::ModifyBudgets);
+    access.rights.remove(rightIndex(Right::ModifyBudgets));
     frmBillList& l = open(BillListRequest::budgets(Show::EmployeeBudgets, 5));
     EXPECT_EQ(column(1), QStringList{"Ann Adviser"});
     EXPECT_FALSE(l.cmdAdd->isEnabled());

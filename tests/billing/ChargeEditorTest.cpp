@@ -39,7 +39,7 @@ protected:
         BillingWindowTest::SetUp();
         if (IsSkipped() || HasFatalFailure())
             return;
-        access.rights << shell::ShellRights::ModifyCharges;
+        access.rights << rightIndex(Right::ModifyChargesWIP);
         acc = account();
         options = std::make_unique<OptionsStore>(db());
         options->LoadOptions(5);
@@ -380,7 +380,7 @@ TEST_P(ChargeEditorTest, AFailedWriteIsToldAndKeepsTheDialogWithoutHistory)
 
 TEST_P(ChargeEditorTest, NewChargeWithoutTheRightIsRefused)
 {
-    access.rights.remove(shell::ShellRights::ModifyCharges);
+    access.rights.remove(rightIndex(Right::ModifyChargesWIP));
     EXPECT_FALSE(NewCharge(context(), {}, nullptr));
     EXPECT_EQ(messages->texts(), QStringList{QStringLiteral(
                                      "You do not have the proper access for requested operation (Modify Charges/WIP).")});

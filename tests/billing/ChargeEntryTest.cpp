@@ -134,7 +134,7 @@ protected:
         BillingTest::SetUp();
         if (IsSkipped() || HasFatalFailure())
             return;
-        access.rights << shell::ShellRights::ModifyCharges;
+        access.rights << rightIndex(Right::ModifyChargesWIP);
         db().setCurrentUserId(5);
         acc = account();
     }
@@ -267,9 +267,9 @@ TEST_P(ChargeWriteTest, RefusedWithoutTheRightOrOnAnAccountTheUserMayNotSee)
         {"another adviser's account", true, 9, "This billing account is not available."},
     };
     for (const Case& c : cases) {
-        access.rights.remove(shell::ShellRights::ModifyCharges);
+        access.rights.remove(rightIndex(Right::ModifyChargesWIP));
         if (c.right)
-            access.rights << shell::ShellRights::ModifyCharges;
+            access.rights << rightIndex(Right::ModifyChargesWIP);
         Charge ch = charge();
         ch.accountId = account(c.owner, QString::fromLatin1(c.name));
         auto rs = newRow();

@@ -25,7 +25,7 @@ protected:
         BillingWindowTest::SetUp();
         if (IsSkipped() || HasFatalFailure())
             return;
-        access.rights << shell::ShellRights::ModifyInvoices << shell::ShellRights::ModifyRetainer;
+        access.rights << rightIndex(Right::ModifyInvoicesAndTransactions) << rightIndex(Right::ModifyRetainerTransactions);
         acc = account();
     }
     void TearDown() override
@@ -277,7 +277,7 @@ TEST_P(PaymentDialogTest, AnotherAccountClearsTheApplication)
 
 TEST_P(PaymentDialogTest, ARefusedSaveShowsWhyAndKeepsTheEntries)
 {
-    access.rights.remove(shell::ShellRights::ModifyRetainer);
+    access.rights.remove(rightIndex(Right::ModifyRetainerTransactions));
     frmPayment& d = openDialog(true, 0, acc);
     type(d.txtAmount->findChild<QLineEdit*>(), QStringLiteral("100"));
     QTest::mouseClick(d.btnOkay, Qt::LeftButton);

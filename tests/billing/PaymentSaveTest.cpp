@@ -19,7 +19,7 @@ protected:
         BillingTest::SetUp();
         if (IsSkipped() || HasFatalFailure())
             return;
-        access.rights << shell::ShellRights::ModifyInvoices << shell::ShellRights::ModifyRetainer;
+        access.rights << rightIndex(Right::ModifyInvoicesAndTransactions) << rightIndex(Right::ModifyRetainerTransactions);
         db().setCurrentUserId(5);
         acc = account();
     }
@@ -122,12 +122,12 @@ TEST_P(PaymentSaveTest, AFailureAfterTheMirrorLeavesEverythingAsItWas)
 
 TEST_P(PaymentSaveTest, RightsAndTheAccountAreCheckedInTheSave)
 {
-    access.rights.remove(shell::ShellRights::ModifyRetainer);
+    access.rights.remove(rightIndex(Right::ModifyRetainerTransactions));
     EXPECT_THROW(save(entry(true, int(FundsType::Deposit), "10")), BillingRefusal);
     EXPECT_NO_THROW(save(entry(false, int(InvoiceType::Payment), "10")));
-    access.rights.remove(shell::ShellRights::ModifyInvoices);
+    access.rights.remove(rightIndex(Right::ModifyInvoicesAndTransactions));
     EXPECT_THROW(save(entry(false, int(InvoiceType::Payment), "10")), BillingRefusal);
-    access.rights << shell::ShellRights::ModifyInvoices;
+    access.rights << rightIndex(Right::ModifyInvoicesAndTransactions);
 
     struct Case { const char* name; int account; int type; };
     const Case cases[] = {{"no account", 0, int(InvoiceType::Payment)},

@@ -30,7 +30,7 @@ protected:
         BillingWindowTest::SetUp();
         if (IsSkipped() || HasFatalFailure())
             return;
-        access.rights << shell::ShellRights::ModifyCharges;
+        access.rights << rightIndex(Right::ModifyChargesWIP);
         day = *FeeAsOfDate(int(BillingCycle::Monthly), QDate::currentDate());
     }
     void TearDown() override

@@ -36,7 +36,7 @@ class AccessOf : public shell::RecordAccess {
 public:
     explicit AccessOf(const Session& s) : m_session(s) {}
     int userId() const override { return m_session.userId(); }
-    bool hasRight(int right) const override { return m_session.Rights(right); }
+    bool hasRight(Right right) const override { return m_session.Rights(right); }
     Visibility visibility() const override { return Visibility::of(m_session); }
     QString employeeName(int) const override { return {}; }
 
@@ -72,7 +72,7 @@ protected:
         Session s;
         s.CurrentLogon = QStringLiteral("me");
         QString rights(245, u'1');
-        rights[RightsTable::AccessAllClients] = all ? u'1' : u'0';
+        rights[rightIndex(Right::AccessAllClientsAndNonClients)] = all ? u'1' : u'0';
         s.rights.setLevelRights(rights);
         s.VisibleUsers = {{"Me", Me, 0, false}, {"Team", 12, 1, true}, {"Colleague", Colleague, 0, false}};
         return s;

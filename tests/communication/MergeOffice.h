@@ -40,7 +40,7 @@ protected:
         stamps = std::make_unique<ChangeStamps>(db());
         stamps->InitChangeStamps();
         env = std::make_unique<communication::MergeEnvironment>(communication::MergeEnvironment{
-            db(), *stamps, t.dd, Visibility::owners({Pat, Sam}), Pat, [this](int right) { return !refused.contains(right); },
+            db(), *stamps, t.dd, Visibility::owners({Pat, Sam}), Pat, [this](Right right) { return !refused.contains(rightIndex(right)); },
             {{QStringLiteral("Pat"), Pat}, {QStringLiteral("Sam"), Sam}},
             communication::MergeFolder::create(tempPath(QStringLiteral("merges")))});
     }

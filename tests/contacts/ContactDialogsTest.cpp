@@ -63,7 +63,7 @@ protected:
         options = std::make_unique<OptionsStore>(db());
         master = std::make_unique<controls::UDFMaster>(db(), *options, [] { return 5; });
         choices = std::make_unique<ChoiceCache>(db());
-        choices->setRightsCheck([this](int right) { return access.rights.contains(right); });
+        choices->setRightsCheck([this](Right right) { return access.rights.contains(rightIndex(right)); });
         for (const char* type : {"Client", "Prospect"})
             db().Execute("INSERT INTO choices (tag, Descrpn, idx) VALUES ('persontypes', ?, ?)",
                          {QString::fromLatin1(type), type[0] == 'C' ? 1 : 2});
@@ -97,8 +97,8 @@ protected:
     }
     void openView()
     {
-        ContactsServices services{db(), *stamps, recent, session, *master, *choices, {}};
-        services.showNoAccess = [this](int right) { refused << right; };
+        ContactsServices services{{db(), *stamps, recent, access, session, *choices, *master}, {}};
+        services.showNoAccess = [this](Right right) { refused << rightIndex(right); };
         view = std::make_unique<Contacts>(std::move(services));
         view->resize(900, 600);
         ASSERT_TRUE(showActive(view.get()));

@@ -1,3 +1,4 @@
+#include "support/RightNumber.h"
 #include "ContactTestSupport.h"
 #include "contacts/ContactStore.h"
 #include "foundation/ChangeStamps.h"
@@ -322,7 +323,7 @@ TEST_P(ContactStoreTest, EachChangeNeedsTheRightOfItsGroupAndPersonType)
         access.rights.remove(c.right);
         const SaveResult result = SaveContact(db(), access, loaded, edited);
         EXPECT_EQ(result.outcome, SaveOutcome::NoRight) << c.name;
-        EXPECT_EQ(result.right, c.right) << c.name;
+        EXPECT_EQ(tavrell::test::rightNumber(result.right), c.right) << c.name;
         EXPECT_EQ(stored(id, "Name").toString(), "Ann Smith") << c.name;
         access.rights.insert(c.right);
         EXPECT_EQ(SaveContact(db(), access, loaded, edited).outcome, SaveOutcome::Saved) << c.name;
@@ -337,7 +338,7 @@ TEST_P(ContactStoreTest, NewContactNeedsTheCreateRightOfItsType)
     record.Name = "Carl Young";
     const SaveResult refused = SaveContact(db(), access, loaded, record);
     EXPECT_EQ(refused.outcome, SaveOutcome::NoRight);
-    EXPECT_EQ(refused.right, 16);
+    EXPECT_EQ(refused.right, Right::CreateDeleteNonClients);
     record.PersType = "Client";
     EXPECT_EQ(SaveContact(db(), access, loaded, record).outcome, SaveOutcome::Saved);
 }
@@ -432,7 +433,7 @@ TEST_P(ContactDeleteTest, NeedsTheDeleteRightOfThePersonTypeAndVisibility)
     access.rights.remove(10);
     const DeleteResult refused = remove(client);
     EXPECT_EQ(refused.outcome, DeleteOutcome::NoRight);
-    EXPECT_EQ(refused.right, 10);
+    EXPECT_EQ(refused.right, Right::CreateDeleteClients);
     EXPECT_EQ(count("clients", "id = ?", {client}), 1);
     EXPECT_EQ(remove(prospect).outcome, DeleteOutcome::Deleted);
     EXPECT_EQ(remove(theirs).outcome, DeleteOutcome::NotFound);

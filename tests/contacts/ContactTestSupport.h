@@ -21,7 +21,7 @@ public:
     QSet<int> rights;
 
     int userId() const override { return user; }
-    bool hasRight(int right) const override { return rights.contains(right); }
+    bool hasRight(Right right) const override { return rights.contains(rightIndex(right)); }
     Visibility visibility() const override { return Visibility::owners(visible); }
     QString employeeName(int id) const override { return QStringLiteral("User %1").arg(id); }
     /// Every contact right of both pairs.

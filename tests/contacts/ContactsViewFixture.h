@@ -12,7 +12,7 @@
 #include "foundation/Options.h"
 #include "foundation/RecSet.h"
 #include "shell/RecentLists.h"
-#include "shell/ShellRights.h"
+#include "foundation/Rights.h"
 #include "support/DbFixture.h"
 #include "support/RefusedWrites.h"
 #include "support/ScriptedMessages.h"
@@ -96,13 +96,13 @@ protected:
     void makeView()
     {
         view.reset();
-        ContactsServices services{db(), *stamps, recent, session, *master, *choices, {}};
+        ContactsServices services{{db(), *stamps, recent, access, session, *choices, *master}, {}};
         services.pickContact = [this](int& id, bool, QWidget*) {
             ++picks;
             id = pickId;
             return pickResult;
         };
-        services.showNoAccess = [this](int right) { refused << right; };
+        services.showNoAccess = [this](Right right) { refused << rightIndex(right); };
         services.options = options.get();
         services.browsePicture = [this](QWidget*) { return picturePath; };
         if (withDialler)

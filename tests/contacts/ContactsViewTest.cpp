@@ -11,7 +11,7 @@
 #include "foundation/Options.h"
 #include "foundation/RecSet.h"
 #include "shell/RecentLists.h"
-#include "shell/ShellRights.h"
+#include "foundation/Rights.h"
 #include "shell/ui/frmChoices.h"
 #include "support/ModalDialogs.h"
 #include "support/DbFixture.h"
@@ -326,7 +326,7 @@ TEST_P(ContactsViewTest, AnotherWorkstationsHistoryShowsOnTheTabAgainAndOnRefres
 
 TEST_P(ContactsViewTest, TheCommitmentsPanelIsMadeOnFirstNeedAndFollowsTheSchedule)
 {
-    access.rights.insert(shell::ShellRights::Planner);
+    access.rights.insert(rightIndex(Right::PlannerAndScheduling));
     makeView();
     const int id = addContact(db(), "Ann Smith");
     view->Find(id, false, std::nullopt, false, 0);
@@ -360,7 +360,7 @@ TEST_P(ContactsViewTest, TheViewTellsTheContactItShowsOnceStored)
 
 TEST_P(ContactsViewTest, TheCommitmentsCaptionNamesANewCommitmentAtOnce)
 {
-    access.rights.insert(shell::ShellRights::Planner);
+    access.rights.insert(rightIndex(Right::PlannerAndScheduling));
     struct Case {
         const char* name;
         bool fromTheList;  // else saved elsewhere, and the view is activated again
@@ -392,8 +392,8 @@ TEST_P(ContactsViewTest, TheCommitmentsCaptionNamesANewCommitmentAtOnce)
 
 TEST_P(ContactsViewTest, ARenamedPersonTypeShowsOnTheContactAtOnce)
 {
-    access.rights.insert(RightsTable::ModifySetup);
-    choices->setRightsCheck([this](int right) { return access.rights.contains(right); });
+    access.rights.insert(rightIndex(Right::ModifySetupConfiguration));
+    choices->setRightsCheck([this](Right right) { return access.rights.contains(rightIndex(right)); });
     makeView();
     const int id = addContact(db(), "Ann Smith");
     db().Execute("UPDATE clients SET PersType = 'Prospect' WHERE id = ?", {id});
@@ -415,7 +415,7 @@ TEST_P(ContactsViewTest, ARenamedPersonTypeShowsOnTheContactAtOnce)
 
 TEST_P(ContactsViewTest, HistoryWrittenFromTheCommitmentsRefreshesTheHistoryPanel)
 {
-    access.rights.insert(shell::ShellRights::Planner);
+    access.rights.insert(rightIndex(Right::PlannerAndScheduling));
     makeView();
     const int id = addContact(db(), "Ann Smith");
     view->Find(id, false, std::nullopt, false, 0);
@@ -562,7 +562,7 @@ TEST_P(ContactsViewTest, ASecondClickWhileTheCommandRunsDoesNothing)
 
 TEST_P(ContactsViewTest, TheTabCaptionsCarryTheLastAndNextDates)
 {
-    access.rights.insert(shell::ShellRights::Planner);
+    access.rights.insert(rightIndex(Right::PlannerAndScheduling));
     makeView();
     const int id = addContact(db(), "Ann Smith");
     view->Find(id, false, std::nullopt, false, 0);
@@ -602,7 +602,7 @@ TEST_P(ContactsViewTest, TheSnapshotShowsSixWindowsAndExpandsOne)
     for (const bool planner : {false, true}) {
         SCOPED_TRACE(planner ? "planner" : "no planner");
         if (planner)
-            access.rights.insert(shell::ShellRights::Planner);
+            access.rights.insert(rightIndex(Right::PlannerAndScheduling));
         makeView();
         const int id = addContact(db(), "Ann Smith");
         view->Find(id, false, std::nullopt, false, 0);
@@ -991,9 +991,31 @@ TEST_P(ContactsViewTest, TheFieldsAreLockedByTheRightsOfTheExactPersonType)
     }
 }
 
+// The view checks the access it was handed, whatever another part of the
+// program installed for itself: a second session's rights never unlock it.
+TEST_P(ContactsViewTest, TheViewChecksTheAccessItWasHanded)
+{
+    access.rights = {0, 16, 17, 18, 19};
+    makeView();
+    ContactAccess everything;
+    for (int r = 0; r <= 84; ++r)
+        everything.rights.insert(r);
+    shell::setRecordAccess(&everything);
+    const int client = addContact(db(), QStringLiteral("Ann Client"), 5, QStringLiteral("Client"));
+    view->Find(client, false, std::nullopt, false, 0);
+    ASSERT_EQ(view->client().ID, client);
+    EXPECT_TRUE(view->txtName->isReadOnly()) << "the client rights are not the view's";
+    EXPECT_TRUE(view->txtEmployee->Locked());
+    EXPECT_FALSE(view->cmbPersonType->isEnabled());
+    view->tbDelete();
+    EXPECT_EQ(refused, QList<int>{10}) << "the delete asks the view's access too";
+    EXPECT_EQ(db().scalar("SELECT COUNT(*) FROM clients WHERE id = ?", {client}).toInt(), 1);
+    shell::setRecordAccess(&access);
+}
+
 TEST_P(ContactsViewTest, ANewContactDisablesWhatNeedsASavedOne)
 {
-    access.rights += {shell::ShellRights::Contacts, shell::ShellRights::BillingAccounts};
+    access.rights += {rightIndex(Right::Contacts), rightIndex(Right::BillingAccounts)};
     const int id = addContact(db(), "Ann Smith");
     addFile(db(), 3, "B-1", id);
     addFile(db(), 3, "B-2", id);  // with two, the first starts selected
@@ -1060,7 +1082,7 @@ TEST_P(ContactsViewTest, ReportsAreOfferedOnlyWhenTheProgramCanRunThem)
         SCOPED_TRACE(available ? "with a report window" : "without");
         reportsAvailable = available;
         makeView();
-        access.rights.insert(shell::ShellRights::BillingAccounts);
+        access.rights.insert(rightIndex(Right::BillingAccounts));
         const int id = addContact(db(), "Ann Smith");
         addFile(db(), 3, "B-1", id);
         view->Find(id, false, std::nullopt, false, 0);
@@ -1116,7 +1138,7 @@ TEST_P(ContactsViewTest, TheFolderStyleButtonShowsThePresentation)
 
 TEST_P(ContactsViewTest, FlagAndNewRelatedContactActOnTheContactShown)
 {
-    access.rights.insert(shell::ShellRights::Contacts);
+    access.rights.insert(rightIndex(Right::Contacts));
     const int id = addContact(db(), "Ann Smith");
     const int other = addContact(db(), "Bob Jones");
     view->tbClick("Flagged");

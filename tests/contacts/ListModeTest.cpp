@@ -363,7 +363,7 @@ TEST_P(ListModeViewTest, ARelationIsEditedAloneAndACancelWritesNothing)
 
     QList<QVariant> edited;
     int calls = 0;
-    access.rights.insert(shell::ShellRights::Contacts);
+    access.rights.insert(rightIndex(Right::Contacts));
     view.reset();
     adjustServices = [&](ContactsServices& services) {
         services.editContactRelation = [&](RecSet& row, bool isNew, QWidget*) {

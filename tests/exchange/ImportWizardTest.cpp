@@ -400,7 +400,7 @@ TEST_P(ImportWizardTest, TheEmployeeBoxStartsOnEveryVisibleEmployeeAndOffersEach
     });
     session = wizardSession(true);
     QString rights(245, u'1');
-    rights[RightsTable::AccessAllClients] = u'0';
+    rights[rightIndex(Right::AccessAllClientsAndNonClients)] = u'0';
     session.rights.setLevelRights(rights);
     session.VisibleUsers = {{"Me", wizardUser, 0, false}, {"Colleague", colleague, 0, false}};
     // The program's lookups see the logged-on session: here, this one.

@@ -65,7 +65,7 @@ protected:
         ImportDriver::ImportRecords(db(), content.records, map, writer, observer, batch);
         return lines;
     }
-    QStringList contacts(bool createNew, const QString& csv, std::function<bool(int)> rights = {})
+    QStringList contacts(bool createNew, const QString& csv, RightCheck rights = {})
     {
         ImportOptions o = options(createNew);
         o.hasRight = std::move(rights);
@@ -205,7 +205,7 @@ TEST_P(ImportersTest, AContactTheUserMayNotAddIsRefusedAlone)
 {
     // Right 16: "Create/Delete Non-Clients".
     const QStringList lines = contacts(true, QStringLiteral("Full Name,Person Type\nAl One,Prospect\nBea Two,Client\n"),
-                                       [](int right) { return right != 16; });
+                                       [](Right right) { return right != Right::CreateDeleteNonClients; });
     ASSERT_EQ(lines.size(), 2);
     EXPECT_TRUE(lines[0].startsWith(QStringLiteral("1.  UNABLE TO IMPORT/UPDATE RECORD."))) << lines[0].toStdString();
     EXPECT_EQ(lines[1], QStringLiteral("2.  Importing Bea Two "));
@@ -393,7 +393,7 @@ TEST_P(ImportersTest, ProjectsWithTheirClassesDatesAndUserFields)
 {
     db().Execute(QStringLiteral("INSERT INTO choices (tag, Descrpn, idx, Map) VALUES ('projtypes', 'Estate', 4, 0)"));
     ImportOptions o = options();
-    o.hasRight = [](int right) { return right != 16; };   // no new non-clients
+    o.hasRight = [](Right right) { return right != Right::CreateDeleteNonClients; };   // no new non-clients
     ProjectImporter writer(o);
     const QStringList lines = run(ImportExportMode::ImportProjects, QStringLiteral(
         "Full Name,Person Type,Project Name/Number,Project Class,Project Date Opened,Status,Budget\n"

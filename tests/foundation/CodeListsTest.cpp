@@ -66,7 +66,7 @@ TEST_P(CodeListsTest, ListsAreAlphabeticalWithUnspecifiedFirstAndTheExactTag)
 TEST_P(CodeListsTest, AChoiceOtherThanAnEntryShowsTheLastCodeAgainQuietly)
 {
     ChoiceCache cache(db());
-    cache.setRightsCheck([](int right) { return right == 80; });
+    cache.setRightsCheck([](Right right) { return right == Right::ModifySetupConfiguration; });
     QComboBox combo;
     LoadChoices(cache, "persontypes", false, true, false, &combo, true);  // Client, Prospect, Vendor, line, edit
     struct Case {
@@ -104,7 +104,7 @@ TEST_P(CodeListsTest, ControlsWithAndWithoutUnspecifiedAndTheEditingEntries)
     LoadChoices(cache, "persontypes", false, true, true, &combo, true);
     EXPECT_EQ(texts(combo), QStringList({"Unspecified", "Client", "Prospect", "Vendor"}))
         << "no editing entries without the right to modify the set-up";
-    cache.setRightsCheck([](int right) { return right == 80; });
+    cache.setRightsCheck([](Right right) { return right == Right::ModifySetupConfiguration; });
     LoadChoices(cache, "persontypes", false, true, false, &combo, true);
     EXPECT_EQ(texts(combo), QStringList({"Client", "Prospect", "Vendor", "-----------------", "Edit Choices..."}));
     EXPECT_EQ(data(combo), QList<int>({1, 2, 7, -1, -2}));

@@ -267,7 +267,7 @@ TEST_P(LogonTest, SysInfoFillsTheCompanyAndNewsDelay)
     s.rights.LoadRights(9, *rs);
     EXPECT_EQ(s.rights.LevelNames(3), "Level 3");
     EXPECT_EQ(s.rights.LevelNames(10), "Administrator");
-    EXPECT_TRUE(s.rights.Rights(76));
+    EXPECT_TRUE(s.rights.Rights(Right::AccessAllClientsAndNonClients));
 }
 
 // A field can be created only on a slot row: a new office has one for every

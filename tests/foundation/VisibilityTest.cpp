@@ -15,7 +15,7 @@ Session sessionWith(bool allClients)
 {
     Session s;
     QString rights(245, u'1');
-    rights[RightsTable::AccessAllClients] = allClients ? u'1' : u'0';
+    rights[rightIndex(Right::AccessAllClientsAndNonClients)] = allClients ? u'1' : u'0';
     s.rights.setLevelRights(rights);
     s.VisibleUsers = {{"Ann", 5, 0, false}, {"Sales", 9, 1, true}, {"Bob", 7, 0, false}};
     return s;

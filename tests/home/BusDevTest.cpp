@@ -4,7 +4,7 @@
 #include "foundation/InvoiceType.h"
 #include "home/TodayList.h"
 #include "home/TodayRows.h"
-#include "shell/ShellRights.h"
+#include "foundation/Rights.h"
 
 #include "HomeTestOffice.h"
 
@@ -16,7 +16,6 @@ using namespace tavrell::test;
 
 namespace {
 
-namespace Rights = shell::ShellRights;
 constexpr int Ann = 1, Bob = 3, Carl = 4;
 // Ann sees Bob, not Carl, unless she holds the right to see every contact.
 constexpr int AccessAll = 76;
@@ -325,12 +324,12 @@ TEST_P(BusDevTest, EachCheckNeedsItsRight)
     };
     const Case cases[] = {
         // Projects, accounts and billing accounts are children of the contacts right.
-        {"contacts", Rights::Contacts, EveryDayAlert.mid(0, 7) << "Total charges over last 30 days : $0.00."},
-        {"projects", Rights::Projects, {EveryDayAlert[1]}},
-        {"accounts", Rights::Accounts, {EveryDayAlert[2], EveryDayAlert[3]}},
-        {"billing", Rights::BillingAccounts,
+        {"contacts", rightIndex(Right::Contacts), EveryDayAlert.mid(0, 7) << "Total charges over last 30 days : $0.00."},
+        {"projects", rightIndex(Right::Projects), {EveryDayAlert[1]}},
+        {"accounts", rightIndex(Right::Accounts), {EveryDayAlert[2], EveryDayAlert[3]}},
+        {"billing", rightIndex(Right::BillingAccounts),
          {EveryDayAlert[4], EveryDayAlert[5], EveryDayAlert[6], "Total charges over last 30 days : $0.00."}},
-        {"lists", Rights::Lists, {EveryDayAlert[7], EveryDayAlert[8], EveryDayAlert[9], EveryDayAlert[10]}},
+        {"lists", rightIndex(Right::ListsAndMarketing), {EveryDayAlert[7], EveryDayAlert[8], EveryDayAlert[9], EveryDayAlert[10]}},
     };
     BusDevSettings s = settings();
     s.billdays = 30;
@@ -389,7 +388,7 @@ TEST_P(BusDevTest, TheSectionKeepsItsHeadingRowWithHeightZeroWhenNothingTrips)
 TEST_P(BusDevTest, TheTodayListShowsTheSectionAfterTheMessagesForAUserWithSettings)
 {
     message("Lunch?");
-    withoutRight(Rights::Planner);
+    withoutRight(rightIndex(Right::PlannerAndScheduling));
     BusDevSettings s;
     const auto build = [&] {
         TodayList list({.db = db(), .session = m_session, .busDev = &s, .now = [] { return Now; }});

@@ -5,7 +5,7 @@
 #include "home/BusDev.h"
 #include "home/TodayModel.h"
 #include "home/ui/Home.h"
-#include "shell/ShellRights.h"
+#include "foundation/Rights.h"
 #include "shell/ui/ChildView.h"
 
 #include "HomeTestOffice.h"
@@ -29,7 +29,6 @@ using namespace tavrell::test;
 
 namespace {
 
-namespace Rights = shell::ShellRights;
 using controls::vText;
 constexpr int Mine = 1, Bobs = 3;  // Mine and Bobs of the schedule office
 
@@ -141,7 +140,7 @@ TEST_P(BusDevWizardTest, StoredSettingsComeBackOnThePages)
 
 TEST_P(BusDevWizardTest, TheProjectLineNeedsTheProjectsRight)
 {
-    withoutRights({Rights::Projects});
+    withoutRights({rightIndex(Right::Projects)});
     frmBusDev& w = open();
     goTo(1);
     EXPECT_TRUE(w.chkContact->isVisible());
@@ -189,11 +188,11 @@ TEST_P(BusDevWizardTest, ThePagesFollowTheRightsForwardAndBack)
     };
     const Case cases[] = {
         {"every right", {}, {0, 1, 2, 3, 4, 5}, {5, 4, 3, 2, 1, 0}},
-        {"no billing, no accounts", {Rights::BillingAccounts, Rights::Accounts}, {0, 1, 4, 5}, {5, 4, 1, 0}},
-        {"no accounts", {Rights::Accounts}, {0, 1, 2, 4, 5}, {5, 4, 2, 1, 0}},
-        {"no accounts, no lists", {Rights::Accounts, Rights::Lists}, {0, 1, 2, 5}, {5, 4, 2, 1, 0}},
-        {"no billing", {Rights::BillingAccounts}, {0, 1, 3, 4, 5}, {5, 4, 3, 1, 0}},
-        {"no lists", {Rights::Lists}, {0, 1, 2, 3, 4, 5}, {5, 4, 3, 2, 1, 0}},
+        {"no billing, no accounts", {rightIndex(Right::BillingAccounts), rightIndex(Right::Accounts)}, {0, 1, 4, 5}, {5, 4, 1, 0}},
+        {"no accounts", {rightIndex(Right::Accounts)}, {0, 1, 2, 4, 5}, {5, 4, 2, 1, 0}},
+        {"no accounts, no lists", {rightIndex(Right::Accounts), rightIndex(Right::ListsAndMarketing)}, {0, 1, 2, 5}, {5, 4, 2, 1, 0}},
+        {"no billing", {rightIndex(Right::BillingAccounts)}, {0, 1, 3, 4, 5}, {5, 4, 3, 1, 0}},
+        {"no lists", {rightIndex(Right::ListsAndMarketing)}, {0, 1, 2, 3, 4, 5}, {5, 4, 3, 2, 1, 0}},
     };
     for (const Case& c : cases) {
         withoutRights(c.without);
@@ -354,7 +353,7 @@ TEST_P(BusDevWizardTest, TheHomeMenuOpensTheWizardAndTheListThenShowsTheSection)
 
 TEST_P(BusDevWizardTest, WithoutThePlannerRightTheMenuStillOffersTheWizard)
 {
-    withoutRights({Rights::Planner});
+    withoutRights({rightIndex(Right::PlannerAndScheduling)});
     activities::TasksServices tasks{db(), m_session, *m_stamps};
     HomeServices services{tasks, *m_options};
     services.busDev = &m_settings;

@@ -72,7 +72,7 @@ protected:
     {
         QString rights(245, u'1');
         rights[right] = u'0';
-        rights[RightsTable::AccessAllClients] = u'0';
+        rights[rightIndex(Right::AccessAllClientsAndNonClients)] = u'0';
         m_session.rights.setLevelRights(rights);
     }
     QString chosen() const { return m_view->chosenList() ? m_view->chosenList()->name : QString(); }

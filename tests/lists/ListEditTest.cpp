@@ -60,7 +60,7 @@ protected:
     }
     frmListEdit* open(bool isNew, qint32 listId = 0, bool expectReady = true)
     {
-        return openWith(MapsByAlias(t.dd), [](int) { return true; }, isNew, listId, expectReady);
+        return openWith(MapsByAlias(t.dd), [](Right) { return true; }, isNew, listId, expectReady);
     }
     frmListEdit* openWith(const FieldMapsByAlias& maps, RightCheck rights, bool isNew, qint32 listId = 0,
                           bool expectReady = true, controls::UDFMaster* master = nullptr)
@@ -552,7 +552,7 @@ TEST_P(ListEditTest, OutputColumnsComeFromTheFieldTreeAndReshapeTheResultGrid)
 TEST_P(ListEditTest, AUserWithOnlyTheLibraryRightSearchesLibraryDocuments)
 {
     test::ScriptedMessages messages;
-    const RightCheck libraryOnly = [](int right) { return right == 84; };
+    const RightCheck libraryOnly = [](Right right) { return right == Right::Library; };
     openWith(ListMapCollection(t.dd, libraryOnly), libraryOnly, true);
     QStringList kinds;
     for (int i = 0; i < m_form->lstListType->count(); ++i)
@@ -578,7 +578,7 @@ TEST_P(ListEditTest, HoldingsLeadsTheAccountsGroupAndTheDictionaryKeepsItsMaps)
     FieldMapsByAlias maps = MapsByAlias(t.dd);
     const FieldMap accounts = AccountMapWithHoldings(*maps.value("accounts"));
     maps.insert("accounts", &accounts);
-    openWith(maps, [](int) { return true; }, true);
+    openWith(maps, [](Right) { return true; }, true);
     QAction* group = nullptr;
     for (QAction* g : m_form->mnFields->actions())
         if (g->menu() && g->menu()->title() == "Account Information")
@@ -593,7 +593,7 @@ TEST_P(ListEditTest, HoldingsLeadsTheAccountsGroupAndTheDictionaryKeepsItsMaps)
 TEST_P(ListEditTest, AContactsOnlyListReopensTickedAndAsksBeforeSavingUnpopulated)
 {
     test::ScriptedMessages messages;
-    ListWizard built(db(), *m_store, MapsByAlias(t.dd), [](int) { return true; });
+    ListWizard built(db(), *m_store, MapsByAlias(t.dd), [](Right) { return true; });
     built.startNew(Pat);
     built.setName("Account holders");
     ASSERT_TRUE(built.addCondition({"Account Information", "Account Number", 0, true, "A*", 0}, "And").added());
@@ -623,7 +623,7 @@ TEST_P(ListEditTest, AChoiceUserFieldOffersItsChoicesAndACodedFieldItsEntries)
     options.LoadOptions(Pat);
     controls::UDFMaster master(db(), options, [] { return int(Pat); });
     master.LoadAllUDFs();
-    openWith(MapsByAlias(t.dd), [](int) { return true; }, true, 0, true, &master);
+    openWith(MapsByAlias(t.dd), [](Right) { return true; }, true, 0, true, &master);
     namePage("Hobbies");
     pickField("Personal User Fields", "Hobby");
     EXPECT_EQ(m_form->txtValue->selections(), (QStringList{"Golf", "Chess", "Sailing"})) << "the empty choice is left out";

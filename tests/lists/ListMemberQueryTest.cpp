@@ -1,3 +1,4 @@
+#include "support/RightNumber.h"
 #include "ListsFixture.h"
 
 #include "catalog/ListHoldings.h"
@@ -289,7 +290,7 @@ TEST(ListCatalogue, StatusMaskAndRightsPerKind)
                                                    {ltBillingAccounts, 2}, {ltProducts, 6}, {ltLibrary, 84},
                                                    {ListTypeCode(5), -1}};
     for (const auto& [type, right] : rights)
-        EXPECT_EQ(ListRight(type), right) << "type " << int(type);
+        EXPECT_EQ(test::rightNumber(ListRight(type)), right) << "type " << int(type);
 }
 
 TEST(ListCatalogue, MapCollectionFollowsTheRights)
@@ -307,7 +308,7 @@ TEST(ListCatalogue, MapCollectionFollowsTheRights)
         {"accounts without contacts gives nothing", {1}, {}},
     };
     for (const Case& c : cases) {
-        const FieldMapsByAlias maps = ListMapCollection(t.dd, [&c](int right) { return c.rights.contains(right); });
+        const FieldMapsByAlias maps = ListMapCollection(t.dd, [&c](Right right) { return c.rights.contains(rightIndex(right)); });
         const QStringList keys = maps.keys();
         EXPECT_EQ(QSet<QString>(keys.begin(), keys.end()), c.maps) << c.name << ": got " << keys.join(',').toStdString();
     }

@@ -31,9 +31,9 @@ protected:
         if (IsSkipped() || HasFatalFailure())
             return;
         m_store = std::make_unique<ListStore>(db(), t.dd, Visibility::owners({Pat, Sam}));
-        m_wizard = makeWizard([](int) { return true; });
+        m_wizard = makeWizard([](Right) { return true; });
         m_wizard->startNew(Pat);
-        m_wizard->chooseKind(ListKindChoices([](int) { return true; }).first());
+        m_wizard->chooseKind(ListKindChoices([](Right) { return true; }).first());
     }
     void TearDown() override
     {
@@ -156,7 +156,7 @@ TEST_P(ListWizardTest, EveryCodedFieldsConditionFindsItsContacts)
     };
     for (const Case& c : cases) {
         m_wizard->startNew(Pat);
-        m_wizard->chooseKind(ListKindChoices([](int) { return true; }).first());
+        m_wizard->chooseKind(ListKindChoices([](Right) { return true; }).first());
         ASSERT_TRUE(add(c.field, EqualTo, QString::fromLatin1(c.value)).added()) << c.field;
         const QList<qint32> ids = populatedIds();
         EXPECT_EQ(ids.size(), c.count) << c.field << " " << c.value;
@@ -217,7 +217,7 @@ TEST_P(ListWizardTest, TablesInUseFollowTheConditions)
         {0x2000, false, {"library"}},
     };
     for (const Case& c : cases) {
-        const RightCheck rights = [&c](int right) { return right != 6 || c.productsRight; };
+        const RightCheck rights = [&c](Right right) { return right != Right::Products || c.productsRight; };
         EXPECT_EQ(FieldGroupAliases(c.flags, MapsByAlias(t.dd), rights), c.groups) << c.flags;
     }
     for (const auto& [type, flags] : QList<std::pair<int, int>>{{0, 0x61}, {1, 0xE3}, {2, 0x361}, {3, 0x65}, {4, 0xC00},
@@ -233,11 +233,11 @@ TEST_P(ListWizardTest, TheKindsOfferedFollowTheRights)
             out << k.text + u'=' + QString::number(k.code);
         return out;
     };
-    EXPECT_EQ(texts(ListKindChoices([](int) { return true; })),
+    EXPECT_EQ(texts(ListKindChoices([](Right) { return true; })),
               (QStringList{"Contacts=0", "Accounts/Contacts including Holdings=2", "Projects/Contacts=1",
                            "Billing Accounts/Contacts=3", "Products=4", "Contacts by Commitment=100",
                            "Contacts by History Log=101", "Library Documents=6"}));
-    EXPECT_EQ(texts(ListKindChoices([](int) { return false; })),
+    EXPECT_EQ(texts(ListKindChoices([](Right) { return false; })),
               (QStringList{"Contacts=0", "Contacts by History Log=101"}));
 }
 
@@ -254,7 +254,7 @@ TEST_P(ListWizardTest, OneilIsFoundSavedAndReadBack)
         << "the stored text doubles the apostrophe";
     EXPECT_EQ(db().scalar("SELECT LstMemID FROM listmmbr WHERE ListID = ?", {id}).toInt(), 5);
 
-    ListWizard again(db(), *m_store, MapsByAlias(t.dd), [](int) { return true; });
+    ListWizard again(db(), *m_store, MapsByAlias(t.dd), [](Right) { return true; });
     again.load(id);
     ASSERT_EQ(again.conditionCount(), 1);
     EXPECT_EQ(again.conditions().first().value, QVariant("O'Neil"));
@@ -309,7 +309,7 @@ TEST_P(ListWizardTest, ASaveRefusedHalfWayLeavesTheDatabaseAsItWas)
 
 TEST_P(ListWizardTest, ANewListNeedsTheRightToCreateListsWhenItIsSaved)
 {
-    m_wizard = makeWizard([](int right) { return right != CreateListsRight; });
+    m_wizard = makeWizard([](Right right) { return right != Right::CreateDeleteLists; });
     m_wizard->startNew(Pat);
     ASSERT_TRUE(add("Last Name", EqualTo, "S1*").added());
     QString error;
@@ -439,7 +439,7 @@ TEST_P(ListWizardTest, ASortLevelWhoseTableLeftTheQueryIsDropped)
     const QString sql = db().scalar("SELECT sql FROM lists WHERE id = ?", {m_wizard->listId()}).toString();
     EXPECT_TRUE(sql.endsWith("ORDER BY clients.Surname DESC")) << sql.toStdString();
 
-    ListWizard again(db(), *m_store, MapsByAlias(t.dd), [](int) { return true; });
+    ListWizard again(db(), *m_store, MapsByAlias(t.dd), [](Right) { return true; });
     again.load(m_wizard->listId());
     EXPECT_EQ(again.sortDescription(0), "Last Name");
     EXPECT_TRUE(again.sort()[0].descending);
@@ -497,7 +497,7 @@ TEST_P(ListWizardTest, HoldingsConditionsNeedAProductAndShareOneOperator)
     FieldMapsByAlias maps = MapsByAlias(t.dd);
     const FieldMap accounts = AccountMapWithHoldings(*maps.value("accounts"));
     maps.insert("accounts", &accounts);
-    ListWizard wizard(db(), *m_store, maps, [](int) { return true; });
+    ListWizard wizard(db(), *m_store, maps, [](Right) { return true; });
     wizard.startNew(Pat);
     const auto field = wizard.fieldOf(AccountsGroup, "Holdings");
     ASSERT_TRUE(field);
@@ -521,7 +521,7 @@ TEST_P(ListWizardTest, HoldingsConditionsNeedAProductAndShareOneOperator)
 
 TEST_P(ListWizardTest, ContactsByCommitmentAndByHistoryAreStoredAsContactsLists)
 {
-    for (const ListKindChoice& kind : ListKindChoices([](int) { return true; })) {
+    for (const ListKindChoice& kind : ListKindChoices([](Right) { return true; })) {
         if (kind.code < 100)
             continue;
         m_wizard->startNew(Pat);

@@ -39,7 +39,7 @@ protected:
     static void seesPatAndSam(Session& session)
     {
         QString rights(245, u'1');
-        rights[RightsTable::AccessAllClients] = u'0';
+        rights[rightIndex(Right::AccessAllClientsAndNonClients)] = u'0';
         session.rights.setLevelRights(rights);
         session.VisibleUsers = {{"Pat", Pat, 0, false}, {"Sam", Sam, 0, false}};
     }

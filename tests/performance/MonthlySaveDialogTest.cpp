@@ -6,7 +6,7 @@
 #include "foundation/DBase.h"
 #include "foundation/SqlDialect.h"
 #include "shell/RecordAccess.h"
-#include "shell/ShellRights.h"
+#include "foundation/Rights.h"
 #include "support/DbFixture.h"
 #include "support/ScriptedMessages.h"
 
@@ -30,7 +30,7 @@ class MonthSaveAccess : public shell::RecordAccess {
 public:
     bool posting = true;
     int userId() const override { return 5; }
-    bool hasRight(int right) const override { return posting && right == shell::ShellRights::Posting; }
+    bool hasRight(Right right) const override { return posting && right == Right::AccessToPostingOfTransactions; }
     Visibility visibility() const override { return Visibility::owners({5}); }
     QString employeeName(int) const override { return {}; }
 };

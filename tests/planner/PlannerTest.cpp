@@ -8,7 +8,7 @@
 #include "activities/ScheduleTestOffice.h"
 #include "activities/ScriptedEditor.h"
 #include "shell/RecordAccess.h"
-#include "shell/ShellRights.h"
+#include "foundation/Rights.h"
 #include "shell/ui/frmProperties.h"
 #include "support/ModalDialogs.h"
 
@@ -983,9 +983,9 @@ TEST_P(PlannerTest, WithoutThePlannerRightTheCommandsWriteNothing)
 {
     const int bobs = add({.start = at(10), .text = "Bob's", .userid = 3});
     QString levels(245, u'1');
-    levels[shell::ShellRights::Planner] = u'0';
+    levels[rightIndex(Right::PlannerAndScheduling)] = u'0';
     m_session.rights.setLevelRights(levels);
-    ASSERT_FALSE(m_session.Rights(shell::ShellRights::Planner));
+    ASSERT_FALSE(m_session.Rights(Right::PlannerAndScheduling));
     Planner* p = open();
     p->setEmployee(3);
     const int row = p->daily->Schedule1->model()->rowOfId(bobs);

@@ -136,7 +136,7 @@ TEST_F(WindowHelpTest, F1InSelectReportTheListWizardAndTheLibraryOpensTheirOwnPa
 
     catalog::DataDictionary& dictionary = catalog::sessionDictionary().dictionary();
     catalog::ListStore store(DBase::Current(), dictionary, Visibility::of(currentSession()));
-    lists::frmListEdit wizard({DBase::Current(), store, dictionary, {}, [](int) { return true; }}, true, m_main.get());
+    lists::frmListEdit wizard({DBase::Current(), store, dictionary, {}, [](Right) { return true; }}, true, m_main.get());
     EXPECT_EQ(pressF1(&wizard, wizard.txtName->field()), "qrc:/help/lists.html#list-wizard");
     EXPECT_EQ(shell::HelpWindow::current()->windowTitle(), "Tavrell Help - Marketing lists");
     wizard.hide();

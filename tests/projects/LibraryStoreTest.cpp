@@ -90,7 +90,7 @@ TEST_P(LibraryStoreTest, ThePermissionRuleGivesOwnerAndRight82AllElseTheRowElseT
     for (const auto& c : cases) {
         LibraryAccess access(c.user);
         if (c.right82)
-            access.rights << LibraryRights::AllDocuments;
+            access.rights << rightIndex(Right::AccessAllLibraryDocuments);
         const LibraryStore s(db(), access, c.defaultBits, QStringLiteral("DESK-A"));
         EXPECT_EQ(s.GetDocPermissions(doc, c.user, 9), c.expected) << c.name;
     }
@@ -246,7 +246,7 @@ TEST_P(LibraryStoreTest, ReleaseDeletesOnlyTheHoldersOwnFileOnItsComputer)
         ASSERT_TRUE(store->checkOut(entry, path).ok()) << c.name;
         LibraryAccess access(c.user);
         if (c.right83)
-            access.rights << LibraryRights::ReleaseAny;
+            access.rights << rightIndex(Right::ReleaseAnyCheckedOutLibraryDocument);
         LibraryStore s(db(), access, DocPermission::Default, QString::fromLatin1(c.computer));
         const LibraryResult r = s.release(entry);
         EXPECT_EQ(r.outcome, c.expected) << c.name << ": " << r.message.toStdString();
@@ -374,7 +374,7 @@ TEST_P(LibraryStoreTest, OnlyTheOwnerOrAHolderOfRight82ChangesTheOwner)
         const int entry = itemWithDocument("doc", c.owner);
         LibraryAccess access(c.user);
         if (c.right82)
-            access.rights << LibraryRights::AllDocuments;
+            access.rights << rightIndex(Right::AccessAllLibraryDocuments);
         LibraryStore s(db(), access, DocPermission::Default, QStringLiteral("DESK-A"));
         LibraryEntry e = *s.entry(entry);
         EXPECT_EQ(s.managesEntry(e), c.right82 || c.owner == c.user) << c.name;
@@ -410,7 +410,7 @@ TEST_P(LibraryStoreTest, DeleteNeedsTheOwnerOrRight82AndNoCheckOutAndTakesTheSto
             db().Execute("UPDATE reflib SET CheckedOutBy = ?, CheckedOutPath = 'x' WHERE id = ?", {c.holder, entry});
         LibraryAccess access(5);
         if (c.right82)
-            access.rights << LibraryRights::AllDocuments;
+            access.rights << rightIndex(Right::AccessAllLibraryDocuments);
         LibraryStore s(db(), access, DocPermission::Default, QStringLiteral("DESK-A"));
         const LibraryResult result = s.removeEntry(entry, BookEntries::Delete);
         EXPECT_EQ(result.outcome, c.outcome) << c.name;

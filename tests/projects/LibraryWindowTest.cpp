@@ -326,7 +326,7 @@ TEST_P(LibraryWindowTest, TheOwnerFieldIsOfferedOnlyToTheOwnerAndToAHolderOfRigh
     for (const auto& c : cases) {
         LibraryAccess access(c.user);
         if (c.right82)
-            access.rights << LibraryRights::AllDocuments;
+            access.rights << rightIndex(Right::AccessAllLibraryDocuments);
         auto w = open(access);
         w->tree()->setCurrentItem(node(*w, "Plan"));
         EXPECT_EQ(w->employeeField()->Enabled(), c.offered) << c.name;

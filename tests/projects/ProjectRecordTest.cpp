@@ -1,6 +1,7 @@
 // The project record as a plain class: load, save, delete and the change
 // check, without a window.
 
+#include "support/RightNumber.h"
 #include "ProjectsTestSupport.h"
 #include "support/RefusedWrites.h"
 
@@ -122,7 +123,7 @@ TEST_P(ProjectRecordTest, TheChecksAndRightsRefuseBeforeAnythingIsWritten)
         c.edit(f);
         const ProjectSaveResult r = ProjectRecord::save(db(), access, project, f);
         EXPECT_EQ(r.outcome, c.outcome) << r.message.toStdString();
-        EXPECT_EQ(r.right, c.right);
+        EXPECT_EQ(test::rightNumber(r.right), c.right);
         EXPECT_EQ(r.message.toStdString(), c.message);
         if (c.outcome != ProjectSaveOutcome::Saved) {
             EXPECT_EQ(count("files"), before);
@@ -224,7 +225,7 @@ TEST_P(ProjectRecordTest, DeleteRemovesWhatTheProjectOwnsAndNothingOfAnother)
     const int list = int(db().insertReturningKey("INSERT INTO lists (ListName, ListType) VALUES (?, 1)", {QStringLiteral("L")}));
     db().Execute("INSERT INTO listmmbr (ListID, LstMemID) VALUES (?, ?)", {list, id});
 
-    access.rights.remove(ProjectRights::CreateDelete);
+    access.rights.remove(rightIndex(Right::CreateDeleteProjects));
     EXPECT_EQ(ProjectRecord::remove(db(), access, *stamps, recent, id), ProjectDeleteOutcome::NoRight);
     EXPECT_EQ(count("files", "id = ?", {id}), 1);
     access.grantAll();

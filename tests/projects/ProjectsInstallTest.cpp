@@ -72,7 +72,7 @@ TEST_P(ProjectsInstallTest, ToolsAndTheDocumentsAreaOpenTheOneLibraryWindowForAR
     EXPECT_TRUE(main->findChildren<projects::frmRefLib*>().isEmpty()) << "right 84 is needed";
     EXPECT_EQ(messages.texts().size(), 1);
 
-    access.rights << projects::LibraryRights::Library;
+    access.rights << rightIndex(Right::Library);
     shell::ToolsCommands::instance().run(QStringLiteral("RefLib"), main.get());
     shell::ToolsCommands::instance().run(QStringLiteral("RefLib"), main.get());
     const auto windows = main->findChildren<projects::frmRefLib*>();

@@ -22,7 +22,7 @@ class ProjectsLibraryTabTest : public ProjectsViewFixture {
 protected:
     void prepare() override
     {
-        access.rights << LibraryRights::Library;
+        access.rights << rightIndex(Right::Library);
         adjustServices = [this](ProjectsServices& services) {
             services.library = std::make_shared<LibraryStore>(db(), access, DocPermission::Default,
                                                               QStringLiteral("DESK-A"));

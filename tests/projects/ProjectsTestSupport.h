@@ -17,7 +17,7 @@
 #include "projects/ui/Projects.h"
 #include "shell/RecentLists.h"
 #include "shell/RecordAccess.h"
-#include "shell/ShellRights.h"
+#include "foundation/Rights.h"
 #include "shell/ui/WindowDispatcher.h"
 #include "support/DbFixture.h"
 #include "support/ScriptedMessages.h"
@@ -45,7 +45,7 @@ public:
     QList<int> visible{5, 6};
 
     int userId() const override { return 5; }
-    bool hasRight(int right) const override { return rights.contains(right); }
+    bool hasRight(Right right) const override { return rights.contains(rightIndex(right)); }
     Visibility visibility() const override { return Visibility::owners(visible); }
     QString employeeName(int id) const override { return QStringLiteral("User %1").arg(id); }
     /// Every right of the projects area, the billing accounts and the set-up.
@@ -53,8 +53,8 @@ public:
     {
         for (int r = 49; r <= 56; ++r)
             rights.insert(r);
-        rights << shell::ShellRights::Projects << shell::ShellRights::BillingAccounts
-               << RightsTable::ModifySetup;
+        rights << rightIndex(Right::Projects) << rightIndex(Right::BillingAccounts)
+               << rightIndex(Right::ModifySetupConfiguration);
     }
 };
 
@@ -110,7 +110,7 @@ public:
     QSet<int> rights;
     QList<int> visible{5, 6};
     int userId() const override { return user; }
-    bool hasRight(int right) const override { return rights.contains(right); }
+    bool hasRight(Right right) const override { return rights.contains(rightIndex(right)); }
     Visibility visibility() const override { return Visibility::owners(visible); }
     QString employeeName(int id) const override { return QStringLiteral("User %1").arg(id); }
 };
@@ -160,7 +160,7 @@ protected:
         session.VisibleUsers.append({QStringLiteral("User 5"), 5, 0, false});
         stamps = std::make_unique<ChangeStamps>(db());
         choices = std::make_unique<ChoiceCache>(db());
-        choices->setRightsCheck([this](int right) { return access.hasRight(right); });
+        choices->setRightsCheck([this](Right right) { return access.hasRight(right); });
         options = std::make_unique<OptionsStore>(db());
         master = std::make_unique<controls::UDFMaster>(db(), *options, [] { return 5; });
         client = contact("Carla Client");
@@ -180,7 +180,7 @@ protected:
     void makeView()
     {
         view.reset();
-        projects::ProjectsServices services{db(), *stamps, recent, access, *choices, *master, session};
+        projects::ProjectsServices services{{db(), *stamps, recent, access, session, *choices, *master}};
         services.makePlan = [this](QWidget* parent) {
             activities::TasksServices tasks{db(), session, *stamps};
             tasks.today = QDate(2026, 6, 15);
@@ -193,7 +193,7 @@ protected:
             id = pickId;
             return pickResult;
         };
-        services.showNoAccess = [this](int right) { refused << right; };
+        services.showNoAccess = [this](Right right) { refused << rightIndex(right); };
         services.openWindow = [this](const shell::OpenRequest& r) { opened << r; };
         services.properties = [this](RecSet& row, QWidget*) { propertiesOf << row.Cols("id").toInt(); };
         services.businessCard = [this](int id, QWidget*) { cards << id; };

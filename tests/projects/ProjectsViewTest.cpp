@@ -69,9 +69,9 @@ TEST_P(ProjectsViewTest, ANewProjectStartsOpenedTodayWithThePreviousClassAndIsSt
 TEST_P(ProjectsViewTest, ANewProjectWithoutAShownOneStartsUnspecifiedAndWithoutTheRightIsRefused)
 {
     EXPECT_EQ(view->cmbType->currentText(), "Unspecified");
-    access.rights.remove(ProjectRights::CreateDelete);
+    access.rights.remove(rightIndex(Right::CreateDeleteProjects));
     EXPECT_EQ(view->newProject(), recordview::NewOutcome::NoRight);
-    EXPECT_EQ(refused, QList<int>{ProjectRights::CreateDelete});
+    EXPECT_EQ(refused, QList<int>{rightIndex(Right::CreateDeleteProjects)});
 }
 
 TEST_P(ProjectsViewTest, FindForcingNewShowsTheClientAndCountsAsChanged)
@@ -186,7 +186,10 @@ TEST_P(ProjectsViewTest, TheSeparatorAndEditChoicesLeaveThePreviousEntrySelected
         choose(c.combo, QString::fromLatin1(c.entry));
         EXPECT_EQ(c.combo->currentText().toStdString(), c.kept);
         EXPECT_EQ(edited.join(",").toStdString(), c.editor);
+        EXPECT_EQ(view->cmbType->currentText(), "Retirement") << "the types' refill keeps the class";
     }
+    ASSERT_TRUE(view->tbSave(false));
+    EXPECT_EQ(db().scalar("SELECT Type FROM files WHERE id = ?", {id}).toInt(), 4);
 }
 
 TEST_P(ProjectsViewTest, FindOfAProjectThatCannotBeReadKeepsTheShownOneAndWritesNothingElsewhere)
@@ -299,11 +302,11 @@ TEST_P(ProjectsViewTest, DeleteAsksRemovesTheProjectAndOpensTheFindDialog)
     // Without the right nothing is asked or removed.
     const int other = project("P-2", client);
     open(other);
-    access.rights.remove(ProjectRights::CreateDelete);
+    access.rights.remove(rightIndex(Right::CreateDeleteProjects));
     messages.clear();
     view->tbClick(QStringLiteral("Delete"));
     EXPECT_TRUE(messages.texts().isEmpty());
-    EXPECT_EQ(refused.last(), ProjectRights::CreateDelete);
+    EXPECT_EQ(refused.last(), rightIndex(Right::CreateDeleteProjects));
     EXPECT_EQ(count("files", "id = ?", {other}), 1);
 }
 

@@ -1,3 +1,4 @@
+#include "support/RightNumber.h"
 #include "foundation/ChangeStamps.h"
 #include "foundation/CodeLists.h"
 #include "foundation/RecSet.h"
@@ -255,7 +256,7 @@ TEST_P(AccountStoreTest, RightsAreCheckedInTheSave)
         c.edit(f);
         const AccountSaveResult result = SaveAccount(db(), access, account, f, *choices);
         EXPECT_EQ(result.outcome, c.outcome) << c.name;
-        EXPECT_EQ(result.right, c.right) << c.name;
+        EXPECT_EQ(tavrell::test::rightNumber(result.right), c.right) << c.name;
     }
     EXPECT_EQ(db().scalar("SELECT title FROM files WHERE id = ?", {ofClient}).toString(), "C-1 title");
 }
@@ -282,7 +283,7 @@ TEST_P(AccountStoreTest, DeleteNeedsTheRightOfTheClientsKind)
     access.rights = {29};
     const AccountDeleteResult refused = DeleteAccount(db(), access, *stamps, recent, ofClient);
     EXPECT_EQ(refused.outcome, AccountDeleteOutcome::NoRight);
-    EXPECT_EQ(refused.right, 22);
+    EXPECT_EQ(refused.right, Right::CreateDeleteClientAccounts);
     EXPECT_EQ(DeleteAccount(db(), access, *stamps, recent, ofProspect).outcome, AccountDeleteOutcome::Deleted);
     EXPECT_EQ(db().scalar("SELECT COUNT(*) FROM files WHERE id = ?", {ofProspect}).toInt(), 0);
     EXPECT_EQ(db().scalar("SELECT COUNT(*) FROM acctudf WHERE id = ?", {ofProspect}).toInt(), 0);

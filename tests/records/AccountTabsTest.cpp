@@ -1,3 +1,4 @@
+#include "support/RightNumber.h"
 #include "controls/GridServices.h"
 #include "controls/ui/genGrid.h"
 #include "foundation/ChangeStamps.h"
@@ -40,8 +41,8 @@ TEST(AccountTabs, TheRightThatChangesEachTabsRows)
         {"management", AccountTab::Management, -1, -1},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(accountTabRight(c.tab, true), c.client) << c.name;
-        EXPECT_EQ(accountTabRight(c.tab, false), c.other) << c.name;
+        EXPECT_EQ(test::rightNumber(accountTabRight(c.tab, true)), c.client) << c.name;
+        EXPECT_EQ(test::rightNumber(accountTabRight(c.tab, false)), c.other) << c.name;
     }
 }
 

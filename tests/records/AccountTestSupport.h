@@ -22,7 +22,7 @@ public:
     QList<int> visible{5, 6};
 
     int userId() const override { return 5; }
-    bool hasRight(int right) const override { return rights.contains(right); }
+    bool hasRight(Right right) const override { return rights.contains(rightIndex(right)); }
     Visibility visibility() const override { return Visibility::owners(visible); }
     QString employeeName(int id) const override { return QStringLiteral("User %1").arg(id); }
     /// Every right of both account pairs (22 to 35).

@@ -9,7 +9,7 @@
 #include "shell/HelpTopics.h"
 #include "shell/ui/ProgramContext.h"
 #include "shell/ui/frmMain.h"
-#include "shell/ShellRights.h"
+#include "foundation/Rights.h"
 #include "support/ScriptedMessages.h"
 #include "support/WidgetFixture.h"
 
@@ -38,7 +38,7 @@ protected:
     void SetUp() override
     {
         AccountValuesDbTest::SetUp();
-        access.rights = {shell::ShellRights::Accounts};
+        access.rights = {rightIndex(Right::Accounts)};
     }
     void TearDown() override
     {

@@ -84,7 +84,7 @@ class AccountsTabsViewTest : public AccountsViewFixture {
 protected:
     void prepare() override
     {
-        access.rights.insert(AccountPostingRight);
+        access.rights.insert(rightIndex(Right::AccessToPostingOfTransactions));
         access.rights.insert(44);
         access.rights.insert(45);
         savedServices = controls::gridServices();
@@ -163,7 +163,7 @@ TEST_P(AccountsTabsViewTest, WithoutThePostingRightNoActivityOrBalance)
 {
     for (const bool posting : {true, false}) {
         if (!posting)
-            access.rights.remove(AccountPostingRight);
+            access.rights.remove(rightIndex(Right::AccessToPostingOfTransactions));
         makeView();
         for (AccountTab tab : {AccountTab::Activity, AccountTab::Balance})
             EXPECT_EQ(view->tabAccounts->isTabVisible(int(tab)), posting) << int(tab) << " posting " << posting;

@@ -61,12 +61,12 @@ protected:
     void makeView()
     {
         view.reset();
-        records::AccountsServices services{db(), *stamps, recent, *choices, *master, session};
+        records::AccountsServices services{{db(), *stamps, recent, access, session, *choices, *master}};
         services.pickAccount = [this](int& id, bool, QWidget*) {
             id = pickId;
             return pickResult;
         };
-        services.showNoAccess = [this](int right) { refused << right; };
+        services.showNoAccess = [this](Right right) { refused << rightIndex(right); };
         services.openWindow = [this](const shell::OpenRequest& r) { opened << r; };
         services.userFieldsChanged = [this] { ++userFieldRebuilds; };
         services.canMailAttachment = [this] { return mailAttachments; };

@@ -248,7 +248,7 @@ TEST_P(AccountsViewTest, AnOldTypeShowsItsCodeAndIsSavedAsStored)
 TEST_P(AccountsViewTest, TheSeparatorKeepsTheCodeChosen)
 {
     access.rights.insert(80);
-    choices->setRightsCheck([this](int right) { return access.hasRight(right); });
+    choices->setRightsCheck([this](Right right) { return access.hasRight(right); });
     view->Resetlists();
     open(account("SEP-1", prospect));
     const auto choose = [this](int index) {

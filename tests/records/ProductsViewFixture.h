@@ -16,6 +16,7 @@
 #include "support/WidgetFixture.h"
 
 #include "support/RecordCommandFakes.h"
+#include "AccountTestSupport.h"
 #include "RecordsTestSupport.h"
 
 #include <QSet>
@@ -43,13 +44,12 @@ protected:
         controls::registerGridEditor("price", [this] { return std::make_unique<records::PriceSplitEditor>(db()); });
         for (int r : {66, 67, 68, 69, 70, 71})
             rights.insert(r);
-        records::ProductsServices services{db(), *stamps, recent, session, *master, *choices};
+        records::ProductsServices services{{db(), *stamps, recent, access, session, *choices, *master}};
         services.pickProduct = [this](int& id, bool, QWidget*) {
             id = pickId;
             return pickResult;
         };
-        services.hasRight = [this](int right) { return rights.contains(right); };
-        services.showNoAccess = [this](int right) { refused << right; };
+        services.showNoAccess = [this](Right right) { refused << rightIndex(right); };
         services.commands = fakes.hooks(db(), *stamps, [this](int listId) {
             return records::LoadProductListMembers(db(), listId);
         });
@@ -94,7 +94,9 @@ protected:
     std::unique_ptr<controls::UDFMaster> master;
     std::unique_ptr<ChoiceCache> choices;
     std::unique_ptr<records::Products> view;
-    QSet<int> rights;
+    /// The product rights the user holds, by number.
+    AccountAccess access;
+    QSet<int>& rights = access.rights;
     QList<int> refused;
     int pickId = 0;
     int pickResult = -1;

@@ -12,7 +12,7 @@
 #include "records/ui/frmEditSplitPrice.h"
 #include "shell/FindSearch.h"
 #include "shell/RecentLists.h"
-#include "shell/ShellRights.h"
+#include "foundation/Rights.h"
 #include "shell/ui/frmChoices.h"
 #include "support/DbFixture.h"
 #include "support/ModalDialogs.h"
@@ -347,8 +347,8 @@ TEST_P(ProductsViewTest, EveryCodeListBoxOffersEditChoicesAndShowsAStoredCodeItL
     const int id = addProduct(QStringLiteral("ODD"));
     db().Execute("UPDATE products SET rating2 = 99, ind_cat = ? WHERE id = ?", {RecordsCodes::Sector, id});
     // A user who may change the set-up.
-    rights.insert(RightsTable::ModifySetup);
-    choices->setRightsCheck([this](int right) { return rights.contains(right); });
+    rights.insert(rightIndex(Right::ModifySetupConfiguration));
+    choices->setRightsCheck([this](Right right) { return rights.contains(rightIndex(right)); });
     view->Resetlists();
     open(id);
 

@@ -47,7 +47,7 @@ TEST_P(FactoryReportsTest, ListsTheGroupsReportsTheUserMayUse)
     addFactory(QStringLiteral("History"), ReportGroupKind::Contact, 1, 0);
     addFactory(QStringLiteral("Account kind in contacts"), ReportGroupKind::Contact, 15, 0);
     addFactory(QStringLiteral("Project"), ReportGroupKind::Project, 10, 0);
-    withoutRight(AccountsRight);
+    withoutRight(rightIndex(Right::Accounts));
 
     QStringList names;
     for (const FactoryReport& r : LoadReportsforRestore(db(), ReportGroupKind::Contact, rights()))
@@ -93,7 +93,7 @@ TEST_P(FactoryReportsTest, HeaderAloneMissingReportAndForbiddenType)
     EXPECT_EQ(RestoreFactoryReport(db(), 999999, rights()), 0);
 
     const qint32 accounts = addFactory(QStringLiteral("Accounts"), ReportGroupKind::Account, 15, 1);
-    withoutRight(AccountsRight);
+    withoutRight(rightIndex(Right::Accounts));
     EXPECT_THROW(RestoreFactoryReport(db(), accounts, rights()), ReportError);
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM reports WHERE Name = 'Accounts'")), 0);
 }
@@ -168,7 +168,7 @@ TEST_P(FactoryReportsTest, RestoreDialogCopiesTheSelectedReports)
 
     // Without the right to global reports nothing is restored.
     messages.clear();
-    withoutRight(frmReportRestore::GlobalReportsRight);
+    withoutRight(rightIndex(Right::CreateDeleteGlobalReports));
     QTest::mouseClick(dialog.restoreButton(), Qt::LeftButton);
     EXPECT_EQ(messages.texts().size(), 1) << messages.texts().join(u'|').toStdString();
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM reports WHERE Name = 'History List'")), 1);

@@ -18,7 +18,6 @@ protected:
     static constexpr int Me = 3;
     static constexpr int Team = 12;
     static constexpr int Colleague = 7;
-    static constexpr int AccountsRight = 1;
 
     void SetUp() override
     {

@@ -40,7 +40,7 @@ TEST_P(ReportGroupsTest, TakesSharedOwnAndWorkgroupReportsInNameOrder)
 
 TEST_P(ReportGroupsTest, PortfolioAndManagerialHoldOnlyTypesTheUserMayUse)
 {
-    withoutRight(AccountsRight);
+    withoutRight(rightIndex(Right::Accounts));
     addReport(QStringLiteral("Open positions"), ReportGroupKind::Portfolio, 3);
     addReport(QStringLiteral("Screening"), ReportGroupKind::Managerial, 106);
     addReport(QStringLiteral("Account info"), ReportGroupKind::Account, 15);

@@ -188,7 +188,7 @@ TEST_P(ReportRunsTest, RunReportForItemsChecksTheReport)
     EXPECT_EQ(m_opened[0]->EndDate, QDateTime(QDate(2025, 3, 31), QTime(0, 0)));
     EXPECT_FALSE(m_opened[0]->PrintOnly);
 
-    withoutRight(AccountsRight);
+    withoutRight(rightIndex(Right::Accounts));
     EXPECT_FALSE(m_runs->RunReportForItems(ReportGroupKind::Contact, {QStringLiteral("Ann")}, {4}, accounts));
     EXPECT_EQ(messages.texts().value(0), QStringLiteral("You do not have the rights to run the report \"Accounts in contacts\"."));
     EXPECT_FALSE(m_runs->RunReportForItems(ReportGroupKind::Contact, {QStringLiteral("Ann")}, {4}, 999999));

@@ -8,7 +8,7 @@
 #include "setup/ui/ObjectivePicker.h"
 #include "shell/CodeListEdits.h"
 #include "shell/RecordAccess.h"
-#include "shell/ShellRights.h"
+#include "foundation/Rights.h"
 #include "shell/ui/frmChoices.h"
 #include "controls/ui/frmSelect.h"
 #include "controls/ui/vText.h"
@@ -32,7 +32,7 @@ class SetupAccess : public shell::RecordAccess {
 public:
     bool setupRight = true;
     int userId() const override { return 5; }
-    bool hasRight(int right) const override { return right != RightsTable::ModifySetup || setupRight; }
+    bool hasRight(Right right) const override { return right != Right::ModifySetupConfiguration || setupRight; }
     Visibility visibility() const override { return Visibility::everyone(); }
     QString employeeName(int) const override { return {}; }
 };

@@ -12,7 +12,7 @@
 #include "setup/ui/frmSetup.h"
 #include "shell/RecordAccess.h"
 #include "shell/SessionDefaults.h"
-#include "shell/ShellRights.h"
+#include "foundation/Rights.h"
 #include "support/DbFixture.h"
 #include "support/ModalDialogs.h"
 #include "support/ScriptedMessages.h"
@@ -41,7 +41,7 @@ class DialogRights : public shell::RecordAccess {
 public:
     QList<int> withheld;
     int userId() const override { return 5; }
-    bool hasRight(int right) const override { return !withheld.contains(right); }
+    bool hasRight(Right right) const override { return !withheld.contains(rightIndex(right)); }
     Visibility visibility() const override { return Visibility::everyone(); }
     QString employeeName(int) const override { return {}; }
 };
@@ -232,8 +232,8 @@ TEST_P(SetupDialogTest, TheTabsFollowTheRights)
         bool projectButtons;
     } cases[] = {
         {"every right", {}, true, true},
-        {"no billing accounts", {shell::ShellRights::BillingAccounts}, false, true},
-        {"no projects", {shell::ShellRights::Projects}, true, false},
+        {"no billing accounts", {rightIndex(Right::BillingAccounts)}, false, true},
+        {"no projects", {rightIndex(Right::Projects)}, true, false},
     };
     for (const Case& c : cases) {
         rights.withheld = c.withheld;
@@ -274,7 +274,7 @@ TEST_P(SetupDialogTest, AnAccountsArrangementShowsOnlyItsTabAndOkWritesOnlyItsRo
 
 TEST_P(SetupDialogTest, WithoutTheSetupRightTheOfficesDataIsNotWritten)
 {
-    rights.withheld = {RightsTable::ModifySetup};
+    rights.withheld = {rightIndex(Right::ModifySetupConfiguration)};
     auto row = defaultRow();
     withSetup(*row.cursor, [&](frmSetup& d) {
         type(d.txtCompName, "Not mine to change");

@@ -35,7 +35,7 @@ using namespace tavrell::test;
 
 namespace {
 
-QSet<int> allRights()
+QSet<int> allRightNumbers()
 {
     QSet<int> rights;
     for (int i = 0; i < 100; ++i)
@@ -89,7 +89,7 @@ protected:
             return;
         QDateTime now = QDateTime::currentDateTime();
         session.logon = now.addMSecs(-now.time().msec());
-        session.rights = allRights();
+        session.rights = allRightNumbers();
         options = std::make_unique<OptionsStore>(db());
         for (int kind : {1, 2, 3, 9})
             shell::ViewRegistry::instance().add(ViewKind(kind), [kind](QWidget* parent) { return new TestView(kind, parent); });
@@ -147,7 +147,7 @@ TEST_P(MainWindowTest, FileMenuAndLeftToolbarFollowRightsAndBuiltViews)
     // Built views here: contacts (1, right 0), planner (2, right 4), accounts (3, right 1);
     // reports (9) needs the report selection too, which is not there.
     const Case cases[] = {
-        {"every right", allRights(), {1, 2, 3}, {"Contacts", "Planner", "Accounts"}},
+        {"every right", allRightNumbers(), {1, 2, 3}, {"Contacts", "Planner", "Accounts"}},
         {"no contacts right", {1, 4}, {2, 3}, {"Planner", "Accounts"}},
         {"no planner right", {0, 1}, {1, 3}, {"Contacts", "Accounts"}},
         {"no rights", {}, {}, {}},
@@ -187,7 +187,7 @@ TEST_P(MainWindowTest, ToolsMenusShowOnlyBuiltCommandsByRights)
         int buttons;
     };
     const Case cases[] = {
-        {"every right", allRights(), {"RefLib"}, {"Reminder"}, {"Options", "Setup"}, 2},
+        {"every right", allRightNumbers(), {"RefLib"}, {"Reminder"}, {"Options", "Setup"}, 2},
         {"no planner, library or setup right", {0}, {}, {}, {"Options"}, 0},
     };
     // The calculator item and button are there when the machine has a calculator program.
@@ -639,10 +639,10 @@ TEST_P(MainWindowTest, FirstActivationOpensTheStartView)
     };
     shell::ViewRegistry::instance().add(ViewKind::Home, [](QWidget* parent) { return new TestView(0, parent); });
     const Case cases[] = {
-        {"home by default", {}, {}, allRights(), ViewKind::Home},
-        {"contacts asked for", "1", {}, allRights(), ViewKind::Contacts},
+        {"home by default", {}, {}, allRightNumbers(), ViewKind::Home},
+        {"contacts asked for", "1", {}, allRightNumbers(), ViewKind::Contacts},
         {"contacts asked for without the right", "1", {}, {4}, ViewKind::None},
-        {"neither", "0", "0", allRights(), ViewKind::None},
+        {"neither", "0", "0", allRightNumbers(), ViewKind::None},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -34,7 +34,7 @@ public:
     QHash<int, QString> names;
 
     int userId() const override { return user; }
-    bool hasRight(int right) const override { return rights.contains(right); }
+    bool hasRight(Right right) const override { return rights.contains(rightIndex(right)); }
     Visibility visibility() const override;
     QString employeeName(int userId) const override;
     Session session() const;

@@ -27,8 +27,8 @@ public:
 
     int userId() const override { return id; }
     QDateTime logonTime() const override { return logon; }
-    bool hasRight(int right) const override { return rights.contains(right); }
-    void showNoAccess(int right) const override { refused << right; }
+    bool hasRight(Right right) const override { return rights.contains(rightIndex(right)); }
+    void showNoAccess(Right right) const override { refused << rightIndex(right); }
     bool isReplicaDatabase() const override { return replica; }
 };
 

@@ -351,7 +351,7 @@ TEST_P(GlobalIncomeTest, NewFactorLandsWithTheHoldersOrNotAtAll)
     const qint32 mortgage = office->product("GNMA");
     setProduct(mortgage, MortgageType, "1");
     const qint32 held = lot(accounts[0], mortgage, TransType::Purchase, 1000, QDate(2024, 2, 1));
-    access.rights.remove(GlobalPostingRights::Posting);
+    access.rights.remove(rightIndex(Right::AccessToPostingOfTransactions));
     const qint32 before = lastTransId(db());
     auto w = open(GlobalPostTab::NewFactor);
     w->LUTProducts[4]->setId(mortgage);

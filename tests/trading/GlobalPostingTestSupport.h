@@ -17,11 +17,11 @@ namespace tavrell::test {
 /// records, with the rights to post and to post every account's trades.
 class GlobalPostingAccess : public shell::RecordAccess {
 public:
-    QSet<int> rights{trading::GlobalPostingRights::Posting, trading::GlobalPostingRights::ClientTrades,
-                     trading::GlobalPostingRights::OtherTrades};
+    QSet<int> rights{rightIndex(Right::AccessToPostingOfTransactions), rightIndex(Right::ModifyClientAccountsTransactions),
+                     rightIndex(Right::ModifyNonClientAccountsTransactions)};
     Visibility seen = Visibility::owners({5});
     int userId() const override { return 5; }
-    bool hasRight(int right) const override { return rights.contains(right); }
+    bool hasRight(Right right) const override { return rights.contains(rightIndex(right)); }
     Visibility visibility() const override { return seen; }
     QString employeeName(int) const override { return {}; }
 };

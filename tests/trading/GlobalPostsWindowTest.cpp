@@ -298,7 +298,7 @@ TEST_P(GlobalPostsWindowTest, AnErrorAfterCancelAnsweredNoTellsWhatIsKept)
 TEST_P(GlobalPostsWindowTest, WithoutTheRightToPostNothingIsPosted)
 {
     offerDividends();
-    access.rights.remove(GlobalPostingRights::Posting);
+    access.rights.remove(rightIndex(Right::AccessToPostingOfTransactions));
     auto w = open();
     messages.answer(vbNo);
     QTest::mouseClick(w->btnStart, Qt::LeftButton);

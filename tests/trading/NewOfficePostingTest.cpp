@@ -4,7 +4,7 @@
 #include "foundation/CodeLists.h"
 #include "foundation/RecSet.h"
 #include "shell/RecordAccess.h"
-#include "shell/ShellRights.h"
+#include "foundation/Rights.h"
 #include "support/DbFixture.h"
 #include "support/ScriptedMessages.h"
 #include "support/WidgetFixture.h"
@@ -26,10 +26,10 @@ namespace {
 class NewOfficePostingAccess : public shell::RecordAccess {
 public:
     int userId() const override { return 1; }
-    bool hasRight(int right) const override
+    bool hasRight(Right right) const override
     {
-        return right == shell::ShellRights::Accounts || right == shell::ShellRights::Posting || right == 27
-            || right == 34;
+        return right == Right::Accounts || right == Right::AccessToPostingOfTransactions
+            || right == Right::ModifyClientAccountsTransactions || right == Right::ModifyNonClientAccountsTransactions;
     }
     Visibility visibility() const override { return Visibility::everyone(); }
     QString employeeName(int) const override { return {}; }

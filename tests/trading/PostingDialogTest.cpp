@@ -4,7 +4,7 @@
 #include "foundation/CodeLists.h"
 #include "foundation/RecSet.h"
 #include "shell/RecordAccess.h"
-#include "shell/ShellRights.h"
+#include "foundation/Rights.h"
 #include "controls/ui/GridEditors.h"
 #include "foundation/ChangeStamps.h"
 #include "foundation/Options.h"
@@ -45,9 +45,9 @@ namespace {
 /// The user who posts: every right of posting unless a test takes one away.
 class PostingAccess : public shell::RecordAccess {
 public:
-    QSet<int> rights{shell::ShellRights::Accounts, shell::ShellRights::Posting, 27, 34};
+    QSet<int> rights{rightIndex(Right::Accounts), rightIndex(Right::AccessToPostingOfTransactions), 27, 34};
     int userId() const override { return 5; }
-    bool hasRight(int right) const override { return rights.contains(right); }
+    bool hasRight(Right right) const override { return rights.contains(rightIndex(right)); }
     Visibility visibility() const override { return Visibility::everyone(); }
     QString employeeName(int) const override { return {}; }
 };
@@ -814,10 +814,10 @@ TEST_P(PostingDialogTest, SavingNeedsTheRightsOfTheAccount)
         {"client account without 27", 0, 27, false},
         {"client account without 34", 0, 34, true},
         {"other account without 34", 1, 34, false},
-        {"no posting right", 1, shell::ShellRights::Posting, false},
+        {"no posting right", 1, rightIndex(Right::AccessToPostingOfTransactions), false},
     };
     for (const Case& c : cases) {
-        access.rights = {shell::ShellRights::Accounts, shell::ShellRights::Posting, 27, 34};
+        access.rights = {rightIndex(Right::Accounts), rightIndex(Right::AccessToPostingOfTransactions), 27, 34};
         access.rights.remove(c.withdrawn);
         const qint32 account = this->account(c.owner == 0 ? client : prospect);
         openNew(account);

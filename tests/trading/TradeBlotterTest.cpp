@@ -369,7 +369,7 @@ TEST_P(TradeBlotterWindowTest, EditAndDeleteFollowTheSelection)
 
 TEST_P(TradeBlotterWindowTest, WithoutThePostingRightNothingIsChanged)
 {
-    access.rights.remove(GlobalPostingRights::Posting);
+    access.rights.remove(rightIndex(Right::AccessToPostingOfTransactions));
     auto w = open();
     w->txtAccount->setId(clientAcc);
     display(*w);
@@ -391,9 +391,9 @@ TEST_P(TradeBlotterWindowTest, DeletingNeedsTheRightToTheAccountsTrades)
         {"with it the trade goes", true, 0, "Trade Blotter - 0 Trades"},
     };
     for (const Case& c : cases) {
-        access.rights = {GlobalPostingRights::Posting, GlobalPostingRights::ClientTrades};
+        access.rights = {rightIndex(Right::AccessToPostingOfTransactions), rightIndex(Right::ModifyClientAccountsTransactions)};
         if (c.otherTrades)
-            access.rights.insert(GlobalPostingRights::OtherTrades);
+            access.rights.insert(rightIndex(Right::ModifyNonClientAccountsTransactions));
         auto w = open();
         w->txtAccount->setId(otherAcc);
         display(*w);

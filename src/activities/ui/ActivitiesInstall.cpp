@@ -20,7 +20,7 @@
 #include "foundation/ChangeStamps.h"
 #include "foundation/Options.h"
 #include "foundation/Session.h"
-#include "shell/ShellRights.h"
+#include "foundation/Rights.h"
 #include "shell/ToolsCommands.h"
 #include "foundation/AppMsgBox.h"
 #include "foundation/DbError.h"
@@ -100,7 +100,7 @@ bool createTimedHistory(DBase& db, const TimedHistory& entry, QWidget* owner)
     const Session& session = currentSession();
     const QString persType =
         db.scalar(QStringLiteral("SELECT PersType FROM clients WHERE id = ?"), {entry.contactId}).toString();
-    const int right = contacts::contactRight(contacts::ContactRight::History, persType);
+    const Right right = contacts::contactRight(contacts::ContactRight::History, persType);
     if (!session.Rights(right)) {
         session.rights.ShowNoAccess(right);
         return false;
@@ -137,7 +137,7 @@ TasksServices sessionTaskServices(DBase& db, Alarms& alarms)
     const shell::WindowDispatcher* dispatcher = shell::windowDispatcher();
     services.menu.contactsArea = dispatcher && dispatcher->isAvailable(ViewKind::Contacts);
     services.menu.projectsArea = dispatcher && dispatcher->isAvailable(ViewKind::Projects);
-    services.menu.billTime = hasChargeEntry() && services.session.Rights(shell::ShellRights::ModifyCharges);
+    services.menu.billTime = hasChargeEntry() && services.session.Rights(Right::ModifyChargesWIP);
     return services;
 }
 
@@ -190,8 +190,8 @@ void installActivities(shell::ProgramContext& program)
                                   .defaultType = GetOption(11, QStringLiteral("Defaults"), 1).toInt()};
         // The menu offers the command only with the planner right; the
         // command asks again, whoever calls it.
-        if (!ctx.session.Rights(shell::ShellRights::Planner)) {
-            ctx.session.rights.ShowNoAccess(shell::ShellRights::Planner);
+        if (!ctx.session.Rights(Right::PlannerAndScheduling)) {
+            ctx.session.rights.ShowNoAccess(Right::PlannerAndScheduling);
             return;
         }
         // Opened over a contact, the editor starts with that contact.
@@ -214,7 +214,7 @@ void installActivities(shell::ProgramContext& program)
             };
             // The charge editor, when the program has one and the user may
             // enter charges.
-            if (hasChargeEntry() && currentSession().Rights(shell::ShellRights::ModifyCharges))
+            if (hasChargeEntry() && currentSession().Rights(Right::ModifyChargesWIP))
                 services.createCharge = [](const TimedCharge& charge, QWidget* parent) {
                     return EnterCharge(charge, parent);
                 };
@@ -231,8 +231,8 @@ void installActivities(shell::ProgramContext& program)
                                   .stamps = sessionChangeStamps(),
                                   .alarms = &alarms,
                                   .defaultType = GetOption(11, QStringLiteral("Defaults"), 1).toInt()};
-        if (!ctx.session.Rights(shell::ShellRights::Planner)) {
-            ctx.session.rights.ShowNoAccess(shell::ShellRights::Planner);
+        if (!ctx.session.Rights(Right::PlannerAndScheduling)) {
+            ctx.session.rights.ShowNoAccess(Right::PlannerAndScheduling);
             return false;
         }
         NewActivity request;

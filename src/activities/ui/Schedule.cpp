@@ -17,7 +17,7 @@
 #include "foundation/Session.h"
 #include "foundation/Visibility.h"
 #include "shell/Reported.h"
-#include "shell/ShellRights.h"
+#include "foundation/Rights.h"
 #include "shell/ui/frmProperties.h"
 
 #include <QApplication>
@@ -89,7 +89,7 @@ ActivityContext Schedule::context() const
 bool Schedule::HasAccess() const
 {
     const Session& session = m_services.session;
-    if (!session.Rights(shell::ShellRights::Planner))
+    if (!session.Rights(Right::PlannerAndScheduling))
         return false;
     if (m_userId == 0)
         return true;

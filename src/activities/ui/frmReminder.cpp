@@ -343,8 +343,8 @@ void frmReminder::load(const ReminderRec& rec, WhereFrom whereFrom, bool readOnl
         w->setEnabled(true);
 
     // The project and list tags are changed only with their rights.
-    txtProject->setLocked(!session.Rights(ActivityRight::ModifyProjectItems));
-    const bool listsAllowed = session.Rights(ActivityRight::ModifyListItems);
+    txtProject->setLocked(!session.Rights(Right::ModifyProjectPlannerItems));
+    const bool listsAllowed = session.Rights(Right::ModifyListPlannerItems);
     txtList->setReadOnly(!listsAllowed);
     cmdList->setEnabled(listsAllowed);
     Label3->setText(QLatin1String(Vocabulary::ProjectTerm));
@@ -611,10 +611,10 @@ void frmReminder::employeeChanged(int id)
 {
     if (m_loading || m_resettingEmployee)
         return;
-    const int missing = ReassignmentRefusal(m_ctx.session, id);
-    if (missing < 0)
+    const std::optional<Right> missing = ReassignmentRefusal(m_ctx.session, id);
+    if (!missing)
         return;
-    m_ctx.session.rights.ShowNoAccess(missing);
+    m_ctx.session.rights.ShowNoAccess(*missing);
     m_resettingEmployee = true;
     txtEmployee->setId(m_ctx.session.userId());
     m_resettingEmployee = false;

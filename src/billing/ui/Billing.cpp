@@ -22,7 +22,7 @@
 #include "shell/FindSearch.h"
 #include "shell/RecentLists.h"
 #include "shell/RecordAccess.h"
-#include "shell/ShellRights.h"
+#include "foundation/Rights.h"
 #include "shell/AutoScripts.h"
 #include "shell/ui/RecordViewParts.h"
 #include "shell/ui/WindowDispatcher.h"
@@ -268,7 +268,7 @@ QWidget* Billing::buildSetupTab()
     b->addWidget(cmdArrangement, 0, Qt::AlignLeft);
     b->addStretch();
 
-    cmbBook = new QComboBox(page);
+    cmbBook = new CodeListBox(m_services.choices, BooksTag, QStringLiteral("Retainer Books"), page);
     cmbBook->setObjectName(QStringLiteral("cmbBook"));
     auto* bookLabel = new QLabel(QStringLiteral("Retainer Accounts Book"), page);
     bookLabel->setBuddy(cmbBook);
@@ -318,7 +318,12 @@ void Billing::connectFields()
     connect(optDefault, &QRadioButton::clicked, this, [this] { arrangementChosen(false); });
     connect(optOverride, &QRadioButton::clicked, this, [this] { arrangementChosen(true); });
     connect(cmdArrangement, &QPushButton::clicked, this, &Billing::editArrangement);
-    connect(cmbBook, qOverload<int>(&QComboBox::activated), this, &Billing::bookChosen);
+    connect(cmbBook, &CodeListBox::codeChosen, this, &Billing::markChanged);
+    if (m_services.editChoices)
+        cmbBook->setEditor([this](const QString& caption, const QString& tag) {
+            m_services.editChoices(caption, tag, this);
+            Resetlists();
+        });
     connect(cmdPerson, &QPushButton::clicked, this, &Billing::goToClient);
     connect(cmdBusinessCard, &QPushButton::clicked, this, [this] {
         if (txtContact->id() != 0 && m_services.businessCard)
@@ -328,12 +333,12 @@ void Billing::connectFields()
     connect(cmdBudgets, &QPushButton::clicked, this, [this] { openCodeList(true); });
 }
 
-bool Billing::hasRight(int right) const
+bool Billing::hasRight(Right right) const
 {
     return m_services.access.hasRight(right);
 }
 
-void Billing::refuse(int right)
+void Billing::refuse(std::optional<Right> right)
 {
     shell::refuseRight(m_services.showNoAccess, right);
 }
@@ -347,31 +352,13 @@ void Billing::markChanged()
 
 void Billing::fillBooks()
 {
-    const recordview::LoadingScope loading(m_session);
-    LoadChoices(m_services.choices, BooksTag, true, true, true, cmbBook,
-                hasRight(RightsTable::ModifySetup) && bool(m_services.editChoices));
+    cmbBook->fill(hasRight(Right::ModifySetupConfiguration) && bool(m_services.editChoices));
 }
 
 void Billing::Resetlists()
 {
-    const recordview::LoadingScope loading(m_session);
-    m_bookCode = RefillKeepingChoice(cmbBook, m_bookCode, [this] { fillBooks(); });
-}
-
-void Billing::bookChosen()
-{
-    if (m_session.loading()) {
-        m_bookCode = comboItemData(cmbBook);
-        return;
-    }
-    m_session.setChanged(true);
     // After "Edit Choices..." the book chosen before, or "Unspecified" when the edit removed it.
-    bool quiet = false;
-    settleCodeChoice(cmbBook, m_bookCode, quiet, [this] {
-        if (m_services.editChoices)
-            m_services.editChoices(QStringLiteral("Retainer Books"), BooksTag, this);
-        Resetlists();
-    });
+    cmbBook->refill(hasRight(Right::ModifySetupConfiguration) && bool(m_services.editChoices));
 }
 
 void Billing::allocationChosen()
@@ -397,7 +384,7 @@ void Billing::arrangementChosen(bool custom)
         return;
     m_arrangementChanged = true;
     m_session.setChanged(true);
-    cmdArrangement->setEnabled(custom && AccountId != 0 && hasRight(BillingAccountRights::General));
+    cmdArrangement->setEnabled(custom && AccountId != 0 && hasRight(Right::ModifyGeneralBillingAccountInformation));
     // The arrangement in force for new bills follows the choice; no row is made here.
     doOrSay([&] { m_setup = OpenBillSetup(m_services.db, AccountId, custom ? BillSetupOf::InForce : BillSetupOf::Default); });
 }
@@ -406,8 +393,8 @@ void Billing::editArrangement()
 {
     if (!m_services.editArrangement || AccountId == 0)
         return;
-    if (!hasRight(BillingAccountRights::General)) {
-        refuse(BillingAccountRights::General);
+    if (!hasRight(Right::ModifyGeneralBillingAccountInformation)) {
+        refuse(Right::ModifyGeneralBillingAccountInformation);
         return;
     }
     bool opened = false;
@@ -429,7 +416,7 @@ BillingAccountFields Billing::collectFields() const
     f.title = txtTitle->text();
     f.ownerId = txtContact->id();
     f.notes = txtComments->toPlainText();
-    f.book = std::max(0, comboItemData(cmbBook));
+    f.book = std::max(0, cmbBook->code());
     f.allocation = optManual->isChecked() ? IncomeAllocation::SpecifiedPercentages : IncomeAllocation::PercentOfCharges;
     for (int i = 0; i < 3; ++i) {
         f.percents[i] = percentOf(txtPercentage[i]);
@@ -442,10 +429,7 @@ void Billing::AssignValues()
 {
     const recordview::LoadingScope loading(m_session);
     const BillingAccountFields& f = m_account.fields;
-    ShowStoredChoice(cmbBook, f.book);
-    if (cmbBook->currentIndex() < 0)
-        cmbBook->setCurrentIndex(0);
-    m_bookCode = comboItemData(cmbBook);
+    cmbBook->showCode(f.book);
     txtNumber->setText(f.number);
     txtTitle->setText(f.title);
     txtComments->setPlainText(f.notes);
@@ -509,7 +493,7 @@ bool Billing::loadRecord(int id)
     m_account = std::move(*loaded);
     m_setup = std::move(setup);
     (m_setup.own ? optOverride : optDefault)->setChecked(true);
-    cmdArrangement->setEnabled(m_setup.own && hasRight(BillingAccountRights::General));
+    cmdArrangement->setEnabled(m_setup.own && hasRight(Right::ModifyGeneralBillingAccountInformation));
     AssignValues();
     m_arrangementChanged = false;
     LoadExtras(AccountId, false);
@@ -519,7 +503,7 @@ bool Billing::loadRecord(int id)
 
 bool Billing::mayStartNew()
 {
-    if (hasRight(BillingAccountRights::CreateDelete))
+    if (hasRight(Right::CreateDeleteBillingAccounts))
         return true;
     refuse(BillingAccountRights::CreateDelete);
     return false;
@@ -534,8 +518,7 @@ void Billing::startNew()
     tabBilling->setCurrentIndex(ChargesTab);
     LoadExtras(0, false);
     EnableHasAccount(false);
-    cmbBook->setCurrentIndex(0);
-    m_bookCode = comboItemData(cmbBook);
+    cmbBook->showCode(0);
     txtContact->setId(0);
     lblPending->setText(amountText(Currency()));
     showBalances();
@@ -733,7 +716,7 @@ std::unique_ptr<recordview::TabPage> Billing::tabPageContent(Tab tab)
                 .name = QStringLiteral("WorkinProgress1"),
                 .setUp = setUpChargesGrid,
                 .helpContext = BillingAccountHelpContext,
-                .access = [this] { return hasRight(shell::ShellRights::ModifyCharges); },
+                .access = [this] { return hasRight(Right::ModifyChargesWIP); },
                 .visibility = [this] { return m_services.access.visibility(); },
                 .made =
                     [this](controls::genGrid& grid) {
@@ -811,8 +794,8 @@ void Billing::LoadExtras(int id, bool tabClick)
 
 void Billing::HandleAccess()
 {
-    txtNumber->setReadOnly(!hasRight(BillingAccountRights::Number));
-    const bool general = hasRight(BillingAccountRights::General);
+    txtNumber->setReadOnly(!hasRight(Right::ModifyBillingAccountNameNumber));
+    const bool general = hasRight(Right::ModifyGeneralBillingAccountInformation);
     txtTitle->setReadOnly(!general);
     txtComments->setReadOnly(!general);
     for (controls::vText* field : txtPercentage)

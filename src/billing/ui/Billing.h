@@ -7,8 +7,10 @@
 #include "recordview/RecordSession.h"
 #include "recordview/StampWatcher.h"
 #include "recordview/ui/RecordCommands.h"
+#include "foundation/ui/CodeListBox.h"
 #include "recordview/ui/RecordTabs.h"
 #include "shell/ui/ChildView.h"
+#include "shell/ui/RecordViewServices.h"
 
 #include <QList>
 #include <QVariant>
@@ -50,20 +52,9 @@ class Invoice;
 inline constexpr int BillingAccountHelpContext = 158;
 
 /// What the billing account view works with, so that tests can hand it their own.
-struct BillingServices {
-    DBase& db;
-    ChangeStamps& stamps;
-    shell::RecentLists& recent;
-    const shell::RecordAccess& access;
-    ChoiceCache& choices;
+struct BillingServices : shell::RecordViewServices {
     /// Lets the user pick a billing account: 1 chosen (`id` set), 0 New, -1 cancelled.
     shell::RecordPicker pickAccount;
-    shell::NoAccessHook showNoAccess;
-    std::function<void(RecSet& row, QWidget* owner)> properties;
-    std::function<void(const shell::OpenRequest& request)> openWindow;
-    std::function<void(int contactId, QWidget* owner)> businessCard;
-    /// "Flag..." on the Bill To contact; without it flagging is not offered.
-    std::function<void(int contactId, const QString& name, QWidget* owner)> setPrintFlag;
     /// The program's side of the shared record commands (lists, scripts,
     /// reports); the view adds its own hooks.
     recordview::RecordCommandHooks commands;
@@ -165,7 +156,7 @@ public:
     QRadioButton* optDefault = nullptr;
     QRadioButton* optOverride = nullptr;
     QPushButton* cmdArrangement = nullptr;
-    QComboBox* cmbBook = nullptr;
+    CodeListBox* cmbBook = nullptr;
     QPlainTextEdit* txtComments = nullptr;
     QPushButton *cmd1 = nullptr, *cmd2 = nullptr, *cmd3 = nullptr, *cmd4 = nullptr;
     QPushButton* cmdPrint = nullptr;
@@ -205,7 +196,6 @@ private:
     BillingAccountFields collectFields() const;
     void markChanged();
     void fillBooks();
-    void bookChosen();
     void arrangementChosen(bool custom);
     void editArrangement();
     void allocationChosen();
@@ -216,8 +206,8 @@ private:
     void buttonClicked(int button);
     /// The content of tab `tab`, made when first shown; null for the set-up.
     std::unique_ptr<recordview::TabPage> tabPageContent(Tab tab);
-    bool hasRight(int right) const;
-    void refuse(int right);
+    bool hasRight(Right right) const;
+    void refuse(std::optional<Right> right);
     void goToClient();
     void openCodeList(bool budgets);
     QWidget* tabContent(int tab) const;
@@ -228,7 +218,6 @@ private:
     recordview::RecordSession m_session;
     recordview::StampWatcher m_setupStamp;
     bool m_arrangementChanged = false;
-    int m_bookCode = 0;
     std::unique_ptr<recordview::TypedRecordTabs<Tab>> m_pages;
     QString m_caption;
 };

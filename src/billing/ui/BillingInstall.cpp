@@ -92,8 +92,7 @@ void runItemReports(int group, const QString& name, int id, bool select, bool pr
 
 BillingServices sessionBillingServices(DBase& db)
 {
-    BillingServices services{db, sessionChangeStamps(), shell::sessionRecentLists(), shell::recordAccess(),
-                             sessionChoices()};
+    BillingServices services{shell::sessionRecordViewServices(db, QStringLiteral("Billing Account"))};
     services.pickAccount = [](int& id, bool showNew, QWidget* owner) {
         QList<int> ids;
         QStringList names;
@@ -104,20 +103,9 @@ BillingServices sessionBillingServices(DBase& db)
             id = ids.first();
         return result == 1 && ids.isEmpty() ? -1 : result;
     };
-    services.showNoAccess = [](int right) { ShowNoAccess(right); };
-    services.properties = [](RecSet& row, QWidget* owner) {
-        shell::ShowRecordProperties(row, QStringLiteral("Billing Account"), owner);
-    };
-    services.openWindow = [](const shell::OpenRequest& request) {
-        if (shell::WindowDispatcher* dispatcher = shell::windowDispatcher())
-            dispatcher->OpenWindow(request);
-    };
-    services.businessCard = [&db](int contactId, QWidget* owner) { shell::ShowBusinessCard(db, contactId, false, owner); };
-    services.setPrintFlag = [&db](int id, const QString& name, QWidget* owner) {
-        shell::SetPrintFlag(db, controls::luTextLookupBoxes(db), id, name, owner);
-    };
-    services.commands = recordview::sessionRecordCommandHooks(catalog::ltBillingAccounts, [&db](const recordview::ListToLoad& list) {
-        return LoadBillingListMembers(db, list.id, shell::recordAccess().visibility());
+    const shell::RecordAccess& access = services.access;
+    services.commands = recordview::sessionRecordCommandHooks(catalog::ltBillingAccounts, [&db, &access](const recordview::ListToLoad& list) {
+        return LoadBillingListMembers(db, list.id, access.visibility());
     });
     services.editChoices = [&db](const QString& caption, const QString& tag, QWidget* owner) {
         shell::frmChoices editor(db, sessionChoices(), owner);

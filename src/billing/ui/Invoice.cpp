@@ -23,7 +23,7 @@
 #include "foundation/Twips.h"
 #include "foundation/ui/FlexGrid.h"
 #include "shell/RecordAccess.h"
-#include "shell/ShellRights.h"
+#include "foundation/Rights.h"
 #include "shell/ui/frmProperties.h"
 
 #include <QApplication>
@@ -59,7 +59,7 @@ QIcon mailPicture()
 Invoice::Invoice(DBase& db, const shell::RecordAccess& access, ChangeStamps* stamps, QWidget* parent)
     : QWidget(parent), m_db(db), m_access(access), m_stamps(stamps)
 {
-    m_canModify = access.hasRight(shell::ShellRights::ModifyInvoices);
+    m_canModify = access.hasRight(Right::ModifyInvoicesAndTransactions);
     gridInvoices = new FlexGrid(this);
     gridInvoices->setObjectName(QStringLiteral("gridInvoices"));
     layOutBillingGrid(*gridInvoices, NormalWidths);

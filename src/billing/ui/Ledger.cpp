@@ -17,7 +17,7 @@
 #include "foundation/RecSet.h"
 #include "foundation/ui/FlexGrid.h"
 #include "shell/RecordAccess.h"
-#include "shell/ShellRights.h"
+#include "foundation/Rights.h"
 #include "shell/ui/frmProperties.h"
 
 #include <QApplication>
@@ -45,7 +45,7 @@ struct WaitCursor {
 Ledger::Ledger(DBase& db, const shell::RecordAccess& access, ChangeStamps* stamps, QWidget* parent)
     : QWidget(parent), m_db(db), m_access(access), m_stamps(stamps)
 {
-    m_canModify = access.hasRight(shell::ShellRights::ModifyRetainer);
+    m_canModify = access.hasRight(Right::ModifyRetainerTransactions);
     m_editor = [&db, &access, stamps](QWidget* parent, int accountId, int fundsId) {
         return EditRetainerTransaction(db, access, stamps, parent, accountId, fundsId);
     };

@@ -10,7 +10,7 @@
 #include "foundation/FieldFormat.h"
 #include "foundation/ui/WidgetHelpers.h"
 #include "shell/RecordAccess.h"
-#include "shell/ShellRights.h"
+#include "foundation/Rights.h"
 
 #include <QComboBox>
 #include <QGridLayout>
@@ -161,7 +161,7 @@ void frmBillList::load(const BillListRequest& request)
 
 bool frmBillList::mayModify() const
 {
-    return m_access.hasRight(m_budgetMode ? shell::ShellRights::ModifyBudgets : shell::ShellRights::ModifyBillingCodes);
+    return m_access.hasRight(m_budgetMode ? Right::ModifyBudgets : Right::ModifyBillingCodes);
 }
 
 bool frmBillList::expenses() const

@@ -20,7 +20,7 @@
 #include "foundation/RecSet.h"
 #include "foundation/Twips.h"
 #include "shell/RecordAccess.h"
-#include "shell/ShellRights.h"
+#include "foundation/Rights.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -285,7 +285,7 @@ frmInvoice::frmInvoice(const ChargeEditorContext& context, QWidget* parent)
     SSTab1->addTab(advanced, QStringLiteral("Advanced"));
 
     // Setting a reminder files a to-do in the planner.
-    const bool planner = context.access.hasRight(shell::ShellRights::Planner);
+    const bool planner = context.access.hasRight(Right::PlannerAndScheduling);
     chkRemind->setVisible(planner);
     cmbRemind->setVisible(planner);
     cmbRemind->setEnabled(false);

@@ -106,7 +106,7 @@ DocumentMerges* sessionDocumentMerges()
                              catalog::sessionDictionary().dictionary(),
                              Visibility::of(session),
                              session.userId(),
-                             [](int right) { return currentSession().Rights(right); },
+                             [](Right right) { return currentSession().Rights(right); },
                              owners,
                              MergeFolder::create()};
         const QString templates = QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation)

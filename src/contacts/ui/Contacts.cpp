@@ -31,7 +31,7 @@
 #include "shell/OwnerFiles.h"
 #include "shell/RecentLists.h"
 #include "shell/RecordAccess.h"
-#include "shell/ShellRights.h"
+#include "foundation/Rights.h"
 #include "shell/TextParsing.h"
 #include "shell/ui/frmChoices.h"
 
@@ -124,7 +124,7 @@ Contacts::Contacts(ContactsServices services, QWidget* parent)
 
     m_session.setLoading(true);
     LoadChoices(m_services.choices, QStringLiteral("persontypes"), false, true, true, cmbPersonType,
-                hasRight(RightsTable::ModifySetup));
+                hasRight(Right::ModifySetupConfiguration));
     m_session.setLoading(false);
     HourglassOff();
     EnableHasContact(false);
@@ -263,9 +263,9 @@ void Contacts::buildHeader()
 
 void Contacts::tbLoad(int, const QVariant&, const QVariant&)
 {
-    const bool projects = hasRight(shell::ShellRights::Projects);
-    const bool accounts = hasRight(shell::ShellRights::Accounts);
-    const bool billing = hasRight(shell::ShellRights::BillingAccounts);
+    const bool projects = hasRight(Right::Projects);
+    const bool accounts = hasRight(Right::Accounts);
+    const bool billing = hasRight(Right::BillingAccounts);
     const QString p = QStringLiteral("Projects");
     QString files;
     if (projects && accounts)
@@ -280,7 +280,7 @@ void Contacts::tbLoad(int, const QVariant&, const QVariant&)
         files = QStringLiteral(" &Accounts &&  Comments");
     tabContacts->setTabText(tabContacts->indexOf(m_panelPages[FilesPanel]), files);
     m_session.setLoading(true);
-    txtEmployee->setId(shell::recordAccess().userId());
+    txtEmployee->setId(m_services.access.userId());
     m_session.setLoading(false);
     restorePresentation();
 }
@@ -307,10 +307,10 @@ void Contacts::GoMenu(shell::ActionMenus& menus)
 void Contacts::fillNewPopup()
 {
     // Without the Contacts right the rights to the files' areas count for nothing.
-    const bool contacts = hasRight(shell::ShellRights::Contacts);
-    const auto held = [&](int right) { return contacts && hasRight(right); };
-    const bool any = held(shell::ShellRights::Accounts) || held(shell::ShellRights::Projects)
-                     || held(shell::ShellRights::BillingAccounts);
+    const bool contacts = hasRight(Right::Contacts);
+    const auto held = [&](Right right) { return contacts && hasRight(right); };
+    const bool any = held(Right::Accounts) || held(Right::Projects)
+                     || held(Right::BillingAccounts);
     mnLine->setVisible(any);
     mnNewPopup->menuAction()->setVisible(any);
     const QList<QAction*> items = mnNewPopup->actions();
@@ -321,10 +321,10 @@ void Contacts::fillNewPopup()
         const char* key;
         bool shown;
     } newItems[] = {
-        {QStringLiteral("New &Account..."), "NewAccount", held(shell::ShellRights::Accounts)},
+        {QStringLiteral("New &Account..."), "NewAccount", held(Right::Accounts)},
         {QStringLiteral("&New ") + QString::fromLatin1(Vocabulary::ProjectTerm) + QStringLiteral("..."), "NewProject",
-         held(shell::ShellRights::Projects)},
-        {QStringLiteral("New &Billing Account..."), "NewBilling", held(shell::ShellRights::BillingAccounts)},
+         held(Right::Projects)},
+        {QStringLiteral("New &Billing Account..."), "NewBilling", held(Right::BillingAccounts)},
         {QStringLiteral("New &Related Contact..."), "NewRelation", contacts && bool(m_services.editContactRelation)}};
     for (int i = 0; i < 4; ++i)
         shell::SetMenuItem(items, i, newItems[i].shown ? newItems[i].caption : QString(),
@@ -393,10 +393,10 @@ void Contacts::otherKey(const QString& sKey)
     const struct {
         const char* key;
         ViewKind kind;
-        int right;
-    } newFiles[] = {{"NewAccount", ViewKind::Accounts, shell::ShellRights::Accounts},
-                    {"NewProject", ViewKind::Projects, shell::ShellRights::Projects},
-                    {"NewBilling", ViewKind::Billing, shell::ShellRights::BillingAccounts}};
+        Right right;
+    } newFiles[] = {{"NewAccount", ViewKind::Accounts, Right::Accounts},
+                    {"NewProject", ViewKind::Projects, Right::Projects},
+                    {"NewBilling", ViewKind::Billing, Right::BillingAccounts}};
     for (const auto& file : newFiles)
         if (sKey == QLatin1String(file.key)) {
             // A new file of the contact shown: it must be saved first.
@@ -437,7 +437,7 @@ void Contacts::newRelation()
 
 void Contacts::EditRelatedContact(bool bNew, int lRelationID)
 {
-    if (m_client.ID == 0 || !m_services.editContactRelation || !hasRight(shell::ShellRights::Contacts))
+    if (m_client.ID == 0 || !m_services.editContactRelation || !hasRight(Right::Contacts))
         return;
     bool written = false;
     try {
@@ -513,7 +513,7 @@ recordview::RecordCommands* Contacts::makeCommands()
     hooks.runStep = [this](const shell::AutoStep& step) { return runStep(step); };
     hooks.listMembers = [this](const recordview::ListToLoad& list) {
         return recordview::LoadListModeMembers(m_services.db, list.id, list.listType, list.statusMask,
-                                               shell::recordAccess().visibility());
+                                               m_services.access.visibility());
     };
     hooks.makeNavigator = [this](QWidget* owner) {
         return new recordview::frmLoadedList(m_services.db, m_services.stamps, owner);
@@ -606,7 +606,7 @@ void Contacts::Resetlists()
     m_session.setLoading(true);
     const bool storedOnly = ShowsStoredOnlyEntry(cmbPersonType);
     LoadChoices(m_services.choices, QStringLiteral("persontypes"), true, true, true, cmbPersonType,
-                hasRight(RightsTable::ModifySetup));
+                hasRight(Right::ModifySetupConfiguration));
     ReselectChoiceText(cmbPersonType, m_client.PersType, storedOnly);
     m_session.setLoading(false);
 }
@@ -627,7 +627,7 @@ bool Contacts::loadRecord(int id)
 {
     std::optional<LoadedContact> loaded;
     try {
-        loaded = LoadContact(m_services.db, id, shell::recordAccess().visibility());
+        loaded = LoadContact(m_services.db, id, m_services.access.visibility());
     } catch (const DbError& e) {
         AppMsgBox(e.text(), vbOKOnly);
         return false;
@@ -717,9 +717,9 @@ void Contacts::showPhoneBox(int box)
 
 bool Contacts::mayStartNew()
 {
-    if (hasRight(int(ContactRight::CreateDelete)) || hasRight(int(ContactRight::CreateDelete) + 6))
+    if (hasRight(Right::CreateDeleteClients) || hasRight(Right::CreateDeleteNonClients))
         return true;
-    m_services.showNoAccess(int(ContactRight::CreateDelete));
+    m_services.showNoAccess(Right::CreateDeleteClients);
     return false;
 }
 
@@ -727,7 +727,7 @@ void Contacts::startNew()
 {
     ClearPanels();
     EnableHasContact(false);
-    m_client = NewContact(shell::recordAccess().userId(), m_services.defaults);
+    m_client = NewContact(m_services.access.userId(), m_services.defaults);
     m_loaded = LoadedContact{};
     m_loaded.record = m_client;
     picImage->setPixmap(ContactPicture::silhouette());
@@ -752,7 +752,7 @@ recordview::FormSave Contacts::saveRecord()
     contacts::SaveResult result;
     try {
         HourglassOn();
-        result = SaveContact(m_services.db, shell::recordAccess(), m_loaded, m_client);
+        result = SaveContact(m_services.db, m_services.access, m_loaded, m_client);
         HourglassOff();
     } catch (const DbError& e) {
         HourglassOff();
@@ -767,7 +767,7 @@ recordview::FormSave Contacts::saveRecord()
         txtName->setFocus();
         return {SaveOutcome::Invalid};
     case contacts::SaveOutcome::NoRight:
-        m_services.showNoAccess(result.right);
+        shell::refuseRight(m_services.showNoAccess, result.right);
         return {SaveOutcome::NoRight};
     case contacts::SaveOutcome::KeptOthers:
         return {SaveOutcome::Refused};
@@ -790,7 +790,7 @@ void Contacts::recordWritten(bool firstSave)
 
 bool Contacts::mayDelete()
 {
-    const int needed = right(ContactRight::CreateDelete);
+    const Right needed = right(ContactRight::CreateDelete);
     if (hasRight(needed))
         return true;
     m_services.showNoAccess(needed);
@@ -808,7 +808,7 @@ recordview::DeleteOutcome Contacts::removeRecord()
     DeleteResult result;
     try {
         HourglassOn();
-        result = DeleteContact(m_services.db, shell::recordAccess(), m_services.stamps, m_services.recent, m_client.ID);
+        result = DeleteContact(m_services.db, m_services.access, m_services.stamps, m_services.recent, m_client.ID);
         HourglassOff();
     } catch (const DbError& e) {
         HourglassOff();
@@ -816,7 +816,7 @@ recordview::DeleteOutcome Contacts::removeRecord()
         return recordview::DeleteOutcome::Failed;
     }
     if (result.outcome == DeleteOutcome::NoRight) {
-        m_services.showNoAccess(result.right);
+        shell::refuseRight(m_services.showNoAccess, result.right);
         return recordview::DeleteOutcome::NoRight;
     }
     if (result.outcome == DeleteOutcome::NotFound) {
@@ -902,12 +902,12 @@ void Contacts::HandleAccess()
 }
 
 
-bool Contacts::hasRight(int index) const
+bool Contacts::hasRight(Right right) const
 {
-    return shell::hasRecordAccess() && shell::recordAccess().hasRight(index);
+    return m_services.access.hasRight(right);
 }
 
-int Contacts::right(ContactRight pair) const
+Right Contacts::right(ContactRight pair) const
 {
     return contactRight(pair, m_client.PersType);
 }
@@ -943,7 +943,7 @@ void Contacts::nameLeft()
 
 void Contacts::editName()
 {
-    const int needed = right(ContactRight::Name);
+    const Right needed = right(ContactRight::Name);
     if (!hasRight(needed)) {
         m_services.showNoAccess(needed);
         return;
@@ -1041,8 +1041,8 @@ void Contacts::personTypeChosen(int)
     const QString chosen = cmbPersonType->currentText();
     const bool toClient = chosen == QLatin1String("Client");
     if (m_client.ID == 0) {
-        if (toClient && !hasRight(int(ContactRight::CreateDelete))) {
-            m_services.showNoAccess(int(ContactRight::CreateDelete));
+        if (toClient && !hasRight(Right::CreateDeleteClients)) {
+            m_services.showNoAccess(Right::CreateDeleteClients);
             m_session.setLoading(true);
             cmbPersonType->setCurrentIndex(0);
             m_session.setLoading(false);
@@ -1050,15 +1050,15 @@ void Contacts::personTypeChosen(int)
             m_lastPersonType = m_client.PersType;
             return;
         }
-        if (!toClient && !hasRight(int(ContactRight::CreateDelete) + 6)) {
-            m_services.showNoAccess(int(ContactRight::CreateDelete) + 6);
+        if (!toClient && !hasRight(Right::CreateDeleteNonClients)) {
+            m_services.showNoAccess(Right::CreateDeleteNonClients);
             restore(QStringLiteral("Client"));
             m_client.PersType = QStringLiteral("Client");
             m_lastPersonType = m_client.PersType;
             return;
         }
     }
-    if (toClient && !m_client.isClient() && !hasRight(int(ContactRight::CreateDelete))) {
+    if (toClient && !m_client.isClient() && !hasRight(Right::CreateDeleteClients)) {
         AppMsgBox(QStringLiteral("You do not have access to change this person to a client."), vbOKOnly);
         restore(m_client.PersType);
         return;
@@ -1161,7 +1161,7 @@ void Contacts::phoneButtonClicked(int box)
 
 void Contacts::sendEmail(const QString& address)
 {
-    if (!SendEmail(m_services.db, m_services.stamps, shell::recordAccess().userId(), m_client.ID, address))
+    if (!SendEmail(m_services.db, m_services.stamps, m_services.access.userId(), m_client.ID, address))
         return;
     tbActivate();
 }

@@ -14,6 +14,7 @@
 #include "foundation/Kinds.h"
 #include "shell/ui/ChildView.h"
 #include "shell/ui/RecordViewParts.h"
+#include "shell/ui/RecordViewServices.h"
 #include "shell/ui/ShownRecord.h"
 #include "shell/ui/WindowDispatcher.h"
 
@@ -68,46 +69,26 @@ namespace tavrell::contacts {
 
 
 /// What the contact view works with, so that tests can hand it their own.
-struct ContactsServices {
-    DBase& db;
-    ChangeStamps& stamps;
-    shell::RecentLists& recent;
-    const Session& session;
-    controls::UDFMaster& udfMaster;
-    ChoiceCache& choices;
+struct ContactsServices : shell::RecordViewServices {
     NewContactDefaults defaults;
     /// Lets the user pick a contact: 1 chosen (`id` set), 0 New, -1 cancelled.
     shell::RecordPicker pickContact;
-    /// Tells the user a right is missing.
-    std::function<void(int right)> showNoAccess;
     /// Asks for a picture file; empty when cancelled.
     std::function<QString(QWidget* owner)> browsePicture;
     /// Dials a number for a person; unset: the program has no dialler.
     std::function<void(const QString& person, const QString& number)> dial;
-    /// Shows the record properties of the cursor's row.
-    std::function<void(RecSet& row, QWidget* owner)> properties;
     /// Makes the list of the commitments panel; unset: the program keeps no
     /// schedule and the panel is not offered.
     std::function<std::unique_ptr<ContactCommitments>(QWidget* parent)> makeCommitments;
     /// Keeps the user's presentation and picture choice ("Defaults" 14 and
     /// 13); null: the view opens in the snapshot presentation and keeps nothing.
     OptionsStore* options = nullptr;
-    /// Opens an area: a related file's, or a new file of the contact (the
-    /// window dispatcher, which checks the user's right to the area).
-    std::function<void(const shell::OpenRequest& request)> openWindow;
     /// Runs the reports of the selected related files, all of one kind: the
     /// default reports, or with `select` the report selection. Unset: the
     /// program runs no such reports and the buttons say so.
     std::function<void(const QList<RelatedFileRow>& files, bool select, QWidget* owner)> fileReports;
-    /// Called after a user-field definition of contacts was added, changed or
-    /// removed: rebuilds the two contact user-field maps of the dictionary.
-    std::function<void()> userFieldsChanged;
     /// Whether the program offers the report selection ("Select Reports"). Unset or false: not offered.
     std::function<bool()> selectionAvailable;
-    /// Flags the contact for a document, envelope or label to print later
-    /// (the flag dialog). Unset: the program keeps no print flags and "Flag"
-    /// is not offered.
-    std::function<void(int id, const QString& name, QWidget* owner)> setPrintFlag;
     /// Edits a new contact relation on the cursor's added `relpple` row (its
     /// `clientid` set); true when the row was written. Unset: "New Related
     /// Contact" is not offered.
@@ -383,8 +364,8 @@ private:
     void phoneKindChosen(int box, int kind);
     void commentsEdited();
 
-    bool hasRight(int right) const;
-    int right(ContactRight pair) const;
+    bool hasRight(Right right) const;
+    Right right(ContactRight pair) const;
 
     ContactsServices m_services;
     ClientRec m_client;

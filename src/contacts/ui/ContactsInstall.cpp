@@ -77,10 +77,9 @@ NewContactDefaults sessionNewContactDefaults()
     return defaults;
 }
 
-ContactsServices sessionServices()
+ContactsServices sessionServices(DBase& db)
 {
-    ContactsServices services{DBase::Current(), sessionChangeStamps(), shell::sessionRecentLists(), currentSession(),
-                              controls::UDFMaster1(), sessionChoices(), sessionNewContactDefaults()};
+    ContactsServices services{shell::sessionRecordViewServices(db, QStringLiteral("Contact")), sessionNewContactDefaults()};
     services.pickContact = [](int& id, bool showNew, QWidget* owner) {
         QList<int> ids;
         QStringList names;
@@ -91,7 +90,6 @@ ContactsServices sessionServices()
             id = ids.first();
         return result == 1 && ids.isEmpty() ? -1 : result;
     };
-    services.showNoAccess = [](int right) { ShowNoAccess(right); };
     services.browsePicture = [](QWidget* owner) {
         // The user's pictures, else the home folder; never the program's own.
         QString folder = QStandardPaths::writableLocation(QStandardPaths::PicturesLocation);
@@ -103,13 +101,8 @@ ContactsServices sessionServices()
         RememberFileDialogFolder(chosen);
         return chosen;
     };
-    services.properties = [](RecSet& row, QWidget* owner) { shell::ShowRecordProperties(row, QStringLiteral("Contact"), owner); };
     services.makeCommitments = commitmentsMaker();
     services.options = &sessionOptions();
-    services.openWindow = [](const shell::OpenRequest& request) {
-        if (shell::WindowDispatcher* dispatcher = shell::windowDispatcher())
-            dispatcher->OpenWindow(request);
-    };
     services.userFieldsChanged = [] {
         catalog::sessionDictionary().rebuildUserFieldMap(QStringLiteral("clntudf"));
         catalog::sessionDictionary().rebuildUserFieldMap(QStringLiteral("clntudf2"));
@@ -131,9 +124,6 @@ ContactsServices sessionServices()
         const shell::WindowDispatcher* dispatcher = shell::windowDispatcher();
         return dispatcher && dispatcher->canOpen(ViewKind::Reports);
     };
-    services.setPrintFlag = [](int id, const QString& name, QWidget* owner) {
-        shell::SetPrintFlag(DBase::Current(), controls::luTextLookupBoxes(DBase::Current()), id, name, owner);
-    };
     services.editContactRelation = [](RecSet& row, bool isNew, QWidget* owner) {
         frmContactHistory dialog(sessionHistoryContext(), owner);
         return dialog.ShowForm({.rs = &row, .bNew = isNew, .mode = shell::HistoryRowKind::RelatedPerson,
@@ -143,9 +133,9 @@ ContactsServices sessionServices()
     services.commands = recordview::sessionRecordCommandHooks(catalog::ltContacts, {});
     services.scheduleCommitment = historyReminder();
     services.dial = contactDialer();
-    services.addHistory = [](int contactId, int type, const QString& text, QWidget*) {
+    services.addHistory = [&db](int contactId, int type, const QString& text, QWidget*) {
         ContactHistoryEditor editor(sessionHistoryContext);
-        return shell::AddHistoryItem(DBase::Current(), editor, 0, contactId, type, text, shell::HistoryRowKind::History);
+        return shell::AddHistoryItem(db, editor, 0, contactId, type, text, shell::HistoryRowKind::History);
     };
     return services;
 }
@@ -174,8 +164,9 @@ void installContacts(shell::ProgramContext& program)
     addContactsWindowsHelp();
     shell::HelpTopics::instance().add({QStringLiteral("Contacts"), QUrl(QStringLiteral("qrc:/help/contacts.html")), {shell::viewKindInfo(ViewKind::Contacts).helpContext}});
     program.addOfficeContent(QStringLiteral("contacts"), &writeFactoryContent);
+    DBase& db = program.db();
     program.views().add(ViewKind::Contacts,
-                        [](QWidget* parent) -> shell::ChildView* { return new Contacts(sessionServices(), parent); });
+                        [&db](QWidget* parent) -> shell::ChildView* { return new Contacts(sessionServices(db), parent); });
     for (const char* table : {"history", "reldocs", "relpple"})
         program.addGridEditor(QString::fromLatin1(table), [] {
             return std::make_unique<ContactHistoryEditor>(sessionHistoryContext);

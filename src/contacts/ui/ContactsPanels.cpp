@@ -20,7 +20,7 @@
 #include "foundation/ui/SharedImages.h"
 #include "foundation/ui/WidgetHelpers.h"
 #include "shell/RecordAccess.h"
-#include "shell/ShellRights.h"
+#include "foundation/Rights.h"
 #include "shell/ui/RecordViewParts.h"
 
 #include <QAction>
@@ -216,7 +216,7 @@ void Contacts::buildPanels()
         layout->setContentsMargins(0, 0, 0, 0);
         m_panelPages[CommitmentsPanel] = page;
         m_pages->add(CommitmentsPanel, page, QStringLiteral(" Commitm&ents"), panelContent(CommitmentsPanel));
-        tabContacts->setTabVisible(m_pages->indexOf(CommitmentsPanel), hasRight(shell::ShellRights::Planner));
+        tabContacts->setTabVisible(m_pages->indexOf(CommitmentsPanel), hasRight(Right::PlannerAndScheduling));
     }
     m_pages->add(PersonalPanel, m_panelPages[PersonalPanel], QStringLiteral("&Personal"), panelContent(PersonalPanel));
     m_pages->add(FinancialPanel, m_panelPages[FinancialPanel],
@@ -424,9 +424,9 @@ std::unique_ptr<recordview::TabPage> Contacts::panelContent(Panel panel)
                     page->layout()->addWidget(Tasks1->widget());
                     return Tasks1.get();
                 },
-                [this] { return hasRight(shell::ShellRights::Planner); }),
+                [this] { return hasRight(Right::PlannerAndScheduling); }),
             snapshot, [this, placed](QWidget* list) {
-                list->setVisible(hasRight(shell::ShellRights::Planner) && (!m_snapShot || m_expandedWindow < 0));
+                list->setVisible(hasRight(Right::PlannerAndScheduling) && (!m_snapShot || m_expandedWindow < 0));
                 placed(list);
             });
     case PersonalPanel:
@@ -474,7 +474,7 @@ void Contacts::LoadFiles(int id)
 {
     const QSignalBlocker blocker(lstFiles);
     lstFiles->clear();
-    m_files = LoadRelatedFiles(m_services.db, shell::recordAccess(), m_services.choices, id,
+    m_files = LoadRelatedFiles(m_services.db, m_services.access, m_services.choices, id,
                                QString::fromLatin1(Vocabulary::ProjectTerm));
     for (int i = 0; i < m_files.size(); ++i) {
         const RelatedFileRow& row = m_files[i];
@@ -764,7 +764,7 @@ void Contacts::GotoFile()
     case RelatedKind::Contact: {
         int contact = 0;
         try {
-            contact = RelatedContactId(m_services.db, shell::recordAccess(), row.id);
+            contact = RelatedContactId(m_services.db, m_services.access, row.id);
         } catch (const DbError& e) {
             AppMsgBox(e.text(), vbOKOnly);
             return;
@@ -830,7 +830,7 @@ QWidget* Contacts::windowContent(int window) const
 
 bool Contacts::windowOffered(int window) const
 {
-    return window != 5 || (m_services.makeCommitments && hasRight(shell::ShellRights::Planner));
+    return window != 5 || (m_services.makeCommitments && hasRight(Right::PlannerAndScheduling));
 }
 
 void Contacts::setPanelsCondensed(bool condensed)
@@ -879,7 +879,7 @@ void Contacts::placeInFolder()
         }
     }
     if (Tasks1)
-        Tasks1->widget()->setVisible(hasRight(shell::ShellRights::Planner));
+        Tasks1->widget()->setVisible(hasRight(Right::PlannerAndScheduling));
     txtComments->setParent(m_panelPages[FilesPanel]);
     m_commentsBox->addWidget(txtComments);
     txtComments->show();

@@ -17,7 +17,7 @@
 #include "foundation/ui/SharedImages.h"
 #include "foundation/ui/WidgetHelpers.h"
 #include "shell/RecordAccess.h"
-#include "shell/ShellRights.h"
+#include "foundation/Rights.h"
 #include "shell/ui/OwnerFilesCombo.h"
 #include "shell/ui/frmChoices.h"
 
@@ -44,7 +44,7 @@ bool isDate(const QVariant& value)
     return value.isValid() && !value.isNull() && value.toDateTime().isValid();
 }
 
-bool hasRight(int right)
+bool hasRight(Right right)
 {
     return shell::hasRecordAccess() && shell::recordAccess().hasRight(right);
 }
@@ -94,7 +94,7 @@ frmContactHistory::frmContactHistory(HistoryDialogContext context, QWidget* pare
     grid->addWidget(cmbPertains, 3, 1, 1, 3);
 
     fraRelation = new QGroupBox(QStringLiteral("Relation"), this);
-    cmbRelation = new QComboBox(fraRelation);
+    cmbRelation = new CodeListBox(m_context.choices, {}, {}, fraRelation);
     auto* relationLayout = new QHBoxLayout(fraRelation);
     relationLayout->addWidget(cmbRelation);
 
@@ -129,7 +129,12 @@ frmContactHistory::frmContactHistory(HistoryDialogContext context, QWidget* pare
     connect(cmdCancel, &QPushButton::clicked, this, &frmContactHistory::reject);
     connect(cmdBrowse, &QPushButton::clicked, this, &frmContactHistory::browse);
     connect(cmdRemind, &QPushButton::clicked, this, &frmContactHistory::remind);
-    connect(cmbRelation, qOverload<int>(&QComboBox::activated), this, &frmContactHistory::relationChosen);
+    // The separator and the editor's entry keep the relation chosen before.
+    cmbRelation->setEditor([this](const QString& caption, const QString& tag) {
+        shell::frmChoices editor(m_context.db, m_context.choices, this);
+        editor.ShowForm(caption, tag);
+        fillRelations();
+    });
 }
 
 QString frmContactHistory::textColumn() const
@@ -184,7 +189,7 @@ void frmContactHistory::prepare(const HistoryDialogRequest& request)
 
     switch (m_mode) {
     case shell::HistoryRowKind::History: {
-        cmdRemind->setVisible(hasRight(shell::ShellRights::Planner) && bool(m_context.remind));
+        cmdRemind->setVisible(hasRight(Right::PlannerAndScheduling) && bool(m_context.remind));
         if (m_new) {
             const QDateTime now = QDateTime::currentDateTime();
             rs.setCols(QStringLiteral("theDay"), historyDay(request.vDate.isNull() ? QVariant(now) : request.vDate));
@@ -239,8 +244,7 @@ void frmContactHistory::prepare(const HistoryDialogRequest& request)
         }
         caption += QStringLiteral("Contact Relation");
         m_loading = true;
-        ShowStoredChoice(cmbRelation, rs.Cols(QStringLiteral("relation")).toInt());
-        m_relation = cmbRelation->currentData().toInt();
+        cmbRelation->showCode(rs.Cols(QStringLiteral("relation")).toInt());
         m_loading = false;
         txtContact->setId(rs.Cols(RelateContacts ? QStringLiteral("relationid") : QStringLiteral("clientid")).toInt());
         break;
@@ -267,25 +271,11 @@ bool frmContactHistory::ShowForm(const HistoryDialogRequest& request)
 
 void frmContactHistory::fillRelations()
 {
-    const QString tag = m_inType == 1 ? QStringLiteral("projrelations") : QStringLiteral("accountrelations");
-    m_loading = true;
-    LoadChoices(m_context.choices, tag, false, true, true, cmbRelation, hasRight(RightsTable::ModifySetup));
-    m_loading = false;
-}
-
-void frmContactHistory::relationChosen(int)
-{
-    if (m_loading)
-        return;
-    // The separator and the editor's entry keep the relation chosen before.
-    settleCodeChoice(cmbRelation, m_relation, m_loading, [this] {
-        shell::frmChoices editor(m_context.db, m_context.choices, this);
-        if (m_inType == 1)
-            editor.ShowForm(QStringLiteral("Project Contact Relations"), QStringLiteral("projrelations"));
-        else
-            editor.ShowForm(QStringLiteral("Account Contact Relations"), QStringLiteral("accountrelations"));
-        fillRelations();
-    });
+    if (m_inType == 1)
+        cmbRelation->setList(QStringLiteral("projrelations"), QStringLiteral("Project Contact Relations"));
+    else
+        cmbRelation->setList(QStringLiteral("accountrelations"), QStringLiteral("Account Contact Relations"));
+    cmbRelation->fill(hasRight(Right::ModifySetupConfiguration), /*reload*/ false);
 }
 
 void frmContactHistory::browse()
@@ -298,7 +288,7 @@ void frmContactHistory::browse()
 
 void frmContactHistory::remind()
 {
-    if (!m_context.remind || !hasRight(shell::ShellRights::Planner))
+    if (!m_context.remind || !hasRight(Right::PlannerAndScheduling))
         return;
     m_context.remind({m_rs->Cols(QStringLiteral("client_id")).toInt(), cmbType->currentData().toInt(),
                       txtTheText->toPlainText()},
@@ -347,7 +337,7 @@ void frmContactHistory::writeColumns(RecSet& rs)
         rs.setCols(QStringLiteral("attach"), txtAttachment->text());
         break;
     case shell::HistoryRowKind::RelatedPerson:
-        rs.setCols(QStringLiteral("relation"), std::max(0, m_relation));
+        rs.setCols(QStringLiteral("relation"), std::max(0, cmbRelation->code()));
         if (RelateContacts) {
             rs.setCols(QStringLiteral("relationid"), txtContact->id());
             rs.setCols(QStringLiteral("reltype"), QStringLiteral("contact"));
@@ -368,7 +358,7 @@ void frmContactHistory::confirm()
         const int contactId = m_rs->Cols(QStringLiteral("client_id")).toInt();
         const QString persType =
             m_context.db.scalar(QStringLiteral("SELECT PersType FROM clients WHERE id = ?"), {contactId}).toString();
-        const int needed = contactRight(ContactRight::History, persType);
+        const Right needed = contactRight(ContactRight::History, persType);
         if (!hasRight(needed)) {
             ShowNoAccess(needed);
             return;

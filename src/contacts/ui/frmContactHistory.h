@@ -1,6 +1,7 @@
 #pragma once
 
 #include "controls/ui/GridEditors.h"
+#include "foundation/ui/CodeListBox.h"
 #include "shell/ChangeCheck.h"
 #include "shell/HistoryItems.h"
 
@@ -95,7 +96,7 @@ public:
     QComboBox* cmbPertains = nullptr;
     controls::LUText* txtEmployee = nullptr;
     QGroupBox* fraRelation = nullptr;
-    QComboBox* cmbRelation = nullptr;
+    CodeListBox* cmbRelation = nullptr;
     QLabel* lblAttachment = nullptr;
     controls::LUText* txtContact = nullptr;
     QPlainTextEdit* txtTheText = nullptr;
@@ -109,7 +110,6 @@ private:
     void prepare(const HistoryDialogRequest& request);
     void layOut();
     void fillRelations();
-    void relationChosen(int index);
     void browse();
     void remind();
     void confirm();
@@ -123,7 +123,6 @@ private:
     int m_inType = 0;
     bool m_new = false;
     shell::RecordSnapshot m_snapshot;
-    int m_relation = 0;
     bool m_loading = false;
     QWidget* m_historyBlock = nullptr;
     QWidget* m_attachmentRow = nullptr;

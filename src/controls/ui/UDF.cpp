@@ -335,7 +335,8 @@ void UDF::selectRow(int row)
 
 void UDF::Add()
 {
-    if (!m_session.Rights(77) && !m_session.Rights(78) && !m_session.Rights(79)) {
+    if (!m_session.Rights(Right::ConfigureAClassUserDefinedFields) && !m_session.Rights(Right::ConfigureBClassUserDefinedFields)
+        && !m_session.Rights(Right::ConfigureCClassUserDefinedFields)) {
         AppMsgBox(QStringLiteral("You do not have access to modify user defined fields."), vbOKOnly);
         return;
     }
@@ -372,7 +373,7 @@ void UDF::Edit()
     hideEdit();
     const QString col = m_grid->TextMatrix(r, ColName);
     m_master.FillMyUDF(m_parentTable, col, m_session.userId());
-    const int right = udfClassRight(m_master.UdfBuffer().Class);
+    const Right right = udfClassRight(m_master.UdfBuffer().Class);
     if (!m_session.Rights(right)) {
         m_session.rights.ShowNoAccess(right);
         return;
@@ -413,7 +414,7 @@ void UDF::Delete()
     const QString col = m_grid->TextMatrix(r, ColName);
     m_master.FillMyUDF(m_parentTable, col, m_session.userId());
     const UdfDefinition d = m_master.UdfBuffer();
-    const int right = udfClassRight(d.Class);
+    const Right right = udfClassRight(d.Class);
     if (!m_session.Rights(right)) {
         m_session.rights.ShowNoAccess(right);
         return;

@@ -268,7 +268,7 @@ bool frmUDF::CheckAvailability()
 void frmUDF::finish()
 {
     const int cls = m_class->currentIndex();
-    const int right = udfClassRight(cls);
+    const Right right = udfClassRight(cls);
     if (!m_session.Rights(right)) {
         m_session.rights.ShowNoAccess(right);
         return;

@@ -234,8 +234,8 @@ void frmImportExport::buildPages()
 void frmImportExport::loadSettings()
 {
     for (const ImportExportMode mode : modesInListOrder()) {
-        const int right = modeRight(mode);
-        if (!m_operations.has(mode) || (right > 0 && !m_session.Rights(right)))
+        const std::optional<Right> right = modeRight(mode);
+        if (!m_operations.has(mode) || (right && !m_session.Rights(*right)))
             continue;
         auto* item = new QListWidgetItem(modeCaption(mode), lstType);
         item->setData(Qt::UserRole, int(mode));
@@ -586,7 +586,7 @@ void frmImportExport::runImport()
     options.createNewContact = chkNew->isChecked();
     options.ownerId = m_session.userId();
     options.visibility = Visibility::of(m_session);
-    options.hasRight = [this](int right) { return m_session.Rights(right); };
+    options.hasRight = [this](Right right) { return m_session.Rights(right); };
     options.defaults = m_contactDefaults;
     std::unique_ptr<ImportRecordWriter> writer = m_operations.importer(m_mode, options);
     if (!writer) {

@@ -7,7 +7,7 @@
 #include "home/AddressBook.h"
 #include "home/ui/HomeListKeys.h"
 #include "shell/Reported.h"
-#include "shell/ShellRights.h"
+#include "foundation/Rights.h"
 
 #include <QAction>
 #include <QButtonGroup>
@@ -87,12 +87,12 @@ void AddressBookPanel::load(bool fillFirstTab)
     m_loading = true;
     // The kinds by the user's rights, each with its record kind.
     const Session& session = m_services.session;
-    const std::tuple<const char*, RecordKind, int> kinds[] = {
-        {"Address Book", RecordKind::Contact, shell::ShellRights::Contacts},
-        {"Accounts", RecordKind::Account, shell::ShellRights::Accounts},
-        {"Projects", RecordKind::Project, shell::ShellRights::Projects},
-        {"Billing Accounts", RecordKind::BillingAccount, shell::ShellRights::BillingAccounts},
-        {"Products", RecordKind::Product, shell::ShellRights::Products}};
+    const std::tuple<const char*, RecordKind, Right> kinds[] = {
+        {"Address Book", RecordKind::Contact, Right::Contacts},
+        {"Accounts", RecordKind::Account, Right::Accounts},
+        {"Projects", RecordKind::Project, Right::Projects},
+        {"Billing Accounts", RecordKind::BillingAccount, Right::BillingAccounts},
+        {"Products", RecordKind::Product, Right::Products}};
     cmbAddrBook->clear();
     for (const auto& [caption, kind, right] : kinds)
         if (session.Rights(right) && (!m_services.canOpen || m_services.canOpen(AddressBookArea(kind))))

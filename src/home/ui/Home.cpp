@@ -22,7 +22,7 @@
 #include "home/ui/HomeListKeys.h"
 #include "home/TodayModel.h"
 #include "shell/Reported.h"
-#include "shell/ShellRights.h"
+#include "foundation/Rights.h"
 #include "shell/ViewKind.h"
 
 #include <QAction>
@@ -215,7 +215,7 @@ QDate Home::today() const
 
 bool Home::planner() const
 {
-    return m_services.tasks.session.Rights(shell::ShellRights::Planner);
+    return m_services.tasks.session.Rights(Right::PlannerAndScheduling);
 }
 
 ActivityContext Home::context() const
@@ -516,7 +516,7 @@ void Home::GoMenu(shell::ActionMenus& menus)
         return index < items.size() ? items[index] : nullptr;
     };
     if (planner()) {
-        const bool billTime = activities::hasChargeEntry() && m_services.tasks.session.Rights(shell::ShellRights::ModifyCharges);
+        const bool billTime = activities::hasChargeEntry() && m_services.tasks.session.Rights(Right::ModifyChargesWIP);
         const activities::ActivityMenuItems items = activities::setActivityMenuItems(menus, term, billTime);
         QAction* emailText = set(menus.mnMenu, 12, QStringLiteral("E&Mail Text"), QStringLiteral("emailtext"));
         QAction* emailAttach = set(menus.mnMenu, 13, QStringLiteral("EMa&il Attachment"), QStringLiteral("emailattach"));
@@ -540,26 +540,26 @@ void Home::GoMenu(shell::ActionMenus& menus)
         int index;
         const char* caption;
         const char* key;
-        int right;
+        Right right;
     };
     const QString projectLookup = QStringLiteral("A &") + term + QStringLiteral("...");
     const QString projectNew = QStringLiteral("Create Ne&w ") + term;
-    const LookupItem lookups[] = {{0, "A &Contact...", "LookupContact", shell::ShellRights::Contacts},
-                                  {1, "An &Account...", "LookupAccount", shell::ShellRights::Accounts},
-                                  {2, nullptr, "LookupProject", shell::ShellRights::Projects},
-                                  {3, "A &Billing Account...", "LookupBilling", shell::ShellRights::BillingAccounts},
-                                  {4, "A Pro&duct...", "LookupProduct", shell::ShellRights::Products},
-                                  {6, "Create &New Contact", "NewContact", shell::ShellRights::Contacts},
-                                  {7, "Create N&ew Account", "NewAccount", shell::ShellRights::Accounts},
-                                  {8, nullptr, "NewProject", shell::ShellRights::Projects},
-                                  {11, "Create New B&illing Account", "NewBilling", shell::ShellRights::BillingAccounts},
-                                  {12, "Create New Prod&uct", "NewProduct", shell::ShellRights::Products}};
-    const auto areaOf = [](int right) {
+    const LookupItem lookups[] = {{0, "A &Contact...", "LookupContact", Right::Contacts},
+                                  {1, "An &Account...", "LookupAccount", Right::Accounts},
+                                  {2, nullptr, "LookupProject", Right::Projects},
+                                  {3, "A &Billing Account...", "LookupBilling", Right::BillingAccounts},
+                                  {4, "A Pro&duct...", "LookupProduct", Right::Products},
+                                  {6, "Create &New Contact", "NewContact", Right::Contacts},
+                                  {7, "Create N&ew Account", "NewAccount", Right::Accounts},
+                                  {8, nullptr, "NewProject", Right::Projects},
+                                  {11, "Create New B&illing Account", "NewBilling", Right::BillingAccounts},
+                                  {12, "Create New Prod&uct", "NewProduct", Right::Products}};
+    const auto areaOf = [](Right right) {
         switch (right) {
-        case shell::ShellRights::Contacts: return ViewKind::Contacts;
-        case shell::ShellRights::Accounts: return ViewKind::Accounts;
-        case shell::ShellRights::Projects: return ViewKind::Projects;
-        case shell::ShellRights::BillingAccounts: return ViewKind::Billing;
+        case Right::Contacts: return ViewKind::Contacts;
+        case Right::Accounts: return ViewKind::Accounts;
+        case Right::Projects: return ViewKind::Projects;
+        case Right::BillingAccounts: return ViewKind::Billing;
         default: return ViewKind::Products;
         }
     };
@@ -617,7 +617,7 @@ void Home::GoTB(QToolBar* tb)
     const activities::ActivityButtons b = activities::addActivityButtons(
         *tb, {.newTip = QStringLiteral("New Activity..."),
               .projectTerm = m_services.tasks.projectTerm,
-              .billTime = activities::hasChargeEntry() && m_services.tasks.session.Rights(shell::ShellRights::ModifyCharges),
+              .billTime = activities::hasChargeEntry() && m_services.tasks.session.Rights(Right::ModifyChargesWIP),
               .cycleMenu = m_cycleMenu});
     // The start page keeps a wider gap before the contact's commands.
     tb->insertSeparator(b.card);

@@ -7,7 +7,7 @@
 #include "foundation/FieldFormat.h"
 #include "foundation/Session.h"
 #include "home/BusDev.h"
-#include "shell/ShellRights.h"
+#include "foundation/Rights.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -24,8 +24,6 @@
 namespace tavrell::home {
 
 namespace {
-
-namespace Rights = shell::ShellRights;
 
 constexpr int DefaultDays = 30;
 const QString DefaultAmount = QStringLiteral("1000");
@@ -133,7 +131,7 @@ frmBusDev::frmBusDev(DBase& db, const Session& session, BusDevSettings& settings
         QGridLayout* grid = linesPage(frame(QStringLiteral("Contact/") + projectTerm + QStringLiteral(" Growth")), NotEntered);
         addLine(grid, 1, QStringLiteral("Contact"), chkContact, "chkContact", txtContact, "txtContact");
         const QList<QLabel*> projectLabels = addLine(grid, 2, projectTerm, chkProject, "chkProject", txtProject, "txtProject");
-        if (!m_session.Rights(Rights::Projects)) {
+        if (!m_session.Rights(Right::Projects)) {
             chkProject->hide();
             txtProject->hide();
             for (QLabel* l : projectLabels)
@@ -280,21 +278,21 @@ void frmBusDev::showEvent(QShowEvent* event)
 
 int frmBusDev::nextPage(int page, const Session& session)
 {
-    const bool accounts = session.Rights(Rights::Accounts);
-    const bool billing = session.Rights(Rights::BillingAccounts);
+    const bool accounts = session.Rights(Right::Accounts);
+    const bool billing = session.Rights(Right::BillingAccounts);
     if (page == 1 && !billing && !accounts)
         return 4;
     if (page == 1 && !billing)
         return 3;
     if (page == 2 && !accounts)
-        return session.Rights(Rights::Lists) ? 4 : 5;
+        return session.Rights(Right::ListsAndMarketing) ? 4 : 5;
     return std::min(page + 1, 5);
 }
 
 int frmBusDev::previousPage(int page, const Session& session)
 {
-    const bool accounts = session.Rights(Rights::Accounts);
-    const bool billing = session.Rights(Rights::BillingAccounts);
+    const bool accounts = session.Rights(Right::Accounts);
+    const bool billing = session.Rights(Right::BillingAccounts);
     if (page == 4 && !billing && !accounts)
         return 1;
     if (page == 3 && !billing)

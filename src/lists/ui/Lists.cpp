@@ -16,7 +16,7 @@
 #include "lists/ListMemberQuery.h"
 #include "lists/ListWizard.h"
 #include "lists/ui/frmListEdit.h"
-#include "shell/ShellRights.h"
+#include "foundation/Rights.h"
 #include "shell/ui/RecordViewParts.h"
 #include "shell/ui/WindowDispatcher.h"
 
@@ -50,8 +50,6 @@ using namespace catalog;
 namespace {
 
 // Rights of the view's tabs.
-constexpr int ListPlannerRight = 65;     // "Modify List Planner Items"
-constexpr int ListUserFieldsRight = 64;  // "Modify List User Defined Fields data"
 constexpr int ListsHelpContext = 163;
 
 // The tab buttons, each with its own guard against a second click.
@@ -192,8 +190,8 @@ Lists::Lists(ListsServices services, QWidget* parent) : QWidget(parent), m_servi
     s.typeFilter = -1;
     s.showCompleted = 1;
     s.list = -1;
-    Tasks1->setHasAccess(hasRight(ListPlannerRight));
-    UDF1->setHasAccess(hasRight(ListUserFieldsRight));
+    Tasks1->setHasAccess(hasRight(Right::ModifyListPlannerItems));
+    UDF1->setHasAccess(hasRight(Right::ModifyListUserDefinedFieldsData));
     Tasks1->setHelpContextIDKelv(ListsHelpContext);
     UDF1->setHelpContextIDKelv(ListsHelpContext);
 
@@ -245,7 +243,7 @@ Lists::Lists(ListsServices services, QWidget* parent) : QWidget(parent), m_servi
 
 Lists::~Lists() = default;
 
-bool Lists::hasRight(int right) const
+bool Lists::hasRight(Right right) const
 {
     return m_services.hasRight ? m_services.hasRight(right) : m_services.session.Rights(right);
 }
@@ -280,7 +278,7 @@ void Lists::tbLoad(int, const QVariant&, const QVariant&)
     HourglassOn();
     shell::SetViewCaption(this, QStringLiteral("Lists and Marketing"));
 
-    const RightCheck rights = [this](int right) { return hasRight(right); };
+    const RightCheck rights = [this](Right right) { return hasRight(right); };
     m_maps = ListMapCollection(m_services.dictionary, rights);
     // The wizard's accounts map carries the holdings field.
     if (const FieldMap* accounts = m_maps.value(QStringLiteral("accounts"))) {
@@ -362,7 +360,7 @@ void Lists::FillListsView(bool reload, bool selectFirst, bool requery)
     if (requery) {
         try {
             m_entries = ReadListCatalogue(m_services.db, Visibility::of(m_services.session),
-                                          [this](int right) { return hasRight(right); }, m_employee);
+                                          [this](Right right) { return hasRight(right); }, m_employee);
         } catch (const DbError&) {
             m_entries.clear();
         }

@@ -193,7 +193,7 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    bool hasRight(int right) const;
+    bool hasRight(Right right) const;
     void userAction(const std::function<void()>& action);
     void tabChosen(int index);
     void employeeChanged(int id);
@@ -226,7 +226,7 @@ private:
     /// Whether the program runs a command key now (a hidden item offers nothing).
     bool offers(const QString& key) const;
     /// False, after telling the user, without the right.
-    bool allowed(int right) const;
+    bool allowed(Right right) const;
     /// The row of the chosen list in table lists; throws ListError when it is gone.
     std::unique_ptr<RecSet> chosenRow() const;
     /// Stamps the lists' change kind, keeping the stamp as seen.

@@ -24,7 +24,7 @@
 #include "lists/ui/frmSplitList.h"
 #include "recordview/ui/RecordCommands.h"
 #include "shell/RecordAccess.h"
-#include "shell/ShellRights.h"
+#include "foundation/Rights.h"
 #include "shell/ui/WindowDispatcher.h"
 #include "shell/ui/frmProperties.h"
 
@@ -49,7 +49,6 @@ using namespace catalog;
 
 namespace {
 
-constexpr int ListsRight = shell::ShellRights::Lists;
 
 using recordview::CommandButton;
 using recordview::CommandDropDownItem;
@@ -255,7 +254,7 @@ void Lists::runCommand(const QString& key)
 
 // ---- shared steps ----------------------------------------------------------------------------
 
-bool Lists::allowed(int right) const
+bool Lists::allowed(Right right) const
 {
     if (hasRight(right))
         return true;
@@ -305,13 +304,13 @@ void Lists::selectListItem(const QString& key)
 void Lists::editList(bool isNew)
 {
     const ListEntry* entry = chosenList();
-    if (isNew && !allowed(CreateListsRight))
+    if (isNew && !allowed(Right::CreateDeleteLists))
         return;
     if (!isNew && !entry)
         return;
     const qint32 owner = m_employee > 0 ? m_employee : m_services.db.currentUserId();
     ListEditServices services{m_services.db, *m_store, m_services.dictionary, m_maps,
-                              [this](int right) { return hasRight(right); }};
+                              [this](Right right) { return hasRight(right); }};
     services.currentUser = m_services.db.currentUserId();
     services.udfMaster = &m_services.udfMaster;
     frmListEdit wizard(std::move(services), isNew, window());
@@ -333,7 +332,7 @@ void Lists::editList(bool isNew)
 void Lists::tbDelete()
 {
     const ListEntry* entry = chosenList();
-    if (!allowed(CreateListsRight) || !entry)
+    if (!allowed(Right::CreateDeleteLists) || !entry)
         return;
     const qint32 id = entry->id;
     if (AppMsgBox(QStringLiteral("Are you sure you want to delete list ") + entry->name + u'?', vbYesNo | vbQuestion,
@@ -380,7 +379,7 @@ void Lists::tbRefresh()
 void Lists::repopulate(bool replace)
 {
     const ListEntry* entry = chosenList();
-    if (!allowed(CreateListsRight) || !entry)
+    if (!allowed(Right::CreateDeleteLists) || !entry)
         return;
     const qint32 id = entry->id;
     if (replace) {
@@ -447,7 +446,7 @@ void Lists::tbAddContact()
 {
     const ListEntry* entry = chosenList();
     controls::RecordPicker* picker = controls::recordPicker();
-    if (!entry || !picker || !allowed(ListsRight))
+    if (!entry || !picker || !allowed(Right::ListsAndMarketing))
         return;
     const ListEntry list = *entry;
     QList<int> picked;
@@ -474,7 +473,7 @@ void Lists::tbRemoveContact()
     const qint32 member = currentMemberId();
     if (!entry || member <= 0)
         return;
-    if (!allowed(ListsRight))
+    if (!allowed(Right::ListsAndMarketing))
         return;
     const qint32 id = entry->id;
     if (AppMsgBox(QStringLiteral("Are you sure you want to remove the selected list member from the list?"),
@@ -497,7 +496,7 @@ void Lists::setMemberStatus(int status)
     const int shown = flxResultsList->model()->memberRow(row).status;
     if (status == shown)
         return;
-    if (!allowed(ListsRight)) {
+    if (!allowed(Right::ListsAndMarketing)) {
         // The combo goes back to the status the member has.
         m_settingCombo = true;
         cmbStatus->setCurrentIndex(shown);
@@ -622,7 +621,7 @@ void Lists::dropMembers(const QString& targetKey, bool move)
     if (target == m_entries.cend() || target->type != chosen->type)
         return;
     const QList<qint32> members = draggedMembers();
-    if (members.isEmpty() || !allowed(ListsRight))
+    if (members.isEmpty() || !allowed(Right::ListsAndMarketing))
         return;
     HourglassOn();
     ListMembership(m_services.db, Visibility::of(m_services.session))
@@ -636,7 +635,7 @@ void Lists::dropMembers(const QString& targetKey, bool move)
 
 void Lists::SplitListCommand()
 {
-    if (!chosenList() || !allowed(CreateListsRight))
+    if (!chosenList() || !allowed(Right::CreateDeleteLists))
         return;
     const std::unique_ptr<RecSet> row = chosenRow();
     frmSplitList dialog(m_services.db, m_services.dictionary, window());
@@ -651,7 +650,7 @@ void Lists::SplitListCommand()
 void Lists::MergeListsCommand()
 {
     const ListEntry* entry = chosenList();
-    if (!entry || !allowed(CreateListsRight))
+    if (!entry || !allowed(Right::CreateDeleteLists))
         return;
     const ListEntry list = *entry;
     catalog::SelectListDialog picker(m_services.db, Visibility::of(m_services.session), {}, window());

@@ -12,7 +12,7 @@
 #include "performance/PriceSave.h"
 #include "positions/MissingPriceCheck.h"
 #include "shell/RecordAccess.h"
-#include "shell/ShellRights.h"
+#include "foundation/Rights.h"
 #include "foundation/ui/WidgetHelpers.h"
 
 #include <QCloseEvent>
@@ -224,7 +224,7 @@ void frmMonthlySave::checkOneMonth()
 
 bool frmMonthlySave::mayPost()
 {
-    if (m_access.hasRight(shell::ShellRights::Posting))
+    if (m_access.hasRight(Right::AccessToPostingOfTransactions))
         return true;
     AppMsgBox(QStringLiteral("You do not have the proper access for requested operation (Posting)."), vbOKOnly);
     return false;

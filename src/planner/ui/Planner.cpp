@@ -17,7 +17,7 @@
 #include "foundation/Session.h"
 #include "reports/model/ReportKinds.h"
 #include "shell/Reported.h"
-#include "shell/ShellRights.h"
+#include "foundation/Rights.h"
 #include "shell/ui/RecordViewParts.h"
 
 #include <QAction>
@@ -527,7 +527,7 @@ ActivityContext Planner::activityContext() const
 bool Planner::dropOnCalendar(const QString& text, const QDate& target)
 {
     const Session& session = m_services.schedule.session;
-    if (!target.isValid() || !session.Rights(shell::ShellRights::Planner))
+    if (!target.isValid() || !session.Rights(Right::PlannerAndScheduling))
         return false;
     const std::optional<QList<int>> ids = activities::ParseActivityDragText(text);
     if (!ids)
@@ -786,7 +786,7 @@ void Planner::itemCommand(const QString& key)
 void Planner::addOnMonthTab()
 {
     const Session& session = m_services.schedule.session;
-    if (!session.Rights(shell::ShellRights::Planner))
+    if (!session.Rights(Right::PlannerAndScheduling))
         return;
     // A commitment made here is the logged-on user's, whoever's planner is shown.
     activities::NewActivity request;

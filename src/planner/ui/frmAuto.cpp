@@ -122,7 +122,7 @@ void frmAuto::fillAreas()
     };
     cmbWhich->addItem(QStringLiteral("All Automations"), -1);
     for (const Area& a : areas)
-        if (m_services.session.Rights(startAreaRight(a.kind)))
+        if (opensStartArea(m_services.session, a.kind))
             cmbWhich->addItem(a.caption, int(a.kind));
 }
 

@@ -37,7 +37,6 @@ using shell::AutoStepCode;
 
 namespace {
 
-constexpr int PlannerRight = 4;
 const QString NewInstructions = QStringLiteral("Enter instructions here.");
 const QString PlannerSection = QStringLiteral("Planner");
 
@@ -322,7 +321,7 @@ void frmEditAuto::prepare(bool bIsNew, int nTheIndex)
         {QStringLiteral("Products"), int(ViewKind::Products)},
     };
     for (const Entry& a : areas)
-        if (m_session.Rights(startAreaRight(ViewKind(a.value))))
+        if (opensStartArea(m_session, ViewKind(a.value)))
             cmbStart->addItem(a.caption, a.value);
     cmbStart->setCurrentIndex(0);
 
@@ -394,7 +393,7 @@ void frmEditAuto::previousPage()
 
 void frmEditAuto::buildStepMenu()
 {
-    for (const Entry& e : stepMenuOf(ViewKind(m_script.startwith), m_session.Rights(PlannerRight)))
+    for (const Entry& e : stepMenuOf(ViewKind(m_script.startwith), m_session.Rights(Right::PlannerAndScheduling)))
         AddMenuStep(e.caption, e.value);
 }
 
@@ -514,7 +513,7 @@ void frmEditAuto::ShowStepProperties(int code)
                 cmbCombo->addItem(Vocabulary::activityTypeName(t), t);
         } else {
             lblCombo->setText(QStringLiteral("Folder"));
-            for (const Entry& f : foldersOf(ViewKind(m_script.startwith), m_session.Rights(PlannerRight)))
+            for (const Entry& f : foldersOf(ViewKind(m_script.startwith), m_session.Rights(Right::PlannerAndScheduling)))
                 cmbCombo->addItem(f.caption, f.value);
         }
         cmbCombo->setCurrentIndex(0);

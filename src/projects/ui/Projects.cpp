@@ -23,7 +23,7 @@
 #include "shell/AutoScripts.h"
 #include "shell/RecentLists.h"
 #include "shell/RecordAccess.h"
-#include "shell/ShellRights.h"
+#include "foundation/Rights.h"
 #include "recordview/ui/UserFieldsTab.h"
 #include "shell/ui/RecordViewParts.h"
 #include "shell/ui/WindowDispatcher.h"
@@ -127,7 +127,8 @@ void Projects::buildHeader(QVBoxLayout* layout)
     txtBillingAccount->setLookuptype(controls::LookupKind::BillingAccount);
     cmdBillingAccount = new QPushButton(style()->standardIcon(QStyle::SP_ArrowRight), QString(), this);
     cmdBillingAccount->setToolTip(QStringLiteral("Go to Billing Account"));
-    cmbType = new QComboBox(this);
+    cmbType = new CodeListBox(m_services.choices, TypesTag,
+                              term() + u' ' + QString::fromLatin1(Vocabulary::ClassTerm) + QStringLiteral("es"), this);
     cmbType->setObjectName(QStringLiteral("cmbType"));
     cmbSubType = new QComboBox(this);
     cmbSubType->setObjectName(QStringLiteral("cmbSubType"));
@@ -184,7 +185,7 @@ void Projects::buildHeader(QVBoxLayout* layout)
     layout->addLayout(grid);
 
     // The billing accounts belong to those who may see them.
-    const bool billing = hasRight(shell::ShellRights::BillingAccounts);
+    const bool billing = hasRight(Right::BillingAccounts);
     for (QWidget* w : std::initializer_list<QWidget*>{lblBillingAccount, txtBillingAccount, cmdBillingAccount})
         w->setVisible(billing);
     for (QWidget* w : std::initializer_list<QWidget*>{txtContact, txtBillingAccount, cmbStatus, cmbType, cmbSubType})
@@ -263,7 +264,12 @@ void Projects::connectFields()
         m_session.saveIfComplete();
     });
     shell::saveOnFocusLeft({txtContact->txtField(), txtNumber}, [this] { m_session.saveIfComplete(); });
-    connect(cmbType, qOverload<int>(&QComboBox::activated), this, &Projects::typeChosen);
+    connect(cmbType, &CodeListBox::codeChosen, this, &Projects::markChanged);
+    if (m_services.editChoices)
+        cmbType->setEditor([this](const QString& caption, const QString& tag) {
+            m_services.editChoices(caption, tag, this);
+            Resetlists();
+        });
     connect(cmbSubType, qOverload<int>(&QComboBox::activated), this, &Projects::subTypeChosen);
     connect(cmdPerson, &QPushButton::clicked, this, [this] {
         if (txtContact->id() != 0 && m_services.openWindow)
@@ -284,12 +290,12 @@ void Projects::connectFields()
     });
 }
 
-bool Projects::hasRight(int right) const
+bool Projects::hasRight(Right right) const
 {
     return m_services.access.hasRight(right);
 }
 
-void Projects::refuse(int right)
+void Projects::refuse(std::optional<Right> right)
 {
     shell::refuseRight(m_services.showNoAccess, right);
 }
@@ -303,9 +309,14 @@ void Projects::markChanged()
 
 void Projects::fillCodeLists()
 {
+    const bool editing = hasRight(Right::ModifySetupConfiguration) && bool(m_services.editChoices);
+    cmbType->fill(editing);
+    fillSubTypes(editing);
+}
+
+void Projects::fillSubTypes(bool editing)
+{
     const recordview::LoadingScope loading(m_session);
-    const bool editing = hasRight(RightsTable::ModifySetup) && bool(m_services.editChoices);
-    LoadChoices(m_services.choices, TypesTag, true, true, true, cmbType, editing);
     const QString subType = cmbSubType->currentText();
     LoadChoices(m_services.choices, SubTypesTag, true, true, true, cmbSubType, editing);
     cmbSubType->setCurrentIndex(-1);
@@ -315,26 +326,9 @@ void Projects::fillCodeLists()
 void Projects::Resetlists()
 {
     // The typed or chosen type/code text is kept by the refill itself.
-    const recordview::LoadingScope loading(m_session);
-    m_lastType = RefillKeepingChoice(cmbType, m_lastType, [this] { fillCodeLists(); });
-}
-
-void Projects::typeChosen()
-{
-    if (m_session.loading()) {
-        m_lastType = comboItemData(cmbType);
-        return;
-    }
-    m_session.setChanged(true);
-    // The box's own signals mark nothing while it goes back to its last code.
-    bool quiet = false;
-    settleCodeChoice(cmbType, m_lastType, quiet, [this] {
-        if (!m_services.editChoices)
-            return;
-        m_services.editChoices(term() + u' ' + QString::fromLatin1(Vocabulary::ClassTerm) + QStringLiteral("es"),
-                               TypesTag, this);
-        Resetlists();
-    });
+    const bool editing = hasRight(Right::ModifySetupConfiguration) && bool(m_services.editChoices);
+    cmbType->refill(editing);
+    fillSubTypes(editing);
 }
 
 void Projects::subTypeChosen()
@@ -369,7 +363,7 @@ ProjectFields Projects::collectFields() const
     f.ownerId = txtContact->id();
     f.billingAccount = txtBillingAccount->id();
     f.status = cmbStatus->currentText();
-    f.type = std::max(0, comboItemData(cmbType));
+    f.type = std::max(0, cmbType->code());
     f.subType = cmbSubType->currentText();
     f.notes = txtNotes->toPlainText();
     f.dateOpen = txtDateOpen->text();
@@ -387,10 +381,7 @@ void Projects::showFields(const ProjectFields& f)
     txtBillingAccount->setId(f.billingAccount);
     cmbStatus->setCurrentIndex(cmbStatus->findText(f.status));
     cmbStatus->setEditText(f.status);
-    ShowStoredChoice(cmbType, f.type);
-    if (cmbType->currentIndex() < 0)
-        cmbType->setCurrentIndex(0);
-    m_lastType = comboItemData(cmbType);
+    cmbType->showCode(f.type);
     cmbSubType->setCurrentIndex(cmbSubType->findText(f.subType));
     cmbSubType->setEditText(f.subType);
     m_lastSubType = f.subType;
@@ -440,16 +431,16 @@ bool Projects::loadRecord(int id)
 
 bool Projects::mayStartNew()
 {
-    if (hasRight(ProjectRights::CreateDelete))
+    if (hasRight(Right::CreateDeleteProjects))
         return true;
-    refuse(ProjectRights::CreateDelete);
+    refuse(Right::CreateDeleteProjects);
     return false;
 }
 
 void Projects::startNew()
 {
     // A new project starts with the class of the project shown before.
-    const int type = std::max(0, comboItemData(cmbType));
+    const int type = std::max(0, cmbType->code());
     m_project = LoadedProject{};
     LoadExtras(0, false);
     EnableHasProject(false);
@@ -553,7 +544,7 @@ recordview::DeleteOutcome Projects::removeRecord()
     }
     HourglassOff();
     if (outcome == ProjectDeleteOutcome::NoRight) {
-        refuse(ProjectRights::CreateDelete);
+        refuse(Right::CreateDeleteProjects);
         return recordview::DeleteOutcome::NoRight;
     }
     // A project another workstation deleted meanwhile is gone all the same.
@@ -579,16 +570,16 @@ void Projects::tbProperties()
 
 void Projects::HandleAccess()
 {
-    txtNumber->setReadOnly(!hasRight(ProjectRights::Number));
-    txtContact->setLocked(!hasRight(ProjectRights::Owner));
-    const bool general = hasRight(ProjectRights::General);
+    txtNumber->setReadOnly(!hasRight(Right::ModifyProjectNameNumber));
+    txtContact->setLocked(!hasRight(Right::ModifyProjectOwner));
+    const bool general = hasRight(Right::ModifyGeneralProjectInformation);
     txtBillingAccount->setLocked(!general);
     txtTitle->setReadOnly(!general);
     txtFile->setReadOnly(!general);
     txtNotes->setReadOnly(!general);
     txtDateOpen->setLocked(!general);
     txtDateCompleted->setLocked(!general);
-    for (QComboBox* combo : {cmbStatus, cmbSubType, cmbType})
+    for (QComboBox* combo : std::initializer_list<QComboBox*>{cmbStatus, cmbSubType, cmbType})
         combo->setEnabled(general);
 }
 

@@ -6,8 +6,10 @@
 #include "recordview/RecordSession.h"
 #include "recordview/StampWatcher.h"
 #include "recordview/ui/RecordCommands.h"
+#include "foundation/ui/CodeListBox.h"
 #include "recordview/ui/RecordTabs.h"
 #include "shell/HistoryItems.h"
+#include "shell/ui/RecordViewServices.h"
 
 #include <QDate>
 #include <QVariant>
@@ -56,31 +58,14 @@ struct LibraryEntry;
 inline constexpr int ProjectsHelpContext = 159;
 
 /// What the projects view works with, so that tests can hand it their own.
-struct ProjectsServices {
-    DBase& db;
-    ChangeStamps& stamps;
-    shell::RecentLists& recent;
-    const shell::RecordAccess& access;
-    ChoiceCache& choices;
-    /// The user-field definitions and the session the user-field tab works with.
-    controls::UDFMaster& udfMaster;
-    const Session& session;
+struct ProjectsServices : shell::RecordViewServices {
     /// Makes the plan's task list (the session's activity services).
     std::function<activities::Tasks*(QWidget* parent)> makePlan;
     /// Lets the user pick a project: 1 chosen (`id` set), 0 New, -1 cancelled.
     shell::RecordPicker pickProject;
-    shell::NoAccessHook showNoAccess;
-    /// Opens an area (the client's contact view, the billing account view).
-    std::function<void(const shell::OpenRequest& request)> openWindow;
-    std::function<void(RecSet& row, QWidget* owner)> properties;
-    /// Shows a contact's business card. Unset: the button is hidden.
-    std::function<void(int contactId, QWidget* owner)> businessCard;
     /// Edits the code list `tag` under `caption` ("Edit Choices..."). Unset:
     /// the entry is not offered.
     std::function<void(const QString& caption, const QString& tag, QWidget* owner)> editChoices;
-    /// The definitions of the projects' user fields changed (the data
-    /// dictionary rebuilds its map of them).
-    std::function<void()> userFieldsChanged;
     /// Whether a document can be mailed as an attachment here ("mailto:"
     /// links cannot carry one).
     std::function<bool()> canMailAttachment;
@@ -102,9 +87,6 @@ struct ProjectsServices {
     /// the navigator of list mode, the loaded scripts and the reports. A hook
     /// left unset is a command the program does not offer.
     recordview::RecordCommandHooks commands;
-    /// Flags the project's client for a merged document. Unset: "Flag..." and
-    /// "Flagged" are not offered.
-    std::function<void(int contactId, const QString& name, QWidget* owner)> setPrintFlag;
     /// A script's commitment: the activity editor on the prepared activity;
     /// true when it was saved.
     std::function<bool(const activities::NewActivity& activity, QWidget* owner)> scheduleCommitment;
@@ -194,7 +176,7 @@ public:
     controls::LUText* txtBillingAccount = nullptr;
     QPushButton* cmdBillingAccount = nullptr;
     QLabel* lblType = nullptr;
-    QComboBox* cmbType = nullptr;
+    CodeListBox* cmbType = nullptr;
     QComboBox* cmbSubType = nullptr;
     QComboBox* cmbStatus = nullptr;
     controls::vText* txtDateOpen = nullptr;
@@ -231,7 +213,8 @@ private:
     ProjectFields collectFields() const;
     void showFields(const ProjectFields& f);
     void markChanged();
-    void typeChosen();
+    /// Fills the type/code box, keeping its text.
+    void fillSubTypes(bool editing);
     void subTypeChosen();
     /// Tells why a save was refused and focuses the box it names.
     void showRefusal(const ProjectSaveResult& refusal);
@@ -255,8 +238,8 @@ private:
     QString recordName() const override { return m_project.fields.number; }
     QString recordTitle() const override;
     void showCaption() override;
-    bool hasRight(int right) const;
-    void refuse(int right);
+    bool hasRight(Right right) const;
+    void refuse(std::optional<Right> right);
     void setUpButtons(ProjectTab tab);
     void buttonClicked(int button);
     /// The content of tab `tab`, made when first shown; null for the notes.
@@ -274,7 +257,6 @@ private:
     recordview::RecordSession m_session;
     recordview::StampWatcher m_setupStamp;
     bool m_starting = true;
-    int m_lastType = 0;
     QString m_lastSubType;
     std::unique_ptr<recordview::TypedRecordTabs<ProjectTab>> m_pages;
     QString m_caption;

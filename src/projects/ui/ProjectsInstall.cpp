@@ -15,7 +15,7 @@
 #include "recordview/ui/RecordCommandServices.h"
 #include "shell/DocumentLink.h"
 #include "shell/HistoryItems.h"
-#include "shell/ShellRights.h"
+#include "foundation/Rights.h"
 #include "shell/ui/frmSetFlag.h"
 #include "controls/GridServices.h"
 #include "foundation/AppMsgBox.h"
@@ -59,13 +59,7 @@ QString mailCopiesFolder();
 
 ProjectsServices sessionProjectsServices(DBase& db)
 {
-    ProjectsServices services{db,
-                              sessionChangeStamps(),
-                              shell::sessionRecentLists(),
-                              shell::recordAccess(),
-                              sessionChoices(),
-                              controls::UDFMaster1(),
-                              currentSession()};
+    ProjectsServices services{shell::sessionRecordViewServices(db, QString::fromLatin1(Vocabulary::ProjectTerm))};
     services.makePlan = [&db](QWidget* parent) {
         return new activities::Tasks(activities::sessionTaskServices(db, activities::sessionAlarms()), parent);
     };
@@ -79,15 +73,6 @@ ProjectsServices sessionProjectsServices(DBase& db)
             id = ids.first();
         return result == 1 && ids.isEmpty() ? -1 : result;
     };
-    services.showNoAccess = [](int right) { ShowNoAccess(right); };
-    services.openWindow = [](const shell::OpenRequest& request) {
-        if (shell::WindowDispatcher* dispatcher = shell::windowDispatcher())
-            dispatcher->OpenWindow(request);
-    };
-    services.properties = [](RecSet& row, QWidget* owner) {
-        shell::ShowRecordProperties(row, QString::fromLatin1(Vocabulary::ProjectTerm), owner);
-    };
-    services.businessCard = [&db](int contactId, QWidget* owner) { shell::ShowBusinessCard(db, contactId, false, owner); };
     services.editChoices = [&db](const QString& caption, const QString& tag, QWidget* owner) {
         shell::frmChoices editor(db, sessionChoices(), owner);
         editor.ShowForm(caption, tag);
@@ -104,15 +89,13 @@ ProjectsServices sessionProjectsServices(DBase& db)
     services.setOption = [](const PlanOptionKey& key, int value) {
         SaveOption(key.value, QString::fromLatin1(key.section), value);
     };
-    services.commands = recordview::sessionRecordCommandHooks(catalog::ltProjects, [&db](const recordview::ListToLoad& list) {
-        return records::LoadFileListMembers(db, list.id, int(RecordKind::Project), shell::recordAccess().visibility());
+    const shell::RecordAccess& access = services.access;
+    services.commands = recordview::sessionRecordCommandHooks(catalog::ltProjects, [&db, &access](const recordview::ListToLoad& list) {
+        return records::LoadFileListMembers(db, list.id, int(RecordKind::Project), access.visibility());
     });
-    services.setPrintFlag = [&db](int id, const QString& name, QWidget* owner) {
-        shell::SetPrintFlag(db, controls::luTextLookupBoxes(db), id, name, owner);
-    };
     services.scheduleCommitment = [&db](const activities::NewActivity& activity, QWidget* owner) {
-        if (!currentSession().Rights(shell::ShellRights::Planner)) {
-            ShowNoAccess(shell::ShellRights::Planner);
+        if (!currentSession().Rights(Right::PlannerAndScheduling)) {
+            ShowNoAccess(Right::PlannerAndScheduling);
             return false;
         }
         const activities::ActivityContext ctx{.db = db,
@@ -126,7 +109,7 @@ ProjectsServices sessionProjectsServices(DBase& db)
         contacts::ContactHistoryEditor editor(contacts::sessionHistoryContext);
         return shell::AddHistoryItem(db, editor, int(RecordKind::Project), projectId, 0, text, kind);
     };
-    if (shell::recordAccess().hasRight(LibraryRights::Library)) {
+    if (shell::recordAccess().hasRight(Right::Library)) {
         services.library = sessionLibraryServices(db).store;
         services.askSaveFileName = [](const QString& proposed, QWidget* owner) { return AskSaveFileName(proposed, owner); };
         services.mailFolder = [] { return mailCopiesFolder(); };
@@ -175,8 +158,8 @@ QString mailCopiesFolder()
 void openLibrary(DBase& db, QWidget* mainWindow)
 {
     static QPointer<frmRefLib> window;
-    if (!shell::recordAccess().hasRight(LibraryRights::Library)) {
-        ShowNoAccess(LibraryRights::Library);
+    if (!shell::recordAccess().hasRight(Right::Library)) {
+        ShowNoAccess(Right::Library);
         return;
     }
     if (!window) {

@@ -473,7 +473,7 @@ void frmRefLib::setDocumentButtons()
     m_checkOut->setEnabled(document && me == 0 && (bits & DocPermission::CheckOut));
     m_checkIn->setEnabled(mine);
     m_release->setEnabled(document && m_shown->checkedOutBy != 0
-                          && (mine || m_services.store->hasRight(LibraryRights::ReleaseAny)));
+                          && (mine || m_services.store->hasRight(Right::ReleaseAnyCheckedOutLibraryDocument)));
     m_history->setEnabled(document && (bits & DocPermission::ViewHistory));
     m_permissions->setEnabled(document && (bits & DocPermission::ChangePermissions));
     m_properties->setEnabled(document);

@@ -1,5 +1,5 @@
 #include "records/ui/Accounts.h"
-#include "shell/ShellRights.h"
+#include "foundation/Rights.h"
 #include "records/ui/AccountGrids.h"
 
 #include "catalog/ListQuery.h"
@@ -14,6 +14,7 @@
 #include "foundation/DbError.h"
 #include "foundation/RecSet.h"
 #include "foundation/ui/ChoiceControls.h"
+#include "foundation/ui/CodeListBox.h"
 #include "foundation/ui/WidgetHelpers.h"
 #include "positions/EngineMessages.h"
 #include "records/AccountValues.h"
@@ -95,7 +96,7 @@ Accounts::Accounts(AccountsServices services, QWidget* parent)
     m_session.setHooks(m_commands->sessionHooks(m_services.pickAccount));
     m_recordSession = &m_session;
     // Without the posting right the trades and month-end values are never shown.
-    if (!hasRight(AccountPostingRight))
+    if (!hasRight(Right::AccessToPostingOfTransactions))
         for (AccountTab tab : {AccountTab::Activity, AccountTab::Balance})
             tabAccounts->setTabVisible(int(tab), false);
     m_pages->onChanging([this](std::optional<AccountTab> previous, AccountTab tab) { tabChosen(previous, tab); });
@@ -131,8 +132,8 @@ void Accounts::buildHeader(QVBoxLayout* layout)
     cmdBusinessCard->setVisible(bool(m_services.businessCard));
     txtDateOpen = accountBox(this, FieldType::Date);
     txtDateCompleted = accountBox(this, FieldType::Date);
-    cmbType = new QComboBox(this);
-    cmbInvObj = new QComboBox(this);
+    cmbType = new CodeListBox(m_services.choices, QStringLiteral("acctypes"), QStringLiteral("Account Types"), this);
+    cmbInvObj = new CodeListBox(m_services.choices, QStringLiteral("invobj"), QStringLiteral("Investment Objectives"), this);
     const auto label = [this, grid](const char* text, QWidget* buddy, int row, int column) {
         auto* l = new QLabel(QString::fromLatin1(text), this);
         l->setBuddy(buddy);
@@ -179,8 +180,10 @@ void Accounts::buildHeader(QVBoxLayout* layout)
     });
     connect(cmdPerson, &QPushButton::clicked, this, &Accounts::goToClient);
     connect(cmdBusinessCard, &QPushButton::clicked, this, &Accounts::cmdBusinessCard_Click);
-    connect(cmbType, qOverload<int>(&QComboBox::activated), this, [this] { codeChosen(cmbType, m_lastType); });
-    connect(cmbInvObj, qOverload<int>(&QComboBox::activated), this, [this] { codeChosen(cmbInvObj, m_lastObjective); });
+    for (CodeListBox* box : {cmbType, cmbInvObj}) {
+        connect(box, &CodeListBox::codeChosen, this, &Accounts::markChanged);
+        box->setEditor([this](const QString& caption, const QString& tag) { editCodeList(caption, tag); });
+    }
     // A new account is saved as soon as it has a number, a title and a client.
     shell::saveOnFocusLeft({txtNumber, txtTitle1, txtContact->txtField()}, [this] { m_session.saveIfComplete(); });
 }
@@ -280,27 +283,23 @@ void Accounts::buildManagementTab()
     m_pages->add(AccountTab::Management, page, QStringLiteral("Management"));
 }
 
-bool Accounts::hasRight(int right) const
+bool Accounts::hasRight(Right right) const
 {
-    return shell::hasRecordAccess() && shell::recordAccess().hasRight(right);
+    return m_services.access.hasRight(right);
 }
 
 void Accounts::fillCodeLists()
 {
-    const recordview::LoadingScope loading(m_session);
-    const bool editing = hasRight(RightsTable::ModifySetup);
-    LoadChoices(m_services.choices, QStringLiteral("acctypes"), true, true, true, cmbType, editing);
-    LoadChoices(m_services.choices, QStringLiteral("invobj"), true, true, true, cmbInvObj, editing);
+    const bool editing = hasRight(Right::ModifySetupConfiguration);
+    for (CodeListBox* box : {cmbType, cmbInvObj})
+        box->fill(editing);
 }
 
 void Accounts::Resetlists()
 {
-    const bool typeStoredOnly = ShowsStoredOnlyEntry(cmbType);
-    const bool objectiveStoredOnly = ShowsStoredOnlyEntry(cmbInvObj);
-    fillCodeLists();
-    const recordview::LoadingScope loading(m_session);
-    ReselectChoice(cmbType, m_lastType, typeStoredOnly);
-    ReselectChoice(cmbInvObj, m_lastObjective, objectiveStoredOnly);
+    const bool editing = hasRight(Right::ModifySetupConfiguration);
+    for (CodeListBox* box : {cmbType, cmbInvObj})
+        box->refill(editing);
 }
 
 void Accounts::markChanged()
@@ -308,21 +307,12 @@ void Accounts::markChanged()
     m_session.markChanged();
 }
 
-void Accounts::codeChosen(QComboBox* combo, int& lastCode)
+void Accounts::editCodeList(const QString& caption, const QString& tag)
 {
-    if (m_session.loading())
-        return;
-    m_session.setChanged(true);
-    // The box's own signals mark nothing while it goes back to its last code.
-    bool quiet = false;
-    settleCodeChoice(combo, lastCode, quiet, [this, combo] {
-        const bool types = combo == cmbType;
-        shell::frmChoices editor(m_services.db, m_services.choices, this);
-        editor.ShowForm(types ? QStringLiteral("Account Types") : QStringLiteral("Investment Objectives"),
-                        types ? QStringLiteral("acctypes") : QStringLiteral("invobj"));
-        // Both boxes are refilled; each gets its last code back.
-        Resetlists();
-    });
+    shell::frmChoices editor(m_services.db, m_services.choices, this);
+    editor.ShowForm(caption, tag);
+    // Both boxes are refilled; each keeps its code.
+    Resetlists();
 }
 
 void Accounts::showFields(const AccountFields& f)
@@ -335,10 +325,8 @@ void Accounts::showFields(const AccountFields& f)
     txtNotes->setPlainText(f.notes);
     txtDateOpen->setText(f.dateOpen);
     txtDateCompleted->setText(f.dateClose);
-    ShowStoredChoice(cmbType, f.type);
-    ShowStoredChoice(cmbInvObj, f.objective);
-    m_lastType = comboItemData(cmbType);
-    m_lastObjective = comboItemData(cmbInvObj);
+    cmbType->showCode(f.type);
+    cmbInvObj->showCode(f.objective);
     chkPerformance->setChecked(f.performance);
     chkClosedCash->setChecked(f.closedCash);
     chkMarginAcct->setChecked(f.margin);
@@ -368,8 +356,8 @@ AccountFields Accounts::collectFields() const
     f.notes = txtNotes->toPlainText();
     f.dateOpen = txtDateOpen->text();
     f.dateClose = txtDateCompleted->text();
-    f.type = comboItemData(cmbType);
-    f.objective = comboItemData(cmbInvObj);
+    f.type = cmbType->code();
+    f.objective = cmbInvObj->code();
     f.performance = chkPerformance->isChecked();
     f.closedCash = chkClosedCash->isChecked();
     f.margin = chkMarginAcct->isChecked();
@@ -473,7 +461,7 @@ bool Accounts::loadRecord(int id)
 {
     std::optional<LoadedAccount> loaded;
     try {
-        loaded = LoadAccount(m_services.db, shell::recordAccess(), id, m_services.choices);
+        loaded = LoadAccount(m_services.db, m_services.access, id, m_services.choices);
     } catch (const DbError& e) {
         AppMsgBox(e.text(), vbOKOnly);
         return false;
@@ -545,7 +533,7 @@ recordview::FormSave Accounts::saveRecord()
     AccountSaveResult result;
     try {
         HourglassOn();
-        result = SaveAccount(m_services.db, shell::recordAccess(), m_account, fields, m_services.choices);
+        result = SaveAccount(m_services.db, m_services.access, m_account, fields, m_services.choices);
         HourglassOff();
     } catch (const DbError& e) {
         HourglassOff();
@@ -583,7 +571,7 @@ void Accounts::recordWritten(bool firstSave)
 
 bool Accounts::mayDelete()
 {
-    const int right = accountRight(AccountRight::CreateDelete, m_account.client);
+    const Right right = accountRight(AccountRight::CreateDelete, m_account.client);
     if (hasRight(right))
         return true;
     shell::refuseRight(m_services.showNoAccess, right);
@@ -601,7 +589,7 @@ recordview::DeleteOutcome Accounts::removeRecord()
     AccountDeleteResult result;
     try {
         HourglassOn();
-        result = DeleteAccount(m_services.db, shell::recordAccess(), m_services.stamps, m_services.recent, AccountId);
+        result = DeleteAccount(m_services.db, m_services.access, m_services.stamps, m_services.recent, AccountId);
         HourglassOff();
     } catch (const DbError& e) {
         HourglassOff();
@@ -635,7 +623,7 @@ void Accounts::calculateValues()
     HourglassOn();
     AccountValuesResult result;
     try {
-        result = CalculateAccountValues(m_services.db, m_services.choices, shell::recordAccess().visibility(),
+        result = CalculateAccountValues(m_services.db, m_services.choices, m_services.access.visibility(),
                                         AccountId, today, amountIn(txtDebtBalance));
     } catch (const DbError& e) {
         result.outcome = AccountValuesOutcome::Failed;

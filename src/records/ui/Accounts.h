@@ -5,8 +5,10 @@
 #include "recordview/RecordSession.h"
 #include "recordview/StampWatcher.h"
 #include "recordview/ui/RecordCommands.h"
+#include "foundation/ui/CodeListBox.h"
 #include "recordview/ui/RecordTabs.h"
 #include "shell/ui/ChildView.h"
+#include "shell/ui/RecordViewServices.h"
 #include "shell/ui/WindowDispatcher.h"
 
 #include <QAction>
@@ -45,36 +47,17 @@ class RecentLists;
 namespace tavrell::records {
 
 /// What the investment account view works with, so that tests can hand it
-/// their own. Rights and visibility come from `shell::recordAccess()`.
-struct AccountsServices {
-    DBase& db;
-    ChangeStamps& stamps;
-    shell::RecentLists& recent;
-    ChoiceCache& choices;
-    /// The user-field definitions and the session the user-field tab works with.
-    controls::UDFMaster& udfMaster;
-    const Session& session;
+/// their own.
+struct AccountsServices : shell::RecordViewServices {
     /// Lets the user pick an account: 1 chosen (`id` set), 0 New, -1 cancelled.
     shell::RecordPicker pickAccount;
-    shell::NoAccessHook showNoAccess;
-    /// Opens an area (the client's contact view).
-    std::function<void(const shell::OpenRequest& request)> openWindow;
-    std::function<void(RecSet& row, QWidget* owner)> properties;
     /// Today, for new accounts and the value calculation.
     std::function<QDate()> today = [] { return QDate::currentDate(); };
-    /// The definitions of the accounts' user fields changed (the data
-    /// dictionary rebuilds its map of them).
-    std::function<void()> userFieldsChanged;
     /// Whether a document can be mailed as an attachment here.
     std::function<bool()> canMailAttachment;
     /// The program's side of the shared record commands (lists, scripts,
     /// reports); the view adds its own.
     recordview::RecordCommandHooks commands;
-    /// Flags a client for a document, envelope or label to print later.
-    /// Unset: "Flag" is not offered.
-    std::function<void(int contactId, const QString& name, QWidget* owner)> setPrintFlag;
-    /// Shows a client's business card. Unset: the button is hidden.
-    std::function<void(int contactId, QWidget* owner)> businessCard;
     /// Opens the dialog of a new related person of an account, its text
     /// filled in; true when it was written. Unset: the step ends the run.
     std::function<bool(int accountId, const QString& text, QWidget* owner)> addRelatedPerson;
@@ -169,8 +152,8 @@ public:
     QPushButton* cmdBusinessCard = nullptr;
     controls::vText* txtDateOpen = nullptr;
     controls::vText* txtDateCompleted = nullptr;
-    QComboBox* cmbType = nullptr;
-    QComboBox* cmbInvObj = nullptr;
+    CodeListBox* cmbType = nullptr;
+    CodeListBox* cmbInvObj = nullptr;
     QTabWidget* tabAccounts = nullptr;
     QPlainTextEdit* txtNotes = nullptr;
     std::array<QLineEdit*, AssetTargetCount> txtAssetTarget{};  ///< "Equity", "Fixed", "Cash", "Direct"
@@ -255,10 +238,11 @@ private:
     void showFields(const AccountFields& f);
     AccountFields collectFields() const;
     void markChanged();
-    void codeChosen(QComboBox* combo, int& lastCode);
+    /// "Edit Choices..." of a code-list box: the editor, then every box refilled.
+    void editCodeList(const QString& caption, const QString& tag);
     void focusBox(const AccountRefusal& refusal);
     void goToClient();
-    bool hasRight(int right) const;
+    bool hasRight(Right right) const;
     /// The account view's menu, toolbar, list type, report group and steps.
     recordview::RecordCommandLayout accountCommandLayout() const;
     /// The view's side of the shared commands.
@@ -270,8 +254,6 @@ private:
     LoadedAccount m_account;
     recordview::RecordSession m_session;
     recordview::StampWatcher m_setupStamp;
-    int m_lastType = 0;
-    int m_lastObjective = 0;
     QString m_caption;
     std::unique_ptr<recordview::TypedRecordTabs<AccountTab>> m_pages;
 };

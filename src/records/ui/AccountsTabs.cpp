@@ -194,7 +194,10 @@ void Accounts::CheckLoad(std::optional<AccountTab> tab)
 
 std::unique_ptr<recordview::TabPage> Accounts::tabContent(AccountTab tab)
 {
-    const auto right = [this, tab] { return hasRight(accountTabRight(tab, accountIsClients())); };
+    const std::function<bool()> right = [this, tab] {
+        const std::optional<Right> needed = accountTabRight(tab, accountIsClients());
+        return needed && hasRight(*needed);
+    };
     if (tab == AccountTab::UserFields)
         return std::make_unique<recordview::UserFieldsTab>(
             m_services.udfMaster, m_services.db, m_services.session,
@@ -211,7 +214,7 @@ std::unique_ptr<recordview::TabPage> Accounts::tabContent(AccountTab tab)
                     }
                     if (id == 0)
                         return 0;
-                    return controls::GetContactUserID(m_services.db, shell::recordAccess().visibility(), clientId);
+                    return controls::GetContactUserID(m_services.db, m_services.access.visibility(), clientId);
                 },
                 .made =
                     [this](controls::UDF& fields) {
@@ -227,11 +230,7 @@ std::unique_ptr<recordview::TabPage> Accounts::tabContent(AccountTab tab)
         .setUp = [tab](controls::genGrid& grid) { setUpAccountGrid(grid, tab); },
         // The month-end values cannot be changed here: the grid keeps its set-up's access.
         .access = tab == AccountTab::Balance ? std::function<bool()>() : right,
-        .visibility = []() -> std::optional<Visibility> {
-            if (!shell::hasRecordAccess())
-                return std::nullopt;
-            return shell::recordAccess().visibility();
-        },
+        .visibility = [this]() -> std::optional<Visibility> { return m_services.access.visibility(); },
         .made =
             [this, tab](controls::genGrid& grid) {
                 connect(&grid, &controls::genGrid::Valid, this, [this, tab](bool hasAccess, bool valid, bool extraValid) {

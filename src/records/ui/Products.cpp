@@ -17,7 +17,8 @@
 #include "foundation/Visibility.h"
 #include "foundation/Vocabulary.h"
 #include "foundation/ui/ChoiceControls.h"
-#include "shell/ShellRights.h"
+#include "foundation/Rights.h"
+#include "shell/RecordAccess.h"
 #include "shell/ui/frmChoices.h"
 #include "foundation/ui/WidgetHelpers.h"
 #include "records/PriceSplitRows.h"
@@ -56,15 +57,9 @@ using controls::GridSortKind;
 namespace {
 
 constexpr int HelpContext = 160;
-constexpr int CreateDeleteRight = 66;
-constexpr int SymbolRight = ProductSymbolRight;
-constexpr int GeneralRight = ProductGeneralRight;
-constexpr int PriceRight = 69;
-constexpr int SplitRight = 70;
-constexpr int UserFieldsRight = 71;
 
 // The slots of the last codes of the five code combo boxes.
-enum CodeSlot { TypeSlot = 0, ObjectiveSlot = 1, SectorSlot = 2, Rating1Slot = 3, Rating2Slot = 4 };
+
 
 controls::vText* typedBox(QWidget* parent, FieldTypeCode type, int decimals = 8)
 {
@@ -200,11 +195,11 @@ void Products::buildHeader(QVBoxLayout* layout)
     txtTitle = new QLineEdit(this);
     txtTitle2 = new QLineEdit(this);
     txtTitle3 = new QLineEdit(this);
-    cmbType = new QComboBox(this);
+    cmbType = new CodeListBox(m_services.choices, QStringLiteral("prodtypes"), QStringLiteral("Product Types"), this);
     cmbAssetClass = new QComboBox(this);
     cmbAssetClass->addItems(Vocabulary::assetClassNames());
-    cmbInvObj = new QComboBox(this);
-    cmbIndCode = new QComboBox(this);
+    cmbInvObj = new CodeListBox(m_services.choices, QStringLiteral("invobj"), QStringLiteral("Investment Objectives"), this);
+    cmbIndCode = new CodeListBox(m_services.choices, QStringLiteral("indsecs"), QStringLiteral("Industry Sectors"), this);
     const auto label = [this](const char* text) { return new QLabel(QString::fromLatin1(text), this); };
     auto* symbolLabel = label("&Symbol");
     symbolLabel->setBuddy(txtSymbol);
@@ -246,11 +241,7 @@ void Products::buildHeader(QVBoxLayout* layout)
         connect(edit, &QLineEdit::textChanged, this, &Products::markChanged);
     connect(txtExpDate, &controls::vText::Changed, this, &Products::markChanged);
     connect(cmbAssetClass, qOverload<int>(&QComboBox::activated), this, &Products::markChanged);
-    connect(cmbType, qOverload<int>(&QComboBox::activated), this, [this] { codeChosen(cmbType, m_lastCodes[TypeSlot]); });
-    connect(cmbInvObj, qOverload<int>(&QComboBox::activated), this,
-            [this] { codeChosen(cmbInvObj, m_lastCodes[ObjectiveSlot]); });
-    connect(cmbIndCode, qOverload<int>(&QComboBox::activated), this,
-            [this] { codeChosen(cmbIndCode, m_lastCodes[SectorSlot]); });
+    connect(cmbType, &CodeListBox::codeChosen, this, [this](int code) { SwitchProdType(code); });
 }
 
 void Products::buildGeneralTab()
@@ -290,7 +281,8 @@ void Products::buildGeneralTab()
     auto* risk = new QGroupBox(QStringLiteral("Risk Categories"), page);
     auto* r = new QFormLayout(risk);
     for (int i = 0; i < 2; ++i) {
-        cmbRating[i] = new QComboBox(risk);
+        cmbRating[i] = new CodeListBox(m_services.choices, QStringLiteral("rating%1").arg(i + 1),
+                                       QStringLiteral("Risk Rating %1").arg(i + 1), risk);
         txtRatingDate[i] = typedBox(risk, FieldType::Date);
         r->addRow(m_services.ratingTitles.value(i, QStringLiteral("Rating %1").arg(i + 1)), cmbRating[i]);
         r->addRow(QStringLiteral("As of"), txtRatingDate[i]);
@@ -310,10 +302,10 @@ void Products::buildGeneralTab()
     connect(cmbFrequency, qOverload<int>(&QComboBox::activated), this, &Products::markChanged);
     connect(chkAutomatic, &QCheckBox::toggled, this, &Products::markChanged);
     connect(txtNotes, &QPlainTextEdit::textChanged, this, &Products::markChanged);
-    connect(cmbRating[0], qOverload<int>(&QComboBox::activated), this,
-            [this] { codeChosen(cmbRating[0], m_lastCodes[Rating1Slot]); });
-    connect(cmbRating[1], qOverload<int>(&QComboBox::activated), this,
-            [this] { codeChosen(cmbRating[1], m_lastCodes[Rating2Slot]); });
+    for (CodeListBox* box : codeListBoxes()) {
+        connect(box, &CodeListBox::codeChosen, this, &Products::markChanged);
+        box->setEditor([this](const QString& caption, const QString& tag) { editCodeList(caption, tag); });
+    }
 }
 
 void Products::buildTypeTab()
@@ -395,41 +387,30 @@ void Products::buildTypeTab()
     }
 }
 
-bool Products::hasRight(int right) const
+bool Products::hasRight(Right right) const
 {
-    return m_services.hasRight && m_services.hasRight(right);
+    return m_services.access.hasRight(right);
 }
 
 void Products::fillCodeLists()
 {
-    const recordview::LoadingScope loading(m_session);
-    const bool editing = hasRight(RightsTable::ModifySetup);
-    for (const CodeListBox& l : codeListBoxes())
-        LoadChoices(m_services.choices, l.tag, true, true, true, l.box, editing);
+    const bool editing = hasRight(Right::ModifySetupConfiguration);
+    for (CodeListBox* box : codeListBoxes())
+        box->fill(editing);
 }
 
-QList<Products::CodeListBox> Products::codeListBoxes() const
+std::array<CodeListBox*, 5> Products::codeListBoxes() const
 {
-    return {{cmbType, QStringLiteral("prodtypes"), QStringLiteral("Product Types")},
-            {cmbInvObj, QStringLiteral("invobj"), QStringLiteral("Investment Objectives")},
-            {cmbIndCode, QStringLiteral("indsecs"), QStringLiteral("Industry Sectors")},
-            {cmbRating[0], QStringLiteral("rating1"), QStringLiteral("Risk Rating 1")},
-            {cmbRating[1], QStringLiteral("rating2"), QStringLiteral("Risk Rating 2")}};
+    return {cmbType, cmbInvObj, cmbIndCode, cmbRating[0], cmbRating[1]};
 }
 
 void Products::Resetlists()
 {
     // A code the editor deleted gives "Unspecified"; a stored code the list
     // never had stays shown.
-    const std::array<QComboBox*, 5> boxes{cmbType, cmbInvObj, cmbIndCode, cmbRating[0], cmbRating[1]};
-    std::array<bool, 5> storedOnly{};
-    for (size_t i = 0; i < boxes.size(); ++i)
-        storedOnly[i] = ShowsStoredOnlyEntry(boxes[i]);
-    fillCodeLists();
-    const recordview::LoadingScope loading(m_session);
-    // The boxes stand in the order of the code slots (TypeSlot ... Rating2Slot).
-    for (size_t i = 0; i < boxes.size(); ++i)
-        ReselectChoice(boxes[i], m_lastCodes[i], storedOnly[i]);
+    const bool editing = hasRight(Right::ModifySetupConfiguration);
+    for (CodeListBox* box : codeListBoxes())
+        box->refill(editing);
 }
 
 void Products::markChanged()
@@ -437,26 +418,12 @@ void Products::markChanged()
     m_session.markChanged();
 }
 
-void Products::codeChosen(QComboBox* combo, int& lastCode)
+void Products::editCodeList(const QString& caption, const QString& tag)
 {
-    if (m_session.loading())
-        return;
-    // The box's own signals mark nothing while it goes back to its last code.
-    bool quiet = false;
-    const ChoiceAction action = settleCodeChoice(combo, lastCode, quiet, [this, combo] {
-        for (const CodeListBox& l : codeListBoxes())
-            if (l.box == combo) {
-                shell::frmChoices editor(m_services.db, m_services.choices, this);
-                editor.ShowForm(l.caption, l.tag);
-            }
-        // Every box is refilled; each gets its last code back.
-        Resetlists();
-    });
-    if (action != ChoiceAction::Entry)
-        return;
-    if (combo == cmbType)
-        SwitchProdType(lastCode);
-    m_session.setChanged(true);
+    shell::frmChoices editor(m_services.db, m_services.choices, this);
+    editor.ShowForm(caption, tag);
+    // Every box is refilled; each keeps its code.
+    Resetlists();
 }
 
 void Products::recompute()
@@ -500,12 +467,11 @@ void Products::showFields(const ProductFields& f, bool everyFrame)
     txtTitle2->setText(f.title2);
     txtTitle3->setText(f.title3);
     cmbAssetClass->setCurrentIndex(f.assetClass);
-    ShowStoredChoice(cmbType, f.productType);
-    ShowStoredChoice(cmbInvObj, f.investmentObjective);
-    ShowStoredChoice(cmbIndCode, f.industry);
-    ShowStoredChoice(cmbRating[0], f.rating1);
-    ShowStoredChoice(cmbRating[1], f.rating2);
-    m_lastCodes = {f.productType, f.investmentObjective, f.industry, f.rating1, f.rating2};
+    cmbType->showCode(f.productType);
+    cmbInvObj->showCode(f.investmentObjective);
+    cmbIndCode->showCode(f.industry);
+    cmbRating[0]->showCode(f.rating1);
+    cmbRating[1]->showCode(f.rating2);
     SwitchProdType(f.productType);
     txtUnitPrice->setText(f.unitPrice);
     txtFactor->setText(f.factor);
@@ -577,17 +543,17 @@ ProductFields Products::collectFields() const
     f.title2 = txtTitle2->text();
     f.title3 = txtTitle3->text();
     f.assetClass = std::max(0, cmbAssetClass->currentIndex());
-    f.productType = comboItemData(cmbType);
-    f.investmentObjective = comboItemData(cmbInvObj);
-    f.industry = comboItemData(cmbIndCode);
+    f.productType = cmbType->code();
+    f.investmentObjective = cmbInvObj->code();
+    f.industry = cmbIndCode->code();
     f.unitPrice = textOf(txtUnitPrice);
     f.factor = textOf(txtFactor);
     f.priceDate = txtAsOf->text();
     f.automatic = chkAutomatic->isChecked();
     f.rating1Date = txtRatingDate[0]->text();
     f.rating2Date = txtRatingDate[1]->text();
-    f.rating1 = comboItemData(cmbRating[0]);
-    f.rating2 = comboItemData(cmbRating[1]);
+    f.rating1 = cmbRating[0]->code();
+    f.rating2 = cmbRating[1]->code();
     f.dividend = textOf(txtAmount);
     f.payOn = txtPayOn->text();
     f.notes = txtNotes->toPlainText();
@@ -638,8 +604,8 @@ void Products::tbLoad(int, const QVariant&, const QVariant&)
 
 void Products::HandleAccess()
 {
-    txtSymbol->setReadOnly(!hasRight(SymbolRight));
-    const bool general = hasRight(GeneralRight);
+    txtSymbol->setReadOnly(!hasRight(Right::ModifyProductSymbol));
+    const bool general = hasRight(Right::ModifyGeneralProductInformation);
     for (QLineEdit* e : {txtUpdSymbol, txtCusip, txtTitle, txtTitle2, txtTitle3})
         e->setReadOnly(!general);
     txtNotes->setReadOnly(!general);
@@ -792,9 +758,9 @@ bool Products::loadRecord(int id)
 
 bool Products::mayStartNew()
 {
-    if (hasRight(CreateDeleteRight))
+    if (hasRight(Right::CreateDeleteProducts))
         return true;
-    shell::refuseRight(m_services.showNoAccess, CreateDeleteRight);
+    shell::refuseRight(m_services.showNoAccess, Right::CreateDeleteProducts);
     return false;
 }
 
@@ -832,7 +798,7 @@ bool Products::checkFields()
         return false;
     }
     // The rights decide here too, whatever the locked controls let through.
-    if (const int right = missingProductRight(m_shownFields, fields, m_services.hasRight)) {
+    if (const std::optional<Right> right = missingProductRight(m_shownFields, fields, [this](Right right) { return hasRight(right); })) {
         shell::refuseRight(m_services.showNoAccess, right);
         return false;
     }
@@ -947,7 +913,7 @@ std::unique_ptr<recordview::TabPage> Products::tabContent(Tab tab)
             m_services.udfMaster, m_services.db, m_services.session,
             recordview::UserFieldsTabSetUp{
                 .table = QStringLiteral("produdf"),
-                .access = [this] { return hasRight(UserFieldsRight); },
+                .access = [this] { return hasRight(Right::ModifyProductUserDefinedFieldsData); },
                 // A product's fields are those of the user.
                 .owner = [this](int) -> std::optional<int> { return m_services.session.userId(); },
                 .made =
@@ -977,7 +943,7 @@ std::unique_ptr<recordview::TabPage> Products::tabContent(Tab tab)
                 .name = price ? QStringLiteral("PriceHistory1") : QStringLiteral("SplitHistory1"),
                 .setUp = [price](controls::genGrid& grid) { setUpProductHistoryGrid(grid, price); },
                 .helpContext = HelpContext,
-                .access = [this, price] { return hasRight(price ? PriceRight : SplitRight); },
+                .access = [this, price] { return hasRight(price ? Right::ModifyPriceHistory : Right::ModifySplitHistory); },
                 // Prices and splits belong to a product, which every user sees.
                 .visibility = [] { return Visibility::everyone(); },
                 .made =

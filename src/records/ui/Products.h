@@ -4,8 +4,10 @@
 #include "recordview/RecordSession.h"
 #include "recordview/StampWatcher.h"
 #include "recordview/ui/RecordCommands.h"
+#include "foundation/ui/CodeListBox.h"
 #include "recordview/ui/RecordTabs.h"
 #include "shell/ui/ChildView.h"
+#include "shell/ui/RecordViewServices.h"
 
 #include <QStringList>
 #include <QVariant>
@@ -42,21 +44,9 @@ class RecentLists;
 namespace tavrell::records {
 
 /// What the product view works with, so that tests can hand it their own.
-struct ProductsServices {
-    DBase& db;
-    ChangeStamps& stamps;
-    shell::RecentLists& recent;
-    const Session& session;
-    controls::UDFMaster& udfMaster;
-    ChoiceCache& choices;
+struct ProductsServices : shell::RecordViewServices {
     /// Lets the user pick a product: 1 chosen (`id` set), 0 New, -1 cancelled.
     shell::RecordPicker pickProduct;
-    std::function<bool(int right)> hasRight;
-    shell::NoAccessHook showNoAccess;
-    std::function<void(RecSet& row, QWidget* owner)> properties;
-    /// The definitions of the products' user fields changed (the data
-    /// dictionary rebuilds its map of them).
-    std::function<void()> userFieldsChanged;
     /// The captions of the two rating boxes (the office's set-up names them).
     QStringList ratingTitles{QStringLiteral("Rating 1"), QStringLiteral("Rating 2")};
     /// The program's side of the shared record commands (lists, scripts,
@@ -126,10 +116,10 @@ public:
     QLineEdit* txtTitle = nullptr;
     QLineEdit* txtTitle2 = nullptr;
     QLineEdit* txtTitle3 = nullptr;
-    QComboBox* cmbType = nullptr;
+    CodeListBox* cmbType = nullptr;
     QComboBox* cmbAssetClass = nullptr;
-    QComboBox* cmbInvObj = nullptr;
-    QComboBox* cmbIndCode = nullptr;
+    CodeListBox* cmbInvObj = nullptr;
+    CodeListBox* cmbIndCode = nullptr;
     QTabWidget* tabProducts = nullptr;
     QComboBox* cmbFrequency = nullptr;
     controls::vText* txtAmount = nullptr;
@@ -141,7 +131,7 @@ public:
     QLineEdit* txtNembra = nullptr;
     controls::vText* txtAsOf = nullptr;
     QCheckBox* chkAutomatic = nullptr;
-    std::array<QComboBox*, 2> cmbRating{};
+    std::array<CodeListBox*, 2> cmbRating{};
     std::array<controls::vText*, 2> txtRatingDate{};
     QPlainTextEdit* txtNotes = nullptr;
     QGroupBox* frameStock = nullptr;
@@ -178,25 +168,21 @@ private:
     void buildGeneralTab();
     void buildTypeTab();
     void fillCodeLists();
-    /// A code-list box with its list and the title its editor shows.
-    struct CodeListBox {
-        QComboBox* box;
-        QString tag;
-        QString caption;
-    };
-    QList<CodeListBox> codeListBoxes() const;
+    /// The five code-list boxes.
+    std::array<CodeListBox*, 5> codeListBoxes() const;
     /// `everyFrame`: the type frames the type does not show are filled too (a new product).
     void showFields(const ProductFields& f, bool everyFrame = false);
     ProductFields collectFields() const;
     void markChanged();
-    void codeChosen(QComboBox* combo, int& lastCode);
+    /// "Edit Choices..." of a code-list box: the editor, then every box refilled.
+    void editCodeList(const QString& caption, const QString& tag);
     void recompute();
     void setCaption(const QString& text);
     void tabChosen(Tab tab);
     /// The content of tab `tab`, made when first shown; null for the header's tabs.
     std::unique_ptr<recordview::TabPage> tabContent(Tab tab);
     void splitHistoryChanged();
-    bool hasRight(int right) const;
+    bool hasRight(Right right) const;
     /// The product view's menu, toolbar, list type, report group and steps.
     recordview::RecordCommandLayout productCommandLayout() const;
     recordview::RecordCommandHooks commandHooks();
@@ -225,7 +211,6 @@ private:
     ProductFields m_shownFields;
     recordview::RecordSession m_session;
     recordview::StampWatcher m_setupStamp;
-    std::array<int, 5> m_lastCodes{};
     std::unique_ptr<recordview::TypedRecordTabs<Tab>> m_pages;
     QString m_caption;
 };

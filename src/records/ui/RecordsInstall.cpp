@@ -52,59 +52,39 @@ int pickOneRecord(RecordKind kind, int& id, bool showNew, QWidget* owner)
     return result == 1 && ids.isEmpty() ? -1 : result;
 }
 
-ProductsServices sessionProductsServices()
+ProductsServices sessionProductsServices(DBase& db)
 {
-    ProductsServices services{DBase::Current(),      sessionChangeStamps(), shell::sessionRecentLists(),
-                              currentSession(),      controls::UDFMaster1(), sessionChoices()};
+    ProductsServices services{shell::sessionRecordViewServices(db, QStringLiteral("Product"))};
     services.pickProduct = [](int& id, bool showNew, QWidget* owner) {
         return pickOneRecord(RecordKind::Product, id, showNew, owner);
-    };
-    services.hasRight = [](int right) { return shell::recordAccess().hasRight(right); };
-    services.showNoAccess = [](int right) { ShowNoAccess(right); };
-    services.properties = [](RecSet& row, QWidget* owner) {
-        shell::ShowRecordProperties(row, QStringLiteral("Product"), owner);
     };
     services.ratingTitles = {GetOption(1, QStringLiteral("GlobalSetup"), QStringLiteral("Rating 1")).toString(),
                              GetOption(2, QStringLiteral("GlobalSetup"), QStringLiteral("Rating 2")).toString()};
     services.userFieldsChanged = [] { catalog::sessionDictionary().rebuildUserFieldMap(QStringLiteral("produdf")); };
-    services.commands = recordview::sessionRecordCommandHooks(catalog::ltProducts, [](const recordview::ListToLoad& list) {
-        return LoadProductListMembers(DBase::Current(), list.id);
+    services.commands = recordview::sessionRecordCommandHooks(catalog::ltProducts, [&db](const recordview::ListToLoad& list) {
+        return LoadProductListMembers(db, list.id);
     });
     return services;
 }
 
-AccountsServices sessionAccountsServices()
+AccountsServices sessionAccountsServices(DBase& db)
 {
-    AccountsServices services{DBase::Current(), sessionChangeStamps(), shell::sessionRecentLists(), sessionChoices(),
-                              controls::UDFMaster1(),  currentSession()};
+    AccountsServices services{shell::sessionRecordViewServices(db, QStringLiteral("Account"))};
     services.pickAccount = [](int& id, bool showNew, QWidget* owner) {
         return pickOneRecord(RecordKind::Account, id, showNew, owner);
-    };
-    services.showNoAccess = [](int right) { ShowNoAccess(right); };
-    services.openWindow = [](const shell::OpenRequest& request) {
-        if (shell::WindowDispatcher* dispatcher = shell::windowDispatcher())
-            dispatcher->OpenWindow(request);
-    };
-    services.properties = [](RecSet& row, QWidget* owner) {
-        shell::ShowRecordProperties(row, QStringLiteral("Account"), owner);
     };
     services.userFieldsChanged = [] {
         catalog::sessionDictionary().rebuildUserFieldMap(QStringLiteral("acctudf"));
         shell::UDFRefresh(QStringLiteral("acctudf"));
     };
     services.canMailAttachment = [] { return attachmentMailAvailable(); };
-    services.commands = recordview::sessionRecordCommandHooks(catalog::ltAccounts, [](const recordview::ListToLoad& list) {
-        return LoadAccountListMembers(DBase::Current(), list.id, shell::recordAccess().visibility());
+    const shell::RecordAccess& access = services.access;
+    services.commands = recordview::sessionRecordCommandHooks(catalog::ltAccounts, [&db, &access](const recordview::ListToLoad& list) {
+        return LoadAccountListMembers(db, list.id, access.visibility());
     });
-    services.setPrintFlag = [](int id, const QString& name, QWidget* owner) {
-        shell::SetPrintFlag(DBase::Current(), controls::luTextLookupBoxes(DBase::Current()), id, name, owner);
-    };
-    services.businessCard = [](int contactId, QWidget* owner) {
-        shell::ShowBusinessCard(DBase::Current(), contactId, false, owner);
-    };
-    services.addRelatedPerson = [](int accountId, const QString& text, QWidget*) {
+    services.addRelatedPerson = [&db](int accountId, const QString& text, QWidget*) {
         contacts::ContactHistoryEditor editor(contacts::sessionHistoryContext);
-        return shell::AddHistoryItem(DBase::Current(), editor, 2, accountId, 0, text,
+        return shell::AddHistoryItem(db, editor, 2, accountId, 0, text,
                                      shell::HistoryRowKind::RelatedPerson);
     };
     return services;
@@ -123,9 +103,9 @@ void installRecords(shell::ProgramContext& program)
     program.addGridEditor(QStringLiteral("price"), editor);
     program.addGridEditor(QStringLiteral("split"), editor);
     program.views().add(ViewKind::Products,
-                        [](QWidget* parent) -> shell::ChildView* { return new Products(sessionProductsServices(), parent); });
+                        [&db](QWidget* parent) -> shell::ChildView* { return new Products(sessionProductsServices(db), parent); });
     program.views().add(ViewKind::Accounts,
-                        [](QWidget* parent) -> shell::ChildView* { return new Accounts(sessionAccountsServices(), parent); });
+                        [&db](QWidget* parent) -> shell::ChildView* { return new Accounts(sessionAccountsServices(db), parent); });
     program.toolsCommands().add(QStringLiteral("AccountCalc"), [&db](QObject* mainWindow) {
         RunAccountValuesCalc(db, sessionChoices(), shell::recordAccess(), qobject_cast<QWidget*>(mainWindow));
     });

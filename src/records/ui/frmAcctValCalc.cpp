@@ -6,7 +6,7 @@
 #include "positions/EngineMessages.h"
 #include "records/AccountValuesBatch.h"
 #include "shell/RecordAccess.h"
-#include "shell/ShellRights.h"
+#include "foundation/Rights.h"
 
 #include <QCoreApplication>
 #include <QLabel>
@@ -133,8 +133,8 @@ void frmAcctValCalc::reject()
 
 bool RunAccountValuesCalc(DBase& db, const ChoiceCache& choices, const shell::RecordAccess& access, QWidget* owner)
 {
-    if (!access.hasRight(shell::ShellRights::Accounts)) {
-        ShowNoAccess(shell::ShellRights::Accounts);
+    if (!access.hasRight(Right::Accounts)) {
+        ShowNoAccess(Right::Accounts);
         return false;
     }
     if (AppMsgBox(QStringLiteral("This operation can take a very long time, determined by the number of accounts "

@@ -10,7 +10,6 @@ namespace tavrell::reports {
 
 namespace {
 
-constexpr int NoRight = -1;
 
 using Range = std::pair<int, int>;
 
@@ -22,23 +21,23 @@ bool inAny(int value, std::initializer_list<Range> ranges)
     return false;
 }
 
-int rightOf(int type)
+std::optional<Right> rightOf(int type)
 {
     if (inAny(type, {{0, 2}}))
-        return ContactsRight;
+        return Right::Contacts;
     if (inAny(type, {{3, 6}, {15, 19}, {49, 59}, {61, 79}, {100, 111}}))
-        return AccountsRight;
+        return Right::Accounts;
     if (inAny(type, {{7, 8}, {22, 23}, {25, 31}, {35, 38}, {40, 48}}))
-        return BillingRight;
+        return Right::BillingAccounts;
     if (inAny(type, {{10, 13}}))
-        return ProjectsRight;
+        return Right::Projects;
     if (inAny(type, {{9, 9}, {32, 33}}))
-        return PlannerRight;
+        return Right::PlannerAndScheduling;
     if (type == 34)
-        return ListsRight;
+        return Right::ListsAndMarketing;
     if (inAny(type, {{14, 14}, {20, 21}}))
-        return ProductsRight;
-    return NoRight;
+        return Right::Products;
+    return std::nullopt;
 }
 
 } // namespace
@@ -47,7 +46,7 @@ ReportRights ReportRights::of(const RightsTable& rights)
 {
     ReportRights r;
     for (int i = 0; i < int(r.granted.size()); ++i)
-        r.granted[std::size_t(i)] = rights.Rights(i);
+        r.granted[std::size_t(i)] = rights.granted(i);
     return r;
 }
 
@@ -105,9 +104,9 @@ void GetReportSelectionType(ReportGroupKind group, ReportKind type, ReportSelect
 bool CanUseReportType(ReportKind type, const ReportRights& rights)
 {
     if (code(type) == 60)
-        return rights.has(ProductsRight) && rights.has(AccountsRight);
-    const int right = rightOf(code(type));
-    return right != NoRight && rights.has(right);
+        return rights.has(Right::Products) && rights.has(Right::Accounts);
+    const std::optional<Right> right = rightOf(code(type));
+    return right && rights.has(*right);
 }
 
 bool ReportAllowsCharts(ReportGroupKind group, ReportKind type)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "foundation/Rights.h"
 #include "reports/model/ReportKinds.h"
 
 #include <array>
@@ -13,15 +14,6 @@ namespace tavrell::reports {
 
 class ReportDef;
 
-/// The indexes of the root rights that report types and report groups need.
-inline constexpr int ContactsRight = 0;
-inline constexpr int AccountsRight = 1;
-inline constexpr int BillingRight = 2;
-inline constexpr int ProjectsRight = 3;
-inline constexpr int PlannerRight = 4;
-inline constexpr int ListsRight = 5;
-inline constexpr int ProductsRight = 6;
-
 /// The root rights of the logged-on user that decide which report types
 /// they may use, by right index: 0 "Contacts", 1 "Accounts", 2 "Billing
 /// Accounts", 3 projects, 4 "Planner and Scheduling", 5 "Lists and
@@ -29,7 +21,11 @@ inline constexpr int ProductsRight = 6;
 struct ReportRights {
     std::array<bool, 7> granted{};
 
-    bool has(int right) const { return right >= 0 && right < int(granted.size()) && granted[std::size_t(right)]; }
+    bool has(Right right) const
+    {
+        const int index = rightIndex(right);
+        return index >= 0 && index < int(granted.size()) && granted[std::size_t(index)];
+    }
     /// The root rights of a session's rights table.
     static ReportRights of(const RightsTable& rights);
     /// Exactly the rights listed (indexes 0 to 6).

@@ -31,22 +31,22 @@ QString itemNoun(ReportItemKind kind, const QString& projectTerm)
 bool CanViewReportGroup(ReportGroupKind group, const ReportRights& rights)
 {
     switch (group) {
-    case ReportGroupKind::Contact: return rights.has(ContactsRight);
-    case ReportGroupKind::Project: return rights.has(ProjectsRight);
+    case ReportGroupKind::Contact: return rights.has(Right::Contacts);
+    case ReportGroupKind::Project: return rights.has(Right::Projects);
     case ReportGroupKind::Billing:
     case ReportGroupKind::Invoice:
     case ReportGroupKind::Estimate:
     case ReportGroupKind::TimeSheet:
     case ReportGroupKind::Receipt:
-    case ReportGroupKind::RetainerReceipt: return rights.has(BillingRight);
+    case ReportGroupKind::RetainerReceipt: return rights.has(Right::BillingAccounts);
     case ReportGroupKind::Other: return true;
     case ReportGroupKind::Account:
     case ReportGroupKind::Portfolio:
-    case ReportGroupKind::Managerial: return rights.has(AccountsRight);
-    case ReportGroupKind::Product: return rights.has(ProductsRight);
+    case ReportGroupKind::Managerial: return rights.has(Right::Accounts);
+    case ReportGroupKind::Product: return rights.has(Right::Products);
     case ReportGroupKind::ToDo:
-    case ReportGroupKind::Daily: return rights.has(PlannerRight);
-    case ReportGroupKind::TradeBlotter: return rights.has(ProductsRight) && rights.has(AccountsRight);
+    case ReportGroupKind::Daily: return rights.has(Right::PlannerAndScheduling);
+    case ReportGroupKind::TradeBlotter: return rights.has(Right::Products) && rights.has(Right::Accounts);
     case ReportGroupKind::Internal: return false;
     }
     return false;
@@ -67,7 +67,8 @@ std::optional<ReportGroupKind> VisibleReportGroup(ReportGroupKind group, const R
 
 ReportMaintenanceRights ReportMaintenanceRights::of(const RightsTable& rights)
 {
-    return {.personal = rights.Rights(PersonalReportsRight), .global = rights.Rights(GlobalReportsRight)};
+    return {.personal = rights.Rights(Right::CreateDeletePersonalReports),
+            .global = rights.Rights(Right::CreateDeleteGlobalReports)};
 }
 
 QString ReportItemCaption(ReportItemKind kind, const QString& projectTerm)

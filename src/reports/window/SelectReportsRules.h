@@ -35,12 +35,9 @@ bool CanViewReportGroup(ReportGroupKind group, const ReportRights& rights);
 /// or of 9-14; nullopt when there is none.
 std::optional<ReportGroupKind> VisibleReportGroup(ReportGroupKind group, const ReportRights& rights);
 
-/// The rights to maintain stored reports: 74 for personal reports (an
-/// owner other than 0), 75 for the office's global reports (owner 0).
+/// The rights to maintain stored reports: personal reports (an owner other
+/// than 0) and the office's global reports (owner 0).
 struct ReportMaintenanceRights {
-    static constexpr int PersonalReportsRight = 74;
-    static constexpr int GlobalReportsRight = 75;
-
     bool personal = false;
     bool global = false;
 
@@ -53,7 +50,10 @@ struct ReportMaintenanceRights {
     /// Restoring factory reports makes global reports.
     bool canRestore() const { return global; }
     /// The right a change of a report of this owner needs.
-    static int rightFor(int ownerId) { return ownerId != 0 ? PersonalReportsRight : GlobalReportsRight; }
+    static Right rightFor(int ownerId)
+    {
+        return ownerId != 0 ? Right::CreateDeletePersonalReports : Right::CreateDeleteGlobalReports;
+    }
 };
 
 /// The caption of the specific-items option for an item kind, e.g.

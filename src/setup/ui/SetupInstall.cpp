@@ -28,7 +28,7 @@
 #include "shell/RecordAccess.h"
 #include "shell/SessionStartSteps.h"
 #include "shell/SessionDefaults.h"
-#include "shell/ShellRights.h"
+#include "foundation/Rights.h"
 #include "shell/ToolsCommands.h"
 #include "shell/ui/frmMain.h"
 #include "shell/ui/ChildView.h"
@@ -58,8 +58,8 @@ void editArrangement(DBase& db, RecSet& arrangement, QWidget* owner)
 
 void openSetup(DBase& db, QWidget* owner)
 {
-    if (!shell::recordAccess().hasRight(RightsTable::ModifySetup)) {
-        ShowNoAccess(RightsTable::ModifySetup);
+    if (!shell::recordAccess().hasRight(Right::ModifySetupConfiguration)) {
+        ShowNoAccess(Right::ModifySetupConfiguration);
         return;
     }
     HourglassOn();
@@ -108,7 +108,7 @@ void openOptions(QWidget* owner, frmOptions::Tab firstTab = frmOptions::GeneralT
 {
     shell::frmMain* main = shell::frmMain::current();
     OptionsServices services{sessionOptions(), sessionChoices(), shell::sessionDefaults()};
-    services.plannerRight = shell::recordAccess().hasRight(shell::ShellRights::Planner);
+    services.plannerRight = shell::recordAccess().hasRight(Right::PlannerAndScheduling);
     services.windowMode = main && main->windowMode() == shell::WindowMode::Multiple ? 1 : 0;
     services.defaultFolder = GetDocumentsFolder();
     services.pickFolder = [](QWidget* parent, const QString& title) { return PickFolder(parent, title); };

@@ -9,7 +9,7 @@
 #include "foundation/Vocabulary.h"
 #include "foundation/ui/WidgetHelpers.h"
 #include "shell/RecordAccess.h"
-#include "shell/ShellRights.h"
+#include "foundation/Rights.h"
 #include "shell/ui/frmChoices.h"
 
 #include <QCheckBox>
@@ -93,8 +93,8 @@ frmSetup::frmSetup(SetupServices services, QWidget* parent) : QDialog(parent), m
 
     // The tabs the user's rights allow.
     const shell::RecordAccess& access = m_services.access;
-    SSTab2->setTabVisible(BillingTab, access.hasRight(shell::ShellRights::BillingAccounts));
-    fraProjects->setVisible(access.hasRight(shell::ShellRights::Projects));
+    SSTab2->setTabVisible(BillingTab, access.hasRight(Right::BillingAccounts));
+    fraProjects->setVisible(access.hasRight(Right::Projects));
 
     // The shared values afresh at each opening, the prefix from the user's row.
     const GlobalSetupValues global = readGlobalSetup(m_services.options);
@@ -507,7 +507,7 @@ void frmSetup::interestChosen()
 
 bool frmSetup::collect(SetupWrite& write)
 {
-    const bool officeRight = m_services.access.hasRight(RightsTable::ModifySetup);
+    const bool officeRight = m_services.access.hasRight(Right::ModifySetupConfiguration);
     const auto shown = [this](int tab) { return SSTab2->isTabVisible(tab); };
 
     QList<NumberField> numbers;

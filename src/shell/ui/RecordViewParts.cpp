@@ -60,10 +60,10 @@ void RunButtonCommand(bool& busy, const std::function<void()>& command)
     busy = false;
 }
 
-void refuseRight(const NoAccessHook& showNoAccess, int right)
+void refuseRight(const NoAccessHook& showNoAccess, std::optional<Right> right)
 {
-    if (showNoAccess)
-        showNoAccess(right);
+    if (showNoAccess && right)
+        showNoAccess(*right);
 }
 
 FindOutcome findRecord(const FindRequest& request, const RecordPicker& pick, const std::function<void()>& startNew,

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "shell/RecordQuestions.h"
+#include "foundation/Rights.h"
 
 #include <QString>
 #include <functional>
@@ -30,10 +31,10 @@ void RunButtonCommand(bool& busy, const std::function<void()>& command);
 void saveOnFocusLeft(std::initializer_list<QWidget*> boxes, std::function<void()> save);
 
 /// Tells the user that a right is missing (the program's `ShowNoAccess`).
-using NoAccessHook = std::function<void(int right)>;
+using NoAccessHook = std::function<void(Right right)>;
 /// Tells the user through `showNoAccess` that `right` is missing; nothing
-/// when it is unset.
-void refuseRight(const NoAccessHook& showNoAccess, int right);
+/// when it is unset or no right is missing.
+void refuseRight(const NoAccessHook& showNoAccess, std::optional<Right> right);
 
 /// The Find dialog of a view: the user picks a record (its id in `id`, 1
 /// returned), asks for a new one (0) or cancels (-1); `showNew` offers New.

@@ -129,9 +129,8 @@ void WindowDispatcher::OpenWindow(const OpenRequest& request)
     const ShellSession* session = m_main.session();
     if (!session)
         return;
-    const int right = requiredRight(windowType);
-    if (right >= 0 && !session->hasRight(right)) {
-        session->showNoAccess(right);
+    if (const std::optional<Right> right = requiredRight(windowType); right && !session->hasRight(*right)) {
+        session->showNoAccess(*right);
         return;
     }
     RunReported([&] {
@@ -207,9 +206,8 @@ bool WindowDispatcher::OpenReportWindow(const ReportWindowRequest& request)
     const ShellSession* session = m_main.session();
     if (!session || !isAvailable(ViewKind::Reports))
         return false;
-    const int right = requiredRight(ViewKind::Reports);
-    if (!session->hasRight(right)) {
-        session->showNoAccess(right);
+    if (!session->hasRight(Right::Reports)) {
+        session->showNoAccess(Right::Reports);
         return false;
     }
     if (!request.direct) {

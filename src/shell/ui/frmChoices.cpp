@@ -10,7 +10,7 @@
 #include "foundation/ui/WidgetHelpers.h"
 #include "shell/CodeListEdits.h"
 #include "shell/RecordAccess.h"
-#include "shell/ShellRights.h"
+#include "foundation/Rights.h"
 #include "foundation/Session.h"
 #include "foundation/Twips.h"
 
@@ -134,9 +134,9 @@ void frmChoices::enableButtons()
 
 bool frmChoices::allowed()
 {
-    if (hasRecordAccess() && recordAccess().hasRight(RightsTable::ModifySetup))
+    if (hasRecordAccess() && recordAccess().hasRight(Right::ModifySetupConfiguration))
         return true;
-    ShowNoAccess(RightsTable::ModifySetup);
+    ShowNoAccess(Right::ModifySetupConfiguration);
     return false;
 }
 

@@ -14,7 +14,7 @@
 #include "shell/SessionDefaults.h"
 #include "shell/SessionEnd.h"
 #include "shell/SessionStartSteps.h"
-#include "shell/ShellRights.h"
+#include "foundation/Rights.h"
 #include "shell/ShellServices.h"
 #include "shell/ShellSession.h"
 #include "shell/ToolsCommands.h"
@@ -476,7 +476,7 @@ void frmMain::openStartViewOnce()
         const AlarmChecker* alarms = alarmChecker();
         const bool fromAlarm = alarms && alarms->contactOpenedFromAlarm() != 0;
         if (!fromAlarm) {
-            const int view = MainWindowSettings::startView(m_options, m_session->hasRight(ShellRights::Contacts));
+            const int view = MainWindowSettings::startView(m_options, m_session->hasRight(Right::Contacts));
             if (view >= 0 && m_dispatcher->canOpen(ViewKind(view)))
                 m_dispatcher->OpenWindow({.kind = ViewKind(view)});
         }

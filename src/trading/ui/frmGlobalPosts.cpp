@@ -510,7 +510,7 @@ void frmGlobalPosts::reportOutcome(const GlobalPostingOutcome& outcome, const QS
 {
     switch (outcome.end) {
     case GlobalPostingEnd::NotAllowed:
-        ShowNoAccess(GlobalPostingRights::Posting);
+        ShowNoAccess(Right::AccessToPostingOfTransactions);
         return;
     case GlobalPostingEnd::Failed:
         AppMsgBox(errorText + QChar(10) + outcome.error + QChar(10) + failureKeeps(outcome.posted), vbOKOnly);

@@ -9,7 +9,7 @@
 #include "reports/model/ReportKinds.h"
 #include "reports/model/ui/ReportRuns.h"
 #include "shell/RecordAccess.h"
-#include "shell/ShellRights.h"
+#include "foundation/Rights.h"
 #include "shell/ui/WindowDispatcher.h"
 
 #include <QGridLayout>
@@ -158,7 +158,7 @@ frmTradeBlotter::frmTradeBlotter(DBase& db, const shell::RecordAccess& access, C
     // the commands are offered to those who post, and each operation checks
     // the user's right to the trade's account again.
     gridTrades->model()->setVisibility(access.visibility());
-    gridTrades->setHasAccess(access.hasRight(shell::ShellRights::Posting));
+    gridTrades->setHasAccess(access.hasRight(Right::AccessToPostingOfTransactions));
 
     auto* buttons = new QVBoxLayout;
     for (QPushButton* button : {cmdRun, cmdEdit, cmdDelete, cmdPrint})

@@ -73,8 +73,8 @@ void frmReportRestore::LoadReportsforRestore()
 
 void frmReportRestore::restoreSelected()
 {
-    if (!m_session.Rights(GlobalReportsRight)) {
-        m_session.rights.ShowNoAccess(GlobalReportsRight);
+    if (!m_session.Rights(Right::CreateDeleteGlobalReports)) {
+        m_session.rights.ShowNoAccess(Right::CreateDeleteGlobalReports);
         return;
     }
     if (AppMsgBox(QStringLiteral("You are about to restore the select report(s).  Continue?"), vbYesNo | vbQuestion)

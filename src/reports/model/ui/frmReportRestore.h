@@ -29,7 +29,6 @@ class frmReportRestore : public QDialog {
     Q_OBJECT
 public:
     /// The right to create and delete global reports.
-    static constexpr int GlobalReportsRight = 75;
 
     frmReportRestore(DBase& db, const Session& session, QWidget* parent = nullptr);
 

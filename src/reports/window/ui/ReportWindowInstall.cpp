@@ -34,11 +34,6 @@ namespace tavrell::reports {
 
 namespace {
 
-/// Global definitions need the right to edit global reports, personal ones
-/// the right to edit one's own.
-constexpr int EditPersonalReportsRight = 74;
-constexpr int EditGlobalReportsRight = 75;
-
 ReportDesignerHooks& designerHooks()
 {
     static ReportDesignerHooks hooks;
@@ -151,7 +146,8 @@ ReportWindowServices ReportWindowServices::program()
     }
     s.mayFormat = [](const ReportDef& definition) {
         const bool global = definition.UserID().trimmed() == QLatin1String("0");
-        return currentSession().Rights(global ? EditGlobalReportsRight : EditPersonalReportsRight);
+        // Global definitions need the right to global reports, personal ones to one's own.
+        return currentSession().Rights(global ? Right::CreateDeleteGlobalReports : Right::CreateDeletePersonalReports);
     };
     s.options = &sessionOptions();
     return s;

@@ -706,7 +706,7 @@ void frmReportSelect::newReport()
     if (!m_services.newReport)
         return;
     if (!m_maintenance.canCreate()) {
-        ShowNoAccess(ReportMaintenanceRights::PersonalReportsRight);
+        ShowNoAccess(Right::CreateDeletePersonalReports);
         return;
     }
     if (!m_services.newReport(m_group) || !m_services.groups)
@@ -755,7 +755,7 @@ void frmReportSelect::editReport()
 void frmReportSelect::restoreReports()
 {
     if (!m_maintenance.canRestore()) {
-        ShowNoAccess(ReportMaintenanceRights::GlobalReportsRight);
+        ShowNoAccess(Right::CreateDeleteGlobalReports);
         return;
     }
     if (m_services.restoreReports && m_services.restoreReports(m_group))

@@ -1,0 +1,34 @@
+#include "shell/ui/RecordViewServices.h"
+
+#include "controls/UDFMaster.h"
+#include "controls/ui/LookupBoxes.h"
+#include "foundation/ChangeStamps.h"
+#include "foundation/CodeLists.h"
+#include "foundation/Session.h"
+#include "shell/RecentLists.h"
+#include "shell/RecordAccess.h"
+#include "shell/ui/WindowDispatcher.h"
+#include "shell/ui/frmBusinessCard.h"
+#include "shell/ui/frmProperties.h"
+#include "shell/ui/frmSetFlag.h"
+
+namespace tavrell::shell {
+
+RecordViewServices sessionRecordViewServices(DBase& db, const QString& recordTitle)
+{
+    RecordViewServices services{db,         sessionChangeStamps(), sessionRecentLists(),   recordAccess(),
+                                currentSession(), sessionChoices(), controls::UDFMaster1()};
+    services.showNoAccess = [](Right right) { ShowNoAccess(right); };
+    services.properties = [recordTitle](RecSet& row, QWidget* owner) { ShowRecordProperties(row, recordTitle, owner); };
+    services.openWindow = [](const OpenRequest& request) {
+        if (WindowDispatcher* dispatcher = windowDispatcher())
+            dispatcher->OpenWindow(request);
+    };
+    services.businessCard = [&db](int contactId, QWidget* owner) { ShowBusinessCard(db, contactId, false, owner); };
+    services.setPrintFlag = [&db](int id, const QString& name, QWidget* owner) {
+        SetPrintFlag(db, controls::luTextLookupBoxes(db), id, name, owner);
+    };
+    return services;
+}
+
+} // namespace tavrell::shell
