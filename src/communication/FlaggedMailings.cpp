@@ -108,6 +108,7 @@ QList<FlagRow> RecordFlagsPrinted(DBase& db, ChangeStamps& stamps, const QList<F
         }
         QHash<qint32, int> taken;
         QList<int> changedRows;
+        QList<qint32> marked;
         for (FlagRow& flag : out) {
             const QList<int> rows = rowsOf.value(flag.contactId);
             if (rows.isEmpty())
@@ -118,11 +119,20 @@ QList<FlagRow> RecordFlagsPrinted(DBase& db, ChangeStamps& stamps, const QList<F
             texts[row] += QStringLiteral(", Instructions: ") + flag.instructions;
             if (!changedRows.contains(row))
                 changedRows << row;
-            db.Execute(QStringLiteral("UPDATE flags SET ") + column + QStringLiteral(" = ? WHERE id = ?"), {true, flag.id});
+            marked << flag.id;
             (what == FlagPrint::Document ? flag.printedDoc : what == FlagPrint::Envelope ? flag.printedEnv : flag.printedLabel) = true;
         }
+        // The marks are one statement; the rows' texts, each its own, are
+        // not read back: they go out with the commit rather than as a wait
+        // of their own each.
+        const reports::ChosenIds markedIds(db, marked);
+        const reports::SqlCondition markedFlags = markedIds.condition(QStringLiteral("flags"));
+        QVariantList params{true};
+        params << markedFlags.params;
+        db.executeQueued(QStringLiteral("UPDATE flags SET ") + column + QStringLiteral(" = ? WHERE ") + markedFlags.sql,
+                         params);
         for (int row : changedRows)
-            db.Execute(QStringLiteral("UPDATE history SET theText = ? WHERE id = ?"), {texts[row], row});
+            db.executeQueued(QStringLiteral("UPDATE history SET theText = ? WHERE id = ?"), {texts[row], row});
         tx.commit();
     });
     stamps.SetDataChanged(ChangeKind::ContactHistory);
