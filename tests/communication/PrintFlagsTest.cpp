@@ -264,7 +264,10 @@ protected:
 
 TEST_P(FlagMarksTest, EveryFlagsMarkAndRowWaitForTheServerABoundedNumberOfTimes)
 {
-    const Printed p = labels();
+    // Quotes, commas, braces and backslashes: what an array of texts
+    // must carry through unchanged.
+    const QString instructions = QStringLiteral("Say \"hi\", {then} \\ NULL; na\u00efve");
+    const Printed p = labels(instructions);
     const qint64 trips = db().roundTrips();
     const QList<FlagRow> out = RecordFlagsPrinted(db(), *stamps, p.flags, FlagPrint::Label, p.rows);
     // The rows' read and the commit, not a wait per flag or per row.
@@ -273,7 +276,7 @@ TEST_P(FlagMarksTest, EveryFlagsMarkAndRowWaitForTheServerABoundedNumberOfTimes)
     EXPECT_EQ(marked(), p.flags.size());
     EXPECT_TRUE(std::all_of(out.cbegin(), out.cend(), [](const FlagRow& f) { return f.printedLabel; }));
     EXPECT_EQ(historyTexts(1), QStringList{"Label, Instructions: Copy 0, Instructions: Copy 1"});
-    EXPECT_EQ(historyTexts(Visible), QStringList{"Label, Instructions: Copy 0, Instructions: Hand it over"});
+    EXPECT_EQ(historyTexts(Visible), QStringList{"Label, Instructions: Copy 0, Instructions: " + instructions});
 }
 
 TEST_P(FlagMarksTest, ARowTheServerRefusesLeavesEveryFlagUnmarked)
