@@ -209,7 +209,10 @@ MoveOutcome MoveActivities(const ActivityContext& ctx, const MoveRequest& reques
             for (int slot = 0; slot < AlarmSlots; ++slot)
                 rs->setCols(alarmColumn(slot), moved->Alarm[size_t(slot)].isValid()
                                                    ? QVariant(moved->Alarm[size_t(slot)]) : QVariant());
-            rs->Update();
+            // Each row is written without a wait of its own: the moves go
+            // out in the cursor's order and their outcome comes with the
+            // commit, a row gone meanwhile failing the whole move.
+            rs->updateQueued();
             owners.insert(moved->userid);
             ++outcome.moved;
         }

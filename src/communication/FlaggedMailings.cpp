@@ -3,6 +3,7 @@
 #include "foundation/BusyRetry.h"
 #include "foundation/ChangeStamps.h"
 #include "foundation/DBase.h"
+#include "foundation/PgCopy.h"
 #include "foundation/RecSet.h"
 #include "reports/render/ChosenIds.h"
 
@@ -79,6 +80,37 @@ QList<int> parseHistoryIds(const QString& answer)
     return ids;
 }
 
+namespace {
+
+/// Rows of texts per statement on PostgreSQL, each column one bound array.
+constexpr qsizetype HistoryTextsPerStatement = 5000;
+
+/// Writes `texts` into the history rows `rows`, in a transaction, without
+/// waiting for the server: on PostgreSQL as one statement joining the ids
+/// to their texts (the server runs thousands of single-row statements far
+/// slower than one of the same rows), on SQLite row by row.
+void writeHistoryTexts(DBase& db, const QList<int>& rows, const QHash<int, QString>& texts)
+{
+    if (db.engine() != Engine::PostgreSQL) {
+        for (int row : rows)
+            db.executeQueued(QStringLiteral("UPDATE history SET theText = ? WHERE id = ?"), {texts[row], row});
+        return;
+    }
+    for (qsizetype first = 0; first < rows.size(); first += HistoryTextsPerStatement) {
+        QVariantList ids;
+        QVariantList values;
+        for (int row : rows.mid(first, HistoryTextsPerStatement)) {
+            ids << row;
+            values << texts[row];
+        }
+        db.executeQueued(QStringLiteral("UPDATE history SET theText = v.text FROM unnest(CAST(? AS integer[]), "
+                                        "CAST(? AS text[])) AS v(id, text) WHERE history.id = v.id"),
+                         {arrayOfStored(ids), arrayOfStored(values)});
+    }
+}
+
+} // namespace
+
 QList<FlagRow> RecordFlagsPrinted(DBase& db, ChangeStamps& stamps, const QList<FlagRow>& flags, FlagPrint what,
                                   const QList<int>& historyIds)
 {
@@ -108,6 +140,7 @@ QList<FlagRow> RecordFlagsPrinted(DBase& db, ChangeStamps& stamps, const QList<F
         }
         QHash<qint32, int> taken;
         QList<int> changedRows;
+        QList<qint32> marked;
         for (FlagRow& flag : out) {
             const QList<int> rows = rowsOf.value(flag.contactId);
             if (rows.isEmpty())
@@ -118,11 +151,18 @@ QList<FlagRow> RecordFlagsPrinted(DBase& db, ChangeStamps& stamps, const QList<F
             texts[row] += QStringLiteral(", Instructions: ") + flag.instructions;
             if (!changedRows.contains(row))
                 changedRows << row;
-            db.Execute(QStringLiteral("UPDATE flags SET ") + column + QStringLiteral(" = ? WHERE id = ?"), {true, flag.id});
+            marked << flag.id;
             (what == FlagPrint::Document ? flag.printedDoc : what == FlagPrint::Envelope ? flag.printedEnv : flag.printedLabel) = true;
         }
-        for (int row : changedRows)
-            db.Execute(QStringLiteral("UPDATE history SET theText = ? WHERE id = ?"), {texts[row], row});
+        // The marks are one statement and the rows' texts are not read
+        // back: they go out with the commit rather than as a wait each.
+        const reports::ChosenIds markedIds(db, marked);
+        const reports::SqlCondition markedFlags = markedIds.condition(QStringLiteral("flags"));
+        QVariantList params{true};
+        params << markedFlags.params;
+        db.executeQueued(QStringLiteral("UPDATE flags SET ") + column + QStringLiteral(" = ? WHERE ") + markedFlags.sql,
+                         params);
+        writeHistoryTexts(db, changedRows, texts);
         tx.commit();
     });
     stamps.SetDataChanged(ChangeKind::ContactHistory);

@@ -280,11 +280,12 @@ DeleteResult DeleteContact(DBase& db, const shell::RecordAccess& access, ChangeS
             "DELETE FROM reminder WHERE client_id = ?",
             "DELETE FROM flags WHERE ContactID = ?",
         };
+        // The contact's own rows go out with the commit, in this order.
         for (const char* step : steps)
-            db.Execute(QString::fromLatin1(step), {id});
-        db.Execute(QStringLiteral("DELETE FROM listmmbr WHERE LstMemID = ? AND ListID IN (SELECT id FROM lists WHERE ListType = ?)"),
-                   {id, int(RecordKind::Contact)});
-        db.Execute(QStringLiteral("DELETE FROM clients WHERE id = ?"), {id});
+            db.executeQueued(QString::fromLatin1(step), {id});
+        db.executeQueued(QStringLiteral("DELETE FROM listmmbr WHERE LstMemID = ? AND ListID IN (SELECT id FROM lists WHERE ListType = ?)"),
+                         {id, int(RecordKind::Contact)});
+        db.executeQueued(QStringLiteral("DELETE FROM clients WHERE id = ?"), {id});
         tx.commit();
     }
 

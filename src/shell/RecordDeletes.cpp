@@ -25,11 +25,13 @@ void run(DBase& db, int id, RecordKind kind, std::initializer_list<Step> steps)
         // the bills first and the account's balance last, as its delete does.)
         if (kind == RecordKind::Account && db.engine() == Engine::PostgreSQL)
             db.scalar(QStringLiteral("SELECT id FROM files WHERE id = ? FOR UPDATE"), {id});
+        // Nobody reads what each step removed: the steps go out together
+        // with the commit, in their order, rather than as a wait each.
         for (const Step& s : steps) {
             QVariantList params{id};
             if (s.withListType)
                 params << int(kind);
-            db.Execute(QString::fromLatin1(s.sql), params);
+            db.executeQueued(QString::fromLatin1(s.sql), params);
         }
         tx.commit();
     });
@@ -98,14 +100,14 @@ bool RecordDeletes::DeleteProductRecord(int id)
         if (m_db.scalar(QStringLiteral("SELECT COUNT(*) FROM trans WHERE prod_id = ?"), {id}).toLongLong() > 0)
             return false;
         // Model targets of the product level (3) name the product by its id as text.
-        m_db.Execute(QStringLiteral("DELETE FROM modeling WHERE FieldType = 3 AND Field = ?"), {QString::number(id)});
+        m_db.executeQueued(QStringLiteral("DELETE FROM modeling WHERE FieldType = 3 AND Field = ?"), {QString::number(id)});
         for (const Step& s : {Step{"DELETE FROM produdf WHERE id = ?"}, Step{"DELETE FROM price WHERE prod_id = ?"},
                               Step{"DELETE FROM split WHERE prod_id = ?"}, ListMemberships,
                               Step{"DELETE FROM products WHERE id = ?"}}) {
             QVariantList params{id};
             if (s.withListType)
                 params << int(RecordKind::Product);
-            m_db.Execute(QString::fromLatin1(s.sql), params);
+            m_db.executeQueued(QString::fromLatin1(s.sql), params);
         }
         tx.commit();
     }

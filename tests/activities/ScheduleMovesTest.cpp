@@ -3,6 +3,7 @@
 #include "foundation/AppMsgBox.h"
 
 #include "ScheduleTestOffice.h"
+#include "support/RefusedWrites.h"
 
 #include <gtest/gtest.h>
 
@@ -35,6 +36,32 @@ TEST_P(ScheduleMovesTest, TheEndAndTheAlarmsMoveWithTheStart)
     EXPECT_EQ(timeOf(id, "EndT"), QTime(15, 0)) << "an activity of 9:00-10:00 dropped at 14:00 ends at 15:00";
     EXPECT_EQ(value(id, "AlarmT").toDateTime(), QDateTime(Today, QTime(13, 45)));
     EXPECT_NE(m_stamps->GetScheduleChanged(1), before) << "the owner's workstations must see the move";
+}
+
+TEST_P(ScheduleMovesTest, ManyMovedWaitForTheServerABoundedNumberOfTimes)
+{
+    QList<int> ids;
+    for (int i = 0; i < 30; ++i)
+        ids << add({.duration = 30});
+    const qint64 trips = db().roundTrips();
+    EXPECT_EQ(drop(ids, Today.addDays(1), std::nullopt).moved, 30);
+    // The reads of the rows, the stamps and the commit, not one per row.
+    if (db().engine() == Engine::PostgreSQL)
+        EXPECT_LE(db().roundTrips() - trips, 12);
+    for (int id : ids)
+        EXPECT_EQ(dayOf(id), Today.addDays(1)) << id;
+}
+
+TEST_P(ScheduleMovesTest, ARowTheServerRefusesMovesNothing)
+{
+    QList<int> ids;
+    for (int i = 0; i < 10; ++i)
+        ids << add({.duration = 30});
+    test::refuseWrites(db(), "reminder", QStringLiteral("NEW.id = %1").arg(ids.last()));
+    EXPECT_THROW(drop(ids, Today.addDays(1), std::nullopt), DbError);
+    EXPECT_EQ(db().transactionDepth(), 0);
+    for (int id : ids)
+        EXPECT_EQ(dayOf(id), Today) << id << ": the move is one whole";
 }
 
 TEST_P(ScheduleMovesTest, ABlockKeepsItsDistancesOnTheNextDay)

@@ -6,6 +6,7 @@
 #include "communication/FlaggedMailings.h"
 #include "communication/ui/DocumentMerges.h"
 #include "communication/ui/frmPrintFlags.h"
+#include "support/RefusedWrites.h"
 #include "support/ScriptedMessages.h"
 
 #include <QComboBox>
@@ -13,6 +14,7 @@
 #include <QPushButton>
 #include <QTest>
 #include <QTreeWidget>
+#include <algorithm>
 #include <gtest/gtest.h>
 
 using namespace tavrell;
@@ -232,5 +234,64 @@ TEST_P(PrintFlagsTest, WithoutASelectionNothingIsMergedAndDeleteEmptiesTheList)
 }
 
 TAVRELL_BOTH_ENGINES(PrintFlagsTest);
+
+/// The marks after a label merge of every contact: two flags each, one
+/// history row each, as the merge wrote them.
+class FlagMarksTest : public PrintFlagsTest {
+protected:
+    struct Printed {
+        QList<FlagRow> flags;
+        QList<int> rows;
+    };
+    Printed labels(const QString& instructions = QStringLiteral("Hand it over"))
+    {
+        Printed p;
+        for (int contact = 1; contact <= Visible; ++contact)
+            for (int copy = 0; copy < 2; ++copy) {
+                FlagRow f;
+                f.contactId = contact;
+                f.instructions = contact == Visible && copy == 1 ? instructions : QStringLiteral("Copy %1").arg(copy);
+                f.id = flag(contact, {}, f.instructions);
+                p.flags << f;
+            }
+        for (int contact = 1; contact <= Visible; ++contact)
+            p.rows << int(db().insertReturningKey("INSERT INTO history (client_id, Type, theText) VALUES (?, 1, ?)",
+                                                  {contact, QStringLiteral("Label")}));
+        return p;
+    }
+    int marked() { return db().scalar("SELECT COUNT(*) FROM flags WHERE printedlabel = ?", {true}).toInt(); }
+};
+
+TEST_P(FlagMarksTest, EveryFlagsMarkAndRowWaitForTheServerABoundedNumberOfTimes)
+{
+    // Quotes, commas, braces and backslashes: what an array of texts
+    // must carry through unchanged.
+    const QString instructions = QStringLiteral("Say \"hi\", {then} \\ NULL; na\u00efve");
+    const Printed p = labels(instructions);
+    const qint64 trips = db().roundTrips();
+    const QList<FlagRow> out = RecordFlagsPrinted(db(), *stamps, p.flags, FlagPrint::Label, p.rows);
+    // The rows' read and the commit, not a wait per flag or per row.
+    if (db().engine() == Engine::PostgreSQL)
+        EXPECT_LE(db().roundTrips() - trips, 8);
+    EXPECT_EQ(marked(), p.flags.size());
+    EXPECT_TRUE(std::all_of(out.cbegin(), out.cend(), [](const FlagRow& f) { return f.printedLabel; }));
+    EXPECT_EQ(historyTexts(1), QStringList{"Label, Instructions: Copy 0, Instructions: Copy 1"});
+    EXPECT_EQ(historyTexts(Visible), QStringList{"Label, Instructions: Copy 0, Instructions: " + instructions});
+}
+
+TEST_P(FlagMarksTest, ARowTheServerRefusesLeavesEveryFlagUnmarked)
+{
+    // The last contact's row is the last write: it fails after every mark
+    // before it was sent.
+    const Printed p = labels(QStringLiteral("refuse me"));
+    test::refuseWrites(db(), "history", "NEW.theText LIKE '%refuse%'");
+    EXPECT_THROW(RecordFlagsPrinted(db(), *stamps, p.flags, FlagPrint::Label, p.rows), DbError);
+    EXPECT_EQ(db().transactionDepth(), 0);
+    EXPECT_EQ(marked(), 0) << "no mark of the failed save was stored";
+    EXPECT_EQ(historyTexts(1), QStringList{"Label"});
+}
+
+TAVRELL_BOTH_ENGINES(FlagMarksTest);
+
 
 } // namespace

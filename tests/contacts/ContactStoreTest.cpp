@@ -406,6 +406,22 @@ TEST_P(ContactDeleteTest, TakesEverythingTheContactOwnsAndLeavesTheOthers)
     EXPECT_EQ(recent.list(RecordKind::Contact)[0].id, other);
 }
 
+TEST_P(ContactDeleteTest, ItsRowsGoOutWithTheCommitRatherThanAWaitEach)
+{
+    const int id = addContact(db(), "Ann Smith");
+    const int other = addContact(db(), "Bob Jones");
+    ownedRows(id, other);
+    const qint64 trips = db().roundTrips();
+    const qint64 statements = db().statementsRun();
+    EXPECT_EQ(remove(id).outcome, DeleteOutcome::Deleted);
+    // The reads of what it owns, the account's lock and each file's own
+    // transaction wait; the deletes of the contact and its files do not.
+    if (db().engine() == Engine::PostgreSQL)
+        EXPECT_LE(db().roundTrips() - trips, db().statementsRun() - statements - 30)
+            << db().roundTrips() - trips << " of " << db().statementsRun() - statements;
+    EXPECT_EQ(counts(id), (Counts{0, 0, 0, 0, 0, 0, 0, 1, 0}));
+}
+
 TEST_P(ContactDeleteTest, AFailureDeletesNothing)
 {
     const int id = addContact(db(), "Ann Smith");

@@ -180,6 +180,26 @@ TEST_P(RecordDeletesTest, FailureInTheMiddleDeletesNothing)
     }
 }
 
+TEST_P(RecordDeletesTest, ACascadeWaitsForTheServerOnlyForItsStampsLockAndCommit)
+{
+    for (int intype : {1, 2, 3}) {
+        SCOPED_TRACE(intype);
+        const int id = file(intype);
+        ownedRows(id);
+        member(id, intype);
+        const qint64 trips = db().roundTrips();
+        intype == 1 ? deletes().DeleteProjectRecord(id)
+        : intype == 2 ? deletes().DeleteAccountRecord(id)
+                      : deletes().DeleteBillingAccount(id);
+        // The change stamps, the begin, an account's lock, and the commit
+        // with every step (one by one they were ten or more).
+        if (db().engine() == Engine::PostgreSQL)
+            EXPECT_LE(db().roundTrips() - trips, 4);
+        EXPECT_EQ(count("files", QString("id = %1").arg(id)), 0);
+        EXPECT_EQ(count("listmmbr"), 0);
+    }
+}
+
 TAVRELL_BOTH_ENGINES(RecordDeletesTest);
 
 } // namespace
