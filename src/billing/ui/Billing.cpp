@@ -505,7 +505,7 @@ bool Billing::mayStartNew()
 {
     if (hasRight(Right::CreateDeleteBillingAccounts))
         return true;
-    refuse(BillingAccountRights::CreateDelete);
+    refuse(Right::CreateDeleteBillingAccounts);
     return false;
 }
 
@@ -600,7 +600,7 @@ void Billing::recordWritten(bool firstSave)
         doOrSay([&] { m_setup = OpenBillSetup(m_services.db, AccountId, BillSetupOf::InForce); });
         (m_setup.own ? optOverride : optDefault)->setChecked(true);
     }
-    cmdArrangement->setEnabled(optOverride->isChecked() && hasRight(BillingAccountRights::General));
+    cmdArrangement->setEnabled(optOverride->isChecked() && hasRight(Right::ModifyGeneralBillingAccountInformation));
 }
 
 bool Billing::mayDelete()
