@@ -57,7 +57,7 @@ TEST_P(ScheduleMovesTest, ARowTheServerRefusesMovesNothing)
     QList<int> ids;
     for (int i = 0; i < 10; ++i)
         ids << add({.duration = 30});
-    test::refuseWrites(db(), "reminder", QStringLiteral("NEW.id = %1").arg(ids.last()));
+    tavrell::test::refuseWrites(db(), "reminder", QStringLiteral("NEW.id = %1").arg(ids.last()));
     EXPECT_THROW(drop(ids, Today.addDays(1), std::nullopt), DbError);
     EXPECT_EQ(db().transactionDepth(), 0);
     for (int id : ids)

@@ -429,6 +429,10 @@ TEST_P(AccountsTabsViewTest, ANewAccountClearsOnlyTheGridShown)
         showTab(tab);
         ASSERT_EQ(view->newAccount(), recordview::NewOutcome::Started);
         EXPECT_EQ(view->RelDocs1->model()->dataRowCount(), tab == AccountTab::Documents ? 0 : 1) << int(tab);
+        // The window active again (as when the save question closes) shows no rows of the account left.
+        view->tbActivate();
+        EXPECT_EQ(view->RelDocs1->model()->dataRowCount(), tab == AccountTab::Documents ? 0 : 1)
+            << "after activation " << int(tab);
         EXPECT_FALSE(view->tabAccounts->widget(int(AccountTab::Documents))->isEnabled())
             << "no rows are added to an account not saved";
         EXPECT_FALSE(view->cmdNew->isEnabled());

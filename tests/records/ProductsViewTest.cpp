@@ -275,6 +275,28 @@ TEST_P(ProductsViewTest, ANewProductStartsEmptyAfterAnotherWasShown)
     }
 }
 
+TEST_P(ProductsViewTest, ANewProductShowsNoRowsOfTheProductShownBefore)
+{
+    const int id = addProduct("XYZ");
+    db().Execute("INSERT INTO price (prod_id, price_date, price, factor) VALUES (?, ?, ?, 1)",
+                 {id, recordsDay(1, 2), QVariant::fromValue(*Price::parse("3.25"))});
+    open(id);
+    QTabBar* bar = view->tabProducts->tabBar();
+    const auto clickTab = [&](int tab) { QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(tab).center()); };
+    clickTab(Products::PriceTab);
+    ASSERT_NE(view->PriceHistory1, nullptr);
+    ASSERT_EQ(view->PriceHistory1->model()->nNumFound(), 1);
+
+    ASSERT_EQ(view->newProduct(), recordview::NewOutcome::Started);
+    EXPECT_EQ(view->PriceHistory1->model()->dataRowCount(), 0);
+    // The user looks at the tabs of the new product, and the window comes back.
+    clickTab(Products::GeneralTab);
+    clickTab(Products::PriceTab);
+    EXPECT_EQ(view->PriceHistory1->model()->dataRowCount(), 0) << "a tab chosen again";
+    view->tbActivate();
+    EXPECT_EQ(view->PriceHistory1->model()->dataRowCount(), 0) << "the window active again";
+}
+
 TEST_P(ProductsViewTest, ChangesOfOthersAndStaleIds)
 {
     const int id = addProduct("XYZ");

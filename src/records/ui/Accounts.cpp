@@ -88,6 +88,9 @@ Accounts::Accounts(AccountsServices services, QWidget* parent)
     layout->addWidget(tabAccounts, 1);
     m_pages = std::make_unique<recordview::TypedRecordTabs<AccountTab>>(tabAccounts, this);
     m_pages->tabs().showError = [](const DbError& e) { AppMsgBox(e.text(), vbOKOnly); };
+    // The tabs follow the account shown: a tab shown again after New (the
+    // window active again once the save question closed) binds no account.
+    m_pages->tabs().shownRecord = [this] { return AccountId; };
     buildAccountTab();
     buildTabPages();
     buildManagementTab();
