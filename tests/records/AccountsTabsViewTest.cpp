@@ -439,6 +439,25 @@ TEST_P(AccountsTabsViewTest, ANewAccountClearsOnlyTheGridShown)
     }
 }
 
+TEST_P(AccountsTabsViewTest, ANewAccountAfterSavingTheOneShownShowsNoneOfItsTrades)
+{
+    open(account("A-1", prospect));
+    showTab(AccountTab::Activity);
+    QTest::mouseClick(view->cmdNew, Qt::LeftButton);
+    ASSERT_EQ(view->AuditTrail1->model()->dataRowCount(), 1);
+    messages.answer(vbNo); // the values after the trade stay as they are
+    view->txtTitle2->setFocus();
+    QTest::keyClicks(view->txtTitle2, "Joint");
+    messages.answer(vbYes); // the save question of New
+    ASSERT_EQ(view->newAccount(), recordview::NewOutcome::Started);
+    EXPECT_EQ(view->AuditTrail1->model()->dataRowCount(), 0);
+    // The table asks its model for more rows as it paints.
+    view->AuditTrail1->model()->fetchMore({});
+    EXPECT_EQ(view->AuditTrail1->model()->dataRowCount(), 0) << "rows fetched for the table";
+    view->tbActivate();
+    EXPECT_EQ(view->AuditTrail1->model()->dataRowCount(), 0) << "the window active again";
+}
+
 TEST_P(AccountsTabsViewTest, TheMonthAndTypeStayInSightWhileTheAmountsScroll)
 {
     const int id = account("A-1", client);

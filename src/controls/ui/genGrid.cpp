@@ -341,6 +341,9 @@ void genGrid::SetOwnerid(int lngNewValue)
 
 void genGrid::Clear()
 {
+    // The cursor goes too: the table asks for more rows whenever it paints,
+    // and an open cursor would hand it the rows of the owner left.
+    m_model->closeCursor();
     m_model->clearRows();
     emit Total(Currency());
 }
