@@ -471,6 +471,47 @@ TEST_P(ProductCommandsTest, StepsOfTheAccountViewAreUnknownHere)
     }
 }
 
+// A stored script names its folder by number (the automation editor's list:
+// 0 Product, 1 Type Specific, 2 Target Fields, 3 Price History, 4 Split
+// History); each number still opens the tab of that name, and one naming the
+// type's tab where the product's type has none leaves the tab shown.
+TEST_P(ProductCommandsTest, AStoredChangeFolderStepOpensTheTabOfItsNumber)
+{
+    using records::ProductTab;
+    const int stock = addProduct("FLD");
+    const int other = addProduct("OTH", RecordsCodes::Other);
+    const struct {
+        int product;
+        ProductTab from;  ///< the tab shown before the step
+        qint16 stored;
+        ProductTab tab;   ///< the tab shown after it
+        const char* caption;
+    } cases[] = {
+        {stock, ProductTab::Product, 4, ProductTab::SplitHistory, "   Sp&lit History"},
+        {stock, ProductTab::Product, 3, ProductTab::PriceHistory, " Price &History"},
+        {stock, ProductTab::Product, 2, ProductTab::UserFields, "User &Fields"},
+        {stock, ProductTab::Product, 1, ProductTab::TypeSpecific, nullptr},
+        {stock, ProductTab::PriceHistory, 0, ProductTab::Product, "  Pro&duct"},
+        {other, ProductTab::PriceHistory, 1, ProductTab::PriceHistory, " Price &History"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.stored);
+        open(c.product);
+        clickTab(c.from);
+        ASSERT_EQ(view->currentTab(), c.from);
+        auto script = RecordCommandFakes::script({106, 110});
+        script.steps[0].intfld[1] = c.stored;
+        fakes.scripts = {script};
+        view->RunAuto(0, true);
+        ASSERT_NE(commands().stepWindow(), nullptr) << "the step waits for Next";
+        // The type's tab is captioned with the product's type.
+        const QString caption = c.caption ? QString::fromLatin1(c.caption) : view->cmbType->currentText().trimmed();
+        EXPECT_EQ(view->tabProducts->tabText(view->tabProducts->currentIndex()), caption);
+        EXPECT_EQ(view->currentTab(), c.tab);
+        view->StopAuto();
+    }
+}
+
 TEST_P(ProductCommandsTest, ANewProductStepWaitsForTheSave)
 {
     fakes.scripts = {RecordCommandFakes::script({101, 110})};
