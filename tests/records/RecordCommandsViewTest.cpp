@@ -237,7 +237,7 @@ TEST_P(AccountCommandsTest, AddRelatedPersonOpensTheDialogOnTheAccount)
     view->RunAuto(0, true);
     ASSERT_EQ(relatedPersonAsked.size(), 1);
     EXPECT_EQ(relatedPersonAsked[0], std::make_pair(id, QStringLiteral("Trustee")));
-    EXPECT_EQ(view->tabAccounts->currentIndex(), int(records::AccountTab::RelatedContacts));
+    EXPECT_EQ(view->currentTab(), records::AccountTab::RelatedContacts);
     ASSERT_NE(commands().stepWindow(), nullptr) << "the Message step waits";
 }
 
@@ -249,11 +249,12 @@ TEST_P(AccountCommandsTest, LookupAndChangeFolderSteps)
         int code;
         int pick;     ///< the Find dialog's answer
         bool runs;    ///< the step window is still there afterwards
-        int tab;
+        qint16 folder;  ///< the folder number the step stores
+        records::AccountTab tab;
     } cases[] = {
-        {"lookup cancelled", 100, -1, false, 0},
-        {"lookup found, then the message waits", 100, 1, true, 0},
-        {"change folder to the related contacts", 106, 1, true, 1},
+        {"lookup cancelled", 100, -1, false, 0, records::AccountTab::Account},
+        {"lookup found, then the message waits", 100, 1, true, 0, records::AccountTab::Account},
+        {"change folder to the related contacts", 106, 1, true, 1, records::AccountTab::RelatedContacts},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -261,11 +262,11 @@ TEST_P(AccountCommandsTest, LookupAndChangeFolderSteps)
         pickId = id;
         pickResult = c.pick;
         auto script = RecordCommandFakes::script({c.code, 110});
-        script.steps[0].intfld[1] = qint16(c.tab);
+        script.steps[0].intfld[1] = c.folder;
         fakes.scripts = {script};
         view->RunAuto(0, true);
         EXPECT_EQ(commands().stepWindow() != nullptr, c.runs);
-        EXPECT_EQ(view->tabAccounts->currentIndex(), c.tab);
+        EXPECT_EQ(view->currentTab(), c.tab);
         if (c.runs) {
             EXPECT_EQ(view->AccountId, id);
         }
