@@ -44,7 +44,7 @@ protected:
     }
     void editTitle(const QString& text)
     {
-        view->tabBilling->setCurrentIndex(Billing::SetupTab);
+        clickTab(BillingTab::Setup);
         type(view->txtTitle, text);
     }
     static QStringList names(const QList<recordview::ListModeMember>& members)
@@ -91,12 +91,12 @@ TEST_P(BillingCommandsTest, TheMenuAndToolbarCarryTheBillingCommands)
         EXPECT_FALSE(host.item(slot)->isEnabled()) << "slot " << slot;
     EXPECT_FALSE(host.button("Flagged")->isEnabled());
     EXPECT_FALSE(host.button("Lists")->isEnabled());
-    EXPECT_FALSE(view->tabBilling->isTabEnabled(Billing::BillsTab));
+    EXPECT_FALSE(view->tabBilling->isTabEnabled(tabIndex(BillingTab::Bills)));
     open(account(5, "M-1"));
     for (int slot : {3, 8, 11, 14})
         EXPECT_TRUE(host.item(slot)->isEnabled()) << "slot " << slot;
     EXPECT_TRUE(host.button("Flagged")->isEnabled());
-    EXPECT_TRUE(view->tabBilling->isTabEnabled(Billing::BillsTab));
+    EXPECT_TRUE(view->tabBilling->isTabEnabled(tabIndex(BillingTab::Bills)));
     host.click("Lists");
     ASSERT_EQ(fakes.membershipShown.size(), 1);
     EXPECT_EQ(fakes.membershipShown[0], std::make_pair(view->AccountId, QStringLiteral("M-1")));
@@ -307,13 +307,43 @@ TEST_P(BillingCommandsTest, ScriptStepsRunOnTheAccount)
 
     // Change Folder shows the step's tab and waits for Next.
     auto folder = RecordCommandFakes::script({106});
-    folder.steps[0].intfld[1] = qint16(Billing::LedgerTab);
+    folder.steps[0].intfld[1] = qint16(BillingTab::Ledger);
     fakes.scripts = {folder};
     view->RunAuto(0, true);
-    EXPECT_EQ(view->tabBilling->currentIndex(), int(Billing::LedgerTab));
+    EXPECT_EQ(view->currentTab(), BillingTab::Ledger);
     ASSERT_NE(commands().stepWindow(), nullptr);
     EXPECT_FALSE(commands().stepWindow()->showsFinish());
     view->StopAuto();
+}
+
+// A stored script names its folder by number (the automation editor's list:
+// 0 Pending Charges, 1 Billing & Transactions, 2 Retainer Ledger, 3 Setup &
+// Notes); each number still opens the tab of that name.
+TEST_P(BillingCommandsTest, AStoredChangeFolderStepOpensTheTabOfItsNumber)
+{
+    open(account(5, "F-1"));
+    const struct {
+        qint16 stored;
+        BillingTab tab;
+        const char* caption;
+    } cases[] = {
+        {3, BillingTab::Setup, "&Setup && Notes"},
+        {0, BillingTab::Charges, " &Pending Charges"},
+        {1, BillingTab::Bills, " Bi&lling / Accounts Receivable"},
+        {2, BillingTab::Ledger, " &Retainer Ledger"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.caption);
+        clickTab(c.tab == BillingTab::Charges ? BillingTab::Bills : BillingTab::Charges);
+        auto folder = RecordCommandFakes::script({106, 110});
+        folder.steps[0].intfld[1] = c.stored;
+        fakes.scripts = {folder};
+        view->RunAuto(0, true);
+        ASSERT_NE(commands().stepWindow(), nullptr) << "the step waits for Next";
+        EXPECT_EQ(view->tabBilling->tabText(view->tabBilling->currentIndex()), QString::fromLatin1(c.caption));
+        EXPECT_EQ(view->currentTab(), c.tab);
+        view->StopAuto();
+    }
 }
 
 TEST_P(BillingCommandsTest, ANewAccountStepWaitsUntilTheAccountIsSaved)
@@ -357,16 +387,16 @@ TEST_P(BillingCommandsTest, ChargeBillAndPaymentStepsPressTheirTabsButtons)
     });
     const struct {
         int code;
-        int tab;
+        BillingTab tab;
         const char* dialog;  ///< the dialog the tab's button opens; null for the charge editor
     } cases[] = {
-        {104, Billing::ChargesTab, nullptr},
-        {105, Billing::BillsTab, "tavrell::billing::frmInvoice"},
-        {111, Billing::BillsTab, "tavrell::billing::frmPayment"},
+        {104, BillingTab::Charges, nullptr},
+        {105, BillingTab::Bills, "tavrell::billing::frmInvoice"},
+        {111, BillingTab::Bills, "tavrell::billing::frmPayment"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.code);
-        view->tabBilling->setCurrentIndex(Billing::SetupTab);
+        clickTab(BillingTab::Setup);
         QString opened;
         if (c.dialog)
             whenModal<QDialog>([&opened](QDialog* d) {
@@ -375,7 +405,7 @@ TEST_P(BillingCommandsTest, ChargeBillAndPaymentStepsPressTheirTabsButtons)
             });
         fakes.scripts = {RecordCommandFakes::script({c.code, 110})};
         view->RunAuto(0, true);
-        EXPECT_EQ(view->tabBilling->currentIndex(), c.tab);
+        EXPECT_EQ(view->currentTab(), c.tab);
         if (c.dialog) {
             EXPECT_EQ(opened, QString::fromLatin1(c.dialog));
         }

@@ -34,8 +34,10 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QTableView>
+#include <QTest>
 
 namespace tavrell::test {
 
@@ -99,9 +101,19 @@ protected:
         view->Find(id, false, std::nullopt, false, 0);
         ASSERT_EQ(view->AccountId, id);
     }
+    /// The strip's index of tab `tab`.
+    int tabIndex(BillingTab tab) const { return view->tabBilling->indexOf(view->tabPage(tab)); }
+    /// Chooses tab `tab` as the user does, by clicking it.
+    void clickTab(BillingTab tab)
+    {
+        const int index = tabIndex(tab);
+        ASSERT_GE(index, 0);
+        QTabBar* bar = view->tabBilling->tabBar();
+        QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(index).center());
+    }
     void setPercents(const QStringList& percents)
     {
-        view->tabBilling->setCurrentIndex(Billing::SetupTab);
+        clickTab(BillingTab::Setup);
         for (int i = 0; i < 3; ++i)
             type(view->txtPercentage[i]->findChild<QLineEdit*>(), percents.value(i));
     }

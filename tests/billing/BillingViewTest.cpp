@@ -121,7 +121,7 @@ TEST_P(BillingViewTest, ANewAccountIsStoredOnceItHasANumberAndAContact)
     EXPECT_EQ(view->caption(), "Billing Account - New");
     EXPECT_EQ(view->txtPercentage[0]->text().toString(), "100.0000");
     EXPECT_EQ(view->txtEmployee[0]->id(), 5);
-    EXPECT_FALSE(view->tabBilling->isTabEnabled(Billing::BillsTab));
+    EXPECT_FALSE(view->tabBilling->isTabEnabled(tabIndex(BillingTab::Bills)));
 
     type(view->txtNumber, "N-1");
     EXPECT_FALSE(view->tbSave(false));
@@ -140,7 +140,7 @@ TEST_P(BillingViewTest, ANewAccountIsStoredOnceItHasANumberAndAContact)
     EXPECT_EQ(stored("alloc1", view->AccountId).toInt(), 5);
     EXPECT_EQ(storedMoney("percent1", view->AccountId), money("100"));
     EXPECT_EQ(storedMoney("balance", view->AccountId), Currency());
-    EXPECT_TRUE(view->tabBilling->isTabEnabled(Billing::BillsTab));
+    EXPECT_TRUE(view->tabBilling->isTabEnabled(tabIndex(BillingTab::Bills)));
     EXPECT_EQ(view->caption(), "Billing Account - N-1");
     EXPECT_FALSE(view->changed());
 }
@@ -209,7 +209,7 @@ TEST_P(BillingViewTest, TheBookListReturnsToTheChosenBookAfterTheSeparatorOrAnEd
 {
     const int acc = account(5, "Books");
     open(acc);
-    view->tabBilling->setCurrentIndex(Billing::SetupTab);
+    clickTab(BillingTab::Setup);
     choose(view->cmbBook, "Trust Book");
     const int separator = view->cmbBook->findData(ChoiceCache::SeparatorData);
     ASSERT_GE(separator, 0);
@@ -234,7 +234,7 @@ TEST_P(BillingViewTest, TheArrangementChoiceIsKeptOrDroppedOnSave)
 {
     const int plain = account(5, "Plain");
     open(plain);
-    view->tabBilling->setCurrentIndex(Billing::SetupTab);
+    clickTab(BillingTab::Setup);
     // Custom without "Arrangement...": no row is made, the next load shows the default.
     clickOption(view->optOverride);
     ASSERT_TRUE(view->tbSave(false));
@@ -276,20 +276,20 @@ TEST_P(BillingViewTest, TheBalancesShownAreThoseOfTheAccountsRows)
     invoiceRow(acc, InvoiceType::Payment, money("40"));
     open(acc);
     EXPECT_EQ(view->lblBalance->text(), amountText(Currency()));
-    view->tabBilling->setCurrentIndex(Billing::BillsTab);
+    clickTab(BillingTab::Bills);
     ASSERT_NE(view->Invoice1, nullptr);
     EXPECT_EQ(view->lblBalance->text(), amountText(money("110")));
     EXPECT_EQ(storedMoney("balance", acc), money("110"));
 
     fundsRow(acc, FundsType::Deposit, money("75"));
-    view->tabBilling->setCurrentIndex(Billing::LedgerTab);
+    clickTab(BillingTab::Ledger);
     ASSERT_NE(view->Ledger1, nullptr);
     EXPECT_EQ(view->lblFundsBal->text(), amountText(money("75")));
     EXPECT_EQ(storedMoney("fundsbal", acc), money("75"));
 
     // A bill saved through the bill save moves the receivable; the bills tab,
     // shown again on activation, shows the stored figure.
-    view->tabBilling->setCurrentIndex(Billing::BillsTab);
+    clickTab(BillingTab::Bills);
     BillEntry bill;
     bill.accountId = bill.shownAccountId = acc;
     bill.number = "INV-7";
@@ -389,7 +389,7 @@ TEST_P(BillingViewTest, TheBillsTabPrintsTheSelectedBill)
     const int acc = account(5, "Printed");
     const int invoice = invoiceRow(acc, InvoiceType::Invoice, money("150"));
     open(acc);
-    view->tabBilling->setCurrentIndex(Billing::BillsTab);
+    clickTab(BillingTab::Bills);
     EXPECT_FALSE(view->cmdPrint->isVisible());
     EXPECT_FALSE(view->cmdSelectReports->isVisible());
 
@@ -399,7 +399,7 @@ TEST_P(BillingViewTest, TheBillsTabPrintsTheSelectedBill)
     };
     makeView();
     open(acc);
-    view->tabBilling->setCurrentIndex(Billing::BillsTab);
+    clickTab(BillingTab::Bills);
     ASSERT_TRUE(view->cmdPrint->isVisible());
     // Nothing is offered before a bill is chosen.
     EXPECT_FALSE(view->cmdPrint->isEnabled());

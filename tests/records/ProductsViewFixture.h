@@ -20,6 +20,9 @@
 #include "RecordsTestSupport.h"
 
 #include <QSet>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QTest>
 #include <memory>
 
 namespace tavrell::test {
@@ -80,6 +83,17 @@ protected:
              QVariant::fromValue(*Price::parse("10"))}));
     }
     qint64 count(const QString& sql, int id) { return db().scalar(sql, {id}).toLongLong(); }
+    /// The strip's index of tab `tab`.
+    int tabIndex(records::ProductTab tab) const { return view->tabProducts->indexOf(view->tabPage(tab)); }
+    /// Chooses tab `tab` as the user does, by clicking it.
+    void clickTab(records::ProductTab tab)
+    {
+        const int index = tabIndex(tab);
+        ASSERT_GE(index, 0);
+        QTabBar* bar = view->tabProducts->tabBar();
+        ASSERT_TRUE(bar->isTabVisible(index));
+        QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(index).center());
+    }
     void open(int id)
     {
         view->Find(id, false, false, false, 0);

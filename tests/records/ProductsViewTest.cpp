@@ -109,7 +109,7 @@ TEST_P(ProductsViewTest, TheFirstSplitAndTheLastDeletedKeepFlagAndLots)
     const int id = addProduct("XYZ");
     const int lot = addLot(id);
     open(id);
-    view->tabProducts->setCurrentIndex(Products::SplitTab);
+    clickTab(ProductTab::SplitHistory);
     ASSERT_NE(view->SplitHistory1, nullptr);
     whenModal<frmEditSplitPrice>([](frmEditSplitPrice* d) {
         d->txtRatio->field()->selectAll();
@@ -214,10 +214,10 @@ TEST_P(ProductsViewTest, ComputedFieldsAndTheLayoutByType)
         {"type 11", Codes::MoneyMarket, true, false, false, true, false, false, false},
         {"no class", Codes::Other, false, false, false, false, false, false, false},
     };
-    view->tabProducts->setCurrentIndex(Products::TypeTab);
+    clickTab(ProductTab::TypeSpecific);
     for (const Case& c : cases) {
         chooseCode(view->cmbType, c.type);
-        EXPECT_EQ(view->tabProducts->isTabVisible(Products::TypeTab), c.tab) << c.name;
+        EXPECT_EQ(view->tabProducts->isTabVisible(tabIndex(ProductTab::TypeSpecific)), c.tab) << c.name;
         EXPECT_EQ(!view->frameStock->isHidden(), c.stock) << c.name;
         EXPECT_EQ(!view->frameBond->isHidden(), c.bond) << c.name;
         EXPECT_EQ(!view->frameTax->isHidden(), c.tax) << c.name;
@@ -303,7 +303,7 @@ TEST_P(ProductsViewTest, ChangesOfOthersAndStaleIds)
     open(id);
 
     // Another window adds a price: activation reloads the shown grid.
-    view->tabProducts->setCurrentIndex(Products::PriceTab);
+    clickTab(ProductTab::PriceHistory);
     ASSERT_NE(view->PriceHistory1, nullptr);
     EXPECT_EQ(view->PriceHistory1->model()->nNumFound(), 0);
     db().Execute("INSERT INTO price (prod_id, price_date, price, factor) VALUES (?, ?, ?, 1)",

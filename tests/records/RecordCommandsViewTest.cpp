@@ -237,7 +237,7 @@ TEST_P(AccountCommandsTest, AddRelatedPersonOpensTheDialogOnTheAccount)
     view->RunAuto(0, true);
     ASSERT_EQ(relatedPersonAsked.size(), 1);
     EXPECT_EQ(relatedPersonAsked[0], std::make_pair(id, QStringLiteral("Trustee")));
-    EXPECT_EQ(view->tabAccounts->currentIndex(), int(records::AccountTab::RelatedContacts));
+    EXPECT_EQ(view->currentTab(), records::AccountTab::RelatedContacts);
     ASSERT_NE(commands().stepWindow(), nullptr) << "the Message step waits";
 }
 
@@ -249,11 +249,12 @@ TEST_P(AccountCommandsTest, LookupAndChangeFolderSteps)
         int code;
         int pick;     ///< the Find dialog's answer
         bool runs;    ///< the step window is still there afterwards
-        int tab;
+        qint16 folder;  ///< the folder number the step stores
+        records::AccountTab tab;
     } cases[] = {
-        {"lookup cancelled", 100, -1, false, 0},
-        {"lookup found, then the message waits", 100, 1, true, 0},
-        {"change folder to the related contacts", 106, 1, true, 1},
+        {"lookup cancelled", 100, -1, false, 0, records::AccountTab::Account},
+        {"lookup found, then the message waits", 100, 1, true, 0, records::AccountTab::Account},
+        {"change folder to the related contacts", 106, 1, true, 1, records::AccountTab::RelatedContacts},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -261,11 +262,11 @@ TEST_P(AccountCommandsTest, LookupAndChangeFolderSteps)
         pickId = id;
         pickResult = c.pick;
         auto script = RecordCommandFakes::script({c.code, 110});
-        script.steps[0].intfld[1] = qint16(c.tab);
+        script.steps[0].intfld[1] = c.folder;
         fakes.scripts = {script};
         view->RunAuto(0, true);
         EXPECT_EQ(commands().stepWindow() != nullptr, c.runs);
-        EXPECT_EQ(view->tabAccounts->currentIndex(), c.tab);
+        EXPECT_EQ(view->currentTab(), c.tab);
         if (c.runs) {
             EXPECT_EQ(view->AccountId, id);
         }
@@ -468,6 +469,47 @@ TEST_P(ProductCommandsTest, StepsOfTheAccountViewAreUnknownHere)
         view->RunAuto(0, true);
         EXPECT_EQ(messages.texts(), QStringList{"Unknown automation command."});
         EXPECT_EQ(commands().stepWindow(), nullptr);
+    }
+}
+
+// A stored script names its folder by number (the automation editor's list:
+// 0 Product, 1 Type Specific, 2 Target Fields, 3 Price History, 4 Split
+// History); each number still opens the tab of that name, and one naming the
+// type's tab where the product's type has none leaves the tab shown.
+TEST_P(ProductCommandsTest, AStoredChangeFolderStepOpensTheTabOfItsNumber)
+{
+    using records::ProductTab;
+    const int stock = addProduct("FLD");
+    const int other = addProduct("OTH", RecordsCodes::Other);
+    const struct {
+        int product;
+        ProductTab from;  ///< the tab shown before the step
+        qint16 stored;
+        ProductTab tab;   ///< the tab shown after it
+        const char* caption;
+    } cases[] = {
+        {stock, ProductTab::Product, 4, ProductTab::SplitHistory, "   Sp&lit History"},
+        {stock, ProductTab::Product, 3, ProductTab::PriceHistory, " Price &History"},
+        {stock, ProductTab::Product, 2, ProductTab::UserFields, "User &Fields"},
+        {stock, ProductTab::Product, 1, ProductTab::TypeSpecific, nullptr},
+        {stock, ProductTab::PriceHistory, 0, ProductTab::Product, "  Pro&duct"},
+        {other, ProductTab::PriceHistory, 1, ProductTab::PriceHistory, " Price &History"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.stored);
+        open(c.product);
+        clickTab(c.from);
+        ASSERT_EQ(view->currentTab(), c.from);
+        auto script = RecordCommandFakes::script({106, 110});
+        script.steps[0].intfld[1] = c.stored;
+        fakes.scripts = {script};
+        view->RunAuto(0, true);
+        ASSERT_NE(commands().stepWindow(), nullptr) << "the step waits for Next";
+        // The type's tab is captioned with the product's type.
+        const QString caption = c.caption ? QString::fromLatin1(c.caption) : view->cmbType->currentText().trimmed();
+        EXPECT_EQ(view->tabProducts->tabText(view->tabProducts->currentIndex()), caption);
+        EXPECT_EQ(view->currentTab(), c.tab);
+        view->StopAuto();
     }
 }
 

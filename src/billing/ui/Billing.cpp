@@ -119,10 +119,10 @@ Billing::Billing(BillingServices services, QWidget* parent)
     tabBilling = new QTabWidget(this);
     tabBilling->setObjectName(QStringLiteral("tabBilling"));
     layout->addWidget(tabBilling, 1);
-    m_pages = std::make_unique<recordview::TypedRecordTabs<Tab>>(tabBilling, this);
-    const std::pair<Tab, const char*> listTabs[] = {{ChargesTab, " &Pending Charges"},
-                                                    {BillsTab, " Bi&lling / Accounts Receivable"},
-                                                    {LedgerTab, " &Retainer Ledger"}};
+    m_pages = std::make_unique<recordview::TypedRecordTabs<BillingTab>>(tabBilling, this);
+    const std::pair<BillingTab, const char*> listTabs[] = {{BillingTab::Charges, " &Pending Charges"},
+                                                           {BillingTab::Bills, " Bi&lling / Accounts Receivable"},
+                                                           {BillingTab::Ledger, " &Retainer Ledger"}};
     for (const auto& [tab, caption] : listTabs) {
         auto* page = new QWidget(tabBilling);
         auto* pageLayout = new QVBoxLayout(page);
@@ -130,7 +130,7 @@ Billing::Billing(BillingServices services, QWidget* parent)
         // A list shown again is read again: another workstation may have changed it meanwhile.
         m_pages->add(tab, page, QString::fromLatin1(caption), tabPageContent(tab), recordview::RecordTabs::Reshow::Rebind);
     }
-    m_pages->add(SetupTab, buildSetupTab(), QStringLiteral("&Setup && Notes"));
+    m_pages->add(BillingTab::Setup, buildSetupTab(), QStringLiteral("&Setup && Notes"));
     m_pages->tabs().shownRecord = [this] { return AccountId; };
     m_pages->tabs().showError = [](const DbError& e) { AppMsgBox(refusedWriteText(e), vbOKOnly); };
 
@@ -161,9 +161,9 @@ Billing::Billing(BillingServices services, QWidget* parent)
     m_recordSession = &m_session;
     connectFields();
     fillBooks();
-    m_pages->onChanging([this](std::optional<Tab>, Tab) { DoButtons(); });
+    m_pages->onChanging([this](std::optional<BillingTab>, BillingTab) { DoButtons(); });
     DoButtons();
-    m_pages->make(ChargesTab);
+    m_pages->make(BillingTab::Charges);
     // Until an account is found or started the view is a new account.
     {
         const recordview::LoadingScope loading(m_session);
@@ -512,10 +512,10 @@ bool Billing::mayStartNew()
 void Billing::startNew()
 {
     m_account = LoadedBillingAccount{};
-    if (auto* content = dynamic_cast<controls::DetailGrid*>(tabContent(tabBilling->currentIndex())))
+    if (auto* content = dynamic_cast<controls::DetailGrid*>(tabContent(currentTab())))
         content->Clear();
     // Back on the charges, whose load for no account empties the grid.
-    tabBilling->setCurrentIndex(ChargesTab);
+    showTab(BillingTab::Charges);
     LoadExtras(0, false);
     EnableHasAccount(false);
     cmbBook->showCode(0);
@@ -631,21 +631,39 @@ void Billing::tbDelete()
 
 // ---- tabs and their contents ------------------------------------------------------------------
 
-QWidget* Billing::tabContent(int tab) const
+QWidget* Billing::tabContent(BillingTab tab) const
 {
     switch (tab) {
-    case ChargesTab: return WorkinProgress1;
-    case BillsTab: return Invoice1;
-    case LedgerTab: return Ledger1;
-    default: return nullptr;
+    case BillingTab::Charges: return WorkinProgress1;
+    case BillingTab::Bills: return Invoice1;
+    case BillingTab::Ledger: return Ledger1;
+    case BillingTab::Setup: break;
     }
+    return nullptr;
+}
+
+BillingTab Billing::currentTab() const
+{
+    return m_pages->current(BillingTab::Setup);
+}
+
+void Billing::showTab(BillingTab tab)
+{
+    m_pages->show(tab);
+}
+
+QWidget* Billing::tabPage(BillingTab tab) const
+{
+    return m_pages->page(tab);
 }
 
 void Billing::EnableHasAccount(bool enable)
 {
-    for (int tab = 0; tab < tabBilling->count(); ++tab)
-        tabBilling->setTabEnabled(tab, enable || tab == SetupTab || tab == tabBilling->currentIndex());
-    if (QWidget* content = tabContent(tabBilling->currentIndex()))
+    // Without a saved account only the set-up (and the tab shown) can be chosen.
+    const BillingTab shown = currentTab();
+    for (const BillingTab tab : {BillingTab::Charges, BillingTab::Bills, BillingTab::Ledger, BillingTab::Setup})
+        tabBilling->setTabEnabled(m_pages->indexOf(tab), enable || tab == BillingTab::Setup || tab == shown);
+    if (QWidget* content = tabContent(shown))
         content->setEnabled(enable);
     if (!enable)
         for (QPushButton* b : {cmd1, cmd2, cmd3, cmd4, cmdPrint, cmdSelectReports})
@@ -658,15 +676,15 @@ void Billing::EnableHasAccount(bool enable)
 
 void Billing::DoButtons()
 {
-    const int tab = tabBilling->currentIndex();
+    const BillingTab tab = currentTab();
     cmdPrint->hide();
     cmdSelectReports->hide();
-    if (tab == ChargesTab || tab == LedgerTab) {
+    if (tab == BillingTab::Charges || tab == BillingTab::Ledger) {
         cmd1->setText(QStringLiteral("&Add"));
         cmd2->setText(QStringLiteral("&Edit"));
         cmd3->setText(QStringLiteral("&Delete"));
         // Receipts are printed only where a receipt printer is set up.
-        if (tab == LedgerTab && m_services.receipts) {
+        if (tab == BillingTab::Ledger && m_services.receipts) {
             cmdPrint->setText(QStringLiteral("View Receipt"));
             cmdPrint->show();
             cmdSelectReports->show();
@@ -674,7 +692,7 @@ void Billing::DoButtons()
         for (QPushButton* b : {cmd1, cmd2, cmd3})
             b->show();
         cmd4->hide();
-    } else if (tab == BillsTab) {
+    } else if (tab == BillingTab::Bills) {
         cmd1->setEnabled(AccountId != 0);
         cmd2->setEnabled(AccountId != 0);
         cmd1->setText(QStringLiteral("New &Bill"));
@@ -703,13 +721,13 @@ void Billing::buttonClicked(int button)
                                       TabButton::Delete, TabButton::Print, TabButton::SelectReports};
     static const TabButton others[] = {TabButton::New,    TabButton::Edit,  TabButton::Delete,
                                        TabButton::Extra2, TabButton::Print, TabButton::SelectReports};
-    m_pages->tabs().click((m_pages->current(SetupTab) == BillsTab ? bills : others)[button]);
+    m_pages->tabs().click((currentTab() == BillingTab::Bills ? bills : others)[button]);
 }
 
-std::unique_ptr<recordview::TabPage> Billing::tabPageContent(Tab tab)
+std::unique_ptr<recordview::TabPage> Billing::tabPageContent(BillingTab tab)
 {
     switch (tab) {
-    case ChargesTab:
+    case BillingTab::Charges:
         return std::make_unique<recordview::GridTab>(
             m_services.db, m_services.stamps,
             recordview::GridTabSetUp{
@@ -722,7 +740,7 @@ std::unique_ptr<recordview::TabPage> Billing::tabPageContent(Tab tab)
                     [this](controls::genGrid& grid) {
                         WorkinProgress1 = &grid;
                         connect(&grid, &controls::genGrid::Valid, this, [this](bool hasAccess, bool valid, bool) {
-                            if (tabBilling->currentIndex() != ChargesTab)
+                            if (currentTab() != BillingTab::Charges)
                                 return;
                             cmd1->setEnabled(hasAccess && AccountId != 0);
                             cmd2->setEnabled(valid);
@@ -733,13 +751,13 @@ std::unique_ptr<recordview::TabPage> Billing::tabPageContent(Tab tab)
                     },
                 // A new account's charges are those of account 0: none.
                 .withoutRecord = recordview::GridTabSetUp::NoRecord::Bind});
-    case BillsTab:
+    case BillingTab::Bills:
         return std::make_unique<InvoiceTab>(
             m_services.db, m_services.access, m_services.stamps, BillingAccountHelpContext, m_services.bills,
             [this](Invoice& bills) {
                 Invoice1 = &bills;
                 connect(&bills, &Invoice::Valid, this, [this](bool access, bool valid, const QString& type, int) {
-                    if (tabBilling->currentIndex() != BillsTab)
+                    if (currentTab() != BillingTab::Bills)
                         return;
                     cmd1->setEnabled(access && AccountId != 0);
                     cmd2->setEnabled(access && AccountId != 0);
@@ -760,13 +778,13 @@ std::unique_ptr<recordview::TabPage> Billing::tabPageContent(Tab tab)
                 });
                 connect(&bills, &Invoice::Balance, this, &Billing::balancesMoved);
             });
-    case LedgerTab:
-        return std::make_unique<billing::LedgerTab>(
+    case BillingTab::Ledger:
+        return std::make_unique<LedgerTab>(
             m_services.db, m_services.access, m_services.stamps, BillingAccountHelpContext, m_services.receipts,
             [this](Ledger& ledger) {
                 Ledger1 = &ledger;
                 connect(&ledger, &Ledger::Valid, this, [this](bool access, bool enable, bool receipt) {
-                    if (tabBilling->currentIndex() != LedgerTab)
+                    if (currentTab() != BillingTab::Ledger)
                         return;
                     cmd1->setEnabled(access && AccountId != 0);
                     cmd2->setEnabled(enable);
@@ -776,7 +794,7 @@ std::unique_ptr<recordview::TabPage> Billing::tabPageContent(Tab tab)
                 });
                 connect(&ledger, &Ledger::Balance, this, &Billing::balancesMoved);
             });
-    case SetupTab:
+    case BillingTab::Setup:
         break;
     }
     return nullptr;
@@ -871,10 +889,10 @@ recordview::StepOutcome Billing::runStep(const shell::AutoStep& step)
     using recordview::StepOutcome;
     using shell::AutoStepCode;
     // A button of a tab, as the user presses it: its own rights and checks apply.
-    const auto pressOnTab = [this](int tab, QPushButton* button) {
+    const auto pressOnTab = [this](BillingTab tab, QPushButton* button) {
         if (AccountId == 0)
             return StepOutcome::Stopped;
-        tabBilling->setCurrentIndex(tab);
+        showTab(tab);
         button->click();
         return StepOutcome::Next;
     };
@@ -890,11 +908,11 @@ recordview::StepOutcome Billing::runStep(const shell::AutoStep& step)
     case AutoStepCode::AddHistory:
         return StepOutcome::Next;
     case AutoStepCode::AddCharge:
-        return pressOnTab(ChargesTab, cmd1);
+        return pressOnTab(BillingTab::Charges, cmd1);
     case AutoStepCode::CreateBill:
-        return pressOnTab(BillsTab, cmd1);
+        return pressOnTab(BillingTab::Bills, cmd1);
     case AutoStepCode::RecordTransaction:
-        return pressOnTab(BillsTab, cmd2);
+        return pressOnTab(BillingTab::Bills, cmd2);
     case AutoStepCode::ChangeFolder:
         return recordview::changeFolderStep(m_pages->tabs(), step);
     case AutoStepCode::Message:

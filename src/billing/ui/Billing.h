@@ -51,6 +51,17 @@ class Invoice;
 /// The help context of the billing account view and its fields.
 inline constexpr int BillingAccountHelpContext = 158;
 
+/// The tabs of the billing account view, in the order they stand; the
+/// number is the one a script's "Change Folder" step stores (0 "Pending
+/// Charges", 1 "Billing & Transactions", 2 "Retainer Ledger", 3 "Setup &
+/// Notes").
+enum class BillingTab : int {
+    Charges = 0,  ///< the pending charges (`WorkinProgress1`)
+    Bills = 1,    ///< the bills and transactions (`Invoice1`)
+    Ledger = 2,   ///< the retainer ledger (`Ledger1`)
+    Setup = 3,    ///< the set-up and the comments, kept with the account's row
+};
+
 /// What the billing account view works with, so that tests can hand it their own.
 struct BillingServices : shell::RecordViewServices {
     /// Lets the user pick a billing account: 1 chosen (`id` set), 0 New, -1 cancelled.
@@ -85,8 +96,6 @@ struct BillingServices : shell::RecordViewServices {
 class Billing : public QWidget, public recordview::CommandedRecordView, private recordview::RecordForm {
     Q_OBJECT
 public:
-    enum Tab { ChargesTab = 0, BillsTab = 1, LedgerTab = 2, SetupTab = 3 };
-
     explicit Billing(BillingServices services, QWidget* parent = nullptr);
     ~Billing() override;
 
@@ -124,6 +133,12 @@ public:
     void HandleAccess();
     /// The tabs, their grids and the commands that need a saved account.
     void EnableHasAccount(bool bEnable);
+    /// The tab shown; the set-up when none is.
+    BillingTab currentTab() const;
+    /// Shows tab `tab`, as the user choosing it.
+    void showTab(BillingTab tab);
+    /// The page of tab `tab` in `tabBilling`.
+    QWidget* tabPage(BillingTab tab) const;
 
     int AccountId = 0;
     bool changed() const { return m_session.changed(); }
@@ -205,12 +220,12 @@ private:
     void setCaption(const QString& text);
     void buttonClicked(int button);
     /// The content of tab `tab`, made when first shown; null for the set-up.
-    std::unique_ptr<recordview::TabPage> tabPageContent(Tab tab);
+    std::unique_ptr<recordview::TabPage> tabPageContent(BillingTab tab);
     bool hasRight(Right right) const;
     void refuse(std::optional<Right> right);
     void goToClient();
     void openCodeList(bool budgets);
-    QWidget* tabContent(int tab) const;
+    QWidget* tabContent(BillingTab tab) const;
 
     BillingServices m_services;
     LoadedBillingAccount m_account;
@@ -218,7 +233,7 @@ private:
     recordview::RecordSession m_session;
     recordview::StampWatcher m_setupStamp;
     bool m_arrangementChanged = false;
-    std::unique_ptr<recordview::TypedRecordTabs<Tab>> m_pages;
+    std::unique_ptr<recordview::TypedRecordTabs<BillingTab>> m_pages;
     QString m_caption;
 };
 

@@ -537,7 +537,7 @@ recordview::RecordCommands* Contacts::makeCommands()
         m_walkMoved = false;
     };
     hooks.walkShowing = [this](recordview::frmWalk* walk, const shell::AutoStep& s) {
-        if (AutoStepCode(s.activity) == AutoStepCode::ChangeFolder && m_snapShot && s.intfld[1] == 2
+        if (AutoStepCode(s.activity) == AutoStepCode::ChangeFolder && m_snapShot && s.intfld[1] == CommitmentsPanel
             && walk->y() == m_walkTop) {
             // The commitments window sits where the step window stands: it makes way.
             if (const QScreen* screen = walk->screen())

@@ -101,7 +101,7 @@ Accounts::Accounts(AccountsServices services, QWidget* parent)
     // Without the posting right the trades and month-end values are never shown.
     if (!hasRight(Right::AccessToPostingOfTransactions))
         for (AccountTab tab : {AccountTab::Activity, AccountTab::Balance})
-            tabAccounts->setTabVisible(int(tab), false);
+            tabAccounts->setTabVisible(m_pages->indexOf(tab), false);
     m_pages->onChanging([this](std::optional<AccountTab> previous, AccountTab tab) { tabChosen(previous, tab); });
 
     fillCodeLists();
@@ -443,7 +443,7 @@ void Accounts::focusBox(const AccountRefusal& refusal)
         break;
     case AccountBox::AssetTarget:
     case AccountBox::RiskTarget:
-        tabAccounts->setCurrentIndex(int(AccountTab::Account));
+        m_pages->show(AccountTab::Account);
         (refusal.box == AccountBox::AssetTarget ? txtAssetTarget[size_t(refusal.index)]
                                                 : txtAllocTarget[size_t(refusal.index)])
             ->setFocus();
@@ -481,7 +481,7 @@ bool Accounts::loadRecord(int id)
     showFields(m_account.fields);
     HandleAccess();
     m_services.recent.AddToRecent(AccountId, m_account.fields.number, RecordKind::Account);
-    tabAccounts->setTabText(int(AccountTab::Activity), accountTabCaption(AccountTab::Activity, true));
+    tabAccounts->setTabText(m_pages->indexOf(AccountTab::Activity), accountTabCaption(AccountTab::Activity, true));
     LoadExtras(AccountId, false);
     EnableHasAccount(true);
     return true;
@@ -705,14 +705,14 @@ recordview::StepOutcome Accounts::runStep(const shell::AutoStep& step)
         // A step on the account shown cannot land on an account nobody chose.
         if (AccountId == 0 || !m_services.addRelatedPerson)
             return recordview::StepOutcome::Stopped;
-        tabAccounts->setCurrentIndex(int(AccountTab::RelatedContacts));
+        m_pages->show(AccountTab::RelatedContacts);
         if (m_services.addRelatedPerson(AccountId, step.strfld[0], this) && RelPeople1)
             RelPeople1->ReFill(true, false);
         return recordview::StepOutcome::Next;
     case AutoStepCode::PostTrade:
-        if (AccountId == 0 || tabAccounts->isTabVisible(int(AccountTab::Activity)) == false)
+        if (AccountId == 0 || !tabAccounts->isTabVisible(m_pages->indexOf(AccountTab::Activity)))
             return recordview::StepOutcome::Stopped;
-        tabAccounts->setCurrentIndex(int(AccountTab::Activity));
+        m_pages->show(AccountTab::Activity);
         // The tab's New button: a new trade of the account in the posting dialog.
         cmdNew->click();
         return recordview::StepOutcome::Next;

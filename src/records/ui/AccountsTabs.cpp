@@ -101,7 +101,7 @@ void Accounts::buildButtons(QVBoxLayout* layout)
 
 AccountTab Accounts::currentTab() const
 {
-    return AccountTab(tabAccounts->currentIndex());
+    return m_pages->current(AccountTab::Account);
 }
 
 controls::genGrid* Accounts::tabGrid(AccountTab tab) const
@@ -209,7 +209,7 @@ std::unique_ptr<recordview::TabPage> Accounts::tabContent(AccountTab tab)
                     const int clientId = txtContact->id();
                     if (clientId == 0) {
                         AppMsgBox(QString::fromLatin1(NoContactForUserFields), vbOKOnly);
-                        tabAccounts->setCurrentIndex(int(AccountTab::Account));
+                        m_pages->show(AccountTab::Account);
                         return std::nullopt;
                     }
                     if (id == 0)

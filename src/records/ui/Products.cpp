@@ -130,18 +130,19 @@ Products::Products(ProductsServices services, QWidget* parent)
     buildHeader(layout);
     tabProducts = new QTabWidget(this);
     layout->addWidget(tabProducts, 1);
-    m_pages = std::make_unique<recordview::TypedRecordTabs<Tab>>(tabProducts, this);
+    m_pages = std::make_unique<recordview::TypedRecordTabs<ProductTab>>(tabProducts, this);
     buildGeneralTab();
     buildTypeTab();
-    const std::pair<Tab, const char*> rowTabs[] = {
-        {UserFieldsTab, "User &Fields"}, {PriceTab, " Price &History"}, {SplitTab, "   Sp&lit History"}};
+    const std::pair<ProductTab, const char*> rowTabs[] = {{ProductTab::UserFields, "User &Fields"},
+                                                          {ProductTab::PriceHistory, " Price &History"},
+                                                          {ProductTab::SplitHistory, "   Sp&lit History"}};
     for (const auto& [tab, caption] : rowTabs) {
         auto* page = new QWidget(tabProducts);
         new QVBoxLayout(page);
         // A grid shown again is read again: another workstation may have changed it meanwhile.
         m_pages->add(tab, page, QString::fromLatin1(caption), tabContent(tab),
-                     tab == UserFieldsTab ? recordview::RecordTabs::Reshow::Recheck
-                                          : recordview::RecordTabs::Reshow::Rebind);
+                     tab == ProductTab::UserFields ? recordview::RecordTabs::Reshow::Recheck
+                                                   : recordview::RecordTabs::Reshow::Rebind);
     }
     m_pages->tabs().showError = [](const DbError& e) { AppMsgBox(e.text(), vbOKOnly); };
     cmdAdd = new QPushButton(QStringLiteral("&Add"), this);
@@ -158,7 +159,7 @@ Products::Products(ProductsServices services, QWidget* parent)
     m_commands = new recordview::RecordCommands(this, productCommandLayout(), commandHooks());
     m_session.setHooks(m_commands->sessionHooks(m_services.pickProduct));
     m_recordSession = &m_session;
-    m_pages->onChanging([this](std::optional<Tab>, Tab tab) { tabChosen(tab); });
+    m_pages->onChanging([this](std::optional<ProductTab>, ProductTab tab) { tabChosen(tab); });
     const std::pair<QPushButton*, recordview::TabButton> rowButtons[] = {{cmdAdd, recordview::TabButton::New},
                                                                         {cmdEdit, recordview::TabButton::Edit},
                                                                         {cmdDelete, recordview::TabButton::Delete}};
@@ -292,7 +293,7 @@ void Products::buildGeneralTab()
     layout->addWidget(pricing, 0, 1);
     layout->addWidget(risk, 0, 2);
     layout->addWidget(txtNotes, 1, 0, 1, 3);
-    m_pages->add(GeneralTab, page, QStringLiteral("  Pro&duct"));
+    m_pages->add(ProductTab::Product, page, QStringLiteral("  Pro&duct"));
 
     for (controls::vText* box : {txtAmount, txtPayOn, txtCurrentDividend, txtUnitPrice, txtFactor, txtAsOf,
                                  txtRatingDate[0], txtRatingDate[1]})
@@ -373,7 +374,7 @@ void Products::buildTypeTab()
     layout->addWidget(frameMortgage, 1, 2);
     layout->setRowStretch(2, 1);
     layout->setColumnStretch(3, 1);
-    m_pages->add(TypeTab, page, QStringLiteral("&Type Specific"));
+    m_pages->add(ProductTab::TypeSpecific, page, QStringLiteral("&Type Specific"));
 
     for (QGroupBox* box : {frameStock, frameBond, frameTax, frameOptions, frameFund, frameMortgage}) {
         for (auto* v : box->findChildren<controls::vText*>())
@@ -443,9 +444,10 @@ void Products::recompute()
 void Products::SwitchProdType(int nType)
 {
     const ProductLayout layout = productLayout(nType, m_services.choices);
-    tabProducts->setTabText(TypeTab, cmbType->currentIndex() >= 0 ? cmbType->currentText().trimmed()
+    const int typeTab = m_pages->indexOf(ProductTab::TypeSpecific);
+    tabProducts->setTabText(typeTab, cmbType->currentIndex() >= 0 ? cmbType->currentText().trimmed()
                                                                   : QStringLiteral("&Type Specific"));
-    tabProducts->setTabVisible(TypeTab, layout.typeTab());
+    tabProducts->setTabVisible(typeTab, layout.typeTab());
     frameStock->setVisible(layout.stock());
     frameBond->setVisible(layout.bond());
     frameTax->setVisible(layout.taxExemption());
@@ -888,27 +890,43 @@ void Products::showCaption()
 
 void Products::EnableHasProduct(bool bEnable)
 {
-    for (int tab : {UserFieldsTab, PriceTab, SplitTab})
-        tabProducts->setTabEnabled(tab, bEnable);
+    for (const ProductTab tab : {ProductTab::UserFields, ProductTab::PriceHistory, ProductTab::SplitHistory})
+        tabProducts->setTabEnabled(m_pages->indexOf(tab), bEnable);
     if (!bEnable)
         for (QPushButton* b : {cmdAdd, cmdEdit, cmdDelete})
             b->setEnabled(false);
     m_commands->EnableHasRecord(bEnable);
 }
 
-void Products::tabChosen(Tab tab)
+ProductTab Products::currentTab() const
 {
-    const bool grids = tab >= UserFieldsTab;
+    return m_pages->current(ProductTab::Product);
+}
+
+void Products::showTab(ProductTab tab)
+{
+    m_pages->show(tab);
+}
+
+QWidget* Products::tabPage(ProductTab tab) const
+{
+    return m_pages->page(tab);
+}
+
+void Products::tabChosen(ProductTab tab)
+{
+    // The tabs of rows have the row buttons; the product's own fields have none.
+    const bool grids = tab == ProductTab::UserFields || tab == ProductTab::PriceHistory || tab == ProductTab::SplitHistory;
     for (QPushButton* b : {cmdAdd, cmdEdit, cmdDelete}) {
         b->setVisible(grids);
         b->setEnabled(grids && ProductID != 0);
     }
 }
 
-std::unique_ptr<recordview::TabPage> Products::tabContent(Tab tab)
+std::unique_ptr<recordview::TabPage> Products::tabContent(ProductTab tab)
 {
     switch (tab) {
-    case UserFieldsTab:
+    case ProductTab::UserFields:
         return std::make_unique<recordview::UserFieldsTab>(
             m_services.udfMaster, m_services.db, m_services.session,
             recordview::UserFieldsTabSetUp{
@@ -926,7 +944,7 @@ std::unique_ptr<recordview::TabPage> Products::tabContent(Tab tab)
                                 m_services.userFieldsChanged();
                         });
                         connect(&fields, &controls::UDF::Valid, this, [this](bool valid, bool add) {
-                            if (tabProducts->currentIndex() != UserFieldsTab)
+                            if (currentTab() != ProductTab::UserFields)
                                 return;
                             cmdAdd->setEnabled(add && ProductID != 0);
                             cmdEdit->setEnabled(valid);
@@ -934,9 +952,9 @@ std::unique_ptr<recordview::TabPage> Products::tabContent(Tab tab)
                         });
                     },
                 .clearWithoutRecord = false});
-    case PriceTab:
-    case SplitTab: {
-        const bool price = tab == PriceTab;
+    case ProductTab::PriceHistory:
+    case ProductTab::SplitHistory: {
+        const bool price = tab == ProductTab::PriceHistory;
         return std::make_unique<recordview::GridTab>(
             m_services.db, m_services.stamps,
             recordview::GridTabSetUp{
@@ -959,8 +977,8 @@ std::unique_ptr<recordview::TabPage> Products::tabContent(Tab tab)
                     },
                 .withoutRecord = recordview::GridTabSetUp::NoRecord::Keep});
     }
-    case GeneralTab:
-    case TypeTab:
+    case ProductTab::Product:
+    case ProductTab::TypeSpecific:
         break;
     }
     return nullptr;

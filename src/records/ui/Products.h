@@ -54,6 +54,17 @@ struct ProductsServices : shell::RecordViewServices {
     recordview::RecordCommandHooks commands;
 };
 
+/// The tabs of the products view, in the order they stand; the number is the
+/// one a script's "Change Folder" step stores (0 "Product", 1 "Type
+/// Specific", 2 "Target Fields", 3 "Price History", 4 "Split History").
+enum class ProductTab : int {
+    Product = 0,       ///< the product's general fields
+    TypeSpecific = 1,  ///< the fields of its type; hidden for a type without any
+    UserFields = 2,    ///< the product's row of `produdf`
+    PriceHistory = 3,  ///< rows of the price history
+    SplitHistory = 4,  ///< rows of the split history
+};
+
 /// The product view: one product of `products` at a time, a header of its
 /// identifying fields and codes, and five tabs: the general data, the fields
 /// of its security class, its user fields, its price history and its split
@@ -64,8 +75,6 @@ struct ProductsServices : shell::RecordViewServices {
 class Products : public QWidget, public recordview::CommandedRecordView, private recordview::RecordForm {
     Q_OBJECT
 public:
-    enum Tab { GeneralTab = 0, TypeTab = 1, UserFieldsTab = 2, PriceTab = 3, SplitTab = 4 };
-
     explicit Products(ProductsServices services, QWidget* parent = nullptr);
     ~Products() override;
 
@@ -84,6 +93,12 @@ public:
 
     /// Switches what needs a saved product: its last three tabs and the commands on it.
     void EnableHasProduct(bool bEnable);
+    /// The tab shown; the product's general tab when none is.
+    ProductTab currentTab() const;
+    /// Shows tab `tab`, as the user choosing it (when it is not hidden).
+    void showTab(ProductTab tab);
+    /// The page of tab `tab` in `tabProducts`.
+    QWidget* tabPage(ProductTab tab) const;
     /// Locks the fields the user's rights do not let change.
     void HandleAccess();
     /// Closes the product's cursor as the view goes.
@@ -178,9 +193,9 @@ private:
     void editCodeList(const QString& caption, const QString& tag);
     void recompute();
     void setCaption(const QString& text);
-    void tabChosen(Tab tab);
+    void tabChosen(ProductTab tab);
     /// The content of tab `tab`, made when first shown; null for the header's tabs.
-    std::unique_ptr<recordview::TabPage> tabContent(Tab tab);
+    std::unique_ptr<recordview::TabPage> tabContent(ProductTab tab);
     void splitHistoryChanged();
     bool hasRight(Right right) const;
     /// The product view's menu, toolbar, list type, report group and steps.
@@ -211,7 +226,7 @@ private:
     ProductFields m_shownFields;
     recordview::RecordSession m_session;
     recordview::StampWatcher m_setupStamp;
-    std::unique_ptr<recordview::TypedRecordTabs<Tab>> m_pages;
+    std::unique_ptr<recordview::TypedRecordTabs<ProductTab>> m_pages;
     QString m_caption;
 };
 
