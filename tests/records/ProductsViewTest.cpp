@@ -281,17 +281,18 @@ TEST_P(ProductsViewTest, ANewProductShowsNoRowsOfTheProductShownBefore)
     db().Execute("INSERT INTO price (prod_id, price_date, price, factor) VALUES (?, ?, ?, 1)",
                  {id, recordsDay(1, 2), QVariant::fromValue(*Price::parse("3.25"))});
     open(id);
-    QTabBar* bar = view->tabProducts->tabBar();
-    const auto clickTab = [&](int tab) { QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(tab).center()); };
-    clickTab(Products::PriceTab);
+    clickTab(ProductTab::PriceHistory);
     ASSERT_NE(view->PriceHistory1, nullptr);
     ASSERT_EQ(view->PriceHistory1->model()->nNumFound(), 1);
 
     ASSERT_EQ(view->newProduct(), recordview::NewOutcome::Started);
     EXPECT_EQ(view->PriceHistory1->model()->dataRowCount(), 0);
+    // The table asks its model for more rows as it paints.
+    view->PriceHistory1->model()->fetchMore({});
+    EXPECT_EQ(view->PriceHistory1->model()->dataRowCount(), 0) << "rows fetched for the table";
     // The user looks at the tabs of the new product, and the window comes back.
-    clickTab(Products::GeneralTab);
-    clickTab(Products::PriceTab);
+    clickTab(ProductTab::Product);
+    clickTab(ProductTab::PriceHistory);
     EXPECT_EQ(view->PriceHistory1->model()->dataRowCount(), 0) << "a tab chosen again";
     view->tbActivate();
     EXPECT_EQ(view->PriceHistory1->model()->dataRowCount(), 0) << "the window active again";
