@@ -293,9 +293,9 @@ void BM_Insert100kBulk(benchmark::State& state)
     state.SetLabel(OfficeData::engineName(engineOf(state)));
 }
 
-// The yardstick, and what every writer did before the bulk insert: one
-// statement per row, in one transaction.
-void BM_Insert100kRowByRow(benchmark::State& state)
+// Times `write` of every option row, in one transaction on a fresh office.
+template <typename Write>
+void insertEachOptionRow(benchmark::State& state, Write write)
 {
     const QList<QVariantList> rows = optionRows();
     int round = 0;
@@ -311,7 +311,7 @@ void BM_Insert100kRowByRow(benchmark::State& state)
             state.ResumeTiming();
             DBase::Transaction tx(*o.db);
             for (const QVariantList& row : rows)
-                o.db->Execute(QStringLiteral("INSERT INTO options (userid, section, value1) VALUES (?, ?, ?)"), row);
+                write(*o.db, QStringLiteral("INSERT INTO options (userid, section, value1) VALUES (?, ?, ?)"), row);
             tx.commit();
             state.PauseTiming();
         }
@@ -321,33 +321,20 @@ void BM_Insert100kRowByRow(benchmark::State& state)
     state.SetLabel(OfficeData::engineName(engineOf(state)));
 }
 
+// The yardstick, and what every writer did before the bulk insert: one
+// statement per row, in one transaction.
+void BM_Insert100kRowByRow(benchmark::State& state)
+{
+    insertEachOptionRow(state, [](DBase& db, const QString& sql, const QVariantList& row) { db.Execute(sql, row); });
+}
+
 // The same rows through the queued form of an action statement: on
 // PostgreSQL they go out without a round trip each (goal: within 2x of the
 // row-by-row figure on SQLite).
 void BM_Insert100kQueued(benchmark::State& state)
 {
-    const QList<QVariantList> rows = optionRows();
-    int round = 0;
-    for (auto _ : state) {
-        {
-            state.PauseTiming();
-            InsertOffice o(engineOf(state), round++);
-            if (!o.ready) {
-                // A skipped run must not touch the timer again.
-                state.SkipWithError("no PostgreSQL server (TAVRELL_TEST_PG)");
-                break;
-            }
-            state.ResumeTiming();
-            DBase::Transaction tx(*o.db);
-            for (const QVariantList& row : rows)
-                o.db->executeQueued(QStringLiteral("INSERT INTO options (userid, section, value1) VALUES (?, ?, ?)"), row);
-            tx.commit();
-            state.PauseTiming();
-        }
-        state.ResumeTiming();
-    }
-    state.SetItemsProcessed(state.iterations() * InsertRows);
-    state.SetLabel(OfficeData::engineName(engineOf(state)));
+    insertEachOptionRow(state,
+                        [](DBase& db, const QString& sql, const QVariantList& row) { db.executeQueued(sql, row); });
 }
 
 // The rows through a cursor's AddNew and Update (range 1: 0 waits for each
