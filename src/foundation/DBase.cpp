@@ -14,6 +14,7 @@
 
 #include <QAtomicInt>
 #include <QCoreApplication>
+#include <QMutex>
 #include <QSysInfo>
 #include <algorithm>
 #include <optional>
@@ -42,6 +43,10 @@ namespace tavrell {
 
 namespace {
 
+// The office last asked for, by whichever thread opens one: a connection
+// may be opened on a thread of its own beside the program's, and a QString
+// written by two threads at once frees its old text twice.
+QMutex g_databasePathLock;
 QString g_databasePath;
 
 QString nextConnectionName()
@@ -229,6 +234,7 @@ DBase& DBase::Current()
 
 QString DBase::databasePath()
 {
+    const QMutexLocker lock(&g_databasePathLock);
     return g_databasePath;
 }
 
@@ -249,7 +255,11 @@ bool DBase::DBInit(const QString& theDb)
 
 bool DBase::DBInit(const ConnectionSettings& settings)
 {
-    g_databasePath = settings.describe();
+    {
+        QString named = settings.describe();
+        const QMutexLocker lock(&g_databasePathLock);
+        g_databasePath.swap(named);
+    }
     QString error;
     if (open(settings, OpenAs::Office, &error)) {
         try {

@@ -8,6 +8,9 @@
 #include <QSqlQuery>
 #include <functional>
 #include <QTemporaryDir>
+#include <atomic>
+#include <thread>
+#include <vector>
 
 using namespace tavrell;
 using namespace tavrell::test;
@@ -330,6 +333,39 @@ TEST(DBaseOpen, MissingFileFailsWithOneMessageAndCreatesNothing)
     EXPECT_TRUE(messages.texts().first().contains(path));
     EXPECT_FALSE(QFile::exists(path));
     EXPECT_EQ(DBase::databasePath(), path);
+}
+
+// Workstations on threads of their own open at the same moment as the
+// program asks which office it last opened: none of them may tear the name
+// another is writing (glibc aborted the whole program when such a thread ended).
+TEST(DBaseOpen, ConnectionsOpenedOnSeveralThreadsAtOnceLeaveOneWholeOfficeName)
+{
+    QTemporaryDir dir;
+    constexpr int stations = 4;
+    constexpr int opensEach = 3000;
+    QStringList paths;
+    for (int s = 0; s < stations; ++s)
+        paths << dir.filePath(QStringLiteral("station-%1.db").arg(s));
+    std::atomic<int> running{stations}, opened{0};
+    std::vector<std::thread> threads;
+    for (int s = 0; s < stations; ++s)
+        threads.emplace_back([&, path = paths.at(s)] {
+            // Each refusal is the station's own to drop: no one sees it.
+            HeldMessages held;
+            DBase db;
+            for (int i = 0; i < opensEach; ++i) {
+                if (db.DBInit(path))
+                    ++opened;
+                held.truncate(0);
+            }
+            --running;
+        });
+    while (running.load() > 0)
+        static_cast<void>(DBase::databasePath());
+    for (std::thread& t : threads)
+        t.join();
+    EXPECT_EQ(opened.load(), 0) << "no file is made where none was";
+    EXPECT_TRUE(paths.contains(DBase::databasePath())) << DBase::databasePath().toStdString();
 }
 
 TEST(DBaseOpen, NonDatabaseFileFailsAndIsLeftUntouched)
