@@ -46,8 +46,9 @@ TEST_P(ScheduleMovesTest, ManyMovedWaitForTheServerABoundedNumberOfTimes)
     const qint64 trips = db().roundTrips();
     EXPECT_EQ(drop(ids, Today.addDays(1), std::nullopt).moved, 30);
     // The reads of the rows, the stamps and the commit, not one per row.
-    if (db().engine() == Engine::PostgreSQL)
+    if (db().engine() == Engine::PostgreSQL) {
         EXPECT_LE(db().roundTrips() - trips, 12);
+    }
     for (int id : ids)
         EXPECT_EQ(dayOf(id), Today.addDays(1)) << id;
 }

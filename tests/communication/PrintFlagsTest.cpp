@@ -271,8 +271,9 @@ TEST_P(FlagMarksTest, EveryFlagsMarkAndRowWaitForTheServerABoundedNumberOfTimes)
     const qint64 trips = db().roundTrips();
     const QList<FlagRow> out = RecordFlagsPrinted(db(), *stamps, p.flags, FlagPrint::Label, p.rows);
     // The rows' read and the commit, not a wait per flag or per row.
-    if (db().engine() == Engine::PostgreSQL)
+    if (db().engine() == Engine::PostgreSQL) {
         EXPECT_LE(db().roundTrips() - trips, 8);
+    }
     EXPECT_EQ(marked(), p.flags.size());
     EXPECT_TRUE(std::all_of(out.cbegin(), out.cend(), [](const FlagRow& f) { return f.printedLabel; }));
     EXPECT_EQ(historyTexts(1), QStringList{"Label, Instructions: Copy 0, Instructions: Copy 1"});

@@ -416,9 +416,10 @@ TEST_P(ContactDeleteTest, ItsRowsGoOutWithTheCommitRatherThanAWaitEach)
     EXPECT_EQ(remove(id).outcome, DeleteOutcome::Deleted);
     // The reads of what it owns, the account's lock and each file's own
     // transaction wait; the deletes of the contact and its files do not.
-    if (db().engine() == Engine::PostgreSQL)
+    if (db().engine() == Engine::PostgreSQL) {
         EXPECT_LE(db().roundTrips() - trips, db().statementsRun() - statements - 30)
             << db().roundTrips() - trips << " of " << db().statementsRun() - statements;
+    }
     EXPECT_EQ(counts(id), (Counts{0, 0, 0, 0, 0, 0, 0, 1, 0}));
 }
 

@@ -193,8 +193,9 @@ TEST_P(RecordDeletesTest, ACascadeWaitsForTheServerOnlyForItsStampsLockAndCommit
                       : deletes().DeleteBillingAccount(id);
         // The change stamps, the begin, an account's lock, and the commit
         // with every step (one by one they were ten or more).
-        if (db().engine() == Engine::PostgreSQL)
+        if (db().engine() == Engine::PostgreSQL) {
             EXPECT_LE(db().roundTrips() - trips, 4);
+        }
         EXPECT_EQ(count("files", QString("id = %1").arg(id)), 0);
         EXPECT_EQ(count("listmmbr"), 0);
     }
