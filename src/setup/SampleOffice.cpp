@@ -1108,6 +1108,7 @@ void ShiftSampleDates(DBase& db, const QDate& today)
     struct Column {
         QString table, column;
         int kind; // 0 by days, 1 by months, 2 an audit stamp by months
+        bool stamped; // the table keeps when each row was added
     };
     QList<Column> columns;
     std::map<QDateTime, int> values[3];
@@ -1115,6 +1116,9 @@ void ShiftSampleDates(DBase& db, const QDate& today)
         if (fixed.contains(table.name, Qt::CaseInsensitive))
             continue;
         const int tableKind = table.name.compare(QLatin1String("reminder"), Qt::CaseInsensitive) == 0 ? 0 : 1;
+        const bool stamped = std::any_of(table.columns.cbegin(), table.columns.cend(), [](const ColumnDef& c) {
+            return c.name.compare(AuditColumns::AddedOn, Qt::CaseInsensitive) == 0;
+        });
         for (const ColumnDef& c : table.columns) {
             if (c.type != ColumnType::Date)
                 continue;
@@ -1138,7 +1142,7 @@ void ShiftSampleDates(DBase& db, const QDate& today)
                             }
                         });
             if (any)
-                columns.append({table.name, column, kind});
+                columns.append({table.name, column, kind, stamped && kind != 2});
         }
     }
     if (columns.isEmpty()) {
@@ -1167,14 +1171,25 @@ void ShiftSampleDates(DBase& db, const QDate& today)
     insertIntoScratch(db, QStringLiteral("sampleshift (kind, olddate, middate, newdate)"), 4, rows);
     db.Execute(QStringLiteral("CREATE INDEX sampleshift_old ON sampleshift (kind, olddate)"));
     db.Execute(QStringLiteral("CREATE INDEX sampleshift_mid ON sampleshift (kind, middate)"));
+    // A date written at the very moment its row was added, after the
+    // sample's day, is the moment of the office's making (the cash
+    // product's price day): it already lies today and stays.
+    const QVariant afterSample = db.dialect().toStorage(QDateTime(from.addDays(1), QTime(0, 0)), ColumnType::Date);
+    const QString addedOn = SqlDialect::identifier(AuditColumns::AddedOn);
     for (const auto& [from, to] : {std::pair{"olddate", "middate"}, std::pair{"middate", "newdate"}})
-        for (const Column& c : columns)
+        for (const Column& c : columns) {
             // Values that meet in one new date (30 and 31 January a month on)
             // share it: any of their map rows gives it.
-            db.Execute(QStringLiteral("UPDATE %1 SET %2 = (SELECT m.%4 FROM sampleshift m WHERE m.kind = ? AND m.%3 = %1.%2 LIMIT 1) "
-                                      "WHERE %2 IN (SELECT %3 FROM sampleshift WHERE kind = ?)")
-                           .arg(c.table, c.column, QLatin1String(from), QLatin1String(to)),
-                       {c.kind, c.kind});
+            QString sql = QStringLiteral("UPDATE %1 SET %2 = (SELECT m.%4 FROM sampleshift m WHERE m.kind = ? AND m.%3 = %1.%2 LIMIT 1) "
+                                         "WHERE %2 IN (SELECT %3 FROM sampleshift WHERE kind = ?)")
+                              .arg(c.table, c.column, QLatin1String(from), QLatin1String(to));
+            QVariantList params{c.kind, c.kind};
+            if (c.stamped) {
+                sql += QStringLiteral(" AND NOT (%1 IS NOT NULL AND %1 >= ? AND %2 = %1)").arg(addedOn, c.column);
+                params << afterSample;
+            }
+            db.Execute(sql, params);
+        }
     db.Execute(QStringLiteral("DROP TABLE sampleshift"));
 
     // The completed occurrences of series, a list of days in the text of their rows.

@@ -242,6 +242,8 @@ TEST_P(SampleOfficeTest, IsARealisticOffice)
                 EXPECT_LE(latest.date(), today) << table << "." << column;
             }
         }
+    // The office's own cash products keep the moment of the office's making as their price day.
+    EXPECT_LE(SqlDialect::dateFromStorage(db().scalar("SELECT MAX(price_date) FROM products")).date(), today);
 }
 
 TEST_P(SampleOfficeTest, TheEnginesAgreeWithWhatItHolds)
