@@ -269,7 +269,9 @@ struct InsertOffice {
     ~InsertOffice() { OfficeData::dropOffice(*db); }
 };
 
-void BM_Insert100kBulk(benchmark::State& state)
+// Times `load` of every option row into a fresh office each round.
+template <typename Load>
+void timeOptionLoads(benchmark::State& state, Load load, const char* label = "")
 {
     const QList<QVariantList> rows = optionRows();
     int round = 0;
@@ -283,42 +285,33 @@ void BM_Insert100kBulk(benchmark::State& state)
                 break;
             }
             state.ResumeTiming();
-            o.db->bulkInsert(QStringLiteral("options"),
-                             {QStringLiteral("userid"), QStringLiteral("section"), QStringLiteral("value1")}, rows);
+            load(*o.db, rows);
             state.PauseTiming();
         }
         state.ResumeTiming();
     }
     state.SetItemsProcessed(state.iterations() * InsertRows);
-    state.SetLabel(OfficeData::engineName(engineOf(state)));
+    state.SetLabel(std::string(OfficeData::engineName(engineOf(state))) + label);
 }
 
-// Times `write` of every option row, in one transaction on a fresh office.
+// `write` of each option row, in one transaction.
 template <typename Write>
 void insertEachOptionRow(benchmark::State& state, Write write)
 {
-    const QList<QVariantList> rows = optionRows();
-    int round = 0;
-    for (auto _ : state) {
-        {
-            state.PauseTiming();
-            InsertOffice o(engineOf(state), round++);
-            if (!o.ready) {
-                // A skipped run must not touch the timer again.
-                state.SkipWithError("no PostgreSQL server (TAVRELL_TEST_PG)");
-                break;
-            }
-            state.ResumeTiming();
-            DBase::Transaction tx(*o.db);
-            for (const QVariantList& row : rows)
-                write(*o.db, QStringLiteral("INSERT INTO options (userid, section, value1) VALUES (?, ?, ?)"), row);
-            tx.commit();
-            state.PauseTiming();
-        }
-        state.ResumeTiming();
-    }
-    state.SetItemsProcessed(state.iterations() * InsertRows);
-    state.SetLabel(OfficeData::engineName(engineOf(state)));
+    timeOptionLoads(state, [&](DBase& db, const QList<QVariantList>& rows) {
+        DBase::Transaction tx(db);
+        for (const QVariantList& row : rows)
+            write(db, QStringLiteral("INSERT INTO options (userid, section, value1) VALUES (?, ?, ?)"), row);
+        tx.commit();
+    });
+}
+
+void BM_Insert100kBulk(benchmark::State& state)
+{
+    timeOptionLoads(state, [](DBase& db, const QList<QVariantList>& rows) {
+        db.bulkInsert(QStringLiteral("options"), {QStringLiteral("userid"), QStringLiteral("section"), QStringLiteral("value1")},
+                      rows);
+    });
 }
 
 // The yardstick, and what every writer did before the bulk insert: one
@@ -341,21 +334,12 @@ void BM_Insert100kQueued(benchmark::State& state)
 // write, 1 queues them with updateQueued).
 void BM_Insert100kThroughRecSet(benchmark::State& state)
 {
-    const QList<QVariantList> rows = optionRows();
     const bool queued = state.range(1) == 1;
-    int round = 0;
-    for (auto _ : state) {
-        {
-            state.PauseTiming();
-            InsertOffice o(engineOf(state), round++);
-            if (!o.ready) {
-                // A skipped run must not touch the timer again.
-                state.SkipWithError("no PostgreSQL server (TAVRELL_TEST_PG)");
-                break;
-            }
-            state.ResumeTiming();
-            DBase::Transaction tx(*o.db);
-            auto rs = o.db->OpenRecordset(QStringLiteral("SELECT id, userid, section, value1 FROM options WHERE id = 0"));
+    timeOptionLoads(
+        state,
+        [queued](DBase& db, const QList<QVariantList>& rows) {
+            DBase::Transaction tx(db);
+            auto rs = db.OpenRecordset(QStringLiteral("SELECT id, userid, section, value1 FROM options WHERE id = 0"));
             for (const QVariantList& row : rows) {
                 rs->AddNew();
                 rs->setCols(QStringLiteral("userid"), row[0]);
@@ -367,12 +351,8 @@ void BM_Insert100kThroughRecSet(benchmark::State& state)
                     rs->Update();
             }
             tx.commit();
-            state.PauseTiming();
-        }
-        state.ResumeTiming();
-    }
-    state.SetItemsProcessed(state.iterations() * InsertRows);
-    state.SetLabel(std::string(OfficeData::engineName(engineOf(state))) + (queued ? ", queued" : ""));
+        },
+        queued ? ", queued" : "");
 }
 
 void engines(benchmark::internal::Benchmark* b)
