@@ -28,12 +28,6 @@ class QTabWidget;
 class QToolBar;
 class QVBoxLayout;
 
-namespace tavrell {
-class ChangeStamps;
-class ChoiceCache;
-class DBase;
-class RecSet;
-}
 namespace tavrell::controls {
 class LUText;
 class genGrid;

@@ -27,13 +27,6 @@ class QPushButton;
 class QTabWidget;
 class QToolBar;
 
-namespace tavrell {
-class ChangeStamps;
-class ChoiceCache;
-class DBase;
-class RecSet;
-class Session;
-}
 namespace tavrell::controls {
 class LUText;
 class UDF;

@@ -25,13 +25,6 @@ class QRadioButton;
 class QTabWidget;
 class QToolBar;
 
-namespace tavrell {
-class ChangeStamps;
-class ChoiceCache;
-class DBase;
-class RecSet;
-class Session;
-}
 namespace tavrell::controls {
 class UDF;
 class UDFMaster;
