@@ -15,6 +15,8 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QStyle>
+#include <QStyleOptionComboBox>
 #include <QTabWidget>
 #include <QTest>
 #include <QTimer>
@@ -166,6 +168,22 @@ TEST_P(FindDialogTest, AChoiceBeforeThePauseEndsTakesARowOfWhatWasTyped)
             TAVRELL_EXPECT_EVENTUALLY(!d->isVisible());
         }
     }
+}
+
+// The dialog has a fixed size: a long person type in the filter must not
+// squeeze the column searched by out of sight.
+TEST_P(FindDialogTest, TheSearchByBoxShowsItsEntryWholeBesideALongFilter)
+{
+    OfficeRows{db()}.choice("persontypes", "Centre of Influence and Referral Source", 3);
+    choices = std::make_unique<ChoiceCache>(db());
+    ctx = std::make_unique<shell::FindContext>(shell::FindContext{db(), *options, recent, *choices, access});
+    auto d = open(RecordKind::Contact);
+    ASSERT_EQ(d->cmbSearchType->currentText(), "Last Name");
+    QStyleOptionComboBox option;
+    option.initFrom(d->cmbSearchType);
+    const QRect field = d->cmbSearchType->style()->subControlRect(QStyle::CC_ComboBox, &option,
+                                                                  QStyle::SC_ComboBoxEditField, d->cmbSearchType);
+    EXPECT_GE(field.width(), d->cmbSearchType->fontMetrics().horizontalAdvance("Last Name"));
 }
 
 TEST_P(FindDialogTest, QuotationMarkIsRefusedAndTheBoxEmptied)

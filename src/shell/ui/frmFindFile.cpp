@@ -81,6 +81,12 @@ frmFindFile::frmFindFile(FindContext context, QWidget* parent) : QDialog(parent)
     filterLayout->addWidget(lblFilter, 0, 1);
     filterLayout->addWidget(cmbSearchType, 1, 0);
     filterLayout->addWidget(cmbFilter, 1, 1);
+    // The dialog keeps its fixed size: the two boxes share its width evenly, so
+    // a long person type does not crowd the search column's entry out of sight.
+    filterLayout->setColumnStretch(0, 1);
+    filterLayout->setColumnStretch(1, 1);
+    for (QComboBox* box : {cmbSearchType, cmbFilter})
+        box->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
     auto* findLayout = new QVBoxLayout(findTab);
     findLayout->addWidget(txtSearchString);
     findLayout->addWidget(lstFound, 1);
