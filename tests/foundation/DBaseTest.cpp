@@ -566,6 +566,39 @@ TEST_P(DBaseTest, BulkInsertKeepsEveryKindOfValue)
     EXPECT_EQ(db().scalar("SELECT Image FROM clients WHERE Surname = ?", {"Pictured"}).toByteArray(), picture);
 }
 
+// A load larger than one piece of the bulk stream: the texts come back as
+// they went, whichever character (an escaped one, the bytes of a character
+// of several) falls where one piece ends and the next begins.
+TEST_P(DBaseTest, ALargeBulkLoadKeepsEveryTextWhole)
+{
+    const QString pieces[] = {QStringLiteral("a"), QStringLiteral("\\"), QStringLiteral("\t"), QStringLiteral("\n"),
+                              QStringLiteral("\r"), QStringLiteral("\\N"), QString::fromUtf8("\u20ac"),
+                              QString::fromUtf8("\U0001F600"), QStringLiteral("bc")};
+    QList<QVariantList> rows;
+    for (int i = 0; i < 400; ++i) {
+        // Lengths that move every boundary across the pieces and their bytes.
+        QString memo = QString(i % 11, u'x');
+        while (memo.size() < 3000 + i)
+            memo += pieces[(memo.size() + i) % std::size(pieces)];
+        const QString& piece = pieces[i % std::size(pieces)];
+        const QVariant text = i % 5 == 0 ? QVariant(QString()) : i % 5 == 1 ? QVariant(QString("")) : QVariant(piece + QString::number(i) + piece);
+        rows.append({QStringLiteral("S%1").arg(i, 3, 10, QLatin1Char('0')), text, memo});
+    }
+    ASSERT_EQ(db().bulkInsert("products", {"symbol", "secname", "theText"}, rows), int(rows.size()));
+    int at = 0;
+    for (auto rs = db().OpenRecordset("SELECT symbol, secname, theText FROM products ORDER BY symbol"); !rs->eof();
+         rs->MoveNext(), ++at) {
+        ASSERT_LT(at, rows.size());
+        const QVariantList& row = rows[at];
+        EXPECT_EQ(rs->ColsWithNull("symbol").toString(), row[0].toString());
+        const QVariant secname = rs->ColsWithNull("secname");
+        EXPECT_EQ(secname.isNull(), row[1].toString().isNull()) << at;
+        EXPECT_EQ(secname.toString(), row[1].toString()) << at;
+        EXPECT_EQ(rs->ColsWithNull("theText").toString(), row[2].toString()) << at;
+    }
+    EXPECT_EQ(at, rows.size());
+}
+
 // A refused row refuses the whole load, and the connection goes on working.
 TEST_P(DBaseTest, ATableABulkLoadAtLeastDoublesIsAnalysedOnceTheLoadCommits)
 {
