@@ -1403,7 +1403,10 @@ QList<qint64> DBase::reserveKeys(const QString& table, int count)
     const QString name = t->name.toLower();
     const QString key = t->key.toLower();
     if (engine() == Engine::PostgreSQL) {
-        readRows(QStringLiteral("SELECT nextval(pg_get_serial_sequence('%1', '%2')) FROM generate_series(1, ?)")
+        // The sequence looked up once (the subquery runs before the rows),
+        // not again for every key: that lookup cost several times the key.
+        readRows(QStringLiteral("SELECT nextval((SELECT pg_get_serial_sequence('%1', '%2')::regclass)) "
+                                "FROM generate_series(1, ?)")
                      .arg(name, key),
                  {count}, [&](QSqlQuery& q) {
                      while (q.next())
