@@ -8,9 +8,12 @@
 //   e-mail address and four user fields, read from a comma-separated file
 //   and written into an office without contacts, as the wizard does it: the
 //   file read once for its problems, then again in batches into one run of
-//   the import driver. Goal: within 3x of SqliteShellImport, the yardstick
-//   (the sqlite3 shell's .import of the same file into a plain table); the
-//   memory the run adds ("growth_MB") does not grow with the file.
+//   the import driver. Goal: within 3x of the yardstick of its engine:
+//   SqliteShellImport (the sqlite3 shell's .import of the same file into a
+//   plain table) and, on PostgreSQL, PgCopyImport (the file streamed through
+//   libpq's COPY FROM STDIN in CSV form into a plain table on the same
+//   server); the memory the run adds ("growth_MB") does not grow with the
+//   file.
 // Each export writes to a temporary file beside its target and renames it;
 // the import's office is emptied of contacts (untimed) before each run.
 #include "BenchMain.h"
@@ -24,11 +27,13 @@
 #include "exchange/LedgerExport.h"
 #include "foundation/Currency.h"
 #include "foundation/InvoiceType.h"
+#include "foundation/PgCopy.h"
 
 #include <QCoreApplication>
 #include <QFile>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
+#include <libpq-fe.h>
 #include <sqlite3.h>
 
 #include <cstdio>
@@ -371,6 +376,70 @@ void SqliteShellImport(benchmark::State& state)
     state.counters["contacts"] = records;
 }
 BENCHMARK(SqliteShellImport)->Arg(0)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// The yardstick on PostgreSQL: what an engineer loading the same file into the
+// same server would write: a plain table of as many text columns as the
+// header names, the file streamed as it stands into COPY FROM STDIN in CSV
+// form with its header, in one transaction, through the office's own
+// connection.
+void PgCopyImport(benchmark::State& state)
+{
+    ImportOffice* office = preparedOffice<ImportOffice>(state);
+    if (!office)
+        return;
+    PGconn* conn = pgConnection(office->db.connection());
+    if (!conn) {
+        state.SkipWithError("no libpq connection");
+        return;
+    }
+    const auto run = [&](const QByteArray& sql) {
+        PGresult* r = PQexec(conn, sql.constData());
+        const bool ok = PQresultStatus(r) == PGRES_COMMAND_OK;
+        PQclear(r);
+        return ok;
+    };
+    qlonglong records = 0;
+    for (auto _ : state) {
+        QFile in(office->file);
+        if (!in.open(QIODevice::ReadOnly)) {
+            state.SkipWithError("the import file could not be read");
+            return;
+        }
+        const int width = int(in.readLine().split(',').size());
+        in.seek(0);
+        QByteArray create = "CREATE TABLE imported (";
+        for (int i = 0; i < width; ++i)
+            create += (i ? ", c" : "c") + QByteArray::number(i) + " text";
+        create += ')';
+        run("BEGIN");
+        run("DROP TABLE IF EXISTS imported");
+        run(create);
+        PGresult* start = PQexec(conn, "COPY imported FROM STDIN (FORMAT csv, HEADER)");
+        const bool copying = PQresultStatus(start) == PGRES_COPY_IN;
+        PQclear(start);
+        if (!copying) {
+            run("ROLLBACK");
+            state.SkipWithError("the yardstick's COPY was refused");
+            return;
+        }
+        for (QByteArray chunk = in.read(1 << 16); !chunk.isEmpty(); chunk = in.read(1 << 16))
+            PQputCopyData(conn, chunk.constData(), int(chunk.size()));
+        PQputCopyEnd(conn, nullptr);
+        records = 0;
+        while (PGresult* r = PQgetResult(conn)) {
+            if (PQresultStatus(r) == PGRES_COMMAND_OK)
+                records = QByteArray(PQcmdTuples(r)).toLongLong();
+            PQclear(r);
+        }
+        run("COMMIT");
+    }
+    run("DROP TABLE IF EXISTS imported");
+    if (records != ContactCount)
+        state.SkipWithError("the yardstick did not load every record");
+    state.SetLabel("COPY FROM STDIN (csv)");
+    state.counters["contacts"] = double(records);
+}
+BENCHMARK(PgCopyImport)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 } // namespace
 

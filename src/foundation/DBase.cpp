@@ -828,7 +828,21 @@ void DBase::analyseLoadedTables()
             // too: rows just loaded are not yet marked visible to everyone,
             // so until a vacuum every index-only read (a Find keystroke on a
             // covering search index) visits the table's pages as well.
-            Execute(QStringLiteral("VACUUM (ANALYZE) ") + SqlDialect::identifier(table));
+            const QString name = SqlDialect::identifier(table);
+            Execute(QStringLiteral("VACUUM ") + name);
+            // Analysed on a smaller sample than the server's own analysis
+            // takes: sorting the sample of every case-insensitive text column
+            // is most of the cost (several seconds for 50,000 contacts at the
+            // server's default), and the smaller one already gives the Find's
+            // searches the plans the full sample gives. A server set to
+            // sample less keeps its setting; the server's own analysis
+            // refines the statistics as the table changes.
+            Transaction tx(*this);
+            scalar(QStringLiteral("SELECT set_config('default_statistics_target', "
+                                   "LEAST(current_setting('default_statistics_target')::integer, ?)::text, true)"),
+                    {LoadStatisticsTarget});
+            Execute(QStringLiteral("ANALYZE ") + name);
+            tx.commit();
             m_loadedSinceAnalyse.remove(table);
         }
     } catch (const DbError&) {
@@ -1389,7 +1403,10 @@ QList<qint64> DBase::reserveKeys(const QString& table, int count)
     const QString name = t->name.toLower();
     const QString key = t->key.toLower();
     if (engine() == Engine::PostgreSQL) {
-        readRows(QStringLiteral("SELECT nextval(pg_get_serial_sequence('%1', '%2')) FROM generate_series(1, ?)")
+        // The sequence looked up once (the subquery runs before the rows),
+        // not again for every key: that lookup cost several times the key.
+        readRows(QStringLiteral("SELECT nextval((SELECT pg_get_serial_sequence('%1', '%2')::regclass)) "
+                                "FROM generate_series(1, ?)")
                      .arg(name, key),
                  {count}, [&](QSqlQuery& q) {
                      while (q.next())

@@ -226,12 +226,15 @@ public:
     /// The table and column names are checked against the schema. Returns
     /// the number of rows inserted; throws DbError and inserts none on failure.
     /// On PostgreSQL a table whose bulk-loaded rows reach what its statistics
-    /// last counted (at least `AnalyseAfterRows`) is analysed and vacuumed
+    /// last counted (at least `AnalyseAfterRows`) is vacuumed and analysed
     /// once the outermost transaction has committed, so that the planner does
     /// not keep the plans of a smaller table after an import or a generated
     /// office, and index-only reads need not visit the rows just loaded.
     int bulkInsert(const QString& table, const QStringList& columns, const QList<QVariantList>& rows);
     static constexpr qint64 AnalyseAfterRows = 1000;
+    /// The statistics target of that analysis (the server's default is 100),
+    /// or the server's own when it is lower.
+    static constexpr int LoadStatisticsTarget = 30;
     /// Counts `rows` written into `table` by a statement of the caller's own
     /// as loaded in bulk, for the analyse after the commit as `bulkInsert` does.
     void noteBulkLoaded(const QString& table, qint64 rows);

@@ -15,8 +15,10 @@ namespace tavrell {
 namespace {
 
 // Sent in pieces of about this size: large enough that libpq's own buffering
-// does the rest, small enough that a large load never doubles in memory.
-constexpr qsizetype CopyChunk = 1 << 20;
+// does the rest, small enough that a large load never doubles in memory and
+// that the server starts on the first rows (their index entries are most of
+// its work) while the later ones are still being converted.
+constexpr qsizetype CopyChunk = 1 << 16;
 
 DbError errorOf(PGconn* conn, const PGresult* result, const QString& sql)
 {
@@ -64,17 +66,25 @@ QByteArray doubleText(double d)
     return QByteArray::number(d, 'g', 17);
 }
 
+// The runs between the characters COPY's text form escapes go in whole.
 void appendEscaped(QByteArray& out, const QByteArray& utf8)
 {
-    for (const char c : utf8) {
-        switch (c) {
-        case '\\': out.append("\\\\"); break;
-        case '\t': out.append("\\t"); break;
-        case '\n': out.append("\\n"); break;
-        case '\r': out.append("\\r"); break;
-        default: out.append(c);
+    const char* run = utf8.constData();
+    const char* const end = run + utf8.size();
+    for (const char* p = run; p != end; ++p) {
+        const char* escaped = nullptr;
+        switch (*p) {
+        case '\\': escaped = "\\\\"; break;
+        case '\t': escaped = "\\t"; break;
+        case '\n': escaped = "\\n"; break;
+        case '\r': escaped = "\\r"; break;
+        default: continue;
         }
+        out.append(run, p - run);
+        out.append(escaped, 2);
+        run = p + 1;
     }
+    out.append(run, end - run);
 }
 
 // A null text is Null, as a bound value is on both engines; a variant holding
@@ -187,7 +197,7 @@ bool copyRowsIntoTable(QSqlDatabase& connection, const SqlDialect& dialect, cons
         if (buffer.isEmpty())
             return true;
         const bool sent = PQputCopyData(conn, buffer.constData(), int(buffer.size())) == 1;
-        buffer.clear();
+        buffer.resize(0);   // keeps its room for the next piece
         return sent;
     };
     bool sent = true;
@@ -195,7 +205,18 @@ bool copyRowsIntoTable(QSqlDatabase& connection, const SqlDialect& dialect, cons
         for (qsizetype c = 0; c < row.size(); ++c) {
             if (c > 0)
                 buffer.append('\t');
-            appendCopyValue(buffer, dialect.toStorage(row[c], types[c]));
+            const QVariant& value = row[c];
+            // A text for a text column is its own stored form: written as it
+            // is, without a converted copy of it first.
+            if ((types[c] == ColumnType::Text || types[c] == ColumnType::Memo) && value.typeId() == QMetaType::QString) {
+                const QString& text = *static_cast<const QString*>(value.constData());
+                if (text.isNull())
+                    buffer.append("\\N");
+                else
+                    appendEscaped(buffer, text.toUtf8());
+                continue;
+            }
+            appendCopyValue(buffer, dialect.toStorage(value, types[c]));
         }
         buffer.append('\n');
         if (buffer.size() >= CopyChunk && !(sent = send()))

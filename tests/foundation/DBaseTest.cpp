@@ -566,6 +566,39 @@ TEST_P(DBaseTest, BulkInsertKeepsEveryKindOfValue)
     EXPECT_EQ(db().scalar("SELECT Image FROM clients WHERE Surname = ?", {"Pictured"}).toByteArray(), picture);
 }
 
+// A load larger than one piece of the bulk stream: the texts come back as
+// they went, whichever character (an escaped one, the bytes of a character
+// of several) falls where one piece ends and the next begins.
+TEST_P(DBaseTest, ALargeBulkLoadKeepsEveryTextWhole)
+{
+    const QString pieces[] = {QStringLiteral("a"), QStringLiteral("\\"), QStringLiteral("\t"), QStringLiteral("\n"),
+                              QStringLiteral("\r"), QStringLiteral("\\N"), QString::fromUtf8("\u20ac"),
+                              QString::fromUtf8("\U0001F600"), QStringLiteral("bc")};
+    QList<QVariantList> rows;
+    for (int i = 0; i < 400; ++i) {
+        // Lengths that move every boundary across the pieces and their bytes.
+        QString memo = QString(i % 11, u'x');
+        while (memo.size() < 3000 + i)
+            memo += pieces[(memo.size() + i) % std::size(pieces)];
+        const QString& piece = pieces[i % std::size(pieces)];
+        const QVariant text = i % 5 == 0 ? QVariant(QString()) : i % 5 == 1 ? QVariant(QString("")) : QVariant(piece + QString::number(i) + piece);
+        rows.append({QStringLiteral("S%1").arg(i, 3, 10, QLatin1Char('0')), text, memo});
+    }
+    ASSERT_EQ(db().bulkInsert("products", {"symbol", "secname", "theText"}, rows), int(rows.size()));
+    int at = 0;
+    for (auto rs = db().OpenRecordset("SELECT symbol, secname, theText FROM products ORDER BY symbol"); !rs->eof();
+         rs->MoveNext(), ++at) {
+        ASSERT_LT(at, rows.size());
+        const QVariantList& row = rows[at];
+        EXPECT_EQ(rs->ColsWithNull("symbol").toString(), row[0].toString());
+        const QVariant secname = rs->ColsWithNull("secname");
+        EXPECT_EQ(secname.isNull(), row[1].toString().isNull()) << at;
+        EXPECT_EQ(secname.toString(), row[1].toString()) << at;
+        EXPECT_EQ(rs->ColsWithNull("theText").toString(), row[2].toString()) << at;
+    }
+    EXPECT_EQ(at, rows.size());
+}
+
 // A refused row refuses the whole load, and the connection goes on working.
 TEST_P(DBaseTest, ATableABulkLoadAtLeastDoublesIsAnalysedOnceTheLoadCommits)
 {
@@ -612,6 +645,66 @@ TEST_P(DBaseTest, ATableABulkLoadAtLeastDoublesIsAnalysedOnceTheLoadCommits)
         else
             EXPECT_EQ(counted(), c.expected) << c.name;
     }
+}
+
+// The analysis after a load gathers what the Find's searches plan with (the
+// searched columns and the expressions of the search indexes) on a sample the
+// size of the load's statistics target, or of the server's own when smaller,
+// and leaves the rows marked visible for index-only reads.
+TEST_P(DBaseTest, ALoadedTableIsVacuumedAndAnalysedOnASample)
+{
+    if (db().engine() != Engine::PostgreSQL)
+        GTEST_SKIP() << "SQLite plans without gathered statistics";
+    int loaded = 0;
+    auto load = [&](int n) {
+        QList<QVariantList> rows;
+        for (int i = 0; i < n; ++i, ++loaded)
+            rows.append({QStringLiteral("Surname %1").arg(loaded), QStringLiteral("Name %1").arg(loaded), 1});
+        db().bulkInsert("clients", {"Surname", "Name", "userid"}, rows);
+    };
+    // The bounds of a column's histogram (at most one more than its target),
+    // -1 when the column has no statistics.
+    auto bounds = [&](const QString& table, const QString& column) {
+        const QVariant n = db().scalar("SELECT COALESCE(array_length(histogram_bounds::text::text[], 1), 0) FROM pg_stats "
+                                       "WHERE schemaname = current_schema() AND tablename = ? AND attname = ?",
+                                       {table, column});
+        return n.isValid() ? n.toInt() : -1;
+    };
+    const QString surnameSearch =
+        db().scalar("SELECT indexname FROM pg_indexes WHERE schemaname = current_schema() AND tablename = 'clients' "
+                    "AND indexdef LIKE '%lower((surname)::text)%'")
+            .toString();
+    ASSERT_FALSE(surnameSearch.isEmpty());
+    const QString serverOwn = db().scalar("SELECT current_setting('default_statistics_target')").toString();
+
+    struct Case {
+        const char* name;
+        const char* serverTarget;  ///< the connection's default_statistics_target, or null for the server's
+        int rows;
+        int maxBounds;
+    };
+    const Case cases[] = {
+        {"the server's default", nullptr, 3000, DBase::LoadStatisticsTarget + 1},
+        {"a server that samples less", "10", 3000, 11},
+    };
+    for (const Case& c : cases) {
+        if (c.serverTarget)
+            db().Execute(QStringLiteral("SET default_statistics_target = %1").arg(QLatin1String(c.serverTarget)));
+        load(c.rows);
+        for (const auto& [table, column] : {std::pair{QStringLiteral("clients"), QStringLiteral("surname")},
+                                            std::pair{QStringLiteral("clients"), QStringLiteral("name")},
+                                            std::pair{surnameSearch, QStringLiteral("lower")}}) {
+            const int n = bounds(table, column);
+            EXPECT_GT(n, 1) << c.name << ": " << table.toStdString() << "." << column.toStdString() << " is analysed";
+            EXPECT_LE(n, c.maxBounds) << c.name << ": " << table.toStdString() << "." << column.toStdString();
+        }
+        EXPECT_EQ(db().scalar("SELECT current_setting('default_statistics_target')").toString(),
+                  c.serverTarget ? QString::fromLatin1(c.serverTarget) : serverOwn)
+            << c.name << ": the connection's setting is its own again";
+        EXPECT_EQ(db().scalar("SELECT relallvisible >= relpages FROM pg_class WHERE oid = to_regclass('clients')").toBool(), true)
+            << c.name << ": vacuumed";
+    }
+    db().Execute("RESET default_statistics_target");
 }
 
 TEST_P(DBaseTest, BulkInsertThatBreaksAKeyInsertsNothing)
