@@ -175,6 +175,11 @@ QStringList ContactImporter::write(DBase& db, const QList<ImportRecord>& records
     return lines;
 }
 
+QStringList ContactImporter::loadedTables() const
+{
+    return {QStringLiteral("clients"), QStringLiteral("clntudf"), QStringLiteral("clntudf2")};
+}
+
 // One record's contact between the phases: which contact, what is written
 // into it, and what is told of it.
 struct ContactImporter::Work {

@@ -48,6 +48,7 @@ public:
     explicit ContactImporter(const ImportOptions& options, ValueChecks checks = ValueChecks());
 
     QStringList write(DBase& db, const QList<ImportRecord>& records, const FieldMap& map) override;
+    QStringList loadedTables() const override;
 
     /// Adds or updates the contacts of `records`, one outcome per record in
     /// order. What it learns (new person types, new names) is kept only when
