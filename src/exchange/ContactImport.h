@@ -83,7 +83,7 @@ private:
     // The writing of the accepted records: new contacts in one bulk insert,
     // known ones updated row by row.
     void writeContacts(DBase& db, QList<Work>& work, int newCount, const Plan& plan, QList<ContactOutcome>& outcomes);
-    QVariantList newContactRow(const Work& w, const Plan& plan, const QDateTime& now);
+    QVariantList newContactRow(Work& w, const Plan& plan, const QDateTime& now);
     void updateContact(DBase& db, const Work& w, const Plan& plan, const QDateTime& now);
     QString personType(DBase& db, const QString& value);
     bool allowed(Right right) const { return !m_options.hasRight || m_options.hasRight(right); }

@@ -96,7 +96,12 @@ QString ToSortKey(const QVariant& value, FieldTypeCode type)
         const QString digits = value.toString();
         if (!digits.isEmpty() && digits.size() <= KeyWholeDigits
             && std::all_of(digits.cbegin(), digits.cend(), [](QChar c) { return c >= u'0' && c <= u'9'; }))
-            return digits.rightJustified(KeyWholeDigits, u'0') + u'.' + QString(KeyDecimals, u'0');
+        {
+            QString key(KeyWholeDigits + 1 + KeyDecimals, u'0');
+            key[KeyWholeDigits] = u'.';
+            std::copy(digits.cbegin(), digits.cend(), key.begin() + (KeyWholeDigits - digits.size()));
+            return key;
+        }
     }
     const QString text = VariantText(value);
     const bool wild = hasWildcards(text);

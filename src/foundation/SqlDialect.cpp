@@ -7,8 +7,6 @@
 
 #include <QSet>
 
-#include <algorithm>
-
 namespace tavrell {
 
 namespace {
@@ -90,10 +88,7 @@ enum class BadCharacter { None, Null, LoneSurrogate };
 // or an unpaired surrogate (replaced on its way to either engine).
 BadCharacter badCharacter(const QString& text)
 {
-    // Nearly every text has neither: one quick pass over its code units
-    // first (a bulk load checks every value it writes).
-    const auto* const units = reinterpret_cast<const char16_t*>(text.constData());
-    if (std::none_of(units, units + text.size(), [](char16_t c) { return c == 0 || (c & 0xF800) == 0xD800; }))
+    if (SqlDialect::plainText(text))
         return BadCharacter::None;
     for (qsizetype i = 0; i < text.size(); ++i) {
         const QChar ch = text.at(i);
