@@ -2,9 +2,12 @@
 
 #include "foundation/DBase.h"
 #include "foundation/DbError.h"
+#include "foundation/SqliteRows.h"
 
 #include <QSqlQuery>
 #include <QSqlRecord>
+
+#include <sqlite3.h>
 
 namespace tavrell {
 
@@ -13,6 +16,16 @@ namespace {
 QString quotedName(QString name)
 {
     return u'"' + name.replace(u'"', QStringLiteral("\"\"")) + u'"';
+}
+
+// Whether a statement of the connection has begun reading and not finished:
+// the engine drops no index under it ("database table is locked").
+bool readingUnderWay(sqlite3* handle)
+{
+    for (sqlite3_stmt* s = sqlite3_next_stmt(handle, nullptr); s; s = sqlite3_next_stmt(handle, s))
+        if (sqlite3_stmt_busy(s))
+            return true;
+    return false;
 }
 
 } // namespace
@@ -27,6 +40,9 @@ void DeferredIndexes::deferForLoad(const QString& table, qint64 incoming)
     if (!t)
         throw DbError(DbError::Kind::MissingObject, QStringLiteral("'%1' is not a table of the database.").arg(table));
     if (incoming < m_db.scalar(QStringLiteral("SELECT COUNT(*) FROM ") + SqlDialect::identifier(t->name)).toLongLong())
+        return;
+    // With a read under way the indexes are kept up row by row, as always.
+    if (sqlite3* handle = sqliteConnection(m_db.connection()); !handle || readingUnderWay(handle))
         return;
     // Indexes made by CREATE INDEX that are not unique: those of the key and
     // of UNIQUE constraints, and unique ones, stay to refuse what they refuse.

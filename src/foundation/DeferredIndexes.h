@@ -26,8 +26,9 @@ public:
 
     /// Drops the plain indexes of `table` (a table of the schema) when the
     /// `incoming` rows at least double it: below that, keeping them up costs
-    /// less than building them whole. Throws DbError outside a transaction,
-    /// or when the database refuses.
+    /// less than building them whole. Nothing is dropped while a read of the
+    /// connection is under way (the engine refuses it). Throws DbError
+    /// outside a transaction, or when the database refuses.
     void deferForLoad(const QString& table, qint64 incoming);
     /// Creates every index set aside again; throws DbError when the
     /// database refuses (the caller then rolls back).

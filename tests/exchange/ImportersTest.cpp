@@ -524,6 +524,25 @@ TEST_P(ImportersTest, AnImportThatDoesNotDoubleTheContactsKeepsTheirIndexesUp)
     EXPECT_EQ(contactIndexes(), before);
 }
 
+TEST_P(ImportersTest, AReadUnderWayOnTheConnectionKeepsTheIndexesUpAndTheImportRuns)
+{
+    addContact(3, QStringLiteral("Ann Lee"));
+    addContact(3, QStringLiteral("Bo Hunt"));
+    const QStringList before = contactIndexes();
+    // A read that has begun and not finished (a list being filled, say):
+    // the engine drops no index under it.
+    QSqlQuery reading = db().run(QStringLiteral("SELECT Name FROM clients ORDER BY Surname"), {}, true);
+    ASSERT_TRUE(reading.next());
+    const ImportResult result = importPeople(people(6));
+    EXPECT_EQ(result.imported, 6);
+    if (db().engine() == Engine::SQLite)
+        EXPECT_TRUE(reading.next()) << "the read goes on";
+    reading.finish();
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM clients")), 8);
+    EXPECT_EQ(contactIndexes(), before);
+    EXPECT_TRUE(indexesWhole());
+}
+
 TEST_P(ImportersTest, ARefusedRecordACancelOrAFailureLeavesTheIndexesAsTheyWere)
 {
     addContact(3, QStringLiteral("Ann Lee"));   // so that the statistics have rows of the contacts' indexes
