@@ -249,10 +249,7 @@ void ImportContacts(benchmark::State& state)
         // As the wizard runs it: one reading for the problems, one for the import.
         ImportFileStream check(file, FieldSeparator::Comma);
         QList<ImportProblem> problems;
-        int good = 0;
-        for (QList<ImportRecord> part = check.next(ImportDriver::defaultBatchSize, &problems); !part.isEmpty();
-             part = check.next(ImportDriver::defaultBatchSize, &problems))
-            good += int(part.size());
+        const int good = check.countGood(&problems);
         ImportFileStream stream(file, FieldSeparator::Comma);
         const FieldMap map(stream.header(), ImportTargets(benchUserFields()), ImportExportMode::ImportContacts);
         ImportOptions options;

@@ -30,14 +30,23 @@ QString proposedSalutation(const QString& title, const QString& first, const QSt
 QString fullNameFromParts(const QString& title, const QString& first, const QString& middle, const QString& last,
                           const QString& suffix)
 {
+    // Built in one buffer, trimmed in place: an import names every contact so.
     QString name;
-    if (!title.isEmpty())
-        name = title + u' ';
+    name.reserve(title.size() + first.size() + middle.size() + last.size() + suffix.size() + 4);
+    if (!title.isEmpty()) {
+        name += title;
+        name += u' ';
+    }
     name += first;
-    if (!middle.isEmpty())
-        name += u' ' + middle;
-    name += u' ' + last + u' ' + suffix;
-    return name.trimmed();
+    if (!middle.isEmpty()) {
+        name += u' ';
+        name += middle;
+    }
+    name += u' ';
+    name += last;
+    name += u' ';
+    name += suffix;
+    return std::move(name).trimmed();
 }
 
 void applyNameParts(ClientRec& client, const NameParts& parts, bool rebuildName)

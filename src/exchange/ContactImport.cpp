@@ -175,6 +175,11 @@ QStringList ContactImporter::write(DBase& db, const QList<ImportRecord>& records
     return lines;
 }
 
+QStringList ContactImporter::loadedTables() const
+{
+    return {QStringLiteral("clients"), QStringLiteral("clntudf"), QStringLiteral("clntudf2")};
+}
+
 // One record's contact between the phases: which contact, what is written
 // into it, and what is told of it.
 struct ContactImporter::Work {
@@ -500,8 +505,8 @@ void ContactImporter::writeContacts(DBase& db, QList<Work>& work, int newCount, 
                 QVariantList u;
                 u.reserve(qsizetype(w.udf[t].size()) + 1);
                 u.append(w.id);
-                for (const QString& v : w.udf[t])
-                    u.append(v);
+                for (QString& v : w.udf[t])
+                    u.append(std::move(v));
                 udfRows[t].append(u);
             }
         } else {
@@ -519,8 +524,19 @@ void ContactImporter::writeContacts(DBase& db, QList<Work>& work, int newCount, 
     }
 }
 
-QVariantList ContactImporter::newContactRow(const Work& w, const Plan& plan, const QDateTime& now)
+QVariantList ContactImporter::newContactRow(Work& w, const Plan& plan, const QDateTime& now)
 {
+    // Later records of this run may match the new contact by its name.
+    if (!m_options.createNewContact) {
+        Known k;
+        k.id = w.id;
+        k.persType = w.persType.isEmpty() ? m_options.defaults.personType : w.persType;
+        k.addrUse = m_options.defaults.addressUse;
+        for (int p = 0; p < 5; ++p)
+            k.parts[p] = w.writtenValue(plan.partSlot[p]);
+        m_pendingNames[folded(w.name)].append(k);
+    }
+    // The values written go into the row: the record needs them no more.
     QVariantList row;
     row.reserve(plan.insertColumns.size());
     for (qsizetype c = 0; c < plan.insertColumns.size(); ++c) {
@@ -534,21 +550,12 @@ QVariantList ContactImporter::newContactRow(const Work& w, const Plan& plan, con
         case Plan::NewRowValue::Stamp: row.append(now); break;
         case Plan::NewRowValue::Key: row.append(w.id); break;
         case Plan::NewRowValue::Written: {
-            const std::optional<QString>& v = w.written[size_t(c)];
-            row.append(v ? QVariant(*v) : QVariant());
+            std::optional<QString>& v = w.written[size_t(c)];
+            row.append(v ? QVariant(std::move(*v)) : QVariant());
             break;
         }
         }
     }
-    // Later records of this run may match the new contact by its name.
-    Known k;
-    k.id = w.id;
-    k.persType = w.persType.isEmpty() ? m_options.defaults.personType : w.persType;
-    k.addrUse = m_options.defaults.addressUse;
-    for (int p = 0; p < 5; ++p)
-        k.parts[p] = w.writtenValue(plan.partSlot[p]);
-    if (!m_options.createNewContact)
-        m_pendingNames[folded(w.name)].append(k);
     return row;
 }
 

@@ -48,6 +48,7 @@ public:
     explicit ContactImporter(const ImportOptions& options, ValueChecks checks = ValueChecks());
 
     QStringList write(DBase& db, const QList<ImportRecord>& records, const FieldMap& map) override;
+    QStringList loadedTables() const override;
 
     /// Adds or updates the contacts of `records`, one outcome per record in
     /// order. What it learns (new person types, new names) is kept only when
@@ -82,7 +83,7 @@ private:
     // The writing of the accepted records: new contacts in one bulk insert,
     // known ones updated row by row.
     void writeContacts(DBase& db, QList<Work>& work, int newCount, const Plan& plan, QList<ContactOutcome>& outcomes);
-    QVariantList newContactRow(const Work& w, const Plan& plan, const QDateTime& now);
+    QVariantList newContactRow(Work& w, const Plan& plan, const QDateTime& now);
     void updateContact(DBase& db, const Work& w, const Plan& plan, const QDateTime& now);
     QString personType(DBase& db, const QString& value);
     bool allowed(Right right) const { return !m_options.hasRight || m_options.hasRight(right); }

@@ -2,6 +2,7 @@
 
 #include "foundation/DBase.h"
 #include "foundation/DbError.h"
+#include "foundation/DeferredIndexes.h"
 
 namespace tavrell::exchange {
 
@@ -42,6 +43,9 @@ ImportResult ImportDriver::ImportRecords(DBase& db, const RecordSource& source, 
     ImportResult result;
     batchSize = qMax(1, batchSize);
     DBase::Transaction run(db);
+    DeferredIndexes indexes(db);
+    for (const QString& table : writer.loadedTables())
+        indexes.deferForLoad(table, total);
     int done = 0;
     for (QList<ImportRecord> batch = source(batchSize); !batch.isEmpty(); batch = source(batchSize)) {
         try {
@@ -72,6 +76,7 @@ ImportResult ImportDriver::ImportRecords(DBase& db, const RecordSource& source, 
             return result;   // `run` rolls everything back
         }
     }
+    indexes.rebuild();
     run.commit();
     return result;
 }

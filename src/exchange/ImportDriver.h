@@ -28,6 +28,10 @@ public:
     /// Throws DbError when the database refuses a row; the driver then
     /// undoes everything this call wrote.
     virtual QStringList write(DBase& db, const QList<ImportRecord>& records, const FieldMap& map) = 0;
+    /// The tables that take about a row per record: while a run at least
+    /// doubles one of them, the driver sets its plain indexes aside and
+    /// builds them again before the commit (see DeferredIndexes).
+    virtual QStringList loadedTables() const { return {}; }
 };
 
 /// The status lines of records an importer refuses whole, in capitals as
@@ -54,7 +58,11 @@ struct ImportResult {
 /// transaction, in batches. A batch the database refuses is written again
 /// record by record, each in a savepoint, so only the failing record is left
 /// out and reported ("Unable to import/update record.  ..."). Cancel rolls
-/// the whole run back: nothing of it stays.
+/// the whole run back: nothing of it stays. A table of the writer's
+/// `loadedTables` that the run at least doubles (by its count of records)
+/// has its indexes that refuse nothing set aside for the run and built
+/// again, each by one sort, before the commit; a rollback keeps them as
+/// they were.
 class ImportDriver {
 public:
     /// A thousand records a batch: on PostgreSQL every batch is a copy of

@@ -17,8 +17,10 @@ namespace {
 namespace detail {
 
 struct RawRecord {
-    QStringList fields;
+    QStringList fields;       // only when the values are kept
+    qsizetype fieldCount = 0;
     qsizetype expected = 0;   // the fields a record usually has, room made for them at once
+    bool keepValues = true;   // false: a check of the file, which only counts the fields
     int line = 0;
     bool openQuote = false;
     bool empty = false;   // an empty physical line
@@ -40,11 +42,18 @@ bool takeTabLine(const QString& text, qsizetype& pos, bool atEnd, int& line, Raw
         ++end;
     if (!atEnd && (end >= n || (text[end] == u'\r' && end + 1 >= n)))
         return false;
+    const bool keep = r.keepValues;
     r = RawRecord();
+    r.keepValues = keep;
     r.line = line;
-    const QString content = text.mid(pos, end - pos);
+    const QStringView content = QStringView(text).mid(pos, end - pos);
     r.empty = content.isEmpty();
-    r.fields = content.split(u'\t');
+    if (keep) {
+        r.fields = content.toString().split(u'\t');
+        r.fieldCount = r.fields.size();
+    } else {
+        r.fieldCount = content.count(u'\t') + 1;
+    }
     if (end < n && text[end] == u'\r' && end + 1 < n && text[end + 1] == u'\n')
         ++end;
     pos = end + 1;
@@ -62,11 +71,30 @@ bool takeCommaRecord(const QString& text, qsizetype& pos, bool atEnd, int& line,
     qsizetype i = pos;
     int lines = line;
     const qsizetype expected = r.expected;
+    const bool keep = r.keepValues;
     r = RawRecord();
     r.expected = expected;
-    r.fields.reserve(expected);
+    r.keepValues = keep;
+    if (keep)
+        r.fields.reserve(expected);
     r.line = line;
     QString field;
+    bool fieldEmpty = true;    // nothing taken into the field yet
+    bool fieldBlank = true;    // nothing but blanks taken into it
+    const auto take = [&](QStringView part) {
+        if (fieldBlank)
+            fieldBlank = part.trimmed().isEmpty();
+        fieldEmpty = false;
+        if (keep)
+            field.append(part);
+    };
+    const auto endField = [&] {
+        if (keep)
+            r.fields.append(field);
+        ++r.fieldCount;
+        field.clear();
+        fieldEmpty = fieldBlank = true;
+    };
     bool quoted = false;       // inside quotes
     bool wasQuoted = false;    // the field had quotes (blanks after them dropped)
     bool ended = false;
@@ -89,7 +117,7 @@ bool takeCommaRecord(const QString& text, qsizetype& pos, bool atEnd, int& line,
             }
         }
         if (run > i) {
-            field.append(QStringView(text).mid(i, run - i));
+            take(QStringView(text).mid(i, run - i));
             i = run;
             continue;
         }
@@ -97,7 +125,7 @@ bool takeCommaRecord(const QString& text, qsizetype& pos, bool atEnd, int& line,
         if (quoted) {
             if (c == u'"') {
                 if (i + 1 < n && text[i + 1] == u'"') {
-                    field += u'"';
+                    take(u"\"");
                     i += 2;
                     continue;
                 }
@@ -105,34 +133,34 @@ bool takeCommaRecord(const QString& text, qsizetype& pos, bool atEnd, int& line,
             } else {
                 if (c == u'\n' || (c == u'\r' && !(i + 1 < n && text[i + 1] == u'\n')))
                     ++lines;
-                field += c;
+                take(QStringView(&c, 1));
             }
             ++i;
             continue;
         }
         if (c == u',') {
-            r.fields.append(field);
-            field.clear();
+            endField();
             wasQuoted = false;
         } else if (c == u'\r' || c == u'\n') {
             if (c == u'\r' && i + 1 < n && text[i + 1] == u'\n')
                 ++i;
             ++lines;
             ended = true;
-        } else if (c == u'"' && !wasQuoted && field.trimmed().isEmpty()) {
+        } else if (c == u'"' && !wasQuoted && fieldBlank) {
             field.clear();
+            fieldEmpty = true;
             quoted = true;
             wasQuoted = true;
         } else if (!(wasQuoted && c == u' ')) {
-            field += c;
+            take(QStringView(&c, 1));
         }
         ++i;
     }
     if (!ended && !atEnd)
         return false;
     r.openQuote = quoted;
-    r.empty = r.fields.isEmpty() && field.isEmpty() && !wasQuoted;
-    r.fields.append(field);
+    r.empty = r.fieldCount == 0 && fieldEmpty && !wasQuoted;
+    endField();
     pos = i;
     line = lines;
     return true;
@@ -163,13 +191,14 @@ QStringList namesOf(const RawRecord& first, FieldSeparator separator)
     return names;
 }
 
-// A data record, numbered: a good record appended to `records`, a record
-// that cannot be taken whole to `problems`; an empty line only uses up its number.
-void classify(RawRecord& r, int number, qsizetype width, FieldSeparator separator, QList<ImportRecord>& records,
+// A data record, numbered: a good record appended to `records` (when its
+// values were kept), a record that cannot be taken whole to `problems`; an
+// empty line only uses up its number. True for a good record.
+bool classify(RawRecord& r, int number, qsizetype width, FieldSeparator separator, QList<ImportRecord>& records,
               QList<ImportProblem>* problems)
 {
     if (r.empty)
-        return;
+        return false;
     const auto problem = [&](const QString& text) {
         if (problems)
             problems->append({number, text});
@@ -177,13 +206,15 @@ void classify(RawRecord& r, int number, qsizetype width, FieldSeparator separato
     if (r.openQuote) {
         problem(QStringLiteral("Record %1 (line %2): a quoted value is not closed before the end of the file.")
                     .arg(number).arg(r.line));
-        return;
+        return false;
     }
-    if (r.fields.size() < width || (r.fields.size() > width && separator == FieldSeparator::Comma)) {
+    if (r.fieldCount < width || (r.fieldCount > width && separator == FieldSeparator::Comma)) {
         problem(QStringLiteral("Record %1 (line %2) has %3 fields; the header names %4.")
-                    .arg(number).arg(r.line).arg(r.fields.size()).arg(width));
-        return;
+                    .arg(number).arg(r.line).arg(r.fieldCount).arg(width));
+        return false;
     }
+    if (!r.keepValues)
+        return true;
     r.fields.resize(width);
     // A comma-separated file is what spreadsheets and the contacts export
     // write: a value they marked as text comes back as it was typed.
@@ -191,6 +222,7 @@ void classify(RawRecord& r, int number, qsizetype width, FieldSeparator separato
         for (QString& v : r.fields)
             v = fromSpreadsheetText(v);
     records.append({number, r.line, std::move(r.fields)});
+    return true;
 }
 
 QFile& openOrThrow(QFile& file)
@@ -321,6 +353,19 @@ QList<ImportRecord> ImportFileStream::next(int count, QList<ImportProblem>* prob
     while (records.size() < count && takeNext(r))
         classify(r, ++m_number, m_header.size(), m_separator, records, problems);
     return records;
+}
+
+int ImportFileStream::countGood(QList<ImportProblem>* problems)
+{
+    int good = 0;
+    if (m_header.isEmpty())
+        return good;
+    QList<ImportRecord> none;
+    RawRecord r;
+    r.keepValues = false;
+    while (takeNext(r))
+        good += classify(r, ++m_number, m_header.size(), m_separator, none, problems) ? 1 : 0;
+    return good;
 }
 
 } // namespace tavrell::exchange

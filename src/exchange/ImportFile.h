@@ -92,6 +92,10 @@ public:
     /// The next good records, at most `count`; the problems of the records
     /// met on the way are appended to `problems`. Empty at the end of the file.
     QList<ImportRecord> next(int count, QList<ImportProblem>* problems = nullptr);
+    /// Reads the rest of the file only to check it: the good records are
+    /// counted, their values not kept; the problems of the others are
+    /// appended to `problems` as `next` gives them.
+    int countGood(QList<ImportProblem>* problems = nullptr);
     /// The record numbers used up so far, good records and problems alike.
     int recordCount() const { return m_number; }
 

@@ -81,9 +81,10 @@ QDate ValueChecks::eightDigits(const QString& text) const
             return {};
     if (text.size() > 8 && !isNumber(text))
         return {};
-    const int month = text.mid(0, 2).toInt();
-    const int day = text.mid(2, 2).toInt();
-    const int year = text.mid(4, 4).toInt();
+    const QStringView digits(text);
+    const int month = digits.mid(0, 2).toInt();
+    const int day = digits.mid(2, 2).toInt();
+    const int year = digits.mid(4, 4).toInt();
     if (year < 1000 || year > 5000)
         return {};
     // A real calendar date only: 30 February names no day.

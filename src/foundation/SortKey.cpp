@@ -3,7 +3,10 @@
 #include "foundation/DateText.h"
 #include "foundation/DecimalNumber.h"
 
+#include <QDate>
+
 #include <algorithm>
+#include <iterator>
 
 namespace tavrell {
 
@@ -64,6 +67,21 @@ QString datePatternFromKey(const QString& key)
     return parts[1] + u'/' + parts.mid(2).join(u'/') + u'/' + parts[0];
 }
 
+// A date's key, "yyyy/MM/dd", written digit by digit: an import keys a
+// date of every record, and the formatter reads its pattern each time.
+QString dateKey(QDate date)
+{
+    const int year = date.year();
+    if (year < 1 || year > 9999)
+        return date.toString(QStringLiteral("yyyy/MM/dd"));
+    const auto digit = [](int n) { return char16_t(u'0' + n); };
+    const int month = date.month();
+    const int day = date.day();
+    const char16_t key[] = {digit(year / 1000), digit(year / 100 % 10), digit(year / 10 % 10), digit(year % 10), u'/',
+                            digit(month / 10), digit(month % 10), u'/', digit(day / 10), digit(day % 10)};
+    return QString(reinterpret_cast<const QChar*>(key), qsizetype(std::size(key)));
+}
+
 } // namespace
 
 QString ToSortKey(const QVariant& value, FieldTypeCode type)
@@ -73,12 +91,17 @@ QString ToSortKey(const QVariant& value, FieldTypeCode type)
     // The forms an import gives most often, keyed without the round trip
     // through the regional text: a date, and plain digits as a number.
     if (type == FieldType::Date && value.typeId() == QMetaType::QDate)
-        return value.toDate().toString(QStringLiteral("yyyy/MM/dd"));
+        return dateKey(value.toDate());
     if ((type == FieldType::Number || type == FieldType::Currency) && value.typeId() == QMetaType::QString) {
         const QString digits = value.toString();
         if (!digits.isEmpty() && digits.size() <= KeyWholeDigits
             && std::all_of(digits.cbegin(), digits.cend(), [](QChar c) { return c >= u'0' && c <= u'9'; }))
-            return digits.rightJustified(KeyWholeDigits, u'0') + u'.' + QString(KeyDecimals, u'0');
+        {
+            QString key(KeyWholeDigits + 1 + KeyDecimals, u'0');
+            key[KeyWholeDigits] = u'.';
+            std::copy(digits.cbegin(), digits.cend(), key.begin() + (KeyWholeDigits - digits.size()));
+            return key;
+        }
     }
     const QString text = VariantText(value);
     const bool wild = hasWildcards(text);
@@ -87,7 +110,7 @@ QString ToSortKey(const QVariant& value, FieldTypeCode type)
         if (wild)
             return datePatternKey(text);
         const auto dt = ReadDateTime(value);
-        return dt ? dt->date().toString(QStringLiteral("yyyy/MM/dd")) : text;
+        return dt ? dateKey(dt->date()) : text;
     }
     case FieldType::Time: {
         if (wild)

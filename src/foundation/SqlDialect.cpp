@@ -88,6 +88,8 @@ enum class BadCharacter { None, Null, LoneSurrogate };
 // or an unpaired surrogate (replaced on its way to either engine).
 BadCharacter badCharacter(const QString& text)
 {
+    if (SqlDialect::plainText(text))
+        return BadCharacter::None;
     for (qsizetype i = 0; i < text.size(); ++i) {
         const QChar ch = text.at(i);
         if (ch.isNull())

@@ -8,6 +8,8 @@
 #include <QStringList>
 #include <QVariant>
 
+#include <algorithm>
+
 namespace tavrell {
 
 enum class Engine { SQLite, PostgreSQL };
@@ -49,6 +51,14 @@ public:
     /// The message names `what`; empty when the text can be stored. Every
     /// write of the data layer checks its texts with this.
     static QString unstorableText(const QString& text, const QString& what);
+    /// True for a text with neither a NUL nor any half of a surrogate pair,
+    /// nearly every text: stored as given, without a closer look (one quick
+    /// pass, for the writes that check every value of many rows).
+    static bool plainText(const QString& text)
+    {
+        const auto* const units = reinterpret_cast<const char16_t*>(text.constData());
+        return std::none_of(units, units + text.size(), [](char16_t c) { return c == 0 || (c & 0xF800) == 0xD800; });
+    }
     /// "<column> LIKE ? ESCAPE '\'" — case-insensitive on both engines.
     static QString likeClause(const QString& column);
 

@@ -69,7 +69,7 @@ void StorableText::checkValue(const QVariant& value, const QString& column)
     // The field's name goes into the message only when there is one: a bulk
     // load checks every value it writes.
     const QString& text = *static_cast<const QString*>(value.constData());
-    if (SqlDialect::unstorableText(text, {}).isEmpty())
+    if (SqlDialect::plainText(text) || SqlDialect::unstorableText(text, {}).isEmpty())
         return;
     throw DbError(DbError::Kind::TypeMismatch, SqlDialect::unstorableText(text, QStringLiteral("The field %1").arg(column)));
 }

@@ -28,6 +28,23 @@ bool occursIn(const QString& word, const QString& list)
     return list.contains(word, Qt::CaseInsensitive);
 }
 
+// occursIn for the suffix words. A word of ASCII letters (nearly every one)
+// is looked for in lower case among the words in lower case, which matches
+// exactly as the case-insensitive search does, without folding every
+// character of the list at every place.
+bool isSuffixFragment(const QString& word)
+{
+    static const QByteArray lowerSuffixes = SuffixWords.toLatin1().toLower();
+    QByteArray lower(word.size(), Qt::Uninitialized);
+    for (qsizetype i = 0; i < word.size(); ++i) {
+        const char16_t c = word[i].unicode();
+        if (c >= 0x80)
+            return occursIn(word, SuffixWords);
+        lower[i] = char(c >= u'A' && c <= u'Z' ? c - u'A' + u'a' : c);
+    }
+    return lowerSuffixes.contains(lower);
+}
+
 // A title is a whole word of the titles (case aside) or punctuation standing
 // alone ("&" of "Mr. & Mrs."), never a fragment: a first name "A" is no title
 // for being found inside "And". An empty word (two blanks) is passed over.
@@ -70,7 +87,7 @@ void ParsePersonName(const QString& text, NameRec& name)
             continue;
         }
         const bool initial = w.size() == 1 || (w.size() == 2 && w[1] == u'.');
-        if (!initial && occursIn(w, SuffixWords)) {
+        if (!initial && isSuffixFragment(w)) {
             surname = i - 1;
             suffixFound = true;
             break;

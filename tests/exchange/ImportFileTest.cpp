@@ -49,6 +49,9 @@ QList<ReaderCase> readerCases()
         {"tab surplus ignored", T, "A\tB\n1\t2\t3\n", {{"1", "2"}}, {}},
         {"tab empty line", T, "A\tB\n1\t2\n\n3\t4\n", {{"1", "2"}, {"3", "4"}}, {}, {1, 3}},
         {"header only", C, "A,B\r\n", {}, {}},
+        {"blanks around quotes", C, "A,B\n  \"x, y\"  ,2\n", {{"x, y", "2"}}, {}},
+        {"a quote inside a value", C, "A,B\nab\"c,\" \"\n", {{"ab\"c", " "}}, {}},
+        {"blanks only", C, "A,B\n \n,\n", {{"", ""}}, {1}, {2}},
     };
 }
 
@@ -112,6 +115,15 @@ TEST(ImportFileStream, ReadsInPartsWhatTheWholeFileGives)
             for (qsizetype i = 0; i < problems.size(); ++i)
                 EXPECT_EQ(problems[i].text, whole.problems[i].text) << name;
             EXPECT_EQ(stream.recordCount(), whole.recordCount) << name;
+            // The check before an import counts the same good records and
+            // finds the same problems without keeping any value.
+            ImportFileStream check(path, separator, chunk);
+            QList<ImportProblem> checked;
+            EXPECT_EQ(check.countGood(&checked), whole.records.size()) << name;
+            ASSERT_EQ(checked.size(), whole.problems.size()) << name;
+            for (qsizetype i = 0; i < checked.size(); ++i)
+                EXPECT_EQ(checked[i].text, whole.problems[i].text) << name;
+            EXPECT_EQ(check.recordCount(), whole.recordCount) << name;
         }
     }
 }

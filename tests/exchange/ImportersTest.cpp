@@ -10,6 +10,7 @@
 #include "billing/BillingBalances.h"
 #include "foundation/Currency.h"
 #include "foundation/DBase.h"
+#include "foundation/DbError.h"
 #include "foundation/SqlDialect.h"
 #include "support/DbFixture.h"
 
@@ -92,6 +93,54 @@ protected:
         return out;
     }
     int count(const QString& sql, const QVariantList& params = {}) { return db().scalar(sql, params).toInt(); }
+    // The definitions of the indexes of the contact tables, by name, and
+    // the planner's statistics of them.
+    QStringList contactIndexes()
+    {
+        QStringList out;
+        const QString sql = db().engine() == Engine::SQLite
+                                ? QStringLiteral("SELECT name, sql FROM sqlite_master WHERE type = 'index' "
+                                                 "AND tbl_name IN ('clients', 'clntudf', 'clntudf2') ORDER BY name")
+                                : QStringLiteral("SELECT indexname, indexdef FROM pg_indexes WHERE schemaname = current_schema() "
+                                                 "AND tablename IN ('clients', 'clntudf', 'clntudf2') ORDER BY indexname");
+        db().readRows(sql, {}, [&](QSqlQuery& q) {
+            while (q.next())
+                out.append(q.value(0).toString() + QStringLiteral(": ") + q.value(1).toString());
+        });
+        if (db().engine() == Engine::SQLite && count(QStringLiteral("SELECT COUNT(*) FROM sqlite_master WHERE name = 'sqlite_stat1'")))
+            db().readRows(QStringLiteral("SELECT tbl, idx, stat FROM sqlite_stat1 WHERE tbl = 'clients' ORDER BY idx"), {},
+                          [&](QSqlQuery& q) {
+                              while (q.next())
+                                  out.append(q.value(0).toString() + u' ' + q.value(1).toString() + u' ' + q.value(2).toString());
+                          });
+        return out;
+    }
+    // Whether every index holds what its table holds.
+    bool indexesWhole()
+    {
+        if (db().engine() != Engine::SQLite)
+            return true;
+        return db().scalar(QStringLiteral("PRAGMA integrity_check")).toString() == QLatin1String("ok");
+    }
+    // A file of `count` people named "Person <n>", the third of them with
+    // `bad` in the name when given (a value the database refuses).
+    static QString people(int count, const QString& bad = {})
+    {
+        QString csv = QStringLiteral("Full Name,Home City,Birthday\n");
+        for (int i = 1; i <= count; ++i)
+            csv += QStringLiteral("Person %1%2,Springfield,0%3152001\n").arg(i).arg(i == 3 ? bad : QString()).arg(1 + i % 9);
+        return csv;
+    }
+    // Imports `csv` of contacts in batches of two; `progress` sees each batch.
+    ImportResult importPeople(const QString& csv, const std::function<bool(int)>& progress = {})
+    {
+        const ImportFileContent content = ImportFileReader::parse(csv, FieldSeparator::Comma);
+        const FieldMap map(content.header, ImportTargets(testUserFields()), ImportExportMode::ImportContacts);
+        ContactImporter writer(options());
+        ImportObserver observer;
+        observer.progress = [&](int done, int) { return !progress || progress(done); };
+        return ImportDriver::ImportRecords(db(), content.records, map, writer, observer, 2);
+    }
 };
 
 TEST_P(ImportersTest, NewContactsTakeTheirPartsAddressesTypesAndUserFields)
@@ -432,6 +481,107 @@ TEST_P(ImportersTest, ProjectsWithTheirClassesDatesAndUserFields)
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM files WHERE accnum = 'P-4'")), 0) << "no project without its contact";
     EXPECT_FALSE(db().scalar(QStringLiteral("SELECT udf1 FROM projudf WHERE id = (SELECT id FROM files WHERE accnum = 'P-1')"))
                      .toString().isEmpty());
+}
+
+TEST_P(ImportersTest, AnImportDoublingTheContactsBuildsTheirPlainIndexesOnceAtTheEnd)
+{
+    addContact(3, QStringLiteral("Ann Lee"));
+    db().Execute(QStringLiteral("ANALYZE"));
+    const QStringList before = contactIndexes();
+    ASSERT_FALSE(before.isEmpty());
+    const QString plain = db().engine() == Engine::SQLite
+                              ? QStringLiteral("SELECT COUNT(*) FROM pragma_index_list('clients') WHERE \"unique\" = 0")
+                              : QString();
+    QList<int> plainDuring;
+    const ImportResult result = importPeople(people(6), [&](int) {
+        if (!plain.isEmpty())
+            plainDuring.append(count(plain));
+        return true;
+    });
+    EXPECT_EQ(result.imported, 6);
+    if (db().engine() == Engine::SQLite) {
+        EXPECT_EQ(plainDuring, (QList<int>{0, 0, 0})) << "set aside for the whole run";
+        EXPECT_GT(count(plain), 0);
+    }
+    EXPECT_EQ(contactIndexes(), before) << "the same definitions and statistics";
+    EXPECT_TRUE(indexesWhole());
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM clients WHERE Surname = ? AND Name = ?"),
+                    {QStringLiteral("5"), QStringLiteral("Person 5")}), 1);
+}
+
+TEST_P(ImportersTest, AnImportThatDoesNotDoubleTheContactsKeepsTheirIndexesUp)
+{
+    for (int i = 0; i < 3; ++i)
+        addContact(3, QStringLiteral("Ann Lee %1").arg(i));
+    const QStringList before = contactIndexes();
+    QList<QStringList> during;
+    const ImportResult result = importPeople(people(2), [&](int) {
+        during.append(contactIndexes());
+        return true;
+    });
+    EXPECT_EQ(result.imported, 2);
+    EXPECT_EQ(during, (QList<QStringList>{before}));
+    EXPECT_EQ(contactIndexes(), before);
+}
+
+TEST_P(ImportersTest, AReadUnderWayOnTheConnectionKeepsTheIndexesUpAndTheImportRuns)
+{
+    addContact(3, QStringLiteral("Ann Lee"));
+    addContact(3, QStringLiteral("Bo Hunt"));
+    const QStringList before = contactIndexes();
+    // A read that has begun and not finished (a list being filled, say):
+    // the engine drops no index under it.
+    QSqlQuery reading = db().run(QStringLiteral("SELECT Name FROM clients ORDER BY Surname"), {}, true);
+    ASSERT_TRUE(reading.next());
+    const ImportResult result = importPeople(people(6));
+    EXPECT_EQ(result.imported, 6);
+    if (db().engine() == Engine::SQLite)
+        EXPECT_TRUE(reading.next()) << "the read goes on";
+    reading.finish();
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM clients")), 8);
+    EXPECT_EQ(contactIndexes(), before);
+    EXPECT_TRUE(indexesWhole());
+}
+
+TEST_P(ImportersTest, ARefusedRecordACancelOrAFailureLeavesTheIndexesAsTheyWere)
+{
+    addContact(3, QStringLiteral("Ann Lee"));   // so that the statistics have rows of the contacts' indexes
+    db().Execute(QStringLiteral("ANALYZE"));
+    const QStringList before = contactIndexes();
+    struct Case {
+        const char* what;
+        QString bad;          // in the third record's name
+        int cancelAt = 0;     // records done when the run is cancelled
+        bool fail = false;    // the run fails after its second batch
+        int imported = 0;
+        int stored = 0;
+    };
+    const Case cases[] = {
+        {"a refused record", QString(QChar(0)), 0, false, 5, 6},
+        {"cancelled midway", QString(), 4, false, 0, 1},
+        {"failed midway", QString(), 0, true, 0, 1},
+    };
+    for (const Case& c : cases) {
+        ImportResult result;
+        try {
+            result = importPeople(people(6, c.bad), [&](int done) {
+                if (c.fail && done == 4)
+                    throw DbError(DbError::Kind::Other, QStringLiteral("the connection was lost"));
+                return done != c.cancelAt;
+            });
+            EXPECT_FALSE(c.fail) << c.what;
+        } catch (const DbError&) {
+            EXPECT_TRUE(c.fail) << c.what;
+        }
+        EXPECT_EQ(result.imported, c.imported) << c.what;
+        EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM clients")), c.stored) << c.what;
+        EXPECT_EQ(contactIndexes(), before) << c.what;
+        EXPECT_TRUE(indexesWhole()) << c.what;
+        EXPECT_EQ(db().transactionDepth(), 0) << c.what;
+        db().Execute(QStringLiteral("DELETE FROM clntudf"));
+        db().Execute(QStringLiteral("DELETE FROM clntudf2"));
+        db().Execute(QStringLiteral("DELETE FROM clients WHERE Name <> 'Ann Lee'"));
+    }
 }
 
 TAVRELL_BOTH_ENGINES(ImportersTest);

@@ -39,6 +39,7 @@ TEST_F(SortKey, WritesTheStoredKeyForm)
         {"date", "12/31/2006", 3, "2006/12/31"},
         {"date value", QDate(2006, 7, 5), 3, "2006/07/05"},
         {"date value of an early year", QDate(999, 1, 2), 3, "0999/01/02"},
+        {"date value at the end of a year", QDate(2024, 12, 31), 3, "2024/12/31"},
         {"date and time value", QDateTime(QDate(2006, 7, 5), QTime(14, 30)), 3, "2006/07/05"},
         {"date pattern month", "7/*/2006", 3, "2006/07/*"},
         {"date pattern two-digit year", "*/5/06", 3, "2006/*/05"},

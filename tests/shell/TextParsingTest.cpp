@@ -31,6 +31,10 @@ TEST(ParsePersonName, SplitsTheNamesUsersType)
         {"a title's start is no title", "Mi Lee", "", "Mi", "", "Lee", ""},
         {"punctuation alone is a title word", "Mr. & Mrs. Al Hunt", "Mr. & Mrs.", "Al", "", "Hunt", ""},
         {"leading blank passed over", " Al Hunt", "", "Al", "", "Hunt", ""},
+        {"a suffix in any case", "John Smith eSq.", "", "John", "", "Smith", "eSq."},
+        {"digits are in no suffix", "John Smith2", "", "John", "", "Smith2", ""},
+        {"a letter beyond ASCII matches only itself", "Zo\u00eb Smith \u00c9SQ", "", "Zo\u00eb", "Smith", "\u00c9SQ", ""},
+        {"a sign that folds to ASCII as the search folds it", "Al Hunt \u017fr", "", "Al", "", "Hunt", "\u017fr"},
     };
     for (const Case& c : cases) {
         shell::NameRec n;

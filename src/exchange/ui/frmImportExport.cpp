@@ -560,9 +560,7 @@ void frmImportExport::runImport()
             AppMsgBox(QStringLiteral("The file's header has changed since its fields were mapped. Operation Canceled."));
             return;
         }
-        for (QList<ImportRecord> part = check.next(m_batchSize, &problems); !part.isEmpty();
-             part = check.next(m_batchSize, &problems))
-            good += int(part.size());
+        good = check.countGood(&problems);
         stream = std::make_unique<ImportFileStream>(path, separator);
     } catch (const std::exception& e) {
         AppMsgBox(QString::fromStdString(e.what()) + QStringLiteral(" Operation Canceled."));
