@@ -637,6 +637,7 @@ struct TablePlan {
     bool copiedWhole = false; // rows going over as the sender holds them are copied file to file
     Rows apply;
     QStringList copied;       // those rows (with `copiedWhole`), by identity
+    QList<qint64> copiedKeys; // and by key, where the key is a number
     QStringList deletes;
     QStringList revived;   // deleted in `to`, changed in `from`
     Rows losers;           // the replica's versions of conflicting rows
@@ -702,8 +703,9 @@ private:
 /// not change these rows). A row deleted there meanwhile stops the
 /// direction, as the receiver's own changes do: its old version is gone
 /// from `to`, and without its tombstone it would be gone unseen.
-void copyVersions(DBase& to, DBase& from, const TableDef& t, const QStringList& guids, const QVariant& gen)
+void copyVersions(DBase& to, DBase& from, const TableDef& t, const TablePlan& plan, const QVariant& gen)
 {
+    const QStringList& guids = plan.copied;
     if (guids.isEmpty())
         return;
     const QString name = t.name.toLower();
@@ -713,12 +715,31 @@ void copyVersions(DBase& to, DBase& from, const TableDef& t, const QStringList& 
         target << SqlDialect::identifier(c.name);
         source << (c.name == Generation ? QStringLiteral("?") : QStringLiteral("s.") + SqlDialect::identifier(c.name));
     }
-    const GuidSet set(to, guids);
-    const int copied = to.Execute(
-        QStringLiteral("INSERT INTO %1 (%2) SELECT %3 FROM %4.%1 AS s WHERE s.%5 ORDER BY s.%6")
-            .arg(name, target.join(QStringLiteral(", ")), source.join(QStringLiteral(", ")),
-                 QLatin1String(SenderFile::Name), set.among(), SqlDialect::identifier(t.key)),
-        {gen, set.param()});
+    // By key where the sender hands out each number once (a deleted row's
+    // key is never given again): the rows are then found by their place in
+    // the file, in key order, without an identity's index or a sort.
+    const QString key = SqlDialect::identifier(t.key);
+    QString among;
+    QVariant param;
+    if (plan.copiedKeys.size() == guids.size()) {
+        QString keys = QStringLiteral("[");
+        for (const qint64 k : plan.copiedKeys) {
+            if (keys.size() > 1)
+                keys += u',';
+            keys += QString::number(k);
+        }
+        keys += u']';
+        among = QStringLiteral("s.%1 IN (SELECT value FROM json_each(?))").arg(key);
+        param = keys;
+    } else {
+        const GuidSet set(to, guids);
+        among = set.among(QStringLiteral("s.") + RowIdentity);
+        param = set.param();
+    }
+    const int copied = to.Execute(QStringLiteral("INSERT INTO %1 (%2) SELECT %3 FROM %4.%1 AS s WHERE %5 ORDER BY s.%6")
+                                      .arg(name, target.join(QStringLiteral(", ")), source.join(QStringLiteral(", ")),
+                                           QLatin1String(SenderFile::Name), among, key),
+                                  {gen, param});
     throwChangedMeanwhile(from, t.name, int(guids.size()) - copied);
 }
 
@@ -926,6 +947,8 @@ int bringChanges(DBase& from, DBase& to, DBase& reported, const Progress& progre
         }
         plan.mergedOwn.columns = layout.columns;
         plan.mergedOwn.guidAt = layout.guidAt;
+        const TableDef* own = Schema::office().table(name);
+        const int keyAt = own && own->autoKey() ? int(incoming.columns.indexOf(plan.table->key)) : -1;
         for (const QVariantList& read : incoming.rows) {
             const QString guid = read[incoming.guidAt].toString();
             const auto wholeRow = whole.constFind(guid);
@@ -968,8 +991,11 @@ int bringChanges(DBase& from, DBase& to, DBase& reported, const Progress& progre
             } else if (goneThere.contains(guid)) {
                 plan.revived << guid;
             }
-            if (plan.copiedWhole)
+            if (plan.copiedWhole) {
                 plan.copied << guid;
+                if (keyAt >= 0)
+                    plan.copiedKeys << read[keyAt].toLongLong();
+            }
             else
                 plan.apply.rows << row;
         }
@@ -992,7 +1018,7 @@ int bringChanges(DBase& from, DBase& to, DBase& reported, const Progress& progre
             takeOutOldVersions(to, plan.table->name, appliedGuids(plan) + guidsOf(plan.mergedOwn) + plan.droppedInTo,
                                plan.deletes, untouched);
             insertVersions(to, *plan.table, plan.apply, gen);
-            copyVersions(to, from, *plan.table, plan.copied, gen);
+            copyVersions(to, from, *plan.table, plan, gen);
             insertVersions(to, *plan.table, plan.mergedOwn, QVariant());
             if (!toIsMaster)
                 clearBase(to, *plan.table, appliedGuids(plan) + plan.deletes + plan.droppedInTo);
