@@ -122,7 +122,7 @@ private:
 namespace {
 
 /// An empty set of rows of every column of `t`.
-Rows layoutOf(const TableDef& t)
+Rows emptyRowsOf(const TableDef& t)
 {
     Rows out;
     for (const ColumnDef& c : t.columns)
@@ -665,9 +665,14 @@ public:
         if (from.engine() != Engine::SQLite || to.engine() != Engine::SQLite || to.transactionDepth() > 0
             || from.settings().path.isEmpty() || from.settings().path == to.settings().path)
             return;
-        to.Execute(QStringLiteral("ATTACH DATABASE ? AS %1").arg(QLatin1String(Name)), {from.settings().path});
+        // A file that cannot be attached is read through its own connection.
+        try {
+            to.Execute(QStringLiteral("ATTACH DATABASE ? AS %1").arg(QLatin1String(Name)), {from.settings().path});
+        } catch (const DbError&) {
+            return;
+        }
         m_attached = true;
-        // The sender's rows are read by identity from all over its file.
+        // The rows go over from all over the sender's file.
         to.Execute(QStringLiteral("PRAGMA %1.cache_size = -65536").arg(QLatin1String(Name)));
     }
     ~SenderFile()
@@ -675,7 +680,8 @@ public:
         try {
             detach();
         } catch (const DbError&) {
-            // The connection goes with the receiver; nothing of it is lost.
+            // A file left attached is only read from; the next exchange,
+            // unable to attach it again, reads the sender's rows itself.
         }
     }
     SenderFile(const SenderFile&) = delete;
@@ -878,7 +884,7 @@ int bringChanges(DBase& from, DBase& to, DBase& reported, const Progress& progre
         TablePlan plan;
         plan.table = trackedSchema().table(name);
         const QString lower = plan.table->name.toLower();
-        const Rows layout = layoutOf(*plan.table);
+        const Rows layout = emptyRowsOf(*plan.table);
         plan.copiedWhole = sender.attached() && !masterOnly(name) && masterOnlyColumns(name).isEmpty();
         const Rows incoming = readRows(from, plan.copiedWhole ? identityColumns(*plan.table) : *plan.table,
                                        QString::fromLatin1(ChangedSince), {fromMark, toId});
