@@ -638,6 +638,7 @@ struct TablePlan {
     Rows apply;
     QStringList copied;       // those rows (with `copiedWhole`), by identity
     QList<qint64> copiedKeys; // and by key, where the key is a number
+    bool inPlace = false;     // their old versions take the new values where they are
     QStringList deletes;
     QStringList revived;   // deleted in `to`, changed in `from`
     Rows losers;           // the replica's versions of conflicting rows
@@ -742,11 +743,32 @@ void copyVersions(DBase& to, DBase& from, const TableDef& t, const TablePlan& pl
         among = set.among(QStringLiteral("s.") + RowIdentity);
         param = set.param();
     }
-    const int copied = to.Execute(QStringLiteral("INSERT INTO %1 (%2) SELECT %3 FROM %4.%1 AS s WHERE %5 ORDER BY s.%6")
-                                      .arg(name, target.join(QStringLiteral(", ")), source.join(QStringLiteral(", ")),
-                                           QLatin1String(SenderFile::Name), among, key),
-                                  {gen, param});
+    QString sql = QStringLiteral("INSERT INTO %1 (%2) SELECT %3 FROM %4.%1 AS s WHERE %5 ORDER BY s.%6")
+                      .arg(name, target.join(QStringLiteral(", ")), source.join(QStringLiteral(", ")),
+                           QLatin1String(SenderFile::Name), among, key);
+    QVariant topKey;
+    if (plan.inPlace) {
+        // A row `to` holds takes the new values where it is, rather than
+        // going out and coming in again: every index whose columns the
+        // statement leaves alone (the key's, the identity's) stays as it is,
+        // and so does the row's place. Its key is counted as the trigger
+        // counts a deleted row of the office's own range (see KeyRange).
+        QStringList set;
+        for (const ColumnDef& c : t.columns)
+            if (c.name.compare(t.key, Qt::CaseInsensitive) != 0 && c.name != RowIdentity)
+                set << QStringLiteral("%1 = excluded.%1").arg(SqlDialect::identifier(c.name));
+        sql += QStringLiteral(" ON CONFLICT (%1) DO UPDATE SET %2 WHERE %3 = excluded.%3")
+                   .arg(key, set.join(QStringLiteral(", ")), RowIdentity);
+        topKey = to.scalar(QStringLiteral("SELECT max(%1) FROM %2 WHERE %1 IN (SELECT value FROM json_each(?)) AND %1 BETWEEN "
+                                          "(SELECT key_start FROM sync_replica) AND (SELECT key_end FROM sync_replica)")
+                               .arg(key, name),
+                           {param});
+    }
+    const int copied = to.Execute(sql, {gen, param});
     throwChangedMeanwhile(from, t.name, int(guids.size()) - copied);
+    if (!topKey.isNull() && topKey.isValid())
+        to.Execute(QStringLiteral("UPDATE sync_keys SET last_key = ? WHERE s_table = ? AND last_key < ?"),
+                   {topKey, name, topKey});
 }
 
 void deleteTombstones(DBase& db, const QString& table, const QStringList& guids)
@@ -955,6 +977,7 @@ int bringChanges(DBase& from, DBase& to, DBase& reported, const Progress& progre
         plan.mergedOwn.guidAt = layout.guidAt;
         const TableDef* own = Schema::office().table(name);
         const int keyAt = own && own->autoKey() ? int(incoming.columns.indexOf(plan.table->key)) : -1;
+        plan.inPlace = plan.copiedWhole && keyAt >= 0 && uniqueValues(*plan.table).isEmpty();
         for (const QVariantList& read : incoming.rows) {
             const QString guid = read[incoming.guidAt].toString();
             const auto wholeRow = whole.constFind(guid);
@@ -1021,8 +1044,11 @@ int bringChanges(DBase& from, DBase& to, DBase& reported, const Progress& progre
         const bool untouched = toVersion.isValid() && writtenByOthers(to) == toVersion;
         const int gen = startApplying(to, fromId);
         for (TablePlan& plan : plans) {
-            takeOutOldVersions(to, plan.table->name, appliedGuids(plan) + guidsOf(plan.mergedOwn) + plan.droppedInTo,
-                               plan.deletes, untouched);
+            // Rows replaced in place are only checked here.
+            takeOutOldVersions(to, plan.table->name,
+                               guidsOf(plan.apply) + (plan.inPlace ? QStringList() : plan.copied) + guidsOf(plan.mergedOwn)
+                                   + plan.droppedInTo,
+                               plan.deletes + (plan.inPlace ? plan.copied : QStringList()), untouched);
             insertVersions(to, *plan.table, plan.apply, gen);
             copyVersions(to, from, *plan.table, plan, gen);
             insertVersions(to, *plan.table, plan.mergedOwn, QVariant());

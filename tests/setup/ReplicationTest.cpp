@@ -721,6 +721,21 @@ QStringList everyStoredRow(DBase& office)
     return out;
 }
 
+/// The lines of `a` missing from `b` and those of `b` missing from `a`.
+QStringList rowsApart(const QStringList& a, const QStringList& b)
+{
+    const QSet<QString> inA(a.begin(), a.end());
+    const QSet<QString> inB(b.begin(), b.end());
+    QStringList apart;
+    for (const QString& line : a)
+        if (!inB.contains(line))
+            apart << QStringLiteral("only by file: ") + line;
+    for (const QString& line : b)
+        if (!inA.contains(line))
+            apart << QStringLiteral("only row by row: ") + line;
+    return apart;
+}
+
 TEST_P(ReplicationTest, AnExchangeBetweenTwoFilesStoresWhatTheExchangeRowByRowStores)
 {
     if (GetParam() != Engine::SQLite)
@@ -733,7 +748,11 @@ TEST_P(ReplicationTest, AnExchangeBetweenTwoFilesStoresWhatTheExchangeRowByRowSt
         master().bulkInsert(QStringLiteral("clients"), {QStringLiteral("Surname"), QStringLiteral("Name"), QStringLiteral("Dear")},
                             rows);
     }
+    // Contacts of the replica's own key range, which the master changes below.
+    for (int i = 0; i < 20; ++i)
+        addContact(replica(), QStringLiteral("RO%1").arg(i));
     ASSERT_EQ(fullSync(), 0);
+    master().Execute(QStringLiteral("UPDATE clients SET Dear = 'MO' WHERE Surname LIKE 'RO%'"));
     const qint64 first = master().scalar(QStringLiteral("SELECT MIN(id) FROM clients")).toLongLong();
     // What each side does to the contacts from `first` + from to `first` + to.
     struct Change {
@@ -782,7 +801,7 @@ TEST_P(ReplicationTest, AnExchangeBetweenTwoFilesStoresWhatTheExchangeRowByRowSt
     };
     const std::unique_ptr<DBase> master2 = copyOf(master(), QStringLiteral("master2.db"));
     const std::unique_ptr<DBase> replica2 = copyOf(replica(), QStringLiteral("replica2.db"));
-    ASSERT_EQ(everyStoredRow(*master2), everyStoredRow(master()));
+    ASSERT_EQ(rowsApart(everyStoredRow(master()), everyStoredRow(*master2)), QStringList());
     const auto withinTransaction = [](DBase& from, DBase& to, DBase& reported) {
         DBase::Transaction tx(to);
         const int conflicts = ReplicaExchange::bringChanges(from, to, reported);
@@ -794,8 +813,9 @@ TEST_P(ReplicationTest, AnExchangeBetweenTwoFilesStoresWhatTheExchangeRowByRowSt
 
     EXPECT_EQ(fullSync(), rowByRow);
     EXPECT_GT(rowByRow, 0);
-    EXPECT_EQ(everyStoredRow(master()), everyStoredRow(*master2));
-    EXPECT_EQ(everyStoredRow(replica()), everyStoredRow(*replica2));
+    EXPECT_EQ(rowsApart(everyStoredRow(master()), everyStoredRow(*master2)), QStringList());
+    EXPECT_EQ(rowsApart(everyStoredRow(replica()), everyStoredRow(*replica2)), QStringList());
+    EXPECT_EQ(everyStoredRow(master()).size(), everyStoredRow(*master2).size());
 }
 
 TEST_P(ReplicationTest, ARowTheSenderDeletesWhileTheExchangeReadsIsNeverGoneUnseen)
