@@ -520,9 +520,16 @@ int stamp(DBase& db)
     const int gen = currentGeneration(db) + 1;
     // SQLite notes its edited rows apart (see the triggers).
     const bool noted = db.engine() == Engine::SQLite;
+    // The tables with noted rows, so that the others are only searched for new rows.
+    QSet<QString> notedTables;
+    if (noted)
+        db.readRows(QStringLiteral("SELECT DISTINCT s_table FROM sync_dirty"), {}, [&](QSqlQuery& q) {
+            while (q.next())
+                notedTables.insert(q.value(0).toString());
+        });
     for (const QString& table : replicatedTables()) {
         const QString name = table.toLower();
-        if (!noted) {
+        if (!notedTables.contains(name)) {
             db.Execute(QStringLiteral("UPDATE %1 SET s_guid = COALESCE(s_guid, %2), s_gen = ? WHERE s_gen IS NULL")
                            .arg(name, guid),
                        {gen});
