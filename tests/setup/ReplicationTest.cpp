@@ -66,6 +66,27 @@ protected:
         const int imported = ReplicaExchange::bringChanges(master(), replica(), replica());
         return imported + ReplicaExchange::bringChanges(replica(), master(), replica());
     }
+    /// Brings the changes of `from` into `to`, another workstation of
+    /// `office` running `sql` once the exchange has read what to send.
+    /// Returns the refusal's text, empty when the direction went through.
+    QString bringWhileAnotherWrites(DBase& from, DBase& to, DBase& office, const QString& sql, const QVariantList& params)
+    {
+        DBase workstation;
+        QString error;
+        EXPECT_TRUE(workstation.openReader(office, &error)) << error.toStdString();
+        const int tables = int(replicatedTables().size());
+        QString refused;
+        try {
+            ReplicaExchange::bringChanges(from, to, replica(), [&](int done, int) {
+                if (done == tables)
+                    workstation.Execute(sql, params);
+            });
+        } catch (const DbError& e) {
+            refused = e.text();
+        }
+        workstation.CloseDB();
+        return refused;
+    }
     int conflictRows(DBase& office, const QString& table)
     {
         return office.scalar(QStringLiteral("SELECT count(*) FROM %1").arg(conflictTable(table))).toInt();
@@ -358,22 +379,11 @@ TEST_P(ReplicationTest, AnEditByAnotherWorkstationDuringTheExchangeIsNotLost)
     const qint64 id = addContact(master(), QStringLiteral("Base"));
     fullSync();
     replica().Execute(QStringLiteral("UPDATE clients SET Surname = ? WHERE id = ?"), {QStringLiteral("Remote"), id});
-    DBase workstation;
-    QString error;
-    ASSERT_TRUE(workstation.openReader(master(), &error)) << error.toStdString();
-    const int tables = int(replicatedTables().size());
     // Once the exchange has read what to send, another workstation edits the row.
-    try {
-        ReplicaExchange::bringChanges(replica(), master(), replica(), [&](int done, int) {
-            if (done == tables)
-                workstation.Execute(QStringLiteral("UPDATE clients SET Surname = ? WHERE id = ?"),
-                                    {QStringLiteral("Workstation"), id});
-        });
-        ADD_FAILURE() << "the exchange went on";
-    } catch (const DbError& e) {
-        EXPECT_TRUE(e.text().contains(QStringLiteral("Please synchronize again"))) << e.text().toStdString();
-    }
-    workstation.CloseDB();
+    const QString refused = bringWhileAnotherWrites(replica(), master(), master(),
+                                                    QStringLiteral("UPDATE clients SET Surname = ? WHERE id = ?"),
+                                                    {QStringLiteral("Workstation"), id});
+    EXPECT_TRUE(refused.contains(QStringLiteral("Please synchronize again"))) << refused.toStdString();
     EXPECT_EQ(surnames(master()), QStringList{QStringLiteral("Workstation")});
     // The next exchange sees a conflict: the master's version stays, the replica's is logged.
     EXPECT_EQ(fullSync(), 1);
@@ -824,21 +834,11 @@ TEST_P(ReplicationTest, ARowTheSenderDeletesWhileTheExchangeReadsIsNeverGoneUnse
     fullSync();
     replica().Execute(QStringLiteral("UPDATE clients SET Surname = ? WHERE id = ?"), {QStringLiteral("Changed"), id});
     const QString guid = replica().scalar(QStringLiteral("SELECT s_guid FROM clients WHERE id = ?"), {id}).toString();
-    DBase workstation;
-    QString error;
-    ASSERT_TRUE(workstation.openReader(replica(), &error)) << error.toStdString();
-    const int tables = int(replicatedTables().size());
     // Once the exchange has read what to send, another workstation of the
-    // sending office deletes the row.
-    try {
-        ReplicaExchange::bringChanges(replica(), master(), replica(), [&](int done, int) {
-            if (done == tables)
-                workstation.Execute(QStringLiteral("DELETE FROM clients WHERE id = ?"), {id});
-        });
-    } catch (const DbError& e) {
-        EXPECT_TRUE(e.text().contains(QStringLiteral("Please synchronize again"))) << e.text().toStdString();
-    }
-    workstation.CloseDB();
+    // sending office deletes the row: the direction goes through or stops.
+    const QString refused = bringWhileAnotherWrites(replica(), master(), replica(),
+                                                    QStringLiteral("DELETE FROM clients WHERE id = ?"), {id});
+    EXPECT_TRUE(refused.isEmpty() || refused.contains(QStringLiteral("Please synchronize again"))) << refused.toStdString();
     // The master holds the row still, or knows of its delete: the set's other
     // members learn of it either way.
     const int held = master().scalar(QStringLiteral("SELECT count(*) FROM clients WHERE id = ?"), {id}).toInt();
