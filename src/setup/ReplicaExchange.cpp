@@ -7,8 +7,6 @@
 #include "setup/ChangeTracking.h"
 
 #include <QHash>
-#include <QJsonArray>
-#include <QJsonDocument>
 #include <QSet>
 #include <QSqlQuery>
 
@@ -61,6 +59,37 @@ private:
     const QList<ColumnType>& m_types;
 };
 
+/// `texts` as a JSON array of strings. Written here rather than through a
+/// JSON document: an exchange binds tens of thousands of identities, and
+/// the document's values cost more than the statements that read them.
+QString jsonTexts(const QStringList& texts)
+{
+    QString out;
+    qsizetype size = 2;
+    for (const QString& text : texts)
+        size += text.size() + 3;
+    out.reserve(size);
+    out += u'[';
+    for (const QString& text : texts) {
+        if (out.size() > 1)
+            out += u',';
+        out += u'"';
+        for (const QChar c : text) {
+            if (c == u'"' || c == u'\\') {
+                out += u'\\';
+                out += c;
+            } else if (c.unicode() < 0x20) {
+                out += QStringLiteral("\\u%1").arg(c.unicode(), 4, 16, QChar(u'0'));
+            } else {
+                out += c;
+            }
+        }
+        out += u'"';
+    }
+    out += u']';
+    return out;
+}
+
 /// The row identities a statement works on, bound as one value however
 /// many there are, rather than as hundreds of marks a statement: an array
 /// on PostgreSQL, a JSON array read by json_each on SQLite.
@@ -72,10 +101,7 @@ public:
             m_param = arrayOfStored(QVariantList(guids.begin(), guids.end()));
             return;
         }
-        QJsonArray texts;
-        for (const QString& guid : guids)
-            texts.append(guid);
-        m_param = QString::fromUtf8(QJsonDocument(texts).toJson(QJsonDocument::Compact));
+        m_param = jsonTexts(guids);
     }
 
     /// The condition that `column` is one of the set, bound with `param()`.
@@ -90,6 +116,38 @@ private:
     bool m_pg;
     QVariant m_param;
 };
+
+} // namespace
+
+namespace {
+
+/// An empty set of rows of every column of `t`.
+Rows emptyRowsOf(const TableDef& t)
+{
+    Rows out;
+    for (const ColumnDef& c : t.columns)
+        out.columns << c.name;
+    out.guidAt = int(out.columns.indexOf(RowIdentity));
+    return out;
+}
+
+/// `t` narrowed to what the rules read of a row that goes over whole: its
+/// key, its identity and the columns of its unique indexes.
+TableDef identityColumns(const TableDef& t)
+{
+    QStringList kept{t.key, RowIdentity};
+    if (const TableDef* own = Schema::office().table(t.name))
+        for (const IndexDef& i : own->indexes)
+            if (i.unique)
+                kept += i.columns;
+    TableDef narrow;
+    narrow.name = t.name;
+    narrow.key = t.key;
+    for (const ColumnDef& c : t.columns)
+        if (kept.contains(c.name, Qt::CaseInsensitive))
+            narrow.columns << c;
+    return narrow;
+}
 
 } // namespace
 
@@ -273,15 +331,18 @@ QString valuesKey(const QVariantList& row, const QList<int>& at)
 
 /// The rows of `to` that hold the unique values of a row of `incoming` under
 /// another identity, by the identity of the incoming row: one query per
-/// hundred rows and index.
+/// hundred rows and index. The rows found hold every column of `t`;
+/// `incoming` needs only the identity and the unique indexes' columns.
 QHash<QString, QVariantList> sameValueRows(DBase& to, const TableDef& t, const Rows& incoming)
 {
     QHash<QString, QVariantList> found;
     for (const QStringList& columns : uniqueValues(t)) {
         QList<int> at;
+        QList<int> localAt;
         QStringList test;
         for (const QString& c : columns) {
             at << int(incoming.columns.indexOf(t.column(c)->name));
+            localAt << int(t.column(c) - t.columns.constData());
             test << SqlDialect::identifier(t.column(c)->name) + QStringLiteral(" = ?");
         }
         const QString one = u'(' + test.join(QStringLiteral(" AND ")) + u')';
@@ -303,13 +364,24 @@ QHash<QString, QVariantList> sameValueRows(DBase& to, const TableDef& t, const R
                     params << (*rows[r])[i];
             const Rows local = readRows(to, t, QStringList(n, one).join(QStringLiteral(" OR ")), params);
             for (const QVariantList& row : local.rows) {
-                const QString guid = incomingByValues.value(valuesKey(row, at));
+                const QString guid = incomingByValues.value(valuesKey(row, localAt));
                 if (!guid.isEmpty() && row[local.guidAt].toString() != guid)
                     found.insert(guid, row);
             }
         }
     }
     return found;
+}
+
+/// A mark of an SQLite office that moves whenever another connection
+/// commits a change to it (the file's data version); invalid elsewhere.
+/// Taken inside a transaction that holds the file's write lock, it covers
+/// every change made before.
+QVariant writtenByOthers(DBase& db)
+{
+    if (db.engine() != Engine::SQLite)
+        return {};
+    return db.scalar(QStringLiteral("PRAGMA data_version"));
 }
 
 /// How many of the rows `guids` of `table` were deleted since the exchange
@@ -365,11 +437,14 @@ void refuseChangedMeanwhile(DBase& db, const QString& table, const QStringList& 
 /// when any of them or of `deleted` (deleted later, children first) changed
 /// or went since the exchange began reading. On PostgreSQL the delete
 /// itself locks the rows and tells their generations, so that they are
-/// visited once.
-void takeOutOldVersions(DBase& db, const QString& table, const QStringList& replaced, const QStringList& deleted)
+/// visited once. An SQLite office that no other connection wrote since the
+/// reading began (`untouched`) has no row to look at.
+void takeOutOldVersions(DBase& db, const QString& table, const QStringList& replaced, const QStringList& deleted,
+                        bool untouched)
 {
     if (db.engine() != Engine::PostgreSQL) {
-        refuseChangedMeanwhile(db, table, replaced + deleted);
+        if (!untouched)
+            refuseChangedMeanwhile(db, table, replaced + deleted);
         deleteByGuid(db, table.toLower(), replaced);
         return;
     }
@@ -445,17 +520,33 @@ int stamp(DBase& db)
     const int gen = currentGeneration(db) + 1;
     // SQLite notes its edited rows apart (see the triggers).
     const bool noted = db.engine() == Engine::SQLite;
+    // The tables with noted rows, so that the others are only searched for new rows.
+    QSet<QString> notedTables;
+    if (noted)
+        db.readRows(QStringLiteral("SELECT DISTINCT s_table FROM sync_dirty"), {}, [&](QSqlQuery& q) {
+            while (q.next())
+                notedTables.insert(q.value(0).toString());
+        });
     for (const QString& table : replicatedTables()) {
         const QString name = table.toLower();
-        if (noted)
-            db.Execute(QStringLiteral("UPDATE %1 SET s_guid = COALESCE(s_guid, %2), s_gen = ? WHERE s_gen IS NULL "
-                                      "OR rowid IN (SELECT s_row FROM sync_dirty WHERE s_table = ?)")
-                           .arg(name, guid),
-                       {gen, name});
-        else
+        if (!notedTables.contains(name)) {
             db.Execute(QStringLiteral("UPDATE %1 SET s_guid = COALESCE(s_guid, %2), s_gen = ? WHERE s_gen IS NULL")
                            .arg(name, guid),
                        {gen});
+            continue;
+        }
+        // The noted rows by their row numbers, apart from the new rows (in
+        // one condition with an OR the engine visits every row of the table
+        // and looks each up among the noted ones); a row that has its
+        // identity keeps it, so that its identity's index is left as it is.
+        db.Execute(QStringLiteral("UPDATE %1 SET s_gen = ? WHERE rowid IN (SELECT s_row FROM sync_dirty WHERE s_table = ?) "
+                                  "AND s_guid IS NOT NULL")
+                       .arg(name),
+                   {gen, name});
+        db.Execute(QStringLiteral("UPDATE %1 SET s_guid = COALESCE(s_guid, %2), s_gen = ? WHERE s_gen IS NULL "
+                                  "OR (s_guid IS NULL AND rowid IN (SELECT s_row FROM sync_dirty WHERE s_table = ?))")
+                       .arg(name, guid),
+                   {gen, name});
     }
     db.Execute(QStringLiteral("DELETE FROM sync_dirty"));
     db.Execute(QStringLiteral("UPDATE sync_tombstones SET s_gen = ? WHERE s_gen IS NULL"), {gen});
@@ -550,7 +641,11 @@ void clearBase(DBase& db, const TableDef& t, const QStringList& guids, bool unle
 /// What one direction does to one table.
 struct TablePlan {
     const TableDef* table = nullptr;
+    bool copiedWhole = false; // rows going over as the sender holds them are copied file to file
     Rows apply;
+    QStringList copied;       // those rows (with `copiedWhole`), by identity
+    QList<qint64> copiedKeys; // and by key, where the key is a number
+    bool inPlace = false;     // their old versions take the new values where they are
     QStringList deletes;
     QStringList revived;   // deleted in `to`, changed in `from`
     Rows losers;           // the replica's versions of conflicting rows
@@ -561,6 +656,127 @@ struct TablePlan {
     Rows mergedOwn;            // rows put together in `to` (a replica), written there as its own
                                // change, so that they go to the master with its next changes
 };
+
+/// The identities of the rows a direction writes as the sender's versions.
+QStringList appliedGuids(const TablePlan& plan)
+{
+    return guidsOf(plan.apply) + plan.copied;
+}
+
+/// The sender's office file attached to the receiver's connection for one
+/// direction, when both are files (see `copyVersions`); the receiver's own
+/// transaction is not open yet (a file is attached outside transactions).
+class SenderFile {
+public:
+    SenderFile(DBase& from, DBase& to) : m_to(to)
+    {
+        if (from.engine() != Engine::SQLite || to.engine() != Engine::SQLite || to.transactionDepth() > 0
+            || from.settings().path.isEmpty() || from.settings().path == to.settings().path)
+            return;
+        // A file that cannot be attached is read through its own connection.
+        try {
+            to.Execute(QStringLiteral("ATTACH DATABASE ? AS %1").arg(QLatin1String(Name)), {from.settings().path});
+        } catch (const DbError&) {
+            return;
+        }
+        m_attached = true;
+        // The rows go over from all over the sender's file.
+        to.Execute(QStringLiteral("PRAGMA %1.cache_size = -65536").arg(QLatin1String(Name)));
+    }
+    ~SenderFile()
+    {
+        try {
+            detach();
+        } catch (const DbError&) {
+            // A file left attached is only read from; the next exchange,
+            // unable to attach it again, reads the sender's rows itself.
+        }
+    }
+    SenderFile(const SenderFile&) = delete;
+    SenderFile& operator=(const SenderFile&) = delete;
+
+    bool attached() const { return m_attached; }
+    void detach()
+    {
+        if (!m_attached)
+            return;
+        m_attached = false;
+        m_to.Execute(QStringLiteral("DETACH DATABASE %1").arg(QLatin1String(Name)));
+    }
+    static constexpr const char* Name = "sync_sender";
+
+private:
+    DBase& m_to;
+    bool m_attached = false;
+};
+
+/// Writes the sender's rows `guids` of `t`, whose old versions are gone,
+/// into `to` with the generation `gen`, copied from the attached sender's
+/// file as it holds them now (a version edited there since the reading
+/// comes whole, and comes again with the sender's next changes; `to` did
+/// not change these rows). A row deleted there meanwhile stops the
+/// direction, as the receiver's own changes do: its old version is gone
+/// from `to`, and without its tombstone it would be gone unseen.
+void copyVersions(DBase& to, DBase& from, const TableDef& t, const TablePlan& plan, const QVariant& gen)
+{
+    const QStringList& guids = plan.copied;
+    if (guids.isEmpty())
+        return;
+    const QString name = t.name.toLower();
+    QStringList target;
+    QStringList source;
+    for (const ColumnDef& c : t.columns) {
+        target << SqlDialect::identifier(c.name);
+        source << (c.name == Generation ? QStringLiteral("?") : QStringLiteral("s.") + SqlDialect::identifier(c.name));
+    }
+    // By key where the sender hands out each number once (a deleted row's
+    // key is never given again): the rows are then found by their place in
+    // the file, in key order, without an identity's index or a sort.
+    const QString key = SqlDialect::identifier(t.key);
+    QString among;
+    QVariant param;
+    if (plan.copiedKeys.size() == guids.size()) {
+        QString keys = QStringLiteral("[");
+        for (const qint64 k : plan.copiedKeys) {
+            if (keys.size() > 1)
+                keys += u',';
+            keys += QString::number(k);
+        }
+        keys += u']';
+        among = QStringLiteral("s.%1 IN (SELECT value FROM json_each(?))").arg(key);
+        param = keys;
+    } else {
+        const GuidSet set(to, guids);
+        among = set.among(QStringLiteral("s.") + RowIdentity);
+        param = set.param();
+    }
+    QString sql = QStringLiteral("INSERT INTO %1 (%2) SELECT %3 FROM %4.%1 AS s WHERE %5 ORDER BY s.%6")
+                      .arg(name, target.join(QStringLiteral(", ")), source.join(QStringLiteral(", ")),
+                           QLatin1String(SenderFile::Name), among, key);
+    QVariant topKey;
+    if (plan.inPlace) {
+        // A row `to` holds takes the new values where it is, rather than
+        // going out and coming in again: every index whose columns the
+        // statement leaves alone (the key's, the identity's) stays as it is,
+        // and so does the row's place. Its key is counted as the trigger
+        // counts a deleted row of the office's own range (see KeyRange).
+        QStringList set;
+        for (const ColumnDef& c : t.columns)
+            if (c.name.compare(t.key, Qt::CaseInsensitive) != 0 && c.name != RowIdentity)
+                set << QStringLiteral("%1 = excluded.%1").arg(SqlDialect::identifier(c.name));
+        sql += QStringLiteral(" ON CONFLICT (%1) DO UPDATE SET %2 WHERE %3 = excluded.%3")
+                   .arg(key, set.join(QStringLiteral(", ")), RowIdentity);
+        topKey = to.scalar(QStringLiteral("SELECT max(%1) FROM %2 WHERE %1 IN (SELECT value FROM json_each(?)) AND %1 BETWEEN "
+                                          "(SELECT key_start FROM sync_replica) AND (SELECT key_end FROM sync_replica)")
+                               .arg(key, name),
+                           {param});
+    }
+    const int copied = to.Execute(sql, {gen, param});
+    throwChangedMeanwhile(from, t.name, int(guids.size()) - copied);
+    if (!topKey.isNull() && topKey.isValid())
+        to.Execute(QStringLiteral("UPDATE sync_keys SET last_key = ? WHERE s_table = ? AND last_key < ?"),
+                   {topKey, name, topKey});
+}
 
 void deleteTombstones(DBase& db, const QString& table, const QStringList& guids)
 {
@@ -671,6 +887,7 @@ int bringChanges(DBase& from, DBase& to, DBase& reported, const Progress& progre
     ensureBaseCopies(to);
     const int fromGen = stamp(from);
     stamp(to);
+    const QVariant toVersion = writtenByOthers(to);
     TrackedSchema fromSchema(from);
     TrackedSchema toSchema(to);
     const QString fromId = officeId(from);
@@ -688,11 +905,18 @@ int bringChanges(DBase& from, DBase& to, DBase& reported, const Progress& progre
     // Read: the changes of `from`, and which of them `to` changed too.
     const QHash<QString, QSet<QString>> goneFrom = tombstonesSince(from, fromMark, toId);
     const QHash<QString, QSet<QString>> goneTo = tombstonesSince(to, toMark, fromId);
+    // Between two office files the receiver attaches the sender's, and the
+    // rows that go over as the sender holds them are copied file to file by
+    // the engine: of those only what the rules look at is read here.
+    SenderFile sender(from, to);
     for (const QString& name : tables) {
         TablePlan plan;
         plan.table = trackedSchema().table(name);
         const QString lower = plan.table->name.toLower();
-        Rows incoming = readRows(from, *plan.table, QString::fromLatin1(ChangedSince), {fromMark, toId});
+        const Rows layout = emptyRowsOf(*plan.table);
+        plan.copiedWhole = sender.attached() && !masterOnly(name) && masterOnlyColumns(name).isEmpty();
+        const Rows incoming = readRows(from, plan.copiedWhole ? identityColumns(*plan.table) : *plan.table,
+                                       QString::fromLatin1(ChangedSince), {fromMark, toId});
         const QSet<QString> gone = goneFrom.value(lower);
         const QSet<QString> changedThere = readGuids(
             to, QStringLiteral("SELECT s_guid FROM %1 WHERE ").arg(lower) + QString::fromLatin1(ChangedSince), {toMark, fromId});
@@ -706,17 +930,17 @@ int bringChanges(DBase& from, DBase& to, DBase& reported, const Progress& progre
             incomingGuids.insert(row[incoming.guidAt].toString());
         QHash<QString, QVariantList> sameValues = sameValueRows(to, *plan.table, incoming);
         for (auto it = sameValues.begin(); it != sameValues.end();) {
-            const QString local = it.value()[incoming.guidAt].toString();
+            const QString local = it.value()[layout.guidAt].toString();
             if (incomingGuids.contains(local) || gone.contains(local))
                 it = sameValues.erase(it);  // that row changes or goes as well
             else
                 ++it;
         }
 
-        plan.apply.columns = incoming.columns;
-        plan.apply.guidAt = incoming.guidAt;
-        plan.losers.columns = incoming.columns;
-        plan.losers.guidAt = incoming.guidAt;
+        plan.apply.columns = layout.columns;
+        plan.apply.guidAt = layout.guidAt;
+        plan.losers.columns = layout.columns;
+        plan.losers.guidAt = layout.guidAt;
         if (toIsMaster && masterOnly(name)) {
             conflicts += refuseReplicaChanges(to, plan, incoming, gone);
             plans << plan;
@@ -732,6 +956,18 @@ int bringChanges(DBase& from, DBase& to, DBase& reported, const Progress& progre
             if (changedThere.contains(guid) && !sameValues.contains(guid))
                 both << guid;
         }
+        // The sender's whole versions of the rows the rules put together or
+        // log, where only the identities were read.
+        QHash<QString, QVariantList> whole;
+        if (plan.copiedWhole) {
+            QStringList needed = both;
+            if (toIsMaster)
+                needed += sameValues.keys();
+            const Rows rows = readByGuid(from, *plan.table, needed);
+            for (const QVariantList& row : rows.rows)
+                whole.insert(row[rows.guidAt].toString(), row);
+            throwChangedMeanwhile(from, plan.table->name, int(needed.size() - whole.size()));
+        }
         QHash<QString, QVariantList> local;
         QHash<QString, QVariantList> bases;
         if (!both.isEmpty()) {
@@ -744,16 +980,21 @@ int bringChanges(DBase& from, DBase& to, DBase& reported, const Progress& progre
                     bases.insert(row[before.guidAt].toString(), row);
             }
         }
-        plan.mergedOwn.columns = incoming.columns;
-        plan.mergedOwn.guidAt = incoming.guidAt;
-        for (const QVariantList& row : incoming.rows) {
-            const QString guid = row[incoming.guidAt].toString();
+        plan.mergedOwn.columns = layout.columns;
+        plan.mergedOwn.guidAt = layout.guidAt;
+        const TableDef* own = Schema::office().table(name);
+        const int keyAt = own && own->autoKey() ? int(incoming.columns.indexOf(plan.table->key)) : -1;
+        plan.inPlace = plan.copiedWhole && keyAt >= 0 && uniqueValues(*plan.table).isEmpty();
+        for (const QVariantList& read : incoming.rows) {
+            const QString guid = read[incoming.guidAt].toString();
+            const auto wholeRow = whole.constFind(guid);
+            const QVariantList& row = wholeRow == whole.constEnd() ? read : *wholeRow;
             if (const auto same = sameValues.constFind(guid); same != sameValues.constEnd()) {
                 ++conflicts;
-                const QString local = same.value()[incoming.guidAt].toString();
+                const QString local = same.value()[layout.guidAt].toString();
                 QVariantList lost = toIsMaster ? row : same.value();
                 // Logged against the row kept, so that the report pairs them.
-                lost[incoming.guidAt] = toIsMaster ? local : guid;
+                lost[layout.guidAt] = toIsMaster ? local : guid;
                 plan.losers.rows << lost;
                 if (toIsMaster) {
                     plan.droppedInFrom << guid;
@@ -765,7 +1006,7 @@ int bringChanges(DBase& from, DBase& to, DBase& reported, const Progress& progre
                 const QVariantList& masterRow = toIsMaster ? *there : row;
                 const QVariantList& replicaRow = toIsMaster ? row : *there;
                 const auto base = bases.constFind(guid);
-                const Merged merged = mergeVersions(incoming, *plan.table, masterRow, replicaRow,
+                const Merged merged = mergeVersions(layout, *plan.table, masterRow, replicaRow,
                                                     base == bases.constEnd() ? nullptr : &*base);
                 if (merged.conflicting) {
                     ++conflicts;
@@ -786,7 +1027,13 @@ int bringChanges(DBase& from, DBase& to, DBase& reported, const Progress& progre
             } else if (goneThere.contains(guid)) {
                 plan.revived << guid;
             }
-            plan.apply.rows << row;
+            if (plan.copiedWhole) {
+                plan.copied << guid;
+                if (keyAt >= 0)
+                    plan.copiedKeys << read[keyAt].toLongLong();
+            }
+            else
+                plan.apply.rows << row;
         }
         for (const QString& guid : gone)
             if (!changedThere.contains(guid))
@@ -801,14 +1048,19 @@ int bringChanges(DBase& from, DBase& to, DBase& reported, const Progress& progre
     // Write `to`, parents first and deletes children first, in one transaction.
     {
         DBase::Transaction tx(to);
+        const bool untouched = toVersion.isValid() && writtenByOthers(to) == toVersion;
         const int gen = startApplying(to, fromId);
         for (TablePlan& plan : plans) {
-            takeOutOldVersions(to, plan.table->name, guidsOf(plan.apply) + guidsOf(plan.mergedOwn) + plan.droppedInTo,
-                               plan.deletes);
+            // Rows replaced in place are only checked here.
+            takeOutOldVersions(to, plan.table->name,
+                               guidsOf(plan.apply) + (plan.inPlace ? QStringList() : plan.copied) + guidsOf(plan.mergedOwn)
+                                   + plan.droppedInTo,
+                               plan.deletes + (plan.inPlace ? plan.copied : QStringList()), untouched);
             insertVersions(to, *plan.table, plan.apply, gen);
+            copyVersions(to, from, *plan.table, plan, gen);
             insertVersions(to, *plan.table, plan.mergedOwn, QVariant());
             if (!toIsMaster)
-                clearBase(to, *plan.table, guidsOf(plan.apply) + plan.deletes + plan.droppedInTo);
+                clearBase(to, *plan.table, appliedGuids(plan) + plan.deletes + plan.droppedInTo);
             deleteTombstones(to, plan.table->name, plan.revived);
             if (&reported == &to)
                 writeConflicts(to, *plan.table, plan.losers);
@@ -823,12 +1075,13 @@ int bringChanges(DBase& from, DBase& to, DBase& reported, const Progress& progre
         endApplying(to);
         tx.commit();
     }
+    sender.detach();
 
     // The master kept its version: the replica takes it too.
     bool anyKept = false;
     for (const TablePlan& plan : plans)
         anyKept |= !plan.keptGuids.isEmpty() || !plan.droppedInFrom.isEmpty()
-            || (&reported == &from && !plan.losers.rows.isEmpty()) || (toIsMaster && !(plan.apply.rows.isEmpty() && plan.deletes.isEmpty()));
+            || (&reported == &from && !plan.losers.rows.isEmpty()) || (toIsMaster && !(plan.apply.rows.isEmpty() && plan.copied.isEmpty() && plan.deletes.isEmpty()));
     if (anyKept) {
         DBase::Transaction tx(from);
         const int gen = startApplying(from, toId);
@@ -841,7 +1094,7 @@ int bringChanges(DBase& from, DBase& to, DBase& reported, const Progress& progre
             if (toIsMaster) {
                 // The replica's versions the master took are the master's now.
                 clearBase(from, *plan.table, plan.keptGuids + plan.droppedInFrom + plan.deletes);
-                QStringList taken = guidsOf(plan.apply);
+                QStringList taken = appliedGuids(plan);
                 for (const QString& guid : plan.keptGuids)
                     taken.removeOne(guid);
                 clearBase(from, *plan.table, taken, true);

@@ -15,6 +15,7 @@
 #include <QRegularExpression>
 #include <QSet>
 #include <QSqlQuery>
+#include <QSqlRecord>
 
 #include <csignal>
 #include <functional>
@@ -64,6 +65,27 @@ protected:
     {
         const int imported = ReplicaExchange::bringChanges(master(), replica(), replica());
         return imported + ReplicaExchange::bringChanges(replica(), master(), replica());
+    }
+    /// Brings the changes of `from` into `to`, another workstation of
+    /// `office` running `sql` once the exchange has read what to send.
+    /// Returns the refusal's text, empty when the direction went through.
+    QString bringWhileAnotherWrites(DBase& from, DBase& to, DBase& office, const QString& sql, const QVariantList& params)
+    {
+        DBase workstation;
+        QString error;
+        EXPECT_TRUE(workstation.openReader(office, &error)) << error.toStdString();
+        const int tables = int(replicatedTables().size());
+        QString refused;
+        try {
+            ReplicaExchange::bringChanges(from, to, replica(), [&](int done, int) {
+                if (done == tables)
+                    workstation.Execute(sql, params);
+            });
+        } catch (const DbError& e) {
+            refused = e.text();
+        }
+        workstation.CloseDB();
+        return refused;
     }
     int conflictRows(DBase& office, const QString& table)
     {
@@ -357,22 +379,11 @@ TEST_P(ReplicationTest, AnEditByAnotherWorkstationDuringTheExchangeIsNotLost)
     const qint64 id = addContact(master(), QStringLiteral("Base"));
     fullSync();
     replica().Execute(QStringLiteral("UPDATE clients SET Surname = ? WHERE id = ?"), {QStringLiteral("Remote"), id});
-    DBase workstation;
-    QString error;
-    ASSERT_TRUE(workstation.openReader(master(), &error)) << error.toStdString();
-    const int tables = int(replicatedTables().size());
     // Once the exchange has read what to send, another workstation edits the row.
-    try {
-        ReplicaExchange::bringChanges(replica(), master(), replica(), [&](int done, int) {
-            if (done == tables)
-                workstation.Execute(QStringLiteral("UPDATE clients SET Surname = ? WHERE id = ?"),
-                                    {QStringLiteral("Workstation"), id});
-        });
-        ADD_FAILURE() << "the exchange went on";
-    } catch (const DbError& e) {
-        EXPECT_TRUE(e.text().contains(QStringLiteral("Please synchronize again"))) << e.text().toStdString();
-    }
-    workstation.CloseDB();
+    const QString refused = bringWhileAnotherWrites(replica(), master(), master(),
+                                                    QStringLiteral("UPDATE clients SET Surname = ? WHERE id = ?"),
+                                                    {QStringLiteral("Workstation"), id});
+    EXPECT_TRUE(refused.contains(QStringLiteral("Please synchronize again"))) << refused.toStdString();
     EXPECT_EQ(surnames(master()), QStringList{QStringLiteral("Workstation")});
     // The next exchange sees a conflict: the master's version stays, the replica's is logged.
     EXPECT_EQ(fullSync(), 1);
@@ -695,6 +706,149 @@ TEST_P(ReplicationTest, ALargeExchangeKeepsEveryRuleAndLeavesBothOfficesAlike)
     EXPECT_EQ(fullSync(), 0);
     EXPECT_EQ(officeRows(master()), masterRows);
     EXPECT_EQ(officeRows(replica()), masterRows);
+}
+
+/// Every table of an SQLite office file, every column, as sorted lines.
+QStringList everyStoredRow(DBase& office)
+{
+    QStringList tables;
+    office.readRows(QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table' ORDER BY name"), {},
+                    [&](QSqlQuery& q) {
+                        while (q.next())
+                            tables << q.value(0).toString();
+                    });
+    QStringList out;
+    for (const QString& table : tables)
+        office.readRows(QStringLiteral("SELECT * FROM \"%1\"").arg(table), {}, [&](QSqlQuery& q) {
+            while (q.next()) {
+                QStringList values{table};
+                for (int c = 0; c < q.record().count(); ++c)
+                    values << (q.value(c).isNull() ? QStringLiteral("<null>") : q.value(c).toString());
+                out << values.join(u'|');
+            }
+        });
+    out.sort();
+    return out;
+}
+
+/// The lines of `a` missing from `b` and those of `b` missing from `a`.
+QStringList rowsApart(const QStringList& a, const QStringList& b)
+{
+    const QSet<QString> inA(a.begin(), a.end());
+    const QSet<QString> inB(b.begin(), b.end());
+    QStringList apart;
+    for (const QString& line : a)
+        if (!inB.contains(line))
+            apart << QStringLiteral("only by file: ") + line;
+    for (const QString& line : b)
+        if (!inA.contains(line))
+            apart << QStringLiteral("only row by row: ") + line;
+    return apart;
+}
+
+TEST_P(ReplicationTest, AnExchangeBetweenTwoFilesStoresWhatTheExchangeRowByRowStores)
+{
+    if (GetParam() != Engine::SQLite)
+        GTEST_SKIP() << "two office files";
+    constexpr int Shared = 600;
+    {
+        QList<QVariantList> rows;
+        for (int i = 0; i < Shared; ++i)
+            rows << QVariantList{QStringLiteral("S%1").arg(i), QStringLiteral("Ann"), QStringLiteral("D%1").arg(i)};
+        master().bulkInsert(QStringLiteral("clients"), {QStringLiteral("Surname"), QStringLiteral("Name"), QStringLiteral("Dear")},
+                            rows);
+    }
+    // Contacts of the replica's own key range, which the master changes below.
+    for (int i = 0; i < 20; ++i)
+        addContact(replica(), QStringLiteral("RO%1").arg(i));
+    ASSERT_EQ(fullSync(), 0);
+    master().Execute(QStringLiteral("UPDATE clients SET Dear = 'MO' WHERE Surname LIKE 'RO%'"));
+    const qint64 first = master().scalar(QStringLiteral("SELECT MIN(id) FROM clients")).toLongLong();
+    // What each side does to the contacts from `first` + from to `first` + to.
+    struct Change {
+        bool onMaster;
+        const char* sql;
+        int from;
+        int to;
+    };
+    const Change changes[] = {
+        {true, "UPDATE clients SET Surname = 'M' || id WHERE id BETWEEN ? AND ?", 0, 100},   // the master's alone
+        {false, "UPDATE clients SET Dear = 'R' || id WHERE id BETWEEN ? AND ?", 100, 200},   // the replica's alone
+        {true, "UPDATE clients SET Surname = 'MB' || id WHERE id BETWEEN ? AND ?", 200, 250}, // both, other fields
+        {false, "UPDATE clients SET Dear = 'RB' || id WHERE id BETWEEN ? AND ?", 200, 250},
+        {true, "UPDATE clients SET Suffix = 'MS' WHERE id BETWEEN ? AND ?", 250, 270},        // both, one field
+        {false, "UPDATE clients SET Suffix = 'RS' WHERE id BETWEEN ? AND ?", 250, 270},
+        {true, "DELETE FROM clients WHERE id BETWEEN ? AND ?", 270, 280},
+        {false, "DELETE FROM clients WHERE id BETWEEN ? AND ?", 280, 290},
+        {true, "DELETE FROM clients WHERE id BETWEEN ? AND ?", 290, 300},                     // a change beats a delete
+        {false, "UPDATE clients SET Dear = 'RD' WHERE id BETWEEN ? AND ?", 290, 300},
+        {true, "UPDATE clients SET Surname = 'ME' WHERE id BETWEEN ? AND ?", 300, 310},       // either way
+        {false, "DELETE FROM clients WHERE id BETWEEN ? AND ?", 300, 310},
+    };
+    for (const Change& c : changes)
+        (c.onMaster ? master() : replica()).Execute(QString::fromLatin1(c.sql), {first + c.from, first + c.to - 1});
+    for (int i = 0; i < 50; ++i) {
+        addContact(master(), QStringLiteral("MN%1").arg(i));
+        addContact(replica(), QStringLiteral("RN%1").arg(i));
+    }
+    for (int idx = 80; idx < 83; ++idx) {
+        master().Execute(QStringLiteral("INSERT INTO choices (tag, idx, Descrpn) VALUES ('ctype', ?, 'Office')"), {idx});
+        replica().Execute(QStringLiteral("INSERT INTO choices (tag, idx, Descrpn) VALUES ('ctype', ?, 'Remote')"), {idx});
+    }
+    replica().Execute(QStringLiteral("UPDATE users SET accLevel = 10 WHERE id = 1"));
+    // The new rows get their identities now, so that both pairs hold the same.
+    ReplicaExchange::stamp(master());
+    ReplicaExchange::stamp(replica());
+
+    // The same two offices again, exchanged row by row: inside a
+    // transaction of the receiver no file is attached to it.
+    const auto copyOf = [&](DBase& office, const QString& name) {
+        office.Execute(QStringLiteral("VACUUM INTO ?"), {tempPath(name)});
+        auto copy = std::make_unique<DBase>();
+        QString error;
+        EXPECT_TRUE(copy->openOffice(ConnectionSettings::sqlite(tempPath(name)), &error)) << error.toStdString();
+        return copy;
+    };
+    const std::unique_ptr<DBase> master2 = copyOf(master(), QStringLiteral("master2.db"));
+    const std::unique_ptr<DBase> replica2 = copyOf(replica(), QStringLiteral("replica2.db"));
+    ASSERT_EQ(rowsApart(everyStoredRow(master()), everyStoredRow(*master2)), QStringList());
+    const auto withinTransaction = [](DBase& from, DBase& to, DBase& reported) {
+        DBase::Transaction tx(to);
+        const int conflicts = ReplicaExchange::bringChanges(from, to, reported);
+        tx.commit();
+        return conflicts;
+    };
+    const int rowByRow =
+        withinTransaction(*master2, *replica2, *replica2) + withinTransaction(*replica2, *master2, *replica2);
+
+    EXPECT_EQ(fullSync(), rowByRow);
+    EXPECT_GT(rowByRow, 0);
+    EXPECT_EQ(rowsApart(everyStoredRow(master()), everyStoredRow(*master2)), QStringList());
+    EXPECT_EQ(rowsApart(everyStoredRow(replica()), everyStoredRow(*replica2)), QStringList());
+    EXPECT_EQ(everyStoredRow(master()).size(), everyStoredRow(*master2).size());
+}
+
+TEST_P(ReplicationTest, ARowTheSenderDeletesWhileTheExchangeReadsIsNeverGoneUnseen)
+{
+    const qint64 id = addContact(replica(), QStringLiteral("Remote"));
+    fullSync();
+    replica().Execute(QStringLiteral("UPDATE clients SET Surname = ? WHERE id = ?"), {QStringLiteral("Changed"), id});
+    const QString guid = replica().scalar(QStringLiteral("SELECT s_guid FROM clients WHERE id = ?"), {id}).toString();
+    // Once the exchange has read what to send, another workstation of the
+    // sending office deletes the row: the direction goes through or stops.
+    const QString refused = bringWhileAnotherWrites(replica(), master(), replica(),
+                                                    QStringLiteral("DELETE FROM clients WHERE id = ?"), {id});
+    EXPECT_TRUE(refused.isEmpty() || refused.contains(QStringLiteral("Please synchronize again"))) << refused.toStdString();
+    // The master holds the row still, or knows of its delete: the set's other
+    // members learn of it either way.
+    const int held = master().scalar(QStringLiteral("SELECT count(*) FROM clients WHERE id = ?"), {id}).toInt();
+    const int known =
+        master().scalar(QStringLiteral("SELECT count(*) FROM sync_tombstones WHERE s_guid = ?"), {guid}).toInt();
+    EXPECT_EQ(held + known, 1);
+    EXPECT_EQ(fullSync(), 0);
+    for (DBase* office : {&master(), &replica()})
+        EXPECT_EQ(office->scalar(QStringLiteral("SELECT count(*) FROM clients WHERE id = ?"), {id}).toInt(), 0);
+    EXPECT_EQ(master().scalar(QStringLiteral("SELECT count(*) FROM sync_tombstones WHERE s_guid = ?"), {guid}).toInt(), 1);
 }
 
 TAVRELL_BOTH_ENGINES(ReplicationTest);
