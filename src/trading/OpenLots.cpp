@@ -81,6 +81,16 @@ void listForEdit(DBase& db, std::vector<Transaction>& lots, TransType closingTyp
         lotSql += QStringLiteral(" AND typeoftrans IN (%1) AND transdate < ?").arg(codeList(lotTypes));
         lotParams << endOfDay(closeDate);
         closeSql += QStringLiteral(" AND typeoftrans IN (%1)").arg(codeList(closesOfRelievedLots(closingType)));
+        if (closeId == 0) {
+            // A new close relieves only what the lots still hold: a lot
+            // closed out keeps nothing however it is replayed, so neither it
+            // nor its closes are read (an account trading one product for
+            // years has thousands of them).
+            lotSql += QStringLiteral(" AND qonhand > 0");
+            closeSql += QStringLiteral(" AND (typeoftrans = ? OR buyid IN (SELECT id FROM trans WHERE %1))").arg(lotSql);
+            closeParams << int(T::CapitalReturn);
+            closeParams += lotParams;
+        }
     }
     if (closeId > 0) {
         const QString leaveOut = QStringLiteral(" AND id <> ?");
@@ -297,7 +307,9 @@ PostingResult ApplyCloseInCallersTransaction(DBase& db, RecSet& rs, const QDate&
         lotRow->setCols(QStringLiteral("CarryPriceAdj"), QVariant::fromValue(lot.fAdjCarryPrice));
         lotRow->setCols(QStringLiteral("AllFeesPerShareAdj"), QVariant::fromValue(lot.fAdjPerShareFees));
         lotRow->Update();
-        rs.Update();
+        // The close's key is read only when wanted: the insert goes out with
+        // what the posting sends next.
+        rs.updateQueued();
         rs.MoveLast();
         return PostingResult::Done;
     }
@@ -344,7 +356,8 @@ PostingResult ApplyCloseInCallersTransaction(DBase& db, RecSet& rs, const QDate&
         rs.setCols(QStringLiteral("bsquant"), taken);
         rs.setCols(QStringLiteral("otherexp"), QVariant::fromValue(commission));
         rs.setCols(QStringLiteral("miscfees"), QVariant::fromValue(misc));
-        rs.Update();
+        // Not waited for: the replay of the relieved lots reads after it.
+        rs.updateQueued();
         rs.MoveLast();
         if (left != 0) {
             // A piece that could not be filled is not stored: nothing of the close is kept.
