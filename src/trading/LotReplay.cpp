@@ -183,6 +183,38 @@ std::vector<SplitRow> BuildSplitRecSet(DBase& db, qint32 prodId, const QDateTime
     return splits;
 }
 
+std::optional<std::vector<SplitRow>> productSplits(DBase& db, qint32 prodId)
+{
+    std::vector<SplitRow> splits;
+    try {
+        db.readRows(QStringLiteral("SELECT %1 FROM split WHERE prod_id = ? ORDER BY split_date, id").arg(SplitColumns),
+                    {prodId}, [&](QSqlQuery& q) {
+                        while (q.next())
+                            splits.push_back(splitOf(q));
+                    });
+    } catch (const DbError& e) {
+        AppMsgBox(QStringLiteral("Unable to Read a Product's Split Record. (%1)").arg(e.text()), vbOKOnly,
+                  QStringLiteral("Split Accessing (BuildSplitRecSet)"));
+        return std::nullopt;
+    }
+    return splits;
+}
+
+std::vector<SplitRow> splitsBeside(const std::vector<SplitRow>& splits, const QDateTime& date, bool after)
+{
+    std::vector<SplitRow> out;
+    if (after) {
+        for (auto s = splits.rbegin(); s != splits.rend(); ++s)
+            if (s->splitDate > date)
+                out.push_back(*s);
+    } else {
+        for (const SplitRow& s : splits)
+            if (s.splitDate < date)
+                out.push_back(s);
+    }
+    return out;
+}
+
 void ApplySplitToTransaction(Transaction& lot, const SplitRow& split)
 {
     lot.fQuanOnHand *= split.quantFactor;
@@ -396,7 +428,7 @@ enum class LotsRead {
 
 /// Replays the lots `lotCondition` selects and stores what changed.
 QuantityRecalc recalcLotsWhere(DBase& db, const QString& lotCondition, const QVariantList& params, const QDateTime& asOf,
-                               LotsRead read = LotsRead::Apart)
+                               LotsRead read = LotsRead::Apart, const std::vector<SplitRow>* splitsOfOneProduct = nullptr)
 {
     QuantityRecalc result;
     struct Stored { double onHand; Price adjUnit; Price adjCarry; };
@@ -437,15 +469,18 @@ QuantityRecalc recalcLotsWhere(DBase& db, const QString& lotCondition, const QVa
     }
     // The splits of the lots' products before the as-of time, oldest first.
     std::unordered_map<qint32, std::vector<SplitRow>> splitsOf;
-    db.readRows(QStringLiteral("SELECT %1 FROM split WHERE split_date < ? AND prod_id IN"
-                               " (SELECT prod_id FROM trans WHERE %2) ORDER BY prod_id, split_date, id")
-                    .arg(SplitColumns, lotCondition),
-                QVariantList{asOf} + params, [&](QSqlQuery& q) {
-                    while (q.next()) {
-                        const SplitRow s = splitOf(q);
-                        splitsOf[s.prodId].push_back(s);
-                    }
-                });
+    if (splitsOfOneProduct)
+        splitsOf[lots.front().lProdID] = splitsBeside(*splitsOfOneProduct, asOf, /*after*/ false);
+    else
+        db.readRows(QStringLiteral("SELECT %1 FROM split WHERE split_date < ? AND prod_id IN"
+                                   " (SELECT prod_id FROM trans WHERE %2) ORDER BY prod_id, split_date, id")
+                        .arg(SplitColumns, lotCondition),
+                    QVariantList{asOf} + params, [&](QSqlQuery& q) {
+                        while (q.next()) {
+                            const SplitRow s = splitOf(q);
+                            splitsOf[s.prodId].push_back(s);
+                        }
+                    });
 
     static const std::vector<Transaction> noCloses;
     static const std::vector<SplitRow> noSplits;
@@ -597,7 +632,10 @@ void productSplitsChanged(DBase& db, qint32 prodId)
     tx.commit();
 }
 
-QuantityRecalc RecalcQuantityOnHandOfLots(DBase& db, const QList<qint32>& lotIds, const QDateTime& asOf)
+namespace {
+
+QuantityRecalc recalcLotsById(DBase& db, const QList<qint32>& lotIds, const QDateTime& asOf,
+                              const std::vector<SplitRow>* splitsOfOneProduct)
 {
     if (lotIds.isEmpty())
         return {};
@@ -608,7 +646,20 @@ QuantityRecalc RecalcQuantityOnHandOfLots(DBase& db, const QList<qint32>& lotIds
         params << id;
     }
     return recalcLotsWhere(db, QStringLiteral("typeoftrans BETWEEN 0 AND 5 AND id IN (%1)").arg(marks.join(u',')),
-                           params, asOf, LotsRead::Together);
+                           params, asOf, LotsRead::Together, splitsOfOneProduct);
+}
+
+} // namespace
+
+QuantityRecalc RecalcQuantityOnHandOfLots(DBase& db, const QList<qint32>& lotIds, const QDateTime& asOf)
+{
+    return recalcLotsById(db, lotIds, asOf, nullptr);
+}
+
+QuantityRecalc RecalcQuantityOnHandOfLots(DBase& db, const QList<qint32>& lotIds,
+                                          const std::vector<SplitRow>& splitsOfTheirProduct, const QDateTime& asOf)
+{
+    return recalcLotsById(db, lotIds, asOf, &splitsOfTheirProduct);
 }
 
 } // namespace tavrell::trading

@@ -194,11 +194,12 @@ TEST_P(PostingTest, APurchaseAndASaleOverTwoLotsWaitForTheServerOnlyToRead)
         // splits after the purchase's day; the trade row goes out with the
         // account's update and the commit.
         EXPECT_EQ(trips.purchase, 5);
-        // The cursor, start and lock, the open lots, their closes, the splits
-        // before today and after the sale's day; the close's two rows go out
-        // before the replay's read of the relieved lots with their closes (one
-        // query), its splits, and the lots' rewrite with the commit.
-        EXPECT_EQ(trips.sale, 11);
+        // The cursor, start and lock, the open lots, their closes, the
+        // product's splits (once, for both sides of the sale's day and the
+        // replay after it); the close's two rows go out before the replay's
+        // read of the relieved lots with their closes (one query), the lots'
+        // rewrite with the commit.
+        EXPECT_EQ(trips.sale, 9);
     }
     const auto onHand = [&](const QDateTime& traded) {
         return db().scalar("SELECT qonhand FROM trans WHERE acc_id = ? AND typeoftrans = 0 AND transdate = ?",
