@@ -1047,6 +1047,17 @@ void DBase::finishSent(bool quiet)
 
 void DBase::executeQueued(const QString& written, const QVariantList& params, QueuedDone done)
 {
+    queueOrRun(written, params, std::move(done), /*judged*/ true);
+}
+
+void DBase::executeQueuedReturning(const QString& written, const QVariantList& params, QueuedReturned taken)
+{
+    queueOrRun(written, params, [taken = std::move(taken)](int, const QVariant& returned) { taken(returned); },
+               /*judged*/ false);
+}
+
+void DBase::queueOrRun(const QString& written, const QVariantList& params, QueuedDone done, bool judged)
+{
     StorableText::check(written, params, schema());
     const QString sql = keyed(written);
     const QVariantList bound = params.isEmpty() ? params : boundByColumn(written, params);
@@ -1075,7 +1086,7 @@ void DBase::executeQueued(const QString& written, const QVariantList& params, Qu
                 m_batch.maxRows = std::max(1, std::min(500, 30000 / int(bound.size())));
                 return;
             }
-            queueStatement(conn, sql, bound, std::move(done));
+            queueStatement(conn, sql, bound, std::move(done), {}, judged);
             return;
         }
     }
@@ -1118,7 +1129,7 @@ bool DBase::startQueue(PGconn* conn)
 }
 
 void DBase::queueStatement(PGconn* conn, const QString& sql, const QVariantList& params, QueuedDone done,
-                           const QString& shownAs)
+                           const QString& shownAs, bool judged)
 {
     const QByteArray text = numberedMarks(sql, params.size());
     const QString& shown = shownAs.isEmpty() ? sql : shownAs;
@@ -1155,7 +1166,7 @@ void DBase::queueStatement(PGconn* conn, const QString& sql, const QVariantList&
         : PQsendQueryPrepared(conn, name.constData(), count, values.data(), nullptr, nullptr, 0);
     if (sent != 1)
         sendFailed();
-    m_queued.push_back({shown, std::move(done), {}, m_txDepth, sql});
+    m_queued.push_back({shown, std::move(done), {}, m_txDepth, sql, judged});
 
     // The results that have come are taken as the statements go out, so
     // neither side's buffers fill; past a bound the oldest are waited for.
@@ -1190,7 +1201,10 @@ bool DBase::takeQueuedResult(PGconn* conn, bool wait)
     }
     std::optional<DbError> failed;
     const ExecStatusType status = result ? PQresultStatus(result) : PGRES_FATAL_ERROR;
-    if (status == PGRES_COMMAND_OK || status == PGRES_TUPLES_OK) {
+    // The driver's row-at-a-time mode, asked for a read of its own, can fall
+    // on a queued statement: its rows then come one to a result.
+    const bool rowAtATime = status == PGRES_SINGLE_TUPLE;
+    if (status == PGRES_COMMAND_OK || status == PGRES_TUPLES_OK || rowAtATime) {
         if (queued.done) {
             const QByteArray touched = PQcmdTuples(result);
             const QVariant returned = PQntuples(result) > 0 && PQnfields(result) > 0 && !PQgetisnull(result, 0, 0)
@@ -1215,9 +1229,14 @@ bool DBase::takeQueuedResult(PGconn* conn, bool wait)
             failed = resultError(result, conn, queued.sql);
     }
     PQclear(result);
-    // Each statement's results end with a null one.
-    while (PGresult* more = PQgetResult(conn))
+    // Each statement's results end with a null one; rows one at a time end
+    // with a result that tells whether the statement ran to its end.
+    while (PGresult* more = PQgetResult(conn)) {
+        const ExecStatusType moreStatus = PQresultStatus(more);
+        if (rowAtATime && !failed && moreStatus != PGRES_SINGLE_TUPLE && moreStatus != PGRES_TUPLES_OK)
+            failed = resultError(more, conn, queued.sql);
         PQclear(more);
+    }
     const int depth = queued.depth;
     ++m_queuedRead;
     if (failed && !m_queuedFailure) {
@@ -1634,7 +1653,7 @@ void DBase::CommitTrans()
     // the server cannot know of.
     bool committed = false;
     const bool judged = std::any_of(m_queued.begin() + qsizetype(m_queuedRead), m_queued.end(),
-                                    [](const Queued& q) { return bool(q.done); });
+                                    [](const Queued& q) { return q.done && q.judged; });
     if (m_txDepth == 1 && m_pipeline && !m_queuedFailure && !judged)
         if (PGconn* conn = pgConnection(m_connection)) {
             sendBatch(conn);

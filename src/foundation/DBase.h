@@ -209,6 +209,13 @@ public:
     /// be reached on, it runs at once as `Execute` does. `done`, when given,
     /// is called once the statement ran.
     void executeQueued(const QString& sql, const QVariantList& params = {}, QueuedDone done = {});
+    /// What a queued insert's caller takes of it: the first value it
+    /// returned (the key of a `RETURNING`). It refuses nothing.
+    using QueuedReturned = std::function<void(const QVariant& returned)>;
+    /// `executeQueued` for a statement whose caller only takes what it
+    /// returned: the commit then goes out behind it in the same round trip,
+    /// as behind a statement queued without `done`.
+    void executeQueuedReturning(const QString& sql, const QVariantList& params, QueuedReturned taken);
     /// Round trips this connection waited for the engine: `statementsRun`
     /// less the statements that went out in a queue, and one per wait for a
     /// queue (for the tests and benchmarks that count what an operation costs).
@@ -392,6 +399,7 @@ private:
         QByteArray prepareAs;  ///< set for the preparation of a text, which has a result of its own
         int depth = 0;         ///< the transaction depth it was queued at
         QString text;          ///< the text sent, when it differs from `sql` (rows gathered into one statement)
+        bool judged = true;    ///< `done` may refuse the outcome, which the server cannot know of
     };
     /// Rows of one single-row insert gathered to go out as one statement.
     struct Batch {
@@ -430,7 +438,8 @@ private:
     bool startQueue(pg_conn* conn);
     /// Sends `sql` into the queue; `shownAs` is the text a failure names, when not `sql`.
     void queueStatement(pg_conn* conn, const QString& sql, const QVariantList& params, QueuedDone done,
-                        const QString& shownAs = {});
+                        const QString& shownAs = {}, bool judged = true);
+    void queueOrRun(const QString& sql, const QVariantList& params, QueuedDone done, bool judged);
     void forgetQueue();
     int m_txDepth = 0;
     /// The savepoint of the current depth was committed but its release not

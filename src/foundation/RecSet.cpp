@@ -1176,8 +1176,8 @@ void RecSet::write(bool queued)
                 key = m_pending.value(lower(m_table->key)).toLongLong();
             else {
                 ++m_queuedKeys->waiting;
-                m_db.executeQueued(sql + SqlDialect::returningKey(m_table->key), values,
-                                   [keys = std::weak_ptr<QueuedKeys>(m_queuedKeys), row](int, const QVariant& returned) {
+                m_db.executeQueuedReturning(sql + SqlDialect::returningKey(m_table->key), values,
+                                   [keys = std::weak_ptr<QueuedKeys>(m_queuedKeys), row](const QVariant& returned) {
                                        if (const auto k = keys.lock()) {
                                            k->settled.emplace_back(row, returned.toLongLong());
                                            --k->waiting;

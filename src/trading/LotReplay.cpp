@@ -183,6 +183,38 @@ std::vector<SplitRow> BuildSplitRecSet(DBase& db, qint32 prodId, const QDateTime
     return splits;
 }
 
+std::optional<std::vector<SplitRow>> productSplits(DBase& db, qint32 prodId)
+{
+    std::vector<SplitRow> splits;
+    try {
+        db.readRows(QStringLiteral("SELECT %1 FROM split WHERE prod_id = ? ORDER BY split_date, id").arg(SplitColumns),
+                    {prodId}, [&](QSqlQuery& q) {
+                        while (q.next())
+                            splits.push_back(splitOf(q));
+                    });
+    } catch (const DbError& e) {
+        AppMsgBox(QStringLiteral("Unable to Read a Product's Split Record. (%1)").arg(e.text()), vbOKOnly,
+                  QStringLiteral("Split Accessing (BuildSplitRecSet)"));
+        return std::nullopt;
+    }
+    return splits;
+}
+
+std::vector<SplitRow> splitsBeside(const std::vector<SplitRow>& splits, const QDateTime& date, bool after)
+{
+    std::vector<SplitRow> out;
+    if (after) {
+        for (auto s = splits.rbegin(); s != splits.rend(); ++s)
+            if (s->splitDate > date)
+                out.push_back(*s);
+    } else {
+        for (const SplitRow& s : splits)
+            if (s.splitDate < date)
+                out.push_back(s);
+    }
+    return out;
+}
+
 void ApplySplitToTransaction(Transaction& lot, const SplitRow& split)
 {
     lot.fQuanOnHand *= split.quantFactor;
@@ -320,39 +352,46 @@ const QString ReplayColumns = QStringLiteral(
     "id, acc_id, prod_id, typeoftrans, transdate, bsquant, qonhand, qathome, unitprice, carryprice, otherexp,"
     " miscfees, secfees, flags, buyid, UnitPriceAdj, CarryPriceAdj, currmortfactor, origmortfactor, carrydate");
 
+void replayRowOf(const QSqlQuery& q, const std::function<void(const Transaction&, const Price&, const Price&)>& row);
+
 void readReplayRows(DBase& db, const QString& sql, const QVariantList& params,
                     const std::function<void(const Transaction&, const Price&, const Price&)>& row)
 {
+    db.readRows(sql, params, [&](QSqlQuery& q) {
+        while (q.next())
+            replayRowOf(q, row);
+    });
+}
+
+/// One row of ReplayColumns, to `row` with its stored adjusted prices.
+void replayRowOf(const QSqlQuery& q, const std::function<void(const Transaction&, const Price&, const Price&)>& row)
+{
     const auto price = [](const QVariant& v) { return SqlDialect::fromStorage(v, ColumnType::Price).value<Price>(); };
     const auto money = [](const QVariant& v) { return SqlDialect::fromStorage(v, ColumnType::Currency).value<Currency>(); };
-    db.readRows(sql, params, [&](QSqlQuery& q) {
-        while (q.next()) {
-            Transaction t;
-            t.lPurchaseID = q.value(0).toInt();
-            t.lAcctID = q.value(1).toInt();
-            t.lProdID = q.value(2).toInt();
-            t.nTypeOfTrans = q.value(3).toInt();
-            const QDateTime traded = SqlDialect::fromStorage(q.value(4), ColumnType::Date).toDateTime();
-            t.TransDate = traded.isValid() ? traded : transZeroDate();
-            t.fBuySellQuant = q.value(5).toDouble();
-            t.fQuanOnHand = q.value(6).toDouble();
-            t.fHeldAtHome = q.value(7).toDouble();
-            t.fUnitPrice = price(q.value(8));
-            t.fCarryPrice = price(q.value(9));
-            t.fCommissions = money(q.value(10));
-            t.fMiscFees = money(q.value(11));
-            t.fSecFees = money(q.value(12));
-            const qint32 flags = q.value(13).toInt();
-            t.bIsShortFlag = (flags & TransFlags::IsShort) != 0;
-            t.bHeldAtHomeFlag = (flags & TransFlags::HeldAtHome) != 0;
-            t.lBuyID = q.value(14).toInt();
-            t.fCurrMortFactor = q.value(17).toDouble();
-            t.fOrigMortFactor = q.value(18).toDouble();
-            const QDateTime carried = SqlDialect::fromStorage(q.value(19), ColumnType::Date).toDateTime();
-            t.sCarryDate = carried.isValid() ? carried : transZeroDate();
-            row(t, price(q.value(15)), price(q.value(16)));
-        }
-    });
+    Transaction t;
+    t.lPurchaseID = q.value(0).toInt();
+    t.lAcctID = q.value(1).toInt();
+    t.lProdID = q.value(2).toInt();
+    t.nTypeOfTrans = q.value(3).toInt();
+    const QDateTime traded = SqlDialect::fromStorage(q.value(4), ColumnType::Date).toDateTime();
+    t.TransDate = traded.isValid() ? traded : transZeroDate();
+    t.fBuySellQuant = q.value(5).toDouble();
+    t.fQuanOnHand = q.value(6).toDouble();
+    t.fHeldAtHome = q.value(7).toDouble();
+    t.fUnitPrice = price(q.value(8));
+    t.fCarryPrice = price(q.value(9));
+    t.fCommissions = money(q.value(10));
+    t.fMiscFees = money(q.value(11));
+    t.fSecFees = money(q.value(12));
+    const qint32 flags = q.value(13).toInt();
+    t.bIsShortFlag = (flags & TransFlags::IsShort) != 0;
+    t.bHeldAtHomeFlag = (flags & TransFlags::HeldAtHome) != 0;
+    t.lBuyID = q.value(14).toInt();
+    t.fCurrMortFactor = q.value(17).toDouble();
+    t.fOrigMortFactor = q.value(18).toDouble();
+    const QDateTime carried = SqlDialect::fromStorage(q.value(19), ColumnType::Date).toDateTime();
+    t.sCarryDate = carried.isValid() ? carried : transZeroDate();
+    row(t, price(q.value(15)), price(q.value(16)));
 }
 
 } // namespace
@@ -381,34 +420,67 @@ std::unordered_map<qint32, std::vector<Transaction>> closesOfLots(DBase& db, con
     return closesOf;
 }
 
+/// How recalcLotsWhere reads the lots and their closes.
+enum class LotsRead {
+    Apart,    ///< two ordered queries, for any number of lots
+    Together, ///< one query, for a few lots named by id: one round trip fewer
+};
+
 /// Replays the lots `lotCondition` selects and stores what changed.
-QuantityRecalc recalcLotsWhere(DBase& db, const QString& lotCondition, const QVariantList& params, const QDateTime& asOf)
+QuantityRecalc recalcLotsWhere(DBase& db, const QString& lotCondition, const QVariantList& params, const QDateTime& asOf,
+                               LotsRead read = LotsRead::Apart, const std::vector<SplitRow>* splitsOfOneProduct = nullptr)
 {
     QuantityRecalc result;
     struct Stored { double onHand; Price adjUnit; Price adjCarry; };
     std::vector<Transaction> lots;
     std::vector<Stored> stored;
-    readReplayRows(db, QStringLiteral("SELECT %1 FROM trans WHERE %2 ORDER BY id").arg(ReplayColumns, lotCondition),
-                   params, [&](const Transaction& t, const Price& adjUnit, const Price& adjCarry) {
-                       lots.push_back(t);
-                       stored.push_back({t.fQuanOnHand, adjUnit, adjCarry});
-                   });
-    if (lots.empty())
-        return result;
-
-    // Every close of the selected lots, grouped by lot, in trade-date order.
-    const std::unordered_map<qint32, std::vector<Transaction>> closesOf = closesOfLots(db, lotCondition, params);
+    const auto takeLot = [&](const Transaction& t, const Price& adjUnit, const Price& adjCarry) {
+        lots.push_back(t);
+        stored.push_back({t.fQuanOnHand, adjUnit, adjCarry});
+    };
+    std::unordered_map<qint32, std::vector<Transaction>> closesOf;
+    if (read == LotsRead::Together) {
+        // The lots by id, then every close of them grouped by lot in
+        // trade-date order: the two reads below as one, told apart by `part`.
+        db.readRows(QStringLiteral("SELECT %1, 0 AS part, id AS grp FROM trans WHERE %2"
+                                   " UNION ALL SELECT %1, 1, buyid FROM trans WHERE buyid IN (SELECT id FROM trans WHERE %2)"
+                                   " ORDER BY part, grp, transdate, id")
+                        .arg(ReplayColumns, lotCondition),
+                    params + params, [&](QSqlQuery& q) {
+                        constexpr int Part = 20; // after the columns of ReplayColumns
+                        while (q.next()) {
+                            if (q.value(Part).toInt() == 0)
+                                replayRowOf(q, takeLot);
+                            else
+                                replayRowOf(q, [&](const Transaction& t, const Price&, const Price&) {
+                                    closesOf[t.lBuyID].push_back(t);
+                                });
+                        }
+                    });
+        if (lots.empty())
+            return result;
+    } else {
+        readReplayRows(db, QStringLiteral("SELECT %1 FROM trans WHERE %2 ORDER BY id").arg(ReplayColumns, lotCondition),
+                       params, takeLot);
+        if (lots.empty())
+            return result;
+        // Every close of the selected lots, grouped by lot, in trade-date order.
+        closesOf = closesOfLots(db, lotCondition, params);
+    }
     // The splits of the lots' products before the as-of time, oldest first.
     std::unordered_map<qint32, std::vector<SplitRow>> splitsOf;
-    db.readRows(QStringLiteral("SELECT %1 FROM split WHERE split_date < ? AND prod_id IN"
-                               " (SELECT prod_id FROM trans WHERE %2) ORDER BY prod_id, split_date, id")
-                    .arg(SplitColumns, lotCondition),
-                QVariantList{asOf} + params, [&](QSqlQuery& q) {
-                    while (q.next()) {
-                        const SplitRow s = splitOf(q);
-                        splitsOf[s.prodId].push_back(s);
-                    }
-                });
+    if (splitsOfOneProduct)
+        splitsOf[lots.front().lProdID] = splitsBeside(*splitsOfOneProduct, asOf, /*after*/ false);
+    else
+        db.readRows(QStringLiteral("SELECT %1 FROM split WHERE split_date < ? AND prod_id IN"
+                                   " (SELECT prod_id FROM trans WHERE %2) ORDER BY prod_id, split_date, id")
+                        .arg(SplitColumns, lotCondition),
+                    QVariantList{asOf} + params, [&](QSqlQuery& q) {
+                        while (q.next()) {
+                            const SplitRow s = splitOf(q);
+                            splitsOf[s.prodId].push_back(s);
+                        }
+                    });
 
     static const std::vector<Transaction> noCloses;
     static const std::vector<SplitRow> noSplits;
@@ -440,7 +512,9 @@ QuantityRecalc recalcLotsWhere(DBase& db, const QString& lotCondition, const QVa
     }
     constexpr size_t PerStatement = 500;
     // One statement is whole by itself; only several need a transaction (on
-    // a posting's, a savepoint that costs two round trips).
+    // a posting's, a savepoint that costs two round trips). Nothing that
+    // follows waits for the rewrite: inside a transaction it goes out with
+    // the next statement or the commit.
     std::optional<DBase::Transaction> tx;
     if (changed.size() > PerStatement)
         tx.emplace(db);
@@ -452,9 +526,9 @@ QuantityRecalc recalcLotsWhere(DBase& db, const QString& lotCondition, const QVa
             values << lot.lPurchaseID << lot.fQuanOnHand << QVariant::fromValue(lot.fAdjUnitPrice)
                    << QVariant::fromValue(lot.fAdjCarryPrice);
         }
-        db.Execute(set + QStringLiteral(" FROM (VALUES ") + QStringList(qsizetype(n), oneRow).join(u',')
-                       + QStringLiteral(") AS v WHERE trans.id = v.column1"),
-                   values);
+        db.executeQueued(set + QStringLiteral(" FROM (VALUES ") + QStringList(qsizetype(n), oneRow).join(u',')
+                             + QStringLiteral(") AS v WHERE trans.id = v.column1"),
+                         values);
     }
     result.rewritten = int(changed.size());
     if (tx)
@@ -558,7 +632,10 @@ void productSplitsChanged(DBase& db, qint32 prodId)
     tx.commit();
 }
 
-QuantityRecalc RecalcQuantityOnHandOfLots(DBase& db, const QList<qint32>& lotIds, const QDateTime& asOf)
+namespace {
+
+QuantityRecalc recalcLotsById(DBase& db, const QList<qint32>& lotIds, const QDateTime& asOf,
+                              const std::vector<SplitRow>* splitsOfOneProduct)
 {
     if (lotIds.isEmpty())
         return {};
@@ -569,7 +646,20 @@ QuantityRecalc RecalcQuantityOnHandOfLots(DBase& db, const QList<qint32>& lotIds
         params << id;
     }
     return recalcLotsWhere(db, QStringLiteral("typeoftrans BETWEEN 0 AND 5 AND id IN (%1)").arg(marks.join(u',')),
-                           params, asOf);
+                           params, asOf, LotsRead::Together, splitsOfOneProduct);
+}
+
+} // namespace
+
+QuantityRecalc RecalcQuantityOnHandOfLots(DBase& db, const QList<qint32>& lotIds, const QDateTime& asOf)
+{
+    return recalcLotsById(db, lotIds, asOf, nullptr);
+}
+
+QuantityRecalc RecalcQuantityOnHandOfLots(DBase& db, const QList<qint32>& lotIds,
+                                          const std::vector<SplitRow>& splitsOfTheirProduct, const QDateTime& asOf)
+{
+    return recalcLotsById(db, lotIds, asOf, &splitsOfTheirProduct);
 }
 
 } // namespace tavrell::trading

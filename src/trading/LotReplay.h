@@ -6,6 +6,7 @@
 #include <QList>
 #include <QVariantList>
 #include <functional>
+#include <optional>
 #include <vector>
 
 class QSqlQuery;
@@ -55,6 +56,13 @@ double cutToDecimals(double value, int decimals);
 /// shows "Unable to Read a Product's Split Record. (...)" and gives none, so
 /// that the caller replays without splits.
 std::vector<SplitRow> BuildSplitRecSet(DBase& db, qint32 prodId, const QDateTime& date, bool after);
+/// Every split of a product, oldest first (by date, then id), for a caller
+/// that takes the splits on both sides of a date from one read. An error is
+/// shown as BuildSplitRecSet shows it and gives nullopt.
+std::optional<std::vector<SplitRow>> productSplits(DBase& db, qint32 prodId);
+/// Of a product's splits (oldest first), those before `date` (oldest first)
+/// or after it (latest first): what BuildSplitRecSet reads.
+std::vector<SplitRow> splitsBeside(const std::vector<SplitRow>& splits, const QDateTime& date, bool after);
 
 /// Applies one split forwards to a lot's current state: the quantities on
 /// hand and at home multiplied (and cut when the split says so), the
@@ -143,6 +151,11 @@ void productSplitsChanged(DBase& db, qint32 prodId);
 
 /// The same for the lots named by id, whatever they hold.
 QuantityRecalc RecalcQuantityOnHandOfLots(DBase& db, const QList<qint32>& lotIds,
+                                          const QDateTime& asOf = QDateTime::currentDateTime());
+/// The same for lots of one product whose splits (`productSplits`) the
+/// caller has read already in its transaction.
+QuantityRecalc RecalcQuantityOnHandOfLots(DBase& db, const QList<qint32>& lotIds,
+                                          const std::vector<SplitRow>& splitsOfTheirProduct,
                                           const QDateTime& asOf = QDateTime::currentDateTime());
 
 } // namespace tavrell::trading

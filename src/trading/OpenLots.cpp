@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 namespace tavrell::trading {
 
@@ -66,9 +67,11 @@ std::vector<Transaction> loadRows(DBase& db, const QString& sql, const QVariantL
 }
 
 /// The lot list of the edit form; `replay` brings each lot up to date from
-/// its traded figures first.
+/// its traded figures first. The product's splits, when they were read, are
+/// left in `splitsRead` for the caller's replay of the lots afterwards.
 void listForEdit(DBase& db, std::vector<Transaction>& lots, TransType closingType, qint32 prodId, qint32 acctId,
-                 const QDateTime& closeDate, qint32 closeId, bool replay, const QDate& today)
+                 const QDateTime& closeDate, qint32 closeId, bool replay, const QDate& today,
+                 std::optional<std::vector<SplitRow>>* splitsRead = nullptr)
 {
     // The lots in full, their closes with what a replay takes of them: the
     // closes are only replayed, and an account's fund has thousands.
@@ -81,6 +84,16 @@ void listForEdit(DBase& db, std::vector<Transaction>& lots, TransType closingTyp
         lotSql += QStringLiteral(" AND typeoftrans IN (%1) AND transdate < ?").arg(codeList(lotTypes));
         lotParams << endOfDay(closeDate);
         closeSql += QStringLiteral(" AND typeoftrans IN (%1)").arg(codeList(closesOfRelievedLots(closingType)));
+        if (closeId == 0) {
+            // A new close relieves only what the lots still hold: a lot
+            // closed out keeps nothing however it is replayed, so neither it
+            // nor its closes are read (an account trading one product for
+            // years has thousands of them).
+            lotSql += QStringLiteral(" AND qonhand > 0");
+            closeSql += QStringLiteral(" AND (typeoftrans = ? OR buyid IN (SELECT id FROM trans WHERE %1))").arg(lotSql);
+            closeParams << int(T::CapitalReturn);
+            closeParams += lotParams;
+        }
     }
     if (closeId > 0) {
         const QString leaveOut = QStringLiteral(" AND id <> ?");
@@ -93,14 +106,25 @@ void listForEdit(DBase& db, std::vector<Transaction>& lots, TransType closingTyp
                     isOpening);
     if (lots.empty())
         return;
+    const bool backDated = closeDate.date() < today;
+    // The product's splits in one read, for the replay up to today and the
+    // way back to the close's day alike.
+    std::optional<std::vector<SplitRow>> splits;
+    if (replay || backDated)
+        splits = productSplits(db, prodId);
+    static const std::vector<SplitRow> noSplits;
+    const std::vector<SplitRow>& known = splits ? *splits : noSplits; // a read error was shown: none, as before
     if (replay) {
         std::vector<Transaction> closes = closesForReplay(db, closeSql, closeParams);
         closes.erase(std::remove_if(closes.begin(), closes.end(), [](const Transaction& t) { return !isClose(t); }),
                      closes.end());
-        RecalcLots(db, lots, closes, today.addDays(1).startOfDay().addSecs(-1), /*reset*/ true);
+        const QDateTime endOfToday = today.addDays(1).startOfDay().addSecs(-1);
+        RecalcLots(lots, closes, endOfToday, /*reset*/ true, splitsBeside(known, endOfToday, /*after*/ false));
     }
-    if (closeDate.date() < today)
-        AdjustLotsForSplits(db, lots, closeDate);
+    if (backDated)
+        AdjustLotsForSplits(lots, splitsBeside(known, closeDate, /*after*/ true));
+    if (splitsRead)
+        *splitsRead = std::move(splits);
 }
 
 void reportListError(const DbError& e, const char* routine)
@@ -297,14 +321,18 @@ PostingResult ApplyCloseInCallersTransaction(DBase& db, RecSet& rs, const QDate&
         lotRow->setCols(QStringLiteral("CarryPriceAdj"), QVariant::fromValue(lot.fAdjCarryPrice));
         lotRow->setCols(QStringLiteral("AllFeesPerShareAdj"), QVariant::fromValue(lot.fAdjPerShareFees));
         lotRow->Update();
-        rs.Update();
+        // The close's key is read only when wanted: the insert goes out with
+        // what the posting sends next.
+        rs.updateQueued();
         rs.MoveLast();
         return PostingResult::Done;
     }
 
     // The lots as they stand, without this close, on the close's day.
     std::vector<Transaction> lots;
-    listForEdit(db, lots, type, close.lProdID, close.lAcctID, close.TransDate, close.lPurchaseID, /*replay*/ true, today);
+    std::optional<std::vector<SplitRow>> splits;
+    listForEdit(db, lots, type, close.lProdID, close.lAcctID, close.TransDate, close.lPurchaseID, /*replay*/ true, today,
+                &splits);
     if (lots.empty())
         return PostingResult::NoOpenLots;
 
@@ -344,7 +372,8 @@ PostingResult ApplyCloseInCallersTransaction(DBase& db, RecSet& rs, const QDate&
         rs.setCols(QStringLiteral("bsquant"), taken);
         rs.setCols(QStringLiteral("otherexp"), QVariant::fromValue(commission));
         rs.setCols(QStringLiteral("miscfees"), QVariant::fromValue(misc));
-        rs.Update();
+        // Not waited for: the replay of the relieved lots reads after it.
+        rs.updateQueued();
         rs.MoveLast();
         if (left != 0) {
             // A piece that could not be filled is not stored: nothing of the close is kept.
@@ -374,8 +403,12 @@ PostingResult ApplyCloseInCallersTransaction(DBase& db, RecSet& rs, const QDate&
     // The relieved lots are replayed through every close, the new ones
     // included, so that what they keep is in today's units also when the
     // close was dated before a split.
-    if (!relieved.isEmpty())
-        RecalcQuantityOnHandOfLots(db, relieved);
+    if (!relieved.isEmpty()) {
+        if (splits)
+            RecalcQuantityOnHandOfLots(db, relieved, *splits);
+        else
+            RecalcQuantityOnHandOfLots(db, relieved);
+    }
     return PostingResult::Done;
 }
 

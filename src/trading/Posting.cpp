@@ -13,6 +13,7 @@
 
 #include <QSqlQuery>
 #include <algorithm>
+#include <functional>
 #include <optional>
 
 namespace tavrell::trading {
@@ -69,7 +70,9 @@ void openLot(DBase& db, RecSet& rs, const QDate& today)
     rs.setCols(QStringLiteral("UnitPriceAdj"), QVariant::fromValue(lot.fAdjUnitPrice));
     rs.setCols(QStringLiteral("CarryPriceAdj"), QVariant::fromValue(lot.fAdjCarryPrice));
     rs.setCols(QStringLiteral("AllFeesPerShareAdj"), QVariant::fromValue(lot.fAdjPerShareFees));
-    rs.Update();
+    // Nothing of the posting waits for the new row unless it needs its key:
+    // inside a transaction the insert goes out with the next statement.
+    rs.updateQueued();
     rs.MoveLast();
 }
 
@@ -84,7 +87,7 @@ PostingResult storeRow(DBase& db, RecSet& rs, const QDate& today)
     if (between(type, T::CapitalReturn, T::MarginInterestPaid)) {
         rs.setCols(QStringLiteral("qonhand"), 0.0);
         rs.setCols(QStringLiteral("qathome"), 0.0);
-        rs.Update();
+        rs.updateQueued();
         rs.MoveLast();
         return PostingResult::Done;
     }
@@ -106,6 +109,10 @@ QString auditStamp(const DBase& db, QVariantList& params)
 
 detail::PostingStop accountStop(const QString& accNum, const DbError& e)
 {
+    // The trade's row is not waited for when it is stored: its refusal may
+    // come with a later statement or the commit, and is still the row's.
+    if (detail::isTradeRowInsert(e))
+        return detail::storeStop(e);
     const QString account = accNum.isEmpty() ? QStringLiteral("Error accessing the Account")
                                              : QStringLiteral("Error accessing the Account ") + accNum;
     return detail::errorStop(PostingResult::AccountFailed, account + u'.',
@@ -143,14 +150,16 @@ struct Posted {
     bool fundShort = false; ///< the fund sale was refused: tell the user after the transaction
 };
 
-/// The cash of a trade already stored: free cash or the cash fund.
-Posted moveCash(DBase& db, RecSet& rs, const PostingAccount& account, const Transaction& trade, const QDate& today,
-                const CashDebtIds& ids, bool checkFund)
+/// The cash of a trade already stored: free cash or the cash fund, whose
+/// row is linked to the trade by the key `tradeKey` gives.
+Posted moveCash(DBase& db, RecSet& rs, const PostingAccount& account, Transaction& trade, const QDate& today,
+                const CashDebtIds& ids, bool checkFund, const std::function<qint32()>& tradeKey)
 {
     if (account.keepsFreeCash(ids)) {
         addFreeCash(db, account, CalcCashChange(trade, /*reverse*/ false));
         return {};
     }
+    trade.lPurchaseID = tradeKey();
     const PostingResult r = detail::postCashFundTrade(db, rs, trade, account.cashFund, today);
     const bool refused = r == PostingResult::LotTooSmall || r == PostingResult::NoOpenLots
                          || r == PostingResult::ExceedsOpenLots;
@@ -178,10 +187,14 @@ Posted postInTransaction(DBase& db, RecSet& rs, Transaction& trade, const QDate&
         trade.nTypeOfTrans = int(T::Purchase);
         trade.bReinvestFlag = true;
     }
-    const PostingResult stored =
-        detail::storeTradeRow(db, rs, today, &trade.lPurchaseID, detail::StoreScope::PostingTransaction);
+    // The key of a new row is waited for only by the cash fund's row, which
+    // is linked to it: a trade with free cash goes to the server with the
+    // account's update and the commit.
+    const qint32 editedId = rs.Cols(QStringLiteral("id")).toInt();
+    const PostingResult stored = detail::storeTradeRow(db, rs, today, nullptr, detail::StoreScope::PostingTransaction);
     if (stored != PostingResult::Done)
         return {stored};
+    const auto tradeKey = [&rs, editedId] { return detail::storedKey(rs, editedId); };
 
     try {
         const bool movesCash = account.closedCash && !(market && trade.lProdID == account.cashFund);
@@ -193,7 +206,7 @@ Posted postInTransaction(DBase& db, RecSet& rs, Transaction& trade, const QDate&
             moveLastTrade(db, account.id, trade.TransDate);
         if (!movesCash)
             return {};
-        return moveCash(db, rs, account, trade, today, ids, /*checkFund*/ type != int(T::CapitalReturn));
+        return moveCash(db, rs, account, trade, today, ids, /*checkFund*/ type != int(T::CapitalReturn), tradeKey);
     } catch (const DbError& e) {
         if (isBusy(e))
             throw; // the whole posting is run again
@@ -378,6 +391,12 @@ PostingResult post_trade(DBase& db, RecSet& rs, const QDate& today)
 
 namespace detail {
 
+PostingStop storeStop(const DbError& e)
+{
+    return errorStop(PostingResult::StoreFailed, QStringLiteral("Unable to Post a Trade."),
+                     QStringLiteral("Transaction Accessing (post_trade)"), e);
+}
+
 PostingResult storeTradeRow(DBase& db, RecSet& rs, const QDate& today, qint32* storedId, StoreScope scope)
 {
     try {
@@ -395,9 +414,26 @@ PostingResult storeTradeRow(DBase& db, RecSet& rs, const QDate& today, qint32* s
     } catch (const DbError& e) {
         if (isBusy(e))
             throw; // the outermost operation runs again
-        throw errorStop(PostingResult::StoreFailed, QStringLiteral("Unable to Post a Trade."),
-                        QStringLiteral("Transaction Accessing (post_trade)"), e);
+        throw storeStop(e);
     }
+}
+
+qint32 storedKey(RecSet& rs, qint32 editedId)
+{
+    if (editedId != 0)
+        return editedId;
+    try {
+        return qint32(rs.newKey()); // waits for the insert, whose refusal is the row's
+    } catch (const DbError& e) {
+        if (isBusy(e))
+            throw;
+        throw storeStop(e);
+    }
+}
+
+bool isTradeRowInsert(const DbError& e)
+{
+    return e.sql().startsWith(QLatin1String("INSERT INTO trans "), Qt::CaseInsensitive);
 }
 
 PostingResult postCashFundTrade(DBase& db, RecSet& rs, const Transaction& trade, qint32 cashFund, const QDate& today)

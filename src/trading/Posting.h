@@ -135,6 +135,16 @@ struct PostingStop {
 enum class StoreScope { OwnSavepoint, PostingTransaction };
 PostingResult storeTradeRow(DBase& db, RecSet& rsTrans, const QDate& today, qint32* storedId = nullptr,
                             StoreScope scope = StoreScope::OwnSavepoint);
+/// The id of the row storeTradeRow stored: `editedId` for a row in edit,
+/// else the key of its insert, waited for here (inside a transaction the
+/// insert is not waited for when sent). A refusal of the insert throws
+/// PostingStop as storeTradeRow does.
+qint32 storedKey(RecSet& rsTrans, qint32 editedId);
+/// The stop storeTradeRow throws for a row the database refused.
+PostingStop storeStop(const DbError& e);
+/// Whether `e` is the refusal of a row's insert into trans, which may come
+/// with a statement after the one that stored it.
+bool isTradeRowInsert(const DbError& e);
 
 /// The cash-fund trade for `trade`: begun, posted in a savepoint of its own
 /// and, when the fund cannot give what the trade needs, rolled back alone.

@@ -179,6 +179,51 @@ TEST_P(QueuedWritesTest, CursorWritesLandInOrderAndNewKeysAreReadBack)
     EXPECT_EQ(count(), 301);
 }
 
+TEST_P(QueuedWritesTest, NewRowsWhoseKeysNobodyWaitsForGoOutWithTheCommit)
+{
+    auto rs = db().OpenRecordset("SELECT * FROM options WHERE id = 0");
+    // Each transaction reads first, as a posting reads its account, then
+    // adds rows and commits; the keys are read after the commit.
+    for (int round = 0; round < 3; ++round) {
+        const qint64 tripsBefore = db().roundTrips();
+        {
+            DBase::Transaction tx(db());
+            EXPECT_EQ(count(), round * 2);
+            for (int i = 0; i < 2; ++i) {
+                rs->AddNew();
+                rs->setCols("userid", 3);
+                rs->setCols("section", QStringLiteral("r%1-%2").arg(round).arg(i));
+                rs->updateQueued();
+            }
+            tx.commit();
+        }
+        if (db().engine() == Engine::PostgreSQL && round > 0) { // the read's text prepared in the first
+            EXPECT_EQ(db().roundTrips() - tripsBefore, 3) << "the begin, the read, the rows with the commit";
+        }
+        const qint64 trips = db().roundTrips();
+        const qint64 key = rs->newKey();
+        EXPECT_EQ(db().roundTrips(), trips) << "the key came with the commit";
+        EXPECT_EQ(key, db().scalar("SELECT max(id) FROM options").toLongLong()) << round;
+    }
+    EXPECT_EQ(count(), 6);
+
+    // A refused row refuses the commit, which stores nothing.
+    {
+        DBase::Transaction tx(db());
+        rs->AddNew();
+        rs->setCols("userid", 3);
+        rs->setCols("section", "R0-0"); // the same as "r0-0" to the unique key
+        EXPECT_THROW(
+            {
+                rs->updateQueued(); // refused here on SQLite, at the commit on PostgreSQL
+                tx.commit();
+            },
+            DbError);
+    }
+    EXPECT_EQ(db().transactionDepth(), 0);
+    EXPECT_EQ(count(), 6);
+}
+
 TEST_P(QueuedWritesTest, ACursorRowGoneMeanwhileFailsTheTransaction)
 {
     db().Execute(insert, {1, "first", "old"});

@@ -142,8 +142,8 @@ TEST_P(PostingTest, APurchaseAndASaleWaitForTheServerOnceForTheAccountAndTheComm
     ASSERT_EQ(office->post(PostingOffice::trade(acct, office->stock, TransType::Purchase, 100, "10", day(1, 5))),
               PostingResult::Done);
     // What posting one trade costs, beside the same trade's statements
-    // waited for one by one: the account's cash and date of last trade go
-    // out with the commit.
+    // waited for one by one: the trade row, the account's cash and date of
+    // last trade go out with the commit.
     const auto trips = [&](TransType type, const char* price) {
         const qint64 before = db().roundTrips();
         const qint64 statements = db().statementsRun();
@@ -154,11 +154,88 @@ TEST_P(PostingTest, APurchaseAndASaleWaitForTheServerOnceForTheAccountAndTheComm
     const auto [purchaseTrips, purchaseStatements] = trips(TransType::Purchase, "10");
     const auto [saleTrips, saleStatements] = trips(TransType::Sale, "12");
     if (db().engine() == Engine::PostgreSQL) {
-        EXPECT_EQ(purchaseTrips, purchaseStatements - 1) << "the account's update and the commit in one";
-        EXPECT_EQ(saleTrips, saleStatements - 1);
+        EXPECT_EQ(purchaseTrips, purchaseStatements - 2) << "the trade row, the account's update and the commit in one";
+        // The close's row goes before the replay's read, the lot's rewrite
+        // with the account's update and the commit (a text queued the first
+        // time is prepared in the same round trip, one statement more).
+        EXPECT_LE(saleTrips, saleStatements - 3);
     }
     EXPECT_EQ(db().scalar("SELECT sum(qonhand) FROM trans WHERE typeoftrans = 0").toDouble(), 100);
     EXPECT_EQ(office->cash(acct), money("-980")); // -1000 - 100 + 120
+}
+
+TEST_P(PostingTest, APurchaseAndASaleOverTwoLotsWaitForTheServerOnlyToRead)
+{
+    // Two purchases and a FIFO sale over both lots; the round trips of the
+    // second purchase and the sale, the statements' texts known already.
+    struct Trips {
+        qint64 purchase = 0;
+        qint64 sale = 0;
+    };
+    const auto postRound = [&](qint32 acct) {
+        Trips trips;
+        EXPECT_EQ(office->post(PostingOffice::trade(acct, office->stock, TransType::Purchase, 100, "10", day(1, 5))),
+                  PostingResult::Done);
+        qint64 before = db().roundTrips();
+        EXPECT_EQ(office->post(PostingOffice::trade(acct, office->stock, TransType::Purchase, 50, "11", day(2, 5))),
+                  PostingResult::Done);
+        trips.purchase = db().roundTrips() - before;
+        before = db().roundTrips();
+        EXPECT_EQ(office->post(PostingOffice::trade(acct, office->stock, TransType::Sale, 120, "12", PostedDay)),
+                  PostingResult::Done);
+        trips.sale = db().roundTrips() - before;
+        return trips;
+    };
+    postRound(office->account({}));
+    const qint32 acct = office->account({});
+    const Trips trips = postRound(acct);
+    if (db().engine() == Engine::PostgreSQL) {
+        // The cursor, the transaction's start, the account's lock and the
+        // splits after the purchase's day; the trade row goes out with the
+        // account's update and the commit.
+        EXPECT_EQ(trips.purchase, 5);
+        // The cursor, start and lock, the open lots, their closes, the
+        // product's splits (once, for both sides of the sale's day and the
+        // replay after it); the close's two rows go out before the replay's
+        // read of the relieved lots with their closes (one query), the lots'
+        // rewrite with the commit.
+        EXPECT_EQ(trips.sale, 9);
+    }
+    const auto onHand = [&](const QDateTime& traded) {
+        return db().scalar("SELECT qonhand FROM trans WHERE acc_id = ? AND typeoftrans = 0 AND transdate = ?",
+                           {acct, traded}).toDouble();
+    };
+    EXPECT_EQ(onHand(day(1, 5)), 0);
+    EXPECT_EQ(onHand(day(2, 5)), 30);
+    const auto sold = [&](const char* what) {
+        return db().scalar(QStringLiteral("SELECT %1 FROM trans WHERE acc_id = ? AND typeoftrans = ?").arg(QLatin1String(what)),
+                           {acct, int(TransType::Sale)});
+    };
+    EXPECT_EQ(sold("COUNT(*)").toInt(), 2);
+    EXPECT_EQ(sold("SUM(bsquant)").toDouble(), 120);
+    EXPECT_EQ(office->cash(acct), money("-110")); // -1000 - 550 + 1440
+    EXPECT_EQ(RecalcQuantityOnHand(db(), office->stock, 0, PostingToday.endOfDay()).rewritten, 0);
+}
+
+TEST_P(PostingTest, ARefusedTradeRowIsTheRowsRefusalWhenTheCommitBringsIt)
+{
+    ScriptedMessages messages;
+    const qint32 acct = office->account({});
+    refuseWrites(db(), "trans", QStringLiteral("NEW.prod_id = %1").arg(office->stock));
+    EXPECT_EQ(office->post(PostingOffice::trade(acct, office->stock, TransType::Purchase, 10, "10", PostedDay)),
+              PostingResult::StoreFailed);
+    EXPECT_EQ(office->rows(), 0);
+    EXPECT_EQ(office->cash(acct), money("0"));
+    EXPECT_FALSE(office->lastTrade(acct).isValid());
+    ASSERT_EQ(messages.titles().size(), 1);
+    EXPECT_EQ(messages.titles().front(), "Transaction Accessing (post_trade)");
+    EXPECT_TRUE(messages.texts().front().startsWith("Unable to Post a Trade. (")) << messages.texts().front().toStdString();
+    EXPECT_EQ(db().transactionDepth(), 0);
+
+    // The connection goes on working after the refusal.
+    EXPECT_EQ(office->post(PostingOffice::trade(acct, office->fund, TransType::Purchase, 1, "10", PostedDay)),
+              PostingResult::Done);
+    EXPECT_EQ(office->cash(acct), money("-10"));
 }
 
 TEST_P(PostingTest, AFundTooSmallKeepsTheTradeAndSellsNothing)
