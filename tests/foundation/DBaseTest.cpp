@@ -690,6 +690,11 @@ TEST_P(DBaseTest, ALoadedTableIsVacuumedAndAnalysedOnASample)
     for (const Case& c : cases) {
         if (c.serverTarget)
             db().Execute(QStringLiteral("SET default_statistics_target = %1").arg(QLatin1String(c.serverTarget)));
+        // Counted, not read off the visibility map: on a server other
+        // sessions share, an older snapshot of theirs keeps the vacuum from
+        // marking the new rows visible to everyone.
+        const QString vacuums = QStringLiteral("SELECT pg_stat_get_vacuum_count(to_regclass('clients'))");
+        const qint64 vacuumedBefore = db().scalar(vacuums).toLongLong();
         load(c.rows);
         for (const auto& [table, column] : {std::pair{QStringLiteral("clients"), QStringLiteral("surname")},
                                             std::pair{QStringLiteral("clients"), QStringLiteral("name")},
@@ -701,8 +706,7 @@ TEST_P(DBaseTest, ALoadedTableIsVacuumedAndAnalysedOnASample)
         EXPECT_EQ(db().scalar("SELECT current_setting('default_statistics_target')").toString(),
                   c.serverTarget ? QString::fromLatin1(c.serverTarget) : serverOwn)
             << c.name << ": the connection's setting is its own again";
-        EXPECT_EQ(db().scalar("SELECT relallvisible >= relpages FROM pg_class WHERE oid = to_regclass('clients')").toBool(), true)
-            << c.name << ": vacuumed";
+        EXPECT_GT(db().scalar(vacuums).toLongLong(), vacuumedBefore) << c.name << ": vacuumed";
     }
     db().Execute("RESET default_statistics_target");
 }
