@@ -436,32 +436,72 @@ bool carriesReplicaMark(DBase& db)
     }
 }
 
+namespace {
+
+/// A stamp under way in one office: begun, and on PostgreSQL sent as one
+/// statement that the server works through while the caller turns to the
+/// other office; `finish` waits for it and commits.
+class PendingStamp {
+public:
+    explicit PendingStamp(DBase& db) : m_db(db), m_tracked(db), m_tx(db)
+    {
+        m_gen = currentGeneration(db) + 1;
+        if (db.engine() == Engine::PostgreSQL) {
+            // One statement for every table, the generation bound once a
+            // table: one round trip, not one a table.
+            QStringList steps;
+            QVariantList params;
+            int step = 0;
+            for (const QString& table : replicatedTables()) {
+                steps << QStringLiteral("s%1 AS (UPDATE %2 SET s_guid = COALESCE(s_guid, replace(gen_random_uuid()::text, "
+                                        "'-', '')), s_gen = ? WHERE s_gen IS NULL)")
+                             .arg(++step)
+                             .arg(table.toLower());
+                params << m_gen;
+            }
+            steps << QStringLiteral("dirty AS (DELETE FROM sync_dirty)")
+                  << QStringLiteral("gone AS (UPDATE sync_tombstones SET s_gen = ? WHERE s_gen IS NULL)");
+            params << m_gen;
+            const QString sql = QStringLiteral("WITH %1 UPDATE sync_replica SET gen = ?").arg(steps.join(QStringLiteral(", ")));
+            params << m_gen;
+            if (db.sendStatement(sql, params))
+                return;
+            db.Execute(sql, params);
+            return;
+        }
+        // SQLite notes its edited rows apart (see the triggers).
+        for (const QString& table : replicatedTables()) {
+            const QString name = table.toLower();
+            db.Execute(QStringLiteral("UPDATE %1 SET s_guid = COALESCE(s_guid, lower(hex(randomblob(16)))), s_gen = ? "
+                                      "WHERE s_gen IS NULL OR rowid IN (SELECT s_row FROM sync_dirty WHERE s_table = ?)")
+                           .arg(name),
+                       {m_gen, name});
+        }
+        db.Execute(QStringLiteral("DELETE FROM sync_dirty"));
+        db.Execute(QStringLiteral("UPDATE sync_tombstones SET s_gen = ? WHERE s_gen IS NULL"), {m_gen});
+        db.Execute(QStringLiteral("UPDATE sync_replica SET gen = ?"), {m_gen});
+    }
+
+    /// Waits for the stamp, commits it and returns its generation.
+    int finish()
+    {
+        m_db.awaitSent();
+        m_tx.commit();
+        return m_gen;
+    }
+
+private:
+    DBase& m_db;
+    TrackedSchema m_tracked;
+    DBase::Transaction m_tx;
+    int m_gen = 0;
+};
+
+} // namespace
+
 int stamp(DBase& db)
 {
-    TrackedSchema tracked(db);
-    const QString guid = db.engine() == Engine::PostgreSQL ? QStringLiteral("replace(gen_random_uuid()::text, '-', '')")
-                                                           : QStringLiteral("lower(hex(randomblob(16)))");
-    DBase::Transaction tx(db);
-    const int gen = currentGeneration(db) + 1;
-    // SQLite notes its edited rows apart (see the triggers).
-    const bool noted = db.engine() == Engine::SQLite;
-    for (const QString& table : replicatedTables()) {
-        const QString name = table.toLower();
-        if (noted)
-            db.Execute(QStringLiteral("UPDATE %1 SET s_guid = COALESCE(s_guid, %2), s_gen = ? WHERE s_gen IS NULL "
-                                      "OR rowid IN (SELECT s_row FROM sync_dirty WHERE s_table = ?)")
-                           .arg(name, guid),
-                       {gen, name});
-        else
-            db.Execute(QStringLiteral("UPDATE %1 SET s_guid = COALESCE(s_guid, %2), s_gen = ? WHERE s_gen IS NULL")
-                           .arg(name, guid),
-                       {gen});
-    }
-    db.Execute(QStringLiteral("DELETE FROM sync_dirty"));
-    db.Execute(QStringLiteral("UPDATE sync_tombstones SET s_gen = ? WHERE s_gen IS NULL"), {gen});
-    db.Execute(QStringLiteral("UPDATE sync_replica SET gen = ?"), {gen});
-    tx.commit();
-    return gen;
+    return PendingStamp(db).finish();
 }
 
 void copyAll(DBase& master, DBase& replica)
@@ -669,8 +709,16 @@ int bringChanges(DBase& from, DBase& to, DBase& reported, const Progress& progre
     ensureKeyCounters(to);
     ensureBaseCopies(from);
     ensureBaseCopies(to);
-    const int fromGen = stamp(from);
-    stamp(to);
+    int fromGen = 0;
+    {
+        // The server's stamp runs while the other office stamps its own.
+        const bool toFirst = to.engine() == Engine::PostgreSQL && from.engine() != Engine::PostgreSQL;
+        PendingStamp first(toFirst ? to : from);
+        PendingStamp second(toFirst ? from : to);
+        const int firstGen = first.finish();
+        const int secondGen = second.finish();
+        fromGen = toFirst ? secondGen : firstGen;
+    }
     TrackedSchema fromSchema(from);
     TrackedSchema toSchema(to);
     const QString fromId = officeId(from);
