@@ -9,8 +9,12 @@
 #include <QHash>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QMap>
 #include <QSet>
 #include <QSqlQuery>
+#include <QUuid>
+
+#include <optional>
 
 namespace tavrell::setup::ReplicaExchange {
 
@@ -93,7 +97,10 @@ private:
 
 } // namespace
 
-Rows readRows(DBase& db, const TableDef& t, const QString& where, const QVariantList& params)
+namespace {
+
+/// `readRows` with `tail` after the order (a lock).
+Rows readRowsThen(DBase& db, const TableDef& t, const QString& where, const QVariantList& params, const QString& tail)
 {
     Rows out;
     QList<ColumnType> types;
@@ -102,8 +109,8 @@ Rows readRows(DBase& db, const TableDef& t, const QString& where, const QVariant
         types << c.type;
     }
     out.guidAt = int(out.columns.indexOf(RowIdentity));
-    const QString sql = QStringLiteral("SELECT %1 FROM %2 WHERE %3 ORDER BY %4")
-                            .arg(columnList(t), t.name.toLower(), where, SqlDialect::identifier(t.key));
+    const QString sql = QStringLiteral("SELECT %1 FROM %2 WHERE %3 ORDER BY %4%5")
+                            .arg(columnList(t), t.name.toLower(), where, SqlDialect::identifier(t.key), tail);
     RowsSink sink(out, types);
     if (db.readStoredRows(sql, params, sink))
         return out;
@@ -117,6 +124,13 @@ Rows readRows(DBase& db, const TableDef& t, const QString& where, const QVariant
         }
     });
     return out;
+}
+
+} // namespace
+
+Rows readRows(DBase& db, const TableDef& t, const QString& where, const QVariantList& params)
+{
+    return readRowsThen(db, t, where, params, {});
 }
 
 QSet<QString> readGuids(DBase& db, const QString& sql, const QVariantList& params)
@@ -504,6 +518,113 @@ int stamp(DBase& db)
     return PendingStamp(db).finish();
 }
 
+namespace {
+
+/// The sending side of a direction on a server, stamped as it is read: in
+/// one transaction of the sender its changed rows and tombstones are read and
+/// locked, so that no other workstation's edit or delete comes between, its
+/// rows new to the set take their identities here, and once everything is
+/// read one statement gives exactly the rows and tombstones read the new
+/// generation. The server writes that stamp while the receiving office is
+/// written; `finish` commits it before the receiver commits, so a receiver
+/// never holds an identity its sender lacks. Rows written after the reading
+/// stay unstamped and go with the next exchange.
+class ReadStamp {
+public:
+    explicit ReadStamp(DBase& db) : m_db(db), m_tx(db) { m_gen = currentGeneration(db) + 1; }
+
+    int generation() const { return m_gen; }
+
+    /// The rows of `t` changed since `partner` took the changes up to `mark`,
+    /// the office's own unstamped ones with their identity and generation.
+    Rows changedRows(const TableDef& t, int mark, const QString& partner)
+    {
+        const QString name = t.name.toLower();
+        Rows rows = readRowsThen(m_db, t, QStringLiteral("s_gen IS NULL OR (%1)").arg(QString::fromLatin1(ChangedSince)),
+                                 {mark, partner}, QStringLiteral(" FOR UPDATE OF ") + name);
+        const int genAt = int(rows.columns.indexOf(Generation));
+        const int keyAt = int(rows.columns.indexOf(t.column(t.key)->name));
+        Stamped stamped;
+        for (QVariantList& row : rows.rows) {
+            if (!row[genAt].isNull())
+                continue;
+            if (row[rows.guidAt].isNull())
+                row[rows.guidAt] = QUuid::createUuid().toString(QUuid::Id128);
+            row[genAt] = m_gen;
+            stamped.keys << row[keyAt];
+            stamped.guids << row[rows.guidAt];
+        }
+        if (!stamped.keys.isEmpty())
+            m_rows.insert(name, {SqlDialect::identifier(t.key), stamped});
+        return rows;
+    }
+
+    /// The identities of the rows deleted since `partner` took the changes
+    /// up to `mark`, by table.
+    QHash<QString, QSet<QString>> tombstones(int mark, const QString& partner)
+    {
+        QHash<QString, QSet<QString>> gone;
+        m_db.readRows(QStringLiteral("SELECT id, s_table, s_guid, s_gen FROM sync_tombstones WHERE s_gen IS NULL OR (%1) "
+                                     "FOR UPDATE")
+                          .arg(QString::fromLatin1(ChangedSince)),
+                      {mark, partner}, [&](QSqlQuery& q) {
+                          while (q.next()) {
+                              gone[q.value(1).toString().toLower()].insert(q.value(2).toString());
+                              if (q.value(3).isNull())
+                                  m_tombstones << q.value(0);
+                          }
+                      });
+        return gone;
+    }
+
+    /// Sends the stamp of what was read; the server works on it meanwhile.
+    void send()
+    {
+        QStringList steps;
+        QVariantList params;
+        int step = 0;
+        for (auto it = m_rows.cbegin(); it != m_rows.cend(); ++it) {
+            steps << QStringLiteral("s%1 AS (UPDATE %2 AS t SET s_guid = COALESCE(t.s_guid, u.g), s_gen = ? FROM "
+                                    "unnest(CAST(? AS integer[]), CAST(? AS citext[])) AS u(k, g) "
+                                    "WHERE t.%3 = u.k AND t.s_gen IS NULL)")
+                         .arg(++step)
+                         .arg(it.key(), it.value().first);
+            params << m_gen << arrayOfStored(it.value().second.keys) << arrayOfStored(it.value().second.guids);
+        }
+        steps << QStringLiteral("gone AS (UPDATE sync_tombstones SET s_gen = ? WHERE s_gen IS NULL AND id = ANY(CAST(? AS integer[])))")
+              << QStringLiteral("dirty AS (DELETE FROM sync_dirty)");
+        params << m_gen << arrayOfStored(m_tombstones);
+        const QString sql = QStringLiteral("WITH %1 UPDATE sync_replica SET gen = ?").arg(steps.join(QStringLiteral(", ")));
+        params << m_gen;
+        if (!m_db.sendStatement(sql, params))
+            m_db.Execute(sql, params);
+        m_sent = true;
+    }
+
+    /// Commits the stamp (sending it first if it was not).
+    void finish()
+    {
+        if (!m_sent)
+            send();
+        m_db.awaitSent();
+        m_tx.commit();
+    }
+
+private:
+    struct Stamped {
+        QVariantList keys;
+        QVariantList guids;
+    };
+    DBase& m_db;
+    DBase::Transaction m_tx;
+    int m_gen = 0;
+    bool m_sent = false;
+    QMap<QString, QPair<QString, Stamped>> m_rows;  ///< by table: its key column and what to stamp
+    QVariantList m_tombstones;
+};
+
+} // namespace
+
 void copyAll(DBase& master, DBase& replica)
 {
     const int masterGen = stamp(master);
@@ -709,10 +830,15 @@ int bringChanges(DBase& from, DBase& to, DBase& reported, const Progress& progre
     ensureKeyCounters(to);
     ensureBaseCopies(from);
     ensureBaseCopies(to);
+    // A server sends its changes stamped as it reads them (`ReadStamp`);
+    // any other office stamps them first.
+    const bool stampWhileReading = from.engine() == Engine::PostgreSQL;
     int fromGen = 0;
-    {
+    if (stampWhileReading) {
+        stamp(to);
+    } else {
         // The server's stamp runs while the other office stamps its own.
-        const bool toFirst = to.engine() == Engine::PostgreSQL && from.engine() != Engine::PostgreSQL;
+        const bool toFirst = to.engine() == Engine::PostgreSQL;
         PendingStamp first(toFirst ? to : from);
         PendingStamp second(toFirst ? from : to);
         const int firstGen = first.finish();
@@ -721,6 +847,11 @@ int bringChanges(DBase& from, DBase& to, DBase& reported, const Progress& progre
     }
     TrackedSchema fromSchema(from);
     TrackedSchema toSchema(to);
+    std::optional<ReadStamp> fromStamp;
+    if (stampWhileReading) {
+        fromStamp.emplace(from);
+        fromGen = fromStamp->generation();
+    }
     const QString fromId = officeId(from);
     const QString toId = officeId(to);
     const bool toIsMaster = !carriesReplicaMark(to);
@@ -734,13 +865,15 @@ int bringChanges(DBase& from, DBase& to, DBase& reported, const Progress& progre
     int conflicts = 0;
 
     // Read: the changes of `from`, and which of them `to` changed too.
-    const QHash<QString, QSet<QString>> goneFrom = tombstonesSince(from, fromMark, toId);
+    const QHash<QString, QSet<QString>> goneFrom =
+        fromStamp ? fromStamp->tombstones(fromMark, toId) : tombstonesSince(from, fromMark, toId);
     const QHash<QString, QSet<QString>> goneTo = tombstonesSince(to, toMark, fromId);
     for (const QString& name : tables) {
         TablePlan plan;
         plan.table = trackedSchema().table(name);
         const QString lower = plan.table->name.toLower();
-        Rows incoming = readRows(from, *plan.table, QString::fromLatin1(ChangedSince), {fromMark, toId});
+        Rows incoming = fromStamp ? fromStamp->changedRows(*plan.table, fromMark, toId)
+                                  : readRows(from, *plan.table, QString::fromLatin1(ChangedSince), {fromMark, toId});
         const QSet<QString> gone = goneFrom.value(lower);
         const QSet<QString> changedThere = readGuids(
             to, QStringLiteral("SELECT s_guid FROM %1 WHERE ").arg(lower) + QString::fromLatin1(ChangedSince), {toMark, fromId});
@@ -847,6 +980,8 @@ int bringChanges(DBase& from, DBase& to, DBase& reported, const Progress& progre
     }
 
     // Write `to`, parents first and deletes children first, in one transaction.
+    if (fromStamp)
+        fromStamp->send();
     {
         DBase::Transaction tx(to);
         const int gen = startApplying(to, fromId);
@@ -869,6 +1004,8 @@ int bringChanges(DBase& from, DBase& to, DBase& reported, const Progress& progre
         }
         setReceivedFrom(to, fromId, fromGen);
         endApplying(to);
+        if (fromStamp)
+            fromStamp->finish();
         tx.commit();
     }
 
