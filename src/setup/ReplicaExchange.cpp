@@ -830,11 +830,29 @@ int bringChanges(DBase& from, DBase& to, DBase& reported, const Progress& progre
     ensureKeyCounters(to);
     ensureBaseCopies(from);
     ensureBaseCopies(to);
-    // A server sends its changes stamped as it reads them (`ReadStamp`);
-    // any other office stamps them first.
-    const bool stampWhileReading = from.engine() == Engine::PostgreSQL;
+    TrackedSchema fromSchema(from);
+    TrackedSchema toSchema(to);
+    const QString fromId = officeId(from);
+    const QString toId = officeId(to);
+    const bool toIsMaster = !carriesReplicaMark(to);
+    const int fromMark = receivedFrom(to, fromId);  // what `to` holds of `from`
+    const int toMark = receivedFrom(from, toId);    // what `from` holds of `to`
+    const QStringList& tables = replicatedTables();
+
+    // Read the changes of `from`. A server stamps them as it reads them
+    // (`ReadStamp`), and writes that stamp while `to` is stamped, read and
+    // written; any other office stamps first, beside `to`.
+    std::optional<ReadStamp> fromStamp;
     int fromGen = 0;
-    if (stampWhileReading) {
+    QHash<QString, QSet<QString>> goneFrom;
+    QList<Rows> changes;
+    if (from.engine() == Engine::PostgreSQL) {
+        fromStamp.emplace(from);
+        fromGen = fromStamp->generation();
+        goneFrom = fromStamp->tombstones(fromMark, toId);
+        for (const QString& name : tables)
+            changes << fromStamp->changedRows(*trackedSchema().table(name), fromMark, toId);
+        fromStamp->send();
         stamp(to);
     } else {
         // The server's stamp runs while the other office stamps its own.
@@ -844,36 +862,24 @@ int bringChanges(DBase& from, DBase& to, DBase& reported, const Progress& progre
         const int firstGen = first.finish();
         const int secondGen = second.finish();
         fromGen = toFirst ? secondGen : firstGen;
+        goneFrom = tombstonesSince(from, fromMark, toId);
+        for (const QString& name : tables)
+            changes << readRows(from, *trackedSchema().table(name), QString::fromLatin1(ChangedSince), {fromMark, toId});
     }
-    TrackedSchema fromSchema(from);
-    TrackedSchema toSchema(to);
-    std::optional<ReadStamp> fromStamp;
-    if (stampWhileReading) {
-        fromStamp.emplace(from);
-        fromGen = fromStamp->generation();
-    }
-    const QString fromId = officeId(from);
-    const QString toId = officeId(to);
-    const bool toIsMaster = !carriesReplicaMark(to);
-    const int fromMark = receivedFrom(to, fromId);  // what `to` holds of `from`
-    const int toMark = receivedFrom(from, toId);    // what `from` holds of `to`
 
     QList<TablePlan> plans;
-    const QStringList& tables = replicatedTables();
     const int total = int(tables.size()) * 2;
     int done = 0;
     int conflicts = 0;
 
-    // Read: the changes of `from`, and which of them `to` changed too.
-    const QHash<QString, QSet<QString>> goneFrom =
-        fromStamp ? fromStamp->tombstones(fromMark, toId) : tombstonesSince(from, fromMark, toId);
+    // Plan: which of the changes `to` changed too.
     const QHash<QString, QSet<QString>> goneTo = tombstonesSince(to, toMark, fromId);
-    for (const QString& name : tables) {
+    for (int at = 0; at < tables.size(); ++at) {
+        const QString& name = tables[at];
         TablePlan plan;
         plan.table = trackedSchema().table(name);
         const QString lower = plan.table->name.toLower();
-        Rows incoming = fromStamp ? fromStamp->changedRows(*plan.table, fromMark, toId)
-                                  : readRows(from, *plan.table, QString::fromLatin1(ChangedSince), {fromMark, toId});
+        const Rows& incoming = changes[at];
         const QSet<QString> gone = goneFrom.value(lower);
         const QSet<QString> changedThere = readGuids(
             to, QStringLiteral("SELECT s_guid FROM %1 WHERE ").arg(lower) + QString::fromLatin1(ChangedSince), {toMark, fromId});
@@ -980,8 +986,6 @@ int bringChanges(DBase& from, DBase& to, DBase& reported, const Progress& progre
     }
 
     // Write `to`, parents first and deletes children first, in one transaction.
-    if (fromStamp)
-        fromStamp->send();
     {
         DBase::Transaction tx(to);
         const int gen = startApplying(to, fromId);
