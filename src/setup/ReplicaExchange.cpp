@@ -7,8 +7,12 @@
 #include "setup/ChangeTracking.h"
 
 #include <QHash>
+#include <QMap>
 #include <QSet>
 #include <QSqlQuery>
+#include <QUuid>
+
+#include <optional>
 
 namespace tavrell::setup::ReplicaExchange {
 
@@ -149,9 +153,8 @@ TableDef identityColumns(const TableDef& t)
     return narrow;
 }
 
-} // namespace
-
-Rows readRows(DBase& db, const TableDef& t, const QString& where, const QVariantList& params)
+/// `readRows` with `tail` after the order (a lock).
+Rows readRowsThen(DBase& db, const TableDef& t, const QString& where, const QVariantList& params, const QString& tail)
 {
     Rows out;
     QList<ColumnType> types;
@@ -160,8 +163,8 @@ Rows readRows(DBase& db, const TableDef& t, const QString& where, const QVariant
         types << c.type;
     }
     out.guidAt = int(out.columns.indexOf(RowIdentity));
-    const QString sql = QStringLiteral("SELECT %1 FROM %2 WHERE %3 ORDER BY %4")
-                            .arg(columnList(t), t.name.toLower(), where, SqlDialect::identifier(t.key));
+    const QString sql = QStringLiteral("SELECT %1 FROM %2 WHERE %3 ORDER BY %4%5")
+                            .arg(columnList(t), t.name.toLower(), where, SqlDialect::identifier(t.key), tail);
     RowsSink sink(out, types);
     if (db.readStoredRows(sql, params, sink))
         return out;
@@ -175,6 +178,13 @@ Rows readRows(DBase& db, const TableDef& t, const QString& where, const QVariant
         }
     });
     return out;
+}
+
+} // namespace
+
+Rows readRows(DBase& db, const TableDef& t, const QString& where, const QVariantList& params)
+{
+    return readRowsThen(db, t, where, params, {});
 }
 
 QSet<QString> readGuids(DBase& db, const QString& sql, const QVariantList& params)
@@ -511,49 +521,201 @@ bool carriesReplicaMark(DBase& db)
     }
 }
 
-int stamp(DBase& db)
-{
-    TrackedSchema tracked(db);
-    const QString guid = db.engine() == Engine::PostgreSQL ? QStringLiteral("replace(gen_random_uuid()::text, '-', '')")
-                                                           : QStringLiteral("lower(hex(randomblob(16)))");
-    DBase::Transaction tx(db);
-    const int gen = currentGeneration(db) + 1;
-    // SQLite notes its edited rows apart (see the triggers).
-    const bool noted = db.engine() == Engine::SQLite;
-    // The tables with noted rows, so that the others are only searched for new rows.
-    QSet<QString> notedTables;
-    if (noted)
+namespace {
+
+/// A stamp under way in one office: begun, and on PostgreSQL sent as one
+/// statement that the server works through while the caller turns to the
+/// other office; `finish` waits for it and commits.
+class PendingStamp {
+public:
+    explicit PendingStamp(DBase& db) : m_db(db), m_tracked(db), m_tx(db)
+    {
+        m_gen = currentGeneration(db) + 1;
+        if (db.engine() == Engine::PostgreSQL) {
+            // One statement for every table, the generation bound once a
+            // table: one round trip, not one a table.
+            QStringList steps;
+            QVariantList params;
+            int step = 0;
+            for (const QString& table : replicatedTables()) {
+                steps << QStringLiteral("s%1 AS (UPDATE %2 SET s_guid = COALESCE(s_guid, replace(gen_random_uuid()::text, "
+                                        "'-', '')), s_gen = ? WHERE s_gen IS NULL)")
+                             .arg(++step)
+                             .arg(table.toLower());
+                params << m_gen;
+            }
+            steps << QStringLiteral("dirty AS (DELETE FROM sync_dirty)")
+                  << QStringLiteral("gone AS (UPDATE sync_tombstones SET s_gen = ? WHERE s_gen IS NULL)");
+            params << m_gen;
+            const QString sql = QStringLiteral("WITH %1 UPDATE sync_replica SET gen = ?").arg(steps.join(QStringLiteral(", ")));
+            params << m_gen;
+            if (db.sendStatement(sql, params))
+                return;
+            db.Execute(sql, params);
+            return;
+        }
+        // SQLite notes its edited rows apart (see the triggers); the tables
+        // with noted rows, so that the others are only searched for new rows.
+        const QString guid = QStringLiteral("lower(hex(randomblob(16)))");
+        QSet<QString> notedTables;
         db.readRows(QStringLiteral("SELECT DISTINCT s_table FROM sync_dirty"), {}, [&](QSqlQuery& q) {
             while (q.next())
                 notedTables.insert(q.value(0).toString());
         });
-    for (const QString& table : replicatedTables()) {
-        const QString name = table.toLower();
-        if (!notedTables.contains(name)) {
-            db.Execute(QStringLiteral("UPDATE %1 SET s_guid = COALESCE(s_guid, %2), s_gen = ? WHERE s_gen IS NULL")
+        for (const QString& table : replicatedTables()) {
+            const QString name = table.toLower();
+            if (!notedTables.contains(name)) {
+                db.Execute(QStringLiteral("UPDATE %1 SET s_guid = COALESCE(s_guid, %2), s_gen = ? WHERE s_gen IS NULL")
+                               .arg(name, guid),
+                           {m_gen});
+                continue;
+            }
+            // The noted rows by their row numbers, apart from the new rows (in
+            // one condition with an OR the engine visits every row of the table
+            // and looks each up among the noted ones); a row that has its
+            // identity keeps it, so that its identity's index is left as it is.
+            db.Execute(QStringLiteral("UPDATE %1 SET s_gen = ? WHERE rowid IN (SELECT s_row FROM sync_dirty WHERE s_table = ?) "
+                                      "AND s_guid IS NOT NULL")
+                           .arg(name),
+                       {m_gen, name});
+            db.Execute(QStringLiteral("UPDATE %1 SET s_guid = COALESCE(s_guid, %2), s_gen = ? WHERE s_gen IS NULL "
+                                      "OR (s_guid IS NULL AND rowid IN (SELECT s_row FROM sync_dirty WHERE s_table = ?))")
                            .arg(name, guid),
-                       {gen});
-            continue;
+                       {m_gen, name});
         }
-        // The noted rows by their row numbers, apart from the new rows (in
-        // one condition with an OR the engine visits every row of the table
-        // and looks each up among the noted ones); a row that has its
-        // identity keeps it, so that its identity's index is left as it is.
-        db.Execute(QStringLiteral("UPDATE %1 SET s_gen = ? WHERE rowid IN (SELECT s_row FROM sync_dirty WHERE s_table = ?) "
-                                  "AND s_guid IS NOT NULL")
-                       .arg(name),
-                   {gen, name});
-        db.Execute(QStringLiteral("UPDATE %1 SET s_guid = COALESCE(s_guid, %2), s_gen = ? WHERE s_gen IS NULL "
-                                  "OR (s_guid IS NULL AND rowid IN (SELECT s_row FROM sync_dirty WHERE s_table = ?))")
-                       .arg(name, guid),
-                   {gen, name});
+        db.Execute(QStringLiteral("DELETE FROM sync_dirty"));
+        db.Execute(QStringLiteral("UPDATE sync_tombstones SET s_gen = ? WHERE s_gen IS NULL"), {m_gen});
+        db.Execute(QStringLiteral("UPDATE sync_replica SET gen = ?"), {m_gen});
     }
-    db.Execute(QStringLiteral("DELETE FROM sync_dirty"));
-    db.Execute(QStringLiteral("UPDATE sync_tombstones SET s_gen = ? WHERE s_gen IS NULL"), {gen});
-    db.Execute(QStringLiteral("UPDATE sync_replica SET gen = ?"), {gen});
-    tx.commit();
-    return gen;
+
+    /// Waits for the stamp, commits it and returns its generation.
+    int finish()
+    {
+        m_db.awaitSent();
+        m_tx.commit();
+        return m_gen;
+    }
+
+private:
+    DBase& m_db;
+    TrackedSchema m_tracked;
+    DBase::Transaction m_tx;
+    int m_gen = 0;
+};
+
+} // namespace
+
+int stamp(DBase& db)
+{
+    return PendingStamp(db).finish();
 }
+
+namespace {
+
+/// The sending side of a direction on a server, stamped as it is read: in
+/// one transaction of the sender its changed rows and tombstones are read and
+/// locked, so that no other workstation's edit or delete comes between, its
+/// rows new to the set take their identities here, and once everything is
+/// read one statement gives exactly the rows and tombstones read the new
+/// generation. The server writes that stamp while the receiving office is
+/// written; `finish` commits it before the receiver commits, so a receiver
+/// never holds an identity its sender lacks. Rows written after the reading
+/// stay unstamped and go with the next exchange.
+class ReadStamp {
+public:
+    explicit ReadStamp(DBase& db) : m_db(db), m_tx(db) { m_gen = currentGeneration(db) + 1; }
+
+    int generation() const { return m_gen; }
+
+    /// The rows of `t` changed since `partner` took the changes up to `mark`,
+    /// the office's own unstamped ones with their identity and generation.
+    Rows changedRows(const TableDef& t, int mark, const QString& partner)
+    {
+        const QString name = t.name.toLower();
+        Rows rows = readRowsThen(m_db, t, QStringLiteral("s_gen IS NULL OR (%1)").arg(QString::fromLatin1(ChangedSince)),
+                                 {mark, partner}, QStringLiteral(" FOR UPDATE OF ") + name);
+        const int genAt = int(rows.columns.indexOf(Generation));
+        const int keyAt = int(rows.columns.indexOf(t.column(t.key)->name));
+        Stamped stamped;
+        for (QVariantList& row : rows.rows) {
+            if (!row[genAt].isNull())
+                continue;
+            if (row[rows.guidAt].isNull())
+                row[rows.guidAt] = QUuid::createUuid().toString(QUuid::Id128);
+            row[genAt] = m_gen;
+            stamped.keys << row[keyAt];
+            stamped.guids << row[rows.guidAt];
+        }
+        if (!stamped.keys.isEmpty())
+            m_rows.insert(name, {SqlDialect::identifier(t.key), stamped});
+        return rows;
+    }
+
+    /// The identities of the rows deleted since `partner` took the changes
+    /// up to `mark`, by table.
+    QHash<QString, QSet<QString>> tombstones(int mark, const QString& partner)
+    {
+        QHash<QString, QSet<QString>> gone;
+        m_db.readRows(QStringLiteral("SELECT id, s_table, s_guid, s_gen FROM sync_tombstones WHERE s_gen IS NULL OR (%1) "
+                                     "FOR UPDATE")
+                          .arg(QString::fromLatin1(ChangedSince)),
+                      {mark, partner}, [&](QSqlQuery& q) {
+                          while (q.next()) {
+                              gone[q.value(1).toString().toLower()].insert(q.value(2).toString());
+                              if (q.value(3).isNull())
+                                  m_tombstones << q.value(0);
+                          }
+                      });
+        return gone;
+    }
+
+    /// Sends the stamp of what was read; the server works on it meanwhile.
+    void send()
+    {
+        QStringList steps;
+        QVariantList params;
+        int step = 0;
+        for (auto it = m_rows.cbegin(); it != m_rows.cend(); ++it) {
+            steps << QStringLiteral("s%1 AS (UPDATE %2 AS t SET s_guid = COALESCE(t.s_guid, u.g), s_gen = ? FROM "
+                                    "unnest(CAST(? AS integer[]), CAST(? AS citext[])) AS u(k, g) "
+                                    "WHERE t.%3 = u.k AND t.s_gen IS NULL)")
+                         .arg(++step)
+                         .arg(it.key(), it.value().first);
+            params << m_gen << arrayOfStored(it.value().second.keys) << arrayOfStored(it.value().second.guids);
+        }
+        steps << QStringLiteral("gone AS (UPDATE sync_tombstones SET s_gen = ? WHERE s_gen IS NULL AND id = ANY(CAST(? AS integer[])))")
+              << QStringLiteral("dirty AS (DELETE FROM sync_dirty)");
+        params << m_gen << arrayOfStored(m_tombstones);
+        const QString sql = QStringLiteral("WITH %1 UPDATE sync_replica SET gen = ?").arg(steps.join(QStringLiteral(", ")));
+        params << m_gen;
+        if (!m_db.sendStatement(sql, params))
+            m_db.Execute(sql, params);
+        m_sent = true;
+    }
+
+    /// Commits the stamp (sending it first if it was not).
+    void finish()
+    {
+        if (!m_sent)
+            send();
+        m_db.awaitSent();
+        m_tx.commit();
+    }
+
+private:
+    struct Stamped {
+        QVariantList keys;
+        QVariantList guids;
+    };
+    DBase& m_db;
+    DBase::Transaction m_tx;
+    int m_gen = 0;
+    bool m_sent = false;
+    QMap<QString, QPair<QString, Stamped>> m_rows;  ///< by table: its key column and what to stamp
+    QVariantList m_tombstones;
+};
+
+} // namespace
 
 void copyAll(DBase& master, DBase& replica)
 {
@@ -885,9 +1047,6 @@ int bringChanges(DBase& from, DBase& to, DBase& reported, const Progress& progre
     ensureKeyCounters(to);
     ensureBaseCopies(from);
     ensureBaseCopies(to);
-    const int fromGen = stamp(from);
-    stamp(to);
-    const QVariant toVersion = writtenByOthers(to);
     TrackedSchema fromSchema(from);
     TrackedSchema toSchema(to);
     const QString fromId = officeId(from);
@@ -895,28 +1054,64 @@ int bringChanges(DBase& from, DBase& to, DBase& reported, const Progress& progre
     const bool toIsMaster = !carriesReplicaMark(to);
     const int fromMark = receivedFrom(to, fromId);  // what `to` holds of `from`
     const int toMark = receivedFrom(from, toId);    // what `from` holds of `to`
-
-    QList<TablePlan> plans;
     const QStringList& tables = replicatedTables();
-    const int total = int(tables.size()) * 2;
-    int done = 0;
-    int conflicts = 0;
 
-    // Read: the changes of `from`, and which of them `to` changed too.
-    const QHash<QString, QSet<QString>> goneFrom = tombstonesSince(from, fromMark, toId);
-    const QHash<QString, QSet<QString>> goneTo = tombstonesSince(to, toMark, fromId);
+    // Read the changes of `from`. A server stamps them as it reads them
+    // (`ReadStamp`), and writes that stamp while `to` is stamped, read and
+    // written; any other office stamps first, beside `to`.
+    std::optional<ReadStamp> fromStamp;
+    int fromGen = 0;
+    QHash<QString, QSet<QString>> goneFrom;
+    QList<Rows> changes;
+    if (from.engine() == Engine::PostgreSQL) {
+        fromStamp.emplace(from);
+        fromGen = fromStamp->generation();
+        goneFrom = fromStamp->tombstones(fromMark, toId);
+        for (const QString& name : tables)
+            changes << fromStamp->changedRows(*trackedSchema().table(name), fromMark, toId);
+        fromStamp->send();
+        stamp(to);
+    } else {
+        // The server's stamp runs while the other office stamps its own.
+        const bool toFirst = to.engine() == Engine::PostgreSQL;
+        PendingStamp first(toFirst ? to : from);
+        PendingStamp second(toFirst ? from : to);
+        const int firstGen = first.finish();
+        const int secondGen = second.finish();
+        fromGen = toFirst ? secondGen : firstGen;
+    }
+    const QVariant toVersion = writtenByOthers(to);
     // Between two office files the receiver attaches the sender's, and the
     // rows that go over as the sender holds them are copied file to file by
     // the engine: of those only what the rules look at is read here.
     SenderFile sender(from, to);
-    for (const QString& name : tables) {
+    const auto copiedWhole = [&](const QString& name) {
+        return sender.attached() && !masterOnly(name) && masterOnlyColumns(name).isEmpty();
+    };
+    if (!fromStamp) {
+        goneFrom = tombstonesSince(from, fromMark, toId);
+        for (const QString& name : tables) {
+            const TableDef& t = *trackedSchema().table(name);
+            changes << readRows(from, copiedWhole(name) ? identityColumns(t) : t, QString::fromLatin1(ChangedSince),
+                                {fromMark, toId});
+        }
+    }
+
+    QList<TablePlan> plans;
+    const int total = int(tables.size()) * 2;
+    int done = 0;
+    int conflicts = 0;
+
+    // Plan: which of the changes `to` changed too.
+    const QHash<QString, QSet<QString>> goneTo = tombstonesSince(to, toMark, fromId);
+    for (int at = 0; at < tables.size(); ++at) {
+        const QString& name = tables[at];
         TablePlan plan;
         plan.table = trackedSchema().table(name);
         const QString lower = plan.table->name.toLower();
         const Rows layout = emptyRowsOf(*plan.table);
-        plan.copiedWhole = sender.attached() && !masterOnly(name) && masterOnlyColumns(name).isEmpty();
-        const Rows incoming = readRows(from, plan.copiedWhole ? identityColumns(*plan.table) : *plan.table,
-                                       QString::fromLatin1(ChangedSince), {fromMark, toId});
+        plan.copiedWhole = copiedWhole(name);
+        const Rows& incoming = changes[at];
         const QSet<QString> gone = goneFrom.value(lower);
         const QSet<QString> changedThere = readGuids(
             to, QStringLiteral("SELECT s_guid FROM %1 WHERE ").arg(lower) + QString::fromLatin1(ChangedSince), {toMark, fromId});
@@ -1073,6 +1268,8 @@ int bringChanges(DBase& from, DBase& to, DBase& reported, const Progress& progre
         }
         setReceivedFrom(to, fromId, fromGen);
         endApplying(to);
+        if (fromStamp)
+            fromStamp->finish();
         tx.commit();
     }
     sender.detach();

@@ -10,15 +10,19 @@
 
 #include <QCoreApplication>
 #include <QDateTime>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QSet>
 #include <QSqlQuery>
 #include <QSqlRecord>
+#include <QThread>
 
+#include <atomic>
 #include <csignal>
 #include <functional>
+#include <thread>
 
 namespace tavrell::setup {
 namespace {
@@ -389,6 +393,89 @@ TEST_P(ReplicationTest, AnEditByAnotherWorkstationDuringTheExchangeIsNotLost)
     EXPECT_EQ(fullSync(), 1);
     EXPECT_EQ(surnames(replica()), QStringList{QStringLiteral("Workstation")});
     EXPECT_EQ(replica().scalar(QStringLiteral("SELECT Surname FROM clients_conflict")).toString(), QStringLiteral("Remote"));
+}
+
+TEST_P(ReplicationTest, AnEditOfARowBeingSentIsNotLostButGoesWithTheNextExchange)
+{
+    const qint64 id = addContact(master(), QStringLiteral("Base"));
+    fullSync();
+    master().Execute(QStringLiteral("UPDATE clients SET Surname = ? WHERE id = ?"), {QStringLiteral("Office"), id});
+    const bool server = master().engine() == Engine::PostgreSQL;
+    DBase watcher;
+    QString error;
+    ASSERT_TRUE(watcher.openReader(master(), &error)) << error.toStdString();
+    const int tables = int(replicatedTables().size());
+    std::atomic<qint64> pid{0};
+    std::atomic<bool> edited{false};
+    std::thread workstation;
+    // Once the master's changes are read and the replica is being written,
+    // another workstation of the master edits the row being sent.
+    ReplicaExchange::bringChanges(master(), replica(), replica(), [&](int done, int) {
+        if (done != tables + 1 || workstation.joinable())
+            return;
+        workstation = std::thread([&] {
+            DBase conn;
+            QString failed;
+            // Patient enough to outwait the direction (a test office's own
+            // wait for a lock is kept short).
+            ConnectionSettings patient = master().settings();
+            patient.busyTimeoutMs = 10000;
+            try {
+                if (conn.openOffice(patient, &failed)) {
+                    if (server)
+                        pid = conn.scalar(QStringLiteral("SELECT pg_backend_pid()")).toLongLong();
+                    conn.Execute(QStringLiteral("UPDATE clients SET Surname = ? WHERE id = ?"),
+                                 {QStringLiteral("Workstation"), id});
+                    edited = true;
+                }
+            } catch (const DbError& e) {
+                failed = e.text();
+            }
+            if (!edited)
+                ADD_FAILURE() << "the workstation's edit failed: " << failed.toStdString();
+        });
+        // The edit waits until the direction is done: a server holds the row,
+        // a file being sent from is held by the receiver's transaction.
+        QElapsedTimer bound;
+        bound.start();
+        while (!edited && bound.elapsed() < (server ? 30000 : 500)) {
+            if (server && pid != 0
+                && watcher.scalar(QStringLiteral("SELECT wait_event_type FROM pg_stat_activity WHERE pid = ?"), {pid.load()})
+                        .toString()
+                    == u"Lock")
+                break;
+            QThread::msleep(5);
+        }
+    });
+    ASSERT_TRUE(workstation.joinable());
+    workstation.join();
+    watcher.CloseDB();
+    EXPECT_TRUE(edited.load());
+    EXPECT_EQ(surnames(master()), QStringList{QStringLiteral("Workstation")});
+    EXPECT_EQ(surnames(replica()), QStringList{QStringLiteral("Office")});
+    // The edit was made after the row was read: it is still the master's change.
+    ReplicaExchange::bringChanges(replica(), master(), replica());
+    EXPECT_EQ(fullSync(), 0);
+    EXPECT_EQ(surnames(replica()), QStringList{QStringLiteral("Workstation")});
+}
+
+TEST_P(ReplicationTest, AServerOfficeStampsEveryTableInOneRoundTrip)
+{
+    for (int i = 0; i < 3; ++i)
+        addContact(master(), QStringLiteral("New%1").arg(i));
+    master().Execute(QStringLiteral("INSERT INTO choices (tag, idx, Descrpn) VALUES ('ctype', 80, 'Office')"));
+    const qint64 trips = master().roundTrips();
+    const int gen = ReplicaExchange::stamp(master());
+    // The begin, the generation, the stamp of every table and the commit.
+    if (master().engine() == Engine::PostgreSQL) {
+        EXPECT_LE(master().roundTrips() - trips, 5);
+    }
+    for (const QString& table : {QStringLiteral("clients"), QStringLiteral("choices")}) {
+        SCOPED_TRACE(table.toStdString());
+        EXPECT_EQ(master().scalar(QStringLiteral("SELECT count(*) FROM %1 WHERE s_gen IS NULL OR s_guid IS NULL").arg(table)).toInt(), 0);
+    }
+    EXPECT_EQ(master().scalar(QStringLiteral("SELECT count(*) FROM clients WHERE s_gen = ?"), {gen}).toInt(), 3);
+    EXPECT_EQ(master().scalar(QStringLiteral("SELECT gen FROM sync_replica")).toInt(), gen);
 }
 
 TEST_P(ReplicationTest, NewRowsOfBothSidesGetDistinctKeys)
