@@ -486,13 +486,19 @@ void ContactImporter::writeContacts(DBase& db, QList<Work>& work, int newCount, 
                                     QList<ContactOutcome>& outcomes)
 {
     const QDateTime now = QDateTime::currentDateTime();
-    // New contacts: their keys taken at once, their rows in one bulk insert.
+    // New contacts: their keys taken at once, their rows in one bulk insert,
+    // built in place in the buffers of the run.
     const QList<qint64> keys = newCount > 0 ? db.reserveKeys(QStringLiteral("clients"), newCount) : QList<qint64>();
-    QList<QVariantList> rows;
-    QList<QVariantList> udfRows[2];
-    rows.reserve(newCount);
+    const auto batchOf = [newCount](BulkRows& rows, qsizetype width) {
+        if (rows.width() != width)
+            rows = BulkRows(int(width));
+        rows.clear();
+        rows.reserve(newCount);
+    };
+    batchOf(m_newRows, plan.insertColumns.size());
     for (int t = 0; t < 2; ++t)
-        udfRows[t].reserve(newCount);
+        batchOf(m_newUserFieldRows[t], plan.udfTables[t].columns.size() + 1);
+    const QVariant stamp(now);
     int nextKey = 0;
     for (qsizetype r = 0; r < work.size(); ++r) {
         Work& w = work[r];
@@ -500,14 +506,12 @@ void ContactImporter::writeContacts(DBase& db, QList<Work>& work, int newCount, 
             continue;
         if (w.isNew) {
             w.id = int(keys.at(nextKey++));
-            rows.append(newContactRow(w, plan, now));
+            newContactRow(w, plan, stamp, m_newRows.appendRow());
             for (int t = 0; t < 2; ++t) {
-                QVariantList u;
-                u.reserve(qsizetype(w.udf[t].size()) + 1);
-                u.append(w.id);
+                QVariant* u = m_newUserFieldRows[t].appendRow();
+                *u++ = w.id;
                 for (QString& v : w.udf[t])
-                    u.append(std::move(v));
-                udfRows[t].append(u);
+                    *u++ = std::move(v);
             }
         } else {
             updateContact(db, w, plan, now);
@@ -517,14 +521,19 @@ void ContactImporter::writeContacts(DBase& db, QList<Work>& work, int newCount, 
             w.warnings.statusLine(w.record->number, (w.isNew ? QStringLiteral("Importing ") : QStringLiteral("Updating ")) + w.name + u' ')
             + w.note);
     }
-    if (!rows.isEmpty()) {
-        db.bulkInsert(QStringLiteral("clients"), plan.insertColumns, rows);
+    if (!m_newRows.isEmpty()) {
+        db.bulkInsert(QStringLiteral("clients"), plan.insertColumns, m_newRows);
         for (int t = 0; t < 2; ++t)
-            db.bulkInsert(plan.udfTables[t].table, QStringList{QStringLiteral("id")} + plan.udfTables[t].columns, udfRows[t]);
+            db.bulkInsert(plan.udfTables[t].table, QStringList{QStringLiteral("id")} + plan.udfTables[t].columns,
+                          m_newUserFieldRows[t]);
     }
+    // The texts moved into the rows go with them; the room stays for the next batch.
+    m_newRows.clear();
+    for (int t = 0; t < 2; ++t)
+        m_newUserFieldRows[t].clear();
 }
 
-QVariantList ContactImporter::newContactRow(Work& w, const Plan& plan, const QDateTime& now)
+void ContactImporter::newContactRow(Work& w, const Plan& plan, const QVariant& stamp, QVariant* row)
 {
     // Later records of this run may match the new contact by its name.
     if (!m_options.createNewContact) {
@@ -536,27 +545,25 @@ QVariantList ContactImporter::newContactRow(Work& w, const Plan& plan, const QDa
             k.parts[p] = w.writtenValue(plan.partSlot[p]);
         m_pendingNames[folded(w.name)].append(k);
     }
-    // The values written go into the row: the record needs them no more.
-    QVariantList row;
-    row.reserve(plan.insertColumns.size());
+    // The values written go into the row (whose values start Null): the
+    // record needs them no more.
     for (qsizetype c = 0; c < plan.insertColumns.size(); ++c) {
+        QVariant& value = row[c];
         switch (plan.insertValues[c]) {
         case Plan::NewRowValue::PersonType:
-            row.append(w.persType.isEmpty() ? m_options.defaults.personType : w.persType);
+            value = w.persType.isEmpty() ? m_options.defaults.personType : w.persType;
             break;
-        case Plan::NewRowValue::AddressUse: row.append(m_options.defaults.addressUse); break;
-        case Plan::NewRowValue::PhoneSlot: row.append(m_options.defaults.phoneSlots.at(size_t(plan.phoneSlot[c]))); break;
-        case Plan::NewRowValue::Owner: row.append(m_options.ownerId); break;
-        case Plan::NewRowValue::Stamp: row.append(now); break;
-        case Plan::NewRowValue::Key: row.append(w.id); break;
-        case Plan::NewRowValue::Written: {
-            std::optional<QString>& v = w.written[size_t(c)];
-            row.append(v ? QVariant(std::move(*v)) : QVariant());
+        case Plan::NewRowValue::AddressUse: value = m_options.defaults.addressUse; break;
+        case Plan::NewRowValue::PhoneSlot: value = m_options.defaults.phoneSlots.at(size_t(plan.phoneSlot[c])); break;
+        case Plan::NewRowValue::Owner: value = m_options.ownerId; break;
+        case Plan::NewRowValue::Stamp: value = stamp; break;
+        case Plan::NewRowValue::Key: value = w.id; break;
+        case Plan::NewRowValue::Written:
+            if (std::optional<QString>& v = w.written[size_t(c)])
+                value = std::move(*v);
             break;
-        }
         }
     }
-    return row;
 }
 
 void ContactImporter::updateContact(DBase& db, const Work& w, const Plan& plan, const QDateTime& now)

@@ -3,6 +3,7 @@
 #include "exchange/ExchangeOperations.h"
 #include "exchange/ImportDriver.h"
 #include "exchange/ValueChecks.h"
+#include "foundation/BulkRows.h"
 
 #include <QDateTime>
 #include <QHash>
@@ -83,7 +84,8 @@ private:
     // The writing of the accepted records: new contacts in one bulk insert,
     // known ones updated row by row.
     void writeContacts(DBase& db, QList<Work>& work, int newCount, const Plan& plan, QList<ContactOutcome>& outcomes);
-    QVariantList newContactRow(Work& w, const Plan& plan, const QDateTime& now);
+    // Fills `row`, a new row of the insert's columns, for a new contact.
+    void newContactRow(Work& w, const Plan& plan, const QVariant& stamp, QVariant* row);
     void updateContact(DBase& db, const Work& w, const Plan& plan, const QDateTime& now);
     QString personType(DBase& db, const QString& value);
     bool allowed(Right right) const { return !m_options.hasRight || m_options.hasRight(right); }
@@ -98,6 +100,8 @@ private:
     int m_pendingTypeCode = 1;
     QHash<QString, QList<Known>> m_byName;       // visible contacts by folded name
     QHash<QString, QList<Known>> m_pendingNames;
+    BulkRows m_newRows;                          // a batch's new contacts
+    BulkRows m_newUserFieldRows[2];              // and their user-field rows
 };
 
 } // namespace tavrell::exchange

@@ -684,6 +684,17 @@ bool DBase::executeEachRow(const QString& sql, const QList<QVariantList>& rows, 
 
 int DBase::bulkInsert(const QString& table, const QStringList& columns, const QList<QVariantList>& rows)
 {
+    return insertBulk(table, columns, BulkRowsView(rows), &rows);
+}
+
+int DBase::bulkInsert(const QString& table, const QStringList& columns, const BulkRows& rows)
+{
+    return insertBulk(table, columns, BulkRowsView(rows), nullptr);
+}
+
+int DBase::insertBulk(const QString& table, const QStringList& columns, const BulkRowsView& rows,
+                      const QList<QVariantList>* lists)
+{
     const TableDef* t = schema().table(table);
     if (!t)
         throw DbError(DbError::Kind::MissingObject, QStringLiteral("'%1' is not a table of the database.").arg(table));
@@ -697,22 +708,28 @@ int DBase::bulkInsert(const QString& table, const QStringList& columns, const QL
         types << col->type;
         names << SqlDialect::identifier(col->name);
     }
-    if (rows.isEmpty() || columns.isEmpty())
+    if (rows.size() == 0 || columns.isEmpty())
         return 0;
     const int width = int(columns.size());
-    for (const QVariantList& row : rows) {
-        if (row.size() != width)
-            throw DbError(DbError::Kind::Other,
-                          QStringLiteral("A row for table %1 has %2 values for %3 columns.").arg(t->name).arg(row.size()).arg(width));
+    for (qsizetype r = 0; r < rows.size(); ++r) {
+        if (rows.width(r) != width)
+            throw DbError(DbError::Kind::Other, QStringLiteral("A row for table %1 has %2 values for %3 columns.")
+                                                    .arg(t->name)
+                                                    .arg(rows.width(r))
+                                                    .arg(width));
+        const QVariant* const row = rows.row(r);
         for (int c = 0; c < width; ++c)
             StorableText::checkValue(row[c], columns[c]);
     }
 
     if (engine() == Engine::PostgreSQL) {
+        // COPY takes the rows as lists of values.
+        const QList<QVariantList> listed = lists ? QList<QVariantList>() : rows.toLists();
         Transaction tx(*this);
         bool copied = false;
         try {
-            copied = copyRowsIntoTable(m_connection, m_dialect, SqlDialect::identifier(t->name), names, types, rows);
+            copied = copyRowsIntoTable(m_connection, m_dialect, SqlDialect::identifier(t->name), names, types,
+                                       lists ? *lists : listed);
         } catch (const DbError& e) {
             throw failure(QSqlError(QString(), e.text(), QSqlError::StatementError), e.sql());
         }
@@ -775,7 +792,7 @@ int DBase::bulkInsert(const QString& table, const QStringList& columns, const QL
         }
         int at = 0;
         for (int r = 0; r < n; ++r) {
-            const QVariantList& row = rows[first + r];
+            const QVariant* const row = rows.row(first + r);
             if (firstKey > 0)
                 q.bindValue(at++, firstKey + first + r);
             for (int c = 0; c < width; ++c)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "foundation/BoundColumns.h"
+#include "foundation/BulkRows.h"
 #include "foundation/DbError.h"
 #include "foundation/KeyRange.h"
 #include "foundation/Schema.h"
@@ -238,6 +239,8 @@ public:
     /// not keep the plans of a smaller table after an import or a generated
     /// office, and index-only reads need not visit the rows just loaded.
     int bulkInsert(const QString& table, const QStringList& columns, const QList<QVariantList>& rows);
+    /// The same for rows built in place, one after the other (see BulkRows).
+    int bulkInsert(const QString& table, const QStringList& columns, const BulkRows& rows);
     static constexpr qint64 AnalyseAfterRows = 1000;
     /// The statistics target of that analysis (the server's default is 100),
     /// or the server's own when it is lower.
@@ -351,6 +354,10 @@ private:
     /// lost or closed.
     SqliteStatements* sqliteStatements(const QString& sql);
     void dropStatements();
+    /// bulkInsert of either form; `lists` is the rows as given when they came
+    /// as lists, for the paths that take them so.
+    int insertBulk(const QString& table, const QStringList& columns, const BulkRowsView& rows,
+                   const QList<QVariantList>* lists);
     /// The error to throw for a failed statement: one of kind ConnectionLost
     /// (and the handler told) when the server has gone.
     DbError failure(const QSqlError& error, const QString& sql);

@@ -63,7 +63,7 @@ QSqlError errorOf(sqlite3* db, int code, const char* what)
 
 std::optional<QSqlError> insertRowsIntoTable(sqlite3* db, const SqlDialect& dialect, const QString& table,
                                              const QStringList& columns, const QList<ColumnType>& types,
-                                             const QList<QVariantList>& rows, qint64 firstKey)
+                                             const BulkRowsView& rows, qint64 firstKey)
 {
     const QByteArray sql = (QStringLiteral("INSERT INTO %1 (%2) VALUES (").arg(table, columns.join(QStringLiteral(", ")))
                             + QStringList(columns.size(), QStringLiteral("?")).join(QStringLiteral(", ")) + u')')
@@ -77,23 +77,41 @@ std::optional<QSqlError> insertRowsIntoTable(sqlite3* db, const SqlDialect& dial
     }
     const int keyed = firstKey > 0 ? 1 : 0;
     const qsizetype width = types.size();
-    // Per column: the last date given and its stored form (the rows of a
-    // load often share one, such as the moment they were added), and a
-    // buffer of the text bound, kept from row to row so that binding needs
-    // no copy of its own.
-    std::vector<QVariant> lastDate(static_cast<size_t>(width));
-    std::vector<QVariant> lastStored(static_cast<size_t>(width));
+    // What each column's usual values are, worked out once for all rows.
+    enum class Usual : quint8 { Text, Whole, Date, Other };
+    std::vector<Usual> usual(static_cast<size_t>(width), Usual::Other);
+    for (qsizetype c = 0; c < width; ++c) {
+        switch (types[c]) {
+        case ColumnType::Text:
+        case ColumnType::Memo: usual[size_t(c)] = Usual::Text; break;
+        case ColumnType::Long:
+        case ColumnType::Integer:
+        case ColumnType::Byte:
+        case ColumnType::AutoId: usual[size_t(c)] = Usual::Whole; break;
+        case ColumnType::Date: usual[size_t(c)] = Usual::Date; break;
+        default: break;
+        }
+    }
+    // Per column: a buffer of the text bound, kept from row to row so that
+    // binding needs no copy of its own; and the last date given with how it
+    // was bound (the rows of a load often share one, such as the moment they
+    // were added): as Null, or as the text still in the column's buffer.
+    enum class DateBound : quint8 { None, Null, Text };
     std::vector<QByteArray> text(static_cast<size_t>(width));
+    std::vector<QVariant> lastDate(static_cast<size_t>(width));
+    std::vector<DateBound> dateBound(static_cast<size_t>(width), DateBound::None);
     QStringEncoder utf8(QStringEncoder::Utf8, QStringConverter::Flag::Stateless);
     std::optional<QSqlError> failed;
     for (qsizetype r = 0; r < rows.size() && !failed; ++r) {
-        const QVariantList& row = rows[r];
+        const QVariant* const row = rows.row(r);
+        const qsizetype count = rows.width(r);
         if (keyed)
             sqlite3_bind_int64(stmt, 1, firstKey + r);
-        for (qsizetype c = 0; c < row.size() && !failed; ++c) {
+        for (qsizetype c = 0; c < count && !failed; ++c) {
             const QVariant& given = row[c];
             const int at = int(c) + 1 + keyed;
             const auto bindText = [&](const QString& value) {
+                dateBound[size_t(c)] = DateBound::None;
                 if (value.isNull())
                     return sqlite3_bind_null(stmt, at);
                 QByteArray& bytes = text[size_t(c)];
@@ -103,38 +121,43 @@ std::optional<QSqlError> insertRowsIntoTable(sqlite3* db, const SqlDialect& dial
                 return sqlite3_bind_text64(stmt, at, bytes.constData(), sqlite3_uint64(bytes.size()), SQLITE_STATIC,
                                            SQLITE_UTF8);
             };
-            // The usual values, a text into a text column and a number into
-            // a whole-number one, are already in their stored form.
-            if (given.typeId() == QMetaType::QString && (types[c] == ColumnType::Text || types[c] == ColumnType::Memo)) {
-                if ((rc = bindText(*static_cast<const QString*>(given.constData()))) != SQLITE_OK)
-                    failed = errorOf(db, rc, "Unable to bind parameters");
-                continue;
-            }
-            if (given.typeId() == QMetaType::Int
-                && (types[c] == ColumnType::Long || types[c] == ColumnType::Integer || types[c] == ColumnType::Byte
-                    || types[c] == ColumnType::AutoId)) {
-                if ((rc = sqlite3_bind_int64(stmt, at, given.toInt())) != SQLITE_OK)
-                    failed = errorOf(db, rc, "Unable to bind parameters");
-                continue;
-            }
-            const bool isDate = types[c] == ColumnType::Date
-                                && (given.typeId() == QMetaType::QDateTime || given.typeId() == QMetaType::QDate);
-            QVariant stored;
-            if (isDate && sameWallClock(given, lastDate[size_t(c)])) {
-                stored = lastStored[size_t(c)];
+            const int typeId = given.typeId();
+            // A value never given is Null whatever its column; the usual
+            // values, a text into a text column and a number into a
+            // whole-number one, are already in their stored form.
+            if (typeId == QMetaType::UnknownType) {
+                rc = sqlite3_bind_null(stmt, at);
+            } else if (typeId == QMetaType::QString && usual[size_t(c)] == Usual::Text) {
+                rc = bindText(*static_cast<const QString*>(given.constData()));
+            } else if (typeId == QMetaType::Int && usual[size_t(c)] == Usual::Whole) {
+                rc = sqlite3_bind_int64(stmt, at, *static_cast<const int*>(given.constData()));
+            } else if (usual[size_t(c)] == Usual::Date
+                       && (typeId == QMetaType::QDateTime || typeId == QMetaType::QDate)
+                       && dateBound[size_t(c)] != DateBound::None && sameWallClock(given, lastDate[size_t(c)])) {
+                const QByteArray& bytes = text[size_t(c)];
+                rc = dateBound[size_t(c)] == DateBound::Null
+                         ? sqlite3_bind_null(stmt, at)
+                         : sqlite3_bind_text64(stmt, at, bytes.constData(), sqlite3_uint64(bytes.size()), SQLITE_STATIC,
+                                               SQLITE_UTF8);
             } else {
-                stored = dialect.toStorage(given, types[c]);
+                const bool isDate =
+                    usual[size_t(c)] == Usual::Date && (typeId == QMetaType::QDateTime || typeId == QMetaType::QDate);
+                const QVariant stored = dialect.toStorage(given, types[c]);
+                DateBound bound = DateBound::None;
+                if (isNullValue(stored)) {
+                    rc = sqlite3_bind_null(stmt, at);
+                    bound = DateBound::Null;
+                } else if (stored.typeId() == QMetaType::QString) {
+                    rc = bindText(*static_cast<const QString*>(stored.constData()));
+                    bound = DateBound::Text;
+                } else {
+                    rc = bindStoredValue(stmt, at, stored);
+                }
+                dateBound[size_t(c)] = DateBound::None;
                 if (isDate) {
                     lastDate[size_t(c)] = given;
-                    lastStored[size_t(c)] = stored;
+                    dateBound[size_t(c)] = bound;
                 }
-            }
-            if (isNullValue(stored)) {
-                rc = sqlite3_bind_null(stmt, at);
-            } else if (stored.typeId() == QMetaType::QString) {
-                rc = bindText(*static_cast<const QString*>(stored.constData()));
-            } else {
-                rc = bindStoredValue(stmt, at, stored);
             }
             if (rc != SQLITE_OK)
                 failed = errorOf(db, rc, "Unable to bind parameters");

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "foundation/BulkRows.h"
 #include "foundation/Schema.h"
 #include "foundation/SqlDialect.h"
 
@@ -33,6 +34,6 @@ sqlite3* sqliteConnection(const QSqlDatabase& connection);
 /// Qt driver reports it (its primary result code as the native code).
 std::optional<QSqlError> insertRowsIntoTable(sqlite3* db, const SqlDialect& dialect, const QString& table,
                                              const QStringList& columns, const QList<ColumnType>& types,
-                                             const QList<QVariantList>& rows, qint64 firstKey);
+                                             const BulkRowsView& rows, qint64 firstKey);
 
 } // namespace tavrell

@@ -512,6 +512,77 @@ TEST_P(DBaseTest, BulkInsertKeepsEachRowsOwnDate)
     }
 }
 
+// Rows built in place store exactly what the same rows given as lists do,
+// on both engines: dates shared by neighbouring rows or not, a date column
+// given a text or nothing between them, texts null, empty and not, numbers
+// and money.
+TEST_P(DBaseTest, BulkRowsStoreWhatTheSameRowsAsListsStore)
+{
+    const QDateTime moment(QDate(2026, 3, 31), QTime(23, 59, 58));
+    const QVariant dates[] = {moment, moment, QString("2026-04-02 08:00:00"), moment, QDateTime(), QDateTime(), moment,
+                              QVariant(), moment, QDate(2026, 3, 31), QDate(2026, 3, 31), moment.addSecs(1),
+                              QString("not a date"), moment.addSecs(1)};
+    const QVariant texts[] = {QString(), QString(""), QString::fromUtf8("Zoë € 東京"), QVariant(), QString("a\tb")};
+    const QStringList columns = {"symbol", "price_date", "secname", "UserID", "dividend"};
+    constexpr int rounds = 30;   // more rows than one statement of the bulk path takes
+    QList<QVariantList> lists;
+    BulkRows built(int(columns.size()));
+    int n = 0;
+    for (int round = 0; round < rounds; ++round)
+        for (const QVariant& date : dates) {
+            const QVariant text = texts[n % std::size(texts)];
+            const QVariant user = n % 4 == 0 ? QVariant() : QVariant(n);
+            const QVariant money = n % 3 == 0 ? QVariant() : QVariant::fromValue(Currency::fromRaw(n * 101 - 7000));
+            lists.append({QStringLiteral("L%1").arg(n, 4, 10, QLatin1Char('0')), date, text, user, money});
+            QVariant* row = built.appendRow();
+            const QVariantList values = {QStringLiteral("B%1").arg(n, 4, 10, QLatin1Char('0')), date, text, user, money};
+            std::copy(values.begin(), values.end(), row);
+            ++n;
+        }
+    ASSERT_EQ(db().bulkInsert("products", columns, lists), n);
+    ASSERT_EQ(db().bulkInsert("products", columns, built), n);
+
+    const QString asText = db().engine() == Engine::PostgreSQL ? "to_char(price_date, 'YYYY-MM-DD HH24:MI:SS')"
+                                                               : "price_date";
+    const auto read = [&](const QString& prefix) {
+        QStringList out;
+        db().readRows("SELECT symbol, " + asText + ", secname, UserID, dividend FROM products WHERE symbol LIKE ? "
+                      "ORDER BY symbol",
+                      {prefix + "%"}, [&](QSqlQuery& q) {
+                          while (q.next()) {
+                              QStringList row;
+                              for (int c = 1; c < 5; ++c)
+                                  row << (q.value(c).isNull() ? QStringLiteral("<null>") : u'[' + q.value(c).toString() + u']');
+                              out << row.join(u'|');
+                          }
+                      });
+        return out;
+    };
+    const QStringList fromLists = read("L");
+    ASSERT_EQ(fromLists.size(), n);
+    EXPECT_EQ(read("B"), fromLists);
+    // Each row its own date, whatever came before it.
+    const char* const storedDates[] = {"2026-03-31 23:59:58", "2026-03-31 23:59:58", "2026-04-02 08:00:00",
+                                       "2026-03-31 23:59:58", nullptr, nullptr, "2026-03-31 23:59:58", nullptr,
+                                       "2026-03-31 23:59:58", "2026-03-31 00:00:00", "2026-03-31 00:00:00",
+                                       "2026-03-31 23:59:59", nullptr, "2026-03-31 23:59:59"};
+    static_assert(std::size(storedDates) == std::size(dates));
+    for (int i = 0; i < n; ++i) {
+        const char* const expected = storedDates[i % std::size(dates)];
+        EXPECT_EQ(fromLists[i].section(u'|', 0, 0),
+                  expected ? u'[' + QString::fromLatin1(expected) + u']' : QStringLiteral("<null>"))
+            << i;
+    }
+
+    // A row of another width than the columns is refused, and nothing written.
+    BulkRows narrow(2);
+    QVariant* row = narrow.appendRow();
+    row[0] = "NARROW";
+    row[1] = moment;
+    EXPECT_THROW(db().bulkInsert("products", columns, narrow), DbError);
+    EXPECT_EQ(db().scalar("SELECT count(*) FROM products WHERE symbol = 'NARROW'").toInt(), 0);
+}
+
 // The bulk path writes what a row-by-row insert would: every kind of value,
 // including the characters that separate values and rows in a bulk stream.
 TEST_P(DBaseTest, BulkInsertKeepsEveryKindOfValue)

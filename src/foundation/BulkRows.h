@@ -1,0 +1,79 @@
+#pragma once
+
+#include <QList>
+#include <QVariant>
+
+namespace tavrell {
+
+/// Rows for a bulk insert held one after the other in a single list of
+/// values, `width` to a row. A load builds its batch in place, without a
+/// list of its own for every row, and may keep the list for its next batch
+/// (`clear` keeps what was allocated).
+class BulkRows {
+public:
+    explicit BulkRows(int width = 0)
+        : m_width(qMax(0, width))
+    {
+    }
+
+    int width() const { return m_width; }
+    qsizetype size() const { return m_width > 0 ? m_values.size() / m_width : 0; }
+    bool isEmpty() const { return m_values.isEmpty(); }
+
+    void reserve(qsizetype rows) { m_values.reserve(rows * m_width); }
+    /// Drops the rows, keeping the room they took.
+    void clear() { m_values.resize(0); }
+
+    /// Adds a row of null values and returns its first value, for the caller
+    /// to fill the row's `width` values in place.
+    QVariant* appendRow()
+    {
+        const qsizetype at = m_values.size();
+        m_values.resize(at + m_width);
+        return m_values.data() + at;
+    }
+
+    /// The first of row `r`'s `width` values.
+    const QVariant* row(qsizetype r) const { return m_values.constData() + r * m_width; }
+
+    /// The rows as a list of lists, for the paths that take them so.
+    QList<QVariantList> toLists() const
+    {
+        QList<QVariantList> lists;
+        lists.reserve(size());
+        for (qsizetype r = 0; r < size(); ++r)
+            lists.append(QVariantList(row(r), row(r) + m_width));
+        return lists;
+    }
+
+private:
+    int m_width = 0;
+    QVariantList m_values;
+};
+
+/// The rows of a bulk insert as the writer reads them, whether given as a
+/// list of lists (each of the same width, checked by the caller) or as
+/// BulkRows.
+class BulkRowsView {
+public:
+    BulkRowsView(const QList<QVariantList>& lists)
+        : m_lists(&lists)
+    {
+    }
+    BulkRowsView(const BulkRows& rows)
+        : m_rows(&rows)
+    {
+    }
+
+    qsizetype size() const { return m_lists ? m_lists->size() : m_rows->size(); }
+    const QVariant* row(qsizetype r) const { return m_lists ? (*m_lists)[r].constData() : m_rows->row(r); }
+    /// Values in row `r`.
+    qsizetype width(qsizetype r) const { return m_lists ? (*m_lists)[r].size() : m_rows->width(); }
+    QList<QVariantList> toLists() const { return m_lists ? *m_lists : m_rows->toLists(); }
+
+private:
+    const QList<QVariantList>* m_lists = nullptr;
+    const BulkRows* m_rows = nullptr;
+};
+
+} // namespace tavrell
