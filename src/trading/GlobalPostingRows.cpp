@@ -91,7 +91,8 @@ void GlobalPostingRows::beginRow(qint32 acctId, qint32 productId, const QDate& d
 
 PostingResult GlobalPostingRows::post()
 {
-    const PostingResult r = PostTheTrade(m_db, *m_trans, m_today, m_ids);
+    // The run rolls the holder's savepoint back on a refusal: the posting needs none of its own.
+    const PostingResult r = PostTheTrade(m_db, *m_trans, m_today, m_ids, PostingScope::CallersSavepoint);
     if (r == PostingResult::CashFundTooSmall)
         m_fundShort = true;
     return r;

@@ -286,10 +286,6 @@ void addFreeCash(DBase& db, const PostingAccount& account, Currency change)
                params << acctId);
 }
 
-PostingResult PostTheTrade(DBase& db, RecSet& rs, const QDate& today, const CashDebtIds& ids)
-{
-    return PostTheTradeWithInterest(db, rs, Currency(), today, ids);
-}
 
 Transaction AccruedInterestTrade(const Transaction& trade, Currency accrued)
 {
@@ -313,8 +309,10 @@ Transaction AccruedInterestTrade(const Transaction& trade, Currency accrued)
     return interest;
 }
 
-PostingResult PostTheTradeWithInterest(DBase& db, RecSet& rs, Currency accrued, const QDate& today,
-                                       const CashDebtIds& ids)
+namespace {
+
+PostingResult postTrade(DBase& db, RecSet& rs, Currency accrued, const QDate& today, const CashDebtIds& ids,
+                        PostingScope scope)
 {
     Transaction trade;
     Transaction interest;
@@ -329,7 +327,11 @@ PostingResult PostTheTradeWithInterest(DBase& db, RecSet& rs, Currency accrued, 
                 interest = Transaction();
                 posted = {};
                 interestPosted = {};
-                DBase::Transaction tx(db);
+                // Joining the caller's savepoint saves the round trips of a
+                // savepoint per posting; the caller rolls back what a refusal stored.
+                std::optional<DBase::Transaction> tx;
+                if (scope == PostingScope::OwnTransaction || db.transactionDepth() == 0)
+                    tx.emplace(db);
                 try {
                     XferTransRecordToTransaction(rs, trade);
                     posted = postInTransaction(db, rs, trade, today, ids, accNum);
@@ -344,9 +346,14 @@ PostingResult PostTheTradeWithInterest(DBase& db, RecSet& rs, Currency accrued, 
                 }
                 const bool tradeKept = posted.result == PostingResult::Done || posted.fundShort;
                 const bool interestKept = interestPosted.result == PostingResult::Done || interestPosted.fundShort;
-                if (tradeKept && interestKept)
-                    tx.commit();
-                else if (tradeKept)
+                if (tradeKept && interestKept) {
+                    // Where the commit would wait for what was queued: a row
+                    // the engine refuses is the posting's error, said as such.
+                    if (tx)
+                        tx->commit();
+                    else
+                        db.awaitSent();
+                } else if (tradeKept)
                     posted = interestPosted; // the interest row was refused: neither row is kept
             },
             {&rs});
@@ -371,6 +378,24 @@ PostingResult PostTheTradeWithInterest(DBase& db, RecSet& rs, Currency accrued, 
     if (interestPosted.fundShort)
         return nHandleCashPostingError(rs, interestPosted.result, interest);
     return posted.result;
+}
+
+} // namespace
+
+PostingResult PostTheTrade(DBase& db, RecSet& rs, const QDate& today, const CashDebtIds& ids)
+{
+    return postTrade(db, rs, Currency(), today, ids, PostingScope::OwnTransaction);
+}
+
+PostingResult PostTheTrade(DBase& db, RecSet& rs, const QDate& today, const CashDebtIds& ids, PostingScope scope)
+{
+    return postTrade(db, rs, Currency(), today, ids, scope);
+}
+
+PostingResult PostTheTradeWithInterest(DBase& db, RecSet& rs, Currency accrued, const QDate& today,
+                                       const CashDebtIds& ids)
+{
+    return postTrade(db, rs, accrued, today, ids, PostingScope::OwnTransaction);
 }
 
 PostingResult post_trade(DBase& db, RecSet& rs, const QDate& today)

@@ -93,6 +93,19 @@ void addFreeCash(DBase& db, const PostingAccount& account, Currency change);
 [[nodiscard]] PostingResult PostTheTrade(DBase& db, RecSet& rsTrans, const QDate& today = QDate::currentDate(),
                            const CashDebtIds& ids = sessionCashDebtIds());
 
+/// Where a posting keeps its rows until it commits.
+enum class PostingScope {
+    OwnTransaction,   ///< a transaction (a savepoint inside the caller's) of its own
+    /// the caller's open savepoint, without one of its own: for a caller that
+    /// rolls that savepoint back on any result but Done and CashFundTooSmall
+    /// (a global posting's holder), so that a refusal keeps none of its rows.
+    /// Outside a transaction the posting opens its own all the same.
+    CallersSavepoint,
+};
+/// PostTheTrade keeping its rows where `scope` says.
+[[nodiscard]] PostingResult PostTheTrade(DBase& db, RecSet& rsTrans, const QDate& today, const CashDebtIds& ids,
+                                         PostingScope scope);
+
 /// PostTheTrade followed, when `accrued` is not 0, by the trade's accrued
 /// interest as a second row (AccruedInterestTrade) begun on the same cursor,
 /// both in one transaction: when the interest row is refused neither row is

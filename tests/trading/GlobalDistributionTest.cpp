@@ -445,3 +445,44 @@ TEST_P(GlobalDistributionTest, CancelErrorsAndForeignHoldersWriteNothing)
 }
 
 } // namespace
+
+namespace {
+
+TEST_P(GlobalDistributionTest, EachHolderWaitsForTheServerOnlyToReadAndLock)
+{
+    // Holders with free cash and holders paid from a cash fund, each given a
+    // new lot and the unassigned basis as income.
+    const PostingProduct spun = newProduct("SPUN");
+    AccountSetup inFund;
+    inFund.inFund = true;
+    QList<qint32> accounts;
+    for (int i = 0; i < 4; ++i) {
+        const qint32 acct = i % 2 ? office->account(inFund) : office->account({});
+        ownAccount(db(), acct, 5, "Client");
+        if (i % 2)
+            office->fundLot(acct, 1000, distributionTestDay(2023, 1, 9));
+        lot(acct, 10.0 * (i + 1), "10", distributionTestDay(2023, 1, 10));
+        accounts << acct;
+    }
+    const DistributionTerms terms = termsOf(original.id, 1, 60, {{spun.id, 1, 30}});
+    const DistributionHolding holding = readDistributionHolding(db(), original, distributionSplit(terms));
+    ASSERT_EQ(holding.holders.size(), 4);
+    GlobalPostingRun run(db(), access, host, PostingToday, office->ids);
+    const qint64 before = db().roundTrips();
+    const GlobalPostingOutcome outcome = distributeToHolders(db(), run, original, terms, holding);
+    const qint64 trips = db().roundTrips() - before;
+    ASSERT_EQ(outcome.end, GlobalPostingEnd::Finished) << outcome.error.toStdString();
+    EXPECT_EQ(outcome.posted, 4);
+    if (db().engine() == Engine::PostgreSQL)
+        // Per holder: its savepoint, the row cursor, the new lot, the
+        // account's read under its lock (the income row and the cash go out
+        // with what follows); a holder paid from a fund also its fund sale's
+        // savepoint and open lots. The income posting keeps its rows in the
+        // holder's savepoint, which a refusal rolls back whole, rather than in
+        // a savepoint of its own.
+        EXPECT_EQ(trips, 50) << "round trips of the whole distribution";
+    for (qint32 acct : accounts)
+        EXPECT_EQ(rowsBasis(acct, original.id, "25") > Currency(), true) << acct;
+}
+
+} // namespace
