@@ -535,8 +535,9 @@ TEST_P(ImportersTest, AReadUnderWayOnTheConnectionKeepsTheIndexesUpAndTheImportR
     ASSERT_TRUE(reading.next());
     const ImportResult result = importPeople(people(6));
     EXPECT_EQ(result.imported, 6);
-    if (db().engine() == Engine::SQLite)
+    if (db().engine() == Engine::SQLite) {
         EXPECT_TRUE(reading.next()) << "the read goes on";
+    }
     reading.finish();
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM clients")), 8);
     EXPECT_EQ(contactIndexes(), before);

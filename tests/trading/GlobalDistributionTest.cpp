@@ -473,7 +473,7 @@ TEST_P(GlobalDistributionTest, EachHolderWaitsForTheServerOnlyToReadAndLock)
     const qint64 trips = db().roundTrips() - before;
     ASSERT_EQ(outcome.end, GlobalPostingEnd::Finished) << outcome.error.toStdString();
     EXPECT_EQ(outcome.posted, 4);
-    if (db().engine() == Engine::PostgreSQL)
+    if (db().engine() == Engine::PostgreSQL) {
         // Per holder: its savepoint, the row cursor, the new lot, the
         // account's read under its lock (the income row and the cash go out
         // with what follows); a holder paid from a fund also its fund sale's
@@ -481,6 +481,7 @@ TEST_P(GlobalDistributionTest, EachHolderWaitsForTheServerOnlyToReadAndLock)
         // holder's savepoint, which a refusal rolls back whole, rather than in
         // a savepoint of its own.
         EXPECT_EQ(trips, 50) << "round trips of the whole distribution";
+    }
     for (qint32 acct : accounts)
         EXPECT_EQ(rowsBasis(acct, original.id, "25") > Currency(), true) << acct;
 }
