@@ -71,6 +71,17 @@ bool blankOnly(QStringView part)
     return true;
 }
 
+// The characters that end a run of plain ones, as bits by their codes (all
+// are below 64): inside quotes, in a value without quotes, and after the
+// closing quote of a value, where blanks are dropped.
+constexpr quint64 charBit(char16_t c)
+{
+    return quint64(1) << c;
+}
+constexpr quint64 inQuotesStops = charBit(u'"') | charBit(u'\n') | charBit(u'\r');
+constexpr quint64 plainStops = inQuotesStops | charBit(u',');
+constexpr quint64 afterQuotesStops = plainStops | charBit(u' ');
+
 // RFC 4180 records: a quoted value may hold commas, doubled quotes and line
 // breaks; a line break outside quotes ends the record. Blanks before an
 // opening quote and after a closing one are dropped. False when the record
@@ -145,22 +156,14 @@ bool takeCommaRecord(const QString& text, qsizetype& pos, bool atEnd, int& line,
             return false;
         // A run of characters that are only copied, taken at once. Every
         // character that ends a run is at most a comma: one comparison
-        // passes the letters and digits.
+        // passes the letters and digits, one bit test the rest.
+        const quint64 stops = quoted ? inQuotesStops : wasQuoted ? afterQuotesStops : plainStops;
         qsizetype end = i;
-        if (quoted) {
-            while (end < last) {
-                const char16_t c = s[end];
-                if (c <= u'"' && (c == u'"' || c == u'\n' || c == u'\r'))
-                    break;
-                ++end;
-            }
-        } else {
-            while (end < last) {
-                const char16_t c = s[end];
-                if (c <= u',' && (c == u',' || c == u'\r' || c == u'\n' || c == u'"' || (wasQuoted && c == u' ')))
-                    break;
-                ++end;
-            }
+        while (end < last) {
+            const char16_t c = s[end];
+            if (c <= u',' && (stops >> c) & 1)
+                break;
+            ++end;
         }
         if (end > i) {
             takeRun(QStringView(text).mid(i, end - i));
@@ -267,7 +270,7 @@ bool classify(RawRecord& r, int number, qsizetype width, FieldSeparator separato
     // write: a value they marked as text comes back as it was typed.
     if (separator == FieldSeparator::Comma)
         for (QString& v : r.fields)
-            if (v.startsWith(u'\''))
+            if (!v.isEmpty() && v.front() == u'\'')
                 v = fromSpreadsheetText(v);
     records.append({number, r.line, std::move(r.fields)});
     return true;
