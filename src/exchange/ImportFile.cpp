@@ -61,13 +61,40 @@ bool takeTabLine(const QString& text, qsizetype& pos, bool atEnd, int& line, Raw
     return true;
 }
 
+// True when the part holds nothing but blanks, as trimming it would leave
+// it empty; stops at the first character that is not one.
+bool blankOnly(QStringView part)
+{
+    for (const QChar c : part)
+        if (!c.isSpace())
+            return false;
+    return true;
+}
+
+// The characters that end a run of plain ones, as bits by their codes (all
+// are below 64): inside quotes, in a value without quotes, and after the
+// closing quote of a value, where blanks are dropped.
+constexpr quint64 charBit(char16_t c)
+{
+    return quint64(1) << c;
+}
+constexpr quint64 inQuotesStops = charBit(u'"') | charBit(u'\n') | charBit(u'\r');
+constexpr quint64 plainStops = inQuotesStops | charBit(u',');
+constexpr quint64 afterQuotesStops = plainStops | charBit(u' ');
+
 // RFC 4180 records: a quoted value may hold commas, doubled quotes and line
 // breaks; a line break outside quotes ends the record. Blanks before an
 // opening quote and after a closing one are dropped. False when the record
 // may go on beyond the text and more of it is needed.
+//
+// Most values are one run of plain characters between two commas: such a
+// value is copied once, at its end, into a string of its own size; only a
+// value built of several parts (quotes, doubled quotes, line breaks inside
+// quotes) is put together in `field`.
 bool takeCommaRecord(const QString& text, qsizetype& pos, bool atEnd, int& line, RawRecord& r)
 {
     const qsizetype n = text.size();
+    const char16_t* const s = reinterpret_cast<const char16_t*>(text.constData());
     qsizetype i = pos;
     int lines = line;
     const qsizetype expected = r.expected;
@@ -79,20 +106,44 @@ bool takeCommaRecord(const QString& text, qsizetype& pos, bool atEnd, int& line,
         r.fields.reserve(expected);
     r.line = line;
     QString field;
+    QStringView run;           // the field's only part so far, not yet copied
     bool fieldEmpty = true;    // nothing taken into the field yet
     bool fieldBlank = true;    // nothing but blanks taken into it
-    const auto take = [&](QStringView part) {
+    const auto flushRun = [&] {
+        if (!run.isNull()) {
+            field = run.toString();
+            run = QStringView();
+        }
+    };
+    // A part of the text itself: it stays valid while the record is read.
+    const auto takeRun = [&](QStringView part) {
         if (fieldBlank)
-            fieldBlank = part.trimmed().isEmpty();
+            fieldBlank = blankOnly(part);
+        if (keep) {
+            if (fieldEmpty && field.isNull()) {
+                run = part;
+            } else {
+                flushRun();
+                field.append(part);
+            }
+        }
         fieldEmpty = false;
-        if (keep)
-            field.append(part);
+    };
+    const auto takeChar = [&](QChar c) {
+        if (fieldBlank)
+            fieldBlank = c.isSpace();
+        fieldEmpty = false;
+        if (keep) {
+            flushRun();
+            field.append(c);
+        }
     };
     const auto endField = [&] {
         if (keep)
-            r.fields.append(field);
+            r.fields.append(run.isNull() ? field : run.toString());
         ++r.fieldCount;
         field.clear();
+        run = QStringView();
         fieldEmpty = fieldBlank = true;
     };
     bool quoted = false;       // inside quotes
@@ -103,37 +154,35 @@ bool takeCommaRecord(const QString& text, qsizetype& pos, bool atEnd, int& line,
     while (i < n && !ended) {
         if (!atEnd && i + 1 >= n)
             return false;
-        // A run of characters that are only copied, taken at once.
-        qsizetype run = i;
-        if (quoted) {
-            while (run < last && text[run] != u'"' && text[run] != u'\n' && text[run] != u'\r')
-                ++run;
-        } else {
-            while (run < last) {
-                const QChar c = text[run];
-                if (c == u',' || c == u'\r' || c == u'\n' || c == u'"' || (wasQuoted && c == u' '))
-                    break;
-                ++run;
-            }
+        // A run of characters that are only copied, taken at once. Every
+        // character that ends a run is at most a comma: one comparison
+        // passes the letters and digits, one bit test the rest.
+        const quint64 stops = quoted ? inQuotesStops : wasQuoted ? afterQuotesStops : plainStops;
+        qsizetype end = i;
+        while (end < last) {
+            const char16_t c = s[end];
+            if (c <= u',' && (stops >> c) & 1)
+                break;
+            ++end;
         }
-        if (run > i) {
-            take(QStringView(text).mid(i, run - i));
-            i = run;
+        if (end > i) {
+            takeRun(QStringView(text).mid(i, end - i));
+            i = end;
             continue;
         }
         const QChar c = text[i];
         if (quoted) {
             if (c == u'"') {
-                if (i + 1 < n && text[i + 1] == u'"') {
-                    take(u"\"");
+                if (i + 1 < n && s[i + 1] == u'"') {
+                    takeChar(u'"');
                     i += 2;
                     continue;
                 }
                 quoted = false;
             } else {
-                if (c == u'\n' || (c == u'\r' && !(i + 1 < n && text[i + 1] == u'\n')))
+                if (c == u'\n' || (c == u'\r' && !(i + 1 < n && s[i + 1] == u'\n')))
                     ++lines;
-                take(QStringView(&c, 1));
+                takeChar(c);
             }
             ++i;
             continue;
@@ -142,17 +191,18 @@ bool takeCommaRecord(const QString& text, qsizetype& pos, bool atEnd, int& line,
             endField();
             wasQuoted = false;
         } else if (c == u'\r' || c == u'\n') {
-            if (c == u'\r' && i + 1 < n && text[i + 1] == u'\n')
+            if (c == u'\r' && i + 1 < n && s[i + 1] == u'\n')
                 ++i;
             ++lines;
             ended = true;
         } else if (c == u'"' && !wasQuoted && fieldBlank) {
             field.clear();
+            run = QStringView();
             fieldEmpty = true;
             quoted = true;
             wasQuoted = true;
         } else if (!(wasQuoted && c == u' ')) {
-            take(QStringView(&c, 1));
+            takeChar(c);
         }
         ++i;
     }
@@ -220,7 +270,8 @@ bool classify(RawRecord& r, int number, qsizetype width, FieldSeparator separato
     // write: a value they marked as text comes back as it was typed.
     if (separator == FieldSeparator::Comma)
         for (QString& v : r.fields)
-            v = fromSpreadsheetText(v);
+            if (!v.isEmpty() && v.front() == u'\'')
+                v = fromSpreadsheetText(v);
     records.append({number, r.line, std::move(r.fields)});
     return true;
 }
@@ -299,11 +350,14 @@ ImportFileStream::ImportFileStream(const QString& path, FieldSeparator separator
 {
     openOrThrow(m_file);
     // The file is UTF-8 only when all of it is: one look through it first.
+    // The text decoded for the look is not kept: one buffer takes every part.
     QStringDecoder check(QStringDecoder::Utf8);
     QByteArray bytes;
+    QString scratch;
     while (!m_file.atEnd() && !check.hasError()) {
         bytes = m_file.read(m_chunk);
-        const QString decoded = check.decode(bytes);   // decoding happens only when the text is taken
+        scratch.resize(check.requiredSpace(bytes.size()));
+        check.appendToBuffer(scratch.data(), bytes);
     }
     m_utf8 = !check.hasError();
     m_file.seek(0);
@@ -319,16 +373,25 @@ bool ImportFileStream::fill()
     if (m_file.atEnd())
         return false;
     const QByteArray bytes = m_file.read(m_chunk);
-    QString text = m_utf8 ? QString(m_decoder.decode(bytes)) : CodePage1252::decode(bytes);
+    // The part is decoded behind what is left of the last one, in the same
+    // string, so that its memory is used again part after part.
+    m_text.remove(0, m_pos);
+    m_pos = 0;
+    const qsizetype start = m_text.size();
+    if (m_utf8) {
+        m_text.resize(start + m_decoder.requiredSpace(bytes.size()));
+        const QChar* end = m_decoder.appendToBuffer(m_text.data() + start, bytes);
+        m_text.truncate(end - m_text.constData());
+    } else {
+        m_text.append(CodePage1252::decode(bytes));
+    }
     // The byte-order mark is no part of the header: it is the first character
     // decoded, whichever part of the file completes it.
-    if (m_firstChunk && !text.isEmpty()) {
-        if (text.startsWith(QChar(0xFEFF)))
-            text.remove(0, 1);
+    if (m_firstChunk && m_text.size() > start) {
+        if (m_text.at(start) == QChar(0xFEFF))
+            m_text.remove(start, 1);
         m_firstChunk = false;
     }
-    m_text = m_text.mid(m_pos) + text;
-    m_pos = 0;
     return true;
 }
 

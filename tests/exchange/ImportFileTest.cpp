@@ -16,6 +16,7 @@ struct ReaderCase {
     QList<QStringList> records;   // the good records, in order
     QList<int> problems;          // record numbers reported
     QList<int> numbers = {};      // the good records' numbers, when they matter
+    QList<int> lines = {};        // the lines the good records start on, when they matter
 };
 
 QString dump(const QList<ImportRecord>& records)
@@ -52,6 +53,22 @@ QList<ReaderCase> readerCases()
         {"blanks around quotes", C, "A,B\n  \"x, y\"  ,2\n", {{"x, y", "2"}}, {}},
         {"a quote inside a value", C, "A,B\nab\"c,\" \"\n", {{"ab\"c", " "}}, {}},
         {"blanks only", C, "A,B\n \n,\n", {{"", ""}}, {1}, {2}},
+        // Values put together from several parts, and the characters that
+        // end a run of plain ones or only look as if they might.
+        {"text after the closing quote", C, "A,B\n\"ab\"c,d\n", {{"abc", "d"}}, {}},
+        {"blanks after the closing quote", C, "A,B\n\"ab\"  ,d\n", {{"ab", "d"}}, {}},
+        {"blanks before text kept", C, "A,B\n  ,x\n  a b ,y\n", {{"  ", "x"}, {"  a b ", "y"}}, {}},
+        {"quote after text", C, "A,B\n a\"b\",c\n", {{" a\"b\"", "c"}}, {}},
+        {"doubled quotes only", C, "A,B\n\"\"\"\"\"\",\"\"\n", {{"\"\"", ""}}, {}},
+        {"empty quoted value is a record", C, "A\n\"\"\n", {{""}}, {}},
+        {"doubled quotes around text", C, "A,B\n  \"\"\"x\"\" y\"\"\",z\n", {{"\"x\" y\"", "z"}}, {}},
+        {"no-break space before a quote", C, "A,B\n\u00a0\"x,y\",z\n", {{"x,y", "z"}}, {}},
+        {"characters below a comma", C, "A,B\n!#$%&'()*+,\t;:<=>?@[]\n", {{"!#$%&'()*+", "\t;:<=>?@[]"}}, {}},
+        {"letters beyond ascii", C, "A,B\nM\u00fcller \u20ac,\U0001F600 x\n", {{"M\u00fcller \u20ac", "\U0001F600 x"}}, {}},
+        {"line breaks in quotes counted", C, "A,B\n\"1\r2\n3\r\n4\",x\n5,y\r\n\r\n6,z\n",
+         {{"1\r2\n3\r\n4", "x"}, {"5", "y"}, {"6", "z"}}, {}, {1, 2, 4}, {2, 6, 8}},
+        {"lone carriage returns end records", C, "A,B\r1,2\r3,4", {{"1", "2"}, {"3", "4"}}, {}, {1, 2}, {2, 3}},
+        {"quote opened mid-field is kept", C, "A,B\nx\"y,z\"\n", {{"x\"y", "z\""}}, {}},
     };
 }
 
@@ -72,6 +89,12 @@ TEST(ImportFileReader, RecordsAndProblems)
             for (const ImportRecord& r : got.records)
                 numbers.append(r.number);
             EXPECT_EQ(numbers, c.numbers) << c.name;
+        }
+        if (!c.lines.isEmpty()) {
+            QList<int> lines;
+            for (const ImportRecord& r : got.records)
+                lines.append(r.line);
+            EXPECT_EQ(lines, c.lines) << c.name;
         }
     }
 }
@@ -94,6 +117,15 @@ TEST(ImportFileStream, ReadsInPartsWhatTheWholeFileGives)
     files.append({QByteArray("\xEF\xBB\xBFName,City\r\n\"M\xC3\xBCller\",K\xC3\xB6ln\r\n\xF0\x9F\x98\x80,x\r\n"), FieldSeparator::Comma});
     files.append({QByteArray("Name,City\r\nAnn,Koln\r\nBo,K\xF6ln\r\n"), FieldSeparator::Comma});   // 1252 only at the end
     files.append({QByteArray("Name\r\n'=1+1\r\n"), FieldSeparator::Comma});
+    // Values longer than a part, quoted and not, so that a record is carried
+    // from one part into the next more than once.
+    {
+        QByteArray longValues("Name,Note\r\n");
+        for (int i = 0; i < 4; ++i)
+            longValues += QByteArray(150 + i, 'a' + i) + ",\"" + QByteArray(140, 'q') + "\"\"\r\n" + QByteArray(70, 'z') + "\"\r\n";
+        files.append({longValues, FieldSeparator::Comma});
+    }
+    files.append({QByteArray("\xEF\xBB\xBF\"Name\"\r\n\"\xC3\xA9\"\r\n"), FieldSeparator::Comma});   // a mark before a quoted name
     for (const auto& [bytes, separator] : files) {
         write(bytes);
         const ImportFileContent whole = ImportFileReader::parse(ImportFileReader::decode(bytes), separator);
