@@ -90,9 +90,15 @@ QStringList userFieldColumns(const DBase& db, const QString& table, ImportTarget
 
 QString userFieldValue(const ValueChecks& checks, const FieldMapEntry& entry, QString value, RecordWarnings& warnings)
 {
-    checks.Validate(entry, value, 255, warnings);
+    // A date is read once: the reading that finds it good also gives its
+    // key. A bad one goes through the check, which empties and warns.
     if (entry.kind == FieldType::Date && !value.isEmpty())
-        return ToSortKey(checks.MakeVBDate(value), FieldType::Date);
+        if (const QVariant date = checks.MakeVBDate(value); date.isValid())
+            return ToSortKey(date, FieldType::Date);
+    checks.Validate(entry, value, 255, warnings);
+    // The key of a text is the text itself.
+    if (entry.kind == FieldType::Text)
+        return value;
     return ToSortKey(value, entry.kind);
 }
 

@@ -4,6 +4,7 @@
 #include "foundation/RecSet.h"
 
 #include <QStringList>
+#include <QVarLengthArray>
 
 #include <algorithm>
 
@@ -35,14 +36,16 @@ bool occursIn(const QString& word, const QString& list)
 bool isSuffixFragment(const QString& word)
 {
     static const QByteArray lowerSuffixes = SuffixWords.toLatin1().toLower();
-    QByteArray lower(word.size(), Qt::Uninitialized);
+    // The lower-case word on the stack: every word of every imported name
+    // is looked for, and a heap block apiece cost more than the search.
+    QVarLengthArray<char, 64> lower(word.size());
     for (qsizetype i = 0; i < word.size(); ++i) {
         const char16_t c = word[i].unicode();
         if (c >= 0x80)
             return occursIn(word, SuffixWords);
         lower[i] = char(c >= u'A' && c <= u'Z' ? c - u'A' + u'a' : c);
     }
-    return lowerSuffixes.contains(lower);
+    return lowerSuffixes.contains(QByteArrayView(lower.constData(), lower.size()));
 }
 
 // A title is a whole word of the titles (case aside) or punctuation standing

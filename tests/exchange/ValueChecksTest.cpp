@@ -1,5 +1,7 @@
 #include "exchange/ValueChecks.h"
 
+#include "exchange/ContactImport.h"
+
 #include "support/UsLocale.h"
 
 #include <gtest/gtest.h>
@@ -134,5 +136,50 @@ TEST_F(ValueChecksTest, ACutEndsAtAWholeCharacter)
                 EXPECT_TRUE(i + 1 < value.size() && value.at(i + 1).isLowSurrogate()) << c.name << ": half a character left";
             }
         }
+    }
+}
+
+// The stored form of a contact's user-field value, from what the file holds:
+// the same key whichever form a good date takes, a bad value replaced and
+// warned about with the field's label, a text as it stands.
+TEST_F(ValueChecksTest, UserFieldValuesAsStored)
+{
+    struct Case {
+        const char* name;
+        tavrell::FieldTypeCode kind;
+        QString value;
+        QString stored;
+        QString warning;
+    };
+    const QString zeroKey = QStringLiteral("00000000000000000000.000000000000");
+    const QString twelveKey = QStringLiteral("00000000000000000012.000000000000");
+    const Case cases[] = {
+        {"date as eight digits", FieldType::Date, "12312003", "2003/12/31", ""},
+        {"date in regional form", FieldType::Date, "12/31/2003", "2003/12/31", ""},
+        {"date with a short year", FieldType::Date, "12/31/03", "2003/12/31", ""},
+        {"iso date", FieldType::Date, "2003-12-31", "2003/12/31", ""},
+        {"date with a time of day", FieldType::Date, "12/31/2003 3:15 PM", "2003/12/31", ""},
+        {"date with blanks around it", FieldType::Date, " 12312003 ", "2003/12/31", ""},
+        {"no such day", FieldType::Date, "02302004", "", " Warning: Invalid Date Label"},
+        {"letters for a date", FieldType::Date, "soon", "", " Warning: Invalid Date Label"},
+        {"empty date", FieldType::Date, "", "", ""},
+        {"text", FieldType::Text, "Chess", "Chess", ""},
+        {"text with a wildcard", FieldType::Text, "Ch*ss?", "Ch*ss?", ""},
+        {"text cut to its column", FieldType::Text, QString(300, u'x'), QString(255, u'x'), " Warning: Truncated Field Label"},
+        {"empty text", FieldType::Text, "", "", ""},
+        {"digits for a number", FieldType::Number, "12", twelveKey, ""},
+        {"letters for a number", FieldType::Number, "abc", zeroKey, " Warning: Invalid Number Label"},
+        {"empty number", FieldType::Number, "", "", ""},
+    };
+    const ValueChecks checks;
+    for (const Case& c : cases) {
+        FieldMapEntry entry;
+        entry.label = QStringLiteral("Label");
+        entry.kind = c.kind;
+        RecordWarnings warnings;
+        const QString stored = userFieldValue(checks, entry, c.value, warnings);
+        EXPECT_EQ(stored, c.stored) << c.name;
+        EXPECT_EQ(warnings.text, c.warning) << c.name;
+        EXPECT_EQ(warnings.clean, c.warning.isEmpty()) << c.name;
     }
 }

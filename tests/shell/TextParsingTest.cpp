@@ -35,6 +35,9 @@ TEST(ParsePersonName, SplitsTheNamesUsersType)
         {"digits are in no suffix", "John Smith2", "", "John", "", "Smith2", ""},
         {"a letter beyond ASCII matches only itself", "Zo\u00eb Smith \u00c9SQ", "", "Zo\u00eb", "Smith", "\u00c9SQ", ""},
         {"a sign that folds to ASCII as the search folds it", "Al Hunt \u017fr", "", "Al", "", "Hunt", "\u017fr"},
+        {"a long last word is looked for whole", "Al " + QString(80, u'q'), "", "Al", "", QString(80, u'q'), ""},
+        {"the end of a suffix word is a fragment of it", "Al Hunt sq. Jr", "", "Al", "", "Hunt", "sq. Jr"},
+        {"a suffix in capitals after middle names", "Al Tim Kay Hunt INC.", "", "Al", "Tim Kay", "Hunt", "INC."},
     };
     for (const Case& c : cases) {
         shell::NameRec n;
