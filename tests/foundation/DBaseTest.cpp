@@ -735,11 +735,22 @@ TEST_P(DBaseTest, ALoadedTableIsVacuumedAndAnalysedOnASample)
     };
     // The bounds of a column's histogram (at most one more than its target),
     // -1 when the column has no statistics.
+    // The statistics view checks the rights on every table it passes, and a
+    // table another suite drops on the shared server meanwhile can make that
+    // check fail ("could not open relation with OID"): asked again then.
     auto bounds = [&](const QString& table, const QString& column) {
-        const QVariant n = db().scalar("SELECT COALESCE(array_length(histogram_bounds::text::text[], 1), 0) FROM pg_stats "
-                                       "WHERE schemaname = current_schema() AND tablename = ? AND attname = ?",
-                                       {table, column});
-        return n.isValid() ? n.toInt() : -1;
+        for (int attempt = 1;; ++attempt) {
+            try {
+                const QVariant n =
+                    db().scalar("SELECT COALESCE(array_length(histogram_bounds::text::text[], 1), 0) FROM pg_stats "
+                                "WHERE schemaname = current_schema() AND tablename = ? AND attname = ?",
+                                {table, column});
+                return n.isValid() ? n.toInt() : -1;
+            } catch (const DbError&) {
+                if (attempt == 3)
+                    throw;
+            }
+        }
     };
     const QString surnameSearch =
         db().scalar("SELECT indexname FROM pg_indexes WHERE schemaname = current_schema() AND tablename = 'clients' "
