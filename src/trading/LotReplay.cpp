@@ -5,6 +5,7 @@
 #include "foundation/AppMsgBox.h"
 #include "foundation/DBase.h"
 #include "foundation/DbError.h"
+#include "foundation/PgCopy.h"
 #include "foundation/RecSet.h"
 #include "foundation/SqlDialect.h"
 #include "trading/PortfolioCodes.h"
@@ -406,17 +407,34 @@ std::vector<Transaction> closesForReplay(DBase& db, const QString& condition, co
 
 namespace {
 
-/// Every close of the lots `lotCondition` selects, grouped by lot, in
+/// Every close of `lots`, just read by `lotCondition`, grouped by lot, in
 /// trade-date order.
-std::unordered_map<qint32, std::vector<Transaction>> closesOfLots(DBase& db, const QString& lotCondition,
+std::unordered_map<qint32, std::vector<Transaction>> closesOfLots(DBase& db, const std::vector<Transaction>& lots,
+                                                                   const QString& lotCondition,
                                                                    const QVariantList& params)
 {
     std::unordered_map<qint32, std::vector<Transaction>> closesOf;
+    const auto takeClose = [&](const Transaction& t, const Price&, const Price&) { closesOf[t.lBuyID].push_back(t); };
+    if (db.engine() == Engine::PostgreSQL) {
+        // The lots by the ids just read: the server plans a subquery of a
+        // widely held product's lots as a pass over every trade of the
+        // office, where the index on buyid finds each lot's closes directly.
+        QVariantList ids;
+        ids.reserve(qsizetype(lots.size()));
+        for (const Transaction& lot : lots)
+            ids << lot.lPurchaseID;
+        readReplayRows(db,
+                       QStringLiteral("SELECT %1 FROM trans WHERE buyid = ANY(CAST(? AS integer[]))"
+                                      " ORDER BY buyid, transdate, id")
+                           .arg(ReplayColumns),
+                       {arrayOfStored(ids)}, takeClose);
+        return closesOf;
+    }
     readReplayRows(db,
                    QStringLiteral("SELECT %1 FROM trans WHERE buyid IN (SELECT id FROM trans WHERE %2)"
                                   " ORDER BY buyid, transdate, id")
                        .arg(ReplayColumns, lotCondition),
-                   params, [&](const Transaction& t, const Price&, const Price&) { closesOf[t.lBuyID].push_back(t); });
+                   params, takeClose);
     return closesOf;
 }
 
@@ -465,7 +483,7 @@ QuantityRecalc recalcLotsWhere(DBase& db, const QString& lotCondition, const QVa
         if (lots.empty())
             return result;
         // Every close of the selected lots, grouped by lot, in trade-date order.
-        closesOf = closesOfLots(db, lotCondition, params);
+        closesOf = closesOfLots(db, lots, lotCondition, params);
     }
     // The splits of the lots' products before the as-of time, oldest first.
     std::unordered_map<qint32, std::vector<SplitRow>> splitsOf;
@@ -550,7 +568,7 @@ std::vector<Transaction> lotsOnDates(DBase& db, const QString& lotCondition, con
 
     // The closes of the lots by lot, and the capital returns of their
     // accounts in their products (a return names no lot), in trade order.
-    const std::unordered_map<qint32, std::vector<Transaction>> closesOf = closesOfLots(db, lotCondition, params);
+    const std::unordered_map<qint32, std::vector<Transaction>> closesOf = closesOfLots(db, lots, lotCondition, params);
     const auto holding = [](qint32 acct, qint32 prod) { return (qint64(acct) << 32) | quint32(prod); };
     std::unordered_map<qint64, std::vector<Transaction>> returnsOf;
     readReplayRows(db,

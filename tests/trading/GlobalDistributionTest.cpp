@@ -479,8 +479,9 @@ TEST_P(GlobalDistributionTest, EachHolderWaitsForTheServerOnlyToReadAndLock)
         // with what follows); a holder paid from a fund also its fund sale's
         // savepoint and open lots. The income posting keeps its rows in the
         // holder's savepoint, which a refusal rolls back whole, rather than in
-        // a savepoint of its own.
-        EXPECT_EQ(trips, 50) << "round trips of the whole distribution";
+        // a savepoint of its own. The split's rewrite of the lots reads
+        // their closes by the statement the holders' read already prepared.
+        EXPECT_EQ(trips, 49) << "round trips of the whole distribution";
     }
     for (qint32 acct : accounts)
         EXPECT_EQ(rowsBasis(acct, original.id, "25") > Currency(), true) << acct;

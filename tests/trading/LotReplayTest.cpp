@@ -8,6 +8,7 @@
 #include "TradeTestValues.h"
 
 #include <gtest/gtest.h>
+#include <iterator>
 
 using namespace tavrell;
 using namespace tavrell::trading;
@@ -307,6 +308,44 @@ TEST_P(LotReplayDbTest, QuantityOnHandRecomputedAndStored)
     EXPECT_DOUBLE_EQ(onHand(empty), 20);
     EXPECT_DOUBLE_EQ(onHand(otherProduct), 10);
     EXPECT_EQ(r.rewritten, 2);
+}
+
+TEST_P(LotReplayDbTest, EachHoldersLotsReplayedWithTheirOwnClosesOnly)
+{
+    // Lots of one product across accounts, their closes interleaved in id
+    // order, beside an emptied lot and another product's lot with closes of
+    // their own that must not reach the lots read.
+    const qint32 a = addTrans(TransType::Purchase, day(1, 10), 100, 1, 0, "10", /*account*/ 7);
+    const qint32 b = addTrans(TransType::Purchase, day(1, 11), 40, 1, 0, "10", /*account*/ 8);
+    const qint32 c = addTrans(TransType::Purchase, day(1, 12), 60, 1, 0, "10", /*account*/ 9);
+    const qint32 emptied = addTrans(TransType::Purchase, day(1, 13), 10, 0, 0, "10", /*account*/ 8);
+    const qint32 other = addTrans(TransType::Purchase, day(1, 14), 70, 1, 0, "10", /*account*/ 7, /*product*/ 4);
+    addTrans(TransType::Sale, day(3, 1), 5, 0, b, "10", 8);
+    addTrans(TransType::Sale, day(2, 1), 30, 0, a, "10", 7);
+    addTrans(TransType::Sale, day(2, 2), 20, 0, other, "10", 7, 4);
+    addTrans(TransType::Sale, day(2, 3), 10, 0, emptied, "10", 8);
+    addTrans(TransType::Sale, day(4, 1), 15, 0, c, "10", 9);
+    addTrans(TransType::Sale, day(2, 5), 10, 0, a, "10", 7);
+    addTrans(TransType::Sale, day(5, 1), 25, 0, b, "10", 8);
+
+    const QuantityRecalc r = RecalcQuantityOnHand(db(), 3, 0);
+    EXPECT_EQ(r.lots, 3) << "the product's lots still holding something";
+    EXPECT_EQ(r.rewritten, 3);
+    EXPECT_DOUBLE_EQ(onHand(a), 60);
+    EXPECT_DOUBLE_EQ(onHand(b), 10);
+    EXPECT_DOUBLE_EQ(onHand(c), 45);
+    EXPECT_DOUBLE_EQ(onHand(emptied), 0);
+    EXPECT_DOUBLE_EQ(onHand(other), 1) << "another product's lot is left alone";
+
+    struct Held { qint32 id; double onDate; };
+    const Held expected[] = {{a, 60}, {b, 35}, {emptied, 0}, {c, 60}};
+    const std::vector<Transaction> lots =
+        lotsOnDates(db(), "prod_id = ? AND typeoftrans BETWEEN 0 AND 5", {3}, [](const Transaction&) { return QDate(2024, 3, 15); });
+    ASSERT_EQ(lots.size(), std::size(expected));
+    for (size_t i = 0; i < lots.size(); ++i) {
+        EXPECT_EQ(lots[i].lPurchaseID, expected[i].id) << "account, then trade date";
+        EXPECT_DOUBLE_EQ(lots[i].fQuanOnHand, expected[i].onDate) << "lot " << expected[i].id;
+    }
 }
 
 TEST_P(LotReplayDbTest, AFailedRecomputationChangesNoRow)
