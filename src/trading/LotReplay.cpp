@@ -33,6 +33,18 @@ QDate dayOf(const QDateTime& dt) { return dt.date(); }
 
 const QString SplitColumns = QStringLiteral("id, prod_id, split_date, quantfactor, basisfactor, rounding, decimals");
 
+/// The bound value of "split_date < ?" for the splits before `asOf`. A
+/// bound date is stored to the second, so a moment with milliseconds (the
+/// current time) would lose them and leave out a split dated at the whole
+/// second just gone, today's split in the first second after midnight.
+/// Split dates themselves are whole seconds: one lies before `asOf`
+/// exactly when it lies before the next whole second.
+QDateTime splitsBeforeBound(const QDateTime& asOf)
+{
+    const int ms = asOf.time().msec();
+    return ms == 0 ? asOf : asOf.addMSecs(1000 - ms);
+}
+
 SplitRow splitOf(const QSqlQuery& q)
 {
     SplitRow s;
@@ -172,7 +184,7 @@ std::vector<SplitRow> BuildSplitRecSet(DBase& db, qint32 prodId, const QDateTime
                                                    " ORDER BY split_date DESC, id DESC")
                                   : QStringLiteral("SELECT %1 FROM split WHERE prod_id = ? AND split_date < ?"
                                                    " ORDER BY split_date, id");
-        db.readRows(sql.arg(SplitColumns), {prodId, date}, [&](QSqlQuery& q) {
+        db.readRows(sql.arg(SplitColumns), {prodId, after ? date : splitsBeforeBound(date)}, [&](QSqlQuery& q) {
             while (q.next())
                 splits.push_back(splitOf(q));
         });
@@ -493,7 +505,7 @@ QuantityRecalc recalcLotsWhere(DBase& db, const QString& lotCondition, const QVa
         db.readRows(QStringLiteral("SELECT %1 FROM split WHERE split_date < ? AND prod_id IN"
                                    " (SELECT prod_id FROM trans WHERE %2) ORDER BY prod_id, split_date, id")
                         .arg(SplitColumns, lotCondition),
-                    QVariantList{asOf} + params, [&](QSqlQuery& q) {
+                    QVariantList{splitsBeforeBound(asOf)} + params, [&](QSqlQuery& q) {
                         while (q.next()) {
                             const SplitRow s = splitOf(q);
                             splitsOf[s.prodId].push_back(s);

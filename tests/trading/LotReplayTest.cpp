@@ -348,6 +348,45 @@ TEST_P(LotReplayDbTest, EachHoldersLotsReplayedWithTheirOwnClosesOnly)
     }
 }
 
+TEST_P(LotReplayDbTest, ASplitCountsFromTheFirstMomentAfterItsMidnight)
+{
+    // A split is kept to the second and the as-of moment of a replay carries
+    // milliseconds: just after midnight every road to the splits, read by the
+    // database or handed in, must find the day's split before the moment.
+    const qint32 lot = addTrans(TransType::Purchase, day(1, 10), 100, 100);
+    addSplit(day(3, 1), 2);
+    const auto at = [](int month, int d, int h, int m, int s, int ms) {
+        return QDateTime(QDate(2024, month, d), QTime(h, m, s, ms));
+    };
+    struct Case { const char* name; QDateTime asOf; double onHand; };
+    const Case cases[] = {
+        {"the last moment of the day before", at(2, 29, 23, 59, 59, 999), 100},
+        {"midnight itself", at(3, 1, 0, 0, 0, 0), 100},
+        {"a millisecond after midnight", at(3, 1, 0, 0, 0, 1), 200},
+        {"half a second after midnight", at(3, 1, 0, 0, 0, 500), 200},
+        {"a second after midnight", at(3, 1, 0, 0, 1, 0), 200},
+        {"in the afternoon", at(3, 1, 15, 30, 20, 250), 200},
+    };
+    const std::vector<SplitRow> splits = *productSplits(db(), 3);
+    for (const Case& c : cases) {
+        db().Execute("UPDATE trans SET qonhand = 100 WHERE id = ?", {lot});
+        RecalcQuantityOnHand(db(), 3, 0, c.asOf);
+        EXPECT_DOUBLE_EQ(onHand(lot), c.onHand) << c.name << ": the product's lots";
+
+        db().Execute("UPDATE trans SET qonhand = 100 WHERE id = ?", {lot});
+        RecalcQuantityOnHandOfLots(db(), {lot}, c.asOf);
+        EXPECT_DOUBLE_EQ(onHand(lot), c.onHand) << c.name << ": lots by id";
+
+        db().Execute("UPDATE trans SET qonhand = 100 WHERE id = ?", {lot});
+        RecalcQuantityOnHandOfLots(db(), {lot}, splits, c.asOf);
+        EXPECT_DOUBLE_EQ(onHand(lot), c.onHand) << c.name << ": lots by id, splits handed in";
+
+        std::vector<Transaction> lots{load(lot)};
+        RecalcLots(db(), lots, {}, c.asOf, /*reset*/ true);
+        EXPECT_DOUBLE_EQ(lots.front().fQuanOnHand, c.onHand) << c.name << ": a replay in memory";
+    }
+}
+
 TEST_P(LotReplayDbTest, AFailedRecomputationChangesNoRow)
 {
     const qint32 a = addTrans(TransType::Purchase, day(1, 10), 100, 1);
