@@ -45,12 +45,28 @@ QDateTime splitsBeforeBound(const QDateTime& asOf)
     return ms == 0 ? asOf : asOf.addMSecs(1000 - ms);
 }
 
+/// The moment of a stored split date. Where the workstation's zone begins
+/// summer time at midnight, that day's stored midnight is no local time and
+/// would be read as no date at all, the split never applied: it is taken at
+/// the first moment of its day instead, which the replay compares alike.
+QDateTime splitDateOf(const QVariant& stored)
+{
+    const QDateTime moment = SqlDialect::dateFromStorage(stored);
+    if (moment.isValid() || stored.isNull())
+        return moment;
+    QDate day;
+    QTime time;
+    if (!SqlDialect::dateFromStorage(stored, &day, &time) && stored.typeId() == QMetaType::QDateTime)
+        day = stored.toDateTime().date(); // the driver's local time keeps its day
+    return day.isValid() ? day.startOfDay() : QDateTime();
+}
+
 SplitRow splitOf(const QSqlQuery& q)
 {
     SplitRow s;
     s.id = q.value(0).toInt();
     s.prodId = q.value(1).toInt();
-    s.splitDate = SqlDialect::fromStorage(q.value(2), ColumnType::Date).toDateTime();
+    s.splitDate = splitDateOf(q.value(2));
     s.quantFactor = q.value(3).toDouble();
     s.basisFactor = q.value(4).toDouble();
     s.rounding = q.value(5).toBool();

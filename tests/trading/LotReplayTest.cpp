@@ -1,5 +1,6 @@
 #include "foundation/RecSet.h"
 #include "support/DbFixture.h"
+#include "support/LocalTimeZone.h"
 #include "support/RefusedWrites.h"
 #include "trading/LotReplay.h"
 #include "trading/PortfolioCodes.h"
@@ -387,6 +388,38 @@ TEST_P(LotReplayDbTest, ASplitCountsFromTheFirstMomentAfterItsMidnight)
     }
 }
 
+TEST_P(LotReplayDbTest, ASplitOnADayWhoseMidnightTheZoneSkipsIsApplied)
+{
+    // Summer time begins at midnight in Santiago: 2024-09-08 00:00 is no local
+    // time there. A split stored at that midnight (by a workstation in another
+    // zone, or before the zone's rules changed) still splits the lots.
+    const LocalTimeZone zone("America/Santiago");
+    const qint32 lot = addTrans(TransType::Purchase, day(1, 10), 100, 100);
+    db().Execute("INSERT INTO split (prod_id, split_date, quantfactor, basisfactor, rounding, decimals)"
+                 " VALUES (3, ?, 2, 1, ?, 0)",
+                 {QStringLiteral("2024-09-08 00:00:00"), false});
+    const QDateTime later(QDate(2024, 12, 2), QTime(10, 0));
+
+    const std::vector<SplitRow> splits = *productSplits(db(), 3);
+    ASSERT_EQ(splits.size(), 1u);
+    EXPECT_EQ(splits.front().splitDate.date(), QDate(2024, 9, 8));
+    EXPECT_EQ(BuildSplitRecSet(db(), 3, later, /*after*/ false).size(), 1u);
+
+    RecalcQuantityOnHand(db(), 3, 0, later);
+    EXPECT_DOUBLE_EQ(onHand(lot), 200) << "the product's lots";
+    db().Execute("UPDATE trans SET qonhand = 100 WHERE id = ?", {lot});
+    RecalcQuantityOnHandOfLots(db(), {lot}, splits, later);
+    EXPECT_DOUBLE_EQ(onHand(lot), 200) << "splits handed in";
+
+    struct Held { QDate date; double onHand; };
+    for (const Held& h : {Held{QDate(2024, 9, 7), 100}, Held{QDate(2024, 9, 9), 200}}) {
+        const std::vector<Transaction> lots =
+            lotsOnDates(db(), "id = ?", {lot}, [&h](const Transaction&) { return h.date; });
+        ASSERT_EQ(lots.size(), 1u);
+        EXPECT_DOUBLE_EQ(lots.front().fQuanOnHand, h.onHand) << h.date.toString(Qt::ISODate).toStdString();
+    }
+}
+
 TEST_P(LotReplayDbTest, AFailedRecomputationChangesNoRow)
 {
     const qint32 a = addTrans(TransType::Purchase, day(1, 10), 100, 1);
@@ -398,3 +431,4 @@ TEST_P(LotReplayDbTest, AFailedRecomputationChangesNoRow)
 }
 
 } // namespace
+
