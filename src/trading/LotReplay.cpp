@@ -45,11 +45,13 @@ QDateTime splitsBeforeBound(const QDateTime& asOf)
     return ms == 0 ? asOf : asOf.addMSecs(1000 - ms);
 }
 
-/// The moment of a stored split date. Where the workstation's zone begins
-/// summer time at midnight, that day's stored midnight is no local time and
-/// would be read as no date at all, the split never applied: it is taken at
-/// the first moment of its day instead, which the replay compares alike.
-QDateTime splitDateOf(const QVariant& stored)
+/// The moment of a stored date of a split or a trade. Where the
+/// workstation's zone begins summer time at midnight, that day's stored
+/// midnight is no local time and would be read as no date at all (a split
+/// never applied, a lot taken as traded before every split): it is taken at
+/// the first moment of its day instead, which the replay compares by day
+/// alike.
+QDateTime storedMomentOf(const QVariant& stored)
 {
     const QDateTime moment = SqlDialect::dateFromStorage(stored);
     if (moment.isValid() || stored.isNull())
@@ -66,7 +68,7 @@ SplitRow splitOf(const QSqlQuery& q)
     SplitRow s;
     s.id = q.value(0).toInt();
     s.prodId = q.value(1).toInt();
-    s.splitDate = splitDateOf(q.value(2));
+    s.splitDate = storedMomentOf(q.value(2));
     s.quantFactor = q.value(3).toDouble();
     s.basisFactor = q.value(4).toDouble();
     s.rounding = q.value(5).toBool();
@@ -402,7 +404,7 @@ void replayRowOf(const QSqlQuery& q, const std::function<void(const Transaction&
     t.lAcctID = q.value(1).toInt();
     t.lProdID = q.value(2).toInt();
     t.nTypeOfTrans = q.value(3).toInt();
-    const QDateTime traded = SqlDialect::fromStorage(q.value(4), ColumnType::Date).toDateTime();
+    const QDateTime traded = storedMomentOf(q.value(4));
     t.TransDate = traded.isValid() ? traded : transZeroDate();
     t.fBuySellQuant = q.value(5).toDouble();
     t.fQuanOnHand = q.value(6).toDouble();
@@ -418,7 +420,7 @@ void replayRowOf(const QSqlQuery& q, const std::function<void(const Transaction&
     t.lBuyID = q.value(14).toInt();
     t.fCurrMortFactor = q.value(17).toDouble();
     t.fOrigMortFactor = q.value(18).toDouble();
-    const QDateTime carried = SqlDialect::fromStorage(q.value(19), ColumnType::Date).toDateTime();
+    const QDateTime carried = storedMomentOf(q.value(19));
     t.sCarryDate = carried.isValid() ? carried : transZeroDate();
     row(t, price(q.value(15)), price(q.value(16)));
 }

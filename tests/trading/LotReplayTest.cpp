@@ -392,12 +392,18 @@ TEST_P(LotReplayDbTest, ASplitOnADayWhoseMidnightTheZoneSkipsIsApplied)
 {
     // Summer time begins at midnight in Santiago: 2024-09-08 00:00 is no local
     // time there. A split stored at that midnight (by a workstation in another
-    // zone, or before the zone's rules changed) still splits the lots.
+    // zone, or before the zone's rules changed) still splits the lots, and a
+    // lot traded on that day is still not split by the day's own split.
     const LocalTimeZone zone("America/Santiago");
+    const QString skippedMidnight = QStringLiteral("2024-09-08 00:00:00");
     const qint32 lot = addTrans(TransType::Purchase, day(1, 10), 100, 100);
+    const qint32 sameDay = qint32(db().insertReturningKey(
+        "INSERT INTO trans (acc_id, prod_id, typeoftrans, transdate, bsquant, qonhand, buyid, unitprice, carryprice,"
+        " origmortfactor, currmortfactor, flags) VALUES (8, 3, ?, ?, 50, 50, 0, ?, ?, 1, 1, 0)",
+        {int(TransType::Purchase), skippedMidnight, QVariant::fromValue(price("10")), QVariant::fromValue(price("10"))}));
     db().Execute("INSERT INTO split (prod_id, split_date, quantfactor, basisfactor, rounding, decimals)"
                  " VALUES (3, ?, 2, 1, ?, 0)",
-                 {QStringLiteral("2024-09-08 00:00:00"), false});
+                 {skippedMidnight, false});
     const QDateTime later(QDate(2024, 12, 2), QTime(10, 0));
 
     const std::vector<SplitRow> splits = *productSplits(db(), 3);
@@ -407,6 +413,7 @@ TEST_P(LotReplayDbTest, ASplitOnADayWhoseMidnightTheZoneSkipsIsApplied)
 
     RecalcQuantityOnHand(db(), 3, 0, later);
     EXPECT_DOUBLE_EQ(onHand(lot), 200) << "the product's lots";
+    EXPECT_DOUBLE_EQ(onHand(sameDay), 50) << "a lot of the split's own day";
     db().Execute("UPDATE trans SET qonhand = 100 WHERE id = ?", {lot});
     RecalcQuantityOnHandOfLots(db(), {lot}, splits, later);
     EXPECT_DOUBLE_EQ(onHand(lot), 200) << "splits handed in";
