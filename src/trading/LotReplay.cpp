@@ -33,12 +33,42 @@ QDate dayOf(const QDateTime& dt) { return dt.date(); }
 
 const QString SplitColumns = QStringLiteral("id, prod_id, split_date, quantfactor, basisfactor, rounding, decimals");
 
+/// The bound value of "split_date < ?" for the splits before `asOf`. A
+/// bound date is stored to the second, so a moment with milliseconds (the
+/// current time) would lose them and leave out a split dated at the whole
+/// second just gone, today's split in the first second after midnight.
+/// Split dates themselves are whole seconds: one lies before `asOf`
+/// exactly when it lies before the next whole second.
+QDateTime splitsBeforeBound(const QDateTime& asOf)
+{
+    const int ms = asOf.time().msec();
+    return ms == 0 ? asOf : asOf.addMSecs(1000 - ms);
+}
+
+/// The moment of a stored date of a split or a trade. Where the
+/// workstation's zone begins summer time at midnight, that day's stored
+/// midnight is no local time and would be read as no date at all (a split
+/// never applied, a lot taken as traded before every split): it is taken at
+/// the first moment of its day instead, which the replay compares by day
+/// alike.
+QDateTime storedMomentOf(const QVariant& stored)
+{
+    const QDateTime moment = SqlDialect::dateFromStorage(stored);
+    if (moment.isValid() || stored.isNull())
+        return moment;
+    QDate day;
+    QTime time;
+    if (!SqlDialect::dateFromStorage(stored, &day, &time) && stored.typeId() == QMetaType::QDateTime)
+        day = stored.toDateTime().date(); // the driver's local time keeps its day
+    return day.isValid() ? day.startOfDay() : QDateTime();
+}
+
 SplitRow splitOf(const QSqlQuery& q)
 {
     SplitRow s;
     s.id = q.value(0).toInt();
     s.prodId = q.value(1).toInt();
-    s.splitDate = SqlDialect::fromStorage(q.value(2), ColumnType::Date).toDateTime();
+    s.splitDate = storedMomentOf(q.value(2));
     s.quantFactor = q.value(3).toDouble();
     s.basisFactor = q.value(4).toDouble();
     s.rounding = q.value(5).toBool();
@@ -172,7 +202,7 @@ std::vector<SplitRow> BuildSplitRecSet(DBase& db, qint32 prodId, const QDateTime
                                                    " ORDER BY split_date DESC, id DESC")
                                   : QStringLiteral("SELECT %1 FROM split WHERE prod_id = ? AND split_date < ?"
                                                    " ORDER BY split_date, id");
-        db.readRows(sql.arg(SplitColumns), {prodId, date}, [&](QSqlQuery& q) {
+        db.readRows(sql.arg(SplitColumns), {prodId, after ? date : splitsBeforeBound(date)}, [&](QSqlQuery& q) {
             while (q.next())
                 splits.push_back(splitOf(q));
         });
@@ -374,7 +404,7 @@ void replayRowOf(const QSqlQuery& q, const std::function<void(const Transaction&
     t.lAcctID = q.value(1).toInt();
     t.lProdID = q.value(2).toInt();
     t.nTypeOfTrans = q.value(3).toInt();
-    const QDateTime traded = SqlDialect::fromStorage(q.value(4), ColumnType::Date).toDateTime();
+    const QDateTime traded = storedMomentOf(q.value(4));
     t.TransDate = traded.isValid() ? traded : transZeroDate();
     t.fBuySellQuant = q.value(5).toDouble();
     t.fQuanOnHand = q.value(6).toDouble();
@@ -390,7 +420,7 @@ void replayRowOf(const QSqlQuery& q, const std::function<void(const Transaction&
     t.lBuyID = q.value(14).toInt();
     t.fCurrMortFactor = q.value(17).toDouble();
     t.fOrigMortFactor = q.value(18).toDouble();
-    const QDateTime carried = SqlDialect::fromStorage(q.value(19), ColumnType::Date).toDateTime();
+    const QDateTime carried = storedMomentOf(q.value(19));
     t.sCarryDate = carried.isValid() ? carried : transZeroDate();
     row(t, price(q.value(15)), price(q.value(16)));
 }
@@ -493,7 +523,7 @@ QuantityRecalc recalcLotsWhere(DBase& db, const QString& lotCondition, const QVa
         db.readRows(QStringLiteral("SELECT %1 FROM split WHERE split_date < ? AND prod_id IN"
                                    " (SELECT prod_id FROM trans WHERE %2) ORDER BY prod_id, split_date, id")
                         .arg(SplitColumns, lotCondition),
-                    QVariantList{asOf} + params, [&](QSqlQuery& q) {
+                    QVariantList{splitsBeforeBound(asOf)} + params, [&](QSqlQuery& q) {
                         while (q.next()) {
                             const SplitRow s = splitOf(q);
                             splitsOf[s.prodId].push_back(s);

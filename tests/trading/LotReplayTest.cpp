@@ -1,5 +1,6 @@
 #include "foundation/RecSet.h"
 #include "support/DbFixture.h"
+#include "support/LocalTimeZone.h"
 #include "support/RefusedWrites.h"
 #include "trading/LotReplay.h"
 #include "trading/PortfolioCodes.h"
@@ -348,6 +349,84 @@ TEST_P(LotReplayDbTest, EachHoldersLotsReplayedWithTheirOwnClosesOnly)
     }
 }
 
+TEST_P(LotReplayDbTest, ASplitCountsFromTheFirstMomentAfterItsMidnight)
+{
+    // A split is kept to the second and the as-of moment of a replay carries
+    // milliseconds: just after midnight every road to the splits, read by the
+    // database or handed in, must find the day's split before the moment.
+    const qint32 lot = addTrans(TransType::Purchase, day(1, 10), 100, 100);
+    addSplit(day(3, 1), 2);
+    const auto at = [](int month, int d, int h, int m, int s, int ms) {
+        return QDateTime(QDate(2024, month, d), QTime(h, m, s, ms));
+    };
+    struct Case { const char* name; QDateTime asOf; double onHand; };
+    const Case cases[] = {
+        {"the last moment of the day before", at(2, 29, 23, 59, 59, 999), 100},
+        {"midnight itself", at(3, 1, 0, 0, 0, 0), 100},
+        {"a millisecond after midnight", at(3, 1, 0, 0, 0, 1), 200},
+        {"half a second after midnight", at(3, 1, 0, 0, 0, 500), 200},
+        {"a second after midnight", at(3, 1, 0, 0, 1, 0), 200},
+        {"in the afternoon", at(3, 1, 15, 30, 20, 250), 200},
+    };
+    const std::vector<SplitRow> splits = *productSplits(db(), 3);
+    for (const Case& c : cases) {
+        db().Execute("UPDATE trans SET qonhand = 100 WHERE id = ?", {lot});
+        RecalcQuantityOnHand(db(), 3, 0, c.asOf);
+        EXPECT_DOUBLE_EQ(onHand(lot), c.onHand) << c.name << ": the product's lots";
+
+        db().Execute("UPDATE trans SET qonhand = 100 WHERE id = ?", {lot});
+        RecalcQuantityOnHandOfLots(db(), {lot}, c.asOf);
+        EXPECT_DOUBLE_EQ(onHand(lot), c.onHand) << c.name << ": lots by id";
+
+        db().Execute("UPDATE trans SET qonhand = 100 WHERE id = ?", {lot});
+        RecalcQuantityOnHandOfLots(db(), {lot}, splits, c.asOf);
+        EXPECT_DOUBLE_EQ(onHand(lot), c.onHand) << c.name << ": lots by id, splits handed in";
+
+        std::vector<Transaction> lots{load(lot)};
+        RecalcLots(db(), lots, {}, c.asOf, /*reset*/ true);
+        EXPECT_DOUBLE_EQ(lots.front().fQuanOnHand, c.onHand) << c.name << ": a replay in memory";
+    }
+}
+
+TEST_P(LotReplayDbTest, ASplitOnADayWhoseMidnightTheZoneSkipsIsApplied)
+{
+    // Summer time begins at midnight in Santiago: 2024-09-08 00:00 is no local
+    // time there. A split stored at that midnight (by a workstation in another
+    // zone, or before the zone's rules changed) still splits the lots, and a
+    // lot traded on that day is still not split by the day's own split.
+    const LocalTimeZone zone("America/Santiago");
+    const QString skippedMidnight = QStringLiteral("2024-09-08 00:00:00");
+    const qint32 lot = addTrans(TransType::Purchase, day(1, 10), 100, 100);
+    const qint32 sameDay = qint32(db().insertReturningKey(
+        "INSERT INTO trans (acc_id, prod_id, typeoftrans, transdate, bsquant, qonhand, buyid, unitprice, carryprice,"
+        " origmortfactor, currmortfactor, flags) VALUES (8, 3, ?, ?, 50, 50, 0, ?, ?, 1, 1, 0)",
+        {int(TransType::Purchase), skippedMidnight, QVariant::fromValue(price("10")), QVariant::fromValue(price("10"))}));
+    db().Execute("INSERT INTO split (prod_id, split_date, quantfactor, basisfactor, rounding, decimals)"
+                 " VALUES (3, ?, 2, 1, ?, 0)",
+                 {skippedMidnight, false});
+    const QDateTime later(QDate(2024, 12, 2), QTime(10, 0));
+
+    const std::vector<SplitRow> splits = *productSplits(db(), 3);
+    ASSERT_EQ(splits.size(), 1u);
+    EXPECT_EQ(splits.front().splitDate.date(), QDate(2024, 9, 8));
+    EXPECT_EQ(BuildSplitRecSet(db(), 3, later, /*after*/ false).size(), 1u);
+
+    RecalcQuantityOnHand(db(), 3, 0, later);
+    EXPECT_DOUBLE_EQ(onHand(lot), 200) << "the product's lots";
+    EXPECT_DOUBLE_EQ(onHand(sameDay), 50) << "a lot of the split's own day";
+    db().Execute("UPDATE trans SET qonhand = 100 WHERE id = ?", {lot});
+    RecalcQuantityOnHandOfLots(db(), {lot}, splits, later);
+    EXPECT_DOUBLE_EQ(onHand(lot), 200) << "splits handed in";
+
+    struct Held { QDate date; double onHand; };
+    for (const Held& h : {Held{QDate(2024, 9, 7), 100}, Held{QDate(2024, 9, 9), 200}}) {
+        const std::vector<Transaction> lots =
+            lotsOnDates(db(), "id = ?", {lot}, [&h](const Transaction&) { return h.date; });
+        ASSERT_EQ(lots.size(), 1u);
+        EXPECT_DOUBLE_EQ(lots.front().fQuanOnHand, h.onHand) << h.date.toString(Qt::ISODate).toStdString();
+    }
+}
+
 TEST_P(LotReplayDbTest, AFailedRecomputationChangesNoRow)
 {
     const qint32 a = addTrans(TransType::Purchase, day(1, 10), 100, 1);
@@ -359,3 +438,4 @@ TEST_P(LotReplayDbTest, AFailedRecomputationChangesNoRow)
 }
 
 } // namespace
+
