@@ -87,6 +87,27 @@ void appendEscaped(QByteArray& out, const QByteArray& utf8)
     out.append(run, end - run);
 }
 
+// Most texts of a load are plain ASCII without a character COPY escapes:
+// their bytes are their characters, written straight into the stream without
+// an encoded copy of each first. False, with nothing written, for any other
+// text, which takes the general path.
+bool appendPlainAscii(QByteArray& out, const QString& text)
+{
+    const QChar* const begin = text.constData();
+    const qsizetype n = text.size();
+    for (qsizetype i = 0; i < n; ++i) {
+        const char16_t c = begin[i].unicode();
+        if (c >= 0x80 || c == u'\\' || c == u'\t' || c == u'\n' || c == u'\r')
+            return false;
+    }
+    const qsizetype at = out.size();
+    out.resize(at + n);
+    char* to = out.data() + at;
+    for (qsizetype i = 0; i < n; ++i)
+        to[i] = char(begin[i].unicode());
+    return true;
+}
+
 // A null text is Null, as a bound value is on both engines; a variant holding
 // one does not count as null by itself.
 bool isStoredNull(const QVariant& value)
@@ -183,7 +204,7 @@ QString arrayOfStored(const QVariantList& values)
 }
 
 bool copyRowsIntoTable(QSqlDatabase& connection, const SqlDialect& dialect, const QString& table,
-                       const QStringList& columns, const QList<ColumnType>& types, const QList<QVariantList>& rows)
+                       const QStringList& columns, const QList<ColumnType>& types, const BulkRowsView& rows)
 {
     PGconn* conn = pgConnection(connection);
     if (!conn || PQstatus(conn) != CONNECTION_OK)
@@ -201,8 +222,9 @@ bool copyRowsIntoTable(QSqlDatabase& connection, const SqlDialect& dialect, cons
         return sent;
     };
     bool sent = true;
-    for (const QVariantList& row : rows) {
-        for (qsizetype c = 0; c < row.size(); ++c) {
+    for (qsizetype r = 0; r < rows.size(); ++r) {
+        const QVariant* const row = rows.row(r);
+        for (qsizetype c = 0; c < types.size(); ++c) {
             if (c > 0)
                 buffer.append('\t');
             const QVariant& value = row[c];
@@ -212,7 +234,7 @@ bool copyRowsIntoTable(QSqlDatabase& connection, const SqlDialect& dialect, cons
                 const QString& text = *static_cast<const QString*>(value.constData());
                 if (text.isNull())
                     buffer.append("\\N");
-                else
+                else if (!appendPlainAscii(buffer, text))
                     appendEscaped(buffer, text.toUtf8());
                 continue;
             }

@@ -639,7 +639,8 @@ TEST_P(DBaseTest, BulkInsertKeepsEveryKindOfValue)
 
 // A load larger than one piece of the bulk stream: the texts come back as
 // they went, whichever character (an escaped one, the bytes of a character
-// of several) falls where one piece ends and the next begins.
+// of several) falls where one piece ends and the next begins, and whether
+// the rows came as lists or as BulkRows, plain texts among the others.
 TEST_P(DBaseTest, ALargeBulkLoadKeepsEveryTextWhole)
 {
     const QString pieces[] = {QStringLiteral("a"), QStringLiteral("\\"), QStringLiteral("\t"), QStringLiteral("\n"),
@@ -655,7 +656,20 @@ TEST_P(DBaseTest, ALargeBulkLoadKeepsEveryTextWhole)
         const QVariant text = i % 5 == 0 ? QVariant(QString()) : i % 5 == 1 ? QVariant(QString("")) : QVariant(piece + QString::number(i) + piece);
         rows.append({QStringLiteral("S%1").arg(i, 3, 10, QLatin1Char('0')), text, memo});
     }
-    ASSERT_EQ(db().bulkInsert("products", {"symbol", "secname", "theText"}, rows), int(rows.size()));
+    for (int i = 0; i < 400; ++i) {
+        // Plain texts of every length beside ones to escape or encode.
+        QString memo = i % 3 == 0 ? QString(2000 + i, QLatin1Char(char('a' + i % 26))) : rows[i][2].toString().left(1000 + i);
+        if (memo.back().isHighSurrogate())
+            memo.chop(1);   // a whole character
+        const QVariant text = i % 4 == 0 ? rows[i][1] : QVariant(QStringLiteral("plain text %1").arg(i));
+        rows.append({QStringLiteral("T%1").arg(i, 3, 10, QLatin1Char('0')), text, memo});
+    }
+    const QStringList columns = {"symbol", "secname", "theText"};
+    ASSERT_EQ(db().bulkInsert("products", columns, rows.mid(0, 400)), 400);
+    BulkRows built(3);
+    for (qsizetype r = 400; r < rows.size(); ++r)
+        std::copy(rows[r].cbegin(), rows[r].cend(), built.appendRow());
+    ASSERT_EQ(db().bulkInsert("products", columns, built), 400);
     int at = 0;
     for (auto rs = db().OpenRecordset("SELECT symbol, secname, theText FROM products ORDER BY symbol"); !rs->eof();
          rs->MoveNext(), ++at) {
