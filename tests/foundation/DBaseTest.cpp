@@ -8,6 +8,7 @@
 #include <QSqlQuery>
 #include <functional>
 #include <QTemporaryDir>
+#include <QTimeZone>
 #include <atomic>
 #include <thread>
 #include <vector>
@@ -510,6 +511,45 @@ TEST_P(DBaseTest, BulkInsertKeepsEachRowsOwnDate)
         else
             EXPECT_EQ(name.toString(), QString::fromUtf8("Zoë %1").arg(round));
     }
+}
+
+// A bulk load stores each moment as a statement binding it does, whatever
+// moment came before it: the same instant told in another kind of time or
+// offset is another wall-clock time, and neighbouring rows of one moment
+// share its text.
+TEST_P(DBaseTest, BulkInsertStoresEachMomentAsAStatementDoes)
+{
+    const QDateTime utc(QDate(2026, 3, 31), QTime(23, 59, 58), Qt::UTC);
+    const QVariant moments[] = {utc, utc, utc.toLocalTime(), utc.toOffsetFromUtc(3600), utc.toOffsetFromUtc(3600),
+                                utc.toOffsetFromUtc(-7200), utc.toTimeZone(QTimeZone(7200)), utc.toTimeZone(QTimeZone(-3600)),
+                                utc, QDateTime(), QDateTime(), utc.addSecs(1), utc.addSecs(1).toLocalTime(), utc.addSecs(1),
+                                QVariant()};
+    QList<QVariantList> rows;
+    int n = 0;
+    for (const QVariant& moment : moments) {
+        const QVariant number = n % 3 == 0 ? QVariant() : n % 3 == 1 ? QVariant(qlonglong(-n) * 1000) : QVariant(n * 1000);
+        rows.append({QStringLiteral("B%1").arg(n, 2, 10, QLatin1Char('0')), moment, n, number});
+        db().Execute("INSERT INTO products (symbol, price_date, UserID, risk_cat) VALUES (?, ?, ?, ?)",
+                     {QStringLiteral("S%1").arg(n, 2, 10, QLatin1Char('0')), moment, n, number});
+        ++n;
+    }
+    ASSERT_EQ(db().bulkInsert("products", {"symbol", "price_date", "UserID", "risk_cat"}, rows), n);
+    const QString asText = db().engine() == Engine::PostgreSQL ? "to_char(price_date, 'YYYY-MM-DD HH24:MI:SS')"
+                                                               : "price_date";
+    const auto read = [&](const QString& prefix) {
+        QStringList out;
+        db().readRows("SELECT " + asText + ", UserID, risk_cat FROM products WHERE symbol LIKE ? ORDER BY symbol",
+                      {prefix + "%"}, [&](QSqlQuery& q) {
+                          while (q.next())
+                              out << (q.value(0).isNull() ? QStringLiteral("<null>") : q.value(0).toString()) + u'|'
+                                         + q.value(1).toString() + u'|'
+                                         + (q.value(2).isNull() ? QStringLiteral("<null>") : q.value(2).toString());
+                      });
+        return out;
+    };
+    const QStringList byStatement = read("S");
+    ASSERT_EQ(byStatement.size(), n);
+    EXPECT_EQ(read("B"), byStatement);
 }
 
 // Rows built in place store exactly what the same rows given as lists do,
