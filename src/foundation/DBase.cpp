@@ -684,16 +684,15 @@ bool DBase::executeEachRow(const QString& sql, const QList<QVariantList>& rows, 
 
 int DBase::bulkInsert(const QString& table, const QStringList& columns, const QList<QVariantList>& rows)
 {
-    return insertBulk(table, columns, BulkRowsView(rows), &rows);
+    return insertBulk(table, columns, BulkRowsView(rows));
 }
 
 int DBase::bulkInsert(const QString& table, const QStringList& columns, const BulkRows& rows)
 {
-    return insertBulk(table, columns, BulkRowsView(rows), nullptr);
+    return insertBulk(table, columns, BulkRowsView(rows));
 }
 
-int DBase::insertBulk(const QString& table, const QStringList& columns, const BulkRowsView& rows,
-                      const QList<QVariantList>* lists)
+int DBase::insertBulk(const QString& table, const QStringList& columns, const BulkRowsView& rows)
 {
     const TableDef* t = schema().table(table);
     if (!t)
@@ -723,13 +722,10 @@ int DBase::insertBulk(const QString& table, const QStringList& columns, const Bu
     }
 
     if (engine() == Engine::PostgreSQL) {
-        // COPY takes the rows as lists of values.
-        const QList<QVariantList> listed = lists ? QList<QVariantList>() : rows.toLists();
         Transaction tx(*this);
         bool copied = false;
         try {
-            copied = copyRowsIntoTable(m_connection, m_dialect, SqlDialect::identifier(t->name), names, types,
-                                       lists ? *lists : listed);
+            copied = copyRowsIntoTable(m_connection, m_dialect, SqlDialect::identifier(t->name), names, types, rows);
         } catch (const DbError& e) {
             throw failure(QSqlError(QString(), e.text(), QSqlError::StatementError), e.sql());
         }

@@ -8,6 +8,7 @@
 #include <QSqlQuery>
 #include <functional>
 #include <QTemporaryDir>
+#include <QTimeZone>
 #include <atomic>
 #include <thread>
 #include <vector>
@@ -512,6 +513,45 @@ TEST_P(DBaseTest, BulkInsertKeepsEachRowsOwnDate)
     }
 }
 
+// A bulk load stores each moment as a statement binding it does, whatever
+// moment came before it: the same instant told in another kind of time or
+// offset is another wall-clock time, and neighbouring rows of one moment
+// share its text.
+TEST_P(DBaseTest, BulkInsertStoresEachMomentAsAStatementDoes)
+{
+    const QDateTime utc(QDate(2026, 3, 31), QTime(23, 59, 58), Qt::UTC);
+    const QVariant moments[] = {utc, utc, utc.toLocalTime(), utc.toOffsetFromUtc(3600), utc.toOffsetFromUtc(3600),
+                                utc.toOffsetFromUtc(-7200), utc.toTimeZone(QTimeZone(7200)), utc.toTimeZone(QTimeZone(-3600)),
+                                utc, QDateTime(), QDateTime(), utc.addSecs(1), utc.addSecs(1).toLocalTime(), utc.addSecs(1),
+                                QVariant()};
+    QList<QVariantList> rows;
+    int n = 0;
+    for (const QVariant& moment : moments) {
+        const QVariant number = n % 3 == 0 ? QVariant() : n % 3 == 1 ? QVariant(qlonglong(-n) * 1000) : QVariant(n * 1000);
+        rows.append({QStringLiteral("B%1").arg(n, 2, 10, QLatin1Char('0')), moment, n, number});
+        db().Execute("INSERT INTO products (symbol, price_date, UserID, risk_cat) VALUES (?, ?, ?, ?)",
+                     {QStringLiteral("S%1").arg(n, 2, 10, QLatin1Char('0')), moment, n, number});
+        ++n;
+    }
+    ASSERT_EQ(db().bulkInsert("products", {"symbol", "price_date", "UserID", "risk_cat"}, rows), n);
+    const QString asText = db().engine() == Engine::PostgreSQL ? "to_char(price_date, 'YYYY-MM-DD HH24:MI:SS')"
+                                                               : "price_date";
+    const auto read = [&](const QString& prefix) {
+        QStringList out;
+        db().readRows("SELECT " + asText + ", UserID, risk_cat FROM products WHERE symbol LIKE ? ORDER BY symbol",
+                      {prefix + "%"}, [&](QSqlQuery& q) {
+                          while (q.next())
+                              out << (q.value(0).isNull() ? QStringLiteral("<null>") : q.value(0).toString()) + u'|'
+                                         + q.value(1).toString() + u'|'
+                                         + (q.value(2).isNull() ? QStringLiteral("<null>") : q.value(2).toString());
+                      });
+        return out;
+    };
+    const QStringList byStatement = read("S");
+    ASSERT_EQ(byStatement.size(), n);
+    EXPECT_EQ(read("B"), byStatement);
+}
+
 // Rows built in place store exactly what the same rows given as lists do,
 // on both engines: dates shared by neighbouring rows or not, a date column
 // given a text or nothing between them, texts null, empty and not, numbers
@@ -639,7 +679,8 @@ TEST_P(DBaseTest, BulkInsertKeepsEveryKindOfValue)
 
 // A load larger than one piece of the bulk stream: the texts come back as
 // they went, whichever character (an escaped one, the bytes of a character
-// of several) falls where one piece ends and the next begins.
+// of several) falls where one piece ends and the next begins, and whether
+// the rows came as lists or as BulkRows, plain texts among the others.
 TEST_P(DBaseTest, ALargeBulkLoadKeepsEveryTextWhole)
 {
     const QString pieces[] = {QStringLiteral("a"), QStringLiteral("\\"), QStringLiteral("\t"), QStringLiteral("\n"),
@@ -655,7 +696,20 @@ TEST_P(DBaseTest, ALargeBulkLoadKeepsEveryTextWhole)
         const QVariant text = i % 5 == 0 ? QVariant(QString()) : i % 5 == 1 ? QVariant(QString("")) : QVariant(piece + QString::number(i) + piece);
         rows.append({QStringLiteral("S%1").arg(i, 3, 10, QLatin1Char('0')), text, memo});
     }
-    ASSERT_EQ(db().bulkInsert("products", {"symbol", "secname", "theText"}, rows), int(rows.size()));
+    for (int i = 0; i < 400; ++i) {
+        // Plain texts of every length beside ones to escape or encode.
+        QString memo = i % 3 == 0 ? QString(2000 + i, QLatin1Char(char('a' + i % 26))) : rows[i][2].toString().left(1000 + i);
+        if (memo.back().isHighSurrogate())
+            memo.chop(1);   // a whole character
+        const QVariant text = i % 4 == 0 ? rows[i][1] : QVariant(QStringLiteral("plain text %1").arg(i));
+        rows.append({QStringLiteral("T%1").arg(i, 3, 10, QLatin1Char('0')), text, memo});
+    }
+    const QStringList columns = {"symbol", "secname", "theText"};
+    ASSERT_EQ(db().bulkInsert("products", columns, rows.mid(0, 400)), 400);
+    BulkRows built(3);
+    for (qsizetype r = 400; r < rows.size(); ++r)
+        std::copy(rows[r].cbegin(), rows[r].cend(), built.appendRow());
+    ASSERT_EQ(db().bulkInsert("products", columns, built), 400);
     int at = 0;
     for (auto rs = db().OpenRecordset("SELECT symbol, secname, theText FROM products ORDER BY symbol"); !rs->eof();
          rs->MoveNext(), ++at) {
