@@ -500,21 +500,6 @@ QuantityRecalc recalcLotsWhere(DBase& db, const QString& lotCondition, const QVa
                         }
                     });
 
-    static const std::vector<Transaction> noCloses;
-    static const std::vector<SplitRow> noSplits;
-    std::vector<const Transaction*> changed;
-    for (size_t i = 0; i < lots.size(); ++i) {
-        Transaction& lot = lots[i];
-        const auto closes = closesOf.find(lot.lPurchaseID);
-        const auto splits = splitsOf.find(lot.lProdID);
-        replayLot(lot, closes == closesOf.end() ? noCloses : closes->second, asOf, /*reset*/ true,
-                  splits == splitsOf.end() ? noSplits : splits->second, &result.refusedSplits);
-        ++result.lots;
-        const Stored& was = stored[i];
-        if (lot.fQuanOnHand != was.onHand || lot.fAdjUnitPrice != was.adjUnit || lot.fAdjCarryPrice != was.adjCarry)
-            changed.push_back(&lot);
-    }
-
     // The changed lots go back a few hundred at a time, each batch one
     // statement joining a list of values by id.
     const bool pg = db.engine() == Engine::PostgreSQL;
@@ -529,17 +514,11 @@ QuantityRecalc recalcLotsWhere(DBase& db, const QString& lotCondition, const QVa
         common << db.currentUserId();
     }
     constexpr size_t PerStatement = 500;
-    // One statement is whole by itself; only several need a transaction (on
-    // a posting's, a savepoint that costs two round trips). Nothing that
-    // follows waits for the rewrite: inside a transaction it goes out with
-    // the next statement or the commit.
-    std::optional<DBase::Transaction> tx;
-    if (changed.size() > PerStatement)
-        tx.emplace(db);
-    for (size_t first = 0; first < changed.size(); first += PerStatement) {
-        const size_t n = std::min(PerStatement, changed.size() - first);
+    std::vector<const Transaction*> changed;
+    size_t sent = 0;
+    const auto sendBatch = [&](size_t n) {
         QVariantList values = common;
-        for (size_t i = first; i < first + n; ++i) {
+        for (size_t i = sent; i < sent + n; ++i) {
             const Transaction& lot = *changed[i];
             values << lot.lPurchaseID << lot.fQuanOnHand << QVariant::fromValue(lot.fAdjUnitPrice)
                    << QVariant::fromValue(lot.fAdjCarryPrice);
@@ -547,7 +526,36 @@ QuantityRecalc recalcLotsWhere(DBase& db, const QString& lotCondition, const QVa
         db.executeQueued(set + QStringLiteral(" FROM (VALUES ") + QStringList(qsizetype(n), oneRow).join(u',')
                              + QStringLiteral(") AS v WHERE trans.id = v.column1"),
                          values);
+        sent += n;
+    };
+    // One statement is whole by itself; only several need a transaction (on
+    // a posting's, a savepoint that costs two round trips). Nothing that
+    // follows waits for the rewrite: inside a transaction it goes out with
+    // the next statement or the commit. A full batch goes out as soon as a
+    // lot beyond it changes, so that the server writes it while the rest
+    // are replayed.
+    std::optional<DBase::Transaction> tx;
+    static const std::vector<Transaction> noCloses;
+    static const std::vector<SplitRow> noSplits;
+    for (size_t i = 0; i < lots.size(); ++i) {
+        Transaction& lot = lots[i];
+        const auto closes = closesOf.find(lot.lPurchaseID);
+        const auto splits = splitsOf.find(lot.lProdID);
+        replayLot(lot, closes == closesOf.end() ? noCloses : closes->second, asOf, /*reset*/ true,
+                  splits == splitsOf.end() ? noSplits : splits->second, &result.refusedSplits);
+        ++result.lots;
+        const Stored& was = stored[i];
+        if (lot.fQuanOnHand == was.onHand && lot.fAdjUnitPrice == was.adjUnit && lot.fAdjCarryPrice == was.adjCarry)
+            continue;
+        if (changed.size() - sent == PerStatement) {
+            if (!tx)
+                tx.emplace(db);
+            sendBatch(PerStatement);
+        }
+        changed.push_back(&lot);
     }
+    if (changed.size() > sent)
+        sendBatch(changed.size() - sent);
     result.rewritten = int(changed.size());
     if (tx)
         tx->commit();
