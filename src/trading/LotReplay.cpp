@@ -12,7 +12,6 @@
 #include "trading/TransactionRows.h"
 
 #include <QLocale>
-#include <QRegularExpression>
 #include <QSqlQuery>
 #include <algorithm>
 #include <optional>
@@ -141,12 +140,18 @@ double cutToDecimals(double value, int decimals)
     // Cut the shortest decimal text of the value, so that a value that reads
     // as 1.15 is not cut to 1.14 because its double lies just below.
     decimals = std::max(decimals, 0);
+    // A whole number has no decimals to cut (its shortest text has no point):
+    // most quantities a split or a round down meets, kept without the text.
+    if (std::isfinite(value) && std::trunc(value) == value)
+        return value;
     const QString text = QString::number(value, 'f', QLocale::FloatingPointShortest);
     const qsizetype point = text.indexOf(u'.');
     if (point < 0 || text.size() - point - 1 <= decimals)
         return value;
     const QString kept = text.left(decimals > 0 ? point + 1 + decimals : point);
-    const bool cutSomething = text.mid(point + 1 + decimals).contains(QRegularExpression(QStringLiteral("[1-9]")));
+    const QStringView cutOff = QStringView(text).mid(point + 1 + decimals);
+    const bool cutSomething =
+        std::any_of(cutOff.begin(), cutOff.end(), [](QChar c) { return c >= u'1' && c <= u'9'; });
     double cut = kept.toDouble();
     if (value < 0 && cutSomething)
         cut -= std::pow(10.0, -decimals);

@@ -60,6 +60,11 @@ TEST(LotReplay, CutToDecimalsIsExactAtItsPlaces)
         {"negative exact stays", -1.15, 2, -1.15},
         {"fewer places than asked", 3.5, 4, 3.5},
         {"0.3 at one place", 0.1 + 0.2, 1, 0.3},
+        {"a whole number stays", 151, 0, 151},
+        {"a negative whole number stays", -3, 2, -3},
+        {"a large whole number stays", 1e21, 0, 1e21},
+        {"negative with a zero before the cut digit", -1.005, 1, -1.1},
+        {"negative cut to whole", -2.5, 0, -3},
     };
     for (const Case& c : cases)
         EXPECT_DOUBLE_EQ(cutToDecimals(c.value, c.decimals), c.expected) << c.name;
