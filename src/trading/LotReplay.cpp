@@ -424,12 +424,16 @@ std::unordered_map<qint32, std::vector<Transaction>> closesOfLots(DBase& db, con
         // The lots by the ids just read: the server plans a subquery of a
         // widely held product's lots as a pass over every trade of the
         // office, where the index on buyid finds each lot's closes directly.
+        // The array goes in through a scalar subquery, so that the planner
+        // does not weigh each of its ids against the column's statistics (a
+        // product held in 50,000 lots spent 60 ms planning each read); the
+        // index is used all the same.
         QVariantList ids;
         ids.reserve(qsizetype(lots.size()));
         for (const Transaction& lot : lots)
             ids << lot.lPurchaseID;
         readReplayRows(db,
-                       QStringLiteral("SELECT %1 FROM trans WHERE buyid = ANY(CAST(? AS integer[]))"
+                       QStringLiteral("SELECT %1 FROM trans WHERE buyid = ANY(CAST((SELECT CAST(? AS integer[])) AS integer[]))"
                                       " ORDER BY buyid, transdate, id")
                            .arg(ReplayColumns),
                        {arrayOfStored(ids)}, takeClose);
