@@ -12,7 +12,6 @@
 #include "trading/TransactionRows.h"
 
 #include <QLocale>
-#include <QRegularExpression>
 #include <QSqlQuery>
 #include <algorithm>
 #include <optional>
@@ -171,12 +170,18 @@ double cutToDecimals(double value, int decimals)
     // Cut the shortest decimal text of the value, so that a value that reads
     // as 1.15 is not cut to 1.14 because its double lies just below.
     decimals = std::max(decimals, 0);
+    // A whole number has no decimals to cut (its shortest text has no point):
+    // most quantities a split or a round down meets, kept without the text.
+    if (std::isfinite(value) && std::trunc(value) == value)
+        return value;
     const QString text = QString::number(value, 'f', QLocale::FloatingPointShortest);
     const qsizetype point = text.indexOf(u'.');
     if (point < 0 || text.size() - point - 1 <= decimals)
         return value;
     const QString kept = text.left(decimals > 0 ? point + 1 + decimals : point);
-    const bool cutSomething = text.mid(point + 1 + decimals).contains(QRegularExpression(QStringLiteral("[1-9]")));
+    const QStringView cutOff = QStringView(text).mid(point + 1 + decimals);
+    const bool cutSomething =
+        std::any_of(cutOff.begin(), cutOff.end(), [](QChar c) { return c >= u'1' && c <= u'9'; });
     double cut = kept.toDouble();
     if (value < 0 && cutSomething)
         cut -= std::pow(10.0, -decimals);
@@ -449,12 +454,16 @@ std::unordered_map<qint32, std::vector<Transaction>> closesOfLots(DBase& db, con
         // The lots by the ids just read: the server plans a subquery of a
         // widely held product's lots as a pass over every trade of the
         // office, where the index on buyid finds each lot's closes directly.
+        // The array goes in through a scalar subquery, so that the planner
+        // does not weigh each of its ids against the column's statistics (a
+        // product held in 50,000 lots spent 60 ms planning each read); the
+        // index is used all the same.
         QVariantList ids;
         ids.reserve(qsizetype(lots.size()));
         for (const Transaction& lot : lots)
             ids << lot.lPurchaseID;
         readReplayRows(db,
-                       QStringLiteral("SELECT %1 FROM trans WHERE buyid = ANY(CAST(? AS integer[]))"
+                       QStringLiteral("SELECT %1 FROM trans WHERE buyid = ANY(CAST((SELECT CAST(? AS integer[])) AS integer[]))"
                                       " ORDER BY buyid, transdate, id")
                            .arg(ReplayColumns),
                        {arrayOfStored(ids)}, takeClose);
@@ -530,21 +539,6 @@ QuantityRecalc recalcLotsWhere(DBase& db, const QString& lotCondition, const QVa
                         }
                     });
 
-    static const std::vector<Transaction> noCloses;
-    static const std::vector<SplitRow> noSplits;
-    std::vector<const Transaction*> changed;
-    for (size_t i = 0; i < lots.size(); ++i) {
-        Transaction& lot = lots[i];
-        const auto closes = closesOf.find(lot.lPurchaseID);
-        const auto splits = splitsOf.find(lot.lProdID);
-        replayLot(lot, closes == closesOf.end() ? noCloses : closes->second, asOf, /*reset*/ true,
-                  splits == splitsOf.end() ? noSplits : splits->second, &result.refusedSplits);
-        ++result.lots;
-        const Stored& was = stored[i];
-        if (lot.fQuanOnHand != was.onHand || lot.fAdjUnitPrice != was.adjUnit || lot.fAdjCarryPrice != was.adjCarry)
-            changed.push_back(&lot);
-    }
-
     // The changed lots go back a few hundred at a time, each batch one
     // statement joining a list of values by id.
     const bool pg = db.engine() == Engine::PostgreSQL;
@@ -559,17 +553,11 @@ QuantityRecalc recalcLotsWhere(DBase& db, const QString& lotCondition, const QVa
         common << db.currentUserId();
     }
     constexpr size_t PerStatement = 500;
-    // One statement is whole by itself; only several need a transaction (on
-    // a posting's, a savepoint that costs two round trips). Nothing that
-    // follows waits for the rewrite: inside a transaction it goes out with
-    // the next statement or the commit.
-    std::optional<DBase::Transaction> tx;
-    if (changed.size() > PerStatement)
-        tx.emplace(db);
-    for (size_t first = 0; first < changed.size(); first += PerStatement) {
-        const size_t n = std::min(PerStatement, changed.size() - first);
+    std::vector<const Transaction*> changed;
+    size_t sent = 0;
+    const auto sendBatch = [&](size_t n) {
         QVariantList values = common;
-        for (size_t i = first; i < first + n; ++i) {
+        for (size_t i = sent; i < sent + n; ++i) {
             const Transaction& lot = *changed[i];
             values << lot.lPurchaseID << lot.fQuanOnHand << QVariant::fromValue(lot.fAdjUnitPrice)
                    << QVariant::fromValue(lot.fAdjCarryPrice);
@@ -577,7 +565,36 @@ QuantityRecalc recalcLotsWhere(DBase& db, const QString& lotCondition, const QVa
         db.executeQueued(set + QStringLiteral(" FROM (VALUES ") + QStringList(qsizetype(n), oneRow).join(u',')
                              + QStringLiteral(") AS v WHERE trans.id = v.column1"),
                          values);
+        sent += n;
+    };
+    // One statement is whole by itself; only several need a transaction (on
+    // a posting's, a savepoint that costs two round trips). Nothing that
+    // follows waits for the rewrite: inside a transaction it goes out with
+    // the next statement or the commit. A full batch goes out as soon as a
+    // lot beyond it changes, so that the server writes it while the rest
+    // are replayed.
+    std::optional<DBase::Transaction> tx;
+    static const std::vector<Transaction> noCloses;
+    static const std::vector<SplitRow> noSplits;
+    for (size_t i = 0; i < lots.size(); ++i) {
+        Transaction& lot = lots[i];
+        const auto closes = closesOf.find(lot.lPurchaseID);
+        const auto splits = splitsOf.find(lot.lProdID);
+        replayLot(lot, closes == closesOf.end() ? noCloses : closes->second, asOf, /*reset*/ true,
+                  splits == splitsOf.end() ? noSplits : splits->second, &result.refusedSplits);
+        ++result.lots;
+        const Stored& was = stored[i];
+        if (lot.fQuanOnHand == was.onHand && lot.fAdjUnitPrice == was.adjUnit && lot.fAdjCarryPrice == was.adjCarry)
+            continue;
+        if (changed.size() - sent == PerStatement) {
+            if (!tx)
+                tx.emplace(db);
+            sendBatch(PerStatement);
+        }
+        changed.push_back(&lot);
     }
+    if (changed.size() > sent)
+        sendBatch(changed.size() - sent);
     result.rewritten = int(changed.size());
     if (tx)
         tx->commit();

@@ -61,6 +61,11 @@ TEST(LotReplay, CutToDecimalsIsExactAtItsPlaces)
         {"negative exact stays", -1.15, 2, -1.15},
         {"fewer places than asked", 3.5, 4, 3.5},
         {"0.3 at one place", 0.1 + 0.2, 1, 0.3},
+        {"a whole number stays", 151, 0, 151},
+        {"a negative whole number stays", -3, 2, -3},
+        {"a large whole number stays", 1e21, 0, 1e21},
+        {"negative with a zero before the cut digit", -1.005, 1, -1.1},
+        {"negative cut to whole", -2.5, 0, -3},
     };
     for (const Case& c : cases)
         EXPECT_DOUBLE_EQ(cutToDecimals(c.value, c.decimals), c.expected) << c.name;
@@ -437,5 +442,55 @@ TEST_P(LotReplayDbTest, AFailedRecomputationChangesNoRow)
     EXPECT_DOUBLE_EQ(onHand(b), 1);
 }
 
-} // namespace
+TEST_P(LotReplayDbTest, ManyChangedLotsStoredInBatchesAllOrNone)
+{
+    // Lots on both sides of a batch's size, every third one already
+    // replayed as stored (traded after the split, so it keeps its values),
+    // and the same with the last changed lot refused: the batches sent
+    // before the refusal are rolled back with it.
+    struct Case { const char* name; int changed; bool refuseLast; };
+    const Case cases[] = {
+        {"one batch exactly", 500, false},
+        {"a lot beyond one batch", 501, false},
+        {"three batches", 1001, false},
+        {"a refusal after two full batches", 1001, true},
+    };
+    qint32 product = 10;
+    for (const Case& c : cases) {
+        ++product;
+        std::vector<qint32> changed;
+        {
+            DBase::Transaction tx(db());
+            for (int i = 0; static_cast<int>(changed.size()) < c.changed; ++i) {
+                if (i % 3 == 2)
+                    addTrans(TransType::Purchase, day(3, 1), 10, 10, 0, "10", 7, product);
+                else
+                    changed.push_back(addTrans(TransType::Purchase, day(1, 1), 10, 10, 0, "10", 7, product));
+            }
+            db().Execute("UPDATE trans SET UnitPriceAdj = unitprice, CarryPriceAdj = carryprice WHERE prod_id = ?",
+                         {product});
+            addSplit(day(2, 1), 2, product);
+            tx.commit();
+        }
+        if (c.refuseLast) {
+            refuseWrites(db(), "trans", QStringLiteral("NEW.id = %1").arg(changed.back()));
+            EXPECT_THROW(RecalcQuantityOnHand(db(), product, 0), DbError) << c.name;
+            EXPECT_EQ(db().scalar("SELECT COUNT(*) FROM trans WHERE prod_id = ? AND qonhand <> 10", {product}).toInt(), 0)
+                << c.name;
+            continue;
+        }
+        const QuantityRecalc r = RecalcQuantityOnHand(db(), product, 0);
+        EXPECT_EQ(r.rewritten, c.changed) << c.name;
+        EXPECT_EQ(db().scalar("SELECT COUNT(*) FROM trans WHERE prod_id = ? AND qonhand = 20 AND UnitPriceAdj = ?",
+                              {product, qint64(price("5").raw())})
+                      .toInt(),
+                  c.changed)
+            << c.name;
+        EXPECT_EQ(db().scalar("SELECT COUNT(*) FROM trans WHERE prod_id = ? AND qonhand = 10", {product}).toInt(),
+                  r.lots - c.changed)
+            << c.name << ": the lots traded after the split are left as stored";
+        EXPECT_EQ(RecalcQuantityOnHand(db(), product, 0).rewritten, 0) << c.name;
+    }
+}
 
+} // namespace
