@@ -365,7 +365,7 @@ long double asNumber(const QVariant& v, bool* ok)
 
 QDateTime asDate(const QVariant& v)
 {
-    if (v.typeId() == QMetaType::QDateTime) return v.toDateTime();
+    if (v.typeId() == QMetaType::QDateTime) return KeepSkippedMidnight(v.toDateTime());
     if (v.typeId() == QMetaType::QDate) return LocalDateTime(v.toDate(), QTime(0, 0));
     return parseDate(v.toString()).toDateTime();
 }
