@@ -15,12 +15,14 @@ constexpr int DefaultSlotMinutes = 30;
 constexpr int MinimumSlotMinutes = 5;
 QAtomicInt g_slotMinutes(DefaultSlotMinutes);
 
-// `dt`'s time of day on another day: a day's midnight that the local zone
-// skips gives that day's first moment, not an invalid date-time.
+// `dt`'s time of day on another day. A day's start stays a day's start: a
+// midnight that the local zone skips gives that day's first moment, not an
+// invalid date-time, and the first moment of such a day (stored as its
+// midnight) gives the other day's midnight, not its one o'clock.
 QDateTime onDay(const QDateTime& dt, const QDate& day)
 {
     if (dt.timeSpec() == Qt::LocalTime)
-        return LocalDateTime(day, dt.time());
+        return LocalDateTime(day, IsDayStart(dt) ? QTime(0, 0) : dt.time());
     return QDateTime(day, dt.time(), dt.timeSpec());
 }
 

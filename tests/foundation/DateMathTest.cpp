@@ -221,5 +221,16 @@ TEST_F(DateMath, ADayWhoseMidnightTheZoneSkipsIsStillADate)
         EXPECT_EQ(AddDateInterval(weekBefore, int(DateUnit::Weeks), 1, true, false).date(), c.day) << c.zone;
         const QDate monday = c.day.addDays(8 - c.day.dayOfWeek()); // each day is a Sunday
         EXPECT_EQ(AddWorkdays(QVariant(c.day), QVariant(1)).toDate(), monday) << c.zone;
+        for (const DateUnit unit : {DateUnit::Days, DateUnit::Weeks, DateUnit::Months, DateUnit::Years}) {
+            const QDateTime after = AddDateInterval(c.day.startOfDay(), int(unit), 1, true, false);
+            EXPECT_EQ(after.time(), QTime(0, 0)) << c.zone << " unit " << int(unit);
+            // Back again: a month clamps to the end of the shorter month.
+            const QDate back = unit == DateUnit::Months ? c.day.addMonths(1).addMonths(-1) : c.day;
+            EXPECT_EQ(AddDateInterval(after, int(unit), -1, true, false), back.startOfDay()) << c.zone << " unit " << int(unit);
+        }
+        EXPECT_EQ(AddWorkdays(c.day.startOfDay(), 1), QDateTime(monday, QTime(0, 0))) << c.zone;
+        EXPECT_EQ(AddDateInterval(QDateTime(c.day, QTime(9, 30)), int(DateUnit::Days), 1, true, false),
+                  QDateTime(c.day.addDays(1), QTime(9, 30)))
+            << c.zone;
     }
 }
