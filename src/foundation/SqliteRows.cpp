@@ -48,9 +48,11 @@ bool sameWallClock(const QVariant& a, const QVariant& b)
         return false;
     if (a.typeId() == QMetaType::QDate)
         return a.toDate() == b.toDate();
+    // An invalid date-time may still be a day's midnight that the local zone
+    // skips, stored as that day: compared by its day and time too.
     const QDateTime x = a.toDateTime();
     const QDateTime y = b.toDateTime();
-    return x.isValid() == y.isValid() && (!x.isValid() || (x.date() == y.date() && x.time() == y.time()));
+    return x.isValid() == y.isValid() && x.date() == y.date() && x.time() == y.time();
 }
 
 QSqlError errorOf(sqlite3* db, int code, const char* what)

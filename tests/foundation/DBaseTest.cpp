@@ -1,6 +1,7 @@
 #include "foundation/DBase.h"
 #include "foundation/RecSet.h"
 #include "support/DbFixture.h"
+#include "support/LocalTimeZone.h"
 #include "support/ScriptedMessages.h"
 
 #include <QDateTime>
@@ -450,6 +451,43 @@ TEST_P(DBaseTest, SubstrCutsLongTextOnBothEngines)
     EXPECT_EQ(db().scalar("SELECT substr(value1, 1, 8) FROM options WHERE userid = 1").toString(), QString("Zürich, "));
     EXPECT_EQ(db().scalar("SELECT substr(value1, 1, 255) FROM options WHERE userid = 1").toString(), QString("Zürich, Genève"));
     EXPECT_TRUE(db().scalar("SELECT substr(value1, 1, 3) FROM options WHERE userid = 2").isNull());
+}
+
+// Where summer time begins at midnight, a day's midnight is no local time and
+// is held invalid with its day: rows of such days, of no date and of others
+// each keep their own when loaded in bulk.
+TEST_P(DBaseTest, BulkInsertKeepsTheDayOfAMidnightTheZoneSkips)
+{
+    const LocalTimeZone santiago("America/Santiago");
+    const QDate skipped(2024, 9, 8);
+    const QDate skippedBefore(2023, 9, 3);
+    const struct {
+        const char* symbol;
+        QVariant date;
+        QString stored; // empty: Null
+    } cases[] = {
+        {"S1", QDateTime(skipped, QTime(0, 0)), "2024-09-08 00:00:00"},
+        {"S2", QDateTime(), ""},
+        {"S3", QDateTime(skippedBefore, QTime(0, 0)), "2023-09-03 00:00:00"},
+        {"S4", skipped.startOfDay(), "2024-09-08 00:00:00"},
+        {"S5", skipped, "2024-09-08 00:00:00"},
+        {"S6", QDateTime(skipped, QTime(9, 30)), "2024-09-08 09:30:00"},
+        {"S7", QDateTime(skipped.addDays(1), QTime(0, 0)), "2024-09-09 00:00:00"},
+    };
+    QList<QVariantList> rows;
+    for (const auto& c : cases)
+        rows.append({QLatin1String(c.symbol), c.date});
+    ASSERT_EQ(db().bulkInsert("products", {"symbol", "price_date"}, rows), int(std::size(cases)));
+    const QString asText = db().engine() == Engine::PostgreSQL ? "to_char(price_date, 'YYYY-MM-DD HH24:MI:SS')"
+                                                               : "price_date";
+    for (const auto& c : cases) {
+        const QVariant stored = db().scalar("SELECT " + asText + " FROM products WHERE symbol = ?", {c.symbol});
+        if (c.stored.isEmpty()) {
+            EXPECT_TRUE(stored.isNull()) << c.symbol;
+        } else {
+            EXPECT_EQ(stored.toString(), c.stored) << c.symbol;
+        }
+    }
 }
 
 // Rows of one bulk insert that share a date share its stored form, and a
