@@ -130,7 +130,11 @@ void appendInteger(QByteArray& out, qlonglong n)
 // same instant in the same kind of time and offset.
 bool sameWallClock(const QDateTime& a, const QDateTime& b)
 {
-    return a.timeSpec() == b.timeSpec() && a == b && a.offsetFromUtc() == b.offsetFromUtc()
+    // Two invalid moments compare equal, yet one may be no date and the other
+    // a day's midnight that the local zone skips, stored as that day: their
+    // day and time are compared too.
+    return a.timeSpec() == b.timeSpec() && a == b && a.date() == b.date() && a.time() == b.time()
+           && a.offsetFromUtc() == b.offsetFromUtc()
            && (a.timeSpec() != Qt::TimeZone || a.timeZone() == b.timeZone());
 }
 
