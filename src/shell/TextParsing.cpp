@@ -24,7 +24,7 @@ const QString SuffixWords = QStringLiteral(
 
 // A suffix word "occurs" in the list when the list holds it anywhere, so
 // fragments count too; an empty word occurs in every list.
-bool occursIn(const QString& word, const QString& list)
+bool occursIn(QStringView word, const QString& list)
 {
     return list.contains(word, Qt::CaseInsensitive);
 }
@@ -33,7 +33,7 @@ bool occursIn(const QString& word, const QString& list)
 // is looked for in lower case among the words in lower case, which matches
 // exactly as the case-insensitive search does, without folding every
 // character of the list at every place.
-bool isSuffixFragment(const QString& word)
+bool isSuffixFragment(QStringView word)
 {
     static const QByteArray lowerSuffixes = SuffixWords.toLatin1().toLower();
     // The lower-case word on the stack: every word of every imported name
@@ -51,7 +51,7 @@ bool isSuffixFragment(const QString& word)
 // A title is a whole word of the titles (case aside) or punctuation standing
 // alone ("&" of "Mr. & Mrs."), never a fragment: a first name "A" is no title
 // for being found inside "And". An empty word (two blanks) is passed over.
-bool isTitleWord(const QString& word)
+bool isTitleWord(QStringView word)
 {
     if (word.isEmpty())
         return true;
@@ -60,12 +60,14 @@ bool isTitleWord(const QString& word)
     return std::all_of(word.cbegin(), word.cend(), [](QChar c) { return NamePunctuation.contains(c); });
 }
 
-void appendWord(QString& field, const QString& word)
+void appendWord(QString& field, QStringView word)
 {
-    if (field.isEmpty())
-        field = word;
-    else
-        field += u' ' + word;
+    if (field.isEmpty()) {
+        field = word.toString();
+    } else {
+        field += u' ';
+        field += word;
+    }
 }
 
 } // namespace
@@ -77,13 +79,15 @@ void ParsePersonName(const QString& text, NameRec& name)
         return;
     name.Name = text;
 
-    const QStringList words = text.split(u' ');
+    // The words as parts of the text: only the ones that become a part of
+    // the name are copied, each once.
+    const QList<QStringView> words = QStringView(text).split(u' ');
     const int last = int(words.size()) - 1;
     int first = -1;
     int surname = -1;
     bool suffixFound = false;
     for (int i = 0; i <= last; ++i) {
-        const QString& w = words[i];
+        const QStringView w = words[i];
         if (first < 0) {
             if (!isTitleWord(w))
                 first = i;
@@ -101,9 +105,9 @@ void ParsePersonName(const QString& text, NameRec& name)
     if (!suffixFound)
         surname = last;
 
-    name.FirstNme = words.value(first);
+    name.FirstNme = words.value(first).toString();
     if (surname > 0)
-        name.Surname = words.value(surname); // after a title, one word is both first name and surname
+        name.Surname = words.value(surname).toString(); // after a title, one word is both first name and surname
     for (int i = first + 1; i < surname; ++i)
         appendWord(name.Middle, words[i]);
     for (int i = 0; i < first; ++i)
