@@ -3,6 +3,7 @@
 #include "foundation/DBase.h"
 #include "foundation/RecSet.h"
 
+#include <QSet>
 #include <QStringList>
 #include <QVarLengthArray>
 
@@ -33,11 +34,25 @@ bool occursIn(QStringView word, const QString& list)
 // is looked for in lower case among the words in lower case, which matches
 // exactly as the case-insensitive search does, without folding every
 // character of the list at every place.
+//
+// A word holds no blank, so it occurs in the list only inside one of the
+// list's own words: every run of characters of those (in lower case) is
+// known beforehand, and a word is looked up among them instead of searched
+// for through the whole list.
 bool isSuffixFragment(QStringView word)
 {
-    static const QByteArray lowerSuffixes = SuffixWords.toLatin1().toLower();
+    static const QSet<QByteArray> fragments = [] {
+        QSet<QByteArray> runs;
+        for (const QByteArray& listed : SuffixWords.toLatin1().toLower().split(' '))
+            for (qsizetype from = 0; from < listed.size(); ++from)
+                for (qsizetype length = 1; from + length <= listed.size(); ++length)
+                    runs.insert(listed.mid(from, length));
+        return runs;
+    }();
+    if (word.isEmpty())
+        return true;
     // The lower-case word on the stack: every word of every imported name
-    // is looked for, and a heap block apiece cost more than the search.
+    // is looked for, and a heap block apiece cost more than the look-up.
     QVarLengthArray<char, 64> lower(word.size());
     for (qsizetype i = 0; i < word.size(); ++i) {
         const char16_t c = word[i].unicode();
@@ -45,7 +60,7 @@ bool isSuffixFragment(QStringView word)
             return occursIn(word, SuffixWords);
         lower[i] = char(c >= u'A' && c <= u'Z' ? c - u'A' + u'a' : c);
     }
-    return lowerSuffixes.contains(QByteArrayView(lower.constData(), lower.size()));
+    return fragments.contains(QByteArray::fromRawData(lower.constData(), lower.size()));
 }
 
 // A title is a whole word of the titles (case aside) or punctuation standing
