@@ -30,15 +30,34 @@ bool occursIn(QStringView word, const QString& list)
     return list.contains(word, Qt::CaseInsensitive);
 }
 
-// occursIn for the suffix words. A word of ASCII letters (nearly every one)
-// is looked for in lower case among the words in lower case, which matches
-// exactly as the case-insensitive search does, without folding every
-// character of the list at every place.
-//
-// A word holds no blank, so it occurs in the list only inside one of the
-// list's own words: every run of characters of those (in lower case) is
-// known beforehand, and a word is looked up among them instead of searched
-// for through the whole list.
+using LowerWord = QVarLengthArray<char, 64>;
+
+// The word in lower case into `lower` when it is all ASCII (nearly every
+// word is), which compares exactly as the case-insensitive comparison of
+// the word does with a list of ASCII words; false for any other word. On the
+// stack: every word of every imported name is looked up, and a heap block
+// apiece cost more than the look-up.
+bool asciiLower(QStringView word, LowerWord& lower)
+{
+    lower.resize(word.size());
+    for (qsizetype i = 0; i < word.size(); ++i) {
+        const char16_t c = word[i].unicode();
+        if (c >= 0x80)
+            return false;
+        lower[i] = char(c >= u'A' && c <= u'Z' ? c - u'A' + u'a' : c);
+    }
+    return true;
+}
+
+bool containsLower(const QSet<QByteArray>& set, const LowerWord& lower)
+{
+    return set.contains(QByteArray::fromRawData(lower.constData(), lower.size()));
+}
+
+// occursIn for the suffix words. A word holds no blank, so it occurs in the
+// list only inside one of the list's own words: every run of characters of
+// those (in lower case) is known beforehand, and an ASCII word is looked up
+// among them instead of searched for through the whole list.
 bool isSuffixFragment(QStringView word)
 {
     static const QSet<QByteArray> fragments = [] {
@@ -51,16 +70,8 @@ bool isSuffixFragment(QStringView word)
     }();
     if (word.isEmpty())
         return true;
-    // The lower-case word on the stack: every word of every imported name
-    // is looked for, and a heap block apiece cost more than the look-up.
-    QVarLengthArray<char, 64> lower(word.size());
-    for (qsizetype i = 0; i < word.size(); ++i) {
-        const char16_t c = word[i].unicode();
-        if (c >= 0x80)
-            return occursIn(word, SuffixWords);
-        lower[i] = char(c >= u'A' && c <= u'Z' ? c - u'A' + u'a' : c);
-    }
-    return fragments.contains(QByteArray::fromRawData(lower.constData(), lower.size()));
+    LowerWord lower;
+    return asciiLower(word, lower) ? containsLower(fragments, lower) : occursIn(word, SuffixWords);
 }
 
 // A title is a whole word of the titles (case aside) or punctuation standing
@@ -68,9 +79,16 @@ bool isSuffixFragment(QStringView word)
 // for being found inside "And". An empty word (two blanks) is passed over.
 bool isTitleWord(QStringView word)
 {
+    static const QSet<QByteArray> lowerTitles = [] {
+        QSet<QByteArray> titles;
+        for (const QString& t : TitleWords)
+            titles.insert(t.toLatin1().toLower());
+        return titles;
+    }();
     if (word.isEmpty())
         return true;
-    if (TitleWords.contains(word, Qt::CaseInsensitive))
+    LowerWord lower;
+    if (asciiLower(word, lower) ? containsLower(lowerTitles, lower) : TitleWords.contains(word, Qt::CaseInsensitive))
         return true;
     return std::all_of(word.cbegin(), word.cend(), [](QChar c) { return NamePunctuation.contains(c); });
 }

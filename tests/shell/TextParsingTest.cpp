@@ -49,6 +49,9 @@ TEST(ParsePersonName, SplitsTheNamesUsersType)
         {"across a blank of the list", "Al Hunt A.A", "", "Al", "Hunt", "A.A", ""},
         {"a run of the listed signs", "Al Hunt =:;&{", "", "Al", "", "Hunt", "=:;&{"},
         {"the listed signs and a letter", "Al Hunt /x", "", "Al", "Hunt", "/x", ""},
+        {"a title in any case", "mRS. Al Hunt", "mRS.", "Al", "", "Hunt", ""},
+        {"a title and more is no title", "Mrs.X Al Hunt", "", "Mrs.X", "Al", "Hunt", ""},
+        {"a title in a sign that folds to ASCII", "M\u017f. Al Hunt", "M\u017f.", "Al", "", "Hunt", ""},
     };
     for (const Case& c : cases) {
         shell::NameRec n;
