@@ -108,8 +108,6 @@ ContactImporter::ContactImporter(const ImportOptions& options, ValueChecks check
 {
 }
 
-ContactImporter::~ContactImporter() = default;
-
 void ContactImporter::loadRun(DBase& db)
 {
     if (m_loaded)
@@ -204,23 +202,6 @@ struct ContactImporter::Work {
     std::vector<QString> udf[2];         // by the user-field table's column
 
     QString value(int i) const { return record->values.value(i); }
-    // Ready for another record; the room of the value lists stays.
-    void reset(const ImportRecord* r, size_t columns, const size_t (&udfColumns)[2])
-    {
-        record = r;
-        base = Known();
-        isNew = true;
-        id = 0;
-        note = QString();
-        warnings = RecordWarnings();
-        written.assign(columns, std::nullopt);
-        for (QString& p : parts)
-            p = QString();
-        name = QString();
-        persType = QString();
-        for (int t = 0; t < 2; ++t)
-            udf[t].assign(udfColumns[t], QString());
-    }
     QString writtenValue(int slot) const { return written[size_t(slot)].value_or(QString()); }
 };
 
@@ -400,14 +381,14 @@ QList<ContactOutcome> ContactImporter::importContacts(DBase& db, const QList<Imp
 
     const Plan plan = planOf(db, map);
     QList<ContactOutcome> outcomes(records.size());
-    // The records' work of the last batch is used again: its lists keep their room.
-    std::vector<Work>& work = m_work;
-    work.resize(size_t(records.size()));
-    const size_t udfColumns[2] = {size_t(plan.udfTables[0].columns.size()), size_t(plan.udfTables[1].columns.size())};
+    QList<Work> work(records.size());
     int newCount = 0;
     for (qsizetype r = 0; r < records.size(); ++r) {
-        Work& w = work[size_t(r)];
-        w.reset(&records[r], size_t(plan.columns.size()), udfColumns);
+        Work& w = work[r];
+        w.record = &records[r];
+        w.written.resize(size_t(plan.columns.size()));
+        for (int t = 0; t < 2; ++t)
+            w.udf[t].resize(size_t(plan.udfTables[t].columns.size()));
         matchContact(plan, w);
         applyFullName(map, plan, w);
         applyFields(db, map, plan, w);
@@ -551,7 +532,7 @@ std::optional<Right> ContactImporter::missingRight(const Plan& plan, const Work&
     return std::nullopt;
 }
 
-void ContactImporter::writeContacts(DBase& db, std::vector<Work>& work, int newCount, const Plan& plan,
+void ContactImporter::writeContacts(DBase& db, QList<Work>& work, int newCount, const Plan& plan,
                                     QList<ContactOutcome>& outcomes)
 {
     const QDateTime now = QDateTime::currentDateTime();
@@ -569,8 +550,8 @@ void ContactImporter::writeContacts(DBase& db, std::vector<Work>& work, int newC
         batchOf(m_newUserFieldRows[t], plan.udfTables[t].columns.size() + 1);
     const QVariant stamp(now);
     int nextKey = 0;
-    for (qsizetype r = 0; r < qsizetype(work.size()); ++r) {
-        Work& w = work[size_t(r)];
+    for (qsizetype r = 0; r < work.size(); ++r) {
+        Work& w = work[r];
         if (w.id < 0)
             continue;
         if (w.isNew) {

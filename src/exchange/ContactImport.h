@@ -12,8 +12,6 @@
 #include <QString>
 #include <QStringList>
 
-#include <vector>
-
 namespace tavrell::exchange {
 
 /// The user-field columns a value table takes from the map, each once, in
@@ -49,7 +47,6 @@ struct ContactOutcome {
 class ContactImporter : public ImportRecordWriter {
 public:
     explicit ContactImporter(const ImportOptions& options, ValueChecks checks = ValueChecks());
-    ~ContactImporter() override;
 
     QStringList write(DBase& db, const QList<ImportRecord>& records, const FieldMap& map) override;
     QStringList loadedTables() const override;
@@ -88,7 +85,7 @@ private:
     std::optional<Right> missingRight(const Plan& plan, const Work& w) const;
     // The writing of the accepted records: new contacts in one bulk insert,
     // known ones updated row by row.
-    void writeContacts(DBase& db, std::vector<Work>& work, int newCount, const Plan& plan, QList<ContactOutcome>& outcomes);
+    void writeContacts(DBase& db, QList<Work>& work, int newCount, const Plan& plan, QList<ContactOutcome>& outcomes);
     // Fills `row`, a new row of the insert's columns, for a new contact.
     void newContactRow(Work& w, const Plan& plan, const QVariant& stamp, QVariant* row);
     void updateContact(DBase& db, const Work& w, const Plan& plan, const QDateTime& now);
@@ -105,7 +102,6 @@ private:
     int m_pendingTypeCode = 1;
     QHash<QString, QList<Known>> m_byName;       // visible contacts by folded name
     QHash<QString, QList<Known>> m_pendingNames;
-    std::vector<Work> m_work;                    // a batch's records between the phases
     BulkRows m_newRows;                          // a batch's new contacts
     BulkRows m_newUserFieldRows[2];              // and their user-field rows
 };

@@ -186,10 +186,9 @@ TEST_P(ImportersTest, NewContactsTakeTheirPartsAddressesTypesAndUserFields)
         << "both value rows even with nothing in them";
 }
 
-// The importer keeps its work on the records of one batch for the next: a
-// record stores and says the same whether it comes alone, after records of
-// other shapes in its batch, or in a batch of its own. Null stays apart
-// from empty.
+// A record stores and says the same whether it comes alone, after records
+// of other shapes in its batch, or in a batch of its own: nothing of one
+// record's work is carried to the next. Null stays apart from empty.
 TEST_P(ImportersTest, ARecordStoresTheSameWhateverCameBeforeItInItsBatch)
 {
     addContact(3, QStringLiteral("Pat Twin"));
