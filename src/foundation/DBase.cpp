@@ -717,8 +717,10 @@ int DBase::insertBulk(const QString& table, const QStringList& columns, const Bu
                                                     .arg(rows.width(r))
                                                     .arg(width));
         const QVariant* const row = rows.row(r);
+        // A value never given (most of a wide row) holds no text to look at.
         for (int c = 0; c < width; ++c)
-            StorableText::checkValue(row[c], columns[c]);
+            if (row[c].isValid())
+                StorableText::checkValue(row[c], columns[c]);
     }
 
     if (engine() == Engine::PostgreSQL) {
