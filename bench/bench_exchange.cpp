@@ -376,6 +376,36 @@ void SqliteShellImport(benchmark::State& state)
 }
 BENCHMARK(SqliteShellImport)->Arg(0)->Unit(benchmark::kMillisecond)->Iterations(3);
 
+// A statement on the yardsticks' libpq connection; true when it ran.
+bool pgRun(PGconn* conn, const QByteArray& sql)
+{
+    PGresult* r = PQexec(conn, sql.constData());
+    const bool ok = PQresultStatus(r) == PGRES_COMMAND_OK;
+    PQclear(r);
+    return ok;
+}
+
+// Streams `in` as it stands into `copy` (a COPY FROM STDIN); the rows the
+// server took, or -1 when it refused the COPY.
+qlonglong pgCopyFile(PGconn* conn, QFile& in, const QByteArray& copy)
+{
+    PGresult* start = PQexec(conn, copy.constData());
+    const bool copying = PQresultStatus(start) == PGRES_COPY_IN;
+    PQclear(start);
+    if (!copying)
+        return -1;
+    for (QByteArray chunk = in.read(1 << 16); !chunk.isEmpty(); chunk = in.read(1 << 16))
+        PQputCopyData(conn, chunk.constData(), int(chunk.size()));
+    PQputCopyEnd(conn, nullptr);
+    qlonglong records = 0;
+    while (PGresult* r = PQgetResult(conn)) {
+        if (PQresultStatus(r) == PGRES_COMMAND_OK)
+            records = QByteArray(PQcmdTuples(r)).toLongLong();
+        PQclear(r);
+    }
+    return records;
+}
+
 // The yardstick on PostgreSQL: what an engineer loading the same file into the
 // same server would write: a plain table of as many text columns as the
 // header names, the file streamed as it stands into COPY FROM STDIN in CSV
@@ -391,12 +421,7 @@ void PgCopyImport(benchmark::State& state)
         state.SkipWithError("no libpq connection");
         return;
     }
-    const auto run = [&](const QByteArray& sql) {
-        PGresult* r = PQexec(conn, sql.constData());
-        const bool ok = PQresultStatus(r) == PGRES_COMMAND_OK;
-        PQclear(r);
-        return ok;
-    };
+    const auto run = [&](const QByteArray& sql) { return pgRun(conn, sql); };
     qlonglong records = 0;
     for (auto _ : state) {
         QFile in(office->file);
@@ -413,22 +438,11 @@ void PgCopyImport(benchmark::State& state)
         run("BEGIN");
         run("DROP TABLE IF EXISTS imported");
         run(create);
-        PGresult* start = PQexec(conn, "COPY imported FROM STDIN (FORMAT csv, HEADER)");
-        const bool copying = PQresultStatus(start) == PGRES_COPY_IN;
-        PQclear(start);
-        if (!copying) {
+        records = pgCopyFile(conn, in, "COPY imported FROM STDIN (FORMAT csv, HEADER)");
+        if (records < 0) {
             run("ROLLBACK");
             state.SkipWithError("the yardstick's COPY was refused");
             return;
-        }
-        for (QByteArray chunk = in.read(1 << 16); !chunk.isEmpty(); chunk = in.read(1 << 16))
-            PQputCopyData(conn, chunk.constData(), int(chunk.size()));
-        PQputCopyEnd(conn, nullptr);
-        records = 0;
-        while (PGresult* r = PQgetResult(conn)) {
-            if (PQresultStatus(r) == PGRES_COMMAND_OK)
-                records = QByteArray(PQcmdTuples(r)).toLongLong();
-            PQclear(r);
         }
         run("COMMIT");
     }
@@ -462,12 +476,7 @@ void PgCopyIntoIndexedContacts(benchmark::State& state)
         state.SkipWithError("no libpq connection");
         return;
     }
-    const auto run = [&](const QByteArray& sql) {
-        PGresult* r = PQexec(conn, sql.constData());
-        const bool ok = PQresultStatus(r) == PGRES_COMMAND_OK;
-        PQclear(r);
-        return ok;
-    };
+    const auto run = [&](const QByteArray& sql) { return pgRun(conn, sql); };
     QFile header(office->file);
     if (!header.open(QIODevice::ReadOnly)) {
         state.SkipWithError("the import file could not be read");
@@ -511,22 +520,11 @@ void PgCopyIntoIndexedContacts(benchmark::State& state)
             return;
         }
         run("BEGIN");
-        PGresult* start = PQexec(conn, "COPY imported_clients (" + columns + ") FROM STDIN (FORMAT csv, HEADER)");
-        const bool copying = PQresultStatus(start) == PGRES_COPY_IN;
-        PQclear(start);
-        if (!copying) {
+        records = pgCopyFile(conn, in, "COPY imported_clients (" + columns + ") FROM STDIN (FORMAT csv, HEADER)");
+        if (records < 0) {
             run("ROLLBACK");
             state.SkipWithError("the yardstick's COPY was refused");
             return;
-        }
-        for (QByteArray chunk = in.read(1 << 16); !chunk.isEmpty(); chunk = in.read(1 << 16))
-            PQputCopyData(conn, chunk.constData(), int(chunk.size()));
-        PQputCopyEnd(conn, nullptr);
-        records = 0;
-        while (PGresult* r = PQgetResult(conn)) {
-            if (PQresultStatus(r) == PGRES_COMMAND_OK)
-                records = QByteArray(PQcmdTuples(r)).toLongLong();
-            PQclear(r);
         }
         run("COMMIT");
     }
