@@ -851,7 +851,11 @@ void DBase::analyseLoadedTables()
             // server's default), and the smaller one already gives the Find's
             // searches the plans the full sample gives. A server set to
             // sample less keeps its setting; the server's own analysis
-            // refines the statistics as the table changes.
+            // refines the statistics as the table changes. Every column,
+            // not a list of the searched ones: an analysis of named columns
+            // skips the search indexes' expressions (the Find's prefix
+            // searches then plan on guessed row counts), and the list
+            // wizard's conditions may name any column.
             Transaction tx(*this);
             scalar(QStringLiteral("SELECT set_config('default_statistics_target', "
                                    "LEAST(current_setting('default_statistics_target')::integer, ?)::text, true)"),

@@ -885,6 +885,64 @@ TEST_P(DBaseTest, ALoadedTableIsVacuumedAndAnalysedOnASample)
     db().Execute("RESET default_statistics_target");
 }
 
+// Every column of a loaded table has statistics after the load, not only the
+// indexed ones: the Find plans its prefix searches with the statistics of the
+// search indexes' expressions, which an analysis of named columns skips, and
+// the list wizard's conditions and the growth alerts name columns no index
+// holds (a city, a personal field, the moment added).
+TEST_P(DBaseTest, ALoadedTableIsAnalysedOnEveryColumnItsSearchesRead)
+{
+    if (db().engine() != Engine::PostgreSQL)
+        GTEST_SKIP() << "SQLite plans without gathered statistics";
+    const QDateTime added(QDate(2026, 3, 2), QTime(9, 30));
+    QList<QVariantList> contacts;
+    QList<QVariantList> personal;
+    for (int i = 0; i < 3000; ++i) {
+        contacts.append({i + 1, QStringLiteral("Surname %1").arg(i % 400), QStringLiteral("Name %1").arg(i),
+                         QStringLiteral("Company %1").arg(i % 50), i % 3 ? QStringLiteral("Client") : QStringLiteral("Prospect"),
+                         QStringLiteral("City %1").arg(i % 20), 1 + i % 4, added.addSecs(i)});
+        personal.append({i + 1, i % 2 ? QStringLiteral("Golf") : QStringLiteral("Chess")});
+    }
+    {
+        DBase::Transaction tx(db());
+        db().bulkInsert("clients", {"id", "Surname", "Name", "Field1", "PersType", "HCity", "userid", "addedon"}, contacts);
+        db().bulkInsert("clntudf", {"id", "udf2"}, personal);
+        tx.commit();
+    }
+    QStringList missing;
+    const auto expect = [&](const QString& table, const QString& column) {
+        // See ALoadedTableIsVacuumedAndAnalysedOnASample: asked again when a
+        // table another suite drops meanwhile fails the view's rights check.
+        for (int attempt = 1;; ++attempt) {
+            try {
+                if (db().scalar("SELECT count(*) FROM pg_stats WHERE schemaname = current_schema() AND tablename = ? "
+                                "AND attname = ?",
+                                {table, column})
+                        .toInt()
+                    == 0)
+                    missing << table + u'.' + column;
+                return;
+            } catch (const DbError&) {
+                if (attempt == 3)
+                    throw;
+            }
+        }
+    };
+    for (const char* column : {"surname", "name", "field1", "perstype", "hcity", "userid", "addedon"})
+        expect(QStringLiteral("clients"), QString::fromLatin1(column));
+    for (const char* searched : {"surname", "name", "field1"}) {
+        const QString index =
+            db().scalar("SELECT indexname FROM pg_indexes WHERE schemaname = current_schema() AND tablename = 'clients' "
+                        "AND indexdef LIKE ?",
+                        {QStringLiteral("%(lower((%1)::text)%").arg(QLatin1String(searched))})
+                .toString();
+        ASSERT_FALSE(index.isEmpty()) << searched;
+        expect(index, QStringLiteral("lower"));
+    }
+    expect(QStringLiteral("clntudf"), QStringLiteral("udf2"));
+    EXPECT_TRUE(missing.isEmpty()) << "without statistics: " << missing.join(QStringLiteral(", ")).toStdString();
+}
+
 TEST_P(DBaseTest, BulkInsertThatBreaksAKeyInsertsNothing)
 {
     db().Execute("INSERT INTO options (userid, section) VALUES (?, ?)", {1, "Taken"});
