@@ -14,7 +14,10 @@
 //   libpq's COPY FROM STDIN in CSV form into a plain table on the same
 //   server); the memory the run adds ("growth_MB") does not grow with the
 //   file. PgCopyIntoIndexedContacts shows the server's own share: the same
-//   COPY into a table with clients' columns and every one of its indexes.
+//   COPY into a table with clients' columns and every one of its indexes, and
+//   SqliteImportIntoIndexedContacts the embedded engine's: the shell's reading
+//   of the file inserted into a table made as clients, its other indexes
+//   built after the rows.
 // Each export writes to a temporary file beside its target and renames it;
 // the import's office is emptied of contacts (untimed) before each run.
 #include "BenchMain.h"
@@ -29,6 +32,7 @@
 #include "foundation/Currency.h"
 #include "foundation/InvoiceType.h"
 #include "foundation/PgCopy.h"
+#include "foundation/RecSet.h"
 #include "foundation/SqlDialect.h"
 
 #include <QCoreApplication>
@@ -281,6 +285,85 @@ BENCHMARK(ImportContacts)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(2);
 
+// The clients columns the import writes the file's columns to, in the file's
+// order, as a column list; each user field (which the import writes into
+// clntudf or clntudf2) a plain column of its own, named in `userColumns`.
+// Empty when the file cannot be read.
+QByteArray contactColumnsOf(const QString& file, QByteArrayList* userColumns)
+{
+    QFile header(file);
+    if (!header.open(QIODevice::ReadOnly))
+        return {};
+    QByteArray columns;
+    for (const QByteArray& label : header.readLine().trimmed().split(',')) {
+        QString column;
+        for (const ImportTarget& t : ImportTargets::contactTargets())
+            if (ImportTargets::headerName(t.label) == QString::fromUtf8(label))
+                column = t.column;
+        if (column.isEmpty()) {
+            column = QStringLiteral("userfield%1").arg(userColumns->size() + 1);
+            *userColumns << column.toUtf8();
+        }
+        columns += (columns.isEmpty() ? "" : ", ") + SqlDialect::identifier(column).toUtf8();
+    }
+    return columns;
+}
+
+// A new, empty database file for a yardstick (the engine's default
+// settings); null when it cannot be made.
+sqlite3* newYardstickDatabase(const QString& path)
+{
+    QFile::remove(path);
+    sqlite3* db = nullptr;
+    if (sqlite3_open(QFile::encodeName(path).constData(), &db) != SQLITE_OK) {
+        sqlite3_close(db);
+        return nullptr;
+    }
+    return db;
+}
+
+// The sqlite3 shell's CSV reader: one field at a time, RFC 4180 quotes.
+struct ShellCsvReader {
+    FILE* in = nullptr;
+    std::string field;
+    int end = 0;   // what ended the field: ',', '\n' or EOF
+    std::vector<std::string> row;
+
+    void readField()
+    {
+        field.clear();
+        int c = std::getc(in);
+        if (c == '"') {
+            for (;;) {
+                c = std::getc(in);
+                if (c == EOF)
+                    break;
+                if (c == '"') {
+                    c = std::getc(in);
+                    if (c != '"')
+                        break;
+                }
+                field.push_back(char(c));
+            }
+        }
+        while (c != ',' && c != '\n' && c != EOF) {
+            if (c != '\r')
+                field.push_back(char(c));
+            c = std::getc(in);
+        }
+        end = c;
+    }
+    bool readRecord()
+    {
+        row.clear();
+        do {
+            readField();
+            row.push_back(field);
+        } while (end == ',');
+        return !(end == EOF && row.size() == 1 && row.front().empty());
+    }
+};
+
 // The yardstick: what the sqlite3 shell's ".import --csv" does with the same
 // file, through the same SQLite library and its default settings: a new
 // database file, a plain table of as many text columns as the header names,
@@ -293,56 +376,16 @@ void SqliteShellImport(benchmark::State& state)
         return;
     int records = 0;
     for (auto _ : state) {
-        const QByteArray target = QFile::encodeName(office->dir.filePath(QStringLiteral("yardstick.db")));
-        QFile::remove(QString::fromLocal8Bit(target));
-        sqlite3* db = nullptr;
-        if (sqlite3_open(target.constData(), &db) != SQLITE_OK) {
-            state.SkipWithError("the yardstick's database could not be opened");
-            sqlite3_close(db);
-            return;
-        }
-        FILE* in = std::fopen(QFile::encodeName(office->file).constData(), "rb");
+        sqlite3* db = newYardstickDatabase(office->dir.filePath(QStringLiteral("yardstick.db")));
+        FILE* in = db ? std::fopen(QFile::encodeName(office->file).constData(), "rb") : nullptr;
         if (!in) {
-            state.SkipWithError("the import file could not be read");
+            state.SkipWithError("the yardstick's database or the import file could not be opened");
             sqlite3_close(db);
             return;
         }
-        // One field at a time, as the shell's CSV reader takes them.
-        std::string field;
-        int end = 0;   // what ended the field: ',', '\n' or EOF
-        const auto readField = [&] {
-            field.clear();
-            int c = std::getc(in);
-            if (c == '"') {
-                for (;;) {
-                    c = std::getc(in);
-                    if (c == EOF)
-                        break;
-                    if (c == '"') {
-                        c = std::getc(in);
-                        if (c != '"')
-                            break;
-                    }
-                    field.push_back(char(c));
-                }
-            }
-            while (c != ',' && c != '\n' && c != EOF) {
-                if (c != '\r')
-                    field.push_back(char(c));
-                c = std::getc(in);
-            }
-            end = c;
-        };
-        std::vector<std::string> row;
-        const auto readRecord = [&] {
-            row.clear();
-            do {
-                readField();
-                row.push_back(field);
-            } while (end == ',');
-            return !(end == EOF && row.size() == 1 && row.front().empty());
-        };
-        readRecord();
+        ShellCsvReader reader{in};
+        std::vector<std::string>& row = reader.row;
+        reader.readRecord();
         const size_t width = row.size();
         std::string create = "CREATE TABLE imported(";
         std::string insert = "INSERT INTO imported VALUES(";
@@ -357,7 +400,7 @@ void SqliteShellImport(benchmark::State& state)
         sqlite3_stmt* stmt = nullptr;
         sqlite3_prepare_v2(db, insert.c_str(), -1, &stmt, nullptr);
         records = 0;
-        while (readRecord()) {
+        while (reader.readRecord()) {
             for (size_t i = 0; i < width; ++i)
                 sqlite3_bind_text(stmt, int(i) + 1, i < row.size() ? row[i].c_str() : nullptr, -1, SQLITE_TRANSIENT);
             sqlite3_step(stmt);
@@ -375,6 +418,99 @@ void SqliteShellImport(benchmark::State& state)
     state.counters["contacts"] = records;
 }
 BENCHMARK(SqliteShellImport)->Arg(0)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// The embedded engine's own share: the same file read as the shell reads it
+// and inserted into a new database's table made as the office's clients
+// table (its columns, its key and unique index), each of the file's columns
+// going to the clients column the import writes it to, the user fields into
+// plain columns of their own, the owner and the moment added as an import
+// gives them; its other indexes made from their own statements after the
+// rows, in the same transaction: the cheapest way the engine has to hold
+// these rows under these indexes. The name's parts the import splits out
+// are left empty. The table is made outside the timing.
+void SqliteImportIntoIndexedContacts(benchmark::State& state)
+{
+    ImportOffice* office = preparedOffice<ImportOffice>(state);
+    if (!office)
+        return;
+    QByteArrayList userColumns;
+    const QByteArray columns = contactColumnsOf(office->file, &userColumns);
+    if (columns.isEmpty()) {
+        state.SkipWithError("the import file could not be read");
+        return;
+    }
+    const auto renamed = [](QString sql) {
+        return sql.replace(QStringLiteral("ix_clients_"), QStringLiteral("ix_imported_clients_"))
+            .replace(QStringLiteral(" ON clients "), QStringLiteral(" ON imported_clients "))
+            .replace(QStringLiteral("CREATE TABLE clients "), QStringLiteral("CREATE TABLE imported_clients "))
+            .toUtf8();
+    };
+    QByteArrayList made;    // before the timing: the table, its key and unique indexes
+    QByteArrayList later;   // in it: the indexes an import may build afresh
+    {
+        auto rs = office->db.OpenRecordset(QStringLiteral(
+            "SELECT sql FROM sqlite_master WHERE tbl_name = 'clients' AND type IN ('table', 'index') "
+            "AND sql IS NOT NULL ORDER BY type DESC"));
+        for (; !rs->eof(); rs->MoveNext()) {
+            const QString sql = rs->Cols(QStringLiteral("sql")).toString();
+            (sql.startsWith(QStringLiteral("CREATE INDEX")) ? later : made) << renamed(sql);
+        }
+    }
+    for (const QByteArray& c : userColumns)
+        made << "ALTER TABLE imported_clients ADD COLUMN " + c + " TEXT";
+    const QByteArray stamp = SqlDialect::storedDateText(QDate::currentDate(), QTime::currentTime()).toUtf8();
+    int records = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        sqlite3* db = newYardstickDatabase(office->dir.filePath(QStringLiteral("indexed.db")));
+        bool ready = db != nullptr;
+        for (const QByteArray& sql : made)
+            ready = ready && sqlite3_exec(db, sql.constData(), nullptr, nullptr, nullptr) == SQLITE_OK;
+        state.ResumeTiming();
+        FILE* in = ready ? std::fopen(QFile::encodeName(office->file).constData(), "rb") : nullptr;
+        if (!in) {
+            state.SkipWithError("the yardstick's table or the import file could not be opened");
+            sqlite3_close(db);
+            return;
+        }
+        ShellCsvReader reader{in};
+        reader.readRecord();
+        const size_t width = reader.row.size();
+        std::string insert = "INSERT INTO imported_clients (" + columns.toStdString() + ", userid, addedon) VALUES (";
+        for (size_t i = 0; i < width; ++i)
+            insert += "?,";
+        insert += "1, ?)";
+        sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
+        sqlite3_stmt* stmt = nullptr;
+        sqlite3_prepare_v2(db, insert.c_str(), -1, &stmt, nullptr);
+        records = 0;
+        bool stored = stmt != nullptr;
+        while (stored && reader.readRecord()) {
+            for (size_t i = 0; i < width; ++i)
+                sqlite3_bind_text(stmt, int(i) + 1, i < reader.row.size() ? reader.row[i].c_str() : nullptr, -1,
+                                  SQLITE_TRANSIENT);
+            sqlite3_bind_text(stmt, int(width) + 1, stamp.constData(), int(stamp.size()), SQLITE_STATIC);
+            stored = sqlite3_step(stmt) == SQLITE_DONE;
+            sqlite3_reset(stmt);
+            ++records;
+        }
+        sqlite3_finalize(stmt);
+        for (const QByteArray& sql : later)
+            stored = stored && sqlite3_exec(db, sql.constData(), nullptr, nullptr, nullptr) == SQLITE_OK;
+        stored = stored && sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr) == SQLITE_OK;
+        std::fclose(in);
+        sqlite3_close(db);
+        if (!stored) {
+            state.SkipWithError("the yardstick's rows could not be stored");
+            return;
+        }
+    }
+    if (records != ContactCount)
+        state.SkipWithError("the yardstick did not read every record");
+    state.SetLabel("sqlite3 .import into clients' indexes");
+    state.counters["contacts"] = records;
+}
+BENCHMARK(SqliteImportIntoIndexedContacts)->Arg(0)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 // A statement on the yardsticks' libpq connection; true when it ran.
 bool pgRun(PGconn* conn, const QByteArray& sql)
@@ -477,25 +613,12 @@ void PgCopyIntoIndexedContacts(benchmark::State& state)
         return;
     }
     const auto run = [&](const QByteArray& sql) { return pgRun(conn, sql); };
-    QFile header(office->file);
-    if (!header.open(QIODevice::ReadOnly)) {
+    QByteArrayList userColumns;
+    const QByteArray columns = contactColumnsOf(office->file, &userColumns);
+    if (columns.isEmpty()) {
         state.SkipWithError("the import file could not be read");
         return;
     }
-    QByteArray columns;
-    QByteArrayList userColumns;
-    for (const QByteArray& label : header.readLine().trimmed().split(',')) {
-        QString column;
-        for (const ImportTarget& t : ImportTargets::contactTargets())
-            if (ImportTargets::headerName(t.label) == QString::fromUtf8(label))
-                column = t.column;
-        if (column.isEmpty()) {
-            column = QStringLiteral("userfield%1").arg(userColumns.size() + 1);
-            userColumns << column.toUtf8();
-        }
-        columns += (columns.isEmpty() ? "" : ", ") + SqlDialect::identifier(column).toUtf8();
-    }
-    header.close();
     const auto make = [&] {
         QByteArray create = "CREATE TABLE imported_clients (LIKE clients INCLUDING ALL";
         for (const QByteArray& c : userColumns)
