@@ -13,7 +13,8 @@
 //   plain table) and, on PostgreSQL, PgCopyImport (the file streamed through
 //   libpq's COPY FROM STDIN in CSV form into a plain table on the same
 //   server); the memory the run adds ("growth_MB") does not grow with the
-//   file.
+//   file. PgCopyIntoIndexedContacts shows the server's own share: the same
+//   COPY into a table with clients' columns and every one of its indexes.
 // Each export writes to a temporary file beside its target and renames it;
 // the import's office is emptied of contacts (untimed) before each run.
 #include "BenchMain.h"
@@ -28,6 +29,7 @@
 #include "foundation/Currency.h"
 #include "foundation/InvoiceType.h"
 #include "foundation/PgCopy.h"
+#include "foundation/SqlDialect.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -374,6 +376,36 @@ void SqliteShellImport(benchmark::State& state)
 }
 BENCHMARK(SqliteShellImport)->Arg(0)->Unit(benchmark::kMillisecond)->Iterations(3);
 
+// A statement on the yardsticks' libpq connection; true when it ran.
+bool pgRun(PGconn* conn, const QByteArray& sql)
+{
+    PGresult* r = PQexec(conn, sql.constData());
+    const bool ok = PQresultStatus(r) == PGRES_COMMAND_OK;
+    PQclear(r);
+    return ok;
+}
+
+// Streams `in` as it stands into `copy` (a COPY FROM STDIN); the rows the
+// server took, or -1 when it refused the COPY.
+qlonglong pgCopyFile(PGconn* conn, QFile& in, const QByteArray& copy)
+{
+    PGresult* start = PQexec(conn, copy.constData());
+    const bool copying = PQresultStatus(start) == PGRES_COPY_IN;
+    PQclear(start);
+    if (!copying)
+        return -1;
+    for (QByteArray chunk = in.read(1 << 16); !chunk.isEmpty(); chunk = in.read(1 << 16))
+        PQputCopyData(conn, chunk.constData(), int(chunk.size()));
+    PQputCopyEnd(conn, nullptr);
+    qlonglong records = 0;
+    while (PGresult* r = PQgetResult(conn)) {
+        if (PQresultStatus(r) == PGRES_COMMAND_OK)
+            records = QByteArray(PQcmdTuples(r)).toLongLong();
+        PQclear(r);
+    }
+    return records;
+}
+
 // The yardstick on PostgreSQL: what an engineer loading the same file into the
 // same server would write: a plain table of as many text columns as the
 // header names, the file streamed as it stands into COPY FROM STDIN in CSV
@@ -389,12 +421,7 @@ void PgCopyImport(benchmark::State& state)
         state.SkipWithError("no libpq connection");
         return;
     }
-    const auto run = [&](const QByteArray& sql) {
-        PGresult* r = PQexec(conn, sql.constData());
-        const bool ok = PQresultStatus(r) == PGRES_COMMAND_OK;
-        PQclear(r);
-        return ok;
-    };
+    const auto run = [&](const QByteArray& sql) { return pgRun(conn, sql); };
     qlonglong records = 0;
     for (auto _ : state) {
         QFile in(office->file);
@@ -411,22 +438,11 @@ void PgCopyImport(benchmark::State& state)
         run("BEGIN");
         run("DROP TABLE IF EXISTS imported");
         run(create);
-        PGresult* start = PQexec(conn, "COPY imported FROM STDIN (FORMAT csv, HEADER)");
-        const bool copying = PQresultStatus(start) == PGRES_COPY_IN;
-        PQclear(start);
-        if (!copying) {
+        records = pgCopyFile(conn, in, "COPY imported FROM STDIN (FORMAT csv, HEADER)");
+        if (records < 0) {
             run("ROLLBACK");
             state.SkipWithError("the yardstick's COPY was refused");
             return;
-        }
-        for (QByteArray chunk = in.read(1 << 16); !chunk.isEmpty(); chunk = in.read(1 << 16))
-            PQputCopyData(conn, chunk.constData(), int(chunk.size()));
-        PQputCopyEnd(conn, nullptr);
-        records = 0;
-        while (PGresult* r = PQgetResult(conn)) {
-            if (PQresultStatus(r) == PGRES_COMMAND_OK)
-                records = QByteArray(PQcmdTuples(r)).toLongLong();
-            PQclear(r);
         }
         run("COMMIT");
     }
@@ -437,6 +453,88 @@ void PgCopyImport(benchmark::State& state)
     state.counters["contacts"] = double(records);
 }
 BENCHMARK(PgCopyImport)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// The server's own share: the same file streamed through COPY FROM STDIN
+// (csv, with its header) straight into a table made LIKE clients INCLUDING
+// ALL, so with clients' columns, types and every index, each of the file's
+// columns going to the clients column the import writes it to. The user
+// fields, which the import writes into clntudf and clntudf2, land in plain
+// text columns added to that table, and the owner and the moment added come
+// from defaults, so that the indexes over them hold what an import gives
+// them. The import splits the full name into its parts as well, which a COPY
+// cannot: this is a floor for what the server needs to take these rows into
+// a table with these indexes, whatever the program in front of it does.
+// The table is made and dropped outside the timing, as an office's clients
+// table stands before an import.
+void PgCopyIntoIndexedContacts(benchmark::State& state)
+{
+    ImportOffice* office = preparedOffice<ImportOffice>(state);
+    if (!office)
+        return;
+    PGconn* conn = pgConnection(office->db.connection());
+    if (!conn) {
+        state.SkipWithError("no libpq connection");
+        return;
+    }
+    const auto run = [&](const QByteArray& sql) { return pgRun(conn, sql); };
+    QFile header(office->file);
+    if (!header.open(QIODevice::ReadOnly)) {
+        state.SkipWithError("the import file could not be read");
+        return;
+    }
+    QByteArray columns;
+    QByteArrayList userColumns;
+    for (const QByteArray& label : header.readLine().trimmed().split(',')) {
+        QString column;
+        for (const ImportTarget& t : ImportTargets::contactTargets())
+            if (ImportTargets::headerName(t.label) == QString::fromUtf8(label))
+                column = t.column;
+        if (column.isEmpty()) {
+            column = QStringLiteral("userfield%1").arg(userColumns.size() + 1);
+            userColumns << column.toUtf8();
+        }
+        columns += (columns.isEmpty() ? "" : ", ") + SqlDialect::identifier(column).toUtf8();
+    }
+    header.close();
+    const auto make = [&] {
+        QByteArray create = "CREATE TABLE imported_clients (LIKE clients INCLUDING ALL";
+        for (const QByteArray& c : userColumns)
+            create += ", " + c + " text";
+        create += ')';
+        return run("DROP TABLE IF EXISTS imported_clients") && run(create)
+               && run("ALTER TABLE imported_clients ALTER COLUMN userid SET DEFAULT 1, "
+                      "ALTER COLUMN addedon SET DEFAULT localtimestamp");
+    };
+    qlonglong records = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        const bool made = make();
+        state.ResumeTiming();
+        if (!made) {
+            state.SkipWithError("the yardstick's table could not be made");
+            return;
+        }
+        QFile in(office->file);
+        if (!in.open(QIODevice::ReadOnly)) {
+            state.SkipWithError("the import file could not be read");
+            return;
+        }
+        run("BEGIN");
+        records = pgCopyFile(conn, in, "COPY imported_clients (" + columns + ") FROM STDIN (FORMAT csv, HEADER)");
+        if (records < 0) {
+            run("ROLLBACK");
+            state.SkipWithError("the yardstick's COPY was refused");
+            return;
+        }
+        run("COMMIT");
+    }
+    run("DROP TABLE IF EXISTS imported_clients");
+    if (records != ContactCount)
+        state.SkipWithError("the yardstick did not load every record");
+    state.SetLabel("COPY FROM STDIN (csv) into clients' indexes");
+    state.counters["contacts"] = double(records);
+}
+BENCHMARK(PgCopyIntoIndexedContacts)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 } // namespace
 

@@ -4,6 +4,7 @@
 #include "controls/RecordTexts.h"
 #include "controls/RecordLookups.h"
 #include "foundation/DBase.h"
+#include "foundation/DateText.h"
 #include "foundation/DecimalNumber.h"
 #include "foundation/FieldFormat.h"
 #include "foundation/RecSet.h"
@@ -228,7 +229,7 @@ QString GridCellFiller::cellText(const RecSet& rs, const GridColumn& col, int co
         const QVariant v = rs.ColsWithNull(col.sdbCol);
         const QString text = FormatFieldValue(v, FieldType::Date);
         if (!text.isEmpty() && v.canConvert<QDateTime>())
-            row.dates.insert(column, QDateTime(v.toDateTime().date(), QTime(0, 0)));
+            row.dates.insert(column, LocalDateTime(v.toDateTime().date(), QTime(0, 0)));
         return text;
     }
     case K::Rate:

@@ -232,6 +232,7 @@ struct ContactImporter::Plan {
     QStringList insertColumns;         // the new row's columns
     QList<NewRowValue> insertValues;   // what each of them takes
     QList<int> phoneSlot;              // PhoneSlot columns: which of the defaults
+    QList<int> insertSlot;             // Written columns: the slot of the value
     QList<bool> addressOrPhone;        // by slot: written under the right to addresses and phones
     int partSlot[5] = {};
     int partSize[5] = {};
@@ -325,7 +326,50 @@ ContactImporter::Plan ContactImporter::planOf(DBase& db, const FieldMap& map) co
         }
         plan.fields.append(f);
     }
+    leaveOutUnwritten(db, plan);
     return plan;
+}
+
+void ContactImporter::leaveOutUnwritten(const DBase& db, Plan& plan) const
+{
+    // The columns some field of the map may write: the name always, the
+    // parts and the salutation from a full name, every block's field of a
+    // mapped address field (which block holds which kind is the record's).
+    std::vector<bool> written(size_t(plan.columns.size()), false);
+    written[size_t(plan.nameSlot)] = true;
+    for (const Plan::Field& f : std::as_const(plan.fields)) {
+        if (f.role == Plan::FieldRole::FullName) {
+            for (const int slot : plan.partSlot)
+                written[size_t(slot)] = true;
+            written[size_t(plan.dearSlot)] = true;
+        } else if (f.role == Plan::FieldRole::Column) {
+            written[size_t(f.slot)] = true;
+        } else if (f.role == Plan::FieldRole::Address) {
+            for (int b = 0; b < 3; ++b)
+                written[size_t(plan.addressSlot[b][f.field])] = true;
+        }
+    }
+    // A column none of them writes stays out of a new contact's row where
+    // that stores what a Null given for it would: it takes Null, having no
+    // default of its own. Most of a wide row, bound Null row after row.
+    const TableDef* table = db.schema().table(QStringLiteral("clients"));
+    QStringList columns;
+    QList<Plan::NewRowValue> values;
+    QList<int> phones;
+    for (qsizetype c = 0; c < plan.insertColumns.size(); ++c) {
+        if (plan.insertValues[c] == Plan::NewRowValue::Written && !written[size_t(c)]) {
+            const ColumnDef* def = table ? table->column(plan.insertColumns[c]) : nullptr;
+            if (def && !def->notNull && def->defaultSql.isEmpty())
+                continue;
+        }
+        columns.append(plan.insertColumns[c]);
+        values.append(plan.insertValues[c]);
+        phones.append(plan.phoneSlot[c]);
+        plan.insertSlot.append(int(c));
+    }
+    plan.insertColumns = columns;
+    plan.insertValues = values;
+    plan.phoneSlot = phones;
 }
 
 QList<ContactOutcome> ContactImporter::importContacts(DBase& db, const QList<ImportRecord>& records, const FieldMap& map)
@@ -565,7 +609,7 @@ void ContactImporter::newContactRow(Work& w, const Plan& plan, const QVariant& s
         case Plan::NewRowValue::Stamp: value = stamp; break;
         case Plan::NewRowValue::Key: value = w.id; break;
         case Plan::NewRowValue::Written:
-            if (std::optional<QString>& v = w.written[size_t(c)])
+            if (std::optional<QString>& v = w.written[size_t(plan.insertSlot[c])])
                 value = std::move(*v);
             break;
         }

@@ -74,6 +74,8 @@ private:
     void loadRun(DBase& db);
     // What each field of the map does, worked out once for all records.
     Plan planOf(DBase& db, const FieldMap& map) const;
+    // Leaves out of the new rows the columns no field of the map writes.
+    void leaveOutUnwritten(const DBase& db, Plan& plan) const;
     // The phases of one record: the contact it names (or a new one), the
     // parts of its full name, its mapped fields and addresses, the right it
     // lacks, if any.

@@ -1,6 +1,7 @@
 #include "foundation/Criteria.h"
 
 #include "foundation/Currency.h"
+#include "foundation/DateText.h"
 #include "foundation/DbError.h"
 
 #include <QDateTime>
@@ -126,14 +127,14 @@ QVariant parseDate(const QString& text)
     for (const QString& f : {QStringLiteral("yyyy-MM-dd HH:mm:ss"), QStringLiteral("yyyy-MM-dd"),
                              QStringLiteral("M/d/yyyy"), QStringLiteral("M/d/yyyy h:mm:ss AP"),
                              QStringLiteral("M/d/yyyy H:mm:ss"), QStringLiteral("M/d/yy")}) {
-        QDateTime dt = QDateTime::fromString(t, f);
+        QDateTime dt = KeepSkippedMidnight(QDateTime::fromString(t, f));
         if (dt.isValid()) {
             if (f == u"M/d/yy" && dt.date().year() < 1930)
                 dt = dt.addYears(100);
             return dt;
         }
     }
-    const QDateTime iso = QDateTime::fromString(t, Qt::ISODate);
+    const QDateTime iso = KeepSkippedMidnight(QDateTime::fromString(t, Qt::ISODate));
     return iso.isValid() ? QVariant(iso) : QVariant();
 }
 
@@ -364,8 +365,8 @@ long double asNumber(const QVariant& v, bool* ok)
 
 QDateTime asDate(const QVariant& v)
 {
-    if (v.typeId() == QMetaType::QDateTime) return v.toDateTime();
-    if (v.typeId() == QMetaType::QDate) return QDateTime(v.toDate(), QTime(0, 0));
+    if (v.typeId() == QMetaType::QDateTime) return KeepSkippedMidnight(v.toDateTime());
+    if (v.typeId() == QMetaType::QDate) return LocalDateTime(v.toDate(), QTime(0, 0));
     return parseDate(v.toString()).toDateTime();
 }
 

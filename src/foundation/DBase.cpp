@@ -704,16 +704,15 @@ bool DBase::executeEachRow(const QString& sql, const QList<QVariantList>& rows, 
 
 int DBase::bulkInsert(const QString& table, const QStringList& columns, const QList<QVariantList>& rows)
 {
-    return insertBulk(table, columns, BulkRowsView(rows), &rows);
+    return insertBulk(table, columns, BulkRowsView(rows));
 }
 
 int DBase::bulkInsert(const QString& table, const QStringList& columns, const BulkRows& rows)
 {
-    return insertBulk(table, columns, BulkRowsView(rows), nullptr);
+    return insertBulk(table, columns, BulkRowsView(rows));
 }
 
-int DBase::insertBulk(const QString& table, const QStringList& columns, const BulkRowsView& rows,
-                      const QList<QVariantList>* lists)
+int DBase::insertBulk(const QString& table, const QStringList& columns, const BulkRowsView& rows)
 {
     const TableDef* t = schema().table(table);
     if (!t)
@@ -738,20 +737,19 @@ int DBase::insertBulk(const QString& table, const QStringList& columns, const Bu
                                                     .arg(rows.width(r))
                                                     .arg(width));
         const QVariant* const row = rows.row(r);
+        // A value never given (most of a wide row) holds no text to look at.
         for (int c = 0; c < width; ++c)
-            StorableText::checkValue(row[c], columns[c]);
+            if (row[c].isValid())
+                StorableText::checkValue(row[c], columns[c]);
     }
 
     if (engine() == Engine::PostgreSQL) {
-        // COPY takes the rows as lists of values.
-        const QList<QVariantList> listed = lists ? QList<QVariantList>() : rows.toLists();
         Transaction tx(*this);
         finishSent(false);
         sendPendingBegin(); // the rows go to the server on the connection itself
         bool copied = false;
         try {
-            copied = copyRowsIntoTable(m_connection, m_dialect, SqlDialect::identifier(t->name), names, types,
-                                       lists ? *lists : listed);
+            copied = copyRowsIntoTable(m_connection, m_dialect, SqlDialect::identifier(t->name), names, types, rows);
         } catch (const DbError& e) {
             throw failure(QSqlError(QString(), e.text(), QSqlError::StatementError), e.sql());
         }
@@ -875,7 +873,11 @@ void DBase::analyseLoadedTables()
             // server's default), and the smaller one already gives the Find's
             // searches the plans the full sample gives. A server set to
             // sample less keeps its setting; the server's own analysis
-            // refines the statistics as the table changes.
+            // refines the statistics as the table changes. Every column,
+            // not a list of the searched ones: an analysis of named columns
+            // skips the search indexes' expressions (the Find's prefix
+            // searches then plan on guessed row counts), and the list
+            // wizard's conditions may name any column.
             Transaction tx(*this);
             scalar(QStringLiteral("SELECT set_config('default_statistics_target', "
                                    "LEAST(current_setting('default_statistics_target')::integer, ?)::text, true)"),

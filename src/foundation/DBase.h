@@ -371,10 +371,8 @@ private:
     /// lost or closed.
     SqliteStatements* sqliteStatements(const QString& sql);
     void dropStatements();
-    /// bulkInsert of either form; `lists` is the rows as given when they came
-    /// as lists, for the paths that take them so.
-    int insertBulk(const QString& table, const QStringList& columns, const BulkRowsView& rows,
-                   const QList<QVariantList>* lists);
+    /// bulkInsert of either form, each path reading the rows where the caller holds them.
+    int insertBulk(const QString& table, const QStringList& columns, const BulkRowsView& rows);
     /// The error to throw for a failed statement: one of kind ConnectionLost
     /// (and the handler told) when the server has gone.
     DbError failure(const QSqlError& error, const QString& sql);

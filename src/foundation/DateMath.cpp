@@ -15,9 +15,20 @@ constexpr int DefaultSlotMinutes = 30;
 constexpr int MinimumSlotMinutes = 5;
 QAtomicInt g_slotMinutes(DefaultSlotMinutes);
 
+// `dt`'s time of day on another day. A day's start stays a day's start: a
+// midnight that the local zone skips gives that day's first moment, not an
+// invalid date-time, and the first moment of such a day (stored as its
+// midnight) gives the other day's midnight, not its one o'clock.
+QDateTime onDay(const QDateTime& dt, const QDate& day)
+{
+    if (dt.timeSpec() == Qt::LocalTime)
+        return LocalDateTime(day, IsDayStart(dt) ? QTime(0, 0) : dt.time());
+    return QDateTime(day, dt.time(), dt.timeSpec());
+}
+
 QDateTime addDays(const QDateTime& dt, qint64 days)
 {
-    return QDateTime(dt.date().addDays(days), dt.time(), dt.timeSpec());
+    return onDay(dt, dt.date().addDays(days));
 }
 
 } // namespace
@@ -39,10 +50,10 @@ QDateTime AddDateInterval(const QDateTime& start, int unit, int count, bool coun
         break;
     case DateUnit::Months:
         // QDate::addMonths and addYears clamp to the end of the target month.
-        result = QDateTime(start.date().addMonths(count), start.time(), start.timeSpec());
+        result = onDay(start, start.date().addMonths(count));
         break;
     case DateUnit::Years:
-        result = QDateTime(start.date().addYears(count), start.time(), start.timeSpec());
+        result = onDay(start, start.date().addYears(count));
         break;
     default:
         return {};
@@ -95,7 +106,7 @@ QVariant AddWorkdays(const QVariant& start, const QVariant& count)
     const auto n = DecimalNumber::fromVariant(count);
     if (!n)
         return start;
-    const QDateTime from = type == QMetaType::QDate ? QDateTime(start.toDate(), QTime(0, 0)) : start.toDateTime();
+    const QDateTime from = type == QMetaType::QDate ? LocalDateTime(start.toDate(), QTime(0, 0)) : start.toDateTime();
     const QDateTime result = AddWorkdays(from, n->toDouble());
     if (type == QMetaType::QDate)
         return result.date();

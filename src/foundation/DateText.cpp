@@ -9,6 +9,35 @@ QDate ZeroDate()
     return QDate(1899, 12, 30);
 }
 
+QDateTime LocalDateTime(const QDate& day, const QTime& time)
+{
+    QDateTime moment(day, time);
+    if (!moment.isValid() && day.isValid() && time == QTime(0, 0))
+        return day.startOfDay();
+    return moment;
+}
+
+QDateTime KeepSkippedMidnight(const QDateTime& moment)
+{
+    if (moment.isValid() || moment.timeSpec() != Qt::LocalTime || moment.time() != QTime(0, 0))
+        return moment;
+    const QDate day = moment.date();
+    return day.isValid() ? day.startOfDay() : moment;
+}
+
+bool IsDayStart(const QDateTime& moment)
+{
+    if (!moment.isValid())
+        return false;
+    if (moment.time() == QTime(0, 0))
+        return true;
+    // A zone that skips a midnight skips an hour or so: later times of the
+    // day need not be compared with its start (which costs a conversion).
+    if (moment.timeSpec() != Qt::LocalTime || moment.time().hour() >= 3)
+        return false;
+    return moment == moment.date().startOfDay();
+}
+
 int ExpandTwoDigitYear(int year)
 {
     if (year < 0 || year > 99)
@@ -237,10 +266,10 @@ std::optional<QDateTime> ReadDateTimeText(const QString& input, const QLocale& l
                 return std::nullopt;
             time = *t;
         }
-        return QDateTime(*date, time);
+        return LocalDateTime(*date, time);
     }
     if (const auto d = namedDate(text, locale))
-        return QDateTime(*d, QTime(0, 0));
+        return LocalDateTime(*d, QTime(0, 0));
     // A date whose month is named, then a clock time: how a date and time
     // reads back where the short date names the month (the C locale).
     static const QRegularExpression namedThenTime(
@@ -248,7 +277,7 @@ std::optional<QDateTime> ReadDateTimeText(const QString& input, const QLocale& l
     if (const QRegularExpressionMatch m = namedThenTime.match(text); m.hasMatch())
         if (const auto d = namedDate(m.captured(1), locale))
             if (const auto t = ReadTimeText(m.captured(2), locale))
-                return QDateTime(*d, *t);
+                return LocalDateTime(*d, *t);
     return std::nullopt;
 }
 
@@ -258,9 +287,9 @@ std::optional<QDateTime> ReadDateTime(const QVariant& value, const QLocale& loca
         return std::nullopt;
     switch (value.typeId()) {
     case QMetaType::QDate:
-        return QDateTime(value.toDate(), QTime(0, 0));
+        return LocalDateTime(value.toDate(), QTime(0, 0));
     case QMetaType::QDateTime: {
-        const QDateTime dt = value.toDateTime();
+        const QDateTime dt = KeepSkippedMidnight(value.toDateTime());
         if (!dt.isValid())
             return std::nullopt;
         return dt;

@@ -17,6 +17,20 @@ namespace tavrell {
 /// The zero date: a date-time that holds only a time of day lies on this day.
 QDate ZeroDate();
 
+/// A day and a wall-clock time as a local date-time. Where the local zone
+/// skips a day's midnight (summer time beginning at midnight, as in Santiago,
+/// Asuncion, Havana or Beirut) that midnight is no local time, and a day
+/// alone would be no date at all: it is the day's first moment instead,
+/// which keeps the day. Any other time is made as it stands.
+QDateTime LocalDateTime(const QDate& day, const QTime& time);
+/// The same for a date-time made elsewhere (a parser, the driver, a caller
+/// that built a day's midnight): a skipped midnight, which is held as an
+/// invalid value that still knows its day, becomes the day's first moment.
+QDateTime KeepSkippedMidnight(const QDateTime& moment);
+/// True where `moment` stands for its day alone: its midnight, or on a day
+/// whose midnight the local zone skips, the day's first moment.
+bool IsDayStart(const QDateTime& moment);
+
 /// The century a two-digit year falls in: 30 to 99 are 1930 to 1999, 00 to 29
 /// are 2000 to 2029.
 int ExpandTwoDigitYear(int year);

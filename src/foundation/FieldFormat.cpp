@@ -47,12 +47,12 @@ QString VariantText(const QVariant& value)
     case QMetaType::QTime:
         return FormatMediumTime(value.toTime());
     case QMetaType::QDateTime: {
-        const QDateTime dt = value.toDateTime();
+        const QDateTime dt = KeepSkippedMidnight(value.toDateTime());
         if (!dt.isValid())
             return {};
         if (dt.date() == ZeroDate())
             return FormatMediumTime(dt.time());
-        if (dt.time() == QTime(0, 0))
+        if (IsDayStart(dt))
             return FormatShortDate(dt.date());
         return FormatShortDate(dt.date()) + u' ' + FormatMediumTime(dt.time());
     }

@@ -2,11 +2,15 @@
 
 #include "foundation/DbError.h"
 
+#include <QDateTime>
 #include <QSqlDriver>
+#include <QTimeZone>
 #include <QtEndian>
 #include <QSqlError>
 
+#include <charconv>
 #include <cmath>
+#include <vector>
 #include <optional>
 #include <libpq-fe.h>
 
@@ -85,6 +89,53 @@ void appendEscaped(QByteArray& out, const QByteArray& utf8)
         run = p + 1;
     }
     out.append(run, end - run);
+}
+
+// Most texts of a load are plain ASCII without a character COPY escapes:
+// their bytes are their characters, written straight into the stream without
+// an encoded copy of each first. False, with nothing written, for any other
+// text, which takes the general path.
+bool appendPlainAscii(QByteArray& out, const QString& text)
+{
+    const QChar* const begin = text.constData();
+    const qsizetype n = text.size();
+    for (qsizetype i = 0; i < n; ++i) {
+        const char16_t c = begin[i].unicode();
+        if (c >= 0x80 || c == u'\\' || c == u'\t' || c == u'\n' || c == u'\r')
+            return false;
+    }
+    const qsizetype at = out.size();
+    out.resize(at + n);
+    char* to = out.data() + at;
+    for (qsizetype i = 0; i < n; ++i)
+        to[i] = char(begin[i].unicode());
+    return true;
+}
+
+bool isIntegerColumn(ColumnType type)
+{
+    return type == ColumnType::AutoId || type == ColumnType::Long || type == ColumnType::Integer
+           || type == ColumnType::Byte;
+}
+
+// An integer's decimal digits, as its stored form reads, without a text of its own first.
+void appendInteger(QByteArray& out, qlonglong n)
+{
+    char digits[24];
+    const std::to_chars_result end = std::to_chars(digits, digits + sizeof digits, n);
+    out.append(digits, end.ptr - digits);
+}
+
+// Two moments that read the same on the wall clock of their own time: the
+// same instant in the same kind of time and offset.
+bool sameWallClock(const QDateTime& a, const QDateTime& b)
+{
+    // Two invalid moments compare equal, yet one may be no date and the other
+    // a day's midnight that the local zone skips, stored as that day: their
+    // day and time are compared too.
+    return a.timeSpec() == b.timeSpec() && a == b && a.date() == b.date() && a.time() == b.time()
+           && a.offsetFromUtc() == b.offsetFromUtc()
+           && (a.timeSpec() != Qt::TimeZone || a.timeZone() == b.timeZone());
 }
 
 // A null text is Null, as a bound value is on both engines; a variant holding
@@ -183,7 +234,7 @@ QString arrayOfStored(const QVariantList& values)
 }
 
 bool copyRowsIntoTable(QSqlDatabase& connection, const SqlDialect& dialect, const QString& table,
-                       const QStringList& columns, const QList<ColumnType>& types, const QList<QVariantList>& rows)
+                       const QStringList& columns, const QList<ColumnType>& types, const BulkRowsView& rows)
 {
     PGconn* conn = pgConnection(connection);
     if (!conn || PQstatus(conn) != CONNECTION_OK)
@@ -200,9 +251,16 @@ bool copyRowsIntoTable(QSqlDatabase& connection, const SqlDialect& dialect, cons
         buffer.resize(0);   // keeps its room for the next piece
         return sent;
     };
+    struct LastMoment {
+        QDateTime moment;
+        QByteArray text;
+        bool known = false;
+    };
+    std::vector<LastMoment> lastMoments(size_t(types.size()));
     bool sent = true;
-    for (const QVariantList& row : rows) {
-        for (qsizetype c = 0; c < row.size(); ++c) {
+    for (qsizetype r = 0; r < rows.size(); ++r) {
+        const QVariant* const row = rows.row(r);
+        for (qsizetype c = 0; c < types.size(); ++c) {
             if (c > 0)
                 buffer.append('\t');
             const QVariant& value = row[c];
@@ -212,8 +270,27 @@ bool copyRowsIntoTable(QSqlDatabase& connection, const SqlDialect& dialect, cons
                 const QString& text = *static_cast<const QString*>(value.constData());
                 if (text.isNull())
                     buffer.append("\\N");
-                else
+                else if (!appendPlainAscii(buffer, text))
                     appendEscaped(buffer, text.toUtf8());
+                continue;
+            }
+            if (isIntegerColumn(types[c]) && (value.typeId() == QMetaType::Int || value.typeId() == QMetaType::LongLong)
+                && !value.isNull()) {
+                appendInteger(buffer, value.toLongLong());
+                continue;
+            }
+            if (types[c] == ColumnType::Date && value.typeId() == QMetaType::QDateTime) {
+                // A load's rows mostly share their moments (the stamp of the
+                // batch): each is brought to its stored text once.
+                LastMoment& last = lastMoments[size_t(c)];
+                const QDateTime& moment = *static_cast<const QDateTime*>(value.constData());
+                if (!last.known || !sameWallClock(moment, last.moment)) {
+                    last.text.resize(0);
+                    appendCopyValue(last.text, dialect.toStorage(value, types[c]));
+                    last.moment = moment;
+                    last.known = true;
+                }
+                buffer.append(last.text);
                 continue;
             }
             appendCopyValue(buffer, dialect.toStorage(value, types[c]));

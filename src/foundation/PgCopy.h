@@ -1,5 +1,6 @@
 #pragma once
 
+#include "foundation/BulkRows.h"
 #include "foundation/Schema.h"
 #include "foundation/SqlDialect.h"
 
@@ -20,13 +21,14 @@ PGconn* pgConnection(const QSqlDatabase& connection);
 /// Writes rows into a table of a PostgreSQL connection through COPY, the
 /// server's own bulk path: one stream instead of one statement per batch.
 /// Each value of `rows` is brought to its stored form for the column's type
-/// as every other write does. `table` and `columns` are names checked against
+/// as every other write does, read where the caller holds it (no copy of
+/// the batch is made). `table` and `columns` are names checked against
 /// the schema by the caller. Runs inside the caller's
 /// transaction; throws DbError when the server refuses the data.
 /// False, with nothing written, when the connection is not a PostgreSQL one
 /// this process can reach; the caller then inserts by statements.
 bool copyRowsIntoTable(QSqlDatabase& connection, const SqlDialect& dialect, const QString& table,
-                       const QStringList& columns, const QList<ColumnType>& types, const QList<QVariantList>& rows);
+                       const QStringList& columns, const QList<ColumnType>& types, const BulkRowsView& rows);
 
 /// Writes the bytes of `file` (`size` of them, from where it stands) into
 /// `table (seq, piece)` of a PostgreSQL connection, as pieces of `pieceSize`

@@ -4,6 +4,7 @@
 
 #include "foundation/Currency.h"
 #include "foundation/DBase.h"
+#include "foundation/DateText.h"
 #include "foundation/PgRowText.h"
 #include "foundation/SqliteRows.h"
 #include "foundation/StoredDate.h"
@@ -314,8 +315,8 @@ public:
         case Kind::Money: return QVariant::fromValue(Currency::fromRaw(cell.bits));
         case Kind::Price: return QVariant::fromValue(Price::fromRaw(cell.bits));
         case Kind::Date:
-            return QDateTime(QDate::fromJulianDay(cell.bits / MSecsPerDay),
-                             QTime::fromMSecsSinceStartOfDay(int(cell.bits % MSecsPerDay)));
+            return LocalDateTime(QDate::fromJulianDay(cell.bits / MSecsPerDay),
+                                 QTime::fromMSecsSinceStartOfDay(int(cell.bits % MSecsPerDay)));
         case Kind::Float: return QVariant(std::bit_cast<double>(cell.bits));
         case Kind::Text: return QVariant(c.pool[static_cast<size_t>(cell.bits)]);
         case Kind::Any: break;

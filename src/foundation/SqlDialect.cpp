@@ -1,6 +1,7 @@
 #include "foundation/SqlDialect.h"
 
 #include <QRegularExpression>
+#include "foundation/DateText.h"
 #include "foundation/StoredDate.h"
 
 #include "foundation/Currency.h"
@@ -50,31 +51,46 @@ bool parseStoredDate(QStringView s, QDateTime* out)
     QTime time;
     if (!parseStoredDate(s, &date, &time))
         return false;
-    *out = QDateTime(date, time);
+    *out = LocalDateTime(date, time);
     return true;
 }
 
 QDateTime toDateTime(const QVariant& v)
 {
     switch (v.typeId()) {
-    case QMetaType::QDateTime: return v.toDateTime();
-    case QMetaType::QDate: return QDateTime(v.toDate(), QTime(0, 0));
+    case QMetaType::QDateTime: return KeepSkippedMidnight(v.toDateTime());
+    case QMetaType::QDate: return LocalDateTime(v.toDate(), QTime(0, 0));
     case QMetaType::QString: {
         const QString s = v.toString().trimmed();
         if (QDateTime fast; parseStoredDate(s, &fast))
             return fast;
-        QDateTime dt = QDateTime::fromString(s, Qt::ISODate);
+        QDateTime dt = KeepSkippedMidnight(QDateTime::fromString(s, Qt::ISODate));
         if (!dt.isValid())
-            dt = QDateTime::fromString(s, SqlDialect::storedDateFormat());
+            dt = KeepSkippedMidnight(QDateTime::fromString(s, SqlDialect::storedDateFormat()));
         if (!dt.isValid()) {
             const QDate d = QDate::fromString(s, Qt::ISODate);
             if (d.isValid())
-                dt = QDateTime(d, QTime(0, 0));
+                dt = LocalDateTime(d, QTime(0, 0));
         }
         return dt;
     }
     default: return {};
     }
+}
+
+// The stored text of a date value; Null for no date. A day's first moment
+// is stored as its midnight, also where the local zone skips that midnight
+// (where the first moment is an hour later): stored dates are wall-clock
+// values without a zone, and a day alone is its midnight for every
+// workstation, whichever zone it is in, and for every query by day.
+QVariant storedDateOf(const QVariant& value)
+{
+    const QDateTime dt = toDateTime(value);
+    if (!dt.isValid())
+        return QVariant();
+    if (dt.time() != QTime(0, 0) && IsDayStart(dt))
+        return SqlDialect::storedDateText(dt.date(), QTime(0, 0));
+    return dt.toString(SqlDialect::storedDateFormat());
 }
 
 } // namespace
@@ -264,10 +280,7 @@ QVariant SqlDialect::toStorage(const QVariant& value, ColumnType type) const
             if (parseStoredDate(QStringView(value.toString()).trimmed(), &date, &time))
                 return storedDateText(date, time);
         }
-        const QDateTime dt = toDateTime(value);
-        if (!dt.isValid())
-            return QVariant();
-        return dt.toString(storedDateFormat());
+        return storedDateOf(value);
     }
     case ColumnType::Currency:
         return exactStorage<Currency>(value);
@@ -313,7 +326,7 @@ QVariant SqlDialect::toStorage(const QVariant& value, ColumnType type) const
         if (value.userType() == qMetaTypeId<Price>())
             return value.value<Price>().toPlain();
         if (value.typeId() == QMetaType::QDateTime || value.typeId() == QMetaType::QDate)
-            return toDateTime(value).toString(storedDateFormat());
+            return storedDateOf(value).toString();
         return value.toString();
     case ColumnType::Binary:
         return value.toByteArray();
@@ -386,7 +399,8 @@ bool SqlDialect::dateFromStorage(const QVariant& stored, QDate* date, QTime* tim
             return true;
     } else if (stored.typeId() == QMetaType::QDateTime) {
         const QDateTime& dt = *static_cast<const QDateTime*>(stored.constData());
-        if (!dt.isValid())
+        // A midnight the local zone skips is held invalid but keeps its day.
+        if (!dt.isValid() && !(dt.date().isValid() && dt.time() == QTime(0, 0)))
             return false;
         *date = dt.date();
         *time = dt.time();

@@ -10,6 +10,10 @@
 
 #include <algorithm>
 
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
 namespace tavrell {
 
 enum class Engine { SQLite, PostgreSQL };
@@ -57,7 +61,22 @@ public:
     static bool plainText(const QString& text)
     {
         const auto* const units = reinterpret_cast<const char16_t*>(text.constData());
-        return std::none_of(units, units + text.size(), [](char16_t c) { return c == 0 || (c & 0xF800) == 0xD800; });
+        const qsizetype n = text.size();
+        qsizetype i = 0;
+#ifdef __SSE2__
+        // Eight characters at a time: a bulk load checks every text it writes.
+        const __m128i zero = _mm_setzero_si128();
+        const __m128i surrogateMask = _mm_set1_epi16(short(0xF800));
+        const __m128i surrogate = _mm_set1_epi16(short(0xD800));
+        for (; i + 8 <= n; i += 8) {
+            const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(units + i));
+            const __m128i bad = _mm_or_si128(_mm_cmpeq_epi16(c, zero),
+                                             _mm_cmpeq_epi16(_mm_and_si128(c, surrogateMask), surrogate));
+            if (_mm_movemask_epi8(bad))
+                return false;
+        }
+#endif
+        return std::none_of(units + i, units + n, [](char16_t c) { return c == 0 || (c & 0xF800) == 0xD800; });
     }
     /// "<column> LIKE ? ESCAPE '\'" — case-insensitive on both engines.
     static QString likeClause(const QString& column);

@@ -48,9 +48,11 @@ bool sameWallClock(const QVariant& a, const QVariant& b)
         return false;
     if (a.typeId() == QMetaType::QDate)
         return a.toDate() == b.toDate();
+    // An invalid date-time may still be a day's midnight that the local zone
+    // skips, stored as that day: compared by its day and time too.
     const QDateTime x = a.toDateTime();
     const QDateTime y = b.toDateTime();
-    return x.isValid() == y.isValid() && (!x.isValid() || (x.date() == y.date() && x.time() == y.time()));
+    return x.isValid() == y.isValid() && x.date() == y.date() && x.time() == y.time();
 }
 
 QSqlError errorOf(sqlite3* db, int code, const char* what)
@@ -97,7 +99,9 @@ std::optional<QSqlError> insertRowsIntoTable(sqlite3* db, const SqlDialect& dial
     // was bound (the rows of a load often share one, such as the moment they
     // were added): as Null, or as the text still in the column's buffer.
     enum class DateBound : quint8 { None, Null, Text };
+    // The buffer only grows: its text is the first `textSize` bytes.
     std::vector<QByteArray> text(static_cast<size_t>(width));
+    std::vector<qsizetype> textSize(static_cast<size_t>(width), 0);
     std::vector<QVariant> lastDate(static_cast<size_t>(width));
     std::vector<DateBound> dateBound(static_cast<size_t>(width), DateBound::None);
     QStringEncoder utf8(QStringEncoder::Utf8, QStringConverter::Flag::Stateless);
@@ -115,10 +119,11 @@ std::optional<QSqlError> insertRowsIntoTable(sqlite3* db, const SqlDialect& dial
                 if (value.isNull())
                     return sqlite3_bind_null(stmt, at);
                 QByteArray& bytes = text[size_t(c)];
-                bytes.resize(utf8.requiredSpace(value.size()));
+                if (const qsizetype room = utf8.requiredSpace(value.size()); bytes.size() < room)
+                    bytes.resize(room);
                 char* const end = utf8.appendToBuffer(bytes.data(), value);
-                bytes.resize(end - bytes.constData());
-                return sqlite3_bind_text64(stmt, at, bytes.constData(), sqlite3_uint64(bytes.size()), SQLITE_STATIC,
+                const qsizetype size = textSize[size_t(c)] = end - bytes.constData();
+                return sqlite3_bind_text64(stmt, at, bytes.constData(), sqlite3_uint64(size), SQLITE_STATIC,
                                            SQLITE_UTF8);
             };
             const int typeId = given.typeId();
@@ -137,7 +142,7 @@ std::optional<QSqlError> insertRowsIntoTable(sqlite3* db, const SqlDialect& dial
                 const QByteArray& bytes = text[size_t(c)];
                 rc = dateBound[size_t(c)] == DateBound::Null
                          ? sqlite3_bind_null(stmt, at)
-                         : sqlite3_bind_text64(stmt, at, bytes.constData(), sqlite3_uint64(bytes.size()), SQLITE_STATIC,
+                         : sqlite3_bind_text64(stmt, at, bytes.constData(), sqlite3_uint64(textSize[size_t(c)]), SQLITE_STATIC,
                                                SQLITE_UTF8);
             } else {
                 const bool isDate =

@@ -3,6 +3,7 @@
 #include "foundation/DBase.h"
 #include "foundation/RecSet.h"
 
+#include <QSet>
 #include <QStringList>
 #include <QVarLengthArray>
 
@@ -24,48 +25,82 @@ const QString SuffixWords = QStringLiteral(
 
 // A suffix word "occurs" in the list when the list holds it anywhere, so
 // fragments count too; an empty word occurs in every list.
-bool occursIn(const QString& word, const QString& list)
+bool occursIn(QStringView word, const QString& list)
 {
     return list.contains(word, Qt::CaseInsensitive);
 }
 
-// occursIn for the suffix words. A word of ASCII letters (nearly every one)
-// is looked for in lower case among the words in lower case, which matches
-// exactly as the case-insensitive search does, without folding every
-// character of the list at every place.
-bool isSuffixFragment(const QString& word)
+using LowerWord = QVarLengthArray<char, 64>;
+
+// The word in lower case into `lower` when it is all ASCII (nearly every
+// word is), which compares exactly as the case-insensitive comparison of
+// the word does with a list of ASCII words; false for any other word. On the
+// stack: every word of every imported name is looked up, and a heap block
+// apiece cost more than the look-up.
+bool asciiLower(QStringView word, LowerWord& lower)
 {
-    static const QByteArray lowerSuffixes = SuffixWords.toLatin1().toLower();
-    // The lower-case word on the stack: every word of every imported name
-    // is looked for, and a heap block apiece cost more than the search.
-    QVarLengthArray<char, 64> lower(word.size());
+    lower.resize(word.size());
     for (qsizetype i = 0; i < word.size(); ++i) {
         const char16_t c = word[i].unicode();
         if (c >= 0x80)
-            return occursIn(word, SuffixWords);
+            return false;
         lower[i] = char(c >= u'A' && c <= u'Z' ? c - u'A' + u'a' : c);
     }
-    return lowerSuffixes.contains(QByteArrayView(lower.constData(), lower.size()));
+    return true;
+}
+
+bool containsLower(const QSet<QByteArray>& set, const LowerWord& lower)
+{
+    return set.contains(QByteArray::fromRawData(lower.constData(), lower.size()));
+}
+
+// occursIn for the suffix words. A word holds no blank, so it occurs in the
+// list only inside one of the list's own words: every run of characters of
+// those (in lower case) is known beforehand, and an ASCII word is looked up
+// among them instead of searched for through the whole list.
+bool isSuffixFragment(QStringView word)
+{
+    static const QSet<QByteArray> fragments = [] {
+        QSet<QByteArray> runs;
+        for (const QByteArray& listed : SuffixWords.toLatin1().toLower().split(' '))
+            for (qsizetype from = 0; from < listed.size(); ++from)
+                for (qsizetype length = 1; from + length <= listed.size(); ++length)
+                    runs.insert(listed.mid(from, length));
+        return runs;
+    }();
+    if (word.isEmpty())
+        return true;
+    LowerWord lower;
+    return asciiLower(word, lower) ? containsLower(fragments, lower) : occursIn(word, SuffixWords);
 }
 
 // A title is a whole word of the titles (case aside) or punctuation standing
 // alone ("&" of "Mr. & Mrs."), never a fragment: a first name "A" is no title
 // for being found inside "And". An empty word (two blanks) is passed over.
-bool isTitleWord(const QString& word)
+bool isTitleWord(QStringView word)
 {
+    static const QSet<QByteArray> lowerTitles = [] {
+        QSet<QByteArray> titles;
+        for (const QString& t : TitleWords)
+            titles.insert(t.toLatin1().toLower());
+        return titles;
+    }();
     if (word.isEmpty())
         return true;
-    if (TitleWords.contains(word, Qt::CaseInsensitive))
+    LowerWord lower;
+    if (asciiLower(word, lower) ? containsLower(lowerTitles, lower) : TitleWords.contains(word, Qt::CaseInsensitive))
         return true;
     return std::all_of(word.cbegin(), word.cend(), [](QChar c) { return NamePunctuation.contains(c); });
 }
 
-void appendWord(QString& field, const QString& word)
+void appendWord(QString& field, QStringView word)
 {
-    if (field.isEmpty())
-        field = word;
-    else
-        field += u' ' + word;
+    if (field.isEmpty()) {
+        field = word.toString();
+    } else {
+        field += u' ';
+        field += word;
+    }
 }
 
 } // namespace
@@ -77,13 +112,15 @@ void ParsePersonName(const QString& text, NameRec& name)
         return;
     name.Name = text;
 
-    const QStringList words = text.split(u' ');
+    // The words as parts of the text: only the ones that become a part of
+    // the name are copied, each once.
+    const QList<QStringView> words = QStringView(text).split(u' ');
     const int last = int(words.size()) - 1;
     int first = -1;
     int surname = -1;
     bool suffixFound = false;
     for (int i = 0; i <= last; ++i) {
-        const QString& w = words[i];
+        const QStringView w = words[i];
         if (first < 0) {
             if (!isTitleWord(w))
                 first = i;
@@ -101,9 +138,9 @@ void ParsePersonName(const QString& text, NameRec& name)
     if (!suffixFound)
         surname = last;
 
-    name.FirstNme = words.value(first);
+    name.FirstNme = words.value(first).toString();
     if (surname > 0)
-        name.Surname = words.value(surname); // after a title, one word is both first name and surname
+        name.Surname = words.value(surname).toString(); // after a title, one word is both first name and surname
     for (int i = first + 1; i < surname; ++i)
         appendWord(name.Middle, words[i]);
     for (int i = 0; i < first; ++i)

@@ -11,6 +11,7 @@
 
 #include <QLocale>
 #include <QSqlQuery>
+#include <optional>
 
 namespace tavrell::trading {
 
@@ -219,13 +220,19 @@ GlobalPostingOutcome GlobalPostingRun::postEach(
                     HolderPosition& holder = holders[chosen[n]];
                     holder = read[chosen[n]];
                     const Permitted& account = permitted.value(holder.acctId);
-                    DBase::Transaction one(m_db);
+                    // A holder's savepoint lets the run roll back a refused holder
+                    // alone; an all-or-nothing run rolls back whole on any
+                    // refusal, so its holders need none (a round trip each).
+                    std::optional<DBase::Transaction> one;
+                    if (!m_allOrNothing)
+                        one.emplace(m_db);
                     GlobalPostingRows writer(m_db, *productOf(holder), holder, m_today, m_ids);
                     const PostingResult r = rows(writer, holder);
                     if (isRunError(r))
                         throw RunError{QStringLiteral("The account %1 could not be posted.").arg(account.accNum)};
                     if (r == PostingResult::Done) {
-                        one.commit();
+                        if (one)
+                            one->commit();
                         ++attempt.posted;
                         if (writer.fundShort())
                             attempt.fundShort << account.accNum;

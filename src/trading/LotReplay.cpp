@@ -12,7 +12,6 @@
 #include "trading/TransactionRows.h"
 
 #include <QLocale>
-#include <QRegularExpression>
 #include <QSqlQuery>
 #include <algorithm>
 #include <optional>
@@ -33,12 +32,42 @@ QDate dayOf(const QDateTime& dt) { return dt.date(); }
 
 const QString SplitColumns = QStringLiteral("id, prod_id, split_date, quantfactor, basisfactor, rounding, decimals");
 
+/// The bound value of "split_date < ?" for the splits before `asOf`. A
+/// bound date is stored to the second, so a moment with milliseconds (the
+/// current time) would lose them and leave out a split dated at the whole
+/// second just gone, today's split in the first second after midnight.
+/// Split dates themselves are whole seconds: one lies before `asOf`
+/// exactly when it lies before the next whole second.
+QDateTime splitsBeforeBound(const QDateTime& asOf)
+{
+    const int ms = asOf.time().msec();
+    return ms == 0 ? asOf : asOf.addMSecs(1000 - ms);
+}
+
+/// The moment of a stored date of a split or a trade. Where the
+/// workstation's zone begins summer time at midnight, that day's stored
+/// midnight is no local time and would be read as no date at all (a split
+/// never applied, a lot taken as traded before every split): it is taken at
+/// the first moment of its day instead, which the replay compares by day
+/// alike.
+QDateTime storedMomentOf(const QVariant& stored)
+{
+    const QDateTime moment = SqlDialect::dateFromStorage(stored);
+    if (moment.isValid() || stored.isNull())
+        return moment;
+    QDate day;
+    QTime time;
+    if (!SqlDialect::dateFromStorage(stored, &day, &time) && stored.typeId() == QMetaType::QDateTime)
+        day = stored.toDateTime().date(); // the driver's local time keeps its day
+    return day.isValid() ? day.startOfDay() : QDateTime();
+}
+
 SplitRow splitOf(const QSqlQuery& q)
 {
     SplitRow s;
     s.id = q.value(0).toInt();
     s.prodId = q.value(1).toInt();
-    s.splitDate = SqlDialect::fromStorage(q.value(2), ColumnType::Date).toDateTime();
+    s.splitDate = storedMomentOf(q.value(2));
     s.quantFactor = q.value(3).toDouble();
     s.basisFactor = q.value(4).toDouble();
     s.rounding = q.value(5).toBool();
@@ -141,12 +170,18 @@ double cutToDecimals(double value, int decimals)
     // Cut the shortest decimal text of the value, so that a value that reads
     // as 1.15 is not cut to 1.14 because its double lies just below.
     decimals = std::max(decimals, 0);
+    // A whole number has no decimals to cut (its shortest text has no point):
+    // most quantities a split or a round down meets, kept without the text.
+    if (std::isfinite(value) && std::trunc(value) == value)
+        return value;
     const QString text = QString::number(value, 'f', QLocale::FloatingPointShortest);
     const qsizetype point = text.indexOf(u'.');
     if (point < 0 || text.size() - point - 1 <= decimals)
         return value;
     const QString kept = text.left(decimals > 0 ? point + 1 + decimals : point);
-    const bool cutSomething = text.mid(point + 1 + decimals).contains(QRegularExpression(QStringLiteral("[1-9]")));
+    const QStringView cutOff = QStringView(text).mid(point + 1 + decimals);
+    const bool cutSomething =
+        std::any_of(cutOff.begin(), cutOff.end(), [](QChar c) { return c >= u'1' && c <= u'9'; });
     double cut = kept.toDouble();
     if (value < 0 && cutSomething)
         cut -= std::pow(10.0, -decimals);
@@ -172,7 +207,7 @@ std::vector<SplitRow> BuildSplitRecSet(DBase& db, qint32 prodId, const QDateTime
                                                    " ORDER BY split_date DESC, id DESC")
                                   : QStringLiteral("SELECT %1 FROM split WHERE prod_id = ? AND split_date < ?"
                                                    " ORDER BY split_date, id");
-        db.readRows(sql.arg(SplitColumns), {prodId, date}, [&](QSqlQuery& q) {
+        db.readRows(sql.arg(SplitColumns), {prodId, after ? date : splitsBeforeBound(date)}, [&](QSqlQuery& q) {
             while (q.next())
                 splits.push_back(splitOf(q));
         });
@@ -379,7 +414,7 @@ void replayRowOf(const QSqlQuery& q, const std::function<void(const Transaction&
     t.lAcctID = q.value(1).toInt();
     t.lProdID = q.value(2).toInt();
     t.nTypeOfTrans = q.value(3).toInt();
-    const QDateTime traded = SqlDialect::fromStorage(q.value(4), ColumnType::Date).toDateTime();
+    const QDateTime traded = storedMomentOf(q.value(4));
     t.TransDate = traded.isValid() ? traded : transZeroDate();
     t.fBuySellQuant = q.value(5).toDouble();
     t.fQuanOnHand = q.value(6).toDouble();
@@ -395,7 +430,7 @@ void replayRowOf(const QSqlQuery& q, const std::function<void(const Transaction&
     t.lBuyID = q.value(14).toInt();
     t.fCurrMortFactor = q.value(17).toDouble();
     t.fOrigMortFactor = q.value(18).toDouble();
-    const QDateTime carried = SqlDialect::fromStorage(q.value(19), ColumnType::Date).toDateTime();
+    const QDateTime carried = storedMomentOf(q.value(19));
     t.sCarryDate = carried.isValid() ? carried : transZeroDate();
     row(t, price(q.value(15)), price(q.value(16)));
 }
@@ -430,12 +465,16 @@ std::unordered_map<qint32, std::vector<Transaction>> closesOfLots(DBase& db, con
         // The lots by the ids just read: the server plans a subquery of a
         // widely held product's lots as a pass over every trade of the
         // office, where the index on buyid finds each lot's closes directly.
+        // The array goes in through a scalar subquery, so that the planner
+        // does not weigh each of its ids against the column's statistics (a
+        // product held in 50,000 lots spent 60 ms planning each read); the
+        // index is used all the same.
         QVariantList ids;
         ids.reserve(qsizetype(lots.size()));
         for (const Transaction& lot : lots)
             ids << lot.lPurchaseID;
         readReplayRows(db,
-                       QStringLiteral("SELECT %1 FROM trans WHERE buyid = ANY(CAST(? AS integer[]))"
+                       QStringLiteral("SELECT %1 FROM trans WHERE buyid = ANY(CAST((SELECT CAST(? AS integer[])) AS integer[]))"
                                       " ORDER BY buyid, transdate, id")
                            .arg(ReplayColumns),
                        {arrayOfStored(ids)}, takeClose);
@@ -504,27 +543,12 @@ QuantityRecalc recalcLotsWhere(DBase& db, const QString& lotCondition, const QVa
         db.readRows(QStringLiteral("SELECT %1 FROM split WHERE split_date < ? AND prod_id IN"
                                    " (SELECT prod_id FROM trans WHERE %2) ORDER BY prod_id, split_date, id")
                         .arg(SplitColumns, lotCondition),
-                    QVariantList{asOf} + params, [&](QSqlQuery& q) {
+                    QVariantList{splitsBeforeBound(asOf)} + params, [&](QSqlQuery& q) {
                         while (q.next()) {
                             const SplitRow s = splitOf(q);
                             splitsOf[s.prodId].push_back(s);
                         }
                     });
-
-    static const std::vector<Transaction> noCloses;
-    static const std::vector<SplitRow> noSplits;
-    std::vector<const Transaction*> changed;
-    for (size_t i = 0; i < lots.size(); ++i) {
-        Transaction& lot = lots[i];
-        const auto closes = closesOf.find(lot.lPurchaseID);
-        const auto splits = splitsOf.find(lot.lProdID);
-        replayLot(lot, closes == closesOf.end() ? noCloses : closes->second, asOf, /*reset*/ true,
-                  splits == splitsOf.end() ? noSplits : splits->second, &result.refusedSplits);
-        ++result.lots;
-        const Stored& was = stored[i];
-        if (lot.fQuanOnHand != was.onHand || lot.fAdjUnitPrice != was.adjUnit || lot.fAdjCarryPrice != was.adjCarry)
-            changed.push_back(&lot);
-    }
 
     // The changed lots go back a few hundred at a time, each batch one
     // statement joining a list of values by id.
@@ -540,17 +564,11 @@ QuantityRecalc recalcLotsWhere(DBase& db, const QString& lotCondition, const QVa
         common << db.currentUserId();
     }
     constexpr size_t PerStatement = 500;
-    // One statement is whole by itself; only several need a transaction (on
-    // a posting's, a savepoint that costs two round trips). Nothing that
-    // follows waits for the rewrite: inside a transaction it goes out with
-    // the next statement or the commit.
-    std::optional<DBase::Transaction> tx;
-    if (changed.size() > PerStatement)
-        tx.emplace(db);
-    for (size_t first = 0; first < changed.size(); first += PerStatement) {
-        const size_t n = std::min(PerStatement, changed.size() - first);
+    std::vector<const Transaction*> changed;
+    size_t sent = 0;
+    const auto sendBatch = [&](size_t n) {
         QVariantList values = common;
-        for (size_t i = first; i < first + n; ++i) {
+        for (size_t i = sent; i < sent + n; ++i) {
             const Transaction& lot = *changed[i];
             values << lot.lPurchaseID << lot.fQuanOnHand << QVariant::fromValue(lot.fAdjUnitPrice)
                    << QVariant::fromValue(lot.fAdjCarryPrice);
@@ -558,7 +576,36 @@ QuantityRecalc recalcLotsWhere(DBase& db, const QString& lotCondition, const QVa
         db.executeQueued(set + QStringLiteral(" FROM (VALUES ") + QStringList(qsizetype(n), oneRow).join(u',')
                              + QStringLiteral(") AS v WHERE trans.id = v.column1"),
                          values);
+        sent += n;
+    };
+    // One statement is whole by itself; only several need a transaction (on
+    // a posting's, a savepoint that costs two round trips). Nothing that
+    // follows waits for the rewrite: inside a transaction it goes out with
+    // the next statement or the commit. A full batch goes out as soon as a
+    // lot beyond it changes, so that the server writes it while the rest
+    // are replayed.
+    std::optional<DBase::Transaction> tx;
+    static const std::vector<Transaction> noCloses;
+    static const std::vector<SplitRow> noSplits;
+    for (size_t i = 0; i < lots.size(); ++i) {
+        Transaction& lot = lots[i];
+        const auto closes = closesOf.find(lot.lPurchaseID);
+        const auto splits = splitsOf.find(lot.lProdID);
+        replayLot(lot, closes == closesOf.end() ? noCloses : closes->second, asOf, /*reset*/ true,
+                  splits == splitsOf.end() ? noSplits : splits->second, &result.refusedSplits);
+        ++result.lots;
+        const Stored& was = stored[i];
+        if (lot.fQuanOnHand == was.onHand && lot.fAdjUnitPrice == was.adjUnit && lot.fAdjCarryPrice == was.adjCarry)
+            continue;
+        if (changed.size() - sent == PerStatement) {
+            if (!tx)
+                tx.emplace(db);
+            sendBatch(PerStatement);
+        }
+        changed.push_back(&lot);
     }
+    if (changed.size() > sent)
+        sendBatch(changed.size() - sent);
     result.rewritten = int(changed.size());
     if (tx)
         tx->commit();

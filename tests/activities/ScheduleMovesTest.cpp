@@ -3,6 +3,7 @@
 #include "foundation/AppMsgBox.h"
 
 #include "ScheduleTestOffice.h"
+#include "support/LocalTimeZone.h"
 #include "support/RefusedWrites.h"
 
 #include <gtest/gtest.h>
@@ -197,34 +198,6 @@ TEST_P(ScheduleMovesTest, TheCalendarMovesTheDayOnly)
     EXPECT_EQ(m_messages.texts().first(), "Recurring reminders cannot be moved to a different day via drag and drop.");
 }
 
-namespace {
-
-/// The process's time zone while it lives.
-class TimeZoneGuard {
-public:
-    explicit TimeZoneGuard(const char* zone) : m_had(qEnvironmentVariableIsSet("TZ")), m_old(qgetenv("TZ"))
-    {
-        qputenv("TZ", zone);
-        tzset();
-    }
-    ~TimeZoneGuard()
-    {
-        if (m_had)
-            qputenv("TZ", m_old);
-        else
-            qunsetenv("TZ");
-        tzset();
-    }
-    TimeZoneGuard(const TimeZoneGuard&) = delete;
-    TimeZoneGuard& operator=(const TimeZoneGuard&) = delete;
-
-private:
-    bool m_had;
-    QByteArray m_old;
-};
-
-} // namespace
-
 // An alarm moves with its activity by calendar days and keeps its clock
 // time, also when the clocks change between the old day and the new one.
 TEST_P(ScheduleMovesTest, AlarmsKeepTheirClockTimeAcrossAClockChange)
@@ -255,7 +228,7 @@ TEST_P(ScheduleMovesTest, AlarmsKeepTheirClockTimeAcrossAClockChange)
          QDateTime(QDate(2026, 3, 1), QTime(20, 0)), QDateTime(QDate(2026, 3, 8), QTime(20, 0))},
     };
     for (const Case& c : cases) {
-        const TimeZoneGuard zone(c.zone);
+        const LocalTimeZone zone(c.zone);
         // The zone is in force: a week over the change is an hour short of seven days.
         const qint64 week = QDateTime(QDate(2026, 3, 7), QTime(20, 0)).secsTo(QDateTime(QDate(2026, 3, 14), QTime(20, 0)));
         ASSERT_EQ(week, QByteArray(c.zone) == "Asia/Tokyo" ? 7 * 86400 : 7 * 86400 - 3600) << c.zone;

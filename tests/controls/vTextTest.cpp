@@ -3,6 +3,7 @@
 #include "controls/ui/vText.h"
 #include "foundation/DateMath.h"
 #include "foundation/DateText.h"
+#include "support/LocalTimeZone.h"
 #include "support/WidgetFixture.h"
 #include "support/ScriptedMessages.h"
 #include "support/UsLocale.h"
@@ -125,6 +126,49 @@ TEST_F(FieldForm, DateFieldReadsWhatUsersType)
     EXPECT_TRUE(field->text().isNull()) << "the last entry was cleared, so the value is Null";
     typeAndLeave("7/5/2006");
     EXPECT_EQ(field->text().toDateTime(), QDateTime(QDate(2006, 7, 5), QTime(0, 0)));
+}
+
+// Where summer time begins at midnight, that day's midnight is no local time:
+// the day is typed, stepped onto and shown like any other, and the field
+// hands back a date on it; in a zone that changes its clocks later in the
+// night nothing differs.
+TEST_F(FieldForm, ADayWhoseMidnightTheZoneSkipsIsAcceptedAndShown)
+{
+    struct Case { const char* zone; QDate day; };
+    const Case cases[] = {
+        {"America/Santiago", QDate(2024, 9, 8)}, {"America/Asuncion", QDate(2024, 10, 6)},
+        {"America/Havana", QDate(2024, 3, 10)},  {"Asia/Beirut", QDate(2024, 3, 31)},
+        {"Europe/Berlin", QDate(2024, 3, 31)},
+    };
+    field->setTexttype(FieldType::Date);
+    for (const Case& c : cases) {
+        const test::LocalTimeZone zone(c.zone);
+        const QString shown = FormatShortDate(c.day);
+        const auto handsBackTheDay = [&](const char* how) {
+            EXPECT_EQ(field->displayText(), shown) << c.zone << " " << how;
+            const QVariant value = field->text();
+            EXPECT_TRUE(value.toDateTime().isValid()) << c.zone << " " << how;
+            EXPECT_EQ(value.toDateTime().date(), c.day) << c.zone << " " << how;
+        };
+
+        EXPECT_EQ(typeAndLeave(shown), shown) << c.zone;
+        handsBackTheDay("typed");
+        typeAndLeave(c.day.toString(QStringLiteral("M/d/yy")));
+        handsBackTheDay("typed with a two-digit year");
+
+        typeAndLeave(FormatShortDate(c.day.addDays(-1)));
+        field->field()->setFocus();
+        QTest::keyClick(field->field(), Qt::Key_Down);
+        handsBackTheDay("stepped onto");
+
+        // A new row's date as editors set it: the day's midnight, or the date.
+        field->setText(QDateTime(c.day, QTime(0, 0)));
+        handsBackTheDay("set as its midnight");
+        field->setText(c.day);
+        handsBackTheDay("set as a date");
+        field->setText(c.day.startOfDay());
+        handsBackTheDay("set as its first moment");
+    }
 }
 
 TEST_F(FieldForm, DateAndTimeKeysStepTheValue)

@@ -16,6 +16,7 @@
 
 #include <QRegularExpression>
 #include <QSqlQuery>
+#include <QSqlRecord>
 
 #include <gtest/gtest.h>
 
@@ -183,6 +184,68 @@ TEST_P(ImportersTest, NewContactsTakeTheirPartsAddressesTypesAndUserFields)
     EXPECT_EQ(udf("clntudf", "udf2", jo), QStringLiteral("Chess"));
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM clntudf2 WHERE id = ?"), {ann[1]}), 1)
         << "both value rows even with nothing in them";
+}
+
+// A record stores and says the same whether it comes alone, after records
+// of other shapes in its batch, or in a batch of its own: nothing of one
+// record's work is carried to the next. Null stays apart from empty.
+TEST_P(ImportersTest, ARecordStoresTheSameWhateverCameBeforeItInItsBatch)
+{
+    addContact(3, QStringLiteral("Pat Twin"));
+    addContact(7, QStringLiteral("Pat Twin"));
+    const QString csv = QStringLiteral(
+        "Salutation,Full Name,Home Address,Office Phone,Person Type,Birthday,Hobby,Net Worth\n"
+        "Dear Jo,Mr. Joseph Q Public Jr.,1 Home Rd,555-1000,Golfer,12312003,Chess,12.5\n"
+        ",Pat Twin,,,,,,abc\n"
+        ",Solo,,,,notadate,,\n"
+        ",Dr.  Ann   Lee,2 Elm St,,,,,\n"
+        ",Bo,,,golfer,,Go,7\n"
+        ",Cher,,,,,,\n");
+    const int before = count(QStringLiteral("SELECT MAX(id) FROM clients"));
+    const auto stored = [&] {
+        QStringList rows;
+        const QStringList columns = {"Name", "Salute", "FirstNme", "Middle", "Surname", "Suffix", "dear", "HAddress",
+                                     "OAddress", "POffice", "PersType", "Addr_Use", "Phone1", "userid"};
+        QStringList selected;
+        for (const QString& c : columns)
+            selected << QStringLiteral("c.") + c;
+        db().readRows(QStringLiteral("SELECT %1, u.udf1, u.udf2, v.udf1 FROM clients c LEFT JOIN clntudf u ON u.id = c.id "
+                                     "LEFT JOIN clntudf2 v ON v.id = c.id WHERE c.id > ? ORDER BY c.id")
+                          .arg(selected.join(u',')),
+                      {before}, [&](QSqlQuery& q) {
+                          while (q.next()) {
+                              QStringList row;
+                              for (int c = 0; c < q.record().count(); ++c)
+                                  row << (q.value(c).isNull() ? QStringLiteral("<null>") : u'[' + q.value(c).toString() + u']');
+                              rows << row.join(u'|');
+                          }
+                      });
+        return rows;
+    };
+    QStringList lines[3];
+    QStringList rows[3];
+    const int batches[] = {1000, 1, 2};
+    for (int b = 0; b < 3; ++b) {
+        ContactImporter writer(options(false));
+        lines[b] = run(ImportExportMode::ImportContacts, csv, writer, batches[b]);
+        rows[b] = stored();
+        for (const char* table : {"clntudf", "clntudf2", "clients"})
+            db().Execute(QStringLiteral("DELETE FROM %1 WHERE id > ?").arg(QLatin1String(table)), {before});
+    }
+    ASSERT_EQ(rows[0].size(), 6) << rows[0].join(u'\n').toStdString();
+    EXPECT_EQ(lines[0].size(), 6) << lines[0].join(u'\n').toStdString();
+    EXPECT_EQ(lines[1], lines[0]);
+    EXPECT_EQ(lines[2], lines[0]);
+    for (int i = 0; i < 6; ++i) {
+        EXPECT_EQ(rows[1].value(i), rows[0][i]) << "alone, record " << i + 1;
+        EXPECT_EQ(rows[2].value(i), rows[0][i]) << "in twos, record " << i + 1;
+    }
+    // What the first record brought is not carried to the others.
+    EXPECT_EQ(rows[0][5], QStringLiteral("[Cher]|<null>|[Cher]|<null>|<null>|<null>|<null>|<null>|<null>|<null>|"
+                                         "[Prospect]|[1]|[0]|[3]|<null>|<null>|<null>"))
+        << rows[0][5].toStdString();
+    EXPECT_TRUE(lines[0][1].contains(QStringLiteral("2 contacts are named so"))) << lines[0][1].toStdString();
+    EXPECT_FALSE(lines[0][2].contains(QStringLiteral("contacts are named so"))) << lines[0][2].toStdString();
 }
 
 TEST_P(ImportersTest, MatchingByNameAmongTheVisibleContacts)

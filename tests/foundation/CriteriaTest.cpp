@@ -1,6 +1,7 @@
 #include "foundation/Criteria.h"
 #include "foundation/Currency.h"
 #include "foundation/DbError.h"
+#include "support/LocalTimeZone.h"
 
 #include <QDateTime>
 #include <QHash>
@@ -105,5 +106,23 @@ TEST(Criteria, DeepNestingIsRefusedAndLongRunsAreRead)
         } else {
             EXPECT_EQ(matches(c.criteria), c.expected);
         }
+    }
+}
+
+// Where summer time begins at midnight, that day's midnight is no local time:
+// a row's date of that day, read as the day's first moment or held as its
+// midnight, compares with the day written in a criterion as on any other day.
+TEST(Criteria, ADayWhoseMidnightTheZoneSkipsComparesAsThatDay)
+{
+    const test::LocalTimeZone santiago("America/Santiago");
+    const QDate skipped(2024, 9, 8);
+    for (const QVariant& due : {QVariant(skipped.startOfDay()), QVariant(QDateTime(skipped, QTime(0, 0))), QVariant(skipped)}) {
+        const auto matchesDue = [&due](const char* text) {
+            return Criteria::parse(QString::fromLatin1(text)).matches([&due](const QString&) { return due; });
+        };
+        EXPECT_TRUE(matchesDue("due = #9/8/2024#")) << due.typeName();
+        EXPECT_TRUE(matchesDue("due = CDATE('2024-09-08')")) << due.typeName();
+        EXPECT_TRUE(matchesDue("due >= #9/8/2024# AND due < #9/9/2024#")) << due.typeName();
+        EXPECT_FALSE(matchesDue("due < #9/8/2024#")) << due.typeName();
     }
 }

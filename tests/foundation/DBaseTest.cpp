@@ -1,6 +1,7 @@
 #include "foundation/DBase.h"
 #include "foundation/RecSet.h"
 #include "support/DbFixture.h"
+#include "support/LocalTimeZone.h"
 #include "support/ScriptedMessages.h"
 
 #include <QDateTime>
@@ -8,6 +9,7 @@
 #include <QSqlQuery>
 #include <functional>
 #include <QTemporaryDir>
+#include <QTimeZone>
 #include <atomic>
 #include <thread>
 #include <vector>
@@ -451,6 +453,43 @@ TEST_P(DBaseTest, SubstrCutsLongTextOnBothEngines)
     EXPECT_TRUE(db().scalar("SELECT substr(value1, 1, 3) FROM options WHERE userid = 2").isNull());
 }
 
+// Where summer time begins at midnight, a day's midnight is no local time and
+// is held invalid with its day: rows of such days, of no date and of others
+// each keep their own when loaded in bulk.
+TEST_P(DBaseTest, BulkInsertKeepsTheDayOfAMidnightTheZoneSkips)
+{
+    const LocalTimeZone santiago("America/Santiago");
+    const QDate skipped(2024, 9, 8);
+    const QDate skippedBefore(2023, 9, 3);
+    const struct {
+        const char* symbol;
+        QVariant date;
+        QString stored; // empty: Null
+    } cases[] = {
+        {"S1", QDateTime(skipped, QTime(0, 0)), "2024-09-08 00:00:00"},
+        {"S2", QDateTime(), ""},
+        {"S3", QDateTime(skippedBefore, QTime(0, 0)), "2023-09-03 00:00:00"},
+        {"S4", skipped.startOfDay(), "2024-09-08 00:00:00"},
+        {"S5", skipped, "2024-09-08 00:00:00"},
+        {"S6", QDateTime(skipped, QTime(9, 30)), "2024-09-08 09:30:00"},
+        {"S7", QDateTime(skipped.addDays(1), QTime(0, 0)), "2024-09-09 00:00:00"},
+    };
+    QList<QVariantList> rows;
+    for (const auto& c : cases)
+        rows.append({QLatin1String(c.symbol), c.date});
+    ASSERT_EQ(db().bulkInsert("products", {"symbol", "price_date"}, rows), int(std::size(cases)));
+    const QString asText = db().engine() == Engine::PostgreSQL ? "to_char(price_date, 'YYYY-MM-DD HH24:MI:SS')"
+                                                               : "price_date";
+    for (const auto& c : cases) {
+        const QVariant stored = db().scalar("SELECT " + asText + " FROM products WHERE symbol = ?", {c.symbol});
+        if (c.stored.isEmpty()) {
+            EXPECT_TRUE(stored.isNull()) << c.symbol;
+        } else {
+            EXPECT_EQ(stored.toString(), c.stored) << c.symbol;
+        }
+    }
+}
+
 // Rows of one bulk insert that share a date share its stored form, and a
 // row whose date differs (by a second, a day, its kind or a clock kept in
 // UTC) keeps its own, as it would written alone.
@@ -510,6 +549,45 @@ TEST_P(DBaseTest, BulkInsertKeepsEachRowsOwnDate)
         else
             EXPECT_EQ(name.toString(), QString::fromUtf8("Zoë %1").arg(round));
     }
+}
+
+// A bulk load stores each moment as a statement binding it does, whatever
+// moment came before it: the same instant told in another kind of time or
+// offset is another wall-clock time, and neighbouring rows of one moment
+// share its text.
+TEST_P(DBaseTest, BulkInsertStoresEachMomentAsAStatementDoes)
+{
+    const QDateTime utc(QDate(2026, 3, 31), QTime(23, 59, 58), Qt::UTC);
+    const QVariant moments[] = {utc, utc, utc.toLocalTime(), utc.toOffsetFromUtc(3600), utc.toOffsetFromUtc(3600),
+                                utc.toOffsetFromUtc(-7200), utc.toTimeZone(QTimeZone(7200)), utc.toTimeZone(QTimeZone(-3600)),
+                                utc, QDateTime(), QDateTime(), utc.addSecs(1), utc.addSecs(1).toLocalTime(), utc.addSecs(1),
+                                QVariant()};
+    QList<QVariantList> rows;
+    int n = 0;
+    for (const QVariant& moment : moments) {
+        const QVariant number = n % 3 == 0 ? QVariant() : n % 3 == 1 ? QVariant(qlonglong(-n) * 1000) : QVariant(n * 1000);
+        rows.append({QStringLiteral("B%1").arg(n, 2, 10, QLatin1Char('0')), moment, n, number});
+        db().Execute("INSERT INTO products (symbol, price_date, UserID, risk_cat) VALUES (?, ?, ?, ?)",
+                     {QStringLiteral("S%1").arg(n, 2, 10, QLatin1Char('0')), moment, n, number});
+        ++n;
+    }
+    ASSERT_EQ(db().bulkInsert("products", {"symbol", "price_date", "UserID", "risk_cat"}, rows), n);
+    const QString asText = db().engine() == Engine::PostgreSQL ? "to_char(price_date, 'YYYY-MM-DD HH24:MI:SS')"
+                                                               : "price_date";
+    const auto read = [&](const QString& prefix) {
+        QStringList out;
+        db().readRows("SELECT " + asText + ", UserID, risk_cat FROM products WHERE symbol LIKE ? ORDER BY symbol",
+                      {prefix + "%"}, [&](QSqlQuery& q) {
+                          while (q.next())
+                              out << (q.value(0).isNull() ? QStringLiteral("<null>") : q.value(0).toString()) + u'|'
+                                         + q.value(1).toString() + u'|'
+                                         + (q.value(2).isNull() ? QStringLiteral("<null>") : q.value(2).toString());
+                      });
+        return out;
+    };
+    const QStringList byStatement = read("S");
+    ASSERT_EQ(byStatement.size(), n);
+    EXPECT_EQ(read("B"), byStatement);
 }
 
 // Rows built in place store exactly what the same rows given as lists do,
@@ -639,7 +717,8 @@ TEST_P(DBaseTest, BulkInsertKeepsEveryKindOfValue)
 
 // A load larger than one piece of the bulk stream: the texts come back as
 // they went, whichever character (an escaped one, the bytes of a character
-// of several) falls where one piece ends and the next begins.
+// of several) falls where one piece ends and the next begins, and whether
+// the rows came as lists or as BulkRows, plain texts among the others.
 TEST_P(DBaseTest, ALargeBulkLoadKeepsEveryTextWhole)
 {
     const QString pieces[] = {QStringLiteral("a"), QStringLiteral("\\"), QStringLiteral("\t"), QStringLiteral("\n"),
@@ -655,7 +734,20 @@ TEST_P(DBaseTest, ALargeBulkLoadKeepsEveryTextWhole)
         const QVariant text = i % 5 == 0 ? QVariant(QString()) : i % 5 == 1 ? QVariant(QString("")) : QVariant(piece + QString::number(i) + piece);
         rows.append({QStringLiteral("S%1").arg(i, 3, 10, QLatin1Char('0')), text, memo});
     }
-    ASSERT_EQ(db().bulkInsert("products", {"symbol", "secname", "theText"}, rows), int(rows.size()));
+    for (int i = 0; i < 400; ++i) {
+        // Plain texts of every length beside ones to escape or encode.
+        QString memo = i % 3 == 0 ? QString(2000 + i, QLatin1Char(char('a' + i % 26))) : rows[i][2].toString().left(1000 + i);
+        if (memo.back().isHighSurrogate())
+            memo.chop(1);   // a whole character
+        const QVariant text = i % 4 == 0 ? rows[i][1] : QVariant(QStringLiteral("plain text %1").arg(i));
+        rows.append({QStringLiteral("T%1").arg(i, 3, 10, QLatin1Char('0')), text, memo});
+    }
+    const QStringList columns = {"symbol", "secname", "theText"};
+    ASSERT_EQ(db().bulkInsert("products", columns, rows.mid(0, 400)), 400);
+    BulkRows built(3);
+    for (qsizetype r = 400; r < rows.size(); ++r)
+        std::copy(rows[r].cbegin(), rows[r].cend(), built.appendRow());
+    ASSERT_EQ(db().bulkInsert("products", columns, built), 400);
     int at = 0;
     for (auto rs = db().OpenRecordset("SELECT symbol, secname, theText FROM products ORDER BY symbol"); !rs->eof();
          rs->MoveNext(), ++at) {
@@ -791,6 +883,64 @@ TEST_P(DBaseTest, ALoadedTableIsVacuumedAndAnalysedOnASample)
         EXPECT_GT(db().scalar(vacuums).toLongLong(), vacuumedBefore) << c.name << ": vacuumed";
     }
     db().Execute("RESET default_statistics_target");
+}
+
+// Every column of a loaded table has statistics after the load, not only the
+// indexed ones: the Find plans its prefix searches with the statistics of the
+// search indexes' expressions, which an analysis of named columns skips, and
+// the list wizard's conditions and the growth alerts name columns no index
+// holds (a city, a personal field, the moment added).
+TEST_P(DBaseTest, ALoadedTableIsAnalysedOnEveryColumnItsSearchesRead)
+{
+    if (db().engine() != Engine::PostgreSQL)
+        GTEST_SKIP() << "SQLite plans without gathered statistics";
+    const QDateTime added(QDate(2026, 3, 2), QTime(9, 30));
+    QList<QVariantList> contacts;
+    QList<QVariantList> personal;
+    for (int i = 0; i < 3000; ++i) {
+        contacts.append({i + 1, QStringLiteral("Surname %1").arg(i % 400), QStringLiteral("Name %1").arg(i),
+                         QStringLiteral("Company %1").arg(i % 50), i % 3 ? QStringLiteral("Client") : QStringLiteral("Prospect"),
+                         QStringLiteral("City %1").arg(i % 20), 1 + i % 4, added.addSecs(i)});
+        personal.append({i + 1, i % 2 ? QStringLiteral("Golf") : QStringLiteral("Chess")});
+    }
+    {
+        DBase::Transaction tx(db());
+        db().bulkInsert("clients", {"id", "Surname", "Name", "Field1", "PersType", "HCity", "userid", "addedon"}, contacts);
+        db().bulkInsert("clntudf", {"id", "udf2"}, personal);
+        tx.commit();
+    }
+    QStringList missing;
+    const auto expect = [&](const QString& table, const QString& column) {
+        // See ALoadedTableIsVacuumedAndAnalysedOnASample: asked again when a
+        // table another suite drops meanwhile fails the view's rights check.
+        for (int attempt = 1;; ++attempt) {
+            try {
+                if (db().scalar("SELECT count(*) FROM pg_stats WHERE schemaname = current_schema() AND tablename = ? "
+                                "AND attname = ?",
+                                {table, column})
+                        .toInt()
+                    == 0)
+                    missing << table + u'.' + column;
+                return;
+            } catch (const DbError&) {
+                if (attempt == 3)
+                    throw;
+            }
+        }
+    };
+    for (const char* column : {"surname", "name", "field1", "perstype", "hcity", "userid", "addedon"})
+        expect(QStringLiteral("clients"), QString::fromLatin1(column));
+    for (const char* searched : {"surname", "name", "field1"}) {
+        const QString index =
+            db().scalar("SELECT indexname FROM pg_indexes WHERE schemaname = current_schema() AND tablename = 'clients' "
+                        "AND indexdef LIKE ?",
+                        {QStringLiteral("%(lower((%1)::text)%").arg(QLatin1String(searched))})
+                .toString();
+        ASSERT_FALSE(index.isEmpty()) << searched;
+        expect(index, QStringLiteral("lower"));
+    }
+    expect(QStringLiteral("clntudf"), QStringLiteral("udf2"));
+    EXPECT_TRUE(missing.isEmpty()) << "without statistics: " << missing.join(QStringLiteral(", ")).toStdString();
 }
 
 TEST_P(DBaseTest, BulkInsertThatBreaksAKeyInsertsNothing)

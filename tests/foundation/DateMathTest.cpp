@@ -1,6 +1,7 @@
 #include "foundation/DateMath.h"
 #include "foundation/DateText.h"
 #include "foundation/FieldFormat.h"
+#include "support/LocalTimeZone.h"
 #include "support/UsLocale.h"
 
 using namespace tavrell;
@@ -160,4 +161,76 @@ TEST_F(DateMath, ShowsFourDigitYears)
     QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedKingdom));
     EXPECT_EQ(FormatShortDate(QDate(2007, 12, 25)), "25/12/2007");
     EXPECT_EQ(ReadDateTimeText("25/12/07")->date(), QDate(2007, 12, 25));
+}
+
+namespace {
+
+// Days whose midnight the zone skips (summer time begins at midnight), and a
+// zone whose clocks change later in the night, where nothing changes.
+struct ZoneDay {
+    const char* zone;
+    QDate day;
+    bool midnightSkipped;
+};
+const ZoneDay zoneDays[] = {
+    {"America/Santiago", QDate(2024, 9, 8), true}, {"America/Asuncion", QDate(2024, 10, 6), true},
+    {"America/Havana", QDate(2024, 3, 10), true},  {"Asia/Beirut", QDate(2024, 3, 31), true},
+    {"Europe/Berlin", QDate(2024, 3, 31), false},
+};
+
+} // namespace
+
+TEST_F(DateMath, ADayWhoseMidnightTheZoneSkipsIsStillADate)
+{
+    for (const ZoneDay& c : zoneDays) {
+        const test::LocalTimeZone zone(c.zone);
+        ASSERT_EQ(QDateTime(c.day, QTime(0, 0)).isValid(), !c.midnightSkipped) << c.zone;
+        const QString shown = FormatShortDate(c.day);
+
+        const auto typed = ReadDateTimeText(shown);
+        ASSERT_TRUE(typed.has_value()) << c.zone;
+        EXPECT_TRUE(typed->isValid()) << c.zone;
+        EXPECT_EQ(typed->date(), c.day) << c.zone;
+        EXPECT_EQ(*typed, c.day.startOfDay()) << c.zone;
+        const auto iso = ReadDateTimeText(c.day.toString(Qt::ISODate) + QStringLiteral(" 00:00:00"));
+        ASSERT_TRUE(iso.has_value() && iso->isValid()) << c.zone;
+        EXPECT_EQ(iso->date(), c.day) << c.zone;
+        const auto named = ReadDateTimeText(FormatLongDate(c.day));
+        ASSERT_TRUE(named.has_value() && named->isValid()) << c.zone;
+        EXPECT_EQ(named->date(), c.day) << c.zone;
+
+        // What callers hold for the day: the date, its midnight as they make
+        // it (no local time where skipped), its first moment.
+        for (const QVariant& value : {QVariant(c.day), QVariant(QDateTime(c.day, QTime(0, 0))),
+                                      QVariant(c.day.startOfDay())}) {
+            const auto read = ReadDateTime(value);
+            ASSERT_TRUE(read.has_value()) << c.zone << " " << value.typeName();
+            EXPECT_EQ(read->date(), c.day) << c.zone;
+            EXPECT_EQ(FormatFieldValue(value, FieldType::Date), shown) << c.zone;
+            EXPECT_EQ(VariantText(value), shown) << c.zone << " " << value.typeName();
+        }
+        // A genuine time of the day is still shown with its time.
+        EXPECT_EQ(VariantText(QDateTime(c.day, QTime(9, 30))), shown + QStringLiteral(" 09:30 AM")) << c.zone;
+
+        // Date arithmetic onto and from the day keeps to whole days.
+        const QDateTime dayBefore(c.day.addDays(-1), QTime(0, 0));
+        const QDateTime next = AddDateInterval(dayBefore, int(DateUnit::Days), 1, true, false);
+        EXPECT_TRUE(next.isValid()) << c.zone;
+        EXPECT_EQ(next.date(), c.day) << c.zone;
+        const QDateTime weekBefore(c.day.addDays(-7), QTime(0, 0));
+        EXPECT_EQ(AddDateInterval(weekBefore, int(DateUnit::Weeks), 1, true, false).date(), c.day) << c.zone;
+        const QDate monday = c.day.addDays(8 - c.day.dayOfWeek()); // each day is a Sunday
+        EXPECT_EQ(AddWorkdays(QVariant(c.day), QVariant(1)).toDate(), monday) << c.zone;
+        for (const DateUnit unit : {DateUnit::Days, DateUnit::Weeks, DateUnit::Months, DateUnit::Years}) {
+            const QDateTime after = AddDateInterval(c.day.startOfDay(), int(unit), 1, true, false);
+            EXPECT_EQ(after.time(), QTime(0, 0)) << c.zone << " unit " << int(unit);
+            // Back again: a month clamps to the end of the shorter month.
+            const QDate back = unit == DateUnit::Months ? c.day.addMonths(1).addMonths(-1) : c.day;
+            EXPECT_EQ(AddDateInterval(after, int(unit), -1, true, false), back.startOfDay()) << c.zone << " unit " << int(unit);
+        }
+        EXPECT_EQ(AddWorkdays(c.day.startOfDay(), 1), QDateTime(monday, QTime(0, 0))) << c.zone;
+        EXPECT_EQ(AddDateInterval(QDateTime(c.day, QTime(9, 30)), int(DateUnit::Days), 1, true, false),
+                  QDateTime(c.day.addDays(1), QTime(9, 30)))
+            << c.zone;
+    }
 }

@@ -1,7 +1,11 @@
 #include "foundation/Currency.h"
 #include "foundation/DBase.h"
+#include "foundation/DateText.h"
+#include "foundation/FieldFormat.h"
 #include "foundation/RecSet.h"
+#include "foundation/SqlDialect.h"
 #include "support/DbFixture.h"
+#include "support/LocalTimeZone.h"
 
 #include <QFile>
 #include <QRandomGenerator>
@@ -106,6 +110,72 @@ TEST_P(RecSetTest, ValuesReadBackWithTheirTypes)
     EXPECT_EQ(back->Cols("amount").value<Currency>().toString(2), "12345678.91");
     EXPECT_EQ(back->Cols("flag"), QVariant(true));
     EXPECT_EQ(back->Cols("due").toDateTime(), QDateTime(QDate(2007, 12, 25), QTime(9, 30, 15)));
+}
+
+// Where summer time begins at midnight, that day's midnight is no local time.
+// A day given as a date, as its midnight (which callers make, invalid there)
+// or as its first moment is stored as that day's midnight, as a workstation
+// in any other zone stores it, and reads back as that day; elsewhere nothing
+// changes.
+TEST_P(RecSetTest, ADayWhoseMidnightTheZoneSkipsIsStoredAndReadAsThatDay)
+{
+    struct Case { const char* zone; QDate day; };
+    const Case cases[] = {
+        {"America/Santiago", QDate(2024, 9, 8)}, {"America/Asuncion", QDate(2024, 10, 6)},
+        {"America/Havana", QDate(2024, 3, 10)},  {"Asia/Beirut", QDate(2024, 3, 31)},
+        {"Europe/Berlin", QDate(2024, 3, 31)},   {"UTC", QDate(2024, 9, 8)},
+    };
+    for (const Case& c : cases) {
+        const LocalTimeZone zone(c.zone);
+        const std::string at = std::string(c.zone) + " " + c.day.toString(Qt::ISODate).toStdString();
+        db().Execute("DELETE FROM probe");
+        const QVariant values[] = {QVariant(c.day), QVariant(QDateTime(c.day, QTime(0, 0))), QVariant(c.day.startOfDay())};
+        for (int i = 0; i < 3; ++i) {
+            auto rs = db().OpenRecordset("probe");
+            rs->AddNew();
+            rs->setCols("name", QStringLiteral("cursor %1").arg(i));
+            rs->setCols("due", values[i]);
+            rs->Update();
+            db().Execute("INSERT INTO probe (name, due) VALUES (?, ?)", {QStringLiteral("bound %1").arg(i), values[i]});
+        }
+
+        const QString midnight = c.day.toString(Qt::ISODate) + QStringLiteral(" 00:00:00");
+        auto stored = db().OpenRecordset("SELECT name, CAST(due AS TEXT) AS duetext FROM probe ORDER BY id");
+        int rows = 0;
+        for (; !stored->eof(); stored->MoveNext(), ++rows)
+            EXPECT_EQ(stored->Cols("duetext").toString(), midnight) << at << " " << stored->Cols("name").toString().toStdString();
+        EXPECT_EQ(rows, 6) << at;
+
+        auto back = db().OpenRecordset("SELECT name, due FROM probe ORDER BY id");
+        for (; !back->eof(); back->MoveNext()) {
+            const QVariant due = back->Cols("due");
+            const std::string row = at + " " + back->Cols("name").toString().toStdString();
+            EXPECT_TRUE(due.toDateTime().isValid()) << row;
+            EXPECT_EQ(due.toDateTime().date(), c.day) << row;
+            EXPECT_EQ(due.toDateTime(), c.day.startOfDay()) << row;
+            EXPECT_EQ(VariantText(due), FormatShortDate(c.day)) << row;
+        }
+
+        // The driver's own value, as readers outside the cursors see it.
+        const QVariant raw = db().scalar("SELECT due FROM probe WHERE name = ?", {QStringLiteral("bound 0")});
+        const QDateTime moment = SqlDialect::dateFromStorage(raw);
+        EXPECT_TRUE(moment.isValid()) << at;
+        EXPECT_EQ(moment.date(), c.day) << at;
+        QDate day;
+        QTime time;
+        EXPECT_TRUE(SqlDialect::dateFromStorage(raw, &day, &time)) << at;
+        EXPECT_EQ(day, c.day) << at;
+        EXPECT_EQ(time, QTime(0, 0)) << at;
+        EXPECT_EQ(SqlDialect::fromStorage(raw, ColumnType::Date).toDateTime().date(), c.day) << at;
+
+        // Queries by the day find every row.
+        EXPECT_EQ(db().scalar("SELECT COUNT(*) FROM probe WHERE due = ?", {c.day}).toInt(), 6) << at;
+        EXPECT_EQ(db().scalar("SELECT COUNT(*) FROM probe WHERE due >= ? AND due < ?",
+                              {QDateTime(c.day, QTime(0, 0)), QDateTime(c.day.addDays(1), QTime(0, 0))})
+                      .toInt(),
+                  6)
+            << at;
+    }
 }
 
 // Columns that hold one value for a long run of rows, then others: every

@@ -85,6 +85,8 @@ protected:
     void SetUp() override
     {
         DbTest::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
         db().Execute("INSERT INTO writes (label, notes) VALUES (?, ?)", {"before", "kept"});
     }
     QStringList storedLabels()

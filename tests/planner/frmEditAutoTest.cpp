@@ -38,6 +38,8 @@ protected:
     void SetUp() override
     {
         DbTest::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
         grant({});
         m_options = std::make_unique<OptionsStore>(db());
         m_options->LoadOptions(EditorUser);

@@ -5,7 +5,9 @@
 #include "foundation/RecSet.h"
 #include "records/PriceSplitRows.h"
 #include "records/ui/frmEditSplitPrice.h"
+#include "foundation/DateText.h"
 #include "support/DbFixture.h"
+#include "support/LocalTimeZone.h"
 #include "support/ModalDialogs.h"
 #include "support/RefusedWrites.h"
 #include "support/ScriptedMessages.h"
@@ -134,6 +136,47 @@ TEST_P(PriceSplitEditorTest, ANewSplitRecomputesTheLotsWithIt)
     EXPECT_EQ(count("split"), 0);
     EXPECT_FALSE(beenSplit());
     EXPECT_DOUBLE_EQ(onHand(), 100);
+}
+
+// Summer time begins at midnight in Santiago: 2024-09-08 00:00 is no local
+// time there. A split and a price of that day are typed, saved, found again
+// by their day and shown with it like those of any other day.
+TEST_P(PriceSplitEditorTest, ADayWhoseMidnightTheZoneSkipsIsTakenAsItsDate)
+{
+    const LocalTimeZone zone("America/Santiago");
+    const QDate skipped(2024, 9, 8);
+    auto split = rows("split");
+    EXPECT_TRUE(edit(*split, true, [&](frmEditSplitPrice* d) {
+        typeInto(d->txtDate, "2024-09-08");
+        typeInto(d->txtRatio, "2");
+        QTest::mouseClick(d->cmdOK, Qt::LeftButton);
+    }));
+    EXPECT_TRUE(messages.texts().isEmpty()) << messages.texts().join("|").toStdString();
+    EXPECT_EQ(db().scalar("SELECT CAST(split_date AS TEXT) FROM split WHERE prod_id = ?", {productId}).toString(),
+              "2024-09-08 00:00:00");
+    EXPECT_DOUBLE_EQ(onHand(), 200);
+
+    auto stored = rows("split");
+    ASSERT_FALSE(stored->eof());
+    QString shown;
+    EXPECT_FALSE(edit(*stored, false, [&](frmEditSplitPrice* d) {
+        shown = d->txtDate->displayText();
+        QTest::mouseClick(d->cmdCancel, Qt::LeftButton);
+    }));
+    EXPECT_EQ(shown, FormatShortDate(skipped));
+
+    addPrice(QDateTime(skipped, QTime(0, 0)), "12.5");
+    EXPECT_EQ(count("price"), 1);
+    auto price = rows("price");
+    EXPECT_FALSE(edit(*price, true, [](frmEditSplitPrice* d) {
+        typeInto(d->txtDate, "2024-09-08");
+        QTest::mouseClick(d->cmdOK, Qt::LeftButton);
+        QTest::mouseClick(d->cmdCancel, Qt::LeftButton);
+    }));
+    price->CancelUpdate();
+    ASSERT_EQ(messages.texts().size(), 1);
+    EXPECT_TRUE(messages.texts()[0].startsWith("This product already has a price on")) << messages.texts()[0].toStdString();
+    EXPECT_EQ(count("price"), 1);
 }
 
 TEST_P(PriceSplitEditorTest, TheCloseBoxCancels)

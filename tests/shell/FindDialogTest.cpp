@@ -77,6 +77,13 @@ protected:
         EXPECT_TRUE(test::showActive(dialog.get()));
         return dialog;
     }
+    /// The room a combo box has for its entry's text.
+    static int shownTextWidth(QComboBox* box)
+    {
+        QStyleOptionComboBox option;
+        option.initFrom(box);
+        return box->style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, box).width();
+    }
     static void type(shell::frmFindFile& d, const QString& text)
     {
         d.txtSearchString->clear();
@@ -179,11 +186,15 @@ TEST_P(FindDialogTest, TheSearchByBoxShowsItsEntryWholeBesideALongFilter)
     ctx = std::make_unique<shell::FindContext>(shell::FindContext{db(), *options, recent, *choices, access});
     auto d = open(RecordKind::Contact);
     ASSERT_EQ(d->cmbSearchType->currentText(), "Last Name");
-    QStyleOptionComboBox option;
-    option.initFrom(d->cmbSearchType);
-    const QRect field = d->cmbSearchType->style()->subControlRect(QStyle::CC_ComboBox, &option,
-                                                                  QStyle::SC_ComboBoxEditField, d->cmbSearchType);
-    EXPECT_GE(field.width(), d->cmbSearchType->fontMetrics().horizontalAdvance("Last Name"));
+    EXPECT_GE(shownTextWidth(d->cmbSearchType), d->cmbSearchType->fontMetrics().horizontalAdvance("Last Name"));
+}
+
+TEST_P(FindDialogTest, WithoutAFilterTheSearchByBoxTakesTheWholeWidth)
+{
+    auto d = open(RecordKind::Account);
+    ASSERT_FALSE(d->cmbFilter->isVisible());
+    ASSERT_EQ(d->cmbSearchType->currentText(), "Account Number");
+    EXPECT_GE(shownTextWidth(d->cmbSearchType), d->cmbSearchType->fontMetrics().horizontalAdvance("Account Number"));
 }
 
 TEST_P(FindDialogTest, QuotationMarkIsRefusedAndTheBoxEmptied)

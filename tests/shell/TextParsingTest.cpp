@@ -38,6 +38,20 @@ TEST(ParsePersonName, SplitsTheNamesUsersType)
         {"a long last word is looked for whole", "Al " + QString(80, u'q'), "", "Al", "", QString(80, u'q'), ""},
         {"the end of a suffix word is a fragment of it", "Al Hunt sq. Jr", "", "Al", "", "Hunt", "sq. Jr"},
         {"a suffix in capitals after middle names", "Al Tim Kay Hunt INC.", "", "Al", "Tim Kay", "Hunt", "INC."},
+        // Any run of the characters of one listed word, at its start, inside
+        // or at its end, and nothing that runs on past a listed word.
+        {"the start of a listed word", "Al Hunt ESQUIR", "", "Al", "", "Hunt", "ESQUIR"},
+        {"the inside and end of a listed word", "Al Hunt quire", "", "Al", "", "Hunt", "quire"},
+        {"a listed word and more", "Al Hunt ESQUIRES", "", "Al", "Hunt", "ESQUIRES", ""},
+        {"a whole listed word with its stop", "Al Hunt jtten.", "", "Al", "", "Hunt", "jtten."},
+        {"two listed words run together", "Al Hunt TTEE.X", "", "Al", "Hunt", "TTEE.X", ""},
+        {"the end of one word and the start of the next", "Al Hunt RAI", "", "Al", "Hunt", "RAI", ""},
+        {"across a blank of the list", "Al Hunt A.A", "", "Al", "Hunt", "A.A", ""},
+        {"a run of the listed signs", "Al Hunt =:;&{", "", "Al", "", "Hunt", "=:;&{"},
+        {"the listed signs and a letter", "Al Hunt /x", "", "Al", "Hunt", "/x", ""},
+        {"a title in any case", "mRS. Al Hunt", "mRS.", "Al", "", "Hunt", ""},
+        {"a title and more is no title", "Mrs.X Al Hunt", "", "Mrs.X", "Al", "Hunt", ""},
+        {"a title in a sign that folds to ASCII", "M\u017f. Al Hunt", "M\u017f.", "Al", "", "Hunt", ""},
     };
     for (const Case& c : cases) {
         shell::NameRec n;

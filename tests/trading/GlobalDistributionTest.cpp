@@ -474,16 +474,17 @@ TEST_P(GlobalDistributionTest, EachHolderWaitsForTheServerOnlyToReadAndLock)
     ASSERT_EQ(outcome.end, GlobalPostingEnd::Finished) << outcome.error.toStdString();
     EXPECT_EQ(outcome.posted, 4);
     if (db().engine() == Engine::PostgreSQL) {
-        // Per holder: its savepoint, the row cursor, the new lot, the
-        // account's read under its lock (the income row and the cash go out
-        // with what follows); a holder paid from a fund also its fund sale's
-        // savepoint and open lots. The income posting keeps its rows in the
+        // Per holder: the row cursor, the new lot, the account's read under
+        // its lock (the income row and the cash go out with what follows); a
+        // holder paid from a fund also its fund sale's savepoint and open
+        // lots. The run is all or nothing, so a holder needs no savepoint of
+        // its own: any refusal rolls the whole run back. The income posting keeps its rows in the
         // holder's savepoint, which a refusal rolls back whole, rather than in
         // a savepoint of its own. The split's rewrite of the lots reads
         // their closes by the statement the holders' read already prepared.
         // The fund sale's look for later splits prepares its text here: the
         // lots before were posted with it read ahead, by a text of its own.
-        EXPECT_EQ(trips, 49) << "round trips of the whole distribution";
+        EXPECT_EQ(trips, 45) << "round trips of the whole distribution";
     }
     for (qint32 acct : accounts)
         EXPECT_EQ(rowsBasis(acct, original.id, "25") > Currency(), true) << acct;

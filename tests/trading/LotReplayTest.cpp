@@ -1,5 +1,6 @@
 #include "foundation/RecSet.h"
 #include "support/DbFixture.h"
+#include "support/LocalTimeZone.h"
 #include "support/RefusedWrites.h"
 #include "trading/LotReplay.h"
 #include "trading/PortfolioCodes.h"
@@ -60,6 +61,11 @@ TEST(LotReplay, CutToDecimalsIsExactAtItsPlaces)
         {"negative exact stays", -1.15, 2, -1.15},
         {"fewer places than asked", 3.5, 4, 3.5},
         {"0.3 at one place", 0.1 + 0.2, 1, 0.3},
+        {"a whole number stays", 151, 0, 151},
+        {"a negative whole number stays", -3, 2, -3},
+        {"a large whole number stays", 1e21, 0, 1e21},
+        {"negative with a zero before the cut digit", -1.005, 1, -1.1},
+        {"negative cut to whole", -2.5, 0, -3},
     };
     for (const Case& c : cases)
         EXPECT_DOUBLE_EQ(cutToDecimals(c.value, c.decimals), c.expected) << c.name;
@@ -348,6 +354,84 @@ TEST_P(LotReplayDbTest, EachHoldersLotsReplayedWithTheirOwnClosesOnly)
     }
 }
 
+TEST_P(LotReplayDbTest, ASplitCountsFromTheFirstMomentAfterItsMidnight)
+{
+    // A split is kept to the second and the as-of moment of a replay carries
+    // milliseconds: just after midnight every road to the splits, read by the
+    // database or handed in, must find the day's split before the moment.
+    const qint32 lot = addTrans(TransType::Purchase, day(1, 10), 100, 100);
+    addSplit(day(3, 1), 2);
+    const auto at = [](int month, int d, int h, int m, int s, int ms) {
+        return QDateTime(QDate(2024, month, d), QTime(h, m, s, ms));
+    };
+    struct Case { const char* name; QDateTime asOf; double onHand; };
+    const Case cases[] = {
+        {"the last moment of the day before", at(2, 29, 23, 59, 59, 999), 100},
+        {"midnight itself", at(3, 1, 0, 0, 0, 0), 100},
+        {"a millisecond after midnight", at(3, 1, 0, 0, 0, 1), 200},
+        {"half a second after midnight", at(3, 1, 0, 0, 0, 500), 200},
+        {"a second after midnight", at(3, 1, 0, 0, 1, 0), 200},
+        {"in the afternoon", at(3, 1, 15, 30, 20, 250), 200},
+    };
+    const std::vector<SplitRow> splits = *productSplits(db(), 3);
+    for (const Case& c : cases) {
+        db().Execute("UPDATE trans SET qonhand = 100 WHERE id = ?", {lot});
+        RecalcQuantityOnHand(db(), 3, 0, c.asOf);
+        EXPECT_DOUBLE_EQ(onHand(lot), c.onHand) << c.name << ": the product's lots";
+
+        db().Execute("UPDATE trans SET qonhand = 100 WHERE id = ?", {lot});
+        RecalcQuantityOnHandOfLots(db(), {lot}, c.asOf);
+        EXPECT_DOUBLE_EQ(onHand(lot), c.onHand) << c.name << ": lots by id";
+
+        db().Execute("UPDATE trans SET qonhand = 100 WHERE id = ?", {lot});
+        RecalcQuantityOnHandOfLots(db(), {lot}, splits, c.asOf);
+        EXPECT_DOUBLE_EQ(onHand(lot), c.onHand) << c.name << ": lots by id, splits handed in";
+
+        std::vector<Transaction> lots{load(lot)};
+        RecalcLots(db(), lots, {}, c.asOf, /*reset*/ true);
+        EXPECT_DOUBLE_EQ(lots.front().fQuanOnHand, c.onHand) << c.name << ": a replay in memory";
+    }
+}
+
+TEST_P(LotReplayDbTest, ASplitOnADayWhoseMidnightTheZoneSkipsIsApplied)
+{
+    // Summer time begins at midnight in Santiago: 2024-09-08 00:00 is no local
+    // time there. A split stored at that midnight (by a workstation in another
+    // zone, or before the zone's rules changed) still splits the lots, and a
+    // lot traded on that day is still not split by the day's own split.
+    const LocalTimeZone zone("America/Santiago");
+    const QString skippedMidnight = QStringLiteral("2024-09-08 00:00:00");
+    const qint32 lot = addTrans(TransType::Purchase, day(1, 10), 100, 100);
+    const qint32 sameDay = qint32(db().insertReturningKey(
+        "INSERT INTO trans (acc_id, prod_id, typeoftrans, transdate, bsquant, qonhand, buyid, unitprice, carryprice,"
+        " origmortfactor, currmortfactor, flags) VALUES (8, 3, ?, ?, 50, 50, 0, ?, ?, 1, 1, 0)",
+        {int(TransType::Purchase), skippedMidnight, QVariant::fromValue(price("10")), QVariant::fromValue(price("10"))}));
+    db().Execute("INSERT INTO split (prod_id, split_date, quantfactor, basisfactor, rounding, decimals)"
+                 " VALUES (3, ?, 2, 1, ?, 0)",
+                 {skippedMidnight, false});
+    const QDateTime later(QDate(2024, 12, 2), QTime(10, 0));
+
+    const std::vector<SplitRow> splits = *productSplits(db(), 3);
+    ASSERT_EQ(splits.size(), 1u);
+    EXPECT_EQ(splits.front().splitDate.date(), QDate(2024, 9, 8));
+    EXPECT_EQ(BuildSplitRecSet(db(), 3, later, /*after*/ false).size(), 1u);
+
+    RecalcQuantityOnHand(db(), 3, 0, later);
+    EXPECT_DOUBLE_EQ(onHand(lot), 200) << "the product's lots";
+    EXPECT_DOUBLE_EQ(onHand(sameDay), 50) << "a lot of the split's own day";
+    db().Execute("UPDATE trans SET qonhand = 100 WHERE id = ?", {lot});
+    RecalcQuantityOnHandOfLots(db(), {lot}, splits, later);
+    EXPECT_DOUBLE_EQ(onHand(lot), 200) << "splits handed in";
+
+    struct Held { QDate date; double onHand; };
+    for (const Held& h : {Held{QDate(2024, 9, 7), 100}, Held{QDate(2024, 9, 9), 200}}) {
+        const std::vector<Transaction> lots =
+            lotsOnDates(db(), "id = ?", {lot}, [&h](const Transaction&) { return h.date; });
+        ASSERT_EQ(lots.size(), 1u);
+        EXPECT_DOUBLE_EQ(lots.front().fQuanOnHand, h.onHand) << h.date.toString(Qt::ISODate).toStdString();
+    }
+}
+
 TEST_P(LotReplayDbTest, AFailedRecomputationChangesNoRow)
 {
     const qint32 a = addTrans(TransType::Purchase, day(1, 10), 100, 1);
@@ -356,6 +440,57 @@ TEST_P(LotReplayDbTest, AFailedRecomputationChangesNoRow)
     EXPECT_THROW(RecalcQuantityOnHand(db(), 3, 0), DbError);
     EXPECT_DOUBLE_EQ(onHand(a), 1) << "the lot written before the failure is rolled back";
     EXPECT_DOUBLE_EQ(onHand(b), 1);
+}
+
+TEST_P(LotReplayDbTest, ManyChangedLotsStoredInBatchesAllOrNone)
+{
+    // Lots on both sides of a batch's size, every third one already
+    // replayed as stored (traded after the split, so it keeps its values),
+    // and the same with the last changed lot refused: the batches sent
+    // before the refusal are rolled back with it.
+    struct Case { const char* name; int changed; bool refuseLast; };
+    const Case cases[] = {
+        {"one batch exactly", 500, false},
+        {"a lot beyond one batch", 501, false},
+        {"three batches", 1001, false},
+        {"a refusal after two full batches", 1001, true},
+    };
+    qint32 product = 10;
+    for (const Case& c : cases) {
+        ++product;
+        std::vector<qint32> changed;
+        {
+            DBase::Transaction tx(db());
+            for (int i = 0; static_cast<int>(changed.size()) < c.changed; ++i) {
+                if (i % 3 == 2)
+                    addTrans(TransType::Purchase, day(3, 1), 10, 10, 0, "10", 7, product);
+                else
+                    changed.push_back(addTrans(TransType::Purchase, day(1, 1), 10, 10, 0, "10", 7, product));
+            }
+            db().Execute("UPDATE trans SET UnitPriceAdj = unitprice, CarryPriceAdj = carryprice WHERE prod_id = ?",
+                         {product});
+            addSplit(day(2, 1), 2, product);
+            tx.commit();
+        }
+        if (c.refuseLast) {
+            refuseWrites(db(), "trans", QStringLiteral("NEW.id = %1").arg(changed.back()));
+            EXPECT_THROW(RecalcQuantityOnHand(db(), product, 0), DbError) << c.name;
+            EXPECT_EQ(db().scalar("SELECT COUNT(*) FROM trans WHERE prod_id = ? AND qonhand <> 10", {product}).toInt(), 0)
+                << c.name;
+            continue;
+        }
+        const QuantityRecalc r = RecalcQuantityOnHand(db(), product, 0);
+        EXPECT_EQ(r.rewritten, c.changed) << c.name;
+        EXPECT_EQ(db().scalar("SELECT COUNT(*) FROM trans WHERE prod_id = ? AND qonhand = 20 AND UnitPriceAdj = ?",
+                              {product, qint64(price("5").raw())})
+                      .toInt(),
+                  c.changed)
+            << c.name;
+        EXPECT_EQ(db().scalar("SELECT COUNT(*) FROM trans WHERE prod_id = ? AND qonhand = 10", {product}).toInt(),
+                  r.lots - c.changed)
+            << c.name << ": the lots traded after the split are left as stored";
+        EXPECT_EQ(RecalcQuantityOnHand(db(), product, 0).rewritten, 0) << c.name;
+    }
 }
 
 } // namespace

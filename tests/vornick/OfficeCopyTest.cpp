@@ -1,6 +1,7 @@
 #include "foundation/Currency.h"
 #include "foundation/DBase.h"
 #include "support/DbFixture.h"
+#include "support/LocalTimeZone.h"
 #include "support/QtPrinters.h"
 #include "vornick/OfficeCopy.h"
 #include "vornick/OfficeFile.h"
@@ -236,24 +237,6 @@ TEST_P(OfficeCopyTest, CopiesEveryTableValueByValueWithItsIndexes)
     for (const QString& index : std::as_const(indexes))
         EXPECT_TRUE(stored.contains(index)) << index.toStdString();
 }
-
-/// The time zone of the process for one test, put back after.
-class LocalTimeZone {
-public:
-    explicit LocalTimeZone(const char* zone) : m_before(qgetenv("TZ"))
-    {
-        qputenv("TZ", zone);
-        tzset();
-    }
-    ~LocalTimeZone()
-    {
-        qputenv("TZ", m_before);
-        tzset();
-    }
-
-private:
-    QByteArray m_before;
-};
 
 TEST_P(OfficeCopyTest, ATimeTheChangeToSummerTimeSkipsIsCopiedAsStored)
 {

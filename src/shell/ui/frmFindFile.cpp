@@ -227,6 +227,9 @@ void frmFindFile::HideShowFilter(bool bShow)
 {
     lblFilter->setVisible(bShow);
     cmbFilter->setVisible(bShow);
+    // Without a filter the search column has the whole width: an empty column
+    // would still take its even share and clip "Account Number".
+    static_cast<QGridLayout*>(frameFilter->layout())->setColumnStretch(1, bShow ? 1 : 0);
 }
 
 void frmFindFile::enableChoice(bool enable)
