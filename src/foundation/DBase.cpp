@@ -24,7 +24,10 @@
 #include <QRegularExpression>
 #include <QSqlDriver>
 #include <QSqlError>
+#include <QSqlField>
 #include <QSqlQuery>
+#include <QSqlRecord>
+#include <QSqlResult>
 #include <QUrl>
 #include <libpq-fe.h>
 
@@ -38,6 +41,10 @@
 #include <malloc.h>
 #include <unistd.h>
 #endif
+
+// The handle of a result, as the driver's own results give theirs (PgRowText reads it).
+Q_DECLARE_OPAQUE_POINTER(PGresult*)
+Q_DECLARE_METATYPE(PGresult*)
 
 namespace tavrell {
 
@@ -240,6 +247,12 @@ QString DBase::databasePath()
 
 QSqlDatabase DBase::connection() const
 {
+    // Whoever works on the connection itself works inside the transaction
+    // begun: the BEGIN still pending goes out first.
+    if (m_beginPending || !m_readAhead.empty() || !m_plannedReads.isEmpty()) {
+        const_cast<DBase*>(this)->dropReadAhead();
+        const_cast<DBase*>(this)->sendPendingBegin();
+    }
     return m_connection;
 }
 
@@ -433,6 +446,7 @@ bool DBase::open(const ConnectionSettings& settings, OpenAs as, QString* error)
     m_connectionLost = false;
     m_txDepth = 0;
     m_releasePending = false;
+    m_beginPending = false;
     forgetQueue();
     try {
         prepareSession();
@@ -550,6 +564,7 @@ void DBase::dropStatements()
 
 void DBase::forgetQueue()
 {
+    dropReadAhead();
     m_batch = Batch();
     m_queued.clear();
     m_queuedRead = 0;
@@ -576,6 +591,7 @@ void DBase::CloseDB()
     m_open = false;
     m_txDepth = 0;
     m_releasePending = false;
+    m_beginPending = false;
     forgetQueue();
     m_keyRange.reset();
     m_keyedSql.clear();
@@ -587,7 +603,9 @@ QSqlQuery DBase::run(const QString& sql, const QVariantList& params, bool forwar
         throw lostError(sql);
     if (!m_open)
         throw DbError(DbError::Kind::Other, QStringLiteral("The database is not open."), sql);
+    dropReadAhead();
     finishSent(false);
+    sendPendingBegin();
     QSqlQuery q(m_connection);
     q.setForwardOnly(forwardOnly);
     if (params.isEmpty()) {
@@ -608,6 +626,8 @@ QSqlQuery DBase::run(const QString& sql, const QVariantList& params, bool forwar
 
 void DBase::readRows(const QString& sql, const QVariantList& params, const std::function<void(QSqlQuery&)>& read)
 {
+    if (readRowsQueued(sql, params, read))
+        return;
     QSqlQuery& q = runCached(sql, params);
     try {
         read(q);
@@ -725,6 +745,8 @@ int DBase::insertBulk(const QString& table, const QStringList& columns, const Bu
 
     if (engine() == Engine::PostgreSQL) {
         Transaction tx(*this);
+        finishSent(false);
+        sendPendingBegin(); // the rows go to the server on the connection itself
         bool copied = false;
         try {
             copied = copyRowsIntoTable(m_connection, m_dialect, SqlDialect::identifier(t->name), names, types, rows);
@@ -884,7 +906,9 @@ QSqlQuery& DBase::runCached(const QString& sql, const QVariantList& params, bool
         throw lostError(sql);
     if (!m_open)
         throw DbError(DbError::Kind::Other, QStringLiteral("The database is not open."), sql);
+    dropReadAhead();
     finishSent(false);
+    sendPendingBegin();
     auto it = m_statements.find(sql);
     if (it == m_statements.end()) {
         QSqlQuery q(m_connection);
@@ -1000,16 +1024,159 @@ void parameterTexts(const SqlDialect& dialect, const QVariantList& params,
         values.push_back(text ? text->constData() : nullptr);
 }
 
-/// The error of a failed result, told as any statement's is (kind by the server's code).
-DbError resultError(const PGresult* result, PGconn* conn, const QString& sql)
+/// Appends the row of a row-at-a-time result to `whole`.
+void appendRowOf(PGresult* whole, const PGresult* one)
+{
+    if (!whole || PQntuples(one) < 1)
+        return;
+    const int row = PQntuples(whole);
+    for (int c = 0; c < PQnfields(one); ++c) {
+        if (PQgetisnull(one, 0, c))
+            PQsetvalue(whole, row, c, nullptr, -1);
+        else
+            PQsetvalue(whole, row, c, PQgetvalue(one, 0, c), PQgetlength(one, 0, c));
+    }
+}
+
+/// The error of a failed result as the driver gives one, with the server's code.
+QSqlError resultSqlError(const PGresult* result, PGconn* conn)
 {
     QString text = QString::fromUtf8(result ? PQresultErrorMessage(result) : PQerrorMessage(conn)).trimmed();
     if (text.isEmpty())
         text = QStringLiteral("The statement failed.");
     const char* state = result ? PQresultErrorField(result, PG_DIAG_SQLSTATE) : nullptr;
-    return DbError::fromSql(QSqlError(QString(), text, QSqlError::StatementError,
-                                      state ? QString::fromLatin1(state) : QString()),
-                            sql);
+    return QSqlError(QString(), text, QSqlError::StatementError, state ? QString::fromLatin1(state) : QString());
+}
+
+/// The error of a failed result, told as any statement's is (kind by the server's code).
+DbError resultError(const PGresult* result, PGconn* conn, const QString& sql)
+{
+    return DbError::fromSql(resultSqlError(result, conn), sql);
+}
+
+/// The rows of a read that went out in the queue, handed to its caller as
+/// the driver's own rows are: the same kinds of values for the same types
+/// of column, read from the whole result the server sent.
+class QueuedRows : public QSqlResult {
+public:
+    QueuedRows(const QSqlDriver* driver, PGresult* result) : QSqlResult(driver), m_result(result)
+    {
+        m_rows = PQntuples(result);
+        setSelect(true);
+        setForwardOnly(true);
+        setActive(true);
+        setAt(QSql::BeforeFirstRow);
+    }
+    ~QueuedRows() override { PQclear(m_result); }
+    QVariant handle() const override { return QVariant::fromValue(m_result); }
+
+protected:
+    QVariant data(int column) override
+    {
+        if (column < 0 || column >= PQnfields(m_result))
+            return {};
+        const Oid type = PQftype(m_result, column);
+        const QMetaType kind(kindOf(type));
+        if (PQgetisnull(m_result, at(), column))
+            return QVariant(kind);
+        const char* text = PQgetvalue(m_result, at(), column);
+        switch (kind.id()) {
+        case QMetaType::Bool:
+            return QVariant(text[0] == 't');
+        case QMetaType::LongLong: {
+            const QByteArray digits = QByteArray::fromRawData(text, qsizetype(qstrlen(text)));
+            return text[0] == '-' ? QVariant(digits.toLongLong()) : QVariant(digits.toULongLong());
+        }
+        case QMetaType::Int:
+            return std::atoi(text);
+        case QMetaType::Double: {
+            bool ok = false;
+            const double value = QByteArray::fromRawData(text, qsizetype(qstrlen(text))).toDouble(&ok);
+            if (ok)
+                return value;
+            if (qstricmp(text, "NaN") == 0)
+                return qQNaN();
+            if (qstricmp(text, "Infinity") == 0)
+                return qInf();
+            if (qstricmp(text, "-Infinity") == 0)
+                return -qInf();
+            return {};
+        }
+        case QMetaType::QDate:
+            return QDate::fromString(QString::fromLatin1(text), Qt::ISODate);
+        case QMetaType::QTime:
+            return QTime::fromString(QString::fromLatin1(text), Qt::ISODate);
+        case QMetaType::QDateTime:
+            return dateTimeOf(QString::fromLatin1(text));
+        case QMetaType::QByteArray: {
+            size_t length = 0;
+            unsigned char* bytes = PQunescapeBytea(reinterpret_cast<const unsigned char*>(text), &length);
+            QByteArray value(reinterpret_cast<const char*>(bytes), qsizetype(length));
+            PQfreemem(bytes);
+            return value;
+        }
+        default:
+            return QString::fromUtf8(text);
+        }
+    }
+    bool isNull(int column) override { return PQgetisnull(m_result, at(), column) != 0; }
+    bool reset(const QString&) override { return false; }
+    bool fetch(int row) override
+    {
+        if (!isActive() || row < 0 || row >= m_rows)
+            return false;
+        setAt(row);
+        return true;
+    }
+    bool fetchFirst() override { return fetch(0); }
+    bool fetchLast() override { return fetch(m_rows - 1); }
+    int size() override { return m_rows; }
+    int numRowsAffected() override { return QByteArray(PQcmdTuples(m_result)).toInt(); }
+    QSqlRecord record() const override
+    {
+        QSqlRecord columns;
+        if (!isActive())
+            return columns;
+        for (int i = 0; i < PQnfields(m_result); ++i) {
+            QSqlField field(QString::fromUtf8(PQfname(m_result, i)), QMetaType(kindOf(PQftype(m_result, i))));
+            field.setSqlType(int(PQftype(m_result, i)));
+            columns.append(field);
+        }
+        return columns;
+    }
+
+private:
+    /// The kind of value the driver gives a column of server type `type`.
+    static int kindOf(Oid type)
+    {
+        switch (type) {
+        case 16: return QMetaType::Bool;                          // bool
+        case 20: return QMetaType::LongLong;                      // int8
+        case 21: case 23: case 24: case 26: case 28: case 29:     // int2, int4, regproc, oid, xid, cid
+            return QMetaType::Int;
+        case 700: case 701: case 1700: return QMetaType::Double;  // float4, float8, numeric
+        case 1082: return QMetaType::QDate;
+        case 1083: case 1266: return QMetaType::QTime;
+        case 1114: case 1184: return QMetaType::QDateTime;        // timestamp, timestamptz
+        case 17: return QMetaType::QByteArray;
+        default: return QMetaType::QString;
+        }
+    }
+    static QVariant dateTimeOf(QString text);
+
+    PGresult* m_result;
+    int m_rows = 0;
+};
+
+QVariant QueuedRows::dateTimeOf(QString text)
+{
+    if (text.size() < 10)
+        return QDateTime();
+    // "+02" as "+02:00", which the ISO reading takes; shown in local time.
+    const QChar sign = text[text.size() - 3];
+    if (sign == u'-' || sign == u'+')
+        text += QLatin1String(":00");
+    return QDateTime::fromString(text, Qt::ISODate).toLocalTime();
 }
 
 } // namespace
@@ -1022,7 +1189,9 @@ bool DBase::sendStatement(const QString& sql, const QVariantList& params)
         throw lostError(sql);
     if (!m_open)
         throw DbError(DbError::Kind::Other, QStringLiteral("The database is not open."), sql);
+    dropReadAhead();
     finishSent(false);
+    sendPendingBegin();
     PGconn* conn = pgConnection(m_connection);
     if (!conn)
         return false;
@@ -1053,6 +1222,113 @@ bool DBase::sendStatement(const QString& sql, const QVariantList& params)
     return true;
 }
 
+void DBase::sendPendingBegin()
+{
+    if (std::exchange(m_beginPending, false))
+        run(QStringLiteral("BEGIN"), {}, true);
+}
+
+void DBase::readAhead(QList<PlannedRead> reads)
+{
+    dropReadAhead();
+    if (engine() == Engine::PostgreSQL && m_txDepth > 0)
+        m_plannedReads = std::move(reads);
+}
+
+void DBase::dropReadAhead()
+{
+    m_plannedReads.clear();
+    for (ReadAhead& ahead : m_readAhead)
+        PQclear(ahead.rows);
+    m_readAhead.clear();
+}
+
+namespace {
+
+bool bindsBytes(const QVariantList& params)
+{
+    return std::any_of(params.begin(), params.end(), [](const QVariant& p) { return p.typeId() == QMetaType::QByteArray; });
+}
+
+bool isRead(const DBase::PlannedRead& planned, const QString& sql, const QVariantList& params)
+{
+    return planned.sql == sql && planned.params == params;
+}
+
+} // namespace
+
+bool DBase::readRowsQueued(const QString& sql, const QVariantList& params, const std::function<void(QSqlQuery&)>& read)
+{
+    if (engine() != Engine::PostgreSQL)
+        return false;
+    if (!m_readAhead.empty()) {
+        // The rows came with an earlier read; a read skipped by a failure
+        // before it is made again, so that it meets what it would have.
+        ReadAhead ahead = std::move(m_readAhead.front());
+        m_readAhead.pop_front();
+        if (isRead(ahead.read, sql, params) && ahead.rows && PQresultStatus(ahead.rows) != PGRES_PIPELINE_ABORTED) {
+            readResult(ahead.rows, sql, read);
+            return true;
+        }
+        PQclear(ahead.rows);
+        dropReadAhead();
+        return false;
+    }
+    QList<PlannedRead> following;
+    if (!m_plannedReads.isEmpty() && isRead(m_plannedReads.front(), sql, params))
+        following = m_plannedReads.mid(1);
+    m_plannedReads.clear();
+    if (m_txDepth == 0 || !m_open || m_connectionLost || (!m_beginPending && !m_pipeline && following.isEmpty()))
+        return false;
+    // Bytes are bound as the driver writes them, not as a queued text.
+    if (bindsBytes(params))
+        return false;
+    following.erase(std::remove_if(following.begin(), following.end(),
+                                   [](const PlannedRead& r) { return bindsBytes(r.params); }),
+                    following.end());
+    finishOneSent(false);
+    PGconn* conn = pgConnection(m_connection);
+    if (!conn || !startQueue(conn))
+        return false;
+    sendBatch(conn);
+    // The read goes out behind what is queued, the reads planned after it
+    // behind it, and one wait brings all: the writes before it have run when
+    // it reads, as they would one by one.
+    PGresult* rows = nullptr;
+    try {
+        queueStatement(conn, sql, params, {}, {}, true, &rows);
+        for (PlannedRead& next : following) {
+            m_readAhead.push_back({std::move(next), nullptr});
+            ReadAhead& ahead = m_readAhead.back();
+            queueStatement(conn, ahead.read.sql, ahead.read.params, {}, {}, true, &ahead.rows);
+        }
+        finishQueued(false); // throws the failure of a statement queued before the read
+    } catch (...) {
+        PQclear(rows);
+        dropReadAhead();
+        throw;
+    }
+    readResult(rows, sql, read);
+    return true;
+}
+
+void DBase::readResult(PGresult* rows, const QString& sql, const std::function<void(QSqlQuery&)>& read)
+{
+    const ExecStatusType status = rows ? PQresultStatus(rows) : PGRES_FATAL_ERROR;
+    if (status != PGRES_TUPLES_OK && status != PGRES_COMMAND_OK) {
+        PGconn* conn = pgConnection(m_connection);
+        const QSqlError error = resultSqlError(rows, conn);
+        PQclear(rows);
+        if (conn && PQstatus(conn) == CONNECTION_BAD) {
+            markLost();
+            throw lostError(sql);
+        }
+        throw failure(error, sql);
+    }
+    QSqlQuery q(new QueuedRows(m_connection.driver(), rows));
+    read(q);
+}
+
 void DBase::awaitSent()
 {
     finishSent(false);
@@ -1080,6 +1356,7 @@ void DBase::queueOrRun(const QString& written, const QVariantList& params, Queue
     StorableText::check(written, params, schema());
     const QString sql = keyed(written);
     const QVariantList bound = params.isEmpty() ? params : boundByColumn(written, params);
+    dropReadAhead();
     if (engine() == Engine::PostgreSQL && m_txDepth > 0 && m_open && !m_connectionLost) {
         finishOneSent(false);
         if (PGconn* conn = pgConnection(m_connection); conn && startQueue(conn)) {
@@ -1140,15 +1417,28 @@ bool DBase::startQueue(PGconn* conn)
         while (PGresult* rest = PQgetResult(conn))
             PQclear(rest);
     // Only inside a transaction that stands: an aborted one refuses the
-    // statement at once, as Execute would.
-    if (PQtransactionStatus(conn) != PQTRANS_INTRANS || PQenterPipelineMode(conn) != 1)
+    // statement at once, as Execute would. A transaction whose BEGIN is still
+    // to be sent begins in the queue, ahead of its first statement.
+    const PGTransactionStatusType status = PQtransactionStatus(conn);
+    if (m_beginPending ? status != PQTRANS_IDLE : status != PQTRANS_INTRANS)
+        return false;
+    if (PQenterPipelineMode(conn) != 1)
         return false;
     m_pipeline = true;
+    if (std::exchange(m_beginPending, false)) {
+        ++m_statementsRun;
+        ++m_queuedSent;
+        if (PQsendQueryParams(conn, "BEGIN", 0, nullptr, nullptr, nullptr, nullptr, 0) != 1) {
+            markLost();
+            throw lostError(QStringLiteral("BEGIN"));
+        }
+        m_queued.push_back({QStringLiteral("BEGIN"), {}, {}, m_txDepth});
+    }
     return true;
 }
 
 void DBase::queueStatement(PGconn* conn, const QString& sql, const QVariantList& params, QueuedDone done,
-                           const QString& shownAs, bool judged)
+                           const QString& shownAs, bool judged, PGresult** kept)
 {
     const QByteArray text = numberedMarks(sql, params.size());
     const QString& shown = shownAs.isEmpty() ? sql : shownAs;
@@ -1185,7 +1475,7 @@ void DBase::queueStatement(PGconn* conn, const QString& sql, const QVariantList&
         : PQsendQueryPrepared(conn, name.constData(), count, values.data(), nullptr, nullptr, 0);
     if (sent != 1)
         sendFailed();
-    m_queued.push_back({shown, std::move(done), {}, m_txDepth, sql, judged});
+    m_queued.push_back({shown, std::move(done), {}, m_txDepth, sql, judged, kept});
 
     // The results that have come are taken as the statements go out, so
     // neither side's buffers fill; past a bound the oldest are waited for.
@@ -1217,6 +1507,32 @@ bool DBase::takeQueuedResult(PGconn* conn, bool wait)
         const QString sql = queued.sql;
         markLost();
         throw lostError(sql);
+    }
+    if (queued.kept) {
+        // A read's rows and its own failure are its caller's; the rest of its
+        // results (the null that ends them) is read off here. Rows that come
+        // one to a result (the driver's row-at-a-time mode can fall on a
+        // queued read) are gathered into one.
+        PGresult* whole = result;
+        if (result && PQresultStatus(result) == PGRES_SINGLE_TUPLE) {
+            whole = PQcopyResult(result, PG_COPYRES_ATTRS);
+            appendRowOf(whole, result);
+            PQclear(result);
+        }
+        while (PGresult* more = PQgetResult(conn)) {
+            const ExecStatusType moreStatus = PQresultStatus(more);
+            if (moreStatus == PGRES_SINGLE_TUPLE && whole && PQresultStatus(whole) == PGRES_TUPLES_OK)
+                appendRowOf(whole, more);
+            else if (moreStatus != PGRES_TUPLES_OK && moreStatus != PGRES_SINGLE_TUPLE) {
+                // Failed part way: the failure is the read's outcome.
+                PQclear(whole);
+                whole = std::exchange(more, nullptr);
+            }
+            PQclear(more);
+        }
+        *queued.kept = whole;
+        ++m_queuedRead;
+        return true;
     }
     std::optional<DbError> failed;
     const ExecStatusType status = result ? PQresultStatus(result) : PGRES_FATAL_ERROR;
@@ -1383,6 +1699,13 @@ QVariantList DBase::boundByColumn(const QString& sql, const QVariantList& params
 
 QVariant DBase::scalar(const QString& sql, const QVariantList& params)
 {
+    QVariant first;
+    const auto takeFirst = [&first](QSqlQuery& q) {
+        if (q.next())
+            first = q.value(0);
+    };
+    if (readRowsQueued(sql, params, takeFirst))
+        return first;
     QSqlQuery& q = runCached(sql, params);
     QVariant v;
     if (q.next())
@@ -1501,6 +1824,7 @@ void DBase::markLost()
     // Whatever was begun on the server is gone with the connection.
     m_txDepth = 0;
     m_releasePending = false;
+    m_beginPending = false;
     forgetQueue();
     if (m_lostHandler)
         m_lostHandler();
@@ -1650,6 +1974,14 @@ std::optional<QString> DBase::changeMark()
 
 void DBase::BeginTrans()
 {
+    dropReadAhead();
+    if (m_txDepth == 0 && engine() == Engine::PostgreSQL && m_open && !m_connectionLost) {
+        // Nothing waits for the BEGIN: it goes out with the first statement
+        // of the transaction, and a transaction that sends none sends nothing.
+        m_beginPending = true;
+        ++m_txDepth;
+        return;
+    }
     if (m_txDepth == 0)
         run(engine() == Engine::SQLite ? QStringLiteral("BEGIN IMMEDIATE") : QStringLiteral("BEGIN"), {}, true);
     else if (std::exchange(m_releasePending, false))
@@ -1664,8 +1996,15 @@ void DBase::BeginTrans()
 
 void DBase::CommitTrans()
 {
+    dropReadAhead();
     if (m_txDepth <= 0)
         throw DbError(DbError::Kind::Other, QStringLiteral("There is no transaction to commit."));
+    if (m_txDepth == 1 && std::exchange(m_beginPending, false)) {
+        // Nothing was sent since the BEGIN, which was not sent either.
+        m_txDepth = 0;
+        m_releasePending = false;
+        return;
+    }
     // The outermost commit goes out behind the statements queued, in the
     // same round trip: the server skips it if one of them failed. Not when
     // the caller is still to judge a queued outcome (a row expected), which
@@ -1693,6 +2032,7 @@ void DBase::CommitTrans()
             // As a refused commit: nothing is stored and no transaction stays open.
             m_txDepth = 0;
             m_releasePending = false;
+            m_beginPending = false;
             m_loadedInTransaction.clear();
             m_queuedFailure.reset();
             m_queuedFailedDepth = 0;
@@ -1744,6 +2084,7 @@ void DBase::CommitTrans()
 
 void DBase::Rollback()
 {
+    dropReadAhead();
     // What was sent is undone with the rest; its failure is no news.
     finishSent(true);
     if (m_txDepth <= 0)
@@ -1755,7 +2096,9 @@ void DBase::Rollback()
     }
     // A deeper savepoint still pending goes with this rollback.
     m_releasePending = false;
-    if (m_txDepth == 0) {
+    if (m_txDepth == 0 && std::exchange(m_beginPending, false)) {
+        m_loadedInTransaction.clear();
+    } else if (m_txDepth == 0) {
         m_loadedInTransaction.clear();
         run(QStringLiteral("ROLLBACK"), {}, true);
     } else {

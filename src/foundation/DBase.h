@@ -13,11 +13,13 @@
 #include <QStringList>
 #include <QString>
 #include <QVariant>
+#include <deque>
 #include <functional>
 #include <memory>
 #include <optional>
 
 typedef struct pg_conn PGconn;
+typedef struct pg_result PGresult;
 
 namespace tavrell {
 
@@ -224,6 +226,21 @@ public:
 
     /// The first column of the first row, or an invalid QVariant for no row.
     QVariant scalar(const QString& sql, const QVariantList& params = {});
+
+    /// A read a caller is about to make with readRows or scalar: its text and values.
+    struct PlannedRead {
+        QString sql;
+        QVariantList params;
+    };
+    /// Tells the reads the caller makes next, in this order, each with
+    /// readRows or scalar. On PostgreSQL inside a transaction they go to the
+    /// server together when the first of them is made, one round trip for
+    /// all, and each later one takes the rows that came for it. Any other
+    /// statement meanwhile, or a read out of this order, drops what was read
+    /// ahead (a read asked for later goes to the server then), so that no
+    /// read misses a write made before it. Nothing happens on SQLite or
+    /// outside a transaction.
+    void readAhead(QList<PlannedRead> reads);
     /// Runs an INSERT and returns the key the database gave the new row.
     qint64 insertReturningKey(const QString& insertSql, const QVariantList& params, const QString& key = QStringLiteral("id"));
 
@@ -405,6 +422,7 @@ private:
         int depth = 0;         ///< the transaction depth it was queued at
         QString text;          ///< the text sent, when it differs from `sql` (rows gathered into one statement)
         bool judged = true;    ///< `done` may refuse the outcome, which the server cannot know of
+        pg_result** kept = nullptr;  ///< a read's result, handed over whatever its outcome
     };
     /// Rows of one single-row insert gathered to go out as one statement.
     struct Batch {
@@ -443,13 +461,35 @@ private:
     bool startQueue(pg_conn* conn);
     /// Sends `sql` into the queue; `shownAs` is the text a failure names, when not `sql`.
     void queueStatement(pg_conn* conn, const QString& sql, const QVariantList& params, QueuedDone done,
-                        const QString& shownAs = {}, bool judged = true);
+                        const QString& shownAs = {}, bool judged = true, pg_result** kept = nullptr);
     void queueOrRun(const QString& sql, const QVariantList& params, QueuedDone done, bool judged);
     void forgetQueue();
     int m_txDepth = 0;
     /// The savepoint of the current depth was committed but its release not
     /// sent yet (PostgreSQL).
     bool m_releasePending = false;
+    /// The outermost transaction was begun but its BEGIN not sent yet
+    /// (PostgreSQL): it goes out with the transaction's first statement.
+    bool m_beginPending = false;
+    /// Sends the pending BEGIN, waiting for it, before a statement that
+    /// cannot take it along.
+    void sendPendingBegin();
+    /// readRows on PostgreSQL for a read that can go out behind what is
+    /// pending (the BEGIN, queued statements) in one round trip; false, with
+    /// nothing sent, when there is nothing to go with it.
+    bool readRowsQueued(const QString& sql, const QVariantList& params, const std::function<void(QSqlQuery&)>& read);
+    /// Hands a read's result (owned from here on) to `read`, or throws its failure.
+    void readResult(pg_result* rows, const QString& sql, const std::function<void(QSqlQuery&)>& read);
+    /// The reads told by readAhead and not yet made.
+    QList<PlannedRead> m_plannedReads;
+    /// The rows of reads sent ahead and not yet asked for, in their order.
+    struct ReadAhead {
+        PlannedRead read;
+        pg_result* rows = nullptr;
+    };
+    std::deque<ReadAhead> m_readAhead;
+    /// Forgets what was read ahead or planned: another statement comes between.
+    void dropReadAhead();
     qint64 m_statementsRun = 0;
     bool m_open = false;
     bool m_connectionLost = false;

@@ -219,15 +219,20 @@ std::vector<SplitRow> BuildSplitRecSet(DBase& db, qint32 prodId, const QDateTime
     return splits;
 }
 
+DBase::PlannedRead productSplitsRead(qint32 prodId)
+{
+    return {QStringLiteral("SELECT %1 FROM split WHERE prod_id = ? ORDER BY split_date, id").arg(SplitColumns), {prodId}};
+}
+
 std::optional<std::vector<SplitRow>> productSplits(DBase& db, qint32 prodId)
 {
     std::vector<SplitRow> splits;
     try {
-        db.readRows(QStringLiteral("SELECT %1 FROM split WHERE prod_id = ? ORDER BY split_date, id").arg(SplitColumns),
-                    {prodId}, [&](QSqlQuery& q) {
-                        while (q.next())
-                            splits.push_back(splitOf(q));
-                    });
+        const DBase::PlannedRead read = productSplitsRead(prodId);
+        db.readRows(read.sql, read.params, [&](QSqlQuery& q) {
+            while (q.next())
+                splits.push_back(splitOf(q));
+        });
     } catch (const DbError& e) {
         AppMsgBox(QStringLiteral("Unable to Read a Product's Split Record. (%1)").arg(e.text()), vbOKOnly,
                   QStringLiteral("Split Accessing (BuildSplitRecSet)"));
@@ -432,11 +437,17 @@ void replayRowOf(const QSqlQuery& q, const std::function<void(const Transaction&
 
 } // namespace
 
+DBase::PlannedRead closesForReplayRead(const QString& condition, const QVariantList& params)
+{
+    return {QStringLiteral("SELECT %1 FROM trans WHERE %2 ORDER BY transdate, id").arg(ReplayColumns, condition), params};
+}
+
 std::vector<Transaction> closesForReplay(DBase& db, const QString& condition, const QVariantList& params)
 {
     std::vector<Transaction> closes;
-    readReplayRows(db, QStringLiteral("SELECT %1 FROM trans WHERE %2 ORDER BY transdate, id").arg(ReplayColumns, condition),
-                   params, [&](const Transaction& t, const Price&, const Price&) { closes.push_back(t); });
+    const DBase::PlannedRead read = closesForReplayRead(condition, params);
+    readReplayRows(db, read.sql, read.params,
+                   [&](const Transaction& t, const Price&, const Price&) { closes.push_back(t); });
     return closes;
 }
 

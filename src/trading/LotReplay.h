@@ -1,5 +1,6 @@
 #pragma once
 
+#include "foundation/DBase.h"
 #include "trading/Transaction.h"
 
 #include <QDateTime>
@@ -45,6 +46,8 @@ SplitRow splitRowOf(const QSqlQuery& row);
 /// the mortgage factors), by trade date and id: an account's closes read in
 /// one query without the full row. Throws DbError.
 std::vector<Transaction> closesForReplay(DBase& db, const QString& condition, const QVariantList& params);
+/// The read closesForReplay makes, for a caller that has it read ahead (DBase::readAhead).
+DBase::PlannedRead closesForReplayRead(const QString& condition, const QVariantList& params);
 
 /// `value` cut down to `decimals` places (towards minus infinity), exact at
 /// those places: 1.15 cut to two places stays 1.15 although its nearest
@@ -60,6 +63,8 @@ std::vector<SplitRow> BuildSplitRecSet(DBase& db, qint32 prodId, const QDateTime
 /// that takes the splits on both sides of a date from one read. An error is
 /// shown as BuildSplitRecSet shows it and gives nullopt.
 std::optional<std::vector<SplitRow>> productSplits(DBase& db, qint32 prodId);
+/// The read productSplits makes.
+DBase::PlannedRead productSplitsRead(qint32 prodId);
 /// Of a product's splits (oldest first), those before `date` (oldest first)
 /// or after it (latest first): what BuildSplitRecSet reads.
 std::vector<SplitRow> splitsBeside(const std::vector<SplitRow>& splits, const QDateTime& date, bool after);

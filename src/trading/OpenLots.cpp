@@ -66,12 +66,15 @@ std::vector<Transaction> loadRows(DBase& db, const QString& sql, const QVariantL
     return rows;
 }
 
-/// The lot list of the edit form; `replay` brings each lot up to date from
-/// its traded figures first. The product's splits, when they were read, are
-/// left in `splitsRead` for the caller's replay of the lots afterwards.
-void listForEdit(DBase& db, std::vector<Transaction>& lots, TransType closingType, qint32 prodId, qint32 acctId,
-                 const QDateTime& closeDate, qint32 closeId, bool replay, const QDate& today,
-                 std::optional<std::vector<SplitRow>>* splitsRead = nullptr)
+/// The reads of the edit form's lot list: the lots in full, and the
+/// condition on trans of their closes, read with what a replay takes of them.
+struct LotListReads {
+    DBase::PlannedRead lots;
+    QString closeCondition;
+    QVariantList closeParams;
+};
+
+LotListReads lotListReads(TransType closingType, qint32 prodId, qint32 acctId, const QDateTime& closeDate, qint32 closeId)
 {
     // The lots in full, their closes with what a replay takes of them: the
     // closes are only replayed, and an account's fund has thousands.
@@ -102,8 +105,19 @@ void listForEdit(DBase& db, std::vector<Transaction>& lots, TransType closingTyp
         lotParams << closeId;
         closeParams << closeId;
     }
-    lots = loadRows(db, QStringLiteral("SELECT * FROM trans WHERE %1 ORDER BY transdate, id").arg(lotSql), lotParams,
-                    isOpening);
+    return {{QStringLiteral("SELECT * FROM trans WHERE %1 ORDER BY transdate, id").arg(lotSql), lotParams}, closeSql,
+            closeParams};
+}
+
+/// The lot list of the edit form; `replay` brings each lot up to date from
+/// its traded figures first. The product's splits, when they were read, are
+/// left in `splitsRead` for the caller's replay of the lots afterwards.
+void listForEdit(DBase& db, std::vector<Transaction>& lots, TransType closingType, qint32 prodId, qint32 acctId,
+                 const QDateTime& closeDate, qint32 closeId, bool replay, const QDate& today,
+                 std::optional<std::vector<SplitRow>>* splitsRead = nullptr)
+{
+    const LotListReads reads = lotListReads(closingType, prodId, acctId, closeDate, closeId);
+    lots = loadRows(db, reads.lots.sql, reads.lots.params, isOpening);
     if (lots.empty())
         return;
     const bool backDated = closeDate.date() < today;
@@ -115,7 +129,7 @@ void listForEdit(DBase& db, std::vector<Transaction>& lots, TransType closingTyp
     static const std::vector<SplitRow> noSplits;
     const std::vector<SplitRow>& known = splits ? *splits : noSplits; // a read error was shown: none, as before
     if (replay) {
-        std::vector<Transaction> closes = closesForReplay(db, closeSql, closeParams);
+        std::vector<Transaction> closes = closesForReplay(db, reads.closeCondition, reads.closeParams);
         closes.erase(std::remove_if(closes.begin(), closes.end(), [](const Transaction& t) { return !isClose(t); }),
                      closes.end());
         const QDateTime endOfToday = today.addDays(1).startOfDay().addSecs(-1);
@@ -210,6 +224,15 @@ QList<TransType> relievedLotTypes(TransType closing)
     default:
         return {};
     }
+}
+
+QList<DBase::PlannedRead> readsOfClose(const Transaction& close)
+{
+    if (close.lBuyID != 0)
+        return {};
+    const LotListReads reads =
+        lotListReads(TransType(close.nTypeOfTrans), close.lProdID, close.lAcctID, close.TransDate, close.lPurchaseID);
+    return {reads.lots, productSplitsRead(close.lProdID), closesForReplayRead(reads.closeCondition, reads.closeParams)};
 }
 
 bool takesHeldAtHome(TransType closing)

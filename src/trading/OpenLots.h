@@ -1,5 +1,6 @@
 #pragma once
 
+#include "foundation/DBase.h"
 #include "trading/PortfolioCodes.h"
 #include "trading/PostingResult.h"
 #include "trading/Transaction.h"
@@ -18,6 +19,11 @@ namespace tavrell::trading {
 /// The opening types whose lots a closing type relieves; empty for a type
 /// that closes nothing.
 QList<TransType> relievedLotTypes(TransType closing);
+
+/// The reads ApplyCloseInCallersTransaction makes, in their order, for a
+/// close naming no lot (none for one that names its lot), for a caller that
+/// has them read ahead with its own (DBase::readAhead).
+QList<DBase::PlannedRead> readsOfClose(const Transaction& close);
 
 /// Whether a closing type takes the held-at-home part of a lot (Deliver in
 /// To Street, Deliver Out From Client) rather than its street part.

@@ -50,6 +50,13 @@ void storeReinvestmentAsPurchase(RecSet& rs)
     rs.setCols(QStringLiteral("flags"), rs.Cols(QStringLiteral("flags")).toInt() | TransFlags::Reinvest);
 }
 
+/// The read of a new lot dated before today: a split of its product after its day.
+DBase::PlannedRead laterSplitRead(qint32 prodId, const QDateTime& traded)
+{
+    return {QStringLiteral("SELECT id FROM split WHERE prod_id = ? AND split_date >= ?"),
+            {prodId, traded.date().addDays(1).startOfDay()}};
+}
+
 /// A new lot: everything on hand, adjusted figures as traded, and, when it
 /// is dated before a split of its product, replayed through the splits.
 void openLot(DBase& db, RecSet& rs, const QDate& today)
@@ -60,10 +67,11 @@ void openLot(DBase& db, RecSet& rs, const QDate& today)
     lot.takeTradedFigures();
     lot.fHeldAtHome = lot.nTypeOfTrans == int(T::DeliverInToClient) ? lot.fQuanOnHand
                                                                      : rs.Cols(QStringLiteral("qathome")).toDouble();
-    if (lot.TransDate.date() < today
-        && db.scalar(QStringLiteral("SELECT id FROM split WHERE prod_id = ? AND split_date >= ?"),
-                     {lot.lProdID, lot.TransDate.date().addDays(1).startOfDay()})
-               .isValid())
+    const auto splitLater = [&] {
+        const DBase::PlannedRead read = laterSplitRead(lot.lProdID, lot.TransDate);
+        return db.scalar(read.sql, read.params).isValid();
+    };
+    if (lot.TransDate.date() < today && splitLater())
         RecalcLotFromCloses(db, lot, {}, today.addDays(1).startOfDay().addSecs(-1), /*reset*/ false);
     rs.setCols(QStringLiteral("qonhand"), lot.fQuanOnHand);
     rs.setCols(QStringLiteral("qathome"), lot.fHeldAtHome);
@@ -166,10 +174,33 @@ Posted moveCash(DBase& db, RecSet& rs, const PostingAccount& account, Transactio
     return {r, refused && checkFund};
 }
 
+DBase::PlannedRead postingAccountRead(const DBase& db, qint32 acctId)
+{
+    QString sql = QStringLiteral("SELECT id, accnum, performance, closedcash, cashbal, cash_fund, last_trade FROM files WHERE id = ?");
+    if (db.engine() == Engine::PostgreSQL && db.transactionDepth() > 0)
+        sql += QStringLiteral(" FOR UPDATE");
+    return {sql, {acctId}};
+}
+
+/// What posting `trade` reads, in order, up to its first write: the account
+/// under its lock, then a new lot's later splits or the lots a close relieves.
+QList<DBase::PlannedRead> readsOfPosting(const DBase& db, const Transaction& trade, const QDate& today)
+{
+    QList<DBase::PlannedRead> reads{postingAccountRead(db, trade.lAcctID)};
+    const int type = trade.nTypeOfTrans == int(T::Reinvestment) ? int(T::Purchase) : trade.nTypeOfTrans;
+    if (between(type, T::Purchase, T::OptionWrite) && trade.TransDate.date() < today)
+        reads << laterSplitRead(trade.lProdID, trade.TransDate);
+    else if (between(type, T::DeliverInToStreet, T::OptionExpire))
+        reads += readsOfClose(trade);
+    return reads;
+}
+
 Posted postInTransaction(DBase& db, RecSet& rs, Transaction& trade, const QDate& today, const CashDebtIds& ids,
                          QString& accNum)
 {
     const int type = trade.nTypeOfTrans;
+    // The reads that follow the account's go to the server with it.
+    db.readAhead(readsOfPosting(db, trade, today));
     const std::optional<PostingAccount> found = readPostingAccount(db, trade.lAcctID);
     if (!found)
         return {PostingResult::AccountMissing};
@@ -218,11 +249,9 @@ Posted postInTransaction(DBase& db, RecSet& rs, Transaction& trade, const QDate&
 
 std::optional<PostingAccount> readPostingAccount(DBase& db, qint32 acctId)
 {
-    QString sql = QStringLiteral("SELECT id, accnum, performance, closedcash, cashbal, cash_fund, last_trade FROM files WHERE id = ?");
-    if (db.engine() == Engine::PostgreSQL && db.transactionDepth() > 0)
-        sql += QStringLiteral(" FOR UPDATE");
+    const DBase::PlannedRead read = postingAccountRead(db, acctId);
     std::optional<PostingAccount> account;
-    db.readRows(sql, {acctId}, [&](QSqlQuery& q) {
+    db.readRows(read.sql, read.params, [&](QSqlQuery& q) {
         if (!q.next())
             return;
         PostingAccount a;

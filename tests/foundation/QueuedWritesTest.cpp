@@ -134,7 +134,7 @@ TEST_P(QueuedWritesTest, ManyWritesInATransactionWaitForTheServerOnce)
         tx.commit();
     }
     if (db().engine() == Engine::PostgreSQL) {
-        EXPECT_EQ(db().roundTrips() - tripsBefore, 2) << "the begin; the queue with the commit";
+        EXPECT_EQ(db().roundTrips() - tripsBefore, 1) << "the begin and the queue with the commit";
         // The rows of one insert go out as statements of many rows.
         EXPECT_LE(db().statementsRun() - statementsBefore, 8);
     } else {
@@ -198,7 +198,7 @@ TEST_P(QueuedWritesTest, NewRowsWhoseKeysNobodyWaitsForGoOutWithTheCommit)
             tx.commit();
         }
         if (db().engine() == Engine::PostgreSQL && round > 0) { // the read's text prepared in the first
-            EXPECT_EQ(db().roundTrips() - tripsBefore, 3) << "the begin, the read, the rows with the commit";
+            EXPECT_EQ(db().roundTrips() - tripsBefore, 2) << "the begin with the read, the rows with the commit";
         }
         const qint64 trips = db().roundTrips();
         const qint64 key = rs->newKey();
@@ -249,4 +249,130 @@ TEST_P(QueuedWritesTest, ACursorRowGoneMeanwhileFailsTheTransaction)
     }
     EXPECT_EQ(count(), 2);
     EXPECT_EQ(db().scalar("SELECT count(*) FROM options WHERE value1 = ?", {"old"}).toInt(), 2);
+}
+
+TEST_P(QueuedWritesTest, AReadThatGoesOutWithTheQueueGivesTheValuesOfAReadAlone)
+{
+    db().Execute(insert, {7, "typed", "a value"});
+    // Every kind of column the office stores, Null and unusual values
+    // included, read alone and then behind a transaction's pending writes.
+    const bool pg = db().engine() == Engine::PostgreSQL;
+    const QString typed = pg
+        ? QStringLiteral("SELECT CAST(? AS integer), CAST(? AS bigint), CAST(? AS bigint), CAST(? AS smallint),"
+                         " CAST(? AS double precision), CAST(? AS numeric), CAST('Infinity' AS double precision),"
+                         " CAST(? AS boolean), CAST(? AS boolean), CAST(? AS timestamp), CAST(? AS timestamp),"
+                         " CAST(? AS date), CAST(? AS text), decode('00017a6970', 'hex'), CAST(NULL AS bigint),"
+                         " CAST(NULL AS timestamp), CAST(NULL AS text), CAST(NULL AS boolean), CAST(NULL AS double precision),"
+                         " CAST('2024-03-16 10:11:12+02' AS timestamptz), CAST(? AS citext)")
+        : QStringLiteral("SELECT CAST(? AS INTEGER), CAST(? AS INTEGER), CAST(? AS INTEGER), CAST(? AS INTEGER), ?, ?,"
+                         " 1e999, ?, ?, ?, ?, ?, ?, x'00017a6970', NULL, NULL, NULL, NULL, NULL, 0, ?");
+    const QVariantList values{42, qlonglong(12345678901), qlonglong(-5), 3, 1.25, "2.50", true, false,
+                              QDateTime(QDate(2024, 3, 16), QTime(10, 11, 12, 500)), QDateTime(QDate(1999, 12, 31), QTime()),
+                              QDate(2024, 2, 29), QStringLiteral("Ünïcode"), "MiXed"};
+    const auto readAll = [&](const QString& sql, const QVariantList& params) {
+        std::vector<QVariantList> rows;
+        QStringList names;
+        db().readRows(sql, params, [&](QSqlQuery& q) {
+            for (int i = 0; i < q.record().count(); ++i)
+                names << q.record().fieldName(i);
+            while (q.next()) {
+                QVariantList row;
+                for (int i = 0; i < q.record().count(); ++i)
+                    row << q.value(i) << q.isNull(i);
+                rows.push_back(row);
+            }
+        });
+        return std::pair(rows, names);
+    };
+    const QString options = QStringLiteral("SELECT * FROM options WHERE userid = ?");
+    const auto alone = readAll(typed, values);
+    const auto optionsAlone = readAll(options, {7});
+    ASSERT_EQ(alone.first.size(), 1u);
+    ASSERT_EQ(optionsAlone.first.size(), 1u);
+
+    DBase::Transaction tx(db());
+    queueRows(0, 3);
+    const qint64 trips = db().roundTrips();
+    const auto queued = readAll(typed, values);
+    if (pg) {
+        EXPECT_EQ(db().roundTrips() - trips, 1) << "the begin, the writes and the read in one";
+    }
+    db().executeQueued("UPDATE options SET section = section WHERE userid = ?", {1});
+    const auto optionsQueued = readAll(options, {7});
+    tx.commit();
+    for (const auto& [a, b] : {std::pair(alone, queued), std::pair(optionsAlone, optionsQueued)}) {
+        EXPECT_EQ(a.second, b.second) << "the columns' names";
+        ASSERT_EQ(b.first.size(), 1u);
+        const QVariantList& was = a.first.front();
+        const QVariantList& got = b.first.front();
+        ASSERT_EQ(was.size(), got.size());
+        for (qsizetype i = 0; i < was.size(); ++i) {
+            EXPECT_EQ(was[i].metaType(), got[i].metaType()) << i << ": " << got[i].typeName();
+            EXPECT_EQ(was[i].isNull(), got[i].isNull()) << i;
+            EXPECT_EQ(was[i].toString(), got[i].toString()) << i;
+            if (was[i].typeId() == QMetaType::QDateTime) {
+                EXPECT_EQ(was[i].toDateTime(), got[i].toDateTime()) << i;
+                EXPECT_EQ(was[i].toDateTime().timeSpec(), got[i].toDateTime().timeSpec()) << i;
+            }
+        }
+    }
+}
+
+TEST_P(QueuedWritesTest, ReadsToldAheadGoOutTogetherAndNeverMissAWriteBetween)
+{
+    queueRows(0, 5);
+    const QString one = QStringLiteral("SELECT value1 FROM options WHERE section = ?");
+    const auto valueOf = [&](const char* section) {
+        QString value;
+        db().readRows(one, {QString::fromLatin1(section)}, [&](QSqlQuery& q) {
+            if (q.next())
+                value = q.value(0).toString();
+        });
+        return value;
+    };
+    const auto planned = [&](std::initializer_list<const char*> sections) {
+        QList<DBase::PlannedRead> reads;
+        for (const char* s : sections)
+            reads.append({one, {QString::fromLatin1(s)}});
+        return reads;
+    };
+    const bool pg = db().engine() == Engine::PostgreSQL;
+    DBase::Transaction tx(db());
+    db().readAhead(planned({"s1", "s2", "s3"}) << DBase::PlannedRead{"SELECT count(*) FROM options", {}});
+    qint64 trips = db().roundTrips();
+    EXPECT_EQ(valueOf("s1"), "v1");
+    EXPECT_EQ(valueOf("s2"), "v2");
+    EXPECT_EQ(valueOf("s3"), "v3");
+    EXPECT_EQ(count(), 5);
+    if (pg) {
+        EXPECT_EQ(db().roundTrips() - trips, 1) << "the begin and the four reads together";
+    }
+
+    // A write between two reads: the second reads after it.
+    db().readAhead(planned({"s1", "s2"}));
+    EXPECT_EQ(valueOf("s1"), "v1");
+    db().executeQueued("UPDATE options SET value1 = ? WHERE section = ?", {"changed", "s2"});
+    EXPECT_EQ(valueOf("s2"), "changed");
+    db().readAhead(planned({"s2", "s3"}));
+    EXPECT_EQ(valueOf("s2"), "changed");
+    db().Execute("UPDATE options SET value1 = ? WHERE section = ?", {"again", "s3"});
+    EXPECT_EQ(valueOf("s3"), "again");
+
+    // Out of their order, or not made at all: each read gets its own rows.
+    db().readAhead(planned({"s1", "s2", "s4"}));
+    EXPECT_EQ(valueOf("s1"), "v1");
+    EXPECT_EQ(valueOf("s4"), "v4");
+    EXPECT_EQ(valueOf("s2"), "changed");
+    db().readAhead(planned({"s0", "s3"}));
+    EXPECT_EQ(valueOf("s0"), "v0");
+    tx.commit();
+    EXPECT_EQ(valueOf("s3"), "again");
+
+    // A read that fails fails as it would alone, and the transaction with it.
+    DBase::Transaction failing(db());
+    db().readAhead({{QStringLiteral("SELECT nosuchcolumn FROM options"), {}}, {one, {QStringLiteral("s1")}}});
+    EXPECT_THROW(db().readRows("SELECT nosuchcolumn FROM options", {}, [](QSqlQuery&) {}), DbError);
+    if (pg) {
+        EXPECT_THROW(valueOf("s1"), DbError) << "the server refuses the rest of the transaction";
+    }
 }

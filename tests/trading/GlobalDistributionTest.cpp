@@ -482,6 +482,8 @@ TEST_P(GlobalDistributionTest, EachHolderWaitsForTheServerOnlyToReadAndLock)
         // holder's savepoint, which a refusal rolls back whole, rather than in
         // a savepoint of its own. The split's rewrite of the lots reads
         // their closes by the statement the holders' read already prepared.
+        // The fund sale's look for later splits prepares its text here: the
+        // lots before were posted with it read ahead, by a text of its own.
         EXPECT_EQ(trips, 45) << "round trips of the whole distribution";
     }
     for (qint32 acct : accounts)

@@ -154,7 +154,10 @@ TEST_P(PostingTest, APurchaseAndASaleWaitForTheServerOnceForTheAccountAndTheComm
     const auto [purchaseTrips, purchaseStatements] = trips(TransType::Purchase, "10");
     const auto [saleTrips, saleStatements] = trips(TransType::Sale, "12");
     if (db().engine() == Engine::PostgreSQL) {
-        EXPECT_EQ(purchaseTrips, purchaseStatements - 2) << "the trade row, the account's update and the commit in one";
+        // The BEGIN, the account's read and the look for later splits (its
+        // text prepared with it, a statement more) in one; the trade row,
+        // the account's update and the commit in one.
+        EXPECT_EQ(purchaseTrips, purchaseStatements - 4);
         // The close's row goes before the replay's read, the lot's rewrite
         // with the account's update and the commit (a text queued the first
         // time is prepared in the same round trip, one statement more).
@@ -190,16 +193,16 @@ TEST_P(PostingTest, APurchaseAndASaleOverTwoLotsWaitForTheServerOnlyToRead)
     const qint32 acct = office->account({});
     const Trips trips = postRound(acct);
     if (db().engine() == Engine::PostgreSQL) {
-        // The cursor, the transaction's start, the account's lock and the
-        // splits after the purchase's day; the trade row goes out with the
-        // account's update and the commit.
-        EXPECT_EQ(trips.purchase, 5);
-        // The cursor, start and lock, the open lots, their closes, the
-        // product's splits (once, for both sides of the sale's day and the
-        // replay after it); the close's two rows go out before the replay's
-        // read of the relieved lots with their closes (one query), the lots'
-        // rewrite with the commit.
-        EXPECT_EQ(trips.sale, 9);
+        // The cursor; the transaction's start, the account's lock and the
+        // splits after the purchase's day together; the trade row goes out
+        // with the account's update and the commit.
+        EXPECT_EQ(trips.purchase, 3);
+        // The cursor; start and lock, the open lots, the product's splits
+        // (once, for both sides of the sale's day and the replay after it)
+        // and the lots' closes together; the close's two rows with the
+        // replay's read of the relieved lots and their closes (one query);
+        // the lots' rewrite with the commit.
+        EXPECT_EQ(trips.sale, 4);
     }
     const auto onHand = [&](const QDateTime& traded) {
         return db().scalar("SELECT qonhand FROM trans WHERE acc_id = ? AND typeoftrans = 0 AND transdate = ?",
