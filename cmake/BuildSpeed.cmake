@@ -74,6 +74,17 @@ set(TAVRELL_PCH_WIDGETS
 # Not the benchmark library's header: it starts the library's streams in every
 # unit, also of the tools here that do not link it.
 set(TAVRELL_PCH_BENCH ${TAVRELL_PCH_CORE})
+# The benchmark programs on the generated office data share, besides, the
+# benchmark library, the office data and the data layer they drive: about a
+# second of parsing in each of some fifty programs, parsed once here.
+set(TAVRELL_PCH_BENCH_PROGRAM
+  ${TAVRELL_PCH_BENCH}
+  <QCoreApplication> <QTemporaryDir> <benchmark/benchmark.h>
+  ${PROJECT_SOURCE_DIR}/bench/BenchMain.h
+  ${PROJECT_SOURCE_DIR}/src/foundation/ChangeStamps.h
+  ${PROJECT_SOURCE_DIR}/src/foundation/CodeLists.h
+  ${PROJECT_SOURCE_DIR}/src/foundation/RecSet.h
+  ${PROJECT_SOURCE_DIR}/src/foundation/Session.h)
 set(TAVRELL_PCH_TESTS
   ${TAVRELL_PCH_WIDGETS}
   <gtest/gtest.h> <QAbstractItemModelTester> <QApplication> <QCheckBox> <QDir> <QFile>
@@ -98,6 +109,7 @@ set(TAVRELL_PCH_LIBS_CORE Qt6::Core Qt6::Sql Qt6::Gui)
 set(TAVRELL_PCH_LIBS_WIDGETS ${TAVRELL_PCH_LIBS_CORE} Qt6::Widgets)
 set(TAVRELL_PCH_LIBS_TESTS ${TAVRELL_PCH_LIBS_WIDGETS} tavrell_qttest GTest::gtest)
 set(TAVRELL_PCH_LIBS_BENCH ${TAVRELL_PCH_LIBS_CORE})
+set(TAVRELL_PCH_LIBS_BENCH_PROGRAM ${TAVRELL_PCH_LIBS_BENCH} tavrell_benchdata benchmark::benchmark)
 
 function(_tavrell_pch_host kind)
   string(TOLOWER "${kind}" lower)
@@ -113,7 +125,7 @@ function(_tavrell_pch_host kind)
 endfunction()
 
 function(_tavrell_test_optimisation target kind)
-  if((TAVRELL_UNOPTIMISED_TESTS AND kind STREQUAL "TESTS") OR (TAVRELL_UNOPTIMISED_BENCH AND kind STREQUAL "BENCH"))
+  if((TAVRELL_UNOPTIMISED_TESTS AND kind STREQUAL "TESTS") OR (TAVRELL_UNOPTIMISED_BENCH AND kind MATCHES "^BENCH"))
     target_compile_options(${target} PRIVATE -O0)
   endif()
 endfunction()

@@ -168,10 +168,14 @@ endfunction()
 # full run (scripts/test.sh) uses shards.
 set(TAVRELL_TEST_SHARDS 0 CACHE STRING "GoogleTest shards per test executable (0: one ctest test per test)")
 
-# tavrell_test_suite(<subsystem> SOURCES ... DEPENDS ...)
+# tavrell_test_suite(<subsystem> SOURCES ... DEPENDS ... [SHARD_SECONDS <n>])
 # One GoogleTest executable per subsystem; every test runs offscreen.
+# SHARD_SECONDS: about how long one of its shards runs on a small machine,
+# for a suite far longer than most. ctest starts the longest first, so that
+# they do not begin near the end of a run and leave the cores waiting for
+# them; the others keep their order.
 function(tavrell_test_suite subsystem)
-  cmake_parse_arguments(ARG "" "" "SOURCES;DEPENDS" ${ARGN})
+  cmake_parse_arguments(ARG "" "SHARD_SECONDS" "SOURCES;DEPENDS" ${ARGN})
   set(target tests_${subsystem})
   add_executable(${target} ${ARG_SOURCES})
   target_compile_options(${target} PRIVATE ${TAVRELL_WARNINGS})
@@ -184,6 +188,9 @@ function(tavrell_test_suite subsystem)
       add_test(NAME ${subsystem}.shard${shard} COMMAND ${target} --gtest_brief=1)
       set_tests_properties(${subsystem}.shard${shard} PROPERTIES ENVIRONMENT
         "QT_QPA_PLATFORM=offscreen;GTEST_TOTAL_SHARDS=${TAVRELL_TEST_SHARDS};GTEST_SHARD_INDEX=${shard}")
+      if(ARG_SHARD_SECONDS)
+        set_tests_properties(${subsystem}.shard${shard} PROPERTIES COST ${ARG_SHARD_SECONDS})
+      endif()
     endforeach()
   else()
     gtest_discover_tests(${target}
