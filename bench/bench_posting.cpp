@@ -86,7 +86,15 @@ void BM_PostPurchaseAndFifoSale(benchmark::State& state)
     }
     state.counters["postings"] = benchmark::Counter(2.0 * double(state.iterations()), benchmark::Counter::kIsRate);
 }
-BENCHMARK(BM_PostPurchaseAndFifoSale)->Unit(benchmark::kMillisecond)->ArgName("pg")->Arg(0)->Arg(1);
+// Each sale closes part of the account's oldest lot, whose closes every later
+// sale reads again: both engines post the same number of pairs, so that each
+// meets the same account.
+BENCHMARK(BM_PostPurchaseAndFifoSale)
+    ->Unit(benchmark::kMillisecond)
+    ->ArgName("pg")
+    ->Arg(0)
+    ->Arg(1)
+    ->Iterations(500);
 
 void BM_PostPurchaseFromTheCashFund(benchmark::State& state)
 {

@@ -1228,6 +1228,13 @@ void DBase::sendPendingBegin()
         run(QStringLiteral("BEGIN"), {}, true);
 }
 
+void DBase::reusePlansInTransaction()
+{
+    if (engine() != Engine::PostgreSQL || transactionDepth() == 0)
+        return;
+    executeQueued(QStringLiteral("SET LOCAL plan_cache_mode TO auto"));
+}
+
 void DBase::readAhead(QList<PlannedRead> reads)
 {
     dropReadAhead();

@@ -241,6 +241,15 @@ public:
     /// read misses a write made before it. Nothing happens on SQLite or
     /// outside a transaction.
     void readAhead(QList<PlannedRead> reads);
+    /// For a transaction whose statements run again and again with other
+    /// values and search nothing by "LIKE ?" (a run of postings): on
+    /// PostgreSQL the server may then keep a plan made for any value once it
+    /// has planned a statement a few times, until the transaction ends (the
+    /// session plans every run for its values, which the typed searches
+    /// need, and planning was the larger part of a posting's server time).
+    /// Queued: it costs no round trip of its own. Nothing on SQLite or
+    /// outside a transaction.
+    void reusePlansInTransaction();
     /// Runs an INSERT and returns the key the database gave the new row.
     qint64 insertReturningKey(const QString& insertSql, const QVariantList& params, const QString& key = QStringLiteral("id"));
 

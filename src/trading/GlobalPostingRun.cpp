@@ -208,6 +208,7 @@ GlobalPostingOutcome GlobalPostingRun::postEach(
                 pausedAt = -1;
                 held.truncate(said); // a rerun attempt says it again
                 DBase::Transaction run(m_db);
+                m_db.reusePlansInTransaction();
                 if (m_first && !firstDone)
                     m_first();
                 // The holders' accounts before any of their lots, in one order.

@@ -359,8 +359,10 @@ PostingResult postTrade(DBase& db, RecSet& rs, Currency accrued, const QDate& to
                 // Joining the caller's savepoint saves the round trips of a
                 // savepoint per posting; the caller rolls back what a refusal stored.
                 std::optional<DBase::Transaction> tx;
-                if (scope == PostingScope::OwnTransaction || db.transactionDepth() == 0)
+                if (scope == PostingScope::OwnTransaction || db.transactionDepth() == 0) {
                     tx.emplace(db);
+                    db.reusePlansInTransaction();
+                }
                 try {
                     XferTransRecordToTransaction(rs, trade);
                     posted = postInTransaction(db, rs, trade, today, ids, accNum);

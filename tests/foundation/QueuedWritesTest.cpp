@@ -376,3 +376,27 @@ TEST_P(QueuedWritesTest, ReadsToldAheadGoOutTogetherAndNeverMissAWriteBetween)
         EXPECT_THROW(valueOf("s1"), DbError) << "the server refuses the rest of the transaction";
     }
 }
+
+// A run of postings may keep its plans for reuse; the typed searches after it
+// are planned for their values again, whether the run committed or not.
+TEST_P(QueuedWritesTest, PlansKeptForReuseOnlyUntilTheTransactionEnds)
+{
+    if (db().engine() != Engine::PostgreSQL)
+        GTEST_SKIP() << "plans are the server's";
+    const auto mode = [&] { return db().scalar("SELECT current_setting('plan_cache_mode')").toString(); };
+    ASSERT_EQ(mode(), "force_custom_plan");
+    db().reusePlansInTransaction();
+    EXPECT_EQ(mode(), "force_custom_plan") << "outside a transaction nothing changes";
+    for (const bool commit : {true, false}) {
+        {
+            DBase::Transaction tx(db());
+            db().reusePlansInTransaction();
+            queueRows(commit ? 0 : 10, commit ? 10 : 20);
+            EXPECT_EQ(mode(), "auto");
+            if (commit)
+                tx.commit();
+        }
+        EXPECT_EQ(mode(), "force_custom_plan") << (commit ? "after the commit" : "after the rollback");
+    }
+    EXPECT_EQ(count(), 10);
+}

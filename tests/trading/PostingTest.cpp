@@ -154,10 +154,10 @@ TEST_P(PostingTest, APurchaseAndASaleWaitForTheServerOnceForTheAccountAndTheComm
     const auto [purchaseTrips, purchaseStatements] = trips(TransType::Purchase, "10");
     const auto [saleTrips, saleStatements] = trips(TransType::Sale, "12");
     if (db().engine() == Engine::PostgreSQL) {
-        // The BEGIN, the account's read and the look for later splits (its
-        // text prepared with it, a statement more) in one; the trade row,
-        // the account's update and the commit in one.
-        EXPECT_EQ(purchaseTrips, purchaseStatements - 4);
+        // The BEGIN, the plans' setting, the account's read and the look for
+        // later splits (its text prepared with it, a statement more) in one;
+        // the trade row, the account's update and the commit in one.
+        EXPECT_EQ(purchaseTrips, purchaseStatements - 5);
         // The close's row goes before the replay's read, the lot's rewrite
         // with the account's update and the commit (a text queued the first
         // time is prepared in the same round trip, one statement more).
