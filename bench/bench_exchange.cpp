@@ -309,6 +309,15 @@ QByteArray contactColumnsOf(const QString& file, QByteArrayList* userColumns)
     return columns;
 }
 
+// A yardstick's figure: refused unless it took every record of the file.
+void reportYardstick(benchmark::State& state, qlonglong records, const char* label)
+{
+    if (records != ContactCount)
+        state.SkipWithError("the yardstick did not load every record");
+    state.SetLabel(label);
+    state.counters["contacts"] = double(records);
+}
+
 // A new, empty database file for a yardstick (the engine's default
 // settings); null when it cannot be made.
 sqlite3* newYardstickDatabase(const QString& path)
@@ -412,10 +421,7 @@ void SqliteShellImport(benchmark::State& state)
         std::fclose(in);
         sqlite3_close(db);
     }
-    if (records != ContactCount)
-        state.SkipWithError("the yardstick did not read every record");
-    state.SetLabel("sqlite3 .import");
-    state.counters["contacts"] = records;
+    reportYardstick(state, records, "sqlite3 .import");
 }
 BENCHMARK(SqliteShellImport)->Arg(0)->Unit(benchmark::kMillisecond)->Iterations(3);
 
@@ -505,10 +511,7 @@ void SqliteImportIntoIndexedContacts(benchmark::State& state)
             return;
         }
     }
-    if (records != ContactCount)
-        state.SkipWithError("the yardstick did not read every record");
-    state.SetLabel("sqlite3 .import into clients' indexes");
-    state.counters["contacts"] = records;
+    reportYardstick(state, records, "sqlite3 .import into clients' indexes");
 }
 BENCHMARK(SqliteImportIntoIndexedContacts)->Arg(0)->Unit(benchmark::kMillisecond)->Iterations(3);
 
@@ -542,6 +545,19 @@ qlonglong pgCopyFile(PGconn* conn, QFile& in, const QByteArray& copy)
     return records;
 }
 
+// `before`, then `in` streamed into `copy`, in one transaction, committed
+// when the server took the rows and rolled back when it refused them; the
+// rows it took, or -1.
+qlonglong pgCopyInOneTransaction(PGconn* conn, const QByteArrayList& before, QFile& in, const QByteArray& copy)
+{
+    pgRun(conn, "BEGIN");
+    for (const QByteArray& sql : before)
+        pgRun(conn, sql);
+    const qlonglong records = pgCopyFile(conn, in, copy);
+    pgRun(conn, records < 0 ? "ROLLBACK" : "COMMIT");
+    return records;
+}
+
 // The yardstick on PostgreSQL: what an engineer loading the same file into the
 // same server would write: a plain table of as many text columns as the
 // header names, the file streamed as it stands into COPY FROM STDIN in CSV
@@ -571,22 +587,13 @@ void PgCopyImport(benchmark::State& state)
         for (int i = 0; i < width; ++i)
             create += (i ? ", c" : "c") + QByteArray::number(i) + " text";
         create += ')';
-        run("BEGIN");
-        run("DROP TABLE IF EXISTS imported");
-        run(create);
-        records = pgCopyFile(conn, in, "COPY imported FROM STDIN (FORMAT csv, HEADER)");
-        if (records < 0) {
-            run("ROLLBACK");
-            state.SkipWithError("the yardstick's COPY was refused");
-            return;
-        }
-        run("COMMIT");
+        records = pgCopyInOneTransaction(conn, {"DROP TABLE IF EXISTS imported", create}, in,
+                                         "COPY imported FROM STDIN (FORMAT csv, HEADER)");
+        if (records < 0)
+            return state.SkipWithError("the yardstick's COPY was refused");
     }
     run("DROP TABLE IF EXISTS imported");
-    if (records != ContactCount)
-        state.SkipWithError("the yardstick did not load every record");
-    state.SetLabel("COPY FROM STDIN (csv)");
-    state.counters["contacts"] = double(records);
+    reportYardstick(state, records, "COPY FROM STDIN (csv)");
 }
 BENCHMARK(PgCopyImport)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(3);
 
@@ -642,20 +649,13 @@ void PgCopyIntoIndexedContacts(benchmark::State& state)
             state.SkipWithError("the import file could not be read");
             return;
         }
-        run("BEGIN");
-        records = pgCopyFile(conn, in, "COPY imported_clients (" + columns + ") FROM STDIN (FORMAT csv, HEADER)");
-        if (records < 0) {
-            run("ROLLBACK");
-            state.SkipWithError("the yardstick's COPY was refused");
-            return;
-        }
-        run("COMMIT");
+        records = pgCopyInOneTransaction(conn, {}, in,
+                                         "COPY imported_clients (" + columns + ") FROM STDIN (FORMAT csv, HEADER)");
+        if (records < 0)
+            return state.SkipWithError("the yardstick's COPY was refused");
     }
     run("DROP TABLE IF EXISTS imported_clients");
-    if (records != ContactCount)
-        state.SkipWithError("the yardstick did not load every record");
-    state.SetLabel("COPY FROM STDIN (csv) into clients' indexes");
-    state.counters["contacts"] = double(records);
+    reportYardstick(state, records, "COPY FROM STDIN (csv) into clients' indexes");
 }
 BENCHMARK(PgCopyIntoIndexedContacts)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(3);
 
