@@ -810,6 +810,26 @@ TEST_P(DBaseTest, ATableABulkLoadAtLeastDoublesIsAnalysedOnceTheLoadCommits)
     }
 }
 
+namespace {
+
+// A read of the server's catalogue views (pg_stats, pg_indexes). They check
+// the rights on, or describe, every table and index they pass, and one that
+// another suite drops on the shared server meanwhile can fail the read
+// ("could not open relation with OID"): it is asked again then.
+QVariant readCatalogue(DBase& db, const QString& sql, const QVariantList& params = {})
+{
+    for (int attempt = 1;; ++attempt) {
+        try {
+            return db.scalar(sql, params);
+        } catch (const DbError&) {
+            if (attempt == 3)
+                throw;
+        }
+    }
+}
+
+} // namespace
+
 // The analysis after a load gathers what the Find's searches plan with (the
 // searched columns and the expressions of the search indexes) on a sample the
 // size of the load's statistics target, or of the server's own when smaller,
@@ -827,26 +847,16 @@ TEST_P(DBaseTest, ALoadedTableIsVacuumedAndAnalysedOnASample)
     };
     // The bounds of a column's histogram (at most one more than its target),
     // -1 when the column has no statistics.
-    // The statistics view checks the rights on every table it passes, and a
-    // table another suite drops on the shared server meanwhile can make that
-    // check fail ("could not open relation with OID"): asked again then.
     auto bounds = [&](const QString& table, const QString& column) {
-        for (int attempt = 1;; ++attempt) {
-            try {
-                const QVariant n =
-                    db().scalar("SELECT COALESCE(array_length(histogram_bounds::text::text[], 1), 0) FROM pg_stats "
+        const QVariant n =
+            readCatalogue(db(), "SELECT COALESCE(array_length(histogram_bounds::text::text[], 1), 0) FROM pg_stats "
                                 "WHERE schemaname = current_schema() AND tablename = ? AND attname = ?",
-                                {table, column});
-                return n.isValid() ? n.toInt() : -1;
-            } catch (const DbError&) {
-                if (attempt == 3)
-                    throw;
-            }
-        }
+                          {table, column});
+        return n.isValid() ? n.toInt() : -1;
     };
     const QString surnameSearch =
-        db().scalar("SELECT indexname FROM pg_indexes WHERE schemaname = current_schema() AND tablename = 'clients' "
-                    "AND indexdef LIKE '%lower((surname)::text)%'")
+        readCatalogue(db(), "SELECT indexname FROM pg_indexes WHERE schemaname = current_schema() "
+                            "AND tablename = 'clients' AND indexdef LIKE '%lower((surname)::text)%'")
             .toString();
     ASSERT_FALSE(surnameSearch.isEmpty());
     const QString serverOwn = db().scalar("SELECT current_setting('default_statistics_target')").toString();
@@ -911,30 +921,20 @@ TEST_P(DBaseTest, ALoadedTableIsAnalysedOnEveryColumnItsSearchesRead)
     }
     QStringList missing;
     const auto expect = [&](const QString& table, const QString& column) {
-        // See ALoadedTableIsVacuumedAndAnalysedOnASample: asked again when a
-        // table another suite drops meanwhile fails the view's rights check.
-        for (int attempt = 1;; ++attempt) {
-            try {
-                if (db().scalar("SELECT count(*) FROM pg_stats WHERE schemaname = current_schema() AND tablename = ? "
+        if (readCatalogue(db(), "SELECT count(*) FROM pg_stats WHERE schemaname = current_schema() AND tablename = ? "
                                 "AND attname = ?",
-                                {table, column})
-                        .toInt()
-                    == 0)
-                    missing << table + u'.' + column;
-                return;
-            } catch (const DbError&) {
-                if (attempt == 3)
-                    throw;
-            }
-        }
+                          {table, column})
+                .toInt()
+            == 0)
+            missing << table + u'.' + column;
     };
     for (const char* column : {"surname", "name", "field1", "perstype", "hcity", "userid", "addedon"})
         expect(QStringLiteral("clients"), QString::fromLatin1(column));
     for (const char* searched : {"surname", "name", "field1"}) {
         const QString index =
-            db().scalar("SELECT indexname FROM pg_indexes WHERE schemaname = current_schema() AND tablename = 'clients' "
-                        "AND indexdef LIKE ?",
-                        {QStringLiteral("%(lower((%1)::text)%").arg(QLatin1String(searched))})
+            readCatalogue(db(), "SELECT indexname FROM pg_indexes WHERE schemaname = current_schema() "
+                                "AND tablename = 'clients' AND indexdef LIKE ?",
+                          {QStringLiteral("%(lower((%1)::text)%").arg(QLatin1String(searched))})
                 .toString();
         ASSERT_FALSE(index.isEmpty()) << searched;
         expect(index, QStringLiteral("lower"));
