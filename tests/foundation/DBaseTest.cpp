@@ -812,7 +812,7 @@ TEST_P(DBaseTest, ATableABulkLoadAtLeastDoublesIsAnalysedOnceTheLoadCommits)
 
 namespace {
 
-// A read of the server's catalogue views (pg_stats, pg_indexes). They check
+// A read of the server's catalogue views (pg_stats). They check
 // the rights on, or describe, every table and index they pass, and one that
 // another suite drops on the shared server meanwhile can fail the read
 // ("could not open relation with OID"): it is asked again then.
@@ -821,6 +821,32 @@ QVariant readCatalogue(DBase& db, const QString& sql, const QVariantList& params
     for (int attempt = 1;; ++attempt) {
         try {
             return db.scalar(sql, params);
+        } catch (const DbError&) {
+            if (attempt == 3)
+                throw;
+        }
+    }
+}
+
+// The name of the search index of the office's contacts on a column. The
+// index definitions are matched here, not in the query: a condition on
+// pg_indexes' definition may be evaluated before the schema's, for the
+// indexes of every schema, and the definition of one another suite drops
+// meanwhile fails the whole read; selected, only this schema's are written out.
+QString contactsSearchIndexOn(DBase& db, const QString& column)
+{
+    const QString expression = QStringLiteral("(lower((%1)::text)").arg(column);
+    for (int attempt = 1;; ++attempt) {
+        try {
+            QString found;
+            db.readRows(QStringLiteral("SELECT indexname, indexdef FROM pg_indexes WHERE schemaname = current_schema() "
+                                       "AND tablename = 'clients' ORDER BY indexname"),
+                        {}, [&](QSqlQuery& q) {
+                            while (q.next())
+                                if (found.isEmpty() && q.value(1).toString().contains(expression))
+                                    found = q.value(0).toString();
+                        });
+            return found;
         } catch (const DbError&) {
             if (attempt == 3)
                 throw;
@@ -854,10 +880,7 @@ TEST_P(DBaseTest, ALoadedTableIsVacuumedAndAnalysedOnASample)
                           {table, column});
         return n.isValid() ? n.toInt() : -1;
     };
-    const QString surnameSearch =
-        readCatalogue(db(), "SELECT indexname FROM pg_indexes WHERE schemaname = current_schema() "
-                            "AND tablename = 'clients' AND indexdef LIKE '%lower((surname)::text)%'")
-            .toString();
+    const QString surnameSearch = contactsSearchIndexOn(db(), QStringLiteral("surname"));
     ASSERT_FALSE(surnameSearch.isEmpty());
     const QString serverOwn = db().scalar("SELECT current_setting('default_statistics_target')").toString();
 
@@ -931,11 +954,7 @@ TEST_P(DBaseTest, ALoadedTableIsAnalysedOnEveryColumnItsSearchesRead)
     for (const char* column : {"surname", "name", "field1", "perstype", "hcity", "userid", "addedon"})
         expect(QStringLiteral("clients"), QString::fromLatin1(column));
     for (const char* searched : {"surname", "name", "field1"}) {
-        const QString index =
-            readCatalogue(db(), "SELECT indexname FROM pg_indexes WHERE schemaname = current_schema() "
-                                "AND tablename = 'clients' AND indexdef LIKE ?",
-                          {QStringLiteral("%(lower((%1)::text)%").arg(QLatin1String(searched))})
-                .toString();
+        const QString index = contactsSearchIndexOn(db(), QString::fromLatin1(searched));
         ASSERT_FALSE(index.isEmpty()) << searched;
         expect(index, QStringLiteral("lower"));
     }
