@@ -269,8 +269,12 @@ public:
     int bulkInsert(const QString& table, const QStringList& columns, const BulkRows& rows);
     static constexpr qint64 AnalyseAfterRows = 1000;
     /// The statistics target of that analysis (the server's default is 100),
-    /// or the server's own when it is lower.
-    static constexpr int LoadStatisticsTarget = 30;
+    /// or the server's own when it is lower: a sample of 3,000 rows, which
+    /// gives the Find's searches, the lists' orders and the lookups by name
+    /// the plans a sample of 9,000 or 30,000 gives them, in a quarter of the
+    /// time of 9,000 (sorting each case-insensitive text column's sample is
+    /// the analysis's cost).
+    static constexpr int LoadStatisticsTarget = 10;
     /// Counts `rows` written into `table` by a statement of the caller's own
     /// as loaded in bulk, for the analyse after the commit as `bulkInsert` does.
     void noteBulkLoaded(const QString& table, qint64 rows);

@@ -890,9 +890,11 @@ TEST_P(DBaseTest, ALoadedTableIsVacuumedAndAnalysedOnASample)
         int rows;
         int maxBounds;
     };
+    // A histogram of at most 11 bounds: the sample of 3,000 rows that sorting
+    // 50,000 contacts' case-insensitive texts affords after an import.
     const Case cases[] = {
-        {"the server's default", nullptr, 3000, DBase::LoadStatisticsTarget + 1},
-        {"a server that samples less", "10", 3000, 11},
+        {"the server's default", nullptr, 3000, 11},
+        {"a server that samples less", "5", 3000, 6},
     };
     for (const Case& c : cases) {
         if (c.serverTarget)
