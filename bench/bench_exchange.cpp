@@ -18,6 +18,8 @@
 //   SqliteImportIntoIndexedContacts the embedded engine's: the shell's reading
 //   of the file inserted into a table made as clients, its other indexes
 //   built after the rows.
+// - ImportContactsIntoHeldContacts: the same file into an office that holds
+//   100,000 contacts already (SQLite).
 // Each export writes to a temporary file beside its target and renames it;
 // the import's office is emptied of contacts (untimed) before each run.
 #include "BenchMain.h"
@@ -239,6 +241,37 @@ UserFieldSource benchUserFields()
     };
 }
 
+// One import of `file` (`count` records) as the wizard runs it: one reading
+// for the problems, one for the import. False (with the state's error) when
+// not every record was imported.
+bool importOnce(benchmark::State& state, ImportOffice& office, const QString& file, int count)
+{
+    const qint64 before = residentBytes();
+    qint64 peak = before;
+    ImportFileStream check(file, FieldSeparator::Comma);
+    QList<ImportProblem> problems;
+    const int good = check.countGood(&problems);
+    ImportFileStream stream(file, FieldSeparator::Comma);
+    const FieldMap map(stream.header(), ImportTargets(benchUserFields()), ImportExportMode::ImportContacts);
+    ImportOptions options;
+    options.ownerId = 1;
+    options.visibility = Visibility::everyone();
+    ContactImporter writer(options);
+    ImportObserver observer;
+    observer.progress = [&](int, int) {
+        peak = std::max(peak, residentBytes());
+        return true;
+    };
+    const ImportResult result = ImportDriver::ImportRecords(
+        office.db, [&](int count) { return stream.next(count); }, good, map, writer, observer);
+    state.counters["growth_MB"] = double(peak - before) / (1 << 20);
+    if (result.imported != count) {
+        state.SkipWithError("not every record was imported");
+        return false;
+    }
+    return true;
+}
+
 void ImportContacts(benchmark::State& state)
 {
     ImportOffice* office = preparedOffice<ImportOffice>(state);
@@ -250,30 +283,8 @@ void ImportContacts(benchmark::State& state)
         state.PauseTiming();
         office->empty();
         state.ResumeTiming();
-        const qint64 before = residentBytes();
-        qint64 peak = before;
-        // As the wizard runs it: one reading for the problems, one for the import.
-        ImportFileStream check(file, FieldSeparator::Comma);
-        QList<ImportProblem> problems;
-        const int good = check.countGood(&problems);
-        ImportFileStream stream(file, FieldSeparator::Comma);
-        const FieldMap map(stream.header(), ImportTargets(benchUserFields()), ImportExportMode::ImportContacts);
-        ImportOptions options;
-        options.ownerId = 1;
-        options.visibility = Visibility::everyone();
-        ContactImporter writer(options);
-        ImportObserver observer;
-        observer.progress = [&](int, int) {
-            peak = std::max(peak, residentBytes());
-            return true;
-        };
-        const ImportResult result = ImportDriver::ImportRecords(
-            office->db, [&](int count) { return stream.next(count); }, good, map, writer, observer);
-        state.counters["growth_MB"] = double(peak - before) / (1 << 20);
-        if (result.imported != count) {
-            state.SkipWithError("not every record was imported");
+        if (!importOnce(state, *office, file, count))
             return;
-        }
     }
     state.SetLabel(OfficeData::engineName(Engine(state.range(0))));
     state.counters["contacts"] = count;
@@ -284,6 +295,52 @@ BENCHMARK(ImportContacts)
     ->Args({0, BigContactCount})
     ->Unit(benchmark::kMillisecond)
     ->Iterations(2);
+
+// An office that holds contacts already: HeldContacts of them, before the
+// run's own.
+struct HeldContactsOffice : ImportOffice {
+    static constexpr int HeldContacts = 100000;
+    qint64 lastHeld = 0;
+
+    explicit HeldContactsOffice(Engine engine)
+        : ImportOffice(engine)
+    {
+        if (!ready)
+            return;
+        OfficeData().addContacts(db, HeldContacts);
+        lastHeld = db.scalar(QStringLiteral("SELECT MAX(id) FROM clients")).toLongLong();
+    }
+    // Back to the contacts held before the run.
+    void dropImported()
+    {
+        DBase::Transaction tx(db);
+        for (const char* table : {"clients", "clntudf", "clntudf2"})
+            db.Execute(QStringLiteral("DELETE FROM %1 WHERE id > ?").arg(QLatin1String(table)), {lastHeld});
+        db.Execute(QStringLiteral("DELETE FROM choices"));
+        tx.commit();
+    }
+};
+
+// ImportContacts into an office that already holds twice as many contacts as
+// the file brings, on SQLite, where the import may set the contact tables'
+// plain indexes aside for the load (on PostgreSQL they are always kept up).
+void ImportContactsIntoHeldContacts(benchmark::State& state)
+{
+    HeldContactsOffice* office = preparedOffice<HeldContactsOffice>(state);
+    if (!office)
+        return;
+    for (auto _ : state) {
+        state.PauseTiming();
+        office->dropImported();
+        state.ResumeTiming();
+        if (!importOnce(state, *office, office->file, ContactCount))
+            return;
+    }
+    state.SetLabel(OfficeData::engineName(Engine(state.range(0))));
+    state.counters["contacts"] = ContactCount;
+    state.counters["held"] = HeldContactsOffice::HeldContacts;
+}
+BENCHMARK(ImportContactsIntoHeldContacts)->Arg(0)->Unit(benchmark::kMillisecond)->Iterations(2);
 
 // The clients columns the import writes the file's columns to, in the file's
 // order, as a column list; each user field (which the import writes into

@@ -13,6 +13,7 @@
 #include <QSqlQuery>
 
 #include <optional>
+#include <span>
 #include <vector>
 
 namespace tavrell::exchange {
@@ -195,11 +196,12 @@ struct ContactImporter::Work {
     int id = 0;                          // -1: refused
     QString note;
     RecordWarnings warnings;
-    std::vector<std::optional<QString>> written;   // by the plan's column slot
+    // The record's share of the batch's values (see importContacts).
+    std::span<std::optional<QString>> written;   // by the plan's column slot
     QString parts[5];                    // the name's parts as they end up
     QString name;
     QString persType;
-    std::vector<QString> udf[2];         // by the user-field table's column
+    std::span<QString> udf[2];           // by the user-field table's column
 
     QString value(int i) const { return record->values.value(i); }
     QString writtenValue(int slot) const { return written[size_t(slot)].value_or(QString()); }
@@ -382,13 +384,23 @@ QList<ContactOutcome> ContactImporter::importContacts(DBase& db, const QList<Imp
     const Plan plan = planOf(db, map);
     QList<ContactOutcome> outcomes(records.size());
     QList<Work> work(records.size());
+    // The values of all the batch's records in one list of each kind, a
+    // record's share after the last: a record's list of a wide row's values
+    // of its own would be a heap block of a kilobyte and more, record after
+    // record, which the allocator answers by sweeping its small free blocks
+    // together every time.
+    const size_t columns = size_t(plan.columns.size());
+    const size_t udfColumns[2] = {size_t(plan.udfTables[0].columns.size()), size_t(plan.udfTables[1].columns.size())};
+    std::vector<std::optional<QString>> written(size_t(records.size()) * columns);
+    std::vector<QString> udf[2] = {std::vector<QString>(size_t(records.size()) * udfColumns[0]),
+                                   std::vector<QString>(size_t(records.size()) * udfColumns[1])};
     int newCount = 0;
     for (qsizetype r = 0; r < records.size(); ++r) {
         Work& w = work[r];
         w.record = &records[r];
-        w.written.resize(size_t(plan.columns.size()));
+        w.written = std::span(written).subspan(size_t(r) * columns, columns);
         for (int t = 0; t < 2; ++t)
-            w.udf[t].resize(size_t(plan.udfTables[t].columns.size()));
+            w.udf[t] = std::span(udf[t]).subspan(size_t(r) * udfColumns[t], udfColumns[t]);
         matchContact(plan, w);
         applyFullName(map, plan, w);
         applyFields(db, map, plan, w);
@@ -568,8 +580,7 @@ void ContactImporter::writeContacts(DBase& db, QList<Work>& work, int newCount, 
         }
         outcomes[r].id = w.id;
         outcomes[r].lines.append(
-            w.warnings.statusLine(w.record->number, (w.isNew ? QStringLiteral("Importing ") : QStringLiteral("Updating ")) + w.name + u' ')
-            + w.note);
+            w.warnings.statusLine(w.record->number, {w.isNew ? u"Importing " : u"Updating ", w.name, u" "}) + w.note);
     }
     if (!m_newRows.isEmpty()) {
         db.bulkInsert(QStringLiteral("clients"), plan.insertColumns, m_newRows);

@@ -6,10 +6,20 @@
 
 namespace tavrell::exchange {
 
-QString RecordWarnings::statusLine(int number, const QString& done) const
+QString RecordWarnings::statusLine(int number, std::initializer_list<QStringView> done) const
 {
-    const QString line = QString::number(number) + QStringLiteral(".  ") + done + text;
-    return clean ? line : line.toUpper();
+    // One block for the line, made to its size: a file has a line per record.
+    const QString digits = QString::number(number);
+    qsizetype size = digits.size() + 3 + text.size();
+    for (const QStringView part : done)
+        size += part.size();
+    QString line;
+    line.reserve(size);
+    line.append(digits).append(QLatin1String(".  "));
+    for (const QStringView part : done)
+        line.append(part);
+    line.append(text);
+    return clean ? line : std::move(line).toUpper();
 }
 
 ValueChecks::ValueChecks(QLocale locale)

@@ -6,7 +6,10 @@
 #include <QLocale>
 #include <QStringList>
 #include <QString>
+#include <QStringView>
 #include <QVariant>
+
+#include <initializer_list>
 
 namespace tavrell::exchange {
 
@@ -19,7 +22,9 @@ struct RecordWarnings {
 
     /// The record's status line: "<number>.  <what was done>" with the
     /// warnings appended, all of it in capitals when there was a warning.
-    QString statusLine(int number, const QString& done) const;
+    QString statusLine(int number, const QString& done) const { return statusLine(number, {QStringView(done)}); }
+    /// The same of what was done given in parts, put together in the line.
+    QString statusLine(int number, std::initializer_list<QStringView> done) const;
 };
 
 /// The value checks and date reading of the import. Dates come in the
