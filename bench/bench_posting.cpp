@@ -62,7 +62,8 @@ struct PostingFixture {
     }
     PostingResult post(const Transaction& t)
     {
-        auto rs = db.OpenRecordset(QStringLiteral("SELECT * FROM trans WHERE id = 0"));
+        // The posting dialog's cursor: new rows only, nothing read.
+        auto rs = db.openForNewRows(QStringLiteral("trans"));
         if (!nXferContainerToTransRecSet(*rs, t, /*addNew*/ true))
             throw std::runtime_error("the trade could not be filled in");
         return PostTheTrade(db, *rs, PostingDay, ids);

@@ -900,6 +900,19 @@ std::unique_ptr<RecSet> DBase::OpenRecordset(const QString& sql, const QVariantL
     return rs;
 }
 
+std::unique_ptr<RecSet> DBase::openForNewRows(const QString& table)
+{
+    if (!m_open)
+        throw DbError(DbError::Kind::Other, QStringLiteral("The database is not open."));
+    const TableDef* def = schema().table(table);
+    if (!def)
+        throw DbError(DbError::Kind::MissingObject, QStringLiteral("The table '%1' is not in the schema.").arg(table));
+    auto rs = std::unique_ptr<RecSet>(new RecSet(*this, *def));
+    if (m_sessionCheck)
+        m_sessionCheck();
+    return rs;
+}
+
 QSqlQuery& DBase::runCached(const QString& sql, const QVariantList& params, bool retryingStale)
 {
     if (m_connectionLost)

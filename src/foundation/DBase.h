@@ -175,6 +175,12 @@ public:
     /// An updatable cursor over a SELECT or a bare table name. Runs the
     /// session check after every open.
     std::unique_ptr<RecSet> OpenRecordset(const QString& sql, const QVariantList& params = {});
+    /// An updatable cursor over the schema table `table` that holds no rows,
+    /// for adding rows with AddNew: what `SELECT * FROM table` of no row gives
+    /// (the schema's columns), without asking the database, which on
+    /// PostgreSQL is a round trip and a plan. Runs the session check as
+    /// OpenRecordset does. Throws DbError for a table the schema lacks.
+    std::unique_ptr<RecSet> openForNewRows(const QString& table);
     /// Runs one action statement; returns the number of rows it touched.
     int Execute(const QString& sql, const QVariantList& params = {});
     /// Sends one action statement on a PostgreSQL connection and returns

@@ -570,6 +570,22 @@ RecSet::RecSet(DBase& db, const QString& sql, const QVariantList& params) : m_db
     open();
 }
 
+RecSet::RecSet(DBase& db, const TableDef& table) : m_db(db)
+{
+    // What ReQuery reads: no row, as the cursor starts.
+    m_sql = QStringLiteral("SELECT * FROM %1 WHERE 1 = 0").arg(table.name);
+    m_tables = {&table};
+    m_table = &table;
+    clearRows();
+    QStringList names;
+    for (const ColumnDef& c : table.columns)
+        names << c.name;
+    resolveColumns(names);
+    m_cache = std::make_unique<RowCache>(m_fields);
+    m_cache->finish();
+    m_cur = Before;
+}
+
 RecSet::~RecSet()
 {
     CloseRS();
@@ -588,7 +604,7 @@ qint64 RecSet::cacheBytes() const
     return m_cache ? m_cache->bytes() : 0;
 }
 
-void RecSet::open()
+void RecSet::clearRows()
 {
     m_fetched = 0;
     m_cache.reset();
@@ -602,7 +618,11 @@ void RecSet::open()
     m_pendingFiles.clear();
     m_reached = 0;
     m_maxReached = -1;
+}
 
+void RecSet::open()
+{
+    clearRows();
     // Every row is read here, through a forward-only statement the
     // connection keeps prepared, and the statement is reset before returning:
     // nothing of it stays open between the caller's actions.

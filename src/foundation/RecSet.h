@@ -149,6 +149,8 @@ public:
 private:
     friend class DBase;
     RecSet(DBase& db, const QString& sql, const QVariantList& params);
+    /// A cursor over `table` holding no rows, its columns the schema's: nothing is read.
+    RecSet(DBase& db, const TableDef& table);
 
     enum class Mode { None, Edit, AddNew };
     static constexpr int Before = -1;
@@ -156,6 +158,7 @@ private:
     class RowCache;
 
     void open();
+    void clearRows();
     void resolveColumns(const QStringList& names);
     int columnIndex(const QString& name) const;
     const FieldInfo* fieldInfo(const QString& name) const;

@@ -721,6 +721,16 @@ QuantityRecalc recalcLotsById(DBase& db, const QList<qint32>& lotIds, const QDat
         marks << QStringLiteral("?");
         params << id;
     }
+    if (db.engine() == Engine::PostgreSQL) {
+        // One text for any number of lots, and ids the planner cannot weigh
+        // against the statistics: inside a posting's transaction the server
+        // then keeps the read's plan instead of planning it for every
+        // posting's lot (the planning cost more than the read).
+        return recalcLotsWhere(db,
+                               QStringLiteral("typeoftrans BETWEEN 0 AND 5"
+                                              " AND id = ANY(CAST((SELECT CAST(? AS integer[])) AS integer[]))"),
+                               {arrayOfStored(params)}, asOf, LotsRead::Together, splitsOfOneProduct);
+    }
     return recalcLotsWhere(db, QStringLiteral("typeoftrans BETWEEN 0 AND 5 AND id IN (%1)").arg(marks.join(u',')),
                            params, asOf, LotsRead::Together, splitsOfOneProduct);
 }

@@ -9,6 +9,7 @@
 
 #include <QFile>
 #include <QRandomGenerator>
+#include <algorithm>
 
 using namespace tavrell;
 using namespace tavrell::test;
@@ -316,6 +317,63 @@ TEST_P(RecSetTest, NewRowStaysAtTheEndAndItsIdReadsBack)
     EXPECT_EQ(id, rs->newKey());
     EXPECT_EQ(db().scalar("SELECT name FROM probe WHERE id = ?", {id}).toString(), "aardvark");
     EXPECT_EQ(rs->RecordCount(), 2);
+}
+
+TEST_P(RecSetTest, ACursorForNewRowsReadsNothingAndStoresWhatTheEmptyReadsCursorStores)
+{
+    addProbe("already there", 1);
+    db().setCurrentUserId(7);
+    auto read = db().OpenRecordset("SELECT * FROM probe WHERE id = 0");
+    const qint64 statements = db().statementsRun();
+    auto fresh = db().openForNewRows("probe");
+    EXPECT_EQ(db().statementsRun(), statements) << "nothing asked of the database";
+    EXPECT_TRUE(fresh->eof());
+    EXPECT_TRUE(fresh->BOF());
+    EXPECT_EQ(fresh->RecordCount(), 0);
+    EXPECT_EQ(fresh->baseTable(), "probe");
+    // The same columns, with the same types, as the read of no row gives.
+    const QList<FieldInfo> fields = fresh->fields();
+    const QList<FieldInfo> readFields = read->fields();
+    ASSERT_EQ(fields.size(), readFields.size());
+    for (const FieldInfo& f : fields) {
+        const auto r = std::find_if(readFields.begin(), readFields.end(), [&](const FieldInfo& g) {
+            return g.name.compare(f.name, Qt::CaseInsensitive) == 0;
+        });
+        ASSERT_NE(r, readFields.end()) << f.name.toStdString();
+        EXPECT_EQ(f.type, r->type) << f.name.toStdString();
+        EXPECT_EQ(f.size, r->size) << f.name.toStdString();
+    }
+
+    const QDateTime due(QDate(2024, 3, 9), QTime(14, 30));
+    QList<qint64> ids;
+    for (RecSet* rs : {read.get(), fresh.get()}) {
+        rs->AddNew();
+        rs->setCols("name", "new");
+        rs->setCols("notes", "a memo");
+        rs->setCols("qty", 123456);
+        rs->setCols("ratio", 0.125);
+        rs->setCols("amount", QVariant::fromValue(Currency::fromRaw(123456789)));
+        rs->setCols("flag", true);
+        rs->setCols("due", due);
+        rs->Update();
+        rs->MoveLast();
+        ASSERT_FALSE(rs->eof());
+        EXPECT_EQ(rs->Cols("name").toString(), "new");
+        ids << rs->Cols("id").toLongLong();
+        EXPECT_EQ(ids.back(), rs->newKey());
+    }
+    EXPECT_EQ(fresh->RecordCount(), 1);
+    const QString stored = "SELECT name, notes, qty, small, ratio, amount, flag, due, image, addedby, lastmodby"
+                           " FROM probe WHERE id = ?";
+    auto first = db().OpenRecordset(stored, {ids[0]});
+    auto second = db().OpenRecordset(stored, {ids[1]});
+    ASSERT_FALSE(second->eof());
+    for (const FieldInfo& f : first->fields())
+        EXPECT_EQ(second->ColsWithNull(f.name), first->ColsWithNull(f.name)) << f.name.toStdString();
+
+    fresh->ReQuery();
+    EXPECT_TRUE(fresh->eof()) << "read again, it still holds no row";
+    EXPECT_THROW(db().openForNewRows("no_such_table"), DbError);
 }
 
 TEST_P(RecSetTest, AuditColumnsAreStamped)

@@ -354,6 +354,45 @@ TEST_P(LotReplayDbTest, EachHoldersLotsReplayedWithTheirOwnClosesOnly)
     }
 }
 
+TEST_P(LotReplayDbTest, LotsReplayedByIdAreReadByOneStatementHoweverManyTheyAre)
+{
+    // A posting replays the lots its close relieved: one, two or more. On
+    // the server the read is one text for any number of them (kept with its
+    // plan inside the posting's transaction), never a new statement per count.
+    const qint32 a = addTrans(TransType::Purchase, day(1, 10), 100, 100);
+    const qint32 b = addTrans(TransType::Purchase, day(1, 20), 50, 50);
+    const qint32 c = addTrans(TransType::Purchase, day(2, 1), 40, 40);
+    addTrans(TransType::Sale, day(3, 1), 30, 0, a);
+    addTrans(TransType::Sale, day(3, 2), 50, 0, b);
+    addTrans(TransType::Sale, day(3, 3), 5, 0, c);
+    addSplit(day(4, 1), 2);
+    const QDateTime later(QDate(2024, 12, 2), QTime(10, 0));
+    // Every lot's adjusted figures stored, and the statements' texts prepared once.
+    RecalcQuantityOnHandOfLots(db(), {a, b, c}, later);
+    db().Execute("UPDATE trans SET qonhand = 1 WHERE id = ?", {a});
+    RecalcQuantityOnHandOfLots(db(), {a}, later);
+    struct Case { const char* name; QList<qint32> lots; };
+    const Case cases[] = {{"one lot", {a}}, {"two lots", {a, b}}, {"three lots", {c, a, b}}};
+    qint64 statementsOfOne = -1;
+    for (const Case& k : cases) {
+        // Only the first lot is rewritten, so the write is the same statement every time.
+        db().Execute("UPDATE trans SET qonhand = CASE WHEN id = ? THEN 1 WHEN id = ? THEN 0 ELSE 70 END"
+                     " WHERE id IN (?, ?, ?)",
+                     {a, b, a, b, c});
+        const qint64 before = db().statementsRun();
+        RecalcQuantityOnHandOfLots(db(), k.lots, later);
+        const qint64 statements = db().statementsRun() - before;
+        if (statementsOfOne < 0)
+            statementsOfOne = statements;
+        if (db().engine() == Engine::PostgreSQL) {
+            EXPECT_EQ(statements, statementsOfOne) << k.name;
+        }
+        EXPECT_DOUBLE_EQ(onHand(a), 140) << k.name;
+        EXPECT_DOUBLE_EQ(onHand(b), 0) << k.name;
+        EXPECT_DOUBLE_EQ(onHand(c), 70) << k.name;
+    }
+}
+
 TEST_P(LotReplayDbTest, ASplitCountsFromTheFirstMomentAfterItsMidnight)
 {
     // A split is kept to the second and the as-of moment of a replay carries

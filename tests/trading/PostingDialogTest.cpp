@@ -112,10 +112,10 @@ protected:
         return id;
     }
 
-    /// The dialog on a new row of `accountId`, as the trades grid opens it.
+    /// The dialog on a new row of `accountId`, on the cursor Tools > Post opens it with.
     void openNew(qint32 accountId)
     {
-        rs = db().OpenRecordset("SELECT * FROM trans WHERE id = 0");
+        rs = db().openForNewRows("trans");
         rs->AddNew();
         rs->setCols("acc_id", accountId);
         dialog = std::make_unique<frmPosting>(db(), access, *choices);

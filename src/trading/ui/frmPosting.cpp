@@ -955,7 +955,7 @@ bool PostNewTransaction(DBase& db, const shell::RecordAccess& access, qint32 acc
                         const ChoiceCache& choices)
 {
     // An empty cursor over trans: the dialog's rows are the only ones it needs.
-    auto rs = db.OpenRecordset(QStringLiteral("SELECT * FROM trans WHERE id = 0"));
+    auto rs = db.openForNewRows(QStringLiteral("trans"));
     rs->AddNew();
     rs->setCols(QStringLiteral("acc_id"), accountId);
     bool canceled = true;
