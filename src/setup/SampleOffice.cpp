@@ -557,7 +557,7 @@ void Builder::trades()
 
     SampleTradesCopy copy(m_db);
     DBase& posting = copy.db();
-    auto rs = posting.OpenRecordset(QStringLiteral("SELECT * FROM trans WHERE id = 0"));
+    auto rs = posting.openForNewRows(QStringLiteral("trans"));
     // Trades up to the last month end before the sample date, each at its month's price.
     const int days = int(m_first.daysTo(monthEndOf(m_months - 1)));
     for (int a = 0; a < m_accounts.size(); ++a) {

@@ -41,7 +41,7 @@ Price pricePerUnit(Currency amount, double quantity)
 
 void writeSplitRow(DBase& db, const SplitRow& split)
 {
-    auto rs = db.OpenRecordset(QStringLiteral("SELECT * FROM split WHERE id = 0"));
+    auto rs = db.openForNewRows(QStringLiteral("split"));
     rs->AddNew();
     rs->setCols(QStringLiteral("prod_id"), split.prodId);
     rs->setCols(QStringLiteral("split_date"), split.splitDate);

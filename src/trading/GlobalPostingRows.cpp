@@ -61,7 +61,7 @@ double roundDownShares(double shares, RoundDown roundDown)
 GlobalPostingRows::GlobalPostingRows(DBase& db, const PostingProduct& product, HolderPosition& holder,
                                      const QDate& today, const CashDebtIds& ids)
     : m_db(db), m_product(product), m_holder(holder), m_today(today), m_ids(ids),
-      m_trans(db.OpenRecordset(QStringLiteral("SELECT * FROM trans WHERE id = 0")))
+      m_trans(db.openForNewRows(QStringLiteral("trans")))
 {
 }
 

@@ -108,7 +108,7 @@ PostingResult changeCash(DBase& db, const PostingAccount& account, const Transac
         }
         return PostingResult::Done;
     }
-    auto fundRows = db.OpenRecordset(QStringLiteral("SELECT * FROM trans WHERE id = 0"));
+    auto fundRows = db.openForNewRows(QStringLiteral("trans"));
     return detail::postCashFundTrade(db, *fundRows, trade, account.cashFund, today);
 }
 
@@ -454,7 +454,7 @@ PostingResult finishEdit(DBase& db, const Transaction& before, const EditStart& 
                 // The interest row lands with the edit or neither does.
                 Transaction edited = start.after;
                 edited.lPurchaseID = outcome.tradeId ? outcome.tradeId : before.lPurchaseID;
-                auto rows = db.OpenRecordset(QStringLiteral("SELECT * FROM trans WHERE id = 0"));
+                auto rows = db.openForNewRows(QStringLiteral("trans"));
                 Transaction interest;
                 bool fundShort = false;
                 const PostingResult r =

@@ -474,8 +474,8 @@ TEST_P(GlobalDistributionTest, EachHolderWaitsForTheServerOnlyToReadAndLock)
     ASSERT_EQ(outcome.end, GlobalPostingEnd::Finished) << outcome.error.toStdString();
     EXPECT_EQ(outcome.posted, 4);
     if (db().engine() == Engine::PostgreSQL) {
-        // Per holder: the row cursor, the new lot, the account's read under
-        // its lock (the income row and the cash go out with what follows); a
+        // Per holder: the new lot (its row cursor, like the split row's,
+        // reads nothing), the account's read under its lock (the income row and the cash go out with what follows); a
         // holder paid from a fund also its fund sale's savepoint and open
         // lots. The run is all or nothing, so a holder needs no savepoint of
         // its own: any refusal rolls the whole run back. The income posting keeps its rows in the
@@ -484,7 +484,7 @@ TEST_P(GlobalDistributionTest, EachHolderWaitsForTheServerOnlyToReadAndLock)
         // their closes by the statement the holders' read already prepared.
         // The fund sale's look for later splits prepares its text here: the
         // lots before were posted with it read ahead, by a text of its own.
-        EXPECT_EQ(trips, 45) << "round trips of the whole distribution";
+        EXPECT_EQ(trips, 40) << "round trips of the whole distribution";
     }
     for (qint32 acct : accounts)
         EXPECT_EQ(rowsBasis(acct, original.id, "25") > Currency(), true) << acct;
