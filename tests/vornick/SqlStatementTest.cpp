@@ -328,3 +328,19 @@ TEST_F(frmSQLStatementTest, AQueryFillsTheGrid)
     EXPECT_EQ(result(), "20 rows.");
     EXPECT_EQ(messages.texts(), QStringList());
 }
+
+TEST_F(frmSQLStatementTest, AStatementThatFailsLeavesNoEarlierOutcomeStanding)
+{
+    const char* failing[] = {"SELEC 1", "DELETE FROM choices; DROP TABLE users", ""};
+    auto* grid = window->findChild<QTableWidget*>(QStringLiteral("grdResult"));
+    for (const char* typed : failing) {
+        messages.clear();
+        execute(QStringLiteral("SELECT idx FROM choices WHERE tag = 'vornicktest'"));
+        ASSERT_EQ(result(), "20 rows.");
+        execute(QString::fromUtf8(typed));
+        ASSERT_EQ(messages.texts().size(), 1) << typed;
+        EXPECT_FALSE(grid->isVisible()) << typed;
+        EXPECT_EQ(result(), QString()) << typed;
+    }
+    EXPECT_EQ(countEntries(office), 20);
+}

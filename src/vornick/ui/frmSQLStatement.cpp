@@ -90,6 +90,11 @@ void frmSQLStatement::execute()
 {
     if (busy())
         return;
+    // The grid and the line below the statement belong to the statement run
+    // before: left standing, they would read as this one's outcome beside
+    // its error or its question.
+    m_grid->setVisible(false);
+    m_lblResult->clear();
     QString statement;
     try {
         statement = SqlStatement::single(m_txtSQLStatement->toPlainText());
