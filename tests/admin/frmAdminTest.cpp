@@ -193,6 +193,22 @@ TEST_P(frmAdminTest, TabsLoadOnceAndShowTheirColumns)
     EXPECT_TRUE(window->mnActions->menuAction()->isVisible());
 }
 
+TEST_P(frmAdminTest, EveryColumnCaptionIsShownWhole)
+{
+    startAsAnn();
+    for (int tab : {frmAdmin::Employees, frmAdmin::WorkGroups, frmAdmin::Equipment}) {
+        showTab(tab);
+        auto* list = qobject_cast<QTreeWidget*>(window->tabAdmin->widget(tab));
+        ASSERT_NE(list, nullptr) << tab;
+        QHeaderView* header = list->header();
+        for (int c = 0; c < header->count(); ++c) {
+            const QString caption = list->headerItem()->text(c);
+            EXPECT_GT(header->sectionSize(c), header->fontMetrics().horizontalAdvance(caption))
+                << caption.toStdString();
+        }
+    }
+}
+
 TEST_P(frmAdminTest, AnEmptyListOffersNoEditAndADoubleClickDoesNothing)
 {
     db().Execute("DELETE FROM users WHERE type = ?", {int(UserKind::Equipment)});

@@ -60,7 +60,12 @@ QTreeWidget* makeList(UserKind kind, const QString& name, QWidget* parent)
     list->header()->setSectionsClickable(true);
     list->header()->setSortIndicatorShown(false);
     list->setColumnWidth(0, kind == UserKind::Employee ? 170 : 240);
-    list->header()->setStretchLastSection(true);
+    // A column between the first and the stretched last keeps the default
+    // width, too narrow for a caption such as "Number of Members".
+    QHeaderView* header = list->header();
+    for (int c = 1; c + 1 < header->count(); ++c)
+        header->resizeSection(c, std::max(header->sectionSize(c), header->sectionSizeHint(c)));
+    header->setStretchLastSection(true);
     return list;
 }
 
