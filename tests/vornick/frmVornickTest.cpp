@@ -14,8 +14,11 @@
 #include "support/WidgetFixture.h"
 #include "foundation/DBase.h"
 #include "vornick/OfficeArchive.h"
+#include "vornick/OfficeFile.h"
 #include "vornick/ui/frmConvert.h"
 #include "vornick/ui/frmVornick.h"
+
+#include <sqlite3.h>
 
 #include <QApplication>
 #include <QCheckBox>
@@ -417,6 +420,31 @@ TEST_F(frmVornickTest, EmptyDatabaseAsksWithCancelTheDefaultThenKeepsTheCodeList
     EXPECT_EQ(messages.texts(), QStringList({question, "Finished.  Database is empty."}));
     EXPECT_EQ(flags(), 0);
     EXPECT_EQ(countEntries(office), 20);
+}
+
+TEST_F(frmVornickTest, EmptyDatabaseRefusesADatabaseThatIsNoOffice)
+{
+    const QString other = dir.filePath(QStringLiteral("other.db"));
+    {
+        SqliteConnection file;
+        ASSERT_EQ(file.open(fileUri(other, QStringLiteral("mode=rwc")), SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE),
+                  QString());
+        file.exec("CREATE TABLE notes (x INTEGER)");
+        file.exec("INSERT INTO notes VALUES (1)");
+    }
+    window->txtDB(1)->setText(other);
+    QSignalSpy finished(window.get(), &frmVornick::operationFinished);
+    messages.answer(vbYes);
+    click("cmdEmpty");
+    if (window->busy()) {
+        ASSERT_TRUE(finished.wait(120000));
+    }
+    ASSERT_EQ(messages.texts().size(), 2);
+    EXPECT_EQ(messages.texts().last(),
+              QDir::toNativeSeparators(other) + " is not an office database. Nothing was changed.");
+    SqliteConnection file;
+    ASSERT_EQ(file.open(fileUri(other, QStringLiteral("mode=ro")), SQLITE_OPEN_READONLY), QString());
+    EXPECT_EQ(file.firstValue("SELECT count(*) FROM notes", QString()), std::optional<QString>("1"));
 }
 
 TEST_F(frmVornickTest, UpgradeBringsAnOfficeOfThisProgramUpToDateInPlace)

@@ -804,6 +804,9 @@ void frmVornick::ClearData()
     startOperation(
         m_cmdEmpty,
         [this, office, missing](const ArchiveProgress&) {
+            // Another program's database would otherwise be refused by the
+            // engine's words about a table it lacks.
+            checkOfficeFile(office, QDir::toNativeSeparators(office));
             // A connection of this thread, closed before it ends.
             DBase db;
             QString error;
