@@ -380,6 +380,10 @@ UpgradeOutcome UpgradeDatabase(const UpgradeRequest& request)
     std::unique_ptr<StagingOffice> staging;
     asStep(request, copying, [&] {
         tellProgress(request.progress, copying);
+        // An empty name would be said as "The old database  does not exist."
+        if (request.oldFile.trimmed().isEmpty())
+            throw OfficeFileError(QStringLiteral("No old database was named: enter the path and name of the database "
+                                                 "from the old version."));
         if (!QFileInfo(request.oldFile).isFile())
             throw OfficeFileError(QStringLiteral("The old database %1 does not exist.")
                                       .arg(QDir::toNativeSeparators(request.oldFile)));

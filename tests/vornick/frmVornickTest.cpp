@@ -539,6 +539,21 @@ TEST_F(frmVornickTest, AnUpgradeThatFailsSaysWhyAndWritesNoNewOffice)
     EXPECT_EQ(ReadIniValue(QStringLiteral("Database"), programSection()), office);
 }
 
+TEST_F(frmVornickTest, AnUpgradeWithNoOldDatabaseSaysSo)
+{
+    showTab(2);
+    const QString target = dir.filePath(QStringLiteral("upgraded.db"));
+    window->txtDB(2)->setText(QStringLiteral("  "));
+    window->txtDB(3)->setText(target);
+    runUpgrade();
+    ASSERT_EQ(messages.texts().size(), 2) << messages.texts().join(u'|').toStdString();
+    EXPECT_TRUE(messages.texts()[1].contains(
+        "No old database was named: enter the path and name of the database from the old version."))
+        << messages.texts()[1].toStdString();
+    EXPECT_FALSE(QFileInfo::exists(target));
+    EXPECT_EQ(window->txtDB(0)->text(), office);
+}
+
 TEST_F(frmVornickTest, NoToTheOverwriteQuestionLeavesTheFileAsItWas)
 {
     showTab(2);
