@@ -249,6 +249,17 @@ TEST_F(frmVornickTest, BackupAsksBeforeOverwritingAnArchive)
     EXPECT_EQ(countEntries(dir.filePath(QStringLiteral("check.db"))), 18);
 }
 
+TEST_F(frmVornickTest, ABackupWithNoArchiveSaysSoWithTheFocusInTheArchiveField)
+{
+    showTab(0);
+    window->txtDB(0)->setFocus();
+    find<QLineEdit>("txtZipPath")->clear();
+    runAction();
+    EXPECT_EQ(messages.texts(), QStringList({"Please enter the path and filename of the archive file (filename.zip)"}));
+    EXPECT_EQ(QApplication::focusWidget(), find<QLineEdit>("txtZipPath"));
+    EXPECT_FALSE(QFileInfo::exists(archive));
+}
+
 TEST_F(frmVornickTest, ABackupOntoTheOfficeItselfIsRefusedWithoutTheOverwriteQuestion)
 {
     showTab(0);

@@ -651,6 +651,9 @@ void frmVornick::Backup()
     const QString archive = absoluteDatabasePath(m_txtZipPath->text().trimmed());
     if (archive.isEmpty()) {
         AppMsgBox(QStringLiteral("Please enter the path and filename of the archive file (filename.zip)"));
+        // Where the missing path is typed; the focus would otherwise go back
+        // to the field it left.
+        m_txtZipPath->setFocus();
         return;
     }
     // Refused before the overwrite question: Yes there would destroy the office.
