@@ -352,6 +352,10 @@ PortfolioCounts PortfolioOfficeData::fill(DBase& db, const PortfolioShape& shape
         splitRows.add({row.id, row.prodId, row.splitDate, row.quantFactor, row.basisFactor, false, 0, false, true});
     }
     counts.splits = splitRows.flush();
+    // Posting a split flags its product, and the valuations load the splits
+    // of flagged products alone: unflagged, every lot would be valued as if
+    // the product had never split.
+    db.Execute(QStringLiteral("UPDATE products SET beensplit = ? WHERE id IN (SELECT prod_id FROM split)"), {true});
     std::sort(splits.begin(), splits.end(), [](const SplitRow& a, const SplitRow& b) {
         return a.splitDate != b.splitDate ? a.splitDate < b.splitDate : a.id < b.id;
     });

@@ -42,7 +42,7 @@ struct PortfolioCounts {
 class PortfolioOfficeData {
 public:
     /// Bump when the rows generated change, so that cached office files are rebuilt.
-    static constexpr int Generation = 3;
+    static constexpr int Generation = 4;
 
     explicit PortfolioOfficeData(std::uint64_t seed = 20261217) : m_seed(seed) {}
 

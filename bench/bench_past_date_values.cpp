@@ -4,7 +4,8 @@
 // the values of each account through `CalculateAccountValues`. Yardstick in
 // the same run: the same valuation over the book held in plain vectors (each
 // account's lots up to the day, relieved by their closes, carried through the
-// splits and priced at the day's prices), nothing read from the database.
+// splits and priced at the day's prices), nothing read from the database;
+// both count the book's market value, which must agree.
 #include "BenchMain.h"
 #include "OfficeData.h"
 #include "PortfolioOffice.h"
@@ -142,6 +143,15 @@ void BM_YardstickValueTheBookInMemory(benchmark::State& state)
     if (!f)
         return state.SkipWithError("no PostgreSQL server (TAVRELL_TEST_PG)");
     const qint64 day = PastDay.toJulianDay();
+    // What each unit of a lot became through the splits after its trade, up
+    // to and including `through`.
+    const auto splitsOf = [f](const BookRow& lot, qint64 through) {
+        double factor = 1;
+        for (const BookSplit& s : f->splits)
+            if (s.product == lot.product && s.day > lot.day && s.day <= through)
+                factor *= s.factor;
+        return factor;
+    };
     double total = 0;
     for (auto _ : state) {
         total = 0;
@@ -157,19 +167,22 @@ void BM_YardstickValueTheBookInMemory(benchmark::State& state)
                 const bool shortLot = type == trading::TransType::ShortSale
                                       || type == trading::TransType::DeliverInShort
                                       || type == trading::TransType::OptionWrite;
-                if (trading::IsOpeningTrans(type))
+                if (trading::IsOpeningTrans(type)) {
                     left[row->id] += shortLot ? -row->quantity : row->quantity;
-                else if (trading::IsClosingTrans(type) && row->buyId != 0)
-                    left[row->buyId] += left[row->buyId] < 0 ? row->quantity : -row->quantity;
+                } else if (trading::IsClosingTrans(type) && row->buyId != 0) {
+                    // A close counts the units of its day: back to the lot's
+                    // own through the splits since the lot was traded (one on
+                    // the close's day comes before the close).
+                    const BookRow& opened = f->rows[f->rowOf.at(row->buyId)];
+                    const double quantity = row->quantity / splitsOf(opened, row->day);
+                    left[row->buyId] += left[row->buyId] < 0 ? quantity : -quantity;
+                }
             }
             for (const auto& [id, quantity] : left) {
                 if (quantity == 0)
                     continue;
                 const BookRow& opened = f->rows[f->rowOf.at(id)];
-                double held = quantity;
-                for (const BookSplit& s : f->splits)
-                    if (s.product == opened.product && s.day > opened.day && s.day <= day)
-                        held *= s.factor;
+                const double held = quantity * splitsOf(opened, day);
                 const auto price = f->prices.find(opened.product);
                 if (price != f->prices.end())
                     total += held * price->second;

@@ -43,6 +43,15 @@ TEST_P(PortfolioOfficeTest, TheGeneratedOfficeIsWhatPostingWouldLeave)
               0);
     EXPECT_EQ(db().scalar("SELECT COUNT(*) FROM trans WHERE typeoftrans BETWEEN 0 AND 5 AND qonhand < 0").toInt(), 0);
 
+    // A product is flagged as split exactly when it has splits, as posting a
+    // split leaves it: the valuations read the splits of flagged products only.
+    EXPECT_GT(db().scalar("SELECT COUNT(*) FROM products WHERE beensplit = ?", {true}).toInt(), 0);
+    EXPECT_EQ(db().scalar("SELECT COUNT(*) FROM products p WHERE (COALESCE(p.beensplit, ?) = ?) <> EXISTS (SELECT 1 "
+                          "FROM split s WHERE s.prod_id = p.id)",
+                          {false, true})
+                  .toInt(),
+              0);
+
     // Free cash is the cash of the account's trades; a fund account's fund moved by it.
     std::map<qint32, Currency> cashOf, fundOf;
     const qint32 fund = shape.products + 1;
