@@ -18,6 +18,7 @@
 #include "shell/RecentLists.h"
 #include "foundation/Rights.h"
 #include "shell/ui/WindowDispatcher.h"
+#include "support/GuardedClick.h"
 #include "support/WidgetFixture.h"
 
 #include "BillingViewFixture.h"
@@ -31,6 +32,7 @@
 #include <QRadioButton>
 #include <QTabWidget>
 #include <QTableView>
+#include <utility>
 
 using namespace tavrell;
 using namespace tavrell::billing;
@@ -417,6 +419,36 @@ TEST_P(BillingViewTest, TheBillsTabPrintsTheSelectedBill)
     QTest::mouseClick(view->cmdSelectReports, Qt::LeftButton);
     const QString item = QStringLiteral("10|Bill # %1|%1").arg(invoice);
     EXPECT_EQ(runs, (QStringList{item + QStringLiteral("|0|0"), item + QStringLiteral("|1|0")}));
+}
+
+TEST_P(BillingViewTest, ABillsTabButtonRunsAgainAfterItsCommandStoppedWithAnError)
+{
+    const int acc = account(5, "Printed");
+    const int invoice = invoiceRow(acc, InvoiceType::Invoice, money("150"));
+    QStringList runs;
+    bool fail = true;
+    billReports = [&](int, const QString&, int id, bool, bool) {
+        if (std::exchange(fail, false))
+            (void)(Currency::largest() + Currency::fromUnits(1));
+        runs << QString::number(id);
+    };
+    makeView();
+    open(acc);
+    clickTab(BillingTab::Bills);
+    FlexGrid& grid = *view->Invoice1->grid();
+    QTest::mouseClick(grid.viewport(), Qt::LeftButton, {},
+                      {grid.columnViewportPosition(1) + 5, grid.rowViewportPosition(1) + grid.rowHeight(1) / 2});
+    ASSERT_TRUE(view->cmdPrint->isEnabled());
+
+    guardedClick(*view->cmdPrint);
+    ASSERT_EQ(messages->texts().size(), 1);
+    EXPECT_TRUE(messages->texts()[0].startsWith("The command was stopped before it finished."))
+        << messages->texts()[0].toStdString();
+    EXPECT_TRUE(runs.isEmpty());
+
+    guardedClick(*view->cmdPrint);
+    EXPECT_EQ(runs, QStringList{QString::number(invoice)});
+    EXPECT_EQ(messages->texts().size(), 1);
 }
 
 TEST_P(BillingViewTest, NewAndDeleteNeedTheirRight)
