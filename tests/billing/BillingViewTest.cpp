@@ -332,6 +332,33 @@ TEST_P(BillingViewTest, PendingChargesAreListedAndTotalledInTheHeader)
     EXPECT_EQ(view->WorkinProgress1->model()->rowCount(), 0);
 }
 
+TEST_P(BillingViewTest, ThePendingChargesShownAreThoseOfTheAccountFoundWhicheverTabIsShown)
+{
+    const int first = account(5, "First");
+    charge(first, ChargeType::Hour, money("160"), QDate(2026, 3, 2));
+    const int second = account(5, "Second");
+    charge(second, ChargeType::Hour, money("150"), QDate(2026, 3, 2));
+    charge(second, ChargeType::Expense, money("0.25"), QDate(2026, 3, 3));
+    const int none = account(5, "Nothing pending");
+    open(first);
+    EXPECT_EQ(view->lblPending->text(), amountText(money("160")));
+    for (const BillingTab tab : {BillingTab::Bills, BillingTab::Ledger, BillingTab::Setup}) {
+        SCOPED_TRACE(int(tab));
+        clickTab(tab);
+        open(second);
+        EXPECT_EQ(view->lblPending->text(), amountText(money("150.25")));
+        open(none);
+        EXPECT_EQ(view->lblPending->text(), amountText(Currency()));
+        open(first);
+        EXPECT_EQ(view->lblPending->text(), amountText(money("160")));
+    }
+    // The charges tab, chosen again, lists the account found.
+    clickTab(BillingTab::Charges);
+    EXPECT_EQ(view->WorkinProgress1->nNumFound(), 1);
+    EXPECT_EQ(view->lblPending->text(), amountText(money("160")));
+    EXPECT_TRUE(messages->texts().isEmpty()) << messages->texts().join(" | ").toStdString();
+}
+
 TEST_P(BillingViewTest, ASaveOverAnotherUsersChangeAsksAndNoKeepsTheirs)
 {
     const int acc = account(5, "Shared");
