@@ -21,6 +21,7 @@
 
 #include <QMenu>
 #include <QSignalSpy>
+#include <QStyle>
 
 using namespace tavrell;
 using namespace tavrell::billing;
@@ -385,6 +386,29 @@ TEST_P(BillGridTest, TheLedgerRunsItsBalance)
     EXPECT_EQ(cell(grid, 2, 5), amount("100"));
     EXPECT_EQ(cell(grid, 5, 6), amount("120"));
     EXPECT_EQ(lastBalance(), money("120"));
+}
+
+TEST_P(BillGridTest, TheLedgersDebitsAndCreditsAreShownWhole)
+{
+    // A retainer of a few thousand already outgrew the columns' first width.
+    const int acc = account();
+    entry(acc, FundsType::Deposit, "2500", QDate(2026, 3, 1));
+    entry(acc, FundsType::Deposit, "1234567.89", QDate(2026, 3, 2));
+    entry(acc, FundsType::Withdrawal, "987654.32", QDate(2026, 3, 3));
+    Ledger& l = openLedger(acc);
+    const FlexGrid& grid = *l.grid();
+    const QFontMetrics metrics(grid.font());
+    const int margins = 2 * (grid.style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, &grid) + 1);
+    for (int row = 2; row <= 4; ++row)
+        for (int column : {4, 5}) {
+            const QString shown = cell(grid, row, column);
+            if (shown.isEmpty())
+                continue;
+            EXPECT_GE(grid.columnWidth(column), metrics.horizontalAdvance(shown) + margins)
+                << shown.toStdString() << " in column " << column;
+        }
+    EXPECT_EQ(cell(grid, 3, 5), amount("1234567.89"));
+    EXPECT_EQ(cell(grid, 4, 4), amount("987654.32"));
 }
 
 TEST_P(BillGridTest, LedgerRowsOfOneDateFollowTheirIds)
