@@ -61,6 +61,8 @@ void fitListedTexts(FlexGrid& grid, const QList<int>& columns)
 {
     const QFontMetrics cells(grid.font());
     for (int c : columns) {
+        if (grid.isColumnHidden(c))
+            continue;
         int needed = 0;
         for (int r = FirstListedRow; r < grid.Rows(); ++r)
             needed = std::max(needed, cells.horizontalAdvance(grid.TextMatrix(r, c)) + 12);
