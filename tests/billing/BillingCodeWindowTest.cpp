@@ -367,6 +367,32 @@ TEST_P(BillingCodeWindowTest, WithoutTheRightTheListIsReadOnlyAndTheOperationsRe
     EXPECT_EQ(count("billcode"), 1);
 }
 
+TEST_P(BillingCodeWindowTest, ACodeWithoutItsNameIsRefusedAndTheEditorStaysOpen)
+{
+    // A nameless code was stored and offered as a blank entry to every charge.
+    const int alpha = billingCode("ALPHA", ChargeType::Hour, 5);
+    frmBillList& l = open(BillListRequest::codes(Codes::Employee, 5));
+    for (const char* typed : {"", "   "}) {
+        SCOPED_TRACE(std::string("typed \"") + typed + "\"");
+        for (QPushButton* button : {l.cmdAdd, l.cmdEdit}) {
+            messages->clear();
+            clickRow("ALPHA");
+            inEditor(button, [&](frmBillingCodes* e) {
+                type(e->txtCode->field(), QString::fromLatin1(typed));
+                type(e->txtRate->field(), "80");
+                QTest::mouseClick(e->cmdOK, Qt::LeftButton);
+                EXPECT_EQ(messages->texts(), QStringList{"You must enter a billing code."});
+                EXPECT_TRUE(e->isVisible()) << "the editor stays open";
+                EXPECT_EQ(Currency::parse(e->txtRate->text().toString()), money("80"));
+            });
+        }
+    }
+    EXPECT_EQ(count("billcode"), 1);
+    ASSERT_TRUE(ReadBillingCode(db(), alpha).has_value());
+    EXPECT_EQ(ReadBillingCode(db(), alpha)->code, "ALPHA");
+    EXPECT_EQ(column(0), QStringList{"ALPHA"});
+}
+
 TEST_P(BillingCodeWindowTest, RefusedWriteKeepsTheEditorOpenWithItsValues)
 {
     billingCode("ALPHA", ChargeType::Hour, 5);
