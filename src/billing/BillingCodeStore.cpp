@@ -58,6 +58,9 @@ std::optional<BillingCode> ReadBillingCode(DBase& db, int id)
 int SaveBillingCode(DBase& db, const shell::RecordAccess& access, const BillingCode& code)
 {
     requireBillingCodeRight(access);
+    // A nameless code would be offered to every charge as a blank entry.
+    if (code.code.trimmed().isEmpty())
+        throw BillingRefusal(QStringLiteral("You must enter a billing code."));
     const bool expense = code.type == ChargeType::Expense;
     const QVariantList values{code.code,
                               int(code.type),

@@ -21,6 +21,7 @@
 
 #include <QMenu>
 #include <QSignalSpy>
+#include <QStyle>
 
 using namespace tavrell;
 using namespace tavrell::billing;
@@ -385,6 +386,33 @@ TEST_P(BillGridTest, TheLedgerRunsItsBalance)
     EXPECT_EQ(cell(grid, 2, 5), amount("100"));
     EXPECT_EQ(cell(grid, 5, 6), amount("120"));
     EXPECT_EQ(lastBalance(), money("120"));
+}
+
+TEST_P(BillGridTest, TypesAndAmountsAreShownWhole)
+{
+    // A retainer of a few thousand, or "Payment to Receivables", already
+    // outgrew the columns' first widths.
+    const int acc = account();
+    entry(acc, FundsType::Deposit, "2500", QDate(2026, 3, 1));
+    entry(acc, FundsType::PaymentToReceivable, "1234567.89", QDate(2026, 3, 2));
+    entry(acc, FundsType::Withdrawal, "987654.32", QDate(2026, 3, 3));
+    invoiceRow(acc, InvoiceType::PaymentFromRetainer, money("-300"), QDate(2026, 3, 2));
+    invoiceRow(acc, InvoiceType::AdjustmentCredit, money("-12.5"), QDate(2026, 3, 3));
+    const auto shownWhole = [](const FlexGrid& grid, const QList<int>& columns) {
+        const QFontMetrics metrics(grid.font());
+        const int margins = 2 * (grid.style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, &grid) + 1);
+        for (int row = 2; row < grid.Rows(); ++row)
+            for (int column : columns) {
+                const QString shown = cell(grid, row, column);
+                EXPECT_GE(grid.columnWidth(column), metrics.horizontalAdvance(shown) + margins)
+                    << shown.toStdString() << " in column " << column;
+            }
+    };
+    shownWhole(*openLedger(acc).grid(), {2, 4, 5});
+    EXPECT_EQ(cell(*ledger->grid(), 3, 2), FundsTypeName(int(FundsType::PaymentToReceivable)));
+    EXPECT_EQ(cell(*ledger->grid(), 3, 4), amount("1234567.89"));
+    shownWhole(*openBills(acc).grid(), {3});
+    EXPECT_EQ(cell(*bills->grid(), 2, 3), InvoiceTypeName(int(InvoiceType::PaymentFromRetainer)));
 }
 
 TEST_P(BillGridTest, LedgerRowsOfOneDateFollowTheirIds)

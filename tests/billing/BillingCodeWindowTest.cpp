@@ -1,5 +1,6 @@
 #include "BillingWindowTestSupport.h"
 #include "billing/BillingCodeStore.h"
+#include "billing/BudgetStore.h"
 #include "billing/ui/frmBillingCodes.h"
 #include "controls/ui/LUText.h"
 #include "controls/ui/vText.h"
@@ -299,6 +300,39 @@ TEST_P(BillingCodeWindowTest, RowDeletedElsewhereIsToldAndNoOtherRowIsTouched)
     EXPECT_EQ(count("billcode", "Code = 'AFTER'"), 1) << "the delete acted on no other row";
 }
 
+TEST_P(BillingCodeWindowTest, EditAndDeleteWaitForARowToBeChosen)
+{
+    // Both lists open with no row chosen: Edit and Delete did nothing then.
+    billingCode("ANNS", ChargeType::Hour, 5);
+    const int acc = account(5, "B-1");
+    Budget budget;
+    budget.kind = BudgetKind::BillingAccount;
+    budget.parentId = acc;
+    SaveBudget(db(), access, budget);
+    const std::pair<BillListRequest, QString> lists[] = {
+        {BillListRequest::codes(Codes::Employee, 5), "ANNS"},
+        {BillListRequest::budgets(BudgetFilter::Show::AccountBudgets, acc), "B-1"},
+    };
+    for (const auto& [request, row] : lists) {
+        SCOPED_TRACE(row.toStdString());
+        frmBillList& l = open(request);
+        ASSERT_EQ(l.lst->topLevelItemCount(), 1);
+        EXPECT_TRUE(l.cmdAdd->isEnabled());
+        EXPECT_FALSE(l.cmdEdit->isEnabled());
+        EXPECT_FALSE(l.cmdDelete->isEnabled());
+        clickRow(row);
+        EXPECT_TRUE(l.cmdEdit->isEnabled());
+        EXPECT_TRUE(l.cmdDelete->isEnabled());
+        QTest::mouseClick(l.cmdDelete, Qt::LeftButton);
+        EXPECT_EQ(l.lst->topLevelItemCount(), 0);
+        EXPECT_FALSE(l.cmdEdit->isEnabled());
+        EXPECT_FALSE(l.cmdDelete->isEnabled());
+    }
+    EXPECT_EQ(count("billcode"), 0);
+    EXPECT_EQ(count("budgets"), 0);
+    EXPECT_TRUE(messages->texts().isEmpty()) << messages->texts().join(" | ").toStdString();
+}
+
 TEST_P(BillingCodeWindowTest, WithoutTheRightTheListIsReadOnlyAndTheOperationsRefuse)
 {
     billingCode("ANNS", ChargeType::Hour, 5);
@@ -331,6 +365,32 @@ TEST_P(BillingCodeWindowTest, WithoutTheRightTheListIsReadOnlyAndTheOperationsRe
     EXPECT_TRUE(editor.bCanceled);
     EXPECT_TRUE(editor.isVisible());
     EXPECT_EQ(count("billcode"), 1);
+}
+
+TEST_P(BillingCodeWindowTest, ACodeWithoutItsNameIsRefusedAndTheEditorStaysOpen)
+{
+    // A nameless code was stored and offered as a blank entry to every charge.
+    const int alpha = billingCode("ALPHA", ChargeType::Hour, 5);
+    frmBillList& l = open(BillListRequest::codes(Codes::Employee, 5));
+    for (const char* typed : {"", "   "}) {
+        SCOPED_TRACE(std::string("typed \"") + typed + "\"");
+        for (QPushButton* button : {l.cmdAdd, l.cmdEdit}) {
+            messages->clear();
+            clickRow("ALPHA");
+            inEditor(button, [&](frmBillingCodes* e) {
+                type(e->txtCode->field(), QString::fromLatin1(typed));
+                type(e->txtRate->field(), "80");
+                QTest::mouseClick(e->cmdOK, Qt::LeftButton);
+                EXPECT_EQ(messages->texts(), QStringList{"You must enter a billing code."});
+                EXPECT_TRUE(e->isVisible()) << "the editor stays open";
+                EXPECT_EQ(Currency::parse(e->txtRate->text().toString()), money("80"));
+            });
+        }
+    }
+    EXPECT_EQ(count("billcode"), 1);
+    ASSERT_TRUE(ReadBillingCode(db(), alpha).has_value());
+    EXPECT_EQ(ReadBillingCode(db(), alpha)->code, "ALPHA");
+    EXPECT_EQ(column(0), QStringList{"ALPHA"});
 }
 
 TEST_P(BillingCodeWindowTest, RefusedWriteKeepsTheEditorOpenWithItsValues)

@@ -18,6 +18,7 @@
 #include "shell/RecentLists.h"
 #include "foundation/Rights.h"
 #include "shell/ui/WindowDispatcher.h"
+#include "support/GuardedClick.h"
 #include "support/WidgetFixture.h"
 
 #include "BillingViewFixture.h"
@@ -31,6 +32,7 @@
 #include <QRadioButton>
 #include <QTabWidget>
 #include <QTableView>
+#include <utility>
 
 using namespace tavrell;
 using namespace tavrell::billing;
@@ -330,6 +332,33 @@ TEST_P(BillingViewTest, PendingChargesAreListedAndTotalledInTheHeader)
     EXPECT_EQ(view->WorkinProgress1->model()->rowCount(), 0);
 }
 
+TEST_P(BillingViewTest, ThePendingChargesShownAreThoseOfTheAccountFoundWhicheverTabIsShown)
+{
+    const int first = account(5, "First");
+    charge(first, ChargeType::Hour, money("160"), QDate(2026, 3, 2));
+    const int second = account(5, "Second");
+    charge(second, ChargeType::Hour, money("150"), QDate(2026, 3, 2));
+    charge(second, ChargeType::Expense, money("0.25"), QDate(2026, 3, 3));
+    const int none = account(5, "Nothing pending");
+    open(first);
+    EXPECT_EQ(view->lblPending->text(), amountText(money("160")));
+    for (const BillingTab tab : {BillingTab::Bills, BillingTab::Ledger, BillingTab::Setup}) {
+        SCOPED_TRACE(int(tab));
+        clickTab(tab);
+        open(second);
+        EXPECT_EQ(view->lblPending->text(), amountText(money("150.25")));
+        open(none);
+        EXPECT_EQ(view->lblPending->text(), amountText(Currency()));
+        open(first);
+        EXPECT_EQ(view->lblPending->text(), amountText(money("160")));
+    }
+    // The charges tab, chosen again, lists the account found.
+    clickTab(BillingTab::Charges);
+    EXPECT_EQ(view->WorkinProgress1->nNumFound(), 1);
+    EXPECT_EQ(view->lblPending->text(), amountText(money("160")));
+    EXPECT_TRUE(messages->texts().isEmpty()) << messages->texts().join(" | ").toStdString();
+}
+
 TEST_P(BillingViewTest, ASaveOverAnotherUsersChangeAsksAndNoKeepsTheirs)
 {
     const int acc = account(5, "Shared");
@@ -417,6 +446,36 @@ TEST_P(BillingViewTest, TheBillsTabPrintsTheSelectedBill)
     QTest::mouseClick(view->cmdSelectReports, Qt::LeftButton);
     const QString item = QStringLiteral("10|Bill # %1|%1").arg(invoice);
     EXPECT_EQ(runs, (QStringList{item + QStringLiteral("|0|0"), item + QStringLiteral("|1|0")}));
+}
+
+TEST_P(BillingViewTest, ABillsTabButtonRunsAgainAfterItsCommandStoppedWithAnError)
+{
+    const int acc = account(5, "Printed");
+    const int invoice = invoiceRow(acc, InvoiceType::Invoice, money("150"));
+    QStringList runs;
+    bool fail = true;
+    billReports = [&](int, const QString&, int id, bool, bool) {
+        if (std::exchange(fail, false))
+            (void)(Currency::largest() + Currency::fromUnits(1));
+        runs << QString::number(id);
+    };
+    makeView();
+    open(acc);
+    clickTab(BillingTab::Bills);
+    FlexGrid& grid = *view->Invoice1->grid();
+    QTest::mouseClick(grid.viewport(), Qt::LeftButton, {},
+                      {grid.columnViewportPosition(1) + 5, grid.rowViewportPosition(1) + grid.rowHeight(1) / 2});
+    ASSERT_TRUE(view->cmdPrint->isEnabled());
+
+    guardedClick(*view->cmdPrint);
+    ASSERT_EQ(messages->texts().size(), 1);
+    EXPECT_TRUE(messages->texts()[0].startsWith("The command was stopped before it finished."))
+        << messages->texts()[0].toStdString();
+    EXPECT_TRUE(runs.isEmpty());
+
+    guardedClick(*view->cmdPrint);
+    EXPECT_EQ(runs, QStringList{QString::number(invoice)});
+    EXPECT_EQ(messages->texts().size(), 1);
 }
 
 TEST_P(BillingViewTest, NewAndDeleteNeedTheirRight)

@@ -9,7 +9,10 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QHBoxLayout>
+#include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
 #include <QToolButton>
@@ -331,3 +334,24 @@ TEST_P(LUTextTest, DesignSettingsRoundTrip)
 }
 
 } // namespace
+
+TEST_P(LUTextTest, ANarrowWindowKeepsTheFieldAndItsButtonInSight)
+{
+    // A row of a record view's header: the lookup beside two buttons, the
+    // window as narrow as its layout lets it be.
+    QWidget window;
+    auto* row = new QHBoxLayout(&window);
+    auto* lookup = new controls::LUText(db(), &window);
+    lookup->setLookuptype(controls::LookupKind::Contact);
+    row->addWidget(new QLabel(QStringLiteral("Bill To Client"), &window));
+    row->addWidget(lookup, 1);
+    row->addWidget(new QPushButton(QStringLiteral("Card"), &window));
+    row->addWidget(new QPushButton(QStringLiteral("Client"), &window));
+    window.resize(10, 10);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    QCoreApplication::processEvents();
+    EXPECT_GE(lookup->txtField()->width(), lookup->txtField()->minimumSizeHint().width());
+    EXPECT_GT(lookup->cmdSelect()->width(), 0);
+    EXPECT_LE(lookup->cmdSelect()->geometry().right(), lookup->width() - 1);
+}

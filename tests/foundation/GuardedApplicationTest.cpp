@@ -2,6 +2,7 @@
 
 #include "foundation/Currency.h"
 #include "foundation/DbError.h"
+#include "support/GuardedClick.h"
 #include "support/ScriptedMessages.h"
 
 #include <QKeyEvent>
@@ -14,22 +15,6 @@
 
 using namespace tavrell;
 using namespace tavrell::test;
-
-namespace {
-
-// A click delivered the way the program's application object delivers every
-// event: through GuardedApplication::notifyGuarded.
-void guardedClick(QPushButton& button)
-{
-    const QPointF at = QRectF(button.rect()).center();
-    const QPointF global = button.mapToGlobal(at);
-    QMouseEvent press(QEvent::MouseButtonPress, at, global, Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
-    QMouseEvent release(QEvent::MouseButtonRelease, at, global, Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
-    GuardedApplication::notifyGuarded(*qApp, &button, &press);
-    GuardedApplication::notifyGuarded(*qApp, &button, &release);
-}
-
-} // namespace
 
 TEST(GuardedApplication, AnErrorThrownByASlotIsToldAndTheProgramGoesOn)
 {

@@ -4,6 +4,7 @@
 
 #include "recordview/ui/RecordCommands.h"
 #include "recordview/ui/RecordTabs.h"
+#include "foundation/Currency.h"
 #include "shell/AutoScripts.h"
 
 #include "support/WidgetFixture.h"
@@ -13,6 +14,7 @@
 #include <QTest>
 #include <QVBoxLayout>
 #include <gtest/gtest.h>
+#include <stdexcept>
 
 using namespace tavrell;
 using namespace tavrell::recordview;
@@ -296,6 +298,35 @@ TEST_F(RecordTabsTest, TheButtonsReachTheShownTabAndAClickWhileItsCommandRunsIsI
     tabs->tabs().click(TabButton::New);
     EXPECT_EQ(rows->commands.size(), 3);
     EXPECT_TRUE(fields->commands.isEmpty());
+}
+
+TEST_F(RecordTabsTest, AButtonRunsAgainAfterItsCommandStoppedWithAnError)
+{
+    // An error that is not the database's passes on to the application,
+    // which tells it; the button, on this tab and on the others, runs again.
+    struct Case {
+        const char* name;
+        std::function<void()> thrower;
+    };
+    const Case cases[] = {
+        {"an amount out of range", [] { (void)(Currency::largest() + Currency::fromUnits(1)); }},
+        {"another error", [] { throw std::runtime_error("the index is past the end"); }},
+    };
+    tabs->tabs().showRecord(5);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        clickTab(SampleTab::Rows);
+        rows->commands.clear();
+        fields->commands.clear();
+        rows->reenter = c.thrower;
+        EXPECT_ANY_THROW(tabs->tabs().click(TabButton::New));
+        rows->reenter = nullptr;
+        tabs->tabs().click(TabButton::New);
+        EXPECT_EQ(rows->commands, (QList<TabButton>{TabButton::New, TabButton::New}));
+        clickTab(SampleTab::Fields);
+        tabs->tabs().click(TabButton::New);
+        EXPECT_EQ(fields->commands, QList<TabButton>{TabButton::New});
+    }
 }
 
 } // namespace

@@ -802,10 +802,19 @@ std::unique_ptr<recordview::TabPage> Billing::tabPageContent(BillingTab tab)
 
 void Billing::LoadExtras(int id, bool tabClick)
 {
-    if (tabClick)
+    if (tabClick) {
         m_pages->tabs().refresh();
-    else
-        m_pages->tabs().showRecord(id);
+        return;
+    }
+    // The header's pending figure is the charges grid's total: an account
+    // found while another tab is shown would keep the one of the account
+    // shown before. Read first, so the other lists' refresh follows this one.
+    if (id != 0 && currentTab() != BillingTab::Charges)
+        if (auto* charges = m_pages->content<recordview::GridTab>(BillingTab::Charges)) {
+            lblPending->clear();
+            doOrSay([&] { charges->bind(id); });
+        }
+    m_pages->tabs().showRecord(id);
 }
 
 // ---- the child window's members ---------------------------------------------------------------

@@ -57,6 +57,20 @@ void fitCaptions(FlexGrid& grid, int dateColumn)
     }
 }
 
+void fitListedTexts(FlexGrid& grid, const QList<int>& columns)
+{
+    const QFontMetrics cells(grid.font());
+    for (int c : columns) {
+        if (grid.isColumnHidden(c))
+            continue;
+        int needed = 0;
+        for (int r = FirstListedRow; r < grid.Rows(); ++r)
+            needed = std::max(needed, cells.horizontalAdvance(grid.TextMatrix(r, c)) + 12);
+        if (grid.columnWidth(c) < needed)
+            grid.setColumnWidth(c, needed);
+    }
+}
+
 void cutToHeader(FlexGrid& grid)
 {
     grid.setRows(2);

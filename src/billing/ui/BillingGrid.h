@@ -27,6 +27,9 @@ inline constexpr int RestOfWidth = 100000;
 void setBillingColumnWidth(FlexGrid& grid, int column, int twips);
 /// Widens the columns whose caption, or in `dateColumn` a date, does not fit.
 void fitCaptions(FlexGrid& grid, int dateColumn);
+/// Widens each shown one of `columns` to the widest text its listed rows
+/// hold, so that no type or amount is cut.
+void fitListedTexts(FlexGrid& grid, const QList<int>& columns);
 /// Cuts the grid to rows 0 and 1.
 void cutToHeader(FlexGrid& grid);
 /// Whether the id names a listed row (not empty, "0" or "-1").

@@ -362,6 +362,7 @@ void Invoice::ReFill(bool newClient, bool requery)
     emit Valid(m_canModify, false, QStringLiteral("False"), -1);
     if (!m_disbursement) {
         writeBalance();
+        fitListedTexts(*gridInvoices, {ColTypeName});
         ShadeGridRows(*gridInvoices, ColAmount, false);
     }
     gridInvoices->setUpdatesEnabled(true);

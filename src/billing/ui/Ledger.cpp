@@ -168,6 +168,7 @@ void Ledger::ReFill(bool newClient, bool requery)
     m_filling = false;
     AddCaptions();
     writeBalance();
+    fitListedTexts(*gridLedger, {LedgerType, LedgerDebit, LedgerCredit});
     ShadeGridRows(*gridLedger, LedgerBalance, false);
     gridLedger->setUpdatesEnabled(true);
     if (isListedId(m_lastId)) {

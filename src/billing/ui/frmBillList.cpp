@@ -101,6 +101,7 @@ frmBillList::frmBillList(DBase& db, const shell::RecordAccess& access, QWidget* 
     connect(cmdAdd, &QPushButton::clicked, this, &frmBillList::addNew);
     connect(cmdEdit, &QPushButton::clicked, this, &frmBillList::editSelected);
     connect(cmdDelete, &QPushButton::clicked, this, &frmBillList::deleteSelected);
+    connect(lst, &QTreeWidget::itemSelectionChanged, this, &frmBillList::enableEditing);
     connect(lst, &QTreeWidget::itemDoubleClicked, this, [this] {
         if (cmdEdit->isEnabled())
             editSelected();
@@ -280,7 +281,8 @@ void frmBillList::fitColumns()
 
 void frmBillList::enableEditing()
 {
-    const bool editable = lst->topLevelItemCount() > 0 && mayModify();
+    // Edit and Delete act on the chosen row; the list opens with none chosen.
+    const bool editable = !lst->selectedItems().isEmpty() && mayModify();
     cmdEdit->setEnabled(editable);
     cmdDelete->setEnabled(editable);
 }

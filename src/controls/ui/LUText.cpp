@@ -209,6 +209,16 @@ QSize LUText::sizeHint() const
     return m_forceCombo ? m_combo->sizeHint() : QSize(m_text->sizeHint().width() + LookupButtonWidth, m_text->sizeHint().height());
 }
 
+QSize LUText::minimumSizeHint() const
+{
+    // The children are placed by hand, so no layout gives the field a minimum:
+    // a narrow window would squeeze the name and its button out of sight.
+    if (m_forceCombo)
+        return m_combo->minimumSizeHint();
+    const QSize text = m_text->minimumSizeHint();
+    return {text.width() + Gap + LookupButtonWidth, text.height()};
+}
+
 int LUText::LookForName()
 {
     if (m_type == LookupKind::Product)

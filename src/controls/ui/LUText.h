@@ -69,6 +69,7 @@ public:
     QComboBox* cmbField() const { return m_combo; }
     QToolButton* cmdSelect() const { return m_button; }
     QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
 
 signals:
     /// The chosen record or employee may have changed.

@@ -204,13 +204,21 @@ void RecordTabs::click(TabButton button)
     Entry* e = entry(current());
     if (!e || !e->made)
         return;
-    busy = true;
+    // Set back however the command ends: an error other than the database's
+    // passes on to the application, which tells it, and the button must run
+    // again afterwards.
+    struct Running {
+        bool& flag;
+        explicit Running(bool& f) : flag(f) { flag = true; }
+        ~Running() { flag = false; }
+        Running(const Running&) = delete;
+        Running& operator=(const Running&) = delete;
+    } running(busy);
     try {
         e->content->command(button);
     } catch (const DbError& error) {
         report(error);
     }
-    busy = false;
 }
 
 void RecordTabs::report(const DbError& error) const
