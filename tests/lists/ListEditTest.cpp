@@ -391,6 +391,22 @@ TEST_P(ListEditTest, AnEmptyNameBecomesListAndNoConditionsMakeAnEmptyList)
         << "the default column of a contacts list";
 }
 
+TEST_P(ListEditTest, TheNameTakesNoMoreThanTheListNameHoldsAndTheListIsSaved)
+{
+    // Typed on past 255 characters, the name was refused only at Save & Close,
+    // with "Insert failed: The field ListName is too small ...".
+    test::ScriptedMessages messages;
+    open(true);
+    namePage(QString(300, u'N'));
+    messages.answer(vbYes);
+    click(m_form->btnOkay);
+    EXPECT_EQ(m_form->txtName->displayText(), QString(255, u'N'));
+    click(m_form->btnOkay);
+    EXPECT_EQ(messages.texts().size(), 1) << messages.texts().join(" | ").toStdString();
+    EXPECT_FALSE(m_form->isVisible()) << "the wizard closed on its save";
+    EXPECT_EQ(db().scalar("SELECT ListName FROM lists WHERE id = ?", {m_form->listId()}).toString(), QString(255, u'N'));
+}
+
 TEST_P(ListEditTest, ARepopulateThatFindsNothingLeavesNoRowsOfTheEarlierResult)
 {
     test::ScriptedMessages messages;

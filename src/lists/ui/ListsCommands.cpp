@@ -665,7 +665,7 @@ void Lists::MergeListsCommand()
     prompt.bListEntry = true;
     prompt.setWindowTitle(QStringLiteral("Enter new merged list name"));
     prompt.txtStartDate->setTexttype(0);
-    prompt.txtStartDate->setMaxLength(255);
+    prompt.txtStartDate->setMaxLength(ListNameLength);
     prompt.Label1[0]->setText(QStringLiteral("List Name:  "));
     prompt.Label1[1]->hide();
     prompt.txtEndDate->hide();

@@ -64,6 +64,7 @@ frmListEdit::frmListEdit(ListEditServices services, bool bNew, QWidget* parent)
     txtName = new controls::vText(this);
     txtName->setObjectName(QStringLiteral("txtName"));
     txtName->setTexttype(FieldType::Text);
+    txtName->setMaxLength(ListNameLength);
     lblName->setBuddy(txtName->field());
     lblEmployee = new QLabel(QStringLiteral("&Employee:"), this);
     txtEmployee = new controls::LUText(m_services.db, this);
