@@ -628,6 +628,45 @@ TEST_P(ListCommandsTest, AWrongSizeIsToldAtOkAndKeepsTheDialog)
     EXPECT_EQ(db().scalar("SELECT COUNT(*) FROM lists WHERE ListName LIKE 'Split%'").toInt(), 0);
 }
 
+TEST_P(ListCommandsTest, AListWithTheLongestNameSplitsIntoListsNamedWithinTheNamesRoom)
+{
+    // "Split 1: " before a name of 255 characters did not fit: the split was
+    // refused with "The field ListName is too small ...".
+    const QString name = QStringLiteral("Delta ") + QString(249, u'x');
+    db().Execute("UPDATE lists SET ListName = ? WHERE id = ?", {name, delta});
+    struct Case {
+        const char* name;
+        bool byQuantity;
+        QStringList made;
+    };
+    const Case cases[] = {{"by quantity", true, {"Split 1: ", "Split 2: ", "Split 3: "}},
+                          {"by status", false, {"Split: "}}};
+    for (const Case& c : cases) {
+        db().Execute("DELETE FROM lists WHERE ListName LIKE 'Split%'");
+        messages.clear();
+        open();
+        clickList(name);
+        test::whenModal<frmSplitList>([&](frmSplitList* dialog) {
+            if (c.byQuantity) {
+                dialog->optQuantity->setChecked(true);
+                dialog->txtMaxNumber->setText("10");
+            } else {
+                dialog->chkAll->setChecked(true);
+            }
+            dialog->cmdOK->click();
+        });
+        m_view->tbClick("ListSplit");
+        EXPECT_TRUE(messages.texts().isEmpty()) << c.name << ": " << messages.texts().join('|').toStdString();
+        for (const QString& prefix : c.made) {
+            const QString madeName = (prefix + name).left(255);
+            EXPECT_EQ(db().scalar("SELECT COUNT(*) FROM lists WHERE ListName = ?", {madeName}).toInt(), 1)
+                << c.name << ": " << prefix.toStdString();
+            EXPECT_TRUE(item(madeName)) << c.name << ": the list of lists shows it";
+        }
+        EXPECT_EQ(memberCount(delta), 21) << c.name;
+    }
+}
+
 TEST_P(ListCommandsTest, ASplitByStatusKeepsTheStatuses)
 {
     struct Case {
