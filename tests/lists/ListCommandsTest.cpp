@@ -248,6 +248,27 @@ TEST_P(ListCommandsTest, DeleteAsksThenChoosesTheListBefore)
     }
 }
 
+TEST_P(ListCommandsTest, DeletingAListDeletesItsMarketingPlanAndTellsTheSchedules)
+{
+    // A deleted list's plan activities stayed in the planner and on the start
+    // page as "(L)" items of a list that no longer existed.
+    for (qint32 list : {alpha, delta})
+        for (const char* text : {"Call the list", "Mail the list"})
+            db().Execute("INSERT INTO reminder (userid, listid, theText, StartD) VALUES (?, ?, ?, ?)",
+                         {Pat, list, text, QDate(2026, 12, 21)});
+    db().Execute("INSERT INTO reminder (userid, theText) VALUES (?, 'Nobody''s list')", {Pat});
+    open();
+    clickList("Alpha");
+    const QVariant schedule = m_stamps->GetDataChanged(ChangeKind::Schedule);
+    messages.answer(vbYes);
+    m_view->tbClick("Delete");
+    EXPECT_FALSE(item("Alpha"));
+    EXPECT_EQ(db().scalar("SELECT COUNT(*) FROM reminder WHERE listid = ?", {alpha}).toInt(), 0);
+    EXPECT_EQ(db().scalar("SELECT COUNT(*) FROM reminder WHERE listid = ?", {delta}).toInt(), 2) << "Delta keeps its plan";
+    EXPECT_EQ(db().scalar("SELECT COUNT(*) FROM reminder WHERE listid = 0 OR listid IS NULL").toInt(), 1);
+    EXPECT_NE(m_stamps->GetDataChanged(ChangeKind::Schedule), schedule) << "the planner and the start page reload";
+}
+
 TEST_P(ListCommandsTest, DeletingTheOnlyListLeavesNothingChosen)
 {
     db().Execute("DELETE FROM lists WHERE id <> ?", {alpha});

@@ -353,6 +353,8 @@ void Lists::tbDelete()
         m_busy = false;
         throw;
     }
+    // Its plan's activities went too: the planner and the start page read again.
+    m_services.stamps.SetDataChanged(ChangeKind::Schedule);
     m_loadedKey.clear();
     FillListsView(false, true, true);
     // The list that stood before the deleted one; the new first after the first.
