@@ -754,6 +754,12 @@ TEST_P(ListCommandsTest, MergeMakesANewListOfBothWithStatusesReset)
                 messages.clear();
                 prompt->cmdOK->click();
                 EXPECT_EQ(messages.texts(), QStringList{"Invalid name."}) << "an empty name is refused";
+                // Blanks alone made a list with no name.
+                messages.clear();
+                QTest::keyClicks(prompt->txtStartDate->field(), "   ");
+                prompt->cmdOK->click();
+                EXPECT_EQ(messages.texts(), QStringList{"Invalid name."}) << "a name of blanks is refused";
+                EXPECT_TRUE(prompt->isVisible()) << "and the prompt stays open";
                 prompt->txtStartDate->setText(c.newName);
                 prompt->cmdOK->click();
             });
