@@ -483,6 +483,37 @@ TEST_P(ListCommandsTest, RemoveMemberAsksAndTakesTheCurrentRowsMemberOnly)
     EXPECT_TRUE(messages.texts().isEmpty());
 }
 
+TEST_P(ListCommandsTest, ARemovedMemberLeavesTheGridOnTheNextMemberWithTheFocus)
+{
+    // After a removal the grid stood on its first row and had lost the focus:
+    // Delete again, or Down, did nothing, and the user had to find the place again.
+    open();
+    QTableView* grid = m_view->flxResultsList->view();
+    QApplication::setActiveWindow(m_view.get());
+    grid->setFocus();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return grid->hasFocus(); }));
+    struct Case {
+        const char* name;
+        int row;
+    };
+    // Row 60 lies past the first page of 40: the pages before it are read again.
+    const Case cases[] = {{"in the first page", 30}, {"past the first page", 60}, {"the last row", 97}};
+    for (const Case& c : cases) {
+        m_view->flxResultsList->model()->fetchAll();
+        selectRows(c.row, c.row);
+        const int last = m_view->flxResultsList->model()->rowCount() - 1;
+        const qint32 next = m_view->flxResultsList->model()->memberRow(c.row < last ? c.row + 1 : c.row - 1).id;
+        QTest::keyClick(grid, Qt::Key_Delete);
+        EXPECT_TRUE(grid->hasFocus()) << c.name;
+        const int shown = m_view->flxResultsList->selectedRow();
+        ASSERT_GE(shown, 0) << c.name;
+        EXPECT_EQ(m_view->flxResultsList->model()->memberRow(shown).id, next) << c.name;
+        QTest::keyClick(grid, Qt::Key_Up);
+        EXPECT_EQ(m_view->flxResultsList->selectedRow(), shown - 1) << c.name << ": the keys move on from there";
+    }
+    EXPECT_EQ(memberCount(alpha), 97);
+}
+
 TEST_P(ListCommandsTest, AStatusOfAMemberRemovedMeanwhileIsToldNotLost)
 {
     open();
