@@ -6,6 +6,7 @@
 #include "foundation/AppMsgBox.h"
 #include "foundation/DBase.h"
 #include "foundation/RecSet.h"
+#include "foundation/Schema.h"
 
 #include <algorithm>
 
@@ -52,7 +53,10 @@ qint32 ListMerge::addList(qint32 sourceList, const QList<qint32>& fieldSources, 
 
     auto row = m_db.OpenRecordset(QStringLiteral("SELECT * FROM lists WHERE id = 0"));
     row->AddNew();
-    row->setCols(QStringLiteral("ListName"), name);
+    // A split's "Split 1: " before the longest name the column holds would
+    // not fit; the name's end gives way.
+    const ColumnDef* nameColumn = m_db.schema().table(QStringLiteral("lists"))->column(QStringLiteral("ListName"));
+    row->setCols(QStringLiteral("ListName"), nameColumn && nameColumn->size > 0 ? name.left(nameColumn->size) : name);
     row->setCols(QStringLiteral("numtabls"), 0);
     row->setCols(QStringLiteral("sql"), sql);
     row->setCols(QStringLiteral("UserID"), m_db.currentUserId());

@@ -198,6 +198,8 @@ void ListStore::DeleteListFields(qint32 listId)
 void ListStore::DeleteList(qint32 listId)
 {
     DBase::Transaction t(m_db);
+    // The list's marketing plan goes with it, as a project's plan goes with the project.
+    m_db.Execute(QStringLiteral("DELETE FROM reminder WHERE listid = ?"), {listId});
     m_db.Execute(QStringLiteral("DELETE FROM listudf WHERE id = ?"), {listId});
     DeleteListMembers(listId);
     DeleteListFields(listId);

@@ -89,7 +89,8 @@ public:
     int StoreListMembers(qint32 listId, const ListQuery& result, bool replace);
     void DeleteListMembers(qint32 listId);
     void DeleteListFields(qint32 listId);
-    /// Deletes the list with its members, definition rows and user-field row.
+    /// Deletes the list with its members, definition rows, user-field row and
+    /// the activities of its marketing plan.
     void DeleteList(qint32 listId);
 
     /// Writes a list: a new one when `listId` is 0, else that list's row.

@@ -10,6 +10,7 @@
 #include "foundation/FieldFormat.h"
 #include "foundation/RecSet.h"
 #include "foundation/Rights.h"
+#include "foundation/TypedEntries.h"
 
 namespace tavrell::lists {
 
@@ -368,9 +369,14 @@ AddOutcome ListWizard::addCondition(const ConditionEntry& entry, const QString& 
             const auto number = DecimalNumber::parse(text);
             if (!number)
                 return AddOutcome{AddRefusal::NotNumber, QStringLiteral("The Value entered must be a number.")};
-            if (type == FieldType::Currency)
-                c.value = QVariant::fromValue(*Currency::parse(number->toPlain()));
-            else
+            if (type == FieldType::Currency) {
+                // An amount money cannot hold (too large, too many decimals) is refused by the field's name.
+                TypedEntries typed;
+                const Currency amount = typed.amount(field->FieldDesc, number->toPlain());
+                if (const auto& refused = typed.refusal())
+                    return AddOutcome{AddRefusal::BadValue, refused->text};
+                c.value = QVariant::fromValue(amount);
+            } else
                 c.value = number->toPlain().toDouble();
         } else if (type == FieldType::Date || type == FieldType::PriceDate || type == FieldType::Time) {
             QString typed = text;

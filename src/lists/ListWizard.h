@@ -19,6 +19,9 @@ class RecSet;
 }
 namespace tavrell::lists {
 
+/// The most characters a list's name holds (`lists.ListName`).
+constexpr int ListNameLength = 255;
+
 /// One answer to "What would you like to search for?": its text, the kind it
 /// stands for (100 Contacts by Commitment and 101 Contacts by History Log are
 /// stored as contacts lists) and the tables a search of that kind may use.

@@ -11,6 +11,7 @@
 #include <QScrollBar>
 #include <QTableView>
 #include <QTest>
+#include <algorithm>
 #include <gtest/gtest.h>
 
 using namespace tavrell;
@@ -107,7 +108,28 @@ TEST_P(ListMemberGridTest, ColumnsFollowTheOutputFields)
     for (int c = 1; c < 6; ++c)
         EXPECT_EQ(header(c), expected[c - 1]) << "column " << c;
     EXPECT_EQ(grid->view()->columnWidth(1), 1500 / 15);
-    EXPECT_EQ(grid->view()->columnWidth(5), 850 / 15) << "numbers are narrow";
+    // A number column is narrow, yet never narrower than its caption.
+    QHeaderView* h = grid->view()->horizontalHeader();
+    EXPECT_EQ(grid->view()->columnWidth(5), std::max(850 / 15, h->sectionSizeHint(5))) << "numbers are narrow";
+    EXPECT_LT(grid->view()->columnWidth(5), grid->view()->columnWidth(3));
+}
+
+TEST_P(ListMemberGridTest, EveryShownCaptionFitsItsColumn)
+{
+    // "Contact's Full Name" in a text column of 1500 twips showed as "ontact's Full Nam".
+    QHeaderView* h = grid->view()->horizontalHeader();
+    for (int c = 1; c < h->count(); ++c) {
+        const QString caption = header(c);
+        EXPECT_GT(h->sectionSize(c), h->fontMetrics().horizontalAdvance(caption)) << caption.toStdString();
+    }
+    // Laid out again for other columns, the captions still fit.
+    FieldMap other;
+    other.AddField("Surname", "Last Name", FieldType::Text, {.table = "clients"});
+    other.AddField("PHome", "Home Phone Number (Evenings)", FieldType::Text, {.table = "clients"});
+    grid->SetupMemberGrid(other);
+    for (int c = 1; c < h->count(); ++c)
+        if (!grid->view()->isColumnHidden(c))
+            EXPECT_GT(h->sectionSize(c), h->fontMetrics().horizontalAdvance(header(c))) << header(c).toStdString();
 }
 
 TEST_P(ListMemberGridTest, ModelStaysConsistentThroughBatchesMasksSortsAndRefills)

@@ -248,6 +248,27 @@ TEST_P(ListCommandsTest, DeleteAsksThenChoosesTheListBefore)
     }
 }
 
+TEST_P(ListCommandsTest, DeletingAListDeletesItsMarketingPlanAndTellsTheSchedules)
+{
+    // A deleted list's plan activities stayed in the planner and on the start
+    // page as "(L)" items of a list that no longer existed.
+    for (qint32 list : {alpha, delta})
+        for (const char* text : {"Call the list", "Mail the list"})
+            db().Execute("INSERT INTO reminder (userid, listid, theText, StartD) VALUES (?, ?, ?, ?)",
+                         {Pat, list, text, QDate(2026, 12, 21)});
+    db().Execute("INSERT INTO reminder (userid, theText) VALUES (?, 'Nobody''s list')", {Pat});
+    open();
+    clickList("Alpha");
+    const QVariant schedule = m_stamps->GetDataChanged(ChangeKind::Schedule);
+    messages.answer(vbYes);
+    m_view->tbClick("Delete");
+    EXPECT_FALSE(item("Alpha"));
+    EXPECT_EQ(db().scalar("SELECT COUNT(*) FROM reminder WHERE listid = ?", {alpha}).toInt(), 0);
+    EXPECT_EQ(db().scalar("SELECT COUNT(*) FROM reminder WHERE listid = ?", {delta}).toInt(), 2) << "Delta keeps its plan";
+    EXPECT_EQ(db().scalar("SELECT COUNT(*) FROM reminder WHERE listid = 0 OR listid IS NULL").toInt(), 1);
+    EXPECT_NE(m_stamps->GetDataChanged(ChangeKind::Schedule), schedule) << "the planner and the start page reload";
+}
+
 TEST_P(ListCommandsTest, DeletingTheOnlyListLeavesNothingChosen)
 {
     db().Execute("DELETE FROM lists WHERE id <> ?", {alpha});
@@ -462,6 +483,37 @@ TEST_P(ListCommandsTest, RemoveMemberAsksAndTakesTheCurrentRowsMemberOnly)
     EXPECT_TRUE(messages.texts().isEmpty());
 }
 
+TEST_P(ListCommandsTest, ARemovedMemberLeavesTheGridOnTheNextMemberWithTheFocus)
+{
+    // After a removal the grid stood on its first row and had lost the focus:
+    // Delete again, or Down, did nothing, and the user had to find the place again.
+    open();
+    QTableView* grid = m_view->flxResultsList->view();
+    QApplication::setActiveWindow(m_view.get());
+    grid->setFocus();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return grid->hasFocus(); }));
+    struct Case {
+        const char* name;
+        int row;
+    };
+    // Row 60 lies past the first page of 40: the pages before it are read again.
+    const Case cases[] = {{"in the first page", 30}, {"past the first page", 60}, {"the last row", 97}};
+    for (const Case& c : cases) {
+        m_view->flxResultsList->model()->fetchAll();
+        selectRows(c.row, c.row);
+        const int last = m_view->flxResultsList->model()->rowCount() - 1;
+        const qint32 next = m_view->flxResultsList->model()->memberRow(c.row < last ? c.row + 1 : c.row - 1).id;
+        QTest::keyClick(grid, Qt::Key_Delete);
+        EXPECT_TRUE(grid->hasFocus()) << c.name;
+        const int shown = m_view->flxResultsList->selectedRow();
+        ASSERT_GE(shown, 0) << c.name;
+        EXPECT_EQ(m_view->flxResultsList->model()->memberRow(shown).id, next) << c.name;
+        QTest::keyClick(grid, Qt::Key_Up);
+        EXPECT_EQ(m_view->flxResultsList->selectedRow(), shown - 1) << c.name << ": the keys move on from there";
+    }
+    EXPECT_EQ(memberCount(alpha), 97);
+}
+
 TEST_P(ListCommandsTest, AStatusOfAMemberRemovedMeanwhileIsToldNotLost)
 {
     open();
@@ -628,6 +680,45 @@ TEST_P(ListCommandsTest, AWrongSizeIsToldAtOkAndKeepsTheDialog)
     EXPECT_EQ(db().scalar("SELECT COUNT(*) FROM lists WHERE ListName LIKE 'Split%'").toInt(), 0);
 }
 
+TEST_P(ListCommandsTest, AListWithTheLongestNameSplitsIntoListsNamedWithinTheNamesRoom)
+{
+    // "Split 1: " before a name of 255 characters did not fit: the split was
+    // refused with "The field ListName is too small ...".
+    const QString name = QStringLiteral("Delta ") + QString(249, u'x');
+    db().Execute("UPDATE lists SET ListName = ? WHERE id = ?", {name, delta});
+    struct Case {
+        const char* name;
+        bool byQuantity;
+        QStringList made;
+    };
+    const Case cases[] = {{"by quantity", true, {"Split 1: ", "Split 2: ", "Split 3: "}},
+                          {"by status", false, {"Split: "}}};
+    for (const Case& c : cases) {
+        db().Execute("DELETE FROM lists WHERE ListName LIKE 'Split%'");
+        messages.clear();
+        open();
+        clickList(name);
+        test::whenModal<frmSplitList>([&](frmSplitList* dialog) {
+            if (c.byQuantity) {
+                dialog->optQuantity->setChecked(true);
+                dialog->txtMaxNumber->setText("10");
+            } else {
+                dialog->chkAll->setChecked(true);
+            }
+            dialog->cmdOK->click();
+        });
+        m_view->tbClick("ListSplit");
+        EXPECT_TRUE(messages.texts().isEmpty()) << c.name << ": " << messages.texts().join('|').toStdString();
+        for (const QString& prefix : c.made) {
+            const QString madeName = (prefix + name).left(255);
+            EXPECT_EQ(db().scalar("SELECT COUNT(*) FROM lists WHERE ListName = ?", {madeName}).toInt(), 1)
+                << c.name << ": " << prefix.toStdString();
+            EXPECT_TRUE(item(madeName)) << c.name << ": the list of lists shows it";
+        }
+        EXPECT_EQ(memberCount(delta), 21) << c.name;
+    }
+}
+
 TEST_P(ListCommandsTest, ASplitByStatusKeepsTheStatuses)
 {
     struct Case {
@@ -694,6 +785,12 @@ TEST_P(ListCommandsTest, MergeMakesANewListOfBothWithStatusesReset)
                 messages.clear();
                 prompt->cmdOK->click();
                 EXPECT_EQ(messages.texts(), QStringList{"Invalid name."}) << "an empty name is refused";
+                // Blanks alone made a list with no name.
+                messages.clear();
+                QTest::keyClicks(prompt->txtStartDate->field(), "   ");
+                prompt->cmdOK->click();
+                EXPECT_EQ(messages.texts(), QStringList{"Invalid name."}) << "a name of blanks is refused";
+                EXPECT_TRUE(prompt->isVisible()) << "and the prompt stays open";
                 prompt->txtStartDate->setText(c.newName);
                 prompt->cmdOK->click();
             });

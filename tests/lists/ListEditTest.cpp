@@ -391,6 +391,52 @@ TEST_P(ListEditTest, AnEmptyNameBecomesListAndNoConditionsMakeAnEmptyList)
         << "the default column of a contacts list";
 }
 
+TEST_P(ListEditTest, TheNameTakesNoMoreThanTheListNameHoldsAndTheListIsSaved)
+{
+    // Typed on past 255 characters, the name was refused only at Save & Close,
+    // with "Insert failed: The field ListName is too small ...".
+    test::ScriptedMessages messages;
+    open(true);
+    namePage(QString(300, u'N'));
+    messages.answer(vbYes);
+    click(m_form->btnOkay);
+    EXPECT_EQ(m_form->txtName->displayText(), QString(255, u'N'));
+    click(m_form->btnOkay);
+    EXPECT_EQ(messages.texts().size(), 1) << messages.texts().join(" | ").toStdString();
+    EXPECT_FALSE(m_form->isVisible()) << "the wizard closed on its save";
+    EXPECT_EQ(db().scalar("SELECT ListName FROM lists WHERE id = ?", {m_form->listId()}).toString(), QString(255, u'N'));
+}
+
+TEST_P(ListEditTest, AFieldGroupWithoutFieldsIsShownGreyedInTheFieldsAndSortMenus)
+{
+    // A group of no fields (an office without financial user fields) opened nothing when pointed at.
+    t.dd.FinancialUdfFieldMap().Clear();
+    open(true);
+    namePage("Grouped");
+    int empty = 0, shown = 0;
+    for (QAction* g : m_form->mnFields->actions()) {
+        if (!g->menu() || !g->isVisible())
+            continue;
+        ++shown;
+        const bool hasFields = !g->menu()->actions().isEmpty();
+        empty += hasFields ? 0 : 1;
+        EXPECT_EQ(g->isEnabled(), hasFields) << g->menu()->title().toStdString();
+    }
+    EXPECT_GE(shown, 2);
+    EXPECT_EQ(empty, 1) << "the financial user fields";
+    test::ScriptedMessages messages;
+    messages.answer(vbYes);
+    click(m_form->btnOkay);
+    int emptySort = 0;
+    for (QAction* g : m_form->mnSortFields->actions())
+        if (g->menu()) {
+            const bool hasFields = !g->menu()->actions().isEmpty();
+            emptySort += hasFields ? 0 : 1;
+            EXPECT_EQ(g->isEnabled(), hasFields) << g->menu()->title().toStdString();
+        }
+    EXPECT_EQ(emptySort, 1);
+}
+
 TEST_P(ListEditTest, ARepopulateThatFindsNothingLeavesNoRowsOfTheEarlierResult)
 {
     test::ScriptedMessages messages;

@@ -3,10 +3,12 @@
 #include "catalog/ListHoldings.h"
 #include "catalog/ListStore.h"
 #include "foundation/RecSet.h"
+#include "foundation/TypedEntries.h"
 #include "lists/ListWizard.h"
 #include "support/RefusedWrites.h"
 
 #include <QLocale>
+
 #include <gtest/gtest.h>
 
 using namespace tavrell;
@@ -108,6 +110,13 @@ TEST_P(ListWizardTest, EachEnteredConditionIsCheckedAndTyped)
         {"a number that is none", entry(ContactsGroup, "Internal ID #", EqualTo, "abc"), AddRefusal::NotNumber,
          "The Value entered must be a number.", {}, {}, {}},
         {"a number", entry(ContactsGroup, "Internal ID #", GreaterThan, "12.5"), AddRefusal::None, {}, ">", 12.5, "'12.5'"},
+        // An amount money cannot hold was kept as whatever the empty reading left: "14073363299.6304".
+        {"an amount larger than money holds", entry(AccountsGroup, "Free Cash", GreaterThan, "99999999999999999999999"),
+         AddRefusal::BadValue, amountTooLargeText("Free Cash"), {}, {}, {}},
+        {"an amount with more decimals than money keeps", entry(AccountsGroup, "Free Cash", EqualTo, "1.23456"),
+         AddRefusal::BadValue, "\"Free Cash\" takes at most 4 decimals.", {}, {}, {}},
+        {"an amount", entry(AccountsGroup, "Free Cash", LessThan, "1,234.5"), AddRefusal::None, {}, "<",
+         QVariant::fromValue(Currency::fromRaw(12345000)), "'1234.5'"},
         {"a list code stored as text keeps the text", entry(ContactsGroup, "Person Type", EqualTo, "client"),
          AddRefusal::None, {}, "LIKE", QString("client"), "'client'"},
         {"a field coded by id keeps the id of its entry", entry(ContactsGroup, "Owner", EqualTo, "sam"), AddRefusal::None,

@@ -28,6 +28,8 @@
 #include <QTreeWidget>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 using namespace tavrell;
 using namespace tavrell::catalog;
 using namespace tavrell::lists;
@@ -46,6 +48,53 @@ TEST_P(ListsViewTest, LoadShowsTheUsersListsAndCorrectsAStaleTotal)
     EXPECT_EQ(m_view->loadedKey(), QStringLiteral("ID%1").arg(alpha));
     EXPECT_EQ(m_view->statusCounts()[8], 100);
     EXPECT_EQ(m_view->lvwStatus->topLevelItem(0)->text(1), "12") << "ids 8, 16, .. 96 have status None";
+}
+
+TEST_P(ListsViewTest, AHeadingClickSortsTheListsByTheirTotalsAndDatesNotByTheirTexts)
+{
+    // Sorted as texts, totals stood 100, 20, 5 and "1/5/27" before "12/20/26".
+    db().Execute("DELETE FROM lists");
+    struct Made {
+        const char* name;
+        int members;
+        QDateTime edited;
+    };
+    const Made made[] = {{"A list", 100, QDateTime(QDate(2026, 12, 20), QTime(9, 0))},
+                         {"B list", 20, QDateTime(QDate(2027, 1, 5), QTime(9, 0))},
+                         {"C list", 5, QDateTime(QDate(2026, 2, 3), QTime(9, 0))}};
+    for (const Made& m : made) {
+        const qint32 id = addList(m.name, 0, Pat, {}, m.members);
+        addMembers(id, 1, m.members);
+        db().Execute("UPDATE lists SET lastedit = ? WHERE id = ?", {m.edited, id});
+    }
+    open();
+    const auto names = [this] {
+        QStringList out;
+        for (int i = 0; i < m_view->lvwLists->topLevelItemCount(); ++i)
+            out << m_view->lvwLists->topLevelItem(i)->text(0);
+        return out;
+    };
+    const auto clickHeading = [this](int column) {
+        QHeaderView* h = m_view->lvwLists->header();
+        QTest::mouseClick(h->viewport(), Qt::LeftButton, {},
+                          QPoint(h->sectionViewportPosition(column) + h->sectionSize(column) / 2, h->height() / 2));
+    };
+    ASSERT_EQ(names(), (QStringList{"A list", "B list", "C list"}));
+    clickHeading(1);
+    EXPECT_EQ(names(), (QStringList{"C list", "B list", "A list"})) << "5, 20, 100";
+    clickHeading(1);
+    EXPECT_EQ(names(), (QStringList{"A list", "B list", "C list"})) << "100, 20, 5";
+    clickHeading(2);
+    // The heading keeps the order the last one had.
+    QStringList byDate{"C list", "A list", "B list"};  // February, December, January of the next year
+    if (m_view->lvwLists->header()->sortIndicatorOrder() == Qt::DescendingOrder)
+        std::reverse(byDate.begin(), byDate.end());
+    EXPECT_EQ(names(), byDate);
+    // A refill keeps the order, and the list chosen stays chosen.
+    clickList("A list");
+    m_view->FillListsView(true, false, true);
+    EXPECT_EQ(names(), byDate);
+    EXPECT_EQ(m_view->lvwLists->currentItem()->text(0), "A list");
 }
 
 TEST_P(ListsViewTest, MembersComeInBatchesOf40WhileEveryStatusShows)

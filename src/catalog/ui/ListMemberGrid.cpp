@@ -281,9 +281,13 @@ void ListMemberGrid::SetupMemberGrid(const FieldMap& outputFields)
 {
     m_model->SetupMemberGrid(outputFields);
     const QList<MemberColumn>& columns = m_model->columns();
+    QHeaderView* header = m_view->horizontalHeader();
     for (int c = 0; c < columns.size(); ++c) {
-        m_view->setColumnWidth(c, columns[c].width / TwipsPerPixel);
         m_view->setColumnHidden(c, columns[c].width == 0);
+        // The width of the field's type is too narrow for a longer caption,
+        // such as "Contact's Full Name": the column takes the caption's width.
+        const int width = columns[c].width / TwipsPerPixel;
+        m_view->setColumnWidth(c, width == 0 ? 0 : std::max(width, header->sectionSizeHint(c)));
     }
     m_sortColumn = -1;
 }

@@ -176,7 +176,8 @@ void frmSelect::ok()
         txtStartDate->Check();
         txtEndDate->Check();
         if (bListEntry) {
-            if (txtStartDate->displayText().isEmpty()) {
+            // Blanks alone name nothing: the name is stored without them.
+            if (txtStartDate->displayText().trimmed().isEmpty()) {
                 AppMsgBox(QStringLiteral("Invalid name."), vbOKOnly);
                 txtStartDate->setFocus();
                 return;

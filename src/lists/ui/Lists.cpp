@@ -68,6 +68,37 @@ QStyle::StandardPixmap listIcon(ListTypeCode type)
     return QStyle::SP_FileIcon;
 }
 
+// The value a column of the list of lists sorts by: the Total as a number,
+// Modified as a time, never their texts ("20" after "100", "1/5/27" before
+// "12/20/26").
+constexpr int SortValueRole = Qt::UserRole + 1;
+
+class ListItem : public QTreeWidgetItem {
+public:
+    using QTreeWidgetItem::QTreeWidgetItem;
+    bool operator<(const QTreeWidgetItem& other) const override
+    {
+        const int column = treeWidget() ? treeWidget()->sortColumn() : 0;
+        const QVariant mine = data(column, SortValueRole);
+        const QVariant theirs = other.data(column, SortValueRole);
+        if (column == 0 || !mine.isValid() || !theirs.isValid())
+            return QTreeWidgetItem::operator<(other);
+        if (column == 1)
+            return mine.toLongLong() < theirs.toLongLong();
+        return mine.toDateTime() < theirs.toDateTime();
+    }
+};
+
+// Shows a list's Total and modification, and what they sort by.
+void showFigures(QTreeWidgetItem* item, qint32 total, const QDateTime& lastEdit)
+{
+    item->setText(1, QString::number(total));
+    item->setData(1, SortValueRole, qint64(total));
+    item->setText(2, lastEdit.isValid() ? QLocale().toString(lastEdit.date(), QLocale::ShortFormat) : QString());
+    // A list never modified sorts before every date.
+    item->setData(2, SortValueRole, lastEdit.isValid() ? lastEdit : QDateTime(QDate(1, 1, 1), QTime(0, 0)));
+}
+
 QPushButton* tabButton(const QString& text, QWidget* parent, const char* name)
 {
     auto* b = new QPushButton(text, parent);
@@ -365,11 +396,9 @@ void Lists::FillListsView(bool reload, bool selectFirst, bool requery)
             m_entries.clear();
         }
     }
-    const QLocale locale;
     for (const ListEntry& e : std::as_const(m_entries)) {
-        auto* item = new QTreeWidgetItem(lvwLists, {e.name, QString::number(e.total),
-                                                    e.lastEdit.isValid() ? locale.toString(e.lastEdit.date(), QLocale::ShortFormat)
-                                                                         : QString()});
+        auto* item = new ListItem(lvwLists, {e.name});
+        showFigures(item, e.total, e.lastEdit);
         item->setData(0, Qt::UserRole, e.key());
         item->setIcon(0, style()->standardIcon(listIcon(e.type)));
     }
@@ -464,12 +493,8 @@ void Lists::chooseList(const QString& key)
             corrected->total = m_counts[8];
             corrected->lastEdit = m_services.db.scalar(QStringLiteral("SELECT lastedit FROM lists WHERE id = ?"), {entry->id})
                                       .toDateTime();
-            if (QTreeWidgetItem* item = lvwLists->currentItem()) {
-                item->setText(1, QString::number(corrected->total));
-                item->setText(2, corrected->lastEdit.isValid()
-                                     ? QLocale().toString(corrected->lastEdit.date(), QLocale::ShortFormat)
-                                     : QString());
-            }
+            if (QTreeWidgetItem* item = lvwLists->currentItem())
+                showFigures(item, corrected->total, corrected->lastEdit);
         }
     }
     EnableListCommands();

@@ -353,6 +353,8 @@ void Lists::tbDelete()
         m_busy = false;
         throw;
     }
+    // Its plan's activities went too: the planner and the start page read again.
+    m_services.stamps.SetDataChanged(ChangeKind::Schedule);
     m_loadedKey.clear();
     FillListsView(false, true, true);
     // The list that stood before the deleted one; the new first after the first.
@@ -480,10 +482,25 @@ void Lists::tbRemoveContact()
                   vbYesNo | vbQuestion, QStringLiteral("Remove List Member"))
         != vbYes)
         return;
+    // The grid comes back on the member that followed (the one before, for
+    // the last row), with the focus it had, so that the user goes on from there.
+    QTableView* grid = flxResultsList->view();
+    const bool focused = grid->hasFocus();
+    const int row = flxResultsList->selectedRow();
+    const int neighbour = row + 1 < flxResultsList->model()->rowCount() ? row + 1 : row - 1;
+    const qint32 next = neighbour >= 0 ? flxResultsList->model()->memberRow(neighbour).id : 0;
     HourglassOn();
     ListMembership(m_services.db, Visibility::of(m_services.session)).RemoveMembers(id, {member});
     FillListsView(true, false, true);
     listsChanged();
+    if (next > 0) {
+        // Past the page read at first, the rows before it are read again.
+        while (flxResultsList->model()->rowCount() <= row && flxResultsList->model()->canFetchMore({}))
+            flxResultsList->model()->fetchMore({});
+        flxResultsList->selectMember(next);
+    }
+    if (focused && flxResultsList->isEnabled())
+        grid->setFocus();
     HourglassOff();
 }
 
@@ -665,7 +682,7 @@ void Lists::MergeListsCommand()
     prompt.bListEntry = true;
     prompt.setWindowTitle(QStringLiteral("Enter new merged list name"));
     prompt.txtStartDate->setTexttype(0);
-    prompt.txtStartDate->setMaxLength(255);
+    prompt.txtStartDate->setMaxLength(ListNameLength);
     prompt.Label1[0]->setText(QStringLiteral("List Name:  "));
     prompt.Label1[1]->hide();
     prompt.txtEndDate->hide();

@@ -64,6 +64,7 @@ frmListEdit::frmListEdit(ListEditServices services, bool bNew, QWidget* parent)
     txtName = new controls::vText(this);
     txtName->setObjectName(QStringLiteral("txtName"));
     txtName->setTexttype(FieldType::Text);
+    txtName->setMaxLength(ListNameLength);
     lblName->setBuddy(txtName->field());
     lblEmployee = new QLabel(QStringLiteral("&Employee:"), this);
     txtEmployee = new controls::LUText(m_services.db, this);
@@ -331,6 +332,8 @@ void frmListEdit::buildFieldsMenu()
         }
         for (const QString& fieldDesc : std::as_const(fields))
             group->addAction(fieldDesc, this, [this, desc, fieldDesc] { pickField(desc, fieldDesc); });
+        // A group without fields (no user fields defined) would open nothing.
+        group->menuAction()->setEnabled(!fields.isEmpty());
         group->menuAction()->setVisible(false);
         m_groups.append(group);
     }
@@ -655,6 +658,8 @@ void frmListEdit::BuildFieldTree()
                 sortGroup->addAction(f->FieldDesc, this, [this, alias, name] { SortFieldChange(m_sortLevel, alias, name); });
             }
         }
+        if (sortGroup)
+            sortGroup->menuAction()->setEnabled(!sortGroup->actions().isEmpty());
     }
     ShowSortLevels();
 }
