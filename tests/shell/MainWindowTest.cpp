@@ -98,7 +98,7 @@ protected:
     void TearDown() override
     {
         main.reset();
-        for (int kind : {0, 1, 2, 3, 9})
+        for (int kind : {0, 1, 2, 3, 4, 5, 9})
             shell::ViewRegistry::instance().remove(ViewKind(kind));
         for (const char* key : {"Reminder", "RefLib", "Options", "Setup"})
             shell::ToolsCommands::instance().remove(QString::fromLatin1(key));
@@ -351,6 +351,41 @@ TEST_P(MainWindowTest, MultipleWindowModeMakesAWindowForEveryRequest)
     // An automation script starts in a new window instead of a Find.
     w.dispatcher().OpenWindow({.kind = ViewKind::Accounts, .script = 2});
     EXPECT_EQ(activeView()->log.last(), "RunAuto 2 reset");
+}
+
+TEST_P(MainWindowTest, AWindowOfMultipleWindowModeOpensLargeEnoughForItsViewAsFarAsTheWorkspaceHolds)
+{
+    // A view whose layout needs more than its kind's size, and one that
+    // needs more than any workspace.
+    // Its layout asks for the room, as a view's layout does; nothing holds
+    // the window to it.
+    struct RoomyView : TestView {
+        RoomyView(int kind, QSize needs, QWidget* parent) : TestView(kind, parent), needs(needs) {}
+        QSize minimumSizeHint() const override { return needs; }
+        QSize needs;
+    };
+    shell::ViewRegistry::instance().add(ViewKind::Billing,
+                                        [](QWidget* parent) { return new RoomyView(4, QSize(640, 420), parent); });
+    shell::ViewRegistry::instance().add(ViewKind::Projects,
+                                        [](QWidget* parent) { return new RoomyView(5, QSize(4000, 3000), parent); });
+    shell::frmMain& w = start();
+    w.resize(1400, 1000);
+    w.tabWindow()->setCurrentIndex(1);
+    QCoreApplication::processEvents();
+    ASSERT_EQ(w.windowMode(), shell::WindowMode::Multiple);
+    w.openArea(ViewKind::Contacts);
+    w.openArea(ViewKind::Billing);
+    w.openArea(ViewKind::Projects);
+    QCoreApplication::processEvents();
+    const auto windows = w.mdiArea()->subWindowList(QMdiArea::CreationOrder);
+    ASSERT_EQ(windows.size(), 3);
+    EXPECT_EQ(windows[0]->width(), (8500 + 250) / 15) << "a view that fits keeps its kind's size";
+    EXPECT_GE(windows[1]->widget()->width(), 640);
+    EXPECT_GE(windows[1]->widget()->height(), 420);
+    const QSize room = w.mdiArea()->viewport()->size();
+    EXPECT_LE(windows[2]->width(), room.width());
+    EXPECT_LE(windows[2]->height(), room.height());
+    EXPECT_GT(windows[2]->width(), (8500 + 225) / 15);
 }
 
 TEST_P(MainWindowTest, ClosingAChildFreesItsAreaInBothModes)

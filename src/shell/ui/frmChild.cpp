@@ -9,6 +9,7 @@
 #include "shell/ui/frmMain.h"
 
 #include <QCloseEvent>
+#include <QMdiArea>
 #include <QMenu>
 #include <QToolBar>
 
@@ -74,6 +75,8 @@ void frmChild::Init()
     if (m_main.windowMode() == WindowMode::Multiple)
         m_main.dispatcher().CascadeChildWindow(this, ChildBaseWidth + info.extraWidth, ChildBaseHeight + info.extraHeight);
     setWidget(u->widget());
+    if (m_main.windowMode() == WindowMode::Multiple)
+        fitToView();
     setWindowTitle(info.buttonText.isEmpty() ? QString(info.caption).remove(QLatin1Char('&')) : info.buttonText);
     setWindowIcon(m_main.areaIcon(m_kind));
     m_loaded = true;
@@ -92,6 +95,18 @@ void frmChild::Init()
         m_activatePending = false;
         activate();
     }
+}
+
+void frmChild::fitToView()
+{
+    // The kinds' sizes suit a smaller face than the one shown: a view whose
+    // layout needs more opens at what it needs, as far as the workspace has
+    // room, instead of with its buttons and captions cut.
+    const QMdiArea* area = mdiArea();
+    if (!area)
+        return;
+    const QSize wanted = minimumSizeHint().boundedTo(area->viewport()->size());
+    resize(size().expandedTo(wanted));
 }
 
 void frmChild::RunAuto()

@@ -77,6 +77,7 @@ protected:
 
 private:
     void buildMenus();
+    void fitToView();
     void forwardAction(QAction* action);
     void forwardReport(QAction* action);
 
