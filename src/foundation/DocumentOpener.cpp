@@ -15,19 +15,32 @@ namespace tavrell {
 
 namespace {
 
+/// Whether the desktop's registry names a program for the type; true when
+/// the registry cannot be asked.
+bool registeredProgramFor(const QString& type)
+{
+    QProcess query;
+    query.start(QStringLiteral("xdg-mime"), {QStringLiteral("query"), QStringLiteral("default"), type});
+    if (!query.waitForStarted(3000) || !query.waitForFinished(5000) || query.exitStatus() != QProcess::NormalExit)
+        return true;
+    return !query.readAllStandardOutput().trimmed().isEmpty();
+}
+
+// The desktop starts its opener whether or not anything opens the type, and
+// that opener fails where nobody sees it: its registry is asked first. A mail
+// link the desktop took is counted as sent and written to the contacts'
+// history.
 class DesktopOpener : public UrlOpener {
 public:
-    bool openUrl(const QUrl& url) override { return QDesktopServices::openUrl(url); }
-    // The desktop starts its opener whether or not anything opens the type,
-    // and that opener fails where nobody sees it: ask its registry first.
+    bool openUrl(const QUrl& url) override
+    {
+        if (!url.isLocalFile() && !programTakesScheme(url.scheme()))
+            return false;
+        return QDesktopServices::openUrl(url);
+    }
     bool hasProgramFor(const QString& path) override
     {
-        const QString type = QMimeDatabase().mimeTypeForFile(path).name();
-        QProcess query;
-        query.start(QStringLiteral("xdg-mime"), {QStringLiteral("query"), QStringLiteral("default"), type});
-        if (!query.waitForStarted(3000) || !query.waitForFinished(5000) || query.exitStatus() != QProcess::NormalExit)
-            return true;
-        return !query.readAllStandardOutput().trimmed().isEmpty();
+        return registeredProgramFor(QMimeDatabase().mimeTypeForFile(path).name());
     }
 };
 
@@ -58,6 +71,11 @@ bool isWebLink(const QString& path)
 void setUrlOpener(UrlOpener* opener)
 {
     g_opener = opener;
+}
+
+bool programTakesScheme(const QString& scheme)
+{
+    return !scheme.isEmpty() && registeredProgramFor(QStringLiteral("x-scheme-handler/") + scheme.toLower());
 }
 
 UrlOpener& urlOpener()

@@ -17,6 +17,11 @@ public:
     virtual bool hasProgramFor(const QString& path) { return !path.isEmpty(); }
 };
 
+/// Whether the desktop names a program for links of `scheme` ("mailto",
+/// "https"); true when that cannot be told. The desktop's opener refuses a
+/// link nobody takes.
+bool programTakesScheme(const QString& scheme);
+
 /// Installs `opener` (not owned); nullptr returns to the desktop's.
 void setUrlOpener(UrlOpener* opener);
 UrlOpener& urlOpener();

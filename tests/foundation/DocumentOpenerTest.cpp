@@ -161,6 +161,47 @@ TEST_F(DocumentOpenerTest, AnAttachmentThatIsNoFileIsRefused)
     EXPECT_EQ(messages.texts(), QStringList{"File not found"});
 }
 
+TEST(DesktopRegistryTest, ALinkIsTakenOnlyWhereTheDesktopNamesAProgramForItsScheme)
+{
+    // The desktop's registry as this test makes it: a stand-in for xdg-mime
+    // that notes what it was asked and names what the case says.
+    struct Case {
+        const char* name;
+        const char* answer;  // nullptr: no registry on this computer
+        bool taken;
+    };
+    const Case cases[] = {
+        {"a mail program registered", "mail-client.desktop\n", true},
+        {"nothing registered", "", false},
+        {"only blanks", "  \n", false},
+        {"no registry to ask", nullptr, true},
+    };
+    const QByteArray path = qgetenv("PATH");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir bin;
+        ASSERT_TRUE(bin.isValid());
+        const QString asked = bin.filePath(QStringLiteral("asked"));
+        if (c.answer) {
+            QFile script(bin.filePath(QStringLiteral("xdg-mime")));
+            ASSERT_TRUE(script.open(QIODevice::WriteOnly));
+            script.write("#!/bin/sh\necho \"$@\" > '" + asked.toUtf8() + "'\nprintf '" + QByteArray(c.answer) + "'\n");
+            script.close();
+            script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        }
+        qputenv("PATH", QFile::encodeName(bin.path()));
+        const bool taken = programTakesScheme(QStringLiteral("MailTo"));
+        qputenv("PATH", path);
+        EXPECT_EQ(taken, c.taken);
+        if (c.answer) {
+            QFile note(asked);
+            ASSERT_TRUE(note.open(QIODevice::ReadOnly));
+            EXPECT_EQ(note.readAll().trimmed(), "query default x-scheme-handler/mailto");
+        }
+    }
+    EXPECT_FALSE(programTakesScheme(QString()));
+}
+
 } // namespace
 
 namespace {
