@@ -104,6 +104,37 @@ TEST_P(RecordCopyTest, ConvertsByFieldType)
     EXPECT_FALSE(GetTransFlagsText(TransFlag::Modified | TransFlag::Reinvested).isEmpty());
 }
 
+TEST_P(RecordCopyTest, ACityLineHoldsOnlyThePartsThereAre)
+{
+    struct Case {
+        const char* name;
+        const char* city;
+        const char* state;
+        const char* zip;
+        const char* line;
+    };
+    const Case cases[] = {
+        {"whole", "Springfield", "IL", "62701", "Springfield, IL 62701"},
+        {"no address", "", "", "", ""},
+        {"blanks only", " ", "", " ", ""},
+        {"city alone", "Springfield", "", "", "Springfield"},
+        {"no state", "Springfield", "", "62701", "Springfield, 62701"},
+        {"no city", "", "IL", "62701", "IL 62701"},
+        {"no zip", "Springfield", "IL", "", "Springfield, IL"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const qint32 id = qint32(db().insertReturningKey(
+            "INSERT INTO clients (userid, Name, HCity, HState, HZip) VALUES (5, ?, ?, ?, ?)",
+            {QString::fromLatin1(c.name), QString::fromLatin1(c.city), QString::fromLatin1(c.state),
+             QString::fromLatin1(c.zip)}));
+        RptContainer rc;
+        addColumns(rc, {"clientswithaddresses.citystatezip"});
+        AssignRecordToContainer(map("clientswithaddresses"), rc, *rowOf(map("clientswithaddresses"), "clients", id));
+        EXPECT_EQ(rc.Cols(QStringLiteral("clientswithaddresses.citystatezip")).toString(), QString::fromLatin1(c.line));
+    }
+}
+
 TEST_P(RecordCopyTest, EngineValuesReplaceStoredOnes)
 {
     RptContainer rc;

@@ -61,6 +61,25 @@ QString text(const QVariant& value)
     return value.isValid() ? value.toString() : QString();
 }
 
+/// "City, State Zip" of the parts that are there, as the address box and the
+/// merges write it: a contact without an address has no lone comma.
+QString cityStateZip(const QString& city, const QString& state, const QString& zip)
+{
+    const bool hasCity = !city.trimmed().isEmpty();
+    const bool hasState = !state.trimmed().isEmpty();
+    const bool hasZip = !zip.trimmed().isEmpty();
+    QString line = hasCity ? city : QString();
+    if (hasCity && (hasState || hasZip))
+        line += QStringLiteral(", ");
+    if (hasState)
+        line += state;
+    if (hasState && hasZip)
+        line += u' ';
+    if (hasZip)
+        line += zip;
+    return line;
+}
+
 /// The cursor's column names by their lower-case form, for the cursors met
 /// last: a report copies tens of thousands of rows from a few cursors, and a
 /// scan of a hundred columns for every value would cost more than the copy.
@@ -149,8 +168,8 @@ std::optional<QVariant> convertedValue(const catalog::DataField& field, const QV
     case FieldType::AddressLine:
         return text(row(QStringLiteral("HAddress"))) + QStringLiteral("  ") + text(row(QStringLiteral("HApt")));
     case FieldType::CityStateZip:
-        return text(row(QStringLiteral("HCity"))) + QStringLiteral(", ") + text(row(QStringLiteral("HState")))
-             + u' ' + text(row(QStringLiteral("HZip")));
+        return cityStateZip(text(row(QStringLiteral("HCity"))), text(row(QStringLiteral("HState"))),
+                            text(row(QStringLiteral("HZip"))));
     case FieldType::ChargeDescription:
         return row(QStringLiteral("billable")).toInt() == 2 ? text(value) + QStringLiteral(" - No Charge") : value;
     case FieldType::BudgetTotal: { // a retainer entry, signed by its funds type
