@@ -389,23 +389,28 @@ sqlite3* newYardstickDatabase(const QString& path)
 }
 
 // The sqlite3 shell's CSV reader: one field at a time, RFC 4180 quotes.
+// The shell runs on one thread, where the C library's getc takes no lock;
+// in this process, once a thread of its own has run (an import's
+// checkpoint), it would take one for every character.
 struct ShellCsvReader {
     FILE* in = nullptr;
     std::string field;
     int end = 0;   // what ended the field: ',', '\n' or EOF
     std::vector<std::string> row;
 
+    int nextChar() { return getc_unlocked(in); }
+
     void readField()
     {
         field.clear();
-        int c = std::getc(in);
+        int c = nextChar();
         if (c == '"') {
             for (;;) {
-                c = std::getc(in);
+                c = nextChar();
                 if (c == EOF)
                     break;
                 if (c == '"') {
-                    c = std::getc(in);
+                    c = nextChar();
                     if (c != '"')
                         break;
                 }
@@ -415,7 +420,7 @@ struct ShellCsvReader {
         while (c != ',' && c != '\n' && c != EOF) {
             if (c != '\r')
                 field.push_back(char(c));
-            c = std::getc(in);
+            c = nextChar();
         }
         end = c;
     }

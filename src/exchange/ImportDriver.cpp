@@ -3,6 +3,7 @@
 #include "foundation/DBase.h"
 #include "foundation/DbError.h"
 #include "foundation/DeferredIndexes.h"
+#include "foundation/LargeCommit.h"
 
 namespace tavrell::exchange {
 
@@ -77,7 +78,9 @@ ImportResult ImportDriver::ImportRecords(DBase& db, const RecordSource& source, 
         }
     }
     indexes.rebuild();
-    run.commit();
+    // The run's pages reach the database file off the user's wait.
+    LargeCommit commit(db);
+    commit.commit(run);
     return result;
 }
 

@@ -8,6 +8,7 @@
 #include "foundation/PgCopy.h"
 #include "foundation/RecSet.h"
 #include "foundation/ServerConnection.h"
+#include "foundation/LargeCommit.h"
 #include "foundation/SqliteRows.h"
 #include "foundation/StoredRows.h"
 #include "foundation/StorableText.h"
@@ -577,6 +578,7 @@ void DBase::forgetQueue()
 
 void DBase::CloseDB()
 {
+    LargeCommit::waitForCheckpoints();
     finishSent(true);
     dropStatements();
     m_connection = QSqlDatabase();

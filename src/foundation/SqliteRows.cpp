@@ -8,6 +8,7 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <vector>
 
 namespace tavrell {
@@ -67,18 +68,36 @@ std::optional<QSqlError> insertRowsIntoTable(sqlite3* db, const SqlDialect& dial
                                              const QStringList& columns, const QList<ColumnType>& types,
                                              const BulkRowsView& rows, qint64 firstKey)
 {
-    const QByteArray sql = (QStringLiteral("INSERT INTO %1 (%2) VALUES (").arg(table, columns.join(QStringLiteral(", ")))
-                            + QStringList(columns.size(), QStringLiteral("?")).join(QStringLiteral(", ")) + u')')
-                               .toUtf8();
-    sqlite3_stmt* stmt = nullptr;
-    int rc = sqlite3_prepare_v2(db, sql.constData(), int(sql.size()), &stmt, nullptr);
-    if (rc != SQLITE_OK) {
-        const QSqlError error = errorOf(db, rc, "Unable to execute statement");
-        sqlite3_finalize(stmt);
-        return error;
-    }
     const int keyed = firstKey > 0 ? 1 : 0;
     const qsizetype width = types.size();
+    const int perRow = int(columns.size());
+    // A few rows per statement: each run of a statement on a table whose
+    // key counts on (AUTOINCREMENT) reads and writes the table's last key,
+    // and has its own start and end; sixteen rows share them.
+    const qsizetype rowsPerStatement = std::clamp<qsizetype>(32766 / std::max(1, perRow), 1, 16);
+    const QString head = QStringLiteral("INSERT INTO %1 (%2) VALUES ").arg(table, columns.join(QStringLiteral(", ")));
+    const QString oneRow = u'(' + QStringList(perRow, QStringLiteral("?")).join(QStringLiteral(", ")) + u')';
+    // The statement of `count` rows: one for the full runs, one for the rest.
+    struct Prepared {
+        qsizetype count = 0;
+        sqlite3_stmt* stmt = nullptr;
+    };
+    Prepared prepared[2];
+    std::optional<QSqlError> failed;
+    const auto statementOf = [&](qsizetype count) -> sqlite3_stmt* {
+        Prepared& p = prepared[count == rowsPerStatement ? 0 : 1];
+        if (p.stmt && p.count == count)
+            return p.stmt;
+        sqlite3_finalize(p.stmt);
+        p = Prepared{count, nullptr};
+        const QByteArray sql = (head + QStringList(count, oneRow).join(QStringLiteral(", "))).toUtf8();
+        if (const int rc = sqlite3_prepare_v2(db, sql.constData(), int(sql.size()), &p.stmt, nullptr); rc != SQLITE_OK) {
+            failed = errorOf(db, rc, "Unable to execute statement");
+            sqlite3_finalize(p.stmt);
+            p.stmt = nullptr;
+        }
+        return p.stmt;
+    };
     // What each column's usual values are, worked out once for all rows.
     enum class Usual : quint8 { Text, Whole, Date, Other };
     std::vector<Usual> usual(static_cast<size_t>(width), Usual::Other);
@@ -94,37 +113,41 @@ std::optional<QSqlError> insertRowsIntoTable(sqlite3* db, const SqlDialect& dial
         default: break;
         }
     }
-    // Per column: a buffer of the text bound, kept from row to row so that
+    // Per value of a statement (a row's place in it and the column): a
+    // buffer of the text bound, kept from statement to statement so that
     // binding needs no copy of its own; and the last date given with how it
     // was bound (the rows of a load often share one, such as the moment they
-    // were added): as Null, or as the text still in the column's buffer.
+    // were added): as Null, or as the text still in the buffer.
     enum class DateBound : quint8 { None, Null, Text };
+    const size_t places = size_t(rowsPerStatement * width);
     // The buffer only grows: its text is the first `textSize` bytes.
-    std::vector<QByteArray> text(static_cast<size_t>(width));
-    std::vector<qsizetype> textSize(static_cast<size_t>(width), 0);
-    std::vector<QVariant> lastDate(static_cast<size_t>(width));
-    std::vector<DateBound> dateBound(static_cast<size_t>(width), DateBound::None);
+    std::vector<QByteArray> text(places);
+    std::vector<qsizetype> textSize(places, 0);
+    std::vector<QVariant> lastDate(places);
+    std::vector<DateBound> dateBound(places, DateBound::None);
     QStringEncoder utf8(QStringEncoder::Utf8, QStringConverter::Flag::Stateless);
-    std::optional<QSqlError> failed;
-    for (qsizetype r = 0; r < rows.size() && !failed; ++r) {
+    // Binds row `r` as the `k`th row of `stmt`.
+    const auto bindRow = [&](sqlite3_stmt* stmt, qsizetype r, qsizetype k) {
         const QVariant* const row = rows.row(r);
         const qsizetype count = rows.width(r);
+        const int first = int(k) * perRow + 1;
+        int rc = SQLITE_OK;
         if (keyed)
-            sqlite3_bind_int64(stmt, 1, firstKey + r);
-        for (qsizetype c = 0; c < count && !failed; ++c) {
+            rc = sqlite3_bind_int64(stmt, first, firstKey + r);
+        for (qsizetype c = 0; c < count && rc == SQLITE_OK; ++c) {
             const QVariant& given = row[c];
-            const int at = int(c) + 1 + keyed;
+            const int at = first + keyed + int(c);
+            const size_t slot = size_t(k * width + c);
             const auto bindText = [&](const QString& value) {
-                dateBound[size_t(c)] = DateBound::None;
+                dateBound[slot] = DateBound::None;
                 if (value.isNull())
                     return sqlite3_bind_null(stmt, at);
-                QByteArray& bytes = text[size_t(c)];
+                QByteArray& bytes = text[slot];
                 if (const qsizetype room = utf8.requiredSpace(value.size()); bytes.size() < room)
                     bytes.resize(room);
                 char* const end = utf8.appendToBuffer(bytes.data(), value);
-                const qsizetype size = textSize[size_t(c)] = end - bytes.constData();
-                return sqlite3_bind_text64(stmt, at, bytes.constData(), sqlite3_uint64(size), SQLITE_STATIC,
-                                           SQLITE_UTF8);
+                const qsizetype size = textSize[slot] = end - bytes.constData();
+                return sqlite3_bind_text64(stmt, at, bytes.constData(), sqlite3_uint64(size), SQLITE_STATIC, SQLITE_UTF8);
             };
             const int typeId = given.typeId();
             // A value never given is Null whatever its column; the usual
@@ -138,11 +161,11 @@ std::optional<QSqlError> insertRowsIntoTable(sqlite3* db, const SqlDialect& dial
                 rc = sqlite3_bind_int64(stmt, at, *static_cast<const int*>(given.constData()));
             } else if (usual[size_t(c)] == Usual::Date
                        && (typeId == QMetaType::QDateTime || typeId == QMetaType::QDate)
-                       && dateBound[size_t(c)] != DateBound::None && sameWallClock(given, lastDate[size_t(c)])) {
-                const QByteArray& bytes = text[size_t(c)];
-                rc = dateBound[size_t(c)] == DateBound::Null
+                       && dateBound[slot] != DateBound::None && sameWallClock(given, lastDate[slot])) {
+                const QByteArray& bytes = text[slot];
+                rc = dateBound[slot] == DateBound::Null
                          ? sqlite3_bind_null(stmt, at)
-                         : sqlite3_bind_text64(stmt, at, bytes.constData(), sqlite3_uint64(textSize[size_t(c)]), SQLITE_STATIC,
+                         : sqlite3_bind_text64(stmt, at, bytes.constData(), sqlite3_uint64(textSize[slot]), SQLITE_STATIC,
                                                SQLITE_UTF8);
             } else {
                 const bool isDate =
@@ -158,20 +181,29 @@ std::optional<QSqlError> insertRowsIntoTable(sqlite3* db, const SqlDialect& dial
                 } else {
                     rc = bindStoredValue(stmt, at, stored);
                 }
-                dateBound[size_t(c)] = DateBound::None;
+                dateBound[slot] = DateBound::None;
                 if (isDate) {
-                    lastDate[size_t(c)] = given;
-                    dateBound[size_t(c)] = bound;
+                    lastDate[slot] = given;
+                    dateBound[slot] = bound;
                 }
             }
-            if (rc != SQLITE_OK)
-                failed = errorOf(db, rc, "Unable to bind parameters");
         }
-        if (!failed && (rc = sqlite3_step(stmt)) != SQLITE_DONE)
+        if (rc != SQLITE_OK)
+            failed = errorOf(db, rc, "Unable to bind parameters");
+    };
+    for (qsizetype first = 0; first < rows.size() && !failed;) {
+        const qsizetype count = std::min(rowsPerStatement, rows.size() - first);
+        sqlite3_stmt* const stmt = statementOf(count);
+        for (qsizetype k = 0; k < count && !failed; ++k)
+            bindRow(stmt, first + k, k);
+        if (int rc = SQLITE_OK; !failed && (rc = sqlite3_step(stmt)) != SQLITE_DONE)
             failed = errorOf(db, rc, "Unable to fetch row");
-        sqlite3_reset(stmt);
+        if (stmt)
+            sqlite3_reset(stmt);
+        first += count;
     }
-    sqlite3_finalize(stmt);
+    for (const Prepared& p : prepared)
+        sqlite3_finalize(p.stmt);
     return failed;
 }
 

@@ -1,11 +1,15 @@
 #include "exchange/ImportDriver.h"
 
 #include "foundation/DBase.h"
+#include "foundation/LargeCommit.h"
 #include "foundation/Schema.h"
 #include "support/DbFixture.h"
 #include "ProbeImport.h"
 
+#include <QFile>
+
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 using namespace tavrell;
 using namespace tavrell::exchange;
@@ -19,6 +23,23 @@ QList<ImportRecord> recordsOf(const QStringList& names)
     for (const QString& name : names)
         out.append({++n, n + 1, {name}});
     return out;
+}
+
+// The rows of impprobe the office's database file itself holds, leaving its
+// write-ahead log unread; -1 when the file cannot be read.
+qint64 probeRowsInFile(const QString& path)
+{
+    const QByteArray uri = "file:" + QFile::encodeName(path) + "?immutable=1";
+    sqlite3* handle = nullptr;
+    sqlite3_stmt* statement = nullptr;
+    qint64 rows = -1;
+    if (sqlite3_open_v2(uri.constData(), &handle, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, nullptr) == SQLITE_OK
+        && sqlite3_prepare_v2(handle, "SELECT COUNT(*) FROM impprobe", -1, &statement, nullptr) == SQLITE_OK
+        && sqlite3_step(statement) == SQLITE_ROW)
+        rows = sqlite3_column_int64(statement, 0);
+    sqlite3_finalize(statement);
+    sqlite3_close(handle);
+    return rows;
 }
 
 } // namespace
@@ -86,6 +107,37 @@ TEST_P(ImportDriverTest, BatchesWriteInOneTransaction)
     EXPECT_EQ(result.imported, 5);
     EXPECT_EQ(writer.calls, 3);
     EXPECT_EQ(stored(), (QStringList{"a", "b", "c", "d", "e"}));
+}
+
+// A run long enough for the connection's checkpoint has its rows copied
+// into the database file without the connection doing it, and the
+// connection checkpoints its own long commits again afterwards.
+TEST_P(ImportDriverTest, ALongRunReachesTheDatabaseFileAndTheConnectionKeepsItsCheckpoints)
+{
+    if (GetParam() != Engine::SQLite)
+        GTEST_SKIP() << "the write-ahead log is SQLite's";
+    db().Execute(QStringLiteral("PRAGMA wal_autocheckpoint = 8"));
+    QStringList names;
+    for (int i = 0; i < 3000; ++i)
+        names.append(QStringLiteral("contact %1").arg(i));
+    test::ProbeWriter writer;
+    const ImportResult result = ImportDriver::ImportRecords(db(), recordsOf(names), FieldMap(), writer, ImportObserver{}, 500);
+    ASSERT_EQ(result.imported, 3000);
+    LargeCommit::waitForCheckpoints();
+    EXPECT_EQ(probeRowsInFile(settings().path), 3000) << "the run's pages were copied from the log";
+    EXPECT_EQ(db().scalar(QStringLiteral("PRAGMA wal_autocheckpoint")).toInt(), 8);
+
+    // The connection's own long commit copies its pages again, at once.
+    {
+        QList<QVariantList> rows;
+        for (int i = 0; i < 3000; ++i)
+            rows.append({QStringLiteral("later %1").arg(i)});
+        DBase::Transaction tx(db());
+        db().bulkInsert(QStringLiteral("impprobe"), {QStringLiteral("name")}, rows);
+        tx.commit();
+    }
+    EXPECT_EQ(probeRowsInFile(settings().path), 6000);
+    EXPECT_EQ(stored().size(), 6000);
 }
 
 TAVRELL_BOTH_ENGINES(ImportDriverTest);

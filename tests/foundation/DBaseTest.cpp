@@ -967,17 +967,20 @@ TEST_P(DBaseTest, ALoadedTableIsAnalysedOnEveryColumnItsSearchesRead)
 TEST_P(DBaseTest, BulkInsertThatBreaksAKeyInsertsNothing)
 {
     db().Execute("INSERT INTO options (userid, section) VALUES (?, ?)", {1, "Taken"});
-    QList<QVariantList> rows;
-    for (int i = 0; i < 2000; ++i)
-        rows.append({1, QStringLiteral("Section %1").arg(i)});
-    rows.append({1, "TAKEN"});
-    try {
-        db().bulkInsert("options", {"userid", "section"}, rows);
-        FAIL() << "the duplicate key was accepted";
-    } catch (const DbError& e) {
-        EXPECT_EQ(e.kind(), DbError::Kind::Constraint) << e.text().toStdString();
+    // The duplicate last, and among rows that go out in one statement with it.
+    for (const int at : {2000, 1001}) {
+        QList<QVariantList> rows;
+        for (int i = 0; i < 2000; ++i)
+            rows.append({1, QStringLiteral("Section %1").arg(i)});
+        rows.insert(at, {1, "TAKEN"});
+        try {
+            db().bulkInsert("options", {"userid", "section"}, rows);
+            ADD_FAILURE() << "the duplicate key at " << at << " was accepted";
+        } catch (const DbError& e) {
+            EXPECT_EQ(e.kind(), DbError::Kind::Constraint) << e.text().toStdString();
+        }
+        EXPECT_EQ(db().scalar("SELECT count(*) FROM options").toInt(), 1) << at;
     }
-    EXPECT_EQ(db().scalar("SELECT count(*) FROM options").toInt(), 1);
     EXPECT_EQ(db().Execute("INSERT INTO options (userid, section) VALUES (?, ?)", {2, "After"}), 1);
 
     DBase::Transaction tx(db());

@@ -51,6 +51,13 @@ const WritePath writePaths[] = {
      [](DBase& db, const QString& text) {
          (void)db.bulkInsert("writes", {"notes", "label"}, {{"first", "fine"}, {"second", text}});
      }},
+    {"bulk insert of many rows",
+     [](DBase& db, const QString& text) {
+         QList<QVariantList> rows;
+         for (int i = 0; i < 40; ++i)
+             rows.append({QStringLiteral("row %1").arg(i), i == 20 ? text : QStringLiteral("fine %1").arg(i)});
+         (void)db.bulkInsert("writes", {"notes", "label"}, rows);
+     }},
 };
 
 struct HostileText {
@@ -119,6 +126,27 @@ TEST_P(StorableTextTest, UnstorableTextIsRefusedOnEveryWritePath)
             EXPECT_TRUE(refused);
             EXPECT_EQ(storedLabels(), QStringList{"before"});
         }
+    }
+}
+
+// A load whose rows bring both a key the table holds and, later, a text that
+// cannot be stored is refused for the text, whichever the database would
+// have met first.
+TEST_P(StorableTextTest, ALoadIsRefusedForItsTextBeforeItsKey)
+{
+    for (const HostileText& hostile : unstorable) {
+        SCOPED_TRACE(hostile.name);
+        QList<QVariantList> rows = {{1, "taken", "fine"}};
+        for (int i = 0; i < 40; ++i)
+            rows.append({100 + i, "row", i == 30 ? hostile.text : QStringLiteral("fine %1").arg(i)});
+        try {
+            db().bulkInsert("writes", {"id", "notes", "label"}, rows);
+            ADD_FAILURE() << "the load was stored";
+        } catch (const DbError& e) {
+            EXPECT_EQ(e.kind(), DbError::Kind::TypeMismatch) << e.text().toStdString();
+            EXPECT_TRUE(e.text().startsWith("The field label contains")) << e.text().toStdString();
+        }
+        EXPECT_EQ(storedLabels(), QStringList{"before"});
     }
 }
 
