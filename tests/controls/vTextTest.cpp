@@ -10,6 +10,8 @@
 
 #include <QApplication>
 #include <QCalendarWidget>
+#include <QHBoxLayout>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
@@ -471,4 +473,45 @@ TEST_F(FieldForm, TimePickerTakesTheSlot)
     });
     QTest::mouseClick(field->button(), Qt::LeftButton);
     EXPECT_EQ(field->displayText(), "10:10 AM") << "no slot chosen leaves the text";
+}
+
+// A window squeezed as narrow as its layout lets it be (multiple window mode,
+// Tile Vertically) must still show a date or an amount whole: cut from the left,
+// 24,978.30 read as "8.30" and a date as its year.
+TEST_F(FieldForm, ADateOrAnAmountStaysWholeInANarrowWindow)
+{
+    struct Case { const char* name; int type; QString typed; };
+    const Case cases[] = {
+        {"amount", 2, "24978.3"},
+        {"large amount", 2, "922337203685477.58"},
+        {"date", 3, "9/28/2026"},
+    };
+    for (const Case& c : cases) {
+        QWidget window;
+        auto* row = new QHBoxLayout(&window);
+        row->addWidget(new QLabel(QStringLiteral("As Of "), &window));
+        auto* box = new vText(&window);
+        box->setTexttype(c.type);
+        box->setNumberDecimals(2);
+        row->addWidget(box, 1);
+        row->addWidget(new QPushButton(QStringLiteral("Calculate"), &window));
+        window.resize(10, 10);
+        window.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window)) << c.name;
+        box->field()->setFocus();
+        QTest::keyClicks(box->field(), c.typed);
+        QTest::keyClick(box->field(), Qt::Key_Tab);
+        QCoreApplication::processEvents();
+        window.resize(10, 10);
+        QCoreApplication::processEvents();
+        const QString shown = box->field()->text();
+        ASSERT_FALSE(shown.isEmpty()) << c.name;
+        // With the cursor at the end, as typing leaves it, the first character
+        // still stands at the box's left edge: nothing scrolled out of sight.
+        box->field()->setCursorPosition(int(shown.size()));
+        const QRect contents = box->field()->contentsRect();
+        EXPECT_EQ(box->field()->cursorPositionAt(QPoint(contents.left() + 3, contents.center().y())), 0)
+            << c.name << ": " << shown.toStdString() << " in " << box->field()->width() << " pixels";
+        EXPECT_GE(box->field()->width(), box->field()->fontMetrics().horizontalAdvance(shown)) << c.name;
+    }
 }

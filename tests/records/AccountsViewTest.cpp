@@ -157,6 +157,32 @@ TEST_P(AccountsViewTest, CalculateShowsTodaysValuesAndKeepsTheDebt)
     EXPECT_EQ(rows().amount("market_val", bought), "1200.0000");
 }
 
+// The boxes show cents while the row keeps ten-thousandths (a dividend of 12.345
+// leaves half a cent in the cash): saving a change of the title must not round the
+// cash and the values the user never touched, and what the user types is stored.
+TEST_P(AccountsViewTest, SavingAnotherFieldKeepsTheAmountsToTheTenThousandth)
+{
+    const int id = account("FRAC", prospect);
+    db().Execute("UPDATE files SET cashbal = ?, market_val = ?, debtbal = ? WHERE id = ?",
+                 {QVariant::fromValue(*Currency::parse("21662.385")), QVariant::fromValue(*Currency::parse("1000.0049")),
+                  QVariant::fromValue(*Currency::parse("0.0051")), id});
+    open(id);
+    EXPECT_EQ(shown(view->txtFreeCash), "21,662.39");
+    retype(view->txtTitle2, "Second line");
+    ASSERT_TRUE(view->tbSave(false));
+    EXPECT_EQ(db().scalar("SELECT Name2 FROM files WHERE id = ?", {id}).toString(), "Second line");
+    EXPECT_EQ(rows().amount("cashbal", id), "21662.3850");
+    EXPECT_EQ(rows().amount("market_val", id), "1000.0049");
+    EXPECT_EQ(rows().amount("debtbal", id), "0.0051");
+
+    retype(view->txtDebtBalance->field(), "12.5");
+    QTest::keyClick(view->txtDebtBalance->field(), Qt::Key_Tab);
+    ASSERT_TRUE(view->tbSave(false));
+    EXPECT_EQ(rows().amount("debtbal", id), "12.5000") << "a typed amount is stored as typed";
+    EXPECT_EQ(rows().amount("cashbal", id), "21662.3850");
+    EXPECT_TRUE(messages.texts().isEmpty()) << messages.texts().join(u'|').toStdString();
+}
+
 TEST_P(AccountsViewTest, CalculateThatLoadsNothingKeepsTheValues)
 {
     const int id = account("GONE", prospect);

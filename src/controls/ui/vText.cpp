@@ -10,6 +10,7 @@
 #include "foundation/SortKey.h"
 
 #include <QActionGroup>
+#include <QFontMetrics>
 #include <QFocusEvent>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -18,6 +19,7 @@
 #include <QStyle>
 #include <QTimer>
 #include <QToolButton>
+#include <algorithm>
 
 namespace tavrell::controls {
 
@@ -52,6 +54,10 @@ vText::vText(QWidget* parent)
     m_field->installEventFilter(this);
     setFocusProxy(m_field);
     connect(m_field, &QLineEdit::textChanged, this, &vText::Changed);
+    connect(m_field, &QLineEdit::textChanged, this, [this] {
+        if (wholeValueWidth() > 0)
+            updateGeometry();
+    });
     connect(m_button, &QToolButton::clicked, this, &vText::OpenPicker);
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     resize(sizeHint());
@@ -65,6 +71,7 @@ void vText::setTexttype(int type)
     m_type = type;
     DoButton();
     Check();
+    updateGeometry();
 }
 
 int vText::MaxLength() const
@@ -85,8 +92,27 @@ QSize vText::sizeHint() const
 
 QSize vText::minimumSizeHint() const
 {
-    const QSize field = m_field->minimumSizeHint();
+    QSize field = m_field->minimumSizeHint();
+    // The line edit's own minimum holds one character; the rest is its frame and margins.
+    if (const int whole = wholeValueWidth(); whole > 0)
+        field.setWidth(std::max(field.width(), whole + field.width() - m_field->fontMetrics().maxWidth()));
     return {field.width() + (hasButton() ? ButtonWidth + ButtonGap : 0), field.height()};
+}
+
+int vText::wholeValueWidth() const
+{
+    // A narrow window squeezes a box to its minimum, and a date or an amount cut
+    // to its last characters reads as another value ("3.30" of 24,978.30, "2026"
+    // of a date): these keep room for all of theirs.
+    const QFontMetrics metrics = m_field->fontMetrics();
+    int widest = 0;
+    if (isDateType(m_type)) {
+        for (int month = 1; month <= 12; ++month)
+            widest = std::max(widest, metrics.horizontalAdvance(FormatShortDate(QDate(2000, month, 28))));
+    } else if (m_type != FieldType::Currency) {
+        return 0;
+    }
+    return std::max(widest, metrics.horizontalAdvance(m_field->text()));
 }
 
 bool vText::hasButton() const

@@ -112,6 +112,7 @@ private:
     void pickYesNo();
     void pickFile();
     bool hasButton() const;
+    int wholeValueWidth() const;
 
     QLineEdit* m_field;
     QToolButton* m_button;

@@ -64,17 +64,23 @@ controls::LUText* lookupField(DBase& db, QWidget* parent, controls::LookupKind k
     return field;
 }
 
-Currency amountIn(const controls::vText* box)
-{
-    return Currency::parse(box->text().toString()).value_or(Currency());
-}
+} // namespace
 
-void showAmount(controls::vText* box, const Currency& amount)
+void Accounts::showAmount(controls::vText* box, const Currency& amount)
 {
     box->setText(amount.toString());
+    m_shownAmounts[box] = ShownAmount{amount, box->text().toString()};
 }
 
-} // namespace
+Currency Accounts::amountIn(const controls::vText* box) const
+{
+    // The boxes show cents, the row and the engine keep ten-thousandths (a dividend
+    // of 12.345): an amount the user left as shown is saved as it was, not rounded.
+    const QString text = box->text().toString();
+    if (const auto shown = m_shownAmounts.find(box); shown != m_shownAmounts.end() && shown->second.text == text)
+        return shown->second.amount;
+    return Currency::parse(text).value_or(Currency());
+}
 
 Accounts::Accounts(AccountsServices services, QWidget* parent)
     : QWidget(parent), m_services(std::move(services)),

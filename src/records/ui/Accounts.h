@@ -17,6 +17,7 @@
 #include <QWidget>
 #include <array>
 #include <functional>
+#include <map>
 #include <optional>
 
 class QCheckBox;
@@ -182,6 +183,12 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    struct ShownAmount {
+        Currency amount;
+        QString text;
+    };
+    void showAmount(controls::vText* box, const Currency& amount);
+    Currency amountIn(const controls::vText* box) const;
     void buildHeader(class QVBoxLayout* layout);
     void buildAccountTab();
     void buildManagementTab();
@@ -249,6 +256,8 @@ private:
     recordview::StampWatcher m_setupStamp;
     QString m_caption;
     std::unique_ptr<recordview::TypedRecordTabs<AccountTab>> m_pages;
+    /// The exact amount each value box was given and the text it showed for it.
+    std::map<const controls::vText*, ShownAmount> m_shownAmounts;
 };
 
 } // namespace tavrell::records

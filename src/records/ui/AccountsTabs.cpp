@@ -342,7 +342,7 @@ void Accounts::tradesChanged()
                                             ? v.value<Currency>()
                                             : Currency::parse(v.toString()).value_or(Currency());
             const recordview::LoadingScope loading(m_session);
-            txtFreeCash->setText(m_account.fields.freeCash.toString());
+            showAmount(txtFreeCash, m_account.fields.freeCash);
         }
     }
 }
