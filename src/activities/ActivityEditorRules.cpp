@@ -208,6 +208,14 @@ QString RecurrenceRefusal(const ReminderRec& rec)
     return {};
 }
 
+QString SeriesEndRefusal(const ReminderRec& rec)
+{
+    if (rec.IsRecurring && rec.RHasEnd && rec.REndDate.isValid() && rec.SeriesStart.isValid()
+        && rec.REndDate < rec.SeriesStart)
+        return QStringLiteral("The series cannot end before its start date.");
+    return {};
+}
+
 const QStringList& weekdayNames()
 {
     static const QStringList names = {QStringLiteral("Sunday"),   QStringLiteral("Monday"), QStringLiteral("Tuesday"),

@@ -95,6 +95,10 @@ void KeepCompletedDays(ReminderRec& rec, const RecurrencePattern& loaded);
 /// Why a recurrence pattern cannot be saved; empty when it can.
 QString RecurrenceRefusal(const ReminderRec& rec);
 
+/// Why a series' end date cannot be saved; empty when it can. A series that
+/// ends before its start has no day at all and would vanish from every view.
+QString SeriesEndRefusal(const ReminderRec& rec);
+
 /// The weekday names of the recurrence panel, Sunday first.
 const QStringList& weekdayNames();
 /// "first" to "last".

@@ -54,12 +54,12 @@ int FitCalendarFont(const QSize& frame, int startFont, const std::function<QSize
         const QSize size = sizeAt(font);
         return (frame.width() - size.width()) / 2 > margin && (frame.height() - size.height()) / 2 > margin;
     };
-    int font = std::clamp(startFont, 3, 60);
+    int font = std::clamp(startFont, SmallestCalendarFont, 60);
     if (fits(font)) {
         while (font < 60 && fits(font + 1))
             ++font;
     } else {
-        while (font > 3 && !fits(font))
+        while (font > SmallestCalendarFont && !fits(font))
             --font;
     }
     return font;

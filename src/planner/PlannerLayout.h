@@ -55,6 +55,9 @@ QList<WeekColumn> WeeklyColumns(std::int32_t frameWidth, int firstLeft, int days
 /// styles: one per 2260 twips of frame height (less 120), at least one.
 int DailyMonthRows(std::int32_t frameHeight);
 
+/// The smallest font of the fitted calendars, in points.
+constexpr int SmallestCalendarFont = 3;
+
 /// The font size, in whole points between 3 and 60, at which a calendar
 /// centred in `frame` leaves more than `margin` free on the left and at the
 /// top. `sizeAt` answers the calendar's size at a font size.

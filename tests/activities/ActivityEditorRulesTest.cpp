@@ -234,6 +234,34 @@ TEST(ActivityEditorRules, PatternsThatCannotBeSaved)
     EXPECT_TRUE(RecurrenceRefusal(ReminderRec{}).isEmpty()) << "not recurring";
 }
 
+TEST(ActivityEditorRules, ASeriesCannotEndBeforeItStarts)
+{
+    auto series = [](bool recurring, QDate start, QDate end) {
+        ReminderRec r;
+        r.IsRecurring = recurring;
+        r.SeriesStart = start;
+        r.RHasEnd = end.isValid();
+        r.REndDate = end;
+        return r;
+    };
+    const QDate start(2026, 12, 20);
+    struct Case {
+        const char* name;
+        ReminderRec rec;
+        bool refused;
+    };
+    const Case cases[] = {
+        {"ends the day before", series(true, start, start.addDays(-1)), true},
+        {"ends a year before", series(true, start, start.addYears(-1)), true},
+        {"ends on its start", series(true, start, start), false},
+        {"ends later", series(true, start, start.addDays(30)), false},
+        {"no end", series(true, start, QDate()), false},
+        {"not recurring", series(false, start, start.addDays(-1)), false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(!SeriesEndRefusal(c.rec).isEmpty(), c.refused) << c.name;
+}
+
 TEST(ActivityEditorRules, WeekdayNamesAreSpelledOut)
 {
     EXPECT_EQ(weekdayNames().value(3), "Wednesday");

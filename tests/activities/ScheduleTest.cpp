@@ -441,3 +441,32 @@ TEST_P(ScheduleTest, BillTimeHandsTheSelectedActivitysTimeToTheChargeEditor)
     EXPECT_EQ(charges[0].description, "Review");
     EXPECT_EQ(charges[0].startTime.time(), QTime(11, 0));
 }
+
+// A row as high as one slot shows its text on one line, cut with "...": the
+// top of a wrapped second line must not show under the first. A row of two
+// slots still wraps its text onto its second line.
+TEST_P(ScheduleTest, ARowOfOneSlotShowsItsTextOnOneLine)
+{
+    const QString longText = "Recommendations for the annual review: step one of the plan";
+    const int half = add({.start = at(9), .end = at(9, 30), .text = longText});
+    const int hour = add({.start = at(10), .end = at(11), .text = longText});
+    Schedule* s = open();
+    s->ReFill(true);
+    s->ClearSelected();
+    const QFontMetrics metrics(s->gridTasks->font());
+    // The dark pixels of a cell between the bottom of its first line and its grid line.
+    const auto inkBelowFirstLine = [&](int id) {
+        const QRect cell = s->gridTasks->visualRect(s->model()->index(s->model()->rowOfId(id), int(ScheduleColumn::WhoWhat)));
+        const QImage shown = s->gridTasks->viewport()->grab(cell).toImage();
+        int dark = 0;
+        for (int y = metrics.lineSpacing() + 2; y < shown.height() - 2; ++y)
+            for (int x = 0; x < shown.width(); ++x)
+                dark += qGray(shown.pixel(x, y)) < 128 ? 1 : 0;
+        return dark;
+    };
+    ASSERT_GT(metrics.horizontalAdvance(longText), s->gridTasks->columnWidth(int(ScheduleColumn::WhoWhat)))
+        << "the text must be too long for the column";
+    ASSERT_GE(Schedule::SlotHeight, metrics.lineSpacing() + 4) << "a slot holds one line";
+    EXPECT_EQ(inkBelowFirstLine(half), 0) << "one slot: one line";
+    EXPECT_GT(inkBelowFirstLine(hour), 0) << "two slots: the text goes on on the second line";
+}

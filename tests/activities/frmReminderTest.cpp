@@ -647,6 +647,13 @@ TEST_P(ReminderEditorTest, PatternsThatCannotRepeatAreRefused)
                  box->setChecked(false);
          },
          "Choose at least one day of the week for a weekly series."},
+        {"an end the day before its start",
+         [](frmReminder& d) {
+             d.fraRecurrence->optRecurrenceType[0]->click();
+             d.fraRecurrence->vtDailyNDays->setText(2);
+             QTest::keyClicks(d.vtREndDate->field(), "12/15/2026");
+         },
+         "The series cannot end before its start date."},
     };
     for (const Case& c : cases) {
         m_messages.clear();
@@ -658,6 +665,20 @@ TEST_P(ReminderEditorTest, PatternsThatCannotRepeatAreRefused)
         EXPECT_TRUE(d.isVisible()) << c.name;
         EXPECT_TRUE(d.chkRecurring->isChecked()) << c.name;
     }
+
+    // A series may end on the day it starts; the refused end keeps the focus.
+    m_messages.clear();
+    frmReminder& d = open(timed());
+    d.chkRecurring->click();
+    d.vtREndDate->setText("");
+    QTest::keyClicks(d.vtREndDate->field(), "12/15/2026");
+    EXPECT_FALSE(clickOk());
+    EXPECT_EQ(d.focusWidget(), d.vtREndDate->field());
+    d.vtREndDate->setText("");
+    QTest::keyClicks(d.vtREndDate->field(), "12/16/2026");
+    ASSERT_TRUE(clickOk()) << m_messages.texts().join("|").toStdString();
+    EXPECT_EQ(d.record().REndDate, Wednesday);
+    EXPECT_EQ(d.record().SeriesStart, Wednesday);
 }
 
 TEST_P(ReminderEditorTest, ThePhasePickers)

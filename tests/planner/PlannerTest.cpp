@@ -28,6 +28,7 @@
 #include <QTest>
 #include <QTextCharFormat>
 #include <QToolBar>
+#include <QVBoxLayout>
 
 #include <gtest/gtest.h>
 
@@ -1003,3 +1004,29 @@ TEST_P(PlannerTest, WithoutThePlannerRightTheCommandsWriteNothing)
 }
 
 TAVRELL_BOTH_ENGINES(PlannerTest);
+
+// Laid out in a window, as in multiple-window mode, the planner follows the
+// window back to a smaller size after its months were fitted to a large one:
+// the months' font must not pin the window at the large size.
+TEST_P(PlannerTest, TheMonthsFittedLargeLetTheWindowShrinkAgain)
+{
+    Planner* p = open();
+    auto* layout = new QVBoxLayout(m_window.get());
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(p);
+    p->tbClick("6Month");
+    p->showTab(PlannerTab::MultiMonth);
+    QApplication::processEvents();
+    const int middle = p->monthly->MonthView2[0]->font().pointSize();
+    m_window->resize(2400, 1600);
+    QApplication::processEvents();
+    ASSERT_GT(p->monthly->MonthView2[0]->font().pointSize(), middle);
+    m_window->resize(1100, 650);
+    QApplication::processEvents();
+    EXPECT_EQ(m_window->size(), QSize(1100, 650));
+    EXPECT_LE(p->width(), 1100);
+    EXPECT_LE(p->height(), 650);
+    EXPECT_LE(p->monthly->MonthView2[0]->font().pointSize(), middle) << "the months fitted to the smaller tab again";
+    for (QCalendarWidget* c : p->monthly->MonthView2)
+        EXPECT_TRUE(p->monthly->rect().contains(c->geometry())) << c->objectName().toStdString();
+}

@@ -29,6 +29,7 @@
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QScrollBar>
+#include <QStyledItemDelegate>
 #include <QTableView>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -44,6 +45,22 @@ constexpr int WeeklyTimeWidth = 27;
 constexpr int WeeklyTypeWidth = 27;
 constexpr int ScheduleHeaderHeight = 17;
 
+/// Rows are as high as the slots they cover, never as their text: a row
+/// lower than two lines shows its text on one line, cut with "...", since
+/// wrapped, the top of its second line showed under the first.
+class SlotRowDelegate : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+protected:
+    void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override
+    {
+        QStyledItemDelegate::initStyleOption(option, index);
+        if (option->rect.height() < 2 * option->fontMetrics.lineSpacing())
+            option->features &= ~QStyleOptionViewItem::WrapText;
+    }
+};
+
 } // namespace
 
 Schedule::Schedule(ScheduleServices services, QWidget* parent) : QWidget(parent), m_services(std::move(services))
@@ -52,6 +69,7 @@ Schedule::Schedule(ScheduleServices services, QWidget* parent) : QWidget(parent)
     gridTasks = makeActivityGrid(this, m_model,
                                  {.rowHeight = SlotHeight, .headerHeight = ScheduleHeaderHeight, .headerPadding = 1,
                                   .wordWrap = true});
+    gridTasks->setItemDelegate(new SlotRowDelegate(gridTasks));
     QHeaderView* header = gridTasks->horizontalHeader();
     header->resizeSection(int(ScheduleColumn::Time), timeColumnWidth(gridTasks->font(), false));
     header->resizeSection(int(ScheduleColumn::Type), ScheduleTypeWidth);

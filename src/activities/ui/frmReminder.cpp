@@ -899,6 +899,9 @@ bool frmReminder::ok()
 
     SaveAlarm(r);
     SaveRecurrence(r);
+    const QString seriesEnd = SeriesEndRefusal(r);
+    if (!seriesEnd.isEmpty())
+        return refuse(seriesEnd, vtREndDate, vbExclamation);
     const QString recurrence = RecurrenceRefusal(r);
     if (!recurrence.isEmpty()) {
         SSTab1->setCurrentIndex(RecurrenceTab);

@@ -103,6 +103,11 @@ std::pair<QDate, QDate> PlannerMonthsPage::shownDays() const
             activities::MonthViewWindow::of(last->yearShown(), last->monthShown(), last->firstDayOfWeek()).last};
 }
 
+QSize PlannerMonthsPage::minimumSizeHint() const
+{
+    return m_leastSize.isValid() ? m_leastSize : QWidget::minimumSizeHint();
+}
+
 // The months' font follows the tab's size (and the span, when built).
 void PlannerMonthsPage::resizeEvent(QResizeEvent* event)
 {
@@ -138,6 +143,11 @@ void PlannerMonthsPage::fitFont()
     const int margin = qRound(120.0 * logicalDpiX() / 1440.0);
     const QMargins m = m_grid->contentsMargins();
     const QSize frame = size().shrunkBy(m);
+    const QSize least = sizeAt(SmallestCalendarFont).grownBy(m) + QSize(margin, margin);
+    if (least != m_leastSize) {
+        m_leastSize = least;
+        updateGeometry();
+    }
     const int points = FitCalendarFont(frame, qRound(grid.startFont), sizeAt, margin);
     QFont font = this->font();
     font.setPointSize(points);

@@ -146,6 +146,10 @@ public:
     /// The calendars' pop-up menu "&Monthly": the number of months.
     QMenu* mnMonthly = nullptr;
 
+    /// The months at the smallest font: the font follows the tab, so the
+    /// months fitted to a large tab never keep it from being made smaller.
+    QSize minimumSizeHint() const override;
+
 signals:
     /// A day was selected on one of the months.
     void daySelected(const QDate& day);
@@ -167,6 +171,7 @@ private:
     QObject* m_watcher;
     QGridLayout* m_grid = nullptr;
     QList<QLabel*> m_titles;
+    QSize m_leastSize;
     PlannerMonthSpan m_span = PlannerMonthSpan::Six;
     QDate m_day;
     QDate m_picked;
