@@ -1125,8 +1125,11 @@ void ShiftSampleDates(DBase& db, const QDate& today)
             // An audit stamp after the sample's day was written by the making
             // of the office itself (the data layer stamps a row it adds with
             // now): it already lies today, and moved it would lie years ahead.
+            // The library's history is stamped the same way by its store.
             const bool audit = c.name.compare(AuditColumns::AddedOn, Qt::CaseInsensitive) == 0
-                || c.name.compare(AuditColumns::LastEdit, Qt::CaseInsensitive) == 0;
+                || c.name.compare(AuditColumns::LastEdit, Qt::CaseInsensitive) == 0
+                || (table.name.compare(QLatin1String("DocumentHistory"), Qt::CaseInsensitive) == 0
+                    && c.name.compare(QLatin1String("when"), Qt::CaseInsensitive) == 0);
             const int kind = audit ? 2 : tableKind;
             const QString column = SqlDialect::identifier(c.name);
             bool any = false;

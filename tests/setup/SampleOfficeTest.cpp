@@ -242,6 +242,10 @@ TEST_P(SampleOfficeTest, IsARealisticOffice)
                 EXPECT_LE(latest.date(), today) << table << "." << column;
             }
         }
+    // The library's history says when each sample document was stored: at the office's making.
+    const QDateTime stored = SqlDialect::dateFromStorage(db().scalar(QStringLiteral("SELECT MAX(%1) FROM DocumentHistory").arg(SqlDialect::identifier(QStringLiteral("when")))));
+    ASSERT_TRUE(stored.isValid());
+    EXPECT_LE(stored.date(), today);
     // The office's own cash products keep the moment of the office's making as their price day.
     EXPECT_LE(SqlDialect::dateFromStorage(db().scalar("SELECT MAX(price_date) FROM products")).date(), today);
 }
