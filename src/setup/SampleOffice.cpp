@@ -960,8 +960,6 @@ void Builder::library()
             continue;
         entry->title = title;
         entry->script = title + QStringLiteral(" of the office.");
-        if (!m_projects.isEmpty())
-            entry->fileId = m_projects[d % m_projects.size()];
         store.saveEntry(*entry);
         const QString path = folder.filePath(QString(title).replace(u' ', u'_') + QStringLiteral(".txt"));
         QFile file(path);
@@ -972,6 +970,14 @@ void Builder::library()
         const projects::LibraryResult added = store.addDocument(id, path);
         if (!added.ok())
             throw DbError(DbError::Kind::Other, added.message);
+        // Only an entry with a document is filed under a project, so the
+        // project is given once the document is stored.
+        if (!m_projects.isEmpty()) {
+            if (auto filed = store.entry(id)) {
+                filed->fileId = m_projects[d % m_projects.size()];
+                store.saveEntry(*filed);
+            }
+        }
     }
     tx.commit();
 }

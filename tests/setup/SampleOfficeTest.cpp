@@ -158,6 +158,8 @@ TEST_P(SampleOfficeTest, EveryAreaHasRows)
         {"lists", "SELECT COUNT(*) FROM lists", 3},
         {"list statuses", "SELECT COUNT(*) FROM listmmbr WHERE Status <> 0", 1},
         {"documents", "SELECT COUNT(*) FROM reflib WHERE docid <> 0", 3},
+        {"documents in a project's library",
+         "SELECT COUNT(*) FROM reflib WHERE docid <> 0 AND FileID IN (SELECT id FROM files WHERE intype = 1)", 3},
         {"scripts", "SELECT COUNT(*) FROM auto", 2},
         {"factory reports", "SELECT COUNT(*) FROM reports", 50},
     };
