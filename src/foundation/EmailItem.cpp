@@ -147,7 +147,11 @@ void EmailItem(const QString& text, bool attach, const QString& path)
 
 bool attachmentMailAvailable()
 {
-    return launcher() || !QStandardPaths::findExecutable(QStringLiteral("xdg-email")).isEmpty();
+    // xdg-email hands the message to the desktop's mail program; with none
+    // registered it fails after it was started, where nobody sees it.
+    return launcher()
+        || (!QStandardPaths::findExecutable(QStringLiteral("xdg-email")).isEmpty()
+            && programTakesScheme(QStringLiteral("mailto")));
 }
 
 } // namespace tavrell

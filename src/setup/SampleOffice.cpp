@@ -960,8 +960,6 @@ void Builder::library()
             continue;
         entry->title = title;
         entry->script = title + QStringLiteral(" of the office.");
-        if (!m_projects.isEmpty())
-            entry->fileId = m_projects[d % m_projects.size()];
         store.saveEntry(*entry);
         const QString path = folder.filePath(QString(title).replace(u' ', u'_') + QStringLiteral(".txt"));
         QFile file(path);
@@ -972,6 +970,14 @@ void Builder::library()
         const projects::LibraryResult added = store.addDocument(id, path);
         if (!added.ok())
             throw DbError(DbError::Kind::Other, added.message);
+        // Only an entry with a document is filed under a project, so the
+        // project is given once the document is stored.
+        if (!m_projects.isEmpty()) {
+            if (auto filed = store.entry(id)) {
+                filed->fileId = m_projects[d % m_projects.size()];
+                store.saveEntry(*filed);
+            }
+        }
     }
     tx.commit();
 }
@@ -1125,8 +1131,11 @@ void ShiftSampleDates(DBase& db, const QDate& today)
             // An audit stamp after the sample's day was written by the making
             // of the office itself (the data layer stamps a row it adds with
             // now): it already lies today, and moved it would lie years ahead.
+            // The library's history is stamped the same way by its store.
             const bool audit = c.name.compare(AuditColumns::AddedOn, Qt::CaseInsensitive) == 0
-                || c.name.compare(AuditColumns::LastEdit, Qt::CaseInsensitive) == 0;
+                || c.name.compare(AuditColumns::LastEdit, Qt::CaseInsensitive) == 0
+                || (table.name.compare(QLatin1String("DocumentHistory"), Qt::CaseInsensitive) == 0
+                    && c.name.compare(QLatin1String("when"), Qt::CaseInsensitive) == 0);
             const int kind = audit ? 2 : tableKind;
             const QString column = SqlDialect::identifier(c.name);
             bool any = false;

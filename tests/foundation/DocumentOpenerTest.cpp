@@ -202,6 +202,41 @@ TEST(DesktopRegistryTest, ALinkIsTakenOnlyWhereTheDesktopNamesAProgramForItsSche
     EXPECT_FALSE(programTakesScheme(QString()));
 }
 
+TEST(DesktopRegistryTest, AttachmentsAreOfferedOnlyWhereXdgEmailHasAMailProgramToHandTheMessageTo)
+{
+    struct Case {
+        const char* name;
+        bool xdgEmail;
+        const char* mailProgram;  // what the registry names for "mailto"
+        bool offered;
+    };
+    const Case cases[] = {
+        {"xdg-email and a mail program", true, "mail-client.desktop\n", true},
+        {"xdg-email without a mail program", true, "", false},
+        {"a mail program without xdg-email", false, "mail-client.desktop\n", false},
+    };
+    const QByteArray path = qgetenv("PATH");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir bin;
+        ASSERT_TRUE(bin.isValid());
+        const auto tool = [&](const char* name, const QByteArray& body) {
+            QFile script(bin.filePath(QString::fromLatin1(name)));
+            ASSERT_TRUE(script.open(QIODevice::WriteOnly));
+            script.write("#!/bin/sh\n" + body);
+            script.close();
+            script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        };
+        tool("xdg-mime", "printf '" + QByteArray(c.mailProgram) + "'\n");
+        if (c.xdgEmail)
+            tool("xdg-email", "exit 3\n");
+        qputenv("PATH", QFile::encodeName(bin.path()));
+        const bool offered = attachmentMailAvailable();
+        qputenv("PATH", path);
+        EXPECT_EQ(offered, c.offered);
+    }
+}
+
 } // namespace
 
 namespace {

@@ -11,6 +11,7 @@
 #include <QCheckBox>
 #include <QFile>
 #include <QTableWidget>
+#include <QTextEdit>
 #include <QTreeWidget>
 
 using namespace tavrell;
@@ -294,6 +295,45 @@ TEST_P(LibraryWindowTest, TheOwnerAndTheProjectOfTheLookupsAreWrittenBackWhenLea
     EXPECT_EQ(db().scalar("SELECT FileID FROM reflib WHERE id = ?", {entry}).toInt(), p1);
     // The projects views reload their library tab.
     EXPECT_EQ(projectStamps, 1);
+}
+
+TEST_P(LibraryWindowTest, EditingOrDeletingAnEntryFiledUnderAProjectReloadsTheProjectsLibraryTabs)
+{
+    const struct {
+        const char* name;
+        std::function<void(frmRefLib&)> act;
+    } cases[] = {
+        {"a new title",
+         [](frmRefLib& w) {
+             QLineEdit* name = w.findChild<QLineEdit*>("txtName");
+             name->setFocus();
+             QTest::keyClick(name, Qt::Key_End);
+             QTest::keyClicks(name, " v2");
+             w.tree()->setCurrentItem(w.tree()->topLevelItem(0));
+         }},
+        {"a new description",
+         [](frmRefLib& w) {
+             QTextEdit* description = w.findChild<QTextEdit*>("rtfRefLib");
+             description->setFocus();
+             QTest::keyClick(description, Qt::Key_End, Qt::ControlModifier);
+             QTest::keyClicks(description, " Revised.");
+             w.tree()->setCurrentItem(w.tree()->topLevelItem(0));
+         }},
+        {"a delete", [this](frmRefLib& w) { QTest::mouseClick(button(w, "&Delete"), Qt::LeftButton); }},
+    };
+    const int client = contact("Carla Client");
+    const int p1 = project("P-1", client);
+    LibraryAccess carla(5);
+    for (const auto& c : cases) {
+        const int entry = documentItem("doc");
+        db().Execute("UPDATE reflib SET FileID = ? WHERE id = ?", {p1, entry});
+        auto w = open(carla);
+        w->tree()->setCurrentItem(node(*w, "Plan"));
+        projectStamps = 0;
+        c.act(*w);
+        EXPECT_EQ(projectStamps, 1) << c.name;
+        db().Execute("DELETE FROM reflib WHERE id = ?", {entry});
+    }
 }
 
 TEST_P(LibraryWindowTest, AnEntryWithoutADocumentHasNoProjectAndNoPermissions)

@@ -158,6 +158,8 @@ TEST_P(SampleOfficeTest, EveryAreaHasRows)
         {"lists", "SELECT COUNT(*) FROM lists", 3},
         {"list statuses", "SELECT COUNT(*) FROM listmmbr WHERE Status <> 0", 1},
         {"documents", "SELECT COUNT(*) FROM reflib WHERE docid <> 0", 3},
+        {"documents in a project's library",
+         "SELECT COUNT(*) FROM reflib WHERE docid <> 0 AND FileID IN (SELECT id FROM files WHERE intype = 1)", 3},
         {"scripts", "SELECT COUNT(*) FROM auto", 2},
         {"factory reports", "SELECT COUNT(*) FROM reports", 50},
     };
@@ -242,6 +244,10 @@ TEST_P(SampleOfficeTest, IsARealisticOffice)
                 EXPECT_LE(latest.date(), today) << table << "." << column;
             }
         }
+    // The library's history says when each sample document was stored: at the office's making.
+    const QDateTime stored = SqlDialect::dateFromStorage(db().scalar(QStringLiteral("SELECT MAX(%1) FROM DocumentHistory").arg(SqlDialect::identifier(QStringLiteral("when")))));
+    ASSERT_TRUE(stored.isValid());
+    EXPECT_LE(stored.date(), today);
     // The office's own cash products keep the moment of the office's making as their price day.
     EXPECT_LE(SqlDialect::dateFromStorage(db().scalar("SELECT MAX(price_date) FROM products")).date(), today);
 }

@@ -500,9 +500,11 @@ void frmRefLib::CheckSave()
         e.fileId = m_project->id();
     try {
         if (report(m_services.store->saveEntry(e))) {
-            const bool refiled = e.fileId != m_shown->fileId;
+            // The projects' library tabs show the title and the description
+            // too, so any change to an entry filed under a project reaches them.
+            const bool filed = e.fileId > 0 || m_shown->fileId > 0;
             m_shown = e;
-            if (refiled && m_services.projectsChanged)
+            if (filed && m_services.projectsChanged)
                 m_services.projectsChanged();
         }
     } catch (const DbError& err) {
@@ -562,8 +564,13 @@ void frmRefLib::deleteEntry()
             nextId = sibling->data(0, IdRole).toInt();
     }
     m_paneChanged = false;
+    // A deleted entry filed under a project, or a book's entries deleted with
+    // it, would otherwise stay listed in the projects' library tabs.
+    const bool filed = m_shown->fileId > 0 || (m_shown->isBook && children == BookEntries::Delete);
     try {
         if (report(m_services.store->removeEntry(m_shown->id, children))) {
+            if (filed && m_services.projectsChanged)
+                m_services.projectsChanged();
             m_shown.reset();
             if (nextId != 0)
                 m_shown = m_services.store->entry(nextId);
