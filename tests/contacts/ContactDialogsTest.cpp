@@ -120,6 +120,15 @@ protected:
         QTest::keyClick(box, Qt::Key_Delete);
         QTest::keyClicks(box, text);
     }
+    /// OK of a history dialog whose entry must be taken: the dialog closes.
+    void okClosesTheHistory(frmContactHistory* d)
+    {
+        QTest::mouseClick(d->cmdOK, Qt::LeftButton);
+        if (d->isVisible()) {
+            ADD_FAILURE() << "the dialog stayed: " << messages.texts().join(" / ").toStdString();
+            d->reject();
+        }
+    }
     /// Fails and closes any dialog that comes up where none should, until
     /// the test ends.
     void noDialogExpected()
@@ -587,11 +596,7 @@ TEST_P(ContactDialogsTest, TimedEntryShowsItsStartAndMinutesAndStoresTheDayAlone
         d->txtDate->setText(QDate(2026, 3, 4));
         retype(d->txtDuration->field(), "-4");
         d->txtTheText->setPlainText("Timed call");
-        QTest::mouseClick(d->cmdOK, Qt::LeftButton);
-        if (d->isVisible()) {
-            ADD_FAILURE() << "the dialog stayed: " << messages.texts().join(" / ").toStdString();
-            d->reject();
-        }
+        okClosesTheHistory(d);
     });
     HistoryDialogRequest request;
     request.rs = rs.get();
@@ -622,11 +627,7 @@ TEST_P(ContactDialogsTest, MinutesTypedWithTheirGroupingAreStoredAsTyped)
         whenModal<frmContactHistory>([this, &c](frmContactHistory* d) {
             retype(d->txtDuration->field(), c.typed);
             d->txtTheText->setPlainText("A long meeting");
-            QTest::mouseClick(d->cmdOK, Qt::LeftButton);
-            if (d->isVisible()) {
-                ADD_FAILURE() << "the dialog stayed: " << messages.texts().join(" / ").toStdString();
-                d->reject();
-            }
+            okClosesTheHistory(d);
         });
         HistoryDialogRequest request;
         request.rs = rs.get();
