@@ -1184,7 +1184,12 @@ void ShiftSampleDates(DBase& db, const QDate& today)
                                          "WHERE %2 IN (SELECT %3 FROM sampleshift WHERE kind = ?)")
                               .arg(c.table, c.column, QLatin1String(from), QLatin1String(to));
             QVariantList params{c.kind, c.kind};
-            if (c.stamped) {
+            // Asked on the way out only: a value that stayed is no far date
+            // and so not touched on the way back, while a row whose date and
+            // stamp are one value (a history entry) holds them both far
+            // beyond while they move, and its date would read as a stamp of
+            // the office's making and stay there.
+            if (c.stamped && QLatin1String(from) == QLatin1String("olddate")) {
                 sql += QStringLiteral(" AND NOT (%1 IS NOT NULL AND %1 >= ? AND %2 = %1)").arg(addedOn, c.column);
                 params << afterSample;
             }

@@ -513,6 +513,13 @@ TEST_P(SampleShiftTest, ActivitiesMoveByDaysAndTheRestByMonths)
         const qint64 marker = db().insertReturningKey(
             QStringLiteral("INSERT INTO reminder (userid, theText, StartD, StartT) VALUES (?, ?, ?, ?)"),
             {1, QStringLiteral("Marker"), july1.startOfDay(), db().dialect().toStorage(tenOClock, ColumnType::Date)});
+        // A history entry written at the moment it was added: its day and its
+        // stamp are one value, and both move.
+        const QDateTime talked(july1, QTime(10, 45));
+        const qint64 entry = db().insertReturningKey(
+            QStringLiteral("INSERT INTO history (client_id, theText, theDay, addedon) VALUES (?, ?, ?, ?)"),
+            {1, QStringLiteral("Marker"), db().dialect().toStorage(talked, ColumnType::Date),
+             db().dialect().toStorage(talked, ColumnType::Date)});
         const qint64 series = db().scalar(QStringLiteral("SELECT MIN(id) FROM reminder WHERE RCompleted IS NOT NULL")).toLongLong();
         const QList<QDate> doneBefore = activities::ReadCompletedDays(
             db().scalar(QStringLiteral("SELECT RCompleted FROM reminder WHERE id = ?"), {series}));
@@ -527,6 +534,10 @@ TEST_P(SampleShiftTest, ActivitiesMoveByDaysAndTheRestByMonths)
         const QDateTime moved = dateOf("SELECT StartD FROM reminder WHERE id = ?", {marker});
         EXPECT_EQ(moved.date(), july1.addDays(days));
         EXPECT_EQ(dateOf("SELECT StartT FROM reminder WHERE id = ?", {marker}), tenOClock) << "a time of day stays";
+        const int months = sampleShiftMonths(c.today);
+        EXPECT_EQ(dateOf("SELECT theDay FROM history WHERE id = ?", {entry}), talked.addMonths(months));
+        EXPECT_EQ(dateOf("SELECT addedon FROM history WHERE id = ?", {entry}), talked.addMonths(months));
+        EXPECT_LE(dateOf("SELECT MAX(theDay) FROM history", {}).date(), c.today) << "the contacts' history lies before today";
         QList<QDate> doneAfter;
         for (const QDate& d : doneBefore)
             doneAfter << d.addDays(days);
