@@ -256,7 +256,10 @@ void Builder::contactsAndHistory()
             udf.append({id, pick(m_rng, Hobbies), member == 0 ? QVariant(m_people.front().name) : QVariant()});
             for (int h = int(m_rng.bounded(5)); h > 0; --h) {
                 const QDateTime on(dayInPeriod(), QTime(8 + int(m_rng.bounded(9)), 15 * int(m_rng.bounded(4))));
-                history.append({id, QString::fromLatin1(Notes[m_rng.bounded(8)]), int(m_rng.bounded(9)), on, on,
+                // The day at midnight and the time on the zero day, as the
+                // history dialog writes an entry.
+                history.append({id, QString::fromLatin1(Notes[m_rng.bounded(8)]), int(m_rng.bounded(9)),
+                                QDateTime(on.date(), QTime(0, 0)), QDateTime(QDate(1899, 12, 30), on.time()),
                                 15 * (1 + int(m_rng.bounded(4))), owner, on, owner, on, owner});
             }
         }

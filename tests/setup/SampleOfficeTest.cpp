@@ -231,6 +231,19 @@ TEST_P(SampleOfficeTest, IsARealisticOffice)
     EXPECT_GT(count("SELECT COUNT(*) FROM modeling m JOIN products p ON CAST(p.id AS TEXT) = m.Field WHERE m.FieldType = 3"),
               0);
 
+    // Each history entry as the history dialog stores one: its day at
+    // midnight, its time of day on the zero day.
+    int entries = 0;
+    db().readRows(QStringLiteral("SELECT id, theDay, theTime FROM history"), {}, [&](QSqlQuery& q) {
+        while (q.next()) {
+            const QDateTime day = SqlDialect::dateFromStorage(q.value(1));
+            const QDateTime time = SqlDialect::dateFromStorage(q.value(2));
+            EXPECT_EQ(day.time(), QTime(0, 0)) << "entry " << q.value(0).toInt();
+            EXPECT_EQ(time.date(), QDate(1899, 12, 30)) << "entry " << q.value(0).toInt();
+            ++entries;
+        }
+    });
+    EXPECT_GT(entries, 0);
     // Moved to today, no stamp of any row lies in the future.
     ShiftSampleDates(db(), QDate::currentDate());
     const QDate today = QDate::currentDate();
