@@ -1,5 +1,7 @@
 #include "contacts/HistoryRows.h"
 
+#include "foundation/DecimalNumber.h"
+
 #include <QDateTime>
 #include <cmath>
 #include <limits>
@@ -31,9 +33,13 @@ QVariant historyTime(const QVariant& value)
 
 int durationMinutes(const QVariant& value)
 {
-    bool ok = false;
-    const double minutes = value.toString().trimmed().toDouble(&ok);
-    if (!ok || !std::isfinite(minutes) || minutes <= 0)
+    // Read as the user types numbers: the duration field shows them grouped
+    // ("1,500"), which a plain conversion refuses.
+    const auto number = DecimalNumber::parse(value.toString().trimmed());
+    if (!number)
+        return 0;
+    const double minutes = number->toDouble();
+    if (!std::isfinite(minutes) || minutes <= 0)
         return 0;
     if (minutes >= double(std::numeric_limits<int>::max()))
         return std::numeric_limits<int>::max();

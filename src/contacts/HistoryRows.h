@@ -13,8 +13,9 @@ QVariant historyDay(const QVariant& value);
 /// zero day (1899-12-30); Null when `value` holds no time.
 QVariant historyTime(const QVariant& value);
 
-/// A duration typed in minutes: whole minutes from 0 up to the largest
-/// 32-bit number; 0 for a text that is no number or is negative.
+/// A duration typed in minutes (grouped as the field shows it, "1,500"):
+/// whole minutes from 0 up to the largest 32-bit number; 0 for a text that
+/// is no number or is negative.
 int durationMinutes(const QVariant& value);
 
 } // namespace tavrell::contacts

@@ -256,7 +256,10 @@ void Builder::contactsAndHistory()
             udf.append({id, pick(m_rng, Hobbies), member == 0 ? QVariant(m_people.front().name) : QVariant()});
             for (int h = int(m_rng.bounded(5)); h > 0; --h) {
                 const QDateTime on(dayInPeriod(), QTime(8 + int(m_rng.bounded(9)), 15 * int(m_rng.bounded(4))));
-                history.append({id, QString::fromLatin1(Notes[m_rng.bounded(8)]), int(m_rng.bounded(9)), on, on,
+                // The day at midnight and the time on the zero day, as the
+                // history dialog writes an entry.
+                history.append({id, QString::fromLatin1(Notes[m_rng.bounded(8)]), int(m_rng.bounded(9)),
+                                QDateTime(on.date(), QTime(0, 0)), QDateTime(QDate(1899, 12, 30), on.time()),
                                 15 * (1 + int(m_rng.bounded(4))), owner, on, owner, on, owner});
             }
         }
@@ -1193,7 +1196,12 @@ void ShiftSampleDates(DBase& db, const QDate& today)
                                          "WHERE %2 IN (SELECT %3 FROM sampleshift WHERE kind = ?)")
                               .arg(c.table, c.column, QLatin1String(from), QLatin1String(to));
             QVariantList params{c.kind, c.kind};
-            if (c.stamped) {
+            // Asked on the way out only: a value that stayed is no far date
+            // and so not touched on the way back, while a row whose date and
+            // stamp are one value (a history entry) holds them both far
+            // beyond while they move, and its date would read as a stamp of
+            // the office's making and stay there.
+            if (c.stamped && QLatin1String(from) == QLatin1String("olddate")) {
                 sql += QStringLiteral(" AND NOT (%1 IS NOT NULL AND %1 >= ? AND %2 = %1)").arg(addedOn, c.column);
                 params << afterSample;
             }

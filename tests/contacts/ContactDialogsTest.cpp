@@ -120,6 +120,15 @@ protected:
         QTest::keyClick(box, Qt::Key_Delete);
         QTest::keyClicks(box, text);
     }
+    /// OK of a history dialog whose entry must be taken: the dialog closes.
+    void okClosesTheHistory(frmContactHistory* d)
+    {
+        QTest::mouseClick(d->cmdOK, Qt::LeftButton);
+        if (d->isVisible()) {
+            ADD_FAILURE() << "the dialog stayed: " << messages.texts().join(" / ").toStdString();
+            d->reject();
+        }
+    }
     /// Fails and closes any dialog that comes up where none should, until
     /// the test ends.
     void noDialogExpected()
@@ -587,11 +596,7 @@ TEST_P(ContactDialogsTest, TimedEntryShowsItsStartAndMinutesAndStoresTheDayAlone
         d->txtDate->setText(QDate(2026, 3, 4));
         retype(d->txtDuration->field(), "-4");
         d->txtTheText->setPlainText("Timed call");
-        QTest::mouseClick(d->cmdOK, Qt::LeftButton);
-        if (d->isVisible()) {
-            ADD_FAILURE() << "the dialog stayed: " << messages.texts().join(" / ").toStdString();
-            d->reject();
-        }
+        okClosesTheHistory(d);
     });
     HistoryDialogRequest request;
     request.rs = rs.get();
@@ -602,6 +607,34 @@ TEST_P(ContactDialogsTest, TimedEntryShowsItsStartAndMinutesAndStoresTheDayAlone
     const int row = int(rs->newKey());
     EXPECT_EQ(stored("history", row, "theDay").toDateTime(), QDateTime(QDate(2026, 3, 4), QTime(0, 0)));
     EXPECT_EQ(stored("history", row, "Duration").toInt(), 0) << "minutes are 0 or more";
+}
+
+TEST_P(ContactDialogsTest, MinutesTypedWithTheirGroupingAreStoredAsTyped)
+{
+    // The duration field shows what the user typed grouped ("1,500"); the
+    // minutes stored must be the number shown, not 0.
+    const int id = addContact(db(), "Ann Smith", 5, "Prospect");
+    struct Case {
+        const char* typed;
+        int minutes;
+    };
+    const Case cases[] = {{"1500", 1500}, {"45", 45}, {"99999999999", 2147483647}};
+    for (const Case& c : cases) {
+        auto rs = db().OpenRecordset("SELECT * FROM history WHERE id = -1");
+        rs->AddNew();
+        rs->setCols("client_id", id);
+        frmContactHistory dialog(context());
+        whenModal<frmContactHistory>([this, &c](frmContactHistory* d) {
+            retype(d->txtDuration->field(), c.typed);
+            d->txtTheText->setPlainText("A long meeting");
+            okClosesTheHistory(d);
+        });
+        HistoryDialogRequest request;
+        request.rs = rs.get();
+        request.bNew = true;
+        ASSERT_TRUE(dialog.ShowForm(request)) << c.typed;
+        EXPECT_EQ(stored("history", int(rs->newKey()), "Duration").toInt(), c.minutes) << c.typed;
+    }
 }
 
 TEST_P(ContactDialogsTest, RelatedPeopleOfBothKinds)

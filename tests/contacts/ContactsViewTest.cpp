@@ -780,6 +780,28 @@ TEST_P(ContactsViewTest, ATitleTooWideForItsColumnShowsInATooltip)
     }
 }
 
+TEST_P(ContactsViewTest, TheRelationOfARelatedFileShowsWholeInBothPresentations)
+{
+    access.rights += {1, 2, 3};
+    const int ann = addContact(db(), "Ann Smith");
+    const int bob = addContact(db(), "Bob Jones");
+    relateToFile(db(), ann, addFile(db(), 1, "P-7", bob, "Estate Review"), QVariant());
+    view->resize(900, 600);
+    view->show();
+    view->Find(ann, false, std::nullopt, false, 0);
+    ASSERT_EQ(view->lstFiles->topLevelItemCount(), 2);
+    const QString relation = view->lstFiles->topLevelItem(1)->text(1);
+    ASSERT_EQ(relation, "Unspecified");
+    for (const bool snapshot : {true, false}) {
+        view->SwitchView(snapshot);
+        QApplication::processEvents();
+        const int needs = view->lstFiles->fontMetrics().horizontalAdvance(relation);
+        EXPECT_GT(view->lstFiles->columnWidth(1), needs)
+            << (snapshot ? "snapshot" : "folder") << ": the relation column is " << view->lstFiles->columnWidth(1)
+            << " wide for a text of " << needs;
+    }
+}
+
 TEST_P(ContactsViewTest, TheHistoryShowsWhatWasDoneInBothPresentations)
 {
     const int id = addContact(db(), "Ann Smith");

@@ -5,6 +5,7 @@
 #include "support/ScriptedMessages.h"
 
 #include <QAbstractItemModelTester>
+#include <QApplication>
 #include <QHelpEvent>
 #include <QAction>
 #include <QHeaderView>
@@ -376,6 +377,29 @@ TEST_P(genGridTest, CondensedHidesTheAttachmentAndRestoresItsWidth)
     EXPECT_FALSE(grid->view()->isColumnHidden(4));
     EXPECT_EQ(grid->view()->columnWidth(4), width);
     EXPECT_TRUE(grid->Condensed() == false);
+}
+
+TEST_P(genGridTest, TheTextOfExpandedRowsTakesTheWidthTheGridHasWhenShownAgain)
+{
+    // A grid moved to a larger place while hidden (a panel moved from its
+    // snapshot window to its folder tab) shows its texts in the whole width
+    // it has there, not in the width it had before.
+    configureHistory(0);
+    addHistory(42, "Discussed retirement goals and the college savings of both children", QDate(2026, 1, 2));
+    grid->setCondensed(false); // the folder presentation: captions, every column, rows as high as their text
+    grid->resize(420, 300);
+    grid->show();
+    grid->SetOwnerid(42);
+    ASSERT_EQ(grid->model()->dataRowCount(), 1);
+    grid->hide();
+    grid->resize(1200, 300);
+    grid->show();
+    QApplication::processEvents();
+    QTableView* view = grid->view();
+    const int right = view->columnViewportPosition(5) + view->columnWidth(5);
+    EXPECT_GE(right, view->viewport()->width() - 2) << "the text column ends at " << right << " in a viewport of "
+                                                    << view->viewport()->width();
+    EXPECT_LE(right, view->viewport()->width());
 }
 
 // The price grid of a product with narrow widths from its host: a column of

@@ -233,6 +233,19 @@ TEST_P(SampleOfficeTest, IsARealisticOffice)
     EXPECT_GT(count("SELECT COUNT(*) FROM modeling m JOIN products p ON CAST(p.id AS TEXT) = m.Field WHERE m.FieldType = 3"),
               0);
 
+    // Each history entry as the history dialog stores one: its day at
+    // midnight, its time of day on the zero day.
+    int entries = 0;
+    db().readRows(QStringLiteral("SELECT id, theDay, theTime FROM history"), {}, [&](QSqlQuery& q) {
+        while (q.next()) {
+            const QDateTime day = SqlDialect::dateFromStorage(q.value(1));
+            const QDateTime time = SqlDialect::dateFromStorage(q.value(2));
+            EXPECT_EQ(day.time(), QTime(0, 0)) << "entry " << q.value(0).toInt();
+            EXPECT_EQ(time.date(), QDate(1899, 12, 30)) << "entry " << q.value(0).toInt();
+            ++entries;
+        }
+    });
+    EXPECT_GT(entries, 0);
     // Moved to today, no stamp of any row lies in the future.
     ShiftSampleDates(db(), QDate::currentDate());
     const QDate today = QDate::currentDate();
@@ -519,6 +532,13 @@ TEST_P(SampleShiftTest, ActivitiesMoveByDaysAndTheRestByMonths)
         const qint64 marker = db().insertReturningKey(
             QStringLiteral("INSERT INTO reminder (userid, theText, StartD, StartT) VALUES (?, ?, ?, ?)"),
             {1, QStringLiteral("Marker"), july1.startOfDay(), db().dialect().toStorage(tenOClock, ColumnType::Date)});
+        // A history entry written at the moment it was added: its day and its
+        // stamp are one value, and both move.
+        const QDateTime talked(july1, QTime(10, 45));
+        const qint64 entry = db().insertReturningKey(
+            QStringLiteral("INSERT INTO history (client_id, theText, theDay, addedon) VALUES (?, ?, ?, ?)"),
+            {1, QStringLiteral("Marker"), db().dialect().toStorage(talked, ColumnType::Date),
+             db().dialect().toStorage(talked, ColumnType::Date)});
         const qint64 series = db().scalar(QStringLiteral("SELECT MIN(id) FROM reminder WHERE RCompleted IS NOT NULL")).toLongLong();
         const QList<QDate> doneBefore = activities::ReadCompletedDays(
             db().scalar(QStringLiteral("SELECT RCompleted FROM reminder WHERE id = ?"), {series}));
@@ -533,6 +553,10 @@ TEST_P(SampleShiftTest, ActivitiesMoveByDaysAndTheRestByMonths)
         const QDateTime moved = dateOf("SELECT StartD FROM reminder WHERE id = ?", {marker});
         EXPECT_EQ(moved.date(), july1.addDays(days));
         EXPECT_EQ(dateOf("SELECT StartT FROM reminder WHERE id = ?", {marker}), tenOClock) << "a time of day stays";
+        const int months = sampleShiftMonths(c.today);
+        EXPECT_EQ(dateOf("SELECT theDay FROM history WHERE id = ?", {entry}), talked.addMonths(months));
+        EXPECT_EQ(dateOf("SELECT addedon FROM history WHERE id = ?", {entry}), talked.addMonths(months));
+        EXPECT_LE(dateOf("SELECT MAX(theDay) FROM history", {}).date(), c.today) << "the contacts' history lies before today";
         QList<QDate> doneAfter;
         for (const QDate& d : doneBefore)
             doneAfter << d.addDays(days);

@@ -491,6 +491,7 @@ void Contacts::LoadFiles(int id)
     // With more than a heading and one entry, the first entry starts selected.
     if (lstFiles->topLevelItemCount() > 2)
         lstFiles->topLevelItem(1)->setSelected(true);
+    CompressFiles(lstFiles->isHeaderHidden()); // the columns fit what is listed now
     CheckFilesStatus();
 }
 
@@ -804,13 +805,13 @@ void Contacts::CompressFiles(bool compress)
     QHeaderView* header = lstFiles->header();
     header->setStretchLastSection(true);
     const int width = std::max(0, lstFiles->viewport()->width());
-    if (compress) {
-        header->resizeSection(0, int(width * 0.35));
-        header->resizeSection(1, int(width * 0.15));
-    } else {
-        header->resizeSection(0, 1850 / TwipsPerPixel);
-        header->resizeSection(1, 950 / TwipsPerPixel);
-    }
+    const int shares[] = {compress ? int(width * 0.35) : 1850 / TwipsPerPixel,
+                          compress ? int(width * 0.15) : 950 / TwipsPerPixel};
+    // A name or relation ("Joint Owner", "Unspecified") wider than its share
+    // takes what it needs, up to a third of the list, so it is not cut.
+    for (int column = 0; column < 2; ++column)
+        header->resizeSection(column, std::max(shares[column],
+                                               std::min(static_cast<const QAbstractItemView*>(lstFiles)->sizeHintForColumn(column), width / 3)));
 }
 
 // ---- the presentations --------------------------------------------------------------------------

@@ -613,6 +613,11 @@ void genGrid::doubleClick()
 
 bool genGrid::eventFilter(QObject* watched, QEvent* event)
 {
+    // The grid's own resize finds the view's viewport at its old size while
+    // the grid is hidden (a panel moved to another page): the text of
+    // expanded rows takes its width when the viewport has its new one.
+    if (watched == m_view->viewport() && event->type() == QEvent::Resize && m_rowsExpanded && CondensedCol > 0)
+        sizeRows(true);
     QWidget* header = m_view->horizontalHeader()->viewport();
     if (watched == header) {
         auto* mouse = static_cast<QMouseEvent*>(event);
