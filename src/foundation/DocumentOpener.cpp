@@ -7,23 +7,43 @@
 #include <QDir>
 
 #include <QDesktopServices>
+#include <QElapsedTimer>
 #include <QFileInfo>
+#include <QHash>
 #include <QMimeDatabase>
 #include <QProcess>
+#include <QStandardPaths>
 
 namespace tavrell {
 
 namespace {
 
 /// Whether the desktop's registry names a program for the type; true when
-/// the registry cannot be asked.
+/// the registry cannot be asked. The registry is a program of its own, tens
+/// of milliseconds a question, and the mail commands are enabled on every
+/// change of a grid's selection: an answer is kept a minute, for the program
+/// that gave it (another folder's registry is asked afresh).
 bool registeredProgramFor(const QString& type)
 {
+    const QString registry = QStandardPaths::findExecutable(QStringLiteral("xdg-mime"));
+    if (registry.isEmpty())
+        return true;
+    struct Answer {
+        bool registered;
+        QElapsedTimer age;
+    };
+    static QHash<QString, Answer> answers;
+    const QString key = registry + u'\n' + type;
+    if (const auto kept = answers.constFind(key); kept != answers.cend() && kept->age.elapsed() < 60000)
+        return kept->registered;
     QProcess query;
-    query.start(QStringLiteral("xdg-mime"), {QStringLiteral("query"), QStringLiteral("default"), type});
+    query.start(registry, {QStringLiteral("query"), QStringLiteral("default"), type});
     if (!query.waitForStarted(3000) || !query.waitForFinished(5000) || query.exitStatus() != QProcess::NormalExit)
         return true;
-    return !query.readAllStandardOutput().trimmed().isEmpty();
+    Answer answer{!query.readAllStandardOutput().trimmed().isEmpty(), {}};
+    answer.age.start();
+    answers.insert(key, answer);
+    return answer.registered;
 }
 
 // The desktop starts its opener whether or not anything opens the type, and

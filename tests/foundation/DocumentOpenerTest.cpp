@@ -161,6 +161,17 @@ TEST_F(DocumentOpenerTest, AnAttachmentThatIsNoFileIsRefused)
     EXPECT_EQ(messages.texts(), QStringList{"File not found"});
 }
 
+/// Writes a stand-in for one of the desktop's tools into `bin`: a shell
+/// script of `body`.
+void fakeTool(const QTemporaryDir& bin, const char* name, const QByteArray& body)
+{
+    QFile script(bin.filePath(QString::fromLatin1(name)));
+    ASSERT_TRUE(script.open(QIODevice::WriteOnly));
+    script.write("#!/bin/sh\n" + body);
+    script.close();
+    script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+}
+
 TEST(DesktopRegistryTest, ALinkIsTakenOnlyWhereTheDesktopNamesAProgramForItsScheme)
 {
     // The desktop's registry as this test makes it: a stand-in for xdg-mime
@@ -182,21 +193,19 @@ TEST(DesktopRegistryTest, ALinkIsTakenOnlyWhereTheDesktopNamesAProgramForItsSche
         QTemporaryDir bin;
         ASSERT_TRUE(bin.isValid());
         const QString asked = bin.filePath(QStringLiteral("asked"));
-        if (c.answer) {
-            QFile script(bin.filePath(QStringLiteral("xdg-mime")));
-            ASSERT_TRUE(script.open(QIODevice::WriteOnly));
-            script.write("#!/bin/sh\necho \"$@\" > '" + asked.toUtf8() + "'\nprintf '" + QByteArray(c.answer) + "'\n");
-            script.close();
-            script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-        }
+        if (c.answer)
+            fakeTool(bin, "xdg-mime", "echo \"$@\" >> '" + asked.toUtf8() + "'\nprintf '" + QByteArray(c.answer) + "'\n");
         qputenv("PATH", QFile::encodeName(bin.path()));
         const bool taken = programTakesScheme(QStringLiteral("MailTo"));
+        // Asked again at once (a grid's next selection): the answer is kept.
+        const bool again = programTakesScheme(QStringLiteral("mailto"));
         qputenv("PATH", path);
         EXPECT_EQ(taken, c.taken);
+        EXPECT_EQ(again, c.taken);
         if (c.answer) {
             QFile note(asked);
             ASSERT_TRUE(note.open(QIODevice::ReadOnly));
-            EXPECT_EQ(note.readAll().trimmed(), "query default x-scheme-handler/mailto");
+            EXPECT_EQ(note.readAll().trimmed(), "query default x-scheme-handler/mailto") << "asked once";
         }
     }
     EXPECT_FALSE(programTakesScheme(QString()));
@@ -220,16 +229,9 @@ TEST(DesktopRegistryTest, AttachmentsAreOfferedOnlyWhereXdgEmailHasAMailProgramT
         SCOPED_TRACE(c.name);
         QTemporaryDir bin;
         ASSERT_TRUE(bin.isValid());
-        const auto tool = [&](const char* name, const QByteArray& body) {
-            QFile script(bin.filePath(QString::fromLatin1(name)));
-            ASSERT_TRUE(script.open(QIODevice::WriteOnly));
-            script.write("#!/bin/sh\n" + body);
-            script.close();
-            script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-        };
-        tool("xdg-mime", "printf '" + QByteArray(c.mailProgram) + "'\n");
+        fakeTool(bin, "xdg-mime", "printf '" + QByteArray(c.mailProgram) + "'\n");
         if (c.xdgEmail)
-            tool("xdg-email", "exit 3\n");
+            fakeTool(bin, "xdg-email", "exit 3\n");
         qputenv("PATH", QFile::encodeName(bin.path()));
         const bool offered = attachmentMailAvailable();
         qputenv("PATH", path);
