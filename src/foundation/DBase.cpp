@@ -5,10 +5,10 @@
 #include "foundation/OfficeDefaults.h"
 
 #include "foundation/AppMsgBox.h"
+#include "foundation/LargeCommit.h"
 #include "foundation/PgCopy.h"
 #include "foundation/RecSet.h"
 #include "foundation/ServerConnection.h"
-#include "foundation/LargeCommit.h"
 #include "foundation/SqliteRows.h"
 #include "foundation/StoredRows.h"
 #include "foundation/StorableText.h"
