@@ -581,3 +581,38 @@ TEST_P(frmAdminTest, SaveChangesWritesTheLevelShowing)
     window->close();
     EXPECT_TRUE(messages.texts().isEmpty()) << "nothing left to ask";
 }
+
+TEST_P(frmAdminTest, ALevelSavedUnderANewNameShowsItInTheEmployeeList)
+{
+    struct Case {
+        const char* name;
+        bool byChoosingAnotherLevel;
+    } const cases[] = {{"Save Changes", false}, {"Yes to Save changes?", true}};
+    for (const Case& c : cases) {
+        db().Execute("UPDATE sysinfo SET level5name = 'Level 5'");
+        messages.clear();
+        session = Session();
+        startAsAnn();
+        const int bobRow = int(column(window->lstEmployees, 0).indexOf("Bob Brown"));
+        ASSERT_GE(bobRow, 0) << c.name;
+        EXPECT_EQ(window->lstEmployees->topLevelItem(bobRow)->text(2), "Level 5") << c.name;
+        showTab(frmAdmin::AccessLevels);
+        window->accessLevels->cmbLevel->setCurrentIndex(4);
+        window->accessLevels->txtAccessLevel->setFocus();
+        window->accessLevels->txtAccessLevel->selectAll();
+        QTest::keyClicks(window->accessLevels->txtAccessLevel, "Assistants");
+        if (c.byChoosingAnotherLevel) {
+            messages.answer(vbYes);
+            window->accessLevels->cmbLevel->setCurrentIndex(0);
+        } else {
+            QTest::mouseClick(window->cmdSave, Qt::LeftButton);
+        }
+        showTab(frmAdmin::Employees);
+        EXPECT_EQ(db().scalar("SELECT level5name FROM sysinfo").toString(), "Assistants") << c.name;
+        EXPECT_EQ(rowTexts(window->lstEmployees, bobRow),
+                  (QStringList{"Bob Brown", "bob", "Assistants", QString::number(bob), "No"}))
+            << c.name;
+        EXPECT_EQ(column(window->lstEmployees, 2).count("Administrator"), 1) << c.name << ": other levels keep theirs";
+        window->close();
+    }
+}

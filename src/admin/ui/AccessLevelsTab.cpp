@@ -185,6 +185,7 @@ void AccessLevelsTab::SaveAccesslevel()
     admin::SaveAccesslevel(m_db, m_current, name, m_buffer, m_session.userId());
     m_session.rights.setLevelName(m_current + 1, name);
     m_pending = false;
+    emit levelSaved(m_current + 1);
 }
 
 } // namespace tavrell::admin
