@@ -616,3 +616,24 @@ TEST_P(frmAdminTest, ALevelSavedUnderANewNameShowsItInTheEmployeeList)
         window->close();
     }
 }
+
+TEST_P(frmAdminTest, SavingALevelWhoseNameWasEmptiedByItsShortcutAsksForAName)
+{
+    startAsAnn();
+    showTab(frmAdmin::AccessLevels);
+    window->accessLevels->cmbLevel->setCurrentIndex(3);
+    QLineEdit* name = window->accessLevels->txtAccessLevel;
+    name->setFocus();
+    name->selectAll();
+    QTest::keyClick(name, Qt::Key_Backspace);
+    ASSERT_TRUE(name->hasFocus());
+    QTest::keyClick(name, Qt::Key_S, Qt::AltModifier);
+    // The button's shortcut clicks it as a mouse would, a moment later.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !window->accessLevels->changesPending(); }, 5000));
+    EXPECT_EQ(messages.texts(), QStringList{"You must enter a level name."});
+    EXPECT_EQ(name->text(), "Enter Name Here");
+    EXPECT_EQ(db().scalar("SELECT level4name FROM sysinfo").toString(), "Enter Name Here");
+    EXPECT_FALSE(window->accessLevels->changesPending());
+    frmEmployee dialog(db(), session, window.get());
+    EXPECT_EQ(dialog.cmbAccess->itemText(3), "Enter Name Here") << "no empty entry offered";
+}
