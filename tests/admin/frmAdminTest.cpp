@@ -637,3 +637,19 @@ TEST_P(frmAdminTest, SavingALevelWhoseNameWasEmptiedByItsShortcutAsksForAName)
     frmEmployee dialog(db(), session, window.get());
     EXPECT_EQ(dialog.cmbAccess->itemText(3), "Enter Name Here") << "no empty entry offered";
 }
+
+TEST_P(frmAdminTest, ALongWorkgroupOrEquipmentNameIsShownWhole)
+{
+    const QString name = "Conference room projector, second floor, east wing";
+    ASSERT_EQ(name.size(), 50);
+    db().Execute("UPDATE users SET Name = ? WHERE id IN (?, ?)", {name, desk, projector});
+    startAsAnn();
+    for (int tab : {frmAdmin::WorkGroups, frmAdmin::Equipment}) {
+        showTab(tab);
+        auto* list = qobject_cast<QTreeWidget*>(window->tabAdmin->widget(tab));
+        ASSERT_NE(list, nullptr) << tab;
+        ASSERT_EQ(list->topLevelItemCount(), 1) << tab;
+        EXPECT_GT(list->header()->sectionSize(0), list->fontMetrics().horizontalAdvance(name) + 8) << tab;
+        EXPECT_LE(list->header()->length(), list->viewport()->width()) << tab << ": no column beyond the list's edge";
+    }
+}

@@ -65,7 +65,15 @@ QTreeWidget* makeList(UserKind kind, const QString& name, QWidget* parent)
     QHeaderView* header = list->header();
     for (int c = 1; c + 1 < header->count(); ++c)
         header->resizeSection(c, std::max(header->sectionSize(c), header->sectionSizeHint(c)));
-    header->setStretchLastSection(true);
+    if (kind == UserKind::Employee) {
+        header->setStretchLastSection(true);
+    } else {
+        // A workgroup or equipment is known by its name alone, of up to 50
+        // characters: the name takes the room the numbers do not need.
+        header->setStretchLastSection(false);
+        header->resizeSection(header->count() - 1, header->sectionSizeHint(header->count() - 1));
+        header->setSectionResizeMode(0, QHeaderView::Stretch);
+    }
     return list;
 }
 
