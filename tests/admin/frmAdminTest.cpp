@@ -638,17 +638,24 @@ TEST_P(frmAdminTest, SavingALevelWhoseNameWasEmptiedByItsShortcutAsksForAName)
     EXPECT_EQ(dialog.cmbAccess->itemText(3), "Enter Name Here") << "no empty entry offered";
 }
 
-TEST_P(frmAdminTest, ALongWorkgroupOrEquipmentNameIsShownWhole)
+TEST_P(frmAdminTest, ALongNameIsShownWhole)
 {
-    const QString name = "Conference room projector, second floor, east wing";
-    ASSERT_EQ(name.size(), 50);
-    db().Execute("UPDATE users SET Name = ? WHERE id IN (?, ?)", {name, desk, projector});
+    struct Case {
+        int tab;
+        int row;
+        QString name;
+    } const cases[] = {
+        {frmAdmin::Employees, bob, "Christopher Montgomery-Fitzwilliam"},
+        {frmAdmin::WorkGroups, desk, "Conference room projector, second floor, east wing"},
+        {frmAdmin::Equipment, projector, "Conference room projector, second floor, east wing"},
+    };
+    for (const Case& c : cases)
+        db().Execute("UPDATE users SET Name = ? WHERE id = ?", {c.name, c.row});
     startAsAnn();
-    for (int tab : {frmAdmin::WorkGroups, frmAdmin::Equipment}) {
+    for (const auto& [tab, row, name] : cases) {
         showTab(tab);
         auto* list = qobject_cast<QTreeWidget*>(window->tabAdmin->widget(tab));
         ASSERT_NE(list, nullptr) << tab;
-        ASSERT_EQ(list->topLevelItemCount(), 1) << tab;
         EXPECT_GT(list->header()->sectionSize(0), list->fontMetrics().horizontalAdvance(name) + 8) << tab;
         EXPECT_LE(list->header()->length(), list->viewport()->width()) << tab << ": no column beyond the list's edge";
     }

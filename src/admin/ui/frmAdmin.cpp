@@ -59,21 +59,16 @@ QTreeWidget* makeList(UserKind kind, const QString& name, QWidget* parent)
     list->setHeaderLabels(listColumns(kind));
     list->header()->setSectionsClickable(true);
     list->header()->setSortIndicatorShown(false);
-    list->setColumnWidth(0, kind == UserKind::Employee ? 170 : 240);
     // A column between the first and the stretched last keeps the default
     // width, too narrow for a caption such as "Number of Members".
     QHeaderView* header = list->header();
     for (int c = 1; c + 1 < header->count(); ++c)
         header->resizeSection(c, std::max(header->sectionSize(c), header->sectionSizeHint(c)));
-    if (kind == UserKind::Employee) {
-        header->setStretchLastSection(true);
-    } else {
-        // A workgroup or equipment is known by its name alone, of up to 50
-        // characters: the name takes the room the numbers do not need.
-        header->setStretchLastSection(false);
-        header->resizeSection(header->count() - 1, header->sectionSizeHint(header->count() - 1));
-        header->setSectionResizeMode(0, QHeaderView::Stretch);
-    }
+    // A row is known by its name, of up to 50 characters: the name takes the
+    // room the other columns do not need.
+    header->setStretchLastSection(false);
+    header->resizeSection(header->count() - 1, header->sectionSizeHint(header->count() - 1));
+    header->setSectionResizeMode(0, QHeaderView::Stretch);
     return list;
 }
 
