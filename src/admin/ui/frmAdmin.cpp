@@ -59,8 +59,8 @@ QTreeWidget* makeList(UserKind kind, const QString& name, QWidget* parent)
     list->setHeaderLabels(listColumns(kind));
     list->header()->setSectionsClickable(true);
     list->header()->setSortIndicatorShown(false);
-    // A column between the first and the stretched last keeps the default
-    // width, too narrow for a caption such as "Number of Members".
+    // A column after the first keeps the default width, too narrow for a
+    // caption such as "Number of Members".
     QHeaderView* header = list->header();
     for (int c = 1; c + 1 < header->count(); ++c)
         header->resizeSection(c, std::max(header->sectionSize(c), header->sectionSizeHint(c)));
