@@ -122,15 +122,16 @@ TEST_P(UserFieldsTabTest, AClassChosenIsWrittenAtOnceAndCToAOrBClearsTheFieldAft
         QStringList asked;
         int stored;
         int personalLeft;
-        const char* value;  // the slot's value in the value table afterwards
+        const char* value;        // the slot's value in the value table afterwards
+        const char* description;  // the list's Description afterwards: none for a personal field
     } const cases[] = {
-        {"A to B", "udf1", 0, 1, {}, {}, 1, 0, "golf"},
-        {"B to A", "udf1", 1, 0, {}, {}, 0, 0, "golf"},
-        {"A to C", "udf1", 0, 2, {}, {}, 2, 0, "golf"},
-        {"B to C", "udf1", 1, 2, {}, {}, 2, 0, "golf"},
-        {"C to C", "udf2", 2, 2, {}, {}, 2, 2, "own value"},
-        {"C to A, No", "udf2", 2, 0, {vbNo}, {ClearQuestion}, 2, 2, "own value"},
-        {"C to B, Yes", "udf2", 2, 1, {vbYes}, {ClearQuestion}, 1, 0, ""},
+        {"A to B", "udf1", 0, 1, {}, {}, 1, 0, "golf", "Hobby"},
+        {"B to A", "udf1", 1, 0, {}, {}, 0, 0, "golf", "Hobby"},
+        {"A to C", "udf1", 0, 2, {}, {}, 2, 0, "golf", ""},
+        {"B to C", "udf1", 1, 2, {}, {}, 2, 0, "golf", ""},
+        {"C to C", "udf2", 2, 2, {}, {}, 2, 2, "own value", ""},
+        {"C to A, No", "udf2", 2, 0, {vbNo}, {ClearQuestion}, 2, 2, "own value", ""},
+        {"C to B, Yes", "udf2", 2, 1, {vbYes}, {ClearQuestion}, 1, 0, "", "Shared text"},
     };
     for (const Case& c : cases) {
         db().Execute("UPDATE udfs SET Class = ? WHERE userid = 0 AND Parent = 'clntudf' AND Col = ?",
@@ -150,6 +151,11 @@ TEST_P(UserFieldsTabTest, AClassChosenIsWrittenAtOnceAndCToAOrBClearsTheFieldAft
         EXPECT_EQ(storedClass("clntudf", c.col), c.stored) << c.name;
         EXPECT_EQ(checkedOption(), c.stored) << c.name << ": the options show the stored class";
         EXPECT_EQ(item->text(2), udfClassLetter(c.stored)) << c.name;
+        EXPECT_EQ(item->text(1), QString::fromLatin1(c.description)) << c.name << ": as the list reads it again";
+        tab->cmbUDF->setCurrentIndex(4);
+        tab->cmbUDF->setCurrentIndex(0);
+        ASSERT_NE(slot(c.col), nullptr) << c.name;
+        EXPECT_EQ(slot(c.col)->text(1), QString::fromLatin1(c.description)) << c.name;
         EXPECT_EQ(personal("clntudf", c.col), c.personalLeft) << c.name;
         EXPECT_EQ(db().scalar("SELECT udf" + QString(c.col).mid(3) + " FROM clntudf WHERE id = 501").toString(),
                   QString::fromLatin1(c.value))

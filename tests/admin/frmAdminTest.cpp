@@ -581,3 +581,82 @@ TEST_P(frmAdminTest, SaveChangesWritesTheLevelShowing)
     window->close();
     EXPECT_TRUE(messages.texts().isEmpty()) << "nothing left to ask";
 }
+
+TEST_P(frmAdminTest, ALevelSavedUnderANewNameShowsItInTheEmployeeList)
+{
+    struct Case {
+        const char* name;
+        bool byChoosingAnotherLevel;
+    } const cases[] = {{"Save Changes", false}, {"Yes to Save changes?", true}};
+    for (const Case& c : cases) {
+        db().Execute("UPDATE sysinfo SET level5name = 'Level 5'");
+        messages.clear();
+        session = Session();
+        startAsAnn();
+        const int bobRow = int(column(window->lstEmployees, 0).indexOf("Bob Brown"));
+        ASSERT_GE(bobRow, 0) << c.name;
+        EXPECT_EQ(window->lstEmployees->topLevelItem(bobRow)->text(2), "Level 5") << c.name;
+        showTab(frmAdmin::AccessLevels);
+        window->accessLevels->cmbLevel->setCurrentIndex(4);
+        window->accessLevels->txtAccessLevel->setFocus();
+        window->accessLevels->txtAccessLevel->selectAll();
+        QTest::keyClicks(window->accessLevels->txtAccessLevel, "Assistants");
+        if (c.byChoosingAnotherLevel) {
+            messages.answer(vbYes);
+            window->accessLevels->cmbLevel->setCurrentIndex(0);
+        } else {
+            QTest::mouseClick(window->cmdSave, Qt::LeftButton);
+        }
+        showTab(frmAdmin::Employees);
+        EXPECT_EQ(db().scalar("SELECT level5name FROM sysinfo").toString(), "Assistants") << c.name;
+        EXPECT_EQ(rowTexts(window->lstEmployees, bobRow),
+                  (QStringList{"Bob Brown", "bob", "Assistants", QString::number(bob), "No"}))
+            << c.name;
+        EXPECT_EQ(column(window->lstEmployees, 2).count("Administrator"), 1) << c.name << ": other levels keep theirs";
+        window->close();
+    }
+}
+
+TEST_P(frmAdminTest, SavingALevelWhoseNameWasEmptiedByItsShortcutAsksForAName)
+{
+    startAsAnn();
+    showTab(frmAdmin::AccessLevels);
+    window->accessLevels->cmbLevel->setCurrentIndex(3);
+    QLineEdit* name = window->accessLevels->txtAccessLevel;
+    name->setFocus();
+    name->selectAll();
+    QTest::keyClick(name, Qt::Key_Backspace);
+    ASSERT_TRUE(name->hasFocus());
+    QTest::keyClick(name, Qt::Key_S, Qt::AltModifier);
+    // The button's shortcut clicks it as a mouse would, a moment later.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !window->accessLevels->changesPending(); }, 5000));
+    EXPECT_EQ(messages.texts(), QStringList{"You must enter a level name."});
+    EXPECT_EQ(name->text(), "Enter Name Here");
+    EXPECT_EQ(db().scalar("SELECT level4name FROM sysinfo").toString(), "Enter Name Here");
+    EXPECT_FALSE(window->accessLevels->changesPending());
+    frmEmployee dialog(db(), session, window.get());
+    EXPECT_EQ(dialog.cmbAccess->itemText(3), "Enter Name Here") << "no empty entry offered";
+}
+
+TEST_P(frmAdminTest, ALongNameIsShownWhole)
+{
+    struct Case {
+        int tab;
+        int row;
+        QString name;
+    } const cases[] = {
+        {frmAdmin::Employees, bob, "Christopher Montgomery-Fitzwilliam"},
+        {frmAdmin::WorkGroups, desk, "Conference room projector, second floor, east wing"},
+        {frmAdmin::Equipment, projector, "Conference room projector, second floor, east wing"},
+    };
+    for (const Case& c : cases)
+        db().Execute("UPDATE users SET Name = ? WHERE id = ?", {c.name, c.row});
+    startAsAnn();
+    for (const auto& [tab, row, name] : cases) {
+        showTab(tab);
+        auto* list = qobject_cast<QTreeWidget*>(window->tabAdmin->widget(tab));
+        ASSERT_NE(list, nullptr) << tab;
+        EXPECT_GT(list->header()->sectionSize(0), list->fontMetrics().horizontalAdvance(name) + 8) << tab;
+        EXPECT_LE(list->header()->length(), list->viewport()->width()) << tab << ": no column beyond the list's edge";
+    }
+}

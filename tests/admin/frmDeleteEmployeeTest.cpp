@@ -209,3 +209,19 @@ TEST_P(frmDeleteEmployeeTest, EveryWindowOfTheProgramOpensItsOwnHelpPage)
     EXPECT_EQ(help->windowTitle(), "Tavrell Help - Deleting an employee");
     delete help;
 }
+
+TEST_P(frmDeleteEmployeeTest, TheChosenOfTwoNamesakesReceivesTheData)
+{
+    const int secondCleo = addUser("Cleo Cole", "cleo2", PasswordHash::hash("Cleo2-secret"), 3);
+    open(bob, {{"Ann Adams", ann}, {"Bob Brown", bob}, {"Cleo Cole", cleo}, {"Cleo Cole", secondCleo}});
+    dialog->cmbEmployee->setFocus();
+    QTest::keyClick(dialog->cmbEmployee, Qt::Key_Down);
+    QTest::keyClick(dialog->cmbEmployee, Qt::Key_Down);
+    ASSERT_EQ(dialog->cmbEmployee->currentIndex(), 2);
+    messages.answer(vbYes);
+    QTest::mouseClick(dialog->cmdOK, Qt::LeftButton);
+    EXPECT_EQ(messages.texts(), QStringList{"Are you sure you want to delete this user?"});
+    EXPECT_EQ(count("SELECT count(*) FROM users WHERE id = ?", {bob}), 0);
+    EXPECT_EQ(count("SELECT userid FROM clients WHERE id = ?", {bobRows.contact}), secondCleo)
+        << "the second Cleo Cole, as chosen";
+}

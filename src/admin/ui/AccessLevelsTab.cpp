@@ -180,11 +180,15 @@ bool AccessLevelsTab::eventFilter(QObject* watched, QEvent* event)
 
 void AccessLevelsTab::SaveAccesslevel()
 {
+    // Saved by its shortcut, the emptied box has not been left: it is told as leaving it tells.
+    if (txtAccessLevel->text().isEmpty())
+        nameLeft();
     WaitCursor wait;
     const QString name = txtAccessLevel->text();
     admin::SaveAccesslevel(m_db, m_current, name, m_buffer, m_session.userId());
     m_session.rights.setLevelName(m_current + 1, name);
     m_pending = false;
+    emit levelSaved(m_current + 1);
 }
 
 } // namespace tavrell::admin

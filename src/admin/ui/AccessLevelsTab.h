@@ -41,6 +41,10 @@ public:
     QLineEdit* txtAccessLevel;
     QListWidget *lstAccessGroups, *lstAccess;
 
+signals:
+    /// A level's name and rights were written; `level` is 1 to 10.
+    void levelSaved(int level);
+
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 

@@ -21,6 +21,13 @@ namespace {
 
 constexpr int PersonalClassCode = 2;
 constexpr int ClassRole = Qt::UserRole + 1;
+constexpr int DescriptionRole = Qt::UserRole + 2;
+
+/// A personal field's shared row says nothing of the fields users made on it.
+QString shownDescription(const QTreeWidgetItem* item, int udfClass)
+{
+    return udfClass == PersonalClassCode ? QString() : item->data(0, DescriptionRole).toString();
+}
 
 } // namespace
 
@@ -101,11 +108,11 @@ void UserFieldsTab::tableChosen(int index)
     for (const UserFieldSlot& slot : loadUserFieldSlots(m_db, currentTable())) {
         auto* item = new QTreeWidgetItem(lstUDF);
         item->setText(0, slot.col);
-        // A personal field's shared row says nothing of the fields users made on it.
-        item->setText(1, slot.udfClass == PersonalClassCode ? QString() : slot.description);
-        item->setText(2, udfClassLetter(slot.udfClass));
         item->setData(0, Qt::UserRole, slot.col);
         item->setData(0, ClassRole, slot.udfClass);
+        item->setData(0, DescriptionRole, slot.description);
+        item->setText(1, shownDescription(item, slot.udfClass));
+        item->setText(2, udfClassLetter(slot.udfClass));
     }
     if (lstUDF->topLevelItemCount() > 0)
         lstUDF->setCurrentItem(lstUDF->topLevelItem(0));
@@ -137,6 +144,7 @@ void UserFieldsTab::classChosen(int udfClass)
     const QString col = item->data(0, Qt::UserRole).toString();
     const auto follow = [this, item](int stored) {
         item->setData(0, ClassRole, stored);
+        item->setText(1, shownDescription(item, stored));
         item->setText(2, udfClassLetter(stored));
         showClass(stored);
     };

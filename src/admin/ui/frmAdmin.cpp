@@ -59,13 +59,16 @@ QTreeWidget* makeList(UserKind kind, const QString& name, QWidget* parent)
     list->setHeaderLabels(listColumns(kind));
     list->header()->setSectionsClickable(true);
     list->header()->setSortIndicatorShown(false);
-    list->setColumnWidth(0, kind == UserKind::Employee ? 170 : 240);
-    // A column between the first and the stretched last keeps the default
-    // width, too narrow for a caption such as "Number of Members".
+    // A column after the first keeps the default width, too narrow for a
+    // caption such as "Number of Members".
     QHeaderView* header = list->header();
     for (int c = 1; c + 1 < header->count(); ++c)
         header->resizeSection(c, std::max(header->sectionSize(c), header->sectionSizeHint(c)));
-    header->setStretchLastSection(true);
+    // A row is known by its name, of up to 50 characters: the name takes the
+    // room the other columns do not need.
+    header->setStretchLastSection(false);
+    header->resizeSection(header->count() - 1, header->sectionSizeHint(header->count() - 1));
+    header->setSectionResizeMode(0, QHeaderView::Stretch);
     return list;
 }
 
@@ -171,6 +174,7 @@ frmAdmin::frmAdmin(DBase& db, Session& session, QWidget* parent) : QMainWindow(p
     connect(userFields->lstUDF->header(), &QHeaderView::sectionClicked, this,
             [this](int column) { sortList(userFields->lstUDF, column); });
     connect(lstEmployees, &QTreeWidget::currentItemChanged, this, &frmAdmin::updateCommands);
+    connect(accessLevels, &AccessLevelsTab::levelSaved, this, &frmAdmin::levelRenamed);
 
     // The window's client area is 8940 by 5340 twips, wide enough for
     // every tab's caption in the font of this desktop.
@@ -288,14 +292,31 @@ void frmAdmin::fillItem(QTreeWidgetItem* item, const UserRow& row) const
         break;
     default: {
         item->setText(1, row.Logon);
-        // A level outside 1 to 10 has no name; it is shown by its number.
-        const QString level = m_session.rights.LevelNames(row.accLevel);
-        item->setText(2, level.isEmpty() ? QStringLiteral("Level %1").arg(row.accLevel) : level);
+        item->setData(2, Qt::UserRole, row.accLevel);
+        item->setText(2, levelText(row.accLevel));
         item->setText(3, QString::number(row.id));
         item->setText(4, yesNo(row.loggedIn));
         break;
     }
     }
+}
+
+QString frmAdmin::levelText(int accLevel) const
+{
+    // A level outside 1 to 10 has no name; it is shown by its number.
+    const QString level = m_session.rights.LevelNames(accLevel);
+    return level.isEmpty() ? QStringLiteral("Level %1").arg(accLevel) : level;
+}
+
+void frmAdmin::levelRenamed(int accLevel)
+{
+    // The employees of a level saved under a new name show it at once.
+    for (int row = 0; row < lstEmployees->topLevelItemCount(); ++row) {
+        QTreeWidgetItem* item = lstEmployees->topLevelItem(row);
+        if (item->data(2, Qt::UserRole).toInt() == accLevel)
+            item->setText(2, levelText(accLevel));
+    }
+    lstEmployees->resizeColumnToContents(2);
 }
 
 void frmAdmin::LoadUserlist(UserKind kind)

@@ -91,6 +91,9 @@ private:
     /// The kind of the tab showing; nothing on Access Levels and User Fields.
     std::optional<UserKind> shownKind() const;
     void fillItem(QTreeWidgetItem* item, const UserRow& row) const;
+    /// The "Access Level" column's text of a level.
+    QString levelText(int accLevel) const;
+    void levelRenamed(int accLevel);
     void deleteEmployee(QTreeWidgetItem* item);
     void deleteScheduleRow(UserKind kind, QTreeWidgetItem* item);
     /// Takes `item` out of its list and selects a neighbour.

@@ -117,7 +117,12 @@ bool frmDeleteEmployee::eventFilter(QObject* watched, QEvent* event)
 
 std::optional<int> frmDeleteEmployee::chosenReceiver() const
 {
-    const int index = cmbEmployee->findText(cmbEmployee->currentText(), Qt::MatchFixedString);
+    // The entry chosen, unless its text was typed over: two employees may
+    // share a name, and the text alone would name the first of them.
+    const QString text = cmbEmployee->currentText();
+    int index = cmbEmployee->currentIndex();
+    if (index < 0 || cmbEmployee->itemText(index).compare(text, Qt::CaseInsensitive) != 0)
+        index = cmbEmployee->findText(text, Qt::MatchFixedString);
     if (index < 0)
         return std::nullopt;
     return cmbEmployee->itemData(index).toInt();
