@@ -278,6 +278,27 @@ TEST_P(ImportWizardTest, AShortLineIsReportedAloneAndTheOthersImported)
                                                    "1.  Added Smith\n3.  Added Brown\nFinished"));
 }
 
+// Spreadsheets save "Unicode text" as UTF-16 with a byte-order mark, tabs
+// between the values: the wizard lists its field names and imports its values
+// as they were typed, not as a code page's characters with a zero between.
+TEST_P(ImportWizardTest, AUnicodeTextFileListsItsFieldsAndImportsItsValues)
+{
+    QStringEncoder utf16(QStringEncoder::Utf16LE, QStringEncoder::Flag::WriteBom);
+    const QString path = writeFile(utf16.encode(u"Last Name\tEmail\r\nM\u00fcller\tm@x\r\n\u00c5berg\ta@x\r\n"));
+    open();
+    child<QLineEdit>("txtFile")->setText(path);
+    child<QComboBox>("cmbSeparator")->setCurrentIndex(1);
+    click("cmdNext");
+    ASSERT_EQ(page(), 1);
+    EXPECT_EQ(listTexts(child<QListWidget>("lstFields")),
+              (QStringList{"Last Name       \t\tLast Name", "Email           \t\tEmail"}));
+    click("cmdNext");
+    ASSERT_EQ(page(), 3);
+    click("cmdFinish");
+    EXPECT_EQ(stored(), (QStringList{"M\u00fcller", "\u00c5berg"}));
+    EXPECT_EQ(wizard->statusText(), QStringLiteral("Status:\n1.  Added M\u00fcller\n2.  Added \u00c5berg\nFinished"));
+}
+
 TEST_P(ImportWizardTest, TheFirstUseStartsFromTheDefaults)
 {
     open();
