@@ -3,6 +3,9 @@
 #include "ProbeImport.h"
 #include "exchange/ContactImport.h"
 #include "exchange/ContactsExport.h"
+#include "exchange/ProjectImport.h"
+#include "foundation/ChangeStamps.h"
+#include "foundation/CodeLists.h"
 #include "foundation/Options.h"
 #include "foundation/Session.h"
 #include "support/DbFixture.h"
@@ -297,6 +300,34 @@ TEST_P(ImportWizardTest, AUnicodeTextFileListsItsFieldsAndImportsItsValues)
     click("cmdFinish");
     EXPECT_EQ(stored(), (QStringList{"M\u00fcller", "\u00c5berg"}));
     EXPECT_EQ(wizard->statusText(), QStringLiteral("Status:\n1.  Added M\u00fcller\n2.  Added \u00c5berg\nFinished"));
+}
+
+// A project import adds the classes the list lacks: after the run the class
+// list names them (the project view's class box showed the bare code), and
+// the views are told to read their records and refill their lists again.
+TEST_P(ImportWizardTest, AfterAProjectImportTheClassListNamesItsNewClass)
+{
+    operations.addImport(ImportExportMode::ImportProjects,
+                         [](const ImportOptions& o) { return std::make_unique<ProjectImporter>(o); });
+    ChoiceCache choices(db());
+    choices.LoadChoices(QStringLiteral("projtypes"));
+    const QString path = writeFile("Full Name,Project Name/Number,Project Class\nAnn Lee,P-1,Estate Planning\n");
+    open();
+    chooseMode(ImportExportMode::ImportProjects);
+    child<QLineEdit>("txtFile")->setText(path);
+    click("cmdNext");
+    click("cmdNext");
+    ASSERT_EQ(page(), 3);
+    click("cmdFinish");
+    click("cmdFinish");
+    const int code = db().scalar(QStringLiteral("SELECT Type FROM files WHERE AccNum = 'P-1'")).toInt();
+    ASSERT_GT(code, 0) << wizard->statusText().toStdString();
+    const QVariant projects = GetDataChanged(ChangeKind::Projects);
+    const QVariant lists = GetDataChanged(ChangeKind::Setup);
+    refreshAfterImport(wizard->mode(), choices);
+    EXPECT_EQ(choices.GetChoiceDesc(QStringLiteral("projtypes"), code), QStringLiteral("Estate Planning"));
+    EXPECT_NE(GetDataChanged(ChangeKind::Projects), projects) << "the project views read their records again";
+    EXPECT_NE(GetDataChanged(ChangeKind::Setup), lists) << "the views refill their code-list boxes";
 }
 
 TEST_P(ImportWizardTest, TheFirstUseStartsFromTheDefaults)

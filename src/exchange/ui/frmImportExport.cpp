@@ -10,6 +10,7 @@
 #include "foundation/Options.h"
 #include "foundation/Session.h"
 #include "foundation/Visibility.h"
+#include "shell/CodeListEdits.h"
 #include "shell/SessionDefaults.h"
 #include "exchange/ExportFile.h"
 #include "foundation/ui/FileDialogs.h"
@@ -680,18 +681,36 @@ void ShowImportExport(DBase& db, QWidget* parent)
     dialog.exec();
     if (!dialog.ran() || !isImportMode(dialog.mode()))
         return;
-    // Open views and the person-type lists show what the import added.
     try {
-        sessionChoices().LoadChoices(QStringLiteral("persontypes"), true);
-        SetDataChanged(ChangeKind::Contacts);
-        SetDataChanged(ChangeKind::ContactUserFields);
-        if (dialog.mode() == ImportExportMode::ImportBillingAccounts)
-            SetDataChanged(ChangeKind::Billing);
-        if (dialog.mode() == ImportExportMode::ImportSchedule)
-            SetDataChanged(ChangeKind::Schedule);
+        refreshAfterImport(dialog.mode(), sessionChoices());
     } catch (const DbError& e) {
         AppMsgBox(e.text());
     }
+}
+
+void refreshAfterImport(ImportExportMode mode, ChoiceCache& choices)
+{
+    // Open views and the code-list boxes show what the import added: a
+    // project's new class is a code the boxes name only once its list is
+    // read again.
+    QStringList lists{QStringLiteral("persontypes")};
+    if (mode == ImportExportMode::ImportProjects)
+        lists.append(QStringLiteral("projtypes"));
+    for (const QString& tag : lists) {
+        choices.LoadChoices(tag, true);
+        shell::codeListChanged(tag);
+    }
+    // The views refill their code-list boxes on the set-up's stamp, as after
+    // an edit of the lists.
+    SetDataChanged(ChangeKind::Setup);
+    SetDataChanged(ChangeKind::Contacts);
+    SetDataChanged(ChangeKind::ContactUserFields);
+    if (mode == ImportExportMode::ImportProjects)
+        SetDataChanged(ChangeKind::Projects);
+    if (mode == ImportExportMode::ImportBillingAccounts)
+        SetDataChanged(ChangeKind::Billing);
+    if (mode == ImportExportMode::ImportSchedule)
+        SetDataChanged(ChangeKind::Schedule);
 }
 
 } // namespace tavrell::exchange

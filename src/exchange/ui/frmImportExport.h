@@ -19,6 +19,7 @@ class QPushButton;
 class QStackedWidget;
 
 namespace tavrell {
+class ChoiceCache;
 class DBase;
 class OptionsStore;
 class Session;
@@ -128,6 +129,13 @@ private:
     QPushButton* cmdNext = nullptr;
     QPushButton* cmdFinish = nullptr;
 };
+
+/// After an import ran: the code lists it may have added to (person types,
+/// project classes) are read again into `choices`, what keeps their values
+/// follows (`shell::codeListChanged`), and the set-up (the views refill their
+/// code-list boxes) and the kinds it wrote are stamped, so that open views
+/// show the new rows and entries.
+void refreshAfterImport(ImportExportMode mode, ChoiceCache& choices);
 
 /// Shows the wizard modally (the Tools command "ImportExport").
 void ShowImportExport(DBase& db, QWidget* parent = nullptr);
