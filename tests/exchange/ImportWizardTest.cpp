@@ -498,6 +498,39 @@ TEST_P(ImportWizardTest, TheEmployeeBoxStartsOnEveryVisibleEmployeeAndOffersEach
     EXPECT_EQ(wizard->statusText(), QStringLiteral("Status:\nPosting for 0"));
 }
 
+// The file box keeps the file of the last run, often the file an import read:
+// an export asks before it replaces a file, and writes nothing when told no.
+TEST_P(ImportWizardTest, AnExportAsksBeforeItReplacesAFile)
+{
+    operations.clear();
+    operations.addExport(ImportExportMode::ExportContacts, &ContactsExport::ExportContactstoCSV);
+    db().Execute(QStringLiteral("INSERT INTO clients (Name, userid, Addr_Use) VALUES ('Ann Mine', ?, 0)"), {wizardUser});
+    const QString path = writeFile("Last Name\nSmith\n");
+    open();
+    chooseMode(ImportExportMode::ExportContacts);
+    child<QLineEdit>("txtFile")->setText(path);
+    click("cmdNext");
+    ASSERT_EQ(page(), 3);
+    const QString question = QStringLiteral("The specified file already exists.  Do you wish to overwrite it?");
+    messages.answer(vbNo);
+    click("cmdFinish");
+    EXPECT_EQ(messages.texts(), QStringList{question});
+    EXPECT_EQ(wizard->statusText(), QStringLiteral("Status:"));
+    EXPECT_EQ(child<QPushButton>("cmdFinish")->text(), QStringLiteral("&Finish")) << "nothing ran";
+    EXPECT_TRUE(child<QPushButton>("cmdPrevious")->isVisible());
+    QFile kept(path);
+    ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+    EXPECT_EQ(kept.readAll(), QByteArray("Last Name\nSmith\n"));
+    kept.close();
+
+    messages.answer(vbYes);
+    click("cmdFinish");
+    EXPECT_EQ(messages.texts(), (QStringList{question, question}));
+    EXPECT_EQ(wizard->statusText(), QStringLiteral("Status:\nExporting Ann Mine\nFinished"));
+    ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(kept.readAll().contains("\"Ann Mine\""));
+}
+
 TEST_P(ImportWizardTest, AnExportThatCannotWriteItsFileSaysWhyAndOffersClose)
 {
     operations.clear();

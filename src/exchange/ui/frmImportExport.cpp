@@ -297,8 +297,11 @@ void frmImportExport::browse()
     const bool mustExist = isImportMode(m_mode);
     const QString chosen = mustExist ? BrowseForFile(txtFile->text(), fileFilter(), true, this)
                                      : AskSaveFileName(txtFile->text(), this);
-    if (!chosen.isEmpty())
-        txtFile->setText(chosen);
+    if (chosen.isEmpty())
+        return;
+    txtFile->setText(chosen);
+    if (!mustExist)
+        m_replaceConfirmed = chosen.trimmed();
 }
 
 void frmImportExport::showPage(Page page)
@@ -528,6 +531,15 @@ void frmImportExport::finishOrClose()
         AppMsgBox(QStringLiteral("You must enter a path and file to export to."));
         browse();
         return;
+    }
+    // The file box keeps the last operation's file, often the file an import
+    // read: an export replaces a file of that name only when the user says so
+    // (the save dialog of ".." asked already for the file it gave).
+    const QString target = txtFile->text().trimmed();
+    if (!isImportMode(m_mode) && QFileInfo(target).isFile() && target != m_replaceConfirmed) {
+        if (AppMsgBox(QStringLiteral("The specified file already exists.  Do you wish to overwrite it?"), vbYesNo) != vbYes)
+            return;
+        m_replaceConfirmed = target;
     }
     HourglassOn();
     cmdCancel->hide();

@@ -103,6 +103,7 @@ private:
     ImportExportMode m_mode = ImportExportMode::ImportContacts;
     Page m_page = Page::Main;
     bool m_ran = false;
+    QString m_replaceConfirmed;   // the export file the user agreed to replace
     int m_batchSize = ImportDriver::defaultBatchSize;
     QElapsedTimer m_repaint;
 
