@@ -108,6 +108,14 @@ protected:
             if (list->item(i)->data(Qt::UserRole).toInt() == int(mode))
                 list->setCurrentRow(i);
     }
+    // Opens the wizard on an operation and a file, and leaves its first page.
+    void openOn(ImportExportMode mode, const QString& path)
+    {
+        open();
+        chooseMode(mode);
+        child<QLineEdit>("txtFile")->setText(path);
+        click("cmdNext");
+    }
     QString writeFile(const QByteArray& bytes)
     {
         const QString path = tempPath(QStringLiteral("import.csv"));
@@ -195,10 +203,7 @@ TEST_P(ImportWizardTest, NextWithoutAnExistingFileStays)
 TEST_P(ImportWizardTest, ScheduleImportNamesTheMissingDescription)
 {
     const QString path = writeFile("Date,Notes\n12312003,x\n");
-    open();
-    chooseMode(ImportExportMode::ImportSchedule);
-    child<QLineEdit>("txtFile")->setText(path);
-    click("cmdNext");
+    openOn(ImportExportMode::ImportSchedule, path);
     ASSERT_EQ(page(), 1);
     EXPECT_EQ(wizard->fieldMap().at(0).column, QStringLiteral("StartD"));
     EXPECT_EQ(wizard->mapMenu()->title(), QStringLiteral("Commitment Fields"));
@@ -312,10 +317,7 @@ TEST_P(ImportWizardTest, AfterAProjectImportTheClassListNamesItsNewClass)
     ChoiceCache choices(db());
     choices.LoadChoices(QStringLiteral("projtypes"));
     const QString path = writeFile("Full Name,Project Name/Number,Project Class\nAnn Lee,P-1,Estate Planning\n");
-    open();
-    chooseMode(ImportExportMode::ImportProjects);
-    child<QLineEdit>("txtFile")->setText(path);
-    click("cmdNext");
+    openOn(ImportExportMode::ImportProjects, path);
     click("cmdNext");
     ASSERT_EQ(page(), 3);
     click("cmdFinish");
@@ -412,10 +414,7 @@ TEST_P(ImportWizardTest, ContactsExportedThenImportedBackThroughTheWizard)
     operations.addImport(ImportExportMode::ImportContacts,
                          [](const ImportOptions& o) { return std::make_unique<ContactImporter>(o); });
     const QString path = tempPath(QStringLiteral("contacts.csv"));
-    open();
-    chooseMode(ImportExportMode::ExportContacts);
-    child<QLineEdit>("txtFile")->setText(path);
-    click("cmdNext");
+    openOn(ImportExportMode::ExportContacts, path);
     ASSERT_EQ(page(), 3);
     click("cmdFinish");
     EXPECT_EQ(wizard->statusText(), QStringLiteral("Status:\nExporting Ann Lee\nFinished"));
@@ -506,10 +505,7 @@ TEST_P(ImportWizardTest, AnExportAsksBeforeItReplacesAFile)
     operations.addExport(ImportExportMode::ExportContacts, &ContactsExport::ExportContactstoCSV);
     db().Execute(QStringLiteral("INSERT INTO clients (Name, userid, Addr_Use) VALUES ('Ann Mine', ?, 0)"), {wizardUser});
     const QString path = writeFile("Last Name\nSmith\n");
-    open();
-    chooseMode(ImportExportMode::ExportContacts);
-    child<QLineEdit>("txtFile")->setText(path);
-    click("cmdNext");
+    openOn(ImportExportMode::ExportContacts, path);
     ASSERT_EQ(page(), 3);
     const QString question = QStringLiteral("The specified file already exists.  Do you wish to overwrite it?");
     messages.answer(vbNo);
