@@ -4,6 +4,7 @@
 #include "exchange/SpreadsheetText.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QStringDecoder>
 
 #include <optional>
@@ -23,6 +24,10 @@ std::optional<QStringConverter::Encoding> wideEncoding(QByteArrayView head)
         return std::nullopt;
     return marked;
 }
+
+// How much of a file's start is looked at for the zero bytes of a file
+// that is no text.
+constexpr qint64 binaryLook = 4096;
 
 } // namespace
 
@@ -368,6 +373,13 @@ ImportFileStream::ImportFileStream(const QString& path, FieldSeparator separator
     if (const std::optional<QStringConverter::Encoding> wide = wideEncoding(m_file.peek(4))) {
         m_decoder = QStringDecoder(*wide, QStringDecoder::Flag::ConvertInitialBom);
     } else {
+        // No text of one byte a character holds a zero byte; a workbook, a
+        // document or an archive chosen by mistake holds several at its start.
+        if (m_file.peek(binaryLook).contains('\0'))
+            throw std::runtime_error(
+                QStringLiteral("%1 is not a text file.  A spreadsheet must first be saved as a CSV or text file.")
+                    .arg(QFileInfo(path).fileName())
+                    .toStdString());
         // The file is UTF-8 only when all of it is: one look through it first.
         // The text decoded for the look is not kept: one buffer takes every part.
         QStringDecoder check(QStringDecoder::Utf8);

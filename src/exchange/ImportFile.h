@@ -84,7 +84,8 @@ public:
     static constexpr qint64 defaultChunk = 1 << 20;
 
     /// Opens the file and reads its header, decoding `chunk` bytes at a time.
-    /// Throws std::runtime_error with the reason when the file cannot be opened.
+    /// Throws std::runtime_error with the reason when the file cannot be
+    /// opened or is no text (zero bytes near its start, as a workbook has).
     ImportFileStream(const QString& path, FieldSeparator separator, qint64 chunk = defaultChunk);
     ImportFileStream(const ImportFileStream&) = delete;
     ImportFileStream& operator=(const ImportFileStream&) = delete;

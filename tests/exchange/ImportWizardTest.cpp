@@ -310,6 +310,18 @@ TEST_P(ImportWizardTest, AUnicodeTextFileListsItsFieldsAndImportsItsValues)
 // A project import adds the classes the list lacks: after the run the class
 // list names them (the project view's class box showed the bare code), and
 // the views are told to read their records and refill their lists again.
+// A workbook chosen instead of its CSV copy is no list of fields: the
+// wizard says so and stays on its first page, instead of listing its bytes.
+TEST_P(ImportWizardTest, AFileThatIsNoTextIsRefusedByName)
+{
+    const QString path = writeFile(QByteArray("PK\x03\x04\x14\x00\x06\x00\x08\x00\x00\x00!\x00[Content_Types].xml", 34));
+    openOn(ImportExportMode::ImportContacts, path);
+    EXPECT_EQ(page(), 0);
+    EXPECT_EQ(messages.texts(),
+              QStringList{QStringLiteral("import.csv is not a text file.  A spreadsheet must first be saved as a CSV or text file.")});
+    EXPECT_EQ(child<QListWidget>("lstFields")->count(), 0);
+}
+
 TEST_P(ImportWizardTest, AfterAProjectImportTheClassListNamesItsNewClass)
 {
     operations.addImport(ImportExportMode::ImportProjects,
