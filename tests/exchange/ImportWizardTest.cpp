@@ -19,6 +19,7 @@
 #include <QComboBox>
 #include <QFile>
 #include <QFileInfo>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -253,6 +254,37 @@ TEST_P(ImportWizardTest, ImportMapsByHandRunsAndClosesSavingTheSettings)
     EXPECT_EQ(next.GetOption(2, QStringLiteral("IO")).toString(), path);
     EXPECT_EQ(next.GetOption(13, QStringLiteral("IO")).toInt(), 0);
     EXPECT_EQ(next.GetOption(11, QStringLiteral("IO")).toString(), QDate::currentDate().toString(Qt::ISODate));
+}
+
+// The Format page shows each field's target in one column, under the heading's
+// "Mapped To", however long the field's name: two fields mapped to one target
+// end their lines at the same place.
+TEST_P(ImportWizardTest, TheTargetsStandInOneColumn)
+{
+    openOn(ImportExportMode::ImportContacts, writeFile("A,Much Longer Nam\nx,y\n"));
+    ASSERT_EQ(page(), 1);
+    auto* fields = child<QListWidget>("lstFields");
+    QMenu* contacts = wizard->mapMenu()->actions().first()->menu();
+    for (int row : {0, 1}) {
+        fields->setCurrentRow(row);
+        contacts->actions().at(31)->trigger();   // Email
+    }
+    EXPECT_EQ(listTexts(fields), (QStringList{"A               \t\tEmail", "Much Longer Nam\t\tEmail"}));
+    fields->clearSelection();
+    child<QPushButton>("cmdNext")->setFocus();
+    const QImage shown = fields->viewport()->grab().toImage();
+    const auto lineEnd = [&](int row) {
+        const QRect r = fields->visualItemRect(fields->item(row));
+        const QRgb ground = shown.pixel(r.right() - 1, r.center().y());
+        int end = -1;
+        for (int y = r.top(); y <= r.bottom(); ++y)
+            for (int x = r.left(); x < r.right(); ++x)
+                if (shown.pixel(x, y) != ground)
+                    end = qMax(end, x);
+        return end;
+    };
+    EXPECT_GT(lineEnd(0), 0);
+    EXPECT_EQ(lineEnd(0), lineEnd(1));
 }
 
 TEST_P(ImportWizardTest, AFatalProblemAtTheEndWritesNothingWhenTheUserCancels)
