@@ -189,6 +189,23 @@ TEST_P(ImportWizardTest, ExportModeHidesTheSeparatorAndTheNewContactBox)
     EXPECT_TRUE(child<QComboBox>("cmbSeparator")->isVisible());
 }
 
+// The file box stays where it is whichever operation is chosen: the user
+// picks the operation, then clicks into the box to type the file's name.
+TEST_P(ImportWizardTest, TheFileBoxStaysInPlaceFromOneOperationToTheNext)
+{
+    open();
+    auto* file = child<QLineEdit>("txtFile");
+    chooseMode(ImportExportMode::ImportContacts);
+    QApplication::processEvents();
+    const QRect importPlace(file->mapTo(wizard.get(), QPoint()), file->size());
+    for (ImportExportMode mode : {ImportExportMode::ExportContacts, ImportExportMode::LedgerToCsv,
+                                  ImportExportMode::ImportSchedule}) {
+        chooseMode(mode);
+        QApplication::processEvents();
+        EXPECT_EQ(QRect(file->mapTo(wizard.get(), QPoint()), file->size()), importPlace) << int(mode);
+    }
+}
+
 TEST_P(ImportWizardTest, NextWithoutAnExistingFileStays)
 {
     open();

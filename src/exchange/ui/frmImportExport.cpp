@@ -194,6 +194,14 @@ void frmImportExport::buildPages()
         sep->addWidget(cmbSeparator);
         sep->addStretch();
         grid->addLayout(sep, 4, 0, 1, 3);
+        // An export hides the import's boxes; their room stays, so that the
+        // list and the file box do not move under the pointer from one
+        // operation to the next.
+        for (QWidget* importOnly : std::initializer_list<QWidget*>{chkNew, lblSeparator, cmbSeparator}) {
+            QSizePolicy policy = importOnly->sizePolicy();
+            policy.setRetainSizeWhenHidden(true);
+            importOnly->setSizePolicy(policy);
+        }
     }
     m_pages->addWidget(frameMain);
 
