@@ -4,13 +4,30 @@
 #include "exchange/SpreadsheetText.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QStringDecoder>
 
+#include <optional>
 #include <stdexcept>
 
 namespace tavrell::exchange {
 
 namespace {
+
+// A file that begins with a UTF-16 or UTF-32 byte-order mark, as spreadsheets
+// save "Unicode text": never valid UTF-8, and read as Windows-1252 every
+// second character would be a zero byte. The mark says how to read it.
+std::optional<QStringConverter::Encoding> wideEncoding(QByteArrayView head)
+{
+    const std::optional<QStringConverter::Encoding> marked = QStringConverter::encodingForData(head);
+    if (!marked || *marked == QStringConverter::Utf8)
+        return std::nullopt;
+    return marked;
+}
+
+// How much of a file's start is looked at for the zero bytes of a file
+// that is no text.
+constexpr qint64 binaryLook = 4096;
 
 } // namespace
 
@@ -287,6 +304,10 @@ QFile& openOrThrow(QFile& file)
 
 QString ImportFileReader::decode(const QByteArray& bytes)
 {
+    if (const std::optional<QStringConverter::Encoding> wide = wideEncoding(bytes)) {
+        QStringDecoder decoder(*wide);   // the mark itself is dropped
+        return decoder.decode(bytes);
+    }
     QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom);
     QString text = utf8.decode(bytes);
     if (!utf8.hasError()) {
@@ -349,19 +370,30 @@ ImportFileStream::ImportFileStream(const QString& path, FieldSeparator separator
     , m_chunk(qMax<qint64>(1, chunk))
 {
     openOrThrow(m_file);
-    // The file is UTF-8 only when all of it is: one look through it first.
-    // The text decoded for the look is not kept: one buffer takes every part.
-    QStringDecoder check(QStringDecoder::Utf8);
-    QByteArray bytes;
-    QString scratch;
-    while (!m_file.atEnd() && !check.hasError()) {
-        bytes = m_file.read(m_chunk);
-        scratch.resize(check.requiredSpace(bytes.size()));
-        check.appendToBuffer(scratch.data(), bytes);
+    if (const std::optional<QStringConverter::Encoding> wide = wideEncoding(m_file.peek(4))) {
+        m_decoder = QStringDecoder(*wide, QStringDecoder::Flag::ConvertInitialBom);
+    } else {
+        // No text of one byte a character holds a zero byte; a workbook, a
+        // document or an archive chosen by mistake holds several at its start.
+        if (m_file.peek(binaryLook).contains('\0'))
+            throw std::runtime_error(
+                QStringLiteral("%1 is not a text file.  A spreadsheet must first be saved as a CSV or text file.")
+                    .arg(QFileInfo(path).fileName())
+                    .toStdString());
+        // The file is UTF-8 only when all of it is: one look through it first.
+        // The text decoded for the look is not kept: one buffer takes every part.
+        QStringDecoder check(QStringDecoder::Utf8);
+        QByteArray bytes;
+        QString scratch;
+        while (!m_file.atEnd() && !check.hasError()) {
+            bytes = m_file.read(m_chunk);
+            scratch.resize(check.requiredSpace(bytes.size()));
+            check.appendToBuffer(scratch.data(), bytes);
+        }
+        m_unicode = !check.hasError();
+        m_file.seek(0);
+        m_decoder = QStringDecoder(QStringDecoder::Utf8, QStringDecoder::Flag::ConvertInitialBom);
     }
-    m_utf8 = !check.hasError();
-    m_file.seek(0);
-    m_decoder = QStringDecoder(QStringDecoder::Utf8, QStringDecoder::Flag::ConvertInitialBom);
     m_firstChunk = true;
     RawRecord first;
     if (takeNext(first))
@@ -378,7 +410,7 @@ bool ImportFileStream::fill()
     m_text.remove(0, m_pos);
     m_pos = 0;
     const qsizetype start = m_text.size();
-    if (m_utf8) {
+    if (m_unicode) {
         m_text.resize(start + m_decoder.requiredSpace(bytes.size()));
         const QChar* end = m_decoder.appendToBuffer(m_text.data() + start, bytes);
         m_text.truncate(end - m_text.constData());

@@ -49,8 +49,9 @@ struct ImportFileContent {
 /// problems of that record alone: the records around it keep their columns.
 class ImportFileReader {
 public:
-    /// The bytes as text: UTF-8 (with or without a byte-order mark) when they
-    /// are valid UTF-8, else Windows-1252, the code page older files use.
+    /// The bytes as text: UTF-16 or UTF-32 when they begin with its byte-order
+    /// mark; UTF-8 (with or without a mark) when they are valid UTF-8; else
+    /// Windows-1252, the code page older files use.
     static QString decode(const QByteArray& bytes);
 
     /// The header names of a header line: blanks before a name removed, the
@@ -75,14 +76,16 @@ public:
 
 /// An import file read a part at a time, the records as `ImportFileReader`
 /// reads them: a file of any length takes a part of a megabyte and the
-/// records asked for in memory. Whether the file is UTF-8 is decided from
-/// all of it, by one look through the file when it is opened.
+/// records asked for in memory. A UTF-16 or UTF-32 file is known by its
+/// byte-order mark; whether another file is UTF-8 is decided from all of it,
+/// by one look through the file when it is opened.
 class ImportFileStream {
 public:
     static constexpr qint64 defaultChunk = 1 << 20;
 
     /// Opens the file and reads its header, decoding `chunk` bytes at a time.
-    /// Throws std::runtime_error with the reason when the file cannot be opened.
+    /// Throws std::runtime_error with the reason when the file cannot be
+    /// opened or is no text (zero bytes near its start, as a workbook has).
     ImportFileStream(const QString& path, FieldSeparator separator, qint64 chunk = defaultChunk);
     ImportFileStream(const ImportFileStream&) = delete;
     ImportFileStream& operator=(const ImportFileStream&) = delete;
@@ -106,7 +109,7 @@ private:
     QFile m_file;
     FieldSeparator m_separator;
     qint64 m_chunk;
-    bool m_utf8 = true;
+    bool m_unicode = true;   // decoded by m_decoder (UTF-8, or as the file's mark says), else Windows-1252
     bool m_firstChunk = true;
     QStringDecoder m_decoder;
     QString m_text;        // decoded, not yet taken from m_pos on

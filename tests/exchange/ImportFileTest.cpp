@@ -27,6 +27,13 @@ QString dump(const QList<ImportRecord>& records)
     return out.join(QStringLiteral(" / "));
 }
 
+// The text in a Unicode encoding, its byte-order mark first.
+QByteArray marked(QStringConverter::Encoding encoding, QStringView text)
+{
+    QStringEncoder encoder(encoding, QStringEncoder::Flag::WriteBom);
+    return encoder.encode(text);
+}
+
 } // namespace
 
 QList<ReaderCase> readerCases()
@@ -126,6 +133,11 @@ TEST(ImportFileStream, ReadsInPartsWhatTheWholeFileGives)
         files.append({longValues, FieldSeparator::Comma});
     }
     files.append({QByteArray("\xEF\xBB\xBF\"Name\"\r\n\"\xC3\xA9\"\r\n"), FieldSeparator::Comma});   // a mark before a quoted name
+    // "Unicode text" as spreadsheets save it: a part may end inside a character.
+    for (const QStringConverter::Encoding wide : {QStringConverter::Utf16LE, QStringConverter::Utf16BE}) {
+        files.append({marked(wide, u"Name\tCity\r\nM\u00fcller\tK\u00f6ln\r\n\U0001F600\t\"x\"\r\n"), FieldSeparator::Tab});
+        files.append({marked(wide, u"\"Name\",City\r\n\"M\u00fcller, A\",K\u00f6ln\r\n"), FieldSeparator::Comma});
+    }
     for (const auto& [bytes, separator] : files) {
         write(bytes);
         const ImportFileContent whole = ImportFileReader::parse(ImportFileReader::decode(bytes), separator);
@@ -185,7 +197,7 @@ TEST(ImportFileReader, HeaderNames)
         EXPECT_EQ(ImportFileReader::headerNames(QString::fromUtf8(c.line), c.separator), c.names) << c.name;
 }
 
-TEST(ImportFileReader, DecodesUtf8AndWindows1252)
+TEST(ImportFileReader, DecodesUnicodeAndWindows1252)
 {
     struct Case {
         const char* name;
@@ -195,6 +207,9 @@ TEST(ImportFileReader, DecodesUtf8AndWindows1252)
         {"utf-8", QByteArray("Name\nM\xc3\xbcller\n")},
         {"utf-8 with bom", QByteArray("\xef\xbb\xbfName\nM\xc3\xbcller\n")},
         {"windows-1252", QByteArray("Name\nM\xfcller\n")},
+        {"utf-16le with bom", marked(QStringConverter::Utf16LE, u"Name\nM\u00fcller\n")},
+        {"utf-16be with bom", marked(QStringConverter::Utf16BE, u"Name\r\nM\u00fcller\r\n")},
+        {"utf-32le with bom", marked(QStringConverter::Utf32LE, u"Name\nM\u00fcller\n")},
     };
     for (const Case& c : cases) {
         QTemporaryDir dir;
@@ -207,6 +222,11 @@ TEST(ImportFileReader, DecodesUtf8AndWindows1252)
         EXPECT_EQ(got.header, QStringList{QStringLiteral("Name")}) << c.name;
         ASSERT_EQ(got.records.size(), 1) << c.name;
         EXPECT_EQ(got.records.first().values.first(), QStringLiteral("M\u00fcller")) << c.name;
+        ImportFileStream stream(path, FieldSeparator::Comma, 3);
+        EXPECT_EQ(stream.header(), QStringList{QStringLiteral("Name")}) << c.name;
+        const QList<ImportRecord> streamed = stream.next(5);
+        ASSERT_EQ(streamed.size(), 1) << c.name;
+        EXPECT_EQ(streamed.first().values, QStringList{QStringLiteral("M\u00fcller")}) << c.name;
     }
     EXPECT_EQ(ImportFileReader::decode(QByteArray("\x80 \x93q\x94")), QStringLiteral("\u20ac \u201cq\u201d"));
 }

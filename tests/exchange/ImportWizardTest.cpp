@@ -3,6 +3,9 @@
 #include "ProbeImport.h"
 #include "exchange/ContactImport.h"
 #include "exchange/ContactsExport.h"
+#include "exchange/ProjectImport.h"
+#include "foundation/ChangeStamps.h"
+#include "foundation/CodeLists.h"
 #include "foundation/Options.h"
 #include "foundation/Session.h"
 #include "support/DbFixture.h"
@@ -16,6 +19,7 @@
 #include <QComboBox>
 #include <QFile>
 #include <QFileInfo>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -105,6 +109,14 @@ protected:
             if (list->item(i)->data(Qt::UserRole).toInt() == int(mode))
                 list->setCurrentRow(i);
     }
+    // Opens the wizard on an operation and a file, and leaves its first page.
+    void openOn(ImportExportMode mode, const QString& path)
+    {
+        open();
+        chooseMode(mode);
+        child<QLineEdit>("txtFile")->setText(path);
+        click("cmdNext");
+    }
     QString writeFile(const QByteArray& bytes)
     {
         const QString path = tempPath(QStringLiteral("import.csv"));
@@ -177,6 +189,23 @@ TEST_P(ImportWizardTest, ExportModeHidesTheSeparatorAndTheNewContactBox)
     EXPECT_TRUE(child<QComboBox>("cmbSeparator")->isVisible());
 }
 
+// The file box stays where it is whichever operation is chosen: the user
+// picks the operation, then clicks into the box to type the file's name.
+TEST_P(ImportWizardTest, TheFileBoxStaysInPlaceFromOneOperationToTheNext)
+{
+    open();
+    auto* file = child<QLineEdit>("txtFile");
+    chooseMode(ImportExportMode::ImportContacts);
+    QApplication::processEvents();
+    const QRect importPlace(file->mapTo(wizard.get(), QPoint()), file->size());
+    for (ImportExportMode mode : {ImportExportMode::ExportContacts, ImportExportMode::LedgerToCsv,
+                                  ImportExportMode::ImportSchedule}) {
+        chooseMode(mode);
+        QApplication::processEvents();
+        EXPECT_EQ(QRect(file->mapTo(wizard.get(), QPoint()), file->size()), importPlace) << int(mode);
+    }
+}
+
 TEST_P(ImportWizardTest, NextWithoutAnExistingFileStays)
 {
     open();
@@ -192,10 +221,7 @@ TEST_P(ImportWizardTest, NextWithoutAnExistingFileStays)
 TEST_P(ImportWizardTest, ScheduleImportNamesTheMissingDescription)
 {
     const QString path = writeFile("Date,Notes\n12312003,x\n");
-    open();
-    chooseMode(ImportExportMode::ImportSchedule);
-    child<QLineEdit>("txtFile")->setText(path);
-    click("cmdNext");
+    openOn(ImportExportMode::ImportSchedule, path);
     ASSERT_EQ(page(), 1);
     EXPECT_EQ(wizard->fieldMap().at(0).column, QStringLiteral("StartD"));
     EXPECT_EQ(wizard->mapMenu()->title(), QStringLiteral("Commitment Fields"));
@@ -247,6 +273,37 @@ TEST_P(ImportWizardTest, ImportMapsByHandRunsAndClosesSavingTheSettings)
     EXPECT_EQ(next.GetOption(11, QStringLiteral("IO")).toString(), QDate::currentDate().toString(Qt::ISODate));
 }
 
+// The Format page shows each field's target in one column, under the heading's
+// "Mapped To", however long the field's name: two fields mapped to one target
+// end their lines at the same place.
+TEST_P(ImportWizardTest, TheTargetsStandInOneColumn)
+{
+    openOn(ImportExportMode::ImportContacts, writeFile("A,Much Longer Nam\nx,y\n"));
+    ASSERT_EQ(page(), 1);
+    auto* fields = child<QListWidget>("lstFields");
+    QMenu* contacts = wizard->mapMenu()->actions().first()->menu();
+    for (int row : {0, 1}) {
+        fields->setCurrentRow(row);
+        contacts->actions().at(31)->trigger();   // Email
+    }
+    EXPECT_EQ(listTexts(fields), (QStringList{"A               \t\tEmail", "Much Longer Nam\t\tEmail"}));
+    fields->clearSelection();
+    child<QPushButton>("cmdNext")->setFocus();
+    const QImage shown = fields->viewport()->grab().toImage();
+    const auto lineEnd = [&](int row) {
+        const QRect r = fields->visualItemRect(fields->item(row));
+        const QRgb ground = shown.pixel(r.right() - 1, r.center().y());
+        int end = -1;
+        for (int y = r.top(); y <= r.bottom(); ++y)
+            for (int x = r.left(); x < r.right(); ++x)
+                if (shown.pixel(x, y) != ground)
+                    end = qMax(end, x);
+        return end;
+    };
+    EXPECT_GT(lineEnd(0), 0);
+    EXPECT_EQ(lineEnd(0), lineEnd(1));
+}
+
 TEST_P(ImportWizardTest, AFatalProblemAtTheEndWritesNothingWhenTheUserCancels)
 {
     const QString path = writeFile("Last Name\nSmith\nJones\n\"Open\n");
@@ -276,6 +333,64 @@ TEST_P(ImportWizardTest, AShortLineIsReportedAloneAndTheOthersImported)
     EXPECT_EQ(stored(), (QStringList{"Smith", "Brown"}));
     EXPECT_EQ(wizard->statusText(), QStringLiteral("Status:\nRecord 2 (line 3) has 1 fields; the header names 2.\n"
                                                    "1.  Added Smith\n3.  Added Brown\nFinished"));
+}
+
+// Spreadsheets save "Unicode text" as UTF-16 with a byte-order mark, tabs
+// between the values: the wizard lists its field names and imports its values
+// as they were typed, not as a code page's characters with a zero between.
+TEST_P(ImportWizardTest, AUnicodeTextFileListsItsFieldsAndImportsItsValues)
+{
+    QStringEncoder utf16(QStringEncoder::Utf16LE, QStringEncoder::Flag::WriteBom);
+    const QString path = writeFile(utf16.encode(u"Last Name\tEmail\r\nM\u00fcller\tm@x\r\n\u00c5berg\ta@x\r\n"));
+    open();
+    child<QLineEdit>("txtFile")->setText(path);
+    child<QComboBox>("cmbSeparator")->setCurrentIndex(1);
+    click("cmdNext");
+    ASSERT_EQ(page(), 1);
+    EXPECT_EQ(listTexts(child<QListWidget>("lstFields")),
+              (QStringList{"Last Name       \t\tLast Name", "Email           \t\tEmail"}));
+    click("cmdNext");
+    ASSERT_EQ(page(), 3);
+    click("cmdFinish");
+    EXPECT_EQ(stored(), (QStringList{"M\u00fcller", "\u00c5berg"}));
+    EXPECT_EQ(wizard->statusText(), QStringLiteral("Status:\n1.  Added M\u00fcller\n2.  Added \u00c5berg\nFinished"));
+}
+
+// A project import adds the classes the list lacks: after the run the class
+// list names them (the project view's class box showed the bare code), and
+// the views are told to read their records and refill their lists again.
+// A workbook chosen instead of its CSV copy is no list of fields: the
+// wizard says so and stays on its first page, instead of listing its bytes.
+TEST_P(ImportWizardTest, AFileThatIsNoTextIsRefusedByName)
+{
+    const QString path = writeFile(QByteArray("PK\x03\x04\x14\x00\x06\x00\x08\x00\x00\x00!\x00[Content_Types].xml", 34));
+    openOn(ImportExportMode::ImportContacts, path);
+    EXPECT_EQ(page(), 0);
+    EXPECT_EQ(messages.texts(),
+              QStringList{QStringLiteral("import.csv is not a text file.  A spreadsheet must first be saved as a CSV or text file.")});
+    EXPECT_EQ(child<QListWidget>("lstFields")->count(), 0);
+}
+
+TEST_P(ImportWizardTest, AfterAProjectImportTheClassListNamesItsNewClass)
+{
+    operations.addImport(ImportExportMode::ImportProjects,
+                         [](const ImportOptions& o) { return std::make_unique<ProjectImporter>(o); });
+    ChoiceCache choices(db());
+    choices.LoadChoices(QStringLiteral("projtypes"));
+    const QString path = writeFile("Full Name,Project Name/Number,Project Class\nAnn Lee,P-1,Estate Planning\n");
+    openOn(ImportExportMode::ImportProjects, path);
+    click("cmdNext");
+    ASSERT_EQ(page(), 3);
+    click("cmdFinish");
+    click("cmdFinish");
+    const int code = db().scalar(QStringLiteral("SELECT Type FROM files WHERE AccNum = 'P-1'")).toInt();
+    ASSERT_GT(code, 0) << wizard->statusText().toStdString();
+    const QVariant projects = GetDataChanged(ChangeKind::Projects);
+    const QVariant lists = GetDataChanged(ChangeKind::Setup);
+    refreshAfterImport(wizard->mode(), choices);
+    EXPECT_EQ(choices.GetChoiceDesc(QStringLiteral("projtypes"), code), QStringLiteral("Estate Planning"));
+    EXPECT_NE(GetDataChanged(ChangeKind::Projects), projects) << "the project views read their records again";
+    EXPECT_NE(GetDataChanged(ChangeKind::Setup), lists) << "the views refill their code-list boxes";
 }
 
 TEST_P(ImportWizardTest, TheFirstUseStartsFromTheDefaults)
@@ -360,10 +475,7 @@ TEST_P(ImportWizardTest, ContactsExportedThenImportedBackThroughTheWizard)
     operations.addImport(ImportExportMode::ImportContacts,
                          [](const ImportOptions& o) { return std::make_unique<ContactImporter>(o); });
     const QString path = tempPath(QStringLiteral("contacts.csv"));
-    open();
-    chooseMode(ImportExportMode::ExportContacts);
-    child<QLineEdit>("txtFile")->setText(path);
-    click("cmdNext");
+    openOn(ImportExportMode::ExportContacts, path);
     ASSERT_EQ(page(), 3);
     click("cmdFinish");
     EXPECT_EQ(wizard->statusText(), QStringLiteral("Status:\nExporting Ann Lee\nFinished"));
@@ -444,6 +556,36 @@ TEST_P(ImportWizardTest, TheEmployeeBoxStartsOnEveryVisibleEmployeeAndOffersEach
     EXPECT_EQ(employee->currentText(), QStringLiteral("All"));
     click("cmdFinish");
     EXPECT_EQ(wizard->statusText(), QStringLiteral("Status:\nPosting for 0"));
+}
+
+// The file box keeps the file of the last run, often the file an import read:
+// an export asks before it replaces a file, and writes nothing when told no.
+TEST_P(ImportWizardTest, AnExportAsksBeforeItReplacesAFile)
+{
+    operations.clear();
+    operations.addExport(ImportExportMode::ExportContacts, &ContactsExport::ExportContactstoCSV);
+    db().Execute(QStringLiteral("INSERT INTO clients (Name, userid, Addr_Use) VALUES ('Ann Mine', ?, 0)"), {wizardUser});
+    const QString path = writeFile("Last Name\nSmith\n");
+    openOn(ImportExportMode::ExportContacts, path);
+    ASSERT_EQ(page(), 3);
+    const QString question = QStringLiteral("The specified file already exists.  Do you wish to overwrite it?");
+    messages.answer(vbNo);
+    click("cmdFinish");
+    EXPECT_EQ(messages.texts(), QStringList{question});
+    EXPECT_EQ(wizard->statusText(), QStringLiteral("Status:"));
+    EXPECT_EQ(child<QPushButton>("cmdFinish")->text(), QStringLiteral("&Finish")) << "nothing ran";
+    EXPECT_TRUE(child<QPushButton>("cmdPrevious")->isVisible());
+    QFile kept(path);
+    ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+    EXPECT_EQ(kept.readAll(), QByteArray("Last Name\nSmith\n"));
+    kept.close();
+
+    messages.answer(vbYes);
+    click("cmdFinish");
+    EXPECT_EQ(messages.texts(), (QStringList{question, question}));
+    EXPECT_EQ(wizard->statusText(), QStringLiteral("Status:\nExporting Ann Mine\nFinished"));
+    ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(kept.readAll().contains("\"Ann Mine\""));
 }
 
 TEST_P(ImportWizardTest, AnExportThatCannotWriteItsFileSaysWhyAndOffersClose)

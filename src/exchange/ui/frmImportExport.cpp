@@ -10,6 +10,7 @@
 #include "foundation/Options.h"
 #include "foundation/Session.h"
 #include "foundation/Visibility.h"
+#include "shell/CodeListEdits.h"
 #include "shell/SessionDefaults.h"
 #include "exchange/ExportFile.h"
 #include "foundation/ui/FileDialogs.h"
@@ -27,11 +28,13 @@
 #include <QListWidget>
 #include <QLocale>
 #include <QMenu>
+#include <QPainter>
 #include <QPlainTextEdit>
 #include <QProgressDialog>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QStackedWidget>
+#include <QStyledItemDelegate>
 #include <QVBoxLayout>
 
 #include <exception>
@@ -57,6 +60,75 @@ const AccountBox accountBoxes[] = {
     {8, "txtTaxesAccount", "Taxes"},
     {12, "txtAdjustmentsAccount", "Adjustments/Ref/FC"},
     {9, "txtTrustAccount", "Trust Account for Unspecified Retainer Books"},
+};
+
+// The Format page's lines are a field's name, two tabs and its target, as
+// the field map gives them; drawn as they stand, each target lands on the tab
+// stop its name's width reaches and the targets zigzag. The target is drawn
+// under the heading's "Mapped To" instead, the name cut short with "..." where
+// it reaches that column.
+class FieldLineDelegate : public QStyledItemDelegate {
+public:
+    FieldLineDelegate(QLabel* heading, QAbstractItemView* view)
+        : QStyledItemDelegate(view), m_heading(heading), m_view(view)
+    {
+    }
+
+    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override
+    {
+        QStyleOptionViewItem opt(option);
+        initStyleOption(&opt, index);
+        const QString line = opt.text;
+        const qsizetype tabs = line.lastIndexOf(QLatin1String("\t\t"));
+        if (tabs < 0) {
+            QStyledItemDelegate::paint(painter, option, index);
+            return;
+        }
+        QStyle* style = opt.widget ? opt.widget->style() : QApplication::style();
+        opt.text.clear();
+        style->drawControl(QStyle::CE_ItemViewItem, &opt, painter, opt.widget);
+        const QRect text = style->subElementRect(QStyle::SE_ItemViewItemText, &opt, opt.widget);
+        const int column = qMax(text.left(), opt.rect.left() + targetOffset());
+        const int gap = opt.fontMetrics.horizontalAdvance(u' ');
+        const QPalette::ColorGroup group = !(opt.state & QStyle::State_Enabled) ? QPalette::Disabled
+                                           : (opt.state & QStyle::State_Active)  ? QPalette::Normal
+                                                                                 : QPalette::Inactive;
+        painter->save();
+        painter->setFont(opt.font);
+        painter->setPen(opt.palette.color(group, opt.state & QStyle::State_Selected ? QPalette::HighlightedText : QPalette::Text));
+        const QRect nameRect(text.left(), text.top(), qMax(0, column - gap - text.left()), text.height());
+        painter->drawText(nameRect, Qt::AlignLeft | Qt::AlignVCenter,
+                          opt.fontMetrics.elidedText(line.left(tabs).trimmed(), Qt::ElideRight, nameRect.width()));
+        painter->drawText(QRect(column, text.top(), qMax(0, text.right() - column + 1), text.height()),
+                          Qt::AlignLeft | Qt::AlignVCenter, line.mid(tabs + 2));
+        painter->restore();
+    }
+
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override
+    {
+        // Wide enough for the target where it stands, so that the list scrolls to it.
+        QSize size = QStyledItemDelegate::sizeHint(option, index);
+        const QString line = index.data(Qt::DisplayRole).toString();
+        const qsizetype tabs = line.lastIndexOf(QLatin1String("\t\t"));
+        if (tabs >= 0)
+            size.setWidth(qMax(size.width(), targetOffset() + option.fontMetrics.horizontalAdvance(line.mid(tabs + 2))
+                                                 + 2 * option.fontMetrics.horizontalAdvance(u' ')));
+        return size;
+    }
+
+private:
+    // Where "Mapped To" stands in the heading, from the list's left edge.
+    int targetOffset() const
+    {
+        const QString heading = m_heading->text();
+        const qsizetype at = heading.indexOf(QLatin1String("Mapped To"));
+        const int offset = m_heading->fontMetrics().horizontalAdvance(heading.left(qMax<qsizetype>(0, at)));
+        const QPoint global = m_heading->mapToGlobal(m_heading->contentsRect().topLeft() + QPoint(offset, 0));
+        return m_view->viewport()->mapFromGlobal(global).x();
+    }
+
+    QLabel* m_heading;
+    QAbstractItemView* m_view;
 };
 
 QGroupBox* framePage(const char* name, const QString& caption)
@@ -122,6 +194,14 @@ void frmImportExport::buildPages()
         sep->addWidget(cmbSeparator);
         sep->addStretch();
         grid->addLayout(sep, 4, 0, 1, 3);
+        // An export hides the import's boxes; their room stays, so that the
+        // list and the file box do not move under the pointer from one
+        // operation to the next.
+        for (QWidget* importOnly : std::initializer_list<QWidget*>{chkNew, lblSeparator, cmbSeparator}) {
+            QSizePolicy policy = importOnly->sizePolicy();
+            policy.setRetainSizeWhenHidden(true);
+            importOnly->setSizePolicy(policy);
+        }
     }
     m_pages->addWidget(frameMain);
 
@@ -135,7 +215,9 @@ void frmImportExport::buildPages()
     cmdClear->setObjectName(QStringLiteral("cmdClear"));
     {
         auto* grid = new QGridLayout(frameFormat);
-        grid->addWidget(new QLabel(QStringLiteral("Fields                                     Mapped To")), 0, 0);
+        auto* heading = new QLabel(QStringLiteral("Fields                                     Mapped To"));
+        lstFields->setItemDelegate(new FieldLineDelegate(heading, lstFields));
+        grid->addWidget(heading, 0, 0);
         grid->addWidget(lstFields, 1, 0, 3, 1);
         grid->addWidget(cmdMap, 1, 1);
         grid->addWidget(cmdClear, 2, 1);
@@ -296,8 +378,11 @@ void frmImportExport::browse()
     const bool mustExist = isImportMode(m_mode);
     const QString chosen = mustExist ? BrowseForFile(txtFile->text(), fileFilter(), true, this)
                                      : AskSaveFileName(txtFile->text(), this);
-    if (!chosen.isEmpty())
-        txtFile->setText(chosen);
+    if (chosen.isEmpty())
+        return;
+    txtFile->setText(chosen);
+    if (!mustExist)
+        m_replaceConfirmed = chosen.trimmed();
 }
 
 void frmImportExport::showPage(Page page)
@@ -528,6 +613,15 @@ void frmImportExport::finishOrClose()
         browse();
         return;
     }
+    // The file box keeps the last operation's file, often the file an import
+    // read: an export replaces a file of that name only when the user says so
+    // (the save dialog of ".." asked already for the file it gave).
+    const QString target = txtFile->text().trimmed();
+    if (!isImportMode(m_mode) && QFileInfo(target).isFile() && target != m_replaceConfirmed) {
+        if (AppMsgBox(QStringLiteral("The specified file already exists.  Do you wish to overwrite it?"), vbYesNo) != vbYes)
+            return;
+        m_replaceConfirmed = target;
+    }
     HourglassOn();
     cmdCancel->hide();
     cmdPrevious->hide();
@@ -680,18 +774,36 @@ void ShowImportExport(DBase& db, QWidget* parent)
     dialog.exec();
     if (!dialog.ran() || !isImportMode(dialog.mode()))
         return;
-    // Open views and the person-type lists show what the import added.
     try {
-        sessionChoices().LoadChoices(QStringLiteral("persontypes"), true);
-        SetDataChanged(ChangeKind::Contacts);
-        SetDataChanged(ChangeKind::ContactUserFields);
-        if (dialog.mode() == ImportExportMode::ImportBillingAccounts)
-            SetDataChanged(ChangeKind::Billing);
-        if (dialog.mode() == ImportExportMode::ImportSchedule)
-            SetDataChanged(ChangeKind::Schedule);
+        refreshAfterImport(dialog.mode(), sessionChoices());
     } catch (const DbError& e) {
         AppMsgBox(e.text());
     }
+}
+
+void refreshAfterImport(ImportExportMode mode, ChoiceCache& choices)
+{
+    // Open views and the code-list boxes show what the import added: a
+    // project's new class is a code the boxes name only once its list is
+    // read again.
+    QStringList lists{QStringLiteral("persontypes")};
+    if (mode == ImportExportMode::ImportProjects)
+        lists.append(QStringLiteral("projtypes"));
+    for (const QString& tag : lists) {
+        choices.LoadChoices(tag, true);
+        shell::codeListChanged(tag);
+    }
+    // The views refill their code-list boxes on the set-up's stamp, as after
+    // an edit of the lists.
+    SetDataChanged(ChangeKind::Setup);
+    SetDataChanged(ChangeKind::Contacts);
+    SetDataChanged(ChangeKind::ContactUserFields);
+    if (mode == ImportExportMode::ImportProjects)
+        SetDataChanged(ChangeKind::Projects);
+    if (mode == ImportExportMode::ImportBillingAccounts)
+        SetDataChanged(ChangeKind::Billing);
+    if (mode == ImportExportMode::ImportSchedule)
+        SetDataChanged(ChangeKind::Schedule);
 }
 
 } // namespace tavrell::exchange

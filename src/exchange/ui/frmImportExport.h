@@ -19,6 +19,7 @@ class QPushButton;
 class QStackedWidget;
 
 namespace tavrell {
+class ChoiceCache;
 class DBase;
 class OptionsStore;
 class Session;
@@ -102,6 +103,7 @@ private:
     ImportExportMode m_mode = ImportExportMode::ImportContacts;
     Page m_page = Page::Main;
     bool m_ran = false;
+    QString m_replaceConfirmed;   // the export file the user agreed to replace
     int m_batchSize = ImportDriver::defaultBatchSize;
     QElapsedTimer m_repaint;
 
@@ -128,6 +130,13 @@ private:
     QPushButton* cmdNext = nullptr;
     QPushButton* cmdFinish = nullptr;
 };
+
+/// After an import ran: the code lists it may have added to (person types,
+/// project classes) are read again into `choices`, what keeps their values
+/// follows (`shell::codeListChanged`), and the set-up (the views refill their
+/// code-list boxes) and the kinds it wrote are stamped, so that open views
+/// show the new rows and entries.
+void refreshAfterImport(ImportExportMode mode, ChoiceCache& choices);
 
 /// Shows the wizard modally (the Tools command "ImportExport").
 void ShowImportExport(DBase& db, QWidget* parent = nullptr);
