@@ -197,7 +197,8 @@ void frmFindFile::load()
             m_noChange = false;
         }
     }
-    const int searchBy = m_ctx.options.GetOption(int(nType) + 1, LookupsSection, 0).toInt();
+    const int searchBy = nSearchBy >= 0 ? nSearchBy
+                                        : m_ctx.options.GetOption(int(nType) + 1, LookupsSection, 0).toInt();
     cmbSearchType->setCurrentIndex(searchBy >= 0 && searchBy < cmbSearchType->count() ? searchBy : 0);
     m_loading = false;
 
@@ -421,7 +422,9 @@ bool frmFindFile::OkMe(bool bHide)
         }
     }
     bCanceled = false;
-    m_ctx.options.SaveOption(int(nType) + 1, LookupsSection, cmbSearchType->currentIndex());
+    // The entry a caller chose is not the user's choice to remember.
+    if (nSearchBy < 0 || cmbSearchType->currentIndex() != nSearchBy)
+        m_ctx.options.SaveOption(int(nType) + 1, LookupsSection, cmbSearchType->currentIndex());
     if (const int tag = FindSearch::filterOptionTag(nType))
         m_ctx.options.SaveOption(tag, SystemSection, std::max(0, cmbFilter->currentIndex()));
     if (!bMultiSelect && !m_ids.isEmpty())
@@ -535,6 +538,7 @@ int PickRecord(const FindContext& context, const controls::PickRequest& request,
     dialog.bMultiSelect = request.multiSelect;
     dialog.bAllowCreateNew = request.allowCreateNew;
     dialog.sSearchText = request.searchText;
+    dialog.nSearchBy = request.searchBy;
     dialog.load();
     dialog.exec();
     QCoreApplication::processEvents();
