@@ -97,16 +97,19 @@ void frmChild::Init()
     }
 }
 
+QSize frmChild::neededSize() const
+{
+    const QMdiArea* area = mdiArea();
+    return area ? minimumSizeHint().boundedTo(area->viewport()->size()) : minimumSizeHint();
+}
+
 void frmChild::fitToView()
 {
     // The kinds' sizes suit a smaller face than the one shown: a view whose
     // layout needs more opens at what it needs, as far as the workspace has
     // room, instead of with its buttons and captions cut.
-    const QMdiArea* area = mdiArea();
-    if (!area)
-        return;
-    const QSize wanted = minimumSizeHint().boundedTo(area->viewport()->size());
-    resize(size().expandedTo(wanted));
+    if (mdiArea())
+        resize(size().expandedTo(neededSize()));
 }
 
 void frmChild::RunAuto()

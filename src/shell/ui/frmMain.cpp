@@ -800,7 +800,7 @@ void frmMain::runWindowCommand(int index)
         tileWindows(false);
         break;
     case 2:
-        m_mdi->cascadeSubWindows();
+        cascadeWindows();
         break;
     case 5:
         if (QMdiSubWindow* active = m_mdi->currentSubWindow())
@@ -814,22 +814,113 @@ void frmMain::runWindowCommand(int index)
     }
 }
 
-void frmMain::tileWindows(bool horizontally)
+namespace {
+
+/// What a child window needs to show its view whole, within the workspace.
+QSize neededSize(const QMdiSubWindow* window, const QSize& room)
+{
+    if (const auto* child = qobject_cast<const frmChild*>(window))
+        return child->neededSize();
+    return window->minimumSizeHint().boundedTo(room);
+}
+
+struct Span {
+    int start = 0;
+    int length = 0;
+};
+
+/// Lays windows side by side along a line of `room` pixels, each at least
+/// its `needs`: equal shares where they suffice, a window needing more
+/// takes its need and the others share the rest. When even the needs do
+/// not fit, every window keeps its need and they overlap, spread evenly so
+/// that each begins at its own place and none runs past the end.
+QList<Span> tileSpans(int room, const QList<int>& needs)
+{
+    const int n = int(needs.size());
+    QList<Span> spans(n);
+    qint64 total = 0;
+    for (int need : needs)
+        total += need;
+    if (total >= room) {
+        for (int i = 0; i < n; ++i) {
+            spans[i].length = needs[i];
+            spans[i].start = n > 1 ? int(qint64(room - needs[i]) * i / (n - 1)) : 0;
+        }
+        return spans;
+    }
+    QList<bool> byNeed(n, false);
+    int rest = room, sharing = n;
+    for (bool changed = true; changed && sharing > 0;) {
+        changed = false;
+        const int share = rest / sharing;
+        for (int i = 0; i < n; ++i) {
+            if (!byNeed[i] && needs[i] > share) {
+                byNeed[i] = true;
+                rest -= needs[i];
+                --sharing;
+                changed = true;
+            }
+        }
+    }
+    int start = 0, shared = 0;
+    for (int i = 0; i < n; ++i) {
+        if (byNeed[i]) {
+            spans[i].length = needs[i];
+        } else {
+            // The last sharer takes what the division left over.
+            ++shared;
+            spans[i].length = shared == sharing ? rest - rest / sharing * (sharing - 1) : rest / sharing;
+        }
+        spans[i].start = start;
+        start += spans[i].length;
+    }
+    return spans;
+}
+
+} // namespace
+
+QList<QMdiSubWindow*> frmMain::arrangeableWindows() const
 {
     QList<QMdiSubWindow*> windows;
     for (QMdiSubWindow* window : m_mdi->subWindowList())
         if (window->isVisible() && !window->isMinimized())
             windows << window;
+    return windows;
+}
+
+void frmMain::tileWindows(bool horizontally)
+{
+    const QList<QMdiSubWindow*> windows = arrangeableWindows();
     if (windows.isEmpty())
         return;
     const QRect area = m_mdi->viewport()->rect();
-    const int n = int(windows.size());
-    for (int i = 0; i < n; ++i) {
-        windows[i]->showNormal();
+    QList<int> needs;
+    for (QMdiSubWindow* window : windows) {
+        window->showNormal();
+        const QSize need = neededSize(window, area.size());
+        needs << (horizontally ? need.height() : need.width());
+    }
+    const QList<Span> spans = tileSpans(horizontally ? area.height() : area.width(), needs);
+    for (int i = 0; i < windows.size(); ++i) {
         if (horizontally)
-            windows[i]->setGeometry(0, area.height() * i / n, area.width(), area.height() / n);
+            windows[i]->setGeometry(0, spans[i].start, area.width(), spans[i].length);
         else
-            windows[i]->setGeometry(area.width() * i / n, 0, area.width() / n, area.height());
+            windows[i]->setGeometry(spans[i].start, 0, spans[i].length, area.height());
+    }
+}
+
+void frmMain::cascadeWindows()
+{
+    m_mdi->cascadeSubWindows();
+    // The workspace's cascade gives each window its preferred size, which
+    // may be less than its view needs or more than the workspace holds.
+    const QRect area = m_mdi->viewport()->rect();
+    for (QMdiSubWindow* window : arrangeableWindows()) {
+        QRect placed = window->geometry();
+        placed.setSize(placed.size().boundedTo(area.size()).expandedTo(neededSize(window, area.size())));
+        placed.moveLeft(std::max(0, std::min(placed.left(), area.width() - placed.width())));
+        placed.moveTop(std::max(0, std::min(placed.top(), area.height() - placed.height())));
+        window->setGeometry(placed);
     }
 }
 
