@@ -436,8 +436,9 @@ TEST_P(FindDialogTest, ALookupFieldOffersTheContactsOfASharedSurname)
     private:
         const shell::FindContext& m_ctx;
     } picker(*ctx);
-    const int joe = OfficeRows{db()}.contact("Joe Smith", "Smith");
+    const int joe = OfficeRows{db()}.contact("Joe Smith", "Smith", {}, 5, "Client");
     options->SaveOption(1, "Lookups", 1); // the user searches contacts by full name
+    options->SaveOption(19, "System", 2); // among the clients alone
     controls::setRecordPicker(&picker);
     controls::setLookupScopeSource([] { return controls::LookupScope{{}, Visibility::owners({5})}; });
     const auto restore = qScopeGuard([] {
@@ -450,12 +451,17 @@ TEST_P(FindDialogTest, ALookupFieldOffersTheContactsOfASharedSurname)
     ASSERT_TRUE(form.open(db()));
 
     QStringList listed;
-    QString searchedBy;
+    QString searchedBy, filtered;
     whenModal<shell::frmFindFile>([&](shell::frmFindFile* d) {
         TAVRELL_EXPECT_EVENTUALLY_EQ(d->lstFound->count(), 2);
         listed = items(d->lstFound);
         searchedBy = d->cmbSearchType->currentText();
+        filtered = d->cmbFilter->currentText();
         QListWidget* list = d->lstFound;
+        if (list->count() < 2) {
+            QTest::mouseClick(d->cmdCancel, Qt::LeftButton);
+            return;
+        }
         QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(list->item(1)).center());
         QTest::mouseClick(d->cmdOK, Qt::LeftButton);
     });
@@ -465,10 +471,12 @@ TEST_P(FindDialogTest, ALookupFieldOffersTheContactsOfASharedSurname)
 
     EXPECT_EQ(listed, QStringList({"Ann Smith", "Joe Smith"})) << "Hal Smith is another employee's";
     EXPECT_EQ(searchedBy, "Last Name");
+    EXPECT_EQ(filtered, "All") << "Ann Smith is a prospect";
     EXPECT_TRUE(messages.texts().isEmpty()) << messages.texts().join(u'|').toStdString();
     EXPECT_EQ(form.field->id(), joe);
     EXPECT_EQ(form.field->txtField()->text(), "Joe Smith");
     EXPECT_EQ(options->GetOption(1, "Lookups", 0).toInt(), 1);
+    EXPECT_EQ(options->GetOption(19, "System", 0).toInt(), 2);
 }
 
 TEST_P(FindDialogTest, QuickProductEntryRefusesAnEmptySymbolAndStoresCapitals)
