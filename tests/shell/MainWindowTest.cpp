@@ -472,21 +472,48 @@ TEST_P(MainWindowTest, TilingAndCascadeKeepEachWindowAtWhatItsViewNeeds)
     shownWhole("cascaded");
 
     // More needs than the workspace holds side by side: each keeps its need,
-    // inside the workspace, with its own left edge in sight.
+    // inside the workspace, with its title in sight; the active window
+    // (the billing view opened last) is whole and on top.
     w.openArea(ViewKind::Billing);
     w.openArea(ViewKind::Billing);
     QCoreApplication::processEvents();
     const auto all = w.mdiArea()->subWindowList(QMdiArea::CreationOrder);
     ASSERT_EQ(all.size(), 5);
-    command(QStringLiteral("Tile &Vertically"));
-    QList<int> lefts;
-    for (QMdiSubWindow* window : all) {
-        const QSize needs = static_cast<RoomyView*>(window->widget())->needs;
-        EXPECT_GE(window->widget()->width(), needs.width());
-        EXPECT_TRUE(room.contains(window->geometry()));
-        lefts << window->geometry().left();
+    const auto topmostAt = [&](QPoint at) -> QMdiSubWindow* {
+        for (QWidget* hit = w.mdiArea()->viewport()->childAt(at); hit; hit = hit->parentWidget())
+            if (auto* window = qobject_cast<QMdiSubWindow*>(hit))
+                return window;
+        return nullptr;
+    };
+    for (const QString& caption : {QStringLiteral("Tile &Vertically"), QStringLiteral("&Tile Horizontally")}) {
+        SCOPED_TRACE(caption.toStdString());
+        w.mdiArea()->setActiveSubWindow(all[3]);
+        command(caption);
+        for (QMdiSubWindow* window : all) {
+            const QSize needs = static_cast<RoomyView*>(window->widget())->needs;
+            if (caption.contains(QLatin1String("Vert")))
+                EXPECT_GE(window->widget()->width(), needs.width());
+            else
+                EXPECT_GE(window->widget()->height(), needs.height());
+            EXPECT_TRUE(room.contains(window->geometry()));
+            EXPECT_EQ(topmostAt(window->geometry().topLeft() + QPoint(4, 4)), window)
+                << window->windowTitle().toStdString() << ": its title is covered";
+        }
+        EXPECT_EQ(w.mdiArea()->activeSubWindow(), all[3]);
+        const QRect active = all[3]->geometry();
+        EXPECT_EQ(topmostAt(active.bottomRight() - QPoint(4, 4)), all[3]) << "the active window is whole";
     }
-    EXPECT_EQ(QSet<int>(lefts.begin(), lefts.end()).size(), 5);
+
+    // A view laid out by hand tells no size of its own: cascaded, its window
+    // takes the size it opened at rather than shrinking to its title bar.
+    w.openArea(ViewKind::Accounts);
+    QCoreApplication::processEvents();
+    QMdiSubWindow* plain = w.mdiArea()->activeSubWindow();
+    const QSize opened = plain->size();
+    command(QStringLiteral("&Cascade"));
+    EXPECT_EQ(plain->size(), opened);
+    for (QMdiSubWindow* window : w.mdiArea()->subWindowList())
+        EXPECT_TRUE(room.contains(window->geometry())) << window->windowTitle().toStdString();
 }
 
 TEST_P(MainWindowTest, ClosingAChildFreesItsAreaInBothModes)

@@ -1,6 +1,7 @@
 #include "shell/ui/frmChild.h"
 
 #include "foundation/AppMsgBox.h"
+#include "foundation/Twips.h"
 #include "shell/MainWindowSettings.h"
 #include "shell/Reported.h"
 #include "shell/ViewKind.h"
@@ -110,6 +111,16 @@ void frmChild::fitToView()
     // room, instead of with its buttons and captions cut.
     if (mdiArea())
         resize(size().expandedTo(neededSize()));
+}
+
+QSize frmChild::openingSize() const
+{
+    const ViewKindInfo& info = viewKindInfo(m_kind);
+    QSize size(pixelsFromTwips(ChildBaseWidth + info.extraWidth), pixelsFromTwips(ChildBaseHeight + info.extraHeight));
+    size = size.expandedTo(neededSize());
+    if (const QMdiArea* area = mdiArea())
+        size = size.boundedTo(area->viewport()->size());
+    return size;
 }
 
 void frmChild::RunAuto()

@@ -74,6 +74,9 @@ public:
     QSize neededSize() const;
     /// Grows the window to `neededSize`, keeping what it has beyond it.
     void fitToView();
+    /// The size a window of multiple-window mode opens at: its kind's size,
+    /// grown to `neededSize`, within the workspace.
+    QSize openingSize() const;
     ActionMenus& actionMenus() { return m_actionMenus; }
     ReportMenus& reportMenus() { return m_reportMenus; }
 
