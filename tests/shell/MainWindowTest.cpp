@@ -474,11 +474,15 @@ TEST_P(MainWindowTest, TilingAndCascadeKeepEachWindowAtWhatItsViewNeeds)
     // More needs than the workspace holds side by side: each keeps its need,
     // inside the workspace, with its title in sight; the active window
     // (the billing view opened last) is whole and on top.
+    // A view laid out by hand states no need of its own: it is given room
+    // up to the next window.
+    roomy(ViewKind::Accounts, {0, 0});
     w.openArea(ViewKind::Billing);
     w.openArea(ViewKind::Billing);
+    w.openArea(ViewKind::Accounts);
     QCoreApplication::processEvents();
     const auto all = w.mdiArea()->subWindowList(QMdiArea::CreationOrder);
-    ASSERT_EQ(all.size(), 5);
+    ASSERT_EQ(all.size(), 6);
     const auto topmostAt = [&](QPoint at) -> QMdiSubWindow* {
         for (QWidget* hit = w.mdiArea()->viewport()->childAt(at); hit; hit = hit->parentWidget())
             if (auto* window = qobject_cast<QMdiSubWindow*>(hit))
@@ -500,6 +504,10 @@ TEST_P(MainWindowTest, TilingAndCascadeKeepEachWindowAtWhatItsViewNeeds)
                 << window->windowTitle().toStdString() << ": its title is covered";
         }
         EXPECT_EQ(w.mdiArea()->activeSubWindow(), all[3]);
+        QRegion covered;
+        for (QMdiSubWindow* window : all)
+            covered += window->geometry();
+        EXPECT_TRUE(covered.contains(room)) << "no bare workspace between the windows";
         const QRect active = all[3]->geometry();
         EXPECT_EQ(topmostAt(active.bottomRight() - QPoint(4, 4)), all[3]) << "the active window is whole";
     }

@@ -860,8 +860,10 @@ QList<Span> tileSpans(int room, const QList<int>& needs, int strip)
         int step = room;
         for (int i = 1; i < n; ++i)
             step = std::min(step, std::max(0, room - needs[i]) / i);
+        // A window needing less than a step reaches the next one: no gap
+        // of bare workspace between them.
         for (int i = 0; i < n; ++i)
-            spans[i] = {i * step, needs[i]};
+            spans[i] = {i * step, i + 1 < n ? std::max(needs[i], step) : needs[i]};
         return spans;
     }
     QList<bool> byNeed(n, false);
