@@ -18,6 +18,9 @@ struct PickRequest {
     bool allowCreateNew = false;  ///< New makes the record through quick entry
     QWidget* owner = nullptr;     ///< modal over the active window when null
     QString searchText;           ///< starts the search; quick entry's default name
+    /// The "Search By" entry to search by, unfiltered; -1 the entry and the
+    /// filter the user chose last.
+    int searchBy = -1;
 };
 
 /// The Find dialog and quick entry as lookup fields use them. The program

@@ -56,7 +56,7 @@ namespace {
 /// A contact typed by its surname alone ("Smith" for "Mr. John Smith"): the
 /// one visible contact of that surname; none when there is none or several,
 /// so that the user picks among them rather than gets one by chance.
-int contactBySurname(DBase& db, const QString& text, const LookupScope& scope)
+int contactBySurname(DBase& db, const QString& text, const LookupScope& scope, bool* several)
 {
     const QString surname = text.trimmed();
     if (surname.isEmpty())
@@ -69,13 +69,17 @@ int contactBySurname(DBase& db, const QString& text, const LookupScope& scope)
         while (ids.size() < 2 && q.next())
             ids << q.value(0).toInt();
     });
+    if (several)
+        *several = ids.size() > 1;
     return ids.size() == 1 ? ids.front() : 0;
 }
 
 } // namespace
 
-int ResolveRecordName(DBase& db, RecordKind kind, const QString& text, const LookupScope& scope)
+int ResolveRecordName(DBase& db, RecordKind kind, const QString& text, const LookupScope& scope, bool* several)
 {
+    if (several)
+        *several = false;
     QString sql;
     QVariantList params{text};
     switch (kind) {
@@ -102,7 +106,7 @@ int ResolveRecordName(DBase& db, RecordKind kind, const QString& text, const Loo
     if (id.isValid())
         return id.toInt();
     if (kind == RecordKind::Contact)
-        return contactBySurname(db, text, scope);
+        return contactBySurname(db, text, scope, several);
     return 0;
 }
 

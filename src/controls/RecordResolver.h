@@ -37,8 +37,11 @@ LookupScope lookupScope();
 /// alone bears it; the number of a project, investment
 /// account or billing account whose owning contact belongs to a visible
 /// employee; a product symbol. The text is bound, never written into the
-/// statement. 0 when nothing matches (and for other kinds). Throws DbError.
-int ResolveRecordName(DBase& db, RecordKind kind, const QString& text, const LookupScope& scope);
+/// statement. 0 when nothing matches (and for other kinds); then `several`,
+/// when given, tells whether several visible contacts bear the text as their
+/// surname, for the caller to let the user pick among them. Throws DbError.
+int ResolveRecordName(DBase& db, RecordKind kind, const QString& text, const LookupScope& scope,
+                      bool* several = nullptr);
 
 /// The entries of an employee drop-down: texts with their item data, and the
 /// entry selected by default (-1 for an empty list).

@@ -120,7 +120,8 @@ public:
     /// documents and people and its project-list memberships in one
     /// transaction (`RecordDeletes::DeleteProjectRecord`, which stamps the
     /// projects and the schedule), after checking right 49 and that the user
-    /// may see it. Library documents filed under it stay. Throws DbError.
+    /// may see it. Library documents filed under it stay in the library,
+    /// filed under no project. Throws DbError.
     static ProjectDeleteOutcome remove(DBase& db, const shell::RecordAccess& access, ChangeStamps& stamps,
                                        shell::RecentLists& recent, int id);
 

@@ -57,6 +57,10 @@ void RecordDeletes::DeleteProjectRecord(int id)
          {"DELETE FROM projudf WHERE id = ?"},
          {"DELETE FROM reldocs WHERE accid = ?"},
          {"DELETE FROM relpple WHERE accid = ?"},
+         // Its library documents belong to the library and stay; they are
+         // filed under no project any more rather than under a row that is
+         // gone (and whose id an imported or replicated project may take).
+         {"UPDATE reflib SET FileID = 0 WHERE FileID = ?"},
          ListMemberships,
          FilesRow});
     m_recent.RemoveFromRecent(id, RecordKind::Project);

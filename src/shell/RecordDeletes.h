@@ -18,7 +18,8 @@ public:
     RecordDeletes(DBase& db, ChangeStamps& stamps, RecentLists& recent);
 
     /// The project's activities, user-field values, related documents and
-    /// people, its memberships in project lists, then the project.
+    /// people, its memberships in project lists, then the project. Its
+    /// library entries stay in the library, filed under no project.
     void DeleteProjectRecord(int id);
     /// The account's user-field values, related people, balances,
     /// transactions, memberships in account lists, then the account. Its

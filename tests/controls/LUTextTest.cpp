@@ -59,6 +59,7 @@ public:
         lastKind = int(request.kind);
         lastSearch = request.searchText;
         lastOfferNew = request.showNew && request.allowCreateNew;
+        lastSearchBy = request.searchBy;
         if (pickId == 0)
             return -1;
         ids = {pickId};
@@ -75,7 +76,7 @@ public:
             return 0;
         return int(db->insertReturningKey("INSERT INTO clients (Name, userid, PersType) VALUES (?, 2, 'Prospect')", {entered}));
     }
-    int picks = 0, lastKind = -1, pickId = 0, quickKind = -1;
+    int picks = 0, lastKind = -1, pickId = 0, quickKind = -1, lastSearchBy = -2;
     bool lastOfferNew = false, quickCreate = false;
     QString pickName, quickName, quickCreates, lastSearch;
     DBase* db = nullptr;
@@ -181,6 +182,43 @@ TEST_P(LUTextTest, AContactTypedByItsSurnameAloneIsFound)
     db().Execute("INSERT INTO clients (Name, Surname, userid) VALUES ('Hal Hidden', 'Hidden', 9)");
     messages.answer(vbNo);
     EXPECT_EQ(typeAndLeave("Hidden"), QList<int>{0});
+}
+
+// A surname several visible contacts bear is no unknown name: the Find
+// dialog lists them by last name and the field takes the one picked.
+TEST_P(LUTextTest, ASurnameOfSeveralContactsOffersThemToPickFrom)
+{
+    const char* insert = "INSERT INTO clients (Name, Surname, userid, PersType) VALUES (?, 'Smith', ?, 'Client')";
+    const int john = int(db().insertReturningKey(insert, {QStringLiteral("John Smith"), 2}));
+    const int jane = int(db().insertReturningKey(insert, {QStringLiteral("Jane Smith"), 1}));
+    db().Execute(insert, {QStringLiteral("Hal Smith"), 9}); // not visible: counts for nothing
+    ScriptedMessages messages;
+    picker.pickId = jane;
+    picker.pickName = QStringLiteral("Jane Smith");
+    EXPECT_EQ(typeAndLeave("smith "), QList<int>{jane});
+    EXPECT_EQ(picker.picks, 1);
+    EXPECT_EQ(picker.lastKind, 0);
+    EXPECT_EQ(picker.lastSearch, "smith");
+    EXPECT_EQ(picker.lastSearchBy, 0) << "by last name";
+    EXPECT_TRUE(picker.lastOfferNew);
+    EXPECT_EQ(field->id(), jane);
+    EXPECT_EQ(field->txtField()->text(), "Jane Smith");
+    EXPECT_TRUE(messages.texts().isEmpty()) << messages.texts().join(u'|').toStdString();
+
+    // Cancelled: no contact, nothing guessed, and no question whether to add one.
+    picker.pickId = 0;
+    EXPECT_EQ(typeAndLeave("Smith"), QList<int>{0});
+    EXPECT_EQ(picker.picks, 2);
+    EXPECT_EQ(field->txtField()->text(), "");
+    EXPECT_TRUE(messages.texts().isEmpty()) << messages.texts().join(u'|').toStdString();
+
+    // One of them by its whole name, and a surname nobody bears, are as before.
+    EXPECT_EQ(typeAndLeave("John Smith"), QList<int>{john});
+    messages.answer(vbNo);
+    EXPECT_EQ(typeAndLeave("Smithson"), QList<int>{0});
+    EXPECT_EQ(messages.texts(),
+              QStringList{"Contact name not found.  Would you like to add this contact to your database?"});
+    EXPECT_EQ(picker.picks, 2);
 }
 
 TEST_P(LUTextTest, QuickEntryMakesTheMissingContact)

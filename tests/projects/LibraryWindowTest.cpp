@@ -10,6 +10,7 @@
 
 #include <QCheckBox>
 #include <QFile>
+#include <QScopeGuard>
 #include <QTableWidget>
 #include <QTextEdit>
 #include <QTreeWidget>
@@ -295,6 +296,44 @@ TEST_P(LibraryWindowTest, TheOwnerAndTheProjectOfTheLookupsAreWrittenBackWhenLea
     EXPECT_EQ(db().scalar("SELECT FileID FROM reflib WHERE id = ?", {entry}).toInt(), p1);
     // The projects views reload their library tab.
     EXPECT_EQ(projectStamps, 1);
+}
+
+// A deleted project's documents stay in the library, filed under no
+// project: the window shows the entry without one, keeps the document and
+// its history, and another project's entry keeps its project.
+TEST_P(LibraryWindowTest, DeletingAProjectLeavesItsDocumentsInTheLibraryUnderNoProject)
+{
+    const int client = contact("Carla Client");
+    const int gone = project("P-1", client), kept = project("P-2", client);
+    const int entry = documentItem("doc");
+    LibraryAccess carla(5);
+    LibraryStore store(db(), carla, DocPermission::Default, QStringLiteral("DESK-A"));
+    const int other = store.addEntry(false, 0);
+    db().Execute("UPDATE reflib SET title = 'Other' WHERE id = ?", {other});
+    ASSERT_TRUE(store.addDocument(other, writeFile("other.txt", "other")).ok());
+    db().Execute("UPDATE reflib SET FileID = ? WHERE id = ?", {gone, entry});
+    db().Execute("UPDATE reflib SET FileID = ? WHERE id = ?", {kept, other});
+    const int history = db().scalar("SELECT COUNT(*) FROM DocumentHistory").toInt();
+
+    carla.rights << rightIndex(Right::CreateDeleteProjects);
+    ChangeStamps stamps(db());
+    shell::RecentLists recent;
+    ASSERT_EQ(ProjectRecord::remove(db(), carla, stamps, recent, gone), ProjectDeleteOutcome::Deleted);
+
+    controls::setLookupScopeSource([] { return controls::LookupScope{{}, Visibility::owners({5, 6})}; });
+    const auto scope = qScopeGuard([] { controls::setLookupScopeSource(nullptr); });
+    auto w = open(carla);
+    w->tree()->setCurrentItem(node(*w, "Plan"));
+    EXPECT_EQ(w->projectField()->id(), 0);
+    EXPECT_TRUE(w->projectField()->theName().isEmpty());
+    w->tree()->setCurrentItem(node(*w, "Other"));
+    EXPECT_EQ(w->projectField()->id(), kept);
+    EXPECT_EQ(w->projectField()->theName(), "P-2");
+    w->tree()->setCurrentItem(w->tree()->topLevelItem(0));
+    EXPECT_EQ(db().scalar("SELECT FileID FROM reflib WHERE id = ?", {entry}).toInt(), 0);
+    EXPECT_EQ(db().scalar("SELECT FileID FROM reflib WHERE id = ?", {other}).toInt(), kept);
+    EXPECT_EQ(db().scalar("SELECT COUNT(*) FROM RefDocuments").toInt(), 2);
+    EXPECT_EQ(db().scalar("SELECT COUNT(*) FROM DocumentHistory").toInt(), history);
 }
 
 TEST_P(LibraryWindowTest, EditingOrDeletingAnEntryFiledUnderAProjectReloadsTheProjectsLibraryTabs)

@@ -2,10 +2,14 @@
 #include "foundation/CodeLists.h"
 #include "foundation/Options.h"
 #include "foundation/RecSet.h"
+#include "controls/RecordPicker.h"
+#include "controls/RecordResolver.h"
+#include "controls/ui/LUText.h"
 #include "shell/RecentLists.h"
 #include "shell/ui/frmFindFile.h"
 #include "shell/ui/frmQuickEntry.h"
 #include "support/EventualChecks.h"
+#include "support/ModalDialogs.h"
 #include "support/WidgetFixture.h"
 #include "support/DbFixture.h"
 #include "support/ScriptedMessages.h"
@@ -15,6 +19,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QStyle>
 #include <QStyleOptionComboBox>
 #include <QTabWidget>
@@ -411,6 +416,67 @@ TEST_P(FindDialogTest, TypedTextIsSearchedAndBecomesQuickEntrysName)
         });
     });
     EXPECT_EQ(shell::PickRecord(*ctx, {.kind = RecordKind::Contact, .showNew = true, .allowCreateNew = true, .searchText = "Smi"}, ids, names, count), -1);
+}
+
+// A contact lookup field given a surname that several contacts bear opens
+// the Find dialog on them, by last name whatever the user searched by last,
+// and takes the one the user picks; the user's own choice stays remembered.
+TEST_P(FindDialogTest, ALookupFieldOffersTheContactsOfASharedSurname)
+{
+    class Picker : public controls::RecordPicker {
+    public:
+        explicit Picker(const shell::FindContext& ctx) : m_ctx(ctx) {}
+        int PickRecord(const controls::PickRequest& request, QList<int>& ids, QStringList& names) override
+        {
+            int count = 0;
+            return shell::PickRecord(m_ctx, request, ids, names, count);
+        }
+        int QuickEntry(RecordKind, const QString&, QString&) override { return 0; }
+
+    private:
+        const shell::FindContext& m_ctx;
+    } picker(*ctx);
+    const int joe = OfficeRows{db()}.contact("Joe Smith", "Smith", {}, 5, "Client");
+    options->SaveOption(1, "Lookups", 1); // the user searches contacts by full name
+    options->SaveOption(19, "System", 2); // among the clients alone
+    controls::setRecordPicker(&picker);
+    controls::setLookupScopeSource([] { return controls::LookupScope{{}, Visibility::owners({5})}; });
+    const auto restore = qScopeGuard([] {
+        controls::setRecordPicker(nullptr);
+        controls::setLookupScopeSource(nullptr);
+    });
+    struct Form : test::FocusForm<controls::LUText> {
+        using FocusForm::field, FocusForm::open, FocusForm::other;
+    } form;
+    ASSERT_TRUE(form.open(db()));
+
+    QStringList listed;
+    QString searchedBy, filtered;
+    whenModal<shell::frmFindFile>([&](shell::frmFindFile* d) {
+        TAVRELL_EXPECT_EVENTUALLY_EQ(d->lstFound->count(), 2);
+        listed = items(d->lstFound);
+        searchedBy = d->cmbSearchType->currentText();
+        filtered = d->cmbFilter->currentText();
+        QListWidget* list = d->lstFound;
+        if (list->count() < 2) {
+            QTest::mouseClick(d->cmdCancel, Qt::LeftButton);
+            return;
+        }
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(list->item(1)).center());
+        QTest::mouseClick(d->cmdOK, Qt::LeftButton);
+    });
+    form.field->txtField()->setFocus();
+    QTest::keyClicks(form.field->txtField(), "Smith");
+    form.other->setFocus();
+
+    EXPECT_EQ(listed, QStringList({"Ann Smith", "Joe Smith"})) << "Hal Smith is another employee's";
+    EXPECT_EQ(searchedBy, "Last Name");
+    EXPECT_EQ(filtered, "All") << "Ann Smith is a prospect";
+    EXPECT_TRUE(messages.texts().isEmpty()) << messages.texts().join(u'|').toStdString();
+    EXPECT_EQ(form.field->id(), joe);
+    EXPECT_EQ(form.field->txtField()->text(), "Joe Smith");
+    EXPECT_EQ(options->GetOption(1, "Lookups", 0).toInt(), 1);
+    EXPECT_EQ(options->GetOption(19, "System", 0).toInt(), 2);
 }
 
 TEST_P(FindDialogTest, QuickProductEntryRefusesAnEmptySymbolAndStoresCapitals)

@@ -388,6 +388,142 @@ TEST_P(MainWindowTest, AWindowOfMultipleWindowModeOpensLargeEnoughForItsViewAsFa
     EXPECT_GT(windows[2]->width(), (8500 + 225) / 15);
 }
 
+// Tile and Cascade from the Window menu: every window within the workspace
+// and at least at what its view needs while the workspace has room for
+// that; side by side without overlap while the needs fit, overlapping but
+// each in a place of its own once they do not.
+TEST_P(MainWindowTest, TilingAndCascadeKeepEachWindowAtWhatItsViewNeeds)
+{
+    struct RoomyView : TestView {
+        RoomyView(int kind, QSize needs, QWidget* parent) : TestView(kind, parent), needs(needs) {}
+        QSize minimumSizeHint() const override { return needs; }
+        QSize needs;
+    };
+    const auto roomy = [](ViewKind kind, QSize needs) {
+        shell::ViewRegistry::instance().add(kind, [kind, needs](QWidget* parent) {
+            return new RoomyView(int(kind), needs, parent);
+        });
+    };
+    shell::frmMain& w = start();
+    w.resize(1400, 1000);
+    w.tabWindow()->setCurrentIndex(1);
+    QCoreApplication::processEvents();
+    // The views need parts of the workspace, whatever the screen gives it:
+    // the billing view more than an even share, all three less than the whole.
+    const QRect room = w.mdiArea()->viewport()->rect();
+    const auto part = [&](double across, double down) {
+        return QSize(int(room.width() * across), int(room.height() * down));
+    };
+    roomy(ViewKind::Contacts, part(0.12, 0.1));
+    roomy(ViewKind::Billing, part(0.5, 0.4));
+    roomy(ViewKind::Projects, part(0.2, 0.2));
+    for (ViewKind kind : {ViewKind::Contacts, ViewKind::Billing, ViewKind::Projects})
+        w.openArea(kind);
+    QCoreApplication::processEvents();
+    ASSERT_EQ(w.mdiArea()->viewport()->rect(), room);
+    const auto windows = w.mdiArea()->subWindowList(QMdiArea::CreationOrder);
+    ASSERT_EQ(windows.size(), 3);
+
+    const auto command = [&](const QString& caption) {
+        for (QAction* item : w.windowMenu()->actions())
+            if (item->text() == caption) {
+                item->trigger();
+                QCoreApplication::processEvents();
+                return;
+            }
+        ADD_FAILURE() << "no item " << caption.toStdString();
+    };
+    const auto shownWhole = [&](const char* how) {
+        for (QMdiSubWindow* window : windows) {
+            SCOPED_TRACE(how);
+            const QSize needs = static_cast<RoomyView*>(window->widget())->needs;
+            EXPECT_GE(window->widget()->width(), needs.width()) << window->windowTitle().toStdString();
+            EXPECT_GE(window->widget()->height(), std::min(needs.height(), room.height() - 60))
+                << window->windowTitle().toStdString();
+            EXPECT_TRUE(room.contains(window->geometry())) << window->windowTitle().toStdString();
+        }
+    };
+    const auto overlaps = [&] {
+        for (int i = 0; i < windows.size(); ++i)
+            for (int j = i + 1; j < windows.size(); ++j)
+                if (windows[i]->geometry().intersects(windows[j]->geometry()))
+                    return true;
+        return false;
+    };
+
+    command(QStringLiteral("Tile &Vertically"));
+    shownWhole("side by side");
+    EXPECT_FALSE(overlaps());
+    EXPECT_EQ(windows[0]->geometry().left(), 0);
+    EXPECT_EQ(windows[2]->geometry().right(), room.right()) << "the workspace is filled";
+    EXPECT_NEAR(windows[0]->width(), windows[2]->width(), 1) << "the others share what the billing view leaves";
+
+    command(QStringLiteral("&Tile Horizontally"));
+    for (QMdiSubWindow* window : windows) {
+        EXPECT_EQ(window->width(), room.width());
+        EXPECT_TRUE(room.contains(window->geometry()));
+    }
+    EXPECT_GE(windows[1]->widget()->height(), part(0.5, 0.4).height());
+    EXPECT_GE(windows[2]->widget()->height(), part(0.2, 0.2).height());
+    EXPECT_FALSE(overlaps());
+    EXPECT_EQ(windows[2]->geometry().bottom(), room.bottom());
+
+    command(QStringLiteral("&Cascade"));
+    shownWhole("cascaded");
+
+    // More needs than the workspace holds side by side: each keeps its need,
+    // inside the workspace, with its title in sight; the active window
+    // (the billing view opened last) is whole and on top.
+    // A view laid out by hand states no need of its own: it is given room
+    // up to the next window.
+    roomy(ViewKind::Accounts, {0, 0});
+    w.openArea(ViewKind::Billing);
+    w.openArea(ViewKind::Billing);
+    w.openArea(ViewKind::Accounts);
+    QCoreApplication::processEvents();
+    const auto all = w.mdiArea()->subWindowList(QMdiArea::CreationOrder);
+    ASSERT_EQ(all.size(), 6);
+    const auto topmostAt = [&](QPoint at) -> QMdiSubWindow* {
+        for (QWidget* hit = w.mdiArea()->viewport()->childAt(at); hit; hit = hit->parentWidget())
+            if (auto* window = qobject_cast<QMdiSubWindow*>(hit))
+                return window;
+        return nullptr;
+    };
+    for (const QString& caption : {QStringLiteral("Tile &Vertically"), QStringLiteral("&Tile Horizontally")}) {
+        SCOPED_TRACE(caption.toStdString());
+        w.mdiArea()->setActiveSubWindow(all[3]);
+        command(caption);
+        for (QMdiSubWindow* window : all) {
+            const QSize needs = static_cast<RoomyView*>(window->widget())->needs;
+            if (caption.contains(QLatin1String("Vert")))
+                EXPECT_GE(window->widget()->width(), needs.width());
+            else
+                EXPECT_GE(window->widget()->height(), needs.height());
+            EXPECT_TRUE(room.contains(window->geometry()));
+            EXPECT_EQ(topmostAt(window->geometry().topLeft() + QPoint(4, 4)), window)
+                << window->windowTitle().toStdString() << ": its title is covered";
+        }
+        EXPECT_EQ(w.mdiArea()->activeSubWindow(), all[3]);
+        QRegion covered;
+        for (QMdiSubWindow* window : all)
+            covered += window->geometry();
+        EXPECT_TRUE(covered.contains(room)) << "no bare workspace between the windows";
+        const QRect active = all[3]->geometry();
+        EXPECT_EQ(topmostAt(active.bottomRight() - QPoint(4, 4)), all[3]) << "the active window is whole";
+    }
+
+    // A view laid out by hand tells no size of its own: cascaded, its window
+    // takes the size it opened at rather than shrinking to its title bar.
+    w.openArea(ViewKind::Accounts);
+    QCoreApplication::processEvents();
+    QMdiSubWindow* plain = w.mdiArea()->activeSubWindow();
+    const QSize opened = plain->size();
+    command(QStringLiteral("&Cascade"));
+    EXPECT_EQ(plain->size(), opened);
+    for (QMdiSubWindow* window : w.mdiArea()->subWindowList())
+        EXPECT_TRUE(room.contains(window->geometry())) << window->windowTitle().toStdString();
+}
+
 TEST_P(MainWindowTest, ClosingAChildFreesItsAreaInBothModes)
 {
     shell::frmMain& w = start();

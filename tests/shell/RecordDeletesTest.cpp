@@ -84,6 +84,39 @@ TEST_P(RecordDeletesTest, ProjectTakesItsActivitiesDocumentsPeopleValuesAndProje
     EXPECT_TRUE(m_recent.list(RecordKind::Project).front().isEmpty());
 }
 
+// The library keeps a deleted project's documents; they are filed under no
+// project, in the delete's transaction, and other projects' entries keep theirs.
+TEST_P(RecordDeletesTest, ProjectLeavesItsLibraryDocumentsFiledUnderNoProject)
+{
+    const int p = file(1), other = file(1);
+    const int filed = add("INSERT INTO reflib (title, FileID, DocID) VALUES (?, ?, ?)", {"mine", p, 7});
+    const int kept = add("INSERT INTO reflib (title, FileID, DocID) VALUES (?, ?, ?)", {"theirs", other, 8});
+
+    deletes().DeleteProjectRecord(p);
+
+    EXPECT_EQ(db().scalar("SELECT FileID FROM reflib WHERE id = ?", {filed}).toInt(), 0);
+    EXPECT_EQ(db().scalar("SELECT DocID FROM reflib WHERE id = ?", {filed}).toInt(), 7);
+    EXPECT_EQ(db().scalar("SELECT FileID FROM reflib WHERE id = ?", {kept}).toInt(), other);
+
+    // An account or billing account of the same id leaves the library alone.
+    db().Execute("UPDATE reflib SET FileID = ? WHERE id = ?", {other + 100, filed});
+    deletes().DeleteAccountRecord(other + 100);
+    deletes().DeleteBillingAccount(other + 100);
+    EXPECT_EQ(db().scalar("SELECT FileID FROM reflib WHERE id = ?", {filed}).toInt(), other + 100);
+}
+
+// A failed project delete leaves its library entries filed under it.
+TEST_P(RecordDeletesTest, AFailedProjectDeleteKeepsItsLibraryDocumentsFiled)
+{
+    const int p = file(1);
+    const int filed = add("INSERT INTO reflib (title, FileID, DocID) VALUES (?, ?, ?)", {"mine", p, 7});
+    db().Execute("ALTER TABLE listmmbr RENAME TO listmmbr_gone");
+    EXPECT_THROW(deletes().DeleteProjectRecord(p), DbError);
+    db().Execute("ALTER TABLE listmmbr_gone RENAME TO listmmbr");
+    EXPECT_EQ(db().scalar("SELECT FileID FROM reflib WHERE id = ?", {filed}).toInt(), p);
+    EXPECT_EQ(count("files", QString("id = %1").arg(p)), 1);
+}
+
 TEST_P(RecordDeletesTest, AccountTakesTransactionsAndBalancesButLeavesDocumentsAndActivities)
 {
     const int a = file(2), other = file(2);

@@ -225,10 +225,11 @@ int LUText::LookForName()
         m_text->setText(m_text->text().toUpper());
     const QString text = m_text->text();
     int found = 0;
+    bool several = false;
     HourglassOn();
     try {
         if (m_type != LookupKind::Employee)
-            found = ResolveRecordName(m_db, recordKindOf(m_type), text, lookupScope());
+            found = ResolveRecordName(m_db, recordKindOf(m_type), text, lookupScope(), &several);
     } catch (const DbError& e) {
         HourglassOff();
         AppMsgBox(QStringLiteral("The name could not be looked up.\n\n") + QString::fromUtf8(e.what()), vbExclamation);
@@ -243,6 +244,10 @@ int LUText::LookForName()
                                                           Qt::CaseInsensitive) != 0)
             showRecord(found);
         return found;
+    }
+    if (several) {
+        if (RecordPicker* picker = recordPicker())
+            return pickAmongSurnames(*picker, text.trimmed());
     }
     switch (m_type) {
     case LookupKind::Contact:
@@ -275,6 +280,25 @@ int LUText::LookForName()
     default:
         return 0;
     }
+}
+
+int LUText::pickAmongSurnames(RecordPicker& picker, const QString& surname)
+{
+    // Several contacts bear the surname typed: rather than say none is
+    // there, the Find dialog lists them (by last name, whatever the user
+    // searched by before) for the user to pick one, or make a new contact.
+    QList<int> ids;
+    QStringList names;
+    if (picker.PickRecord({.kind = RecordKind::Contact, .showNew = true, .allowCreateNew = true,
+                           .searchText = surname, .searchBy = 0},
+                          ids, names)
+            != 1
+        || ids.isEmpty()) {
+        m_text->clear();
+        return 0;
+    }
+    m_text->setText(names.value(0));
+    return ids.first();
 }
 
 void LUText::left()

@@ -14,6 +14,7 @@ class DBase;
 }
 namespace tavrell::controls {
 
+class RecordPicker;
 
 /// The lookup field through which a form names one record (a contact,
 /// project, investment account, billing account or product) or one employee:
@@ -85,6 +86,8 @@ private:
     void pick();
     void selectEntry(int index);
     void left();
+    /// The contact the user picks among those of a surname; 0 when none.
+    int pickAmongSurnames(RecordPicker& picker, const QString& surname);
     /// Shows the name of record `id` of the field's kind.
     void showRecord(int id);
 

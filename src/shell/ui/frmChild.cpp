@@ -1,6 +1,7 @@
 #include "shell/ui/frmChild.h"
 
 #include "foundation/AppMsgBox.h"
+#include "foundation/Twips.h"
 #include "shell/MainWindowSettings.h"
 #include "shell/Reported.h"
 #include "shell/ViewKind.h"
@@ -97,16 +98,29 @@ void frmChild::Init()
     }
 }
 
+QSize frmChild::neededSize() const
+{
+    const QMdiArea* area = mdiArea();
+    return area ? minimumSizeHint().boundedTo(area->viewport()->size()) : minimumSizeHint();
+}
+
 void frmChild::fitToView()
 {
     // The kinds' sizes suit a smaller face than the one shown: a view whose
     // layout needs more opens at what it needs, as far as the workspace has
     // room, instead of with its buttons and captions cut.
-    const QMdiArea* area = mdiArea();
-    if (!area)
-        return;
-    const QSize wanted = minimumSizeHint().boundedTo(area->viewport()->size());
-    resize(size().expandedTo(wanted));
+    if (mdiArea())
+        resize(size().expandedTo(neededSize()));
+}
+
+QSize frmChild::openingSize() const
+{
+    const ViewKindInfo& info = viewKindInfo(m_kind);
+    QSize size(pixelsFromTwips(ChildBaseWidth + info.extraWidth), pixelsFromTwips(ChildBaseHeight + info.extraHeight));
+    size = size.expandedTo(neededSize());
+    if (const QMdiArea* area = mdiArea())
+        size = size.boundedTo(area->viewport()->size());
+    return size;
 }
 
 void frmChild::RunAuto()

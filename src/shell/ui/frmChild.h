@@ -69,6 +69,14 @@ public:
     /// The view's action and Reports menus, which the main window's menu bar
     /// shows while this window is active.
     QList<QMenu*> viewMenus() const;
+
+    /// The size the view's layout needs, as far as the workspace holds it.
+    QSize neededSize() const;
+    /// Grows the window to `neededSize`, keeping what it has beyond it.
+    void fitToView();
+    /// The size a window of multiple-window mode opens at: its kind's size,
+    /// grown to `neededSize`, within the workspace.
+    QSize openingSize() const;
     ActionMenus& actionMenus() { return m_actionMenus; }
     ReportMenus& reportMenus() { return m_reportMenus; }
 
@@ -77,7 +85,6 @@ protected:
 
 private:
     void buildMenus();
-    void fitToView();
     void forwardAction(QAction* action);
     void forwardReport(QAction* action);
 

@@ -184,8 +184,10 @@ void frmFindFile::load()
         cmbFilter->addItems(FindSearch::billingFilters());
     }
     HideShowFilter(FindSearch::hasFilter(nType));
+    // A caller's own search (a lookup field's surname) is not narrowed by
+    // the filter the user chose last.
     if (const int tag = FindSearch::filterOptionTag(nType)) {
-        const int stored = m_ctx.options.GetOption(tag, SystemSection, 0).toInt();
+        const int stored = nSearchBy < 0 ? m_ctx.options.GetOption(tag, SystemSection, 0).toInt() : 0;
         cmbFilter->setCurrentIndex(stored >= 0 && stored < cmbFilter->count() ? stored : 0);
     }
     if (nType == RecordKind::Account) {
@@ -197,7 +199,8 @@ void frmFindFile::load()
             m_noChange = false;
         }
     }
-    const int searchBy = m_ctx.options.GetOption(int(nType) + 1, LookupsSection, 0).toInt();
+    const int searchBy = nSearchBy >= 0 ? nSearchBy
+                                        : m_ctx.options.GetOption(int(nType) + 1, LookupsSection, 0).toInt();
     cmbSearchType->setCurrentIndex(searchBy >= 0 && searchBy < cmbSearchType->count() ? searchBy : 0);
     m_loading = false;
 
@@ -421,8 +424,10 @@ bool frmFindFile::OkMe(bool bHide)
         }
     }
     bCanceled = false;
-    m_ctx.options.SaveOption(int(nType) + 1, LookupsSection, cmbSearchType->currentIndex());
-    if (const int tag = FindSearch::filterOptionTag(nType))
+    // What a caller's search started with is not the user's choice to remember.
+    if (nSearchBy < 0 || cmbSearchType->currentIndex() != nSearchBy)
+        m_ctx.options.SaveOption(int(nType) + 1, LookupsSection, cmbSearchType->currentIndex());
+    if (const int tag = FindSearch::filterOptionTag(nType); tag && (nSearchBy < 0 || cmbFilter->currentIndex() > 0))
         m_ctx.options.SaveOption(tag, SystemSection, std::max(0, cmbFilter->currentIndex()));
     if (!bMultiSelect && !m_ids.isEmpty())
         m_ctx.recent.AddToRecent(m_ids.first(), m_names.first(), nType);
@@ -535,6 +540,7 @@ int PickRecord(const FindContext& context, const controls::PickRequest& request,
     dialog.bMultiSelect = request.multiSelect;
     dialog.bAllowCreateNew = request.allowCreateNew;
     dialog.sSearchText = request.searchText;
+    dialog.nSearchBy = request.searchBy;
     dialog.load();
     dialog.exec();
     QCoreApplication::processEvents();

@@ -65,6 +65,8 @@ public:
     /// What the search box holds when the dialog opens (the text typed in a
     /// lookup field); searched for at once.
     QString sSearchText;
+    /// The "Search By" entry a caller asks for; -1 the one the user chose last.
+    int nSearchBy = -1;
 
     /// Sets the dialog up for `nType` and its remembered criteria.
     void load();

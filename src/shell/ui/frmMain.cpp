@@ -800,7 +800,7 @@ void frmMain::runWindowCommand(int index)
         tileWindows(false);
         break;
     case 2:
-        m_mdi->cascadeSubWindows();
+        cascadeWindows();
         break;
     case 5:
         if (QMdiSubWindow* active = m_mdi->currentSubWindow())
@@ -814,22 +814,150 @@ void frmMain::runWindowCommand(int index)
     }
 }
 
-void frmMain::tileWindows(bool horizontally)
+namespace {
+
+/// What a child window needs to show its view whole, within the workspace.
+QSize neededSize(const QMdiSubWindow* window, const QSize& room)
+{
+    if (const auto* child = qobject_cast<const frmChild*>(window))
+        return child->neededSize();
+    return window->minimumSizeHint().boundedTo(room);
+}
+
+struct Span {
+    int start = 0;
+    int length = 0;
+};
+
+/// Lays windows side by side along a line of `room` pixels, each at least
+/// its `needs`: equal shares where they suffice, a window needing more
+/// takes its need and the others share the rest. When even the needs do
+/// not fit, every window keeps its need and they overlap, each beginning
+/// after the one before: side by side drawn together until the last ends at
+/// the end, so that each keeps a strip in sight as long as its share of the
+/// needs; where that would push a window past the end or leave a strip
+/// narrower than `strip` (a title bar), at one even step after another, as
+/// long as lets none run past it.
+QList<Span> tileSpans(int room, const QList<int>& needs, int strip)
+{
+    const int n = int(needs.size());
+    QList<Span> spans(n);
+    qint64 total = 0;
+    for (int need : needs)
+        total += need;
+    if (total >= room) {
+        const qint64 before = total - needs.back();
+        bool fits = true;
+        qint64 start = 0;
+        for (int i = 0; i < n; ++i) {
+            spans[i] = {before > 0 ? int(start * (room - needs.back()) / before) : 0, needs[i]};
+            fits = fits && spans[i].start + needs[i] <= room
+                   && (i == 0 || spans[i].start - spans[i - 1].start >= std::max(1, strip));
+            start += needs[i];
+        }
+        if (fits)
+            return spans;
+        int step = room;
+        for (int i = 1; i < n; ++i)
+            step = std::min(step, std::max(0, room - needs[i]) / i);
+        // A window needing less than a step reaches the next one: no gap
+        // of bare workspace between them.
+        for (int i = 0; i < n; ++i)
+            spans[i] = {i * step, i + 1 < n ? std::max(needs[i], step) : needs[i]};
+        return spans;
+    }
+    QList<bool> byNeed(n, false);
+    int rest = room, sharing = n;
+    for (bool changed = true; changed && sharing > 0;) {
+        changed = false;
+        const int share = rest / sharing;
+        for (int i = 0; i < n; ++i) {
+            if (!byNeed[i] && needs[i] > share) {
+                byNeed[i] = true;
+                rest -= needs[i];
+                --sharing;
+                changed = true;
+            }
+        }
+    }
+    int start = 0, shared = 0;
+    for (int i = 0; i < n; ++i) {
+        if (byNeed[i]) {
+            spans[i].length = needs[i];
+        } else {
+            // The last sharer takes what the division left over.
+            ++shared;
+            spans[i].length = shared == sharing ? rest - rest / sharing * (sharing - 1) : rest / sharing;
+        }
+        spans[i].start = start;
+        start += spans[i].length;
+    }
+    return spans;
+}
+
+} // namespace
+
+QList<QMdiSubWindow*> frmMain::arrangeableWindows() const
 {
     QList<QMdiSubWindow*> windows;
     for (QMdiSubWindow* window : m_mdi->subWindowList())
         if (window->isVisible() && !window->isMinimized())
             windows << window;
+    return windows;
+}
+
+void frmMain::tileWindows(bool horizontally)
+{
+    QList<QMdiSubWindow*> windows = arrangeableWindows();
     if (windows.isEmpty())
         return;
     const QRect area = m_mdi->viewport()->rect();
-    const int n = int(windows.size());
-    for (int i = 0; i < n; ++i) {
-        windows[i]->showNormal();
+    const int room = horizontally ? area.height() : area.width();
+    qint64 total = 0;
+    for (QMdiSubWindow* window : windows) {
+        window->showNormal();
+        const QSize need = neededSize(window, area.size());
+        total += horizontally ? need.height() : need.width();
+    }
+    // Overlapping windows lie each over the one before, so that every
+    // title stays in sight; the active one comes last, whole and on top.
+    const bool overlapping = total >= room;
+    if (QMdiSubWindow* active = m_mdi->activeSubWindow(); overlapping && windows.removeOne(active))
+        windows << active;
+    QList<int> needs;
+    for (QMdiSubWindow* window : windows) {
+        const QSize need = neededSize(window, area.size());
+        needs << (horizontally ? need.height() : need.width());
+    }
+    const int titleBar = windows.front()->style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, windows.front());
+    const QList<Span> spans = tileSpans(room, needs, titleBar);
+    for (int i = 0; i < windows.size(); ++i) {
         if (horizontally)
-            windows[i]->setGeometry(0, area.height() * i / n, area.width(), area.height() / n);
+            windows[i]->setGeometry(0, spans[i].start, area.width(), spans[i].length);
         else
-            windows[i]->setGeometry(area.width() * i / n, 0, area.width() / n, area.height());
+            windows[i]->setGeometry(spans[i].start, 0, spans[i].length, area.height());
+        if (overlapping)
+            windows[i]->raise();
+    }
+}
+
+void frmMain::cascadeWindows()
+{
+    m_mdi->cascadeSubWindows();
+    // The workspace's cascade gives each window its view's preferred size,
+    // which a view laid out by hand does not tell (its window shrank to a
+    // title bar) and which may be less than the view needs: each takes the
+    // size it opens at, within the workspace.
+    const QRect area = m_mdi->viewport()->rect();
+    for (QMdiSubWindow* window : arrangeableWindows()) {
+        QRect placed = window->geometry();
+        if (const auto* child = qobject_cast<const frmChild*>(window))
+            placed.setSize(child->openingSize());
+        else
+            placed.setSize(placed.size().boundedTo(area.size()).expandedTo(neededSize(window, area.size())));
+        placed.moveLeft(std::max(0, std::min(placed.left(), area.width() - placed.width())));
+        placed.moveTop(std::max(0, std::min(placed.top(), area.height() - placed.height())));
+        window->setGeometry(placed);
     }
 }
 

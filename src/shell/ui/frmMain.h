@@ -129,7 +129,11 @@ private:
     void storePlacement();
     void subWindowActivated(QMdiSubWindow* window);
     void showViewMenus(frmChild* child);
+    /// Tiles or cascades the open, unminimised windows within the workspace,
+    /// each at least at what its view needs where the workspace has room.
     void tileWindows(bool horizontally);
+    void cascadeWindows();
+    QList<QMdiSubWindow*> arrangeableWindows() const;
     void showTime();
     void connectionLost();
     /// Exit while the server is gone: says what cannot be saved and, when
