@@ -314,6 +314,24 @@ QString extractOffice(const QString& archivePath, const QString& targetPath, con
     return name;
 }
 
+/// Ends the sessions the archive holds: a backup taken while employees
+/// worked keeps their session rows, and once restored those rows would stand
+/// for logons that ended long ago (the "already logged on" question at the
+/// next logon, compaction and emptying refused). Called under the office's
+/// exclusive lock, which no running program would have let the restore take.
+void endArchivedSessions(const QString& restoredPath)
+{
+    SqliteConnection restored;
+    if (const QString error = restored.open(fileUri(restoredPath, QStringLiteral("mode=rw")), SQLITE_OPEN_READWRITE);
+        !error.isEmpty())
+        throw OfficeFileError(QStringLiteral("The restored database could not be opened.\n\n%1").arg(error));
+    const QString what = QStringLiteral("The sessions of the restored database could not be ended.");
+    if (!restored.firstValue("SELECT name FROM sqlite_master WHERE type = 'table' AND name = 'rts'", what))
+        return;
+    if (const QString error = restored.exec("DELETE FROM rts"); !error.isEmpty())
+        throw OfficeFileError(what + QStringLiteral("\n\n") + error);
+}
+
 } // namespace
 
 QString OfficeArchive::archivePathProblem(const QString& officePath, const QString& archivePath)
@@ -379,6 +397,7 @@ RestoredOffice OfficeArchive::restore(const QString& archivePath, const QString&
     std::optional<OfficeLock> lock;
     if (QFileInfo::exists(officePath))
         lock.emplace(officePath);
+    endArchivedSessions(extracted);
     swapInOffice(extracted, officePath, QStringLiteral(".before-restore"), QStringLiteral("restore"),
                  lock ? &*lock : nullptr);
     reportProgress(progress, 100);
