@@ -54,6 +54,8 @@ public:
     /// "<name>.before-restore" until the restored file is in place, and
     /// removed after. The restored office holds no session rows: those the
     /// backup caught belong to logons that ended before the lock was taken.
+    /// A backup of the same member of a replica set takes over the replaced
+    /// office's generation and key counters where they are ahead.
     static RestoredOffice restore(const QString& archivePath, const QString& officePath,
                                   const ArchiveProgress& progress = {});
 

@@ -5,12 +5,15 @@
 #include "setup/RemoteSync.h"
 #include "support/DbFixture.h"
 #include "support/Installation.h"
+#include "vornick/OfficeArchive.h"
 #include "vornick/RemoteDatabases.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QMenu>
 #include <QPushButton>
+#include <QRadioButton>
+#include <QSignalSpy>
 #include <QSqlQuery>
 #include <QTabWidget>
 #include <QTreeWidget>
@@ -322,6 +325,46 @@ TEST_F(RemoteDatabaseManagerTest, ClosingMessagesAndARemoteMasterRefused)
     window->txtDB(5)->setText(replicaPath(1));
     window->mnSync(1);
     EXPECT_EQ(messages.texts(), QStringList{remoteMasterText()});
+}
+
+TEST_F(RemoteDatabaseManagerTest, AMasterRestoredFromItsBackupStillSendsItsNewWorkToTheReplica)
+{
+    CreateRemoteDB(ConnectionSettings::sqlite(office), replicaPath(1));
+    window->FillSyncList();
+    const QString archive = dir.filePath(QStringLiteral("backup.zip"));
+    OfficeArchive::backup(office, archive);
+    const auto syncAll = [this] {
+        selectAll();
+        click("cmdSync");
+        window->mnSyncPopup()->defaultAction()->trigger();
+        window->mnSyncPopup()->hide();
+    };
+    // Work after the backup reaches the replica.
+    addContact(ConnectionSettings::sqlite(office), QStringLiteral("BeforeRestore"));
+    syncAll();
+    ASSERT_TRUE(surnames(replicaPath(1)).contains(QStringLiteral("BeforeRestore")));
+
+    // The master is restored from the backup on the Backup/Restore tab.
+    window->findChild<QTabWidget*>(QStringLiteral("SSTab1"))->setCurrentIndex(0);
+    QTest::mouseClick(find<QRadioButton>("optRestore"), Qt::LeftButton, {}, QPoint(8, 8));
+    type("txtZipPath", archive);
+    messages.clear();
+    messages.answer(vbYes);
+    QSignalSpy finished(window.get(), &frmVornick::operationFinished);
+    click("cmdBackup");
+    if (window->busy()) {
+        ASSERT_TRUE(finished.wait(60000));
+    }
+    ASSERT_EQ(messages.texts().last(), QStringLiteral("Restoration completed successfully"));
+
+    // What is done in the restored master reaches the replica too.
+    addContact(ConnectionSettings::sqlite(office), QStringLiteral("AfterRestore"));
+    window->findChild<QTabWidget*>(QStringLiteral("SSTab1"))->setCurrentIndex(3);
+    messages.clear();
+    syncAll();
+    EXPECT_EQ(messages.texts(), QStringList{QStringLiteral("Synchronization finished.  No conflicts occurred.")});
+    EXPECT_TRUE(surnames(replicaPath(1)).contains(QStringLiteral("AfterRestore")))
+        << surnames(replicaPath(1)).join(u',').toStdString();
 }
 
 /// A master on the engine under test: a server master's replica is filled
