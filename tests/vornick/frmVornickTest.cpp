@@ -626,6 +626,9 @@ TEST_F(frmVornickTest, F1OpensTheHelpPageOfTheWindow)
     ASSERT_TRUE(help);
     EXPECT_EQ(help->txtHelp->source().toString(), "qrc:/help/database-management.html#window");
     EXPECT_EQ(help->windowTitle(), "Tavrell Help - Database Management");
+    // The page tells of what the window offers, and of nothing it does not.
+    EXPECT_FALSE(find<QCheckBox>("chkSpan")->isVisible());
+    EXPECT_FALSE(help->txtHelp->toPlainText().contains("Span Multiple Disks"));
 
     frmSQLStatement statement(office, window.get());
     ASSERT_TRUE(showActive(&statement));
