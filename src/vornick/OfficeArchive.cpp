@@ -3,6 +3,9 @@
 #include "vornick/OfficeFile.h"
 
 #include "foundation/OfficeSwap.h"
+#include "foundation/Schema.h"
+#include "foundation/SqlDialect.h"
+#include "setup/ChangeTracking.h"
 
 #include <QDir>
 #include <QFile>
@@ -314,6 +317,91 @@ QString extractOffice(const QString& archivePath, const QString& targetPath, con
     return name;
 }
 
+/// Ends the sessions the archive holds: a backup taken while employees
+/// worked keeps their session rows, and once restored those rows would stand
+/// for logons that ended long ago (the "already logged on" question at the
+/// next logon, compaction and emptying refused). Called under the office's
+/// exclusive lock, which no running program would have let the restore take.
+void endArchivedSessions(const QString& restoredPath)
+{
+    SqliteConnection restored;
+    if (const QString error = restored.open(fileUri(restoredPath, QStringLiteral("mode=rw")), SQLITE_OPEN_READWRITE);
+        !error.isEmpty())
+        throw OfficeFileError(QStringLiteral("The restored database could not be opened.\n\n%1").arg(error));
+    const QString what = QStringLiteral("The sessions of the restored database could not be ended.");
+    if (!restored.firstValue("SELECT name FROM sqlite_master WHERE type = 'table' AND name = 'rts'", what))
+        return;
+    if (const QString error = restored.exec("DELETE FROM rts"); !error.isEmpty())
+        throw OfficeFileError(what + QStringLiteral("\n\n") + error);
+}
+
+/// Carries the counters of a replica set's member forward from the office a
+/// restore replaces into the restored copy of the same member: its
+/// generation, its next key range and its key counters. The partners hold
+/// what the replaced office handed out until the restore: generations they
+/// have taken (a change stamped again under one of them never reaches them)
+/// and keys their rows now have (a key handed out again would stand for two
+/// rows). Nothing for an office outside a set, for a backup of another
+/// member, or when the replaced office cannot be read (a damaged file).
+void carryMemberCountersForward(OfficeLock& replaced, const QString& restoredPath)
+{
+    if (!replaced.locked())
+        return;
+    sqlite3* db = replaced.connection().get();
+    const QString what = QStringLiteral("The restored database could not take over the counters of its replica set.");
+    const auto run = [&](const char* sql, const QString* bound = nullptr) {
+        sqlite3_stmt* statement = nullptr;
+        if (sqlite3_prepare_v2(db, sql, -1, &statement, nullptr) != SQLITE_OK)
+            throw OfficeFileError(what + QStringLiteral("\n\n") + replaced.connection().errorText());
+        std::unique_ptr<sqlite3_stmt, int (*)(sqlite3_stmt*)> guard(statement, sqlite3_finalize);
+        if (bound) {
+            const QByteArray text = bound->toUtf8();
+            sqlite3_bind_text(statement, 1, text.constData(), int(text.size()), SQLITE_TRANSIENT);
+        }
+        const int rc = sqlite3_step(statement);
+        if (rc != SQLITE_ROW && rc != SQLITE_DONE)
+            throw OfficeFileError(what + QStringLiteral("\n\n") + replaced.connection().errorText());
+        return rc == SQLITE_ROW && sqlite3_column_int(statement, 0) != 0;
+    };
+    run("ATTACH DATABASE ?1 AS restored", &restoredPath);
+    try {
+        const bool sameMember =
+            run("SELECT (SELECT count(*) FROM main.sqlite_master WHERE type = 'table' AND name = 'sync_replica') > 0 "
+                "AND (SELECT count(*) FROM restored.sqlite_master WHERE type = 'table' AND name = 'sync_replica') > 0")
+            && run("SELECT (SELECT replica_id FROM main.sync_replica) = (SELECT replica_id FROM restored.sync_replica)");
+        if (sameMember) {
+            run("BEGIN");
+            run("UPDATE restored.sync_replica SET "
+                "gen = max(gen, coalesce((SELECT m.gen FROM main.sync_replica AS m), gen)), "
+                "next_range = max(next_range, coalesce((SELECT m.next_range FROM main.sync_replica AS m), next_range))");
+            // The next key of a replicated table is past the highest of the
+            // office's range in it and past the last one deleted (KeyRange).
+            for (const QString& name : setup::ChangeTracking::replicatedTables()) {
+                const TableDef* table = Schema::office().table(name);
+                if (!table || !table->autoKey())
+                    continue;
+                const QString t = name.toLower();
+                const QString k = SqlDialect::identifier(table->key);
+                const QByteArray sql =
+                    QStringLiteral("UPDATE restored.sync_keys SET last_key = max(last_key, coalesce((SELECT m.last_key "
+                                   "FROM main.sync_keys AS m WHERE m.s_table = ?1), 0), coalesce((SELECT max(c.%2) FROM "
+                                   "main.%1 AS c, main.sync_replica AS r WHERE c.%2 BETWEEN r.key_start AND r.key_end), "
+                                   "0)) "
+                                   "WHERE s_table = ?1")
+                        .arg(t, k)
+                        .toUtf8();
+                run(sql.constData(), &t);
+            }
+            run("COMMIT");
+        }
+    } catch (const OfficeFileError&) {
+        replaced.connection().exec("ROLLBACK");
+        replaced.connection().exec("DETACH DATABASE restored");
+        throw;
+    }
+    run("DETACH DATABASE restored");
+}
+
 } // namespace
 
 QString OfficeArchive::archivePathProblem(const QString& officePath, const QString& archivePath)
@@ -379,6 +467,9 @@ RestoredOffice OfficeArchive::restore(const QString& archivePath, const QString&
     std::optional<OfficeLock> lock;
     if (QFileInfo::exists(officePath))
         lock.emplace(officePath);
+    endArchivedSessions(extracted);
+    if (lock)
+        carryMemberCountersForward(*lock, extracted);
     swapInOffice(extracted, officePath, QStringLiteral(".before-restore"), QStringLiteral("restore"),
                  lock ? &*lock : nullptr);
     reportProgress(progress, 100);

@@ -52,7 +52,10 @@ public:
     /// schema version) before anything is swapped. The current office is
     /// then locked (refused when another program has it open), set aside as
     /// "<name>.before-restore" until the restored file is in place, and
-    /// removed after.
+    /// removed after. The restored office holds no session rows: those the
+    /// backup caught belong to logons that ended before the lock was taken.
+    /// A backup of the same member of a replica set takes over the replaced
+    /// office's generation and key counters where they are ahead.
     static RestoredOffice restore(const QString& archivePath, const QString& officePath,
                                   const ArchiveProgress& progress = {});
 

@@ -2,6 +2,7 @@
 
 #include "foundation/DBase.h"
 #include "foundation/Schema.h"
+#include "setup/ChangeTracking.h"
 #include "vornick/OfficeArchive.h"
 #include "vornick/OfficeFile.h"
 
@@ -215,9 +216,32 @@ private:
     int m_columns = 0;
 };
 
+/// What makes a damaged office a member of a replica set.
+struct ReplicaSetMember {
+    bool replica = false;
+    QString masterId;
+};
+
+/// The damaged office's place in a replica set; nullopt outside one. A
+/// member whose own row cannot be read is taken as the set's master: the
+/// copy of that row then says it was lost.
+std::optional<ReplicaSetMember> replicaSetMemberOf(sqlite3* source)
+{
+    const std::optional<QStringList> columns = repairColumnsOf(source, QStringLiteral("sync_replica"));
+    if (!columns || columns->isEmpty())
+        return std::nullopt;
+    ReplicaSetMember member;
+    RepairStatement read = repairPrepare(source, "SELECT TSIsReplica, master_id FROM sync_replica LIMIT 1");
+    if (read && sqlite3_step(read.get()) == SQLITE_ROW) {
+        member.replica = sqlite3_column_int(read.get(), 0) != 0;
+        member.masterId = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(read.get(), 1)));
+    }
+    return member;
+}
+
 /// The key generators of the damaged file carried over where they are
 /// ahead of the rows recovered, so that no key handed out is given again.
-void repairKeyGenerators(sqlite3* source, sqlite3* target)
+void repairKeyGenerators(sqlite3* source, sqlite3* target, const QStringList& tables)
 {
     RepairStatement read = repairPrepare(source, "SELECT name, seq FROM sqlite_sequence");
     RepairStatement update = repairPrepare(target, "UPDATE sqlite_sequence SET seq = max(seq, ?2) WHERE name = ?1");
@@ -227,7 +251,7 @@ void repairKeyGenerators(sqlite3* source, sqlite3* target)
         return;
     while (sqlite3_step(read.get()) == SQLITE_ROW) {
         const QString name = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(read.get(), 0)));
-        if (!Schema::office().table(name))
+        if (!tables.contains(name, Qt::CaseInsensitive))
             continue;
         for (sqlite3_stmt* s : {update.get(), insert.get()}) {
             sqlite3_reset(s);
@@ -296,12 +320,38 @@ RepairOutcome OfficeRepair::repair(const QString& officePath, const StageText& s
                                              "changed.")
                                   .arg(repairShown(officePath)));
 
+    // A member of a replica set stays one: the new office gets the change
+    // tracking, and the copy carries over the rows' identities and
+    // generations and the member's own tables (its identity and mark, its
+    // partners, tombstones, conflicts and base copies). Without them the
+    // repaired office would leave the set, its changes never to reach the
+    // other members.
+    const std::optional<ReplicaSetMember> member = replicaSetMemberOf(source);
+    const Schema& schema = member ? setup::ChangeTracking::trackedSchema() : Schema::office();
+    QList<const TableDef*> copied;
+    for (const TableDef& def : schema.tables())
+        copied << &def;
+    if (member && member->replica)
+        for (const QString& name : setup::ChangeTracking::replicatedTables())
+            if (setup::ChangeTracking::keepsBaseCopy(name))
+                copied << &setup::ChangeTracking::baseTableDef(name);
+    QStringList copiedNames;
+    for (const TableDef* def : std::as_const(copied))
+        copiedNames << def->name;
+
     repairStage(stage, QStringLiteral("Making a new office..."));
     const QString made = work->filePath(QStringLiteral("repaired.db"));
     {
         DBase office;
         try {
             office.createDatabase(ConnectionSettings::sqlite(made));
+            if (member) {
+                setup::ChangeTracking::switchOn(office,
+                                                member->replica ? setup::ChangeTracking::Role::Replica
+                                                                : setup::ChangeTracking::Role::Master,
+                                                member->masterId);
+                setup::ChangeTracking::ensureBaseCopies(office);
+            }
         } catch (const DbError& e) {
             throw OfficeFileError(QStringLiteral("The new office for the repair could not be made.\n\n%1").arg(e.text()));
         }
@@ -314,7 +364,8 @@ RepairOutcome OfficeRepair::repair(const QString& officePath, const StageText& s
     // One transaction: the repaired office holds all that was read, or nothing.
     if (const QString error = target.exec("PRAGMA journal_mode = DELETE; BEGIN IMMEDIATE;"); !error.isEmpty())
         throw OfficeFileError(QStringLiteral("The new office for the repair could not be written.\n\n%1").arg(error));
-    for (const TableDef& def : Schema::office().tables()) {
+    for (const TableDef* table : std::as_const(copied)) {
+        const TableDef& def = *table;
         repairStage(stage, QStringLiteral("Recovering '%1'...").arg(def.name));
         TableRecovery recovery;
         recovery.table = def.name;
@@ -348,7 +399,7 @@ RepairOutcome OfficeRepair::repair(const QString& officePath, const StageText& s
         }
         outcome.tables << recovery;
     }
-    repairKeyGenerators(source, target.get());
+    repairKeyGenerators(source, target.get(), copiedNames);
     if (const QString error = target.exec("COMMIT"); !error.isEmpty())
         throw OfficeFileError(QStringLiteral("The repaired office could not be written.\n\n%1").arg(error));
     target.close();

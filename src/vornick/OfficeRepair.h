@@ -32,7 +32,9 @@ struct RepairOutcome {
 /// The repair of a damaged office file (SQLite): every row that can still be
 /// read is copied, table by table, into a new office made from the schema,
 /// in one transaction; rows on damaged parts of the file are stepped over
-/// (their stretch said by their ids). The damaged office is not changed.
+/// (their stretch said by their ids). A member of a replica set is made
+/// the same member again, its tracking and identities carried over. The
+/// damaged office is not changed.
 class OfficeRepair {
 public:
     /// Repairs the office at `officePath`, which another program may not

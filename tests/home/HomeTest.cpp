@@ -507,6 +507,26 @@ TEST_P(HomeTest, TheAddressBookListsByKindAndLetter)
     EXPECT_EQ(m_opened.last().goToId, 30);
 }
 
+TEST_P(HomeTest, ReadAgainTheAddressBookShowsWhatChangedUnderThePage)
+{
+    db().Execute("INSERT INTO clients (id, Name, Surname, FirstNme, userid) VALUES (20, 'Mo Moss', 'Moss', 'Mo', 1)");
+    Home* home = open();
+    QTest::mouseClick(home->addressBook->tbAddrBook->findChild<QToolButton*>("tab_m"), Qt::LeftButton);
+    const auto listed = [home] {
+        QStringList out;
+        for (int r = 0; r < home->addressBook->gridAddrBook->model()->rowCount(); ++r)
+            out << home->addressBook->gridAddrBook->model()->index(r, 1).data().toString();
+        return out;
+    };
+    ASSERT_EQ(listed(), QStringList{"Moss, Mo"});
+    // What an exchange with the master writes into the office under the page.
+    db().Execute("UPDATE clients SET Name = 'Mo Marsh', Surname = 'Marsh' WHERE id = 20");
+    db().Execute("INSERT INTO clients (id, Name, Surname, FirstNme, userid) VALUES (21, 'Ann Mills', 'Mills', 'Ann', 1)");
+    home->refreshRecord();
+    EXPECT_EQ(listed(), (QStringList{"Marsh, Mo", "Mills, Ann"}));
+    EXPECT_TRUE(home->addressBook->tbAddrBook->findChild<QToolButton*>("tab_m")->isChecked());
+}
+
 TEST_P(HomeTest, WithoutOption14TheAddressBookWaitsForATab)
 {
     m_options->SaveOption(14, "Options", 0);

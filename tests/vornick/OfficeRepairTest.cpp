@@ -1,6 +1,8 @@
 #include "VornickWindowFixture.h"
 #include "support/QtPrinters.h"
 #include "foundation/RecSet.h"
+#include "setup/ChangeTracking.h"
+#include "setup/RemoteSync.h"
 #include "vornick/OfficeMaintenance.h"
 #include "vornick/OfficeRepair.h"
 
@@ -229,5 +231,51 @@ TEST_F(frmVornickRepairTest, ADamagedOfficeIsRepairedAndTheRepairedOfficeOffered
             EXPECT_EQ(fileBytes(office), damaged) << c.name;
             EXPECT_TRUE(QFileInfo::exists(office + QStringLiteral(".repaired"))) << c.name;
         }
+    }
+}
+
+TEST_F(frmVornickRepairTest, ARepairedMemberOfAReplicaSetStaysTheSameMember)
+{
+    struct Case {
+        const char* name;
+        setup::ChangeTracking::Role role;
+    };
+    for (const Case& c : {Case{"replica", setup::ChangeTracking::Role::Replica},
+                          Case{"master", setup::ChangeTracking::Role::Master}}) {
+        QFile::remove(office);
+        QFile::remove(office + QStringLiteral(".damaged"));
+        makeLargeOffice(office);
+        QString identity;
+        {
+            DBase db;
+            ASSERT_TRUE(db.DBInit(office)) << c.name;
+            setup::ChangeTracking::switchOn(db, c.role, QStringLiteral("a1b2c3d4e5f60718293a4b5c6d7e8f90"));
+            identity = setup::ChangeTracking::officeId(db);
+            // The rows an exchange has stamped carry their identity in every member.
+            db.Execute(QStringLiteral("UPDATE choices SET s_guid = 'row' || id, s_gen = 1 WHERE tag = ?"),
+                       {QStringLiteral("vornicktest")});
+            db.scalar(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)"));
+            db.CloseDB();
+        }
+        ASSERT_TRUE(damagePageOf(office, 2000)) << c.name;
+        messages.clear();
+        messages.answer(vbYes);
+        compress();
+        ASSERT_EQ(messages.texts().size(), 2) << c.name << ": " << messages.texts().join(u'|').toStdString();
+        EXPECT_TRUE(messages.texts()[1].startsWith(QStringLiteral("The repaired database is now"))) << c.name;
+
+        DBase db;
+        ASSERT_TRUE(db.DBInit(office)) << c.name;
+        EXPECT_EQ(setup::IsReplica(db), c.role == setup::ChangeTracking::Role::Replica) << c.name;
+        EXPECT_EQ(setup::ChangeTracking::isReplicable(db), c.role == setup::ChangeTracking::Role::Master) << c.name;
+        EXPECT_EQ(setup::ChangeTracking::officeId(db), identity) << c.name;
+        EXPECT_EQ(db.scalar(QStringLiteral("SELECT s_guid FROM choices WHERE tag = ? AND idx = 1"),
+                            {QStringLiteral("vornicktest")})
+                      .toString(),
+                  db.scalar(QStringLiteral("SELECT 'row' || id FROM choices WHERE tag = ? AND idx = 1"),
+                            {QStringLiteral("vornicktest")})
+                      .toString())
+            << c.name;
+        db.CloseDB();
     }
 }

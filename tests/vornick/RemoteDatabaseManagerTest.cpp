@@ -5,12 +5,15 @@
 #include "setup/RemoteSync.h"
 #include "support/DbFixture.h"
 #include "support/Installation.h"
+#include "vornick/OfficeArchive.h"
 #include "vornick/RemoteDatabases.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QMenu>
 #include <QPushButton>
+#include <QRadioButton>
+#include <QSignalSpy>
 #include <QSqlQuery>
 #include <QTabWidget>
 #include <QTreeWidget>
@@ -322,6 +325,61 @@ TEST_F(RemoteDatabaseManagerTest, ClosingMessagesAndARemoteMasterRefused)
     window->txtDB(5)->setText(replicaPath(1));
     window->mnSync(1);
     EXPECT_EQ(messages.texts(), QStringList{remoteMasterText()});
+}
+
+TEST_F(RemoteDatabaseManagerTest, AMemberRestoredFromItsBackupStillSendsItsNewWorkToTheOther)
+{
+    struct Case {
+        const char* name;
+        bool restoreReplica;
+    };
+    for (const Case& c : {Case{"master", false}, Case{"replica", true}}) {
+        QFile::remove(replicaPath(1));
+        QFile::remove(office);
+        test::makeOffice(office, 0);
+        CreateRemoteDB(ConnectionSettings::sqlite(office), replicaPath(1));
+        window->FillSyncList();
+        const QString restored = c.restoreReplica ? replicaPath(1) : office;
+        const QString other = c.restoreReplica ? office : replicaPath(1);
+        const QString archive = dir.filePath(QStringLiteral("backup.zip"));
+        QFile::remove(archive);
+        OfficeArchive::backup(restored, archive);
+        const auto syncAll = [this] {
+            window->findChild<QTabWidget*>(QStringLiteral("SSTab1"))->setCurrentIndex(3);
+            selectAll();
+            click("cmdSync");
+            window->mnSyncPopup()->defaultAction()->trigger();
+            window->mnSyncPopup()->hide();
+        };
+        // Work after the backup reaches the other member.
+        addContact(ConnectionSettings::sqlite(restored), QStringLiteral("BeforeRestore"));
+        syncAll();
+        ASSERT_TRUE(surnames(other).contains(QStringLiteral("BeforeRestore"))) << c.name;
+
+        // The member is restored from its backup on the Backup/Restore tab.
+        window->findChild<QTabWidget*>(QStringLiteral("SSTab1"))->setCurrentIndex(0);
+        QTest::mouseClick(find<QRadioButton>("optBackup"), Qt::LeftButton, {}, QPoint(8, 8));
+        type("txtDB0", restored);
+        QTest::mouseClick(find<QRadioButton>("optRestore"), Qt::LeftButton, {}, QPoint(8, 8));
+        type("txtZipPath", archive);
+        messages.clear();
+        messages.answer(vbYes);
+        QSignalSpy finished(window.get(), &frmVornick::operationFinished);
+        click("cmdBackup");
+        if (window->busy()) {
+            ASSERT_TRUE(finished.wait(60000)) << c.name;
+        }
+        ASSERT_EQ(messages.texts().last(), QStringLiteral("Restoration completed successfully")) << c.name;
+
+        // What is done in the restored member reaches the other too.
+        addContact(ConnectionSettings::sqlite(restored), QStringLiteral("AfterRestore"));
+        messages.clear();
+        syncAll();
+        EXPECT_EQ(messages.texts(), QStringList{QStringLiteral("Synchronization finished.  No conflicts occurred.")})
+            << c.name;
+        EXPECT_TRUE(surnames(other).contains(QStringLiteral("AfterRestore")))
+            << c.name << ": " << surnames(other).join(u',').toStdString();
+    }
 }
 
 /// A master on the engine under test: a server master's replica is filled

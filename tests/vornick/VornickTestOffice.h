@@ -41,6 +41,19 @@ inline int countEntries(const QString& path)
     return count;
 }
 
+/// Writes `sessions` session rows into the office at `path`, as logged-on
+/// employees leave them; false when it cannot be opened.
+inline bool openSessions(const QString& path, int sessions)
+{
+    DBase db;
+    if (!db.DBInit(path))
+        return false;
+    for (int i = 0; i < sessions; ++i)
+        db.Execute(QStringLiteral("INSERT INTO rts (lt, uid) VALUES (?, ?)"), {QDateTime::currentDateTime(), i + 1});
+    db.CloseDB();
+    return true;
+}
+
 /// Deletes the test rows of the office at `path` and writes `sessions`
 /// session rows, as logged-on employees leave them; false when it cannot be opened.
 inline bool deleteEntries(const QString& path, int sessions = 0)
@@ -49,8 +62,18 @@ inline bool deleteEntries(const QString& path, int sessions = 0)
     if (!db.DBInit(path))
         return false;
     db.Execute(QStringLiteral("DELETE FROM choices WHERE tag = ?"), {QStringLiteral("vornicktest")});
-    for (int i = 0; i < sessions; ++i)
-        db.Execute(QStringLiteral("INSERT INTO rts (lt, uid) VALUES (?, ?)"), {QDateTime::currentDateTime(), i + 1});
+    db.CloseDB();
+    return openSessions(path, sessions);
+}
+
+/// Removes the session rows of the office at `path`, as employees logging
+/// off do; false when it cannot be opened.
+inline bool endSessions(const QString& path)
+{
+    DBase db;
+    if (!db.DBInit(path))
+        return false;
+    db.Execute(QStringLiteral("DELETE FROM rts"));
     db.CloseDB();
     return true;
 }

@@ -360,6 +360,30 @@ TEST_F(frmVornickTest, ARestoreWhileSessionsAreOpenAsksFirst)
     EXPECT_EQ(countEntries(office), 20);
 }
 
+TEST_F(frmVornickTest, ABackupTakenWhileEmployeesWorkedRestoresWithoutTheirSessions)
+{
+    // Two employees are logged on while the backup is taken; they log off.
+    ASSERT_TRUE(openSessions(office, 2));
+    showTab(0);
+    runAction();
+    ASSERT_TRUE(endSessions(office));
+    click("optRestore");
+    messages.clear();
+    runAction();
+    ASSERT_EQ(messages.texts().last(), "Restoration completed successfully");
+    EXPECT_EQ(countEntries(office), 20);
+
+    // Nobody works in the restored office: it compacts.
+    showTab(1);
+    messages.clear();
+    QSignalSpy finished(window.get(), &frmVornick::operationFinished);
+    click("cmdCompress");
+    if (window->busy()) {
+        ASSERT_TRUE(finished.wait(120000));
+    }
+    EXPECT_EQ(messages.texts(), QStringList({"Compression complete."}));
+}
+
 TEST_F(frmVornickTest, AServerOfficeIsNotArchivedHere)
 {
     showTab(0);
@@ -602,6 +626,9 @@ TEST_F(frmVornickTest, F1OpensTheHelpPageOfTheWindow)
     ASSERT_TRUE(help);
     EXPECT_EQ(help->txtHelp->source().toString(), "qrc:/help/database-management.html#window");
     EXPECT_EQ(help->windowTitle(), "Tavrell Help - Database Management");
+    // The page tells of what the window offers, and of nothing it does not.
+    EXPECT_FALSE(find<QCheckBox>("chkSpan")->isVisible());
+    EXPECT_FALSE(help->txtHelp->toPlainText().contains("Span Multiple Disks"));
 
     frmSQLStatement statement(office, window.get());
     ASSERT_TRUE(showActive(&statement));

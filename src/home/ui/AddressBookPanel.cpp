@@ -150,6 +150,12 @@ void AddressBookPanel::fillAddressBook(const QString& tab)
     }
 }
 
+void AddressBookPanel::rereadAddressBook()
+{
+    if (!m_tab.isEmpty())
+        fillAddressBook(m_tab);
+}
+
 void AddressBookPanel::openAddressRecord()
 {
     const QModelIndex current = gridAddrBook->currentIndex();

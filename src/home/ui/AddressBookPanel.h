@@ -54,6 +54,8 @@ public:
     void load(bool fillFirstTab);
     /// Lists the records of the chosen kind for letter tab `tab` ("*", "a" ... "0").
     void fillAddressBook(const QString& tab);
+    /// Lists the letter tab last filled again (nothing before the first).
+    void rereadAddressBook();
     /// Opens the selected record in its area.
     void openAddressRecord();
     /// The business card of the selected contact.

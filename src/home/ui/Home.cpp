@@ -253,6 +253,12 @@ void Home::tbActivate()
     HourglassOff();
 }
 
+void Home::refreshRecord()
+{
+    DoToday();
+    addressBook->rereadAddressBook();
+}
+
 int Home::StopUnload()
 {
     m_actionMenu.clear();

@@ -104,7 +104,9 @@ public:
     void Find(int, bool, std::optional<bool>, bool, int) override {}
     /// Releases the kept menus; the home page never refuses to close.
     int StopUnload() override;
-    void refreshRecord() override { DoToday(); }
+    /// Reads the page again after the office changed under it (an exchange
+    /// with the master, a reconnect): today's items and the address book.
+    void refreshRecord() override;
     /// Runs a report of group "Other" (the Reports menu's tag; empty: the
     /// report selection) for the logged-on user.
     void tbReport(const QString& sMenuTag) override;
