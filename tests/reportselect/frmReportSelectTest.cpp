@@ -209,6 +209,34 @@ TEST_P(frmReportSelectTest, ViewAfterAPrintStoppedAtADatePreviews)
     EXPECT_EQ(d.PeriodType(), ReportPeriodKind::UserDefined);
 }
 
+TEST_P(frmReportSelectTest, AnEndOnTheLastDayADateHoldsIsRefused)
+{
+    if (IsSkipped() || HasFatalFailure())
+        return;
+    // "31 December 9999" for "everything to come": the runs read up to the
+    // next day, which no stored date reaches, and showed nothing.
+    addReports(ReportGroupKind::Billing, 7, 1);
+    test::ScriptedMessages messages;
+    frmReportSelect& d = open(ReportGroupKind::Billing);
+    d.AddItems({QStringLiteral("B-1")}, {41});
+    d.cmbPeriod->setFocus();
+    QTest::keyClick(d.cmbPeriod, Qt::Key_End);
+    ASSERT_EQ(d.cmbPeriod->currentText(), QStringLiteral("User Defined"));
+    type(d.vtxtStartDate, QStringLiteral("1/1/2025"));
+    type(d.vtxtEndDate, QStringLiteral("12/31/9999"));
+    QTest::mouseClick(d.cmdView, Qt::LeftButton);
+    EXPECT_EQ(messages.texts(), QStringList{QStringLiteral("End Date must be a valid date")});
+    EXPECT_TRUE(d.isVisible());
+    EXPECT_TRUE(d.Cancel());
+
+    messages.clear();
+    type(d.vtxtEndDate, QStringLiteral("12/30/9999"));
+    QTest::mouseClick(d.cmdView, Qt::LeftButton);
+    EXPECT_TRUE(messages.texts().isEmpty());
+    EXPECT_FALSE(d.Cancel());
+    EXPECT_EQ(d.EndDate.date(), QDate(9999, 12, 30));
+}
+
 TEST_P(frmReportSelectTest, PrintOfTwoContactsAsksWhetherToAggregate)
 {
     if (IsSkipped() || HasFatalFailure())
