@@ -108,6 +108,9 @@ TEST(SelectReportsRules, AUserDefinedPeriodIsChecked)
         {"empty end", QDate(2025, 1, 1), {}, PeriodProblem::BadEnd},
         {"start after end", QDate(2025, 2, 2), QDate(2025, 2, 1), PeriodProblem::StartAfterEnd},
         {"same day", QDate(2025, 2, 1), QDate(2025, 2, 1), PeriodProblem::None},
+        {"an end on the last day a date holds", QDate(2025, 1, 1), QDate(9999, 12, 31), PeriodProblem::BadEnd},
+        {"an end the day before", QDate(2025, 1, 1), QDate(9999, 12, 30), PeriodProblem::None},
+        {"a start on the last day", QDate(9999, 12, 31), QDate(9999, 12, 31), PeriodProblem::BadStart},
     };
     for (const Case& c : cases)
         EXPECT_EQ(CheckUserPeriod(c.start, c.end), c.problem) << c.name;

@@ -1,9 +1,14 @@
 #include "reports/ReportRunFixture.h"
 
+#include "reports/render/PagePainter.h"
 #include "reports/window/ui/SelectedReportsPrint.h"
 #include "shell/ReportParameters.h"
+#include "support/ScriptedMessages.h"
 
+#include <QFile>
 #include <QPrinter>
+#include <QRegularExpression>
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 using namespace tavrell;
@@ -67,6 +72,43 @@ TEST_P(SelectedReportsPrintTest, EachItemPrintsEveryReportOnOnePrinterChoice)
         EXPECT_EQ(prints, c.prints) << c.name;
         EXPECT_EQ(printed, c.prints) << c.name;
     }
+}
+
+/// The pages of a PDF file, counted by its page objects.
+int pdfPageCount(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return -1;
+    const QString text = QString::fromLatin1(file.readAll());
+    return int(text.count(QRegularExpression(QStringLiteral("/Type\\s*/Page(?!s)"))));
+}
+
+TEST_P(SelectedReportsPrintTest, ARunPrintedToAFileHoldsEveryReportInThatFile)
+{
+    if (IsSkipped() || HasFatalFailure())
+        return;
+    // The printer dialog's "Print to File (PDF)": the later reports of the run
+    // printed on a printer without the file, and failed, or over the file.
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("run.pdf"));
+    test::ScriptedMessages messages;
+    ReportOutputServices s;
+    s.printDialog = [&](QPrinter& printer, int) {
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(path);
+        return true;
+    };
+    int handed = 0;
+    s.print = [&](QPrinter& printer, const std::vector<ReportPage>& pages) {
+        handed += int(pages.size());
+        return PagePainter::print(printer, pages);
+    };
+    const int printed = PrintSelectedReports(run(false), services(), s);
+    EXPECT_EQ(printed, 4);
+    EXPECT_FALSE(messages.texts().contains(QStringLiteral("The report could not be printed.")));
+    EXPECT_GE(handed, 4);
+    EXPECT_EQ(pdfPageCount(path), handed);
 }
 
 TAVRELL_BOTH_ENGINES(SelectedReportsPrintTest);

@@ -113,6 +113,17 @@ protected:
         QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, box.center());
     }
 
+    /// A billing report for one billing account, its period chosen "User Defined" by keys.
+    frmReportSelect& openUserDefinedPeriod()
+    {
+        addReports(ReportGroupKind::Billing, 7, 1);
+        frmReportSelect& d = open(ReportGroupKind::Billing);
+        d.AddItems({QStringLiteral("B-1")}, {41});
+        d.cmbPeriod->setFocus();
+        QTest::keyClick(d.cmbPeriod, Qt::Key_End);
+        return d;
+    }
+
     static void type(controls::vText* field, const QString& text)
     {
         field->field()->selectAll();
@@ -185,12 +196,8 @@ TEST_P(frmReportSelectTest, ViewAfterAPrintStoppedAtADatePreviews)
 {
     if (IsSkipped() || HasFatalFailure())
         return;
-    addReports(ReportGroupKind::Billing, 7, 1);
     test::ScriptedMessages messages;
-    frmReportSelect& d = open(ReportGroupKind::Billing);
-    d.AddItems({QStringLiteral("B-1")}, {41});
-    d.cmbPeriod->setFocus();
-    QTest::keyClick(d.cmbPeriod, Qt::Key_End);
+    frmReportSelect& d = openUserDefinedPeriod();
     ASSERT_EQ(d.cmbPeriod->currentText(), QStringLiteral("User Defined"));
     EXPECT_EQ(d.vtxtStartDate->displayText(), QStringLiteral("2/14/2025"));
     type(d.vtxtStartDate, QStringLiteral("3/1/2025"));
@@ -207,6 +214,30 @@ TEST_P(frmReportSelectTest, ViewAfterAPrintStoppedAtADatePreviews)
     EXPECT_EQ(d.StartDate.date(), QDate(2025, 3, 1));
     EXPECT_EQ(d.EndDate.date(), QDate(2025, 3, 31));
     EXPECT_EQ(d.PeriodType(), ReportPeriodKind::UserDefined);
+}
+
+TEST_P(frmReportSelectTest, AnEndOnTheLastDayADateHoldsIsRefused)
+{
+    if (IsSkipped() || HasFatalFailure())
+        return;
+    // "31 December 9999" for "everything to come": the runs read up to the
+    // next day, which no stored date reaches, and showed nothing.
+    test::ScriptedMessages messages;
+    frmReportSelect& d = openUserDefinedPeriod();
+    ASSERT_EQ(d.cmbPeriod->currentText(), QStringLiteral("User Defined"));
+    type(d.vtxtStartDate, QStringLiteral("1/1/2025"));
+    type(d.vtxtEndDate, QStringLiteral("12/31/9999"));
+    QTest::mouseClick(d.cmdView, Qt::LeftButton);
+    EXPECT_EQ(messages.texts(), QStringList{QStringLiteral("End Date must be a valid date")});
+    EXPECT_TRUE(d.isVisible());
+    EXPECT_TRUE(d.Cancel());
+
+    messages.clear();
+    type(d.vtxtEndDate, QStringLiteral("12/30/9999"));
+    QTest::mouseClick(d.cmdView, Qt::LeftButton);
+    EXPECT_TRUE(messages.texts().isEmpty());
+    EXPECT_FALSE(d.Cancel());
+    EXPECT_EQ(d.EndDate.date(), QDate(9999, 12, 30));
 }
 
 TEST_P(frmReportSelectTest, PrintOfTwoContactsAsksWhetherToAggregate)

@@ -422,6 +422,24 @@ TEST_P(ReportParentTest, FormatOpensTheDesignerAndReloadsOnlyASavedReport)
     }
 }
 
+TEST_P(ReportParentTest, FormatOfAReportDeletedSinceTheRunSaysSo)
+{
+    if (IsSkipped() || HasFatalFailure())
+        return;
+    const qint32 open3 = report(ReportGroupKind::Portfolio, 3);
+    formatAnswer = true;
+    open(ReportGroupKind::Portfolio, {open3}, {accountPat});
+    ASSERT_TRUE(enabled("format"));
+    // Select Report's Delete took the definition out of its group meanwhile.
+    definitions.clear();
+    // The key the host hands over for the toolbar's Format.
+    window->tbClick(QStringLiteral("format"));
+    EXPECT_EQ(messages, QStringList{QStringLiteral("The report could not be found. It may have been deleted.")});
+    EXPECT_TRUE(formatted.isEmpty());
+    EXPECT_FALSE(enabled("format")) << "nothing is left to format";
+    EXPECT_EQ(window->tabCount(), 1) << "the report as run stays on its tab";
+}
+
 TEST_P(ReportParentTest, DefaultPortfolioChartsGetGraphTabs)
 {
     if (IsSkipped() || HasFatalFailure())

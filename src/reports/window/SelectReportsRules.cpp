@@ -119,9 +119,12 @@ QString NoReportItemsMessage(ReportItemKind kind, const QString& projectTerm)
 
 PeriodProblem CheckUserPeriod(const QDate& start, const QDate& end)
 {
-    if (!start.isValid())
+    // The runs read up to the day after a period's end: past 9999 no stored
+    // date compares with it, and a report of 31 December 9999 shows nothing.
+    const auto usable = [](const QDate& day) { return day.isValid() && day.addDays(1).year() <= 9999; };
+    if (!usable(start))
         return PeriodProblem::BadStart;
-    if (!end.isValid())
+    if (!usable(end))
         return PeriodProblem::BadEnd;
     if (start > end)
         return PeriodProblem::StartAfterEnd;

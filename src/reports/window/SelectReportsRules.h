@@ -88,7 +88,8 @@ enum class PeriodProblem {
     StartAfterEnd,  ///< "Begin Date cannot be later than End Date"
 };
 /// Checks a user-defined period; an invalid date stands for an empty or
-/// unreadable field.
+/// unreadable field. 31 December 9999 is no usable day: the runs read up to
+/// the day after the period.
 PeriodProblem CheckUserPeriod(const QDate& start, const QDate& end);
 /// The message of a problem; empty for None.
 QString PeriodProblemMessage(PeriodProblem problem);

@@ -352,9 +352,16 @@ void ReportParent::tbNew()
 
 void ReportParent::tbFormat()
 {
+    const int index = currentTab();
+    if (const Reports* shown = reportAt(index); shown && m_services.formatReport && !definitionOf(shown->ReportID())) {
+        // Deleted since the run (Select Report's Delete): the command was
+        // enabled while the report still existed.
+        showMessage(QStringLiteral("The report could not be found. It may have been deleted."));
+        EnableReportItems(true);
+        return;
+    }
     if (!canFormat())
         return;
-    const int index = currentTab();
     if (Reports* report = reportAt(index)) {
         ReportDef* definition = definitionOf(report->ReportID());
         if (definition && m_services.formatReport(*definition))

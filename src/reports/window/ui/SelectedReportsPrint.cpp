@@ -29,21 +29,39 @@ int PrintSelectedReports(const shell::ReportParameters& params, const ReportRunS
     std::optional<bool> chosen;
     QString printerName;
     int copies = 1;
+    // A choice of a file makes the run one document in that file: printed
+    // report by report, each would write the file anew over the one before.
+    QString fileName;
+    std::vector<ReportPage> filePages;
+    int deferred = 0;
     ReportOutputServices once = output;
     once.printDialog = [&](QPrinter& printer, int pageCount) {
         if (!chosen) {
             chosen = output.printDialog && output.printDialog(printer, pageCount);
             printerName = printer.printerName();
             copies = printer.copyCount();
+            if (printer.outputFormat() == QPrinter::PdfFormat)
+                fileName = printer.outputFileName();
             return *chosen;
         }
         if (*chosen) {
-            if (!printerName.isEmpty())
+            if (!fileName.isEmpty()) {
+                printer.setOutputFormat(QPrinter::PdfFormat);
+                printer.setOutputFileName(fileName);
+            } else if (!printerName.isEmpty()) {
                 printer.setPrinterName(printerName);
+            }
             printer.setCopyCount(copies);
             printer.setPrintRange(QPrinter::AllPages);
         }
         return *chosen;
+    };
+    once.print = [&](QPrinter& printer, const std::vector<ReportPage>& pages) {
+        if (fileName.isEmpty())
+            return output.print && output.print(printer, pages);
+        filePages.insert(filePages.end(), pages.begin(), pages.end());
+        ++deferred;
+        return true;
     };
 
     const bool eachItem = params.PrintOnly && !params.Aggregate && items > 1;
@@ -71,6 +89,15 @@ int PrintSelectedReports(const shell::ReportParameters& params, const ReportRunS
             } catch (const std::exception& e) {
                 AppMsgBox(QString::fromUtf8(e.what()), vbOKOnly | vbCritical);
             }
+        }
+    }
+    if (!filePages.empty()) {
+        QPrinter file(QPrinter::HighResolution);
+        file.setOutputFormat(QPrinter::PdfFormat);
+        file.setOutputFileName(fileName);
+        if (!output.print || !output.print(file, filePages)) {
+            AppMsgBox(QStringLiteral("The report could not be printed."), vbOKOnly | vbExclamation);
+            printed -= deferred;
         }
     }
     return printed;
