@@ -290,6 +290,24 @@ TEST_P(frmDialTest, TypedNumberIsDialledWithoutTheLocalCodeAndRemembered)
     EXPECT_EQ(options->GetOption(23, "Dialer").toString(), "555-1111");
 }
 
+// The numbers dialled last are offered again, the newest first.
+TEST_P(frmDialTest, TheNumberDialledLastIsListedAtTheNextOpening)
+{
+    for (const char* typed : {"555-0123", "555-0456"}) {
+        auto dialog = open();
+        QTest::keyClicks(dialog->cmbNumber->lineEdit(), typed);
+        QTest::mouseClick(dialog->cmdDial, Qt::LeftButton);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !dialog->isVisible(); }, 3000));
+        QTest::qWait(20);
+    }
+    auto dialog = open();
+    QStringList listed;
+    for (int i = 0; i < dialog->cmbNumber->count(); ++i)
+        listed << dialog->cmbNumber->itemText(i);
+    EXPECT_EQ(listed, (QStringList{"555-0456", "555-0123", "555-1111"}));
+    EXPECT_TRUE(dialog->cmbNumber->currentText().isEmpty());
+}
+
 TEST_P(frmDialTest, CancelDuringDiallingLeavesTheDialogOpen)
 {
     modem.answers = false;

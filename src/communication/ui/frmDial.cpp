@@ -129,7 +129,9 @@ frmDial::frmDial(OptionsStore& options, const QString& person, QWidget* parent)
 
     LoadOptions();
     if (Person.isEmpty())
-        for (int tag = RecentTag + 1; tag < RecentTag + RecentCount; ++tag) {
+        // SaveNumber keeps the newest number in the first value: all four are listed,
+        // so that the number dialled last is offered again.
+        for (int tag = RecentTag; tag < RecentTag + RecentCount; ++tag) {
             const QString number = m_options.GetOption(tag, dialerSection(), QString()).toString();
             if (!number.isEmpty())
                 cmbNumber->addItem(number);
