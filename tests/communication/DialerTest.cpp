@@ -352,6 +352,24 @@ TEST_P(frmDialTest, EmptySpeedDialProgramsTheEntryAndAFilledOneDials)
     EXPECT_EQ(modem.received, QByteArray("ATDT555-7777;\rATH\r"));
 }
 
+// A name longer than the button is shown whole once it is programmed, not
+// cut at both ends until the dialog is opened again.
+TEST_P(frmDialTest, AProgrammedSpeedDialNameIsShownWhole)
+{
+    auto dialog = open();
+    const QString name = "Dr. Maximilian Bartholomew-Featherstonehaugh";
+    dialog->editSpeedDial = [&](QString& n, QString& number, QWidget*) {
+        n = name;
+        number = "555-7777";
+        return true;
+    };
+    QTest::mouseClick(dialog->cmdEditNumber[0], Qt::LeftButton);
+    QPushButton* button = dialog->cmdSpeedDial[0];
+    ASSERT_EQ(button->text(), name);
+    QTest::qWait(0);
+    EXPECT_GE(button->width(), button->fontMetrics().horizontalAdvance(name)) << "the name is cut";
+}
+
 TEST_P(frmDialTest, AnUnavailablePortIsToldAndTheDialogStays)
 {
     options->SaveOption(1, "Dialer", "/dev/no-such-modem");

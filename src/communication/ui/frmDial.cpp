@@ -249,6 +249,11 @@ void frmDial::editEntry(int entry)
     m_speedNames[size_t(entry)] = name;
     m_speedNumbers[size_t(entry)] = number;
     cmdSpeedDial[size_t(entry)]->setText(name);
+    // A longer name widens the dialog now, as it would at the next opening,
+    // instead of showing the middle of the name.
+    if (layout())
+        layout()->activate();
+    resize(size().expandedTo(sizeHint()));
     m_options.SaveOption(SpeedNameTag + entry, dialerSection(), name);
     m_options.SaveOption(SpeedNumberTag + entry, dialerSection(), number);
 }
