@@ -4,6 +4,8 @@
 #include "communication/MergeCorrespondence.h"
 #include "shell/HistoryItems.h"
 
+#include <QHash>
+
 namespace tavrell::communication {
 
 QList<EmailContact> ReadEmailContacts(DBase& db, catalog::DataDictionary& dictionary, const RightCheck& hasRight,
@@ -48,10 +50,29 @@ QList<ListEmailMessage> ListEmailMessages(const QList<EmailContact>& contacts, R
         ids.clear();
         length = overhead;
     };
+    // Contacts who share an address (a couple, a family's mailbox) get it
+    // once, in the message of its first contact: a mail program would
+    // otherwise list, and may deliver, the same recipient twice.
+    struct Recipient {
+        QString address;
+        QList<qint32> ids;
+    };
+    QList<Recipient> recipientsInOrder;
+    QHash<QString, qsizetype> indexOfAddress;
     for (const EmailContact& contact : contacts) {
         if (contact.address.isEmpty())
             continue;
-        const qsizetype size = QUrl::toPercentEncoding(contact.address, "@").size();
+        const QString key = contact.address.toCaseFolded();
+        const auto found = indexOfAddress.constFind(key);
+        if (found != indexOfAddress.cend()) {
+            recipientsInOrder[*found].ids << contact.id;
+            continue;
+        }
+        indexOfAddress.insert(key, recipientsInOrder.size());
+        recipientsInOrder.append({contact.address, {contact.id}});
+    }
+    for (const Recipient& recipient : recipientsInOrder) {
+        const qsizetype size = QUrl::toPercentEncoding(recipient.address, "@").size();
         if (overhead + size > MaxMailLinkLength) {
             if (unfit)
                 ++*unfit;
@@ -61,8 +82,8 @@ QList<ListEmailMessage> ListEmailMessages(const QList<EmailContact>& contacts, R
         if (length + added > MaxMailLinkLength)
             flush();
         length += size + (addresses.isEmpty() ? 0 : 1);
-        addresses << contact.address;
-        ids << contact.id;
+        addresses << recipient.address;
+        ids << recipient.ids;
     }
     flush();
     return out;

@@ -38,8 +38,9 @@ struct ListEmailMessage {
 /// The messages that carry the addresses of `contacts` (those without one
 /// are left out) as `recipients`, with `subject`: as few links as hold them
 /// within the longest link mail programs take, the contacts in their order.
-/// A contact whose address alone does not fit in a link is left out and
-/// counted in `unfit`.
+/// An address several contacts share (letter case aside) goes once, with
+/// all its contacts. A contact whose address alone does not fit in a link
+/// is left out and its address counted in `unfit`.
 QList<ListEmailMessage> ListEmailMessages(const QList<EmailContact>& contacts, RecipientClass recipients,
                                           const QString& subject, int* unfit = nullptr);
 

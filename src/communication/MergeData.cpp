@@ -5,6 +5,8 @@
 #include "communication/CommunicationError.h"
 #include "foundation/DBase.h"
 #include "foundation/RecSet.h"
+#include "foundation/Schema.h"
+#include "foundation/SqlDialect.h"
 #include "lists/ListMemberQuery.h"
 #include "reports/render/ChosenIds.h"
 
@@ -54,12 +56,25 @@ MergeRows readRecords(DBase& db, const Visibility& visibility, const MergeSource
                          contacts ? visibility.condition(u"clients.userid") : visibility.fileCondition(u"files.id"));
     sql += contacts ? QStringLiteral(" ORDER BY clients.Name, clients.id") : QStringLiteral(" ORDER BY clients.Name, files.id");
     const int first = contacts ? 1 : 2;
+    // The statement hands values over in their stored form: money as
+    // ten-thousandths, prices as hundred-millionths. Those are read back as
+    // their type, or a balance of 218,731.55 would merge as 2,187,315,500.00.
+    QList<std::optional<ColumnType>> types;
+    types.reserve(columns.size());
+    for (const MergeColumn& c : columns) {
+        const TableDef* table = Schema::office().table(c.map->TableName);
+        const ColumnDef* column = table ? table->column(c.field->FieldName) : nullptr;
+        const bool scaled = column && (column->type == ColumnType::Currency || column->type == ColumnType::Price);
+        types << (scaled ? std::optional<ColumnType>(column->type) : std::nullopt);
+    }
     db.readRows(sql, params, [&](QSqlQuery& q) {
         while (q.next()) {
             QStringList row;
             row.reserve(columns.size());
-            for (qsizetype i = 0; i < columns.size(); ++i)
-                row << MergeValueText(columns[i], q.value(first + int(i)));
+            for (qsizetype i = 0; i < columns.size(); ++i) {
+                const QVariant stored = q.value(first + int(i));
+                row << MergeValueText(columns[i], types[i] ? SqlDialect::fromStorage(stored, *types[i]) : stored);
+            }
             out.contactIds << q.value(0).toInt();
             out.values << row;
             if (progress && out.values.size() % 200 == 0 && !progress(out.values.size())) {

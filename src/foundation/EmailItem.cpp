@@ -86,27 +86,29 @@ QUrl mailtoBodyUrl(const QString& text)
     return mailtoUrl({}, RecipientClass::To, {}, text.trimmed());
 }
 
-void EmailItem(const QString& text, bool attach, const QString& path)
+bool EmailItem(const QString& text, bool attach, const QString& path)
 {
     if (!attach) {
         const QUrl url = mailtoBodyUrl(text);
         if (!url.isValid()) {
             AppMsgBox(QStringLiteral("The text is too long to be sent as a mail link."));
-            return;
+            return false;
         }
-        if (!urlOpener().openUrl(url))
+        if (!urlOpener().openUrl(url)) {
             AppMsgBox(unsupported());
-        return;
+            return false;
+        }
+        return true;
     }
     const QFileInfo file(path);
     if (path.trimmed().isEmpty() || !file.exists() || !file.isFile()) {
         AppMsgBox(QStringLiteral("File not found"));
-        return;
+        return false;
     }
     // The path comes from a stored row: outside the office's document
     // folders it may name a private file of this user.
     if (!confirmStoredFile(path, StoredFileUse::Attach))
-        return;
+        return false;
     if (!attachmentMailAvailable()) {
         // The text still reaches the mail program; only the file stays behind.
         const QUrl url = mailtoBodyUrl(text);
@@ -114,7 +116,7 @@ void EmailItem(const QString& text, bool attach, const QString& path)
             AppMsgBox(QStringLiteral("No mail program here takes attachments: the file was not attached."));
         else
             AppMsgBox(unsupported());
-        return;
+        return false;
     }
     // The text never goes on the mail program's command line, which every
     // user of this computer can read: it is attached as a file of its own.
@@ -126,7 +128,7 @@ void EmailItem(const QString& text, bool attach, const QString& path)
         if (message.isEmpty()) {
             AppMsgBox(QStringLiteral("The text of the message could not be written to a private file, so the message "
                                      "was not started."));
-            return;
+            return false;
         }
         arguments << QStringLiteral("--attach") << message;
     }
@@ -137,12 +139,15 @@ void EmailItem(const QString& text, bool attach, const QString& path)
         const QString program = QStandardPaths::findExecutable(QStringLiteral("xdg-email"));
         started = !program.isEmpty() && QProcess::startDetached(program, arguments);
     }
-    if (!started)
+    if (!started) {
         AppMsgBox(unsupported());
-    else if (!message.isEmpty())
+        return false;
+    }
+    if (!message.isEmpty())
         AppMsgBox(QStringLiteral("The text of the message is attached as Message.txt: on the mail program's command line "
                                  "other users of this computer could read it."),
                   vbInformation);
+    return true;
 }
 
 bool attachmentMailAvailable()

@@ -43,8 +43,10 @@ QUrl mailtoBodyUrl(const QString& text);
 /// link, "File not found", and "Your system does not support this form of
 /// email." when no mail program takes the message. Where no mail program
 /// takes attachments, the text goes as a link and the user is told the file
-/// was not attached.
-void EmailItem(const QString& text, bool attach, const QString& path);
+/// was not attached. True only when the mail program was handed the message
+/// as asked (with `attach`, the file attached): a caller records a mailing
+/// only then.
+bool EmailItem(const QString& text, bool attach, const QString& path);
 
 /// Whether `EmailItem` can send a file as an attachment here: a mail
 /// program launcher is installed, or xdg-email is on the path. Commands that

@@ -158,6 +158,16 @@ private:
         if (!rows.isEmpty())
             m_db.bulkInsert(QString::fromLatin1(table), columns, rows);
     }
+    /// The empty user-field rows of new projects or accounts, as their views
+    /// write them: the merges and list queries join each record to its row.
+    void userFieldRows(const char* table, const QList<qint64>& ids)
+    {
+        QList<QVariantList> rows;
+        rows.reserve(ids.size());
+        for (const qint64 id : ids)
+            rows.append(QVariantList{id});
+        bulk(table, {QStringLiteral("id")}, rows);
+    }
     trading::PostingResult post(DBase& db, RecSet& rs, const trading::Transaction& t)
     {
         if (!trading::nXferContainerToTransRecSet(rs, t, /*addNew*/ true))
@@ -314,6 +324,7 @@ void Builder::projects()
           QStringLiteral("ownerid"), QStringLiteral("Type"), QStringLiteral("status"), QStringLiteral("userid"),
           QStringLiteral("DateOpen"), AuditColumns::AddedOn, AuditColumns::AddedBy},
          rows);
+    userFieldRows("projudf", keys);
     // Each plan: its phases, each with a few items, around the sample date.
     QList<QVariantList> plan;
     const QList<qint64> phaseKeys = m_db.reserveKeys(QStringLiteral("reminder"), int(keys.size()) * 4);
@@ -557,6 +568,7 @@ void Builder::trades()
           QStringLiteral("cash_fund"), QStringLiteral("cashbal"), QStringLiteral("DateOpen"), QStringLiteral("investobj"),
           AuditColumns::AddedOn, AuditColumns::AddedBy},
          rows);
+    userFieldRows("acctudf", keys);
 
     SampleTradesCopy copy(m_db);
     DBase& posting = copy.db();

@@ -109,6 +109,10 @@ QString CheckPrintFlag(const PrintFlag& flag)
 {
     if (flag.withDocument && flag.document.trimmed().isEmpty())
         return QStringLiteral("You must select a document.");
+    // "[None]" and "All" name nobody: the flag would be listed in no one's
+    // flagged mailings and never printed.
+    if (flag.userId <= 0)
+        return QStringLiteral("You must select the employee who will print it.");
     return {};
 }
 

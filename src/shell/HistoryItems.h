@@ -61,7 +61,8 @@ struct PrintFlag {
     QString instructions;
 };
 
-/// Why a flag cannot be set; empty when it can.
+/// Why a flag cannot be set (no document chosen for one; no employee, as
+/// "[None]" and "All" are, to print it); empty when it can.
 QString CheckPrintFlag(const PrintFlag& flag);
 /// Writes the flag to `flags` (nothing printed yet); returns its id. An
 /// envelope-or-label flag stores no document even when one was typed.

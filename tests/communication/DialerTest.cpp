@@ -290,6 +290,24 @@ TEST_P(frmDialTest, TypedNumberIsDialledWithoutTheLocalCodeAndRemembered)
     EXPECT_EQ(options->GetOption(23, "Dialer").toString(), "555-1111");
 }
 
+// The numbers dialled last are offered again, the newest first.
+TEST_P(frmDialTest, TheNumberDialledLastIsListedAtTheNextOpening)
+{
+    for (const char* typed : {"555-0123", "555-0456"}) {
+        auto dialog = open();
+        QTest::keyClicks(dialog->cmbNumber->lineEdit(), typed);
+        QTest::mouseClick(dialog->cmdDial, Qt::LeftButton);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !dialog->isVisible(); }, 3000));
+        QTest::qWait(20);
+    }
+    auto dialog = open();
+    QStringList listed;
+    for (int i = 0; i < dialog->cmbNumber->count(); ++i)
+        listed << dialog->cmbNumber->itemText(i);
+    EXPECT_EQ(listed, (QStringList{"555-0456", "555-0123", "555-1111"}));
+    EXPECT_TRUE(dialog->cmbNumber->currentText().isEmpty());
+}
+
 TEST_P(frmDialTest, CancelDuringDiallingLeavesTheDialogOpen)
 {
     modem.answers = false;
@@ -332,6 +350,24 @@ TEST_P(frmDialTest, EmptySpeedDialProgramsTheEntryAndAFilledOneDials)
     ASSERT_TRUE(QTest::qWaitFor([&] { return !dialog->isVisible(); }, 3000));
     QTest::qWait(20);
     EXPECT_EQ(modem.received, QByteArray("ATDT555-7777;\rATH\r"));
+}
+
+// A name longer than the button is shown whole once it is programmed, not
+// cut at both ends until the dialog is opened again.
+TEST_P(frmDialTest, AProgrammedSpeedDialNameIsShownWhole)
+{
+    auto dialog = open();
+    const QString name = "Dr. Maximilian Bartholomew-Featherstonehaugh";
+    dialog->editSpeedDial = [&](QString& n, QString& number, QWidget*) {
+        n = name;
+        number = "555-7777";
+        return true;
+    };
+    QTest::mouseClick(dialog->cmdEditNumber[0], Qt::LeftButton);
+    QPushButton* button = dialog->cmdSpeedDial[0];
+    ASSERT_EQ(button->text(), name);
+    QTest::qWait(0);
+    EXPECT_GE(button->width(), button->fontMetrics().horizontalAdvance(name)) << "the name is cut";
 }
 
 TEST_P(frmDialTest, AnUnavailablePortIsToldAndTheDialogStays)

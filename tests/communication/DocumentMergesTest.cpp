@@ -5,6 +5,7 @@
 #include "communication/DefaultTemplates.h"
 #include "communication/ui/DocumentMerges.h"
 #include "communication/ui/frmMergeFields.h"
+#include "foundation/Currency.h"
 #include "foundation/DocumentOpener.h"
 #include "support/ScriptedMessages.h"
 #include "support/WidgetFixture.h"
@@ -145,6 +146,31 @@ TEST_P(DocumentMergesTest, AnUnknownFieldIsSaidOnceAndLeftInTheDocument)
     EXPECT_TRUE(messages.texts()[0].endsWith("as written: Shoe size.")) << messages.texts()[0].toStdString();
     EXPECT_TRUE(openedText().contains(QStringLiteral("\u00abShoe size\u00bb \u00abShoe size\u00bb Contact 05")));
     EXPECT_TRUE(proposals.isEmpty()) << "a given path is not asked for";
+}
+
+// Amounts merge to the cent as the account view shows them, not in the
+// ten-thousandths they are stored in.
+TEST_P(DocumentMergesTest, AnAccountsAmountsMergeAsTheyAre)
+{
+    db().Execute("INSERT INTO files (id, intype, ownerid, accnum, market_val, cashbal) VALUES (101, 2, 5, 'A-1', ?, ?)",
+                 {QVariant::fromValue(Currency::parse("218731.55").value()),
+                  QVariant::fromValue(Currency::parse("-25259.2").value())});
+    db().Execute("INSERT INTO acctudf (id) VALUES (101)");
+    const QString path = tempPath("amounts.rtf");
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("{\\rtf1\\ansi{\\fonttbl{\\f0 Times;}}\\pard \\'abfiles.accnum\\'bb: \\'abfiles.market_val\\'bb / "
+            "\\'abfiles.cashbal\\'bb\\par}");
+    f.close();
+    test::ScriptedMessages messages;
+    EXPECT_FALSE(run("WordContactMerge", 101, int(RecordKind::Account), path).isEmpty());
+    EXPECT_TRUE(openedText().contains(QStringLiteral("A-1: 218,731.55 / -25,259.20"))) << openedText().toStdString();
+    // The same account as a member of an account list.
+    const qint32 list = addList("Accounts", int(RecordKind::Account));
+    db().Execute("INSERT INTO listmmbr (ListID, LstMemID, Status) VALUES (?, 101, 1)", {list});
+    chosen = path;
+    EXPECT_FALSE(run("WordListDocMerge", list, int(RecordKind::Account), {}, "1").isEmpty());
+    EXPECT_TRUE(openedText().contains(QStringLiteral("A-1: 218,731.55 / -25,259.20"))) << openedText().toStdString();
 }
 
 TEST_P(DocumentMergesTest, ANewDocumentIsAnOwnLetterOpened)

@@ -249,6 +249,20 @@ TEST_P(ListEmailTest, NoAddressAtAllEndsWithEmptyList)
     EXPECT_EQ(historyRows(), 0);
 }
 
+// A couple sharing one mailbox: the address goes once, both are logged.
+TEST_P(ListEmailTest, AnAddressContactsShareIsSentOnceAndLoggedForEach)
+{
+    db().Execute("UPDATE clients SET Email = 'Family@example.org' WHERE id = 1");
+    db().Execute("UPDATE clients SET Email = NULL, email2 = 'family@EXAMPLE.org' WHERE id = 2");
+    ASSERT_EQ(send(), 1);
+    const QStringList bcc = recipients();
+    EXPECT_EQ(bcc.size(), Visible - 1);
+    EXPECT_EQ(bcc.count(QStringLiteral("Family@example.org")), 1) << bcc.join(u',').toStdString();
+    EXPECT_FALSE(bcc.contains(QStringLiteral("family@EXAMPLE.org")));
+    EXPECT_EQ(loggedContacts().size(), Visible);
+    EXPECT_TRUE(loggedContacts().contains(2));
+}
+
 TEST_P(ListEmailTest, TooManyAddressesGoAsSeveralMessagesEachLogged)
 {
     const QString longPart(180, u'x');

@@ -161,6 +161,40 @@ TEST_F(DocumentOpenerTest, AnAttachmentThatIsNoFileIsRefused)
     EXPECT_EQ(messages.texts(), QStringList{"File not found"});
 }
 
+// Callers record a mailing by the answer: it is true only where the mail
+// program was handed the message as asked.
+TEST_F(DocumentOpenerTest, EmailItemAnswersWhetherTheMailProgramTookTheMessage)
+{
+    struct Case {
+        const char* name;
+        bool attach;
+        bool launcherStarts;
+        bool openerSucceeds;
+        bool missingFile;
+        bool taken;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"attachment taken", true, true, true, false, true, ""},
+        {"mail program did not start", true, false, true, false, false,
+         "Your system does not support this form of email."},
+        {"missing file", true, true, true, true, false, "File not found"},
+        {"link taken", false, true, true, false, true, ""},
+        {"link refused", false, true, false, false, false, "Your system does not support this form of email."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        messages.clear();
+        opener.succeed = c.openerSucceeds;
+        setMailProgramLauncher([&c](const QString&, const QStringList&) { return c.launcherStarts; });
+        const bool taken = EmailItem(c.attach ? QString() : QStringLiteral("Hello"), c.attach, c.missingFile ? dir.filePath("gone.pdf") : file("report.pdf"));
+        setMailProgramLauncher({});
+        EXPECT_EQ(taken, c.taken);
+        EXPECT_EQ(messages.texts(), *c.message ? QStringList{c.message} : QStringList());
+    }
+    opener.succeed = true;
+}
+
 /// Writes a stand-in for one of the desktop's tools into `bin`: a shell
 /// script of `body`.
 void fakeTool(const QTemporaryDir& bin, const char* name, const QByteArray& body)

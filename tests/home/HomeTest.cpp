@@ -527,6 +527,39 @@ TEST_P(HomeTest, ReadAgainTheAddressBookShowsWhatChangedUnderThePage)
     EXPECT_TRUE(home->addressBook->tbAddrBook->findChild<QToolButton*>("tab_m")->isChecked());
 }
 
+// A contact added, renamed or deleted in the contact view shows when the
+// home page is activated again, the selected entry kept.
+TEST_P(HomeTest, TheAddressBookFollowsRecordsChangedElsewhere)
+{
+    db().Execute("INSERT INTO clients (id, Name, Surname, FirstNme, userid) VALUES (20, 'Al Able', 'Able', 'Al', 1), "
+                 "(21, 'Ann Avery', 'Avery', 'Ann', 1)");
+    Home* home = open();
+    QTableView* grid = home->addressBook->gridAddrBook;
+    const auto listed = [grid] {
+        QStringList out;
+        for (int r = 0; r < grid->model()->rowCount(); ++r)
+            out << grid->model()->index(r, 1).data().toString();
+        return out;
+    };
+    ASSERT_EQ(listed(), (QStringList{"Able, Al", "Avery, Ann"}));
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->visualRect(grid->model()->index(1, 1)).center());
+
+    db().Execute("INSERT INTO clients (id, Name, Surname, FirstNme, userid) VALUES (22, 'Aaron Abbot', 'Abbot', 'Aaron', 1)");
+    db().Execute("UPDATE clients SET Name = 'Al Ames', Surname = 'Ames' WHERE id = 20");
+    home->tbActivate();
+    EXPECT_EQ(listed(), (QStringList{"Able, Al", "Avery, Ann"})) << "nothing was stamped: the list is not read again";
+
+    m_stamps->SetDataChanged(ChangeKind::Contacts);
+    home->tbActivate();
+    EXPECT_EQ(listed(), (QStringList{"Abbot, Aaron", "Ames, Al", "Avery, Ann"}));
+    EXPECT_EQ(grid->currentIndex().data().toString(), "Avery, Ann");
+
+    db().Execute("DELETE FROM clients WHERE id = 22");
+    m_stamps->SetDataChanged(ChangeKind::Contacts);
+    home->tbActivate();
+    EXPECT_EQ(listed(), (QStringList{"Ames, Al", "Avery, Ann"}));
+}
+
 TEST_P(HomeTest, WithoutOption14TheAddressBookWaitsForATab)
 {
     m_options->SaveOption(14, "Options", 0);

@@ -176,6 +176,34 @@ TEST_P(ProjectsLibraryTabTest, MailingADocumentSendsAPrivateCopyAndLogsIt)
     EXPECT_EQ(QFile::permissions(copy) & (QFileDevice::ReadGroup | QFileDevice::ReadOther), QFileDevice::Permissions());
 }
 
+// The mail program answers whether it took the message: a copy that never
+// left is not in the document's history, and the command works again.
+TEST_P(ProjectsLibraryTabTest, EmailedCopyIsLoggedOnlyWhenTheMailProgramTookIt)
+{
+    const int id = project("P-1", client);
+    const int entry = libraryItem(id, "Will");
+    open(id);
+    clickTab(ProjectTab::Library);
+    selectRow(0);
+    QAction* mail = nullptr;
+    for (QAction* a : view->RelLibrary->popupMenu()->actions())
+        if (a->text() == QLatin1String("Ema&il Document"))
+            mail = a;
+    ASSERT_NE(mail, nullptr);
+    ASSERT_TRUE(mail->isEnabled());
+    struct Case {
+        bool starts;
+        int logged;
+    } cases[] = {{false, 0}, {false, 0}, {true, 1}};
+    for (const Case& c : cases) {
+        mailStarts = c.starts;
+        mailed.clear();
+        mail->trigger();
+        EXPECT_EQ(mailed.size(), 1);
+        EXPECT_EQ(count("DocumentHistory", "Action = 'Emailed Copy' AND DocID = ?", {docOf(entry)}), c.logged);
+    }
+}
+
 } // namespace
 
 namespace {

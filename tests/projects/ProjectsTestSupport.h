@@ -202,7 +202,10 @@ protected:
         };
         services.userFieldsChanged = [this] { ++userFieldRebuilds; };
         services.canMailAttachment = [this] { return mailAttachments; };
-        services.mailAttachment = [this](const QString& text, const QString& path) { mailed << text + u'|' + path; };
+        services.mailAttachment = [this](const QString& text, const QString& path) {
+            mailed << text + u'|' + path;
+            return mailStarts;
+        };
         services.option = [this](const projects::PlanOptionKey& key) {
             return optionValues.value(QString::fromLatin1(key.section) + QString::number(key.value), key.defaultValue);
         };
@@ -276,6 +279,7 @@ protected:
     int userFieldRebuilds = 0;
     int plansMade = 0;
     bool mailAttachments = true;
+    bool mailStarts = true;  ///< what the mail program answers
 
 private:
     QLocale m_locale = QLocale();

@@ -172,6 +172,12 @@ TEST_P(SampleOfficeTest, EveryAreaHasRows)
 
 TEST_P(SampleOfficeTest, IsARealisticOffice)
 {
+    // Every project and account has its row of user fields, as the views make
+    // them: letters, labels and lists of them join it (without, an account's
+    // letter found "nothing to merge").
+    EXPECT_EQ(count("SELECT COUNT(*) FROM files f LEFT JOIN projudf u ON u.id = f.id WHERE f.intype = 1 AND u.id IS NULL"), 0);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM files f LEFT JOIN acctudf u ON u.id = f.id WHERE f.intype = 2 AND u.id IS NULL"), 0);
+    EXPECT_GT(count("SELECT COUNT(*) FROM acctudf"), 0);
     // Each contact shows four different kinds of number, one of them its e-mail, each filled.
     db().readRows(QStringLiteral("SELECT id, Phone1, Phone2, Phone3, Phone4, PHome, POffice, PFax, PCell, Email FROM clients"), {},
                   [&](QSqlQuery& q) {

@@ -9,6 +9,7 @@
 #include "shell/ui/frmSetFlag.h"
 #include "support/DbFixture.h"
 #include "support/ScriptedMessages.h"
+#include "support/WidgetFixture.h"
 
 #include <QCheckBox>
 #include <QGroupBox>
@@ -187,6 +188,32 @@ TEST_P(MessageDialogsTest, FlagNeedsADocumentUnlessOnlyAnEnvelope)
     EXPECT_EQ(rs->Cols("UserID").toInt(), 2);
     EXPECT_EQ(rs->Cols("ContactID").toInt(), 12);
     EXPECT_EQ(rs->Cols("Instructions").toString(), "envelope");
+}
+
+// "[None]" (the box's first choice) and "All" name nobody whose flagged
+// mailings would list the flag: it is refused, the box focused, nothing written.
+TEST_P(MessageDialogsTest, FlagNeedsTheEmployeeWhoPrintsIt)
+{
+    shell::frmSetFlag dialog(db(), fakeLookups());
+    dialog.theID = 12;
+    dialog.theName = "Mary Smith";
+    dialog.LoadForm();
+    ASSERT_TRUE(test::showActive(&dialog));
+    dialog.optNoDocument()->setChecked(true);
+    for (const int nobody : {-1, 0}) {
+        SCOPED_TRACE(nobody);
+        m_messages.clear();
+        dialog.txtEmployee()->setId(nobody);
+        QTest::mouseClick(dialog.cmdOK(), Qt::LeftButton);
+        EXPECT_EQ(m_messages.texts(), QStringList{"You must select the employee who will print it."});
+        EXPECT_TRUE(dialog.isVisible());
+        EXPECT_TRUE(dialog.txtEmployee()->widget()->hasFocus());
+        EXPECT_EQ(db().scalar("SELECT COUNT(*) FROM flags").toInt(), 0);
+    }
+    dialog.txtEmployee()->setId(2);
+    QTest::mouseClick(dialog.cmdOK(), Qt::LeftButton);
+    EXPECT_FALSE(dialog.isVisible());
+    EXPECT_EQ(db().scalar("SELECT UserID FROM flags").toInt(), 2);
 }
 
 TAVRELL_BOTH_ENGINES(MessageDialogsTest);

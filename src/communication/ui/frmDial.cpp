@@ -129,7 +129,9 @@ frmDial::frmDial(OptionsStore& options, const QString& person, QWidget* parent)
 
     LoadOptions();
     if (Person.isEmpty())
-        for (int tag = RecentTag + 1; tag < RecentTag + RecentCount; ++tag) {
+        // SaveNumber keeps the newest number in the first value: all four are listed,
+        // so that the number dialled last is offered again.
+        for (int tag = RecentTag; tag < RecentTag + RecentCount; ++tag) {
             const QString number = m_options.GetOption(tag, dialerSection(), QString()).toString();
             if (!number.isEmpty())
                 cmbNumber->addItem(number);
@@ -247,6 +249,11 @@ void frmDial::editEntry(int entry)
     m_speedNames[size_t(entry)] = name;
     m_speedNumbers[size_t(entry)] = number;
     cmdSpeedDial[size_t(entry)]->setText(name);
+    // A longer name widens the dialog now, as it would at the next opening,
+    // instead of showing the middle of the name.
+    if (layout())
+        layout()->activate();
+    resize(size().expandedTo(sizeHint()));
     m_options.SaveOption(SpeedNameTag + entry, dialerSection(), name);
     m_options.SaveOption(SpeedNumberTag + entry, dialerSection(), number);
 }

@@ -1,5 +1,6 @@
 #include "home/ui/AddressBookPanel.h"
 
+#include "foundation/ChangeStamps.h"
 #include "foundation/Session.h"
 #include "foundation/Twips.h"
 #include "foundation/Visibility.h"
@@ -21,6 +22,22 @@
 #include <QToolButton>
 
 namespace tavrell::home {
+
+namespace {
+
+/// The change stamp the views of `kind` move when they save or delete one.
+ChangeKind stampOfKind(RecordKind kind)
+{
+    switch (kind) {
+    case RecordKind::Account: return ChangeKind::Accounts;
+    case RecordKind::Project: return ChangeKind::Projects;
+    case RecordKind::BillingAccount: return ChangeKind::Billing;
+    case RecordKind::Product: return ChangeKind::Products;
+    default: return ChangeKind::Contacts;
+    }
+}
+
+} // namespace
 
 AddressBookPanel::AddressBookPanel(AddressBookServices services, QWidget* parent)
     : QWidget(parent), m_services(std::move(services))
@@ -139,6 +156,8 @@ void AddressBookPanel::fillAddressBook(const QString& tab)
     m_tab = tab;
     if (QToolButton* button = tabButton(tab))
         button->setChecked(true);
+    if (m_services.stamps)
+        m_filledStamp = m_services.stamps->GetDataChanged(stampOfKind(RecordKind(kind)));
     QList<AddressEntry> entries;
     shell::RunReported([&] { entries = ReadAddressBook(m_services.db, Visibility::of(m_services.session), RecordKind(kind), tab); },
                        vbOKOnly);
@@ -154,6 +173,22 @@ void AddressBookPanel::rereadAddressBook()
 {
     if (!m_tab.isEmpty())
         fillAddressBook(m_tab);
+}
+
+void AddressBookPanel::refreshIfChanged()
+{
+    const int kind = addressKind();
+    if (!m_services.stamps || m_tab.isEmpty() || kind < 0
+        || m_services.stamps->GetDataChanged(stampOfKind(RecordKind(kind))) == m_filledStamp)
+        return;
+    const QModelIndex current = gridAddrBook->currentIndex();
+    const QString selectedId = current.isValid() ? m_addrModel->item(current.row(), 0)->text() : QString();
+    fillAddressBook(m_tab);
+    if (selectedId.isEmpty())
+        return;
+    const QList<QStandardItem*> found = m_addrModel->findItems(selectedId, Qt::MatchExactly, 0);
+    if (!found.isEmpty())
+        gridAddrBook->setCurrentIndex(m_addrModel->index(found.first()->row(), 1));
 }
 
 void AddressBookPanel::openAddressRecord()

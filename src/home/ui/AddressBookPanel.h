@@ -3,6 +3,7 @@
 #include "foundation/Kinds.h"
 
 #include <QString>
+#include <QVariant>
 #include <QWidget>
 #include <functional>
 
@@ -15,6 +16,7 @@ class QToolBar;
 class QToolButton;
 
 namespace tavrell {
+class ChangeStamps;
 class DBase;
 class Session;
 } // namespace tavrell
@@ -37,6 +39,9 @@ struct AddressBookServices {
     std::function<void(int contactId, QWidget* owner)> businessCard;
     /// The "t" key: the home page's today list rebuilt.
     std::function<void()> rebuildToday;
+    /// The program's change stamps; unset: the list is read only when a tab
+    /// or kind is chosen.
+    ChangeStamps* stamps = nullptr;
 };
 
 /// The address book of the home page's " Files" panel: the kinds of record
@@ -56,6 +61,10 @@ public:
     void fillAddressBook(const QString& tab);
     /// Lists the letter tab last filled again (nothing before the first).
     void rereadAddressBook();
+    /// Lists the shown tab again when records of the chosen kind were
+    /// added, changed or deleted since it was filled (the home view's
+    /// activation), the selected record kept selected.
+    void refreshIfChanged();
     /// Opens the selected record in its area.
     void openAddressRecord();
     /// The business card of the selected contact.
@@ -85,6 +94,7 @@ private:
     QAction* m_cardButton = nullptr;
     QAction* m_personButton = nullptr;
     QString m_tab;              ///< the letter tab last filled; empty: none yet
+    QVariant m_filledStamp;     ///< the chosen kind's change stamp when the list was filled
     bool m_showTabs = false;
     bool m_loading = false;
 };

@@ -194,7 +194,8 @@ Home::Home(HomeServices services, QWidget* parent)
                                         .canOpen = m_services.canOpen,
                                         .open = [this](ViewKind kind, int id) { goTo(kind, id); },
                                         .businessCard = m_services.businessCard,
-                                        .rebuildToday = [this] { DoToday(); }},
+                                        .rebuildToday = [this] { DoToday(); },
+                                        .stamps = &m_services.tasks.stamps},
                                        this);
 
     m_cycleMenu = activities::makeCycleMenu(this);
@@ -250,6 +251,8 @@ void Home::tbLoad(int, const QVariant&, const QVariant&)
 void Home::tbActivate()
 {
     DoToday();
+    // A record added, renamed or deleted in its own view shows here at once.
+    addressBook->refreshIfChanged();
     HourglassOff();
 }
 

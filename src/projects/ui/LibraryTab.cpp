@@ -118,7 +118,10 @@ void LibraryTab::mailDocument(RecSet* rs)
             AppMsgBox(result.message, vbExclamation);
             return;
         }
-        m_services.mailAttachment(entry->title, path);
+        // A mail program that never started sent no copy: the document's
+        // history would otherwise say it was mailed.
+        if (!m_services.mailAttachment(entry->title, path))
+            return;
         m_services.library->LogDocHistory(entry->docId, QString::fromLatin1(DocAction::EmailedCopy), -1, {}, path, {},
                                           m_services.library->computerName());
     } catch (const DbError& e) {

@@ -21,8 +21,9 @@ struct LibraryTabServices {
     /// Whether a document can be mailed as an attachment here ("mailto:"
     /// links cannot carry one).
     std::function<bool()> canMailAttachment;
-    /// Mails `path` as an attachment with `text` as the message.
-    std::function<void(const QString& text, const QString& path)> mailAttachment;
+    /// Mails `path` as an attachment with `text` as the message; false when
+    /// no mail program took it (the user was told).
+    std::function<bool(const QString& text, const QString& path)> mailAttachment;
     /// A folder only this user may read, for the copies of mailed documents.
     std::function<QString()> mailFolder;
     /// The Save As dialog of a check-out, proposing a name; empty when cancelled.

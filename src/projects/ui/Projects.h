@@ -62,8 +62,9 @@ struct ProjectsServices : shell::RecordViewServices {
     /// Whether a document can be mailed as an attachment here ("mailto:"
     /// links cannot carry one).
     std::function<bool()> canMailAttachment;
-    /// Mails `path` as an attachment with `text` as the message.
-    std::function<void(const QString& text, const QString& path)> mailAttachment;
+    /// Mails `path` as an attachment with `text` as the message; false when
+    /// no mail program took it (the user was told).
+    std::function<bool(const QString& text, const QString& path)> mailAttachment;
     /// The user's options of the plan's two check boxes (`PlanOptionKey`).
     std::function<int(const PlanOptionKey& key)> option;
     std::function<void(const PlanOptionKey& key, int value)> setOption;

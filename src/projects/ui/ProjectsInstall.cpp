@@ -82,7 +82,7 @@ ProjectsServices sessionProjectsServices(DBase& db)
         shell::UDFRefresh(QStringLiteral("projudf"));
     };
     services.canMailAttachment = [] { return attachmentMailAvailable(); };
-    services.mailAttachment = [](const QString& text, const QString& path) { EmailItem(text, true, path); };
+    services.mailAttachment = [](const QString& text, const QString& path) { return EmailItem(text, true, path); };
     services.option = [](const PlanOptionKey& key) {
         return GetOption(key.value, QString::fromLatin1(key.section), key.defaultValue).toInt();
     };

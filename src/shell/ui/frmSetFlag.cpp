@@ -82,7 +82,10 @@ void frmSetFlag::ok()
     const QString refusal = CheckPrintFlag(flag);
     if (!refusal.isEmpty()) {
         AppMsgBox(refusal, vbOKOnly);
-        m_browse->setFocus();
+        // The box the refusal is about: the document first, then the employee.
+        const bool documentMissing = flag.withDocument && flag.document.trimmed().isEmpty();
+        QWidget* box = documentMissing || !m_employee ? m_browse : m_employee->widget();
+        box->setFocus();
         return;
     }
     HourglassOn();
