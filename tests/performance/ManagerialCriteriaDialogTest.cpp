@@ -307,6 +307,9 @@ TEST_P(ManagerialCriteriaDialogTest, HoldingsCountBackFromNow)
         {"ten days", 0, "10", QDateTime(QDate(2024, 3, 21), QTime(10, 30))},
         {"two years", 2, "2", QDateTime(QDate(2022, 3, 31), QTime(10, 30))},
         {"an empty span", 2, "", now},
+        {"more years than the calendar holds", 2, "99999999", QDateTime(QDate(100, 1, 1), QTime(10, 30))},
+        {"more days than the calendar holds", 0, "999999999999", QDateTime(QDate(100, 1, 1), QTime(10, 30))},
+        {"more months than the calendar holds", 1, "99999999", QDateTime(QDate(100, 1, 1), QTime(10, 30))},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

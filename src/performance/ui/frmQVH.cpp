@@ -12,6 +12,9 @@
 #include "trading/PortfolioCodes.h"
 #include "trading/PortfolioLookups.h"
 
+#include <algorithm>
+#include <cmath>
+
 #include <QCheckBox>
 #include <QComboBox>
 #include <QCoreApplication>
@@ -24,6 +27,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTabWidget>
+#include <QTimeZone>
 #include <QVBoxLayout>
 
 namespace tavrell::performance {
@@ -451,13 +455,20 @@ QDateTime frmQVH::GetHoldingsDate() const
     if (optHoldings[1]->isChecked())
         return txtAcquired->text().toDateTime();
     const QDateTime now = m_now.isValid() ? m_now : QDateTime::currentDateTime();
-    const int span = int(numberOf(txtHeld));
+    // Counted on the calendar and held to the years a date field takes: the
+    // moment's own arithmetic wrapped a span of millions of years round to a
+    // day far in the future, which listed every holding.
+    const int span = int(std::clamp(std::trunc(numberOf(txtHeld)), -1e9, 1e9));
     // Qt's calendar arithmetic moves a day the target month lacks to its last day.
+    QDate day = now.date();
     if (optHeld[0]->isChecked())
-        return now.addDays(-span);
-    if (optHeld[1]->isChecked())
-        return now.addMonths(-span);
-    return now.addYears(-span);
+        day = day.addDays(-qint64(span));
+    else if (optHeld[1]->isChecked())
+        day = day.addMonths(-span);
+    else
+        day = day.addYears(-span);
+    day = std::clamp(day, QDate(100, 1, 1), QDate(9999, 12, 31));
+    return QDateTime(day, now.time(), now.timeZone());
 }
 
 CompositeCriteria frmQVH::compositeCriteria() const
