@@ -8,6 +8,7 @@
 #include "foundation/DbError.h"
 #include "foundation/DecimalNumber.h"
 #include "foundation/FieldFormat.h"
+#include "foundation/TypedEntries.h"
 #include "foundation/ui/ChoiceControls.h"
 #include "trading/PortfolioCodes.h"
 #include "trading/PortfolioLookups.h"
@@ -364,6 +365,24 @@ void frmQVH::continuePage()
             AppMsgBox(text, vbExclamation, QStringLiteral("Missing Field"));
             field->field()->setFocus();
         };
+        // What cannot be held is refused by its field's name: a price past
+        // the largest read as 0 and the page then sold every holding.
+        TypedEntries typed;
+        const std::pair<controls::vText*, QString> entries[] = {{txtPrice, QStringLiteral("Unit Price")},
+                                                                {txtCommission, QStringLiteral("Unit Commission")},
+                                                                {txtLotSize, QStringLiteral("Lot Size")},
+                                                                {txtPercentage, QStringLiteral("Percentage")}};
+        for (const auto& [field, name] : entries) {
+            const QString text = field->field()->text();
+            if (field == txtPrice || field == txtCommission)
+                typed.price(name, text);
+            else
+                typed.number(name, text);
+            if (typed.refusal()) {
+                refuse(typed.refusal()->text, field);
+                return;
+            }
+        }
         if (numberOf(txtPrice) <= 0) {
             refuse(QStringLiteral("Invalid price."), txtPrice);
             return;
