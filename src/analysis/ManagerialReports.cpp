@@ -4,6 +4,7 @@
 #include "analysis/ExpirationAlerts.h"
 #include "analysis/MasterTransactions.h"
 #include "foundation/AppMsgBox.h"
+#include "foundation/TypedEntries.h"
 #include "positions/GetPortData.h"
 #include "reports/model/ReportDef.h"
 #include "reports/render/EngineRecordColumns.h"
@@ -26,7 +27,14 @@ bool gatherBlockTrading(reports::ReportGathering& g, const BlockTradeAsk& ask)
         return true;
     const QHash<qint32, Currency> cash = cashAtEnd(*engine, g.db, g.visibility);
     reports::EngineRecordColumns records(g.db, *engine, g.maps);
-    AssignBlockTradingData(run, *engine, cash, g.data, records);
+    try {
+        AssignBlockTradingData(run, *engine, cash, g.data, records);
+    } catch (const AmountOutOfRange&) {
+        // A target share far past the account's value: said in words that
+        // name the figure, and no row of a trade worked out in part.
+        g.data.Clear();
+        AppMsgBox(amountTooLargeText(QStringLiteral("Cash Needed")), vbOKOnly);
+    }
     return true;
 }
 

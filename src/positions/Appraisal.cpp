@@ -299,6 +299,12 @@ std::vector<Currency> GetPortData::selectedAccountValues() const
     values.reserve(m_accounts.size());
     for (const Account& a : m_accounts)
         values.push_back(a.market_val);
+    // The cash a what-if trade spent or brought in is the account's too, as
+    // it is the cash position's: else its rows' percentages of the account
+    // added up to more (or less) than the whole.
+    for (const Transaction& entry : m_whatIfLots)
+        if (entry.nAcctIndex >= 0 && size_t(entry.nAcctIndex) < values.size())
+            values[size_t(entry.nAcctIndex)] += whatIfCashChange(entry);
     const QSet<qint32> selected = selectedIds(m_reportRows);
     Transaction copy;
     for (qint32 i = 0; i < lotCount(); ++i) {

@@ -488,7 +488,8 @@ public:
     const QList<qint32>& reportRows() const { return m_reportRows; }
     qint32 reportRowCount() const { return qint32(m_reportRows.size()); }
     bool aggregatedCurrent() const { return m_aggregatedCurrent; }
-    /// Each loaded account's cash plus the market values of its selected lots.
+    /// Each loaded account's cash, moved by its what-if trades, plus the
+    /// market values of its selected lots.
     std::vector<Currency> selectedAccountValues() const;
 
     // --- Appraisal and tax-lot rows --------------------------------------
@@ -769,6 +770,8 @@ private:
     /// What working lot `i` has left for a what-if close: its quantity less
     /// the what-if closes naming it that it does not show yet.
     double whatIfQuantityLeft(qint32 i) const;
+    /// How much a what-if entry moves its account's cash.
+    Currency whatIfCashChange(const trading::Transaction& entry) const;
     /// Moves the cash position by a what-if entry's cash effect.
     void applyWhatIfCash(const trading::Transaction& entry);
     /// Makes sure the product of `id` is loaded (reloading the products

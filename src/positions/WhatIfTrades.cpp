@@ -167,23 +167,29 @@ bool GetPortData::loadWhatIfProduct(qint32 id)
     return productIndex(id) >= 0;
 }
 
+Currency GetPortData::whatIfCashChange(const Transaction& entry) const
+{
+    switch (whatIfCashOf(TransType(entry.nTypeOfTrans))) {
+    case WhatIfCash::In:
+        return trading::netValueOf(entry, trading::AmountOptions::listing(), baseTypeOf(entry));
+    case WhatIfCash::Out:
+        return -trading::netValueOf(entry, trading::AmountOptions::listing(), baseTypeOf(entry));
+    case WhatIfCash::FeesOnly:
+        break;
+    }
+    return -(entry.fCommissions + entry.fMiscFees);
+}
+
 void GetPortData::applyWhatIfCash(const Transaction& entry)
 {
     if (!m_cashDebt)
         return;
     Transaction& cash = (*m_cashDebt)[0];
     const auto type = TransType(entry.nTypeOfTrans);
-    switch (whatIfCashOf(type)) {
-    case WhatIfCash::In:
-        cash.fMarketVal += trading::netValueOf(entry, trading::AmountOptions::listing(), baseTypeOf(entry));
-        break;
-    case WhatIfCash::Out:
-        cash.fMarketVal -= trading::netValueOf(entry, trading::AmountOptions::listing(), baseTypeOf(entry));
-        break;
-    case WhatIfCash::FeesOnly:
-        cash.fMarketVal -= entry.fCommissions + entry.fMiscFees;
-        break;
-    }
+    cash.fMarketVal += whatIfCashChange(entry);
+    // Cash costs what it is worth, as the set-up built it: a basis left at
+    // the cash before the trade showed a cost the position no longer has.
+    cash.fBasisCost = cash.fMarketVal;
     if (type == TransType::FundsIn || type == TransType::FundsOut)
         cash.bWhatIfFlag = true;
     cash.fDispQuant = cash.fMarketVal.toDouble();

@@ -21,6 +21,7 @@
 #include "foundation/Session.h"
 #include "foundation/SqlDialect.h"
 #include "performance/BalanceSave.h"
+#include "positions/PortfolioCalc.h"
 #include "planner/AutoStore.h"
 #include "projects/LibraryStore.h"
 #include "records/AccountValuesBatch.h"
@@ -518,7 +519,10 @@ void Builder::products()
                      callable ? QVariant(maturity.addYears(-2).startOfDay()) : QVariant(),
                      callable ? QVariant::fromValue(Currency::fromUnits(101)) : QVariant(),
                      bond ? QVariant::fromValue(Currency::fromRaw((400 + 25 * qint64(m_rng.bounded(10))) * 100)) : QVariant(),
-                     bond ? 2 : 4, p.type == SecurityType::Option ? 100 : 0, QVariant::fromValue(p.prices.back()),
+                     // Bonds pay their coupons twice a year (their interest is posted so); the
+                     // code is the payment frequency's, not the payments a year (2 is "Weekly").
+                     int(bond ? positions::PaymentFrequency::SemiAnnual : positions::PaymentFrequency::Quarterly),
+                     p.type == SecurityType::Option ? 100 : 0, QVariant::fromValue(p.prices.back()),
                      monthEndOf(m_months - 1).startOfDay(), p.splitMonth >= 0, 1.0});
         if (p.type == SecurityType::MoneyMarket)
             m_moneyFund = p.id;

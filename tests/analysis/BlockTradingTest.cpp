@@ -5,6 +5,7 @@
 
 #include "analysis/BlockTrading.h"
 #include "analysis/ManagerialReports.h"
+#include "foundation/TypedEntries.h"
 #include "support/ScriptedMessages.h"
 
 #include <gtest/gtest.h>
@@ -185,6 +186,20 @@ TEST_P(BlockTradingTest, APastEndWithoutMonthEndHistoryWorksTheCashOut)
     asked = criteria(xyz, "50", "0", 1, false, 10);
     // 4,900 of XYZ and 5,100 of cash on 30 June: 20 shares of 100 target, 80 to sell.
     EXPECT_EQ(rows({account}, QDate(2024, 6, 30)), QStringList{"PAST|10000.00|100|-80|-4000.00|9100.00"});
+}
+
+TEST_P(BlockTradingTest, ATradeLargerThanTheOfficeCanHoldIsToldByItsFigure)
+{
+    if (IsSkipped() || HasFatalFailure())
+        return;
+    const qint32 rich = accountWithCash("RICH", "900000000000000");
+    buy(rich, xyz, QDate(2024, 1, 5), 1);
+    asked = criteria(xyz, "49", "0", 1, false, 1000); // ten times the account: 9,000,000,000,000,000 to spend
+    ScriptedMessages messages;
+    bool ran = false;
+    EXPECT_TRUE(rows({rich}, QDate::currentDate(), &ran).isEmpty()) << "no row of a trade worked out in part";
+    EXPECT_TRUE(ran);
+    EXPECT_EQ(messages.texts(), QStringList{amountTooLargeText(QStringLiteral("Cash Needed"))});
 }
 
 TEST_P(BlockTradingTest, CancelledCriteriaEndTheReportAndNoProductAsksNothing)

@@ -16,6 +16,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTabWidget>
+#include <QApplication>
 #include <QTest>
 #include <QTreeWidget>
 
@@ -108,6 +109,10 @@ TEST_F(CalculatorsDialogTest, OpensOnTheLedger)
     EXPECT_EQ(dialog->txtRORPercentOnMargin->displayText(), "50");
     EXPECT_TRUE(dialog->chkCGBeginning->isChecked());
     EXPECT_FALSE(dialog->chkNPVPaymentatBeginning->isChecked());
+    // What is typed at once goes into the product of the ledger.
+    ASSERT_EQ(QApplication::focusWidget(), dialog->txtBSProduct);
+    QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("IBM"));
+    EXPECT_EQ(dialog->txtBSProduct->text(), "IBM");
 
     showTab(dialog.get(), frmCalculators::NpvTab);
     EXPECT_TRUE(dialog->cmdCalculate->isVisible());

@@ -163,14 +163,20 @@ TEST_P(ManagerialCriteriaDialogTest, BlockTradingChecksItsFieldsBeforeContinuing
         const char* price;
         const char* lotSize;
         bool product;
-        const char* message;
+        QString message;
     };
     const Case cases[] = {
-        {"a price of 0", "0", "100", true, "Invalid price."},
-        {"an empty price", "", "100", true, "Invalid price."},
-        {"an empty lot size", "10", "", true, "Invalid lot size."},
-        {"no product", "10", "100", false, "You must specify a product symbol before continuing."},
-        {"everything given", "10.25", "100", true, ""},
+        {"a price of 0", "0", "100", true, QStringLiteral("Invalid price.")},
+        {"an empty price", "", "100", true, QStringLiteral("Invalid price.")},
+        {"an empty lot size", "10", "", true, QStringLiteral("Invalid lot size.")},
+        {"no product", "10", "100", false, QStringLiteral("You must specify a product symbol before continuing.")},
+        {"a price larger than the office holds", "99999999999999999", "100", true,
+         QStringLiteral("\"Unit Price\" is larger than the office can hold: the largest price is ")
+             + largestPriceText() + u'.'},
+        {"a lot size larger than the office holds", "10", "99999999999999999999", true,
+         QStringLiteral("\"Lot Size\" is larger than the office can hold: the largest is ") + largestAmountText()
+             + u'.'},
+        {"everything given", "10.25", "100", true, QString()},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -187,8 +193,8 @@ TEST_P(ManagerialCriteriaDialogTest, BlockTradingChecksItsFieldsBeforeContinuing
             click(d->txtSymbol->cmdSelect());
         }
         click(d->cmdContinue);
-        if (*c.message) {
-            EXPECT_EQ(messages.texts(), QStringList{QString::fromLatin1(c.message)});
+        if (!c.message.isEmpty()) {
+            EXPECT_EQ(messages.texts(), QStringList{c.message});
             EXPECT_EQ(messages.titles(), QStringList{QStringLiteral("Missing Field")});
             EXPECT_TRUE(d->isVisible());
             // Cancel after a refused Continue still reports a cancelled dialog.
@@ -307,6 +313,9 @@ TEST_P(ManagerialCriteriaDialogTest, HoldingsCountBackFromNow)
         {"ten days", 0, "10", QDateTime(QDate(2024, 3, 21), QTime(10, 30))},
         {"two years", 2, "2", QDateTime(QDate(2022, 3, 31), QTime(10, 30))},
         {"an empty span", 2, "", now},
+        {"more years than the calendar holds", 2, "99999999", QDateTime(QDate(100, 1, 1), QTime(10, 30))},
+        {"more days than the calendar holds", 0, "999999999999", QDateTime(QDate(100, 1, 1), QTime(10, 30))},
+        {"more months than the calendar holds", 1, "99999999", QDateTime(QDate(100, 1, 1), QTime(10, 30))},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -453,6 +453,52 @@ TEST_P(AppraisalTest, RowsCashAndDebtLastAndTheHeldBeforeText)
     }
 }
 
+TEST_P(AppraisalTest, WhatIfTradesMoveTheirAccountsValueAndTheCashCost)
+{
+    const qint32 stock = addProduct("STOCK", SecurityType::CommonStock, trading::AssetClass::Equity, "10");
+    trade(account, stock, TransType::Purchase, QDate(2024, 1, 2), 10, "8");
+    trade(otherAccount, stock, TransType::Purchase, QDate(2024, 1, 2), 5, "9");
+    ASSERT_NO_FATAL_FAILURE(setUpEngine({account, otherAccount}, QDate::currentDate()));
+    ASSERT_TRUE(engine->LoadTransactions(LotRequest::Positions, {}, true));
+    const auto whatIf = [&](qint32 acct, TransType type, double quantity, const char* price) {
+        Transaction t;
+        t.lAcctID = acct;
+        t.lProdID = stock;
+        t.nTypeOfTrans = int(type);
+        t.TransDate = t.sCarryDate = QDateTime(QDate(2024, 6, 3), QTime(0, 0));
+        t.fBuySellQuant = quantity;
+        t.fUnitPrice = t.fCarryPrice = appraisalPrice(price);
+        t.fOrigMortFactor = t.fCurrMortFactor = 1;
+        ASSERT_TRUE(engine->vAddWhatIf(t));
+    };
+    whatIf(account, TransType::Purchase, 5, "12"); // 60.00 out of the first account's cash
+    whatIf(otherAccount, TransType::Sale, 2, "11"); // 22.00 into the other's
+    ASSERT_GT(engine->nFirstAppraisal(AppraisalType::AllOpening, false, false), 0);
+
+    RptContainer rc;
+    addColumns(rc);
+    RecordedColumns records(*engine);
+    ASSERT_TRUE(engine->AssignTaxLotData(rc, records, {.includeCash = true, .aggregate = true}));
+    const QList<Row> rows = rowsOf(rc);
+    ASSERT_FALSE(rows.isEmpty());
+    // Each account: its cash after its what-if trades plus its positions at 10.
+    const QHash<qint32, QString> expected{{account, appraisalMoney("1090").toString()},      // 940 + 150
+                                          {otherAccount, appraisalMoney("102").toString()}}; // 72 + 30
+    QStringList shown;
+    rc.MoveFirst();
+    for (const Row& row : rows) {
+        if (row.symbol == "STOCK")
+            EXPECT_EQ(moneyText(rc.Cols(QStringLiteral("accounts.market_val"))), expected.value(row.account))
+                << "account " << row.account;
+        shown << row.symbol;
+        rc.MoveNext();
+    }
+    ASSERT_TRUE(shown.contains("Cash")) << shown.join(u',').toStdString();
+    const Row& cash = rows[qsizetype(shown.indexOf("Cash"))];
+    EXPECT_EQ(cash.value, appraisalMoney("1012").toString()) << "1050 - 60 + 22";
+    EXPECT_EQ(cash.cost, cash.value) << "cash costs what it is worth";
+}
+
 TEST_P(AppraisalTest, NoSelectionLeavesTheTableAlone)
 {
     trade(account, addProduct("STOCK", SecurityType::CommonStock, trading::AssetClass::Equity), TransType::Purchase,

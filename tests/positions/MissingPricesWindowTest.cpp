@@ -2,13 +2,15 @@
 #include "positions/ui/MissingPricesCommand.h"
 #include "positions/ui/frmMIA_Prices.h"
 
+#include "controls/ui/vText.h"
 #include "foundation/DBase.h"
+#include "foundation/DateText.h"
 #include "foundation/Visibility.h"
 #include "support/DbFixture.h"
 #include "support/ModalDialogs.h"
 #include "support/ScriptedMessages.h"
 
-#include <QDateEdit>
+#include <QLineEdit>
 #include <QDialogButtonBox>
 #include <QLabel>
 #include <QPushButton>
@@ -103,7 +105,7 @@ TEST_P(MissingPricesTest, CommandShowsTheList)
     QList<qint32> ids;
     QString title;
     whenModal<MonthEndPriceDateDialog>([&](MonthEndPriceDateDialog* ask) {
-        ask->txtDate->setDate(CheckedDay);
+        ask->txtDate->setText(atMidnight(CheckedDay));
         whenModal<frmMIA_Prices>([&](frmMIA_Prices* window) {
             title = window->windowTitle();
             for (int i = 0; i < window->List1->topLevelItemCount(); ++i) {
@@ -123,13 +125,45 @@ TEST_P(MissingPricesTest, CommandShowsTheList)
 
     // Nothing missing: a message says so and the list does not appear.
     whenModal<MonthEndPriceDateDialog>([&](MonthEndPriceDateDialog* ask) {
-        ask->txtDate->setDate(QDate(2023, 12, 31));
+        ask->txtDate->setText(atMidnight(QDate(2023, 12, 31)));
         QTest::mouseClick(ask->buttons->button(QDialogButtonBox::Ok), Qt::LeftButton);
     });
     checkMonthEndPrices(db(), Visibility::everyone(), nullptr);
     ASSERT_EQ(messages.texts().size(), 1);
     EXPECT_TRUE(messages.texts().front().startsWith(QStringLiteral("No price is missing on")))
         << messages.texts().front().toStdString();
+}
+
+TEST_P(MissingPricesTest, TheDayIsTheOneTypedOverTheDateShown)
+{
+    ScriptedMessages messages;
+    QString shownFirst;
+    QDate asked;
+    bool stayedOpen = false;
+    whenModal<MonthEndPriceDateDialog>([&](MonthEndPriceDateDialog* ask) {
+        QLineEdit* typed = ask->txtDate->field();
+        shownFirst = typed->text();
+        QPushButton* ok = ask->buttons->button(QDialogButtonBox::Ok);
+        // Emptied: OK says so and the dialog stays for a date.
+        typed->setFocus();
+        QTest::keyClick(typed, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClick(typed, Qt::Key_Delete);
+        QTest::mouseClick(ok, Qt::LeftButton);
+        stayedOpen = ask->isVisible();
+        // A whole date typed over the one shown is the day asked.
+        typed->setFocus();
+        QTest::keyClick(typed, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(typed, FormatShortDate(QDate(2024, 2, 15)));
+        QTest::mouseClick(ok, Qt::LeftButton);
+        asked = ask->date();
+    });
+    checkMonthEndPrices(db(), Visibility::everyone(), nullptr);
+    EXPECT_EQ(shownFirst, FormatShortDate(QDate(QDate::currentDate().year(), QDate::currentDate().month(), 1).addDays(-1)));
+    EXPECT_TRUE(stayedOpen);
+    EXPECT_EQ(asked, QDate(2024, 2, 15));
+    ASSERT_EQ(messages.texts().size(), 2) << messages.texts().join(u'|').toStdString();
+    EXPECT_EQ(messages.texts()[0], QStringLiteral("The date is not valid."));
+    EXPECT_EQ(messages.texts()[1], QStringLiteral("No price is missing on %1.").arg(FormatShortDate(QDate(2024, 2, 15))));
 }
 
 TEST(MissingPricesWindow, EmptyListIsNotShown)

@@ -560,12 +560,14 @@ QList<FactoryCheck> performanceChecks()
                                    "capital and return, the cumulative return and the primary index's, with a chart "
                                    "of the cumulative return");
     monthly.sortFields = {QStringLiteral("perfmonthlyirr.end_date")};
-    monthly.columns = {column("perfmonthlyirr.end_date", 1000, "Month End"),
+    // The month end as wide as "30 Sep 2025" in the C locale's form; the
+    // cumulative return gives the room (its figures are a few digits).
+    monthly.columns = {column("perfmonthlyirr.end_date", 1100, "Month End"),
                        column("perfmonthlyirr.period_value", 1300, "Ending Value"),
                        total("perfmonthlyirr.period_profit", "Profit", 1200),
                        column("perfmonthlyirr.avg_capital", 1500, "Average Capital"),
                        column("perfmonthlyirr.period_irr", 1000, "Period IRR"),
-                       column("perfmonthlyirr.cum_twr", 1600, "Cumulative TWR"),
+                       column("perfmonthlyirr.cum_twr", 1500, "Cumulative TWR"),
                        column("perfmonthlyirr.compindex_irr", 1000, "Index IRR"),
                        column("perfmonthlyirr.compindex_twr", 1000, "Index TWR")};
     monthly.chart = LayoutChart{.kind = ReportChartKind::Line, .field = QStringLiteral("perfmonthlyirr.cum_twr"),

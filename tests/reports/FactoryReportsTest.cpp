@@ -6,6 +6,8 @@
 #include "reports/model/FactoryReports.h"
 #include "reports/model/ReportError.h"
 #include "reports/model/ui/frmReportRestore.h"
+#include "reports/render/TextMeasure.h"
+#include "foundation/DateText.h"
 #include "support/ScriptedMessages.h"
 #include "support/WidgetFixture.h"
 
@@ -180,3 +182,39 @@ TEST_P(FactoryReportsTest, RestoreDialogCopiesTheSelectedReports)
 }
 
 TAVRELL_BOTH_ENGINES(FactoryReportsTest);
+
+namespace {
+
+// The month ends of the monthly return report print on one line in every
+// month, also in the day-month-name form of the C locale ("30 Sep 2025"):
+// its column wrapped them under the next row's date.
+TEST(FactoryReportColumns, TheMonthEndOfTheMonthlyReturnFitsOneLine)
+{
+    const FactoryReportSet& set = factoryReportSet();
+    const auto at = std::find_if(set.files.cbegin(), set.files.cend(), [](const QString& path) {
+        return path.endsWith(QStringLiteral("/performance-monthly-irr.report"));
+    });
+    ASSERT_NE(at, set.files.cend());
+    const ReportDefinition& report = set.reports[int(at - set.files.cbegin())];
+    const auto control = std::find_if(report.controls.cbegin(), report.controls.cend(), [](const ReportControl& c) {
+        return c.Data == QLatin1String("perfmonthlyirr.end_date");
+    });
+    ASSERT_NE(control, report.controls.cend());
+    ReportFont font;
+    font.name = control->FontName;
+    font.size = control->FontSize;
+    TextMeasure measure;
+    const QLocale saved;
+    for (const QLocale& locale : {QLocale::c(), QLocale(QLocale::English, QLocale::UnitedStates)}) {
+        QLocale::setDefault(locale);
+        for (int month = 1; month <= 12; ++month) {
+            const QDate end = QDate(2025, month, 1).addMonths(1).addDays(-1);
+            const QString shown = FormatShortDate(end);
+            EXPECT_EQ(measure.wrappedHeight(shown, font, control->Width), measure.wrappedHeight(shown, font, 100000))
+                << shown.toStdString() << " wraps in " << control->Width << " twips";
+        }
+    }
+    QLocale::setDefault(saved);
+}
+
+} // namespace

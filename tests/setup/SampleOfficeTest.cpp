@@ -6,6 +6,7 @@
 #include "foundation/RecSet.h"
 #include "foundation/Schema.h"
 #include "foundation/SqlDialect.h"
+#include "positions/PortfolioCalc.h"
 #include "support/DbFixture.h"
 #include "trading/CashOfTrade.h"
 #include "trading/LotReplay.h"
@@ -222,6 +223,13 @@ TEST_P(SampleOfficeTest, IsARealisticOffice)
         EXPECT_EQ(many.scalar(QString::fromLatin1(sameSymbol)).toInt(), 0);
         EXPECT_GE(many.scalar(QStringLiteral("SELECT COUNT(*) FROM products")).toInt(), shape.products + 1);
     }
+    // The bonds' coupons come twice a year, as their interest is posted, and
+    // the income projection and the bond arithmetic count them so: a
+    // frequency of "Weekly" spread each coupon over every month.
+    EXPECT_GT(count("SELECT COUNT(*) FROM products WHERE dividend > 0"), 0);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM products WHERE dividend > 0 AND div_freq <> ?",
+                    {int(positions::PaymentFrequency::SemiAnnual)}),
+              0);
     // A workgroup's and a room's member count is its links'.
     db().readRows(QStringLiteral("SELECT u.Name, u.Num, (SELECT COUNT(*) FROM extaccess x WHERE x.userid = u.id) "
                                  "FROM users u WHERE u.type <> 0"),

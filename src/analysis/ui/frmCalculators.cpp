@@ -218,6 +218,9 @@ frmCalculators::frmCalculators(const OptionsStore& options, QWidget* parent)
     chooseBondType();
     txtRORPercentOnMargin->setText(50);
     showTab(BuySellTab);
+    // Typing at once fills the ledger's product, as after each entry added:
+    // the tab bar took the focus and swallowed what was typed.
+    txtBSProduct->setFocus();
 }
 
 frmCalculators::~frmCalculators() = default;

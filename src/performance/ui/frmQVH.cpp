@@ -8,9 +8,13 @@
 #include "foundation/DbError.h"
 #include "foundation/DecimalNumber.h"
 #include "foundation/FieldFormat.h"
+#include "foundation/TypedEntries.h"
 #include "foundation/ui/ChoiceControls.h"
 #include "trading/PortfolioCodes.h"
 #include "trading/PortfolioLookups.h"
+
+#include <algorithm>
+#include <cmath>
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -24,6 +28,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTabWidget>
+#include <QTimeZone>
 #include <QVBoxLayout>
 
 namespace tavrell::performance {
@@ -360,6 +365,24 @@ void frmQVH::continuePage()
             AppMsgBox(text, vbExclamation, QStringLiteral("Missing Field"));
             field->field()->setFocus();
         };
+        // What cannot be held is refused by its field's name: a price past
+        // the largest read as 0 and the page then sold every holding.
+        TypedEntries typed;
+        const std::pair<controls::vText*, QString> entries[] = {{txtPrice, QStringLiteral("Unit Price")},
+                                                                {txtCommission, QStringLiteral("Unit Commission")},
+                                                                {txtLotSize, QStringLiteral("Lot Size")},
+                                                                {txtPercentage, QStringLiteral("Percentage")}};
+        for (const auto& [field, name] : entries) {
+            const QString text = field->field()->text();
+            if (field == txtPrice || field == txtCommission)
+                typed.price(name, text);
+            else
+                typed.number(name, text);
+            if (typed.refusal()) {
+                refuse(typed.refusal()->text, field);
+                return;
+            }
+        }
         if (numberOf(txtPrice) <= 0) {
             refuse(QStringLiteral("Invalid price."), txtPrice);
             return;
@@ -451,13 +474,20 @@ QDateTime frmQVH::GetHoldingsDate() const
     if (optHoldings[1]->isChecked())
         return txtAcquired->text().toDateTime();
     const QDateTime now = m_now.isValid() ? m_now : QDateTime::currentDateTime();
-    const int span = int(numberOf(txtHeld));
+    // Counted on the calendar and held to the years a date field takes: the
+    // moment's own arithmetic wrapped a span of millions of years round to a
+    // day far in the future, which listed every holding.
+    const int span = int(std::clamp(std::trunc(numberOf(txtHeld)), -1e9, 1e9));
     // Qt's calendar arithmetic moves a day the target month lacks to its last day.
+    QDate day = now.date();
     if (optHeld[0]->isChecked())
-        return now.addDays(-span);
-    if (optHeld[1]->isChecked())
-        return now.addMonths(-span);
-    return now.addYears(-span);
+        day = day.addDays(-qint64(span));
+    else if (optHeld[1]->isChecked())
+        day = day.addMonths(-span);
+    else
+        day = day.addYears(-span);
+    day = std::clamp(day, QDate(100, 1, 1), QDate(9999, 12, 31));
+    return QDateTime(day, now.time(), now.timeZone());
 }
 
 CompositeCriteria frmQVH::compositeCriteria() const

@@ -5,8 +5,8 @@
 #include "foundation/DbError.h"
 #include "positions/MissingPriceCheck.h"
 #include "positions/ui/frmMIA_Prices.h"
+#include "controls/ui/vText.h"
 
-#include <QDateEdit>
 #include <QDialogButtonBox>
 #include <QFormLayout>
 #include <QGuiApplication>
@@ -18,12 +18,13 @@ MonthEndPriceDateDialog::MonthEndPriceDateDialog(const QDate& today, QWidget* pa
     : QDialog(parent)
 {
     setWindowTitle(QStringLiteral("Missing Month End Prices"));
-    txtDate = new QDateEdit(this);
-    txtDate->setCalendarPopup(true);
-    txtDate->setDisplayFormat(ShortDatePattern());
-    txtDate->setDate(QDate(today.year(), today.month(), 1).addDays(-1));
+    // The program's date field: a spin-section editor kept the day it showed
+    // when a whole date was typed over it ("15 Oct 2026" became 30 Oct).
+    txtDate = new controls::vText(this);
+    txtDate->setTexttype(FieldType::Date);
+    txtDate->setText(QDateTime(QDate(today.year(), today.month(), 1).addDays(-1), QTime(0, 0)));
     buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
-    connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
+    connect(buttons, &QDialogButtonBox::accepted, this, &MonthEndPriceDateDialog::acceptDate);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
     auto* form = new QFormLayout;
     form->addRow(QStringLiteral("Prices of:"), txtDate);
@@ -34,7 +35,17 @@ MonthEndPriceDateDialog::MonthEndPriceDateDialog(const QDate& today, QWidget* pa
 
 QDate MonthEndPriceDateDialog::date() const
 {
-    return txtDate->date();
+    return txtDate->text().toDateTime().date();
+}
+
+void MonthEndPriceDateDialog::acceptDate()
+{
+    if (!date().isValid()) {
+        AppMsgBox(QStringLiteral("The date is not valid."), vbOKOnly);
+        txtDate->setFocus();
+        return;
+    }
+    accept();
 }
 
 void checkMonthEndPrices(DBase& db, const Visibility& visibility, QWidget* parent)

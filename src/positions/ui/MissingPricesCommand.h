@@ -3,7 +3,6 @@
 #include <QDate>
 #include <QDialog>
 
-class QDateEdit;
 class QDialogButtonBox;
 
 namespace tavrell {
@@ -11,18 +10,26 @@ class DBase;
 class Visibility;
 }
 
+namespace tavrell::controls {
+class vText;
+}
+
 namespace tavrell::positions {
 
 /// Asks the month end whose prices to check: a date, the last day of the
-/// previous month to start with.
+/// previous month to start with, typed as every date field of the program
+/// takes it; OK without a date says so and keeps the dialog open.
 class MonthEndPriceDateDialog : public QDialog {
     Q_OBJECT
 public:
     explicit MonthEndPriceDateDialog(const QDate& today, QWidget* parent = nullptr);
     QDate date() const;
 
-    QDateEdit* txtDate;
+    controls::vText* txtDate;
     QDialogButtonBox* buttons;
+
+private:
+    void acceptDate();
 };
 
 /// The Tools command "Missing Month End Prices": asks a date, lists the
