@@ -154,6 +154,36 @@ TEST_P(FactoryReportSetTest, ANewerSetAddsOnlyToTheFactoryCopies)
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM reportsdef WHERE Name = 'Extra'")), 0);
 }
 
+TEST_P(FactoryReportSetTest, ANewerSetRenewsTheFactoryCopiesOfReportsItLaysOutAnew)
+{
+    ASSERT_EQ(writeFactoryReports(db(), first), 3);
+    addReport(QStringLiteral("Kept copy"), ReportGroupKind::Contact, 0, 0, QStringLiteral("reportsdef"));
+    const qint32 usersAccounts = count(QStringLiteral("SELECT id FROM reports WHERE Name = 'Accounts'"));
+    const ReportDefinition before = stored(usersAccounts);
+
+    FactoryReportSet second = first;
+    second.version = 2;
+    ReportDefinition& accounts = second.reports[2];
+    accounts.Description = QStringLiteral("Each account apart");
+    ReportControl number = accounts.controls.back();
+    number.Data = QStringLiteral("accounts.accnum");
+    number.DataDesc = QStringLiteral("Account Number");
+    number.RelLeft = 4200;
+    accounts.controls << number;
+    EXPECT_EQ(writeFactoryReports(db(), second), 0) << "no report added";
+
+    EXPECT_TRUE(stored(usersAccounts) == before) << "the users' report stays as it was";
+    EXPECT_EQ(names(QStringLiteral("reportsdef")), (QStringList{"Accounts", "Directory", "History", "Kept copy"}));
+    const qint32 factory = count(QStringLiteral("SELECT id FROM reportsdef WHERE Name = 'Accounts'"));
+    ReportDefinition shipped = accounts;
+    shipped.isDefault = false;
+    EXPECT_TRUE(stored(RestoreFactoryReport(db(), factory, ReportRights::of(m_session.rights))) == shipped)
+        << "Restore Reports offers the new layout";
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM rptcntlsdef WHERE RptID NOT IN (SELECT id FROM reportsdef)")), 0);
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM rptcntlsdef")), 3 * (5 + 1 + 2) + 1);
+    EXPECT_EQ(count(QStringLiteral("SELECT reportset FROM sysinfo")), 2);
+}
+
 TEST_P(FactoryReportSetTest, AnOfficeWithReportsOfItsOwnGetsTheFactoryCopiesOnly)
 {
     addReport(QStringLiteral("Made before the set"), ReportGroupKind::Contact, 0);

@@ -952,14 +952,18 @@ QList<FactoryCheck> factoryChecks()
 
     LayoutRequest balances = layout(ReportGroupKind::Account, 17, "Balance History",
                                     "The month-end values of each account and the flows of each month, totalled");
-    balances.groupFields = {QStringLiteral("accounts.accnum")};
+    // An account's whole and each of its classes apart: the classes are parts of the whole.
+    balances.groupFields = {QStringLiteral("accounts.accnum"), QStringLiteral("balance.bal_type")};
     balances.sortFields = {QStringLiteral("balance.end_date")};
-    balances.columns = {column("balance.end_date", 0, "Month End"), column("balance.market_val", 0, "Market Value"),
+    balances.totalCaptions = {QString(), QStringLiteral("Total")};
+    balances.innermostTotalsOnly = true;
+    balances.columns = {column("balance.end_date", 0, "Month End"), column("balance.bal_type", 0, "Type"),
+                        column("balance.market_val", 0, "Market Value"),
                         column("balance.cash_balance"), total("balance.Contributions", "Contributions"),
                         total("balance.Withdrawals", "Withdrawals"), total("balance.Fees", "Fees"),
                         total("balance.monthly_interest", "Interest"), total("balance.monthly_dividend", "Dividends")};
     checks.append({"account/balance-history.report", CheckItems::Accounts,
-                   {"P-1", "1/31/2024", "$12,500.00", "$1,000.00", "$3,500.00", "P-2", "S-1", "S-2", "Grand Total", "$5,050.00"}, balances});
+                   {"P-1", "1/31/2024", "$12,500.00", "$1,000.00", "$3,500.00", "P-2", "S-1", "S-2"}, balances});
 
     // Products.
     LayoutRequest products = layout(ReportGroupKind::Product, 14, "Product List",

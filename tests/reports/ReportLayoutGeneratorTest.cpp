@@ -6,6 +6,8 @@
 #include "reports/model/ReportFieldMaps.h"
 #include "reports/model/ReportLayoutGenerator.h"
 
+#include <QMap>
+#include <algorithm>
 #include <gtest/gtest.h>
 
 using namespace tavrell;
@@ -373,4 +375,38 @@ TEST_F(ReportLayoutGeneratorTest, SharesOfAnOuterGroupAndChartsWithinAGroup)
         r.chart = c.chart;
         EXPECT_THROW(GenerateReportLayout(r, maps), ReportError) << c.name;
     }
+}
+
+// Lines that are parts of one another (an account's whole and its asset
+// classes): the totals stand in the innermost group's footer alone.
+TEST_F(ReportLayoutGeneratorTest, TotalsOfTheInnermostGroupAlone)
+{
+    LayoutRequest r;
+    r.group = ReportGroupKind::Account;
+    r.type = ReportKind{17};
+    r.title = QStringLiteral("Month ends");
+    r.groupFields = {QStringLiteral("accounts.accnum"), QStringLiteral("balance.bal_type")};
+    r.columns = {{.field = QStringLiteral("balance.end_date")},
+                 {.field = QStringLiteral("balance.Contributions"), .total = true},
+                 {.field = QStringLiteral("balance.Fees"), .total = true, .groupsOnly = true}};
+    r.innermostTotalsOnly = true;
+    const ReportDefinition d = GenerateReportLayout(r, maps);
+    QMap<QString, QStringList> summaries;
+    for (const ReportControl& c : d.controls)
+        if (c.ControlType == ReportControlKind::Summary)
+            summaries[d.sections.value(c.ContainerIndex).Name] << c.Data;
+    EXPECT_EQ(summaries, (QMap<QString, QStringList>{
+                             {QStringLiteral("GroupFooter2"),
+                              {QStringLiteral("SUM({balance.Contributions},{balance.bal_type})"),
+                               QStringLiteral("SUM({balance.Fees},{balance.bal_type})")}}}));
+    for (const char* bare : {"GroupFooter1", "ReportFooter"}) {
+        const ReportSection& s = d.sections.value(d.sectionIndex(QString::fromLatin1(bare)));
+        EXPECT_LE(s.Height, 120) << bare << " is as low as a footer without totals";
+        EXPECT_TRUE(std::none_of(d.controls.cbegin(), d.controls.cend(),
+                                 [&](const ReportControl& c) { return c.ContainerIndex == s.Number; }))
+            << bare;
+    }
+
+    r.groupFields.clear();
+    EXPECT_THROW(GenerateReportLayout(r, maps), ReportError) << "a report without groups has no innermost group";
 }

@@ -2,7 +2,12 @@
 // sources and uses of cash, on the light set-up, with the dates they write back.
 #include "ReportRunFixture.h"
 
+#include "reports/model/FactoryReports.h"
+#include "reports/render/EngineSection.h"
+#include "reports/render/ReportPaginator.h"
 #include "support/ScriptedMessages.h"
+
+#include <map>
 
 #include <gtest/gtest.h>
 
@@ -34,8 +39,76 @@ protected:
                      {account, end.startOfDay(), balType, QVariant::fromValue(*Currency::parse(QString::fromLatin1(cash))),
                       QVariant::fromValue(*Currency::parse(QString::fromLatin1(market)))});
     }
+    /// The lines the pages print below their headings, each line's texts left to right.
+    static QStringList printedLines(const std::vector<ReportPage>& pages)
+    {
+        QStringList lines;
+        for (const ReportPage& page : pages) {
+            std::map<std::pair<int, int>, std::map<int, QString>> byLine;
+            for (const PageItem& item : page.items)
+                if (item.kind == PageItemKind::Text && !item.text.trimmed().isEmpty()
+                    && item.section != Section::ReportHeader && item.section != Section::PageHeader
+                    && item.section != Section::PageFooter)
+                    byLine[{item.box.top() - item.box.top() % 120, item.section}][item.box.left()] = item.text.trimmed();
+            for (const auto& [at, texts] : byLine) {
+                QStringList line;
+                for (const auto& [left, text] : texts)
+                    line << text;
+                lines << line.join(u'|');
+            }
+        }
+        return lines;
+    }
+    void addMonthEnd(qint32 account, const QDate& end, int balType, const char* market, const char* cash,
+                     const char* contributions, const char* fees)
+    {
+        const auto money = [](const char* text) { return QVariant::fromValue(*Currency::parse(QString::fromLatin1(text))); };
+        db().Execute("INSERT INTO balance (accid, end_date, bal_type, market_val, cash_balance, Contributions, Withdrawals, "
+                     "Fees, interest_paid, dividends_paid) VALUES (?, ?, ?, ?, ?, ?, 0, ?, 0, 0)",
+                     {account, end.startOfDay(), balType, money(market), money(cash), money(contributions), money(fees)});
+    }
 };
 TAVRELL_BOTH_ENGINES(ReportRunHistoryTest);
+
+// A month-end save stores the whole account and each of its asset classes:
+// the factory Balance History shows each kind apart and totals no class into
+// the whole it is part of.
+TEST_P(ReportRunHistoryTest, FactoryBalanceHistoryTotalsEachKindApart)
+{
+    addMonthEnd(accountPat, QDate(2023, 12, 31), 0, "180000", "2000", "175000", "0");
+    addMonthEnd(accountPat, QDate(2023, 12, 31), 1, "7266", "0", "7266", "0");
+    addMonthEnd(accountPat, QDate(2023, 12, 31), 5, "0", "2000", "175000", "0");
+    addMonthEnd(accountPat, QDate(2024, 1, 31), 0, "181500", "1500", "0", "120");
+    addMonthEnd(accountPat, QDate(2024, 1, 31), 5, "0", "1500", "0", "120");
+    addMonthEnd(accountSam, QDate(2024, 1, 31), 0, "5000", "100", "900", "0");
+    writeFactoryReports(db(), factoryReportSet());
+    const qint32 id = db().scalar(QStringLiteral("SELECT id FROM reports WHERE Name = 'Balance History' AND RptGroup = ?"),
+                                  {code(ReportGroupKind::Account)})
+                          .toInt();
+    ASSERT_GT(id, 0);
+    auto def = std::make_unique<ReportDef>(db());
+    def->Load(*db().OpenRecordset(QStringLiteral("SELECT * FROM reports WHERE id = ?"), {id}));
+    definitions.push_back(std::move(def));
+
+    ScriptedMessages messages;
+    ReportRun run(services());
+    ASSERT_TRUE(run.Start(code(ReportGroupKind::Account), id, parameters({accountPat})));
+    ReportPaginator paginator(*run.ARReport());
+    paginator.setShowErrors(false);
+    ASSERT_TRUE(paginator.runToEnd()) << paginator.errorText().toStdString();
+    EXPECT_TRUE(messages.texts().isEmpty()) << messages.texts().join(u'|').toStdString();
+    EXPECT_EQ(printedLines(paginator.pages()),
+              (QStringList{QStringLiteral("P-1"), QStringLiteral("0.00"),
+                           QStringLiteral("12/31/2023|0.00|$180,000.00|$2,000.00|$175,000.00|$0.00|$0.00|$0.00|$0.00"),
+                           QStringLiteral("1/31/2024|0.00|$181,500.00|$1,500.00|$0.00|$0.00|$120.00|$0.00|$0.00"),
+                           QStringLiteral("Total|$175,000.00|$0.00|$120.00|$0.00|$0.00"), QStringLiteral("1.00"),
+                           QStringLiteral("12/31/2023|1.00|$7,266.00|$0.00|$7,266.00|$0.00|$0.00|$0.00|$0.00"),
+                           QStringLiteral("Total|$7,266.00|$0.00|$0.00|$0.00|$0.00"), QStringLiteral("5.00"),
+                           QStringLiteral("12/31/2023|5.00|$0.00|$2,000.00|$175,000.00|$0.00|$0.00|$0.00|$0.00"),
+                           QStringLiteral("1/31/2024|5.00|$0.00|$1,500.00|$0.00|$0.00|$120.00|$0.00|$0.00"),
+                           QStringLiteral("Total|$175,000.00|$0.00|$120.00|$0.00|$0.00")}));
+    run.End();
+}
 
 TEST_P(ReportRunHistoryTest, AssetsUnderManagementShowsTheEndDateAlone)
 {

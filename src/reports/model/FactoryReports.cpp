@@ -260,10 +260,18 @@ int writeFactoryReports(DBase& db, const FactoryReportSet& set)
     if (held >= set.version)
         return 0;
     DBase::Transaction tx(db);
+    QSet<QString> shipped;
+    for (const ReportDefinition& d : set.reports)
+        shipped.insert(reportKey(d.RptGroup, d.Name));
     QSet<QString> copies;
-    db.readRows(QStringLiteral("SELECT RptGroup, Name FROM reportsdef"), {}, [&](QSqlQuery& q) {
-        while (q.next())
-            copies.insert(reportKey(ReportGroupKind{q.value(0).toInt()}, q.value(1).toString()));
+    QVariantList renewed;  // the factory copies of the set's reports, which an older set may have laid out otherwise
+    db.readRows(QStringLiteral("SELECT id, RptGroup, Name FROM reportsdef"), {}, [&](QSqlQuery& q) {
+        while (q.next()) {
+            const QString key = reportKey(ReportGroupKind{q.value(1).toInt()}, q.value(2).toString());
+            copies.insert(key);
+            if (shipped.contains(key))
+                renewed << q.value(0);
+        }
     });
     const bool noReports = copies.isEmpty() && !db.scalar(QStringLiteral("SELECT 1 FROM reports")).isValid();
     QList<const ReportDefinition*> missing;
@@ -274,7 +282,15 @@ int writeFactoryReports(DBase& db, const FactoryReportSet& set)
         const QList<qint64> ids = writeDefinitions(db, QStringLiteral("reports"), QStringLiteral("rptcntls"), missing);
         writeDefaults(db, missing, ids);
     }
-    writeDefinitions(db, QStringLiteral("reportsdef"), QStringLiteral("rptcntlsdef"), missing);
+    if (!renewed.isEmpty()) {
+        const QString marks = QStringList(renewed.size(), QStringLiteral("?")).join(u',');
+        db.Execute(QStringLiteral("DELETE FROM rptcntlsdef WHERE RptID IN (%1)").arg(marks), renewed);
+        db.Execute(QStringLiteral("DELETE FROM reportsdef WHERE id IN (%1)").arg(marks), renewed);
+    }
+    // Restore Reports offers the set as this program ships it; the office's
+    // own copies of other reports stay.
+    writeDefinitions(db, QStringLiteral("reportsdef"), QStringLiteral("rptcntlsdef"),
+                     renewed.isEmpty() ? missing : everyReport(set));
     db.Execute(QStringLiteral("UPDATE sysinfo SET reportset = ?"), {set.version});
     tx.commit();
     return int(missing.size());

@@ -55,8 +55,10 @@ FactoryReportSet readFactoryReportSet(const QString& folder);
 /// and in the factory copies `reportsdef`/`rptcntlsdef`, each group's
 /// defaults marked as the office's (the shared "Reports" options). An
 /// office whose copies come from an older set gets the reports it lacks
-/// (by group and title) among its factory copies only: the reports its
-/// users work with are never touched. Either way the office then keeps the
+/// (by group and title) among its factory copies, and its factory copies of
+/// the set's reports replaced by the set's (a release that lays a report out
+/// anew), its other factory copies kept: the reports its users work with are
+/// never touched. Either way the office then keeps the
 /// set's version (`sysinfo.reportset`); an office at that version or a later
 /// one costs one read. Everything lands in one transaction, through the bulk
 /// insert. Returns the number of factory reports added. Throws DbError and

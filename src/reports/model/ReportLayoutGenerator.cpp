@@ -170,6 +170,9 @@ void checkRequest(const LayoutRequest& request)
         throw ReportError(QStringLiteral("The report \"%1\" sorts by more than three fields.").arg(request.title));
     if (request.columns.isEmpty())
         throw ReportError(QStringLiteral("The report \"%1\" has no columns.").arg(request.title));
+    if (request.innermostTotalsOnly && request.groupFields.isEmpty())
+        throw ReportError(QStringLiteral("The report \"%1\" totals its innermost group alone and has no group.")
+                              .arg(request.title));
 
     if (request.textSize < 6 || request.textSize > 14)
         throw ReportError(QStringLiteral("The report \"%1\" asks for %2-point text; a list report prints 6 to 14 points.")
@@ -196,6 +199,11 @@ private:
     int reportFooter() const { return detail() + groupCount() + 1; }
     int pageFooter() const { return reportFooter() + 1; }
     int footerOf(int level) const { return detail() + groupCount() - level; }  // level 0 outermost
+    /// Whether the footer of group `level` shows totals or shares.
+    bool totalsAt(int level) const
+    {
+        return m_footers && (!m_request.innermostTotalsOnly || level == groupCount() - 1);
+    }
     /// The caption, rules and sums of one footer; `level` -1 for the grand totals.
     void addTotals(int sectionIndex, const QString& caption, int level);
     /// The column a chart draws, by its field; the end when the report has none that serves.
@@ -523,13 +531,13 @@ void LayoutBuilder::addTotals(int sectionIndex, const QString& caption, int leve
 void LayoutBuilder::addFooters()
 {
     for (int level = groupCount() - 1; level >= 0; --level)
-        if (m_footers)
+        if (totalsAt(level))
             addTotals(footerOf(level),
                       !m_request.totalCaptions.value(level).isEmpty() ? m_request.totalCaptions.value(level)
                       : groupCount() > 1 ? QStringLiteral("Total ") + m_groups[level].description
                                          : QStringLiteral("Total"),
                       level);
-    if (m_anyTotal) {
+    if (m_anyTotal && !m_request.innermostTotalsOnly) {
         addTotals(reportFooter(), QStringLiteral("Grand Total"), -1);
         m_footerHeight = 400;
     }
@@ -670,7 +678,7 @@ void LayoutBuilder::addSections()
         heights << 360;
     heights << m_line + 20;
     for (int level = groupCount() - 1; level >= 0; --level)
-        heights << (footerOf(level) == m_chartFooter ? m_chartFooterHeight : (m_footers ? 420 : 120));
+        heights << (footerOf(level) == m_chartFooter ? m_chartFooterHeight : (totalsAt(level) ? 420 : 120));
     heights << std::max(m_footerHeight, qint32(10)) << 400;
     qint32 top = 0;
     for (int i = 0; i < heights.size(); ++i) {

@@ -76,6 +76,11 @@ struct LayoutRequest {
     /// the list) reads "Total", or "Total" and the group field's description
     /// when there are several groups.
     QStringList totalCaptions;
+    /// Totals in the innermost group's footer alone: the lines of the
+    /// groups around it, and of the report as a whole, are parts of one
+    /// another (an account's whole and its asset classes), which no total
+    /// may add up.
+    bool innermostTotalsOnly = false;
     QList<LayoutColumn> columns;
     std::optional<LayoutChart> chart;
     LayoutOrientation orientation = LayoutOrientation::Fitted;
