@@ -11,6 +11,7 @@
 #include "shell/ui/frmMain.h"
 #include "support/QtPrinters.h"
 #include "support/ScriptedMessages.h"
+#include "support/WidgetFixture.h"
 #include "trading/TradeBlotterFilter.h"
 #include "trading/TradeEditing.h"
 #include "trading/ui/TradingInstall.h"
@@ -329,6 +330,45 @@ TEST_P(TradeBlotterWindowTest, DisplayTradesByTheFilters)
     EXPECT_EQ(w->shownFilter().accountId, clientAcc);
 }
 
+TEST_P(TradeBlotterWindowTest, AStartAfterTheEndIsRefusedAndTheListStays)
+{
+    struct Case {
+        const char* name;
+        qint32 account;
+    };
+    const Case cases[] = {
+        {"one account", 1},
+        {"all accounts: refused before the question", 0},
+    };
+    for (const Case& c : cases) {
+        auto w = open();
+        w->txtAccount->setId(clientAcc);
+        display(*w);
+        ASSERT_EQ(shownIds(*w), (QList<int>{first, late})) << c.name;
+        w->txtAccount->setId(c.account ? clientAcc : 0);
+        ASSERT_TRUE(showActive(w.get())) << c.name;
+        w->txtStartDate->setText(blotterTime(2024, 12, 31));
+        w->txtEndDate->setText(blotterTime(2024, 12, 1));
+        w->cmdRun->setFocus();
+        messages.clear();
+        QTest::mouseClick(w->cmdRun, Qt::LeftButton);
+        EXPECT_EQ(messages.texts(), QStringList{"The start date is after the end date."}) << c.name;
+        EXPECT_EQ(shownIds(*w), (QList<int>{first, late})) << c.name;
+        EXPECT_EQ(w->windowTitle(), "Trade Blotter - 2 Trades") << c.name;
+        EXPECT_EQ(w->shownFilter().firstDay, QDate(2024, 12, 1)) << c.name;
+        EXPECT_TRUE(w->txtStartDate->isAncestorOf(QApplication::focusWidget())) << c.name;
+    }
+    // One day, the start and the end the same, is a period.
+    auto w = open();
+    w->txtAccount->setId(clientAcc);
+    w->txtStartDate->setText(blotterTime(2024, 12, 31));
+    w->txtEndDate->setText(blotterTime(2024, 12, 31));
+    messages.clear();
+    display(*w);
+    EXPECT_TRUE(messages.texts().isEmpty());
+    EXPECT_EQ(shownIds(*w), QList<int>{late});
+}
+
 TEST_P(TradeBlotterWindowTest, EditAndDeleteFollowTheSelection)
 {
     int edited = 0;
@@ -361,6 +401,7 @@ TEST_P(TradeBlotterWindowTest, EditAndDeleteFollowTheSelection)
     EXPECT_FALSE(w->cmdEdit->isEnabled());
 
     w->txtStartDate->setText(blotterTime(2025, 2, 1));
+    w->txtEndDate->setText(blotterTime(2025, 2, 28));
     display(*w);
     EXPECT_EQ(w->windowTitle(), "Trade Blotter - 0 Trades");
     EXPECT_FALSE(w->cmdEdit->isEnabled());
