@@ -319,6 +319,14 @@ bool DeleteTheTrade(DBase& db, RecSet& rs, const QDate& today, const CashDebtIds
                              vbYesNo | vbQuestion, QStringLiteral("Transaction Deleting"))
                    == vbYes;
         };
+        const auto refuseFundRow = [](const QString& text) {
+            AppMsgBox(text, vbOKOnly | vbExclamation, QStringLiteral("Transaction Deleting"));
+            return false;
+        };
+        // A trade's fund row goes with its trade alone: deleted by itself it
+        // would leave that trade's cash carried by nothing.
+        if (const auto refusal = fundRowDeleteRefusal(db, id))
+            return refuseFundRow(*refusal);
         // Asked before anything is locked.
         bool closesAgreed = false;
         if (isLotType(rows.front().nTypeOfTrans)
@@ -328,7 +336,8 @@ bool DeleteTheTrade(DBase& db, RecSet& rs, const QDate& today, const CashDebtIds
             closesAgreed = true;
         }
 
-        enum class Found { Deleted, Gone, NewCloses } found = Found::Deleted;
+        enum class Found { Deleted, Gone, NewCloses, FundRow } found = Found::Deleted;
+        std::optional<QString> fundRowRefusal;
         for (;;) {
             runRetryingBusy(db, [&] {
                 outcome = {};
@@ -344,6 +353,12 @@ bool DeleteTheTrade(DBase& db, RecSet& rs, const QDate& today, const CashDebtIds
                     readTransRows(db, QStringLiteral("SELECT * FROM trans WHERE id = ? AND acc_id = ?"), {id, acctId});
                 if (!account || now.empty()) {
                     found = Found::Gone;
+                    return;
+                }
+                // Linked since the user was asked (another workstation's linking pass).
+                fundRowRefusal = fundRowDeleteRefusal(db, id);
+                if (fundRowRefusal) {
+                    found = Found::FundRow;
                     return;
                 }
                 const Transaction& trade = now.front();
@@ -372,6 +387,8 @@ bool DeleteTheTrade(DBase& db, RecSet& rs, const QDate& today, const CashDebtIds
                 return false;
             closesAgreed = true;
         }
+        if (found == Found::FundRow)
+            return refuseFundRow(*fundRowRefusal);
         if (found == Found::Gone)
             return false;
     } catch (const detail::PostingStop& stop) {

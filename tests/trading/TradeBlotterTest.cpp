@@ -450,6 +450,74 @@ TEST_P(TradeBlotterWindowTest, DeletingNeedsTheRightToTheAccountsTrades)
     }
 }
 
+TEST_P(TradeBlotterWindowTest, AFundRowGoesOnlyWithTheTradeWhoseCashItCarries)
+{
+    const QString carried =
+        QStringLiteral("This 'Cash Fund' transaction carries the cash of a Purchase of STK on 12/2/2024 and is deleted "
+                       "with that trade.\n\nDelete the trade instead.");
+    const QString paidWith = QStringLiteral("Later trades were paid with units of this lot of the cash fund:\n"
+                                            "12/2/2024: 100.0000 units sold for a Purchase of STK\n\n"
+                                            "Delete or change those trades first.");
+    enum class Row { FundLot, Trade, FundSale };
+    struct Case {
+        const char* name;
+        Row deleted;
+        QString refusal; ///< empty: deleted
+        int rowsLeft;
+        const char* fundHolds;
+    };
+    const Case cases[] = {
+        {"the fund sale of a purchase, alone", Row::FundSale, carried, 3, "900"},
+        {"the fund lot that sale relieved", Row::FundLot, paidWith, 3, "900"},
+        {"the purchase takes its fund sale with it", Row::Trade, {}, 1, "1000"},
+    };
+    for (const Case& c : cases) {
+        const qint32 acct = office->account({.inFund = true});
+        ownAccount(db(), acct, 5, "Client");
+        const qint32 fundLot = office->fundLot(acct, 1000, blotterTime(2024, 12, 1));
+        ASSERT_EQ(office->post(PostingOffice::trade(acct, office->stock, TransType::Purchase, 10, "10",
+                                                    blotterTime(2024, 12, 2))),
+                  PostingResult::Done);
+        const qint32 purchase =
+            db().scalar("SELECT id FROM trans WHERE acc_id = ? AND prod_id = ?", {acct, office->stock}).toInt();
+        const qint32 fundSale =
+            db().scalar("SELECT id FROM trans WHERE acc_id = ? AND cashofid = ?", {acct, purchase}).toInt();
+        ASSERT_NE(fundSale, 0) << c.name;
+        const qint32 target = c.deleted == Row::FundLot ? fundLot : c.deleted == Row::Trade ? purchase : fundSale;
+
+        auto w = open();
+        w->txtAccount->setId(acct);
+        display(*w);
+        const QList<int> shown = shownIds(*w);
+        ASSERT_EQ(shown, (QList<int>{fundLot, purchase, fundSale})) << c.name;
+        clickRow(*w, int(shown.indexOf(target)));
+        messages.clear();
+        messages.answer(vbYes); // "Are you sure you want to delete the selected entry?"
+        messages.answer(vbYes); // and to deleting a lot's closes, were it asked
+        QTest::mouseClick(w->cmdDelete, Qt::LeftButton);
+
+        const QStringList texts = messages.texts();
+        if (c.refusal.isEmpty()) {
+            EXPECT_EQ(texts.size(), 1) << c.name << ": " << texts.join(u'|').toStdString();
+        } else {
+            ASSERT_EQ(texts.size(), 2) << c.name << ": " << texts.join(u'|').toStdString();
+            EXPECT_EQ(texts[1], c.refusal) << c.name;
+            EXPECT_EQ(messages.titles()[1], "Transaction Deleting") << c.name;
+        }
+        EXPECT_EQ(w->gridTrades->model()->dataRowCount(), c.rowsLeft) << c.name;
+        EXPECT_EQ(db().scalar("SELECT COUNT(*) FROM trans WHERE acc_id = ?", {acct}).toInt(), c.rowsLeft) << c.name;
+        // The fund holds what the account's trades left it, to the cent.
+        const Currency held = Currency::fromDouble(
+            db().scalar("SELECT SUM(qonhand) FROM trans WHERE acc_id = ? AND prod_id = ? AND typeoftrans = 0",
+                        {acct, office->fund})
+                .toDouble());
+        EXPECT_EQ(held, money(c.fundHolds)) << c.name << ": " << held.toString().toStdString();
+        EXPECT_EQ(db().scalar("SELECT COUNT(*) FROM trans WHERE cashofid = ?", {purchase}).toInt(),
+                  c.refusal.isEmpty() ? 0 : 1)
+            << c.name;
+    }
+}
+
 TEST_P(TradeBlotterWindowTest, TradesOfContactsTheUserMayNotSeeAreNotListed)
 {
     struct Case {
