@@ -6,8 +6,10 @@
 #include "controls/ui/LUText.h"
 #include "controls/ui/vText.h"
 #include "foundation/ui/FlexGrid.h"
+#include "support/WidgetFixture.h"
 
 #include <QGroupBox>
+#include <QHeaderView>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -100,6 +102,30 @@ TEST_P(PaymentDialogTest, TheTypeSetsTheMemoPaidWithAndThePanel)
     EXPECT_FALSE(r.frameDisbursement->isVisible());
     choose(r.cmbType, QStringLiteral("Payment to Receivables"));
     EXPECT_TRUE(r.frameDisbursement->isVisible());
+}
+
+TEST_P(PaymentDialogTest, EveryCaptionOfTheBillsShowsWholeAtTheDefaultSize)
+{
+    bill("1,250.00", "75.50", QDate(2026, 2, 1));
+    frmPayment& d = openDialog(false, 0, acc);
+    ASSERT_TRUE(showActive(&d));
+    FlexGrid& g = *d.Invoice1->grid();
+    ASSERT_EQ(g.TextMatrix(0, g.Cols() - 1), QStringLiteral("Interest Bal."));
+    const QHeaderView* header = g.horizontalHeader();
+    int shown = 0;
+    for (int c = 0; c < g.Cols(); ++c) {
+        if (header->isSectionHidden(c) || g.TextMatrix(0, c).isEmpty())
+            continue;
+        ++shown;
+        const std::string caption = g.TextMatrix(0, c).toStdString();
+        // As wide as the style needs for the caption, and all of it in view.
+        EXPECT_GE(header->sectionSize(c), header->sectionSizeHint(c)) << caption;
+        EXPECT_GE(header->sectionViewportPosition(c), 0) << caption;
+        EXPECT_LE(header->sectionViewportPosition(c) + header->sectionSize(c), header->viewport()->width()) << caption;
+    }
+    EXPECT_EQ(shown, 5);
+    // Nor is the grid cut by the window around it.
+    EXPECT_EQ(g.visibleRegion().boundingRect(), g.rect());
 }
 
 TEST_P(PaymentDialogTest, AnOpenedPaymentShowsItsStoredMemo)
