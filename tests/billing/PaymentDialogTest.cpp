@@ -111,21 +111,7 @@ TEST_P(PaymentDialogTest, EveryCaptionOfTheBillsShowsWholeAtTheDefaultSize)
     ASSERT_TRUE(showActive(&d));
     FlexGrid& g = *d.Invoice1->grid();
     ASSERT_EQ(g.TextMatrix(0, g.Cols() - 1), QStringLiteral("Interest Bal."));
-    const QHeaderView* header = g.horizontalHeader();
-    int shown = 0;
-    for (int c = 0; c < g.Cols(); ++c) {
-        if (header->isSectionHidden(c) || g.TextMatrix(0, c).isEmpty())
-            continue;
-        ++shown;
-        const std::string caption = g.TextMatrix(0, c).toStdString();
-        // As wide as the style needs for the caption, and all of it in view.
-        EXPECT_GE(header->sectionSize(c), header->sectionSizeHint(c)) << caption;
-        EXPECT_GE(header->sectionViewportPosition(c), 0) << caption;
-        EXPECT_LE(header->sectionViewportPosition(c) + header->sectionSize(c), header->viewport()->width()) << caption;
-    }
-    EXPECT_EQ(shown, 5);
-    // Nor is the grid cut by the window around it.
-    EXPECT_EQ(g.visibleRegion().boundingRect(), g.rect());
+    EXPECT_EQ(expectCaptionsWhole(g), 5);
 }
 
 TEST_P(PaymentDialogTest, AnOpenedPaymentShowsItsStoredMemo)
