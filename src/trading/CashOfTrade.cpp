@@ -192,6 +192,14 @@ QList<FundRow> fundRowsOf(DBase& db, const Transaction& trade, qint32 cashFundId
     return rows;
 }
 
+/// A trade as a message names it: "a Purchase of IBM", "an Interest Income of UST".
+QString tradeText(const QVariant& type, const QVariant& symbol)
+{
+    const QString name = transTypeName(TransType(type.toInt()));
+    const bool vowel = !name.isEmpty() && QStringLiteral("AEIOU").contains(name.front());
+    return QStringLiteral("%1 %2 of %3").arg(vowel ? QStringLiteral("an") : QStringLiteral("a"), name, symbol.toString());
+}
+
 /// A fund sale as the user knows it in a message: its date, its units and,
 /// when known, the trade whose cash it carries ("a Purchase of IBM").
 QString saleText(const QVariant& date, const QVariant& units, const QVariant& type, const QVariant& symbol)
@@ -200,7 +208,7 @@ QString saleText(const QVariant& date, const QVariant& units, const QVariant& ty
     QString sale =
         QStringLiteral("%1: %2 units sold").arg(FormatShortDate(day), QString::number(units.toDouble(), 'f', 4));
     if (!type.isNull())
-        sale += QStringLiteral(" for a %1 of %2").arg(transTypeName(TransType(type.toInt())), symbol.toString());
+        sale += QStringLiteral(" for ") + tradeText(type, symbol);
     return sale;
 }
 
@@ -280,10 +288,9 @@ std::optional<QString> fundRowDeleteRefusal(DBase& db, qint32 rowId)
                     }
                 });
     if (carries)
-        return QStringLiteral("This 'Cash Fund' transaction carries the cash of a %1 of %2 on %3 and is deleted with "
-                              "that trade.\n\nDelete the trade instead.")
-            .arg(transTypeName(TransType(carriedType.toInt())), carriedSymbol.toString(),
-                 FormatShortDate(SqlDialect::dateFromStorage(carried).date()));
+        return QStringLiteral("This 'Cash Fund' transaction carries the cash of %1 on %2 and is deleted with that "
+                              "trade.\n\nDelete the trade instead.")
+            .arg(tradeText(carriedType, carriedSymbol), FormatShortDate(SqlDialect::dateFromStorage(carried).date()));
     // A lot of the fund whose units later trades' fund sales took: deleting
     // it would delete those sales with it, and their trades' cash.
     if (!sales.isEmpty())

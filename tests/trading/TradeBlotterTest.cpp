@@ -455,41 +455,46 @@ TEST_P(TradeBlotterWindowTest, AFundRowGoesOnlyWithTheTradeWhoseCashItCarries)
     const QString carried =
         QStringLiteral("This 'Cash Fund' transaction carries the cash of a Purchase of STK on 12/2/2024 and is deleted "
                        "with that trade.\n\nDelete the trade instead.");
+    const QString carriedIncome =
+        QStringLiteral("This 'Cash Fund' transaction carries the cash of an Interest Income of STK on 12/2/2024 and is "
+                       "deleted with that trade.\n\nDelete the trade instead.");
     const QString paidWith = QStringLiteral("Later trades were paid with units of this lot of the cash fund:\n"
                                             "12/2/2024: 100.0000 units sold for a Purchase of STK\n\n"
                                             "Delete or change those trades first.");
-    enum class Row { FundLot, Trade, FundSale };
+    enum class Row { FundLot, Trade, FundRow };
     struct Case {
         const char* name;
+        TransType traded;
         Row deleted;
         QString refusal; ///< empty: deleted
         int rowsLeft;
         const char* fundHolds;
     };
     const Case cases[] = {
-        {"the fund sale of a purchase, alone", Row::FundSale, carried, 3, "900"},
-        {"the fund lot that sale relieved", Row::FundLot, paidWith, 3, "900"},
-        {"the purchase takes its fund sale with it", Row::Trade, {}, 1, "1000"},
+        {"the fund sale of a purchase, alone", TransType::Purchase, Row::FundRow, carried, 3, "900"},
+        {"the fund lot that sale relieved", TransType::Purchase, Row::FundLot, paidWith, 3, "900"},
+        {"the purchase takes its fund sale with it", TransType::Purchase, Row::Trade, {}, 1, "1000"},
+        {"the fund purchase of an income, alone", TransType::InterestIncome, Row::FundRow, carriedIncome, 3, "1100"},
     };
     for (const Case& c : cases) {
         const qint32 acct = office->account({.inFund = true});
         ownAccount(db(), acct, 5, "Client");
         const qint32 fundLot = office->fundLot(acct, 1000, blotterTime(2024, 12, 1));
-        ASSERT_EQ(office->post(PostingOffice::trade(acct, office->stock, TransType::Purchase, 10, "10",
+        ASSERT_EQ(office->post(PostingOffice::trade(acct, office->stock, c.traded, 10, "10",
                                                     blotterTime(2024, 12, 2))),
                   PostingResult::Done);
         const qint32 purchase =
             db().scalar("SELECT id FROM trans WHERE acc_id = ? AND prod_id = ?", {acct, office->stock}).toInt();
-        const qint32 fundSale =
+        const qint32 fundRow =
             db().scalar("SELECT id FROM trans WHERE acc_id = ? AND cashofid = ?", {acct, purchase}).toInt();
-        ASSERT_NE(fundSale, 0) << c.name;
-        const qint32 target = c.deleted == Row::FundLot ? fundLot : c.deleted == Row::Trade ? purchase : fundSale;
+        ASSERT_NE(fundRow, 0) << c.name;
+        const qint32 target = c.deleted == Row::FundLot ? fundLot : c.deleted == Row::Trade ? purchase : fundRow;
 
         auto w = open();
         w->txtAccount->setId(acct);
         display(*w);
         const QList<int> shown = shownIds(*w);
-        ASSERT_EQ(shown, (QList<int>{fundLot, purchase, fundSale})) << c.name;
+        ASSERT_EQ(shown, (QList<int>{fundLot, purchase, fundRow})) << c.name;
         clickRow(*w, int(shown.indexOf(target)));
         messages.clear();
         messages.answer(vbYes); // "Are you sure you want to delete the selected entry?"
