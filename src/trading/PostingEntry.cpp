@@ -32,14 +32,6 @@ PostingRefusal warning(const char* text, PostingField focus)
     return {QString::fromLatin1(text), vbOKOnly | vbExclamation, {}, focus};
 }
 
-/// A date before the first day a trade may carry, with that day in the short date form.
-PostingRefusal beforeFirstTradeDay(const char* text, PostingField focus)
-{
-    PostingRefusal refusal = warning(text, focus);
-    refusal.text = refusal.text.arg(FormatShortDate(firstTradeDay()));
-    return refusal;
-}
-
 QString noAccess(Right right)
 {
     RightsTable names;
@@ -158,7 +150,7 @@ std::optional<PostingRefusal> checkPostingEntries(const PostingEntries& e, const
     if (!e.date.value.isValid())
         return warning("You must enter a VALID date.", PostingField::Date);
     if (e.date.value.date() < firstTradeDay())
-        return beforeFirstTradeDay("Trades canNOT be posted with a date before %1.", PostingField::Date);
+        return PostingRefusal{beforeFirstTradeDayText(), vbOKOnly | vbExclamation, {}, PostingField::Date};
     if (shell::CompareDates(e.date.value, today.startOfDay()) == 1)
         return warning("Trades canNOT be posted with a date into the future.", PostingField::Date);
     if (accountShown && e.accountId == 0)
@@ -175,7 +167,8 @@ std::optional<PostingRefusal> checkPostingEntries(const PostingEntries& e, const
     if (layout.carry && (e.carryDate.empty || !e.carryDate.value.isValid()))
         return warning("You must enter a VALID carry date.", PostingField::CarryDate);
     if (layout.carry && e.carryDate.value.date() < firstTradeDay())
-        return beforeFirstTradeDay("The carry date canNOT be before %1.", PostingField::CarryDate);
+        return PostingRefusal{QStringLiteral("The carry date canNOT be before %1.").arg(FormatShortDate(firstTradeDay())),
+                              vbOKOnly | vbExclamation, {}, PostingField::CarryDate};
     if (layout.carry && shell::CompareDates(e.carryDate.value, e.date.value) == 1)
         return warning("The carry date must be 'before' or 'the same as' the transaction date.", PostingField::CarryDate);
     return std::nullopt;
