@@ -310,7 +310,9 @@ bool DeleteTheTrade(DBase& db, RecSet& rs, const QDate& today, const CashDebtIds
     try {
         const qint32 id = rs.Cols(QStringLiteral("id")).toInt();
         const std::vector<Transaction> rows = readTransRows(db, QStringLiteral("SELECT * FROM trans WHERE id = ?"), {id});
-        if (rows.empty() || !readPostingAccount(db, rows.front().lAcctID))
+        const std::optional<PostingAccount> asked =
+            rows.empty() ? std::nullopt : readPostingAccount(db, rows.front().lAcctID);
+        if (!asked)
             return false;
         const qint32 acctId = rows.front().lAcctID;
         const auto askAboutCloses = [] {
@@ -324,8 +326,13 @@ bool DeleteTheTrade(DBase& db, RecSet& rs, const QDate& today, const CashDebtIds
             return false;
         };
         // A trade's fund row goes with its trade alone: deleted by itself it
-        // would leave that trade's cash carried by nothing.
-        if (const auto refusal = fundRowDeleteRefusal(db, id))
+        // would leave that trade's cash carried by nothing. Only a row of the
+        // account's cash fund can be one (or a lot of it that one relieved).
+        const auto fundRowRefusalOf = [&](const Transaction& row, const PostingAccount& account) {
+            return row.lProdID == account.cashFund && !account.keepsFreeCash(ids) ? fundRowDeleteRefusal(db, id)
+                                                                                   : std::nullopt;
+        };
+        if (const auto refusal = fundRowRefusalOf(rows.front(), *asked))
             return refuseFundRow(*refusal);
         // Asked before anything is locked.
         bool closesAgreed = false;
@@ -355,8 +362,10 @@ bool DeleteTheTrade(DBase& db, RecSet& rs, const QDate& today, const CashDebtIds
                     found = Found::Gone;
                     return;
                 }
-                // Linked since the user was asked (another workstation's linking pass).
-                fundRowRefusal = fundRowDeleteRefusal(db, id);
+                // Again under the account's lock: since the user was asked,
+                // another workstation's trade may have been paid from this
+                // fund lot, or the older rows' linking pass may have run.
+                fundRowRefusal = fundRowRefusalOf(now.front(), *account);
                 if (fundRowRefusal) {
                     found = Found::FundRow;
                     return;
