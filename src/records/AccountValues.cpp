@@ -3,6 +3,7 @@
 #include "foundation/CodeLists.h"
 #include "foundation/DBase.h"
 #include "foundation/Visibility.h"
+#include "trading/PortfolioCodes.h"
 
 #include <QDateTime>
 #include <QHash>
@@ -12,8 +13,6 @@
 namespace tavrell::records {
 
 namespace {
-
-const QDate HistoryStart(1920, 1, 1);
 
 QString valuesUnchangedMessage()
 {
@@ -107,7 +106,7 @@ AccountValuesResult calculateValues(DBase& db, const ChoiceCache& choices, const
     positions::GetPortData engine(db, choices);
     positions::SetupRequest request;
     request.accounts = {accountId};
-    request.start = HistoryStart;
+    request.start = trading::firstTradeDay();
     request.end = today;
     request.userId = 0;
     request.visibility = visibility;

@@ -4,6 +4,7 @@
 #include "foundation/DbError.h"
 #include "performance/RowRewrites.h"
 #include "positions/GetPortData.h"
+#include "trading/PortfolioCodes.h"
 
 #include <QDateTime>
 #include <QSet>
@@ -13,10 +14,6 @@
 namespace tavrell::records {
 
 namespace {
-
-// The same start as the account view's "Calculate": an account's trades
-// dated before its opening date still count, so both give one value.
-const QDate BatchHistoryStart(1920, 1, 1);
 
 /// Rows per savepoint: a failure costs one batch written again row by row.
 constexpr qsizetype AccountRowsPerBatch = 200;
@@ -121,7 +118,9 @@ std::optional<GroupValues> valueGroup(DBase& db, const ChoiceCache& choices, con
     positions::SetupRequest setUpRequest;
     for (const AccountToValue& account : group)
         setUpRequest.accounts.append(account.id);
-    setUpRequest.start = BatchHistoryStart;
+    // The same start as the account view's "Calculate": an account's trades
+    // dated before its opening date still count, so both give one value.
+    setUpRequest.start = trading::firstTradeDay();
     setUpRequest.end = request.today;
     setUpRequest.userId = 0;
     setUpRequest.visibility = request.visibility;

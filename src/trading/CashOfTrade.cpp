@@ -192,6 +192,26 @@ QList<FundRow> fundRowsOf(DBase& db, const Transaction& trade, qint32 cashFundId
     return rows;
 }
 
+/// A trade as a message names it: "a Purchase of IBM", "an Interest Income of UST".
+QString tradeText(const QVariant& type, const QVariant& symbol)
+{
+    const QString name = transTypeName(TransType(type.toInt()));
+    const bool vowel = !name.isEmpty() && QStringLiteral("AEIOU").contains(name.front());
+    return QStringLiteral("%1 %2 of %3").arg(vowel ? QStringLiteral("an") : QStringLiteral("a"), name, symbol.toString());
+}
+
+/// A fund sale as the user knows it in a message: its date, its units and,
+/// when known, the trade whose cash it carries ("a Purchase of IBM").
+QString saleText(const QVariant& date, const QVariant& units, const QVariant& type, const QVariant& symbol)
+{
+    const QDate day = SqlDialect::dateFromStorage(date).date();
+    QString sale =
+        QStringLiteral("%1: %2 units sold").arg(FormatShortDate(day), QString::number(units.toDouble(), 'f', 4));
+    if (!type.isNull())
+        sale += QStringLiteral(" for ") + tradeText(type, symbol);
+    return sale;
+}
+
 /// The fund sales that relieved any of the fund lots `purchases`, each as
 /// the user knows it: its date, its units and the trade whose cash it carries.
 QStringList salesRelieving(DBase& db, const QList<qint32>& purchases)
@@ -204,15 +224,8 @@ QStringList salesRelieving(DBase& db, const QList<qint32>& purchases)
                                " WHERE s.buyid IN (%1) ORDER BY s.transdate, s.id")
                     .arg(placeholders(purchases.size())),
                 boundIds(purchases), [&sales](QSqlQuery& q) {
-                    while (q.next()) {
-                        const QDate day = SqlDialect::dateFromStorage(q.value(0)).date();
-                        QString sale = QStringLiteral("%1: %2 units sold")
-                                           .arg(FormatShortDate(day), QString::number(q.value(1).toDouble(), 'f', 4));
-                        if (!q.value(2).isNull())
-                            sale += QStringLiteral(" for a %1 of %2")
-                                        .arg(transTypeName(TransType(q.value(2).toInt())), q.value(3).toString());
-                        sales << sale;
-                    }
+                    while (q.next())
+                        sales << saleText(q.value(0), q.value(1), q.value(2), q.value(3));
                 });
     return sales;
 }
@@ -241,6 +254,50 @@ DeletedFundRows deleteCashFundRows(DBase& db, const Transaction& trade, qint32 c
                boundIds(deleted.ids));
     tx.commit();
     return deleted;
+}
+
+std::optional<QString> fundRowDeleteRefusal(DBase& db, qint32 rowId)
+{
+    // One read for both: the trade whose cash the row carries (kind 0), and
+    // the fund sales of trades that took units of the row as a lot (kind 1).
+    const QString linked = QString::fromLatin1(FundRowCondition);
+    bool carries = false;
+    QVariant carried;
+    QVariant carriedType;
+    QVariant carriedSymbol;
+    QStringList sales;
+    db.readRows(QStringLiteral("SELECT 0 AS kind, c.transdate, c.typeoftrans, p.symbol, f.bsquant, f.id FROM trans f"
+                               " JOIN trans c ON c.id = f.cashofid AND c.acc_id = f.acc_id"
+                               " LEFT JOIN products p ON p.id = c.prod_id WHERE f.id = ? AND f.%1"
+                               " UNION ALL"
+                               " SELECT 1 AS kind, s.transdate, c.typeoftrans, p.symbol, s.bsquant, s.id FROM trans s"
+                               " JOIN trans c ON c.id = s.cashofid AND c.acc_id = s.acc_id"
+                               " LEFT JOIN products p ON p.id = c.prod_id WHERE s.buyid = ? AND s.%1"
+                               " ORDER BY 1, 2, 6")
+                    .arg(linked),
+                {rowId, rowId}, [&](QSqlQuery& q) {
+                    while (q.next()) {
+                        if (q.value(0).toInt() == 0) {
+                            carries = true;
+                            carried = q.value(1);
+                            carriedType = q.value(2);
+                            carriedSymbol = q.value(3);
+                        } else {
+                            sales << saleText(q.value(1), q.value(4), q.value(2), q.value(3));
+                        }
+                    }
+                });
+    if (carries)
+        return QStringLiteral("This 'Cash Fund' transaction carries the cash of %1 on %2 and is deleted with that "
+                              "trade.\n\nDelete the trade instead.")
+            .arg(tradeText(carriedType, carriedSymbol), FormatShortDate(SqlDialect::dateFromStorage(carried).date()));
+    // A lot of the fund whose units later trades' fund sales took: deleting
+    // it would delete those sales with it, and their trades' cash.
+    if (!sales.isEmpty())
+        return QStringLiteral("Later trades were paid with units of this lot of the cash fund:\n%1\n\n"
+                              "Delete or change those trades first.")
+            .arg(sales.join(u'\n'));
+    return std::nullopt;
 }
 
 qint32 delete_cash_transaction(DBase& db, const Transaction& trade, qint32 cashFundId)

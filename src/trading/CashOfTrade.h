@@ -7,6 +7,8 @@
 #include <QList>
 #include <QStringList>
 
+#include <optional>
+
 namespace tavrell {
 class DBase;
 class RecSet;
@@ -74,6 +76,15 @@ struct FundPurchaseSold {
 /// transaction (a savepoint inside it). Throws FundPurchaseSold, or DbError
 /// when a statement is refused; nothing is deleted then.
 DeletedFundRows deleteCashFundRows(DBase& db, const Transaction& trade, qint32 cashFundId);
+
+/// Why the row `rowId` cannot be deleted by itself without leaving a
+/// trade's cash carried by nothing: it is the cash-fund row of a trade that
+/// still exists (linked by `cashofid`), which goes only with its trade; or
+/// it is a lot of the fund whose units the fund sales of such trades took
+/// (listed as FundPurchaseSold lists them). Nothing for any other row, also
+/// a fund row an older office kept unlinked or whose trade is gone.
+/// Throws DbError.
+std::optional<QString> fundRowDeleteRefusal(DBase& db, qint32 rowId);
 
 /// deleteCashFundRows for a caller without a transaction of its own: returns
 /// the id of the first deleted row, or 0 when there was none to delete or

@@ -101,6 +101,8 @@ QString distributionTermsProblem(const DistributionTerms& terms, const QDate& to
 {
     if (!terms.date.isValid())
         return QStringLiteral("The Distribution Date is not a date.");
+    if (terms.date < firstTradeDay())
+        return beforeFirstTradeDayText();
     if (terms.date > today)
         return QStringLiteral("The Distribution Date must precede today's date.");
     if (!(terms.rows[0].sharesPerShare > 0))

@@ -1,5 +1,6 @@
 #include "trading/PortfolioCodes.h"
 
+#include "foundation/DateText.h"
 #include "foundation/Vocabulary.h"
 
 #include <cstdlib>
@@ -34,6 +35,11 @@ const QStringList& transTypeNames()
         "Loan Interest", "Loan Principal",
     });
     return names;
+}
+
+QString beforeFirstTradeDayText()
+{
+    return QStringLiteral("Trades canNOT be posted with a date before %1.").arg(FormatShortDate(firstTradeDay()));
 }
 
 QString transTypeName(TransType type)

@@ -114,6 +114,14 @@ inline constexpr int AssetClassCount = 5;
 /// Risk categories 1 to 8, shown as the letters "A" to "H".
 inline constexpr int RiskCategoryCount = 8;
 
+/// The first day a trade may be dated: an account's values count its trades
+/// from this day on, so a trade dated before it would be posted and its
+/// cash moved but left out of them. Trades are posted up to today.
+inline QDate firstTradeDay() { return QDate(1920, 1, 1); }
+/// The refusal of a trade dated before it: "Trades canNOT be posted with a
+/// date before 1/1/1920.", the day in the short date form.
+QString beforeFirstTradeDayText();
+
 /// The name of a transaction type ("Purchase" ... "Loan Principal"); an
 /// empty text outside 0 to 46.
 QString transTypeName(TransType type);

@@ -1,6 +1,7 @@
 #include "trading/PostingEntry.h"
 
 #include "foundation/AppMsgBox.h"
+#include "foundation/DateText.h"
 #include "foundation/DBase.h"
 #include "foundation/Kinds.h"
 #include "foundation/Rights.h"
@@ -148,6 +149,8 @@ std::optional<PostingRefusal> checkPostingEntries(const PostingEntries& e, const
         return warning("You must enter a date.", PostingField::Date);
     if (!e.date.value.isValid())
         return warning("You must enter a VALID date.", PostingField::Date);
+    if (e.date.value.date() < firstTradeDay())
+        return PostingRefusal{beforeFirstTradeDayText(), vbOKOnly | vbExclamation, {}, PostingField::Date};
     if (shell::CompareDates(e.date.value, today.startOfDay()) == 1)
         return warning("Trades canNOT be posted with a date into the future.", PostingField::Date);
     if (accountShown && e.accountId == 0)
@@ -163,6 +166,9 @@ std::optional<PostingRefusal> checkPostingEntries(const PostingEntries& e, const
         return warning("Transactions can only be posted with positive values.", PostingField::None);
     if (layout.carry && (e.carryDate.empty || !e.carryDate.value.isValid()))
         return warning("You must enter a VALID carry date.", PostingField::CarryDate);
+    if (layout.carry && e.carryDate.value.date() < firstTradeDay())
+        return PostingRefusal{QStringLiteral("The carry date canNOT be before %1.").arg(FormatShortDate(firstTradeDay())),
+                              vbOKOnly | vbExclamation, {}, PostingField::CarryDate};
     if (layout.carry && shell::CompareDates(e.carryDate.value, e.date.value) == 1)
         return warning("The carry date must be 'before' or 'the same as' the transaction date.", PostingField::CarryDate);
     return std::nullopt;

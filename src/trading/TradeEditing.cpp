@@ -310,7 +310,9 @@ bool DeleteTheTrade(DBase& db, RecSet& rs, const QDate& today, const CashDebtIds
     try {
         const qint32 id = rs.Cols(QStringLiteral("id")).toInt();
         const std::vector<Transaction> rows = readTransRows(db, QStringLiteral("SELECT * FROM trans WHERE id = ?"), {id});
-        if (rows.empty() || !readPostingAccount(db, rows.front().lAcctID))
+        const std::optional<PostingAccount> asked =
+            rows.empty() ? std::nullopt : readPostingAccount(db, rows.front().lAcctID);
+        if (!asked)
             return false;
         const qint32 acctId = rows.front().lAcctID;
         const auto askAboutCloses = [] {
@@ -319,6 +321,19 @@ bool DeleteTheTrade(DBase& db, RecSet& rs, const QDate& today, const CashDebtIds
                              vbYesNo | vbQuestion, QStringLiteral("Transaction Deleting"))
                    == vbYes;
         };
+        const auto refuseFundRow = [](const QString& text) {
+            AppMsgBox(text, vbOKOnly | vbExclamation, QStringLiteral("Transaction Deleting"));
+            return false;
+        };
+        // A trade's fund row goes with its trade alone: deleted by itself it
+        // would leave that trade's cash carried by nothing. Only a row of the
+        // account's cash fund can be one (or a lot of it that one relieved).
+        const auto fundRowRefusalOf = [&](const Transaction& row, const PostingAccount& account) {
+            return row.lProdID == account.cashFund && !account.keepsFreeCash(ids) ? fundRowDeleteRefusal(db, id)
+                                                                                   : std::nullopt;
+        };
+        if (const auto refusal = fundRowRefusalOf(rows.front(), *asked))
+            return refuseFundRow(*refusal);
         // Asked before anything is locked.
         bool closesAgreed = false;
         if (isLotType(rows.front().nTypeOfTrans)
@@ -328,7 +343,8 @@ bool DeleteTheTrade(DBase& db, RecSet& rs, const QDate& today, const CashDebtIds
             closesAgreed = true;
         }
 
-        enum class Found { Deleted, Gone, NewCloses } found = Found::Deleted;
+        enum class Found { Deleted, Gone, NewCloses, FundRow } found = Found::Deleted;
+        std::optional<QString> fundRowRefusal;
         for (;;) {
             runRetryingBusy(db, [&] {
                 outcome = {};
@@ -344,6 +360,14 @@ bool DeleteTheTrade(DBase& db, RecSet& rs, const QDate& today, const CashDebtIds
                     readTransRows(db, QStringLiteral("SELECT * FROM trans WHERE id = ? AND acc_id = ?"), {id, acctId});
                 if (!account || now.empty()) {
                     found = Found::Gone;
+                    return;
+                }
+                // Again under the account's lock: since the user was asked,
+                // another workstation's trade may have been paid from this
+                // fund lot, or the older rows' linking pass may have run.
+                fundRowRefusal = fundRowRefusalOf(now.front(), *account);
+                if (fundRowRefusal) {
+                    found = Found::FundRow;
                     return;
                 }
                 const Transaction& trade = now.front();
@@ -372,6 +396,8 @@ bool DeleteTheTrade(DBase& db, RecSet& rs, const QDate& today, const CashDebtIds
                 return false;
             closesAgreed = true;
         }
+        if (found == Found::FundRow)
+            return refuseFundRow(*fundRowRefusal);
         if (found == Found::Gone)
             return false;
     } catch (const detail::PostingStop& stop) {

@@ -312,6 +312,22 @@ TEST_P(BillingViewTest, TheBalancesShownAreThoseOfTheAccountsRows)
     EXPECT_EQ(stored("title", acc).toString(), "After the bills");
 }
 
+TEST_P(BillingViewTest, TheBillsAndTheLedgerShowTheirCaptionsWhole)
+{
+    const int acc = account(5, "Owed");
+    invoiceRow(acc, InvoiceType::Invoice, money("150"));
+    fundsRow(acc, FundsType::Deposit, money("75"));
+    open(acc);
+    clickTab(BillingTab::Bills);
+    ASSERT_NE(view->Invoice1, nullptr);
+    QApplication::processEvents(); // the tab's page laid out, as it is before the user looks at it
+    EXPECT_EQ(expectCaptionsWhole(*view->Invoice1->grid()), 5);
+    clickTab(BillingTab::Ledger);
+    ASSERT_NE(view->Ledger1, nullptr);
+    QApplication::processEvents();
+    EXPECT_EQ(expectCaptionsWhole(*view->Ledger1->grid()), 6);
+}
+
 TEST_P(BillingViewTest, PendingChargesAreListedAndTotalledInTheHeader)
 {
     const int acc = account(5, "Work");

@@ -3,6 +3,7 @@
 #include "BillingTestData.h"
 #include "billing/ui/frmBillList.h"
 #include "controls/RecordResolver.h"
+#include "foundation/ui/FlexGrid.h"
 #include "support/QtPrinters.h"
 #include "support/ScriptedMessages.h"
 #include "support/ModalDialogs.h"
@@ -10,6 +11,7 @@
 #include <QAbstractButton>
 #include <QAbstractItemModelTester>
 #include <QComboBox>
+#include <QHeaderView>
 #include <QTest>
 #include <QTreeWidget>
 #include <memory>
@@ -131,5 +133,25 @@ protected:
 private:
     QLocale m_locale = QLocale();
 };
+
+/// Every caption of a shown billing grid as the user sees it: its column as
+/// wide as the style needs for it, all of it in the grid's view, and the
+/// grid not cut by the window around it. Returns how many were checked.
+inline int expectCaptionsWhole(const FlexGrid& g)
+{
+    const QHeaderView* header = g.horizontalHeader();
+    int shown = 0;
+    for (int c = 0; c < g.Cols(); ++c) {
+        if (header->isSectionHidden(c) || g.TextMatrix(0, c).isEmpty())
+            continue;
+        ++shown;
+        const std::string caption = g.TextMatrix(0, c).toStdString();
+        EXPECT_GE(header->sectionSize(c), header->sectionSizeHint(c)) << caption;
+        EXPECT_GE(header->sectionViewportPosition(c), 0) << caption;
+        EXPECT_LE(header->sectionViewportPosition(c) + header->sectionSize(c), header->viewport()->width()) << caption;
+    }
+    EXPECT_EQ(g.visibleRegion().boundingRect(), g.rect()) << g.objectName().toStdString();
+    return shown;
+}
 
 } // namespace tavrell::test

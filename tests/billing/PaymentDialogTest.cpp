@@ -6,8 +6,10 @@
 #include "controls/ui/LUText.h"
 #include "controls/ui/vText.h"
 #include "foundation/ui/FlexGrid.h"
+#include "support/WidgetFixture.h"
 
 #include <QGroupBox>
+#include <QHeaderView>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -100,6 +102,16 @@ TEST_P(PaymentDialogTest, TheTypeSetsTheMemoPaidWithAndThePanel)
     EXPECT_FALSE(r.frameDisbursement->isVisible());
     choose(r.cmbType, QStringLiteral("Payment to Receivables"));
     EXPECT_TRUE(r.frameDisbursement->isVisible());
+}
+
+TEST_P(PaymentDialogTest, EveryCaptionOfTheBillsShowsWholeAtTheDefaultSize)
+{
+    bill("1,250.00", "75.50", QDate(2026, 2, 1));
+    frmPayment& d = openDialog(false, 0, acc);
+    ASSERT_TRUE(showActive(&d));
+    FlexGrid& g = *d.Invoice1->grid();
+    ASSERT_EQ(g.TextMatrix(0, g.Cols() - 1), QStringLiteral("Interest Bal."));
+    EXPECT_EQ(expectCaptionsWhole(g), 5);
 }
 
 TEST_P(PaymentDialogTest, AnOpenedPaymentShowsItsStoredMemo)

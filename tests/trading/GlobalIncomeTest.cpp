@@ -1,3 +1,4 @@
+#include "foundation/DateText.h"
 #include "controls/ui/LUText.h"
 #include "controls/ui/vText.h"
 #include "support/ScriptedMessages.h"
@@ -6,6 +7,7 @@
 #include "trading/LotReplay.h"
 #include "trading/ui/GlobalIncomePostings.h"
 #include "trading/ui/frmGlobalPosts.h"
+#include "trading/ui/GlobalDistributionPosting.h"
 
 #include "GlobalPostingTestSupport.h"
 
@@ -214,6 +216,66 @@ TEST_P(GlobalIncomeTest, DatesOutOfOrderPostNothing)
             EXPECT_EQ(lastTransId(db()) > before, c.posts) << c.name << " tab " << tab;
         }
     }
+}
+
+TEST_P(GlobalIncomeTest, PostingsDatedBeforeTheFirstTradeDayPostNothing)
+{
+    // Holdings of an office whose older trades go back that far, so that a
+    // posting on such a day would find holders and write their rows.
+    const QDate longAgo(1700, 1, 4);
+    const QDate paid(1700, 7, 1);
+    const qint32 mortgage = office->product("GNMA");
+    setProduct(mortgage, MortgageType, "1");
+    const qint32 bond = office->product("B1700");
+    setProduct(bond, TreasuryType, "1", paid);
+    const qint32 spun = office->product("SPUN");
+    for (qint32 prod : {office->stock, mortgage, bond})
+        lot(accounts[0], prod, TransType::Purchase, 10, longAgo);
+    addDistributionPosting(postings);
+    struct Case {
+        const char* name;
+        GlobalPostTab tab;
+        std::function<void(frmGlobalPosts&)> fill;
+    };
+    const Case cases[] = {
+        {"a dividend", GlobalPostTab::Dividends,
+         [&](frmGlobalPosts& w) { fillIncome(w, 1, office->stock, "0.5", paid.addDays(-10), paid); }},
+        {"a new factor", GlobalPostTab::NewFactor,
+         [&](frmGlobalPosts& w) {
+             w.LUTProducts[4]->setId(mortgage);
+             w.vtxtNewFactor->setText(QStringLiteral("0.8"));
+             w.vtxtFactorDate->setText(paid.startOfDay());
+         }},
+        {"redemptions", GlobalPostTab::BondRedemption,
+         [&](frmGlobalPosts& w) {
+             w.vtxtStartDate->setText(paid.addDays(-10).startOfDay());
+             w.vtxtEndDate->setText(PostingToday.startOfDay());
+         }},
+        {"a distribution", GlobalPostTab::Distribution,
+         [&](frmGlobalPosts& w) {
+             w.LUTProducts[5]->setId(office->stock);
+             w.LUTResultProd[1]->setId(spun);
+             w.vtxtDistributionDate[4]->setText(paid.startOfDay());
+             QTest::keyClicks(w.vtxtNumOfShares[0]->field(), QStringLiteral("1"));
+             QTest::keyClicks(w.vtxtPrecentBasis[0]->field(), QStringLiteral("70"));
+             QTest::keyClicks(w.vtxtNumOfShares[1]->field(), QStringLiteral("3"));
+             QTest::keyClicks(w.vtxtPrecentBasis[1]->field(), QStringLiteral("30"));
+         }},
+    };
+    const QString refusal = QStringLiteral("Trades canNOT be posted with a date before %1.")
+                                .arg(FormatShortDate(QDate(1920, 1, 1)));
+    for (const Case& c : cases) {
+        const qint32 before = lastTransId(db());
+        auto w = open(c.tab);
+        c.fill(*w);
+        messages.clear();
+        start(*w);
+        const QStringList shown = messages.texts();
+        EXPECT_TRUE(shown.contains(refusal)) << c.name << ": " << shown.join(" | ").toStdString();
+        EXPECT_EQ(lastTransId(db()), before) << c.name;
+    }
+    EXPECT_DOUBLE_EQ(db().scalar("SELECT factor FROM products WHERE id = ?", {mortgage}).toDouble(), 1.0);
+    EXPECT_EQ(db().scalar("SELECT COUNT(*) FROM split").toInt(), 0);
 }
 
 TEST_P(GlobalIncomeTest, InterestByFrequencyAtTheProductsPrice)

@@ -2,6 +2,7 @@
 #include "controls/ui/LUText.h"
 #include "controls/ui/vText.h"
 #include "foundation/CodeLists.h"
+#include "foundation/DateText.h"
 #include "foundation/RecSet.h"
 #include "shell/RecordAccess.h"
 #include "foundation/Rights.h"
@@ -22,6 +23,7 @@
 
 #include "PostingTestSupport.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QFile>
 #include <QGroupBox>
@@ -474,6 +476,78 @@ TEST_P(PostingDialogTest, RefusedEntriesKeepTheDialogOpen)
         EXPECT_TRUE(dialog->bCanceled) << c.name;
         EXPECT_EQ(db().scalar("SELECT COUNT(*) FROM trans").toInt(), before) << c.name;
         dialog.reset();
+    }
+}
+
+TEST_P(PostingDialogTest, DatesBeforeTheFirstTradeDayAreRefusedInEveryMode)
+{
+    const QString first = FormatShortDate(QDate(1920, 1, 1));
+    const QString tradeDate = QStringLiteral("Trades canNOT be posted with a date before %1.").arg(first);
+    const QString carryDate = QStringLiteral("The carry date canNOT be before %1.").arg(first);
+    const qint32 stored = posted(acct, office->stock, TransType::Purchase, 10, "1", StockCode);
+    enum class Mode { New, Edit, WhatIf };
+    struct Case {
+        const char* name;
+        Mode mode;
+        QDate date;
+        QDate carry; ///< invalid: a purchase, no carry fields
+        QString message; ///< empty: accepted
+    };
+    const Case cases[] = {
+        {"a trade of 1700", Mode::New, QDate(1700, 7, 4), {}, tradeDate},
+        {"the day before the first", Mode::New, QDate(1919, 12, 31), {}, tradeDate},
+        {"an edit moved to 1700", Mode::Edit, QDate(1700, 7, 4), {}, tradeDate},
+        {"a what-if of 1700", Mode::WhatIf, QDate(1700, 7, 4), {}, tradeDate},
+        {"a delivery carried from 1700", Mode::New, QDate(2024, 1, 2), QDate(1700, 7, 4), carryDate},
+        {"the first day itself", Mode::New, QDate(1920, 1, 1), {}, {}},
+        {"a delivery carried from the first day", Mode::New, QDate(2024, 1, 2), QDate(1920, 1, 1), {}},
+    };
+    for (const Case& c : cases) {
+        switch (c.mode) {
+        case Mode::New: openNew(acct); break;
+        case Mode::Edit: openEdit(stored); break;
+        case Mode::WhatIf: {
+            dialog = std::make_unique<frmPosting>(db(), access, *choices);
+            Transaction one;
+            one.lAcctID = acct;
+            ASSERT_TRUE(dialog->loadWhatIf(one, frmPosting::WhatIf)) << c.name;
+            ASSERT_TRUE(showActive(dialog.get())) << c.name;
+            break;
+        }
+        }
+        if (c.mode != Mode::Edit) {
+            chooseProduct("STK");
+            if (c.carry.isValid())
+                chooseType(TransType::DeliverIn);
+            enter(dialog->txtQuantity, "1");
+            enter(dialog->txtPrice, "2");
+        }
+        enter(dialog->txtDate, FormatShortDate(c.date));
+        if (c.carry.isValid()) {
+            enter(dialog->txtCarryPrice, "2");
+            enter(dialog->txtCarryDate, FormatShortDate(c.carry));
+        }
+        const int before = db().scalar("SELECT COUNT(*) FROM trans").toInt();
+        messages.clear();
+        click(dialog->cmdPostandClose);
+        if (c.message.isEmpty()) {
+            EXPECT_TRUE(messages.texts().isEmpty()) << c.name << ": " << messages.texts().join('|').toStdString();
+            EXPECT_EQ(db().scalar("SELECT COUNT(*) FROM trans").toInt(), before + 1) << c.name;
+            const qint32 id = lastId(int(c.carry.isValid() ? TransType::DeliverIn : TransType::Purchase));
+            EXPECT_EQ(column(id, "transdate").toDateTime().date(), c.date) << c.name;
+            if (c.carry.isValid())
+                EXPECT_EQ(column(id, "carrydate").toDateTime().date(), c.carry) << c.name;
+        } else {
+            EXPECT_EQ(messages.texts(), QStringList{c.message}) << c.name;
+            EXPECT_TRUE(dialog->isVisible()) << c.name;
+            EXPECT_TRUE(dialog->bCanceled) << c.name;
+            controls::vText* focused = c.carry.isValid() ? dialog->txtCarryDate : dialog->txtDate;
+            EXPECT_EQ(QApplication::focusWidget(), focused->field()) << c.name;
+            EXPECT_EQ(db().scalar("SELECT COUNT(*) FROM trans").toInt(), before) << c.name;
+            EXPECT_EQ(column(stored, "transdate").toDateTime().date(), daysAgo(30).date()) << c.name;
+        }
+        dialog.reset();
+        rs.reset();
     }
 }
 

@@ -11,6 +11,7 @@
 #include "shell/ui/frmMain.h"
 #include "support/QtPrinters.h"
 #include "support/ScriptedMessages.h"
+#include "support/WidgetFixture.h"
 #include "trading/TradeBlotterFilter.h"
 #include "trading/TradeEditing.h"
 #include "trading/ui/TradingInstall.h"
@@ -329,6 +330,45 @@ TEST_P(TradeBlotterWindowTest, DisplayTradesByTheFilters)
     EXPECT_EQ(w->shownFilter().accountId, clientAcc);
 }
 
+TEST_P(TradeBlotterWindowTest, AStartAfterTheEndIsRefusedAndTheListStays)
+{
+    struct Case {
+        const char* name;
+        qint32 account;
+    };
+    const Case cases[] = {
+        {"one account", 1},
+        {"all accounts: refused before the question", 0},
+    };
+    for (const Case& c : cases) {
+        auto w = open();
+        w->txtAccount->setId(clientAcc);
+        display(*w);
+        ASSERT_EQ(shownIds(*w), (QList<int>{first, late})) << c.name;
+        w->txtAccount->setId(c.account ? clientAcc : 0);
+        ASSERT_TRUE(showActive(w.get())) << c.name;
+        w->txtStartDate->setText(blotterTime(2024, 12, 31));
+        w->txtEndDate->setText(blotterTime(2024, 12, 1));
+        w->cmdRun->setFocus();
+        messages.clear();
+        QTest::mouseClick(w->cmdRun, Qt::LeftButton);
+        EXPECT_EQ(messages.texts(), QStringList{"The start date is after the end date."}) << c.name;
+        EXPECT_EQ(shownIds(*w), (QList<int>{first, late})) << c.name;
+        EXPECT_EQ(w->windowTitle(), "Trade Blotter - 2 Trades") << c.name;
+        EXPECT_EQ(w->shownFilter().firstDay, QDate(2024, 12, 1)) << c.name;
+        EXPECT_TRUE(w->txtStartDate->isAncestorOf(QApplication::focusWidget())) << c.name;
+    }
+    // One day, the start and the end the same, is a period.
+    auto w = open();
+    w->txtAccount->setId(clientAcc);
+    w->txtStartDate->setText(blotterTime(2024, 12, 31));
+    w->txtEndDate->setText(blotterTime(2024, 12, 31));
+    messages.clear();
+    display(*w);
+    EXPECT_TRUE(messages.texts().isEmpty());
+    EXPECT_EQ(shownIds(*w), QList<int>{late});
+}
+
 TEST_P(TradeBlotterWindowTest, EditAndDeleteFollowTheSelection)
 {
     int edited = 0;
@@ -361,6 +401,7 @@ TEST_P(TradeBlotterWindowTest, EditAndDeleteFollowTheSelection)
     EXPECT_FALSE(w->cmdEdit->isEnabled());
 
     w->txtStartDate->setText(blotterTime(2025, 2, 1));
+    w->txtEndDate->setText(blotterTime(2025, 2, 28));
     display(*w);
     EXPECT_EQ(w->windowTitle(), "Trade Blotter - 0 Trades");
     EXPECT_FALSE(w->cmdEdit->isEnabled());
@@ -406,6 +447,79 @@ TEST_P(TradeBlotterWindowTest, DeletingNeedsTheRightToTheAccountsTrades)
         EXPECT_EQ(w->gridTrades->model()->dataRowCount(), c.left) << c.name;
         EXPECT_EQ(w->windowTitle().toStdString(), c.caption) << c.name;
         EXPECT_EQ(messages.texts().size(), c.otherTrades ? 1 : 2) << c.name << " " << messages.texts().join(" | ").toStdString();
+    }
+}
+
+TEST_P(TradeBlotterWindowTest, AFundRowGoesOnlyWithTheTradeWhoseCashItCarries)
+{
+    const QString carried =
+        QStringLiteral("This 'Cash Fund' transaction carries the cash of a Purchase of STK on 12/2/2024 and is deleted "
+                       "with that trade.\n\nDelete the trade instead.");
+    const QString carriedIncome =
+        QStringLiteral("This 'Cash Fund' transaction carries the cash of an Interest Income of STK on 12/2/2024 and is "
+                       "deleted with that trade.\n\nDelete the trade instead.");
+    const QString paidWith = QStringLiteral("Later trades were paid with units of this lot of the cash fund:\n"
+                                            "12/2/2024: 100.0000 units sold for a Purchase of STK\n\n"
+                                            "Delete or change those trades first.");
+    enum class Row { FundLot, Trade, FundRow };
+    struct Case {
+        const char* name;
+        TransType traded;
+        Row deleted;
+        QString refusal; ///< empty: deleted
+        int rowsLeft;
+        const char* fundHolds;
+    };
+    const Case cases[] = {
+        {"the fund sale of a purchase, alone", TransType::Purchase, Row::FundRow, carried, 3, "900"},
+        {"the fund lot that sale relieved", TransType::Purchase, Row::FundLot, paidWith, 3, "900"},
+        {"the purchase takes its fund sale with it", TransType::Purchase, Row::Trade, {}, 1, "1000"},
+        {"the fund purchase of an income, alone", TransType::InterestIncome, Row::FundRow, carriedIncome, 3, "1100"},
+    };
+    for (const Case& c : cases) {
+        const qint32 acct = office->account({.inFund = true});
+        ownAccount(db(), acct, 5, "Client");
+        const qint32 fundLot = office->fundLot(acct, 1000, blotterTime(2024, 12, 1));
+        ASSERT_EQ(office->post(PostingOffice::trade(acct, office->stock, c.traded, 10, "10",
+                                                    blotterTime(2024, 12, 2))),
+                  PostingResult::Done);
+        const qint32 purchase =
+            db().scalar("SELECT id FROM trans WHERE acc_id = ? AND prod_id = ?", {acct, office->stock}).toInt();
+        const qint32 fundRow =
+            db().scalar("SELECT id FROM trans WHERE acc_id = ? AND cashofid = ?", {acct, purchase}).toInt();
+        ASSERT_NE(fundRow, 0) << c.name;
+        const qint32 target = c.deleted == Row::FundLot ? fundLot : c.deleted == Row::Trade ? purchase : fundRow;
+
+        auto w = open();
+        w->txtAccount->setId(acct);
+        display(*w);
+        const QList<int> shown = shownIds(*w);
+        ASSERT_EQ(shown, (QList<int>{fundLot, purchase, fundRow})) << c.name;
+        clickRow(*w, int(shown.indexOf(target)));
+        messages.clear();
+        messages.answer(vbYes); // "Are you sure you want to delete the selected entry?"
+        messages.answer(vbYes); // and to deleting a lot's closes, were it asked
+        QTest::mouseClick(w->cmdDelete, Qt::LeftButton);
+
+        const QStringList texts = messages.texts();
+        if (c.refusal.isEmpty()) {
+            EXPECT_EQ(texts.size(), 1) << c.name << ": " << texts.join(u'|').toStdString();
+        } else {
+            ASSERT_EQ(texts.size(), 2) << c.name << ": " << texts.join(u'|').toStdString();
+            EXPECT_EQ(texts[1], c.refusal) << c.name;
+            EXPECT_EQ(messages.titles()[1], "Transaction Deleting") << c.name;
+        }
+        EXPECT_EQ(w->gridTrades->model()->dataRowCount(), c.rowsLeft) << c.name;
+        EXPECT_EQ(db().scalar("SELECT COUNT(*) FROM trans WHERE acc_id = ?", {acct}).toInt(), c.rowsLeft) << c.name;
+        // The fund holds what the account's trades left it, to the cent.
+        const Currency held = Currency::fromDouble(
+            db().scalar("SELECT SUM(qonhand) FROM trans WHERE acc_id = ? AND prod_id = ? AND typeoftrans = 0",
+                        {acct, office->fund})
+                .toDouble());
+        EXPECT_EQ(held, money(c.fundHolds)) << c.name << ": " << held.toString().toStdString();
+        EXPECT_EQ(db().scalar("SELECT COUNT(*) FROM trans WHERE cashofid = ?", {purchase}).toInt(),
+                  c.refusal.isEmpty() ? 0 : 1)
+            << c.name;
     }
 }
 

@@ -101,10 +101,18 @@ TEST_P(TradeEditingTest, DeletingWithACashFundRemovesTheFundTradeAndGivesItsUnit
     EXPECT_EQ(office->rows(acct, office->fund), 1) << "the fund sale went with its trade";
     EXPECT_DOUBLE_EQ(onHand(fundLot), 1000);
 
-    // A fund sale deleted directly gives its units back too.
+    // A trade's fund sale deleted directly is refused: it carries that trade's cash.
+    ScriptedMessages messages;
     posted(acct, TransType::Purchase, 5, "10", day(2, 2));
     const qint32 fundSale = db().scalar("SELECT id FROM trans WHERE prod_id = ? AND typeoftrans = 8", {office->fund}).toInt();
     ASSERT_DOUBLE_EQ(onHand(fundLot), 950);
+    EXPECT_FALSE(remove(fundSale));
+    EXPECT_TRUE(exists(fundSale));
+    EXPECT_DOUBLE_EQ(onHand(fundLot), 950);
+    EXPECT_EQ(messages.titles(), QStringList{"Transaction Deleting"});
+
+    // One an older office kept unlinked is a trade of the fund: deleted, it gives its units back.
+    db().Execute("UPDATE trans SET cashofid = 0 WHERE id = ?", {fundSale});
     EXPECT_TRUE(remove(fundSale));
     EXPECT_DOUBLE_EQ(onHand(fundLot), 1000);
 }

@@ -46,15 +46,39 @@ void fitCaptions(FlexGrid& grid, int dateColumn)
     // The widest short date of the regional format, so that no date is cut.
     const int dateWidth =
         cells.horizontalAdvance(FormatFieldValue(QVariant(QDate(2000, 12, 28)), FieldType::Date)) + 12;
+    const QHeaderView* header = grid.horizontalHeader();
+    // What a caption needs: its text with the style's margins around it.
+    const auto captionWidth = [&](int c) {
+        return std::max(metrics.horizontalAdvance(grid.TextMatrix(0, c)) + 12, header->sectionSizeHint(c));
+    };
+    int lastShown = -1;
+    for (int c = 0; c < grid.Cols(); ++c)
+        if (!grid.isColumnHidden(c))
+            lastShown = c;
+    int others = 0;
     for (int c = 0; c + 1 < grid.Cols(); ++c) {
         if (grid.isColumnHidden(c))
             continue;
-        int needed = metrics.horizontalAdvance(grid.TextMatrix(0, c)) + 12;
+        int needed = captionWidth(c);
         if (c == dateColumn)
             needed = std::max(needed, dateWidth);
         if (grid.columnWidth(c) < needed)
             grid.setColumnWidth(c, needed);
+        if (c != lastShown)
+            others += grid.columnWidth(c);
     }
+    if (lastShown < 0 || !header->stretchLastSection())
+        return;
+    // The last shown column takes the rest of the width, and no less than
+    // its caption (the width it is given is where its stretching begins):
+    // the grid is made no narrower than the other columns and that caption,
+    // so that no caption is cut at a window's default size.
+    const int last = captionWidth(lastShown);
+    grid.setColumnWidth(lastShown, last);
+    int width = others + last + 2 * grid.frameWidth();
+    if (grid.verticalScrollBarPolicy() == Qt::ScrollBarAlwaysOn)
+        width += grid.verticalScrollBar()->sizeHint().width();
+    grid.setMinimumWidth(std::max(grid.minimumWidth(), width));
 }
 
 void fitListedTexts(FlexGrid& grid, const QList<int>& columns)

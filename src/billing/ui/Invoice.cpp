@@ -263,6 +263,8 @@ void Invoice::AddCaptions()
     for (int c = 0; c < InvoiceColumns; ++c)
         gridInvoices->setTextMatrix(0, c, captions[c]);
     fitCaptions(*gridInvoices, ColDate);
+    // The grid fills this widget: the window around is kept wide enough for it.
+    setMinimumWidth(gridInvoices->minimumWidth());
 }
 
 void Invoice::Clear()

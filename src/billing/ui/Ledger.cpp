@@ -83,6 +83,8 @@ void Ledger::AddCaptions()
     for (int c = 0; c < LedgerColumns; ++c)
         gridLedger->setTextMatrix(0, c, captions[c]);
     fitCaptions(*gridLedger, LedgerDate);
+    // The grid fills this widget: the window around is kept wide enough for it.
+    setMinimumWidth(gridLedger->minimumWidth());
 }
 
 void Ledger::Clear()

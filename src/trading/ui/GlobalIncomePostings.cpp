@@ -93,8 +93,23 @@ void postToHolders(frmGlobalPosts& window, const PostingProduct& product, const 
     window.reportOutcome(outcome, errorText);
 }
 
+/// Refuses, with its message, a posting whose trades (or the holdings they
+/// follow) would be dated before the first day a trade may carry.
+bool refusedBeforeFirstTradeDay(std::initializer_list<QDate> dates)
+{
+    for (const QDate& date : dates)
+        if (date.isValid() && date < firstTradeDay()) {
+            AppMsgBox(beforeFirstTradeDayText(), vbOKOnly | vbExclamation);
+            return true;
+        }
+    return false;
+}
+
 bool checkIncomeDates(frmGlobalPosts& window, int tab)
 {
+    if (refusedBeforeFirstTradeDay(
+            {globalDateIn(window.vtxtRecordDate[tab]), globalDateIn(window.vtxtDistributionDate[tab])}))
+        return false;
     if (incomeDatesInOrder(globalDateIn(window.vtxtRecordDate[tab]), globalDateIn(window.vtxtDistributionDate[tab]),
                            window.today()))
         return true;
@@ -204,6 +219,8 @@ void PostCapitalReturn(frmGlobalPosts& window)
 void PostNewFactor(frmGlobalPosts& window)
 {
     const QDate factorDate = globalDateIn(window.vtxtFactorDate);
+    if (refusedBeforeFirstTradeDay({factorDate}))
+        return;
     if (!factorDate.isValid() || factorDate > window.today()) {
         AppMsgBox(QStringLiteral("The Factor Date must precede today's date."), vbOKOnly);
         return;
@@ -272,6 +289,8 @@ void PostRedemptions(frmGlobalPosts& window)
 {
     const QDate startDate = globalDateIn(window.vtxtStartDate);
     const QDate endDate = globalDateIn(window.vtxtEndDate);
+    if (refusedBeforeFirstTradeDay({startDate, endDate}))
+        return;
     if (!redemptionDatesInOrder(startDate, endDate, window.today())) {
         AppMsgBox(QStringLiteral("The Start Date must precede the End date and today's date while the End date "
                                  "must precede today's."),

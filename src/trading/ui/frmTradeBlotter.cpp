@@ -204,9 +204,16 @@ TradeBlotterFilter frmTradeBlotter::enteredFilter() const
 void frmTradeBlotter::displayTrades()
 {
     cmdPrint->setEnabled(true);
+    // A period that ends before it begins holds no trade: said, not shown as an empty list.
+    const TradeBlotterFilter entered = enteredFilter();
+    if (entered.firstDay.isValid() && entered.lastDay.isValid() && entered.firstDay > entered.lastDay) {
+        AppMsgBox(QStringLiteral("The start date is after the end date."), vbOKOnly | vbExclamation, BlotterTitle);
+        txtStartDate->setFocus();
+        return;
+    }
     if (txtAccount->id() == 0 && AppMsgBox(AllAccountsQuestion, vbYesNo) != vbYes)
         return;
-    m_shown = enteredFilter();
+    m_shown = entered;
     const TradeBlotterFilter::Condition condition = m_shown.condition();
     gridTrades->setSpecialFilter(condition.sql, condition.params);
     gridTrades->SetOwnerid(1);
