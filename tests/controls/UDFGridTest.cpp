@@ -261,6 +261,34 @@ TEST_P(UDFGridTest, RemovingAsksFirst)
     EXPECT_EQ(descriptions(), QStringList({"Budget"}));
 }
 
+// The field definitions are one cache for every grid of the program: the
+// question names the field the grid removes, not the one another grid (the
+// other user-field tab of the same contact) selected last.
+TEST_P(UDFGridTest, RemovingNamesTheFieldOfItsOwnGrid)
+{
+    ScriptedMessages messages;
+    db().Execute("INSERT INTO udfs (Parent, Col, Descrpn, Type, Decimals, Class, userid) "
+                 "VALUES ('acctudf', 'udf1', 'Custodian', 0, 0, 1, 0)");
+    controls::UDF& u = show(Ann, 41);
+    click(2);
+    controls::UDF other(*m_master, db(), m_session);
+    other.setParentTable("acctudf");
+    other.resize(500, 300);
+    ASSERT_TRUE(test::showActive(&other));
+    other.setCurrentUserId(Ann);
+    other.setId(41);
+    FlexGrid* g = other.gridUDF();
+    QTest::mouseClick(g->viewport(), Qt::LeftButton, {}, g->visualRect(g->model()->index(0, 2)).center());
+    ASSERT_TRUE(u.mnRemove()->isEnabled());
+    messages.answer(vbYes);
+    u.mnRemove()->trigger();
+    ASSERT_EQ(messages.texts().size(), 1);
+    EXPECT_EQ(messages.texts().front(),
+              "Are you sure you want to delete the user defined field 'Start', including all data stored in it?");
+    EXPECT_EQ(descriptions(), QStringList({"Budget"}));
+    EXPECT_EQ(db().scalar("SELECT Descrpn FROM udfs WHERE Parent = 'acctudf' AND Col = 'udf1'").toString(), "Custodian");
+}
+
 TEST_P(UDFGridTest, ConfigurationNeedsARight)
 {
     ScriptedMessages messages;

@@ -403,17 +403,20 @@ void UDF::Delete()
     const int r = m_grid->Row();
     if (r < 1)
         return;
+    // The definitions' buffer is shared by every grid of the program: another
+    // grid (the contact's other user-field tab) may have filled it since this
+    // row was selected, and the question must name the field removed here.
+    const QString col = m_grid->TextMatrix(r, ColName);
+    m_master.FillMyUDF(m_parentTable, col, m_session.userId());
+    const UdfDefinition d = m_master.UdfBuffer();
     if (AppMsgBox(QStringLiteral("Are you sure you want to delete the user defined field '%1', including all data "
                                  "stored in it?")
-                      .arg(m_master.UdfBuffer().Descrpn),
+                      .arg(d.Descrpn),
                   vbYesNo | vbQuestion, QStringLiteral("Proceed with delete?"))
         != vbYes)
         return;
     SavePrevSel();
     hideEdit();
-    const QString col = m_grid->TextMatrix(r, ColName);
-    m_master.FillMyUDF(m_parentTable, col, m_session.userId());
-    const UdfDefinition d = m_master.UdfBuffer();
     const Right right = udfClassRight(d.Class);
     if (!m_session.Rights(right)) {
         m_session.rights.ShowNoAccess(right);
