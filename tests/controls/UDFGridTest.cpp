@@ -18,6 +18,7 @@
 #include <QSignalSpy>
 #include <QSpinBox>
 #include <QTest>
+#include <QVBoxLayout>
 
 using namespace tavrell;
 using namespace tavrell::controls;
@@ -182,6 +183,32 @@ TEST_P(UDFGridTest, LeavingAnUnchangedCellWritesNothing)
     click(2);
     QTest::keyClick(u.txtEdit()->field(), Qt::Key_Up);
     EXPECT_EQ(stored(41, "udf2"), "2025/01/01");
+}
+
+// Tab leaves the value for the next box of the form, as from any other box:
+// the grid kept the cursor in the cell and the next keys were added to the
+// value, which was not written.
+TEST_P(UDFGridTest, TabLeavesTheCellForTheNextBoxAndWritesTheValue)
+{
+    QWidget form;
+    auto* layout = new QVBoxLayout(&form);
+    auto* u = new controls::UDF(*m_master, db(), m_session);
+    u->setParentTable("projudf");
+    u->setMinimumSize(500, 200);
+    auto* next = new QLineEdit;
+    layout->addWidget(u);
+    layout->addWidget(next);
+    ASSERT_TRUE(test::showActive(&form));
+    u->setCurrentUserId(Ann);
+    u->setId(41);
+    FlexGrid* g = u->gridUDF();
+    QTest::mouseClick(g->viewport(), Qt::LeftButton, {}, g->visualRect(g->model()->index(0, 2)).center());
+    ASSERT_TRUE(u->txtEdit()->field()->hasFocus());
+    QTest::keyClicks(u->txtEdit()->field(), "1234.5");
+    QTest::keyClick(u->txtEdit()->field(), Qt::Key_Tab);
+    EXPECT_TRUE(next->hasFocus());
+    EXPECT_EQ(stored(41, "udf1"), "00000000000000001234.500000000000");
+    EXPECT_EQ(g->TextMatrix(1, 3), "$1,234.50");
 }
 
 TEST_P(UDFGridTest, UpOnTheFirstAndDownOnTheLastRowStay)

@@ -64,6 +64,10 @@ UDF::UDF(UDFMaster& master, DBase& db, const Session& session, QWidget* parent)
     m_grid->setColumnHidden(ColOrder, true);
     m_grid->setColumnWidth(ColDescription, 180);
     m_grid->setColumnWidth(ColValue, 167);
+    // The rows are chosen whole and the value is typed in the edit box: Tab
+    // leaves for the form's next box (the value is written as the box loses
+    // the focus) instead of moving to the next cell of the same row.
+    m_grid->setTabKeyNavigation(false);
     m_grid->installEventFilter(this);
     AddCaptions();
 
