@@ -211,6 +211,21 @@ TEST_P(UDFGridTest, TabLeavesTheCellForTheNextBoxAndWritesTheValue)
     EXPECT_EQ(g->TextMatrix(1, 3), "$1,234.50");
 }
 
+// A record shown anew has no field chosen (Properties and Remove wait for a
+// click): no row may look chosen either, where the rows from the one clicked
+// before down to the last were drawn selected.
+TEST_P(UDFGridTest, ANewRecordShowsNoRowSelected)
+{
+    controls::UDF& u = show(Ann, 41);
+    click(1);
+    ASSERT_FALSE(u.gridUDF()->selectionModel()->selectedIndexes().isEmpty());
+    u.setId(42);
+    EXPECT_TRUE(u.gridUDF()->selectionModel()->selectedIndexes().isEmpty());
+    EXPECT_FALSE(u.mnRemove()->isEnabled());
+    click(2);
+    EXPECT_EQ(u.gridUDF()->selectionModel()->selectedRows().size(), 1);
+}
+
 TEST_P(UDFGridTest, UpOnTheFirstAndDownOnTheLastRowStay)
 {
     controls::UDF& u = show(Ann, 41);

@@ -208,7 +208,10 @@ void UDF::loadValues()
             it->setTextAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     }
     {
+        // The last row is current, none chosen: the range from the row chosen
+        // before would still be drawn selected down to it.
         const QSignalBlocker block(m_grid);
+        m_grid->setRowSel(0);
         m_grid->setRow(last);
     }
     AddCaptions();
