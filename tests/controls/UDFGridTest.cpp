@@ -18,6 +18,7 @@
 #include <QSignalSpy>
 #include <QSpinBox>
 #include <QTest>
+#include <QVBoxLayout>
 
 using namespace tavrell;
 using namespace tavrell::controls;
@@ -184,6 +185,47 @@ TEST_P(UDFGridTest, LeavingAnUnchangedCellWritesNothing)
     EXPECT_EQ(stored(41, "udf2"), "2025/01/01");
 }
 
+// Tab leaves the value for the next box of the form, as from any other box:
+// the grid kept the cursor in the cell and the next keys were added to the
+// value, which was not written.
+TEST_P(UDFGridTest, TabLeavesTheCellForTheNextBoxAndWritesTheValue)
+{
+    QWidget form;
+    auto* layout = new QVBoxLayout(&form);
+    auto* u = new controls::UDF(*m_master, db(), m_session);
+    u->setParentTable("projudf");
+    u->setMinimumSize(500, 200);
+    auto* next = new QLineEdit;
+    layout->addWidget(u);
+    layout->addWidget(next);
+    ASSERT_TRUE(test::showActive(&form));
+    u->setCurrentUserId(Ann);
+    u->setId(41);
+    FlexGrid* g = u->gridUDF();
+    QTest::mouseClick(g->viewport(), Qt::LeftButton, {}, g->visualRect(g->model()->index(0, 2)).center());
+    ASSERT_TRUE(u->txtEdit()->field()->hasFocus());
+    QTest::keyClicks(u->txtEdit()->field(), "1234.5");
+    QTest::keyClick(u->txtEdit()->field(), Qt::Key_Tab);
+    EXPECT_TRUE(next->hasFocus());
+    EXPECT_EQ(stored(41, "udf1"), "00000000000000001234.500000000000");
+    EXPECT_EQ(g->TextMatrix(1, 3), "$1,234.50");
+}
+
+// A record shown anew has no field chosen (Properties and Remove wait for a
+// click): no row may look chosen either, where the rows from the one clicked
+// before down to the last were drawn selected.
+TEST_P(UDFGridTest, ANewRecordShowsNoRowSelected)
+{
+    controls::UDF& u = show(Ann, 41);
+    click(1);
+    ASSERT_FALSE(u.gridUDF()->selectionModel()->selectedIndexes().isEmpty());
+    u.setId(42);
+    EXPECT_TRUE(u.gridUDF()->selectionModel()->selectedIndexes().isEmpty());
+    EXPECT_FALSE(u.mnRemove()->isEnabled());
+    click(2);
+    EXPECT_EQ(u.gridUDF()->selectionModel()->selectedRows().size(), 1);
+}
+
 TEST_P(UDFGridTest, UpOnTheFirstAndDownOnTheLastRowStay)
 {
     controls::UDF& u = show(Ann, 41);
@@ -259,6 +301,34 @@ TEST_P(UDFGridTest, RemovingAsksFirst)
     messages.answer(vbYes);
     u.Delete();
     EXPECT_EQ(descriptions(), QStringList({"Budget"}));
+}
+
+// The field definitions are one cache for every grid of the program: the
+// question names the field the grid removes, not the one another grid (the
+// other user-field tab of the same contact) selected last.
+TEST_P(UDFGridTest, RemovingNamesTheFieldOfItsOwnGrid)
+{
+    ScriptedMessages messages;
+    db().Execute("INSERT INTO udfs (Parent, Col, Descrpn, Type, Decimals, Class, userid) "
+                 "VALUES ('acctudf', 'udf1', 'Custodian', 0, 0, 1, 0)");
+    controls::UDF& u = show(Ann, 41);
+    click(2);
+    controls::UDF other(*m_master, db(), m_session);
+    other.setParentTable("acctudf");
+    other.resize(500, 300);
+    ASSERT_TRUE(test::showActive(&other));
+    other.setCurrentUserId(Ann);
+    other.setId(41);
+    FlexGrid* g = other.gridUDF();
+    QTest::mouseClick(g->viewport(), Qt::LeftButton, {}, g->visualRect(g->model()->index(0, 2)).center());
+    ASSERT_TRUE(u.mnRemove()->isEnabled());
+    messages.answer(vbYes);
+    u.mnRemove()->trigger();
+    ASSERT_EQ(messages.texts().size(), 1);
+    EXPECT_EQ(messages.texts().front(),
+              "Are you sure you want to delete the user defined field 'Start', including all data stored in it?");
+    EXPECT_EQ(descriptions(), QStringList({"Budget"}));
+    EXPECT_EQ(db().scalar("SELECT Descrpn FROM udfs WHERE Parent = 'acctudf' AND Col = 'udf1'").toString(), "Custodian");
 }
 
 TEST_P(UDFGridTest, ConfigurationNeedsARight)

@@ -5,6 +5,7 @@
 #include "foundation/Options.h"
 #include "support/WidgetFixture.h"
 #include "support/DbFixture.h"
+#include "support/ScriptedMessages.h"
 #include "support/UsLocale.h"
 
 #include <QApplication>
@@ -14,6 +15,8 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QStyle>
+#include <QStyleOptionFrame>
 #include <QTableView>
 #include <QTest>
 
@@ -96,13 +99,38 @@ TEST_F(DatePicker, GoToMovesTheCalendarOnly)
     EXPECT_EQ(dialog->vDate.toDate(), target);
 }
 
-TEST_F(DatePicker, ACountPastTheRangeDoesNothing)
+// The count is a 16-bit number: one past its range is refused, and said,
+// where a click on Enter that does nothing left the user guessing.
+TEST_F(DatePicker, ACountPastTheRangeIsRefusedWithItsLimits)
 {
+    test::ScriptedMessages messages;
     auto dialog = openDate("7/5/2006");
     typeCount(*dialog, "40000");
     QTest::mouseClick(dialog->enterButton(), Qt::LeftButton);
     EXPECT_TRUE(dialog->isVisible());
     EXPECT_EQ(dialog->vDate.toString(), "7/5/2006");
+    EXPECT_EQ(messages.texts(), QStringList({"Number must be between -32768 and 32767."}));
+    typeCount(*dialog, "-40000");
+    QTest::keyClick(dialog->countBox()->field(), Qt::Key_Return);
+    EXPECT_TRUE(dialog->isVisible());
+    EXPECT_EQ(messages.texts().size(), 2);
+}
+
+// The box is narrow beside the unit list, yet shows the widest count whole:
+// "-32,768" cut to "32,76" reads as another number.
+TEST_F(DatePicker, TheCountBoxShowsTheWidestCountWhole)
+{
+    auto dialog = openDate(QString());
+    QLineEdit* box = dialog->countBox()->field();
+    typeCount(*dialog, "-32768");
+    dialog->countBox()->Check();
+    ASSERT_EQ(box->text(), "-32,768");
+    QStyleOptionFrame option;
+    option.initFrom(box);
+    option.rect = box->rect();
+    option.lineWidth = box->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &option, box);
+    const QRect contents = box->style()->subElementRect(QStyle::SE_LineEditContents, &option, box);
+    EXPECT_GE(contents.width() - 4, box->fontMetrics().horizontalAdvance(box->text()));
 }
 
 TEST_F(DatePicker, TodayAndCancel)

@@ -19,6 +19,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QRegion>
 #include <QScopeGuard>
 #include <QStyle>
 #include <QStyleOptionComboBox>
@@ -192,6 +193,26 @@ TEST_P(FindDialogTest, TheSearchByBoxShowsItsEntryWholeBesideALongFilter)
     auto d = open(RecordKind::Contact);
     ASSERT_EQ(d->cmbSearchType->currentText(), "Last Name");
     EXPECT_GE(shownTextWidth(d->cmbSearchType), d->cmbSearchType->fontMetrics().horizontalAdvance("Last Name"));
+}
+
+// "Contact's Last Name" and "Contact's Full Name" differ only at their end,
+// so every criterion of the dialog is shown whole, however long the term.
+TEST_P(FindDialogTest, EveryCriterionIsShownWhole)
+{
+    for (RecordKind kind : {RecordKind::Contact, RecordKind::Project, RecordKind::BillingAccount}) {
+        auto d = open(kind);
+        for (QComboBox* box : {d->cmbSearchType, d->cmbFilter}) {
+            ASSERT_TRUE(box->isVisible()) << int(kind);
+            for (int i = 0; i < box->count(); ++i) {
+                box->setCurrentIndex(i);
+                EXPECT_GE(shownTextWidth(box), box->fontMetrics().horizontalAdvance(box->currentText()))
+                    << int(kind) << " " << box->currentText().toStdString();
+                // ... and the dialog's edge does not cut the box itself.
+                EXPECT_TRUE(QRegion(box->rect()).subtracted(box->visibleRegion()).isEmpty())
+                    << int(kind) << " " << box->currentText().toStdString();
+            }
+        }
+    }
 }
 
 TEST_P(FindDialogTest, WithoutAFilterTheSearchByBoxTakesTheWholeWidth)

@@ -64,6 +64,10 @@ UDF::UDF(UDFMaster& master, DBase& db, const Session& session, QWidget* parent)
     m_grid->setColumnHidden(ColOrder, true);
     m_grid->setColumnWidth(ColDescription, 180);
     m_grid->setColumnWidth(ColValue, 167);
+    // The rows are chosen whole and the value is typed in the edit box: Tab
+    // leaves for the form's next box (the value is written as the box loses
+    // the focus) instead of moving to the next cell of the same row.
+    m_grid->setTabKeyNavigation(false);
     m_grid->installEventFilter(this);
     AddCaptions();
 
@@ -204,7 +208,10 @@ void UDF::loadValues()
             it->setTextAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     }
     {
+        // The last row is current, none chosen: the range from the row chosen
+        // before would still be drawn selected down to it.
         const QSignalBlocker block(m_grid);
+        m_grid->setRowSel(0);
         m_grid->setRow(last);
     }
     AddCaptions();
@@ -403,17 +410,20 @@ void UDF::Delete()
     const int r = m_grid->Row();
     if (r < 1)
         return;
+    // The definitions' buffer is shared by every grid of the program: another
+    // grid (the contact's other user-field tab) may have filled it since this
+    // row was selected, and the question must name the field removed here.
+    const QString col = m_grid->TextMatrix(r, ColName);
+    m_master.FillMyUDF(m_parentTable, col, m_session.userId());
+    const UdfDefinition d = m_master.UdfBuffer();
     if (AppMsgBox(QStringLiteral("Are you sure you want to delete the user defined field '%1', including all data "
                                  "stored in it?")
-                      .arg(m_master.UdfBuffer().Descrpn),
+                      .arg(d.Descrpn),
                   vbYesNo | vbQuestion, QStringLiteral("Proceed with delete?"))
         != vbYes)
         return;
     SavePrevSel();
     hideEdit();
-    const QString col = m_grid->TextMatrix(r, ColName);
-    m_master.FillMyUDF(m_parentTable, col, m_session.userId());
-    const UdfDefinition d = m_master.UdfBuffer();
     const Right right = udfClassRight(d.Class);
     if (!m_session.Rights(right)) {
         m_session.rights.ShowNoAccess(right);

@@ -6,6 +6,7 @@
 #include "foundation/DateMath.h"
 #include "foundation/DateText.h"
 #include "foundation/DecimalNumber.h"
+#include "foundation/FieldFormat.h"
 #include "foundation/Options.h"
 
 #include <QApplication>
@@ -88,7 +89,15 @@ frmDate::frmDate(QWidget* parent)
 
     txtNum->setTexttype(1);
     txtNum->setNumberDecimals(0);
-    txtNum->setFixedWidth(40);
+    {
+        // Room for the widest count, as a box of one character's room takes
+        // it: a count cut to its last digits reads as another number.
+        QLineEdit* field = txtNum->field();
+        const QString widest = FormatFieldValue(std::numeric_limits<qint16>::min(), FieldType::Number, 0, true);
+        const QFontMetrics metrics = field->fontMetrics();
+        txtNum->setFixedWidth(std::max(40, field->minimumSizeHint().width() - metrics.maxWidth()
+                                               + metrics.horizontalAdvance(widest)));
+    }
     cmbWhich->addItems({QStringLiteral("Day(s)"), QStringLiteral("Week(s)"), QStringLiteral("Month(s)"),
                         QStringLiteral("Year(s)")});
     lstTimes->hide();
@@ -240,8 +249,15 @@ bool frmDate::dateFromToday(QDate* result)
             return false;
         count = static_cast<qint64>(n->rounded(0).toDouble());
     }
-    if (count < std::numeric_limits<qint16>::min() || count > std::numeric_limits<qint16>::max())
+    if (count < std::numeric_limits<qint16>::min() || count > std::numeric_limits<qint16>::max()) {
+        // Said in the words of a number box's own limits: the dialog stays
+        // open with the count, to be corrected.
+        AppMsgBox(QStringLiteral("Number must be between %1 and %2.")
+                      .arg(std::numeric_limits<qint16>::min())
+                      .arg(std::numeric_limits<qint16>::max()),
+                  vbExclamation | vbOKOnly, QStringLiteral("Notice"));
         return false;
+    }
     const QDateTime d = AddDateInterval(QDateTime::currentDateTime(), cmbWhich->currentIndex(),
                                        static_cast<int>(count), chkWeekend->isChecked(), chkWeekday->isChecked());
     if (!d.isValid())

@@ -184,6 +184,7 @@ void frmFindFile::load()
         cmbFilter->addItems(FindSearch::billingFilters());
     }
     HideShowFilter(FindSearch::hasFilter(nType));
+    fitCriteria();
     // A caller's own search (a lookup field's surname) is not narrowed by
     // the filter the user chose last.
     if (const int tag = FindSearch::filterOptionTag(nType)) {
@@ -233,6 +234,28 @@ void frmFindFile::HideShowFilter(bool bShow)
     // Without a filter the search column has the whole width: an empty column
     // would still take its even share and clip "Account Number".
     static_cast<QGridLayout*>(frameFilter->layout())->setColumnStretch(1, bShow ? 1 : 0);
+}
+
+void frmFindFile::fitCriteria()
+{
+    // At the designed width the two boxes showed "Contact's Full N" and
+    // "Accounts Recei": "Contact's Last Name" and "Contact's Full Name" read
+    // alike and the user could not tell which search runs. Each box keeps room
+    // for its longest entry, a person type of many words only up to a bound,
+    // and the dialog widens as far as the boxes need.
+    constexpr int widestBox = px(3300);
+    for (QComboBox* box : {cmbSearchType, cmbFilter}) {
+        if (box->isHidden())
+            continue;
+        box->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+        box->setMinimumWidth(std::min(box->sizeHint().width(), widestBox));
+    }
+    // The layouts learn of the new minimums only when they next run: they run
+    // now, inside out, so that the dialog's minimum counts them.
+    frameFilter->layout()->activate();
+    frameFilter->parentWidget()->layout()->activate();
+    layout()->invalidate();
+    setFixedSize(std::max(px(5670), layout()->totalMinimumSize().width()), px(4185));
 }
 
 void frmFindFile::enableChoice(bool enable)

@@ -112,6 +112,7 @@ private:
     void runSearch();
     void runPendingSearch();
     void clearFound();
+    void fitCriteria();
     void enableChoice(bool enable);
     void tabChanged(int index);
     void fillRecent();
