@@ -652,6 +652,12 @@ TEST_P(ReminderEditorTest, AnEndTypedSoThatItDoesNotReadIsRefusedRatherThanDropp
         EXPECT_FALSE(clickOk()) << c.name << ": saved without the end the user typed";
         EXPECT_TRUE(d.isVisible()) << c.name;
         EXPECT_EQ(m_messages.texts(), QStringList{c.message}) << c.name;
+        EXPECT_EQ(field->displayText(), c.wrong) << c.name << ": the field shows what to correct";
+
+        // OK again without a correction is refused again, not saved as no end.
+        m_messages.clear();
+        EXPECT_FALSE(clickOk()) << c.name;
+        EXPECT_EQ(m_messages.texts(), QStringList{c.message}) << c.name;
 
         // Typed again so that it reads, it is saved.
         m_messages.clear();
@@ -667,10 +673,15 @@ TEST_P(ReminderEditorTest, AnEndTypedSoThatItDoesNotReadIsRefusedRatherThanDropp
         }
     }
 
-    // Emptied on purpose, the end is left open.
+    // Emptied on purpose after the refusal, the end is left open.
+    m_messages.clear();
     frmReminder& d = open(timed());
     d.txtEndDT->field()->selectAll();
+    QTest::keyClicks(d.txtEndDT->field(), "10:75");
+    EXPECT_FALSE(clickOk());
+    d.txtEndDT->field()->selectAll();
     QTest::keyClick(d.txtEndDT->field(), Qt::Key_Delete);
+    m_messages.clear();
     ASSERT_TRUE(clickOk()) << m_messages.texts().join("|").toStdString();
     EXPECT_FALSE(d.record().EndT.isValid());
 }

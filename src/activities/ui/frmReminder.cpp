@@ -811,9 +811,14 @@ void frmReminder::NoEdit()
     m_editAllowed = false;
 }
 
-bool frmReminder::droppedEntry(const controls::vText* field, const QString& typed)
+bool frmReminder::droppedEntry(controls::vText* field, const QString& typed)
 {
-    return field->displayText().trimmed().isEmpty() && !typed.trimmed().isEmpty();
+    if (!field->displayText().trimmed().isEmpty() || typed.trimmed().isEmpty())
+        return false;
+    // Shown again as typed, past the field's own check, so that the user
+    // sees what to correct.
+    field->field()->setText(typed);
+    return true;
 }
 
 bool frmReminder::refuse(const QString& text, QWidget* focus, int style, const QString& title)

@@ -157,8 +157,9 @@ private:
     const PhasePlan& phasePlan(WhereFrom kind, int ownerId);
     /// A refused check: the message, the focus on `focus`, false.
     bool refuse(const QString& text, QWidget* focus, int style = 0, const QString& title = {});
-    /// True when the field is empty because its check threw away what the user typed last.
-    static bool droppedEntry(const controls::vText* field, const QString& typed);
+    /// True when the field is empty because its check threw away what the
+    /// user typed last; the field then shows that text again.
+    static bool droppedEntry(controls::vText* field, const QString& typed);
 
     const ActivityContext& m_ctx;
     ReminderRec m_rec;
