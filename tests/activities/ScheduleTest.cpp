@@ -11,6 +11,7 @@
 #include <QApplication>
 #include <QBrush>
 #include <QDropEvent>
+#include <QLineEdit>
 #include <QFont>
 #include <QHeaderView>
 #include <QMenu>
@@ -313,6 +314,27 @@ TEST_P(ScheduleTest, DroppingMovesActivitiesAndOtherTextIsRefused)
     const int row = s->model()->rowOfId(id);
     EXPECT_EQ(s->model()->data(s->model()->index(row, 0), ScheduleModel::TimeRole).toTime(), QTime(14, 0));
     EXPECT_EQ(rowOfTime(*s, QTime(9, 0)) >= 0, true) << "the 9:00 slot is open again";
+}
+
+TEST_P(ScheduleTest, TheDroppedActivityTakesTheFocusAndTheSelection)
+{
+    const int dropped = add({.text = "dragged from the other list", .client = 7});
+    Schedule* s = open();
+    s->ReFill(true);
+    // The list the drag starts from holds the focus.
+    auto* source = new QLineEdit(m_window.get());
+    source->setGeometry(0, 0, 10, 10);
+    source->show();
+    m_window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(m_window.get()));
+    source->setFocus();
+    ASSERT_TRUE(source->hasFocus());
+
+    ASSERT_TRUE(dropText(*s, rowOfTime(*s, QTime(14, 0)), QString::number(dropped)));
+    EXPECT_TRUE(s->gridTasks->hasFocus()) << "the commands must come to the grid that shows the moved activity";
+    EXPECT_EQ(s->selectedId(), dropped);
+    EXPECT_TRUE(m_valid.selected);
+    EXPECT_EQ(m_valid.person, 7);
 }
 
 TEST_P(ScheduleTest, CheckStatusSeesChangesOfOtherWorkstations)

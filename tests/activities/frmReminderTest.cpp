@@ -620,6 +620,72 @@ TEST_P(ReminderEditorTest, AWeeklySeriesShowsAndKeepsItsDoneDays)
     EXPECT_EQ(d.record().REndDate, QDate(2027, 6, 30));
 }
 
+TEST_P(ReminderEditorTest, AnEndTypedSoThatItDoesNotReadIsRefusedRatherThanDropped)
+{
+    ReminderRec series = timed();
+    series.IsRecurring = true;
+    series.RecurrenceType = 1;
+    series.Interval = 1;
+    series.DayOfWeekMask = 8;
+    series.SeriesStart = Wednesday;
+    struct Case {
+        const char* name;
+        ReminderRec rec;
+        controls::vText* frmReminder::*field;
+        QString wrong;
+        QString right;
+        QString message;
+    };
+    const Case cases[] = {
+        {"end time", timed(), &frmReminder::txtEndDT, "10:75", "10:45 AM",
+         "The end time is not a time. Enter it as, for example, 2:30 PM, or leave it empty."},
+        {"series end", series, &frmReminder::vtREndDate, "12/32/2026", "12/30/2026",
+         "The end date is not a date. Enter a date, or leave it empty for a series without an end."},
+    };
+    for (const Case& c : cases) {
+        m_messages.clear();
+        frmReminder& d = open(c.rec);
+        controls::vText* field = d.*c.field;
+        ASSERT_TRUE(field->isVisible()) << c.name;
+        field->field()->selectAll();
+        QTest::keyClicks(field->field(), c.wrong);
+        EXPECT_FALSE(clickOk()) << c.name << ": saved without the end the user typed";
+        EXPECT_TRUE(d.isVisible()) << c.name;
+        EXPECT_EQ(m_messages.texts(), QStringList{c.message}) << c.name;
+        EXPECT_EQ(field->displayText(), c.wrong) << c.name << ": the field shows what to correct";
+
+        // OK again without a correction is refused again, not saved as no end.
+        m_messages.clear();
+        EXPECT_FALSE(clickOk()) << c.name;
+        EXPECT_EQ(m_messages.texts(), QStringList{c.message}) << c.name;
+
+        // Typed again so that it reads, it is saved.
+        m_messages.clear();
+        field->field()->selectAll();
+        QTest::keyClicks(field->field(), c.right);
+        ASSERT_TRUE(clickOk()) << c.name << ": " << m_messages.texts().join("|").toStdString();
+        if (c.field == &frmReminder::txtEndDT) {
+            EXPECT_EQ(d.record().EndT, timeAt(10, 45)) << c.name;
+            EXPECT_EQ(d.record().duration, 105) << c.name;
+        } else {
+            EXPECT_TRUE(d.record().RHasEnd) << c.name;
+            EXPECT_EQ(d.record().REndDate, QDate(2026, 12, 30)) << c.name;
+        }
+    }
+
+    // Emptied on purpose after the refusal, the end is left open.
+    m_messages.clear();
+    frmReminder& d = open(timed());
+    d.txtEndDT->field()->selectAll();
+    QTest::keyClicks(d.txtEndDT->field(), "10:75");
+    EXPECT_FALSE(clickOk());
+    d.txtEndDT->field()->selectAll();
+    QTest::keyClick(d.txtEndDT->field(), Qt::Key_Delete);
+    m_messages.clear();
+    ASSERT_TRUE(clickOk()) << m_messages.texts().join("|").toStdString();
+    EXPECT_FALSE(d.record().EndT.isValid());
+}
+
 TEST_P(ReminderEditorTest, PatternsThatCannotRepeatAreRefused)
 {
     struct Case {

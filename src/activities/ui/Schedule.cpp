@@ -572,6 +572,10 @@ bool Schedule::dropActivities(const QString& text, int row)
     if (outcome.moved == 0)
         return false;
     afterChange(ids->first());
+    // The moved activity is the one selected here: the commands and keys come
+    // to this grid, not to the one the drag started from, whose refill has
+    // put its selection on an activity the user never chose.
+    gridTasks->setFocus(Qt::OtherFocusReason);
     return true;
 }
 

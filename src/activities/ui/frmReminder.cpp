@@ -197,6 +197,11 @@ void frmReminder::buildTopFrame()
     connect(txtDuration, &QLineEdit::editingFinished, this, &frmReminder::durationLeft);
     connect(txtEmployee, &controls::LUText::Changed, this, &frmReminder::employeeChanged);
     connect(cmdBrowse, &QToolButton::clicked, this, &frmReminder::browse);
+    // The field empties a text it cannot read when it is left; what the user
+    // typed is kept, so that OK can refuse it rather than save no end at all.
+    connect(txtEndDT->field(), &QLineEdit::textEdited, this, [this](const QString& text) { m_typedEndTime = text; });
+    connect(vtREndDate->field(), &QLineEdit::textEdited, this,
+            [this](const QString& text) { m_typedSeriesEnd = text; });
 }
 
 void frmReminder::buildReferences()
@@ -326,6 +331,8 @@ void frmReminder::load(const ReminderRec& rec, WhereFrom whereFrom, bool readOnl
     m_rec = rec;
     nWhereFrom = whereFrom;
     m_plans.clear();
+    m_typedEndTime.clear();
+    m_typedSeriesEnd.clear();
     const Session& session = m_ctx.session;
 
     // A dialog opened again after a refused save starts editable.
@@ -804,6 +811,16 @@ void frmReminder::NoEdit()
     m_editAllowed = false;
 }
 
+bool frmReminder::droppedEntry(controls::vText* field, const QString& typed)
+{
+    if (!field->displayText().trimmed().isEmpty() || typed.trimmed().isEmpty())
+        return false;
+    // Shown again as typed, past the field's own check, so that the user
+    // sees what to correct.
+    field->field()->setText(typed);
+    return true;
+}
+
 bool frmReminder::refuse(const QString& text, QWidget* focus, int style, const QString& title)
 {
     AppMsgBox(text, style, title);
@@ -842,6 +859,10 @@ bool frmReminder::ok()
                           txtStartT, vbExclamation);
         r.StartT = start.toDateTime();
         r.IsTask = false;
+        if (droppedEntry(txtEndDT, m_typedEndTime))
+            return refuse(QStringLiteral("The end time is not a time. Enter it as, for example, 2:30 PM, or leave it "
+                                         "empty."),
+                          txtEndDT, vbExclamation);
         r.EndT = TimeOrNull(txtEndDT->text()).toDateTime();
         if (r.EndT.isValid() && r.EndT <= r.StartT)
             return refuse(QStringLiteral("Start time must be before end time."), txtStartT, vbOKOnly,
@@ -897,6 +918,10 @@ bool frmReminder::ok()
         }
     }
 
+    if (chkRecurring->isChecked() && droppedEntry(vtREndDate, m_typedSeriesEnd))
+        return refuse(QStringLiteral("The end date is not a date. Enter a date, or leave it empty for a series "
+                                     "without an end."),
+                      vtREndDate, vbExclamation);
     SaveAlarm(r);
     SaveRecurrence(r);
     const QString seriesEnd = SeriesEndRefusal(r);
