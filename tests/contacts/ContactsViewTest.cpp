@@ -1281,5 +1281,14 @@ TEST_P(ContactsViewTest, AContactWindowOfMultipleWindowModeShowsEverySnapshotWin
                 << button->geometry().x() << "+" << button->width();
         }
     }
-    EXPECT_EQ(contact->lstFiles->topLevelItemCount() > 0, true);
+    EXPECT_GT(contact->lstFiles->topLevelItemCount(), 0) << "the files window was measured with its rows";
+
+    // An expanded window keeps what the side-by-side windows need, so a
+    // tiled window does not shrink under them while one is expanded.
+    const QSize need = child->minimumSizeHint();
+    QTest::mouseClick(contact->cmdExpand[4], Qt::LeftButton);
+    ASSERT_EQ(contact->expandedWindow(), 4);
+    QApplication::processEvents();
+    EXPECT_GE(child->minimumSizeHint().width(), need.width());
+    EXPECT_GE(child->minimumSizeHint().height(), need.height());
 }

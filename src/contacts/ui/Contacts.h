@@ -297,10 +297,11 @@ private:
     void setPanelsCondensed(bool condensed);
     void placeInSnapshot();
     void layoutSnapshot();
-    /// Where the snapshot's controls go in an area of `area` pixels.
-    SnapshotPlacement placeSnapshot(QSize area) const;
+    /// Where the snapshot's controls go in an area of `area` pixels, with
+    /// window `expanded` over the area (-1 for none).
+    SnapshotPlacement placeSnapshot(QSize area, int expanded) const;
     /// The smallest snapshot area that shows every title line whole and two
-    /// rows of every window.
+    /// rows of every window side by side, kept while one is expanded.
     QSize snapshotMinimum() const;
     void layoutFilesPage();
     void runButton(int button, const std::function<void()>& command);

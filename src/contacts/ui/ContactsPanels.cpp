@@ -1151,11 +1151,11 @@ int twoRowsHeight(QWidget* content)
 
 } // namespace
 
-SnapshotPlacement Contacts::placeSnapshot(QSize area) const
+SnapshotPlacement Contacts::placeSnapshot(QSize area, int expanded) const
 {
     const QSize view(area.width() * TwipsPerPixel, SnapshotAreaTop + area.height() * TwipsPerPixel);
     const bool planner = windowOffered(5);
-    const SnapshotGeometry g = fitSnapshot(m_expandedWindow >= 0 ? expandedGeometry(view, m_expandedWindow, m_showPicture)
+    const SnapshotGeometry g = fitSnapshot(expanded >= 0 ? expandedGeometry(view, expanded, m_showPicture)
                                                                  : snapshotGeometry(view, planner, m_showPicture),
                                            view);
     SnapshotPlacement p;
@@ -1175,7 +1175,7 @@ SnapshotPlacement Contacts::placeSnapshot(QSize area) const
     }
     for (int window = 0; window < WindowCount; ++window) {
         const auto i = size_t(window);
-        if (m_expandedWindow >= 0 && window != m_expandedWindow)
+        if (expanded >= 0 && window != expanded)
             continue;
         // A title takes the room up to its first button, and its window
         // begins below it, whatever the font makes of the twips.
@@ -1208,14 +1208,14 @@ SnapshotPlacement Contacts::placeSnapshot(QSize area) const
 
 QSize Contacts::snapshotMinimum() const
 {
-    if (!m_snapShot || m_expandedWindow >= 0)
+    if (!m_snapShot)
         return {0, 0};
     // The windows' twips grow with the area, their columns with its width
     // and their rows with its height, so each side is sought on its own:
     // the narrowest area whose captions clear their buttons, the lowest
     // whose windows show two rows.
     const auto captionsFit = [this](int width) {
-        const SnapshotPlacement p = placeSnapshot(QSize(width, 1000));
+        const SnapshotPlacement p = placeSnapshot(QSize(width, 1000), -1);
         for (int window = 0; window < WindowCount; ++window)
             if (windowOffered(window) && p.titles[size_t(window)].width() < lblWindow[size_t(window)]->sizeHint().width())
                 return false;
@@ -1226,7 +1226,7 @@ QSize Contacts::snapshotMinimum() const
         if (QWidget* content = windowContent(window); content && windowOffered(window))
             needs[size_t(window)] = twoRowsHeight(content);
     const auto rowsFit = [this, &needs](int height) {
-        const SnapshotPlacement p = placeSnapshot(QSize(1000, height));
+        const SnapshotPlacement p = placeSnapshot(QSize(1000, height), -1);
         for (int window = 0; window < WindowCount; ++window)
             if (needs[size_t(window)] > 0 && p.contents[size_t(window)].height() < needs[size_t(window)])
                 return false;
@@ -1253,7 +1253,7 @@ void Contacts::layoutSnapshot()
 {
     if (!m_snapShot)
         return;
-    const SnapshotPlacement p = placeSnapshot(m_snapshot->size());
+    const SnapshotPlacement p = placeSnapshot(m_snapshot->size(), m_expandedWindow);
     for (int window = 0; window < WindowCount; ++window) {
         const auto i = size_t(window);
         if (m_expandedWindow >= 0 && window != m_expandedWindow)
