@@ -96,6 +96,14 @@ protected:
     void makeView()
     {
         view.reset();
+        view = std::make_unique<Contacts>(makeServices());
+        view->resize(900, 600);
+        ASSERT_TRUE(showActive(view.get()));
+        view->tbLoad(0, {}, {});
+    }
+    /// Recording stand-ins for every service of a view.
+    ContactsServices makeServices()
+    {
         ContactsServices services{{db(), *stamps, recent, access, session, *choices, *master}, {}};
         services.pickContact = [this](int& id, bool, QWidget*) {
             ++picks;
@@ -149,10 +157,7 @@ protected:
         };
         if (adjustServices)
             adjustServices(services);
-        view = std::make_unique<Contacts>(std::move(services));
-        view->resize(900, 600);
-        ASSERT_TRUE(showActive(view.get()));
-        view->tbLoad(0, {}, {});
+        return services;
     }
     void TearDown() override
     {

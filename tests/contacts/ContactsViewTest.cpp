@@ -12,7 +12,11 @@
 #include "foundation/RecSet.h"
 #include "shell/RecentLists.h"
 #include "foundation/Rights.h"
+#include "shell/ShellTestViews.h"
+#include "shell/ui/ViewRegistry.h"
+#include "shell/ui/frmChild.h"
 #include "shell/ui/frmChoices.h"
+#include "shell/ui/frmMain.h"
 #include "support/ModalDialogs.h"
 #include "support/DbFixture.h"
 #include "support/RefusedWrites.h"
@@ -37,6 +41,8 @@
 #include <QTreeWidget>
 #include <QPushButton>
 #include <QAbstractItemModelTester>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QMouseEvent>
 #include <QTest>
 #include <QTimer>
@@ -1190,3 +1196,99 @@ TEST_P(ContactsViewTest, AStoredPersonTypeTheListLacksIsShownAsStored)
 }
 
 } // namespace
+
+namespace {
+
+/// How many rows of its own height a window's content shows: an item view
+/// by its rows, the comments and other contents by lines of their font.
+double rowsShown(QWidget* content)
+{
+    auto* view = qobject_cast<QAbstractItemView*>(content);
+    if (!view)
+        view = content->findChild<QAbstractItemView*>();
+    if (!view) {
+        auto* area = qobject_cast<QAbstractScrollArea*>(content);
+        const int height = area ? area->viewport()->height() : content->height();
+        return double(height) / content->fontMetrics().lineSpacing();
+    }
+    int row = 0;
+    if (auto* table = qobject_cast<QTableView*>(view))
+        row = table->model()->rowCount() > 0 ? table->rowHeight(0) : table->verticalHeader()->defaultSectionSize();
+    else if (view->model()->rowCount() > 0)
+        row = view->visualRect(view->model()->index(0, 0)).height();
+    return row > 0 ? double(view->viewport()->height()) / row : 0;
+}
+
+} // namespace
+
+// A contact's window in multiple-window mode, with room in the workspace,
+// opens large enough to read every snapshot window: two rows of each below
+// a title that no button covers.
+TEST_P(ContactsViewTest, AContactWindowOfMultipleWindowModeShowsEverySnapshotWindowReadable)
+{
+    view.reset();
+    options->SaveOption(14, QStringLiteral("Defaults"), 0);
+    access.rights.insert(rightIndex(Right::PlannerAndScheduling));
+    access.rights.insert(rightIndex(Right::Accounts));
+    const int id = addContact(db(), "Ann Smith");
+    relateToFile(db(), id, addFile(db(), 2, "ACC-1", id, "Growth"), QVariant());
+    for (int day = 1; day <= 5; ++day)
+        db().Execute("INSERT INTO history (client_id, theText, type, theDay, userid) VALUES (?, 'a call', 1, ?, 5)",
+                     {id, QDateTime(QDate(2026, 5, day), QTime(0, 0))});
+    shell::ViewRegistry::instance().add(ViewKind::Contacts,
+                                        [this](QWidget* parent) { return new Contacts(makeServices(), parent); });
+    const auto unregister = qScopeGuard([] { shell::ViewRegistry::instance().remove(ViewKind::Contacts); });
+    FakeSession shellSession;
+    shellSession.id = 5;
+    for (int right = 0; right < 200; ++right)
+        shellSession.rights.insert(right);
+    shell::frmMain main(db(), *options);
+    main.MainStartSession(shellSession);
+    main.resize(1400, 1000);
+    main.show();
+    main.tabWindow()->setCurrentIndex(1);
+    QApplication::processEvents();
+    ASSERT_EQ(main.windowMode(), shell::WindowMode::Multiple);
+    main.openArea(ViewKind::Contacts);
+    auto* child = qobject_cast<shell::frmChild*>(main.mdiArea()->currentSubWindow());
+    ASSERT_NE(child, nullptr);
+    auto* contact = dynamic_cast<Contacts*>(child->u);
+    ASSERT_NE(contact, nullptr);
+    contact->Find(id, false, std::nullopt, false, 0);
+    QApplication::processEvents();
+    ASSERT_TRUE(contact->isSnapShot());
+    ASSERT_TRUE(contact->lblWindow[5]->isVisible()) << "the commitments window is offered";
+    const QRect room = main.mdiArea()->viewport()->rect();
+    EXPECT_TRUE(room.contains(child->geometry())) << "the window stays inside the workspace";
+
+    const QWidget* contents[] = {contact->UDF1, contact->UDF2, contact->lstFiles, contact->txtComments,
+                                 contact->ContactHistory1, commitments ? commitments->widget() : nullptr};
+    for (int window = 0; window < 6; ++window) {
+        SCOPED_TRACE(contact->lblWindow[size_t(window)]->text().toStdString());
+        QWidget* content = const_cast<QWidget*>(contents[window]);
+        ASSERT_NE(content, nullptr);
+        EXPECT_TRUE(content->isVisible());
+        EXPECT_GE(rowsShown(content), 2.0) << content->width() << " x " << content->height();
+        QLabel* title = contact->lblWindow[size_t(window)];
+        EXPECT_GE(title->width(), title->fontMetrics().horizontalAdvance(title->text())) << "the caption shows whole";
+        QList<QWidget*> buttons{contact->cmdAction[size_t(window)], contact->cmdExpand[size_t(window)]};
+        if (window == 2)
+            buttons << contact->cmdRemove << contact->cmdSelectReports;
+        for (QWidget* button : buttons) {
+            EXPECT_TRUE(button->isVisible());
+            EXPECT_FALSE(title->geometry().intersects(button->geometry()))
+                << "caption " << title->geometry().x() << "+" << title->width() << ", button "
+                << button->geometry().x() << "+" << button->width();
+        }
+    }
+    EXPECT_GT(contact->lstFiles->topLevelItemCount(), 0) << "the files window was measured with its rows";
+
+    // An expanded window keeps what the side-by-side windows need, so a
+    // tiled window does not shrink under them while one is expanded.
+    const QSize need = child->minimumSizeHint();
+    QTest::mouseClick(contact->cmdExpand[4], Qt::LeftButton);
+    ASSERT_EQ(contact->expandedWindow(), 4);
+    QApplication::processEvents();
+    EXPECT_GE(child->minimumSizeHint().width(), need.width());
+    EXPECT_GE(child->minimumSizeHint().height(), need.height());
+}

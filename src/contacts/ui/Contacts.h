@@ -67,6 +67,7 @@ class UserFieldsTab;
 }
 namespace tavrell::contacts {
 
+struct SnapshotPlacement;
 
 /// What the contact view works with, so that tests can hand it their own.
 struct ContactsServices : shell::RecordViewServices {
@@ -296,6 +297,12 @@ private:
     void setPanelsCondensed(bool condensed);
     void placeInSnapshot();
     void layoutSnapshot();
+    /// Where the snapshot's controls go in an area of `area` pixels, with
+    /// window `expanded` over the area (-1 for none).
+    SnapshotPlacement placeSnapshot(QSize area, int expanded) const;
+    /// The smallest snapshot area that shows every title line whole and two
+    /// rows of every window side by side, kept while one is expanded.
+    QSize snapshotMinimum() const;
     void layoutFilesPage();
     void runButton(int button, const std::function<void()>& command);
     void newClicked();

@@ -17,12 +17,14 @@
 #include "foundation/Options.h"
 #include "foundation/RecSet.h"
 #include "foundation/Vocabulary.h"
+#include "foundation/ui/FlexGrid.h"
 #include "foundation/ui/SharedImages.h"
 #include "foundation/ui/WidgetHelpers.h"
 #include "shell/RecordAccess.h"
 #include "foundation/Rights.h"
 #include "shell/ui/RecordViewParts.h"
 
+#include <QAbstractItemView>
 #include <QAction>
 #include <QEvent>
 #include <QHBoxLayout>
@@ -35,8 +37,12 @@
 #include <QShortcut>
 #include <QStyle>
 #include <QTabWidget>
+#include <QTableView>
+#include <QTextDocument>
 #include <QToolButton>
 #include <QTreeWidget>
+#include <QtMath>
+#include <functional>
 #include <QVBoxLayout>
 
 namespace tavrell::contacts {
@@ -145,6 +151,17 @@ QToolButton* windowButton(QWidget* parent)
     button->setFocusPolicy(Qt::NoFocus);
     return button;
 }
+
+/// The snapshot's area: it lays its windows out by hand, so it tells the
+/// view's layout the least it needs.
+class SnapshotArea : public QWidget {
+public:
+    SnapshotArea(QWidget* parent, std::function<QSize()> minimum) : QWidget(parent), m_minimum(std::move(minimum)) {}
+    QSize minimumSizeHint() const override { return m_minimum(); }
+
+private:
+    std::function<QSize()> m_minimum;
+};
 
 QRect toPixels(const QRect& twips)
 {
@@ -293,7 +310,7 @@ void Contacts::buildButtons()
 
 void Contacts::buildSnapshot()
 {
-    m_snapshot = new QWidget(this);
+    m_snapshot = new SnapshotArea(this, [this] { return snapshotMinimum(); });
     m_snapshot->setObjectName(QStringLiteral("snapshot"));
     m_snapshot->hide();
     m_snapshot->installEventFilter(this);
@@ -929,6 +946,7 @@ void Contacts::SwitchView(bool snap, bool startUp)
     }
     if (snap) {
         ShowAll(true, -1);
+        m_snapshot->updateGeometry();
         layoutSnapshot();
     } else {
         DoButtons();
@@ -1000,6 +1018,7 @@ void Contacts::ExpandWindow(int window)
         content->show();
         content->setFocus();
     }
+    m_snapshot->updateGeometry();
     layoutSnapshot();
     if (window == 2)
         CompressFiles(false);
@@ -1024,6 +1043,7 @@ void Contacts::EndExpand(int window)
         UDF2->setCondensed(true);
     m_expandedWindow = -1;
     ShowAll(true, -1);
+    m_snapshot->updateGeometry();
     layoutSnapshot();
     if (window == 2)
         CompressFiles(true);
@@ -1078,63 +1098,184 @@ void Contacts::expandClicked(int window)
         EndExpand(m_expandedWindow);
 }
 
-void Contacts::layoutSnapshot()
+/// The snapshot's controls in pixels of its area, as `layoutSnapshot` places them.
+struct SnapshotPlacement {
+    std::array<QRect, SnapshotGeometry::WindowCount> titles;
+    std::array<QRect, SnapshotGeometry::WindowCount> actions;
+    std::array<QRect, SnapshotGeometry::WindowCount> expands;
+    std::array<QRect, SnapshotGeometry::WindowCount> contents;
+    QRect picture;
+    QRect reports;
+    QRect selectReports;
+};
+
+namespace {
+
+/// The height a window's content needs for its header, when shown, and two
+/// rows (two lines of text for the comments), with its frame.
+int twoRowsHeight(QWidget* content)
 {
-    if (!m_snapShot)
-        return;
-    const QSize view(m_snapshot->width() * TwipsPerPixel, SnapshotAreaTop + m_snapshot->height() * TwipsPerPixel);
+    auto* view = qobject_cast<QAbstractItemView*>(content);
+    if (!view)
+        view = content->findChild<QAbstractItemView*>();
+    if (auto* text = qobject_cast<QPlainTextEdit*>(content))
+        return 2 * text->frameWidth() + 2 * text->fontMetrics().lineSpacing()
+               + 2 * qCeil(text->document()->documentMargin());
+    if (!view)
+        return 2 * content->fontMetrics().lineSpacing();
+    int header = 0;
+    int row = 0;
+    if (auto* table = qobject_cast<QTableView*>(view)) {
+        if (!table->horizontalHeader()->isHidden())
+            header = table->horizontalHeader()->sizeHint().height();
+        row = table->verticalHeader()->defaultSectionSize();
+    } else if (auto* tree = qobject_cast<QTreeView*>(view)) {
+        if (!tree->isHeaderHidden())
+            header = tree->header()->sizeHint().height();
+        const int icon = view->iconSize().isValid() ? view->iconSize().height()
+                                                    : view->style()->pixelMetric(QStyle::PM_SmallIconSize, nullptr, view);
+        row = std::max(view->fontMetrics().height(), icon) + 4;
+    } else {
+        row = view->fontMetrics().height() + 4;
+    }
+    if (view->model() && view->model()->rowCount(view->rootIndex()) > 0)
+        row = std::max(row, view->sizeHintForRow(0));
+    // The grids keep a foot free below their rows.
+    int foot = 0;
+    if (qobject_cast<controls::genGrid*>(content))
+        foot = controls::genGrid::FootRoom;
+    else if (qobject_cast<controls::UDF*>(content))
+        foot = grid::FootRoom;
+    return 2 * view->frameWidth() + header + 2 * row + foot;
+}
+
+} // namespace
+
+SnapshotPlacement Contacts::placeSnapshot(QSize area, int expanded) const
+{
+    const QSize view(area.width() * TwipsPerPixel, SnapshotAreaTop + area.height() * TwipsPerPixel);
     const bool planner = windowOffered(5);
-    const SnapshotGeometry g = fitSnapshot(m_expandedWindow >= 0 ? expandedGeometry(view, m_expandedWindow, m_showPicture)
+    const SnapshotGeometry g = fitSnapshot(expanded >= 0 ? expandedGeometry(view, expanded, m_showPicture)
                                                                  : snapshotGeometry(view, planner, m_showPicture),
                                            view);
+    SnapshotPlacement p;
     // The report buttons share the files' title line; its twips are too low
     // for a button's text in most fonts, so they take the height and width
     // the font needs, keeping their right edges, and the files' list begins
     // below them.
-    QRect reports = toPixels(g.reports);
-    QRect selectReports = toPixels(g.selectReports);
-    if (!reports.isNull() && !selectReports.isNull()) {
-        const int height = std::max(reports.height(), cmdRemove->fontMetrics().height() + 8);
-        const int selectWidth = std::max(selectReports.width(), cmdSelectReports->fontMetrics().horizontalAdvance(QStringLiteral("..")) + 14);
-        selectReports = QRect(selectReports.right() + 1 - selectWidth, selectReports.top(), selectWidth, height);
-        const int reportsWidth = std::max(reports.width(), cmdRemove->sizeHint().width());
-        reports = QRect(selectReports.left() - 4 - reportsWidth, reports.top(), reportsWidth, height);
+    p.reports = toPixels(g.reports);
+    p.selectReports = toPixels(g.selectReports);
+    if (!p.reports.isNull() && !p.selectReports.isNull()) {
+        const int height = std::max(p.reports.height(), cmdRemove->fontMetrics().height() + 8);
+        const int selectWidth = std::max(p.selectReports.width(),
+                                         cmdSelectReports->fontMetrics().horizontalAdvance(QStringLiteral("..")) + 14);
+        p.selectReports = QRect(p.selectReports.right() + 1 - selectWidth, p.selectReports.top(), selectWidth, height);
+        const int reportsWidth = std::max(p.reports.width(), cmdRemove->sizeHint().width());
+        p.reports = QRect(p.selectReports.left() - 4 - reportsWidth, p.reports.top(), reportsWidth, height);
     }
+    for (int window = 0; window < WindowCount; ++window) {
+        const auto i = size_t(window);
+        if (expanded >= 0 && window != expanded)
+            continue;
+        // A title takes the room up to its first button, and its window
+        // begins below it, whatever the font makes of the twips.
+        QRect title = toPixels(g.titles[i]);
+        p.actions[i] = toPixels(g.actions[i]);
+        p.expands[i] = toPixels(g.expands[i]);
+        int firstButton = p.actions[i].isNull() ? -1 : p.actions[i].left();
+        if (window == 2 && !p.reports.isNull()) {
+            if (reportsOffered())
+                firstButton = p.reports.left();
+            else if (selectionOffered())
+                firstButton = p.selectReports.left();
+        }
+        if (!title.isNull() && firstButton >= 0)
+            title.setWidth(std::max(0, firstButton - title.left() - 4));
+        p.titles[i] = title;
+        if (windowContent(window) && !g.windows[i].isNull()) {
+            QRect content = toPixels(g.windows[i]);
+            int below = title.isNull() ? content.top() : title.bottom() + 1;
+            if (window == 2 && !p.reports.isNull() && reportsOffered())
+                below = std::max(below, p.reports.bottom() + 2);
+            if (content.top() < below && window != 3)
+                content.setTop(std::min(below, content.bottom() + 1));
+            p.contents[i] = content;
+        }
+    }
+    p.picture = toPixels(g.picture);
+    return p;
+}
+
+QSize Contacts::snapshotMinimum() const
+{
+    if (!m_snapShot)
+        return {0, 0};
+    // The windows' twips grow with the area, their columns with its width
+    // and their rows with its height, so each side is sought on its own:
+    // the narrowest area whose captions clear their buttons, the lowest
+    // whose windows show two rows.
+    const auto captionsFit = [this](int width) {
+        const SnapshotPlacement p = placeSnapshot(QSize(width, 1000), -1);
+        for (int window = 0; window < WindowCount; ++window)
+            if (windowOffered(window) && p.titles[size_t(window)].width() < lblWindow[size_t(window)]->sizeHint().width())
+                return false;
+        return true;
+    };
+    std::array<int, WindowCount> needs{};
+    for (int window = 0; window < WindowCount; ++window)
+        if (QWidget* content = windowContent(window); content && windowOffered(window))
+            needs[size_t(window)] = twoRowsHeight(content);
+    const auto rowsFit = [this, &needs](int height) {
+        const SnapshotPlacement p = placeSnapshot(QSize(1000, height), -1);
+        for (int window = 0; window < WindowCount; ++window)
+            if (needs[size_t(window)] > 0 && p.contents[size_t(window)].height() < needs[size_t(window)])
+                return false;
+        return true;
+    };
+    const auto smallest = [](int most, const std::function<bool(int)>& fits) {
+        int low = 0;
+        int high = most;
+        if (!fits(high))
+            return high;
+        while (low < high) {
+            const int middle = (low + high) / 2;
+            if (fits(middle))
+                high = middle;
+            else
+                low = middle + 1;
+        }
+        return low;
+    };
+    return {smallest(4000, captionsFit), smallest(4000, rowsFit)};
+}
+
+void Contacts::layoutSnapshot()
+{
+    if (!m_snapShot)
+        return;
+    const SnapshotPlacement p = placeSnapshot(m_snapshot->size(), m_expandedWindow);
     for (int window = 0; window < WindowCount; ++window) {
         const auto i = size_t(window);
         if (m_expandedWindow >= 0 && window != m_expandedWindow)
             continue;
-        // A title takes the room up to its buttons, and its window begins
-        // below it, whatever the font makes of the twips.
-        QRect title = toPixels(g.titles[i]);
-        const QRect action = toPixels(g.actions[i]);
-        if (!title.isNull() && !action.isNull())
-            title.setWidth(std::max(title.width(), action.left() - title.left() - 4));
-        if (!title.isNull())
-            lblWindow[i]->setGeometry(title);
-        if (!action.isNull())
-            cmdAction[i]->setGeometry(action);
-        if (!g.expands[i].isNull())
-            cmdExpand[i]->setGeometry(toPixels(g.expands[i]));
-        if (QWidget* content = windowContent(window); content && !g.windows[i].isNull()) {
-            QRect area = toPixels(g.windows[i]);
-            int below = title.isNull() ? area.top() : title.bottom() + 1;
-            if (window == 2 && !reports.isNull() && reportsOffered())
-                below = std::max(below, reports.bottom() + 2);
-            if (area.top() < below && window != 3)
-                area.setTop(std::min(below, area.bottom() + 1));
-            content->setGeometry(area);
-        }
+        if (!p.titles[i].isNull())
+            lblWindow[i]->setGeometry(p.titles[i]);
+        if (!p.actions[i].isNull())
+            cmdAction[i]->setGeometry(p.actions[i]);
+        if (!p.expands[i].isNull())
+            cmdExpand[i]->setGeometry(p.expands[i]);
+        if (QWidget* content = windowContent(window); content && !p.contents[i].isNull())
+            content->setGeometry(p.contents[i]);
         lblWindow[i]->raise();
         cmdAction[i]->raise();
         cmdExpand[i]->raise();
     }
-    if (!g.picture.isNull())
-        picImage->setGeometry(toPixels(g.picture));
+    if (!p.picture.isNull())
+        picImage->setGeometry(p.picture);
     picImage->setVisible(m_showPicture && (m_expandedWindow < 0 || m_expandedWindow == 3));
-    if (!reports.isNull()) {
-        cmdRemove->setGeometry(reports);
-        cmdSelectReports->setGeometry(selectReports);
+    if (!p.reports.isNull()) {
+        cmdRemove->setGeometry(p.reports);
+        cmdSelectReports->setGeometry(p.selectReports);
         cmdRemove->raise();
         cmdSelectReports->raise();
     }

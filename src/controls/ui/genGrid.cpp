@@ -497,8 +497,8 @@ void genGrid::setCondensed(bool condensed)
 void genGrid::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);
-    if (height() >= 400 / TwipsPerPixel)
-        m_view->setGeometry(0, 0, width(), height() - 400 / TwipsPerPixel);
+    if (height() >= FootRoom)
+        m_view->setGeometry(0, 0, width(), height() - FootRoom);
     fitColumns();
     if (m_rowsExpanded && CondensedCol > 0)
         sizeRows(true);

@@ -63,6 +63,9 @@ struct GridSetup {
 class genGrid : public QWidget, public DetailGrid {
     Q_OBJECT
 public:
+    /// The pixels the grid leaves free below its rows, once it is that high.
+    static constexpr int FootRoom = 400 / 15;
+
     explicit genGrid(DBase& db, ChangeStamps& stamps, QWidget* parent = nullptr);
     ~genGrid() override;
 

@@ -91,6 +91,10 @@ void frmChild::Init()
         u->tbLoad(GoToID, Param1, Param2);
     }
     u->GoReportsMenu(m_reportMenus);
+    // A view may settle its presentation in its first load (the one its
+    // user chose last), and with it what its layout needs.
+    if (m_main.windowMode() == WindowMode::Multiple)
+        fitToView();
     m_initialising = false;
     if (m_activatePending) {
         m_activatePending = false;
