@@ -56,14 +56,8 @@ const QString kStopped = QStringLiteral("The operation was stopped; nothing was 
 /// from 0 to `upTo`).
 void snapshotOffice(const QString& officePath, const QString& snapshotPath, const ArchiveProgress& progress, int upTo)
 {
-    if (!QFileInfo(officePath).isFile())
-        throw OfficeFileError(QStringLiteral("The database %1 does not exist.").arg(QDir::toNativeSeparators(officePath)));
-    // SQLite takes an empty file for an empty database: its copy would be
-    // an archive that no restore accepts.
-    if (QFileInfo(officePath).size() == 0)
-        throw OfficeFileError(QStringLiteral("The database %1 is an empty file: it holds no office, so there is "
-                                             "nothing to back up. Nothing was written.")
-                                  .arg(QDir::toNativeSeparators(officePath)));
+    if (const QString problem = OfficeArchive::officeFileProblem(officePath); !problem.isEmpty())
+        throw OfficeFileError(problem);
     SqliteConnection source;
     // Opened for reading and writing (never created): reading a database in
     // write-ahead-log mode takes part in its shared index.
@@ -420,6 +414,20 @@ QString OfficeArchive::archivePathProblem(const QString& officePath, const QStri
                                       : QStringLiteral("a journal of the database %1")
                                             .arg(QDir::toNativeSeparators(officePath)));
     }
+    return {};
+}
+
+QString OfficeArchive::officeFileProblem(const QString& officePath)
+{
+    const QFileInfo file(officePath);
+    if (!file.isFile())
+        return QStringLiteral("The database %1 does not exist.").arg(QDir::toNativeSeparators(officePath));
+    // SQLite takes an empty file for an empty database: its copy would be
+    // an archive that no restore accepts.
+    if (file.size() == 0)
+        return QStringLiteral("The database %1 is an empty file: it holds no office, so there is nothing to back up. "
+                              "Nothing was written.")
+            .arg(QDir::toNativeSeparators(officePath));
     return {};
 }
 

@@ -44,6 +44,9 @@ public:
     /// office itself or one of its journals (by any spelling or link). Empty
     /// when it can.
     static QString archivePathProblem(const QString& officePath, const QString& archivePath);
+    /// Why the office file `officePath` cannot be backed up: it does not
+    /// exist, or it is an empty file. Empty when it can.
+    static QString officeFileProblem(const QString& officePath);
 
     /// Puts the office archived in `archivePath` in place of `officePath`.
     /// The archive must hold exactly one file under a plain name (no folder,

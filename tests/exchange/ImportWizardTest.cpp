@@ -321,6 +321,30 @@ TEST_P(ImportWizardTest, AFatalProblemAtTheEndWritesNothingWhenTheUserCancels)
     EXPECT_EQ(child<QPushButton>("cmdFinish")->text(), QStringLiteral("Close"));
 }
 
+// With no good record there is nothing to import: the wizard says so and
+// does not ask whether to import "the other 0 record(s)".
+TEST_P(ImportWizardTest, AFileWhoseEveryRecordIsBadOffersNoImport)
+{
+    const QString path = writeFile("Last Name,Email\n\"Open Quote,x\n");
+    open();
+    child<QLineEdit>("txtFile")->setText(path);
+    click("cmdNext");
+    click("cmdNext");
+    ASSERT_EQ(page(), 3);
+    messages.answer(vbYes);
+    click("cmdFinish");
+    EXPECT_TRUE(stored().isEmpty());
+    ASSERT_EQ(messages.texts().size(), 1) << messages.texts().join(u'|').toStdString();
+    EXPECT_EQ(messages.texts().first(),
+              QStringLiteral("1 record(s) of the file cannot be imported (see the status box). Operation Canceled."));
+    EXPECT_EQ(messages.styles().first() & 7, vbOKOnly);
+    EXPECT_TRUE(wizard->statusText().contains(QStringLiteral("Record 1 (line 2): a quoted value is not closed")))
+        << wizard->statusText().toStdString();
+    EXPECT_TRUE(wizard->statusText().endsWith(QStringLiteral("Import cancelled: nothing was imported.")));
+    EXPECT_EQ(child<QPushButton>("cmdFinish")->text(), QStringLiteral("Close"));
+    EXPECT_TRUE(child<QPushButton>("cmdFinish")->isEnabled());
+}
+
 TEST_P(ImportWizardTest, AShortLineIsReportedAloneAndTheOthersImported)
 {
     const QString path = writeFile("Last Name,Email\nSmith,s@x\nJones\nBrown,b@x\n");

@@ -274,6 +274,48 @@ TEST_F(frmVornickTest, ABackupOntoTheOfficeItselfIsRefusedWithoutTheOverwriteQue
     EXPECT_EQ(countEntries(office), 20);
 }
 
+// A database that cannot be backed up is said before the overwrite question:
+// answering that question would otherwise lead nowhere.
+TEST_F(frmVornickTest, ABackupOfNoDatabaseSaysSoBeforeAskingToOverwriteTheArchive)
+{
+    struct Case {
+        const char* name;
+        QString database;
+        bool emptyFile;
+        QString expected;
+    };
+    const QString missing = dir.filePath(QStringLiteral("missing.db"));
+    const QString empty = dir.filePath(QStringLiteral("empty.db"));
+    const Case cases[] = {
+        {"missing", missing, false,
+         QStringLiteral("The database %1 does not exist.").arg(QDir::toNativeSeparators(missing))},
+        {"empty", empty, true,
+         QStringLiteral("The database %1 is an empty file: it holds no office, so there is nothing to back up. "
+                        "Nothing was written.")
+             .arg(QDir::toNativeSeparators(empty))},
+    };
+    {
+        QFile old(archive);
+        ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+        old.write("an older archive");
+    }
+    showTab(0);
+    for (const Case& c : cases) {
+        if (c.emptyFile) {
+            QFile f(c.database);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        }
+        messages.clear();
+        messages.answer(vbYes);
+        window->txtDB(0)->clear();
+        QTest::keyClicks(window->txtDB(0), c.database);
+        runAction();
+        EXPECT_EQ(messages.texts(), QStringList({c.expected})) << c.name;
+        EXPECT_EQ(fileBytes(archive), QByteArray("an older archive")) << c.name;
+        EXPECT_TRUE(find<QPushButton>("cmdBackup")->isEnabled()) << c.name;
+    }
+}
+
 TEST_F(frmVornickTest, RestoreAsksAndPutsTheBackupInPlace)
 {
     showTab(0);

@@ -664,10 +664,17 @@ void frmImportExport::runImport()
         for (const ImportProblem& p : problems)
             ShowStatus(p.text);
         HourglassOff();
-        const int answer = AppMsgBox(QStringLiteral("%1 record(s) of the file cannot be imported (see the status box).  "
-                                                    "Import the other %2 record(s)?")
-                                         .arg(problems.size()).arg(good),
-                                     vbYesNo);
+        const QString refused = QStringLiteral("%1 record(s) of the file cannot be imported (see the status box).")
+                                    .arg(problems.size());
+        // Without a good record there is nothing to offer: the run ends as a
+        // failed run does, nothing written.
+        if (good == 0) {
+            AppMsgBox(refused + QStringLiteral(" Operation Canceled."));
+            HourglassOn();
+            ShowStatus(QStringLiteral("Import cancelled: nothing was imported."));
+            return;
+        }
+        const int answer = AppMsgBox(refused + QStringLiteral("  Import the other %1 record(s)?").arg(good), vbYesNo);
         HourglassOn();
         if (answer != vbYes) {
             ShowStatus(QStringLiteral("Import cancelled: nothing was imported."));

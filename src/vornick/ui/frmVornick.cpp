@@ -661,6 +661,12 @@ void frmVornick::Backup()
         AppMsgBox(problem, vbOKOnly | vbExclamation);
         return;
     }
+    // Said before the overwrite question too: an answer to it would lead to
+    // nothing but this message.
+    if (const QString problem = OfficeArchive::officeFileProblem(office); !problem.isEmpty()) {
+        AppMsgBox(problem);
+        return;
+    }
     const QFileInfo existing(archive);
     if (existing.isFile() && existing.size() > 0
         && AppMsgBox(QStringLiteral("The specified file already exists.  Do you wish to overwrite it?"), vbYesNo,
