@@ -76,7 +76,14 @@ protected:
                 proposals << proposed;
                 return saveAnswer;
             };
-            output.askWhatIf = [this](const QStringList&, const QList<int>&) { return whatIf; };
+            output.askWhatIf = [this](const QStringList&, const QList<int>&,
+                                      const std::function<bool(trading::Transaction&)>& accept)
+                -> std::optional<trading::Transaction> {
+                if (!whatIf)
+                    return std::nullopt;
+                trading::Transaction trade = *whatIf;
+                return accept(trade) ? std::optional(trade) : std::nullopt;
+            };
             output.db = &db();
             report->setOutputServices(output);
             ++reportsMade;
