@@ -287,4 +287,42 @@ TEST_P(ManagerialReportsTest, TheReportControlAsksThroughTheCriteriaPages)
     }
 }
 
+TEST_P(ManagerialReportsTest, HoldingsAcquiredBeforeNoDateShowsNoReport)
+{
+    if (IsSkipped() || HasFatalFailure())
+        return;
+    ReportGatherers program;
+    ChoiceCache dialogChoices(db());
+    addManagerialGatherers(program, {.holdings = [&] { return performance::askHoldingsCriteria(db(), dialogChoices); }});
+    ReportRunServices s = services();
+    s.gatherers = &program;
+    struct Case {
+        const char* name;
+        const char* date; ///< typed into "Holdings Acquired Before"
+        QStringList said;
+        bool shown;
+    };
+    const Case cases[] = {
+        {"no date", "", {QStringLiteral("The date the holdings were acquired before is not a valid date.")}, false},
+        {"a date", "1/1/2030", {}, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::ScriptedMessages messages;
+        Reports control(s);
+        QTimer::singleShot(0, [&] {
+            auto* dialog = qobject_cast<performance::frmQVH*>(QApplication::activeModalWidget());
+            ASSERT_TRUE(dialog);
+            QTest::mouseClick(dialog->optHoldings[1], Qt::LeftButton);
+            QTest::keyClicks(dialog->txtAcquired->field(), QString::fromLatin1(c.date));
+            QTest::keyClick(dialog, Qt::Key_Return);
+        });
+        int group = code(ReportGroupKind::Managerial);
+        shell::ReportParameters p = parameters({accountPat, accountSam});
+        EXPECT_FALSE(control.StartReport(group, holdingsReport(), p)) << "the tab is the window's to drop";
+        EXPECT_EQ(messages.texts(), c.said);
+        EXPECT_EQ(control.showsReport(), c.shown);
+    }
+}
+
 } // namespace

@@ -62,10 +62,20 @@ protected:
             printedPages = int(pages.size());
             return ReportOutputServices::program(nullptr).print(printer, pages);
         };
-        s.askWhatIf = [this](const QStringList& names, const QList<int>& ids) {
+        s.askWhatIf = [this](const QStringList& names, const QList<int>& ids,
+                             const std::function<bool(trading::Transaction&)>& accept)
+            -> std::optional<trading::Transaction> {
             askedIds = ids;
             Q_UNUSED(names);
-            return whatIf;
+            // As the dialog: each Post & Close hands its entries over, a
+            // refused one leaves it open for the next, and after the last
+            // refused one the user closes it.
+            for (trading::Transaction trade : postings) {
+                if (accept(trade))
+                    return trade;
+                ++refusedWhileOpen;
+            }
+            return std::nullopt;
         };
         s.db = &db();
         s.stamps = stamps.get();
@@ -99,7 +109,8 @@ protected:
     int offeredPages = 0;
     int printedPages = -1;
     QList<int> askedIds;
-    std::optional<trading::Transaction> whatIf;
+    std::vector<trading::Transaction> postings; ///< the what-if entries of each Post & Close, in order
+    int refusedWhileOpen = 0;
 };
 
 TEST_P(ReportOutputTest, InvoicesAreMarkedMailedOnlyWhenThePrintWentAhead)
@@ -251,7 +262,7 @@ TEST_P(ReportOutputTest, WhatIfTradesGoToThePortfolioEngine)
     ASSERT_TRUE(output.canWhatIf());
     test::ScriptedMessages messages;
 
-    whatIf.reset();
+    postings.clear();
     EXPECT_FALSE(output.tbWhatIf()) << "cancelled";
     EXPECT_EQ(askedIds, QList<int>({accountPat, accountSam}));
     EXPECT_TRUE(run.engine()->whatIfLots().empty());
@@ -268,20 +279,68 @@ TEST_P(ReportOutputTest, WhatIfTradesGoToThePortfolioEngine)
     buy.fCarryPrice = buy.fUnitPrice;
     buy.fAdjUnitPrice = buy.fUnitPrice;
     buy.fAdjCarryPrice = buy.fUnitPrice;
-    whatIf = buy;
+    postings = {buy};
     EXPECT_TRUE(output.tbWhatIf()) << messages.texts().join(u'\n').toStdString();
     EXPECT_EQ(run.engine()->whatIfLots().size(), 1u);
 
     // A trade on an account the report does not hold is refused with the engine's message.
     buy.lAcctID = accountPat + accountSam + 100;
-    whatIf = buy;
+    postings = {buy};
     messages.clear();
     EXPECT_FALSE(output.tbWhatIf());
     EXPECT_FALSE(messages.texts().isEmpty());
+    EXPECT_EQ(refusedWhileOpen, 1) << "refused while the dialog was open";
     EXPECT_EQ(run.engine()->whatIfLots().size(), 1u);
 
     output.tbRemoveWhatIfs();
     EXPECT_TRUE(run.engine()->whatIfLots().empty());
+}
+
+TEST_P(ReportOutputTest, AWhatIfTheEngineRefusesIsRefusedWhileTheDialogIsOpen)
+{
+    if (IsSkipped() || HasFatalFailure())
+        return;
+    const qint32 positions = stored({.group = ReportGroupKind::Portfolio, .type = 3});
+    ReportRun run(services());
+    ASSERT_TRUE(run.Start(code(ReportGroupKind::Portfolio), positions, parameters({accountPat})));
+    ReportOutput output(run, scripted());
+    ASSERT_TRUE(output.canWhatIf());
+    const qint32 lot =
+        db().scalar(QStringLiteral("SELECT MIN(id) FROM trans WHERE acc_id = ? AND bsquant = 10"), {accountPat}).toInt();
+    ASSERT_NE(lot, 0);
+
+    trading::Transaction sale;
+    sale.lAcctID = accountPat;
+    sale.lProdID = product;
+    sale.nTypeOfTrans = int(trading::TransType::Sale);
+    sale.lBuyID = lot; // Select Lot
+    sale.TransDate = QDateTime(QDate(2024, 7, 1), QTime(0, 0));
+    sale.sCarryDate = sale.TransDate;
+    sale.fUnitPrice = *Price::parse(QStringLiteral("12"));
+    sale.fCarryPrice = sale.fAdjUnitPrice = sale.fAdjCarryPrice = sale.fUnitPrice;
+    trading::Transaction tooMuch = sale;
+    tooMuch.fBuySellQuant = 10000;
+    trading::Transaction corrected = sale;
+    corrected.fBuySellQuant = 4;
+
+    // The refusal comes before the dialog closes; the corrected entries are then taken.
+    test::ScriptedMessages messages;
+    postings = {tooMuch, corrected};
+    EXPECT_TRUE(output.tbWhatIf()) << messages.texts().join(u'\n').toStdString();
+    EXPECT_EQ(refusedWhileOpen, 1);
+    EXPECT_EQ(messages.texts(),
+              QStringList{QStringLiteral("There is not enough on hand in your chosen lot to close the position.")});
+    ASSERT_EQ(run.engine()->whatIfLots().size(), 1u);
+    EXPECT_EQ(run.engine()->whatIfLots().front().fBuySellQuant, 4.0);
+
+    // Refused and then closed: nothing is added, and nothing is said again after the dialog.
+    messages.clear();
+    refusedWhileOpen = 0;
+    postings = {tooMuch};
+    EXPECT_FALSE(output.tbWhatIf());
+    EXPECT_EQ(refusedWhileOpen, 1);
+    EXPECT_EQ(messages.texts().size(), 1);
+    EXPECT_EQ(run.engine()->whatIfLots().size(), 1u);
 }
 
 TEST_P(ReportOutputTest, TheReportTabsCommandsActOnTheViewersPages)

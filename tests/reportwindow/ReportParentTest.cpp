@@ -76,7 +76,14 @@ protected:
                 proposals << proposed;
                 return saveAnswer;
             };
-            output.askWhatIf = [this](const QStringList&, const QList<int>&) { return whatIf; };
+            output.askWhatIf = [this](const QStringList&, const QList<int>&,
+                                      const std::function<bool(trading::Transaction&)>& accept)
+                -> std::optional<trading::Transaction> {
+                if (!whatIf)
+                    return std::nullopt;
+                trading::Transaction trade = *whatIf;
+                return accept(trade) ? std::optional(trade) : std::nullopt;
+            };
             output.db = &db();
             report->setOutputServices(output);
             ++reportsMade;
@@ -641,7 +648,21 @@ TEST_P(ReportParentTest, ABillViewedOpensItsInvoiceInTheWindow)
 TAVRELL_BOTH_ENGINES(ReportParentTest);
 
 /// The tab strip is a real widget: clicking a tab switches the content.
-class ReportParentClickTest : public ReportParentTest {};
+class ReportParentClickTest : public ReportParentTest {
+protected:
+    /// The program's dispatcher makes this fixture's report windows, for a session with every right.
+    void registerReportWindows()
+    {
+        shell::ViewRegistry::instance().add(ViewKind::Reports, [this](QWidget* parent) -> shell::ChildView* {
+            return new ReportParent(windowServices(), parent);
+        });
+        session.logon = QDateTime::currentDateTime();
+        for (int right = 0; right < 100; ++right)
+            session.rights << right;
+    }
+
+    test::FakeSession session;
+};
 
 TEST_P(ReportParentClickTest, ClickingATabShowsItsReport)
 {
@@ -666,13 +687,7 @@ TEST_P(ReportParentClickTest, TheProgramsDispatcherShowsARunInAReportWindow)
     if (IsSkipped() || HasFatalFailure())
         return;
     const qint32 a = blotter(), b = blotter();
-    shell::ViewRegistry::instance().add(ViewKind::Reports, [this](QWidget* parent) -> shell::ChildView* {
-        return new ReportParent(windowServices(), parent);
-    });
-    test::FakeSession session;
-    session.logon = QDateTime::currentDateTime();
-    for (int right = 0; right < 100; ++right)
-        session.rights << right;
+    registerReportWindows();
     {
         shell::frmMain main(db(), *options);
         main.MainStartSession(session);
@@ -701,6 +716,52 @@ TEST_P(ReportParentClickTest, TheProgramsDispatcherShowsARunInAReportWindow)
         child->close();
         QCoreApplication::processEvents();
         EXPECT_TRUE(main.mdiArea()->subWindowList().isEmpty()) << "closing is never refused";
+    }
+    shell::ViewRegistry::instance().remove(ViewKind::Reports);
+}
+
+TEST_P(ReportParentClickTest, ARunThatShowsNoReportLeavesNoEmptyWindow)
+{
+    if (IsSkipped() || HasFatalFailure())
+        return;
+    const qint32 a = blotter();
+    const qint32 missing = 99999; // a report the group does not hold: its run fails with a message
+    registerReportWindows();
+    struct Case {
+        const char* name;
+        QList<qint32> run;
+        bool fails;
+        QList<int> tabs; ///< the tabs of each report window left open
+    };
+    const Case cases[] = {
+        {"the only report fails", {missing}, true, {}},
+        {"one report shown, one failing", {a, missing}, true, {2}},
+        {"the report shown", {a}, false, {1}},
+    };
+    {
+        shell::frmMain main(db(), *options);
+        main.MainStartSession(session);
+        main.show();
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.name);
+            test::ScriptedMessages shown;
+            auto run = std::make_shared<shell::ReportParameters>(parameters({}));
+            run->ReportGroup = code(ReportGroupKind::TradeBlotter);
+            run->SetReportIDs(c.run);
+            main.dispatcher().OpenReportWindow({.reportGroup = run->ReportGroup, .direct = true, .params = run});
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            QCoreApplication::processEvents();
+            EXPECT_EQ(shown.texts().contains(QStringLiteral("Report 99999 is not in its group.")), c.fails)
+                << shown.texts().join(u'|').toStdString();
+            QList<int> tabs;
+            for (QMdiSubWindow* window : main.mdiArea()->subWindowList())
+                if (auto* child = qobject_cast<shell::frmChild*>(window); child && !child->isClosing())
+                    if (auto* view = dynamic_cast<ReportParent*>(child->u))
+                        tabs << view->tabCount();
+            EXPECT_EQ(tabs, c.tabs);
+            main.mdiArea()->closeAllSubWindows();
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        }
     }
     shell::ViewRegistry::instance().remove(ViewKind::Reports);
 }

@@ -950,6 +950,49 @@ TEST_P(MainWindowTest, AReportWindowShowsAFilledRunWithoutTheReportSelection)
     EXPECT_EQ(w.dispatcher().GetActiveViewType(), ViewKind::Reports);
 }
 
+TEST_P(MainWindowTest, AReportWindowWhoseRunsShowNothingDoesNotStayOpen)
+{
+    struct Case {
+        const char* name;
+        int mode; ///< the Window tab: 0 single, 1 multiple
+        bool refused;
+        int windows; ///< report windows left after the run
+    };
+    const Case cases[] = {
+        {"multiple windows, shown", 1, false, 1},
+        {"multiple windows, refused", 1, true, 0},
+        {"single window, shown", 0, false, 1},
+        {"single window, refused", 0, true, 0},
+    };
+    shell::frmMain& w = start();
+    auto params = std::make_shared<shell::ReportParameters>();
+    params->ReportGroup = 5;
+    params->SetReportIDs({7});
+    for (const Case& c : cases) {
+        w.mdiArea()->closeAllSubWindows();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        w.tabWindow()->setCurrentIndex(c.mode);
+        if (c.mode == 0) {
+            // The one report window of single-window mode is already open and is reloaded.
+            ASSERT_TRUE(w.dispatcher().OpenReportWindow({.reportGroup = 5, .direct = true, .params = params})) << c.name;
+            ASSERT_EQ(w.mdiArea()->subWindowList().size(), 1) << c.name;
+        }
+        TestView::loadsShowNothing() = c.refused;
+        w.dispatcher().OpenReportWindow({.reportGroup = 5, .direct = true, .params = params});
+        TestView::loadsShowNothing() = false;
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QCoreApplication::processEvents();
+        int open = 0;
+        for (QMdiSubWindow* window : w.mdiArea()->subWindowList())
+            if (auto* child = qobject_cast<shell::frmChild*>(window); child && !child->isClosing() && child->isVisible())
+                ++open;
+        EXPECT_EQ(open, c.windows) << c.name;
+        if (c.windows == 0) {
+            EXPECT_NE(w.dispatcher().GetActiveViewType(), ViewKind::Reports) << c.name;
+        }
+    }
+}
+
 TEST(PhoneLabelComboTest, AppendsTheTwentyTwoLabelsAfterExistingItems)
 {
     QComboBox combo;

@@ -52,6 +52,14 @@ public:
     bool refuseUnload = false;
     bool unsaved = false;   ///< the view holds edits not saved
     bool failUnload = false;
+    bool nothingShown = false; ///< a report window whose runs showed nothing
+
+    /// While set, every view loaded shows nothing, as a report window whose runs were refused.
+    static bool& loadsShowNothing()
+    {
+        static bool refused = false;
+        return refused;
+    }
     QVariant lastParam1;
     std::optional<shell::ShownRecord> shown;  ///< the record the view tells it shows
 
@@ -62,6 +70,7 @@ public:
     {
         log << QStringLiteral("tbLoad %1").arg(lGoToid);
         lastParam1 = Param1;
+        nothingShown = loadsShowNothing();
         (void)Param;
     }
     void GoMenu(shell::ActionMenus& menus) override
@@ -122,6 +131,7 @@ public:
         log << QStringLiteral("RunAuto %1%2").arg(nIndex).arg(bReset ? " reset" : "");
     }
     void ClearOld() override { log << QStringLiteral("ClearOld"); }
+    bool showsNothing() const override { return nothingShown; }
     bool hasUnsavedChanges() const override { return unsaved; }
     void refreshRecord() override { log << QStringLiteral("refreshRecord"); }
     shell::RecordView* recordView() override { return this; }

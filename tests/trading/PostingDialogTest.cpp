@@ -959,6 +959,45 @@ TEST_P(PostingDialogTest, WhatIfWritesNothing)
     EXPECT_EQ(db().scalar("SELECT COUNT(*) FROM trans").toInt(), 0);
 }
 
+TEST_P(PostingDialogTest, AWhatIfRefusedByItsTakerKeepsTheDialogOpenWithItsEntries)
+{
+    dialog = std::make_unique<frmPosting>(db(), access, *choices);
+    Transaction one;
+    one.lAcctID = acct;
+    std::vector<double> offered;
+    bool refuse = true;
+    dialog->whatIfAccepted = [&](Transaction& trade) {
+        offered.push_back(trade.fBuySellQuant);
+        if (refuse)
+            AppMsgBox(QStringLiteral("There is not enough on hand to close the position."), vbOKOnly, "What If");
+        return !refuse;
+    };
+    ASSERT_TRUE(dialog->loadWhatIf(one, frmPosting::WhatIf));
+    ASSERT_TRUE(showActive(dialog.get()));
+    chooseProduct("STK");
+    enter(dialog->txtQuantity, "10000");
+    enter(dialog->txtPrice, "3");
+    click(dialog->cmdPostandClose);
+    EXPECT_EQ(messages.texts(), QStringList{QStringLiteral("There is not enough on hand to close the position.")});
+    EXPECT_EQ(offered, std::vector<double>{10000.0});
+    EXPECT_TRUE(dialog->isVisible()) << "the refusal leaves the dialog open";
+    EXPECT_TRUE(dialog->bCanceled);
+    EXPECT_EQ(shown(dialog->txtQuantity), QStringLiteral("10,000"));
+    EXPECT_EQ(shown(dialog->txtPrice), QStringLiteral("3.00"));
+    EXPECT_EQ(dialog->txtProduct->id(), office->stock);
+
+    // Corrected and taken: the dialog closes on the trade its taker accepted.
+    messages.clear();
+    refuse = false;
+    enter(dialog->txtQuantity, "10");
+    click(dialog->cmdPostandClose);
+    EXPECT_TRUE(messages.texts().isEmpty()) << messages.texts().join('|').toStdString();
+    EXPECT_FALSE(dialog->isVisible());
+    EXPECT_FALSE(dialog->bCanceled);
+    EXPECT_EQ(dialog->trTrans.fBuySellQuant, 10.0);
+    EXPECT_EQ(db().scalar("SELECT COUNT(*) FROM trans").toInt(), 0);
+}
+
 TEST_P(PostingDialogTest, BuildingTheTrade)
 {
     PostingEntries e;

@@ -107,6 +107,9 @@ public:
     virtual int GetReportIDs(QStringList& asNames, QList<int>& alIDs) { asNames.clear(), alIDs.clear(); return 0; }
     /// The report window drops its loaded reports before a reload.
     virtual void ClearOld() {}
+    /// Whether a report window's load left it showing nothing (every run
+    /// refused, failed or cancelled): its host then closes it.
+    virtual bool showsNothing() const { return false; }
 
     /// Whether the view holds edits not saved yet (the program names such
     /// windows when the connection to the server is lost and comes back).

@@ -269,10 +269,15 @@ bool WindowDispatcher::OpenReportWindow(const ReportWindowRequest& request)
                 area->setActiveSubWindow(child);
                 shown = child;
                 HourglassOff();
-                continue;
+            } else {
+                showNewChild(child, single && !othersOpen);
+                shown = child;
             }
-            showNewChild(child, single && !othersOpen);
-            shown = child;
+            // The run has said why it showed nothing: an empty window is no use.
+            if (child->u && child->u->showsNothing()) {
+                child->close();
+                shown = nullptr;
+            }
         }
         opened = true;
     }, vbOKOnly, ErrorTitle);

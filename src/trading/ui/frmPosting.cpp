@@ -847,11 +847,16 @@ bool frmPosting::ValidateAndPost()
         focusField(refusal->focus);
         return true;
     }
-    trTrans = trade;
     if (m_mode == WhatIf) {
+        // Refused by whoever takes the trade (the lot holds too little, say):
+        // the user corrects the entries instead of typing them again.
+        if (whatIfAccepted && !whatIfAccepted(trade))
+            return true;
+        trTrans = trade;
         bCanceled = false;
         return false;
     }
+    trTrans = trade;
 
     PostingResult r = PostingResult::Done;
     try {

@@ -10,6 +10,8 @@
 #include <QList>
 #include <QStringList>
 
+#include <functional>
+
 class QComboBox;
 class QGroupBox;
 class QLabel;
@@ -91,6 +93,10 @@ public:
 
     bool bCanceled = true;
     Transaction trTrans;
+    /// In the what-if mode, takes the trade as built before the dialog
+    /// accepts it; false, after saying why, keeps the dialog open with its
+    /// entries. Null: every what-if that passes the dialog's own checks is accepted.
+    std::function<bool(Transaction& trade)> whatIfAccepted;
 
     controls::LUText* txtAccount;
     QComboBox* cmbAccount;

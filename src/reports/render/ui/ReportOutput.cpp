@@ -91,9 +91,11 @@ ReportOutputServices ReportOutputServices::program(QWidget* parent)
         return dialog.exec() == QDialog::Accepted;
     };
     s.print = [](QPrinter& printer, const std::vector<ReportPage>& pages) { return PagePainter::print(printer, pages); };
-    s.askWhatIf = [parent](const QStringList& names,
-                           const QList<int>& ids) -> std::optional<trading::Transaction> {
+    s.askWhatIf = [parent](const QStringList& names, const QList<int>& ids,
+                           const std::function<bool(trading::Transaction&)>& accept)
+        -> std::optional<trading::Transaction> {
         trading::frmPosting dialog(DBase::Current(), shell::recordAccess(), sessionChoices(), parent);
+        dialog.whatIfAccepted = accept;
         trading::Transaction trade;
         if (ids.size() == 1)
             trade.lAcctID = ids.front();
@@ -301,14 +303,17 @@ bool ReportOutput::tbWhatIf()
     QStringList names;
     QList<int> ids;
     m_run.parameters().GetItems(names, ids);
-    std::optional<trading::Transaction> trade = m_services.askWhatIf(names, ids);
-    if (!trade)
-        return false;
+    // The engine takes the trade while the dialog is still open, so a trade
+    // it refuses is corrected there rather than entered again.
     positions::GetPortData& engine = *m_run.engine();
-    m_laidOut.reset();
-    const bool added = engine.vAddWhatIf(*trade);
-    positions::showEngineMessages(engine.takeMessages());
-    return added;
+    bool added = false;
+    const auto accept = [this, &engine, &added](trading::Transaction& trade) {
+        m_laidOut.reset();
+        added = engine.vAddWhatIf(trade);
+        positions::showEngineMessages(engine.takeMessages());
+        return added;
+    };
+    return m_services.askWhatIf(names, ids, accept).has_value() && added;
 }
 
 void ReportOutput::tbRemoveWhatIfs()

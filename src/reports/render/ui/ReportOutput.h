@@ -41,9 +41,12 @@ struct ReportOutputServices {
     std::function<bool(QPrinter& printer, const std::vector<ReportPage>& pages)> print;
     /// The posting dialog in its what-if mode, for the report's accounts
     /// (names and ids; one account is preset, several limit the choice).
-    /// The trade as entered, or nullopt when cancelled. Null: no what-if
-    /// trades can be entered.
-    std::function<std::optional<trading::Transaction>(const QStringList& names, const QList<int>& ids)> askWhatIf;
+    /// `accept` takes each trade the dialog would close on; false (it said
+    /// why) keeps the dialog open with its entries. The accepted trade, or
+    /// nullopt when cancelled. Null: no what-if trades can be entered.
+    std::function<std::optional<trading::Transaction>(const QStringList& names, const QList<int>& ids,
+                                                      const std::function<bool(trading::Transaction&)>& accept)>
+        askWhatIf;
     /// Where printed invoices are marked mailed; null marks nothing.
     DBase* db = nullptr;
     ChangeStamps* stamps = nullptr;

@@ -111,7 +111,7 @@ bool Reports::StartReport(int& group, qint32 id, shell::ReportParameters& parame
     HourglassOn();
     bool drop = false;
     try {
-        m_viewer->setReport(nullptr);
+        showNothing();
         const bool attached = m_run.Start(group, id, parameters);
         drop = !attached;
         std::unique_ptr<ReportPaginator> printed;
@@ -145,13 +145,13 @@ void Reports::RestartReport()
             control.setBusy(false);
         }
     } done{*this};
-    m_viewer->setReport(nullptr);
+    showNothing();
     show(m_run.Restart(), nullptr);
 }
 
 void Reports::EndReport()
 {
-    m_viewer->setReport(nullptr);
+    showNothing();
     m_run.End();
 }
 
@@ -175,7 +175,7 @@ bool Reports::ConfigureForMaturitySchedule(int firstYear, int lastYear)
 void Reports::show(bool attached, std::unique_ptr<ReportPaginator> laidOut)
 {
     if (!attached || !m_run.ARReport()) {
-        m_viewer->setReport(nullptr);
+        showNothing();
         return;
     }
     if (m_paper)
@@ -185,6 +185,13 @@ void Reports::show(bool attached, std::unique_ptr<ReportPaginator> laidOut)
     m_viewer->setZoom(100);
     // A report is run once: a printed one is shown from the pages it printed.
     m_viewer->setReport(laidOut ? std::move(laidOut) : std::make_unique<ReportPaginator>(*m_run.ARReport()));
+    m_shown = true;
+}
+
+void Reports::showNothing()
+{
+    m_viewer->setReport(nullptr);
+    m_shown = false;
 }
 
 std::unique_ptr<ReportPaginator> Reports::printNow(shell::ReportParameters& parameters)

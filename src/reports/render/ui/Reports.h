@@ -72,6 +72,9 @@ public:
     qint32 ReportID() const { return m_run.ReportID(); }
     const std::shared_ptr<catalog::RptContainer>& ReportData() const { return m_run.ReportData(); }
     ActiveReport1* ARReport() const { return m_run.ARReport(); }
+    /// Whether the viewer shows a built report; false after a run that
+    /// failed (its error shown), was cancelled or was never started.
+    bool showsReport() const { return m_shown; }
     const ReportRun& run() const { return m_run; }
 
     /// Lays the current maturity schedule out for its years (see the free function).
@@ -98,6 +101,7 @@ signals:
 
 private:
     void show(bool attached, std::unique_ptr<ReportPaginator> laidOut);
+    void showNothing();
     /// Prints a print-only run; returns the paginator that laid it out (null when nothing was printed).
     std::unique_ptr<ReportPaginator> printNow(shell::ReportParameters& parameters);
     void setBusy(bool busy);
@@ -107,6 +111,7 @@ private:
     std::function<void(ViewKind, int)> m_openRecord;
     ReportViewer* m_viewer = nullptr;
     bool m_busy = false;
+    bool m_shown = false;
     std::unique_ptr<ReportOutput> m_output;
     std::optional<PageSetup> m_paper;
 };

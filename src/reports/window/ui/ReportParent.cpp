@@ -14,6 +14,7 @@
 #include <QStackedWidget>
 #include <QTabBar>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <exception>
 
 namespace tavrell::reports {
@@ -107,6 +108,13 @@ void ReportParent::SetReportIDs(const QStringList& asNames, const QList<int>& al
 {
     m_itemNames = asNames;
     m_itemIds = alIDs;
+}
+
+bool ReportParent::showsNothing() const
+{
+    return std::none_of(m_contents.begin(), m_contents.end(), [](const Content& content) {
+        return content.chart || (content.report && content.report->showsReport());
+    });
 }
 
 int ReportParent::tabCount() const

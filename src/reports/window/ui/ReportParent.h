@@ -103,6 +103,8 @@ public:
     void tbReport(const QString& sMenuTag) override;
     int GetReportIDs(QStringList& asNames, QList<int>& alIDs) override;
     void ClearOld() override;
+    /// No tab shows a report or a graph: every run was refused, failed or cancelled.
+    bool showsNothing() const override;
 
     /// Builds the report of the current tab again (its definition or its data changed).
     void ReloadReport(qint32 id);
