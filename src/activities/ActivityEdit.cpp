@@ -49,6 +49,29 @@ void alarmsAfterSave(const ActivityContext& ctx, const ReminderRec& rec)
         ctx.alarms->UpdateAlarms(rec.id, rec.Alarm);
 }
 
+// "Turn Alarm Off" on this activity while its editor was open stamped the
+// row with this user's edit: the snapshot takes those stamps, so the save
+// asks only about what another workstation changed. The cleared alarm
+// column needs nothing: the check passes over an emptied value, and the
+// save keeps it cleared unless the user chose another alarm.
+void takeOwnAlarmWrites(const ActivityContext& ctx, shell::RecordSnapshot& snapshot, const RecSet& items,
+                        quint64& since)
+{
+    if (!ctx.alarms)
+        return;
+    const std::optional<AlarmWrite> written = ctx.alarms->writtenSince(items.Cols(QStringLiteral("id")).toInt(), since);
+    since = ctx.alarms->writeCount();
+    if (!written)
+        return;
+    const QList<FieldInfo> fields = items.fields();
+    for (int i = 0; i < fields.size() && i < snapshot.size(); ++i) {
+        if (fields[i].name.compare(AuditColumns::LastEdit, Qt::CaseInsensitive) == 0)
+            snapshot[i] = written->lastEdit;
+        else if (fields[i].name.compare(AuditColumns::LastModBy, Qt::CaseInsensitive) == 0)
+            snapshot[i] = written->lastModBy;
+    }
+}
+
 } // namespace
 
 std::optional<ReminderRec> AddActivity(const ActivityContext& ctx, ActivityEditor& editor, const NewActivity& request)
@@ -108,9 +131,11 @@ EditOutcome EditActivity(const ActivityContext& ctx, ActivityEditor& editor, Rec
     const bool readOnly = !permission.allowed();
     shell::RecordSnapshot snapshot;
     shell::SnapshotRecord(snapshot, items);
+    quint64 alarmWrites = ctx.alarms ? ctx.alarms->writeCount() : 0;
     for (;;) {
         if (!editor.editActivity(rec, whereFrom, readOnly) || readOnly)
             return EditOutcome::Unchanged;
+        takeOwnAlarmWrites(ctx, snapshot, items, alarmWrites);
         const ActivityPermission after = CheckActivityAccess(ctx.session, rec);
         if (!after.allowed()) {
             ShowActivityRefusal(ctx.session, after);

@@ -6,6 +6,7 @@
 #include "foundation/DbError.h"
 #include "foundation/Options.h"
 #include "foundation/RecSet.h"
+#include "foundation/Schema.h"
 #include "foundation/Session.h"
 #include "foundation/UserFilter.h"
 
@@ -141,6 +142,13 @@ bool Alarms::ShowAlarm(AlarmEntry& entry)
         rs->Edit();
         rs->setCols(alarmColumn(entry.slot), QVariant());
         rs->Update();
+        // An editor open on this activity compares the row at its save; the
+        // stamps are noted as stored, so that it knows them for this user's own.
+        auto stored = m_db.OpenRecordset(QStringLiteral("SELECT * FROM reminder WHERE id = ?"), {entry.reminderId});
+        if (!stored->eof())
+            m_written.insert(entry.reminderId, {++m_writeCount,
+                                                {stored->Cols(AuditColumns::LastEdit),
+                                                 stored->Cols(AuditColumns::LastModBy)}});
         entry.fired = true;
         return true;
     }
@@ -169,6 +177,14 @@ void Alarms::UpdateAlarms(int reminderId, const std::array<QDateTime, 4>& values
         }
         // An armed entry saved with the same time keeps its snooze.
     }
+}
+
+std::optional<AlarmWrite> Alarms::writtenSince(int reminderId, quint64 since) const
+{
+    const auto it = m_written.constFind(reminderId);
+    if (it == m_written.cend() || it->count <= since)
+        return std::nullopt;
+    return it->stamps;
 }
 
 int Alarms::FindAlarm(int reminderId, int slot) const

@@ -3,9 +3,12 @@
 #include <QDate>
 #include <QDateTime>
 #include <QList>
+#include <QHash>
 #include <QString>
+#include <QVariant>
 #include <array>
 #include <functional>
+#include <optional>
 
 namespace tavrell {
 class DBase;
@@ -41,6 +44,12 @@ struct AlarmNotice {
 struct AlarmAnswer {
     bool turnOff = true;   ///< "Turn Alarm Off"; otherwise "Snooze"
     int snoozeChoice = 0;  ///< 0 to 5, see SnoozeMinutes
+};
+
+/// The audit stamps "Turn Alarm Off" left in an activity's row, as stored.
+struct AlarmWrite {
+    QVariant lastEdit;
+    QVariant lastModBy;
 };
 
 /// Shows an alarm and waits for the user: the alarm window in the program,
@@ -98,6 +107,14 @@ public:
     static QStringList snoozeTexts();
 
     const QList<AlarmEntry>& entries() const { return m_entries; }
+
+    /// Counts the rows "Turn Alarm Off" has written in this run. An editor
+    /// notes it when it loads a row, so that at its save it can tell the
+    /// user's own alarm write from another workstation's change.
+    quint64 writeCount() const { return m_writeCount; }
+    /// What the last "Turn Alarm Off" on that activity stamped, when it came
+    /// after `since` (a `writeCount()` noted earlier).
+    std::optional<AlarmWrite> writtenSince(int reminderId, quint64 since) const;
     bool isShowing() const { return m_showing; }
 
     /// The contact an alarm's "Go To" opened (0 for none): while it is set the
@@ -118,6 +135,12 @@ private:
     bool m_showing = false;
     QList<std::function<void()>> m_deferred;
     int m_goToContact = 0;
+    quint64 m_writeCount = 0;
+    struct NotedWrite {
+        quint64 count = 0;
+        AlarmWrite stamps;
+    };
+    QHash<int, NotedWrite> m_written;
 };
 
 /// The alarms of this program run, on the session's database, user and options.

@@ -427,6 +427,32 @@ TEST_P(TasksTest, CheckStatusFollowsTheScheduleStamp)
     EXPECT_EQ(tasks->model()->rowsLoaded(), 2);
 }
 
+// End in a list that still has batches to load: the batch that the jump to
+// the bottom brings takes the place of the blank rows there, and the row
+// the user jumped to is one of its activities, selected and acted on.
+TEST_P(TasksTest, EndInABatchedListStopsOnAnActivity)
+{
+    fillForty();
+    for (const Qt::KeyboardModifiers modifiers : {Qt::KeyboardModifiers(Qt::ControlModifier), Qt::KeyboardModifiers()}) {
+        Tasks* tasks = open(15);
+        tasks->setPerson(7);
+        tasks->ReFill(true);
+        ASSERT_EQ(tasks->model()->rowsLoaded(), 15);
+        QTableView* grid = tasks->gridTasks;
+        grid->setFocus();
+        QTest::keyClick(grid, Qt::Key_End, modifiers);
+        EXPECT_GT(tasks->model()->rowsLoaded(), 15) << "the next batch came with the jump";
+        const QModelIndex current = grid->currentIndex();
+        ASSERT_TRUE(current.isValid());
+        EXPECT_TRUE(tasks->model()->isActivityRow(current.row())) << "row " << current.row() << " of "
+                                                                   << tasks->model()->rowsLoaded() << " activities";
+        EXPECT_TRUE(grid->selectionModel()->isRowSelected(current.row(), {})) << "drawn selected";
+        EXPECT_FALSE(tasks->model()->data(current, Qt::DisplayRole).toString().isEmpty());
+        EXPECT_TRUE(m_valid.selected) << "the item commands are offered";
+        EXPECT_TRUE(grid->viewport()->rect().intersects(grid->visualRect(current))) << "and in view";
+    }
+}
+
 TEST_P(TasksTest, TheContactViewsListShowsTheContactInBatchesOfFifteen)
 {
     fillForty();

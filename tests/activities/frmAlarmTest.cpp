@@ -1,6 +1,10 @@
 #include "activities/ui/frmAlarm.h"
 
 #include "AlarmTestSupport.h"
+#include "activities/ActivityEdit.h"
+#include "activities/ui/frmReminder.h"
+#include "foundation/ChangeStamps.h"
+#include "support/ScriptedMessages.h"
 #include "foundation/DBase.h"
 #include "foundation/RecSet.h"
 #include "foundation/Session.h"
@@ -240,6 +244,85 @@ TEST_P(AlarmWindowTest, ComesUpModallyOverTheDialogInUseAndTakesItsKeys)
     EXPECT_TRUE(entry(id).fired);
     EXPECT_EQ(fees->text(), "");
     EXPECT_EQ(QApplication::activeModalWidget(), &dialog) << "the dialog is the user's again";
+}
+
+// The user has the activity's editor open when its alarm comes due, turns
+// the alarm off in the alarm window, goes on typing and presses OK. Only a
+// change from another workstation may bring up "Changes Detected".
+TEST_P(AlarmWindowTest, TurningTheAlarmOffUnderItsOpenEditorIsNoOtherUsersChange)
+{
+    m_session.VisibleUsers = {{"Ann", 1, 0, false}, {"Bob", 3, 0, false}};
+    m_session.rights.setLevelRights(QString(245, u'1'));
+    db().setCurrentUserId(1);
+    ChangeStamps stamps(db());
+    ActivityContext ctx{.db = db(), .session = m_session, .stamps = stamps, .alarms = m_alarms.get(),
+                        .today = NineOClock.date()};
+    AlarmWindowPresenter::Services services;
+    services.goToAllowed = [] { return false; };
+    services.runModal = [](frmAlarm& w) {
+        w.show();
+        QTest::mouseClick(w.cmdOK(), Qt::LeftButton);  // "Turn Alarm Off", as the window offers
+    };
+    AlarmWindowPresenter presenter(*m_alarms, services);
+    m_alarms->setPresenter(&presenter);
+
+    // Bob's edit from his workstation: his text, his stamps.
+    const auto bobEdits = [this](int id) {
+        db().Execute("UPDATE reminder SET theText = ?, lastedit = ?, lastmodby = 3 WHERE id = ?",
+                     {"Bob's text", QDateTime::currentDateTime().addSecs(5), id});
+    };
+    struct Case {
+        const char* name;
+        bool bobBeforeTheAlarm;
+        bool bobAfterTheAlarm;
+    };
+    const Case cases[] = {
+        {"only the alarm turned off", false, false},
+        {"Bob edits before the alarm", true, false},
+        {"Bob edits after the alarm", false, true},
+    };
+    for (const Case& c : cases) {
+        db().Execute("DELETE FROM reminder");
+        const int id = activity(0, "Call the bank");
+        // Last saved by Ann a while ago, as the activity the user opens.
+        db().Execute("UPDATE reminder SET lastedit = ?, lastmodby = 1 WHERE id = ?",
+                     {QDateTime(QDate(2026, 3, 1), QTime(8, 0)), id});
+        m_alarms->LoadAlarms();
+        ScriptedMessages messages;
+        messages.answer(vbNo);
+        frmReminder editor(ctx);
+        bool typed = false;
+        QTimer::singleShot(0, [&] {
+            ASSERT_EQ(QApplication::activeModalWidget(), &editor) << c.name;
+            if (c.bobBeforeTheAlarm)
+                bobEdits(id);
+            m_alarms->CheckAlarms();  // the main window's timer, while the editor is open
+            if (c.bobAfterTheAlarm)
+                bobEdits(id);
+            editor.txtTheText->setFocus();
+            QTest::keyClick(editor.txtTheText, Qt::Key_End, Qt::ControlModifier);
+            QTest::keyClicks(editor.txtTheText, " today");
+            typed = true;
+            QTest::mouseClick(editor.cmdOK, Qt::LeftButton);
+        });
+        auto rs = db().OpenRecordset("SELECT * FROM reminder WHERE id = ?", {id});
+        const EditOutcome outcome = EditActivity(ctx, editor, *rs, WhereFrom::Ordinary);
+        ASSERT_TRUE(typed) << c.name;
+        EXPECT_TRUE(entry(id).fired) << c.name;
+        auto stored = db().OpenRecordset("SELECT * FROM reminder WHERE id = ?", {id});
+        EXPECT_TRUE(stored->ColsWithNull("AlarmT").isNull()) << c.name << ": the alarm stays off";
+        if (!c.bobBeforeTheAlarm && !c.bobAfterTheAlarm) {
+            EXPECT_EQ(messages.titles(), QStringList()) << c.name;
+            EXPECT_EQ(outcome, EditOutcome::Saved) << c.name;
+            EXPECT_EQ(stored->Cols("theText").toString(), "Call the bank today") << c.name;
+        } else {
+            ASSERT_EQ(messages.titles(), QStringList{"Changes Detected"}) << c.name;
+            EXPECT_TRUE(messages.texts().first().endsWith(": theText.", Qt::CaseInsensitive)) << c.name << ": names what Bob changed";
+            EXPECT_EQ(outcome, EditOutcome::Reload) << c.name << ": No keeps Bob's row";
+            EXPECT_EQ(stored->Cols("theText").toString(), "Bob's text") << c.name;
+        }
+    }
+    m_alarms->setPresenter(nullptr);
 }
 
 } // namespace

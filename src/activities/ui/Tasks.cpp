@@ -58,6 +58,22 @@ Tasks::Tasks(TasksServices services, QWidget* parent) : QWidget(parent), m_servi
     connect(gridTasks->selectionModel(), &QItemSelectionModel::currentRowChanged, this, &Tasks::rowChanged);
     connect(gridTasks, &QTableView::doubleClicked, this, &Tasks::doubleClicked);
     connect(gridTasks->verticalScrollBar(), &QScrollBar::valueChanged, this, &Tasks::scrolled);
+    // A batch takes the place of the blank rows (whoever fetched it: this
+    // control or the view at the bottom of its scroll range): the current row
+    // keeps its place in the grid, so a blank row the user stood on (End) is
+    // then one of the activities the batch brought, not the blank row pushed
+    // on past them.
+    connect(m_model, &QAbstractItemModel::rowsAboutToBeInserted, this, [this](const QModelIndex&, int first, int) {
+        const int current = gridTasks->currentIndex().row();
+        m_rowBeforeBatch = current >= first ? current : -1;
+    });
+    connect(m_model, &QAbstractItemModel::rowsInserted, this, [this] {
+        const int row = std::exchange(m_rowBeforeBatch, -1);
+        if (row >= 0 && gridTasks->currentIndex().row() != row)
+            gridTasks->selectionModel()->setCurrentIndex(m_model->index(row, int(TaskColumn::Description)),
+                                                         QItemSelectionModel::ClearAndSelect
+                                                             | QItemSelectionModel::Rows);
+    });
     gridTasks->installEventFilter(this);
     gridTasks->viewport()->installEventFilter(this);
     m_menu = new ActivityItemMenu(*this, m_services.menu, this);
@@ -702,6 +718,8 @@ bool Tasks::eventFilter(QObject* watched, QEvent* event)
             if (m_model->rowCount() > 0) {
                 selectRow(m_model->rowCount() - 1);
                 gridTasks->scrollToBottom();
+                // A batch the jump brought may have put the current row above the bottom.
+                gridTasks->scrollTo(gridTasks->currentIndex());
             }
             return true;
         default: break;

@@ -202,6 +202,7 @@ private:
     int m_sortColumn = int(TaskColumn::When);
     bool m_sortDirection = false;
     int m_selectedId = -1;
+    int m_rowBeforeBatch = -1;  ///< the current row while a batch goes in ahead of it; -1 for none
     QVariant m_loadStamp;
     int m_dragRow = -1;
     QPoint m_dragFrom;
