@@ -9,10 +9,16 @@
 #include "support/RefusedWrites.h"
 #include "support/ScriptedMessages.h"
 
+#include <QApplication>
 #include <QComboBox>
+#include <QHeaderView>
+#include <QHelpEvent>
 #include <QPlainTextEdit>
+#include <QProxyStyle>
 #include <QPushButton>
+#include <QStyleOptionViewItem>
 #include <QTest>
+#include <QToolTip>
 #include <QTreeWidget>
 #include <algorithm>
 #include <gtest/gtest.h>
@@ -231,6 +237,57 @@ TEST_P(PrintFlagsTest, WithoutASelectionNothingIsMergedAndDeleteEmptiesTheList)
     EXPECT_FALSE(w.cmdDelete->isEnabled());
     EXPECT_FALSE(w.cmdPrintEnvelope->isEnabled());
     EXPECT_EQ(db().scalar("SELECT COUNT(*) FROM flags").toInt(), 0);
+}
+
+/// What the cells of one column of a list are drawn with: their text as the
+/// column cuts it to its width.
+class ColumnTextRecorder : public QProxyStyle {
+public:
+    explicit ColumnTextRecorder(int column) : m_column(column) {}
+    void drawControl(ControlElement element, const QStyleOption* option, QPainter* painter,
+                     const QWidget* widget) const override
+    {
+        if (const auto* cell = qstyleoption_cast<const QStyleOptionViewItem*>(option);
+            element == CE_ItemViewItem && cell && cell->index.column() == m_column)
+            shown << cell->fontMetrics.elidedText(cell->text, cell->textElideMode, cell->rect.width());
+        QProxyStyle::drawControl(element, option, painter, widget);
+    }
+    mutable QStringList shown;
+
+private:
+    int m_column;
+};
+
+TEST_P(PrintFlagsTest, ALongDocumentPathKeepsItsFileNameInSightAndShowsWhollyAsATip)
+{
+    const QString path = QStringLiteral("/srv/office/clients/correspondence/2026/annual reviews/letters/"
+                                        "covering-letter-final.rtf");
+    flag(1, path, "Send with the review pack");
+    flag(2, {}, "Envelope only");
+    frmPrintFlags& w = open();
+    constexpr int document = 2;
+    ColumnTextRecorder recorder(document);
+    w.lstFlags->setStyle(&recorder);
+    w.lstFlags->setColumnWidth(document, 160);
+    w.lstFlags->viewport()->grab();
+    w.lstFlags->setStyle(nullptr);
+    ASSERT_FALSE(recorder.shown.isEmpty());
+    const QString cut = recorder.shown.first();
+    EXPECT_NE(cut, path);
+    EXPECT_TRUE(cut.startsWith("/srv")) << cut.toStdString();
+    EXPECT_TRUE(cut.endsWith("final.rtf")) << cut.toStdString();
+
+    const auto tipOver = [&w](int line) {
+        QToolTip::hideText();
+        const QRect cell = w.lstFlags->visualItemRect(w.lstFlags->topLevelItem(line));
+        const QPoint at(w.lstFlags->header()->sectionViewportPosition(document) + 20, cell.center().y());
+        QHelpEvent tip(QEvent::ToolTip, at, w.lstFlags->viewport()->mapToGlobal(at));
+        QApplication::sendEvent(w.lstFlags->viewport(), &tip);
+        return tip.isAccepted() && QToolTip::isVisible() ? QToolTip::text() : QString();
+    };
+    EXPECT_EQ(tipOver(0), path);
+    EXPECT_EQ(tipOver(1), QString());
+    QToolTip::hideText();
 }
 
 TAVRELL_BOTH_ENGINES(PrintFlagsTest);

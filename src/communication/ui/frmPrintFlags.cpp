@@ -10,10 +10,31 @@
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QStyledItemDelegate>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
 namespace tavrell::communication {
+
+namespace {
+
+constexpr int DocumentColumn = 2;
+
+/// Cuts a long path in its middle, so that both the drive or top folders and
+/// the file's name stay in sight.
+class MiddleElidingDelegate : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+protected:
+    void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override
+    {
+        QStyledItemDelegate::initStyleOption(option, index);
+        option->textElideMode = Qt::ElideMiddle;
+    }
+};
+
+} // namespace
 
 frmPrintFlags::frmPrintFlags(FlagsEnvironment env, QWidget* parent) : QDialog(parent), m_env(std::move(env))
 {
@@ -29,6 +50,7 @@ frmPrintFlags::frmPrintFlags(FlagsEnvironment env, QWidget* parent) : QDialog(pa
     lstFlags->setHeaderLabels({QStringLiteral("Contact"), QStringLiteral("Printed"), QStringLiteral("Document"),
                                QStringLiteral("Instructions")});
     lstFlags->header()->setStretchLastSection(true);
+    lstFlags->setItemDelegateForColumn(DocumentColumn, new MiddleElidingDelegate(lstFlags));
     txtInstructions = new QPlainTextEdit(this);
     txtInstructions->setReadOnly(true);
     txtInstructions->setMaximumHeight(90);
@@ -85,6 +107,7 @@ void frmPrintFlags::FillMeUp()
     for (const FlagRow& flag : m_flags) {
         auto* line = new QTreeWidgetItem(lstFlags, {flag.contactName, BuildPrinted(flag), flag.document, flag.instructions});
         line->setData(0, Qt::UserRole, flag.contactId);
+        line->setToolTip(DocumentColumn, flag.document);
     }
     if (lstFlags->topLevelItemCount() > 0) {
         lstFlags->setCurrentItem(lstFlags->topLevelItem(0));
