@@ -6,10 +6,8 @@
 
 #include "HomeTestOffice.h"
 #include "activities/ScriptedEditor.h"
-#include "shell/ShellTestViews.h"
+#include "shell/MultipleWindowMain.h"
 #include "shell/ui/ViewRegistry.h"
-#include "shell/ui/frmChild.h"
-#include "shell/ui/frmMain.h"
 
 #include <QAbstractItemModelTester>
 #include <QAction>
@@ -179,24 +177,15 @@ TEST_P(HomeTest, TheHomeWindowOfMultipleWindowModeShowsItsHeadingWhole)
         shell::ViewRegistry::instance().add(ViewKind::Home,
                                             [this](QWidget* parent) { return new Home(makeServices(), parent); });
         const auto unregister = qScopeGuard([] { shell::ViewRegistry::instance().remove(ViewKind::Home); });
-        FakeSession shellSession;
-        for (int right = 0; right < 200; ++right)
-            shellSession.rights.insert(right);
-        shell::frmMain main(db(), *m_options);
-        main.MainStartSession(shellSession);
-        main.resize(1400, 1000);
-        main.show();
-        main.tabWindow()->setCurrentIndex(1);
+        MultipleWindowMain main(db(), *m_options);
+        ASSERT_TRUE(main.multiple());
+        shell::frmChild* child = main.open(ViewKind::Home);
         QApplication::processEvents();
-        ASSERT_EQ(main.windowMode(), shell::WindowMode::Multiple);
-        main.openArea(ViewKind::Home);
-        QApplication::processEvents();
-        auto* child = qobject_cast<shell::frmChild*>(main.mdiArea()->currentSubWindow());
         ASSERT_NE(child, nullptr);
         auto* home = dynamic_cast<Home*>(child->u);
         ASSERT_NE(home, nullptr);
         ASSERT_EQ(home->lblDate->text(), (c.planner ? "Activities for " : "") + FormatLongDate(Today));
-        EXPECT_TRUE(main.mdiArea()->viewport()->rect().contains(child->geometry()))
+        EXPECT_TRUE(main.main.mdiArea()->viewport()->rect().contains(child->geometry()))
             << "the window stays inside the workspace";
         const int text = home->lblDate->fontMetrics().horizontalAdvance(home->lblDate->text());
         EXPECT_GE(home->lblDate->contentsRect().width(), text)
