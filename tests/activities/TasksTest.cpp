@@ -277,6 +277,37 @@ TEST_P(TasksTest, NoSortInAPlanOrCondensed)
     EXPECT_EQ(condensed->model()->taskRow(0).rec.displayKey(), condensedFirst);
 }
 
+TEST_P(TasksTest, ACondensedListKeepsItsDaysInSightWhenItsTextIsClicked)
+{
+    // The contact's commitments in their snapshot window: narrower than the
+    // columns, with no scroll bar to bring the day back once the view slid
+    // sideways to show the clicked text whole.
+    add({.day = Today.addDays(12), .text = "Prepare the proposal for the annual review of the portfolio"});
+    add({.day = Today.addDays(14), .text = "Call back"});
+    Tasks* tasks = open();
+    tasks->setPerson(7);
+    tasks->setCondensed(true);
+    tasks->ReFill(true);
+    tasks->setGeometry(0, 0, 260, 150);
+    QApplication::processEvents();
+    QTableView* grid = tasks->gridTasks;
+    ASSERT_GT(tasks->model()->rowsLoaded(), 1);
+    const int when = int(TaskColumn::When);
+    ASSERT_FALSE(grid->isColumnHidden(when));
+    for (int row : {1, 0}) {
+        SCOPED_TRACE(row);
+        const QRect text = grid->visualRect(tasks->model()->index(row, int(TaskColumn::Description)));
+        QTest::mouseClick(grid->viewport(), Qt::LeftButton, {},
+                          QPoint(std::min(text.center().x(), grid->viewport()->width() - 5), text.center().y()));
+        // The view brings the clicked cell into sight once no double click can follow.
+        QTest::qWait(QApplication::doubleClickInterval() + 150);
+        EXPECT_EQ(grid->currentIndex().row(), row);
+        EXPECT_GE(grid->columnViewportPosition(when), 0) << "the day slid out on the left";
+        const QString day = tasks->model()->data(tasks->model()->index(row, when)).toString();
+        EXPECT_GT(grid->columnWidth(when), grid->fontMetrics().horizontalAdvance(day)) << day.toStdString();
+    }
+}
+
 TEST_P(TasksTest, ProgressSummaryShowsCountsAndTimes)
 {
     add({.status = 100, .duration = 60, .text = "done"});

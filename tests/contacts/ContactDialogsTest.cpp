@@ -495,8 +495,15 @@ TEST_P(ContactDialogsTest, HistoryGridAddsAnEntryWithTheDefaultsOfANewOne)
             shown << (table->isColumnHidden(c) ? QStringLiteral("hidden") : QString::number(table->columnWidth(c)));
         return shown;
     };
-    const QStringList before = layout();
+    QStringList before = layout();
     view->ContactHistory1->Add();
+    // The day widens to show the new row's whole; every other column keeps
+    // its width and the hidden ones stay hidden.
+    const QString day = view->ContactHistory1->model()->cellText(0, 2);
+    ASSERT_FALSE(day.isEmpty());
+    EXPECT_GT(table->columnWidth(2), table->fontMetrics().horizontalAdvance(day)) << day.toStdString();
+    EXPECT_GE(table->columnWidth(2), before.value(2).toInt());
+    before[2] = QString::number(table->columnWidth(2));
     EXPECT_EQ(layout(), before) << "the columns keep their widths and the hidden ones stay hidden";
     EXPECT_EQ(messages.texts().value(0), "You must enter a description.");
     EXPECT_EQ(reminders, QStringList{QStringLiteral("%1/3/Called about the fund").arg(id)});

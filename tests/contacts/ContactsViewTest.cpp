@@ -12,6 +12,7 @@
 #include "foundation/RecSet.h"
 #include "shell/RecentLists.h"
 #include "foundation/Rights.h"
+#include "shell/MultipleWindowMain.h"
 #include "shell/ShellTestViews.h"
 #include "shell/ui/ViewRegistry.h"
 #include "shell/ui/frmChild.h"
@@ -1238,19 +1239,9 @@ TEST_P(ContactsViewTest, AContactWindowOfMultipleWindowModeShowsEverySnapshotWin
     shell::ViewRegistry::instance().add(ViewKind::Contacts,
                                         [this](QWidget* parent) { return new Contacts(makeServices(), parent); });
     const auto unregister = qScopeGuard([] { shell::ViewRegistry::instance().remove(ViewKind::Contacts); });
-    FakeSession shellSession;
-    shellSession.id = 5;
-    for (int right = 0; right < 200; ++right)
-        shellSession.rights.insert(right);
-    shell::frmMain main(db(), *options);
-    main.MainStartSession(shellSession);
-    main.resize(1400, 1000);
-    main.show();
-    main.tabWindow()->setCurrentIndex(1);
-    QApplication::processEvents();
-    ASSERT_EQ(main.windowMode(), shell::WindowMode::Multiple);
-    main.openArea(ViewKind::Contacts);
-    auto* child = qobject_cast<shell::frmChild*>(main.mdiArea()->currentSubWindow());
+    MultipleWindowMain window(db(), *options, 5);
+    ASSERT_TRUE(window.multiple());
+    shell::frmChild* child = window.open(ViewKind::Contacts);
     ASSERT_NE(child, nullptr);
     auto* contact = dynamic_cast<Contacts*>(child->u);
     ASSERT_NE(contact, nullptr);
@@ -1258,7 +1249,7 @@ TEST_P(ContactsViewTest, AContactWindowOfMultipleWindowModeShowsEverySnapshotWin
     QApplication::processEvents();
     ASSERT_TRUE(contact->isSnapShot());
     ASSERT_TRUE(contact->lblWindow[5]->isVisible()) << "the commitments window is offered";
-    const QRect room = main.mdiArea()->viewport()->rect();
+    const QRect room = window.main.mdiArea()->viewport()->rect();
     EXPECT_TRUE(room.contains(child->geometry())) << "the window stays inside the workspace";
 
     const QWidget* contents[] = {contact->UDF1, contact->UDF2, contact->lstFiles, contact->txtComments,

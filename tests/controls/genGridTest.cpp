@@ -2,6 +2,7 @@
 
 #include "controls/GridServices.h"
 #include "controls/ui/GridEditors.h"
+#include "foundation/Session.h"
 #include "support/ScriptedMessages.h"
 
 #include <QAbstractItemModelTester>
@@ -494,6 +495,37 @@ TEST_P(genGridWidthTest, ATextColumnWidensOnlyAsFarAsTheGridHasRoom)
         EXPECT_EQ(view->columnWidth(4) > textWidth(shown), c.whole)
             << "attachment column " << view->columnWidth(4) << " for a name of " << textWidth(shown)
             << " in a viewport of " << view->viewport()->width();
+    }
+}
+
+TEST_P(genGridWidthTest, TheDayAndEmployeeOfAHistoryRowShowWholeAlsoCondensed)
+{
+    // The contact's history in its snapshot window (condensed, no captions)
+    // and on its folder tab: the day and the employee's name are short and
+    // read as another day or person when cut.
+    struct Users {
+        QList<VisibleUser> before = currentSession().VisibleUsers;
+        ~Users() { currentSession().VisibleUsers = before; }
+    } users;
+    currentSession().VisibleUsers = {{"Karen Walker-Richardson", 7, 0, false}};
+    configureHistory(0);
+    addHistory(42, "Discussed retirement goals", QDate(2026, 12, 28));
+    db().Execute("UPDATE history SET userid = 7", {});
+    for (bool condensed : {true, false}) {
+        SCOPED_TRACE(condensed ? "condensed" : "with captions");
+        grid->resize(500, 200);
+        grid->setCondensed(condensed);
+        grid->SetOwnerid(42);
+        ASSERT_EQ(grid->model()->dataRowCount(), 1);
+        QTableView* view = grid->view();
+        for (int column : {2, 3}) {
+            const QString shown = cell(0, column);
+            ASSERT_FALSE(shown.isEmpty());
+            // The cell's text sits inside the delegate's margins.
+            EXPECT_GT(view->columnWidth(column), textWidth(shown) + 4)
+                << "column " << column << " cuts \"" << shown.toStdString() << "\": width " << view->columnWidth(column)
+                << ", text " << textWidth(shown);
+        }
     }
 }
 

@@ -6,6 +6,8 @@
 
 #include "HomeTestOffice.h"
 #include "activities/ScriptedEditor.h"
+#include "shell/MultipleWindowMain.h"
+#include "shell/ui/ViewRegistry.h"
 
 #include <QAbstractItemModelTester>
 #include <QAction>
@@ -13,6 +15,8 @@
 #include <QComboBox>
 #include <QHeaderView>
 #include <QLabel>
+#include <QMdiArea>
+#include <QScopeGuard>
 #include <QMenu>
 #include <QTableView>
 #include <QTest>
@@ -40,6 +44,25 @@ protected:
     }
 
     Home* open(int newsDelay = 5)
+    {
+        m_window = std::make_unique<QWidget>();
+        m_window->resize(980, 560);
+        auto* home = new Home(makeServices(newsDelay), m_window.get());
+        home->setGeometry(0, 0, 980, 560);
+        m_tester = std::make_unique<QAbstractItemModelTester>(home->model(),
+                                                              QAbstractItemModelTester::FailureReportingMode::Fatal);
+        m_menus = shell::ActionMenus::make(m_window.get());
+        home->GoMenu(m_menus);
+        home->tbLoad(0, {}, {});
+        m_window->show();
+        QApplication::setActiveWindow(m_window.get());
+        m_toolbar = std::make_unique<QToolBar>();
+        home->GoTB(m_toolbar.get());
+        home->tbActivate();
+        m_home = home;
+        return home;
+    }
+    HomeServices makeServices(int newsDelay = 5)
     {
         TasksServices tasks{db(), m_session, *m_stamps};
         tasks.today = Today;
@@ -69,22 +92,7 @@ protected:
             m_histories << QString::number(contactId) + ": " + text;
             return m_historySaved;
         };
-        m_window = std::make_unique<QWidget>();
-        m_window->resize(980, 560);
-        auto* home = new Home(std::move(services), m_window.get());
-        home->setGeometry(0, 0, 980, 560);
-        m_tester = std::make_unique<QAbstractItemModelTester>(home->model(),
-                                                              QAbstractItemModelTester::FailureReportingMode::Fatal);
-        m_menus = shell::ActionMenus::make(m_window.get());
-        home->GoMenu(m_menus);
-        home->tbLoad(0, {}, {});
-        m_window->show();
-        QApplication::setActiveWindow(m_window.get());
-        m_toolbar = std::make_unique<QToolBar>();
-        home->GoTB(m_toolbar.get());
-        home->tbActivate();
-        m_home = home;
-        return home;
+        return services;
     }
     QAction* button(const QString& key) const
     {
@@ -150,6 +158,44 @@ protected:
 };
 
 } // namespace
+
+// The Home window of multiple-window mode, with room in the workspace,
+// opens wide enough to show its date heading whole.
+TEST_P(HomeTest, TheHomeWindowOfMultipleWindowModeShowsItsHeadingWhole)
+{
+    struct Case {
+        const char* name;
+        bool planner;
+    };
+    const Case cases[] = {{"with the planner right", true}, {"without it", false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.planner)
+            m_session.rights.setLevelRights(QString(245, u'1'));
+        else
+            withoutRight(4);
+        shell::ViewRegistry::instance().add(ViewKind::Home,
+                                            [this](QWidget* parent) { return new Home(makeServices(), parent); });
+        const auto unregister = qScopeGuard([] { shell::ViewRegistry::instance().remove(ViewKind::Home); });
+        MultipleWindowMain main(db(), *m_options);
+        ASSERT_TRUE(main.multiple());
+        shell::frmChild* child = main.open(ViewKind::Home);
+        QApplication::processEvents();
+        ASSERT_NE(child, nullptr);
+        auto* home = dynamic_cast<Home*>(child->u);
+        ASSERT_NE(home, nullptr);
+        ASSERT_EQ(home->lblDate->text(), (c.planner ? "Activities for " : "") + FormatLongDate(Today));
+        EXPECT_TRUE(main.main.mdiArea()->viewport()->rect().contains(child->geometry()))
+            << "the window stays inside the workspace";
+        const int text = home->lblDate->fontMetrics().horizontalAdvance(home->lblDate->text());
+        EXPECT_GE(home->lblDate->contentsRect().width(), text)
+            << "heading " << home->lblDate->width() << " for a text of " << text << " in a window of "
+            << child->width();
+        EXPECT_GE(home->lblDate->geometry().left(), 0);
+        child->resize(300, 300);
+        EXPECT_EQ(child->width(), 300) << "a hint for the opening, never a fixed minimum";
+    }
+}
 
 TEST_P(HomeTest, TheHeadingAndTheNotebookFollowThePlannerRight)
 {

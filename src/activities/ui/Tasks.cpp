@@ -58,6 +58,12 @@ Tasks::Tasks(TasksServices services, QWidget* parent) : QWidget(parent), m_servi
     connect(gridTasks->selectionModel(), &QItemSelectionModel::currentRowChanged, this, &Tasks::rowChanged);
     connect(gridTasks, &QTableView::doubleClicked, this, &Tasks::doubleClicked);
     connect(gridTasks->verticalScrollBar(), &QScrollBar::valueChanged, this, &Tasks::scrolled);
+    // A condensed list has no scroll bar to bring its first columns back:
+    // bringing a clicked text into sight must not slide the days out on the left.
+    connect(gridTasks->horizontalScrollBar(), &QScrollBar::valueChanged, this, [this](int value) {
+        if (m_settings.condensed && value != 0)
+            gridTasks->horizontalScrollBar()->setValue(0);
+    });
     // A batch takes the place of the blank rows (whoever fetched it: this
     // control or the view at the bottom of its scroll range): the current row
     // keeps its place in the grid, so a blank row the user stood on (End) is
@@ -171,6 +177,8 @@ void Tasks::setCondensed(bool condensed)
     m_settings.condensed = condensed;
     m_settings.fullView = !condensed;
     gridTasks->setHorizontalScrollBarPolicy(condensed ? Qt::ScrollBarAlwaysOff : Qt::ScrollBarAsNeeded);
+    if (condensed)
+        gridTasks->horizontalScrollBar()->setValue(0);
     applyColumns();
     if (NumItems() > 0)
         ReFill(false);

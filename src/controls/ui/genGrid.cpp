@@ -491,6 +491,7 @@ void genGrid::setCondensed(bool condensed)
         sizeRows(!condensed);
     }
     m_rowsExpanded = !condensed;
+    measureColumns();
     fitColumns();
 }
 
@@ -527,6 +528,7 @@ bool genGrid::isValueColumn(int column) const
     case GridColumnType::BalanceType:
     case GridColumnType::YesNo:
     case GridColumnType::Quantity:
+    case GridColumnType::Employee: // a name cut short reads as another person's
         return true;
     default:
         return false;
@@ -552,9 +554,8 @@ void genGrid::measureColumns()
 
 void genGrid::fitColumns()
 {
-    // A condensed grid shows no header and shares its width out itself.
     const int columns = m_model->columnCount();
-    if (m_condensed || m_needs.size() != columns)
+    if (m_needs.size() != columns)
         return;
     const int multiLine = m_rowsExpanded && CondensedCol > 0 ? (MultiLineCol == -1 ? columns - 1 : MultiLineCol) : -1;
     int used = 0;
@@ -575,6 +576,10 @@ void genGrid::fitColumns()
             m_view->setColumnWidth(c, width);
         used += width;
     }
+    // A condensed grid gives the rest of its row to its last text; its
+    // values still show whole.
+    if (m_condensed)
+        return;
     int room = m_view->viewport()->width() - used;
     for (int c : texts) {
         const int host = m_model->config().columns[c].lDefWidth / TwipsPerPixel;

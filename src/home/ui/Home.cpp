@@ -241,6 +241,7 @@ void Home::tbLoad(int, const QVariant&, const QVariant&)
 {
     m_loading = true;
     lblDate->setText(heading());
+    updateGeometry();
     m_loading = false;
     addressBook->load(m_services.options.GetOption(14, QStringLiteral("Options"), 1).toInt() == 1);
     layoutView();
@@ -1096,6 +1097,15 @@ void Home::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);
     layoutView();
+}
+
+QSize Home::minimumSizeHint() const
+{
+    // The heading's panel takes four sevenths of the width (three without the
+    // planner) and the heading that panel less its margins (see layoutView).
+    const int panel = lblDate->sizeHint().width() + pixelsFromTwips(570) + pixelsFromTwips(240);
+    const int sevenths = planner() ? 4 : 3;
+    return QSize((panel * 7 + sevenths - 1) / sevenths, 0);
 }
 
 void Home::layoutView()

@@ -91,6 +91,8 @@ public:
 
     // ChildView
     QWidget* widget() override { return this; }
+    /// Wide enough to show the date heading whole, in its font.
+    QSize minimumSizeHint() const override;
     void tbLoad(int lGoToid, const QVariant& Param, const QVariant& Param1) override;
     void GoMenu(shell::ActionMenus& menus) override;
     void GoReportsMenu(shell::ReportMenus& menus) override;
