@@ -103,6 +103,22 @@ protected:
         window->tabAdmin->setCurrentIndex(tab);
         QCoreApplication::processEvents();
     }
+    /// Starts as Ann on level 4 of the Access Levels tab with its name box
+    /// emptied by the keyboard, the focus still in it.
+    QLineEdit* emptyNameOfLevel4()
+    {
+        startAsAnn();
+        if (HasFatalFailure())
+            return nullptr;
+        showTab(frmAdmin::AccessLevels);
+        window->accessLevels->cmbLevel->setCurrentIndex(3);
+        QLineEdit* name = window->accessLevels->txtAccessLevel;
+        name->setFocus();
+        name->selectAll();
+        QTest::keyClick(name, Qt::Key_Backspace);
+        EXPECT_TRUE(name->hasFocus());
+        return name;
+    }
 
     std::unique_ptr<frmAdmin> window;
     ScriptedMessages messages;
@@ -621,14 +637,8 @@ TEST_P(frmAdminTest, ALevelSavedUnderANewNameShowsItInTheEmployeeList)
 
 TEST_P(frmAdminTest, ClickingSaveChangesFromAnEmptiedNameAsksForANameAndSavesInTheOneClick)
 {
-    startAsAnn();
-    showTab(frmAdmin::AccessLevels);
-    window->accessLevels->cmbLevel->setCurrentIndex(3);
-    QLineEdit* name = window->accessLevels->txtAccessLevel;
-    name->setFocus();
-    name->selectAll();
-    QTest::keyClick(name, Qt::Key_Backspace);
-    ASSERT_TRUE(name->hasFocus());
+    QLineEdit* name = nullptr;
+    ASSERT_NO_FATAL_FAILURE(name = emptyNameOfLevel4());
     // The message comes up in a real box: a user's button goes up while it
     // is shown, over the window it blocks, and the box is then answered.
     WidgetMessagePresenter boxes;
@@ -660,14 +670,8 @@ TEST_P(frmAdminTest, ClickingSaveChangesFromAnEmptiedNameAsksForANameAndSavesInT
 
 TEST_P(frmAdminTest, SavingALevelWhoseNameWasEmptiedByItsShortcutAsksForAName)
 {
-    startAsAnn();
-    showTab(frmAdmin::AccessLevels);
-    window->accessLevels->cmbLevel->setCurrentIndex(3);
-    QLineEdit* name = window->accessLevels->txtAccessLevel;
-    name->setFocus();
-    name->selectAll();
-    QTest::keyClick(name, Qt::Key_Backspace);
-    ASSERT_TRUE(name->hasFocus());
+    QLineEdit* name = nullptr;
+    ASSERT_NO_FATAL_FAILURE(name = emptyNameOfLevel4());
     QTest::keyClick(name, Qt::Key_S, Qt::AltModifier);
     // The button's shortcut clicks it as a mouse would, a moment later.
     EXPECT_TRUE(QTest::qWaitFor([&] { return !window->accessLevels->changesPending(); }, 5000));
