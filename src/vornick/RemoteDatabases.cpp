@@ -102,10 +102,32 @@ std::optional<ConnectionSettings> masterSettings(const QString& typed)
     return settings;
 }
 
+namespace {
+
+QString masterNotOpened(const QString& reason)
+{
+    return QStringLiteral("The master database could not be opened: ") + reason;
+}
+
+QString missingFileText(const ConnectionSettings& settings)
+{
+    if (settings.engine != Engine::SQLite || QFileInfo(settings.path).isFile())
+        return {};
+    return QStringLiteral("The database %1 does not exist.").arg(shownPath(settings.path));
+}
+
+} // namespace
+
+void checkMasterPresent(const ConnectionSettings& master)
+{
+    if (const QString missing = missingFileText(master); !missing.isEmpty())
+        throw OfficeFileError(masterNotOpened(missing));
+}
+
 bool openMaster(DBase& master, ConnectionSettings settings, const PasswordSource& password, QString* error)
 {
-    if (settings.engine == Engine::SQLite && !QFileInfo(settings.path).isFile()) {
-        *error = QStringLiteral("The database %1 does not exist.").arg(shownPath(settings.path));
+    if (const QString missing = missingFileText(settings); !missing.isEmpty()) {
+        *error = missing;
         return false;
     }
     if (settings.engine == Engine::PostgreSQL && settings.password.isEmpty() && password) {
@@ -161,7 +183,7 @@ void CreateRemoteDB(const ConnectionSettings& master, const QString& replicaPath
     DBase office;
     QString error;
     if (!openMaster(office, master, password, &error))
-        throw OfficeFileError(QStringLiteral("The master database could not be opened: ") + error);
+        throw OfficeFileError(masterNotOpened(error));
     if (setup::IsReplica(office))
         throw OfficeFileError(remoteMasterText());
 

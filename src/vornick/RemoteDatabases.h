@@ -53,6 +53,11 @@ using PasswordSource = std::function<std::optional<QString>(const ConnectionSett
 /// Opens the master `settings` names; false, with the reason in `error`.
 bool openMaster(DBase& master, ConnectionSettings settings, const PasswordSource& password, QString* error);
 
+/// Refuses a master file that is not there, in the words `CreateRemoteDB`
+/// uses, before anything is asked of the user; a server master is checked
+/// only when it is opened. Throws OfficeFileError.
+void checkMasterPresent(const ConnectionSettings& master);
+
 /// "The master database you have specified is a remote database. ..."
 const QString& remoteMasterText();
 

@@ -290,6 +290,22 @@ TEST_P(AccessLevelsTabTest, ChoosingAnotherLevelAsksToSaveAndNoWritesNothing)
     }
 }
 
+TEST_P(AccessLevelsTabTest, AnEmptyNameLeftByAClickElsewhereIsAskedForOnceAfterTheClick)
+{
+    chooseLevel(5);
+    tab->txtAccessLevel->setFocus();
+    tab->txtAccessLevel->selectAll();
+    QTest::keyClick(tab->txtAccessLevel, Qt::Key_Delete);
+    QTest::mouseClick(other, Qt::LeftButton);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !messages.texts().isEmpty(); }, 2000));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(messages.texts(), QStringList{"You must enter a level name."});
+    EXPECT_EQ(tab->txtAccessLevel->text(), "Enter Name Here");
+    EXPECT_EQ(tab->cmbLevel->itemText(4), "Enter Name Here");
+    EXPECT_TRUE(other->hasFocus()) << "the click went where it was aimed";
+    EXPECT_TRUE(tab->changesPending());
+}
+
 TEST_P(AccessLevelsTabTest, AnEmptyNameLeftBecomesEnterNameHerePendingUntilSaved)
 {
     chooseLevel(5);

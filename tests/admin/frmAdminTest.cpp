@@ -5,6 +5,7 @@
 #include "admin/ui/frmEmployee.h"
 #include "AdminTestData.h"
 #include "foundation/ui/LogonDialog.h"
+#include "foundation/ui/WidgetMessagePresenter.h"
 #include "foundation/ui/WidgetHelpers.h"
 #include "setup/ChangeTracking.h"
 #include "shell/ui/ProgramContext.h"
@@ -19,6 +20,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTest>
@@ -100,6 +102,22 @@ protected:
     {
         window->tabAdmin->setCurrentIndex(tab);
         QCoreApplication::processEvents();
+    }
+    /// Starts as Ann on level 4 of the Access Levels tab with its name box
+    /// emptied by the keyboard, the focus still in it.
+    QLineEdit* emptyNameOfLevel4()
+    {
+        startAsAnn();
+        if (HasFatalFailure())
+            return nullptr;
+        showTab(frmAdmin::AccessLevels);
+        window->accessLevels->cmbLevel->setCurrentIndex(3);
+        QLineEdit* name = window->accessLevels->txtAccessLevel;
+        name->setFocus();
+        name->selectAll();
+        QTest::keyClick(name, Qt::Key_Backspace);
+        EXPECT_TRUE(name->hasFocus());
+        return name;
     }
 
     std::unique_ptr<frmAdmin> window;
@@ -617,16 +635,43 @@ TEST_P(frmAdminTest, ALevelSavedUnderANewNameShowsItInTheEmployeeList)
     }
 }
 
+TEST_P(frmAdminTest, ClickingSaveChangesFromAnEmptiedNameAsksForANameAndSavesInTheOneClick)
+{
+    QLineEdit* name = nullptr;
+    ASSERT_NO_FATAL_FAILURE(name = emptyNameOfLevel4());
+    // The message comes up in a real box: a user's button goes up while it
+    // is shown, over the window it blocks, and the box is then answered.
+    WidgetMessagePresenter boxes;
+    MessagePresenter* scripted = messagePresenter();
+    setMessagePresenter(&boxes);
+    QStringList shown;
+    bool released = false;
+    const auto releaseOnSave = [&] {
+        QTest::mouseRelease(window->cmdSave, Qt::LeftButton);
+        released = true;
+    };
+    whenModal<QMessageBox>([&](QMessageBox* box) {
+        shown << box->text();
+        if (!released)
+            releaseOnSave();
+        QTest::keyClick(box, Qt::Key_Return);
+    });
+    QTest::mousePress(window->cmdSave, Qt::LeftButton);
+    if (!released)
+        releaseOnSave();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !shown.isEmpty() && !QApplication::activeModalWidget(); }, 5000));
+    QCoreApplication::processEvents();
+    setMessagePresenter(scripted);
+    EXPECT_EQ(shown, QStringList{"You must enter a level name."});
+    EXPECT_EQ(name->text(), "Enter Name Here");
+    EXPECT_EQ(db().scalar("SELECT level4name FROM sysinfo").toString(), "Enter Name Here") << "saved by the one click";
+    EXPECT_FALSE(window->accessLevels->changesPending());
+}
+
 TEST_P(frmAdminTest, SavingALevelWhoseNameWasEmptiedByItsShortcutAsksForAName)
 {
-    startAsAnn();
-    showTab(frmAdmin::AccessLevels);
-    window->accessLevels->cmbLevel->setCurrentIndex(3);
-    QLineEdit* name = window->accessLevels->txtAccessLevel;
-    name->setFocus();
-    name->selectAll();
-    QTest::keyClick(name, Qt::Key_Backspace);
-    ASSERT_TRUE(name->hasFocus());
+    QLineEdit* name = nullptr;
+    ASSERT_NO_FATAL_FAILURE(name = emptyNameOfLevel4());
     QTest::keyClick(name, Qt::Key_S, Qt::AltModifier);
     // The button's shortcut clicks it as a mouse would, a moment later.
     EXPECT_TRUE(QTest::qWaitFor([&] { return !window->accessLevels->changesPending(); }, 5000));

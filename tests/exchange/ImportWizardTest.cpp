@@ -9,6 +9,7 @@
 #include "foundation/Options.h"
 #include "foundation/Session.h"
 #include "support/DbFixture.h"
+#include "support/ModalDialogs.h"
 #include "support/ScriptedMessages.h"
 #include "support/WidgetFixture.h"
 #include "controls/RecordResolver.h"
@@ -17,6 +18,8 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDir>
+#include <QFileDialog>
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
@@ -629,6 +632,44 @@ TEST_P(ImportWizardTest, AnExportThatCannotWriteItsFileSaysWhyAndOffersClose)
     EXPECT_TRUE(child<QPushButton>("cmdFinish")->isEnabled());
     EXPECT_EQ(child<QPushButton>("cmdFinish")->text(), QStringLiteral("Close"));
     EXPECT_FALSE(QFileInfo::exists(tempPath(QStringLiteral("plainfile/out.csv"))));
+}
+
+TEST_P(ImportWizardTest, AnExportsBrowseOffersItsOwnFileTypeAndTakesTheNameTyped)
+{
+    struct Case { ImportExportMode mode; QStringList types; };
+    const Case cases[] = {
+        {ImportExportMode::ExportContacts, {QStringLiteral("Comma Separated Values (*.csv)")}},
+        {ImportExportMode::LedgerToCsv, {QStringLiteral("Comma Separated Values (*.csv)")}},
+        {ImportExportMode::LedgerToQuickbooks, {QStringLiteral("QuickBooks IIF File (*.iif)")}},
+    };
+    open();
+    const QString folder = QFileInfo(tempPath(QStringLiteral("x"))).absolutePath();
+    for (const Case& c : cases) {
+        chooseMode(c.mode);
+        child<QLineEdit>("txtFile")->setText(QDir(folder).filePath(QStringLiteral("start.txt")));
+        QStringList shown;
+        bool typed = false;
+        test::whenModal<QFileDialog>([&](QFileDialog* files) {
+            if (auto* types = files->findChild<QComboBox*>(QStringLiteral("fileTypeCombo")))
+                for (int i = 0; i < types->count(); ++i)
+                    shown.append(types->itemText(i));
+            auto* name = files->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+            if (!name) {
+                files->reject();
+                return;
+            }
+            name->selectAll();
+            QTest::keyClicks(name, QStringLiteral("ledger"));
+            typed = true;
+            QTest::keyClick(name, Qt::Key_Return);
+        });
+        click("cmdFileBrowse");
+        EXPECT_EQ(shown, c.types) << int(c.mode);
+        ASSERT_TRUE(typed) << int(c.mode);
+        EXPECT_EQ(QFileInfo(child<QLineEdit>("txtFile")->text()).absoluteFilePath(),
+                  QDir(folder).filePath(QStringLiteral("ledger")))
+            << int(c.mode);
+    }
 }
 
 TAVRELL_BOTH_ENGINES(ImportWizardTest);

@@ -10,6 +10,8 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QDir>
+#include <QFileInfo>
 #include <QMenu>
 #include <QPushButton>
 #include <QRadioButton>
@@ -127,6 +129,22 @@ TEST_F(RemoteDatabaseManagerTest, ANewReplicaIsMadeMarkedRegisteredAndRecognised
     ASSERT_TRUE(master.openOffice(ConnectionSettings::sqlite(office), &error));
     EXPECT_TRUE(setup::ChangeTracking::isReplicable(master));
     EXPECT_FALSE(setup::IsReplica(master));
+}
+
+TEST_F(RemoteDatabaseManagerTest, AMissingMasterIsToldBeforeTheReplicaFileIsAskedFor)
+{
+    const QString missing = dir.filePath(QStringLiteral("gone/office.db"));
+    type("txtDB5", missing);
+    chooseNext(replicaPath(1));
+    click("cmdNewRemote");
+    EXPECT_TRUE(asked.isEmpty()) << asked.join(" / ").toStdString();
+    EXPECT_EQ(messages.texts(),
+              QStringList{QStringLiteral("The master database could not be opened: The database %1 does not exist.  "
+                                         "Remote database not created.")
+                              .arg(QDir::toNativeSeparators(missing))});
+    EXPECT_TRUE(find<QLineEdit>("txtDB5")->hasFocus());
+    EXPECT_FALSE(QFileInfo::exists(replicaPath(1)));
+    EXPECT_TRUE(listed().isEmpty());
 }
 
 TEST_F(RemoteDatabaseManagerTest, APathThatIsTheMasterOrAnOpenOfficeIsRefusedAndNothingDeleted)

@@ -4,13 +4,16 @@
 #include "foundation/Session.h"
 #include "shell/Reported.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QEvent>
 #include <QGridLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QScopedValueRollback>
 #include <QSignalBlocker>
+#include <QTimer>
 
 namespace tavrell::admin {
 
@@ -163,8 +166,10 @@ void AccessLevelsTab::nameTyped(const QString& text)
 
 void AccessLevelsTab::nameLeft()
 {
-    if (!txtAccessLevel->text().isEmpty())
+    // Asked once: the check after a click may come due while the message is up.
+    if (!txtAccessLevel->text().isEmpty() || m_askingName)
         return;
+    const QScopedValueRollback asking(m_askingName, true);
     AppMsgBox(QStringLiteral("You must enter a level name."), vbOKOnly);
     const QString placeholder = QStringLiteral("Enter Name Here");
     txtAccessLevel->setText(placeholder);
@@ -173,8 +178,26 @@ void AccessLevelsTab::nameLeft()
 
 bool AccessLevelsTab::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched == txtAccessLevel && event->type() == QEvent::FocusOut)
-        nameLeft();
+    if (watched == txtAccessLevel && event->type() == QEvent::FocusOut) {
+        // A message shown under a pressed button takes the release from it
+        // and the click is lost ("Save Changes" among them): the check
+        // follows the click instead, and a save it made has told it already.
+        if (QGuiApplication::mouseButtons() != Qt::NoButton) {
+            if (!m_leftByPress) {
+                m_leftByPress = true;
+                qApp->installEventFilter(this);
+            }
+        } else {
+            nameLeft();
+        }
+    } else if (m_leftByPress && event->type() == QEvent::MouseButtonRelease) {
+        m_leftByPress = false;
+        qApp->removeEventFilter(this);
+        QTimer::singleShot(0, this, [this] {
+            if (!txtAccessLevel->hasFocus())
+                nameLeft();
+        });
+    }
     return QWidget::eventFilter(watched, event);
 }
 

@@ -63,6 +63,9 @@ private:
     int m_current = 0;
     bool m_pending = false;
     bool m_loading = false;
+    // The name box was left by a mouse press: its check waits for the release.
+    bool m_leftByPress = false;
+    bool m_askingName = false;
 };
 
 } // namespace tavrell::admin

@@ -377,7 +377,7 @@ void frmImportExport::browse()
 {
     const bool mustExist = isImportMode(m_mode);
     const QString chosen = mustExist ? BrowseForFile(txtFile->text(), fileFilter(), true, this)
-                                     : AskSaveFileName(txtFile->text(), this);
+                                     : AskSaveFileName(txtFile->text(), this, fileFilter());
     if (chosen.isEmpty())
         return;
     txtFile->setText(chosen);

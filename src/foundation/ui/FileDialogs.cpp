@@ -74,7 +74,7 @@ QString dialogFilter(const QString& pairs)
     const QStringList parts = pairs.split(u'|');
     QStringList filters;
     for (qsizetype i = 0; i + 1 < parts.size(); i += 2)
-        filters << parts[i] + QStringLiteral(" (") + QString(parts[i + 1]).replace(u';', u' ') + u')';
+        filters << parts[i].trimmed() + QStringLiteral(" (") + QString(parts[i + 1]).replace(u';', u' ') + u')';
     return filters.join(QStringLiteral(";;"));
 }
 
@@ -110,14 +110,15 @@ QString BrowseForFile(const QString& start, const QString& filter, bool mustExis
     return dialog.selectedFiles().first();
 }
 
-QString AskSaveFileName(const QString& suggested, QWidget* parent)
+QString AskSaveFileName(const QString& suggested, QWidget* parent, const QString& filter)
 {
     // A suggestion without a folder that exists is put into the start folder.
     const QFileInfo file(FileDialogStartPath(suggested));
     const QString folder = suggested.trimmed().isEmpty() ? FileDialogStartFolder()
                            : isFolder(file.absolutePath()) ? file.absolutePath()
                                                            : FileDialogStartFolder();
-    QFileDialog dialog(parent, QString(), folder, dialogFilter(QStringLiteral("All Files (*.*)|*")));
+    QFileDialog dialog(parent, QString(), folder,
+                       dialogFilter(filter.isEmpty() ? QStringLiteral("All Files (*.*)|*") : filter));
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setFileMode(QFileDialog::AnyFile);
     if (!suggested.trimmed().isEmpty())

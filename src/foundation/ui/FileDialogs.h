@@ -35,8 +35,9 @@ void RememberFileDialogFolder(const QString& chosenPath);
 /// the preset file name, or the empty text.
 QString BrowseForFile(const QString& start, const QString& filter, bool mustExist, QWidget* parent = nullptr);
 /// The file-save dialog, asking before an existing file is overwritten; the
-/// empty text on cancel.
-QString AskSaveFileName(const QString& suggested, QWidget* parent = nullptr);
+/// empty text on cancel. The filter (description|pattern pairs, the first one
+/// selected) is "All Files" unless the caller gives its own.
+QString AskSaveFileName(const QString& suggested, QWidget* parent = nullptr, const QString& filter = QString());
 /// The folder browser, starting in `FileDialogStartFolder()`; the empty text on cancel.
 QString PickFolder(QWidget* owner, const QString& title);
 

@@ -361,6 +361,15 @@ void frmVornick::newRemote()
     const std::optional<ConnectionSettings> master = remoteMaster();
     if (!master)
         return;
+    // A master file that is not there is told before the user picks a file
+    // for a replica that cannot be made.
+    try {
+        checkMasterPresent(*master);
+    } catch (const OfficeFileError& e) {
+        AppMsgBox(e.text() + QStringLiteral("  Remote database not created."));
+        m_txtDB[5]->setFocus();
+        return;
+    }
     // The dialog starts beside a master file, else where file dialogs start.
     QString folder = FileDialogStartFolder();
     if (master->engine == Engine::SQLite && QFileInfo(QFileInfo(master->path).absolutePath()).isDir())
