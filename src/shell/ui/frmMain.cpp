@@ -913,21 +913,20 @@ void frmMain::tileWindows(bool horizontally)
         return;
     const QRect area = m_mdi->viewport()->rect();
     const int room = horizontally ? area.height() : area.width();
+    QList<int> needs;
     qint64 total = 0;
     for (QMdiSubWindow* window : windows) {
         window->showNormal();
         const QSize need = neededSize(window, area.size());
-        total += horizontally ? need.height() : need.width();
+        needs << (horizontally ? need.height() : need.width());
+        total += needs.back();
     }
     // Overlapping windows lie each over the one before, so that every
     // title stays in sight; the active one comes last, whole and on top.
     const bool overlapping = total >= room;
-    if (QMdiSubWindow* active = m_mdi->activeSubWindow(); overlapping && windows.removeOne(active))
-        windows << active;
-    QList<int> needs;
-    for (QMdiSubWindow* window : windows) {
-        const QSize need = neededSize(window, area.size());
-        needs << (horizontally ? need.height() : need.width());
+    if (const qsizetype active = windows.indexOf(m_mdi->activeSubWindow()); overlapping && active >= 0) {
+        windows.move(active, windows.size() - 1);
+        needs.move(active, needs.size() - 1);
     }
     const int titleBar = windows.front()->style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, windows.front());
     const QList<Span> spans = tileSpans(room, needs, titleBar);
