@@ -939,6 +939,35 @@ TEST_P(ReminderEditorTest, ReadOnlyWithoutTheRights)
     }
 }
 
+TEST_P(ReminderEditorTest, AReadOnlySeriesTakesNoKeysInItsEndDate)
+{
+    ReminderRec series = timed();
+    series.id = 41;
+    series.IsRecurring = true;
+    series.RecurrenceType = 0;
+    series.Interval = 1;
+    series.SeriesStart = QDate(2026, 11, 2);
+    series.RHasEnd = true;
+    series.REndDate = QDate(2027, 6, 30);
+    withhold(Right::ModifyGlobalCommitments);
+    series.userid = 0;
+    frmReminder& d = open(series, WhereFrom::Ordinary, /*readOnly*/ true);
+    d.show();
+    ASSERT_TRUE(d.vtREndDate->isVisible());
+    const QString shown = d.vtREndDate->displayText();
+    d.vtREndDate->field()->setFocus();
+    QTest::keyClick(d.vtREndDate->field(), Qt::Key_End);
+    QTest::keyClick(d.vtREndDate->field(), Qt::Key_Backspace);
+    QTest::keyClicks(d.vtREndDate->field(), "9");
+    EXPECT_EQ(d.vtREndDate->displayText(), shown);
+    EXPECT_TRUE(d.vtREndDate->Locked());
+
+    // The same editor opened again for a series the user may change takes keys there again.
+    grantAll();
+    open(series);
+    EXPECT_FALSE(d.vtREndDate->Locked());
+}
+
 TEST_P(ReminderEditorTest, GivingTheActivityToAWorkgroupNeedsTheRight)
 {
     withhold(Right::ModifyWorkgroupCommitments);

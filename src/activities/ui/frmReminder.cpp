@@ -338,7 +338,7 @@ void frmReminder::load(const ReminderRec& rec, WhereFrom whereFrom, bool readOnl
     // A dialog opened again after a refused save starts editable.
     cmdOK->show();
     cmdCancel->setText(QStringLiteral("Cancel"));
-    for (controls::vText* f : {txtDate, txtStartT, txtEndDT})
+    for (controls::vText* f : {txtDate, txtStartT, txtEndDT, vtREndDate})
         f->setLocked(false);
     for (QLineEdit* f : {txtDuration, txtPercentCompleted, txtAttachment})
         f->setReadOnly(false);
@@ -792,7 +792,8 @@ void frmReminder::NoEdit()
 {
     cmdCancel->setText(QStringLiteral("&Close"));
     cmdOK->hide();
-    for (controls::vText* f : {txtDate, txtStartT, txtEndDT})
+    // The series' end sits outside the recurrence frame, which is disabled whole.
+    for (controls::vText* f : {txtDate, txtStartT, txtEndDT, vtREndDate})
         f->setLocked(true);
     txtTheText->setReadOnly(true);
     txtContact->setLocked(true);
