@@ -87,6 +87,22 @@ TEST_P(ContactsViewTest, ShowsTheHeaderOfTheFoundContact)
     EXPECT_FALSE(view->clientChanged());
 }
 
+TEST_P(ContactsViewTest, ABoxThatShowedAPhoneShowsTheNextContactsLongAddressWhole)
+{
+    const QString address = QStringLiteral("margaret.vandenberg-whitfield@northshore-advisers.example.com");
+    const int phone = addContact(db(), "Ann Smith", 5);
+    const int mail = addContact(db(), "Bob Jones", 5);
+    db().Execute("UPDATE clients SET Phone2 = 1, POffice = ? WHERE id = ?", {"555-1234", phone});
+    db().Execute("UPDATE clients SET Phone2 = 6, EMail2 = ? WHERE id = ?", {address, mail});
+    view->Find(phone, false, std::nullopt, false, 0);
+    ASSERT_EQ(view->tbPhones[1]->text(), "Office");
+    view->Find(mail, false, std::nullopt, false, 0);
+    ASSERT_EQ(view->tbPhones[1]->text(), "E-mail 2");
+    EXPECT_EQ(view->txtPhone[1]->text(), address);
+    // Shown from its start: the box's text is wider than the box.
+    EXPECT_EQ(view->txtPhone[1]->cursorPosition(), 0);
+}
+
 TEST_P(ContactsViewTest, AnotherOwnersContactIsRefusedAndTheViewKeepsWhatItShowed)
 {
     const int mine = addContact(db(), "Ann Smith", 5);

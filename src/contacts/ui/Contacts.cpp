@@ -705,9 +705,14 @@ void Contacts::showPhoneBox(int box)
     button->setToolTip(isEmailKind(kind) ? QStringLiteral("Send an e-mail")
                        : acts            ? QStringLiteral("Dial this number")
                                          : QStringLiteral("Choose what this box shows"));
-    txtPhone[size_t(box)]->setText(m_client.phone(kind));
     // E-mail addresses take the width of their column; phone numbers 30.
-    txtPhone[size_t(box)]->setMaxLength(isEmailKind(kind) ? 255 : PhoneWidth);
+    // The limit goes first: the box cuts a text longer than the limit it has,
+    // and the box reused from a phone would cut the address to 30 characters.
+    QLineEdit* edit = txtPhone[size_t(box)];
+    edit->setMaxLength(isEmailKind(kind) ? 255 : PhoneWidth);
+    edit->setText(m_client.phone(kind));
+    // A long address shows from its start, as typed, not from its end.
+    edit->setCursorPosition(0);
 }
 
 
