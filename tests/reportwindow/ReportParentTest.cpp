@@ -594,6 +594,26 @@ TEST_P(ReportParentTest, ChangeReportReloadsTheWindowOrKeepsIt)
     EXPECT_EQ(toolbar->actions().size(), 7) << "the toolbar shown is built again, once";
 }
 
+TEST_P(ReportParentTest, AChangedReportWhoseRunFailsLeavesTheWindowShowingTheReportsBefore)
+{
+    if (IsSkipped() || HasFatalFailure())
+        return;
+    offerSelection = true;
+    const qint32 a = blotter(), b = blotter();
+    ReportParent& w = open(ReportGroupKind::TradeBlotter, {a, b}, {});
+    chosen = std::make_shared<shell::ReportParameters>(parameters({}));
+    chosen->ReportGroup = code(ReportGroupKind::TradeBlotter);
+    chosen->SetReportIDs({99999}); // a report the group does not hold: its run fails with a message
+    test::ScriptedMessages shown;
+    w.tbClick(QStringLiteral("New"));
+    EXPECT_TRUE(shown.texts().contains(QStringLiteral("Report 99999 is not in its group.")))
+        << shown.texts().join(u'|').toStdString();
+    EXPECT_EQ(keys(), (QStringList{QString::number(a) + u'R', QString::number(b) + u'R'}));
+    EXPECT_FALSE(w.showsNothing());
+    EXPECT_EQ(w.parameters(), params);
+    EXPECT_TRUE(enabled("New")) << "another report can still be chosen";
+}
+
 // The bill editor's "Save and View" in a new office: the Invoice group's
 // default runs for the saved bill and the window shows its invoice.
 TEST_P(ReportParentTest, ABillViewedOpensItsInvoiceInTheWindow)

@@ -341,8 +341,16 @@ void ReportParent::tbNew()
         m_services.selectReports(ReportGroupKind(m_group), this, userId);
     if (!chosen)
         return;
+    const std::shared_ptr<shell::ReportParameters> before = m_params;
+    const int beforeGroup = m_group;
     ClearOld();
     tbLoad(chosen->ReportGroup, true, QVariant::fromValue(chosen));
+    if (showsNothing() && before) {
+        // The new run has said why it shows nothing; the window shows what
+        // it showed before rather than stay empty.
+        ClearOld();
+        tbLoad(beforeGroup, true, QVariant::fromValue(before));
+    }
     if (m_menus)
         GoMenu(*m_menus);
     if (m_reportMenus)
