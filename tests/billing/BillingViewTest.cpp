@@ -43,6 +43,20 @@ namespace {
 class BillingViewTest : public BillingViewFixture {};
 TAVRELL_BOTH_ENGINES(BillingViewTest);
 
+TEST_P(BillingViewTest, TheBillToClientBoxShowsTheClientsNameFromItsStartAtTheSmallestSize)
+{
+    const int acc = account(5, "B-100");
+    const QString name = QStringLiteral("Karen Whitfield");
+    db().Execute("UPDATE clients SET Name = ? WHERE id = ?", {name, contactOf(acc)});
+    view->resize(view->minimumSizeHint());
+    open(acc);
+    QCoreApplication::processEvents();
+    QLineEdit* box = view->txtContact->txtField();
+    ASSERT_EQ(box->text(), name);
+    EXPECT_EQ(box->cursorPosition(), 0);
+    EXPECT_GE(box->width(), box->fontMetrics().horizontalAdvance(name)) << "the name is cut";
+}
+
 TEST_P(BillingViewTest, AnAccountLoadsIntoTheHeaderAndTheSetupPage)
 {
     const int acc = account(5, "B-100");

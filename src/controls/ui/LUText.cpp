@@ -91,6 +91,8 @@ void LUText::showRecord(int id)
     default:
         break;
     }
+    // A name wider than the box shows from its start, not its end.
+    m_text->setCursorPosition(0);
 }
 
 bool LUText::Enabled() const
