@@ -55,6 +55,21 @@ void chooseCode(QComboBox* combo, int code)
 class ProductsViewTest : public ProductsViewFixture {};
 TAVRELL_BOTH_ENGINES(ProductsViewTest);
 
+TEST_P(ProductsViewTest, ASymbolShowsWholeAtTheViewsSmallestSize)
+{
+    const QString symbol = QStringLiteral("***CASH***");
+    const int cash = addProduct(symbol, RecordsCodes::Stock, "1");
+    db().Execute("UPDATE products SET update_symbol = ? WHERE id = ?", {symbol, cash});
+    view->resize(view->minimumSizeHint());
+    open(cash);
+    QCoreApplication::processEvents();
+    for (QLineEdit* box : {view->txtSymbol, view->txtUpdSymbol}) {
+        ASSERT_EQ(box->text(), symbol);
+        EXPECT_EQ(box->cursorPosition(), 0);
+        EXPECT_GE(box->width(), box->fontMetrics().horizontalAdvance(symbol)) << "the symbol is cut";
+    }
+}
+
 TEST_P(ProductsViewTest, AnEmptySymbolIsRefusedAndTheEditsStay)
 {
     typeText(view->txtTitle, "Nameless");

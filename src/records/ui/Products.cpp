@@ -190,6 +190,10 @@ void Products::buildHeader(QVBoxLayout* layout)
     txtSymbol->setMaxLength(20);
     txtUpdSymbol = new QLineEdit(this);
     txtUpdSymbol->setMaxLength(20);
+    // Room for a symbol of ten or so characters (the cash product's
+    // "***CASH***" among them): the wider columns beside them took the rest.
+    for (QLineEdit* box : {txtSymbol, txtUpdSymbol})
+        box->setMinimumWidth(box->fontMetrics().averageCharWidth() * 13);
     txtCusip = new QLineEdit(this);
     txtCusip->setMaxLength(20);
     txtExpDate = typedBox(this, FieldType::Date);
@@ -461,9 +465,12 @@ void Products::SwitchProdType(int nType)
 void Products::showFields(const ProductFields& f, bool everyFrame)
 {
     const recordview::LoadingScope loading(m_session);
-    txtSymbol->setText(f.symbol);
-    txtUpdSymbol->setText(f.updateSymbol);
-    txtCusip->setText(f.cusip);
+    // Each shown from its start, as typed.
+    for (const auto& [box, text] : {std::pair{txtSymbol, &f.symbol}, std::pair{txtUpdSymbol, &f.updateSymbol},
+                                    std::pair{txtCusip, &f.cusip}}) {
+        box->setText(*text);
+        box->setCursorPosition(0);
+    }
     txtExpDate->setText(f.expirationDate);
     txtTitle->setText(f.title);
     txtTitle2->setText(f.title2);
