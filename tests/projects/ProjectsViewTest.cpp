@@ -34,6 +34,21 @@ TEST_P(ProjectsViewTest, AProjectLoadsIntoTheHeaderAndTheNotes)
     EXPECT_TRUE(view->tabProjects->isTabEnabled(1));
 }
 
+TEST_P(ProjectsViewTest, TheHeaderShowsTitleAndClientFromTheirStartAtTheViewsSmallestSize)
+{
+    const QString title = QStringLiteral("Retirement income review for Carla Client and her late husband's estate");
+    const int id = project("P-100", client);
+    db().Execute("UPDATE files SET title = ? WHERE id = ?", {title, id});
+    view->resize(view->minimumSizeHint());
+    open(id);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(view->txtTitle->text(), title);
+    EXPECT_EQ(view->txtTitle->cursorPosition(), 0) << "the title shows its end";
+    QLineEdit* name = view->txtContact->txtField();
+    EXPECT_EQ(name->cursorPosition(), 0);
+    EXPECT_GE(name->width(), name->fontMetrics().horizontalAdvance(QStringLiteral("Carla Client"))) << "the client is cut";
+}
+
 TEST_P(ProjectsViewTest, ANewProjectStartsOpenedTodayWithThePreviousClassAndIsStoredOnceItHasANameAndAClient)
 {
     const int id = project("P-1", client);

@@ -189,7 +189,7 @@ void Billing::buildHeader(QVBoxLayout* layout)
     txtContact->setLookuptype(controls::LookupKind::Contact);
     // The client's name beside the two buttons: room for a name of two
     // words rather than the few letters the buttons leave.
-    txtContact->setMinimumWidth(txtContact->minimumSizeHint().width() + txtContact->fontMetrics().averageCharWidth() * 18);
+    txtContact->setMinimumCharacters(18);
     cmdBusinessCard = new QPushButton(QStringLiteral("Card"), this);
     cmdBusinessCard->setToolTip(QStringLiteral("View Contact's Business Card, or Call/Email Contact"));
     cmdPerson = new QPushButton(QStringLiteral("Client"), this);

@@ -14,6 +14,7 @@
 #include "contacts/ui/frmName.h"
 #include "recordview/ui/frmWalk.h"
 #include "controls/ui/LUText.h"
+#include "controls/ui/ShownText.h"
 #include "controls/ui/UDF.h"
 #include "controls/ui/genGrid.h"
 #include "foundation/AppMsgBox.h"
@@ -710,9 +711,7 @@ void Contacts::showPhoneBox(int box)
     // and the box reused from a phone would cut the address to 30 characters.
     QLineEdit* edit = txtPhone[size_t(box)];
     edit->setMaxLength(isEmailKind(kind) ? 255 : PhoneWidth);
-    edit->setText(m_client.phone(kind));
-    // A long address shows from its start, as typed, not from its end.
-    edit->setCursorPosition(0);
+    controls::showText(edit, m_client.phone(kind));
 }
 
 

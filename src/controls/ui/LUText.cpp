@@ -92,7 +92,8 @@ void LUText::showRecord(int id)
         break;
     }
     // A name wider than the box shows from its start, not its end.
-    m_text->setCursorPosition(0);
+    if (!m_text->hasFocus())
+        m_text->setCursorPosition(0);
 }
 
 bool LUText::Enabled() const
@@ -209,6 +210,11 @@ void LUText::resizeEvent(QResizeEvent* event)
 QSize LUText::sizeHint() const
 {
     return m_forceCombo ? m_combo->sizeHint() : QSize(m_text->sizeHint().width() + LookupButtonWidth, m_text->sizeHint().height());
+}
+
+void LUText::setMinimumCharacters(int count)
+{
+    setMinimumWidth(minimumSizeHint().width() + m_text->fontMetrics().averageCharWidth() * count);
 }
 
 QSize LUText::minimumSizeHint() const

@@ -34,6 +34,9 @@ public:
     int id() const { return m_id; }
     void setId(int id);
     void setForceCombo(bool force);
+    /// Keeps room for `count` average characters of the record's text beside
+    /// the field's button, for a field that shares its row with buttons.
+    void setMinimumCharacters(int count);
     bool forceCombo() const { return m_forceCombo; }
     int IncludeAll() const { return m_includeAll; }
     void setIncludeAll(int v) { m_includeAll = v; }

@@ -2,6 +2,7 @@
 
 #include "activities/ui/Tasks.h"
 #include "controls/ui/LUText.h"
+#include "controls/ui/ShownText.h"
 #include "controls/ui/UDF.h"
 #include "controls/ui/genGrid.h"
 #include "controls/ui/vText.h"
@@ -117,6 +118,8 @@ void Projects::buildHeader(QVBoxLayout* layout)
     txtContact = new controls::LUText(m_services.db, this);
     txtContact->setObjectName(QStringLiteral("txtContact"));
     txtContact->setLookuptype(controls::LookupKind::Contact);
+    // The client's name and the billing account's number share their rows with buttons.
+    txtContact->setMinimumCharacters(16);
     cmdPerson = new QPushButton(style()->standardIcon(QStyle::SP_ArrowRight), QString(), this);
     cmdPerson->setToolTip(QStringLiteral("Go to Client"));
     cmdBusinessCard = new QPushButton(style()->standardIcon(QStyle::SP_FileDialogInfoView), QString(), this);
@@ -125,6 +128,7 @@ void Projects::buildHeader(QVBoxLayout* layout)
     txtBillingAccount = new controls::LUText(m_services.db, this);
     txtBillingAccount->setObjectName(QStringLiteral("txtBillingAccount"));
     txtBillingAccount->setLookuptype(controls::LookupKind::BillingAccount);
+    txtBillingAccount->setMinimumCharacters(12);
     cmdBillingAccount = new QPushButton(style()->standardIcon(QStyle::SP_ArrowRight), QString(), this);
     cmdBillingAccount->setToolTip(QStringLiteral("Go to Billing Account"));
     cmbType = new CodeListBox(m_services.choices, TypesTag,
@@ -376,7 +380,7 @@ void Projects::showFields(const ProjectFields& f)
 {
     const recordview::LoadingScope loading(m_session);
     txtNumber->setText(f.number);
-    txtTitle->setText(f.title);
+    controls::showText(txtTitle, f.title);
     txtContact->setId(f.ownerId);
     txtBillingAccount->setId(f.billingAccount);
     cmbStatus->setCurrentIndex(cmbStatus->findText(f.status));

@@ -2,6 +2,7 @@
 
 #include "catalog/ListQuery.h"
 
+#include "controls/ui/ShownText.h"
 #include "controls/ui/UDF.h"
 #include "controls/ui/genGrid.h"
 #include "controls/ui/vText.h"
@@ -465,12 +466,9 @@ void Products::SwitchProdType(int nType)
 void Products::showFields(const ProductFields& f, bool everyFrame)
 {
     const recordview::LoadingScope loading(m_session);
-    // Each shown from its start, as typed.
-    for (const auto& [box, text] : {std::pair{txtSymbol, &f.symbol}, std::pair{txtUpdSymbol, &f.updateSymbol},
-                                    std::pair{txtCusip, &f.cusip}}) {
-        box->setText(*text);
-        box->setCursorPosition(0);
-    }
+    controls::showText(txtSymbol, f.symbol);
+    controls::showText(txtUpdSymbol, f.updateSymbol);
+    controls::showText(txtCusip, f.cusip);
     txtExpDate->setText(f.expirationDate);
     txtTitle->setText(f.title);
     txtTitle2->setText(f.title2);
