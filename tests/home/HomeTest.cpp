@@ -3,8 +3,11 @@
 #include "home/TodayModel.h"
 #include "home/ui/AddressBookPanel.h"
 #include "home/ui/Home.h"
+#include "home/ui/WebBrowser.h"
 
 #include "HomeTestOffice.h"
+#include "LocalWebServer.h"
+#include "support/EventualChecks.h"
 #include "activities/ScriptedEditor.h"
 #include "shell/MultipleWindowMain.h"
 #include "shell/ui/ViewRegistry.h"
@@ -16,6 +19,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QMdiArea>
+#include <QNetworkAccessManager>
 #include <QScopeGuard>
 #include <QMenu>
 #include <QTableView>
@@ -771,6 +775,48 @@ TEST_P(HomeTest, ReportsRunForTheLoggedOnUser)
     home->tbReport("12");
     home->tbReport("not a report");
     EXPECT_EQ(m_reports, (QStringList{"select for Ann 1", "run 12 for Ann 1"}));
+}
+
+// A headline opened from the home page makes the browser window, which is
+// handed the link at its first load and asked to find it right after: the
+// page is fetched once, and a link that is no web page is refused once.
+TEST_P(HomeTest, ANewsLinkOpensInTheBrowserWindowOnce)
+{
+    LocalWebServer server;
+    ASSERT_TRUE(server.isListening());
+    server.page("/story.html", {.body = "<html><head><title>Story</title></head><body>Rates</body></html>",
+                                .contentType = "text/html"});
+    QNetworkAccessManager network;
+    shell::ViewRegistry::instance().add(ViewKind::WebBrowser, [&network](QWidget* parent) {
+        return new WebBrowser({.network = network, .settings = {}, .limits = {}, .addFeed = {}}, parent);
+    });
+    const auto unregister = qScopeGuard([] { shell::ViewRegistry::instance().remove(ViewKind::WebBrowser); });
+    struct Case {
+        const char* name;
+        QString link;
+        QStringList messages;
+    };
+    const Case cases[] = {
+        {"a web page", server.url("/story.html"), {}},
+        {"a local file named by a feed", "file:///etc/passwd", {"Links of the kind \"file:\" are not opened."}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        m_messages.clear();
+        MultipleWindowMain main(db(), *m_options);
+        main.main.dispatcher().OpenWindow({.kind = ViewKind::WebBrowser, .goToId = 1, .param = c.link});
+        auto* child = qobject_cast<shell::frmChild*>(main.main.mdiArea()->currentSubWindow());
+        ASSERT_NE(child, nullptr);
+        auto* browser = dynamic_cast<WebBrowser*>(child->u);
+        ASSERT_NE(browser, nullptr);
+        if (c.messages.isEmpty()) {
+            TAVRELL_EXPECT_EVENTUALLY_EQ(browser->caption(), QString("Web Browser - Story"));
+            QTest::qWait(100);
+            EXPECT_EQ(server.requests("/story.html"), 1) << "fetched once";
+            EXPECT_FALSE(browser->canGoBack()) << "one page in the history";
+        }
+        EXPECT_EQ(m_messages.texts(), c.messages);
+    }
 }
 
 TAVRELL_BOTH_ENGINES(HomeTest);

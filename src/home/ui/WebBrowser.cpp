@@ -29,6 +29,8 @@
 #include <QToolBar>
 #include <QUrlQuery>
 
+#include <utility>
+
 namespace tavrell::home {
 
 namespace {
@@ -234,10 +236,12 @@ QUrl WebBrowser::currentUrl() const
 
 void WebBrowser::tbLoad(int lGoToid, const QVariant& Param, const QVariant&)
 {
-    if (lGoToid <= 0)
+    if (lGoToid <= 0) {
         GoHome();
-    else
+    } else {
+        m_linkOpenedAtLoad = true;
         openLink(Param.toString());
+    }
 }
 
 void WebBrowser::GoReportsMenu(shell::ReportMenus& menus)
@@ -309,7 +313,9 @@ void WebBrowser::tbButtonMenuClick(int, const QString& sKey, const QString&)
 
 void WebBrowser::Find(int lID, bool, std::optional<bool>, bool, int)
 {
-    if (lID <= 0)
+    // A new window's link was opened by its first load: once is enough,
+    // for a page as for a refusal.
+    if (lID <= 0 || std::exchange(m_linkOpenedAtLoad, false))
         return;
     if (const auto* host = qobject_cast<const shell::frmChild*>(parentWidget()); host && host->Param1.isValid())
         openLink(host->Param1.toString());
