@@ -51,7 +51,10 @@ protected:
     {
         m_window = std::make_unique<QWidget>();
         m_window->resize(980, 560);
-        auto* home = new Home(makeServices(newsDelay), m_window.get());
+        HomeServices services = makeServices(newsDelay);
+        if (m_adjustServices)
+            m_adjustServices(services);
+        auto* home = new Home(std::move(services), m_window.get());
         home->setGeometry(0, 0, 980, 560);
         m_tester = std::make_unique<QAbstractItemModelTester>(home->model(),
                                                               QAbstractItemModelTester::FailureReportingMode::Fatal);
@@ -159,6 +162,8 @@ protected:
     QStringList m_reports;
     QStringList m_histories;
     bool m_historySaved = true;
+    /// Changes what `open` hands the view.
+    std::function<void(HomeServices&)> m_adjustServices;
 };
 
 } // namespace
@@ -775,6 +780,28 @@ TEST_P(HomeTest, ReportsRunForTheLoggedOnUser)
     home->tbReport("12");
     home->tbReport("not a report");
     EXPECT_EQ(m_reports, (QStringList{"select for Ann 1", "run 12 for Ann 1"}));
+}
+
+// Left open over midnight, the page shows the new day at its next activation:
+// the heading with the list, never yesterday's date over today's items.
+TEST_P(HomeTest, ADayChangeShowsTheNewDayOverItsItems)
+{
+    QDateTime now(Today, QTime(23, 59));
+    m_adjustServices = [&now](HomeServices& services) {
+        services.tasks.today = QDate();
+        services.now = [&now] { return now; };
+    };
+    add({.day = Today.addDays(1), .text = "tomorrow's call"});
+    Home* home = open();
+    EXPECT_EQ(home->lblDate->text(), "Activities for " + FormatLongDate(Today));
+    EXPECT_FALSE(texts().contains("tomorrow's call"));
+
+    now = QDateTime(Today.addDays(1), QTime(0, 1));
+    home->tbActivate();
+    EXPECT_EQ(home->lblDate->text(), "Activities for " + FormatLongDate(Today.addDays(1)));
+    EXPECT_TRUE(texts().contains("tomorrow's call")) << texts().join("|").toStdString();
+    const int text = home->lblDate->fontMetrics().horizontalAdvance(home->lblDate->text());
+    EXPECT_GE(home->minimumSizeHint().width(), text) << "the window's hint follows the new heading";
 }
 
 // A headline opened from the home page makes the browser window, which is

@@ -211,7 +211,9 @@ Home::~Home() = default;
 
 QDate Home::today() const
 {
-    return m_services.tasks.today.isValid() ? m_services.tasks.today : QDate::currentDate();
+    if (m_services.tasks.today.isValid())
+        return m_services.tasks.today;
+    return m_services.now ? m_services.now().date() : QDate::currentDate();
 }
 
 bool Home::planner() const
@@ -284,6 +286,11 @@ void Home::DoToday()
     // A rebuild asked for while one runs (a timer, a dialog's event loop) waits for the next one.
     if (m_loading)
         return;
+    // A page left open over midnight lists the new day's items under the new day.
+    if (const QString shown = heading(); lblDate->text() != shown) {
+        lblDate->setText(shown);
+        updateGeometry();
+    }
     const TodayRow* before = currentRow();
     const QString keep = before && before->hasItem() ? before->key : QString();
     const bool keepMessage = before && before->isMessage();
