@@ -1,4 +1,5 @@
 #include "foundation/AppMsgBox.h"
+#include "foundation/CodeLists.h"
 #include "foundation/DateText.h"
 #include "home/TodayModel.h"
 #include "home/ui/AddressBookPanel.h"
@@ -780,6 +781,30 @@ TEST_P(HomeTest, ReportsRunForTheLoggedOnUser)
     home->tbReport("12");
     home->tbReport("not a report");
     EXPECT_EQ(m_reports, (QStringList{"select for Ann 1", "run 12 for Ann 1"}));
+}
+
+// Every row of the list that has a picture shows one, also where the
+// desktop has no icon theme: the business-development alerts as the rest.
+TEST_P(HomeTest, EveryPicturedRowShowsItsPicture)
+{
+    BusDevSettings busDev;
+    busDev.loaded = true;
+    busDev.opened = true;
+    m_adjustServices = [&busDev](HomeServices& services) { services.busDev = &busDev; };
+    message("Hi");
+    add({.text = "call"});
+    Home* home = open();
+    int alerts = 0;
+    const QList<TodayRow>& rows = home->model()->rows();
+    for (int r = 0; r < rows.size(); ++r) {
+        if (rows[r].hidden || rows[r].picture == TodayPicture::None)
+            continue;
+        alerts += rows[r].picture == TodayPicture::BusDev ? 1 : 0;
+        const QIcon icon = home->model()->index(r, TodayModel::Picture).data(Qt::DecorationRole).value<QIcon>();
+        EXPECT_FALSE(icon.isNull()) << rows[r].text.toStdString();
+        EXPECT_FALSE(icon.pixmap(16, 16).isNull()) << rows[r].text.toStdString();
+    }
+    EXPECT_GT(alerts, 0) << "an office without growth trips the alerts";
 }
 
 // Left open over midnight, the page shows the new day at its next activation:

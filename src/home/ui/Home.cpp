@@ -26,6 +26,7 @@
 #include "shell/ViewKind.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QContextMenuEvent>
 #include <QFrame>
 #include <QHeaderView>
@@ -34,6 +35,7 @@
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QStyle>
 #include <QTableView>
 #include <QTimer>
 #include <QToolBar>
@@ -78,7 +80,10 @@ QIcon todayPicture(const TodayRow& row)
 {
     switch (row.picture) {
     case TodayPicture::Message: return QIcon::fromTheme(QStringLiteral("mail-message"), SharedImages::activityTypeIcon(3));
-    case TodayPicture::BusDev: return QIcon::fromTheme(QStringLiteral("dialog-information"));
+    case TodayPicture::BusDev:
+        // Without an icon theme the style's information picture stands in.
+        return QIcon::fromTheme(QStringLiteral("dialog-information"),
+                                QApplication::style()->standardIcon(QStyle::SP_MessageBoxInformation));
     case TodayPicture::ActivityType: return SharedImages::activityTypeIcon(row.itemType());
     case TodayPicture::None: break;
     }
