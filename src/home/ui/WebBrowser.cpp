@@ -22,6 +22,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QSet>
 #include <QStringDecoder>
 #include <QStyle>
@@ -336,7 +337,12 @@ namespace {
 /// The address as typed: one without a scheme is a web page over https.
 QUrl typedUrl(const QString& typed)
 {
-    const bool hasScheme = typed.contains(QLatin1StringView("://")) || typed.startsWith(QLatin1StringView("mailto:"), Qt::CaseInsensitive);
+    // A scheme of its own ("javascript:", "data:", "mailto:") is kept, so the
+    // address is refused by its kind; "host:port" and "name.com:port" are none.
+    static const QRegularExpression ownScheme(QStringLiteral("^([A-Za-z][A-Za-z0-9+-]*):(?!\\d+(?:[/?#]|$))"));
+    const bool hasScheme = typed.contains(QLatin1StringView("://")) || ownScheme.match(typed).hasMatch();
+    if (hasScheme && !typed.contains(QLatin1StringView("://")))
+        return QUrl(typed, QUrl::TolerantMode);
     return QUrl::fromUserInput(hasScheme ? typed : QStringLiteral("https://") + typed);
 }
 
