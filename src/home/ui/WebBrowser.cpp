@@ -340,10 +340,10 @@ QUrl typedUrl(const QString& typed)
     // A scheme of its own ("javascript:", "data:", "mailto:") is kept, so the
     // address is refused by its kind; "host:port" and "name.com:port" are none.
     static const QRegularExpression ownScheme(QStringLiteral("^([A-Za-z][A-Za-z0-9+-]*):(?!\\d+(?:[/?#]|$))"));
-    const bool hasScheme = typed.contains(QLatin1StringView("://")) || ownScheme.match(typed).hasMatch();
-    if (hasScheme && !typed.contains(QLatin1StringView("://")))
+    const bool withSlashes = typed.contains(QLatin1StringView("://"));
+    if (!withSlashes && ownScheme.match(typed).hasMatch())
         return QUrl(typed, QUrl::TolerantMode);
-    return QUrl::fromUserInput(hasScheme ? typed : QStringLiteral("https://") + typed);
+    return QUrl::fromUserInput(withSlashes ? typed : QStringLiteral("https://") + typed);
 }
 
 /// A mail link of a page with only the fields of a message a user reads
