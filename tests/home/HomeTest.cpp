@@ -1,10 +1,14 @@
 #include "foundation/AppMsgBox.h"
+#include "foundation/CodeLists.h"
 #include "foundation/DateText.h"
 #include "home/TodayModel.h"
 #include "home/ui/AddressBookPanel.h"
 #include "home/ui/Home.h"
+#include "home/ui/WebBrowser.h"
 
 #include "HomeTestOffice.h"
+#include "LocalWebServer.h"
+#include "support/EventualChecks.h"
 #include "activities/ScriptedEditor.h"
 #include "shell/MultipleWindowMain.h"
 #include "shell/ui/ViewRegistry.h"
@@ -16,6 +20,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QMdiArea>
+#include <QNetworkAccessManager>
 #include <QScopeGuard>
 #include <QMenu>
 #include <QTableView>
@@ -47,7 +52,10 @@ protected:
     {
         m_window = std::make_unique<QWidget>();
         m_window->resize(980, 560);
-        auto* home = new Home(makeServices(newsDelay), m_window.get());
+        HomeServices services = makeServices(newsDelay);
+        if (m_adjustServices)
+            m_adjustServices(services);
+        auto* home = new Home(std::move(services), m_window.get());
         home->setGeometry(0, 0, 980, 560);
         m_tester = std::make_unique<QAbstractItemModelTester>(home->model(),
                                                               QAbstractItemModelTester::FailureReportingMode::Fatal);
@@ -155,6 +163,8 @@ protected:
     QStringList m_reports;
     QStringList m_histories;
     bool m_historySaved = true;
+    /// Changes what `open` hands the view.
+    std::function<void(HomeServices&)> m_adjustServices;
 };
 
 } // namespace
@@ -771,6 +781,94 @@ TEST_P(HomeTest, ReportsRunForTheLoggedOnUser)
     home->tbReport("12");
     home->tbReport("not a report");
     EXPECT_EQ(m_reports, (QStringList{"select for Ann 1", "run 12 for Ann 1"}));
+}
+
+// Every row of the list that has a picture shows one, also where the
+// desktop has no icon theme: the business-development alerts as the rest.
+TEST_P(HomeTest, EveryPicturedRowShowsItsPicture)
+{
+    BusDevSettings busDev;
+    busDev.loaded = true;
+    busDev.opened = true;
+    m_adjustServices = [&busDev](HomeServices& services) { services.busDev = &busDev; };
+    message("Hi");
+    add({.text = "call"});
+    Home* home = open();
+    int alerts = 0;
+    const QList<TodayRow>& rows = home->model()->rows();
+    for (int r = 0; r < rows.size(); ++r) {
+        if (rows[r].hidden || rows[r].picture == TodayPicture::None)
+            continue;
+        alerts += rows[r].picture == TodayPicture::BusDev ? 1 : 0;
+        const QIcon icon = home->model()->index(r, TodayModel::Picture).data(Qt::DecorationRole).value<QIcon>();
+        EXPECT_FALSE(icon.isNull()) << rows[r].text.toStdString();
+        EXPECT_FALSE(icon.pixmap(16, 16).isNull()) << rows[r].text.toStdString();
+    }
+    EXPECT_GT(alerts, 0) << "an office without growth trips the alerts";
+}
+
+// Left open over midnight, the page shows the new day at its next activation:
+// the heading with the list, never yesterday's date over today's items.
+TEST_P(HomeTest, ADayChangeShowsTheNewDayOverItsItems)
+{
+    QDateTime now(Today, QTime(23, 59));
+    m_adjustServices = [&now](HomeServices& services) {
+        services.tasks.today = QDate();
+        services.now = [&now] { return now; };
+    };
+    add({.day = Today.addDays(1), .text = "tomorrow's call"});
+    Home* home = open();
+    EXPECT_EQ(home->lblDate->text(), "Activities for " + FormatLongDate(Today));
+    EXPECT_FALSE(texts().contains("tomorrow's call"));
+
+    now = QDateTime(Today.addDays(1), QTime(0, 1));
+    home->tbActivate();
+    EXPECT_EQ(home->lblDate->text(), "Activities for " + FormatLongDate(Today.addDays(1)));
+    EXPECT_TRUE(texts().contains("tomorrow's call")) << texts().join("|").toStdString();
+    const int text = home->lblDate->fontMetrics().horizontalAdvance(home->lblDate->text());
+    EXPECT_GE(home->minimumSizeHint().width(), text) << "the window's hint follows the new heading";
+}
+
+// A headline opened from the home page makes the browser window, which is
+// handed the link at its first load and asked to find it right after: the
+// page is fetched once, and a link that is no web page is refused once.
+TEST_P(HomeTest, ANewsLinkOpensInTheBrowserWindowOnce)
+{
+    LocalWebServer server;
+    ASSERT_TRUE(server.isListening());
+    server.page("/story.html", {.body = "<html><head><title>Story</title></head><body>Rates</body></html>",
+                                .contentType = "text/html"});
+    QNetworkAccessManager network;
+    shell::ViewRegistry::instance().add(ViewKind::WebBrowser, [&network](QWidget* parent) {
+        return new WebBrowser({.network = network, .settings = {}, .limits = {}, .addFeed = {}}, parent);
+    });
+    const auto unregister = qScopeGuard([] { shell::ViewRegistry::instance().remove(ViewKind::WebBrowser); });
+    struct Case {
+        const char* name;
+        QString link;
+        QStringList messages;
+    };
+    const Case cases[] = {
+        {"a web page", server.url("/story.html"), {}},
+        {"a local file named by a feed", "file:///etc/passwd", {"Links of the kind \"file:\" are not opened."}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        m_messages.clear();
+        MultipleWindowMain main(db(), *m_options);
+        main.main.dispatcher().OpenWindow({.kind = ViewKind::WebBrowser, .goToId = 1, .param = c.link});
+        auto* child = qobject_cast<shell::frmChild*>(main.main.mdiArea()->currentSubWindow());
+        ASSERT_NE(child, nullptr);
+        auto* browser = dynamic_cast<WebBrowser*>(child->u);
+        ASSERT_NE(browser, nullptr);
+        if (c.messages.isEmpty()) {
+            TAVRELL_EXPECT_EVENTUALLY_EQ(browser->caption(), QString("Web Browser - Story"));
+            QTest::qWait(100);
+            EXPECT_EQ(server.requests("/story.html"), 1) << "fetched once";
+            EXPECT_FALSE(browser->canGoBack()) << "one page in the history";
+        }
+        EXPECT_EQ(m_messages.texts(), c.messages);
+    }
 }
 
 TAVRELL_BOTH_ENGINES(HomeTest);

@@ -382,13 +382,16 @@ TEST_F(WebBrowserTest, ANewsLinkOpensOnlyAWebPage)
         const char* name;
         QString link;
         bool shown;
+        QString kind;   ///< the kind of link the refusal names
     };
     QTemporaryFile local(QDir::tempPath() + "/feed-link-XXXXXX.html");
     ASSERT_TRUE(local.open());
     const Case cases[] = {
-        {"a web page", server.url("/two.html"), true},
-        {"a local file named by a feed", QUrl::fromLocalFile(local.fileName()).toString(), false},
-        {"a mail link named by a feed", "mailto:ann@example.com", false},
+        {"a web page", server.url("/two.html"), true, {}},
+        {"a local file named by a feed", QUrl::fromLocalFile(local.fileName()).toString(), false, "file"},
+        {"a mail link named by a feed", "mailto:ann@example.com", false, "mailto"},
+        {"a script named by a feed", "javascript:alert(1)", false, "javascript"},
+        {"data named by a feed", "data:text/html,<b>x</b>", false, "data"},
     };
     for (const Case& c : cases) {
         messages.clear();
@@ -398,8 +401,37 @@ TEST_F(WebBrowserTest, ANewsLinkOpensOnlyAWebPage)
         open({}, 1, c.link, c.shown);
         EXPECT_EQ(browser->caption() == "Web Browser - Page Two", c.shown) << c.name;
         EXPECT_TRUE(opener.opened.isEmpty()) << c.name << ": nothing goes to the desktop";
-        EXPECT_EQ(messages.texts().size(), c.shown ? 0 : 1) << c.name;
+        EXPECT_EQ(messages.texts(), c.shown ? QStringList{} : QStringList{"Links of the kind \"" + c.kind + ":\" are not opened."})
+            << c.name;
     }
+}
+
+// An address typed with a scheme of its own keeps it: a script or data is
+// refused by its name, never turned into a web address and looked for.
+TEST_F(WebBrowserTest, ATypedAddressWithASchemeOfItsOwnKeepsIt)
+{
+    struct Case {
+        QString typed;
+        QString kind;
+    };
+    const Case cases[] = {{"javascript:alert(1)", "javascript"}, {"data:text/html,<b>x</b>", "data"}, {"about:blank", "about"}};
+    open();
+    for (const Case& c : cases) {
+        messages.clear();
+        QLineEdit* field = browser->txtAddress->field();
+        field->clear();
+        QTest::keyClicks(field, c.typed);
+        QSignalSpy complete(browser, &WebBrowser::documentComplete);
+        QTest::keyClick(field, Qt::Key_Return);
+        EXPECT_FALSE(complete.wait(100)) << c.typed.toStdString() << ": nothing is loaded";
+        EXPECT_EQ(messages.texts(), QStringList{"Links of the kind \"" + c.kind + ":\" are not opened."}) << c.typed.toStdString();
+    }
+    // A host and its port is no scheme.
+    messages.clear();
+    const QString typed = QStringLiteral("localhost:%1/one.html").arg(server.port());
+    ASSERT_TRUE(go(typed));
+    EXPECT_EQ(address(), "https://" + typed);
+    EXPECT_EQ(messages.texts(), QStringList{});
 }
 
 TEST_F(WebBrowserTest, ALocalFileOpensOnlyFromAnAddressTheUserTyped)

@@ -328,3 +328,21 @@ TEST_P(frmEditAutoTest, AScriptDeletedElsewhereIsNotSavedAndTheEditsStay)
 } // namespace
 
 TAVRELL_BOTH_ENGINES(frmEditAutoTest);
+
+// The step list shows each step's name whole, the longest of every area too.
+TEST_P(frmEditAutoTest, TheStepListShowsEachStepsNameWhole)
+{
+    for (const char* area : {"Planner", "Marketing", "Contacts"}) {
+        SCOPED_TRACE(area);
+        frmEditAuto* e = newScript(QString::fromLatin1(area));
+        // Every step the area offers, added one after another.
+        const QStringList steps = menu();
+        for (int i = 0; i < steps.size(); ++i)
+            if (!steps[i].isEmpty() && steps[i] != "-")
+                e->chooseStep(e->mnAuto->actions()[i]->data().toInt(), true);
+        QApplication::processEvents();
+        const QAbstractItemView* list = e->lstList;
+        const int needed = list->sizeHintForColumn(0);
+        EXPECT_GE(e->lstList->columnWidth(0), needed) << rows().join("\n").toStdString();
+    }
+}

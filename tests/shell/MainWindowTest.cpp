@@ -1092,3 +1092,27 @@ TEST_P(MainWindowTest, DocumentsRunTheirServiceWithoutAWindow)
     EXPECT_EQ(opened, 1);
     EXPECT_TRUE(w.mdiArea()->subWindowList().isEmpty());
 }
+
+// The Window menu lists each open window by its title as the title bar
+// shows it: an ampersand in a record's or a page's name is no mnemonic.
+TEST_P(MainWindowTest, TheWindowMenuListsTitlesAsTheyRead)
+{
+    // What a menu item reads: "&&" is an ampersand, a lone "&" marks the mnemonic.
+    const auto shown = [](QString text) {
+        text.replace(QLatin1String("&&"), QString(QChar(0x1)));
+        text.remove(u'&');
+        return text.replace(QChar(0x1), u'&');
+    };
+    shell::frmMain& w = start();
+    w.tabWindow()->setCurrentIndex(1);
+    w.openArea(ViewKind::Contacts);
+    QMdiSubWindow* window = w.mdiArea()->currentSubWindow();
+    ASSERT_NE(window, nullptr);
+    window->setWindowTitle("Web Browser - Office News & Views");
+    emit w.windowMenu()->aboutToShow();
+    QStringList listed;
+    for (QAction* item : w.windowMenu()->actions())
+        if (item->isCheckable())
+            listed << shown(item->text());
+    EXPECT_EQ(listed, QStringList{"1 Web Browser - Office News & Views"});
+}

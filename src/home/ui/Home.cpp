@@ -26,6 +26,7 @@
 #include "shell/ViewKind.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QContextMenuEvent>
 #include <QFrame>
 #include <QHeaderView>
@@ -34,6 +35,7 @@
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QStyle>
 #include <QTableView>
 #include <QTimer>
 #include <QToolBar>
@@ -78,7 +80,10 @@ QIcon todayPicture(const TodayRow& row)
 {
     switch (row.picture) {
     case TodayPicture::Message: return QIcon::fromTheme(QStringLiteral("mail-message"), SharedImages::activityTypeIcon(3));
-    case TodayPicture::BusDev: return QIcon::fromTheme(QStringLiteral("dialog-information"));
+    case TodayPicture::BusDev:
+        // Without an icon theme the style's information picture stands in.
+        return QIcon::fromTheme(QStringLiteral("dialog-information"),
+                                QApplication::style()->standardIcon(QStyle::SP_MessageBoxInformation));
     case TodayPicture::ActivityType: return SharedImages::activityTypeIcon(row.itemType());
     case TodayPicture::None: break;
     }
@@ -211,7 +216,9 @@ Home::~Home() = default;
 
 QDate Home::today() const
 {
-    return m_services.tasks.today.isValid() ? m_services.tasks.today : QDate::currentDate();
+    if (m_services.tasks.today.isValid())
+        return m_services.tasks.today;
+    return m_services.now ? m_services.now().date() : QDate::currentDate();
 }
 
 bool Home::planner() const
@@ -284,6 +291,11 @@ void Home::DoToday()
     // A rebuild asked for while one runs (a timer, a dialog's event loop) waits for the next one.
     if (m_loading)
         return;
+    // A page left open over midnight lists the new day's items under the new day.
+    if (const QString shown = heading(); lblDate->text() != shown) {
+        lblDate->setText(shown);
+        updateGeometry();
+    }
     const TodayRow* before = currentRow();
     const QString keep = before && before->hasItem() ? before->key : QString();
     const bool keepMessage = before && before->isMessage();

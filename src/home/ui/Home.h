@@ -67,7 +67,8 @@ struct HomeServices {
     std::function<bool(int contactId, const QString& text, QWidget* owner)> addHistory;
     /// The session's business-development settings; null: no alerts and no wizard.
     BusDevSettings* busDev = nullptr;
-    /// The moment the business-development checks count back from; unset: now.
+    /// The moment the business-development checks count back from, and whose
+    /// day the list shows when `tasks` names no day; unset: now.
     std::function<QDateTime()> now;
     /// Shows the user's news-feed subscriptions until closed; unset: not offered.
     std::function<void(QWidget* owner)> configureNews;

@@ -22,12 +22,15 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QSet>
 #include <QStringDecoder>
 #include <QStyle>
 #include <QTextBrowser>
 #include <QToolBar>
 #include <QUrlQuery>
+
+#include <utility>
 
 namespace tavrell::home {
 
@@ -234,10 +237,12 @@ QUrl WebBrowser::currentUrl() const
 
 void WebBrowser::tbLoad(int lGoToid, const QVariant& Param, const QVariant&)
 {
-    if (lGoToid <= 0)
+    if (lGoToid <= 0) {
         GoHome();
-    else
+    } else {
+        m_linkOpenedAtLoad = true;
         openLink(Param.toString());
+    }
 }
 
 void WebBrowser::GoReportsMenu(shell::ReportMenus& menus)
@@ -309,7 +314,9 @@ void WebBrowser::tbButtonMenuClick(int, const QString& sKey, const QString&)
 
 void WebBrowser::Find(int lID, bool, std::optional<bool>, bool, int)
 {
-    if (lID <= 0)
+    // A new window's link was opened by its first load: once is enough,
+    // for a page as for a refusal.
+    if (lID <= 0 || std::exchange(m_linkOpenedAtLoad, false))
         return;
     if (const auto* host = qobject_cast<const shell::frmChild*>(parentWidget()); host && host->Param1.isValid())
         openLink(host->Param1.toString());
@@ -330,8 +337,13 @@ namespace {
 /// The address as typed: one without a scheme is a web page over https.
 QUrl typedUrl(const QString& typed)
 {
-    const bool hasScheme = typed.contains(QLatin1StringView("://")) || typed.startsWith(QLatin1StringView("mailto:"), Qt::CaseInsensitive);
-    return QUrl::fromUserInput(hasScheme ? typed : QStringLiteral("https://") + typed);
+    // A scheme of its own ("javascript:", "data:", "mailto:") is kept, so the
+    // address is refused by its kind; "host:port" and "name.com:port" are none.
+    static const QRegularExpression ownScheme(QStringLiteral("^([A-Za-z][A-Za-z0-9+-]*):(?!\\d+(?:[/?#]|$))"));
+    const bool withSlashes = typed.contains(QLatin1StringView("://"));
+    if (!withSlashes && ownScheme.match(typed).hasMatch())
+        return QUrl(typed, QUrl::TolerantMode);
+    return QUrl::fromUserInput(withSlashes ? typed : QStringLiteral("https://") + typed);
 }
 
 /// A mail link of a page with only the fields of a message a user reads

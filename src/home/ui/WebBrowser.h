@@ -139,6 +139,9 @@ private:
     Move m_pendingMove = Move::New;
     QList<QUrl> m_history;   ///< an empty address is the start page
     int m_index = -1;
+    /// The first load opened the window's link; the window's Find that
+    /// follows it carries the same link.
+    bool m_linkOpenedAtLoad = false;
     QString m_caption;
     QPointer<QAction> m_prevButton;
     QPointer<QAction> m_nextButton;

@@ -199,6 +199,8 @@ frmEditAuto::frmEditAuto(AutoScriptTable& scripts, const Session& session, Optio
     lstList->setHeaderLabels({QStringLiteral("Step"), QStringLiteral("Properties"), QStringLiteral("Instructions")});
     lstList->setRootIsDecorated(false);
     lstList->setSelectionMode(QAbstractItemView::SingleSelection);
+    // The step's name is the one thing the user picks a row by: shown whole.
+    lstList->header()->setSectionResizeMode(0, QHeaderView::ResizeToContents);
     cmdAdd = new QPushButton(QStringLiteral("&New Step"), stepsPage);
     cmdChange = new QPushButton(QStringLiteral("&Change To"), stepsPage);
     cmdDelete = new QPushButton(QStringLiteral("&Delete"), stepsPage);

@@ -254,7 +254,9 @@ void frmMain::buildWindowMenu()
             m_mnWindow->removeAction(all[i]), all[i]->deleteLater();
         int n = 0;
         for (QMdiSubWindow* window : m_mdi->subWindowList()) {
-            QAction* item = m_mnWindow->addAction(QStringLiteral("&%1 %2").arg(++n).arg(window->windowTitle()));
+            // A title's own ampersands ("Smith & Jones") read as such, not as a mnemonic.
+            const QString title = QString(window->windowTitle()).replace(u'&', QLatin1String("&&"));
+            QAction* item = m_mnWindow->addAction(QStringLiteral("&%1 %2").arg(++n).arg(title));
             item->setCheckable(true);
             item->setChecked(window == m_mdi->currentSubWindow());
             connect(item, &QAction::triggered, this, [this, w = QPointer<QMdiSubWindow>(window)] {
