@@ -414,20 +414,14 @@ StoredDates replayDates()
     return StoredDates(transZeroDate(), SkippedTime::StartOfDay);
 }
 
-/// How a replay's rows are read: PostgreSQL's from the server's text, the
-/// driver's making a value of every column having taken most of a replay's
-/// time there; SQLite's through the driver.
-RowReader replayReader(const DBase& db, RowReader asked)
-{
-    return db.engine() == Engine::SQLite ? RowReader::Driver : asked;
-}
-
-/// The rows of ReplayColumns of a read, each to `take`.
+/// The rows of ReplayColumns of a read, each to `take`, in the engine's own
+/// form: the driver's making a value of every column of them took most of
+/// a replay's time.
 void readReplayRows(DBase& db, const QString& sql, const QVariantList& params, const TakeReplayRow& take,
                     RowReader reader = RowReader::Fastest)
 {
     StoredDates dates = replayDates();
-    readTypedRows(db, sql, params, dates, [&](const auto& row) { replayRowOf(row, take); }, replayReader(db, reader));
+    readTypedRows(db, sql, params, dates, [&](const auto& row) { replayRowOf(row, take); }, reader);
 }
 
 } // namespace
@@ -520,7 +514,7 @@ QuantityRecalc recalcLotsWhere(DBase& db, const QString& lotCondition, const QVa
                       params + params, dates, [&](const auto& row) {
                           constexpr int Part = 20; // after the columns of ReplayColumns
                           replayRowOf(row, row.integer(Part) == 0 ? lot : close);
-                      }, replayReader(db, RowReader::Fastest));
+                      });
         if (lots.empty())
             return result;
     } else {
