@@ -7,19 +7,15 @@
 #include "foundation/DBase.h"
 #include "foundation/DbError.h"
 #include "foundation/PgCopy.h"
-#include "foundation/PgRowText.h"
+#include "foundation/RowReaders.h"
 #include "foundation/SqlDialect.h"
-#include "foundation/StoredDate.h"
-#include "foundation/StoredRows.h"
 #include "trading/PortfolioCodes.h"
 #include "trading/TransactionRows.h"
 
-#include <QHash>
 #include <QSet>
 #include <QSqlQuery>
 
 #include <algorithm>
-#include <charconv>
 #include <cmath>
 #include <tuple>
 
@@ -35,165 +31,6 @@ const QString LotColumns = QStringLiteral(
     "id, acc_id, prod_id, typeoftrans, transsubcat, thecurrency, buyid, transdate, dateentered, bsquant, qonhand, "
     "qathome, unitprice, UnitPriceAdj, AllFeesPerShareAdj, otherexp, miscfees, secfees, carryprice, CarryPriceAdj, "
     "carrydate, origfactordate, currfactordate, origmortfactor, currmortfactor, ytm, ytc, flags");
-
-/// The dates of the rows read: a lot set holds a few thousand distinct days
-/// over hundreds of thousands of rows, and each new local date-time costs a
-/// time-zone conversion, so midnights are made once per day.
-class LotDates {
-public:
-    QDateTime operator()(const QVariant& v)
-    {
-        QDate day;
-        QTime time;
-        if (!SqlDialect::dateFromStorage(v, &day, &time))
-            return trading::transZeroDate();
-        return of(day, time);
-    }
-
-    QDateTime operator()(const StoredValue& v)
-    {
-        if (v.storage == StoredValue::Storage::Null)
-            return trading::transZeroDate();
-        StoredDateParts parts;
-        if (v.storage == StoredValue::Storage::Text && parseStoredDateText(v.bytes, v.size, &parts))
-            return of(parts.date, parts.time);
-        return (*this)(v.toVariant());
-    }
-
-    /// A stored date's text; false (nothing made) for a form it does not know.
-    bool fromText(const char* bytes, int size, QDateTime* out)
-    {
-        StoredDateParts parts;
-        if (!parseStoredDateText(bytes, size, &parts))
-            return false;
-        *out = of(parts.date, parts.time);
-        return true;
-    }
-
-private:
-    QDateTime of(const QDate& day, const QTime& time)
-    {
-        if (!day.isValid())
-            return trading::transZeroDate();
-        if (time != QTime(0, 0))
-            return QDateTime(day, time);
-        auto it = m_midnights.constFind(day.toJulianDay());
-        if (it == m_midnights.cend())
-            it = m_midnights.insert(day.toJulianDay(), QDateTime(day, QTime(0, 0)));
-        return *it;
-    }
-
-    QHash<qint64, QDateTime> m_midnights;
-};
-
-/// The values of a row as the driver hands them over (PostgreSQL).
-struct DriverRow {
-    const QSqlQuery& q;
-    LotDates& dates;
-    qint32 integer(int c) const { return q.value(c).toInt(); }
-    double real(int c) const { return q.value(c).toDouble(); }
-    // Exact amounts are stored as integers: no conversion through a second variant.
-    Price price(int c) const
-    {
-        const QVariant v = q.value(c);
-        return v.typeId() == QMetaType::LongLong ? Price::fromRaw(v.toLongLong())
-                                                 : SqlDialect::fromStorage(v, ColumnType::Price).value<Price>();
-    }
-    Currency money(int c) const
-    {
-        const QVariant v = q.value(c);
-        return v.typeId() == QMetaType::LongLong ? Currency::fromRaw(v.toLongLong())
-                                                 : SqlDialect::fromStorage(v, ColumnType::Currency).value<Currency>();
-    }
-    QDateTime date(int c) const { return dates(q.value(c)); }
-};
-
-/// The values of a PostgreSQL row in the server's text form: integers,
-/// doubles and dates of the usual forms are parsed here; anything else
-/// (and a driver that keeps no text) goes through the driver as DriverRow
-/// reads it, so both give the same values.
-struct PgTextRow {
-    DriverRow driver;
-    PgRowText text;
-    /// The column's whole text as a number of type T; false for another form.
-    template <typename T>
-    bool number(int c, T* out) const
-    {
-        const char* first = text.text(c);
-        const char* last = first + text.size(c);
-        const auto [end, error] = std::from_chars(first, last, *out);
-        return error == std::errc() && end == last;
-    }
-    qint32 integer(int c) const
-    {
-        if (text.isNull(c))
-            return 0;
-        qint32 v = 0;
-        return number(c, &v) ? v : driver.integer(c);
-    }
-    double real(int c) const
-    {
-        if (text.isNull(c))
-            return 0;
-        double v = 0;
-        return number(c, &v) ? v : driver.real(c);
-    }
-    Price price(int c) const
-    {
-        if (text.isNull(c))
-            return Price();
-        qint64 v = 0;
-        return number(c, &v) ? Price::fromRaw(v) : driver.price(c);
-    }
-    Currency money(int c) const
-    {
-        if (text.isNull(c))
-            return Currency();
-        qint64 v = 0;
-        return number(c, &v) ? Currency::fromRaw(v) : driver.money(c);
-    }
-    QDateTime date(int c) const
-    {
-        if (text.isNull(c))
-            return trading::transZeroDate();
-        QDateTime v;
-        return driver.dates.fromText(text.text(c), text.size(c), &v) ? v : driver.date(c);
-    }
-};
-
-/// The values of a row as the engine holds them (SQLite): the exact amounts
-/// are stored as integers, so most values need no conversion at all.
-struct EngineRow {
-    const StoredValue* values;
-    LotDates& dates;
-    qint32 integer(int c) const
-    {
-        const StoredValue& v = values[c];
-        return v.storage == StoredValue::Storage::Integer ? qint32(v.integer) : v.toVariant().toInt();
-    }
-    double real(int c) const
-    {
-        const StoredValue& v = values[c];
-        return v.storage == StoredValue::Storage::Real      ? v.real
-             : v.storage == StoredValue::Storage::Integer ? double(v.integer)
-                                                          : v.toVariant().toDouble();
-    }
-    Price price(int c) const
-    {
-        const StoredValue& v = values[c];
-        return v.storage == StoredValue::Storage::Integer
-                 ? Price::fromRaw(v.integer)
-                 : SqlDialect::fromStorage(v.toVariant(), ColumnType::Price).value<Price>();
-    }
-    Currency money(int c) const
-    {
-        const StoredValue& v = values[c];
-        return v.storage == StoredValue::Storage::Integer
-                 ? Currency::fromRaw(v.integer)
-                 : SqlDialect::fromStorage(v.toVariant(), ColumnType::Currency).value<Currency>();
-    }
-    QDateTime date(int c) const { return dates(values[c]); }
-};
 
 /// Reads a row of LotColumns into `t`, a new lot.
 template <typename Row>
@@ -609,24 +446,9 @@ template void GetPortData::placeLot(LoadedLot&, qint32, qint32) const;
 
 void readLotRows(DBase& db, const LotStatement& statement, LoadedLots& out)
 {
-    LotDates lotDate;
-    struct Sink : StoredRowSink {
-        LoadedLots& out;
-        LotDates& dates;
-        Sink(LoadedLots& o, LotDates& d) : out(o), dates(d) {}
-        void columns(const QStringList&) override {}
-        void row(const StoredValue* values, int) override { readLot(out.emplace_back(), EngineRow{values, dates}); }
-    } sink(out, lotDate);
-    if (db.readStoredRows(statement.sql, statement.params, sink))
-        return;
-    db.readRows(statement.sql, statement.params, [&](QSqlQuery& q) {
-        while (q.next()) {
-            if (const PgRowText text(q); text.isValid())
-                readLot(out.emplace_back(), PgTextRow{DriverRow{q, lotDate}, text});
-            else
-                readLot(out.emplace_back(), DriverRow{q, lotDate});
-        }
-    });
+    StoredDates dates(trading::transZeroDate(), SkippedTime::Invalid);
+    readTypedRows(db, statement.sql, statement.params, dates,
+                  [&](const auto& row) { readLot(out.emplace_back(), row); });
 }
 
 void GetPortData::placeReadLots(size_t from, bool rowsMayRepeat)

@@ -7,6 +7,7 @@
 #include "foundation/DbError.h"
 #include "foundation/PgCopy.h"
 #include "foundation/RecSet.h"
+#include "foundation/RowReaders.h"
 #include "foundation/SqlDialect.h"
 #include "trading/PortfolioCodes.h"
 #include "trading/TransactionRows.h"
@@ -42,24 +43,6 @@ QDateTime splitsBeforeBound(const QDateTime& asOf)
 {
     const int ms = asOf.time().msec();
     return ms == 0 ? asOf : asOf.addMSecs(1000 - ms);
-}
-
-/// The moment of a stored date of a split or a trade. Where the
-/// workstation's zone begins summer time at midnight, that day's stored
-/// midnight is no local time and would be read as no date at all (a split
-/// never applied, a lot taken as traded before every split): it is taken at
-/// the first moment of its day instead, which the replay compares by day
-/// alike.
-QDateTime storedMomentOf(const QVariant& stored)
-{
-    const QDateTime moment = SqlDialect::dateFromStorage(stored);
-    if (moment.isValid() || stored.isNull())
-        return moment;
-    QDate day;
-    QTime time;
-    if (!SqlDialect::dateFromStorage(stored, &day, &time) && stored.typeId() == QMetaType::QDateTime)
-        day = stored.toDateTime().date(); // the driver's local time keeps its day
-    return day.isValid() ? day.startOfDay() : QDateTime();
 }
 
 SplitRow splitOf(const QSqlQuery& q)
@@ -393,46 +376,52 @@ const QString ReplayColumns = QStringLiteral(
     "id, acc_id, prod_id, typeoftrans, transdate, bsquant, qonhand, qathome, unitprice, carryprice, otherexp,"
     " miscfees, secfees, flags, buyid, UnitPriceAdj, CarryPriceAdj, currmortfactor, origmortfactor, carrydate");
 
-void replayRowOf(const QSqlQuery& q, const std::function<void(const Transaction&, const Price&, const Price&)>& row);
+using TakeReplayRow = std::function<void(const Transaction&, const Price&, const Price&)>;
 
-void readReplayRows(DBase& db, const QString& sql, const QVariantList& params,
-                    const std::function<void(const Transaction&, const Price&, const Price&)>& row)
+/// One row of ReplayColumns, to `take` with its stored adjusted prices.
+template <typename Row>
+void replayRowOf(const Row& r, const TakeReplayRow& take)
 {
-    db.readRows(sql, params, [&](QSqlQuery& q) {
-        while (q.next())
-            replayRowOf(q, row);
-    });
-}
-
-/// One row of ReplayColumns, to `row` with its stored adjusted prices.
-void replayRowOf(const QSqlQuery& q, const std::function<void(const Transaction&, const Price&, const Price&)>& row)
-{
-    const auto price = [](const QVariant& v) { return SqlDialect::fromStorage(v, ColumnType::Price).value<Price>(); };
-    const auto money = [](const QVariant& v) { return SqlDialect::fromStorage(v, ColumnType::Currency).value<Currency>(); };
     Transaction t;
-    t.lPurchaseID = q.value(0).toInt();
-    t.lAcctID = q.value(1).toInt();
-    t.lProdID = q.value(2).toInt();
-    t.nTypeOfTrans = q.value(3).toInt();
-    const QDateTime traded = storedMomentOf(q.value(4));
-    t.TransDate = traded.isValid() ? traded : transZeroDate();
-    t.fBuySellQuant = q.value(5).toDouble();
-    t.fQuanOnHand = q.value(6).toDouble();
-    t.fHeldAtHome = q.value(7).toDouble();
-    t.fUnitPrice = price(q.value(8));
-    t.fCarryPrice = price(q.value(9));
-    t.fCommissions = money(q.value(10));
-    t.fMiscFees = money(q.value(11));
-    t.fSecFees = money(q.value(12));
-    const qint32 flags = q.value(13).toInt();
+    t.lPurchaseID = r.integer(0);
+    t.lAcctID = r.integer(1);
+    t.lProdID = r.integer(2);
+    t.nTypeOfTrans = r.integer(3);
+    t.TransDate = r.date(4);
+    t.fBuySellQuant = r.real(5);
+    t.fQuanOnHand = r.real(6);
+    t.fHeldAtHome = r.real(7);
+    t.fUnitPrice = r.price(8);
+    t.fCarryPrice = r.price(9);
+    t.fCommissions = r.money(10);
+    t.fMiscFees = r.money(11);
+    t.fSecFees = r.money(12);
+    const qint32 flags = r.integer(13);
     t.bIsShortFlag = (flags & TransFlags::IsShort) != 0;
     t.bHeldAtHomeFlag = (flags & TransFlags::HeldAtHome) != 0;
-    t.lBuyID = q.value(14).toInt();
-    t.fCurrMortFactor = q.value(17).toDouble();
-    t.fOrigMortFactor = q.value(18).toDouble();
-    const QDateTime carried = storedMomentOf(q.value(19));
-    t.sCarryDate = carried.isValid() ? carried : transZeroDate();
-    row(t, price(q.value(15)), price(q.value(16)));
+    t.lBuyID = r.integer(14);
+    t.fCurrMortFactor = r.real(17);
+    t.fOrigMortFactor = r.real(18);
+    t.sCarryDate = r.date(19);
+    take(t, r.price(15), r.price(16));
+}
+
+/// The dates of a replay's rows: a date the workstation's zone skips is
+/// taken at the first moment of its day (see storedMomentOf), none at all
+/// as the zero date.
+StoredDates replayDates()
+{
+    return StoredDates(transZeroDate(), SkippedTime::StartOfDay);
+}
+
+/// The rows of ReplayColumns of a read, each to `take`, in the engine's own
+/// form: the driver's making a value of every column of them took most of
+/// a replay's time.
+void readReplayRows(DBase& db, const QString& sql, const QVariantList& params, const TakeReplayRow& take,
+                    RowReader reader = RowReader::Fastest)
+{
+    StoredDates dates = replayDates();
+    readTypedRows(db, sql, params, dates, [&](const auto& row) { replayRowOf(row, take); }, reader);
 }
 
 } // namespace
@@ -442,12 +431,14 @@ DBase::PlannedRead closesForReplayRead(const QString& condition, const QVariantL
     return {QStringLiteral("SELECT %1 FROM trans WHERE %2 ORDER BY transdate, id").arg(ReplayColumns, condition), params};
 }
 
-std::vector<Transaction> closesForReplay(DBase& db, const QString& condition, const QVariantList& params)
+std::vector<Transaction> closesForReplay(DBase& db, const QString& condition, const QVariantList& params,
+                                         RowReader reader)
 {
     std::vector<Transaction> closes;
     const DBase::PlannedRead read = closesForReplayRead(condition, params);
-    readReplayRows(db, read.sql, read.params,
-                   [&](const Transaction& t, const Price&, const Price&) { closes.push_back(t); });
+    readReplayRows(
+        db, read.sql, read.params, [&](const Transaction& t, const Price&, const Price&) { closes.push_back(t); },
+        reader);
     return closes;
 }
 
@@ -510,21 +501,20 @@ QuantityRecalc recalcLotsWhere(DBase& db, const QString& lotCondition, const QVa
     if (read == LotsRead::Together) {
         // The lots by id, then every close of them grouped by lot in
         // trade-date order: the two reads below as one, told apart by `part`.
-        db.readRows(QStringLiteral("SELECT %1, 0 AS part, id AS grp FROM trans WHERE %2"
-                                   " UNION ALL SELECT %1, 1, buyid FROM trans WHERE buyid IN (SELECT id FROM trans WHERE %2)"
-                                   " ORDER BY part, grp, transdate, id")
-                        .arg(ReplayColumns, lotCondition),
-                    params + params, [&](QSqlQuery& q) {
-                        constexpr int Part = 20; // after the columns of ReplayColumns
-                        while (q.next()) {
-                            if (q.value(Part).toInt() == 0)
-                                replayRowOf(q, takeLot);
-                            else
-                                replayRowOf(q, [&](const Transaction& t, const Price&, const Price&) {
-                                    closesOf[t.lBuyID].push_back(t);
-                                });
-                        }
-                    });
+        const TakeReplayRow lot = takeLot;
+        const TakeReplayRow close = [&](const Transaction& t, const Price&, const Price&) {
+            closesOf[t.lBuyID].push_back(t);
+        };
+        StoredDates dates = replayDates();
+        readTypedRows(db,
+                      QStringLiteral("SELECT %1, 0 AS part, id AS grp FROM trans WHERE %2"
+                                     " UNION ALL SELECT %1, 1, buyid FROM trans WHERE buyid IN (SELECT id FROM trans WHERE %2)"
+                                     " ORDER BY part, grp, transdate, id")
+                          .arg(ReplayColumns, lotCondition),
+                      params + params, dates, [&](const auto& row) {
+                          constexpr int Part = 20; // after the columns of ReplayColumns
+                          replayRowOf(row, row.integer(Part) == 0 ? lot : close);
+                      });
         if (lots.empty())
             return result;
     } else {

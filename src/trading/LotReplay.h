@@ -1,6 +1,7 @@
 #pragma once
 
 #include "foundation/DBase.h"
+#include "foundation/RowReaders.h"
 #include "trading/Transaction.h"
 
 #include <QDateTime>
@@ -44,8 +45,11 @@ SplitRow splitRowOf(const QSqlQuery& row);
 /// only what a replay takes of a close (id, account, product, type, dates,
 /// quantities, prices, fees, the short and held-at-home flags, buyid and
 /// the mortgage factors), by trade date and id: an account's closes read in
-/// one query without the full row. Throws DbError.
-std::vector<Transaction> closesForReplay(DBase& db, const QString& condition, const QVariantList& params);
+/// one query without the full row. The rows are read in the engine's own
+/// form; `reader` Driver reads them through the driver's values instead,
+/// which give the same. Throws DbError.
+std::vector<Transaction> closesForReplay(DBase& db, const QString& condition, const QVariantList& params,
+                                         RowReader reader = RowReader::Fastest);
 /// The read closesForReplay makes, for a caller that has it read ahead (DBase::readAhead).
 DBase::PlannedRead closesForReplayRead(const QString& condition, const QVariantList& params);
 

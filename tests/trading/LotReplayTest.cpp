@@ -471,6 +471,119 @@ TEST_P(LotReplayDbTest, ASplitOnADayWhoseMidnightTheZoneSkipsIsApplied)
     }
 }
 
+TEST_P(LotReplayDbTest, RowsReadInTheEnginesOwnFormAreTheDriversRows)
+{
+    // A replay reads its rows in the engine's own form (PostgreSQL's text,
+    // SQLite's values): each comes back as the driver's values give it. In
+    // Santiago summer time begins at midnight: 2024-09-08 00:00 to 00:59 is
+    // no local time, read as the first moment of that day.
+    const LocalTimeZone zone("America/Santiago");
+    const QDateTime skippedDayStart = QDate(2024, 9, 8).startOfDay();
+    const QDateTime noDate; // not checked: only the same on both roads
+    struct Case {
+        const char* name;
+        QVariant traded;
+        QVariant carried;
+        double quantity, onHand, atHome;
+        const char* unit;
+        const char* carry;
+        const char* fees[3];
+        qint32 flags;
+        double factors[2];
+        QDateTime tradedAs, carriedAs;
+    };
+    const Case cases[] = {
+        {"a blank carry date", QStringLiteral("2024-03-05 00:00:00"), QVariant(), 1e-7, 1e-7, 0, "10", "10",
+         {"0", "0", "0"}, 0, {1, 1}, day(3, 5), transZeroDate()},
+        {"a stored midnight the zone skips", QStringLiteral("2024-09-08 00:00:00"),
+         QStringLiteral("2024-09-08 00:30:00"), 50, 50, 50, "10", "10", {"0", "0", "0"}, 0, {1, 1}, skippedDayStart,
+         skippedDayStart},
+        {"a time of day and fractional quantities", QStringLiteral("2024-03-05 10:11:12"),
+         QStringLiteral("2023-12-31 23:59:59"), 0.1, 0.1, 1.0 / 3, "0.00000001", "1", {"0", "0", "0"}, 0,
+         {0.1 + 0.2, 1e-300}, QDateTime(QDate(2024, 3, 5), QTime(10, 11, 12)),
+         QDateTime(QDate(2023, 12, 31), QTime(23, 59, 59))},
+        {"big prices", QStringLiteral("2024-01-02 00:00:00"), QStringLiteral("2024-01-02 00:00:00"), 3, 3, 0,
+         "92233720368.54775807", "12345678901.23456789", {"92233720368.5477", "0", "0"}, 0, {1, 1}, day(1, 2),
+         day(1, 2)},
+        {"negative amounts, short and held at home", QStringLiteral("2024-02-29 00:00:00"),
+         QStringLiteral("2024-02-29 00:00:00"), 7, 7, 7, "-5.5", "-0.00000001", {"-987654321.1234", "-0.0001", "-1"},
+         TransFlags::IsShort | TransFlags::HeldAtHome, {-1, 0}, day(2, 29), day(2, 29)},
+        {"a time to a fraction of a second", QStringLiteral("2024-03-05 10:11:12.500"), QVariant(), 1, 1, 0, "1", "1",
+         {"0", "0", "0"}, 0, {1, 1}, noDate, transZeroDate()},
+    };
+    QList<qint32> ids;
+    for (const Case& c : cases)
+        ids << qint32(db().insertReturningKey(
+            "INSERT INTO trans (acc_id, prod_id, typeoftrans, transdate, carrydate, bsquant, qonhand, qathome, unitprice,"
+            " carryprice, UnitPriceAdj, CarryPriceAdj, otherexp, miscfees, secfees, flags, currmortfactor, origmortfactor)"
+            " VALUES (7, 3, 0, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
+            {c.traded, c.carried, c.quantity, c.onHand, c.atHome, QVariant::fromValue(price(c.unit)),
+             QVariant::fromValue(price(c.carry)), QVariant::fromValue(price(c.unit)), QVariant::fromValue(price(c.carry)),
+             QVariant::fromValue(*Currency::parse(QString::fromLatin1(c.fees[0]))),
+             QVariant::fromValue(*Currency::parse(QString::fromLatin1(c.fees[1]))),
+             QVariant::fromValue(*Currency::parse(QString::fromLatin1(c.fees[2]))), c.flags, c.factors[0],
+             c.factors[1]}));
+
+    const std::vector<Transaction> fast = closesForReplay(db(), "acc_id = 7", {});
+    const std::vector<Transaction> driver = closesForReplay(db(), "acc_id = 7", {}, RowReader::Driver);
+    ASSERT_EQ(fast.size(), std::size(cases));
+    ASSERT_EQ(driver.size(), std::size(cases));
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        const Case& c = cases[i];
+        const auto at = std::find_if(fast.begin(), fast.end(), [&](const Transaction& t) { return t.lPurchaseID == ids[qsizetype(i)]; });
+        ASSERT_NE(at, fast.end()) << c.name;
+        const Transaction& t = *at;
+        const Transaction& d = driver[size_t(at - fast.begin())];
+        EXPECT_EQ(t.lPurchaseID, d.lPurchaseID) << c.name;
+        EXPECT_EQ(t.lAcctID, d.lAcctID) << c.name;
+        EXPECT_EQ(t.lProdID, d.lProdID) << c.name;
+        EXPECT_EQ(t.nTypeOfTrans, d.nTypeOfTrans) << c.name;
+        EXPECT_EQ(t.TransDate, d.TransDate) << c.name;
+        EXPECT_EQ(t.TransDate.isValid(), d.TransDate.isValid()) << c.name;
+        EXPECT_EQ(t.sCarryDate, d.sCarryDate) << c.name;
+        EXPECT_EQ(t.fBuySellQuant, d.fBuySellQuant) << c.name;
+        EXPECT_EQ(t.fQuanOnHand, d.fQuanOnHand) << c.name;
+        EXPECT_EQ(t.fHeldAtHome, d.fHeldAtHome) << c.name;
+        EXPECT_EQ(t.fUnitPrice, d.fUnitPrice) << c.name;
+        EXPECT_EQ(t.fCarryPrice, d.fCarryPrice) << c.name;
+        EXPECT_EQ(t.fCommissions, d.fCommissions) << c.name;
+        EXPECT_EQ(t.fMiscFees, d.fMiscFees) << c.name;
+        EXPECT_EQ(t.fSecFees, d.fSecFees) << c.name;
+        EXPECT_EQ(t.bIsShortFlag, d.bIsShortFlag) << c.name;
+        EXPECT_EQ(t.bHeldAtHomeFlag, d.bHeldAtHomeFlag) << c.name;
+        EXPECT_EQ(t.lBuyID, d.lBuyID) << c.name;
+        EXPECT_EQ(t.fCurrMortFactor, d.fCurrMortFactor) << c.name;
+        EXPECT_EQ(t.fOrigMortFactor, d.fOrigMortFactor) << c.name;
+
+        if (c.tradedAs.isValid()) {
+            EXPECT_EQ(t.TransDate, c.tradedAs) << c.name;
+            EXPECT_TRUE(t.TransDate.isValid()) << c.name;
+        }
+        EXPECT_EQ(t.sCarryDate, c.carriedAs) << c.name;
+        EXPECT_TRUE(t.sCarryDate.isValid()) << c.name;
+        EXPECT_EQ(t.fBuySellQuant, c.quantity) << c.name;
+        EXPECT_EQ(t.fQuanOnHand, c.onHand) << c.name;
+        EXPECT_EQ(t.fHeldAtHome, c.atHome) << c.name;
+        EXPECT_EQ(t.fUnitPrice, price(c.unit)) << c.name;
+        EXPECT_EQ(t.fCarryPrice, price(c.carry)) << c.name;
+        EXPECT_EQ(t.fCommissions, *Currency::parse(QString::fromLatin1(c.fees[0]))) << c.name;
+        EXPECT_EQ(t.fMiscFees, *Currency::parse(QString::fromLatin1(c.fees[1]))) << c.name;
+        EXPECT_EQ(t.fSecFees, *Currency::parse(QString::fromLatin1(c.fees[2]))) << c.name;
+        EXPECT_EQ(t.bIsShortFlag, (c.flags & TransFlags::IsShort) != 0) << c.name;
+        EXPECT_EQ(t.bHeldAtHomeFlag, (c.flags & TransFlags::HeldAtHome) != 0) << c.name;
+        EXPECT_EQ(t.fCurrMortFactor, c.factors[0]) << c.name;
+        EXPECT_EQ(t.fOrigMortFactor, c.factors[1]) << c.name;
+    }
+
+    // Each lot holds what a replay gives it, its adjusted prices its traded
+    // ones: read as stored, none is written.
+    const QuantityRecalc r = RecalcQuantityOnHand(db(), 3, 7, QDateTime(QDate(2025, 1, 1), QTime(0, 0)));
+    EXPECT_EQ(r.lots, int(std::size(cases)));
+    EXPECT_EQ(r.rewritten, 0);
+    EXPECT_EQ(RecalcQuantityOnHandOfLots(db(), ids, QDateTime(QDate(2025, 1, 1), QTime(0, 0))).rewritten, 0)
+        << "the lots and closes read together";
+}
+
 TEST_P(LotReplayDbTest, AFailedRecomputationChangesNoRow)
 {
     const qint32 a = addTrans(TransType::Purchase, day(1, 10), 100, 1);
