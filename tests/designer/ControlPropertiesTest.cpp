@@ -15,6 +15,9 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDialogButtonBox>
+#include <QFontDialog>
+#include <QFontInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -392,6 +395,49 @@ TEST(ControlPropertiesDialog, SeveralControlsStartTheFontDialogFromThePlainFontE
     }
     EXPECT_TRUE(d.FontChanged());
     EXPECT_EQ(d.ControlFont().name, QStringLiteral("Arial"));
+}
+
+TEST(ControlPropertiesDialog, TheFontDialogOpensOnTheDrawnFaceAndKeepsAReportFaceLeftAsItWas)
+{
+    struct Case {
+        ReportFont stored;
+        const char* chosenFace; // nullptr: the face is left as shown
+        const char* storedAfter;
+    };
+    const Case cases[] = {
+        {ReportFont{QStringLiteral("Arial"), 9, true}, nullptr, "Arial"},
+        {ReportFont{QStringLiteral("Times New Roman"), 11, false, true}, nullptr, "Times New Roman"},
+        {ReportFont{QStringLiteral("Courier New"), 10}, nullptr, "Courier New"},
+        {ReportFont{QStringLiteral("Arial"), 9, true}, "DejaVu Serif", "DejaVu Serif"},
+    };
+    for (const Case& k : cases) {
+        const QString label = k.stored.name + u'/' + QString::fromLatin1(k.chosenFace ? k.chosenFace : "-");
+        frmRptCtlConfig d;
+        addMaps(d);
+        d.setControlFont(k.stored);
+        d.setControlType(int(ReportControlKind::DataField));
+        d.show();
+        QApplication::processEvents();
+        d.tabProperties->setCurrentIndex(d.tabProperties->count() - 1);
+        QFont shown;
+        QTimer::singleShot(0, [&] {
+            auto* fonts = qobject_cast<QFontDialog*>(QApplication::activeModalWidget());
+            ASSERT_NE(fonts, nullptr);
+            shown = fonts->currentFont();
+            if (k.chosenFace)
+                fonts->setCurrentFont(QFont(QString::fromLatin1(k.chosenFace), int(k.stored.size)));
+            QTest::mouseClick(fonts->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok), Qt::LeftButton);
+        });
+        QTest::mouseClick(d.cmdFont, Qt::LeftButton);
+        EXPECT_EQ(shown.family(), QFontInfo(k.stored.toQFont()).family()) << qPrintable(label);
+        EXPECT_EQ(shown.bold(), k.stored.bold) << qPrintable(label);
+        ASSERT_TRUE(d.FontChanged()) << qPrintable(label);
+        const ReportFont after = d.ControlFont();
+        EXPECT_EQ(after.name, QString::fromLatin1(k.storedAfter)) << qPrintable(label);
+        EXPECT_EQ(after.size, k.stored.size) << qPrintable(label);
+        EXPECT_EQ(after.bold, k.stored.bold) << qPrintable(label);
+        EXPECT_EQ(after.italic, k.stored.italic) << qPrintable(label);
+    }
 }
 
 // ---- the canvas ---------------------------------------------------------------------------------
