@@ -397,6 +397,32 @@ TEST(ControlPropertiesDialog, SeveralControlsStartTheFontDialogFromThePlainFontE
     EXPECT_EQ(d.ControlFont().name, QStringLiteral("Arial"));
 }
 
+TEST(ControlPropertiesDialog, TheStoredFieldStandsInViewWhenTheDialogOpens)
+{
+    // A long field group whose stored field lies far below the list's first page.
+    auto map = std::make_shared<catalog::FieldMap>();
+    map->TableName = QStringLiteral("clients");
+    map->TableDesc = QStringLiteral("Contacts");
+    for (int f = 1; f <= 60; ++f)
+        map->AddField(QStringLiteral("F%1").arg(f), QStringLiteral("Field %1").arg(f), ft::Text);
+    for (const ReportControlKind kind : {ReportControlKind::DataField, ReportControlKind::Section}) {
+        frmRptCtlConfig d;
+        d.setControlHeight(285);
+        d.setControlWidth(1275);
+        d.AddMap(map);
+        d.setControlType(int(kind));
+        d.setData(QStringLiteral("clients.F55"));
+        d.setDataDesc(QStringLiteral("Field 55"));
+        d.show();
+        QApplication::processEvents();
+        QListWidgetItem* current = d.lbxFields->currentItem();
+        ASSERT_NE(current, nullptr) << int(kind);
+        EXPECT_EQ(current->text(), QStringLiteral("Field 55")) << int(kind);
+        EXPECT_TRUE(d.lbxFields->viewport()->rect().contains(d.lbxFields->visualItemRect(current)))
+            << "kind " << int(kind) << ": the chosen field is scrolled out of sight";
+    }
+}
+
 TEST(ControlPropertiesDialog, TheFontDialogOpensOnTheDrawnFaceAndKeepsAReportFaceLeftAsItWas)
 {
     struct Case {

@@ -868,6 +868,11 @@ void frmRptCtlConfig::showEvent(QShowEvent* event)
         // replace a stored field that is kept.
         if (lbxFields->count() > 0 && !m_kept)
             lbxFields->setFocus();
+        // The stored choice was made while the lists were hidden, when a list
+        // does not scroll to its current entry.
+        for (QListWidget* list : {lbxTable, lbxFields})
+            if (QListWidgetItem* current = list->currentItem())
+                list->scrollToItem(current);
         break;
     case int(ReportControlKind::Chart):
         firstGraphDisplay();
