@@ -24,6 +24,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScreen>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -719,6 +720,28 @@ TEST_P(ControlPropertiesTest, AtMostThreeGroupsAndOnlyGroupSectionsAreRemoved)
     c.tbSectionOnlyWithData(true);
     EXPECT_TRUE(def.Sections(0).OnlyWithData);
     EXPECT_TRUE(c.document().isChanged());
+}
+
+TEST_P(ControlPropertiesTest, ASectionsNewColourShowsOnTheCanvasAtOnce)
+{
+    if (IsSkipped() || HasFatalFailure())
+        return;
+    ReportDesign& c = newReport();
+    c.pickColor = [](qint32) { return qint32(0x00FFFF); }; // yellow, red in the low byte
+    const design::Band& detail = c.bands().bands[2];
+    const QPoint at(100, int((detail.top + detail.height / 2) / design::TwipsPerPixel));
+    const auto seen = [&] {
+        QApplication::processEvents();
+        const QPoint onWindow = c.pageSurface()->mapTo(c.window(), at);
+        return c.window()->screen()->grabWindow(c.window()->winId()).toImage().pixelColor(onWindow);
+    };
+    ASSERT_EQ(seen(), QColor(Qt::white));
+    // A double click on a band colours its section, as Sections > Section Color does.
+    // (QTest's double click sends no first press, which selects the band.)
+    QTest::mouseClick(c.pageSurface(), Qt::LeftButton, {}, at);
+    QTest::mouseDClick(c.pageSurface(), Qt::LeftButton, {}, at);
+    EXPECT_EQ(c.document().rpt()->Sections(2).BackColor, 0x00FFFF);
+    EXPECT_EQ(seen(), QColor(Qt::yellow)) << "the band still shows its old colour";
 }
 
 TAVRELL_BOTH_ENGINES(ControlPropertiesTest);
