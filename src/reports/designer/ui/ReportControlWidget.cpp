@@ -225,7 +225,10 @@ void ReportControlWidget::paintEvent(QPaintEvent*)
         painter.drawLine(box.topLeft(), box.topRight());
         return;
     }
-    painter.fillRect(box, reportColor(c.BackColor));
+    // The report prints a white background as none, so a coloured section
+    // shows through it.
+    if (c.BackColor != 0xFFFFFF)
+        painter.fillRect(box, reportColor(c.BackColor));
     const QRect inner = box.adjusted(1, 1, -1, -1);
     if (c.ControlType == ReportControlKind::Chart) {
         paintChartPlaceholder(painter, inner);
