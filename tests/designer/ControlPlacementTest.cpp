@@ -123,6 +123,16 @@ TEST(ControlPlacement, StoresWhereTheControlIsShown)
     }
 }
 
+TEST(ControlPlacement, TheStatusOfALabelOfSeveralLinesStandsOnOneLine)
+{
+    // The status bar is one line high: a second line would be cut in half.
+    for (const char* text : {"Prepared for\nthe client", "Prepared for\r\nthe client", "Prepared for\rthe client"}) {
+        ReportControl label = newControl(ReportControlKind::Label, 0, 2);
+        label.Data = label.DataDesc = QString::fromLatin1(text);
+        EXPECT_EQ(controlStatus(label), QStringLiteral("Text: Prepared for the client")) << text;
+    }
+}
+
 TEST(ControlPlacement, ANewControlStartsFromItsKindsDefaults)
 {
     struct Case {

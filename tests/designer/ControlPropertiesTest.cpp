@@ -15,12 +15,16 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDialogButtonBox>
+#include <QFontDialog>
+#include <QFontInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScreen>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -394,6 +398,75 @@ TEST(ControlPropertiesDialog, SeveralControlsStartTheFontDialogFromThePlainFontE
     EXPECT_EQ(d.ControlFont().name, QStringLiteral("Arial"));
 }
 
+TEST(ControlPropertiesDialog, TheStoredFieldStandsInViewWhenTheDialogOpens)
+{
+    // A long field group whose stored field lies far below the list's first page.
+    auto map = std::make_shared<catalog::FieldMap>();
+    map->TableName = QStringLiteral("clients");
+    map->TableDesc = QStringLiteral("Contacts");
+    for (int f = 1; f <= 60; ++f)
+        map->AddField(QStringLiteral("F%1").arg(f), QStringLiteral("Field %1").arg(f), ft::Text);
+    for (const ReportControlKind kind : {ReportControlKind::DataField, ReportControlKind::Section}) {
+        frmRptCtlConfig d;
+        d.setControlHeight(285);
+        d.setControlWidth(1275);
+        d.AddMap(map);
+        d.setControlType(int(kind));
+        d.setData(QStringLiteral("clients.F55"));
+        d.setDataDesc(QStringLiteral("Field 55"));
+        d.show();
+        QApplication::processEvents();
+        QListWidgetItem* current = d.lbxFields->currentItem();
+        ASSERT_NE(current, nullptr) << int(kind);
+        EXPECT_EQ(current->text(), QStringLiteral("Field 55")) << int(kind);
+        EXPECT_TRUE(d.lbxFields->viewport()->rect().contains(d.lbxFields->visualItemRect(current)))
+            << "kind " << int(kind) << ": the chosen field is scrolled out of sight";
+    }
+}
+
+TEST(ControlPropertiesDialog, TheFontDialogOpensOnTheDrawnFaceAndKeepsAReportFaceLeftAsItWas)
+{
+    struct Case {
+        ReportFont stored;
+        const char* chosenFace; // nullptr: the face is left as shown
+        const char* storedAfter;
+    };
+    const Case cases[] = {
+        {ReportFont{QStringLiteral("Arial"), 9, true}, nullptr, "Arial"},
+        {ReportFont{QStringLiteral("Times New Roman"), 11, false, true}, nullptr, "Times New Roman"},
+        {ReportFont{QStringLiteral("Courier New"), 10}, nullptr, "Courier New"},
+        {ReportFont{QStringLiteral("Arial"), 9, true}, "DejaVu Serif", "DejaVu Serif"},
+    };
+    for (const Case& k : cases) {
+        const QString label = k.stored.name + u'/' + QString::fromLatin1(k.chosenFace ? k.chosenFace : "-");
+        frmRptCtlConfig d;
+        addMaps(d);
+        d.setControlFont(k.stored);
+        d.setControlType(int(ReportControlKind::DataField));
+        d.show();
+        QApplication::processEvents();
+        d.tabProperties->setCurrentIndex(d.tabProperties->count() - 1);
+        QFont shown;
+        QTimer::singleShot(0, [&] {
+            auto* fonts = qobject_cast<QFontDialog*>(QApplication::activeModalWidget());
+            ASSERT_NE(fonts, nullptr);
+            shown = fonts->currentFont();
+            if (k.chosenFace)
+                fonts->setCurrentFont(QFont(QString::fromLatin1(k.chosenFace), int(k.stored.size)));
+            QTest::mouseClick(fonts->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok), Qt::LeftButton);
+        });
+        QTest::mouseClick(d.cmdFont, Qt::LeftButton);
+        EXPECT_EQ(shown.family(), QFontInfo(k.stored.toQFont()).family()) << qPrintable(label);
+        EXPECT_EQ(shown.bold(), k.stored.bold) << qPrintable(label);
+        ASSERT_TRUE(d.FontChanged()) << qPrintable(label);
+        const ReportFont after = d.ControlFont();
+        EXPECT_EQ(after.name, QString::fromLatin1(k.storedAfter)) << qPrintable(label);
+        EXPECT_EQ(after.size, k.stored.size) << qPrintable(label);
+        EXPECT_EQ(after.bold, k.stored.bold) << qPrintable(label);
+        EXPECT_EQ(after.italic, k.stored.italic) << qPrintable(label);
+    }
+}
+
 // ---- the canvas ---------------------------------------------------------------------------------
 
 namespace {
@@ -647,6 +720,28 @@ TEST_P(ControlPropertiesTest, AtMostThreeGroupsAndOnlyGroupSectionsAreRemoved)
     c.tbSectionOnlyWithData(true);
     EXPECT_TRUE(def.Sections(0).OnlyWithData);
     EXPECT_TRUE(c.document().isChanged());
+}
+
+TEST_P(ControlPropertiesTest, ASectionsNewColourShowsOnTheCanvasAtOnce)
+{
+    if (IsSkipped() || HasFatalFailure())
+        return;
+    ReportDesign& c = newReport();
+    c.pickColor = [](qint32) { return qint32(0x00FFFF); }; // yellow, red in the low byte
+    const design::Band& detail = c.bands().bands[2];
+    const QPoint at(100, int((detail.top + detail.height / 2) / design::TwipsPerPixel));
+    const auto seen = [&] {
+        QApplication::processEvents();
+        const QPoint onWindow = c.pageSurface()->mapTo(c.window(), at);
+        return c.window()->screen()->grabWindow(c.window()->winId()).toImage().pixelColor(onWindow);
+    };
+    ASSERT_EQ(seen(), QColor(Qt::white));
+    // A double click on a band colours its section, as Sections > Section Color does.
+    // (QTest's double click sends no first press, which selects the band.)
+    QTest::mouseClick(c.pageSurface(), Qt::LeftButton, {}, at);
+    QTest::mouseDClick(c.pageSurface(), Qt::LeftButton, {}, at);
+    EXPECT_EQ(c.document().rpt()->Sections(2).BackColor, 0x00FFFF);
+    EXPECT_EQ(seen(), QColor(Qt::yellow)) << "the band still shows its old colour";
 }
 
 TAVRELL_BOTH_ENGINES(ControlPropertiesTest);

@@ -626,6 +626,60 @@ TAVRELL_BOTH_ENGINES(PlacedControlsTest);
 
 namespace {
 
+TEST(ReportControlWidget, ALabelOfSeveralLinesShowsThemAsItPrints)
+{
+    struct Case {
+        const char* text;
+        bool secondLine; // ink below the first line, as the report prints it
+    };
+    for (const Case k : {Case{"Prepared for\nthe client", true}, Case{"Prepared for the client", false}}) {
+        DesignDocument document({});
+        document.controls().append({.settings = design::newControl(ReportControlKind::Label, 0, 0), .visible = true});
+        QWidget surface;
+        surface.resize(400, 300);
+        ReportControlWidget w(document, 0, nullptr, &surface);
+        w.setData(QString::fromLatin1(k.text));
+        w.setFontName(QStringLiteral("Arial"));
+        w.setFontSize(10);
+        w.setGeometry(10, 10, 85, 40);
+        surface.show();
+        const QImage shot = w.grab().toImage();
+        bool ink = false;
+        // Between the corner marks, below the height of one line.
+        for (int y = 22; y < shot.height() - 6 && !ink; ++y)
+            for (int x = 6; x < shot.width() - 6 && !ink; ++x)
+                ink = qGray(shot.pixel(x, y)) < 128;
+        EXPECT_EQ(ink, k.secondLine) << k.text;
+    }
+}
+
+TEST(ReportControlWidget, AWhiteBackgroundLetsTheSectionsColourThroughAsItPrints)
+{
+    struct Case {
+        qint32 backColor;
+        QColor shown;
+    };
+    // The report prints a white control background as none.
+    for (const Case k : {Case{0xFFFFFF, QColor(Qt::yellow)}, Case{0xFF0000, QColor(Qt::blue)}}) {
+        DesignDocument document({});
+        document.controls().append({.settings = design::newControl(ReportControlKind::Label, 0, 0), .visible = true});
+        QWidget surface;
+        QPalette yellow = surface.palette();
+        yellow.setColor(QPalette::Window, Qt::yellow);
+        surface.setPalette(yellow);
+        surface.setAutoFillBackground(true);
+        surface.resize(400, 300);
+        ReportControlWidget w(document, 0, nullptr, &surface);
+        w.setData(QStringLiteral("A"));
+        w.setBackColor(k.backColor);
+        w.setGeometry(10, 10, 85, 40);
+        surface.show();
+        const QImage shot = surface.grab().toImage();
+        // Inside the box, below its one line of text and clear of the corner marks.
+        EXPECT_EQ(shot.pixelColor(10 + 40, 10 + 30), k.shown) << k.backColor;
+    }
+}
+
 TEST(ReportControlWidget, WhichAssignmentsAndMouseEventsRaiseChanged)
 {
     DesignDocument document({});

@@ -8,6 +8,7 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QDialogButtonBox>
 #include <QGroupBox>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -15,6 +16,7 @@
 #include <QRadioButton>
 #include <QTabWidget>
 #include <QTest>
+#include <QTimer>
 #include <gtest/gtest.h>
 
 using namespace tavrell;
@@ -299,6 +301,35 @@ TEST_P(ReportPropertiesTest, OKWritesTheTextsAndFontsAndCancelNothing)
     EXPECT_EQ(def->NonStreetFont, arial);
     EXPECT_EQ(def->NonStreetColor, 0xFF);
     EXPECT_EQ(def->WhatIfFont, ReportFont{});
+}
+
+TEST_P(ReportPropertiesTest, ALineFontConfirmedAsShownKeepsItsFaceAndBold)
+{
+    if (IsSkipped() || HasFatalFailure())
+        return;
+    auto def = definition(ReportGroupKind::Portfolio, 3);
+    const ReportFont arial{QStringLiteral("Arial"), 9, true};
+    def->WhatIfFont = arial;
+    def->WhatIfColor = 0xFF;
+    // Presses a button of the next modal dialog of that class once it is shown.
+    std::function<void(const char*, QDialogButtonBox::StandardButton, int)> press;
+    press = [&](const char* cls, QDialogButtonBox::StandardButton which, int tries) {
+        QTimer::singleShot(10, [&press, cls, which, tries] {
+            QWidget* shown = QApplication::activeModalWidget();
+            if (!shown || !shown->inherits(cls))
+                return tries > 0 ? press(cls, which, tries - 1) : void(ADD_FAILURE() << cls << " never shown");
+            QTest::mouseClick(shown->findChild<QDialogButtonBox*>()->button(which), Qt::LeftButton);
+        });
+    };
+    ASSERT_TRUE(edit(*def, false, [&](frmReportProps& d) {
+        d.tabProps->setCurrentIndex(frmReportProps::PortfolioTab);
+        // The font dialog confirmed as it opened, then the colour dialog cancelled.
+        press("QFontDialog", QDialogButtonBox::Ok, 100);
+        QTimer::singleShot(0, [&] { press("QColorDialog", QDialogButtonBox::Cancel, 100); });
+        QTest::mouseClick(d.cmdLineFont[frmReportProps::WhatIfLine], Qt::LeftButton);
+    }));
+    EXPECT_EQ(def->WhatIfFont, arial);
+    EXPECT_EQ(def->WhatIfColor, 0xFF);
 }
 
 TAVRELL_BOTH_ENGINES(ReportPropertiesTest);

@@ -408,7 +408,10 @@ QString controlStatus(const ReportControl& c)
     default:
         return {};
     }
-    return prefix + dataDescOf(c);
+    // The status bar shows one line: a label of several lines reads as one.
+    QString desc = dataDescOf(c);
+    desc.replace(QStringLiteral("\r\n"), QStringLiteral(" ")).replace(u'\n', u' ').replace(u'\r', u' ');
+    return prefix + desc;
 }
 
 QString placeStatus(const Box& box)

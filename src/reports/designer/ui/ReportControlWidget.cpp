@@ -225,7 +225,10 @@ void ReportControlWidget::paintEvent(QPaintEvent*)
         painter.drawLine(box.topLeft(), box.topRight());
         return;
     }
-    painter.fillRect(box, reportColor(c.BackColor));
+    // The report prints a white background as none, so a coloured section
+    // shows through it.
+    if (c.BackColor != 0xFFFFFF)
+        painter.fillRect(box, reportColor(c.BackColor));
     const QRect inner = box.adjusted(1, 1, -1, -1);
     if (c.ControlType == ReportControlKind::Chart) {
         paintChartPlaceholder(painter, inner);
@@ -246,7 +249,11 @@ void ReportControlWidget::paintEvent(QPaintEvent*)
         font.setStrikeOut(c.Strikethrough);
         painter.setFont(font);
         painter.setPen(reportColor(c.FontColor));
-        painter.drawText(inner, textAlignment(c.Alignment) | Qt::AlignTop | Qt::TextSingleLine, shownText());
+        // As the report prints it: a text of several lines line by line,
+        // wrapped at the box's width, any other on one line.
+        const QString text = shownText();
+        const int lines = text.contains(u'\n') ? Qt::TextWordWrap : Qt::TextSingleLine;
+        painter.drawText(inner, textAlignment(c.Alignment) | Qt::AlignTop | lines, text);
     }
     // The borders, each in its own style.
     const auto edge = [&](qint32 style, QPoint from, QPoint to) {

@@ -137,6 +137,8 @@ void ReportDesign::tbSectionColor()
     if (colour < 0)
         return;
     def->Sections(m_currentSection).BackColor = colour;
+    // The surface paints the bands in their colours.
+    picSections->update();
     m_document->markChanged();
 }
 

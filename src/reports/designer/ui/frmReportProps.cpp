@@ -8,11 +8,11 @@
 #include "reports/model/ReportText.h"
 #include "reports/model/ReportTypeCatalogue.h"
 #include "reports/model/ui/PickColor.h"
+#include "reports/model/ui/PickReportFont.h"
 #include "reports/window/SelectReportsRules.h"
 
 #include <QComboBox>
 #include <QDialogButtonBox>
-#include <QFontDialog>
 #include <QFormLayout>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -43,12 +43,11 @@ bool withoutAggregates(int type)
 
 std::optional<LineFont> askLineFont(const LineFont& start, QWidget* parent)
 {
-    bool ok = false;
-    const QFont chosen = QFontDialog::getFont(&ok, start.font.toQFont(), parent);
-    if (!ok)
+    const std::optional<ReportFont> chosen = PickReportFont(start.font, 8, parent);
+    if (!chosen)
         return std::nullopt;
     LineFont result;
-    result.font = ReportFont::fromQFont(chosen);
+    result.font = *chosen;
     // The font dialog has no colour of its own: the colour dialog follows.
     const qint32 colour = PickColor(start.colour, parent);
     result.colour = colour >= 0 ? colour : start.colour;

@@ -8,13 +8,13 @@
 #include "foundation/ui/WidgetHelpers.h"
 #include "reports/model/ReportText.h"
 #include "reports/model/ui/PickColor.h"
+#include "reports/model/ui/PickReportFont.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDialogButtonBox>
 #include <QFileDialog>
-#include <QFontDialog>
 #include <QFormLayout>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -52,11 +52,7 @@ QString inchesText(qint32 twips)
 
 std::optional<ReportFont> askFont(const ReportFont& start, QWidget* parent)
 {
-    bool ok = false;
-    const QFont chosen = QFontDialog::getFont(&ok, start.toQFont(10), parent);
-    if (!ok)
-        return std::nullopt;
-    return ReportFont::fromQFont(chosen);
+    return PickReportFont(start, 10, parent);
 }
 
 QString askPictureFile(const QString& current, QWidget* parent)
@@ -872,6 +868,11 @@ void frmRptCtlConfig::showEvent(QShowEvent* event)
         // replace a stored field that is kept.
         if (lbxFields->count() > 0 && !m_kept)
             lbxFields->setFocus();
+        // The stored choice was made while the lists were hidden, when a list
+        // does not scroll to its current entry.
+        for (QListWidget* list : {lbxTable, lbxFields})
+            if (QListWidgetItem* current = list->currentItem())
+                list->scrollToItem(current);
         break;
     case int(ReportControlKind::Chart):
         firstGraphDisplay();
