@@ -557,20 +557,29 @@ void Builder::trades()
         owners << &m_people[size_t(owners.size()) % m_people.size()];
     const QList<qint64> keys = m_db.reserveKeys(QStringLiteral("files"), int(owners.size()));
     static const char* const Kinds[] = {"IRA", "Joint", "Individual", "Trust", "Roth IRA"};
+    // Each account's type is the office's account type its title names
+    // (none where the office's list has no such entry).
+    QHash<QString, int> typeCodes;
+    m_db.readRows(QStringLiteral("SELECT Descrpn, idx FROM choices WHERE tag = ?"), {QStringLiteral("acctypes")},
+                  [&](QSqlQuery& q) {
+                      while (q.next())
+                          typeCodes.insert(q.value(0).toString(), q.value(1).toInt());
+                  });
     QList<QVariantList> rows;
     for (int a = 0; a < owners.size(); ++a) {
         const bool inFund = a % 5 == 4;
+        const QString kind = QString::fromLatin1(Kinds[a % 5]);
         rows.append({keys[a], 2, QStringLiteral("%1-%2").arg(100 + a).arg(m_rng.bounded(10000), 4, 10, QLatin1Char('0')),
-                     owners[a]->name + u' ' + QString::fromLatin1(Kinds[a % 5]), owners[a]->id, owners[a]->owner, true, true,
+                     owners[a]->name + u' ' + kind, owners[a]->id, owners[a]->owner, true, true,
                      inFund ? m_moneyFund : 0, QVariant::fromValue(Currency()), m_first.startOfDay(), 1 + a % 3,
-                     stamp(m_first), Adviser});
+                     typeCodes.value(kind), stamp(m_first), Adviser});
         m_accounts << qint32(keys[a]);
     }
     bulk("files",
          {QStringLiteral("id"), QStringLiteral("intype"), QStringLiteral("accnum"), QStringLiteral("title"),
           QStringLiteral("ownerid"), QStringLiteral("userid"), QStringLiteral("Performance"), QStringLiteral("closedcash"),
           QStringLiteral("cash_fund"), QStringLiteral("cashbal"), QStringLiteral("DateOpen"), QStringLiteral("investobj"),
-          AuditColumns::AddedOn, AuditColumns::AddedBy},
+          QStringLiteral("type"), AuditColumns::AddedOn, AuditColumns::AddedBy},
          rows);
     userFieldRows("acctudf", keys);
 

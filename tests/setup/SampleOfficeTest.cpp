@@ -179,6 +179,19 @@ TEST_P(SampleOfficeTest, IsARealisticOffice)
     EXPECT_EQ(count("SELECT COUNT(*) FROM files f LEFT JOIN projudf u ON u.id = f.id WHERE f.intype = 1 AND u.id IS NULL"), 0);
     EXPECT_EQ(count("SELECT COUNT(*) FROM files f LEFT JOIN acctudf u ON u.id = f.id WHERE f.intype = 2 AND u.id IS NULL"), 0);
     EXPECT_GT(count("SELECT COUNT(*) FROM acctudf"), 0);
+    // Each account is of the type its title names ("... IRA" an IRA): reports by account type show them.
+    int typed = 0;
+    db().readRows(QStringLiteral("SELECT f.title, c.Descrpn FROM files f LEFT JOIN choices c ON c.tag = 'acctypes' "
+                                 "AND c.idx = f.type WHERE f.intype = 2"),
+                  {}, [&](QSqlQuery& q) {
+                      while (q.next()) {
+                          const QString title = q.value(0).toString(), type = q.value(1).toString();
+                          EXPECT_FALSE(type.isEmpty()) << title.toStdString() << " has no type";
+                          EXPECT_TRUE(title.endsWith(u' ' + type)) << title.toStdString() << " is of type " << type.toStdString();
+                          ++typed;
+                      }
+                  });
+    EXPECT_GT(typed, 0);
     // Each contact shows four different kinds of number, one of them its e-mail, each filled.
     db().readRows(QStringLiteral("SELECT id, Phone1, Phone2, Phone3, Phone4, PHome, POffice, PFax, PCell, Email FROM clients"), {},
                   [&](QSqlQuery& q) {
