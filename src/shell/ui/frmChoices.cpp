@@ -27,13 +27,14 @@ namespace {
 
 constexpr int PickerListWidth = 3750 / TwipsPerPixel;
 
-// The name of an entry whose text ends in its category or code: the part
-// before the first "(", as the entry dialog shows it.
+// The name of an entry whose text ends in its category or code, as the
+// entry dialog shows it: the text without that last bracket, so that a name
+// with brackets of its own ("High (risk) (C)") comes back whole.
 QString nameOf(const QString& text, const CodeListEntryRule& rule)
 {
-    if (!rule.suffix)
+    if (!rule.suffix || !text.endsWith(u')'))
         return text;
-    const qsizetype open = text.indexOf(u'(');
+    const qsizetype open = text.lastIndexOf(u'(');
     return open < 0 ? text : text.left(open).trimmed();
 }
 
