@@ -177,6 +177,8 @@ TEST_P(SyncDialogTest, WhatWentWrongIsShownInTheDialogAndInTheLog)
     ASSERT_EQ(messages.texts().size(), 1);
     EXPECT_TRUE(messages.texts()[0].contains(QStringLiteral("refused here")));
     EXPECT_TRUE(dialog->lblInfo()->text().contains(QStringLiteral("refused here"))) << dialog->lblInfo()->text().toStdString();
+    EXPECT_EQ(dialog->lblInfo()->text().count(QStringLiteral("The synchronization failed: ")), 1)
+        << "said once: " << dialog->lblInfo()->text().toStdString();
     QFile log(tempPath(QStringLiteral("data/synclog.txt")));
     ASSERT_TRUE(log.open(QIODevice::ReadOnly));
     const QString text = QString::fromUtf8(log.readAll());

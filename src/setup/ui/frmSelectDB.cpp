@@ -168,8 +168,10 @@ void frmSelectDB::synchronise(int index)
         m_progress->setVisible(false);
     }
     if (!outcome.ok) {
-        // The reason has been shown and logged; the status keeps it in view.
-        m_lblInfo->setText(QStringLiteral("The synchronization failed: ") + outcome.failure);
+        // The reason has been shown and logged; the status keeps it in view,
+        // saying "failed" once also when the reason already does.
+        const QString failed = QStringLiteral("The synchronization failed: ");
+        m_lblInfo->setText(outcome.failure.startsWith(failed) ? outcome.failure : failed + outcome.failure);
         return;
     }
     m_lblInfo->setText(QStringLiteral("Done."));
