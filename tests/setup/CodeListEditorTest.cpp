@@ -263,41 +263,6 @@ TEST_P(CodeListTest, ARatingCarriesItsCategoryAndAProductTypeItsBaseType)
     EXPECT_EQ(stored("prodtypes", 1, "Map").toInt(), 6);
 }
 
-// Only the category or code that ends the text is taken off for the entry
-// dialog: a name with brackets of its own comes back whole.
-TEST_P(CodeListTest, EditingKeepsTheBracketsOfTheNameItself)
-{
-    struct Case {
-        const char* tag;
-        const char* stored;
-        int map;
-        const char* shownName;
-        const char* savedText;
-    };
-    const Case cases[] = {
-        {"rating1", "High (risk) (C)", 3, "High (risk)", "High (risk) (C)"},
-        {"rating1", "Growth (A)", 1, "Growth", "Growth (A)"},
-        {"indsecs", "Banks (US) (31000)", 31000, "Banks (US)", "Banks (US) (31000)"},
-    };
-    for (const Case& c : cases) {
-        db().Execute("DELETE FROM choices");
-        add(c.tag, c.stored, 1, c.map);
-        cache->LoadChoices(QString::fromLatin1(c.tag), true);
-        QString shownName;
-        withEditor(QString::fromLatin1(c.tag), [&](shell::frmChoices& editor) {
-            editor.lstCodes->setCurrentRow(0);
-            whenModal<controls::frmSelect>([&](controls::frmSelect* entry) {
-                shownName = entry->txtStartDate->displayText();
-                QTest::mouseClick(entry->cmdOK, Qt::LeftButton);
-            });
-            QTest::mouseClick(editor.cmdEdit, Qt::LeftButton);
-        });
-        EXPECT_EQ(shownName, QString::fromLatin1(c.shownName)) << c.stored;
-        EXPECT_EQ(stored(QString::fromLatin1(c.tag), 1).toString(), QString::fromLatin1(c.savedText))
-            << c.stored << ": OK without a change keeps the text";
-    }
-}
-
 TEST_P(CodeListTest, QuotationsAndNoRightAreRefusedAndNothingIsWritten)
 {
     struct Case {

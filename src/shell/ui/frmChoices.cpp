@@ -27,14 +27,13 @@ namespace {
 
 constexpr int PickerListWidth = 3750 / TwipsPerPixel;
 
-// The name of an entry whose text ends in its category or code, as the
-// entry dialog shows it: the text without that last bracket, so that a name
-// with brackets of its own ("High (risk) (C)") comes back whole.
+// The name of an entry whose text ends in its category or code: the part
+// before the first "(", as the entry dialog shows it.
 QString nameOf(const QString& text, const CodeListEntryRule& rule)
 {
-    if (!rule.suffix || !text.endsWith(u')'))
+    if (!rule.suffix)
         return text;
-    const qsizetype open = text.lastIndexOf(u'(');
+    const qsizetype open = text.indexOf(u'(');
     return open < 0 ? text : text.left(open).trimmed();
 }
 
