@@ -18,7 +18,7 @@ const char* const FirstNames[20] = {"James", "Mary", "John", "Patricia", "Robert
 const char* const CompanyWords[12] = {"Acme", "Harbor", "Summit", "Pioneer", "Granite", "Beacon", "Cedar", "Atlas",
                                       "Northwind", "Bluewater", "Keystone", "Riverside"};
 const char* const CompanyKinds[6] = {"Holdings", "Partners", "Group", "Trust", "Associates", "Capital"};
-const char* const PersonTypes[4] = {"Client", "Prospect", "Vendor", "Referral"};
+const char* const PersonTypes[4] = {"Client", "Prospect", "Vendor", "Referral Source"};
 const char* const Streets[24] = {"Main Street", "Oak Avenue", "Maple Drive", "Cedar Lane", "Elm Street",
                                  "Pine Road", "Washington Avenue", "Lake Shore Drive", "Hillcrest Road",
                                  "Park Place", "Church Street", "Mill Road", "River Road", "Sunset Boulevard",

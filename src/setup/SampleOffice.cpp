@@ -247,7 +247,7 @@ void Builder::contactsAndHistory()
             const QDateTime added = stamp(dayInPeriod());
             const bool office = company;
             rows.append({id, first + u' ' + surname, surname, first, saluteFor(first, m_rng.bounded(4)),
-                         first, member < 2 ? type : QStringLiteral("Referral"), firm, office ? 1 : 0,
+                         first, member < 2 ? type : QStringLiteral("Referral Source"), firm, office ? 1 : 0,
                          office ? QVariant() : QVariant(street), office ? QVariant() : QVariant(town[0]),
                          office ? QVariant() : QVariant(town[1]), office ? QVariant() : QVariant(zip),
                          office ? QVariant(street) : QVariant(), office ? QVariant(town[0]) : QVariant(),
@@ -944,7 +944,7 @@ void Builder::lists()
     const QList<Sample> samples{
         {"Clients", "SELECT id FROM clients WHERE PersType = ?", {QStringLiteral("Client")}},
         {"Prospects", "SELECT id FROM clients WHERE PersType = ?", {QStringLiteral("Prospect")}},
-        {"Holiday Cards", "SELECT id FROM clients WHERE PersType IN (?, ?)", {QStringLiteral("Client"), QStringLiteral("Referral")}},
+        {"Holiday Cards", "SELECT id FROM clients WHERE PersType IN (?, ?)", {QStringLiteral("Client"), QStringLiteral("Referral Source")}},
         {"Seminar Invitations", "SELECT id FROM clients WHERE userid = ?", {Assistant}},
         {"Vendors", "SELECT id FROM clients WHERE PersType = ?", {QStringLiteral("Vendor")}},
         {"Newsletter", "SELECT id FROM clients WHERE Email IS NOT NULL", {}},

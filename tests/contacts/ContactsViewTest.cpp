@@ -10,6 +10,7 @@
 #include "foundation/DocumentOpener.h"
 #include "foundation/Options.h"
 #include "foundation/RecSet.h"
+#include "shell/CodeListEdits.h"
 #include "shell/RecentLists.h"
 #include "foundation/Rights.h"
 #include "shell/MultipleWindowMain.h"
@@ -433,6 +434,27 @@ TEST_P(ContactsViewTest, ARenamedPersonTypeShowsOnTheContactAtOnce)
     emit view->cmbPersonType->activated(edit);
     EXPECT_EQ(view->cmbPersonType->currentText(), "Prospective Client");
     EXPECT_FALSE(view->hasUnsavedChanges()) << "nothing to save: the contact was read again";
+    EXPECT_EQ(stored(id, "PersType").toString(), "Prospective Client");
+}
+
+// Renamed from the system set-up while the contact is shown: back in the
+// view, a contact without edits shows its type under the new name, not
+// "Unspecified" as if it had none.
+TEST_P(ContactsViewTest, APersonTypeRenamedElsewhereShowsOnTheContactWhenTheViewIsActivated)
+{
+    makeView();
+    const int id = addContact(db(), "Ann Smith");
+    db().Execute("UPDATE clients SET PersType = 'Prospect' WHERE id = ?", {id});
+    view->Find(id, false, std::nullopt, false, 0);
+    ASSERT_EQ(view->cmbPersonType->currentText(), "Prospect");
+    const int code = db().scalar("SELECT idx FROM choices WHERE tag = 'persontypes' AND Descrpn = 'Prospect'").toInt();
+    ASSERT_GT(code, 0);
+    shell::RenameChoice(db(), "persontypes", code, "Prospective Client", 0);
+    choices->LoadChoices("persontypes", true);
+    stamps->SetDataChanged(ChangeKind::Setup);
+    view->tbActivate();
+    EXPECT_EQ(view->cmbPersonType->currentText(), "Prospective Client");
+    EXPECT_FALSE(view->hasUnsavedChanges());
     EXPECT_EQ(stored(id, "PersType").toString(), "Prospective Client");
 }
 

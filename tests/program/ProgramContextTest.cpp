@@ -26,6 +26,8 @@
 #include "shell/SessionStartSteps.h"
 #include "shell/ToolsCommands.h"
 #include "shell/ViewKind.h"
+#include "shell/ui/ChildView.h"
+#include "shell/ui/ViewRegistry.h"
 #include "shell/ShellServices.h"
 #include "shell/ui/ProgramContext.h"
 #include "shell/ui/ShellInstall.h"
@@ -36,6 +38,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QFile>
+#include <QLabel>
 #include <QTabWidget>
 #include <QTimer>
 #include <QTemporaryDir>
@@ -165,6 +168,27 @@ TEST_F(ProgramContextTest, TheDiallersOptionsOpenOnTheAutoDialTab)
         ASSERT_TRUE(shell::ToolsCommands::instance().run(QString::fromLatin1(c.key), m_main.get())) << c.key;
         EXPECT_EQ(shownTab, QString::fromLatin1(c.tab)) << c.key << ": " << m_messages.texts().join(" | ").toStdString();
     }
+}
+
+// The product view titles its two ratings as the system set-up named them
+// for the whole office, not by a row of the user's own.
+TEST_F(ProgramContextTest, TheProductViewShowsTheRatingTitlesOfTheSetup)
+{
+    Session& session = currentSession();
+    session.CurrentLogon = QStringLiteral("ann");
+    session.VisibleUsers = {{"Ann", 1, 0, false}};
+    OptionsStore& options = sessionOptions();
+    options.LoadOptions(1);
+    ASSERT_TRUE(options.SaveOption(1, QStringLiteral("GlobalSetup"), QStringLiteral("Risk Score"), true));
+    ASSERT_TRUE(options.SaveOption(2, QStringLiteral("GlobalSetup"), QStringLiteral("House View"), true));
+    std::unique_ptr<shell::ChildView> view(m_program->views().create(ViewKind::Products, nullptr));
+    options.LoadOptions(0);
+    ASSERT_NE(view, nullptr);
+    QStringList labels;
+    for (const QLabel* label : view->widget()->findChildren<QLabel*>())
+        labels << label->text();
+    EXPECT_TRUE(labels.contains(QStringLiteral("Risk Score"))) << labels.join(" | ").toStdString();
+    EXPECT_TRUE(labels.contains(QStringLiteral("House View"))) << labels.join(" | ").toStdString();
 }
 
 // The session start reads the replica mark; only a replica's session has

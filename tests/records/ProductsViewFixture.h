@@ -53,6 +53,7 @@ protected:
             return pickResult;
         };
         services.showNoAccess = [this](Right right) { refused << rightIndex(right); };
+        services.ratingTitles = [this] { return ratingTitles; };
         services.commands = fakes.hooks(db(), *stamps, [this](int listId) {
             return records::LoadProductListMembers(db(), listId);
         });
@@ -113,6 +114,8 @@ protected:
     QSet<int>& rights = access.rights;
     QList<int> refused;
     int pickId = 0;
+    /// The rating titles the set-up names now.
+    QStringList ratingTitles{QStringLiteral("Rating 1"), QStringLiteral("Rating 2")};
     int pickResult = -1;
     RecordCommandFakes fakes;
 };

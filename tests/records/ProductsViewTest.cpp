@@ -24,6 +24,8 @@
 #include "RecordsTestSupport.h"
 
 #include <QComboBox>
+#include <QFormLayout>
+#include <QLabel>
 #include <QGroupBox>
 #include <QLineEdit>
 #include <QPushButton>
@@ -150,6 +152,27 @@ TEST_P(ProductsViewTest, TheFirstSplitAndTheLastDeletedKeepFlagAndLots)
     EXPECT_FALSE(db().scalar("SELECT beensplit FROM products WHERE id = ?", {id}).toBool());
     EXPECT_DOUBLE_EQ(db().scalar("SELECT qonhand FROM trans WHERE id = ?", {lot}).toDouble(), 100);
     EXPECT_FALSE(view->fields().beenSplit);
+}
+
+// The rating titles the system set-up gives while the view is open show
+// when the view comes back, as its code lists do.
+TEST_P(ProductsViewTest, TheRatingTitlesFollowTheSetup)
+{
+    const auto captions = [this] {
+        QStringList texts;
+        for (QComboBox* box : {static_cast<QComboBox*>(view->cmbRating[0]), static_cast<QComboBox*>(view->cmbRating[1])}) {
+            auto* form = qobject_cast<QFormLayout*>(box->parentWidget()->layout());
+            auto* label = form ? qobject_cast<QLabel*>(form->labelForField(box)) : nullptr;
+            texts << (label ? label->text() : QString());
+        }
+        return texts;
+    };
+    view->Find(addProduct("IBM"), false, std::nullopt, false, 0);
+    ASSERT_EQ(captions(), (QStringList{"Rating 1", "Rating 2"}));
+    ratingTitles = {QStringLiteral("Risk Score"), QStringLiteral("House View")};
+    stamps->SetDataChanged(ChangeKind::Setup);
+    view->tbActivate();
+    EXPECT_EQ(captions(), (QStringList{"Risk Score", "House View"}));
 }
 
 TEST_P(ProductsViewTest, DeletingAProduct)

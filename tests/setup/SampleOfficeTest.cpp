@@ -214,6 +214,12 @@ TEST_P(SampleOfficeTest, IsARealisticOffice)
                           EXPECT_EQ(numbers.size(), 4) << "contact " << id.toStdString() << ": one number in two boxes";
                       }
                   });
+    // Every contact's person type is an entry of the office's list, so that
+    // the contact view shows it as one and a list query by type finds it.
+    EXPECT_GT(count("SELECT COUNT(*) FROM choices WHERE tag = 'persontypes'"), 0);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM clients WHERE PersType NOT IN "
+                    "(SELECT Descrpn FROM choices WHERE tag = 'persontypes')"),
+              0);
     // A salute that fits the first name: no "Mrs. John" or "Mr. Jessica" on an envelope.
     const QSet<QString> women{"Mary", "Patricia", "Jennifer", "Linda", "Elizabeth",
                               "Barbara", "Susan", "Jessica", "Sarah", "Karen"};

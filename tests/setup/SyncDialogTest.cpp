@@ -1,7 +1,12 @@
+#include "foundation/ChangeStamps.h"
+#include "foundation/CodeLists.h"
 #include "foundation/DBase.h"
 #include "foundation/DocumentOpener.h"
 #include "foundation/IniFile.h"
 #include "setup/ChangeTracking.h"
+#include "setup/CodeListCatalogue.h"
+#include "shell/CodeListEdits.h"
+#include "shell/ui/frmChoices.h"
 #include "setup/ui/frmSelectDB.h"
 #include "support/DbFixture.h"
 #include "support/Installation.h"
@@ -12,6 +17,7 @@
 #include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTest>
@@ -171,6 +177,8 @@ TEST_P(SyncDialogTest, WhatWentWrongIsShownInTheDialogAndInTheLog)
     ASSERT_EQ(messages.texts().size(), 1);
     EXPECT_TRUE(messages.texts()[0].contains(QStringLiteral("refused here")));
     EXPECT_TRUE(dialog->lblInfo()->text().contains(QStringLiteral("refused here"))) << dialog->lblInfo()->text().toStdString();
+    EXPECT_EQ(dialog->lblInfo()->text().count(QStringLiteral("The synchronization failed: ")), 1)
+        << "said once: " << dialog->lblInfo()->text().toStdString();
     QFile log(tempPath(QStringLiteral("data/synclog.txt")));
     ASSERT_TRUE(log.open(QIODevice::ReadOnly));
     const QString text = QString::fromUtf8(log.readAll());
@@ -206,6 +214,39 @@ TEST_P(SyncDialogTest, TheOpenWindowsAreReadAgainAfterAnExchange)
     EXPECT_EQ(reread, 1);
     EXPECT_EQ(messages.texts().size(), 2);
     EXPECT_TRUE(messages.texts().value(1).contains(QStringLiteral("Contact - Ann Base")));
+}
+
+// The code lists the session holds follow what the exchange brought: the
+// editor and the views' boxes show the master's entry, not the one that
+// lost to it, and the program hears of each list.
+TEST_P(SyncDialogTest, TheCodeListsShowWhatTheExchangeBrought)
+{
+    ChoiceCache cache(replica);
+    dialog->setCodeLists(&cache);
+    QStringList told;
+    shell::setCodeListChangedHandler([&](const QString& tag) { told << tag; });
+    replica.Execute(QStringLiteral("INSERT INTO choices (tag, Descrpn, idx, Map) VALUES ('acctypes', 'SEP IRA', 50, 0)"));
+    cache.LoadChoices(QStringLiteral("acctypes"));
+    db().Execute(QStringLiteral("INSERT INTO choices (tag, Descrpn, idx, Map) VALUES ('acctypes', 'Solo 401k', 50, 0)"));
+    const QVariant stamp = GetDataChanged(ChangeKind::Setup);
+    typeMaster(masterPath());
+    QTest::mouseClick(dialog->cmdSync(0), Qt::LeftButton);
+    ASSERT_EQ(dialog->lblInfo()->text(), QStringLiteral("Done.")) << messages.texts().join(" | ").toStdString();
+    QStringList shown;
+    {
+        shell::frmChoices editor(replica, cache);
+        whenModal<shell::frmChoices>([&](shell::frmChoices* open) {
+            for (int r = 0; r < open->lstCodes->count(); ++r)
+                shown << open->lstCodes->item(r)->text();
+            open->reject();
+        });
+        editor.ShowForm(codeListCaption(QStringLiteral("acctypes")), QStringLiteral("acctypes"), false);
+    }
+    shell::setCodeListChangedHandler({});
+    EXPECT_TRUE(shown.contains(QStringLiteral("Solo 401k"))) << shown.join(" | ").toStdString();
+    EXPECT_FALSE(shown.contains(QStringLiteral("SEP IRA"))) << shown.join(" | ").toStdString();
+    EXPECT_TRUE(told.contains(QStringLiteral("acctypes")));
+    EXPECT_NE(GetDataChanged(ChangeKind::Setup), stamp) << "the views refill their lists when next shown";
 }
 
 TEST_P(SyncDialogTest, BrowsingStartsInATypedFolderAndACancelEmptiesIt)

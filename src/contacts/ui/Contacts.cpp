@@ -377,8 +377,10 @@ void Contacts::tbActivate()
     const bool billing = m_stampBilling.moved();
     if (accounts || projects || billing)
         m_pages->unbind(FilesPanel);
-    if (m_stampSetup.moved())
+    if (m_stampSetup.moved()) {
         Resetlists();
+        rereadRenamedPersonType();
+    }
     // An activity saved elsewhere (the Tools menu, the planner) may be the
     // contact's next commitment, which the panel's caption names.
     const QVariant scheduleNow = m_services.stamps.GetDataChanged(ChangeKind::Schedule);
@@ -1003,6 +1005,25 @@ void Contacts::ownerChanged(int id)
     LoadExtras(m_client.ID, false);
 }
 
+bool Contacts::rereadRenamedPersonType()
+{
+    // A renamed type is carried to the contacts that had it, this one too:
+    // without edits of its own the view reads it again, else the save's
+    // change check tells the user.
+    if (m_client.ID == 0 || m_session.changed())
+        return false;
+    QVariant stored;
+    try {
+        stored = m_services.db.scalar(QStringLiteral("SELECT PersType FROM clients WHERE id = ?"), {m_client.ID});
+    } catch (const DbError&) {
+        return false;
+    }
+    if (!stored.isValid() || stored.isNull() || stored.toString() == m_client.PersType)
+        return false;
+    GoToContact(m_client.ID);
+    return true;
+}
+
 void Contacts::personTypeChosen(int)
 {
     if (m_session.loading())
@@ -1014,27 +1035,11 @@ void Contacts::personTypeChosen(int)
         m_session.setLoading(false);
     };
     if (action == ChoiceAction::EditChoices) {
-        const auto storedType = [this]() -> QVariant {
-            if (m_client.ID == 0)
-                return {};
-            try {
-                return m_services.db.scalar(QStringLiteral("SELECT PersType FROM clients WHERE id = ?"), {m_client.ID});
-            } catch (const DbError&) {
-                return {};
-            }
-        };
-        const QVariant before = storedType();
         shell::frmChoices editor(m_services.db, m_services.choices, this);
         editor.ShowForm(QStringLiteral("Person Types"), QStringLiteral("persontypes"));
         Resetlists();
-        // A renamed type is carried to the contacts that had it, this one
-        // too: without edits of its own the view reads it again, else the
-        // save's change check tells the user.
-        const QVariant after = storedType();
-        if (before.isValid() && after.isValid() && before.toString() != after.toString() && !m_session.changed()) {
-            GoToContact(m_client.ID);
+        if (rereadRenamedPersonType())
             return;
-        }
         restore(m_lastPersonType);
         return;
     }

@@ -162,6 +162,9 @@ public:
     recordview::NewOutcome newContact() { return m_session.newRecord(); }
     /// Shows contact `id` without asking to save and without adding it to Back and Forward.
     void GoToContact(int lPerson);
+    /// Reads the contact again when its stored person type is no longer the one shown (renamed in the
+    /// code list) and the view holds no edits; false when nothing was read.
+    bool rereadRenamedPersonType();
     /// Shows contact `id` in the panels (every panel is read again when
     /// next shown, the shown ones at once); with `tabClick` the shown panels
     /// only look at their change stamps.

@@ -290,9 +290,10 @@ void Products::buildGeneralTab()
         cmbRating[i] = new CodeListBox(m_services.choices, QStringLiteral("rating%1").arg(i + 1),
                                        QStringLiteral("Risk Rating %1").arg(i + 1), risk);
         txtRatingDate[i] = typedBox(risk, FieldType::Date);
-        r->addRow(m_services.ratingTitles.value(i, QStringLiteral("Rating %1").arg(i + 1)), cmbRating[i]);
+        r->addRow(QStringLiteral("Rating %1").arg(i + 1), cmbRating[i]);
         r->addRow(QStringLiteral("As of"), txtRatingDate[i]);
     }
+    showRatingTitles();
     txtNotes = new QPlainTextEdit(page);
     layout->addWidget(dividend, 0, 0);
     layout->addWidget(pricing, 0, 1);
@@ -417,6 +418,16 @@ void Products::Resetlists()
     const bool editing = hasRight(Right::ModifySetupConfiguration);
     for (CodeListBox* box : codeListBoxes())
         box->refill(editing);
+}
+
+void Products::showRatingTitles()
+{
+    const QStringList titles = m_services.ratingTitles ? m_services.ratingTitles() : QStringList();
+    for (int i = 0; i < 2; ++i) {
+        auto* form = qobject_cast<QFormLayout*>(cmbRating[size_t(i)]->parentWidget()->layout());
+        if (auto* label = form ? qobject_cast<QLabel*>(form->labelForField(cmbRating[size_t(i)])) : nullptr)
+            label->setText(titles.value(i).isEmpty() ? QStringLiteral("Rating %1").arg(i + 1) : titles.value(i));
+    }
 }
 
 void Products::markChanged()
@@ -709,8 +720,10 @@ void Products::tbActivate()
     m_commands->tbActivate();
     if (m_session.stamp().moved())
         m_pages->tabs().unbindAll();
-    if (m_setupStamp.moved())
+    if (m_setupStamp.moved()) {
         Resetlists();
+        showRatingTitles();
+    }
     LoadExtras(ProductID, true);
 }
 

@@ -40,8 +40,10 @@ namespace tavrell::records {
 struct ProductsServices : shell::RecordViewServices {
     /// Lets the user pick a product: 1 chosen (`id` set), 0 New, -1 cancelled.
     shell::RecordPicker pickProduct;
-    /// The captions of the two rating boxes (the office's set-up names them).
-    QStringList ratingTitles{QStringLiteral("Rating 1"), QStringLiteral("Rating 2")};
+    /// The captions of the two rating boxes as the office's set-up names them
+    /// now, read when the view is made and when the set-up changed; "Rating 1"
+    /// and "Rating 2" without it.
+    std::function<QStringList()> ratingTitles;
     /// The program's side of the shared record commands (lists, scripts,
     /// reports); the view adds its own.
     recordview::RecordCommandHooks commands;
@@ -79,6 +81,8 @@ public:
 
     // RecordView
     void Resetlists() override;
+    /// Captions the two rating boxes as the set-up names them now.
+    void showRatingTitles();
     bool tbSave(bool bAsk) override { return SaveProduct(bAsk); }
     void tbNew() override { newProduct(); }
     void tbDelete() override;

@@ -58,8 +58,11 @@ ProductsServices sessionProductsServices(DBase& db)
     services.pickProduct = [](int& id, bool showNew, QWidget* owner) {
         return pickOneRecord(RecordKind::Product, id, showNew, owner);
     };
-    services.ratingTitles = {GetOption(1, QStringLiteral("GlobalSetup"), QStringLiteral("Rating 1")).toString(),
-                             GetOption(2, QStringLiteral("GlobalSetup"), QStringLiteral("Rating 2")).toString()};
+    // The titles are the office's, kept in the shared row by the system set-up.
+    services.ratingTitles = [] {
+        return QStringList{GetOption(1, QStringLiteral("GlobalSetup"), QStringLiteral("Rating 1"), true).toString(),
+                           GetOption(2, QStringLiteral("GlobalSetup"), QStringLiteral("Rating 2"), true).toString()};
+    };
     services.userFieldsChanged = [] { catalog::sessionDictionary().rebuildUserFieldMap(QStringLiteral("produdf")); };
     services.commands = recordview::sessionRecordCommandHooks(catalog::ltProducts, [&db](const recordview::ListToLoad& list) {
         return LoadProductListMembers(db, list.id);

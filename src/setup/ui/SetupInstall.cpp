@@ -146,6 +146,7 @@ void openRemoteSync(DBase& db, QWidget* owner)
     if (!currentSession().IsReplicaDatabase)
         return;
     frmSelectDB dialog(db, owner);
+    dialog.setCodeLists(&sessionChoices());
     // The windows under the dialog show what the exchange brought.
     if (auto* main = qobject_cast<shell::frmMain*>(owner))
         dialog.setAfterSync([main] { return main->rereadViews(); });

@@ -1,12 +1,16 @@
 #include "setup/ui/frmSelectDB.h"
 
 #include "foundation/AppMsgBox.h"
+#include "foundation/ChangeStamps.h"
+#include "foundation/CodeLists.h"
+#include "foundation/DbError.h"
 #include "foundation/DocumentOpener.h"
 #include "foundation/IniFile.h"
 #include "foundation/OfficeLocation.h"
 #include "foundation/Session.h"
 #include "foundation/ui/FileDialogs.h"
 #include "foundation/ui/WidgetHelpers.h"
+#include "setup/CodeListCatalogue.h"
 
 #include <QFrame>
 #include <QGridLayout>
@@ -164,12 +168,15 @@ void frmSelectDB::synchronise(int index)
         m_progress->setVisible(false);
     }
     if (!outcome.ok) {
-        // The reason has been shown and logged; the status keeps it in view.
-        m_lblInfo->setText(QStringLiteral("The synchronization failed: ") + outcome.failure);
+        // The reason has been shown and logged; the status keeps it in view,
+        // saying "failed" once also when the reason already does.
+        const QString failed = QStringLiteral("The synchronization failed: ");
+        m_lblInfo->setText(outcome.failure.startsWith(failed) ? outcome.failure : failed + outcome.failure);
         return;
     }
     m_lblInfo->setText(QStringLiteral("Done."));
     WriteIniValue(masterKey(), programSection(), m_txtFile->text());
+    reloadCodeLists();
     const QStringList kept = m_reread ? m_reread() : QStringList();
     if (askToViewSyncLog(outcome.conflicts))
         viewLog();
@@ -177,6 +184,24 @@ void frmSelectDB::synchronise(int index)
         AppMsgBox(QStringLiteral("These windows hold changes that are not saved yet, so they still show what they "
                                  "showed before the synchronization: %1.")
                       .arg(kept.join(QStringLiteral(", "))));
+}
+
+void frmSelectDB::reloadCodeLists()
+{
+    if (!m_codeLists)
+        return;
+    // Only the lists the session has read: the others are read when first needed.
+    try {
+        for (const CodeListDefinition& list : codeListDefinitions())
+            if (m_codeLists->FindChoiceTag(list.tag) >= 0) {
+                m_codeLists->LoadChoices(list.tag, true);
+                shell::codeListChanged(list.tag);
+            }
+    } catch (const DbError& e) {
+        AppMsgBox(e.text(), vbOKOnly);
+    }
+    // The views refill their boxes when next shown.
+    SetDataChanged(ChangeKind::Setup);
 }
 
 void frmSelectDB::viewLog()

@@ -11,6 +11,7 @@ class QProgressBar;
 class QPushButton;
 
 namespace tavrell {
+class ChoiceCache;
 class DBase;
 }
 
@@ -39,6 +40,9 @@ public:
     static QString masterKey() { return QStringLiteral("SyncMaster"); }
     /// Whose conflicting records the log shows in full; the session's by default.
     void setVisibility(const Visibility& visible) { m_visible = visible; }
+    /// The session's code lists, read again after an exchange that went
+    /// through (the exchange may have brought entries); none by default.
+    void setCodeLists(ChoiceCache* cache) { m_codeLists = cache; }
     /// How a server's password is found; by default the keyring, else asked.
     void setTargetPassword(TargetPassword password) { m_password = std::move(password); }
 
@@ -57,7 +61,10 @@ public slots:
     void viewLog();
 
 private:
+    void reloadCodeLists();
+
     DBase& m_db;
+    ChoiceCache* m_codeLists = nullptr;
     QString m_logPath;
     TargetPassword m_password;
     Visibility m_visible;
