@@ -307,6 +307,33 @@ TEST_P(GlobalIncomeTest, InterestByFrequencyAtTheProductsPrice)
     }
 }
 
+TEST_P(GlobalIncomeTest, InterestPerUnitTooLargeIsRefusedAndPostsNothing)
+{
+    // A percent the box holds can still make an interest per unit beyond
+    // any price: refused in words, never stored as a wrapped figure.
+    setProduct(office->stock, StockType, "111.01");
+    lot(accounts[0], office->stock, TransType::Purchase, 20, QDate(2024, 2, 1));
+    const qint32 before = lastTransId(db());
+    const Currency cash = office->cash(accounts[0]);
+    auto w = open(GlobalPostTab::Interest);
+    fillIncome(*w, 0, office->stock, "", RecordDay, PaidDay);
+    QTest::keyClicks(w->vtxtAmount[0]->field(), QStringLiteral("90000000000"));
+    w->cmbFrequency->setCurrentText(QStringLiteral("One Time"));
+    messages.clear();
+    start(*w);
+    EXPECT_EQ(lastTransId(db()), before);
+    EXPECT_EQ(office->cash(accounts[0]), cash);
+    EXPECT_TRUE(messages.texts().contains(
+        QStringLiteral("Error Globally Posting Interest, Dividends, or Capital Gains.\n\"Annual Interest (%)\" gives an "
+                       "interest per unit larger than the office can hold: the largest price is %1.\nNothing was "
+                       "posted.")
+            .arg(largestPriceText())))
+        << messages.texts().join(" | ").toStdString();
+    // The window is ready for the corrected figure.
+    EXPECT_TRUE(w->btnStart->isEnabled());
+    EXPECT_EQ(w->btnClose->text(), "Done");
+}
+
 TEST_P(GlobalIncomeTest, ReinvestmentIsAskedASecondTime)
 {
     struct Case {

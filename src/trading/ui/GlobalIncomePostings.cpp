@@ -163,8 +163,19 @@ void PostIncome(frmGlobalPosts& window, int tab)
         Price amount = *typed;
         IncomeTypes types{TransType::DividendIncome, TransType::DividendShort};
         if (tab == int(GlobalPostTab::Interest)) {
-            const std::optional<Price> perUnit =
-                interestPerUnit(amount, frequencyDivisor(window.cmbFrequency->currentText()), product->price);
+            std::optional<Price> perUnit;
+            try {
+                perUnit = interestPerUnit(amount, frequencyDivisor(window.cmbFrequency->currentText()), product->price);
+            } catch (const AmountOutOfRange&) {
+                AppMsgBox(IncomeError + QChar(10)
+                              + QStringLiteral("\"%1\" gives an interest per unit larger than the office can hold: "
+                                               "the largest price is %2.")
+                                    .arg(amountCaption(tab), largestPriceText())
+                              + QChar(10) + QStringLiteral("Nothing was posted."),
+                          vbOKOnly);
+                window.vtxtAmount[tab]->field()->setFocus();
+                return;
+            }
             if (!perUnit)
                 return; // "None": no interest is paid
             amount = *perUnit;
