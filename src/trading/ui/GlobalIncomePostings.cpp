@@ -40,14 +40,20 @@ QString amountCaption(int tab)
 }
 
 /// The amount typed in a field; an empty text is 0. A text that is no price
-/// the office can hold is refused in words, with the focus on the field:
+/// the office can hold, or a negative one (it would take income back from
+/// every holder), is refused in words, with the focus on the field:
 /// nullopt, and nothing is posted.
 std::optional<Price> amountIn(controls::vText* field, const QString& caption)
 {
     TypedEntries typed;
     const Price amount = typed.price(caption, field->displayText());
-    if (const auto& refused = typed.refusal()) {
-        AppMsgBox(refused->text, vbOKOnly | vbExclamation);
+    std::optional<QString> refusal;
+    if (const auto& refused = typed.refusal())
+        refusal = refused->text;
+    else if (amount.raw() < 0)
+        refusal = QStringLiteral("Transactions can only be posted with positive values.");
+    if (refusal) {
+        AppMsgBox(*refusal, vbOKOnly | vbExclamation);
         field->field()->setFocus();
         return std::nullopt;
     }
