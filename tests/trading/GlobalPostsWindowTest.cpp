@@ -22,6 +22,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -306,6 +307,21 @@ TEST_P(GlobalPostsWindowTest, WithoutTheRightToPostNothingIsPosted)
     ASSERT_EQ(messages.texts().size(), 2);
     EXPECT_TRUE(messages.texts()[1].startsWith("You do not have the proper access for requested operation"))
         << messages.texts()[1].toStdString();
+}
+
+TEST_P(GlobalPostsWindowTest, EveryTabCaptionIsShownWhole)
+{
+    // With every posting offered, the eight tabs lie side by side in sight:
+    // none cut at the edge nor scrolled out of the bar.
+    for (int i = 0; i < GlobalPostTabCount; ++i)
+        postings.add(GlobalPostTab(i), [](frmGlobalPosts&) {});
+    auto w = open();
+    QTabBar* bar = w->SSTab1->tabBar();
+    for (int i = 0; i < w->SSTab1->count(); ++i)
+        EXPECT_TRUE(bar->rect().contains(bar->tabRect(i))) << w->SSTab1->tabText(i).toStdString();
+    w->showTab(GlobalPostTab::Distribution);
+    for (int i = 0; i < w->SSTab1->count(); ++i)
+        EXPECT_TRUE(bar->rect().contains(bar->tabRect(i))) << w->SSTab1->tabText(i).toStdString();
 }
 
 TEST_P(GlobalPostsWindowTest, TabChangeResetsTheCloseButton)

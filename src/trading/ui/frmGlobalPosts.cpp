@@ -89,6 +89,8 @@ frmGlobalPosts::frmGlobalPosts(DBase& db, const shell::RecordAccess& access, QWi
     setObjectName(QStringLiteral("frmGlobalPosts"));
 
     SSTab1 = new QTabWidget(this);
+    // The window is as wide as its eight tabs: none is cut or scrolled away.
+    SSTab1->setUsesScrollButtons(false);
     SSTab1->addTab(buildIncomeTab(0, QStringLiteral("&Annual Interest (%)"), true, true), QStringLiteral("Interest"));
     SSTab1->addTab(buildIncomeTab(1, QStringLiteral("&Dividend (per unit)"), false, true), QStringLiteral("Dividends"));
     SSTab1->addTab(buildIncomeTab(2, QStringLiteral("&Gain (per unit)"), false, true),
