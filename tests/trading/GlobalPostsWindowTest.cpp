@@ -4,6 +4,7 @@
 #include "shell/ToolsCommands.h"
 #include "shell/ui/ProgramContext.h"
 #include "shell/ui/frmMain.h"
+#include "support/GuardedClick.h"
 #include "support/ModalDialogs.h"
 #include "support/RefusedWrites.h"
 #include "support/ScriptedMessages.h"
@@ -220,6 +221,32 @@ TEST_P(GlobalPostsWindowTest, AnErrorIsReportedAndNothingStays)
     EXPECT_TRUE(messages.texts().last().startsWith("Error Globally Posting Dividends.\n"))
         << messages.texts().last().toStdString();
     EXPECT_TRUE(messages.texts().last().endsWith("Nothing was posted."));
+}
+
+TEST_P(GlobalPostsWindowTest, AfterAnErrorThePostingDidNotCatchTheWindowStillStartsAndCloses)
+{
+    // A figure worked out beyond what the office holds before the run began
+    // (a distribution's percent of billions) stops the command; the window
+    // must not be left running, with Start dead and Close a Cancel that
+    // cancels nothing.
+    int runs = 0;
+    postings.add(GlobalPostTab::Dividends, [&runs](frmGlobalPosts&) {
+        if (++runs == 1)
+            (void)(Currency::largest() + Currency::fromUnits(1));
+    });
+    auto w = open();
+    messages.answer(vbNo);
+    guardedClick(*w->btnStart);
+    ASSERT_FALSE(messages.texts().isEmpty());
+    EXPECT_TRUE(messages.texts().last().startsWith("The command was stopped before it finished."))
+        << messages.texts().last().toStdString();
+    EXPECT_TRUE(w->btnStart->isEnabled());
+    EXPECT_EQ(w->btnClose->text(), "Done");
+    messages.answer(vbNo);
+    QTest::mouseClick(w->btnStart, Qt::LeftButton);
+    EXPECT_EQ(runs, 2);
+    QTest::mouseClick(w->btnClose, Qt::LeftButton);
+    EXPECT_FALSE(w->isVisible());
 }
 
 /// Records, with each message, whether a transaction was open when it was shown.
