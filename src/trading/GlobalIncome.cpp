@@ -83,7 +83,7 @@ std::optional<Price> interestPerUnit(Price percent, int divisor, Price price)
     const WideInt rest = product % denominator;
     if (2 * (rest < 0 ? -rest : rest) >= denominator)
         quotient += product < 0 ? -1 : 1;
-    return Price::fromRaw(static_cast<std::int64_t>(quotient));
+    return Price::fromRaw(narrowedRaw(quotient));
 }
 
 bool incomeDatesInOrder(const QDate& recordDate, const QDate& distributionDate, const QDate& today)

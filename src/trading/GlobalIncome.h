@@ -29,7 +29,7 @@ int frequencyDivisor(const QString& frequency);
 
 /// The interest per unit: `percent` / `divisor` x `price`, worked out
 /// exactly and rounded once (half away from zero) to a Price; nullopt for a
-/// divisor of 0.
+/// divisor of 0. Throws AmountOutOfRange when it is beyond any price.
 std::optional<Price> interestPerUnit(Price percent, int divisor, Price price);
 
 /// The record date on or before the distribution date, both on or before

@@ -16,10 +16,11 @@ namespace tavrell::trading {
 
 namespace {
 
-/// A price worked out of a quotient, rounded once to its eight decimals.
+/// A price worked out of a quotient, rounded once to its eight decimals;
+/// beyond any price it throws AmountOutOfRange rather than wrap.
 Price priceOfQuotient(long double hundredMillionths)
 {
-    return Price::fromRaw(static_cast<std::int64_t>(std::llround(hundredMillionths)));
+    return Price::fromRaw(roundedRaw(hundredMillionths));
 }
 
 /// The engine stored the row: a fund too small for its cash leaves the row
@@ -220,7 +221,7 @@ GlobalPostingRows::DeliveredBasis GlobalPostingRows::AddDistributionLots(const D
         // The row's part of the basis, priced over the shares before rounding,
         // so that a fraction cut off keeps its basis in the remainder.
         const Currency basis =
-            Currency::fromRaw(std::llround(static_cast<long double>(side.basis.raw()) * share.percentBasis / 100.0L));
+            Currency::fromRaw(roundedRaw(static_cast<long double>(side.basis.raw()) * share.percentBasis / 100.0L));
         const Price unitPrice = priceOfQuotient(static_cast<long double>(basis.raw())
                                                 * (Price::Scale / Currency::Scale) / unrounded);
         const double shares = roundDownShares(unrounded, roundDown);

@@ -17,10 +17,12 @@
 #include "support/ScriptedMessages.h"
 
 #include <QComboBox>
+#include <QDialog>
 #include <QLabel>
 #include <QLocale>
 #include <QMdiArea>
 #include <QMenuBar>
+#include <QPointer>
 #include <QScopeGuard>
 #include <QStatusBar>
 #include <QTabBar>
@@ -229,6 +231,39 @@ TEST_P(MainWindowTest, ToolsItemRunsItsCommand)
     // Separators and unknown keys do nothing.
     shell::RunToolsCommand(QStringLiteral("-"), &w);
     shell::RunToolsCommand(QStringLiteral("reminder"), &w);
+}
+
+TEST_P(MainWindowTest, ViewLooksAgainWhenAModalWindowLeftOpenByACommandCloses)
+{
+    // A command may show its modal window without waiting for it (the trade
+    // blotter), and the user changes trades in it after the command returned.
+    QPointer<QDialog> window;
+    shell::ToolsCommands::instance().add(QStringLiteral("Reminder"), [&](QObject* main) {
+        window = new QDialog(qobject_cast<QWidget*>(main));
+        window->setAttribute(Qt::WA_DeleteOnClose);
+        window->setWindowModality(Qt::ApplicationModal);
+        window->show();
+    });
+    shell::frmMain& w = start();
+    w.openArea(ViewKind::Contacts);
+    TestView* view = activeView();
+    ASSERT_NE(view, nullptr);
+    QAction* item = w.toolsNewMenu()->actions().value(0);
+    ASSERT_NE(item, nullptr);
+    item->trigger();
+    ASSERT_TRUE(window);
+    ASSERT_TRUE(window->isVisible());
+    view->log.clear();
+    QTest::keyClick(window, Qt::Key_Escape);
+    EXPECT_FALSE(window && window->isVisible());
+    EXPECT_EQ(view->log.join("|"), "tbActivate");
+    // A second run waits for its own window, not for the first one again.
+    view->log.clear();
+    item->trigger();
+    ASSERT_TRUE(window);
+    view->log.clear();
+    window->reject();
+    EXPECT_EQ(view->log.join("|"), "tbActivate");
 }
 
 TEST_P(MainWindowTest, AreaWithoutTheRightOpensNothing)

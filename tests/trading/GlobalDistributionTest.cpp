@@ -1,3 +1,4 @@
+#include "foundation/TypedEntries.h"
 #include "support/RefusedWrites.h"
 #include "support/ScriptedMessages.h"
 #include "trading/GlobalDistribution.h"
@@ -404,6 +405,20 @@ TEST_P(GlobalDistributionTest, EveryHolderTheLastIncludedAndTheirLotsSplit)
                          20.0 * (i + 1))
             << i;
     }
+}
+
+TEST_P(GlobalDistributionTest, NewLotsPricedBeyondAnyPriceWriteNothing)
+{
+    // A tiny ratio gives a holder a sliver of a share carrying half its
+    // basis: a price per share no price can hold, never stored wrapped.
+    const PostingProduct spun = newProduct("SPUN");
+    threeHolders();
+    const OfficeState was = state();
+    const GlobalPostingOutcome outcome = distribute(termsOf(original.id, 1, 50, {{spun.id, 1e-12, 50}}));
+    EXPECT_EQ(outcome.end, GlobalPostingEnd::Failed);
+    EXPECT_EQ(outcome.error, amountTooLargeText(QStringLiteral("Amount")));
+    EXPECT_EQ(outcome.posted, 0);
+    EXPECT_EQ(state(), was);
 }
 
 TEST_P(GlobalDistributionTest, CancelErrorsAndForeignHoldersWriteNothing)

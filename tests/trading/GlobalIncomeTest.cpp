@@ -307,6 +307,75 @@ TEST_P(GlobalIncomeTest, InterestByFrequencyAtTheProductsPrice)
     }
 }
 
+TEST_P(GlobalIncomeTest, InterestPerUnitTooLargeIsRefusedAndPostsNothing)
+{
+    // A percent the box holds can still make an interest per unit beyond
+    // any price: refused in words, never stored as a wrapped figure.
+    setProduct(office->stock, StockType, "111.01");
+    lot(accounts[0], office->stock, TransType::Purchase, 20, QDate(2024, 2, 1));
+    const qint32 before = lastTransId(db());
+    const Currency cash = office->cash(accounts[0]);
+    auto w = open(GlobalPostTab::Interest);
+    fillIncome(*w, 0, office->stock, "", RecordDay, PaidDay);
+    QTest::keyClicks(w->vtxtAmount[0]->field(), QStringLiteral("90000000000"));
+    w->cmbFrequency->setCurrentText(QStringLiteral("One Time"));
+    messages.clear();
+    start(*w);
+    EXPECT_EQ(lastTransId(db()), before);
+    EXPECT_EQ(office->cash(accounts[0]), cash);
+    EXPECT_TRUE(messages.texts().contains(
+        QStringLiteral("Error Globally Posting Interest, Dividends, or Capital Gains.\n\"Annual Interest (%)\" gives an "
+                       "interest per unit larger than the office can hold: the largest price is %1.\nNothing was "
+                       "posted.")
+            .arg(largestPriceText())))
+        << messages.texts().join(" | ").toStdString();
+    // The window is ready for the corrected figure.
+    EXPECT_TRUE(w->btnStart->isEnabled());
+    EXPECT_EQ(w->btnClose->text(), "Done");
+}
+
+TEST_P(GlobalIncomeTest, NegativeAmountsAreRefusedAndPostNothing)
+{
+    // A negative figure would take income back from every holder and buy a
+    // negative number of fund units for it: refused as the posting dialog does.
+    struct Case {
+        const char* name;
+        int tab;
+        const char* amount;
+        const char* unitPrice; ///< reinvested at this price when set
+    };
+    const Case cases[] = {
+        {"interest", 0, "-5", nullptr},
+        {"dividend", 1, "-0.25", nullptr},
+        {"capital gains", 2, "-1", nullptr},
+        {"return of capital", 3, "-0.5", nullptr},
+        {"dividend reinvested at a negative price", 1, "0.25", "-10"},
+    };
+    lot(accounts[0], office->stock, TransType::Purchase, 20, QDate(2024, 2, 1));
+    for (const Case& c : cases) {
+        const qint32 before = lastTransId(db());
+        const Currency cash = office->cash(accounts[0]);
+        auto w = open(GlobalPostTab(c.tab));
+        fillIncome(*w, c.tab, office->stock, "", RecordDay, PaidDay);
+        QTest::keyClicks(w->vtxtAmount[c.tab]->field(), QString::fromLatin1(c.amount));
+        controls::vText* refused = w->vtxtAmount[c.tab];
+        if (c.unitPrice) {
+            w->chkReinvest[c.tab]->setChecked(true);
+            w->vtxtUnitPrice[c.tab]->setText(QString());
+            QTest::keyClicks(w->vtxtUnitPrice[c.tab]->field(), QString::fromLatin1(c.unitPrice));
+            refused = w->vtxtUnitPrice[c.tab];
+        }
+        messages.clear();
+        start(*w);
+        EXPECT_EQ(lastTransId(db()), before) << c.name;
+        EXPECT_EQ(office->cash(accounts[0]), cash) << c.name;
+        EXPECT_TRUE(messages.texts().contains(QStringLiteral("Transactions can only be posted with positive values.")))
+            << c.name << ": " << messages.texts().join(" | ").toStdString();
+        EXPECT_EQ(w->focusWidget(), refused->field()) << c.name;
+        EXPECT_TRUE(w->btnStart->isEnabled()) << c.name;
+    }
+}
+
 TEST_P(GlobalIncomeTest, ReinvestmentIsAskedASecondTime)
 {
     struct Case {

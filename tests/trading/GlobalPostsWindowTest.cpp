@@ -4,6 +4,7 @@
 #include "shell/ToolsCommands.h"
 #include "shell/ui/ProgramContext.h"
 #include "shell/ui/frmMain.h"
+#include "support/GuardedClick.h"
 #include "support/ModalDialogs.h"
 #include "support/RefusedWrites.h"
 #include "support/ScriptedMessages.h"
@@ -22,6 +23,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -221,6 +223,32 @@ TEST_P(GlobalPostsWindowTest, AnErrorIsReportedAndNothingStays)
     EXPECT_TRUE(messages.texts().last().endsWith("Nothing was posted."));
 }
 
+TEST_P(GlobalPostsWindowTest, AfterAnErrorThePostingDidNotCatchTheWindowStillStartsAndCloses)
+{
+    // A figure worked out beyond what the office holds before the run began
+    // (a distribution's percent of billions) stops the command; the window
+    // must not be left running, with Start dead and Close a Cancel that
+    // cancels nothing.
+    int runs = 0;
+    postings.add(GlobalPostTab::Dividends, [&runs](frmGlobalPosts&) {
+        if (++runs == 1)
+            (void)(Currency::largest() + Currency::fromUnits(1));
+    });
+    auto w = open();
+    messages.answer(vbNo);
+    guardedClick(*w->btnStart);
+    ASSERT_FALSE(messages.texts().isEmpty());
+    EXPECT_TRUE(messages.texts().last().startsWith("The command was stopped before it finished."))
+        << messages.texts().last().toStdString();
+    EXPECT_TRUE(w->btnStart->isEnabled());
+    EXPECT_EQ(w->btnClose->text(), "Done");
+    messages.answer(vbNo);
+    QTest::mouseClick(w->btnStart, Qt::LeftButton);
+    EXPECT_EQ(runs, 2);
+    QTest::mouseClick(w->btnClose, Qt::LeftButton);
+    EXPECT_FALSE(w->isVisible());
+}
+
 /// Records, with each message, whether a transaction was open when it was shown.
 class TransactionWatchingMessages : public ScriptedMessages {
 public:
@@ -306,6 +334,21 @@ TEST_P(GlobalPostsWindowTest, WithoutTheRightToPostNothingIsPosted)
     ASSERT_EQ(messages.texts().size(), 2);
     EXPECT_TRUE(messages.texts()[1].startsWith("You do not have the proper access for requested operation"))
         << messages.texts()[1].toStdString();
+}
+
+TEST_P(GlobalPostsWindowTest, EveryTabCaptionIsShownWhole)
+{
+    // With every posting offered, the eight tabs lie side by side in sight:
+    // none cut at the edge nor scrolled out of the bar.
+    for (int i = 0; i < GlobalPostTabCount; ++i)
+        postings.add(GlobalPostTab(i), [](frmGlobalPosts&) {});
+    auto w = open();
+    QTabBar* bar = w->SSTab1->tabBar();
+    for (int i = 0; i < w->SSTab1->count(); ++i)
+        EXPECT_TRUE(bar->rect().contains(bar->tabRect(i))) << w->SSTab1->tabText(i).toStdString();
+    w->showTab(GlobalPostTab::Distribution);
+    for (int i = 0; i < w->SSTab1->count(); ++i)
+        EXPECT_TRUE(bar->rect().contains(bar->tabRect(i))) << w->SSTab1->tabText(i).toStdString();
 }
 
 TEST_P(GlobalPostsWindowTest, TabChangeResetsTheCloseButton)

@@ -29,6 +29,7 @@
 #include <QApplication>
 #include <algorithm>
 #include <QCloseEvent>
+#include <QDialog>
 #include <QLabel>
 #include <QLocale>
 #include <QMdiArea>
@@ -390,12 +391,21 @@ void frmMain::buildToolsMenu()
         return menu == ToolsMenu::New ? m_mnToolsNew : menu == ToolsMenu::Setup ? m_mnToolsSetup : m_mnTools;
     };
     auto run = [this](const QString& key) {
+        QWidget* modalBefore = QApplication::activeModalWidget();
         RunToolsCommand(key, this);
         // A command's dialog (a trade posted, a month saved) may have changed
         // what the active view shows; being modal, it never deactivated the
         // view, so the view looks at the change stamps now as on activation.
         if (m_activeChild)
             m_activeChild->Update();
+        // A modal dialog the command left open (the trade blotter) changes
+        // trades after the command returned: the view looks again when it
+        // closes.
+        if (auto* left = qobject_cast<QDialog*>(QApplication::activeModalWidget()); left && left != modalBefore)
+            connect(left, &QDialog::finished, this, [this] {
+                if (m_activeChild)
+                    m_activeChild->Update();
+            }, Qt::SingleShotConnection);
     };
     bool anyNew = false;
     bool anySetup = false;

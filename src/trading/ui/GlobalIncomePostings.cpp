@@ -40,14 +40,20 @@ QString amountCaption(int tab)
 }
 
 /// The amount typed in a field; an empty text is 0. A text that is no price
-/// the office can hold is refused in words, with the focus on the field:
+/// the office can hold, or a negative one (it would take income back from
+/// every holder), is refused in words, with the focus on the field:
 /// nullopt, and nothing is posted.
 std::optional<Price> amountIn(controls::vText* field, const QString& caption)
 {
     TypedEntries typed;
     const Price amount = typed.price(caption, field->displayText());
-    if (const auto& refused = typed.refusal()) {
-        AppMsgBox(refused->text, vbOKOnly | vbExclamation);
+    std::optional<QString> refusal;
+    if (const auto& refused = typed.refusal())
+        refusal = refused->text;
+    else if (amount.raw() < 0)
+        refusal = QStringLiteral("Transactions can only be posted with positive values.");
+    if (refusal) {
+        AppMsgBox(*refusal, vbOKOnly | vbExclamation);
         field->field()->setFocus();
         return std::nullopt;
     }
@@ -163,8 +169,19 @@ void PostIncome(frmGlobalPosts& window, int tab)
         Price amount = *typed;
         IncomeTypes types{TransType::DividendIncome, TransType::DividendShort};
         if (tab == int(GlobalPostTab::Interest)) {
-            const std::optional<Price> perUnit =
-                interestPerUnit(amount, frequencyDivisor(window.cmbFrequency->currentText()), product->price);
+            std::optional<Price> perUnit;
+            try {
+                perUnit = interestPerUnit(amount, frequencyDivisor(window.cmbFrequency->currentText()), product->price);
+            } catch (const AmountOutOfRange&) {
+                AppMsgBox(IncomeError + QChar(10)
+                              + QStringLiteral("\"%1\" gives an interest per unit larger than the office can hold: "
+                                               "the largest price is %2.")
+                                    .arg(amountCaption(tab), largestPriceText())
+                              + QChar(10) + QStringLiteral("Nothing was posted."),
+                          vbOKOnly);
+                window.vtxtAmount[tab]->field()->setFocus();
+                return;
+            }
             if (!perUnit)
                 return; // "None": no interest is paid
             amount = *perUnit;

@@ -24,6 +24,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScopeGuard>
 #include <QTabWidget>
 #include <QVBoxLayout>
 
@@ -89,6 +90,8 @@ frmGlobalPosts::frmGlobalPosts(DBase& db, const shell::RecordAccess& access, QWi
     setObjectName(QStringLiteral("frmGlobalPosts"));
 
     SSTab1 = new QTabWidget(this);
+    // The window is as wide as its eight tabs: none is cut or scrolled away.
+    SSTab1->setUsesScrollButtons(false);
     SSTab1->addTab(buildIncomeTab(0, QStringLiteral("&Annual Interest (%)"), true, true), QStringLiteral("Interest"));
     SSTab1->addTab(buildIncomeTab(1, QStringLiteral("&Dividend (per unit)"), false, true), QStringLiteral("Dividends"));
     SSTab1->addTab(buildIncomeTab(2, QStringLiteral("&Gain (per unit)"), false, true),
@@ -422,12 +425,16 @@ void frmGlobalPosts::start()
     btnClose->setText(CancelCaption);
     btnStart->setEnabled(false);
     m_cancelRequested = false;
+    // Also when an error the posting does not catch stops the command (the
+    // program tells it): a window left running could neither start nor close.
+    const auto finished = qScopeGuard([this] {
+        btnStart->setEnabled(true);
+        btnClose->setText(DoneCaption);
+    });
     if (currentTab() == GlobalPostTab::NewFactor && !parseNewFactor(vtxtNewFactor->displayText()))
         AppMsgBox(QStringLiteral("The new mortgage factor must be a number from 0 to 1.0."), vbOKOnly);
     else
         posting(*this);
-    btnStart->setEnabled(true);
-    btnClose->setText(DoneCaption);
 }
 
 void frmGlobalPosts::closeClicked()
