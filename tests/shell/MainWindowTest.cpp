@@ -388,17 +388,18 @@ TEST_P(MainWindowTest, MultipleWindowModeMakesAWindowForEveryRequest)
     EXPECT_EQ(activeView()->log.last(), "RunAuto 2 reset");
 }
 
+// A view whose layout asks for `needs`, as a view's layout does; nothing
+// holds its window to it.
+struct RoomyView : TestView {
+    RoomyView(int kind, QSize needs, QWidget* parent) : TestView(kind, parent), needs(needs) {}
+    QSize minimumSizeHint() const override { return needs; }
+    QSize needs;
+};
+
 TEST_P(MainWindowTest, AWindowOfMultipleWindowModeOpensLargeEnoughForItsViewAsFarAsTheWorkspaceHolds)
 {
     // A view whose layout needs more than its kind's size, and one that
     // needs more than any workspace.
-    // Its layout asks for the room, as a view's layout does; nothing holds
-    // the window to it.
-    struct RoomyView : TestView {
-        RoomyView(int kind, QSize needs, QWidget* parent) : TestView(kind, parent), needs(needs) {}
-        QSize minimumSizeHint() const override { return needs; }
-        QSize needs;
-    };
     shell::ViewRegistry::instance().add(ViewKind::Billing,
                                         [](QWidget* parent) { return new RoomyView(4, QSize(640, 420), parent); });
     shell::ViewRegistry::instance().add(ViewKind::Projects,
@@ -897,6 +898,42 @@ TEST_P(MainWindowTest, WindowModeTabIsStoredAndAppliedToTheActiveWindow)
     shell::frmMain& next = start();
     EXPECT_EQ(next.windowMode(), shell::WindowMode::Multiple);
     EXPECT_EQ(next.tabWindow()->currentIndex(), 1);
+}
+
+// A window made in single-window mode was never placed as a window of its
+// own: switched to multiple-window mode it opens within the workspace and at
+// what its view needs, not as a bare title bar or past the workspace's edge.
+TEST_P(MainWindowTest, AWindowMadeInSingleWindowModeOpensWholeInMultipleWindowMode)
+{
+    shell::ViewRegistry::instance().add(ViewKind::Billing,
+                                        [](QWidget* parent) { return new RoomyView(4, QSize(640, 420), parent); });
+    shell::frmMain& w = start();
+    w.resize(1400, 1000);
+    QCoreApplication::processEvents();
+    w.openArea(ViewKind::Contacts);
+    w.openArea(ViewKind::Billing);
+    QCoreApplication::processEvents();
+    QMdiSubWindow* child = w.mdiArea()->currentSubWindow();
+    ASSERT_TRUE(child->isMaximized());
+    w.tabWindow()->setCurrentIndex(1);
+    QCoreApplication::processEvents();
+    ASSERT_FALSE(child->isMaximized());
+    const QRect room = w.mdiArea()->viewport()->rect();
+    EXPECT_TRUE(room.contains(child->geometry())) << "the window lies past the workspace";
+    EXPECT_GE(child->widget()->width(), 640);
+    EXPECT_GE(child->widget()->height(), 420) << "the window is cut to its title bar";
+
+    // A view laid out by hand tells no minimum: its window comes back at its kind's size.
+    w.tabWindow()->setCurrentIndex(0);
+    w.mdiArea()->setActiveSubWindow(w.mdiArea()->subWindowList(QMdiArea::CreationOrder).front());
+    QCoreApplication::processEvents();
+    QMdiSubWindow* plain = w.mdiArea()->currentSubWindow();
+    ASSERT_TRUE(plain->isMaximized());
+    w.tabWindow()->setCurrentIndex(1);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(plain->width(), (8500 + 250) / 15) << "not at its kind's size";
+    EXPECT_GT(plain->height(), 200) << "the window is cut to its title bar";
+    EXPECT_TRUE(room.contains(plain->geometry()));
 }
 
 TEST_P(MainWindowTest, GeometryComesBackFromTheLastExit)

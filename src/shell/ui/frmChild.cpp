@@ -73,11 +73,12 @@ void frmChild::Init()
     // the view is activated only once it has its menus and its first load.
     m_initialising = true;
 
-    if (m_main.windowMode() == WindowMode::Multiple)
-        m_main.dispatcher().CascadeChildWindow(this, ChildBaseWidth + info.extraWidth, ChildBaseHeight + info.extraHeight);
+    // Placed as a window of multiple-window mode in either mode: a window
+    // made maximised in single-window mode comes back to this place and size
+    // when the user turns to multiple-window mode (it had none: a bare title bar).
+    m_main.dispatcher().CascadeChildWindow(this, ChildBaseWidth + info.extraWidth, ChildBaseHeight + info.extraHeight);
     setWidget(u->widget());
-    if (m_main.windowMode() == WindowMode::Multiple)
-        fitToView();
+    fitToView();
     setWindowTitle(info.buttonText.isEmpty() ? QString(info.caption).remove(QLatin1Char('&')) : info.buttonText);
     setWindowIcon(m_main.areaIcon(m_kind));
     m_loaded = true;

@@ -836,6 +836,17 @@ QSize neededSize(const QMdiSubWindow* window, const QSize& room)
     return window->minimumSizeHint().boundedTo(room);
 }
 
+/// `window` at `size` (bounded by the workspace `area`), moved as little as
+/// it takes to lie within the workspace.
+void placeWithin(QMdiSubWindow* window, QSize size, const QRect& area)
+{
+    QRect placed = window->geometry();
+    placed.setSize(size.boundedTo(area.size()));
+    placed.moveLeft(std::max(0, std::min(placed.left(), area.width() - placed.width())));
+    placed.moveTop(std::max(0, std::min(placed.top(), area.height() - placed.height())));
+    window->setGeometry(placed);
+}
+
 struct Span {
     int start = 0;
     int length = 0;
@@ -961,14 +972,10 @@ void frmMain::cascadeWindows()
     // size it opens at, within the workspace.
     const QRect area = m_mdi->viewport()->rect();
     for (QMdiSubWindow* window : arrangeableWindows()) {
-        QRect placed = window->geometry();
         if (const auto* child = qobject_cast<const frmChild*>(window))
-            placed.setSize(child->openingSize());
+            placeWithin(window, child->openingSize(), area);
         else
-            placed.setSize(placed.size().boundedTo(area.size()).expandedTo(neededSize(window, area.size())));
-        placed.moveLeft(std::max(0, std::min(placed.left(), area.width() - placed.width())));
-        placed.moveTop(std::max(0, std::min(placed.top(), area.height() - placed.height())));
-        window->setGeometry(placed);
+            placeWithin(window, window->size().boundedTo(area.size()).expandedTo(neededSize(window, area.size())), area);
     }
 }
 
@@ -977,10 +984,16 @@ void frmMain::changeWindowMode(int index)
     m_windowMode = index == 1 ? WindowMode::Multiple : WindowMode::Single;
     MainWindowSettings::saveWindowMode(m_options, m_windowMode);
     if (QMdiSubWindow* active = m_mdi->currentSubWindow()) {
-        if (m_windowMode == WindowMode::Multiple)
+        if (m_windowMode == WindowMode::Multiple) {
             active->showNormal();
-        else
+            // A window made in single-window mode was never placed as a
+            // window of its own: it came back as a bare title bar, or past
+            // the workspace's edge. It keeps a size the user gave it.
+            const QRect area = m_mdi->viewport()->rect();
+            placeWithin(active, active->size().expandedTo(neededSize(active, area.size())), area);
+        } else {
             active->showMaximized();
+        }
     }
 }
 
