@@ -451,8 +451,14 @@ TEST(ControlPropertiesDialog, TheFontDialogOpensOnTheDrawnFaceAndKeepsAReportFac
             auto* fonts = qobject_cast<QFontDialog*>(QApplication::activeModalWidget());
             ASSERT_NE(fonts, nullptr);
             shown = fonts->currentFont();
-            if (k.chosenFace)
-                fonts->setCurrentFont(QFont(QString::fromLatin1(k.chosenFace), int(k.stored.size)));
+            if (k.chosenFace) {
+                // Another face picked, its style as shown: the dialog keeps
+                // the style selected only while it lays out its lists.
+                QFont picked(QString::fromLatin1(k.chosenFace), int(k.stored.size));
+                picked.setBold(shown.bold());
+                picked.setItalic(shown.italic());
+                fonts->setCurrentFont(picked);
+            }
             QTest::mouseClick(fonts->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok), Qt::LeftButton);
         });
         QTest::mouseClick(d.cmdFont, Qt::LeftButton);
