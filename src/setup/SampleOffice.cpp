@@ -154,6 +154,17 @@ private:
         return std::clamp((day.year() - m_first.year()) * 12 + day.month() - m_first.month(), 0, m_months - 1);
     }
     QDate monthEndOf(int month) const { return monthEnd(m_first.addMonths(month)); }
+    /// The codes of the office's code list `tag`, by their entries' texts.
+    QHash<QString, int> choiceCodes(const char* tag)
+    {
+        QHash<QString, int> codes;
+        m_db.readRows(QStringLiteral("SELECT Descrpn, idx FROM choices WHERE tag = ?"), {QString::fromLatin1(tag)},
+                      [&](QSqlQuery& q) {
+                          while (q.next())
+                              codes.insert(q.value(0).toString(), q.value(1).toInt());
+                      });
+        return codes;
+    }
     void bulk(const char* table, const QStringList& columns, const QList<QVariantList>& rows)
     {
         if (!rows.isEmpty())
@@ -432,12 +443,7 @@ void Builder::products()
     DBase::Transaction tx(m_db);
     // A product's type is an entry of the office's product types, whose map
     // is the security type the engines work with.
-    QHash<QString, int> typeCodes;
-    m_db.readRows(QStringLiteral("SELECT Descrpn, idx FROM choices WHERE tag = ?"), {QStringLiteral("prodtypes")},
-                  [&](QSqlQuery& q) {
-                      while (q.next())
-                          typeCodes.insert(q.value(0).toString(), q.value(1).toInt());
-                  });
+    const QHash<QString, int> typeCodes = choiceCodes("prodtypes");
     const auto typeCode = [&](SecurityType type) {
         switch (type) {
         case SecurityType::CorporateBond: return typeCodes.value(QStringLiteral("Corporate Bond"));
@@ -559,12 +565,7 @@ void Builder::trades()
     static const char* const Kinds[] = {"IRA", "Joint", "Individual", "Trust", "Roth IRA"};
     // Each account's type is the office's account type its title names
     // (none where the office's list has no such entry).
-    QHash<QString, int> typeCodes;
-    m_db.readRows(QStringLiteral("SELECT Descrpn, idx FROM choices WHERE tag = ?"), {QStringLiteral("acctypes")},
-                  [&](QSqlQuery& q) {
-                      while (q.next())
-                          typeCodes.insert(q.value(0).toString(), q.value(1).toInt());
-                  });
+    const QHash<QString, int> typeCodes = choiceCodes("acctypes");
     QList<QVariantList> rows;
     for (int a = 0; a < owners.size(); ++a) {
         const bool inFund = a % 5 == 4;

@@ -290,7 +290,8 @@ void Products::buildGeneralTab()
         cmbRating[i] = new CodeListBox(m_services.choices, QStringLiteral("rating%1").arg(i + 1),
                                        QStringLiteral("Risk Rating %1").arg(i + 1), risk);
         txtRatingDate[i] = typedBox(risk, FieldType::Date);
-        r->addRow(QStringLiteral("Rating %1").arg(i + 1), cmbRating[i]);
+        lblRate[i] = new QLabel(risk);
+        r->addRow(lblRate[i], cmbRating[i]);
         r->addRow(QStringLiteral("As of"), txtRatingDate[i]);
     }
     showRatingTitles();
@@ -423,11 +424,8 @@ void Products::Resetlists()
 void Products::showRatingTitles()
 {
     const QStringList titles = m_services.ratingTitles ? m_services.ratingTitles() : QStringList();
-    for (int i = 0; i < 2; ++i) {
-        auto* form = qobject_cast<QFormLayout*>(cmbRating[size_t(i)]->parentWidget()->layout());
-        if (auto* label = form ? qobject_cast<QLabel*>(form->labelForField(cmbRating[size_t(i)])) : nullptr)
-            label->setText(titles.value(i).isEmpty() ? QStringLiteral("Rating %1").arg(i + 1) : titles.value(i));
-    }
+    for (int i = 0; i < 2; ++i)
+        lblRate[size_t(i)]->setText(titles.value(i).isEmpty() ? QStringLiteral("Rating %1").arg(i + 1) : titles.value(i));
 }
 
 void Products::markChanged()

@@ -18,6 +18,7 @@
 class QCheckBox;
 class QComboBox;
 class QGroupBox;
+class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
 class QPushButton;
@@ -144,6 +145,7 @@ public:
     controls::vText* txtAsOf = nullptr;
     QCheckBox* chkAutomatic = nullptr;
     std::array<CodeListBox*, 2> cmbRating{};
+    std::array<QLabel*, 2> lblRate{};
     std::array<controls::vText*, 2> txtRatingDate{};
     QPlainTextEdit* txtNotes = nullptr;
     QGroupBox* frameStock = nullptr;
