@@ -93,6 +93,13 @@ Price cents(qint64 value) { return Price::fromRaw(value * (Price::Scale / 100));
 
 QDate monthEnd(const QDate& day) { return QDate(day.year(), day.month(), day.daysInMonth()); }
 
+/// The last two letters of a sample call option's symbol: its month of
+/// expiration ("A" January to "L" December) and its strike ("C").
+QString optionSymbolLetters(int month)
+{
+    return QString(QChar(u'A' + month - 1)) + u'C';
+}
+
 struct Person {
     qint32 id = 0;
     QString name;
@@ -463,6 +470,7 @@ void Builder::products()
     const QList<qint64> keys = m_db.reserveKeys(QStringLiteral("products"), m_shape.products + 1);
     QList<QVariantList> rows, prices, splits;
     QSet<QString> symbols;
+    int options = 0;
     for (int i = 0; i <= m_shape.products; ++i) {
         ProductInfo p;
         p.id = qint32(keys[i]);
@@ -503,8 +511,17 @@ void Builder::products()
         QVariant expiration;
         if (bond)
             expiration = maturity.startOfDay();
-        else if (p.type == SecurityType::Option)
-            expiration = monthEnd(m_last.addMonths(2 + int(m_rng.bounded(6)))).startOfDay();
+        else if (p.type == SecurityType::Option) {
+            // The first two expire in the month before the sample's day and in
+            // its own, so that the month Option Expiration proposes finds one.
+            const int later = 2 + int(m_rng.bounded(6));
+            const QDate expires = monthEnd(m_last.addMonths(options < 2 ? options - 1 : later));
+            ++options;
+            expiration = expires.startOfDay();
+            const qsizetype root = p.symbol.indexOf(u' ');
+            p.symbol = p.symbol.left(root) + p.symbol.mid(root + 2) + u' ' + optionSymbolLetters(expires.month());
+            symbols.insert(p.symbol);
+        }
         qint64 price = p.type == SecurityType::MoneyMarket ? 100
                        : bond                               ? 9500 + m_rng.bounded(1000)
                        : p.type == SecurityType::Option     ? 200 + m_rng.bounded(800)
@@ -1064,6 +1081,41 @@ void insertIntoScratch(DBase& db, const QString& into, int width, const QList<QV
     }
 }
 
+/// Gives each option the month letter of its expiration date, which the
+/// shift moved: the second-to-last letter of its symbol, "A" to "L" for a
+/// call, "M" to "X" for a put, as Option Expiration reads it.
+void reletterSampleOptions(DBase& db)
+{
+    QString cases;
+    QVariantList params, ids;
+    db.readRows(QStringLiteral("SELECT id, symbol, expiration_date FROM products WHERE expiration_date IS NOT NULL "
+                               "AND prod_cat_sectype IN (SELECT idx FROM choices WHERE tag = ? AND Map = ?)"),
+                {QStringLiteral("prodtypes"), int(SecurityType::Option)}, [&](QSqlQuery& q) {
+                    while (q.next()) {
+                        const QString stored = q.value(1).toString();
+                        const QDate expires = SqlDialect::dateFromStorage(q.value(2)).date();
+                        if (stored.size() < 2 || !expires.isValid())
+                            continue;
+                        const QChar letter = stored.at(stored.size() - 2);
+                        if (letter < u'A' || letter > u'X')
+                            continue; // no month in it
+                        const char16_t first = letter < u'M' ? u'A' : u'M';
+                        QString symbol = stored;
+                        symbol[symbol.size() - 2] = QChar(char16_t(first + expires.month() - 1));
+                        if (symbol == stored)
+                            continue;
+                        cases += QStringLiteral(" WHEN ? THEN ?");
+                        params << q.value(0) << symbol;
+                        ids << q.value(0);
+                    }
+                });
+    if (ids.isEmpty())
+        return;
+    const QStringList marks(ids.size(), QStringLiteral("?"));
+    db.Execute(QStringLiteral("UPDATE products SET symbol = CASE id%1 END WHERE id IN (%2)").arg(cases, marks.join(u',')),
+               params + ids);
+}
+
 } // namespace
 
 void SampleOffice::fill(DBase& db, const SampleShape& shape) const
@@ -1234,6 +1286,7 @@ void ShiftSampleDates(DBase& db, const QDate& today)
             db.Execute(sql, params);
         }
     db.Execute(QStringLiteral("DROP TABLE sampleshift"));
+    reletterSampleOptions(db);
 
     // The completed occurrences of series, a list of days in the text of their rows.
     QList<QVariantList> completed;

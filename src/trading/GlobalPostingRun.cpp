@@ -176,6 +176,12 @@ GlobalPostingOutcome GlobalPostingRun::postEach(
             const PostingProduct* product = productOf(holder);
             const bool eligible = product && account != permitted.cend() && holder.holdsAnything();
             const bool confirmed = eligible && m_host.ConfirmAccount(holder, product->symbol);
+            // Cancel chosen in the question itself: asked whether to stop, as
+            // after a click on Cancel; on No this holder is asked about again.
+            if (eligible && !confirmed && m_host.CancelClicked()) {
+                --i;
+                continue;
+            }
             // What finishes an all-or-nothing run (a distribution's split) reaches every
             // holder: one left out would lose its basis without its new lots.
             if (eligible && !confirmed && m_allOrNothing)

@@ -27,7 +27,10 @@ public:
     /// one, without asking anything (the run asks through CancelRequested
     /// once its transaction has ended).
     virtual bool CancelClicked() { return false; }
-    /// Whether to post to this holder (the user may be asked).
+    /// Whether to post to this holder (the user may be asked). A user who
+    /// stops the run in the question answers false and leaves a click on
+    /// Cancel pending (CancelClicked): the run then asks CancelRequested,
+    /// and on No asks about this holder again.
     virtual bool ConfirmAccount(const HolderPosition& holder, const QString& symbol) = 0;
     virtual void setProgress(int value, int maximum) = 0;
 };

@@ -9,6 +9,7 @@
 #include "positions/PortfolioCalc.h"
 #include "support/DbFixture.h"
 #include "trading/CashOfTrade.h"
+#include "trading/GlobalPostingInputs.h"
 #include "trading/LotReplay.h"
 #include "trading/PortfolioCodes.h"
 #include "trading/TransactionRows.h"
@@ -630,6 +631,45 @@ TEST_P(SampleShiftTest, ActivitiesMoveByDaysAndTheRestByMonths)
         EXPECT_GE(dateOf("SELECT MAX(StartD) FROM reminder", {}).date(), c.today);
         EXPECT_LE(dateOf("SELECT MAX(transdate) FROM trans", {}).date(), c.today);
         EXPECT_GE(dateOf("SELECT MAX(transdate) FROM trans", {}).date(), c.today.addMonths(-2));
+        // Dropped, so that the next case shifts the office as generated.
+    }
+}
+
+TEST_P(SampleShiftTest, OptionsExpireInTheMonthTheirSymbolsSay)
+{
+    const ShiftCase cases[] = {
+        {"as made", sampleDate()},
+        {"a Sunday the 20th: the month before is proposed", QDate(2026, 12, 20)},
+        {"the 25th: its own month is proposed", QDate(2026, 12, 25)},
+        {"a whole number of years on", QDate(2007, 7, 5)},
+    };
+    for (const ShiftCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        DBase::Transaction tx(db());
+        ShiftSampleDates(db(), c.today);
+        const int proposed = trading::defaultExpirationMonth(c.today);
+        const QDate expires = trading::OptionExpirationDate(proposed, c.today);
+        QList<QVariantList> options;
+        db().readRows(QStringLiteral("SELECT p.id, p.symbol, p.expiration_date FROM products p WHERE p.prod_cat_sectype IN "
+                                     "(SELECT idx FROM choices WHERE tag = 'prodtypes' AND Map = ?)"),
+                      {int(trading::SecurityType::Option)}, [&](QSqlQuery& q) {
+                          while (q.next())
+                              options.append({q.value(0), q.value(1), q.value(2)});
+                      });
+        int heldAtTheProposed = 0;
+        for (const QVariantList& option : options) {
+            const QString symbol = option[1].toString();
+            const QDate expiration = SqlDialect::dateFromStorage(option[2]).date();
+            EXPECT_TRUE(trading::IsOptionMonth(symbol, expiration.month() - 1))
+                << symbol.toStdString() << " expires " << expiration.toString(Qt::ISODate).toStdString();
+            if (trading::IsOptionMonth(symbol, proposed - 1))
+                heldAtTheProposed += db().scalar(QStringLiteral("SELECT COUNT(*) FROM trans WHERE prod_id = ? AND "
+                                                                "typeoftrans IN (0, 1, 3, 4, 5) AND transdate <= ?"),
+                                                 {option[0], db().dialect().toStorage(expires.startOfDay(), ColumnType::Date)})
+                                         .toInt();
+        }
+        EXPECT_FALSE(options.isEmpty());
+        EXPECT_GT(heldAtTheProposed, 0) << "no option of the month Option Expiration proposes is held";
         // Dropped, so that the next case shifts the office as generated.
     }
 }

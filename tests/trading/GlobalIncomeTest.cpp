@@ -334,10 +334,11 @@ TEST_P(GlobalIncomeTest, InterestPerUnitTooLargeIsRefusedAndPostsNothing)
     EXPECT_EQ(w->btnClose->text(), "Done");
 }
 
-TEST_P(GlobalIncomeTest, NegativeAmountsAreRefusedAndPostNothing)
+TEST_P(GlobalIncomeTest, AmountsNotAboveZeroAreRefusedAndPostNothing)
 {
     // A negative figure would take income back from every holder and buy a
-    // negative number of fund units for it: refused as the posting dialog does.
+    // negative number of fund units for it: refused as the posting dialog does;
+    // an empty or zero one would post a 0.00 row to every holder.
     struct Case {
         const char* name;
         int tab;
@@ -350,6 +351,11 @@ TEST_P(GlobalIncomeTest, NegativeAmountsAreRefusedAndPostNothing)
         {"capital gains", 2, "-1", nullptr},
         {"return of capital", 3, "-0.5", nullptr},
         {"dividend reinvested at a negative price", 1, "0.25", "-10"},
+        {"interest of 0 percent", 0, "0", nullptr},
+        {"empty dividend", 1, "", nullptr},
+        {"capital gains of 0.00", 2, "0.00", nullptr},
+        {"empty return of capital", 3, "", nullptr},
+        {"return of capital of 0", 3, "0", nullptr},
     };
     lot(accounts[0], office->stock, TransType::Purchase, 20, QDate(2024, 2, 1));
     for (const Case& c : cases) {
@@ -374,6 +380,30 @@ TEST_P(GlobalIncomeTest, NegativeAmountsAreRefusedAndPostNothing)
         EXPECT_EQ(w->focusWidget(), refused->field()) << c.name;
         EXPECT_TRUE(w->btnStart->isEnabled()) << c.name;
     }
+}
+
+TEST_P(GlobalIncomeTest, AReinvestmentPriceOfZeroPostsTheIncomeAlone)
+{
+    // A unit price of 0 buys no shares: the income is posted, nothing reinvested.
+    lot(accounts[0], office->stock, TransType::Purchase, 20, QDate(2024, 2, 1));
+    const qint32 before = lastTransId(db());
+    auto w = open(GlobalPostTab::Dividends);
+    fillIncome(*w, 1, office->stock, "0.25", RecordDay, PaidDay);
+    w->chkReinvest[1]->setChecked(true);
+    w->vtxtUnitPrice[1]->setText(QString());
+    QTest::keyClicks(w->vtxtUnitPrice[1]->field(), QStringLiteral("0"));
+    messages.clear();
+    start(*w);
+    EXPECT_FALSE(messages.texts().contains(QStringLiteral("Transactions can only be posted with positive values.")))
+        << messages.texts().join(" | ").toStdString();
+    const int income = db().scalar("SELECT COUNT(*) FROM trans WHERE id > ? AND prod_id = ? AND typeoftrans = ?",
+                                   {before, office->stock, int(TransType::DividendIncome)})
+                           .toInt();
+    const int bought = db().scalar("SELECT COUNT(*) FROM trans WHERE id > ? AND prod_id = ? AND typeoftrans = ?",
+                                   {before, office->stock, int(TransType::Purchase)})
+                           .toInt();
+    EXPECT_EQ(income, 1);
+    EXPECT_EQ(bought, 0);
 }
 
 TEST_P(GlobalIncomeTest, ReinvestmentIsAskedASecondTime)

@@ -166,6 +166,46 @@ TEST_P(GlobalPostsWindowTest, EachAccountIsConfirmedWhenAsked)
     EXPECT_EQ(w->btnClose->text(), "Done");
 }
 
+TEST_P(GlobalPostsWindowTest, CancelInTheAccountQuestionStopsTheRun)
+{
+    const QString stop = QStringLiteral("Process is NOT complete.  Are you sure you want to cancel it?");
+    struct Case {
+        const char* name;
+        QList<int> answers; ///< after "confirm each account?" Yes
+        int questions;      ///< account questions asked
+        int posted;
+        const char* status;
+    };
+    const Case cases[] = {
+        {"stopped at the second holder: the first is posted, the third not asked", {vbYes, vbCancel, vbYes}, 2, 1,
+         "Cancelled: 1 account was posted, none after it."},
+        {"stopped at the first: nothing posted", {vbCancel, vbYes}, 1, 0, "Cancelled: nothing was posted."},
+        {"not stopped after all: the holder is asked again", {vbYes, vbCancel, vbNo, vbYes, vbYes}, 4, 3, "Status"},
+    };
+    for (const Case& c : cases) {
+        db().Execute("DELETE FROM trans");
+        postings = GlobalPostings();
+        offerDividends();
+        auto w = open();
+        messages.clear();
+        messages.answer(vbYes); // confirm each account
+        for (int a : c.answers)
+            messages.answer(a);
+        QTest::mouseClick(w->btnStart, Qt::LeftButton);
+        const QStringList texts = messages.texts();
+        int asked = 0;
+        for (const QString& t : texts)
+            asked += t.endsWith(QStringLiteral("Do you want to post to this account?")) ? 1 : 0;
+        EXPECT_EQ(asked, c.questions) << c.name << ": " << texts.join(" | ").toStdString();
+        EXPECT_EQ(texts.count(stop), 1) << c.name;
+        EXPECT_EQ(postedHolders(), c.posted) << c.name;
+        EXPECT_EQ(w->lblStatus->text().toStdString(), c.status) << c.name;
+        EXPECT_EQ(w->btnClose->text(), "Done") << c.name;
+        EXPECT_TRUE(w->btnStart->isEnabled()) << c.name;
+        EXPECT_TRUE(w->isVisible()) << c.name;
+    }
+}
+
 TEST_P(GlobalPostsWindowTest, NoConfirmationPostsEveryHolder)
 {
     offerDividends();

@@ -581,6 +581,40 @@ TEST_P(TradeBlotterWindowTest, PrintHandsTheFilterOfTheListShown)
     EXPECT_EQ(selections.size(), 1);
 }
 
+TEST_P(TradeBlotterWindowTest, AReversedPeriodNeitherOffersNorPrintsAnEmptyReport)
+{
+    const auto reverse = [](frmTradeBlotter& w) {
+        w.txtAccount->setId(0);
+        w.txtStartDate->setText(blotterTime(2024, 12, 31));
+        w.txtEndDate->setText(blotterTime(2024, 12, 1));
+    };
+    // Refused as the first Display, Print is not offered: nothing was displayed.
+    auto w = open();
+    ASSERT_TRUE(showActive(w.get()));
+    reverse(*w);
+    messages.clear();
+    QTest::mouseClick(w->cmdRun, Qt::LeftButton);
+    EXPECT_EQ(messages.texts(), QStringList{"The start date is after the end date."});
+    EXPECT_FALSE(w->cmdPrint->isEnabled());
+
+    // After a list was shown, Print is refused for the reversed period, not run over it.
+    w->txtAccount->setId(clientAcc);
+    w->txtStartDate->setText(blotterTime(2024, 12, 1));
+    w->txtEndDate->setText(blotterTime(2024, 12, 31));
+    display(*w);
+    reverse(*w);
+    messages.clear();
+    QTest::mouseClick(w->cmdRun, Qt::LeftButton);
+    ASSERT_TRUE(w->cmdPrint->isEnabled());
+    messages.clear();
+    QTest::mouseClick(w->cmdPrint, Qt::LeftButton);
+    EXPECT_EQ(messages.texts(), QStringList{"The start date is after the end date."});
+    EXPECT_TRUE(printed.isEmpty());
+    EXPECT_TRUE(selections.isEmpty());
+    EXPECT_TRUE(w->isVisible());
+    EXPECT_TRUE(w->txtStartDate->isAncestorOf(QApplication::focusWidget()));
+}
+
 TEST_P(TradeBlotterWindowTest, PrintIsNotOfferedWithoutAReportWindow)
 {
     reportWindow = false;

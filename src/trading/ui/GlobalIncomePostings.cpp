@@ -39,18 +39,22 @@ QString amountCaption(int tab)
     return tab >= 0 && tab < 4 ? captions[tab] : QStringLiteral("Amount");
 }
 
+/// Whether a field may hold 0: an income of 0 would post a row of 0.00 to
+/// every holder, while a reinvestment price of 0 only buys nothing.
+enum class ZeroAmount { Refused, Allowed };
+
 /// The amount typed in a field; an empty text is 0. A text that is no price
 /// the office can hold, or a negative one (it would take income back from
-/// every holder), is refused in words, with the focus on the field:
-/// nullopt, and nothing is posted.
-std::optional<Price> amountIn(controls::vText* field, const QString& caption)
+/// every holder), or 0 where `zero` refuses it, is refused in words, with
+/// the focus on the field: nullopt, and nothing is posted.
+std::optional<Price> amountIn(controls::vText* field, const QString& caption, ZeroAmount zero = ZeroAmount::Refused)
 {
     TypedEntries typed;
     const Price amount = typed.price(caption, field->displayText());
     std::optional<QString> refusal;
     if (const auto& refused = typed.refusal())
         refusal = refused->text;
-    else if (amount.raw() < 0)
+    else if (amount.raw() < 0 || (amount.raw() == 0 && zero == ZeroAmount::Refused))
         refusal = QStringLiteral("Transactions can only be posted with positive values.");
     if (refusal) {
         AppMsgBox(*refusal, vbOKOnly | vbExclamation);
@@ -191,7 +195,7 @@ void PostIncome(frmGlobalPosts& window, int tab)
         }
         std::optional<ReinvestTerms> reinvest;
         if (window.reinvests(tab)) {
-            const std::optional<Price> unitPrice = amountIn(window.vtxtUnitPrice[tab], QStringLiteral("Unit Price"));
+            const std::optional<Price> unitPrice = amountIn(window.vtxtUnitPrice[tab], QStringLiteral("Unit Price"), ZeroAmount::Allowed);
             if (!unitPrice)
                 return;
             reinvest = window.reinvestTerms(tab);

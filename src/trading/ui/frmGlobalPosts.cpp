@@ -37,6 +37,7 @@ const QString Title = QStringLiteral("Global Postings");
 const QString CloseCaption = QStringLiteral("Close");
 const QString CancelCaption = QStringLiteral("Cancel");
 const QString DoneCaption = QStringLiteral("Done");
+const QString StatusCaption = QStringLiteral("Status");
 
 controls::vText* dateField(QWidget* parent)
 {
@@ -121,7 +122,7 @@ frmGlobalPosts::frmGlobalPosts(DBase& db, const shell::RecordAccess& access, QWi
     ProgressBar1->setRange(0, 1);
     ProgressBar1->setValue(0);
     ProgressBar1->setTextVisible(false);
-    lblStatus = new QLabel(QStringLiteral("Status"), this);
+    lblStatus = new QLabel(StatusCaption, this);
     btnStart = new QPushButton(QStringLiteral("&Start"), this);
     btnStart->setEnabled(any);
     btnClose = new QPushButton(CloseCaption, this);
@@ -365,6 +366,7 @@ void frmGlobalPosts::showTab(GlobalPostTab tab)
 void frmGlobalPosts::tabChanged()
 {
     btnClose->setText(CloseCaption);
+    lblStatus->setText(StatusCaption);
     ProgressBar1->setValue(0);
     QWidget* first = nullptr;
     const int index = SSTab1->currentIndex();
@@ -424,6 +426,7 @@ void frmGlobalPosts::start()
     bConfirmEach = AppMsgBox(QStringLiteral("Do you want to confirm each account?"), vbYesNo | vbQuestion) == vbYes;
     btnClose->setText(CancelCaption);
     btnStart->setEnabled(false);
+    lblStatus->setText(StatusCaption);
     m_cancelRequested = false;
     // Also when an error the posting does not catch stops the command (the
     // program tells it): a window left running could neither start nor close.
@@ -490,9 +493,13 @@ bool frmGlobalPosts::ConfirmAccount(const HolderPosition& holder, const QString&
     const std::optional<QString> accNum = readAccountNumber(m_db, holder.acctId);
     if (!accNum)
         return false;
-    return AppMsgBox(confirmAccountQuestion(*accNum, holder.longQty, holder.shortQty, symbol), vbYesNo | vbQuestion,
-                     Title)
-           == vbYes;
+    // Cancel (or Esc) in the question stops the run as the window's Cancel
+    // button does, which the question keeps out of reach while it is shown.
+    const int answer = AppMsgBox(confirmAccountQuestion(*accNum, holder.longQty, holder.shortQty, symbol),
+                                 vbYesNoCancel | vbQuestion, Title);
+    if (answer == vbCancel)
+        m_cancelRequested = true;
+    return answer == vbYes;
 }
 
 void frmGlobalPosts::setProgress(int value, int maximum)
@@ -524,8 +531,14 @@ void frmGlobalPosts::reportOutcome(const GlobalPostingOutcome& outcome, const QS
         if (outcome.posted == 0)
             return;
         break; // what the kept part refused or left short is told too
-    case GlobalPostingEnd::Finished:
     case GlobalPostingEnd::Cancelled:
+        lblStatus->setText(outcome.posted == 0 ? QStringLiteral("Cancelled: nothing was posted.")
+                           : outcome.posted == 1
+                               ? QStringLiteral("Cancelled: 1 account was posted, none after it.")
+                               : QStringLiteral("Cancelled: %1 accounts were posted, none after them.")
+                                     .arg(outcome.posted));
+        break;
+    case GlobalPostingEnd::Finished:
         break;
     }
     // Told now that the run's transaction has ended, not while it held its locks.

@@ -201,16 +201,23 @@ TradeBlotterFilter frmTradeBlotter::enteredFilter() const
             .lastDay = enteredDay(txtEndDate)};
 }
 
+bool frmTradeBlotter::refusedReversedPeriod()
+{
+    // A period that ends before it begins holds no trade: said, neither shown nor printed as an empty list.
+    const TradeBlotterFilter entered = enteredFilter();
+    if (!entered.firstDay.isValid() || !entered.lastDay.isValid() || entered.firstDay <= entered.lastDay)
+        return false;
+    AppMsgBox(QStringLiteral("The start date is after the end date."), vbOKOnly | vbExclamation, BlotterTitle);
+    txtStartDate->setFocus();
+    return true;
+}
+
 void frmTradeBlotter::displayTrades()
 {
+    if (refusedReversedPeriod())
+        return; // Print stays as it was: nothing new was displayed
     cmdPrint->setEnabled(true);
-    // A period that ends before it begins holds no trade: said, not shown as an empty list.
     const TradeBlotterFilter entered = enteredFilter();
-    if (entered.firstDay.isValid() && entered.lastDay.isValid() && entered.firstDay > entered.lastDay) {
-        AppMsgBox(QStringLiteral("The start date is after the end date."), vbOKOnly | vbExclamation, BlotterTitle);
-        txtStartDate->setFocus();
-        return;
-    }
     if (txtAccount->id() == 0 && AppMsgBox(AllAccountsQuestion, vbYesNo) != vbYes)
         return;
     m_shown = entered;
@@ -247,6 +254,9 @@ void frmTradeBlotter::deleteTrade()
 
 void frmTradeBlotter::print()
 {
+    // The report's period is what the date fields hold: reversed, it would print nothing.
+    if (refusedReversedPeriod())
+        return;
     m_shown.toReportItems(asNames, alIDs);
     // The period of the report is what the date fields hold now.
     asNames[1] = isoText(enteredDay(txtStartDate));

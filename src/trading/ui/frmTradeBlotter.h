@@ -87,6 +87,8 @@ public:
     QList<int> alIDs;
 
 private:
+    /// Refuses, with its message and the focus on the start date, a period the date fields reverse.
+    bool refusedReversedPeriod();
     void afterReload();
     void showCount();
 
