@@ -608,10 +608,21 @@ void Contacts::Resetlists()
 {
     m_session.setLoading(true);
     const bool storedOnly = ShowsStoredOnlyEntry(cmbPersonType);
+    // A new contact's default type is kept by its text: the rename of its entry carries to it.
+    const int defaultCode = personTypeCode(m_services.defaults.personType);
     LoadChoices(m_services.choices, QStringLiteral("persontypes"), true, true, true, cmbPersonType,
                 hasRight(Right::ModifySetupConfiguration));
+    if (defaultCode > 0 && personTypeCode(m_services.defaults.personType) == 0)
+        if (const int row = cmbPersonType->findData(defaultCode); row >= 0)
+            m_services.defaults.personType = cmbPersonType->itemText(row);
     ReselectChoiceText(cmbPersonType, m_client.PersType, storedOnly);
     m_session.setLoading(false);
+}
+
+int Contacts::personTypeCode(const QString& text) const
+{
+    const int row = cmbPersonType->findText(text, Qt::MatchExactly | Qt::MatchCaseSensitive);
+    return row < 0 ? 0 : std::max(0, cmbPersonType->itemData(row).toInt());
 }
 
 // ---- finding and loading ----------------------------------------------------------------------
