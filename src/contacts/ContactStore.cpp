@@ -145,6 +145,17 @@ std::optional<LoadedContact> LoadContact(DBase& db, int id, const Visibility& vi
     return loaded;
 }
 
+void takeRenamedPersonType(LoadedContact& loaded, const QString& text)
+{
+    loaded.record.PersType = text;
+    if (!loaded.cursor)
+        return;
+    const QList<FieldInfo> fields = loaded.cursor->fields();
+    for (qsizetype i = 0; i < fields.size() && i < loaded.snapshot.size(); ++i)
+        if (fields[i].name.compare(QLatin1String("PersType"), Qt::CaseInsensitive) == 0)
+            loaded.snapshot[i] = text;
+}
+
 ClientRec NewContact(int userId, const NewContactDefaults& d)
 {
     ClientRec r;

@@ -38,6 +38,10 @@ struct LoadedContact {
 /// The picture is read into memory. Throws DbError when the read fails.
 std::optional<LoadedContact> LoadContact(DBase& db, int id, const Visibility& visibility);
 
+/// Takes `text` as the person type the row was loaded with: a rename of the
+/// type's entry, carried to the row, is then no other user's change to it.
+void takeRenamedPersonType(LoadedContact& loaded, const QString& text);
+
 /// The record a new contact of `userId` starts from: the session's
 /// defaults (person type, address in use, phone-box kinds) and, for every
 /// address, the default city, state, zip and country.

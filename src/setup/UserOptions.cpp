@@ -5,6 +5,7 @@
 #include "foundation/DbError.h"
 #include "foundation/OptionCatalogue.h"
 #include "foundation/Options.h"
+#include "shell/SessionDefaults.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -235,6 +236,14 @@ QStringList systemSerialPorts()
             ports << name;
 #endif
     return ports;
+}
+
+void followCodeListEdit(const QString& tag, OptionsStore& options, shell::SessionDefaults& defaults)
+{
+    if (tag.compare(QLatin1String("persontypes"), Qt::CaseInsensitive) != 0 || !options.isLoaded())
+        return;
+    options.LoadOptions(options.userId());
+    defaults.PersonType = options.GetOption(10, OptionSection::Defaults, defaults.PersonType).toString();
 }
 
 } // namespace tavrell::setup

@@ -7,6 +7,9 @@
 namespace tavrell {
 class OptionsStore;
 }
+namespace tavrell::shell {
+struct SessionDefaults;
+}
 
 namespace tavrell::setup {
 
@@ -100,6 +103,13 @@ bool saveUserOptions(OptionsStore& options, const UserOptions& values, int curre
 /// True when two sets differ in what the schedules show (the past-due and
 /// completed switches, the day's start and end, the interval).
 bool scheduleChanged(const UserOptions& before, const UserOptions& after);
+
+/// After an edit of code list `tag`: a person type renamed there was carried
+/// to the stored default type of a new contact ("Defaults" 10), so the
+/// session's copies follow: `options` reads the user's rows again and
+/// `defaults` takes the stored type. Other lists change nothing here.
+/// Throws DbError.
+void followCodeListEdit(const QString& tag, OptionsStore& options, shell::SessionDefaults& defaults);
 
 /// The serial ports the system lists ("ttyS0", "ttyUSB0", "COM1" ...).
 QStringList systemSerialPorts();

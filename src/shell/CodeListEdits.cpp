@@ -43,6 +43,8 @@ struct StoredText {
 };
 const StoredText StoredTexts[] = {
     {"persontypes", "clients", "PersType", ""},
+    // The users' default type of a new contact, kept by its text as the contacts keep theirs.
+    {"persontypes", "options", "value10", "LOWER(section) = 'defaults' AND "},
     {"projsubtypes", "files", "subType", "intype = 1 AND "},
 };
 

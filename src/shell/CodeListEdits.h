@@ -35,7 +35,8 @@ QString choiceDeleteWarning(const QString& tag);
 /// records store the entry's text (contacts' person types, projects' types
 /// of the "projsubtypes" list) carry the new text to every record that held
 /// the old one (compared exactly, as the delete does), in the same
-/// transaction. Throws DbError.
+/// transaction; so do the users' default person types of new contacts
+/// (options "Defaults" 10). Throws DbError.
 void RenameChoice(DBase& db, const QString& tag, int code, const QString& text, int map = 0);
 
 /// Why an entry may not be deleted; empty when it may. The person type

@@ -458,6 +458,51 @@ TEST_P(ContactsViewTest, APersonTypeRenamedElsewhereShowsOnTheContactWhenTheView
     EXPECT_EQ(stored(id, "PersType").toString(), "Prospective Client");
 }
 
+// The default type of a new contact is kept by its text. Renamed in the
+// system set-up while the view is open, a new contact gets the type under its
+// new name, an entry of the list, not the old text the list no longer has.
+TEST_P(ContactsViewTest, ANewContactGetsTheDefaultPersonTypeUnderItsNewName)
+{
+    makeView();
+    view->tbNew();
+    ASSERT_EQ(view->cmbPersonType->currentText(), "Prospect") << "the user's default";
+    const int code = db().scalar("SELECT idx FROM choices WHERE tag = 'persontypes' AND Descrpn = 'Prospect'").toInt();
+    shell::RenameChoice(db(), "persontypes", code, "Prospective Client", 0);
+    choices->LoadChoices("persontypes", true);
+    stamps->SetDataChanged(ChangeKind::Setup);
+    view->tbActivate();
+    view->tbNew();
+    EXPECT_EQ(view->cmbPersonType->currentText(), "Prospective Client");
+    EXPECT_FALSE(ShowsStoredOnlyEntry(view->cmbPersonType)) << "an entry of the list";
+    typeInto(view->txtName, "Cy Brown");
+    ASSERT_NE(view->client().ID, 0) << "saved when its name was left";
+    EXPECT_EQ(stored(view->client().ID, "PersType").toString(), "Prospective Client");
+}
+
+// A type renamed in the set-up is no change by another user: a contact with
+// edits of its own takes the new name and is saved without "Changes Detected".
+TEST_P(ContactsViewTest, AContactWithEditsIsSavedWithoutAQuestionAfterItsTypeWasRenamed)
+{
+    makeView();
+    const int id = addContact(db(), "Ann Smith");
+    db().Execute("UPDATE clients SET PersType = 'Prospect' WHERE id = ?", {id});
+    view->Find(id, false, std::nullopt, false, 0);
+    typeInto(view->txtField[0], "Acme");
+    ASSERT_TRUE(view->hasUnsavedChanges());
+    const int code = db().scalar("SELECT idx FROM choices WHERE tag = 'persontypes' AND Descrpn = 'Prospect'").toInt();
+    shell::RenameChoice(db(), "persontypes", code, "Prospective Client", 0);
+    choices->LoadChoices("persontypes", true);
+    stamps->SetDataChanged(ChangeKind::Setup);
+    view->tbActivate();
+    EXPECT_EQ(view->cmbPersonType->currentText(), "Prospective Client");
+    EXPECT_TRUE(view->hasUnsavedChanges()) << "her edit stays";
+    messages.clear();
+    EXPECT_TRUE(view->tbSave(false));
+    EXPECT_TRUE(messages.titles().isEmpty()) << messages.titles().join("; ").toStdString();
+    EXPECT_EQ(stored(id, "Field1").toString(), "Acme");
+    EXPECT_EQ(stored(id, "PersType").toString(), "Prospective Client");
+}
+
 TEST_P(ContactsViewTest, HistoryWrittenFromTheCommitmentsRefreshesTheHistoryPanel)
 {
     access.rights.insert(rightIndex(Right::PlannerAndScheduling));

@@ -73,6 +73,7 @@ protected:
             m_selections.push_back({group, view});
             return true;
         };
+        services.now = m_now;
         auto* planner = new Planner(std::move(services), m_window.get());
         planner->setGeometry(0, 0, 1100, 650);
         m_testers.push_back(std::make_unique<QAbstractItemModelTester>(
@@ -126,8 +127,20 @@ protected:
     std::vector<PrintRun> m_prints;
     int m_defaultReports = 1;
     std::vector<std::pair<int, QObject*>> m_selections;
+    /// The descriptions a task list shows, row by row.
+    static QStringList descriptions(const Tasks& list)
+    {
+        QStringList texts;
+        const TaskListModel& model = *list.model();
+        for (int row = 0; row < model.rowCount(); ++row)
+            texts << model.index(row, int(TaskColumn::Description)).data().toString();
+        return texts;
+    }
+
     std::vector<std::unique_ptr<QAbstractItemModelTester>> m_testers;
     ScriptedEditor m_editor;
+    /// The clock the planner reads; unset: held at `Today`.
+    std::function<QDateTime()> m_now;
 };
 
 } // namespace
@@ -522,6 +535,53 @@ TEST_P(PlannerTest, TheToDoTabFollowsItsFilters)
         EXPECT_EQ(p->caption(), QString::fromLatin1(c.caption)) << c.name;
         EXPECT_EQ(p->todo->TasksToDo->settings().priorityFilter, c.priority == 0 ? -1 : c.priority) << c.name;
     }
+}
+
+// Left open over midnight, the planner shows the new day untouched: its
+// timer to the next midnight reads the clock, and what showed today follows
+// while a week or month the user went to stays. A clock that jumped (the
+// machine woke after days) is read again when the view is activated.
+TEST_P(PlannerTest, AnOpenPlannerFollowsTheDayWhenItTurns)
+{
+    add({.day = Today, .text = "today's call"});
+    add({.day = Today.addDays(1), .text = "tomorrow's call"});
+    add({.day = Today.addDays(3), .text = "Thursday's call"});
+    const int meeting = add({.day = Today.addDays(1), .start = at(9), .text = "tomorrow's meeting"});
+    QDateTime now(Today, QTime(23, 59, 59, 800));
+    m_now = [&now] { return now; };
+    Planner* p = open();
+    p->showTab(PlannerTab::MultiMonth);
+    p->tbClick("NextMonth");
+    const QDate monthShown = p->monthly->monthDay();
+    p->showTab(PlannerTab::Weekly);
+    p->tbClick("NextMonth");
+    const QDate weekShown = p->weekStart();
+    p->showTab(PlannerTab::ToDo);
+    ASSERT_EQ(p->todo->cmbPeriod->currentText(), "Today");
+    ASSERT_EQ(descriptions(*p->todo->TasksToDo).filter("call").size(), 1);
+    ASSERT_EQ(p->day(), Today);
+
+    now = QDateTime(Today.addDays(1), QTime(0, 0, 0, 50));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return descriptions(*p->todo->TasksToDo).join("|").contains("tomorrow's call"); }, 5000))
+        << descriptions(*p->todo->TasksToDo).join("|").toStdString();
+    EXPECT_TRUE(descriptions(*p->todo->TasksToDo).join("|").contains("today's call")) << "now past due";
+    EXPECT_FALSE(descriptions(*p->todo->TasksToDo).join("|").contains("Thursday's call"));
+    EXPECT_TRUE(p->caption().startsWith("Planner - To Do List through Today, ")) << p->caption().toStdString();
+    EXPECT_EQ(p->day(), Today.addDays(1)) << "the daily tab showed today";
+    EXPECT_EQ(p->weekStart(), weekShown) << "a week the user went to stays";
+    EXPECT_EQ(p->monthly->monthDay(), monthShown) << "so do the months";
+    p->showTab(PlannerTab::Daily);
+    EXPECT_GE(p->daily->Schedule1->model()->rowOfId(meeting), 0);
+    EXPECT_EQ(p->caption(), "Planner - Schedule for " + QLocale().toString(Today.addDays(1), QLocale::ShortFormat));
+
+    // Two days asleep: the timer counted no time meanwhile; the activation reads the clock.
+    p->showTab(PlannerTab::ToDo);
+    p->tbDeActivate();
+    now = QDateTime(Today.addDays(3), QTime(8, 30));
+    p->tbActivate();
+    EXPECT_TRUE(descriptions(*p->todo->TasksToDo).join("|").contains("Thursday's call"))
+        << descriptions(*p->todo->TasksToDo).join("|").toStdString();
+    EXPECT_EQ(p->day(), Today.addDays(3));
 }
 
 TEST_P(PlannerTest, AFailedBusyDayReadLeavesNoDayBold)

@@ -4,7 +4,10 @@
 #include "foundation/DBase.h"
 #include "foundation/DbError.h"
 #include "reports/render/ui/ObjectiveChoice.h"
+#include "foundation/Options.h"
 #include "setup/CodeListCatalogue.h"
+#include "setup/UserOptions.h"
+#include "shell/SessionDefaults.h"
 #include "setup/ui/ObjectivePicker.h"
 #include "shell/CodeListEdits.h"
 #include "shell/RecordAccess.h"
@@ -156,6 +159,14 @@ TEST_P(CodeListTest, ARenamedTypeIsCarriedToTheRecordsThatStoreItsText)
     const int lower = contact("client");
     const int project = file(1, "Audit");
     const int account = file(2, "Audit");
+    // The users' default person types of new contacts (options "Defaults" 10) are stored as text too.
+    const auto option = [&](int user, const char* section, const char* value) {
+        db().Execute("INSERT INTO options (userid, section, value10) VALUES (?, ?, ?)",
+                     {user, QString::fromLatin1(section), QString::fromLatin1(value)});
+    };
+    option(5, "Defaults", "Client");
+    option(6, "Defaults", "client");
+    option(5, "Planner", "Client");
     struct Case {
         const char* name;
         const char* tag;
@@ -174,6 +185,38 @@ TEST_P(CodeListTest, ARenamedTypeIsCarriedToTheRecordsThatStoreItsText)
     EXPECT_EQ(value("SELECT subType FROM files WHERE id = ?", project), "Review");
     EXPECT_EQ(value("SELECT subType FROM files WHERE id = ?", account), "Audit") << "not a project";
     EXPECT_EQ(stored("acctypes", 1).toString(), "Company");
+    const auto defaultType = [&](int user, const char* section) {
+        return db().scalar("SELECT value10 FROM options WHERE userid = ? AND section = ?", {user, QString::fromLatin1(section)})
+            .toString();
+    };
+    EXPECT_EQ(defaultType(5, "Defaults"), "Customer") << "a new contact of hers gets the type under its new name";
+    EXPECT_EQ(defaultType(6, "Defaults"), "client") << "another entry's default stays";
+    EXPECT_EQ(defaultType(5, "Planner"), "Client") << "another section's value";
+}
+
+// Renamed in the set-up's editor, the user's default person type follows in
+// the session too: a new contact started now gets the new name.
+TEST_P(CodeListTest, TheSessionsDefaultPersonTypeFollowsItsRename)
+{
+    add("persontypes", "Client", 1);
+    add("persontypes", "Prospect", 2);
+    OptionsStore options(db());
+    options.LoadOptions(5);
+    ASSERT_TRUE(options.SaveOption(10, "Defaults", "Prospect"));
+    shell::SessionDefaults defaults;
+    defaults.LoadDefaults(options);
+    shell::setCodeListChangedHandler([&](const QString& tag) { setup::followCodeListEdit(tag, options, defaults); });
+    withEditor("persontypes", [](shell::frmChoices& editor) {
+        editor.lstCodes->setCurrentItem(editor.lstCodes->findItems("Prospect", Qt::MatchExactly).value(0));
+        EXPECT_TRUE(editor.editEntry("Prospective Client"));
+    });
+    EXPECT_EQ(defaults.PersonType, "Prospective Client");
+    EXPECT_EQ(options.GetOption(10, "Defaults").toString(), "Prospective Client");
+    withEditor("persontypes", [](shell::frmChoices& editor) {
+        editor.lstCodes->setCurrentItem(editor.lstCodes->findItems("Client", Qt::MatchExactly).value(0));
+        EXPECT_TRUE(editor.editEntry("Customer"));
+    });
+    EXPECT_EQ(defaults.PersonType, "Prospective Client") << "another entry's rename leaves it";
 }
 
 TEST_P(CodeListTest, ThePersonTypeClientIsRequiredInAnyLetterCase)

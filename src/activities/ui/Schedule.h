@@ -72,6 +72,9 @@ public:
     /// The day shown; setting it stores it only, the host calls `ReFill`.
     QDate Day() const { return m_day; }
     void setDay(const QDate& day) { m_day = day; }
+    /// The current day from now on (past-due marks, new activities); invalid: the system's date.
+    /// A host that stays open across days moves it when the day turns; the next fill shows it.
+    void setToday(const QDate& day) { m_services.today = day; }
     bool PartofWeekly() const { return m_weekly; }
     void setPartofWeekly(bool weekly);
     /// The time column's width for a grid in `font`, daily or in a weekly

@@ -83,6 +83,9 @@ public:
     void setList(int id);
     int ListType() const { return m_settings.listType; }
     void setListType(int type);
+    /// The current day from now on (past-due and today's marks, new activities); invalid: the
+    /// system's date. A host that stays open across days moves it when the day turns; the next fill shows it.
+    void setToday(const QDate& day) { m_services.today = day; }
     void setShowDate(bool show);
     bool FullView() const { return m_settings.fullView; }
     void setFullView(bool full);

@@ -608,10 +608,21 @@ void Contacts::Resetlists()
 {
     m_session.setLoading(true);
     const bool storedOnly = ShowsStoredOnlyEntry(cmbPersonType);
+    // A new contact's default type is kept by its text: the rename of its entry carries to it.
+    const int defaultCode = personTypeCode(m_services.defaults.personType);
     LoadChoices(m_services.choices, QStringLiteral("persontypes"), true, true, true, cmbPersonType,
                 hasRight(Right::ModifySetupConfiguration));
+    if (defaultCode > 0 && personTypeCode(m_services.defaults.personType) == 0)
+        if (const int row = cmbPersonType->findData(defaultCode); row >= 0)
+            m_services.defaults.personType = cmbPersonType->itemText(row);
     ReselectChoiceText(cmbPersonType, m_client.PersType, storedOnly);
     m_session.setLoading(false);
+}
+
+int Contacts::personTypeCode(const QString& text) const
+{
+    const int row = cmbPersonType->findText(text, Qt::MatchExactly | Qt::MatchCaseSensitive);
+    return row < 0 ? 0 : std::max(0, cmbPersonType->itemData(row).toInt());
 }
 
 // ---- finding and loading ----------------------------------------------------------------------
@@ -1010,7 +1021,7 @@ bool Contacts::rereadRenamedPersonType()
     // A renamed type is carried to the contacts that had it, this one too:
     // without edits of its own the view reads it again, else the save's
     // change check tells the user.
-    if (m_client.ID == 0 || m_session.changed())
+    if (m_client.ID == 0)
         return false;
     QVariant stored;
     try {
@@ -1018,10 +1029,30 @@ bool Contacts::rereadRenamedPersonType()
     } catch (const DbError&) {
         return false;
     }
-    if (!stored.isValid() || stored.isNull() || stored.toString() == m_client.PersType)
+    if (!stored.isValid() || stored.isNull())
         return false;
-    GoToContact(m_client.ID);
-    return true;
+    const QString now = stored.toString();
+    if (!m_session.changed()) {
+        if (now == m_client.PersType)
+            return false;
+        GoToContact(m_client.ID);
+        return true;
+    }
+    // With edits of its own the contact is not read again. The type it was
+    // loaded with gone from the list and the stored one in it is the rename,
+    // no other user's change: taken as loaded, the save asks nothing about it.
+    const QString loadedType = m_loaded.record.PersType;
+    if (now == loadedType || personTypeCode(loadedType) > 0 || personTypeCode(now) == 0)
+        return false;
+    takeRenamedPersonType(m_loaded, now);
+    if (m_client.PersType == loadedType) {
+        m_client.PersType = now;
+        m_lastPersonType = now;
+        m_session.setLoading(true);
+        ShowStoredChoiceText(cmbPersonType, now);
+        m_session.setLoading(false);
+    }
+    return false;
 }
 
 void Contacts::personTypeChosen(int)

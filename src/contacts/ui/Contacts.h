@@ -163,8 +163,11 @@ public:
     /// Shows contact `id` without asking to save and without adding it to Back and Forward.
     void GoToContact(int lPerson);
     /// Reads the contact again when its stored person type is no longer the one shown (renamed in the
-    /// code list) and the view holds no edits; false when nothing was read.
+    /// code list) and the view holds no edits; with edits, a rename of the type it was loaded with is
+    /// taken in without reading. False when nothing was read.
     bool rereadRenamedPersonType();
+    /// The code of the list's entry `text` (exactly, letter case included); 0 when the list lacks it.
+    int personTypeCode(const QString& text) const;
     /// Shows contact `id` in the panels (every panel is read again when
     /// next shown, the shown ones at once); with `tabClick` the shown panels
     /// only look at their change stamps.

@@ -47,12 +47,21 @@ namespace ActivityKeys = activities::ActivityKeys;
 Planner::Planner(PlannerServices services, QWidget* parent) : QWidget(parent), m_services(std::move(services))
 {
     setObjectName(QStringLiteral("Planner"));
+    // One today for the view, its pages and their grids; a day the services
+    // name stays (the clock is held at it).
+    DayClock::Clock now = m_services.now;
+    if (!now && m_services.schedule.today.isValid())
+        now = [day = m_services.schedule.today] { return QDateTime(day, QTime(12, 0)); };
+    m_clock = new DayClock(std::move(now), this);
+    m_services.schedule.today = m_clock->today();
+    m_services.tasks.today = m_clock->today();
+    connect(m_clock, &DayClock::dayTurned, this, &Planner::dayTurned);
     tabPlanner = new QTabWidget(this);
     // The pages watch through this view; it looks at their events once all four are made.
-    daily = new PlannerDailyPage(m_services.schedule, m_services.tasks, this, tabPlanner);
-    weekly = new PlannerWeekPage(m_services.schedule, this, tabPlanner);
-    monthly = new PlannerMonthsPage(m_services.schedule, this, tabPlanner);
-    todo = new PlannerToDoPage(m_services.tasks, m_services.schedule.projectTerm, this, tabPlanner);
+    daily = new PlannerDailyPage(m_services.schedule, m_services.tasks, *m_clock, this, tabPlanner);
+    weekly = new PlannerWeekPage(m_services.schedule, *m_clock, this, tabPlanner);
+    monthly = new PlannerMonthsPage(*m_clock, this, tabPlanner);
+    todo = new PlannerToDoPage(m_services.tasks, m_services.schedule.projectTerm, *m_clock, this, tabPlanner);
     tabPlanner->addTab(daily, QStringLiteral(" &Daily  Schedule"));
     tabPlanner->addTab(weekly, QStringLiteral(" &Weekly"));
     tabPlanner->addTab(monthly, QStringLiteral(" &Monthly"));
@@ -199,7 +208,7 @@ void Planner::userAction(const std::function<void()>& action)
 void Planner::tbLoad(int, const QVariant&, const QVariant&)
 {
     m_loading = true;
-    const QDate today = m_services.schedule.today.isValid() ? m_services.schedule.today : QDate::currentDate();
+    const QDate today = this->today();
     daily->Calendar1->setSelectedDate(today);
     m_lastCalendarDay = today;
     weekly->setStart(today);
@@ -215,7 +224,37 @@ void Planner::tbLoad(int, const QVariant&, const QVariant&)
         applySettings(PlannerSettings::fromStored(stored, todo->cmbType->count() - 1));
     }
     m_loading = false;
+    m_loaded = true;
     employeeChanged();
+}
+
+QDate Planner::today() const
+{
+    return m_clock->today();
+}
+
+void Planner::dayTurned(const QDate& previous, const QDate& today)
+{
+    m_services.schedule.today = today;
+    m_services.tasks.today = today;
+    if (!m_loaded)
+        return;
+    // Only what is today-relative follows: a day, week or months the user
+    // went to stay where they are.
+    const bool wasLoading = m_loading;
+    m_loading = true;
+    if (day() == previous) {
+        m_lastCalendarDay = today;
+        daily->showDay(today);
+    }
+    if (weekly->start() == WeekStartFor(previous))
+        weekly->setStart(WeekStartFor(today));
+    if (monthly->monthDay() == previous)
+        monthly->showMonthDay(today);
+    todo->applyFilters();
+    m_loading = wasLoading;
+    readPastDueOptions();
+    refillAll();
 }
 
 int Planner::StopUnload()
@@ -374,7 +413,7 @@ void Planner::tabChanged(int index)
         weekly->build(employee());
         QDate base = weekly->start();
         if (m_loading || !base.isValid())
-            base = m_services.schedule.today.isValid() ? m_services.schedule.today : QDate::currentDate();
+            base = today();
         else if (previous == PlannerTab::Daily)
             base = day();
         else if (previous == PlannerTab::MultiMonth)
@@ -482,7 +521,7 @@ void Planner::refillToDo()
 
 void Planner::tbToday()
 {
-    const QDate today = m_services.schedule.today.isValid() ? m_services.schedule.today : QDate::currentDate();
+    const QDate today = this->today();
     switch (currentTab()) {
     case PlannerTab::Daily: setDay(today); break;
     case PlannerTab::Weekly: setWeekStart(today); break;
@@ -815,6 +854,8 @@ void Planner::tbActivate()
         m_runner->setActive(true);
     HourglassOff();
     AdjustTools();
+    // A day that turned while the machine slept is noticed here at once.
+    m_clock->check();
     const bool wasLoading = m_loading;
     m_loading = true;
     if (activities::ActivityItemCommands* grid = target())

@@ -40,6 +40,9 @@ struct PlannerServices {
     /// Opens the report selection on a group; the selection asks the view
     /// for its items (`GetReportIDs`). False when it is not available.
     std::function<bool(int group, QObject* view)> selectReports;
+    /// The clock the planner's today follows while it is open, as the home
+    /// page's; unset: the system clock, or the day `schedule.today` names.
+    std::function<QDateTime()> now;
 };
 
 /// The report group the planner prints with on a tab: the daily schedules
@@ -95,6 +98,10 @@ public:
     /// The view settings the controls show now.
     PlannerSettings settings() const;
     void applySettings(const PlannerSettings& settings);
+
+    /// The current day of every tab (the planner's `DayClock`).
+    QDate today() const;
+    DayClock& clock() { return *m_clock; }
 
     /// The employee whose schedule is shown.
     int employee() const;
@@ -187,8 +194,13 @@ private:
     void readPastDueOptions();
     void setCaption(const QString& caption);
     void userAction(const std::function<void()>& action);
+    /// The day turned while the planner is open: what showed the day that
+    /// ended follows to the new one, and every tab fills again.
+    void dayTurned(const QDate& previous, const QDate& today);
 
     PlannerServices m_services;
+    DayClock* m_clock = nullptr;
+    bool m_loaded = false;
     std::unique_ptr<recordview::AutoRun> m_runner;
     bool m_tasksLast = false;
     bool m_loading = false;

@@ -23,8 +23,8 @@ void acceptActivityDrops(QCalendarWidget& calendar, QObject* watcher)
 }
 
 PlannerDailyPage::PlannerDailyPage(const activities::ScheduleServices& schedule, const activities::TasksServices& tasks,
-                                   QObject* watcher, QWidget* parent)
-    : QWidget(parent), m_watcher(watcher)
+                                   const DayClock& clock, QObject* watcher, QWidget* parent)
+    : QWidget(parent), m_clock(clock), m_watcher(watcher)
 {
     setObjectName(QStringLiteral("tabDaily"));
     Calendar1 = new QCalendarWidget(this);
@@ -84,6 +84,8 @@ QList<QCalendarWidget*> PlannerDailyPage::calendars() const
 void PlannerDailyPage::fill()
 {
     const QDate shown = day();
+    Schedule1->setToday(m_clock.today());
+    Tasks1->setToday(m_clock.today());
     Tasks1->settings().startday = shown;
     Tasks1->settings().endday = shown;
     Tasks1->settings().priorityFilter = -1;

@@ -12,8 +12,8 @@
 
 namespace tavrell::planner {
 
-PlannerMonthsPage::PlannerMonthsPage(const activities::ScheduleServices& schedule, QObject* watcher, QWidget* parent)
-    : QWidget(parent), m_schedule(schedule), m_watcher(watcher)
+PlannerMonthsPage::PlannerMonthsPage(const DayClock& clock, QObject* watcher, QWidget* parent)
+    : QWidget(parent), m_clock(clock), m_watcher(watcher)
 {
     setObjectName(QStringLiteral("tabMonthly"));
     m_grid = new QGridLayout(this);
@@ -75,7 +75,7 @@ QDate PlannerMonthsPage::monthDay() const
 {
     if (m_day.isValid())
         return m_day;
-    return m_schedule.today.isValid() ? m_schedule.today : QDate::currentDate();
+    return m_clock.today();
 }
 
 void PlannerMonthsPage::showMonthDay(const QDate& shown)

@@ -2,6 +2,7 @@
 
 #include "activities/ui/Schedule.h"
 #include "activities/ui/Tasks.h"
+#include "planner/DayClock.h"
 #include "planner/PlannerLayout.h"
 
 #include <QDate>
@@ -26,7 +27,8 @@ inline constexpr int PlannerHelpContext = 162;
 // it shows; the planner decides when a tab is stale, which grid the commands
 // go to and what a drop on a calendar moves. So each page hands `watcher`
 // (the planner) the grids it makes, for their focus, and its calendars' day
-// grids, for drops.
+// grids, for drops. What is "today" to a page it reads from the planner's
+// `DayClock`, the one source of the day for all of them.
 
 /// A calendar's day grid takes activities dropped on it; `watcher` answers the drop.
 void acceptActivityDrops(QCalendarWidget& calendar, QObject* watcher);
@@ -38,8 +40,8 @@ void acceptActivityDrops(QCalendarWidget& calendar, QObject* watcher);
 class PlannerDailyPage : public QWidget {
     Q_OBJECT
 public:
-    PlannerDailyPage(const activities::ScheduleServices& schedule, const activities::TasksServices& tasks, QObject* watcher,
-                     QWidget* parent);
+    PlannerDailyPage(const activities::ScheduleServices& schedule, const activities::TasksServices& tasks,
+                     const DayClock& clock, QObject* watcher, QWidget* parent);
 
     /// The day chosen on the calendar.
     QDate day() const;
@@ -69,6 +71,7 @@ protected:
 private:
     void updateMonths();
 
+    const DayClock& m_clock;
     QObject* m_watcher;
     QVBoxLayout* m_left = nullptr;
     QVBoxLayout* m_right = nullptr;
@@ -84,7 +87,7 @@ private:
 class PlannerWeekPage : public QWidget {
     Q_OBJECT
 public:
-    PlannerWeekPage(const activities::ScheduleServices& schedule, QObject* watcher, QWidget* parent);
+    PlannerWeekPage(const activities::ScheduleServices& schedule, const DayClock& clock, QObject* watcher, QWidget* parent);
 
     /// Makes the five columns, once, for `employee`'s schedule.
     void build(int employee);
@@ -116,6 +119,7 @@ signals:
 
 private:
     activities::ScheduleServices m_schedule;
+    const DayClock& m_clock;
     QObject* m_watcher;
     QGridLayout* m_columns = nullptr;
     QDate m_start;
@@ -127,7 +131,7 @@ private:
 class PlannerMonthsPage : public QWidget {
     Q_OBJECT
 public:
-    PlannerMonthsPage(const activities::ScheduleServices& schedule, QObject* watcher, QWidget* parent);
+    PlannerMonthsPage(const DayClock& clock, QObject* watcher, QWidget* parent);
 
     PlannerMonthSpan span() const { return m_span; }
     /// Shows `span` months from the chosen day's month.
@@ -167,7 +171,7 @@ private:
     /// The largest font at which the months fit the tab with room on the left and at the top.
     void fitFont();
 
-    activities::ScheduleServices m_schedule;
+    const DayClock& m_clock;
     QObject* m_watcher;
     QGridLayout* m_grid = nullptr;
     QList<QLabel*> m_titles;
@@ -183,13 +187,16 @@ private:
 class PlannerToDoPage : public QWidget {
     Q_OBJECT
 public:
-    PlannerToDoPage(const activities::TasksServices& tasks, const QString& projectTerm, QObject* watcher, QWidget* parent);
+    PlannerToDoPage(const activities::TasksServices& tasks, const QString& projectTerm, const DayClock& clock,
+                    QObject* watcher, QWidget* parent);
 
     /// The filters' part of the view settings.
     void readSettings(PlannerSettings& settings) const;
     void applySettings(const PlannerSettings& settings);
     /// The hosting window's caption for the list as filled.
     QString caption() const;
+    /// Sets the list's period from today and the filters shown (not filled).
+    void applyFilters();
 
     activities::Tasks* TasksToDo = nullptr;
     QComboBox* cmbPeriod = nullptr;
@@ -205,9 +212,7 @@ signals:
     void filtersChanged();
 
 private:
-    void applyFilters();
-
-    QDate m_today;
+    const DayClock& m_clock;
 };
 
 } // namespace tavrell::planner

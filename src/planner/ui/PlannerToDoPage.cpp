@@ -13,9 +13,9 @@
 
 namespace tavrell::planner {
 
-PlannerToDoPage::PlannerToDoPage(const activities::TasksServices& tasks, const QString& projectTerm, QObject* watcher,
-                                 QWidget* parent)
-    : QWidget(parent), m_today(tasks.today)
+PlannerToDoPage::PlannerToDoPage(const activities::TasksServices& tasks, const QString& projectTerm,
+                                 const DayClock& clock, QObject* watcher, QWidget* parent)
+    : QWidget(parent), m_clock(clock)
 {
     setObjectName(QStringLiteral("tabToDo"));
     activities::TasksServices todoServices = tasks;
@@ -109,7 +109,8 @@ QString PlannerToDoPage::caption() const
 void PlannerToDoPage::applyFilters()
 {
     activities::TaskListSettings& s = TasksToDo->settings();
-    const QDate today = m_today.isValid() ? m_today : QDate::currentDate();
+    const QDate today = m_clock.today();
+    TasksToDo->setToday(today);
     const int period = cmbPeriod->currentIndex();
     s.startday = period == AllDatesPeriod ? QDate() : today;
     s.endday = ToDoPeriodEnd(period, today);

@@ -12,8 +12,9 @@
 
 namespace tavrell::planner {
 
-PlannerWeekPage::PlannerWeekPage(const activities::ScheduleServices& schedule, QObject* watcher, QWidget* parent)
-    : QWidget(parent), m_schedule(schedule), m_watcher(watcher)
+PlannerWeekPage::PlannerWeekPage(const activities::ScheduleServices& schedule, const DayClock& clock, QObject* watcher,
+                                 QWidget* parent)
+    : QWidget(parent), m_schedule(schedule), m_clock(clock), m_watcher(watcher)
 {
     setObjectName(QStringLiteral("tabWeekly"));
     const auto weekButton = [this](const char* name, const char* text, const char* tip, int days) {
@@ -81,7 +82,7 @@ void PlannerWeekPage::fill(int employee)
 {
     if (WeeklyDay.isEmpty() || !m_start.isValid())
         return;
-    const QDate today = m_schedule.today.isValid() ? m_schedule.today : QDate::currentDate();
+    const QDate today = m_clock.today();
     // One read for the five days; each column takes its day out of it.
     QList<activities::ReminderRec> week;
     bool read = false;
@@ -96,6 +97,7 @@ void PlannerWeekPage::fill(int employee)
     const QLocale locale;
     for (int i = 0; i < WeeklyDay.size(); ++i) {
         const QDate shown = m_start.addDays(i);
+        WeeklyDay[i]->setToday(today);
         WeeklyDay[i]->setDay(shown);
         WeeklyDay[i]->RefillForWeekly(read ? week : QList<activities::ReminderRec>{});
         lblWeekday[i]->setText(locale.toString(shown, QStringLiteral("ddd")) + QLatin1Char(' ')

@@ -20,6 +20,7 @@
 #include "setup/RemoteSync.h"
 #include "setup/ui/ObjectivePicker.h"
 #include "setup/ui/SampleOfficeChoice.h"
+#include "setup/UserOptions.h"
 #include "setup/ui/frmOptions.h"
 #include "setup/ui/frmSelectDB.h"
 #include "setup/ui/frmSetup.h"
@@ -161,7 +162,10 @@ void installSetup(shell::ProgramContext& program)
     addSetupWindowsHelp();
     registerCodeListEntryRules();
     registerSampleOffice();
-    shell::setCodeListChangedHandler([](const QString& tag) { catalog::sessionDictionary().refreshCodeList(tag); });
+    shell::setCodeListChangedHandler([](const QString& tag) {
+        catalog::sessionDictionary().refreshCodeList(tag);
+        followCodeListEdit(tag, sessionOptions(), shell::sessionDefaults());
+    });
     DBase& db = program.db();
     reports::setInvestmentObjectivePicker([&db](ChoiceCache& choices, int defaultCode, QWidget* parent) {
         return SelectInvestmentObjective(db, choices, defaultCode, parent);
