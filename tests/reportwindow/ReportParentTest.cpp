@@ -113,6 +113,8 @@ protected:
             s.editGraph = [this](TSChart& chart, const ReportDef&, catalog::RptContainer*) {
                 ++editorShown;
                 chart.TopTitle = QStringLiteral("Edited");
+                if (editorChoice)
+                    editorChoice(chart);
                 return *editorAnswer;
             };
         if (formatAnswer)
@@ -206,6 +208,8 @@ protected:
     QString saveAnswer;
     std::optional<trading::Transaction> whatIf;
     std::optional<bool> editorAnswer;
+    /// What the user picks in the graph editor, beside its title.
+    std::function<void(TSChart&)> editorChoice;
     int editorShown = 0;
     int reportsMade = 0;
     bool offerSelection = false;
@@ -538,6 +542,31 @@ TEST_P(ReportParentTest, ADefaultChartTheReportHoldsNoValuesForOpensTheGraphEdit
     EXPECT_EQ(w.tabKey(1), QStringLiteral("1G"));
     EXPECT_EQ(w.tabCaption(1), QStringLiteral("Edited"));
     EXPECT_EQ(w.currentTab(), 1);
+}
+
+TEST_P(ReportParentTest, TheGraphsChoiceOfAccountNamesThemByNumber)
+{
+    if (IsSkipped() || HasFatalFailure())
+        return;
+    editorAnswer = true;
+    QStringList offered;
+    editorChoice = [&](TSChart& chart) {
+        // Each account's lines, labelled by their account numbers.
+        chart.DataField = QStringLiteral("accounts.id");
+        chart.LabelField = QStringLiteral("accounts.accnum");
+        chart.chooseItem = [&](ReportItemKind, const QStringList& names) -> std::optional<int> {
+            offered = names;
+            return 0;
+        };
+    };
+    const qint32 holdings = report(ReportGroupKind::Portfolio, 54);
+    ReportParent& w = open(ReportGroupKind::Portfolio, {holdings}, {accountPat, accountSam});
+    w.tbClick(QStringLiteral("NewGraph"));
+    ASSERT_EQ(w.tabCount(), 2);
+    // An account whose lines lie in two runs is offered for each run.
+    offered.removeDuplicates();
+    offered.sort();
+    EXPECT_EQ(offered, QStringList({QStringLiteral("P-1"), QStringLiteral("S-1")}));
 }
 
 TEST_P(ReportParentTest, ACancelledGraphEditorLeavesTheNextGraphIndexOne)

@@ -3,6 +3,7 @@
 #include "foundation/Options.h"
 #include "reports/window/ReportOptionTags.h"
 #include "reports/model/ReportDef.h"
+#include "reports/render/ChartItemNames.h"
 #include "reports/render/ReportRun.h"
 #include "reports/render/ui/ChartControl.h"
 #include "reports/render/ui/ReportViewer.h"
@@ -49,9 +50,16 @@ void ReportParent::tbGraph()
         toggleBar(false);
 }
 
-/// Points a graph at the report it is drawn from.
+/// Points a graph at the report it is drawn from. The choice of the item to
+/// chart names accounts and products as the report does (account number,
+/// symbol), read with the user's visibility, rather than by their keys.
 static void attachSource(TSChart& graph, const Reports& source)
 {
+    const ReportRunServices& run = source.run().services();
+    if (DBase* db = run.db)
+        graph.itemNamer = [db, visibility = run.visibility](ReportItemKind kind, const QVariantList& keys) {
+            return chartItemNames(*db, visibility, kind, keys);
+        };
     graph.ReportGroup = source.ReportGroup();
     graph.ReportSubType = source.ReportType();
     graph.ReportID = source.ReportID();
