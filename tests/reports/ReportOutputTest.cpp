@@ -6,6 +6,7 @@
 #include "reports/render/ui/ReportOutput.h"
 #include "reports/render/ui/ReportViewer.h"
 #include "reports/render/ui/Reports.h"
+#include "support/PdfText.h"
 #include "support/ScriptedMessages.h"
 
 #include <QDir>
@@ -386,6 +387,53 @@ TEST_P(ReportOutputTest, TheReportTabsCommandsActOnTheViewersPages)
     EXPECT_FALSE(output.showingDocument());
     EXPECT_GT(control.output().pages().front().paper.width, control.output().pages().front().paper.height)
         << "the paper chosen stays for the restart";
+}
+
+TEST(PrintPagesTest, APdfPrinterGetsTheCopiesAndOrderTheDialogAskedFor)
+{
+    if (!test::havePdfText())
+        GTEST_SKIP() << "pdftotext is not installed";
+    std::vector<ReportPage> pages;
+    for (const char* name : {"SheetA", "SheetB", "SheetC"}) {
+        ReportPage page;
+        PageItem item;
+        item.box = QRect(1440, 1440, 4000, 400);
+        item.text = QString::fromLatin1(name);
+        item.font.name = QStringLiteral("Arial");
+        item.font.size = 12;
+        page.items.push_back(item);
+        pages.push_back(page);
+    }
+    const struct {
+        int copies;
+        bool collate;
+        QPrinter::PageOrder order;
+        QStringList printed;
+    } cases[] = {
+        {1, true, QPrinter::FirstPageFirst, {"SheetA", "SheetB", "SheetC"}},
+        {2, true, QPrinter::FirstPageFirst, {"SheetA", "SheetB", "SheetC", "SheetA", "SheetB", "SheetC"}},
+        {2, false, QPrinter::FirstPageFirst, {"SheetA", "SheetA", "SheetB", "SheetB", "SheetC", "SheetC"}},
+        {1, true, QPrinter::LastPageFirst, {"SheetC", "SheetB", "SheetA"}},
+        {2, true, QPrinter::LastPageFirst, {"SheetC", "SheetB", "SheetA", "SheetC", "SheetB", "SheetA"}},
+    };
+    QTemporaryDir dir;
+    for (const auto& c : cases) {
+        const QString path = dir.filePath(QStringLiteral("copies.pdf"));
+        {
+            QPrinter printer(QPrinter::HighResolution);
+            printer.setOutputFormat(QPrinter::PdfFormat);
+            printer.setOutputFileName(path);
+            printer.setCopyCount(c.copies);
+            printer.setCollateCopies(c.collate);
+            printer.setPageOrder(c.order);
+            ASSERT_TRUE(ReportOutputServices::program(nullptr).print(printer, pages));
+        }
+        QStringList printed;
+        for (const QString& sheet : test::pdfText(path).split(QChar(u'\f'), Qt::SkipEmptyParts))
+            if (!sheet.trimmed().isEmpty())
+                printed << sheet.trimmed();
+        EXPECT_EQ(printed, c.printed) << c.copies << " copies, collate " << c.collate << ", order " << int(c.order);
+    }
 }
 
 TAVRELL_BOTH_ENGINES(ReportOutputTest);

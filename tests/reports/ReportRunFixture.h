@@ -29,6 +29,7 @@ struct RunDefinition {
     int type = 60;
     QStringList detailFields;                     ///< "alias.field" shown in the detail
     QString groupHeader;                          ///< "alias.field" of GroupHeader1; empty for none
+    QStringList groupSummaries;                   ///< summary expressions in GroupFooter1 (with a group header)
     QList<catalog::SortDescriptor> sortLevels;    ///< up to three
     reports::PortfolioDisplayKind display = reports::PortfolioDisplayKind::AggregatesByProduct;
 };
@@ -79,6 +80,21 @@ inline std::unique_ptr<reports::ReportDef> StoreRunDefinition(DBase& db, const R
         c.ContainerIndex = detail;
         c.Data = d.detailFields[i];
         c.DataDesc = d.detailFields[i];
+        c.RelLeft = 1500 * i;
+        c.Width = 1400;
+        c.Height = 250;
+        c.BackColor = 16777215;
+        c.FontName = QStringLiteral("Arial");
+        c.FontSize = 9;
+        controls << c;
+    }
+    for (int i = 0; i < d.groupSummaries.size() && !d.groupHeader.isEmpty(); ++i) {
+        reports::ReportControl c;
+        c.Name = QStringLiteral("s");
+        c.ControlType = reports::ReportControlKind::Summary;
+        c.ContainerIndex = detail + 1;
+        c.Data = d.groupSummaries[i];
+        c.DataDesc = d.groupSummaries[i];
         c.RelLeft = 1500 * i;
         c.Width = 1400;
         c.Height = 250;

@@ -31,6 +31,13 @@ protected:
         for (int i = 1; i <= 400; ++i)
             r.row({QStringLiteral("Client %1").arg(i), i});
     }
+    // Four thousand: long enough to be still laid out after its first page shows.
+    void buildLong(TinyReport& r)
+    {
+        build(r);
+        for (int i = 401; i <= 4000; ++i)
+            r.row({QStringLiteral("Client %1").arg(i), i});
+    }
 };
 
 TEST_F(ReportViewerTest, ShowsTheFirstPageThenCountsThePages)
@@ -67,9 +74,7 @@ TEST_F(ReportViewerTest, ShowsTheFirstPageThenCountsThePages)
 TEST_F(ReportViewerTest, TheFirstPageStaysDrawnWhileTheRestIsLaidOut)
 {
     TinyReport r({QStringLiteral("t.link"), QStringLiteral("t.id")});
-    build(r);
-    for (int i = 401; i <= 4000; ++i)
-        r.row({QStringLiteral("Client %1").arg(i), i});
+    buildLong(r);
     ReportViewer viewer;
     viewer.resize(900, 700);
     ASSERT_TRUE(test::showActive(&viewer));
@@ -88,6 +93,29 @@ TEST_F(ReportViewerTest, TheFirstPageStaysDrawnWhileTheRestIsLaidOut)
     viewer.setZoom(100);
     EXPECT_EQ(viewer.pageView()->grab().toImage(), afterLayout) << "page 1 is drawn as it is";
     EXPECT_EQ(viewer.currentPage(), 0);
+}
+
+TEST_F(ReportViewerTest, LastPageWhileTheRestIsLaidOutShowsTheReportsLastPage)
+{
+    TinyReport r({QStringLiteral("t.link"), QStringLiteral("t.id")});
+    buildLong(r);
+    ReportViewer viewer;
+    viewer.resize(900, 700);
+    ASSERT_TRUE(test::showActive(&viewer));
+    QSignalSpy first(&viewer, &ReportViewer::firstPageShown);
+    viewer.setReport(r.paginator());
+    ASSERT_TRUE(first.wait(5000));
+    ASSERT_TRUE(viewer.paginating());
+
+    auto* last = viewer.findChildren<QToolButton*>().at(3);
+    ASSERT_TRUE(last->isEnabled());
+    QTest::mouseClick(last, Qt::LeftButton);
+    EXPECT_FALSE(viewer.paginating());
+    const int pages = int(viewer.pages().size());
+    ASSERT_GT(pages, 50);
+    EXPECT_EQ(viewer.currentPage(), pages - 1);
+    EXPECT_EQ(viewer.pageCaption(), QStringLiteral("Page %1 of %1").arg(pages));
+    EXPECT_FALSE(last->isEnabled());
 }
 
 TEST_F(ReportViewerTest, ClickingALinkEmitsIt)

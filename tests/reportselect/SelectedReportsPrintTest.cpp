@@ -1,6 +1,7 @@
 #include "reports/ReportRunFixture.h"
 
 #include "reports/render/PagePainter.h"
+#include "reports/render/ui/ReportOutput.h"
 #include "reports/window/ui/SelectedReportsPrint.h"
 #include "shell/ReportParameters.h"
 #include "support/ScriptedMessages.h"
@@ -109,6 +110,31 @@ TEST_P(SelectedReportsPrintTest, ARunPrintedToAFileHoldsEveryReportInThatFile)
     EXPECT_FALSE(messages.texts().contains(QStringLiteral("The report could not be printed.")));
     EXPECT_GE(handed, 4);
     EXPECT_EQ(pdfPageCount(path), handed);
+}
+
+TEST_P(SelectedReportsPrintTest, ARunPrintedToAFileHoldsTheCopiesAskedFor)
+{
+    if (IsSkipped() || HasFatalFailure())
+        return;
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("copies.pdf"));
+    test::ScriptedMessages messages;
+    ReportOutputServices s;
+    s.printDialog = [&](QPrinter& printer, int) {
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(path);
+        printer.setCopyCount(2);
+        return true;
+    };
+    int handed = 0;
+    const auto print = ReportOutputServices::program(nullptr).print;
+    s.print = [&](QPrinter& printer, const std::vector<ReportPage>& pages) {
+        handed += int(pages.size());
+        return print(printer, pages);
+    };
+    EXPECT_EQ(PrintSelectedReports(run(false), services(), s), 4);
+    ASSERT_GE(handed, 4);
+    EXPECT_EQ(pdfPageCount(path), 2 * handed);
 }
 
 TAVRELL_BOTH_ENGINES(SelectedReportsPrintTest);

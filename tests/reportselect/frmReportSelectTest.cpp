@@ -16,6 +16,7 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScrollBar>
 #include <QStyle>
 #include <QStyleOptionViewItem>
 #include <QTabBar>
@@ -576,6 +577,38 @@ TEST_P(frmReportSelectTest, LeavingATabStoresItsDefaultsAndEachSetKeepsItsTab)
     EXPECT_FALSE(d.advancedSet());
     EXPECT_EQ(d.tabType->currentIndex(), 4);
     EXPECT_EQ(d.ReportGroup(), ReportGroupKind::Account);
+}
+
+TEST_P(frmReportSelectTest, EachTitleShowsWholeBesideItsCheckBox)
+{
+    if (IsSkipped() || HasFatalFailure())
+        return;
+    // Two reports that differ only at the end of their long titles.
+    addReport(QStringLiteral("Holdings"), ReportGroupKind::Portfolio, 54);
+    addReport(QStringLiteral("Performance by Asset Class - Gross of Fees"), ReportGroupKind::Portfolio, 72);
+    addReport(QStringLiteral("Performance by Asset Class - Net of Fees"), ReportGroupKind::Portfolio, 71);
+    frmReportSelect& d = open(ReportGroupKind::Portfolio);
+    QTreeWidget* list = d.lstReports[std::size_t(d.tabType->currentIndex())];
+    ASSERT_EQ(list->topLevelItemCount(), 3);
+    for (int row = 0; row < list->topLevelItemCount(); ++row) {
+        QTreeWidgetItem* item = list->topLevelItem(row);
+        QStyleOptionViewItem option;
+        option.initFrom(list->viewport());
+        option.rect = list->visualRect(list->model()->index(row, 0));
+        option.features = QStyleOptionViewItem::HasCheckIndicator | QStyleOptionViewItem::HasDisplay;
+        option.text = item->text(0);
+        option.font = list->font();
+        const QRect text = list->style()->subElementRect(QStyle::SE_ItemViewItemText, &option, list);
+        // The style elides within the text's margins.
+        const int margin = list->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, list) + 1;
+        EXPECT_EQ(list->fontMetrics().elidedText(item->text(0), Qt::ElideRight, text.width() - 2 * margin),
+                  item->text(0))
+            << item->text(0).toStdString();
+    }
+    // The descriptions keep most of the list, and it still needs no scrolling sideways.
+    EXPECT_GT(list->columnWidth(1), list->columnWidth(0));
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(list->horizontalScrollBar()->isVisible());
 }
 
 TAVRELL_BOTH_ENGINES(frmReportSelectTest);

@@ -113,6 +113,8 @@ protected:
             s.editGraph = [this](TSChart& chart, const ReportDef&, catalog::RptContainer*) {
                 ++editorShown;
                 chart.TopTitle = QStringLiteral("Edited");
+                if (editorChoice)
+                    editorChoice(chart);
                 return *editorAnswer;
             };
         if (formatAnswer)
@@ -155,6 +157,16 @@ protected:
         return stored({.group = group, .type = type, .detailFields = {QStringLiteral("accounts.accnum")}});
     }
     qint32 blotter() { return stored({.detailFields = {QStringLiteral("tradeblotter.transdate")}}); }
+    /// Open positions grouped by product type with the share of market value
+    /// the kind's default chart is drawn from.
+    qint32 positionsByProductType()
+    {
+        return stored({.group = ReportGroupKind::Portfolio,
+                       .type = 3,
+                       .detailFields = {QStringLiteral("openpos.fMarketVal")},
+                       .groupHeader = QStringLiteral("products.prod_cat_sectype"),
+                       .groupSummaries = {QStringLiteral("PERCENT({openpos.fMarketVal},{products.prod_cat_sectype})")}});
+    }
 
     QStringList keys() const
     {
@@ -196,6 +208,8 @@ protected:
     QString saveAnswer;
     std::optional<trading::Transaction> whatIf;
     std::optional<bool> editorAnswer;
+    /// What the user picks in the graph editor, beside its title.
+    std::function<void(TSChart&)> editorChoice;
     int editorShown = 0;
     int reportsMade = 0;
     bool offerSelection = false;
@@ -451,7 +465,7 @@ TEST_P(ReportParentTest, DefaultPortfolioChartsGetGraphTabs)
 {
     if (IsSkipped() || HasFatalFailure())
         return;
-    const qint32 positions = report(ReportGroupKind::Portfolio, 3), holdings = report(ReportGroupKind::Portfolio, 54);
+    const qint32 positions = positionsByProductType(), holdings = report(ReportGroupKind::Portfolio, 54);
     ReportParent& w = open(ReportGroupKind::Portfolio, {holdings, positions}, {accountPat, accountSam});
     ASSERT_EQ(w.tabCount(), 2);
     EXPECT_TRUE(enabled("NewGraph"));
@@ -465,6 +479,7 @@ TEST_P(ReportParentTest, DefaultPortfolioChartsGetGraphTabs)
     ASSERT_NE(graph, nullptr);
     EXPECT_EQ(w.tabCaption(2), graph->TopTitle);
     EXPECT_FALSE(graph->TopTitle.isEmpty());
+    EXPECT_GT(graph->drawnValues().pointCount(), 0);
     EXPECT_EQ(w.currentTab(), 2);
     // With options 23 and 24 missing both bars show.
     EXPECT_TRUE(graph->PatternBar());
@@ -503,6 +518,55 @@ TEST_P(ReportParentTest, DefaultPortfolioChartsGetGraphTabs)
     w.selectTab(2);
     EXPECT_EQ(w.buildCount(2), draws + 1);
     EXPECT_EQ(w.builtWhatIfs(2), WhatIfState(w.reportAt(1)->run().engine()));
+    EXPECT_GT(graph->drawnValues().pointCount(), 0) << "drawn again from the whole rebuilt report";
+}
+
+TEST_P(ReportParentTest, ADefaultChartTheReportHoldsNoValuesForOpensTheGraphEditor)
+{
+    if (IsSkipped() || HasFatalFailure())
+        return;
+    // Open positions laid out by account: no totals by product type.
+    const qint32 positions = report(ReportGroupKind::Portfolio, 3);
+    editorAnswer = false;
+    ReportParent& w = open(ReportGroupKind::Portfolio, {positions}, {accountPat, accountSam});
+    w.tbClick(QStringLiteral("NewGraph"));
+    EXPECT_EQ(editorShown, 1);
+    EXPECT_EQ(w.tabCount(), 1) << "a cancelled editor adds no empty graph";
+    EXPECT_EQ(w.currentTab(), 0);
+    EXPECT_FALSE(w.tabStripShown());
+
+    *editorAnswer = true;
+    w.tbClick(QStringLiteral("NewGraph"));
+    EXPECT_EQ(editorShown, 2);
+    ASSERT_EQ(w.tabCount(), 2);
+    EXPECT_EQ(w.tabKey(1), QStringLiteral("1G"));
+    EXPECT_EQ(w.tabCaption(1), QStringLiteral("Edited"));
+    EXPECT_EQ(w.currentTab(), 1);
+}
+
+TEST_P(ReportParentTest, TheGraphsChoiceOfAccountNamesThemByNumber)
+{
+    if (IsSkipped() || HasFatalFailure())
+        return;
+    editorAnswer = true;
+    QStringList offered;
+    editorChoice = [&](TSChart& chart) {
+        // Each account's lines, labelled by their account numbers.
+        chart.DataField = QStringLiteral("accounts.id");
+        chart.LabelField = QStringLiteral("accounts.accnum");
+        chart.chooseItem = [&](ReportItemKind, const QStringList& names) -> std::optional<int> {
+            offered = names;
+            return 0;
+        };
+    };
+    const qint32 holdings = report(ReportGroupKind::Portfolio, 54);
+    ReportParent& w = open(ReportGroupKind::Portfolio, {holdings}, {accountPat, accountSam});
+    w.tbClick(QStringLiteral("NewGraph"));
+    ASSERT_EQ(w.tabCount(), 2);
+    // An account whose lines lie in two runs is offered for each run.
+    offered.removeDuplicates();
+    offered.sort();
+    EXPECT_EQ(offered, QStringList({QStringLiteral("P-1"), QStringLiteral("S-1")}));
 }
 
 TEST_P(ReportParentTest, ACancelledGraphEditorLeavesTheNextGraphIndexOne)

@@ -110,6 +110,8 @@ class ReportRun {
 public:
     explicit ReportRun(ReportRunServices services);
     ~ReportRun();
+    /// What the run reads with (its database and the user's visibility).
+    const ReportRunServices& services() const { return m_services; }
     ReportRun(const ReportRun&) = delete;
     ReportRun& operator=(const ReportRun&) = delete;
 

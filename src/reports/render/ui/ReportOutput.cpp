@@ -90,7 +90,7 @@ ReportOutputServices ReportOutputServices::program(QWidget* parent)
         QPageSetupDialog dialog(&printer, parent);
         return dialog.exec() == QDialog::Accepted;
     };
-    s.print = [](QPrinter& printer, const std::vector<ReportPage>& pages) { return PagePainter::print(printer, pages); };
+    s.print = [](QPrinter& printer, const std::vector<ReportPage>& pages) { return PrintPages(printer, pages); };
     s.askWhatIf = [parent](const QStringList& names, const QList<int>& ids,
                            const std::function<bool(trading::Transaction&)>& accept)
         -> std::optional<trading::Transaction> {
@@ -321,6 +321,30 @@ void ReportOutput::tbRemoveWhatIfs()
     m_laidOut.reset();
     if (positions::GetPortData* engine = m_run.engine())
         engine->vRemoveWhatIfs();
+}
+
+bool PrintPages(QPrinter& printer, const std::vector<ReportPage>& pages)
+{
+    const bool reversed = printer.pageOrder() == QPrinter::LastPageFirst;
+    // A printer that makes its copies itself is sent each page once.
+    const int copies = printer.supportsMultipleCopies() ? 1 : std::max(1, printer.copyCount());
+    if (!reversed && copies == 1)
+        return PagePainter::print(printer, pages);
+    std::vector<size_t> order(pages.size());
+    for (size_t i = 0; i < order.size(); ++i)
+        order[i] = reversed ? order.size() - 1 - i : i;
+    std::vector<ReportPage> sheets;
+    sheets.reserve(pages.size() * size_t(copies));
+    if (printer.collateCopies()) {
+        for (int copy = 0; copy < copies; ++copy)
+            for (size_t i : order)
+                sheets.push_back(pages[i]);
+    } else {
+        for (size_t i : order)
+            for (int copy = 0; copy < copies; ++copy)
+                sheets.push_back(pages[i]);
+    }
+    return PagePainter::print(printer, sheets);
 }
 
 bool PrintGrid(const QAbstractItemModel& model, const QList<qint32>& columnWidths,

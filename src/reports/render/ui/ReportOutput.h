@@ -152,6 +152,12 @@ private:
 bool PrintGrid(const QAbstractItemModel& model, const QList<qint32>& columnWidths,
                const ReportOutputServices& services);
 
+/// Prints report pages on a printer as its dialog set it up: last page first
+/// when asked, and, on a printer that makes no copies itself (a PDF file),
+/// each copy asked for, whole copies one after another when collated, else
+/// each page its number of times.
+bool PrintPages(QPrinter& printer, const std::vector<ReportPage>& pages);
+
 /// The file name the program's file dialogs propose next (the last one
 /// chosen, as one dialog shared by every command); tests reset it.
 QString& lastReportFileName();

@@ -135,7 +135,8 @@ ReportViewer::ReportViewer(QWidget* parent) : QWidget(parent)
     connect(m_first, &QToolButton::clicked, this, [this] { showPage(0); });
     connect(m_previous, &QToolButton::clicked, this, [this] { showPage(m_current - 1); });
     connect(m_next, &QToolButton::clicked, this, [this] { showPage(m_current + 1); });
-    connect(m_last, &QToolButton::clicked, this, [this] { showPage(int(pages().size()) - 1); });
+    // The last page is the report's: the pages not yet laid out are laid out first.
+    connect(m_last, &QToolButton::clicked, this, [this] { showPage(int(allPages().size()) - 1); });
     connect(m_zoomBox, &QComboBox::activated, this, [this](int index) { setZoom(m_zoomBox->itemData(index).toInt()); });
     updateControls();
 }

@@ -5,7 +5,6 @@
 #include "performance/ui/frmQVH.h"
 #include "positions/ui/frmMIA_Prices.h"
 #include "reports/render/MaturitySchedule.h"
-#include "reports/render/PagePainter.h"
 #include "reports/render/ReportPaginator.h"
 #include "reports/render/ui/ReportOutput.h"
 #include "reports/render/ui/ReportViewer.h"
@@ -75,7 +74,7 @@ ReportPrintOut ReportPrintOut::program()
         QPrintDialog dialog(printer.get());
         return dialog.exec() == QDialog::Accepted ? printer : nullptr;
     };
-    out.print = [](QPrinter& printer, const std::vector<ReportPage>& pages) { return PagePainter::print(printer, pages); };
+    out.print = [](QPrinter& printer, const std::vector<ReportPage>& pages) { return PrintPages(printer, pages); };
     return out;
 }
 

@@ -3,8 +3,10 @@
 #include "foundation/Options.h"
 #include "reports/window/ReportOptionTags.h"
 #include "reports/model/ReportDef.h"
+#include "reports/render/ChartItemNames.h"
 #include "reports/render/ReportRun.h"
 #include "reports/render/ui/ChartControl.h"
+#include "reports/render/ui/ReportViewer.h"
 #include "reports/render/ui/Reports.h"
 #include "reports/render/ui/TSChart.h"
 #include "reports/window/ReportWindowRules.h"
@@ -48,15 +50,31 @@ void ReportParent::tbGraph()
         toggleBar(false);
 }
 
-/// Points a graph at the report it is drawn from.
+/// Points a graph at the report it is drawn from. The choice of the item to
+/// chart names accounts and products as the report does (account number,
+/// symbol), read with the user's visibility, rather than by their keys.
 static void attachSource(TSChart& graph, const Reports& source)
 {
+    const ReportRunServices& run = source.run().services();
+    if (DBase* db = run.db)
+        graph.itemNamer = [db, visibility = run.visibility](ReportItemKind kind, const QVariantList& keys) {
+            return chartItemNames(*db, visibility, kind, keys);
+        };
     graph.ReportGroup = source.ReportGroup();
     graph.ReportSubType = source.ReportType();
     graph.ReportID = source.ReportID();
     graph.ReportData = source.ReportData().get();
     graph.SummaryData = source.ARReport() ? source.ARReport()->SummaryControls() : nullptr;
     graph.FieldSource = source.ARReport() ? &source.ARReport()->fieldSource() : nullptr;
+}
+
+/// A default chart reads the totals the report gathers as it is laid out,
+/// and a report is laid out a slice at a time behind its first page: the
+/// rest is laid out first, so the graph holds every group.
+static void finishLayout(const Reports& source)
+{
+    if (ReportViewer* viewer = source.viewer())
+        viewer->allPages();
 }
 
 bool ReportParent::addGraph()
@@ -76,8 +94,7 @@ bool ReportParent::addGraph()
     if (m_graphCharts.size() < size_t(n + 1))
         m_graphCharts.resize(size_t(n + 1));
     m_graphCharts[size_t(n)] = std::make_unique<TSChart>();
-    TSChart& graph = *m_graphCharts[size_t(n)];
-    graph.setChart(control);
+    m_graphCharts[size_t(n)]->setChart(control);
     Content content;
     content.chart = control;
     content.chartIndex = n;
@@ -86,25 +103,43 @@ bool ReportParent::addGraph()
     m_stack->addWidget(control);
     const int last = tabCount() - 1;
 
-    const auto addTab = [&] {
+    const auto addTab = [&](const QString& caption) {
         const QSignalBlocker quiet(m_tabs);
-        m_tabs->addTab(graph.TopTitle);
+        m_tabs->addTab(caption);
         m_tabs->setTabData(last, GraphTabKey(n));
     };
     bool drawn = false;
     if (m_contents[size_t(last)].defaultChart) {
+        finishLayout(*source);
+        TSChart& graph = *m_graphCharts[size_t(n)];
         attachSource(graph, *source);
         graph.ReportGroup = ReportGroupKind::Portfolio;
-        addTab();
+        addTab(graph.TopTitle);
         drawn = graph.ShowPortfolioChart();
         // Drawing sets the titles.
         m_tabs->setTabText(last, graph.TopTitle);
-    } else {
+        // The kind's chart is read from totals by product type, asset class
+        // and the like, which a report laid out otherwise (the shipped Open
+        // Positions among them) does not hold: rather than an empty graph,
+        // the user sets this one up in the graph editor, as for any other.
+        if (drawn && graph.drawnValues().pointCount() == 0) {
+            drawn = false;
+            {
+                const QSignalBlocker quiet(m_tabs);
+                m_tabs->removeTab(last);
+            }
+            m_contents[size_t(last)].defaultChart = false;
+            m_graphCharts[size_t(n)] = std::make_unique<TSChart>();
+            m_graphCharts[size_t(n)]->setChart(control);
+        }
+    }
+    if (!m_contents[size_t(last)].defaultChart) {
+        TSChart& graph = *m_graphCharts[size_t(n)];
         const ReportDef* definition = definitionOf(source->ReportID());
         if (m_services.editGraph && definition
             && m_services.editGraph(graph, *definition, source->ReportData().get())) {
             attachSource(graph, *source);
-            addTab();
+            addTab(graph.TopTitle);
             drawn = graph.ShowChart(true, true);
         }
     }
@@ -141,6 +176,8 @@ void ReportParent::refreshGraph(int index)
         ++sourceContent.builds;
     }
     const ReportGroupKind group = graph->ReportGroup;
+    if (content.defaultChart)
+        finishLayout(*source);
     attachSource(*graph, *source);
     graph->ReportGroup = group;
     if (content.defaultChart) {

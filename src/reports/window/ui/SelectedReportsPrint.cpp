@@ -29,6 +29,8 @@ int PrintSelectedReports(const shell::ReportParameters& params, const ReportRunS
     std::optional<bool> chosen;
     QString printerName;
     int copies = 1;
+    bool collate = true;
+    QPrinter::PageOrder order = QPrinter::FirstPageFirst;
     // A choice of a file makes the run one document in that file: printed
     // report by report, each would write the file anew over the one before.
     QString fileName;
@@ -40,6 +42,8 @@ int PrintSelectedReports(const shell::ReportParameters& params, const ReportRunS
             chosen = output.printDialog && output.printDialog(printer, pageCount);
             printerName = printer.printerName();
             copies = printer.copyCount();
+            collate = printer.collateCopies();
+            order = printer.pageOrder();
             if (printer.outputFormat() == QPrinter::PdfFormat)
                 fileName = printer.outputFileName();
             return *chosen;
@@ -52,6 +56,8 @@ int PrintSelectedReports(const shell::ReportParameters& params, const ReportRunS
                 printer.setPrinterName(printerName);
             }
             printer.setCopyCount(copies);
+            printer.setCollateCopies(collate);
+            printer.setPageOrder(order);
             printer.setPrintRange(QPrinter::AllPages);
         }
         return *chosen;
@@ -95,6 +101,9 @@ int PrintSelectedReports(const shell::ReportParameters& params, const ReportRunS
         QPrinter file(QPrinter::HighResolution);
         file.setOutputFormat(QPrinter::PdfFormat);
         file.setOutputFileName(fileName);
+        file.setCopyCount(copies);
+        file.setCollateCopies(collate);
+        file.setPageOrder(order);
         if (!output.print || !output.print(file, filePages)) {
             AppMsgBox(QStringLiteral("The report could not be printed."), vbOKOnly | vbExclamation);
             printed -= deferred;

@@ -30,6 +30,7 @@
 #include <QStyleOptionViewItem>
 #include <QTreeWidget>
 #include <QVBoxLayout>
+#include <algorithm>
 
 namespace tavrell::reports {
 
@@ -426,6 +427,13 @@ void frmReportSelect::fillList(ReportGroupKind group)
         }
         list->addTopLevelItems(items);
     }
+    // A title is what the user picks by, and titles of one group may differ
+    // only at their end: each is shown whole, up to half the list, and the
+    // descriptions take what is left.
+    list->resizeColumnToContents(0);
+    const int titles = std::clamp(list->columnWidth(0), px(2655), px(2655 + 8840) / 2);
+    list->setColumnWidth(0, titles);
+    list->setColumnWidth(1, px(2655 + 8840) - titles);
     m_filling = false;
 }
 
