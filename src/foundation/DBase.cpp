@@ -444,6 +444,7 @@ bool DBase::open(const ConnectionSettings& settings, OpenAs as, QString* error)
     m_settings = settings;
     m_dialect = SqlDialect(settings.engine);
     m_open = true;
+    m_changeMarkPrepared = false;
     m_connectionLost = false;
     m_txDepth = 0;
     m_releasePending = false;
@@ -1987,11 +1988,50 @@ std::optional<QString> DBase::changeMark()
         statements->read(dataVersion, {}, version);
         return QStringLiteral("%1 %2/%3").arg(m_connectionName).arg(statements->changeCount()).arg(version.version);
     }
+    if (engine() == Engine::PostgreSQL && m_open && !m_connectionLost)
+        return m_connectionName + QLatin1Char(' ') + pgSnapshot();
     const QVariant state = scalar(engine() == Engine::SQLite ? QStringLiteral("SELECT total_changes() || '/' || data_version "
                                                                               "FROM pragma_data_version")
                                                              : QStringLiteral("SELECT txid_current_snapshot()::text"),
                                   {});
     return m_connectionName + QLatin1Char(' ') + state.toString();
+}
+
+QString DBase::pgSnapshot()
+{
+    static const char* const name = "tv_change_mark";
+    static const char* const text = "SELECT txid_current_snapshot()";
+    static const QString sql = QString::fromLatin1(text);
+    dropReadAhead();
+    finishSent(false);
+    PGconn* conn = pgConnection(m_connection);
+    if (!conn)
+        throw DbError(DbError::Kind::Other, QStringLiteral("The database is not open."), sql);
+    // Asked before every valuation that is otherwise kept in memory: prepared
+    // once on the connection and sent straight on it, so the server neither
+    // parses nor plans it again and no driver result is made of the answer.
+    // libpq first collects what is left of the driver's last forward-only
+    // read, as the driver's own next statement would.
+    const auto failed = [&](PGresult* result) {
+        const QSqlError error = resultSqlError(result, conn);
+        PQclear(result);
+        return failure(error, sql);
+    };
+    if (!m_changeMarkPrepared) {
+        ++m_statementsRun;
+        PGresult* prepared = PQprepare(conn, name, text, 0, nullptr);
+        if (PQresultStatus(prepared) != PGRES_COMMAND_OK)
+            throw failed(prepared);
+        PQclear(prepared);
+        m_changeMarkPrepared = true;
+    }
+    ++m_statementsRun;
+    PGresult* result = PQexecPrepared(conn, name, 0, nullptr, nullptr, nullptr, 0);
+    if (PQresultStatus(result) != PGRES_TUPLES_OK || PQntuples(result) != 1 || PQnfields(result) != 1)
+        throw failed(result);
+    QString snapshot = QString::fromLatin1(PQgetvalue(result, 0, 0), PQgetlength(result, 0, 0));
+    PQclear(result);
+    return snapshot;
 }
 
 void DBase::BeginTrans()

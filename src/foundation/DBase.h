@@ -509,6 +509,11 @@ private:
     std::deque<ReadAhead> m_readAhead;
     /// Forgets what was read ahead or planned: another statement comes between.
     void dropReadAhead();
+    /// The server's snapshot for the change mark of the open PostgreSQL
+    /// connection. Throws DbError.
+    QString pgSnapshot();
+    /// The change mark's statement is prepared on the open connection.
+    bool m_changeMarkPrepared = false;
     qint64 m_statementsRun = 0;
     bool m_open = false;
     bool m_connectionLost = false;

@@ -305,6 +305,31 @@ TEST_P(LostConnectionTest, ALostServerIsSaidInWordsAndTheConnectionComesBack)
               name);
 }
 
+TEST_P(LostConnectionTest, TheChangeMarkOfALostConnectionIsSaidLostAndAskedAgainOnceItIsBack)
+{
+    if (GetParam() != Engine::PostgreSQL)
+        GTEST_SKIP() << "a server connection";
+    DBase& office = second();
+    const std::optional<QString> before = office.changeMark();
+    ASSERT_TRUE(before.has_value());
+    terminate(office);
+    try {
+        office.changeMark();
+        FAIL() << "a change mark was read on a terminated connection";
+    } catch (const DbError& e) {
+        EXPECT_EQ(e.kind(), DbError::Kind::ConnectionLost);
+    }
+    EXPECT_TRUE(office.connectionLost());
+
+    QString error;
+    ASSERT_TRUE(office.reconnect(&error)) << error.toStdString();
+    // The new server session knows nothing the old one was given.
+    const std::optional<QString> after = office.changeMark();
+    ASSERT_TRUE(after.has_value());
+    EXPECT_NE(after, before) << "a mark kept under the lost connection must not meet one of the new";
+    EXPECT_TRUE(office.changeMark().has_value()) << "asked again on the new connection";
+}
+
 TEST_P(LostConnectionTest, ASessionLeftByALostConnectionIsTakenOverWithoutAsking)
 {
     {
