@@ -362,6 +362,25 @@ TEST_P(BillingViewTest, PendingChargesAreListedAndTotalledInTheHeader)
     EXPECT_EQ(view->WorkinProgress1->model()->rowCount(), 0);
 }
 
+TEST_P(BillingViewTest, ThePendingChargesCaptionsShowWholeBeforeAnAccountIsFound)
+{
+    // The view as it opens, no account found yet: the grid has never been filled.
+    QApplication::processEvents();
+    ASSERT_NE(view->WorkinProgress1, nullptr);
+    const QTableView& grid = *view->WorkinProgress1->view();
+    const QHeaderView* header = grid.horizontalHeader();
+    const QAbstractItemModel* model = grid.model();
+    int shown = 0;
+    for (int c = 0; c + 1 < model->columnCount(); ++c) {
+        const QString caption = model->headerData(c, Qt::Horizontal).toString();
+        if (header->isSectionHidden(c) || header->sectionSize(c) == 0 || caption.isEmpty())
+            continue;
+        ++shown;
+        EXPECT_GE(header->sectionSize(c), header->sectionSizeHint(c)) << caption.toStdString();
+    }
+    EXPECT_EQ(shown, 7);
+}
+
 TEST_P(BillingViewTest, ThePendingChargesShownAreThoseOfTheAccountFoundWhicheverTabIsShown)
 {
     const int first = account(5, "First");
