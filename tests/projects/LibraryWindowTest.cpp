@@ -11,6 +11,7 @@
 #include <QCheckBox>
 #include <QFile>
 #include <QHeaderView>
+#include <QPlainTextEdit>
 #include <QScopeGuard>
 #include <QTableWidget>
 #include <QTextEdit>
@@ -493,6 +494,29 @@ TEST(DocumentHistoryWindowTest, TheCommentShowsBesideALongPath)
               grid->viewport()->width());
     // The path, shown shortened, is there whole under the pointer.
     EXPECT_EQ(grid->item(0, 4)->toolTip(), path);
+}
+
+TEST(CheckInDialogTest, TheKeyboardAloneLeavesTheCommentsAndChecksIn)
+{
+    frmCheckIn dialog;
+    dialog.setFormType(frmCheckIn::CheckIn);
+    dialog.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+    auto* comments = dialog.findChild<QPlainTextEdit*>("txtComments");
+    ASSERT_NE(comments, nullptr);
+    comments->setFocus();
+    QTest::keyClicks(comments, "edited it");
+    // Tab goes on to "Keep Checked Out", as from any other box of the dialog.
+    QTest::keyClick(comments, Qt::Key_Tab);
+    EXPECT_EQ(comments->toPlainText(), "edited it");
+    auto* keep = dialog.findChild<QCheckBox*>();
+    ASSERT_NE(keep, nullptr);
+    EXPECT_TRUE(keep->hasFocus());
+    QTest::keyClick(keep, Qt::Key_Space);
+    QTest::keyClick(keep, Qt::Key_Return);
+    EXPECT_FALSE(dialog.Cancelled);
+    EXPECT_TRUE(dialog.KeepCheckedOut());
+    EXPECT_EQ(dialog.Comments(), "edited it");
 }
 
 } // namespace

@@ -102,6 +102,7 @@ frmCheckIn::frmCheckIn(QWidget* owner) : QDialog(owner)
     checkIn->addWidget(new QLabel(QStringLiteral("Comments:"), m_checkInFrame));
     m_comments = new QPlainTextEdit(m_checkInFrame);
     m_comments->setObjectName(QStringLiteral("txtComments"));
+    m_comments->setTabChangesFocus(true);
     checkIn->addWidget(m_comments);
     m_keep = new QCheckBox(QStringLiteral("&Keep Checked Out"), m_checkInFrame);
     checkIn->addWidget(m_keep);
