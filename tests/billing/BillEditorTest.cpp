@@ -20,6 +20,10 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QApplication>
+#include <QHeaderView>
+#include <QTabBar>
+#include <QTreeWidget>
 #include <QTabWidget>
 
 using namespace tavrell;
@@ -143,6 +147,22 @@ protected:
             QTest::keyClick(dialog->cmbType, Qt::Key_Down);
     }
     static QString amount(const char* text) { return amountText(*Currency::parse(QString::fromLatin1(text))); }
+    /// 1,000.00 due on 31 January 2003, 400.00 paid on 15 February, 18 % late
+    /// interest: the new bill of 3 March charges interest over two periods.
+    frmInvoice& openWithLateInterest()
+    {
+        const int previous = int(db().insertReturningKey(
+            QStringLiteral("INSERT INTO invoice (accid, type, date, dueDate, Total, interest, Tiein) "
+                           "VALUES (?, 0, ?, ?, ?, 0, 0)"),
+            {acc, QDate(2003, 1, 1), QDate(2003, 1, 31), bound(money("1000"))}));
+        db().Execute(QStringLiteral("INSERT INTO disburse (paymentid, invoiceid, datepaid, servpaid, exppaid, intpaid) "
+                                    "VALUES (900, ?, ?, ?, 0, 0)"),
+                     {previous, QDate(2003, 2, 15), bound(money("400"))});
+        OpenBillSetup(db(), acc, BillSetupOf::InForce);
+        db().Execute(QStringLiteral("UPDATE billsetup SET latefees = ?, Apr = ?, grace = 10, compound = ?"),
+                     {true, bound(money("18")), false});
+        return openNew(QDate(2003, 3, 3), "0", "600");
+    }
 
     int acc = 0;
     bool loaded = false;
@@ -329,19 +349,7 @@ TEST_P(BillEditorTest, TheIncomeIsSharedByTheEmployeesCharges)
 
 TEST_P(BillEditorTest, TheLastInvoiceAndItsLateInterestAreShown)
 {
-    // 1,000.00 due on 31 January 2003, 400.00 paid on 15 February; the new bill of 3 March.
-    const int previous = int(db().insertReturningKey(
-        QStringLiteral("INSERT INTO invoice (accid, type, date, dueDate, Total, interest, Tiein) "
-                       "VALUES (?, 0, ?, ?, ?, 0, 0)"),
-        {acc, QDate(2003, 1, 1), QDate(2003, 1, 31), bound(money("1000"))}));
-    db().Execute(QStringLiteral("INSERT INTO disburse (paymentid, invoiceid, datepaid, servpaid, exppaid, intpaid) "
-                                "VALUES (900, ?, ?, ?, 0, 0)"),
-                 {previous, QDate(2003, 2, 15), bound(money("400"))});
-    OpenBillSetup(db(), acc, BillSetupOf::InForce);
-    db().Execute(QStringLiteral("UPDATE billsetup SET latefees = ?, Apr = ?, grace = 10, compound = ?"),
-                 {true, bound(money("18")), false});
-
-    frmInvoice& d = openNew(QDate(2003, 3, 3), "0", "600");
+    frmInvoice& d = openWithLateInterest();
     ASSERT_TRUE(loaded);
     EXPECT_EQ(d.lblLastBill->text(), FormatFieldValue(QVariant(QDate(2003, 1, 1).startOfDay()), FieldType::Date));
     EXPECT_EQ(d.lblInterest->text(), amount("26.93"));
@@ -357,6 +365,28 @@ TEST_P(BillEditorTest, TheLastInvoiceAndItsLateInterestAreShown)
     chooseType(InvoiceType::TimeSheet);
     EXPECT_EQ(d.figures().interest, Currency());
     EXPECT_EQ(d.lstInterest->topLevelItemCount(), 0);
+}
+
+TEST_P(BillEditorTest, TheInterestRowsShowTheirFourColumnsWhole)
+{
+    frmInvoice& d = openWithLateInterest();
+    ASSERT_TRUE(loaded);
+    QTabBar* tabs = d.SSTab1->tabBar();
+    QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(frmInvoice::WorksheetTab).center());
+    ASSERT_EQ(d.SSTab1->currentIndex(), int(frmInvoice::WorksheetTab));
+    QApplication::processEvents();
+    ASSERT_EQ(d.lstInterest->topLevelItemCount(), 2);
+    const QHeaderView* header = d.lstInterest->header();
+    const QFontMetrics metrics = d.lstInterest->fontMetrics();
+    for (int c = 0; c < 4; ++c) {
+        const std::string caption = d.lstInterest->headerItem()->text(c).toStdString();
+        EXPECT_GE(header->sectionSize(c), header->sectionSizeHint(c)) << caption;
+        EXPECT_GE(header->sectionViewportPosition(c), 0) << caption;
+        EXPECT_LE(header->sectionViewportPosition(c) + header->sectionSize(c), header->viewport()->width()) << caption;
+        for (int r = 0; r < 2; ++r)
+            EXPECT_LE(metrics.horizontalAdvance(d.lstInterest->topLevelItem(r)->text(c)), header->sectionSize(c))
+                << caption << " row " << r;
+    }
 }
 
 TEST_P(BillEditorTest, AChargeAddedFromTheBillStaysPendingWhenTheBillIsCancelled)

@@ -362,6 +362,25 @@ TEST_P(BillingViewTest, PendingChargesAreListedAndTotalledInTheHeader)
     EXPECT_EQ(view->WorkinProgress1->model()->rowCount(), 0);
 }
 
+TEST_P(BillingViewTest, ThePendingChargesCaptionsShowWholeBeforeAnAccountIsFound)
+{
+    // The view as it opens, no account found yet: the grid has never been filled.
+    QApplication::processEvents();
+    ASSERT_NE(view->WorkinProgress1, nullptr);
+    const QTableView& grid = *view->WorkinProgress1->view();
+    const QHeaderView* header = grid.horizontalHeader();
+    const QAbstractItemModel* model = grid.model();
+    int shown = 0;
+    for (int c = 0; c + 1 < model->columnCount(); ++c) {
+        const QString caption = model->headerData(c, Qt::Horizontal).toString();
+        if (header->isSectionHidden(c) || header->sectionSize(c) == 0 || caption.isEmpty())
+            continue;
+        ++shown;
+        EXPECT_GE(header->sectionSize(c), header->sectionSizeHint(c)) << caption.toStdString();
+    }
+    EXPECT_EQ(shown, 7);
+}
+
 TEST_P(BillingViewTest, ThePendingChargesShownAreThoseOfTheAccountFoundWhicheverTabIsShown)
 {
     const int first = account(5, "First");
@@ -387,6 +406,39 @@ TEST_P(BillingViewTest, ThePendingChargesShownAreThoseOfTheAccountFoundWhichever
     EXPECT_EQ(view->WorkinProgress1->nNumFound(), 1);
     EXPECT_EQ(view->lblPending->text(), amountText(money("160")));
     EXPECT_TRUE(messages->texts().isEmpty()) << messages->texts().join(" | ").toStdString();
+}
+
+TEST_P(BillingViewTest, TheLedgerOffersEditAndDeleteOnlyForTheEntryChosen)
+{
+    const int first = account(5, "First");
+    charge(first, ChargeType::Hour, money("160"), QDate(2026, 3, 2));
+    fundsRow(first, FundsType::Deposit, money("75"));
+    const int second = account(5, "Second");
+    fundsRow(second, FundsType::Deposit, money("40"));
+    open(first);
+    // The charges tab opens on its first charge, which may be edited.
+    ASSERT_TRUE(view->cmd2->isEnabled());
+    // The ledger, shown the first time, has no entry chosen: its Edit and
+    // Delete are not those of the charge chosen on the other tab.
+    clickTab(BillingTab::Ledger);
+    ASSERT_NE(view->Ledger1, nullptr);
+    EXPECT_EQ(view->cmd2->text(), QStringLiteral("&Edit"));
+    EXPECT_FALSE(view->cmd2->isEnabled());
+    EXPECT_FALSE(view->cmd3->isEnabled());
+    EXPECT_TRUE(view->cmd1->isEnabled());
+
+    // The deposit's row, clicked on its date (the grid's first row is its caption's).
+    FlexGrid& grid = *view->Ledger1->grid();
+    QTest::mouseClick(grid.viewport(), Qt::LeftButton, {},
+                      {grid.columnViewportPosition(1) + 5, grid.rowViewportPosition(1) + grid.rowHeight(1) / 2});
+    ASSERT_TRUE(view->cmd2->isEnabled());
+    EXPECT_TRUE(view->cmd3->isEnabled());
+
+    // Another account found while the ledger is shown: nothing of it is chosen yet.
+    open(second);
+    EXPECT_FALSE(view->cmd2->isEnabled());
+    EXPECT_FALSE(view->cmd3->isEnabled());
+    EXPECT_TRUE(view->cmd1->isEnabled());
 }
 
 TEST_P(BillingViewTest, ASaveOverAnotherUsersChangeAsksAndNoKeepsTheirs)

@@ -10,6 +10,8 @@
 
 #include <QCheckBox>
 #include <QFile>
+#include <QHeaderView>
+#include <QPlainTextEdit>
 #include <QScopeGuard>
 #include <QTableWidget>
 #include <QTextEdit>
@@ -465,6 +467,56 @@ TEST_P(LibraryWindowTest, TheProjectJustPickedStaysThroughCheckOutCheckInAndRele
         EXPECT_EQ(w->projectField()->id(), step.project) << step.command;
         EXPECT_EQ(db().scalar("SELECT FileID FROM reflib WHERE id = ?", {entry}).toInt(), step.project) << step.command;
     }
+}
+
+TEST(DocumentHistoryWindowTest, TheCommentShowsBesideALongPath)
+{
+    // A copy checked out deep in the user's folders: the comment of the check-in
+    // is what the history is read for.
+    const QString path = QStringLiteral("/home/ann/Documents/Clients/Karen White/Planning 2026/Working copies/"
+                                        "Investment_Policy_Statement_final_revised.txt");
+    const QString comment = QStringLiteral("Added the fee schedule");
+    const QList<DocHistoryRow> rows{{.id = 1,
+                                     .userId = 5,
+                                     .action = QStringLiteral("Check In"),
+                                     .when = QDateTime(QDate(2026, 12, 20), QTime(10, 57)),
+                                     .computerName = QStringLiteral("vm"),
+                                     .path = path,
+                                     .comment = comment}};
+    frmDocumentHistory dialog(rows, QStringLiteral("plan.txt"), [](int) { return QStringLiteral("Ann Tester"); });
+    dialog.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+    auto* grid = dialog.findChild<QTableWidget*>("gridHistory");
+    ASSERT_NE(grid, nullptr);
+    const int commentColumn = 5;
+    EXPECT_LE(grid->horizontalHeader()->sectionViewportPosition(commentColumn)
+                  + grid->fontMetrics().horizontalAdvance(comment),
+              grid->viewport()->width());
+    // The path, shown shortened, is there whole under the pointer.
+    EXPECT_EQ(grid->item(0, 4)->toolTip(), path);
+}
+
+TEST(CheckInDialogTest, TheKeyboardAloneLeavesTheCommentsAndChecksIn)
+{
+    frmCheckIn dialog;
+    dialog.setFormType(frmCheckIn::CheckIn);
+    dialog.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+    auto* comments = dialog.findChild<QPlainTextEdit*>("txtComments");
+    ASSERT_NE(comments, nullptr);
+    comments->setFocus();
+    QTest::keyClicks(comments, "edited it");
+    // Tab goes on to "Keep Checked Out", as from any other box of the dialog.
+    QTest::keyClick(comments, Qt::Key_Tab);
+    EXPECT_EQ(comments->toPlainText(), "edited it");
+    auto* keep = dialog.findChild<QCheckBox*>();
+    ASSERT_NE(keep, nullptr);
+    EXPECT_TRUE(keep->hasFocus());
+    QTest::keyClick(keep, Qt::Key_Space);
+    QTest::keyClick(keep, Qt::Key_Return);
+    EXPECT_FALSE(dialog.Cancelled);
+    EXPECT_TRUE(dialog.KeepCheckedOut());
+    EXPECT_EQ(dialog.Comments(), "edited it");
 }
 
 } // namespace

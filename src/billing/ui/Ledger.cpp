@@ -177,8 +177,13 @@ void Ledger::ReFill(bool newClient, bool requery)
         m_lastId = BalanceLineId;
         SelectRowByID(*gridLedger, m_lastId, QString(), 0);
         rowChanged();
-    } else if (count > 0) {
-        scrollRowToTop(*gridLedger, count < 6 ? count : count - 3);
+    } else {
+        // No entry is chosen after the fill: the host's Edit and Delete must
+        // not stay as the tab or the account shown before left them.
+        ClearSelected();
+        if (count > 0)
+            scrollRowToTop(*gridLedger, count < 6 ? count : count - 3);
+        rowChanged();
     }
 }
 

@@ -55,6 +55,18 @@ QLabel* amountLabel(QWidget* parent)
     return label;
 }
 
+/// The interest of each period is what the worksheet is read for: its four
+/// columns show whole, captions and figures, and the list keeps room for them.
+void fitInterestColumns(QTreeWidget& list)
+{
+    int width = 2 * list.frameWidth() + list.style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, &list);
+    for (int column = 0; column < list.columnCount(); ++column) {
+        list.resizeColumnToContents(column);
+        width += list.columnWidth(column);
+    }
+    list.setMinimumWidth(width);
+}
+
 /// A frame of captioned amounts, one row each.
 QGroupBox* amountsFrame(const QString& title, const QList<std::pair<QString, QLabel*>>& rows, QWidget* parent)
 {
@@ -186,6 +198,7 @@ frmInvoice::frmInvoice(const ChargeEditorContext& context, QWidget* parent)
     lstInterest->setHeaderLabels({QStringLiteral("Invoice Date"), QStringLiteral("Amount"), QStringLiteral("Days Due"),
                                   QStringLiteral("Interest")});
     (new QVBoxLayout(aging))->addWidget(lstInterest);
+    fitInterestColumns(*lstInterest);
     lblNewNoTax = amountLabel(worksheet);
     lblNewSales = amountLabel(worksheet);
     lblNewServices = amountLabel(worksheet);
@@ -582,6 +595,7 @@ Currency frmInvoice::CalcInterest()
         for (int column = 1; column < 4; ++column)
             row->setTextAlignment(column, Qt::AlignRight | Qt::AlignVCenter);
     }
+    fitInterestColumns(*lstInterest);
     return result->interest;
 }
 

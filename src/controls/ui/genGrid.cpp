@@ -198,6 +198,10 @@ void genGrid::AddCol(const GridColumnRequest& request)
     m_view->setColumnHidden(column, request.width == 0);
     if (request.width > 0)
         m_view->setColumnWidth(column, std::min(request.width, RestOfRowTwips) / TwipsPerPixel);
+    // A grid shown before its first fill (a view with no record yet) keeps
+    // its captions whole, as every fill does.
+    measureColumns();
+    fitColumns();
 }
 
 void genGrid::AddCaptions()

@@ -4,6 +4,7 @@
 #include "foundation/AppMsgBox.h"
 #include "foundation/DbError.h"
 #include "foundation/RecSet.h"
+#include "foundation/Twips.h"
 #include "foundation/Vocabulary.h"
 
 #include <QCheckBox>
@@ -28,9 +29,15 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace tavrell::projects {
 
 namespace {
+
+// The history's path column and the widest it is laid out (2000 twips).
+constexpr int PathColumn = 4;
+constexpr int PathTwips = 2000;
 
 constexpr int IdRole = Qt::UserRole;
 constexpr int BookRole = Qt::UserRole + 1;
@@ -95,6 +102,7 @@ frmCheckIn::frmCheckIn(QWidget* owner) : QDialog(owner)
     checkIn->addWidget(new QLabel(QStringLiteral("Comments:"), m_checkInFrame));
     m_comments = new QPlainTextEdit(m_checkInFrame);
     m_comments->setObjectName(QStringLiteral("txtComments"));
+    m_comments->setTabChangesFocus(true);
     checkIn->addWidget(m_comments);
     m_keep = new QCheckBox(QStringLiteral("&Keep Checked Out"), m_checkInFrame);
     checkIn->addWidget(m_keep);
@@ -236,11 +244,17 @@ frmDocumentHistory::frmDocumentHistory(const QList<DocHistoryRow>& rows, const Q
             auto* cell = new QTableWidgetItem(cells[c]);
             if (c == 2)
                 cell->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
+            if (c == PathColumn)
+                cell->setToolTip(cells[c]);
             grid->setItem(r, c, cell);
         }
     }
     grid->horizontalHeader()->setStretchLastSection(true);
     grid->resizeColumnsToContents();
+    // A path deep in the user's folders would push the comments, what the
+    // history is read for, out of the window: it is shown shortened, whole
+    // under the pointer.
+    grid->setColumnWidth(PathColumn, std::min(grid->columnWidth(PathColumn), pixelsFromTwips(PathTwips)));
     layout->addWidget(grid);
     auto* close = new QPushButton(QStringLiteral("&Close"), this);
     close->setDefault(true);
