@@ -13,7 +13,12 @@ constexpr qsizetype flushSize = 1 << 20;
 
 QString reasonOf(const QSaveFile& file, const QString& path)
 {
-    return QStringLiteral("The file %1 could not be written: %2").arg(QDir::toNativeSeparators(path), file.errorString());
+    // The system's reason ends without a stop; the message is a sentence
+    // other texts follow ("... Operation Canceled.").
+    QString reason = file.errorString().trimmed();
+    if (!reason.endsWith(u'.'))
+        reason += u'.';
+    return QStringLiteral("The file %1 could not be written: %2").arg(QDir::toNativeSeparators(path), reason);
 }
 
 } // namespace

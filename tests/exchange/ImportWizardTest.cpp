@@ -628,7 +628,9 @@ TEST_P(ImportWizardTest, AnExportThatCannotWriteItsFileSaysWhyAndOffersClose)
     click("cmdFinish");
     ASSERT_EQ(messages.texts().size(), 1);
     EXPECT_TRUE(messages.texts().first().contains(QStringLiteral("could not be written"))) << messages.texts().first().toStdString();
-    EXPECT_TRUE(messages.texts().first().endsWith(QStringLiteral(" Operation Canceled.")));
+    // The reason is a sentence of its own before the wizard's last words.
+    EXPECT_TRUE(messages.texts().first().endsWith(QStringLiteral(". Operation Canceled."))) << messages.texts().first().toStdString();
+    EXPECT_FALSE(messages.texts().first().contains(QStringLiteral(".. "))) << messages.texts().first().toStdString();
     EXPECT_TRUE(child<QPushButton>("cmdFinish")->isEnabled());
     EXPECT_EQ(child<QPushButton>("cmdFinish")->text(), QStringLiteral("Close"));
     EXPECT_FALSE(QFileInfo::exists(tempPath(QStringLiteral("plainfile/out.csv"))));
