@@ -158,7 +158,7 @@ QString ContactImporter::personType(DBase& db, const QString& value)
         return *it;
     db.Execute(QStringLiteral("INSERT INTO choices (tag, Descrpn, idx, Map) VALUES (?, ?, ?, 0)"),
                {personTypesTag, value, m_pendingTypeCode++});
-    m_pendingTypes.insert(key, value);
+    m_pendingTypes.insert(key, keptValue(value));
     return value;
 }
 
@@ -603,7 +603,7 @@ void ContactImporter::newContactRow(Work& w, const Plan& plan, const QVariant& s
         k.persType = w.persType.isEmpty() ? m_options.defaults.personType : w.persType;
         k.addrUse = m_options.defaults.addressUse;
         for (int p = 0; p < 5; ++p)
-            k.parts[p] = w.writtenValue(plan.partSlot[p]);
+            k.parts[p] = keptValue(w.writtenValue(plan.partSlot[p]));
         m_pendingNames[folded(w.name)].append(k);
     }
     // The values written go into the row (whose values start Null): the

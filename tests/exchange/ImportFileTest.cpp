@@ -172,6 +172,62 @@ TEST(ImportFileStream, ReadsInPartsWhatTheWholeFileGives)
     }
 }
 
+// An empty value of a comma-separated record is a null text (stored as
+// Null), one of a tab-separated line an empty text (stored as such); a value
+// is a text of its own, whose characters end at a zero, and changing it
+// leaves the record's other values as they were.
+TEST(ImportFileStream, ValuesAreTextsOfTheirOwnNullWhereEmptyInCommaFiles)
+{
+    struct Case {
+        const char* name;
+        FieldSeparator separator;
+        const char* text;
+        QStringList values;
+        QList<bool> isNull;
+    };
+    const auto C = FieldSeparator::Comma;
+    const auto T = FieldSeparator::Tab;
+    const Case cases[] = {
+        {"comma empty, quoted empty, blanks", C, "A,B,C,D\n,\"\",  ,x\n", {"", "", "  ", "x"}, {true, true, false, false}},
+        {"comma blanks before an empty quote", C, "A,B\n  \"\",\"y\"\n", {"", "y"}, {true, false}},
+        {"comma doubled quote only", C, "A,B\n\"\"\"\",\n", {"\"", ""}, {false, true}},
+        {"tab empty values", T, "A\tB\tC\n\tx\t\n", {"", "x", ""}, {false, false, false}},
+        {"tab quotes kept", T, "A\tB\n\"\"\t \n", {"\"\"", " "}, {false, false}},
+    };
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("f.csv"));
+    for (const Case& c : cases) {
+        {
+            QFile f(path);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            f.write(c.text);
+        }
+        QList<QList<ImportRecord>> reads = {ImportFileReader::parse(QString::fromUtf8(c.text), c.separator).records};
+        for (const qint64 chunk : {1, 3, 1 << 20}) {
+            ImportFileStream stream(path, c.separator, chunk);
+            reads.append(stream.next(5));
+        }
+        for (QList<ImportRecord>& records : reads) {
+            ASSERT_EQ(records.size(), 1) << c.name;
+            QStringList& values = records.first().values;
+            EXPECT_EQ(values, c.values) << c.name;
+            QList<bool> isNull;
+            for (const QString& v : values) {
+                isNull.append(v.isNull());
+                EXPECT_EQ(v.utf16()[v.size()], 0) << c.name;
+            }
+            EXPECT_EQ(isNull, c.isNull) << c.name;
+            const QStringList before = values;
+            for (qsizetype i = 0; i < values.size(); ++i) {
+                values[i].append(QStringLiteral("more"));
+                values[i].prepend(u'<');
+                for (qsizetype k = i + 1; k < values.size(); ++k)
+                    EXPECT_EQ(values[k], before[k]) << c.name << ": value " << k << " after a change of " << i;
+            }
+        }
+    }
+}
+
 TEST(ImportFileReader, HeaderNames)
 {
     struct Case {
