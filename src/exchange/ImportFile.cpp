@@ -331,7 +331,7 @@ bool classify(RawRecord& r, int number, qsizetype width, FieldSeparator separato
     // write: a value they marked as text comes back as it was typed.
     if (separator == FieldSeparator::Comma)
         for (QString& v : values)
-            if (!v.isEmpty() && v.front() == u'\'')
+            if (!v.isEmpty() && v.at(0) == u'\'')   // at(): front() would copy the shared value
                 v = fromSpreadsheetText(v);
     records.append({number, r.line, std::move(values)});
     return true;
@@ -494,6 +494,7 @@ QList<ImportRecord> ImportFileStream::next(int count, QList<ImportProblem>* prob
     QList<ImportRecord> records;
     if (m_header.isEmpty())
         return records;
+    records.reserve(count);
     RawRecord r;
     r.expected = m_header.size();
     while (records.size() < count && takeNext(r))
