@@ -8,8 +8,12 @@
 #include <QStringDecoder>
 
 #include <optional>
-#include <vector>
 #include <stdexcept>
+#include <vector>
+
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 
 namespace tavrell::exchange {
 
@@ -220,6 +224,32 @@ bool takeCommaRecord(const QString& text, qsizetype& pos, bool atEnd, int& line,
         // passes the letters and digits, one bit test the rest.
         const quint64 stops = quoted ? inQuotesStops : wasQuoted ? afterQuotesStops : plainStops;
         qsizetype end = i;
+#ifdef __SSE2__
+        // Eight characters at a time up to the first that may end the run;
+        // the loop after it stops there at once.
+        {
+            const bool commaStops = !quoted;
+            const bool blankStops = !quoted && wasQuoted;
+            const __m128i quote = _mm_set1_epi16(short(u'"'));
+            const __m128i lineFeed = _mm_set1_epi16(short(u'\n'));
+            const __m128i carriageReturn = _mm_set1_epi16(short(u'\r'));
+            const __m128i comma = _mm_set1_epi16(short(u','));
+            const __m128i blank = _mm_set1_epi16(short(u' '));
+            for (; end + 8 <= last; end += 8) {
+                const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + end));
+                __m128i hit = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi16(c, quote), _mm_cmpeq_epi16(c, lineFeed)),
+                                           _mm_cmpeq_epi16(c, carriageReturn));
+                if (commaStops)
+                    hit = _mm_or_si128(hit, _mm_cmpeq_epi16(c, comma));
+                if (blankStops)
+                    hit = _mm_or_si128(hit, _mm_cmpeq_epi16(c, blank));
+                if (const int mask = _mm_movemask_epi8(hit)) {
+                    end += qCountTrailingZeroBits(uint(mask)) / 2;
+                    break;
+                }
+            }
+        }
+#endif
         while (end < last) {
             const char16_t c = s[end];
             if (c <= u',' && (stops >> c) & 1)

@@ -76,6 +76,16 @@ QList<ReaderCase> readerCases()
          {{"1\r2\n3\r\n4", "x"}, {"5", "y"}, {"6", "z"}}, {}, {1, 2, 4}, {2, 6, 8}},
         {"lone carriage returns end records", C, "A,B\r1,2\r3,4", {{"1", "2"}, {"3", "4"}}, {}, {1, 2}, {2, 3}},
         {"quote opened mid-field is kept", C, "A,B\nx\"y,z\"\n", {{"x\"y", "z\""}}, {}},
+        // Runs longer than the eight characters looked at together, ending
+        // at every kind of character that ends one.
+        {"long runs", C,
+         "A,B,C\nabcdefghij,\"klmnopqrstu\"  ,vwxyz0123456789\"q\n123456789,1234567890123456,12345678\r\n"
+         "\"a b c d e f g h i\"\"j k\",x y z w v u t s r,\n\"line one is long\nline two\"   x,\"quoted then more\"tail8chars,z\n",
+         {{"abcdefghij", "klmnopqrstu", "vwxyz0123456789\"q"},
+          {"123456789", "1234567890123456", "12345678"},
+          {"a b c d e f g h i\"j k", "x y z w v u t s r", ""},
+          {"line one is long\nline twox", "quoted then moretail8chars", "z"}},
+         {}},
     };
 }
 
