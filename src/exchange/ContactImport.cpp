@@ -570,16 +570,16 @@ void ContactImporter::writeContacts(DBase& db, QList<Work>& work, int newCount, 
     // New contacts: their keys taken at once, their rows in one bulk insert,
     // built in place in the buffers of the run.
     const QList<qint64> keys = newCount > 0 ? db.reserveKeys(QStringLiteral("clients"), newCount) : QList<qint64>();
+    // The rows of the last batch are filled over (see BulkRows::rewind).
     const auto batchOf = [newCount](BulkRows& rows, qsizetype width) {
         if (rows.width() != width)
             rows = BulkRows(int(width));
-        rows.clear();
+        rows.rewind();
         rows.reserve(newCount);
     };
     batchOf(m_newRows, plan.insertColumns.size());
     for (int t = 0; t < 2; ++t)
         batchOf(m_newUserFieldRows[t], plan.udfTables[t].columns.size() + 1);
-    const QVariant stamp(now);
     int nextKey = 0;
     for (qsizetype r = 0; r < work.size(); ++r) {
         Work& w = work[r];
@@ -587,12 +587,12 @@ void ContactImporter::writeContacts(DBase& db, QList<Work>& work, int newCount, 
             continue;
         if (w.isNew) {
             w.id = int(keys.at(nextKey++));
-            newContactRow(w, plan, stamp, m_newRows.appendRow());
+            newContactRow(w, plan, now, m_newRows.appendRow());
             for (int t = 0; t < 2; ++t) {
                 QVariant* u = m_newUserFieldRows[t].appendRow();
-                *u++ = w.id;
+                (u++)->setValue(w.id);
                 for (QString& v : w.udf[t])
-                    *u++ = std::move(v);
+                    (u++)->setValue(std::move(v));
             }
         } else {
             updateContact(db, w, plan, now);
@@ -607,13 +607,10 @@ void ContactImporter::writeContacts(DBase& db, QList<Work>& work, int newCount, 
             db.bulkInsert(plan.udfTables[t].table, QStringList{QStringLiteral("id")} + plan.udfTables[t].columns,
                           m_newUserFieldRows[t]);
     }
-    // The texts moved into the rows go with them; the room stays for the next batch.
-    m_newRows.clear();
-    for (int t = 0; t < 2; ++t)
-        m_newUserFieldRows[t].clear();
+    // The rows' values stay for the next batch to fill over: a batch's texts.
 }
 
-void ContactImporter::newContactRow(Work& w, const Plan& plan, const QVariant& stamp, QVariant* row)
+void ContactImporter::newContactRow(Work& w, const Plan& plan, const QDateTime& stamp, QVariant* row)
 {
     // Later records of this run may match the new contact by its name.
     if (!m_options.createNewContact) {
@@ -625,22 +622,24 @@ void ContactImporter::newContactRow(Work& w, const Plan& plan, const QVariant& s
             k.parts[p] = keptValue(w.writtenValue(plan.partSlot[p]));
         m_pendingNames[folded(w.name)].append(k);
     }
-    // The values written go into the row (whose values start Null): the
-    // record needs them no more.
+    // The values written go into the row, over what an earlier batch left
+    // there (see BulkRows::rewind): the record needs them no more.
     for (qsizetype c = 0; c < plan.insertColumns.size(); ++c) {
         QVariant& value = row[c];
         switch (plan.insertValues[c]) {
         case Plan::NewRowValue::PersonType:
-            value = w.persType.isEmpty() ? m_options.defaults.personType : w.persType;
+            value.setValue(w.persType.isEmpty() ? m_options.defaults.personType : w.persType);
             break;
-        case Plan::NewRowValue::AddressUse: value = m_options.defaults.addressUse; break;
-        case Plan::NewRowValue::PhoneSlot: value = m_options.defaults.phoneSlots.at(size_t(plan.phoneSlot[c])); break;
-        case Plan::NewRowValue::Owner: value = m_options.ownerId; break;
-        case Plan::NewRowValue::Stamp: value = stamp; break;
-        case Plan::NewRowValue::Key: value = w.id; break;
+        case Plan::NewRowValue::AddressUse: value.setValue(m_options.defaults.addressUse); break;
+        case Plan::NewRowValue::PhoneSlot: value.setValue(m_options.defaults.phoneSlots.at(size_t(plan.phoneSlot[c]))); break;
+        case Plan::NewRowValue::Owner: value.setValue(m_options.ownerId); break;
+        case Plan::NewRowValue::Stamp: value.setValue(stamp); break;
+        case Plan::NewRowValue::Key: value.setValue(w.id); break;
         case Plan::NewRowValue::Written:
             if (std::optional<QString>& v = w.written[size_t(plan.insertSlot[c])])
-                value = std::move(*v);
+                value.setValue(std::move(*v));
+            else if (value.isValid())
+                value = QVariant();
             break;
         }
     }

@@ -90,7 +90,7 @@ private:
     // known ones updated row by row.
     void writeContacts(DBase& db, QList<Work>& work, int newCount, const Plan& plan, QList<ContactOutcome>& outcomes);
     // Fills `row`, a new row of the insert's columns, for a new contact.
-    void newContactRow(Work& w, const Plan& plan, const QVariant& stamp, QVariant* row);
+    void newContactRow(Work& w, const Plan& plan, const QDateTime& stamp, QVariant* row);
     void updateContact(DBase& db, const Work& w, const Plan& plan, const QDateTime& now);
     QString personType(DBase& db, const QString& value);
     QString personTypeOf(DBase& db, const QString& value);
