@@ -23,6 +23,7 @@ namespace {
 using contacts::AddressKind;
 
 const QString personTypesTag = QStringLiteral("persontypes");
+const QString noValue;
 const char* const partNames[] = {"salute", "firstnme", "middle", "surname", "suffix"};
 const char* const addressFieldNames[] = {"address", "apt", "city", "state", "zip", "country"};
 
@@ -151,6 +152,17 @@ void ContactImporter::loadRun(DBase& db)
 
 QString ContactImporter::personType(DBase& db, const QString& value)
 {
+    // Most records of a file spell one of a few types the same way: the
+    // text as typed finds it without folding it again.
+    if (const auto it = m_typeByText.constFind(value); it != m_typeByText.constEnd())
+        return *it;
+    const QString type = personTypeOf(db, value);
+    m_typeByText.insert(keptValue(value), type);
+    return type;
+}
+
+QString ContactImporter::personTypeOf(DBase& db, const QString& value)
+{
     const QString key = folded(value);
     if (const auto it = m_types.constFind(key); it != m_types.constEnd())
         return *it;
@@ -158,7 +170,7 @@ QString ContactImporter::personType(DBase& db, const QString& value)
         return *it;
     db.Execute(QStringLiteral("INSERT INTO choices (tag, Descrpn, idx, Map) VALUES (?, ?, ?, 0)"),
                {personTypesTag, value, m_pendingTypeCode++});
-    m_pendingTypes.insert(key, value);
+    m_pendingTypes.insert(key, keptValue(value));
     return value;
 }
 
@@ -176,6 +188,7 @@ void ContactImporter::keep()
 QStringList ContactImporter::write(DBase& db, const QList<ImportRecord>& records, const FieldMap& map)
 {
     QStringList lines;
+    lines.reserve(records.size());
     for (const ContactOutcome& o : importContacts(db, records, map))
         lines += o.lines;
     keep();
@@ -203,7 +216,7 @@ struct ContactImporter::Work {
     QString persType;
     std::span<QString> udf[2];           // by the user-field table's column
 
-    QString value(int i) const { return record->values.value(i); }
+    const QString& value(int i) const { return i < record->values.size() ? record->values.at(i) : noValue; }
     QString writtenValue(int slot) const { return written[size_t(slot)].value_or(QString()); }
 };
 
@@ -378,6 +391,7 @@ QList<ContactOutcome> ContactImporter::importContacts(DBase& db, const QList<Imp
 {
     loadRun(db);
     m_pendingTypes.clear();
+    m_typeByText.clear();
     m_pendingNames.clear();
     m_pendingTypeCode = m_nextTypeCode;
 
@@ -391,9 +405,13 @@ QList<ContactOutcome> ContactImporter::importContacts(DBase& db, const QList<Imp
     // together every time.
     const size_t columns = size_t(plan.columns.size());
     const size_t udfColumns[2] = {size_t(plan.udfTables[0].columns.size()), size_t(plan.udfTables[1].columns.size())};
-    std::vector<std::optional<QString>> written(size_t(records.size()) * columns);
-    std::vector<QString> udf[2] = {std::vector<QString>(size_t(records.size()) * udfColumns[0]),
-                                   std::vector<QString>(size_t(records.size()) * udfColumns[1])};
+    // They are kept from batch to batch: a block of a megabyte and more,
+    // given back every batch, has the allocator sweep its free blocks.
+    std::vector<std::optional<QString>>& written = m_written;
+    written.assign(size_t(records.size()) * columns, std::nullopt);
+    std::vector<QString>* const udf = m_udf;
+    for (int t = 0; t < 2; ++t)
+        udf[t].assign(size_t(records.size()) * udfColumns[t], QString());
     int newCount = 0;
     for (qsizetype r = 0; r < records.size(); ++r) {
         Work& w = work[r];
@@ -458,17 +476,18 @@ void ContactImporter::applyFullName(const FieldMap& map, const Plan& plan, Work&
             continue;
         shell::NameRec split;
         shell::ParsePersonName(w.value(i), split);
-        const QString got[5] = {split.Salute, split.FirstNme, split.Middle, split.Surname, split.Suffix};
+        QString got[5] = {std::move(split.Salute), std::move(split.FirstNme), std::move(split.Middle),
+                          std::move(split.Surname), std::move(split.Suffix)};
         for (int p = 0; p < 5; ++p) {
-            QString v = got[p];
+            QString& v = got[p];
             if (ValueChecks::cutToSize(v, plan.partSize[p])) {
                 w.warnings.clean = false;
                 w.warnings.text += QStringLiteral(" Warning: Truncated Field ") + map.at(i).label;
             }
             w.parts[p] = v;
-            w.written[size_t(plan.partSlot[p])] = v;
+            w.written[size_t(plan.partSlot[p])] = std::move(v);
         }
-        w.written[size_t(plan.dearSlot)] = split.dear;
+        w.written[size_t(plan.dearSlot)] = std::move(split.dear);
     }
 }
 
@@ -488,7 +507,7 @@ void ContactImporter::applyFields(DBase& db, const FieldMap& map, const Plan& pl
             throw DbError(DbError::Kind::MissingObject,
                           QStringLiteral("'%1' is not a column of table clients.").arg(map.at(i).column));
         case Plan::FieldRole::PersonType:
-            if (const QString v = w.value(i); !v.isEmpty())
+            if (const QString& v = w.value(i); !v.isEmpty())
                 w.persType = personType(db, v);
             continue;
         case Plan::FieldRole::Address:
@@ -497,13 +516,13 @@ void ContactImporter::applyFields(DBase& db, const FieldMap& map, const Plan& pl
         QString v = w.value(i);
         m_checks.Validate(map.at(i), v, f.size, w.warnings);
         if (f.role == Plan::FieldRole::Address) {
-            addresses[f.kind][f.field] = v;
+            addresses[f.kind][f.field] = std::move(v);
             addressMapped[f.kind][f.field] = true;
             continue;
         }
         if (f.part >= 0)
             w.parts[f.part] = v;
-        w.written[size_t(f.slot)] = v;
+        w.written[size_t(f.slot)] = std::move(v);
     }
     if (!w.persType.isEmpty())
         w.written[size_t(plan.persTypeSlot)] = w.persType;
@@ -512,8 +531,8 @@ void ContactImporter::applyFields(DBase& db, const FieldMap& map, const Plan& pl
     const std::array<AddressKind, 3> blocks = contacts::addressBlocks(AddressKind(qBound(0, use, 2)));
     for (int b = 0; b < 3; ++b)
         for (int f = 0; f < 6; ++f)
-            if (addressMapped[int(blocks[b])][f])
-                w.written[size_t(plan.addressSlot[b][f])] = addresses[int(blocks[b])][f];
+            if (addressMapped[int(blocks[b])][f])   // each kind's field goes into one block alone
+                w.written[size_t(plan.addressSlot[b][f])] = std::move(addresses[int(blocks[b])][f]);
     w.name = contacts::fullNameFromParts(w.parts[0], w.parts[1], w.parts[2], w.parts[3], w.parts[4]);
     w.written[size_t(plan.nameSlot)] = w.name;
 }
@@ -551,16 +570,16 @@ void ContactImporter::writeContacts(DBase& db, QList<Work>& work, int newCount, 
     // New contacts: their keys taken at once, their rows in one bulk insert,
     // built in place in the buffers of the run.
     const QList<qint64> keys = newCount > 0 ? db.reserveKeys(QStringLiteral("clients"), newCount) : QList<qint64>();
+    // The rows of the last batch are filled over (see BulkRows::rewind).
     const auto batchOf = [newCount](BulkRows& rows, qsizetype width) {
         if (rows.width() != width)
             rows = BulkRows(int(width));
-        rows.clear();
+        rows.rewind();
         rows.reserve(newCount);
     };
     batchOf(m_newRows, plan.insertColumns.size());
     for (int t = 0; t < 2; ++t)
         batchOf(m_newUserFieldRows[t], plan.udfTables[t].columns.size() + 1);
-    const QVariant stamp(now);
     int nextKey = 0;
     for (qsizetype r = 0; r < work.size(); ++r) {
         Work& w = work[r];
@@ -568,12 +587,12 @@ void ContactImporter::writeContacts(DBase& db, QList<Work>& work, int newCount, 
             continue;
         if (w.isNew) {
             w.id = int(keys.at(nextKey++));
-            newContactRow(w, plan, stamp, m_newRows.appendRow());
+            newContactRow(w, plan, now, m_newRows.appendRow());
             for (int t = 0; t < 2; ++t) {
                 QVariant* u = m_newUserFieldRows[t].appendRow();
-                *u++ = w.id;
+                (u++)->setValue(w.id);
                 for (QString& v : w.udf[t])
-                    *u++ = std::move(v);
+                    (u++)->setValue(std::move(v));
             }
         } else {
             updateContact(db, w, plan, now);
@@ -588,13 +607,10 @@ void ContactImporter::writeContacts(DBase& db, QList<Work>& work, int newCount, 
             db.bulkInsert(plan.udfTables[t].table, QStringList{QStringLiteral("id")} + plan.udfTables[t].columns,
                           m_newUserFieldRows[t]);
     }
-    // The texts moved into the rows go with them; the room stays for the next batch.
-    m_newRows.clear();
-    for (int t = 0; t < 2; ++t)
-        m_newUserFieldRows[t].clear();
+    // The rows' values stay for the next batch to fill over: a batch's texts.
 }
 
-void ContactImporter::newContactRow(Work& w, const Plan& plan, const QVariant& stamp, QVariant* row)
+void ContactImporter::newContactRow(Work& w, const Plan& plan, const QDateTime& stamp, QVariant* row)
 {
     // Later records of this run may match the new contact by its name.
     if (!m_options.createNewContact) {
@@ -603,25 +619,27 @@ void ContactImporter::newContactRow(Work& w, const Plan& plan, const QVariant& s
         k.persType = w.persType.isEmpty() ? m_options.defaults.personType : w.persType;
         k.addrUse = m_options.defaults.addressUse;
         for (int p = 0; p < 5; ++p)
-            k.parts[p] = w.writtenValue(plan.partSlot[p]);
+            k.parts[p] = keptValue(w.writtenValue(plan.partSlot[p]));
         m_pendingNames[folded(w.name)].append(k);
     }
-    // The values written go into the row (whose values start Null): the
-    // record needs them no more.
+    // The values written go into the row, over what an earlier batch left
+    // there (see BulkRows::rewind): the record needs them no more.
     for (qsizetype c = 0; c < plan.insertColumns.size(); ++c) {
         QVariant& value = row[c];
         switch (plan.insertValues[c]) {
         case Plan::NewRowValue::PersonType:
-            value = w.persType.isEmpty() ? m_options.defaults.personType : w.persType;
+            value.setValue(w.persType.isEmpty() ? m_options.defaults.personType : w.persType);
             break;
-        case Plan::NewRowValue::AddressUse: value = m_options.defaults.addressUse; break;
-        case Plan::NewRowValue::PhoneSlot: value = m_options.defaults.phoneSlots.at(size_t(plan.phoneSlot[c])); break;
-        case Plan::NewRowValue::Owner: value = m_options.ownerId; break;
-        case Plan::NewRowValue::Stamp: value = stamp; break;
-        case Plan::NewRowValue::Key: value = w.id; break;
+        case Plan::NewRowValue::AddressUse: value.setValue(m_options.defaults.addressUse); break;
+        case Plan::NewRowValue::PhoneSlot: value.setValue(m_options.defaults.phoneSlots.at(size_t(plan.phoneSlot[c]))); break;
+        case Plan::NewRowValue::Owner: value.setValue(m_options.ownerId); break;
+        case Plan::NewRowValue::Stamp: value.setValue(stamp); break;
+        case Plan::NewRowValue::Key: value.setValue(w.id); break;
         case Plan::NewRowValue::Written:
             if (std::optional<QString>& v = w.written[size_t(plan.insertSlot[c])])
-                value = std::move(*v);
+                value.setValue(std::move(*v));
+            else if (value.isValid())
+                value = QVariant();
             break;
         }
     }

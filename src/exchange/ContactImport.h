@@ -12,6 +12,9 @@
 #include <QString>
 #include <QStringList>
 
+#include <optional>
+#include <vector>
+
 namespace tavrell::exchange {
 
 /// The user-field columns a value table takes from the map, each once, in
@@ -87,9 +90,10 @@ private:
     // known ones updated row by row.
     void writeContacts(DBase& db, QList<Work>& work, int newCount, const Plan& plan, QList<ContactOutcome>& outcomes);
     // Fills `row`, a new row of the insert's columns, for a new contact.
-    void newContactRow(Work& w, const Plan& plan, const QVariant& stamp, QVariant* row);
+    void newContactRow(Work& w, const Plan& plan, const QDateTime& stamp, QVariant* row);
     void updateContact(DBase& db, const Work& w, const Plan& plan, const QDateTime& now);
     QString personType(DBase& db, const QString& value);
+    QString personTypeOf(DBase& db, const QString& value);
     bool allowed(Right right) const { return !m_options.hasRight || m_options.hasRight(right); }
 
     ImportOptions m_options;
@@ -98,10 +102,13 @@ private:
     QHash<QString, int> m_sizes;                 // clients' text sizes by lower-case column
     QHash<QString, QString> m_types;             // person types by folded text
     QHash<QString, QString> m_pendingTypes;
+    QHash<QString, QString> m_typeByText;        // the batch's person types by their text as typed
     int m_nextTypeCode = 1;
     int m_pendingTypeCode = 1;
     QHash<QString, QList<Known>> m_byName;       // visible contacts by folded name
     QHash<QString, QList<Known>> m_pendingNames;
+    std::vector<std::optional<QString>> m_written;   // a batch's values (see importContacts)
+    std::vector<QString> m_udf[2];
     BulkRows m_newRows;                          // a batch's new contacts
     BulkRows m_newUserFieldRows[2];              // and their user-field rows
 };

@@ -9,6 +9,11 @@
 
 #include <optional>
 #include <stdexcept>
+#include <vector>
+
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 
 namespace tavrell::exchange {
 
@@ -34,13 +39,68 @@ constexpr qint64 binaryLook = 4096;
 namespace detail {
 
 struct RawRecord {
-    QStringList fields;       // only when the values are kept
+    // The values' characters one after the other, each followed by a zero
+    // (only when the values are kept): a record's values come out as views
+    // into one block of their own instead of a block for every value. The
+    // buffer is kept from record to record.
+    QString chars;
+    struct Span {
+        qsizetype start = 0;
+        qsizetype size = 0;
+    };
+    std::vector<Span> spans;
     qsizetype fieldCount = 0;
     qsizetype expected = 0;   // the fields a record usually has, room made for them at once
     bool keepValues = true;   // false: a check of the file, which only counts the fields
+    bool emptyIsNull = false; // an empty value is a null text (comma mode) rather than an empty one
     int line = 0;
     bool openQuote = false;
     bool empty = false;   // an empty physical line
+
+    // Ready for the next record, the room of the last kept.
+    void reset(int startLine)
+    {
+        chars.resize(0);
+        spans.clear();
+        fieldCount = 0;
+        line = startLine;
+        openQuote = false;
+        empty = false;
+    }
+    // Closes the value begun at `start`.
+    void endValue(qsizetype start)
+    {
+        spans.push_back({start, chars.size() - start});
+        chars.append(QChar(0));
+    }
+    // Value `i` as a text of its own.
+    QString value(qsizetype i) const
+    {
+        const Span s = spans[size_t(i)];
+        if (s.size == 0 && emptyIsNull)
+            return QString();
+        return QString(chars.constData() + s.start, s.size);
+    }
+    // The first `count` values, sharing one block: each a part of it that
+    // ends at its zero, as every text's characters do.
+    QStringList values(qsizetype count) const
+    {
+        QStringList list;
+        list.reserve(count);
+        const QString block(chars.constData(), chars.size());
+        for (qsizetype i = 0; i < count; ++i) {
+            const Span s = spans[size_t(i)];
+            if (s.size == 0 && emptyIsNull) {
+                list.append(QString());
+                continue;
+            }
+            QString::DataPointer part = block.data_ptr();
+            part.ptr += s.start;
+            part.size = s.size;
+            list.append(QString(std::move(part)));
+        }
+        return list;
+    }
 };
 
 } // namespace detail
@@ -59,15 +119,23 @@ bool takeTabLine(const QString& text, qsizetype& pos, bool atEnd, int& line, Raw
         ++end;
     if (!atEnd && (end >= n || (text[end] == u'\r' && end + 1 >= n)))
         return false;
-    const bool keep = r.keepValues;
-    r = RawRecord();
-    r.keepValues = keep;
-    r.line = line;
+    r.reset(line);
+    r.emptyIsNull = false;
     const QStringView content = QStringView(text).mid(pos, end - pos);
     r.empty = content.isEmpty();
-    if (keep) {
-        r.fields = content.toString().split(u'\t');
-        r.fieldCount = r.fields.size();
+    if (r.keepValues) {
+        qsizetype from = 0;
+        for (;;) {
+            const qsizetype tab = content.indexOf(u'\t', from);
+            const QStringView part = content.mid(from, (tab < 0 ? content.size() : tab) - from);
+            const qsizetype start = r.chars.size();
+            r.chars.append(part);
+            r.endValue(start);
+            if (tab < 0)
+                break;
+            from = tab + 1;
+        }
+        r.fieldCount = qsizetype(r.spans.size());
     } else {
         r.fieldCount = content.count(u'\t') + 1;
     }
@@ -104,63 +172,43 @@ constexpr quint64 afterQuotesStops = plainStops | charBit(u' ');
 // opening quote and after a closing one are dropped. False when the record
 // may go on beyond the text and more of it is needed.
 //
-// Most values are one run of plain characters between two commas: such a
-// value is copied once, at its end, into a string of its own size; only a
-// value built of several parts (quotes, doubled quotes, line breaks inside
-// quotes) is put together in `field`.
+// The values' characters go one after the other into the record's buffer
+// (see RawRecord): most values are one run of plain characters between two
+// commas, copied at once.
 bool takeCommaRecord(const QString& text, qsizetype& pos, bool atEnd, int& line, RawRecord& r)
 {
     const qsizetype n = text.size();
     const char16_t* const s = reinterpret_cast<const char16_t*>(text.constData());
     qsizetype i = pos;
     int lines = line;
-    const qsizetype expected = r.expected;
     const bool keep = r.keepValues;
-    r = RawRecord();
-    r.expected = expected;
-    r.keepValues = keep;
+    r.reset(line);
+    r.emptyIsNull = true;
     if (keep)
-        r.fields.reserve(expected);
-    r.line = line;
-    QString field;
-    QStringView run;           // the field's only part so far, not yet copied
+        r.spans.reserve(size_t(r.expected));
+    qsizetype fieldStart = 0;  // where the field's characters begin in the record's
     bool fieldEmpty = true;    // nothing taken into the field yet
     bool fieldBlank = true;    // nothing but blanks taken into it
-    const auto flushRun = [&] {
-        if (!run.isNull()) {
-            field = run.toString();
-            run = QStringView();
-        }
-    };
-    // A part of the text itself: it stays valid while the record is read.
     const auto takeRun = [&](QStringView part) {
         if (fieldBlank)
             fieldBlank = blankOnly(part);
-        if (keep) {
-            if (fieldEmpty && field.isNull()) {
-                run = part;
-            } else {
-                flushRun();
-                field.append(part);
-            }
-        }
+        if (keep)
+            r.chars.append(part);
         fieldEmpty = false;
     };
     const auto takeChar = [&](QChar c) {
         if (fieldBlank)
             fieldBlank = c.isSpace();
         fieldEmpty = false;
-        if (keep) {
-            flushRun();
-            field.append(c);
-        }
+        if (keep)
+            r.chars.append(c);
     };
     const auto endField = [&] {
-        if (keep)
-            r.fields.append(run.isNull() ? field : run.toString());
+        if (keep) {
+            r.endValue(fieldStart);
+            fieldStart = r.chars.size();
+        }
         ++r.fieldCount;
-        field.clear();
-        run = QStringView();
         fieldEmpty = fieldBlank = true;
     };
     bool quoted = false;       // inside quotes
@@ -176,6 +224,32 @@ bool takeCommaRecord(const QString& text, qsizetype& pos, bool atEnd, int& line,
         // passes the letters and digits, one bit test the rest.
         const quint64 stops = quoted ? inQuotesStops : wasQuoted ? afterQuotesStops : plainStops;
         qsizetype end = i;
+#ifdef __SSE2__
+        // Eight characters at a time up to the first that may end the run;
+        // the loop after it stops there at once.
+        {
+            const bool commaStops = !quoted;
+            const bool blankStops = !quoted && wasQuoted;
+            const __m128i quote = _mm_set1_epi16(short(u'"'));
+            const __m128i lineFeed = _mm_set1_epi16(short(u'\n'));
+            const __m128i carriageReturn = _mm_set1_epi16(short(u'\r'));
+            const __m128i comma = _mm_set1_epi16(short(u','));
+            const __m128i blank = _mm_set1_epi16(short(u' '));
+            for (; end + 8 <= last; end += 8) {
+                const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + end));
+                __m128i hit = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi16(c, quote), _mm_cmpeq_epi16(c, lineFeed)),
+                                           _mm_cmpeq_epi16(c, carriageReturn));
+                if (commaStops)
+                    hit = _mm_or_si128(hit, _mm_cmpeq_epi16(c, comma));
+                if (blankStops)
+                    hit = _mm_or_si128(hit, _mm_cmpeq_epi16(c, blank));
+                if (const int mask = _mm_movemask_epi8(hit)) {
+                    end += qCountTrailingZeroBits(uint(mask)) / 2;
+                    break;
+                }
+            }
+        }
+#endif
         while (end < last) {
             const char16_t c = s[end];
             if (c <= u',' && (stops >> c) & 1)
@@ -213,8 +287,8 @@ bool takeCommaRecord(const QString& text, qsizetype& pos, bool atEnd, int& line,
             ++lines;
             ended = true;
         } else if (c == u'"' && !wasQuoted && fieldBlank) {
-            field.clear();
-            run = QStringView();
+            if (keep)
+                r.chars.truncate(fieldStart);   // the blanks before the quote
             fieldEmpty = true;
             quoted = true;
             wasQuoted = true;
@@ -253,8 +327,8 @@ QStringList namesOf(const RawRecord& first, FieldSeparator separator)
     if (first.openQuote)
         return {};
     QStringList names;
-    for (const QString& f : first.fields)
-        names.append(headerName(f, separator == FieldSeparator::Tab));
+    for (qsizetype i = 0; i < qsizetype(first.spans.size()); ++i)
+        names.append(headerName(first.value(i), separator == FieldSeparator::Tab));
     return names;
 }
 
@@ -282,14 +356,14 @@ bool classify(RawRecord& r, int number, qsizetype width, FieldSeparator separato
     }
     if (!r.keepValues)
         return true;
-    r.fields.resize(width);
+    QStringList values = r.values(width);
     // A comma-separated file is what spreadsheets and the contacts export
     // write: a value they marked as text comes back as it was typed.
     if (separator == FieldSeparator::Comma)
-        for (QString& v : r.fields)
-            if (!v.isEmpty() && v.front() == u'\'')
+        for (QString& v : values)
+            if (!v.isEmpty() && v.at(0) == u'\'')   // at(): front() would copy the shared value
                 v = fromSpreadsheetText(v);
-    records.append({number, r.line, std::move(r.fields)});
+    records.append({number, r.line, std::move(values)});
     return true;
 }
 
@@ -301,6 +375,13 @@ QFile& openOrThrow(QFile& file)
 }
 
 } // namespace
+
+QString keptValue(const QString& value)
+{
+    if (value.isNull() || value.data_ptr().constAllocatedCapacity() <= 2 * value.size() + 8)
+        return value;
+    return QString(value.constData(), value.size());
+}
 
 QString ImportFileReader::decode(const QByteArray& bytes)
 {
@@ -443,6 +524,7 @@ QList<ImportRecord> ImportFileStream::next(int count, QList<ImportProblem>* prob
     QList<ImportRecord> records;
     if (m_header.isEmpty())
         return records;
+    records.reserve(count);
     RawRecord r;
     r.expected = m_header.size();
     while (records.size() < count && takeNext(r))

@@ -17,12 +17,18 @@ struct RawRecord;
 enum class FieldSeparator : qint16 { Comma = 0, Tab = 1 };
 
 /// One data record of an import file: its number (data records counted from
-/// 1, an empty line using up its number) and its values, one per header field.
+/// 1, an empty line using up its number) and its values, one per header field
+/// (see keptValue).
 struct ImportRecord {
     int number = 0;
     int line = 0;          ///< the physical line the record starts on, from 1
     QStringList values;
 };
+
+/// A value of a record kept beyond its batch: the value itself when it holds
+/// little more than its own characters, else a copy that does. The values of
+/// a record the reader gives share one block, which any one of them keeps.
+QString keptValue(const QString& value);
 
 /// A record the reader could not take whole, with what is wrong in words.
 struct ImportProblem {

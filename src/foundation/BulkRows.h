@@ -8,7 +8,7 @@ namespace tavrell {
 /// Rows for a bulk insert held one after the other in a single list of
 /// values, `width` to a row. A load builds its batch in place, without a
 /// list of its own for every row, and may keep the list for its next batch
-/// (`clear` keeps what was allocated).
+/// (`clear` keeps what was allocated; `rewind` keeps the values too).
 class BulkRows {
 public:
     explicit BulkRows(int width = 0)
@@ -17,19 +17,31 @@ public:
     }
 
     int width() const { return m_width; }
-    qsizetype size() const { return m_width > 0 ? m_values.size() / m_width : 0; }
-    bool isEmpty() const { return m_values.isEmpty(); }
+    qsizetype size() const { return m_rows; }
+    bool isEmpty() const { return m_rows == 0; }
 
     void reserve(qsizetype rows) { m_values.reserve(rows * m_width); }
     /// Drops the rows, keeping the room they took.
-    void clear() { m_values.resize(0); }
+    void clear()
+    {
+        m_values.resize(0);
+        m_rows = 0;
+    }
+    /// Drops the rows but keeps their values, for rows appended after it to
+    /// be filled over them: a value set by QVariant::setValue to one of the
+    /// type it holds takes its place without a new value's making and the
+    /// old one's destruction, value after value of a load's every batch.
+    void rewind() { m_rows = 0; }
 
-    /// Adds a row of null values and returns its first value, for the caller
-    /// to fill the row's `width` values in place.
+    /// Adds a row and returns its first value, for the caller to fill the
+    /// row's `width` values in place: null values, or after `rewind` the
+    /// values that row held, every one of which the caller then sets.
     QVariant* appendRow()
     {
-        const qsizetype at = m_values.size();
-        m_values.resize(at + m_width);
+        const qsizetype at = m_rows * m_width;
+        if (m_values.size() < at + m_width)
+            m_values.resize(at + m_width);
+        ++m_rows;
         return m_values.data() + at;
     }
 
@@ -48,7 +60,8 @@ public:
 
 private:
     int m_width = 0;
-    QVariantList m_values;
+    qsizetype m_rows = 0;
+    QVariantList m_values;   // at least the rows' values; after a rewind, those of earlier rows beyond them
 };
 
 /// The rows of a bulk insert as the writer reads them, whether given as a

@@ -784,7 +784,7 @@ int DBase::insertBulk(const QString& table, const QStringList& columns, const Bu
     if (sqlite3* handle = engine() == Engine::SQLite ? sqliteConnection(m_connection) : nullptr) {
         const QString sql = QStringLiteral("INSERT INTO %1").arg(SqlDialect::identifier(t->name));
         if (const std::optional<QSqlError> refused = insertRowsIntoTable(
-                handle, m_dialect, SqlDialect::identifier(t->name), names, types, rows, firstKey))
+                handle, m_dialect, SqlDialect::identifier(t->name), names, types, rows, firstKey, sqliteStatements(sql)))
             throw failure(*refused, sql);
         tx.commit();
         return int(rows.size());

@@ -1,5 +1,6 @@
 #include "foundation/SqliteRows.h"
 
+#include "foundation/DbError.h"
 #include "foundation/StoredRows.h"
 
 #include <QDateTime>
@@ -66,7 +67,7 @@ QSqlError errorOf(sqlite3* db, int code, const char* what)
 
 std::optional<QSqlError> insertRowsIntoTable(sqlite3* db, const SqlDialect& dialect, const QString& table,
                                              const QStringList& columns, const QList<ColumnType>& types,
-                                             const BulkRowsView& rows, qint64 firstKey)
+                                             const BulkRowsView& rows, qint64 firstKey, SqliteStatements* kept)
 {
     const int keyed = firstKey > 0 ? 1 : 0;
     const qsizetype width = types.size();
@@ -84,12 +85,29 @@ std::optional<QSqlError> insertRowsIntoTable(sqlite3* db, const SqlDialect& dial
     };
     Prepared prepared[2];
     std::optional<QSqlError> failed;
+    // A statement of the connection's kept ones (a load of many batches
+    // prepares its few statements once) has its values cleared instead:
+    // they point into this call's buffers.
+    const auto release = [&](sqlite3_stmt* stmt) {
+        if (!kept)
+            sqlite3_finalize(stmt);
+        else if (stmt)
+            sqlite3_clear_bindings(stmt);
+    };
     const auto statementOf = [&](qsizetype count) -> sqlite3_stmt* {
         Prepared& p = prepared[count == rowsPerStatement ? 0 : 1];
         if (p.stmt && p.count == count)
             return p.stmt;
-        sqlite3_finalize(p.stmt);
+        release(p.stmt);
         p = Prepared{count, nullptr};
+        if (kept) {
+            try {
+                p.stmt = kept->kept(head + QStringList(count, oneRow).join(QStringLiteral(", ")));
+            } catch (const DbError&) {
+                failed = errorOf(db, sqlite3_errcode(db), "Unable to execute statement");
+            }
+            return p.stmt;
+        }
         const QByteArray sql = (head + QStringList(count, oneRow).join(QStringLiteral(", "))).toUtf8();
         if (const int rc = sqlite3_prepare_v2(db, sql.constData(), int(sql.size()), &p.stmt, nullptr); rc != SQLITE_OK) {
             failed = errorOf(db, rc, "Unable to execute statement");
@@ -203,7 +221,7 @@ std::optional<QSqlError> insertRowsIntoTable(sqlite3* db, const SqlDialect& dial
         first += count;
     }
     for (const Prepared& p : prepared)
-        sqlite3_finalize(p.stmt);
+        release(p.stmt);
     return failed;
 }
 

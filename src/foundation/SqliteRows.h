@@ -16,6 +16,8 @@ typedef struct sqlite3 sqlite3;
 
 namespace tavrell {
 
+class SqliteStatements;
+
 /// The SQLite handle under a Qt SQLite connection; nullptr for any other (or
 /// a closed) connection.
 sqlite3* sqliteConnection(const QSqlDatabase& connection);
@@ -34,9 +36,10 @@ sqlite3* sqliteConnection(const QSqlDatabase& connection);
 /// transaction. Returns the error when SQLite refuses a row, in the form the
 /// Qt driver reports it (its primary result code as the native code); the
 /// rows of that statement are not stored, those before it are, for the
-/// caller to roll back.
+/// caller to roll back. With `kept` the statements are the connection's
+/// kept ones, prepared once for all the batches of a load.
 std::optional<QSqlError> insertRowsIntoTable(sqlite3* db, const SqlDialect& dialect, const QString& table,
                                              const QStringList& columns, const QList<ColumnType>& types,
-                                             const BulkRowsView& rows, qint64 firstKey);
+                                             const BulkRowsView& rows, qint64 firstKey, SqliteStatements* kept = nullptr);
 
 } // namespace tavrell

@@ -139,6 +139,11 @@ SqliteStatements::Entry& SqliteStatements::prepared(const QString& sql)
     return *m_entries.back();
 }
 
+sqlite3_stmt* SqliteStatements::kept(const QString& sql)
+{
+    return prepared(sql).statement;
+}
+
 void SqliteStatements::read(const QString& sql, const QVariantList& params, StoredRowSink& sink)
 {
     sqlite3_stmt* statement = prepared(sql).statement;

@@ -61,6 +61,11 @@ public:
     /// of its marks, already in their bindable form) and returns the rows
     /// it touched. Throws DbError at the first row refused.
     qint64 execute(const QString& sql, const QList<QVariantList>& rows);
+    /// The statement of `sql`, prepared once and kept, for a caller that
+    /// binds and steps it itself: it resets the statement after every use
+    /// and clears its values before the memory they point into goes.
+    /// Throws DbError.
+    sqlite3_stmt* kept(const QString& sql);
     /// The rows this connection has changed since it opened.
     qint64 changeCount() const;
     void clear();

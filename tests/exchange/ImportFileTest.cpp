@@ -76,6 +76,16 @@ QList<ReaderCase> readerCases()
          {{"1\r2\n3\r\n4", "x"}, {"5", "y"}, {"6", "z"}}, {}, {1, 2, 4}, {2, 6, 8}},
         {"lone carriage returns end records", C, "A,B\r1,2\r3,4", {{"1", "2"}, {"3", "4"}}, {}, {1, 2}, {2, 3}},
         {"quote opened mid-field is kept", C, "A,B\nx\"y,z\"\n", {{"x\"y", "z\""}}, {}},
+        // Runs longer than the eight characters looked at together, ending
+        // at every kind of character that ends one.
+        {"long runs", C,
+         "A,B,C\nabcdefghij,\"klmnopqrstu\"  ,vwxyz0123456789\"q\n123456789,1234567890123456,12345678\r\n"
+         "\"a b c d e f g h i\"\"j k\",x y z w v u t s r,\n\"line one is long\nline two\"   x,\"quoted then more\"tail8chars,z\n",
+         {{"abcdefghij", "klmnopqrstu", "vwxyz0123456789\"q"},
+          {"123456789", "1234567890123456", "12345678"},
+          {"a b c d e f g h i\"j k", "x y z w v u t s r", ""},
+          {"line one is long\nline twox", "quoted then moretail8chars", "z"}},
+         {}},
     };
 }
 
@@ -168,6 +178,62 @@ TEST(ImportFileStream, ReadsInPartsWhatTheWholeFileGives)
             for (qsizetype i = 0; i < checked.size(); ++i)
                 EXPECT_EQ(checked[i].text, whole.problems[i].text) << name;
             EXPECT_EQ(check.recordCount(), whole.recordCount) << name;
+        }
+    }
+}
+
+// An empty value of a comma-separated record is a null text (stored as
+// Null), one of a tab-separated line an empty text (stored as such); a value
+// is a text of its own, whose characters end at a zero, and changing it
+// leaves the record's other values as they were.
+TEST(ImportFileStream, ValuesAreTextsOfTheirOwnNullWhereEmptyInCommaFiles)
+{
+    struct Case {
+        const char* name;
+        FieldSeparator separator;
+        const char* text;
+        QStringList values;
+        QList<bool> isNull;
+    };
+    const auto C = FieldSeparator::Comma;
+    const auto T = FieldSeparator::Tab;
+    const Case cases[] = {
+        {"comma empty, quoted empty, blanks", C, "A,B,C,D\n,\"\",  ,x\n", {"", "", "  ", "x"}, {true, true, false, false}},
+        {"comma blanks before an empty quote", C, "A,B\n  \"\",\"y\"\n", {"", "y"}, {true, false}},
+        {"comma doubled quote only", C, "A,B\n\"\"\"\",\n", {"\"", ""}, {false, true}},
+        {"tab empty values", T, "A\tB\tC\n\tx\t\n", {"", "x", ""}, {false, false, false}},
+        {"tab quotes kept", T, "A\tB\n\"\"\t \n", {"\"\"", " "}, {false, false}},
+    };
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("f.csv"));
+    for (const Case& c : cases) {
+        {
+            QFile f(path);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            f.write(c.text);
+        }
+        QList<QList<ImportRecord>> reads = {ImportFileReader::parse(QString::fromUtf8(c.text), c.separator).records};
+        for (const qint64 chunk : {1, 3, 1 << 20}) {
+            ImportFileStream stream(path, c.separator, chunk);
+            reads.append(stream.next(5));
+        }
+        for (QList<ImportRecord>& records : reads) {
+            ASSERT_EQ(records.size(), 1) << c.name;
+            QStringList& values = records.first().values;
+            EXPECT_EQ(values, c.values) << c.name;
+            QList<bool> isNull;
+            for (const QString& v : values) {
+                isNull.append(v.isNull());
+                EXPECT_EQ(v.utf16()[v.size()], 0) << c.name;
+            }
+            EXPECT_EQ(isNull, c.isNull) << c.name;
+            const QStringList before = values;
+            for (qsizetype i = 0; i < values.size(); ++i) {
+                values[i].append(QStringLiteral("more"));
+                values[i].prepend(u'<');
+                for (qsizetype k = i + 1; k < values.size(); ++k)
+                    EXPECT_EQ(values[k], before[k]) << c.name << ": value " << k << " after a change of " << i;
+            }
         }
     }
 }

@@ -639,6 +639,20 @@ TEST_P(DBaseTest, BulkRowsStoreWhatTheSameRowsAsListsStore)
     const QStringList fromLists = read("L");
     ASSERT_EQ(fromLists.size(), n);
     EXPECT_EQ(read("B"), fromLists);
+    // Rows filled over those of a larger batch after a rewind: only they
+    // are written, each what it was given, Null over a text or a date.
+    built.rewind();
+    const int half = n / 2;
+    for (int k = 0; k < half; ++k) {
+        QVariant* row = built.appendRow();
+        const QVariantList& values = lists[half - 1 - k];
+        row[0].setValue(QStringLiteral("R%1").arg(half - 1 - k, 4, 10, QLatin1Char('0')));
+        for (int c = 1; c < 5; ++c)
+            row[c] = values[c];
+    }
+    EXPECT_EQ(built.size(), half);
+    ASSERT_EQ(db().bulkInsert("products", columns, built), half);
+    EXPECT_EQ(read("R"), fromLists.mid(0, half));
     // Each row its own date, whatever came before it.
     const char* const storedDates[] = {"2026-03-31 23:59:58", "2026-03-31 23:59:58", "2026-04-02 08:00:00",
                                        "2026-03-31 23:59:58", nullptr, nullptr, "2026-03-31 23:59:58", nullptr,
