@@ -510,6 +510,36 @@ TEST_P(frmAdminTest, DeletingAnEmployeeRemovesHisEntryAfterTheDialog)
     EXPECT_FALSE(column(window->lstEmployees, 0).contains("Bob Brown"));
 }
 
+TEST_P(frmAdminTest, AWorkgroupCountsItsMembersWithoutAnEmployeeDeleted)
+{
+    // Front Desk has Bob and Cleo, Back Office Cleo alone, saved so.
+    const int backOffice = addUser("Back Office", "na", "na", 1, UserKind::Workgroup);
+    link(desk, bob);
+    link(desk, cleo);
+    link(backOffice, cleo);
+    db().Execute("UPDATE users SET Num = 2 WHERE id = ?", {desk});
+    db().Execute("UPDATE users SET Num = 1 WHERE id = ?", {backOffice});
+    startAsAnn();
+    showTab(frmAdmin::WorkGroups);
+    EXPECT_EQ(column(window->lstWorkGroups, 1), (QStringList{"1", "2"}));
+
+    showTab(frmAdmin::Employees);
+    window->lstEmployees->setCurrentItem(window->lstEmployees->findItems("Bob Brown", Qt::MatchExactly).value(0));
+    whenModal<frmDeleteEmployee>([&](frmDeleteEmployee* d) {
+        messages.answer(vbYes);
+        QTest::mouseClick(d->optAll, Qt::LeftButton);
+        QTest::mouseClick(d->cmdOK, Qt::LeftButton);
+    });
+    QTest::mouseClick(window->cmdDelete, Qt::LeftButton);
+    ASSERT_EQ(count("SELECT count(*) FROM users WHERE id = ?", {bob}), 0);
+
+    showTab(frmAdmin::WorkGroups);
+    EXPECT_EQ(column(window->lstWorkGroups, 0), (QStringList{"Back Office", "Front Desk"}));
+    EXPECT_EQ(column(window->lstWorkGroups, 1), (QStringList{"1", "1"})) << "Front Desk has Cleo alone now";
+    EXPECT_EQ(count("SELECT Num FROM users WHERE id = ?", {desk}), 1);
+    EXPECT_EQ(count("SELECT Num FROM users WHERE id = ?", {backOffice}), 1);
+}
+
 TEST_P(frmAdminTest, AWorkgroupOrEquipmentIsDeletedAfterItsQuestion)
 {
     startAsAnn();

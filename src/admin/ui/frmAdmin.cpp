@@ -448,8 +448,12 @@ void frmAdmin::deleteEmployee(QTreeWidgetItem* item)
     frmDeleteEmployee dialog(m_db, m_session.userId(), this);
     dialog.load(id, employees);
     dialog.exec();
-    if (!dialog.bCanceled)
-        removeItem(lstEmployees, item);
+    if (dialog.bCanceled)
+        return;
+    removeItem(lstEmployees, item);
+    // His memberships went with him: a workgroup list already shown counts without him.
+    if (m_tabLoaded[WorkGroups])
+        LoadUserlist(UserKind::Workgroup);
 }
 
 void frmAdmin::deleteScheduleRow(UserKind kind, QTreeWidgetItem* item)
