@@ -28,6 +28,7 @@
 #include <QApplication>
 #include <QPushButton>
 #include <QTest>
+#include <QScopeGuard>
 #include <QTimer>
 #include <QProgressDialog>
 
@@ -324,6 +325,40 @@ TEST(FirstRunDialogTest, PasswordsMustAgreeAndALogonIsNeeded)
     EXPECT_EQ(a.Logon, "bo");
     EXPECT_EQ(a.Password, "pw");
     EXPECT_EQ(a.CompanyAddress1, "1 Main St");
+}
+
+TEST(FirstRunDialogTest, TheKeyboardAloneGoesThroughTheDialogInItsOrderAndAnswersIt)
+{
+    setSampleOfficeChoice(FirstRunChoice{QStringLiteral("Start with a sample office"), [](DBase&) {}});
+    const auto offeredNoMore = qScopeGuard([] { setSampleOfficeChoice(std::nullopt); });
+    ScriptedMessages messages;
+    struct Case {
+        const char* name;
+        Qt::Key key;
+        QDialog::DialogCode result;
+    } const cases[] = {{"Alt+O", Qt::Key_O, QDialog::Accepted}, {"Alt+C", Qt::Key_C, QDialog::Rejected}};
+    for (const Case& c : cases) {
+        FirstRunDialog d;
+        ASSERT_TRUE(showActive(&d));
+        QTest::keyClicks(d.txtName, "Bo Berg");
+        QTest::keyClick(d.txtName, Qt::Key_Tab);
+        QTest::keyClicks(QApplication::focusWidget(), "bo");
+        // Down the boxes as they stand, then the choice of office, then the buttons.
+        QWidget* last = d.txtAddress[2];
+        last->setFocus();
+        QTest::keyClick(last, Qt::Key_Tab);
+        EXPECT_EQ(QApplication::focusWidget(), d.optEmpty) << c.name << ": the office's choice follows the address";
+        QTest::keyClick(d.optEmpty, Qt::Key_Down);
+        EXPECT_TRUE(d.optSample->isChecked()) << c.name;
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        EXPECT_EQ(QApplication::focusWidget(), d.cmdOK) << c.name;
+
+        QTest::keyClick(QApplication::focusWidget(), c.key, Qt::AltModifier);
+        // The button's key clicks it as a mouse would, a moment later.
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !d.isVisible(); }, 2000)) << c.name << " is the button's own key";
+        EXPECT_EQ(d.result(), c.result) << c.name;
+        EXPECT_EQ(messages.texts(), QStringList()) << c.name;
+    }
 }
 
 TEST(FirstRunDialogTest, EveryCaptionShowsWhole)
