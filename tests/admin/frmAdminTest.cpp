@@ -713,6 +713,37 @@ TEST_P(frmAdminTest, SavingALevelWhoseNameWasEmptiedByItsShortcutAsksForAName)
     EXPECT_EQ(dialog.cmbAccess->itemText(3), "Enter Name Here") << "no empty entry offered";
 }
 
+TEST_P(frmAdminTest, ALevelNameOfBlanksAloneIsAskedForAsAnEmptyOne)
+{
+    // Stored so, the level was offered as an empty entry in the users-row dialog.
+    struct Case {
+        const char* name;
+        bool leftByTab;
+    } const cases[] = {{"the box left by Tab", true}, {"saved by Alt+S", false}};
+    for (const Case& c : cases) {
+        window.reset();
+        messages.clear();
+        session = Session();
+        QLineEdit* name = nullptr;
+        ASSERT_NO_FATAL_FAILURE(name = emptyNameOfLevel4());
+        QTest::keyClicks(name, "   ");
+        if (c.leftByTab) {
+            QTest::keyClick(name, Qt::Key_Tab);
+            EXPECT_EQ(messages.texts(), QStringList{"You must enter a level name."}) << c.name;
+            EXPECT_EQ(name->text(), "Enter Name Here") << c.name;
+            QTest::mouseClick(window->cmdSave, Qt::LeftButton);
+        } else {
+            QTest::keyClick(name, Qt::Key_S, Qt::AltModifier);
+            EXPECT_TRUE(QTest::qWaitFor([&] { return !window->accessLevels->changesPending(); }, 5000)) << c.name;
+            EXPECT_EQ(messages.texts(), QStringList{"You must enter a level name."}) << c.name;
+        }
+        EXPECT_EQ(db().scalar("SELECT level4name FROM sysinfo").toString(), "Enter Name Here") << c.name;
+        frmEmployee dialog(db(), session, window.get());
+        EXPECT_EQ(dialog.cmbAccess->itemText(3), "Enter Name Here") << c.name;
+        db().Execute("UPDATE sysinfo SET level4name = 'Level 4'");
+    }
+}
+
 TEST_P(frmAdminTest, ALongNameIsShownWhole)
 {
     struct Case {
