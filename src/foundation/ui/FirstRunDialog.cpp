@@ -118,6 +118,11 @@ void FirstRunDialog::accept()
     } else if (a.Logon.size() > logonWidth()) {
         wrong = txtLogon;
         text = QStringLiteral("The logon can have at most %1 characters.").arg(logonWidth());
+    } else if (a.Password.size() < PasswordHash::MinLength) {
+        // The first employee administers the office: no empty or short
+        // password where the administration would set none.
+        wrong = txtPassword;
+        text = QStringLiteral("The password must have at least %1 characters.").arg(PasswordHash::MinLength);
     } else if (a.Password.size() > PasswordHash::MaxLength) {
         wrong = txtPassword;
         text = QStringLiteral("The password can have at most %1 characters.").arg(PasswordHash::MaxLength);
