@@ -60,6 +60,16 @@ QStringList headers(const QTreeWidget* list)
     return texts;
 }
 
+/// Fills in the new employee Dan Dale on the level of index `levelIndex` and saves him.
+void saveDanDale(frmEmployee* d, int levelIndex)
+{
+    d->txtName->setText("Dan Dale");
+    d->txtLogon->setText("dan");
+    d->txtPassword->setText("Dan-secret");
+    d->cmbAccess->setCurrentIndex(levelIndex);
+    QTest::mouseClick(d->cmdOK, Qt::LeftButton);
+}
+
 void clickHeader(QTreeWidget* list, int col)
 {
     QHeaderView* header = list->header();
@@ -365,18 +375,26 @@ TEST_P(frmAdminTest, NewAddsTheSavedRowAndCancelLeavesEverythingAsItWas)
 
     // A new employee is listed as logged out with the level chosen.
     showTab(frmAdmin::Employees);
-    whenModal<frmEmployee>([](frmEmployee* d) {
-        d->txtName->setText("Dan Dale");
-        d->txtLogon->setText("dan");
-        d->txtPassword->setText("Dan-secret");
-        d->cmbAccess->setCurrentIndex(9);
-        QTest::mouseClick(d->cmdOK, Qt::LeftButton);
-    });
+    whenModal<frmEmployee>([](frmEmployee* d) { saveDanDale(d, 9); });
     window->mnNew->trigger();
     ASSERT_EQ(window->lstEmployees->topLevelItemCount(), 4);
     const QStringList dan = rowTexts(window->lstEmployees, 3);
     EXPECT_EQ(dan.mid(0, 3), (QStringList{"Dan Dale", "dan", "Administrator"}));
     EXPECT_EQ(dan.last(), "No");
+}
+
+TEST_P(frmAdminTest, ANewEmployeesLevelIsShownWhole)
+{
+    db().Execute("UPDATE sysinfo SET level3name = ?", {QString("Senior Portfolio Advisers")});
+    startAsAnn();
+    QTreeWidget* list = window->lstEmployees;
+    whenModal<frmEmployee>([](frmEmployee* d) { saveDanDale(d, 2); });
+    QTest::mouseClick(window->cmdNew, Qt::LeftButton);
+    ASSERT_EQ(list->topLevelItemCount(), 4) << messages.texts().join(" / ").toStdString();
+    EXPECT_EQ(list->topLevelItem(3)->text(2), "Senior Portfolio Advisers");
+    // As wide as the new text with the cell's margins: it is not cut short.
+    EXPECT_GT(list->header()->sectionSize(2), list->fontMetrics().horizontalAdvance("Senior Portfolio Advisers") + 4);
+    EXPECT_LE(list->header()->length(), list->viewport()->width()) << "no column beyond the list's edge";
 }
 
 TEST_P(frmAdminTest, EditReadsTheListAgainAndARowGoneElsewhereIsSaid)

@@ -388,6 +388,9 @@ void frmAdmin::newRow()
     QTreeWidget* l = list(*kind);
     auto* item = new QTreeWidgetItem(l);
     fillItem(item, row);
+    // The level's name may be longer than those listed so far.
+    if (*kind == UserKind::Employee)
+        l->resizeColumnToContents(2);
     l->setCurrentItem(item);
     l->scrollToItem(item);
     updateCommands();
