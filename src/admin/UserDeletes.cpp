@@ -184,6 +184,10 @@ QList<CascadeStep> employeeCascade(EmployeeData data)
     steps += data == EmployeeData::DeleteAll ? deleteAllSteps() : giveAwaySteps();
     steps += {
         step(QStringLiteral("DELETE FROM extaccess WHERE userid = :id")),
+        // The workgroups he was a member of, and whoever extended access to
+        // him, count their links without him: "Number of Members" says so.
+        step(QStringLiteral("UPDATE users SET Num = (SELECT count(*) FROM extaccess e WHERE e.userid = users.id "
+                            "AND e.extid <> :id) WHERE id IN (SELECT userid FROM extaccess WHERE extid = :id)")),
         step(QStringLiteral("DELETE FROM extaccess WHERE extid = :id")),
         step(QStringLiteral("DELETE FROM users WHERE id = :id")),
     };

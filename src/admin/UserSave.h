@@ -1,5 +1,6 @@
 #pragma once
 
+#include "foundation/PasswordHash.h"
 #include "foundation/Session.h"
 
 #include <QList>
@@ -41,7 +42,7 @@ enum class UserRefusal {
 };
 
 /// The shortest password the utility sets.
-inline constexpr int MinPasswordLength = 8;
+inline constexpr int MinPasswordLength = PasswordHash::MinLength;
 
 /// The message of a refusal ("You must enter a name." ...); empty for None.
 QString refusalText(UserRefusal refusal);

@@ -28,6 +28,9 @@ bool verify(const QString& stored, const QString& password);
 /// The longest password the program takes where one is set or typed. Only
 /// its hash is stored, so the length costs no room in the database.
 constexpr int MaxLength = 128;
+/// The shortest password the program sets: the administration's for every
+/// employee, the new office's for its first one, its administrator.
+constexpr int MinLength = 8;
 
 /// Overwrites a password's characters and empties the string. Only a copy
 /// no other string shares is overwritten (the others still read it); every

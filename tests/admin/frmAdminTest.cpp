@@ -60,6 +60,16 @@ QStringList headers(const QTreeWidget* list)
     return texts;
 }
 
+/// Fills in the new employee Dan Dale on the level of index `levelIndex` and saves him.
+void saveDanDale(frmEmployee* d, int levelIndex)
+{
+    d->txtName->setText("Dan Dale");
+    d->txtLogon->setText("dan");
+    d->txtPassword->setText("Dan-secret");
+    d->cmbAccess->setCurrentIndex(levelIndex);
+    QTest::mouseClick(d->cmdOK, Qt::LeftButton);
+}
+
 void clickHeader(QTreeWidget* list, int col)
 {
     QHeaderView* header = list->header();
@@ -365,18 +375,26 @@ TEST_P(frmAdminTest, NewAddsTheSavedRowAndCancelLeavesEverythingAsItWas)
 
     // A new employee is listed as logged out with the level chosen.
     showTab(frmAdmin::Employees);
-    whenModal<frmEmployee>([](frmEmployee* d) {
-        d->txtName->setText("Dan Dale");
-        d->txtLogon->setText("dan");
-        d->txtPassword->setText("Dan-secret");
-        d->cmbAccess->setCurrentIndex(9);
-        QTest::mouseClick(d->cmdOK, Qt::LeftButton);
-    });
+    whenModal<frmEmployee>([](frmEmployee* d) { saveDanDale(d, 9); });
     window->mnNew->trigger();
     ASSERT_EQ(window->lstEmployees->topLevelItemCount(), 4);
     const QStringList dan = rowTexts(window->lstEmployees, 3);
     EXPECT_EQ(dan.mid(0, 3), (QStringList{"Dan Dale", "dan", "Administrator"}));
     EXPECT_EQ(dan.last(), "No");
+}
+
+TEST_P(frmAdminTest, ANewEmployeesLevelIsShownWhole)
+{
+    db().Execute("UPDATE sysinfo SET level3name = ?", {QString("Senior Portfolio Advisers")});
+    startAsAnn();
+    QTreeWidget* list = window->lstEmployees;
+    whenModal<frmEmployee>([](frmEmployee* d) { saveDanDale(d, 2); });
+    QTest::mouseClick(window->cmdNew, Qt::LeftButton);
+    ASSERT_EQ(list->topLevelItemCount(), 4) << messages.texts().join(" / ").toStdString();
+    EXPECT_EQ(list->topLevelItem(3)->text(2), "Senior Portfolio Advisers");
+    // As wide as the new text with the cell's margins: it is not cut short.
+    EXPECT_GT(list->header()->sectionSize(2), list->fontMetrics().horizontalAdvance("Senior Portfolio Advisers") + 4);
+    EXPECT_LE(list->header()->length(), list->viewport()->width()) << "no column beyond the list's edge";
 }
 
 TEST_P(frmAdminTest, EditReadsTheListAgainAndARowGoneElsewhereIsSaid)
@@ -508,6 +526,36 @@ TEST_P(frmAdminTest, DeletingAnEmployeeRemovesHisEntryAfterTheDialog)
         EXPECT_NE(window->lstEmployees->currentItem(), nullptr) << c.name << ": a row stays selected";
     }
     EXPECT_FALSE(column(window->lstEmployees, 0).contains("Bob Brown"));
+}
+
+TEST_P(frmAdminTest, AWorkgroupCountsItsMembersWithoutAnEmployeeDeleted)
+{
+    // Front Desk has Bob and Cleo, Back Office Cleo alone, saved so.
+    const int backOffice = addUser("Back Office", "na", "na", 1, UserKind::Workgroup);
+    link(desk, bob);
+    link(desk, cleo);
+    link(backOffice, cleo);
+    db().Execute("UPDATE users SET Num = 2 WHERE id = ?", {desk});
+    db().Execute("UPDATE users SET Num = 1 WHERE id = ?", {backOffice});
+    startAsAnn();
+    showTab(frmAdmin::WorkGroups);
+    EXPECT_EQ(column(window->lstWorkGroups, 1), (QStringList{"1", "2"}));
+
+    showTab(frmAdmin::Employees);
+    window->lstEmployees->setCurrentItem(window->lstEmployees->findItems("Bob Brown", Qt::MatchExactly).value(0));
+    whenModal<frmDeleteEmployee>([&](frmDeleteEmployee* d) {
+        messages.answer(vbYes);
+        QTest::mouseClick(d->optAll, Qt::LeftButton);
+        QTest::mouseClick(d->cmdOK, Qt::LeftButton);
+    });
+    QTest::mouseClick(window->cmdDelete, Qt::LeftButton);
+    ASSERT_EQ(count("SELECT count(*) FROM users WHERE id = ?", {bob}), 0);
+
+    showTab(frmAdmin::WorkGroups);
+    EXPECT_EQ(column(window->lstWorkGroups, 0), (QStringList{"Back Office", "Front Desk"}));
+    EXPECT_EQ(column(window->lstWorkGroups, 1), (QStringList{"1", "1"})) << "Front Desk has Cleo alone now";
+    EXPECT_EQ(count("SELECT Num FROM users WHERE id = ?", {desk}), 1);
+    EXPECT_EQ(count("SELECT Num FROM users WHERE id = ?", {backOffice}), 1);
 }
 
 TEST_P(frmAdminTest, AWorkgroupOrEquipmentIsDeletedAfterItsQuestion)
@@ -681,6 +729,37 @@ TEST_P(frmAdminTest, SavingALevelWhoseNameWasEmptiedByItsShortcutAsksForAName)
     EXPECT_FALSE(window->accessLevels->changesPending());
     frmEmployee dialog(db(), session, window.get());
     EXPECT_EQ(dialog.cmbAccess->itemText(3), "Enter Name Here") << "no empty entry offered";
+}
+
+TEST_P(frmAdminTest, ALevelNameOfBlanksAloneIsAskedForAsAnEmptyOne)
+{
+    // Stored so, the level was offered as an empty entry in the users-row dialog.
+    struct Case {
+        const char* name;
+        bool leftByTab;
+    } const cases[] = {{"the box left by Tab", true}, {"saved by Alt+S", false}};
+    for (const Case& c : cases) {
+        window.reset();
+        messages.clear();
+        session = Session();
+        QLineEdit* name = nullptr;
+        ASSERT_NO_FATAL_FAILURE(name = emptyNameOfLevel4());
+        QTest::keyClicks(name, "   ");
+        if (c.leftByTab) {
+            QTest::keyClick(name, Qt::Key_Tab);
+            EXPECT_EQ(messages.texts(), QStringList{"You must enter a level name."}) << c.name;
+            EXPECT_EQ(name->text(), "Enter Name Here") << c.name;
+            QTest::mouseClick(window->cmdSave, Qt::LeftButton);
+        } else {
+            QTest::keyClick(name, Qt::Key_S, Qt::AltModifier);
+            EXPECT_TRUE(QTest::qWaitFor([&] { return !window->accessLevels->changesPending(); }, 5000)) << c.name;
+            EXPECT_EQ(messages.texts(), QStringList{"You must enter a level name."}) << c.name;
+        }
+        EXPECT_EQ(db().scalar("SELECT level4name FROM sysinfo").toString(), "Enter Name Here") << c.name;
+        frmEmployee dialog(db(), session, window.get());
+        EXPECT_EQ(dialog.cmbAccess->itemText(3), "Enter Name Here") << c.name;
+        db().Execute("UPDATE sysinfo SET level4name = 'Level 4'");
+    }
 }
 
 TEST_P(frmAdminTest, ALongNameIsShownWhole)

@@ -28,6 +28,7 @@
 #include <QApplication>
 #include <QPushButton>
 #include <QTest>
+#include <QScopeGuard>
 #include <QTimer>
 #include <QProgressDialog>
 
@@ -303,8 +304,8 @@ TEST(FirstRunDialogTest, PasswordsMustAgreeAndALogonIsNeeded)
     FirstRunDialog d;
     d.show();
     QTest::keyClicks(d.txtName, "Bo Berg");
-    QTest::keyClicks(d.txtPassword, "pw");
-    QTest::keyClicks(d.txtConfirm, "pX");
+    QTest::keyClicks(d.txtPassword, "pw-secret");
+    QTest::keyClicks(d.txtConfirm, "pX-secret");
     QTest::mouseClick(d.cmdOK, Qt::LeftButton);
     EXPECT_EQ(messages.texts(), QStringList{"Please enter a logon without quotes."});
     EXPECT_TRUE(d.isVisible());
@@ -314,7 +315,7 @@ TEST(FirstRunDialogTest, PasswordsMustAgreeAndALogonIsNeeded)
     EXPECT_EQ(messages.texts().last(), "The two passwords differ.");
     EXPECT_EQ(d.focusWidget(), d.txtConfirm);
 
-    d.txtConfirm->setText("pw");
+    d.txtConfirm->setText("pw-secret");
     QTest::keyClicks(d.txtCompany, "Berg");
     QTest::keyClicks(d.txtAddress[0], "1 Main St");
     QTest::mouseClick(d.cmdOK, Qt::LeftButton);
@@ -322,8 +323,71 @@ TEST(FirstRunDialogTest, PasswordsMustAgreeAndALogonIsNeeded)
     const FirstRunAnswers a = d.answers();
     EXPECT_EQ(a.Name, "Bo Berg");
     EXPECT_EQ(a.Logon, "bo");
-    EXPECT_EQ(a.Password, "pw");
+    EXPECT_EQ(a.Password, "pw-secret");
     EXPECT_EQ(a.CompanyAddress1, "1 Main St");
+}
+
+TEST(FirstRunDialogTest, TheAdministratorsPasswordHasAtLeastEightCharacters)
+{
+    ScriptedMessages messages;
+    FirstRunDialog d;
+    d.show();
+    QTest::keyClicks(d.txtName, "Bo Berg");
+    QTest::keyClicks(d.txtLogon, "bo");
+    // Blanks count: the password is taken as typed.
+    for (const QString& password : {QString(), QStringLiteral("pw"), QStringLiteral("Secret7"), QStringLiteral("       ")}) {
+        messages.clear();
+        d.txtPassword->setText(password);
+        d.txtConfirm->setText(password);
+        QTest::mouseClick(d.cmdOK, Qt::LeftButton);
+        EXPECT_EQ(messages.texts(), QStringList{"The password must have at least 8 characters."})
+            << password.size() << " characters";
+        EXPECT_TRUE(d.isVisible()) << password.size() << " characters";
+        EXPECT_EQ(d.focusWidget(), d.txtPassword);
+    }
+    messages.clear();
+    d.txtPassword->setText("Secret78");
+    d.txtConfirm->setText("Secret78");
+    QTest::mouseClick(d.cmdOK, Qt::LeftButton);
+    EXPECT_EQ(messages.texts(), QStringList());
+    EXPECT_EQ(d.result(), QDialog::Accepted);
+    EXPECT_EQ(d.answers().Password, "Secret78");
+}
+
+TEST(FirstRunDialogTest, TheKeyboardAloneGoesThroughTheDialogInItsOrderAndAnswersIt)
+{
+    setSampleOfficeChoice(FirstRunChoice{QStringLiteral("Start with a sample office"), [](DBase&) {}});
+    const auto offeredNoMore = qScopeGuard([] { setSampleOfficeChoice(std::nullopt); });
+    ScriptedMessages messages;
+    struct Case {
+        const char* name;
+        Qt::Key key;
+        QDialog::DialogCode result;
+    } const cases[] = {{"Alt+O", Qt::Key_O, QDialog::Accepted}, {"Alt+C", Qt::Key_C, QDialog::Rejected}};
+    for (const Case& c : cases) {
+        FirstRunDialog d;
+        ASSERT_TRUE(showActive(&d));
+        QTest::keyClicks(d.txtName, "Bo Berg");
+        QTest::keyClick(d.txtName, Qt::Key_Tab);
+        QTest::keyClicks(QApplication::focusWidget(), "bo");
+        d.txtPassword->setText("Secret78");
+        d.txtConfirm->setText("Secret78");
+        // Down the boxes as they stand, then the choice of office, then the buttons.
+        QWidget* last = d.txtAddress[2];
+        last->setFocus();
+        QTest::keyClick(last, Qt::Key_Tab);
+        EXPECT_EQ(QApplication::focusWidget(), d.optEmpty) << c.name << ": the office's choice follows the address";
+        QTest::keyClick(d.optEmpty, Qt::Key_Down);
+        EXPECT_TRUE(d.optSample->isChecked()) << c.name;
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        EXPECT_EQ(QApplication::focusWidget(), d.cmdOK) << c.name;
+
+        QTest::keyClick(QApplication::focusWidget(), c.key, Qt::AltModifier);
+        // The button's key clicks it as a mouse would, a moment later.
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !d.isVisible(); }, 2000)) << c.name << " is the button's own key";
+        EXPECT_EQ(d.result(), c.result) << c.name;
+        EXPECT_EQ(messages.texts(), QStringList()) << c.name;
+    }
 }
 
 TEST(FirstRunDialogTest, EveryCaptionShowsWhole)

@@ -124,6 +124,8 @@ TEST(SampleFirstRunDialog, OffersTheSampleOfficeBesideAnEmptyOne)
     EXPECT_TRUE(dialog.optEmpty->isChecked()) << "an empty office unless the user asks";
     QTest::keyClicks(dialog.txtName, QStringLiteral("Pat Morgan"));
     QTest::keyClicks(dialog.txtLogon, QStringLiteral("pat"));
+    QTest::keyClicks(dialog.txtPassword, QStringLiteral("Secret123"));
+    QTest::keyClicks(dialog.txtConfirm, QStringLiteral("Secret123"));
     EXPECT_FALSE(dialog.answers().sampleOffice);
     QTest::mouseClick(dialog.optSample, Qt::LeftButton, {}, QPoint(5, dialog.optSample->height() / 2));
     EXPECT_TRUE(dialog.optSample->isChecked());

@@ -167,7 +167,8 @@ void AccessLevelsTab::nameTyped(const QString& text)
 void AccessLevelsTab::nameLeft()
 {
     // Asked once: the check after a click may come due while the message is up.
-    if (!txtAccessLevel->text().isEmpty() || m_askingName)
+    // Blanks alone name nothing: the level would be offered as an empty entry.
+    if (!txtAccessLevel->text().trimmed().isEmpty() || m_askingName)
         return;
     const QScopedValueRollback asking(m_askingName, true);
     AppMsgBox(QStringLiteral("You must enter a level name."), vbOKOnly);
@@ -204,7 +205,7 @@ bool AccessLevelsTab::eventFilter(QObject* watched, QEvent* event)
 void AccessLevelsTab::SaveAccesslevel()
 {
     // Saved by its shortcut, the emptied box has not been left: it is told as leaving it tells.
-    if (txtAccessLevel->text().isEmpty())
+    if (txtAccessLevel->text().trimmed().isEmpty())
         nameLeft();
     WaitCursor wait;
     const QString name = txtAccessLevel->text();

@@ -388,6 +388,9 @@ void frmAdmin::newRow()
     QTreeWidget* l = list(*kind);
     auto* item = new QTreeWidgetItem(l);
     fillItem(item, row);
+    // The level's name may be longer than those listed so far.
+    if (*kind == UserKind::Employee)
+        l->resizeColumnToContents(2);
     l->setCurrentItem(item);
     l->scrollToItem(item);
     updateCommands();
@@ -448,8 +451,12 @@ void frmAdmin::deleteEmployee(QTreeWidgetItem* item)
     frmDeleteEmployee dialog(m_db, m_session.userId(), this);
     dialog.load(id, employees);
     dialog.exec();
-    if (!dialog.bCanceled)
-        removeItem(lstEmployees, item);
+    if (dialog.bCanceled)
+        return;
+    removeItem(lstEmployees, item);
+    // His memberships went with him: a workgroup list already shown counts without him.
+    if (m_tabLoaded[WorkGroups])
+        LoadUserlist(UserKind::Workgroup);
 }
 
 void frmAdmin::deleteScheduleRow(UserKind kind, QTreeWidgetItem* item)

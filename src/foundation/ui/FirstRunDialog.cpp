@@ -48,19 +48,14 @@ FirstRunDialog::FirstRunDialog(QWidget* parent) : QDialog(parent)
     form->addRow(QString(), lblLogonLimit);
     txtPassword = field(QStringLiteral("&Password"), 0);
     txtPassword->setEchoMode(QLineEdit::Password);
-    txtConfirm = field(QStringLiteral("&Confirm password"), 0);
+    // Alt+C and Alt+O are Cancel's and OK's: a caption sharing one made the
+    // key only move the focus between the two.
+    txtConfirm = field(QStringLiteral("Con&firm password"), 0);
     txtConfirm->setEchoMode(QLineEdit::Password);
-    txtCompany = field(QStringLiteral("C&ompany"), 255);
+    txtCompany = field(QStringLiteral("Co&mpany"), 255);
     txtPhone = field(QStringLiteral("&Telephone"), 50);
     for (int i = 0; i < 3; ++i)
         txtAddress[i] = field(i == 0 ? QStringLiteral("&Address") : QString(), 255);
-
-    auto* buttons = new QDialogButtonBox(this);
-    cmdOK = buttons->addButton(QStringLiteral("&OK"), QDialogButtonBox::AcceptRole);
-    cmdCancel = buttons->addButton(QStringLiteral("&Cancel"), QDialogButtonBox::RejectRole);
-    cmdOK->setDefault(true);
-    connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
-    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
 
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(new QLabel(QStringLiteral("This office database is new. Enter the first employee, who "
@@ -75,6 +70,15 @@ FirstRunDialog::FirstRunDialog(QWidget* parent) : QDialog(parent)
         layout->addWidget(optEmpty);
         layout->addWidget(optSample);
     }
+
+    // Made after the choice of office, so that Tab reaches it before OK and
+    // Cancel, in the order the dialog shows them.
+    auto* buttons = new QDialogButtonBox(this);
+    cmdOK = buttons->addButton(QStringLiteral("&OK"), QDialogButtonBox::AcceptRole);
+    cmdCancel = buttons->addButton(QStringLiteral("&Cancel"), QDialogButtonBox::RejectRole);
+    cmdOK->setDefault(true);
+    connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
+    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
     layout->addWidget(buttons);
 }
 
@@ -114,6 +118,11 @@ void FirstRunDialog::accept()
     } else if (a.Logon.size() > logonWidth()) {
         wrong = txtLogon;
         text = QStringLiteral("The logon can have at most %1 characters.").arg(logonWidth());
+    } else if (a.Password.size() < PasswordHash::MinLength) {
+        // The first employee administers the office: no empty or short
+        // password where the administration would set none.
+        wrong = txtPassword;
+        text = QStringLiteral("The password must have at least %1 characters.").arg(PasswordHash::MinLength);
     } else if (a.Password.size() > PasswordHash::MaxLength) {
         wrong = txtPassword;
         text = QStringLiteral("The password can have at most %1 characters.").arg(PasswordHash::MaxLength);
