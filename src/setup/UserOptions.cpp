@@ -238,12 +238,17 @@ QStringList systemSerialPorts()
     return ports;
 }
 
-void followCodeListEdit(const QString& tag, OptionsStore& options, shell::SessionDefaults& defaults)
+void followCodeListEdit(const QString& tag, OptionsStore& options, ChoiceCache& choices,
+                        shell::SessionDefaults& defaults)
 {
     if (tag.compare(QLatin1String("persontypes"), Qt::CaseInsensitive) != 0 || !options.isLoaded())
         return;
     options.LoadOptions(options.userId());
-    defaults.PersonType = options.GetOption(10, OptionSection::Defaults, defaults.PersonType).toString();
+    const QString stored = options.GetOption(10, OptionSection::Defaults, QString()).toString();
+    defaults.PersonTypeStored = !stored.isEmpty();
+    if (defaults.PersonTypeStored)
+        defaults.PersonType = stored;
+    defaults.followPersonTypes(choices);
 }
 
 } // namespace tavrell::setup

@@ -5,6 +5,7 @@
 #include <optional>
 
 namespace tavrell {
+class ChoiceCache;
 class OptionsStore;
 }
 namespace tavrell::shell {
@@ -107,9 +108,11 @@ bool scheduleChanged(const UserOptions& before, const UserOptions& after);
 /// After an edit of code list `tag`: a person type renamed there was carried
 /// to the stored default type of a new contact ("Defaults" 10), so the
 /// session's copies follow: `options` reads the user's rows again and
-/// `defaults` takes the stored type. Other lists change nothing here.
+/// `defaults` takes the stored type, or without one the built-in default
+/// under its name in `choices` now. Other lists change nothing here.
 /// Throws DbError.
-void followCodeListEdit(const QString& tag, OptionsStore& options, shell::SessionDefaults& defaults);
+void followCodeListEdit(const QString& tag, OptionsStore& options, ChoiceCache& choices,
+                        shell::SessionDefaults& defaults);
 
 /// The serial ports the system lists ("ttyS0", "ttyUSB0", "COM1" ...).
 QStringList systemSerialPorts();

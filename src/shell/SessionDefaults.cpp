@@ -1,5 +1,6 @@
 #include "shell/SessionDefaults.h"
 
+#include "foundation/CodeLists.h"
 #include "foundation/OptionCatalogue.h"
 #include "foundation/Options.h"
 
@@ -39,9 +40,33 @@ void SessionDefaults::LoadDefaults(const OptionsStore& options)
     PhoneLabel2 = readInt(options, 7, d.PhoneLabel2);
     PhoneLabel3 = readInt(options, 8, d.PhoneLabel3);
     PhoneLabel4 = readInt(options, 9, d.PhoneLabel4);
-    PersonType = options.GetOption(10, OptionSection::Defaults, d.PersonType).toString();
+    const QString storedType = options.GetOption(10, OptionSection::Defaults, QString()).toString();
+    PersonTypeStored = !storedType.isEmpty();
+    PersonType = PersonTypeStored ? storedType : d.PersonType;
     NewActivityType = readInt(options, 11, d.NewActivityType);
     NewHistoryType = readInt(options, 12, d.NewHistoryType);
+}
+
+void SessionDefaults::followPersonTypes(ChoiceCache& choices)
+{
+    if (PersonTypeStored)
+        return;
+    // The built-in default is no stored text that a rename could carry: it
+    // is the factory's "Prospect" entry, found by its name while it has it
+    // and by its code once it was renamed, so that no user needs a row of
+    // their own for a new contact to get a type the list still has.
+    const QString builtIn = SessionDefaults().PersonType;
+    constexpr int BuiltInCode = 2; // the factory's order: "Client", "Prospect", ...
+    QStringList texts;
+    QList<int> codes;
+    int count = 0;
+    choices.GetChoiceArrays(QStringLiteral("persontypes"), texts, codes, count);
+    if (texts.contains(builtIn)) {
+        PersonType = builtIn;
+        return;
+    }
+    const qsizetype at = codes.indexOf(BuiltInCode);
+    PersonType = at >= 0 && at < texts.size() ? texts[at] : builtIn;
 }
 
 bool SessionDefaults::SaveDefaults(OptionsStore& options) const

@@ -4,6 +4,7 @@
 #include <QStringList>
 
 namespace tavrell {
+class ChoiceCache;
 class OptionsStore;
 }
 namespace tavrell::shell {
@@ -24,8 +25,16 @@ struct SessionDefaults {
     QString PersonType = QStringLiteral("Prospect");
     int NewActivityType = 1;
     int NewHistoryType = 1;
+    /// The user has a person type of their own ("Defaults" 10); without one
+    /// the session takes the built-in default (`followPersonTypes`).
+    bool PersonTypeStored = false;
 
     void LoadDefaults(const OptionsStore& options);
+    /// Without a stored type of the user's, the built-in default as the
+    /// person types name it now: the entry "Prospect", or the entry of its
+    /// factory code under whatever name it was renamed to. Reads the list
+    /// from `choices`; throws DbError.
+    void followPersonTypes(ChoiceCache& choices);
     /// Returns false when any value could not be stored.
     bool SaveDefaults(OptionsStore& options) const;
 };

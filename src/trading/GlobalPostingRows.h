@@ -44,6 +44,8 @@ struct HolderPosition {
     Currency shortRemainder;
     qint32 productId = 0;  ///< postings of several products: the holder's product
     qint32 lotId = 0;      ///< postings lot by lot: the lot
+    /// The run's follow-up question about the holder (`setFollowUpQuestion`) was answered Yes.
+    bool followUpYes = false;
 
     bool holdsAnything() const { return longQty != 0 || shortQty != 0; }
 };

@@ -131,6 +131,11 @@ void GlobalPostingRun::setFirstStep(std::function<void()> first)
     m_first = std::move(first);
 }
 
+void GlobalPostingRun::setFollowUpQuestion(FollowUpQuestion question)
+{
+    m_followUp = std::move(question);
+}
+
 void GlobalPostingRun::setAllOrNothing(std::function<void()> finish)
 {
     m_allOrNothing = true;
@@ -171,11 +176,18 @@ GlobalPostingOutcome GlobalPostingRun::postEach(
                 cancelled = true;
                 break;
             }
-            const HolderPosition& holder = holders[i];
+            HolderPosition& holder = holders[i];
             const auto account = permitted.constFind(holder.acctId);
             const PostingProduct* product = productOf(holder);
             const bool eligible = product && account != permitted.cend() && holder.holdsAnything();
-            const bool confirmed = eligible && m_host.ConfirmAccount(holder, product->symbol);
+            bool confirmed = eligible && m_host.ConfirmAccount(holder, product->symbol);
+            if (confirmed && m_followUp) {
+                holder.followUpYes = m_followUp(holder, product->symbol);
+                // Stopped in the follow-up: the holder is not confirmed until
+                // both answers are in.
+                if (!holder.followUpYes && m_host.CancelClicked())
+                    confirmed = false;
+            }
             // Cancel chosen in the question itself: asked whether to stop, as
             // after a click on Cancel; on No this holder is asked about again.
             if (eligible && !confirmed && m_host.CancelClicked()) {

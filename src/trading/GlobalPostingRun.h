@@ -123,6 +123,16 @@ public:
     /// written, such as a new factor on the lots. Its DbError fails the run.
     void setFirstStep(std::function<void()> first);
 
+    /// A second question about each holder the user confirmed (a
+    /// reinvestment of its income), asked straight after the account's, with
+    /// the others before the transaction begins; its answer is the holder's
+    /// `followUpYes` when the rows are written. A user who stops the run in
+    /// it leaves a click on Cancel pending, as in the account question: the
+    /// holder is then asked about again from its account question, or, the
+    /// stop confirmed, not posted.
+    using FollowUpQuestion = std::function<bool(const HolderPosition& holder, const QString& symbol)>;
+    void setFollowUpQuestion(FollowUpQuestion question);
+
     /// A cancel the user confirms keeps nothing of the run (a new factor:
     /// the later holders' lots would carry it without their return), as in
     /// an all-or-nothing run; the other rules stay.
@@ -148,6 +158,7 @@ private:
     bool cancelKeepsNothing() const { return m_allOrNothing || m_cancelKeepsNothing; }
     std::function<void()> m_finish;
     std::function<void()> m_first;
+    FollowUpQuestion m_followUp;
 };
 
 } // namespace tavrell::trading

@@ -12,6 +12,7 @@
 #include "foundation/RecSet.h"
 #include "shell/CodeListEdits.h"
 #include "shell/RecentLists.h"
+#include "shell/SessionDefaults.h"
 #include "foundation/Rights.h"
 #include "shell/MultipleWindowMain.h"
 #include "shell/ShellTestViews.h"
@@ -60,7 +61,26 @@ using namespace tavrell::test;
 
 namespace {
 
-class ContactsViewTest : public ContactsViewFixture {};
+class ContactsViewTest : public ContactsViewFixture {
+protected:
+    /// Renames "Prospect" as the system set-up does, the list read again.
+    void renameProspect(const QString& text)
+    {
+        const int code = db().scalar("SELECT idx FROM choices WHERE tag = 'persontypes' AND Descrpn = 'Prospect'").toInt();
+        shell::RenameChoice(db(), "persontypes", code, text, 0);
+        choices->LoadChoices("persontypes", true);
+    }
+    /// New shows `type`, an entry of the list, and the contact saved gets it.
+    void expectNewContactOfType(const QString& type)
+    {
+        view->tbNew();
+        EXPECT_EQ(view->cmbPersonType->currentText(), type);
+        EXPECT_FALSE(ShowsStoredOnlyEntry(view->cmbPersonType)) << "an entry of the list";
+        typeInto(view->txtName, "Cy Brown");
+        ASSERT_NE(view->client().ID, 0) << "saved when its name was left";
+        EXPECT_EQ(stored(view->client().ID, "PersType").toString(), type);
+    }
+};
 TAVRELL_BOTH_ENGINES(ContactsViewTest);
 
 TEST_P(ContactsViewTest, ShowsTheHeaderOfTheFoundContact)
@@ -466,17 +486,10 @@ TEST_P(ContactsViewTest, ANewContactGetsTheDefaultPersonTypeUnderItsNewName)
     makeView();
     view->tbNew();
     ASSERT_EQ(view->cmbPersonType->currentText(), "Prospect") << "the user's default";
-    const int code = db().scalar("SELECT idx FROM choices WHERE tag = 'persontypes' AND Descrpn = 'Prospect'").toInt();
-    shell::RenameChoice(db(), "persontypes", code, "Prospective Client", 0);
-    choices->LoadChoices("persontypes", true);
+    renameProspect("Prospective Client");
     stamps->SetDataChanged(ChangeKind::Setup);
     view->tbActivate();
-    view->tbNew();
-    EXPECT_EQ(view->cmbPersonType->currentText(), "Prospective Client");
-    EXPECT_FALSE(ShowsStoredOnlyEntry(view->cmbPersonType)) << "an entry of the list";
-    typeInto(view->txtName, "Cy Brown");
-    ASSERT_NE(view->client().ID, 0) << "saved when its name was left";
-    EXPECT_EQ(stored(view->client().ID, "PersType").toString(), "Prospective Client");
+    expectNewContactOfType("Prospective Client");
 }
 
 // A type renamed in the set-up is no change by another user: a contact with
@@ -501,6 +514,23 @@ TEST_P(ContactsViewTest, AContactWithEditsIsSavedWithoutAQuestionAfterItsTypeWas
     EXPECT_TRUE(messages.titles().isEmpty()) << messages.titles().join("; ").toStdString();
     EXPECT_EQ(stored(id, "Field1").toString(), "Acme");
     EXPECT_EQ(stored(id, "PersType").toString(), "Prospective Client");
+}
+
+// A user who never chose a default type gets the built-in "Prospect". After
+// the entry's rename a Contacts window opened now starts a new contact with
+// the type under its new name, one the list has.
+TEST_P(ContactsViewTest, ANewWindowStartsANewContactWithTheBuiltInTypeUnderItsNewName)
+{
+    shell::SessionDefaults session;
+    session.LoadDefaults(*options);
+    session.followPersonTypes(*choices);
+    adjustServices = [&session](ContactsServices& services) { services.defaults.personType = session.PersonType; };
+    renameProspect("Prospective Client");
+    // What the session does once the person types were edited.
+    session.followPersonTypes(*choices);
+    makeView();
+    expectNewContactOfType("Prospective Client");
+    EXPECT_EQ(db().scalar("SELECT COUNT(*) FROM options WHERE value10 IS NOT NULL").toInt(), 0) << "no row written";
 }
 
 TEST_P(ContactsViewTest, HistoryWrittenFromTheCommitmentsRefreshesTheHistoryPanel)

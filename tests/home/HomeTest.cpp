@@ -70,6 +70,20 @@ protected:
         m_home = home;
         return home;
     }
+    /// The page opened on the clock `now` late today, with a call tomorrow
+    /// that today's list does not show.
+    Home* openLateToday(const QDateTime& now)
+    {
+        m_adjustServices = [&now](HomeServices& services) {
+            services.tasks.today = QDate();
+            services.now = [&now] { return now; };
+        };
+        add({.day = Today.addDays(1), .text = "tomorrow's call"});
+        Home* home = open();
+        EXPECT_EQ(home->lblDate->text(), "Activities for " + FormatLongDate(Today));
+        EXPECT_FALSE(texts().contains("tomorrow's call"));
+        return home;
+    }
     HomeServices makeServices(int newsDelay = 5)
     {
         TasksServices tasks{db(), m_session, *m_stamps};
@@ -812,14 +826,7 @@ TEST_P(HomeTest, EveryPicturedRowShowsItsPicture)
 TEST_P(HomeTest, ADayChangeShowsTheNewDayOverItsItems)
 {
     QDateTime now(Today, QTime(23, 59));
-    m_adjustServices = [&now](HomeServices& services) {
-        services.tasks.today = QDate();
-        services.now = [&now] { return now; };
-    };
-    add({.day = Today.addDays(1), .text = "tomorrow's call"});
-    Home* home = open();
-    EXPECT_EQ(home->lblDate->text(), "Activities for " + FormatLongDate(Today));
-    EXPECT_FALSE(texts().contains("tomorrow's call"));
+    Home* home = openLateToday(now);
 
     now = QDateTime(Today.addDays(1), QTime(0, 1));
     home->tbActivate();
@@ -827,6 +834,21 @@ TEST_P(HomeTest, ADayChangeShowsTheNewDayOverItsItems)
     EXPECT_TRUE(texts().contains("tomorrow's call")) << texts().join("|").toStdString();
     const int text = home->lblDate->fontMetrics().horizontalAdvance(home->lblDate->text());
     EXPECT_GE(home->minimumSizeHint().width(), text) << "the window's hint follows the new heading";
+}
+
+// Left open over midnight without a touch, the page follows the day by
+// itself: its timer to the next midnight reads the clock, and the heading and
+// the list show the new day.
+TEST_P(HomeTest, AnOpenPageFollowsTheDayWhenItTurns)
+{
+    QDateTime now(Today, QTime(23, 59, 59, 800));
+    Home* home = openLateToday(now);
+
+    now = QDateTime(Today.addDays(1), QTime(0, 0, 0, 50));
+    const QString heading = "Activities for " + FormatLongDate(Today.addDays(1));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return home->lblDate->text() == heading; }, 5000))
+        << home->lblDate->text().toStdString();
+    EXPECT_TRUE(texts().contains("tomorrow's call")) << texts().join("|").toStdString();
 }
 
 // A headline opened from the home page makes the browser window, which is

@@ -205,7 +205,7 @@ TEST_P(CodeListTest, TheSessionsDefaultPersonTypeFollowsItsRename)
     ASSERT_TRUE(options.SaveOption(10, "Defaults", "Prospect"));
     shell::SessionDefaults defaults;
     defaults.LoadDefaults(options);
-    shell::setCodeListChangedHandler([&](const QString& tag) { setup::followCodeListEdit(tag, options, defaults); });
+    shell::setCodeListChangedHandler([&](const QString& tag) { setup::followCodeListEdit(tag, options, *cache, defaults); });
     withEditor("persontypes", [](shell::frmChoices& editor) {
         editor.lstCodes->setCurrentItem(editor.lstCodes->findItems("Prospect", Qt::MatchExactly).value(0));
         EXPECT_TRUE(editor.editEntry("Prospective Client"));
@@ -217,6 +217,38 @@ TEST_P(CodeListTest, TheSessionsDefaultPersonTypeFollowsItsRename)
         EXPECT_TRUE(editor.editEntry("Customer"));
     });
     EXPECT_EQ(defaults.PersonType, "Prospective Client") << "another entry's rename leaves it";
+}
+
+// A user who never chose a default type gets the built-in one, which has no
+// row a rename could carry: it follows its entry, and no row is written.
+TEST_P(CodeListTest, TheBuiltInDefaultPersonTypeFollowsItsEntrysRename)
+{
+    add("persontypes", "Client", 1);
+    add("persontypes", "Prospect", 2);
+    OptionsStore options(db());
+    options.LoadOptions(5);
+    shell::SessionDefaults defaults;
+    defaults.LoadDefaults(options);
+    defaults.followPersonTypes(*cache);
+    ASSERT_EQ(defaults.PersonType, "Prospect");
+    shell::setCodeListChangedHandler([&](const QString& tag) { setup::followCodeListEdit(tag, options, *cache, defaults); });
+    withEditor("persontypes", [](shell::frmChoices& editor) {
+        editor.lstCodes->setCurrentItem(editor.lstCodes->findItems("Prospect", Qt::MatchExactly).value(0));
+        EXPECT_TRUE(editor.editEntry("Prospective Client"));
+    });
+    EXPECT_EQ(defaults.PersonType, "Prospective Client");
+    EXPECT_EQ(db().scalar("SELECT COUNT(*) FROM options WHERE value10 IS NOT NULL").toInt(), 0) << "no row written";
+    withEditor("persontypes", [](shell::frmChoices& editor) {
+        editor.lstCodes->setCurrentItem(editor.lstCodes->findItems("Client", Qt::MatchExactly).value(0));
+        EXPECT_TRUE(editor.editEntry("Customer"));
+    });
+    EXPECT_EQ(defaults.PersonType, "Prospective Client") << "another entry's rename leaves it";
+
+    // The next session of the user finds it by its code too.
+    shell::SessionDefaults next;
+    next.LoadDefaults(options);
+    next.followPersonTypes(*cache);
+    EXPECT_EQ(next.PersonType, "Prospective Client");
 }
 
 TEST_P(CodeListTest, ThePersonTypeClientIsRequiredInAnyLetterCase)

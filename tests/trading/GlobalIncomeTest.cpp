@@ -27,6 +27,9 @@ using namespace tavrell::test;
 
 namespace {
 
+const QDate RecordDay(2024, 6, 28);
+const QDate PaidDay(2024, 7, 15);
+
 /// The product types of the income suites.
 constexpr int StockType = 3, BondType = 5, OptionType = 6, MortgageType = 8, TreasuryType = 9;
 
@@ -110,6 +113,16 @@ protected:
         w.vtxtDistributionDate[tab]->setText(paid.startOfDay());
     }
 
+    /// The dividends tab at 2 per unit, reinvested at 10, filled and not started.
+    std::unique_ptr<frmGlobalPosts> openReinvestedDividend()
+    {
+        auto w = open(GlobalPostTab::Dividends);
+        fillIncome(*w, 1, office->stock, "2", RecordDay, PaidDay);
+        w->chkReinvest[1]->setChecked(true);
+        w->vtxtUnitPrice[1]->setText(QStringLiteral("10"));
+        return w;
+    }
+
     void start(frmGlobalPosts& w, bool confirmEach = false)
     {
         messages.answer(confirmEach ? vbYes : vbNo);
@@ -135,9 +148,6 @@ protected:
     QList<qint32> accounts;
 };
 TAVRELL_BOTH_ENGINES(GlobalIncomeTest);
-
-const QDate RecordDay(2024, 6, 28);
-const QDate PaidDay(2024, 7, 15);
 
 TEST(GlobalIncomeAmounts, InterestPerUnitIsExact)
 {
@@ -420,10 +430,7 @@ TEST_P(GlobalIncomeTest, ReinvestmentIsAskedASecondTime)
     const qint32 first = lot(accounts[0], office->stock, TransType::Purchase, 20, QDate(2024, 2, 1));
     for (const Case& c : cases) {
         const qint32 before = lastTransId(db());
-        auto w = open(GlobalPostTab::Dividends);
-        fillIncome(*w, 1, office->stock, "2", RecordDay, PaidDay);
-        w->chkReinvest[1]->setChecked(true);
-        w->vtxtUnitPrice[1]->setText(QStringLiteral("10"));
+        auto w = openReinvestedDividend();
         messages.clear();
         messages.answer(vbYes); // confirm each account
         messages.answer(vbYes);
@@ -433,6 +440,48 @@ TEST_P(GlobalIncomeTest, ReinvestmentIsAskedASecondTime)
         expectRows(office->stock, before, c.rows, c.name);
         // The next case starts from the same holding.
         db().Execute("DELETE FROM trans WHERE id > ? AND prod_id = ? AND typeoftrans = 0", {first, office->stock});
+    }
+}
+
+// Both questions about a holder (post to the account? then reinvest?) are
+// asked before the run's transaction begins, so no account is locked while
+// the user reads them; Cancel in either stops before the holder is written.
+TEST_P(GlobalIncomeTest, TheReinvestmentQuestionIsAskedBeforeTheRunsTransaction)
+{
+    const QString stop = QStringLiteral("Process is NOT complete.  Are you sure you want to cancel it?");
+    struct Case {
+        const char* name;
+        QList<int> answers;  ///< after "confirm each account?" Yes: per holder the account, then the reinvestment
+        std::vector<IncomeRow> rows;
+    };
+    const std::vector<Case> cases = {
+        {"first reinvests, second takes the income alone", {vbYes, vbYes, vbYes, vbNo},
+         {{0, TransType::DividendIncome, 20, "2"}, {0, TransType::Purchase, 4, "10"},
+          {1, TransType::DividendIncome, 30, "2"}}},
+        {"second passed over", {vbYes, vbNo, vbNo},
+         {{0, TransType::DividendIncome, 20, "2"}}},
+        {"cancelled in the second holder's reinvestment question", {vbYes, vbYes, vbYes, vbCancel, vbYes},
+         {{0, TransType::DividendIncome, 20, "2"}, {0, TransType::Purchase, 4, "10"}}},
+        {"not cancelled after all: the holder is asked again", {vbYes, vbNo, vbYes, vbCancel, vbNo, vbYes, vbYes},
+         {{0, TransType::DividendIncome, 20, "2"}, {1, TransType::DividendIncome, 30, "2"},
+          {1, TransType::Purchase, 6, "10"}}},
+    };
+    lot(accounts[0], office->stock, TransType::Purchase, 20, QDate(2024, 2, 1));
+    const qint32 lots = lot(accounts[1], office->stock, TransType::Purchase, 30, QDate(2024, 2, 1));
+    for (const Case& c : cases) {
+        const qint32 before = lastTransId(db());
+        auto w = openReinvestedDividend();
+        TransactionWatchingMessages watched(db());
+        watched.answer(vbYes); // confirm each account
+        for (int a : c.answers)
+            watched.answer(a);
+        QTest::mouseClick(w->btnStart, Qt::LeftButton);
+        EXPECT_EQ(watched.inTransaction(), QStringList{}) << c.name << ": no question while the run holds its locks";
+        const bool cancels = c.answers.contains(vbCancel);
+        EXPECT_EQ(watched.texts().count(stop), cancels ? 1 : 0) << c.name << ": " << watched.texts().join(" | ").toStdString();
+        expectRows(office->stock, before, c.rows, c.name);
+        // The next case starts from the same holdings.
+        db().Execute("DELETE FROM trans WHERE id > ? AND prod_id = ? AND typeoftrans = 0", {lots, office->stock});
     }
 }
 

@@ -4,6 +4,7 @@
 #include "foundation/RecSet.h"
 #include "shell/RecordAccess.h"
 #include "trading/GlobalPostingRun.h"
+#include "support/ScriptedMessages.h"
 
 #include "PostingTestSupport.h"
 
@@ -100,5 +101,22 @@ inline void ownAccount(DBase& db, qint32 acct, int owner, const char* persType)
                                                  {owner, QString::fromLatin1(persType), QStringLiteral("Holder")});
     db.Execute("UPDATE files SET ownerid = ? WHERE id = ?", {qint32(contact), acct});
 }
+
+/// Records, with each message, whether a transaction was open when it was shown.
+class TransactionWatchingMessages : public ScriptedMessages {
+public:
+    explicit TransactionWatchingMessages(DBase& db) : m_db(db) {}
+    int show(const QString& text, int style, const QString& title) override
+    {
+        if (m_db.transactionDepth() > 0)
+            m_inTransaction << text;
+        return ScriptedMessages::show(text, style, title);
+    }
+    const QStringList& inTransaction() const { return m_inTransaction; }
+
+private:
+    DBase& m_db;
+    QStringList m_inTransaction;
+};
 
 } // namespace tavrell::test

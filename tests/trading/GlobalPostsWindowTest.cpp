@@ -289,23 +289,6 @@ TEST_P(GlobalPostsWindowTest, AfterAnErrorThePostingDidNotCatchTheWindowStillSta
     EXPECT_FALSE(w->isVisible());
 }
 
-/// Records, with each message, whether a transaction was open when it was shown.
-class TransactionWatchingMessages : public ScriptedMessages {
-public:
-    explicit TransactionWatchingMessages(DBase& db) : m_db(db) {}
-    int show(const QString& text, int style, const QString& title) override
-    {
-        if (m_db.transactionDepth() > 0)
-            m_inTransaction << text;
-        return ScriptedMessages::show(text, style, title);
-    }
-    const QStringList& inTransaction() const { return m_inTransaction; }
-
-private:
-    DBase& m_db;
-    QStringList m_inTransaction;
-};
-
 TEST_P(GlobalPostsWindowTest, TheEnginesErrorIsShownAfterTheRunsTransaction)
 {
     // The third holder's trade row is refused by the database: the engine

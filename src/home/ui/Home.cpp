@@ -9,6 +9,7 @@
 #include "foundation/BusyRetry.h"
 #include "foundation/DBase.h"
 #include "foundation/DateText.h"
+#include "foundation/DayClock.h"
 #include "foundation/DbError.h"
 #include "foundation/DocumentOpener.h"
 #include "foundation/Options.h"
@@ -113,9 +114,23 @@ private:
 
 } // namespace
 
+namespace {
+
+/// The page's clock: the services' when set, else one held at the day the
+/// activity services name, else the system's.
+DayClock::Clock dayClockOf(const HomeServices& services)
+{
+    if (services.now || !services.tasks.today.isValid())
+        return services.now;
+    return [day = services.tasks.today] { return QDateTime(day, QTime(12, 0)); };
+}
+
+} // namespace
+
 Home::Home(HomeServices services, QWidget* parent)
     : QWidget(parent),
       m_services(std::move(services)),
+      m_clock(new DayClock(dayClockOf(m_services), this)),
       m_list({.db = m_services.tasks.db,
               .session = m_services.tasks.session,
               .alarms = m_services.tasks.alarms,
@@ -126,6 +141,9 @@ Home::Home(HomeServices services, QWidget* parent)
       m_ticker(m_services.newsDelay)
 {
     setObjectName(QStringLiteral("Home"));
+    // The activity commands date what they make by the page's today.
+    m_services.tasks.today = m_clock->today();
+    connect(m_clock, &DayClock::dayTurned, this, [this](const QDate&, const QDate& day) { dayTurned(day); });
     m_list.setNewsArrived([this](int first, int count) { newsArrived(first, count); });
 
     lblBackGround = new QLabel(this);
@@ -216,9 +234,15 @@ Home::~Home() = default;
 
 QDate Home::today() const
 {
-    if (m_services.tasks.today.isValid())
-        return m_services.tasks.today;
-    return m_services.now ? m_services.now().date() : QDate::currentDate();
+    return m_clock->today();
+}
+
+void Home::dayTurned(const QDate& today)
+{
+    m_services.tasks.today = today;
+    // Not yet loaded, the first activation builds the page for the new day.
+    if (m_loaded)
+        DoToday();
 }
 
 bool Home::planner() const
@@ -250,6 +274,7 @@ void Home::tbLoad(int, const QVariant&, const QVariant&)
     lblDate->setText(heading());
     updateGeometry();
     m_loading = false;
+    m_loaded = true;
     addressBook->load(m_services.options.GetOption(14, QStringLiteral("Options"), 1).toInt() == 1);
     layoutView();
     if (QWidget* host = parentWidget())
@@ -258,7 +283,12 @@ void Home::tbLoad(int, const QVariant&, const QVariant&)
 
 void Home::tbActivate()
 {
-    DoToday();
+    // The clock read first, so a page woken after midnight is rebuilt once,
+    // for the new day (the turn rebuilds it).
+    const QDate shown = today();
+    m_clock->check();
+    if (today() == shown || !m_loaded)
+        DoToday();
     // A record added, renamed or deleted in its own view shows here at once.
     addressBook->refreshIfChanged();
     HourglassOff();

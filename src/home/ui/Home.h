@@ -25,6 +25,7 @@ class QTimer;
 class QToolBar;
 
 namespace tavrell {
+class DayClock;
 class OptionsStore;
 struct BusDevSettings;
 } // namespace tavrell
@@ -68,7 +69,8 @@ struct HomeServices {
     /// The session's business-development settings; null: no alerts and no wizard.
     BusDevSettings* busDev = nullptr;
     /// The moment the business-development checks count back from, and whose
-    /// day the list shows when `tasks` names no day; unset: now.
+    /// day the list shows when `tasks` names no day (the view's `DayClock`
+    /// reads it); unset: now.
     std::function<QDateTime()> now;
     /// Shows the user's news-feed subscriptions until closed; unset: not offered.
     std::function<void(QWidget* owner)> configureNews;
@@ -169,7 +171,10 @@ protected:
 
 private:
     activities::ActivityContext context() const;
+    /// The day the page shows: its `DayClock`'s.
     QDate today() const;
+    /// The day turned while the page is open: the heading and the items follow.
+    void dayTurned(const QDate& today);
     bool planner() const;
     TodaySettings settings() const;
     void rowChanged();
@@ -206,6 +211,9 @@ private:
     void trackByKey(QAction* action);
 
     HomeServices m_services;
+    /// The page's one today (made before the list and the commands read it).
+    DayClock* m_clock = nullptr;
+    bool m_loaded = false;
     TodayList m_list;
     TodayModel* m_model = nullptr;
     NewsTicker m_ticker;

@@ -2,7 +2,7 @@
 
 #include "activities/ui/Schedule.h"
 #include "activities/ui/Tasks.h"
-#include "planner/DayClock.h"
+#include "foundation/DayClock.h"
 #include "planner/PlannerLayout.h"
 
 #include <QDate>

@@ -164,7 +164,7 @@ void installSetup(shell::ProgramContext& program)
     registerSampleOffice();
     shell::setCodeListChangedHandler([](const QString& tag) {
         catalog::sessionDictionary().refreshCodeList(tag);
-        followCodeListEdit(tag, sessionOptions(), shell::sessionDefaults());
+        followCodeListEdit(tag, sessionOptions(), sessionChoices(), shell::sessionDefaults());
     });
     DBase& db = program.db();
     reports::setInvestmentObjectivePicker([&db](ChoiceCache& choices, int defaultCode, QWidget* parent) {

@@ -4,6 +4,8 @@
 #include "foundation/AppMsgBox.h"
 #include "foundation/Branding.h"
 #include "foundation/DBase.h"
+#include "foundation/CodeLists.h"
+#include "foundation/DbError.h"
 #include "foundation/DateText.h"
 #include "foundation/Options.h"
 #include "foundation/Session.h"
@@ -321,6 +323,12 @@ void frmMain::MainStartSession(ShellSession& session)
     });
     m_options.LoadOptions(session.userId());
     sessionDefaults().LoadDefaults(m_options);
+    try {
+        sessionDefaults().followPersonTypes(sessionChoices());
+    } catch (const DbError&) {
+        // The list unread, the built-in default keeps its factory name; the
+        // views that read the list say why it failed.
+    }
     SetTBs();
     applyPlacement();
     m_windowMode = MainWindowSettings::loadWindowMode(m_options);

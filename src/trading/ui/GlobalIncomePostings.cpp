@@ -83,7 +83,8 @@ struct IncomeTypes {
 };
 
 /// Posts `amount` per unit to the holders of the product on `recordDate`;
-/// `reinvest` set: each holder is asked once more and reinvests.
+/// `reinvest` set: each holder is asked once more (with its account question,
+/// before the run's transaction) and reinvests on Yes.
 void postToHolders(frmGlobalPosts& window, const PostingProduct& product, const QDate& recordDate,
                    const QDate& distributionDate, Price amount, IncomeTypes types,
                    const std::optional<ReinvestTerms>& reinvest, const QString& errorText)
@@ -93,10 +94,13 @@ void postToHolders(frmGlobalPosts& window, const PostingProduct& product, const 
                                                       run.holderCondition(u"acc_id"));
     if (lots.empty())
         return;
+    if (reinvest)
+        run.setFollowUpQuestion(
+            [&window](const HolderPosition& holder, const QString& symbol) { return window.ConfirmAccount(holder, symbol); });
     const GlobalPostingOutcome outcome =
         run.post(product, holdersOf(lots), [&](GlobalPostingRows& rows, HolderPosition& holder) {
             const PostingResult r = rows.PostIncomeTrans(distributionDate, amount, types.longType, types.shortType);
-            if (r != PostingResult::Done || !reinvest || !window.ConfirmAccount(holder, product.symbol))
+            if (r != PostingResult::Done || !reinvest || !holder.followUpYes)
                 return r;
             return rows.PostReinvestTrans(*reinvest, amount);
         });

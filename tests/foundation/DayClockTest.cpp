@@ -1,4 +1,4 @@
-#include "planner/DayClock.h"
+#include "foundation/DayClock.h"
 
 #include "support/LocalTimeZone.h"
 
@@ -6,7 +6,7 @@
 
 #include <gtest/gtest.h>
 
-using namespace tavrell::planner;
+using namespace tavrell;
 using namespace tavrell::test;
 
 // The wait for the next day is the wall clock's: a day that summer time

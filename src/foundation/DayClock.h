@@ -7,7 +7,7 @@
 
 #include <functional>
 
-namespace tavrell::planner {
+namespace tavrell {
 
 /// The one "today" of a view that stays open across days: the day it read
 /// last, and `dayTurned` once the local date has moved on. A timer is set to
@@ -48,4 +48,4 @@ private:
     QTimer m_timer;
 };
 
-} // namespace tavrell::planner
+} // namespace tavrell

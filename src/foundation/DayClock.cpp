@@ -1,10 +1,10 @@
-#include "planner/DayClock.h"
+#include "foundation/DayClock.h"
 
 #include <QTimeZone>
 
 #include <algorithm>
 
-namespace tavrell::planner {
+namespace tavrell {
 
 DayClock::DayClock(Clock now, QObject* parent) : QObject(parent), m_now(std::move(now))
 {
@@ -46,4 +46,4 @@ void DayClock::arm()
     m_timer.start(int(std::clamp<qint64>(wait, 1, LongestWait)));
 }
 
-} // namespace tavrell::planner
+} // namespace tavrell
