@@ -7,6 +7,7 @@
 #include "foundation/DbError.h"
 #include "foundation/PgCopy.h"
 #include "foundation/RecSet.h"
+#include "foundation/Schema.h"
 #include "foundation/RowReaders.h"
 #include "foundation/SqlDialect.h"
 #include "trading/PortfolioCodes.h"
@@ -379,8 +380,11 @@ const QString ReplayColumns = QStringLiteral(
 using TakeReplayRow = std::function<void(const Transaction&, const Price&, const Price&)>;
 
 /// One row of ReplayColumns, to `take` with its stored adjusted prices.
+/// What a close of a lot and a lot both give a replay: id, account,
+/// product, type, trade date and quantity in the first six columns, then the
+/// unit price, flags and buyid at the columns given.
 template <typename Row>
-void replayRowOf(const Row& r, const TakeReplayRow& take)
+Transaction closeFieldsOf(const Row& r, int unitPrice, int flags, int buyId)
 {
     Transaction t;
     t.lPurchaseID = r.integer(0);
@@ -389,17 +393,24 @@ void replayRowOf(const Row& r, const TakeReplayRow& take)
     t.nTypeOfTrans = r.integer(3);
     t.TransDate = r.date(4);
     t.fBuySellQuant = r.real(5);
+    t.fUnitPrice = r.price(unitPrice);
+    const qint32 bits = r.integer(flags);
+    t.bIsShortFlag = (bits & TransFlags::IsShort) != 0;
+    t.bHeldAtHomeFlag = (bits & TransFlags::HeldAtHome) != 0;
+    t.lBuyID = r.integer(buyId);
+    return t;
+}
+
+template <typename Row>
+void replayRowOf(const Row& r, const TakeReplayRow& take)
+{
+    Transaction t = closeFieldsOf(r, 8, 13, 14);
     t.fQuanOnHand = r.real(6);
     t.fHeldAtHome = r.real(7);
-    t.fUnitPrice = r.price(8);
     t.fCarryPrice = r.price(9);
     t.fCommissions = r.money(10);
     t.fMiscFees = r.money(11);
     t.fSecFees = r.money(12);
-    const qint32 flags = r.integer(13);
-    t.bIsShortFlag = (flags & TransFlags::IsShort) != 0;
-    t.bHeldAtHomeFlag = (flags & TransFlags::HeldAtHome) != 0;
-    t.lBuyID = r.integer(14);
     t.fCurrMortFactor = r.real(17);
     t.fOrigMortFactor = r.real(18);
     t.sCarryDate = r.date(19);
@@ -422,6 +433,19 @@ void readReplayRows(DBase& db, const QString& sql, const QVariantList& params, c
 {
     StoredDates dates = replayDates();
     readTypedRows(db, sql, params, dates, [&](const auto& row) { replayRowOf(row, take); }, reader);
+}
+
+/// What a replay takes of a close of a lot (the lot it closes, its type,
+/// day, quantity, price and flags): columns the index of closes holds, so
+/// that a read of many lots' closes sends under half of a replay row.
+const QString LotCloseColumns = QStringLiteral("id, acc_id, prod_id, typeoftrans, transdate, bsquant, unitprice, flags, buyid");
+
+/// The closes of LotCloseColumns a read gives, each to `take`.
+void readLotCloses(DBase& db, const QString& sql, const QVariantList& params,
+                   const std::function<void(const Transaction&)>& take)
+{
+    StoredDates dates = replayDates();
+    readTypedRows(db, sql, params, dates, [&](const auto& r) { take(closeFieldsOf(r, 6, 7, 8)); });
 }
 
 } // namespace
@@ -451,7 +475,7 @@ std::unordered_map<qint32, std::vector<Transaction>> closesOfLots(DBase& db, con
                                                                    const QVariantList& params)
 {
     std::unordered_map<qint32, std::vector<Transaction>> closesOf;
-    const auto takeClose = [&](const Transaction& t, const Price&, const Price&) { closesOf[t.lBuyID].push_back(t); };
+    const auto takeClose = [&](const Transaction& t) { closesOf[t.lBuyID].push_back(t); };
     if (db.engine() == Engine::PostgreSQL) {
         // The lots by the ids just read: the server plans a subquery of a
         // widely held product's lots as a pass over every trade of the
@@ -459,23 +483,25 @@ std::unordered_map<qint32, std::vector<Transaction>> closesOfLots(DBase& db, con
         // The array goes in through a scalar subquery, so that the planner
         // does not weigh each of its ids against the column's statistics (a
         // product held in 50,000 lots spent 60 ms planning each read); the
-        // index is used all the same.
+        // index is used all the same. The condition of the index of closes,
+        // which every close of a lot meets (a lot's id is never 0), lets the
+        // server take the closes from that index.
         QVariantList ids;
         ids.reserve(qsizetype(lots.size()));
         for (const Transaction& lot : lots)
             ids << lot.lPurchaseID;
-        readReplayRows(db,
-                       QStringLiteral("SELECT %1 FROM trans WHERE buyid = ANY(CAST((SELECT CAST(? AS integer[])) AS integer[]))"
-                                      " ORDER BY buyid, transdate, id")
-                           .arg(ReplayColumns),
-                       {arrayOfStored(ids)}, takeClose);
+        readLotCloses(db,
+                      QStringLiteral("SELECT %1 FROM trans WHERE buyid = ANY(CAST((SELECT CAST(? AS integer[])) AS integer[]))"
+                                     " AND %2 ORDER BY buyid, transdate, id")
+                          .arg(LotCloseColumns, QString::fromLatin1(CloseCondition)),
+                      {arrayOfStored(ids)}, takeClose);
         return closesOf;
     }
-    readReplayRows(db,
-                   QStringLiteral("SELECT %1 FROM trans WHERE buyid IN (SELECT id FROM trans WHERE %2)"
-                                  " ORDER BY buyid, transdate, id")
-                       .arg(ReplayColumns, lotCondition),
-                   params, takeClose);
+    readLotCloses(db,
+                  QStringLiteral("SELECT %1 FROM trans WHERE buyid IN (SELECT id FROM trans WHERE %2)"
+                                 " ORDER BY buyid, transdate, id")
+                      .arg(LotCloseColumns, lotCondition),
+                  params, takeClose);
     return closesOf;
 }
 

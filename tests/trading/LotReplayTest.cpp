@@ -354,6 +354,56 @@ TEST_P(LotReplayDbTest, EachHoldersLotsReplayedWithTheirOwnClosesOnly)
     }
 }
 
+TEST_P(LotReplayDbTest, LotsReadSetWiseHoldWhatEachLotReadAloneHolds)
+{
+    // The set-wise reads take of a close only what a replay uses of it; a
+    // lot replayed alone reads its closes whole. Lots closed by each kind of
+    // close (a sale of a fraction, a short cover, deliveries to and from the
+    // street and out from the client), beside capital returns and a split,
+    // hold the same either way on every date.
+    const qint32 bought = addTrans(TransType::Purchase, day(1, 10), 100.5, 1);
+    const qint32 delivered = addTrans(TransType::DeliverInToClient, day(1, 11), 40, 1);
+    const qint32 shorted = addTrans(TransType::ShortSale, day(1, 12), 60, 1, 0, "10", 7, 3, TransFlags::IsShort);
+    const qint32 elsewhere = addTrans(TransType::Purchase, day(1, 13), 30, 1, 0, "10", /*account*/ 8);
+    addTrans(TransType::Sale, day(2, 1), 20.25, 0, bought);
+    addTrans(TransType::DeliverInToStreet, day(2, 5), 15, 0, delivered);
+    addTrans(TransType::DeliverOutFromStreet, day(3, 5), 5, 0, delivered);
+    addTrans(TransType::DeliverOutFromClient, day(4, 5), 10, 0, delivered);
+    addTrans(TransType::ShortCover, day(2, 10), 25, 0, shorted, "10", 7, 3, TransFlags::IsShort);
+    addTrans(TransType::Sale, day(3, 1), 12, 0, elsewhere, "10", 8);
+    addTrans(TransType::CapitalReturn, day(2, 20), 0, 0, 0, "1.25");
+    addTrans(TransType::CapitalReturn, day(3, 20), 0, 0, 0, "0.5", 7, 3, TransFlags::IsShort);
+    addSplit(day(3, 10), 2);
+    const QList<qint32> lots{bought, delivered, shorted, elsewhere};
+
+    for (const QDate date : {QDate(2024, 2, 7), QDate(2024, 3, 15), QDate(2024, 5, 1)}) {
+        const std::vector<Transaction> setWise = lotsOnDates(db(), "prod_id = ? AND typeoftrans BETWEEN 0 AND 5", {3},
+                                                             [date](const Transaction&) { return date; });
+        ASSERT_EQ(setWise.size(), size_t(lots.size()));
+        for (const Transaction& t : setWise) {
+            Transaction alone = load(t.lPurchaseID);
+            GetLotQuantityOnDate(db(), alone, date.startOfDay(), 0);
+            const std::string at = "lot " + std::to_string(t.lPurchaseID) + " on " + date.toString().toStdString();
+            EXPECT_EQ(t.fQuanOnHand, alone.fQuanOnHand) << at;
+            EXPECT_EQ(t.fHeldAtHome, alone.fHeldAtHome) << at;
+            EXPECT_EQ(t.fUnitPrice, alone.fUnitPrice) << at;
+            EXPECT_EQ(t.fAdjUnitPrice, alone.fAdjUnitPrice) << at;
+            EXPECT_EQ(t.fAdjCarryPrice, alone.fAdjCarryPrice) << at;
+        }
+    }
+
+    // Stored from the set-wise read, the lots leave nothing to write to the
+    // read of lots by id, which takes their closes whole.
+    const QuantityRecalc r = RecalcQuantityOnHand(db(), 3, 0);
+    EXPECT_EQ(r.lots, 4);
+    EXPECT_EQ(r.rewritten, 4);
+    EXPECT_DOUBLE_EQ(onHand(bought), (100.5 - 20.25) * 2);
+    EXPECT_DOUBLE_EQ(onHand(delivered), 40 * 2 - 10) << "a delivery out of the client's hands after the split";
+    EXPECT_DOUBLE_EQ(onHand(shorted), 35 * 2);
+    EXPECT_DOUBLE_EQ(onHand(elsewhere), 18 * 2);
+    EXPECT_EQ(RecalcQuantityOnHandOfLots(db(), lots).rewritten, 0);
+}
+
 TEST_P(LotReplayDbTest, LotsReplayedByIdAreReadByOneStatementHoweverManyTheyAre)
 {
     // A posting replays the lots its close relieved: one, two or more. On
