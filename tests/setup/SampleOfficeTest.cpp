@@ -1,6 +1,9 @@
 #include "setup/SampleOffice.h"
 
 #include "activities/CompletedOccurrences.h"
+#include "contacts/ClientRec.h"
+#include "contacts/ContactStore.h"
+#include "foundation/Visibility.h"
 #include "foundation/Currency.h"
 #include "foundation/DBase.h"
 #include "foundation/RecSet.h"
@@ -214,6 +217,20 @@ TEST_P(SampleOfficeTest, IsARealisticOffice)
                           EXPECT_EQ(numbers.size(), 4) << "contact " << id.toStdString() << ": one number in two boxes";
                       }
                   });
+    // Every contact shows its address in the address box, the office address
+    // of a company as the home address of a person: the block in use holds it.
+    EXPECT_EQ(count("SELECT COUNT(*) FROM clients WHERE HAddress IS NULL OR HAddress = '' OR HCity IS NULL"), 0);
+    for (const contacts::AddressKind inUse : {contacts::AddressKind::Home, contacts::AddressKind::Office}) {
+        const int id = int(count("SELECT MIN(id) FROM clients WHERE Addr_Use = ?", {int(inUse)}));
+        ASSERT_GT(id, 0) << "no contact whose address in use is of kind " << int(inUse);
+        const auto loaded = contacts::LoadContact(db(), id, Visibility::everyone());
+        ASSERT_TRUE(loaded.has_value());
+        const contacts::ClientRec& rec = loaded->record;
+        EXPECT_EQ(rec.Addr_Use, inUse);
+        const QString shown = contacts::addressText(rec.Addresses[size_t(rec.Addr_Use)]);
+        EXPECT_TRUE(shown.contains(u'\n') && !shown.startsWith(u'\n'))
+            << "contact " << id << " shows \"" << shown.toStdString() << "\"";
+    }
     // Every contact's person type is an entry of the office's list, so that
     // the contact view shows it as one and a list query by type finds it.
     EXPECT_GT(count("SELECT COUNT(*) FROM choices WHERE tag = 'persontypes'"), 0);
