@@ -1,4 +1,5 @@
 #include "ContactTestSupport.h"
+#include "ContactsViewFixture.h"
 #include "contacts/ui/ContactMail.h"
 #include "contacts/ui/Contacts.h"
 #include "contacts/ui/frmAddress.h"
@@ -91,14 +92,18 @@ protected:
         HistoryDialogContext c{db(), *choices, 3};
         c.remind = [this](const HistoryReminder& r, QWidget*) {
             reminders << QStringLiteral("%1/%2/%3").arg(r.contactId).arg(r.type).arg(r.text);
+            if (onRemind)
+                onRemind(r);
             return true;
         };
         return c;
     }
-    void openView()
+    void openView(const std::function<void(ContactsServices&)>& adjust = {})
     {
         ContactsServices services{{db(), *stamps, recent, access, session, *choices, *master}, {}};
         services.showNoAccess = [this](Right right) { refused << rightIndex(right); };
+        if (adjust)
+            adjust(services);
         view = std::make_unique<Contacts>(std::move(services));
         view->resize(900, 600);
         ASSERT_TRUE(showActive(view.get()));
@@ -155,6 +160,7 @@ protected:
     std::unique_ptr<Contacts> view;
     QList<int> refused;
     QStringList reminders;
+    std::function<void(const HistoryReminder&)> onRemind;
     std::unique_ptr<QTimer> guard;
 };
 TAVRELL_BOTH_ENGINES(ContactDialogsTest);
@@ -515,6 +521,53 @@ TEST_P(ContactDialogsTest, HistoryGridAddsAnEntryWithTheDefaultsOfANewOne)
     EXPECT_EQ(rs->Cols("UserID").toInt(), 5);
     EXPECT_EQ(rs->Cols("Type").toInt(), 3);
     EXPECT_EQ(view->ContactHistory1->nNumFound(), 1);
+}
+
+TEST_P(ContactDialogsTest, ACommitmentRemindAddsShowsAlsoWhenTheEntryIsCancelled)
+{
+    const int id = addContact(db(), "Ann Smith", 5, "Prospect");
+    db().Execute("INSERT INTO history (client_id, theText, theDay, userid) VALUES (?, 'Called', ?, 5)",
+                 {id, QDateTime(QDate(2026, 3, 5), QTime(0, 0))});
+    FakeCommitments* commitments = nullptr;
+    // The folder presentation, whose tabs carry the dates.
+    options->LoadOptions(5);
+    options->SaveOption(14, QStringLiteral("Defaults"), 1);
+    openView([&](ContactsServices& services) {
+        services.options = options.get();
+        services.makeCommitments = [&](QWidget* parent) -> std::unique_ptr<ContactCommitments> {
+            auto list = std::make_unique<FakeCommitments>(parent);
+            commitments = list.get();
+            return list;
+        };
+    });
+    const QDate due(2026, 3, 9);
+    onRemind = [&](const HistoryReminder& r) {
+        db().Execute("INSERT INTO reminder (client_id, theText, StartD, status, userid) VALUES (?, ?, ?, 0, 5)",
+                     {r.contactId, r.text, QDateTime(due, QTime(0, 0))});
+        stamps->SetDataChanged(ChangeKind::Schedule);
+    };
+    view->Find(id, false, std::nullopt, false, 0);
+    view->setCurrentPanel(Contacts::CommitmentsPanel);
+    view->setCurrentPanel(Contacts::HistoryPanel);
+    ASSERT_NE(view->ContactHistory1, nullptr);
+    ASSERT_NE(commitments, nullptr);
+    const int commitmentsTab = 2;
+    EXPECT_EQ(view->tabContacts->tabText(commitmentsTab), " Commitm&ents");
+    const int checksBefore = commitments->checks;
+
+    // The user opens the entry only to be reminded of it, and cancels it.
+    whenModal<frmContactHistory>([](frmContactHistory* d) {
+        QTest::mouseClick(d->cmdRemind, Qt::LeftButton);
+        QTest::mouseClick(d->cmdCancel, Qt::LeftButton);
+    });
+    view->ContactHistory1->Edit();
+    ASSERT_EQ(reminders.size(), 1);
+    ASSERT_EQ(db().scalar("SELECT COUNT(*) FROM reminder WHERE client_id = ?", {id}).toInt(), 1);
+    const QLocale locale;
+    EXPECT_EQ(view->tabContacts->tabText(commitmentsTab),
+              " Commitm&ents " + locale.toString(due, QLocale::ShortFormat));
+    EXPECT_GT(commitments->checks, checksBefore) << "the list looks at the schedule again";
+    EXPECT_EQ(stored("history", int(db().scalar("SELECT MIN(id) FROM history").toInt()), "theText").toString(), "Called");
 }
 
 // After an edit the grid shows its columns and the edited row again.
