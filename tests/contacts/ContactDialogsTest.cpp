@@ -755,6 +755,70 @@ TEST_P(ContactDialogsTest, RelatedPeopleOfBothKinds)
     EXPECT_EQ(messages.texts().value(0), "You must enter a contact.");
 }
 
+TEST_P(ContactDialogsTest, TabGoesThroughTheFieldsAsTheyStandInEachMode)
+{
+    const int owner = addContact(db(), "Ann Smith", 5, "Prospect");
+    struct Case {
+        const char* name;
+        const char* table;
+        shell::HistoryRowKind mode;
+        bool contacts;
+        QStringList order;
+    };
+    const Case cases[] = {
+        {"history entry", "history", shell::HistoryRowKind::History, false,
+         {"Date", "Time", "Duration", "Type", "Employee", "Pertains To", "description", "Attachment", "..",
+          "Remind", "OK", "Cancel", "Date"}},
+        {"related document", "reldocs", shell::HistoryRowKind::RelatedDocument, false,
+         {"Attachment", "..", "description", "OK", "Cancel", "Attachment"}},
+        {"related contact", "relpple", shell::HistoryRowKind::RelatedPerson, true,
+         {"Contact", "Relation", "description", "OK", "Cancel", "Contact"}},
+    };
+    for (const Case& c : cases) {
+        auto rs = db().OpenRecordset(QStringLiteral("SELECT * FROM %1 WHERE id = -1").arg(QString::fromLatin1(c.table)));
+        rs->AddNew();
+        rs->setCols(c.contacts ? "clientid" : c.mode == shell::HistoryRowKind::History ? "client_id" : "accid", owner);
+        frmContactHistory dialog(context());
+        QStringList visited;
+        whenModal<frmContactHistory>([&visited](frmContactHistory* d) {
+            const QList<std::pair<QWidget*, QString>> fields{
+                {d->txtDate, "Date"}, {d->txtTime, "Time"}, {d->txtDuration, "Duration"}, {d->cmbType, "Type"},
+                {d->txtEmployee, "Employee"}, {d->cmbPertains, "Pertains To"}, {d->txtContact, "Contact"},
+                {d->cmbRelation, "Relation"}, {d->txtTheText, "description"}, {d->txtAttachment, "Attachment"},
+                {d->cmdBrowse, ".."}, {d->cmdRemind, "Remind"}, {d->cmdOK, "OK"}, {d->cmdCancel, "Cancel"}};
+            const auto fieldOf = [&](QWidget* w) {
+                for (const auto& [field, name] : fields)
+                    if (w && (w == field || field->isAncestorOf(w)))
+                        return name;
+                return QStringLiteral("?");
+            };
+            visited << fieldOf(QApplication::focusWidget());
+            if (d->txtContact->isVisibleTo(d)) {
+                // What is typed at once goes into the contact's box.
+                QTest::keyClicks(QApplication::focusWidget(), "Bo");
+                EXPECT_EQ(d->txtContact->txtField()->text(), "Bo");
+                d->txtContact->txtField()->clear();
+            }
+            // Round the dialog once, back to the first field.
+            for (int step = 0; step < 20; ++step) {
+                QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+                visited << fieldOf(QApplication::focusWidget());
+                if (visited.last() == visited.first())
+                    break;
+            }
+            d->reject();
+        });
+        HistoryDialogRequest request;
+        request.rs = rs.get();
+        request.bNew = true;
+        request.mode = c.mode;
+        request.nTheInType = 2;
+        request.bRelContacts = c.contacts;
+        EXPECT_FALSE(dialog.ShowForm(request)) << c.name;
+        EXPECT_EQ(visited, c.order) << c.name << ": " << visited.join(", ").toStdString();
+    }
+}
+
 TEST_P(ContactDialogsTest, ARefusedChangeCheckEndsAsACancelAndWritesNothing)
 {
     const int id = addContact(db(), "Ann Smith", 5, "Prospect");
