@@ -247,9 +247,15 @@ void Builder::contactsAndHistory()
         const QString type = company ? QStringLiteral("Vendor")
                                      : QString::fromLatin1(m_rng.bounded(4) == 0 ? "Prospect" : "Client");
         const qint32 head = qint32(keys[k]);
+        QStringList household;
         for (int member = 0; member < size; ++member, ++k) {
             const qint32 id = qint32(keys[k]);
-            const QString first = pick(m_rng, FirstNames);
+            // No two of a household share a first name: the related files
+            // would list a contact as related to someone of its own name.
+            QString first = pick(m_rng, FirstNames);
+            while (household.contains(first))
+                first = pick(m_rng, FirstNames);
+            household << first;
             const auto number = [&] { return QStringLiteral("555-%1").arg(m_rng.bounded(10000), 4, 10, QLatin1Char('0')); };
             const QString phone = number();
             // A number of each kind the contact's phone boxes show, and its e-mail.
