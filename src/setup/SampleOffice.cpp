@@ -254,9 +254,15 @@ void Builder::contactsAndHistory()
         const QString type = company ? QStringLiteral("Vendor")
                                      : QString::fromLatin1(m_rng.bounded(4) == 0 ? "Prospect" : "Client");
         const qint32 head = qint32(keys[k]);
+        QStringList household;
         for (int member = 0; member < size; ++member, ++k) {
             const qint32 id = qint32(keys[k]);
-            const QString first = pick(m_rng, FirstNames);
+            // No two of a household share a first name: the related files
+            // would list a contact as related to someone of its own name.
+            QString first = pick(m_rng, FirstNames);
+            while (household.contains(first))
+                first = pick(m_rng, FirstNames);
+            household << first;
             const auto number = [&] { return QStringLiteral("555-%1").arg(m_rng.bounded(10000), 4, 10, QLatin1Char('0')); };
             const QString phone = number();
             // A number of each kind the contact's phone boxes show, and its e-mail.
@@ -265,11 +271,11 @@ void Builder::contactsAndHistory()
             const QDateTime added = stamp(dayInPeriod());
             const bool office = company;
             rows.append({id, first + u' ' + surname, surname, first, saluteFor(first, m_rng.bounded(4)),
+                         // The H block holds the address in use, whatever its kind:
+                         // a company's office address goes there too, as the
+                         // contact view writes it.
                          first, member < 2 ? type : QStringLiteral("Referral Source"), firm, office ? 1 : 0,
-                         office ? QVariant() : QVariant(street), office ? QVariant() : QVariant(town[0]),
-                         office ? QVariant() : QVariant(town[1]), office ? QVariant() : QVariant(zip),
-                         office ? QVariant(street) : QVariant(), office ? QVariant(town[0]) : QVariant(),
-                         office ? QVariant(town[1]) : QVariant(), office ? QVariant(zip) : QVariant(),
+                         street, town[0], town[1], zip,
                          office ? QVariant() : QVariant(phone), office ? QVariant(phone) : QVariant(second),
                          office ? QVariant(second) : QVariant(), cell,
                          QStringLiteral("%1.%2@example.com").arg(first.toLower(), QString(surname).remove(u'\'').toLower()),
@@ -297,8 +303,7 @@ void Builder::contactsAndHistory()
          {QStringLiteral("id"), QStringLiteral("Name"), QStringLiteral("Surname"), QStringLiteral("FirstNme"),
           QStringLiteral("Salute"), QStringLiteral("Dear"), QStringLiteral("PersType"), QStringLiteral("Field1"),
           QStringLiteral("Addr_Use"), QStringLiteral("HAddress"), QStringLiteral("HCity"), QStringLiteral("HState"),
-          QStringLiteral("HZip"), QStringLiteral("OAddress"), QStringLiteral("OCity"), QStringLiteral("OState"),
-          QStringLiteral("OZip"), QStringLiteral("PHome"), QStringLiteral("POffice"), QStringLiteral("PFax"),
+          QStringLiteral("HZip"), QStringLiteral("PHome"), QStringLiteral("POffice"), QStringLiteral("PFax"),
           QStringLiteral("PCell"), QStringLiteral("Email"), QStringLiteral("Phone1"), QStringLiteral("Phone2"),
           QStringLiteral("Phone3"), QStringLiteral("Phone4"), QStringLiteral("userid"), AuditColumns::AddedOn, AuditColumns::AddedBy, AuditColumns::LastEdit,
           AuditColumns::LastModBy},

@@ -549,6 +549,77 @@ TEST_P(ReminderEditorTest, RecurrencePatternSaves)
     }
 }
 
+TEST_P(ReminderEditorTest, AnIntervalFromAThousandOnIsReadAsTheBoxShowsIt)
+{
+    struct Case {
+        const char* name;
+        std::function<controls::vText*(frmReminder&)> choose;
+        int type;
+    };
+    const Case cases[] = {
+        {"days",
+         [](frmReminder& d) {
+             d.fraRecurrence->optRecurrenceType[0]->click();
+             return d.fraRecurrence->vtDailyNDays;
+         },
+         0},
+        {"weeks",
+         [](frmReminder& d) {
+             d.fraRecurrence->optRecurrenceType[1]->click();
+             return d.fraRecurrence->vtWeeklyNWeeks;
+         },
+         1},
+        {"months by weekday",
+         [](frmReminder& d) {
+             d.fraRecurrence->optRecurrenceType[2]->click();
+             d.fraRecurrence->optMonthlyByDay->click();
+             return d.fraRecurrence->vtMontlyInterval;
+         },
+         2},
+        {"months by date",
+         [](frmReminder& d) {
+             d.fraRecurrence->optRecurrenceType[2]->click();
+             return d.fraRecurrence->vtMonthlyDateInterval;
+         },
+         3},
+        {"years",
+         [](frmReminder& d) {
+             d.fraRecurrence->optRecurrenceType[3]->click();
+             return d.fraRecurrence->vtYearlyDateInterval;
+         },
+         4},
+    };
+    for (const Case& c : cases) {
+        m_messages.clear();
+        frmReminder& d = open(timed());
+        d.SSTab1->setCurrentIndex(3);
+        d.chkRecurring->click();
+        controls::vText* box = c.choose(d);
+        box->field()->clear();
+        QTest::keyClicks(box->field(), "1000");
+        box->Check(); // as when the box is left
+        EXPECT_EQ(box->displayText(), "1,000") << c.name;
+        ASSERT_TRUE(clickOk()) << c.name << ": " << m_messages.texts().join("|").toStdString();
+        EXPECT_EQ(d.record().RecurrenceType, c.type) << c.name;
+        EXPECT_EQ(d.record().Interval, 1000) << c.name;
+    }
+
+    // A stored series of such an interval is saved again as it was.
+    ReminderRec series = timed();
+    series.id = 12;
+    series.IsRecurring = true;
+    series.RecurrenceType = 0;
+    series.Interval = 1500;
+    series.SeriesStart = Wednesday;
+    series.RCompleted = {Wednesday};
+    m_messages.clear();
+    frmReminder& d = open(series);
+    EXPECT_EQ(d.fraRecurrence->vtDailyNDays->displayText(), "1,500");
+    ASSERT_TRUE(clickOk()) << m_messages.texts().join("|").toStdString();
+    EXPECT_EQ(d.record().Interval, 1500);
+    EXPECT_EQ(d.record().RCompleted.size(), 1);
+}
+
 TEST_P(ReminderEditorTest, DefaultsComeFromTheDateEntered)
 {
     frmReminder& d = open(timed());

@@ -1,4 +1,5 @@
 #include "ContactTestSupport.h"
+#include "ContactsViewFixture.h"
 #include "contacts/ui/ContactMail.h"
 #include "contacts/ui/Contacts.h"
 #include "contacts/ui/frmAddress.h"
@@ -91,14 +92,18 @@ protected:
         HistoryDialogContext c{db(), *choices, 3};
         c.remind = [this](const HistoryReminder& r, QWidget*) {
             reminders << QStringLiteral("%1/%2/%3").arg(r.contactId).arg(r.type).arg(r.text);
+            if (onRemind)
+                onRemind(r);
             return true;
         };
         return c;
     }
-    void openView()
+    void openView(const std::function<void(ContactsServices&)>& adjust = {})
     {
         ContactsServices services{{db(), *stamps, recent, access, session, *choices, *master}, {}};
         services.showNoAccess = [this](Right right) { refused << rightIndex(right); };
+        if (adjust)
+            adjust(services);
         view = std::make_unique<Contacts>(std::move(services));
         view->resize(900, 600);
         ASSERT_TRUE(showActive(view.get()));
@@ -155,6 +160,7 @@ protected:
     std::unique_ptr<Contacts> view;
     QList<int> refused;
     QStringList reminders;
+    std::function<void(const HistoryReminder&)> onRemind;
     std::unique_ptr<QTimer> guard;
 };
 TAVRELL_BOTH_ENGINES(ContactDialogsTest);
@@ -517,6 +523,53 @@ TEST_P(ContactDialogsTest, HistoryGridAddsAnEntryWithTheDefaultsOfANewOne)
     EXPECT_EQ(view->ContactHistory1->nNumFound(), 1);
 }
 
+TEST_P(ContactDialogsTest, ACommitmentRemindAddsShowsAlsoWhenTheEntryIsCancelled)
+{
+    const int id = addContact(db(), "Ann Smith", 5, "Prospect");
+    db().Execute("INSERT INTO history (client_id, theText, theDay, userid) VALUES (?, 'Called', ?, 5)",
+                 {id, QDateTime(QDate(2026, 3, 5), QTime(0, 0))});
+    FakeCommitments* commitments = nullptr;
+    // The folder presentation, whose tabs carry the dates.
+    options->LoadOptions(5);
+    options->SaveOption(14, QStringLiteral("Defaults"), 1);
+    openView([&](ContactsServices& services) {
+        services.options = options.get();
+        services.makeCommitments = [&](QWidget* parent) -> std::unique_ptr<ContactCommitments> {
+            auto list = std::make_unique<FakeCommitments>(parent);
+            commitments = list.get();
+            return list;
+        };
+    });
+    const QDate due(2026, 3, 9);
+    onRemind = [&](const HistoryReminder& r) {
+        db().Execute("INSERT INTO reminder (client_id, theText, StartD, status, userid) VALUES (?, ?, ?, 0, 5)",
+                     {r.contactId, r.text, QDateTime(due, QTime(0, 0))});
+        stamps->SetDataChanged(ChangeKind::Schedule);
+    };
+    view->Find(id, false, std::nullopt, false, 0);
+    view->setCurrentPanel(Contacts::CommitmentsPanel);
+    view->setCurrentPanel(Contacts::HistoryPanel);
+    ASSERT_NE(view->ContactHistory1, nullptr);
+    ASSERT_NE(commitments, nullptr);
+    const int commitmentsTab = 2;
+    EXPECT_EQ(view->tabContacts->tabText(commitmentsTab), " Commitm&ents");
+    const int checksBefore = commitments->checks;
+
+    // The user opens the entry only to be reminded of it, and cancels it.
+    whenModal<frmContactHistory>([](frmContactHistory* d) {
+        QTest::mouseClick(d->cmdRemind, Qt::LeftButton);
+        QTest::mouseClick(d->cmdCancel, Qt::LeftButton);
+    });
+    view->ContactHistory1->Edit();
+    ASSERT_EQ(reminders.size(), 1);
+    ASSERT_EQ(db().scalar("SELECT COUNT(*) FROM reminder WHERE client_id = ?", {id}).toInt(), 1);
+    const QLocale locale;
+    EXPECT_EQ(view->tabContacts->tabText(commitmentsTab),
+              " Commitm&ents " + locale.toString(due, QLocale::ShortFormat));
+    EXPECT_GT(commitments->checks, checksBefore) << "the list looks at the schedule again";
+    EXPECT_EQ(stored("history", int(db().scalar("SELECT MIN(id) FROM history").toInt()), "theText").toString(), "Called");
+}
+
 // After an edit the grid shows its columns and the edited row again.
 TEST_P(ContactDialogsTest, HistoryGridShowsTheEditedEntryAfterOk)
 {
@@ -700,6 +753,70 @@ TEST_P(ContactDialogsTest, RelatedPeopleOfBothKinds)
         }
     }
     EXPECT_EQ(messages.texts().value(0), "You must enter a contact.");
+}
+
+TEST_P(ContactDialogsTest, TabGoesThroughTheFieldsAsTheyStandInEachMode)
+{
+    const int owner = addContact(db(), "Ann Smith", 5, "Prospect");
+    struct Case {
+        const char* name;
+        const char* table;
+        shell::HistoryRowKind mode;
+        bool contacts;
+        QStringList order;
+    };
+    const Case cases[] = {
+        {"history entry", "history", shell::HistoryRowKind::History, false,
+         {"Date", "Time", "Duration", "Type", "Employee", "Pertains To", "description", "Attachment", "..",
+          "Remind", "OK", "Cancel", "Date"}},
+        {"related document", "reldocs", shell::HistoryRowKind::RelatedDocument, false,
+         {"Attachment", "..", "description", "OK", "Cancel", "Attachment"}},
+        {"related contact", "relpple", shell::HistoryRowKind::RelatedPerson, true,
+         {"Contact", "Relation", "description", "OK", "Cancel", "Contact"}},
+    };
+    for (const Case& c : cases) {
+        auto rs = db().OpenRecordset(QStringLiteral("SELECT * FROM %1 WHERE id = -1").arg(QString::fromLatin1(c.table)));
+        rs->AddNew();
+        rs->setCols(c.contacts ? "clientid" : c.mode == shell::HistoryRowKind::History ? "client_id" : "accid", owner);
+        frmContactHistory dialog(context());
+        QStringList visited;
+        whenModal<frmContactHistory>([&visited](frmContactHistory* d) {
+            const QList<std::pair<QWidget*, QString>> fields{
+                {d->txtDate, "Date"}, {d->txtTime, "Time"}, {d->txtDuration, "Duration"}, {d->cmbType, "Type"},
+                {d->txtEmployee, "Employee"}, {d->cmbPertains, "Pertains To"}, {d->txtContact, "Contact"},
+                {d->cmbRelation, "Relation"}, {d->txtTheText, "description"}, {d->txtAttachment, "Attachment"},
+                {d->cmdBrowse, ".."}, {d->cmdRemind, "Remind"}, {d->cmdOK, "OK"}, {d->cmdCancel, "Cancel"}};
+            const auto fieldOf = [&](QWidget* w) {
+                for (const auto& [field, name] : fields)
+                    if (w && (w == field || field->isAncestorOf(w)))
+                        return name;
+                return QStringLiteral("?");
+            };
+            visited << fieldOf(QApplication::focusWidget());
+            if (d->txtContact->isVisibleTo(d)) {
+                // What is typed at once goes into the contact's box.
+                QTest::keyClicks(QApplication::focusWidget(), "Bo");
+                EXPECT_EQ(d->txtContact->txtField()->text(), "Bo");
+                d->txtContact->txtField()->clear();
+            }
+            // Round the dialog once, back to the first field.
+            for (int step = 0; step < 20; ++step) {
+                QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+                visited << fieldOf(QApplication::focusWidget());
+                if (visited.last() == visited.first())
+                    break;
+            }
+            d->reject();
+        });
+        HistoryDialogRequest request;
+        request.rs = rs.get();
+        request.bNew = true;
+        request.mode = c.mode;
+        request.nTheInType = 2;
+        request.bRelContacts = c.contacts;
+        EXPECT_FALSE(dialog.ShowForm(request)) << c.name;
+        EXPECT_EQ(visited, c.order) << c.name << ": " << visited.join(", ").toStdString();
+    }
 }
 
 TEST_P(ContactDialogsTest, ARefusedChangeCheckEndsAsACancelAndWritesNothing)

@@ -202,6 +202,27 @@ TEST_P(ContactsViewTest, TypingTheNameOfANewContactSavesIt)
     EXPECT_EQ(view->caption(), "Contact - Dr. John A. Smith Jr.");
 }
 
+TEST_P(ContactsViewTest, ANameTypedInSmallLettersIsCapitalisedAsItIsTyped)
+{
+    // Each word's first letter, after a blank or a dash, as the name and
+    // address dialogs do; the rest is left as typed.
+    ASSERT_EQ(view->newContact(), recordview::NewOutcome::Started);
+    typeInto(view->txtName, "mary o'brien-smith jr");
+    EXPECT_EQ(view->txtName->text(), "Mary O'brien-Smith Jr");
+    ASSERT_NE(view->client().ID, 0);
+    const int id = view->client().ID;
+    EXPECT_EQ(stored(id, "Name").toString(), "Mary O'brien-Smith Jr");
+    EXPECT_EQ(stored(id, "FirstNme").toString(), "Mary");
+    EXPECT_EQ(stored(id, "Surname").toString(), "O'brien-Smith");
+    EXPECT_EQ(view->caption(), "Contact - Mary O'brien-Smith Jr");
+
+    // A letter typed inside the name stays as typed.
+    view->txtName->setFocus();
+    view->txtName->setCursorPosition(4);
+    QTest::keyClicks(view->txtName, "y");
+    EXPECT_EQ(view->txtName->text(), "Maryy O'brien-Smith Jr");
+}
+
 TEST_P(ContactsViewTest, APictureIsTakenOnlyWhenItIsOneAndACancelKeepsIt)
 {
     const int id = addContact(db(), "Ann Smith");

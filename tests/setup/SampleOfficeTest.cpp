@@ -1,6 +1,9 @@
 #include "setup/SampleOffice.h"
 
 #include "activities/CompletedOccurrences.h"
+#include "contacts/ClientRec.h"
+#include "contacts/ContactStore.h"
+#include "foundation/Visibility.h"
 #include "foundation/Currency.h"
 #include "foundation/DBase.h"
 #include "foundation/RecSet.h"
@@ -215,6 +218,25 @@ TEST_P(SampleOfficeTest, IsARealisticOffice)
                           EXPECT_EQ(numbers.size(), 4) << "contact " << id.toStdString() << ": one number in two boxes";
                       }
                   });
+    // Related people of a household bear names of their own.
+    const char* const sameName = "SELECT COUNT(*) FROM relpple r JOIN clients a ON a.id = r.clientid "
+                                 "JOIN clients b ON b.id = r.relationid WHERE r.reltype = 'contact' "
+                                 "AND a.Name = b.Name";
+    EXPECT_EQ(count(sameName), 0);
+    // Every contact shows its address in the address box, the office address
+    // of a company as the home address of a person: the block in use holds it.
+    EXPECT_EQ(count("SELECT COUNT(*) FROM clients WHERE HAddress IS NULL OR HAddress = '' OR HCity IS NULL"), 0);
+    for (const contacts::AddressKind inUse : {contacts::AddressKind::Home, contacts::AddressKind::Office}) {
+        const int id = int(count("SELECT MIN(id) FROM clients WHERE Addr_Use = ?", {int(inUse)}));
+        ASSERT_GT(id, 0) << "no contact whose address in use is of kind " << int(inUse);
+        const auto loaded = contacts::LoadContact(db(), id, Visibility::everyone());
+        ASSERT_TRUE(loaded.has_value());
+        const contacts::ClientRec& rec = loaded->record;
+        EXPECT_EQ(rec.Addr_Use, inUse);
+        const QString shown = contacts::addressText(rec.Addresses[size_t(rec.Addr_Use)]);
+        EXPECT_TRUE(shown.contains(u'\n') && !shown.startsWith(u'\n'))
+            << "contact " << id << " shows \"" << shown.toStdString() << "\"";
+    }
     // Every contact's person type is an entry of the office's list, so that
     // the contact view shows it as one and a list query by type finds it.
     EXPECT_GT(count("SELECT COUNT(*) FROM choices WHERE tag = 'persontypes'"), 0);
@@ -231,7 +253,8 @@ TEST_P(SampleOfficeTest, IsARealisticOffice)
     });
     EXPECT_EQ(salutesOfWomen, (QSet<QString>{"Mrs.", "Ms.", "Dr."}));
     EXPECT_EQ(salutesOfMen, (QSet<QString>{"Mr.", "Dr."}));
-    // One product per symbol, also with as many products as the full office has.
+    // One product per symbol, also with as many products as the full office
+    // has; its households too bear names of their own.
     const char* const sameSymbol = "SELECT COUNT(*) FROM (SELECT symbol FROM products GROUP BY symbol HAVING COUNT(*) > 1) d";
     EXPECT_EQ(count(sameSymbol), 0);
     {
@@ -239,9 +262,12 @@ TEST_P(SampleOfficeTest, IsARealisticOffice)
         many.createDatabase(ConnectionSettings::sqlite(tempPath(QStringLiteral("many.db"))));
         SampleShape shape;
         shape.products = SampleShape::full().products;
+        shape.contacts = SampleShape::full().contacts;
         SampleOffice().fill(many, shape);
         EXPECT_EQ(many.scalar(QString::fromLatin1(sameSymbol)).toInt(), 0);
         EXPECT_GE(many.scalar(QStringLiteral("SELECT COUNT(*) FROM products")).toInt(), shape.products + 1);
+        EXPECT_GT(many.scalar(QStringLiteral("SELECT COUNT(*) FROM relpple WHERE reltype = 'contact'")).toInt(), 0);
+        EXPECT_EQ(many.scalar(QString::fromLatin1(sameName)).toInt(), 0);
     }
     // The bonds' coupons come twice a year, as their interest is posted, and
     // the income projection and the bond arithmetic count them so: a

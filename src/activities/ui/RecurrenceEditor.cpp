@@ -4,6 +4,7 @@
 #include "activities/Recurrence.h"
 #include "activities/ui/EditorWidgets.h"
 #include "controls/ui/vText.h"
+#include "foundation/DecimalNumber.h"
 #include "foundation/FieldFormat.h"
 
 #include <QCheckBox>
@@ -14,6 +15,7 @@
 #include <QRadioButton>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <cmath>
 #include <limits>
 
 namespace tavrell::activities {
@@ -49,8 +51,16 @@ QList<int> counting(int n)
 /// A number field's value; values beyond the stored 32 bits are held at its edge.
 int numberValue(const controls::vText* field)
 {
-    const qint64 n = field->text().toLongLong();
-    return int(std::clamp<qint64>(n, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
+    // Read as the box shows it: from 1,000 on the number is grouped, which a
+    // plain conversion refuses, so every 1,000 days was taken for none.
+    // A fraction still reads as no number at all.
+    const auto number = DecimalNumber::parse(field->text().toString().trimmed());
+    if (!number)
+        return 0;
+    const double n = number->toDouble();
+    if (!std::isfinite(n) || n != std::trunc(n))
+        return 0;
+    return int(std::clamp<double>(n, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
 }
 
 } // namespace

@@ -17,6 +17,7 @@
 #include "controls/ui/ShownText.h"
 #include "controls/ui/UDF.h"
 #include "controls/ui/genGrid.h"
+#include "foundation/ui/AutoCapitalize.h"
 #include "foundation/AppMsgBox.h"
 #include "foundation/ChangeStamps.h"
 #include "foundation/CodeLists.h"
@@ -931,10 +932,15 @@ Right Contacts::right(ContactRight pair) const
 
 // ---- the header's handlers -------------------------------------------------------------------
 
-void Contacts::nameEdited(const QString& text)
+void Contacts::nameEdited()
 {
     if (m_session.loading())
         return;
+    // Each word begins in capitals as it is typed, as in the name and
+    // address dialogs; a name typed in small letters went to letters and
+    // envelopes so.
+    AutoCapitalize(*txtName);
+    const QString text = txtName->text();
     m_session.setChanged(true);
     if (text != m_client.Name) {
         shell::NameRec name;
@@ -954,7 +960,7 @@ void Contacts::nameLeft()
     if (m_session.loading())
         return;
     if (txtName->text() != m_client.Name)
-        nameEdited(txtName->text());
+        nameEdited();
     m_session.saveIfComplete();
 }
 

@@ -363,7 +363,7 @@ private:
     void sendEmail(const QString& address);
 
     // Change handlers of the header.
-    void nameEdited(const QString& text);
+    void nameEdited();
     void nameLeft();
     void ownerChanged(int id);
     void personTypeChosen(int index);

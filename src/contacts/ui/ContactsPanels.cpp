@@ -409,6 +409,8 @@ std::unique_ptr<recordview::TabPage> Contacts::panelContent(Panel panel)
                                 grid.setCondensed(true);
                             connect(&grid, &controls::genGrid::Valid, this, &Contacts::historyValid);
                             connect(&grid, &controls::genGrid::Changed, this, &Contacts::historyChanged);
+                            // Remind adds a commitment whether or not the entry is kept.
+                            connect(&grid, &controls::genGrid::EditCancelled, this, &Contacts::historyChanged);
                             connect(&grid, &controls::genGrid::Extra2, this,
                                     [this](RecSet* rs) { mailHistoryItem(rs, false); });
                             connect(&grid, &controls::genGrid::Extra3, this,

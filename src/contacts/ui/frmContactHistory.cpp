@@ -172,9 +172,18 @@ void frmContactHistory::layOut()
     buttons->addWidget(cmdOK);
     buttons->addWidget(cmdCancel);
     layout->addLayout(buttons);
-    // The first field of the mode takes the first tab stop.
-    QWidget* first = history ? static_cast<QWidget*>(txtDate) : person ? static_cast<QWidget*>(txtContact) : txtAttachment;
-    first->setFocus();
+    // Tab follows the fields as they stand, the first field of the mode
+    // first: made in one order for every mode, they were visited in that
+    // order (the description after the attachment, the relation never
+    // after the contact). A lookup takes the keys in its own box.
+    const QList<QWidget*> order = history
+        ? QList<QWidget*>{txtDate, txtTime, txtDuration, cmbType, txtEmployee->cmbField(), cmbPertains,
+                          txtTheText, txtAttachment, cmdBrowse, cmdRemind, cmdOK, cmdCancel}
+        : person ? QList<QWidget*>{txtContact->txtField(), cmbRelation, txtTheText, cmdOK, cmdCancel}
+                 : QList<QWidget*>{txtAttachment, cmdBrowse, txtTheText, cmdOK, cmdCancel};
+    for (qsizetype i = 1; i < order.size(); ++i)
+        setTabOrder(order[i - 1], order[i]);
+    order.first()->setFocus();
     setHelpContext(this, history ? 111 : person ? 113 : 112);
 }
 

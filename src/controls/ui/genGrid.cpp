@@ -821,6 +821,7 @@ void genGrid::editorClosed(bool confirmed, const QString& key)
             rs->MoveFirst();
     } catch (const DbError&) {
     }
+    emit EditCancelled();
 }
 
 void genGrid::Delete()

@@ -146,6 +146,9 @@ signals:
     void Valid(bool bHasAccess, bool bvalid, bool bExtraValid);
     void Total(tavrell::Currency total);
     void Changed();
+    /// A row's dialog closed without saving the row: what it did besides
+    /// (a history entry's Remind adds an activity) is for the host to look at.
+    void EditCancelled();
     void Extra2(tavrell::RecSet* rs);
     void Extra3(tavrell::RecSet* rs);
 
