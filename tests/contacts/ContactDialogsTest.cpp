@@ -792,6 +792,13 @@ TEST_P(ContactDialogsTest, TabGoesThroughTheFieldsAsTheyStandInEachMode)
                         return name;
                 return QStringLiteral("?");
             };
+            // Under load the dialog can be up before the window system made
+            // it active, and no widget has the focus until it is.
+            if (!showActive(d) || !QApplication::focusWidget()) {
+                ADD_FAILURE() << "the dialog never had the focus";
+                d->reject();
+                return;
+            }
             visited << fieldOf(QApplication::focusWidget());
             if (d->txtContact->isVisibleTo(d)) {
                 // What is typed at once goes into the contact's box.
@@ -800,7 +807,7 @@ TEST_P(ContactDialogsTest, TabGoesThroughTheFieldsAsTheyStandInEachMode)
                 d->txtContact->txtField()->clear();
             }
             // Round the dialog once, back to the first field.
-            for (int step = 0; step < 20; ++step) {
+            for (int step = 0; step < 20 && QApplication::focusWidget(); ++step) {
                 QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
                 visited << fieldOf(QApplication::focusWidget());
                 if (visited.last() == visited.first())
