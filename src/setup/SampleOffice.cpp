@@ -46,6 +46,7 @@
 #include <QSqlQuery>
 #include <QTemporaryDir>
 #include <algorithm>
+#include <array>
 #include <map>
 #include <vector>
 
@@ -98,6 +99,41 @@ QDate monthEnd(const QDate& day) { return QDate(day.year(), day.month(), day.day
 QString optionSymbolLetters(int month)
 {
     return QString(QChar(u'A' + month - 1)) + u'C';
+}
+
+/// How an investment objective of the office's list divides a portfolio
+/// between the asset classes it holds, in percent: every account of the
+/// objective aims at it and its model portfolio is built from it, so that
+/// each level of the model adds up to the whole.
+struct ObjectiveMix {
+    const char* objective;
+    int equity;
+    int fixed;
+    int cash;
+};
+
+constexpr ObjectiveMix ObjectiveMixes[] = {
+    {"Capital Preservation", 10, 50, 40}, {"Income", 25, 60, 15},           {"Growth and Income", 50, 40, 10},
+    {"Growth", 70, 25, 5},                {"Aggressive Growth", 85, 10, 5}, {"Speculation", 90, 5, 5},
+};
+
+/// The mix of an objective's name; an entry the office added itself gets the balanced one.
+const ObjectiveMix& mixOf(const QString& objective)
+{
+    for (const ObjectiveMix& m : ObjectiveMixes)
+        if (objective == QLatin1String(m.objective))
+            return m;
+    return ObjectiveMixes[2];
+}
+
+/// An objective's target of each asset class, in the classes' code order.
+std::array<double, trading::AssetClassCount> classTargets(const ObjectiveMix& mix)
+{
+    std::array<double, trading::AssetClassCount> t{};
+    t[size_t(trading::AssetClass::Equity)] = mix.equity;
+    t[size_t(trading::AssetClass::Fixed)] = mix.fixed;
+    t[size_t(trading::AssetClass::Cash)] = mix.cash;
+    return t;
 }
 
 struct Person {
@@ -588,21 +624,27 @@ void Builder::trades()
     // Each account's type is the office's account type its title names
     // (none where the office's list has no such entry).
     const QHash<QString, int> typeCodes = choiceCodes("acctypes");
+    // Each account aims at its objective's mix of asset classes, as Asset Distribution sets its holdings against.
+    const QHash<QString, int> objectives = choiceCodes("invobj");
     QList<QVariantList> rows;
     for (int a = 0; a < owners.size(); ++a) {
         const bool inFund = a % 5 == 4;
         const QString kind = QString::fromLatin1(Kinds[a % 5]);
+        const int objective = 1 + a % 3;
+        const auto targets = classTargets(mixOf(objectives.key(objective)));
         rows.append({keys[a], 2, QStringLiteral("%1-%2").arg(100 + a).arg(m_rng.bounded(10000), 4, 10, QLatin1Char('0')),
                      owners[a]->name + u' ' + kind, owners[a]->id, owners[a]->owner, true, true,
-                     inFund ? m_moneyFund : 0, QVariant::fromValue(Currency()), m_first.startOfDay(), 1 + a % 3,
-                     typeCodes.value(kind), stamp(m_first), Adviser});
+                     inFund ? m_moneyFund : 0, QVariant::fromValue(Currency()), m_first.startOfDay(), objective,
+                     typeCodes.value(kind), stamp(m_first), Adviser, targets[0], targets[1], targets[2], targets[3]});
         m_accounts << qint32(keys[a]);
     }
     bulk("files",
          {QStringLiteral("id"), QStringLiteral("intype"), QStringLiteral("accnum"), QStringLiteral("title"),
           QStringLiteral("ownerid"), QStringLiteral("userid"), QStringLiteral("Performance"), QStringLiteral("closedcash"),
           QStringLiteral("cash_fund"), QStringLiteral("cashbal"), QStringLiteral("DateOpen"), QStringLiteral("investobj"),
-          QStringLiteral("type"), AuditColumns::AddedOn, AuditColumns::AddedBy},
+          QStringLiteral("type"), AuditColumns::AddedOn, AuditColumns::AddedBy, QStringLiteral("asset_class_target1"),
+          QStringLiteral("asset_class_target2"), QStringLiteral("asset_class_target3"),
+          QStringLiteral("asset_class_target4")},
          rows);
     userFieldRows("acctudf", keys);
 
@@ -728,43 +770,75 @@ void Builder::history()
     if (!valued.error.isEmpty())
         throw DbError(DbError::Kind::Other, valued.error);
 
-    // Model portfolios of two investment objectives, at each level the model
-    // reports compare: asset classes, product types and securities.
+    // A model portfolio of every investment objective, at each level the
+    // model reports compare, each level adding up to 100 %: the objective's
+    // mix of asset classes; that mix over the product types of each class;
+    // and over the first securities of each class.
     DBase::Transaction tx(m_db);
     QList<QVariantList> models;
-    const double targets[2][4] = {{60, 30, 10, 0}, {30, 55, 15, 0}};
-    for (int objective = 1; objective <= 2; ++objective)
-        for (int c = 0; c < 4; ++c)
-            if (targets[objective - 1][c] > 0)
-                models.append({Adviser, QString::number(objective), trading::assetClassNames().value(c),
-                               int(trading::ModelLevel::AssetClass), targets[objective - 1][c]});
-    // Product types: the equity share in stocks and funds, the fixed share in bonds.
-    const std::pair<SecurityType, double> typeTargets[2][4] = {
-        {{SecurityType::CommonStock, 40}, {SecurityType::MutualFund, 20}, {SecurityType::CorporateBond, 20},
-         {SecurityType::MuniBond, 10}},
-        {{SecurityType::CommonStock, 20}, {SecurityType::MutualFund, 10}, {SecurityType::CorporateBond, 30},
-         {SecurityType::MuniBond, 25}}};
-    for (int objective = 1; objective <= 2; ++objective)
-        for (const auto& [type, target] : typeTargets[objective - 1]) {
-            const auto product = std::find_if(m_products.begin(), m_products.end(),
-                                              [type](const ProductInfo& p) { return p.type == type; });
-            if (product != m_products.end())
-                models.append({Adviser, QString::number(objective), QString::number(product->typeCode),
-                               int(trading::ModelLevel::ProductType), target});
+    const auto add = [&](int objective, const QString& item, trading::ModelLevel level, double target) {
+        if (target > 0)
+            models.append({Adviser, QString::number(objective), item, int(level), target});
+    };
+    // Each class's share of its product types and securities, in tenths of
+    // the class (exact in four decimals); the last takes what is left.
+    const auto spread = [&](int objective, double classTarget, const QList<std::pair<QString, int>>& items,
+                            trading::ModelLevel level) {
+        double given = 0;
+        for (qsizetype k = 0; k < items.size(); ++k) {
+            const double t = k + 1 == items.size() ? classTarget - given : classTarget * items[k].second / 10.0;
+            given += t;
+            add(objective, items[k].first, level, t);
         }
-    // Securities: the first stocks and bonds, a few percent each.
-    for (int objective = 1; objective <= 2; ++objective) {
-        int stocks = 0, bonds = 0;
-        for (const ProductInfo& p : m_products) {
-            const bool stock = p.type == SecurityType::CommonStock;
-            const bool bond = p.type == SecurityType::CorporateBond || p.type == SecurityType::MuniBond;
-            if ((stock && stocks < 5) || (bond && bonds < 3)) {
-                (stock ? stocks : bonds) += 1;
-                const double target = stock ? (objective == 1 ? 8 : 4) : (objective == 1 ? 5 : 10);
-                models.append({Adviser, QString::number(objective), QString::number(p.id),
-                               int(trading::ModelLevel::Product), target});
-            }
-        }
+    };
+    const auto typeOf = [&](SecurityType type) {
+        const auto product = std::find_if(m_products.begin(), m_products.end(),
+                                          [type](const ProductInfo& p) { return p.type == type; });
+        return product == m_products.end() ? QString() : QString::number(product->typeCode);
+    };
+    const auto typeShares = [&](std::initializer_list<std::pair<SecurityType, int>> shares) {
+        QList<std::pair<QString, int>> out;
+        for (const auto& [type, tenths] : shares)
+            if (const QString code = typeOf(type); !code.isEmpty())
+                out.append({code, tenths});
+        return out;
+    };
+    const QList<std::pair<QString, int>> equityTypes =
+        typeShares({{SecurityType::CommonStock, 6}, {SecurityType::MutualFund, 4}});
+    const QList<std::pair<QString, int>> fixedTypes =
+        typeShares({{SecurityType::CorporateBond, 4}, {SecurityType::MuniBond, 3}, {SecurityType::Treasury, 3}});
+    const QList<std::pair<QString, int>> cashTypes = typeShares({{SecurityType::MoneyMarket, 10}});
+    // Securities: five stocks and five bonds in equal parts, the money-market fund.
+    QList<std::pair<QString, int>> stocks, bonds, funds;
+    for (const ProductInfo& p : m_products) {
+        const bool bond = p.type == SecurityType::CorporateBond || p.type == SecurityType::MuniBond
+                          || p.type == SecurityType::Treasury;
+        if (p.type == SecurityType::CommonStock && stocks.size() < 5)
+            stocks.append({QString::number(p.id), 2});
+        else if (bond && bonds.size() < 5)
+            bonds.append({QString::number(p.id), 2});
+        else if (p.type == SecurityType::MoneyMarket)
+            funds.append({QString::number(p.id), 10});
+    }
+    const auto evenly = [](QList<std::pair<QString, int>> items) {
+        for (auto& item : items)
+            item.second = 10 / std::max<int>(1, int(items.size()));
+        return items;
+    };
+    const QHash<QString, int> objectives = choiceCodes("invobj");
+    QList<int> codes = objectives.values();
+    std::sort(codes.begin(), codes.end());
+    for (int objective : codes) {
+        const ObjectiveMix& mix = mixOf(objectives.key(objective));
+        const auto targets = classTargets(mix);
+        for (int c = 0; c < trading::AssetClassCount; ++c)
+            add(objective, trading::assetClassNames().value(c), trading::ModelLevel::AssetClass, targets[size_t(c)]);
+        spread(objective, mix.equity, equityTypes, trading::ModelLevel::ProductType);
+        spread(objective, mix.fixed, fixedTypes, trading::ModelLevel::ProductType);
+        spread(objective, mix.cash, cashTypes, trading::ModelLevel::ProductType);
+        spread(objective, mix.equity, evenly(stocks), trading::ModelLevel::Product);
+        spread(objective, mix.fixed, evenly(bonds), trading::ModelLevel::Product);
+        spread(objective, mix.cash, funds, trading::ModelLevel::Product);
     }
     bulk("modeling",
          {QStringLiteral("userid"), QStringLiteral("modeltag"), QStringLiteral("Field"), QStringLiteral("FieldType"),

@@ -12,6 +12,8 @@
 #include "reports/render/ui/ReportChartDrawer.h"
 #include "foundation/Session.h"
 #include "setup/SampleOffice.h"
+#include "catalog/RptContainer.h"
+#include "trading/PortfolioCodes.h"
 #include "support/ScriptedMessages.h"
 
 #include <QSqlQuery>
@@ -171,6 +173,116 @@ TEST_P(SampleOfficeReportsTest, EveryFactoryReportRunsOnIt)
         EXPECT_TRUE(run.ARReport()->notes().isEmpty()) << run.ARReport()->notes().join(u'\n').toStdString();
         run.End();
     }
+    EXPECT_TRUE(messages.texts().isEmpty()) << messages.texts().join(u'\n').toStdString();
+}
+
+/// An amount of a result row, whichever way the row holds it.
+Currency amountOf(const QVariant& v)
+{
+    return v.metaType() == QMetaType::fromType<Currency>() ? v.value<Currency>() : Currency::fromDouble(v.toDouble());
+}
+
+TEST_P(SampleOfficeReportsTest, ItsModelsAndAccountsTargetEveryAssetClassAndTheModelReportsSettleToTheCent)
+{
+    if (IsSkipped() || HasFatalFailure())
+        return;
+    // The factory reports as the report selection runs them, over every account the sample made.
+    const auto factory = [&](const char* name) {
+        const qint32 id = db().scalar(QStringLiteral("SELECT id FROM reports WHERE Name = ?"), {QString::fromLatin1(name)})
+                              .toInt();
+        auto def = std::make_unique<ReportDef>(db());
+        def->Load(*db().OpenRecordset(QStringLiteral("SELECT * FROM reports WHERE id = ?"), {id}));
+        definitions.push_back(std::move(def));
+        return id;
+    };
+    const auto modelRun = [&] {
+        ReportRunServices s = services();
+        s.gatherers = &gatherers;
+        return s;
+    };
+    const qint32 byClass = factory("Model by Asset Class");
+    const qint32 distribution = factory("Asset Distribution");
+    QList<int> accounts;
+    QHash<QString, int> objectiveOfAccount;
+    db().readRows(QStringLiteral("SELECT id, accnum, investobj FROM files WHERE intype = 2 AND id <> ? AND id <> ?"),
+                  {accountPat, accountSam}, [&](QSqlQuery& q) {
+                      while (q.next()) {
+                          accounts << q.value(0).toInt();
+                          objectiveOfAccount.insert(q.value(1).toString(), q.value(2).toInt());
+                      }
+                  });
+    ASSERT_GE(accounts.size(), 10);
+    const QDate day = setup::sampleDate();
+    shell::ReportParameters items = parameters(accounts, day.addYears(-1));
+    items.UserID = 1;
+    std::map<std::pair<int, int>, double> modelTarget; // objective, asset class
+    QList<std::pair<int, QString>> objectives;
+    db().readRows(QStringLiteral("SELECT idx, Descrpn FROM choices WHERE tag = 'invobj' ORDER BY idx"), {},
+                  [&](QSqlQuery& q) {
+                      while (q.next())
+                          objectives.append({q.value(0).toInt(), q.value(1).toString()});
+                  });
+    ASSERT_EQ(objectives.size(), 6);
+
+    for (const auto& [objective, name] : objectives) {
+        SCOPED_TRACE(name.toStdString());
+        objectiveAnswer = objective;
+        ReportRun run(modelRun());
+        ASSERT_TRUE(run.Start(qint32(ReportGroupKind::Portfolio), byClass, items));
+        catalog::RptContainer& rc = *run.ReportData();
+        Currency total;
+        std::map<int, Currency> held;
+        std::map<int, double> target;
+        for (rc.MoveFirst(); !rc.eof(); rc.MoveNext()) {
+            // Every holding has an asset class the model names, and the
+            // classes take the whole: nothing is left to "Unspecified".
+            ASSERT_NE(rc.Cols(QStringLiteral("products.secname")).toString(), QStringLiteral("Unspecified"));
+            const int assetClass = rc.Cols(QStringLiteral("products.prod_cat_asset")).toInt();
+            ASSERT_TRUE(assetClass >= 0 && assetClass < trading::AssetClassCount) << assetClass;
+            const Currency value = amountOf(rc.Cols(QStringLiteral("model.fMarketVal")));
+            total += value;
+            held[assetClass] += value;
+            target[assetClass] = rc.Cols(QStringLiteral("model.target")).toDouble();
+        }
+        double targets = 0;
+        for (const auto& [assetClass, t] : target) {
+            targets += t;
+            modelTarget[{objective, assetClass}] = t;
+        }
+        EXPECT_DOUBLE_EQ(targets, 100.0);
+        ASSERT_GT(total, Currency());
+        EXPECT_GT(target[int(trading::AssetClass::Equity)], 0);
+        EXPECT_GT(target[int(trading::AssetClass::Fixed)], 0);
+        // Each line: its class's share of the whole held less what the class holds, to the cent.
+        Currency moved;
+        for (rc.MoveFirst(); !rc.eof(); rc.MoveNext()) {
+            const int assetClass = rc.Cols(QStringLiteral("products.prod_cat_asset")).toInt();
+            const Currency expected =
+                analysis::targetAmount(analysis::targetPercent(target[assetClass]), total) - held[assetClass];
+            EXPECT_EQ(amountOf(rc.Cols(QStringLiteral("model.cash_needed"))), expected)
+                << rc.Cols(QStringLiteral("products.symbol")).toString().toStdString();
+        }
+        for (const auto& [assetClass, value] : held)
+            moved += analysis::targetAmount(analysis::targetPercent(target[assetClass]), total) - value;
+        EXPECT_LE(std::llabs(moved.raw()), Currency::parse(QStringLiteral("0.05"))->raw()) << "what goes in comes out";
+        run.End();
+    }
+
+    // Asset Distribution: each line's target is its account's, and that is its objective's model.
+    ReportRun run(modelRun());
+    ASSERT_TRUE(run.Start(qint32(ReportGroupKind::Portfolio), distribution, items));
+    catalog::RptContainer& rc = *run.ReportData();
+    int lines = 0;
+    for (rc.MoveFirst(); !rc.eof(); rc.MoveNext()) {
+        const int objective = objectiveOfAccount.value(rc.Cols(QStringLiteral("accounts.accnum")).toString());
+        const int assetClass = rc.Cols(QStringLiteral("products.prod_cat_asset")).toInt();
+        const double wanted = modelTarget[{objective, assetClass}];
+        EXPECT_DOUBLE_EQ(rc.Cols(QStringLiteral("products.asset_target")).toDouble(), wanted)
+            << rc.Cols(QStringLiteral("accounts.accnum")).toString().toStdString() << " class " << assetClass;
+        ++lines;
+    }
+    EXPECT_GT(lines, 10);
+    run.End();
     EXPECT_TRUE(messages.texts().isEmpty()) << messages.texts().join(u'\n').toStdString();
 }
 

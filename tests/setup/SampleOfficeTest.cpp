@@ -414,8 +414,29 @@ TEST_P(SampleOfficeTest, TheEnginesAgreeWithWhatItHolds)
                 EXPECT_TRUE(level == 3 && productIds.contains(field)) << level << " " << field.toStdString();
         }
     });
+    // Every objective of the office's list has its model, each level the whole portfolio.
+    EXPECT_EQ(sums.size(), size_t(count("SELECT COUNT(*) FROM choices WHERE tag = 'invobj'") * 3));
     for (const auto& [model, sum] : sums)
-        EXPECT_LE(sum, 100.0) << model.first.toStdString() << " level " << model.second;
+        EXPECT_NEAR(sum, 100.0, 1e-9) << model.first.toStdString() << " level " << model.second;
+    // Each account aims at its objective's mix of asset classes.
+    std::map<std::pair<QString, QString>, double> classModel;
+    db().readRows(QStringLiteral("SELECT modeltag, Field, Value FROM modeling WHERE FieldType = 0"), {}, [&](QSqlQuery& q) {
+        while (q.next())
+            classModel[{q.value(0).toString(), q.value(1).toString()}] = q.value(2).toDouble();
+    });
+    db().readRows(QStringLiteral("SELECT accnum, asset_class_target1, asset_class_target2, asset_class_target3, "
+                                 "asset_class_target4, investobj FROM files WHERE intype = 2"),
+                  {}, [&](QSqlQuery& q) {
+                      while (q.next()) {
+                          double sum = 0;
+                          for (int c = 0; c < 4; ++c) {
+                              const double model = classModel[{q.value(5).toString(), trading::assetClassNames().value(c)}];
+                              EXPECT_DOUBLE_EQ(q.value(1 + c).toDouble(), model) << q.value(0).toString().toStdString();
+                              sum += q.value(1 + c).toDouble();
+                          }
+                          EXPECT_DOUBLE_EQ(sum, 100.0) << q.value(0).toString().toStdString();
+                      }
+                  });
 
     // Lists: each total its members.
     auto lists = db().OpenRecordset(QStringLiteral(
