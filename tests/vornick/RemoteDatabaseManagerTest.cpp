@@ -193,6 +193,43 @@ TEST_F(RemoteDatabaseManagerTest, AFailureBeforeTheRenameLeavesNoFileNoRegistrat
     EXPECT_TRUE(RemoteDatabases::registered().isEmpty());
 }
 
+TEST_F(RemoteDatabaseManagerTest, AReplicaMadeWhereAnOldOneLeftItsLogHoldsTheMastersRows)
+{
+    // An older replica at the chosen path, its log not yet in the file (its
+    // program stopped while it had it open): then deleted, or still there.
+    const QString older = dir.filePath(QStringLiteral("older.db"));
+    test::makeOffice(older, 3);
+    struct Case {
+        const char* name;
+        bool fileKept;
+    } cases[] = {{"the old file deleted, its journals left", false}, {"the old file there with its journals", true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString path = replicaPath(c.fileKept ? 2 : 1);
+        {
+            DBase writing;
+            ASSERT_TRUE(writing.DBInit(older));
+            writing.Execute(QStringLiteral("UPDATE choices SET Descrpn = Descrpn || ' changed'"));
+            if (c.fileKept)
+                ASSERT_TRUE(QFile::copy(older, path));
+            for (const char* journal : {"-wal", "-shm"})
+                ASSERT_TRUE(QFile::copy(older + QLatin1String(journal), path + QLatin1String(journal)));
+        }
+        messages.clear();
+        chooseNext(path);
+        click("cmdNewRemote");
+        EXPECT_EQ(messages.texts(), QStringList{QStringLiteral("Remote database created.")});
+        EXPECT_EQ(test::countEntries(path), 20);
+        DBase replica;
+        ASSERT_TRUE(replica.DBInit(path));
+        EXPECT_EQ(replica.scalar(QStringLiteral("PRAGMA quick_check")).toString(), QStringLiteral("ok"));
+        EXPECT_EQ(replica.scalar(QStringLiteral("SELECT count(*) FROM choices WHERE Descrpn LIKE '%changed'")).toInt(), 0);
+        Session session;
+        setup::LoadReplicaMark(replica, session);
+        EXPECT_TRUE(session.IsReplicaDatabase);
+    }
+}
+
 TEST_F(RemoteDatabaseManagerTest, AddRemoteTakesAReplicaOnlyAndRemoveKeepsTheFiles)
 {
     CreateRemoteDB(ConnectionSettings::sqlite(office), replicaPath(1));
