@@ -554,6 +554,40 @@ TEST(UpgradeDriver, AFileAtTheTargetIsReplacedOnlyOnceTheNewOfficeIsComplete)
     EXPECT_EQ(db.scalar(QStringLiteral("SELECT dbversion FROM sysinfo")).toString(), "6.5");
 }
 
+TEST(UpgradeDriver, ANewOfficeWhereALostOfficeLeftItsLogHoldsTheUpgradedRows)
+{
+    // An office at the target whose program stopped with its log not yet in
+    // the file: the file then deleted, or still there to be overwritten.
+    struct Case {
+        const char* name;
+        bool fileKept;
+    } cases[] = {{"the old file deleted, its journals left", false}, {"the old file there with its journals", true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir dir;
+        OldOfficeFixture old(dir.filePath(QStringLiteral("old.db")), OldVersion::V65);
+        const QString lost = dir.filePath(QStringLiteral("lost.db"));
+        UpgradeRequest request;
+        request.newOffice = ConnectionSettings::sqlite(dir.filePath(QStringLiteral("new.db")));
+        {
+            DBase writing;
+            writing.createDatabase(ConnectionSettings::sqlite(lost));
+            writing.Execute(QStringLiteral("INSERT INTO clients (Surname) VALUES (?)"), {QStringLiteral("Lost")});
+            if (c.fileKept)
+                ASSERT_TRUE(QFile::copy(lost, request.newOffice.path));
+            for (const char* journal : {"-wal", "-shm"})
+                ASSERT_TRUE(QFile::copy(lost + QLatin1String(journal), request.newOffice.path + QLatin1String(journal)));
+        }
+        convertStagingOffice(old.staging(), request);
+        DBase db;
+        QString error;
+        ASSERT_TRUE(db.openOffice(request.newOffice, &error)) << error.toStdString();
+        EXPECT_EQ(db.scalar(QStringLiteral("PRAGMA quick_check")).toString(), QStringLiteral("ok"));
+        EXPECT_EQ(db.scalar(QStringLiteral("SELECT dbversion FROM sysinfo")).toString(), "6.5");
+        EXPECT_EQ(db.scalar(QStringLiteral("SELECT count(*) FROM clients WHERE Surname = ?"), {QStringLiteral("Lost")}).toInt(), 0);
+    }
+}
+
 TEST(UpgradeDriver, TheVersionIsReadAsADecimal)
 {
     struct Case {
