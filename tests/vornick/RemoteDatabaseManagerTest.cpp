@@ -199,22 +199,11 @@ TEST_F(RemoteDatabaseManagerTest, AReplicaMadeWhereAnOldOneLeftItsLogHoldsTheMas
     // program stopped while it had it open): then deleted, or still there.
     const QString older = dir.filePath(QStringLiteral("older.db"));
     test::makeOffice(older, 3);
-    struct Case {
-        const char* name;
-        bool fileKept;
-    } cases[] = {{"the old file deleted, its journals left", false}, {"the old file there with its journals", true}};
-    for (const Case& c : cases) {
+    for (const test::LeftLog& c : test::leftLogs) {
         SCOPED_TRACE(c.name);
         const QString path = replicaPath(c.fileKept ? 2 : 1);
-        {
-            DBase writing;
-            ASSERT_TRUE(writing.DBInit(older));
-            writing.Execute(QStringLiteral("UPDATE choices SET Descrpn = Descrpn || ' changed'"));
-            if (c.fileKept)
-                ASSERT_TRUE(QFile::copy(older, path));
-            for (const char* journal : {"-wal", "-shm"})
-                ASSERT_TRUE(QFile::copy(older + QLatin1String(journal), path + QLatin1String(journal)));
-        }
+        ASSERT_TRUE(test::leaveLog(older, QStringLiteral("UPDATE choices SET Descrpn = Descrpn || ' changed'"), path,
+                                   c.fileKept));
         messages.clear();
         chooseNext(path);
         click("cmdNewRemote");

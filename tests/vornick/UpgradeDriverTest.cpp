@@ -1,6 +1,7 @@
 #include "support/DbFixture.h"
 #include "support/OldOfficeFixture.h"
 #include "support/QtPrinters.h"
+#include "VornickTestOffice.h"
 #include "foundation/CodeLists.h"
 #include "foundation/Currency.h"
 #include "foundation/PasswordHash.h"
@@ -556,28 +557,16 @@ TEST(UpgradeDriver, AFileAtTheTargetIsReplacedOnlyOnceTheNewOfficeIsComplete)
 
 TEST(UpgradeDriver, ANewOfficeWhereALostOfficeLeftItsLogHoldsTheUpgradedRows)
 {
-    // An office at the target whose program stopped with its log not yet in
-    // the file: the file then deleted, or still there to be overwritten.
-    struct Case {
-        const char* name;
-        bool fileKept;
-    } cases[] = {{"the old file deleted, its journals left", false}, {"the old file there with its journals", true}};
-    for (const Case& c : cases) {
+    for (const test::LeftLog& c : test::leftLogs) {
         SCOPED_TRACE(c.name);
         QTemporaryDir dir;
         OldOfficeFixture old(dir.filePath(QStringLiteral("old.db")), OldVersion::V65);
         const QString lost = dir.filePath(QStringLiteral("lost.db"));
+        test::makeOffice(lost, 0);
         UpgradeRequest request;
         request.newOffice = ConnectionSettings::sqlite(dir.filePath(QStringLiteral("new.db")));
-        {
-            DBase writing;
-            writing.createDatabase(ConnectionSettings::sqlite(lost));
-            writing.Execute(QStringLiteral("INSERT INTO clients (Surname) VALUES (?)"), {QStringLiteral("Lost")});
-            if (c.fileKept)
-                ASSERT_TRUE(QFile::copy(lost, request.newOffice.path));
-            for (const char* journal : {"-wal", "-shm"})
-                ASSERT_TRUE(QFile::copy(lost + QLatin1String(journal), request.newOffice.path + QLatin1String(journal)));
-        }
+        ASSERT_TRUE(test::leaveLog(lost, QStringLiteral("INSERT INTO clients (Surname) VALUES ('Lost')"),
+                                   request.newOffice.path, c.fileKept));
         convertStagingOffice(old.staging(), request);
         DBase db;
         QString error;
