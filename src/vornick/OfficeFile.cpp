@@ -208,6 +208,16 @@ void swapInOffice(const QString& newFile, const QString& officePath, const QStri
 {
     QString error;
     if (!lock) {
+        // With no office at the path, journals there are a lost file's (a
+        // program stopped while it had it open): SQLite would read their
+        // pages into the new file.
+        if (!QFileInfo::exists(officePath))
+            for (const char* journal : {"-wal", "-shm", "-journal"})
+                if (const QString stale = officePath + QLatin1String(journal);
+                    QFileInfo::exists(stale) && !QFile::remove(stale))
+                    throw OfficeFileError(QStringLiteral("The journal %1 of a database that is no longer there could "
+                                                         "not be removed. Nothing was changed.")
+                                              .arg(shown(stale)));
         QFile::setPermissions(newFile, kOwnerOnlyFile);
         if (!replaceFile(newFile, officePath, &error))
             throw OfficeFileError(

@@ -187,6 +187,12 @@ void CreateRemoteDB(const ConnectionSettings& master, const QString& replicaPath
     if (setup::IsReplica(office))
         throw OfficeFileError(remoteMasterText());
 
+    // A file there is replaced with its journals: a log its last program
+    // left would otherwise be read into the new replica.
+    std::optional<OfficeLock> replaced;
+    if (QFileInfo::exists(target))
+        replaced.emplace(target);
+
     const auto work = privateFolderBeside(target);
     const QString made = work->filePath(QFileInfo(target).fileName());
     try {
@@ -214,8 +220,12 @@ void CreateRemoteDB(const ConnectionSettings& master, const QString& replicaPath
     if (stopped(95))
         throw OfficeFileError(QStringLiteral("The operation was stopped; no remote database was made."));
     QFile::setPermissions(made, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-    if (!replaceFile(made, target, &error))
-        throw OfficeFileError(QStringLiteral("The remote database could not be put at %1: %2").arg(shownPath(target), error));
+    try {
+        swapInOffice(made, target, QStringLiteral(".before-remote"), QStringLiteral("creation of a remote database"),
+                     replaced ? &*replaced : nullptr);
+    } catch (const OfficeFileError& e) {
+        throw OfficeFileError(QStringLiteral("The remote database could not be put at %1: %2").arg(shownPath(target), e.text()));
+    }
     if (!RemoteDatabases::add(target))
         throw OfficeFileError(QStringLiteral("The remote database %1 was created, but it could not be added to the list: "
                                              "%2 could not be written.  Add it with \"Add Existing Remote DB to List...\".")

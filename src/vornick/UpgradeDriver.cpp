@@ -288,6 +288,11 @@ void writeNewOffice(StagingOffice& staging, const UpgradeRequest& request, const
             throw OfficeFileError(QStringLiteral("No path was given for the new database."));
         if (const QString problem = newOfficeFolderProblem(target.path); !problem.isEmpty())
             throw OfficeFileError(problem);
+        // A file there is replaced with its journals, and never while a
+        // program works in it: a log left there would be read into the new office.
+        std::optional<OfficeLock> replaced;
+        if (QFileInfo::exists(target.path))
+            replaced.emplace(target.path);
         // Made owner-only in a private folder beside the target, and put in
         // its place only once complete: a failure leaves no new office.
         const auto folder = privateFolderBeside(target.path);
@@ -301,10 +306,13 @@ void writeNewOffice(StagingOffice& staging, const UpgradeRequest& request, const
             outcome.rowsWritten = writeOffice(staging, office, request, steps);
             office.CloseDB();
         }
-        QString error;
-        if (!replaceFile(file, target.path, &error))
+        try {
+            swapInOffice(file, target.path, QStringLiteral(".before-upgrade"), QStringLiteral("upgrade"),
+                         replaced ? &*replaced : nullptr);
+        } catch (const OfficeFileError& e) {
             throw OfficeFileError(QStringLiteral("The new database could not be put at %1: %2")
-                                      .arg(QDir::toNativeSeparators(target.path), error));
+                                      .arg(QDir::toNativeSeparators(target.path), e.text()));
+        }
         return;
     }
     DBase office;

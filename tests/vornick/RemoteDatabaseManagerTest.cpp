@@ -193,6 +193,32 @@ TEST_F(RemoteDatabaseManagerTest, AFailureBeforeTheRenameLeavesNoFileNoRegistrat
     EXPECT_TRUE(RemoteDatabases::registered().isEmpty());
 }
 
+TEST_F(RemoteDatabaseManagerTest, AReplicaMadeWhereAnOldOneLeftItsLogHoldsTheMastersRows)
+{
+    // An older replica at the chosen path, its log not yet in the file (its
+    // program stopped while it had it open): then deleted, or still there.
+    const QString older = dir.filePath(QStringLiteral("older.db"));
+    test::makeOffice(older, 3);
+    for (const test::LeftLog& c : test::leftLogs) {
+        SCOPED_TRACE(c.name);
+        const QString path = replicaPath(c.fileKept ? 2 : 1);
+        ASSERT_TRUE(test::leaveLog(older, QStringLiteral("UPDATE choices SET Descrpn = Descrpn || ' changed'"), path,
+                                   c.fileKept));
+        messages.clear();
+        chooseNext(path);
+        click("cmdNewRemote");
+        EXPECT_EQ(messages.texts(), QStringList{QStringLiteral("Remote database created.")});
+        EXPECT_EQ(test::countEntries(path), 20);
+        DBase replica;
+        ASSERT_TRUE(replica.DBInit(path));
+        EXPECT_EQ(replica.scalar(QStringLiteral("PRAGMA quick_check")).toString(), QStringLiteral("ok"));
+        EXPECT_EQ(replica.scalar(QStringLiteral("SELECT count(*) FROM choices WHERE Descrpn LIKE '%changed'")).toInt(), 0);
+        Session session;
+        setup::LoadReplicaMark(replica, session);
+        EXPECT_TRUE(session.IsReplicaDatabase);
+    }
+}
+
 TEST_F(RemoteDatabaseManagerTest, AddRemoteTakesAReplicaOnlyAndRemoveKeepsTheFiles)
 {
     CreateRemoteDB(ConnectionSettings::sqlite(office), replicaPath(1));

@@ -1,6 +1,7 @@
 #include "support/DbFixture.h"
 #include "support/OldOfficeFixture.h"
 #include "support/QtPrinters.h"
+#include "VornickTestOffice.h"
 #include "foundation/CodeLists.h"
 #include "foundation/Currency.h"
 #include "foundation/PasswordHash.h"
@@ -552,6 +553,28 @@ TEST(UpgradeDriver, AFileAtTheTargetIsReplacedOnlyOnceTheNewOfficeIsComplete)
     QString error;
     ASSERT_TRUE(db.openOffice(request.newOffice, &error)) << error.toStdString();
     EXPECT_EQ(db.scalar(QStringLiteral("SELECT dbversion FROM sysinfo")).toString(), "6.5");
+}
+
+TEST(UpgradeDriver, ANewOfficeWhereALostOfficeLeftItsLogHoldsTheUpgradedRows)
+{
+    for (const test::LeftLog& c : test::leftLogs) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir dir;
+        OldOfficeFixture old(dir.filePath(QStringLiteral("old.db")), OldVersion::V65);
+        const QString lost = dir.filePath(QStringLiteral("lost.db"));
+        test::makeOffice(lost, 0);
+        UpgradeRequest request;
+        request.newOffice = ConnectionSettings::sqlite(dir.filePath(QStringLiteral("new.db")));
+        ASSERT_TRUE(test::leaveLog(lost, QStringLiteral("INSERT INTO clients (Surname) VALUES ('Lost')"),
+                                   request.newOffice.path, c.fileKept));
+        convertStagingOffice(old.staging(), request);
+        DBase db;
+        QString error;
+        ASSERT_TRUE(db.openOffice(request.newOffice, &error)) << error.toStdString();
+        EXPECT_EQ(db.scalar(QStringLiteral("PRAGMA quick_check")).toString(), QStringLiteral("ok"));
+        EXPECT_EQ(db.scalar(QStringLiteral("SELECT dbversion FROM sysinfo")).toString(), "6.5");
+        EXPECT_EQ(db.scalar(QStringLiteral("SELECT count(*) FROM clients WHERE Surname = ?"), {QStringLiteral("Lost")}).toInt(), 0);
+    }
 }
 
 TEST(UpgradeDriver, TheVersionIsReadAsADecimal)

@@ -78,6 +78,31 @@ inline bool endSessions(const QString& path)
     return true;
 }
 
+/// An office at a path whose program stopped before its log was in the
+/// file: the file then deleted, or still there.
+struct LeftLog {
+    const char* name;
+    bool fileKept;
+};
+inline constexpr LeftLog leftLogs[] = {{"the old file deleted, its journals left", false},
+                                       {"the old file there with its journals", true}};
+
+/// Leaves at `path` the journals of the office `lost` while its log holds
+/// `change`, and with `fileKept` its file too; false when that fails.
+inline bool leaveLog(const QString& lost, const QString& change, const QString& path, bool fileKept)
+{
+    DBase writing;
+    if (!writing.DBInit(lost))
+        return false;
+    writing.Execute(change);
+    if (fileKept && !QFile::copy(lost, path))
+        return false;
+    for (const char* journal : {"-wal", "-shm"})
+        if (!QFile::copy(lost + QLatin1String(journal), path + QLatin1String(journal)))
+            return false;
+    return true;
+}
+
 inline QByteArray fileBytes(const QString& path)
 {
     QFile file(path);

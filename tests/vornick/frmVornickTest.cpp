@@ -341,6 +341,33 @@ TEST_F(frmVornickTest, RestoreAsksAndPutsTheBackupInPlace)
     EXPECT_EQ(countEntries(office), 20);
 }
 
+TEST_F(frmVornickTest, ARestoreOfALostOfficeWhoseLogWasLeftGivesTheBackup)
+{
+    showTab(0);
+    runAction();
+    // The office file is lost while its program had it open: its log and
+    // shared index are left at its path.
+    {
+        DBase writing;
+        ASSERT_TRUE(writing.DBInit(office));
+        writing.Execute(QStringLiteral("UPDATE choices SET Descrpn = Descrpn || ' changed'"));
+        for (const char* journal : {"-wal", "-shm"})
+            ASSERT_TRUE(QFile::copy(office + QLatin1String(journal), dir.filePath(QLatin1String("kept") + journal)));
+    }
+    ASSERT_TRUE(QFile::remove(office));
+    for (const char* journal : {"-wal", "-shm"})
+        ASSERT_TRUE(QFile::rename(dir.filePath(QLatin1String("kept") + journal), office + QLatin1String(journal)));
+    click("optRestore");
+    messages.clear();
+    runAction();
+    EXPECT_EQ(messages.texts().last(), "Restoration completed successfully");
+    EXPECT_EQ(countEntries(office), 20);
+    DBase restored;
+    ASSERT_TRUE(restored.DBInit(office));
+    EXPECT_EQ(restored.scalar(QStringLiteral("PRAGMA quick_check")).toString(), QStringLiteral("ok"));
+    EXPECT_EQ(restored.scalar(QStringLiteral("SELECT count(*) FROM choices WHERE Descrpn LIKE '%changed'")).toInt(), 0);
+}
+
 TEST_F(frmVornickTest, RestoreOfAMissingOrEmptyArchiveSaysFileNotFound)
 {
     showTab(0);
