@@ -234,6 +234,15 @@ TEST_P(ReportRunTest, MaturityScheduleListsHeldLotsInTheirYearColumns)
     EXPECT_NE(run.ARReport()->section(Section::Detail).control(QStringLiteral("YearValue2031")), nullptr);
     EXPECT_TRUE(messages.texts().isEmpty());
 
+    // Of a past day the bond has no price row, and the schedule says so.
+    QList<positions::MissingPrice> shown;
+    ReportRunServices past = services();
+    past.showMissingPrices = [&](const positions::MissingPriceList& list) { shown = list.lines(); };
+    ReportRun then(past);
+    ASSERT_TRUE(then.Start(code(ReportGroupKind::Portfolio), schedule, parameters({accountPat}, QDate(), QDate(2024, 6, 28))));
+    EXPECT_EQ(rowsOf(*then.ReportData(), {QStringLiteral("products.symbol")}), QStringList{QStringLiteral("BOND")});
+    EXPECT_EQ(shown, (QList<positions::MissingPrice>{{bond, QStringLiteral("BOND"), QDate(2024, 6, 28)}}));
+
     // A layout without its year and value templates stops the run.
     const qint32 broken = stored({.group = ReportGroupKind::Portfolio, .type = 52});
     ReportRun refused(services());

@@ -447,6 +447,7 @@ bool ReportRun::maturitySchedule(const QList<int>& ids)
     qint32 firstYear = 3000;
     qint32 lastYear = 0;
     m_engine->nFirstMaturityRec(firstYear, lastYear);
+    showMissingPrices(m_engine->messages().isEmpty());
     if (!ConfigureForMaturitySchedule(*m_report, *m_data, firstYear, lastYear))
         return false;
     EngineRecordColumns records(*m_services.db, *m_engine, *m_services.maps);
