@@ -5,6 +5,7 @@
 
 #include "foundation/Session.h"
 #include "positions/GetPortData.h"
+#include "positions/MissingPriceList.h"
 #include "reports/render/ActiveReport1.h"
 #include "reports/render/MaturitySchedule.h"
 #include "reports/render/PagePainter.h"
@@ -233,11 +234,84 @@ TEST_P(ReportRunTest, MaturityScheduleListsHeldLotsInTheirYearColumns)
     EXPECT_NE(run.ARReport()->section(Section::Detail).control(QStringLiteral("YearValue2031")), nullptr);
     EXPECT_TRUE(messages.texts().isEmpty());
 
+    // Of a past day the bond has no price row, and the schedule says so.
+    QList<positions::MissingPrice> shown;
+    ReportRunServices past = services();
+    past.showMissingPrices = [&](const positions::MissingPriceList& list) { shown = list.lines(); };
+    ReportRun then(past);
+    ASSERT_TRUE(then.Start(code(ReportGroupKind::Portfolio), schedule, parameters({accountPat}, QDate(), QDate(2024, 6, 28))));
+    EXPECT_EQ(rowsOf(*then.ReportData(), {QStringLiteral("products.symbol")}), QStringList{QStringLiteral("BOND")});
+    EXPECT_EQ(shown, (QList<positions::MissingPrice>{{bond, QStringLiteral("BOND"), QDate(2024, 6, 28)}}));
+
     // A layout without its year and value templates stops the run.
     const qint32 broken = stored({.group = ReportGroupKind::Portfolio, .type = 52});
     ReportRun refused(services());
     EXPECT_FALSE(refused.Start(code(ReportGroupKind::Portfolio), broken, parameters({accountPat})));
     EXPECT_EQ(messages.texts().size(), 1);
+}
+
+TEST_P(ReportRunTest, APositionsReportOfAPastDayIsPricedOnThatDayAndListsWhatHasNoPriceThere)
+{
+    // S-1 holds 5 ACME from 5 March 2024; the one price row is of 30 April.
+    db().Execute("INSERT INTO price (prod_id, price_date, price, factor) VALUES (?, ?, ?, 1)",
+                 {product, QDate(2024, 4, 30).startOfDay(), QVariant::fromValue(*Price::parse(QStringLiteral("12.5")))});
+    const qint32 id = stored({.group = ReportGroupKind::Portfolio,
+                              .type = 3,
+                              .detailFields = {QStringLiteral("products.symbol"), QStringLiteral("openpos.fMarketVal")}});
+    struct Case {
+        const char* name;
+        QDate end;
+        const char* value;
+        bool listed;
+    };
+    const Case cases[] = {
+        {"the price's own day", QDate(2024, 4, 30), "62.5", false},
+        {"the day after", QDate(2024, 5, 1), "0", true},
+        {"a month after", QDate(2024, 5, 31), "0", true},
+        {"before any price", QDate(2024, 3, 31), "0", true},
+        {"today: the product's own price", QDate::currentDate(), "62.5", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScriptedMessages messages;
+        QList<positions::MissingPrice> shown;
+        ReportRunServices s = services();
+        s.showMissingPrices = [&](const positions::MissingPriceList& list) { shown = list.lines(); };
+        ReportRun run(s);
+        ASSERT_TRUE(run.Start(code(ReportGroupKind::Portfolio), id, parameters({accountSam}, QDate(), c.end)));
+        // The account's cash and debt lines beside it are not priced.
+        catalog::RptContainer& rc = *run.ReportData();
+        QStringList held;
+        for (rc.MoveFirst(); !rc.eof(); rc.MoveNext())
+            if (rc.Cols(QStringLiteral("products.symbol")).toString() == QLatin1String("ACME")) {
+                const QVariant value = rc.Cols(QStringLiteral("openpos.fMarketVal"));
+                held << (value.metaType() == QMetaType::fromType<Currency>() ? value.value<Currency>()
+                                                                               : Currency::fromDouble(value.toDouble()))
+                            .toString();
+            }
+        EXPECT_EQ(held, QStringList{Currency::parse(QString::fromLatin1(c.value))->toString()});
+        const QList<positions::MissingPrice> missing =
+            c.listed ? QList<positions::MissingPrice>{{product, QStringLiteral("ACME"), c.end}} : QList<positions::MissingPrice>{};
+        EXPECT_EQ(shown, missing);
+        EXPECT_TRUE(messages.texts().isEmpty()) << messages.texts().join(u'|').toStdString();
+    }
+
+    // A report of the window that prices nothing, on the engine the past day's
+    // positions left their list in, shows none.
+    ReportRunServices s = services();
+    int shownLists = 0;
+    s.showMissingPrices = [&](const positions::MissingPriceList&) { ++shownLists; };
+    ReportRun positions(s);
+    ASSERT_TRUE(positions.Start(code(ReportGroupKind::Portfolio), id, parameters({accountSam}, QDate(), QDate(2024, 5, 1))));
+    ASSERT_EQ(shownLists, 1);
+    const qint32 summary = stored({.group = ReportGroupKind::Portfolio, .type = 69,
+                                   .detailFields = {QStringLiteral("accounts.accnum")}, .display = PortfolioDisplayKind::TaxLots});
+    shell::ReportParameters later = parameters({accountSam}, QDate(2024, 1, 1), QDate(2024, 5, 1));
+    later.DataObj = toDataObj(positions.GetData());
+    ReportRun transactions(s);
+    ASSERT_TRUE(transactions.Start(code(ReportGroupKind::Portfolio), summary, later));
+    ASSERT_EQ(transactions.engine(), positions.engine());
+    EXPECT_EQ(shownLists, 1);
 }
 
 TEST_P(ReportRunTest, ASetUpThatFindsNothingShowsItsMessageAndNoRows)

@@ -15,6 +15,7 @@
 #include "catalog/RptContainer.h"
 #include "trading/PortfolioCodes.h"
 #include "support/ScriptedMessages.h"
+#include "positions/MissingPriceList.h"
 
 #include <QSqlQuery>
 
@@ -284,6 +285,54 @@ TEST_P(SampleOfficeReportsTest, ItsModelsAndAccountsTargetEveryAssetClassAndTheM
     EXPECT_GT(lines, 10);
     run.End();
     EXPECT_TRUE(messages.texts().isEmpty()) << messages.texts().join(u'\n').toStdString();
+}
+
+TEST_P(SampleOfficeReportsTest, AModelReportOfThePastIsPricedAtItsDayAndListsThePricesItLacks)
+{
+    if (IsSkipped() || HasFatalFailure())
+        return;
+    // The office's prices are its month ends, up to the one before the
+    // sample date; a day between month ends has none.
+    const qint32 id = db().scalar(QStringLiteral("SELECT id FROM reports WHERE Name = 'Model by Asset Class'"), {}).toInt();
+    auto def = std::make_unique<ReportDef>(db());
+    def->Load(*db().OpenRecordset(QStringLiteral("SELECT * FROM reports WHERE id = ?"), {id}));
+    definitions.push_back(std::move(def));
+    const QList<int> accounts = ids("SELECT id FROM files WHERE intype = 2 AND accnum NOT IN ('P-1', 'S-1') ORDER BY id", 1000);
+    struct Case {
+        const char* name;
+        QDate end;
+        bool priced;
+    };
+    const Case cases[] = {
+        {"the last month end", QDate(2006, 6, 30), true},
+        {"the sample date", setup::sampleDate(), false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QList<positions::MissingPrice> shown;
+        ReportRunServices s = services();
+        s.gatherers = &gatherers;
+        s.showMissingPrices = [&](const positions::MissingPriceList& list) { shown = list.lines(); };
+        shell::ReportParameters items = parameters(accounts, QDate(), c.end);
+        items.UserID = 1;
+        ReportRun run(s);
+        ASSERT_TRUE(run.Start(qint32(ReportGroupKind::Portfolio), id, items));
+        catalog::RptContainer& rc = *run.ReportData();
+        Currency securities;
+        for (rc.MoveFirst(); !rc.eof(); rc.MoveNext())
+            if (rc.Cols(QStringLiteral("products.prod_cat_asset")).toInt() != int(trading::AssetClass::Cash))
+                securities += amountOf(rc.Cols(QStringLiteral("model.fMarketVal")));
+        if (c.priced) {
+            EXPECT_GT(securities, Currency());
+            EXPECT_TRUE(shown.isEmpty()) << shown.size();
+        } else {
+            EXPECT_EQ(securities, Currency());
+            ASSERT_FALSE(shown.isEmpty());
+            for (const positions::MissingPrice& m : shown)
+                EXPECT_EQ(m.date, c.end) << m.symbol.toStdString();
+        }
+        run.End();
+    }
 }
 
 } // namespace

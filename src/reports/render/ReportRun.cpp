@@ -349,7 +349,12 @@ bool ReportRun::gathered(const ReportGatherer& gatherer, ReportDef& definition, 
                               .fullEngine = [this, &ids] { return setUpEngine(ids) ? m_engine.get() : nullptr; },
                               .investmentObjective = [this, &ids] { return investmentObjective(ids); },
                               .noRows = [this](const QString& reason) { noRows(reason); }};
-    return gatherer(gathering);
+    const bool done = gatherer(gathering);
+    // The models are compared with the appraisal of the end, priced as the
+    // positions' own reports are.
+    if (done && m_engine && isModelKind(code(definition.ReportType())))
+        showMissingPrices(m_engine->messages().isEmpty());
+    return done;
 }
 
 RecordLoaderContext ReportRun::loaderContext()
@@ -418,7 +423,13 @@ bool ReportRun::portfolio(ReportDef& definition, const QList<int>& ids)
         m_parameters.StartDate = QDateTime();
     if (!setUpEngine(ids))
         return true;
+    // A past end values a product without a price row of that very day at
+    // 0; the list says which, so that a report of zeros is not taken for
+    // the account's worth. An engine shared from another report of the
+    // window may still hold that report's list, which is not this one's.
+    m_engine->missingPrices().vClearList();
     kind.select(*m_engine);
+    showMissingPrices(m_engine->messages().isEmpty());
     EngineRecordColumns records(*m_services.db, *m_engine, *m_services.maps);
     const bool aggregate = kind.aggregation == Aggregation::ByDisplay
                         && definition.PortfolioDisplay == PortfolioDisplayKind::AggregatesByProduct;
@@ -436,6 +447,7 @@ bool ReportRun::maturitySchedule(const QList<int>& ids)
     qint32 firstYear = 3000;
     qint32 lastYear = 0;
     m_engine->nFirstMaturityRec(firstYear, lastYear);
+    showMissingPrices(m_engine->messages().isEmpty());
     if (!ConfigureForMaturitySchedule(*m_report, *m_data, firstYear, lastYear))
         return false;
     EngineRecordColumns records(*m_services.db, *m_engine, *m_services.maps);

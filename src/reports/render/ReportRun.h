@@ -72,7 +72,8 @@ struct ReportRunServices {
     /// The session's and the company's texts every run shows.
     ReportRunInfo runInfo;
     /// Shows the products a performance run found without a month-end
-    /// price, modally; null: the list is not shown.
+    /// price, or a positions, maturity or model run without a
+    /// price on its past end, modally; null: the list is not shown.
     std::function<void(const positions::MissingPriceList& list)> showMissingPrices;
     /// What the to-do list and the daily schedule read with: the session
     /// (null: those reports cannot run), the user's options, the daily

@@ -53,8 +53,9 @@ ViewKind viewOfLink(int kind)
     }
 }
 
-/// The run shows the month-end prices a performance run missed over the
-/// report window, unless its caller shows them its own way.
+/// The run shows the prices a run missed (a performance run's month ends,
+/// a positions or model run's past end) over the report window, unless its
+/// caller shows them its own way.
 ReportRunServices withMissingPricesShown(ReportRunServices services, QWidget* window)
 {
     if (!services.showMissingPrices)
