@@ -220,9 +220,11 @@ void Builder::people()
     bulk("users", columns,
          {{Assistant, QStringLiteral("Karen Walker"), QStringLiteral("karen"), QVariant(), 5, int(UserKind::Employee), 0, when, Adviser},
           {Administrator, QStringLiteral("Thomas Hill"), QStringLiteral("thomas"), QVariant(), 10, int(UserKind::Employee), 0, when, Adviser},
-          // Num is the count of the links written below, as the administration keeps it.
-          {Workgroup, QStringLiteral("Advisory Team"), QVariant(), QVariant(), 0, int(UserKind::Workgroup), 3, when, Adviser},
-          {Room, QStringLiteral("Conference Room"), QVariant(), QVariant(), 0, int(UserKind::Equipment), 3, when, Adviser}});
+          // Num is the count of the links written below, as the administration
+          // keeps it; logon and password "na", as its save stores them, so that
+          // no employee can take "na" as a logon.
+          {Workgroup, QStringLiteral("Advisory Team"), QStringLiteral("na"), QStringLiteral("na"), 1, int(UserKind::Workgroup), 3, when, Adviser},
+          {Room, QStringLiteral("Conference Room"), QStringLiteral("na"), QStringLiteral("na"), 1, int(UserKind::Equipment), 3, when, Adviser}});
     m_db.syncKeyGenerator(QStringLiteral("users"));
     QList<QVariantList> members;
     for (int group : {Workgroup, Room})

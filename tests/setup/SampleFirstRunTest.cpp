@@ -95,8 +95,10 @@ TEST_P(SampleFirstRunTest, TheFirstUserLogsOnToTheSampleOfficeAndTheOthersCannot
             EXPECT_EQ(logOn(logon, password), LogonResult::Failed) << logon.toStdString() << " / " << password.toStdString();
             EXPECT_EQ(messages.texts(), QStringList{QStringLiteral("You have entered an invalid password.")});
         }
-    EXPECT_EQ(db().scalar(QStringLiteral("SELECT COUNT(*) FROM users WHERE id <> 1 AND Password IS NOT NULL")).toInt(), 0)
+    EXPECT_EQ(db().scalar(QStringLiteral("SELECT COUNT(*) FROM users WHERE type = 0 AND id <> 1 AND Password IS NOT NULL")).toInt(), 0)
         << "no built-in password";
+    // The workgroup and the room never log on: "na", as the administration stores it.
+    EXPECT_EQ(db().scalar(QStringLiteral("SELECT COUNT(*) FROM users WHERE type <> 0 AND (Logon <> 'na' OR Password <> 'na')")).toInt(), 0);
 }
 
 TEST_P(SampleFirstRunTest, AnEmptyOfficeStaysEmpty)
