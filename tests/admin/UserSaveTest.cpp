@@ -97,6 +97,26 @@ TEST_P(UserSaveTest, RefusalsInTheirOrder)
               "change your access level.");
 }
 
+TEST_P(UserSaveTest, ALogonTakenInOtherLettersCaseBeyondAsciiIsRefused)
+{
+    const int asa = addUser("Åsa Öberg", "åsa", PasswordHash::hash("Asa-secret"), 3);
+    struct Case {
+        const char* logon;
+        int id;
+        UserRefusal expected;
+    } const cases[] = {
+        {"ÅSA", 0, UserRefusal::LogonTaken},
+        {" Åsa ", 0, UserRefusal::LogonTaken},
+        {"asa", 0, UserRefusal::None},
+        {"ÅSA", asa, UserRefusal::None},
+    };
+    for (const Case& c : cases) {
+        UserEdit edit = employee("Dan Dale", QString::fromUtf8(c.logon), "Password1");
+        edit.id = c.id;
+        EXPECT_EQ(checkUser(db(), edit, ann), c.expected) << c.logon << " (row " << c.id << ")";
+    }
+}
+
 TEST_P(UserSaveTest, ANewEmployeeLogsOnToTheMainProgramWithThePasswordSetHere)
 {
     struct Case {
