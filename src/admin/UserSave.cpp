@@ -4,8 +4,11 @@
 #include "foundation/BusyRetry.h"
 #include "foundation/DBase.h"
 #include "foundation/DbError.h"
+#include "foundation/Logon.h"
 #include "foundation/PasswordHash.h"
 #include "foundation/RecSet.h"
+
+#include <QSqlQuery>
 
 namespace tavrell::admin {
 
@@ -60,8 +63,14 @@ UserRefusal checkUser(DBase& db, const UserEdit& edit, int currentUserId)
         return UserRefusal::NoAccessLevel;
     if (edit.id != 0 && edit.id == currentUserId && edit.accLevel != AdministratorLevel)
         return UserRefusal::OwnLevel;
-    // Every kind of row counts: workgroups and equipment hold "na".
-    if (db.scalar(QStringLiteral("SELECT count(*) FROM users WHERE Logon = ? AND id <> ?"), {logon, edit.id}).toInt() > 0)
+    // Every kind of row counts: workgroups and equipment hold "na". Compared
+    // as the logon compares them, not by the engine's letter case.
+    bool taken = false;
+    db.readRows(QStringLiteral("SELECT Logon FROM users WHERE id <> ?"), {edit.id}, [&](QSqlQuery& q) {
+        while (!taken && q.next())
+            taken = sameLogon(q.value(0).toString(), logon);
+    });
+    if (taken)
         return UserRefusal::LogonTaken;
     if (edit.password.isEmpty())
         return edit.id == 0 ? UserRefusal::NoPassword : UserRefusal::None;

@@ -14,6 +14,7 @@
 
 #include <QDir>
 #include <QSet>
+#include <QSqlQuery>
 #include <QStandardPaths>
 
 namespace tavrell {
@@ -206,6 +207,27 @@ void forgetSessionRow(const QString& section)
         WriteIniValue(SessionKey, section, QString());
 }
 
+bool sameLogon(const QString& a, const QString& b)
+{
+    // Qt folds the case of every letter, not of ASCII alone.
+    return a.compare(b, Qt::CaseInsensitive) == 0;
+}
+
+int findEmployeeByLogon(DBase& db, const QString& logon)
+{
+    int exact = 0, folded = 0;
+    db.readRows(QStringLiteral("SELECT id, Logon FROM users WHERE type = 0 ORDER BY id"), {}, [&](QSqlQuery& q) {
+        while (q.next() && exact == 0) {
+            const QString stored = q.value(1).toString();
+            if (stored == logon)
+                exact = q.value(0).toInt();
+            else if (folded == 0 && sameLogon(stored, logon))
+                folded = q.value(0).toInt();
+        }
+    });
+    return exact != 0 ? exact : folded;
+}
+
 LogonResult DoLogon(DBase& db, Session& session, const LogonRequest& request, LogonView* view)
 {
     if (request.logon.isEmpty())
@@ -243,10 +265,10 @@ LogonResult DoLogon(DBase& db, Session& session, const LogonRequest& request, Lo
 
     try {
         HourglassOn();
-        auto user = db.OpenRecordset(QStringLiteral("SELECT * FROM users WHERE Logon = ? AND type = 0"),
-                                     {request.logon});
+        const int found = findEmployeeByLogon(db, request.logon);
+        auto user = db.OpenRecordset(QStringLiteral("SELECT * FROM users WHERE id = ? AND type = 0"), {found});
         user->MoveFirst();
-        if (user->eof()) {
+        if (found == 0 || user->eof()) {
             throttle.failed(request.logon);
             return refuse(view, QStringLiteral("You have entered an invalid logon name."), QStringLiteral("Logon"),
                           LogonField::Logon);

@@ -56,6 +56,16 @@ enum class LogonResult {
 /// A stored password that is not an argon2id hash never logs on: the
 /// employee is told `passwordToSetAgainText()`.
 LogonResult DoLogon(DBase& db, Session& session, const LogonRequest& request, LogonView* view);
+/// Whether two logons name one employee: without regard to case, beyond ASCII
+/// too ("ÅSA" is "åsa"), on either engine. SQLite's own comparison folds
+/// ASCII letters only, so the logon and the administration's check compare
+/// here, over the few rows of `users`.
+bool sameLogon(const QString& a, const QString& b);
+
+/// The id of the employee whose logon is `logon` (`sameLogon`), the one stored
+/// exactly so first; 0 when there is none. Throws DbError.
+int findEmployeeByLogon(DBase& db, const QString& logon);
+
 /// What an employee whose stored password is no hash is told at logon.
 QString passwordToSetAgainText();
 

@@ -4,7 +4,9 @@
 #include "billing/BillCalc.h"
 #include "billing/BillingBalances.h"
 #include "billing/BillSave.h"
+#include "billing/BillingCodeStore.h"
 #include "billing/BudgetStore.h"
+#include "billing/ChargeEntry.h"
 #include "billing/FactoryContent.h"
 #include "billing/PaymentStore.h"
 #include "catalog/DataDictionary.h"
@@ -256,9 +258,11 @@ void Builder::people()
     bulk("users", columns,
          {{Assistant, QStringLiteral("Karen Walker"), QStringLiteral("karen"), QVariant(), 5, int(UserKind::Employee), 0, when, Adviser},
           {Administrator, QStringLiteral("Thomas Hill"), QStringLiteral("thomas"), QVariant(), 10, int(UserKind::Employee), 0, when, Adviser},
-          // Num is the count of the links written below, as the administration keeps it.
-          {Workgroup, QStringLiteral("Advisory Team"), QVariant(), QVariant(), 0, int(UserKind::Workgroup), 3, when, Adviser},
-          {Room, QStringLiteral("Conference Room"), QVariant(), QVariant(), 0, int(UserKind::Equipment), 3, when, Adviser}});
+          // Num is the count of the links written below, as the administration
+          // keeps it; logon and password "na", as its save stores them, so that
+          // no employee can take "na" as a logon.
+          {Workgroup, QStringLiteral("Advisory Team"), QStringLiteral("na"), QStringLiteral("na"), 1, int(UserKind::Workgroup), 3, when, Adviser},
+          {Room, QStringLiteral("Conference Room"), QStringLiteral("na"), QStringLiteral("na"), 1, int(UserKind::Equipment), 3, when, Adviser}});
     m_db.syncKeyGenerator(QStringLiteral("users"));
     QList<QVariantList> members;
     for (int group : {Workgroup, Room})
@@ -850,6 +854,33 @@ void Builder::history()
 void Builder::billing()
 {
     DBase::Transaction tx(m_db);
+    // The codes the charges below are entered with, one of each kind the code
+    // editor offers, written as the editor saves them: advice by the hour, a
+    // plan's flat fee, the portfolio fee (a percentage of the assets' value,
+    // under the code the fee kind of the charge editor stores) and an expense.
+    struct SampleCode {
+        const char* code;
+        billing::ChargeType type;
+        Currency rate;
+        const char* description;
+    };
+    const Currency feePercent = Currency::fromRaw(Currency::Scale / 4); // 0.25 % a quarter
+    const SampleCode codes[] = {
+        {"PLAN", billing::ChargeType::Hour, Currency::fromUnits(150), "Financial planning advice, by the hour"},
+        {"PLAN FEE", billing::ChargeType::FlatRate, Currency::fromUnits(1500), "Financial plan, flat fee"},
+        {billing::PortfolioFeeCode, billing::ChargeType::Contingency, feePercent,
+         "Portfolio management fee: a percentage of the assets managed, each quarter"},
+        {"COPY", billing::ChargeType::Expense, Currency::fromUnits(12), "Copies and postage"},
+    };
+    for (const SampleCode& c : codes) {
+        billing::BillingCode code = billing::newBillingCode(c.type == billing::ChargeType::Expense);
+        code.code = QString::fromLatin1(c.code);
+        code.type = c.type;
+        code.rate = c.rate;
+        code.description = QString::fromLatin1(c.description);
+        (void)billing::SaveBillingCode(m_db, m_access, code);
+    }
+
     const int count = std::min<int>(m_shape.billingAccounts, int(m_people.size()));
     const QList<qint64> keys = m_db.reserveKeys(QStringLiteral("files"), count);
     QList<QVariantList> rows, charges;
@@ -860,6 +891,32 @@ void Builder::billing()
         rows.append({keys[b], 3, QStringLiteral("BA-%1").arg(b + 1, 4, 10, QLatin1Char('0')),
                      owner.name + QStringLiteral(" Planning"), owner.id, owner.owner, QVariant::fromValue(Currency()),
                      m_first.startOfDay(), stamp(m_first), Adviser});
+        // Every fourth client's plan at a flat fee, in its first month; every
+        // third pays the portfolio fee each quarter on assets that grow a
+        // little. Their amounts follow from the account, not from the seed's
+        // stream, so that the rest of the office stays as it was.
+        if (b % 4 == 1) {
+            const QDate day = m_first.addDays(10 + b % 15);
+            const Currency fee = Currency::fromUnits(1500);
+            charges.append({keys[b], 0, int(billing::ChargeType::FlatRate), day.startOfDay(), QStringLiteral("PLAN FEE"),
+                            Adviser, 1.0, QVariant::fromValue(fee), QVariant::fromValue(fee),
+                            int(billing::BillableStatus::Billable), QStringLiteral("Financial plan"),
+                            int(billing::ChargeTaxType::NoTax), stamp(day), Adviser});
+        }
+        if (b % 3 == 0) {
+            Currency assets = Currency::fromUnits(250000 + 37500 * (b % 7));
+            for (int m = 2; m < m_months; m += 3) {
+                const QDate day = m_first.addMonths(m + 1).addDays(-1);
+                const Currency total = billing::ChargeTotal(billing::ChargeType::Contingency, assets, feePercent);
+                charges.append({keys[b], 0, int(billing::ChargeType::Contingency), day.startOfDay(),
+                                QString::fromLatin1(billing::PortfolioFeeCode), Adviser, assets.toDouble(),
+                                QVariant::fromValue(feePercent), QVariant::fromValue(total),
+                                int(billing::BillableStatus::Billable),
+                                QStringLiteral("Portfolio management fee for the quarter"),
+                                int(billing::ChargeTaxType::NoTax), stamp(day), Adviser});
+                assets = Currency::fromUnits(assets.raw() / Currency::Scale * 1015 / 1000);
+            }
+        }
         // Charges month by month: hours of planning and a few expenses.
         for (int m = 0; m < m_months; ++m) {
             if (m_rng.bounded(3) != 0)

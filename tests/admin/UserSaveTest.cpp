@@ -4,6 +4,8 @@
 #include "AdminTestData.h"
 #include "foundation/LogonThrottle.h"
 #include "foundation/SchemaUpgrade.h"
+#include "setup/SampleOffice.h"
+#include "support/DbFixture.h"
 #include "support/RefusedWrites.h"
 #include "support/ScriptedMessages.h"
 
@@ -93,6 +95,26 @@ TEST_P(UserSaveTest, RefusalsInTheirOrder)
     EXPECT_EQ(refusalText(UserRefusal::OwnLevel),
               "You cannot change yourself to a level other than administrator.  Logon as a different administrator to "
               "change your access level.");
+}
+
+TEST_P(UserSaveTest, ALogonTakenInOtherLettersCaseBeyondAsciiIsRefused)
+{
+    const int asa = addUser("Åsa Öberg", "åsa", PasswordHash::hash("Asa-secret"), 3);
+    struct Case {
+        const char* logon;
+        int id;
+        UserRefusal expected;
+    } const cases[] = {
+        {"ÅSA", 0, UserRefusal::LogonTaken},
+        {" Åsa ", 0, UserRefusal::LogonTaken},
+        {"asa", 0, UserRefusal::None},
+        {"ÅSA", asa, UserRefusal::None},
+    };
+    for (const Case& c : cases) {
+        UserEdit edit = employee("Dan Dale", QString::fromUtf8(c.logon), "Password1");
+        edit.id = c.id;
+        EXPECT_EQ(checkUser(db(), edit, ann), c.expected) << c.logon << " (row " << c.id << ")";
+    }
 }
 
 TEST_P(UserSaveTest, ANewEmployeeLogsOnToTheMainProgramWithThePasswordSetHere)
@@ -374,3 +396,62 @@ TEST_P(UserSaveTest, TheAdministrationsLogonIsSlowedAsTheMainProgramsIs)
     now += 1000;
     EXPECT_EQ(DoLogon(db(), session, request("ann", AnnPassword, true), nullptr), LogonResult::LoggedOn);
 }
+
+namespace {
+
+/// The sample office a new user starts with, as the administration finds it.
+class SampleOfficeUsersTest : public DbTest {
+protected:
+    void SetUp() override
+    {
+        DbTest::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        setup::SampleOffice().fill(db());
+    }
+};
+TAVRELL_BOTH_ENGINES(SampleOfficeUsersTest);
+
+TEST_P(SampleOfficeUsersTest, ItsWorkgroupAndRoomHoldWhatTheirSaveStoresFromTheStart)
+{
+    UserEdit newcomer;
+    newcomer.name = "Nat Abbot";
+    newcomer.logon = "na";
+    newcomer.password = "Password1";
+    EXPECT_EQ(checkUser(db(), newcomer, 1), UserRefusal::LogonTaken) << "the workgroups' and rooms' logon";
+
+    const auto stored = [&](int id) {
+        QStringList values;
+        db().readRows("SELECT Logon, Password, accLevel, Num FROM users WHERE id = ?", {id}, [&](QSqlQuery& q) {
+            while (q.next())
+                for (int i = 0; i < 4; ++i)
+                    values << q.value(i).toString();
+        });
+        return values;
+    };
+    int others = 0;
+    QList<std::pair<int, UserKind>> rows;
+    db().readRows("SELECT id, type FROM users WHERE type <> 0 ORDER BY id", {}, [&](QSqlQuery& q) {
+        while (q.next())
+            rows.append({q.value(0).toInt(), UserKind(q.value(1).toInt())});
+    });
+    for (const auto& [id, kind] : rows) {
+        ++others;
+        const auto row = findUserRow(db(), id, kind);
+        ASSERT_TRUE(row);
+        const QStringList before = stored(id);
+        UserEdit edit;
+        edit.id = id;
+        edit.kind = kind;
+        edit.name = row->Name;
+        db().readRows("SELECT extid FROM extaccess WHERE userid = ? ORDER BY extid", {id}, [&](QSqlQuery& q) {
+            while (q.next())
+                edit.members << q.value(0).toInt();
+        });
+        ASSERT_EQ(SaveUser(db(), edit, 1), UserSaveResult::Saved) << row->Name.toStdString();
+        EXPECT_EQ(stored(id), before) << row->Name.toStdString() << ": saved once, it holds what it held";
+    }
+    EXPECT_EQ(others, 2);
+}
+
+} // namespace

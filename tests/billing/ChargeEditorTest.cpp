@@ -11,12 +11,15 @@
 #include "support/RefusedWrites.h"
 #include "support/WidgetFixture.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSignalSpy>
+#include <QTabWidget>
 #include <QToolButton>
 
 using namespace tavrell;
@@ -511,6 +514,62 @@ TEST_P(ChargeEditorTest, ThePendingChargesGridEditsAChargeAndDropsAnUnsavedRow)
     EXPECT_TRUE(editor.ShowForm({*rs, true, 0, nullptr})) << "one charge was saved";
     EXPECT_FALSE(rs->editPending()) << "the row Save started is dropped";
     EXPECT_EQ(count("charges"), 2);
+}
+
+} // namespace
+
+namespace {
+
+TEST_P(ChargeEditorTest, EveryAltKeyReachesOneControl)
+{
+    // Each key from a fresh dialog, after the steps that show its control.
+    enum Step { None, ToAdvanced, ToExpense, ToFee };
+    struct Case {
+        const char* name;
+        Qt::Key key;
+        Step before;
+        int button; ///< 0 Save, 1 Save && Close, 2 Close; -1 none
+        int kind;   ///< the kind chosen; -1 none
+        int tab;    ///< the tab shown; -1 none
+    } const cases[] = {
+        {"Alt+V Save", Qt::Key_V, None, 0, -1, -1},
+        {"Alt+S Save && Close", Qt::Key_S, None, 1, -1, -1},
+        {"Alt+C Close", Qt::Key_C, None, 2, -1, -1},
+        {"Alt+P Product or Service", Qt::Key_P, ToExpense, -1, 0, 0},
+        {"Alt+E Expense", Qt::Key_E, None, -1, 1, 0},
+        {"Alt+F Portfolio Account(s) Fee", Qt::Key_F, None, -1, 2, 1},
+        {"Alt+A Advanced", Qt::Key_A, None, -1, -1, 2},
+        {"Alt+H Charge Entry", Qt::Key_H, ToAdvanced, -1, -1, 0},
+        {"Alt+L Fee Calculation", Qt::Key_L, ToFee, -1, -1, 1},
+    };
+    for (const Case& c : cases) {
+        frmEditCost& d = openNew(acc);
+        if (c.before == ToExpense || c.before == ToFee) {
+            QRadioButton* kind = d.optChargeType[c.before == ToExpense ? 1 : 2];
+            QTest::mouseClick(kind, Qt::LeftButton, {}, QPoint(5, kind->height() / 2));
+        }
+        if (c.before == ToAdvanced || c.before == ToFee)
+            d.SSTab1->setCurrentIndex(2);
+        QPushButton* const buttons[] = {d.cmdSave, d.cmdSaveandClose, d.cmdCancel};
+        std::optional<QSignalSpy> clicked;
+        if (c.button >= 0)
+            clicked.emplace(buttons[c.button], &QPushButton::clicked);
+        QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : &d, c.key, Qt::AltModifier);
+        if (c.button >= 0) {
+            // A key of one control clicks it as a mouse would, a moment later;
+            // a shared one only moves the focus.
+            EXPECT_TRUE(QTest::qWaitFor([&] { return clicked->count() == 1; }, 2000)) << c.name;
+        }
+        if (c.kind >= 0) {
+            EXPECT_EQ(QApplication::focusWidget(), d.optChargeType[c.kind]) << c.name;
+            EXPECT_TRUE(QTest::qWaitFor([&] { return d.optChargeType[c.kind]->isChecked(); }, 2000)) << c.name;
+        }
+        if (c.tab >= 0) {
+            QTest::qWait(50);
+            EXPECT_EQ(d.SSTab1->currentIndex(), c.tab) << c.name;
+        }
+        messages->clear();
+    }
 }
 
 } // namespace

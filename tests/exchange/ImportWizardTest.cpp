@@ -324,6 +324,26 @@ TEST_P(ImportWizardTest, AFatalProblemAtTheEndWritesNothingWhenTheUserCancels)
     EXPECT_EQ(child<QPushButton>("cmdFinish")->text(), QStringLiteral("Close"));
 }
 
+// A file gone between its mapping and Finish: the system's reason is a
+// sentence of its own before the wizard's last words.
+TEST_P(ImportWizardTest, AnImportWhoseFileIsGoneSaysWhyInSentences)
+{
+    const QString path = writeFile("Last Name\nSmith\n");
+    open();
+    child<QLineEdit>("txtFile")->setText(path);
+    click("cmdNext");
+    click("cmdNext");
+    ASSERT_EQ(page(), 3);
+    ASSERT_TRUE(QFile::remove(path));
+    click("cmdFinish");
+    EXPECT_TRUE(stored().isEmpty());
+    ASSERT_EQ(messages.texts().size(), 1) << messages.texts().join(u'|').toStdString();
+    const QString text = messages.texts().first();
+    EXPECT_TRUE(text.startsWith(QStringLiteral("Unable to open "))) << text.toStdString();
+    EXPECT_TRUE(text.endsWith(QStringLiteral(". Operation Canceled."))) << text.toStdString();
+    EXPECT_FALSE(text.contains(QStringLiteral(".. "))) << text.toStdString();
+}
+
 // With no good record there is nothing to import: the wizard says so and
 // does not ask whether to import "the other 0 record(s)".
 TEST_P(ImportWizardTest, AFileWhoseEveryRecordIsBadOffersNoImport)

@@ -133,6 +133,34 @@ TEST_P(LogonTest, LogonIsFoundWhateverItsCase)
     EXPECT_EQ(ReadIniValue("LG", programSection()), "ANN") << "the logon as typed";
 }
 
+TEST_P(LogonTest, LogonIsFoundWhateverTheCaseOfItsLettersBeyondAscii)
+{
+    const int asa = addUser("Åsa Öberg", "åsa", PasswordHash::hash("Secret2"));
+    const int emile = addUser("Émile Zola", "ÉMILE", PasswordHash::hash("Secret3"));
+    struct Case {
+        const char* typed;
+        const char* password;
+        int id;
+    } const cases[] = {
+        {"ÅSA", "Secret2", asa}, {"Åsa", "Secret2", asa}, {"åsa", "Secret2", asa},
+        {"émile", "Secret3", emile}, {"Émile", "Secret3", emile},
+    };
+    for (const Case& c : cases) {
+        db().Execute("DELETE FROM rts");
+        ScriptedMessages messages;
+        Session s;
+        EXPECT_EQ(logon(QString::fromUtf8(c.typed), c.password, s), LogonResult::LoggedOn)
+            << c.typed << ": " << messages.texts().join("|").toStdString();
+        EXPECT_EQ(db().currentUserId(), c.id) << c.typed;
+    }
+    // Other letters are still another logon, refused as any unknown one is.
+    db().Execute("DELETE FROM rts");
+    ScriptedMessages messages;
+    Session s;
+    EXPECT_EQ(logon("asa", "Secret2", s), LogonResult::Failed);
+    EXPECT_EQ(messages.texts(), QStringList{InvalidLogon});
+}
+
 TEST_P(LogonTest, OnlyEmployeesLogOn)
 {
     addUser("Sales", "sales", "pw", 0, 1);

@@ -11,7 +11,11 @@
 #include "support/Installation.h"
 #include "support/ScriptedMessages.h"
 
+#include <QApplication>
 #include <QFile>
+#include <QLabel>
+#include <QMap>
+#include <QRegularExpression>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
@@ -95,8 +99,10 @@ TEST_P(SampleFirstRunTest, TheFirstUserLogsOnToTheSampleOfficeAndTheOthersCannot
             EXPECT_EQ(logOn(logon, password), LogonResult::Failed) << logon.toStdString() << " / " << password.toStdString();
             EXPECT_EQ(messages.texts(), QStringList{QStringLiteral("You have entered an invalid password.")});
         }
-    EXPECT_EQ(db().scalar(QStringLiteral("SELECT COUNT(*) FROM users WHERE id <> 1 AND Password IS NOT NULL")).toInt(), 0)
+    EXPECT_EQ(db().scalar(QStringLiteral("SELECT COUNT(*) FROM users WHERE type = 0 AND id <> 1 AND Password IS NOT NULL")).toInt(), 0)
         << "no built-in password";
+    // The workgroup and the room never log on: "na", as the administration stores it.
+    EXPECT_EQ(db().scalar(QStringLiteral("SELECT COUNT(*) FROM users WHERE type <> 0 AND (Logon <> 'na' OR Password <> 'na')")).toInt(), 0);
 }
 
 TEST_P(SampleFirstRunTest, AnEmptyOfficeStaysEmpty)
@@ -120,7 +126,7 @@ TEST(SampleFirstRunDialog, OffersTheSampleOfficeBesideAnEmptyOne)
     FirstRunDialog dialog;
     dialog.show();
     ASSERT_NE(dialog.optSample, nullptr);
-    EXPECT_EQ(dialog.optSample->text(), QStringLiteral("Start with a sample office"));
+    EXPECT_EQ(dialog.optSample->text(), QStringLiteral("Start with a &sample office"));
     EXPECT_TRUE(dialog.optEmpty->isChecked()) << "an empty office unless the user asks";
     QTest::keyClicks(dialog.txtName, QStringLiteral("Pat Morgan"));
     QTest::keyClicks(dialog.txtLogon, QStringLiteral("pat"));
@@ -133,6 +139,42 @@ TEST(SampleFirstRunDialog, OffersTheSampleOfficeBesideAnEmptyOne)
     EXPECT_EQ(dialog.result(), QDialog::Accepted);
     EXPECT_TRUE(dialog.answers().sampleOffice);
     EXPECT_EQ(dialog.answers().Logon, QStringLiteral("pat"));
+}
+
+TEST(SampleFirstRunDialog, AltAndALetterReachesTheSampleOfficeAndNoLetterServesTwo)
+{
+    OfferedSample offered;
+    FirstRunDialog dialog;
+    dialog.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+    dialog.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&dialog));
+    ASSERT_NE(dialog.optSample, nullptr);
+    // Every underlined letter of the dialog, of its captions, choices and buttons.
+    QMap<QChar, QStringList> owners;
+    const auto note = [&](const QString& text) {
+        const qsizetype at = text.indexOf(QRegularExpression(QStringLiteral("&[^&]")));
+        if (at >= 0)
+            owners[text.at(at + 1).toLower()] << QString(text).remove(u'&');
+    };
+    for (QLabel* label : dialog.findChildren<QLabel*>())
+        note(label->text());
+    for (QAbstractButton* button : dialog.findChildren<QAbstractButton*>())
+        note(button->text());
+    for (auto it = owners.cbegin(); it != owners.cend(); ++it)
+        EXPECT_EQ(it.value().size(), 1) << "Alt+" << QString(it.key()).toStdString() << " serves "
+                                        << it.value().join(QStringLiteral(", ")).toStdString();
+    EXPECT_GE(owners.size(), 10);
+
+    dialog.txtName->setFocus();
+    EXPECT_TRUE(dialog.optEmpty->isChecked());
+    QTest::keyClick(dialog.txtName, Qt::Key_S, Qt::AltModifier);
+    EXPECT_EQ(QApplication::focusWidget(), dialog.optSample);
+    // The key clicks the choice as a mouse would, a moment later.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return dialog.optSample->isChecked(); }, 2000));
+    EXPECT_TRUE(dialog.answers().sampleOffice);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_E, Qt::AltModifier);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return dialog.optEmpty->isChecked(); }, 2000)) << "and back to the empty office";
 }
 
 } // namespace

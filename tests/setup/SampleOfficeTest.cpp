@@ -1,6 +1,9 @@
 #include "setup/SampleOffice.h"
 
 #include "activities/CompletedOccurrences.h"
+#include "billing/BillingCodes.h"
+#include "billing/BillingLookups.h"
+#include "billing/ChargeEntry.h"
 #include "contacts/ClientRec.h"
 #include "contacts/ContactStore.h"
 #include "foundation/Visibility.h"
@@ -155,6 +158,7 @@ TEST_P(SampleOfficeTest, EveryAreaHasRows)
         {"month-end history", "SELECT COUNT(*) FROM balance", 12 * 30},
         {"models", "SELECT COUNT(*) FROM modeling", 2},
         {"billing accounts", "SELECT COUNT(*) FROM files WHERE intype = 3", 6},
+        {"billing codes", "SELECT COUNT(*) FROM billcode", 4},
         {"charges", "SELECT COUNT(*) FROM charges", 20},
         {"bills", "SELECT COUNT(*) FROM invoice WHERE type = 0", 10},
         {"payments", "SELECT COUNT(*) FROM invoice WHERE type = 1", 5},
@@ -173,6 +177,49 @@ TEST_P(SampleOfficeTest, EveryAreaHasRows)
         const QVariantList params = sql.contains(u'?') ? QVariantList{true} : QVariantList{};
         EXPECT_GE(count(a.sql, params), a.atLeast) << a.what;
     }
+}
+
+TEST_P(SampleOfficeTest, TheBillingAreaChargesWithItsCodesOfEveryKind)
+{
+    // The code editor's lists offer a code of each kind: advice by the hour, a
+    // flat fee, the portfolio fee by the assets' value, an expense.
+    QSet<int> kinds;
+    for (const bool expenses : {false, true}) {
+        billing::BillingCodeFilter filter;
+        filter.expenses = expenses;
+        for (const billing::BillingCode& code : billing::ReadBillingCodes(db(), Visibility::everyone(), filter)) {
+            EXPECT_FALSE(code.description.isEmpty()) << code.code.toStdString();
+            EXPECT_GT(code.rate, Currency()) << code.code.toStdString();
+            EXPECT_EQ(code.billable, billing::BillableStatus::Billable) << code.code.toStdString();
+            kinds.insert(int(code.type));
+        }
+    }
+    EXPECT_EQ(kinds, (QSet<int>{int(billing::ChargeType::Hour), int(billing::ChargeType::FlatRate),
+                                int(billing::ChargeType::Contingency), int(billing::ChargeType::Expense)}));
+    // Every charge is entered with a code of its own kind, at the code's rate
+    // (the portfolio fee's rate its percentage), its total as the editor figures it.
+    EXPECT_EQ(count("SELECT COUNT(*) FROM charges c LEFT JOIN billcode b ON b.Code = c.code AND b.Type = c.Type "
+                    "WHERE b.id IS NULL"),
+              0);
+    int checked = 0;
+    db().readRows(QStringLiteral("SELECT c.id, c.Type, c.quantity, c.cost, c.total, b.Rate FROM charges c "
+                                 "JOIN billcode b ON b.Code = c.code AND b.Type = c.Type"),
+                  {}, [&](QSqlQuery& q) {
+                      while (q.next()) {
+                          const auto type = billing::ChargeType(q.value(1).toInt());
+                          const Currency quantity = Currency::fromDouble(q.value(2).toDouble());
+                          EXPECT_EQ(money(q.value(3)), money(q.value(5))) << "charge " << q.value(0).toInt();
+                          EXPECT_EQ(money(q.value(4)), billing::ChargeTotal(type, quantity, money(q.value(3))))
+                              << "charge " << q.value(0).toInt();
+                          ++checked;
+                      }
+                  });
+    EXPECT_GT(checked, 0);
+    // Bills hold flat fees and portfolio fees beside the hours and expenses.
+    for (const billing::ChargeType type : {billing::ChargeType::Hour, billing::ChargeType::FlatRate,
+                                           billing::ChargeType::Contingency, billing::ChargeType::Expense})
+        EXPECT_GT(count("SELECT COUNT(*) FROM charges WHERE Type = ? AND iid <> 0", {int(type)}), 0)
+            << "no billed charge of type " << int(type);
 }
 
 TEST_P(SampleOfficeTest, IsARealisticOffice)

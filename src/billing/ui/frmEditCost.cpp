@@ -117,7 +117,9 @@ frmEditCost::frmEditCost(const ChargeEditorContext& context, QWidget* parent)
     }
 
     cmdEditRates = new QPushButton(QStringLiteral("Billing Codes..."), this);
-    cmdSave = new QPushButton(QStringLiteral("S&ave"), this);
+    // Alt+A is the Advanced tab's, Alt+E the Expense kind's, Alt+C Close's:
+    // a shared letter only moves the focus between its owners.
+    cmdSave = new QPushButton(QStringLiteral("Sa&ve"), this);
     cmdSaveandClose = new QPushButton(QStringLiteral("&Save && Close"), this);
     cmdSaveandClose->setDefault(true);
     cmdCancel = new QPushButton(QStringLiteral("&Close"), this);
@@ -181,7 +183,7 @@ frmEditCost::frmEditCost(const ChargeEditorContext& context, QWidget* parent)
     entryGrid->addWidget(txtDescription, 4, 1, 1, 3);
     entryGrid->setColumnStretch(1, 1);
     entryGrid->setColumnStretch(3, 1);
-    SSTab1->addTab(entry, QStringLiteral("&Charge Entry"));
+    SSTab1->addTab(entry, QStringLiteral("C&harge Entry"));
 
     // The portfolio fee tab, shown for the fee kind only.
     auto* feeTab = new QWidget(SSTab1);
@@ -215,7 +217,7 @@ frmEditCost::frmEditCost(const ChargeEditorContext& context, QWidget* parent)
     feeGrid->addWidget(txtFeeDescription, 3, 1, 1, 3);
     feeGrid->setRowStretch(2, 1);
     feeGrid->setColumnStretch(3, 1);
-    SSTab1->addTab(feeTab, QStringLiteral("F&ee Calculation"));
+    SSTab1->addTab(feeTab, QStringLiteral("Fee Ca&lculation"));
     SSTab1->setTabVisible(1, false);
 
     // The advanced tab.
@@ -943,7 +945,7 @@ bool ChargeGridEditor::ShowForm(const controls::GridEditRequest& request)
     const ChargeEditorContext context = m_context();
     frmEditCost dialog(context, request.parent);
     dialog.ShowForm({.rs = request.rs, .isNew = request.isNew});
-    // What "S&ave" started and nobody saved is dropped.
+    // What "Sa&ve" started and nobody saved is dropped.
     if (request.rs.editPending())
         request.rs.CancelUpdate();
     return !dialog.bCanceled;

@@ -80,7 +80,7 @@ struct ChargeRequest {
 /// in force (`PortfolioFee.h`) and saved as a Contingency charge.
 ///
 /// The dialog never opens a row itself: the caller's cursor is written and
-/// left to the caller, who drops a row still pending afterwards. "S&ave"
+/// left to the caller, who drops a row still pending afterwards. "Sa&ve"
 /// saves and starts the next new row on the same cursor; a failed write is
 /// told and leaves the dialog open with the row pending.
 ///
@@ -221,7 +221,7 @@ bool NewCharge(const ChargeEditorContext& context, const NewChargeRequest& reque
 
 /// The charge editor as the record grids open it (table "charges", the
 /// pending charges of the billing-account view). A row left pending by
-/// "S&ave" and not saved since is dropped.
+/// "Sa&ve" and not saved since is dropped.
 class ChargeGridEditor final : public controls::GridRowEditor {
 public:
     explicit ChargeGridEditor(std::function<ChargeEditorContext()> context) : m_context(std::move(context)) {}

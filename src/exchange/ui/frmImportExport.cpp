@@ -138,6 +138,17 @@ QGroupBox* framePage(const char* name, const QString& caption)
     return frame;
 }
 
+/// A failure's reason with the wizard's last words: the reason a sentence of
+/// its own, since a system's or an engine's reason often ends without a stop
+/// ("Unable to open x.csv: No such file or directory").
+QString canceledText(const QString& reason)
+{
+    QString text = reason.trimmed();
+    if (!text.isEmpty() && !text.endsWith(u'.') && !text.endsWith(u'!') && !text.endsWith(u'?'))
+        text += u'.';
+    return text + QStringLiteral(" Operation Canceled.");
+}
+
 } // namespace
 
 frmImportExport::frmImportExport(DBase& db, const WizardContext& context, QWidget* parent)
@@ -657,7 +668,7 @@ void frmImportExport::runImport()
         good = check.countGood(&problems);
         stream = std::make_unique<ImportFileStream>(path, separator);
     } catch (const std::exception& e) {
-        AppMsgBox(QString::fromStdString(e.what()) + QStringLiteral(" Operation Canceled."));
+        AppMsgBox(canceledText(QString::fromStdString(e.what())));
         return;
     }
     if (!problems.isEmpty()) {
@@ -669,7 +680,7 @@ void frmImportExport::runImport()
         // Without a good record there is nothing to offer: the run ends as a
         // failed run does, nothing written.
         if (good == 0) {
-            AppMsgBox(refused + QStringLiteral(" Operation Canceled."));
+            AppMsgBox(canceledText(refused));
             HourglassOn();
             ShowStatus(QStringLiteral("Import cancelled: nothing was imported."));
             return;
@@ -713,7 +724,7 @@ void frmImportExport::runImport()
         }
     } catch (const DbError& e) {
         progress.reset();
-        AppMsgBox(e.text() + QStringLiteral(" Operation Canceled."));
+        AppMsgBox(canceledText(e.text()));
         return;
     }
     ShowStatus(QStringLiteral("Finished"));
@@ -754,7 +765,7 @@ void frmImportExport::runExport()
         progress.reset();
         const QString text = QString::fromStdString(e.what());
         ShowStatus(text);
-        AppMsgBox(text + QStringLiteral(" Operation Canceled."));
+        AppMsgBox(canceledText(text));
     }
 }
 

@@ -32,7 +32,7 @@ void FillSampleOffice(DBase& db, const SampleShape& shape, QWidget* parent)
 
 void registerSampleOffice(const SampleShape& shape)
 {
-    setSampleOfficeChoice(FirstRunChoice{QStringLiteral("Start with a sample office"), [shape](DBase& db) {
+    setSampleOfficeChoice(FirstRunChoice{QStringLiteral("Start with a &sample office"), [shape](DBase& db) {
                                              FillSampleOffice(db, shape, QApplication::activeWindow());
                                          }});
 }
