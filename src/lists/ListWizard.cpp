@@ -715,18 +715,20 @@ MemberPageQuery ListWizard::populate(int firstPage)
         SetDefaultOutputFields(m_def.contactsOnly);
         m_resetOutput = false;
     }
+    m_droppedSort += dropStaleSortLevels();
+    ListDefinition def = m_def;
+    // A run that fails throws before anything below: the last result stays,
+    // and a save keeps the members it would have replaced.
+    const ListRun run = m_store.RunListQuery(def);
+    MemberPageQuery found;
+    if (!m_def.conditions.isEmpty() && !run.query.empty)
+        found = OpenQueryPages(m_db, run.query, firstPage);
     m_result.reset();
     m_resultLoaded = false;
     m_searched = true;
     m_changed = true;
     m_notPopulated = false;
-    m_droppedSort += dropStaleSortLevels();
-    ListDefinition def = m_def;
-    const ListRun run = m_store.RunListQuery(def);
-    if (m_def.conditions.isEmpty() || run.query.empty)
-        return {};
-    MemberPageQuery found = OpenQueryPages(m_db, run.query, firstPage);
-    if (found.count <= 0)
+    if (m_def.conditions.isEmpty() || run.query.empty || found.count <= 0)
         return {};
     m_result = run.query;
     m_resultLoaded = true;
