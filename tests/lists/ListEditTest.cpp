@@ -219,6 +219,8 @@ TEST_P(ListEditTest, RefusedConditionsSayWhyAndKeepTheEntry)
         {"an empty date", "Added On", "equal to", "", "A Value must be specified for all query criteria"},
         {"wildcards past the first operator", "Added On", "greater than", "1/*/2003",
          "Wildcards are not valid for this query operation!"},
+        // Past what a number holds it was taken as infinity: a line with no value, a search for nothing.
+        {"a number too large to be one", "Internal ID #", "greater than", "1e400", "The Value entered must be a number."},
         {"O'Neil", "Last Name", "equal to", "O'Neil", {}},
     };
     for (const Case& c : cases) {
