@@ -437,6 +437,15 @@ TEST_P(ListEditTest, AFieldGroupWithoutFieldsIsShownGreyedInTheFieldsAndSortMenu
             EXPECT_EQ(g->isEnabled(), hasFields) << g->menu()->title().toStdString();
         }
     EXPECT_EQ(emptySort, 1);
+    // The Results Display tree greys it as well: it has nothing to add.
+    int emptyTree = 0;
+    for (int i = 0; i < m_form->tvwFields->topLevelItemCount(); ++i) {
+        const QTreeWidgetItem* group = m_form->tvwFields->topLevelItem(i);
+        const bool hasFields = group->childCount() > 0;
+        emptyTree += hasFields ? 0 : 1;
+        EXPECT_EQ(group->isDisabled(), !hasFields) << group->text(0).toStdString();
+    }
+    EXPECT_EQ(emptyTree, 1);
 }
 
 TEST_P(ListEditTest, ARepopulateThatFindsNothingLeavesNoRowsOfTheEarlierResult)

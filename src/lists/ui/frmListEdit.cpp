@@ -666,6 +666,8 @@ void frmListEdit::BuildFieldTree()
         }
         if (sortGroup)
             sortGroup->menuAction()->setEnabled(!sortGroup->actions().isEmpty());
+        // As in the menus: a group without fields has nothing to add.
+        root->setDisabled(root->childCount() == 0);
     }
     ShowSortLevels();
 }
