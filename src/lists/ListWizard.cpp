@@ -12,6 +12,8 @@
 #include "foundation/Rights.h"
 #include "foundation/TypedEntries.h"
 
+#include <cmath>
+
 namespace tavrell::lists {
 
 using namespace catalog;
@@ -366,9 +368,10 @@ AddOutcome ListWizard::addCondition(const ConditionEntry& entry, const QString& 
                 if (!part.trimmed().isEmpty())
                     c.choices << part.trimmed();
         } else if (IsNumericFieldType(type)) {
+            const AddOutcome notNumber{AddRefusal::NotNumber, QStringLiteral("The Value entered must be a number.")};
             const auto number = DecimalNumber::parse(text);
             if (!number)
-                return AddOutcome{AddRefusal::NotNumber, QStringLiteral("The Value entered must be a number.")};
+                return notNumber;
             if (type == FieldType::Currency) {
                 // An amount money cannot hold (too large, too many decimals) is refused by the field's name.
                 TypedEntries typed;
@@ -376,8 +379,15 @@ AddOutcome ListWizard::addCondition(const ConditionEntry& entry, const QString& 
                 if (const auto& refused = typed.refusal())
                     return AddOutcome{AddRefusal::BadValue, refused->text};
                 c.value = QVariant::fromValue(amount);
-            } else
-                c.value = number->toPlain().toDouble();
+            } else {
+                // A number past what a double holds ("1e400") read as infinity:
+                // a line with no value and a search that found nothing.
+                bool read = false;
+                const double value = number->toPlain().toDouble(&read);
+                if (!read || !std::isfinite(value))
+                    return notNumber;
+                c.value = value;
+            }
         } else if (type == FieldType::Date || type == FieldType::PriceDate || type == FieldType::Time) {
             QString typed = text;
             typed.replace(u'-', u'/');
@@ -715,18 +725,20 @@ MemberPageQuery ListWizard::populate(int firstPage)
         SetDefaultOutputFields(m_def.contactsOnly);
         m_resetOutput = false;
     }
+    m_droppedSort += dropStaleSortLevels();
+    ListDefinition def = m_def;
+    // A run that fails throws before anything below: the last result stays,
+    // and a save keeps the members it would have replaced.
+    const ListRun run = m_store.RunListQuery(def);
+    MemberPageQuery found;
+    if (!m_def.conditions.isEmpty() && !run.query.empty)
+        found = OpenQueryPages(m_db, run.query, firstPage);
     m_result.reset();
     m_resultLoaded = false;
     m_searched = true;
     m_changed = true;
     m_notPopulated = false;
-    m_droppedSort += dropStaleSortLevels();
-    ListDefinition def = m_def;
-    const ListRun run = m_store.RunListQuery(def);
-    if (m_def.conditions.isEmpty() || run.query.empty)
-        return {};
-    MemberPageQuery found = OpenQueryPages(m_db, run.query, firstPage);
-    if (found.count <= 0)
+    if (m_def.conditions.isEmpty() || run.query.empty || found.count <= 0)
         return {};
     m_result = run.query;
     m_resultLoaded = true;

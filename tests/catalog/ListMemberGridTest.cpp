@@ -7,6 +7,7 @@
 #include "support/ScriptedMessages.h"
 
 #include <QAbstractItemModelTester>
+#include <QDateTime>
 #include <QHeaderView>
 #include <QScrollBar>
 #include <QTableView>
@@ -130,6 +131,35 @@ TEST_P(ListMemberGridTest, EveryShownCaptionFitsItsColumn)
     for (int c = 1; c < h->count(); ++c)
         if (!grid->view()->isColumnHidden(c))
             EXPECT_GT(h->sectionSize(c), h->fontMetrics().horizontalAdvance(header(c))) << header(c).toStdString();
+}
+
+TEST_P(ListMemberGridTest, DatesWithNamedMonthsShowWholeOnOneLine)
+{
+    // Where the short date names its month ("21 Sep 2024"), the date column's
+    // 850 twips broke every date onto two lines.
+    const QLocale before;
+    QLocale::setDefault(QLocale::c());
+    for (int month = 1; month <= 12; ++month)
+        db().Execute("UPDATE clients SET addedon = ? WHERE id = ?",
+                     {QDateTime(QDate(2024, month, 21), QTime(9, 0)), ids.at(month - 1)});
+    FieldMap dated;
+    dated.AddField("Name", "Contact's Full Name", FieldType::Text, {.table = "clients"});
+    dated.AddField("AddedOn", "Added On", FieldType::Date, {.table = "clients"});
+    grid->SetupMemberGrid(dated);
+    grid->FillListMembers(db().OpenRecordset("SELECT clients.id AS clientsid, clients.Name AS clientsName, "
+                                             "clients.AddedOn AS clientsAddedOn FROM clients ORDER BY id"),
+                          list, ltContacts, true, 0);
+    QLocale::setDefault(before);
+    ASSERT_GE(rows(), 12);
+    const QFontMetrics metrics = grid->view()->fontMetrics();
+    for (int row = 0; row < 12; ++row) {
+        const QString shown = cell(row, 3);
+        ASSERT_FALSE(shown.isEmpty()) << "row " << row;
+        EXPECT_FALSE(shown.contains(u'/')) << "the month is named: " << shown.toStdString();
+        // The cell's text, its margins aside, within the column.
+        EXPECT_LE(metrics.horizontalAdvance(shown) + 6, grid->view()->columnWidth(3)) << shown.toStdString();
+        EXPECT_EQ(grid->view()->rowHeight(row), grid->view()->rowHeight(0));
+    }
 }
 
 TEST_P(ListMemberGridTest, ModelStaysConsistentThroughBatchesMasksSortsAndRefills)

@@ -219,6 +219,8 @@ TEST_P(ListEditTest, RefusedConditionsSayWhyAndKeepTheEntry)
         {"an empty date", "Added On", "equal to", "", "A Value must be specified for all query criteria"},
         {"wildcards past the first operator", "Added On", "greater than", "1/*/2003",
          "Wildcards are not valid for this query operation!"},
+        // Past what a number holds it was taken as infinity: a line with no value, a search for nothing.
+        {"a number too large to be one", "Internal ID #", "greater than", "1e400", "The Value entered must be a number."},
         {"O'Neil", "Last Name", "equal to", "O'Neil", {}},
     };
     for (const Case& c : cases) {
@@ -435,6 +437,15 @@ TEST_P(ListEditTest, AFieldGroupWithoutFieldsIsShownGreyedInTheFieldsAndSortMenu
             EXPECT_EQ(g->isEnabled(), hasFields) << g->menu()->title().toStdString();
         }
     EXPECT_EQ(emptySort, 1);
+    // The Results Display tree greys it as well: it has nothing to add.
+    int emptyTree = 0;
+    for (int i = 0; i < m_form->tvwFields->topLevelItemCount(); ++i) {
+        const QTreeWidgetItem* group = m_form->tvwFields->topLevelItem(i);
+        const bool hasFields = group->childCount() > 0;
+        emptyTree += hasFields ? 0 : 1;
+        EXPECT_EQ(group->isDisabled(), !hasFields) << group->text(0).toStdString();
+    }
+    EXPECT_EQ(emptyTree, 1);
 }
 
 TEST_P(ListEditTest, ARepopulateThatFindsNothingLeavesNoRowsOfTheEarlierResult)
@@ -725,6 +736,45 @@ TEST_P(ListEditTest, ChangingContactsOnlyOverAResultAsksFirst)
     for (int c = 2; c < m_form->flxResultsList->model()->columnCount(); ++c)
         headers << m_form->flxResultsList->model()->headerData(c, Qt::Horizontal, Qt::DisplayRole).toString();
     EXPECT_EQ(headers, (QStringList{"Contact's Full Name", "Last Name"})) << "no account columns";
+}
+
+TEST_P(ListEditTest, ASearchThatCannotRunSaysWhyAndKeepsTheStoredMembers)
+{
+    // A holdings condition needs the portfolio engine, which this store lacks:
+    // Repopulate said so and then "No matches were found", titled the wizard
+    // "0 matches found." and Save & Close emptied the list.
+    test::ScriptedMessages messages;
+    FieldMapsByAlias maps = MapsByAlias(t.dd);
+    const FieldMap accounts = AccountMapWithHoldings(*maps.value("accounts"));
+    maps.insert("accounts", &accounts);
+    const qint32 product = qint32(db().insertReturningKey("INSERT INTO products (symbol, secname) VALUES (?, ?)",
+                                                          {"CED0", "Cedar Industries"}));
+    ListWizard built(db(), *m_store, maps, [](Right) { return true; });
+    built.startNew(Pat);
+    built.setName("Cedar holders");
+    ASSERT_TRUE(built.addCondition({"Account Information", "Holdings", 0, true, "CED0", product}, "And").added());
+    QString error;
+    ASSERT_TRUE(built.save(&error)) << error.toStdString();
+    const qint32 list = built.listId();
+    for (int member = 1; member <= 3; ++member)
+        db().Execute("INSERT INTO listmmbr (ListID, LstMemID, Status) VALUES (?, ?, 1)", {list, member});
+    db().Execute("UPDATE lists SET Total = 3 WHERE id = ?", {list});
+
+    openWith(maps, [](Right) { return true; }, false, list);
+    const QString title = m_form->windowTitle();
+    click(m_form->cmdSearch);
+    EXPECT_EQ(messages.texts(), QStringList{holdingsUnavailableMessage()}) << "the reason, and no claim of no matches";
+    EXPECT_EQ(m_form->windowTitle(), title);
+    // Asked again after the error, the search says the same.
+    messages.clear();
+    click(m_form->cmdSearch);
+    EXPECT_EQ(messages.texts(), QStringList{holdingsUnavailableMessage()});
+
+    messages.clear();
+    click(m_form->btnOkay);
+    EXPECT_FALSE(m_form->Cancel()) << messages.texts().join(" | ").toStdString();
+    EXPECT_EQ(db().scalar("SELECT COUNT(*) FROM listmmbr WHERE ListID = ?", {list}).toInt(), 3);
+    EXPECT_EQ(db().scalar("SELECT Total FROM lists WHERE id = ?", {list}).toInt(), 3);
 }
 
 TAVRELL_BOTH_ENGINES(ListEditTest);

@@ -110,6 +110,8 @@ TEST_P(ListWizardTest, EachEnteredConditionIsCheckedAndTyped)
         {"a number that is none", entry(ContactsGroup, "Internal ID #", EqualTo, "abc"), AddRefusal::NotNumber,
          "The Value entered must be a number.", {}, {}, {}},
         {"a number", entry(ContactsGroup, "Internal ID #", GreaterThan, "12.5"), AddRefusal::None, {}, ">", 12.5, "'12.5'"},
+        {"a number past what a number holds", entry(ContactsGroup, "Internal ID #", LessThan, "1e400"),
+         AddRefusal::NotNumber, "The Value entered must be a number.", {}, {}, {}},
         // An amount money cannot hold was kept as whatever the empty reading left: "14073363299.6304".
         {"an amount larger than money holds", entry(AccountsGroup, "Free Cash", GreaterThan, "99999999999999999999999"),
          AddRefusal::BadValue, amountTooLargeText("Free Cash"), {}, {}, {}},

@@ -6,6 +6,7 @@
 #include "foundation/DbError.h"
 #include "foundation/RecSet.h"
 
+#include <QDate>
 #include <QHeaderView>
 #include <QHelpEvent>
 #include <QScrollBar>
@@ -13,13 +14,34 @@
 #include <QMouseEvent>
 #include <QScopedValueRollback>
 #include <QTableView>
+#include <QTime>
 #include <QVBoxLayout>
 #include <algorithm>
 
 namespace tavrell::catalog {
 
 namespace {
+
+/// The room the widest value of a date or time column takes in the grid's
+/// font (month names differ in width), cell margins included; 0 for other
+/// types, whose values vary.
+int widestCalendarText(const QFontMetrics& metrics, int type)
+{
+    QStringList samples;
+    if (type == FieldType::Date || type == FieldType::PriceDate) {
+        for (int month = 1; month <= 12; ++month)
+            samples << FormatFieldValue(QDate(2000, month, 28), FieldTypeCode(type));
+    } else if (type == FieldType::Time) {
+        samples << FormatFieldValue(QTime(10, 58), FieldType::Time) << FormatFieldValue(QTime(22, 58), FieldType::Time);
+    }
+    int widest = 0;
+    for (const QString& text : std::as_const(samples))
+        widest = std::max(widest, metrics.horizontalAdvance(text));
+    // The cell's margins, as the tooltip of a cut text counts them.
+    return widest == 0 ? 0 : widest + 8;
 }
+
+} // namespace
 
 ListMemberModel::ListMemberModel(DBase& db, DataDictionary& dictionary, QObject* parent)
     : QAbstractTableModel(parent), m_reader(db, dictionary)
@@ -286,8 +308,13 @@ void ListMemberGrid::SetupMemberGrid(const FieldMap& outputFields)
         m_view->setColumnHidden(c, columns[c].width == 0);
         // The width of the field's type is too narrow for a longer caption,
         // such as "Contact's Full Name": the column takes the caption's width.
+        // A date whose month is named ("21 Sep 2024") is wider than the
+        // type's width too, and broke onto two lines: it takes its room.
         const int width = columns[c].width / TwipsPerPixel;
-        m_view->setColumnWidth(c, width == 0 ? 0 : std::max(width, header->sectionSizeHint(c)));
+        const int type = c >= 2 ? outputFields.GetField(c - 1)->DataType() : 0;
+        m_view->setColumnWidth(c, width == 0 ? 0
+                                             : std::max({width, header->sectionSizeHint(c),
+                                                         widestCalendarText(m_view->fontMetrics(), type)}));
     }
     m_sortColumn = -1;
 }

@@ -477,14 +477,20 @@ void frmListEdit::tbExecute(bool bNoCriteriaMessage)
                   vbInformation);
     WaitCursor wait;
     MemberPageQuery result;
+    // A search that could not run says why and leaves the shown result as it
+    // was: it found nothing only when it ran.
     try {
         result = m_wizard->populate(ListMemberGrid::BatchSize);
     } catch (const ListError& e) {
         HourglassOff();
         AppMsgBox(e.text(), vbExclamation);
+        ShowOutputFields();
+        return;
     } catch (const DbError& e) {
         HourglassOff();
         AppMsgBox(e.text(), vbExclamation);
+        ShowOutputFields();
+        return;
     }
     showResultColumns();
     ShowOutputFields();
@@ -660,6 +666,8 @@ void frmListEdit::BuildFieldTree()
         }
         if (sortGroup)
             sortGroup->menuAction()->setEnabled(!sortGroup->actions().isEmpty());
+        // As in the menus: a group without fields has nothing to add.
+        root->setDisabled(root->childCount() == 0);
     }
     ShowSortLevels();
 }
