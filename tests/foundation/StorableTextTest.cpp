@@ -80,6 +80,11 @@ const HostileText storable[] = {
     {"backslash and wildcards", QStringLiteral("a\\b%c_d*e?f")},
     {"surrogate pair", QString::fromUtf8("smile \xF0\x9F\x98\x80 end")},
     {"accents", QString::fromUtf8("Ren\xC3\xA9" "e M\xC3\xBC" "ller")},
+    // Past eight plain characters, where a load's texts stop being copied a
+    // byte a character: in the next eight, a pair just after them, the last.
+    {"accent after eight", QString::fromUtf8("Lastname, Fran\xC3\xA7oise")},
+    {"pair after eight", QString::fromUtf8("12345678\xF0\x9F\x98\x80")},
+    {"accent last", QString::fromUtf8("abcdefghij\xC3\xA9")},
     {"tabs and line feeds", QStringLiteral("one\ttwo\nthree\r\n")},
     {"empty", QString("")},
 };
