@@ -155,6 +155,26 @@ TEST_P(StorableTextTest, ALoadIsRefusedForItsTextBeforeItsKey)
     }
 }
 
+// A text given for a column of another type (a key here) is checked as a
+// text all the same, wherever in the load it comes.
+TEST_P(StorableTextTest, ALoadIsRefusedForATextGivenForAColumnOfAnotherType)
+{
+    for (const HostileText& hostile : unstorable) {
+        SCOPED_TRACE(hostile.name);
+        QList<QVariantList> rows;
+        for (int i = 0; i < 40; ++i)
+            rows.append({i == 25 ? QVariant(hostile.text) : QVariant(100 + i), QStringLiteral("row %1").arg(i)});
+        try {
+            db().bulkInsert("writes", {"id", "label"}, rows);
+            ADD_FAILURE() << "the load was stored";
+        } catch (const DbError& e) {
+            EXPECT_EQ(e.kind(), DbError::Kind::TypeMismatch) << e.text().toStdString();
+            EXPECT_TRUE(e.text().startsWith("The field id contains")) << e.text().toStdString();
+        }
+        EXPECT_EQ(storedLabels(), QStringList{"before"});
+    }
+}
+
 // Texts that merely look dangerous are stored exactly as given.
 TEST_P(StorableTextTest, OtherTextsReadBackAsTyped)
 {
