@@ -199,8 +199,9 @@ QStringList ContactImporter::write(DBase& db, const QList<ImportRecord>& records
 {
     QStringList lines;
     lines.reserve(records.size());
-    for (const ContactOutcome& o : importContacts(db, records, map))
-        lines += o.lines;
+    QList<ContactOutcome> outcomes = importContacts(db, records, map);
+    for (ContactOutcome& o : outcomes)
+        lines.append(std::move(o.line));
     keep();
     return lines;
 }
@@ -446,8 +447,9 @@ QList<ContactOutcome> ContactImporter::importContacts(DBase& db, const QList<Imp
         if (missingRight(plan, w)) {
             w.id = -1;
             w.written = {};
-            outcomes[r].lines = refusedRecords({records[r]}, QStringLiteral("You do not have the right to %1 %2.")
-                                                                 .arg(w.isNew ? QStringLiteral("add") : QStringLiteral("change"), w.name));
+            outcomes[r].line = refusedRecords({records[r]}, QStringLiteral("You do not have the right to %1 %2.")
+                                                                .arg(w.isNew ? QStringLiteral("add") : QStringLiteral("change"), w.name))
+                                   .first();
             continue;
         }
         if (w.isNew) {
@@ -618,8 +620,10 @@ void ContactImporter::writeContacts(DBase& db, QList<Work>& work, int newCount, 
             updateContact(db, w, plan, now);
         }
         outcomes[r].id = w.id;
-        outcomes[r].lines.append(
-            w.warnings.statusLine(w.record->number, {w.isNew ? u"Importing " : u"Updating ", w.name, u" "}) + w.note);
+        // The line as made, to its size; a note (seldom) after it.
+        QString& line = outcomes[r].line;
+        line = w.warnings.statusLine(w.record->number, {w.isNew ? u"Importing " : u"Updating ", w.name, u" "});
+        line += w.note;
     }
     if (!m_newRows.isEmpty()) {
         db.bulkInsert(QStringLiteral("clients"), plan.insertColumns, m_newRows);

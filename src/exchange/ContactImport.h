@@ -29,7 +29,7 @@ QString userFieldValue(const ValueChecks& checks, const FieldMapEntry& entry, QS
 /// What the contact import made of one record.
 struct ContactOutcome {
     int id = 0;          ///< the contact added or updated; 0 when the record was refused
-    QStringList lines;   ///< its status lines
+    QString line;        ///< its status line
 };
 
 /// The contact import: a new contact for every record, or, when the user
