@@ -57,7 +57,7 @@ QStringList BillingAccountImporter::write(DBase& db, const QList<ImportRecord>& 
     QList<QVariantList> accountRows, invoiceRows, fundsRows;
     int next = 0;
     for (qsizetype r = 0; r < records.size(); ++r) {
-        lines += contacts[r].lines;
+        lines.append(contacts[r].line);
         if (contacts[r].id <= 0)
             continue;
         const ImportRecord& record = records[r];

@@ -72,6 +72,16 @@ QStringList newRowColumns()
     return c;
 }
 
+// Rows of `width` for a batch of up to `count`: the rows of the last batch
+// are filled over (see BulkRows::rewind).
+void refill(BulkRows& rows, qsizetype width, qsizetype count)
+{
+    if (rows.width() != width)
+        rows = BulkRows(int(width));
+    rows.rewind();
+    rows.reserve(count);
+}
+
 } // namespace
 
 QStringList userFieldColumns(const DBase& db, const QString& table, ImportTargetTable target, const FieldMap& map)
@@ -189,8 +199,9 @@ QStringList ContactImporter::write(DBase& db, const QList<ImportRecord>& records
 {
     QStringList lines;
     lines.reserve(records.size());
-    for (const ContactOutcome& o : importContacts(db, records, map))
-        lines += o.lines;
+    QList<ContactOutcome> outcomes = importContacts(db, records, map);
+    for (ContactOutcome& o : outcomes)
+        lines.append(std::move(o.line));
     keep();
     return lines;
 }
@@ -209,15 +220,18 @@ struct ContactImporter::Work {
     int id = 0;                          // -1: refused
     QString note;
     RecordWarnings warnings;
-    // The record's share of the batch's values (see importContacts).
-    std::span<std::optional<QString>> written;   // by the plan's column slot
+    // The values written, by the plan's column slot: the record's own
+    // while it is worked on (see importContacts), then a known contact's
+    // kept for its update; a new contact's are in its row by then.
+    std::span<std::optional<QString>> written;
+    std::vector<std::optional<QString>> update;
+    qsizetype row = -1;                  // a new contact's row of the batch's insert
     QString parts[5];                    // the name's parts as they end up
     QString name;
     QString persType;
     std::span<QString> udf[2];           // by the user-field table's column
 
     const QString& value(int i) const { return i < record->values.size() ? record->values.at(i) : noValue; }
-    QString writtenValue(int slot) const { return written[size_t(slot)].value_or(QString()); }
 };
 
 struct ContactImporter::UserFieldTable {
@@ -248,6 +262,7 @@ struct ContactImporter::Plan {
     QList<NewRowValue> insertValues;   // what each of them takes
     QList<int> phoneSlot;              // PhoneSlot columns: which of the defaults
     QList<int> insertSlot;             // Written columns: the slot of the value
+    qsizetype keyColumn = -1;          // the new row's key, filled once the batch's keys are taken
     QList<bool> addressOrPhone;        // by slot: written under the right to addresses and phones
     int partSlot[5] = {};
     int partSize[5] = {};
@@ -385,6 +400,7 @@ void ContactImporter::leaveOutUnwritten(const DBase& db, Plan& plan) const
     plan.insertColumns = columns;
     plan.insertValues = values;
     plan.phoneSlot = phones;
+    plan.keyColumn = values.indexOf(Plan::NewRowValue::Key);
 }
 
 QList<ContactOutcome> ContactImporter::importContacts(DBase& db, const QList<ImportRecord>& records, const FieldMap& map)
@@ -396,27 +412,33 @@ QList<ContactOutcome> ContactImporter::importContacts(DBase& db, const QList<Imp
     m_pendingTypeCode = m_nextTypeCode;
 
     const Plan plan = planOf(db, map);
+    const QDateTime now = QDateTime::currentDateTime();
     QList<ContactOutcome> outcomes(records.size());
     QList<Work> work(records.size());
-    // The values of all the batch's records in one list of each kind, a
-    // record's share after the last: a record's list of a wide row's values
-    // of its own would be a heap block of a kilobyte and more, record after
-    // record, which the allocator answers by sweeping its small free blocks
-    // together every time.
+    // The user-field values of all the batch's records in one list of each
+    // table, a record's share after the last: a list of its own for every
+    // record would be a heap block apiece, which the allocator answers by
+    // sweeping its small free blocks together every time.
     const size_t columns = size_t(plan.columns.size());
     const size_t udfColumns[2] = {size_t(plan.udfTables[0].columns.size()), size_t(plan.udfTables[1].columns.size())};
-    // They are kept from batch to batch: a block of a megabyte and more,
-    // given back every batch, has the allocator sweep its free blocks.
-    std::vector<std::optional<QString>>& written = m_written;
-    written.assign(size_t(records.size()) * columns, std::nullopt);
+    // They are kept from batch to batch: a large block given back every
+    // batch has the allocator sweep its free blocks.
     std::vector<QString>* const udf = m_udf;
     for (int t = 0; t < 2; ++t)
         udf[t].assign(size_t(records.size()) * udfColumns[t], QString());
+    // A wide row's values, one record at a time in the same few hundred
+    // bytes: a new contact's go into its row of the insert as soon as the
+    // record is worked out, only a known contact's are kept for its update.
+    // A batch's records side by side took a megabyte and more, filled and
+    // read again record after record from beyond the cache.
+    std::vector<std::optional<QString>>& written = m_written;
+    refill(m_newRows, plan.insertColumns.size(), records.size());
     int newCount = 0;
     for (qsizetype r = 0; r < records.size(); ++r) {
         Work& w = work[r];
         w.record = &records[r];
-        w.written = std::span(written).subspan(size_t(r) * columns, columns);
+        written.assign(columns, std::nullopt);
+        w.written = std::span(written);
         for (int t = 0; t < 2; ++t)
             w.udf[t] = std::span(udf[t]).subspan(size_t(r) * udfColumns[t], udfColumns[t]);
         matchContact(plan, w);
@@ -424,14 +446,23 @@ QList<ContactOutcome> ContactImporter::importContacts(DBase& db, const QList<Imp
         applyFields(db, map, plan, w);
         if (missingRight(plan, w)) {
             w.id = -1;
-            outcomes[r].lines = refusedRecords({records[r]}, QStringLiteral("You do not have the right to %1 %2.")
-                                                                 .arg(w.isNew ? QStringLiteral("add") : QStringLiteral("change"), w.name));
+            w.written = {};
+            outcomes[r].line = refusedRecords({records[r]}, QStringLiteral("You do not have the right to %1 %2.")
+                                                                .arg(w.isNew ? QStringLiteral("add") : QStringLiteral("change"), w.name))
+                                   .first();
             continue;
         }
-        if (w.isNew)
+        if (w.isNew) {
             ++newCount;
+            w.row = m_newRows.size();
+            newContactRow(w, plan, now, m_newRows.appendRow());
+            w.written = {};
+        } else {
+            w.update.assign(std::make_move_iterator(written.begin()), std::make_move_iterator(written.end()));
+            w.written = std::span(w.update);
+        }
     }
-    writeContacts(db, work, newCount, plan, outcomes);
+    writeContacts(db, work, newCount, plan, now, outcomes);
     return outcomes;
 }
 
@@ -563,23 +594,14 @@ std::optional<Right> ContactImporter::missingRight(const Plan& plan, const Work&
     return std::nullopt;
 }
 
-void ContactImporter::writeContacts(DBase& db, QList<Work>& work, int newCount, const Plan& plan,
+void ContactImporter::writeContacts(DBase& db, QList<Work>& work, int newCount, const Plan& plan, const QDateTime& now,
                                     QList<ContactOutcome>& outcomes)
 {
-    const QDateTime now = QDateTime::currentDateTime();
-    // New contacts: their keys taken at once, their rows in one bulk insert,
-    // built in place in the buffers of the run.
+    // New contacts: their keys taken at once, their rows (built already,
+    // in the buffers of the run) in one bulk insert.
     const QList<qint64> keys = newCount > 0 ? db.reserveKeys(QStringLiteral("clients"), newCount) : QList<qint64>();
-    // The rows of the last batch are filled over (see BulkRows::rewind).
-    const auto batchOf = [newCount](BulkRows& rows, qsizetype width) {
-        if (rows.width() != width)
-            rows = BulkRows(int(width));
-        rows.rewind();
-        rows.reserve(newCount);
-    };
-    batchOf(m_newRows, plan.insertColumns.size());
     for (int t = 0; t < 2; ++t)
-        batchOf(m_newUserFieldRows[t], plan.udfTables[t].columns.size() + 1);
+        refill(m_newUserFieldRows[t], plan.udfTables[t].columns.size() + 1, newCount);
     int nextKey = 0;
     for (qsizetype r = 0; r < work.size(); ++r) {
         Work& w = work[r];
@@ -587,7 +609,7 @@ void ContactImporter::writeContacts(DBase& db, QList<Work>& work, int newCount, 
             continue;
         if (w.isNew) {
             w.id = int(keys.at(nextKey++));
-            newContactRow(w, plan, now, m_newRows.appendRow());
+            keyNewContact(w, plan);
             for (int t = 0; t < 2; ++t) {
                 QVariant* u = m_newUserFieldRows[t].appendRow();
                 (u++)->setValue(w.id);
@@ -598,8 +620,10 @@ void ContactImporter::writeContacts(DBase& db, QList<Work>& work, int newCount, 
             updateContact(db, w, plan, now);
         }
         outcomes[r].id = w.id;
-        outcomes[r].lines.append(
-            w.warnings.statusLine(w.record->number, {w.isNew ? u"Importing " : u"Updating ", w.name, u" "}) + w.note);
+        // The line as made, to its size; a note (seldom) after it.
+        QString& line = outcomes[r].line;
+        line = w.warnings.statusLine(w.record->number, {w.isNew ? u"Importing " : u"Updating ", w.name, u" "});
+        line += w.note;
     }
     if (!m_newRows.isEmpty()) {
         db.bulkInsert(QStringLiteral("clients"), plan.insertColumns, m_newRows);
@@ -610,18 +634,25 @@ void ContactImporter::writeContacts(DBase& db, QList<Work>& work, int newCount, 
     // The rows' values stay for the next batch to fill over: a batch's texts.
 }
 
-void ContactImporter::newContactRow(Work& w, const Plan& plan, const QDateTime& stamp, QVariant* row)
+void ContactImporter::keyNewContact(Work& w, const Plan& plan)
 {
-    // Later records of this run may match the new contact by its name.
+    if (plan.keyColumn >= 0)
+        m_newRows.row(w.row)[plan.keyColumn].setValue(w.id);
+    // Later records of this run may match the new contact by its name. Its
+    // parts are those written (a new contact has no others).
     if (!m_options.createNewContact) {
         Known k;
         k.id = w.id;
         k.persType = w.persType.isEmpty() ? m_options.defaults.personType : w.persType;
         k.addrUse = m_options.defaults.addressUse;
         for (int p = 0; p < 5; ++p)
-            k.parts[p] = keptValue(w.writtenValue(plan.partSlot[p]));
+            k.parts[p] = keptValue(w.parts[p]);
         m_pendingNames[folded(w.name)].append(k);
     }
+}
+
+void ContactImporter::newContactRow(Work& w, const Plan& plan, const QDateTime& stamp, QVariant* row)
+{
     // The values written go into the row, over what an earlier batch left
     // there (see BulkRows::rewind): the record needs them no more.
     for (qsizetype c = 0; c < plan.insertColumns.size(); ++c) {
@@ -634,7 +665,7 @@ void ContactImporter::newContactRow(Work& w, const Plan& plan, const QDateTime& 
         case Plan::NewRowValue::PhoneSlot: value.setValue(m_options.defaults.phoneSlots.at(size_t(plan.phoneSlot[c]))); break;
         case Plan::NewRowValue::Owner: value.setValue(m_options.ownerId); break;
         case Plan::NewRowValue::Stamp: value.setValue(stamp); break;
-        case Plan::NewRowValue::Key: value.setValue(w.id); break;
+        case Plan::NewRowValue::Key: break;   // see keyNewContact
         case Plan::NewRowValue::Written:
             if (std::optional<QString>& v = w.written[size_t(plan.insertSlot[c])])
                 value.setValue(std::move(*v));

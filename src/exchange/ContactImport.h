@@ -29,7 +29,7 @@ QString userFieldValue(const ValueChecks& checks, const FieldMapEntry& entry, QS
 /// What the contact import made of one record.
 struct ContactOutcome {
     int id = 0;          ///< the contact added or updated; 0 when the record was refused
-    QStringList lines;   ///< its status lines
+    QString line;        ///< its status line
 };
 
 /// The contact import: a new contact for every record, or, when the user
@@ -88,9 +88,13 @@ private:
     std::optional<Right> missingRight(const Plan& plan, const Work& w) const;
     // The writing of the accepted records: new contacts in one bulk insert,
     // known ones updated row by row.
-    void writeContacts(DBase& db, QList<Work>& work, int newCount, const Plan& plan, QList<ContactOutcome>& outcomes);
-    // Fills `row`, a new row of the insert's columns, for a new contact.
+    void writeContacts(DBase& db, QList<Work>& work, int newCount, const Plan& plan, const QDateTime& now,
+                       QList<ContactOutcome>& outcomes);
+    // Fills `row`, a new row of the insert's columns, for a new contact,
+    // all but its key.
     void newContactRow(Work& w, const Plan& plan, const QDateTime& stamp, QVariant* row);
+    // The new contact's key into its row, its name among the run's.
+    void keyNewContact(Work& w, const Plan& plan);
     void updateContact(DBase& db, const Work& w, const Plan& plan, const QDateTime& now);
     QString personType(DBase& db, const QString& value);
     QString personTypeOf(DBase& db, const QString& value);
@@ -107,7 +111,7 @@ private:
     int m_pendingTypeCode = 1;
     QHash<QString, QList<Known>> m_byName;       // visible contacts by folded name
     QHash<QString, QList<Known>> m_pendingNames;
-    std::vector<std::optional<QString>> m_written;   // a batch's values (see importContacts)
+    std::vector<std::optional<QString>> m_written;   // a record's values (see importContacts)
     std::vector<QString> m_udf[2];
     BulkRows m_newRows;                          // a batch's new contacts
     BulkRows m_newUserFieldRows[2];              // and their user-field rows

@@ -78,7 +78,7 @@ QStringList ProjectImporter::write(DBase& db, const QList<ImportRecord>& records
     QStringList lines;
     int next = 0;
     for (qsizetype r = 0; r < records.size(); ++r) {
-        lines += contacts[r].lines;
+        lines.append(contacts[r].line);
         if (contacts[r].id <= 0)
             continue;
         RecordWarnings warnings;

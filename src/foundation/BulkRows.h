@@ -47,6 +47,9 @@ public:
 
     /// The first of row `r`'s `width` values.
     const QVariant* row(qsizetype r) const { return m_values.constData() + r * m_width; }
+    /// The same for a value filled after its row was appended (a key known
+    /// only once the batch's rows are counted).
+    QVariant* row(qsizetype r) { return m_values.data() + r * m_width; }
 
     /// The rows as a list of lists, for the paths that take them so.
     QList<QVariantList> toLists() const

@@ -733,18 +733,28 @@ int DBase::insertBulk(const QString& table, const QStringList& columns, const Bu
     if (rows.size() == 0 || columns.isEmpty())
         return 0;
     const int width = int(columns.size());
-    for (qsizetype r = 0; r < rows.size(); ++r) {
+    for (qsizetype r = 0; r < rows.size(); ++r)
         if (rows.width(r) != width)
             throw DbError(DbError::Kind::Other, QStringLiteral("A row for table %1 has %2 values for %3 columns.")
                                                     .arg(t->name)
                                                     .arg(rows.width(r))
                                                     .arg(width));
-        const QVariant* const row = rows.row(r);
-        // A value never given (most of a wide row) holds no text to look at.
-        for (int c = 0; c < width; ++c)
-            if (row[c].isValid())
-                StorableText::checkValue(row[c], columns[c]);
-    }
+    // A text that cannot be stored refuses the load for itself, whatever
+    // the database would have refused first.
+    const auto checkTexts = [&] {
+        for (qsizetype r = 0; r < rows.size(); ++r) {
+            const QVariant* const row = rows.row(r);
+            // A value never given (most of a wide row) holds no text to look at.
+            for (int c = 0; c < width; ++c)
+                if (row[c].isValid())
+                    StorableText::checkValue(row[c], columns[c]);
+        }
+    };
+    sqlite3* const handle = engine() == Engine::SQLite ? sqliteConnection(m_connection) : nullptr;
+    // SQLite's own interface checks each text as it binds it, while it is at
+    // hand, and the rows are looked through only when a row is refused.
+    if (!handle)
+        checkTexts();
 
     if (engine() == Engine::PostgreSQL) {
         Transaction tx(*this);
@@ -781,11 +791,13 @@ int DBase::insertBulk(const QString& table, const QStringList& columns, const Bu
         names.prepend(SqlDialect::identifier(t->key));
     }
     const int bound = width + (firstKey > 0 ? 1 : 0);
-    if (sqlite3* handle = engine() == Engine::SQLite ? sqliteConnection(m_connection) : nullptr) {
+    if (handle) {
         const QString sql = QStringLiteral("INSERT INTO %1").arg(SqlDialect::identifier(t->name));
         if (const std::optional<QSqlError> refused = insertRowsIntoTable(
-                handle, m_dialect, SqlDialect::identifier(t->name), names, types, rows, firstKey, sqliteStatements(sql)))
+                handle, m_dialect, SqlDialect::identifier(t->name), names, types, rows, firstKey, sqliteStatements(sql))) {
+            checkTexts();
             throw failure(*refused, sql);
+        }
         tx.commit();
         return int(rows.size());
     }

@@ -58,9 +58,9 @@ public:
     /// True for a text with neither a NUL nor any half of a surrogate pair,
     /// nearly every text: stored as given, without a closer look (one quick
     /// pass, for the writes that check every value of many rows).
-    static bool plainText(const QString& text)
+    static bool plainText(QStringView text)
     {
-        const auto* const units = reinterpret_cast<const char16_t*>(text.constData());
+        const char16_t* const units = text.utf16();
         const qsizetype n = text.size();
         qsizetype i = 0;
 #ifdef __SSE2__

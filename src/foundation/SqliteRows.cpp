@@ -12,6 +12,10 @@
 #include <algorithm>
 #include <vector>
 
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
 namespace tavrell {
 
 sqlite3* sqliteConnection(const QSqlDatabase& connection)
@@ -55,6 +59,41 @@ bool sameWallClock(const QVariant& a, const QVariant& b)
     const QDateTime x = a.toDateTime();
     const QDateTime y = b.toDateTime();
     return x.isValid() == y.isValid() && x.date() == y.date() && x.time() == y.time();
+}
+
+// The text's UTF-8 form at `out` (room for three bytes a character); the
+// end of what was written, or nullptr for a text that cannot be stored (a
+// NUL, an unpaired surrogate: see StorableText). Nearly every text of a load
+// is ASCII without a NUL, copied eight characters at a time a byte each
+// without a call; from the first other character on the rest is checked and
+// the encoder takes it.
+char* appendUtf8(QStringEncoder& utf8, char* out, const QString& text)
+{
+    const char16_t* const units = reinterpret_cast<const char16_t*>(text.constData());
+    const qsizetype n = text.size();
+    qsizetype i = 0;
+#ifdef __SSE2__
+    const __m128i beyondAscii = _mm_set1_epi16(short(0xFF80));
+    const __m128i zero = _mm_setzero_si128();
+    for (; i + 8 <= n; i += 8) {
+        const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(units + i));
+        const __m128i other = _mm_or_si128(_mm_cmpeq_epi16(c, zero),
+                                           _mm_xor_si128(_mm_cmpeq_epi16(_mm_and_si128(c, beyondAscii), zero),
+                                                         _mm_set1_epi16(-1)));
+        if (_mm_movemask_epi8(other))
+            break;
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(out + i), _mm_packus_epi16(c, c));
+    }
+#endif
+    for (; i < n && units[i] < 0x80 && units[i] != 0; ++i)
+        out[i] = char(units[i]);
+    if (i == n)
+        return out + n;
+    // Everything before `i` is ASCII: no character is cut in two.
+    const QStringView rest = QStringView(text).mid(i);
+    if (!SqlDialect::plainText(rest) && !SqlDialect::unstorableText(text, {}).isEmpty())
+        return nullptr;
+    return utf8.appendToBuffer(out + i, rest);
 }
 
 QSqlError errorOf(sqlite3* db, int code, const char* what)
@@ -161,13 +200,22 @@ std::optional<QSqlError> insertRowsIntoTable(sqlite3* db, const SqlDialect& dial
                 if (value.isNull())
                     return sqlite3_bind_null(stmt, at);
                 QByteArray& bytes = text[slot];
-                if (const qsizetype room = utf8.requiredSpace(value.size()); bytes.size() < room)
+                if (const qsizetype room = 3 * value.size(); bytes.size() < room)
                     bytes.resize(room);
-                char* const end = utf8.appendToBuffer(bytes.data(), value);
+                char* const end = appendUtf8(utf8, bytes.data(), value);
+                if (!end)
+                    return SQLITE_MISUSE;   // the caller refuses the load for the text
                 const qsizetype size = textSize[slot] = end - bytes.constData();
                 return sqlite3_bind_text64(stmt, at, bytes.constData(), sqlite3_uint64(size), SQLITE_STATIC, SQLITE_UTF8);
             };
             const int typeId = given.typeId();
+            // A text bound otherwise than as one is checked as it stands.
+            if (typeId == QMetaType::QString && usual[size_t(c)] != Usual::Text
+                && !SqlDialect::plainText(*static_cast<const QString*>(given.constData()))
+                && !SqlDialect::unstorableText(*static_cast<const QString*>(given.constData()), {}).isEmpty()) {
+                rc = SQLITE_MISUSE;
+                break;
+            }
             // A value never given is Null whatever its column; the usual
             // values, a text into a text column and a number into a
             // whole-number one, are already in their stored form.

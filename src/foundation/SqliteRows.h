@@ -36,7 +36,9 @@ sqlite3* sqliteConnection(const QSqlDatabase& connection);
 /// transaction. Returns the error when SQLite refuses a row, in the form the
 /// Qt driver reports it (its primary result code as the native code); the
 /// rows of that statement are not stored, those before it are, for the
-/// caller to roll back. With `kept` the statements are the connection's
+/// caller to roll back. A text that cannot be stored (see StorableText)
+/// is refused as SQLite's misuse, before it is bound, for the caller to
+/// name. With `kept` the statements are the connection's
 /// kept ones, prepared once for all the batches of a load.
 std::optional<QSqlError> insertRowsIntoTable(sqlite3* db, const SqlDialect& dialect, const QString& table,
                                              const QStringList& columns, const QList<ColumnType>& types,

@@ -113,8 +113,17 @@ void ParsePersonName(const QString& text, NameRec& name)
     name.Name = text;
 
     // The words as parts of the text: only the ones that become a part of
-    // the name are copied, each once.
-    const QList<QStringView> words = QStringView(text).split(u' ');
+    // the name are copied, each once. On the stack, as a name's few words
+    // are: an import splits a name per record. Every blank ends a word, so
+    // two blanks give an empty one.
+    QVarLengthArray<QStringView, 16> words;
+    for (qsizetype from = 0;;) {
+        const qsizetype blank = text.indexOf(u' ', from);
+        words.append(QStringView(text).mid(from, (blank < 0 ? text.size() : blank) - from));
+        if (blank < 0)
+            break;
+        from = blank + 1;
+    }
     const int last = int(words.size()) - 1;
     int first = -1;
     int surname = -1;

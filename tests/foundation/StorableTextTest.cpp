@@ -80,6 +80,11 @@ const HostileText storable[] = {
     {"backslash and wildcards", QStringLiteral("a\\b%c_d*e?f")},
     {"surrogate pair", QString::fromUtf8("smile \xF0\x9F\x98\x80 end")},
     {"accents", QString::fromUtf8("Ren\xC3\xA9" "e M\xC3\xBC" "ller")},
+    // Past eight plain characters, where a load's texts stop being copied a
+    // byte a character: in the next eight, a pair just after them, the last.
+    {"accent after eight", QString::fromUtf8("Lastname, Fran\xC3\xA7oise")},
+    {"pair after eight", QString::fromUtf8("12345678\xF0\x9F\x98\x80")},
+    {"accent last", QString::fromUtf8("abcdefghij\xC3\xA9")},
     {"tabs and line feeds", QStringLiteral("one\ttwo\nthree\r\n")},
     {"empty", QString("")},
 };
@@ -145,6 +150,26 @@ TEST_P(StorableTextTest, ALoadIsRefusedForItsTextBeforeItsKey)
         } catch (const DbError& e) {
             EXPECT_EQ(e.kind(), DbError::Kind::TypeMismatch) << e.text().toStdString();
             EXPECT_TRUE(e.text().startsWith("The field label contains")) << e.text().toStdString();
+        }
+        EXPECT_EQ(storedLabels(), QStringList{"before"});
+    }
+}
+
+// A text given for a column of another type (a key here) is checked as a
+// text all the same, wherever in the load it comes.
+TEST_P(StorableTextTest, ALoadIsRefusedForATextGivenForAColumnOfAnotherType)
+{
+    for (const HostileText& hostile : unstorable) {
+        SCOPED_TRACE(hostile.name);
+        QList<QVariantList> rows;
+        for (int i = 0; i < 40; ++i)
+            rows.append({i == 25 ? QVariant(hostile.text) : QVariant(100 + i), QStringLiteral("row %1").arg(i)});
+        try {
+            db().bulkInsert("writes", {"id", "label"}, rows);
+            ADD_FAILURE() << "the load was stored";
+        } catch (const DbError& e) {
+            EXPECT_EQ(e.kind(), DbError::Kind::TypeMismatch) << e.text().toStdString();
+            EXPECT_TRUE(e.text().startsWith("The field id contains")) << e.text().toStdString();
         }
         EXPECT_EQ(storedLabels(), QStringList{"before"});
     }
