@@ -667,6 +667,29 @@ void clickRow(QTableView* grid, int row, int column = 0)
 
 } // namespace
 
+TEST_P(PlannerTest, AMonthKeepsItsPlaceWhenADayOfTheNextIsClicked)
+{
+    Planner* p = open();
+    p->tbClick("3Month");
+    p->showTab(PlannerTab::MultiMonth);
+    ASSERT_EQ(p->monthly->MonthView2.size(), 3);
+    QCalendarWidget* march = p->monthly->MonthView2[0];
+    // The first days of April stand greyed at the foot of March.
+    const QDate april(2026, 4, 2);
+    const QPoint cell = dayCell(*march, april);
+    ASSERT_NE(cell, QPoint(-1, -1));
+    QTest::mouseClick(CalendarDayGrid(*march)->viewport(), Qt::LeftButton, {}, cell);
+    EXPECT_EQ(march->monthShown(), 3) << "March stays under its title";
+    EXPECT_EQ(march->yearShown(), 2026);
+    EXPECT_EQ(p->monthly->MonthView2[1]->monthShown(), 4);
+    EXPECT_EQ(p->monthly->picked(), april) << "the day clicked is the one New schedules on";
+
+    // Stepping the months afterwards still starts the grid at the chosen month.
+    p->monthly->showMonthDay(QDate(2026, 5, 10));
+    EXPECT_EQ(march->monthShown(), 5);
+    EXPECT_EQ(p->monthly->MonthView2[2]->monthShown(), 7);
+}
+
 TEST_P(PlannerTest, TheDailyStylesArrangeTheTab)
 {
     const int timed = add({.start = at(9), .text = "meeting"});
