@@ -21,6 +21,7 @@
 #include <QLabel>
 #include <QLocale>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QDropEvent>
 #include <QMenu>
 #include <QMimeData>
@@ -688,6 +689,32 @@ TEST_P(PlannerTest, AMonthKeepsItsPlaceWhenADayOfTheNextIsClicked)
     p->monthly->showMonthDay(QDate(2026, 5, 10));
     EXPECT_EQ(march->monthShown(), 5);
     EXPECT_EQ(p->monthly->MonthView2[2]->monthShown(), 7);
+}
+
+TEST_P(PlannerTest, AWeeklyColumnShowsItsTimesWholeOnceLeft)
+{
+    const int id = add({.day = Today.addDays(1), .start = at(9), .text = "a meeting with a long description to read"});
+    Planner* p = open();
+    // Narrow columns, as in a small planner window.
+    p->setGeometry(0, 0, 560, 650);
+    p->showTab(PlannerTab::Weekly);
+    ASSERT_EQ(p->weekly->WeeklyDay.size(), 5);
+    QTableView* monday = p->weekly->WeeklyDay[1]->GetGrid();
+    // Focused, the column has its scroll bars: the user scrolls it sideways to read on.
+    const int row = p->weekly->WeeklyDay[1]->model()->rowOfId(id);
+    ASSERT_GE(row, 0);
+    clickRow(monday, row, int(ScheduleColumn::WhoWhat));
+    QScrollBar* sideways = monday->horizontalScrollBar();
+    ASSERT_TRUE(sideways->isVisible()) << "the column is narrower than its cells";
+    for (int i = 0; i < 10; ++i)
+        QTest::mouseClick(sideways, Qt::LeftButton, {}, QPoint(sideways->width() - 4, sideways->height() / 2));
+    ASSERT_GT(sideways->value(), 0);
+
+    p->weekly->WeeklyDay[2]->GetGrid()->setFocus();
+    QApplication::processEvents();
+    // Without the focus it has no scroll bars: the times stand at its left edge.
+    EXPECT_FALSE(sideways->isVisible());
+    EXPECT_EQ(monday->columnViewportPosition(int(ScheduleColumn::Time)), 0);
 }
 
 TEST_P(PlannerTest, TheDailyStylesArrangeTheTab)
