@@ -768,6 +768,30 @@ TEST_P(PlannerTest, TheDailyStylesArrangeTheTab)
     EXPECT_TRUE(april->dateTextFormat(target).fontWeight() == QFont::Bold);
 }
 
+TEST_P(PlannerTest, TheColumnOfMonthsMarksOnlyTheDayShown)
+{
+    Planner* p = open();
+    m_window->resize(1100, 1000);
+    p->setGeometry(0, 0, 1100, 1000);
+    p->tbClick("MultipleMonth");
+    QApplication::processEvents();
+    ASSERT_GT(p->dailyCalendars().size(), 1);
+    QCalendarWidget* march = p->daily->Calendar1;
+    QCalendarWidget* april = p->dailyCalendars()[1];
+    const QDate inApril(2026, 4, 8);
+    QTest::mouseClick(CalendarDayGrid(*april)->viewport(), Qt::LeftButton, {}, dayCell(*april, inApril));
+    ASSERT_EQ(p->day(), inApril);
+
+    // Back to a day of the first month: April no longer shows the 8th chosen.
+    const QDate inMarch(2026, 3, 20);
+    QTest::mouseClick(CalendarDayGrid(*march)->viewport(), Qt::LeftButton, {}, dayCell(*march, inMarch));
+    EXPECT_EQ(p->day(), inMarch);
+    EXPECT_EQ(p->daily->Schedule1->Day(), inMarch);
+    EXPECT_NE(april->selectedDate(), inApril) << "two days marked as the one shown";
+    EXPECT_EQ(april->monthShown(), 4) << "the months stay";
+    EXPECT_EQ(march->monthShown(), 3);
+}
+
 TEST_P(PlannerTest, AnInactiveViewRefillsOnlyOnItsOwnSteps)
 {
     const int tomorrows = add({.day = Today.addDays(1), .start = at(9)});
