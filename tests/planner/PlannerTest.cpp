@@ -21,6 +21,7 @@
 #include <QLabel>
 #include <QLocale>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QDropEvent>
 #include <QMenu>
 #include <QMimeData>
@@ -667,6 +668,55 @@ void clickRow(QTableView* grid, int row, int column = 0)
 
 } // namespace
 
+TEST_P(PlannerTest, AMonthKeepsItsPlaceWhenADayOfTheNextIsClicked)
+{
+    Planner* p = open();
+    p->tbClick("3Month");
+    p->showTab(PlannerTab::MultiMonth);
+    ASSERT_EQ(p->monthly->MonthView2.size(), 3);
+    QCalendarWidget* march = p->monthly->MonthView2[0];
+    // The first days of April stand greyed at the foot of March.
+    const QDate april(2026, 4, 2);
+    const QPoint cell = dayCell(*march, april);
+    ASSERT_NE(cell, QPoint(-1, -1));
+    QTest::mouseClick(CalendarDayGrid(*march)->viewport(), Qt::LeftButton, {}, cell);
+    EXPECT_EQ(march->monthShown(), 3) << "March stays under its title";
+    EXPECT_EQ(march->yearShown(), 2026);
+    EXPECT_EQ(p->monthly->MonthView2[1]->monthShown(), 4);
+    EXPECT_EQ(p->monthly->picked(), april) << "the day clicked is the one New schedules on";
+
+    // Stepping the months afterwards still starts the grid at the chosen month.
+    p->monthly->showMonthDay(QDate(2026, 5, 10));
+    EXPECT_EQ(march->monthShown(), 5);
+    EXPECT_EQ(p->monthly->MonthView2[2]->monthShown(), 7);
+}
+
+TEST_P(PlannerTest, AWeeklyColumnShowsItsTimesWholeOnceLeft)
+{
+    const int id = add({.day = Today.addDays(1), .start = at(9), .text = "a meeting with a long description to read"});
+    Planner* p = open();
+    // Narrow columns, as in a small planner window.
+    p->setGeometry(0, 0, 560, 650);
+    p->showTab(PlannerTab::Weekly);
+    ASSERT_EQ(p->weekly->WeeklyDay.size(), 5);
+    QTableView* monday = p->weekly->WeeklyDay[1]->GetGrid();
+    // Focused, the column has its scroll bars: the user scrolls it sideways to read on.
+    const int row = p->weekly->WeeklyDay[1]->model()->rowOfId(id);
+    ASSERT_GE(row, 0);
+    clickRow(monday, row, int(ScheduleColumn::WhoWhat));
+    QScrollBar* sideways = monday->horizontalScrollBar();
+    ASSERT_TRUE(sideways->isVisible()) << "the column is narrower than its cells";
+    for (int i = 0; i < 10; ++i)
+        QTest::mouseClick(sideways, Qt::LeftButton, {}, QPoint(sideways->width() - 4, sideways->height() / 2));
+    ASSERT_GT(sideways->value(), 0);
+
+    p->weekly->WeeklyDay[2]->GetGrid()->setFocus();
+    QApplication::processEvents();
+    // Without the focus it has no scroll bars: the times stand at its left edge.
+    EXPECT_FALSE(sideways->isVisible());
+    EXPECT_EQ(monday->columnViewportPosition(int(ScheduleColumn::Time)), 0);
+}
+
 TEST_P(PlannerTest, TheDailyStylesArrangeTheTab)
 {
     const int timed = add({.start = at(9), .text = "meeting"});
@@ -716,6 +766,30 @@ TEST_P(PlannerTest, TheDailyStylesArrangeTheTab)
     EXPECT_EQ(p->daily->Calendar1->monthShown(), 3) << "the first month stays";
     EXPECT_GE(p->daily->Schedule1->model()->rowOfId(inApril), 0);
     EXPECT_TRUE(april->dateTextFormat(target).fontWeight() == QFont::Bold);
+}
+
+TEST_P(PlannerTest, TheColumnOfMonthsMarksOnlyTheDayShown)
+{
+    Planner* p = open();
+    m_window->resize(1100, 1000);
+    p->setGeometry(0, 0, 1100, 1000);
+    p->tbClick("MultipleMonth");
+    QApplication::processEvents();
+    ASSERT_GT(p->dailyCalendars().size(), 1);
+    QCalendarWidget* march = p->daily->Calendar1;
+    QCalendarWidget* april = p->dailyCalendars()[1];
+    const QDate inApril(2026, 4, 8);
+    QTest::mouseClick(CalendarDayGrid(*april)->viewport(), Qt::LeftButton, {}, dayCell(*april, inApril));
+    ASSERT_EQ(p->day(), inApril);
+
+    // Back to a day of the first month: April no longer shows the 8th chosen.
+    const QDate inMarch(2026, 3, 20);
+    QTest::mouseClick(CalendarDayGrid(*march)->viewport(), Qt::LeftButton, {}, dayCell(*march, inMarch));
+    EXPECT_EQ(p->day(), inMarch);
+    EXPECT_EQ(p->daily->Schedule1->Day(), inMarch);
+    EXPECT_NE(april->selectedDate(), inApril) << "two days marked as the one shown";
+    EXPECT_EQ(april->monthShown(), 4) << "the months stay";
+    EXPECT_EQ(march->monthShown(), 3);
 }
 
 TEST_P(PlannerTest, AnInactiveViewRefillsOnlyOnItsOwnSteps)

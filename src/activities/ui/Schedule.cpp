@@ -651,6 +651,10 @@ bool Schedule::eventFilter(QObject* watched, QEvent* event)
         } else if (event->type() == QEvent::FocusOut && m_weekly) {
             gridTasks->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
             gridTasks->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+            // Without its scroll bar a column scrolled sideways (by the user,
+            // or by a drag out of it) could not be turned back, its times cut
+            // to their last digit: it shows from its left edge again.
+            gridTasks->horizontalScrollBar()->setValue(0);
         } else if (event->type() == QEvent::KeyPress) {
             auto* key = static_cast<QKeyEvent*>(event);
             switch (key->key()) {

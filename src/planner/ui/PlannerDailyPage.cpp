@@ -57,6 +57,9 @@ PlannerDailyPage::PlannerDailyPage(const activities::ScheduleServices& schedule,
     row->addLayout(m_right, 1);
 
     connect(Calendar1, &QCalendarWidget::currentPageChanged, this, [this] { updateMonths(); });
+    // The months under it mark the day shown too; a day picked on one of
+    // them stayed marked there when another was picked on the first.
+    connect(Calendar1, &QCalendarWidget::selectionChanged, this, [this] { updateMonths(); });
     Schedule1->GetGrid()->installEventFilter(m_watcher);
     Tasks1->GetGrid()->installEventFilter(m_watcher);
     acceptActivityDrops(*Calendar1, m_watcher);

@@ -50,6 +50,10 @@ void PlannerMonthsPage::build()
         acceptActivityDrops(*calendar, m_watcher);
         connect(calendar, &QCalendarWidget::selectionChanged, this, [this, calendar] { emit daySelected(calendar->selectedDate()); });
         connect(calendar, &QCalendarWidget::activated, this, &PlannerMonthsPage::dayOpened);
+        // A click on a day of the neighbouring month, greyed at the edge,
+        // turns a calendar's page; each keeps its place in the grid, so
+        // that its title and its busy days stay those of its own month.
+        connect(calendar, &QCalendarWidget::currentPageChanged, this, [this, calendar] { keepMonth(*calendar); });
         MonthView2.append(calendar);
     }
     while (m_titles.size() > grid.months)
@@ -83,14 +87,29 @@ void PlannerMonthsPage::showMonthDay(const QDate& shown)
     m_day = shown;
     m_picked = shown;
     // The grid starts at the month of the chosen day.
-    const QDate first(shown.year(), shown.month(), 1);
     for (int i = 0; i < MonthView2.size(); ++i) {
-        const QDate month = first.addMonths(i);
+        const QDate month = monthOf(i);
         MonthView2[i]->setSelectedDate(shown);
         MonthView2[i]->setCurrentPage(month.year(), month.month());
         if (i < m_titles.size())
             m_titles[i]->setText(QLocale().toString(month, QStringLiteral("MMMM yyyy")));
     }
+}
+
+QDate PlannerMonthsPage::monthOf(int place) const
+{
+    const QDate shown = monthDay();
+    return QDate(shown.year(), shown.month(), 1).addMonths(place);
+}
+
+void PlannerMonthsPage::keepMonth(QCalendarWidget& calendar)
+{
+    const int place = int(MonthView2.indexOf(&calendar));
+    if (place < 0)
+        return;
+    const QDate month = monthOf(place);
+    if (calendar.yearShown() != month.year() || calendar.monthShown() != month.month())
+        calendar.setCurrentPage(month.year(), month.month());
 }
 
 std::pair<QDate, QDate> PlannerMonthsPage::shownDays() const

@@ -168,6 +168,10 @@ protected:
 
 private:
     void build();
+    /// The first day of the month shown in the grid's place `place`.
+    QDate monthOf(int place) const;
+    /// Turns `calendar` back to its place's month.
+    void keepMonth(QCalendarWidget& calendar);
     /// The largest font at which the months fit the tab with room on the left and at the top.
     void fitFont();
 
