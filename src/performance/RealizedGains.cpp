@@ -88,7 +88,11 @@ RealizedGains::RealizedGains(positions::GetPortData& engine, DBase& db, const QD
 void RealizedGains::add(PerfValues& values, const GainWindow& window, GainSeries series) const
 {
     const QDate firstDayOfRun = m_openingMonthEnd.addDays(1);
-    const trading::AmountOptions valueMode = trading::AmountOptions::listing();
+    // The money the trades moved, options without the contract multiplier:
+    // the start values, the positions and the month-end history count an
+    // option's quantity as units, and a gain of one hundred times the
+    // proceeds left the report's unrealized figure to take it back.
+    const trading::AmountOptions valueMode = trading::AmountOptions::cashOfTrade();
     for (qint32 i = 0; i < m_engine.lotCount(); ++i) {
         const positions::LoadedLot& keys = m_engine.compactLot(i);
         const QDate saleDay = keys.TransDate.date();

@@ -278,7 +278,9 @@ ClosedLotResult LotBook::closedLot(Transaction& close, qint32 closeIndex,
     Transaction open;
     open.Copy(*entered);
     close.sDateBought = open.sCarryDate;
-    const trading::AmountOptions netOfTrade = trading::AmountOptions::listing();
+    // What the close and its lot moved in cash: an option's units without
+    // the contract multiplier, as its open position is valued.
+    const trading::AmountOptions netOfTrade = trading::AmountOptions::cashOfTrade();
     close.fBasisCost = trading::netValueOf(close, netOfTrade, baseTypeOf(close));
 
     const SecurityType lotType = baseTypeOf(open);

@@ -169,11 +169,13 @@ bool GetPortData::loadWhatIfProduct(qint32 id)
 
 Currency GetPortData::whatIfCashChange(const Transaction& entry) const
 {
+    // What posting the trade would move: an option's units at its price,
+    // as its position is valued, not a hundred times that.
     switch (whatIfCashOf(TransType(entry.nTypeOfTrans))) {
     case WhatIfCash::In:
-        return trading::netValueOf(entry, trading::AmountOptions::listing(), baseTypeOf(entry));
+        return trading::netValueOf(entry, trading::AmountOptions::cashOfTrade(), baseTypeOf(entry));
     case WhatIfCash::Out:
-        return -trading::netValueOf(entry, trading::AmountOptions::listing(), baseTypeOf(entry));
+        return -trading::netValueOf(entry, trading::AmountOptions::cashOfTrade(), baseTypeOf(entry));
     case WhatIfCash::FeesOnly:
         break;
     }

@@ -55,7 +55,7 @@ struct AmountOptions {
     static AmountOptions display() { return {AmountSolve::NetValue, QuantityBasis::TradedNoMultiplier, AmountFormula::Trade, AmountPrice::Unit}; }
     /// Holdings of the position engine.
     static AmountOptions holdings() { return cashOfTrade(); }
-    /// Transaction listings, what-if trades and the master transaction summary.
+    /// Transaction listings and the master transaction summary.
     static AmountOptions listing() { return {AmountSolve::NetValue, QuantityBasis::Traded, AmountFormula::Trade, AmountPrice::Carry}; }
     /// The cost basis of a lot or a close on its quantity on hand, or on the bought quantity.
     static AmountOptions costBasis(QuantityBasis basis) { return {AmountSolve::NetValue, basis, AmountFormula::Basis, AmountPrice::Carry}; }

@@ -372,6 +372,31 @@ TEST_P(RealizedGainTest, GainsOfTheRun)
     }
 }
 
+TEST_P(RealizedGainTest, AnOptionGainsWhatItsTradesMovedInCash)
+{
+    if (IsSkipped() || HasFatalFailure())
+        return;
+    // An option's quantities are units: positions, the month-end history
+    // and the cash of its trades take them without the contract multiplier,
+    // so its gain must too.
+    const int optionType = 7;
+    db().Execute("INSERT INTO choices (tag, Descrpn, idx, Map) VALUES ('prodtypes', 'Options', ?, ?)",
+                 {optionType, int(trading::SecurityType::Option)});
+    choices->LoadChoices(QStringLiteral("prodtypes"), true);
+    const qint32 option = addProduct("OPT C", 0);
+    db().Execute("UPDATE products SET prod_cat_sectype = ? WHERE id = ?", {optionType, option});
+    addPrice(option, QDate(2002, 12, 31), "7.41");
+    const qint32 held = addTrade(first, TransType::Purchase, option, QDate(2002, 6, 3), 400, "6.67");
+    addTrade(first, TransType::Sale, option, QDate(2003, 2, 5), 70, "7.92", held, false, "6");
+    const qint32 bought = addTrade(first, TransType::Purchase, option, QDate(2003, 1, 10), 100, "7.00");
+    addTrade(first, TransType::Sale, option, QDate(2003, 3, 10), 100, "7.50", bought);
+    auto [found, values] = gains();
+    EXPECT_TRUE(found);
+    // 70 x 7.92 - 6 = 548.40 against 70 x 7.41 = 518.70 at the start: 29.70;
+    // 100 x (7.50 - 7.00) = 50.00.
+    EXPECT_EQ(values.dGetValue(PerfValueCode::RealizedGainLoss, 0).toString(), perfMoney("79.70").toString());
+}
+
 TEST_P(RealizedGainTest, AShortCoverUsesTheNegatedQuantity)
 {
     if (IsSkipped() || HasFatalFailure())

@@ -167,6 +167,21 @@ TEST_P(RealisedResultsTest, ClosedRecSelectsTheReportedClosesOfThePeriod)
     EXPECT_FALSE(selected().contains(cases[8].id));
 }
 
+TEST_P(RealisedResultsTest, AnOptionSaleIsValuedAtTheCashItMoved)
+{
+    // An option's units are valued without the contract multiplier in its
+    // position and in the cash of its trades; its close is too.
+    const qint32 option = addProduct("OPT", SecurityType::Option);
+    const qint32 calls = trade(option, TransType::Purchase, QDate(2023, 9, 1), 400, "2");
+    const qint32 sale = trade(option, TransType::Sale, QDate(2024, 2, 1), 100, "3", calls);
+    ASSERT_NO_FATAL_FAILURE(setUpEngine());
+    ASSERT_EQ(engine->nFirstClosedRec(false), 1);
+    const Transaction& close = lotOf(sale);
+    EXPECT_EQ(close.fBasisCost.toString(), Currency::fromDouble(300).toString());
+    EXPECT_EQ(close.fPurchCost.toString(), Currency::fromDouble(200).toString());
+    EXPECT_EQ(close.fGain.toString(), Currency::fromDouble(100).toString());
+}
+
 TEST_P(RealisedResultsTest, AmortizedClosesGetDurationAndCostToPar)
 {
     const QDate maturity(2030, 6, 30);

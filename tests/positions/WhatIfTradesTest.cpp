@@ -234,6 +234,9 @@ TEST_P(WhatIfTradesTest, EdgeCases)
         {"funds in", [&] { return whatIf(TransType::FundsIn, 500, "1"); }, true, {}, 1, "500"},
         {"deliver in", [&] { return withFees(TransType::DeliverIn, 10, "12"); }, true, {}, 1, "-7"},
         {"option expire", [&] { return withFees(TransType::OptionExpire, 2, "0", option); }, true, {}, 1, "-7"},
+        // As its posting would move it: the option's units at its price, without the contract multiplier.
+        {"option bought", [&] { return withFees(TransType::Purchase, 2, "3", option); }, true, {}, 1, "-13"},
+        {"option sold", [&] { return withFees(TransType::Sale, 2, "3", option); }, true, {}, 1, "-1"},
         {"dividend short", [&] { return withFees(TransType::DividendShort, 100, "0.5"); }, true, {}, 1, "-57"},
         {"interest short", [&] { return withFees(TransType::InterestShort, 100, "0.5"); }, true, {}, 1, "-7"},
     };

@@ -183,6 +183,34 @@ TEST_P(AccountsViewTest, SavingAnotherFieldKeepsTheAmountsToTheTenThousandth)
     EXPECT_TRUE(messages.texts().isEmpty()) << messages.texts().join(u'|').toStdString();
 }
 
+// An amount past what the row holds read as 0: saved, the typed debt of
+// a hundred thousand billions became no debt at all, without a word.
+TEST_P(AccountsViewTest, AnAmountTooLargeToHoldIsRefusedByName)
+{
+    const int id = account("HUGE", prospect);
+    db().Execute("UPDATE files SET debtbal = ? WHERE id = ?", {QVariant::fromValue(*Currency::parse("250")), id});
+    open(id);
+    const QString refused = QStringLiteral("\"Debt Balance\" is larger than the office can hold: the largest amount is ")
+                            + largestAmountText() + u'.';
+    retype(view->txtDebtBalance->field(), "99999999999999999");
+    QTest::keyClick(view->txtDebtBalance->field(), Qt::Key_Tab);
+    messages.clear();
+    EXPECT_FALSE(view->tbSave(false));
+    EXPECT_EQ(messages.texts(), QStringList{refused});
+    EXPECT_EQ(rows().amount("debtbal", id), "250.0000") << "nothing is stored";
+    EXPECT_TRUE(view->txtDebtBalance->field()->hasFocus());
+
+    messages.clear();
+    QTest::mouseClick(view->btnCalc, Qt::LeftButton);
+    EXPECT_EQ(messages.texts(), QStringList{refused}) << "Calculate does not take the debt as 0";
+
+    retype(view->txtDebtBalance->field(), "300");
+    QTest::keyClick(view->txtDebtBalance->field(), Qt::Key_Tab);
+    messages.clear();
+    EXPECT_TRUE(view->tbSave(false)) << messages.texts().join(u'|').toStdString();
+    EXPECT_EQ(rows().amount("debtbal", id), "300.0000");
+}
+
 TEST_P(AccountsViewTest, CalculateThatLoadsNothingKeepsTheValues)
 {
     const int id = account("GONE", prospect);

@@ -13,6 +13,7 @@
 #include "foundation/DBase.h"
 #include "foundation/DbError.h"
 #include "foundation/RecSet.h"
+#include "foundation/TypedEntries.h"
 #include "foundation/ui/ChoiceControls.h"
 #include "foundation/ui/CodeListBox.h"
 #include "foundation/ui/WidgetHelpers.h"
@@ -80,6 +81,31 @@ Currency Accounts::amountIn(const controls::vText* box) const
     if (const auto shown = m_shownAmounts.find(box); shown != m_shownAmounts.end() && shown->second.text == text)
         return shown->second.amount;
     return Currency::parse(text).value_or(Currency());
+}
+
+bool Accounts::amountsHeld(std::initializer_list<controls::vText*> boxes)
+{
+    // An amount past what the row holds would read as 0 and be saved or
+    // calculated with as if the user had typed nothing: refused by its
+    // field's name instead. An amount left as shown reads as it was.
+    const std::map<const controls::vText*, QString> fields = {
+        {txtMarketVal, QStringLiteral("Market Value")},       {txtLongValue, QStringLiteral("Long Market Value")},
+        {txtShortValue, QStringLiteral("Short Market Value")}, {txtMMAmount, QStringLiteral("Money Market Funds")},
+        {txtFreeCash, QStringLiteral("Free Cash")},           {txtDebtBalance, QStringLiteral("Debt Balance")}};
+    for (controls::vText* box : boxes) {
+        const QString text = box->text().toString();
+        if (const auto shown = m_shownAmounts.find(box); shown != m_shownAmounts.end() && shown->second.text == text)
+            continue;
+        TypedEntries typed;
+        typed.amount(fields.at(box), text);
+        if (const auto& refused = typed.refusal()) {
+            AppMsgBox(refused->text, vbOKOnly | vbExclamation);
+            m_pages->show(AccountTab::Account);
+            box->field()->setFocus();
+            return false;
+        }
+    }
+    return true;
 }
 
 Accounts::Accounts(AccountsServices services, QWidget* parent)
@@ -538,6 +564,8 @@ QString Accounts::recordTitle() const
 recordview::FormSave Accounts::saveRecord()
 {
     using recordview::SaveOutcome;
+    if (!amountsHeld({txtMarketVal, txtLongValue, txtShortValue, txtMMAmount, txtFreeCash, txtDebtBalance}))
+        return {SaveOutcome::Invalid};
     const AccountFields fields = collectFields();
     AccountSaveResult result;
     try {
@@ -626,7 +654,7 @@ void Accounts::tbDelete()
 
 void Accounts::calculateValues()
 {
-    if (AccountId == 0)
+    if (AccountId == 0 || !amountsHeld({txtDebtBalance}))
         return;
     const QDate today = m_services.today();
     HourglassOn();

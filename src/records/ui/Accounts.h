@@ -189,6 +189,7 @@ private:
     };
     void showAmount(controls::vText* box, const Currency& amount);
     Currency amountIn(const controls::vText* box) const;
+    bool amountsHeld(std::initializer_list<controls::vText*> boxes);
     void buildHeader(class QVBoxLayout* layout);
     void buildAccountTab();
     void buildManagementTab();
