@@ -55,8 +55,10 @@ struct AmountOptions {
     static AmountOptions display() { return {AmountSolve::NetValue, QuantityBasis::TradedNoMultiplier, AmountFormula::Trade, AmountPrice::Unit}; }
     /// Holdings of the position engine.
     static AmountOptions holdings() { return cashOfTrade(); }
-    /// Transaction listings and the master transaction summary.
-    static AmountOptions listing() { return {AmountSolve::NetValue, QuantityBasis::Traded, AmountFormula::Trade, AmountPrice::Carry}; }
+    /// Transaction listings and the master transaction summary: what the
+    /// trade moved. An option's stored quantity already counts its units,
+    /// 100 to a contract; the multiplier would count them a hundred times.
+    static AmountOptions listing() { return cashOfTrade(); }
     /// The cost basis of a lot or a close on its quantity on hand, or on the bought quantity.
     static AmountOptions costBasis(QuantityBasis basis) { return {AmountSolve::NetValue, basis, AmountFormula::Basis, AmountPrice::Carry}; }
 };

@@ -377,7 +377,8 @@ TEST_P(RealisedResultsTest, TransactionsOfThePeriodByTradeDate)
     const qint32 option = addProduct("OPT", SecurityType::Option);
     struct Case { const char* name; qint32 id; bool summary; bool capital; };
     const qint32 lot = trade(stock, TransType::Purchase, QDate(2024, 1, 1), 100, "10");
-    const qint32 calls = trade(option, TransType::Purchase, QDate(2024, 1, 2), 2, "1.5");
+    // Two contracts: an option's quantity is stored in units, 100 to a contract.
+    const qint32 calls = trade(option, TransType::Purchase, QDate(2024, 1, 2), 200, "1.5");
     const Case cases[] = {
         {"purchase on the start", lot, true, true},
         {"option purchase", calls, true, true},
@@ -385,7 +386,7 @@ TEST_P(RealisedResultsTest, TransactionsOfThePeriodByTradeDate)
          trade(stock, TransType::Purchase, QDate(2023, 12, 31), 10, "10", 0, QDate(2024, 1, 5)), false, false},
         {"sale", trade(stock, TransType::Sale, QDate(2024, 2, 1), 50, "12", lot), true, true},
         {"deliver in", trade(stock, TransType::DeliverIn, QDate(2024, 2, 2), 5, "11"), true, false},
-        {"option expiry", trade(option, TransType::OptionExpire, QDate(2024, 3, 15), 2, "0", calls), true, false},
+        {"option expiry", trade(option, TransType::OptionExpire, QDate(2024, 3, 15), 200, "0", calls), true, false},
         {"dividend", trade(stock, TransType::DividendIncome, QDate(2024, 3, 1), 50, "1"), true, false},
     };
     ASSERT_NO_FATAL_FAILURE(setUpEngine(QDate(2024, 1, 20)));
