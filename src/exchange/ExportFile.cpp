@@ -13,12 +13,7 @@ constexpr qsizetype flushSize = 1 << 20;
 
 QString reasonOf(const QSaveFile& file, const QString& path)
 {
-    // The system's reason ends without a stop; the message is a sentence
-    // other texts follow ("... Operation Canceled.").
-    QString reason = file.errorString().trimmed();
-    if (!reason.endsWith(u'.'))
-        reason += u'.';
-    return QStringLiteral("The file %1 could not be written: %2").arg(QDir::toNativeSeparators(path), reason);
+    return QStringLiteral("The file %1 could not be written: %2").arg(QDir::toNativeSeparators(path), file.errorString());
 }
 
 } // namespace
