@@ -73,36 +73,28 @@ inline std::unique_ptr<reports::ReportDef> StoreRunDefinition(DBase& db, const R
     }
     const int detail = d.groupHeader.isEmpty() ? 2 : 3;
     QList<reports::ReportControl> controls;
-    for (int i = 0; i < d.detailFields.size(); ++i) {
-        reports::ReportControl c;
-        c.Name = QStringLiteral("c");
-        c.ControlType = reports::ReportControlKind::DataField;
-        c.ContainerIndex = detail;
-        c.Data = d.detailFields[i];
-        c.DataDesc = d.detailFields[i];
-        c.RelLeft = 1500 * i;
-        c.Width = 1400;
-        c.Height = 250;
-        c.BackColor = 16777215;
-        c.FontName = QStringLiteral("Arial");
-        c.FontSize = 9;
-        controls << c;
-    }
-    for (int i = 0; i < d.groupSummaries.size() && !d.groupHeader.isEmpty(); ++i) {
-        reports::ReportControl c;
-        c.Name = QStringLiteral("s");
-        c.ControlType = reports::ReportControlKind::Summary;
-        c.ContainerIndex = detail + 1;
-        c.Data = d.groupSummaries[i];
-        c.DataDesc = d.groupSummaries[i];
-        c.RelLeft = 1500 * i;
-        c.Width = 1400;
-        c.Height = 250;
-        c.BackColor = 16777215;
-        c.FontName = QStringLiteral("Arial");
-        c.FontSize = 9;
-        controls << c;
-    }
+    // One column of fields across a section, each 1400 twips wide.
+    const auto addColumns = [&controls](const QStringList& fields, const QString& name,
+                                        reports::ReportControlKind kind, int section) {
+        for (int i = 0; i < fields.size(); ++i) {
+            reports::ReportControl c;
+            c.Name = name;
+            c.ControlType = kind;
+            c.ContainerIndex = section;
+            c.Data = fields[i];
+            c.DataDesc = fields[i];
+            c.RelLeft = 1500 * i;
+            c.Width = 1400;
+            c.Height = 250;
+            c.BackColor = 16777215;
+            c.FontName = QStringLiteral("Arial");
+            c.FontSize = 9;
+            controls << c;
+        }
+    };
+    addColumns(d.detailFields, QStringLiteral("c"), reports::ReportControlKind::DataField, detail);
+    if (!d.groupHeader.isEmpty())
+        addColumns(d.groupSummaries, QStringLiteral("s"), reports::ReportControlKind::Summary, detail + 1);
     EXPECT_TRUE(def.Save(true, controls));
     auto loaded = std::make_unique<reports::ReportDef>(db);
     auto header = db.OpenRecordset(QStringLiteral("SELECT * FROM reports WHERE id = ?"), {def.id()});
