@@ -4,6 +4,7 @@
 #include "billing/BillCalc.h"
 #include "billing/BillingBalances.h"
 #include "billing/BillSave.h"
+#include "billing/BillSetup.h"
 #include "billing/BillingCodeStore.h"
 #include "billing/BudgetStore.h"
 #include "billing/ChargeEntry.h"
@@ -879,6 +880,26 @@ void Builder::billing()
         code.rate = c.rate;
         code.description = QString::fromLatin1(c.description);
         (void)billing::SaveBillingCode(m_db, m_access, code);
+    }
+    // The office's arrangement charges the portfolio fee each quarter by
+    // tiers of the value managed, the whole value at its tier's percent:
+    // 0.30 % below 250,000, 0.25 % below 1,000,000 (the tier of every fee
+    // charged below), 0.20 % below 2,500,000, 0.15 % below 5,000,000 and
+    // 0.10 % above. Without tiers the charge editor's fee came to 0.00 %.
+    {
+        const billing::BillSetupRow setup = billing::OpenBillSetup(m_db, 0, billing::BillSetupOf::Default);
+        RecSet& row = *setup.cursor;
+        const int bounds[] = {250000, 1000000, 2500000, 5000000};
+        const int basisPoints[] = {30, 25, 20, 15};
+        auto percent = [](int points) { return QVariant::fromValue(Currency::fromRaw(Currency::Scale * points / 100)); };
+        row.Edit();
+        for (int n = 0; n < 4; ++n) {
+            row.setCols(QStringLiteral("range%1").arg(n + 1), QVariant::fromValue(Currency::fromUnits(bounds[n])));
+            row.setCols(QStringLiteral("percent%1").arg(n + 1), percent(basisPoints[n]));
+        }
+        row.setCols(QStringLiteral("percent7"), percent(10));
+        row.setCols(QStringLiteral("Cycle"), int(billing::BillingCycle::Quarterly));
+        row.Update();
     }
 
     const int count = std::min<int>(m_shape.billingAccounts, int(m_people.size()));

@@ -491,6 +491,66 @@ TEST_P(ChargeEditorTest, TheKindAndBillBySetTheLabelsAndTheCodesOffered)
               1);
 }
 
+TEST_P(ChargeEditorTest, AnotherKindDropsTheCodeItsRateAndTheDescriptionItGave)
+{
+    codeWith(QStringLiteral("Advice"), ChargeType::Hour, "120", QStringLiteral("Advice given"));
+    codeWith(QStringLiteral("Postage"), ChargeType::Expense, "2.5", QStringLiteral("Stamps"));
+    struct Case {
+        const char* name;
+        const char* written; ///< typed over the code's description; empty: left as the code gave it
+        const char* shownAfter;
+    };
+    const Case cases[] = {
+        {"the code's description", "", ""},
+        {"a description the user wrote", "Lunch with the client", "Lunch with the client"},
+    };
+    for (const Case& c : cases) {
+        frmEditCost& d = openNew(acc);
+        pick(d.cmbCode, QStringLiteral("Advice"));
+        if (*c.written)
+            type(d.txtDescription, QString::fromLatin1(c.written));
+        type(d.txtQuantity->field(), QStringLiteral("2"));
+        QTest::keyClick(d.txtQuantity->field(), Qt::Key_Tab);
+        ASSERT_EQ(d.lblTotalCharge->text(), total("240")) << c.name;
+
+        clickIndicator(d.optChargeType[frmEditCost::Expense]);
+        EXPECT_EQ(d.cmbCode->currentText(), QString()) << c.name;
+        EXPECT_EQ(valueOf(d.txtRate), Currency()) << c.name;
+        EXPECT_EQ(d.txtDescription->toPlainText(), QString::fromLatin1(c.shownAfter)) << c.name;
+        EXPECT_EQ(d.lblTotalCharge->text(), total("0")) << c.name;
+    }
+
+    // Saved as it stands, the expense carries no fee's code: the rate is asked
+    // for, and a picked expense code is stored at its own price.
+    frmEditCost& d = *dialog;
+    messages->clear();
+    messages->answer(vbNo);
+    QTest::mouseClick(d.cmdSaveandClose, Qt::LeftButton);
+    EXPECT_EQ(messages->texts(), QStringList{ QStringLiteral("You have not specified a rate.  Do you wish to save anyway?")});
+    EXPECT_TRUE(d.bCanceled);
+    pick(d.cmbCode, QStringLiteral("Postage"));
+    QTest::mouseClick(d.cmdSaveandClose, Qt::LeftButton);
+    EXPECT_FALSE(d.bCanceled);
+    EXPECT_EQ(count("charges", "Type = ? AND Code = ? AND cost = ? AND total = ?",
+                    {int(ChargeType::Expense), QStringLiteral("Postage"), bound(money("2.5")), bound(money("5"))}),
+              1);
+    EXPECT_EQ(count("charges", "Code = ?", {QStringLiteral("Advice")}), 0);
+
+    // Back to a product or service, the expense code goes the same way; the
+    // fee kind, on a tab of its own, leaves the entry as it is.
+    frmEditCost& e = openNew(acc);
+    clickIndicator(e.optChargeType[frmEditCost::Expense]);
+    pick(e.cmbCode, QStringLiteral("Postage"));
+    clickIndicator(e.optChargeType[frmEditCost::PortfolioFee]);
+    clickIndicator(e.optChargeType[frmEditCost::Expense]);
+    EXPECT_EQ(e.cmbCode->currentText(), QStringLiteral("Postage"));
+    EXPECT_EQ(valueOf(e.txtRate), money("2.5"));
+    clickIndicator(e.optChargeType[frmEditCost::ProductOrService]);
+    EXPECT_EQ(e.cmbCode->currentText(), QString());
+    EXPECT_EQ(valueOf(e.txtRate), Currency());
+    EXPECT_EQ(e.txtDescription->toPlainText(), QString());
+}
+
 TEST_P(ChargeEditorTest, ThePendingChargesGridEditsAChargeAndDropsAnUnsavedRow)
 {
     const int id = storedCharge("1", "40", "40");

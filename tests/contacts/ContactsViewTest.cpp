@@ -1,3 +1,4 @@
+#include "foundation/ui/FlexGrid.h"
 #include "shell/ui/RecordViewParts.h"
 #include "ContactsViewFixture.h"
 #include "contacts/ui/Contacts.h"
@@ -897,6 +898,46 @@ TEST_P(ContactsViewTest, AChangedUserFieldDefinitionRebuildsTheMapsAndStamps)
     EXPECT_NE(stamps->GetDataChanged(ChangeKind::ContactUserFields), before);
     EXPECT_EQ(view->cmdEdit->text(), "Properties");
     EXPECT_FALSE(view->cmdEdit->isEnabled()) << "no field selected";
+}
+
+TEST_P(ContactsViewTest, AUserFieldValueEditedInOneWindowShowsInTheContactsOtherWindow)
+{
+    db().Execute("INSERT INTO udfs (Parent, Col, Descrpn, Type, Decimals, Class, userid) "
+                 "VALUES ('clntudf', 'udf1', 'Hobby', 0, 0, 1, 0)");
+    master->LoadAllUDFs();
+    const int id = addContact(db(), "Ann Smith");
+    // Two windows of one contact, as Multiple Window View Mode shows them.
+    auto other = std::make_unique<Contacts>(makeServices());
+    other->resize(900, 600);
+    ASSERT_TRUE(showActive(other.get()));
+    other->tbLoad(0, {}, {});
+    for (Contacts* window : {other.get(), view.get()}) {
+        ASSERT_TRUE(showActive(window));
+        window->Find(id, false, std::nullopt, false, 0);
+        window->setCurrentPanel(Contacts::PersonalPanel);
+        ASSERT_NE(window->UDF1, nullptr);
+        ASSERT_EQ(window->UDF1->gridUDF()->TextMatrix(1, 2), "Hobby");
+    }
+
+    FlexGrid* grid = view->UDF1->gridUDF();
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->visualRect(grid->model()->index(0, 2)).center());
+    ASSERT_TRUE(view->UDF1->txtEdit()->isVisible());
+    QTest::keyClicks(view->UDF1->txtEdit()->field(), "Chess");
+    QTest::keyClick(view->UDF1->txtEdit()->field(), Qt::Key_Tab);
+    ASSERT_EQ(view->UDF1->gridUDF()->TextMatrix(1, 3), "Chess");
+    ASSERT_FALSE(db().scalar("SELECT udf1 FROM clntudf WHERE id = ?", {id}).toString().isEmpty());
+    EXPECT_EQ(other->UDF1->gridUDF()->TextMatrix(1, 3), "") << "not yet: the other window is not active";
+
+    ASSERT_TRUE(showActive(other.get()));
+    other->tbActivate();
+    EXPECT_EQ(other->UDF1->gridUDF()->TextMatrix(1, 3), "Chess");
+    // The window that wrote the value reads nothing again for its own edit.
+    const QVariant own = stamps->GetDataChanged(ChangeKind::ContactUserFields);
+    ASSERT_TRUE(showActive(view.get()));
+    view->tbActivate();
+    EXPECT_EQ(view->UDF1->gridUDF()->TextMatrix(1, 3), "Chess");
+    EXPECT_EQ(stamps->GetDataChanged(ChangeKind::ContactUserFields), own);
+    other.reset();
 }
 
 TEST_P(ContactsViewTest, ATitleTooWideForItsColumnShowsInATooltip)

@@ -11,14 +11,52 @@
 #include "shell/ViewKind.h"
 #include "shell/ui/ProgramContext.h"
 #include "shell/ui/ViewRegistry.h"
+#include "shell/ShellSession.h"
+#include "shell/ui/frmChild.h"
 #include "shell/ui/frmMain.h"
+#include "foundation/ChangeStamps.h"
 
 #include <QFile>
+#include <QLineEdit>
+#include <QMdiArea>
+#include <QTreeWidget>
 
 using namespace tavrell;
 using namespace tavrell::test;
 
 namespace {
+
+/// A logon of user 5 with every right.
+class AllRightsSession : public shell::ShellSession {
+public:
+    int userId() const override { return 5; }
+    QDateTime logonTime() const override { return m_logon; }
+    bool hasRight(Right) const override { return true; }
+    void showNoAccess(Right) const override {}
+    bool isReplicaDatabase() const override { return false; }
+
+private:
+    QDateTime m_logon = QDateTime::currentDateTime();
+};
+
+/// The project view's place in the workspace: it counts the times the host
+/// has it look at the change stamps (activation, a refresh).
+class LookingView : public QWidget, public shell::ChildView {
+public:
+    using QWidget::QWidget;
+    int looks = 0;
+    QWidget* widget() override { return this; }
+    void tbLoad(int, const QVariant&, const QVariant&) override {}
+    void GoMenu(shell::ActionMenus&) override {}
+    void GoReportsMenu(shell::ReportMenus&) override {}
+    void GoTB(QToolBar*) override {}
+    void tbActivate() override { ++looks; }
+    void tbDeActivate() override {}
+    void tbClick(const QString&) override {}
+    void tbButtonMenuClick(int, const QString&, const QString&) override {}
+    void Find(int, bool, std::optional<bool>, bool, int) override {}
+    int StopUnload() override { return 0; }
+};
 
 class ProjectsInstallTest : public ProjectTest {
 protected:
@@ -80,6 +118,49 @@ TEST_P(ProjectsInstallTest, ToolsAndTheDocumentsAreaOpenTheOneLibraryWindowForAR
     EXPECT_TRUE(windows.first()->isVisible());
     EXPECT_EQ(windows.first()->windowTitle(), "Document/Reference Library");
     windows.first()->close();
+}
+
+TEST_P(ProjectsInstallTest, AnEntryChangedInTheLibraryWindowHasTheActiveViewLookAgainAtOnce)
+{
+    // The library window is modeless: the project view beside it stays the
+    // active window of the workspace and is never activated again.
+    access.rights << rightIndex(Right::Library);
+    LookingView* view = nullptr;
+    shell::ViewRegistry::instance().add(ViewKind::Projects, [&view](QWidget* parent) -> shell::ChildView* {
+        return view = new LookingView(parent);
+    });
+    AllRightsSession session;
+    main->MainStartSession(session);
+    main->show();
+    main->openArea(ViewKind::Projects);
+    ASSERT_NE(view, nullptr);
+    ASSERT_EQ(qobject_cast<shell::frmChild*>(main->mdiArea()->currentSubWindow())->u, view);
+
+    const int filed = project("P-1", contact("Carla Client"));
+    projects::LibraryStore store(db(), access, projects::DocPermission::Default, QStringLiteral("DESK-A"));
+    const int entry = store.addEntry(false, 0);
+    db().Execute("UPDATE reflib SET title = 'Plan', FileID = ? WHERE id = ?", {filed, entry});
+    ScriptedMessages messages;
+    shell::ToolsCommands::instance().run(QStringLiteral("RefLib"), main.get());
+    const auto windows = main->findChildren<projects::frmRefLib*>();
+    ASSERT_EQ(windows.size(), 1);
+    projects::frmRefLib& library = *windows.first();
+    const auto plan = library.tree()->findItems(QStringLiteral("Plan"), Qt::MatchExactly | Qt::MatchRecursive);
+    ASSERT_EQ(plan.size(), 1);
+    library.tree()->setCurrentItem(plan.first());
+
+    const int looksBefore = view->looks;
+    const QVariant stampBefore = GetDataChanged(ChangeKind::Projects);
+    QLineEdit* name = library.findChild<QLineEdit*>(QStringLiteral("txtName"));
+    name->setFocus();
+    QTest::keyClick(name, Qt::Key_End);
+    QTest::keyClicks(name, QStringLiteral(" v2"));
+    library.tree()->setCurrentItem(library.tree()->topLevelItem(0));
+    EXPECT_EQ(db().scalar("SELECT title FROM reflib WHERE id = ?", {entry}).toString(), QStringLiteral("Plan v2"));
+    EXPECT_NE(GetDataChanged(ChangeKind::Projects), stampBefore);
+    EXPECT_EQ(view->looks, looksBefore + 1) << "the view reads its library tab again now";
+    library.close();
+    main->mdiArea()->closeAllSubWindows();
 }
 
 } // namespace

@@ -1,9 +1,12 @@
 #include "setup/SampleOffice.h"
 
 #include "activities/CompletedOccurrences.h"
+#include "billing/BillSetup.h"
 #include "billing/BillingCodes.h"
 #include "billing/BillingLookups.h"
 #include "billing/ChargeEntry.h"
+#include "billing/PortfolioFee.h"
+#include "billing/ui/frmEditCost.h"
 #include "contacts/ClientRec.h"
 #include "contacts/ContactStore.h"
 #include "foundation/Visibility.h"
@@ -13,7 +16,10 @@
 #include "foundation/Schema.h"
 #include "foundation/SqlDialect.h"
 #include "positions/PortfolioCalc.h"
+#include "shell/RecordAccess.h"
 #include "support/DbFixture.h"
+#include "support/ScriptedMessages.h"
+#include "support/WidgetFixture.h"
 #include "trading/CashOfTrade.h"
 #include "trading/GlobalPostingInputs.h"
 #include "trading/LotReplay.h"
@@ -21,6 +27,9 @@
 #include "trading/TransactionRows.h"
 
 #include <QCryptographicHash>
+#include <QLabel>
+#include <QRadioButton>
+#include <QTest>
 #include <QFile>
 #include <QSet>
 #include <QSqlQuery>
@@ -220,6 +229,59 @@ TEST_P(SampleOfficeTest, TheBillingAreaChargesWithItsCodesOfEveryKind)
                                            billing::ChargeType::Contingency, billing::ChargeType::Expense})
         EXPECT_GT(count("SELECT COUNT(*) FROM charges WHERE Type = ? AND iid <> 0", {int(type)}), 0)
             << "no billed charge of type " << int(type);
+}
+
+/// The sample's adviser, who sees every record and may enter charges.
+class AdviserAccess : public shell::RecordAccess {
+public:
+    int userId() const override { return 1; }
+    bool hasRight(Right) const override { return true; }
+    Visibility visibility() const override { return Visibility::everyone(); }
+    QString employeeName(int) const override { return {}; }
+};
+
+TEST_P(SampleOfficeTest, ThePortfolioFeeWorksOutByTheArrangementsTiers)
+{
+    const billing::BillSetupRow setup = billing::OpenBillSetup(db(), 0, billing::BillSetupOf::Default);
+    EXPECT_TRUE(setup.own) << "the office comes with its arrangement";
+    const billing::FeeArrangement arrangement = billing::readFeeArrangement(*setup.cursor);
+    EXPECT_TRUE(billing::FeeAsOfDate(arrangement.cycle, QDate::currentDate()).has_value());
+    // A larger value managed falls in a tier of a lower percent, and none is free.
+    Currency previous = Currency::fromUnits(100);
+    for (const int value : {50000, 400000, 1500000, 4000000, 20000000}) {
+        const Currency percent = billing::FeePercent(arrangement, Currency::fromUnits(value));
+        EXPECT_GT(percent, Currency()) << value;
+        EXPECT_LT(percent, previous) << value;
+        previous = percent;
+    }
+    // Each fee the office charged is at the percent of its value's tier.
+    int fees = 0;
+    db().readRows(QStringLiteral("SELECT quantity, cost FROM charges WHERE code = ?"),
+                  {QString::fromLatin1(billing::PortfolioFeeCode)}, [&](QSqlQuery& q) {
+                      while (q.next()) {
+                          const Currency value = Currency::fromDouble(q.value(0).toDouble());
+                          EXPECT_EQ(billing::FeePercent(arrangement, value), money(q.value(1))) << value.toString(2).toStdString();
+                          ++fees;
+                      }
+                  });
+    EXPECT_GT(fees, 0);
+
+    // The charge editor's fee kind on a billing account of the office applies a tier's percent.
+    test::ScriptedMessages messages;
+    const int account = int(count("SELECT MIN(accid) FROM charges WHERE code = ?", {QString::fromLatin1(billing::PortfolioFeeCode)}));
+    AdviserAccess access;
+    auto rs = db().OpenRecordset(QStringLiteral("SELECT * FROM charges WHERE id = ?"), {-1});
+    rs->AddNew();
+    rs->setCols(QStringLiteral("AccId"), account);
+    billing::frmEditCost editor({.db = db(), .access = access});
+    ASSERT_TRUE(editor.load({.rs = *rs, .isNew = true}));
+    ASSERT_TRUE(test::showActive(&editor));
+    QRadioButton* fee = editor.optChargeType[billing::frmEditCost::PortfolioFee];
+    QTest::mouseClick(fee, Qt::LeftButton, {}, QPoint(fee->height() / 2, fee->height() / 2));
+    ASSERT_TRUE(fee->isChecked());
+    const Currency applied = billing::FeePercent(arrangement, editor.fee().total);
+    EXPECT_GT(applied, Currency());
+    EXPECT_EQ(editor.lblFeeRate->text(), applied.toString(2) + QStringLiteral(" % Fee Applied"));
 }
 
 TEST_P(SampleOfficeTest, IsARealisticOffice)

@@ -113,7 +113,7 @@ frmEditCost::frmEditCost(const ChargeEditorContext& context, QWidget* parent)
     for (int k = 0; k < 3; ++k) {
         optChargeType[k] = new QRadioButton(kindCaptions[k], frameChargeType);
         kinds->addWidget(optChargeType[k]);
-        connect(optChargeType[k], &QRadioButton::clicked, this, [this, k] { chooseKind(k); });
+        connect(optChargeType[k], &QRadioButton::clicked, this, [this, k] { kindClicked(k); });
     }
 
     cmdEditRates = new QPushButton(QStringLiteral("Billing Codes..."), this);
@@ -460,6 +460,30 @@ ChargeType frmEditCost::billBy() const
     return ChargeType(std::clamp(cmbTimeType->currentIndex(), 0, 2));
 }
 
+void frmEditCost::kindClicked(int chosen)
+{
+    // A code, its rate and the description it gave belong to the kind they
+    // were picked for: an expense must not leave with a fee's code and rate.
+    // The fee kind has its own tab and leaves the entry tab as it stands.
+    if (chosen != PortfolioFee && chosen != m_entryKind)
+        dropCode();
+    chooseKind(chosen);
+}
+
+void frmEditCost::dropCode()
+{
+    const QString code = cmbCode->currentText();
+    const auto picked =
+        std::find_if(m_codes.cbegin(), m_codes.cend(), [&code](const BillingCode& c) { return c.code == code; });
+    // A description the user wrote, or one the caller passed, stays.
+    if (!m_keepDescription && picked != m_codes.cend() && txtDescription->toPlainText() == picked->description)
+        txtDescription->clear();
+    cmbCode->setCurrentIndex(-1);
+    cmbCode->setEditText(QString());
+    txtRate->setText(Currency().toString(2));
+    showTotal();
+}
+
 void frmEditCost::chooseKind(int chosen)
 {
     const bool fee = chosen == PortfolioFee;
@@ -475,6 +499,7 @@ void frmEditCost::chooseKind(int chosen)
         return;
     }
     const bool expense = chosen == Expense;
+    m_entryKind = chosen;
     cmbCType->setEnabled(true);
     cmdEditRates->show();
     cmbWhichCodes->clear();

@@ -172,6 +172,10 @@ protected:
 
 private:
     void chooseKind(int kind);
+    /// The user chose a kind: a code of another entry kind is dropped first.
+    void kindClicked(int kind);
+    /// Empties the code and the rate, and the description the code gave.
+    void dropCode();
     void applyBillBy();
     void pickCode(int index);
     void editRates();
@@ -192,6 +196,8 @@ private:
     bool m_loaded = false;
     bool m_keepDescription = false;
     bool m_saveHidden = false;
+    /// The kind whose codes the entry tab holds (the fee kind has its own tab).
+    int m_entryKind = ProductOrService;
     int m_minutes = 0;
     Currency m_total;
     QList<BillingCode> m_codes;

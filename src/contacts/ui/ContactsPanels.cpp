@@ -468,6 +468,11 @@ std::unique_ptr<recordview::TabPage> Contacts::panelContent(Panel panel)
                                 grid.setCondensed(true);
                             connect(&grid, &controls::UDF::Valid, this, &Contacts::userFieldsValid);
                             connect(&grid, &controls::UDF::Changed, this, &Contacts::userFieldsChanged);
+                            // A value edited here reaches the contact's other
+                            // windows as a changed definition does: their panels
+                            // read the values again when next activated.
+                            connect(&grid, &controls::UDF::ValueSaved, this,
+                                    [this] { m_stampUdf.stampOwnChange(); });
                             (personal ? UDF1 : UDF2) = &grid;
                         },
                     .clearWithoutRecord = false}),

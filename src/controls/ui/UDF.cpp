@@ -268,6 +268,8 @@ void UDF::SavePrevSel()
             }
         }))
         m_grid->setTextMatrix(row, ColValue, before);
+    else
+        emit ValueSaved();
 }
 
 void UDF::menuState(bool valid)

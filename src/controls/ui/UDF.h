@@ -83,6 +83,9 @@ public:
 signals:
     void Valid(bool bvalid, bool bAdd);
     void Changed();
+    /// A value of the record was written (never a definition): for the host
+    /// to stamp, so that its other windows of the record read the values again.
+    void ValueSaved();
     void UdfGotFocus();
 
 protected:

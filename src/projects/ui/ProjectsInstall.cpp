@@ -48,6 +48,7 @@
 #include "shell/ui/frmBusinessCard.h"
 #include "shell/ui/frmChoices.h"
 #include "shell/ui/frmFindFile.h"
+#include "shell/ui/frmMain.h"
 #include "shell/ui/frmProperties.h"
 
 namespace tavrell::projects {
@@ -135,7 +136,13 @@ LibraryServices sessionLibraryServices(DBase& db)
     services.properties = [](RecSet& row, QWidget* owner) {
         shell::ShowRecordProperties(row, QStringLiteral("RefDocuments"), owner);
     };
-    services.projectsChanged = [] { SetDataChanged(ChangeKind::Projects); };
+    services.projectsChanged = [] {
+        SetDataChanged(ChangeKind::Projects);
+        // The window is modeless: the project view beside it stays active and
+        // is never activated again, so it is told to look at the stamps now.
+        if (shell::frmMain* main = shell::frmMain::current())
+            main->updateActiveView();
+    };
     return services;
 }
 

@@ -404,16 +404,12 @@ void frmMain::buildToolsMenu()
         // A command's dialog (a trade posted, a month saved) may have changed
         // what the active view shows; being modal, it never deactivated the
         // view, so the view looks at the change stamps now as on activation.
-        if (m_activeChild)
-            m_activeChild->Update();
+        updateActiveView();
         // A modal dialog the command left open (the trade blotter) changes
         // trades after the command returned: the view looks again when it
         // closes.
         if (auto* left = qobject_cast<QDialog*>(QApplication::activeModalWidget()); left && left != modalBefore)
-            connect(left, &QDialog::finished, this, [this] {
-                if (m_activeChild)
-                    m_activeChild->Update();
-            }, Qt::SingleShotConnection);
+            connect(left, &QDialog::finished, this, &frmMain::updateActiveView, Qt::SingleShotConnection);
     };
     bool anyNew = false;
     bool anySetup = false;
@@ -768,8 +764,8 @@ void frmMain::CheckMessages()
     bool shown = false;
     RunReported([&] { shown = shellServices().showUnreadMessages(m_session->userId()); });
     m_polling = false;
-    if (shown && m_activeChild)
-        m_activeChild->Update();
+    if (shown)
+        updateActiveView();
 }
 
 void frmMain::pollMessages()
@@ -797,6 +793,12 @@ void frmMain::EnableToolBar(const QString& sWhich, bool bEnable)
     for (QAction* action : m_tbActions->actions())
         if (action->data().toString() == sWhich)
             action->setEnabled(bEnable);
+}
+
+void frmMain::updateActiveView()
+{
+    if (m_activeChild)
+        m_activeChild->Update();
 }
 
 void frmMain::Update()

@@ -61,6 +61,10 @@ public:
     void EnableToolBar(const QString& sWhich, bool bEnable);
     /// Refreshes the active contact view.
     void Update();
+    /// The active view looks at the change stamps again, as on activation:
+    /// after a change made outside the workspace (a Tools command's dialog,
+    /// the document library's window), which never deactivated the view.
+    void updateActiveView();
     void openArea(ViewKind kind);
     void runWindowCommand(int index);
     /// The window-mode tab: 0 single window, 1 multiple windows.
