@@ -122,6 +122,27 @@ TEST_P(MessageDialogsTest, NoWarningWhilePollingIsOn)
     EXPECT_EQ(messages(), 1);
 }
 
+// Tab leaves the message for OK, as in the dialog's other boxes: it typed a
+// tab into the text, which was sent with it.
+TEST_P(MessageDialogsTest, TheKeyboardAloneLeavesTheTextAndSends)
+{
+    shell::frmMessage dialog(db(), m_session, *m_options, services());
+    dialog.runModal = [&](QDialog& d) {
+        EXPECT_TRUE(test::showActive(&d));
+        dialog.txtEmployee()->setId(2);
+        dialog.txtMessage()->setFocus();
+        QTest::keyClicks(dialog.txtMessage(), "Call back");
+        QTest::keyClick(dialog.txtMessage(), Qt::Key_Tab);
+        EXPECT_EQ(dialog.txtMessage()->toPlainText(), "Call back");
+        EXPECT_TRUE(dialog.cmdOK()->hasFocus());
+        QTest::keyClick(dialog.cmdOK(), Qt::Key_Space);
+        return d.result();
+    };
+    dialog.ShowNewMessage(0);
+    EXPECT_FALSE(dialog.isVisible());
+    EXPECT_EQ(db().scalar("SELECT message FROM message").toString(), "Call back");
+}
+
 TEST_P(MessageDialogsTest, ReceivedMessagesAreReadCompletedOrLeftForTheContact)
 {
     shell::IntraOfficeMessages(db(), m_session).SendMessage(2, 0, "one");

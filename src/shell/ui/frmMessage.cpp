@@ -57,6 +57,7 @@ frmMessage::frmMessage(DBase& db, const Session& session, const OptionsStore& op
     m_compose->hide();
 
     m_text = new QPlainTextEdit;
+    m_text->setTabChangesFocus(true);
     m_complete = new QCheckBox(QStringLiteral("Complete this message"));
     m_complete->hide();
     m_ok = new QPushButton(QStringLiteral("&OK"));
