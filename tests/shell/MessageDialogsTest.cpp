@@ -211,6 +211,34 @@ TEST_P(MessageDialogsTest, FlagNeedsADocumentUnlessOnlyAnEnvelope)
     EXPECT_EQ(rs->Cols("Instructions").toString(), "envelope");
 }
 
+// Tab goes down the dialog as it is drawn: the document, who prints it, the
+// instructions, then OK. It went from "Have Printed By" up to "Document", and
+// from the instructions nowhere but into them, so instructions typed after
+// choosing the employee were lost.
+TEST_P(MessageDialogsTest, TheKeyboardAloneFillsAFlagInOrder)
+{
+    shell::frmSetFlag dialog(db(), fakeLookups());
+    dialog.theID = 12;
+    dialog.LoadForm();
+    ASSERT_TRUE(test::showActive(&dialog));
+    dialog.txtEmployee()->setId(2);
+    dialog.txtDocument()->setFocus();
+    QTest::keyClicks(dialog.txtDocument(), "/docs/letter.odt");
+    QTest::keyClick(dialog.txtDocument(), Qt::Key_Tab);
+    EXPECT_TRUE(dialog.cmdDocument()->hasFocus());
+    QTest::keyClick(dialog.cmdDocument(), Qt::Key_Tab);
+    EXPECT_TRUE(dialog.txtEmployee()->widget()->hasFocus());
+    QTest::keyClick(dialog.txtEmployee()->widget(), Qt::Key_Tab);
+    ASSERT_TRUE(dialog.txtInstructions()->hasFocus());
+    QTest::keyClicks(dialog.txtInstructions(), "letterhead");
+    QTest::keyClick(dialog.txtInstructions(), Qt::Key_Tab);
+    EXPECT_TRUE(dialog.cmdOK()->hasFocus());
+    QTest::keyClick(dialog.cmdOK(), Qt::Key_Space);
+    EXPECT_FALSE(dialog.isVisible());
+    EXPECT_EQ(db().scalar("SELECT Instructions FROM flags").toString(), "letterhead");
+    EXPECT_EQ(db().scalar("SELECT Document FROM flags").toString(), "/docs/letter.odt");
+}
+
 // "[None]" (the box's first choice) and "All" name nobody whose flagged
 // mailings would list the flag: it is refused, the box focused, nothing written.
 TEST_P(MessageDialogsTest, FlagNeedsTheEmployeeWhoPrintsIt)
