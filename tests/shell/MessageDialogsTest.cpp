@@ -11,6 +11,7 @@
 #include "support/ScriptedMessages.h"
 #include "support/WidgetFixture.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QGroupBox>
 #include <QLabel>
@@ -179,6 +180,34 @@ TEST_P(MessageDialogsTest, ReceivedMessagesAreReadCompletedOrLeftForTheContact)
     EXPECT_EQ(m_openedContact, 45);
     EXPECT_EQ(messages(), 2);
     EXPECT_EQ(db().scalar("SELECT COUNT(*) FROM message WHERE viewed = ?", {false}).toInt(), 1);
+}
+
+// The poll shows every unread message in the one dialog: after "Go To" on
+// one, Enter on the next is OK, as on the first, not "Go To" again, which
+// opened that contact and left the message unread.
+TEST_P(MessageDialogsTest, EnterOnTheNextMessageAfterGoToIsOK)
+{
+    shell::IntraOfficeMessages(db(), m_session).SendMessage(2, 44, "one");
+    shell::IntraOfficeMessages(db(), m_session).SendMessage(2, 45, "two");
+    Session bob;
+    bob.VisibleUsers = {{"Bob", 2, 0, false}};
+    shell::frmMessage dialog(db(), bob, *m_options, services());
+    dialog.runModal = [&](QDialog& d) {
+        EXPECT_TRUE(test::showActive(&d));
+        if (dialog.txtMessage()->toPlainText() == "one") {
+            QTest::mouseClick(dialog.cmdPerson(), Qt::LeftButton);
+        } else {
+            QWidget* focused = QApplication::focusWidget();
+            EXPECT_EQ(focused, dialog.cmdOK());
+            QTest::keyClick(focused ? focused : &d, Qt::Key_Return);
+        }
+        return d.result();
+    };
+    ChangeStamps stamps(db());
+    EXPECT_EQ(shell::IntraOfficeMessages(db(), bob).CheckMessages(dialog, stamps), 2);
+    EXPECT_EQ(m_openedContact, 44) << "only the first went to its contact";
+    EXPECT_FALSE(db().scalar("SELECT viewed FROM message WHERE message = ?", {QStringLiteral("one")}).toBool());
+    EXPECT_TRUE(db().scalar("SELECT viewed FROM message WHERE message = ?", {QStringLiteral("two")}).toBool());
 }
 
 TEST_P(MessageDialogsTest, FlagNeedsADocumentUnlessOnlyAnEnvelope)
