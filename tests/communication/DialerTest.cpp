@@ -357,6 +357,11 @@ TEST_P(frmDialTest, EmptySpeedDialProgramsTheEntryAndAFilledOneDials)
 TEST_P(frmDialTest, AProgrammedSpeedDialNameIsShownWhole)
 {
     auto dialog = open();
+    // Laid out and on the screen, as the user finds it before programming an
+    // entry: the widening was asked of a layout that had already settled.
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(dialog.get()));
+    QTest::qWait(0);
+    const int width = dialog->width();
     const QString name = "Dr. Maximilian Bartholomew-Featherstonehaugh";
     dialog->editSpeedDial = [&](QString& n, QString& number, QWidget*) {
         n = name;
@@ -368,6 +373,7 @@ TEST_P(frmDialTest, AProgrammedSpeedDialNameIsShownWhole)
     ASSERT_EQ(button->text(), name);
     QTest::qWait(0);
     EXPECT_GE(button->width(), button->fontMetrics().horizontalAdvance(name)) << "the name is cut";
+    EXPECT_GT(dialog->width(), width);
 }
 
 TEST_P(frmDialTest, AnUnavailablePortIsToldAndTheDialogStays)

@@ -290,6 +290,31 @@ TEST_P(PrintFlagsTest, ALongDocumentPathKeepsItsFileNameInSightAndShowsWhollyAsA
     QToolTip::hideText();
 }
 
+// As the dialog opens, a path of a usual length shows whole and a long one
+// keeps its file name; the header's first widths showed "/tmp/n...e.docx".
+TEST_P(PrintFlagsTest, TheDocumentColumnOpensWideEnoughForItsPaths)
+{
+    const QString usual = QStringLiteral("/home/ann/Letters/welcome.docx");
+    const QString deep = QStringLiteral("/srv/office/clients/correspondence/2026/annual reviews/letters/"
+                                        "covering-letter-final.rtf");
+    flag(1, usual, "Sign");
+    flag(2, deep, "Send with the review pack");
+    frmPrintFlags& w = open();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+    constexpr int document = 2;
+    ColumnTextRecorder recorder(document);
+    w.lstFlags->setStyle(&recorder);
+    w.lstFlags->viewport()->grab();
+    w.lstFlags->setStyle(nullptr);
+    ASSERT_EQ(recorder.shown.size(), 2);
+    EXPECT_EQ(recorder.shown[0], usual);
+    EXPECT_TRUE(recorder.shown[1].startsWith("/srv")) << recorder.shown[1].toStdString();
+    EXPECT_TRUE(recorder.shown[1].endsWith("final.rtf")) << recorder.shown[1].toStdString();
+    EXPECT_GT(w.lstFlags->header()->sectionViewportPosition(3), 0);
+    EXPECT_LT(w.lstFlags->header()->sectionViewportPosition(3), w.lstFlags->viewport()->width() * 3 / 4)
+        << "the instructions keep their room";
+}
+
 TAVRELL_BOTH_ENGINES(PrintFlagsTest);
 
 /// The marks after a label merge of every contact: two flags each, one

@@ -11,6 +11,7 @@
 #include "support/ScriptedMessages.h"
 #include "support/WidgetFixture.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QGroupBox>
 #include <QLabel>
@@ -122,6 +123,27 @@ TEST_P(MessageDialogsTest, NoWarningWhilePollingIsOn)
     EXPECT_EQ(messages(), 1);
 }
 
+// Tab leaves the message for OK, as in the dialog's other boxes: it typed a
+// tab into the text, which was sent with it.
+TEST_P(MessageDialogsTest, TheKeyboardAloneLeavesTheTextAndSends)
+{
+    shell::frmMessage dialog(db(), m_session, *m_options, services());
+    dialog.runModal = [&](QDialog& d) {
+        EXPECT_TRUE(test::showActive(&d));
+        dialog.txtEmployee()->setId(2);
+        dialog.txtMessage()->setFocus();
+        QTest::keyClicks(dialog.txtMessage(), "Call back");
+        QTest::keyClick(dialog.txtMessage(), Qt::Key_Tab);
+        EXPECT_EQ(dialog.txtMessage()->toPlainText(), "Call back");
+        EXPECT_TRUE(dialog.cmdOK()->hasFocus());
+        QTest::keyClick(dialog.cmdOK(), Qt::Key_Space);
+        return d.result();
+    };
+    dialog.ShowNewMessage(0);
+    EXPECT_FALSE(dialog.isVisible());
+    EXPECT_EQ(db().scalar("SELECT message FROM message").toString(), "Call back");
+}
+
 TEST_P(MessageDialogsTest, ReceivedMessagesAreReadCompletedOrLeftForTheContact)
 {
     shell::IntraOfficeMessages(db(), m_session).SendMessage(2, 0, "one");
@@ -160,6 +182,34 @@ TEST_P(MessageDialogsTest, ReceivedMessagesAreReadCompletedOrLeftForTheContact)
     EXPECT_EQ(db().scalar("SELECT COUNT(*) FROM message WHERE viewed = ?", {false}).toInt(), 1);
 }
 
+// The poll shows every unread message in the one dialog: after "Go To" on
+// one, Enter on the next is OK, as on the first, not "Go To" again, which
+// opened that contact and left the message unread.
+TEST_P(MessageDialogsTest, EnterOnTheNextMessageAfterGoToIsOK)
+{
+    shell::IntraOfficeMessages(db(), m_session).SendMessage(2, 44, "one");
+    shell::IntraOfficeMessages(db(), m_session).SendMessage(2, 45, "two");
+    Session bob;
+    bob.VisibleUsers = {{"Bob", 2, 0, false}};
+    shell::frmMessage dialog(db(), bob, *m_options, services());
+    dialog.runModal = [&](QDialog& d) {
+        EXPECT_TRUE(test::showActive(&d));
+        if (dialog.txtMessage()->toPlainText() == "one") {
+            QTest::mouseClick(dialog.cmdPerson(), Qt::LeftButton);
+        } else {
+            QWidget* focused = QApplication::focusWidget();
+            EXPECT_EQ(focused, dialog.cmdOK());
+            QTest::keyClick(focused ? focused : &d, Qt::Key_Return);
+        }
+        return d.result();
+    };
+    ChangeStamps stamps(db());
+    EXPECT_EQ(shell::IntraOfficeMessages(db(), bob).CheckMessages(dialog, stamps), 2);
+    EXPECT_EQ(m_openedContact, 44) << "only the first went to its contact";
+    EXPECT_FALSE(db().scalar("SELECT viewed FROM message WHERE message = ?", {QStringLiteral("one")}).toBool());
+    EXPECT_TRUE(db().scalar("SELECT viewed FROM message WHERE message = ?", {QStringLiteral("two")}).toBool());
+}
+
 TEST_P(MessageDialogsTest, FlagNeedsADocumentUnlessOnlyAnEnvelope)
 {
     shell::frmSetFlag dialog(db(), fakeLookups());
@@ -188,6 +238,34 @@ TEST_P(MessageDialogsTest, FlagNeedsADocumentUnlessOnlyAnEnvelope)
     EXPECT_EQ(rs->Cols("UserID").toInt(), 2);
     EXPECT_EQ(rs->Cols("ContactID").toInt(), 12);
     EXPECT_EQ(rs->Cols("Instructions").toString(), "envelope");
+}
+
+// Tab goes down the dialog as it is drawn: the document, who prints it, the
+// instructions, then OK. It went from "Have Printed By" up to "Document", and
+// from the instructions nowhere but into them, so instructions typed after
+// choosing the employee were lost.
+TEST_P(MessageDialogsTest, TheKeyboardAloneFillsAFlagInOrder)
+{
+    shell::frmSetFlag dialog(db(), fakeLookups());
+    dialog.theID = 12;
+    dialog.LoadForm();
+    ASSERT_TRUE(test::showActive(&dialog));
+    dialog.txtEmployee()->setId(2);
+    dialog.txtDocument()->setFocus();
+    QTest::keyClicks(dialog.txtDocument(), "/docs/letter.odt");
+    QTest::keyClick(dialog.txtDocument(), Qt::Key_Tab);
+    EXPECT_TRUE(dialog.cmdDocument()->hasFocus());
+    QTest::keyClick(dialog.cmdDocument(), Qt::Key_Tab);
+    EXPECT_TRUE(dialog.txtEmployee()->widget()->hasFocus());
+    QTest::keyClick(dialog.txtEmployee()->widget(), Qt::Key_Tab);
+    ASSERT_TRUE(dialog.txtInstructions()->hasFocus());
+    QTest::keyClicks(dialog.txtInstructions(), "letterhead");
+    QTest::keyClick(dialog.txtInstructions(), Qt::Key_Tab);
+    EXPECT_TRUE(dialog.cmdOK()->hasFocus());
+    QTest::keyClick(dialog.cmdOK(), Qt::Key_Space);
+    EXPECT_FALSE(dialog.isVisible());
+    EXPECT_EQ(db().scalar("SELECT Instructions FROM flags").toString(), "letterhead");
+    EXPECT_EQ(db().scalar("SELECT Document FROM flags").toString(), "/docs/letter.odt");
 }
 
 // "[None]" (the box's first choice) and "All" name nobody whose flagged

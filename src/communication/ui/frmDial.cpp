@@ -250,7 +250,10 @@ void frmDial::editEntry(int entry)
     m_speedNumbers[size_t(entry)] = number;
     cmdSpeedDial[size_t(entry)]->setText(name);
     // A longer name widens the dialog now, as it would at the next opening,
-    // instead of showing the middle of the name.
+    // instead of showing the middle of the name. The button tells only the
+    // frame's grid; the dialog's layout keeps the frame's old size until the
+    // frame itself says it changed.
+    cmdSpeedDial[size_t(entry)]->parentWidget()->updateGeometry();
     if (layout())
         layout()->activate();
     resize(size().expandedTo(sizeHint()));

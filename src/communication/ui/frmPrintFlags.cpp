@@ -109,6 +109,15 @@ void frmPrintFlags::FillMeUp()
         line->setData(0, Qt::UserRole, flag.contactId);
         line->setToolTip(DocumentColumn, flag.document);
     }
+    // The header's default widths cut even a short path to a few letters of
+    // each end; the names, marks and paths get the room they need, a path at
+    // most about forty letters, so the instructions keep theirs.
+    lstFlags->resizeColumnToContents(0);
+    lstFlags->resizeColumnToContents(1);
+    lstFlags->resizeColumnToContents(DocumentColumn);
+    const int widestPath = 40 * lstFlags->fontMetrics().averageCharWidth();
+    if (lstFlags->columnWidth(DocumentColumn) > widestPath)
+        lstFlags->setColumnWidth(DocumentColumn, widestPath);
     if (lstFlags->topLevelItemCount() > 0) {
         lstFlags->setCurrentItem(lstFlags->topLevelItem(0));
         ShowInstr();

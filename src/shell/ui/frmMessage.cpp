@@ -57,6 +57,7 @@ frmMessage::frmMessage(DBase& db, const Session& session, const OptionsStore& op
     m_compose->hide();
 
     m_text = new QPlainTextEdit;
+    m_text->setTabChangesFocus(true);
     m_complete = new QCheckBox(QStringLiteral("Complete this message"));
     m_complete->hide();
     m_ok = new QPushButton(QStringLiteral("&OK"));
@@ -115,6 +116,9 @@ MessageOutcome frmMessage::ShowReceivedMessage(const ReceivedMessage& message)
     m_complete->show();
     m_cancel->hide();
     setWindowTitle(QStringLiteral("You Have a New Message"));
+    // The poll shows every unread message in this one dialog: left on "Go To"
+    // from the message before, Enter went to that message's contact again.
+    m_ok->setFocus();
     m_outcome = MessageOutcome::LeftUnread;
     QApplication::beep();
     HourglassOff();

@@ -33,6 +33,7 @@ frmSetFlag::frmSetFlag(DBase& db, const controls::LookupBoxFactory& lookupBox, Q
     if (lookupBox)
         m_employee = lookupBox(controls::LookupKind::Employee, frame);
     m_instructions = new QPlainTextEdit;
+    m_instructions->setTabChangesFocus(true);
     auto* form = new QFormLayout(frame);
     form->addRow(m_document);
     form->addRow(pathRow);
@@ -51,6 +52,14 @@ frmSetFlag::frmSetFlag(DBase& db, const controls::LookupBoxFactory& lookupBox, Q
     auto* main = new QVBoxLayout(this);
     main->addWidget(frame);
     main->addLayout(buttons);
+    // The lookup box is made first, inside the frame: left to creation order,
+    // Tab went from it up to "Document" and never reached the instructions.
+    QList<QWidget*> order{m_document, m_path, m_browse, m_noDocument};
+    if (m_employee)
+        order << m_employee->widget();
+    order << m_instructions << m_ok << m_cancel;
+    for (qsizetype i = 1; i < order.size(); ++i)
+        setTabOrder(order[i - 1], order[i]);
 
     browseForFile = [](QWidget* owner) {
         return BrowseForFile(QString(), dialogFilter(QStringLiteral("All Files|*.*")), true, owner);
