@@ -11,6 +11,7 @@
 #include "reports/render/ReportLayout.h"
 #include "reports/render/ReportPaginator.h"
 #include "support/ScriptedMessages.h"
+#include "support/WidgetFixture.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -137,6 +138,32 @@ TEST(ControlPropertiesDialog, MeasurementsAreCheckedAtOk)
         if (!k.accepted) {
             ASSERT_EQ(messages.texts().size(), 1) << k.name;
             EXPECT_TRUE(messages.texts().first().startsWith(QStringLiteral("Invalid measurement"))) << k.name;
+        }
+    }
+}
+
+TEST(ControlPropertiesDialog, EnterInASizeBoxIsOkAndEscapeIsCancel)
+{
+    for (const int kind : {int(ReportControlKind::Label), int(ReportControlKind::DataField),
+                           int(ReportControlKind::Summary), int(ReportControlKind::MathResult),
+                           frmRptCtlConfig::SeveralControls}) {
+        for (const Qt::Key key : {Qt::Key_Return, Qt::Key_Enter, Qt::Key_Escape}) {
+            frmRptCtlConfig d;
+            addMaps(d);
+            d.AddMathField(QStringLiteral("Sum of Amount"));
+            d.setControlType(kind);
+            if (kind == int(ReportControlKind::DataField))
+                d.setData(QStringLiteral("trades.Fee")), d.setDataDesc(QStringLiteral("Fee"));
+            ASSERT_TRUE(test::showActive(&d)) << kind;
+            d.tabProperties->setCurrentIndex(frmRptCtlConfig::PropertiesPage);
+            d.txtProperties[0]->setFocus();
+            d.txtProperties[0]->selectAll();
+            QTest::keyClicks(d.txtProperties[0], QStringLiteral("0.5"));
+            QTest::keyClick(d.txtProperties[0], key);
+            EXPECT_FALSE(d.isVisible()) << kind << " key " << key;
+            EXPECT_EQ(d.Cancel(), key == Qt::Key_Escape) << kind << " key " << key;
+            if (key != Qt::Key_Escape)
+                EXPECT_EQ(d.ControlHeight(), 720) << kind;
         }
     }
 }

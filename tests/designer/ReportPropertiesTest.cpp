@@ -5,6 +5,7 @@
 #include "controls/ui/LUText.h"
 #include "foundation/FieldFormat.h"
 #include "reports/designer/ui/frmReportProps.h"
+#include "support/WidgetFixture.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -333,3 +334,27 @@ TEST_P(ReportPropertiesTest, ALineFontConfirmedAsShownKeepsItsFaceAndBold)
 }
 
 TAVRELL_BOTH_ENGINES(ReportPropertiesTest);
+
+TEST_P(ReportPropertiesTest, EnterInTheTitleIsOk)
+{
+    if (IsSkipped() || HasFatalFailure())
+        return;
+    // A portfolio report shows its line font buttons, the others hide them.
+    for (const auto& [group, type] : {std::pair{ReportGroupKind::Account, 17}, std::pair{ReportGroupKind::Portfolio, 3}}) {
+        auto def = definition(group, type);
+        bool open = true;
+        const bool accepted = EditReportProperties(*def, false, db(), m_session, {}, nullptr, [&](frmReportProps& d) {
+            ASSERT_TRUE(test::showActive(&d));
+            d.txtTitle->setFocus();
+            d.txtTitle->selectAll();
+            QTest::keyClicks(d.txtTitle, QStringLiteral("Holdings"));
+            QTest::keyClick(d.txtTitle, Qt::Key_Return);
+            open = d.isVisible();
+            if (open)
+                d.reject();
+        });
+        EXPECT_FALSE(open) << int(group);
+        EXPECT_TRUE(accepted) << int(group);
+        EXPECT_EQ(def->Name(), QStringLiteral("Holdings")) << int(group);
+    }
+}

@@ -180,10 +180,13 @@ frmReportProps::frmReportProps(DBase& db, const Session& session, QWidget* paren
     auto* buttons = new QDialogButtonBox;
     cmdOkay = buttons->addButton(QStringLiteral("&OK"), QDialogButtonBox::AcceptRole);
     cmdCancel = buttons->addButton(QStringLiteral("&Cancel"), QDialogButtonBox::RejectRole);
-    cmdOkay->setDefault(true);
     connect(buttons, &QDialogButtonBox::accepted, this, &frmReportProps::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
     layout->addWidget(buttons);
+    // Made the default only once it stands in the dialog: a default set
+    // before is not the dialog's own, and the first button to take the focus
+    // (a line font's, hidden but for portfolio reports) took over Enter.
+    cmdOkay->setDefault(true);
 
     // The owner: "All" (the office) only for a user who may make global
     // reports; a user who may make no personal report makes only those.
