@@ -15,6 +15,8 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QStyle>
+#include <QStyleOptionComboBox>
 #include <QTabWidget>
 #include <QTest>
 #include <QTimer>
@@ -357,4 +359,35 @@ TEST_P(ReportPropertiesTest, EnterInTheTitleIsOk)
         EXPECT_TRUE(accepted) << int(group);
         EXPECT_EQ(def->Name(), QStringLiteral("Holdings")) << int(group);
     }
+}
+
+TEST_P(ReportPropertiesTest, ASortFieldOfAnyGroupReadsWhole)
+{
+    if (IsSkipped() || HasFatalFailure())
+        return;
+    // The group shown first (the last one added) has short fields only.
+    auto def = definition(ReportGroupKind::Account, 17);
+    const std::vector<std::shared_ptr<const catalog::FieldMap>> maps = {
+        sortMap("accounts", "Account Information",
+                {{"Account Date Opened", FieldType::Date}, {"Account Date Closed", FieldType::Date}}),
+        sortMap("udf", "Account User Fields", {{"Risk", FieldType::Text}}),
+    };
+    ASSERT_TRUE(edit(*def, false, [](frmReportProps& d) {
+        d.tabProps->setCurrentIndex(frmReportProps::SortingTab);
+        QApplication::processEvents();
+        d.cmbFieldMap->setCurrentIndex(0);
+        for (int level = 0; level < 2; ++level) {
+            QComboBox* list = d.cmbSortField[level];
+            list->setCurrentIndex(list->findText(level == 0 ? QStringLiteral("Account Date Opened")
+                                                            : QStringLiteral("Account Date Closed")));
+            QApplication::processEvents();
+            QStyleOptionComboBox option;
+            option.initFrom(list);
+            const QRect shown =
+                list->style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, list);
+            EXPECT_GE(shown.width(), list->fontMetrics().horizontalAdvance(list->currentText()))
+                << list->currentText().toStdString();
+        }
+    }, maps));
+    EXPECT_EQ(def->SortFields[0].SortField, QStringLiteral("accounts.Account Date Opened"));
 }
