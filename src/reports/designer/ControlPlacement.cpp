@@ -230,6 +230,19 @@ std::optional<qint32> grownForNewControl(const Band& band, qint32 relTop, qint32
     return std::nullopt;
 }
 
+std::optional<QSize> pictureSize(QSize pixels, qint32 mostWidth)
+{
+    if (pixels.isEmpty())
+        return std::nullopt;
+    double width = double(pixels.width()) * TwipsPerPixel;
+    double height = double(pixels.height()) * TwipsPerPixel;
+    if (mostWidth > 0 && width > mostWidth) {
+        height *= mostWidth / width;
+        width = mostWidth;
+    }
+    return QSize(std::max(1, int(std::lround(width))), std::max(1, int(std::lround(height))));
+}
+
 // ---- aligning and sizing -----------------------------------------------------------------------
 
 Box arrange(Arrange how, Box c, const Box& r)

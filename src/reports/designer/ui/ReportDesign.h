@@ -244,6 +244,7 @@ private:
     void sizeLimits(frmRptCtlConfig& dialog) const;
     void fillFromControl(frmRptCtlConfig& dialog, const ReportControlWidget& control);
     void copyBack(const frmRptCtlConfig& dialog, ReportControlWidget& control, bool single);
+    void takePictureSize(ReportControlWidget& picture);
     QString udfTable() const;
     bool isNumericDataField(const ReportControl& control) const;
     void PlaceHandles(int frame, ReportControlWidget* control);
