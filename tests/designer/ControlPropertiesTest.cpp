@@ -606,6 +606,7 @@ TEST_P(ControlPropertiesTest, AChosenPictureTakesItsOwnProportions)
     };
     const QString logo = picture("logo.png", 60, 40);
     const QString banner = picture("banner.png", 3000, 2000);
+    const QString column = picture("column.png", 100, 3000);
     const auto choose = [](const QString& path) {
         return [path](frmRptCtlConfig& d) {
             d.choosePictureFile = [path](const QString&, QWidget*) { return path; };
@@ -619,8 +620,10 @@ TEST_P(ControlPropertiesTest, AChosenPictureTakesItsOwnProportions)
         qint32 width, height;
     };
     // 15 twips a pixel, as the canvas shows it; no wider than the page prints
-    // (10,080 twips between a new report's margins).
-    const Case cases[] = {{"a logo", logo, 900, 600}, {"a picture wider than the page", banner, 10080, 6720}};
+    // (10,080 twips between a new report's margins), no higher than the page.
+    const Case cases[] = {{"a logo", logo, 900, 600},
+                          {"a picture wider than the page", banner, 10080, 6720},
+                          {"a picture higher than the page", column, 528, 15840}};
     for (const Case& k : cases) {
         QTest::mouseClick(c.sectionTray(), Qt::LeftButton, {}, c.labelRect(0).center());
         m_steps << choose(k.path);

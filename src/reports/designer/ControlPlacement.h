@@ -117,9 +117,9 @@ Box boxOf(const BandLayout& layout, const ReportControl& control);
 std::optional<qint32> grownForNewControl(const Band& band, qint32 relTop, qint32 height);
 /// The size, in twips, a picture control takes when a picture of `pixels`
 /// is chosen for it: its pixels as the canvas shows them (15 twips each),
-/// scaled down to `mostWidth` with its proportions kept when it is wider.
-/// None for an empty picture.
-std::optional<QSize> pictureSize(QSize pixels, qint32 mostWidth);
+/// scaled down with its proportions kept to fit within `most`. None for an
+/// empty picture.
+std::optional<QSize> pictureSize(QSize pixels, QSize most);
 
 // ---- aligning and sizing -----------------------------------------------------------------------
 

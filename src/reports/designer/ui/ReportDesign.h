@@ -245,6 +245,8 @@ private:
     void fillFromControl(frmRptCtlConfig& dialog, const ReportControlWidget& control);
     void copyBack(const frmRptCtlConfig& dialog, ReportControlWidget& control, bool single);
     void takePictureSize(ReportControlWidget& picture);
+    /// The highest a control may be made: the page's height.
+    qint32 mostControlHeight() const;
     QString udfTable() const;
     bool isNumericDataField(const ReportControl& control) const;
     void PlaceHandles(int frame, ReportControlWidget* control);

@@ -149,9 +149,11 @@ void ReportDesign::takePictureSize(ReportControlWidget& picture)
 {
     // The picture is drawn and printed stretched over its control: left at
     // the box it had (a new one's 1275 by 285 twips), a logo came out
-    // squashed. Its section grows to hold it, as for a drop.
+    // squashed. It is no larger than a size typed may be; its section grows
+    // to hold it, as for a drop.
     const ReportControl& c = picture.settings();
-    const std::optional<QSize> size = design::pictureSize(QImageReader(c.Data).size(), m_printWidth);
+    const std::optional<QSize> size =
+        design::pictureSize(QImageReader(c.Data).size(), QSize(m_printWidth, mostControlHeight()));
     if (!size)
         return;
     picture.setSize(size->width(), size->height());
@@ -209,11 +211,16 @@ bool ReportDesign::tbControlProperties()
     return true;
 }
 
-void ReportDesign::sizeLimits(frmRptCtlConfig& dialog) const
+qint32 ReportDesign::mostControlHeight() const
 {
     const ReportDef* def = m_document->rpt();
     const bool landscape = def && def->Orientation == 2;
-    dialog.setSizeLimits(landscape ? design::PortraitPageWidth : design::PortraitPageHeight, m_printWidth);
+    return landscape ? design::PortraitPageWidth : design::PortraitPageHeight;
+}
+
+void ReportDesign::sizeLimits(frmRptCtlConfig& dialog) const
+{
+    dialog.setSizeLimits(mostControlHeight(), m_printWidth);
 }
 
 bool ReportDesign::tbGraphProperties()
