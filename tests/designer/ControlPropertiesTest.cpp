@@ -11,6 +11,7 @@
 #include "reports/render/ReportLayout.h"
 #include "reports/render/ReportPaginator.h"
 #include "support/ScriptedMessages.h"
+#include "support/WidgetFixture.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -137,6 +138,32 @@ TEST(ControlPropertiesDialog, MeasurementsAreCheckedAtOk)
         if (!k.accepted) {
             ASSERT_EQ(messages.texts().size(), 1) << k.name;
             EXPECT_TRUE(messages.texts().first().startsWith(QStringLiteral("Invalid measurement"))) << k.name;
+        }
+    }
+}
+
+TEST(ControlPropertiesDialog, EnterInASizeBoxIsOkAndEscapeIsCancel)
+{
+    for (const int kind : {int(ReportControlKind::Label), int(ReportControlKind::DataField),
+                           int(ReportControlKind::Summary), int(ReportControlKind::MathResult),
+                           frmRptCtlConfig::SeveralControls}) {
+        for (const Qt::Key key : {Qt::Key_Return, Qt::Key_Enter, Qt::Key_Escape}) {
+            frmRptCtlConfig d;
+            addMaps(d);
+            d.AddMathField(QStringLiteral("Sum of Amount"));
+            d.setControlType(kind);
+            if (kind == int(ReportControlKind::DataField))
+                d.setData(QStringLiteral("trades.Fee")), d.setDataDesc(QStringLiteral("Fee"));
+            ASSERT_TRUE(test::showActive(&d)) << kind;
+            d.tabProperties->setCurrentIndex(frmRptCtlConfig::PropertiesPage);
+            d.txtProperties[0]->setFocus();
+            d.txtProperties[0]->selectAll();
+            QTest::keyClicks(d.txtProperties[0], QStringLiteral("0.5"));
+            QTest::keyClick(d.txtProperties[0], key);
+            EXPECT_FALSE(d.isVisible()) << kind << " key " << key;
+            EXPECT_EQ(d.Cancel(), key == Qt::Key_Escape) << kind << " key " << key;
+            if (key != Qt::Key_Escape)
+                EXPECT_EQ(d.ControlHeight(), 720) << kind;
         }
     }
 }
@@ -563,6 +590,61 @@ TEST_P(ControlPropertiesTest, AnAddedControlAsksItsContentAndACancelTakesItAway)
     m_propertyAnswers << QStringLiteral("Bound");
     ASSERT_TRUE(c.tbSave());
     EXPECT_EQ(storedControls(c.document().rpt()->id()), 2);
+}
+
+TEST_P(ControlPropertiesTest, AChosenPictureTakesItsOwnProportions)
+{
+    if (IsSkipped() || HasFatalFailure())
+        return;
+    QTemporaryDir dir;
+    const auto picture = [&](const char* name, int width, int height) {
+        const QString path = dir.filePath(QString::fromLatin1(name));
+        QImage image(width, height, QImage::Format_RGB32);
+        image.fill(Qt::darkRed);
+        EXPECT_TRUE(image.save(path));
+        return path;
+    };
+    const QString logo = picture("logo.png", 60, 40);
+    const QString banner = picture("banner.png", 3000, 2000);
+    const QString column = picture("column.png", 100, 3000);
+    const auto choose = [](const QString& path) {
+        return [path](frmRptCtlConfig& d) {
+            d.choosePictureFile = [path](const QString&, QWidget*) { return path; };
+            QTest::mouseClick(d.cmdPath, Qt::LeftButton);
+        };
+    };
+    ReportDesign& c = newReport();
+    struct Case {
+        const char* name;
+        QString path;
+        qint32 width, height;
+    };
+    // 15 twips a pixel, as the canvas shows it; no wider than the page prints
+    // (10,080 twips between a new report's margins), no higher than the page.
+    const Case cases[] = {{"a logo", logo, 900, 600},
+                          {"a picture wider than the page", banner, 10080, 6720},
+                          {"a picture higher than the page", column, 528, 15840}};
+    for (const Case& k : cases) {
+        QTest::mouseClick(c.sectionTray(), Qt::LeftButton, {}, c.labelRect(0).center());
+        m_steps << choose(k.path);
+        c.tbAddLogo();
+        ReportControlWidget* w = c.control(int(c.document().controls().size()) - 1);
+        ASSERT_FALSE(w->isHidden()) << k.name;
+        EXPECT_EQ(w->settings().Data, k.path) << k.name;
+        EXPECT_EQ(w->settings().Width, k.width) << k.name;
+        EXPECT_EQ(w->settings().Height, k.height) << k.name;
+        EXPECT_EQ(w->size(), QSize(k.width / 15, k.height / 15)) << k.name;
+        // Its section holds it.
+        const design::Band& band = c.bands().bands[w->settings().ContainerIndex];
+        EXPECT_LE(band.top + w->settings().RelTop + w->settings().Height, band.dragBarTop) << k.name;
+    }
+    // Confirmed again without another file, a picture sized by hand keeps its size.
+    ReportControlWidget* w = c.control(0);
+    w->setSize(2000, 500);
+    c.SelectControl(w);
+    ASSERT_TRUE(c.tbControlProperties());
+    EXPECT_EQ(w->settings().Width, 2000);
+    EXPECT_EQ(w->settings().Height, 500);
 }
 
 TEST_P(ControlPropertiesTest, SeveralControlsTakeOnlyWhatWasChosen)

@@ -5,6 +5,7 @@
 #include "controls/ui/LUText.h"
 #include "foundation/FieldFormat.h"
 #include "reports/designer/ui/frmReportProps.h"
+#include "support/WidgetFixture.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -14,6 +15,8 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QStyle>
+#include <QStyleOptionComboBox>
 #include <QTabWidget>
 #include <QTest>
 #include <QTimer>
@@ -333,3 +336,58 @@ TEST_P(ReportPropertiesTest, ALineFontConfirmedAsShownKeepsItsFaceAndBold)
 }
 
 TAVRELL_BOTH_ENGINES(ReportPropertiesTest);
+
+TEST_P(ReportPropertiesTest, EnterInTheTitleIsOk)
+{
+    if (IsSkipped() || HasFatalFailure())
+        return;
+    // A portfolio report shows its line font buttons, the others hide them.
+    for (const auto& [group, type] : {std::pair{ReportGroupKind::Account, 17}, std::pair{ReportGroupKind::Portfolio, 3}}) {
+        auto def = definition(group, type);
+        bool open = true;
+        const bool accepted = EditReportProperties(*def, false, db(), m_session, {}, nullptr, [&](frmReportProps& d) {
+            ASSERT_TRUE(test::showActive(&d));
+            d.txtTitle->setFocus();
+            d.txtTitle->selectAll();
+            QTest::keyClicks(d.txtTitle, QStringLiteral("Holdings"));
+            QTest::keyClick(d.txtTitle, Qt::Key_Return);
+            open = d.isVisible();
+            if (open)
+                d.reject();
+        });
+        EXPECT_FALSE(open) << int(group);
+        EXPECT_TRUE(accepted) << int(group);
+        EXPECT_EQ(def->Name(), QStringLiteral("Holdings")) << int(group);
+    }
+}
+
+TEST_P(ReportPropertiesTest, ASortFieldOfAnyGroupReadsWhole)
+{
+    if (IsSkipped() || HasFatalFailure())
+        return;
+    // The group shown first (the last one added) has short fields only.
+    auto def = definition(ReportGroupKind::Account, 17);
+    const std::vector<std::shared_ptr<const catalog::FieldMap>> maps = {
+        sortMap("accounts", "Account Information",
+                {{"Account Date Opened", FieldType::Date}, {"Account Date Closed", FieldType::Date}}),
+        sortMap("udf", "Account User Fields", {{"Risk", FieldType::Text}}),
+    };
+    ASSERT_TRUE(edit(*def, false, [](frmReportProps& d) {
+        d.tabProps->setCurrentIndex(frmReportProps::SortingTab);
+        QApplication::processEvents();
+        d.cmbFieldMap->setCurrentIndex(0);
+        for (int level = 0; level < 2; ++level) {
+            QComboBox* list = d.cmbSortField[level];
+            list->setCurrentIndex(list->findText(level == 0 ? QStringLiteral("Account Date Opened")
+                                                            : QStringLiteral("Account Date Closed")));
+            QApplication::processEvents();
+            QStyleOptionComboBox option;
+            option.initFrom(list);
+            const QRect shown =
+                list->style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, list);
+            EXPECT_GE(shown.width(), list->fontMetrics().horizontalAdvance(list->currentText()))
+                << list->currentText().toStdString();
+        }
+    }, maps));
+    EXPECT_EQ(def->SortFields[0].SortField, QStringLiteral("accounts.Account Date Opened"));
+}

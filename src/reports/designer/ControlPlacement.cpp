@@ -230,6 +230,20 @@ std::optional<qint32> grownForNewControl(const Band& band, qint32 relTop, qint32
     return std::nullopt;
 }
 
+std::optional<QSize> pictureSize(QSize pixels, QSize most)
+{
+    if (pixels.isEmpty())
+        return std::nullopt;
+    const double width = double(pixels.width()) * TwipsPerPixel;
+    const double height = double(pixels.height()) * TwipsPerPixel;
+    double scale = 1;
+    if (most.width() > 0)
+        scale = std::min(scale, most.width() / width);
+    if (most.height() > 0)
+        scale = std::min(scale, most.height() / height);
+    return QSize(std::max(1, int(std::lround(width * scale))), std::max(1, int(std::lround(height * scale))));
+}
+
 // ---- aligning and sizing -----------------------------------------------------------------------
 
 Box arrange(Arrange how, Box c, const Box& r)

@@ -5,6 +5,7 @@
 
 #include <QList>
 #include <QRect>
+#include <QSize>
 #include <QString>
 #include <optional>
 
@@ -114,6 +115,11 @@ Box boxOf(const BandLayout& layout, const ReportControl& control);
 /// The height a section grows to so that a new control of `height` at
 /// `relTop` fits with 50 to spare; none when it fits.
 std::optional<qint32> grownForNewControl(const Band& band, qint32 relTop, qint32 height);
+/// The size, in twips, a picture control takes when a picture of `pixels`
+/// is chosen for it: its pixels as the canvas shows them (15 twips each),
+/// scaled down with its proportions kept to fit within `most`. None for an
+/// empty picture.
+std::optional<QSize> pictureSize(QSize pixels, QSize most);
 
 // ---- aligning and sizing -----------------------------------------------------------------------
 

@@ -244,6 +244,9 @@ private:
     void sizeLimits(frmRptCtlConfig& dialog) const;
     void fillFromControl(frmRptCtlConfig& dialog, const ReportControlWidget& control);
     void copyBack(const frmRptCtlConfig& dialog, ReportControlWidget& control, bool single);
+    void takePictureSize(ReportControlWidget& picture);
+    /// The highest a control may be made: the page's height.
+    qint32 mostControlHeight() const;
     QString udfTable() const;
     bool isNumericDataField(const ReportControl& control) const;
     void PlaceHandles(int frame, ReportControlWidget* control);

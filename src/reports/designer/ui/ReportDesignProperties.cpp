@@ -14,6 +14,7 @@
 #include "reports/model/ReportFieldMaps.h"
 #include "reports/model/ReportText.h"
 
+#include <QImageReader>
 #include <QTimer>
 #include <algorithm>
 
@@ -127,16 +128,41 @@ void ReportDesign::copyBack(const frmRptCtlConfig& dialog, ReportControlWidget& 
         widget.setShadow(dialog.Shadow());
     if (dialog.BackColorChanged())
         widget.setBackColor(dialog.ControlBackColor());
+    const QString dataBefore = c.Data;
     if (single) {
         widget.setData(dialog.Data());
         widget.setDataDesc(dialog.DataDesc());
     }
-    // A picture takes its size from its image.
-    if (c.ControlType != ReportControlKind::Picture) {
+    // A picture takes its size from its image, when one is newly chosen.
+    if (c.ControlType == ReportControlKind::Picture) {
+        if (single && c.Data != dataBefore)
+            takePictureSize(widget);
+    } else {
         const qint32 height = dialog.ControlHeight();
         const qint32 width = dialog.ControlWidth();
         if (height >= 0 || width >= 0)
             widget.setSize(width >= 0 ? width : c.Width, height >= 0 ? height : c.Height);
+    }
+}
+
+void ReportDesign::takePictureSize(ReportControlWidget& picture)
+{
+    // The picture is drawn and printed stretched over its control: left at
+    // the box it had (a new one's 1275 by 285 twips), a logo came out
+    // squashed. It is no larger than a size typed may be; its section grows
+    // to hold it, as for a drop.
+    const ReportControl& c = picture.settings();
+    const std::optional<QSize> size =
+        design::pictureSize(QImageReader(c.Data).size(), QSize(m_printWidth, mostControlHeight()));
+    if (!size)
+        return;
+    picture.setSize(size->width(), size->height());
+    ReportDef* def = m_document->rpt();
+    if (!def || c.ContainerIndex < 0 || c.ContainerIndex >= sectionCount())
+        return;
+    if (const auto grown = design::grownForNewControl(m_layout.bands[c.ContainerIndex], c.RelTop, c.Height)) {
+        def->Sections(c.ContainerIndex).Height = *grown;
+        LayoutSections();
     }
 }
 
@@ -185,11 +211,16 @@ bool ReportDesign::tbControlProperties()
     return true;
 }
 
-void ReportDesign::sizeLimits(frmRptCtlConfig& dialog) const
+qint32 ReportDesign::mostControlHeight() const
 {
     const ReportDef* def = m_document->rpt();
     const bool landscape = def && def->Orientation == 2;
-    dialog.setSizeLimits(landscape ? design::PortraitPageWidth : design::PortraitPageHeight, m_printWidth);
+    return landscape ? design::PortraitPageWidth : design::PortraitPageHeight;
+}
+
+void ReportDesign::sizeLimits(frmRptCtlConfig& dialog) const
+{
+    dialog.setSizeLimits(mostControlHeight(), m_printWidth);
 }
 
 bool ReportDesign::tbGraphProperties()

@@ -23,8 +23,11 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSignalBlocker>
+#include <QStyle>
+#include <QStyleOptionComboBox>
 #include <QTabWidget>
 #include <QVBoxLayout>
+#include <algorithm>
 
 namespace tavrell::reports {
 
@@ -180,10 +183,13 @@ frmReportProps::frmReportProps(DBase& db, const Session& session, QWidget* paren
     auto* buttons = new QDialogButtonBox;
     cmdOkay = buttons->addButton(QStringLiteral("&OK"), QDialogButtonBox::AcceptRole);
     cmdCancel = buttons->addButton(QStringLiteral("&Cancel"), QDialogButtonBox::RejectRole);
-    cmdOkay->setDefault(true);
     connect(buttons, &QDialogButtonBox::accepted, this, &frmReportProps::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
     layout->addWidget(buttons);
+    // Made the default only once it stands in the dialog: a default set
+    // before is not the dialog's own, and the first button to take the focus
+    // (a line font's, hidden but for portfolio reports) took over Enter.
+    cmdOkay->setDefault(true);
 
     // The owner: "All" (the office) only for a user who may make global
     // reports; a user who may make no personal report makes only those.
@@ -278,6 +284,27 @@ void frmReportProps::AddSortMap(std::shared_ptr<const catalog::FieldMap> map)
     m_sortMaps.push_back(std::move(map));
     cmbFieldMap->addItem(m_sortMaps.back()->TableDesc, int(m_sortMaps.size()));
     cmbFieldMap->setCurrentIndex(cmbFieldMap->count() - 1);
+    fitSortFields(*m_sortMaps.back());
+}
+
+void frmReportProps::fitSortFields(const catalog::FieldMap& map)
+{
+    // A level's list was as wide as the entries of the group shown when the
+    // dialog opened (often the last, of few short fields), so a field of
+    // another group read cut: "Account Date Opened" and "Account Date Closed"
+    // both as "Account Date (". Each list keeps room for the longest field of
+    // every group, up to a bound, and the dialog widens as far as they need.
+    const QFontMetrics metrics = cmbSortField[0]->fontMetrics();
+    for (int f = 1; f <= map.ItemCount(); ++f)
+        if (const auto field = map.GetField(f))
+            m_widestSortField = std::max(m_widestSortField, metrics.horizontalAdvance(field->FieldDesc));
+    const int widest = std::min(m_widestSortField, 40 * metrics.averageCharWidth());
+    for (QComboBox* list : cmbSortField) {
+        QStyleOptionComboBox option;
+        option.initFrom(list);
+        const QSize room(widest, metrics.height());
+        list->setMinimumWidth(list->style()->sizeFromContents(QStyle::CT_ComboBox, &option, room, list).width());
+    }
 }
 
 void frmReportProps::fieldGroupChosen(int index)

@@ -124,6 +124,7 @@ protected:
 
 private:
     void fieldGroupChosen(int index);
+    void fitSortFields(const catalog::FieldMap& map);
     void sortFieldChosen(int level, int index);
     void EnableSortLevel(int level, bool enable);
     void pickLineFont(int line);
@@ -139,6 +140,7 @@ private:
     std::vector<std::shared_ptr<const catalog::FieldMap>> m_sortMaps;
     std::array<catalog::SortDescriptor, 3> m_sortLevels;
     std::array<LineFont, 3> m_lines;
+    int m_widestSortField = 0;  ///< pixels of the longest field a sort level offers
     bool m_firstActivation = true;
     bool m_cancel = true;
 };

@@ -268,8 +268,11 @@ frmRptCtlConfig::frmRptCtlConfig(QWidget* parent)
     auto* buttons = new QDialogButtonBox;
     cmdOkay = buttons->addButton(QStringLiteral("OK"), QDialogButtonBox::AcceptRole);
     cmdCancel = buttons->addButton(QStringLiteral("Cancel"), QDialogButtonBox::RejectRole);
-    cmdOkay->setDefault(true);
     layout->addWidget(buttons);
+    // Made the default only once it stands in the dialog: a default set
+    // before is not the dialog's own, and the first button to take the focus
+    // (the picture page's "...", hidden for most kinds) took over Enter.
+    cmdOkay->setDefault(true);
     connect(buttons, &QDialogButtonBox::accepted, this, &frmRptCtlConfig::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
 
