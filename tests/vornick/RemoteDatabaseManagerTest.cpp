@@ -5,6 +5,7 @@
 #include "setup/RemoteSync.h"
 #include "support/DbFixture.h"
 #include "support/Installation.h"
+#include "support/ModalDialogs.h"
 #include "vornick/OfficeArchive.h"
 #include "vornick/RemoteDatabases.h"
 
@@ -12,12 +13,15 @@
 #include <QApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QLineEdit>
+#include <QFileDialog>
 #include <QMenu>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSignalSpy>
 #include <QSqlQuery>
 #include <QTabWidget>
+#include <QTimer>
 #include <QTreeWidget>
 
 namespace tavrell::vornick {
@@ -129,6 +133,35 @@ TEST_F(RemoteDatabaseManagerTest, ANewReplicaIsMadeMarkedRegisteredAndRecognised
     ASSERT_TRUE(master.openOffice(ConnectionSettings::sqlite(office), &error));
     EXPECT_TRUE(setup::ChangeTracking::isReplicable(master));
     EXPECT_FALSE(setup::IsReplica(master));
+}
+
+TEST_F(RemoteDatabaseManagerTest, ANewReplicaNamedWithoutAnExtensionIsADatabaseFile)
+{
+    // The save dialog itself, as the user types into it.
+    test::whenModal<QFileDialog>([this](QFileDialog* files) {
+        files->setDirectory(dir.path());
+        // Typed once the dialog has read its folder, as a user types.
+        QTimer::singleShot(200, files, [&, files] {
+            auto* name = files->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+            ASSERT_NE(name, nullptr);
+            name->clear();
+            QTest::keyClicks(name, QStringLiteral("x"));
+            QTest::keyClick(name, Qt::Key_Return);
+            // A dialog that did not take the name is closed, never left waiting.
+            QTimer::singleShot(3000, files, [files] {
+                if (files->isVisible()) {
+                    ADD_FAILURE() << "the save dialog did not take the name typed";
+                    files->reject();
+                }
+            });
+        });
+    });
+    click("cmdNewRemote");
+    EXPECT_EQ(messages.texts(), QStringList{QStringLiteral("Remote database created.")});
+    const QString made = dir.filePath(QStringLiteral("x.db"));
+    EXPECT_EQ(listed(), QStringList{made});
+    EXPECT_TRUE(QFileInfo(made).isFile());
+    EXPECT_FALSE(QFileInfo::exists(dir.filePath(QStringLiteral("x"))));
 }
 
 TEST_F(RemoteDatabaseManagerTest, AMissingMasterIsToldBeforeTheReplicaFileIsAskedFor)
