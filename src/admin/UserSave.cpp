@@ -60,6 +60,24 @@ QString refusalText(UserRefusal refusal)
     return {};
 }
 
+std::optional<StoredUser> readStoredUser(DBase& db, int id)
+{
+    std::optional<StoredUser> stored;
+    db.readRows(QStringLiteral("SELECT Name, Logon, Password, accLevel FROM users WHERE id = ?"), {id},
+                [&](QSqlQuery& q) {
+                    if (q.next())
+                        stored = StoredUser{q.value(0).toString(), q.value(1).toString(), q.value(2).toString(),
+                                            q.value(3).toInt(), {}};
+                });
+    if (!stored)
+        return stored;
+    db.readRows(QStringLiteral("SELECT extid FROM extaccess WHERE userid = ? ORDER BY extid"), {id}, [&](QSqlQuery& q) {
+        while (q.next())
+            stored->members.append(q.value(0).toInt());
+    });
+    return stored;
+}
+
 UserRefusal checkUser(DBase& db, const UserEdit& edit, int currentUserId)
 {
     // A name or logon of blanks alone would be stored empty.
@@ -106,6 +124,15 @@ UserSaveResult SaveUser(DBase& db, UserEdit& edit, int administratorId)
         if (employee && logonTaken(db, id, edit.logon.trimmed())) {
             result = UserSaveResult::LogonTaken;
             return;
+        }
+        // Compared where no other administration's save can come between:
+        // each waits for the administrators' rows locked above.
+        if (id != 0 && edit.loaded) {
+            const std::optional<StoredUser> stored = readStoredUser(db, id);
+            if (stored && *stored != *edit.loaded) {
+                result = UserSaveResult::ChangedMeanwhile;
+                return;
+            }
         }
         std::unique_ptr<RecSet> rs;
         if (id == 0) {

@@ -370,6 +370,47 @@ TEST_P(UserSaveTest, ALogonTakenAfterTheCheckIsRefusedAndWritesNothing)
     EXPECT_EQ(count("SELECT count(*) FROM users WHERE type = 0"), 3);
 }
 
+TEST_P(UserSaveTest, ARowAnotherAdministratorSavedSinceItWasLoadedIsNotWrittenOver)
+{
+    struct Case {
+        const char* name;
+        std::function<void()> meanwhile;  // on another workstation, after the dialog loaded the row
+        UserSaveResult expected;
+    };
+    const Case cases[] = {
+        {"nothing", [] {}, UserSaveResult::Saved},
+        {"its name", [&] { second().Execute("UPDATE users SET Name = ? WHERE id = ?", {"Robert Brown", bob}); },
+         UserSaveResult::ChangedMeanwhile},
+        {"its level", [&] { second().Execute("UPDATE users SET accLevel = 2 WHERE id = ?", {bob}); },
+         UserSaveResult::ChangedMeanwhile},
+        {"its password", [&] { second().Execute("UPDATE users SET Password = 'other' WHERE id = ?", {bob}); },
+         UserSaveResult::ChangedMeanwhile},
+        {"its links", [&] { second().Execute("INSERT INTO extaccess (userid, extid) VALUES (?, ?)", {bob, cleo}); },
+         UserSaveResult::ChangedMeanwhile},
+        {"a stamp only", [&] { second().Execute("UPDATE users SET ScheduleChanged = ? WHERE id = ?", {QDateTime::currentDateTime(), bob}); },
+         UserSaveResult::Saved},
+    };
+    for (const Case& c : cases) {
+        UserEdit edit = employee("Bob Brown", "bob", "");
+        edit.id = bob;
+        edit.accLevel = 7;
+        edit.loaded = readStoredUser(db(), bob);
+        ASSERT_TRUE(edit.loaded) << c.name;
+        c.meanwhile();
+        const std::optional<StoredUser> before = readStoredUser(db(), bob);
+        EXPECT_EQ(SaveUser(db(), edit, ann), c.expected) << c.name;
+        if (c.expected == UserSaveResult::ChangedMeanwhile) {
+            EXPECT_TRUE(readStoredUser(db(), bob) == before) << c.name << ": nothing written";
+        } else {
+            EXPECT_EQ(readStoredUser(db(), bob)->accLevel, 7) << c.name;
+        }
+        // Back as it was for the next case.
+        second().Execute("UPDATE users SET Name = 'Bob Brown', accLevel = 5, Password = ? WHERE id = ?",
+                         {edit.loaded->password, bob});
+        second().Execute("DELETE FROM extaccess WHERE userid = ?", {bob});
+    }
+}
+
 TEST_P(UserSaveTest, AnOfficeWhoseEmployeesShareALogonIsToldAndGetsTheRuleOnceMended)
 {
     // As an older build left it: no rule, and two employees of one logon.
