@@ -421,6 +421,7 @@ SyncOutcome SyncWithMaster(DBase& database, ConnectionSettings settings, const Q
         }
         if (exchange != int(ExchangeKind::Import))
             ReplicaExchange::bringChanges(database, other, database, told);
+        outcome.exchanged = true;
     } catch (const DbError& e) {
         return fail(QStringLiteral("The synchronization failed: ") + e.text());
     } catch (const std::exception& e) {
