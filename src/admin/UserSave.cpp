@@ -17,6 +17,19 @@ namespace {
 /// Workgroups and equipment never log on: their logon and password say so.
 const QString NotApplicable = QStringLiteral("na");
 
+/// True when a row of `users` other than `id`, of any kind (workgroups and
+/// equipment hold "na"), holds `logon` as the logon compares them, not by
+/// the engine's letter case.
+bool logonTaken(DBase& db, int id, const QString& logon)
+{
+    bool taken = false;
+    db.readRows(QStringLiteral("SELECT Logon FROM users WHERE id <> ?"), {id}, [&](QSqlQuery& q) {
+        while (!taken && q.next())
+            taken = sameLogon(q.value(0).toString(), logon);
+    });
+    return taken;
+}
+
 } // namespace
 
 QString refusalText(UserRefusal refusal)
@@ -47,6 +60,24 @@ QString refusalText(UserRefusal refusal)
     return {};
 }
 
+std::optional<StoredUser> readStoredUser(DBase& db, int id)
+{
+    std::optional<StoredUser> stored;
+    db.readRows(QStringLiteral("SELECT Name, Logon, Password, accLevel FROM users WHERE id = ?"), {id},
+                [&](QSqlQuery& q) {
+                    if (q.next())
+                        stored = StoredUser{q.value(0).toString(), q.value(1).toString(), q.value(2).toString(),
+                                            q.value(3).toInt(), {}};
+                });
+    if (!stored)
+        return stored;
+    db.readRows(QStringLiteral("SELECT extid FROM extaccess WHERE userid = ? ORDER BY extid"), {id}, [&](QSqlQuery& q) {
+        while (q.next())
+            stored->members.append(q.value(0).toInt());
+    });
+    return stored;
+}
+
 UserRefusal checkUser(DBase& db, const UserEdit& edit, int currentUserId)
 {
     // A name or logon of blanks alone would be stored empty.
@@ -63,14 +94,7 @@ UserRefusal checkUser(DBase& db, const UserEdit& edit, int currentUserId)
         return UserRefusal::NoAccessLevel;
     if (edit.id != 0 && edit.id == currentUserId && edit.accLevel != AdministratorLevel)
         return UserRefusal::OwnLevel;
-    // Every kind of row counts: workgroups and equipment hold "na". Compared
-    // as the logon compares them, not by the engine's letter case.
-    bool taken = false;
-    db.readRows(QStringLiteral("SELECT Logon FROM users WHERE id <> ?"), {edit.id}, [&](QSqlQuery& q) {
-        while (!taken && q.next())
-            taken = sameLogon(q.value(0).toString(), logon);
-    });
-    if (taken)
+    if (logonTaken(db, edit.id, logon))
         return UserRefusal::LogonTaken;
     if (edit.password.isEmpty())
         return edit.id == 0 ? UserRefusal::NoPassword : UserRefusal::None;
@@ -91,6 +115,25 @@ UserSaveResult SaveUser(DBase& db, UserEdit& edit, int administratorId)
         id = edit.id;
         DBase::Transaction tx(db);
         lockAdministrators(db, administratorId);
+        // Read again inside the write: the unique index folds the letters
+        // of ASCII only on SQLite, so "ÅSA" saved on another workstation
+        // since the dialog's check would pass it. Two saves cannot both read
+        // here first: SQLite's write transaction holds the file from its
+        // start, and on PostgreSQL every save of the administration waits
+        // for the administrators' rows locked above.
+        if (employee && logonTaken(db, id, edit.logon.trimmed())) {
+            result = UserSaveResult::LogonTaken;
+            return;
+        }
+        // Compared where no other administration's save can come between:
+        // each waits for the administrators' rows locked above.
+        if (id != 0 && edit.loaded) {
+            const std::optional<StoredUser> stored = readStoredUser(db, id);
+            if (stored && *stored != *edit.loaded) {
+                result = UserSaveResult::ChangedMeanwhile;
+                return;
+            }
+        }
         std::unique_ptr<RecSet> rs;
         if (id == 0) {
             rs = db.OpenRecordset(QStringLiteral("SELECT * FROM users WHERE id = ?"), {0});

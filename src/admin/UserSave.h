@@ -5,12 +5,26 @@
 
 #include <QList>
 #include <QString>
+#include <optional>
 
 namespace tavrell {
 class DBase;
 }
 
 namespace tavrell::admin {
+
+/// A row of `users` with its `extaccess` links as stored, as far as the
+/// users-row dialog shows and writes it (the password by its hash).
+struct StoredUser {
+    QString name, logon, password;
+    int accLevel = 0;
+    QList<int> members;  ///< in id order
+    bool operator==(const StoredUser&) const = default;
+};
+
+/// The row `id` with its links as stored now; nullopt when it is gone.
+/// Throws DbError.
+std::optional<StoredUser> readStoredUser(DBase& db, int id);
 
 /// What the users-row dialog hands over to be saved: one row of `users` of
 /// an employee, a scheduling workgroup or an equipment, and the employees
@@ -26,6 +40,10 @@ struct UserEdit {
     QString password;
     int accLevel = 1;              ///< employees: 1 to 10; the other kinds keep theirs
     QList<int> members;            ///< employee ids, in list order
+    /// An existing row as the dialog loaded it, or as the user agreed to
+    /// write over: a save that finds the row stored otherwise (another
+    /// administrator saved it meanwhile) writes nothing. None: no check.
+    std::optional<StoredUser> loaded;
 };
 
 /// Why a save was refused; the dialog says it and puts the focus back.
@@ -58,6 +76,7 @@ enum class UserSaveResult {
     Saved,
     Gone,              ///< the row was deleted on another workstation: nothing written
     LogonTaken,        ///< another workstation gave the logon to another employee meanwhile: nothing written
+    ChangedMeanwhile,  ///< the row is no longer as `UserEdit::loaded` has it: nothing written
 };
 
 /// Writes the row and replaces its `extaccess` links, all in one

@@ -26,7 +26,9 @@ namespace tavrell::setup {
 /// `sync_tombstones`. `sync_replica` holds the office's own identity, the
 /// replica mark `TSIsReplica`, its master's identity and the generation
 /// counter; `sync_partners` the generation of each partner up to which this
-/// office holds that partner's changes, and `sync_received` the generations
+/// office holds that partner's changes (a row under the office's own
+/// identity, left by a restore from an older backup, the generation up to
+/// which it still holds its own), and `sync_received` the generations
 /// under which rows received from a partner were written (so they are never
 /// sent back to it). The losing versions of conflicting rows go to
 /// `<table>_conflict`.

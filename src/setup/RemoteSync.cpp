@@ -236,6 +236,61 @@ QString memberProblem(DBase& database, DBase& target, const QString& targetText)
     return {};
 }
 
+/// What an exchange between a replica and its master cannot mend: a member
+/// put back behind what its partner already took from it.
+struct GoneBack {
+    QString refused;  ///< nothing may be exchanged: the member's next changes would never reach its partner
+    QString stale;    ///< the exchange may run, but the two never agree again
+};
+
+/// Looks at the counters of both: a member whose generation is below what
+/// its partner took from it (a file copied back by hand) would stamp its
+/// next changes under generations the partner has taken already; a replica
+/// restored from a backup older than its last exchange (it noted, under its
+/// own identity among its partners, the generation up to which it still
+/// holds its own changes) has lost what it sent meanwhile, and the master
+/// never sends it back. A note the master took nothing past goes: the
+/// restore lost nothing the exchange cannot bring again.
+GoneBack goneBack(DBase& replica, DBase& master, const QString& replicaText, const QString& masterText)
+{
+    const auto taken = [](DBase& db, const QString& partner) {
+        return db.scalar(QStringLiteral("SELECT received_gen FROM sync_partners WHERE partner_id = ?"), {partner});
+    };
+    const auto generation = [](DBase& db) { return db.scalar(QStringLiteral("SELECT gen FROM sync_replica")).toLongLong(); };
+    const QString replicaId = ChangeTracking::officeId(replica);
+    const qint64 masterTook = taken(master, replicaId).toLongLong();
+    const QString recreate = QStringLiteral("Create a new remote database from the master (Database Management, Remote "
+                                            "Database Manager, \"Create New Remote Database...\")");
+    GoneBack found;
+    if (generation(replica) < masterTook) {
+        found.refused = QStringLiteral("%1 holds fewer of its own changes than its master %2 has already received from "
+                                       "it: it was put back from an older copy.  Its changes would no longer reach "
+                                       "the master, so nothing was exchanged.  %3 and use it instead.")
+                            .arg(replicaText, masterText, recreate);
+        return found;
+    }
+    if (generation(master) < taken(replica, ChangeTracking::officeId(master)).toLongLong()) {
+        found.refused = QStringLiteral("The master %1 holds fewer of its own changes than %2 has already received from "
+                                       "it: it was put back from an older copy.  Its changes would no longer reach "
+                                       "the remote database, so nothing was exchanged.  %3 and use it instead.")
+                            .arg(masterText, replicaText, recreate);
+        return found;
+    }
+    const QVariant held = taken(replica, replicaId);
+    if (!held.isValid())
+        return found;
+    if (masterTook <= held.toLongLong())
+        replica.Execute(QStringLiteral("DELETE FROM sync_partners WHERE partner_id = ?"), {replicaId});
+    else
+        found.stale = QStringLiteral("%1 was restored from a backup older than its last synchronization with its "
+                                     "master %2: the changes it sent to the master after that backup are kept in "
+                                     "the master but never come back to it, so the two databases cannot agree "
+                                     "again.  The changes made since the restore were exchanged.  %3 and use it "
+                                     "instead of this one.")
+                          .arg(replicaText, masterText, recreate);
+    return found;
+}
+
 } // namespace
 
 QString SyncLog::defaultPath()
@@ -345,9 +400,15 @@ SyncOutcome SyncWithMaster(DBase& database, ConnectionSettings settings, const Q
     if (!opened)
         return fail(QStringLiteral("The database %1 could not be opened: %2").arg(target, error));
 
+    GoneBack gone;
     try {
         if (const QString problem = memberProblem(database, other, target); !problem.isEmpty())
             return fail(problem);
+        const bool replicaHere = ReplicaExchange::carriesReplicaMark(database);
+        const QString here = database.settings().describe();
+        gone = replicaHere ? goneBack(database, other, here, target) : goneBack(other, database, target, here);
+        if (!gone.refused.isEmpty())
+            return fail(gone.refused);
         const int directions = exchange == int(ExchangeKind::Both) ? 2 : 1;
         int finished = 0;
         const auto told = [&](int done, int total) {
@@ -360,6 +421,7 @@ SyncOutcome SyncWithMaster(DBase& database, ConnectionSettings settings, const Q
         }
         if (exchange != int(ExchangeKind::Import))
             ReplicaExchange::bringChanges(database, other, database, told);
+        outcome.exchanged = true;
     } catch (const DbError& e) {
         return fail(QStringLiteral("The synchronization failed: ") + e.text());
     } catch (const std::exception& e) {
@@ -401,6 +463,9 @@ SyncOutcome SyncWithMaster(DBase& database, ConnectionSettings settings, const Q
     log.line(QStringLiteral("End Conflict Report."));
     log.line();
     log.line();
+    // Exchanged, but no success: the user is told the way out.
+    if (!gone.stale.isEmpty())
+        return fail(gone.stale);
     outcome.ok = true;
     return outcome;
 }

@@ -47,6 +47,9 @@ struct SyncOutcome {
     bool ok = false;
     qint32 conflicts = 0;
     QString failure;  ///< the reason in words, already shown to the user
+    /// The changes went across, also when the run then failed (a replica
+    /// that can never agree with its master again): the office changed.
+    bool exchanged = false;
 };
 
 /// The other member of a synchronisation named as typed: a PostgreSQL office

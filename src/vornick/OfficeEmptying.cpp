@@ -1,6 +1,7 @@
 #include "vornick/OfficeEmptying.h"
 
 #include "foundation/DBase.h"
+#include "setup/RemoteSync.h"
 #include "vornick/OfficeFile.h"
 
 namespace tavrell::vornick {
@@ -21,6 +22,14 @@ const QStringList& OfficeEmptying::tables()
 
 EmptiedOffice OfficeEmptying::empty(DBase& db, const std::function<void(int done, int total)>& progress)
 {
+    // A replica's deletes are changes like any other: the next synchronization
+    // would delete every one of these records from the master, and from the
+    // master every other replica.
+    if (setup::IsReplica(db))
+        throw OfficeFileError(QStringLiteral("This database is a remote database.  Emptying it would also delete "
+                                             "all data from the master database at the next synchronization.  "
+                                             "Empty the master database instead, or create a new remote database "
+                                             "from it.  Nothing was deleted."));
     if (const int sessions = db.scalar(QStringLiteral("SELECT count(*) FROM rts")).toInt(); sessions > 0)
         throw OfficeFileError(QStringLiteral("%1 of this database. Every employee must log off before it is emptied "
                                              "(the administration program's Clear RTS ends sessions that were left "

@@ -30,7 +30,9 @@ public:
     /// The key generators of the emptied tables start again, so that new
     /// rows are numbered from 1. `progress` is told (tables done, tables)
     /// after each. Refused (OfficeFileError, nothing changed) while sessions
-    /// are open (`rts` rows). Throws OfficeFileError, DbError.
+    /// are open (`rts` rows), and for a remote database (a replica), whose
+    /// deletes the next synchronization would carry into the master.
+    /// Throws OfficeFileError, DbError.
     static EmptiedOffice empty(DBase& db, const std::function<void(int done, int total)>& progress = {});
 };
 

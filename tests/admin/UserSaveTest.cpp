@@ -313,24 +313,35 @@ TEST_P(UserSaveTest, TheAdministrationHoldsNoSessionAndNeverChecksOne)
 
 TEST_P(UserSaveTest, TwoWorkstationsSavingOneLogonAtOnceStoreItOnce)
 {
-    // Both pass the check before either writes; the database keeps them apart.
-    UserEdit first = employee("Dan Dale", "dan", "Dan-secret");
-    UserEdit other = employee("Dana Drew", "DAN", "Dana-secret");
-    UserSaveResult firstResult = UserSaveResult::Saved, otherResult = UserSaveResult::Saved;
-    Station a{[&](DBase& conn) { ASSERT_EQ(checkUser(conn, first, ann), UserRefusal::None); },
-              [&](DBase& conn) { firstResult = SaveUser(conn, first, ann); }};
-    Station b{[&](DBase& conn) { ASSERT_EQ(checkUser(conn, other, ann), UserRefusal::None); },
-              [&](DBase& conn) { otherResult = SaveUser(conn, other, ann); }};
-    atOnce(a, b);
-    ASSERT_TRUE(a.failure.isEmpty()) << a.failure.toStdString();
-    ASSERT_TRUE(b.failure.isEmpty()) << b.failure.toStdString();
-    EXPECT_EQ(count("SELECT count(*) FROM users WHERE Logon = ?", {"dan"}), 1);
-    const QList<UserSaveResult> results{firstResult, otherResult};
-    EXPECT_EQ(results.count(UserSaveResult::Saved), 1);
-    EXPECT_EQ(results.count(UserSaveResult::LogonTaken), 1);
-    // The one refused wrote nothing and got no id.
-    EXPECT_EQ((firstResult == UserSaveResult::Saved ? other : first).id, 0);
-    EXPECT_EQ(count("SELECT count(*) FROM users WHERE type = 0"), 4);
+    struct Case {
+        const char* name;
+        QString logon, otherLogon;
+    };
+    // The second: letters SQLite's own case folding does not know, which the
+    // database's rule alone would let through twice.
+    const Case cases[] = {{"ASCII letters", "dan", "DAN"}, {"letters beyond ASCII", "åsa", "ÅSA"}};
+    for (const Case& c : cases) {
+        // Both pass the check before either writes; neither writes unseen.
+        UserEdit first = employee("Dan Dale", c.logon, "Dan-secret");
+        UserEdit other = employee("Dana Drew", c.otherLogon, "Dana-secret");
+        UserSaveResult firstResult = UserSaveResult::Saved, otherResult = UserSaveResult::Saved;
+        Station a{[&](DBase& conn) { ASSERT_EQ(checkUser(conn, first, ann), UserRefusal::None); },
+                  [&](DBase& conn) { firstResult = SaveUser(conn, first, ann); }};
+        Station b{[&](DBase& conn) { ASSERT_EQ(checkUser(conn, other, ann), UserRefusal::None); },
+                  [&](DBase& conn) { otherResult = SaveUser(conn, other, ann); }};
+        atOnce(a, b);
+        ASSERT_TRUE(a.failure.isEmpty()) << c.name << ": " << a.failure.toStdString();
+        ASSERT_TRUE(b.failure.isEmpty()) << c.name << ": " << b.failure.toStdString();
+        EXPECT_EQ(count("SELECT count(*) FROM users WHERE Logon IN (?, ?)", {c.logon, c.otherLogon}), 1) << c.name;
+        const QList<UserSaveResult> results{firstResult, otherResult};
+        EXPECT_EQ(results.count(UserSaveResult::Saved), 1) << c.name;
+        EXPECT_EQ(results.count(UserSaveResult::LogonTaken), 1) << c.name;
+        // The one refused wrote nothing and got no id.
+        const UserEdit& saved = firstResult == UserSaveResult::Saved ? first : other;
+        EXPECT_EQ((firstResult == UserSaveResult::Saved ? other : first).id, 0) << c.name;
+        EXPECT_EQ(count("SELECT count(*) FROM users WHERE type = 0"), 4) << c.name;
+        db().Execute("DELETE FROM users WHERE id = ?", {saved.id});
+    }
 }
 
 TEST_P(UserSaveTest, ALogonTakenAfterTheCheckIsRefusedAndWritesNothing)
@@ -357,6 +368,47 @@ TEST_P(UserSaveTest, ALogonTakenAfterTheCheckIsRefusedAndWritesNothing)
         second().Execute("DELETE FROM users WHERE id = ?", {taker});
     }
     EXPECT_EQ(count("SELECT count(*) FROM users WHERE type = 0"), 3);
+}
+
+TEST_P(UserSaveTest, ARowAnotherAdministratorSavedSinceItWasLoadedIsNotWrittenOver)
+{
+    struct Case {
+        const char* name;
+        std::function<void()> meanwhile;  // on another workstation, after the dialog loaded the row
+        UserSaveResult expected;
+    };
+    const Case cases[] = {
+        {"nothing", [] {}, UserSaveResult::Saved},
+        {"its name", [&] { second().Execute("UPDATE users SET Name = ? WHERE id = ?", {"Robert Brown", bob}); },
+         UserSaveResult::ChangedMeanwhile},
+        {"its level", [&] { second().Execute("UPDATE users SET accLevel = 2 WHERE id = ?", {bob}); },
+         UserSaveResult::ChangedMeanwhile},
+        {"its password", [&] { second().Execute("UPDATE users SET Password = 'other' WHERE id = ?", {bob}); },
+         UserSaveResult::ChangedMeanwhile},
+        {"its links", [&] { second().Execute("INSERT INTO extaccess (userid, extid) VALUES (?, ?)", {bob, cleo}); },
+         UserSaveResult::ChangedMeanwhile},
+        {"a stamp only", [&] { second().Execute("UPDATE users SET ScheduleChanged = ? WHERE id = ?", {QDateTime::currentDateTime(), bob}); },
+         UserSaveResult::Saved},
+    };
+    for (const Case& c : cases) {
+        UserEdit edit = employee("Bob Brown", "bob", "");
+        edit.id = bob;
+        edit.accLevel = 7;
+        edit.loaded = readStoredUser(db(), bob);
+        ASSERT_TRUE(edit.loaded) << c.name;
+        c.meanwhile();
+        const std::optional<StoredUser> before = readStoredUser(db(), bob);
+        EXPECT_EQ(SaveUser(db(), edit, ann), c.expected) << c.name;
+        if (c.expected == UserSaveResult::ChangedMeanwhile) {
+            EXPECT_TRUE(readStoredUser(db(), bob) == before) << c.name << ": nothing written";
+        } else {
+            EXPECT_EQ(readStoredUser(db(), bob)->accLevel, 7) << c.name;
+        }
+        // Back as it was for the next case.
+        second().Execute("UPDATE users SET Name = 'Bob Brown', accLevel = 5, Password = ? WHERE id = ?",
+                         {edit.loaded->password, bob});
+        second().Execute("DELETE FROM extaccess WHERE userid = ?", {bob});
+    }
 }
 
 TEST_P(UserSaveTest, AnOfficeWhoseEmployeesShareALogonIsToldAndGetsTheRuleOnceMended)

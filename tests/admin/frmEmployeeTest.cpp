@@ -225,6 +225,40 @@ TEST_P(frmEmployeeTest, CancelAndEscapeWriteNothing)
     }
 }
 
+TEST_P(frmEmployeeTest, AnEmployeeAnotherAdministratorSavedMeanwhileIsNotWrittenOverUnasked)
+{
+    struct Case {
+        const char* name;
+        int answer;
+    };
+    for (const Case& c : {Case{"No: the other administrator's row is shown", vbNo}, Case{"Yes: written over", vbYes}}) {
+        second().Execute("UPDATE users SET Name = 'Bob Brown', accLevel = 5 WHERE id = ?", {bob});
+        ASSERT_TRUE(open(UserKind::Employee, bob)) << c.name;
+        // Saved in the other administration program while this dialog is open.
+        second().Execute("UPDATE users SET Name = ? WHERE id = ?", {"Robert Brown", bob});
+        dialog->cmbAccess->setCurrentIndex(6);
+        messages.clear();
+        messages.answer(c.answer);
+        ok();
+        ASSERT_EQ(messages.titles(), QStringList{"Changes Detected"}) << c.name;
+        EXPECT_TRUE(messages.texts().first().startsWith("The record you are trying to save has been modified by "
+                                                        "another user"))
+            << c.name;
+        const std::optional<UserRow> stored = findUserRow(db(), bob, UserKind::Employee);
+        if (c.answer == vbNo) {
+            EXPECT_TRUE(dialog->bCanceled) << c.name;
+            EXPECT_TRUE(dialog->isVisible()) << c.name;
+            EXPECT_EQ(dialog->txtName->text(), "Robert Brown") << c.name;
+            EXPECT_EQ(dialog->cmbAccess->currentText(), "Level 5") << c.name;
+            EXPECT_EQ(stored->accLevel, 5) << c.name << ": nothing written";
+        } else {
+            EXPECT_FALSE(dialog->bCanceled) << c.name;
+            EXPECT_EQ(stored->Name, "Bob Brown") << c.name;
+            EXPECT_EQ(stored->accLevel, 7) << c.name;
+        }
+    }
+}
+
 TEST_P(frmEmployeeTest, ARowDeletedElsewhereWhileOpenSaysSoAndEditsNothing)
 {
     ASSERT_TRUE(open(UserKind::Employee, bob));

@@ -12,6 +12,7 @@
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QTimer>
 #include <gtest/gtest.h>
 
@@ -167,4 +168,38 @@ TEST_F(FileDialogStartTest, DialogsStartInTheDocumentsFolderThenInTheLastFolderU
         c.open();
         EXPECT_EQ(shown, imports) << c.name << ", after a file was chosen there";
     }
+}
+
+TEST(FileDialogsTest, ANameSavedWithoutAnExtensionGetsTheOneItsCallerAsksFor)
+{
+    QTemporaryDir dir;
+    setProgramFolder(dir.path());
+    struct Case { const char* name; QString typed; QString extension; QString saved; };
+    const Case cases[] = {
+        {"its extension typed", "x.db", "db", "x.db"},
+        {"a bare name", "x", "db", "x.db"},
+        {"another extension typed", "x.bak", "db", "x.bak"},
+        {"no extension asked for", "x", QString(), "x"},
+    };
+    for (const Case& c : cases) {
+        test::whenModal<QFileDialog>([&](QFileDialog* files) {
+            // Typed once the dialog has read its folder, as a user types.
+            QTimer::singleShot(200, files, [&, files] {
+                auto* name = files->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+                ASSERT_NE(name, nullptr);
+                name->clear();
+                QTest::keyClicks(name, c.typed);
+                QTest::keyClick(name, Qt::Key_Return);
+                // A dialog that did not take the name is closed, never left waiting.
+                QTimer::singleShot(3000, files, [files] {
+                    if (files->isVisible()) {
+                        ADD_FAILURE() << "the save dialog did not take the name typed";
+                        files->reject();
+                    }
+                });
+            });
+        });
+        EXPECT_EQ(AskSaveFileName(dir.filePath("proposed"), nullptr, "Database Files|*.db", c.extension), dir.filePath(c.saved)) << c.name;
+    }
+    setProgramFolder({});
 }

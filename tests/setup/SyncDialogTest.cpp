@@ -216,6 +216,40 @@ TEST_P(SyncDialogTest, TheOpenWindowsAreReadAgainAfterAnExchange)
     EXPECT_TRUE(messages.texts().value(1).contains(QStringLiteral("Contact - Ann Base")));
 }
 
+TEST_P(SyncDialogTest, AReplicaThatCanNeverAgreeAgainSaysSoYetShowsWhatCame)
+{
+    int reread = 0;
+    dialog->setAfterSync([&] {
+        ++reread;
+        return QStringList();
+    });
+    replica.Execute(QStringLiteral("INSERT INTO clients (Surname) VALUES (?)"), {QStringLiteral("Sent")});
+    typeMaster(masterPath());
+    QTest::mouseClick(dialog->cmdSync(0), Qt::LeftButton);
+    ASSERT_EQ(dialog->lblInfo()->text(), QStringLiteral("Done."));
+    // As a restore from a backup older than that exchange leaves it: the
+    // replica holds its own changes up to none of what the master took.
+    replica.Execute(QStringLiteral("INSERT INTO sync_partners (partner_id, received_gen) VALUES (?, 0)"),
+                    {officeId(replica)});
+    db().Execute(QStringLiteral("INSERT INTO clients (Surname) VALUES (?)"), {QStringLiteral("FromMaster")});
+    messages.clear();
+    reread = 0;
+    QTest::mouseClick(dialog->cmdSync(0), Qt::LeftButton);
+    EXPECT_TRUE(dialog->lblInfo()->text().startsWith(QStringLiteral("The synchronization failed: ")))
+        << dialog->lblInfo()->text().toStdString();
+    ASSERT_FALSE(messages.texts().isEmpty());
+    EXPECT_TRUE(messages.texts().first().contains(QStringLiteral("was restored from a backup older than its last "
+                                                                  "synchronization")))
+        << messages.texts().first().toStdString();
+    EXPECT_FALSE(messages.texts().contains(QStringLiteral("Synchronization finished.  No conflicts occurred.")));
+    // The master's change came all the same, and the windows show it.
+    EXPECT_EQ(replica.scalar(QStringLiteral("SELECT count(*) FROM clients WHERE Surname = ?"),
+                             {QStringLiteral("FromMaster")})
+                  .toInt(),
+              1);
+    EXPECT_EQ(reread, 1);
+}
+
 // The code lists the session holds follow what the exchange brought: the
 // editor and the views' boxes show the master's entry, not the one that
 // lost to it, and the program hears of each list.

@@ -1,4 +1,5 @@
 #include "foundation/DBase.h"
+#include "setup/ChangeTracking.h"
 #include "support/DbFixture.h"
 #include "support/QtPrinters.h"
 #include "vornick/OfficeEmptying.h"
@@ -120,6 +121,22 @@ TEST_P(OfficeEmptyingTest, AFailingTableLeavesEveryTableAsItWas)
     EXPECT_ANY_THROW(OfficeEmptying::empty(db()));
     EXPECT_EQ(rows(QStringLiteral("clients")), 1);
     EXPECT_EQ(rows(QStringLiteral("trans")), 1);
+}
+
+TEST_P(OfficeEmptyingTest, ARemoteDatabaseIsRefusedSoTheMasterKeepsItsData)
+{
+    addRow(QStringLiteral("clients"));
+    // Every delete in a replica is carried to the master by the next
+    // synchronization: emptying one would empty the whole set.
+    setup::ChangeTracking::switchOn(db(), setup::ChangeTracking::Role::Replica, QStringLiteral("master"));
+    try {
+        OfficeEmptying::empty(db());
+        ADD_FAILURE() << "emptied a remote database";
+    } catch (const OfficeFileError& e) {
+        EXPECT_TRUE(e.text().startsWith("This database is a remote database.")) << e.text().toStdString();
+        EXPECT_TRUE(e.text().endsWith("Nothing was deleted.")) << e.text().toStdString();
+    }
+    EXPECT_EQ(rows(QStringLiteral("clients")), 1);
 }
 
 TAVRELL_BOTH_ENGINES(OfficeEmptyingTest);

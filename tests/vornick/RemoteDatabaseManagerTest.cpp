@@ -5,6 +5,7 @@
 #include "setup/RemoteSync.h"
 #include "support/DbFixture.h"
 #include "support/Installation.h"
+#include "support/ModalDialogs.h"
 #include "vornick/OfficeArchive.h"
 #include "vornick/RemoteDatabases.h"
 
@@ -12,12 +13,15 @@
 #include <QApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QLineEdit>
+#include <QFileDialog>
 #include <QMenu>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSignalSpy>
 #include <QSqlQuery>
 #include <QTabWidget>
+#include <QTimer>
 #include <QTreeWidget>
 
 namespace tavrell::vornick {
@@ -129,6 +133,35 @@ TEST_F(RemoteDatabaseManagerTest, ANewReplicaIsMadeMarkedRegisteredAndRecognised
     ASSERT_TRUE(master.openOffice(ConnectionSettings::sqlite(office), &error));
     EXPECT_TRUE(setup::ChangeTracking::isReplicable(master));
     EXPECT_FALSE(setup::IsReplica(master));
+}
+
+TEST_F(RemoteDatabaseManagerTest, ANewReplicaNamedWithoutAnExtensionIsADatabaseFile)
+{
+    // The save dialog itself, as the user types into it.
+    test::whenModal<QFileDialog>([this](QFileDialog* files) {
+        files->setDirectory(dir.path());
+        // Typed once the dialog has read its folder, as a user types.
+        QTimer::singleShot(200, files, [&, files] {
+            auto* name = files->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+            ASSERT_NE(name, nullptr);
+            name->clear();
+            QTest::keyClicks(name, QStringLiteral("x"));
+            QTest::keyClick(name, Qt::Key_Return);
+            // A dialog that did not take the name is closed, never left waiting.
+            QTimer::singleShot(3000, files, [files] {
+                if (files->isVisible()) {
+                    ADD_FAILURE() << "the save dialog did not take the name typed";
+                    files->reject();
+                }
+            });
+        });
+    });
+    click("cmdNewRemote");
+    EXPECT_EQ(messages.texts(), QStringList{QStringLiteral("Remote database created.")});
+    const QString made = dir.filePath(QStringLiteral("x.db"));
+    EXPECT_EQ(listed(), QStringList{made});
+    EXPECT_TRUE(QFileInfo(made).isFile());
+    EXPECT_FALSE(QFileInfo::exists(dir.filePath(QStringLiteral("x"))));
 }
 
 TEST_F(RemoteDatabaseManagerTest, AMissingMasterIsToldBeforeTheReplicaFileIsAskedFor)
@@ -419,10 +452,91 @@ TEST_F(RemoteDatabaseManagerTest, AMemberRestoredFromItsBackupStillSendsItsNewWo
         addContact(ConnectionSettings::sqlite(restored), QStringLiteral("AfterRestore"));
         messages.clear();
         syncAll();
-        EXPECT_EQ(messages.texts(), QStringList{QStringLiteral("Synchronization finished.  No conflicts occurred.")})
-            << c.name;
+        if (c.restoreReplica) {
+            // What the replica sent after its backup never comes back to it:
+            // no success, but the way out, at this and every later exchange.
+            ASSERT_FALSE(messages.texts().isEmpty()) << c.name;
+            EXPECT_TRUE(messages.texts().first().contains(QStringLiteral("was restored from a backup older than its "
+                                                                          "last synchronization")))
+                << messages.texts().join(u'|').toStdString();
+            EXPECT_TRUE(messages.texts().first().contains(QStringLiteral("Create a new remote database from the master")))
+                << messages.texts().join(u'|').toStdString();
+            EXPECT_FALSE(messages.texts().contains(QStringLiteral("Synchronization finished.  No conflicts occurred.")));
+            EXPECT_FALSE(surnames(restored).contains(QStringLiteral("BeforeRestore"))) << "the fault itself";
+            messages.clear();
+            syncAll();
+            EXPECT_FALSE(messages.texts().contains(QStringLiteral("Synchronization finished.  No conflicts occurred.")))
+                << messages.texts().join(u'|').toStdString();
+        } else {
+            EXPECT_EQ(messages.texts(), QStringList{QStringLiteral("Synchronization finished.  No conflicts occurred.")})
+                << c.name;
+        }
         EXPECT_TRUE(surnames(other).contains(QStringLiteral("AfterRestore")))
             << c.name << ": " << surnames(other).join(u',').toStdString();
+    }
+}
+
+TEST_F(RemoteDatabaseManagerTest, AReplicaRestoredOrCopiedBackSaysWhetherItCanAgreeWithItsMasterAgain)
+{
+    struct Case {
+        const char* name;
+        bool importOnly;   // after the backup the replica only took the master's changes
+        bool copiedBack;   // put back by a plain copy of its file, not by the restore
+        bool agrees;
+    };
+    const Case cases[] = {
+        {"restored, having only taken the master's changes since", true, false, true},
+        {"copied back by hand after sending its changes", false, true, false},
+    };
+    for (const Case& c : cases) {
+        QFile::remove(replicaPath(1));
+        QFile::remove(office);
+        test::makeOffice(office, 0);
+        CreateRemoteDB(ConnectionSettings::sqlite(office), replicaPath(1));
+        window->FillSyncList();
+        const QString archive = dir.filePath(QStringLiteral("backup.zip"));
+        const QString copy = dir.filePath(QStringLiteral("copy.db"));
+        QFile::remove(archive);
+        QFile::remove(copy);
+        OfficeArchive::backup(replicaPath(1), archive);
+        ASSERT_TRUE(QFile::copy(replicaPath(1), copy)) << c.name;
+        const auto sync = [this](QAction* kind) {
+            window->findChild<QTabWidget*>(QStringLiteral("SSTab1"))->setCurrentIndex(3);
+            selectAll();
+            kind->trigger();
+        };
+        QAction* full = window->mnSyncPopup()->defaultAction();
+        QAction* exportOnly = window->findChild<QAction*>(QStringLiteral("mnSync3"));
+        ASSERT_NE(exportOnly, nullptr);
+        addContact(ConnectionSettings::sqlite(office), QStringLiteral("FromMaster"));
+        if (!c.importOnly)
+            addContact(ConnectionSettings::sqlite(replicaPath(1)), QStringLiteral("FromReplica"));
+        sync(c.importOnly ? exportOnly : full);
+        ASSERT_TRUE(surnames(replicaPath(1)).contains(QStringLiteral("FromMaster"))) << c.name;
+
+        if (c.copiedBack) {
+            ASSERT_TRUE(QFile::remove(replicaPath(1)));
+            ASSERT_TRUE(QFile::copy(copy, replicaPath(1))) << c.name;
+        } else {
+            OfficeArchive::restore(archive, replicaPath(1));
+        }
+        addContact(ConnectionSettings::sqlite(replicaPath(1)), QStringLiteral("AfterwardsInReplica"));
+        for (int round = 0; round < 2; ++round) {
+            messages.clear();
+            sync(full);
+            const bool succeeded =
+                messages.texts() == QStringList{QStringLiteral("Synchronization finished.  No conflicts occurred.")};
+            EXPECT_EQ(succeeded, c.agrees) << c.name << ", exchange " << round << ": "
+                                           << messages.texts().join(u'|').toStdString();
+        }
+        if (c.agrees) {
+            EXPECT_EQ(surnames(replicaPath(1)), surnames(office)) << c.name;
+        } else {
+            ASSERT_FALSE(messages.texts().isEmpty()) << c.name;
+            EXPECT_TRUE(messages.texts().first().contains(QStringLiteral("nothing was exchanged")))
+                << messages.texts().join(u'|').toStdString();
+            EXPECT_FALSE(surnames(office).contains(QStringLiteral("AfterwardsInReplica"))) << c.name;
+        }
     }
 }
 

@@ -8,6 +8,7 @@
 #include "foundation/PasswordHash.h"
 #include "foundation/Session.h"
 #include "foundation/ui/WidgetHelpers.h"
+#include "shell/ChangeCheck.h"
 #include "shell/Reported.h"
 
 #include <QComboBox>
@@ -160,6 +161,7 @@ void frmEmployee::LoadForm(UserKind kind, const UserRow& row, bool isNew)
     // A level outside 1 to 10 has no entry: none is chosen until the user chooses one.
     cmbAccess->setCurrentIndex(row.accLevel >= 1 && row.accLevel <= 10 ? row.accLevel - 1 : -1);
     FillLists();
+    m_loaded = isNew ? std::nullopt : readStoredUser(m_db, row.id);
 }
 
 void frmEmployee::ShowForm(UserKind kind, const UserRow& row, bool isNew)
@@ -231,8 +233,24 @@ int frmEmployee::SaveIt()
     }
     WaitCursor wait;
     UserSaveResult result = UserSaveResult::Saved;
+    edit.loaded = m_loaded;
     try {
-        result = SaveUser(m_db, edit, m_session.userId());
+        // Asked with no transaction open; a save after Yes writes over what
+        // the user was asked about, and asks again should yet another come.
+        while ((result = SaveUser(m_db, edit, m_session.userId())) == UserSaveResult::ChangedMeanwhile) {
+            HourglassOff();
+            if (AppMsgBox(shell::changesDetectedPrompt(), vbYesNo | vbDefaultButton2 | vbQuestion,
+                          shell::changesDetectedTitle())
+                != vbYes) {
+                PasswordHash::wipe(edit.password);
+                // The other administrator's row, for the user to make his changes again.
+                if (const std::optional<UserRow> now = findUserRow(m_db, m_row.id, m_kind))
+                    LoadForm(m_kind, *now, false);
+                return -1;
+            }
+            HourglassOn();
+            edit.loaded = readStoredUser(m_db, edit.id);
+        }
     } catch (const AdministratorRefused& refused) {
         PasswordHash::wipe(edit.password);
         HourglassOff();

@@ -71,6 +71,8 @@ private:
     UserRow m_row;
     bool m_isNew = true;
     bool m_rowGone = false;
+    /// The row as loaded, for the check against another administrator's save.
+    std::optional<StoredUser> m_loaded;
     UserEdit m_edit;
 };
 

@@ -110,7 +110,7 @@ QString BrowseForFile(const QString& start, const QString& filter, bool mustExis
     return dialog.selectedFiles().first();
 }
 
-QString AskSaveFileName(const QString& suggested, QWidget* parent, const QString& filter)
+QString AskSaveFileName(const QString& suggested, QWidget* parent, const QString& filter, const QString& extension)
 {
     // A suggestion without a folder that exists is put into the start folder.
     const QFileInfo file(FileDialogStartPath(suggested));
@@ -121,6 +121,9 @@ QString AskSaveFileName(const QString& suggested, QWidget* parent, const QString
                        dialogFilter(filter.isEmpty() ? QStringLiteral("All Files (*.*)|*") : filter));
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setFileMode(QFileDialog::AnyFile);
+    // Added by the dialog itself, so that it asks about the file it will
+    // really name before that file is overwritten.
+    dialog.setDefaultSuffix(extension);
     if (!suggested.trimmed().isEmpty())
         dialog.selectFile(file.fileName());
     const bool chosen = dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty();

@@ -36,8 +36,11 @@ void RememberFileDialogFolder(const QString& chosenPath);
 QString BrowseForFile(const QString& start, const QString& filter, bool mustExist, QWidget* parent = nullptr);
 /// The file-save dialog, asking before an existing file is overwritten; the
 /// empty text on cancel. The filter (description|pattern pairs, the first one
-/// selected) is "All Files" unless the caller gives its own.
-QString AskSaveFileName(const QString& suggested, QWidget* parent = nullptr, const QString& filter = QString());
+/// selected) is "All Files" unless the caller gives its own. A name typed
+/// without an extension gets `extension` ("db", without its point) when the
+/// caller gives one, and is taken as typed otherwise.
+QString AskSaveFileName(const QString& suggested, QWidget* parent = nullptr, const QString& filter = QString(),
+                        const QString& extension = QString());
 /// The folder browser, starting in `FileDialogStartFolder()`; the empty text on cancel.
 QString PickFolder(QWidget* owner, const QString& title);
 

@@ -172,14 +172,27 @@ void frmSelectDB::synchronise(int index)
         // saying "failed" once also when the reason already does.
         const QString failed = QStringLiteral("The synchronization failed: ");
         m_lblInfo->setText(outcome.failure.startsWith(failed) ? outcome.failure : failed + outcome.failure);
+        // What came before the failure is in this office all the same.
+        if (outcome.exchanged)
+            sayKept(readAgain());
         return;
     }
     m_lblInfo->setText(QStringLiteral("Done."));
     WriteIniValue(masterKey(), programSection(), m_txtFile->text());
-    reloadCodeLists();
-    const QStringList kept = m_reread ? m_reread() : QStringList();
+    const QStringList kept = readAgain();
     if (askToViewSyncLog(outcome.conflicts))
         viewLog();
+    sayKept(kept);
+}
+
+QStringList frmSelectDB::readAgain()
+{
+    reloadCodeLists();
+    return m_reread ? m_reread() : QStringList();
+}
+
+void frmSelectDB::sayKept(const QStringList& kept)
+{
     if (!kept.isEmpty())
         AppMsgBox(QStringLiteral("These windows hold changes that are not saved yet, so they still show what they "
                                  "showed before the synchronization: %1.")

@@ -62,6 +62,10 @@ public slots:
 
 private:
     void reloadCodeLists();
+    /// The session's code lists and the main window's views read again after
+    /// an exchange; the windows whose unsaved edits kept them as they were.
+    QStringList readAgain();
+    void sayKept(const QStringList& kept);
 
     DBase& m_db;
     ChoiceCache* m_codeLists = nullptr;

@@ -375,7 +375,7 @@ void frmVornick::newRemote()
     if (master->engine == Engine::SQLite && QFileInfo(QFileInfo(master->path).absolutePath()).isDir())
         folder = QFileInfo(master->path).absolutePath();
     const QString start = QDir(folder).filePath(QStringLiteral("remote.db"));
-    const QString chosen = chooseReplicaFile ? chooseReplicaFile(true, start) : AskSaveFileName(start, this);
+    const QString chosen = chooseReplicaFile ? chooseReplicaFile(true, start) : AskSaveFileName(start, this, kDatabaseFilter, QStringLiteral("db"));
     if (chosen.isEmpty())
         return;
     QString failure;
