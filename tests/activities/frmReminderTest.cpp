@@ -13,6 +13,7 @@
 #include "foundation/RecSet.h"
 #include "foundation/Session.h"
 #include "support/DbFixture.h"
+#include "support/LocalTimeZone.h"
 #include "support/ScriptedMessages.h"
 
 #include <QApplication>
@@ -443,6 +444,41 @@ TEST_P(ReminderEditorTest, APresetFollowsTheStartAndACustomAlarmStays)
     ASSERT_TRUE(clickOk());
     EXPECT_EQ(d.record().Alarm[0], QDateTime(Wednesday, QTime(9, 30)));
     EXPECT_EQ(d.record().Alarm[1], QDateTime(Wednesday, QTime(6, 0)));
+}
+
+TEST_P(ReminderEditorTest, AnAlarmDaysBeforeKeepsTheClockTimeAcrossSummerTime)
+{
+    // Summer time begins on 29 March 2026 and ends on 25 October 2026 there.
+    const LocalTimeZone zone("Europe/Berlin");
+    struct Case {
+        const char* name;
+        QDate day;
+        AlarmPreset preset;
+        QDateTime stored;
+        QString shown;
+    };
+    const Case cases[] = {
+        {"a day before, summer time begun", QDate(2026, 3, 29), AlarmPreset::Days1,
+         QDateTime(QDate(2026, 3, 28), QTime(9, 0)), "1 Day Prior"},
+        {"a week before, summer time begun", QDate(2026, 4, 2), AlarmPreset::Weeks1,
+         QDateTime(QDate(2026, 3, 26), QTime(9, 0)), "1 Week Prior"},
+        {"two days before, summer time ended", QDate(2026, 10, 26), AlarmPreset::Days2,
+         QDateTime(QDate(2026, 10, 24), QTime(9, 0)), "2 Days Prior"},
+        {"an hour before, the same day", QDate(2026, 3, 29), AlarmPreset::Hours1,
+         QDateTime(QDate(2026, 3, 29), QTime(8, 0)), "1 Hour Prior"},
+    };
+    for (const Case& c : cases) {
+        ReminderRec rec = timed();
+        rec.StartD = c.day;
+        frmReminder& d = open(rec);
+        chooseAlarm(0, c.preset);
+        ASSERT_TRUE(clickOk()) << c.name;
+        EXPECT_EQ(d.record().Alarm[0], c.stored) << c.name;
+        // Opened again, the stored alarm reads as the preset chosen.
+        rec.Alarm[0] = d.record().Alarm[0];
+        open(rec);
+        EXPECT_EQ(d.cmbAlarm[0]->currentText(), c.shown) << c.name;
+    }
 }
 
 TEST_P(ReminderEditorTest, TheCustomAlarmDialog)
