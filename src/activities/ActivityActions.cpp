@@ -99,8 +99,12 @@ bool CycleActivity(const ActivityContext& ctx, int id, DateUnit unit, int count)
         rs->Edit();
         WriteReminderRec(*rs, rec);
         rs->Update();
+        // The other windows and workstations showing the owner's schedule
+        // look at these stamps to know that the activity moved.
+        ctx.stamps.SetScheduleChanged(rec.userid);
         tx.commit();
     }
+    ctx.stamps.SetDataChanged(ChangeKind::Schedule);
     if (ctx.alarms && rec.userid == ctx.session.userId())
         ctx.alarms->UpdateAlarms(rec.id, rec.Alarm);
     return true;
