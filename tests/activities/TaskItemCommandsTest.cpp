@@ -97,9 +97,14 @@ protected:
     /// A list in a window of its own, as a second window on the same records.
     Tasks* openIn(std::unique_ptr<QWidget>& window, bool mailProgram = true)
     {
+        return openOn(window, db(), *m_stamps, mailProgram);
+    }
+    /// A list on a connection and stamps of its own: another workstation's.
+    Tasks* openOn(std::unique_ptr<QWidget>& window, DBase& on, ChangeStamps& stamps, bool mailProgram = true)
+    {
         window = std::make_unique<QWidget>();
         window->resize(640, 300);
-        TasksServices services{db(), m_session, *m_stamps};
+        TasksServices services{on, m_session, stamps};
         services.today = Today;
         services.options.showCompletedOfContact = true;
         services.options.hideCompletedTodos = false;
@@ -350,6 +355,49 @@ TEST_P(TaskItemCommandsTest, ACycledActivityShowsOnItsNewDayInTheOtherLists)
     EXPECT_EQ(other->model()->taskRow(0).rec.StartD, Today.addDays(7));
     EXPECT_EQ(when(*other), when(*tasks));
     EXPECT_NE(elsewhere.GetDataChanged(ChangeKind::Schedule), elsewhereBefore);
+}
+
+// Deleted, or changed into history and removed, an activity leaves the
+// lists of the owner's other workstations when they look at the stamps.
+TEST_P(TaskItemCommandsTest, AnActivityRemovedLeavesTheListsOfOtherWorkstations)
+{
+    struct Case {
+        const char* name;
+        std::function<void(Tasks&)> remove;
+    };
+    const Case cases[] = {
+        {"the Delete key",
+         [this](Tasks& tasks) {
+             m_messages.answer(vbYes);
+             QTest::keyClick(tasks.gridTasks, Qt::Key_Delete);
+         }},
+        {"Change to History",
+         [](Tasks& tasks) {
+             QMenu* menu = rightClick(tasks, 0);
+             tasks.itemMenu()->mnCorrespondence->trigger();
+             menu->hide();
+         }},
+    };
+    second().setCurrentUserId(1);
+    for (const Case& c : cases) {
+        db().Execute("DELETE FROM reminder");
+        const int id = add({});
+        ChangeStamps elsewhere(second());
+        Tasks* other = openOn(m_otherWindow, second(), elsewhere);
+        other->setPerson(7);
+        other->ReFill(true);
+        ASSERT_EQ(other->model()->rowsLoaded(), 1) << c.name;
+        Tasks* tasks = open();
+        tasks->setPerson(7);
+        tasks->ReFill(true);
+        rightClick(*tasks, 0)->hide();
+
+        c.remove(*tasks);
+        ASSERT_EQ(db().scalar("SELECT COUNT(*) FROM reminder WHERE id = ?", {id}).toInt(), 0) << c.name;
+        other->CheckStatus();
+        EXPECT_EQ(other->model()->rowsLoaded(), 0) << c.name << ": the other workstation still lists it";
+        m_otherWindow.reset();
+    }
 }
 
 TEST_P(TaskItemCommandsTest, MailAndAttachmentCommands)
