@@ -99,8 +99,12 @@ bool CycleActivity(const ActivityContext& ctx, int id, DateUnit unit, int count)
         rs->Edit();
         WriteReminderRec(*rs, rec);
         rs->Update();
+        // The other windows and workstations showing the owner's schedule
+        // look at these stamps to know that the activity moved.
+        ctx.stamps.SetScheduleChanged(rec.userid);
         tx.commit();
     }
+    ctx.stamps.SetDataChanged(ChangeKind::Schedule);
     if (ctx.alarms && rec.userid == ctx.session.userId())
         ctx.alarms->UpdateAlarms(rec.id, rec.Alarm);
     return true;
@@ -140,6 +144,8 @@ bool ActivityToHistory(const ActivityContext& ctx, int id, bool remove, const QD
             ctx.db.Execute(QStringLiteral("DELETE FROM reminder WHERE id = ?"), {id});
             deleted = true;
         }
+        if (remove)
+            ctx.stamps.SetScheduleChanged(rec.userid);
         tx.commit();
     }
     if (deleted)
@@ -290,9 +296,21 @@ bool DeleteActivities(const ActivityContext& ctx, const QList<int>& ids, WhereFr
                 if (!chosen.contains(child))
                     all << child;
         }
+        // The owners' other workstations must let the rows go too; the items
+        // under a phase go whoever owns them.
+        QSet<int> owners;
+        forChunks(all, [&](const QString& m, const QVariantList& params) {
+            QSqlQuery q = ctx.db.run(
+                QStringLiteral("SELECT DISTINCT userid FROM reminder WHERE id IN (%1)").arg(m), params, true);
+            while (q.next())
+                owners.insert(q.value(0).toInt());
+        });
         forChunks(all, [&](const QString& m, const QVariantList& params) {
             ctx.db.Execute(QStringLiteral("DELETE FROM reminder WHERE id IN (%1)").arg(m), params);
         });
+        for (int owner : std::as_const(owners))
+            if (owner != 0)
+                ctx.stamps.SetScheduleChanged(owner);
         tx.commit();
     }
     disarm(ctx, all);

@@ -109,6 +109,10 @@ const QStringList& alarmPresetTexts()
 namespace {
 // Minutes before the base of the presets At Time of Event to 2 Weeks Prior.
 constexpr qint64 presetMinutes[] = {0, 5, 15, 30, 60, 120, 240, 1440, 2880, 4320, 5760, 7200, 8640, 10080, 20160};
+
+// The presets are clock distances: "1 Day Prior" rings at the start's clock
+// time on the day before, also when summer time begins or ends in between.
+QDateTime clockTime(const QDateTime& value) { return QDateTime(value.date(), value.time(), Qt::UTC); }
 } // namespace
 
 QDateTime AlarmBase(const ReminderRec& rec)
@@ -128,7 +132,8 @@ QDateTime AlarmAt(const QDateTime& base, AlarmPreset preset)
         return {};
     if (preset == AlarmPreset::Months1)
         return base.addMonths(-1);
-    return base.addSecs(-presetMinutes[code - int(AlarmPreset::AtTime)] * 60);
+    const QDateTime alarm = clockTime(base).addSecs(-presetMinutes[code - int(AlarmPreset::AtTime)] * 60);
+    return QDateTime(alarm.date(), alarm.time());
 }
 
 AlarmPreset AlarmPresetOf(const QDateTime& base, const QDateTime& alarm)
@@ -139,7 +144,7 @@ AlarmPreset AlarmPresetOf(const QDateTime& base, const QDateTime& alarm)
         return AlarmPreset::Custom;
     // Signed: an alarm after the start is no preset, or saving it again
     // would move it before the start.
-    const qint64 seconds = alarm.secsTo(base);
+    const qint64 seconds = clockTime(alarm).secsTo(clockTime(base));
     if (seconds % 60 != 0)
         return AlarmPreset::Custom;
     for (int i = 0; i < int(std::size(presetMinutes)); ++i)

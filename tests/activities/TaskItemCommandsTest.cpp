@@ -58,6 +58,7 @@ protected:
     void TearDown() override
     {
         setMailProgramLauncher({});
+        m_otherWindow.reset();
         m_window.reset();
         DbTest::TearDown();
     }
@@ -92,18 +93,25 @@ protected:
         return db().OpenRecordset("SELECT * FROM reminder WHERE id = ?", {id})->ColsWithNull(QString::fromLatin1(name));
     }
 
-    Tasks* open(bool mailProgram = true)
+    Tasks* open(bool mailProgram = true) { return openIn(m_window, mailProgram); }
+    /// A list in a window of its own, as a second window on the same records.
+    Tasks* openIn(std::unique_ptr<QWidget>& window, bool mailProgram = true)
     {
-        m_window = std::make_unique<QWidget>();
-        m_window->resize(640, 300);
-        TasksServices services{db(), m_session, *m_stamps};
+        return openOn(window, db(), *m_stamps, mailProgram);
+    }
+    /// A list on a connection and stamps of its own: another workstation's.
+    Tasks* openOn(std::unique_ptr<QWidget>& window, DBase& on, ChangeStamps& stamps, bool mailProgram = true)
+    {
+        window = std::make_unique<QWidget>();
+        window->resize(640, 300);
+        TasksServices services{on, m_session, stamps};
         services.today = Today;
         services.options.showCompletedOfContact = true;
         services.options.hideCompletedTodos = false;
         services.offerHistory = m_offerHistory;
         services.menu.mailProgram = mailProgram;
         services.menu.billTime = m_billTime;
-        auto* tasks = new Tasks(std::move(services), m_window.get());
+        auto* tasks = new Tasks(std::move(services), window.get());
         tasks->setGeometry(0, 0, 640, 300);
         tasks->settings().startday = Today.addDays(-30);
         tasks->settings().endday = Today.addDays(62);
@@ -112,7 +120,7 @@ protected:
         QObject::connect(tasks, &Tasks::ChangedHistory, [this] { ++m_changedHistory; });
         m_tester = std::make_unique<QAbstractItemModelTester>(tasks->model(),
                                                               QAbstractItemModelTester::FailureReportingMode::Fatal);
-        m_window->show();
+        window->show();
         tasks->ReFill(true);
         return tasks;
     }
@@ -145,6 +153,7 @@ protected:
     Session m_session;
     std::unique_ptr<ChangeStamps> m_stamps;
     std::unique_ptr<QWidget> m_window;
+    std::unique_ptr<QWidget> m_otherWindow;
     std::unique_ptr<QAbstractItemModelTester> m_tester;
     ScriptedMessages m_messages;
     RecordingUrlOpener m_urls;
@@ -315,6 +324,80 @@ TEST_P(TaskItemCommandsTest, CycleCommandsMoveTheSelectedActivity)
     }
     Tasks* tasks = open();
     EXPECT_FALSE(tasks->CycleCommand("CycleForever"));
+}
+
+// Two windows on the same contact, or the planner beside it: an activity
+// cycled in one list shows on its new day in the other when that one looks
+// at the change stamps (on activation), on this workstation and on another.
+TEST_P(TaskItemCommandsTest, ACycledActivityShowsOnItsNewDayInTheOtherLists)
+{
+    const int id = add({});
+    Tasks* other = openIn(m_otherWindow);
+    other->setPerson(7);
+    other->ReFill(true);
+    Tasks* tasks = open();
+    tasks->setPerson(7);
+    tasks->ReFill(true);
+    const auto when = [](Tasks& list) {
+        return list.model()->index(0, int(TaskColumn::When)).data().toString();
+    };
+    const QString before = when(*other);
+    second().setCurrentUserId(1);
+    ChangeStamps elsewhere(second());
+    const QVariant elsewhereBefore = elsewhere.GetDataChanged(ChangeKind::Schedule);
+
+    rightClick(*tasks, 0)->hide();
+    ASSERT_TRUE(tasks->CycleCommand("CycleOneWeek"));
+    ASSERT_EQ(column(id, "StartD").toDateTime().date(), Today.addDays(7));
+    EXPECT_NE(when(*tasks), before);
+
+    other->CheckStatus();
+    EXPECT_EQ(other->model()->taskRow(0).rec.StartD, Today.addDays(7));
+    EXPECT_EQ(when(*other), when(*tasks));
+    EXPECT_NE(elsewhere.GetDataChanged(ChangeKind::Schedule), elsewhereBefore);
+}
+
+// Deleted, or changed into history and removed, an activity leaves the
+// lists of the owner's other workstations when they look at the stamps.
+TEST_P(TaskItemCommandsTest, AnActivityRemovedLeavesTheListsOfOtherWorkstations)
+{
+    struct Case {
+        const char* name;
+        std::function<void(Tasks&)> remove;
+    };
+    const Case cases[] = {
+        {"the Delete key",
+         [this](Tasks& tasks) {
+             m_messages.answer(vbYes);
+             QTest::keyClick(tasks.gridTasks, Qt::Key_Delete);
+         }},
+        {"Change to History",
+         [](Tasks& tasks) {
+             QMenu* menu = rightClick(tasks, 0);
+             tasks.itemMenu()->mnCorrespondence->trigger();
+             menu->hide();
+         }},
+    };
+    second().setCurrentUserId(1);
+    for (const Case& c : cases) {
+        db().Execute("DELETE FROM reminder");
+        const int id = add({});
+        ChangeStamps elsewhere(second());
+        Tasks* other = openOn(m_otherWindow, second(), elsewhere);
+        other->setPerson(7);
+        other->ReFill(true);
+        ASSERT_EQ(other->model()->rowsLoaded(), 1) << c.name;
+        Tasks* tasks = open();
+        tasks->setPerson(7);
+        tasks->ReFill(true);
+        rightClick(*tasks, 0)->hide();
+
+        c.remove(*tasks);
+        ASSERT_EQ(db().scalar("SELECT COUNT(*) FROM reminder WHERE id = ?", {id}).toInt(), 0) << c.name;
+        other->CheckStatus();
+        EXPECT_EQ(other->model()->rowsLoaded(), 0) << c.name << ": the other workstation still lists it";
+        m_otherWindow.reset();
+    }
 }
 
 TEST_P(TaskItemCommandsTest, MailAndAttachmentCommands)

@@ -13,6 +13,7 @@
 #include "foundation/RecSet.h"
 #include "foundation/Session.h"
 #include "support/DbFixture.h"
+#include "support/LocalTimeZone.h"
 #include "support/ScriptedMessages.h"
 
 #include <QApplication>
@@ -445,6 +446,41 @@ TEST_P(ReminderEditorTest, APresetFollowsTheStartAndACustomAlarmStays)
     EXPECT_EQ(d.record().Alarm[1], QDateTime(Wednesday, QTime(6, 0)));
 }
 
+TEST_P(ReminderEditorTest, AnAlarmDaysBeforeKeepsTheClockTimeAcrossSummerTime)
+{
+    // Summer time begins on 29 March 2026 and ends on 25 October 2026 there.
+    const LocalTimeZone zone("Europe/Berlin");
+    struct Case {
+        const char* name;
+        QDate day;
+        AlarmPreset preset;
+        QDateTime stored;
+        QString shown;
+    };
+    const Case cases[] = {
+        {"a day before, summer time begun", QDate(2026, 3, 29), AlarmPreset::Days1,
+         QDateTime(QDate(2026, 3, 28), QTime(9, 0)), "1 Day Prior"},
+        {"a week before, summer time begun", QDate(2026, 4, 2), AlarmPreset::Weeks1,
+         QDateTime(QDate(2026, 3, 26), QTime(9, 0)), "1 Week Prior"},
+        {"two days before, summer time ended", QDate(2026, 10, 26), AlarmPreset::Days2,
+         QDateTime(QDate(2026, 10, 24), QTime(9, 0)), "2 Days Prior"},
+        {"an hour before, the same day", QDate(2026, 3, 29), AlarmPreset::Hours1,
+         QDateTime(QDate(2026, 3, 29), QTime(8, 0)), "1 Hour Prior"},
+    };
+    for (const Case& c : cases) {
+        ReminderRec rec = timed();
+        rec.StartD = c.day;
+        frmReminder& d = open(rec);
+        chooseAlarm(0, c.preset);
+        ASSERT_TRUE(clickOk()) << c.name;
+        EXPECT_EQ(d.record().Alarm[0], c.stored) << c.name;
+        // Opened again, the stored alarm reads as the preset chosen.
+        rec.Alarm[0] = d.record().Alarm[0];
+        open(rec);
+        EXPECT_EQ(d.cmbAlarm[0]->currentText(), c.shown) << c.name;
+    }
+}
+
 TEST_P(ReminderEditorTest, TheCustomAlarmDialog)
 {
     frmReminder& d = open(timed());
@@ -755,6 +791,59 @@ TEST_P(ReminderEditorTest, AnEndTypedSoThatItDoesNotReadIsRefusedRatherThanDropp
     m_messages.clear();
     ASSERT_TRUE(clickOk()) << m_messages.texts().join("|").toStdString();
     EXPECT_FALSE(d.record().EndT.isValid());
+}
+
+// The date and the start time are required: typed so that they do not read,
+// OK refuses them with its usual message and shows them again as typed; the
+// field had emptied them, so the user was told to enter a date just typed.
+TEST_P(ReminderEditorTest, ADateOrStartTimeThatDoesNotReadIsShownAgainAsTyped)
+{
+    struct Case {
+        const char* name;
+        controls::vText* frmReminder::*field;
+        QString wrong;
+        QString right;
+        QString message;
+    };
+    const Case cases[] = {
+        {"date", &frmReminder::txtDate, "2/31/2027", "2/28/2027", "You must enter a date."},
+        {"start time", &frmReminder::txtStartT, "9:75", "9:15 AM",
+         "You must enter a starting time for a Timed Event.  Use Due Date Only to create untimed commitments."},
+    };
+    for (const Case& c : cases) {
+        m_messages.clear();
+        frmReminder& d = open(timed());
+        controls::vText* field = d.*c.field;
+        field->field()->setFocus();
+        field->field()->selectAll();
+        QTest::keyClicks(field->field(), c.wrong);
+        // Leaving the field, as the user does on the way to OK.
+        d.txtTheText->setFocus();
+        EXPECT_FALSE(clickOk()) << c.name;
+        EXPECT_TRUE(d.isVisible()) << c.name;
+        EXPECT_EQ(m_messages.texts(), QStringList{c.message}) << c.name;
+        EXPECT_EQ(field->displayText(), c.wrong) << c.name << ": the field shows what to correct";
+
+        m_messages.clear();
+        field->field()->selectAll();
+        QTest::keyClicks(field->field(), c.right);
+        ASSERT_TRUE(clickOk()) << c.name << ": " << m_messages.texts().join("|").toStdString();
+        if (c.field == &frmReminder::txtDate)
+            EXPECT_EQ(d.record().StartD, QDate(2027, 2, 28)) << c.name;
+        else
+            EXPECT_EQ(d.record().StartT, timeAt(9, 15)) << c.name;
+    }
+
+    // Emptied on purpose, the date is asked for as before, with nothing shown.
+    m_messages.clear();
+    frmReminder& d = open(timed());
+    d.txtDate->field()->selectAll();
+    QTest::keyClicks(d.txtDate->field(), "2/31/2027");
+    d.txtDate->field()->selectAll();
+    QTest::keyClick(d.txtDate->field(), Qt::Key_Delete);
+    EXPECT_FALSE(clickOk());
+    EXPECT_EQ(m_messages.texts(), QStringList{"You must enter a date."});
+    EXPECT_EQ(d.txtDate->displayText(), "");
 }
 
 TEST_P(ReminderEditorTest, PatternsThatCannotRepeatAreRefused)

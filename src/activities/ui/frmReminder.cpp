@@ -199,9 +199,8 @@ void frmReminder::buildTopFrame()
     connect(cmdBrowse, &QToolButton::clicked, this, &frmReminder::browse);
     // The field empties a text it cannot read when it is left; what the user
     // typed is kept, so that OK can refuse it rather than save no end at all.
-    connect(txtEndDT->field(), &QLineEdit::textEdited, this, [this](const QString& text) { m_typedEndTime = text; });
-    connect(vtREndDate->field(), &QLineEdit::textEdited, this,
-            [this](const QString& text) { m_typedSeriesEnd = text; });
+    for (controls::vText* f : {txtDate, txtStartT, txtEndDT, vtREndDate})
+        connect(f->field(), &QLineEdit::textEdited, this, [this, f](const QString& text) { m_typed[f] = text; });
 }
 
 void frmReminder::buildReferences()
@@ -331,8 +330,7 @@ void frmReminder::load(const ReminderRec& rec, WhereFrom whereFrom, bool readOnl
     m_rec = rec;
     nWhereFrom = whereFrom;
     m_plans.clear();
-    m_typedEndTime.clear();
-    m_typedSeriesEnd.clear();
+    m_typed.clear();
     const Session& session = m_ctx.session;
 
     // A dialog opened again after a refused save starts editable.
@@ -812,8 +810,9 @@ void frmReminder::NoEdit()
     m_editAllowed = false;
 }
 
-bool frmReminder::droppedEntry(controls::vText* field, const QString& typed)
+bool frmReminder::droppedEntry(controls::vText* field) const
 {
+    const QString typed = m_typed.value(field);
     if (!field->displayText().trimmed().isEmpty() || typed.trimmed().isEmpty())
         return false;
     // Shown again as typed, past the field's own check, so that the user
@@ -839,8 +838,10 @@ bool frmReminder::ok()
         f->Check();
     ReminderRec r = m_rec;
     const QVariant day = DateOrNull(txtDate->text());
-    if (!day.isValid())
+    if (!day.isValid()) {
+        droppedEntry(txtDate);
         return refuse(QStringLiteral("You must enter a date."), txtDate, vbExclamation);
+    }
     if (txtTheText->toPlainText().isEmpty())
         return refuse(QStringLiteral("You must enter a description."), txtTheText, vbExclamation);
 
@@ -854,13 +855,15 @@ bool frmReminder::ok()
 
     if (optTimed->isChecked()) {
         const QVariant start = TimeOrNull(txtStartT->text());
-        if (!start.isValid())
+        if (!start.isValid()) {
+            droppedEntry(txtStartT);
             return refuse(QStringLiteral("You must enter a starting time for a Timed Event.  Use Due Date Only to "
                                          "create untimed commitments."),
                           txtStartT, vbExclamation);
+        }
         r.StartT = start.toDateTime();
         r.IsTask = false;
-        if (droppedEntry(txtEndDT, m_typedEndTime))
+        if (droppedEntry(txtEndDT))
             return refuse(QStringLiteral("The end time is not a time. Enter it as, for example, 2:30 PM, or leave it "
                                          "empty."),
                           txtEndDT, vbExclamation);
@@ -919,7 +922,7 @@ bool frmReminder::ok()
         }
     }
 
-    if (chkRecurring->isChecked() && droppedEntry(vtREndDate, m_typedSeriesEnd))
+    if (chkRecurring->isChecked() && droppedEntry(vtREndDate))
         return refuse(QStringLiteral("The end date is not a date. Enter a date, or leave it empty for a series "
                                      "without an end."),
                       vtREndDate, vbExclamation);

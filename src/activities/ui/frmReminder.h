@@ -159,7 +159,7 @@ private:
     bool refuse(const QString& text, QWidget* focus, int style = 0, const QString& title = {});
     /// True when the field is empty because its check threw away what the
     /// user typed last; the field then shows that text again.
-    static bool droppedEntry(controls::vText* field, const QString& typed);
+    bool droppedEntry(controls::vText* field) const;
 
     const ActivityContext& m_ctx;
     ReminderRec m_rec;
@@ -170,8 +170,8 @@ private:
     bool m_editAllowed = true;
     bool m_loading = false;
     bool m_resettingEmployee = false;
-    QString m_typedEndTime;    ///< the end time as last typed
-    QString m_typedSeriesEnd;  ///< the series' end date as last typed
+    /// The date and time fields' texts as last typed.
+    QHash<const controls::vText*, QString> m_typed;
     std::array<int, AlarmSlots> m_alarmChoice{};   ///< each picker's entry before a click
     /// The phases of the plans read while the dialog is open, by kind and owner.
     QHash<QPair<int, int>, PhasePlan> m_plans;
