@@ -868,15 +868,15 @@ QList<FactoryCheck> factoryChecks()
     directory.sortFields = {QStringLiteral("clientswithaddresses.Surname"), QStringLiteral("clientswithaddresses.FirstNme")};
     directory.columns = {column("clientswithaddresses.Name", 0, "Name"), column("clientswithaddresses.Field1", 1800),
                          column("clientswithaddresses.addresscombo", 0, "Address"),
-                         column("clientswithaddresses.citystatezip", 2200, "City, State Zip"),
-                         column("clientswithaddresses.PHome", 1400, "Home Phone"),
-                         column("clientswithaddresses.POffice", 1400, "Office Phone"),
-                         column("clientswithaddresses.EMail", 2300)};
+                         column("clientswithaddresses.citystatezip", 1800, "City, State Zip"),
+                         column("clientswithaddresses.PHome", 1250, "Home Phone"),
+                         column("clientswithaddresses.POffice", 1250, "Office Phone"),
+                         column("clientswithaddresses.EMail", 3000)};
     directory.showPeriod = false;
     directory.isDefault = true;
     checks.append({"contact/contact-directory.report", CheckItems::Contacts,
                    {"Pat Client", "Acme Advisers", "12 Elm Street", "Springfield, IL 62701",
-                    "555-0100", "pat@example.com", "Sam Client"},
+                    "555-0100", "pat@example.com", "Sam Client", "samantha.richardson@example.com"},
                    directory});
 
     LayoutRequest history = layout(ReportGroupKind::Contact, 1, "Contact History",
@@ -1403,7 +1403,7 @@ protected:
                      "HZip = '62701', PHome = '555-0100', POffice = '555-0101', EMail = 'pat@example.com' WHERE id = ?",
                      {contactPat});
         db().Execute("UPDATE clients SET Surname = 'Client', FirstNme = 'Sam', HCity = 'Dayton', HState = 'OH', "
-                     "HZip = '45402', EMail = 'sam@example.com' WHERE id = ?",
+                     "HZip = '45402', EMail = 'samantha.richardson@example.com' WHERE id = ?",
                      {contactSam});
         const auto history = [&](qint32 contact, const QDate& day, const char* text, int type) {
             db().Execute("INSERT INTO history (client_id, theText, Type, theDay, theTime, duration, userid) "
