@@ -26,6 +26,7 @@
 #include "shell/HelpTopics.h"
 #include "shell/SessionStartSteps.h"
 #include "shell/ToolsCommands.h"
+#include "shell/RecordAccess.h"
 #include "shell/ViewKind.h"
 #include "shell/ui/ChildView.h"
 #include "shell/ui/ViewRegistry.h"
@@ -35,6 +36,7 @@
 #include "shell/ui/frmMain.h"
 #include "support/ScriptedMessages.h"
 #include "trading/ui/TradingInstall.h"
+#include "trading/ui/frmTradeBlotter.h"
 
 #include <QAction>
 #include <QApplication>
@@ -193,9 +195,10 @@ TEST_F(ProgramContextTest, TheProductViewShowsTheRatingTitlesOfTheSetup)
 }
 
 // A user without the Reports right is not offered reports, as the File menu
-// hides an area the user has no right to: a view's Reports menu shows only
-// with the right (the report window would refuse the run).
-TEST_F(ProgramContextTest, AViewsReportsMenuShowsOnlyWithTheReportsRight)
+// hides an area the user has no right to: a view's Reports menu and the
+// trade blotter's Print show only with the right (the report window would
+// refuse the run).
+TEST_F(ProgramContextTest, ReportsAreOfferedOnlyWithTheReportsRight)
 {
     for (const bool reports : {true, false}) {
         SCOPED_TRACE(reports ? "with the Reports right" : "without it");
@@ -214,6 +217,9 @@ TEST_F(ProgramContextTest, AViewsReportsMenuShowsOnlyWithTheReportsRight)
         shell::ReportMenus menus = shell::ReportMenus::make(&host);
         view->GoReportsMenu(menus);
         EXPECT_EQ(menus.mnReports->menuAction()->isVisible(), reports);
+        // The trade blotter prints through its reports.
+        trading::frmTradeBlotter blotter(DBase::Current(), shell::recordAccess(), sessionChangeStamps());
+        EXPECT_EQ(blotter.cmdPrint->isVisibleTo(&blotter), reports) << "the blotter's Print";
     }
 }
 
