@@ -374,7 +374,7 @@ std::vector<Transaction> neverHeldLots(DBase& db, const GetPortData& engine)
             t.nAcctIndex = qint32(k);
             t.nSecyType = product.prod_cat_sectype;
             t.nAssetClass = product.prod_cat_asset;
-            t.nRiskCat = product.risk_cat >= 1 ? product.risk_cat - 1 : -1;
+            t.nRiskCat = product.riskCategory();
             if (product.price_date.isValid()) {
                 t.fCurrMortFactor = product.factor.toDouble();
                 t.sCurrFactorDate = QDateTime(product.price_date, QTime(0, 0));

@@ -54,7 +54,12 @@ struct Product {
     qint32 prod_cat_sectype = 0; ///< the product type code (a "prodtypes" entry)
     qint32 prod_cat_asset = 0;   ///< trading::AssetClass
     qint32 suitability = 0;
-    qint32 risk_cat = 0; ///< risk category, 1 for "A"; 0 for none
+    /// The risk category as the product view stores it: the character code
+    /// of its letter ("A" 65 to "H" 72); "@" (64), 0 and any other code none.
+    qint32 risk_cat = 0;
+    /// The category's number from 0 ("A") to 7 ("H"), the index of the
+    /// account's risk target; -1 for none.
+    qint32 riskCategory() const { return risk_cat >= 'A' && risk_cat <= 'H' ? risk_cat - 'A' : -1; }
     std::optional<Currency> dividend; ///< yearly income per unit; a coupon rate as a fraction of par
     QDate div_date;                   ///< a payment date: its month, and for one-time payments the date
     std::optional<qint32> div_freq;   ///< PaymentFrequency code, any stored value

@@ -429,7 +429,7 @@ void GetPortData::placeLot(Lot& t, qint32 accountAt, qint32 productAt) const
     const Product& p = m_products[size_t(t.nProdIndex)];
     t.nSecyType = p.prod_cat_sectype;
     t.nAssetClass = p.prod_cat_asset;
-    t.nRiskCat = p.risk_cat >= 1 ? p.risk_cat - 1 : -1;
+    t.nRiskCat = p.riskCategory();
     if (p.price_date.isValid()) {
         t.fCurrMortFactor = p.factor.toDouble();
         if (m_placedPriceDate != p.price_date) {

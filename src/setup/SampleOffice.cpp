@@ -139,6 +139,30 @@ std::array<double, trading::AssetClassCount> classTargets(const ObjectiveMix& mi
     return t;
 }
 
+/// How an investment objective's accounts divide their holdings between the
+/// risk categories, "A" (the safest) to "H", in percent, adding up to 100:
+/// the more an objective holds in stocks, the more of it lies in the riskier
+/// categories. Risk Distribution sets each account's holdings against them.
+struct ObjectiveRisk {
+    const char* objective;
+    std::array<int, trading::RiskCategoryCount> targets;
+};
+
+constexpr ObjectiveRisk ObjectiveRisks[] = {
+    {"Capital Preservation", {40, 30, 20, 10, 0, 0, 0, 0}}, {"Income", {20, 30, 25, 15, 10, 0, 0, 0}},
+    {"Growth and Income", {10, 15, 25, 25, 15, 10, 0, 0}},   {"Growth", {5, 10, 15, 25, 25, 15, 5, 0}},
+    {"Aggressive Growth", {5, 5, 10, 15, 25, 25, 10, 5}},    {"Speculation", {5, 5, 5, 10, 20, 25, 20, 10}},
+};
+
+/// The risk targets of an objective's name; an entry the office added itself gets the balanced ones.
+const std::array<int, trading::RiskCategoryCount>& riskTargets(const QString& objective)
+{
+    for (const ObjectiveRisk& r : ObjectiveRisks)
+        if (objective == QLatin1String(r.objective))
+            return r.targets;
+    return ObjectiveRisks[2].targets;
+}
+
 struct Person {
     qint32 id = 0;
     QString name;
@@ -637,20 +661,25 @@ void Builder::trades()
         const QString kind = QString::fromLatin1(Kinds[a % 5]);
         const int objective = 1 + a % 3;
         const auto targets = classTargets(mixOf(objectives.key(objective)));
-        rows.append({keys[a], 2, QStringLiteral("%1-%2").arg(100 + a).arg(m_rng.bounded(10000), 4, 10, QLatin1Char('0')),
-                     owners[a]->name + u' ' + kind, owners[a]->id, owners[a]->owner, true, true,
-                     inFund ? m_moneyFund : 0, QVariant::fromValue(Currency()), m_first.startOfDay(), objective,
-                     typeCodes.value(kind), stamp(m_first), Adviser, targets[0], targets[1], targets[2], targets[3]});
+        QVariantList row{keys[a], 2, QStringLiteral("%1-%2").arg(100 + a).arg(m_rng.bounded(10000), 4, 10, QLatin1Char('0')),
+                         owners[a]->name + u' ' + kind, owners[a]->id, owners[a]->owner, true, true,
+                         inFund ? m_moneyFund : 0, QVariant::fromValue(Currency()), m_first.startOfDay(), objective,
+                         typeCodes.value(kind), stamp(m_first), Adviser, targets[0], targets[1], targets[2], targets[3]};
+        for (const int risk : riskTargets(objectives.key(objective)))
+            row << double(risk);
+        rows.append(row);
         m_accounts << qint32(keys[a]);
     }
-    bulk("files",
-         {QStringLiteral("id"), QStringLiteral("intype"), QStringLiteral("accnum"), QStringLiteral("title"),
-          QStringLiteral("ownerid"), QStringLiteral("userid"), QStringLiteral("Performance"), QStringLiteral("closedcash"),
-          QStringLiteral("cash_fund"), QStringLiteral("cashbal"), QStringLiteral("DateOpen"), QStringLiteral("investobj"),
-          QStringLiteral("type"), AuditColumns::AddedOn, AuditColumns::AddedBy, QStringLiteral("asset_class_target1"),
-          QStringLiteral("asset_class_target2"), QStringLiteral("asset_class_target3"),
-          QStringLiteral("asset_class_target4")},
-         rows);
+    QStringList columns{QStringLiteral("id"), QStringLiteral("intype"), QStringLiteral("accnum"), QStringLiteral("title"),
+                        QStringLiteral("ownerid"), QStringLiteral("userid"), QStringLiteral("Performance"),
+                        QStringLiteral("closedcash"), QStringLiteral("cash_fund"), QStringLiteral("cashbal"),
+                        QStringLiteral("DateOpen"), QStringLiteral("investobj"), QStringLiteral("type"),
+                        AuditColumns::AddedOn, AuditColumns::AddedBy, QStringLiteral("asset_class_target1"),
+                        QStringLiteral("asset_class_target2"), QStringLiteral("asset_class_target3"),
+                        QStringLiteral("asset_class_target4")};
+    for (int k = 1; k <= trading::RiskCategoryCount; ++k)
+        columns << QStringLiteral("risk%1").arg(k);
+    bulk("files", columns, rows);
     userFieldRows("acctudf", keys);
 
     SampleTradesCopy copy(m_db);

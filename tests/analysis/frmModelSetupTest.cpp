@@ -11,6 +11,7 @@
 #include "support/ModalDialogs.h"
 #include "support/ScriptedMessages.h"
 
+#include <QApplication>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
@@ -65,6 +66,34 @@ protected:
             QTest::mouseClick(input->cmdOK, Qt::LeftButton);
         });
     }
+    /// Types `typed` into the target dialog with the keys and presses OK: the
+    /// refused target leaves the box open with `shown` and the focus in it,
+    /// and the user then cancels.
+    static void refuseTarget(const QString& typed, const QString& shown)
+    {
+        whenModal<controls::frmSelect>([typed, shown](controls::frmSelect* input) {
+            typeTargetAndOk(input, typed);
+            expectKeptOpen(input, typed, shown);
+            QTest::mouseClick(input->cmdCancel, Qt::LeftButton);
+        });
+    }
+    /// Types over the target box's value with the keys and presses OK.
+    static void typeTargetAndOk(controls::frmSelect* input, const QString& typed)
+    {
+        QLineEdit* field = input->txtStartDate->field();
+        field->setFocus();
+        field->selectAll();
+        QTest::keyClicks(field, typed);
+        QTest::mouseClick(input->cmdOK, Qt::LeftButton);
+    }
+    /// The box of a refused target: still open, showing `shown`, the focus in its field.
+    static void expectKeptOpen(controls::frmSelect* input, const QString& typed, const QString& shown)
+    {
+        EXPECT_TRUE(input->isVisible()) << typed.toStdString() << ": the box stays open";
+        EXPECT_EQ(input->txtStartDate->displayText(), shown) << typed.toStdString() << ": what was typed is kept";
+        EXPECT_EQ(QApplication::focusWidget(), input->txtStartDate->field())
+            << typed.toStdString() << ": the focus is in the field";
+    }
     QStringList stored(const char* objective)
     {
         QStringList out;
@@ -100,7 +129,7 @@ TEST_P(frmModelSetupTest, AnEditTakesOnlyFromUnspecifiedAndChoosingAnotherObject
 
     // Nothing is left: the limit is 0, not "no limit".
     select(classes, "Fixed");
-    answerTarget("5");
+    refuseTarget("5", "5.00");
     QTest::mouseClick(dialog.cmdEdit[0], Qt::LeftButton);
     EXPECT_EQ(messages.texts().value(0), QStringLiteral("Number must be between 0 and 0.00."));
     EXPECT_EQ(rows(classes).mid(0, 3), (QStringList{"Unspecified=0.00 %", "Equity=100.00 %", "Fixed=0.00 %"}));
@@ -117,6 +146,51 @@ TEST_P(frmModelSetupTest, AnEditTakesOnlyFromUnspecifiedAndChoosingAnotherObject
         QStringLiteral("The current model has changed.  Do you wish to save changes to the targets for ")));
     EXPECT_EQ(stored("4"), QStringList{"Equity=100"});
     EXPECT_EQ(rows(classes).value(0), QStringLiteral("Unspecified=100.00 %")) << "the other objective's model";
+}
+
+// A target the model refuses (more than the level leaves, or a value out of
+// range) is said while its box is still open: what was typed stays there
+// with the focus, to be corrected, and a corrected value then goes through.
+TEST_P(frmModelSetupTest, ARefusedTargetKeepsItsBoxOpenWithWhatWasTyped)
+{
+    if (IsSkipped() || HasFatalFailure())
+        return;
+    objectives();
+    ScriptedMessages messages;
+    frmModelSetup dialog(servicesFor());
+    dialog.show();
+    QTreeWidget* classes = dialog.lstTargets[0];
+    select(classes, "Equity");
+    answerTarget("60");
+    QTest::mouseClick(dialog.cmdEdit[0], Qt::LeftButton);
+
+    struct Case {
+        const char* item;
+        const char* typed;
+        const char* shown;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"Fixed", "50", "50.00", "Number must be between 0 and 40.00."},
+        {"Equity", "120", "120.00", "Number must be between 0 and 60.00."},
+    };
+    for (const Case& c : cases) {
+        messages.clear();
+        select(classes, QString::fromLatin1(c.item));
+        whenModal<controls::frmSelect>([&](controls::frmSelect* input) {
+            typeTargetAndOk(input, QString::fromLatin1(c.typed));
+            EXPECT_EQ(messages.texts(), QStringList{QString::fromLatin1(c.message)}) << c.typed;
+            expectKeptOpen(input, QString::fromLatin1(c.typed), QString::fromLatin1(c.shown));
+            // Corrected there, the target goes through.
+            QLineEdit* field = input->txtStartDate->field();
+            field->selectAll();
+            QTest::keyClicks(field, QStringLiteral("40"));
+            QTest::keyClick(field, Qt::Key_Return);
+            EXPECT_FALSE(input->isVisible()) << c.typed;
+        });
+        QTest::mouseClick(dialog.cmdEdit[0], Qt::LeftButton);
+    }
+    EXPECT_EQ(rows(classes).mid(0, 3), (QStringList{"Unspecified=20.00 %", "Equity=40.00 %", "Fixed=40.00 %"}));
 }
 
 TEST_P(frmModelSetupTest, AProductAddedTwiceIsOneRowAndOkSavesIt)

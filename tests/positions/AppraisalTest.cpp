@@ -217,9 +217,41 @@ TEST_P(AppraisalTest, TypeChoosesTheKindOfSecurity)
     }
 }
 
+// A product's risk category is stored as the product view writes it, the
+// character code of its letter: each held lot gets the account's target of
+// that category, and a product without one (or rated outside the eight) none.
+TEST_P(AppraisalTest, EachRiskCategoryGetsItsTargetOfTheAccount)
+{
+    struct Case {
+        const char* symbol;
+        int stored;
+        double target;
+        qint32 category;
+    };
+    const Case cases[] = {
+        {"RISKA", 'A', 11, 0}, {"RISKC", 'C', 13, 2}, {"RISKH", 'H', 18, 7},
+        {"NONE", '@', 0, -1},  {"ZERO", 0, 0, -1},    {"UNAS", 100, 0, -1},
+    };
+    QList<qint32> lots;
+    for (const Case& c : cases) {
+        const qint32 product = addProduct(QString::fromLatin1(c.symbol), SecurityType::CommonStock,
+                                          trading::AssetClass::Equity, "10", c.stored);
+        lots << trade(account, product, TransType::Purchase, QDate(2024, 1, 2), 10, "10");
+        addPrice(product, AppraisalMonthEnd, "10");
+    }
+    ASSERT_NO_FATAL_FAILURE(setUpEngine({account}, AppraisalMonthEnd));
+    ASSERT_EQ(engine->nFirstAppraisal(AppraisalType::AllOpening, false, false), qint32(std::size(cases)));
+    for (qsizetype i = 0; i < lots.size(); ++i) {
+        const Transaction* held = lotOf(lots[i]);
+        ASSERT_NE(held, nullptr) << cases[i].symbol;
+        EXPECT_EQ(held->nRiskCat, cases[i].category) << cases[i].symbol;
+        EXPECT_EQ(held->fRiskTarget, cases[i].target) << cases[i].symbol;
+    }
+}
+
 TEST_P(AppraisalTest, NothingHeldIsLeftOutUnlessWhatIfButGetsItsTargets)
 {
-    const qint32 product = addProduct("TINY", SecurityType::CommonStock, trading::AssetClass::Fixed, "10", 3);
+    const qint32 product = addProduct("TINY", SecurityType::CommonStock, trading::AssetClass::Fixed, "10", int('C'));
     const qint32 lot = trade(account, product, TransType::Purchase, QDate(2024, 1, 2), 100, "10");
     trade(account, product, TransType::Sale, QDate(2024, 2, 1), 99.999995, "12", nullptr, lot);
     addPrice(product, AppraisalMonthEnd, "11");

@@ -32,7 +32,7 @@ protected:
         choices = std::make_unique<ChoiceCache>(db());
         const qint64 contact = db().insertReturningKey("INSERT INTO clients (userid) VALUES (5)", {});
         account = qint32(db().insertReturningKey("INSERT INTO files (intype, ownerid) VALUES (2, ?)", {contact}));
-        stock = addProduct("STOCK", 3);
+        stock = addProduct("STOCK", int('C'));
         bond = addProduct("BOND", 0);
     }
     qint32 addProduct(const QString& symbol, int riskCat)
@@ -87,7 +87,7 @@ TEST_P(LotLoadingTest, PositionsInOrderWithTheirProducts)
     const trading::Transaction& lot = engine->lots()[0];
     EXPECT_EQ(lot.nProdIndex, engine->productIndex(stock));
     EXPECT_EQ(lot.nAcctIndex, 0);
-    EXPECT_EQ(lot.nRiskCat, 2) << "risk category 3 is \"C\"";
+    EXPECT_EQ(lot.nRiskCat, 2) << "risk category \"C\", stored as its letter's code";
     EXPECT_EQ(engine->lots()[2].nRiskCat, -1) << "no risk category";
     EXPECT_EQ(lot.fCurrPrice, *Price::parse("12.5"));
     EXPECT_EQ(lot.fCurrMortFactor, 0.25);

@@ -10,6 +10,7 @@
 #include "foundation/ChangeStamps.h"
 #include "foundation/DBase.h"
 #include "foundation/Options.h"
+#include "foundation/Rights.h"
 #include "foundation/Session.h"
 #include "performance/ui/PerformanceInstall.h"
 #include "planner/ui/PlannerInstall.h"
@@ -25,6 +26,7 @@
 #include "shell/HelpTopics.h"
 #include "shell/SessionStartSteps.h"
 #include "shell/ToolsCommands.h"
+#include "shell/RecordAccess.h"
 #include "shell/ViewKind.h"
 #include "shell/ui/ChildView.h"
 #include "shell/ui/ViewRegistry.h"
@@ -34,6 +36,7 @@
 #include "shell/ui/frmMain.h"
 #include "support/ScriptedMessages.h"
 #include "trading/ui/TradingInstall.h"
+#include "trading/ui/frmTradeBlotter.h"
 
 #include <QAction>
 #include <QApplication>
@@ -189,6 +192,35 @@ TEST_F(ProgramContextTest, TheProductViewShowsTheRatingTitlesOfTheSetup)
         labels << label->text();
     EXPECT_TRUE(labels.contains(QStringLiteral("Risk Score"))) << labels.join(" | ").toStdString();
     EXPECT_TRUE(labels.contains(QStringLiteral("House View"))) << labels.join(" | ").toStdString();
+}
+
+// A user without the Reports right is not offered reports, as the File menu
+// hides an area the user has no right to: a view's Reports menu and the
+// trade blotter's Print show only with the right (the report window would
+// refuse the run).
+TEST_F(ProgramContextTest, ReportsAreOfferedOnlyWithTheReportsRight)
+{
+    for (const bool reports : {true, false}) {
+        SCOPED_TRACE(reports ? "with the Reports right" : "without it");
+        Session& session = currentSession();
+        session = Session();
+        session.CurrentLogon = QStringLiteral("ann");
+        session.VisibleUsers = {{"Ann", 1, 0, false}};
+        QString rights(RightsTable::StoredLength, u'1');
+        if (!reports)
+            rights[rightIndex(Right::Reports)] = u'0';
+        session.rights.setLevelRights(rights);
+        ASSERT_EQ(session.Rights(Right::Reports), reports);
+        std::unique_ptr<shell::ChildView> view(m_program->views().create(ViewKind::Products, nullptr));
+        ASSERT_NE(view, nullptr);
+        QWidget host;
+        shell::ReportMenus menus = shell::ReportMenus::make(&host);
+        view->GoReportsMenu(menus);
+        EXPECT_EQ(menus.mnReports->menuAction()->isVisible(), reports);
+        // The trade blotter prints through its reports.
+        trading::frmTradeBlotter blotter(DBase::Current(), shell::recordAccess(), sessionChangeStamps());
+        EXPECT_EQ(blotter.cmdPrint->isVisibleTo(&blotter), reports) << "the blotter's Print";
+    }
 }
 
 // The session start reads the replica mark; only a replica's session has

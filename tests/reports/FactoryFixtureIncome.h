@@ -74,7 +74,7 @@ inline FactoryIncome addFactoryIncome(DBase& db)
         {f.contact}));
 
     const auto product = [&](const char* symbol, const QString& title, SecurityType type, trading::AssetClass asset,
-                             int risk, const char* unitPrice) {
+                             int risk, const char* unitPrice) { // risk: the category letter's code, as stored
         return qint32(db.insertReturningKey(
             "INSERT INTO products (symbol, secname, prod_cat_sectype, prod_cat_asset, risk_cat, price, factor, price_date) "
             "VALUES (?, ?, ?, ?, ?, ?, 1, ?)",
@@ -108,7 +108,7 @@ inline FactoryIncome addFactoryIncome(DBase& db)
         const int year = today.year() + k;
         const qint32 note = product(QStringLiteral("NOTE%1").arg(k).toLatin1().constData(),
                                     QStringLiteral("Harbor Note 4% %1").arg(year), SecurityType::CorporateBond,
-                                    trading::AssetClass::Fixed, 2, "1");
+                                    trading::AssetClass::Fixed, int('B'), "1");
         db.Execute("UPDATE products SET expiration_date = ?, dividend = ?, div_date = ?, div_freq = ? WHERE id = ?",
                    {day(QDate(year, 6, 30)), money("0.04"), day(QDate(today.year() - 1, 6, 30)),
                     int(positions::PaymentFrequency::SemiAnnual), note});
@@ -116,7 +116,7 @@ inline FactoryIncome addFactoryIncome(DBase& db)
         f.notes << note;
     }
     f.stock = product("DIVCO", QStringLiteral("Dividend Company"), SecurityType::CommonStock, trading::AssetClass::Equity,
-                      3, "55");
+                      int('C'), "55");
     db.Execute("UPDATE products SET stk_current_dividend = ?, dividend = ?, div_date = ?, div_freq = ? WHERE id = ?",
                {money("2"), money("2"), day(QDate(today.year() - 1, 3, 15)), int(positions::PaymentFrequency::Quarterly),
                 f.stock});
@@ -125,7 +125,7 @@ inline FactoryIncome addFactoryIncome(DBase& db)
     const qint32 funds = product("***FUNDS***", QStringLiteral("Funds"), SecurityType::None, trading::AssetClass::Cash, 0,
                                  "1");
     f.fund = product("HGRO", QStringLiteral("Harbor Growth Fund"), SecurityType::MutualFund, trading::AssetClass::Equity,
-                     3, "12.5");
+                     int('C'), "12.5");
     monthEndPrices(f.fund, "12.5", "12.5", 0);
 
     // Held from before the period.

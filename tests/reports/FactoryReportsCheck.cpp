@@ -27,6 +27,7 @@
 #include "reports/model/ReportTypeMaps.h"
 #include "reports/render/PagePainter.h"
 #include "reports/render/ReportPaginator.h"
+#include "reports/render/TextMeasure.h"
 #include "reports/render/ChartValues.h"
 #include "reports/render/ReportChartData.h"
 #include "reports/render/ReportGatherers.h"
@@ -36,6 +37,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFontMetricsF>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -254,11 +256,11 @@ QList<FactoryCheck> portfolioChecks()
     LayoutRequest amortized = byAccount(62, "Open Positions with Amortization",
                                         "The positions of each account at the end of the period with their cost "
                                         "amortised to par");
-    amortized.columns = {column("products.symbol", 900, "Symbol"), column("products.secname", 1500, "Title"),
+    amortized.columns = {column("products.symbol", 900, "Symbol"), column("products.secname", 1420, "Title"),
                          column("amortized.fQuanOnHand", 1000, "Quantity"), column("amortized.fUnitPrice", 1000),
                          total("amortized.fBasisCost", nullptr, 1200),
                          column("amortized.fAdjUnitCost", 1200, "Adj. Unit Cost"),
-                         total("amortized.fAdjBasisCost", "Adj. Basis Cost", 1300), column("products.price", 1000, "Price"),
+                         total("amortized.fAdjBasisCost", "Adj. Basis Cost", 1380), column("products.price", 1000, "Price"),
                          total("amortized.fMarketVal", nullptr, 1200), total("amortized.fGainLoss", nullptr, 1100)};
     checks.append({"portfolio/open-positions-amortization.report", CheckItems::Portfolio,
                    {"P-1", "ACME", "$70.00", "$87.50", "S-1", "CIVIC", "$4,950.00", "$5,100.00"}, amortized});
@@ -608,11 +610,11 @@ QList<FactoryCheck> performanceChecks()
     bySecurity.groupShows = {{}, {QStringLiteral("accounts.accnum"), QStringLiteral("accounts.Title")}};
     bySecurity.totalCaptions = {QStringLiteral("Contact Total"), QStringLiteral("Account Total")};
     bySecurity.sortFields = {QStringLiteral("products.symbol")};
-    bySecurity.columns = {column("products.symbol", 800, "Symbol"), column("products.secname", 1600, "Title"),
-                          total("perfsecy.start_value", "Starting Value", 1200),
-                          total("perfsecy.contributions", nullptr, 1550), total("perfsecy.withdrawals_sales", "Withdrawals/Sales", 1550),
-                          total("perfsecy.div_int_income", nullptr, 1550), total("perfsecy.real_gl", "Realized G/L", 1200),
-                          total("perfsecy.unreal_gl", "Unrealized G/L", 1200), total("perfsecy.end_value", "Ending Value", 1200),
+    bySecurity.columns = {column("products.symbol", 800, "Symbol"), column("products.secname", 1560, "Title"),
+                          total("perfsecy.start_value", "Starting Value", 1260),
+                          total("perfsecy.contributions", nullptr, 1780), total("perfsecy.withdrawals_sales", "Withdrawals/Sales", 1640),
+                          total("perfsecy.div_int_income", nullptr, 1640), total("perfsecy.real_gl", "Realized G/L", 1260),
+                          total("perfsecy.unreal_gl", "Unrealized G/L", 1320), total("perfsecy.end_value", "Ending Value", 1260),
                           column("perfsecy.twr", 800, "TWR")};
     bySecurity.orientation = LayoutOrientation::Landscape;
     checks.append({"portfolio/performance-by-security.report", CheckItems::Review,
@@ -845,7 +847,7 @@ QList<FactoryCheck> incomeChecks()
                               total("perfsecy.withdrawals_sales", "Withdrawals", 1150),
                               total("perfsecy.div_int_income", "Income", 1100),
                               total("perfsecy.real_gl", "Realized G/L", 1150),
-                              total("perfsecy.unreal_gl", "Unrealized G/L", 1250),
+                              total("perfsecy.unreal_gl", "Unrealized G/L", 1300),
                               total("perfsecy.end_value", "End Value", 1250)};
     reconciliation.orientation = LayoutOrientation::Landscape;
     // A stock's line reconciles: 5,200.00 + 100.00 income + 200.00 unrealised = 5,500.00; the fund's
@@ -866,15 +868,15 @@ QList<FactoryCheck> factoryChecks()
     directory.sortFields = {QStringLiteral("clientswithaddresses.Surname"), QStringLiteral("clientswithaddresses.FirstNme")};
     directory.columns = {column("clientswithaddresses.Name", 0, "Name"), column("clientswithaddresses.Field1", 1800),
                          column("clientswithaddresses.addresscombo", 0, "Address"),
-                         column("clientswithaddresses.citystatezip", 2200, "City, State Zip"),
-                         column("clientswithaddresses.PHome", 1400, "Home Phone"),
-                         column("clientswithaddresses.POffice", 1400, "Office Phone"),
-                         column("clientswithaddresses.EMail", 2300)};
+                         column("clientswithaddresses.citystatezip", 1800, "City, State Zip"),
+                         column("clientswithaddresses.PHome", 1250, "Home Phone"),
+                         column("clientswithaddresses.POffice", 1250, "Office Phone"),
+                         column("clientswithaddresses.EMail", 3000)};
     directory.showPeriod = false;
     directory.isDefault = true;
     checks.append({"contact/contact-directory.report", CheckItems::Contacts,
                    {"Pat Client", "Acme Advisers", "12 Elm Street", "Springfield, IL 62701",
-                    "555-0100", "pat@example.com", "Sam Client"},
+                    "555-0100", "pat@example.com", "Sam Client", "samantha.richardson@example.com"},
                    directory});
 
     LayoutRequest history = layout(ReportGroupKind::Contact, 1, "Contact History",
@@ -1097,8 +1099,8 @@ QList<FactoryCheck> factoryChecks()
                       amount("feeallocation.totservpaid", "Paid", 1050)};
     for (const char* n : {"1", "2", "3"}) {
         const QByteArray slot(n);
-        income.columns << column(("feeallocation.alloc" + slot).constData(), 1000, ("Employee " + slot).constData())
-                       << column(("feeallocation.percent" + slot).constData(), 650, "%")
+        income.columns << column(("feeallocation.alloc" + slot).constData(), 1060, ("Employee " + slot).constData())
+                       << column(("feeallocation.percent" + slot).constData(), 590, "%")
                        << amount(("feeallocation.feetotal" + slot).constData(), ("Amount " + slot).constData(), 950);
     }
     income.columns << amount("feeallocation.unspecifiedamount", "Unspecified", 1050);
@@ -1182,9 +1184,9 @@ QList<FactoryCheck> factoryChecks()
     todo.sortFields = {QStringLiteral("schedule.StartD"), QStringLiteral("schedule.Priority")};
     todo.columns = {column("schedule.StartD", 1100, "Due"), column("schedule.Type", 500, "Type"),
                     column("schedule.Priority", 900), column("schedule.theText", 0, "To-Do"),
-                    column("schedule.clientname", 2000, "Contact"), column("schedule.clientphone", 1700, "Phone"),
+                    column("schedule.clientname", 1900, "Contact"), column("schedule.clientphone", 1700, "Phone"),
                     column("schedule.projectname", 1300, "Project"), column("schedule.userid", 1300, "Employee"),
-                    column("schedule.status", 1000, "Completed")};
+                    column("schedule.status", 1100, "Completed")};
     todo.orientation = LayoutOrientation::Landscape;
     todo.textSize = 10;
     todo.isDefault = true;
@@ -1401,7 +1403,7 @@ protected:
                      "HZip = '62701', PHome = '555-0100', POffice = '555-0101', EMail = 'pat@example.com' WHERE id = ?",
                      {contactPat});
         db().Execute("UPDATE clients SET Surname = 'Client', FirstNme = 'Sam', HCity = 'Dayton', HState = 'OH', "
-                     "HZip = '45402', EMail = 'sam@example.com' WHERE id = ?",
+                     "HZip = '45402', EMail = 'samantha.richardson@example.com' WHERE id = ?",
                      {contactSam});
         const auto history = [&](qint32 contact, const QDate& day, const char* text, int type) {
             db().Execute("INSERT INTO history (client_id, theText, Type, theDay, theTime, duration, userid) "
@@ -1722,6 +1724,10 @@ TEST_P(FactoryReportsCheck, EveryFactoryReportRunsAndPrintsWithinThePage)
                 for (std::size_t j = i + 1; j < texts.size(); ++j)
                     EXPECT_FALSE(textOverlaps(a, *texts[j]))
                         << "page " << p + 1 << ": " << a.text.toStdString() << " overlaps " << texts[j]->text.toStdString();
+                // A text that does not wrap (a heading, a caption) shows whole in its box.
+                if (!a.wrap && a.counter == PageCounter::None)
+                    EXPECT_LE(QFontMetricsF(pageFont(a.font)).horizontalAdvance(a.text), a.box.width())
+                        << "page " << p + 1 << ": " << a.text.toStdString() << " is cut at the edge of its box, " << a.box.width() << " twips wide";
             }
         }
 

@@ -9,6 +9,7 @@
 
 #include <QDir>
 #include <QImage>
+#include <QPainter>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -297,6 +298,49 @@ TEST_F(ReportEngineTest, LongTextGrowsItsSectionAndRowsFlowOntoNewPages)
         for (size_t i = 0; i + 1 < page.items.size(); ++i)
             EXPECT_LE(page.items[i].box.top() + page.items[i].box.height(), bodyBottom) << page.items[i].text.toStdString();
     EXPECT_EQ(r.pages[0].items.back().box.top(), bodyBottom) << "the page footer stands at the foot";
+}
+
+// A word wider than its field (an e-mail address) is broken where the box
+// ends and goes on below, in the field grown for it, rather than being cut
+// at the box's right edge; a text of ordinary words still breaks between them.
+TEST_F(ReportEngineTest, AWordWiderThanItsFieldGoesOnOnTheNextLine)
+{
+    TinyReport r;
+    r.section(QStringLiteral("Detail"), 250);
+    r.field(QStringLiteral("Detail"), QStringLiteral("txtName"), QStringLiteral("t.name"), QRect(0, 0, 2300, 250));
+    const QString address = QStringLiteral("christopher.vanderhoeven@example.com");
+    r.row({Null, Null, address, 1});
+    r.row({Null, Null, QStringLiteral("Ames"), 1});
+    ASSERT_TRUE(r.run()) << r.error.toStdString();
+
+    const auto& items = r.pages[0].items;
+    ASSERT_EQ(items.size(), 2u);
+    const PageItem& shown = items[0];
+    ASSERT_EQ(shown.text, address);
+    EXPECT_GT(shown.box.height(), 300) << "the field grows to a second line";
+    EXPECT_EQ(items[1].box.top(), shown.box.top() + shown.box.height()) << "the next row starts below it";
+
+    // What the page shows: ink on both lines of the field, none beyond its right edge.
+    const double scale = 1.0 / 15;
+    QImage image(int(12240 * scale), int(15840 * scale), QImage::Format_RGB32);
+    image.fill(Qt::white);
+    {
+        QPainter painter(&image);
+        PagePainter::paint(painter, r.pages[0], scale);
+    }
+    const auto inkIn = [&](qint32 left, qint32 top, qint32 right, qint32 bottom) {
+        int ink = 0;
+        for (int y = int(top * scale); y < int(bottom * scale); ++y)
+            for (int x = int(left * scale); x < int(right * scale); ++x)
+                ink += qGray(image.pixel(x, y)) < 128 ? 1 : 0;
+        return ink;
+    };
+    const QRect& box = shown.box;
+    const qint32 middle = box.top() + box.height() / 2;
+    EXPECT_GT(inkIn(box.left(), box.top(), box.left() + box.width(), middle), 0) << "the first line";
+    EXPECT_GT(inkIn(box.left(), middle, box.left() + box.width(), box.top() + box.height()), 0)
+        << "the rest of the address on the second line";
+    EXPECT_EQ(inkIn(box.left() + box.width() + 15, box.top(), 12240 - 1440, box.top() + box.height()), 0);
 }
 
 TEST_F(ReportEngineTest, AGroupKeptTogetherMovesWholeToTheNextPage)

@@ -337,6 +337,53 @@ TEST_P(ReportRunTest, ASetUpThatFindsNothingShowsItsMessageAndNoRows)
     }
 }
 
+// A selection the engine refuses (here a database error while it positions
+// the lots) shows the engine's reason, and the report says it shows no rows
+// instead of passing for an empty one.
+TEST_P(ReportRunTest, ASelectionTheEngineRefusesShowsItsReasonAndNoRows)
+{
+    // ACME has been split: positioning its lots as of a past day reads the splits again.
+    db().Execute("UPDATE products SET beensplit = ? WHERE id = ?", {true, product});
+    const QDate pastEnd(2024, 6, 28);
+    struct Case {
+        const char* name;
+        int type;
+        const char* failure;
+    };
+    const Case cases[] = {
+        {"positions", 3, "An error has occurred while creating the open position type of report.\n"},
+        {"holdings", 54, "An error has occurred while creating the Holdings report."},
+    };
+    // Each report shares the set-up of a transaction summary of its window,
+    // which positions nothing.
+    const qint32 summary = stored({.group = ReportGroupKind::Portfolio, .type = 69,
+                                   .detailFields = {QStringLiteral("accounts.accnum")}});
+    std::vector<std::unique_ptr<ReportRun>> setUp;
+    for (const Case& c : cases) {
+        setUp.push_back(std::make_unique<ReportRun>(services()));
+        ASSERT_TRUE(setUp.back()->Start(code(ReportGroupKind::Portfolio), summary, parameters({accountPat}, QDate(), pastEnd)))
+            << c.name;
+    }
+    db().Execute("DROP TABLE split");
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        const Case& c = cases[i];
+        const qint32 id = stored({.group = ReportGroupKind::Portfolio, .type = c.type,
+                                  .detailFields = {QStringLiteral("products.symbol")}});
+        shell::ReportParameters again = parameters({accountPat}, QDate(), pastEnd);
+        again.DataObj = toDataObj(setUp[i]->GetData());
+        ScriptedMessages messages;
+        ReportRun run(services());
+        ASSERT_TRUE(run.Start(code(ReportGroupKind::Portfolio), id, again)) << c.name;
+        ASSERT_EQ(run.engine(), setUp[i]->engine()) << c.name << ": the set-up is shared, the selection runs again";
+        EXPECT_EQ(run.ReportData()->RecordCount(), 0) << c.name;
+        ASSERT_EQ(messages.texts().size(), 1) << c.name;
+        EXPECT_TRUE(messages.texts().front().startsWith(QString::fromLatin1(c.failure)))
+            << c.name << ": " << messages.texts().front().toStdString();
+        EXPECT_FALSE(run.noRowsReason().isEmpty()) << c.name;
+        EXPECT_EQ(run.ARReport()->notes(), QStringList{run.noRowsReason()}) << c.name << ": the report says why it is empty";
+    }
+}
+
 TEST_P(ReportRunTest, AModelReportAsksForItsObjective)
 {
     const qint32 id = stored({.group = ReportGroupKind::Portfolio, .type = 76});

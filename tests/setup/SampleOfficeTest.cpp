@@ -34,6 +34,7 @@
 #include <QSet>
 #include <QSqlQuery>
 #include <gtest/gtest.h>
+#include <set>
 #include <map>
 
 using namespace tavrell;
@@ -546,6 +547,32 @@ TEST_P(SampleOfficeTest, TheEnginesAgreeWithWhatItHolds)
                           EXPECT_DOUBLE_EQ(sum, 100.0) << q.value(0).toString().toStdString();
                       }
                   });
+    // Each account's risk targets ("A" the safest to "H") add up to the
+    // whole, alike for the accounts of one objective, and an objective that
+    // aims at more stocks lies further towards the riskier categories.
+    std::map<double, std::set<double>> riskByEquity; // the objective's equity target: the accounts' mean category
+    db().readRows(QStringLiteral("SELECT accnum, investobj, risk1, risk2, risk3, risk4, risk5, risk6, risk7, risk8 "
+                                 "FROM files WHERE intype = 2"),
+                  {}, [&](QSqlQuery& q) {
+                      while (q.next()) {
+                          double sum = 0;
+                          double weighted = 0;
+                          for (int k = 0; k < trading::RiskCategoryCount; ++k) {
+                              sum += q.value(2 + k).toDouble();
+                              weighted += k * q.value(2 + k).toDouble();
+                          }
+                          EXPECT_DOUBLE_EQ(sum, 100.0) << q.value(0).toString().toStdString() << ": its risk targets";
+                          const double equity = classModel[{q.value(1).toString(), trading::assetClassNames().value(0)}];
+                          riskByEquity[equity].insert(sum > 0 ? weighted / sum : -1);
+                      }
+                  });
+    EXPECT_GE(riskByEquity.size(), 2u) << "accounts of several objectives";
+    double lastMean = -1;
+    for (const auto& [equity, means] : riskByEquity) {
+        EXPECT_EQ(means.size(), 1u) << "the accounts of an objective aim alike (equity " << equity << ")";
+        EXPECT_GT(*means.begin(), lastMean) << "equity " << equity << " lies further towards the riskier categories";
+        lastMean = *means.rbegin();
+    }
 
     // Lists: each total its members.
     auto lists = db().OpenRecordset(QStringLiteral(

@@ -14,6 +14,7 @@
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
 #include <QTabWidget>
@@ -217,24 +218,29 @@ void frmModelSetup::editTarget(int level)
     input.txtEndDate->hide();
     input.txtStartDate->setTexttype(FieldType::Number);
     input.txtStartDate->setNumberDecimals(2);
-    input.txtStartDate->setLowLimit(0);
-    input.txtStartDate->setHighLimit(limit.toDouble());
     input.txtStartDate->setText(targetPercent(current).toString(2));
+    // A target refused is said while the box is still open, with what was
+    // typed and the focus in it, so that the user corrects it there. The
+    // field itself holds no range: its own check would put back the last
+    // value it took in place of the one typed.
+    input.acceptCheck = [&] {
+        TypedEntries typed;
+        const Currency wanted = typed.amount(QStringLiteral("Target %"), input.txtStartDate->displayText());
+        QString refusal;
+        if (const auto& refused = typed.refusal())
+            refusal = refused->text;
+        else if (m_setup->setTarget(l, index, wanted.rounded(2)) == ModelEdit::OutOfRange)
+            refusal = QStringLiteral("Number must be between 0 and ") + limit.toString(2) + u'.';
+        if (refusal.isEmpty())
+            return true;
+        AppMsgBox(refusal, vbExclamation);
+        input.txtStartDate->setFocus();
+        input.txtStartDate->field()->selectAll();
+        return false;
+    };
     input.exec();
     if (input.bCanceled)
         return;
-    TypedEntries typed;
-    const Currency wanted = typed.amount(QStringLiteral("Target %"), input.txtStartDate->displayText());
-    if (const auto& refused = typed.refusal()) {
-        AppMsgBox(refused->text, vbExclamation);
-        return;
-    }
-    // The number field holds no range when both its limits are 0: the
-    // model's own limit decides.
-    if (m_setup->setTarget(l, index, wanted.rounded(2)) == ModelEdit::OutOfRange) {
-        AppMsgBox(QStringLiteral("Number must be between 0 and ") + limit.toString(2) + u'.', vbExclamation);
-        return;
-    }
     fillTargetList(l);
 }
 

@@ -200,6 +200,8 @@ void frmSelect::ok()
             }
         }
     }
+    if (acceptCheck && !acceptCheck())
+        return;
     bCanceled = false;
     accept();
 }

@@ -2,6 +2,8 @@
 
 #include <QDialog>
 
+#include <functional>
+
 class QCheckBox;
 class QComboBox;
 class QGroupBox;
@@ -33,6 +35,10 @@ public:
     bool bListEntry = false;
     /// OK accepts whatever was typed.
     bool NoVerifyData = false;
+    /// The caller's own check of what was typed, run when OK has passed the
+    /// dialog's checks: when it refuses (it has said why), the dialog stays
+    /// open with what was typed, so that the user corrects it there.
+    std::function<bool()> acceptCheck;
     /// Schedule mode: only the frame "Schedule Printing Options" is shown,
     /// without Cancel; OK requires two days, the start not after the end.
     /// Closing the window cancels.

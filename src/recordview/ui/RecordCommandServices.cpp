@@ -48,10 +48,7 @@ RecordCommandHooks sessionRecordCommandHooks(int listType,
             const shell::AutoScriptSource* source = shell::autoScriptSource();
             return source ? source->script(id) : std::nullopt;
         };
-    hooks.reportsAvailable = [] {
-        const shell::WindowDispatcher* dispatcher = shell::windowDispatcher();
-        return dispatcher && dispatcher->isAvailable(ViewKind::Reports);
-    };
+    hooks.reportsAvailable = [] { return shell::ReportsOffered(); };
     hooks.fillReportsMenu = [](shell::ReportMenus& menus, int group) {
         reports::ReportRuns().FillReportsMenu(menus, reports::ReportGroupKind(group), 0, false);
     };

@@ -66,7 +66,7 @@ QString textStyle(const PageItem& item)
         style += QStringLiteral("text-align:right;");
     else if (item.alignment == 2)
         style += QStringLiteral("text-align:center;");
-    style += item.wrap ? QStringLiteral("white-space:pre-wrap;") : QStringLiteral("white-space:pre;");
+    style += item.wrap ? QStringLiteral("white-space:pre-wrap;overflow-wrap:anywhere;") : QStringLiteral("white-space:pre;");
     return style;
 }
 

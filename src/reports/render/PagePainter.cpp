@@ -112,7 +112,7 @@ void PagePainter::paint(QPainter& painter, const ReportPage& page, double pixels
             }
             int flags = int(textAlignment(item.alignment)) | Qt::AlignTop;
             if (item.wrap)
-                flags |= Qt::TextWordWrap;
+                flags |= wrapFlags(item.text, item.font, item.box.width());
             painter.drawText(item.box, flags, item.text);
             break;
         }

@@ -8,6 +8,7 @@
 #include "foundation/DBase.h"
 #include "foundation/FieldFormat.h"
 #include "foundation/RecSet.h"
+#include "positions/EngineMessages.h"
 #include "positions/GetPortData.h"
 #include "reports/model/ReportDef.h"
 #include "reports/model/ReportError.h"
@@ -430,6 +431,8 @@ bool ReportRun::portfolio(ReportDef& definition, const QList<int>& ids)
     m_engine->missingPrices().vClearList();
     kind.select(*m_engine);
     showMissingPrices(m_engine->messages().isEmpty());
+    if (selectionFailed())
+        return true;
     EngineRecordColumns records(*m_services.db, *m_engine, *m_services.maps);
     const bool aggregate = kind.aggregation == Aggregation::ByDisplay
                         && definition.PortfolioDisplay == PortfolioDisplayKind::AggregatesByProduct;
@@ -450,6 +453,8 @@ bool ReportRun::maturitySchedule(const QList<int>& ids)
     showMissingPrices(m_engine->messages().isEmpty());
     if (!ConfigureForMaturitySchedule(*m_report, *m_data, firstYear, lastYear))
         return false;
+    if (selectionFailed())
+        return true;
     EngineRecordColumns records(*m_services.db, *m_engine, *m_services.maps);
     // One row per lot: each lot's quantity goes into its own year's column.
     m_engine->AssignTaxLotData(*m_data, records, {.reportType = 0, .includeCash = false, .aggregate = false});
@@ -463,6 +468,8 @@ bool ReportRun::holdings(const QList<int>& ids, bool fixedOnly)
     if (!setUpEngine(ids))
         return true;
     m_engine->nFirstHoldings(fixedOnly);
+    if (selectionFailed())
+        return true;
     // The layout sorts holdings by these: purchase by purchase, each
     // followed by its sales and returns in date order.
     for (const char* column : {"sTitleForSort", "holdings.lPurchaseID", "products.secname", "holdings.sDateBought"})
@@ -531,6 +538,19 @@ int ReportRun::investmentObjective(const QList<int>& ids) const
     const int chosen = m_services.selectObjective(objective);
     HourglassOn();
     return chosen;
+}
+
+bool ReportRun::selectionFailed()
+{
+    if (m_engine->messages().isEmpty())
+        return false;
+    // The engine selected nothing: the user reads its reason, and the
+    // report says it shows no rows rather than passing for an empty one.
+    HourglassOff();
+    positions::showEngineMessages(m_engine->takeMessages());
+    HourglassOn();
+    noRows(QStringLiteral("The positions of this report could not be selected; the report shows no rows."));
+    return true;
 }
 
 void ReportRun::noRows(const QString& reason)

@@ -174,6 +174,9 @@ private:
     bool securityPerformance(int kind, const QList<int>& ids);
     /// Shows the missing-prices list of a run that went through, modally.
     void showMissingPrices(bool runCompleted);
+    /// Whether the engine's last selection failed; when it did, its reason
+    /// is shown and the run notes that the report has no rows.
+    bool selectionFailed();
     bool setUpEngine(const QList<int>& ids);
     std::shared_ptr<positions::GetPortData> newEngine() const;
     /// The set-up of the report's accounts and period, whose accounts the user may see.

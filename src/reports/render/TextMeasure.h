@@ -15,6 +15,13 @@ namespace tavrell::reports {
 /// size on screen, printer and PDF alike.
 QFont pageFont(const ReportFont& font);
 
+/// The wrapping of a text that wraps in a box `width` twips wide: at word
+/// boundaries, and anywhere when one of its words (an e-mail address, a
+/// web address) is wider than the box, so that a growing field shows all of
+/// its text instead of cutting the word at the box's edge. The measure and
+/// every drawing of a page take it from here, so they break alike.
+int wrapFlags(const QString& text, const ReportFont& font, qint32 width);
+
 /// Measures wrapped text in twips, caching the metrics of each font.
 /// Needs a QGuiApplication.
 class TextMeasure {

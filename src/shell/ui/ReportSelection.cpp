@@ -5,6 +5,8 @@
 #include "foundation/RecSet.h"
 #include "foundation/Session.h"
 #include "foundation/Visibility.h"
+#include "foundation/Rights.h"
+#include "shell/RecordAccess.h"
 #include "shell/ReportParameters.h"
 #include "shell/ui/ChildView.h"
 #include "shell/ui/WindowDispatcher.h"
@@ -56,11 +58,16 @@ bool ReportsAvailable()
     return dispatcher && dispatcher->isAvailable(ViewKind::Reports);
 }
 
+bool ReportsOffered()
+{
+    return ReportsAvailable() && (!hasRecordAccess() || recordAccess().hasRight(Right::Reports));
+}
+
 void OfferMoreReports(ReportMenus& menus, bool enabled)
 {
     if (!menus.mnReports)
         return;
-    const bool available = ReportsAvailable() && menus.moreReports;
+    const bool available = ReportsOffered() && menus.moreReports;
     menus.mnReports->menuAction()->setVisible(available);
     if (!available)
         return;

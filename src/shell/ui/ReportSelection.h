@@ -25,6 +25,11 @@ bool SelectReportsForRecord(int group, QObject* view, RecordKind kind, int id);
 /// Whether report runs can be asked for: the program has the report
 /// window and the report selection.
 bool ReportsAvailable();
+/// Whether the logged-on user is offered report runs: they are available
+/// and the user holds the Reports right. As the File menu hides an area the
+/// user has no right to, the views' Reports menus and report commands show
+/// only then (without a logged-on user, as when nothing is checked, they show).
+bool ReportsOffered();
 /// A view without its own report list offers only "&More Reports..." in
 /// its Reports menu (enabled with `enabled`); without reports the menu is hidden.
 void OfferMoreReports(ReportMenus& menus, bool enabled);

@@ -10,6 +10,7 @@
 #include "reports/model/ui/ReportRuns.h"
 #include "shell/RecordAccess.h"
 #include "foundation/Rights.h"
+#include "shell/ui/ReportSelection.h"
 #include "shell/ui/WindowDispatcher.h"
 
 #include <QGridLayout>
@@ -65,10 +66,7 @@ QPushButton* pictureButton(QStyle::StandardPixmap picture, const QString& captio
 TradeBlotterPrinting TradeBlotterPrinting::program()
 {
     TradeBlotterPrinting printing;
-    printing.available = [] {
-        const shell::WindowDispatcher* dispatcher = shell::windowDispatcher();
-        return dispatcher && dispatcher->isAvailable(ViewKind::Reports);
-    };
+    printing.available = [] { return shell::ReportsOffered(); };
     printing.printDefaults = [](const QStringList& names, const QList<int>& ids) {
         return reports::ReportRuns().PrintDefaultReports(reports::ReportGroupKind::TradeBlotter, names, ids, true);
     };

@@ -9,6 +9,7 @@
 #include "reports/model/ReportPeriods.h"
 #include "shell/ReportParameters.h"
 #include "shell/ui/ChildView.h"
+#include "shell/ui/ReportSelection.h"
 #include "shell/ui/WindowDispatcher.h"
 
 #include <QAction>
@@ -25,12 +26,6 @@ bool openInProgram(std::shared_ptr<shell::ReportParameters> params)
         && dispatcher->OpenReportWindow({.reportGroup = params->ReportGroup, .direct = true, .params = params});
 }
 
-bool programHasReportWindow()
-{
-    const shell::WindowDispatcher* dispatcher = shell::windowDispatcher();
-    return dispatcher && dispatcher->isAvailable(ViewKind::Reports);
-}
-
 bool programHasReportSelection()
 {
     const shell::WindowDispatcher* dispatcher = shell::windowDispatcher();
@@ -40,7 +35,8 @@ bool programHasReportSelection()
 } // namespace
 
 ReportRuns::ReportRuns()
-    : ReportRuns(reportGroups(), sessionOptions(), openInProgram, programHasReportWindow)
+    // A user without the Reports right is not offered reports the window would refuse.
+    : ReportRuns(reportGroups(), sessionOptions(), openInProgram, shell::ReportsOffered)
 {
     m_selectionAvailable = programHasReportSelection;
 }
