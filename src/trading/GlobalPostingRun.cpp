@@ -35,6 +35,16 @@ struct RunError {
     QString text;
 };
 
+/// An all-or-nothing run fails before writing when a holder is one the user
+/// may not post: the run's last step would reach that holder's lots too.
+template <typename Permitted>
+void refuseOthersAccounts(const QList<HolderPosition>& holders, const QHash<qint32, Permitted>& permitted)
+{
+    for (const HolderPosition& holder : holders)
+        if (holder.holdsAnything() && !permitted.contains(holder.acctId))
+            throw RunError{QStringLiteral("Some accounts holding the product are not yours to post to.")};
+}
+
 } // namespace
 
 QString confirmAccountQuestion(const QString& accNum, double longQty, double shortQty, const QString& symbol)
@@ -178,9 +188,7 @@ GlobalPostingOutcome GlobalPostingRun::postEach(
         } else {
             permitted = permittedAccounts(holders);
             if (m_allOrNothing)
-                for (const HolderPosition& holder : holders)
-                    if (holder.holdsAnything() && !permitted.contains(holder.acctId))
-                        throw RunError{QStringLiteral("Some accounts holding the product are not yours to post to.")};
+                refuseOthersAccounts(holders, permitted);
 
             // Every question comes first, while nothing is locked: the user may
             // take as long as they like over an account without keeping another
@@ -252,16 +260,11 @@ GlobalPostingOutcome GlobalPostingRun::postEach(
                     m_lockHolders();
                     holders = m_readHolders();
                     permitted = permittedAccounts(holders);
+                    refuseOthersAccounts(holders, permitted);
                     chosen.clear();
-                    for (qsizetype i = 0; i < holders.size(); ++i) {
-                        const HolderPosition& holder = holders[i];
-                        if (!holder.holdsAnything())
-                            continue;
-                        if (!permitted.contains(holder.acctId))
-                            throw RunError{QStringLiteral("Some accounts holding the product are not yours to post to.")};
-                        if (productOf(holder))
+                    for (qsizetype i = 0; i < holders.size(); ++i)
+                        if (holders[i].holdsAnything() && productOf(holders[i]))
                             chosen << i;
-                    }
                     read = holders;
                     total = int(holders.size());
                     m_host.setProgress(0, total);
