@@ -121,6 +121,7 @@ class AnswerYes : public GlobalPostingHost {
 public:
     bool CancelRequested() override { return false; }
     bool ConfirmAccount(const HolderPosition&, const QString&) override { return true; }
+    bool asksEachAccount() const override { return false; }
     void setProgress(int, int) override {}
 };
 
@@ -198,10 +199,8 @@ void BM_DistributionToEveryHolder(benchmark::State& state)
     for (auto _ : state) {
         // Each pass is undone, so that every pass distributes to the same holders.
         DBase::Transaction undone(f->db);
-        const DistributionHolding holding = readDistributionHolding(f->db, original, distributionSplit(terms));
-        holders = holding.holders.size();
         GlobalPostingRun run(f->db, access, host, PostingDay, f->ids);
-        if (distributeToHolders(f->db, run, original, terms, holding).end != GlobalPostingEnd::Finished)
+        if (distributeToHolders(f->db, run, original, terms, &holders).end != GlobalPostingEnd::Finished)
             return state.SkipWithError("the distribution was not posted");
     }
     state.counters["holders"] = double(holders);

@@ -4,6 +4,7 @@
 #include "foundation/RecSet.h"
 #include "trading/GlobalIncome.h"
 #include "trading/HalfAway.h"
+#include "trading/Posting.h"
 #include "trading/TransAmounts.h"
 
 #include <QLocale>
@@ -39,7 +40,9 @@ Price pricePerUnit(Currency amount, double quantity)
                                         / quantity));
 }
 
-void writeSplitRow(DBase& db, const SplitRow& split)
+/// Writes the split row and replays the product's lots: from `lots` when
+/// they were read in the run's transaction.
+void writeSplitRow(DBase& db, const SplitRow& split, const ProductLots* lots = nullptr)
 {
     auto rs = db.openForNewRows(QStringLiteral("split"));
     rs->AddNew();
@@ -53,7 +56,10 @@ void writeSplitRow(DBase& db, const SplitRow& split)
     rs->setCols(QStringLiteral("isnlk"), false);
     rs->setCols(QStringLiteral("wasnlk"), true);
     rs->Update();
-    productSplitsChanged(db, split.prodId);
+    if (lots)
+        lots->splitsChanged(db);
+    else
+        productSplitsChanged(db, split.prodId);
 }
 
 /// The side of a holder the income rows and remainders are worked for.
@@ -125,13 +131,11 @@ SplitRow distributionSplit(const DistributionTerms& terms)
     return split;
 }
 
-DistributionHolding readDistributionHolding(DBase& db, const PostingProduct& original, const SplitRow& split)
+namespace {
+
+/// The holding of `original` of its lots at their positions on `split`'s date.
+DistributionHolding holdingOf(const std::vector<Transaction>& lots, const PostingProduct& original, const SplitRow& split)
 {
-    const QDate date = split.splitDate.date();
-    const std::vector<Transaction> lots =
-        lotsOnDates(db, QStringLiteral("prod_id = ? AND typeoftrans BETWEEN 0 AND ? AND transdate < ?"),
-                    {original.id, int(TransType::OptionWrite), date.startOfDay()},
-                    [date](const Transaction&) { return date; });
     DistributionHolding holding;
     holding.lots = qsizetype(lots.size());
     for (const Transaction& lot : lots) {
@@ -157,15 +161,27 @@ DistributionHolding readDistributionHolding(DBase& db, const PostingProduct& ori
     return holding;
 }
 
-GlobalPostingOutcome distributeToHolders(DBase& db, GlobalPostingRun& run, const PostingProduct& original,
-                                         const DistributionTerms& terms, const DistributionHolding& holding)
+} // namespace
+
+DistributionHolding readDistributionHolding(DBase& db, const PostingProduct& original, const SplitRow& split)
 {
-    const SplitRow split = distributionSplit(terms);
+    const QDate date = split.splitDate.date();
+    const std::vector<Transaction> lots =
+        lotsOnDates(db, QStringLiteral("prod_id = ? AND typeoftrans BETWEEN 0 AND ? AND transdate < ?"),
+                    {original.id, int(TransType::OptionWrite), date.startOfDay()},
+                    [date](const Transaction&) { return date; });
+    return holdingOf(lots, original, split);
+}
+
+namespace {
+
+/// What the distribution writes for one holder of `holding`.
+GlobalPostingRun::HolderRows holderRows(const DistributionTerms& terms, const DistributionHolding& holding)
+{
     const double total = percentBasisTotal(terms);
     const bool unassigned = total < 100 - PercentTolerance;
     const bool overAssigned = total > 100 + PercentTolerance;
-    run.setAllOrNothing([&db, split] { writeSplitRow(db, split); });
-    return run.post(original, holding.holders, [&](GlobalPostingRows& rows, HolderPosition& holder) {
+    return [&terms, &holding, unassigned, overAssigned](GlobalPostingRows& rows, HolderPosition& holder) {
         const DistributionHolder detail = holding.details.value(holder.acctId);
         holder.longRemainder = holder.shortRemainder = Currency();
         Currency longDelivered;
@@ -206,7 +222,47 @@ GlobalPostingOutcome distributeToHolders(DBase& db, GlobalPostingRun& run, const
                 return r;
         }
         return PostingResult::Done;
+    };
+}
+
+} // namespace
+
+GlobalPostingOutcome distributeToHolders(DBase& db, GlobalPostingRun& run, const PostingProduct& original,
+                                         const DistributionTerms& terms, const DistributionHolding& holding)
+{
+    const SplitRow split = distributionSplit(terms);
+    run.setAllOrNothing([&db, split] { writeSplitRow(db, split); });
+    return run.post(original, holding.holders, holderRows(terms, holding));
+}
+
+GlobalPostingOutcome distributeToHolders(DBase& db, GlobalPostingRun& run, const PostingProduct& original,
+                                         const DistributionTerms& terms, qsizetype* holders)
+{
+    const SplitRow split = distributionSplit(terms);
+    if (!run.asksNothingOfEachAccount()) {
+        // The questions come before the run's transaction, and so the read.
+        const DistributionHolding holding = readDistributionHolding(db, original, split);
+        if (holders)
+            *holders = holding.holders.size();
+        return distributeToHolders(db, run, original, terms, holding);
+    }
+    // Read under the lock of every account trading the product, the lots
+    // cannot change but by the run itself until it ends: the split's rewrite
+    // takes them up again instead of reading them anew.
+    std::optional<ProductLots> lots;
+    DistributionHolding holding;
+    run.setHoldersReadInRun([&db, &original] { lockAccountsTrading(db, original.id); },
+                            [&] {
+                                lots.emplace(db, original.id, split.splitDate.date());
+                                holding = holdingOf(lots->positionsOnDay(), original, split);
+                                if (holders)
+                                    *holders = holding.holders.size();
+                                return holding.holders;
+                            });
+    run.setAllOrNothing([&db, split, &lots] {
+        writeSplitRow(db, split, &*lots);
     });
+    return run.post(original, {}, holderRows(terms, holding));
 }
 
 } // namespace tavrell::trading

@@ -92,4 +92,13 @@ DistributionHolding readDistributionHolding(DBase& db, const PostingProduct& ori
 GlobalPostingOutcome distributeToHolders(DBase& db, GlobalPostingRun& run, const PostingProduct& original,
                                          const DistributionTerms& terms, const DistributionHolding& holding);
 
+/// Reads the holders (readDistributionHolding) and posts the distribution
+/// to them as the overload above. When nothing is asked of each holder
+/// (`asksNothingOfEachAccount`) they are read inside the run's transaction,
+/// once every account trading the product is locked, and the one read of
+/// the lots serves the split's rewrite of them too; otherwise before the
+/// questions. `holders`, when given, receives the count of holders read.
+GlobalPostingOutcome distributeToHolders(DBase& db, GlobalPostingRun& run, const PostingProduct& original,
+                                         const DistributionTerms& terms, qsizetype* holders = nullptr);
+
 } // namespace tavrell::trading

@@ -35,6 +35,16 @@ struct RunError {
     QString text;
 };
 
+/// An all-or-nothing run fails before writing when a holder is one the user
+/// may not post: the run's last step would reach that holder's lots too.
+template <typename Permitted>
+void refuseOthersAccounts(const QList<HolderPosition>& holders, const QHash<qint32, Permitted>& permitted)
+{
+    for (const HolderPosition& holder : holders)
+        if (holder.holdsAnything() && !permitted.contains(holder.acctId))
+            throw RunError{QStringLiteral("Some accounts holding the product are not yours to post to.")};
+}
+
 } // namespace
 
 QString confirmAccountQuestion(const QString& accNum, double longQty, double shortQty, const QString& symbol)
@@ -136,6 +146,17 @@ void GlobalPostingRun::setFollowUpQuestion(FollowUpQuestion question)
     m_followUp = std::move(question);
 }
 
+bool GlobalPostingRun::asksNothingOfEachAccount() const
+{
+    return !m_host.asksEachAccount() && !m_followUp;
+}
+
+void GlobalPostingRun::setHoldersReadInRun(std::function<void()> lock, HoldersRead read)
+{
+    m_lockHolders = std::move(lock);
+    m_readHolders = std::move(read);
+}
+
 void GlobalPostingRun::setAllOrNothing(std::function<void()> finish)
 {
     m_allOrNothing = true;
@@ -156,52 +177,58 @@ GlobalPostingOutcome GlobalPostingRun::postEach(
     // the run's own outcome, never while the transaction holds its locks.
     HeldMessages held;
     try {
-        const QHash<qint32, Permitted> permitted = permittedAccounts(holders);
-        if (m_allOrNothing)
-            for (const HolderPosition& holder : holders)
-                if (holder.holdsAnything() && !permitted.contains(holder.acctId))
-                    throw RunError{QStringLiteral("Some accounts holding the product are not yours to post to.")};
-
-        // Every question comes first, while nothing is locked: the user may
-        // take as long as they like over an account without keeping another
-        // workstation waiting for it.
+        QHash<qint32, Permitted> permitted;
         QList<qsizetype> chosen;
         bool cancelled = false;
-        for (qsizetype i = 0; i < holders.size(); ++i) {
-            if (m_host.CancelRequested()) {
-                if (cancelKeepsNothing())
-                    return {GlobalPostingEnd::Cancelled, 0, {}, {}};
-                // The holders confirmed before the cancel are posted, as
-                // they would have been had each been posted on its answer.
-                cancelled = true;
-                break;
+        if (m_readHolders) {
+            // Read inside the run's transaction: nothing is asked of them,
+            // and a cancel keeps nothing, so one check comes first.
+            if (m_host.CancelRequested())
+                return {GlobalPostingEnd::Cancelled, 0, {}, {}};
+        } else {
+            permitted = permittedAccounts(holders);
+            if (m_allOrNothing)
+                refuseOthersAccounts(holders, permitted);
+
+            // Every question comes first, while nothing is locked: the user may
+            // take as long as they like over an account without keeping another
+            // workstation waiting for it.
+            for (qsizetype i = 0; i < holders.size(); ++i) {
+                if (m_host.CancelRequested()) {
+                    if (cancelKeepsNothing())
+                        return {GlobalPostingEnd::Cancelled, 0, {}, {}};
+                    // The holders confirmed before the cancel are posted, as
+                    // they would have been had each been posted on its answer.
+                    cancelled = true;
+                    break;
+                }
+                HolderPosition& holder = holders[i];
+                const auto account = permitted.constFind(holder.acctId);
+                const PostingProduct* product = productOf(holder);
+                const bool eligible = product && account != permitted.cend() && holder.holdsAnything();
+                bool confirmed = eligible && m_host.ConfirmAccount(holder, product->symbol);
+                if (confirmed && m_followUp) {
+                    holder.followUpYes = m_followUp(holder, product->symbol);
+                    // Stopped in the follow-up: the holder is not confirmed until
+                    // both answers are in.
+                    if (!holder.followUpYes && m_host.CancelClicked())
+                        confirmed = false;
+                }
+                // Cancel chosen in the question itself: asked whether to stop, as
+                // after a click on Cancel; on No this holder is asked about again.
+                if (eligible && !confirmed && m_host.CancelClicked()) {
+                    --i;
+                    continue;
+                }
+                // What finishes an all-or-nothing run (a distribution's split) reaches every
+                // holder: one left out would lose its basis without its new lots.
+                if (eligible && !confirmed && m_allOrNothing)
+                    throw RunError{QStringLiteral("The account %1 was left out. This posting reaches every holder or "
+                                                  "none, so nothing was posted.")
+                                       .arg(account->accNum)};
+                if (confirmed)
+                    chosen << i;
             }
-            HolderPosition& holder = holders[i];
-            const auto account = permitted.constFind(holder.acctId);
-            const PostingProduct* product = productOf(holder);
-            const bool eligible = product && account != permitted.cend() && holder.holdsAnything();
-            bool confirmed = eligible && m_host.ConfirmAccount(holder, product->symbol);
-            if (confirmed && m_followUp) {
-                holder.followUpYes = m_followUp(holder, product->symbol);
-                // Stopped in the follow-up: the holder is not confirmed until
-                // both answers are in.
-                if (!holder.followUpYes && m_host.CancelClicked())
-                    confirmed = false;
-            }
-            // Cancel chosen in the question itself: asked whether to stop, as
-            // after a click on Cancel; on No this holder is asked about again.
-            if (eligible && !confirmed && m_host.CancelClicked()) {
-                --i;
-                continue;
-            }
-            // What finishes an all-or-nothing run (a distribution's split) reaches every
-            // holder: one left out would lose its basis without its new lots.
-            if (eligible && !confirmed && m_allOrNothing)
-                throw RunError{QStringLiteral("The account %1 was left out. This posting reaches every holder or "
-                                              "none, so nothing was posted.")
-                                   .arg(account->accNum)};
-            if (confirmed)
-                chosen << i;
         }
 
         // Then the postings, in one transaction without a pause. Refused as
@@ -210,8 +237,8 @@ GlobalPostingOutcome GlobalPostingRun::postEach(
         // the transaction before the user is asked: what was posted is
         // committed (an all-or-nothing run rolls back and starts over on
         // No), so no lock is held while the user decides.
-        const QList<HolderPosition> read = holders;
-        const int total = int(holders.size());
+        QList<HolderPosition> read = holders;
+        int total = int(holders.size());
         qsizetype next = 0;      // the first chosen holder not yet committed
         bool firstDone = false;  // the first step is committed
         m_host.setProgress(0, total);
@@ -229,8 +256,22 @@ GlobalPostingOutcome GlobalPostingRun::postEach(
                 m_db.reusePlansInTransaction();
                 if (m_first && !firstDone)
                     m_first();
-                // The holders' accounts before any of their lots, in one order.
-                lockAccounts(m_db, accounts);
+                if (m_readHolders) {
+                    m_lockHolders();
+                    holders = m_readHolders();
+                    permitted = permittedAccounts(holders);
+                    refuseOthersAccounts(holders, permitted);
+                    chosen.clear();
+                    for (qsizetype i = 0; i < holders.size(); ++i)
+                        if (holders[i].holdsAnything() && productOf(holders[i]))
+                            chosen << i;
+                    read = holders;
+                    total = int(holders.size());
+                    m_host.setProgress(0, total);
+                } else {
+                    // The holders' accounts before any of their lots, in one order.
+                    lockAccounts(m_db, accounts);
+                }
                 for (qsizetype n = next; n < chosen.size(); ++n) {
                     if (m_host.CancelClicked()) {
                         pausedAt = n;

@@ -32,6 +32,9 @@ public:
     /// Cancel pending (CancelClicked): the run then asks CancelRequested,
     /// and on No asks about this holder again.
     virtual bool ConfirmAccount(const HolderPosition& holder, const QString& symbol) = 0;
+    /// Whether ConfirmAccount may ask the user; false when it answers Yes
+    /// for every account without a word.
+    virtual bool asksEachAccount() const { return true; }
     virtual void setProgress(int value, int maximum) = 0;
 };
 
@@ -138,6 +141,19 @@ public:
     /// an all-or-nothing run; the other rules stay.
     void setCancelKeepsNothing();
 
+    /// Whether nothing is asked about each holder: the host asks no question
+    /// of an account and there is no follow-up question.
+    bool asksNothingOfEachAccount() const;
+
+    /// For an all-or-nothing run that asks nothing of each holder
+    /// (asksNothingOfEachAccount): the holders are read by `read` inside the
+    /// run's transaction, after `lock` took every account they can be in
+    /// (in the order of their ids), instead of being handed to post(); a
+    /// rerun reads them again. What is read there stays as it is read until
+    /// the run ends, so that the run's last step may take it up again.
+    using HoldersRead = std::function<QList<HolderPosition>()>;
+    void setHoldersReadInRun(std::function<void()> lock, HoldersRead read);
+
 private:
     struct Permitted {
         QString accNum;
@@ -159,6 +175,8 @@ private:
     std::function<void()> m_finish;
     std::function<void()> m_first;
     FollowUpQuestion m_followUp;
+    std::function<void()> m_lockHolders;
+    HoldersRead m_readHolders;
 };
 
 } // namespace tavrell::trading

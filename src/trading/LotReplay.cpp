@@ -21,6 +21,7 @@
 #include <functional>
 #include <iterator>
 #include <unordered_map>
+#include <unordered_set>
 
 namespace tavrell::trading {
 
@@ -505,67 +506,16 @@ std::unordered_map<qint32, std::vector<Transaction>> closesOfLots(DBase& db, con
     return closesOf;
 }
 
-/// How recalcLotsWhere reads the lots and their closes.
-enum class LotsRead {
-    Apart,    ///< two ordered queries, for any number of lots
-    Together, ///< one query, for a few lots named by id: one round trip fewer
-};
+using ClosesOfLots = std::unordered_map<qint32, std::vector<Transaction>>;
+using SplitsOfProducts = std::unordered_map<qint32, std::vector<SplitRow>>;
 
-/// Replays the lots `lotCondition` selects and stores what changed.
-QuantityRecalc recalcLotsWhere(DBase& db, const QString& lotCondition, const QVariantList& params, const QDateTime& asOf,
-                               LotsRead read = LotsRead::Apart, const std::vector<SplitRow>* splitsOfOneProduct = nullptr)
+/// Replays `lots` from their traded figures through their closes and the
+/// splits of their products (before `asOf`), and stores what changed of
+/// what each held (`stored`, in the order of `lots`).
+void rewriteLots(DBase& db, std::vector<Transaction>& lots, const std::vector<StoredLotFigures>& stored,
+                 const ClosesOfLots& closesOf, const SplitsOfProducts& splitsOf, const QDateTime& asOf,
+                 QuantityRecalc& result)
 {
-    QuantityRecalc result;
-    struct Stored { double onHand; Price adjUnit; Price adjCarry; };
-    std::vector<Transaction> lots;
-    std::vector<Stored> stored;
-    const auto takeLot = [&](const Transaction& t, const Price& adjUnit, const Price& adjCarry) {
-        lots.push_back(t);
-        stored.push_back({t.fQuanOnHand, adjUnit, adjCarry});
-    };
-    std::unordered_map<qint32, std::vector<Transaction>> closesOf;
-    if (read == LotsRead::Together) {
-        // The lots by id, then every close of them grouped by lot in
-        // trade-date order: the two reads below as one, told apart by `part`.
-        const TakeReplayRow lot = takeLot;
-        const TakeReplayRow close = [&](const Transaction& t, const Price&, const Price&) {
-            closesOf[t.lBuyID].push_back(t);
-        };
-        StoredDates dates = replayDates();
-        readTypedRows(db,
-                      QStringLiteral("SELECT %1, 0 AS part, id AS grp FROM trans WHERE %2"
-                                     " UNION ALL SELECT %1, 1, buyid FROM trans WHERE buyid IN (SELECT id FROM trans WHERE %2)"
-                                     " ORDER BY part, grp, transdate, id")
-                          .arg(ReplayColumns, lotCondition),
-                      params + params, dates, [&](const auto& row) {
-                          constexpr int Part = 20; // after the columns of ReplayColumns
-                          replayRowOf(row, row.integer(Part) == 0 ? lot : close);
-                      });
-        if (lots.empty())
-            return result;
-    } else {
-        readReplayRows(db, QStringLiteral("SELECT %1 FROM trans WHERE %2 ORDER BY id").arg(ReplayColumns, lotCondition),
-                       params, takeLot);
-        if (lots.empty())
-            return result;
-        // Every close of the selected lots, grouped by lot, in trade-date order.
-        closesOf = closesOfLots(db, lots, lotCondition, params);
-    }
-    // The splits of the lots' products before the as-of time, oldest first.
-    std::unordered_map<qint32, std::vector<SplitRow>> splitsOf;
-    if (splitsOfOneProduct)
-        splitsOf[lots.front().lProdID] = splitsBeside(*splitsOfOneProduct, asOf, /*after*/ false);
-    else
-        db.readRows(QStringLiteral("SELECT %1 FROM split WHERE split_date < ? AND prod_id IN"
-                                   " (SELECT prod_id FROM trans WHERE %2) ORDER BY prod_id, split_date, id")
-                        .arg(SplitColumns, lotCondition),
-                    QVariantList{splitsBeforeBound(asOf)} + params, [&](QSqlQuery& q) {
-                        while (q.next()) {
-                            const SplitRow s = splitOf(q);
-                            splitsOf[s.prodId].push_back(s);
-                        }
-                    });
-
     // The changed lots go back a few hundred at a time, each batch one
     // statement joining a list of values by id.
     const bool pg = db.engine() == Engine::PostgreSQL;
@@ -610,7 +560,7 @@ QuantityRecalc recalcLotsWhere(DBase& db, const QString& lotCondition, const QVa
         replayLot(lot, closes == closesOf.end() ? noCloses : closes->second, asOf, /*reset*/ true,
                   splits == splitsOf.end() ? noSplits : splits->second, &result.refusedSplits);
         ++result.lots;
-        const Stored& was = stored[i];
+        const StoredLotFigures& was = stored[i];
         if (lot.fQuanOnHand == was.onHand && lot.fAdjUnitPrice == was.adjUnit && lot.fAdjCarryPrice == was.adjCarry)
             continue;
         if (changed.size() - sent == PerStatement) {
@@ -625,7 +575,149 @@ QuantityRecalc recalcLotsWhere(DBase& db, const QString& lotCondition, const QVa
     result.rewritten = int(changed.size());
     if (tx)
         tx->commit();
+}
+
+/// How recalcLotsWhere reads the lots and their closes.
+enum class LotsRead {
+    Apart,    ///< two ordered queries, for any number of lots
+    Together, ///< one query, for a few lots named by id: one round trip fewer
+};
+
+/// Replays the lots `lotCondition` selects and stores what changed.
+QuantityRecalc recalcLotsWhere(DBase& db, const QString& lotCondition, const QVariantList& params, const QDateTime& asOf,
+                               LotsRead read = LotsRead::Apart, const std::vector<SplitRow>* splitsOfOneProduct = nullptr)
+{
+    QuantityRecalc result;
+    std::vector<Transaction> lots;
+    std::vector<StoredLotFigures> stored;
+    const auto takeLot = [&](const Transaction& t, const Price& adjUnit, const Price& adjCarry) {
+        lots.push_back(t);
+        stored.push_back({t.fQuanOnHand, adjUnit, adjCarry});
+    };
+    ClosesOfLots closesOf;
+    if (read == LotsRead::Together) {
+        // The lots by id, then every close of them grouped by lot in
+        // trade-date order: the two reads below as one, told apart by `part`.
+        const TakeReplayRow lot = takeLot;
+        const TakeReplayRow close = [&](const Transaction& t, const Price&, const Price&) {
+            closesOf[t.lBuyID].push_back(t);
+        };
+        StoredDates dates = replayDates();
+        readTypedRows(db,
+                      QStringLiteral("SELECT %1, 0 AS part, id AS grp FROM trans WHERE %2"
+                                     " UNION ALL SELECT %1, 1, buyid FROM trans WHERE buyid IN (SELECT id FROM trans WHERE %2)"
+                                     " ORDER BY part, grp, transdate, id")
+                          .arg(ReplayColumns, lotCondition),
+                      params + params, dates, [&](const auto& row) {
+                          constexpr int Part = 20; // after the columns of ReplayColumns
+                          replayRowOf(row, row.integer(Part) == 0 ? lot : close);
+                      });
+        if (lots.empty())
+            return result;
+    } else {
+        readReplayRows(db, QStringLiteral("SELECT %1 FROM trans WHERE %2 ORDER BY id").arg(ReplayColumns, lotCondition),
+                       params, takeLot);
+        if (lots.empty())
+            return result;
+        // Every close of the selected lots, grouped by lot, in trade-date order.
+        closesOf = closesOfLots(db, lots, lotCondition, params);
+    }
+    // The splits of the lots' products before the as-of time, oldest first.
+    SplitsOfProducts splitsOf;
+    if (splitsOfOneProduct)
+        splitsOf[lots.front().lProdID] = splitsBeside(*splitsOfOneProduct, asOf, /*after*/ false);
+    else
+        db.readRows(QStringLiteral("SELECT %1 FROM split WHERE split_date < ? AND prod_id IN"
+                                   " (SELECT prod_id FROM trans WHERE %2) ORDER BY prod_id, split_date, id")
+                        .arg(SplitColumns, lotCondition),
+                    QVariantList{splitsBeforeBound(asOf)} + params, [&](QSqlQuery& q) {
+                        while (q.next()) {
+                            const SplitRow s = splitOf(q);
+                            splitsOf[s.prodId].push_back(s);
+                        }
+                    });
+
+    rewriteLots(db, lots, stored, closesOf, splitsOf, asOf, result);
     return result;
+}
+
+} // namespace
+
+namespace {
+
+/// The key of an account's holding of a product.
+qint64 holdingKey(qint32 acct, qint32 prod)
+{
+    return (qint64(acct) << 32) | quint32(prod);
+}
+
+using ReturnsOfHoldings = std::unordered_map<qint64, std::vector<Transaction>>;
+
+/// Gives each of `lots` its position on the day `dateOf` gives for it,
+/// replayed through its closes, the capital returns of its holding and the
+/// splits of its product before that day (a lot bought after it holds nothing).
+void positionLots(std::vector<Transaction>& lots, const ClosesOfLots& closesOf, const ReturnsOfHoldings& returnsOf,
+                  const SplitsOfProducts& splitsOf, const std::function<QDate(const Transaction&)>& dateOf)
+{
+    static const std::vector<SplitRow> noSplits;
+    static const std::vector<Transaction> noCloses;
+    std::vector<Transaction> merged;
+    for (Transaction& lot : lots) {
+        const QDate day = dateOf(lot);
+        if (!day.isValid() || dayOf(lot.TransDate) > day) {
+            // Bought after its date: it held nothing on it.
+            lot.fQuanOnHand = 0;
+            lot.fHeldAtHome = 0;
+            continue;
+        }
+        const auto closes = closesOf.find(lot.lPurchaseID);
+        const std::vector<Transaction>* replayed = closes == closesOf.end() ? &noCloses : &closes->second;
+        if (const auto returns = returnsOf.find(holdingKey(lot.lAcctID, lot.lProdID)); returns != returnsOf.end()) {
+            // Only a holding with capital returns needs its own merged list.
+            merged = *replayed;
+            merged.insert(merged.end(), returns->second.begin(), returns->second.end());
+            std::stable_sort(merged.begin(), merged.end(), [](const Transaction& a, const Transaction& b) {
+                return a.TransDate != b.TransDate ? a.TransDate < b.TransDate : a.lPurchaseID < b.lPurchaseID;
+            });
+            replayed = &merged;
+        }
+        const auto splits = splitsOf.find(lot.lProdID);
+        const QDateTime asOf = day.startOfDay();
+        replayLot(lot, *replayed, asOf, /*reset*/ true,
+                  before(splits == splitsOf.end() ? noSplits : splits->second, asOf), nullptr);
+    }
+}
+
+/// The capital returns of the products of the lots `lotCondition` selects,
+/// by holding, in trade order.
+ReturnsOfHoldings capitalReturnsOf(DBase& db, const QString& lotCondition, const QVariantList& params)
+{
+    ReturnsOfHoldings returnsOf;
+    readReplayRows(db,
+                   QStringLiteral("SELECT %1 FROM trans WHERE typeoftrans = ? AND prod_id IN"
+                                  " (SELECT prod_id FROM trans WHERE %2) ORDER BY acc_id, prod_id, transdate, id")
+                       .arg(ReplayColumns, lotCondition),
+                   QVariantList{int(TransType::CapitalReturn)} + params,
+                   [&](const Transaction& t, const Price&, const Price&) {
+                       returnsOf[holdingKey(t.lAcctID, t.lProdID)].push_back(t);
+                   });
+    return returnsOf;
+}
+
+/// Every split of the products of the lots `lotCondition` selects, oldest first.
+SplitsOfProducts splitsOfLots(DBase& db, const QString& lotCondition, const QVariantList& params)
+{
+    SplitsOfProducts splitsOf;
+    db.readRows(QStringLiteral("SELECT %1 FROM split WHERE prod_id IN (SELECT prod_id FROM trans WHERE %2)"
+                               " ORDER BY prod_id, split_date, id")
+                    .arg(SplitColumns, lotCondition),
+                params, [&](QSqlQuery& q) {
+                    while (q.next()) {
+                        const SplitRow s = splitOf(q);
+                        splitsOf[s.prodId].push_back(s);
+                    }
+                });
+    return splitsOf;
 }
 
 } // namespace
@@ -642,55 +734,9 @@ std::vector<Transaction> lotsOnDates(DBase& db, const QString& lotCondition, con
 
     // The closes of the lots by lot, and the capital returns of their
     // accounts in their products (a return names no lot), in trade order.
-    const std::unordered_map<qint32, std::vector<Transaction>> closesOf = closesOfLots(db, lots, lotCondition, params);
-    const auto holding = [](qint32 acct, qint32 prod) { return (qint64(acct) << 32) | quint32(prod); };
-    std::unordered_map<qint64, std::vector<Transaction>> returnsOf;
-    readReplayRows(db,
-                   QStringLiteral("SELECT %1 FROM trans WHERE typeoftrans = ? AND prod_id IN"
-                                  " (SELECT prod_id FROM trans WHERE %2) ORDER BY acc_id, prod_id, transdate, id")
-                       .arg(ReplayColumns, lotCondition),
-                   QVariantList{int(TransType::CapitalReturn)} + params,
-                   [&](const Transaction& t, const Price&, const Price&) {
-                       returnsOf[holding(t.lAcctID, t.lProdID)].push_back(t);
-                   });
-    std::unordered_map<qint32, std::vector<SplitRow>> splitsOf;
-    db.readRows(QStringLiteral("SELECT %1 FROM split WHERE prod_id IN (SELECT prod_id FROM trans WHERE %2)"
-                               " ORDER BY prod_id, split_date, id")
-                    .arg(SplitColumns, lotCondition),
-                params, [&](QSqlQuery& q) {
-                    while (q.next()) {
-                        const SplitRow s = splitOf(q);
-                        splitsOf[s.prodId].push_back(s);
-                    }
-                });
-
-    static const std::vector<SplitRow> noSplits;
-    static const std::vector<Transaction> noCloses;
-    std::vector<Transaction> merged;
-    for (Transaction& lot : lots) {
-        const QDate day = dateOf(lot);
-        if (!day.isValid() || dayOf(lot.TransDate) > day) {
-            // Bought after its date: it held nothing on it.
-            lot.fQuanOnHand = 0;
-            lot.fHeldAtHome = 0;
-            continue;
-        }
-        const auto closes = closesOf.find(lot.lPurchaseID);
-        const std::vector<Transaction>* replayed = closes == closesOf.end() ? &noCloses : &closes->second;
-        if (const auto returns = returnsOf.find(holding(lot.lAcctID, lot.lProdID)); returns != returnsOf.end()) {
-            // Only a holding with capital returns needs its own merged list.
-            merged = *replayed;
-            merged.insert(merged.end(), returns->second.begin(), returns->second.end());
-            std::stable_sort(merged.begin(), merged.end(), [](const Transaction& a, const Transaction& b) {
-                return a.TransDate != b.TransDate ? a.TransDate < b.TransDate : a.lPurchaseID < b.lPurchaseID;
-            });
-            replayed = &merged;
-        }
-        const auto splits = splitsOf.find(lot.lProdID);
-        const QDateTime asOf = day.startOfDay();
-        replayLot(lot, *replayed, asOf, /*reset*/ true,
-                  before(splits == splitsOf.end() ? noSplits : splits->second, asOf), nullptr);
-    }
+    const ClosesOfLots closesOf = closesOfLots(db, lots, lotCondition, params);
+    const ReturnsOfHoldings returnsOf = capitalReturnsOf(db, lotCondition, params);
+    positionLots(lots, closesOf, returnsOf, splitsOfLots(db, lotCondition, params), dateOf);
     return lots;
 }
 
@@ -721,6 +767,122 @@ void productSplitsChanged(DBase& db, qint32 prodId)
         db.scalar(QStringLiteral("SELECT COUNT(*) FROM split WHERE prod_id = ?"), {prodId}).toLongLong();
     db.Execute(QStringLiteral("UPDATE products SET beensplit = ? WHERE id = ?"), {splits > 0, prodId});
     RecalcQuantityOnHand(db, prodId, 0);
+    tx.commit();
+}
+
+ProductLots::ProductLots(DBase& db, qint32 prodId, const QDate& heldBefore) : m_prodId(prodId), m_day(heldBefore)
+{
+    // The highest id before the lots: a row committed between the two reads
+    // is read again by the rewrite rather than missed.
+    m_lastId = db.scalar(QStringLiteral("SELECT COALESCE(MAX(id), 0) FROM trans")).toInt();
+    const QString condition = QStringLiteral("prod_id = ? AND typeoftrans BETWEEN 0 AND 5 AND (transdate < ? OR qonhand > 0)");
+    const QVariantList params{prodId, heldBefore.startOfDay()};
+    // Which lots traded before the day, told by the engine as the holders'
+    // own read tells them.
+    const TakeReplayRow take = [&](const Transaction& t, const Price& adjUnit, const Price& adjCarry) {
+        m_lots.push_back(t);
+        m_stored.push_back({t.fQuanOnHand, adjUnit, adjCarry});
+    };
+    StoredDates dates = replayDates();
+    readTypedRows(db,
+                  QStringLiteral("SELECT %1, CASE WHEN transdate < ? THEN 1 ELSE 0 END AS held FROM trans WHERE %2"
+                                 " ORDER BY acc_id, transdate, id")
+                      .arg(ReplayColumns, condition),
+                  QVariantList{heldBefore.startOfDay()} + params, dates, [&](const auto& row) {
+                      constexpr int Held = 20; // after the columns of ReplayColumns
+                      replayRowOf(row, take);
+                      m_heldBefore.push_back(row.integer(Held) != 0);
+                  });
+    if (m_lots.empty())
+        return;
+    m_closesOf = closesOfLots(db, m_lots, condition, params);
+    const QString ofProduct = QStringLiteral("prod_id = ?");
+    m_returnsOf = capitalReturnsOf(db, ofProduct, {prodId});
+    SplitsOfProducts splits = splitsOfLots(db, ofProduct, {prodId});
+    m_splits = std::move(splits[prodId]);
+}
+
+std::vector<Transaction> ProductLots::positionsOnDay() const
+{
+    std::vector<Transaction> lots;
+    for (size_t i = 0; i < m_lots.size(); ++i)
+        if (m_heldBefore[i])
+            lots.push_back(m_lots[i]);
+    SplitsOfProducts splitsOf;
+    if (!m_splits.empty())
+        splitsOf[m_prodId] = m_splits;
+    const QDate day = m_day;
+    positionLots(lots, m_closesOf, m_returnsOf, splitsOf, [day](const Transaction&) { return day; });
+    return lots;
+}
+
+void ProductLots::splitsChanged(DBase& db) const
+{
+    DBase::Transaction tx(db);
+    // The accounts trading the product are held since before the read.
+    std::vector<SplitRow> splits;
+    db.readRows(QStringLiteral("SELECT %1 FROM split WHERE prod_id = ? ORDER BY split_date, id").arg(SplitColumns),
+                {m_prodId}, [&](QSqlQuery& q) {
+                    while (q.next())
+                        splits.push_back(splitOf(q));
+                });
+    db.Execute(QStringLiteral("UPDATE products SET beensplit = ? WHERE id = ?"), {!splits.empty(), m_prodId});
+
+    // What was written since the read: new lots of the product are taken in;
+    // a close of one of its lots (a sale from a cash fund of the product)
+    // changed what the read holds, so the lots are read again.
+    std::vector<Transaction> since;
+    std::vector<StoredLotFigures> sinceStored;
+    readReplayRows(db,
+                   QStringLiteral("SELECT %1 FROM trans WHERE id > ? AND (prod_id = ? OR buyid <> 0) ORDER BY id")
+                       .arg(ReplayColumns),
+                   {m_lastId, m_prodId}, [&](const Transaction& t, const Price& adjUnit, const Price& adjCarry) {
+                       since.push_back(t);
+                       sinceStored.push_back({t.fQuanOnHand, adjUnit, adjCarry});
+                   });
+    const auto isLot = [this](const Transaction& t) {
+        return t.lProdID == m_prodId && t.nTypeOfTrans >= 0 && t.nTypeOfTrans <= int(TransType::OptionWrite);
+    };
+    std::unordered_set<qint32> lotIds;
+    lotIds.reserve(m_lots.size() + since.size());
+    for (const Transaction& lot : m_lots)
+        lotIds.insert(lot.lPurchaseID);
+    std::unordered_set<qint32> sinceIds;
+    for (const Transaction& t : since) {
+        sinceIds.insert(t.lPurchaseID);
+        if (isLot(t))
+            lotIds.insert(t.lPurchaseID);
+    }
+    for (const Transaction& t : since)
+        if (t.lBuyID != 0 && (t.lProdID == m_prodId || lotIds.count(t.lBuyID))) {
+            RecalcQuantityOnHand(db, m_prodId, 0);
+            tx.commit();
+            return;
+        }
+
+    // The open lots as the rewrite's own read would select them, by id.
+    std::vector<std::pair<const Transaction*, const StoredLotFigures*>> open;
+    for (size_t i = 0; i < m_lots.size(); ++i)
+        if (m_stored[i].onHand > 0 && !sinceIds.count(m_lots[i].lPurchaseID))
+            open.emplace_back(&m_lots[i], &m_stored[i]);
+    for (size_t i = 0; i < since.size(); ++i)
+        if (isLot(since[i]) && sinceStored[i].onHand > 0)
+            open.emplace_back(&since[i], &sinceStored[i]);
+    std::sort(open.begin(), open.end(),
+              [](const auto& a, const auto& b) { return a.first->lPurchaseID < b.first->lPurchaseID; });
+    std::vector<Transaction> lots;
+    std::vector<StoredLotFigures> stored;
+    lots.reserve(open.size());
+    stored.reserve(open.size());
+    for (const auto& [lot, figures] : open) {
+        lots.push_back(*lot);
+        stored.push_back(*figures);
+    }
+    const QDateTime asOf = QDateTime::currentDateTime();
+    SplitsOfProducts splitsOf;
+    splitsOf[m_prodId] = splitsBeside(splits, asOf, /*after*/ false);
+    QuantityRecalc result;
+    rewriteLots(db, lots, stored, m_closesOf, splitsOf, asOf, result);
     tx.commit();
 }
 

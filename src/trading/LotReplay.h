@@ -9,6 +9,7 @@
 #include <QVariantList>
 #include <functional>
 #include <optional>
+#include <unordered_map>
 #include <vector>
 
 class QSqlQuery;
@@ -157,6 +158,50 @@ QuantityRecalc RecalcQuantityOnHand(DBase& db, qint32 prodId, qint32 acctId,
 /// (RecalcQuantityOnHand), inside the caller's transaction when one is open.
 /// Throws DbError.
 void productSplitsChanged(DBase& db, qint32 prodId);
+
+/// What a lot held as stored: the figures a replay rewrites.
+struct StoredLotFigures {
+    double onHand = 0;
+    Price adjUnit;
+    Price adjCarry;
+};
+
+/// One read of a product's opening lots (Purchase to Option Write) for two
+/// uses in one transaction: the positions of those traded before a day, and
+/// the rewrite of the open ones once a split row of the product is written
+/// (productSplitsChanged), as a distribution needs both. Made inside a
+/// transaction that holds every account trading the product
+/// (lockAccountsTrading), so that no other writer changes these lots until
+/// it ends; rows written after the read, in the transaction or by another
+/// workstation, are read again by the rewrite. Throws DbError.
+class ProductLots {
+public:
+    /// The lots of `prodId` traded before `heldBefore`, and those open now,
+    /// with their closes, the product's capital returns and splits.
+    ProductLots(DBase& db, qint32 prodId, const QDate& heldBefore);
+
+    /// The lots traded before the day of the read, each at its position on
+    /// that day, in the order account, trade date, id: what `lotsOnDates`
+    /// gives of them.
+    std::vector<Transaction> positionsOnDay() const;
+
+    /// productSplitsChanged of the product, in the transaction of the read:
+    /// its split flag, and its open lots replayed from this read through the
+    /// splits as they are now. A close of one of its lots written since the
+    /// read makes the lots read again. Throws DbError.
+    void splitsChanged(DBase& db) const;
+
+private:
+    qint32 m_prodId = 0;
+    qint32 m_lastId = 0; ///< the highest trade id before the read
+    std::vector<Transaction> m_lots;
+    std::vector<StoredLotFigures> m_stored;
+    std::vector<bool> m_heldBefore;
+    std::unordered_map<qint32, std::vector<Transaction>> m_closesOf;
+    std::unordered_map<qint64, std::vector<Transaction>> m_returnsOf;
+    std::vector<SplitRow> m_splits;
+    QDate m_day;
+};
 
 /// The same for the lots named by id, whatever they hold.
 QuantityRecalc RecalcQuantityOnHandOfLots(DBase& db, const QList<qint32>& lotIds,

@@ -7,6 +7,7 @@
 #include "GlobalPostingTestSupport.h"
 
 #include <QSqlQuery>
+#include <QSqlRecord>
 #include <gtest/gtest.h>
 
 using namespace tavrell;
@@ -111,6 +112,11 @@ protected:
 
     GlobalPostingOutcome distribute(const DistributionTerms& terms)
     {
+        if (!host.asks) {
+            // The holders read in the run's transaction.
+            GlobalPostingRun run(db(), access, host, PostingToday, office->ids);
+            return distributeToHolders(db(), run, original, terms);
+        }
         const DistributionHolding holding = readDistributionHolding(db(), original, distributionSplit(terms));
         GlobalPostingRun run(db(), access, host, PostingToday, office->ids);
         return distributeToHolders(db(), run, original, terms, holding);
@@ -160,6 +166,34 @@ protected:
             sum += netValueOf(lot, AmountOptions::costBasis(QuantityBasis::OnHand), SecurityType::None);
         }
         return sum;
+    }
+
+    /// What a distribution may change of the office, row by row in one order, ids left out.
+    QStringList storedState()
+    {
+        QStringList rows;
+        const auto take = [&](const char* sql) {
+            db().readRows(QString::fromLatin1(sql), {}, [&](QSqlQuery& q) {
+                while (q.next()) {
+                    QStringList values;
+                    for (int i = 0; i < q.record().count(); ++i)
+                        values << q.value(i).toString();
+                    rows << values.join(u'|');
+                }
+            });
+        };
+        // A close names its lot by the lot's day and quantity: a lot written
+        // in a rolled-back transaction takes another id on PostgreSQL.
+        take("SELECT acc_id, prod_id, typeoftrans, transdate, bsquant, qonhand, qathome, unitprice, carryprice,"
+             " UnitPriceAdj, CarryPriceAdj, otherexp, miscfees, flags, carrydate,"
+             " (SELECT l.transdate FROM trans l WHERE l.id = trans.buyid) AS lotday,"
+             " (SELECT l.bsquant FROM trans l WHERE l.id = trans.buyid) AS lotquantity FROM trans"
+             " ORDER BY acc_id, prod_id, typeoftrans, transdate, bsquant, qonhand, lotday, lotquantity");
+        take("SELECT prod_id, split_date, quantfactor, basisfactor, rounding, decimals, isnlk, wasnlk FROM split"
+             " ORDER BY prod_id, split_date");
+        take("SELECT id, beensplit FROM products ORDER BY id");
+        take("SELECT id, cashbal FROM files ORDER BY id");
+        return rows;
     }
 
     ScriptedMessages messages;
@@ -427,17 +461,21 @@ TEST_P(GlobalDistributionTest, CancelErrorsAndForeignHoldersWriteNothing)
     const QList<qint32> accounts = threeHolders();
     struct Case {
         const char* name;
-        std::function<void()> arrange;
+        std::function<void()> arrange;  ///< once for the case
+        std::function<void()> answers;  ///< for each run, the host's answers
+        bool asksOnly;                  ///< only a run that asks of each holder meets it
         GlobalPostingEnd end;
         const char* error;
     };
     const Case cases[] = {
-        {"cancel after two holders", [&] { host.cancelAtCheck = 2; }, GlobalPostingEnd::Cancelled, ""},
+        // A run that asks nothing of each holder checks for a cancel once, first.
+        {"cancel after two holders", [] {}, [&] { host.cancelAtCheck = host.asks ? 2 : 0; }, false,
+         GlobalPostingEnd::Cancelled, ""},
         {"an error at the last holder",
-         [&] { refuseWrites(db(), "trans", QStringLiteral("NEW.acc_id = %1").arg(accounts.back())); },
+         [&] { refuseWrites(db(), "trans", QStringLiteral("NEW.acc_id = %1").arg(accounts.back())); }, [] {}, false,
          GlobalPostingEnd::Failed, "refused by the test"},
         // The split reaches every account, so a holder left out would lose basis.
-        {"No to the second holder", [&] { host.declined = {accounts[1]}; }, GlobalPostingEnd::Failed,
+        {"No to the second holder", [] {}, [&] { host.declined = {accounts[1]}; }, true, GlobalPostingEnd::Failed,
          "was left out"},
         {"a holder of another adviser's contact",
          [&] {
@@ -445,17 +483,25 @@ TEST_P(GlobalDistributionTest, CancelErrorsAndForeignHoldersWriteNothing)
              ownAccount(db(), foreign, 9, "Client");
              lot(foreign, 5, "10", distributionTestDay(2023, 1, 10));
          },
-         GlobalPostingEnd::Failed, "not yours to post to"},
+         [] {}, false, GlobalPostingEnd::Failed, "not yours to post to"},
     };
     for (const Case& c : cases) {
         c.arrange();
-        const OfficeState was = state();
-        const GlobalPostingOutcome outcome = distribute(termsOf(original.id, 2, 60, {{spun.id, 1, 30}}, 0));
-        EXPECT_EQ(outcome.end, c.end) << c.name << ": " << outcome.error.toStdString();
-        EXPECT_TRUE(outcome.error.contains(QLatin1String(c.error))) << c.name << ": " << outcome.error.toStdString();
-        EXPECT_EQ(outcome.posted, 0) << c.name;
-        EXPECT_EQ(state(), was) << c.name;
-        host = ScriptedHost{};
+        // Asked of each holder (the holders read before the run), and not (read in it).
+        for (const bool asks : {true, false}) {
+            if (c.asksOnly && !asks)
+                continue;
+            host = ScriptedHost{};
+            host.asks = asks;
+            c.answers();
+            const OfficeState was = state();
+            const GlobalPostingOutcome outcome = distribute(termsOf(original.id, 2, 60, {{spun.id, 1, 30}}, 0));
+            EXPECT_EQ(outcome.end, c.end) << c.name << ", asks " << asks << ": " << outcome.error.toStdString();
+            EXPECT_TRUE(outcome.error.contains(QLatin1String(c.error)))
+                << c.name << ", asks " << asks << ": " << outcome.error.toStdString();
+            EXPECT_EQ(outcome.posted, 0) << c.name << ", asks " << asks;
+            EXPECT_EQ(state(), was) << c.name << ", asks " << asks;
+        }
     }
 }
 
@@ -503,6 +549,130 @@ TEST_P(GlobalDistributionTest, EachHolderWaitsForTheServerOnlyToReadAndLock)
     }
     for (qint32 acct : accounts)
         EXPECT_EQ(rowsBasis(acct, original.id, "25") > Currency(), true) << acct;
+}
+
+} // namespace
+
+namespace {
+
+TEST_P(GlobalDistributionTest, HoldersReadInTheRunStoreWhatTheQuestionsStore)
+{
+    // The same distribution posted twice on one office, rolled back between:
+    // with a question for each account (the holders read before the run)
+    // and with none (read in the run, the one read serving the lots' rewrite).
+    struct Case {
+        const char* name;
+        std::function<void()> arrange;
+    };
+    const PostingProduct spun = newProduct("SPUN");
+    const Case cases[] = {
+        {"long and short holders, sold before and after the day, a lot bought after it",
+         [&] {
+             const qint32 a = holder();
+             const qint32 first = lot(a, 10, "10", distributionTestDay(2023, 1, 10));
+             sell(a, first, 4, distributionTestDay(2023, 6, 1));
+             sell(a, first, 2, distributionTestDay(2024, 7, 1));
+             lot(holder(), 5, "12", distributionTestDay(2023, 2, 1), TransType::ShortSale);
+             const qint32 c = holder();
+             lot(c, 30, "9", distributionTestDay(2023, 1, 10));
+             lot(c, 7, "11", distributionTestDay(2024, 8, 1));
+         }},
+        {"holders whose cash fund is the product, the income bought into it",
+         [&] {
+             original.id = office->fund;
+             original.symbol = QStringLiteral("MMF");
+             AccountSetup inFund;
+             inFund.inFund = true;
+             for (int i = 0; i < 3; ++i) {
+                 const qint32 acct = office->account(inFund);
+                 ownAccount(db(), acct, 5, "Client");
+                 office->fundLot(acct, 1000.0 * (i + 1), distributionTestDay(2023, 1, 9));
+             }
+         }},
+    };
+    for (const Case& c : cases) {
+        c.arrange();
+        const DistributionTerms terms = termsOf(original.id, 2, 50, {{spun.id, 0.5, 30}}, 2);
+        QStringList stored[2];
+        for (const bool asks : {true, false}) {
+            DBase::Transaction undone(db());
+            host = ScriptedHost{};
+            host.asks = asks;
+            const GlobalPostingOutcome outcome = distribute(terms);
+            ASSERT_EQ(outcome.end, GlobalPostingEnd::Finished) << c.name << ": " << outcome.error.toStdString();
+            EXPECT_EQ(host.asked.isEmpty(), !asks) << c.name;
+            stored[asks] = storedState();
+        }
+        EXPECT_EQ(stored[false], stored[true]) << c.name;
+    }
+}
+
+TEST_P(GlobalDistributionTest, ASaleOfAnotherWorkstationBeforeTheRunIsNotWrittenOver)
+{
+    // The sale is posted on another connection once the distribution was
+    // started, before its transaction: the holder is read under the lock,
+    // after the sale, so its new lot and its split lot both count the sale.
+    const PostingProduct spun = newProduct("SPUN");
+    const qint32 acct = holder();
+    const qint32 bought = lot(acct, 10, "10", distributionTestDay(2023, 1, 10));
+    host.asks = false;
+    bool posted = false;
+    host.atCheck = [&] {
+        if (std::exchange(posted, true))
+            return;
+        Transaction sale = PostingOffice::trade(acct, original.id, TransType::Sale, 4, "11", distributionTestDay(2023, 6, 1));
+        sale.lBuyID = bought;
+        ASSERT_EQ(office->post(sale, &second()), PostingResult::Done);
+    };
+    const GlobalPostingOutcome outcome = distribute(termsOf(original.id, 2, 70, {{spun.id, 1, 30}}));
+    ASSERT_EQ(outcome.end, GlobalPostingEnd::Finished) << outcome.error.toStdString();
+    EXPECT_TRUE(host.asked.isEmpty());
+    EXPECT_DOUBLE_EQ(db().scalar("SELECT qonhand FROM trans WHERE id = ?", {bought}).toDouble(), 12);
+    EXPECT_DOUBLE_EQ(db().scalar("SELECT bsquant FROM trans WHERE acc_id = ? AND prod_id = ?", {acct, spun.id}).toDouble(), 6);
+}
+
+TEST_P(GlobalDistributionTest, LotsReadOnceRewriteWhatTheirOwnReadWould)
+{
+    // The product's lots read once in a transaction, then rows written in it,
+    // then a split row: the rewrite from the read stores what the rewrite's
+    // own read of the lots stores.
+    struct Case {
+        const char* name;
+        std::function<void(qint32 acct, qint32 lotId)> write;
+    };
+    const Case cases[] = {
+        {"nothing written", [](qint32, qint32) {}},
+        {"a new lot of the product", [&](qint32 acct, qint32) { lot(acct, 3, "12", distributionTestDay(2024, 2, 1)); }},
+        {"a sale of one of its lots", [&](qint32 acct, qint32 lotId) { sell(acct, lotId, 4, distributionTestDay(2024, 3, 1)); }},
+        {"a lot and its sale", [&](qint32 acct, qint32) {
+             sell(acct, lot(acct, 3, "12", distributionTestDay(2024, 2, 1)), 1, distributionTestDay(2024, 3, 1));
+         }},
+    };
+    const qint32 acct = holder();
+    const qint32 first = lot(acct, 10, "10", distributionTestDay(2023, 1, 10));
+    lot(holder(), 5, "12", distributionTestDay(2023, 2, 1), TransType::ShortSale);
+    lot(acct, 6, "11", distributionTestDay(2024, 8, 1));
+    SplitRow split = distributionSplit(termsOf(original.id, 3, 80, {}, 1));
+    for (const Case& c : cases) {
+        QStringList stored[2];
+        for (const bool once : {false, true}) {
+            DBase::Transaction undone(db());
+            std::optional<ProductLots> lots;
+            if (once)
+                lots.emplace(db(), original.id, DistributionDay);
+            c.write(acct, first);
+            db().Execute("INSERT INTO split (prod_id, split_date, quantfactor, basisfactor, decimals, rounding)"
+                         " VALUES (?, ?, ?, ?, ?, ?)",
+                         {split.prodId, split.splitDate, split.quantFactor, split.basisFactor, split.decimals,
+                          split.rounding});
+            if (once)
+                lots->splitsChanged(db());
+            else
+                productSplitsChanged(db(), original.id);
+            stored[once] = storedState();
+        }
+        EXPECT_EQ(stored[true], stored[false]) << c.name;
+    }
 }
 
 } // namespace

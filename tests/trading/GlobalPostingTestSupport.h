@@ -9,6 +9,7 @@
 #include "PostingTestSupport.h"
 
 #include <QSet>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -37,8 +38,16 @@ public:
     QList<qint32> asked;
     int progress = 0;
     int maximum = 0;
+    bool asks = true;              ///< false: every account is confirmed without a question
+    std::function<void()> atCheck; ///< run at each cancel check, as another workstation posts meanwhile
 
-    bool CancelRequested() override { return checks++ == cancelAtCheck; }
+    bool CancelRequested() override
+    {
+        if (atCheck)
+            atCheck();
+        return checks++ == cancelAtCheck;
+    }
+    bool asksEachAccount() const override { return asks; }
     bool ConfirmAccount(const trading::HolderPosition& holder, const QString&) override
     {
         asked << holder.acctId;

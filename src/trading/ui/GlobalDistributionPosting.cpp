@@ -76,11 +76,21 @@ void PostDistribution(frmGlobalPosts& window)
         const std::optional<PostingProduct> original = readPostingProduct(db, terms.originalProductId, choices);
         if (!original)
             return;
-        const DistributionHolding holding = readDistributionHolding(db, *original, distributionSplit(terms));
-        if (holding.holders.isEmpty())
-            AppMsgBox(QStringLiteral("There are no open positions of selected 'Original Product'."), vbOKOnly);
+        const QString noHolders = QStringLiteral("There are no open positions of selected 'Original Product'.");
         GlobalPostingRun run = window.makeRun();
-        const GlobalPostingOutcome outcome = distributeToHolders(db, run, *original, terms, holding);
+        GlobalPostingOutcome outcome;
+        if (run.asksNothingOfEachAccount()) {
+            // The holders are read in the run, so that they are known only after it.
+            qsizetype holders = -1;
+            outcome = distributeToHolders(db, run, *original, terms, &holders);
+            if (holders == 0)
+                AppMsgBox(noHolders, vbOKOnly);
+        } else {
+            const DistributionHolding holding = readDistributionHolding(db, *original, distributionSplit(terms));
+            if (holding.holders.isEmpty())
+                AppMsgBox(noHolders, vbOKOnly);
+            outcome = distributeToHolders(db, run, *original, terms, holding);
+        }
         if (outcome.end == GlobalPostingEnd::Cancelled)
             AppMsgBox(QStringLiteral("The distribution was cancelled. Nothing was posted."), vbOKOnly);
         else

@@ -92,6 +92,7 @@ public:
     bool CancelRequested() override;
     bool CancelClicked() override;
     bool ConfirmAccount(const HolderPosition& holder, const QString& symbol) override;
+    bool asksEachAccount() const override { return bConfirmEach; }
     void setProgress(int value, int maximum) override;
 
     /// A run to post with, hosted by this window.
