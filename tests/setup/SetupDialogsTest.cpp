@@ -321,6 +321,15 @@ TEST_P(SetupDialogTest, ANumberThatDoesNotReadIsRefusedByItsNameAndNothingIsStor
          "Enter a whole number for \"Payment Due After\".", frmSetup::BillingTab},
         {"empty margin bound", [](frmSetup& d) { return d.txtTo[0]; }, " ", "Enter a number for \"To < (tier 1)\".",
          frmSetup::PostingTab},
+        {"more days than the row holds", [](frmSetup& d) { return d.txtDue; }, "99999999999",
+         "\"Payment Due After\" is larger than the office can hold: the largest is 2,147,483,647.",
+         frmSetup::BillingTab},
+        {"fewer days than the row holds", [](frmSetup& d) { return d.txtDue; }, "-3000000000",
+         "\"Payment Due After\" is larger than the office can hold: the largest is 2,147,483,647.", frmSetup::BillingTab},
+        {"a fee bound beyond money", [](frmSetup& d) { return d.txtBillingRange[0]; }, "99999999999999999999",
+         "\"Bill Accounts Valued under\" is larger than the office can hold: the largest amount is "
+             + largestAmountText() + ".",
+         frmSetup::BillingTab},
     };
     for (const Case& c : cases) {
         messages.clear();
