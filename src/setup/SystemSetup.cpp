@@ -1,5 +1,7 @@
 #include "setup/SystemSetup.h"
 
+#include "setup/UserOptions.h"
+
 #include "foundation/AppMsgBox.h"
 #include "foundation/ChangeStamps.h"
 #include "foundation/DBase.h"
@@ -112,11 +114,10 @@ QString lastTierCaption(const Currency& start)
     return QStringLiteral("From ") + currencyText(start);
 }
 
-void saveSetup(DBase& db, OptionsStore& options, RecSet* arrangementRow, const SetupWrite& write)
+namespace {
+
+void writeSetup(DBase& db, OptionsStore& options, RecSet* arrangementRow, const SetupWrite& write)
 {
-    // The options store reports a refused write itself: held until the
-    // transaction has ended, so that no message waits while it holds locks.
-    HeldMessages held;
     DBase::Transaction tx(db);
     if (write.company) {
         const CompanyInfo& c = *write.company;
@@ -162,6 +163,21 @@ void saveSetup(DBase& db, OptionsStore& options, RecSet* arrangementRow, const S
     if (write.lookupPrefix && !options.SaveOptions(OptionSection::Options2, {{7, *write.lookupPrefix}}))
         throw refused();
     tx.commit();
+}
+
+} // namespace
+
+void saveSetup(DBase& db, OptionsStore& options, RecSet* arrangementRow, const SetupWrite& write)
+{
+    // The options store reports a refused write itself: held until the
+    // transaction has ended, so that no message waits while it holds locks.
+    HeldMessages held;
+    try {
+        writeSetup(db, options, arrangementRow, write);
+    } catch (const DbError&) {
+        rereadAfterRollback(options);
+        throw;
+    }
 }
 
 std::optional<Currency> readNumber(const QString& typed, bool whole)

@@ -197,21 +197,35 @@ bool saveUserOptions(OptionsStore& options, const UserOptions& v, int currentWin
                           {1, v.city}, {2, v.state}, {3, v.zip}, {4, v.country}};
 
     DBase& db = options.database();
+    bool stored = false;
     try {
         HeldMessages held;
         DBase::Transaction tx(db);
-        const bool stored = options.SaveOptions(OptionSection::Options, general)
-                            && options.SaveOptions(OptionSection::Options2, second)
-                            && options.SaveOptions(OptionSection::Dialer, dialer)
-                            && options.SaveOptions(OptionSection::Defaults, defaults);
-        if (!stored)
-            return false;
-        tx.commit();
+        stored = options.SaveOptions(OptionSection::Options, general)
+                 && options.SaveOptions(OptionSection::Options2, second)
+                 && options.SaveOptions(OptionSection::Dialer, dialer)
+                 && options.SaveOptions(OptionSection::Defaults, defaults);
+        if (stored)
+            tx.commit();
     } catch (const DbError& e) {
+        stored = false;
         AppMsgBox(QStringLiteral("Your settings could not be saved.\n\n%1").arg(e.text()), vbOKOnly | vbExclamation);
-        return false;
     }
-    return true;
+    if (!stored)
+        rereadAfterRollback(options);
+    return stored;
+}
+
+void rereadAfterRollback(OptionsStore& options)
+{
+    // The sections written before the one that failed were rolled back with
+    // it, but the store already holds their new values: without this the
+    // dialog opened again, and the program, showed values never stored.
+    try {
+        options.LoadOptions(options.userId());
+    } catch (const DbError&) {
+        // The database cannot be read either; the failure was said.
+    }
 }
 
 bool scheduleChanged(const UserOptions& before, const UserOptions& after)

@@ -100,6 +100,10 @@ std::optional<QString> documentsFolderToStore(const QString& typed);
 /// trims them. Returns false when nothing was stored (the store has told
 /// the user why).
 bool saveUserOptions(OptionsStore& options, const UserOptions& values, int currentWindowMode);
+/// Reads the user's and the shared options again after a transaction that
+/// wrote some of them failed and was rolled back, so that the store holds
+/// what is stored.
+void rereadAfterRollback(OptionsStore& options);
 
 /// True when two sets differ in what the schedules show (the past-due and
 /// completed switches, the day's start and end, the interval).

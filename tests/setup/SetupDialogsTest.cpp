@@ -15,6 +15,7 @@
 #include "foundation/Rights.h"
 #include "support/DbFixture.h"
 #include "support/ModalDialogs.h"
+#include "support/RefusedWrites.h"
 #include "support/ScriptedMessages.h"
 
 #include <QCheckBox>
@@ -355,6 +356,30 @@ TEST_P(SetupDialogTest, ANumberThatDoesNotReadIsRefusedByItsNameAndNothingIsStor
     }
 }
 
+// A save that fails part-way is rolled back whole: the program goes on with
+// the values as stored, not with those of the sections written before.
+TEST_P(SetupDialogTest, ASaveThatFailsLeavesTheSharedValuesAsStored)
+{
+    refuseWrites(db(), "options", "NEW.section = 'Options2'");
+    auto row = defaultRow();
+    bool open = false;
+    withSetup(*row.cursor, [&](frmSetup& d) {
+        type(d.txtCallMoneyRate, "7.5");
+        type(d.txtLookupPrefix, "A-");
+        QTest::mouseClick(d.btnOkay, Qt::LeftButton);
+        open = d.isVisible();
+    });
+    EXPECT_TRUE(open);
+    EXPECT_FALSE(lastSaved);
+    ASSERT_FALSE(messages.texts().isEmpty());
+    EXPECT_TRUE(shared(4).isEmpty()) << "nothing stored";
+    EXPECT_EQ(options->GetOption(4, "GlobalSetup", "9", true).toString(), "9") << "the program's copy as stored";
+    QString shown;
+    auto again = defaultRow();
+    withSetup(*again.cursor, [&](frmSetup& d) { shown = d.txtCallMoneyRate->text(); });
+    EXPECT_EQ(shown, "9");
+}
+
 TEST(SetupNumbersTest, TypedNumbersReadExactly)
 {
     struct Case {
@@ -544,6 +569,32 @@ TEST_P(OptionsDialogTest, StoredValuesShowAndGoBackAsTheyShouldBe)
             box->setChecked(false);
     }));
     EXPECT_EQ(stored("Options2", 2), "0");
+}
+
+// A write that fails part-way stores nothing, and the window opened again
+// shows what is stored, not what the failed save wrote into the store
+// before it failed.
+TEST_P(OptionsDialogTest, ASaveThatFailsLeavesWhatIsShownAsStored)
+{
+    refuseWrites(db(), "options", "NEW.section = 'Dialer'");
+    bool open = false;
+    {
+        frmOptions dialog(services());
+        dialog.show();
+        QTest::mouseClick(dialog.chkMessage, Qt::LeftButton);
+        QTest::mouseClick(dialog.ChkAskForHistory, Qt::LeftButton);
+        QTest::mouseClick(dialog.cmdOK, Qt::LeftButton);
+        open = dialog.isVisible();
+    }
+    EXPECT_TRUE(open);
+    ASSERT_EQ(messages.texts().size(), 1);
+    EXPECT_TRUE(messages.texts().first().startsWith("Your settings could not be saved.")) << messages.texts().first().toStdString();
+    EXPECT_EQ(applied, 0);
+    EXPECT_EQ(db().scalar("SELECT COUNT(*) FROM options WHERE userid = 5").toInt(), 0);
+    frmOptions again(services());
+    again.show();
+    EXPECT_FALSE(again.chkMessage->isChecked()) << "messaging is off, as stored";
+    EXPECT_FALSE(again.ChkAskForHistory->isChecked());
 }
 
 TEST_P(OptionsDialogTest, TheWindowModeAndTheScheduleAreAppliedWhenChanged)
