@@ -609,6 +609,23 @@ TEST_P(OptionsDialogTest, TheWindowModeAndTheScheduleAreAppliedWhenChanged)
     EXPECT_EQ(appliedValues.windowMode, 1);
 }
 
+TEST_P(OptionsDialogTest, TheRunningProgramTakesTheIntervalAsStored)
+{
+    const struct {
+        const char* typed;
+        const char* stored;
+    } cases[] = {{"45", "45"}, {" 45.5 ", "45"}, {"1e2", "100"}};
+    for (const auto& c : cases) {
+        ASSERT_TRUE(okAfter([&](frmOptions& d) {
+            d.tabOptions->setCurrentIndex(frmOptions::PlannerTab);
+            d.txtInterval->selectAll();
+            QTest::keyClicks(d.txtInterval, c.typed);
+        })) << c.typed;
+        EXPECT_EQ(stored("Options", 13), c.stored) << c.typed;
+        EXPECT_EQ(appliedValues.interval, c.stored) << c.typed << ": the slot length of the running program";
+    }
+}
+
 TEST_P(OptionsDialogTest, TheDocumentFolderIsStoredOnlyWhenItExists)
 {
     QDir(folders.path()).mkdir("letters");
