@@ -1,13 +1,17 @@
 #include "setup/SystemSetup.h"
 
+#include "setup/UserOptions.h"
+
 #include "foundation/AppMsgBox.h"
 #include "foundation/ChangeStamps.h"
 #include "foundation/DBase.h"
 #include "foundation/DbError.h"
+#include "foundation/DecimalNumber.h"
 #include "foundation/FieldFormat.h"
 #include "foundation/OptionCatalogue.h"
 #include "foundation/Options.h"
 #include "foundation/RecSet.h"
+#include "foundation/TypedEntries.h"
 
 #include <QLocale>
 
@@ -110,11 +114,10 @@ QString lastTierCaption(const Currency& start)
     return QStringLiteral("From ") + currencyText(start);
 }
 
-void saveSetup(DBase& db, OptionsStore& options, RecSet* arrangementRow, const SetupWrite& write)
+namespace {
+
+void writeSetup(DBase& db, OptionsStore& options, RecSet* arrangementRow, const SetupWrite& write)
 {
-    // The options store reports a refused write itself: held until the
-    // transaction has ended, so that no message waits while it holds locks.
-    HeldMessages held;
     DBase::Transaction tx(db);
     if (write.company) {
         const CompanyInfo& c = *write.company;
@@ -162,6 +165,21 @@ void saveSetup(DBase& db, OptionsStore& options, RecSet* arrangementRow, const S
     tx.commit();
 }
 
+} // namespace
+
+void saveSetup(DBase& db, OptionsStore& options, RecSet* arrangementRow, const SetupWrite& write)
+{
+    // The options store reports a refused write itself: held until the
+    // transaction has ended, so that no message waits while it holds locks.
+    HeldMessages held;
+    try {
+        writeSetup(db, options, arrangementRow, write);
+    } catch (const DbError&) {
+        rereadAfterRollback(options);
+        throw;
+    }
+}
+
 std::optional<Currency> readNumber(const QString& typed, bool whole)
 {
     const QString text = typed.trimmed();
@@ -186,6 +204,23 @@ QString numberRefusal(const QString& field, bool whole)
 {
     return whole ? QStringLiteral("Enter a whole number for \"%1\".").arg(field)
                  : QStringLiteral("Enter a number for \"%1\".").arg(field);
+}
+
+std::optional<QString> numberFieldRefusal(const QString& field, const QString& typed, bool whole)
+{
+    const QString tooLargeWhole = u'"' + field + QStringLiteral("\" is larger than the office can hold: the largest is ")
+                                  + QLocale(QLocale::English, QLocale::UnitedStates).toString(LargestWholeNumber) + u'.';
+    if (const auto value = readNumber(typed, whole)) {
+        const std::int64_t largest = Currency::fromUnits(LargestWholeNumber).raw();
+        if (whole && (value->raw() > largest || value->raw() < -largest))
+            return tooLargeWhole;
+        return std::nullopt;
+    }
+    // A number of the field's kind that only money cannot hold.
+    const auto number = DecimalNumber::parse(typed.trimmed(), QLocale::c());
+    if (number && number->rounded(whole ? 0 : 4).compare(*number) == 0)
+        return whole ? tooLargeWhole : amountTooLargeText(field);
+    return numberRefusal(field, whole);
 }
 
 QString numberText(const Currency& value)

@@ -90,6 +90,14 @@ void saveSetup(DBase& db, OptionsStore& options, RecSet* arrangementRow, const S
 std::optional<Currency> readNumber(const QString& typed, bool whole = false);
 /// "Enter a number for \"Sales Tax\"." and its whole-number form.
 QString numberRefusal(const QString& field, bool whole = false);
+/// The largest whole number a set-up field keeps (days are stored in a
+/// 32-bit column).
+inline constexpr int LargestWholeNumber = 2147483647;
+/// Why the text typed into the set-up field `field` cannot be stored, in
+/// words that name the field; nullopt when it reads (`readNumber`) and its
+/// column can hold it. A number beyond what the office holds is told as
+/// such, not as no number.
+std::optional<QString> numberFieldRefusal(const QString& field, const QString& typed, bool whole = false);
 /// A number as the fields show it: no grouping, no trailing zeros.
 QString numberText(const Currency& value);
 

@@ -12,6 +12,8 @@
 #include <QLocale>
 #include <QTime>
 
+#include <cmath>
+
 namespace tavrell::setup {
 
 namespace {
@@ -59,14 +61,15 @@ std::optional<QTime> readTime(const QString& text)
     return local.isValid() ? std::optional<QTime>(local) : std::nullopt;
 }
 
-int wholeNumber(const QString& text)
+} // namespace
+
+int intervalMinutes(const QString& typed)
 {
     bool ok = false;
-    const double value = text.trimmed().toDouble(&ok);
-    return ok ? int(value) : 0;
+    const double value = typed.trimmed().toDouble(&ok);
+    // Beyond the minutes a number holds is no interval either.
+    return ok && std::fabs(value) < 2147483647.0 ? int(value) : 0;
 }
-
-} // namespace
 
 UserOptions loadUserOptions(const OptionsStore& options, const QString& defaultFolder)
 {
@@ -149,7 +152,7 @@ std::optional<OptionsRefusal> optionsRefusal(const UserOptions& v)
     if (!readTime(v.endTime))
         return OptionsRefusal{QStringLiteral("You must enter an end time."), OptionsTab::Planner,
                               QStringLiteral("txtEndTime")};
-    if (wholeNumber(v.interval) < 5)
+    if (intervalMinutes(v.interval) < 5)
         return OptionsRefusal{QStringLiteral("You must enter an interval greater than 5 minutes."),
                               OptionsTab::Planner, QStringLiteral("txtInterval")};
     if (v.timeOut.trimmed().isEmpty())
@@ -177,7 +180,7 @@ bool saveUserOptions(OptionsStore& options, const UserOptions& v, int currentWin
                    {3, flag(v.hideCompleted)}, {4, v.leftToolbarLook}, {5, flag(v.topToolbar)},
                    {6, flag(v.leftToolbar)}, {7, flag(v.statusBar)}, {8, flag(v.launchContacts)},
                    {9, flag(v.launchHome)}, {10, flag(v.emailOnHome)}, {21, flag(v.mailClient)},
-                   {11, v.startTime.trimmed()}, {12, v.endTime.trimmed()}, {13, wholeNumber(v.interval)},
+                   {11, v.startTime.trimmed()}, {12, v.endTime.trimmed()}, {13, intervalMinutes(v.interval)},
                    {14, flag(v.findLoadsAll)}, {15, flag(v.checkMessages)}, {17, v.emailField}};
     for (int seconds : MessageIntervals)
         if (v.messageSeconds == seconds)
@@ -197,21 +200,35 @@ bool saveUserOptions(OptionsStore& options, const UserOptions& v, int currentWin
                           {1, v.city}, {2, v.state}, {3, v.zip}, {4, v.country}};
 
     DBase& db = options.database();
+    bool stored = false;
     try {
         HeldMessages held;
         DBase::Transaction tx(db);
-        const bool stored = options.SaveOptions(OptionSection::Options, general)
-                            && options.SaveOptions(OptionSection::Options2, second)
-                            && options.SaveOptions(OptionSection::Dialer, dialer)
-                            && options.SaveOptions(OptionSection::Defaults, defaults);
-        if (!stored)
-            return false;
-        tx.commit();
+        stored = options.SaveOptions(OptionSection::Options, general)
+                 && options.SaveOptions(OptionSection::Options2, second)
+                 && options.SaveOptions(OptionSection::Dialer, dialer)
+                 && options.SaveOptions(OptionSection::Defaults, defaults);
+        if (stored)
+            tx.commit();
     } catch (const DbError& e) {
+        stored = false;
         AppMsgBox(QStringLiteral("Your settings could not be saved.\n\n%1").arg(e.text()), vbOKOnly | vbExclamation);
-        return false;
     }
-    return true;
+    if (!stored)
+        rereadAfterRollback(options);
+    return stored;
+}
+
+void rereadAfterRollback(OptionsStore& options)
+{
+    // The sections written before the one that failed were rolled back with
+    // it, but the store already holds their new values: without this the
+    // dialog opened again, and the program, showed values never stored.
+    try {
+        options.LoadOptions(options.userId());
+    } catch (const DbError&) {
+        // The database cannot be read either; the failure was said.
+    }
 }
 
 bool scheduleChanged(const UserOptions& before, const UserOptions& after)
@@ -219,7 +236,7 @@ bool scheduleChanged(const UserOptions& before, const UserOptions& after)
     return before.pastDueUntimed != after.pastDueUntimed || before.pastDueTimed != after.pastDueTimed
            || before.hideCompleted != after.hideCompleted || before.startTime.trimmed() != after.startTime.trimmed()
            || before.endTime.trimmed() != after.endTime.trimmed()
-           || wholeNumber(before.interval) != wholeNumber(after.interval);
+           || intervalMinutes(before.interval) != intervalMinutes(after.interval);
 }
 
 QStringList systemSerialPorts()

@@ -100,6 +100,13 @@ std::optional<QString> documentsFolderToStore(const QString& typed);
 /// trims them. Returns false when nothing was stored (the store has told
 /// the user why).
 bool saveUserOptions(OptionsStore& options, const UserOptions& values, int currentWindowMode);
+/// The schedule interval as stored and as the running program takes it:
+/// the whole minutes of the typed number ("45.5" is 45), 0 for no number.
+int intervalMinutes(const QString& typed);
+/// Reads the user's and the shared options again after a transaction that
+/// wrote some of them failed and was rolled back, so that the store holds
+/// what is stored.
+void rereadAfterRollback(OptionsStore& options);
 
 /// True when two sets differ in what the schedules show (the past-due and
 /// completed switches, the day's start and end, the interval).

@@ -1,5 +1,6 @@
 #include "shell/CodeListEdits.h"
 
+#include "foundation/CodeLists.h"
 #include "foundation/DBase.h"
 #include "foundation/DbError.h"
 #include "foundation/SqlDialect.h"
@@ -54,6 +55,17 @@ QString exactText(const DBase& db, const QString& column)
 {
     return db.engine() == Engine::PostgreSQL ? column + QStringLiteral("::text = ?")
                                              : column + QStringLiteral(" = ? COLLATE BINARY");
+}
+
+/// Every record of the tag's lists that stores `former` as its text gets `text`.
+void replaceStoredText(DBase& db, const QString& tag, const QString& former, const QString& text)
+{
+    for (const StoredText& stored : StoredTexts)
+        if (tag == QLatin1String(stored.tag))
+            db.Execute(QStringLiteral("UPDATE %1 SET %2 = ? WHERE %3")
+                           .arg(QLatin1String(stored.table), QLatin1String(stored.column),
+                                QLatin1String(stored.where) + exactText(db, QLatin1String(stored.column))),
+                       {text, former});
 }
 
 std::function<void(const QString&)>& changedHandler()
@@ -154,12 +166,7 @@ void RenameChoice(DBase& db, const QString& tag, int code, const QString& text, 
         db.scalar(QStringLiteral("SELECT Descrpn FROM choices WHERE tag = ? AND idx = ?"), {tag, code});
     db.Execute(QStringLiteral("UPDATE choices SET Map = ?, Descrpn = ? WHERE tag = ? AND idx = ?"), {map, text, tag, code});
     if (former.isValid() && !former.isNull() && former.toString() != text)
-        for (const StoredText& stored : StoredTexts)
-            if (tag == QLatin1String(stored.tag))
-                db.Execute(QStringLiteral("UPDATE %1 SET %2 = ? WHERE %3").arg(QLatin1String(stored.table),
-                               QLatin1String(stored.column),
-                               QLatin1String(stored.where) + exactText(db, QLatin1String(stored.column))),
-                           {text, former.toString()});
+        replaceStoredText(db, tag, former.toString(), text);
     tx.commit();
 }
 
@@ -173,9 +180,11 @@ QString choiceDeleteRefusal(const QString& tag, const QString& text)
 void DeleteChoice(DBase& db, const QString& tag, int code, const QString& text)
 {
     DBase::Transaction tx(db);
+    // The contacts of a deleted person type, and the users' default type of
+    // a new contact, become "Unspecified": a default left at the deleted
+    // text gave new contacts a type the list no longer has.
     if (tag == QLatin1String("persontypes"))
-        db.Execute(QStringLiteral("UPDATE clients SET PersType = 'Unspecified' WHERE ") + exactText(db, QStringLiteral("PersType")),
-                   {text});
+        replaceStoredText(db, tag, text, ChoiceCache::unspecified());
     for (const Reset& reset : Resets)
         if (tag == QLatin1String(reset.tag))
             db.Execute(QString::fromLatin1(reset.sql), {reset.codeAsText ? QVariant(QString::number(code)) : QVariant(code)});

@@ -66,7 +66,12 @@ void SessionDefaults::followPersonTypes(ChoiceCache& choices)
         return;
     }
     const qsizetype at = codes.indexOf(BuiltInCode);
-    PersonType = at >= 0 && at < texts.size() ? texts[at] : builtIn;
+    if (at >= 0 && at < texts.size())
+        PersonType = texts[at];
+    else
+        // Deleted from a list that was read: a new contact is of no type, as
+        // the contacts of the deleted one became.
+        PersonType = texts.size() > 1 ? ChoiceCache::unspecified() : builtIn;
 }
 
 bool SessionDefaults::SaveDefaults(OptionsStore& options) const

@@ -251,6 +251,57 @@ TEST_P(CodeListTest, TheBuiltInDefaultPersonTypeFollowsItsEntrysRename)
     EXPECT_EQ(next.PersonType, "Prospective Client");
 }
 
+// A new contact takes no type the list no longer has: deleting the person
+// type that is a user's default (chosen, or the built-in one) leaves new
+// contacts "Unspecified", as it leaves the contacts of that type.
+TEST_P(CodeListTest, ADeletedDefaultPersonTypeLeavesNewContactsUnspecified)
+{
+    struct Case {
+        const char* name;
+        bool chosen; // the user chose "Prospect" in Options; else the built-in default
+    } cases[] = {{"chosen in Options", true}, {"the built-in default", false}};
+    for (const Case& c : cases) {
+        db().Execute("DELETE FROM choices");
+        db().Execute("DELETE FROM options");
+        add("persontypes", "Client", 1);
+        add("persontypes", "Prospect", 2);
+        add("persontypes", "Vendor", 3);
+        cache->LoadChoices("persontypes", true);
+        db().Execute("INSERT INTO options (userid, section, value10) VALUES (6, 'Defaults', 'Vendor')");
+        OptionsStore options(db());
+        options.LoadOptions(5);
+        if (c.chosen)
+            ASSERT_TRUE(options.SaveOption(10, "Defaults", "Prospect")) << c.name;
+        shell::SessionDefaults defaults;
+        defaults.LoadDefaults(options);
+        defaults.followPersonTypes(*cache);
+        ASSERT_EQ(defaults.PersonType, "Prospect") << c.name;
+        shell::setCodeListChangedHandler(
+            [&](const QString& tag) { setup::followCodeListEdit(tag, options, *cache, defaults); });
+        messages.answer(vbYes);
+        withEditor("persontypes", [](shell::frmChoices& editor) {
+            editor.lstCodes->setCurrentItem(editor.lstCodes->findItems("Prospect", Qt::MatchExactly).value(0));
+            EXPECT_TRUE(editor.deleteEntry());
+        });
+        EXPECT_EQ(defaults.PersonType, "Unspecified") << c.name;
+        const auto stored = [&](int user) {
+            return db().scalar("SELECT value10 FROM options WHERE userid = ? AND section = 'Defaults'", {user});
+        };
+        if (c.chosen) {
+            EXPECT_EQ(stored(5).toString(), "Unspecified") << c.name;
+        } else {
+            EXPECT_FALSE(stored(5).isValid()) << c.name << ": no row written";
+        }
+        EXPECT_EQ(stored(6).toString(), "Vendor") << c.name << ": another user's default of another type stays";
+
+        // Her next session starts with it too.
+        shell::SessionDefaults next;
+        next.LoadDefaults(options);
+        next.followPersonTypes(*cache);
+        EXPECT_EQ(next.PersonType, "Unspecified") << c.name;
+    }
+}
+
 TEST_P(CodeListTest, ThePersonTypeClientIsRequiredInAnyLetterCase)
 {
     struct Case {

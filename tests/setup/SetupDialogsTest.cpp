@@ -15,6 +15,7 @@
 #include "foundation/Rights.h"
 #include "support/DbFixture.h"
 #include "support/ModalDialogs.h"
+#include "support/RefusedWrites.h"
 #include "support/ScriptedMessages.h"
 
 #include <QCheckBox>
@@ -321,6 +322,15 @@ TEST_P(SetupDialogTest, ANumberThatDoesNotReadIsRefusedByItsNameAndNothingIsStor
          "Enter a whole number for \"Payment Due After\".", frmSetup::BillingTab},
         {"empty margin bound", [](frmSetup& d) { return d.txtTo[0]; }, " ", "Enter a number for \"To < (tier 1)\".",
          frmSetup::PostingTab},
+        {"more days than the row holds", [](frmSetup& d) { return d.txtDue; }, "99999999999",
+         "\"Payment Due After\" is larger than the office can hold: the largest is 2,147,483,647.",
+         frmSetup::BillingTab},
+        {"fewer days than the row holds", [](frmSetup& d) { return d.txtDue; }, "-3000000000",
+         "\"Payment Due After\" is larger than the office can hold: the largest is 2,147,483,647.", frmSetup::BillingTab},
+        {"a fee bound beyond money", [](frmSetup& d) { return d.txtBillingRange[0]; }, "99999999999999999999",
+         "\"Bill Accounts Valued under\" is larger than the office can hold: the largest amount is "
+             + largestAmountText() + ".",
+         frmSetup::BillingTab},
     };
     for (const Case& c : cases) {
         messages.clear();
@@ -344,6 +354,30 @@ TEST_P(SetupDialogTest, ANumberThatDoesNotReadIsRefusedByItsNameAndNothingIsStor
         EXPECT_EQ(db().scalar("SELECT CompanyName FROM sysinfo").toString(), "Harbour Advisers") << c.name;
         EXPECT_TRUE(shared(3).isEmpty()) << c.name;
     }
+}
+
+// A save that fails part-way is rolled back whole: the program goes on with
+// the values as stored, not with those of the sections written before.
+TEST_P(SetupDialogTest, ASaveThatFailsLeavesTheSharedValuesAsStored)
+{
+    refuseWrites(db(), "options", "NEW.section = 'Options2'");
+    auto row = defaultRow();
+    bool open = false;
+    withSetup(*row.cursor, [&](frmSetup& d) {
+        type(d.txtCallMoneyRate, "7.5");
+        type(d.txtLookupPrefix, "A-");
+        QTest::mouseClick(d.btnOkay, Qt::LeftButton);
+        open = d.isVisible();
+    });
+    EXPECT_TRUE(open);
+    EXPECT_FALSE(lastSaved);
+    ASSERT_FALSE(messages.texts().isEmpty());
+    EXPECT_TRUE(shared(4).isEmpty()) << "nothing stored";
+    EXPECT_EQ(options->GetOption(4, "GlobalSetup", "9", true).toString(), "9") << "the program's copy as stored";
+    QString shown;
+    auto again = defaultRow();
+    withSetup(*again.cursor, [&](frmSetup& d) { shown = d.txtCallMoneyRate->text(); });
+    EXPECT_EQ(shown, "9");
 }
 
 TEST(SetupNumbersTest, TypedNumbersReadExactly)
@@ -537,6 +571,32 @@ TEST_P(OptionsDialogTest, StoredValuesShowAndGoBackAsTheyShouldBe)
     EXPECT_EQ(stored("Options2", 2), "0");
 }
 
+// A write that fails part-way stores nothing, and the window opened again
+// shows what is stored, not what the failed save wrote into the store
+// before it failed.
+TEST_P(OptionsDialogTest, ASaveThatFailsLeavesWhatIsShownAsStored)
+{
+    refuseWrites(db(), "options", "NEW.section = 'Dialer'");
+    bool open = false;
+    {
+        frmOptions dialog(services());
+        dialog.show();
+        QTest::mouseClick(dialog.chkMessage, Qt::LeftButton);
+        QTest::mouseClick(dialog.ChkAskForHistory, Qt::LeftButton);
+        QTest::mouseClick(dialog.cmdOK, Qt::LeftButton);
+        open = dialog.isVisible();
+    }
+    EXPECT_TRUE(open);
+    ASSERT_EQ(messages.texts().size(), 1);
+    EXPECT_TRUE(messages.texts().first().startsWith("Your settings could not be saved.")) << messages.texts().first().toStdString();
+    EXPECT_EQ(applied, 0);
+    EXPECT_EQ(db().scalar("SELECT COUNT(*) FROM options WHERE userid = 5").toInt(), 0);
+    frmOptions again(services());
+    again.show();
+    EXPECT_FALSE(again.chkMessage->isChecked()) << "messaging is off, as stored";
+    EXPECT_FALSE(again.ChkAskForHistory->isChecked());
+}
+
 TEST_P(OptionsDialogTest, TheWindowModeAndTheScheduleAreAppliedWhenChanged)
 {
     ASSERT_TRUE(okAfter([](frmOptions& d) {
@@ -547,6 +607,23 @@ TEST_P(OptionsDialogTest, TheWindowModeAndTheScheduleAreAppliedWhenChanged)
     EXPECT_TRUE(appliedModeChange);
     EXPECT_TRUE(appliedScheduleChange);
     EXPECT_EQ(appliedValues.windowMode, 1);
+}
+
+TEST_P(OptionsDialogTest, TheRunningProgramTakesTheIntervalAsStored)
+{
+    const struct {
+        const char* typed;
+        const char* stored;
+    } cases[] = {{"45", "45"}, {" 45.5 ", "45"}, {"1e2", "100"}};
+    for (const auto& c : cases) {
+        ASSERT_TRUE(okAfter([&](frmOptions& d) {
+            d.tabOptions->setCurrentIndex(frmOptions::PlannerTab);
+            d.txtInterval->selectAll();
+            QTest::keyClicks(d.txtInterval, c.typed);
+        })) << c.typed;
+        EXPECT_EQ(stored("Options", 13), c.stored) << c.typed;
+        EXPECT_EQ(appliedValues.interval, c.stored) << c.typed << ": the slot length of the running program";
+    }
 }
 
 TEST_P(OptionsDialogTest, TheDocumentFolderIsStoredOnlyWhenItExists)

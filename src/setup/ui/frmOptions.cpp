@@ -590,8 +590,12 @@ bool frmOptions::SaveMe()
         d.SaveDefaults(m_services.options);
     }
     hide();
+    // The running program takes the interval as stored: "45.5" typed is 45
+    // minutes, which it did not read as a number and so kept the old length.
+    UserOptions stored = v;
+    stored.interval = QString::number(intervalMinutes(v.interval));
     if (m_services.apply)
-        m_services.apply(v, v.windowMode != m_services.windowMode, scheduleChanged(m_loaded, v));
+        m_services.apply(stored, v.windowMode != m_services.windowMode, scheduleChanged(m_loaded, v));
     return true;
 }
 

@@ -538,9 +538,9 @@ bool frmSetup::collect(SetupWrite& write)
     }
     QHash<QLineEdit*, Currency> read;
     for (const NumberField& field : numbers) {
-        const auto value = readNumber(field.box->text(), field.whole);
-        if (!value) {
-            AppMsgBox(numberRefusal(field.name, field.whole), vbOKOnly | vbExclamation, {}, SetupHelpContext);
+        const auto refused = numberFieldRefusal(field.name, field.box->text(), field.whole);
+        if (refused) {
+            AppMsgBox(*refused, vbOKOnly | vbExclamation, {}, SetupHelpContext);
             for (QWidget* w = field.box->parentWidget(); w; w = w->parentWidget())
                 if (const int tab = SSTab2->indexOf(w); tab >= 0) {
                     SSTab2->setCurrentIndex(tab);
@@ -550,7 +550,7 @@ bool frmSetup::collect(SetupWrite& write)
             field.box->selectAll();
             return false;
         }
-        read.insert(field.box, *value);
+        read.insert(field.box, readNumber(field.box->text(), field.whole).value_or(Currency()));
     }
 
     if (arrangement) {
