@@ -29,6 +29,7 @@
 #include "projects/LibraryStore.h"
 #include "records/AccountValuesBatch.h"
 #include "records/FactoryContent.h"
+#include "records/ProductFields.h"
 #include "reports/model/FactoryReports.h"
 #include "setup/SampleNames.h"
 #include "setup/SampleTradesCopy.h"
@@ -537,6 +538,32 @@ void Builder::products()
                    : bond                            ? trading::AssetClass::Fixed
                                                      : trading::AssetClass::Equity);
     };
+    // Each product carries a first rating and so its risk category, as the
+    // product view stores them, for Risk Distribution to set the accounts'
+    // risk targets against. The ratings a type gets, by their categories
+    // (1 "A" the safest to 8 "H"), in turn over the products of the type.
+    ChoiceCache choices(m_db);
+    const ChoiceList& firstRatings = choices.LoadChoices(QStringLiteral("rating1"));
+    const auto ratingOf = [&](int category) {
+        for (int e = 1; e < firstRatings.count(); ++e)
+            if (firstRatings.maps.value(e) == category)
+                return firstRatings.codes.value(e);
+        return 0;  // the office's scale has no rating of that category
+    };
+    const auto categoriesOf = [](SecurityType type) -> std::vector<int> {
+        switch (type) {
+        case SecurityType::MoneyMarket:
+        case SecurityType::Treasury: return {1};
+        case SecurityType::MuniBond: return {2, 1, 3, 2};
+        case SecurityType::CorporateBond: return {3, 4, 2, 4, 5};
+        case SecurityType::MutualFund: return {4, 3, 5, 4, 6};
+        case SecurityType::Option: return {7, 8};
+        default: return {4, 5, 6, 5, 3, 6, 7};
+        }
+    };
+    std::map<SecurityType, int> ofType;
+    // Rated at the month end a quarter before the latest prices.
+    const QDate rated = monthEndOf(std::max(0, m_months - 4));
     const QList<qint64> keys = m_db.reserveKeys(QStringLiteral("products"), m_shape.products + 1);
     QList<QVariantList> rows, prices, splits;
     QSet<QString> symbols;
@@ -617,6 +644,9 @@ void Builder::products()
                      int(bond ? positions::PaymentFrequency::SemiAnnual : positions::PaymentFrequency::Quarterly),
                      p.type == SecurityType::Option ? 100 : 0, QVariant::fromValue(p.prices.back()),
                      monthEndOf(m_months - 1).startOfDay(), p.splitMonth >= 0, 1.0});
+        const std::vector<int> categories = categoriesOf(p.type);
+        const int rating = ratingOf(categories[size_t(ofType[p.type]++) % categories.size()]);
+        rows.back() << rating << rated.startOfDay() << records::riskCategoryCode(rating, choices);
         if (p.type == SecurityType::MoneyMarket)
             m_moneyFund = p.id;
         m_products.push_back(std::move(p));
@@ -626,7 +656,8 @@ void Builder::products()
           QStringLiteral("prod_cat_sectype"), QStringLiteral("prod_cat_asset"), QStringLiteral("expiration_date"),
           QStringLiteral("bnd_call_date"), QStringLiteral("bnd_call_price"), QStringLiteral("dividend"),
           QStringLiteral("div_freq"), QStringLiteral("opt_shares_per_contract"), QStringLiteral("price"),
-          QStringLiteral("price_date"), QStringLiteral("beensplit"), QStringLiteral("factor")},
+          QStringLiteral("price_date"), QStringLiteral("beensplit"), QStringLiteral("factor"),
+          QStringLiteral("rating1"), QStringLiteral("rating1_date"), QStringLiteral("risk_cat")},
          rows);
     bulk("price", {QStringLiteral("prod_id"), QStringLiteral("price_date"), QStringLiteral("price"), QStringLiteral("factor")},
          prices);

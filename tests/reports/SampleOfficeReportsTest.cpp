@@ -15,6 +15,7 @@
 #include "catalog/RptContainer.h"
 #include "trading/PortfolioCodes.h"
 #include "support/ScriptedMessages.h"
+#include "positions/EngineRecords.h"
 #include "positions/MissingPriceList.h"
 
 #include <QSqlQuery>
@@ -125,6 +126,17 @@ protected:
         return p;
     }
 
+    /// The factory report of that name, its definition loaded for a run.
+    qint32 factoryReport(const char* name)
+    {
+        const qint32 id = db().scalar(QStringLiteral("SELECT id FROM reports WHERE Name = ?"), {QString::fromLatin1(name)})
+                              .toInt();
+        auto def = std::make_unique<ReportDef>(db());
+        def->Load(*db().OpenRecordset(QStringLiteral("SELECT * FROM reports WHERE id = ?"), {id}));
+        definitions.push_back(std::move(def));
+        return id;
+    }
+
     Session session;
     test::ScriptedMessages messages;
     reports::ReportGatherers gatherers;
@@ -188,21 +200,13 @@ TEST_P(SampleOfficeReportsTest, ItsModelsAndAccountsTargetEveryAssetClassAndTheM
     if (IsSkipped() || HasFatalFailure())
         return;
     // The factory reports as the report selection runs them, over every account the sample made.
-    const auto factory = [&](const char* name) {
-        const qint32 id = db().scalar(QStringLiteral("SELECT id FROM reports WHERE Name = ?"), {QString::fromLatin1(name)})
-                              .toInt();
-        auto def = std::make_unique<ReportDef>(db());
-        def->Load(*db().OpenRecordset(QStringLiteral("SELECT * FROM reports WHERE id = ?"), {id}));
-        definitions.push_back(std::move(def));
-        return id;
-    };
     const auto modelRun = [&] {
         ReportRunServices s = services();
         s.gatherers = &gatherers;
         return s;
     };
-    const qint32 byClass = factory("Model by Asset Class");
-    const qint32 distribution = factory("Asset Distribution");
+    const qint32 byClass = factoryReport("Model by Asset Class");
+    const qint32 distribution = factoryReport("Asset Distribution");
     QList<int> accounts;
     QHash<QString, int> objectiveOfAccount;
     db().readRows(QStringLiteral("SELECT id, accnum, investobj FROM files WHERE intype = 2 AND id <> ? AND id <> ?"),
@@ -287,16 +291,62 @@ TEST_P(SampleOfficeReportsTest, ItsModelsAndAccountsTargetEveryAssetClassAndTheM
     EXPECT_TRUE(messages.texts().isEmpty()) << messages.texts().join(u'\n').toStdString();
 }
 
+TEST_P(SampleOfficeReportsTest, RiskDistributionSetsEachHoldingAgainstItsAccountsTargetOfItsCategory)
+{
+    if (IsSkipped() || HasFatalFailure())
+        return;
+    const qint32 id = factoryReport("Risk Distribution");
+    QList<int> accounts;
+    std::map<QString, std::array<double, trading::RiskCategoryCount>> targetsOf; // by account number
+    db().readRows(QStringLiteral("SELECT id, accnum, risk1, risk2, risk3, risk4, risk5, risk6, risk7, risk8 "
+                                 "FROM files WHERE intype = 2 AND id <> ? AND id <> ?"),
+                  {accountPat, accountSam}, [&](QSqlQuery& q) {
+                      while (q.next()) {
+                          accounts << q.value(0).toInt();
+                          auto& targets = targetsOf[q.value(1).toString()];
+                          for (int k = 0; k < trading::RiskCategoryCount; ++k)
+                              targets[size_t(k)] = q.value(2 + k).toDouble();
+                      }
+                  });
+    ASSERT_GE(accounts.size(), 10);
+    ReportRunServices s = services();
+    s.gatherers = &gatherers;
+    shell::ReportParameters items = parameters(accounts, QDate(), QDate(2006, 6, 30));
+    items.UserID = 1;
+    ReportRun run(s);
+    ASSERT_TRUE(run.Start(qint32(ReportGroupKind::Portfolio), id, items));
+    catalog::RptContainer& rc = *run.ReportData();
+    std::map<int, Currency> held; // by category
+    double targeted = 0;
+    for (rc.MoveFirst(); !rc.eof(); rc.MoveNext()) {
+        const QString symbol = rc.Cols(QStringLiteral("products.symbol")).toString();
+        if (symbol == QLatin1String("Cash") || symbol == QLatin1String("Debt") || positions::isPseudoProduct(symbol))
+            continue;  // the report's cash and debt positions, under its first account
+        const int letter = rc.Cols(QStringLiteral("products.risk_cat")).toInt();
+        ASSERT_TRUE(letter >= 'A' && letter <= 'H') << symbol.toStdString() << ": risk category " << letter;
+        const QString account = rc.Cols(QStringLiteral("accounts.accnum")).toString();
+        ASSERT_TRUE(targetsOf.count(account)) << account.toStdString();
+        const double target = rc.Cols(QStringLiteral("products.risk_target")).toDouble();
+        EXPECT_DOUBLE_EQ(target, targetsOf[account][size_t(letter - 'A')])
+            << account.toStdString() << " " << symbol.toStdString();
+        held[letter - 'A'] += amountOf(rc.Cols(QStringLiteral("openpos.fMarketVal")));
+        targeted += target;
+    }
+    EXPECT_GE(held.size(), 6u) << "holdings of most categories";
+    for (const auto& [category, value] : held)
+        EXPECT_GT(value, Currency()) << "category " << char('A' + category);
+    EXPECT_GT(targeted, 0);
+    run.End();
+    EXPECT_TRUE(messages.texts().isEmpty()) << messages.texts().join(u'\n').toStdString();
+}
+
 TEST_P(SampleOfficeReportsTest, AModelReportOfThePastIsPricedAtItsDayAndListsThePricesItLacks)
 {
     if (IsSkipped() || HasFatalFailure())
         return;
     // The office's prices are its month ends, up to the one before the
     // sample date; a day between month ends has none.
-    const qint32 id = db().scalar(QStringLiteral("SELECT id FROM reports WHERE Name = 'Model by Asset Class'"), {}).toInt();
-    auto def = std::make_unique<ReportDef>(db());
-    def->Load(*db().OpenRecordset(QStringLiteral("SELECT * FROM reports WHERE id = ?"), {id}));
-    definitions.push_back(std::move(def));
+    const qint32 id = factoryReport("Model by Asset Class");
     const QList<int> accounts = ids("SELECT id FROM files WHERE intype = 2 AND accnum NOT IN ('P-1', 'S-1') ORDER BY id", 1000);
     struct Case {
         const char* name;

@@ -15,7 +15,9 @@
 #include "foundation/RecSet.h"
 #include "foundation/Schema.h"
 #include "foundation/SqlDialect.h"
+#include "positions/GetPortData.h"
 #include "positions/PortfolioCalc.h"
+#include "records/ProductFields.h"
 #include "shell/RecordAccess.h"
 #include "support/DbFixture.h"
 #include "support/ScriptedMessages.h"
@@ -581,6 +583,69 @@ TEST_P(SampleOfficeTest, TheEnginesAgreeWithWhatItHolds)
         EXPECT_GT(lists->Cols(QStringLiteral("members")).toInt(), 0);
         EXPECT_EQ(lists->Cols(QStringLiteral("Total")).toInt(), lists->Cols(QStringLiteral("members")).toInt());
     }
+}
+
+// Risk Distribution sets an account's holdings by risk category against the
+// account's targets: every product of the sample carries a first rating and
+// the category a save in the product view derives from it, so that the
+// appraisal gives each lot its category and its account's target of it.
+TEST_P(SampleOfficeTest, RiskDistributionFindsEachHoldingsCategoryAndItsTarget)
+{
+    ChoiceCache choices(db());
+    for (const char* tag : {"prodtypes", "indsecs", "rating1"})
+        choices.LoadChoices(QString::fromLatin1(tag));
+    int rated = 0;
+    db().readRows(QStringLiteral("SELECT symbol, rating1, rating1_date, risk_cat FROM products"), {}, [&](QSqlQuery& q) {
+        while (q.next()) {
+            const QString symbol = q.value(0).toString();
+            if (positions::isPseudoProduct(symbol))
+                continue;
+            const int rating = q.value(1).toInt();
+            EXPECT_NE(rating, 0) << symbol.toStdString() << ": its first rating";
+            EXPECT_FALSE(q.value(2).isNull()) << symbol.toStdString() << ": its rating's date";
+            EXPECT_EQ(q.value(3).toInt(), records::riskCategoryCode(rating, choices)) << symbol.toStdString();
+            EXPECT_GE(q.value(3).toInt(), int('A')) << symbol.toStdString();
+            EXPECT_LE(q.value(3).toInt(), int('H')) << symbol.toStdString();
+            ++rated;
+        }
+    });
+    EXPECT_GT(rated, 10);
+
+    positions::GetPortData engine(db(), choices);
+    positions::SetupRequest request;
+    const QDate monthEnd(sampleDate().year(), sampleDate().month(), 1);
+    request.start = monthEnd.addMonths(-1);
+    request.end = monthEnd.addDays(-1);
+    request.visibility = Visibility::everyone();
+    ASSERT_EQ(engine.SetUp(request), positions::SetupResult::SetUp);
+    ASSERT_GT(engine.nFirstAppraisal(positions::AppraisalType::AllOpening, false, false), 0);
+    std::map<qint32, double> valueOf; // by category
+    double targeted = 0;
+    std::map<qint32, Currency> heldBy; // by account
+    std::map<qint32, trading::Transaction> lotOf;
+    for (const trading::Transaction& lot : engine.lots())
+        lotOf[lot.lPurchaseID] = lot;
+    for (const qint32 id : engine.reportRows()) {
+        ASSERT_TRUE(lotOf.count(id)) << "lot " << id;
+        const trading::Transaction& lot = lotOf[id];
+        ASSERT_GE(lot.nRiskCat, 0) << "lot " << lot.lPurchaseID << " has a category";
+        ASSERT_LT(lot.nRiskCat, trading::RiskCategoryCount);
+        const positions::Account& account = engine.accounts().at(size_t(lot.nAcctIndex));
+        EXPECT_EQ(lot.fRiskTarget, account.risk[size_t(lot.nRiskCat)]) << "lot " << lot.lPurchaseID;
+        valueOf[lot.nRiskCat] += lot.fMarketVal.toDouble();
+        targeted += lot.fRiskTarget;
+        heldBy[account.id] = heldBy[account.id] + lot.fMarketVal;
+    }
+    // The accounts' stored market values are what these lots are worth (the
+    // reports' account heading adds the cash to them).
+    db().readRows(QStringLiteral("SELECT id, market_val FROM files WHERE intype = 2"), {}, [&](QSqlQuery& q) {
+        while (q.next())
+            EXPECT_EQ(money(q.value(1)), heldBy[q.value(0).toInt()]) << "account " << q.value(0).toInt();
+    });
+    EXPECT_GE(valueOf.size(), 6u) << "holdings of most categories";
+    for (const auto& [category, value] : valueOf)
+        EXPECT_GT(value, 0) << "category " << char('A' + category);
+    EXPECT_GT(targeted, 0);
 }
 
 class SampleTradesTest : public test::DbTest {};
