@@ -168,6 +168,43 @@ endfunction()
 # full run (scripts/test.sh) uses shards.
 set(TAVRELL_TEST_SHARDS 0 CACHE STRING "GoogleTest shards per test executable (0: one ctest test per test)")
 
+# How many shards a suite runs as: each costs a Qt start-up and, where the
+# suite has database tests, a PostgreSQL office of its own (together a tenth
+# of a second of the small machine's processor), so a suite takes one shard
+# for about every fifty tests its sources declare (a parameterised test
+# counted twice, once per engine), at most TAVRELL_TEST_SHARDS. A suite with
+# SHARD_SECONDS, far longer per test than most, keeps them all. The count is
+# taken when the build is configured: a clean build (the test command's)
+# always has it right.
+set(TAVRELL_TESTS_PER_SHARD 50)
+function(_tavrell_test_shards out sources shardSeconds)
+  if(shardSeconds)
+    set(${out} ${TAVRELL_TEST_SHARDS} PARENT_SCOPE)
+    return()
+  endif()
+  set(count 0)
+  foreach(source IN LISTS sources)
+    if(NOT source MATCHES "\\.cpp$")
+      continue()
+    endif()
+    if(NOT IS_ABSOLUTE "${source}")
+      set(source "${CMAKE_CURRENT_SOURCE_DIR}/${source}")
+    endif()
+    file(STRINGS "${source}" plain REGEX "^[ \t]*(TEST|TEST_F|TYPED_TEST)[ \t]*\\(")
+    file(STRINGS "${source}" parameterised REGEX "^[ \t]*(TEST_P|TYPED_TEST_P)[ \t]*\\(")
+    list(LENGTH plain p)
+    list(LENGTH parameterised q)
+    math(EXPR count "${count} + ${p} + 2 * ${q}")
+  endforeach()
+  math(EXPR shards "(${count} + ${TAVRELL_TESTS_PER_SHARD} - 1) / ${TAVRELL_TESTS_PER_SHARD}")
+  if(shards LESS 1)
+    set(shards 1)
+  elseif(shards GREATER TAVRELL_TEST_SHARDS)
+    set(shards ${TAVRELL_TEST_SHARDS})
+  endif()
+  set(${out} ${shards} PARENT_SCOPE)
+endfunction()
+
 # tavrell_test_suite(<subsystem> SOURCES ... DEPENDS ... [SHARD_SECONDS <n>])
 # One GoogleTest executable per subsystem; every test runs offscreen.
 # SHARD_SECONDS: about how long one of its shards runs on a small machine,
@@ -183,11 +220,12 @@ function(tavrell_test_suite subsystem)
                         GTest::gtest GTest::gmock)
   tavrell_build_speed(${target} TESTS)
   if(TAVRELL_TEST_SHARDS GREATER 0)
-    math(EXPR last "${TAVRELL_TEST_SHARDS} - 1")
+    _tavrell_test_shards(shards "${ARG_SOURCES}" "${ARG_SHARD_SECONDS}")
+    math(EXPR last "${shards} - 1")
     foreach(shard RANGE ${last})
       add_test(NAME ${subsystem}.shard${shard} COMMAND ${target} --gtest_brief=1)
       set_tests_properties(${subsystem}.shard${shard} PROPERTIES ENVIRONMENT
-        "QT_QPA_PLATFORM=offscreen;GTEST_TOTAL_SHARDS=${TAVRELL_TEST_SHARDS};GTEST_SHARD_INDEX=${shard}")
+        "QT_QPA_PLATFORM=offscreen;GTEST_TOTAL_SHARDS=${shards};GTEST_SHARD_INDEX=${shard}")
       if(ARG_SHARD_SECONDS)
         set_tests_properties(${subsystem}.shard${shard} PROPERTIES COST ${ARG_SHARD_SECONDS})
       endif()

@@ -13,8 +13,9 @@ bash "$root/scripts/install-deps.sh"
 # they keep compiling) but not run here, so their own code compiles
 # unoptimised: measure in a build of your own without
 # TAVRELL_UNOPTIMISED_BENCH. The tests' own code is compiled unoptimised
-# (see cmake/BuildSpeed.cmake). Each test executable runs as ten GoogleTest
-# shards rather than one process per test (a build configured without
+# (see cmake/BuildSpeed.cmake). Each test executable runs as up to ten
+# GoogleTest shards, one for about every fifty of its tests (cmake/Tavrell.cmake),
+# rather than one process per test (a build configured without
 # TAVRELL_TEST_SHARDS keeps one ctest test per test, for `ctest -R`).
 # shellcheck source=scripts/build-settings.sh
 source "$root/scripts/build-settings.sh"

@@ -749,6 +749,12 @@ TEST_P(HomeTest, ASelectionWithALockedRowDeletesNothing)
     const int locked = add({.text = "second"});
     const int third = add({.text = "third"});
     Home* home = open();
+    // The refusals come when the wait for the held row runs out, once for
+    // the delete and once for each of the completion's attempts: the row is
+    // held all that time, so a fifth of a second runs out as surely as the
+    // fixture's two seconds (as long as a SQLite file waits).
+    if (GetParam() == Engine::PostgreSQL)
+        db().Execute("SET lock_timeout = 200");
     const QStringList before = texts();
     click(rowOf("first"));
     QTest::mouseClick(home->gridToday->viewport(), Qt::LeftButton, Qt::ShiftModifier, centreOf(rowOf("third")));
