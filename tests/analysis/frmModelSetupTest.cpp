@@ -80,6 +80,10 @@ protected:
     /// Types over the target box's value with the keys and presses OK.
     static void typeTargetAndOk(controls::frmSelect* input, const QString& typed)
     {
+        // The box is modal as soon as it shows, but it is active (so that it
+        // takes the focus, and gives it up to OK) only a little later; under
+        // load that came after the keys.
+        EXPECT_TRUE(QTest::qWaitForWindowActive(input)) << typed.toStdString();
         QLineEdit* field = input->txtStartDate->field();
         field->setFocus();
         field->selectAll();
