@@ -190,6 +190,17 @@ QString SqlDialect::searchPattern(const QString& pattern) const
     return m_engine == Engine::PostgreSQL ? pattern.toLower() : pattern;
 }
 
+SqlDialect::NameSearch SqlDialect::nameSearch(const QString& column, const QString& pattern) const
+{
+    if (m_engine == Engine::PostgreSQL)
+        return {searchClause(column), searchPattern(pattern)};
+    const bool ascii = std::all_of(pattern.cbegin(), pattern.cend(), [](QChar c) { return c.unicode() < 128; });
+    if (ascii)
+        return {likeClause(column), pattern};
+    return {QStringLiteral("%1(%2) LIKE ? ESCAPE '\\'").arg(QLatin1String(CaseFoldFunction), column),
+            pattern.toCaseFolded()};
+}
+
 QString SqlDialect::searchOrder(const QString& column) const
 {
     if (m_engine == Engine::PostgreSQL)
