@@ -320,6 +320,30 @@ TEST_P(FindDialogTest, RecentTabSkipsEmptyEntriesAndRefusesWhatIsGoneOrHidden)
     EXPECT_EQ(d->GetIDs(), QList<int>({smith}));
 }
 
+// The dialog opens with a search of every record under way: a user who goes
+// straight to the Recent tab keeps the keyboard there when it ends.
+TEST_P(FindDialogTest, ASearchEndingBehindTheRecentTabLeavesItTheKeys)
+{
+    for (const QString typed : {QString(), QStringLiteral("Nobody")}) {
+        SCOPED_TRACE(typed.toStdString());
+        recent.AddToRecent(oneida, "Ted Oneida", RecordKind::Contact);
+        recent.AddToRecent(smith, "Ann Smith", RecordKind::Contact);
+        auto d = open(RecordKind::Contact);
+        type(*d, typed);
+        QTest::keyClick(d.get(), Qt::Key_R, Qt::AltModifier);
+        ASSERT_EQ(d->SSTab1->currentIndex(), 1);
+        EXPECT_TRUE(d->lstRecent->hasFocus());
+        TAVRELL_EXPECT_EVENTUALLY(!d->Timer1->isActive());
+        EXPECT_TRUE(d->lstRecent->hasFocus());
+        EXPECT_TRUE(d->cmdOK->isEnabled()) << "a recent row is current";
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);
+        EXPECT_EQ(d->lstRecent->currentRow(), 1);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        EXPECT_FALSE(d->isVisible());
+        EXPECT_EQ(d->GetIDs(), QList<int>({oneida}));
+    }
+}
+
 TEST_P(FindDialogTest, MultipleChoiceReturnsEveryChosenRowInListOrder)
 {
     auto d = open(RecordKind::Contact, true);
