@@ -92,10 +92,12 @@ public:
     /// ("émile" finds "Émile"). SQLite's LIKE folds ASCII letters only: a
     /// pattern with other characters compares both sides case-folded through
     /// `CaseFoldFunction`, which every SQLite connection of `DBase` has; an
-    /// ASCII pattern keeps the plain clause and its index.
+    /// ASCII pattern keeps the plain clause and its index, and one that
+    /// begins with a fixed text up to its first such letter is first narrowed
+    /// by the index to the values beginning with either case of that text.
     struct NameSearch {
         QString clause;
-        QString pattern;
+        QVariantList params;
     };
     NameSearch nameSearch(const QString& column, const QString& pattern) const;
     /// The SQL function, on SQLite, that gives its text argument case-folded.

@@ -187,7 +187,7 @@ QList<FoundRow> search(DBase& db, const RecordAccess& access, RecordKind kind, i
         const SearchColumn& col = entry(ContactColumns, searchBy);
         const SqlDialect::NameSearch match = db.dialect().nameSearch(str(col.match), pattern);
         QString sql = QStringLiteral("SELECT id, name, field1 FROM clients WHERE ") + match.clause;
-        QVariantList params{match.pattern};
+        QVariantList params = match.params;
         if (filterIndex > 0) {
             sql += QStringLiteral(" AND perstype = ?");
             params << filterText;
@@ -202,7 +202,7 @@ QList<FoundRow> search(DBase& db, const RecordAccess& access, RecordKind kind, i
         QString sql = QStringLiteral("SELECT accnum, title, files.id AS theid, surname, name, clients.field1 "
                                      "FROM files, clients WHERE intype = ? AND clients.id = files.ownerid AND ")
                       + match.clause;
-        QVariantList params{nType, match.pattern};
+        QVariantList params = QVariantList{nType} + match.params;
         if (filterIndex > 0 && nType == 1) {
             sql += QStringLiteral(" AND status = ?");
             params << filterText;
@@ -221,7 +221,7 @@ QList<FoundRow> search(DBase& db, const RecordAccess& access, RecordKind kind, i
         const SqlDialect::NameSearch match = db.dialect().nameSearch(str(col.match), byName ? pattern.toUpper() : pattern);
         const QString sql = QStringLiteral("SELECT id, symbol, secname, cusip FROM products WHERE ") + match.clause
                             + orderClause(db, col);
-        return readRows(db, sql, {match.pattern}, QStringLiteral("id"), col, QStringLiteral("symbol"));
+        return readRows(db, sql, match.params, QStringLiteral("id"), col, QStringLiteral("symbol"));
     }
     return {};
 }

@@ -399,6 +399,8 @@ TEST_P(FindDialogTest, NamesWithAccentsAreFoundInEitherCase)
         {"full name", RecordKind::Contact, 1, "élodie", {"Élodie Ørsted"}},
         {"company", RecordKind::Contact, 2, "société g", {"Société Générale   (Élodie Ørsted)"}},
         {"a wildcard after the accent", RecordKind::Contact, 1, "é*ørs", {"Élodie Ørsted"}},
+        {"a wildcard before the accent", RecordKind::Contact, 0, "?ørs", {}},
+        {"any text before the accent", RecordKind::Contact, 0, "*ørs", {"Élodie Ørsted"}},
         {"account number", RecordKind::Account, 0, "ør-", {"ØR-1"}},
         {"account title", RecordKind::Account, 1, "éla", {"Élan   (ØR-1)"}},
         {"account's contact", RecordKind::Account, 2, "ørsted", {"ØR-1   (Élodie Ørsted)"}},
