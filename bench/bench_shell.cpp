@@ -14,6 +14,7 @@
 #include <QListWidget>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
+#include <iterator>
 #include <memory>
 
 using namespace tavrell;
@@ -51,8 +52,9 @@ FindFixture* fixture(const benchmark::State& state)
     return sharedOffice<FindFixture>(state.range(2));
 }
 
-// The last is the empty box of "Load All Records in Find Windows".
-const char* const Typed[] = {"S", "Smi", "O'N", "Sm*th", ""};
+// The empty box is "Load All Records in Find Windows"; a name beyond ASCII
+// ("ør" of Ørsted) is compared case-folded on SQLite, a scan of the table.
+const char* const Typed[] = {"S", "Smi", "O'N", "Sm*th", "", "\u00f8r"};
 
 QListWidget& list()
 {
@@ -71,7 +73,7 @@ void runKeystroke(benchmark::State& state, bool rowByRow)
     FindFixture* f = fixture(state);
     if (!f)
         return state.SkipWithError("no PostgreSQL server (TAVRELL_TEST_PG)");
-    const QString text = QString::fromLatin1(Typed[state.range(1)]);
+    const QString text = QString::fromUtf8(Typed[state.range(1)]);
     QListWidget& shown = list();
     shown.setUniformItemSizes(!rowByRow);
     qsizetype rows = 0;
@@ -115,7 +117,7 @@ void keystrokes(benchmark::internal::Benchmark* b)
 {
     b->Unit(benchmark::kMillisecond)->ArgNames({"by", "typed", "pg"});
     for (int pg = 0; pg < 2; ++pg) {
-        for (int typed = 0; typed < 5; ++typed)
+        for (int typed = 0; typed < int(std::size(Typed)); ++typed)
             b->Args({0, typed, pg});
         b->Args({1, 0, pg});  // full name, one letter
         b->Args({2, 0, pg});  // company, one letter

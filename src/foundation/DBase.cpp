@@ -31,6 +31,7 @@
 #include <QSqlResult>
 #include <QUrl>
 #include <libpq-fe.h>
+#include <sqlite3.h>
 
 #ifdef Q_OS_LINUX
 #include <sys/vfs.h>
@@ -473,6 +474,35 @@ bool DBase::open(const ConnectionSettings& settings, OpenAs as, QString* error)
     return true;
 }
 
+namespace {
+
+// The text argument case-folded, for searches of names beyond ASCII
+// (SqlDialect::nameSearch); Null stays Null.
+void caseFold(sqlite3_context* context, int, sqlite3_value** argv)
+{
+    if (sqlite3_value_type(argv[0]) == SQLITE_NULL) {
+        sqlite3_result_null(context);
+        return;
+    }
+    const auto* text = reinterpret_cast<const char*>(sqlite3_value_text(argv[0]));
+    const QByteArray folded = QString::fromUtf8(text, sqlite3_value_bytes(argv[0])).toCaseFolded().toUtf8();
+    sqlite3_result_text(context, folded.constData(), int(folded.size()), SQLITE_TRANSIENT);
+}
+
+} // namespace
+
+void DBase::addCaseFoldFunction()
+{
+    const QVariant handle = m_connection.driver() ? m_connection.driver()->handle() : QVariant();
+    if (!handle.isValid() || qstrcmp(handle.typeName(), "sqlite3*") != 0)
+        return;
+    sqlite3* db = *static_cast<sqlite3* const*>(handle.constData());
+    if (!db || sqlite3_create_function_v2(db, SqlDialect::CaseFoldFunction, 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC,
+                                          nullptr, caseFold, nullptr, nullptr, nullptr)
+                   != SQLITE_OK)
+        throw DbError(DbError::Kind::Other, QStringLiteral("The database cannot compare names without regard to case."));
+}
+
 void DBase::prepareSession()
 {
     if (engine() == Engine::SQLite) {
@@ -481,6 +511,7 @@ void DBase::prepareSession()
         run(QStringLiteral("SELECT count(*) FROM sqlite_master"), {}, true);
         for (const char* setting : SqliteSettings)
             run(QString::fromLatin1(setting), {}, true);
+        addCaseFoldFunction();
     } else {
         if (!m_settings.schema.isEmpty())
             run(QStringLiteral("SET search_path TO %1, public").arg(m_settings.schema), {}, true);

@@ -402,6 +402,7 @@ private:
     enum class OpenAs { Office, NewOffice, Reader };
     bool open(const ConnectionSettings& settings, OpenAs as, QString* error);
     void prepareSession();
+    void addCaseFoldFunction();
 
     QString m_connectionName;
     QSqlDatabase m_connection;

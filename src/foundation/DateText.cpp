@@ -221,6 +221,15 @@ std::optional<QDate> namedDate(const QString& text, const QLocale& locale)
         QStringLiteral("d MMM yyyy"),
         QStringLiteral("d-MMM-yyyy"),
         QStringLiteral("d-MMM-yy"),
+        // The same with the year's last two digits, as a date whose short
+        // form names the month ("21 Dec 2026") is typed over: read like two
+        // digits of a numeric date, where they emptied the field.
+        QStringLiteral("MMMM d, yy"),
+        QStringLiteral("MMMM d yy"),
+        QStringLiteral("MMM d, yy"),
+        QStringLiteral("MMM d yy"),
+        QStringLiteral("d MMMM yy"),
+        QStringLiteral("d MMM yy"),
     };
     for (const QString& form : forms) {
         QDate d = locale.toDate(text, form);

@@ -190,6 +190,44 @@ QString SqlDialect::searchPattern(const QString& pattern) const
     return m_engine == Engine::PostgreSQL ? pattern.toLower() : pattern;
 }
 
+SqlDialect::NameSearch SqlDialect::nameSearch(const QString& column, const QString& pattern) const
+{
+    if (m_engine == Engine::PostgreSQL)
+        return {searchClause(column), {searchPattern(pattern)}};
+    const qsizetype first = std::find_if(pattern.cbegin(), pattern.cend(), [](QChar c) { return c.unicode() >= 128; })
+                            - pattern.cbegin();
+    if (first == pattern.size())
+        return {likeClause(column), {pattern}};
+    NameSearch search{QStringLiteral("%1(%2) LIKE ? ESCAPE '\\'").arg(QLatin1String(CaseFoldFunction), column),
+                      {pattern.toCaseFolded()}};
+    // The case-folded comparison reads every row: where the pattern is a
+    // fixed text up to its first letter beyond ASCII (no wildcard, no escape
+    // before it), the index gives the rows that begin with that text in
+    // either case of the letter, as a range of the column's NOCASE order
+    // (which folds the ASCII letters; SQLite's LIKE uses no index for a
+    // prefix beyond ASCII).
+    const QString head = pattern.left(first);
+    const bool fixedHead = std::none_of(head.cbegin(), head.cend(),
+                                        [](QChar c) { return c == u'%' || c == u'_' || c == u'\\'; });
+    const QChar letter = pattern.at(first);
+    if (!fixedHead || letter.isSurrogate())
+        return search;
+    QList<QChar> letters{letter.toLower(), letter.toUpper()};
+    if (letters[0] == letters[1])
+        letters.removeLast();
+    QStringList terms;
+    QVariantList params;
+    for (QChar c : letters) {
+        if (c.unicode() == 0xFFFF || QChar(char16_t(c.unicode() + 1)).isSurrogate())
+            return search;
+        terms << QStringLiteral("(%1 >= ? AND %1 < ?)").arg(column);
+        params << head + c << head + QChar(char16_t(c.unicode() + 1));
+    }
+    search.clause = u'(' + terms.join(QStringLiteral(" OR ")) + QStringLiteral(") AND ") + search.clause;
+    search.params = params + search.params;
+    return search;
+}
+
 QString SqlDialect::searchOrder(const QString& column) const
 {
     if (m_engine == Engine::PostgreSQL)

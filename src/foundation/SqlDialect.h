@@ -87,6 +87,21 @@ public:
     /// pattern through `searchPattern`. Case-insensitive on both engines.
     QString searchClause(const QString& column) const;
     QString searchPattern(const QString& pattern) const;
+    /// The clause and the bound pattern of a prefix search of names typed by
+    /// a user (the Find dialog), case-blind beyond ASCII on both engines
+    /// ("émile" finds "Émile"). SQLite's LIKE folds ASCII letters only: a
+    /// pattern with other characters compares both sides case-folded through
+    /// `CaseFoldFunction`, which every SQLite connection of `DBase` has; an
+    /// ASCII pattern keeps the plain clause and its index, and one that
+    /// begins with a fixed text up to its first such letter is first narrowed
+    /// by the index to the values beginning with either case of that text.
+    struct NameSearch {
+        QString clause;
+        QVariantList params;
+    };
+    NameSearch nameSearch(const QString& column, const QString& pattern) const;
+    /// The SQL function, on SQLite, that gives its text argument case-folded.
+    static constexpr const char* CaseFoldFunction = "tavrell_casefold";
     /// A sort term for `column` in the order the search indexes hold, for the
     /// lists those searches return: on PostgreSQL the column's lower case in
     /// the order of its characters' codes (`USING ~<~`, the order of the

@@ -185,9 +185,9 @@ QList<FoundRow> search(DBase& db, const RecordAccess& access, RecordKind kind, i
     const QString pattern = SqlDialect::wildcardPattern(text, SqlDialect::Match::BeginsWith);
     if (nType == 0) {
         const SearchColumn& col = entry(ContactColumns, searchBy);
-        QString sql = QStringLiteral("SELECT id, name, field1 FROM clients WHERE ")
-                      + db.dialect().searchClause(str(col.match));
-        QVariantList params{db.dialect().searchPattern(pattern)};
+        const SqlDialect::NameSearch match = db.dialect().nameSearch(str(col.match), pattern);
+        QString sql = QStringLiteral("SELECT id, name, field1 FROM clients WHERE ") + match.clause;
+        QVariantList params = match.params;
         if (filterIndex > 0) {
             sql += QStringLiteral(" AND perstype = ?");
             params << filterText;
@@ -198,10 +198,11 @@ QList<FoundRow> search(DBase& db, const RecordAccess& access, RecordKind kind, i
     }
     if (isFileKind(kind)) {
         const SearchColumn& col = entry(FileColumns, searchBy);
+        const SqlDialect::NameSearch match = db.dialect().nameSearch(str(col.match), pattern);
         QString sql = QStringLiteral("SELECT accnum, title, files.id AS theid, surname, name, clients.field1 "
                                      "FROM files, clients WHERE intype = ? AND clients.id = files.ownerid AND ")
-                      + db.dialect().searchClause(str(col.match));
-        QVariantList params{nType, db.dialect().searchPattern(pattern)};
+                      + match.clause;
+        QVariantList params = QVariantList{nType} + match.params;
         if (filterIndex > 0 && nType == 1) {
             sql += QStringLiteral(" AND status = ?");
             params << filterText;
@@ -217,10 +218,10 @@ QList<FoundRow> search(DBase& db, const RecordAccess& access, RecordKind kind, i
     if (nType == 4) {
         const SearchColumn& col = entry(ProductColumns, searchBy);
         const bool byName = searchBy == 1;
-        const QString sql = QStringLiteral("SELECT id, symbol, secname, cusip FROM products WHERE ")
-                            + db.dialect().searchClause(str(col.match)) + orderClause(db, col);
-        return readRows(db, sql, {db.dialect().searchPattern(byName ? pattern.toUpper() : pattern)}, QStringLiteral("id"), col,
-                        QStringLiteral("symbol"));
+        const SqlDialect::NameSearch match = db.dialect().nameSearch(str(col.match), byName ? pattern.toUpper() : pattern);
+        const QString sql = QStringLiteral("SELECT id, symbol, secname, cusip FROM products WHERE ") + match.clause
+                            + orderClause(db, col);
+        return readRows(db, sql, match.params, QStringLiteral("id"), col, QStringLiteral("symbol"));
     }
     return {};
 }

@@ -153,6 +153,50 @@ TEST_P(UDFGridTest, ATooLongTextIsRefusedAndTheGridLives)
     EXPECT_EQ(messages.texts().size(), 1);
 }
 
+// An amount or a number larger than the office holds is refused by the
+// field's name, and nothing is written; it was stored as a key of 27 whole
+// digits where every other has 20, and lists compare the keys as text.
+TEST_P(UDFGridTest, AnAmountOrNumberTooLargeIsRefusedByItsField)
+{
+    db().Execute("UPDATE udfs SET Descrpn = 'Units', Type = 1, Decimals = 0 WHERE Parent = 'projudf' AND Col = 'udf4'");
+    db().Execute("INSERT INTO projudf (id, udf1, udf4) VALUES (41, '00000000000000000007.000000000000', "
+                 "'00000000000000000003.000000000000')");
+    struct Case { const char* name; int row; QString col; QString typed; QString message; QString kept; };
+    const Case cases[] = {
+        {"amount", 1, "udf1", "123456789012345678901234567",
+         "\"Budget\" is larger than the office can hold: the largest amount is 922,337,203,685,477.58.",
+         "00000000000000000007.000000000000"},
+        {"negative amount", 1, "udf1", "-1000000000000000",
+         "\"Budget\" is larger than the office can hold: the largest amount is 922,337,203,685,477.58.",
+         "00000000000000000007.000000000000"},
+        {"number", 3, "udf4", "1e30",
+         "\"Units\" is larger than the office can hold: the largest is 922,337,203,685,477.58.",
+         "00000000000000000003.000000000000"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScriptedMessages messages;
+        controls::UDF& u = show(Ann, 41);
+        ASSERT_EQ(descriptions(), QStringList({"Budget", "Start", "Units"}));
+        click(c.row);
+        ASSERT_TRUE(u.txtEdit()->isVisible());
+        u.txtEdit()->field()->selectAll();
+        QTest::keyClicks(u.txtEdit()->field(), c.typed);
+        QTest::keyClick(u.txtEdit()->field(), c.row == 1 ? Qt::Key_Down : Qt::Key_Up);
+        EXPECT_EQ(messages.texts(), QStringList({c.message}));
+        EXPECT_EQ(stored(41, c.col), c.kept);
+    }
+    // The largest amount itself is kept.
+    ScriptedMessages messages;
+    controls::UDF& u = show(Ann, 41);
+    click(1);
+    u.txtEdit()->field()->selectAll();
+    QTest::keyClicks(u.txtEdit()->field(), "922337203685477.58");
+    QTest::keyClick(u.txtEdit()->field(), Qt::Key_Down);
+    EXPECT_TRUE(messages.texts().isEmpty());
+    EXPECT_EQ(stored(41, "udf1"), "00000922337203685477.580000000000");
+}
+
 // A write the database refuses is shown; the cell keeps the value it had.
 TEST_P(UDFGridTest, ARefusedWriteIsShownNotThrown)
 {

@@ -116,6 +116,39 @@ TEST_F(DatePicker, ACountPastTheRangeIsRefusedWithItsLimits)
     EXPECT_EQ(messages.texts().size(), 2);
 }
 
+// A count of years within the 16-bit range can still reach past the years a
+// date field takes: the calendar held its last day, and Enter handed back
+// 12/31/9999 for 30,000 years ahead as if it had been counted.
+TEST_F(DatePicker, ADatePastTheYearsADateTakesIsRefused)
+{
+    struct Case { const char* name; QString count; bool enter; };
+    const Case cases[] = {
+        {"thirty thousand years ahead, Enter", "30000", true},
+        {"three thousand years back, Enter", "-3000", true},
+        {"thirty thousand years ahead, Go To", "30000", false},
+        {"three thousand years back, Go To", "-3000", false},
+    };
+    for (const Case& c : cases) {
+        test::ScriptedMessages messages;
+        auto dialog = openDate("7/5/2006");
+        dialog->unitList()->setCurrentIndex(3);
+        typeCount(*dialog, c.count);
+        QTest::mouseClick(c.enter ? dialog->enterButton() : dialog->goToButton(), Qt::LeftButton);
+        EXPECT_TRUE(dialog->isVisible()) << c.name;
+        EXPECT_EQ(dialog->vDate.toString(), "7/5/2006") << c.name;
+        EXPECT_EQ(dialog->calendar()->selectedDate(), QDate(2006, 7, 5)) << c.name;
+        EXPECT_EQ(messages.texts(), QStringList({"The date calculated must be between 1/1/0100 and 12/31/9999."}))
+            << c.name;
+    }
+    // Within the years the count is taken as ever.
+    auto dialog = openDate(QString());
+    dialog->unitList()->setCurrentIndex(3);
+    dialog->weekdayBox()->setChecked(false);
+    typeCount(*dialog, "2000");
+    QTest::mouseClick(dialog->enterButton(), Qt::LeftButton);
+    EXPECT_EQ(dialog->vDate.toDate(), QDate::currentDate().addYears(2000));
+}
+
 // The box is narrow beside the unit list, yet shows the widest count whole:
 // "-32,768" cut to "32,76" reads as another number.
 TEST_F(DatePicker, TheCountBoxShowsTheWidestCountWhole)

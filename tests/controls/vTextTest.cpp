@@ -130,6 +130,29 @@ TEST_F(FieldForm, DateFieldReadsWhatUsersType)
     EXPECT_EQ(field->text().toDateTime(), QDateTime(QDate(2006, 7, 5), QTime(0, 0)));
 }
 
+// Where the short date names the month (the C locale: "21 Dec 2026"), the
+// shown date typed over with the year's last two digits is read as a
+// numeric date's two digits are; it emptied the field, and a user field then
+// stored the emptied value over the date it had.
+TEST_F(FieldForm, ADateWithANamedMonthTakesATwoDigitYear)
+{
+    QLocale::setDefault(QLocale::c());
+    field->setTexttype(3);
+    struct Case { const char* name; QString typed; QString shown; };
+    const Case cases[] = {
+        {"as shown", "21 Dec 26", "21 Dec 2026"},
+        {"month written out", "5 March 29", "5 Mar 2029"},
+        {"month first", "Dec 21, 26", "21 Dec 2026"},
+        {"month first without a comma", "Feb 29 24", "29 Feb 2024"},
+        {"the last century from 30", "1 Jan 30", "1 Jan 1930"},
+        {"four digits as before", "21 Dec 2026", "21 Dec 2026"},
+        {"dashes as before", "21-Dec-26", "21 Dec 2026"},
+        {"no such day", "29 Feb 25", ""},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(typeAndLeave(c.typed), c.shown) << c.name;
+}
+
 // Where summer time begins at midnight, that day's midnight is no local time:
 // the day is typed, stepped onto and shown like any other, and the field
 // hands back a date on it; in a zone that changes its clocks later in the

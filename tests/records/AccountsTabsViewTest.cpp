@@ -1,3 +1,4 @@
+#include "foundation/ui/FlexGrid.h"
 #include "controls/GridServices.h"
 #include "controls/UDFMaster.h"
 #include "controls/ui/FrozenColumns.h"
@@ -219,6 +220,36 @@ TEST_P(AccountsTabsViewTest, UserFieldsNeedAContact)
 
     emit view->UDF1->Changed();
     EXPECT_EQ(userFieldRebuilds, 1);
+}
+
+// Multiple Window View Mode: two windows of one account. A user-field value
+// written in one shows in the other when it is next activated, as a
+// contact's does.
+TEST_P(AccountsTabsViewTest, AUserFieldValueEditedInOneWindowShowsInTheAccountsOtherWindow)
+{
+    db().Execute("INSERT INTO udfs (Parent, Col, Descrpn, Type, Decimals, Class, userid) "
+                 "VALUES ('acctudf', 'udf1', 'Risk', 0, 0, 1, 0)");
+    master->LoadAllUDFs();
+    const int id = account("A-1", client);
+    makeView();
+    auto other = std::move(view);
+    makeView();
+    for (records::Accounts* window : {other.get(), view.get()}) {
+        ASSERT_TRUE(showActive(window));
+        window->Find(id, false, false, false, 0);
+        QTabBar* bar = window->tabAccounts->findChild<QTabBar*>();
+        QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(int(AccountTab::UserFields)).center());
+        ASSERT_NE(window->UDF1, nullptr);
+        ASSERT_EQ(window->UDF1->gridUDF()->TextMatrix(1, 2), "Risk");
+    }
+    typeFirstUserFieldValue(*view->UDF1, "Low");
+    ASSERT_EQ(db().scalar("SELECT udf1 FROM acctudf WHERE id = ?", {id}).toString(), "Low");
+    EXPECT_EQ(other->UDF1->gridUDF()->TextMatrix(1, 3), "") << "not yet: the other window is not active";
+
+    ASSERT_TRUE(showActive(other.get()));
+    other->tbActivate();
+    EXPECT_EQ(other->UDF1->gridUDF()->TextMatrix(1, 3), "Low");
+    other.reset();
 }
 
 TEST_P(AccountsTabsViewTest, LeavingTheActivityTabAsksOncePerChange)

@@ -47,6 +47,12 @@ protected:
         controls::registerGridEditor("price", [this] { return std::make_unique<records::PriceSplitEditor>(db()); });
         for (int r : {66, 67, 68, 69, 70, 71})
             rights.insert(r);
+        view = makeView();
+    }
+    /// A product view over the fixture's services, shown, active and loaded
+    /// (a second one is another window of Multiple Window View Mode).
+    std::unique_ptr<records::Products> makeView()
+    {
         records::ProductsServices services{{db(), *stamps, recent, access, session, *choices, *master}};
         services.pickProduct = [this](int& id, bool, QWidget*) {
             id = pickId;
@@ -57,10 +63,11 @@ protected:
         services.commands = fakes.hooks(db(), *stamps, [this](int listId) {
             return records::LoadProductListMembers(db(), listId);
         });
-        view = std::make_unique<records::Products>(std::move(services));
-        view->resize(1000, 650);
-        ASSERT_TRUE(showActive(view.get()));
-        view->tbLoad(0, {}, {});
+        auto made = std::make_unique<records::Products>(std::move(services));
+        made->resize(1000, 650);
+        EXPECT_TRUE(showActive(made.get()));
+        made->tbLoad(0, {}, {});
+        return made;
     }
     void TearDown() override
     {

@@ -1,4 +1,6 @@
 #include "controls/UDFMaster.h"
+#include "controls/ui/UDF.h"
+#include "foundation/ui/FlexGrid.h"
 #include "controls/ui/GridEditors.h"
 #include "controls/ui/genGrid.h"
 #include "controls/ui/vText.h"
@@ -56,6 +58,32 @@ void chooseCode(QComboBox* combo, int code)
 
 class ProductsViewTest : public ProductsViewFixture {};
 TAVRELL_BOTH_ENGINES(ProductsViewTest);
+
+// Multiple Window View Mode: two windows of one product. A user-field value
+// written in one shows in the other when it is next activated.
+TEST_P(ProductsViewTest, AUserFieldValueEditedInOneWindowShowsInTheProductsOtherWindow)
+{
+    db().Execute("INSERT INTO udfs (Parent, Col, Descrpn, Type, Decimals, Class, userid) "
+                 "VALUES ('produdf', 'udf1', 'Analyst', 0, 0, 1, 0)");
+    master->LoadAllUDFs();
+    const int id = addProduct("ACME");
+    auto other = makeView();
+    for (records::Products* window : {other.get(), view.get()}) {
+        ASSERT_TRUE(showActive(window));
+        window->Find(id, false, false, false, 0);
+        window->showTab(records::ProductTab::UserFields);
+        ASSERT_NE(window->UDF1, nullptr);
+        ASSERT_EQ(window->UDF1->gridUDF()->TextMatrix(1, 2), "Analyst");
+    }
+    typeFirstUserFieldValue(*view->UDF1, "Kim");
+    ASSERT_EQ(db().scalar("SELECT udf1 FROM produdf WHERE id = ?", {id}).toString(), "Kim");
+    EXPECT_EQ(other->UDF1->gridUDF()->TextMatrix(1, 3), "") << "not yet: the other window is not active";
+
+    ASSERT_TRUE(showActive(other.get()));
+    other->tbActivate();
+    EXPECT_EQ(other->UDF1->gridUDF()->TextMatrix(1, 3), "Kim");
+    other.reset();
+}
 
 TEST_P(ProductsViewTest, ASymbolShowsWholeAtTheViewsSmallestSize)
 {

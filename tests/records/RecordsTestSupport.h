@@ -4,9 +4,25 @@
 #include "foundation/DBase.h"
 #include "trading/PortfolioCodes.h"
 
+#include "controls/ui/UDF.h"
+#include "controls/ui/vText.h"
+#include "foundation/ui/FlexGrid.h"
+
 #include <QDateTime>
+#include <QLineEdit>
+#include <QTest>
 
 namespace tavrell::test {
+
+/// Types `value` into the first field of a user-field grid as a user does
+/// (a click on its row, the keys, Tab to leave it, which writes it).
+inline void typeFirstUserFieldValue(controls::UDF& fields, const QString& value)
+{
+    FlexGrid* grid = fields.gridUDF();
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->visualRect(grid->model()->index(0, 2)).center());
+    QTest::keyClicks(fields.txtEdit()->field(), value);
+    QTest::keyClick(fields.txtEdit()->field(), Qt::Key_Tab);
+}
 
 /// The product types, ratings and objectives the records tests use, one
 /// product type per layout class.

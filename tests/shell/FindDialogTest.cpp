@@ -320,6 +320,30 @@ TEST_P(FindDialogTest, RecentTabSkipsEmptyEntriesAndRefusesWhatIsGoneOrHidden)
     EXPECT_EQ(d->GetIDs(), QList<int>({smith}));
 }
 
+// The dialog opens with a search of every record under way: a user who goes
+// straight to the Recent tab keeps the keyboard there when it ends.
+TEST_P(FindDialogTest, ASearchEndingBehindTheRecentTabLeavesItTheKeys)
+{
+    for (const QString typed : {QString(), QStringLiteral("Nobody")}) {
+        SCOPED_TRACE(typed.toStdString());
+        recent.AddToRecent(oneida, "Ted Oneida", RecordKind::Contact);
+        recent.AddToRecent(smith, "Ann Smith", RecordKind::Contact);
+        auto d = open(RecordKind::Contact);
+        type(*d, typed);
+        QTest::keyClick(d.get(), Qt::Key_R, Qt::AltModifier);
+        ASSERT_EQ(d->SSTab1->currentIndex(), 1);
+        EXPECT_TRUE(d->lstRecent->hasFocus());
+        TAVRELL_EXPECT_EVENTUALLY(!d->Timer1->isActive());
+        EXPECT_TRUE(d->lstRecent->hasFocus());
+        EXPECT_TRUE(d->cmdOK->isEnabled()) << "a recent row is current";
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);
+        EXPECT_EQ(d->lstRecent->currentRow(), 1);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        EXPECT_FALSE(d->isVisible());
+        EXPECT_EQ(d->GetIDs(), QList<int>({oneida}));
+    }
+}
+
 TEST_P(FindDialogTest, MultipleChoiceReturnsEveryChosenRowInListOrder)
 {
     auto d = open(RecordKind::Contact, true);
@@ -356,6 +380,44 @@ TEST_P(FindDialogTest, ProductsByNameInLowerCaseAndAccountPrefix)
     EXPECT_EQ(a->lstFound->count(), 0) << "the prefix alone starts no search";
     QTest::keyClicks(a->txtSearchString, "-");
     TAVRELL_EXPECT_EVENTUALLY_EQ(items(a->lstFound), QStringList({"ACC-100"}));
+}
+
+// Names beyond ASCII are found whatever the case typed, on both engines:
+// SQLite's LIKE folds ASCII letters only, so "ørsted" did not find "Ørsted"
+// there while the server found it.
+TEST_P(FindDialogTest, NamesWithAccentsAreFoundInEitherCase)
+{
+    OfficeRows rows{db()};
+    const int orsted = rows.contact("Élodie Ørsted", "Ørsted", "Société Générale");
+    rows.file(2, "ØR-1", "Élan", orsted);
+    rows.product("ECOL", "École Fund");
+    options->SaveOption(14, "Options", 0);
+    struct Case { const char* name; RecordKind kind; int searchBy; QString typed; QStringList expected; };
+    const Case cases[] = {
+        {"last name in lower case", RecordKind::Contact, 0, "ørs", {"Élodie Ørsted"}},
+        {"last name in capitals", RecordKind::Contact, 0, "ØRSTED", {"Élodie Ørsted"}},
+        {"full name", RecordKind::Contact, 1, "élodie", {"Élodie Ørsted"}},
+        {"company", RecordKind::Contact, 2, "société g", {"Société Générale   (Élodie Ørsted)"}},
+        {"a wildcard after the accent", RecordKind::Contact, 1, "é*ørs", {"Élodie Ørsted"}},
+        {"a wildcard before the accent", RecordKind::Contact, 0, "?ørs", {}},
+        {"any text before the accent", RecordKind::Contact, 0, "*ørs", {"Élodie Ørsted"}},
+        {"account number", RecordKind::Account, 0, "ør-", {"ØR-1"}},
+        {"account title", RecordKind::Account, 1, "éla", {"Élan   (ØR-1)"}},
+        {"account's contact", RecordKind::Account, 2, "ørsted", {"ØR-1   (Élodie Ørsted)"}},
+        {"product name", RecordKind::Product, 1, "école", {"École Fund   (ECOL)"}},
+        {"ASCII as before", RecordKind::Contact, 0, "o'neil", {"Kate O'Neil"}},
+    };
+    for (const Case& c : cases) {
+        options->SaveOption(int(c.kind) + 1, "Lookups", c.searchBy);
+        auto d = open(c.kind);
+        // Keys of letters beyond ASCII carry their text only.
+        for (const QChar ch : c.typed)
+            QTest::sendKeyEvent(QTest::Click, d->txtSearchString, Qt::Key_unknown, QString(ch), Qt::NoModifier);
+        ASSERT_EQ(d->txtSearchString->text(), c.typed);
+        SCOPED_TRACE(c.name);
+        TAVRELL_EXPECT_EVENTUALLY_EQ(items(d->lstFound), c.expected);
+        d->close();
+    }
 }
 
 TEST_P(FindDialogTest, CardButtonShowsTheChosenContact)

@@ -5,10 +5,12 @@
 #include "foundation/AppMsgBox.h"
 #include "foundation/DBase.h"
 #include "foundation/DbError.h"
+#include "foundation/DecimalNumber.h"
 #include "foundation/FieldFormat.h"
 #include "foundation/RecSet.h"
 #include "foundation/Session.h"
 #include "foundation/SortKey.h"
+#include "foundation/TypedEntries.h"
 #include "foundation/ui/FlexGrid.h"
 
 #include <QAction>
@@ -245,6 +247,22 @@ void UDF::SavePrevSel()
         cell = FormatFieldValue(m_edit->text(), FieldType::Currency, 2);
     else if (type == FieldType::Date)
         cell = FormatFieldValue(m_edit->text(), FieldType::Date);
+    // An amount or number past what the office holds would be kept as a key
+    // wider than every other (20 whole digits), which lists and reports
+    // compare and sort as text: it is refused by the field's name.
+    if (type == FieldType::Currency || type == FieldType::Number) {
+        TypedEntries typed;
+        const QString field = m_grid->TextMatrix(m_editRow, ColDescription);
+        const auto number = DecimalNumber::parse(m_edit->text().toString());
+        if (number && type == FieldType::Currency)
+            typed.amount(field, number->rounded(4).toPlain());
+        else if (number)
+            typed.number(field, number->toPlain());
+        if (const auto& refused = typed.refusal()) {
+            AppMsgBox(refused->text, vbExclamation);
+            return;
+        }
+    }
     const QString stored = ToSortKey(m_edit->text(), FieldTypeCode(type));
     const TableDef* table = m_db.schema().table(m_parentTable);
     const ColumnDef* column = table ? table->column(col) : nullptr;

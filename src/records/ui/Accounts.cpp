@@ -768,8 +768,12 @@ void Accounts::tbActivate()
         tradesChanged();
         for (AccountTab tab : {AccountTab::RelatedContacts, AccountTab::Activity, AccountTab::Balance})
             m_pages->unbind(tab);
-        if (auto* fields = m_pages->content<recordview::UserFieldsTab>(AccountTab::UserFields))
+        // The user fields are read again too, when shown: a definition or a
+        // value changed in another window of the account.
+        if (auto* fields = m_pages->content<recordview::UserFieldsTab>(AccountTab::UserFields)) {
             fields->definitionsChanged();
+            m_pages->unbind(AccountTab::UserFields);
+        }
     }
     if (m_setupStamp.moved())
         Resetlists();

@@ -221,6 +221,9 @@ std::unique_ptr<recordview::TabPage> Accounts::tabContent(AccountTab tab)
                         UDF1 = &fields;
                         connect(&fields, &controls::UDF::Valid, this, &Accounts::userFieldsValid);
                         connect(&fields, &controls::UDF::Changed, this, &Accounts::userFieldsChanged);
+                        // A value written here reaches the account's other
+                        // windows as a changed definition does.
+                        connect(&fields, &controls::UDF::ValueSaved, this, [this] { m_session.stamp().stampOwnChange(); });
                     }});
     static const char* const names[] = {"RelPeople1", "AuditTrail1", "BalHist1", "", "RelDocs1"};
     if (tab < AccountTab::RelatedContacts || tab > AccountTab::Documents)

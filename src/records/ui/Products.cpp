@@ -959,6 +959,9 @@ std::unique_ptr<recordview::TabPage> Products::tabContent(ProductTab tab)
                             if (m_services.userFieldsChanged)
                                 m_services.userFieldsChanged();
                         });
+                        // A value written here reaches the product's other
+                        // windows as a changed definition does.
+                        connect(&fields, &controls::UDF::ValueSaved, this, [this] { m_session.stamp().stampOwnChange(); });
                         connect(&fields, &controls::UDF::Valid, this, [this](bool valid, bool add) {
                             if (currentTab() != ProductTab::UserFields)
                                 return;

@@ -323,13 +323,17 @@ void frmFindFile::runSearch()
         lines << row.line();
     activeList()->addItems(lines);
     txtSearchString->setEnabled(true);
-    txtSearchString->setFocus();
-    if (m_found.isEmpty()) {
-        enableChoice(false);
-    } else {
+    // The search of the dialog's opening (or of the last keys) may end while
+    // the user is on the Recent tab: the focus and OK stay the recent list's,
+    // where the keys went to the hidden search box and Enter opened the first
+    // recent record instead of the one the arrows were meant to reach.
+    const bool findTab = SSTab1->currentIndex() == 0;
+    if (findTab)
+        txtSearchString->setFocus();
+    if (!m_found.isEmpty())
         SetListIndex(0);
-        enableChoice(true);
-    }
+    if (findTab)
+        enableChoice(!m_found.isEmpty());
     HourglassOff();
 }
 
