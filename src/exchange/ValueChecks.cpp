@@ -3,13 +3,16 @@
 #include <QTextBoundaryFinder>
 
 #include <algorithm>
+#include <charconv>
+#include <iterator>
 
 namespace tavrell::exchange {
 
 QString RecordWarnings::statusLine(int number, std::initializer_list<QStringView> done) const
 {
     // One block for the line, made to its size: a file has a line per record.
-    const QString digits = QString::number(number);
+    char digitsOf[12];
+    const QLatin1StringView digits(digitsOf, std::to_chars(std::begin(digitsOf), std::end(digitsOf), number).ptr);
     qsizetype size = digits.size() + 3 + text.size();
     for (const QStringView part : done)
         size += part.size();

@@ -137,6 +137,12 @@ TEST(ImportFileStream, ReadsInPartsWhatTheWholeFileGives)
     files.append({QByteArray("\xEF\xBB\xBFName,City\r\n\"M\xC3\xBCller\",K\xC3\xB6ln\r\n\xF0\x9F\x98\x80,x\r\n"), FieldSeparator::Comma});
     files.append({QByteArray("Name,City\r\nAnn,Koln\r\nBo,K\xF6ln\r\n"), FieldSeparator::Comma});   // 1252 only at the end
     files.append({QByteArray("Name\r\n'=1+1\r\n"), FieldSeparator::Comma});
+    // Bytes no UTF-8 file holds, wherever a part ends: such a file is Windows-1252.
+    files.append({QByteArray("Name,City\r\nAnn,K\xC3\r\n"), FieldSeparator::Comma});          // a character cut short
+    files.append({QByteArray("Name,City\r\nAnn,\xC0\xAF\xC3\xA9\r\n"), FieldSeparator::Comma});  // a slash written long
+    files.append({QByteArray("Name,City\r\nAnn,\xED\xA0\x80x\r\n"), FieldSeparator::Comma});     // half a surrogate pair
+    files.append({QByteArray("Name,City\r\nAnn,\xF4\x90\x80\x80\r\n"), FieldSeparator::Comma});  // beyond the last character
+    files.append({QByteArray("Name,City\r\nAnn,\xE2\x82\xAC\x80\r\n"), FieldSeparator::Comma});  // one byte too many
     // Values longer than a part, quoted and not, so that a record is carried
     // from one part into the next more than once.
     {
