@@ -675,7 +675,9 @@ int ImportFileStream::countGood(QList<ImportProblem>* problems)
     QList<ImportRecord> none;
     RawRecord r;
     r.keepValues = false;
-    if (m_wide) {
+    // The bytes are read from the start: once records were taken, the rest
+    // is read on as text.
+    if (m_wide || m_number > 0) {
         while (takeNext(r))
             good += classify(r, ++m_number, m_header.size(), m_separator, none, problems) ? 1 : 0;
         return good;

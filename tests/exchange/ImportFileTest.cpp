@@ -257,6 +257,11 @@ TEST(ImportFileStream, CheckOfTheBytesFindsWhatTheTextReadingFinds)
             EXPECT_EQ(found, read) << name;
             EXPECT_EQ(check.recordCount(), stream.recordCount()) << name;
             EXPECT_TRUE(check.next(5).isEmpty()) << name;
+            // A check after the first records were taken counts the rest.
+            ImportFileStream later(path, c.separator, chunk);
+            const qsizetype taken = later.next(1).size();
+            EXPECT_EQ(later.countGood() + taken, good) << name;
+            EXPECT_EQ(later.recordCount(), stream.recordCount()) << name;
         }
     }
 }
