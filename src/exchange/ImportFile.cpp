@@ -7,6 +7,7 @@
 #include <QFileInfo>
 #include <QStringDecoder>
 
+#include <algorithm>
 #include <optional>
 #include <stdexcept>
 #include <vector>
@@ -67,11 +68,26 @@ struct RawRecord {
         openQuote = false;
         empty = false;
     }
+    // Appends `n` characters. The buffer is the record's alone: once it has
+    // the room (kept from record to record) they are copied in place,
+    // without the text's own checks of every append.
+    void append(const QChar* from, qsizetype n)
+    {
+        QString::DataPointer& d = chars.data_ptr();
+        if (d.needsDetach() || d.freeSpaceAtEnd() < n + 1) {
+            chars.append(from, n);
+            return;
+        }
+        std::copy_n(from, n, reinterpret_cast<QChar*>(d.data() + d.size));
+        d.size += n;
+        d.data()[d.size] = 0;
+    }
     // Closes the value begun at `start`.
     void endValue(qsizetype start)
     {
         spans.push_back({start, chars.size() - start});
-        chars.append(QChar(0));
+        const QChar end(0);
+        append(&end, 1);
     }
     // Value `i` as a text of its own.
     QString value(qsizetype i) const
@@ -129,7 +145,7 @@ bool takeTabLine(const QString& text, qsizetype& pos, bool atEnd, int& line, Raw
             const qsizetype tab = content.indexOf(u'\t', from);
             const QStringView part = content.mid(from, (tab < 0 ? content.size() : tab) - from);
             const qsizetype start = r.chars.size();
-            r.chars.append(part);
+            r.append(part.data(), part.size());
             r.endValue(start);
             if (tab < 0)
                 break;
@@ -337,7 +353,7 @@ bool takeCommaRecord(const Char* s, qsizetype n, qsizetype& pos, bool atEnd, boo
     bool ended = false;
     const auto append = [&](qsizetype from, qsizetype to) {
         if constexpr (text)
-            r.chars.append(QStringView(s + from, to - from));
+            r.append(reinterpret_cast<const QChar*>(s + from), to - from);
     };
     const auto takeChar = [&](qsizetype at) {
         if (fieldBlank)
