@@ -101,19 +101,18 @@ struct RawRecord {
     // ends at its zero, as every text's characters do.
     QStringList values(qsizetype count) const
     {
-        QStringList list;
-        list.reserve(count);
+        // Made whole at once, every value a null text to begin with.
+        QStringList list(count);
+        QString* const out = list.data();
         const QString block(chars.constData(), chars.size());
         for (qsizetype i = 0; i < count; ++i) {
             const Span s = spans[size_t(i)];
-            if (s.size == 0 && emptyIsNull) {
-                list.append(QString());
+            if (s.size == 0 && emptyIsNull)
                 continue;
-            }
             QString::DataPointer part = block.data_ptr();
             part.ptr += s.start;
             part.size = s.size;
-            list.append(QString(std::move(part)));
+            out[i] = QString(std::move(part));
         }
         return list;
     }
