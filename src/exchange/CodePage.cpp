@@ -24,14 +24,17 @@ const QHash<char16_t, char>& highBytes()
 
 } // namespace
 
+char16_t CodePage1252::character(unsigned char byte)
+{
+    return byte >= 0x80 && byte <= 0x9F ? cp1252High[byte - 0x80] : char16_t(byte);
+}
+
 QString CodePage1252::decode(const QByteArray& bytes)
 {
     QString out;
     out.reserve(bytes.size());
-    for (const char b : bytes) {
-        const auto u = static_cast<unsigned char>(b);
-        out += (u >= 0x80 && u <= 0x9F) ? QChar(cp1252High[u - 0x80]) : QChar(u);
-    }
+    for (const char b : bytes)
+        out += QChar(character(static_cast<unsigned char>(b)));
     return out;
 }
 

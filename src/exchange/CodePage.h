@@ -12,6 +12,8 @@ class CodePage1252 {
 public:
     /// The bytes as text; every byte has a character.
     static QString decode(const QByteArray& bytes);
+    /// The character of one byte.
+    static char16_t character(unsigned char byte);
     /// The text as bytes; a character the code page cannot hold becomes "?"
     /// and is counted in `replaced`.
     static QByteArray encode(const QString& text, int& replaced);

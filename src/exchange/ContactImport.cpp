@@ -362,9 +362,12 @@ ContactImporter::Plan ContactImporter::planOf(DBase& db, const FieldMap& map) co
 
 void ContactImporter::leaveOutUnwritten(const DBase& db, Plan& plan) const
 {
-    // The columns some field of the map may write: the name always, the
-    // parts and the salutation from a full name, every block's field of a
-    // mapped address field (which block holds which kind is the record's).
+    // The columns some field of the map may write into a new contact: the
+    // name always, the parts and the salutation from a full name, and a
+    // mapped address field's field of the block that holds its kind under
+    // the new contacts' address in use (see applyFields).
+    const std::array<AddressKind, 3> blocks =
+        contacts::addressBlocks(AddressKind(qBound(0, m_options.defaults.addressUse, 2)));
     std::vector<bool> written(size_t(plan.columns.size()), false);
     written[size_t(plan.nameSlot)] = true;
     for (const Plan::Field& f : std::as_const(plan.fields)) {
@@ -376,7 +379,8 @@ void ContactImporter::leaveOutUnwritten(const DBase& db, Plan& plan) const
             written[size_t(f.slot)] = true;
         } else if (f.role == Plan::FieldRole::Address) {
             for (int b = 0; b < 3; ++b)
-                written[size_t(plan.addressSlot[b][f.field])] = true;
+                if (int(blocks[b]) == f.kind)
+                    written[size_t(plan.addressSlot[b][f.field])] = true;
         }
     }
     // A column none of them writes stays out of a new contact's row where

@@ -7,6 +7,7 @@
 #include <QFileInfo>
 #include <QStringDecoder>
 
+#include <algorithm>
 #include <optional>
 #include <stdexcept>
 #include <vector>
@@ -67,11 +68,26 @@ struct RawRecord {
         openQuote = false;
         empty = false;
     }
+    // Appends `n` characters. The buffer is the record's alone: once it has
+    // the room (kept from record to record) they are copied in place,
+    // without the text's own checks of every append.
+    void append(const QChar* from, qsizetype n)
+    {
+        QString::DataPointer& d = chars.data_ptr();
+        if (d.needsDetach() || d.freeSpaceAtEnd() < n + 1) {
+            chars.append(from, n);
+            return;
+        }
+        std::copy_n(from, n, reinterpret_cast<QChar*>(d.data() + d.size));
+        d.size += n;
+        d.data()[d.size] = 0;
+    }
     // Closes the value begun at `start`.
     void endValue(qsizetype start)
     {
         spans.push_back({start, chars.size() - start});
-        chars.append(QChar(0));
+        const QChar end(0);
+        append(&end, 1);
     }
     // Value `i` as a text of its own.
     QString value(qsizetype i) const
@@ -85,19 +101,18 @@ struct RawRecord {
     // ends at its zero, as every text's characters do.
     QStringList values(qsizetype count) const
     {
-        QStringList list;
-        list.reserve(count);
+        // Made whole at once, every value a null text to begin with.
+        QStringList list(count);
+        QString* const out = list.data();
         const QString block(chars.constData(), chars.size());
         for (qsizetype i = 0; i < count; ++i) {
             const Span s = spans[size_t(i)];
-            if (s.size == 0 && emptyIsNull) {
-                list.append(QString());
+            if (s.size == 0 && emptyIsNull)
                 continue;
-            }
             QString::DataPointer part = block.data_ptr();
             part.ptr += s.start;
             part.size = s.size;
-            list.append(QString(std::move(part)));
+            out[i] = QString(std::move(part));
         }
         return list;
     }
@@ -129,7 +144,7 @@ bool takeTabLine(const QString& text, qsizetype& pos, bool atEnd, int& line, Raw
             const qsizetype tab = content.indexOf(u'\t', from);
             const QStringView part = content.mid(from, (tab < 0 ? content.size() : tab) - from);
             const qsizetype start = r.chars.size();
-            r.chars.append(part);
+            r.append(part.data(), part.size());
             r.endValue(start);
             if (tab < 0)
                 break;
@@ -146,13 +161,80 @@ bool takeTabLine(const QString& text, qsizetype& pos, bool atEnd, int& line, Raw
     return true;
 }
 
-// True when the part holds nothing but blanks, as trimming it would leave
-// it empty; stops at the first character that is not one.
-bool blankOnly(QStringView part)
+// The check of a file before an import reads its bytes as they stand, not
+// decoded into text: UTF-8 and Windows-1252 keep every character that ends
+// a value or a record in one byte of its own (a byte below 0x80 is never
+// part of another character), so the records and fields come out where the
+// text's do. Only a value's first characters are decoded, to tell blanks
+// before a quote.
+
+// The bytes of the UTF-8 character that begins with `lead`.
+int utf8Length(uchar lead)
 {
-    for (const QChar c : part)
-        if (!c.isSpace())
+    return lead < 0xC0 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
+}
+
+// True when the characters from `from` to `to` hold nothing but blanks, as
+// trimming them would leave them empty; stops at the first that is not one.
+// A character is whole in the bytes.
+bool blankOnly(const char16_t* s, qsizetype from, qsizetype to, bool)
+{
+    for (qsizetype i = from; i < to; ++i)
+        if (!QChar::isSpace(char32_t(s[i])))
             return false;
+    return true;
+}
+bool blankOnly(const uchar* s, qsizetype from, qsizetype to, bool utf8)
+{
+    for (qsizetype i = from; i < to;) {
+        const uchar b = s[i];
+        char32_t c = b;
+        int length = 1;
+        if (b >= 0x80 && !utf8) {
+            c = CodePage1252::character(b);
+        } else if (b >= 0x80) {
+            length = utf8Length(b);
+            c = b & (0x7F >> length);
+            for (int k = 1; k < length; ++k)
+                c = (c << 6) | (s[i + k] & 0x3F);
+        }
+        if (!QChar::isSpace(c))
+            return false;
+        i += length;
+    }
+    return true;
+}
+
+// The bytes of a character the file ends inside of: the UTF-8 decoder keeps
+// them back for a next part that never comes, so they are no character.
+qsizetype unfinishedTail(const QByteArray& bytes)
+{
+    const qsizetype n = bytes.size();
+    for (qsizetype k = 1; k <= qMin<qsizetype>(3, n); ++k) {
+        const uchar b = uchar(bytes[n - k]);
+        if ((b & 0xC0) == 0x80)
+            continue;
+        return b >= 0xC0 && utf8Length(b) > k ? k : 0;
+    }
+    return 0;
+}
+
+// takeTabLine on bytes, the values not kept.
+bool countTabLine(const uchar* s, qsizetype n, qsizetype& pos, bool atEnd, int& line, RawRecord& r)
+{
+    qsizetype end = pos;
+    qsizetype tabs = 0;
+    while (end < n && s[end] != '\n' && s[end] != '\r')
+        tabs += s[end++] == '\t';
+    if (!atEnd && (end >= n || (s[end] == '\r' && end + 1 >= n)))
+        return false;
+    r.reset(line);
+    r.empty = end == pos;
+    r.fieldCount = tabs + 1;
+    if (end < n && s[end] == '\r' && end + 1 < n && s[end + 1] == '\n')
+        ++end;
+    pos = end + 1;
+    ++line;
     return true;
 }
 
@@ -167,21 +249,97 @@ constexpr quint64 inQuotesStops = charBit(u'"') | charBit(u'\n') | charBit(u'\r'
 constexpr quint64 plainStops = inQuotesStops | charBit(u',');
 constexpr quint64 afterQuotesStops = plainStops | charBit(u' ');
 
+#ifdef __SSE2__
+// The first of the characters from `at` on, up to `last`, that may end a run,
+// looked at a register's width at a time; `last` when there is none among
+// the whole widths before it (the caller looks at the rest one by one).
+qsizetype firstStop(const char16_t* s, qsizetype at, qsizetype last, bool commaStops, bool blankStops)
+{
+    const __m128i quote = _mm_set1_epi16(short(u'"'));
+    const __m128i lineFeed = _mm_set1_epi16(short(u'\n'));
+    const __m128i carriageReturn = _mm_set1_epi16(short(u'\r'));
+    const __m128i comma = _mm_set1_epi16(short(u','));
+    const __m128i blank = _mm_set1_epi16(short(u' '));
+    for (; at + 8 <= last; at += 8) {
+        const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + at));
+        __m128i hit = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi16(c, quote), _mm_cmpeq_epi16(c, lineFeed)),
+                                   _mm_cmpeq_epi16(c, carriageReturn));
+        if (commaStops)
+            hit = _mm_or_si128(hit, _mm_cmpeq_epi16(c, comma));
+        if (blankStops)
+            hit = _mm_or_si128(hit, _mm_cmpeq_epi16(c, blank));
+        if (const int mask = _mm_movemask_epi8(hit))
+            return at + qCountTrailingZeroBits(uint(mask)) / 2;
+    }
+    return at;
+}
+qsizetype firstStop(const uchar* s, qsizetype at, qsizetype last, bool commaStops, bool blankStops)
+{
+    const __m128i quote = _mm_set1_epi8('"');
+    const __m128i lineFeed = _mm_set1_epi8('\n');
+    const __m128i carriageReturn = _mm_set1_epi8('\r');
+    const __m128i comma = _mm_set1_epi8(',');
+    const __m128i blank = _mm_set1_epi8(' ');
+    for (; at + 16 <= last; at += 16) {
+        const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + at));
+        __m128i hit = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(c, quote), _mm_cmpeq_epi8(c, lineFeed)),
+                                   _mm_cmpeq_epi8(c, carriageReturn));
+        if (commaStops)
+            hit = _mm_or_si128(hit, _mm_cmpeq_epi8(c, comma));
+        if (blankStops)
+            hit = _mm_or_si128(hit, _mm_cmpeq_epi8(c, blank));
+        if (const int mask = _mm_movemask_epi8(hit))
+            return at + qCountTrailingZeroBits(uint(mask));
+    }
+    return at;
+}
+
+// From the start of a value on, the values up to the next quote or line
+// end, sixteen bytes at a time: their commas counted into the record; the
+// start of the value after the last of them, where that is not yet known
+// to hold a quote.
+qsizetype countPlainValues(const uchar* s, qsizetype at, qsizetype last, RawRecord& r)
+{
+    const __m128i quote = _mm_set1_epi8('"');
+    const __m128i lineFeed = _mm_set1_epi8('\n');
+    const __m128i carriageReturn = _mm_set1_epi8('\r');
+    const __m128i comma = _mm_set1_epi8(',');
+    qsizetype valueStart = at;
+    for (; at + 16 <= last; at += 16) {
+        const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + at));
+        const uint stop = uint(_mm_movemask_epi8(_mm_or_si128(
+            _mm_or_si128(_mm_cmpeq_epi8(c, quote), _mm_cmpeq_epi8(c, lineFeed)), _mm_cmpeq_epi8(c, carriageReturn))));
+        uint commas = uint(_mm_movemask_epi8(_mm_cmpeq_epi8(c, comma)));
+        if (stop)
+            commas &= (1u << qCountTrailingZeroBits(stop)) - 1;
+        if (commas) {
+            r.fieldCount += qPopulationCount(commas);
+            valueStart = at + 32 - qCountLeadingZeroBits(commas);
+        }
+        if (stop)
+            break;
+    }
+    return valueStart;
+}
+#endif
+
 // RFC 4180 records: a quoted value may hold commas, doubled quotes and line
 // breaks; a line break outside quotes ends the record. Blanks before an
 // opening quote and after a closing one are dropped. False when the record
-// may go on beyond the text and more of it is needed.
+// may go on beyond the `n` characters and more of them are needed.
 //
-// The values' characters go one after the other into the record's buffer
-// (see RawRecord): most values are one run of plain characters between two
+// The characters are a text's, or the bytes of a UTF-8 (`utf8`) or
+// Windows-1252 file, whose values are never kept (see blankOnly). The
+// values' characters go one after the other into the record's buffer (see
+// RawRecord): most values are one run of plain characters between two
 // commas, copied at once.
-bool takeCommaRecord(const QString& text, qsizetype& pos, bool atEnd, int& line, RawRecord& r)
+template <typename Char>
+bool takeCommaRecord(const Char* s, qsizetype n, qsizetype& pos, bool atEnd, bool utf8, int& line, RawRecord& r)
 {
-    const qsizetype n = text.size();
-    const char16_t* const s = reinterpret_cast<const char16_t*>(text.constData());
+    constexpr bool text = sizeof(Char) == 2;
     qsizetype i = pos;
     int lines = line;
-    const bool keep = r.keepValues;
+    const bool keep = text && r.keepValues;
     r.reset(line);
     r.emptyIsNull = true;
     if (keep)
@@ -189,19 +347,19 @@ bool takeCommaRecord(const QString& text, qsizetype& pos, bool atEnd, int& line,
     qsizetype fieldStart = 0;  // where the field's characters begin in the record's
     bool fieldEmpty = true;    // nothing taken into the field yet
     bool fieldBlank = true;    // nothing but blanks taken into it
-    const auto takeRun = [&](QStringView part) {
-        if (fieldBlank)
-            fieldBlank = blankOnly(part);
-        if (keep)
-            r.chars.append(part);
-        fieldEmpty = false;
+    bool quoted = false;       // inside quotes
+    bool wasQuoted = false;    // the field had quotes (blanks after them dropped)
+    bool ended = false;
+    const auto append = [&](qsizetype from, qsizetype to) {
+        if constexpr (text)
+            r.append(reinterpret_cast<const QChar*>(s + from), to - from);
     };
-    const auto takeChar = [&](QChar c) {
+    const auto takeChar = [&](qsizetype at) {
         if (fieldBlank)
-            fieldBlank = c.isSpace();
+            fieldBlank = QChar::isSpace(char32_t(s[at]));
         fieldEmpty = false;
         if (keep)
-            r.chars.append(c);
+            append(at, at + 1);
     };
     const auto endField = [&] {
         if (keep) {
@@ -211,61 +369,47 @@ bool takeCommaRecord(const QString& text, qsizetype& pos, bool atEnd, int& line,
         ++r.fieldCount;
         fieldEmpty = fieldBlank = true;
     };
-    bool quoted = false;       // inside quotes
-    bool wasQuoted = false;    // the field had quotes (blanks after them dropped)
-    bool ended = false;
-    // Every step may look at the next character: it must be there.
-    const qsizetype last = atEnd ? n : n - 1;
+    // Every step may look at the next character, and a blank's test at the
+    // bytes of a whole character: they must be there.
+    const qsizetype last = atEnd ? n : n - (text ? 1 : 4);
     while (i < n && !ended) {
-        if (!atEnd && i + 1 >= n)
+        if (!atEnd && i >= last)
             return false;
+#ifdef __SSE2__
+        // At a value's start, when only the fields are counted.
+        if constexpr (!text)
+            if (!wasQuoted && fieldEmpty)
+                i = countPlainValues(s, i, last, r);
+#endif
         // A run of characters that are only copied, taken at once. Every
         // character that ends a run is at most a comma: one comparison
         // passes the letters and digits, one bit test the rest.
         const quint64 stops = quoted ? inQuotesStops : wasQuoted ? afterQuotesStops : plainStops;
         qsizetype end = i;
 #ifdef __SSE2__
-        // Eight characters at a time up to the first that may end the run;
-        // the loop after it stops there at once.
-        {
-            const bool commaStops = !quoted;
-            const bool blankStops = !quoted && wasQuoted;
-            const __m128i quote = _mm_set1_epi16(short(u'"'));
-            const __m128i lineFeed = _mm_set1_epi16(short(u'\n'));
-            const __m128i carriageReturn = _mm_set1_epi16(short(u'\r'));
-            const __m128i comma = _mm_set1_epi16(short(u','));
-            const __m128i blank = _mm_set1_epi16(short(u' '));
-            for (; end + 8 <= last; end += 8) {
-                const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + end));
-                __m128i hit = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi16(c, quote), _mm_cmpeq_epi16(c, lineFeed)),
-                                           _mm_cmpeq_epi16(c, carriageReturn));
-                if (commaStops)
-                    hit = _mm_or_si128(hit, _mm_cmpeq_epi16(c, comma));
-                if (blankStops)
-                    hit = _mm_or_si128(hit, _mm_cmpeq_epi16(c, blank));
-                if (const int mask = _mm_movemask_epi8(hit)) {
-                    end += qCountTrailingZeroBits(uint(mask)) / 2;
-                    break;
-                }
-            }
-        }
+        end = firstStop(s, end, last, !quoted, !quoted && wasQuoted);
 #endif
         while (end < last) {
-            const char16_t c = s[end];
+            const Char c = s[end];
             if (c <= u',' && (stops >> c) & 1)
                 break;
             ++end;
         }
         if (end > i) {
-            takeRun(QStringView(text).mid(i, end - i));
+            // Blanks matter only before a quote may open the value.
+            if (fieldBlank && !wasQuoted)
+                fieldBlank = blankOnly(s, i, end, utf8);
+            if (keep)
+                append(i, end);
+            fieldEmpty = false;
             i = end;
             continue;
         }
-        const QChar c = text[i];
+        const Char c = s[i];
         if (quoted) {
             if (c == u'"') {
                 if (i + 1 < n && s[i + 1] == u'"') {
-                    takeChar(u'"');
+                    takeChar(i);
                     i += 2;
                     continue;
                 }
@@ -273,7 +417,7 @@ bool takeCommaRecord(const QString& text, qsizetype& pos, bool atEnd, int& line,
             } else {
                 if (c == u'\n' || (c == u'\r' && !(i + 1 < n && s[i + 1] == u'\n')))
                     ++lines;
-                takeChar(c);
+                takeChar(i);
             }
             ++i;
             continue;
@@ -293,7 +437,7 @@ bool takeCommaRecord(const QString& text, qsizetype& pos, bool atEnd, int& line,
             quoted = true;
             wasQuoted = true;
         } else if (!(wasQuoted && c == u' ')) {
-            takeChar(c);
+            takeChar(i);
         }
         ++i;
     }
@@ -305,6 +449,11 @@ bool takeCommaRecord(const QString& text, qsizetype& pos, bool atEnd, int& line,
     pos = i;
     line = lines;
     return true;
+}
+
+bool takeCommaRecord(const QString& text, qsizetype& pos, bool atEnd, int& line, RawRecord& r)
+{
+    return takeCommaRecord(reinterpret_cast<const char16_t*>(text.constData()), text.size(), pos, atEnd, true, line, r);
 }
 
 bool takeRecord(const QString& text, qsizetype& pos, bool atEnd, FieldSeparator separator, int& line, RawRecord& r)
@@ -452,6 +601,7 @@ ImportFileStream::ImportFileStream(const QString& path, FieldSeparator separator
 {
     openOrThrow(m_file);
     if (const std::optional<QStringConverter::Encoding> wide = wideEncoding(m_file.peek(4))) {
+        m_wide = true;
         m_decoder = QStringDecoder(*wide, QStringDecoder::Flag::ConvertInitialBom);
     } else {
         // No text of one byte a character holds a zero byte; a workbook, a
@@ -540,8 +690,57 @@ int ImportFileStream::countGood(QList<ImportProblem>* problems)
     QList<ImportRecord> none;
     RawRecord r;
     r.keepValues = false;
-    while (takeNext(r))
-        good += classify(r, ++m_number, m_header.size(), m_separator, none, problems) ? 1 : 0;
+    // The bytes are read from the start: once records were taken, the rest
+    // is read on as text.
+    if (m_wide || m_number > 0) {
+        while (takeNext(r))
+            good += classify(r, ++m_number, m_header.size(), m_separator, none, problems) ? 1 : 0;
+        return good;
+    }
+    // The bytes from the file's start (see takeCommaRecord): the header
+    // once more, then the records. The text taken for the header goes.
+    m_text.clear();
+    m_pos = 0;
+    m_file.seek(0);
+    QByteArray bytes;
+    qsizetype pos = 0;
+    bool atEnd = false;
+    bool markLooked = !m_unicode;   // only a UTF-8 file's mark is dropped, as its first character
+    bool header = true;
+    int line = 1;
+    const auto readMore = [&] {
+        if (m_file.atEnd())
+            return false;
+        bytes.remove(0, pos);
+        pos = 0;
+        bytes.append(m_file.read(m_chunk));
+        if (m_file.atEnd()) {
+            atEnd = true;
+            if (m_unicode)
+                bytes.chop(unfinishedTail(bytes));
+        }
+        return true;
+    };
+    for (;;) {
+        if (!markLooked && (bytes.size() >= 3 || atEnd)) {
+            if (bytes.startsWith("\xEF\xBB\xBF"))
+                pos = 3;
+            markLooked = true;
+        }
+        const auto* const s = reinterpret_cast<const uchar*>(bytes.constData());
+        if (markLooked && pos < bytes.size()
+            && (m_separator == FieldSeparator::Tab ? countTabLine(s, bytes.size(), pos, atEnd, line, r)
+                                                   : takeCommaRecord(s, bytes.size(), pos, atEnd, m_unicode, line, r))) {
+            if (header)
+                header = false;
+            else
+                good += classify(r, ++m_number, m_header.size(), m_separator, none, problems) ? 1 : 0;
+            continue;
+        }
+        if (!readMore())
+            break;
+    }
+    m_line = line;
     return good;
 }
 

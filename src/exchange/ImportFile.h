@@ -116,6 +116,7 @@ private:
     FieldSeparator m_separator;
     qint64 m_chunk;
     bool m_unicode = true;   // decoded by m_decoder (UTF-8, or as the file's mark says), else Windows-1252
+    bool m_wide = false;     // UTF-16 or UTF-32, as the file's mark says
     bool m_firstChunk = true;
     QStringDecoder m_decoder;
     QString m_text;        // decoded, not yet taken from m_pos on

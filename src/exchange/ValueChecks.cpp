@@ -3,13 +3,16 @@
 #include <QTextBoundaryFinder>
 
 #include <algorithm>
+#include <charconv>
+#include <iterator>
 
 namespace tavrell::exchange {
 
 QString RecordWarnings::statusLine(int number, std::initializer_list<QStringView> done) const
 {
     // One block for the line, made to its size: a file has a line per record.
-    const QString digits = QString::number(number);
+    char digitsOf[12];
+    const QLatin1StringView digits(digitsOf, std::to_chars(std::begin(digitsOf), std::end(digitsOf), number).ptr);
     qsizetype size = digits.size() + 3 + text.size();
     for (const QStringView part : done)
         size += part.size();
@@ -92,9 +95,21 @@ QDate ValueChecks::eightDigits(const QString& text) const
     if (text.size() > 8 && !isNumber(text))
         return {};
     const QStringView digits(text);
-    const int month = digits.mid(0, 2).toInt();
-    const int day = digits.mid(2, 2).toInt();
-    const int year = digits.mid(4, 4).toInt();
+    // Digits of ASCII (all a file of dates holds) read as they stand; any
+    // other digits as the text's own conversion reads them.
+    const auto number = [&](qsizetype at, qsizetype count) {
+        int n = 0;
+        for (qsizetype i = at; i < at + count; ++i) {
+            const char16_t c = digits[i].unicode();
+            if (c < u'0' || c > u'9')
+                return digits.mid(at, count).toInt();
+            n = n * 10 + (c - u'0');
+        }
+        return n;
+    };
+    const int month = number(0, 2);
+    const int day = number(2, 2);
+    const int year = number(4, 4);
     if (year < 1000 || year > 5000)
         return {};
     // A real calendar date only: 30 February names no day.

@@ -71,12 +71,15 @@ QString datePatternFromKey(const QString& key)
 // date of every record, and the formatter reads its pattern each time.
 QString dateKey(QDate date)
 {
-    const int year = date.year();
+    // The year, month and day worked out of the day number at once, not
+    // again for each.
+    int year = 0;
+    int month = 0;
+    int day = 0;
+    date.getDate(&year, &month, &day);
     if (year < 1 || year > 9999)
         return date.toString(QStringLiteral("yyyy/MM/dd"));
     const auto digit = [](int n) { return char16_t(u'0' + n); };
-    const int month = date.month();
-    const int day = date.day();
     const char16_t key[] = {digit(year / 1000), digit(year / 100 % 10), digit(year / 10 % 10), digit(year % 10), u'/',
                             digit(month / 10), digit(month % 10), u'/', digit(day / 10), digit(day % 10)};
     return QString(reinterpret_cast<const QChar*>(key), qsizetype(std::size(key)));

@@ -34,6 +34,14 @@ QByteArray marked(QStringConverter::Encoding encoding, QStringView text)
     return encoder.encode(text);
 }
 
+// A file of `bytes` at `path`, over what stood there.
+void writeFile(const QString& path, const QByteArray& bytes)
+{
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(bytes);
+}
+
 } // namespace
 
 QList<ReaderCase> readerCases()
@@ -123,17 +131,18 @@ TEST(ImportFileStream, ReadsInPartsWhatTheWholeFileGives)
 {
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("f.csv"));
-    const auto write = [&](const QByteArray& bytes) {
-        QFile f(path);
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write(bytes);
-    };
     QList<std::pair<QByteArray, FieldSeparator>> files;
     for (const ReaderCase& c : readerCases())
         files.append({QByteArray(c.text), c.separator});
     files.append({QByteArray("\xEF\xBB\xBFName,City\r\n\"M\xC3\xBCller\",K\xC3\xB6ln\r\n\xF0\x9F\x98\x80,x\r\n"), FieldSeparator::Comma});
     files.append({QByteArray("Name,City\r\nAnn,Koln\r\nBo,K\xF6ln\r\n"), FieldSeparator::Comma});   // 1252 only at the end
     files.append({QByteArray("Name\r\n'=1+1\r\n"), FieldSeparator::Comma});
+    // Bytes no UTF-8 file holds, wherever a part ends: such a file is Windows-1252.
+    files.append({QByteArray("Name,City\r\nAnn,K\xC3\r\n"), FieldSeparator::Comma});          // a character cut short
+    files.append({QByteArray("Name,City\r\nAnn,\xC0\xAF\xC3\xA9\r\n"), FieldSeparator::Comma});  // a slash written long
+    files.append({QByteArray("Name,City\r\nAnn,\xED\xA0\x80x\r\n"), FieldSeparator::Comma});     // half a surrogate pair
+    files.append({QByteArray("Name,City\r\nAnn,\xF4\x90\x80\x80\r\n"), FieldSeparator::Comma});  // beyond the last character
+    files.append({QByteArray("Name,City\r\nAnn,\xE2\x82\xAC\x80\r\n"), FieldSeparator::Comma});  // one byte too many
     // Values longer than a part, quoted and not, so that a record is carried
     // from one part into the next more than once.
     {
@@ -149,7 +158,7 @@ TEST(ImportFileStream, ReadsInPartsWhatTheWholeFileGives)
         files.append({marked(wide, u"\"Name\",City\r\n\"M\u00fcller, A\",K\u00f6ln\r\n"), FieldSeparator::Comma});
     }
     for (const auto& [bytes, separator] : files) {
-        write(bytes);
+        writeFile(path, bytes);
         const ImportFileContent whole = ImportFileReader::parse(ImportFileReader::decode(bytes), separator);
         for (const qint64 chunk : {1, 2, 3, 5, 64, 1 << 20}) {
             const std::string name = bytes.left(24).toStdString() + " in parts of " + std::to_string(chunk);
@@ -182,6 +191,81 @@ TEST(ImportFileStream, ReadsInPartsWhatTheWholeFileGives)
     }
 }
 
+// The check reads a file's bytes as they stand, the import its decoded text:
+// for every file and every size of part they find the same good records, the
+// same problems at the same lines and use up the same numbers. The files hold
+// what only the decoded text tells: blanks beyond ASCII before a quote (in
+// UTF-8 and in Windows-1252, where a byte's character differs), the mark at
+// the start, a character the file ends inside of, line ends of every kind.
+TEST(ImportFileStream, CheckOfTheBytesFindsWhatTheTextReadingFinds)
+{
+    struct Case {
+        const char* name;
+        FieldSeparator separator;
+        QByteArray bytes;
+        int good;   // the good records
+    };
+    const auto C = FieldSeparator::Comma;
+    const auto T = FieldSeparator::Tab;
+    const Case cases[] = {
+        {"no-break space before a quote", C, "A,B\n\xC2\xA0\"x,y\",z\n", 1},
+        {"ideographic space and line separator before a quote", C, "A,B\n\xE3\x80\x80\xE2\x80\xA8 \"x,y\",z\r\n", 1},
+        {"next-line character before a quote", C, "A,B\n\xC2\x85\"x,y\",z\n", 1},
+        {"a letter beyond ascii before a quote", C, "A,B\n\xC3\xA9\"x,y\",z\n1,2\n", 1},
+        {"a zero-width no-break space inside is no blank", C, "A,B\n\xEF\xBB\xBF\"x,y\",z\n", 0},
+        {"windows-1252 no-break space before a quote", C, "A,B\n\xA0\"x,y\",z\n", 1},
+        {"windows-1252 ellipsis before a quote", C, "A,B\n\x85\"x,y\",z\n", 0},
+        {"mark before a quoted header", C, "\xEF\xBB\xBF\"A\",B\n1,2\n", 1},
+        {"mark before a blank and a quote", C, "\xEF\xBB\xBF \"A,B\"\n1\n1,2\n", 1},
+        {"mark of a windows-1252 file is text", C, "\xEF\xBB\xBF\"A\",B\n\xA0\"1,2\",3\n", 1},
+        {"blanks beyond ascii only", C, "A,B\n\xC2\xA0\n\xE3\x80\x80,\n", 1},
+        {"line breaks of every kind in quotes", C, "A,B\n\"\xC3\xA9\r\r\n\n\xE2\x82\xAC\r\",x\r\r\n3,4\n\r5,6", 3},
+        {"unclosed quote over the rest", C, "A,B\n1,2\n\"\xC3\xA9,\n3,4\n", 1},
+        {"ends inside a character after a line", C, "A,B\n1,2\n\xE2\x82", 1},
+        {"ends inside a character of a value", C, "A,B\n1,\xE2\x82", 1},
+        {"ends inside a character after a comma", C, "A,B,C\n1,2,\xF0\x9F\x98", 1},
+        // Long lines, whose commas are counted many at a time up to a quote.
+        {"long values around a quote", C,
+         "A,B,C,D\naaaaaaaaaaaaaaaaaaaaaaaa,bbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbb,\xC2\xA0 \"q,\"\"q\r\n\",cccccccccccccccccccccc\n"
+         "aaaaaaaaaaaaaaaaaaaaaaaa,bbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbb,\xC3\xA9 \"q,q\",cccccccccccccccccccccc\n", 1},
+        {"many short values", C,
+         "A,B,C,D,E,F,G,H,I,J,K,L,M,N,O,P,Q,R,S\n1,2,3,4,5,6,7,8,9,0,1,2,3,4,5,6,7,8,9\n1,2,3,4,5,6,7,8,9,0,1,2,3,4,5,6,7,8\r\n"
+         ",,,,,,,,,,,,,,,,,,\n,,,,,,,,,,,,,,,,,,,\n", 2},
+        {"tab lines with blanks beyond ascii", T, "A\tB\n\xC2\xA0\t\"x\"\r\n\r\n1\t2\r3\r\n\xC3\xA9\t\t\n", 3},
+        {"tab file ends inside a character", T, "A\tB\n1\t2\n\xE2\x82", 1},
+    };
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("f.csv"));
+    for (const Case& c : cases) {
+        writeFile(path, c.bytes);
+        for (const qint64 chunk : {1, 2, 3, 4, 5, 7, 64, 1 << 20}) {
+            const std::string name = std::string(c.name) + " in parts of " + std::to_string(chunk);
+            ImportFileStream stream(path, c.separator, chunk);
+            QList<ImportProblem> problems;
+            qsizetype good = 0;
+            for (QList<ImportRecord> part = stream.next(2, &problems); !part.isEmpty(); part = stream.next(2, &problems))
+                good += part.size();
+            EXPECT_EQ(good, c.good) << name;
+            ImportFileStream check(path, c.separator, chunk);
+            QList<ImportProblem> checked;
+            EXPECT_EQ(check.countGood(&checked), good) << name;
+            QStringList found, read;
+            for (const ImportProblem& p : checked)
+                found.append(p.text);
+            for (const ImportProblem& p : problems)
+                read.append(p.text);
+            EXPECT_EQ(found, read) << name;
+            EXPECT_EQ(check.recordCount(), stream.recordCount()) << name;
+            EXPECT_TRUE(check.next(5).isEmpty()) << name;
+            // A check after the first records were taken counts the rest.
+            ImportFileStream later(path, c.separator, chunk);
+            const qsizetype taken = later.next(1).size();
+            EXPECT_EQ(later.countGood() + taken, good) << name;
+            EXPECT_EQ(later.recordCount(), stream.recordCount()) << name;
+        }
+    }
+}
+
 // An empty value of a comma-separated record is a null text (stored as
 // Null), one of a tab-separated line an empty text (stored as such); a value
 // is a text of its own, whose characters end at a zero, and changing it
@@ -207,11 +291,7 @@ TEST(ImportFileStream, ValuesAreTextsOfTheirOwnNullWhereEmptyInCommaFiles)
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("f.csv"));
     for (const Case& c : cases) {
-        {
-            QFile f(path);
-            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-            f.write(c.text);
-        }
+        writeFile(path, c.text);
         QList<QList<ImportRecord>> reads = {ImportFileReader::parse(QString::fromUtf8(c.text), c.separator).records};
         for (const qint64 chunk : {1, 3, 1 << 20}) {
             ImportFileStream stream(path, c.separator, chunk);

@@ -12,6 +12,7 @@
 #include "foundation/DBase.h"
 #include "foundation/DbError.h"
 #include "foundation/SqlDialect.h"
+#include "foundation/SqliteRows.h"
 #include "support/DbFixture.h"
 
 #include <QRegularExpression>
@@ -19,6 +20,7 @@
 #include <QSqlRecord>
 
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 using namespace tavrell;
 using namespace tavrell::exchange;
@@ -646,6 +648,88 @@ TEST_P(ImportersTest, ARefusedRecordACancelOrAFailureLeavesTheIndexesAsTheyWere)
         db().Execute(QStringLiteral("DELETE FROM clntudf2"));
         db().Execute(QStringLiteral("DELETE FROM clients WHERE Name <> 'Ann Lee'"));
     }
+}
+
+// The indexes a load builds afresh sort on the engine's default temporary
+// storage, not in memory; the connection's own setting comes back after the
+// builds, also when one of them fails, and a temporary table the connection
+// holds outlives the run with its rows (the engine then keeps the setting).
+TEST_P(ImportersTest, TheIndexBuildsOfALoadLeaveTheConnectionsTemporaryStorageAsItWas)
+{
+    if (db().engine() != Engine::SQLite)
+        GTEST_SKIP() << "temporary storage is SQLite's";
+    sqlite3* const handle = sqliteConnection(db().connection());
+    ASSERT_NE(handle, nullptr);
+    // An index of the contacts whose keys are made by a function that notes
+    // the connection's setting as each is made, and refuses one name.
+    struct Probe {
+        QList<int> seen;
+        QByteArray refused;
+    } probe;
+    const auto key = [](sqlite3_context* context, int, sqlite3_value** values) {
+        auto* const p = static_cast<Probe*>(sqlite3_user_data(context));
+        sqlite3_stmt* statement = nullptr;
+        if (sqlite3_prepare_v2(sqlite3_context_db_handle(context), "PRAGMA temp_store", -1, &statement, nullptr) == SQLITE_OK
+            && sqlite3_step(statement) == SQLITE_ROW)
+            p->seen.append(sqlite3_column_int(statement, 0));
+        sqlite3_finalize(statement);
+        if (!p->refused.isEmpty() && p->refused == reinterpret_cast<const char*>(sqlite3_value_text(values[0])))
+            return sqlite3_result_error(context, "the name is refused", -1);
+        sqlite3_result_value(context, values[0]);
+    };
+    ASSERT_EQ(sqlite3_create_function(handle, "tv_probe", 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC, &probe, key, nullptr, nullptr),
+              SQLITE_OK);
+    addContact(3, QStringLiteral("Ann Lee"));
+    db().Execute(QStringLiteral("CREATE INDEX ix_clients_probe ON clients (tv_probe(Name))"));
+    const QStringList before = contactIndexes();
+    const auto setting = [&] { return count(QStringLiteral("PRAGMA temp_store")); };
+    ASSERT_EQ(setting(), 2) << "the office's connection keeps its temporary things in memory";
+    struct Case {
+        const char* what;
+        const char* refused;   // the name whose key fails the build
+        bool temporaryTable;   // the connection holds one through the run
+        int sortedOn;          // the setting while the keys are made
+    };
+    const Case cases[] = {
+        {"a load", "", false, 0},
+        {"a load whose last build fails", "Person 4", false, 0},
+        {"a load beside a temporary table", "", true, 2},
+    };
+    for (const Case& c : cases) {
+        // The integrity check of the last case opened the connection's
+        // temporary database: closed again, as a connection has it before
+        // anything temporary.
+        db().Execute(QStringLiteral("PRAGMA temp_store = DEFAULT"));
+        db().Execute(QStringLiteral("PRAGMA temp_store = MEMORY"));
+        if (c.temporaryTable) {
+            db().Execute(QStringLiteral("CREATE TEMP TABLE kept_rows (x)"));
+            db().Execute(QStringLiteral("INSERT INTO kept_rows VALUES (7)"));
+        }
+        probe.seen.clear();
+        probe.refused = c.refused;
+        const bool fails = *c.refused;
+        try {
+            EXPECT_EQ(importPeople(people(6)).imported, 6) << c.what;
+            EXPECT_FALSE(fails) << c.what;
+        } catch (const DbError&) {
+            EXPECT_TRUE(fails) << c.what;
+        }
+        EXPECT_FALSE(probe.seen.isEmpty()) << c.what << ": the probe's index was built again";
+        EXPECT_EQ(probe.seen, QList<int>(probe.seen.size(), c.sortedOn)) << c.what;
+        EXPECT_EQ(setting(), 2) << c.what;
+        EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM clients")), fails ? 1 : 7) << c.what;
+        EXPECT_EQ(contactIndexes(), before) << c.what;
+        EXPECT_TRUE(indexesWhole()) << c.what;
+        EXPECT_EQ(db().transactionDepth(), 0) << c.what;
+        if (c.temporaryTable) {
+            EXPECT_EQ(count(QStringLiteral("SELECT SUM(x) FROM kept_rows")), 7) << c.what;
+        }
+        db().Execute(QStringLiteral("DELETE FROM clntudf"));
+        db().Execute(QStringLiteral("DELETE FROM clntudf2"));
+        db().Execute(QStringLiteral("DELETE FROM clients WHERE Name <> 'Ann Lee'"));
+    }
+    db().Execute(QStringLiteral("DROP TABLE kept_rows"));
+    db().Execute(QStringLiteral("DROP INDEX ix_clients_probe"));
 }
 
 TAVRELL_BOTH_ENGINES(ImportersTest);

@@ -36,6 +36,8 @@ TEST_F(ValueChecksTest, IsDateOKAndMakeVBDate)
         {"regional short year", "12/31/03", QDate(2003, 12, 31)},
         {"iso", "2003-12-31", QDate(2003, 12, 31)},
         {"letters", "soon", {}},
+        {"digits of another script", "\u0661\u0662\u0663\u0661\u0662\u0660\u0660\u0663", {}},
+        {"ascii digits after others", "\u0661\u00322312003", {}},
     };
     const ValueChecks checks;
     for (const Case& c : cases) {
