@@ -268,7 +268,6 @@ void Tasks::resizeEvent(QResizeEvent* event)
         m_model->setPadding(paddingRows());
     if (m_settings.fullView)
         sizeRows();
-    fitColumns();
 }
 
 // ---- filling -------------------------------------------------------------------------------------
@@ -701,6 +700,10 @@ QString Tasks::dragText(int leadRow) const
 
 bool Tasks::eventFilter(QObject* watched, QEvent* event)
 {
+    // The columns are fitted to the grid's new width once it has it: the
+    // control's own resize comes before its layout resizes the grid.
+    if (watched == gridTasks->viewport() && event->type() == QEvent::Resize)
+        fitColumns();
     // A left-button drag from an activity row carries the activities' ids
     // as text, for the day schedule and the planner's calendar.
     if (watched == gridTasks->viewport() && event->type() == QEvent::MouseButtonPress) {
