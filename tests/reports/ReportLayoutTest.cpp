@@ -843,7 +843,7 @@ TEST_P(ReportLayoutTest, ALegendOfOneSeriesNamesWhatTheChartMeasures)
     for (const ReportChartKind kind : {ReportChartKind::Columns, ReportChartKind::HorizontalBar, ReportChartKind::Line}) {
         SCOPED_TRACE(int(kind));
         ReportControl chartRow = ctl(Kind::Chart, 5, QStringLiteral("SUM({a.amount},{a.g})"),
-                                     QStringLiteral("Fees of each group"), QRect(500, 100, 6000, 3000));
+                                     QStringLiteral("Graph of Fees of each group"), QRect(500, 100, 6000, 3000));
         chartRow.CompanionSection = 4;
         chartRow.ChartType = kind;
         chartRow.ShowLegend = true;
@@ -864,6 +864,8 @@ TEST_P(ReportLayoutTest, ALegendOfOneSeriesNamesWhatTheChartMeasures)
                     text += pictureText(item.chart);
         EXPECT_TRUE(text.contains(QStringLiteral("West"))) << "the chart is drawn:\n" << text.toStdString();
         EXPECT_TRUE(text.contains(QStringLiteral("Fees of each group"))) << text.toStdString();
+        EXPECT_FALSE(text.contains(QStringLiteral("Graph of"))) << "named as the first of several series is\n"
+                                                                << text.toStdString();
     }
 }
 
