@@ -308,6 +308,42 @@ TEST_P(TasksTest, ACondensedListKeepsItsDaysInSightWhenItsTextIsClicked)
     }
 }
 
+TEST_P(TasksTest, ANarrowCondensedListShowsTheTextWholeBesideTheDayAndName)
+{
+    // The contact's commitments in a snapshot window of a child window: the
+    // name column kept its full width and the text read "Rebal...".
+    add({.day = Today.addDays(12), .text = "Rebalance portfolio"});
+    add({.day = Today.addDays(14), .text = "Call back", .userid = 3});
+    Tasks* tasks = open();
+    tasks->setPerson(7);
+    tasks->setCondensed(true);
+    tasks->setGeometry(0, 0, 300, 150);
+    tasks->ReFill(true);
+    QTableView* grid = tasks->gridTasks;
+    ASSERT_EQ(tasks->model()->rowsLoaded(), 2);
+    const QFontMetrics metrics = grid->fontMetrics();
+    // Filled narrow, then the window made wider and narrow again, the way
+    // the view moves its panels: hidden, resized, shown again.
+    for (const int width : {300, 640, 300}) {
+        SCOPED_TRACE(width);
+        m_window->hide();
+        tasks->setGeometry(0, 0, width, 150);
+        m_window->show();
+        QApplication::processEvents();
+        for (const TaskColumn column : {TaskColumn::When, TaskColumn::AssignedTo, TaskColumn::Description}) {
+            ASSERT_FALSE(grid->isColumnHidden(int(column)));
+            for (int row = 0; row < 2; ++row) {
+                const QString text = tasks->model()->data(tasks->model()->index(row, int(column))).toString();
+                SCOPED_TRACE(text.toStdString());
+                const QRect cell = grid->visualRect(tasks->model()->index(row, int(column)));
+                EXPECT_GE(cell.left(), 0);
+                EXPECT_LE(cell.right(), grid->viewport()->width()) << "cut at the list's edge";
+                EXPECT_GT(cell.width(), metrics.horizontalAdvance(text)) << "cut in its column";
+            }
+        }
+    }
+}
+
 TEST_P(TasksTest, ProgressSummaryShowsCountsAndTimes)
 {
     add({.status = 100, .duration = 60, .text = "done"});

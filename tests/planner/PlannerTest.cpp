@@ -919,6 +919,34 @@ TEST_P(PlannerTest, EnablingFollowsTheSelectedCommitment)
     EXPECT_TRUE(button("New")->isEnabled());
 }
 
+// Completing in the day schedule the one occurrence a series has on a day
+// (its last open activity) leaves the day plain in the month calendars, the
+// multi-month tab's filled before included; it stayed bold.
+TEST_P(PlannerTest, CompletingADaysLastOccurrenceInTheScheduleClearsItsBoldMark)
+{
+    const int series = weekly(Today, 9, "only once");
+    db().Execute("UPDATE reminder SET RHasEnd = ?, REndDate = ? WHERE id = ?",
+                 {db().dialect().bindable(true), QDateTime(Today, QTime(0, 0)), series});
+    Planner* p = open();
+    p->showTab(PlannerTab::MultiMonth);
+    p->showTab(PlannerTab::Daily);
+    ASSERT_TRUE(bold(*p, Today));
+    const int row = p->daily->Schedule1->model()->rowOfId(series);
+    ASSERT_GE(row, 0);
+    clickRow(p->daily->Schedule1->GetGrid(), row, 2);
+    m_messages.answer(vbNo);  // only this occurrence
+    p->tbClick("Completed");
+    ASSERT_EQ(value(series, "RCompleted").toString(), Today.toString(Qt::ISODate)) << "the occurrence is done";
+    EXPECT_FALSE(bold(*p, Today)) << "the daily tab's calendar";
+    p->showTab(PlannerTab::MultiMonth);
+    QCalendarWidget* month = nullptr;
+    for (QCalendarWidget* c : p->monthly->MonthView2)
+        if (c->monthShown() == Today.month() && c->yearShown() == Today.year())
+            month = c;
+    ASSERT_NE(month, nullptr);
+    EXPECT_NE(month->dateTextFormat(Today).fontWeight(), QFont::Bold) << "the multi-month tab";
+}
+
 TEST_P(PlannerTest, CommandsReachTheGridOfTheTab)
 {
     const int todo = add({.text = "call"});

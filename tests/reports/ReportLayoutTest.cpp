@@ -20,6 +20,9 @@
 #include <QDir>
 #include <QImage>
 #include <QLocale>
+#include <QPdfWriter>
+#include <QPainter>
+#include <QPicture>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -124,6 +127,21 @@ QList<ReportSection> groupedSections()
 {
     return {sect("ReportHeader"), sect("PageHeader", 0), sect("GroupHeader1", 0, QStringLiteral("a.g"), QStringLiteral("Group")),
             sect("Detail"), sect("GroupFooter1"), sect("ReportFooter"), sect("PageFooter", 0)};
+}
+
+/// The text a drawn picture (a chart of the pages) writes, read back from a
+/// PDF it is played into as it stands (the pages' own PDF holds a chart as an image).
+QString pictureText(QPicture picture)
+{
+    QTemporaryDir dir;
+    const QString pdf = dir.filePath(QStringLiteral("picture.pdf"));
+    {
+        QPdfWriter writer(pdf);
+        writer.setResolution(96);
+        QPainter painter(&writer);
+        picture.play(&painter);
+    }
+    return test::pdfText(pdf);
 }
 
 QString kindName(EngineControlKind kind)
@@ -232,14 +250,15 @@ protected:
     };
 
     /// Builds the definition, fills the container with `rows` over `columns` and runs it to the end.
-    Run run(const Definition& d, const QStringList& columns, const QList<QVariantList>& rows)
+    Run run(const Definition& d, const QStringList& columns, const QList<QVariantList>& rows,
+            const ReportChartPlacer* charts = nullptr)
     {
         test::ScriptedMessages messages;
         auto def = stored(d);
         ActiveReport1 report(m_fields);
         report.SourceReport = def.get();
         report.runInfo.now = QDateTime(QDate(2026, 3, 2), QTime(14, 5));
-        auto data = BuildReportLayout(*def, report);
+        auto data = BuildReportLayout(*def, report, {.charts = charts});
         for (const QString& column : columns)  // a loader writes the columns its rows have
             data->AddField(column, false, true);
         for (const QVariantList& values : rows) {
@@ -813,6 +832,41 @@ TEST_P(ReportLayoutTest, ChartsAreDrawnWhereTheirRowsStand)
     EXPECT_EQ(charts, 1);
     EXPECT_TRUE(report.Charts().front()->points().isEmpty()) << "the report footer drew its points";
     EXPECT_EQ(report.Charts().front()->MaxValue(), 3);
+}
+
+// A legend ticked over a chart of one series names what the chart measures,
+// whichever kind of chart it is; it was a coloured square without a word.
+TEST_P(ReportLayoutTest, ALegendOfOneSeriesNamesWhatTheChartMeasures)
+{
+    if (!test::havePdfText())
+        GTEST_SKIP() << "poppler-utils is not installed (scripts/install-deps.sh installs it)";
+    for (const ReportChartKind kind : {ReportChartKind::Columns, ReportChartKind::HorizontalBar, ReportChartKind::Line}) {
+        SCOPED_TRACE(int(kind));
+        ReportControl chartRow = ctl(Kind::Chart, 5, QStringLiteral("SUM({a.amount},{a.g})"),
+                                     QStringLiteral("Graph of Fees of each group"), QRect(500, 100, 6000, 3000));
+        chartRow.CompanionSection = 4;
+        chartRow.ChartType = kind;
+        chartRow.ShowLegend = true;
+        QList<ReportSection> sections = groupedSections();
+        sections[5].Height = 3200;
+        const Definition d{ReportGroupKind::Contact, 1, sections,
+                           {ctl(Kind::Summary, 4, "SUM({a.amount},{a.g})", "Group"), chartRow}};
+        ReportChartDrawer drawer;
+        const Run r = run(d, {"a.g", "a.amount"},
+                          {{"East", QVariant::fromValue(Currency::fromUnits(1))},
+                           {"West", QVariant::fromValue(Currency::fromUnits(3))}},
+                          &drawer);
+        ASSERT_TRUE(r.error.isEmpty()) << r.error.toStdString();
+        QString text;
+        for (const ReportPage& page : r.pages)
+            for (const PageItem& item : page.items)
+                if (item.kind == PageItemKind::Chart)
+                    text += pictureText(item.chart);
+        EXPECT_TRUE(text.contains(QStringLiteral("West"))) << "the chart is drawn:\n" << text.toStdString();
+        EXPECT_TRUE(text.contains(QStringLiteral("Fees of each group"))) << text.toStdString();
+        EXPECT_FALSE(text.contains(QStringLiteral("Graph of"))) << "named as the first of several series is\n"
+                                                                << text.toStdString();
+    }
 }
 
 // Amounts stay exact on their way through math results, zero tests and the

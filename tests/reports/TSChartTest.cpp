@@ -19,6 +19,7 @@
 #include <QDir>
 #include <QImage>
 #include <QLegend>
+#include <QLegendMarker>
 #include <QListWidget>
 #include <QPieSeries>
 #include <QPainter>
@@ -329,6 +330,27 @@ TEST_F(TSChartTest, SummaryGraphsDrawTheirGroupsOrTheGrandTotal)
         EXPECT_EQ(tab.categories(), c.categories) << c.name;
         EXPECT_EQ(tab.barValues().size(), c.series) << c.name;
         EXPECT_EQ(tab.qchart()->title(), QStringLiteral("Amounts")) << c.name << ": titles are applied";
+    }
+}
+
+// A graph of the report window with its legend ticked names its one series
+// after the charted field (the dialog's left title); the legend was a
+// coloured square without a word.
+TEST_F(TSChartTest, AGraphsLegendNamesTheChartedField)
+{
+    const auto summaries = chartSummaries({{"sumGroup", "t.amount", "t.g1", true, false, 60, {10, 50}, {"A", "B"}}});
+    for (const ReportChartKind kind : {ReportChartKind::Columns, ReportChartKind::Line}) {
+        GraphTab tab;
+        tab.chart.SummaryData = summaries.get();
+        tab.chart.DataField = QStringLiteral("SUM({t.amount},{t.g1})");
+        tab.chart.setChartType(kind);
+        tab.chart.setShowLegend(true);
+        tab.chart.LeftTitle = QStringLiteral("Amount");
+        ASSERT_TRUE(tab.chart.ShowChart(true));
+        QStringList legend;
+        for (const QLegendMarker* marker : tab.qchart()->legend()->markers())
+            legend << marker->label();
+        EXPECT_EQ(legend, QStringList{QStringLiteral("Amount")}) << int(kind);
     }
 }
 

@@ -441,6 +441,10 @@ void Schedule::Completed()
     if (!outcome.saved)
         return;
     userAction([this] { ReFill(true); });
+    // Completing redraws the row and announces no change of the list, but
+    // the host's calendars mark open activities: a day whose last one was
+    // completed here stayed bold in the planner.
+    emit CompletionChanged();
     if (!m_weekly)
         selectId(request.id, 0);
 }

@@ -142,6 +142,9 @@ signals:
     void Valid(bool bSelected, int lPerson, int lProject, bool bAttached);
     /// Weekly mode: the host refills every column of the week.
     void RefillWeekly();
+    /// After Complete wrote (which raises no `Changed`): the host marks its
+    /// busy days again.
+    void CompletionChanged();
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

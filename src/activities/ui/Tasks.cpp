@@ -200,9 +200,40 @@ void Tasks::applyColumns()
     header->resizeSection(int(TaskColumn::When), std::max(dateOnly ? DateWidth : DateTimeWidth,
                                                           metrics.horizontalAdvance(widest) + CellMargin));
     gridTasks->setColumnHidden(int(TaskColumn::AssignedTo), !m_settings.tagged());
-    header->resizeSection(int(TaskColumn::AssignedTo),
-                          m_settings.phaseTree() ? AssignedPlanWidth : AssignedWidth);
     m_model->setSingleLine(!m_settings.fullView);
+    fitColumns();
+}
+
+void Tasks::fitColumns()
+{
+    // The names are kept no wider than the names shown need (up to the
+    // column's own width), so that what stretches after them, the activity's
+    // text, keeps the room: in a narrow condensed list, which has no scroll
+    // bar, the fixed widths cut the text to its first letters.
+    const int assigned = int(TaskColumn::AssignedTo);
+    const int description = int(TaskColumn::Description);
+    QHeaderView* header = gridTasks->horizontalHeader();
+    const int cap = m_settings.phaseTree() ? AssignedPlanWidth : AssignedWidth;
+    if (gridTasks->isColumnHidden(assigned) || m_model->rowsLoaded() == 0) {
+        header->resizeSection(assigned, cap);
+        return;
+    }
+    const auto* view = static_cast<const QAbstractItemView*>(gridTasks);
+    int need = view->sizeHintForColumn(assigned);
+    if (!m_settings.condensed)
+        need = std::max(need, header->sectionSizeHint(assigned));
+    int width = std::min(cap, std::max(TypeWidth, need));
+    if (m_settings.condensed) {
+        // Without a scroll bar the text's room is what the columns before it
+        // leave: the names give way to it, down to a fifth of the list.
+        int before = header->sectionSize(int(TaskColumn::Type));
+        if (!gridTasks->isColumnHidden(int(TaskColumn::When)))
+            before += header->sectionSize(int(TaskColumn::When));
+        const int room = gridTasks->viewport()->width() - before - view->sizeHintForColumn(description);
+        width = std::min(width, std::max(room, gridTasks->viewport()->width() / 5));
+    }
+    if (header->sectionSize(assigned) != width)
+        header->resizeSection(assigned, width);
 }
 
 void Tasks::AddCaptions()
@@ -265,6 +296,7 @@ void Tasks::ReFill(bool requery, bool getAll)
     m_loadStamp = m_services.stamps.GetDataChanged(ChangeKind::Schedule);
     AddCaptions();
     sizeRows();
+    fitColumns();
     emit Valid(m_hasAccess, false, 0, 0, false);
     gridTasks->scrollToTop();
     const int row = m_model->rowOfId(m_selectedId);
@@ -640,6 +672,7 @@ void Tasks::scrolled()
     if (top >= m_model->rowsLoaded() - m_model->batchSize()) {
         m_model->fetchMore({});
         sizeRows();
+        fitColumns();
     }
 }
 
@@ -667,6 +700,10 @@ QString Tasks::dragText(int leadRow) const
 
 bool Tasks::eventFilter(QObject* watched, QEvent* event)
 {
+    // The columns are fitted to the grid's new width once it has it: the
+    // control's own resize comes before its layout resizes the grid.
+    if (watched == gridTasks->viewport() && event->type() == QEvent::Resize)
+        fitColumns();
     // A left-button drag from an activity row carries the activities' ids
     // as text, for the day schedule and the planner's calendar.
     if (watched == gridTasks->viewport() && event->type() == QEvent::MouseButtonPress) {

@@ -176,6 +176,7 @@ private:
     TaskRowContext rowContext() const;
     QDate today() const;
     void applyColumns();
+    void fitColumns();
     void sizeRows();
     int paddingRows() const;
     void selectRow(int row);

@@ -141,6 +141,10 @@ Planner::Planner(PlannerServices services, QWidget* parent) : QWidget(parent), m
         boldBusyDays();
         markOtherTabsStale();
     });
+    connect(schedule, &activities::Schedule::CompletionChanged, this, [this] {
+        boldBusyDays();
+        markOtherTabsStale();
+    });
     connect(tasks, &activities::Tasks::Changed, this, [this] {
         if (daily->style() != PlannerDailyStyle::SingleList)
             userAction([this] { daily->Schedule1->ReFill(true); });

@@ -40,7 +40,19 @@ public:
         // Several series cannot be told apart without their names.
         m_drawing->setShowLegend(m_row.ShowLegend || values.series.size() > 1);
         m_control->resize(pixels);
-        m_drawing->ShowValues(values, 0xFFFFFF);
+        if (values.series.size() == 1 && values.series.front().label.isEmpty() && !m_row.DataDesc.isEmpty()) {
+            // A legend ticked over one series names what the chart measures, as
+            // the first of several series is named: the charted field's
+            // description, without the "Graph of " of the chart's own. An
+            // unnamed series left the legend a coloured square without a word.
+            static const QString graphOf = QStringLiteral("Graph of ");
+            ChartValues named = values;
+            named.series.front().label =
+                m_row.DataDesc.startsWith(graphOf) ? m_row.DataDesc.mid(graphOf.size()) : m_row.DataDesc;
+            m_drawing->ShowValues(named, 0xFFFFFF);
+        } else {
+            m_drawing->ShowValues(values, 0xFFFFFF);
+        }
         return m_control->picture(pixels);
     }
 

@@ -261,6 +261,9 @@ bool TSChart::ShowChart(bool onTheFly, int point)
     }
     if (!values.axisMax)
         values.axisMax = 0.0;
+    // The one series is the charted field: its legend entry says so.
+    if (values.series.size() == 1 && values.series.front().label.isEmpty())
+        values.series.front().label = LeftTitle;
     m_values = std::move(values);
     applyTitles();
     redraw();
