@@ -439,6 +439,31 @@ TEST_P(LibraryWindowTest, DeleteShowsTheNextSiblingElseThePreviousElseTheRoot)
     }
 }
 
+TEST_P(LibraryWindowTest, ARefusedDeleteKeepsTheNameTypedAndWritesItBackWhenLeaving)
+{
+    const int entry = documentItem("doc");
+    LibraryAccess carla(5);
+    LibraryStore store(db(), carla, DocPermission::Default, QStringLiteral("DESK-A"));
+    db().Execute("UPDATE reflib SET title = 'Loose' WHERE id = ?", {store.addEntry(false, 0)});
+    auto w = open(carla);
+    w->tree()->setCurrentItem(node(*w, "Plan"));
+    saveTo = tempPath("held.txt");
+    QTest::mouseClick(button(*w, "Check &Out"), Qt::LeftButton);
+    auto* name = w->findChild<QLineEdit*>("txtName");
+    name->setFocus();
+    QTest::keyClick(name, Qt::Key_End);
+    QTest::keyClicks(name, " v2");
+    messages.clear();
+    QTest::mouseClick(button(*w, "&Delete"), Qt::LeftButton);
+    ASSERT_EQ(messages.texts().size(), 1);
+    EXPECT_TRUE(messages.texts().first().contains("checked out")) << messages.texts().first().toStdString();
+    EXPECT_EQ(w->tree()->currentItem()->text(0), "Plan v2");
+
+    w->tree()->setCurrentItem(node(*w, "Loose"));
+    EXPECT_EQ(db().scalar("SELECT title FROM reflib WHERE id = ?", {entry}).toString(), "Plan v2");
+    ASSERT_TRUE(node(*w, "Plan v2"));
+}
+
 TEST_P(LibraryWindowTest, TheProjectJustPickedStaysThroughCheckOutCheckInAndRelease)
 {
     const int entry = documentItem("doc");

@@ -577,6 +577,9 @@ void frmRefLib::deleteEntry()
                                                                       : nullptr)
             nextId = sibling->data(0, IdRole).toInt();
     }
+    // The edits of an entry deleted are dropped with it; a refused delete
+    // leaves them to be written back when the entry is left.
+    const bool edited = m_paneChanged;
     m_paneChanged = false;
     // A deleted entry filed under a project, or a book's entries deleted with
     // it, would otherwise stay listed in the projects' library tabs.
@@ -589,10 +592,12 @@ void frmRefLib::deleteEntry()
             if (nextId != 0)
                 m_shown = m_services.store->entry(nextId);
             reload();
+            return;
         }
     } catch (const DbError& e) {
         AppMsgBox(QString::fromUtf8(e.what()), vbExclamation);
     }
+    m_paneChanged = edited;
 }
 
 void frmRefLib::addOrGetCopy()
