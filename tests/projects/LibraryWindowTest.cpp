@@ -338,6 +338,35 @@ TEST_P(LibraryWindowTest, DeletingAProjectLeavesItsDocumentsInTheLibraryUnderNoP
     EXPECT_EQ(db().scalar("SELECT COUNT(*) FROM DocumentHistory").toInt(), history);
 }
 
+TEST_P(LibraryWindowTest, AnEntryShownWhileItsProjectIsDeletedElsewhereKeepsNoProjectWhenEdited)
+{
+    const int client = contact("Carla Client");
+    const int gone = project("P-1", client);
+    const int entry = documentItem("doc");
+    db().Execute("UPDATE reflib SET FileID = ? WHERE id = ?", {gone, entry});
+    LibraryAccess carla(5);
+    carla.rights << rightIndex(Right::CreateDeleteProjects);
+    controls::setLookupScopeSource([] { return controls::LookupScope{{}, Visibility::owners({5, 6})}; });
+    const auto scope = qScopeGuard([] { controls::setLookupScopeSource(nullptr); });
+    auto w = open(carla);
+    w->tree()->setCurrentItem(node(*w, "Plan"));
+    ASSERT_EQ(w->projectField()->id(), gone);
+
+    // Another window of the program deletes the project meanwhile.
+    ChangeStamps stamps(db());
+    shell::RecentLists recent;
+    ASSERT_EQ(ProjectRecord::remove(db(), carla, stamps, recent, gone), ProjectDeleteOutcome::Deleted);
+
+    auto* description = w->findChild<QTextEdit*>("rtfRefLib");
+    description->setFocus();
+    QTest::keyClicks(description, "reviewed");
+    w->tree()->setCurrentItem(w->tree()->topLevelItem(0));
+    EXPECT_TRUE(messages.texts().isEmpty()) << messages.texts().join("; ").toStdString();
+    EXPECT_TRUE(db().scalar("SELECT script FROM reflib WHERE id = ?", {entry}).toString().contains("reviewed"));
+    EXPECT_EQ(db().scalar("SELECT FileID FROM reflib WHERE id = ?", {entry}).toInt(), 0)
+        << "the entry names the deleted project again";
+}
+
 TEST_P(LibraryWindowTest, EditingOrDeletingAnEntryFiledUnderAProjectReloadsTheProjectsLibraryTabs)
 {
     const struct {

@@ -509,14 +509,19 @@ void frmRefLib::CheckSave()
     e.script = e.isBook ? e.script : m_description->toHtml();
     if (m_owner->id() > 0)
         e.userId = m_owner->id();
-    // A related project can be changed but not removed.
-    if (e.hasDocument() && m_project->id() > 0)
-        e.fileId = m_project->id();
+    // A related project can be changed but not removed. Only a project the
+    // user picked is written: the one shown may have been deleted since, its
+    // entries filed under no project, and would be named again.
+    const int picked = m_project->id();
+    const bool repicked = e.hasDocument() && picked > 0 && picked != m_shown->fileId;
+    e.fileId = repicked ? picked : 0;
     try {
         if (report(m_services.store->saveEntry(e))) {
             // The projects' library tabs show the title and the description
             // too, so any change to an entry filed under a project reaches them.
             const bool filed = e.fileId > 0 || m_shown->fileId > 0;
+            if (!repicked)
+                e.fileId = m_shown->fileId;
             m_shown = e;
             if (filed && m_services.projectsChanged)
                 m_services.projectsChanged();
