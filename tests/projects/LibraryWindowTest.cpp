@@ -493,6 +493,20 @@ TEST_P(LibraryWindowTest, ARefusedDeleteKeepsTheNameTypedAndWritesItBackWhenLeav
     ASSERT_TRUE(node(*w, "Plan v2"));
 }
 
+TEST_P(LibraryWindowTest, TheKeyboardAloneLeavesTheDescriptionForTheDocumentButtons)
+{
+    documentItem("doc");
+    LibraryAccess carla(5);
+    auto w = open(carla);
+    w->tree()->setCurrentItem(node(*w, "Plan"));
+    auto* description = w->findChild<QTextEdit*>("rtfRefLib");
+    description->setFocus();
+    QTest::keyClicks(description, "notes");
+    QTest::keyClick(description, Qt::Key_Tab);
+    EXPECT_EQ(description->toPlainText(), "notes");
+    EXPECT_EQ(w->focusWidget(), button(*w, "&Get Copy"));
+}
+
 TEST_P(LibraryWindowTest, TheProjectJustPickedStaysThroughCheckOutCheckInAndRelease)
 {
     const int entry = documentItem("doc");

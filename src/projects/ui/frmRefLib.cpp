@@ -321,6 +321,8 @@ frmRefLib::frmRefLib(LibraryServices services, QWidget* parent)
     grid->addWidget(new QLabel(QStringLiteral("Description/Comments"), pane), 2, 0, 1, 5);
     m_description = new QTextEdit(pane);
     m_description->setObjectName(QStringLiteral("rtfRefLib"));
+    // Tab goes on to the document buttons, as from the other text boxes.
+    m_description->setTabChangesFocus(true);
     grid->addWidget(m_description, 3, 0, 1, 5);
     auto* buttons = new QHBoxLayout;
     m_addGet = new QPushButton(QStringLiteral("&Get Copy"), pane);
