@@ -367,6 +367,32 @@ TEST_P(LibraryWindowTest, AnEntryShownWhileItsProjectIsDeletedElsewhereKeepsNoPr
         << "the entry names the deleted project again";
 }
 
+TEST_P(LibraryWindowTest, AnEntryGivenAwayElsewhereWhileShownKeepsItsNewOwnerWhenRenamed)
+{
+    const int entry = documentItem("doc");   // owned by user 5
+    LibraryAccess carla(5);
+    auto w = open(carla);
+    w->tree()->setCurrentItem(node(*w, "Plan"));
+    ASSERT_EQ(w->employeeField()->id(), 5);
+
+    // Another workstation gives the entry to user 6 meanwhile.
+    db().Execute("UPDATE reflib SET userid = 6 WHERE id = ?", {entry});
+
+    auto* name = w->findChild<QLineEdit*>("txtName");
+    name->setFocus();
+    QTest::keyClick(name, Qt::Key_End);
+    QTest::keyClicks(name, " v2");
+    // A document command writes the pane back and stays on the entry.
+    QTest::mouseClick(button(*w, "Check &Out"), Qt::LeftButton);
+    EXPECT_EQ(db().scalar("SELECT userid FROM reflib WHERE id = ?", {entry}).toInt(), 6);
+    EXPECT_EQ(w->employeeField()->id(), 6);
+    QTest::keyClicks(name, " again");
+    w->tree()->setCurrentItem(w->tree()->topLevelItem(0));
+    EXPECT_TRUE(messages.texts().isEmpty()) << messages.texts().join("; ").toStdString();
+    EXPECT_EQ(db().scalar("SELECT title FROM reflib WHERE id = ?", {entry}).toString(), "Plan v2 again");
+    EXPECT_EQ(db().scalar("SELECT userid FROM reflib WHERE id = ?", {entry}).toInt(), 6);
+}
+
 TEST_P(LibraryWindowTest, EditingOrDeletingAnEntryFiledUnderAProjectReloadsTheProjectsLibraryTabs)
 {
     const struct {

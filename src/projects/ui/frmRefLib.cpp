@@ -509,7 +509,8 @@ void frmRefLib::CheckSave()
     LibraryEntry e = *m_shown;
     e.title = m_name->text();
     e.script = e.isBook ? e.script : m_description->toHtml();
-    if (m_owner->id() > 0)
+    const bool ownerPicked = m_owner->id() > 0 && m_owner->id() != m_shown->userId;
+    if (ownerPicked)
         e.userId = m_owner->id();
     // A related project can be changed but not removed. Only a project the
     // user picked is written: the one shown may have been deleted since, its
@@ -518,12 +519,24 @@ void frmRefLib::CheckSave()
     const bool repicked = e.hasDocument() && picked > 0 && picked != m_shown->fileId;
     e.fileId = repicked ? picked : 0;
     try {
+        // Only an owner the user picked is written: another workstation may
+        // have given the entry away since it was shown, and a rename would
+        // take it back.
+        if (!ownerPicked)
+            if (const std::optional<LibraryEntry> stored = m_services.store->entry(e.id))
+                e.userId = stored->userId;
         if (report(m_services.store->saveEntry(e))) {
             // The projects' library tabs show the title and the description
             // too, so any change to an entry filed under a project reaches them.
             const bool filed = e.fileId > 0 || m_shown->fileId > 0;
             if (!repicked)
                 e.fileId = m_shown->fileId;
+            if (e.userId != m_shown->userId && !ownerPicked) {
+                const bool was = m_filling;
+                m_filling = true;
+                m_owner->setId(e.userId);
+                m_filling = was;
+            }
             m_shown = e;
             if (filed && m_services.projectsChanged)
                 m_services.projectsChanged();
