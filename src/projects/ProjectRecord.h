@@ -24,6 +24,8 @@ inline constexpr int ProjectNumberLength = 60;
 /// The characters the view lets the user type into the title and the file storage.
 inline constexpr int ProjectTitleLength = 128;
 inline constexpr int ProjectFileStorageLength = 60;
+/// The characters the status and the type/code hold, typed or chosen.
+inline constexpr int ProjectStatusLength = 50;
 
 /// What a project is: the columns of its `files` row (intype 1) that the
 /// projects area reads and writes. Texts are kept as typed (an empty one is

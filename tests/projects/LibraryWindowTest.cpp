@@ -338,6 +338,61 @@ TEST_P(LibraryWindowTest, DeletingAProjectLeavesItsDocumentsInTheLibraryUnderNoP
     EXPECT_EQ(db().scalar("SELECT COUNT(*) FROM DocumentHistory").toInt(), history);
 }
 
+TEST_P(LibraryWindowTest, AnEntryShownWhileItsProjectIsDeletedElsewhereKeepsNoProjectWhenEdited)
+{
+    const int client = contact("Carla Client");
+    const int gone = project("P-1", client);
+    const int entry = documentItem("doc");
+    db().Execute("UPDATE reflib SET FileID = ? WHERE id = ?", {gone, entry});
+    LibraryAccess carla(5);
+    carla.rights << rightIndex(Right::CreateDeleteProjects);
+    controls::setLookupScopeSource([] { return controls::LookupScope{{}, Visibility::owners({5, 6})}; });
+    const auto scope = qScopeGuard([] { controls::setLookupScopeSource(nullptr); });
+    auto w = open(carla);
+    w->tree()->setCurrentItem(node(*w, "Plan"));
+    ASSERT_EQ(w->projectField()->id(), gone);
+
+    // Another window of the program deletes the project meanwhile.
+    ChangeStamps stamps(db());
+    shell::RecentLists recent;
+    ASSERT_EQ(ProjectRecord::remove(db(), carla, stamps, recent, gone), ProjectDeleteOutcome::Deleted);
+
+    auto* description = w->findChild<QTextEdit*>("rtfRefLib");
+    description->setFocus();
+    QTest::keyClicks(description, "reviewed");
+    w->tree()->setCurrentItem(w->tree()->topLevelItem(0));
+    EXPECT_TRUE(messages.texts().isEmpty()) << messages.texts().join("; ").toStdString();
+    EXPECT_TRUE(db().scalar("SELECT script FROM reflib WHERE id = ?", {entry}).toString().contains("reviewed"));
+    EXPECT_EQ(db().scalar("SELECT FileID FROM reflib WHERE id = ?", {entry}).toInt(), 0)
+        << "the entry names the deleted project again";
+}
+
+TEST_P(LibraryWindowTest, AnEntryGivenAwayElsewhereWhileShownKeepsItsNewOwnerWhenRenamed)
+{
+    const int entry = documentItem("doc");   // owned by user 5
+    LibraryAccess carla(5);
+    auto w = open(carla);
+    w->tree()->setCurrentItem(node(*w, "Plan"));
+    ASSERT_EQ(w->employeeField()->id(), 5);
+
+    // Another workstation gives the entry to user 6 meanwhile.
+    db().Execute("UPDATE reflib SET userid = 6 WHERE id = ?", {entry});
+
+    auto* name = w->findChild<QLineEdit*>("txtName");
+    name->setFocus();
+    QTest::keyClick(name, Qt::Key_End);
+    QTest::keyClicks(name, " v2");
+    // A document command writes the pane back and stays on the entry.
+    QTest::mouseClick(button(*w, "Check &Out"), Qt::LeftButton);
+    EXPECT_EQ(db().scalar("SELECT userid FROM reflib WHERE id = ?", {entry}).toInt(), 6);
+    EXPECT_EQ(w->employeeField()->id(), 6);
+    QTest::keyClicks(name, " again");
+    w->tree()->setCurrentItem(w->tree()->topLevelItem(0));
+    EXPECT_TRUE(messages.texts().isEmpty()) << messages.texts().join("; ").toStdString();
+    EXPECT_EQ(db().scalar("SELECT title FROM reflib WHERE id = ?", {entry}).toString(), "Plan v2 again");
+    EXPECT_EQ(db().scalar("SELECT userid FROM reflib WHERE id = ?", {entry}).toInt(), 6);
+}
+
 TEST_P(LibraryWindowTest, EditingOrDeletingAnEntryFiledUnderAProjectReloadsTheProjectsLibraryTabs)
 {
     const struct {
@@ -437,6 +492,45 @@ TEST_P(LibraryWindowTest, DeleteShowsTheNextSiblingElseThePreviousElseTheRoot)
         EXPECT_EQ(w->tree()->currentItem()->text(0), step.shown) << "after deleting " << step.deleted;
         EXPECT_EQ(w->findChild<QLineEdit*>("txtName")->text(), step.shown) << "after deleting " << step.deleted;
     }
+}
+
+TEST_P(LibraryWindowTest, ARefusedDeleteKeepsTheNameTypedAndWritesItBackWhenLeaving)
+{
+    const int entry = documentItem("doc");
+    LibraryAccess carla(5);
+    LibraryStore store(db(), carla, DocPermission::Default, QStringLiteral("DESK-A"));
+    db().Execute("UPDATE reflib SET title = 'Loose' WHERE id = ?", {store.addEntry(false, 0)});
+    auto w = open(carla);
+    w->tree()->setCurrentItem(node(*w, "Plan"));
+    saveTo = tempPath("held.txt");
+    QTest::mouseClick(button(*w, "Check &Out"), Qt::LeftButton);
+    auto* name = w->findChild<QLineEdit*>("txtName");
+    name->setFocus();
+    QTest::keyClick(name, Qt::Key_End);
+    QTest::keyClicks(name, " v2");
+    messages.clear();
+    QTest::mouseClick(button(*w, "&Delete"), Qt::LeftButton);
+    ASSERT_EQ(messages.texts().size(), 1);
+    EXPECT_TRUE(messages.texts().first().contains("checked out")) << messages.texts().first().toStdString();
+    EXPECT_EQ(w->tree()->currentItem()->text(0), "Plan v2");
+
+    w->tree()->setCurrentItem(node(*w, "Loose"));
+    EXPECT_EQ(db().scalar("SELECT title FROM reflib WHERE id = ?", {entry}).toString(), "Plan v2");
+    ASSERT_TRUE(node(*w, "Plan v2"));
+}
+
+TEST_P(LibraryWindowTest, TheKeyboardAloneLeavesTheDescriptionForTheDocumentButtons)
+{
+    documentItem("doc");
+    LibraryAccess carla(5);
+    auto w = open(carla);
+    w->tree()->setCurrentItem(node(*w, "Plan"));
+    auto* description = w->findChild<QTextEdit*>("rtfRefLib");
+    description->setFocus();
+    QTest::keyClicks(description, "notes");
+    QTest::keyClick(description, Qt::Key_Tab);
+    EXPECT_EQ(description->toPlainText(), "notes");
+    EXPECT_EQ(w->focusWidget(), button(*w, "&Get Copy"));
 }
 
 TEST_P(LibraryWindowTest, TheProjectJustPickedStaysThroughCheckOutCheckInAndRelease)

@@ -166,6 +166,22 @@ TEST_P(ProjectsViewTest, EditsOfEveryHeaderFieldAreSavedAndStampTheProjects)
     EXPECT_EQ(view->txtDateOpen->text().toString(), "");
 }
 
+TEST_P(ProjectsViewTest, ATypedStatusAndTypeTakeNoMoreThanTheProjectHoldsAndSave)
+{
+    const int id = project("P-1", client);
+    open(id);
+    const QString longText(70, u'S');
+    for (QComboBox* box : {view->cmbStatus, view->cmbSubType}) {
+        type(box->lineEdit(), longText);
+        EXPECT_EQ(box->currentText(), QString(50, u'S')) << box->objectName().toStdString();
+    }
+    messages.clear();
+    ASSERT_TRUE(view->tbSave(false)) << messages.texts().join("; ").toStdString();
+    EXPECT_TRUE(messages.texts().isEmpty()) << messages.texts().join("; ").toStdString();
+    EXPECT_EQ(stored("Status", id).toString(), QString(50, u'S'));
+    EXPECT_EQ(stored("SubType", id).toString(), QString(50, u'S'));
+}
+
 TEST_P(ProjectsViewTest, UnspecifiedIsStoredAsCodeZeroInTheClassAndAsTextInTheType)
 {
     const int id = project("P-1", client);

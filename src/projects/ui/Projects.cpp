@@ -142,6 +142,10 @@ void Projects::buildHeader(QVBoxLayout* layout)
     cmbStatus->setObjectName(QStringLiteral("cmbStatus"));
     cmbStatus->setEditable(true);
     cmbStatus->setInsertPolicy(QComboBox::NoInsert);
+    // Any text may be typed, but no more than the row holds: a longer one
+    // would only be refused when saved.
+    cmbSubType->lineEdit()->setMaxLength(ProjectStatusLength);
+    cmbStatus->lineEdit()->setMaxLength(ProjectStatusLength);
     txtDateOpen = dateField(this);
     txtDateOpen->setObjectName(QStringLiteral("txtDateOpen"));
     txtDateCompleted = dateField(this);

@@ -321,6 +321,8 @@ frmRefLib::frmRefLib(LibraryServices services, QWidget* parent)
     grid->addWidget(new QLabel(QStringLiteral("Description/Comments"), pane), 2, 0, 1, 5);
     m_description = new QTextEdit(pane);
     m_description->setObjectName(QStringLiteral("rtfRefLib"));
+    // Tab goes on to the document buttons, as from the other text boxes.
+    m_description->setTabChangesFocus(true);
     grid->addWidget(m_description, 3, 0, 1, 5);
     auto* buttons = new QHBoxLayout;
     m_addGet = new QPushButton(QStringLiteral("&Get Copy"), pane);
@@ -507,16 +509,34 @@ void frmRefLib::CheckSave()
     LibraryEntry e = *m_shown;
     e.title = m_name->text();
     e.script = e.isBook ? e.script : m_description->toHtml();
-    if (m_owner->id() > 0)
+    const bool ownerPicked = m_owner->id() > 0 && m_owner->id() != m_shown->userId;
+    if (ownerPicked)
         e.userId = m_owner->id();
-    // A related project can be changed but not removed.
-    if (e.hasDocument() && m_project->id() > 0)
-        e.fileId = m_project->id();
+    // A related project can be changed but not removed. Only a project the
+    // user picked is written: the one shown may have been deleted since, its
+    // entries filed under no project, and would be named again.
+    const int picked = m_project->id();
+    const bool repicked = e.hasDocument() && picked > 0 && picked != m_shown->fileId;
+    e.fileId = repicked ? picked : 0;
     try {
+        // Only an owner the user picked is written: another workstation may
+        // have given the entry away since it was shown, and a rename would
+        // take it back.
+        if (!ownerPicked)
+            if (const std::optional<LibraryEntry> stored = m_services.store->entry(e.id))
+                e.userId = stored->userId;
         if (report(m_services.store->saveEntry(e))) {
             // The projects' library tabs show the title and the description
             // too, so any change to an entry filed under a project reaches them.
             const bool filed = e.fileId > 0 || m_shown->fileId > 0;
+            if (!repicked)
+                e.fileId = m_shown->fileId;
+            if (e.userId != m_shown->userId && !ownerPicked) {
+                const bool was = m_filling;
+                m_filling = true;
+                m_owner->setId(e.userId);
+                m_filling = was;
+            }
             m_shown = e;
             if (filed && m_services.projectsChanged)
                 m_services.projectsChanged();
@@ -577,6 +597,9 @@ void frmRefLib::deleteEntry()
                                                                       : nullptr)
             nextId = sibling->data(0, IdRole).toInt();
     }
+    // The edits of an entry deleted are dropped with it; a refused delete
+    // leaves them to be written back when the entry is left.
+    const bool edited = m_paneChanged;
     m_paneChanged = false;
     // A deleted entry filed under a project, or a book's entries deleted with
     // it, would otherwise stay listed in the projects' library tabs.
@@ -589,10 +612,12 @@ void frmRefLib::deleteEntry()
             if (nextId != 0)
                 m_shown = m_services.store->entry(nextId);
             reload();
+            return;
         }
     } catch (const DbError& e) {
         AppMsgBox(QString::fromUtf8(e.what()), vbExclamation);
     }
+    m_paneChanged = edited;
 }
 
 void frmRefLib::addOrGetCopy()
