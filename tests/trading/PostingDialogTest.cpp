@@ -479,6 +479,55 @@ TEST_P(PostingDialogTest, RefusedEntriesKeepTheDialogOpen)
     }
 }
 
+// A date box empties a text it cannot read when it is left. Typed so, the
+// trade or carry date is refused as no valid date and shown again as typed;
+// the dialog had asked for a date as if the box had been left empty.
+TEST_P(PostingDialogTest, ADateTypedSoThatItDoesNotReadIsRefusedAsTyped)
+{
+    struct Case {
+        const char* name;
+        bool carry;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"trade date", false, "You must enter a VALID date."},
+        {"carry date", true, "You must enter a VALID carry date."},
+    };
+    const QString wrong = QStringLiteral("2/31/2024");
+    for (const Case& c : cases) {
+        openNew(acct);
+        chooseProduct("STK");
+        if (c.carry)
+            chooseType(TransType::DeliverIn);
+        enter(dialog->txtQuantity, "1");
+        enter(dialog->txtPrice, "2");
+        if (c.carry)
+            enter(dialog->txtCarryPrice, "2");
+        controls::vText* box = c.carry ? dialog->txtCarryDate : dialog->txtDate;
+        enter(box, wrong);
+        const int before = db().scalar("SELECT COUNT(*) FROM trans").toInt();
+        for (int press = 0; press < 2; ++press) {
+            messages.clear();
+            click(dialog->cmdPostandClose);
+            EXPECT_EQ(messages.texts(), QStringList{QString::fromLatin1(c.message)}) << c.name << " " << press;
+            EXPECT_EQ(shown(box), wrong) << c.name << " " << press;
+            EXPECT_EQ(QApplication::focusWidget(), box->field()) << c.name << " " << press;
+            EXPECT_TRUE(dialog->isVisible()) << c.name;
+        }
+        EXPECT_EQ(db().scalar("SELECT COUNT(*) FROM trans").toInt(), before) << c.name;
+        // Emptied by the user, the box is asked for as empty.
+        enter(box, "");
+        messages.clear();
+        click(dialog->cmdPostandClose);
+        EXPECT_EQ(messages.texts(),
+                  QStringList{c.carry ? QStringLiteral("You must enter a VALID carry date.")
+                                      : QStringLiteral("You must enter a date.")})
+            << c.name;
+        dialog.reset();
+        rs.reset();
+    }
+}
+
 TEST_P(PostingDialogTest, DatesBeforeTheFirstTradeDayAreRefusedInEveryMode)
 {
     const QString first = FormatShortDate(QDate(1920, 1, 1));

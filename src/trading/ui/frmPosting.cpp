@@ -254,6 +254,8 @@ frmPosting::frmPosting(DBase& db, const shell::RecordAccess& access, const Choic
             ListOpenLots();
     };
     connect(txtAccount, &controls::LUText::Changed, this, relistLots);
+    for (controls::vText* box : {txtDate, txtCarryDate})
+        m_typedDates.watch(this, box);
     connect(txtDate, &controls::vText::Changed, this, [this, relistLots] {
         if (dateIn(txtDate).value.isValid())
             relistLots();
@@ -796,6 +798,10 @@ bool frmPosting::ValidateAndPost()
         AppMsgBox(error.text(), vbOKOnly | vbExclamation);
         return true;
     }
+    // A date typed so that it does not read is refused as no VALID date, as
+    // typed, not asked for as if the box had been left empty.
+    for (controls::vText* box : {txtDate, txtCarryDate})
+        m_typedDates.restoreDropped(box);
     TypedEntries typed;
     PostingEntries e = entries(typed);
     if (const auto& refused = typed.refusal()) {
