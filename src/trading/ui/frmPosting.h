@@ -181,6 +181,7 @@ private:
     Mode m_mode = New;
     bool m_calculating = false;
     bool m_loading = false;
+    bool m_dateTyped = false; ///< the trade date was typed since its lots were listed
     Transaction m_stored;
     shell::RecordSnapshot m_snapshot;
     int m_productTypeCode = 0;
