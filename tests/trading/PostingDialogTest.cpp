@@ -375,6 +375,53 @@ TEST_P(PostingDialogTest, TheLotListAndItsMessages)
     EXPECT_TRUE(dialog->rbtnFifo->isChecked());
 }
 
+// With "Select Lot to Close" chosen, a trade date typed key by key lists the
+// lots of the day typed once the box is left. Each part that read as a day
+// listed that day's lots: a part read as a day before any lot brought the
+// message "There is nothing to sell." while typing, which took the keys still
+// to come and turned the choice back to FIFO.
+TEST_P(PostingDialogTest, ATypedTradeDateListsTheLotsOfTheDayWhenTheBoxIsLeft)
+{
+    const QDate bought = daysAgo(1).date();
+    const qint32 lot = posted(acct, office->stock, TransType::Purchase, 100, "10", StockCode, bought.startOfDay());
+    struct Case {
+        const char* name;
+        QDate typed;
+        QStringList messages;
+        bool listed;
+    };
+    const Case cases[] = {
+        {"the day of the lot", bought, {}, true},
+        {"a day before any lot", QDate(2020, 6, 1), {QStringLiteral("There is nothing to sell.")}, false},
+    };
+    for (const Case& c : cases) {
+        openNew(acct);
+        chooseProduct("STK");
+        chooseType(TransType::Sale);
+        click(dialog->rbtnSelect);
+        ASSERT_EQ(dialog->ListView1->topLevelItemCount(), 1) << c.name;
+        messages.clear();
+        QLineEdit* field = dialog->txtDate->field();
+        field->setFocus();
+        field->selectAll();
+        QTest::keyClick(field, Qt::Key_Delete);
+        QTest::keyClicks(field, FormatShortDate(c.typed));
+        EXPECT_TRUE(messages.texts().isEmpty()) << c.name << ": " << messages.texts().join('|').toStdString();
+        EXPECT_EQ(field->text(), FormatShortDate(c.typed)) << c.name;
+        QTest::keyClick(field, Qt::Key_Tab);
+        EXPECT_EQ(dialog->txtDate->text().toDateTime().date(), c.typed) << c.name;
+        EXPECT_EQ(messages.texts(), c.messages) << c.name;
+        EXPECT_EQ(dialog->rbtnSelect->isChecked(), c.listed) << c.name;
+        EXPECT_EQ(dialog->ListView1->isVisible(), c.listed) << c.name;
+        if (c.listed) {
+            ASSERT_EQ(dialog->ListView1->topLevelItemCount(), 1) << c.name;
+            EXPECT_EQ(dialog->ListView1->topLevelItem(0)->data(0, Qt::UserRole).toInt(), lot) << c.name;
+        }
+        dialog.reset();
+        rs.reset();
+    }
+}
+
 TEST_P(PostingDialogTest, AnEditedSaleShowsTheLotsWithoutItself)
 {
     posted(acct, office->stock, TransType::Purchase, 100, "10", StockCode, daysAgo(40));
@@ -476,6 +523,55 @@ TEST_P(PostingDialogTest, RefusedEntriesKeepTheDialogOpen)
         EXPECT_TRUE(dialog->bCanceled) << c.name;
         EXPECT_EQ(db().scalar("SELECT COUNT(*) FROM trans").toInt(), before) << c.name;
         dialog.reset();
+    }
+}
+
+// A date box empties a text it cannot read when it is left. Typed so, the
+// trade or carry date is refused as no valid date and shown again as typed;
+// the dialog had asked for a date as if the box had been left empty.
+TEST_P(PostingDialogTest, ADateTypedSoThatItDoesNotReadIsRefusedAsTyped)
+{
+    struct Case {
+        const char* name;
+        bool carry;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"trade date", false, "You must enter a VALID date."},
+        {"carry date", true, "You must enter a VALID carry date."},
+    };
+    const QString wrong = QStringLiteral("2/31/2024");
+    for (const Case& c : cases) {
+        openNew(acct);
+        chooseProduct("STK");
+        if (c.carry)
+            chooseType(TransType::DeliverIn);
+        enter(dialog->txtQuantity, "1");
+        enter(dialog->txtPrice, "2");
+        if (c.carry)
+            enter(dialog->txtCarryPrice, "2");
+        controls::vText* box = c.carry ? dialog->txtCarryDate : dialog->txtDate;
+        enter(box, wrong);
+        const int before = db().scalar("SELECT COUNT(*) FROM trans").toInt();
+        for (int press = 0; press < 2; ++press) {
+            messages.clear();
+            click(dialog->cmdPostandClose);
+            EXPECT_EQ(messages.texts(), QStringList{QString::fromLatin1(c.message)}) << c.name << " " << press;
+            EXPECT_EQ(shown(box), wrong) << c.name << " " << press;
+            EXPECT_EQ(QApplication::focusWidget(), box->field()) << c.name << " " << press;
+            EXPECT_TRUE(dialog->isVisible()) << c.name;
+        }
+        EXPECT_EQ(db().scalar("SELECT COUNT(*) FROM trans").toInt(), before) << c.name;
+        // Emptied by the user, the box is asked for as empty.
+        enter(box, "");
+        messages.clear();
+        click(dialog->cmdPostandClose);
+        EXPECT_EQ(messages.texts(),
+                  QStringList{c.carry ? QStringLiteral("You must enter a VALID carry date.")
+                                      : QStringLiteral("You must enter a date.")})
+            << c.name;
+        dialog.reset();
+        rs.reset();
     }
 }
 

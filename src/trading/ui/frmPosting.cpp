@@ -37,6 +37,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <utility>
 #include <vector>
 
 namespace tavrell::trading {
@@ -254,7 +255,24 @@ frmPosting::frmPosting(DBase& db, const shell::RecordAccess& access, const Choic
             ListOpenLots();
     };
     connect(txtAccount, &controls::LUText::Changed, this, relistLots);
+    for (controls::vText* box : {txtDate, txtCarryDate})
+        m_typedDates.watch(this, box);
+    // A date being typed is taken when the box is left (or Enter ends it): a
+    // part that already reads as a day ("1/1" on the way to "1/1/2020") listed
+    // that day's lots, and the message of a day without any took the keys
+    // still to come.
     connect(txtDate, &controls::vText::Changed, this, [this, relistLots] {
+        if (txtDate->field()->hasFocus()) {
+            m_dateTyped = true;
+            return;
+        }
+        m_dateTyped = false;
+        if (dateIn(txtDate).value.isValid())
+            relistLots();
+    });
+    connect(txtDate->field(), &QLineEdit::editingFinished, this, [this, relistLots] {
+        if (!std::exchange(m_dateTyped, false))
+            return;
         if (dateIn(txtDate).value.isValid())
             relistLots();
     });
@@ -796,6 +814,10 @@ bool frmPosting::ValidateAndPost()
         AppMsgBox(error.text(), vbOKOnly | vbExclamation);
         return true;
     }
+    // A date typed so that it does not read is refused as no VALID date, as
+    // typed, not asked for as if the box had been left empty.
+    for (controls::vText* box : {txtDate, txtCarryDate})
+        m_typedDates.restoreDropped(box);
     TypedEntries typed;
     PostingEntries e = entries(typed);
     if (const auto& refused = typed.refusal()) {

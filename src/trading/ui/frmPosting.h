@@ -5,6 +5,7 @@
 #include "trading/CashOfTrade.h"
 #include "trading/PostingEntry.h"
 #include "trading/Transaction.h"
+#include "trading/ui/TypedDates.h"
 
 #include <QDialog>
 #include <QList>
@@ -180,12 +181,14 @@ private:
     Mode m_mode = New;
     bool m_calculating = false;
     bool m_loading = false;
+    bool m_dateTyped = false; ///< the trade date was typed since its lots were listed
     Transaction m_stored;
     shell::RecordSnapshot m_snapshot;
     int m_productTypeCode = 0;
     SecurityType m_productType = SecurityType::None;
     QStringList m_acctNumbers;
     QList<qint32> m_acctIds;
+    TypedDates m_typedDates; ///< the trade and carry dates as last typed
 };
 
 /// The Tools command "Post": a new trade of account `accountId` (0: none
