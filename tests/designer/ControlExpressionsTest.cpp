@@ -165,3 +165,44 @@ TEST(ControlExpressionsReading, EdgeCasesOfStoredTexts)
     EXPECT_TRUE(readExpression(ReportControlKind::MathResult, QStringLiteral("Sum of X / 2"), {}).first.isEmpty());
     EXPECT_EQ(buildExpression(ReportControlKind::Line, text("x")), ControlExpression{});
 }
+
+TEST(ControlExpressions, ASummaryOfTheGroupFollowsItsNewField)
+{
+    const Grouping from{QStringLiteral("u.g"), QStringLiteral("G")};
+    const Grouping to{QStringLiteral("v.h"), QStringLiteral("H")};
+    struct Case {
+        const char* name;
+        const char* data;
+        const char* dataDesc;
+        const char* expectData;  // nullptr: the summary is not of the group and stays
+        const char* expectDesc;
+    };
+    const Case cases[] = {
+        {"a sum", "SUM({t.f},{u.g})", "Sum of X By G", "SUM({t.f},{v.h})", "Sum of X By H"},
+        {"a percentage", "PERCENT({t.f},{u.g})", "Percent of X By G", "PERCENT({t.f},{v.h})", "Percent of X By H"},
+        {"a count", "COUNT({t.f},{u.g})", "Count of X By G", "COUNT({t.f},{v.h})", "Count of X By H"},
+        {"a share within the group", "SHARE({t.f},{u.g})", "Percent of X Within G", "SHARE({t.f},{v.h})",
+         "Percent of X Within H"},
+        {"an older For is written as By", "SUM({t.f},{u.g})", "Sum of X For G", "SUM({t.f},{v.h})", "Sum of X By H"},
+        {"a field holding By keeps it", "SUM({t.f},{u.g})", "Sum of Paid By Cheque By G", "SUM({t.f},{v.h})",
+         "Sum of Paid By Cheque By H"},
+        {"the field's capitals are the group's", "Sum({t.f},{U.G})", "Sum of X By G", "Sum({t.f},{v.h})", "Sum of X By H"},
+        {"a description the catalogue renamed", "SUM({t.f},{u.g})", "Sum of X By Old G", "SUM({t.f},{v.h})",
+         "Sum of X By H"},
+        {"a grand total", "SUM({t.f})", "Sum of X", nullptr, nullptr},
+        {"a percentage of the grand total", "PERCENT({t.f})", "Percent of X", nullptr, nullptr},
+        {"another group's", "SUM({t.f},{w.k})", "Sum of X By K", nullptr, nullptr},
+        {"no summary", "Unselected", "Unselected", nullptr, nullptr},
+    };
+    for (const Case& k : cases) {
+        const std::optional<ControlExpression> got =
+            regroupedSummary(QString::fromLatin1(k.data), QString::fromLatin1(k.dataDesc), from, to);
+        if (!k.expectData) {
+            EXPECT_FALSE(got) << k.name;
+            continue;
+        }
+        ASSERT_TRUE(got) << k.name;
+        EXPECT_EQ(got->data, QString::fromLatin1(k.expectData)) << k.name;
+        EXPECT_EQ(got->dataDesc, QString::fromLatin1(k.expectDesc)) << k.name;
+    }
+}

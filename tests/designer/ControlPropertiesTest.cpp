@@ -12,6 +12,8 @@
 #include "reports/render/ReportPaginator.h"
 #include "support/ScriptedMessages.h"
 #include "support/WidgetFixture.h"
+#include "reports/RecordingCharts.h"
+#include "foundation/Currency.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -29,6 +31,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <functional>
 #include <gtest/gtest.h>
 
 using namespace tavrell;
@@ -833,3 +836,173 @@ TEST_P(ControlPropertiesTest, ASectionsNewColourShowsOnTheCanvasAtOnce)
 }
 
 TAVRELL_BOTH_ENGINES(ControlPropertiesTest);
+
+namespace {
+
+/// The fields of the grouped report below, as a run finds them.
+class GroupedFields : public ReportFieldSource {
+public:
+    std::optional<ReportFieldInfo> field(const QString& alias, const QString& name) const override
+    {
+        if (alias == QLatin1String("clients") && name == QLatin1String("Balance"))
+            return ReportFieldInfo{ft::Currency, 0};
+        return ReportFieldInfo{ft::Text};
+    }
+    QList<ReportFieldColumn> reportFields() const override { return {{QStringLiteral("reportfields.ReportTitle"), 0}}; }
+    QString codeText(const QString&, const QString&, const QVariant&) const override { return {}; }
+    QImage codeImage(const QString&, const QString&, int) const override { return {}; }
+};
+
+/// A step choosing the field at `row` of the field group at `table`.
+std::function<void(frmRptCtlConfig&)> chooseField(int table, int row)
+{
+    return [table, row](frmRptCtlConfig& d) {
+        d.lbxTable->setCurrentRow(table);
+        d.lbxFields->setCurrentRow(row);
+    };
+}
+
+/// A step making a sum of the clients' balance, of the group described
+/// `group` (or of the whole report when empty).
+std::function<void(frmRptCtlConfig&)> sumOf(const char* group)
+{
+    return [group](frmRptCtlConfig& d) {
+        d.lbxTable->setCurrentRow(0);
+        d.lbxFields->setCurrentRow(2);
+        if (!*group)
+            return;
+        for (int i = 0; i < d.tabProperties->count(); ++i)
+            if (d.tabProperties->tabText(i) == QLatin1String("&Calculation"))
+                d.tabProperties->setCurrentIndex(i);
+        QApplication::processEvents();
+        // A radio button takes a click on its mark or its text only.
+        QTest::mouseClick(d.optSubTotal, Qt::LeftButton, {}, QPoint(8, d.optSubTotal->height() / 2));
+        d.cmbSubTotalGroup->setCurrentIndex(d.cmbSubTotalGroup->findText(QString::fromLatin1(group)));
+    };
+}
+
+} // namespace
+
+// Groups by state, then by client name, each with its totals, a grand
+// total and a chart of the inner group's totals. The inner group is then
+// made to break on the account type: its totals and chart follow it; the
+// state's totals and the grand total stay.
+TEST_P(ControlPropertiesTest, AGroupsTotalsAndTheirChartFollowItsNewField)
+{
+    if (IsSkipped() || HasFatalFailure())
+        return;
+    ReportDesign& c = newReport();
+    c.AddMap(fieldMap("accts", "Accounts", {{"Type", "Account Type", ft::Text}}));
+    ReportDef& def = *c.document().rpt();
+    m_steps << chooseField(0, 1);
+    c.tbAddSection();
+    m_steps << chooseField(0, 0);
+    c.tbAddSection();
+    ASSERT_EQ(def.NumSections(), 9);
+    ASSERT_EQ(def.Sections(3).Data, QStringLiteral("clients.Name"));
+    // Sections: 2 state header, 3 name header, 4 detail, 5 name footer, 6 state footer, 7 report footer.
+    const struct {
+        int section;
+        const char* group;
+    } totals[] = {{5, "Name"}, {6, "State"}, {7, ""}};
+    for (const auto& t : totals) {
+        m_steps << sumOf(t.group);
+        c.SelectSection(t.section);
+        c.tbAddSummaryControl();
+    }
+    ASSERT_EQ(c.control(0)->settings().Data, QStringLiteral("SUM({clients.Balance},{clients.Name})"));
+    m_steps << [](frmRptCtlConfig& d) {
+        d.cmbGraphField->setCurrentIndex(d.cmbGraphField->findText(QStringLiteral("Sum of Balance By Name")));
+    };
+    c.SelectSection(5);
+    c.tbAddChart();
+    ReportControlWidget* chart = c.control(3);
+    ASSERT_NE(chart, nullptr);
+    ASSERT_EQ(chart->settings().Data, QStringLiteral("SUM({clients.Balance},{clients.Name})"));
+
+    // A double click on the name header's label asks its field again.
+    m_steps << chooseField(1, 0);
+    c.SelectSection(3);
+    ASSERT_TRUE(c.tbSectionField());
+    EXPECT_EQ(def.Sections(5).Data, QStringLiteral("accts.Type"));
+    EXPECT_EQ(c.control(0)->shownText(), QStringLiteral("Sum of Balance By Account Type"));
+    EXPECT_EQ(c.control(1)->shownText(), QStringLiteral("Sum of Balance By State"));
+    EXPECT_EQ(c.control(2)->shownText(), QStringLiteral("Sum of Balance"));
+    EXPECT_EQ(chart->settings().DataDesc, QStringLiteral("Graph of Sum of Balance By Account Type"));
+
+    // Stored, read back and run over clients sorted by state and type.
+    m_propertyAnswers << QStringLiteral("By type");
+    ASSERT_TRUE(c.tbSave());
+    ReportDef& stored = cached(def.id());
+    GroupedFields fields;
+    ActiveReport1 report(fields);
+    report.SourceReport = &stored;
+    test::RecordingCharts charts;
+    auto data = BuildReportLayout(stored, report, {.charts = &charts});
+    const QStringList columns = {"clients.Name", "clients.State", "accts.Type", "clients.Balance"};
+    const QList<QVariantList> rows = {{"Ann", "CA", "Gold", 1}, {"Bob", "CA", "Gold", 2},
+                                      {"Cid", "NY", "Gold", 4}, {"Dan", "NY", "Silver", 8}};
+    for (const QString& column : columns)
+        data->AddField(column, false, true);
+    for (const QVariantList& row : rows) {
+        data->AddNew();
+        for (int i = 0; i < 3; ++i)
+            data->setCols(columns[i], row[i]);
+        data->setCols(columns[3], QVariant::fromValue(Currency::fromUnits(row[3].toInt())));
+    }
+    data->MoveFirst();
+    ReportPaginator paginator(report);
+    paginator.setShowErrors(false);
+    ASSERT_TRUE(paginator.runToEnd()) << paginator.errorText().toStdString();
+    QStringList printed;
+    for (const ReportPage& page : paginator.takePages())
+        for (const PageItem& item : page.items)
+            if (item.kind == PageItemKind::Text)
+                printed << item.text;
+    // Gold and Silver in New York are totalled apart; each state and the report as before.
+    EXPECT_EQ(printed, QStringList({"3", "3", "4", "8", "12", "15"}));
+    QStringList points;
+    for (const ChartValues& drawn : *charts.drawn)
+        for (int i = 0; i < drawn.labels.size(); ++i)
+            points << drawn.labels[i] + u' ' + QString::number(drawn.series.front().values.value(i));
+    EXPECT_EQ(points, QStringList({"Gold 3", "Gold 4", "Silver 8"}));
+}
+
+// Two groups on one field: a total names its group by the field alone, so
+// when the inner group takes another field only the totals and charts
+// standing in its own sections follow; the outer group's stay with it.
+TEST_P(ControlPropertiesTest, OnlyTheChangedGroupsTotalsAndChartsFollowWhenAnotherGroupHasTheSameField)
+{
+    if (IsSkipped() || HasFatalFailure())
+        return;
+    ReportDesign& c = newReport();
+    c.AddMap(fieldMap("accts", "Accounts", {{"Type", "Account Type", ft::Text}}));
+    m_steps << chooseField(0, 0) << chooseField(0, 0);
+    c.tbAddSection();
+    c.tbAddSection();
+    ASSERT_EQ(c.document().rpt()->NumSections(), 9);
+    for (int section : {5, 6}) {
+        m_steps << sumOf("Name");
+        c.SelectSection(section);
+        c.tbAddSummaryControl();
+    }
+    // A chart of the inner group's totals beside a further series named by the user.
+    c.SelectSection(5);
+    ReportControlWidget* chart = c.AddReportControl(ReportControlKind::Chart);
+    chart->setData(QStringLiteral("SUM({clients.Balance},{clients.Name})"));
+    chart->setDataDesc(QStringLiteral("Graph of Sum of Balance By Name"));
+    chart->chartSettings().SeriesLabel = QStringLiteral("Sum of Balance By Name");
+    chart->chartSettings().ChartSeries = {{QStringLiteral("SUM({clients.Fee},{clients.Name})"), QStringLiteral("Fees")}};
+    m_steps << chooseField(1, 0);
+    ASSERT_TRUE(c.tbSectionField());
+    const ReportControl& drawn = chart->settings();
+    EXPECT_EQ(drawn.Data, QStringLiteral("SUM({clients.Balance},{accts.Type})"));
+    EXPECT_EQ(drawn.DataDesc, QStringLiteral("Graph of Sum of Balance By Account Type"));
+    EXPECT_EQ(drawn.SeriesLabel, QStringLiteral("Sum of Balance By Account Type"));
+    EXPECT_EQ(drawn.ChartSeries, (QList<ReportChartSeries>{{QStringLiteral("SUM({clients.Fee},{accts.Type})"),
+                                                             QStringLiteral("Fees")}}));
+    EXPECT_EQ(c.control(0)->settings().Data, QStringLiteral("SUM({clients.Balance},{accts.Type})"));
+    EXPECT_EQ(c.control(0)->shownText(), QStringLiteral("Sum of Balance By Account Type"));
+    EXPECT_EQ(c.control(1)->settings().Data, QStringLiteral("SUM({clients.Balance},{clients.Name})"));
+    EXPECT_EQ(c.control(1)->shownText(), QStringLiteral("Sum of Balance By Name"));
+}

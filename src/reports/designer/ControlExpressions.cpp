@@ -149,6 +149,35 @@ ExpressionChoice readExpression(ReportControlKind kind, const QString& data, con
     return c;
 }
 
+std::optional<ControlExpression> regroupedSummary(const QString& data, const QString& dataDesc, const Grouping& from,
+                                                  const Grouping& to)
+{
+    const std::optional<SummaryExpr> read = ReadSummaryExpr(data);
+    if (!read || read->group.isEmpty() || read->group.compare(from.data, Qt::CaseInsensitive) != 0)
+        return std::nullopt;
+    // The function and field stay exactly as stored; only the braces of the grouping change.
+    const qsizetype open = data.indexOf(u'{', data.indexOf(u','));
+    const qsizetype close = data.indexOf(u'}', open);
+    if (open < 0 || close < 0)
+        return std::nullopt;
+    ControlExpression regrouped{data.left(open + 1) + to.data + data.mid(close), dataDesc};
+    // The group's description ends the summary's; found there, the field's
+    // description before it stays whole even when it holds a "By " itself.
+    for (const QString& marker : {QStringLiteral(" By "), QStringLiteral(" For "), WithinMarker}) {
+        if (!from.desc.isEmpty() && dataDesc.endsWith(marker + from.desc)) {
+            const QString written = marker == WithinMarker ? marker : QStringLiteral(" By ");
+            regrouped.dataDesc = dataDesc.chopped(marker.size() + from.desc.size()) + written + to.desc;
+            return regrouped;
+        }
+    }
+    ExpressionChoice choice = readExpression(ReportControlKind::Summary, data, dataDesc);
+    if (choice.perGroup) {
+        choice.groupingDesc = to.desc;
+        regrouped.dataDesc = buildExpression(ReportControlKind::Summary, choice).dataDesc;
+    }
+    return regrouped;
+}
+
 bool offeredAsChartField(const QString& description)
 {
     return !description.startsWith(QLatin1String("Percent")) && !description.startsWith(CountPrefix);

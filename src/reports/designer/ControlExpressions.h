@@ -5,6 +5,7 @@
 #include <QString>
 #include <array>
 #include <functional>
+#include <optional>
 
 namespace tavrell::reports::design {
 
@@ -51,6 +52,20 @@ ControlExpression buildExpression(ReportControlKind kind, const ExpressionChoice
 /// "{None}" read as no choice. A math text of another form reads as no
 /// operands.
 ExpressionChoice readExpression(ReportControlKind kind, const QString& data, const QString& dataDesc);
+
+/// A group's grouping field as its summaries name it: "alias.field" and
+/// the field's description.
+struct Grouping {
+    QString data;
+    QString desc;
+};
+
+/// The texts of a summary once its group breaks on `to` instead of `from`:
+/// the grouping of the expression and the " By ..." (or " Within ...") of
+/// the description, as the designer writes them; nullopt for a summary of
+/// another grouping or of the whole report.
+std::optional<ControlExpression> regroupedSummary(const QString& data, const QString& dataDesc, const Grouping& from,
+                                                  const Grouping& to);
 
 // ---- charts ------------------------------------------------------------------------------------
 

@@ -251,6 +251,9 @@ private:
     bool isNumericDataField(const ReportControl& control) const;
     void PlaceHandles(int frame, ReportControlWidget* control);
     void AssignControlSection(ReportControlWidget* control);
+    /// The summaries of the group pair at `header` (and the charts over them)
+    /// after its field changed from `oldData`/`oldDesc` to the section's own.
+    void regroupSummaries(int header, const QString& oldData, const QString& oldDesc);
     void ShowControlStatus(const design::Box& box, const ReportControl* control);
     void showOutline(const design::Box& box);
     design::Box boxOf(const ReportControlWidget* control) const;

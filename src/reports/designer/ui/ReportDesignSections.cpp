@@ -5,6 +5,7 @@
 #include "reports/designer/ui/ReportDesign.h"
 
 #include "foundation/AppMsgBox.h"
+#include "reports/designer/ControlExpressions.h"
 #include "reports/designer/ui/ReportControlWidget.h"
 #include "reports/designer/ui/frmRptCtlConfig.h"
 #include "reports/model/ReportDef.h"
@@ -113,6 +114,8 @@ bool ReportDesign::tbSectionField()
     runPropertiesDialog(dialog);
     if (dialog.Cancel())
         return false;
+    const QString oldData = section.Data;
+    const QString oldDesc = section.DataDesc;
     for (ReportSection* s : {&section, &def->Sections(companion)}) {
         s->KeepTogether = dialog.KeepTogether();
         s->NewPage = dialog.NewPage();
@@ -122,10 +125,63 @@ bool ReportDesign::tbSectionField()
     section.BackColor = dialog.ControlBackColor();
     if (dialog.ControlHeight() >= 0)
         section.Height = dialog.ControlHeight();
+    regroupSummaries(std::min(index, companion), oldData, oldDesc);
     LayoutSections();
     SelectSection(index);
     m_document->markChanged();
     return true;
+}
+
+void ReportDesign::regroupSummaries(int header, const QString& oldData, const QString& oldDesc)
+{
+    const ReportDef* def = m_document->rpt();
+    const int footer = def->NumSections() - 1 - header;
+    const design::Grouping from{oldData, oldDesc};
+    const design::Grouping to{def->Sections(header).Data, def->Sections(header).DataDesc};
+    if (from.data.compare(to.data, Qt::CaseInsensitive) == 0 && from.desc == to.desc)
+        return;
+    // A summary names its group by the group's field alone. While another
+    // group still breaks on the old field, the summaries of that field may be
+    // its own, so only those standing in this pair follow.
+    bool shared = false;
+    for (int i = 2; i < design::detailSection(def->NumSections()); ++i)
+        shared = shared || (i != header && def->Sections(i).Data.compare(from.data, Qt::CaseInsensitive) == 0);
+    static const QString graphOf = QStringLiteral("Graph of ");
+    for (ReportControlWidget* widget : std::as_const(rptControls)) {
+        const ReportControl c = widget->settings();
+        if (!m_document->controls().at(widget->index()).visible
+            || (shared && c.ContainerIndex != header && c.ContainerIndex != footer))
+            continue;
+        if (c.ControlType == ReportControlKind::Summary) {
+            if (const auto regrouped = design::regroupedSummary(c.Data, c.DataDesc, from, to)) {
+                widget->setData(regrouped->data);
+                widget->setDataDesc(regrouped->dataDesc);
+            }
+            continue;
+        }
+        if (c.ControlType != ReportControlKind::Chart)
+            continue;
+        // A chart over the group's summaries draws a point per group: it
+        // follows them, with the descriptions it shows of them.
+        ReportControl& chart = widget->chartSettings();
+        for (ReportChartSeries& series : chart.ChartSeries)
+            if (const auto regrouped = design::regroupedSummary(series.Data, series.Label, from, to)) {
+                series.Data = regrouped->data;
+                // A name of the user's own is no summary's wording and stays.
+                if (design::isSummaryChartField(series.Label))
+                    series.Label = regrouped->dataDesc;
+            }
+        const QString charted = c.DataDesc.startsWith(graphOf) ? c.DataDesc.mid(graphOf.size()) : c.DataDesc;
+        const auto regrouped = design::regroupedSummary(c.Data, charted, from, to);
+        if (!regrouped)
+            continue;
+        if (chart.SeriesLabel == charted)
+            chart.SeriesLabel = regrouped->dataDesc;
+        if (chart.ChartGroup.compare(from.data, Qt::CaseInsensitive) == 0)
+            chart.ChartGroup = to.data;
+        widget->setData(regrouped->data);
+        widget->setDataDesc(c.DataDesc.startsWith(graphOf) ? graphOf + regrouped->dataDesc : regrouped->dataDesc);
+    }
 }
 
 void ReportDesign::tbSectionColor()
