@@ -153,6 +153,40 @@ TEST_F(FieldForm, ADateWithANamedMonthTakesATwoDigitYear)
         EXPECT_EQ(typeAndLeave(c.typed), c.shown) << c.name;
 }
 
+// A date or time the check empties is kept for the dialog's refusal to show
+// again as typed, and only while it is the user's last word in the box.
+TEST_F(FieldForm, ADroppedDateOrTimeIsShownAgainAsTypedUntilTypedOverOrSet)
+{
+    struct Case { const char* name; int type; QString typed; };
+    const Case cases[] = {
+        {"date", 3, "31/31/2027"},
+        {"time", 4, "25:99"},
+    };
+    for (const Case& c : cases) {
+        field->setTexttype(c.type);
+        field->setText(QString());
+        EXPECT_FALSE(field->restoreDropped()) << c.name << ": nothing was typed";
+
+        EXPECT_EQ(typeAndLeave(c.typed), QString()) << c.name;
+        field->Check();  // a dialog's OK checks every field again
+        EXPECT_TRUE(field->restoreDropped()) << c.name;
+        EXPECT_EQ(field->displayText(), c.typed) << c.name << ": shown as typed";
+        EXPECT_FALSE(field->restoreDropped()) << c.name << ": the box is not empty";
+
+        EXPECT_EQ(typeAndLeave(c.typed), QString()) << c.name;
+        field->field()->setFocus();
+        QTest::keyClick(field->field(), Qt::Key_1);
+        QTest::keyClick(field->field(), Qt::Key_Backspace);  // emptied on purpose
+        EXPECT_FALSE(field->restoreDropped()) << c.name << ": the user emptied the box";
+
+        EXPECT_EQ(typeAndLeave(c.typed), QString()) << c.name;
+        field->setText(QString());
+        EXPECT_FALSE(field->restoreDropped()) << c.name << ": the program set the box";
+        field->setText(c.typed);
+        EXPECT_FALSE(field->restoreDropped()) << c.name << ": a value the program set is not typing";
+    }
+}
+
 // Where summer time begins at midnight, that day's midnight is no local time:
 // the day is typed, stepped onto and shown like any other, and the field
 // hands back a date on it; in a zone that changes its clocks later in the

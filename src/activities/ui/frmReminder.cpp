@@ -197,10 +197,6 @@ void frmReminder::buildTopFrame()
     connect(txtDuration, &QLineEdit::editingFinished, this, &frmReminder::durationLeft);
     connect(txtEmployee, &controls::LUText::Changed, this, &frmReminder::employeeChanged);
     connect(cmdBrowse, &QToolButton::clicked, this, &frmReminder::browse);
-    // The field empties a text it cannot read when it is left; what the user
-    // typed is kept, so that OK can refuse it rather than save no end at all.
-    for (controls::vText* f : {txtDate, txtStartT, txtEndDT, vtREndDate})
-        connect(f->field(), &QLineEdit::textEdited, this, [this, f](const QString& text) { m_typed[f] = text; });
 }
 
 void frmReminder::buildReferences()
@@ -330,7 +326,6 @@ void frmReminder::load(const ReminderRec& rec, WhereFrom whereFrom, bool readOnl
     m_rec = rec;
     nWhereFrom = whereFrom;
     m_plans.clear();
-    m_typed.clear();
     const Session& session = m_ctx.session;
 
     // A dialog opened again after a refused save starts editable.
@@ -810,17 +805,6 @@ void frmReminder::NoEdit()
     m_editAllowed = false;
 }
 
-bool frmReminder::droppedEntry(controls::vText* field) const
-{
-    const QString typed = m_typed.value(field);
-    if (!field->displayText().trimmed().isEmpty() || typed.trimmed().isEmpty())
-        return false;
-    // Shown again as typed, past the field's own check, so that the user
-    // sees what to correct.
-    field->field()->setText(typed);
-    return true;
-}
-
 bool frmReminder::refuse(const QString& text, QWidget* focus, int style, const QString& title)
 {
     AppMsgBox(text, style, title);
@@ -839,7 +823,7 @@ bool frmReminder::ok()
     ReminderRec r = m_rec;
     const QVariant day = DateOrNull(txtDate->text());
     if (!day.isValid()) {
-        droppedEntry(txtDate);
+        txtDate->restoreDropped();
         return refuse(QStringLiteral("You must enter a date."), txtDate, vbExclamation);
     }
     if (txtTheText->toPlainText().isEmpty())
@@ -856,14 +840,14 @@ bool frmReminder::ok()
     if (optTimed->isChecked()) {
         const QVariant start = TimeOrNull(txtStartT->text());
         if (!start.isValid()) {
-            droppedEntry(txtStartT);
+            txtStartT->restoreDropped();
             return refuse(QStringLiteral("You must enter a starting time for a Timed Event.  Use Due Date Only to "
                                          "create untimed commitments."),
                           txtStartT, vbExclamation);
         }
         r.StartT = start.toDateTime();
         r.IsTask = false;
-        if (droppedEntry(txtEndDT))
+        if (txtEndDT->restoreDropped())
             return refuse(QStringLiteral("The end time is not a time. Enter it as, for example, 2:30 PM, or leave it "
                                          "empty."),
                           txtEndDT, vbExclamation);
@@ -922,7 +906,7 @@ bool frmReminder::ok()
         }
     }
 
-    if (chkRecurring->isChecked() && droppedEntry(vtREndDate))
+    if (chkRecurring->isChecked() && vtREndDate->restoreDropped())
         return refuse(QStringLiteral("The end date is not a date. Enter a date, or leave it empty for a series "
                                      "without an end."),
                       vtREndDate, vbExclamation);

@@ -157,9 +157,6 @@ private:
     const PhasePlan& phasePlan(WhereFrom kind, int ownerId);
     /// A refused check: the message, the focus on `focus`, false.
     bool refuse(const QString& text, QWidget* focus, int style = 0, const QString& title = {});
-    /// True when the field is empty because its check threw away what the
-    /// user typed last; the field then shows that text again.
-    bool droppedEntry(controls::vText* field) const;
 
     const ActivityContext& m_ctx;
     ReminderRec m_rec;
@@ -170,8 +167,6 @@ private:
     bool m_editAllowed = true;
     bool m_loading = false;
     bool m_resettingEmployee = false;
-    /// The date and time fields' texts as last typed.
-    QHash<const controls::vText*, QString> m_typed;
     std::array<int, AlarmSlots> m_alarmChoice{};   ///< each picker's entry before a click
     /// The phases of the plans read while the dialog is open, by kind and owner.
     QHash<QPair<int, int>, PhasePlan> m_plans;

@@ -54,6 +54,7 @@ vText::vText(QWidget* parent)
     m_field->installEventFilter(this);
     setFocusProxy(m_field);
     connect(m_field, &QLineEdit::textChanged, this, &vText::Changed);
+    connect(m_field, &QLineEdit::textEdited, this, [this] { m_dropped.clear(); });
     connect(m_field, &QLineEdit::textChanged, this, [this] {
         if (wholeValueWidth() > 0)
             updateGeometry();
@@ -175,6 +176,16 @@ void vText::Check()
     default:
         break;
     }
+    if ((isDateType(m_type) || m_type == FieldType::Time) && m_field->text().isEmpty() && !text.trimmed().isEmpty())
+        m_dropped = text;
+}
+
+bool vText::restoreDropped()
+{
+    if (!m_field->text().trimmed().isEmpty() || m_dropped.trimmed().isEmpty())
+        return false;
+    m_field->setText(m_dropped);
+    return true;
 }
 
 void vText::checkNumber()
@@ -240,6 +251,8 @@ void vText::setText(const QVariant& value)
 {
     m_field->setText(value.isNull() || !value.isValid() ? QString() : VariantText(value).trimmed());
     Check();
+    // Only what the user typed is shown again.
+    m_dropped.clear();
 }
 
 QString vText::displayText() const

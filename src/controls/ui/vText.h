@@ -44,6 +44,10 @@ public:
 
     /// Checks and normalises the present text for the field type.
     void Check();
+    /// A date or time the check emptied because it did not read is shown
+    /// again as typed, past the check, so that a refusal can name it rather
+    /// than ask for a box the user never left empty. True when it was.
+    bool restoreDropped();
 
     /// By type: the trimmed text; for numbers the text when numeric, else 0;
     /// for amounts the plain number, else 0; for dates and times a date-time
@@ -121,6 +125,9 @@ private:
     double m_high = 0;
     double m_low = 0;
     QString m_lastAccepted = QStringLiteral("0");
+    /// What the check last emptied, until the user types again or the
+    /// program sets a value.
+    QString m_dropped;
     QStringList m_choices;
     int m_choiceCount = 0;
     bool m_wildcards = false;

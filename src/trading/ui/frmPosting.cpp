@@ -255,8 +255,6 @@ frmPosting::frmPosting(DBase& db, const shell::RecordAccess& access, const Choic
             ListOpenLots();
     };
     connect(txtAccount, &controls::LUText::Changed, this, relistLots);
-    for (controls::vText* box : {txtDate, txtCarryDate})
-        m_typedDates.watch(this, box);
     // A date being typed is taken when the box is left (or Enter ends it): a
     // part that already reads as a day ("1/1" on the way to "1/1/2020") listed
     // that day's lots, and the message of a day without any took the keys
@@ -817,7 +815,7 @@ bool frmPosting::ValidateAndPost()
     // A date typed so that it does not read is refused as no VALID date, as
     // typed, not asked for as if the box had been left empty.
     for (controls::vText* box : {txtDate, txtCarryDate})
-        m_typedDates.restoreDropped(box);
+        box->restoreDropped();
     TypedEntries typed;
     PostingEntries e = entries(typed);
     if (const auto& refused = typed.refusal()) {

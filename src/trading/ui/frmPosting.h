@@ -5,7 +5,6 @@
 #include "trading/CashOfTrade.h"
 #include "trading/PostingEntry.h"
 #include "trading/Transaction.h"
-#include "trading/ui/TypedDates.h"
 
 #include <QDialog>
 #include <QList>
@@ -188,7 +187,6 @@ private:
     SecurityType m_productType = SecurityType::None;
     QStringList m_acctNumbers;
     QList<qint32> m_acctIds;
-    TypedDates m_typedDates; ///< the trade and carry dates as last typed
 };
 
 /// The Tools command "Post": a new trade of account `accountId` (0: none
