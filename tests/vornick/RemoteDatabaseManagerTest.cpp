@@ -574,6 +574,44 @@ TEST_F(RemoteDatabaseManagerTest, AMasterRestoredBehindWhatNoReplicaTookAgreesWi
     EXPECT_EQ(surnames(replicaPath(2)), all);
 }
 
+TEST_F(RemoteDatabaseManagerTest, AFullRunOverARestoredReplicaAndHealthyOnesSyncsTheHealthyOnesFully)
+{
+    for (int n = 1; n <= 3; ++n)
+        CreateRemoteDB(ConnectionSettings::sqlite(office), replicaPath(n));
+    window->FillSyncList();
+    const QString archive = dir.filePath(QStringLiteral("backup.zip"));
+    OfficeArchive::backup(replicaPath(2), archive);
+    addContact(ConnectionSettings::sqlite(replicaPath(2)), QStringLiteral("LostWithTheRestore"));
+    selectAll();
+    window->mnSyncPopup()->defaultAction()->trigger();
+    ASSERT_EQ(messages.texts(), QStringList{QStringLiteral("Synchronization finished.  No conflicts occurred.")});
+    OfficeArchive::restore(archive, replicaPath(2));
+
+    addContact(ConnectionSettings::sqlite(replicaPath(1)), QStringLiteral("Remote1"));
+    addContact(ConnectionSettings::sqlite(replicaPath(2)), QStringLiteral("Remote2"));
+    addContact(ConnectionSettings::sqlite(replicaPath(3)), QStringLiteral("Remote3"));
+    addContact(ConnectionSettings::sqlite(office), QStringLiteral("Office"));
+    messages.clear();
+    messages.answer(vbOK);  // the failure
+    messages.answer(vbNo);  // the log
+    selectAll();
+    window->mnSyncPopup()->defaultAction()->trigger();
+    // The restored one is said and marked; the others take everything, its
+    // new work included.
+    EXPECT_EQ(statuses(), (QStringList{QStringLiteral("Done."), QStringLiteral("Failed."), QStringLiteral("Done.")}));
+    ASSERT_EQ(messages.texts().size(), 2) << messages.texts().join(u'|').toStdString();
+    EXPECT_TRUE(messages.texts()[0].startsWith(replicaPath(2) + QStringLiteral(" was restored from a backup")))
+        << messages.texts()[0].toStdString();
+    EXPECT_TRUE(messages.texts()[1].startsWith(QStringLiteral("Synchronization finished.  1 of ")))
+        << messages.texts()[1].toStdString();
+    const QStringList all{QStringLiteral("LostWithTheRestore"), QStringLiteral("Office"), QStringLiteral("Remote1"),
+                          QStringLiteral("Remote2"), QStringLiteral("Remote3")};
+    EXPECT_EQ(surnames(office), all);
+    EXPECT_EQ(surnames(replicaPath(1)), all);
+    EXPECT_EQ(surnames(replicaPath(3)), all);
+    EXPECT_FALSE(surnames(replicaPath(2)).contains(QStringLiteral("LostWithTheRestore")));
+}
+
 /// A master on the engine under test: a server master's replica is filled
 /// row by row, a file master's copied whole.
 class RemoteDatabaseEngineTest : public test::DbTest {};
