@@ -30,8 +30,10 @@ namespace tavrell::setup {
 /// identity, left by a restore from an older backup, the generation up to
 /// which it still holds its own), and `sync_received` the generations
 /// under which rows received from a partner were written (so they are never
-/// sent back to it). The losing versions of conflicting rows go to
-/// `<table>_conflict`.
+/// sent back to it; a row under the office's own identity is a note again:
+/// in a restored master the generation it had reached before the restore,
+/// in a replica that its master lost changes it holds). The losing versions
+/// of conflicting rows go to `<table>_conflict`.
 namespace ChangeTracking {
 
 inline const QString RowIdentity = QStringLiteral("s_guid");

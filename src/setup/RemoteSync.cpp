@@ -245,12 +245,18 @@ struct GoneBack {
 
 /// Looks at the counters of both: a member whose generation is below what
 /// its partner took from it (a file copied back by hand) would stamp its
-/// next changes under generations the partner has taken already; a replica
+/// next changes under generations the partner has taken already; a member
 /// restored from a backup older than its last exchange (it noted, under its
 /// own identity among its partners, the generation up to which it still
-/// holds its own changes) has lost what it sent meanwhile, and the master
-/// never sends it back. A note the master took nothing past goes: the
-/// restore lost nothing the exchange cannot bring again.
+/// holds its own changes) has lost what it sent meanwhile, and no partner
+/// sends it back. A replica's note the master took nothing past goes: the
+/// restore lost nothing the exchange cannot bring again. A master's note
+/// stays, since each of its replicas may have taken past it; the generation
+/// the master had reached before the restore (noted under its own identity
+/// among the generations it received) tells a replica that took what the
+/// restore lost from one that took only what came after it. Such a replica
+/// keeps knowing it (a note under its own identity among the generations it
+/// received) once its next exchanges have taken it past that generation.
 GoneBack goneBack(DBase& replica, DBase& master, const QString& replicaText, const QString& masterText)
 {
     const auto taken = [](DBase& db, const QString& partner) {
@@ -269,25 +275,46 @@ GoneBack goneBack(DBase& replica, DBase& master, const QString& replicaText, con
                             .arg(replicaText, masterText, recreate);
         return found;
     }
-    if (generation(master) < taken(replica, ChangeTracking::officeId(master)).toLongLong()) {
+    const QString masterId = ChangeTracking::officeId(master);
+    const qint64 replicaTook = taken(replica, masterId).toLongLong();
+    if (generation(master) < replicaTook) {
         found.refused = QStringLiteral("The master %1 holds fewer of its own changes than %2 has already received from "
                                        "it: it was put back from an older copy.  Its changes would no longer reach "
                                        "the remote database, so nothing was exchanged.  %3 and use it instead.")
                             .arg(masterText, replicaText, recreate);
         return found;
     }
-    const QVariant held = taken(replica, replicaId);
-    if (!held.isValid())
-        return found;
-    if (masterTook <= held.toLongLong())
-        replica.Execute(QStringLiteral("DELETE FROM sync_partners WHERE partner_id = ?"), {replicaId});
-    else
-        found.stale = QStringLiteral("%1 was restored from a backup older than its last synchronization with its "
-                                     "master %2: the changes it sent to the master after that backup are kept in "
-                                     "the master but never come back to it, so the two databases cannot agree "
-                                     "again.  The changes made since the restore were exchanged.  %3 and use it "
-                                     "instead of this one.")
-                          .arg(replicaText, masterText, recreate);
+    if (const QVariant held = taken(replica, replicaId); held.isValid()) {
+        if (masterTook <= held.toLongLong())
+            replica.Execute(QStringLiteral("DELETE FROM sync_partners WHERE partner_id = ?"), {replicaId});
+        else
+            found.stale = QStringLiteral("%1 was restored from a backup older than its last synchronization with its "
+                                         "master %2: the changes it sent to the master after that backup are kept in "
+                                         "the master but never come back to it, so the two databases cannot agree "
+                                         "again.  The changes made since the restore were exchanged.  %3 and use it "
+                                         "instead of this one.")
+                              .arg(replicaText, masterText, recreate);
+    }
+    const auto ownNote = [](DBase& db, const QString& id) {
+        return db.scalar(QStringLiteral("SELECT max(gen) FROM sync_received WHERE partner_id = ?"), {id});
+    };
+    bool masterBehind = !ownNote(replica, replicaId).isNull();
+    const QVariant held = taken(master, masterId);
+    if (!masterBehind && held.isValid() && replicaTook > held.toLongLong()) {
+        const QVariant reached = ownNote(master, masterId);
+        masterBehind = reached.isNull() || replicaTook <= reached.toLongLong();
+        if (masterBehind)
+            replica.Execute(QStringLiteral("INSERT INTO sync_received (partner_id, gen) VALUES (?, ?)"),
+                            {replicaId, held});
+    }
+    if (masterBehind)
+        found.stale += QStringLiteral("%1The master %2 was restored from a backup older than its last "
+                                      "synchronization with %3: the changes the master sent to it after that backup "
+                                      "are kept there but are no longer in the master, and they never come back to "
+                                      "it, so the two databases cannot agree again.  The changes made since the "
+                                      "restore were exchanged.  %4 and use it instead of %3.")
+                           .arg(found.stale.isEmpty() ? QString() : QStringLiteral("  "), masterText, replicaText,
+                                recreate);
     return found;
 }
 

@@ -365,27 +365,35 @@ void carryMemberCountersForward(OfficeLock& replaced, const QString& restoredPat
             && run("SELECT (SELECT replica_id FROM main.sync_replica) = (SELECT replica_id FROM restored.sync_replica)");
         if (sameMember) {
             run("BEGIN");
-            // A replica whose master took changes it stamped after the
-            // backup cannot get them back: the master never sends a partner
-            // what it received from it. The restored copy keeps, under its
-            // own identity among its partners, the generation up to which it
-            // still holds its own changes, so that its synchronization can
-            // say so instead of reporting success (RemoteSync). What it
-            // received after the backup comes again and needs no note.
+            // A member whose partners took changes it stamped after the
+            // backup cannot get them back: no member sends a partner what it
+            // received from it (a replica's master, a master's replicas).
+            // The restored copy keeps, under its own identity among its
+            // partners, the generation up to which it still holds its own
+            // changes, so that its synchronizations can say so instead of
+            // reporting success (RemoteSync). What it received after the
+            // backup comes again and needs no note.
             QStringList stamped;
             for (const QString& name : setup::ChangeTracking::replicatedTables())
                 stamped << QStringLiteral("SELECT 1 FROM main.%1 WHERE s_gen > r.gen").arg(name.toLower());
             stamped << QStringLiteral("SELECT 1 FROM main.sync_tombstones WHERE s_gen > r.gen");
             for (QString& rows : stamped)
-                rows += QStringLiteral(" AND s_gen NOT IN (SELECT gen FROM main.sync_received)");
+                rows += QStringLiteral(" AND s_gen NOT IN (SELECT gen FROM main.sync_received WHERE partner_id <> "
+                                       "r.replica_id)");
             const QByteArray note =
                 QStringLiteral("INSERT INTO restored.sync_partners (partner_id, received_gen) SELECT r.replica_id, "
-                               "r.gen FROM restored.sync_replica AS r WHERE r.TSIsReplica <> 0 AND NOT EXISTS "
+                               "r.gen FROM restored.sync_replica AS r WHERE NOT EXISTS "
                                "(SELECT 1 FROM restored.sync_partners AS p WHERE p.partner_id = r.replica_id) AND "
                                "EXISTS (%1)")
                     .arg(stamped.join(QStringLiteral(" UNION ALL ")))
                     .toUtf8();
             run(note.constData());
+            // A master's replicas that took only what came after the restore
+            // lost nothing: the generation it had reached tells them apart.
+            run("INSERT INTO restored.sync_received (partner_id, gen) SELECT r.replica_id, m.gen FROM "
+                "restored.sync_replica AS r, main.sync_replica AS m WHERE coalesce(r.TSIsReplica, 0) = 0 AND "
+                "m.gen > r.gen AND EXISTS (SELECT 1 FROM restored.sync_partners AS p WHERE p.partner_id = "
+                "r.replica_id)");
             run("UPDATE restored.sync_replica SET "
                 "gen = max(gen, coalesce((SELECT m.gen FROM main.sync_replica AS m), gen)), "
                 "next_range = max(next_range, coalesce((SELECT m.next_range FROM main.sync_replica AS m), next_range))");

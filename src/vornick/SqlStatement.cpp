@@ -204,7 +204,10 @@ StatementOutcome SqlStatement::run(DBase& db, const QString& statement, bool com
     // The user's own statement, run as typed: that is this window's job.
     if (!query.exec(statement))
         throw DbError::fromSql(query.lastError(), statement);
-    if (query.isSelect()) {
+    // A change that gives rows back (RETURNING) is still a change: asked
+    // about and kept as any other, never shown as a query and dropped.
+    const bool changesRows = QStringList{"INSERT", "UPDATE", "DELETE", "REPLACE"}.contains(kind);
+    if (query.isSelect() && !changesRows) {
         outcome.query = true;
         const QSqlRecord record = query.record();
         for (int i = 0; i < record.count(); ++i)
@@ -221,6 +224,10 @@ StatementOutcome SqlStatement::run(DBase& db, const QString& statement, bool com
         }
         return outcome;
     }
+    if (query.isSelect())
+        while (query.next()) {
+            // Every row it gives is a row it changes: the change runs whole.
+        }
     outcome.affected = std::max(0, query.numRowsAffected());
     // Only these change rows alone; a WITH names its change further on.
     outcome.structure = !QStringList{"INSERT", "UPDATE", "DELETE", "REPLACE", "WITH", "SELECT", "VALUES"}.contains(kind);

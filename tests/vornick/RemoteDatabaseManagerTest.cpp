@@ -452,25 +452,24 @@ TEST_F(RemoteDatabaseManagerTest, AMemberRestoredFromItsBackupStillSendsItsNewWo
         addContact(ConnectionSettings::sqlite(restored), QStringLiteral("AfterRestore"));
         messages.clear();
         syncAll();
-        if (c.restoreReplica) {
-            // What the replica sent after its backup never comes back to it:
-            // no success, but the way out, at this and every later exchange.
-            ASSERT_FALSE(messages.texts().isEmpty()) << c.name;
-            EXPECT_TRUE(messages.texts().first().contains(QStringLiteral("was restored from a backup older than its "
-                                                                          "last synchronization")))
-                << messages.texts().join(u'|').toStdString();
-            EXPECT_TRUE(messages.texts().first().contains(QStringLiteral("Create a new remote database from the master")))
-                << messages.texts().join(u'|').toStdString();
-            EXPECT_FALSE(messages.texts().contains(QStringLiteral("Synchronization finished.  No conflicts occurred.")));
-            EXPECT_FALSE(surnames(restored).contains(QStringLiteral("BeforeRestore"))) << "the fault itself";
-            messages.clear();
-            syncAll();
-            EXPECT_FALSE(messages.texts().contains(QStringLiteral("Synchronization finished.  No conflicts occurred.")))
-                << messages.texts().join(u'|').toStdString();
-        } else {
-            EXPECT_EQ(messages.texts(), QStringList{QStringLiteral("Synchronization finished.  No conflicts occurred.")})
-                << c.name;
-        }
+        // What the member sent after its backup never comes back to it: no
+        // success, but the way out, at this and every later exchange.
+        ASSERT_FALSE(messages.texts().isEmpty()) << c.name;
+        EXPECT_TRUE(messages.texts().first().contains(QStringLiteral("was restored from a backup older than its "
+                                                                      "last synchronization")))
+            << c.name << ": " << messages.texts().join(u'|').toStdString();
+        EXPECT_TRUE(messages.texts().first().contains(QStringLiteral("Create a new remote database from the master")))
+            << c.name << ": " << messages.texts().join(u'|').toStdString();
+        EXPECT_FALSE(messages.texts().contains(QStringLiteral("Synchronization finished.  No conflicts occurred.")))
+            << c.name;
+        EXPECT_FALSE(surnames(restored).contains(QStringLiteral("BeforeRestore"))) << "the fault itself";
+        EXPECT_TRUE(surnames(other).contains(QStringLiteral("BeforeRestore"))) << c.name;
+        EXPECT_TRUE(statuses().contains(QStringLiteral("Failed.")) && !statuses().contains(QStringLiteral("Done.")))
+            << c.name << ": " << statuses().join(u'|').toStdString();
+        messages.clear();
+        syncAll();
+        EXPECT_FALSE(messages.texts().contains(QStringLiteral("Synchronization finished.  No conflicts occurred.")))
+            << c.name << ": " << messages.texts().join(u'|').toStdString();
         EXPECT_TRUE(surnames(other).contains(QStringLiteral("AfterRestore")))
             << c.name << ": " << surnames(other).join(u',').toStdString();
     }
@@ -538,6 +537,79 @@ TEST_F(RemoteDatabaseManagerTest, AReplicaRestoredOrCopiedBackSaysWhetherItCanAg
             EXPECT_FALSE(surnames(office).contains(QStringLiteral("AfterwardsInReplica"))) << c.name;
         }
     }
+}
+
+TEST_F(RemoteDatabaseManagerTest, AMasterRestoredBehindWhatNoReplicaTookAgreesWithItsReplicas)
+{
+    CreateRemoteDB(ConnectionSettings::sqlite(office), replicaPath(1));
+    const QString archive = dir.filePath(QStringLiteral("backup.zip"));
+    OfficeArchive::backup(office, archive);
+    // The master's work after the backup is stamped by an import, never sent.
+    addContact(ConnectionSettings::sqlite(office), QStringLiteral("LostWithTheRestore"));
+    addContact(ConnectionSettings::sqlite(replicaPath(1)), QStringLiteral("FromReplica"));
+    window->FillSyncList();
+    selectAll();
+    QAction* importOnly = window->findChild<QAction*>(QStringLiteral("mnSync2"));
+    ASSERT_NE(importOnly, nullptr);
+    importOnly->trigger();
+    ASSERT_EQ(messages.texts(), QStringList{QStringLiteral("Synchronization finished.  No conflicts occurred.")});
+    ASSERT_FALSE(surnames(replicaPath(1)).contains(QStringLiteral("LostWithTheRestore")));
+
+    OfficeArchive::restore(archive, office);
+    // A replica made after the restore holds nothing the master lost either.
+    CreateRemoteDB(ConnectionSettings::sqlite(office), replicaPath(2));
+    addContact(ConnectionSettings::sqlite(office), QStringLiteral("AfterRestore"));
+    window->FillSyncList();
+    for (int round = 0; round < 2; ++round) {
+        messages.clear();
+        selectAll();
+        window->mnSyncPopup()->defaultAction()->trigger();
+        EXPECT_EQ(messages.texts(), QStringList{QStringLiteral("Synchronization finished.  No conflicts occurred.")})
+            << round;
+        EXPECT_EQ(statuses(), (QStringList(2, QStringLiteral("Done.")))) << round;
+    }
+    const QStringList all{QStringLiteral("AfterRestore"), QStringLiteral("FromReplica")};
+    EXPECT_EQ(surnames(office), all);
+    EXPECT_EQ(surnames(replicaPath(1)), all);
+    EXPECT_EQ(surnames(replicaPath(2)), all);
+}
+
+TEST_F(RemoteDatabaseManagerTest, AFullRunOverARestoredReplicaAndHealthyOnesSyncsTheHealthyOnesFully)
+{
+    for (int n = 1; n <= 3; ++n)
+        CreateRemoteDB(ConnectionSettings::sqlite(office), replicaPath(n));
+    window->FillSyncList();
+    const QString archive = dir.filePath(QStringLiteral("backup.zip"));
+    OfficeArchive::backup(replicaPath(2), archive);
+    addContact(ConnectionSettings::sqlite(replicaPath(2)), QStringLiteral("LostWithTheRestore"));
+    selectAll();
+    window->mnSyncPopup()->defaultAction()->trigger();
+    ASSERT_EQ(messages.texts(), QStringList{QStringLiteral("Synchronization finished.  No conflicts occurred.")});
+    OfficeArchive::restore(archive, replicaPath(2));
+
+    addContact(ConnectionSettings::sqlite(replicaPath(1)), QStringLiteral("Remote1"));
+    addContact(ConnectionSettings::sqlite(replicaPath(2)), QStringLiteral("Remote2"));
+    addContact(ConnectionSettings::sqlite(replicaPath(3)), QStringLiteral("Remote3"));
+    addContact(ConnectionSettings::sqlite(office), QStringLiteral("Office"));
+    messages.clear();
+    messages.answer(vbOK);  // the failure
+    messages.answer(vbNo);  // the log
+    selectAll();
+    window->mnSyncPopup()->defaultAction()->trigger();
+    // The restored one is said and marked; the others take everything, its
+    // new work included.
+    EXPECT_EQ(statuses(), (QStringList{QStringLiteral("Done."), QStringLiteral("Failed."), QStringLiteral("Done.")}));
+    ASSERT_EQ(messages.texts().size(), 2) << messages.texts().join(u'|').toStdString();
+    EXPECT_TRUE(messages.texts()[0].startsWith(replicaPath(2) + QStringLiteral(" was restored from a backup")))
+        << messages.texts()[0].toStdString();
+    EXPECT_TRUE(messages.texts()[1].startsWith(QStringLiteral("Synchronization finished.  1 of ")))
+        << messages.texts()[1].toStdString();
+    const QStringList all{QStringLiteral("LostWithTheRestore"), QStringLiteral("Office"), QStringLiteral("Remote1"),
+                          QStringLiteral("Remote2"), QStringLiteral("Remote3")};
+    EXPECT_EQ(surnames(office), all);
+    EXPECT_EQ(surnames(replicaPath(1)), all);
+    EXPECT_EQ(surnames(replicaPath(3)), all);
+    EXPECT_FALSE(surnames(replicaPath(2)).contains(QStringLiteral("LostWithTheRestore")));
 }
 
 /// A master on the engine under test: a server master's replica is filled

@@ -119,18 +119,24 @@ protected:
 TEST_P(SqlStatementTest, AChangeLandsOnlyWhenKeptAndUnchangedMeanwhile)
 {
     addRows(10);
-    const QString update = QStringLiteral("UPDATE choices SET Descrpn = 'z' WHERE tag = 'sqltest'");
-    const StatementOutcome tried = SqlStatement::run(db(), update, false);
-    EXPECT_FALSE(tried.query);
-    EXPECT_EQ(tried.affected, 10);
-    EXPECT_EQ(changed(), 0);
+    // A change that gives its rows back is a change all the same.
+    for (const char* typed : {"UPDATE choices SET Descrpn = 'z' WHERE tag = 'sqltest'",
+                              "UPDATE choices SET Descrpn = 'z' WHERE tag = 'sqltest' RETURNING idx"}) {
+        db().Execute(QStringLiteral("UPDATE choices SET Descrpn = 'a' WHERE tag = 'sqltest'"));
+        const QString update = QString::fromUtf8(typed);
+        const StatementOutcome tried = SqlStatement::run(db(), update, false);
+        EXPECT_FALSE(tried.query) << typed;
+        EXPECT_FALSE(tried.structure) << typed;
+        EXPECT_EQ(tried.affected, 10) << typed;
+        EXPECT_EQ(changed(), 0) << typed;
 
-    // The rows changed since the user was told: undone.
-    EXPECT_THROW(SqlStatement::run(db(), update, true, 9), OfficeFileError);
-    EXPECT_EQ(changed(), 0);
+        // The rows changed since the user was told: undone.
+        EXPECT_THROW(SqlStatement::run(db(), update, true, 9), OfficeFileError) << typed;
+        EXPECT_EQ(changed(), 0) << typed;
 
-    EXPECT_EQ(SqlStatement::run(db(), update, true, 10).affected, 10);
-    EXPECT_EQ(changed(), 10);
+        EXPECT_EQ(SqlStatement::run(db(), update, true, 10).affected, 10) << typed;
+        EXPECT_EQ(changed(), 10) << typed;
+    }
 }
 
 TEST_P(SqlStatementTest, AQueryShowsItsFirstThousandRows)
@@ -253,20 +259,32 @@ TEST_F(frmSQLStatementTest, WhatCannotRunIsSaid)
 
 TEST_F(frmSQLStatementTest, AnUpdateAnsweredNoChangesNothingAndYesKeepsIt)
 {
-    const QString update = QStringLiteral("DELETE FROM choices WHERE tag = 'vornicktest' AND idx <= 10");
-    messages.answer(vbNo);
-    execute(update);
-    ASSERT_EQ(messages.texts().size(), 1);
-    EXPECT_EQ(messages.texts().first(), "This statement changes 10 rows.  Do you wish to keep the change?");
-    EXPECT_EQ(messages.styles().first() & vbDefaultButton2, vbDefaultButton2);
-    EXPECT_EQ(result(), "Nothing was changed.");
-    EXPECT_EQ(countEntries(office), 20);
+    auto* grid = window->findChild<QTableWidget*>(QStringLiteral("grdResult"));
+    ASSERT_NE(grid, nullptr);
+    // Ten rows each; a change that gives its rows back is asked about too,
+    // not shown as a query's rows and dropped.
+    const char* const deletes[] = {"DELETE FROM choices WHERE tag = 'vornicktest' AND idx <= 10",
+                                   "DELETE FROM choices WHERE tag = 'vornicktest' AND idx > 10 RETURNING idx, Descrpn"};
+    int left = 20;
+    for (const char* typed : deletes) {
+        const QString update = QString::fromUtf8(typed);
+        messages.clear();
+        messages.answer(vbNo);
+        execute(update);
+        ASSERT_EQ(messages.texts().size(), 1) << typed;
+        EXPECT_EQ(messages.texts().first(), "This statement changes 10 rows.  Do you wish to keep the change?") << typed;
+        EXPECT_EQ(messages.styles().first() & vbDefaultButton2, vbDefaultButton2) << typed;
+        EXPECT_EQ(result(), "Nothing was changed.") << typed;
+        EXPECT_FALSE(grid->isVisible()) << typed;
+        EXPECT_EQ(countEntries(office), left) << typed;
 
-    messages.clear();
-    messages.answer(vbYes);
-    execute(update);
-    EXPECT_EQ(result(), "10 rows changed.");
-    EXPECT_EQ(countEntries(office), 10);
+        messages.clear();
+        messages.answer(vbYes);
+        execute(update);
+        EXPECT_EQ(result(), "10 rows changed.") << typed;
+        left -= 10;
+        EXPECT_EQ(countEntries(office), left) << typed;
+    }
 }
 
 TEST_F(frmSQLStatementTest, AChangeOfStructureIsSaidWithNoTheDefault)
