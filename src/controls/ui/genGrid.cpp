@@ -604,6 +604,17 @@ void genGrid::fitColumns()
     }
 }
 
+int genGrid::columnsWidth() const
+{
+    int width = 2 * m_view->frameWidth() + m_view->verticalScrollBar()->sizeHint().width();
+    for (int c = 0; c < m_model->columnCount(); ++c) {
+        if (m_view->isColumnHidden(c))
+            continue;
+        width += isRestColumn(c) ? m_view->horizontalHeader()->sectionSizeHint(c) : m_view->columnWidth(c);
+    }
+    return width;
+}
+
 // -- Mouse, keys and tool tips -----------------------------------------------------
 
 void genGrid::showMenuAt(const QPoint& globalPos)
