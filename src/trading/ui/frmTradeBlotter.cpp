@@ -220,10 +220,16 @@ void frmTradeBlotter::widenToColumns()
     layout()->activate();
     int wanted = width() + gridTrades->columnsWidth() - gridTrades->width();
     const QScreen* shownOn = parentWidget() ? parentWidget()->screen() : screen();
+    const QRect room = shownOn ? shownOn->availableGeometry() : QRect();
     if (shownOn)
-        wanted = std::min(wanted, shownOn->availableGeometry().width());
-    if (wanted > width())
+        wanted = std::min(wanted, room.width());
+    if (wanted > width()) {
         resize(wanted, height());
+        // Widened where it stands, it keeps within its screen.
+        const int past = frameGeometry().right() - room.right();
+        if (isVisible() && shownOn && past > 0)
+            move(std::max(room.left(), x() - past), y());
+    }
     m_widenedTo = width();
 }
 
