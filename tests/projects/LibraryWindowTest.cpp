@@ -519,6 +519,68 @@ TEST_P(LibraryWindowTest, ARefusedDeleteKeepsTheNameTypedAndWritesItBackWhenLeav
     ASSERT_TRUE(node(*w, "Plan v2"));
 }
 
+TEST_P(LibraryWindowTest, AnEmptiedNameIsRefusedAndTheEntryStaysShownWithItsEdits)
+{
+    LibraryAccess carla(5);
+    LibraryStore store(db(), carla, DocPermission::Default, QStringLiteral("DESK-A"));
+    const int entry = store.addEntry(false, 0);
+    db().Execute("UPDATE reflib SET title = 'Plan' WHERE id = ?", {entry});
+    db().Execute("UPDATE reflib SET title = 'Loose' WHERE id = ?", {store.addEntry(false, 0)});
+    const struct {
+        const char* name;
+        std::function<void(frmRefLib&)> leave;
+    } ways[] = {
+        {"another entry clicked", [this](frmRefLib& w) {
+             QTreeWidgetItem* other = node(w, "Loose");
+             QTest::mouseClick(w.tree()->viewport(), Qt::LeftButton, {},
+                               w.tree()->visualItemRect(other).center());
+         }},
+        {"New", [this](frmRefLib& w) { QTest::mouseClick(button(w, "&New"), Qt::LeftButton); }},
+        {"the window closed", [](frmRefLib& w) { w.close(); }},
+    };
+    for (const auto& way : ways) {
+        SCOPED_TRACE(way.name);
+        auto w = open(carla);
+        w->tree()->setCurrentItem(node(*w, "Plan"));
+        auto* name = w->findChild<QLineEdit*>("txtName");
+        auto* description = w->findChild<QTextEdit*>("rtfRefLib");
+        description->setFocus();
+        QTest::keyClicks(description, "kept");
+        name->setFocus();
+        QTest::keyClick(name, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClick(name, Qt::Key_Backspace);
+        QTest::keyClicks(name, "   ");
+        messages.clear();
+        {
+            // A New that went on would wait in its question.
+            QTimer dismiss;
+            QObject::connect(&dismiss, &QTimer::timeout, [] {
+                if (auto* modal = qobject_cast<QDialog*>(QApplication::activeModalWidget()))
+                    modal->reject();
+            });
+            dismiss.start(50);
+            way.leave(*w);
+        }
+        ASSERT_EQ(messages.texts(), QStringList{"You must enter a name."});
+        EXPECT_TRUE(w->isVisible());
+        EXPECT_EQ(w->tree()->currentItem()->data(0, Qt::UserRole).toInt(), entry);
+        EXPECT_EQ(w->focusWidget(), name);
+        EXPECT_TRUE(description->toPlainText().contains("kept"));
+        EXPECT_EQ(db().scalar("SELECT title FROM reflib WHERE id = ?", {entry}).toString(), "Plan");
+
+        // Named again, the entry is written with its description when left.
+        QTest::keyClick(name, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(name, "Plan B");
+        messages.clear();
+        w->tree()->setCurrentItem(node(*w, "Loose"));
+        EXPECT_TRUE(messages.texts().isEmpty()) << messages.texts().join("; ").toStdString();
+        EXPECT_EQ(db().scalar("SELECT title FROM reflib WHERE id = ?", {entry}).toString(), "Plan B");
+        EXPECT_TRUE(db().scalar("SELECT script FROM reflib WHERE id = ?", {entry}).toString().contains("kept"));
+        db().Execute("UPDATE reflib SET title = 'Plan', script = '' WHERE id = ?", {entry});
+        w->close();
+    }
+}
+
 TEST_P(LibraryWindowTest, TheKeyboardAloneLeavesTheDescriptionForTheDocumentButtons)
 {
     documentItem("doc");

@@ -204,6 +204,33 @@ TEST_P(ProjectsLibraryTabTest, EmailedCopyIsLoggedOnlyWhenTheMailProgramTookIt)
     }
 }
 
+TEST_P(ProjectsLibraryTabTest, ALongDocumentNameLeavesTheDescriptionInSight)
+{
+    const int id = project("P-1", client);
+    const int entry = libraryItem(id, "Engagement letter");
+    db().Execute("UPDATE reflib SET doctitle = ?, script = ? WHERE id = ?",
+                 {QStringLiteral("Engagement letter for the family trust, signed by both trustees, %1.docx")
+                      .arg(QString(40, u'x')),
+                  QStringLiteral("Signed copy"), entry});
+    open(id);
+    clickTab(ProjectTab::Library);
+    QTableView* table = view->RelLibrary->view();
+    const QFontMetrics metrics = table->horizontalHeader()->fontMetrics();
+    // The opening size of the test's view, then narrower and wider.
+    for (int width : {0, 800, 1500}) {
+        SCOPED_TRACE(width);
+        if (width > 0)
+            view->resize(width, 650);
+        QCoreApplication::processEvents();
+        const int room = table->viewport()->width();
+        const int description = table->columnViewportPosition(3);
+        EXPECT_LE(description + metrics.horizontalAdvance("Description/Comments"), room)
+            << "the description starts at " << description << " in a viewport of " << room;
+        EXPECT_GE(table->columnWidth(2), 3000 / 15) << "the document name is cut below its width";
+        EXPECT_GE(table->columnViewportPosition(2), 0);
+    }
+}
+
 } // namespace
 
 namespace {

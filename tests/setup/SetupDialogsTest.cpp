@@ -27,6 +27,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTest>
@@ -428,6 +429,7 @@ protected:
         s.windowMode = windowMode;
         s.defaultFolder = folders.path();
         s.pickFolder = [this](QWidget*, const QString&) { return pickedFolder; };
+        s.serialPorts = [this] { return serialPorts; };
         s.apply = [this](const UserOptions& stored, bool modeChanged, bool scheduleChanged) {
             ++applied;
             appliedValues = stored;
@@ -460,6 +462,7 @@ protected:
     shell::SessionDefaults defaults;
     QTemporaryDir folders;
     QString pickedFolder;
+    QStringList serialPorts{QStringLiteral("ttyS0")};
     bool plannerRight = true;
     int windowMode = 0;
     int applied = 0;
@@ -569,6 +572,51 @@ TEST_P(OptionsDialogTest, StoredValuesShowAndGoBackAsTheyShouldBe)
             box->setChecked(false);
     }));
     EXPECT_EQ(stored("Options2", 2), "0");
+}
+
+TEST_P(OptionsDialogTest, WithoutSerialPortsTheCommPortSaysSoAndKeepsTheStoredPort)
+{
+    store("Dialer", 1, "COM2");
+    const struct {
+        const char* name;
+        QStringList ports;
+        bool offered;
+        const char* kept;
+    } cases[] = {
+        {"no serial port", {}, false, "COM2"},
+        {"two serial ports", {"ttyS0", "ttyUSB0"}, true, "ttyUSB0"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        serialPorts = c.ports;
+        ASSERT_TRUE(okAfter([&](frmOptions& d) {
+            QTabBar* tabs = d.tabOptions->tabBar();
+            for (int t = 0; t < tabs->count(); ++t)
+                if (tabs->tabText(t) == "Auto Dial")
+                    QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(t).center());
+            ASSERT_EQ(d.tabOptions->tabText(d.tabOptions->currentIndex()), "Auto Dial");
+            QComboBox* port = d.cmbComPort;
+            ASSERT_TRUE(port->isVisible());
+            EXPECT_EQ(port->isEnabled(), c.offered);
+            QLabel* said = nullptr;
+            for (QLabel* label : d.findChildren<QLabel*>())
+                if (label->text() == "This computer lists no serial ports." && label->isVisible())
+                    said = label;
+            ASSERT_EQ(said != nullptr, !c.offered);
+            if (said) {
+                // The reason stands under the list, before the next field.
+                const QRect list(port->mapTo(&d, QPoint()), port->size());
+                const QRect reason(said->mapTo(&d, QPoint()), said->size());
+                EXPECT_GE(reason.top(), list.bottom());
+                EXPECT_LT(reason.top(), QRect(d.txtPrefix->mapTo(&d, QPoint()), d.txtPrefix->size()).top());
+                EXPECT_EQ(port->count(), 0) << "no port is made up";
+            } else {
+                port->setFocus();
+                QTest::keyClick(port, Qt::Key_End);
+            }
+        }));
+        EXPECT_EQ(stored("Dialer", 1), c.kept);
+    }
 }
 
 // A write that fails part-way stores nothing, and the window opened again

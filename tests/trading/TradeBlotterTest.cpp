@@ -22,7 +22,10 @@
 #include <QAbstractItemModelTester>
 #include <QApplication>
 #include <QLocale>
+#include <QHeaderView>
 #include <QPushButton>
+#include <QScopeGuard>
+#include <QScrollBar>
 #include <QTableView>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -272,6 +275,49 @@ TEST_P(TradeBlotterWindowTest, OpensEmptyOnTheMonthSoFar)
     EXPECT_TRUE(w->cmdPrint->isVisible());
     QTest::mouseClick(w->cmdClose, Qt::LeftButton);
     EXPECT_FALSE(w->isVisible());
+}
+
+TEST_P(TradeBlotterWindowTest, EveryColumnShowsAtTheOpeningSizeWithATypicalAmount)
+{
+    // A buy of 1,250 shares at 48.75: a net amount of 60,937.50.
+    const QVariant paid = QVariant::fromValue(price("48.75"));
+    db().Execute("UPDATE trans SET bsquant = 1250, qonhand = 1250, unitprice = ?, carryprice = ?, UnitPriceAdj = ?,"
+                 " CarryPriceAdj = ? WHERE id = ?",
+                 {paid, paid, paid, paid, first});
+    // The program's cells of trades: the type's name and the net amount.
+    ChoiceCache choices(db());
+    LoadProductTypes(choices);
+    installTradeCells(controls::gridServices(), &choices);
+    const auto cells = qScopeGuard([] {
+        controls::gridServices().transTypeName = nullptr;
+        controls::gridServices().transDisplayValue = nullptr;
+    });
+    auto w = open();
+    QTableView* view = w->gridTrades->view();
+    QHeaderView* header = view->horizontalHeader();
+    const auto everyColumnInSight = [&](const char* when) {
+        SCOPED_TRACE(when);
+        QCoreApplication::processEvents();
+        for (int c = 0; c < header->count(); ++c) {
+            if (view->isColumnHidden(c))
+                continue;
+            const QString caption = w->gridTrades->model()->headerData(c, Qt::Horizontal, Qt::DisplayRole).toString();
+            EXPECT_LE(header->sectionViewportPosition(c) + header->sectionSize(c), view->viewport()->width())
+                << caption.toStdString() << " lies past the view's " << view->viewport()->width() << " in a window of "
+                << w->width();
+            EXPECT_GE(header->sectionSize(c), header->fontMetrics().horizontalAdvance(caption))
+                << caption.toStdString();
+        }
+        EXPECT_EQ(view->horizontalScrollBar()->maximum(), 0);
+    };
+    everyColumnInSight("opened");
+    display(*w);
+    const int row = int(shownIds(*w).indexOf(first));
+    ASSERT_GE(row, 0);
+    everyColumnInSight("trades shown");
+    const QString net = w->gridTrades->model()->cellText(row, 6);
+    EXPECT_EQ(net, "$60,937.50");
+    EXPECT_GT(view->columnWidth(6), view->fontMetrics().horizontalAdvance(net));
 }
 
 TEST_P(TradeBlotterWindowTest, DisplayTradesByTheFilters)

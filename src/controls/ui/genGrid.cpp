@@ -564,9 +564,14 @@ void genGrid::fitColumns()
     const int multiLine = m_rowsExpanded && CondensedCol > 0 ? (MultiLineCol == -1 ? columns - 1 : MultiLineCol) : -1;
     int used = 0;
     QList<int> texts;
+    bool rest = false;
     for (int c = 0; c < columns; ++c) {
-        if (m_view->isColumnHidden(c) || isRestColumn(c) || c == multiLine)
+        if (m_view->isColumnHidden(c) || c == multiLine)
             continue;
+        if (isRestColumn(c)) {
+            rest = true;
+            continue;
+        }
         if (m_userSized.contains(c)) {
             used += m_view->columnWidth(c);
             continue;
@@ -585,6 +590,10 @@ void genGrid::fitColumns()
     if (m_condensed)
         return;
     int room = m_view->viewport()->width() - used;
+    // A column that takes the rest of the row (a description) keeps a third
+    // of the view: a long name beside it would push it out of sight.
+    if (rest)
+        room -= m_view->viewport()->width() / 3;
     for (int c : texts) {
         const int host = m_model->config().columns[c].lDefWidth / TwipsPerPixel;
         const int grow = std::clamp(m_needs[c] - host, 0, std::max(room, 0));
@@ -593,6 +602,17 @@ void genGrid::fitColumns()
             room -= grow;
         }
     }
+}
+
+int genGrid::columnsWidth() const
+{
+    int width = 2 * m_view->frameWidth() + m_view->verticalScrollBar()->sizeHint().width();
+    for (int c = 0; c < m_model->columnCount(); ++c) {
+        if (m_view->isColumnHidden(c))
+            continue;
+        width += isRestColumn(c) ? m_view->horizontalHeader()->sectionSizeHint(c) : m_view->columnWidth(c);
+    }
+    return width;
 }
 
 // -- Mouse, keys and tool tips -----------------------------------------------------

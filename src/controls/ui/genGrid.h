@@ -129,6 +129,11 @@ public:
 
     // What the grid shows, for hosts and tests.
     QTableView* view() const { return m_view; }
+    /// The width the grid needs to show its columns side by side as they
+    /// are sized now (a rest-of-the-row column by its header), with the
+    /// view's frame and vertical scroll bar: what a window opens at so that
+    /// no column waits behind the horizontal scroll bar.
+    int columnsWidth() const;
     RecordGridModel* model() const { return m_model; }
     QMenu* popupMenu() const { return m_menu; }
     RecSet* rs() const { return m_model->cursor(); }

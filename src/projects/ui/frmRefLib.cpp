@@ -27,6 +27,7 @@
 #include <QTableWidget>
 #include <QTextEdit>
 #include <QTreeWidget>
+#include <QTreeWidgetItemIterator>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -437,7 +438,15 @@ void frmRefLib::showEntry(QTreeWidgetItem* node)
 {
     if (m_filling || !node)
         return;
-    CheckSave();
+    if (!CheckSave()) {
+        // The entry left has no name yet: the tree goes back to it.
+        m_filling = true;
+        for (QTreeWidgetItemIterator it(m_tree); *it; ++it)
+            if ((*it)->data(0, IdRole).toInt() == m_shown->id)
+                m_tree->setCurrentItem(*it);
+        m_filling = false;
+        return;
+    }
     m_filling = true;
     const int id = node->data(0, IdRole).toInt();
     if (id == 0) {
@@ -501,10 +510,16 @@ void frmRefLib::setDocumentButtons()
     m_project->setEnabled(document);
 }
 
-void frmRefLib::CheckSave()
+bool frmRefLib::CheckSave()
 {
     if (!m_paneChanged || !m_shown)
-        return;
+        return true;
+    // An entry without a name would stand as a blank line in the tree.
+    if (m_name->text().trimmed().isEmpty()) {
+        AppMsgBox(QStringLiteral("You must enter a name."), vbOKOnly | vbExclamation);
+        m_name->setFocus();
+        return false;
+    }
     m_paneChanged = false;
     LibraryEntry e = *m_shown;
     e.title = m_name->text();
@@ -544,11 +559,13 @@ void frmRefLib::CheckSave()
     } catch (const DbError& err) {
         AppMsgBox(QString::fromUtf8(err.what()), vbExclamation);
     }
+    return true;
 }
 
 void frmRefLib::addNew()
 {
-    CheckSave();
+    if (!CheckSave())
+        return;
     frmCheckIn ask(this);
     ask.setFormType(frmCheckIn::NewEntry);
     ask.exec();
@@ -624,7 +641,8 @@ void frmRefLib::addOrGetCopy()
 {
     if (!m_shown || m_shown->isBook)
         return;
-    CheckSave();
+    if (!CheckSave())
+        return;
     try {
         if (!m_shown->hasDocument()) {
             const QString path = m_services.browseForFile ? m_services.browseForFile(this) : QString();
@@ -648,7 +666,8 @@ void frmRefLib::checkOut()
         return;
     // What the pane holds (a project just picked) is written before the
     // entry is read again after the command.
-    CheckSave();
+    if (!CheckSave())
+        return;
     const QString path = m_services.askSaveFileName ? m_services.askSaveFileName(m_shown->docTitle, this) : QString();
     if (path.isEmpty())
         return;
@@ -668,7 +687,8 @@ void frmRefLib::checkIn()
 {
     if (!m_shown || !m_shown->hasDocument())
         return;
-    CheckSave();
+    if (!CheckSave())
+        return;
     frmCheckIn ask(this);
     ask.setFormType(frmCheckIn::CheckIn);
     ask.exec();
@@ -690,7 +710,8 @@ void frmRefLib::releaseDocument()
 {
     if (!m_shown)
         return;
-    CheckSave();
+    if (!CheckSave())
+        return;
     try {
         const LibraryResult result = m_services.store->release(m_shown->id);
         if (result.outcome == LibraryOutcome::FileInUse)
@@ -725,7 +746,8 @@ void frmRefLib::showPermissions()
 {
     if (!m_shown)
         return;
-    CheckSave();
+    if (!CheckSave())
+        return;
     try {
         // The store refuses a user without "Change Permissions" whatever the button showed.
         const std::optional<LibraryEntry> e = m_services.store->entry(m_shown->id);
@@ -750,7 +772,8 @@ void frmRefLib::showProperties()
 {
     if (!m_shown || !m_services.properties)
         return;
-    CheckSave();
+    if (!CheckSave())
+        return;
     try {
         if (std::unique_ptr<RecSet> row = m_services.store->entryRow(m_shown->id))
             m_services.properties(*row, this);
@@ -763,7 +786,8 @@ void frmRefLib::showProperties()
 
 void frmRefLib::moveDropped(int itemId, int bookId)
 {
-    CheckSave();
+    if (!CheckSave())
+        return;
     try {
         if (report(m_services.store->moveItem(itemId, bookId)))
             reload();
@@ -774,7 +798,10 @@ void frmRefLib::moveDropped(int itemId, int bookId)
 
 void frmRefLib::closeEvent(QCloseEvent* event)
 {
-    CheckSave();
+    if (!CheckSave()) {
+        event->ignore();
+        return;
+    }
     if (m_services.saveSplitterPlace && !m_splitter->sizes().isEmpty())
         m_services.saveSplitterPlace(m_splitter->sizes().first());
     event->accept();

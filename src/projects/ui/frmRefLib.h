@@ -119,7 +119,9 @@ public:
     ~frmRefLib() override;
 
     /// Writes the shown entry's name and description back when changed.
-    void CheckSave();
+    /// False when the pane was kept instead (an empty name, refused with a
+    /// message and the focus in the name field): the caller stays on the entry.
+    bool CheckSave();
     /// Reads the tree again, keeping the shown entry when it is still there.
     void reload();
 

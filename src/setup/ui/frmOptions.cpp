@@ -200,7 +200,8 @@ void frmOptions::buildAutoDial()
     auto* outer = new QVBoxLayout(page);
     auto* frame = new QGroupBox(QStringLiteral("Dial Parameters"), page);
     auto* grid = new QGridLayout(frame);
-    cmbComPort = pickList(QStringLiteral("cmbComPort"), frame, systemSerialPorts());
+    cmbComPort = pickList(QStringLiteral("cmbComPort"), frame,
+                          m_services.serialPorts ? m_services.serialPorts() : QStringList());
     txtPrefix = line(QStringLiteral("txtPrefix"), frame);
     txtSettings = line(QStringLiteral("txtSettings"), frame);
     txtAreaCode = line(QStringLiteral("txtAreaCode"), frame);
@@ -220,9 +221,13 @@ void frmOptions::buildAutoDial()
     for (const auto& [caption, field] : rows) {
         grid->addWidget(new QLabel(QString::fromLatin1(caption), frame), row, 0);
         grid->addWidget(field, row++, 1);
+        // An empty list open for picking reads as a fault: the reason stands
+        // under it, and a port stored before is kept as it was.
+        if (field == cmbComPort && cmbComPort->count() == 0) {
+            cmbComPort->setEnabled(false);
+            grid->addWidget(note(QStringLiteral("This computer lists no serial ports."), frame), row++, 1);
+        }
     }
-    if (cmbComPort->count() == 0)
-        grid->addWidget(note(QStringLiteral("This computer lists no serial ports."), frame), row, 0, 1, 2);
     outer->addWidget(frame);
     outer->addStretch();
     tabOptions->addTab(page, QStringLiteral("Auto Dial"));

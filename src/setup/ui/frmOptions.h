@@ -51,6 +51,8 @@ struct OptionsServices {
     /// changed, the slot length; and, when `scheduleChanged`, the schedule
     /// stamp and a refresh of the active view.
     std::function<void(const UserOptions& stored, bool windowModeChanged, bool scheduleChanged)> apply;
+    /// The serial ports the dialler's Comm Port offers.
+    std::function<QStringList()> serialPorts = systemSerialPorts;
 };
 
 /// `frmOptions`: the user's own working options (what opens at start, the

@@ -17,8 +17,12 @@
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QHeaderView>
 #include <QPushButton>
+#include <QScreen>
 #include <QStyle>
+#include <QTableView>
+#include <QTimer>
 #include <QVBoxLayout>
 
 namespace tavrell::trading {
@@ -32,6 +36,10 @@ const QString AllAccountsQuestion =
 constexpr int BlotterWidthTwips = 8550;
 constexpr int BlotterHeightTwips = 6210;
 constexpr int BlotterTwipsPerPixel = 15;
+/// The host width of a column of values: a pixel, so that the grid gives
+/// the column what its header and its widest value need and the eleven
+/// columns fit beside each other.
+constexpr int ValuesWidth = BlotterTwipsPerPixel;
 /// Rows read at a time: enough to fill the window several times over, few
 /// enough that a month of every account shows at once.
 constexpr int BlotterBatchRows = 200;
@@ -127,29 +135,29 @@ frmTradeBlotter::frmTradeBlotter(DBase& db, const shell::RecordAccess& access, C
     namespace GridAlignment = controls::GridAlignment;
     using controls::GridSortKind;
     gridTrades->AddCol({.column = QStringLiteral("id"), .width = 0, .type = K::Number, .sort = GridSortKind::Number});
-    gridTrades->AddCol({.header = QStringLiteral("Type"), .column = QStringLiteral("typeoftrans"), .width = 1250,
+    gridTrades->AddCol({.header = QStringLiteral("Type"), .column = QStringLiteral("typeoftrans"), .width = ValuesWidth,
                         .type = K::TransType});
     gridTrades->AddCol({.header = QStringLiteral("Product"), .column = QStringLiteral("prod_id"), .width = 1050,
                         .type = K::Product});
-    gridTrades->AddCol({.header = QStringLiteral("Account"), .column = QStringLiteral("acc_id"), .width = 1050,
+    gridTrades->AddCol({.header = QStringLiteral("Account"), .column = QStringLiteral("acc_id"), .width = ValuesWidth,
                         .type = K::AccountNumber});
-    gridTrades->AddCol({.header = QStringLiteral("Quantity"), .column = QStringLiteral("bsquant"), .width = 1150,
+    gridTrades->AddCol({.header = QStringLiteral("Quantity"), .column = QStringLiteral("bsquant"), .width = ValuesWidth,
                         .type = K::Quantity, .alignment = GridAlignment::Right, .sort = GridSortKind::Number,
                         .decimals = 4, .showZero = true});
-    gridTrades->AddCol({.header = QStringLiteral("Price"), .column = QStringLiteral("unitprice"), .width = 850,
+    gridTrades->AddCol({.header = QStringLiteral("Price"), .column = QStringLiteral("unitprice"), .width = ValuesWidth,
                         .type = K::Currency, .alignment = GridAlignment::Right, .sort = GridSortKind::PaddedNumber,
                         .decimals = 4});
-    gridTrades->AddCol({.header = QStringLiteral("Net"), .column = QStringLiteral("unitprice"), .width = 1150,
+    gridTrades->AddCol({.header = QStringLiteral("Net"), .column = QStringLiteral("unitprice"), .width = ValuesWidth,
                         .type = K::NetAmount, .alignment = GridAlignment::Right, .sort = GridSortKind::PaddedNumber});
-    gridTrades->AddCol({.header = QStringLiteral("Date"), .column = QStringLiteral("transdate"), .width = 1000,
+    gridTrades->AddCol({.header = QStringLiteral("Date"), .column = QStringLiteral("transdate"), .width = ValuesWidth,
                         .type = K::Date, .sort = GridSortKind::Date});
-    gridTrades->AddCol({.header = QStringLiteral("Entered"), .column = QStringLiteral("dateentered"), .width = 1000,
+    gridTrades->AddCol({.header = QStringLiteral("Entered"), .column = QStringLiteral("dateentered"), .width = ValuesWidth,
                         .type = K::Date, .sort = GridSortKind::Date});
-    gridTrades->AddCol({.header = QStringLiteral("Flags"), .column = QStringLiteral("flags"), .width = 850,
+    gridTrades->AddCol({.header = QStringLiteral("Flags"), .column = QStringLiteral("flags"), .width = ValuesWidth,
                         .type = K::TransFlags});
-    gridTrades->AddCol({.header = QStringLiteral("Buy ID"), .column = QStringLiteral("buyid"), .width = 850,
+    gridTrades->AddCol({.header = QStringLiteral("Buy ID"), .column = QStringLiteral("buyid"), .width = ValuesWidth,
                         .type = K::Number, .alignment = GridAlignment::Right, .sort = GridSortKind::Number});
-    gridTrades->AddCol({.header = QStringLiteral("ID"), .column = QStringLiteral("id"), .width = 850,
+    gridTrades->AddCol({.header = QStringLiteral("ID"), .column = QStringLiteral("id"), .width = ValuesWidth,
                         .type = K::Number, .alignment = GridAlignment::Right, .sort = GridSortKind::Number});
     gridTrades->AddCaptions();
     // The grid lists only trades of accounts whose contacts the user sees;
@@ -189,6 +197,40 @@ frmTradeBlotter::frmTradeBlotter(DBase& db, const shell::RecordAccess& access, C
 
     resize(BlotterWidthTwips / BlotterTwipsPerPixel, BlotterHeightTwips / BlotterTwipsPerPixel);
     setMinimumSize(sizeHint().boundedTo(QSize(BlotterWidthTwips, BlotterHeightTwips) / BlotterTwipsPerPixel));
+    m_widenedTo = width();
+    widenToColumns();
+    // The grid widens its columns of values to what each load brings.
+    connect(gridTrades->view()->horizontalHeader(), &QHeaderView::sectionResized, this, [this] {
+        if (!m_widenQueued) {
+            m_widenQueued = true;
+            QTimer::singleShot(0, this, [this] {
+                m_widenQueued = false;
+                widenToColumns();
+            });
+        }
+    });
+}
+
+void frmTradeBlotter::widenToColumns()
+{
+    // Eleven columns of headers, amounts and dates are wider than the
+    // window's design width: the Net amount would wait behind the scroll bar.
+    if (width() != m_widenedTo)
+        return;
+    layout()->activate();
+    int wanted = width() + gridTrades->columnsWidth() - gridTrades->width();
+    const QScreen* shownOn = parentWidget() ? parentWidget()->screen() : screen();
+    const QRect room = shownOn ? shownOn->availableGeometry() : QRect();
+    if (shownOn)
+        wanted = std::min(wanted, room.width());
+    if (wanted > width()) {
+        resize(wanted, height());
+        // Widened where it stands, it keeps within its screen.
+        const int past = frameGeometry().right() - room.right();
+        if (isVisible() && shownOn && past > 0)
+            move(std::max(room.left(), x() - past), y());
+    }
+    m_widenedTo = width();
 }
 
 frmTradeBlotter::~frmTradeBlotter() = default;

@@ -91,10 +91,15 @@ private:
     bool refusedReversedPeriod();
     void afterReload();
     void showCount();
+    /// Widens the window, up to its screen, until every column is in sight,
+    /// as long as the user has not sized it.
+    void widenToColumns();
 
     const shell::RecordAccess& m_access;
     TradeBlotterPrinting m_printing;
     TradeBlotterFilter m_shown;
+    int m_widenedTo = 0;
+    bool m_widenQueued = false;
 };
 
 /// Opens the blotter over the main window, application-modal, for the
