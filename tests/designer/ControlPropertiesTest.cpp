@@ -968,6 +968,48 @@ TEST_P(ControlPropertiesTest, AGroupsTotalsAndTheirChartFollowItsNewField)
     EXPECT_EQ(points, QStringList({"Gold 3", "Gold 4", "Silver 8"}));
 }
 
+// A group header showing its grouping field shows each group's value: when
+// the group breaks on another field, that field follows. The header's other
+// fields, and the old field in the detail or in another group's header, stay.
+TEST_P(ControlPropertiesTest, AGroupHeadersFieldOfItsOldGroupingFollowsTheNewField)
+{
+    if (IsSkipped() || HasFatalFailure())
+        return;
+    ReportDesign& c = newReport();
+    c.AddMap(fieldMap("accts", "Accounts", {{"Type", "Account Type", ft::Text}}));
+    ReportDef& def = *c.document().rpt();
+    m_steps << chooseField(0, 1) << chooseField(0, 0);
+    c.tbAddSection();
+    c.tbAddSection();
+    ASSERT_EQ(def.NumSections(), 9);
+    // Sections: 2 state header, 3 name header, 4 detail.
+    const struct {
+        int section;
+        int field;
+        const char* shownAfter;
+    } fields[] = {
+        {3, 0, "[Account Type]"}, // the name header's name: the group's value
+        {3, 1, "[State]"},        // another field of the header
+        {2, 0, "[Name]"},         // the name in the state's header
+        {4, 0, "[Name]"},         // the name on every detail line
+    };
+    for (const auto& f : fields) {
+        m_steps << chooseField(0, f.field);
+        c.SelectSection(f.section);
+        c.tbAddDataControl();
+    }
+    ASSERT_EQ(c.control(0)->shownText(), QStringLiteral("[Name]"));
+    c.SelectSection(3);
+    m_steps << chooseField(1, 0);
+    ASSERT_TRUE(c.tbSectionField());
+    ASSERT_EQ(def.Sections(3).Data, QStringLiteral("accts.Type"));
+    for (int i = 0; i < int(std::size(fields)); ++i) {
+        EXPECT_EQ(c.control(i)->shownText(), QString::fromLatin1(fields[i].shownAfter)) << "control " << i;
+        EXPECT_EQ(c.control(i)->settings().ContainerIndex, fields[i].section) << "control " << i;
+    }
+    EXPECT_EQ(c.control(0)->settings().Data, QStringLiteral("accts.Type"));
+}
+
 // Two groups on one field: a total names its group by the field alone, so
 // when the inner group takes another field only the totals and charts
 // standing in its own sections follow; the outer group's stay with it.
