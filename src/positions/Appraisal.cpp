@@ -357,13 +357,18 @@ bool GetPortData::AssignTaxLotData(catalog::RptContainer& rc, ReportRecordColumn
                 writeRow(lotToRead(i, copy), zeroDate);
     }
 
+    // Every account's section shows its own cash and debt, as its rows'
+    // value counts them: one pair of the whole selection under the first
+    // account would show the others' money there and leave theirs without.
     if (request.includeCash && m_cashDebt) {
-        for (size_t i = 0; i < 2; ++i) {
-            const Transaction& position = (*m_cashDebt)[i];
-            rc.AddNew();
-            records.writeAccount(rc, position.nAcctIndex, accountValues.at(size_t(position.nAcctIndex)));
-            CopyProductToContainer(rc, m_cashDebtProducts[i], records.productsAlias());
-            position.CopyToRc(rc, zeroDate);
+        for (qint32 account = 0; account < qint32(m_accounts.size()); ++account) {
+            const std::array<Transaction, 2> positions = accountCashDebt(account);
+            for (size_t i = 0; i < 2; ++i) {
+                rc.AddNew();
+                records.writeAccount(rc, account, accountValues.at(size_t(account)));
+                CopyProductToContainer(rc, m_cashDebtProducts[i], records.productsAlias());
+                positions[i].CopyToRc(rc, zeroDate);
+            }
         }
     }
     return true;

@@ -732,11 +732,15 @@ void GetPortData::SetCashDebtTotals(Currency cash, Currency debt)
 {
     m_cashTotal = cash;
     m_debtTotal = debt;
-    if (!m_cashDebt)
-        return;
+    if (m_cashDebt)
+        setCashDebtValues(*m_cashDebt, cash, debt);
+}
+
+void GetPortData::setCashDebtValues(std::array<trading::Transaction, 2>& positions, Currency cash, Currency debt)
+{
     const Currency values[2] = {cash, -debt};
     for (size_t i = 0; i < 2; ++i) {
-        trading::Transaction& t = (*m_cashDebt)[i];
+        trading::Transaction& t = positions[i];
         t.fMarketVal = values[i];
         t.fDispQuant = t.fCurrPrice.isZero() ? values[i].toDouble() : values[i].toDouble() / t.fCurrPrice.toDouble();
         t.fBasisCost = values[i];
@@ -745,18 +749,47 @@ void GetPortData::SetCashDebtTotals(Currency cash, Currency debt)
 
 void GetPortData::ProjectCashDebtIncome()
 {
-    if (!m_cashDebt)
-        return;
-    trading::Transaction& cash = (*m_cashDebt)[0];
-    trading::Transaction& debt = (*m_cashDebt)[1];
-    const Currency monthly[2] = {cash.fMarketVal.times(m_rates.moneyFundRate / 1200),
-                                 CalcMarginInterest(debt.fMarketVal)};
+    if (m_cashDebt)
+        projectCashDebtIncome(*m_cashDebt);
+}
+
+void GetPortData::projectCashDebtIncome(std::array<trading::Transaction, 2>& positions) const
+{
+    const Currency monthly[2] = {positions[0].fMarketVal.times(m_rates.moneyFundRate / 1200),
+                                 CalcMarginInterest(positions[1].fMarketVal)};
     for (size_t i = 0; i < 2; ++i) {
-        trading::Transaction& t = (*m_cashDebt)[i];
+        trading::Transaction& t = positions[i];
         for (int m = 0; m < 12; ++m)
             SetMonthIncome(t, m, monthly[i]);
         SetMonthIncome(t, 12, monthly[i] * 12);
     }
+}
+
+std::array<trading::Transaction, 2> GetPortData::accountCashDebt(qint32 accountIndex) const
+{
+    const Account& account = m_accounts.at(size_t(accountIndex));
+    // The set-up keeps an account's cash of the end less its debt as its
+    // value; a past end knows no debt.
+    Currency cash = m_endIsToday ? account.cashbal : account.market_val;
+    const Currency debt = m_endIsToday ? account.debtbal : Currency();
+    // The set-up's pair carries what every account's pair has alike.
+    std::array<trading::Transaction, 2> positions = m_savedCashDebt ? *m_savedCashDebt : *m_cashDebt;
+    bool fundsMoved = false;
+    for (const trading::Transaction& entry : m_whatIfLots) {
+        if (entry.nAcctIndex != accountIndex)
+            continue;
+        cash += whatIfCashChange(entry);
+        const auto type = trading::TransType(entry.nTypeOfTrans);
+        fundsMoved = fundsMoved || type == trading::TransType::FundsIn || type == trading::TransType::FundsOut;
+    }
+    setCashDebtValues(positions, cash, debt);
+    for (trading::Transaction& t : positions) {
+        t.nAcctIndex = accountIndex;
+        t.fAssetTarget = account.asset_class_target[size_t(trading::AssetClass::Cash)];
+    }
+    positions[0].bWhatIfFlag = fundsMoved;
+    projectCashDebtIncome(positions);
+    return positions;
 }
 
 void GetPortData::SaveCashDebtPositions()

@@ -772,6 +772,15 @@ private:
     double whatIfQuantityLeft(qint32 i) const;
     /// How much a what-if entry moves its account's cash.
     Currency whatIfCashChange(const trading::Transaction& entry) const;
+    /// The cash and the debt position of one loaded account, as the set-up's
+    /// pair of the whole selection shows them for all: its own cash of the
+    /// end moved by its what-if entries, its own debt, its own cash target and
+    /// the income of those amounts. Only while the positions exist.
+    std::array<trading::Transaction, 2> accountCashDebt(qint32 accountIndex) const;
+    /// Gives a cash and debt pair their values: +cash, minus `debt`.
+    static void setCashDebtValues(std::array<trading::Transaction, 2>& positions, Currency cash, Currency debt);
+    /// Projects a month's interest on each of a cash and debt pair into every month.
+    void projectCashDebtIncome(std::array<trading::Transaction, 2>& positions) const;
     /// Moves the cash position by a what-if entry's cash effect.
     void applyWhatIfCash(const trading::Transaction& entry);
     /// Makes sure the product of `id` is loaded (reloading the products

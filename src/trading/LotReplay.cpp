@@ -300,6 +300,18 @@ void AdjustLotsForSplits(DBase& db, std::vector<Transaction>& lots, const QDateT
     AdjustLotsForSplits(lots, BuildSplitRecSet(db, lots.front().lProdID, date, /*after*/ true));
 }
 
+Price tradedPriceOnDate(const Transaction& lot, const std::vector<SplitRow>& splits, const QDateTime& date)
+{
+    Transaction carried;
+    carried.fUnitPrice = lot.fUnitPrice;
+    carried.takeTradedFigures();
+    const QDate lotDay = dayOf(lot.TransDate);
+    for (const SplitRow& s : splits)
+        if (dayOf(s.splitDate) > lotDay && s.isApplicable() && !(s.splitDate > date))
+            ApplySplitToTransaction(carried, s);
+    return carried.fAdjUnitPrice;
+}
+
 void RecalcLots(std::vector<Transaction>& lots, const std::vector<Transaction>& closes, const QDateTime& asOf,
                 bool reset, const std::vector<SplitRow>& splits, std::vector<qint32>* refused, const ReplayRules& rules)
 {

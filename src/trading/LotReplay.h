@@ -94,6 +94,16 @@ void AdjustLotsForSplits(std::vector<Transaction>& lots, const std::vector<Split
 /// The same with the splits of the first lot's product read from the database.
 void AdjustLotsForSplits(DBase& db, std::vector<Transaction>& lots, const QDateTime& date);
 
+/// A lot's traded unit price in the units of the moment `date`: carried
+/// forwards, as the replay carries its adjusted price, through the
+/// applicable splits of `splits` (oldest first) after its trade day, except
+/// those AdjustLotsForSplits takes back out for `date` (dated after it).
+/// The price a list of the lots on that date shows beside their quantities
+/// on it: for a date before a split the price the lot was traded at. The
+/// lot's traded figures are read (`fUnitPrice`), before any split was
+/// taken back out of them.
+Price tradedPriceOnDate(const Transaction& lot, const std::vector<SplitRow>& splits, const QDateTime& date);
+
 /// What a replay does with split rows posting never stores.
 struct ReplayRules {
     /// Applies a split of a ratio of 0 or less as it stands (the quantities

@@ -112,19 +112,33 @@ LotListReads lotListReads(TransType closingType, qint32 prodId, qint32 acctId, c
 /// The lot list of the edit form; `replay` brings each lot up to date from
 /// its traded figures first. The product's splits, when they were read, are
 /// left in `splitsRead` for the caller's replay of the lots afterwards.
+/// The prices a list shows of its lots (`shownPrices`, when given): each
+/// traded price in the units of the close's day, before the list takes the
+/// later splits back out of the lots.
+void listPrices(const std::vector<Transaction>& lots, const std::vector<SplitRow>& splits, const QDateTime& closeDate,
+                std::vector<Price>* shownPrices)
+{
+    if (!shownPrices)
+        return;
+    shownPrices->clear();
+    shownPrices->reserve(lots.size());
+    for (const Transaction& lot : lots)
+        shownPrices->push_back(tradedPriceOnDate(lot, splits, closeDate));
+}
+
 void listForEdit(DBase& db, std::vector<Transaction>& lots, TransType closingType, qint32 prodId, qint32 acctId,
                  const QDateTime& closeDate, qint32 closeId, bool replay, const QDate& today,
-                 std::optional<std::vector<SplitRow>>* splitsRead = nullptr)
+                 std::optional<std::vector<SplitRow>>* splitsRead = nullptr, std::vector<Price>* shownPrices = nullptr)
 {
     const LotListReads reads = lotListReads(closingType, prodId, acctId, closeDate, closeId);
     lots = loadRows(db, reads.lots.sql, reads.lots.params, isOpening);
     if (lots.empty())
         return;
     const bool backDated = closeDate.date() < today;
-    // The product's splits in one read, for the replay up to today and the
-    // way back to the close's day alike.
+    // The product's splits in one read, for the replay up to today, the
+    // way back to the close's day and the prices shown alike.
     std::optional<std::vector<SplitRow>> splits;
-    if (replay || backDated)
+    if (replay || backDated || shownPrices)
         splits = productSplits(db, prodId);
     static const std::vector<SplitRow> noSplits;
     const std::vector<SplitRow>& known = splits ? *splits : noSplits; // a read error was shown: none, as before
@@ -135,6 +149,7 @@ void listForEdit(DBase& db, std::vector<Transaction>& lots, TransType closingTyp
         const QDateTime endOfToday = today.addDays(1).startOfDay().addSecs(-1);
         RecalcLots(lots, closes, endOfToday, /*reset*/ true, splitsBeside(known, endOfToday, /*after*/ false));
     }
+    listPrices(lots, known, closeDate, shownPrices);
     if (backDated)
         AdjustLotsForSplits(lots, splitsBeside(known, closeDate, /*after*/ true));
     if (splitsRead)
@@ -241,11 +256,13 @@ bool takesHeldAtHome(TransType closing)
 }
 
 bool BuildListOfOpens(DBase& db, std::vector<Transaction>& lots, TransType closingType, qint32 prodId, qint32 acctId,
-                      const QDateTime& closeDate, qint32 closeId, const QDate& today)
+                      const QDateTime& closeDate, qint32 closeId, const QDate& today, std::vector<Price>* shownPrices)
 {
     if (closeId > 0)
-        return BuildListOfOpensForEdit(db, lots, closingType, prodId, acctId, closeDate, closeId, today);
+        return BuildListOfOpensForEdit(db, lots, closingType, prodId, acctId, closeDate, closeId, today, shownPrices);
     lots.clear();
+    if (shownPrices)
+        shownPrices->clear();
     try {
         QString sql = QStringLiteral("SELECT * FROM trans WHERE acc_id = ? AND prod_id = ?");
         QVariantList params{acctId, prodId};
@@ -255,23 +272,38 @@ bool BuildListOfOpens(DBase& db, std::vector<Transaction>& lots, TransType closi
             params << endOfDay(closeDate);
         }
         lots = loadRows(db, sql + QStringLiteral(" ORDER BY transdate, id"), params, isOpening);
-        if (!lots.empty() && closeDate.date() < today)
+        if (!lots.empty() && shownPrices) {
+            // One read of the splits for the prices shown and the way back to the close's day.
+            const std::optional<std::vector<SplitRow>> splits = productSplits(db, prodId);
+            static const std::vector<SplitRow> noSplits;
+            const std::vector<SplitRow>& known = splits ? *splits : noSplits; // a read error was shown
+            listPrices(lots, known, closeDate, shownPrices);
+            if (closeDate.date() < today)
+                AdjustLotsForSplits(lots, splitsBeside(known, closeDate, /*after*/ true));
+        } else if (!lots.empty() && closeDate.date() < today) {
             AdjustLotsForSplits(db, lots, closeDate);
+        }
     } catch (const DbError& e) {
         reportListError(e, "BuildListOfOpens");
         lots.clear();
+        if (shownPrices)
+            shownPrices->clear();
     }
     return !lots.empty();
 }
 
 bool BuildListOfOpensForEdit(DBase& db, std::vector<Transaction>& lots, TransType closingType, qint32 prodId,
-                             qint32 acctId, const QDateTime& closeDate, qint32 closeId, const QDate& today)
+                             qint32 acctId, const QDateTime& closeDate, qint32 closeId, const QDate& today,
+                             std::vector<Price>* shownPrices)
 {
     try {
-        listForEdit(db, lots, closingType, prodId, acctId, closeDate, closeId, closeId != 0, today);
+        listForEdit(db, lots, closingType, prodId, acctId, closeDate, closeId, closeId != 0, today, nullptr,
+                    shownPrices);
     } catch (const DbError& e) {
         reportListError(e, "BuildListOfOpensForEdit");
         lots.clear();
+        if (shownPrices)
+            shownPrices->clear();
     }
     return !lots.empty();
 }

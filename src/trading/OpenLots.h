@@ -38,9 +38,13 @@ inline constexpr double LotTolerance = 0.00001;
 /// with their quantities on that date. A close that already has a row
 /// (`closeId` above 0) gets the edit form, BuildListOfOpensForEdit. True when
 /// a lot was listed. An error shows "Error accessing Transactions. (...)"
-/// and gives false.
+/// and gives false. `shownPrices`, when given, receives the unit price to
+/// show of each lot, in the units of the close's day (`tradedPriceOnDate`):
+/// the lots' own `fUnitPrice` has the later splits taken back out of a
+/// traded price that never had them.
 bool BuildListOfOpens(DBase& db, std::vector<Transaction>& lots, TransType closingType, qint32 prodId, qint32 acctId,
-                      const QDateTime& closeDate, qint32 closeId, const QDate& today = QDate::currentDate());
+                      const QDateTime& closeDate, qint32 closeId, const QDate& today = QDate::currentDate(),
+                      std::vector<Price>* shownPrices = nullptr);
 
 /// The lots of the allowed types dated on or before `closeDate`, whatever
 /// their stored quantity, each replayed through the account's other closes
@@ -48,7 +52,7 @@ bool BuildListOfOpens(DBase& db, std::vector<Transaction>& lots, TransType closi
 /// to `closeDate`: the lots as the close being edited found them.
 bool BuildListOfOpensForEdit(DBase& db, std::vector<Transaction>& lots, TransType closingType, qint32 prodId,
                              qint32 acctId, const QDateTime& closeDate, qint32 closeId,
-                             const QDate& today = QDate::currentDate());
+                             const QDate& today = QDate::currentDate(), std::vector<Price>* shownPrices = nullptr);
 
 /// Tests `close` against the lot it names: the lot is replayed through its
 /// earlier closes, takes the close, and (for a close dated before today) its

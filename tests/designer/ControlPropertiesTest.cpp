@@ -853,6 +853,32 @@ public:
     QImage codeImage(const QString&, const QString&, int) const override { return {}; }
 };
 
+/// Runs a stored definition over four clients sorted by state and account
+/// type (balances 1, 2, 4 and 8) to its end.
+void runOverClients(ReportDef& stored, test::RecordingCharts& charts, std::vector<ReportPage>& pages)
+{
+    GroupedFields fields;
+    ActiveReport1 report(fields);
+    report.SourceReport = &stored;
+    auto data = BuildReportLayout(stored, report, {.charts = &charts});
+    const QStringList columns = {"clients.Name", "clients.State", "accts.Type", "clients.Balance"};
+    const QList<QVariantList> rows = {{"Ann", "CA", "Gold", 1}, {"Bob", "CA", "Gold", 2},
+                                      {"Cid", "NY", "Gold", 4}, {"Dan", "NY", "Silver", 8}};
+    for (const QString& column : columns)
+        data->AddField(column, false, true);
+    for (const QVariantList& row : rows) {
+        data->AddNew();
+        for (int i = 0; i < 3; ++i)
+            data->setCols(columns[i], row[i]);
+        data->setCols(columns[3], QVariant::fromValue(Currency::fromUnits(row[3].toInt())));
+    }
+    data->MoveFirst();
+    ReportPaginator paginator(report);
+    paginator.setShowErrors(false);
+    ASSERT_TRUE(paginator.runToEnd()) << paginator.errorText().toStdString();
+    pages = paginator.takePages();
+}
+
 /// A step choosing the field at `row` of the field group at `table`.
 std::function<void(frmRptCtlConfig&)> chooseField(int table, int row)
 {
@@ -933,29 +959,11 @@ TEST_P(ControlPropertiesTest, AGroupsTotalsAndTheirChartFollowItsNewField)
     // Stored, read back and run over clients sorted by state and type.
     m_propertyAnswers << QStringLiteral("By type");
     ASSERT_TRUE(c.tbSave());
-    ReportDef& stored = cached(def.id());
-    GroupedFields fields;
-    ActiveReport1 report(fields);
-    report.SourceReport = &stored;
     test::RecordingCharts charts;
-    auto data = BuildReportLayout(stored, report, {.charts = &charts});
-    const QStringList columns = {"clients.Name", "clients.State", "accts.Type", "clients.Balance"};
-    const QList<QVariantList> rows = {{"Ann", "CA", "Gold", 1}, {"Bob", "CA", "Gold", 2},
-                                      {"Cid", "NY", "Gold", 4}, {"Dan", "NY", "Silver", 8}};
-    for (const QString& column : columns)
-        data->AddField(column, false, true);
-    for (const QVariantList& row : rows) {
-        data->AddNew();
-        for (int i = 0; i < 3; ++i)
-            data->setCols(columns[i], row[i]);
-        data->setCols(columns[3], QVariant::fromValue(Currency::fromUnits(row[3].toInt())));
-    }
-    data->MoveFirst();
-    ReportPaginator paginator(report);
-    paginator.setShowErrors(false);
-    ASSERT_TRUE(paginator.runToEnd()) << paginator.errorText().toStdString();
+    std::vector<ReportPage> pages;
+    ASSERT_NO_FATAL_FAILURE(runOverClients(cached(def.id()), charts, pages));
     QStringList printed;
-    for (const ReportPage& page : paginator.takePages())
+    for (const ReportPage& page : pages)
         for (const PageItem& item : page.items)
             if (item.kind == PageItemKind::Text)
                 printed << item.text;
@@ -966,6 +974,89 @@ TEST_P(ControlPropertiesTest, AGroupsTotalsAndTheirChartFollowItsNewField)
         for (int i = 0; i < drawn.labels.size(); ++i)
             points << drawn.labels[i] + u' ' + QString::number(drawn.series.front().values.value(i));
     EXPECT_EQ(points, QStringList({"Gold 3", "Gold 4", "Silver 8"}));
+}
+
+// The report header prints before any row: a chart placed there charts the
+// whole report, so it is drawn once the run has given it every value, in its
+// place at the top of the first page.
+TEST_P(ControlPropertiesTest, AChartInTheReportHeaderShowsTheWholeReportsValues)
+{
+    if (IsSkipped() || HasFatalFailure())
+        return;
+    ReportDesign& c = newReport();
+    ReportDef& def = *c.document().rpt();
+    m_steps << chooseField(0, 0);
+    c.tbAddSection();
+    // Sections: 0 report header, 2 name header, 3 detail, 4 name footer.
+    m_steps << sumOf("Name");
+    c.SelectSection(4);
+    c.tbAddSummaryControl();
+    m_steps << [](frmRptCtlConfig& d) {
+        d.cmbGraphField->setCurrentIndex(d.cmbGraphField->findText(QStringLiteral("Sum of Balance By Name")));
+    };
+    c.SelectSection(0);
+    c.tbAddChart();
+    ReportControlWidget* chart = c.control(1);
+    ASSERT_NE(chart, nullptr);
+    ASSERT_EQ(chart->settings().ContainerIndex, 0);
+    m_propertyAnswers << QStringLiteral("Charted");
+    ASSERT_TRUE(c.tbSave());
+
+    test::RecordingCharts charts;
+    std::vector<ReportPage> pages;
+    ASSERT_NO_FATAL_FAILURE(runOverClients(cached(def.id()), charts, pages));
+    ASSERT_EQ(charts.drawn->size(), 1) << "drawn once, with every name's total";
+    const ChartValues& drawn = charts.drawn->front();
+    EXPECT_EQ(drawn.labels, QStringList({"Ann", "Bob", "Cid", "Dan"}));
+    ASSERT_EQ(drawn.series.size(), 1u);
+    EXPECT_EQ(drawn.series.front().values, QList<double>({1, 2, 4, 8}));
+    ASSERT_FALSE(pages.empty());
+    const auto placed = std::count_if(pages.front().items.cbegin(), pages.front().items.cend(), [](const PageItem& i) {
+        return i.kind == PageItemKind::Chart && i.section == Section::ReportHeader;
+    });
+    EXPECT_EQ(placed, 1) << "in the report header's place on the first page";
+}
+
+// A group header showing its grouping field shows each group's value: when
+// the group breaks on another field, that field follows. The header's other
+// fields, and the old field in the detail or in another group's header, stay.
+TEST_P(ControlPropertiesTest, AGroupHeadersFieldOfItsOldGroupingFollowsTheNewField)
+{
+    if (IsSkipped() || HasFatalFailure())
+        return;
+    ReportDesign& c = newReport();
+    c.AddMap(fieldMap("accts", "Accounts", {{"Type", "Account Type", ft::Text}}));
+    ReportDef& def = *c.document().rpt();
+    m_steps << chooseField(0, 1) << chooseField(0, 0);
+    c.tbAddSection();
+    c.tbAddSection();
+    ASSERT_EQ(def.NumSections(), 9);
+    // Sections: 2 state header, 3 name header, 4 detail.
+    const struct {
+        int section;
+        int field;
+        const char* shownAfter;
+    } fields[] = {
+        {3, 0, "[Account Type]"}, // the name header's name: the group's value
+        {3, 1, "[State]"},        // another field of the header
+        {2, 0, "[Name]"},         // the name in the state's header
+        {4, 0, "[Name]"},         // the name on every detail line
+    };
+    for (const auto& f : fields) {
+        m_steps << chooseField(0, f.field);
+        c.SelectSection(f.section);
+        c.tbAddDataControl();
+    }
+    ASSERT_EQ(c.control(0)->shownText(), QStringLiteral("[Name]"));
+    c.SelectSection(3);
+    m_steps << chooseField(1, 0);
+    ASSERT_TRUE(c.tbSectionField());
+    ASSERT_EQ(def.Sections(3).Data, QStringLiteral("accts.Type"));
+    for (int i = 0; i < int(std::size(fields)); ++i) {
+        EXPECT_EQ(c.control(i)->shownText(), QString::fromLatin1(fields[i].shownAfter)) << "control " << i;
+        EXPECT_EQ(c.control(i)->settings().ContainerIndex, fields[i].section) << "control " << i;
+    }
+    EXPECT_EQ(c.control(0)->settings().Data, QStringLiteral("accts.Type"));
 }
 
 // Two groups on one field: a total names its group by the field alone, so

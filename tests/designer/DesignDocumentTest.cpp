@@ -3,8 +3,13 @@
 #include "foundation/AppMsgBox.h"
 #include "foundation/RecSet.h"
 #include "reports/model/ReportGroups.h"
+#include "reports/window/ui/frmReportSelect.h"
 
+#include <QPushButton>
 #include <QSignalSpy>
+#include <QTabWidget>
+#include <QTest>
+#include <QTreeWidget>
 #include <gtest/gtest.h>
 
 using namespace tavrell;
@@ -423,6 +428,58 @@ TEST_P(DesignDocumentTest, ARowOfAMissingSectionStaysOnTheCanvas)
     ASSERT_TRUE(doc.EditReport(cached(id)));
     ASSERT_EQ(doc.controls().size(), 1);
     EXPECT_EQ(doc.controls()[0].settings.ContainerIndex, 4);
+}
+
+TEST_P(DesignDocumentTest, ACopySavedAsShowsInSelectReportWhereItsNameSorts)
+{
+    if (IsSkipped() || HasFatalFailure())
+        return;
+    storeReport(QStringLiteral("Alpha"));
+    storeReport(QStringLiteral("Charlie"));
+    storeReport(QStringLiteral("Delta"));
+    struct Case { QString title; QStringList shown; };
+    // Names sort without regard to case, as the group reads them.
+    const Case cases[] = {
+        {QStringLiteral("Bravo"), {"Alpha", "Bravo", "Charlie", "Delta"}},
+        {QStringLiteral("bravo"), {"Alpha", "bravo", "Charlie", "Delta"}},
+        {QStringLiteral("Echo"), {"Alpha", "Charlie", "Delta", "Echo"}},
+    };
+    for (const Case& c : cases) {
+        m_groups->LoadReportGroup(ReportGroupKind::Contact, true);
+        ReportSelectServices select;
+        select.groups = m_groups.get();
+        select.options = m_options.get();
+        select.session = &m_session;
+        select.db = &db();
+        qint32 copy = 0;
+        // The designer's Save As, titled in the report properties.
+        select.editReport = [&](const ReportDef& definition) {
+            DesignDocument doc(services());
+            EXPECT_TRUE(doc.EditReport(definition));
+            m_propertyAnswers = {c.title};
+            EXPECT_TRUE(doc.tbSaveAs());
+            copy = doc.rpt()->id();
+            return true;
+        };
+        frmReportSelect d(select);
+        d.setReportGroup(ReportGroupKind::Contact);
+        d.show();
+        QTest::mouseClick(d.cmdConfigure, Qt::LeftButton);
+        QTreeWidget* list = d.lstReports[std::size_t(d.tabType->currentIndex())];
+        ASSERT_EQ(list->topLevelItemCount(), 3);
+        QTreeWidgetItem* delta = list->findItems(QStringLiteral("Delta"), Qt::MatchExactly).value(0);
+        ASSERT_NE(delta, nullptr);
+        const QRect r = list->visualItemRect(delta);
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, QPoint(r.left() + 60, r.center().y()));
+        ASSERT_TRUE(d.cmdEdit->isEnabled());
+        QTest::mouseClick(d.cmdEdit, Qt::LeftButton);
+        QStringList shown;
+        for (int i = 0; i < list->topLevelItemCount(); ++i)
+            shown << list->topLevelItem(i)->text(0);
+        EXPECT_EQ(shown, c.shown) << c.title.toStdString();
+        // Each case sees its own copy alone beside the three.
+        db().Execute(QStringLiteral("DELETE FROM reports WHERE id = ?"), {copy});
+    }
 }
 
 TAVRELL_BOTH_ENGINES(DesignDocumentTest);

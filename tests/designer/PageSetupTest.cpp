@@ -159,4 +159,61 @@ TEST_P(PageSetupCanvasTest, OKStoresThePageAndTheCanvasFollowsOrientationAndSide
     EXPECT_EQ(db().scalar(QStringLiteral("SELECT PaperSize FROM reports WHERE id = ?"), {def.id()}).toInt(), 9);
 }
 
+// Past the printable width a control is neither shown nor printed: a page
+// made narrower brings the controls reaching past it onto it, at its right
+// edge, no wider than the page, and says so. The others stay where they are.
+TEST_P(PageSetupCanvasTest, ANarrowerPageBringsTheControlsPastItsWidthOntoItAndSaysSo)
+{
+    if (IsSkipped() || HasFatalFailure())
+        return;
+    const qint32 id = storeReport(QStringLiteral("Wide"), Me, 3);
+    const auto setUpPage = [&](ReportDesign& c, bool landscape) {
+        c.runPageSetup = [landscape](frmRptPageSetup& d) {
+            d.show();
+            (landscape ? d.optLandscape : d.optPortrait)->setChecked(true);
+            QTest::mouseClick(d.cmdOK, Qt::LeftButton);
+        };
+        c.run(DesignCommand::PageSetup);
+    };
+    {
+        // Laid out on a landscape page: one label near its right edge, one as wide as it.
+        ReportDesign wide(services());
+        wide.resize(1000, 700);
+        wide.show();
+        ASSERT_TRUE(wide.EditReport(cached(id)));
+        setUpPage(wide, true);
+        ASSERT_EQ(wide.pageWidth(), 13680);
+        wide.control(1)->setRelLeft(11000);
+        wide.control(2)->setSize(13000, 240);
+        m_propertyAnswers << QStringLiteral("Wide");
+        ASSERT_TRUE(wide.tbSave());
+    }
+    m_canvas = std::make_unique<ReportDesign>(services());
+    m_canvas->resize(1000, 700);
+    m_canvas->show();
+    ASSERT_TRUE(m_canvas->EditReport(cached(id)));
+    ReportDesign& c = *m_canvas;
+    test::ScriptedMessages messages;
+    setUpPage(c, false);
+    const qint32 page = c.pageWidth();
+    ASSERT_EQ(page, 10080);
+    struct Expected { qint32 left; qint32 width; };
+    const Expected expected[] = {{0, 1440}, {page - 1440, 1440}, {0, page}};
+    for (int i = 0; i < 3; ++i) {
+        const ReportControlWidget* w = c.control(i);
+        EXPECT_EQ(w->settings().RelLeft, expected[i].left) << "control " << i;
+        EXPECT_EQ(w->settings().Width, expected[i].width) << "control " << i;
+        EXPECT_TRUE(w->isVisible()) << "control " << i;
+        EXPECT_LE(w->geometry().right(), c.pageSurface()->width()) << "control " << i << " lies on the page";
+    }
+    EXPECT_EQ(messages.texts(),
+              QStringList{QStringLiteral("The page is narrower now: 2 controls that reached past its width were "
+                                         "moved onto it, at its right edge.")});
+    // A page as wide as before moves nothing and says nothing.
+    messages.clear();
+    setUpPage(c, false);
+    EXPECT_TRUE(messages.texts().isEmpty());
+    EXPECT_EQ(c.control(1)->settings().RelLeft, page - 1440);
+}
+
 TAVRELL_BOTH_ENGINES(PageSetupCanvasTest);

@@ -442,7 +442,7 @@ TEST_P(AppraisalTest, AggregateSummingToNothingShowsNoQuantityOrUnitPrice)
     EXPECT_EQ(rows[1].value, appraisalMoney("16").toString());
 }
 
-TEST_P(AppraisalTest, RowsCashAndDebtLastAndTheHeldBeforeText)
+TEST_P(AppraisalTest, RowsEachAccountsCashAndDebtLastAndTheHeldBeforeText)
 {
     const qint32 stock = addProduct("STOCK", SecurityType::CommonStock, trading::AssetClass::Equity, "10");
     const qint32 fund = addProduct("FUND", SecurityType::MutualFund, trading::AssetClass::Equity, "20");
@@ -450,38 +450,49 @@ TEST_P(AppraisalTest, RowsCashAndDebtLastAndTheHeldBeforeText)
     trade(account, fund, TransType::Purchase, QDate(2024, 1, 2), 10, "15");
     trade(otherAccount, stock, TransType::Purchase, QDate(2024, 1, 2), 5, "9");
     trade(otherAccount, fund, TransType::Purchase, QDate(2024, 1, 2), 5, "18");
+    db().Execute("UPDATE files SET debtbal = ?, asset_class_target3 = 25 WHERE id = ?",
+                 {QVariant::fromValue(appraisalMoney("20")), otherAccount});
     ASSERT_NO_FATAL_FAILURE(setUpEngine({account, otherAccount}, QDate::currentDate()));
     ASSERT_EQ(engine->nFirstAppraisal(AppraisalType::AllOpening, false, false), 4);
 
     const QString heldBefore = QStringLiteral("Holdings Acquired before ")
                              + FormatFieldValue(QVariant(QDate(2024, 1, 1)), FieldType::Date);
+    // Each account's rows: its cash less its debt plus its selected lots'
+    // market values, whatever the order; its own cash and debt under it.
+    const QString first = appraisalMoney("1300").toString();  // 1000 + 100 + 200
+    const QString second = appraisalMoney("180").toString();  // 50 - 20 + 50 + 100
+    struct Expected { const char* symbol; qint32 account; QString accountValue; const char* value; double target; };
+    const Expected expected[] = {
+        {"STOCK", account, first, "100", 60},       {"FUND", account, first, "200", 60},
+        {"STOCK", otherAccount, second, "50", 60},  {"FUND", otherAccount, second, "100", 60},
+        {"Cash", account, first, "1000", 10},       {"Debt", account, first, "0", 10},
+        {"Cash", otherAccount, second, "50", 25},   {"Debt", otherAccount, second, "-20", 25},
+    };
     for (const bool aggregate : {false, true}) {
         RptContainer rc;
         addColumns(rc);
+        rc.AddField(QStringLiteral("openpos.asset_target"));
         RecordedColumns records(*engine);
         ASSERT_TRUE(engine->AssignTaxLotData(
             rc, records, {.reportType = TaxLotReport::HoldingsAcquired, .includeCash = true, .aggregate = aggregate}));
         const QList<Row> rows = rowsOf(rc);
-        ASSERT_EQ(rows.size(), 6) << "aggregate " << aggregate;
-        EXPECT_EQ(symbolsOf(rows), (QStringList{"STOCK", "FUND", "STOCK", "FUND", "Cash", "Debt"}))
-            << "aggregate " << aggregate;
-        for (int i = 0; i < 4; ++i)
-            EXPECT_EQ(rows[i].heldBefore, heldBefore) << "row " << i;
-        // Each account's rows: its cash plus its selected lots' market values, whatever the order.
-        const QString first = appraisalMoney("1300").toString();  // 1000 + 100 + 200
-        const QString second = appraisalMoney("200").toString();  // 50 + 50 + 100
+        ASSERT_EQ(rows.size(), qsizetype(std::size(expected))) << "aggregate " << aggregate;
         rc.MoveFirst();
-        const QString expectedValues[] = {first, first, second, second, first, first};
-        for (int i = 0; i < 6; ++i, rc.MoveNext()) {
-            EXPECT_EQ(moneyText(rc.Cols(QStringLiteral("accounts.market_val"))), expectedValues[i]) << "row " << i;
-            if (i >= 4) {
-                EXPECT_EQ(rows[i].account, account) << "the cash rows show the first account";
+        for (qsizetype i = 0; i < rows.size(); ++i, rc.MoveNext()) {
+            const Expected& e = expected[i];
+            EXPECT_EQ(rows[i].symbol, QString::fromLatin1(e.symbol)) << "aggregate " << aggregate << " row " << i;
+            EXPECT_EQ(rows[i].account, e.account) << "row " << i;
+            EXPECT_EQ(rows[i].value, appraisalMoney(e.value).toString()) << "row " << i;
+            EXPECT_EQ(moneyText(rc.Cols(QStringLiteral("accounts.market_val"))), e.accountValue) << "row " << i;
+            EXPECT_DOUBLE_EQ(rc.Cols(QStringLiteral("openpos.asset_target")).toDouble(), e.target) << "row " << i;
+            if (i < 4) {
+                EXPECT_EQ(rows[i].heldBefore, heldBefore) << "row " << i;
+            } else {
                 EXPECT_NE(rows[i].heldBefore, heldBefore) << "row " << i;
                 EXPECT_EQ(rc.Cols(QStringLiteral("products.cusip")), QVariant(QString())) << "row " << i;
                 EXPECT_EQ(rc.Cols(QStringLiteral("products.price")).value<Price>().toPlain(), "1") << "row " << i;
             }
         }
-        EXPECT_EQ(rows[4].value, appraisalMoney("1050").toString());
     }
 }
 
@@ -525,10 +536,18 @@ TEST_P(AppraisalTest, WhatIfTradesMoveTheirAccountsValueAndTheCashCost)
         shown << row.symbol;
         rc.MoveNext();
     }
-    ASSERT_TRUE(shown.contains("Cash")) << shown.join(u',').toStdString();
-    const Row& cash = rows[qsizetype(shown.indexOf("Cash"))];
-    EXPECT_EQ(cash.value, appraisalMoney("1012").toString()) << "1050 - 60 + 22";
-    EXPECT_EQ(cash.cost, cash.value) << "cash costs what it is worth";
+    // Each account's cash row: its own cash after its own what-if trades.
+    const QHash<qint32, QString> cashOf{{account, appraisalMoney("940").toString()},       // 1000 - 60
+                                        {otherAccount, appraisalMoney("72").toString()}}; // 50 + 22
+    QHash<qint32, int> cashRows;
+    for (const Row& row : rows) {
+        if (row.symbol != "Cash")
+            continue;
+        ++cashRows[row.account];
+        EXPECT_EQ(row.value, cashOf.value(row.account)) << "account " << row.account;
+        EXPECT_EQ(row.cost, row.value) << "cash costs what it is worth";
+    }
+    EXPECT_EQ(cashRows, (QHash<qint32, int>{{account, 1}, {otherAccount, 1}})) << shown.join(u',').toStdString();
 }
 
 TEST_P(AppraisalTest, NoSelectionLeavesTheTableAlone)

@@ -181,7 +181,7 @@ QList<FactoryCheck> portfolioChecks()
                    {"Pat Client", "P-1", "ACME", "Acme Widgets", "$70.00", "$87.50", "$17.50", "25.00", "P-2", "CORE",
                     "$360.00", "$336.00", "S-1", "0.81", "CIVIC", "$4,950.00", "$5,100.00", "$150.00", "66.21", "GROW", "$2,540.00",
                     "$7,702.50", "$8,126.00"},
-                   open, false, {3, 1, 3}});
+                   open, false, {3, 3, 5}}); // each account's pie: its products, its cash and its debt
 
     LayoutRequest closed = byAccount(4, "Closed Positions",
                                      "The lots of each account closed in the period: cost, proceeds, and the gains "
@@ -801,13 +801,13 @@ QList<FactoryCheck> incomeChecks()
                     "20.00", "$10,000.00", "40.00", "Cash", "$6,975.00", "27.90", "10.00", "$6,975.00", "27.90", "I-2",
                     "$5,000.00", "100.00"},
                    distribution(55, "Asset Distribution", "asset class", "products.prod_cat_asset", "products.asset_target"),
-                   true, {3, 1}});
+                   true, {3, 2}}); // I-2: equity and its own cash (none)
     checks.append({"portfolio/risk-distribution.report", CheckItems::Income,
                    {"I-1", "Risk Group A", "Cash", "27.90", "Risk Group B", "NOTE1", "8.00", "40.00", "NOTE2", "12.00",
                     "NOTE3", "20.00", "$10,000.00", "40.00", "Risk Group C", "DIVCO", "22.00", "50.00", "HGRO", "10.10",
                     "$8,025.00", "32.10", "I-2", "100.00"},
                    distribution(56, "Risk Distribution", "risk category", "products.risk_cat", "products.risk_target"),
-                   true, {3, 1}});
+                   true, {3, 2}}); // I-2: group C and its own cash (none) in group A
 
     LayoutRequest summary = byProduct(69, "Transaction Summary",
                                       "The trades of each account in the period, by product", "openpos.TransDate");

@@ -85,9 +85,11 @@ TEST_P(IncomeReportsTest, EachChartIsHandedWhatItsReportPrints)
         // The years' 2,000.00, 3,000.00 and 5,000.00, in thousands.
         {"Maturity Schedule",
          {{{QString::number(year + 1), QString::number(year + 2), QString::number(year + 3)}, {2, 3, 5}}}},
-        {"Asset Distribution", {{{"Equity", "Fixed", "Cash"}, {8025, 10000, 6975}}, {{"Equity"}, {5000}}}},
+        // Each account's own cash: the growth account holds none.
+        {"Asset Distribution", {{{"Equity", "Fixed", "Cash"}, {8025, 10000, 6975}}, {{"Equity", "Cash"}, {5000, 0}}}},
         {"Risk Distribution",
-         {{{"Risk Group A", "Risk Group B", "Risk Group C"}, {6975, 10000, 8025}}, {{"Risk Group C"}, {5000}}}},
+         {{{"Risk Group A", "Risk Group B", "Risk Group C"}, {6975, 10000, 8025}},
+          {{"Risk Group A", "Risk Group C"}, {0, 5000}}}},
         // The reinvested purchase and the return of capital, by their type.
         {"Capital Transactions", {{{"Type 0", "Type 17"}, {25, 30.30}}}},
     };

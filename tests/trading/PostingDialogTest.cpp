@@ -17,6 +17,7 @@
 #include "trading/ui/TradingInstall.h"
 #include "support/ScriptedMessages.h"
 #include "support/WidgetFixture.h"
+#include "trading/LotReplay.h"
 #include "trading/PortfolioLookups.h"
 #include "trading/PostingEntry.h"
 #include "trading/ui/frmPosting.h"
@@ -420,6 +421,42 @@ TEST_P(PostingDialogTest, ATypedTradeDateListsTheLotsOfTheDayWhenTheBoxIsLeft)
         dialog.reset();
         rs.reset();
     }
+}
+
+// A lot bought before a 2-for-1 split is stored in today's units with its
+// traded price kept. Listed for a close, it shows the quantity and the price
+// of the close's day: before the split as traded, after it in the split's
+// units, whichever day the close is dated.
+TEST_P(PostingDialogTest, TheLotListShowsALotsPriceOfTheClosesDay)
+{
+    posted(acct, office->stock, TransType::Purchase, 100, "10", StockCode, daysAgo(40));
+    db().Execute("INSERT INTO split (prod_id, split_date, quantfactor, basisfactor, rounding, decimals) "
+                 "VALUES (?, ?, 2, 1, ?, 0)",
+                 {office->stock, daysAgo(20), false});
+    productSplitsChanged(db(), office->stock);
+    const auto price = [](const char* unit) {
+        return FormatFieldValue(QVariant::fromValue(*Price::parse(QString::fromLatin1(unit))), FieldType::Currency, 4,
+                                true);
+    };
+    openNew(acct);
+    chooseType(TransType::Sale);
+    chooseProduct("STK");
+    click(dialog->rbtnSelect);
+    struct Case { const char* name; QDate day; const char* quantity; QString price; };
+    const Case cases[] = {
+        {"a close before the split", daysAgo(30).date(), "100", price("10")},
+        {"a close after it", daysAgo(10).date(), "200", price("5")},
+        {"a close today", QDate::currentDate(), "200", price("5")},
+    };
+    for (const Case& c : cases) {
+        enter(dialog->txtDate, FormatShortDate(c.day));
+        ASSERT_TRUE(dialog->ListView1->isVisible()) << c.name;
+        ASSERT_EQ(dialog->ListView1->topLevelItemCount(), 1) << c.name;
+        const QTreeWidgetItem* row = dialog->ListView1->topLevelItem(0);
+        EXPECT_EQ(row->text(1), QString::fromLatin1(c.quantity)) << c.name;
+        EXPECT_EQ(row->text(2), c.price) << c.name;
+    }
+    EXPECT_TRUE(messages.texts().isEmpty()) << messages.texts().join(u'|').toStdString();
 }
 
 TEST_P(PostingDialogTest, AnEditedSaleShowsTheLotsWithoutItself)

@@ -230,6 +230,14 @@ std::optional<qint32> grownForNewControl(const Band& band, qint32 relTop, qint32
     return std::nullopt;
 }
 
+std::optional<std::pair<qint32, qint32>> keptOnPage(qint32 left, qint32 width, qint32 pageWidth)
+{
+    if (qint64(left) + width <= pageWidth)
+        return std::nullopt;
+    const qint32 kept = std::min(width, pageWidth);
+    return std::pair{std::max(0, pageWidth - kept), kept};
+}
+
 std::optional<QSize> pictureSize(QSize pixels, QSize most)
 {
     if (pixels.isEmpty())

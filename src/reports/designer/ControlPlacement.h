@@ -8,6 +8,7 @@
 #include <QSize>
 #include <QString>
 #include <optional>
+#include <utility>
 
 namespace tavrell {
 struct CompanyInfo;
@@ -115,6 +116,10 @@ Box boxOf(const BandLayout& layout, const ReportControl& control);
 /// The height a section grows to so that a new control of `height` at
 /// `relTop` fits with 50 to spare; none when it fits.
 std::optional<qint32> grownForNewControl(const Band& band, qint32 relTop, qint32 height);
+/// A control's left edge and width on a page `pageWidth` wide when it
+/// reaches past the page's right edge: moved left until it ends there, and
+/// no wider than the page; none when it lies on the page.
+std::optional<std::pair<qint32, qint32>> keptOnPage(qint32 left, qint32 width, qint32 pageWidth);
 /// The size, in twips, a picture control takes when a picture of `pixels`
 /// is chosen for it: its pixels as the canvas shows them (15 twips each),
 /// scaled down with its proportions kept to fit within `most`. None for an

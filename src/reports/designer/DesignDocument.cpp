@@ -207,7 +207,7 @@ void DesignDocument::prepareSections()
 bool DesignDocument::storeInGroup()
 {
     try {
-        m_services.groups->LoadReportGroup(m_rpt->ReportGroup()).Store(m_rpt->EditCopy());
+        m_services.groups->Store(m_rpt->EditCopy());
         return true;
     } catch (const ReportError& e) {
         AppMsgBox(e.text(), vbOKOnly | vbExclamation);

@@ -10,6 +10,10 @@
 #include "reports/model/ReportDef.h"
 #include "reports/model/ReportError.h"
 
+#include <QSqlQuery>
+
+#include <algorithm>
+
 namespace tavrell::reports {
 
 namespace {
@@ -103,6 +107,18 @@ int ReportGroup::GetStandards(QStringList& asNames, QList<qint32>& alRptIDs, int
     return int(alRptIDs.size());
 }
 
+void ReportGroup::Arrange(const QList<qint32>& ids)
+{
+    QHash<qint32, qsizetype> place;
+    place.reserve(ids.size());
+    for (qsizetype i = 0; i < ids.size(); ++i)
+        place.insert(ids[i], i);
+    std::stable_sort(m_definitions.begin(), m_definitions.end(),
+                     [&](const std::unique_ptr<ReportDef>& a, const std::unique_ptr<ReportDef>& b) {
+                         return place.value(a->id(), ids.size()) < place.value(b->id(), ids.size());
+                     });
+}
+
 // ---- ReportGroups -------------------------------------------------------------
 
 ReportGroups::ReportGroups(DBase& db, const Session& session, const OptionsStore& options)
@@ -126,6 +142,24 @@ void ReportGroups::clear()
 {
     for (auto& group : m_groups)
         group.reset();
+}
+
+void ReportGroups::Store(std::unique_ptr<ReportDef> stored)
+{
+    const ReportGroupKind kind = stored->ReportGroup();
+    ReportGroup& group = LoadReportGroup(kind);
+    group.Store(std::move(stored));
+    // The group was read in the database's order of names, whose collation
+    // the program cannot repeat; the same order read again places the
+    // stored definition as the next load would.
+    QList<qint32> ids;
+    ids.reserve(group.Count());
+    m_db.readRows(QStringLiteral("SELECT id FROM reports WHERE RptGroup = ? ORDER BY Name"), {code(kind)},
+                  [&](QSqlQuery& q) {
+                      while (q.next())
+                          ids << q.value(0).toInt();
+                  });
+    group.Arrange(ids);
 }
 
 ReportGroup& ReportGroups::LoadReportGroup(ReportGroupKind group, bool force)

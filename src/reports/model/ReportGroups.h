@@ -73,6 +73,9 @@ public:
     /// definition, in group order; returns their number. The "Other" group
     /// gives 0. `subType` is kept for callers and not used.
     int GetStandards(QStringList& asNames, QList<qint32>& alRptIDs, int subType = 0) const;
+    /// Puts the definitions in the order of `ids`; those it does not name
+    /// keep their order after them.
+    void Arrange(const QList<qint32>& ids);
 
 private:
     ReportGroupKind m_kind;
@@ -103,6 +106,11 @@ public:
     /// group that failed is not kept as loaded.
     ReportGroup& LoadReportGroup(ReportGroupKind group, bool force = false);
     bool isLoaded(ReportGroupKind group) const;
+    /// Puts a definition that has just been stored into its group (loading
+    /// the group when needed, `ReportGroup::Store`) where the group's name
+    /// order puts it, as the database orders names: a new copy or a renamed
+    /// report is not left where it was. Throws what the load throws.
+    void Store(std::unique_ptr<ReportDef> stored);
     /// Drops every loaded group.
     void clear();
 

@@ -500,6 +500,10 @@ void ActiveReport1::BeforePrint(int index)
 
 void ActiveReport1::ShowSectionCharts(int index)
 {
+    // The report header prints before any row: its charts show the whole
+    // report's values, drawn when the run has given them all.
+    if (index == Section::ReportHeader)
+        return;
     EngineSection& sect = section(index);
     for (const auto& chart : m_charts) {
         if (!chart->painter || chart->SectionName != sect.Name)
@@ -522,6 +526,22 @@ void ActiveReport1::ShowSectionCharts(int index)
         if (values)
             shown->ChartPicture = chart->painter->picture(*chart, *values, shown->box.size());
     }
+}
+
+QHash<QString, QPicture> ActiveReport1::drawReportHeaderCharts()
+{
+    QHash<QString, QPicture> drawn;
+    EngineSection& header = section(Section::ReportHeader);
+    for (const auto& chart : m_charts) {
+        if (!chart->painter || chart->SectionName != header.Name)
+            continue;
+        const EngineControl* shown = header.control(chart->ChartControl);
+        if (!shown)
+            continue;
+        if (const std::optional<ChartValues> values = reportChartValues(*chart, -1))
+            drawn.insert(shown->Name, chart->painter->picture(*chart, *values, shown->box.size()));
+    }
+    return drawn;
 }
 
 void ActiveReport1::AfterPrint(int index)

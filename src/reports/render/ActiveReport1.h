@@ -137,6 +137,10 @@ public:
     void BeforePrint(int sectionIndex);
     void AfterPrint(int sectionIndex);
     void ReportEnd();
+    /// The charts of the report header, drawn with the points the whole run
+    /// gave them, by their control's name; the paginator puts them in place
+    /// of the header's empty charts once the last row is printed.
+    QHash<QString, QPicture> drawReportHeaderCharts();
 
     /// Works out the section's math results again from the controls as they
     /// now stand: a detail row that opens a group is formatted before the

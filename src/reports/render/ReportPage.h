@@ -43,6 +43,9 @@ struct PageItem {
     QImage picture;           ///< pictures
     /// Charts: drawing commands scaled into the box, so a chart prints sharp.
     QPicture chart;
+    /// A chart of the report header: its control, whose drawing follows at
+    /// the run's end (empty for every other item).
+    QString chartControl;
     PageCounter counter = PageCounter::None;
     /// Text items of data fields: the value shown, its field type and
     /// decimals (-1 the regional default), so that exports write numbers and

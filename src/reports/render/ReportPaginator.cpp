@@ -195,6 +195,7 @@ void ReportPaginator::endReport()
     if (m_pageOpen)
         closePage();
     fillPageCounts();
+    fillReportHeaderCharts();
     m_currentSection = -1;
     m_phase = Phase::Done;
     m_report.ReportEnd();
@@ -373,11 +374,14 @@ ReportPaginator::Instance ReportPaginator::layoutInstance(int index) const
             }
             break;
         case EngineControlKind::Chart:
-            if (!control.ChartPicture.isNull()) {
+            // The report header's charts are drawn at the end of the run, in their place here.
+            if (!control.ChartPicture.isNull() || index == Section::ReportHeader) {
                 PageItem chart;
                 chart.kind = PageItemKind::Chart;
                 chart.box = box;
                 chart.chart = control.ChartPicture;
+                if (index == Section::ReportHeader)
+                    chart.chartControl = control.Name;
                 instance.items.push_back(std::move(chart));
                 hasContent = true;
             }
@@ -599,6 +603,18 @@ void ReportPaginator::fillPageCounts()
                 if (item.counter == PageCounter::PageCount)
                     item.text = count;
     }
+}
+
+void ReportPaginator::fillReportHeaderCharts()
+{
+    const QHash<QString, QPicture> drawn = m_report.drawReportHeaderCharts();
+    if (drawn.isEmpty())
+        return;
+    for (ReportPage& page : m_pages)
+        for (PageItem& item : page.items)
+            if (item.kind == PageItemKind::Chart && !item.chartControl.isEmpty())
+                if (const auto found = drawn.constFind(item.chartControl); found != drawn.constEnd())
+                    item.chart = *found;
 }
 
 void ReportPaginator::startPage()

@@ -148,6 +148,8 @@ private:
 
     int pageNumberOf(std::size_t page) const;
     void fillPageCounts();
+    /// Draws the report header's charts into their places on the pages.
+    void fillReportHeaderCharts();
 };
 
 } // namespace tavrell::reports

@@ -569,8 +569,9 @@ void frmPosting::ListOpenLots()
             closeId = trTrans.lPurchaseID;
     }
     std::vector<Transaction> lots;
+    std::vector<Price> prices;
     const DateEntry date = dateIn(txtDate);
-    if (!BuildListOfOpens(m_db, lots, type, productId, accountId, date.value, closeId)) {
+    if (!BuildListOfOpens(m_db, lots, type, productId, accountId, date.value, closeId, QDate::currentDate(), &prices)) {
         AppMsgBox(QStringLiteral("There is nothing to sell."), vbOKOnly);
         fallBackToFifo();
         return;
@@ -578,7 +579,8 @@ void frmPosting::ListOpenLots()
     ListView1->show();
     QTreeWidgetItem* selected = nullptr;
     QTreeWidgetItem* first = nullptr;
-    for (const Transaction& lot : lots) {
+    for (size_t i = 0; i < lots.size(); ++i) {
+        const Transaction& lot = lots[i];
         double q = lot.fQuanOnHand;
         if (type == T::DeliverInToStreet || type == T::DeliverOutFromClient)
             q = lot.fHeldAtHome;
@@ -591,7 +593,9 @@ void frmPosting::ListOpenLots()
         auto* item = new QTreeWidgetItem(ListView1);
         item->setText(0, FormatFieldValue(lot.TransDate, FieldType::Date));
         item->setText(1, VariantText(q));
-        item->setText(2, FormatFieldValue(QVariant::fromValue(lot.fUnitPrice), FieldType::Currency, 4, true));
+        // The price beside the quantity of the close's day, in that day's units.
+        const Price price = i < prices.size() ? prices[i] : lot.fUnitPrice;
+        item->setText(2, FormatFieldValue(QVariant::fromValue(price), FieldType::Currency, 4, true));
         item->setData(0, LotIdRole, lot.lPurchaseID);
         if (!first)
             first = item;

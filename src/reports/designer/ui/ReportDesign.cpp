@@ -226,8 +226,38 @@ void ReportDesign::tbPageSetup()
     // A paper list without a choice keeps the printer's paper.
     def->PaperSize = std::max(0, dialog.PaperSize());
     SetPageWidth(design::printableWidth(def->Orientation, def->LeftMargin, def->RightMargin));
+    keepControlsOnPage();
     // A new page is a change like any other: closing asks to save it.
     m_document->markChanged();
+}
+
+void ReportDesign::keepControlsOnPage()
+{
+    int moved = 0;
+    picSections->setUpdatesEnabled(false);
+    for (ReportControlWidget* widget : std::as_const(rptControls)) {
+        if (!m_document->controls().at(widget->index()).visible)
+            continue;
+        const ReportControl& c = widget->settings();
+        const auto kept = design::keptOnPage(c.RelLeft, c.Width, m_printWidth);
+        if (!kept)
+            continue;
+        if (kept->second != c.Width)
+            widget->setSize(kept->second, c.Height);
+        widget->setRelLeft(kept->first);
+        placeControl(widget, design::boxOf(m_layout, widget->settings()));
+        ++moved;
+    }
+    for (int i = 0; i < vSelect1.size(); ++i)
+        if (ReportControlWidget* widget = vSelect1[i]->SelectedControl)
+            PlaceHandles(i, widget);
+    picSections->setUpdatesEnabled(true);
+    if (moved > 0)
+        AppMsgBox(QStringLiteral("The page is narrower now: %1 that reached past its width %2 moved onto it, "
+                                 "at its right edge.")
+                      .arg(moved == 1 ? QStringLiteral("1 control") : QStringLiteral("%1 controls").arg(moved),
+                           moved == 1 ? QStringLiteral("was") : QStringLiteral("were")),
+                  vbOKOnly | vbInformation);
 }
 
 void ReportDesign::AddMap(std::shared_ptr<const catalog::FieldMap> map)

@@ -237,6 +237,9 @@ private:
     void loadControls();
     ReportControlWidget* makeControlWidget(int index);
     void placeControl(ReportControlWidget* control, const design::Box& box);
+    /// Brings the controls reaching past a narrower page onto it and says
+    /// how many: past the printable width they are neither shown nor printed.
+    void keepControlsOnPage();
     void placeSectionControls();
     void addCommand(ReportControlKind kind);
     void arrangeSelection(design::Arrange how);

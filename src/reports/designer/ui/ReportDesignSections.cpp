@@ -152,6 +152,16 @@ void ReportDesign::regroupSummaries(int header, const QString& oldData, const QS
         if (!m_document->controls().at(widget->index()).visible
             || (shared && c.ContainerIndex != header && c.ContainerIndex != footer))
             continue;
+        if (c.ControlType == ReportControlKind::DataField) {
+            // The group's own header showing its old field showed each
+            // group's value: it goes on showing it. Any other field there,
+            // and the old field anywhere else, is the user's choice and stays.
+            if (c.ContainerIndex == header && c.Data.compare(from.data, Qt::CaseInsensitive) == 0) {
+                widget->setData(to.data);
+                widget->setDataDesc(to.desc);
+            }
+            continue;
+        }
         if (c.ControlType == ReportControlKind::Summary) {
             if (const auto regrouped = design::regroupedSummary(c.Data, c.DataDesc, from, to)) {
                 widget->setData(regrouped->data);
