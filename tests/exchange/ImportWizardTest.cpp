@@ -23,6 +23,8 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
+#include <QKeyEvent>
+#include <QCloseEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -33,6 +35,8 @@
 #include <QTest>
 
 #include <gtest/gtest.h>
+
+#include <functional>
 
 using namespace tavrell;
 using namespace tavrell::exchange;
@@ -322,6 +326,39 @@ TEST_P(ImportWizardTest, AFatalProblemAtTheEndWritesNothingWhenTheUserCancels)
         << wizard->statusText().toStdString();
     EXPECT_TRUE(wizard->statusText().endsWith(QStringLiteral("Import cancelled: nothing was imported.")));
     EXPECT_EQ(child<QPushButton>("cmdFinish")->text(), QStringLiteral("Close"));
+}
+
+// Escape, or the window's close box, while the records go in: the run is
+// cancelled, as the progress dialog's Cancel does, and the wizard stays to
+// say so. The wizard closed instead and the run went on behind it, writing
+// every record without a word.
+TEST_P(ImportWizardTest, EscapeOrCloseDuringARunCancelsItAndTheWizardStays)
+{
+    QByteArray records("Last Name\n");
+    for (int i = 0; i < 40; ++i)
+        records += "Name" + QByteArray::number(i) + '\n';
+    const QString path = writeFile(records);
+    const std::function<QEvent*()> events[] = {
+        [] { return new QKeyEvent(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier); },
+        [] { return new QCloseEvent; },
+    };
+    for (const auto& event : events) {
+        open();
+        wizard->setBatchSize(4);
+        child<QLineEdit>("txtFile")->setText(path);
+        click("cmdNext");
+        click("cmdNext");
+        ASSERT_EQ(page(), 3);
+        // Delivered while the run gives the window system its turn.
+        QCoreApplication::postEvent(wizard.get(), event());
+        click("cmdFinish");
+        EXPECT_TRUE(wizard->isVisible());
+        EXPECT_EQ(stored().size(), 0);
+        EXPECT_TRUE(wizard->statusText().endsWith(QStringLiteral("Import cancelled: nothing was imported.")))
+            << wizard->statusText().right(80).toStdString();
+        EXPECT_EQ(child<QPushButton>("cmdFinish")->text(), QStringLiteral("Close"));
+        EXPECT_TRUE(child<QPushButton>("cmdFinish")->isEnabled());
+    }
 }
 
 // A file gone between its mapping and Finish: the system's reason is a

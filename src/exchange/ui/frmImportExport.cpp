@@ -32,6 +32,7 @@
 #include <QPlainTextEdit>
 #include <QProgressDialog>
 #include <QPushButton>
+#include <QScopedValueRollback>
 #include <QScrollBar>
 #include <QStackedWidget>
 #include <QStyledItemDelegate>
@@ -640,10 +641,13 @@ void frmImportExport::finishOrClose()
     cmdFinish->setText(QStringLiteral("Close"));
     cmdFinish->setEnabled(false);
     m_ran = true;
-    if (isImportMode(m_mode))
-        runImport();
-    else
-        runExport();
+    {
+        const QScopedValueRollback running(m_running, true);
+        if (isImportMode(m_mode))
+            runImport();
+        else
+            runExport();
+    }
     txtStatus->verticalScrollBar()->setValue(txtStatus->verticalScrollBar()->maximum());
     cmdFinish->setEnabled(true);
     HourglassOff();
@@ -706,6 +710,7 @@ void frmImportExport::runImport()
     QProgressDialog progress(QStringLiteral("Importing records..."), QStringLiteral("Cancel"), 0, good, this);
     progress.setWindowModality(Qt::WindowModal);
     progress.setMinimumDuration(0);
+    const QScopedValueRollback shown(m_progress, &progress);
     ImportObserver observer;
     observer.status = [this](const QString& line) { ShowStatus(line); };
     observer.progress = [&progress](int done, int) {
@@ -750,6 +755,7 @@ void frmImportExport::runExport()
     QProgressDialog progress(QStringLiteral("Exporting..."), QStringLiteral("Cancel"), 0, 0, this);
     progress.setWindowModality(Qt::WindowModal);
     progress.setMinimumDuration(500);
+    const QScopedValueRollback shown(m_progress, &progress);
     request.progress = [&progress](int done, int total) {
         progress.setMaximum(total);
         progress.setValue(done);
@@ -767,6 +773,20 @@ void frmImportExport::runExport()
         ShowStatus(text);
         AppMsgBox(canceledText(text));
     }
+}
+
+void frmImportExport::reject()
+{
+    // The run goes on inside Finish: a wizard closed under it would keep
+    // writing, out of sight, every record the user meant to stop. The key or
+    // the close box means what the progress dialog's Cancel means, and the
+    // wizard stays to say how the run ended.
+    if (m_running) {
+        if (m_progress)
+            m_progress->cancel();
+        return;
+    }
+    QDialog::reject();
 }
 
 void frmImportExport::saveSettings()
