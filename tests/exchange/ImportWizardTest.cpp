@@ -361,6 +361,39 @@ TEST_P(ImportWizardTest, EscapeOrCloseDuringARunCancelsItAndTheWizardStays)
     }
 }
 
+// After a run only Close is left, and the focus stands on it: Enter closes
+// the wizard and keeps the settings, as the click does. The run left the
+// focus nowhere (Finish had it and was disabled while the run went on) and
+// the default button was the hidden Next: Enter did nothing, and the
+// keyboard's one way out, Escape, closes without the settings.
+TEST_P(ImportWizardTest, AfterARunEnterClosesAndKeepsTheSettings)
+{
+    const QString path = writeFile("Last Name\nSmith\n");
+    for (const ImportExportMode mode : {ImportExportMode::ImportContacts, ImportExportMode::ExportContacts}) {
+        SCOPED_TRACE(int(mode));
+        options->SaveOption(2, QStringLiteral("IO"), QString());
+        open();
+        chooseMode(mode);
+        child<QLineEdit>("txtFile")->setText(mode == ImportExportMode::ImportContacts ? path : tempPath(QStringLiteral("out.csv")));
+        click("cmdNext");
+        if (mode == ImportExportMode::ImportContacts)
+            click("cmdNext");
+        ASSERT_EQ(page(), 3);
+        click("cmdFinish");
+        ASSERT_EQ(child<QPushButton>("cmdFinish")->text(), QStringLiteral("Close"));
+        // The window's focus (the progress dialog may still hold the application's).
+        QWidget* focus = wizard->focusWidget();
+        EXPECT_EQ(focus, child<QPushButton>("cmdFinish"));
+        QTest::keyClick(focus ? focus : wizard.get(), Qt::Key_Return);
+        EXPECT_FALSE(wizard->isVisible());
+        EXPECT_EQ(wizard->result(), QDialog::Accepted);
+        OptionsStore next(db());
+        next.LoadOptions(wizardUser);
+        EXPECT_EQ(next.GetOption(1, QStringLiteral("IO")).toInt(), int(mode));
+        EXPECT_EQ(next.GetOption(2, QStringLiteral("IO")).toString(), child<QLineEdit>("txtFile")->text());
+    }
+}
+
 // A file gone between its mapping and Finish: the system's reason is a
 // sentence of its own before the wizard's last words.
 TEST_P(ImportWizardTest, AnImportWhoseFileIsGoneSaysWhyInSentences)

@@ -650,6 +650,10 @@ void frmImportExport::finishOrClose()
     }
     txtStatus->verticalScrollBar()->setValue(txtStatus->verticalScrollBar()->maximum());
     cmdFinish->setEnabled(true);
+    // Close is all that is left: the focus goes to it (the disabled button
+    // had let it go) and Enter presses it, the default Next being hidden.
+    cmdFinish->setDefault(true);
+    cmdFinish->setFocus();
     HourglassOff();
 }
 
