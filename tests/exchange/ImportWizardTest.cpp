@@ -705,6 +705,46 @@ TEST_P(ImportWizardTest, AnExportAsksBeforeItReplacesAFile)
     EXPECT_TRUE(kept.readAll().contains("\"Ann Mine\""));
 }
 
+// The office's own database, however its path is spelt, and its journals
+// are no file to export to: the wizard says so and offers the browse again,
+// the office untouched. The export was renamed over the open database (the
+// replace question answered Yes): the office was gone and "Finished" said.
+TEST_P(ImportWizardTest, AnExportOverTheOfficeDatabaseIsRefusedAndTheOfficeKept)
+{
+    if (db().engine() != Engine::SQLite)
+        GTEST_SKIP() << "a server's office is no file";
+    operations.clear();
+    operations.addExport(ImportExportMode::ExportContacts, &ContactsExport::ExportContactstoCSV);
+    db().Execute(QStringLiteral("INSERT INTO clients (Name, userid, Addr_Use) VALUES ('Ann Mine', ?, 0)"), {wizardUser});
+    const QFileInfo office(db().settings().path);
+    const QString link = tempPath(QStringLiteral("office-link.db"));
+    ASSERT_TRUE(QFile::link(office.absoluteFilePath(), link));
+    const QString spellings[] = {
+        office.absoluteFilePath(),
+        office.absolutePath() + QStringLiteral("/./../") + office.dir().dirName() + u'/' + office.fileName(),
+        link,
+        office.absoluteFilePath() + QStringLiteral("-wal"),
+    };
+    for (const QString& target : spellings) {
+        SCOPED_TRACE(target.toStdString());
+        messages.clear();
+        openOn(ImportExportMode::ExportContacts, target);
+        ASSERT_EQ(page(), 3);
+        messages.answer(vbYes);
+        test::cancelNextFileDialog();
+        click("cmdFinish");
+        ASSERT_FALSE(messages.texts().isEmpty());
+        EXPECT_TRUE(messages.texts().first().contains(QStringLiteral("an export written there would destroy the office")))
+            << messages.texts().first().toStdString();
+        EXPECT_EQ(child<QPushButton>("cmdFinish")->text(), QStringLiteral("&Finish")) << "nothing ran";
+        EXPECT_EQ(wizard->statusText(), QStringLiteral("Status:"));
+        EXPECT_EQ(db().scalar(QStringLiteral("SELECT COUNT(*) FROM clients WHERE Name = 'Ann Mine'")).toInt(), 1);
+        QFile file(office.absoluteFilePath());
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        EXPECT_TRUE(file.read(16).startsWith("SQLite format 3"));
+    }
+}
+
 TEST_P(ImportWizardTest, AnExportThatCannotWriteItsFileSaysWhyAndOffersClose)
 {
     operations.clear();

@@ -7,6 +7,7 @@
 #include "foundation/ChangeStamps.h"
 #include "foundation/CodeLists.h"
 #include "foundation/DbError.h"
+#include "foundation/OfficeLocation.h"
 #include "foundation/Options.h"
 #include "foundation/Session.h"
 #include "foundation/Visibility.h"
@@ -19,6 +20,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDir>
 #include <QFileInfo>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -625,10 +627,24 @@ void frmImportExport::finishOrClose()
         browse();
         return;
     }
+    const QString target = txtFile->text().trimmed();
+    // The office's own database (or a journal of it), typed or picked by
+    // mistake: the finished export would be renamed over the file the
+    // program has open, and the office would be gone.
+    if (!isImportMode(m_mode) && m_db.settings().engine == Engine::SQLite) {
+        if (const std::optional<QString> part = officeFileNamed(m_db.settings().path, target)) {
+            AppMsgBox(QStringLiteral("The file %1 is %2: an export written there would destroy the office.  "
+                                     "Please enter another file to export to.")
+                          .arg(QDir::toNativeSeparators(target),
+                               part->isEmpty() ? QStringLiteral("the office database itself")
+                                               : QStringLiteral("a journal of the office database")));
+            browse();
+            return;
+        }
+    }
     // The file box keeps the last operation's file, often the file an import
     // read: an export replaces a file of that name only when the user says so
     // (the save dialog of ".." asked already for the file it gave).
-    const QString target = txtFile->text().trimmed();
     if (!isImportMode(m_mode) && QFileInfo(target).isFile() && target != m_replaceConfirmed) {
         if (AppMsgBox(QStringLiteral("The specified file already exists.  Do you wish to overwrite it?"), vbYesNo) != vbYes)
             return;
