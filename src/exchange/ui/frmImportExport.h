@@ -67,8 +67,6 @@ public:
     bool ran() const { return m_ran; }
     /// Records per batch of an import run (tests make it small).
     void setBatchSize(int size) { m_batchSize = size; }
-
-protected:
     /// Escape and the window's close box; while a run goes on they cancel it.
     void reject() override;
 
