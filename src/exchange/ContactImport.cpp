@@ -10,6 +10,7 @@
 #include "shell/TextParsing.h"
 
 #include <QDateTime>
+#include <QSet>
 #include <QSqlQuery>
 
 #include <optional>
@@ -438,6 +439,10 @@ QList<ContactOutcome> ContactImporter::importContacts(DBase& db, const QList<Imp
     std::vector<std::optional<QString>>& written = m_written;
     refill(m_newRows, plan.insertColumns.size(), records.size());
     int newCount = 0;
+    // The records from `from` on are written together; the names of the
+    // contacts they add, when matching by name.
+    qsizetype from = 0;
+    QSet<QString> added;
     for (qsizetype r = 0; r < records.size(); ++r) {
         Work& w = work[r];
         w.record = &records[r];
@@ -445,7 +450,21 @@ QList<ContactOutcome> ContactImporter::importContacts(DBase& db, const QList<Imp
         w.written = std::span(written);
         for (int t = 0; t < 2; ++t)
             w.udf[t] = std::span(udf[t]).subspan(size_t(r) * udfColumns[t], udfColumns[t]);
-        matchContact(plan, w);
+        QString key;
+        if (!m_options.createNewContact) {
+            key = matchKey(plan, w);
+            // A contact an earlier record of the batch adds: the records
+            // before this one are written first, so that it finds the
+            // contact as a record of a later batch does, not add it again.
+            if (added.contains(key)) {
+                writeContacts(db, work, from, r, newCount, plan, now, outcomes);
+                from = r;
+                newCount = 0;
+                added.clear();
+                refill(m_newRows, plan.insertColumns.size(), records.size() - r);
+            }
+        }
+        matchContact(plan, w, key);
         applyFullName(map, plan, w);
         applyFields(db, map, plan, w);
         if (missingRight(plan, w)) {
@@ -461,31 +480,38 @@ QList<ContactOutcome> ContactImporter::importContacts(DBase& db, const QList<Imp
             w.row = m_newRows.size();
             newContactRow(w, plan, now, m_newRows.appendRow());
             w.written = {};
+            if (!m_options.createNewContact)
+                added.insert(folded(w.name));
         } else {
             w.update.assign(std::make_move_iterator(written.begin()), std::make_move_iterator(written.end()));
             w.written = std::span(w.update);
         }
     }
-    writeContacts(db, work, newCount, plan, now, outcomes);
+    writeContacts(db, work, from, records.size(), newCount, plan, now, outcomes);
     return outcomes;
 }
 
-void ContactImporter::matchContact(const Plan& plan, Work& w) const
+QString ContactImporter::matchKey(const Plan& plan, const Work& w) const
+{
+    QString match;
+    QString parts[5];
+    for (int i = 0; i < plan.fields.size(); ++i) {
+        const Plan::Field& f = plan.fields[i];
+        if (f.role == Plan::FieldRole::FullName && match.isEmpty() && !w.value(i).isEmpty())
+            match = w.value(i);
+        else if (f.role == Plan::FieldRole::Column && f.part >= 0)
+            parts[f.part] = w.value(i);
+    }
+    if (match.isEmpty())
+        match = contacts::fullNameFromParts(parts[0], parts[1], parts[2], parts[3], parts[4]);
+    return folded(match);
+}
+
+void ContactImporter::matchContact(const Plan& plan, Work& w, const QString& key) const
 {
     // Which contact: a new one, or the one of that name the user may see.
     if (!m_options.createNewContact) {
-        QString match;
-        QString parts[5];
-        for (int i = 0; i < plan.fields.size(); ++i) {
-            const Plan::Field& f = plan.fields[i];
-            if (f.role == Plan::FieldRole::FullName && match.isEmpty() && !w.value(i).isEmpty())
-                match = w.value(i);
-            else if (f.role == Plan::FieldRole::Column && f.part >= 0)
-                parts[f.part] = w.value(i);
-        }
-        if (match.isEmpty())
-            match = contacts::fullNameFromParts(parts[0], parts[1], parts[2], parts[3], parts[4]);
-        QList<Known> found = m_byName.value(folded(match)) + m_pendingNames.value(folded(match));
+        QList<Known> found = m_byName.value(key) + m_pendingNames.value(key);
         if (found.size() == 1) {
             w.base = found.first();
             w.isNew = false;
@@ -598,8 +624,8 @@ std::optional<Right> ContactImporter::missingRight(const Plan& plan, const Work&
     return std::nullopt;
 }
 
-void ContactImporter::writeContacts(DBase& db, QList<Work>& work, int newCount, const Plan& plan, const QDateTime& now,
-                                    QList<ContactOutcome>& outcomes)
+void ContactImporter::writeContacts(DBase& db, QList<Work>& work, qsizetype from, qsizetype to, int newCount,
+                                    const Plan& plan, const QDateTime& now, QList<ContactOutcome>& outcomes)
 {
     // New contacts: their keys taken at once, their rows (built already,
     // in the buffers of the run) in one bulk insert.
@@ -607,7 +633,7 @@ void ContactImporter::writeContacts(DBase& db, QList<Work>& work, int newCount, 
     for (int t = 0; t < 2; ++t)
         refill(m_newUserFieldRows[t], plan.udfTables[t].columns.size() + 1, newCount);
     int nextKey = 0;
-    for (qsizetype r = 0; r < work.size(); ++r) {
+    for (qsizetype r = from; r < to; ++r) {
         Work& w = work[r];
         if (w.id < 0)
             continue;

@@ -82,14 +82,16 @@ private:
     // The phases of one record: the contact it names (or a new one), the
     // parts of its full name, its mapped fields and addresses, the right it
     // lacks, if any.
-    void matchContact(const Plan& plan, Work& w) const;
+    void matchContact(const Plan& plan, Work& w, const QString& key) const;
+    // The folded name a record is matched by: its full name, else its parts'.
+    QString matchKey(const Plan& plan, const Work& w) const;
     void applyFullName(const FieldMap& map, const Plan& plan, Work& w) const;
     void applyFields(DBase& db, const FieldMap& map, const Plan& plan, Work& w);
     std::optional<Right> missingRight(const Plan& plan, const Work& w) const;
-    // The writing of the accepted records: new contacts in one bulk insert,
-    // known ones updated row by row.
-    void writeContacts(DBase& db, QList<Work>& work, int newCount, const Plan& plan, const QDateTime& now,
-                       QList<ContactOutcome>& outcomes);
+    // The writing of the accepted records `from` to `to` (not included):
+    // new contacts in one bulk insert, known ones updated row by row.
+    void writeContacts(DBase& db, QList<Work>& work, qsizetype from, qsizetype to, int newCount, const Plan& plan,
+                       const QDateTime& now, QList<ContactOutcome>& outcomes);
     // Fills `row`, a new row of the insert's columns, for a new contact,
     // all but its key.
     void newContactRow(Work& w, const Plan& plan, const QDateTime& stamp, QVariant* row);

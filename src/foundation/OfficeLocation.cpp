@@ -10,9 +10,29 @@
 #include <QTemporaryFile>
 #include <QUrl>
 
+#include <sys/stat.h>
+
 namespace tavrell {
 
 namespace {
+
+/// The path `path` names in the end (its folder's links resolved), also for
+/// a file that is not there yet.
+QString resolvedPath(const QString& path)
+{
+    const QFileInfo info(path);
+    if (info.exists())
+        return info.canonicalFilePath();
+    const QString folder = QFileInfo(info.absolutePath()).canonicalFilePath();
+    return (folder.isEmpty() ? info.absolutePath() : folder) + u'/' + info.fileName();
+}
+
+bool sameInode(const QString& a, const QString& b)
+{
+    struct stat sa {}, sb {};
+    return ::stat(QFile::encodeName(a).constData(), &sa) == 0 && ::stat(QFile::encodeName(b).constData(), &sb) == 0
+        && sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+}
 
 const QString ServerKey = QStringLiteral("Server");
 const QString PortKey = QStringLiteral("Port");
@@ -160,6 +180,18 @@ QString newOfficeFolderProblem(const QString& path)
 bool holdsNoTables(DBase& db)
 {
     return db.scalar(db.dialect().countTablesSql()).toInt() == 0;
+}
+
+std::optional<QString> officeFileNamed(const QString& officePath, const QString& path)
+{
+    if (officePath.trimmed().isEmpty() || path.trimmed().isEmpty())
+        return std::nullopt;
+    const QString office = resolvedPath(officePath);
+    const QString named = resolvedPath(path);
+    for (const QString& suffix : {QString(), QStringLiteral("-wal"), QStringLiteral("-shm"), QStringLiteral("-journal")})
+        if (named == office + suffix || sameInode(path, officePath + suffix))
+            return suffix;
+    return std::nullopt;
 }
 
 } // namespace tavrell

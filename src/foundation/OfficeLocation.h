@@ -30,6 +30,12 @@ bool writeSavedServerPassword(const QString& section, const ConnectionSettings& 
 /// empty for an empty text.
 QString absoluteDatabasePath(const QString& typed);
 
+/// What `path` names of the office database file `officePath`, by any
+/// spelling (a link, "..", a relative path), also when it is not there yet:
+/// "" for the database itself, "-wal", "-shm" or "-journal" for one of its
+/// journals; nullopt for any other file. A file written there destroys the office.
+std::optional<QString> officeFileNamed(const QString& officePath, const QString& path);
+
 /// True when a text typed where a database file is asked for is rather the
 /// address of a database server: "postgresql://...", "user@host...",
 /// "host:5432" or "host:5432/database".

@@ -2,6 +2,7 @@
 
 #include "vornick/OfficeFile.h"
 
+#include "foundation/OfficeLocation.h"
 #include "foundation/OfficeSwap.h"
 #include "foundation/Schema.h"
 #include "foundation/SqlDialect.h"
@@ -187,24 +188,6 @@ QString writeFailure(const QString& targetPath, const QFile& target)
             .arg(QDir::toNativeSeparators(folder));
     return QStringLiteral("The file %1 could not be written: %2. Nothing was restored.")
         .arg(QDir::toNativeSeparators(targetPath), target.errorString());
-}
-
-/// The path `path` names in the end (its folder's links resolved), also for
-/// a file that is not there yet.
-QString resolvedPath(const QString& path)
-{
-    const QFileInfo info(path);
-    if (info.exists())
-        return info.canonicalFilePath();
-    const QString folder = QFileInfo(info.absolutePath()).canonicalFilePath();
-    return (folder.isEmpty() ? info.absolutePath() : folder) + u'/' + info.fileName();
-}
-
-bool sameInode(const QString& a, const QString& b)
-{
-    struct stat sa {}, sb {};
-    return ::stat(QFile::encodeName(a).constData(), &sa) == 0 && ::stat(QFile::encodeName(b).constData(), &sb) == 0
-        && sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
 }
 
 /// A name an archived office may have: one plain file name.
@@ -429,20 +412,13 @@ void carryMemberCountersForward(OfficeLock& replaced, const QString& restoredPat
 
 QString OfficeArchive::archivePathProblem(const QString& officePath, const QString& archivePath)
 {
-    if (officePath.trimmed().isEmpty() || archivePath.trimmed().isEmpty())
-        return {};
-    const QString office = resolvedPath(officePath);
-    const QString archive = resolvedPath(archivePath);
-    for (const QString& suffix : {QString(), QStringLiteral("-wal"), QStringLiteral("-shm"), QStringLiteral("-journal")}) {
-        if (archive == office + suffix || sameInode(archivePath, officePath + suffix))
-            return QStringLiteral("The archive file %1 is %2 itself: a backup written there would destroy the office "
-                                  "it saves. Please enter another path and filename for the archive file (filename.zip). "
-                                  "Nothing was changed.")
-                .arg(QDir::toNativeSeparators(archivePath),
-                     suffix.isEmpty() ? QStringLiteral("the database %1").arg(QDir::toNativeSeparators(officePath))
-                                      : QStringLiteral("a journal of the database %1")
-                                            .arg(QDir::toNativeSeparators(officePath)));
-    }
+    if (const std::optional<QString> suffix = officeFileNamed(officePath, archivePath))
+        return QStringLiteral("The archive file %1 is %2 itself: a backup written there would destroy the office "
+                              "it saves. Please enter another path and filename for the archive file (filename.zip). "
+                              "Nothing was changed.")
+            .arg(QDir::toNativeSeparators(archivePath),
+                 suffix->isEmpty() ? QStringLiteral("the database %1").arg(QDir::toNativeSeparators(officePath))
+                                   : QStringLiteral("a journal of the database %1").arg(QDir::toNativeSeparators(officePath)));
     return {};
 }
 

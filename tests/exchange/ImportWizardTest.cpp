@@ -23,6 +23,8 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
+#include <QKeyEvent>
+#include <QCloseEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -33,6 +35,8 @@
 #include <QTest>
 
 #include <gtest/gtest.h>
+
+#include <functional>
 
 using namespace tavrell;
 using namespace tavrell::exchange;
@@ -322,6 +326,72 @@ TEST_P(ImportWizardTest, AFatalProblemAtTheEndWritesNothingWhenTheUserCancels)
         << wizard->statusText().toStdString();
     EXPECT_TRUE(wizard->statusText().endsWith(QStringLiteral("Import cancelled: nothing was imported.")));
     EXPECT_EQ(child<QPushButton>("cmdFinish")->text(), QStringLiteral("Close"));
+}
+
+// Escape, or the window's close box, while the records go in: the run is
+// cancelled, as the progress dialog's Cancel does, and the wizard stays to
+// say so. The wizard closed instead and the run went on behind it, writing
+// every record without a word.
+TEST_P(ImportWizardTest, EscapeOrCloseDuringARunCancelsItAndTheWizardStays)
+{
+    QByteArray records("Last Name\n");
+    for (int i = 0; i < 40; ++i)
+        records += "Name" + QByteArray::number(i) + '\n';
+    const QString path = writeFile(records);
+    const std::function<QEvent*()> events[] = {
+        [] { return new QKeyEvent(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier); },
+        [] { return new QCloseEvent; },
+    };
+    for (const auto& event : events) {
+        open();
+        wizard->setBatchSize(4);
+        child<QLineEdit>("txtFile")->setText(path);
+        click("cmdNext");
+        click("cmdNext");
+        ASSERT_EQ(page(), 3);
+        // Delivered while the run gives the window system its turn.
+        QCoreApplication::postEvent(wizard.get(), event());
+        click("cmdFinish");
+        EXPECT_TRUE(wizard->isVisible());
+        EXPECT_EQ(stored().size(), 0);
+        EXPECT_TRUE(wizard->statusText().endsWith(QStringLiteral("Import cancelled: nothing was imported.")))
+            << wizard->statusText().right(80).toStdString();
+        EXPECT_EQ(child<QPushButton>("cmdFinish")->text(), QStringLiteral("Close"));
+        EXPECT_TRUE(child<QPushButton>("cmdFinish")->isEnabled());
+    }
+}
+
+// After a run only Close is left, and the focus stands on it: Enter closes
+// the wizard and keeps the settings, as the click does. The run left the
+// focus nowhere (Finish had it and was disabled while the run went on) and
+// the default button was the hidden Next: Enter did nothing, and the
+// keyboard's one way out, Escape, closes without the settings.
+TEST_P(ImportWizardTest, AfterARunEnterClosesAndKeepsTheSettings)
+{
+    const QString path = writeFile("Last Name\nSmith\n");
+    for (const ImportExportMode mode : {ImportExportMode::ImportContacts, ImportExportMode::ExportContacts}) {
+        SCOPED_TRACE(int(mode));
+        options->SaveOption(2, QStringLiteral("IO"), QString());
+        open();
+        chooseMode(mode);
+        child<QLineEdit>("txtFile")->setText(mode == ImportExportMode::ImportContacts ? path : tempPath(QStringLiteral("out.csv")));
+        click("cmdNext");
+        if (mode == ImportExportMode::ImportContacts)
+            click("cmdNext");
+        ASSERT_EQ(page(), 3);
+        click("cmdFinish");
+        ASSERT_EQ(child<QPushButton>("cmdFinish")->text(), QStringLiteral("Close"));
+        // The window's focus (the progress dialog may still hold the application's).
+        QWidget* focus = wizard->focusWidget();
+        EXPECT_EQ(focus, child<QPushButton>("cmdFinish"));
+        QTest::keyClick(focus ? focus : wizard.get(), Qt::Key_Return);
+        EXPECT_FALSE(wizard->isVisible());
+        EXPECT_EQ(wizard->result(), QDialog::Accepted);
+        OptionsStore next(db());
+        next.LoadOptions(wizardUser);
+        EXPECT_EQ(next.GetOption(1, QStringLiteral("IO")).toInt(), int(mode));
+        EXPECT_EQ(next.GetOption(2, QStringLiteral("IO")).toString(), child<QLineEdit>("txtFile")->text());
+    }
 }
 
 // A file gone between its mapping and Finish: the system's reason is a
@@ -633,6 +703,46 @@ TEST_P(ImportWizardTest, AnExportAsksBeforeItReplacesAFile)
     EXPECT_EQ(wizard->statusText(), QStringLiteral("Status:\nExporting Ann Mine\nFinished"));
     ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
     EXPECT_TRUE(kept.readAll().contains("\"Ann Mine\""));
+}
+
+// The office's own database, however its path is spelt, and its journals
+// are no file to export to: the wizard says so and offers the browse again,
+// the office untouched. The export was renamed over the open database (the
+// replace question answered Yes): the office was gone and "Finished" said.
+TEST_P(ImportWizardTest, AnExportOverTheOfficeDatabaseIsRefusedAndTheOfficeKept)
+{
+    if (db().engine() != Engine::SQLite)
+        GTEST_SKIP() << "a server's office is no file";
+    operations.clear();
+    operations.addExport(ImportExportMode::ExportContacts, &ContactsExport::ExportContactstoCSV);
+    db().Execute(QStringLiteral("INSERT INTO clients (Name, userid, Addr_Use) VALUES ('Ann Mine', ?, 0)"), {wizardUser});
+    const QFileInfo office(db().settings().path);
+    const QString link = tempPath(QStringLiteral("office-link.db"));
+    ASSERT_TRUE(QFile::link(office.absoluteFilePath(), link));
+    const QString spellings[] = {
+        office.absoluteFilePath(),
+        office.absolutePath() + QStringLiteral("/./../") + office.dir().dirName() + u'/' + office.fileName(),
+        link,
+        office.absoluteFilePath() + QStringLiteral("-wal"),
+    };
+    for (const QString& target : spellings) {
+        SCOPED_TRACE(target.toStdString());
+        messages.clear();
+        openOn(ImportExportMode::ExportContacts, target);
+        ASSERT_EQ(page(), 3);
+        messages.answer(vbYes);
+        test::cancelNextFileDialog();
+        click("cmdFinish");
+        ASSERT_FALSE(messages.texts().isEmpty());
+        EXPECT_TRUE(messages.texts().first().contains(QStringLiteral("an export written there would destroy the office")))
+            << messages.texts().first().toStdString();
+        EXPECT_EQ(child<QPushButton>("cmdFinish")->text(), QStringLiteral("&Finish")) << "nothing ran";
+        EXPECT_EQ(wizard->statusText(), QStringLiteral("Status:"));
+        EXPECT_EQ(db().scalar(QStringLiteral("SELECT COUNT(*) FROM clients WHERE Name = 'Ann Mine'")).toInt(), 1);
+        QFile file(office.absoluteFilePath());
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        EXPECT_TRUE(file.read(16).startsWith("SQLite format 3"));
+    }
 }
 
 TEST_P(ImportWizardTest, AnExportThatCannotWriteItsFileSaysWhyAndOffersClose)

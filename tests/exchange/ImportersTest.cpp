@@ -288,6 +288,37 @@ TEST_P(ImportersTest, MatchingByNameAmongTheVisibleContacts)
     EXPECT_NE(column(hidden, QStringLiteral("lastmodby")), QString::number(importer));
 }
 
+// With "Create New Contact Even if Name is Found" cleared, a file that
+// names a new contact twice adds it once and its later record updates it,
+// whether the two records stand in one batch or in two. In one batch each
+// record was matched before the batch was written: both were added.
+TEST_P(ImportersTest, ALaterRecordFindsTheContactAnEarlierOneAddsInItsBatch)
+{
+    const struct {
+        const char* batchName;
+        int batch;   // records per batch
+    } cases[] = {{"One", 200}, {"Two", 1}};
+    for (const auto& [batchName, batch] : cases) {
+        SCOPED_TRACE(batchName);
+        const QString name = QStringLiteral("Zed ") + QString::fromLatin1(batchName);
+        const QString csv = QStringLiteral("Full Name,Email,Company,Hobby\n"
+                                           "%1,first@x.com,First Co,Golf\n"
+                                           "Ann Once%2,ann@x.com,,\n"
+                                           "%1,second@x.com,Second Co,Chess\n")
+                                .arg(name, QString::fromLatin1(batchName));
+        ContactImporter writer(options(false));
+        const QStringList lines = run(ImportExportMode::ImportContacts, csv, writer, batch);
+        const QList<int> ids = idsNamed(name);
+        ASSERT_EQ(ids.size(), 1) << lines.join(u'\n').toStdString();
+        EXPECT_EQ(column(ids.first(), QStringLiteral("EMail")), QStringLiteral("second@x.com"));
+        EXPECT_EQ(column(ids.first(), QStringLiteral("Field1")), QStringLiteral("Second Co"));
+        EXPECT_EQ(db().scalar(QStringLiteral("SELECT udf2 FROM clntudf WHERE id = ?"), {ids.first()}).toString(),
+                  QStringLiteral("Chess"));
+        EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM clntudf WHERE id = ?"), {ids.first()}), 1);
+        EXPECT_EQ(lines.value(2), QStringLiteral("3.  Updating %1 ").arg(name));
+    }
+}
+
 TEST_P(ImportersTest, AMatchedContactWithoutAStoredAddressUseHasHomeInUse)
 {
     // A Null address use reads as home, as the contact view and the export read it.

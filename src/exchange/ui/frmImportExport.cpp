@@ -7,6 +7,7 @@
 #include "foundation/ChangeStamps.h"
 #include "foundation/CodeLists.h"
 #include "foundation/DbError.h"
+#include "foundation/OfficeLocation.h"
 #include "foundation/Options.h"
 #include "foundation/Session.h"
 #include "foundation/Visibility.h"
@@ -19,6 +20,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDir>
 #include <QFileInfo>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -32,6 +34,7 @@
 #include <QPlainTextEdit>
 #include <QProgressDialog>
 #include <QPushButton>
+#include <QScopedValueRollback>
 #include <QScrollBar>
 #include <QStackedWidget>
 #include <QStyledItemDelegate>
@@ -624,10 +627,24 @@ void frmImportExport::finishOrClose()
         browse();
         return;
     }
+    const QString target = txtFile->text().trimmed();
+    // The office's own database (or a journal of it), typed or picked by
+    // mistake: the finished export would be renamed over the file the
+    // program has open, and the office would be gone.
+    if (!isImportMode(m_mode) && m_db.settings().engine == Engine::SQLite) {
+        if (const std::optional<QString> part = officeFileNamed(m_db.settings().path, target)) {
+            AppMsgBox(QStringLiteral("The file %1 is %2: an export written there would destroy the office.  "
+                                     "Please enter another file to export to.")
+                          .arg(QDir::toNativeSeparators(target),
+                               part->isEmpty() ? QStringLiteral("the office database itself")
+                                               : QStringLiteral("a journal of the office database")));
+            browse();
+            return;
+        }
+    }
     // The file box keeps the last operation's file, often the file an import
     // read: an export replaces a file of that name only when the user says so
     // (the save dialog of ".." asked already for the file it gave).
-    const QString target = txtFile->text().trimmed();
     if (!isImportMode(m_mode) && QFileInfo(target).isFile() && target != m_replaceConfirmed) {
         if (AppMsgBox(QStringLiteral("The specified file already exists.  Do you wish to overwrite it?"), vbYesNo) != vbYes)
             return;
@@ -640,12 +657,19 @@ void frmImportExport::finishOrClose()
     cmdFinish->setText(QStringLiteral("Close"));
     cmdFinish->setEnabled(false);
     m_ran = true;
-    if (isImportMode(m_mode))
-        runImport();
-    else
-        runExport();
+    {
+        const QScopedValueRollback running(m_running, true);
+        if (isImportMode(m_mode))
+            runImport();
+        else
+            runExport();
+    }
     txtStatus->verticalScrollBar()->setValue(txtStatus->verticalScrollBar()->maximum());
     cmdFinish->setEnabled(true);
+    // Close is all that is left: the focus goes to it (the disabled button
+    // had let it go) and Enter presses it, the default Next being hidden.
+    cmdFinish->setDefault(true);
+    cmdFinish->setFocus();
     HourglassOff();
 }
 
@@ -706,6 +730,7 @@ void frmImportExport::runImport()
     QProgressDialog progress(QStringLiteral("Importing records..."), QStringLiteral("Cancel"), 0, good, this);
     progress.setWindowModality(Qt::WindowModal);
     progress.setMinimumDuration(0);
+    const QScopedValueRollback shown(m_progress, &progress);
     ImportObserver observer;
     observer.status = [this](const QString& line) { ShowStatus(line); };
     observer.progress = [&progress](int done, int) {
@@ -750,6 +775,7 @@ void frmImportExport::runExport()
     QProgressDialog progress(QStringLiteral("Exporting..."), QStringLiteral("Cancel"), 0, 0, this);
     progress.setWindowModality(Qt::WindowModal);
     progress.setMinimumDuration(500);
+    const QScopedValueRollback shown(m_progress, &progress);
     request.progress = [&progress](int done, int total) {
         progress.setMaximum(total);
         progress.setValue(done);
@@ -767,6 +793,20 @@ void frmImportExport::runExport()
         ShowStatus(text);
         AppMsgBox(canceledText(text));
     }
+}
+
+void frmImportExport::reject()
+{
+    // The run goes on inside Finish: a wizard closed under it would keep
+    // writing, out of sight, every record the user meant to stop. The key or
+    // the close box means what the progress dialog's Cancel means, and the
+    // wizard stays to say how the run ended.
+    if (m_running) {
+        if (m_progress)
+            m_progress->cancel();
+        return;
+    }
+    QDialog::reject();
 }
 
 void frmImportExport::saveSettings()

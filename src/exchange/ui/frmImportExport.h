@@ -15,6 +15,7 @@ class QLineEdit;
 class QListWidget;
 class QMenu;
 class QPlainTextEdit;
+class QProgressDialog;
 class QPushButton;
 class QStackedWidget;
 
@@ -66,6 +67,8 @@ public:
     bool ran() const { return m_ran; }
     /// Records per batch of an import run (tests make it small).
     void setBatchSize(int size) { m_batchSize = size; }
+    /// Escape and the window's close box; while a run goes on they cancel it.
+    void reject() override;
 
 private:
     enum class Page { Main, Format, DateRange, Finish };
@@ -103,6 +106,8 @@ private:
     ImportExportMode m_mode = ImportExportMode::ImportContacts;
     Page m_page = Page::Main;
     bool m_ran = false;
+    bool m_running = false;                 // from Finish to the run's end
+    QProgressDialog* m_progress = nullptr;  // the run's, while it shows one
     QString m_replaceConfirmed;   // the export file the user agreed to replace
     int m_batchSize = ImportDriver::defaultBatchSize;
     QElapsedTimer m_repaint;
