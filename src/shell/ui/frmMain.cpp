@@ -540,6 +540,18 @@ void frmMain::closeEvent(QCloseEvent* event)
             return;
         }
     }
+    // Then the windows beside the workspace that write their edits on leaving.
+    const QList<QPointer<QWidget>> asked = m_askedAtExit;
+    for (const QPointer<QWidget>& window : asked) {
+        if (!window || !window->isVisible())
+            continue;
+        if (!window->close()) {
+            window->raise();
+            window->activateWindow();
+            event->ignore();
+            return;
+        }
+    }
 
     HourglassOn();
     m_messageTimer->stop();
@@ -675,6 +687,13 @@ void frmMain::subWindowActivated(QMdiSubWindow* window)
     m_activeChild = child;
     showViewMenus(child);
     child->activate();
+}
+
+void frmMain::askAtExit(QWidget* window)
+{
+    m_askedAtExit.removeAll(nullptr);
+    if (window && !m_askedAtExit.contains(window))
+        m_askedAtExit << window;
 }
 
 void frmMain::childClosing(frmChild* child)
