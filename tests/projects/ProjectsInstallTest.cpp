@@ -168,9 +168,14 @@ TEST_P(ProjectsInstallTest, TheProgramsExitWritesTheLibraryPaneOrStopsWhereItRef
     // The pane writes back on leaving it; the program's exit leaves it too,
     // through the window's own checks.
     access.rights << rightIndex(Right::Library);
+    shell::ViewRegistry::instance().add(ViewKind::Projects, [](QWidget* parent) -> shell::ChildView* {
+        return new LookingView(parent);
+    });
     AllRightsSession session;
     main->MainStartSession(session);
     main->show();
+    main->openArea(ViewKind::Projects);
+    ASSERT_EQ(main->mdiArea()->subWindowList().size(), 1);
     projects::LibraryStore store(db(), access, projects::DocPermission::Default, QStringLiteral("DESK-A"));
     const int entry = store.addEntry(false, 0);
     db().Execute("UPDATE reflib SET title = 'Plan' WHERE id = ?", {entry});
@@ -187,10 +192,12 @@ TEST_P(ProjectsInstallTest, TheProgramsExitWritesTheLibraryPaneOrStopsWhereItRef
     QTest::keyClick(name, Qt::Key_A, Qt::ControlModifier);
     QTest::keyClick(name, Qt::Key_Delete);
 
-    // An empty name is refused: the exit stops with the window shown.
+    // An empty name is refused: the exit stops with the window shown and the
+    // workspace as it stood.
     EXPECT_FALSE(main->close());
     EXPECT_EQ(messages.texts(), QStringList{QStringLiteral("You must enter a name.")});
     EXPECT_FALSE(main->sessionEnded());
+    EXPECT_EQ(main->mdiArea()->subWindowList().size(), 1);
     ASSERT_TRUE(library);
     EXPECT_TRUE(library->isVisible());
     EXPECT_EQ(name->text(), "");

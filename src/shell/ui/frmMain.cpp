@@ -531,16 +531,8 @@ void frmMain::closeEvent(QCloseEvent* event)
             return;
         }
     }
-    // Every view is asked, the active one first; one refusal keeps the program running.
-    QList<QMdiSubWindow*> windows = m_mdi->subWindowList(QMdiArea::ActivationHistoryOrder);
-    for (auto it = windows.crbegin(); it != windows.crend(); ++it) {
-        auto* child = qobject_cast<frmChild*>(*it);
-        if (child && !child->isClosing() && !child->close()) {
-            event->ignore();
-            return;
-        }
-    }
-    // Then the windows beside the workspace that write their edits on leaving.
+    // The windows beside the workspace that write their edits on leaving are
+    // asked first: one that refuses keeps the program as it stands.
     const QList<QPointer<QWidget>> asked = m_askedAtExit;
     for (const QPointer<QWidget>& window : asked) {
         if (!window || !window->isVisible())
@@ -548,6 +540,15 @@ void frmMain::closeEvent(QCloseEvent* event)
         if (!window->close()) {
             window->raise();
             window->activateWindow();
+            event->ignore();
+            return;
+        }
+    }
+    // Every view is asked, the active one first; one refusal keeps the program running.
+    QList<QMdiSubWindow*> windows = m_mdi->subWindowList(QMdiArea::ActivationHistoryOrder);
+    for (auto it = windows.crbegin(); it != windows.crend(); ++it) {
+        auto* child = qobject_cast<frmChild*>(*it);
+        if (child && !child->isClosing() && !child->close()) {
             event->ignore();
             return;
         }
