@@ -243,6 +243,7 @@ SyncRun syncReplicas(DBase& master, const QStringList& paths, SyncKind kind, set
     };
     const auto exchange = [&](int row, int code, const QString& during, const QString& after) {
         tell(row, during);
+        ++run.ran;
         const setup::SyncOutcome outcome = setup::SyncWithMaster(master, paths[row], code, log, password);
         if (outcome.ok) {
             run.conflicts += outcome.conflicts;

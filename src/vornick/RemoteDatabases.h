@@ -86,6 +86,7 @@ enum class SyncKind { Full = 0, Import = 1, Export = 2 };
 struct SyncRun {
     qint32 conflicts = 0;
     int failed = 0;  ///< exchanges that failed (each shown and logged)
+    int ran = 0;     ///< exchanges run (a replica failed in the first pass has no second)
 };
 /// Told the status text of the replica at `row` of the selection.
 using SyncStatus = std::function<void(int row, const QString& status)>;

@@ -6,6 +6,9 @@
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
+#include <QSqlResult>
+
+#include <sqlite3.h>
 
 namespace tavrell::vornick {
 
@@ -122,6 +125,17 @@ QString nameAt(const QStringList& words, qsizetype i)
     return name;
 }
 
+/// Whether SQLite's prepared form of what `query` ran writes to the
+/// database: its first word does not say so for a WITH ... DELETE.
+bool sqliteWrites(const QSqlQuery& query)
+{
+    const QVariant handle = query.result() ? query.result()->handle() : QVariant();
+    if (!handle.isValid() || qstrcmp(handle.typeName(), "sqlite3_stmt*") != 0)
+        return false;
+    sqlite3_stmt* prepared = *static_cast<sqlite3_stmt* const*>(handle.constData());
+    return prepared && !sqlite3_stmt_readonly(prepared);
+}
+
 } // namespace
 
 std::pair<QString, QString> SqlStatement::kindOf(const QString& statement)
@@ -205,8 +219,11 @@ StatementOutcome SqlStatement::run(DBase& db, const QString& statement, bool com
     if (!query.exec(statement))
         throw DbError::fromSql(query.lastError(), statement);
     // A change that gives rows back (RETURNING) is still a change: asked
-    // about and kept as any other, never shown as a query and dropped.
-    const bool changesRows = QStringList{"INSERT", "UPDATE", "DELETE", "REPLACE"}.contains(kind);
+    // about and kept as any other, never shown as a query and dropped. Its
+    // first word does not always say so (WITH ... DELETE): the engine does.
+    const bool postgres = db.engine() == Engine::PostgreSQL;
+    const bool changesRows = QStringList{"INSERT", "UPDATE", "DELETE", "REPLACE"}.contains(kind)
+                       || (query.isSelect() && !postgres && sqliteWrites(query));
     if (query.isSelect() && !changesRows) {
         outcome.query = true;
         const QSqlRecord record = query.record();
@@ -215,20 +232,33 @@ StatementOutcome SqlStatement::run(DBase& db, const QString& statement, bool com
         while (query.next()) {
             if (outcome.rows.size() == ShownRows) {
                 outcome.more = true;
-                break;
+                // PostgreSQL is asked once its answer is in whole.
+                if (!postgres)
+                    break;
+                continue;
             }
             QStringList row;
             for (int i = 0; i < record.count(); ++i)
                 row << query.value(i).toString();
             outcome.rows << row;
         }
-        return outcome;
-    }
-    if (query.isSelect())
-        while (query.next()) {
-            // Every row it gives is a row it changes: the change runs whole.
+        if (!postgres)
+            return outcome;
+        // A PostgreSQL transaction is given an id by its first write alone.
+        outcome.affected = std::max(0, query.numRowsAffected());
+        query.finish();
+        if (db.scalar(QStringLiteral("SELECT txid_current_if_assigned()")).isNull()) {
+            outcome.affected = 0;
+            return outcome;
         }
-    outcome.affected = std::max(0, query.numRowsAffected());
+        outcome = StatementOutcome{.affected = outcome.affected, .kind = kind, .table = table};
+    } else {
+        if (query.isSelect())
+            while (query.next()) {
+                // Every row it gives is a row it changes: the change runs whole.
+            }
+        outcome.affected = std::max(0, query.numRowsAffected());
+    }
     // Only these change rows alone; a WITH names its change further on.
     outcome.structure = !QStringList{"INSERT", "UPDATE", "DELETE", "REPLACE", "WITH", "SELECT", "VALUES"}.contains(kind);
     query.finish();

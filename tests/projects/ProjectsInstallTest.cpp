@@ -163,4 +163,51 @@ TEST_P(ProjectsInstallTest, AnEntryChangedInTheLibraryWindowHasTheActiveViewLook
     main->mdiArea()->closeAllSubWindows();
 }
 
+TEST_P(ProjectsInstallTest, TheProgramsExitWritesTheLibraryPaneOrStopsWhereItRefuses)
+{
+    // The pane writes back on leaving it; the program's exit leaves it too,
+    // through the window's own checks.
+    access.rights << rightIndex(Right::Library);
+    shell::ViewRegistry::instance().add(ViewKind::Projects, [](QWidget* parent) -> shell::ChildView* {
+        return new LookingView(parent);
+    });
+    AllRightsSession session;
+    main->MainStartSession(session);
+    main->show();
+    main->openArea(ViewKind::Projects);
+    ASSERT_EQ(main->mdiArea()->subWindowList().size(), 1);
+    projects::LibraryStore store(db(), access, projects::DocPermission::Default, QStringLiteral("DESK-A"));
+    const int entry = store.addEntry(false, 0);
+    db().Execute("UPDATE reflib SET title = 'Plan' WHERE id = ?", {entry});
+    ScriptedMessages messages;
+    shell::ToolsCommands::instance().run(QStringLiteral("RefLib"), main.get());
+    const auto windows = main->findChildren<projects::frmRefLib*>();
+    ASSERT_EQ(windows.size(), 1);
+    QPointer<projects::frmRefLib> library = windows.first();
+    const auto plan = library->tree()->findItems(QStringLiteral("Plan"), Qt::MatchExactly | Qt::MatchRecursive);
+    ASSERT_EQ(plan.size(), 1);
+    library->tree()->setCurrentItem(plan.first());
+    QLineEdit* name = library->findChild<QLineEdit*>(QStringLiteral("txtName"));
+    name->setFocus();
+    QTest::keyClick(name, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClick(name, Qt::Key_Delete);
+
+    // An empty name is refused: the exit stops with the window shown and the
+    // workspace as it stood.
+    EXPECT_FALSE(main->close());
+    EXPECT_EQ(messages.texts(), QStringList{QStringLiteral("You must enter a name.")});
+    EXPECT_FALSE(main->sessionEnded());
+    EXPECT_EQ(main->mdiArea()->subWindowList().size(), 1);
+    ASSERT_TRUE(library);
+    EXPECT_TRUE(library->isVisible());
+    EXPECT_EQ(name->text(), "");
+
+    // Named, the exit writes it and goes on.
+    QTest::keyClicks(name, QStringLiteral("Plan v2"));
+    EXPECT_TRUE(main->close());
+    EXPECT_EQ(messages.texts().size(), 1);
+    EXPECT_TRUE(main->sessionEnded());
+    EXPECT_EQ(second().scalar("SELECT title FROM reflib WHERE id = ?", {entry}).toString(), QStringLiteral("Plan v2"));
+}
+
 } // namespace

@@ -363,6 +363,26 @@ TEST_F(RemoteDatabaseManagerTest, StatusesOfTheTwoPassesAndAVanishedReplicaLogge
                                                            "Would you like to view the log file now?")});
 }
 
+TEST_F(RemoteDatabaseManagerTest, TheClosingMessageCountsTheExchangesThatRan)
+{
+    // A replica that fails on its way in gets nothing back: its export never
+    // runs, and the closing message counts what did.
+    for (int n = 1; n <= 3; ++n)
+        CreateRemoteDB(ConnectionSettings::sqlite(office), replicaPath(n));
+    window->FillSyncList();
+    ASSERT_TRUE(QFile::remove(replicaPath(2)));
+    selectAll();
+    messages.answer(vbOK);  // the missing replica
+    messages.answer(vbNo);
+    click("cmdSync");
+    window->mnSyncPopup()->defaultAction()->trigger();
+    window->mnSyncPopup()->hide();
+    ASSERT_EQ(messages.texts().size(), 2) << messages.texts().join(" / ").toStdString();
+    EXPECT_EQ(messages.texts().last(), QStringLiteral("Synchronization finished.  1 of 5 synchronization(s) failed.  "
+                                                      "Would you like to view the log file now?"));
+    EXPECT_EQ(statuses(), (QStringList{"Done.", "Failed.", "Done."}));
+}
+
 TEST_F(RemoteDatabaseManagerTest, ClosingMessagesAndARemoteMasterRefused)
 {
     CreateRemoteDB(ConnectionSettings::sqlite(office), replicaPath(1));

@@ -196,6 +196,45 @@ TEST_P(SqlStatementTest, AnotherDatabaseFileIsNeverAttached)
     EXPECT_FALSE(QFileInfo::exists(other));
 }
 
+TEST_P(SqlStatementTest, AChangeIsToldByWhatItDoesNotByItsFirstWord)
+{
+    addRows(10);
+    const bool postgres = db().engine() == Engine::PostgreSQL;
+    struct Case {
+        const char* name;
+        QString typed;
+        bool query;
+        int affected;
+    };
+    const QString doomed = QStringLiteral("WITH doomed AS (SELECT idx FROM choices WHERE tag = 'sqltest' AND idx < 5004) ");
+    QList<Case> cases{
+        {"a query after WITH", doomed + QStringLiteral("SELECT idx FROM doomed ORDER BY idx"), true, 0},
+        {"a delete after WITH", doomed + QStringLiteral("DELETE FROM choices WHERE tag = 'sqltest' AND idx IN (SELECT idx "
+                                                        "FROM doomed) RETURNING idx"),
+         false, 4},
+        {"an update after WITH", doomed + QStringLiteral("UPDATE choices SET Descrpn = 'z' WHERE tag = 'sqltest' AND idx "
+                                                         "IN (SELECT idx FROM doomed)"),
+         false, 4},
+    };
+    if (postgres)
+        cases << Case{"a delete inside WITH",
+                      QStringLiteral("WITH gone AS (DELETE FROM choices WHERE tag = 'sqltest' AND idx < 5004 RETURNING "
+                                     "idx) SELECT idx FROM gone"),
+                      false, 4};
+    for (const Case& c : cases) {
+        const StatementOutcome tried = SqlStatement::run(db(), c.typed, false);
+        EXPECT_EQ(tried.query, c.query) << c.name;
+        EXPECT_FALSE(tried.structure) << c.name;
+        EXPECT_EQ(tried.affected, c.affected) << c.name;
+        EXPECT_EQ(tried.rows.size(), c.query ? 4 : 0) << c.name;
+        EXPECT_EQ(db().scalar("SELECT count(*) FROM choices WHERE tag = 'sqltest'").toInt(), 10) << c.name;
+        EXPECT_EQ(changed(), 0) << c.name;
+    }
+    // Kept, the change lands as any other.
+    EXPECT_EQ(SqlStatement::run(db(), cases[1].typed, true, 4).affected, 4);
+    EXPECT_EQ(db().scalar("SELECT count(*) FROM choices WHERE tag = 'sqltest'").toInt(), 6);
+}
+
 TAVRELL_BOTH_ENGINES(SqlStatementTest);
 
 namespace {
@@ -285,6 +324,28 @@ TEST_F(frmSQLStatementTest, AnUpdateAnsweredNoChangesNothingAndYesKeepsIt)
         left -= 10;
         EXPECT_EQ(countEntries(office), left) << typed;
     }
+}
+
+TEST_F(frmSQLStatementTest, AChangeBehindAWithIsAskedAboutAndKeptOnYes)
+{
+    auto* grid = window->findChild<QTableWidget*>(QStringLiteral("grdResult"));
+    const QString typed = QStringLiteral("WITH doomed AS (SELECT idx FROM choices WHERE tag = 'vornicktest' AND idx > 15) "
+                                         "DELETE FROM choices WHERE tag = 'vornicktest' AND idx IN (SELECT idx FROM doomed) "
+                                         "RETURNING idx");
+    messages.answer(vbNo);
+    execute(typed);
+    EXPECT_EQ(messages.texts(), QStringList{"This statement changes 5 rows.  Do you wish to keep the change?"});
+    EXPECT_EQ(result(), "Nothing was changed.");
+    EXPECT_FALSE(grid->isVisible());
+    EXPECT_EQ(countEntries(office), 20);
+
+    messages.clear();
+    messages.answer(vbYes);
+    execute(typed);
+    EXPECT_EQ(messages.texts().size(), 1);
+    EXPECT_EQ(result(), "5 rows changed.");
+    EXPECT_FALSE(grid->isVisible());
+    EXPECT_EQ(countEntries(office), 15);
 }
 
 TEST_F(frmSQLStatementTest, AChangeOfStructureIsSaidWithNoTheDefault)

@@ -531,6 +531,19 @@ void frmMain::closeEvent(QCloseEvent* event)
             return;
         }
     }
+    // The windows beside the workspace that write their edits on leaving are
+    // asked first: one that refuses keeps the program as it stands.
+    const QList<QPointer<QWidget>> asked = m_askedAtExit;
+    for (const QPointer<QWidget>& window : asked) {
+        if (!window || !window->isVisible())
+            continue;
+        if (!window->close()) {
+            window->raise();
+            window->activateWindow();
+            event->ignore();
+            return;
+        }
+    }
     // Every view is asked, the active one first; one refusal keeps the program running.
     QList<QMdiSubWindow*> windows = m_mdi->subWindowList(QMdiArea::ActivationHistoryOrder);
     for (auto it = windows.crbegin(); it != windows.crend(); ++it) {
@@ -675,6 +688,13 @@ void frmMain::subWindowActivated(QMdiSubWindow* window)
     m_activeChild = child;
     showViewMenus(child);
     child->activate();
+}
+
+void frmMain::askAtExit(QWidget* window)
+{
+    m_askedAtExit.removeAll(nullptr);
+    if (window && !m_askedAtExit.contains(window))
+        m_askedAtExit << window;
 }
 
 void frmMain::childClosing(frmChild* child)

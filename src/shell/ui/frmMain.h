@@ -105,6 +105,11 @@ public:
 
     /// A child window tells that it closes.
     void childClosing(frmChild* child);
+    /// A modeless window outside the workspace that holds edits of its own
+    /// (the document library's): asked to close, as the views are and before
+    /// them, when the program exits; its refusal keeps the program running
+    /// with it shown and the views as they stand.
+    void askAtExit(QWidget* window);
 
     /// The connection to the server was lost: offers to connect again until
     /// it succeeds or the user cancels; once back, re-checks the session,
@@ -177,6 +182,7 @@ private:
     QList<QAction*> m_windowItems;
     QPointer<frmChild> m_activeChild;
     QList<QPointer<QMenu>> m_shownViewMenus;
+    QList<QPointer<QWidget>> m_askedAtExit;
 };
 
 } // namespace tavrell::shell

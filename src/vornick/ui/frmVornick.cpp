@@ -505,8 +505,7 @@ void frmVornick::mnSync(int index)
     log.close();
     master.CloseDB();
     HourglassOff();
-    const int exchanges = kind == SyncKind::Full && paths.size() != 1 ? int(paths.size()) * 2 : int(paths.size());
-    if (setup::askToViewSyncLog(run.conflicts, run.failed, exchanges))
+    if (setup::askToViewSyncLog(run.conflicts, run.failed, run.ran))
         viewSyncLog();
 }
 
