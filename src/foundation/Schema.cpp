@@ -82,12 +82,15 @@ const QList<SetIndex>& Schema::indexSet()
 
 const IndexDef* Schema::servingIndex(const TableDef& table, const SetIndex& entry)
 {
+    // An index that begins with the entry's columns serves every selection
+    // and ordering by them; a second index of them alone would cost every
+    // write of the table and serve nothing more.
     for (const IndexDef& index : table.indexes) {
-        if (index.search || !index.where.isEmpty() || !index.carried.isEmpty()
-            || index.columns.size() != entry.columns.size())
+        if (index.search || index.keyOrder || !index.where.isEmpty() || !index.carried.isEmpty()
+            || index.columns.size() < entry.columns.size())
             continue;
         bool same = true;
-        for (qsizetype i = 0; i < index.columns.size() && same; ++i)
+        for (qsizetype i = 0; i < entry.columns.size() && same; ++i)
             same = index.columns[i].compare(entry.columns[i], Qt::CaseInsensitive) == 0;
         if (same)
             return &index;
@@ -98,8 +101,8 @@ const IndexDef* Schema::servingIndex(const TableDef& table, const SetIndex& entr
 namespace {
 
 /// Gives each table the secondary indexes of the set that none of its own
-/// indexes already is (the same columns in the same order), named
-/// ix_<table>_<set name>, so that no index is made twice.
+/// indexes already serves (the same columns in the same order, at its
+/// head), named ix_<table>_<set name>, so that no index is made twice.
 void addIndexSet(QList<TableDef>& tables)
 {
     for (const SetIndex& entry : Schema::indexSet()) {
@@ -165,6 +168,15 @@ public:
         IndexDef def{QStringLiteral("ix_%1_%2").arg(m_def.name.toLower(), name), cols, true};
         def.where = where;
         def.onlyWhenUnique = true;
+        m_def.indexes.append(def);
+        return *this;
+    }
+    /// An index made on SQLite only, for the order of its columns and then
+    /// of the row's key (see IndexDef::keyOrder), named ix_<table>_<name>.
+    T& keyOrderIndex(const QString& name, const QStringList& cols)
+    {
+        IndexDef def{QStringLiteral("ix_%1_%2").arg(m_def.name.toLower(), name), cols};
+        def.keyOrder = true;
         m_def.indexes.append(def);
         return *this;
     }
@@ -566,7 +578,16 @@ QList<TableDef> officeTables()
                            QStringLiteral("typeoftrans"), QStringLiteral("prod_id"), QStringLiteral("bsquant"),
                            QStringLiteral("unitprice"), QStringLiteral("flags"), QStringLiteral("id")},
                           QString::fromLatin1(CloseCondition))
-            .partialIndex(QStringLiteral("fund_rows"), {QStringLiteral("cashofid")}, QString::fromLatin1(FundRowCondition));
+            .partialIndex(QStringLiteral("fund_rows"), {QStringLiteral("cashofid")}, QString::fromLatin1(FundRowCondition))
+            // The set's indexes of account, product, and account and date,
+            // led by those above: on SQLite they also hand out the trades of
+            // an account by day and key (the lot recomputation, the links
+            // of fund rows, the flows of a period), of an account or a
+            // product by key, without a sort. A posting that rewrites
+            // thousands of lots keeps them up for each on either engine.
+            .keyOrderIndex(QStringLiteral("accidx"), {QStringLiteral("acc_id")})
+            .keyOrderIndex(QStringLiteral("prodidx"), {QStringLiteral("prod_id")})
+            .keyOrderIndex(QStringLiteral("acct_date_idx"), {QStringLiteral("acc_id"), QStringLiteral("transdate")});
         t << trans;
     }
     {

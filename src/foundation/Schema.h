@@ -66,6 +66,12 @@ struct IndexDef {
     /// getting a plain one, and gets it at the first open after the rows
     /// were mended (see upgradeOfficeSchema).
     bool onlyWhenUnique = false;
+    /// Made on SQLite only: there an index ends in the row's key, so one of
+    /// few columns hands out its rows by those columns and then by key (an
+    /// account's trades by day and key), an order another index that begins
+    /// with the same columns does not keep. On PostgreSQL such an index
+    /// serves nothing that index does not and costs every write of its table.
+    bool keyOrder = false;
 };
 
 struct TableDef {
@@ -85,8 +91,8 @@ struct TableDef {
 /// code-list tag, contact, account kind and number, report group, report).
 /// Names are the set's own and unique per table only (`idx` and `prodidx`
 /// stand on several tables); in the database each secondary index is made
-/// under a name of its table, or served by an index of the table that has
-/// the same columns in the same order.
+/// under a name of its table, or served by an index of the table that
+/// begins with the same columns in the same order.
 struct SetIndex {
     QString name;
     QString table;
@@ -112,9 +118,9 @@ public:
     /// The index set every office has, in the order of creation: 33 primary
     /// keys and 18 secondary indexes, all of them in `office()`.
     static const QList<SetIndex>& indexSet();
-    /// The index of `table` made for a secondary entry of the set: the one
-    /// with its columns in its order (no partial or search index); nullptr
-    /// when the table has none.
+    /// The index of `table` that serves a secondary entry of the set: the
+    /// first one made on both engines that begins with its columns in its
+    /// order (no partial or search index); nullptr when the table has none.
     static const IndexDef* servingIndex(const TableDef& table, const SetIndex& entry);
 
     explicit Schema(QList<TableDef> tables) : m_tables(std::move(tables)) {}

@@ -186,6 +186,12 @@ void upgradeOfficeSchema(DBase& db)
     for (const char* name : RetiredIndexes)
         if (indexNames.contains(QString::fromLatin1(name)))
             retired << QString::fromLatin1(name);
+    // Those an earlier build made on both engines that the schema makes on
+    // SQLite only (IndexDef::keyOrder).
+    for (const TableDef& t : db.schema().tables())
+        for (const IndexDef& i : t.indexes)
+            if (i.keyOrder && dialect.createIndexSql(t, i).isEmpty() && indexNames.contains(i.name.toLower()))
+                retired << i.name;
     if (steps.isEmpty() && indexes.isEmpty() && retired.isEmpty() && storage.isEmpty())
         return;
 

@@ -521,6 +521,8 @@ QString SqlDialect::createTableSql(const TableDef& table) const
 
 QString SqlDialect::createIndexSql(const TableDef& table, const IndexDef& index) const
 {
+    if (index.keyOrder && m_engine == Engine::PostgreSQL)
+        return {};
     if (index.search) {
         if (m_engine != Engine::PostgreSQL)
             return {};

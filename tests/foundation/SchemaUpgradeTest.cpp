@@ -1,6 +1,11 @@
 #include "foundation/Currency.h"
 #include "foundation/RecSet.h"
+#include "foundation/Schema.h"
+#include "foundation/SqlDialect.h"
 #include "support/DbFixture.h"
+
+#include <QMap>
+#include <QSqlQuery>
 
 using namespace tavrell;
 using namespace tavrell::test;
@@ -208,6 +213,104 @@ TEST_P(SchemaUpgradeTest, BinaryColumnsAreStoredAsTheyComeOnTheServer)
     ASSERT_TRUE(upgraded.DBInit(settings()));
     for (const QVariantList& c : columns)
         EXPECT_EQ(upgraded.scalar(storage, c).toString(), "e") << "an older office: " << c[0].toString().toStdString();
+}
+
+} // namespace
+
+namespace {
+
+/// Every index of the office's database with its definition, by name.
+QMap<QString, QString> storedIndexDefinitions(DBase& office)
+{
+    QMap<QString, QString> found;
+    QSqlQuery q = office.run(office.engine() == Engine::PostgreSQL
+                                 ? QStringLiteral("SELECT indexname, indexdef FROM pg_indexes "
+                                                  "WHERE schemaname = current_schema()")
+                                 : QStringLiteral("SELECT name, coalesce(sql, '') FROM sqlite_master WHERE type = 'index'"),
+                             {}, true);
+    while (q.next())
+        found.insert(q.value(0).toString().toLower(), q.value(1).toString());
+    return found;
+}
+
+// An office an earlier build left, with the trades' indexes of account,
+// product, and account and date that it made on both engines and without
+// those gained since, ends with the indexes of a new office, no more and no
+// fewer, each defined alike.
+TEST_P(SchemaUpgradeTest, AnOlderFileEndsWithTheIndexesOfANewOffice)
+{
+    const QMap<QString, QString> made = storedIndexDefinitions(db());
+    ASSERT_TRUE(made.contains(QStringLiteral("ix_trans_acc_id_transdate_prod_id_typeoftrans")));
+    const bool sqlite = GetParam() == Engine::SQLite;
+    struct Earlier { const char* name; const char* columns; };
+    const Earlier earlier[] = {{"ix_trans_accidx", "acc_id"}, {"ix_trans_prodidx", "prod_id"},
+                               {"ix_trans_acct_date_idx", "acc_id, transdate"}};
+    for (const Earlier& e : earlier) {
+        // SQLite keeps them for the order they hand their rows out in.
+        EXPECT_EQ(made.contains(QString::fromLatin1(e.name)), sqlite) << e.name;
+        if (!sqlite)
+            db().Execute(QStringLiteral("CREATE INDEX %1 ON trans (%2)").arg(QLatin1String(e.name), QLatin1String(e.columns)));
+    }
+    EXPECT_FALSE(made.contains(QStringLiteral("ix_trans_open_lots")));
+    makeOlderFile();
+    db().CloseDB();
+
+    DBase office;
+    ASSERT_TRUE(office.DBInit(settings()));
+    const QMap<QString, QString> upgraded = storedIndexDefinitions(office);
+    EXPECT_EQ(QStringList(upgraded.keys()), QStringList(made.keys()));
+    for (auto i = made.cbegin(); i != made.cend(); ++i)
+        EXPECT_EQ(upgraded.value(i.key()).toStdString(), i.value().toStdString()) << i.key().toStdString();
+}
+
+} // namespace
+
+namespace {
+
+// A plain index whose keys lead those of another index of its table, over
+// the same rows, serves no read the other does not and costs every write:
+// the trades (rewritten by the thousand by a posting) and the contacts
+// (loaded by the ten thousand by an import) keep none, on either engine.
+// A key of SQLite's indexes ends in the row's key; one of PostgreSQL's
+// does not, and its carried columns are no keys.
+TEST(OfficeSchema, NoIndexOfTheTradesOrTheContactsIsLedByAnotherOfTheirs)
+{
+    for (const Engine engine : {Engine::SQLite, Engine::PostgreSQL}) {
+        const SqlDialect dialect(engine);
+        const bool sqlite = engine == Engine::SQLite;
+        for (const char* name : {"trans", "clients", "clntudf", "clntudf2"}) {
+            const TableDef* table = Schema::office().table(QString::fromLatin1(name));
+            ASSERT_NE(table, nullptr) << name;
+            const auto keys = [&](const IndexDef& index) {
+                QStringList k = index.columns;
+                if (sqlite)
+                    k << index.carried << table->key;
+                else if (index.search)
+                    k = k.mid(0, 1);
+                return k;
+            };
+            for (const IndexDef& shorter : table->indexes)
+                for (const IndexDef& longer : table->indexes) {
+                    if (&shorter == &longer || shorter.unique || shorter.search != longer.search
+                        || shorter.where != longer.where || dialect.createIndexSql(*table, shorter).isEmpty()
+                        || dialect.createIndexSql(*table, longer).isEmpty())
+                        continue;
+                    const QStringList s = keys(shorter);
+                    const QStringList l = keys(longer);
+                    // Two alike are told once.
+                    if (s.size() > l.size() || (s.size() == l.size() && &longer < &shorter))
+                        continue;
+                    bool leads = true;
+                    for (qsizetype i = 0; i < s.size() && leads; ++i)
+                        leads = s[i].compare(l[i], Qt::CaseInsensitive) == 0;
+                    // Only where the longer holds at least what the shorter carries.
+                    for (const QString& c : shorter.carried)
+                        leads = leads && (l.contains(c, Qt::CaseInsensitive) || longer.carried.contains(c, Qt::CaseInsensitive));
+                    EXPECT_FALSE(leads) << (sqlite ? "SQLite: " : "PostgreSQL: ") << shorter.name.toStdString()
+                                        << " leads " << longer.name.toStdString();
+                }
+        }
+    }
 }
 
 } // namespace

@@ -207,7 +207,8 @@ TEST_P(UpgradeDriverTest, TheNewOfficeHasTheIndexSet)
         QStringList expected;
         for (const QString& c : entry.columns)
             expected << c.toLower();
-        EXPECT_EQ(columns, expected) << entry.table.toStdString() << "." << entry.name.toStdString();
+        // An index that leads with the entry's columns serves it.
+        EXPECT_EQ(columns.mid(0, expected.size()), expected) << entry.table.toStdString() << "." << entry.name.toStdString();
     }
     EXPECT_EQ(primaries, 33);
     EXPECT_EQ(secondaries, 18);
