@@ -1108,6 +1108,41 @@ TEST_P(MainWindowTest, BarsAndLeftToolbarLookFollowTheOptions)
     }
 }
 
+// The caption of an area button stands out from what is drawn behind it in
+// every look, also while the pointer is over the button: over a look with
+// white captions the lit button was as light as its caption.
+TEST_P(MainWindowTest, AnAreaButtonsCaptionStaysReadableUnderThePointer)
+{
+    // The spread of lightness in the caption's strip: small when the caption
+    // cannot be told from what lies under it.
+    const auto captionContrast = [](QWidget* button) {
+        // Grabbed from the bar, so that the bar's own background is under it.
+        const QImage image = button->parentWidget()->grab(button->geometry()).toImage();
+        int lightest = 0;
+        int darkest = 255;
+        for (int y = image.height() * 2 / 3; y < image.height() - 3; ++y)
+            for (int x = 3; x < image.width() - 3; ++x) {
+                const int l = qGray(image.pixel(x, y));
+                lightest = std::max(lightest, l);
+                darkest = std::min(darkest, l);
+            }
+        return lightest - darkest;
+    };
+    for (int look : {0, 1, 2, 3}) {
+        SCOPED_TRACE(look);
+        options->LoadOptions(session.id);
+        options->SaveOption(4, "Options", look);
+        shell::frmMain& w = start();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+        QWidget* button = w.picMainToolBar()->widgetForAction(w.areaButton(ViewKind::Contacts));
+        ASSERT_NE(button, nullptr);
+        EXPECT_GT(captionContrast(button), 100) << "at rest";
+        button->setAttribute(Qt::WA_UnderMouse, true);
+        EXPECT_GT(captionContrast(button), 100) << "under the pointer";
+        main.reset();
+    }
+}
+
 // Where the desktop never activates the new main window (focus-stealing
 // prevention, no window manager), its area buttons must work all the same.
 TEST_P(MainWindowTest, AClickOnAnAreaButtonOpensTheAreaWithoutActivation)

@@ -738,7 +738,11 @@ void frmMain::LTBackground()
     }
     m_leftToolBar->setProperty("look", look);
     m_leftToolBar->setMinimumWidth(pixelsFromTwips(width));
-    m_leftToolBar->setStyleSheet(QStringLiteral("QToolBar#picMainToolBar { %1 } QToolBar#picMainToolBar QToolButton { color: %2; }")
+    // A button under the pointer or pressed is lit as light as a white
+    // caption: there its caption is drawn dark.
+    m_leftToolBar->setStyleSheet(QStringLiteral("QToolBar#picMainToolBar { %1 } QToolBar#picMainToolBar QToolButton { color: %2; }"
+                                                " QToolBar#picMainToolBar QToolButton:hover,"
+                                                " QToolBar#picMainToolBar QToolButton:pressed { color: black; }")
                                      .arg(panel, labels));
 }
 
