@@ -560,6 +560,47 @@ TEST_P(MainWindowTest, TilingAndCascadeKeepEachWindowAtWhatItsViewNeeds)
         EXPECT_TRUE(room.contains(window->geometry())) << window->windowTitle().toStdString();
 }
 
+// A minimised window lies along the foot of the workspace; tiling the
+// others stops above it, so that it stays in sight to be restored by mouse.
+TEST_P(MainWindowTest, TilingLeavesAMinimisedWindowInSight)
+{
+    shell::frmMain& w = start();
+    w.resize(1200, 900);
+    w.tabWindow()->setCurrentIndex(1);
+    for (ViewKind kind : {ViewKind::Contacts, ViewKind::Planner, ViewKind::Accounts})
+        w.openArea(kind);
+    QCoreApplication::processEvents();
+    const auto windows = w.mdiArea()->subWindowList(QMdiArea::CreationOrder);
+    ASSERT_EQ(windows.size(), 3);
+    QMdiSubWindow* minimised = windows[1];
+    minimised->showMinimized();
+    QCoreApplication::processEvents();
+    const QRect room = w.mdiArea()->viewport()->rect();
+    ASSERT_TRUE(room.contains(minimised->geometry()));
+    const auto topmostAt = [&](QPoint at) -> QMdiSubWindow* {
+        for (QWidget* hit = w.mdiArea()->viewport()->childAt(at); hit; hit = hit->parentWidget())
+            if (auto* window = qobject_cast<QMdiSubWindow*>(hit))
+                return window;
+        return nullptr;
+    };
+    for (const char* caption : {"Tile &Vertically", "&Tile Horizontally"}) {
+        SCOPED_TRACE(caption);
+        for (QAction* item : w.windowMenu()->actions())
+            if (item->text() == QLatin1String(caption))
+                item->trigger();
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(minimised->isMinimized());
+        EXPECT_EQ(topmostAt(minimised->geometry().center()), minimised) << "the minimised window is covered";
+        int lowest = 0;
+        for (QMdiSubWindow* window : {windows[0], windows[2]}) {
+            EXPECT_FALSE(window->geometry().intersects(minimised->geometry())) << window->windowTitle().toStdString();
+            EXPECT_EQ(topmostAt(window->geometry().topLeft() + QPoint(4, 4)), window) << "its title is covered";
+            lowest = std::max(lowest, window->geometry().bottom());
+        }
+        EXPECT_EQ(lowest, minimised->geometry().top() - 1) << "the tiles reach down to the minimised window";
+    }
+}
+
 TEST_P(MainWindowTest, ClosingAChildFreesItsAreaInBothModes)
 {
     shell::frmMain& w = start();

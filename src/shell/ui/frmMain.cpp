@@ -948,7 +948,15 @@ void frmMain::tileWindows(bool horizontally)
     QList<QMdiSubWindow*> windows = arrangeableWindows();
     if (windows.isEmpty())
         return;
-    const QRect area = m_mdi->viewport()->rect();
+    QRect area = m_mdi->viewport()->rect();
+    // Minimised windows lie along the foot of the workspace: the tiles stop
+    // above them, so that they neither hide those nor lie under them.
+    int minimisedTop = area.bottom() + 1;
+    for (QMdiSubWindow* window : m_mdi->subWindowList())
+        if (window->isVisible() && window->isMinimized())
+            minimisedTop = std::min(minimisedTop, window->geometry().top());
+    if (minimisedTop > area.top())
+        area.setBottom(minimisedTop - 1);
     const int room = horizontally ? area.height() : area.width();
     QList<int> needs;
     qint64 total = 0;
