@@ -329,6 +329,39 @@ TEST_P(MainWindowTest, SingleWindowModeReusesTheAreaWindow)
     EXPECT_EQ(view->log.join("|"), "Find 0|LoadList 7 2 0 Clients 1");
 }
 
+// An area's button brings its window back in single-window mode also when
+// the window was minimised: left minimised, the click did nothing to be seen
+// (the Home page, which asks for no record, not even a dialog).
+TEST_P(MainWindowTest, SingleWindowModeBringsBackAMinimisedAreaWindow)
+{
+    shell::frmMain& w = start();
+    ASSERT_EQ(w.windowMode(), shell::WindowMode::Single);
+    w.openArea(ViewKind::Contacts);
+    w.openArea(ViewKind::Accounts);
+    shell::frmChild* contacts = w.dispatcher().ChildByKind(ViewKind::Contacts);
+    shell::frmChild* accounts = w.dispatcher().ChildByKind(ViewKind::Accounts);
+    ASSERT_TRUE(contacts && accounts);
+    struct Case {
+        const char* name;
+        shell::frmChild* minimised;
+        shell::frmChild* activeBefore;
+    };
+    for (const Case& c : {Case{"the active window", contacts, contacts}, Case{"another window", contacts, accounts}}) {
+        SCOPED_TRACE(c.name);
+        w.mdiArea()->setActiveSubWindow(c.minimised);
+        c.minimised->showMinimized();
+        w.mdiArea()->setActiveSubWindow(c.activeBefore);
+        QCoreApplication::processEvents();
+        ASSERT_TRUE(c.minimised->isMinimized());
+        w.openArea(ViewKind::Contacts);
+        QCoreApplication::processEvents();
+        EXPECT_FALSE(c.minimised->isMinimized());
+        EXPECT_TRUE(c.minimised->isMaximized());
+        EXPECT_EQ(w.mdiArea()->activeSubWindow(), c.minimised);
+        EXPECT_EQ(w.mdiArea()->subWindowList().size(), 2);
+    }
+}
+
 TEST_P(MainWindowTest, TheActiveRecordIsTheOneTheActiveViewShows)
 {
     shell::frmMain& w = start();
