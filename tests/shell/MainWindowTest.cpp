@@ -362,6 +362,40 @@ TEST_P(MainWindowTest, SingleWindowModeBringsBackAMinimisedAreaWindow)
     }
 }
 
+// Chosen in the Window menu's list, a minimised window comes back as a
+// window of the mode: whole in multiple-window mode, maximised in single.
+TEST_P(MainWindowTest, AMinimisedWindowChosenInTheWindowMenuComesBack)
+{
+    shell::frmMain& w = start();
+    w.tabWindow()->setCurrentIndex(1);
+    w.openArea(ViewKind::Contacts);
+    w.openArea(ViewKind::Accounts);
+    const auto windows = w.mdiArea()->subWindowList(QMdiArea::CreationOrder);
+    ASSERT_EQ(windows.size(), 2);
+    QMdiSubWindow* contacts = windows.first();
+    ASSERT_NE(contacts->windowTitle(), windows.last()->windowTitle());
+    for (int mode : {1, 0}) {
+        SCOPED_TRACE(mode == 1 ? "multiple" : "single");
+        w.tabWindow()->setCurrentIndex(mode);
+        w.mdiArea()->setActiveSubWindow(contacts);
+        contacts->showMinimized();
+        w.mdiArea()->setActiveSubWindow(windows.last());
+        QCoreApplication::processEvents();
+        ASSERT_TRUE(contacts->isMinimized());
+        emit w.windowMenu()->aboutToShow();
+        QAction* chosen = nullptr;
+        for (QAction* item : w.windowMenu()->actions())
+            if (item->isCheckable() && item->text().endsWith(contacts->windowTitle()))
+                chosen = item;
+        ASSERT_NE(chosen, nullptr);
+        chosen->trigger();
+        QCoreApplication::processEvents();
+        EXPECT_EQ(w.mdiArea()->activeSubWindow(), contacts);
+        EXPECT_FALSE(contacts->isMinimized());
+        EXPECT_EQ(contacts->isMaximized(), mode == 0);
+    }
+}
+
 TEST_P(MainWindowTest, TheActiveRecordIsTheOneTheActiveViewShows)
 {
     shell::frmMain& w = start();

@@ -263,8 +263,16 @@ void frmMain::buildWindowMenu()
             item->setCheckable(true);
             item->setChecked(window == m_mdi->currentSubWindow());
             connect(item, &QAction::triggered, this, [this, w = QPointer<QMdiSubWindow>(window)] {
-                if (w)
-                    m_mdi->setActiveSubWindow(w);
+                if (!w)
+                    return;
+                // Chosen by name, a minimised window comes back as a window of the mode.
+                if (w->isMinimized()) {
+                    if (m_windowMode == WindowMode::Single)
+                        w->showMaximized();
+                    else
+                        w->showNormal();
+                }
+                m_mdi->setActiveSubWindow(w);
             });
         }
         listStart->setVisible(n > 0);
