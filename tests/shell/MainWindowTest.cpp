@@ -1251,6 +1251,21 @@ TEST_P(MainWindowTest, AnAreaButtonsCaptionStaysReadableUnderThePointer)
     }
 }
 
+// Every area's button shows its picture at the bar's size: a picture the
+// desktop has only small (the accounts' disk, without an icon theme) was
+// drawn at a quarter of the others' room.
+TEST_P(MainWindowTest, EveryAreaButtonShowsItsPictureAtTheBarsSize)
+{
+    shell::frmMain& w = start();
+    const QSize room = w.picMainToolBar()->iconSize();
+    for (ViewKind kind : {ViewKind::Contacts, ViewKind::Planner, ViewKind::Accounts}) {
+        SCOPED_TRACE(int(kind));
+        QAction* button = w.areaButton(kind);
+        ASSERT_NE(button, nullptr);
+        EXPECT_EQ(button->icon().actualSize(room), room);
+    }
+}
+
 // Where the desktop never activates the new main window (focus-stealing
 // prevention, no window manager), its area buttons must work all the same.
 TEST_P(MainWindowTest, AClickOnAnAreaButtonOpensTheAreaWithoutActivation)

@@ -50,6 +50,9 @@
 namespace tavrell::shell {
 
 namespace {
+/// The pictures of the left toolbar's area buttons.
+constexpr QSize AreaIconSize(32, 32);
+
 QIcon standardIcon(QStyle::StandardPixmap pixmap)
 {
     return QApplication::style()->standardIcon(pixmap);
@@ -140,7 +143,13 @@ QIcon frmMain::areaIcon(ViewKind kind) const
         {8, QStyle::SP_DriveCDIcon},          {9, QStyle::SP_FileDialogInfoView},
         {10, QStyle::SP_DriveNetIcon},
     };
-    return standardIcon(icons.value(int(kind), QStyle::SP_FileIcon));
+    QIcon icon = standardIcon(icons.value(int(kind), QStyle::SP_FileIcon));
+    // A picture the desktop has only small (without an icon theme the disk
+    // comes at 16 pixels) is drawn up to the left toolbar's size, so that
+    // every area's button shows its picture alike.
+    if (const QSize largest = icon.actualSize(AreaIconSize); !largest.isEmpty() && largest.width() < AreaIconSize.width())
+        icon.addPixmap(icon.pixmap(largest).scaled(AreaIconSize, Qt::KeepAspectRatio, Qt::SmoothTransformation));
+    return icon;
 }
 
 void frmMain::buildLayout()
@@ -184,7 +193,7 @@ void frmMain::buildLayout()
     m_leftToolBar->setObjectName(QStringLiteral("picMainToolBar"));
     m_leftToolBar->setMovable(false);
     m_leftToolBar->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
-    m_leftToolBar->setIconSize(QSize(32, 32));
+    m_leftToolBar->setIconSize(AreaIconSize);
     m_leftToolBar->setEnabled(false);
     addToolBar(Qt::LeftToolBarArea, m_leftToolBar);
 
