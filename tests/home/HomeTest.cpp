@@ -372,6 +372,34 @@ TEST_P(HomeTest, TheLetterTRebuildsTheTodayListFromEitherGrid)
     EXPECT_GE(rowOf("zz second added"), 0) << "from the address book";
 }
 
+// Tab goes on to the next control from either list, as from any other box,
+// and leaves the row the user chose selected.
+TEST_P(HomeTest, TabLeavesEitherListWithItsRowKept)
+{
+    db().Execute("INSERT INTO clients (id, Name, Surname, FirstNme, userid) VALUES (20, 'Al Able', 'Able', 'Al', 1), "
+                 "(21, 'Ann Avery', 'Avery', 'Ann', 1)");
+    add({.text = "first"});
+    add({.text = "second"});
+    Home* home = open();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(m_window.get()));
+    click(rowOf("first"));
+    home->gridToday->setFocus();
+    QTest::keyClick(home->gridToday, Qt::Key_Tab);
+    EXPECT_EQ(currentRow(), rowOf("first")) << "the row stays";
+    EXPECT_NE(QApplication::focusWidget(), home->gridToday) << "the focus leaves the today list";
+
+    QTableView* book = home->addressBook->gridAddrBook;
+    ASSERT_EQ(book->model()->rowCount(), 2);
+    book->setFocus();
+    book->setCurrentIndex(book->model()->index(0, 1));
+    QTest::keyClick(book, Qt::Key_Tab);
+    EXPECT_EQ(book->currentIndex().row(), 0) << "the entry stays";
+    EXPECT_NE(QApplication::focusWidget(), book) << "the focus leaves the address book";
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab);
+    EXPECT_EQ(QApplication::focusWidget(), book) << "Shift+Tab comes back";
+    EXPECT_EQ(book->currentIndex().row(), 0);
+}
+
 TEST_P(HomeTest, DoubleClickAndEnterOpenTheItem)
 {
     m_news.feeds = {{.title = "News", .numberToShow = 1, .items = {{"Headline", "https://n.example/1"}}}};

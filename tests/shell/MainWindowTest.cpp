@@ -329,6 +329,73 @@ TEST_P(MainWindowTest, SingleWindowModeReusesTheAreaWindow)
     EXPECT_EQ(view->log.join("|"), "Find 0|LoadList 7 2 0 Clients 1");
 }
 
+// An area's button brings its window back in single-window mode also when
+// the window was minimised: left minimised, the click did nothing to be seen
+// (the Home page, which asks for no record, not even a dialog).
+TEST_P(MainWindowTest, SingleWindowModeBringsBackAMinimisedAreaWindow)
+{
+    shell::frmMain& w = start();
+    ASSERT_EQ(w.windowMode(), shell::WindowMode::Single);
+    w.openArea(ViewKind::Contacts);
+    w.openArea(ViewKind::Accounts);
+    shell::frmChild* contacts = w.dispatcher().ChildByKind(ViewKind::Contacts);
+    shell::frmChild* accounts = w.dispatcher().ChildByKind(ViewKind::Accounts);
+    ASSERT_TRUE(contacts && accounts);
+    struct Case {
+        const char* name;
+        shell::frmChild* minimised;
+        shell::frmChild* activeBefore;
+    };
+    for (const Case& c : {Case{"the active window", contacts, contacts}, Case{"another window", contacts, accounts}}) {
+        SCOPED_TRACE(c.name);
+        w.mdiArea()->setActiveSubWindow(c.minimised);
+        c.minimised->showMinimized();
+        w.mdiArea()->setActiveSubWindow(c.activeBefore);
+        QCoreApplication::processEvents();
+        ASSERT_TRUE(c.minimised->isMinimized());
+        w.openArea(ViewKind::Contacts);
+        QCoreApplication::processEvents();
+        EXPECT_FALSE(c.minimised->isMinimized());
+        EXPECT_TRUE(c.minimised->isMaximized());
+        EXPECT_EQ(w.mdiArea()->activeSubWindow(), c.minimised);
+        EXPECT_EQ(w.mdiArea()->subWindowList().size(), 2);
+    }
+}
+
+// Chosen in the Window menu's list, a minimised window comes back as a
+// window of the mode: whole in multiple-window mode, maximised in single.
+TEST_P(MainWindowTest, AMinimisedWindowChosenInTheWindowMenuComesBack)
+{
+    shell::frmMain& w = start();
+    w.tabWindow()->setCurrentIndex(1);
+    w.openArea(ViewKind::Contacts);
+    w.openArea(ViewKind::Accounts);
+    const auto windows = w.mdiArea()->subWindowList(QMdiArea::CreationOrder);
+    ASSERT_EQ(windows.size(), 2);
+    QMdiSubWindow* contacts = windows.first();
+    ASSERT_NE(contacts->windowTitle(), windows.last()->windowTitle());
+    for (int mode : {1, 0}) {
+        SCOPED_TRACE(mode == 1 ? "multiple" : "single");
+        w.tabWindow()->setCurrentIndex(mode);
+        w.mdiArea()->setActiveSubWindow(contacts);
+        contacts->showMinimized();
+        w.mdiArea()->setActiveSubWindow(windows.last());
+        QCoreApplication::processEvents();
+        ASSERT_TRUE(contacts->isMinimized());
+        emit w.windowMenu()->aboutToShow();
+        QAction* chosen = nullptr;
+        for (QAction* item : w.windowMenu()->actions())
+            if (item->isCheckable() && item->text().endsWith(contacts->windowTitle()))
+                chosen = item;
+        ASSERT_NE(chosen, nullptr);
+        chosen->trigger();
+        QCoreApplication::processEvents();
+        EXPECT_EQ(w.mdiArea()->activeSubWindow(), contacts);
+        EXPECT_FALSE(contacts->isMinimized());
+        EXPECT_EQ(contacts->isMaximized(), mode == 0);
+    }
+}
+
 TEST_P(MainWindowTest, TheActiveRecordIsTheOneTheActiveViewShows)
 {
     shell::frmMain& w = start();
@@ -558,6 +625,47 @@ TEST_P(MainWindowTest, TilingAndCascadeKeepEachWindowAtWhatItsViewNeeds)
     EXPECT_EQ(plain->size(), opened);
     for (QMdiSubWindow* window : w.mdiArea()->subWindowList())
         EXPECT_TRUE(room.contains(window->geometry())) << window->windowTitle().toStdString();
+}
+
+// A minimised window lies along the foot of the workspace; tiling the
+// others stops above it, so that it stays in sight to be restored by mouse.
+TEST_P(MainWindowTest, TilingLeavesAMinimisedWindowInSight)
+{
+    shell::frmMain& w = start();
+    w.resize(1200, 900);
+    w.tabWindow()->setCurrentIndex(1);
+    for (ViewKind kind : {ViewKind::Contacts, ViewKind::Planner, ViewKind::Accounts})
+        w.openArea(kind);
+    QCoreApplication::processEvents();
+    const auto windows = w.mdiArea()->subWindowList(QMdiArea::CreationOrder);
+    ASSERT_EQ(windows.size(), 3);
+    QMdiSubWindow* minimised = windows[1];
+    minimised->showMinimized();
+    QCoreApplication::processEvents();
+    const QRect room = w.mdiArea()->viewport()->rect();
+    ASSERT_TRUE(room.contains(minimised->geometry()));
+    const auto topmostAt = [&](QPoint at) -> QMdiSubWindow* {
+        for (QWidget* hit = w.mdiArea()->viewport()->childAt(at); hit; hit = hit->parentWidget())
+            if (auto* window = qobject_cast<QMdiSubWindow*>(hit))
+                return window;
+        return nullptr;
+    };
+    for (const char* caption : {"Tile &Vertically", "&Tile Horizontally"}) {
+        SCOPED_TRACE(caption);
+        for (QAction* item : w.windowMenu()->actions())
+            if (item->text() == QLatin1String(caption))
+                item->trigger();
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(minimised->isMinimized());
+        EXPECT_EQ(topmostAt(minimised->geometry().center()), minimised) << "the minimised window is covered";
+        int lowest = 0;
+        for (QMdiSubWindow* window : {windows[0], windows[2]}) {
+            EXPECT_FALSE(window->geometry().intersects(minimised->geometry())) << window->windowTitle().toStdString();
+            EXPECT_EQ(topmostAt(window->geometry().topLeft() + QPoint(4, 4)), window) << "its title is covered";
+            lowest = std::max(lowest, window->geometry().bottom());
+        }
+        EXPECT_EQ(lowest, minimised->geometry().top() - 1) << "the tiles reach down to the minimised window";
+    }
 }
 
 TEST_P(MainWindowTest, ClosingAChildFreesItsAreaInBothModes)
@@ -1105,6 +1213,56 @@ TEST_P(MainWindowTest, BarsAndLeftToolbarLookFollowTheOptions)
         EXPECT_EQ(w.picMainToolBar()->minimumWidth(), c.width);
         EXPECT_TRUE(w.picMainToolBar()->styleSheet().contains(QStringLiteral("color: %1").arg(c.labels)));
         main.reset();
+    }
+}
+
+// The caption of an area button stands out from what is drawn behind it in
+// every look, also while the pointer is over the button: over a look with
+// white captions the lit button was as light as its caption.
+TEST_P(MainWindowTest, AnAreaButtonsCaptionStaysReadableUnderThePointer)
+{
+    // The spread of lightness in the caption's strip: small when the caption
+    // cannot be told from what lies under it.
+    const auto captionContrast = [](QWidget* button) {
+        // Grabbed from the bar, so that the bar's own background is under it.
+        const QImage image = button->parentWidget()->grab(button->geometry()).toImage();
+        int lightest = 0;
+        int darkest = 255;
+        for (int y = image.height() * 2 / 3; y < image.height() - 3; ++y)
+            for (int x = 3; x < image.width() - 3; ++x) {
+                const int l = qGray(image.pixel(x, y));
+                lightest = std::max(lightest, l);
+                darkest = std::min(darkest, l);
+            }
+        return lightest - darkest;
+    };
+    for (int look : {0, 1, 2, 3}) {
+        SCOPED_TRACE(look);
+        options->LoadOptions(session.id);
+        options->SaveOption(4, "Options", look);
+        shell::frmMain& w = start();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+        QWidget* button = w.picMainToolBar()->widgetForAction(w.areaButton(ViewKind::Contacts));
+        ASSERT_NE(button, nullptr);
+        EXPECT_GT(captionContrast(button), 100) << "at rest";
+        button->setAttribute(Qt::WA_UnderMouse, true);
+        EXPECT_GT(captionContrast(button), 100) << "under the pointer";
+        main.reset();
+    }
+}
+
+// Every area's button shows its picture at the bar's size: a picture the
+// desktop has only small (the accounts' disk, without an icon theme) was
+// drawn at a quarter of the others' room.
+TEST_P(MainWindowTest, EveryAreaButtonShowsItsPictureAtTheBarsSize)
+{
+    shell::frmMain& w = start();
+    const QSize room = w.picMainToolBar()->iconSize();
+    for (ViewKind kind : {ViewKind::Contacts, ViewKind::Planner, ViewKind::Accounts}) {
+        SCOPED_TRACE(int(kind));
+        QAction* button = w.areaButton(kind);
+        ASSERT_NE(button, nullptr);
+        EXPECT_EQ(button->icon().actualSize(room), room);
     }
 }
 

@@ -71,6 +71,7 @@ AddressBookPanel::AddressBookPanel(AddressBookServices services, QWidget* parent
     gridAddrBook->setSelectionMode(QAbstractItemView::SingleSelection);
     gridAddrBook->setEditTriggers(QAbstractItemView::NoEditTriggers);
     gridAddrBook->setShowGrid(false);
+    gridAddrBook->setTabKeyNavigation(false);
     gridAddrBook->verticalHeader()->setDefaultSectionSize(pixelsFromTwips(270));
     gridAddrBook->installEventFilter(this);
     gridAddrBook->viewport()->installEventFilter(this);

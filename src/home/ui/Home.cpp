@@ -183,6 +183,8 @@ Home::Home(HomeServices services, QWidget* parent)
     gridToday->setEditTriggers(QAbstractItemView::NoEditTriggers);
     gridToday->setTextElideMode(Qt::ElideRight);
     gridToday->setFrameShape(QFrame::NoFrame);
+    // Tab goes on to the next control; the rows are walked with the arrows.
+    gridToday->setTabKeyNavigation(false);
     for (int column : {TodayModel::Item, TodayModel::Person, TodayModel::Project, TodayModel::Date,
                        TodayModel::Attachment, TodayModel::Kind})
         gridToday->setColumnHidden(column, true);

@@ -180,6 +180,10 @@ void WindowDispatcher::OpenWindow(const OpenRequest& request)
 
         QMdiArea* area = m_main.mdiArea();
         if (single && alreadyOpen) {
+            // Activated or asked for a record, a minimised window stays a
+            // bare title at the foot of the workspace: it comes back whole.
+            if (child->isMinimized())
+                child->showMaximized();
             if (GetActiveViewType() == windowType)
                 child->Find(0, false, false, 0);
             else

@@ -50,6 +50,9 @@
 namespace tavrell::shell {
 
 namespace {
+/// The pictures of the left toolbar's area buttons.
+constexpr QSize AreaIconSize(32, 32);
+
 QIcon standardIcon(QStyle::StandardPixmap pixmap)
 {
     return QApplication::style()->standardIcon(pixmap);
@@ -140,7 +143,13 @@ QIcon frmMain::areaIcon(ViewKind kind) const
         {8, QStyle::SP_DriveCDIcon},          {9, QStyle::SP_FileDialogInfoView},
         {10, QStyle::SP_DriveNetIcon},
     };
-    return standardIcon(icons.value(int(kind), QStyle::SP_FileIcon));
+    QIcon icon = standardIcon(icons.value(int(kind), QStyle::SP_FileIcon));
+    // A picture the desktop has only small (without an icon theme the disk
+    // comes at 16 pixels) is drawn up to the left toolbar's size, so that
+    // every area's button shows its picture alike.
+    if (const QSize largest = icon.actualSize(AreaIconSize); !largest.isEmpty() && largest.width() < AreaIconSize.width())
+        icon.addPixmap(icon.pixmap(largest).scaled(AreaIconSize, Qt::KeepAspectRatio, Qt::SmoothTransformation));
+    return icon;
 }
 
 void frmMain::buildLayout()
@@ -184,7 +193,7 @@ void frmMain::buildLayout()
     m_leftToolBar->setObjectName(QStringLiteral("picMainToolBar"));
     m_leftToolBar->setMovable(false);
     m_leftToolBar->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
-    m_leftToolBar->setIconSize(QSize(32, 32));
+    m_leftToolBar->setIconSize(AreaIconSize);
     m_leftToolBar->setEnabled(false);
     addToolBar(Qt::LeftToolBarArea, m_leftToolBar);
 
@@ -263,8 +272,16 @@ void frmMain::buildWindowMenu()
             item->setCheckable(true);
             item->setChecked(window == m_mdi->currentSubWindow());
             connect(item, &QAction::triggered, this, [this, w = QPointer<QMdiSubWindow>(window)] {
-                if (w)
-                    m_mdi->setActiveSubWindow(w);
+                if (!w)
+                    return;
+                // Chosen by name, a minimised window comes back as a window of the mode.
+                if (w->isMinimized()) {
+                    if (m_windowMode == WindowMode::Single)
+                        w->showMaximized();
+                    else
+                        w->showNormal();
+                }
+                m_mdi->setActiveSubWindow(w);
             });
         }
         listStart->setVisible(n > 0);
@@ -758,7 +775,11 @@ void frmMain::LTBackground()
     }
     m_leftToolBar->setProperty("look", look);
     m_leftToolBar->setMinimumWidth(pixelsFromTwips(width));
-    m_leftToolBar->setStyleSheet(QStringLiteral("QToolBar#picMainToolBar { %1 } QToolBar#picMainToolBar QToolButton { color: %2; }")
+    // A button under the pointer or pressed is lit as light as a white
+    // caption: there its caption is drawn dark.
+    m_leftToolBar->setStyleSheet(QStringLiteral("QToolBar#picMainToolBar { %1 } QToolBar#picMainToolBar QToolButton { color: %2; }"
+                                                " QToolBar#picMainToolBar QToolButton:hover,"
+                                                " QToolBar#picMainToolBar QToolButton:pressed { color: black; }")
                                      .arg(panel, labels));
 }
 
@@ -964,7 +985,15 @@ void frmMain::tileWindows(bool horizontally)
     QList<QMdiSubWindow*> windows = arrangeableWindows();
     if (windows.isEmpty())
         return;
-    const QRect area = m_mdi->viewport()->rect();
+    QRect area = m_mdi->viewport()->rect();
+    // Minimised windows lie along the foot of the workspace: the tiles stop
+    // above them, so that they neither hide those nor lie under them.
+    int minimisedTop = area.bottom() + 1;
+    for (QMdiSubWindow* window : m_mdi->subWindowList())
+        if (window->isVisible() && window->isMinimized())
+            minimisedTop = std::min(minimisedTop, window->geometry().top());
+    if (minimisedTop > area.top())
+        area.setBottom(minimisedTop - 1);
     const int room = horizontally ? area.height() : area.width();
     QList<int> needs;
     qint64 total = 0;
