@@ -217,6 +217,17 @@ TEST_F(TSChartTest, APieNamesNoEmptySliceAndKeepsItsLabelsApart)
     for (int i = 1; i < 4; ++i)
         EXPECT_FALSE(named.contains(QStringLiteral("Tiny %1").arg(i)) && named.contains(QStringLiteral("Tiny %1").arg(i + 1)))
             << "Tiny " << i << " and the next are both named: " << named.join(u',').toStdString();
+    // On a pie too small to write above it, the chart would cut the label of
+    // a slice at the top away and leave its arm without a word.
+    ChartValues topAndRest;
+    topAndRest.labels = {"Top", "Rest"};
+    topAndRest.series.push_back({QStringLiteral("S"), {10, 90}});
+    for (const auto& [size, topNamed] : {std::pair{QSize(640, 420), true}, std::pair{QSize(160, 110), false}}) {
+        tab.control.resize(size);
+        tab.chart.ShowValues(topAndRest, 0xFFFFFF);
+        EXPECT_EQ(tab.pie()->slices().at(0)->isLabelVisible(), topNamed) << size.width() << " wide";
+        EXPECT_TRUE(tab.pie()->slices().at(1)->isLabelVisible()) << size.width() << " wide";
+    }
     // With the legend on, it names every slice and the pie none.
     tab.chart.setShowLegend(true);
     tab.chart.ShowValues(values, 0xFFFFFF);

@@ -107,8 +107,10 @@ bool labelsFitAcross(const QStringList& labels, const QFont& font, int width)
 /// labels: at the end of an arm 0.15 of the radius long out of the slice's
 /// middle, written rightwards of it on the right half and leftwards on the
 /// left, above a line as long as the text), the larger slices first: a
-/// slice of nothing, and one whose label would cover a larger slice's, is
-/// named by no label of its own (the legend names it, where it is shown).
+/// slice of nothing, one whose label would cover a larger slice's, and one
+/// whose label would stand above the plot (the chart cuts such a text away
+/// and leaves its arm without a word) is named by no label of its own (the
+/// legend names it, where it is shown).
 void placePieLabels(QPieSeries& pie, QSizeF plot)
 {
     const double radius = pie.pieSize() * std::min(plot.width(), plot.height()) / 2;
@@ -133,7 +135,7 @@ void placePieLabels(QPieSeries& pie, QSizeF plot)
                           QSizeF(width, metrics.height()));
         const bool covers = std::any_of(taken.cbegin(), taken.cend(),
                                         [&](const QRectF& other) { return other.intersects(text); });
-        if (covers)
+        if (covers || text.top() < -plot.height() / 2)
             slice->setLabelVisible(false);
         else
             taken << text;
