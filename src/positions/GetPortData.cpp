@@ -743,6 +743,8 @@ void GetPortData::setCashDebtValues(std::array<trading::Transaction, 2>& positio
         trading::Transaction& t = positions[i];
         t.fMarketVal = values[i];
         t.fDispQuant = t.fCurrPrice.isZero() ? values[i].toDouble() : values[i].toDouble() / t.fCurrPrice.toDouble();
+        // Units of a holding priced 1 are its amount: the Quantity column reads this one.
+        t.fQuanOnHand = t.fDispQuant;
         t.fBasisCost = values[i];
     }
 }

@@ -195,6 +195,7 @@ void GetPortData::applyWhatIfCash(const Transaction& entry)
     if (type == TransType::FundsIn || type == TransType::FundsOut)
         cash.bWhatIfFlag = true;
     cash.fDispQuant = cash.fMarketVal.toDouble();
+    cash.fQuanOnHand = cash.fDispQuant;
 }
 
 bool GetPortData::vAddWhatIf(Transaction& trade)

@@ -328,3 +328,32 @@ TEST(ControlPlacement, StatusTexts)
 }
 
 } // namespace
+
+TEST(ControlPlacement, KeepsALinesControlsApartOnANarrowerPage)
+{
+    using Kept = std::optional<std::pair<qint32, qint32>>;
+    struct Case {
+        const char* name;
+        std::vector<SectionPlace> controls;
+        std::vector<Kept> kept;
+    };
+    const Case cases[] = {
+        {"on the page: stays", {{2, 0, 240, 0, 1000}}, {std::nullopt}},
+        {"wider than the page: as wide as it", {{2, 0, 240, 500, 6000}}, {Kept{{0, 5000}}}},
+        {"a line keeps its order and gaps",
+         {{2, 0, 240, 5200, 1000}, {2, 0, 240, 6500, 1000}, {2, 0, 240, 0, 1000}},
+         {Kept{{2700, 1000}}, Kept{{4000, 1000}}, std::nullopt}},
+        {"one on the page that would be covered steps clear",
+         {{2, 0, 240, 3500, 1000}, {2, 0, 240, 5000, 1000}, {2, 0, 240, 1000, 1000}},
+         {Kept{{3000, 1000}}, Kept{{4000, 1000}}, std::nullopt}},
+        {"no room left: none goes left of the page",
+         {{2, 0, 240, 3000, 3000}, {2, 0, 240, 6500, 3000}}, {Kept{{0, 3000}}, Kept{{2000, 3000}}}},
+        {"controls overlapping before keep their overlap",
+         {{2, 0, 240, 4500, 1000}, {2, 100, 240, 5000, 1000}}, {Kept{{4000, 1000}}, Kept{{4000, 1000}}}},
+        {"other lines and sections end at the edge",
+         {{2, 0, 240, 5000, 1000}, {2, 300, 240, 4500, 1000}, {3, 0, 240, 4500, 1000}},
+         {Kept{{4000, 1000}}, Kept{{4000, 1000}}, Kept{{4000, 1000}}}},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(keptOnPage(c.controls, 5000), c.kept) << c.name;
+}

@@ -1017,10 +1017,11 @@ TEST_P(ControlPropertiesTest, AChartInTheReportHeaderShowsTheWholeReportsValues)
     EXPECT_EQ(placed, 1) << "in the report header's place on the first page";
 }
 
-// A group header showing its grouping field shows each group's value: when
-// the group breaks on another field, that field follows. The header's other
-// fields, and the old field in the detail or in another group's header, stay.
-TEST_P(ControlPropertiesTest, AGroupHeadersFieldOfItsOldGroupingFollowsTheNewField)
+// A group header or footer showing its grouping field shows each group's
+// value: when the group breaks on another field, that field follows. Their
+// other fields, and the old field in the detail or in another group's header
+// or footer, stay.
+TEST_P(ControlPropertiesTest, AGroupsOwnFieldOfItsOldGroupingFollowsTheNewField)
 {
     if (IsSkipped() || HasFatalFailure())
         return;
@@ -1031,7 +1032,8 @@ TEST_P(ControlPropertiesTest, AGroupHeadersFieldOfItsOldGroupingFollowsTheNewFie
     c.tbAddSection();
     c.tbAddSection();
     ASSERT_EQ(def.NumSections(), 9);
-    // Sections: 2 state header, 3 name header, 4 detail.
+    // Sections: 2 state header, 3 name header, 4 detail, 5 name footer,
+    // 6 state footer.
     const struct {
         int section;
         int field;
@@ -1041,6 +1043,9 @@ TEST_P(ControlPropertiesTest, AGroupHeadersFieldOfItsOldGroupingFollowsTheNewFie
         {3, 1, "[State]"},        // another field of the header
         {2, 0, "[Name]"},         // the name in the state's header
         {4, 0, "[Name]"},         // the name on every detail line
+        {5, 0, "[Account Type]"}, // the name footer's name: the group's value
+        {5, 1, "[State]"},        // another field of the footer
+        {6, 0, "[Name]"},         // the name in the state's footer
     };
     for (const auto& f : fields) {
         m_steps << chooseField(0, f.field);

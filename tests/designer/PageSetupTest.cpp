@@ -13,6 +13,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTest>
+#include <functional>
 #include <gtest/gtest.h>
 
 using namespace tavrell;
@@ -104,6 +105,38 @@ protected:
         m_canvas.reset();
         DesignerTest::TearDown();
     }
+    /// Page Setup answered with OK on a landscape or a portrait page.
+    static void setUpPage(ReportDesign& c, bool landscape)
+    {
+        c.runPageSetup = [landscape](frmRptPageSetup& d) {
+            d.show();
+            (landscape ? d.optLandscape : d.optPortrait)->setChecked(true);
+            QTest::mouseClick(d.cmdOK, Qt::LeftButton);
+        };
+        c.run(DesignCommand::PageSetup);
+    }
+    /// Report `id` (titled `name`) laid out by `layOut` on a landscape page and saved.
+    void saveLaidOutOnLandscape(qint32 id, const QString& name, const std::function<void(ReportDesign&)>& layOut)
+    {
+        ReportDesign wide(services());
+        wide.resize(1000, 700);
+        wide.show();
+        ASSERT_TRUE(wide.EditReport(cached(id)));
+        setUpPage(wide, true);
+        ASSERT_EQ(wide.pageWidth(), 13680);
+        layOut(wide);
+        m_propertyAnswers << name;
+        ASSERT_TRUE(wide.tbSave());
+    }
+    /// The canvas shown on report `id`.
+    ReportDesign& openCanvas(qint32 id)
+    {
+        m_canvas = std::make_unique<ReportDesign>(services());
+        m_canvas->resize(1000, 700);
+        m_canvas->show();
+        EXPECT_TRUE(m_canvas->EditReport(cached(id)));
+        return *m_canvas;
+    }
     std::unique_ptr<ReportDesign> m_canvas;
 };
 
@@ -167,32 +200,14 @@ TEST_P(PageSetupCanvasTest, ANarrowerPageBringsTheControlsPastItsWidthOntoItAndS
     if (IsSkipped() || HasFatalFailure())
         return;
     const qint32 id = storeReport(QStringLiteral("Wide"), Me, 3);
-    const auto setUpPage = [&](ReportDesign& c, bool landscape) {
-        c.runPageSetup = [landscape](frmRptPageSetup& d) {
-            d.show();
-            (landscape ? d.optLandscape : d.optPortrait)->setChecked(true);
-            QTest::mouseClick(d.cmdOK, Qt::LeftButton);
-        };
-        c.run(DesignCommand::PageSetup);
-    };
-    {
-        // Laid out on a landscape page: one label near its right edge, one as wide as it.
-        ReportDesign wide(services());
-        wide.resize(1000, 700);
-        wide.show();
-        ASSERT_TRUE(wide.EditReport(cached(id)));
-        setUpPage(wide, true);
-        ASSERT_EQ(wide.pageWidth(), 13680);
+    // Laid out on a landscape page: one label near its right edge, one as wide as it.
+    saveLaidOutOnLandscape(id, QStringLiteral("Wide"), [](ReportDesign& wide) {
         wide.control(1)->setRelLeft(11000);
         wide.control(2)->setSize(13000, 240);
-        m_propertyAnswers << QStringLiteral("Wide");
-        ASSERT_TRUE(wide.tbSave());
-    }
-    m_canvas = std::make_unique<ReportDesign>(services());
-    m_canvas->resize(1000, 700);
-    m_canvas->show();
-    ASSERT_TRUE(m_canvas->EditReport(cached(id)));
-    ReportDesign& c = *m_canvas;
+    });
+    ASSERT_FALSE(HasFatalFailure());
+    ReportDesign& c = openCanvas(id);
+    ASSERT_FALSE(HasFailure()) << "the canvas opens the report";
     test::ScriptedMessages messages;
     setUpPage(c, false);
     const qint32 page = c.pageWidth();
@@ -214,6 +229,52 @@ TEST_P(PageSetupCanvasTest, ANarrowerPageBringsTheControlsPastItsWidthOntoItAndS
     setUpPage(c, false);
     EXPECT_TRUE(messages.texts().isEmpty());
     EXPECT_EQ(c.control(1)->settings().RelLeft, page - 1440);
+}
+
+// Controls of one line brought onto a narrower page keep their order and
+// the gaps between them, the rightmost ending at the edge, instead of piling
+// up there; one on the page they would cover steps clear, and a control of
+// another line or section ends at the edge itself.
+TEST_P(PageSetupCanvasTest, ANarrowerPageKeepsTheMovedControlsOfALineApart)
+{
+    if (IsSkipped() || HasFatalFailure())
+        return;
+    const qint32 id = storeReport(QStringLiteral("Columns"), Me, 6);
+    // Section 4 is 700 high: a line of three columns at 20 and one label at 300.
+    struct Placed { int section; qint32 top; qint32 left; qint32 leftAfter; };
+    const Placed placed[] = {
+        {4, 20, 9000, 5440},   // 160 before the next column, as it stood
+        {4, 20, 10600, 7040},
+        {4, 20, 12200, 8640},  // the line's rightmost: at the edge
+        {4, 300, 11000, 8640}, // another line
+        {3, 20, 10600, 8640},  // another section
+        {4, 20, 4500, 4000},   // on the page, clear of the first column
+    };
+    saveLaidOutOnLandscape(id, QStringLiteral("Columns"), [&](ReportDesign& wide) {
+        for (int i = 0; i < 6; ++i) {
+            wide.control(i)->setContainerIndex(placed[i].section);
+            wide.control(i)->setRelTop(placed[i].top);
+            wide.control(i)->setRelLeft(placed[i].left);
+        }
+    });
+    ASSERT_FALSE(HasFatalFailure());
+    ReportDesign& c = openCanvas(id);
+    ASSERT_FALSE(HasFailure()) << "the canvas opens the report";
+    test::ScriptedMessages messages;
+    setUpPage(c, false);
+    ASSERT_EQ(c.pageWidth(), 10080);
+    for (int i = 0; i < 6; ++i) {
+        const ReportControlWidget* w = c.control(i);
+        EXPECT_EQ(w->settings().RelLeft, placed[i].leftAfter) << "control " << i;
+        EXPECT_EQ(w->settings().Width, 1440) << "control " << i;
+        EXPECT_LE(w->geometry().right(), c.pageSurface()->width()) << "control " << i << " lies on the page";
+    }
+    for (const auto& [left, right] : {std::pair{5, 0}, std::pair{0, 1}, std::pair{1, 2}})
+        EXPECT_LT(c.control(left)->geometry().right(), c.control(right)->geometry().left())
+            << "control " << left << " stands clear left of control " << right;
+    EXPECT_EQ(messages.texts(),
+              QStringList{QStringLiteral("The page is narrower now: 5 controls that reached past its width were "
+                                         "moved onto it, at its right edge.")});
 }
 
 TAVRELL_BOTH_ENGINES(PageSetupCanvasTest);

@@ -106,6 +106,9 @@ TEST_P(CashDebtTest, WorkedExampleOfCashAndMarginIncome)
     EXPECT_EQ(positions[1].fMarketVal, cashMoney("-30000"));
     EXPECT_EQ(positions[1].fBasisCost, cashMoney("-30000"));
     EXPECT_DOUBLE_EQ(positions[1].fDispQuant, -30000);
+    // Priced 1, their units are their amounts, as the Quantity column shows them.
+    EXPECT_DOUBLE_EQ(positions[0].fQuanOnHand, 12000);
+    EXPECT_DOUBLE_EQ(positions[1].fQuanOnHand, -30000);
     for (size_t m = 0; m < 12; ++m) {
         EXPECT_EQ(positions[0].afIncome[m], cashMoney("40")) << "month " << m;
         EXPECT_EQ(positions[1].afIncome[m], cashMoney("-262.5")) << "month " << m;

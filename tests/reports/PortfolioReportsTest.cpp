@@ -112,4 +112,23 @@ TEST_P(PortfolioReportsTest, EachAccountsPieAddsUpToItsMarketValue)
     EXPECT_TRUE(charts.drawn->at(2).labels.contains(QStringLiteral("GROW")));
 }
 
+// Cash is a holding priced 1: its units are its amount, so its Quantity
+// reads what its cost and value read.
+TEST_P(PortfolioReportsTest, TheCashRowsQuantityIsItsAmount)
+{
+    test::ScriptedMessages messages;
+    db().Execute("UPDATE files SET cashbal = ? WHERE id = ?",
+                 {QVariant::fromValue(*Currency::parse(QStringLiteral("1224.91"))), accountPat2});
+    const QStringList texts = openPositions(PortfolioDisplayKind::AggregatesByProduct);
+    // Each account's section has its cash row: Quantity, Unit Cost, Basis
+    // Cost, Price and Market Value follow the title.
+    QList<QStringList> cashRows;
+    for (qsizetype at = texts.indexOf(QStringLiteral("Cash Balance")); at >= 0;
+         at = texts.indexOf(QStringLiteral("Cash Balance"), at + 1))
+        cashRows << texts.mid(at + 1, 5);
+    ASSERT_EQ(cashRows.size(), 3);
+    EXPECT_EQ(cashRows[1], QStringList({"1,224.91", "$1.000", "$1,224.91", "$1.000", "$1,224.91"}));
+    EXPECT_EQ(cashRows[0].value(0), QStringLiteral("0.00")) << "no cash, no units";
+}
+
 TAVRELL_BOTH_ENGINES(PortfolioReportsTest);

@@ -191,6 +191,50 @@ TEST_F(TSChartTest, APieKeepsItsColoursWhenThePrimaryColourIsSet)
     EXPECT_EQ(bars->barSets().front()->color(), QColor(Qt::red));
 }
 
+// Without a legend a pie's slices name themselves: a slice of nothing (an
+// account's debt of 0.00) is not named on the pie, and of small slices side
+// by side, whose labels would stand over each other, only every other one
+// keeps its label; the large slices keep theirs.
+TEST_F(TSChartTest, APieNamesNoEmptySliceAndKeepsItsLabelsApart)
+{
+    GraphTab tab;
+    tab.chart.setChartType(K::Pie);
+    tab.chart.setShowLegend(false);
+    ChartValues values;
+    values.labels = {"Large", "Half", "Debt", "Tiny 1", "Tiny 2", "Tiny 3", "Tiny 4"};
+    values.series.push_back({QStringLiteral("S"), {60, 30, 0, 2.5, 2.5, 2.5, 2.5}});
+    tab.chart.ShowValues(values, 0xFFFFFF);
+    ASSERT_TRUE(tab.pie());
+    QStringList named;
+    for (const QPieSlice* slice : tab.pie()->slices())
+        if (slice->isLabelVisible())
+            named << slice->label();
+    saveShot(tab.control, "pie-labels.png");
+    EXPECT_TRUE(named.contains(QStringLiteral("Large")) && named.contains(QStringLiteral("Half")))
+        << named.join(u',').toStdString();
+    EXPECT_FALSE(named.contains(QStringLiteral("Debt")));
+    EXPECT_TRUE(named.contains(QStringLiteral("Tiny 1"))) << "the first of a run of small slices keeps its label";
+    for (int i = 1; i < 4; ++i)
+        EXPECT_FALSE(named.contains(QStringLiteral("Tiny %1").arg(i)) && named.contains(QStringLiteral("Tiny %1").arg(i + 1)))
+            << "Tiny " << i << " and the next are both named: " << named.join(u',').toStdString();
+    // On a pie too small to write above it, the chart would cut the label of
+    // a slice at the top away and leave its arm without a word.
+    ChartValues topAndRest;
+    topAndRest.labels = {"Top", "Rest"};
+    topAndRest.series.push_back({QStringLiteral("S"), {10, 90}});
+    for (const auto& [size, topNamed] : {std::pair{QSize(640, 420), true}, std::pair{QSize(160, 110), false}}) {
+        tab.control.resize(size);
+        tab.chart.ShowValues(topAndRest, 0xFFFFFF);
+        EXPECT_EQ(tab.pie()->slices().at(0)->isLabelVisible(), topNamed) << size.width() << " wide";
+        EXPECT_TRUE(tab.pie()->slices().at(1)->isLabelVisible()) << size.width() << " wide";
+    }
+    // With the legend on, it names every slice and the pie none.
+    tab.chart.setShowLegend(true);
+    tab.chart.ShowValues(values, 0xFFFFFF);
+    for (const QPieSlice* slice : tab.pie()->slices())
+        EXPECT_FALSE(slice->isLabelVisible()) << slice->label().toStdString();
+}
+
 TEST_F(TSChartTest, SelectItemOpensOnTheFirstEntry)
 {
     struct Case { const char* name; int row; bool doubleClick; bool cancel; int picked; };

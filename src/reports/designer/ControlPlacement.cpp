@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <numeric>
 
 namespace tavrell::reports::design {
 
@@ -230,12 +231,38 @@ std::optional<qint32> grownForNewControl(const Band& band, qint32 relTop, qint32
     return std::nullopt;
 }
 
-std::optional<std::pair<qint32, qint32>> keptOnPage(qint32 left, qint32 width, qint32 pageWidth)
+std::vector<std::optional<std::pair<qint32, qint32>>> keptOnPage(const std::vector<SectionPlace>& controls,
+                                                                  qint32 pageWidth)
 {
-    if (qint64(left) + width <= pageWidth)
-        return std::nullopt;
-    const qint32 kept = std::min(width, pageWidth);
-    return std::pair{std::max(0, pageWidth - kept), kept};
+    std::vector<std::optional<std::pair<qint32, qint32>>> kept(controls.size());
+    const auto rightOf = [](const SectionPlace& c) { return qint64(c.left) + c.width; };
+    std::vector<size_t> order(controls.size());
+    std::iota(order.begin(), order.end(), size_t(0));
+    // From the right, so the moved neighbours to a control's right have
+    // their new places when it takes its own.
+    std::stable_sort(order.begin(), order.end(),
+                     [&](size_t a, size_t b) { return controls[a].left > controls[b].left; });
+    for (size_t k = 0; k < order.size(); ++k) {
+        const SectionPlace& c = controls[order[k]];
+        const bool past = rightOf(c) > pageWidth;
+        qint64 right = past ? qint64(pageWidth) : rightOf(c);
+        for (size_t j = 0; j < k; ++j) {
+            const auto& moved = kept[order[j]];
+            const SectionPlace& p = controls[order[j]];
+            const bool sameLine = p.section == c.section && qint64(p.top) < qint64(c.top) + c.height
+                                  && qint64(c.top) < qint64(p.top) + p.height;
+            if (!moved || !sameLine || p.left < rightOf(c))
+                continue;
+            // Beyond the page both were: they keep the gap they had. One on
+            // the page only steps clear of the control now over it.
+            right = std::min(right, moved->first - (past ? p.left - rightOf(c) : 0));
+        }
+        if (!past && right >= rightOf(c))
+            continue;
+        const qint32 width = std::min(c.width, pageWidth);
+        kept[order[k]] = std::pair{qint32(std::max<qint64>(0, right - width)), width};
+    }
+    return kept;
 }
 
 std::optional<QSize> pictureSize(QSize pixels, QSize most)

@@ -9,6 +9,7 @@
 #include <QString>
 #include <optional>
 #include <utility>
+#include <vector>
 
 namespace tavrell {
 struct CompanyInfo;
@@ -116,10 +117,24 @@ Box boxOf(const BandLayout& layout, const ReportControl& control);
 /// The height a section grows to so that a new control of `height` at
 /// `relTop` fits with 50 to spare; none when it fits.
 std::optional<qint32> grownForNewControl(const Band& band, qint32 relTop, qint32 height);
-/// A control's left edge and width on a page `pageWidth` wide when it
-/// reaches past the page's right edge: moved left until it ends there, and
-/// no wider than the page; none when it lies on the page.
-std::optional<std::pair<qint32, qint32>> keptOnPage(qint32 left, qint32 width, qint32 pageWidth);
+/// Where a control stands in its section, twips, for `keptOnPage`.
+struct SectionPlace {
+    int section = 0;
+    qint32 top = 0;
+    qint32 height = 0;
+    qint32 left = 0;
+    qint32 width = 0;
+};
+/// The left edge and width on a page `pageWidth` wide of each of `controls`
+/// that has to move, none for one that stays. One reaching past the page's
+/// right edge comes onto it, no wider than the page: the rightmost of a line
+/// (same section, heights overlapping) ends at the edge, and those that
+/// stood wholly to the left of another moved one end before its new place
+/// by the gap they had, so they keep their order without covering each
+/// other while the page has room. A control on the page that one of them
+/// would cover steps left just clear of it; none goes left of the page.
+std::vector<std::optional<std::pair<qint32, qint32>>> keptOnPage(const std::vector<SectionPlace>& controls,
+                                                                  qint32 pageWidth);
 /// The size, in twips, a picture control takes when a picture of `pixels`
 /// is chosen for it: its pixels as the canvas shows them (15 twips each),
 /// scaled down with its proportions kept to fit within `most`. None for an

@@ -234,19 +234,31 @@ void ReportDesign::tbPageSetup()
 void ReportDesign::keepControlsOnPage()
 {
     int moved = 0;
-    picSections->setUpdatesEnabled(false);
+    std::vector<ReportControlWidget*> shown;
+    std::vector<design::SectionPlace> places;
     for (ReportControlWidget* widget : std::as_const(rptControls)) {
         if (!m_document->controls().at(widget->index()).visible)
             continue;
         const ReportControl& c = widget->settings();
-        const auto kept = design::keptOnPage(c.RelLeft, c.Width, m_printWidth);
+        shown.push_back(widget);
+        places.push_back({c.ContainerIndex, c.RelTop, c.Height, c.RelLeft, c.Width});
+    }
+    const auto keptPlaces = design::keptOnPage(places, m_printWidth);
+    picSections->setUpdatesEnabled(false);
+    for (size_t i = 0; i < shown.size(); ++i) {
+        ReportControlWidget* widget = shown[i];
+        const ReportControl& c = widget->settings();
+        const auto& kept = keptPlaces[i];
         if (!kept)
             continue;
+        // The message counts the controls that were off the page, not the
+        // ones stepping aside for them.
+        const bool past = qint64(c.RelLeft) + c.Width > m_printWidth;
         if (kept->second != c.Width)
             widget->setSize(kept->second, c.Height);
         widget->setRelLeft(kept->first);
         placeControl(widget, design::boxOf(m_layout, widget->settings()));
-        ++moved;
+        moved += past ? 1 : 0;
     }
     for (int i = 0; i < vSelect1.size(); ++i)
         if (ReportControlWidget* widget = vSelect1[i]->SelectedControl)

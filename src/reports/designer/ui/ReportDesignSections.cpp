@@ -153,10 +153,12 @@ void ReportDesign::regroupSummaries(int header, const QString& oldData, const QS
             || (shared && c.ContainerIndex != header && c.ContainerIndex != footer))
             continue;
         if (c.ControlType == ReportControlKind::DataField) {
-            // The group's own header showing its old field showed each
-            // group's value: it goes on showing it. Any other field there,
-            // and the old field anywhere else, is the user's choice and stays.
-            if (c.ContainerIndex == header && c.Data.compare(from.data, Qt::CaseInsensitive) == 0) {
+            // The group's own header or footer showing its old field showed
+            // each group's value: it goes on showing it. Any other field
+            // there, and the old field anywhere else, is the user's choice
+            // and stays.
+            if ((c.ContainerIndex == header || c.ContainerIndex == footer)
+                && c.Data.compare(from.data, Qt::CaseInsensitive) == 0) {
                 widget->setData(to.data);
                 widget->setDataDesc(to.desc);
             }

@@ -103,6 +103,45 @@ bool labelsFitAcross(const QStringList& labels, const QFont& font, int width)
     return needed <= width * 4 / 5;
 }
 
+/// Where a pie of `pie` draws the labels of its slices (Qt's outside
+/// labels: at the end of an arm 0.15 of the radius long out of the slice's
+/// middle, written rightwards of it on the right half and leftwards on the
+/// left, above a line as long as the text), the larger slices first: a
+/// slice of nothing, one whose label would cover a larger slice's, and one
+/// whose label would stand above the plot (the chart cuts such a text away
+/// and leaves its arm without a word) is named by no label of its own (the
+/// legend names it, where it is shown).
+void placePieLabels(QPieSeries& pie, QSizeF plot)
+{
+    const double radius = pie.pieSize() * std::min(plot.width(), plot.height()) / 2;
+    QList<QPieSlice*> slices = pie.slices();
+    std::stable_sort(slices.begin(), slices.end(),
+                     [](const QPieSlice* a, const QPieSlice* b) { return a->value() > b->value(); });
+    QList<QRectF> taken;
+    for (QPieSlice* slice : std::as_const(slices)) {
+        if (!slice->isLabelVisible())
+            continue;
+        if (slice->value() <= 0) {
+            slice->setLabelVisible(false);
+            continue;
+        }
+        const QFontMetricsF metrics(slice->labelFont());
+        const double angle = (slice->startAngle() + slice->angleSpan() / 2) * M_PI / 180;
+        const double reach = radius * (1 + slice->labelArmLengthFactor());
+        const QPointF armEnd(reach * std::sin(angle), -reach * std::cos(angle));
+        const double width = metrics.horizontalAdvance(slice->label());
+        const bool rightHalf = std::fmod(slice->startAngle() + slice->angleSpan() / 2, 360.0) < 180;
+        const QRectF text(QPointF(rightHalf ? armEnd.x() : armEnd.x() - width, armEnd.y() - metrics.height()),
+                          QSizeF(width, metrics.height()));
+        const bool covers = std::any_of(taken.cbegin(), taken.cend(),
+                                        [&](const QRectF& other) { return other.intersects(text); });
+        if (covers || text.top() < -plot.height() / 2)
+            slice->setLabelVisible(false);
+        else
+            taken << text;
+    }
+}
+
 double roundStep(double raw)
 {
     if (raw <= 0)
@@ -417,6 +456,12 @@ void TSChart::redraw()
             }
         }
         chart->addSeries(pie);
+        // The chart's own margins and its title take from the control's
+        // size what the pie and its labels do not have.
+        const QMargins margins = chart->margins();
+        const double title = chart->title().isEmpty() ? 0 : QFontMetricsF(chart->titleFont()).height();
+        placePieLabels(*pie, QSizeF(m_control->width() - margins.left() - margins.right(),
+                                    m_control->height() - margins.top() - margins.bottom() - title));
         return;
     }
 
