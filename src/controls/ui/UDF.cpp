@@ -235,6 +235,17 @@ void UDF::SavePrevSel()
     m_edit->Check();
     if (m_edit->isHidden())
         return;
+    // The check empties a date or time that does not read: written, the empty
+    // cell would erase the value the field held. The typed text is refused by
+    // the field's name instead, and what is stored stays.
+    if (m_edit->restoreDropped()) {
+        AppMsgBox(QStringLiteral("\"%1\" is not a %2 and was not saved in \"%3\".")
+                      .arg(m_edit->displayText().trimmed(),
+                           m_edit->texttype() == FieldType::Time ? QStringLiteral("time") : QStringLiteral("date"),
+                           m_grid->TextMatrix(m_editRow, ColDescription)),
+                  vbExclamation);
+        return;
+    }
     const QString text = m_edit->displayText();
     if (text == m_grid->TextMatrix(m_editRow, ColValue))
         return;
