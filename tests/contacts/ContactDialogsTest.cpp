@@ -697,6 +697,48 @@ TEST_P(ContactDialogsTest, MinutesTypedWithTheirGroupingAreStoredAsTyped)
     }
 }
 
+// A day or time typed so that it does not read is refused as typed, and the
+// entry keeps its stored day and time: the boxes emptied it when they were
+// left, so OK asked for a date never left empty, and an unreadable time was
+// stored as no time, erasing the one the entry had.
+TEST_P(ContactDialogsTest, AHistoryDayOrTimeThatDoesNotReadIsRefusedAsTyped)
+{
+    const int id = addContact(db(), "Ann Smith", 5, "Prospect");
+    const QDateTime day(QDate(2026, 5, 1), QTime(0, 0));
+    const QDateTime time(QDate(1899, 12, 30), QTime(10, 30));
+    const int row = int(db().insertReturningKey(
+        "INSERT INTO history (client_id, theText, Type, theDay, theTime, UserID) VALUES (?, 'Review', 1, ?, ?, 5)",
+        {id, day, time}));
+    struct Case { const char* name; bool date; QString typed; QString message; };
+    const Case cases[] = {
+        {"date", true, "31/31/2026", "You must enter a VALID date."},
+        {"time", false, "25:99 XM", "The time is not a time. Enter it as, for example, 2:30 PM, or leave it empty."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        messages.clear();
+        auto rs = db().OpenRecordset("SELECT * FROM history WHERE id = ?", {row});
+        frmContactHistory dialog(context());
+        whenModal<frmContactHistory>([&](frmContactHistory* d) {
+            controls::vText* box = c.date ? d->txtDate : d->txtTime;
+            retype(box->field(), c.typed);
+            // Leaving the box runs its check.
+            QTest::keyClick(box->field(), Qt::Key_Tab);
+            QTest::mouseClick(d->cmdOK, Qt::LeftButton);
+            EXPECT_TRUE(d->isVisible()) << "the dialog stays";
+            EXPECT_EQ(messages.texts(), QStringList({c.message}));
+            EXPECT_EQ(box->displayText(), c.typed);
+            EXPECT_TRUE(box->field()->hasFocus());
+            d->reject();
+        });
+        HistoryDialogRequest request;
+        request.rs = rs.get();
+        EXPECT_FALSE(dialog.ShowForm(request));
+        EXPECT_EQ(stored("history", row, "theDay").toDateTime(), day);
+        EXPECT_EQ(stored("history", row, "theTime").toDateTime(), time);
+    }
+}
+
 TEST_P(ContactDialogsTest, RelatedPeopleOfBothKinds)
 {
     const int owner = addContact(db(), "Ann Smith", 5, "Prospect");
