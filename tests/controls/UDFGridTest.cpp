@@ -227,7 +227,18 @@ TEST_P(UDFGridTest, ADateOrTimeThatDoesNotReadIsRefusedAndTheStoredValueStays)
         EXPECT_EQ(u.gridUDF()->TextMatrix(c.row, 3), before);
         if (!c.shown.isEmpty())
             EXPECT_EQ(before, c.shown);
+        // Leaving the box for another part of the window refuses it too, and
+        // the box shows the value kept.
+        messages.clear();
+        click(c.row);
+        u.txtEdit()->field()->selectAll();
+        QTest::keyClicks(u.txtEdit()->field(), c.typed);
+        u.gridUDF()->setFocus();
+        EXPECT_EQ(messages.texts(), QStringList({c.message}));
+        EXPECT_EQ(u.txtEdit()->displayText(), before);
+        EXPECT_EQ(stored(41, c.col), c.kept);
         u.setId(41);
+        EXPECT_EQ(messages.texts().size(), 1) << "refused once";
         EXPECT_EQ(u.gridUDF()->TextMatrix(c.row, 3), before) << "read again";
     }
 }

@@ -237,13 +237,16 @@ void UDF::SavePrevSel()
         return;
     // The check empties a date or time that does not read: written, the empty
     // cell would erase the value the field held. The typed text is refused by
-    // the field's name instead, and what is stored stays.
+    // the field's name instead, and the box shows again the value kept (the
+    // box's own check, which runs after this one when the focus leaves,
+    // would empty the typed text once more).
     if (m_edit->restoreDropped()) {
         AppMsgBox(QStringLiteral("\"%1\" is not a %2 and was not saved in \"%3\".")
                       .arg(m_edit->displayText().trimmed(),
                            m_edit->texttype() == FieldType::Time ? QStringLiteral("time") : QStringLiteral("date"),
                            m_grid->TextMatrix(m_editRow, ColDescription)),
                   vbExclamation);
+        m_edit->setText(m_grid->TextMatrix(m_editRow, ColValue));
         return;
     }
     const QString text = m_edit->displayText();
