@@ -889,6 +889,55 @@ TEST_P(ContactDialogsTest, ARefusedChangeCheckEndsAsACancelAndWritesNothing)
     EXPECT_FALSE(rs->editPending());
 }
 
+// An entry another workstation deleted or changed while its dialog was open
+// is shown as stored once the save is refused: the grid kept listing the row
+// as it was, so every further Edit opened the deleted entry again.
+TEST_P(ContactDialogsTest, AHistoryEntryChangedElsewhereIsShownAsStoredAfterTheRefusedSave)
+{
+    struct Case { const char* name; const char* elsewhere; QStringList shown; };
+    const Case cases[] = {
+        {"deleted", "DELETE FROM history WHERE id = ?", {"note 0"}},
+        {"changed", "UPDATE history SET theText = 'theirs' WHERE id = ?", {"theirs", "note 0"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        messages.clear();
+        const int id = addContact(db(), "Ann Smith", 5, "Prospect");
+        int newest = 0;
+        for (int i = 0; i < 2; ++i)
+            newest = int(db().insertReturningKey(
+                "INSERT INTO history (client_id, theText, Type, theDay, UserID) VALUES (?, ?, 1, ?, 5)",
+                {id, QStringLiteral("note %1").arg(i), QDateTime(QDate(2026, 5, 1 + i), QTime(0, 0))}));
+        openView();
+        view->Find(id, false, std::nullopt, false, 0);
+        view->setCurrentPanel(Contacts::HistoryPanel);
+        controls::genGrid* grid = view->ContactHistory1;
+        ASSERT_NE(grid, nullptr);
+        ASSERT_EQ(grid->nNumFound(), 2);
+        QTableView* table = grid->view();
+        whenModal<frmContactHistory>([&](frmContactHistory* d) {
+            ASSERT_EQ(d->txtTheText->toPlainText(), "note 1");
+            second().Execute(c.elsewhere, {newest});
+            d->txtTheText->setPlainText("changed by me");
+            QTest::mouseClick(d->cmdOK, Qt::LeftButton);
+            if (d->isVisible()) {
+                ADD_FAILURE() << "the dialog stayed";
+                d->reject();
+            }
+        });
+        messages.answer(vbNo);
+        QTest::mouseDClick(table->viewport(), Qt::LeftButton, {}, table->visualRect(grid->model()->index(0, 5)).center());
+        QApplication::processEvents();
+        EXPECT_EQ(messages.texts().size(), 1) << messages.texts().join(" / ").toStdString();
+        QStringList shown;
+        for (int row = 0; row < grid->nNumFound(); ++row)
+            shown << grid->model()->cellText(row, 5);
+        EXPECT_EQ(shown, c.shown);
+        EXPECT_EQ(db().scalar("SELECT COUNT(*) FROM history WHERE theText = 'changed by me'").toInt(), 0);
+        view.reset();
+    }
+}
+
 TEST_P(ContactDialogsTest, AFailedWriteShowsTheEnginesReasonAndKeepsTheDialog)
 {
     const int id = addContact(db(), "Ann Smith", 5, "Prospect");

@@ -396,6 +396,7 @@ void frmContactHistory::confirm()
             if (outcome == shell::CheckedSave::Refused) {
                 // Nothing was written: the caller keeps the other user's row.
                 bCanceled = true;
+                bChangedElsewhere = true;
                 QDialog::reject();
                 return;
             }
@@ -424,7 +425,10 @@ bool ContactHistoryEditor::ShowForm(const controls::GridEditRequest& request)
         r.bRelContacts = !request.isNew && request.rs.Cols(QStringLiteral("reltype")).toString() == QLatin1String("contact");
     }
     frmContactHistory dialog(m_context(), request.parent);
-    return dialog.ShowForm(r);
+    const bool written = dialog.ShowForm(r);
+    if (request.changedElsewhere)
+        *request.changedElsewhere = dialog.bChangedElsewhere;
+    return written;
 }
 
 bool ContactHistoryEditor::ShowForm(int nTheInType, RecSet& rs, shell::HistoryRowKind rowKind)
