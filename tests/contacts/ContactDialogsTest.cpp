@@ -125,6 +125,21 @@ protected:
         QTest::keyClick(box, Qt::Key_Delete);
         QTest::keyClicks(box, text);
     }
+    /// A contact with the history entries "note 0" and the newer "note 1",
+    /// shown on the history panel; returns the newer entry's id.
+    int showTwoHistoryNotes()
+    {
+        const int id = addContact(db(), "Ann Smith", 5, "Prospect");
+        int newest = 0;
+        for (int i = 0; i < 2; ++i)
+            newest = int(db().insertReturningKey(
+                "INSERT INTO history (client_id, theText, Type, theDay, UserID) VALUES (?, ?, 1, ?, 5)",
+                {id, QStringLiteral("note %1").arg(i), QDateTime(QDate(2026, 5, 1 + i), QTime(0, 0))}));
+        openView();
+        view->Find(id, false, std::nullopt, false, 0);
+        view->setCurrentPanel(Contacts::HistoryPanel);
+        return newest;
+    }
     /// OK of a history dialog whose entry must be taken: the dialog closes.
     void okClosesTheHistory(frmContactHistory* d)
     {
@@ -573,13 +588,7 @@ TEST_P(ContactDialogsTest, ACommitmentRemindAddsShowsAlsoWhenTheEntryIsCancelled
 // After an edit the grid shows its columns and the edited row again.
 TEST_P(ContactDialogsTest, HistoryGridShowsTheEditedEntryAfterOk)
 {
-    const int id = addContact(db(), "Ann Smith", 5, "Prospect");
-    for (int i = 0; i < 2; ++i)
-        db().Execute("INSERT INTO history (client_id, theText, Type, theDay, UserID) VALUES (?, ?, 1, ?, 5)",
-                     {id, QStringLiteral("note %1").arg(i), QDateTime(QDate(2026, 5, 1 + i), QTime(0, 0))});
-    openView();
-    view->Find(id, false, std::nullopt, false, 0);
-    view->setCurrentPanel(Contacts::HistoryPanel);
+    showTwoHistoryNotes();
     controls::genGrid* grid = view->ContactHistory1;
     ASSERT_NE(grid, nullptr);
     ASSERT_EQ(grid->nNumFound(), 2);
@@ -902,15 +911,7 @@ TEST_P(ContactDialogsTest, AHistoryEntryChangedElsewhereIsShownAsStoredAfterTheR
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         messages.clear();
-        const int id = addContact(db(), "Ann Smith", 5, "Prospect");
-        int newest = 0;
-        for (int i = 0; i < 2; ++i)
-            newest = int(db().insertReturningKey(
-                "INSERT INTO history (client_id, theText, Type, theDay, UserID) VALUES (?, ?, 1, ?, 5)",
-                {id, QStringLiteral("note %1").arg(i), QDateTime(QDate(2026, 5, 1 + i), QTime(0, 0))}));
-        openView();
-        view->Find(id, false, std::nullopt, false, 0);
-        view->setCurrentPanel(Contacts::HistoryPanel);
+        const int newest = showTwoHistoryNotes();
         controls::genGrid* grid = view->ContactHistory1;
         ASSERT_NE(grid, nullptr);
         ASSERT_EQ(grid->nNumFound(), 2);
