@@ -125,6 +125,21 @@ protected:
         QTest::keyClick(box, Qt::Key_Delete);
         QTest::keyClicks(box, text);
     }
+    /// A contact with the history entries "note 0" and the newer "note 1",
+    /// shown on the history panel; returns the newer entry's id.
+    int showTwoHistoryNotes()
+    {
+        const int id = addContact(db(), "Ann Smith", 5, "Prospect");
+        int newest = 0;
+        for (int i = 0; i < 2; ++i)
+            newest = int(db().insertReturningKey(
+                "INSERT INTO history (client_id, theText, Type, theDay, UserID) VALUES (?, ?, 1, ?, 5)",
+                {id, QStringLiteral("note %1").arg(i), QDateTime(QDate(2026, 5, 1 + i), QTime(0, 0))}));
+        openView();
+        view->Find(id, false, std::nullopt, false, 0);
+        view->setCurrentPanel(Contacts::HistoryPanel);
+        return newest;
+    }
     /// OK of a history dialog whose entry must be taken: the dialog closes.
     void okClosesTheHistory(frmContactHistory* d)
     {
@@ -573,13 +588,7 @@ TEST_P(ContactDialogsTest, ACommitmentRemindAddsShowsAlsoWhenTheEntryIsCancelled
 // After an edit the grid shows its columns and the edited row again.
 TEST_P(ContactDialogsTest, HistoryGridShowsTheEditedEntryAfterOk)
 {
-    const int id = addContact(db(), "Ann Smith", 5, "Prospect");
-    for (int i = 0; i < 2; ++i)
-        db().Execute("INSERT INTO history (client_id, theText, Type, theDay, UserID) VALUES (?, ?, 1, ?, 5)",
-                     {id, QStringLiteral("note %1").arg(i), QDateTime(QDate(2026, 5, 1 + i), QTime(0, 0))});
-    openView();
-    view->Find(id, false, std::nullopt, false, 0);
-    view->setCurrentPanel(Contacts::HistoryPanel);
+    showTwoHistoryNotes();
     controls::genGrid* grid = view->ContactHistory1;
     ASSERT_NE(grid, nullptr);
     ASSERT_EQ(grid->nNumFound(), 2);
@@ -694,6 +703,48 @@ TEST_P(ContactDialogsTest, MinutesTypedWithTheirGroupingAreStoredAsTyped)
         request.bNew = true;
         ASSERT_TRUE(dialog.ShowForm(request)) << c.typed;
         EXPECT_EQ(stored("history", int(rs->newKey()), "Duration").toInt(), c.minutes) << c.typed;
+    }
+}
+
+// A day or time typed so that it does not read is refused as typed, and the
+// entry keeps its stored day and time: the boxes emptied it when they were
+// left, so OK asked for a date never left empty, and an unreadable time was
+// stored as no time, erasing the one the entry had.
+TEST_P(ContactDialogsTest, AHistoryDayOrTimeThatDoesNotReadIsRefusedAsTyped)
+{
+    const int id = addContact(db(), "Ann Smith", 5, "Prospect");
+    const QDateTime day(QDate(2026, 5, 1), QTime(0, 0));
+    const QDateTime time(QDate(1899, 12, 30), QTime(10, 30));
+    const int row = int(db().insertReturningKey(
+        "INSERT INTO history (client_id, theText, Type, theDay, theTime, UserID) VALUES (?, 'Review', 1, ?, ?, 5)",
+        {id, day, time}));
+    struct Case { const char* name; bool date; QString typed; QString message; };
+    const Case cases[] = {
+        {"date", true, "31/31/2026", "You must enter a VALID date."},
+        {"time", false, "25:99 XM", "The time is not a time. Enter it as, for example, 2:30 PM, or leave it empty."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        messages.clear();
+        auto rs = db().OpenRecordset("SELECT * FROM history WHERE id = ?", {row});
+        frmContactHistory dialog(context());
+        whenModal<frmContactHistory>([&](frmContactHistory* d) {
+            controls::vText* box = c.date ? d->txtDate : d->txtTime;
+            retype(box->field(), c.typed);
+            // Leaving the box runs its check.
+            QTest::keyClick(box->field(), Qt::Key_Tab);
+            QTest::mouseClick(d->cmdOK, Qt::LeftButton);
+            EXPECT_TRUE(d->isVisible()) << "the dialog stays";
+            EXPECT_EQ(messages.texts(), QStringList({c.message}));
+            EXPECT_EQ(box->displayText(), c.typed);
+            EXPECT_TRUE(box->field()->hasFocus());
+            d->reject();
+        });
+        HistoryDialogRequest request;
+        request.rs = rs.get();
+        EXPECT_FALSE(dialog.ShowForm(request));
+        EXPECT_EQ(stored("history", row, "theDay").toDateTime(), day);
+        EXPECT_EQ(stored("history", row, "theTime").toDateTime(), time);
     }
 }
 
@@ -845,6 +896,47 @@ TEST_P(ContactDialogsTest, ARefusedChangeCheckEndsAsACancelAndWritesNothing)
     EXPECT_FALSE(editor.ShowForm(controls::GridEditRequest{*rs, false, 0, nullptr}));
     EXPECT_EQ(stored("history", row, "theText").toString(), "theirs");
     EXPECT_FALSE(rs->editPending());
+}
+
+// An entry another workstation deleted or changed while its dialog was open
+// is shown as stored once the save is refused: the grid kept listing the row
+// as it was, so every further Edit opened the deleted entry again.
+TEST_P(ContactDialogsTest, AHistoryEntryChangedElsewhereIsShownAsStoredAfterTheRefusedSave)
+{
+    struct Case { const char* name; const char* elsewhere; QStringList shown; };
+    const Case cases[] = {
+        {"deleted", "DELETE FROM history WHERE id = ?", {"note 0"}},
+        {"changed", "UPDATE history SET theText = 'theirs' WHERE id = ?", {"theirs", "note 0"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        messages.clear();
+        const int newest = showTwoHistoryNotes();
+        controls::genGrid* grid = view->ContactHistory1;
+        ASSERT_NE(grid, nullptr);
+        ASSERT_EQ(grid->nNumFound(), 2);
+        QTableView* table = grid->view();
+        whenModal<frmContactHistory>([&](frmContactHistory* d) {
+            ASSERT_EQ(d->txtTheText->toPlainText(), "note 1");
+            second().Execute(c.elsewhere, {newest});
+            d->txtTheText->setPlainText("changed by me");
+            QTest::mouseClick(d->cmdOK, Qt::LeftButton);
+            if (d->isVisible()) {
+                ADD_FAILURE() << "the dialog stayed";
+                d->reject();
+            }
+        });
+        messages.answer(vbNo);
+        QTest::mouseDClick(table->viewport(), Qt::LeftButton, {}, table->visualRect(grid->model()->index(0, 5)).center());
+        QApplication::processEvents();
+        EXPECT_EQ(messages.texts().size(), 1) << messages.texts().join(" / ").toStdString();
+        QStringList shown;
+        for (int row = 0; row < grid->nNumFound(); ++row)
+            shown << grid->model()->cellText(row, 5);
+        EXPECT_EQ(shown, c.shown);
+        EXPECT_EQ(db().scalar("SELECT COUNT(*) FROM history WHERE theText = 'changed by me'").toInt(), 0);
+        view.reset();
+    }
 }
 
 TEST_P(ContactDialogsTest, AFailedWriteShowsTheEnginesReasonAndKeepsTheDialog)

@@ -984,6 +984,41 @@ TEST_P(ContactsViewTest, TheRelationOfARelatedFileShowsWholeInBothPresentations)
     }
 }
 
+// The name and relation of a related contact are fitted again when the
+// list's width changes: fitted while the view was narrow, the name stayed
+// cut ("Jessica Gonz...") after the view was made wide, as when the window
+// goes from a child window of the multiple-window mode to the whole main
+// window (hidden, resized, shown again).
+TEST_P(ContactsViewTest, ARelatedContactsNameIsFittedAgainWhenTheListWidens)
+{
+    const int ann = addContact(db(), "Ann Smith");
+    relateToContact(db(), ann, addContact(db(), "Jessica Gonzalez-Whitfield"), 1, "Household");
+    db().Execute("INSERT INTO choices (tag, Descrpn, idx) VALUES ('accountrelations', 'Joint Owner', 1)");
+    view->SwitchView(true);
+    for (const QSize size : {QSize(520, 420), QSize(1500, 900), QSize(520, 420)}) {
+        SCOPED_TRACE(size.width());
+        view->hide();
+        view->resize(size);
+        if (size.width() == 520)
+            view->Find(ann, false, std::nullopt, false, 0);
+        ASSERT_TRUE(showActive(view.get()));
+        QApplication::processEvents();
+        ASSERT_EQ(view->lstFiles->topLevelItemCount(), 2);
+        const QTreeWidgetItem* related = view->lstFiles->topLevelItem(1);
+        const int listWidth = view->lstFiles->viewport()->width();
+        for (const int column : {0, 1}) {
+            const int needs = view->lstFiles->fontMetrics().horizontalAdvance(related->text(column)) + 12;
+            SCOPED_TRACE(related->text(column).toStdString());
+            EXPECT_GE(view->lstFiles->columnWidth(column), std::min(needs, listWidth / 3))
+                << "a list " << listWidth << " wide";
+        }
+        if (size.width() > 520)
+            EXPECT_GE(view->lstFiles->columnWidth(0),
+                      view->lstFiles->fontMetrics().horizontalAdvance(related->text(0)))
+                << "the name shows whole in the wide view";
+    }
+}
+
 TEST_P(ContactsViewTest, TheHistoryShowsWhatWasDoneInBothPresentations)
 {
     const int id = addContact(db(), "Ann Smith");

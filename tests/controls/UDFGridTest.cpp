@@ -197,6 +197,57 @@ TEST_P(UDFGridTest, AnAmountOrNumberTooLargeIsRefusedByItsField)
     EXPECT_EQ(stored(41, "udf1"), "00000922337203685477.580000000000");
 }
 
+// A date, time or number typed so that it does not read is refused by the
+// field's name, and the value held stays: the field's check emptied the text,
+// and the empty cell was written over the stored date without a word (a
+// number as 0).
+TEST_P(UDFGridTest, AValueThatDoesNotReadIsRefusedAndTheStoredValueStays)
+{
+    db().Execute("UPDATE udfs SET Descrpn = 'Call at', Type = 4 WHERE Parent = 'projudf' AND Col = 'udf4'");
+    db().Execute("UPDATE udfs SET Descrpn = 'Units', Type = 1, Decimals = 0 WHERE Parent = 'projudf' AND Col = 'udf5'");
+    db().Execute("INSERT INTO projudf (id, udf1, udf2, udf4, udf5) VALUES (41, '00000000000000000007.000000000000',"
+                 " '2024/03/05', '14:30:00', '00000000000000000003.000000000000')");
+    struct Case { const char* name; int row; QString col; QString typed; QString message; QString kept; QString shown; };
+    const Case cases[] = {
+        {"date", 2, "udf2", "31/31/2024", "\"31/31/2024\" is not a date and was not saved in \"Start\".",
+         "2024/03/05", "3/5/2024"},
+        {"time", 3, "udf4", "25:99 XM", "\"25:99 XM\" is not a time and was not saved in \"Call at\".",
+         "14:30:00", ""},
+        {"number", 4, "udf5", "abc", "\"abc\" is not a number and was not saved in \"Units\".",
+         "00000000000000000003.000000000000", "3"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScriptedMessages messages;
+        controls::UDF& u = show(Ann, 41);
+        ASSERT_EQ(descriptions(), QStringList({"Budget", "Start", "Call at", "Units"}));
+        const QString before = u.gridUDF()->TextMatrix(c.row, 3);
+        click(c.row);
+        ASSERT_TRUE(u.txtEdit()->isVisible());
+        u.txtEdit()->field()->selectAll();
+        QTest::keyClicks(u.txtEdit()->field(), c.typed);
+        QTest::keyClick(u.txtEdit()->field(), Qt::Key_Up);
+        EXPECT_EQ(messages.texts(), QStringList({c.message}));
+        EXPECT_EQ(stored(41, c.col), c.kept);
+        EXPECT_EQ(u.gridUDF()->TextMatrix(c.row, 3), before);
+        if (!c.shown.isEmpty())
+            EXPECT_EQ(before, c.shown);
+        // Leaving the box for another part of the window refuses it too, and
+        // the box shows the value kept.
+        messages.clear();
+        click(c.row);
+        u.txtEdit()->field()->selectAll();
+        QTest::keyClicks(u.txtEdit()->field(), c.typed);
+        u.gridUDF()->setFocus();
+        EXPECT_EQ(messages.texts(), QStringList({c.message}));
+        EXPECT_EQ(u.txtEdit()->displayText(), before);
+        EXPECT_EQ(stored(41, c.col), c.kept);
+        u.setId(41);
+        EXPECT_EQ(messages.texts().size(), 1) << "refused once";
+        EXPECT_EQ(u.gridUDF()->TextMatrix(c.row, 3), before) << "read again";
+    }
+}
+
 // A write the database refuses is shown; the cell keeps the value it had.
 TEST_P(UDFGridTest, ARefusedWriteIsShownNotThrown)
 {

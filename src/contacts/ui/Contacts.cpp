@@ -1279,6 +1279,14 @@ bool Contacts::eventFilter(QObject* watched, QEvent* event)
         layoutSnapshot();
         return false;
     }
+    // The related files' columns follow the list's width once it has it: a
+    // view hidden while it was resized (moved between the window modes)
+    // gives the list its new width only when shown again, after the
+    // snapshot's layout fitted them to the old one.
+    if (watched == lstFiles->viewport() && event->type() == QEvent::Resize) {
+        CompressFiles(lstFiles->isHeaderHidden());
+        return false;
+    }
     if (watched == lstFiles->viewport() && event->type() == QEvent::MouseMove) {
         // The title shows in a tooltip only when its column cuts it off.
         const QPoint at = static_cast<QMouseEvent*>(event)->position().toPoint();

@@ -315,8 +315,17 @@ bool frmContactHistory::validate()
     case shell::HistoryRowKind::History:
         if (txtTheText->toPlainText().isEmpty())
             return refuse(QStringLiteral("You must enter a description."), txtTheText);
-        if (!isDate(txtDate->text()))
-            return refuse(QStringLiteral("You must enter a date."), txtDate);
+        // A date or time that does not read was emptied by the box's check
+        // when it was left: it is shown again as typed and refused as such,
+        // neither asked for as if never entered nor stored as no time at all.
+        if (!isDate(txtDate->text())) {
+            const bool typed = txtDate->restoreDropped() || !txtDate->displayText().trimmed().isEmpty();
+            return refuse(typed ? QStringLiteral("You must enter a VALID date.") : QStringLiteral("You must enter a date."),
+                          txtDate);
+        }
+        if (txtTime->restoreDropped() || (!txtTime->displayText().trimmed().isEmpty() && txtTime->text().isNull()))
+            return refuse(QStringLiteral("The time is not a time. Enter it as, for example, 2:30 PM, or leave it empty."),
+                          txtTime);
         break;
     case shell::HistoryRowKind::RelatedDocument:
         if (txtAttachment->text().isEmpty())
@@ -387,6 +396,7 @@ void frmContactHistory::confirm()
             if (outcome == shell::CheckedSave::Refused) {
                 // Nothing was written: the caller keeps the other user's row.
                 bCanceled = true;
+                bChangedElsewhere = true;
                 QDialog::reject();
                 return;
             }
@@ -415,7 +425,10 @@ bool ContactHistoryEditor::ShowForm(const controls::GridEditRequest& request)
         r.bRelContacts = !request.isNew && request.rs.Cols(QStringLiteral("reltype")).toString() == QLatin1String("contact");
     }
     frmContactHistory dialog(m_context(), request.parent);
-    return dialog.ShowForm(r);
+    const bool written = dialog.ShowForm(r);
+    if (request.changedElsewhere)
+        *request.changedElsewhere = dialog.bChangedElsewhere;
+    return written;
 }
 
 bool ContactHistoryEditor::ShowForm(int nTheInType, RecSet& rs, shell::HistoryRowKind rowKind)

@@ -87,6 +87,9 @@ public:
     bool ShowForm(const HistoryDialogRequest& request);
 
     bool bCanceled = true;
+    /// The save found the row changed or deleted by another user and the
+    /// user kept theirs: nothing was written (`bCanceled` is true).
+    bool bChangedElsewhere = false;
     bool RelateContacts = false;
 
     controls::vText* txtDate = nullptr;

@@ -20,6 +20,10 @@ struct GridEditRequest {
     /// investment account, 1 a project.
     int ownerKind = 0;
     QWidget* parent = nullptr;
+    /// Set by an editor whose save found the row changed or deleted by
+    /// another user and wrote nothing: the grid reads its rows again, so
+    /// that it shows what is stored rather than the row as it was.
+    bool* changedElsewhere = nullptr;
 };
 
 /// An editing dialog of another subsystem, as the record grids open it.

@@ -232,9 +232,28 @@ void UDF::SavePrevSel()
 {
     if (m_editRow < 1 || m_editRow >= m_grid->Rows() || !m_valueRow)
         return;
+    const QString typed = m_edit->displayText().trimmed();
     m_edit->Check();
     if (m_edit->isHidden())
         return;
+    // The check empties a date, time or number that does not read: written,
+    // the empty cell would erase the value the field held (a number as 0). The typed text is refused by the field's name instead,
+    // and the box shows again the value kept (the box's own check, which runs
+    // after this one when the focus leaves, would empty the typed text once
+    // more).
+    const bool dropped = m_edit->restoreDropped();
+    if (dropped || (!typed.isEmpty() && m_edit->displayText().trimmed().isEmpty())) {
+        const int type = m_edit->texttype();
+        const QString kind = type == FieldType::Time                                  ? QStringLiteral("time")
+                             : type == FieldType::Number || type == FieldType::Currency ? QStringLiteral("number")
+                                                                                         : QStringLiteral("date");
+        AppMsgBox(QStringLiteral("\"%1\" is not a %2 and was not saved in \"%3\".")
+                      .arg(dropped ? m_edit->displayText().trimmed() : typed, kind,
+                           m_grid->TextMatrix(m_editRow, ColDescription)),
+                  vbExclamation);
+        m_edit->setText(m_grid->TextMatrix(m_editRow, ColValue));
+        return;
+    }
     const QString text = m_edit->displayText();
     if (text == m_grid->TextMatrix(m_editRow, ColValue))
         return;

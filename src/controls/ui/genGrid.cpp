@@ -768,7 +768,7 @@ bool genGrid::findSelected()
     }
 }
 
-bool genGrid::runEditor(const GridEditorFactory& factory, bool isNew)
+bool genGrid::runEditor(const GridEditorFactory& factory, bool isNew, bool* changedElsewhere)
 {
     RecSet& rs = *this->rs();
     try {
@@ -778,7 +778,7 @@ bool genGrid::runEditor(const GridEditorFactory& factory, bool isNew)
         }
         // Related people relate to an account on the account view, else to a project.
         const int ownerKind = m_kind == ChangeKind::Accounts ? 2 : 1;
-        return factory()->ShowForm({rs, isNew, ownerKind, this});
+        return factory()->ShowForm({rs, isNew, ownerKind, this, changedElsewhere});
     } catch (const DbError& e) {
         AppMsgBox(QString::fromUtf8(e.what()), vbExclamation);
         return false;
@@ -818,10 +818,15 @@ void genGrid::Edit()
     Hourglass wait;
     if (!findSelected())
         return;
-    const bool confirmed = runEditor(factory, false);
+    bool changedElsewhere = false;
+    const bool confirmed = runEditor(factory, false, &changedElsewhere);
     if (confirmed && (isTable("split") || isTable("trans")))
         bEditSuccess = true;
     editorClosed(confirmed, key);
+    if (!confirmed && changedElsewhere) {
+        ReFill(true, false);
+        selectRowByID(key);
+    }
 }
 
 void genGrid::editorClosed(bool confirmed, const QString& key)

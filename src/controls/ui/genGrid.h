@@ -166,7 +166,7 @@ private:
     void selectRowByID(const QString& key);
     void selectRow(int row, bool toTop = false);
     bool findSelected();
-    bool runEditor(const GridEditorFactory& factory, bool isNew);
+    bool runEditor(const GridEditorFactory& factory, bool isNew, bool* changedElsewhere = nullptr);
     void editorClosed(bool confirmed, const QString& key);
     bool isTable(const char* name) const;
     QString extraCell(int row) const;
