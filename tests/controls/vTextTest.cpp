@@ -249,6 +249,12 @@ TEST_F(FieldForm, DateAndTimeKeysStepTheValue)
     SetSlotMinutes(15);
     QTest::keyClick(field->field(), Qt::Key_Up);
     EXPECT_EQ(field->displayText(), "02:45 PM");
+    // An interval whose seconds pass 32 bits steps by its time of day:
+    // 35,791,395 minutes are 24,855 days and 3:15.
+    SetSlotMinutes(35791395);
+    QTest::keyClick(field->field(), Qt::Key_Down);
+    EXPECT_EQ(field->displayText(), "06:00 PM");
+    SetSlotMinutes(15);
 
     typeAndLeave("");
     field->field()->setFocus();

@@ -375,8 +375,12 @@ bool vText::stepDateOrTime(int direction)
         return false;
     if (isDateType(m_type))
         m_field->setText(FormatFieldValue(dt->date().addDays(direction), FieldType::Date));
-    else
-        m_field->setText(FormatFieldValue(dt->time().addSecs(60 * SlotMinutes() * direction), FieldType::Time));
+    else {
+        // QTime steps by an int of seconds, which an interval of more than
+        // 35,791,394 minutes overflows; only its time of day moves the clock.
+        const int seconds = int(qint64(60) * SlotMinutes() * direction % (24 * 3600));
+        m_field->setText(FormatFieldValue(dt->time().addSecs(seconds), FieldType::Time));
+    }
     return true;
 }
 
