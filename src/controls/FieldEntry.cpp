@@ -28,6 +28,16 @@ QString shortDate(int year, int month, int day)
 
 } // namespace
 
+QDate FirstFieldDay()
+{
+    return {100, 1, 1};
+}
+
+QDate LastFieldDay()
+{
+    return {9999, 12, 31};
+}
+
 QString NormalizeDateEntry(const QString& typed, const QDate& today)
 {
     QString text = typed.trimmed();

@@ -148,6 +148,12 @@ TEST_F(FieldForm, ADateWithANamedMonthTakesATwoDigitYear)
         {"four digits as before", "21 Dec 2026", "21 Dec 2026"},
         {"dashes as before", "21-Dec-26", "21 Dec 2026"},
         {"no such day", "29 Feb 25", ""},
+        // "00" is 2000, as in a numeric date, whose 29 February is a day;
+        // 1900's is none.
+        {"the leap day of 2000", "29 Feb 00", "29 Feb 2000"},
+        {"the leap day of 2000, month first", "Feb 29, 00", "29 Feb 2000"},
+        {"the leap day of 2000 with dashes", "29-Feb-00", "29 Feb 2000"},
+        {"1930 had none", "29 Feb 30", ""},
     };
     for (const Case& c : cases)
         EXPECT_EQ(typeAndLeave(c.typed), c.shown) << c.name;
@@ -240,6 +246,23 @@ TEST_F(FieldForm, DateAndTimeKeysStepTheValue)
     QTest::keyClick(field->field(), Qt::Key_Up);
     QTest::keyClick(field->field(), Qt::Key_Up);
     EXPECT_EQ(field->displayText(), "2/27/2008");
+
+    // The keys stop at the days a date field takes: a step past them showed
+    // a date that the field itself, and so every dialog, refuses.
+    struct Edge { const char* name; QString typed; Qt::Key key; QString shown; };
+    const Edge edges[] = {
+        {"last day, Down", "12/31/9999", Qt::Key_Down, "12/31/9999"},
+        {"last day, Up", "12/31/9999", Qt::Key_Up, "12/30/9999"},
+        {"first day, Up", "1/1/0100", Qt::Key_Up, "1/1/0100"},
+        {"first day, Down", "1/1/0100", Qt::Key_Down, "1/2/0100"},
+    };
+    for (const Edge& e : edges) {
+        EXPECT_EQ(typeAndLeave(e.typed), e.typed) << e.name;
+        field->field()->setFocus();
+        QTest::keyClick(field->field(), e.key);
+        EXPECT_EQ(field->displayText(), e.shown) << e.name;
+        EXPECT_EQ(typeAndLeave(field->displayText()), e.shown) << e.name << ": read back when left";
+    }
 
     field->setTexttype(4);
     EXPECT_EQ(typeAndLeave("2:30 pm"), "02:30 PM");

@@ -373,9 +373,13 @@ bool vText::stepDateOrTime(int direction)
     const auto dt = ReadDateTimeText(m_field->text());
     if (!dt)
         return false;
-    if (isDateType(m_type))
-        m_field->setText(FormatFieldValue(dt->date().addDays(direction), FieldType::Date));
-    else {
+    if (isDateType(m_type)) {
+        // Past the first or last day the field would show a date it refuses
+        // when read back: the key leaves the day as it is.
+        const QDate day = dt->date().addDays(direction);
+        if (day >= FirstFieldDay() && day <= LastFieldDay())
+            m_field->setText(FormatFieldValue(day, FieldType::Date));
+    } else {
         // QTime steps by an int of seconds, which an interval of more than
         // 35,791,394 minutes overflows; only its time of day moves the clock.
         const int seconds = int(qint64(60) * SlotMinutes() * direction % (24 * 3600));
