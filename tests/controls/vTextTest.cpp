@@ -177,7 +177,12 @@ TEST_F(FieldForm, ADroppedDateOrTimeIsShownAgainAsTypedUntilTypedOverOrSet)
         field->Check();  // a dialog's OK checks every field again
         EXPECT_TRUE(field->restoreDropped()) << c.name;
         EXPECT_EQ(field->displayText(), c.typed) << c.name << ": shown as typed";
-        EXPECT_FALSE(field->restoreDropped()) << c.name << ": the box is not empty";
+        // An OK pressed again, by Enter from inside the box, meets the same
+        // entry: still one that does not read, not a box left empty.
+        EXPECT_TRUE(field->restoreDropped()) << c.name << ": shown again, still unread";
+        EXPECT_EQ(field->displayText(), c.typed) << c.name;
+        typeWithoutLeaving(c.typed);
+        EXPECT_TRUE(field->restoreDropped()) << c.name << ": typed and not yet left";
 
         EXPECT_EQ(typeAndLeave(c.typed), QString()) << c.name;
         field->field()->setFocus();
@@ -190,6 +195,48 @@ TEST_F(FieldForm, ADroppedDateOrTimeIsShownAgainAsTypedUntilTypedOverOrSet)
         EXPECT_FALSE(field->restoreDropped()) << c.name << ": the program set the box";
         field->setText(c.typed);
         EXPECT_FALSE(field->restoreDropped()) << c.name << ": a value the program set is not typing";
+    }
+}
+
+// A dialog's OK over boxes that may be left empty: the first whose entry
+// does not read is shown again, refused by the name the dialog gives it and
+// focused; boxes that read, or were left empty, pass.
+TEST_F(FieldForm, AnUnreadEntryIsRefusedByItsNameAndShownAgain)
+{
+    test::ScriptedMessages messages;
+    vText other(field->parentWidget());
+    other.setTexttype(FieldType::Time);
+    other.show();
+    struct Case { const char* name; QString date; QString time; QString message; QString shown; };
+    const Case cases[] = {
+        {"both read", "7/5/2006", "2:30 pm", QString(), "7/5/2006"},
+        {"both empty", "", "", QString(), ""},
+        {"the date does not read", "31/31/2026", "2:30 pm",
+         "\"Opened\" is not a date. Enter it as, for example, " + FormatShortDate(QDate::currentDate())
+             + ", or leave it empty.",
+         "31/31/2026"},
+        {"the time does not read", "", "25:99",
+         "\"Start\" is not a time. Enter it as, for example, 02:30 PM, or leave it empty.", ""},
+    };
+    field->setTexttype(FieldType::Date);
+    for (const Case& c : cases) {
+        messages.clear();
+        typeAndLeave(c.date);
+        other.field()->setFocus();
+        other.field()->selectAll();
+        QTest::keyClicks(other.field(), c.time);
+        QTest::keyClick(other.field(), Qt::Key_Tab);
+        const bool refused = refuseUnreadEntry({{field, QStringLiteral("Opened")}, {&other, QStringLiteral("Start")}});
+        EXPECT_EQ(refused, !c.message.isEmpty()) << c.name;
+        EXPECT_EQ(messages.texts(), c.message.isEmpty() ? QStringList() : QStringList{c.message}) << c.name;
+        EXPECT_EQ(field->displayText(), c.shown) << c.name;
+        if (QString(c.name) == "the time does not read") {
+            EXPECT_EQ(other.displayText(), c.time) << c.name;
+            EXPECT_TRUE(other.field()->hasFocus()) << c.name;
+        }
+        if (QString(c.name) == "the date does not read") {
+            EXPECT_TRUE(field->field()->hasFocus()) << c.name;
+        }
     }
 }
 
