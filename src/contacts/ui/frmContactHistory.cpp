@@ -315,8 +315,14 @@ bool frmContactHistory::validate()
     case shell::HistoryRowKind::History:
         if (txtTheText->toPlainText().isEmpty())
             return refuse(QStringLiteral("You must enter a description."), txtTheText);
-        if (!isDate(txtDate->text()))
+        // A date or time that does not read is refused as typed; the time
+        // may be left empty, and is never stored as none when it was typed.
+        if (!isDate(txtDate->text())) {
+            txtDate->restoreDropped();
             return refuse(QStringLiteral("You must enter a date."), txtDate);
+        }
+        if (controls::refuseUnreadEntry({{txtTime, QStringLiteral("Time")}}))
+            return false;
         break;
     case shell::HistoryRowKind::RelatedDocument:
         if (txtAttachment->text().isEmpty())
