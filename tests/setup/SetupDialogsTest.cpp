@@ -17,6 +17,7 @@
 #include "support/ModalDialogs.h"
 #include "support/RefusedWrites.h"
 #include "support/ScriptedMessages.h"
+#include "support/WidgetFixture.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -533,6 +534,7 @@ TEST_P(OptionsDialogTest, RefusedValuesNameTheirTabAndStoreNothing)
          OptionsTab::Planner, false},
         {"no end time", [](frmOptions& d) { d.txtEndTime->setText(QVariant()); }, "You must enter an end time.",
          OptionsTab::Planner, false},
+
         {"no stop-after", [](frmOptions& d) { d.txtTimeOut->clear(); }, "You must enter an 'Stop After...' value.",
          OptionsTab::AutoDial, false},
     };
@@ -556,6 +558,33 @@ TEST_P(OptionsDialogTest, RefusedValuesNameTheirTabAndStoreNothing)
         if (c.stored) {
             EXPECT_EQ(stored("Options", 13), "5") << c.name;
         }
+    }
+}
+
+// A schedule time that does not read is emptied when its box is left; OK
+// refuses it as typed under the dialog's own message.
+TEST_P(OptionsDialogTest, AScheduleTimeThatDoesNotReadIsRefusedAsTyped)
+{
+    struct Case { const char* name; controls::vText* frmOptions::*box; QString typed; QString message; };
+    const Case cases[] = {
+        {"start", &frmOptions::txtStartTime, "25:99", "You must enter a start time."},
+        {"end", &frmOptions::txtEndTime, "abc", "You must enter an end time."},
+    };
+    for (const Case& c : cases) {
+        messages.clear();
+        frmOptions dialog(services());
+        ASSERT_TRUE(showActive(&dialog));
+        dialog.tabOptions->setCurrentIndex(int(OptionsTab::Planner));
+        controls::vText* box = dialog.*c.box;
+        box->field()->setFocus();
+        box->field()->selectAll();
+        QTest::keyClicks(box->field(), c.typed);
+        QTest::keyClick(box->field(), Qt::Key_Tab);
+        ASSERT_EQ(box->displayText(), QString()) << c.name << ": emptied when left";
+        EXPECT_FALSE(dialog.SaveMe()) << c.name;
+        EXPECT_EQ(messages.texts(), QStringList{c.message}) << c.name;
+        EXPECT_EQ(box->displayText(), c.typed) << c.name;
+        EXPECT_EQ(stored("Options", 11), QString()) << c.name;
     }
 }
 
