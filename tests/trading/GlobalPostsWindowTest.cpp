@@ -1,3 +1,5 @@
+#include "foundation/DateText.h"
+#include "support/WidgetFixture.h"
 #include "controls/ui/LUText.h"
 #include "controls/ui/vText.h"
 #include "foundation/Options.h"
@@ -147,6 +149,32 @@ TEST_P(GlobalPostsWindowTest, NewFactorMustLieFromZeroToOne)
             << c.factor;
         EXPECT_EQ(w->btnClose->text(), "Done") << c.factor;
     }
+}
+
+// A distribution date that does not read is emptied when its box is left;
+// Start refuses it as typed by its name, before anything is asked or run.
+TEST_P(GlobalPostsWindowTest, ADistributionDateThatDoesNotReadIsRefusedAsTyped)
+{
+    int posted = 0;
+    postings.add(GlobalPostTab::Dividends, [&posted](frmGlobalPosts&) { ++posted; });
+    auto w = open();
+    ASSERT_TRUE(showActive(w.get()));
+    w->SSTab1->setCurrentIndex(int(GlobalPostTab::Dividends));
+    controls::vText* box = nullptr;
+    for (controls::vText* b : w->vtxtDistributionDate)
+        if (b->isVisible())
+            box = b;
+    ASSERT_NE(box, nullptr);
+    box->field()->setFocus();
+    box->field()->selectAll();
+    QTest::keyClicks(box->field(), QStringLiteral("31/31/2026"));
+    QTest::keyClick(box->field(), Qt::Key_Tab);
+    messages.clear();
+    QTest::mouseClick(w->btnStart, Qt::LeftButton);
+    EXPECT_EQ(messages.texts(), QStringList{"\"Distribution Date\" is not a date. Enter it as, for example, "
+                                            + FormatShortDate(QDate::currentDate()) + ", or leave it empty."});
+    EXPECT_EQ(box->displayText(), QStringLiteral("31/31/2026"));
+    EXPECT_EQ(posted, 0);
 }
 
 TEST_P(GlobalPostsWindowTest, EachAccountIsConfirmedWhenAsked)

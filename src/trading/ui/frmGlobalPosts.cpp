@@ -423,6 +423,10 @@ void frmGlobalPosts::start()
     const GlobalPosting& posting = m_postings.posting(currentTab());
     if (!posting)
         return;
+    // A date that does not read is refused as typed, not run as no date.
+    for (controls::vText* box : vtxtDistributionDate)
+        if (box->isVisible() && controls::refuseUnreadEntry({{box, QStringLiteral("Distribution Date")}}))
+            return;
     bConfirmEach = AppMsgBox(QStringLiteral("Do you want to confirm each account?"), vbYesNo | vbQuestion) == vbYes;
     btnClose->setText(CancelCaption);
     btnStart->setEnabled(false);
