@@ -235,6 +235,12 @@ void UDF::SavePrevSel()
     m_edit->Check();
     if (m_edit->isHidden())
         return;
+    // A date or time that does not read is emptied by the check; written,
+    // it would clear the value the field had. Refused by the field's name.
+    if (m_edit->restoreDropped()) {
+        AppMsgBox(m_edit->unreadText(m_grid->TextMatrix(m_editRow, ColDescription)), vbExclamation);
+        return;
+    }
     const QString text = m_edit->displayText();
     if (text == m_grid->TextMatrix(m_editRow, ColValue))
         return;
