@@ -196,6 +196,14 @@ TEST_F(FieldForm, ADroppedDateOrTimeIsShownAgainAsTypedUntilTypedOverOrSet)
         field->setText(c.typed);
         EXPECT_FALSE(field->restoreDropped()) << c.name << ": a value the program set is not typing";
     }
+    // A text typed for another type, emptied when the program gives the box
+    // a date's type, was never typed as a date.
+    field->setTexttype(FieldType::Text);
+    typeAndLeave("Smith");
+    field->setTexttype(FieldType::Date);
+    EXPECT_EQ(field->displayText(), QString());
+    EXPECT_FALSE(field->restoreDropped()) << "a text of another type";
+    EXPECT_EQ(field->displayText(), QString());
 }
 
 // A dialog's OK over boxes that may be left empty: the first whose entry

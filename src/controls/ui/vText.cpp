@@ -72,6 +72,8 @@ void vText::setTexttype(int type)
     m_type = type;
     DoButton();
     Check();
+    // A text the new type's check empties was typed for another type.
+    m_dropped.clear();
     updateGeometry();
 }
 
