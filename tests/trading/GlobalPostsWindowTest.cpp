@@ -160,21 +160,31 @@ TEST_P(GlobalPostsWindowTest, ADistributionDateThatDoesNotReadIsRefusedAsTyped)
     auto w = open();
     ASSERT_TRUE(showActive(w.get()));
     w->SSTab1->setCurrentIndex(int(GlobalPostTab::Dividends));
-    controls::vText* box = nullptr;
-    for (controls::vText* b : w->vtxtDistributionDate)
-        if (b->isVisible())
-            box = b;
-    ASSERT_NE(box, nullptr);
-    box->field()->setFocus();
-    box->field()->selectAll();
-    QTest::keyClicks(box->field(), QStringLiteral("31/31/2026"));
-    QTest::keyClick(box->field(), Qt::Key_Tab);
-    messages.clear();
-    QTest::mouseClick(w->btnStart, Qt::LeftButton);
-    EXPECT_EQ(messages.texts(), QStringList{"\"Distribution Date\" is not a date. Enter it as, for example, "
-                                            + FormatShortDate(QDate::currentDate()) + ", or leave it empty."});
-    EXPECT_EQ(box->displayText(), QStringLiteral("31/31/2026"));
-    EXPECT_EQ(posted, 0);
+    const auto shownOf = [&](const auto& boxes) {
+        controls::vText* shown = nullptr;
+        for (controls::vText* b : boxes)
+            if (b->isVisible())
+                shown = b;
+        return shown;
+    };
+    struct Case { const char* name; controls::vText* box; };
+    const Case cases[] = {{"Distribution Date", shownOf(w->vtxtDistributionDate)},
+                          {"Date of Record", shownOf(w->vtxtRecordDate)}};
+    for (const Case& c : cases) {
+        ASSERT_NE(c.box, nullptr) << c.name;
+        c.box->field()->setFocus();
+        c.box->field()->selectAll();
+        QTest::keyClicks(c.box->field(), QStringLiteral("31/31/2026"));
+        QTest::keyClick(c.box->field(), Qt::Key_Tab);
+        messages.clear();
+        QTest::mouseClick(w->btnStart, Qt::LeftButton);
+        EXPECT_EQ(messages.texts(), QStringList{"\"" + QString::fromLatin1(c.name) + "\" is not a date. Enter it as, "
+                                                "for example, " + FormatShortDate(QDate::currentDate())
+                                                + ", or leave it empty."}) << c.name;
+        EXPECT_EQ(c.box->displayText(), QStringLiteral("31/31/2026")) << c.name;
+        EXPECT_EQ(posted, 0) << c.name;
+        c.box->setText(QDate(2024, 9, 16).startOfDay());
+    }
 }
 
 TEST_P(GlobalPostsWindowTest, EachAccountIsConfirmedWhenAsked)

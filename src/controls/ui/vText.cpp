@@ -210,7 +210,7 @@ QString vText::unreadText(const QString& name) const
              time ? FormatMediumTime(QTime(14, 30)) : FormatShortDate(QDate::currentDate()));
 }
 
-bool refuseUnreadEntry(std::initializer_list<NamedBox> boxes)
+bool refuseUnreadEntry(const QList<NamedBox>& boxes)
 {
     for (const NamedBox& named : boxes) {
         if (!named.box->restoreDropped())

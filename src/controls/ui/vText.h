@@ -4,8 +4,8 @@
 
 #include <QStringList>
 #include <QVariant>
+#include <QList>
 #include <QWidget>
-#include <initializer_list>
 
 class QLineEdit;
 class QMenu;
@@ -150,6 +150,6 @@ struct NamedBox {
 /// entry does not read is shown again as typed (`restoreDropped`), refused
 /// by its name (`unreadText`) and focused. True when one was, for OK to stop
 /// rather than store an empty or another date.
-bool refuseUnreadEntry(std::initializer_list<NamedBox> boxes);
+bool refuseUnreadEntry(const QList<NamedBox>& boxes);
 
 } // namespace tavrell::controls
