@@ -28,6 +28,16 @@ QString shortDate(int year, int month, int day)
 
 } // namespace
 
+QDate FirstFieldDay()
+{
+    return {100, 1, 1};
+}
+
+QDate LastFieldDay()
+{
+    return {9999, 12, 31};
+}
+
 QString NormalizeDateEntry(const QString& typed, const QDate& today)
 {
     QString text = typed.trimmed();
@@ -82,9 +92,12 @@ QList<QTime> DaySlots(const QTime& start, const QTime& end, int slotMinutes)
     QList<QTime> slots_;
     if (!start.isValid() || !end.isValid() || slotMinutes <= 0)
         return slots_;
-    const int last = end.msecsSinceStartOfDay() + 1000; // a slot at the end time itself is listed
-    for (int ms = start.msecsSinceStartOfDay(); ms <= last && ms < 24 * 3600 * 1000; ms += slotMinutes * 60000)
-        slots_.append(QTime::fromMSecsSinceStartOfDay(ms));
+    // In 64 bits: the interval an office may store runs to the largest
+    // number of minutes, whose milliseconds no int holds.
+    const qint64 last = end.msecsSinceStartOfDay() + 1000; // a slot at the end time itself is listed
+    const qint64 step = qint64(slotMinutes) * 60000;
+    for (qint64 ms = start.msecsSinceStartOfDay(); ms <= last && ms < 24 * 3600 * 1000; ms += step)
+        slots_.append(QTime::fromMSecsSinceStartOfDay(int(ms)));
     return slots_;
 }
 

@@ -12,6 +12,11 @@ namespace tavrell::controls {
 /// text box runs these when the user leaves it; an entry that cannot be read
 /// for its type comes back empty, without a message.
 
+/// The days a date field reads and stores: four-digit years from 100 on.
+/// The keys that step a date and the date dialog keep to them.
+QDate FirstFieldDay();
+QDate LastFieldDay();
+
 /// A date as users type it: any date the regional reader accepts ("." read
 /// as "-"), "+n" or "-n" days from `today`, a day of this month ("3") or a
 /// month and day of this year ("0704"). Returns the short date, or "".

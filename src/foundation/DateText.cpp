@@ -231,15 +231,27 @@ std::optional<QDate> namedDate(const QString& text, const QLocale& locale)
         QStringLiteral("d MMMM yy"),
         QStringLiteral("d MMM yy"),
     };
+    // Two digits of a year take the century window of a numeric date before
+    // the text is read: Qt takes them for 19yy, where "29 Feb 00" is no day.
+    static const QRegularExpression twoDigitYear(QStringLiteral(R"((?<!\d)(\d{2})$)"));
+    const QRegularExpressionMatch year = twoDigitYear.match(text);
+    const QString fullYear = year.hasMatch()
+        ? text.left(year.capturedStart(1)) + QString::number(ExpandTwoDigitYear(year.captured(1).toInt()))
+        : QString();
     for (const QString& form : forms) {
-        QDate d = locale.toDate(text, form);
-        if (!d.isValid())
-            d = QLocale::c().toDate(text, form);
-        if (d.isValid()) {
-            if (!form.contains(QStringLiteral("yyyy")) && d.year() < 1930)
-                d = d.addYears(100);
-            return d;
+        QString subject = text;
+        QString pattern = form;
+        if (form.contains(QStringLiteral("yy")) && !form.contains(QStringLiteral("yyyy"))) {
+            if (!year.hasMatch())
+                continue;
+            subject = fullYear;
+            pattern.replace(QStringLiteral("yy"), QStringLiteral("yyyy"));
         }
+        QDate d = locale.toDate(subject, pattern);
+        if (!d.isValid())
+            d = QLocale::c().toDate(subject, pattern);
+        if (d.isValid())
+            return d.year() < 100 ? std::nullopt : std::optional(d);
     }
     return std::nullopt;
 }

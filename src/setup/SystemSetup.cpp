@@ -206,7 +206,7 @@ QString numberRefusal(const QString& field, bool whole)
                  : QStringLiteral("Enter a number for \"%1\".").arg(field);
 }
 
-std::optional<QString> numberFieldRefusal(const QString& field, const QString& typed, bool whole)
+std::optional<QString> numberFieldRefusal(const QString& field, const QString& typed, bool whole, NumberSpan span)
 {
     const QString tooLargeWhole = u'"' + field + QStringLiteral("\" is larger than the office can hold: the largest is ")
                                   + QLocale(QLocale::English, QLocale::UnitedStates).toString(LargestWholeNumber) + u'.';
@@ -214,6 +214,13 @@ std::optional<QString> numberFieldRefusal(const QString& field, const QString& t
         const std::int64_t largest = Currency::fromUnits(LargestWholeNumber).raw();
         if (whole && (value->raw() > largest || value->raw() < -largest))
             return tooLargeWhole;
+        // A negative grace period or discount, a fee of more than the whole
+        // account, can only be a slip of the keys; billing would charge it.
+        if (span == NumberSpan::Percentage && (value->raw() < 0 || *value > Currency::fromUnits(100)))
+            return QStringLiteral("Enter a number from 0 to 100 for \"%1\".").arg(field);
+        if (span == NumberSpan::NotNegative && value->raw() < 0)
+            return whole ? QStringLiteral("Enter a whole number of 0 or more for \"%1\".").arg(field)
+                         : QStringLiteral("Enter a number of 0 or more for \"%1\".").arg(field);
         return std::nullopt;
     }
     // A number of the field's kind that only money cannot hold.

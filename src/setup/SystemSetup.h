@@ -97,7 +97,11 @@ inline constexpr int LargestWholeNumber = 2147483647;
 /// words that name the field; nullopt when it reads (`readNumber`) and its
 /// column can hold it. A number beyond what the office holds is told as
 /// such, not as no number.
-std::optional<QString> numberFieldRefusal(const QString& field, const QString& typed, bool whole = false);
+/// What a field's number can stand for: days, bounds and rates charged
+/// are never below 0, a percentage of a fee or a tax never above 100.
+enum class NumberSpan { Any, NotNegative, Percentage };
+std::optional<QString> numberFieldRefusal(const QString& field, const QString& typed, bool whole = false,
+                                          NumberSpan span = NumberSpan::Any);
 /// A number as the fields show it: no grouping, no trailing zeros.
 QString numberText(const Currency& value);
 

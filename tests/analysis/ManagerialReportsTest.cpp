@@ -310,18 +310,26 @@ TEST_P(ManagerialReportsTest, HoldingsAcquiredBeforeNoDateShowsNoReport)
         SCOPED_TRACE(c.name);
         test::ScriptedMessages messages;
         Reports control(s);
+        bool stayed = false;
         QTimer::singleShot(0, [&] {
             auto* dialog = qobject_cast<performance::frmQVH*>(QApplication::activeModalWidget());
             ASSERT_TRUE(dialog);
             QTest::mouseClick(dialog->optHoldings[1], Qt::LeftButton);
             QTest::keyClicks(dialog->txtAcquired->field(), QString::fromLatin1(c.date));
             QTest::keyClick(dialog, Qt::Key_Return);
+            // No date is refused on the page itself, which stays for one;
+            // the user then cancels it.
+            stayed = dialog->isVisible();
+            if (stayed)
+                QTest::keyClick(dialog, Qt::Key_Escape);
         });
         int group = code(ReportGroupKind::Managerial);
         shell::ReportParameters p = parameters({accountPat, accountSam});
-        EXPECT_FALSE(control.StartReport(group, holdingsReport(), p)) << "the tab is the window's to drop";
+        // Refused and then cancelled, the run is dropped as any cancelled page's.
+        EXPECT_EQ(control.StartReport(group, holdingsReport(), p), !c.shown) << "the tab is the window's to drop";
         EXPECT_EQ(messages.texts(), c.said);
         EXPECT_EQ(control.showsReport(), c.shown);
+        EXPECT_EQ(stayed, !c.shown);
     }
 }
 

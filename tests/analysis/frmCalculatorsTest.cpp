@@ -2,6 +2,7 @@
 
 #include "controls/ui/vText.h"
 #include "foundation/DBase.h"
+#include "foundation/DateText.h"
 #include "foundation/Options.h"
 #include "support/DbFixture.h"
 #include "support/ScriptedMessages.h"
@@ -247,6 +248,15 @@ TEST_F(CalculatorsDialogTest, ChecksSayTheirMessagesAndFocus)
         {"no settlement date", frmCalculators::BondTab, bond(corporate, "", "", "3/1/2025"),
          "Settlement Date must be a valid date.", field(&frmCalculators::txtBYSettlementDate)},
         {"no maturity date", frmCalculators::BondTab, bond(corporate, "", "3/1/2024", ""), calcError, {}},
+        // A call date that does not read gave no yield to call, as if none was typed.
+        {"a call date that does not read", frmCalculators::BondTab,
+         [&](frmCalculators* d) {
+             bond(corporate, "", "3/1/2024", "3/1/2030")(d);
+             type(d->txtBYCallDate, "31/31/2026");
+         },
+         "\"Call Date\" is not a date. Enter it as, for example, " + FormatShortDate(QDate::currentDate())
+             + ", or leave it empty.",
+         field(&frmCalculators::txtBYCallDate)},
     };
     for (const MessageCase& c : cases) {
         dialog = std::make_unique<frmCalculators>(options);

@@ -575,6 +575,31 @@ TEST_P(BillEditorSaveTest, AFailedCheckKeepsTheDialogOpenAndStoresNothing)
     EXPECT_EQ(count("invoice"), 0);
 }
 
+TEST_P(BillEditorSaveTest, ADateThatDoesNotReadIsRefusedAsTyped)
+{
+    propose(QStringLiteral("ABC-0099"));
+    struct Case { const char* name; controls::vText* frmInvoice::*box; QString typed; QString message; };
+    const Case cases[] = {
+        {"date", &frmInvoice::txtDate, "31/31/2026", "You must enter a date."},
+        {"due date", &frmInvoice::txtDuedate, "abc", "You must enter a due date."},
+    };
+    for (const Case& c : cases) {
+        frmInvoice& d = openNew();
+        ASSERT_TRUE(loaded);
+        controls::vText* box = d.*c.box;
+        type(box->field(), c.typed);
+        QTest::keyClick(box->field(), Qt::Key_Tab);
+        for (const char* attempt : {"first save", "saved again"}) {
+            messages->clear();
+            clickSave();
+            EXPECT_EQ(messages->texts(), QStringList{c.message}) << c.name << ", " << attempt;
+            EXPECT_EQ(box->displayText(), c.typed) << c.name << ", " << attempt;
+        }
+        EXPECT_TRUE(d.isVisible()) << c.name;
+        EXPECT_EQ(count("invoice"), 0) << c.name;
+    }
+}
+
 TEST_P(BillEditorSaveTest, ARefusedSaveIsToldAndKeepsTheEntries)
 {
     propose(QStringLiteral("7"));

@@ -1,6 +1,7 @@
 #include "BillingWindowTestSupport.h"
 #include "billing/BudgetStore.h"
 #include "billing/ui/frmBudget.h"
+#include "foundation/DateText.h"
 #include "controls/ui/LUText.h"
 #include "controls/ui/vText.h"
 #include "support/RefusedWrites.h"
@@ -217,6 +218,38 @@ TEST_P(BudgetWindowTest, NoAccountIsToldAndCancelWritesNothing)
     });
     EXPECT_EQ(count("budgets"), 0);
     EXPECT_TRUE(column(0).isEmpty());
+}
+
+// The range is optional: a date of it that does not read is refused by its
+// name, as typed, by Calculate and by OK, never taken for no limit.
+TEST_P(BudgetWindowTest, ARangeDateThatDoesNotReadIsRefusedAsTyped)
+{
+    budget(BudgetKind::BillingAccount, acc);
+    frmBillList& l = open(BillListRequest::budgets(Show::AccountBudgets, acc));
+    clickRow("B-1");
+    const QString today = FormatShortDate(QDate::currentDate());
+    inEditor(l.cmdEdit, [&](frmBudget* e) {
+        struct Case { const char* name; controls::vText* box; QString typed; QString message; };
+        const Case cases[] = {
+            {"start", e->txtStartdate, "2/30/2026",
+             "\"Start\" is not a date. Enter it as, for example, " + today + ", or leave it empty."},
+            {"end", e->txtEndDate, "abc",
+             "\"End\" is not a date. Enter it as, for example, " + today + ", or leave it empty."},
+        };
+        for (const Case& c : cases) {
+            type(c.box->field(), c.typed);
+            QTest::keyClick(c.box->field(), Qt::Key_Tab);
+            messages->clear();
+            QTest::mouseClick(e->cmdCalculate, Qt::LeftButton);
+            QTest::mouseClick(e->cmdOK, Qt::LeftButton);
+            EXPECT_EQ(messages->texts(), (QStringList{c.message, c.message})) << c.name;
+            EXPECT_EQ(c.box->displayText(), c.typed) << c.name;
+            EXPECT_EQ(actuals(e), QStringList(12, "")) << c.name << ": nothing computed";
+            EXPECT_TRUE(e->isVisible()) << c.name;
+            type(c.box->field(), QString());
+        }
+        QTest::mouseClick(e->cmdCancel, Qt::LeftButton);
+    });
 }
 
 TEST_P(BudgetWindowTest, RefusedWriteThenCancelLeavesTheStoredBudget)

@@ -17,6 +17,8 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include "foundation/DateText.h"
+
 #include <QRadioButton>
 #include <QSignalSpy>
 #include <QTabWidget>
@@ -280,6 +282,36 @@ TEST_P(ChargeEditorTest, TheChecksRefuseOrAskInOrder)
     EXPECT_TRUE(f.bCanceled);
     EXPECT_EQ(QApplication::focusWidget(), f.txtRate->field());
     EXPECT_EQ(count("charges"), 1);
+}
+
+// A date or time that does not read is emptied when its box is left; the
+// save refuses it as typed, never stores the charge without it.
+TEST_P(ChargeEditorTest, ADateOrTimeThatDoesNotReadIsRefusedAsTyped)
+{
+    const QString example = FormatMediumTime(QTime(14, 30));
+    struct Case { const char* name; controls::vText* frmEditCost::*box; QString typed; QString message; };
+    const Case cases[] = {
+        {"date", &frmEditCost::txtDate, "31/31/2026", "You must enter a date."},
+        {"start time", &frmEditCost::txtStartT, "25:99",
+         "\"Start Time\" is not a time. Enter it as, for example, " + example + ", or leave it empty."},
+        {"end time", &frmEditCost::txtEndT, "abc",
+         "\"End Time\" is not a time. Enter it as, for example, " + example + ", or leave it empty."},
+    };
+    for (const Case& c : cases) {
+        frmEditCost& d = openNew(acc);
+        type(d.txtQuantity->field(), QStringLiteral("2"));
+        type(d.txtRate->field(), QStringLiteral("100"));
+        controls::vText* box = d.*c.box;
+        typeTime(box, c.typed);
+        for (const char* attempt : {"first save", "saved again"}) {
+            messages->clear();
+            QTest::mouseClick(d.cmdSaveandClose, Qt::LeftButton);
+            EXPECT_EQ(messages->texts(), QStringList{c.message}) << c.name << ", " << attempt;
+            EXPECT_EQ(box->displayText(), c.typed) << c.name << ", " << attempt;
+            EXPECT_TRUE(d.isVisible()) << c.name;
+        }
+        EXPECT_EQ(count("charges"), 0) << c.name;
+    }
 }
 
 TEST_P(ChargeEditorTest, FromABillDoNotBillIsRefusedAndNoChargeAccepted)

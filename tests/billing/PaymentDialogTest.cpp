@@ -150,6 +150,25 @@ TEST_P(PaymentDialogTest, TheDateIsCheckedBeforeTheAccount)
     EXPECT_EQ(count("invoice"), 0) << "a cancelled new row leaves nothing";
 }
 
+TEST_P(PaymentDialogTest, ADateThatDoesNotReadIsRefusedAsTyped)
+{
+    frmPayment& d = openDialog(false);
+    ASSERT_TRUE(showActive(&d)) << "the box is left as a user leaves it";
+    QLineEdit* box = d.txtDate->findChild<QLineEdit*>();
+    type(box, QStringLiteral("31/31/2026"));
+    QTest::keyClick(box, Qt::Key_Tab);
+    ASSERT_EQ(d.txtDate->displayText(), QString()) << "emptied when left";
+    for (const char* attempt : {"first OK", "OK again"}) {
+        messages->clear();
+        QTest::mouseClick(d.btnOkay, Qt::LeftButton);
+        EXPECT_EQ(messages->texts(), QStringList{QStringLiteral("You must enter a date.")}) << attempt;
+        EXPECT_EQ(d.txtDate->displayText(), QStringLiteral("31/31/2026")) << attempt;
+    }
+    EXPECT_TRUE(d.bCanceled);
+    EXPECT_EQ(count("invoice"), 0);
+    QTest::mouseClick(d.btnCancel, Qt::LeftButton);
+}
+
 TEST_P(PaymentDialogTest, AutoApplyAndSaveWritesTheApplication)
 {
     const int billA = bill("80", "30", QDate(2026, 1, 5));

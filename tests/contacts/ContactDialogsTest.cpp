@@ -538,6 +538,45 @@ TEST_P(ContactDialogsTest, HistoryGridAddsAnEntryWithTheDefaultsOfANewOne)
     EXPECT_EQ(view->ContactHistory1->nNumFound(), 1);
 }
 
+// A date or time that does not read is emptied when its box is left; OK
+// refuses it as typed, and the entry is stored only once it reads.
+TEST_P(ContactDialogsTest, AHistoryDateOrTimeThatDoesNotReadIsRefusedAsTyped)
+{
+    const int id = addContact(db(), "Ann Smith", 5, "Prospect");
+    openView();
+    view->Find(id, false, std::nullopt, false, 0);
+    view->setCurrentPanel(Contacts::HistoryPanel);
+    ASSERT_NE(view->ContactHistory1, nullptr);
+    QStringList shown;
+    bool refusedOpen = true;
+    whenModal<frmContactHistory>([&](frmContactHistory* d) {
+        d->txtTheText->setFocus();
+        QTest::keyClicks(d->txtTheText, "Called about the fund");
+        const struct { controls::vText* box; const char* typed; } entries[] = {
+            {d->txtDate, "31/31/2026"}, {d->txtTime, "25:99"}};
+        for (const auto& e : entries) {
+            retype(e.box->field(), QString::fromLatin1(e.typed));
+            QTest::keyClick(e.box->field(), Qt::Key_Tab);
+            QTest::mouseClick(d->cmdOK, Qt::LeftButton);
+            shown << e.box->displayText();
+            refusedOpen = refusedOpen && d->isVisible();
+            retype(e.box->field(), e.box == d->txtDate ? QStringLiteral("2026-03-05") : QStringLiteral("2:30 pm"));
+            QTest::keyClick(e.box->field(), Qt::Key_Tab);
+        }
+        okClosesTheHistory(d);
+    });
+    view->ContactHistory1->Add();
+    EXPECT_EQ(messages.texts(), (QStringList{"You must enter a VALID date.",
+                                             "\"Time\" is not a time. Enter it as, for example, 02:30 PM, or leave "
+                                             "it empty."}));
+    EXPECT_EQ(shown, (QStringList{"31/31/2026", "25:99"}));
+    EXPECT_TRUE(refusedOpen);
+    auto rs = db().OpenRecordset("SELECT * FROM history WHERE client_id = ?", {id});
+    ASSERT_FALSE(rs->eof());
+    EXPECT_EQ(rs->Cols("theDay").toDateTime().date(), QDate(2026, 3, 5));
+    EXPECT_EQ(rs->Cols("theTime").toDateTime().time(), QTime(14, 30));
+}
+
 TEST_P(ContactDialogsTest, ACommitmentRemindAddsShowsAlsoWhenTheEntryIsCancelled)
 {
     const int id = addContact(db(), "Ann Smith", 5, "Prospect");
@@ -721,7 +760,7 @@ TEST_P(ContactDialogsTest, AHistoryDayOrTimeThatDoesNotReadIsRefusedAsTyped)
     struct Case { const char* name; bool date; QString typed; QString message; };
     const Case cases[] = {
         {"date", true, "31/31/2026", "You must enter a VALID date."},
-        {"time", false, "25:99 XM", "The time is not a time. Enter it as, for example, 2:30 PM, or leave it empty."},
+        {"time", false, "25:99 XM", "\"Time\" is not a time. Enter it as, for example, 02:30 PM, or leave it empty."},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -3,6 +3,7 @@
 #include "controls/ui/frmUDF.h"
 #include "controls/ui/vText.h"
 #include "foundation/DBase.h"
+#include "foundation/DateText.h"
 #include "foundation/Options.h"
 #include "foundation/Session.h"
 #include "foundation/ui/FlexGrid.h"
@@ -156,6 +157,31 @@ TEST_P(UDFGridTest, ATooLongTextIsRefusedAndTheGridLives)
 // An amount or a number larger than the office holds is refused by the
 // field's name, and nothing is written; it was stored as a key of 27 whole
 // digits where every other has 20, and lists compare the keys as text.
+// A date typed so that it does not read is emptied by the field's check;
+// written when the cell is left, it cleared the date the field had.
+TEST_P(UDFGridTest, ADateThatDoesNotReadIsRefusedByItsFieldAndTheDateKept)
+{
+    db().Execute("INSERT INTO projudf (id) VALUES (42)");
+    ScriptedMessages messages;
+    controls::UDF& u = show(Ann, 42);
+    ASSERT_EQ(descriptions().value(1), "Start");
+    click(2);
+    ASSERT_TRUE(u.txtEdit()->isVisible());
+    u.txtEdit()->field()->selectAll();
+    QTest::keyClicks(u.txtEdit()->field(), "3/1/2026");
+    QTest::keyClick(u.txtEdit()->field(), Qt::Key_Up);
+    const QString kept = stored(42, "udf2");
+    ASSERT_FALSE(kept.isEmpty());
+    EXPECT_TRUE(messages.texts().isEmpty());
+
+    click(2);
+    u.txtEdit()->field()->selectAll();
+    QTest::keyClicks(u.txtEdit()->field(), "31/31/2026");
+    QTest::keyClick(u.txtEdit()->field(), Qt::Key_Up);
+    EXPECT_EQ(messages.texts(), QStringList({"\"31/31/2026\" is not a date and was not saved in \"Start\"."}));
+    EXPECT_EQ(stored(42, "udf2"), kept);
+}
+
 TEST_P(UDFGridTest, AnAmountOrNumberTooLargeIsRefusedByItsField)
 {
     db().Execute("UPDATE udfs SET Descrpn = 'Units', Type = 1, Decimals = 0 WHERE Parent = 'projudf' AND Col = 'udf4'");

@@ -202,6 +202,21 @@ TEST_F(DatePicker, TimeSlotsOfTheDay)
     EXPECT_GE(dialog->vTime.toDateTime().time(), before.addSecs(-1)) << "the present time, not a slot";
 }
 
+// The interval is stored as any number of minutes the office typed; one
+// longer than the day lists the day's start alone, also where its
+// milliseconds no longer fit in 32 bits.
+TEST_F(DatePicker, AnIntervalLongerThanTheDayListsTheDayStartAlone)
+{
+    for (int minutes : {35791, 35792, 100000, 2147483646}) {
+        SetSlotMinutes(minutes);
+        auto dialog = openTime(QVariant());
+        QListWidget* list = dialog->timeList();
+        ASSERT_EQ(list->count(), 1) << minutes;
+        EXPECT_EQ(list->item(0)->text(), "08:00 AM") << minutes;
+    }
+    SetSlotMinutes(30);
+}
+
 namespace {
 
 class PickerOptions : public test::DbTest {

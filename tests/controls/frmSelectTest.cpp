@@ -53,12 +53,15 @@ protected:
 
 TEST_F(TwoFieldDialog, DateRangeNeedsTwoDates)
 {
-    struct Case { const char* name; QString start; QString end; QString message; };
+    // A refused date stays as typed: the message names a box the user filled.
+    struct Case { const char* name; QString start; QString end; QString message; bool shownAsTyped; };
     const Case cases[] = {
-        {"start not a date", "soon", "7/5/2006", "Invalid start date."},
-        {"end not a date", "7/5/2006", "", "Invalid end date."},
-        {"end before start is accepted", "7/5/2006", "7/1/2006", ""},
-        {"typed short forms", "3", "+30", ""},
+        {"start not a date", "soon", "7/5/2006", "Invalid start date.", true},
+        {"start no such day", "31/31/2026", "7/5/2006", "Invalid start date.", true},
+        {"end not a date", "7/5/2006", "", "Invalid end date.", false},
+        {"end no such day", "7/5/2006", "abc", "Invalid end date.", true},
+        {"end before start is accepted", "7/5/2006", "7/1/2006", "", false},
+        {"typed short forms", "3", "+30", "", false},
     };
     for (const Case& c : cases) {
         messages.clear();
@@ -68,6 +71,10 @@ TEST_F(TwoFieldDialog, DateRangeNeedsTwoDates)
         type(dialog.txtStartDate, c.start);
         type(dialog.txtEndDate, c.end);
         pressOK(dialog, c.message, c.name);
+        if (c.shownAsTyped) {
+            EXPECT_EQ(dialog.txtStartDate->displayText(), c.start) << c.name;
+            EXPECT_EQ(dialog.txtEndDate->displayText(), c.end) << c.name;
+        }
     }
 }
 
@@ -146,6 +153,7 @@ TEST_F(TwoFieldDialog, ScheduleOptionsNeedTwoDaysInOrder)
     struct Case { const char* name; QString start; QString end; QString message; };
     const Case cases[] = {
         {"start not a date", "soon", "7/5/2006", "Invalid start date."},
+        {"end no such day", "7/5/2006", "2/30/2026", "Invalid end date."},
         {"start only a time", "9:30", "7/5/2006", "Invalid start date."},
         {"end not a date", "7/5/2006", "", "Invalid end date."},
         {"start after end", "7/5/2006", "7/1/2006", "The start date is after the end date."},
@@ -163,6 +171,10 @@ TEST_F(TwoFieldDialog, ScheduleOptionsNeedTwoDaysInOrder)
         type(dialog.StartDate, c.start);
         type(dialog.EndDate, c.end);
         pressOK(dialog, c.message, c.name);
+        if (QString(c.name).contains(u"not a date") || QString(c.name).contains(u"no such day")) {
+            EXPECT_EQ(dialog.StartDate->displayText(), c.start) << c.name << ": as typed";
+            EXPECT_EQ(dialog.EndDate->displayText(), c.end) << c.name << ": as typed";
+        }
     }
 }
 

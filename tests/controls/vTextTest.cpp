@@ -148,6 +148,12 @@ TEST_F(FieldForm, ADateWithANamedMonthTakesATwoDigitYear)
         {"four digits as before", "21 Dec 2026", "21 Dec 2026"},
         {"dashes as before", "21-Dec-26", "21 Dec 2026"},
         {"no such day", "29 Feb 25", ""},
+        // "00" is 2000, as in a numeric date, whose 29 February is a day;
+        // 1900's is none.
+        {"the leap day of 2000", "29 Feb 00", "29 Feb 2000"},
+        {"the leap day of 2000, month first", "Feb 29, 00", "29 Feb 2000"},
+        {"the leap day of 2000 with dashes", "29-Feb-00", "29 Feb 2000"},
+        {"1930 had none", "29 Feb 30", ""},
     };
     for (const Case& c : cases)
         EXPECT_EQ(typeAndLeave(c.typed), c.shown) << c.name;
@@ -171,7 +177,12 @@ TEST_F(FieldForm, ADroppedDateOrTimeIsShownAgainAsTypedUntilTypedOverOrSet)
         field->Check();  // a dialog's OK checks every field again
         EXPECT_TRUE(field->restoreDropped()) << c.name;
         EXPECT_EQ(field->displayText(), c.typed) << c.name << ": shown as typed";
-        EXPECT_FALSE(field->restoreDropped()) << c.name << ": the box is not empty";
+        // An OK pressed again, by Enter from inside the box, meets the same
+        // entry: still one that does not read, not a box left empty.
+        EXPECT_TRUE(field->restoreDropped()) << c.name << ": shown again, still unread";
+        EXPECT_EQ(field->displayText(), c.typed) << c.name;
+        typeWithoutLeaving(c.typed);
+        EXPECT_TRUE(field->restoreDropped()) << c.name << ": typed and not yet left";
 
         EXPECT_EQ(typeAndLeave(c.typed), QString()) << c.name;
         field->field()->setFocus();
@@ -184,6 +195,56 @@ TEST_F(FieldForm, ADroppedDateOrTimeIsShownAgainAsTypedUntilTypedOverOrSet)
         EXPECT_FALSE(field->restoreDropped()) << c.name << ": the program set the box";
         field->setText(c.typed);
         EXPECT_FALSE(field->restoreDropped()) << c.name << ": a value the program set is not typing";
+    }
+    // A text typed for another type, emptied when the program gives the box
+    // a date's type, was never typed as a date.
+    field->setTexttype(FieldType::Text);
+    typeAndLeave("Smith");
+    field->setTexttype(FieldType::Date);
+    EXPECT_EQ(field->displayText(), QString());
+    EXPECT_FALSE(field->restoreDropped()) << "a text of another type";
+    EXPECT_EQ(field->displayText(), QString());
+}
+
+// A dialog's OK over boxes that may be left empty: the first whose entry
+// does not read is shown again, refused by the name the dialog gives it and
+// focused; boxes that read, or were left empty, pass.
+TEST_F(FieldForm, AnUnreadEntryIsRefusedByItsNameAndShownAgain)
+{
+    test::ScriptedMessages messages;
+    vText other(field->parentWidget());
+    other.setTexttype(FieldType::Time);
+    other.show();
+    struct Case { const char* name; QString date; QString time; QString message; QString shown; };
+    const Case cases[] = {
+        {"both read", "7/5/2006", "2:30 pm", QString(), "7/5/2006"},
+        {"both empty", "", "", QString(), ""},
+        {"the date does not read", "31/31/2026", "2:30 pm",
+         "\"Opened\" is not a date. Enter it as, for example, " + FormatShortDate(QDate::currentDate())
+             + ", or leave it empty.",
+         "31/31/2026"},
+        {"the time does not read", "", "25:99",
+         "\"Start\" is not a time. Enter it as, for example, 02:30 PM, or leave it empty.", ""},
+    };
+    field->setTexttype(FieldType::Date);
+    for (const Case& c : cases) {
+        messages.clear();
+        typeAndLeave(c.date);
+        other.field()->setFocus();
+        other.field()->selectAll();
+        QTest::keyClicks(other.field(), c.time);
+        QTest::keyClick(other.field(), Qt::Key_Tab);
+        const bool refused = refuseUnreadEntry({{field, QStringLiteral("Opened")}, {&other, QStringLiteral("Start")}});
+        EXPECT_EQ(refused, !c.message.isEmpty()) << c.name;
+        EXPECT_EQ(messages.texts(), c.message.isEmpty() ? QStringList() : QStringList{c.message}) << c.name;
+        EXPECT_EQ(field->displayText(), c.shown) << c.name;
+        if (QString(c.name) == "the time does not read") {
+            EXPECT_EQ(other.displayText(), c.time) << c.name;
+            EXPECT_TRUE(other.field()->hasFocus()) << c.name;
+        }
+        if (QString(c.name) == "the date does not read") {
+            EXPECT_TRUE(field->field()->hasFocus()) << c.name;
+        }
     }
 }
 
@@ -241,6 +302,23 @@ TEST_F(FieldForm, DateAndTimeKeysStepTheValue)
     QTest::keyClick(field->field(), Qt::Key_Up);
     EXPECT_EQ(field->displayText(), "2/27/2008");
 
+    // The keys stop at the days a date field takes: a step past them showed
+    // a date that the field itself, and so every dialog, refuses.
+    struct Edge { const char* name; QString typed; Qt::Key key; QString shown; };
+    const Edge edges[] = {
+        {"last day, Down", "12/31/9999", Qt::Key_Down, "12/31/9999"},
+        {"last day, Up", "12/31/9999", Qt::Key_Up, "12/30/9999"},
+        {"first day, Up", "1/1/0100", Qt::Key_Up, "1/1/0100"},
+        {"first day, Down", "1/1/0100", Qt::Key_Down, "1/2/0100"},
+    };
+    for (const Edge& e : edges) {
+        EXPECT_EQ(typeAndLeave(e.typed), e.typed) << e.name;
+        field->field()->setFocus();
+        QTest::keyClick(field->field(), e.key);
+        EXPECT_EQ(field->displayText(), e.shown) << e.name;
+        EXPECT_EQ(typeAndLeave(field->displayText()), e.shown) << e.name << ": read back when left";
+    }
+
     field->setTexttype(4);
     EXPECT_EQ(typeAndLeave("2:30 pm"), "02:30 PM");
     field->field()->setFocus();
@@ -249,6 +327,12 @@ TEST_F(FieldForm, DateAndTimeKeysStepTheValue)
     SetSlotMinutes(15);
     QTest::keyClick(field->field(), Qt::Key_Up);
     EXPECT_EQ(field->displayText(), "02:45 PM");
+    // An interval whose seconds pass 32 bits steps by its time of day:
+    // 35,791,395 minutes are 24,855 days and 3:15.
+    SetSlotMinutes(35791395);
+    QTest::keyClick(field->field(), Qt::Key_Down);
+    EXPECT_EQ(field->displayText(), "06:00 PM");
+    SetSlotMinutes(15);
 
     typeAndLeave("");
     field->field()->setFocus();

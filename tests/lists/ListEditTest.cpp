@@ -217,6 +217,9 @@ TEST_P(ListEditTest, RefusedConditionsSayWhyAndKeepTheEntry)
     const Case cases[] = {
         {"no field", "", "equal to", "Smith", "A Field must be selected for all query criteria"},
         {"an empty date", "Added On", "equal to", "", "A Value must be specified for all query criteria"},
+        // Emptied by the box when left, and refused as typed, not as left empty.
+        {"a date that does not read", "Added On", "equal to", "31/31/2026",
+         "A Value must be specified for all query criteria"},
         {"wildcards past the first operator", "Added On", "greater than", "1/*/2003",
          "Wildcards are not valid for this query operation!"},
         // Past what a number holds it was taken as infinity: a line with no value, a search for nothing.
@@ -242,6 +245,8 @@ TEST_P(ListEditTest, RefusedConditionsSayWhyAndKeepTheEntry)
         EXPECT_EQ(messages.titles().first(), "Error! Cannot build criteria!") << c.name;
         EXPECT_EQ(m_form->lstNewCriteria->count(), before) << c.name;
         EXPECT_EQ(m_form->lblSelectedField->text(), QString::fromLatin1(c.field)) << c.name << ": the entry stays";
+        if (QString::fromLatin1(c.field) == "Added On")
+            EXPECT_EQ(m_form->txtValue->displayText(), QString::fromLatin1(c.value)) << c.name << ": as typed";
     }
     EXPECT_TRUE(lines().last().endsWith("\t'O'Neil'"));
 }

@@ -7,6 +7,7 @@
 #include "foundation/DBase.h"
 #include "support/DbFixture.h"
 #include "support/ScriptedMessages.h"
+#include "support/WidgetFixture.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -341,6 +342,29 @@ TEST_P(ManagerialCriteriaDialogTest, HoldingsCountBackFromNow)
     EXPECT_FALSE(d->optHoldings[1]->isChecked());
     EXPECT_FALSE(d->txtAcquired->Enabled());
     EXPECT_TRUE(d->txtHeld->Enabled());
+}
+
+// Acquired before a date that does not read, or none: Continue refuses it
+// as typed and the page stays, where the report stopped on it afterwards.
+TEST_P(ManagerialCriteriaDialogTest, AnAcquiredBeforeDateThatDoesNotReadIsRefusedAsTyped)
+{
+    if (IsSkipped() || HasFatalFailure())
+        return;
+    for (const char* typed : {"31/31/2026", ""}) {
+        SCOPED_TRACE(typed);
+        test::ScriptedMessages messages;
+        auto d = shown(int(ManagerialKind::HoldingsAcquired));
+        ASSERT_TRUE(test::showActive(d.get()));
+        click(d->optHoldings[1]);
+        d->txtAcquired->field()->setFocus();
+        typeInto(d->txtAcquired, QString::fromLatin1(typed));
+        QTest::keyClick(d->txtAcquired->field(), Qt::Key_Tab);
+        click(d->cmdContinue);
+        EXPECT_EQ(messages.texts(), QStringList{"The date the holdings were acquired before is not a valid date."});
+        EXPECT_EQ(d->txtAcquired->displayText(), QString::fromLatin1(typed));
+        EXPECT_TRUE(d->isVisible());
+        EXPECT_TRUE(d->bCanceled);
+    }
 }
 
 TEST_P(ManagerialCriteriaDialogTest, KindsWithoutAPageReturnAtOnceAccepted)

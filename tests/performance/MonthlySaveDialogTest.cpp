@@ -9,6 +9,7 @@
 #include "foundation/Rights.h"
 #include "support/DbFixture.h"
 #include "support/ScriptedMessages.h"
+#include "support/WidgetFixture.h"
 
 #include <QGroupBox>
 #include <QLabel>
@@ -150,6 +151,34 @@ TEST_P(MonthlySaveDialogTest, StartChecksThePeriodAndAsksItsQuestions)
         EXPECT_EQ(d->optCalculate->isChecked(), c.calculated) << c.name;
         EXPECT_EQ(d->btnCancelClose->text(), c.saved.isEmpty() ? QStringLiteral("Cancel") : QStringLiteral("Done"))
             << c.name;
+    }
+}
+
+// A date that does not read is emptied when its box is left; Start refuses
+// it as typed under the dialog's message for it.
+TEST_P(MonthlySaveDialogTest, ADateThatDoesNotReadIsRefusedAsTyped)
+{
+    struct Case { const char* name; QRadioButton* frmMonthlySave::*period; controls::vText* frmMonthlySave::*box; QString message; };
+    const Case cases[] = {
+        {"one month", &frmMonthlySave::optOneMonth, &frmMonthlySave::vtxtOneMonth,
+         "The date of the month to save is not valid."},
+        {"start of a period", &frmMonthlySave::optUserDefined, &frmMonthlySave::vtxtStartingMonth,
+         "The 'Starting Date' is not valid."},
+    };
+    for (const Case& c : cases) {
+        test::ScriptedMessages messages;
+        auto d = dialog();
+        ASSERT_TRUE(test::showActive(d.get())) << c.name;
+        click(d.get()->*c.period);
+        controls::vText* box = d.get()->*c.box;
+        box->field()->setFocus();
+        box->field()->selectAll();
+        QTest::keyClicks(box->field(), QStringLiteral("31/31/2026"));
+        QTest::keyClick(box->field(), Qt::Key_Tab);
+        click(d->btnStart);
+        EXPECT_EQ(messages.texts(), QStringList{c.message}) << c.name;
+        EXPECT_EQ(box->displayText(), QStringLiteral("31/31/2026")) << c.name;
+        EXPECT_TRUE(savedMonths().isEmpty()) << c.name;
     }
 }
 

@@ -147,10 +147,14 @@ TEST_P(frmAutoTest, RunNeedsADateAndHandsOverTheScriptWithItsStepsAndBaseDate)
     ASSERT_NE(date, nullptr);
     EXPECT_EQ(date->text(), "12/18/2026");
 
+    date->setFocus();
     date->selectAll();
     QTest::keyClicks(date, "not a day");
+    QTest::keyClick(date, Qt::Key_Tab);  // emptied when left
+    ASSERT_EQ(date->text(), "");
     QTest::mouseClick(f->cmdRun, Qt::LeftButton);
     EXPECT_EQ(messages.texts(), QStringList({"Invalid base date."}));
+    EXPECT_EQ(date->text(), "not a day") << "refused as typed";
     EXPECT_TRUE(runs.isEmpty());
     EXPECT_TRUE(f->isVisible());
 

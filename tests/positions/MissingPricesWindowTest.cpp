@@ -139,6 +139,7 @@ TEST_P(MissingPricesTest, TheDayIsTheOneTypedOverTheDateShown)
     ScriptedMessages messages;
     QString shownFirst;
     QDate asked;
+    QString shownRefused;
     bool stayedOpen = false;
     whenModal<MonthEndPriceDateDialog>([&](MonthEndPriceDateDialog* ask) {
         QLineEdit* typed = ask->txtDate->field();
@@ -150,6 +151,12 @@ TEST_P(MissingPricesTest, TheDayIsTheOneTypedOverTheDateShown)
         QTest::keyClick(typed, Qt::Key_Delete);
         QTest::mouseClick(ok, Qt::LeftButton);
         stayedOpen = ask->isVisible();
+        // A date that does not read is refused as typed, once the box is left.
+        QTest::keyClicks(typed, QStringLiteral("31/31/2026"));
+        QTest::keyClick(typed, Qt::Key_Tab);
+        QTest::mouseClick(ok, Qt::LeftButton);
+        shownRefused = typed->text();
+        stayedOpen = stayedOpen && ask->isVisible();
         // A whole date typed over the one shown is the day asked.
         typed->setFocus();
         QTest::keyClick(typed, Qt::Key_A, Qt::ControlModifier);
@@ -161,9 +168,11 @@ TEST_P(MissingPricesTest, TheDayIsTheOneTypedOverTheDateShown)
     EXPECT_EQ(shownFirst, FormatShortDate(QDate(QDate::currentDate().year(), QDate::currentDate().month(), 1).addDays(-1)));
     EXPECT_TRUE(stayedOpen);
     EXPECT_EQ(asked, QDate(2024, 2, 15));
-    ASSERT_EQ(messages.texts().size(), 2) << messages.texts().join(u'|').toStdString();
+    EXPECT_EQ(shownRefused, QStringLiteral("31/31/2026"));
+    ASSERT_EQ(messages.texts().size(), 3) << messages.texts().join(u'|').toStdString();
     EXPECT_EQ(messages.texts()[0], QStringLiteral("The date is not valid."));
-    EXPECT_EQ(messages.texts()[1], QStringLiteral("No price is missing on %1.").arg(FormatShortDate(QDate(2024, 2, 15))));
+    EXPECT_EQ(messages.texts()[1], QStringLiteral("The date is not valid."));
+    EXPECT_EQ(messages.texts()[2], QStringLiteral("No price is missing on %1.").arg(FormatShortDate(QDate(2024, 2, 15))));
 }
 
 TEST(MissingPricesWindow, EmptyListIsNotShown)

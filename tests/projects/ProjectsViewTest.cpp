@@ -1,6 +1,7 @@
 // The projects view: its header, finding, new projects, saving and deleting.
 
 #include "ProjectsTestSupport.h"
+#include "foundation/DateText.h"
 #include "support/RefusedWrites.h"
 
 using namespace tavrell;
@@ -164,6 +165,43 @@ TEST_P(ProjectsViewTest, EditsOfEveryHeaderFieldAreSavedAndStampTheProjects)
     EXPECT_EQ(view->cmbStatus->currentText(), "Stalled");
     EXPECT_EQ(view->cmbSubType->currentText(), "Own type");
     EXPECT_EQ(view->txtDateOpen->text().toString(), "");
+}
+
+// A date that does not read is emptied when its box is left; the save
+// refuses it as typed rather than clear the project's date.
+TEST_P(ProjectsViewTest, ADateThatDoesNotReadIsRefusedAsTypedAndNotSavedEmpty)
+{
+    const int id = project("P-1", client);
+    db().Execute("UPDATE files SET DateOpen = ?, DateClose = ? WHERE id = ?",
+                 {QDateTime(QDate(2026, 3, 1), QTime(0, 0)), QDateTime(QDate(2026, 6, 1), QTime(0, 0)), id});
+    open(id);
+    struct Case { const char* name; controls::vText* box; QString typed; QString message; };
+    const Case cases[] = {
+        {"opened", view->txtDateOpen, "31/31/2026",
+         "\"Opened\" is not a date. Enter it as, for example, " + FormatShortDate(QDate::currentDate())
+             + ", or leave it empty."},
+        {"closed", view->txtDateCompleted, "abc",
+         "\"Closed\" is not a date. Enter it as, for example, " + FormatShortDate(QDate::currentDate())
+             + ", or leave it empty."},
+    };
+    for (const Case& c : cases) {
+        type(c.box->field(), c.typed);
+        type(view->txtTitle, "Renamed");  // the box is left
+        for (const char* attempt : {"first save", "saved again"}) {
+            messages.clear();
+            EXPECT_FALSE(view->tbSave(false)) << c.name << ", " << attempt;
+            EXPECT_EQ(messages.texts(), QStringList{c.message}) << c.name << ", " << attempt;
+            EXPECT_EQ(c.box->displayText(), c.typed) << c.name << ", " << attempt;
+            EXPECT_TRUE(c.box->field()->hasFocus()) << c.name << ", " << attempt;
+        }
+        EXPECT_EQ(stored("DateOpen", id).toDateTime().date(), QDate(2026, 3, 1)) << c.name;
+        EXPECT_EQ(stored("DateClose", id).toDateTime().date(), QDate(2026, 6, 1)) << c.name;
+        EXPECT_EQ(stored("Title", id).toString(), "P-1 title") << c.name;
+        c.box->setText(QDateTime(QDate(2026, 3, 1), QTime(0, 0)));
+    }
+    messages.clear();
+    ASSERT_TRUE(view->tbSave(false)) << messages.texts().join(u'|').toStdString();
+    EXPECT_EQ(stored("Title", id).toString(), "Renamed");
 }
 
 TEST_P(ProjectsViewTest, ATypedStatusAndTypeTakeNoMoreThanTheProjectHoldsAndSave)

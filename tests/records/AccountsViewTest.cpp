@@ -3,6 +3,7 @@
 #include "controls/ui/vText.h"
 #include "foundation/ChangeStamps.h"
 #include "foundation/CodeLists.h"
+#include "foundation/DateText.h"
 #include "records/ui/Accounts.h"
 #include "shell/RecentLists.h"
 #include "support/DbFixture.h"
@@ -181,6 +182,28 @@ TEST_P(AccountsViewTest, SavingAnotherFieldKeepsTheAmountsToTheTenThousandth)
     EXPECT_EQ(rows().amount("debtbal", id), "12.5000") << "a typed amount is stored as typed";
     EXPECT_EQ(rows().amount("cashbal", id), "21662.3850");
     EXPECT_TRUE(messages.texts().isEmpty()) << messages.texts().join(u'|').toStdString();
+}
+
+// A date that does not read is emptied when its box is left; saving
+// refuses it as typed by its name rather than clear the account's date.
+TEST_P(AccountsViewTest, ADateThatDoesNotReadIsRefusedAsTypedAndNotSavedEmpty)
+{
+    const int id = account("DATED", prospect);
+    db().Execute("UPDATE files SET DateOpen = ? WHERE id = ?", {QDateTime(QDate(2026, 3, 1), QTime(0, 0)), id});
+    open(id);
+    retype(view->txtTitle2, "Second line");
+    retype(view->txtDateOpen->field(), "31/31/2026");
+    QTest::keyClick(view->txtDateOpen->field(), Qt::Key_Tab);
+    for (const char* attempt : {"first save", "saved again"}) {
+        messages.clear();
+        EXPECT_FALSE(view->tbSave(false)) << attempt;
+        EXPECT_EQ(messages.texts(), QStringList{"\"Date Opened\" is not a date. Enter it as, for example, "
+                                                + FormatShortDate(QDate::currentDate()) + ", or leave it empty."})
+            << attempt;
+        EXPECT_EQ(view->txtDateOpen->displayText(), "31/31/2026") << attempt;
+    }
+    EXPECT_EQ(db().scalar("SELECT DateOpen FROM files WHERE id = ?", {id}).toDateTime().date(), QDate(2026, 3, 1));
+    EXPECT_NE(db().scalar("SELECT Name2 FROM files WHERE id = ?", {id}).toString(), "Second line");
 }
 
 // An amount past what the row holds read as 0: saved, the typed debt of

@@ -193,6 +193,8 @@ TEST_P(PriceSplitEditorTest, LimitsAreRefusedEachWithItsMessage)
     struct Case { const char* name; int type; std::function<void(frmEditSplitPrice*)> input; const char* message; };
     const Case cases[] = {
         {"no date", 0, [](frmEditSplitPrice* d) { typeInto(d->txtDate, ""); }, "You must enter a date."},
+        {"a date that does not read", 0, [](frmEditSplitPrice* d) { typeInto(d->txtDate, "31/31/2026"); },
+         "You must enter a date."},
         {"negative price", 0, [](frmEditSplitPrice* d) { typeInto(d->txtPrice, "-1"); }, "The price cannot be negative."},
         {"factor 0", 0, [](frmEditSplitPrice* d) { typeInto(d->txtFactor, "0"); }, "The factor must be greater than 0."},
         {"negative ratio", 1, [](frmEditSplitPrice* d) { typeInto(d->txtRatio, "-2"); }, "The ratio must be greater than 0."},
@@ -210,8 +212,10 @@ TEST_P(PriceSplitEditorTest, LimitsAreRefusedEachWithItsMessage)
         bool stayed = false;
         EXPECT_FALSE(edit(*rs, true, [&](frmEditSplitPrice* d) {
             c.input(d);
+            const QString typedDate = d->txtDate->displayText();
             QTest::mouseClick(d->cmdOK, Qt::LeftButton);
             stayed = d->isVisible();
+            EXPECT_EQ(d->txtDate->displayText(), typedDate) << c.name << ": the date as typed";
             QTest::mouseClick(d->cmdCancel, Qt::LeftButton);
         })) << c.name;
         rs->CancelUpdate();

@@ -6,6 +6,7 @@
 #include "controls/ui/vText.h"
 #include "foundation/ChangeStamps.h"
 #include "foundation/CodeLists.h"
+#include "foundation/DateText.h"
 #include "foundation/Currency.h"
 #include "foundation/Options.h"
 #include "foundation/RecSet.h"
@@ -123,6 +124,24 @@ TEST_P(ProductsViewTest, AnEmptySymbolIsRefusedAndTheEditsStay)
     EXPECT_EQ(view->caption(), "Product - XYZ - Nameless");
     EXPECT_EQ(db().scalar("SELECT upper_secname FROM products WHERE id = ?", {view->ProductID}).toString(), "NAMELESS");
     EXPECT_EQ(count("SELECT COUNT(*) FROM produdf WHERE id = ?", view->ProductID), 1);
+}
+
+// A date that does not read is emptied when its box is left; saving
+// refuses it as typed by its name, and nothing is stored.
+TEST_P(ProductsViewTest, ADateThatDoesNotReadIsRefusedAsTypedAndNothingIsStored)
+{
+    typeText(view->txtSymbol, "xyz");
+    typeText(view->txtExpDate->field(), "31/31/2026");
+    QTest::keyClick(view->txtExpDate->field(), Qt::Key_Tab);
+    for (const char* attempt : {"first save", "saved again"}) {
+        messages.clear();
+        EXPECT_FALSE(view->tbSave(false)) << attempt;
+        EXPECT_EQ(messages.texts(), QStringList{"\"Exp. Date\" is not a date. Enter it as, for example, "
+                                                + FormatShortDate(QDate::currentDate()) + ", or leave it empty."})
+            << attempt;
+        EXPECT_EQ(view->txtExpDate->displayText(), "31/31/2026") << attempt;
+    }
+    EXPECT_EQ(db().scalar("SELECT COUNT(*) FROM products").toLongLong(), 0);
 }
 
 TEST_P(ProductsViewTest, ANewProductWithoutASymbolIsAskedAboutBeforeItIsLeft)

@@ -17,6 +17,7 @@
 #include "support/ModalDialogs.h"
 #include "support/RefusedWrites.h"
 #include "support/ScriptedMessages.h"
+#include "support/WidgetFixture.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -332,6 +333,23 @@ TEST_P(SetupDialogTest, ANumberThatDoesNotReadIsRefusedByItsNameAndNothingIsStor
          "\"Bill Accounts Valued under\" is larger than the office can hold: the largest amount is "
              + largestAmountText() + ".",
          frmSetup::BillingTab},
+        // What billing can only take for a slip of the keys.
+        {"a negative discount", [](frmSetup& d) { return d.txtDiscount; }, "-10",
+         "Enter a number from 0 to 100 for \"Discount %\".", frmSetup::BillingTab},
+        {"a discount past the whole fee", [](frmSetup& d) { return d.txtDiscount; }, "100.01",
+         "Enter a number from 0 to 100 for \"Discount %\".", frmSetup::BillingTab},
+        {"a fee of more than the account", [](frmSetup& d) { return d.txtBillingPercentage[0]; }, "150",
+         "Enter a number from 0 to 100 for \"Fee percentage 1\".", frmSetup::BillingTab},
+        {"a negative tax", [](frmSetup& d) { return d.txtServiceTax; }, "-0.5",
+         "Enter a number from 0 to 100 for \"Other Tax\".", frmSetup::BillingTab},
+        {"negative grace days", [](frmSetup& d) { return d.txtGrace; }, "-14",
+         "Enter a whole number of 0 or more for \"Grace Period\".", frmSetup::BillingTab},
+        {"negative due days", [](frmSetup& d) { return d.txtDue; }, "-1",
+         "Enter a whole number of 0 or more for \"Payment Due After\".", frmSetup::BillingTab},
+        {"a negative APR", [](frmSetup& d) { return d.txtAPR; }, "-18",
+         "Enter a number of 0 or more for \"Annual % Rate (APR)\".", frmSetup::BillingTab},
+        {"a negative margin bound", [](frmSetup& d) { return d.txtTo[1]; }, "-25000",
+         "Enter a number of 0 or more for \"To < (tier 2)\".", frmSetup::PostingTab},
     };
     for (const Case& c : cases) {
         messages.clear();
@@ -341,6 +359,7 @@ TEST_P(SetupDialogTest, ANumberThatDoesNotReadIsRefusedByItsNameAndNothingIsStor
         withSetup(*row.cursor, [&](frmSetup& d) {
             d.SSTab2->setCurrentIndex(frmSetup::CompanyTab);
             type(d.txtCompName, "Changed");
+            d.optApplyFees->setChecked(true);  // the APR and grace period open for editing
             type(c.field(d), c.typed);
             QTest::mouseClick(d.btnOkay, Qt::LeftButton);
             open = d.isVisible();
@@ -355,6 +374,34 @@ TEST_P(SetupDialogTest, ANumberThatDoesNotReadIsRefusedByItsNameAndNothingIsStor
         EXPECT_EQ(db().scalar("SELECT CompanyName FROM sysinfo").toString(), "Harbour Advisers") << c.name;
         EXPECT_TRUE(shared(3).isEmpty()) << c.name;
     }
+}
+
+// The edges of what billing takes are stored, as are the rates that markets
+// have run below zero; a value an office stored before the checks shows as
+// stored.
+TEST_P(SetupDialogTest, TheEdgesOfEachSpanAndNegativeMarketRatesAreStored)
+{
+    defaultRow();
+    db().Execute("UPDATE billsetup SET discount = -50000, grace = -2 WHERE accid = 0");
+    auto row = defaultRow();
+    QString shownDiscount;
+    withSetup(*row.cursor, [&](frmSetup& d) {
+        shownDiscount = d.txtDiscount->text();
+        type(d.txtDiscount, "100");
+        type(d.txtBillingPercentage[6], "0");
+        type(d.txtAPR, "250");  // kept while interest is not charged, as the grace period
+        type(d.txtFundsInterest, "-0.5");
+        type(d.txtOver[5], "-0.25");
+        QTest::mouseClick(d.btnOkay, Qt::LeftButton);
+    });
+    EXPECT_EQ(shownDiscount, "-5");
+    EXPECT_TRUE(messages.texts().isEmpty()) << messages.texts().join(u'|').toStdString();
+    ASSERT_TRUE(lastSaved);
+    EXPECT_EQ(arrangementOf(0, "discount").value<Currency>(), Currency::fromUnits(100));
+    EXPECT_EQ(arrangementOf(0, "Apr").value<Currency>(), Currency::fromUnits(250));
+    EXPECT_EQ(arrangementOf(0, "grace").toInt(), -2) << "a box the user cannot edit keeps what is stored";
+    EXPECT_EQ(shared(3), "-0.5");
+    EXPECT_EQ(shared(15), "-0.25");
 }
 
 // A save that fails part-way is rolled back whole: the program goes on with
@@ -490,6 +537,7 @@ TEST_P(OptionsDialogTest, RefusedValuesNameTheirTabAndStoreNothing)
          OptionsTab::Planner, false},
         {"no end time", [](frmOptions& d) { d.txtEndTime->setText(QVariant()); }, "You must enter an end time.",
          OptionsTab::Planner, false},
+
         {"no stop-after", [](frmOptions& d) { d.txtTimeOut->clear(); }, "You must enter an 'Stop After...' value.",
          OptionsTab::AutoDial, false},
     };
@@ -513,6 +561,33 @@ TEST_P(OptionsDialogTest, RefusedValuesNameTheirTabAndStoreNothing)
         if (c.stored) {
             EXPECT_EQ(stored("Options", 13), "5") << c.name;
         }
+    }
+}
+
+// A schedule time that does not read is emptied when its box is left; OK
+// refuses it as typed under the dialog's own message.
+TEST_P(OptionsDialogTest, AScheduleTimeThatDoesNotReadIsRefusedAsTyped)
+{
+    struct Case { const char* name; controls::vText* frmOptions::*box; QString typed; QString message; };
+    const Case cases[] = {
+        {"start", &frmOptions::txtStartTime, "25:99", "You must enter a start time."},
+        {"end", &frmOptions::txtEndTime, "abc", "You must enter an end time."},
+    };
+    for (const Case& c : cases) {
+        messages.clear();
+        frmOptions dialog(services());
+        ASSERT_TRUE(showActive(&dialog));
+        dialog.tabOptions->setCurrentIndex(int(OptionsTab::Planner));
+        controls::vText* box = dialog.*c.box;
+        box->field()->setFocus();
+        box->field()->selectAll();
+        QTest::keyClicks(box->field(), c.typed);
+        QTest::keyClick(box->field(), Qt::Key_Tab);
+        ASSERT_EQ(box->displayText(), QString()) << c.name << ": emptied when left";
+        EXPECT_FALSE(dialog.SaveMe()) << c.name;
+        EXPECT_EQ(messages.texts(), QStringList{c.message}) << c.name;
+        EXPECT_EQ(box->displayText(), c.typed) << c.name;
+        EXPECT_EQ(stored("Options", 11), QString()) << c.name;
     }
 }
 

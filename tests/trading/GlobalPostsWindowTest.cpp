@@ -1,3 +1,5 @@
+#include "foundation/DateText.h"
+#include "support/WidgetFixture.h"
 #include "controls/ui/LUText.h"
 #include "controls/ui/vText.h"
 #include "foundation/Options.h"
@@ -146,6 +148,42 @@ TEST_P(GlobalPostsWindowTest, NewFactorMustLieFromZeroToOne)
         EXPECT_EQ(messages.texts().contains("The new mortgage factor must be a number from 0 to 1.0."), !c.accepted)
             << c.factor;
         EXPECT_EQ(w->btnClose->text(), "Done") << c.factor;
+    }
+}
+
+// A distribution date that does not read is emptied when its box is left;
+// Start refuses it as typed by its name, before anything is asked or run.
+TEST_P(GlobalPostsWindowTest, ADistributionDateThatDoesNotReadIsRefusedAsTyped)
+{
+    int posted = 0;
+    postings.add(GlobalPostTab::Dividends, [&posted](frmGlobalPosts&) { ++posted; });
+    auto w = open();
+    ASSERT_TRUE(showActive(w.get()));
+    w->SSTab1->setCurrentIndex(int(GlobalPostTab::Dividends));
+    const auto shownOf = [&](const auto& boxes) {
+        controls::vText* shown = nullptr;
+        for (controls::vText* b : boxes)
+            if (b->isVisible())
+                shown = b;
+        return shown;
+    };
+    struct Case { const char* name; controls::vText* box; };
+    const Case cases[] = {{"Distribution Date", shownOf(w->vtxtDistributionDate)},
+                          {"Date of Record", shownOf(w->vtxtRecordDate)}};
+    for (const Case& c : cases) {
+        ASSERT_NE(c.box, nullptr) << c.name;
+        c.box->field()->setFocus();
+        c.box->field()->selectAll();
+        QTest::keyClicks(c.box->field(), QStringLiteral("31/31/2026"));
+        QTest::keyClick(c.box->field(), Qt::Key_Tab);
+        messages.clear();
+        QTest::mouseClick(w->btnStart, Qt::LeftButton);
+        EXPECT_EQ(messages.texts(), QStringList{"\"" + QString::fromLatin1(c.name) + "\" is not a date. Enter it as, "
+                                                "for example, " + FormatShortDate(QDate::currentDate())
+                                                + ", or leave it empty."}) << c.name;
+        EXPECT_EQ(c.box->displayText(), QStringLiteral("31/31/2026")) << c.name;
+        EXPECT_EQ(posted, 0) << c.name;
+        c.box->setText(QDate(2024, 9, 16).startOfDay());
     }
 }
 

@@ -1,3 +1,4 @@
+#include "foundation/DateText.h"
 #include "controls/GridServices.h"
 #include "controls/RecordGridModel.h"
 #include "controls/ui/GridEditors.h"
@@ -403,6 +404,23 @@ TEST_P(TradeBlotterWindowTest, AStartAfterTheEndIsRefusedAndTheListStays)
         EXPECT_EQ(w->windowTitle(), "Trade Blotter - 2 Trades") << c.name;
         EXPECT_EQ(w->shownFilter().firstDay, QDate(2024, 12, 1)) << c.name;
         EXPECT_TRUE(w->txtStartDate->isAncestorOf(QApplication::focusWidget())) << c.name;
+    }
+    // A date of the period that does not read is refused by its name as
+    // typed, never taken for no limit.
+    {
+        auto w = open();
+        w->txtAccount->setId(clientAcc);
+        ASSERT_TRUE(showActive(w.get()));
+        w->txtEndDate->field()->setFocus();
+        w->txtEndDate->field()->selectAll();
+        QTest::keyClicks(w->txtEndDate->field(), QStringLiteral("31/31/2026"));
+        QTest::keyClick(w->txtEndDate->field(), Qt::Key_Tab);
+        messages.clear();
+        QTest::mouseClick(w->cmdRun, Qt::LeftButton);
+        EXPECT_EQ(messages.texts(), QStringList{"\"End Date\" is not a date. Enter it as, for example, "
+                                                + FormatShortDate(QDate::currentDate()) + ", or leave it empty."});
+        EXPECT_EQ(w->txtEndDate->displayText(), QStringLiteral("31/31/2026"));
+        EXPECT_TRUE(shownIds(*w).isEmpty()) << "nothing displayed";
     }
     // One day, the start and the end the same, is a period.
     auto w = open();

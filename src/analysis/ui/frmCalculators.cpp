@@ -675,6 +675,13 @@ BondCalculatorInputs frmCalculators::bondInputs() const
 void frmCalculators::CalculateBondYield()
 {
     reportingFailures([this] {
+        // A date that does not read is refused as typed, never taken for
+        // one left empty (a call date so read gives no yield to call).
+        if (controls::refuseUnreadEntry({{txtBYIssueDate, QStringLiteral("Issue Date")},
+                                         {txtBYSettlementDate, QStringLiteral("Settlement Date")},
+                                         {txtBYMaturityDate, QStringLiteral("Maturity Date")},
+                                         {txtBYCallDate, QStringLiteral("Call Date")}}))
+            return;
         BondCalculatorInputs in = bondInputs();
         if (const auto problem = CheckBondInputs(in)) {
             AppMsgBox(problem->message, vbOKOnly);

@@ -181,9 +181,16 @@ bool frmBudget::hasAccount(const QString& message)
     return false;
 }
 
+bool frmBudget::rangeRefused()
+{
+    // The range is optional: a date that does not read would widen it to
+    // every day rather than be taken for the date typed.
+    return controls::refuseUnreadEntry({{txtStartdate, QStringLiteral("Start")}, {txtEndDate, QStringLiteral("End")}});
+}
+
 void frmBudget::calculate()
 {
-    if (!hasAccount(QStringLiteral("You must select an account before calculating.")))
+    if (!hasAccount(QStringLiteral("You must select an account before calculating.")) || rangeRefused())
         return;
     HourglassOn();
     const std::optional<BudgetAmounts> actual = runOrSay([&] { return BudgetActuals(m_db, budget()); });
@@ -196,7 +203,7 @@ void frmBudget::calculate()
 
 bool frmBudget::ok()
 {
-    if (!hasAccount(QStringLiteral("You must select an account.")))
+    if (!hasAccount(QStringLiteral("You must select an account.")) || rangeRefused())
         return false;
     Budget b = budget();
     const std::optional<int> id = runOrSay([&] { return SaveBudget(m_db, m_access, b); });

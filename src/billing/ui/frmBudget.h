@@ -65,6 +65,8 @@ private:
     void typeChosen(int index);
     /// False, with the message shown and the focus in the lookup, for an
     /// account budget without its account.
+    /// True when a date of the range does not read: refused by its name, shown as typed.
+    bool rangeRefused();
     bool hasAccount(const QString& message);
 
     DBase& m_db;

@@ -723,6 +723,12 @@ Charge frmEditCost::charge() const
 
 bool frmEditCost::SaveIt()
 {
+    // A date or time that does not read is refused as typed, never saved as
+    // a box left empty.
+    txtDate->restoreDropped();
+    if (kind() != PortfolioFee
+        && controls::refuseUnreadEntry({{txtStartT, QStringLiteral("Start Time")}, {txtEndT, QStringLiteral("End Time")}}))
+        return false;
     if (kind() != PortfolioFee) {
         // A rate or quantity that is no amount, or a total too large to hold,
         // is refused: never saved as 0 or as a wrapped amount.

@@ -824,6 +824,10 @@ bool frmInvoice::save()
 {
     if (refusesEntries())
         return false;
+    // A date that does not read is refused as typed, not asked for as if
+    // the box had been left empty.
+    for (controls::vText* box : {txtDate, txtDuedate})
+        box->restoreDropped();
     const BillEntry e = entry();
     if (const auto failed = CheckBill(e)) {
         if (failed->withdrawsPrint)

@@ -437,6 +437,8 @@ bool frmPayment::save()
     typed.amount(AmountCaption, txtAmount->displayText());
     if (refusedTyped(typed, {{AmountCaption, txtAmount}}))
         return false;
+    // A date that does not read is refused as typed.
+    txtDate->restoreDropped();
     const PaymentEntry e = entry();
     if (!e.date.isValid()) {
         AppMsgBox(QStringLiteral("You must enter a date."), vbOKOnly | vbExclamation);

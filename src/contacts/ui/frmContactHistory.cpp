@@ -323,9 +323,8 @@ bool frmContactHistory::validate()
             return refuse(typed ? QStringLiteral("You must enter a VALID date.") : QStringLiteral("You must enter a date."),
                           txtDate);
         }
-        if (txtTime->restoreDropped() || (!txtTime->displayText().trimmed().isEmpty() && txtTime->text().isNull()))
-            return refuse(QStringLiteral("The time is not a time. Enter it as, for example, 2:30 PM, or leave it empty."),
-                          txtTime);
+        if (controls::refuseUnreadEntry({{txtTime, QStringLiteral("Time")}}))
+            return false;
         break;
     case shell::HistoryRowKind::RelatedDocument:
         if (txtAttachment->text().isEmpty())

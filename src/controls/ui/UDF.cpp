@@ -237,10 +237,10 @@ void UDF::SavePrevSel()
     if (m_edit->isHidden())
         return;
     // The check empties a date, time or number that does not read: written,
-    // the empty cell would erase the value the field held (a number as 0). The typed text is refused by the field's name instead,
-    // and the box shows again the value kept (the box's own check, which runs
-    // after this one when the focus leaves, would empty the typed text once
-    // more).
+    // the empty cell would erase the value the field held (a number as 0).
+    // The typed text is refused by the field's name instead, and the box
+    // shows again the value kept (the box's own check, which runs after this
+    // one when the focus leaves, would empty the typed text once more).
     const bool dropped = m_edit->restoreDropped();
     if (dropped || (!typed.isEmpty() && m_edit->displayText().trimmed().isEmpty())) {
         const int type = m_edit->texttype();

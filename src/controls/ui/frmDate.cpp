@@ -54,10 +54,6 @@ bool optionChecked(int tag)
     return option(tag, PlannerSection, 1).toString().trimmed() != u"0";
 }
 
-// The days a date field reads and stores: four-digit years from 100 on.
-const QDate FirstFieldDay(100, 1, 1);
-const QDate LastFieldDay(9999, 12, 31);
-
 } // namespace
 
 void frmDate::setOptionsStore(OptionsStore* store)
@@ -135,7 +131,7 @@ frmDate::frmDate(QWidget* parent)
     layout->addLayout(buttons);
     layout->addWidget(frame);
     layout->setSizeConstraint(QLayout::SetFixedSize);
-    MonthView1->setDateRange(FirstFieldDay, LastFieldDay);
+    MonthView1->setDateRange(FirstFieldDay(), LastFieldDay());
 
     connect(MonthView1, &QCalendarWidget::clicked, this, [this](QDate date) {
         vDate = date;
@@ -267,11 +263,11 @@ bool frmDate::dateFromToday(QDate* result)
                                        static_cast<int>(count), chkWeekend->isChecked(), chkWeekday->isChecked());
     if (!d.isValid())
         return false;
-    if (d.date() < FirstFieldDay || d.date() > LastFieldDay) {
+    if (d.date() < FirstFieldDay() || d.date() > LastFieldDay()) {
         // The calendar would hold its first or last day instead, and "&Enter"
         // hand that back as if it had been counted.
         AppMsgBox(QStringLiteral("The date calculated must be between %1 and %2.")
-                      .arg(FormatShortDate(FirstFieldDay), FormatShortDate(LastFieldDay)),
+                      .arg(FormatShortDate(FirstFieldDay()), FormatShortDate(LastFieldDay())),
                   vbExclamation | vbOKOnly, QStringLiteral("Notice"));
         return false;
     }

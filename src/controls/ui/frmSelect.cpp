@@ -148,6 +148,9 @@ void frmSelect::ok()
     if (bScheduleOptions) {
         StartDate->Check();
         EndDate->Check();
+        // A date that does not read is refused as typed, not as an empty box.
+        StartDate->restoreDropped();
+        EndDate->restoreDropped();
         // A start that is no date would print every activity since 1900.
         const QDate start = dayIn(StartDate);
         const QDate end = dayIn(EndDate);
@@ -175,6 +178,8 @@ void frmSelect::ok()
         // focus possibly still in one, so both are checked here first.
         txtStartDate->Check();
         txtEndDate->Check();
+        txtStartDate->restoreDropped();
+        txtEndDate->restoreDropped();
         if (bListEntry) {
             // Blanks alone name nothing: the name is stored without them.
             if (txtStartDate->displayText().trimmed().isEmpty()) {

@@ -72,6 +72,8 @@ void vText::setTexttype(int type)
     m_type = type;
     DoButton();
     Check();
+    // A text the new type's check empties was typed for another type.
+    m_dropped.clear();
     updateGeometry();
 }
 
@@ -165,10 +167,8 @@ void vText::Check()
         break;
     case FieldType::Date:
     case FieldType::PriceDate:
-        m_field->setText(m_wildcards ? NormalizeDatePattern(text) : NormalizeDateEntry(text, QDate::currentDate()));
-        break;
     case FieldType::Time:
-        m_field->setText(m_wildcards ? NormalizeTimePattern(text) : NormalizeTimeEntry(text));
+        m_field->setText(normalizedDateOrTime(text));
         break;
     case FieldType::YesNo:
         m_field->setText(NormalizeYesNoEntry(text));
@@ -180,12 +180,46 @@ void vText::Check()
         m_dropped = text;
 }
 
+QString vText::normalizedDateOrTime(const QString& text) const
+{
+    if (m_type == FieldType::Time)
+        return m_wildcards ? NormalizeTimePattern(text) : NormalizeTimeEntry(text);
+    return m_wildcards ? NormalizeDatePattern(text) : NormalizeDateEntry(text, QDate::currentDate());
+}
+
 bool vText::restoreDropped()
 {
-    if (!m_field->text().trimmed().isEmpty() || m_dropped.trimmed().isEmpty())
+    if (!isDateType(m_type) && m_type != FieldType::Time)
+        return false;
+    const QString shown = m_field->text();
+    // Shown again before, or not yet left: an OK pressed again, or by Enter
+    // from inside the box, meets the entry still unread, never an empty box.
+    if (!shown.trimmed().isEmpty())
+        return normalizedDateOrTime(shown).isEmpty();
+    if (m_dropped.trimmed().isEmpty())
         return false;
     m_field->setText(m_dropped);
     return true;
+}
+
+QString vText::unreadText(const QString& name) const
+{
+    const bool time = m_type == FieldType::Time;
+    return QStringLiteral("\"%1\" is not a %2. Enter it as, for example, %3, or leave it empty.")
+        .arg(name, time ? QStringLiteral("time") : QStringLiteral("date"),
+             time ? FormatMediumTime(QTime(14, 30)) : FormatShortDate(QDate::currentDate()));
+}
+
+bool refuseUnreadEntry(const QList<NamedBox>& boxes)
+{
+    for (const NamedBox& named : boxes) {
+        if (!named.box->restoreDropped())
+            continue;
+        AppMsgBox(named.box->unreadText(named.name), vbOKOnly | vbExclamation);
+        named.box->setFocus();
+        return true;
+    }
+    return false;
 }
 
 void vText::checkNumber()
@@ -373,10 +407,18 @@ bool vText::stepDateOrTime(int direction)
     const auto dt = ReadDateTimeText(m_field->text());
     if (!dt)
         return false;
-    if (isDateType(m_type))
-        m_field->setText(FormatFieldValue(dt->date().addDays(direction), FieldType::Date));
-    else
-        m_field->setText(FormatFieldValue(dt->time().addSecs(60 * SlotMinutes() * direction), FieldType::Time));
+    if (isDateType(m_type)) {
+        // Past the first or last day the field would show a date it refuses
+        // when read back: the key leaves the day as it is.
+        const QDate day = dt->date().addDays(direction);
+        if (day >= FirstFieldDay() && day <= LastFieldDay())
+            m_field->setText(FormatFieldValue(day, FieldType::Date));
+    } else {
+        // QTime steps by an int of seconds, which an interval of more than
+        // 35,791,394 minutes overflows; only its time of day moves the clock.
+        const int seconds = int(qint64(60) * SlotMinutes() * direction % (24 * 3600));
+        m_field->setText(FormatFieldValue(dt->time().addSecs(seconds), FieldType::Time));
+    }
     return true;
 }
 

@@ -4,6 +4,7 @@
 
 #include <QStringList>
 #include <QVariant>
+#include <QList>
 #include <QWidget>
 
 class QLineEdit;
@@ -46,8 +47,13 @@ public:
     void Check();
     /// A date or time the check emptied because it did not read is shown
     /// again as typed, past the check, so that a refusal can name it rather
-    /// than ask for a box the user never left empty. True when it was.
+    /// than ask for a box the user never left empty. True when the box
+    /// holds such an entry: shown again now, before, or not yet checked.
     bool restoreDropped();
+    /// The refusal of such an entry for a dialog that has no words of its
+    /// own for it: "\"Opened\" is not a date. Enter it as, for example,
+    /// 12/20/2026, or leave it empty."
+    QString unreadText(const QString& name) const;
 
     /// By type: the trimmed text; for numbers the text when numeric, else 0;
     /// for amounts the plain number, else 0; for dates and times a date-time
@@ -109,6 +115,8 @@ protected:
 private:
     bool handleKey(class QKeyEvent* event);
     void checkNumber();
+    /// What the check makes of `text` for a date or time box; "" when it does not read.
+    QString normalizedDateOrTime(const QString& text) const;
     bool stepDateOrTime(int direction);
     void pickDate();
     void pickTime();
@@ -132,5 +140,16 @@ private:
     int m_choiceCount = 0;
     bool m_wildcards = false;
 };
+
+/// A box of a dialog's OK check, by the name the dialog gives it.
+struct NamedBox {
+    vText* box;
+    QString name;
+};
+/// OK's check of date and time boxes that may be left empty: the first whose
+/// entry does not read is shown again as typed (`restoreDropped`), refused
+/// by its name (`unreadText`) and focused. True when one was, for OK to stop
+/// rather than store an empty or another date.
+bool refuseUnreadEntry(const QList<NamedBox>& boxes);
 
 } // namespace tavrell::controls

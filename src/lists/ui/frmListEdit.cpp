@@ -897,7 +897,9 @@ void frmListEdit::addClicked()
                              : operatorChosen                                         ? cmbOperators->currentIndex()
                                                                                       : -1;
     entry.firstOperator = cmbOperators->currentIndex() == 0;
-    entry.valueText = txtValue->displayText();
+    // A date or time the box emptied as unreadable is shown again as typed
+    // and refused as no value, never taken for what the pattern check let by.
+    entry.valueText = txtValue->restoreDropped() ? QString() : txtValue->displayText();
     entry.productId = m_valueControl == ValueControl::Lookup ? lutValues->id() : 0;
     const AddOutcome outcome = m_wizard->addCondition(entry, cmbAndOr->currentText());
     if (outcome.added()) {

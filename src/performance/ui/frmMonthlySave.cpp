@@ -232,6 +232,9 @@ bool frmMonthlySave::mayPost()
 
 bool frmMonthlySave::periodAccepted()
 {
+    // A date that does not read is refused as typed, not as an empty box.
+    for (controls::vText* box : {vtxtStartingMonth, vtxtEndingMonth, vtxtOneMonth})
+        box->restoreDropped();
     if (optLife->isChecked()) {
         forceCalculate();
         return true;

@@ -398,6 +398,16 @@ void frmQVH::continuePage()
             return;
         }
     }
+    // A date that does not read, or none, is no cut-off: refused here, as
+    // typed, rather than by the report once the page has closed.
+    if (ManagerialKind(m_kind) == ManagerialKind::HoldingsAcquired && optHoldings[1]->isChecked()
+        && !GetHoldingsDate().isValid()) {
+        txtAcquired->restoreDropped();
+        AppMsgBox(QStringLiteral("The date the holdings were acquired before is not a valid date."), vbExclamation,
+                  QStringLiteral("Missing Field"));
+        txtAcquired->field()->setFocus();
+        return;
+    }
     if (ManagerialKind(m_kind) == ManagerialKind::CrossReference && tabXRef->currentIndex() == 0
         && lstProducts->count() == 0) {
         AppMsgBox(QStringLiteral("Please specify at least one product to cross reference."));

@@ -180,6 +180,7 @@ void frmAuto::runScript()
         return;
     const QVariant base = txtDate->text();
     if (!base.isValid() || base.isNull() || !base.toDateTime().date().isValid()) {
+        txtDate->restoreDropped();  // refused as typed
         AppMsgBox(QStringLiteral("Invalid base date."), vbOKOnly);
         txtDate->setFocus();
         return;

@@ -41,6 +41,7 @@ QDate MonthEndPriceDateDialog::date() const
 void MonthEndPriceDateDialog::acceptDate()
 {
     if (!date().isValid()) {
+        txtDate->restoreDropped();  // refused as typed
         AppMsgBox(QStringLiteral("The date is not valid."), vbOKOnly);
         txtDate->setFocus();
         return;

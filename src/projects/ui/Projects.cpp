@@ -483,6 +483,10 @@ void Projects::showRefusal(const ProjectSaveResult& refusal)
 
 bool Projects::checkFields()
 {
+    // A date that does not read is emptied when its box is left; saved, it
+    // would clear the project's date.
+    if (controls::refuseUnreadEntry({{txtDateOpen, QStringLiteral("Opened")}, {txtDateCompleted, QStringLiteral("Closed")}}))
+        return false;
     const auto failure = checkProjectFields(collectFields());
     if (!failure)
         return true;

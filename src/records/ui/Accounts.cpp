@@ -561,6 +561,15 @@ QString Accounts::recordTitle() const
     return QStringLiteral("Account ") + txtNumber->text();
 }
 
+bool Accounts::checkFields()
+{
+    // A date that does not read is emptied when its box is left; saved, it
+    // would clear the account's date.
+    return !controls::refuseUnreadEntry({{txtDateOpen, QStringLiteral("Date Opened")},
+                                         {txtDateCompleted, QStringLiteral("Date Closed")},
+                                         {txtAsOfDate, QStringLiteral("As Of")}});
+}
+
 recordview::FormSave Accounts::saveRecord()
 {
     using recordview::SaveOutcome;

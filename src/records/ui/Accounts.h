@@ -218,6 +218,7 @@ private:
     void startNew() override;
     void showOwner(int ownerId) override;
     bool readyForFirstSave() const override;
+    bool checkFields() override;
     recordview::FormSave saveRecord() override;
     int savedId() const override { return m_account.id; }
     void recordWritten(bool firstSave) override;

@@ -808,6 +808,20 @@ QString Products::recordTitle() const
 
 bool Products::checkFields()
 {
+    // A date that does not read is emptied when its box is left; saved, it
+    // would clear the product's date.
+    if (controls::refuseUnreadEntry({{txtExpDate, QStringLiteral("Exp. Date")},
+                                     {txtPayOn, QStringLiteral("Pay on")},
+                                     {txtAsOf, QStringLiteral("As of")},
+                                     {txtRatingDate[0], lblRate[0]->text() + QStringLiteral(" As of")},
+                                     {txtRatingDate[1], lblRate[1]->text() + QStringLiteral(" As of")},
+                                     {txtStockExDate, QStringLiteral("Exdividend Date")},
+                                     {txtBondIssueDate, QStringLiteral("Issue Date")},
+                                     {txtBondCallDate, QStringLiteral("Call Date")},
+                                     {txtBondParCallDate, QStringLiteral("Par Call Date")},
+                                     {txtMBIssueDate, QStringLiteral("Issue Date")},
+                                     {txtMBProjMaturity, QStringLiteral("Projected Maturity")}}))
+        return false;
     const ProductFields fields = collectFields();
     if (fields.symbol.trimmed().isEmpty()) {
         // Nothing could be stored without a symbol: keep the user and the edits.

@@ -150,6 +150,8 @@ void frmEditSplitPrice::confirm()
 {
     for (controls::vText* box : {txtDate, txtPrice, txtFactor, txtRatio, txtBasisFactor, txtDecimals})
         box->Check();
+    // A date that does not read is refused as typed.
+    txtDate->restoreDropped();
     PriceRowInput price{txtDate->text(), txtPrice->text().toString(), txtFactor->text().toString()};
     SplitRowInput split{txtDate->text(), txtRatio->text().toString(), txtBasisFactor->text().toString(),
                         txtDecimals->text().toString(), chkRounding->isChecked()};

@@ -565,6 +565,10 @@ UserOptions frmOptions::shownValues() const
 
 bool frmOptions::SaveMe()
 {
+    // A time that does not read is refused as typed, not asked for as if
+    // the box had been left empty.
+    for (controls::vText* box : {txtStartTime, txtEndTime})
+        box->restoreDropped();
     const UserOptions v = shownValues();
     if (const auto refused = optionsRefusal(v)) {
         AppMsgBox(refused->message, vbOKOnly, {}, OptionsHelpContext);

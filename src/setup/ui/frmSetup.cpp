@@ -55,6 +55,7 @@ struct NumberField {
     QLineEdit* box;
     QString name;
     bool whole;
+    NumberSpan span = NumberSpan::Any;
 };
 
 } // namespace
@@ -513,32 +514,39 @@ bool frmSetup::collect(SetupWrite& write)
     QList<NumberField> numbers;
     const bool arrangement = shown(BillingTab) && m_row && !m_row->eof();
     if (arrangement) {
-        numbers << NumberField{txtSalesTax, QStringLiteral("Sales Tax"), false}
-                << NumberField{txtServiceTax, QStringLiteral("Other Tax"), false}
-                << NumberField{txtDue, QStringLiteral("Payment Due After"), true}
-                << NumberField{txtAPR, QStringLiteral("Annual % Rate (APR)"), false}
-                << NumberField{txtGrace, QStringLiteral("Grace Period"), true};
-        numbers << NumberField{txtBillingRange[0], QStringLiteral("Bill Accounts Valued under"), false};
+        // An APR above 100 is usury, not a slip: only its sign is checked.
+        numbers << NumberField{txtSalesTax, QStringLiteral("Sales Tax"), false, NumberSpan::Percentage}
+                << NumberField{txtServiceTax, QStringLiteral("Other Tax"), false, NumberSpan::Percentage}
+                << NumberField{txtDue, QStringLiteral("Payment Due After"), true, NumberSpan::NotNegative}
+                << NumberField{txtAPR, QStringLiteral("Annual % Rate (APR)"), false, NumberSpan::NotNegative}
+                << NumberField{txtGrace, QStringLiteral("Grace Period"), true, NumberSpan::NotNegative};
+        numbers << NumberField{txtBillingRange[0], QStringLiteral("Bill Accounts Valued under"), false,
+                               NumberSpan::NotNegative};
         for (int i = 1; i < 6; ++i)
-            numbers << NumberField{txtBillingRange[size_t(i)], QStringLiteral("Fee range %1").arg(i + 1), false};
+            numbers << NumberField{txtBillingRange[size_t(i)], QStringLiteral("Fee range %1").arg(i + 1), false,
+                                   NumberSpan::NotNegative};
         for (int i = 0; i < 7; ++i)
             numbers << NumberField{txtBillingPercentage[size_t(i)], QStringLiteral("Fee percentage %1").arg(i + 1),
-                                   false};
-        numbers << NumberField{txtDiscount, QStringLiteral("Discount %"), false};
+                                   false, NumberSpan::Percentage};
+        numbers << NumberField{txtDiscount, QStringLiteral("Discount %"), false, NumberSpan::Percentage};
     }
     const bool global = officeRight && shown(ProductsTab) && shown(PostingTab);
     if (global) {
         numbers << NumberField{txtFundsInterest, QStringLiteral("Money Funds Interest Rate"), false}
                 << NumberField{txtCallMoneyRate, QStringLiteral("Call Money Rate"), false};
         for (int i = 0; i < 5; ++i)
-            numbers << NumberField{txtTo[size_t(i)], QStringLiteral("To < (tier %1)").arg(i + 1), false};
+            numbers << NumberField{txtTo[size_t(i)], QStringLiteral("To < (tier %1)").arg(i + 1), false,
+                                   NumberSpan::NotNegative};
         for (int i = 0; i < 6; ++i)
             numbers << NumberField{txtOver[size_t(i)], QStringLiteral("% Over Call Money (tier %1)").arg(i + 1),
                                    false};
     }
     QHash<QLineEdit*, Currency> read;
     for (const NumberField& field : numbers) {
-        const auto refused = numberFieldRefusal(field.name, field.box->text(), field.whole);
+        // A box the user cannot edit (interest not charged, a tier not in
+        // use) keeps what the office stored, in any span.
+        const NumberSpan span = field.box->isEnabled() ? field.span : NumberSpan::Any;
+        const auto refused = numberFieldRefusal(field.name, field.box->text(), field.whole, span);
         if (refused) {
             AppMsgBox(*refused, vbOKOnly | vbExclamation, {}, SetupHelpContext);
             for (QWidget* w = field.box->parentWidget(); w; w = w->parentWidget())

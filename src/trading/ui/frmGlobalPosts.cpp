@@ -423,6 +423,19 @@ void frmGlobalPosts::start()
     const GlobalPosting& posting = m_postings.posting(currentTab());
     if (!posting)
         return;
+    // A date that does not read is refused as typed, not checked or run as
+    // no date. Only the tab shown is the user's.
+    QList<controls::NamedBox> dates;
+    for (controls::vText* box : vtxtRecordDate)
+        dates.append({box, QStringLiteral("Date of Record")});
+    for (controls::vText* box : vtxtDistributionDate)
+        dates.append({box, QStringLiteral("Distribution Date")});
+    dates.append({vtxtFactorDate, QStringLiteral("Date")});
+    dates.append({vtxtStartDate, QStringLiteral("Start Date")});
+    dates.append({vtxtEndDate, QStringLiteral("End Date")});
+    dates.removeIf([](const controls::NamedBox& named) { return !named.box->isVisible(); });
+    if (controls::refuseUnreadEntry(dates))
+        return;
     bConfirmEach = AppMsgBox(QStringLiteral("Do you want to confirm each account?"), vbYesNo | vbQuestion) == vbYes;
     btnClose->setText(CancelCaption);
     btnStart->setEnabled(false);

@@ -243,6 +243,9 @@ TradeBlotterFilter frmTradeBlotter::enteredFilter() const
 
 bool frmTradeBlotter::refusedReversedPeriod()
 {
+    // A date that does not read would widen the period to every day.
+    if (controls::refuseUnreadEntry({{txtStartDate, QStringLiteral("Start Date")}, {txtEndDate, QStringLiteral("End Date")}}))
+        return true;
     // A period that ends before it begins holds no trade: said, neither shown nor printed as an empty list.
     const TradeBlotterFilter entered = enteredFilter();
     if (!entered.firstDay.isValid() || !entered.lastDay.isValid() || entered.firstDay <= entered.lastDay)
