@@ -776,7 +776,9 @@ TEST_P(ContactDialogsTest, AHistoryDayOrTimeThatDoesNotReadIsRefusedAsTyped)
             EXPECT_TRUE(d->isVisible()) << "the dialog stays";
             EXPECT_EQ(messages.texts(), QStringList({c.message}));
             EXPECT_EQ(box->displayText(), c.typed);
-            EXPECT_TRUE(box->field()->hasFocus());
+            // The dialog's own focus: under load it need not be the active
+            // window yet, and hasFocus() asks for that too.
+            EXPECT_EQ(d->focusWidget(), box->field());
             d->reject();
         });
         HistoryDialogRequest request;
