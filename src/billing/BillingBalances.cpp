@@ -1,10 +1,14 @@
 #include "billing/BillingBalances.h"
 
+#include "billing/BillingRefusal.h"
 #include "foundation/DBase.h"
 #include "foundation/DbError.h"
 #include "foundation/RecSet.h"
 
 #include <QStringList>
+
+#include <cstdint>
+#include <limits>
 
 namespace tavrell::billing {
 
@@ -48,6 +52,31 @@ void codesBySign(int count, Sign sign, QList<int>& plus, QList<int>& minus)
     }
 }
 
+// "column = column + change", refused when the balance would leave the range
+// of money: SQLite turns such a sum into a floating-point figure without a
+// word, which no longer reads as an amount, and PostgreSQL refuses it in its
+// own words. The account's row is left out of the update then, and the write
+// fails with the rows that caused it.
+void moveBalance(DBase& db, const QString& column, int accountId, Currency change)
+{
+    requireTransaction(db);
+    QString sql = QStringLiteral("UPDATE files SET %1 = COALESCE(%1, 0) + ? WHERE id = ?").arg(column);
+    QVariantList params{QVariant::fromValue(change), accountId};
+    if (change == Currency() || accountId <= 0) {
+        db.executeQueued(sql, params);
+        return;
+    }
+    constexpr std::int64_t most = std::numeric_limits<std::int64_t>::max();
+    constexpr std::int64_t least = std::numeric_limits<std::int64_t>::min();
+    const bool up = change > Currency();
+    sql += QStringLiteral(" AND COALESCE(%1, 0) %2 ?").arg(column, up ? QStringLiteral("<=") : QStringLiteral(">="));
+    params << QVariant::fromValue(Currency::fromRaw(up ? most - change.raw() : least - change.raw()));
+    db.executeQueued(sql, params, [](int touched, const QVariant&) {
+        if (touched == 0)
+            throw DbError(DbError::Kind::Other, tooLargeAnAmountText());
+    });
+}
+
 } // namespace
 
 Currency receivableChange(InvoiceType type, Currency total)
@@ -62,16 +91,12 @@ Currency retainerChange(FundsType type, Currency amount)
 
 void addToReceivable(DBase& db, int accountId, Currency change)
 {
-    requireTransaction(db);
-    db.executeQueued(QStringLiteral("UPDATE files SET balance = COALESCE(balance, 0) + ? WHERE id = ?"),
-                     {QVariant::fromValue(change), accountId});
+    moveBalance(db, QStringLiteral("balance"), accountId, change);
 }
 
 void addToRetainer(DBase& db, int accountId, Currency change)
 {
-    requireTransaction(db);
-    db.executeQueued(QStringLiteral("UPDATE files SET fundsbal = COALESCE(fundsbal, 0) + ? WHERE id = ?"),
-                     {QVariant::fromValue(change), accountId});
+    moveBalance(db, QStringLiteral("fundsbal"), accountId, change);
 }
 
 AccountBalances RecomputeBalances(DBase& db, int accountId)

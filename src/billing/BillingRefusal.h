@@ -1,5 +1,7 @@
 #pragma once
 
+#include "foundation/Currency.h"
+
 #include <QString>
 #include <stdexcept>
 
@@ -16,5 +18,13 @@ public:
 private:
     QString m_text;
 };
+
+/// What the billing windows say when an amount worked out from an entry
+/// (a sum, a total, a balance it moves) would be larger than the office can hold.
+inline QString tooLargeAnAmountText()
+{
+    return QStringLiteral("An amount of this entry would be larger than the office can hold: the largest amount is ")
+        + largestAmountText() + u'.';
+}
 
 } // namespace tavrell::billing

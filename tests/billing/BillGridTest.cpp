@@ -17,9 +17,12 @@
 #include <QRadioButton>
 #include "foundation/FieldFormat.h"
 #include "foundation/ui/FlexGrid.h"
+#include "foundation/ui/WidgetMessagePresenter.h"
+#include "support/ModalDialogs.h"
 #include "support/RefusedWrites.h"
 
 #include <QMenu>
+#include <QMessageBox>
 #include <QSignalSpy>
 #include <QStyle>
 
@@ -623,6 +626,38 @@ TEST_P(BillGridTest, DeleteOnTheBalanceLineOrWithNoAnswerYesChangesNothing)
     messages->answer(vbNo);
     QTest::keyClick(g.grid(), Qt::Key_Delete);
     EXPECT_EQ(count("invoice", "id = ?", {row}), 1);
+}
+
+TEST_P(BillGridTest, EscapeAtTheChargesQuestionKeepsTheBillAndItsCharges)
+{
+    const int acc = account();
+    const int row = invoiceRow(acc, InvoiceType::Invoice, money("100"));
+    const int work = charge(acc, ChargeType::Hour, money("10"), QDate(2026, 2, 1), BillableStatus::Billable, row);
+    db().Execute(QStringLiteral("UPDATE files SET balance = ? WHERE id = ?"), {bound(money("100")), acc});
+    Invoice& g = openBills(acc);
+    clickGridRow(*g.grid(), 2);
+    // The boxes as the user meets them: Yes to "Delete?", Escape to "Charges?".
+    WidgetMessagePresenter boxes;
+    MessagePresenter* scripted = messagePresenter();
+    setMessagePresenter(&boxes);
+    QStringList shown;
+    whenModal<QMessageBox>([&](QMessageBox* box) {
+        shown << box->text();
+        whenModal<QMessageBox>([&](QMessageBox* next) {
+            shown << next->text();
+            QTest::keyClick(next, Qt::Key_Escape);
+        });
+        QTest::keyClick(box, Qt::Key_Return);
+    });
+    QTest::keyClick(g.grid(), Qt::Key_Delete);
+    setMessagePresenter(scripted);
+    ASSERT_EQ(shown.size(), 2);
+    EXPECT_EQ(shown[1], QStringLiteral("Do you want to move the charges for this record to Pending Charges?  "
+                                       "If you press No, they will be deleted."));
+    EXPECT_EQ(count("invoice", "id = ?", {row}), 1);
+    EXPECT_EQ(count("charges", "id = ? AND iid = ?", {work, row}), 1) << "the charge stays on its bill";
+    EXPECT_EQ(BillingTest::column("files", "balance", acc), money("100"));
+    EXPECT_EQ(cell(*g.grid(), 2, 3), QStringLiteral("Invoice")) << "the bill is still listed";
 }
 
 TEST_P(BillGridTest, ADeleteThatFailsHalfWayChangesNothing)

@@ -326,6 +326,26 @@ TEST_P(BillingViewTest, TheBalancesShownAreThoseOfTheAccountsRows)
     EXPECT_EQ(stored("title", acc).toString(), "After the bills");
 }
 
+TEST_P(BillingViewTest, TheBalancesFollowAChangeElsewhereOnActivationWhicheverTabIsShown)
+{
+    for (const BillingTab tab : {BillingTab::Charges, BillingTab::Setup}) {
+        SCOPED_TRACE(int(tab));
+        const int acc = account(5, QStringLiteral("Shown on tab %1").arg(int(tab)));
+        open(acc);
+        clickTab(tab);
+        ASSERT_EQ(view->lblBalance->text(), amountText(Currency()));
+        ASSERT_EQ(view->lblFundsBal->text(), amountText(Currency()));
+        // Another window of the same account bills it and takes a retainer deposit.
+        invoiceRow(acc, InvoiceType::Invoice, money("150"));
+        fundsRow(acc, FundsType::Deposit, money("75"));
+        stamps->SetDataChanged(ChangeKind::Billing);
+        view->tbActivate();
+        EXPECT_EQ(view->lblBalance->text(), amountText(money("150")));
+        EXPECT_EQ(view->lblFundsBal->text(), amountText(money("75")));
+    }
+    EXPECT_TRUE(messages->texts().isEmpty()) << messages->texts().join(" | ").toStdString();
+}
+
 TEST_P(BillingViewTest, TheBillsAndTheLedgerShowTheirCaptionsWhole)
 {
     const int acc = account(5, "Owed");

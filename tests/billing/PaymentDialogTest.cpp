@@ -306,6 +306,40 @@ TEST_P(PaymentDialogTest, AnotherAccountClearsTheApplication)
     EXPECT_EQ(caption(), remainingCaption("100"));
 }
 
+TEST_P(PaymentDialogTest, AnEntryThatWouldTakeABalancePastTheLargestAmountIsRefused)
+{
+    // Each amount fits; the balance it moves would not.
+    struct Case {
+        const char* name;
+        bool retainer;
+        const char* type;
+        const char* retainerBefore;
+    };
+    const Case cases[] = {
+        {"a retainer deposit", true, "Deposit", "2,500.00"},
+        {"a debit adjustment", false, "Adjustment - Debit", "2,500.00"},
+        {"a withdrawal from an overdrawn retainer", true, "Withdrawal", "-2,500.00"},
+    };
+    for (const Case& c : cases) {
+        db().Execute(QStringLiteral("UPDATE files SET balance = ?, fundsbal = ? WHERE id = ?"),
+                     {bound(money("1,000.00")), bound(money(c.retainerBefore)), acc});
+        frmPayment& d = openDialog(c.retainer, 0, acc);
+        choose(d.cmbType, QString::fromLatin1(c.type));
+        type(d.txtAmount->findChild<QLineEdit*>(), QStringLiteral("922,337,203,685,477.00"));
+        messages->clear();
+        QTest::mouseClick(d.btnOkay, Qt::LeftButton);
+        EXPECT_EQ(messages->texts(),
+                  QStringList{QStringLiteral("An amount of this entry would be larger than the office can hold: the "
+                                             "largest amount is 922,337,203,685,477.58.")})
+            << c.name;
+        EXPECT_TRUE(d.isVisible()) << c.name;
+        EXPECT_TRUE(d.bCanceled) << c.name;
+        EXPECT_EQ(count("funds") + count("invoice"), 0) << c.name << ": nothing is stored";
+        EXPECT_EQ(BillingTest::column("files", "balance", acc), money("1,000.00")) << c.name;
+        EXPECT_EQ(BillingTest::column("files", "fundsbal", acc), money(c.retainerBefore)) << c.name;
+    }
+}
+
 TEST_P(PaymentDialogTest, ARefusedSaveShowsWhyAndKeepsTheEntries)
 {
     access.rights.remove(rightIndex(Right::ModifyRetainerTransactions));

@@ -941,9 +941,15 @@ void Billing::tbActivate()
     if (AccountId != 0) {
         if (m_setupStamp.moved())
             Resetlists();
-        if (m_session.stamp().moved())
+        const bool billingMoved = m_session.stamp().moved();
+        if (billingMoved)
             m_pages->tabs().unbindAll();
         LoadExtras(AccountId, true);
+        // Only the bills and the ledger set the balances when they fill: shown
+        // over the charges or the set-up, the header kept the figures of
+        // before another window's bill or retainer entry.
+        if (billingMoved && currentTab() != BillingTab::Bills && currentTab() != BillingTab::Ledger)
+            balancesMoved();
     }
     while (QApplication::overrideCursor())
         QApplication::restoreOverrideCursor();

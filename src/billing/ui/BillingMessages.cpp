@@ -15,12 +15,6 @@ QString refusedWriteText(const DbError& error)
     return error.text();
 }
 
-QString tooLargeAnAmountText()
-{
-    return QStringLiteral("An amount of this entry would be larger than the office can hold: the largest amount is ")
-        + largestAmountText() + u'.';
-}
-
 bool doOrSay(const std::function<void()>& write)
 {
     return runOrSay([&] {

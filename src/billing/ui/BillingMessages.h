@@ -15,10 +15,6 @@ namespace tavrell::billing {
 /// operation's retries), else the engine's own words.
 QString refusedWriteText(const DbError& error);
 
-/// What the billing windows say when an amount worked out from an entry
-/// (a sum, a total) would be larger than the office can hold.
-QString tooLargeAnAmountText();
-
 /// Runs a read or write of a billing window. A refusal of the operation or of the
 /// database is told to the user in a message box and gives nullopt, so that
 /// the window stays as it was, with what the user typed. An amount that

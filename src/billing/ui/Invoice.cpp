@@ -224,11 +224,17 @@ void Invoice::Delete()
                   QStringLiteral("Delete?")) != vbYes)
         return;
     BillCharges charges = BillCharges::ReturnToPending;
-    if (isBillType(InvoiceType(row.type))
-        && AppMsgBox(QStringLiteral("Do you want to move the charges for this record to Pending Charges?  "
-                                    "If you press No, they will be deleted."),
-                     vbYesNo, QStringLiteral("Charges?")) != vbYes)
-        charges = BillCharges::Delete;
+    if (isBillType(InvoiceType(row.type))) {
+        // No deletes the charges for good: Escape or closing the box stops the
+        // delete instead of answering No.
+        const int answer = AppMsgBox(QStringLiteral("Do you want to move the charges for this record to Pending "
+                                                    "Charges?  If you press No, they will be deleted."),
+                                     vbYesNoCancel, QStringLiteral("Charges?"));
+        if (answer == vbCancel)
+            return;
+        if (answer != vbYes)
+            charges = BillCharges::Delete;
+    }
     const std::optional<bool> deleted =
         deleteOrSay([&] { return DeleteBillingEntry(m_db, m_access, row.id, charges); });
     if (!deleted)
