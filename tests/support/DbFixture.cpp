@@ -230,9 +230,11 @@ void dropLentOffice()
     office = {};
 }
 
-std::optional<ConnectionSettings> postgresSettings()
+namespace {
+
+std::optional<ConnectionSettings> serverSettings(const char* variable)
 {
-    const QStringList parts = qEnvironmentVariable("TAVRELL_TEST_PG").split(u' ', Qt::SkipEmptyParts);
+    const QStringList parts = qEnvironmentVariable(variable).split(u' ', Qt::SkipEmptyParts);
     if (parts.size() < 4)
         return std::nullopt;
     ConnectionSettings s;
@@ -242,6 +244,20 @@ std::optional<ConnectionSettings> postgresSettings()
     s.user = parts[2];
     s.database = parts[3];
     return s;
+}
+
+} // namespace
+
+std::optional<ConnectionSettings> postgresSettings()
+{
+    return serverSettings("TAVRELL_TEST_PG");
+}
+
+std::optional<ConnectionSettings> postgresNetworkSettings()
+{
+    if (auto s = serverSettings("TAVRELL_TEST_PG_TCP"))
+        return s;
+    return postgresSettings();
 }
 
 std::string engineName(const ::testing::TestParamInfo<Engine>& info)
@@ -256,7 +272,7 @@ void DbTest::SetUp()
         m_settings = ConnectionSettings::sqlite(m_dir.filePath(QStringLiteral("office.db")));
         m_settings.busyTimeoutMs = 200;
     } else {
-        const auto pg = postgresSettings();
+        const auto pg = overNetwork() ? postgresNetworkSettings() : postgresSettings();
         if (!pg) {
             if (qEnvironmentVariableIsSet("CI"))
                 FAIL() << "TAVRELL_TEST_PG is not set: the test script starts the PostgreSQL server";

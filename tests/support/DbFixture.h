@@ -11,7 +11,14 @@ namespace tavrell::test {
 
 /// Connection settings of the throw-away PostgreSQL server the test script
 /// starts (TAVRELL_TEST_PG: "host port user database"); nullopt when none runs.
+/// The script's server is reached through its Unix-domain socket (the host
+/// is the socket's folder): no network stack between a test and the server.
 std::optional<ConnectionSettings> postgresSettings();
+
+/// The same server over TCP (TAVRELL_TEST_PG_TCP, else TAVRELL_TEST_PG), for
+/// a test of what the program does with a server's address: a log-on typed
+/// or remembered, the address shown, encryption (which a socket never offers).
+std::optional<ConnectionSettings> postgresNetworkSettings();
 
 /// Drops the PostgreSQL office the process's tests were lent (TestMain calls
 /// it after the last test).
@@ -28,6 +35,9 @@ protected:
     /// A test that needs tables of its own lists them here; they are created
     /// beside the office tables.
     virtual QList<TableDef> extraTables() const { return {}; }
+    /// A test that shows, stores or types the server's address, or logs on
+    /// as a workstation does, reaches the server over TCP.
+    virtual bool overNetwork() const { return false; }
     void SetUp() override;
     void TearDown() override;
 
