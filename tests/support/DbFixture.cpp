@@ -211,13 +211,15 @@ bool copyNewFileOffice(const QString& to)
         }
         office.path = path;
     }
-    if (!QFile::copy(office.path, to))
-        return false;
-    // As createDatabase leaves it: readable by its owner only.
-    return QFile::setPermissions(to, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    return copyOfficeFile(office.path, to);
 }
 
 } // namespace
+
+bool copyOfficeFile(const QString& from, const QString& to)
+{
+    return QFile::copy(from, to) && QFile::setPermissions(to, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+}
 
 void dropLentOffice()
 {
@@ -247,6 +249,17 @@ std::optional<ConnectionSettings> serverSettings(const char* variable)
 }
 
 } // namespace
+
+void createFileOffice(DBase& db, const QString& path)
+{
+    if (copyNewFileOffice(path)) {
+        QString error;
+        if (db.openAsIs(ConnectionSettings::sqlite(path), &error))
+            return;
+        throw DbError(DbError::Kind::Other, error);
+    }
+    db.createDatabase(ConnectionSettings::sqlite(path));
+}
 
 std::optional<ConnectionSettings> postgresSettings()
 {
@@ -353,6 +366,16 @@ void DbTest::lendOffice()
     adminSettings.schema.clear();
     if (admin.DBInit(adminSettings))
         office = {schema, officeShape(admin, schema)};
+}
+
+void DbTest::useOffice(const ConnectionSettings& settings)
+{
+    m_second.reset();
+    m_db = std::make_unique<DBase>();
+    m_db->setSchema(m_testSchema.get());
+    m_settings = settings;
+    QString error;
+    ASSERT_TRUE(m_db->openAsIs(m_settings, &error)) << error.toStdString();
 }
 
 DBase& DbTest::second()

@@ -20,6 +20,15 @@ std::optional<ConnectionSettings> postgresSettings();
 /// or remembered, the address shown, encryption (which a socket never offers).
 std::optional<ConnectionSettings> postgresNetworkSettings();
 
+/// Makes `db` a new SQLite office at `path`, as createDatabase does: where it
+/// can, from a copy of the new office the process made first, a small
+/// fraction of creating every table and index again.
+void createFileOffice(DBase& db, const QString& path);
+
+/// Copies a closed SQLite office file, readable by its owner only as
+/// createDatabase leaves an office.
+bool copyOfficeFile(const QString& from, const QString& to);
+
 /// Drops the PostgreSQL office the process's tests were lent (TestMain calls
 /// it after the last test).
 void dropLentOffice();
@@ -43,6 +52,10 @@ protected:
 
     DBase& db() { return *m_db; }
     DBase& second();
+    /// Puts the test on another office, opened as it is (a copy of one the
+    /// fixture prepared once per process): `db()`, `second()` and
+    /// `settings()` follow it. Its owner removes it.
+    void useOffice(const ConnectionSettings& settings);
     const ConnectionSettings& settings() const { return m_settings; }
     QString tempPath(const QString& name) const { return m_dir.filePath(name); }
 
