@@ -32,9 +32,13 @@ namespace {
 using namespace ChangeTracking;
 
 /// A new office switched on as a master and a new SQLite replica made from
-/// it, made once per process and engine: each test gets a copy of the pair
-/// (the files copied, a server master as a database made from it as its
-/// template), a small fraction of tracking an office and making a replica.
+/// it, made once per process and engine for the suites here: each test gets
+/// a copy of the pair (the files copied, a server master as a database made
+/// from it as its template), a small fraction of tracking an office and
+/// making a replica. The server's databases go after the process's last
+/// test: each dropped database forces a checkpoint of the whole server, one
+/// after another at the end cost little, one per test cost a flush of what
+/// every other test running wrote.
 struct TrackedPair {
     QTemporaryDir dir;
     ConnectionSettings master;
@@ -88,15 +92,6 @@ void dropServerDatabase(const ConnectionSettings& office)
 /// A master on the engine under test and a new SQLite replica made from it.
 class ReplicationTest : public test::DbTest {
 protected:
-    static void TearDownTestSuite()
-    {
-        for (auto& [engine, pair] : trackedPairs()) {
-            if (engine == Engine::PostgreSQL && pair)
-                dropServerDatabase(pair->master);
-        }
-        trackedPairs().clear();
-        serverAdmin().reset();
-    }
     void SetUp() override
     {
         DbTest::SetUp();
@@ -113,7 +108,7 @@ protected:
             master.schema.clear();
             serverAdminConnection().Execute(
                 QStringLiteral("CREATE DATABASE %1 TEMPLATE %2").arg(master.database, pair->master.database));
-            m_serverMaster = master;
+            test::dropAfterLastTest([master] { dropServerDatabase(master); });
         }
         useOffice(master);
         const QString replicaPath = tempPath(QStringLiteral("replica.db"));
@@ -126,8 +121,6 @@ protected:
     {
         m_replica.reset();
         DbTest::TearDown();
-        if (!m_serverMaster.database.isEmpty())
-            dropServerDatabase(m_serverMaster);
     }
     DBase& master() { return db(); }
     DBase& replica() { return *m_replica; }
@@ -200,6 +193,10 @@ private:
             made->master.database = newDatabaseName("rm_template");
             made->master.schema.clear();
             serverAdminConnection().Execute(QStringLiteral("CREATE DATABASE %1").arg(made->master.database));
+            test::dropAfterLastTest([template_ = made->master] {
+                dropServerDatabase(template_);
+                serverAdmin().reset();
+            });
             master.createDatabase(made->master);
         }
         switchOn(master, Role::Master);
@@ -219,7 +216,6 @@ private:
     }
 
     std::unique_ptr<DBase> m_replica;
-    ConnectionSettings m_serverMaster;
 };
 
 TEST_P(ReplicationTest, AReplicaStartsWithTheMastersRowsAndMark)

@@ -221,8 +221,27 @@ bool copyOfficeFile(const QString& from, const QString& to)
     return QFile::copy(from, to) && QFile::setPermissions(to, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
 }
 
+namespace {
+
+QList<std::function<void()>>& lastTestDrops()
+{
+    static QList<std::function<void()>> drops;
+    return drops;
+}
+
+} // namespace
+
+void dropAfterLastTest(std::function<void()> drop)
+{
+    lastTestDrops().append(std::move(drop));
+}
+
 void dropLentOffice()
 {
+    // The last made goes first, as destructors run.
+    const QList<std::function<void()>> drops = std::exchange(lastTestDrops(), {});
+    for (auto drop = drops.rbegin(); drop != drops.rend(); ++drop)
+        (*drop)();
     LentOffice& office = lentOffice();
     if (office.schema.isEmpty())
         return;

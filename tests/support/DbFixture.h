@@ -5,6 +5,7 @@
 #include <QTemporaryDir>
 #include "support/QtPrinters.h"
 #include <gtest/gtest.h>
+#include <functional>
 #include <memory>
 
 namespace tavrell::test {
@@ -29,9 +30,14 @@ void createFileOffice(DBase& db, const QString& path);
 /// createDatabase leaves an office.
 bool copyOfficeFile(const QString& from, const QString& to);
 
-/// Drops the PostgreSQL office the process's tests were lent (TestMain calls
-/// it after the last test).
+/// Drops the PostgreSQL office the process's tests were lent, and runs what
+/// fixtures left for the end with `dropAfterLastTest` (TestMain calls it
+/// after the last test).
 void dropLentOffice();
+
+/// Leaves `drop` to run after the process's last test (the last left first):
+/// for what a fixture made on the server for the process's tests.
+void dropAfterLastTest(std::function<void()> drop);
 
 /// Runs each test on a new SQLite file and on a PostgreSQL office that is new
 /// or, for every test of a process after the first, emptied to exactly the
