@@ -220,3 +220,19 @@ function(tavrell_build_speed target kind)
     target_precompile_headers(${target} REUSE_FROM tavrell_pch_${lower})
   endif()
 endfunction()
+
+# qt_add_resources compiles a static library's resources in an object library
+# of its own, which inherits AUTOMOC: moc's scan and an empty unit for each
+# of some twenty, with nothing to find in a generated resource file.
+function(tavrell_resources_without_moc dir)
+  get_property(targets DIRECTORY ${dir} PROPERTY BUILDSYSTEM_TARGETS)
+  foreach(target IN LISTS targets)
+    if(target MATCHES "_resources_[0-9]+$")
+      set_target_properties(${target} PROPERTIES AUTOMOC OFF)
+    endif()
+  endforeach()
+  get_property(subdirs DIRECTORY ${dir} PROPERTY SUBDIRECTORIES)
+  foreach(subdir IN LISTS subdirs)
+    tavrell_resources_without_moc(${subdir})
+  endforeach()
+endfunction()

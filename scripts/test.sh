@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds everything, and runs every test on both
-# database engines: SQLite files and a throw-away PostgreSQL server on
-# 127.0.0.1 that lives only as long as this script.
+# database engines: SQLite files and a throw-away PostgreSQL server (on a
+# Unix-domain socket and 127.0.0.1) that lives only as long as this script.
 set -euo pipefail
 
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"

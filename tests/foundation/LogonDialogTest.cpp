@@ -614,7 +614,7 @@ protected:
             return;
         m_name = QStringLiteral("office_%1").arg(QRandomGenerator::global()->generate64(), 0, 16);
         DBase admin;
-        ASSERT_TRUE(admin.DBInit(*postgresSettings()));
+        ASSERT_TRUE(admin.DBInit(*postgresNetworkSettings()));
         admin.Execute(QStringLiteral("CREATE DATABASE %1").arg(m_name));
     }
     void TearDown() override
@@ -623,14 +623,14 @@ protected:
             db().CloseDB();
             office.CloseDB();
             DBase admin;
-            if (admin.DBInit(*postgresSettings()))
+            if (admin.DBInit(*postgresNetworkSettings()))
                 admin.Execute(QStringLiteral("DROP DATABASE %1 WITH (FORCE)").arg(m_name));
         }
         InstalledDbTest::TearDown();
     }
     ConnectionSettings emptyDatabase() const
     {
-        ConnectionSettings s = *postgresSettings();
+        ConnectionSettings s = *postgresNetworkSettings();
         s.database = m_name;
         return s;
     }
@@ -784,7 +784,7 @@ TEST_P(ServerOfficeDialogTest, AnAccountThatCannotMakeTheOfficeIsToldBeforeTheFi
     const QString role = m_name + QStringLiteral("_clerk");
     {
         DBase admin;
-        ASSERT_TRUE(admin.DBInit(*postgresSettings()));
+        ASSERT_TRUE(admin.DBInit(*postgresNetworkSettings()));
         admin.Execute(QStringLiteral("CREATE ROLE %1 LOGIN").arg(role));
         // The server's default: others may not create in the public schema.
         ConnectionSettings inOffice = emptyDatabase();
@@ -815,7 +815,7 @@ TEST_P(ServerOfficeDialogTest, AnAccountThatCannotMakeTheOfficeIsToldBeforeTheFi
     office.CloseDB();
     db().CloseDB();
     DBase admin;
-    ASSERT_TRUE(admin.DBInit(*postgresSettings()));
+    ASSERT_TRUE(admin.DBInit(*postgresNetworkSettings()));
     admin.Execute(QStringLiteral("DROP DATABASE %1 WITH (FORCE)").arg(m_name));
     admin.Execute(QStringLiteral("DROP ROLE %1").arg(role));
     m_name.clear();

@@ -218,7 +218,7 @@ TEST(TlsConnectionTest, TheEncryptionChoiceIsHeldToOnARealServer)
         EXPECT_TRUE(probe.security().certificateVerified);
     }
     // Required of a server without TLS (the shared test server has none): refused.
-    if (const auto plain = postgresSettings()) {
+    if (const auto plain = postgresNetworkSettings()) {
         messages.clear();
         ConnectionSettings s = *plain;
         s.encryption = Encryption::Required;

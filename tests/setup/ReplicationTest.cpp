@@ -13,6 +13,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
+#include <QRandomGenerator>
 #include <QRegularExpression>
 #include <QSet>
 #include <QSqlQuery>
@@ -22,12 +23,71 @@
 #include <atomic>
 #include <csignal>
 #include <functional>
+#include <map>
 #include <thread>
 
 namespace tavrell::setup {
 namespace {
 
 using namespace ChangeTracking;
+
+/// A new office switched on as a master and a new SQLite replica made from
+/// it, made once per process and engine for the suites here: each test gets
+/// a copy of the pair (the files copied, a server master as a database made
+/// from it as its template), a small fraction of tracking an office and
+/// making a replica. The server's databases go after the process's last
+/// test: each dropped database forces a checkpoint of the whole server, one
+/// after another at the end cost little, one per test cost a flush of what
+/// every other test running wrote.
+struct TrackedPair {
+    QTemporaryDir dir;
+    ConnectionSettings master;
+    QString replicaPath;
+};
+
+std::map<Engine, std::unique_ptr<TrackedPair>>& trackedPairs()
+{
+    static std::map<Engine, std::unique_ptr<TrackedPair>> pairs;
+    return pairs;
+}
+
+/// The connection to the test server's own database that copies and drops
+/// the server masters.
+std::unique_ptr<DBase>& serverAdmin()
+{
+    static std::unique_ptr<DBase> admin;
+    return admin;
+}
+
+DBase& serverAdminConnection()
+{
+    std::unique_ptr<DBase>& admin = serverAdmin();
+    if (!admin || !admin->isOpen() || admin->connectionLost()) {
+        const auto server = test::postgresSettings();
+        if (!server)
+            throw DbError(DbError::Kind::Other, QStringLiteral("no PostgreSQL test server"));
+        admin = std::make_unique<DBase>();
+        QString error;
+        if (!admin->openAsIs(*server, &error))
+            throw DbError(DbError::Kind::Other, error);
+    }
+    return *admin;
+}
+
+QString newDatabaseName(const char* prefix)
+{
+    return QStringLiteral("%1_%2").arg(QLatin1String(prefix)).arg(QRandomGenerator::global()->generate64(), 0, 16);
+}
+
+void dropServerDatabase(const ConnectionSettings& office)
+{
+    try {
+        serverAdminConnection().Execute(QStringLiteral("DROP DATABASE IF EXISTS %1 WITH (FORCE)").arg(office.database));
+    } catch (const DbError& e) {
+        // The throw-away server goes with it.
+        qWarning("The test database %s could not be dropped: %s", qPrintable(office.database), qPrintable(e.text()));
+    }
+}
 
 /// A master on the engine under test and a new SQLite replica made from it.
 class ReplicationTest : public test::DbTest {
@@ -37,10 +97,25 @@ protected:
         DbTest::SetUp();
         if (IsSkipped() || HasFatalFailure())
             return;
-        switchOn(db(), Role::Master);
+        const TrackedPair* pair = trackedPair();
+        ASSERT_TRUE(pair);
+        ConnectionSettings master = settings();
+        if (GetParam() == Engine::SQLite) {
+            master.path = tempPath(QStringLiteral("master.db"));
+            ASSERT_TRUE(test::copyOfficeFile(pair->master.path, master.path));
+        } else {
+            master.database = newDatabaseName("rm");
+            master.schema.clear();
+            serverAdminConnection().Execute(
+                QStringLiteral("CREATE DATABASE %1 TEMPLATE %2").arg(master.database, pair->master.database));
+            test::dropAfterLastTest([master] { dropServerDatabase(master); });
+        }
+        useOffice(master);
+        const QString replicaPath = tempPath(QStringLiteral("replica.db"));
+        ASSERT_TRUE(test::copyOfficeFile(pair->replicaPath, replicaPath));
         m_replica = std::make_unique<DBase>();
-        m_replica->createDatabase(ConnectionSettings::sqlite(tempPath(QStringLiteral("replica.db"))));
-        makeReplicaOf(db(), *m_replica);
+        QString error;
+        ASSERT_TRUE(m_replica->openAsIs(ConnectionSettings::sqlite(replicaPath), &error)) << error.toStdString();
     }
     void TearDown() override
     {
@@ -97,6 +172,49 @@ protected:
     }
 
 private:
+    /// The pair of this process on the engine under test, made on first use
+    /// exactly as each test made its own: a new office switched on as the
+    /// master, a new file office made its replica. Both closed, so that
+    /// their files (or the server master's database) can be copied.
+    const TrackedPair* trackedPair()
+    {
+        std::unique_ptr<TrackedPair>& pair = trackedPairs()[GetParam()];
+        if (pair)
+            return pair.get();
+        auto made = std::make_unique<TrackedPair>();
+        if (!made->dir.isValid())
+            return nullptr;
+        made->master = settings();
+        DBase master;
+        if (GetParam() == Engine::SQLite) {
+            made->master.path = made->dir.filePath(QStringLiteral("master.db"));
+            test::createFileOffice(master, made->master.path);
+        } else {
+            made->master.database = newDatabaseName("rm_template");
+            made->master.schema.clear();
+            serverAdminConnection().Execute(QStringLiteral("CREATE DATABASE %1").arg(made->master.database));
+            test::dropAfterLastTest([template_ = made->master] {
+                dropServerDatabase(template_);
+                serverAdmin().reset();
+            });
+            master.createDatabase(made->master);
+        }
+        switchOn(master, Role::Master);
+        made->replicaPath = made->dir.filePath(QStringLiteral("replica.db"));
+        {
+            DBase replica;
+            test::createFileOffice(replica, made->replicaPath);
+            makeReplicaOf(master, replica);
+        }
+        master.CloseDB();
+        for (const QString& path : {made->master.path, made->replicaPath}) {
+            if (!path.isEmpty() && QFile::exists(path + QStringLiteral("-wal")))
+                return nullptr;
+        }
+        pair = std::move(made);
+        return pair.get();
+    }
+
     std::unique_ptr<DBase> m_replica;
 };
 

@@ -188,6 +188,8 @@ TEST(MessageHelpTest, TheHelpButtonOpensTheMessagesPageAndTheMessageStaysUp)
 
 class HelpWindowTest : public DbTest {
 protected:
+    // The About box shows the office's server by its address.
+    bool overNetwork() const override { return true; }
     void SetUp() override
     {
         DbTest::SetUp();

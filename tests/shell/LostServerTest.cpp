@@ -31,7 +31,7 @@ protected:
             GTEST_SKIP() << "a connection to a server";
         m_name = QStringLiteral("lost_%1").arg(QRandomGenerator::global()->generate64(), 0, 16);
         admin().Execute(QStringLiteral("CREATE DATABASE %1").arg(m_name));
-        ConnectionSettings s = *postgresSettings();
+        ConnectionSettings s = *postgresNetworkSettings();
         s.database = m_name;
         office.createDatabase(s);
         QDateTime now = QDateTime::currentDateTime();
@@ -63,7 +63,7 @@ protected:
     DBase& admin()
     {
         if (!m_admin.isOpen()) {
-            EXPECT_TRUE(m_admin.DBInit(*postgresSettings()));
+            EXPECT_TRUE(m_admin.DBInit(*postgresNetworkSettings()));
         }
         return m_admin;
     }
@@ -83,7 +83,7 @@ protected:
     int sessionRows()
     {
         DBase check;
-        ConnectionSettings s = *postgresSettings();
+        ConnectionSettings s = *postgresNetworkSettings();
         s.database = m_name;
         EXPECT_TRUE(check.DBInit(s));
         return check.scalar("SELECT count(*) FROM rts WHERE uid = ?", {session.id}).toInt();

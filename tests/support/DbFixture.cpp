@@ -211,16 +211,37 @@ bool copyNewFileOffice(const QString& to)
         }
         office.path = path;
     }
-    if (!QFile::copy(office.path, to))
-        return false;
-    // As createDatabase leaves it: readable by its owner only.
-    return QFile::setPermissions(to, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    return copyOfficeFile(office.path, to);
 }
 
 } // namespace
 
+bool copyOfficeFile(const QString& from, const QString& to)
+{
+    return QFile::copy(from, to) && QFile::setPermissions(to, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+}
+
+namespace {
+
+QList<std::function<void()>>& lastTestDrops()
+{
+    static QList<std::function<void()>> drops;
+    return drops;
+}
+
+} // namespace
+
+void dropAfterLastTest(std::function<void()> drop)
+{
+    lastTestDrops().append(std::move(drop));
+}
+
 void dropLentOffice()
 {
+    // The last made goes first, as destructors run.
+    const QList<std::function<void()>> drops = std::exchange(lastTestDrops(), {});
+    for (auto drop = drops.rbegin(); drop != drops.rend(); ++drop)
+        (*drop)();
     LentOffice& office = lentOffice();
     if (office.schema.isEmpty())
         return;
@@ -230,9 +251,11 @@ void dropLentOffice()
     office = {};
 }
 
-std::optional<ConnectionSettings> postgresSettings()
+namespace {
+
+std::optional<ConnectionSettings> serverSettings(const char* variable)
 {
-    const QStringList parts = qEnvironmentVariable("TAVRELL_TEST_PG").split(u' ', Qt::SkipEmptyParts);
+    const QStringList parts = qEnvironmentVariable(variable).split(u' ', Qt::SkipEmptyParts);
     if (parts.size() < 4)
         return std::nullopt;
     ConnectionSettings s;
@@ -242,6 +265,31 @@ std::optional<ConnectionSettings> postgresSettings()
     s.user = parts[2];
     s.database = parts[3];
     return s;
+}
+
+} // namespace
+
+void createFileOffice(DBase& db, const QString& path)
+{
+    if (copyNewFileOffice(path)) {
+        QString error;
+        if (db.openAsIs(ConnectionSettings::sqlite(path), &error))
+            return;
+        throw DbError(DbError::Kind::Other, error);
+    }
+    db.createDatabase(ConnectionSettings::sqlite(path));
+}
+
+std::optional<ConnectionSettings> postgresSettings()
+{
+    return serverSettings("TAVRELL_TEST_PG");
+}
+
+std::optional<ConnectionSettings> postgresNetworkSettings()
+{
+    if (auto s = serverSettings("TAVRELL_TEST_PG_TCP"))
+        return s;
+    return postgresSettings();
 }
 
 std::string engineName(const ::testing::TestParamInfo<Engine>& info)
@@ -256,7 +304,7 @@ void DbTest::SetUp()
         m_settings = ConnectionSettings::sqlite(m_dir.filePath(QStringLiteral("office.db")));
         m_settings.busyTimeoutMs = 200;
     } else {
-        const auto pg = postgresSettings();
+        const auto pg = overNetwork() ? postgresNetworkSettings() : postgresSettings();
         if (!pg) {
             if (qEnvironmentVariableIsSet("CI"))
                 FAIL() << "TAVRELL_TEST_PG is not set: the test script starts the PostgreSQL server";
@@ -337,6 +385,16 @@ void DbTest::lendOffice()
     adminSettings.schema.clear();
     if (admin.DBInit(adminSettings))
         office = {schema, officeShape(admin, schema)};
+}
+
+void DbTest::useOffice(const ConnectionSettings& settings)
+{
+    m_second.reset();
+    m_db = std::make_unique<DBase>();
+    m_db->setSchema(m_testSchema.get());
+    m_settings = settings;
+    QString error;
+    ASSERT_TRUE(m_db->openAsIs(m_settings, &error)) << error.toStdString();
 }
 
 DBase& DbTest::second()

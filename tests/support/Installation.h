@@ -32,9 +32,10 @@ public:
 };
 
 /// A database test with an installation of its own; `prepare()` runs once
-/// both are there.
+/// both are there. It logs on as a workstation does, over the network.
 class InstalledDbTest : public DbTest {
 protected:
+    bool overNetwork() const override { return true; }
     virtual void prepare() {}
     void SetUp() override
     {

@@ -436,7 +436,7 @@ class ServerDatabaseTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        const auto pg = postgresSettings();
+        const auto pg = postgresNetworkSettings();
         if (!pg)
             GTEST_SKIP() << "no PostgreSQL test server (set TAVRELL_TEST_PG)";
         m_server = *pg;

@@ -42,7 +42,7 @@ protected:
         window.reset();
         if (!m_database.isEmpty()) {
             DBase admin;
-            if (admin.DBInit(*postgresSettings()))
+            if (admin.DBInit(*postgresNetworkSettings()))
                 admin.Execute(QStringLiteral("DROP DATABASE IF EXISTS %1").arg(m_database));
         }
         VornickWindowFixture::TearDown();
@@ -50,7 +50,7 @@ protected:
     /// Fills the fields with the test server and a database of the test's own.
     bool fillServer()
     {
-        const auto pg = postgresSettings();
+        const auto pg = postgresNetworkSettings();
         if (!pg)
             return false;
         m_database = QStringLiteral("copy_%1").arg(QRandomGenerator::global()->generate64(), 0, 16);
@@ -62,7 +62,7 @@ protected:
     }
     ConnectionSettings serverOffice() const
     {
-        ConnectionSettings s = *postgresSettings();
+        ConnectionSettings s = *postgresNetworkSettings();
         s.database = m_database;
         return s;
     }
@@ -166,7 +166,7 @@ TEST_F(ServerCopyPanelTest, CancelOnTheProgressWindowLeavesTheServerDatabaseEmpt
         GTEST_SKIP() << "no PostgreSQL test server (set TAVRELL_TEST_PG)";
     {
         DBase admin;
-        ASSERT_TRUE(admin.DBInit(*postgresSettings()));
+        ASSERT_TRUE(admin.DBInit(*postgresNetworkSettings()));
         admin.Execute(QStringLiteral("CREATE DATABASE %1").arg(m_database));
     }
     // The password from the keyring, saved for this server by the logon.
