@@ -136,7 +136,7 @@ void BM_YardstickClosesQueryPerLot(benchmark::State& state)
         closes = 0;
         auto lots = f->db.OpenRecordset(QStringLiteral("SELECT id FROM trans WHERE typeoftrans BETWEEN 0 AND 5"));
         for (; !lots->eof(); lots->MoveNext()) {
-            auto rs = f->db.OpenRecordset(QStringLiteral("SELECT * FROM trans WHERE buyid = ? ORDER BY transdate"),
+            auto rs = f->db.OpenRecordset(QStringLiteral("SELECT * FROM trans WHERE buyid = ? AND buyid <> 0 ORDER BY transdate"),
                                           {lots->Cols(QStringLiteral("id"))});
             for (; !rs->eof(); rs->MoveNext())
                 ++closes;

@@ -503,14 +503,19 @@ QList<TableDef> officeTables()
     }
     t << T(QStringLiteral("price")).lng(QStringLiteral("prod_id")).date(QStringLiteral("price_date"))
              .price(QStringLiteral("price")).dbl(QStringLiteral("factor")).audit()
-             .index({QStringLiteral("prod_id")}).index({QStringLiteral("price_date")})
-             .index({QStringLiteral("prod_id"), QStringLiteral("price_date")});
+             .index({QStringLiteral("price_date")})
+             .index({QStringLiteral("prod_id"), QStringLiteral("price_date")})
+             // Led by the one of product and date; on SQLite it also hands
+             // out a product's prices by key (see keyOrderIndex).
+             .keyOrderIndex(QStringLiteral("prod_id"), {QStringLiteral("prod_id")});
     t << T(QStringLiteral("split")).lng(QStringLiteral("prod_id")).date(QStringLiteral("split_date"))
              .dbl(QStringLiteral("quantfactor")).dbl(QStringLiteral("basisfactor"))
              .boolean(QStringLiteral("rounding")).integer(QStringLiteral("decimals"))
              .boolean(QStringLiteral("isnlk")).boolean(QStringLiteral("wasnlk")).audit()
-             .index({QStringLiteral("prod_id")}).index({QStringLiteral("split_date")})
-             .index({QStringLiteral("prod_id"), QStringLiteral("split_date")});
+             .index({QStringLiteral("split_date")})
+             .index({QStringLiteral("prod_id"), QStringLiteral("split_date")})
+             // Led by the one of product and date, as the prices' is.
+             .keyOrderIndex(QStringLiteral("prod_id"), {QStringLiteral("prod_id")});
     {
         // Quantities keep four decimals and more (factored bonds), factors and
         // yields are ratios: all stay doubles. Prices per unit keep eight
@@ -542,7 +547,7 @@ QList<TableDef> officeTables()
             // serves lookups by account alone and by account and date); the
             // position engine reads an account's product by date and type, a
             // product's trades across accounts by date, and a lot's closes by
-            // the buy they close. The trade blotter reads a period of every
+            // the buy they close (from the index of closes below). The trade blotter reads a period of every
             // account by date. The month-end history of an account reads, of
             // its years before the month, only the lots still holding
             // something, and its capital returns, rare among its trades: a few
@@ -550,7 +555,6 @@ QList<TableDef> officeTables()
             .index({QStringLiteral("acc_id"), QStringLiteral("transdate"), QStringLiteral("prod_id"), QStringLiteral("typeoftrans")})
             .index({QStringLiteral("acc_id"), QStringLiteral("prod_id"), QStringLiteral("transdate"), QStringLiteral("typeoftrans")})
             .index({QStringLiteral("prod_id"), QStringLiteral("transdate")})
-            .index({QStringLiteral("buyid")})
             .index({QStringLiteral("transdate")})
             .index({QStringLiteral("addedon"), QStringLiteral("acc_id")})
             // The lots still holding something, with every column a lot is
@@ -572,7 +576,10 @@ QList<TableDef> officeTables()
                           QString::fromLatin1(CapitalReturnCondition))
             // The closes of those lots before the month count only for what
             // they took of each lot: this index holds all that, so they are
-            // read from it alone, without a visit to each row.
+            // read from it alone, without a visit to each row. Every read of a
+            // lot's closes states its condition and takes them from here: an
+            // index of buyid over every row, most of them naming no lot, would
+            // cost each trade a posting writes one entry more.
             .partialIndex(QStringLiteral("closes"),
                           {QStringLiteral("buyid"), QStringLiteral("acc_id"), QStringLiteral("transdate"),
                            QStringLiteral("typeoftrans"), QStringLiteral("prod_id"), QStringLiteral("bsquant"),
@@ -606,10 +613,13 @@ QList<TableDef> officeTables()
         // One row per account, month end and type: the save replaces the row it
         // finds. An office that already holds two rows of one key gets the
         // index without the promise (see upgradeOfficeSchema).
+        // The indexes of the account, and of account and month end, are led
+        // by that one; on SQLite they also hand out an account's rows, and
+        // those of a month end, by key (see keyOrderIndex).
         balance.audit()
-            .index({QStringLiteral("accid")})
-            .index({QStringLiteral("accid"), QStringLiteral("end_date")})
-            .index({QStringLiteral("accid"), QStringLiteral("end_date"), QStringLiteral("bal_type")}, true);
+            .index({QStringLiteral("accid"), QStringLiteral("end_date"), QStringLiteral("bal_type")}, true)
+            .keyOrderIndex(QStringLiteral("accid"), {QStringLiteral("accid")})
+            .keyOrderIndex(QStringLiteral("accid_end_date"), {QStringLiteral("accid"), QStringLiteral("end_date")});
         t << balance;
     }
     // Model portfolios: one row per target of a user's model of an investment

@@ -35,7 +35,9 @@ struct ColumnDef {
 /// the condition in these very words.
 inline constexpr char OpenLotCondition[] = "(qonhand > 0.00001 OR qonhand < -0.00001)";
 /// The rows that close a lot (they name it); the condition of the partial
-/// index a read of closes by their lot must repeat to use it.
+/// index a read of closes by their lot must repeat to use it. It is the only
+/// index of `buyid`: every read, change or deletion of rows by the lot they
+/// name states it (a lot's id is never 0, so it changes no result).
 inline constexpr char CloseCondition[] = "buyid <> 0";
 /// The capital returns (trade type 17), as the partial index of `trans`
 /// selects them, in the words a query that wants the index states.

@@ -135,7 +135,7 @@ bool holdsDuplicates(DBase& db, const TableDef& table, const IndexDef& index)
 
 /// Indexes an earlier build made that the office keeps no more: another
 /// index serves their reads, and each costs every write of its table.
-const char* const RetiredIndexes[] = {"ix_trans_open_lots"};
+const char* const RetiredIndexes[] = {"ix_trans_open_lots", "ix_trans_buyid"};
 
 } // namespace
 

@@ -221,8 +221,8 @@ QStringList salesRelieving(DBase& db, const QList<qint32>& purchases)
         return sales;
     db.readRows(QStringLiteral("SELECT s.transdate, s.bsquant, c.typeoftrans, p.symbol FROM trans s"
                                " LEFT JOIN trans c ON c.id = s.cashofid LEFT JOIN products p ON p.id = c.prod_id"
-                               " WHERE s.buyid IN (%1) ORDER BY s.transdate, s.id")
-                    .arg(placeholders(purchases.size())),
+                               " WHERE s.buyid IN (%1) AND s.%2 ORDER BY s.transdate, s.id")
+                    .arg(placeholders(purchases.size()), QString::fromLatin1(CloseCondition)),
                 boundIds(purchases), [&sales](QSqlQuery& q) {
                     while (q.next())
                         sales << saleText(q.value(0), q.value(1), q.value(2), q.value(3));
@@ -272,9 +272,9 @@ std::optional<QString> fundRowDeleteRefusal(DBase& db, qint32 rowId)
                                " UNION ALL"
                                " SELECT 1 AS kind, s.transdate, c.typeoftrans, p.symbol, s.bsquant, s.id FROM trans s"
                                " JOIN trans c ON c.id = s.cashofid AND c.acc_id = s.acc_id"
-                               " LEFT JOIN products p ON p.id = c.prod_id WHERE s.buyid = ? AND s.%1"
+                               " LEFT JOIN products p ON p.id = c.prod_id WHERE s.buyid = ? AND s.%2 AND s.%1"
                                " ORDER BY 1, 2, 6")
-                    .arg(linked),
+                    .arg(linked, QString::fromLatin1(CloseCondition)),
                 {rowId, rowId}, [&](QSqlQuery& q) {
                     while (q.next()) {
                         if (q.value(0).toInt() == 0) {

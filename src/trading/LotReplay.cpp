@@ -365,7 +365,8 @@ void RecalcLotFromCloses(DBase& db, Transaction& lot, const std::vector<Transact
 
 void GetLotQuantityOnDate(DBase& db, Transaction& lot, const QDateTime& date, qint32 leaveOutId)
 {
-    QString sql = QStringLiteral("SELECT * FROM trans WHERE (buyid = ? OR (prod_id = ? AND acc_id = ? AND typeoftrans = ?))");
+    QString sql = QStringLiteral("SELECT * FROM trans WHERE ((buyid = ? AND %1) OR (prod_id = ? AND acc_id = ? AND typeoftrans = ?))")
+                      .arg(QLatin1String(CloseCondition));
     QVariantList params{lot.lPurchaseID, lot.lProdID, lot.lAcctID, int(TransType::CapitalReturn)};
     if (leaveOutId != 0) {
         sql += QStringLiteral(" AND id <> ?");
@@ -492,7 +493,7 @@ std::unordered_map<qint32, std::vector<Transaction>> closesOfLots(DBase& db, con
     if (db.engine() == Engine::PostgreSQL) {
         // The lots by the ids just read: the server plans a subquery of a
         // widely held product's lots as a pass over every trade of the
-        // office, where the index on buyid finds each lot's closes directly.
+        // office, where the index of closes finds each lot's closes directly.
         // The array goes in through a scalar subquery, so that the planner
         // does not weigh each of its ids against the column's statistics (a
         // product held in 50,000 lots spent 60 ms planning each read); the
@@ -511,9 +512,9 @@ std::unordered_map<qint32, std::vector<Transaction>> closesOfLots(DBase& db, con
         return closesOf;
     }
     readLotCloses(db,
-                  QStringLiteral("SELECT %1 FROM trans WHERE buyid IN (SELECT id FROM trans WHERE %2)"
+                  QStringLiteral("SELECT %1 FROM trans WHERE buyid IN (SELECT id FROM trans WHERE %2) AND %3"
                                  " ORDER BY buyid, transdate, id")
-                      .arg(LotCloseColumns, lotCondition),
+                      .arg(LotCloseColumns, lotCondition, QString::fromLatin1(CloseCondition)),
                   params, takeClose);
     return closesOf;
 }
@@ -618,8 +619,8 @@ QuantityRecalc recalcLotsWhere(DBase& db, const QString& lotCondition, const QVa
         readTypedRows(db,
                       QStringLiteral("SELECT %1, 0 AS part, id AS grp FROM trans WHERE %2"
                                      " UNION ALL SELECT %1, 1, buyid FROM trans WHERE buyid IN (SELECT id FROM trans WHERE %2)"
-                                     " ORDER BY part, grp, transdate, id")
-                          .arg(ReplayColumns, lotCondition),
+                                     " AND %3 ORDER BY part, grp, transdate, id")
+                          .arg(ReplayColumns, lotCondition, QString::fromLatin1(CloseCondition)),
                       params + params, dates, [&](const auto& row) {
                           constexpr int Part = 20; // after the columns of ReplayColumns
                           replayRowOf(row, row.integer(Part) == 0 ? lot : close);

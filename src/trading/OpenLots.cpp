@@ -4,6 +4,7 @@
 #include "foundation/DBase.h"
 #include "foundation/DbError.h"
 #include "foundation/RecSet.h"
+#include "foundation/Schema.h"
 #include "trading/LotReplay.h"
 #include "trading/TransactionRows.h"
 
@@ -93,7 +94,8 @@ LotListReads lotListReads(TransType closingType, qint32 prodId, qint32 acctId, c
             // nor its closes are read (an account trading one product for
             // years has thousands of them).
             lotSql += QStringLiteral(" AND qonhand > 0");
-            closeSql += QStringLiteral(" AND (typeoftrans = ? OR buyid IN (SELECT id FROM trans WHERE %1))").arg(lotSql);
+            closeSql += QStringLiteral(" AND (typeoftrans = ? OR (buyid IN (SELECT id FROM trans WHERE %1) AND %2))")
+                            .arg(lotSql, QString::fromLatin1(CloseCondition));
             closeParams << int(T::CapitalReturn);
             closeParams += lotParams;
         }
@@ -313,7 +315,7 @@ PostingResult ApplyCloseToLot(DBase& db, Transaction& lot, const Transaction& cl
     const TransType type = TransType(close.nTypeOfTrans);
     bool fits = true;
 
-    QString sql = QStringLiteral("SELECT * FROM trans WHERE buyid = ?");
+    QString sql = QStringLiteral("SELECT * FROM trans WHERE buyid = ? AND %1").arg(QLatin1String(CloseCondition));
     QVariantList params{lot.lPurchaseID};
     if (close.lPurchaseID != 0) {
         sql += QStringLiteral(" AND id <> ?");
@@ -328,7 +330,7 @@ PostingResult ApplyCloseToLot(DBase& db, Transaction& lot, const Transaction& cl
     fits = lotStillHolds(type, lot.fQuanOnHand, lot.fHeldAtHome);
 
     if (fits && close.TransDate.date() < today) {
-        QString laterSql = QStringLiteral("SELECT * FROM trans WHERE buyid = ? AND transdate >= ?");
+        QString laterSql = QStringLiteral("SELECT * FROM trans WHERE buyid = ? AND %1 AND transdate >= ?").arg(QLatin1String(CloseCondition));
         QVariantList laterParams{lot.lPurchaseID, endOfDay(close.TransDate)};
         if (close.lPurchaseID != 0) {
             laterSql += QStringLiteral(" AND id <> ?");

@@ -5,6 +5,7 @@
 #include "foundation/DBase.h"
 #include "foundation/DbError.h"
 #include "foundation/RecSet.h"
+#include "foundation/Schema.h"
 #include "trading/LotReplay.h"
 #include "trading/OpenLots.h"
 #include "trading/PortfolioCodes.h"
@@ -37,7 +38,8 @@ QDateTime endOfToday(const QDate& today) { return today.addDays(1).startOfDay().
 
 std::vector<Transaction> closesOfLot(DBase& db, qint32 lotId)
 {
-    return readTransRows(db, QStringLiteral("SELECT * FROM trans WHERE buyid = ? ORDER BY transdate, id"), {lotId});
+    return readTransRows(db, QStringLiteral("SELECT * FROM trans WHERE buyid = ? AND %1 ORDER BY transdate, id").arg(QLatin1String(CloseCondition)),
+                        {lotId});
 }
 
 void setLotColumns(RecSet& rs, const Transaction& lot)
@@ -58,8 +60,9 @@ void replayLotRow(DBase& db, qint32 lotId, qint32 leaveOut, const QDate& today)
     std::vector<Transaction> lots;
     std::vector<Transaction> closes;
     for (const Transaction& t : readTransRows(db,
-                                           QStringLiteral("SELECT * FROM trans WHERE id = ? OR (buyid = ? AND id <> ?)"
-                                                          " ORDER BY transdate, id"),
+                                           QStringLiteral("SELECT * FROM trans WHERE id = ? OR (buyid = ? AND %1 AND id <> ?)"
+                                                          " ORDER BY transdate, id")
+                                               .arg(QLatin1String(CloseCondition)),
                                            {lotId, lotId, leaveOut})) {
         if (t.lPurchaseID == lotId) {
             if (isLotType(t.nTypeOfTrans))
@@ -141,7 +144,7 @@ void deleteCloses(DBase& db, const PostingAccount& account, qint32 lotId, const 
                   const QDate& today, const CashDebtIds& ids, Outcome& outcome)
 {
     changeCashOfAll(db, account, closes, /*reverse*/ true, today, ids, outcome);
-    db.Execute(QStringLiteral("DELETE FROM trans WHERE buyid = ?"), {lotId});
+    db.Execute(QStringLiteral("DELETE FROM trans WHERE buyid = ? AND %1").arg(QLatin1String(CloseCondition)), {lotId});
 }
 
 void tellFundShort(DBase& db, const Transaction& trade, qint32 tradeId)
@@ -260,7 +263,7 @@ private:
         m_rs.Update();
         Outcome outcome = cashStep({PostingResult::Done, false, id});
         if (m_after.lProdID != m_before.lProdID || moved()) {
-            m_db.Execute(QStringLiteral("UPDATE trans SET prod_id = ?, acc_id = ? WHERE buyid = ?"),
+            m_db.Execute(QStringLiteral("UPDATE trans SET prod_id = ?, acc_id = ? WHERE buyid = ? AND %1").arg(QLatin1String(CloseCondition)),
                          {m_after.lProdID, m_after.lAcctID, id});
             if (moved()) {
                 std::vector<Transaction> moving = closes;
@@ -337,7 +340,7 @@ bool DeleteTheTrade(DBase& db, RecSet& rs, const QDate& today, const CashDebtIds
         // Asked before anything is locked.
         bool closesAgreed = false;
         if (isLotType(rows.front().nTypeOfTrans)
-            && db.scalar(QStringLiteral("SELECT COUNT(*) FROM trans WHERE buyid = ?"), {id}).toInt() > 0) {
+            && db.scalar(QStringLiteral("SELECT COUNT(*) FROM trans WHERE buyid = ? AND %1").arg(QLatin1String(CloseCondition)), {id}).toInt() > 0) {
             if (!askAboutCloses())
                 return false;
             closesAgreed = true;
@@ -446,7 +449,10 @@ EditStart startEdit(DBase& db, RecSet& rs, const Transaction& before)
                 start.early = PostingResult::EditNotSupported;
                 return start;
             }
-            if (db.scalar(QStringLiteral("SELECT COUNT(*) FROM trans WHERE buyid = ?"), {before.lPurchaseID}).toInt() > 0
+            if (db.scalar(QStringLiteral("SELECT COUNT(*) FROM trans WHERE buyid = ? AND %1").arg(QLatin1String(CloseCondition)),
+                          {before.lPurchaseID})
+                        .toInt()
+                    > 0
                 && AppMsgBox(QStringLiteral("The original 'Open' transaction has 'Closes' posted against it.  This "
                                             "transaction change will require the deletion of all closes.\n\nContinue?"),
                              vbYesNo | vbQuestion, QStringLiteral("Changed Transaction"))

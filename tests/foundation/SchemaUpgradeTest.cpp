@@ -26,7 +26,8 @@ protected:
     }
     /// Turns the new office database into one as an earlier build left it:
     /// prices kept as money (trans, price) or as a double (products), a trans
-    /// table without its later columns and indexes.
+    /// table without its later columns and indexes, with an index of the lot
+    /// every row names or not.
     void makeOlderFile()
     {
         db().Execute("DROP INDEX ix_trans_closes");
@@ -40,7 +41,7 @@ protected:
         declareAsBefore("products", "price", "REAL", "double precision");
         if (GetParam() == Engine::PostgreSQL)
             db().Execute("DROP DOMAIN unit_price");
-        db().Execute("DROP INDEX ix_trans_buyid");
+        db().Execute("CREATE INDEX ix_trans_buyid ON trans (buyid)");
         db().Execute("ALTER TABLE trans DROP COLUMN sectype");
         db().Execute("INSERT INTO trans (id, acc_id, unitprice, carryprice) VALUES (1, 5, 123456, 98515625)");
         db().Execute("INSERT INTO price (id, prod_id, price) VALUES (1, 7, 12345)");
@@ -82,13 +83,14 @@ TEST_P(SchemaUpgradeTest, AnOlderFileReadsItsPricesExactlyAfterOpening)
     ASSERT_TRUE(again.DBInit(settings()));
     EXPECT_EQ(priceIn(again, "SELECT unitprice FROM trans WHERE id = 1").toString(), "0.98515625");
     EXPECT_EQ(priceIn(again, "SELECT price FROM price WHERE id = 1").toPlain(), "1.2345");
-    // The indexes it lacked are made; the one it keeps no more is gone.
+    // The indexes it lacked are made; those it keeps no more are gone.
     const QString indexes = again.engine() == Engine::PostgreSQL
                                 ? "SELECT count(*) FROM pg_indexes WHERE schemaname = current_schema() AND indexname = ?"
                                 : "SELECT count(*) FROM sqlite_master WHERE type = 'index' AND name = ?";
-    for (const char* made : {"ix_trans_buyid", "ix_trans_closes", "ix_trans_open_lot_rows"})
+    for (const char* made : {"ix_trans_closes", "ix_trans_open_lot_rows"})
         EXPECT_EQ(again.scalar(indexes, {QString::fromLatin1(made)}).toInt(), 1) << made;
-    EXPECT_EQ(again.scalar(indexes, {QStringLiteral("ix_trans_open_lots")}).toInt(), 0);
+    for (const char* retired : {"ix_trans_open_lots", "ix_trans_buyid"})
+        EXPECT_EQ(again.scalar(indexes, {QString::fromLatin1(retired)}).toInt(), 0) << retired;
 }
 
 } // namespace
@@ -233,25 +235,32 @@ QMap<QString, QString> storedIndexDefinitions(DBase& office)
     return found;
 }
 
-// An office an earlier build left, with the trades' indexes of account,
-// product, and account and date that it made on both engines and without
-// those gained since, ends with the indexes of a new office, no more and no
+// An office an earlier build left, with the indexes of the trades (account,
+// product, account and date), the month-end values (account, account and
+// month end), the prices and the splits (product) that it made on both
+// engines, with the index of the lot every trade names, and without those
+// gained since, ends with the indexes of a new office, no more and no
 // fewer, each defined alike.
 TEST_P(SchemaUpgradeTest, AnOlderFileEndsWithTheIndexesOfANewOffice)
 {
     const QMap<QString, QString> made = storedIndexDefinitions(db());
     ASSERT_TRUE(made.contains(QStringLiteral("ix_trans_acc_id_transdate_prod_id_typeoftrans")));
     const bool sqlite = GetParam() == Engine::SQLite;
-    struct Earlier { const char* name; const char* columns; };
-    const Earlier earlier[] = {{"ix_trans_accidx", "acc_id"}, {"ix_trans_prodidx", "prod_id"},
-                               {"ix_trans_acct_date_idx", "acc_id, transdate"}};
+    struct Earlier { const char* name; const char* table; const char* columns; };
+    const Earlier earlier[] = {{"ix_trans_accidx", "trans", "acc_id"}, {"ix_trans_prodidx", "trans", "prod_id"},
+                               {"ix_trans_acct_date_idx", "trans", "acc_id, transdate"},
+                               {"ix_balance_accid", "balance", "accid"},
+                               {"ix_balance_accid_end_date", "balance", "accid, end_date"},
+                               {"ix_price_prod_id", "price", "prod_id"}, {"ix_split_prod_id", "split", "prod_id"}};
     for (const Earlier& e : earlier) {
         // SQLite keeps them for the order they hand their rows out in.
         EXPECT_EQ(made.contains(QString::fromLatin1(e.name)), sqlite) << e.name;
         if (!sqlite)
-            db().Execute(QStringLiteral("CREATE INDEX %1 ON trans (%2)").arg(QLatin1String(e.name), QLatin1String(e.columns)));
+            db().Execute(QStringLiteral("CREATE INDEX %1 ON %2 (%3)")
+                             .arg(QLatin1String(e.name), QLatin1String(e.table), QLatin1String(e.columns)));
     }
     EXPECT_FALSE(made.contains(QStringLiteral("ix_trans_open_lots")));
+    EXPECT_FALSE(made.contains(QStringLiteral("ix_trans_buyid")));
     makeOlderFile();
     db().CloseDB();
 
@@ -269,16 +278,18 @@ namespace {
 
 // A plain index whose keys lead those of another index of its table, over
 // the same rows, serves no read the other does not and costs every write:
-// the trades (rewritten by the thousand by a posting) and the contacts
-// (loaded by the ten thousand by an import) keep none, on either engine.
+// the trades (rewritten by the thousand by a posting), the contacts (loaded
+// by the ten thousand by an import), the month-end values (saved for every
+// account at once), the prices (imported by the thousand) and the splits
+// keep none, on either engine.
 // A key of SQLite's indexes ends in the row's key; one of PostgreSQL's
 // does not, and its carried columns are no keys.
-TEST(OfficeSchema, NoIndexOfTheTradesOrTheContactsIsLedByAnotherOfTheirs)
+TEST(OfficeSchema, NoIndexOfTheTradesContactsValuesPricesOrSplitsIsLedByAnotherOfTheirs)
 {
     for (const Engine engine : {Engine::SQLite, Engine::PostgreSQL}) {
         const SqlDialect dialect(engine);
         const bool sqlite = engine == Engine::SQLite;
-        for (const char* name : {"trans", "clients", "clntudf", "clntudf2"}) {
+        for (const char* name : {"trans", "clients", "clntudf", "clntudf2", "balance", "price", "split"}) {
             const TableDef* table = Schema::office().table(QString::fromLatin1(name));
             ASSERT_NE(table, nullptr) << name;
             const auto keys = [&](const IndexDef& index) {

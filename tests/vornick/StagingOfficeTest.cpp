@@ -164,12 +164,12 @@ TEST_P(OfficeMigrationTest, AVersionWithoutARoadIsRefusedUnchanged)
 TEST_P(OfficeMigrationTest, AnOfficeOfTheCurrentVersionGetsWhatTheSchemaGainedWithinIt)
 {
     // An earlier build's office, without an index the schema has now.
-    db().Execute(QStringLiteral("DROP INDEX ix_trans_buyid"));
+    db().Execute(QStringLiteral("DROP INDEX ix_trans_transdate"));
     migrateOffice(db());
     const QString sql = GetParam() == Engine::PostgreSQL
                             ? QStringLiteral("SELECT count(*) FROM pg_indexes WHERE schemaname = current_schema() "
-                                             "AND indexname = 'ix_trans_buyid'")
-                            : QStringLiteral("SELECT count(*) FROM sqlite_master WHERE name = 'ix_trans_buyid'");
+                                             "AND indexname = 'ix_trans_transdate'")
+                            : QStringLiteral("SELECT count(*) FROM sqlite_master WHERE name = 'ix_trans_transdate'");
     EXPECT_EQ(db().scalar(sql).toInt(), 1);
     EXPECT_EQ(version(), Schema::version());
 }
