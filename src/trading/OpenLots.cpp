@@ -111,9 +111,6 @@ LotListReads lotListReads(TransType closingType, qint32 prodId, qint32 acctId, c
             closeParams};
 }
 
-/// The lot list of the edit form; `replay` brings each lot up to date from
-/// its traded figures first. The product's splits, when they were read, are
-/// left in `splitsRead` for the caller's replay of the lots afterwards.
 /// The prices a list shows of its lots (`shownPrices`, when given): each
 /// traded price in the units of the close's day, before the list takes the
 /// later splits back out of the lots.
@@ -128,6 +125,10 @@ void listPrices(const std::vector<Transaction>& lots, const std::vector<SplitRow
         shownPrices->push_back(tradedPriceOnDate(lot, splits, closeDate));
 }
 
+/// The lot list of the edit form; `replay` brings each lot up to date from
+/// its traded figures first. The product's splits, when they were read, are
+/// left in `splitsRead` for the caller's replay of the lots afterwards, and
+/// the prices to show in `shownPrices`.
 void listForEdit(DBase& db, std::vector<Transaction>& lots, TransType closingType, qint32 prodId, qint32 acctId,
                  const QDateTime& closeDate, qint32 closeId, bool replay, const QDate& today,
                  std::optional<std::vector<SplitRow>>* splitsRead = nullptr, std::vector<Price>* shownPrices = nullptr)
