@@ -173,6 +173,8 @@ TEST_P(LostServerTest, ExitWithoutTheServerNamesTheEditsAndLeavesTheSessionRow)
     messages.answer(vbYes);
     EXPECT_TRUE(main->close());
     EXPECT_TRUE(main->sessionEnded());
+    EXPECT_FALSE(library.isVisible()) << "left shown, it kept the program running after its exit";
+    EXPECT_FALSE(untouched.isVisible());
     EXPECT_FALSE(office.isOpen());
     EXPECT_TRUE(messages.titles().filter("Save?").isEmpty());
     for (const QString& text : messages.texts())

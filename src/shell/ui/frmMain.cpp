@@ -684,6 +684,12 @@ bool frmMain::closeWithoutServer()
         if (auto* child = qobject_cast<frmChild*>(window); child && !child->isClosing())
             child->discard();
     }
+    // The windows beside the workspace go too, without writing what they
+    // hold: left shown, they kept the program running after its exit and
+    // tried to write to the server that is gone.
+    for (const AskedAtExit& asked : std::as_const(m_askedAtExit))
+        if (asked.window)
+            asked.window->hide();
     m_messageTimer->stop();
     m_tmrAlarms->stop();
     // The window's place and the recent lists live in the database: they wait for the next session.
