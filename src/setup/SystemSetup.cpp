@@ -221,6 +221,9 @@ std::optional<QString> numberFieldRefusal(const QString& field, const QString& t
         if (span == NumberSpan::NotNegative && value->raw() < 0)
             return whole ? QStringLiteral("Enter a whole number of 0 or more for \"%1\".").arg(field)
                          : QStringLiteral("Enter a number of 0 or more for \"%1\".").arg(field);
+        if (span == NumberSpan::Positive && value->raw() <= 0)
+            return whole ? QStringLiteral("Enter a whole number of 1 or more for \"%1\".").arg(field)
+                         : QStringLiteral("Enter a number greater than 0 for \"%1\".").arg(field);
         return std::nullopt;
     }
     // A number of the field's kind that only money cannot hold.

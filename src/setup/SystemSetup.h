@@ -98,8 +98,9 @@ inline constexpr int LargestWholeNumber = 2147483647;
 /// column can hold it. A number beyond what the office holds is told as
 /// such, not as no number.
 /// What a field's number can stand for: days, bounds and rates charged
-/// are never below 0, a percentage of a fee or a tax never above 100.
-enum class NumberSpan { Any, NotNegative, Percentage };
+/// are never below 0, a percentage of a fee or a tax never above 100, a
+/// time waited (the dialler's seconds) at least 1.
+enum class NumberSpan { Any, NotNegative, Percentage, Positive };
 std::optional<QString> numberFieldRefusal(const QString& field, const QString& typed, bool whole = false,
                                           NumberSpan span = NumberSpan::Any);
 /// A number as the fields show it: no grouping, no trailing zeros.

@@ -5,6 +5,7 @@
 #include "foundation/DbError.h"
 #include "foundation/OptionCatalogue.h"
 #include "foundation/Options.h"
+#include "setup/SystemSetup.h"
 #include "shell/SessionDefaults.h"
 
 #include <QDir>
@@ -144,6 +145,18 @@ QStringList findDelays()
     return delays;
 }
 
+namespace {
+
+/// The seconds as the dialler reads them back: digits alone ("1,000" typed
+/// is 1000).
+QString timeOutToStore(const QString& typed)
+{
+    const auto seconds = readNumber(typed, /*whole*/ true);
+    return seconds ? numberText(*seconds) : typed.trimmed();
+}
+
+} // namespace
+
 std::optional<OptionsRefusal> optionsRefusal(const UserOptions& v)
 {
     if (!readTime(v.startTime))
@@ -158,6 +171,11 @@ std::optional<OptionsRefusal> optionsRefusal(const UserOptions& v)
     if (v.timeOut.trimmed().isEmpty())
         return OptionsRefusal{QStringLiteral("You must enter an 'Stop After...' value."), OptionsTab::AutoDial,
                               QStringLiteral("txtTimeOut")};
+    // The dialler waits that many whole seconds for the modem: "-5", "0" or
+    // "abc" stored would end every dial attempt before it began.
+    if (const auto refused =
+            numberFieldRefusal(QStringLiteral("Stop Dialing after"), v.timeOut, /*whole*/ true, NumberSpan::Positive))
+        return OptionsRefusal{*refused, OptionsTab::AutoDial, QStringLiteral("txtTimeOut")};
     return std::nullopt;
 }
 
@@ -195,7 +213,7 @@ bool saveUserOptions(OptionsStore& options, const UserOptions& v, int currentWin
         second.append({4, *folder});
 
     const Values dialer{{1, v.port.trimmed()}, {2, v.dialPrefix.trimmed()}, {3, v.portSettings.trimmed()},
-                        {4, v.areaCode.trimmed()}, {5, v.timeOut.trimmed()}};
+                        {4, v.areaCode.trimmed()}, {5, timeOutToStore(v.timeOut)}};
     const Values defaults{{25, v.hangUpCommand.trimmed()}, {24, v.dialCommand.trimmed()},
                           {1, v.city}, {2, v.state}, {3, v.zip}, {4, v.country}};
 

@@ -1392,6 +1392,38 @@ TEST_P(ContactsViewTest, FlagAndNewRelatedContactActOnTheContactShown)
     EXPECT_TRUE(fileLines(*view).contains("# Contacts")) << fileLines(*view).join(u';').toStdString();
 }
 
+// A relation deleted on another workstation while its Edit dialog is open is
+// refused on OK as gone; the list kept showing it until the next refresh.
+TEST_P(ContactsViewTest, ARelationDeletedElsewhereLeavesTheListWhenItsEditIsRefused)
+{
+    access.rights.insert(rightIndex(Right::Contacts));
+    const int ann = addContact(db(), "Ann Smith");
+    const int relation = relateToContact(db(), ann, addContact(db(), "Bob Jones"), 1);
+    adjustServices = [this, relation](ContactsServices& services) {
+        services.editContactRelation = [this, relation](RecSet&, bool, QWidget*) {
+            db().Execute("DELETE FROM relpple WHERE id = ?", {relation});
+            return false; // the dialog's refusal: nothing written
+        };
+    };
+    makeView();
+    view->Find(ann, false, std::nullopt, false, 0);
+    ASSERT_TRUE(showActive(view.get()));
+    ASSERT_TRUE(fileLines(*view).contains("# Contacts")) << fileLines(*view).join(u';').toStdString();
+    QTreeWidgetItem* related = nullptr;
+    for (int i = 0; i < view->lstFiles->topLevelItemCount() && !related; ++i)
+        if (view->lstFiles->topLevelItem(i)->text(0).contains("Bob Jones"))
+            related = view->lstFiles->topLevelItem(i);
+    ASSERT_NE(related, nullptr) << fileLines(*view).join(u';').toStdString();
+    view->lstFiles->scrollToItem(related);
+    QTest::mouseClick(view->lstFiles->viewport(), Qt::LeftButton, {},
+                      view->lstFiles->visualItemRect(related).center());
+    ASSERT_TRUE(related->isSelected());
+    view->mnEditRelation->trigger();
+    const QString shown = fileLines(*view).join(u';');
+    EXPECT_FALSE(shown.contains("Bob Jones")) << shown.toStdString();
+    EXPECT_FALSE(shown.contains("# Contacts")) << shown.toStdString();
+}
+
 namespace {
 
 TEST_P(ContactsViewTest, AStoredPersonTypeTheListLacksIsShownAsStored)

@@ -231,6 +231,7 @@ TEST_P(UDFGridTest, AValueThatDoesNotReadIsRefusedAndTheStoredValueStays)
 {
     db().Execute("UPDATE udfs SET Descrpn = 'Call at', Type = 4 WHERE Parent = 'projudf' AND Col = 'udf4'");
     db().Execute("UPDATE udfs SET Descrpn = 'Units', Type = 1, Decimals = 0 WHERE Parent = 'projudf' AND Col = 'udf5'");
+    db().Execute("UPDATE udfs SET Decimals = 2 WHERE Parent = 'projudf' AND Col = 'udf1'");
     db().Execute("INSERT INTO projudf (id, udf1, udf2, udf4, udf5) VALUES (41, '00000000000000000007.000000000000',"
                  " '2024/03/05', '14:30:00', '00000000000000000003.000000000000')");
     struct Case { const char* name; int row; QString col; QString typed; QString message; QString kept; QString shown; };
@@ -241,6 +242,8 @@ TEST_P(UDFGridTest, AValueThatDoesNotReadIsRefusedAndTheStoredValueStays)
          "14:30:00", ""},
         {"number", 4, "udf5", "abc", "\"abc\" is not a number and was not saved in \"Units\".",
          "00000000000000000003.000000000000", "3"},
+        {"amount", 1, "udf1", "seven", "\"seven\" is not a number and was not saved in \"Budget\".",
+         "00000000000000000007.000000000000", "$7.00"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -252,7 +255,7 @@ TEST_P(UDFGridTest, AValueThatDoesNotReadIsRefusedAndTheStoredValueStays)
         ASSERT_TRUE(u.txtEdit()->isVisible());
         u.txtEdit()->field()->selectAll();
         QTest::keyClicks(u.txtEdit()->field(), c.typed);
-        QTest::keyClick(u.txtEdit()->field(), Qt::Key_Up);
+        QTest::keyClick(u.txtEdit()->field(), c.row == 1 ? Qt::Key_Down : Qt::Key_Up);
         EXPECT_EQ(messages.texts(), QStringList({c.message}));
         EXPECT_EQ(stored(41, c.col), c.kept);
         EXPECT_EQ(u.gridUDF()->TextMatrix(c.row, 3), before);

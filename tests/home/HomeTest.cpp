@@ -10,6 +10,7 @@
 #include "LocalWebServer.h"
 #include "support/EventualChecks.h"
 #include "activities/ScriptedEditor.h"
+#include "foundation/DocumentOpener.h"
 #include "shell/MultipleWindowMain.h"
 #include "shell/ui/ViewRegistry.h"
 
@@ -427,6 +428,62 @@ TEST_P(HomeTest, DoubleClickAndEnterOpenTheItem)
     click(rowOf("Headline"));
     key(Qt::Key_Return);
     ASSERT_EQ(m_opened.size(), 0) << "no browser view in this program: the desktop's browser";
+}
+
+// A headline whose link is no web page (a feed naming a file or a command) is
+// refused before any window is made for it: the browser window was opened
+// and stayed empty behind the refusal. The desktop's browser is not handed
+// it either, and says so now instead of nothing.
+TEST_P(HomeTest, ANewsLinkThatIsNoWebPageIsRefusedWithoutABrowserWindow)
+{
+    struct Case {
+        const char* name;
+        QString link;
+        bool ownBrowser;
+        QString message;
+    };
+    const Case cases[] = {
+        {"a file, the program's browser", "file:///etc/passwd", true, "Links of the kind \"file:\" are not opened."},
+        {"a command, the program's browser", "javascript:alert(1)", true,
+         "Links of the kind \"javascript:\" are not opened."},
+        {"a file, the desktop's browser", "file:///etc/passwd", false, "Links of the kind \"file:\" are not opened."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        m_messages.clear();
+        m_opened.clear();
+        struct Desktop : UrlOpener {
+            QStringList handed;
+            bool openUrl(const QUrl& url) override
+            {
+                handed << url.toString();
+                return true;
+            }
+        } desktop;
+        setUrlOpener(&desktop);
+        const auto noOpener = qScopeGuard([] { setUrlOpener(nullptr); });
+        const QStringList& handed = desktop.handed;
+        m_news.feeds = {{.title = "News", .numberToShow = 1, .items = {{"Headline", c.link}}}};
+        m_adjustServices = [&c](HomeServices& services) {
+            services.canOpen = [&c](ViewKind kind) { return kind != ViewKind::WebBrowser || c.ownBrowser; };
+        };
+        open();
+        click(rowOf("Headline"));
+        key(Qt::Key_Return);
+        EXPECT_TRUE(m_opened.isEmpty()) << "no browser window";
+        EXPECT_TRUE(handed.isEmpty()) << handed.join(u'|').toStdString();
+        EXPECT_EQ(m_messages.texts(), QStringList{c.message});
+    }
+    // A web page still opens in the program's browser.
+    m_messages.clear();
+    m_news.feeds = {{.title = "News", .numberToShow = 1, .items = {{"Headline", "https://n.example/1"}}}};
+    m_adjustServices = [](HomeServices& services) { services.canOpen = [](ViewKind) { return true; }; };
+    open();
+    click(rowOf("Headline"));
+    key(Qt::Key_Return);
+    ASSERT_EQ(m_opened.size(), 1);
+    EXPECT_EQ(m_opened.first().kind, ViewKind::WebBrowser);
+    EXPECT_TRUE(m_messages.texts().isEmpty());
 }
 
 TEST_P(HomeTest, TheRightButtonSelectsTheRowAndOpensTheActionMenu)

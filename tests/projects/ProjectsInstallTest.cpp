@@ -210,4 +210,37 @@ TEST_P(ProjectsInstallTest, TheProgramsExitWritesTheLibraryPaneOrStopsWhereItRef
     EXPECT_EQ(second().scalar("SELECT title FROM reflib WHERE id = ?", {entry}).toString(), QStringLiteral("Plan v2"));
 }
 
+// Without the server the program's exit cannot write the pane: the library
+// window is then named among the windows whose edits will be lost, as long as
+// its pane holds edits not written.
+TEST_P(ProjectsInstallTest, TheLibraryWindowWithEditsIsAmongTheUnsavedWindows)
+{
+    access.rights << rightIndex(Right::Library);
+    projects::LibraryStore store(db(), access, projects::DocPermission::Default, QStringLiteral("DESK-A"));
+    const int entry = store.addEntry(false, 0);
+    db().Execute("UPDATE reflib SET title = 'Plan' WHERE id = ?", {entry});
+    main->show();
+    ScriptedMessages messages;
+    shell::ToolsCommands::instance().run(QStringLiteral("RefLib"), main.get());
+    const auto windows = main->findChildren<projects::frmRefLib*>();
+    ASSERT_EQ(windows.size(), 1);
+    projects::frmRefLib* library = windows.first();
+    const auto plan = library->tree()->findItems(QStringLiteral("Plan"), Qt::MatchExactly | Qt::MatchRecursive);
+    ASSERT_EQ(plan.size(), 1);
+    library->tree()->setCurrentItem(plan.first());
+    EXPECT_TRUE(main->unsavedWindows().isEmpty()) << "shown, not edited";
+
+    QLineEdit* name = library->findChild<QLineEdit*>(QStringLiteral("txtName"));
+    name->setFocus();
+    QTest::keyClick(name, Qt::Key_End);
+    QTest::keyClicks(name, QStringLiteral(" v2"));
+    EXPECT_EQ(main->unsavedWindows(), QStringList{QStringLiteral("Document/Reference Library")});
+
+    // Written (another entry chosen, the window closed), nothing is left to lose.
+    library->close();
+    EXPECT_EQ(second().scalar("SELECT title FROM reflib WHERE id = ?", {entry}).toString(), QStringLiteral("Plan v2"));
+    EXPECT_TRUE(main->unsavedWindows().isEmpty());
+    EXPECT_TRUE(messages.texts().isEmpty()) << messages.texts().join(u'|').toStdString();
+}
+
 } // namespace

@@ -103,6 +103,26 @@ TEST_P(ProjectsViewTest, FindForcingNewShowsTheClientAndCountsAsChanged)
     EXPECT_EQ(count("files"), 0);
 }
 
+// Started with no client (the home page's Lookup, "Create New Project"), the
+// new project is untouched: closed at once it asked "Project  has changed",
+// where a new contact or account closes without a word.
+TEST_P(ProjectsViewTest, FindForcingNewWithoutAClientIsNoChange)
+{
+    view->Find(0, false, std::nullopt, true, 0);
+    EXPECT_EQ(view->ProjectID, 0);
+    EXPECT_EQ(view->caption(), "Project - New");
+    EXPECT_EQ(view->txtContact->id(), 0);
+    EXPECT_FALSE(view->changed());
+    EXPECT_EQ(view->StopUnload(), 0) << "the window may close";
+    EXPECT_TRUE(messages.texts().isEmpty()) << messages.texts().join(u'|').toStdString();
+    EXPECT_EQ(count("files"), 0);
+
+    // Typed into, it is a change again.
+    view->Find(0, false, std::nullopt, true, 0);
+    type(view->txtTitle, "Estate plan");
+    EXPECT_TRUE(view->changed());
+}
+
 TEST_P(ProjectsViewTest, TheSaveQuestionsAnswersDecideWhatIsWritten)
 {
     const struct {

@@ -564,6 +564,46 @@ TEST_P(OptionsDialogTest, RefusedValuesNameTheirTabAndStoreNothing)
     }
 }
 
+// "Stop Dialing after" is how many whole seconds the dialler waits for the
+// modem: "-5" or "abc" was stored as typed, and every dial attempt then
+// ended at once with "is not a number of seconds". A refused one keeps the
+// value stored.
+TEST_P(OptionsDialogTest, TheStopDialingTimeIsAWholeNumberOfSecondsOrRefused)
+{
+    struct Case { const char* typed; QString message; QString stored; };
+    const Case cases[] = {
+        {"-5", "Enter a whole number of 1 or more for \"Stop Dialing after\".", "20"},
+        {"0", "Enter a whole number of 1 or more for \"Stop Dialing after\".", "20"},
+        {"abc", "Enter a whole number for \"Stop Dialing after\".", "20"},
+        {"2.5", "Enter a whole number for \"Stop Dialing after\".", "20"},
+        {"99999999999", "\"Stop Dialing after\" is larger than the office can hold: the largest is 2,147,483,647.",
+         "20"},
+        {" 45 ", QString(), "45"},
+        {"1,000", QString(), "1000"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed);
+        messages.clear();
+        store("Dialer", 5, "20");
+        int tab = -1;
+        const bool ok = okAfter([&](frmOptions& d) {
+            d.tabOptions->setCurrentIndex(int(OptionsTab::AutoDial));
+            ASSERT_EQ(d.txtTimeOut->text(), "20");
+            d.txtTimeOut->setFocus();
+            d.txtTimeOut->selectAll();
+            QTest::keyClicks(d.txtTimeOut, QString::fromLatin1(c.typed));
+            d.tabOptions->setCurrentIndex(0);
+            QObject::connect(d.tabOptions, &QTabWidget::currentChanged, [&tab](int index) { tab = index; });
+        });
+        EXPECT_EQ(ok, c.message.isEmpty());
+        EXPECT_EQ(messages.texts(), c.message.isEmpty() ? QStringList() : QStringList{c.message});
+        if (!ok) {
+            EXPECT_EQ(tab, int(OptionsTab::AutoDial));
+        }
+        EXPECT_EQ(stored("Dialer", 5), c.stored);
+    }
+}
+
 // A schedule time that does not read is emptied when its box is left; OK
 // refuses it as typed under the dialog's own message.
 TEST_P(OptionsDialogTest, AScheduleTimeThatDoesNotReadIsRefusedAsTyped)

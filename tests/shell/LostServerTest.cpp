@@ -143,6 +143,18 @@ TEST_P(LostServerTest, ExitWithoutTheServerNamesTheEditsAndLeavesTheSessionRow)
 {
     main->openArea(ViewKind::Contacts);
     view(ViewKind::Contacts)->unsaved = true;
+    // A window beside the workspace that writes its edits on leaving them
+    // (the document library) cannot write them either: it is named too,
+    // where its edits went without a word.
+    QWidget library(main.get(), Qt::Window);
+    library.setWindowTitle(QStringLiteral("Document/Reference Library"));
+    bool libraryEdited = true;
+    main->askAtExit(&library, [&libraryEdited] { return libraryEdited; });
+    library.show();
+    QWidget untouched(main.get(), Qt::Window);
+    untouched.setWindowTitle(QStringLiteral("Untouched"));
+    main->askAtExit(&untouched, [] { return false; });
+    untouched.show();
     // The server stays away: no new connection to the office is let in.
     admin().Execute(QStringLiteral("ALTER DATABASE %1 ALLOW_CONNECTIONS false").arg(m_name));
     terminateOffice();
@@ -150,14 +162,19 @@ TEST_P(LostServerTest, ExitWithoutTheServerNamesTheEditsAndLeavesTheSessionRow)
     messages.answer(vbNo);
     EXPECT_FALSE(main->close()) << "No keeps the program";
     ASSERT_EQ(messages.titles().filter("Connection Lost").size(), 1) << messages.titles().join("|").toStdString();
-    EXPECT_TRUE(messages.texts().last().contains("will be lost: " + main->dispatcher().ChildByKind(ViewKind::Contacts)->windowTitle()))
+    EXPECT_TRUE(messages.texts().last().contains("will be lost: " + main->dispatcher().ChildByKind(ViewKind::Contacts)->windowTitle()
+                                                 + ", Document/Reference Library."))
         << messages.texts().last().toStdString();
+    EXPECT_FALSE(messages.texts().last().contains("Untouched")) << "a window without edits is not named";
     EXPECT_FALSE(main->sessionEnded());
+    EXPECT_TRUE(library.isVisible()) << "No keeps the window and its edits";
 
     messages.clear();
     messages.answer(vbYes);
     EXPECT_TRUE(main->close());
     EXPECT_TRUE(main->sessionEnded());
+    EXPECT_FALSE(library.isVisible()) << "left shown, it kept the program running after its exit";
+    EXPECT_FALSE(untouched.isVisible());
     EXPECT_FALSE(office.isOpen());
     EXPECT_TRUE(messages.titles().filter("Save?").isEmpty());
     for (const QString& text : messages.texts())

@@ -444,6 +444,7 @@ void Contacts::EditRelatedContact(bool bNew, int lRelationID)
     if (m_client.ID == 0 || !m_services.editContactRelation || !hasRight(Right::Contacts))
         return;
     bool written = false;
+    bool gone = false;
     try {
         std::unique_ptr<RecSet> rs;
         if (bNew) {
@@ -462,12 +463,18 @@ void Contacts::EditRelatedContact(bool bNew, int lRelationID)
             }
         }
         written = m_services.editContactRelation(*rs, bNew, this);
+        // A relation deleted elsewhere while its dialog was open is refused
+        // on OK as gone: it leaves the list now, not at the next refresh.
+        if (!written && !bNew)
+            gone = m_services.db.scalar(QStringLiteral("SELECT COUNT(*) FROM relpple WHERE id = ?"), {lRelationID})
+                       .toInt()
+                   == 0;
     } catch (const DbError& e) {
         AppMsgBox(e.text(), vbOKOnly);
         return;
     }
     // The new or changed relation shows in the related files at once.
-    if (written)
+    if (written || gone)
         LoadFiles(m_client.ID);
 }
 

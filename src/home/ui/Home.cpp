@@ -21,6 +21,7 @@
 #include "foundation/ui/WidgetHelpers.h"
 #include "home/ui/AddressBookPanel.h"
 #include "home/ui/HomeListKeys.h"
+#include "home/ui/WebBrowser.h"
 #include "home/TodayModel.h"
 #include "shell/Reported.h"
 #include "foundation/Rights.h"
@@ -835,15 +836,19 @@ void Home::openNews(const QString& link)
     const QUrl url = QUrl::fromUserInput(link.trimmed());
     if (!url.isValid() || url.isEmpty())
         return;
+    // Only a web page opens from a feed, never a file or a command: refused
+    // before a browser window is made for it, which would stay empty.
+    if (!WebFetch::isWebAddress(url)) {
+        refuseLink(url);
+        return;
+    }
     const bool systemBrowser = m_services.options.GetOption(10, QStringLiteral("Options2"), 0).toInt() != 0;
     const bool ownBrowser = m_services.openWindow && m_services.canOpen && m_services.canOpen(ViewKind::WebBrowser);
     if (!systemBrowser && ownBrowser) {
         m_services.openWindow({.kind = ViewKind::WebBrowser, .goToId = 1, .param = url.toString()});
         return;
     }
-    // Only web links are handed to the desktop, never a file or a command.
-    if (url.scheme() == QLatin1String("http") || url.scheme() == QLatin1String("https"))
-        OpenDocument(url.toString());
+    OpenDocument(url.toString());
 }
 
 void Home::tbDelete()

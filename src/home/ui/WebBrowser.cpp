@@ -365,13 +365,13 @@ QUrl plainMailLink(const QUrl& link)
     return QUrl::fromEncoded(encoded, QUrl::StrictMode);
 }
 
-void refuse(const QUrl& url)
+} // namespace
+
+void refuseLink(const QUrl& url)
 {
     const QString scheme = url.scheme().toLower();
     AppMsgBox(QStringLiteral("Links of the kind \"%1:\" are not opened.").arg(scheme.isEmpty() ? url.toString() : scheme), vbOKOnly);
 }
-
-} // namespace
 
 void WebBrowser::Go(const QString& address)
 {
@@ -390,7 +390,7 @@ void WebBrowser::openLink(const QString& address)
     if (WebFetch::isWebAddress(url))
         load(url, Move::New);
     else
-        refuse(url);
+        refuseLink(url);
 }
 
 void WebBrowser::Navigate(const QUrl& url)
@@ -420,13 +420,13 @@ void WebBrowser::openUrl(const QUrl& link, bool ofPage)
         if (mail.isValid())
             OpenDocument(mail.toString(QUrl::FullyEncoded));
         else
-            refuse(url);
+            refuseLink(url);
     } else if (scheme == u"file" && !(ofPage && WebFetch::isWebAddress(base))) {
         // Only the user's own address opens a file: a page from the network
         // hands nothing of this computer to its programs.
         OpenDocument(url.toLocalFile());
     } else {
-        refuse(url);
+        refuseLink(url);
     }
 }
 

@@ -150,6 +150,10 @@ private:
     QPointer<QMenu> m_menu;
 };
 
+/// Tells the user that a link of `url`'s kind (a file, "javascript:") is not
+/// opened: the words of every link the browser and the news refuse.
+void refuseLink(const QUrl& url);
+
 /// Registers the web browser for the area `ViewKind::WebBrowser`; pages and
 /// feeds go through `network`.
 void installWebBrowser(shell::ProgramContext& program, QNetworkAccessManager& network);

@@ -458,6 +458,11 @@ void Projects::startNew()
 
 void Projects::showOwner(int ownerId)
 {
+    // A project started for a client holds what is not stored yet; one
+    // started with no client (the home page's "Create New") is untouched, and
+    // closes without a question as a new contact or account does.
+    if (ownerId == 0)
+        return;
     txtContact->setId(ownerId);
     m_session.setChanged(true);
 }

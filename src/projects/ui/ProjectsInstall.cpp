@@ -173,7 +173,9 @@ void openLibrary(DBase& db, QWidget* mainWindow)
         window = new frmRefLib(sessionLibraryServices(db), mainWindow);
         // Its pane writes back only on leaving: the program's exit leaves it too.
         if (shell::frmMain* main = shell::frmMain::current())
-            main->askAtExit(window);
+            main->askAtExit(window, [library = QPointer<frmRefLib>(window)] {
+                return library && library->holdsUnsavedEdits();
+            });
         if (mainWindow) {
             const QRect main = mainWindow->geometry();
             window->setGeometry(main.left() + 57, main.top() + main.height() / 2 - 20, std::max(400, main.width() - 63),

@@ -122,6 +122,8 @@ public:
     /// False when the pane was kept instead (an empty name, refused with a
     /// message and the focus in the name field): the caller stays on the entry.
     bool CheckSave();
+    /// The shown entry's name or description was edited and not written yet.
+    bool holdsUnsavedEdits() const { return m_paneChanged && m_shown.has_value(); }
     /// Reads the tree again, keeping the shown entry when it is still there.
     void reload();
 

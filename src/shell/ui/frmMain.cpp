@@ -550,8 +550,9 @@ void frmMain::closeEvent(QCloseEvent* event)
     }
     // The windows beside the workspace that write their edits on leaving are
     // asked first: one that refuses keeps the program as it stands.
-    const QList<QPointer<QWidget>> asked = m_askedAtExit;
-    for (const QPointer<QWidget>& window : asked) {
+    const QList<AskedAtExit> asked = m_askedAtExit;
+    for (const AskedAtExit& each : asked) {
+        const QPointer<QWidget>& window = each.window;
         if (!window || !window->isVisible())
             continue;
         if (!window->close()) {
@@ -594,6 +595,11 @@ QStringList frmMain::unsavedWindows() const
         if (child && !child->isClosing() && child->u && child->u->hasUnsavedChanges())
             titles << child->windowTitle();
     }
+    // A window beside the workspace writes its edits only on leaving them,
+    // which without the server it cannot.
+    for (const AskedAtExit& asked : m_askedAtExit)
+        if (asked.window && asked.window->isVisible() && asked.holdsEdits && asked.holdsEdits())
+            titles << asked.window->windowTitle();
     return titles;
 }
 
@@ -678,6 +684,12 @@ bool frmMain::closeWithoutServer()
         if (auto* child = qobject_cast<frmChild*>(window); child && !child->isClosing())
             child->discard();
     }
+    // The windows beside the workspace go too, without writing what they
+    // hold: left shown, they kept the program running after its exit and
+    // tried to write to the server that is gone.
+    for (const AskedAtExit& asked : std::as_const(m_askedAtExit))
+        if (asked.window)
+            asked.window->hide();
     m_messageTimer->stop();
     m_tmrAlarms->stop();
     // The window's place and the recent lists live in the database: they wait for the next session.
@@ -707,11 +719,11 @@ void frmMain::subWindowActivated(QMdiSubWindow* window)
     child->activate();
 }
 
-void frmMain::askAtExit(QWidget* window)
+void frmMain::askAtExit(QWidget* window, std::function<bool()> holdsEdits)
 {
-    m_askedAtExit.removeAll(nullptr);
-    if (window && !m_askedAtExit.contains(window))
-        m_askedAtExit << window;
+    m_askedAtExit.removeIf([window](const AskedAtExit& asked) { return !asked.window || asked.window == window; });
+    if (window)
+        m_askedAtExit << AskedAtExit{window, std::move(holdsEdits)};
 }
 
 void frmMain::childClosing(frmChild* child)

@@ -7,6 +7,7 @@
 #include <QHash>
 #include <QMainWindow>
 #include <QPointer>
+#include <functional>
 #include <memory>
 
 class QLabel;
@@ -108,15 +109,18 @@ public:
     /// A modeless window outside the workspace that holds edits of its own
     /// (the document library's): asked to close, as the views are and before
     /// them, when the program exits; its refusal keeps the program running
-    /// with it shown and the views as they stand.
-    void askAtExit(QWidget* window);
+    /// with it shown and the views as they stand. `holdsEdits` says whether
+    /// it has edits not written yet: an exit without the server names it
+    /// among the windows whose edits will be lost.
+    void askAtExit(QWidget* window, std::function<bool()> holdsEdits = {});
 
     /// The connection to the server was lost: offers to connect again until
     /// it succeeds or the user cancels; once back, re-checks the session,
     /// reloads the views without edits and names the windows whose edits
     /// still need saving. Also the status bar's "Reconnect" button.
     void offerReconnect();
-    /// The titles of the windows whose views hold edits not saved.
+    /// The titles of the windows whose views hold edits not saved, and of
+    /// the windows asked at exit that hold edits not written.
     QStringList unsavedWindows() const;
     /// Reads the record of every view without edits again (after other
     /// workstations or a synchronisation changed the office); returns the
@@ -182,7 +186,11 @@ private:
     QList<QAction*> m_windowItems;
     QPointer<frmChild> m_activeChild;
     QList<QPointer<QMenu>> m_shownViewMenus;
-    QList<QPointer<QWidget>> m_askedAtExit;
+    struct AskedAtExit {
+        QPointer<QWidget> window;
+        std::function<bool()> holdsEdits;
+    };
+    QList<AskedAtExit> m_askedAtExit;
 };
 
 } // namespace tavrell::shell
