@@ -11,6 +11,8 @@
 #include "shell/HistoryItems.h"
 #include "shell/RecordAccess.h"
 
+#include <QSqlQuery>
+
 namespace tavrell::billing {
 
 namespace {
@@ -145,6 +147,33 @@ void SaveChargeFields(RecSet& rs, const Charge& charge)
     rs.setCols(QStringLiteral("Type"), int(charge.type));
 }
 
+namespace {
+
+// The pending charges of an account are summed wherever they are shown (the
+// billing account's grid and its "Pending Charges") and a new bill ticks them
+// all, so a pending charge whose sum with the others would leave the range of
+// money is refused before it is written. The charges above zero and those
+// below are each kept within the range, so that the sum fits in whatever
+// order it is taken.
+void refusePendingSumPastTheRange(DBase& db, int accountId, int ownId, Currency total)
+{
+    Currency up, down;
+    (total > Currency() ? up : down) = total;
+    try {
+        db.readRows(QStringLiteral("SELECT Total FROM charges WHERE accid = ? AND iid = 0 AND id <> ?"),
+                    {accountId, ownId}, [&](QSqlQuery& q) {
+                        while (q.next()) {
+                            const Currency each = Currency::fromRaw(q.value(0).toLongLong());
+                            (each > Currency() ? up : down) += each;
+                        }
+                    });
+    } catch (const AmountOutOfRange&) {
+        throw BillingRefusal(tooLargeAnAmountText());
+    }
+}
+
+} // namespace
+
 WrittenCharge WriteCharge(DBase& db, const shell::RecordAccess& access, RecSet& rs, const Charge& charge,
                           const std::optional<ChargeHistory>& history)
 {
@@ -169,6 +198,9 @@ WrittenCharge WriteCharge(DBase& db, const shell::RecordAccess& access, RecSet& 
                                                      QString(), history->activityType,
                                                      QVariant(charge.date.startOfDay()), timeOrNull(charge.startTime));
     }
+    if (rs.Cols(QStringLiteral("iid")).toInt() == 0)
+        refusePendingSumPastTheRange(db, charge.accountId, isNew ? 0 : rs.Cols(QStringLiteral("id")).toInt(),
+                                     charge.total.rounded(2));
     if (!isNew)
         rs.Edit();
     try {
