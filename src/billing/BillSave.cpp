@@ -470,6 +470,52 @@ void takeProposedNumbers(DBase& db, QList<BillInSave>& bills, const QString& sto
     }
 }
 
+/// Refuses to store a paid Invoice owing less than was paid on it: a
+/// payment's application is checked against what each part of the bill owes
+/// whenever the payment is saved, so the payment could not be saved again
+/// unchanged. Applications of payments are summed per part, the bill's own
+/// (a sale paying itself) left out; a bill turned into another type keeps
+/// none of what it owes.
+void refuseOwingLessThanPaid(DBase& db, const QList<BillInSave>& bills)
+{
+    QHash<int, const BillInSave*> stored;
+    for (const BillInSave& b : bills)
+        if (!b.isNew())
+            stored.insert(b.entry->id, &b);
+    if (stored.isEmpty())
+        return;
+    QVariantList params;
+    for (auto it = stored.cbegin(); it != stored.cend(); ++it)
+        params << it.key();
+    const QString sql = QStringLiteral(
+        "SELECT invoiceid, SUM(COALESCE(servpaid, 0)), SUM(COALESCE(exppaid, 0)), SUM(COALESCE(intpaid, 0)) "
+        "FROM disburse WHERE invoiceid IN (%1) AND paymentid <> invoiceid GROUP BY invoiceid")
+                            .arg(SqlDialect::boundMarks(params.size()));
+    std::optional<QString> refused;
+    db.readRows(sql, params, [&](QSqlQuery& q) {
+        while (!refused && q.next()) {
+            const BillEntry& e = *stored.value(q.value(0).toInt())->entry;
+            const Currency services = Currency::fromRaw(q.value(1).toLongLong());
+            const Currency expenses = Currency::fromRaw(q.value(2).toLongLong());
+            const Currency interest = Currency::fromRaw(q.value(3).toLongLong());
+            const bool invoice = e.type == InvoiceType::Invoice;
+            const auto owes = [&](Currency part) { return invoice ? part.roundedHalfEven(2) : Currency(); };
+            const BillFigures& f = e.figures;
+            if (services <= owes(e.sums.services + f.taxOnServices) && expenses <= owes(e.sums.expenses + f.taxOnExpenses)
+                && interest <= owes(f.interest))
+                continue;
+            const auto shown = [](Currency c) { return FormatFieldValue(QVariant::fromValue(c), FieldType::Currency, -1, true); };
+            refused = QStringLiteral("Payments of %1 are applied to this bill (products and services %2, expenses %3, "
+                                     "interest %4). A paid bill cannot be changed to owe less than was paid on it, "
+                                     "nor into another type: change the application of its payments first.")
+                          .arg(shown(services + expenses + interest), shown(services), shown(expenses),
+                               shown(interest));
+        }
+    });
+    if (refused)
+        throw BillingRefusal(*refused);
+}
+
 /// What is settled before a bill row is written: the right, the checks,
 /// the stored bills, the accounts and the numbers the rows are written
 /// with, from the proposal as it stands; `numberBills` settles them under
@@ -502,6 +548,7 @@ void prepareBills(DBase& db, const shell::RecordAccess& access, QList<BillInSave
     const QSet<int> available = shell::FindSearch::availableRecords(db, access, RecordKind::BillingAccount, accounts);
     if (available.size() != QSet<int>(accounts.cbegin(), accounts.cend()).size())
         throw BillingRefusal(QStringLiteral("This billing account is not available."));
+    refuseOwingLessThanPaid(db, bills);
     // Numbered now as the proposal stands, so that a number typed by hand
     // that is taken is refused before anything is written; settled again
     // under the lock at the end.

@@ -2,6 +2,7 @@
 #include "billing/BillSetup.h"
 #include "billing/FactoryContent.h"
 #include "billing/BillingLookups.h"
+#include "billing/PaymentStore.h"
 #include "billing/ui/BillingFields.h"
 #include "billing/ui/Invoice.h"
 #include "billing/ui/frmInvoice.h"
@@ -617,6 +618,70 @@ TEST_P(BillEditorSaveTest, ARefusedSaveIsToldAndKeepsTheEntries)
     EXPECT_EQ(d.txtPertains->text(), QStringLiteral("March work"));
     EXPECT_EQ(count("invoice"), 0);
     EXPECT_EQ(ProposedBillNumber(db()), QStringLiteral("7"));
+}
+
+// A payment's application is checked against what each part of the bill
+// owes whenever the payment is saved: a paid bill edited to owe less than
+// was paid on it is refused, naming the payments, so that the payment can
+// still be saved as it stands.
+TEST_P(BillEditorSaveTest, APaidBillCannotBeChangedToOweLessThanWasPaidOnIt)
+{
+    struct Case {
+        const char* name;
+        const char* paid;
+        bool refused;
+    };
+    const Case cases[] = {
+        {"paid in full", "150", true},
+        {"paid as much as it keeps", "100", false},
+    };
+    for (const Case& c : cases) {
+        const int id = storedBill(InvoiceType::Invoice, "150");
+        db().Execute(QStringLiteral("UPDATE invoice SET services = ?, interest = ? WHERE id = ?"),
+                     {bound(money("150")), bound(Currency()), id});
+        pending("100", QDate(2026, 3, 5), ChargeType::Hour, ChargeTaxType::NoTax, BillableStatus::Billable, id);
+        const int dropped =
+            pending("50", QDate(2026, 3, 6), ChargeType::Hour, ChargeTaxType::NoTax, BillableStatus::Billable, id);
+        const int payment = invoiceRow(acc, InvoiceType::Payment, money(c.paid));
+        db().Execute(QStringLiteral("INSERT INTO disburse (paymentid, invoiceid, servpaid, exppaid, intpaid) "
+                                    "VALUES (?, ?, ?, ?, ?)"),
+                     {payment, id, bound(money(c.paid)), bound(Currency()), bound(Currency())});
+
+        frmInvoice& d = openStored(id);
+        ASSERT_TRUE(loaded) << c.name;
+        toggle(int(listedIds().indexOf(dropped)));
+        ASSERT_EQ(d.lblTotal->text(), amount("100")) << c.name;
+        messages->clear();
+        clickSave();
+        if (c.refused) {
+            EXPECT_EQ(messages->texts(),
+                      QStringList{QStringLiteral("Payments of %1 are applied to this bill (products and services %1, "
+                                                 "expenses %2, interest %2). A paid bill cannot be changed to owe "
+                                                 "less than was paid on it, nor into another type: change the "
+                                                 "application of its payments first.")
+                                      .arg(amount("150"), amount("0"))})
+                << c.name;
+            EXPECT_TRUE(d.isVisible()) << c.name;
+            EXPECT_EQ(BillingTest::column("invoice", "Total", id), money("150")) << c.name << ": as stored";
+            EXPECT_EQ(iidOf(dropped), id) << c.name;
+        } else {
+            EXPECT_TRUE(messages->texts().isEmpty()) << c.name << ": " << messages->texts().join(u'|').toStdString();
+            EXPECT_FALSE(d.isVisible()) << c.name;
+            EXPECT_EQ(BillingTest::column("invoice", "Total", id), money("100")) << c.name;
+        }
+        // The payment saves again as it stands.
+        PaymentEntry e;
+        e.id = payment;
+        e.accountId = acc;
+        e.type = int(InvoiceType::Payment);
+        e.amount = money(c.paid);
+        e.date = QDateTime(QDate(2026, 3, 20), QTime());
+        e.application = {{id, money(c.paid), {}, {}}};
+        EXPECT_NO_THROW((void)SavePayment(db(), access, e)) << c.name;
+        db().Execute(QStringLiteral("DELETE FROM disburse"));
+        db().Execute(QStringLiteral("DELETE FROM charges"));
+        db().Execute(QStringLiteral("DELETE FROM invoice"));
+    }
 }
 
 TEST_P(BillEditorSaveTest, ADeclinedOverwriteReturnsAsCancelled)
