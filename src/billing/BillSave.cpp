@@ -619,6 +619,91 @@ QList<SavedBill> finishBills(DBase& db, const shell::RecordAccess& access, QList
 
 } // namespace
 
+QStringList billFigureColumns()
+{
+    return {QStringLiteral("Total"),      QStringLiteral("services"),   QStringLiteral("expenses"),
+            QStringLiteral("balatinv"),   QStringLiteral("exptaxamt"),  QStringLiteral("servtaxamt"),
+            QStringLiteral("taxsales"),   QStringLiteral("taxserv"),    QStringLiteral("percent1"),
+            QStringLiteral("percent2"),   QStringLiteral("percent3")};
+}
+
+void BringBillToItsCharges(DBase& db, int billId)
+{
+    if (db.transactionDepth() == 0)
+        throw DbError(DbError::Kind::Other, QStringLiteral("A bill is brought to its charges in one transaction."));
+    QString sql = QStringLiteral("SELECT accid, type, Total, balatinv, interest, SalesTax, servTax, date, allochow, "
+                                 "alloc1, alloc2, alloc3 FROM invoice WHERE id = ?");
+    if (db.engine() == Engine::PostgreSQL)
+        sql += QStringLiteral(" FOR UPDATE");
+    BillEntry e;
+    e.id = billId;
+    int accountId = 0;
+    Currency oldTotal, balanceAtBill, interest;
+    bool byCharges = false;
+    bool found = false;
+    db.readRows(sql, {billId}, [&](QSqlQuery& q) {
+        if (!q.next())
+            return;
+        found = true;
+        const auto money = [&](int i) { return Currency::fromRaw(q.value(i).toLongLong()); };
+        accountId = q.value(0).toInt();
+        e.type = InvoiceType(q.value(1).toInt());
+        oldTotal = money(2);
+        balanceAtBill = money(3);
+        interest = money(4);
+        e.salesTaxRate = money(5);
+        e.otherTaxRate = money(6);
+        e.date = SqlDialect::fromStorage(q.value(7), ColumnType::Date).toDateTime();
+        byCharges = q.value(8).toInt() != 0;
+        for (int i = 0; i < 3; ++i)
+            e.employees[size_t(i)] = q.value(9 + i).toInt();
+    });
+    if (!found || !isBillType(e.type))
+        return;
+    // The charges the editor lists as the bill's own: never a "Do Not Bill" one.
+    db.readRows(QStringLiteral("SELECT total, Type, BILLABLE, ctype, userid FROM charges WHERE iid = ? AND "
+                               "billable <> ?"),
+                {billId, int(BillableStatus::DoNotBill)}, [&](QSqlQuery& q) {
+                    while (q.next()) {
+                        BillCharge c;
+                        c.total = Currency::fromRaw(q.value(0).toLongLong());
+                        c.type = ChargeType(q.value(1).toInt());
+                        c.billable = BillableStatus(q.value(2).toInt());
+                        c.taxType = ChargeTaxType(q.value(3).toInt());
+                        c.userId = q.value(4).toInt();
+                        e.sums.tick(c, true);
+                    }
+                });
+    e.figures = CalcBill(e.sums, {e.type, previousBalanceOf(balanceAtBill, oldTotal), e.salesTaxRate,
+                                  e.otherTaxRate, interest});
+    const BillFigures& f = e.figures;
+    refuseOwingLessThanPaid(db, {BillInSave{&e}});
+
+    QVariantList values{QVariant::fromValue(f.total),
+                        QVariant::fromValue(e.sums.services + f.taxOnServices),
+                        QVariant::fromValue(e.sums.expenses + f.taxOnExpenses),
+                        QVariant::fromValue(f.newBalance),
+                        QVariant::fromValue(f.taxOnExpenses),
+                        QVariant::fromValue(f.taxOnServices),
+                        QVariant::fromValue(f.salesTax),
+                        QVariant::fromValue(f.otherTax)};
+    QStringList columns = billFigureColumns();
+    if (byCharges) {
+        for (const Currency share : AllocationShares(e.sums.allocation, e.sums.services, e.employees))
+            values << QVariant::fromValue(share);
+    } else {
+        columns = columns.mid(0, values.size());
+    }
+    QStringList sets;
+    for (const QString& c : columns)
+        sets << c + QStringLiteral(" = ?");
+    values << billId;
+    db.Execute(QStringLiteral("UPDATE invoice SET %1 WHERE id = ?").arg(sets.join(QStringLiteral(", "))), values);
+    addToReceivable(db, accountId, receivableChange(e.type, f.total) - receivableChange(e.type, oldTotal));
+    if (e.type == InvoiceType::Sale)
+        SaveSaleApplications(db, {{billId, e.date, e.sums.services, e.sums.expenses}});
+}
+
 std::optional<BillCheckFailure> CheckBill(const BillEntry& e)
 {
     const bool invoice = e.type == InvoiceType::Invoice;

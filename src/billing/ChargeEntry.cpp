@@ -1,5 +1,6 @@
 #include "billing/ChargeEntry.h"
 
+#include "billing/BillSave.h"
 #include "billing/BillingLookups.h"
 #include "billing/BillingRefusal.h"
 #include "billing/BillingRights.h"
@@ -198,19 +199,27 @@ WrittenCharge WriteCharge(DBase& db, const shell::RecordAccess& access, RecSet& 
                                                      QString(), history->activityType,
                                                      QVariant(charge.date.startOfDay()), timeOrNull(charge.startTime));
     }
-    if (rs.Cols(QStringLiteral("iid")).toInt() == 0)
+    // A charge on a bill is written with the bill brought to its charges,
+    // the bill's row locked first, as the bill save locks it before the charges.
+    const int billId = rs.Cols(QStringLiteral("iid")).toInt();
+    if (billId == 0)
         refusePendingSumPastTheRange(db, charge.accountId, isNew ? 0 : rs.Cols(QStringLiteral("id")).toInt(),
                                      charge.total.rounded(2));
+    else if (db.engine() == Engine::PostgreSQL)
+        db.scalar(QStringLiteral("SELECT id FROM invoice WHERE id = ? FOR UPDATE"), {billId});
+    const RecSet::State before = rs.state();
     if (!isNew)
         rs.Edit();
     try {
         SaveChargeFields(rs, charge);
         rs.Update();
+        if (billId != 0)
+            BringBillToItsCharges(db, billId);
     } catch (...) {
-        // A stored row goes back to being merely current, so that the next
-        // try edits it afresh; a new row stays pending for it.
+        // A stored row goes back to being merely current, as stored, so that
+        // the next try edits it afresh; a new row stays pending for it.
         if (!isNew)
-            rs.CancelUpdate();
+            rs.restoreState(before);
         throw;
     }
     tx.commit();

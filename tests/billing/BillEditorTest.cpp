@@ -684,6 +684,50 @@ TEST_P(BillEditorSaveTest, APaidBillCannotBeChangedToOweLessThanWasPaidOnIt)
     }
 }
 
+// A charge edited inside a stored bill is written at once: the bill is
+// brought to its charges with it, so that Cancel leaves no total apart from
+// them, and a later Save takes that as no other user's change.
+TEST_P(BillEditorSaveTest, AChargeEditedInsideAStoredBillBringsTheBillToItsCharges)
+{
+    for (const bool cancel : {true, false}) {
+        const char* name = cancel ? "cancelled" : "saved";
+        const int id = storedBill(InvoiceType::Invoice, "151.50");  // 150.00 and 1.50 of interest
+        db().Execute(QStringLiteral("UPDATE invoice SET services = ? WHERE id = ?"), {bound(money("150")), id});
+        db().Execute(QStringLiteral("UPDATE files SET balance = ? WHERE id = ?"), {bound(money("191.50")), acc});
+        const int own =
+            pending("150", QDate(2026, 3, 5), ChargeType::Hour, ChargeTaxType::NoTax, BillableStatus::Billable, id);
+
+        frmInvoice& d = openStored(id);
+        ASSERT_TRUE(loaded) << name;
+        whenModal<frmEditCost>([&](frmEditCost* e) {
+            choose(e->cmbTimeType, QStringLiteral("Flat Rate"));
+            type(e->txtQuantity->field(), QStringLiteral("1"));
+            type(e->txtRate->field(), QStringLiteral("200"));
+            QTest::mouseClick(e->cmdSaveandClose, Qt::LeftButton);
+        });
+        d.lstCharges->setCurrentRow(int(listedIds().indexOf(own)));
+        QTest::mouseClick(d.cmdEditCharge, Qt::LeftButton);
+        EXPECT_EQ(d.lblTotal->text(), amount("201.50")) << name;
+        messages->clear();
+        if (cancel) {
+            QTest::mouseClick(d.btnCancel, Qt::LeftButton);
+            EXPECT_TRUE(d.bCanceled) << name;
+        } else {
+            clickSave();
+            EXPECT_FALSE(d.bCanceled) << name;
+        }
+        EXPECT_TRUE(messages->texts().isEmpty()) << name << ": " << messages->texts().join(u'|').toStdString();
+        EXPECT_FALSE(d.isVisible()) << name;
+        EXPECT_EQ(BillingTest::column("charges", "total", own), money("200")) << name;
+        EXPECT_EQ(BillingTest::column("invoice", "Total", id), money("201.50")) << name;
+        EXPECT_EQ(BillingTest::column("invoice", "services", id), money("200")) << name;
+        EXPECT_EQ(BillingTest::column("invoice", "balatinv", id), money("241.50")) << name;
+        EXPECT_EQ(BillingTest::column("files", "balance", acc), money("241.50")) << name << ": the receivable";
+        db().Execute(QStringLiteral("DELETE FROM charges"));
+        db().Execute(QStringLiteral("DELETE FROM invoice"));
+    }
+}
+
 TEST_P(BillEditorSaveTest, ADeclinedOverwriteReturnsAsCancelled)
 {
     const int id = storedBill(InvoiceType::Invoice, "80");
