@@ -728,6 +728,43 @@ TEST_P(BillEditorSaveTest, AChargeEditedInsideAStoredBillBringsTheBillToItsCharg
     }
 }
 
+TEST_P(BillEditorSaveTest, AChargeOfAPaidBillCannotTakeItBelowWhatWasPaid)
+{
+    const int id = storedBill(InvoiceType::Invoice, "150");
+    db().Execute(QStringLiteral("UPDATE invoice SET services = ?, interest = ? WHERE id = ?"),
+                 {bound(money("150")), bound(Currency()), id});
+    const int own =
+        pending("150", QDate(2026, 3, 5), ChargeType::Hour, ChargeTaxType::NoTax, BillableStatus::Billable, id);
+    const int payment = invoiceRow(acc, InvoiceType::Payment, money("150"));
+    db().Execute(QStringLiteral("INSERT INTO disburse (paymentid, invoiceid, servpaid, exppaid, intpaid) "
+                                "VALUES (?, ?, ?, ?, ?)"),
+                 {payment, id, bound(money("150")), bound(Currency()), bound(Currency())});
+
+    frmInvoice& d = openStored(id);
+    ASSERT_TRUE(loaded);
+    QStringList told;
+    bool editorOpen = false;
+    whenModal<frmEditCost>([&](frmEditCost* e) {
+        choose(e->cmbTimeType, QStringLiteral("Flat Rate"));
+        type(e->txtQuantity->field(), QStringLiteral("1"));
+        type(e->txtRate->field(), QStringLiteral("100"));
+        QTest::mouseClick(e->cmdSaveandClose, Qt::LeftButton);
+        told = messages->texts();
+        editorOpen = e->isVisible();
+        QTest::mouseClick(e->cmdCancel, Qt::LeftButton);
+    });
+    d.lstCharges->setCurrentRow(int(listedIds().indexOf(own)));
+    messages->clear();
+    QTest::mouseClick(d.cmdEditCharge, Qt::LeftButton);
+    ASSERT_EQ(told.size(), 1);
+    EXPECT_TRUE(told.first().startsWith(QStringLiteral("Payments of %1 are applied to this bill").arg(amount("150"))))
+        << told.first().toStdString();
+    EXPECT_TRUE(editorOpen) << "the charge editor keeps the entry";
+    EXPECT_EQ(BillingTest::column("charges", "total", own), money("150")) << "the charge as stored";
+    EXPECT_EQ(BillingTest::column("invoice", "Total", id), money("150"));
+    EXPECT_EQ(d.lblTotal->text(), amount("150"));
+}
+
 TEST_P(BillEditorSaveTest, ADeclinedOverwriteReturnsAsCancelled)
 {
     const int id = storedBill(InvoiceType::Invoice, "80");
