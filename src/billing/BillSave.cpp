@@ -470,6 +470,52 @@ void takeProposedNumbers(DBase& db, QList<BillInSave>& bills, const QString& sto
     }
 }
 
+/// Refuses to store a paid Invoice owing less than was paid on it: a
+/// payment's application is checked against what each part of the bill owes
+/// whenever the payment is saved, so the payment could not be saved again
+/// unchanged. Applications of payments are summed per part, the bill's own
+/// (a sale paying itself) left out; a bill turned into another type keeps
+/// none of what it owes.
+void refuseOwingLessThanPaid(DBase& db, const QList<BillInSave>& bills)
+{
+    QHash<int, const BillInSave*> stored;
+    for (const BillInSave& b : bills)
+        if (!b.isNew())
+            stored.insert(b.entry->id, &b);
+    if (stored.isEmpty())
+        return;
+    QVariantList params;
+    for (auto it = stored.cbegin(); it != stored.cend(); ++it)
+        params << it.key();
+    const QString sql = QStringLiteral(
+        "SELECT invoiceid, SUM(COALESCE(servpaid, 0)), SUM(COALESCE(exppaid, 0)), SUM(COALESCE(intpaid, 0)) "
+        "FROM disburse WHERE invoiceid IN (%1) AND paymentid <> invoiceid GROUP BY invoiceid")
+                            .arg(SqlDialect::boundMarks(params.size()));
+    std::optional<QString> refused;
+    db.readRows(sql, params, [&](QSqlQuery& q) {
+        while (!refused && q.next()) {
+            const BillEntry& e = *stored.value(q.value(0).toInt())->entry;
+            const Currency services = Currency::fromRaw(q.value(1).toLongLong());
+            const Currency expenses = Currency::fromRaw(q.value(2).toLongLong());
+            const Currency interest = Currency::fromRaw(q.value(3).toLongLong());
+            const bool invoice = e.type == InvoiceType::Invoice;
+            const auto owes = [&](Currency part) { return invoice ? part.roundedHalfEven(2) : Currency(); };
+            const BillFigures& f = e.figures;
+            if (services <= owes(e.sums.services + f.taxOnServices) && expenses <= owes(e.sums.expenses + f.taxOnExpenses)
+                && interest <= owes(f.interest))
+                continue;
+            const auto shown = [](Currency c) { return FormatFieldValue(QVariant::fromValue(c), FieldType::Currency, -1, true); };
+            refused = QStringLiteral("Payments of %1 are applied to this bill (products and services %2, expenses %3, "
+                                     "interest %4). A paid bill cannot be changed to owe less than was paid on it, "
+                                     "nor into another type: change the application of its payments first.")
+                          .arg(shown(services + expenses + interest), shown(services), shown(expenses),
+                               shown(interest));
+        }
+    });
+    if (refused)
+        throw BillingRefusal(*refused);
+}
+
 /// What is settled before a bill row is written: the right, the checks,
 /// the stored bills, the accounts and the numbers the rows are written
 /// with, from the proposal as it stands; `numberBills` settles them under
@@ -502,6 +548,7 @@ void prepareBills(DBase& db, const shell::RecordAccess& access, QList<BillInSave
     const QSet<int> available = shell::FindSearch::availableRecords(db, access, RecordKind::BillingAccount, accounts);
     if (available.size() != QSet<int>(accounts.cbegin(), accounts.cend()).size())
         throw BillingRefusal(QStringLiteral("This billing account is not available."));
+    refuseOwingLessThanPaid(db, bills);
     // Numbered now as the proposal stands, so that a number typed by hand
     // that is taken is refused before anything is written; settled again
     // under the lock at the end.
@@ -571,6 +618,91 @@ QList<SavedBill> finishBills(DBase& db, const shell::RecordAccess& access, QList
 }
 
 } // namespace
+
+QStringList billFigureColumns()
+{
+    return {QStringLiteral("Total"),      QStringLiteral("services"),   QStringLiteral("expenses"),
+            QStringLiteral("balatinv"),   QStringLiteral("exptaxamt"),  QStringLiteral("servtaxamt"),
+            QStringLiteral("taxsales"),   QStringLiteral("taxserv"),    QStringLiteral("percent1"),
+            QStringLiteral("percent2"),   QStringLiteral("percent3")};
+}
+
+void BringBillToItsCharges(DBase& db, int billId)
+{
+    if (db.transactionDepth() == 0)
+        throw DbError(DbError::Kind::Other, QStringLiteral("A bill is brought to its charges in one transaction."));
+    QString sql = QStringLiteral("SELECT accid, type, Total, balatinv, interest, SalesTax, servTax, date, allochow, "
+                                 "alloc1, alloc2, alloc3 FROM invoice WHERE id = ?");
+    if (db.engine() == Engine::PostgreSQL)
+        sql += QStringLiteral(" FOR UPDATE");
+    BillEntry e;
+    e.id = billId;
+    int accountId = 0;
+    Currency oldTotal, balanceAtBill, interest;
+    bool byCharges = false;
+    bool found = false;
+    db.readRows(sql, {billId}, [&](QSqlQuery& q) {
+        if (!q.next())
+            return;
+        found = true;
+        const auto money = [&](int i) { return Currency::fromRaw(q.value(i).toLongLong()); };
+        accountId = q.value(0).toInt();
+        e.type = InvoiceType(q.value(1).toInt());
+        oldTotal = money(2);
+        balanceAtBill = money(3);
+        interest = money(4);
+        e.salesTaxRate = money(5);
+        e.otherTaxRate = money(6);
+        e.date = SqlDialect::fromStorage(q.value(7), ColumnType::Date).toDateTime();
+        byCharges = q.value(8).toInt() != 0;
+        for (int i = 0; i < 3; ++i)
+            e.employees[size_t(i)] = q.value(9 + i).toInt();
+    });
+    if (!found || !isBillType(e.type))
+        return;
+    // The charges the editor lists as the bill's own: never a "Do Not Bill" one.
+    db.readRows(QStringLiteral("SELECT total, Type, BILLABLE, ctype, userid FROM charges WHERE iid = ? AND "
+                               "billable <> ?"),
+                {billId, int(BillableStatus::DoNotBill)}, [&](QSqlQuery& q) {
+                    while (q.next()) {
+                        BillCharge c;
+                        c.total = Currency::fromRaw(q.value(0).toLongLong());
+                        c.type = ChargeType(q.value(1).toInt());
+                        c.billable = BillableStatus(q.value(2).toInt());
+                        c.taxType = ChargeTaxType(q.value(3).toInt());
+                        c.userId = q.value(4).toInt();
+                        e.sums.tick(c, true);
+                    }
+                });
+    e.figures = CalcBill(e.sums, {e.type, previousBalanceOf(balanceAtBill, oldTotal), e.salesTaxRate,
+                                  e.otherTaxRate, interest});
+    const BillFigures& f = e.figures;
+    refuseOwingLessThanPaid(db, {BillInSave{&e}});
+
+    QVariantList values{QVariant::fromValue(f.total),
+                        QVariant::fromValue(e.sums.services + f.taxOnServices),
+                        QVariant::fromValue(e.sums.expenses + f.taxOnExpenses),
+                        QVariant::fromValue(f.newBalance),
+                        QVariant::fromValue(f.taxOnExpenses),
+                        QVariant::fromValue(f.taxOnServices),
+                        QVariant::fromValue(f.salesTax),
+                        QVariant::fromValue(f.otherTax)};
+    QStringList columns = billFigureColumns();
+    if (byCharges) {
+        for (const Currency share : AllocationShares(e.sums.allocation, e.sums.services, e.employees))
+            values << QVariant::fromValue(share);
+    } else {
+        columns = columns.mid(0, values.size());
+    }
+    QStringList sets;
+    for (const QString& c : columns)
+        sets << c + QStringLiteral(" = ?");
+    values << billId;
+    db.Execute(QStringLiteral("UPDATE invoice SET %1 WHERE id = ?").arg(sets.join(QStringLiteral(", "))), values);
+    addToReceivable(db, accountId, receivableChange(e.type, f.total) - receivableChange(e.type, oldTotal));
+    if (e.type == InvoiceType::Sale)
+        SaveSaleApplications(db, {{billId, e.date, e.sums.services, e.sums.expenses}});
+}
 
 std::optional<BillCheckFailure> CheckBill(const BillEntry& e)
 {

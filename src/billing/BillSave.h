@@ -102,6 +102,23 @@ struct SavedBill {
 /// stored under the next free one; empty when it was stored as shown.
 QString numberTakenMeanwhileText(const BillEntry& entry, const SavedBill& saved);
 
+/// The columns of a stored bill that follow from its charges: what
+/// `BringBillToItsCharges` writes.
+QStringList billFigureColumns();
+
+/// Brings stored bill `billId` to the charges it carries, inside the
+/// caller's transaction, after one of them was written: its figures worked
+/// out again from those charges with its stored rates, interest and
+/// previous balance (its total, parts, taxes, balance at the bill and, when
+/// the income is allocated by the charges, the shares), the receivable moved
+/// by the change of its total and a sale's application to itself. A charge
+/// edited inside the bill editor is written at once, so a bill cancelled
+/// afterwards would else keep a total apart from its charges. Throws
+/// BillingRefusal when the bill would owe less than was paid on it,
+/// AmountOutOfRange when a figure leaves the range of money. Nothing for a
+/// bill that is gone.
+void BringBillToItsCharges(DBase& db, int billId);
+
 /// Writes the bill through `rs` (positioned on the stored bill, or any cursor
 /// over `invoice` for a new one), inside the caller's transaction: the row,
 /// the account's receivable moved by the change, a sale's application to

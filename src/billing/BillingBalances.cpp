@@ -56,7 +56,10 @@ void codesBySign(int count, Sign sign, QList<int>& plus, QList<int>& minus)
 // of money: SQLite turns such a sum into a floating-point figure without a
 // word, which no longer reads as an amount, and PostgreSQL refuses it in its
 // own words. The account's row is left out of the update then, and the write
-// fails with the rows that caused it.
+// fails with the rows that caused it. An account another workstation deleted
+// is refused as gone, not as too large: the row is read (on PostgreSQL
+// locked, so that it cannot go between) before the guarded update, both
+// queued, so the move costs no round trip of its own.
 void moveBalance(DBase& db, const QString& column, int accountId, Currency change)
 {
     requireTransaction(db);
@@ -66,6 +69,13 @@ void moveBalance(DBase& db, const QString& column, int accountId, Currency chang
         db.executeQueued(sql, params);
         return;
     }
+    QString lock = QStringLiteral("SELECT id FROM files WHERE id = ?");
+    if (db.engine() == Engine::PostgreSQL)
+        lock += QStringLiteral(" FOR UPDATE");
+    db.executeQueued(lock, {accountId}, [](int, const QVariant& found) {
+        if (found.isNull())
+            throw DbError(DbError::Kind::NoCurrentRow, accountGoneText());
+    });
     constexpr std::int64_t most = std::numeric_limits<std::int64_t>::max();
     constexpr std::int64_t least = std::numeric_limits<std::int64_t>::min();
     const bool up = change > Currency();

@@ -27,4 +27,11 @@ inline QString tooLargeAnAmountText()
         + largestAmountText() + u'.';
 }
 
+/// What the billing writes say when the billing account they write to was
+/// deleted by another workstation since the window showed it.
+inline QString accountGoneText()
+{
+    return QStringLiteral("This billing account no longer exists.");
+}
+
 } // namespace tavrell::billing

@@ -1,5 +1,6 @@
 #include "billing/ChargeEntry.h"
 
+#include "billing/BillSave.h"
 #include "billing/BillingLookups.h"
 #include "billing/BillingRefusal.h"
 #include "billing/BillingRights.h"
@@ -10,6 +11,8 @@
 #include "shell/FindSearch.h"
 #include "shell/HistoryItems.h"
 #include "shell/RecordAccess.h"
+
+#include <QSqlQuery>
 
 namespace tavrell::billing {
 
@@ -145,6 +148,33 @@ void SaveChargeFields(RecSet& rs, const Charge& charge)
     rs.setCols(QStringLiteral("Type"), int(charge.type));
 }
 
+namespace {
+
+// The pending charges of an account are summed wherever they are shown (the
+// billing account's grid and its "Pending Charges") and a new bill ticks them
+// all, so a pending charge whose sum with the others would leave the range of
+// money is refused before it is written. The charges above zero and those
+// below are each kept within the range, so that the sum fits in whatever
+// order it is taken.
+void refusePendingSumPastTheRange(DBase& db, int accountId, int ownId, Currency total)
+{
+    Currency up, down;
+    (total > Currency() ? up : down) = total;
+    try {
+        db.readRows(QStringLiteral("SELECT Total FROM charges WHERE accid = ? AND iid = 0 AND id <> ?"),
+                    {accountId, ownId}, [&](QSqlQuery& q) {
+                        while (q.next()) {
+                            const Currency each = Currency::fromRaw(q.value(0).toLongLong());
+                            (each > Currency() ? up : down) += each;
+                        }
+                    });
+    } catch (const AmountOutOfRange&) {
+        throw BillingRefusal(tooLargeAnAmountText());
+    }
+}
+
+} // namespace
+
 WrittenCharge WriteCharge(DBase& db, const shell::RecordAccess& access, RecSet& rs, const Charge& charge,
                           const std::optional<ChargeHistory>& history)
 {
@@ -169,16 +199,27 @@ WrittenCharge WriteCharge(DBase& db, const shell::RecordAccess& access, RecSet& 
                                                      QString(), history->activityType,
                                                      QVariant(charge.date.startOfDay()), timeOrNull(charge.startTime));
     }
+    // A charge on a bill is written with the bill brought to its charges,
+    // the bill's row locked first, as the bill save locks it before the charges.
+    const int billId = rs.Cols(QStringLiteral("iid")).toInt();
+    if (billId == 0)
+        refusePendingSumPastTheRange(db, charge.accountId, isNew ? 0 : rs.Cols(QStringLiteral("id")).toInt(),
+                                     charge.total.rounded(2));
+    else if (db.engine() == Engine::PostgreSQL)
+        db.scalar(QStringLiteral("SELECT id FROM invoice WHERE id = ? FOR UPDATE"), {billId});
+    const RecSet::State before = rs.state();
     if (!isNew)
         rs.Edit();
     try {
         SaveChargeFields(rs, charge);
         rs.Update();
+        if (billId != 0)
+            BringBillToItsCharges(db, billId);
     } catch (...) {
-        // A stored row goes back to being merely current, so that the next
-        // try edits it afresh; a new row stays pending for it.
+        // A stored row goes back to being merely current, as stored, so that
+        // the next try edits it afresh; a new row stays pending for it.
         if (!isNew)
-            rs.CancelUpdate();
+            rs.restoreState(before);
         throw;
     }
     tx.commit();

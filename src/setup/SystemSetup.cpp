@@ -90,6 +90,25 @@ std::array<bool, 6> tiersInUse(const std::array<Currency, 6>& ranges)
     return inUse;
 }
 
+std::optional<TierBoundRefusal> tierBoundRefusal(const std::array<Currency, 6>& ranges,
+                                                 const std::array<bool, 6>& inUse)
+{
+    Currency highest;
+    for (int i = 0; i < 6; ++i) {
+        if (!inUse[size_t(i)] || ranges[size_t(i)] <= Currency())
+            continue;
+        if (ranges[size_t(i)] < highest)
+            return TierBoundRefusal{
+                i, QStringLiteral("Fee range %1 (%2) is below a range before it (%3). Enter the ranges from the "
+                                  "lowest value up: the fee is charged at the first range the value is under, so "
+                                  "this range would never apply.")
+                       .arg(i + 1)
+                       .arg(currencyText(ranges[size_t(i)]), currencyText(highest))};
+        highest = ranges[size_t(i)];
+    }
+    return std::nullopt;
+}
+
 Currency lastTierStart(const std::array<Currency, 6>& ranges, const std::array<bool, 6>& ticked)
 {
     for (size_t i = 1; i < 6; ++i)

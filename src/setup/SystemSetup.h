@@ -59,6 +59,17 @@ BillingArrangement readArrangement(const RecSet& row);
 /// ticked when their bound is above 0 (in order: a tier after an unused one
 /// is not in use).
 std::array<bool, 6> tiersInUse(const std::array<Currency, 6>& ranges);
+/// A fee tier whose bound lies below the bound of a tier before it: the fee
+/// takes the first tier whose bound is above the value, so that tier would
+/// never be charged and the values between would be charged at the earlier
+/// tier's percentage, not at the one the rows show. `row` is the tier's row
+/// (1 to 5); rows not in use and bounds of 0 (no tier) are left out.
+struct TierBoundRefusal {
+    int row = 0;
+    QString text;
+};
+std::optional<TierBoundRefusal> tierBoundRefusal(const std::array<Currency, 6>& ranges,
+                                                 const std::array<bool, 6>& inUse);
 /// The bound the last row ("and over") starts at: the bound of the last
 /// ticked row, of row 0 when none is.
 Currency lastTierStart(const std::array<Currency, 6>& ranges, const std::array<bool, 6>& ticked);

@@ -2,6 +2,7 @@
 #include "billing/BillSetup.h"
 #include "billing/FactoryContent.h"
 #include "billing/BillingLookups.h"
+#include "billing/PaymentStore.h"
 #include "billing/ui/BillingFields.h"
 #include "billing/ui/Invoice.h"
 #include "billing/ui/frmInvoice.h"
@@ -617,6 +618,151 @@ TEST_P(BillEditorSaveTest, ARefusedSaveIsToldAndKeepsTheEntries)
     EXPECT_EQ(d.txtPertains->text(), QStringLiteral("March work"));
     EXPECT_EQ(count("invoice"), 0);
     EXPECT_EQ(ProposedBillNumber(db()), QStringLiteral("7"));
+}
+
+// A payment's application is checked against what each part of the bill
+// owes whenever the payment is saved: a paid bill edited to owe less than
+// was paid on it is refused, naming the payments, so that the payment can
+// still be saved as it stands.
+TEST_P(BillEditorSaveTest, APaidBillCannotBeChangedToOweLessThanWasPaidOnIt)
+{
+    struct Case {
+        const char* name;
+        const char* paid;
+        bool refused;
+    };
+    const Case cases[] = {
+        {"paid in full", "150", true},
+        {"paid as much as it keeps", "100", false},
+    };
+    for (const Case& c : cases) {
+        const int id = storedBill(InvoiceType::Invoice, "150");
+        db().Execute(QStringLiteral("UPDATE invoice SET services = ?, interest = ? WHERE id = ?"),
+                     {bound(money("150")), bound(Currency()), id});
+        pending("100", QDate(2026, 3, 5), ChargeType::Hour, ChargeTaxType::NoTax, BillableStatus::Billable, id);
+        const int dropped =
+            pending("50", QDate(2026, 3, 6), ChargeType::Hour, ChargeTaxType::NoTax, BillableStatus::Billable, id);
+        const int payment = invoiceRow(acc, InvoiceType::Payment, money(c.paid));
+        db().Execute(QStringLiteral("INSERT INTO disburse (paymentid, invoiceid, servpaid, exppaid, intpaid) "
+                                    "VALUES (?, ?, ?, ?, ?)"),
+                     {payment, id, bound(money(c.paid)), bound(Currency()), bound(Currency())});
+
+        frmInvoice& d = openStored(id);
+        ASSERT_TRUE(loaded) << c.name;
+        toggle(int(listedIds().indexOf(dropped)));
+        ASSERT_EQ(d.lblTotal->text(), amount("100")) << c.name;
+        messages->clear();
+        clickSave();
+        if (c.refused) {
+            EXPECT_EQ(messages->texts(),
+                      QStringList{QStringLiteral("Payments of %1 are applied to this bill (products and services %1, "
+                                                 "expenses %2, interest %2). A paid bill cannot be changed to owe "
+                                                 "less than was paid on it, nor into another type: change the "
+                                                 "application of its payments first.")
+                                      .arg(amount("150"), amount("0"))})
+                << c.name;
+            EXPECT_TRUE(d.isVisible()) << c.name;
+            EXPECT_EQ(BillingTest::column("invoice", "Total", id), money("150")) << c.name << ": as stored";
+            EXPECT_EQ(iidOf(dropped), id) << c.name;
+        } else {
+            EXPECT_TRUE(messages->texts().isEmpty()) << c.name << ": " << messages->texts().join(u'|').toStdString();
+            EXPECT_FALSE(d.isVisible()) << c.name;
+            EXPECT_EQ(BillingTest::column("invoice", "Total", id), money("100")) << c.name;
+        }
+        // The payment saves again as it stands.
+        PaymentEntry e;
+        e.id = payment;
+        e.accountId = acc;
+        e.type = int(InvoiceType::Payment);
+        e.amount = money(c.paid);
+        e.date = QDateTime(QDate(2026, 3, 20), QTime());
+        e.application = {{id, money(c.paid), {}, {}}};
+        EXPECT_NO_THROW((void)SavePayment(db(), access, e)) << c.name;
+        db().Execute(QStringLiteral("DELETE FROM disburse"));
+        db().Execute(QStringLiteral("DELETE FROM charges"));
+        db().Execute(QStringLiteral("DELETE FROM invoice"));
+    }
+}
+
+// A charge edited inside a stored bill is written at once: the bill is
+// brought to its charges with it, so that Cancel leaves no total apart from
+// them, and a later Save takes that as no other user's change.
+TEST_P(BillEditorSaveTest, AChargeEditedInsideAStoredBillBringsTheBillToItsCharges)
+{
+    for (const bool cancel : {true, false}) {
+        const char* name = cancel ? "cancelled" : "saved";
+        const int id = storedBill(InvoiceType::Invoice, "151.50");  // 150.00 and 1.50 of interest
+        db().Execute(QStringLiteral("UPDATE invoice SET services = ? WHERE id = ?"), {bound(money("150")), id});
+        db().Execute(QStringLiteral("UPDATE files SET balance = ? WHERE id = ?"), {bound(money("191.50")), acc});
+        const int own =
+            pending("150", QDate(2026, 3, 5), ChargeType::Hour, ChargeTaxType::NoTax, BillableStatus::Billable, id);
+
+        frmInvoice& d = openStored(id);
+        ASSERT_TRUE(loaded) << name;
+        whenModal<frmEditCost>([&](frmEditCost* e) {
+            choose(e->cmbTimeType, QStringLiteral("Flat Rate"));
+            type(e->txtQuantity->field(), QStringLiteral("1"));
+            type(e->txtRate->field(), QStringLiteral("200"));
+            QTest::mouseClick(e->cmdSaveandClose, Qt::LeftButton);
+        });
+        d.lstCharges->setCurrentRow(int(listedIds().indexOf(own)));
+        QTest::mouseClick(d.cmdEditCharge, Qt::LeftButton);
+        EXPECT_EQ(d.lblTotal->text(), amount("201.50")) << name;
+        messages->clear();
+        if (cancel) {
+            QTest::mouseClick(d.btnCancel, Qt::LeftButton);
+            EXPECT_TRUE(d.bCanceled) << name;
+        } else {
+            clickSave();
+            EXPECT_FALSE(d.bCanceled) << name;
+        }
+        EXPECT_TRUE(messages->texts().isEmpty()) << name << ": " << messages->texts().join(u'|').toStdString();
+        EXPECT_FALSE(d.isVisible()) << name;
+        EXPECT_EQ(BillingTest::column("charges", "total", own), money("200")) << name;
+        EXPECT_EQ(BillingTest::column("invoice", "Total", id), money("201.50")) << name;
+        EXPECT_EQ(BillingTest::column("invoice", "services", id), money("200")) << name;
+        EXPECT_EQ(BillingTest::column("invoice", "balatinv", id), money("241.50")) << name;
+        EXPECT_EQ(BillingTest::column("files", "balance", acc), money("241.50")) << name << ": the receivable";
+        db().Execute(QStringLiteral("DELETE FROM charges"));
+        db().Execute(QStringLiteral("DELETE FROM invoice"));
+    }
+}
+
+TEST_P(BillEditorSaveTest, AChargeOfAPaidBillCannotTakeItBelowWhatWasPaid)
+{
+    const int id = storedBill(InvoiceType::Invoice, "150");
+    db().Execute(QStringLiteral("UPDATE invoice SET services = ?, interest = ? WHERE id = ?"),
+                 {bound(money("150")), bound(Currency()), id});
+    const int own =
+        pending("150", QDate(2026, 3, 5), ChargeType::Hour, ChargeTaxType::NoTax, BillableStatus::Billable, id);
+    const int payment = invoiceRow(acc, InvoiceType::Payment, money("150"));
+    db().Execute(QStringLiteral("INSERT INTO disburse (paymentid, invoiceid, servpaid, exppaid, intpaid) "
+                                "VALUES (?, ?, ?, ?, ?)"),
+                 {payment, id, bound(money("150")), bound(Currency()), bound(Currency())});
+
+    frmInvoice& d = openStored(id);
+    ASSERT_TRUE(loaded);
+    QStringList told;
+    bool editorOpen = false;
+    whenModal<frmEditCost>([&](frmEditCost* e) {
+        choose(e->cmbTimeType, QStringLiteral("Flat Rate"));
+        type(e->txtQuantity->field(), QStringLiteral("1"));
+        type(e->txtRate->field(), QStringLiteral("100"));
+        QTest::mouseClick(e->cmdSaveandClose, Qt::LeftButton);
+        told = messages->texts();
+        editorOpen = e->isVisible();
+        QTest::mouseClick(e->cmdCancel, Qt::LeftButton);
+    });
+    d.lstCharges->setCurrentRow(int(listedIds().indexOf(own)));
+    messages->clear();
+    QTest::mouseClick(d.cmdEditCharge, Qt::LeftButton);
+    ASSERT_EQ(told.size(), 1);
+    EXPECT_TRUE(told.first().startsWith(QStringLiteral("Payments of %1 are applied to this bill").arg(amount("150"))))
+        << told.first().toStdString();
+    EXPECT_TRUE(editorOpen) << "the charge editor keeps the entry";
+    EXPECT_EQ(BillingTest::column("charges", "total", own), money("150")) << "the charge as stored";
+    EXPECT_EQ(BillingTest::column("invoice", "Total", id), money("150"));
+    EXPECT_EQ(d.lblTotal->text(), amount("150"));
 }
 
 TEST_P(BillEditorSaveTest, ADeclinedOverwriteReturnsAsCancelled)

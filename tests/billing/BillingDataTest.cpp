@@ -1,6 +1,7 @@
 #include "BillingTestData.h"
 #include "billing/BillSetup.h"
 #include "billing/BillingBalances.h"
+#include "billing/BillingRefusal.h"
 #include "billing/BillingRows.h"
 #include "foundation/RecSet.h"
 
@@ -128,6 +129,30 @@ TEST_P(BillingDataTest, BalanceMovesOnlyInsideATransaction)
     EXPECT_THROW(addToReceivable(db(), acc, money("1")), DbError);
     EXPECT_THROW(addToRetainer(db(), acc, money("1")), DbError);
     EXPECT_EQ(stored(acc), AccountBalances{});
+}
+
+TEST_P(BillingDataTest, AMoveOnAnAccountDeletedMeanwhileSaysTheAccountIsGone)
+{
+    const int acc = account();
+    db().Execute("DELETE FROM files WHERE id = ?", {acc});
+    try {
+        (void)AddRetainerPayment(db(), acc, QDate(2026, 3, 2), money("100"), "March");
+        ADD_FAILURE() << "a payment was recorded for an account that is gone";
+    } catch (const DbError& e) {
+        EXPECT_EQ(e.text(), QStringLiteral("This billing account no longer exists."));
+    }
+    EXPECT_EQ(count("funds") + count("invoice"), 0) << "nothing is stored";
+
+    // A move that does not fit still says so on an account that is there.
+    const int kept = account();
+    db().Execute("UPDATE files SET fundsbal = ? WHERE id = ?", {bound(money("1,000.00")), kept});
+    try {
+        (void)AddRetainerPayment(db(), kept, QDate(2026, 3, 2), money("-922,337,203,685,477.00"), "March");
+        ADD_FAILURE() << "the retainer left the range of money";
+    } catch (const DbError& e) {
+        EXPECT_EQ(e.text(), tooLargeAnAmountText());
+    }
+    EXPECT_EQ(stored(kept).retainer, money("1,000.00"));
 }
 
 // Two workstations post payments, each with its relative change, while a

@@ -251,6 +251,51 @@ TEST_P(ChargeEditorTest, ARateQuantityOrTotalThatCannotBeHeldIsRefusedAndNothing
     }
 }
 
+// The account's pending charges are summed in its grid and ticked together
+// onto a new bill: a charge that would take that sum past the largest amount
+// is refused where it is saved, with nothing stored.
+TEST_P(ChargeEditorTest, AChargeThatWouldTakeThePendingSumPastTheLargestAmountIsRefused)
+{
+    const QString tooLarge = QStringLiteral(
+        "An amount of this entry would be larger than the office can hold: the largest amount is "
+        "922,337,203,685,477.58.");
+    struct Case {
+        const char* name;
+        bool billed;  ///< the charge there is on a bill, not pending
+        bool refused;
+    };
+    const Case cases[] = {
+        {"beside a pending charge", false, true},
+        {"beside a billed charge", true, false},
+    };
+    for (const Case& c : cases) {
+        db().Execute(QStringLiteral("DELETE FROM charges"));
+        const int bill = c.billed ? invoiceRow(acc, InvoiceType::Invoice, money("600,000,000,000,000")) : 0;
+        charge(acc, ChargeType::FlatRate, money("600,000,000,000,000"), QDate(2026, 3, 1), BillableStatus::Billable,
+               bill);
+        frmEditCost& d = openNew(acc);
+        choose(d.cmbTimeType, QStringLiteral("Flat Rate"));
+        type(d.txtQuantity->field(), QStringLiteral("1"));
+        type(d.txtRate->field(), QStringLiteral("400000000000000"));
+        messages->clear();
+        QTest::mouseClick(d.cmdSaveandClose, Qt::LeftButton);
+        EXPECT_EQ(messages->texts(), c.refused ? QStringList{tooLarge} : QStringList{}) << c.name;
+        EXPECT_EQ(d.isVisible(), c.refused) << c.name;
+        EXPECT_EQ(count("charges"), c.refused ? 1 : 2) << c.name;
+    }
+
+    // A pending charge edited up to near the largest amount counts once.
+    db().Execute(QStringLiteral("DELETE FROM charges"));
+    const int alone = storedCharge("1", "600000000000000", "600000000000000");
+    frmEditCost& e = openStored(alone);
+    choose(e.cmbTimeType, QStringLiteral("Flat Rate"));
+    type(e.txtRate->field(), QStringLiteral("900000000000000"));
+    messages->clear();
+    QTest::mouseClick(e.cmdSaveandClose, Qt::LeftButton);
+    EXPECT_EQ(messages->texts(), QStringList{});
+    EXPECT_EQ(BillingTest::column("charges", "total", alone), money("900,000,000,000,000"));
+}
+
 TEST_P(ChargeEditorTest, TheChecksRefuseOrAskInOrder)
 {
     frmEditCost& d = openNew(0);

@@ -14,6 +14,10 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 
+#include <chrono>
+#include <future>
+#include <thread>
+
 using namespace tavrell;
 using namespace tavrell::billing;
 using namespace tavrell::test;
@@ -356,3 +360,35 @@ TEST_P(PaymentDialogTest, ARefusedSaveShowsWhyAndKeepsTheEntries)
 }
 
 } // namespace
+
+// Another workstation deletes the account while this one saves a deposit on
+// it: the save waits for that delete and is refused as gone, with nothing
+// stored. (SQLite writes one at a time: there the save starts after the
+// delete and finds the account unavailable before it writes anything.)
+TEST_P(PaymentDialogTest, ADepositOnAnAccountDeletedMeanwhileSaysTheAccountIsGone)
+{
+    if (GetParam() != Engine::PostgreSQL)
+        GTEST_SKIP() << "a race of two writers at once";
+    frmPayment& d = openDialog(true, 0, acc);
+    type(d.txtAmount->findChild<QLineEdit*>(), QStringLiteral("100.00"));
+    std::promise<void> deleting;
+    std::thread other([&] {
+        DBase conn;
+        if (!conn.DBInit(settings())) {
+            deleting.set_value();
+            return;
+        }
+        DBase::Transaction tx(conn);
+        conn.Execute(QStringLiteral("DELETE FROM files WHERE id = ?"), {acc});
+        deleting.set_value();
+        std::this_thread::sleep_for(std::chrono::milliseconds(400));
+        tx.commit();
+    });
+    deleting.get_future().wait();
+    messages->clear();
+    QTest::mouseClick(d.btnOkay, Qt::LeftButton);
+    other.join();
+    EXPECT_EQ(messages->texts(), QStringList{QStringLiteral("This billing account no longer exists.")});
+    EXPECT_TRUE(d.isVisible()) << "the dialog keeps the entry";
+    EXPECT_EQ(count("funds"), 0) << "nothing is stored";
+}

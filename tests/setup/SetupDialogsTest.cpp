@@ -226,6 +226,69 @@ TEST_P(SetupDialogTest, ARangeIsUntickedFromTheLastOne)
     EXPECT_EQ(seen.last, "From " + money(250000));
 }
 
+// The fee takes the first tier whose bound is above the value: a tier whose
+// bound lies below one before it never applies, and the values between are
+// charged at another percentage than the rows show. Such bounds are refused;
+// going up, with an equal bound or the last tier's 0, they are stored.
+TEST_P(SetupDialogTest, FeeRangesGoingDownAreRefusedByTheirRow)
+{
+    struct Case {
+        const char* name;
+        const char* bounds[3];  ///< rows 0 to 2, each ticked
+        int refusedRow;         ///< -1: stored
+        const char* low;
+        const char* high;
+    };
+    const Case cases[] = {
+        {"the second below the first", {"500000", "100000", "900000"}, 1, "100,000.00", "500,000.00"},
+        {"the third below the first", {"100000", "500000", "50000"}, 2, "50,000.00", "500,000.00"},
+        {"going up", {"100000", "250000", "500000"}, -1, "", ""},
+        {"an equal bound", {"100000", "100000", "500000"}, -1, "", ""},
+    };
+    for (const Case& c : cases) {
+        messages.clear();
+        db().Execute("DELETE FROM billsetup");  // each case starts from a default without tiers
+        auto row = defaultRow();
+        bool open = false, focused = false;
+        int tab = -1;
+        withSetup(*row.cursor, [&](frmSetup& d) {
+            d.SSTab2->setCurrentIndex(frmSetup::BillingTab);
+            QTest::mouseClick(d.chkBillingArrangement[1], Qt::LeftButton);
+            QTest::mouseClick(d.chkBillingArrangement[2], Qt::LeftButton);
+            for (int i = 0; i < 3; ++i) {
+                type(d.txtBillingRange[size_t(i)], QString::fromLatin1(c.bounds[i]));
+                type(d.txtBillingPercentage[size_t(i)], "1");
+            }
+            d.SSTab2->setCurrentIndex(frmSetup::CompanyTab);
+            QTest::mouseClick(d.btnOkay, Qt::LeftButton);
+            open = d.isVisible();
+            tab = d.SSTab2->currentIndex();
+            if (c.refusedRow >= 0)
+                focused = d.focusWidget() == d.txtBillingRange[size_t(c.refusedRow)];
+        });
+        if (c.refusedRow < 0) {
+            EXPECT_TRUE(messages.texts().isEmpty()) << c.name << ": " << messages.texts().join(" | ").toStdString();
+            EXPECT_TRUE(lastSaved) << c.name;
+            EXPECT_EQ(arrangementOf(0, "range3").value<Currency>(), *Currency::parse(QString::fromLatin1(c.bounds[2])))
+                << c.name;
+            continue;
+        }
+        EXPECT_EQ(messages.texts(),
+                  QStringList{QStringLiteral("Fee range %1 (%2) is below a range before it (%3). Enter the ranges "
+                                             "from the lowest value up: the fee is charged at the first range the "
+                                             "value is under, so this range would never apply.")
+                                  .arg(c.refusedRow + 1)
+                                  .arg(currencyText(*Currency::parse(QString::fromLatin1(c.low))),
+                                       currencyText(*Currency::parse(QString::fromLatin1(c.high))))})
+            << c.name;
+        EXPECT_TRUE(open) << c.name;
+        EXPECT_EQ(tab, frmSetup::BillingTab) << c.name;
+        EXPECT_TRUE(focused) << c.name;
+        EXPECT_FALSE(lastSaved) << c.name;
+        EXPECT_EQ(arrangementOf(0, "range1").value<Currency>(), Currency()) << c.name << ": nothing is stored";
+    }
+}
+
 TEST_P(SetupDialogTest, TheTabsFollowTheRights)
 {
     struct Case {

@@ -765,12 +765,29 @@ void frmInvoice::editCharge()
             if (m_context.stamps)
                 m_context.stamps->SetDataChanged(ChangeKind::Billing);
             readChargeRow(m_charges[i]);
+            if (!m_isNew && m_charges[i].invoiceId == m_rs->Cols(QStringLiteral("id")).toInt())
+                takeBroughtFigures();
             const QSignalBlocker blocker(lstCharges);
             item->setText(chargeText(m_charges[i]));
         }
     }
     if (wasTicked)
         setTicked(item, true);
+}
+
+void frmInvoice::takeBroughtFigures()
+{
+    // The charge's write brought the stored bill's figures to its charges:
+    // they are no change of another user's when this bill is saved. The
+    // other columns keep the snapshot they had.
+    QVariantList now;
+    if (!doOrSay([&] { (void)shell::CurrentRowValues(m_context.db, *m_rs, now); }) || now.size() != m_snapshot.size())
+        return;
+    const QStringList figures = billFigureColumns();
+    const QList<FieldInfo> fields = m_rs->fields();
+    for (qsizetype f = 0; f < fields.size() && f < now.size(); ++f)
+        if (figures.contains(fields[f].name, Qt::CaseInsensitive))
+            m_snapshot[f] = now[f];
 }
 
 BillEntry frmInvoice::entry() const

@@ -197,6 +197,8 @@ private:
     void billedChanged();
     void addCharge();
     void editCharge();
+    /// Takes the figures a charge written inside this stored bill brought it to into the change check's snapshot.
+    void takeBroughtFigures();
     void readChargeRow(BillCharge& charge) const;
     QListWidgetItem* listCharge(const BillCharge& charge, bool atTop);
     void setTicked(QListWidgetItem* item, bool ticked);

@@ -562,6 +562,23 @@ bool frmSetup::collect(SetupWrite& write)
     }
 
     if (arrangement) {
+        std::array<Currency, 6> ranges;
+        std::array<bool, 6> inUse{true};
+        for (size_t i = 0; i < 6; ++i) {
+            ranges[i] = read.value(txtBillingRange[i]);
+            if (i > 0)
+                inUse[i] = chkBillingArrangement[i]->isChecked();
+        }
+        if (const auto refused = tierBoundRefusal(ranges, inUse)) {
+            AppMsgBox(refused->text, vbOKOnly | vbExclamation, {}, SetupHelpContext);
+            SSTab2->setCurrentIndex(BillingTab);
+            QLineEdit* box = txtBillingRange[size_t(refused->row)];
+            box->setFocus();
+            box->selectAll();
+            return false;
+        }
+    }
+    if (arrangement) {
         BillingArrangement a;
         a.salesTax = read.value(txtSalesTax);
         a.serviceTax = read.value(txtServiceTax);
