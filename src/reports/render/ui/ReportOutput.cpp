@@ -5,6 +5,7 @@
 #include "foundation/ChangeStamps.h"
 #include "foundation/CodeLists.h"
 #include "foundation/DBase.h"
+#include "foundation/OfficeLocation.h"
 #include "positions/EngineMessages.h"
 #include "positions/GetPortData.h"
 #include "reports/render/InvoiceMailing.h"
@@ -241,6 +242,16 @@ bool ReportOutput::saveTo(const QString& filter, const QString& proposed, const 
     const QString path = m_services.saveFileName(filter, proposed);
     if (path.isEmpty())
         return false;
+    // The office's own database (or a journal of it), typed or picked by
+    // mistake: the finished file would be renamed over the file the program
+    // has open, and the office would be gone.
+    if (m_services.db) {
+        if (const QString problem = officeFileOverwriteProblem(m_services.db->settings(), path, QStringLiteral("a report"));
+            !problem.isEmpty()) {
+            AppMsgBox(problem, vbOKOnly | vbExclamation);
+            return false;
+        }
+    }
     lastReportFileName() = path;
     QString error;
     if (!write(path, &error)) {
