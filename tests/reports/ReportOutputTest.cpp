@@ -194,7 +194,7 @@ TEST_P(ReportOutputTest, ExportProposesTheReportsNameAndSaysWhenItFails)
     EXPECT_EQ(filters.last(), QStringLiteral("Report Document (*.rdf);;All Files (*.*)"));
 }
 
-TEST_P(ReportOutputTest, NoExportOrDocumentIsWrittenOverTheOfficeDatabase)
+TEST_P(ReportOutputTest, NoExportDocumentOrPrintoutIsWrittenOverTheOfficeDatabase)
 {
     if (IsSkipped() || HasFatalFailure())
         return;
@@ -210,11 +210,14 @@ TEST_P(ReportOutputTest, NoExportOrDocumentIsWrittenOverTheOfficeDatabase)
     ASSERT_TRUE(head.startsWith("SQLite format 3"));
 
     for (const test::OfficeFileSpelling& c : test::officeFileSpellings(office, QDir(dir.path()))) {
-        for (const bool document : {false, true}) {
-            SCOPED_TRACE(std::string(c.name) + (document ? " (document)" : " (export)"));
+        for (const char* command : {"export", "document", "print to file"}) {
+            SCOPED_TRACE(std::string(c.name) + " (" + command + ")");
             test::ScriptedMessages messages;
-            saveAnswer = c.path;
-            EXPECT_FALSE(document ? output.tbSave() : output.tbExport(0));
+            saveAnswer = printerPdf = c.path;
+            const std::string what = command;
+            const int printed = printedPages;
+            EXPECT_FALSE(what == "export" ? output.tbExport(0) : what == "document" ? output.tbSave() : output.tbPrint());
+            EXPECT_EQ(printedPages, printed);
             ASSERT_EQ(messages.texts().size(), 1);
             EXPECT_TRUE(messages.texts().front().contains(QLatin1String(c.part))) << messages.texts().front().toStdString();
             EXPECT_TRUE(messages.texts().front().contains(QStringLiteral("would destroy the office")));
@@ -227,8 +230,12 @@ TEST_P(ReportOutputTest, NoExportOrDocumentIsWrittenOverTheOfficeDatabase)
     saveAnswer = officeFile.absoluteDir().filePath(QStringLiteral("report.txt"));
     EXPECT_TRUE(output.tbExport(0));
     EXPECT_TRUE(QFile::exists(saveAnswer));
+    printerPdf = officeFile.absoluteDir().filePath(QStringLiteral("report.pdf"));
+    EXPECT_TRUE(output.tbPrint());
+    EXPECT_TRUE(QFile::exists(printerPdf));
     EXPECT_TRUE(messages.texts().isEmpty());
     QFile::remove(saveAnswer);
+    QFile::remove(printerPdf);
 }
 
 TEST_P(ReportOutputTest, ASavedDocumentLoadsInPlaceOfTheReport)

@@ -61,6 +61,13 @@ void setPrinterPaper(QPrinter& printer, const PageSetup& paper)
 
 } // namespace
 
+QString printFileProblem(const QPrinter& printer, const DBase* db)
+{
+    if (!db || printer.outputFileName().isEmpty())
+        return {};
+    return officeFileOverwriteProblem(db->settings(), printer.outputFileName(), QStringLiteral("a printout"));
+}
+
 QString& lastReportFileName()
 {
     static QString name;
@@ -190,6 +197,10 @@ bool ReportOutput::tbPrint()
     device.setFromTo(1, std::max(1, int(shown->size())));
     if (!m_services.printDialog || !m_services.printDialog(device, int(shown->size())))
         return false;
+    if (const QString problem = printFileProblem(device, m_services.db); !problem.isEmpty()) {
+        AppMsgBox(problem, vbOKOnly | vbExclamation);
+        return false;
+    }
 
     // A document shows what it was printed on; a report follows the paper chosen.
     if (!m_document) {
