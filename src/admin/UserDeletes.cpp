@@ -189,6 +189,10 @@ QList<CascadeStep> employeeCascade(EmployeeData data)
         step(QStringLiteral("UPDATE users SET Num = (SELECT count(*) FROM extaccess e WHERE e.userid = users.id "
                             "AND e.extid <> :id) WHERE id IN (SELECT userid FROM extaccess WHERE extid = :id)")),
         step(QStringLiteral("DELETE FROM extaccess WHERE extid = :id")),
+        // His sessions end with him, as Log User Off ends them: a program he
+        // is logged on to notices at its next session check, where it would
+        // otherwise go on writing rows for an employee who is no more.
+        step(QStringLiteral("DELETE FROM rts WHERE uid = :id")),
         step(QStringLiteral("DELETE FROM users WHERE id = :id")),
     };
     return steps;

@@ -17,6 +17,7 @@
 #include <cctype>
 #include <functional>
 #include <optional>
+#include <vector>
 
 namespace tavrell::communication {
 
@@ -1115,8 +1116,14 @@ QList<PackageEntry> readPackage(const QByteArray& zipContent)
     }
     QList<PackageEntry> entries;
     const zip_int64_t count = zip_get_num_entries(archive, 0);
+    std::vector<zip_stat_t> stats(size_t(std::max<zip_int64_t>(count, 0)));
+    // Every part is held in memory: many parts just under the part's limit,
+    // each packed to a few bytes, would take more than the computer has, so
+    // the sizes are all looked at before anything is read.
+    constexpr zip_uint64_t mostUnpacked = 256u * 1024u * 1024u;
+    zip_uint64_t unpacked = 0;
     for (zip_int64_t i = 0; i < count; ++i) {
-        zip_stat_t stat;
+        zip_stat_t& stat = stats[size_t(i)];
         zip_stat_init(&stat);
         if (zip_stat_index(archive, zip_uint64_t(i), 0, &stat) < 0 || !(stat.valid & ZIP_STAT_NAME)
             || !(stat.valid & ZIP_STAT_SIZE)) {
@@ -1128,6 +1135,14 @@ QList<PackageEntry> readPackage(const QByteArray& zipContent)
             zip_discard(archive);
             throw CommunicationError(QStringLiteral("The template's package holds a part too large to be a template."));
         }
+        unpacked += stat.size;
+        if (unpacked > mostUnpacked) {
+            zip_discard(archive);
+            throw CommunicationError(QStringLiteral("The template's package holds more than a template does."));
+        }
+    }
+    for (zip_int64_t i = 0; i < count; ++i) {
+        const zip_stat_t& stat = stats[size_t(i)];
         PackageEntry entry;
         entry.name = QString::fromUtf8(stat.name);
         entry.stored = (stat.valid & ZIP_STAT_COMP_METHOD) && stat.comp_method == ZIP_CM_STORE;

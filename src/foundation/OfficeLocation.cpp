@@ -194,4 +194,18 @@ std::optional<QString> officeFileNamed(const QString& officePath, const QString&
     return std::nullopt;
 }
 
+QString officeFileOverwriteProblem(const ConnectionSettings& office, const QString& path, const QString& what)
+{
+    if (office.engine != Engine::SQLite)
+        return {};
+    const std::optional<QString> part = officeFileNamed(office.path, path);
+    if (!part)
+        return {};
+    return QStringLiteral("The file %1 is %2: %3 written there would destroy the office.  Please choose another file.")
+        .arg(QDir::toNativeSeparators(path),
+             part->isEmpty() ? QStringLiteral("the office database itself")
+                             : QStringLiteral("a journal of the office database"),
+             what);
+}
+
 } // namespace tavrell

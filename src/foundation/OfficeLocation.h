@@ -35,6 +35,11 @@ QString absoluteDatabasePath(const QString& typed);
 /// "" for the database itself, "-wal", "-shm" or "-journal" for one of its
 /// journals; nullopt for any other file. A file written there destroys the office.
 std::optional<QString> officeFileNamed(const QString& officePath, const QString& path);
+/// Why `what` ("a report", "a document") may not be written to `path`: it is
+/// the database file of the SQLite office `office` or a journal of it, and the
+/// file renamed over it would destroy the office. Empty for any other file
+/// and for a server office.
+QString officeFileOverwriteProblem(const ConnectionSettings& office, const QString& path, const QString& what);
 
 /// True when a text typed where a database file is asked for is rather the
 /// address of a database server: "postgresql://...", "user@host...",

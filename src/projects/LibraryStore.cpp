@@ -1,6 +1,7 @@
 #include "projects/LibraryStore.h"
 
 #include "foundation/DBase.h"
+#include "foundation/OfficeLocation.h"
 #include "foundation/RecSet.h"
 #include "shell/RecordAccess.h"
 
@@ -15,6 +16,13 @@ namespace tavrell::projects {
 namespace {
 
 const QFileDevice::Permissions OwnerReadWrite = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
+
+/// Why a document may not be written to `path`: the office's own database
+/// or a journal of it, chosen by mistake. Empty for any other file.
+QString officeFileProblem(const DBase& db, const QString& path)
+{
+    return officeFileOverwriteProblem(db.settings(), path, QStringLiteral("a document"));
+}
 
 const QString EntryColumns = QStringLiteral(
     "id, ParentID, IsBook, title, script, userid, FileID, DocID, doctitle, CheckedOutBy, CheckedOutOn, "
@@ -354,6 +362,8 @@ void LibraryStore::logHistory(int docId, const char* action, const QString& path
 
 bool LibraryStore::SaveDocToFile(int docId, const QString& path)
 {
+    if (!officeFileProblem(m_db, path).isEmpty())
+        return false;
     auto rs = m_db.OpenRecordset(QStringLiteral("SELECT id FROM RefDocuments WHERE id = ?"), {docId});
     if (rs->eof())
         return false;
@@ -426,6 +436,8 @@ LibraryResult LibraryStore::getCopy(int entryId, const QString& path)
     const std::optional<LibraryEntry> e = documentEntry(entryId, DocPermission::View, refusal);
     if (!e)
         return refusal;
+    if (const QString problem = officeFileProblem(m_db, path); !problem.isEmpty())
+        return refused(LibraryOutcome::Unwritable, problem);
     if (!SaveDocToFile(e->docId, path))
         return refused(LibraryOutcome::Unwritable, QStringLiteral("The copy could not be written to '%1'.").arg(path));
     QFile::setPermissions(path, QFileDevice::ReadOwner);
@@ -459,6 +471,8 @@ LibraryResult LibraryStore::checkOut(int entryId, const QString& path)
     const std::optional<LibraryEntry> e = documentEntry(entryId, DocPermission::CheckOut, refusal);
     if (!e)
         return refusal;
+    if (const QString problem = officeFileProblem(m_db, path); !problem.isEmpty())
+        return refused(LibraryOutcome::Unwritable, problem);
 
     DBase::Transaction tx(m_db);
     // Taken only while nobody holds it: a second workstation's check-out

@@ -16,7 +16,7 @@ const QStringList CascadeTables = {
     "udfs", "reminder", "billcode", "options", "budgets", "busdev", "rptcntls", "reports", "modeling", "acctudf",
     "projudf", "clntudf", "clntudf2", "reflib", "reldocs", "relpple", "balance", "trans", "billsetup", "disburse",
     "charges", "invoice", "funds", "files", "listflds", "listmmbr", "listudf", "lists", "history", "clients",
-    "extaccess", "users", "flags"};
+    "extaccess", "users", "flags", "rts"};
 
 } // namespace
 
@@ -185,6 +185,28 @@ TEST_P(UserDeletesTest, GivingAwayMovesHisDataAndDeletesHisOwnRows)
     };
     for (const Gone& g : gone)
         EXPECT_EQ(rowsOf(g.table, g.column, g.id), 0) << g.table << "." << g.column << " = " << g.id;
+}
+
+TEST_P(UserDeletesTest, ADeletedEmployeeIsLoggedOffWhereverHeIsLoggedOn)
+{
+    // Bob is logged on at two workstations and Cleo at one.
+    const QDateTime now = QDateTime::currentDateTime().addSecs(-60);
+    for (const auto& [user, when] : {std::pair{bob, now}, std::pair{bob, now.addSecs(1)}, std::pair{cleo, now}})
+        db().Execute("INSERT INTO rts (lt, uid) VALUES (?, ?)", {when, user});
+    Session bobs;
+    bobs.VisibleUsers = {{QStringLiteral("Bob"), bob, int(UserKind::Employee), false}};
+    bobs.LogonTime = now.addSecs(1);
+    ASSERT_TRUE(bobs.compareSessionRow(second()));
+
+    for (const EmployeeData data : {EmployeeData::GiveAway, EmployeeData::DeleteAll}) {
+        SCOPED_TRACE(data == EmployeeData::GiveAway ? "give away" : "delete all");
+        const int id = data == EmployeeData::GiveAway ? bob : cleo;
+        ASSERT_EQ(DeleteEmployee(db(), id, ann, data, data == EmployeeData::GiveAway ? std::optional<int>(cleo) : std::nullopt),
+                  DeleteOutcome::Deleted);
+        EXPECT_EQ(rowsOf("rts", "uid", id), 0);
+    }
+    EXPECT_FALSE(bobs.compareSessionRow(second()));
+    EXPECT_TRUE(bobs.SessionTerminated);
 }
 
 TEST_P(UserDeletesTest, RefusalsChangeNothing)

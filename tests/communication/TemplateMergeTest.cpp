@@ -227,4 +227,45 @@ TEST(TemplateMergeTest, WhatIsNoTemplateIsRefusedInWords)
                  CommunicationError);
 }
 
+/// The package of `parts` with the unpacked size its directory declares for
+/// each part named `prefix`... set to `declared`, as a packer would write a
+/// part of that many zeros.
+QByteArray declaringSizes(const QList<PackageEntry>& parts, const QString& prefix, quint32 declared)
+{
+    QByteArray zip = writePackage(parts);
+    for (qsizetype at = zip.indexOf("PK\x01\x02"); at >= 0 && at + 46 <= zip.size(); at = zip.indexOf("PK\x01\x02", at + 4)) {
+        const auto field = [&](int offset, int bytes) {
+            quint32 v = 0;
+            for (int k = bytes - 1; k >= 0; --k)
+                v = (v << 8) | quint8(zip.at(at + offset + k));
+            return v;
+        };
+        const QByteArray name = zip.mid(at + 46, qsizetype(field(28, 2)));
+        if (name.startsWith(prefix.toUtf8()))
+            for (int k = 0; k < 4; ++k)
+                zip[at + 24 + k] = char((declared >> (8 * k)) & 0xff);
+    }
+    return zip;
+}
+
+TEST(TemplateMergeTest, APackageThatUnpacksToMoreThanATemplateIsRefusedUnread)
+{
+    // Each part is under the part's limit; all of them together would be
+    // held in memory.
+    QList<PackageEntry> parts{{QStringLiteral("[Content_Types].xml"), "<Types/>"},
+                              {QStringLiteral("word/document.xml"),
+                               "<w:document xmlns:w=\"http://schemas.openxmlformats.org/wordprocessingml/2006/main\">"
+                               "<w:body/></w:document>"}};
+    for (int i = 0; i < 5; ++i)
+        parts.append({QStringLiteral("word/media/filler%1.bin").arg(i), "x"});
+    const QByteArray package = declaringSizes(parts, QStringLiteral("word/media/filler"), 60u * 1024u * 1024u);
+    ASSERT_NE(package, writePackage(parts));
+    try {
+        TemplateMerge::fromContent(TemplateFormat::Docx, package);
+        ADD_FAILURE() << "a package of 300 MB unpacked was read";
+    } catch (const CommunicationError& e) {
+        EXPECT_EQ(e.text(), QStringLiteral("The template's package holds more than a template does."));
+    }
+}
+
 } // namespace

@@ -4,6 +4,7 @@
 #include "reports/designer/ui/frmReportDesign.h"
 #include "reports/model/ReportDefinitionText.h"
 #include "foundation/RecSet.h"
+#include "support/OfficeFileSpellings.h"
 #include "support/WidgetFixture.h"
 
 #include <QAction>
@@ -167,6 +168,30 @@ TEST_P(frmReportDesignTest, ExportToTextWritesWhatASaveStores)
     EXPECT_FALSE(w.ReportDesign1->tbExportText());
     ASSERT_EQ(messages.texts().size(), 1);
     EXPECT_TRUE(messages.texts().front().contains(QStringLiteral("could not be written"))) << messages.texts().front().toStdString();
+}
+
+TEST_P(frmReportDesignTest, ExportToTextNeverWritesOverTheOfficeDatabase)
+{
+    if (IsSkipped() || HasFatalFailure())
+        return;
+    if (db().settings().engine != Engine::SQLite)
+        GTEST_SKIP() << "a server office is no file a report could be written over";
+    const qint32 id = storeReport(QStringLiteral("Kept as text"), Me, 3);
+    frmReportDesign& w = edit(id);
+    w.ReportDesign1->office = [this] { return &db(); };
+    const QString office = db().settings().path;
+    const QByteArray head = test::fileHead(office);
+    ASSERT_TRUE(head.startsWith("SQLite format 3"));
+    QTemporaryDir dir;
+    for (const test::OfficeFileSpelling& c : test::officeFileSpellings(office, QDir(dir.path()))) {
+        SCOPED_TRACE(c.name);
+        test::ScriptedMessages messages;
+        w.ReportDesign1->exportFileName = [&](const QString&) { return c.path; };
+        EXPECT_FALSE(w.ReportDesign1->tbExportText());
+        ASSERT_EQ(messages.texts().size(), 1);
+        EXPECT_TRUE(messages.texts().front().contains(QLatin1String(c.part))) << messages.texts().front().toStdString();
+        EXPECT_EQ(test::fileHead(office), head);
+    }
 }
 
 TEST_P(frmReportDesignTest, CtrlSSavesOnlyWhileSaveIsEnabled)

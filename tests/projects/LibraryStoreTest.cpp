@@ -4,6 +4,7 @@
 
 #include "ProjectsTestSupport.h"
 #include "projects/LibraryStore.h"
+#include "support/OfficeFileSpellings.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -137,6 +138,36 @@ TEST_P(LibraryStoreTest, DocumentsOfEverySizeComeBackWholeAsReadOnlyCopies)
         EXPECT_EQ(store->entry(entry)->docTitle, QStringLiteral("doc %1.bin").arg(c.size)) << c.name;
         EXPECT_EQ(actions(entry), (QStringList{"Created", "Get Copy"})) << c.name;
     }
+}
+
+TEST_P(LibraryStoreTest, NoCopyOrCheckOutIsWrittenOverTheOfficeDatabase)
+{
+    if (db().settings().engine != Engine::SQLite)
+        GTEST_SKIP() << "a server office is no file a document could be written over";
+    const int entry = itemWithDocument("plan text");
+    const QString office = db().settings().path;
+    const QByteArray head = test::fileHead(office);
+    ASSERT_TRUE(head.startsWith("SQLite format 3"));
+    const QFileInfo officeFile(office);
+
+    for (const OfficeFileSpelling& c : officeFileSpellings(office, QFileInfo(tempPath(QStringLiteral("x"))).absoluteDir())) {
+        for (const bool checkOut : {false, true}) {
+            SCOPED_TRACE(std::string(c.name) + (checkOut ? " (check out)" : " (copy)"));
+            const LibraryResult r = checkOut ? store->checkOut(entry, c.path) : store->getCopy(entry, c.path);
+            EXPECT_EQ(r.outcome, LibraryOutcome::Unwritable);
+            EXPECT_TRUE(r.message.contains(QLatin1String(c.part))) << r.message.toStdString();
+            EXPECT_TRUE(r.message.contains(QStringLiteral("would destroy the office"))) << r.message.toStdString();
+            EXPECT_EQ(fileHead(office), head);
+            EXPECT_FALSE(store->entry(entry)->checkedOut());
+            EXPECT_EQ(actions(entry), (QStringList{"Created"}));
+        }
+    }
+    // Beside the office is any other file's place.
+    const QString beside = officeFile.absoluteDir().filePath(QStringLiteral("plan copy.txt"));
+    ASSERT_TRUE(store->getCopy(entry, beside).ok());
+    EXPECT_EQ(readFile(beside), "plan text");
+    QFile::setPermissions(beside, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    QFile::remove(beside);
 }
 
 TEST_P(LibraryStoreTest, TwoWorkstationsCannotBothCheckOutOneDocument)

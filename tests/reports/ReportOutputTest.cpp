@@ -6,11 +6,13 @@
 #include "reports/render/ui/ReportOutput.h"
 #include "reports/render/ui/ReportViewer.h"
 #include "reports/render/ui/Reports.h"
+#include "support/OfficeFileSpellings.h"
 #include "support/PdfText.h"
 #include "support/ScriptedMessages.h"
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QPrinter>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -190,6 +192,50 @@ TEST_P(ReportOutputTest, ExportProposesTheReportsNameAndSaysWhenItFails)
     EXPECT_TRUE(output.tbSave());
     EXPECT_EQ(proposals.last(), dir.filePath(QStringLiteral("missing/out.html")));
     EXPECT_EQ(filters.last(), QStringLiteral("Report Document (*.rdf);;All Files (*.*)"));
+}
+
+TEST_P(ReportOutputTest, NoExportDocumentOrPrintoutIsWrittenOverTheOfficeDatabase)
+{
+    if (IsSkipped() || HasFatalFailure())
+        return;
+    if (db().settings().engine != Engine::SQLite)
+        GTEST_SKIP() << "a server office is no file a report could be written over";
+    ReportRun run(services());
+    ASSERT_TRUE(startBlotter(run));
+    ReportOutput output(run, scripted());
+    ASSERT_FALSE(output.pages().empty());
+    const QString office = db().settings().path;
+    const QFileInfo officeFile(office);
+    const QByteArray head = test::fileHead(office);
+    ASSERT_TRUE(head.startsWith("SQLite format 3"));
+
+    for (const test::OfficeFileSpelling& c : test::officeFileSpellings(office, QDir(dir.path()))) {
+        for (const char* command : {"export", "document", "print to file"}) {
+            SCOPED_TRACE(std::string(c.name) + " (" + command + ")");
+            test::ScriptedMessages messages;
+            saveAnswer = printerPdf = c.path;
+            const std::string what = command;
+            const int printed = printedPages;
+            EXPECT_FALSE(what == "export" ? output.tbExport(0) : what == "document" ? output.tbSave() : output.tbPrint());
+            EXPECT_EQ(printedPages, printed);
+            ASSERT_EQ(messages.texts().size(), 1);
+            EXPECT_TRUE(messages.texts().front().contains(QLatin1String(c.part))) << messages.texts().front().toStdString();
+            EXPECT_TRUE(messages.texts().front().contains(QStringLiteral("would destroy the office")));
+            EXPECT_EQ(test::fileHead(office), head);
+        }
+    }
+
+    // Beside the office is any other file's place.
+    test::ScriptedMessages messages;
+    saveAnswer = officeFile.absoluteDir().filePath(QStringLiteral("report.txt"));
+    EXPECT_TRUE(output.tbExport(0));
+    EXPECT_TRUE(QFile::exists(saveAnswer));
+    printerPdf = officeFile.absoluteDir().filePath(QStringLiteral("report.pdf"));
+    EXPECT_TRUE(output.tbPrint());
+    EXPECT_TRUE(QFile::exists(printerPdf));
+    EXPECT_TRUE(messages.texts().isEmpty());
+    QFile::remove(saveAnswer);
+    QFile::remove(printerPdf);
 }
 
 TEST_P(ReportOutputTest, ASavedDocumentLoadsInPlaceOfTheReport)

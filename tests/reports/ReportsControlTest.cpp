@@ -6,12 +6,14 @@
 #include "reports/render/ReportPage.h"
 #include "reports/render/ui/ReportViewer.h"
 #include "reports/render/ui/Reports.h"
+#include "support/OfficeFileSpellings.h"
 #include "support/ScriptedMessages.h"
 #include "support/WidgetFixture.h"
 
 #include <QApplication>
 #include <QPrinter>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -173,6 +175,46 @@ TEST_P(ReportsControlTest, APrintOnlyBatchAsksForThePrinterOnce)
         EXPECT_EQ(prints, c.prints) << c.name;
         EXPECT_EQ(batch.PrintCancelled, !c.accept) << c.name;
         EXPECT_EQ(batch.ReportPrinter != nullptr, c.accept) << c.name;
+    }
+}
+
+TEST_P(ReportsControlTest, APrintOnlyBatchPrintsNothingOverTheOfficeDatabase)
+{
+    if (db().settings().engine != Engine::SQLite)
+        GTEST_SKIP() << "a server office is no file a printout could be written over";
+    const qint32 id = stored({.detailFields = {QStringLiteral("tradeblotter.bsquant")}});
+    const QString office = db().settings().path;
+    const QByteArray head = fileHead(office);
+    ASSERT_TRUE(head.startsWith("SQLite format 3"));
+    QTemporaryDir scratch;
+    for (const OfficeFileSpelling& c : officeFileSpellings(office, QDir(scratch.path()))) {
+        SCOPED_TRACE(c.name);
+        prints = 0;
+        ScriptedMessages messages;
+        shell::ReportParameters batch = blotterItems({});
+        batch.PrintOnly = true;
+        ReportPrintOut out;
+        out.choosePrinter = [&]() {
+            auto printer = std::make_shared<QPrinter>();
+            printer->setOutputFormat(QPrinter::PdfFormat);
+            printer->setOutputFileName(c.path);
+            return printer;
+        };
+        out.print = [&](QPrinter& printer, const std::vector<ReportPage>& pages) {
+            ++prints;
+            return PrintPages(printer, pages);
+        };
+        for (int n = 0; n < 2; ++n) {
+            batch.CurrentNumber = n;
+            Reports reports(services(), nullptr, out, {});
+            int group = code(ReportGroupKind::TradeBlotter);
+            EXPECT_FALSE(reports.StartReport(group, id, batch));
+        }
+        EXPECT_EQ(prints, 0);
+        EXPECT_TRUE(batch.PrintCancelled);
+        ASSERT_EQ(messages.texts().size(), 1);
+        EXPECT_TRUE(messages.texts().front().contains(QLatin1String(c.part))) << messages.texts().front().toStdString();
+        EXPECT_EQ(fileHead(office), head);
     }
 }
 

@@ -324,6 +324,18 @@ TEST_P(HelpWindowTest, TheAboutBoxShowsTheProductTheUserAndTheOffice)
     EXPECT_FALSE(about.lblDatabase->text().contains("password", Qt::CaseInsensitive));
 }
 
+TEST_P(HelpWindowTest, TheAboutBoxShowsMarkupInTheCompanysNameAsTyped)
+{
+    const QString company = QStringLiteral("Lee <h1 style=\"color:red\">Advisers</h1>");
+    db().Execute("UPDATE users SET Name = 'Ann Lee' WHERE id = 1");
+    db().Execute("UPDATE sysinfo SET CompanyName = ?", {company});
+    shell::frmAbout about(db(), 1);
+    EXPECT_EQ(about.lblUser->text(), "Ann Lee, " + company);
+    EXPECT_EQ(about.lblUser->textFormat(), Qt::PlainText);
+    // A heading would stand taller than a line of the box's text.
+    EXPECT_LE(about.lblUser->sizeHint().height(), about.lblUser->fontMetrics().height() + 4);
+}
+
 // F1 in the About box and in the Getting Support panel opens their own
 // pages, not the main window's over which they open.
 TEST_P(HelpWindowTest, F1InAboutAndGettingSupportOpensTheirPages)

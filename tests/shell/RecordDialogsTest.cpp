@@ -68,6 +68,36 @@ TEST_P(RecordDialogsTest, BusinessCardShowsTheContactAndItsEntries)
     shell::ShowBusinessCard(db(), c, true);
 }
 
+TEST_P(RecordDialogsTest, BusinessCardShowsMarkupInTheContactsFieldsAsTyped)
+{
+    OfficeRows rows{db()};
+    const QString heading = QStringLiteral("<h1 style=\"color:red\">Call 555-0000</h1>");
+    const QString link = QStringLiteral("<a href=\"file:///etc/passwd\">open</a>");
+    const int c = rows.contact(heading, "Smith", link, 5, "Client");
+    db().Execute("UPDATE clients SET PHome = ?, Phone1 = 0 WHERE id = ?", {QStringLiteral("<b>111</b>"), c});
+    bool checked = false;
+    whenModal<shell::frmBusinessCard>([&](shell::frmBusinessCard* card) {
+        const int oneLine = card->fontMetrics().height();
+        const struct {
+            const char* name;
+            QLabel* label;
+            QString shown;
+        } lines[] = {{"name", card->lblName, heading},
+                     {"company", card->lblCompany, link},
+                     {"phone", card->lblPhone[0], QStringLiteral("Home: <b>111</b>")}};
+        for (const auto& l : lines) {
+            EXPECT_EQ(l.label->text(), l.shown) << l.name;
+            EXPECT_EQ(l.label->textFormat(), Qt::PlainText) << l.name;
+            // A heading would stand taller than a line of the card's text.
+            EXPECT_LE(l.label->sizeHint().height(), oneLine + 4) << l.name;
+        }
+        checked = true;
+        card->reject();
+    });
+    shell::ShowBusinessCard(db(), c, false);
+    EXPECT_TRUE(checked);
+}
+
 TEST_P(RecordDialogsTest, CardOfAContactWithoutPhonesAndOfNoContact)
 {
     OfficeRows rows{db()};

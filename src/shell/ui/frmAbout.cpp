@@ -92,6 +92,8 @@ frmAbout::frmAbout(DBase& db, int userId, QWidget* parent) : QDialog(parent), su
         }
     }
     lblUser = new QLabel(company.isEmpty() ? user : QStringLiteral("%1, %2").arg(user, company), Frame1);
+    // Names as stored (the company's is typed in the set-up): text, never markup.
+    lblUser->setTextFormat(Qt::PlainText);
     const QString database = db.isOpen() ? db.settings().describe() : DBase::databasePath();
     lblDatabase = new QLabel(db.isOpen() && db.engine() == Engine::SQLite ? QDir::toNativeSeparators(database)
                                                                            : database,

@@ -42,10 +42,15 @@ frmBusinessCard::frmBusinessCard(QWidget* parent) : QDialog(parent)
     lblAddress = new QLabel(this);
     lblAddress->setAlignment(Qt::AlignHCenter);
     auto* layout = new QVBoxLayout(this);
-    for (QLabel* l : {lblName, lblPersonType, lblCompany, lblAddress})
+    // The lines are the contact's fields as stored, which any user who may
+    // edit the contact wrote: shown as text, never read as markup.
+    for (QLabel* l : {lblName, lblPersonType, lblCompany, lblAddress}) {
+        l->setTextFormat(Qt::PlainText);
         layout->addWidget(l);
+    }
     for (QLabel*& l : lblPhone) {
         l = new QLabel(this);
+        l->setTextFormat(Qt::PlainText);
         layout->addWidget(l);
     }
     mnPopup = new QMenu(this);

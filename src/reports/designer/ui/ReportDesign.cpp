@@ -8,6 +8,8 @@
 
 #include "foundation/ui/FileDialogs.h"
 #include "foundation/AppMsgBox.h"
+#include "foundation/DBase.h"
+#include "foundation/OfficeLocation.h"
 #include "reports/designer/ui/ReportControlWidget.h"
 #include "reports/designer/ui/ReportDesignParts.h"
 #include "reports/designer/ui/frmRptCtlConfig.h"
@@ -59,6 +61,7 @@ ReportDesign::ReportDesign(DesignServices services, QWidget* parent)
         RememberFileDialogFolder(chosen);
         return chosen;
     };
+    office = [] { return &DBase::Current(); };
     Timer1 = new QTimer(this);
     Timer1->setObjectName(QStringLiteral("Timer1"));
     Timer1->setSingleShot(true);
@@ -157,6 +160,15 @@ bool ReportDesign::tbExportText()
     const QString path = exportFileName(proposed + QStringLiteral(".report"));
     if (path.isEmpty())
         return false;
+    // The office's own database, picked by mistake: the text would be
+    // renamed over the file the program has open.
+    if (const DBase* db = office ? office() : nullptr) {
+        if (const QString problem = officeFileOverwriteProblem(db->settings(), path, QStringLiteral("a report"));
+            !problem.isEmpty()) {
+            AppMsgBox(problem, vbOKOnly | vbExclamation);
+            return false;
+        }
+    }
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly) || file.write(text.toUtf8()) < 0 || !file.commit()) {
         AppMsgBox(QStringLiteral("The report could not be written to %1.\n\n%2").arg(path, file.errorString()),

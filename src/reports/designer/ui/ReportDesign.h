@@ -17,6 +17,10 @@ class QScrollBar;
 class QStatusBar;
 class QTimer;
 
+namespace tavrell {
+class DBase;
+}
+
 namespace tavrell::catalog {
 class FieldMap;
 }
@@ -169,6 +173,9 @@ public:
     std::function<qint32(qint32 colour)> pickColor;
     /// The file "Export to Text..." writes, from the proposed name; empty when cancelled.
     std::function<QString(const QString& proposed)> exportFileName;
+    /// The office whose reports are edited (the session's): "Export to
+    /// Text..." never writes over its database file.
+    std::function<const DBase*()> office;
     std::function<void(frmRptPageSetup&)> runPageSetup;
 
     // The layout.

@@ -5,6 +5,7 @@
 #include "foundation/ChangeStamps.h"
 #include "foundation/CodeLists.h"
 #include "foundation/DBase.h"
+#include "foundation/OfficeLocation.h"
 #include "positions/EngineMessages.h"
 #include "positions/GetPortData.h"
 #include "reports/render/InvoiceMailing.h"
@@ -59,6 +60,13 @@ void setPrinterPaper(QPrinter& printer, const PageSetup& paper)
 }
 
 } // namespace
+
+QString printFileProblem(const QPrinter& printer, const DBase* db)
+{
+    if (!db || printer.outputFileName().isEmpty())
+        return {};
+    return officeFileOverwriteProblem(db->settings(), printer.outputFileName(), QStringLiteral("a printout"));
+}
 
 QString& lastReportFileName()
 {
@@ -189,6 +197,10 @@ bool ReportOutput::tbPrint()
     device.setFromTo(1, std::max(1, int(shown->size())));
     if (!m_services.printDialog || !m_services.printDialog(device, int(shown->size())))
         return false;
+    if (const QString problem = printFileProblem(device, m_services.db); !problem.isEmpty()) {
+        AppMsgBox(problem, vbOKOnly | vbExclamation);
+        return false;
+    }
 
     // A document shows what it was printed on; a report follows the paper chosen.
     if (!m_document) {
@@ -241,6 +253,16 @@ bool ReportOutput::saveTo(const QString& filter, const QString& proposed, const 
     const QString path = m_services.saveFileName(filter, proposed);
     if (path.isEmpty())
         return false;
+    // The office's own database (or a journal of it), typed or picked by
+    // mistake: the finished file would be renamed over the file the program
+    // has open, and the office would be gone.
+    if (m_services.db) {
+        if (const QString problem = officeFileOverwriteProblem(m_services.db->settings(), path, QStringLiteral("a report"));
+            !problem.isEmpty()) {
+            AppMsgBox(problem, vbOKOnly | vbExclamation);
+            return false;
+        }
+    }
     lastReportFileName() = path;
     QString error;
     if (!write(path, &error)) {

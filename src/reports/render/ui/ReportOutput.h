@@ -158,6 +158,12 @@ bool PrintGrid(const QAbstractItemModel& model, const QList<qint32>& columnWidth
 /// each page its number of times.
 bool PrintPages(QPrinter& printer, const std::vector<ReportPage>& pages);
 
+/// Why `printer` may not print: its dialog set it to print to a file that is
+/// the office database of `db` or one of its journals, which the printout
+/// would overwrite in place. Empty when it may (no file, another file, no
+/// database).
+QString printFileProblem(const QPrinter& printer, const DBase* db);
+
 /// The file name the program's file dialogs propose next (the last one
 /// chosen, as one dialog shared by every command); tests reset it.
 QString& lastReportFileName();

@@ -208,6 +208,11 @@ std::unique_ptr<ReportPaginator> Reports::printNow(shell::ReportParameters& para
         parameters.PrintCancelled = true;
         return nullptr;
     }
+    if (const QString problem = printFileProblem(*printer, m_run.services().db); !problem.isEmpty()) {
+        AppMsgBox(problem, vbOKOnly | vbExclamation);
+        parameters.PrintCancelled = true;
+        return nullptr;
+    }
     auto paginator = std::make_unique<ReportPaginator>(*m_run.ARReport());
     paginator->runToEnd();
     // From its first page to its own last one, whatever range an earlier report set.
