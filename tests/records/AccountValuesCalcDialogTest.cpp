@@ -141,6 +141,28 @@ TEST_P(AccountValuesCalcDialogTest, TheClosingLabelCountsTheSkippedAccounts)
     EXPECT_TRUE(messages.texts().isEmpty()) << messages.texts().join(" | ").toStdString();
 }
 
+// A caption another user typed with markup shows as its characters, never
+// as a heading or a link drawn over the dialog.
+TEST_P(AccountValuesCalcDialogTest, AnAccountsCaptionWithMarkupShowsAsTyped)
+{
+    const int id = boughtAccount("<h1>M-1</h1>");
+    frmAcctValCalc dialog(db(), *choices, access);
+    ASSERT_TRUE(showActive(&dialog));
+    QString shown;
+    Qt::TextFormat format = Qt::AutoText;
+    QMetaObject::invokeMethod(
+        &dialog,
+        [&] {
+            shown = dialog.lblAccount->text();
+            format = dialog.lblAccount->textFormat();
+        },
+        Qt::QueuedConnection);
+    dialog.DoTheDeed();
+    EXPECT_TRUE(shown.contains("<h1>M-1</h1>")) << shown.toStdString();
+    EXPECT_EQ(format, Qt::PlainText);
+    EXPECT_EQ(marketValue(id), "1200.0000");
+}
+
 // The program's Tools item "Account Values Calculation" runs the command
 // the records install: it asks first and opens nothing on No.
 TEST_P(AccountValuesCalcDialogTest, TheToolsCommandAsksFirst)

@@ -42,6 +42,8 @@ frmAcctValCalc::frmAcctValCalc(DBase& db, const ChoiceCache& choices, const shel
     lblAccount = new QLabel(this);
     lblAccount->setMinimumWidth(360);
     lblAccount->setWordWrap(true);
+    // Account captions are typed by users: a name with markup is shown as typed.
+    lblAccount->setTextFormat(Qt::PlainText);
     pbAccounts = new QProgressBar(this);
     pbAccounts->setRange(0, 0);
     pbAccounts->setValue(0);
