@@ -729,9 +729,4 @@ void Projects::tbActivate()
         QApplication::restoreOverrideCursor();
 }
 
-void Projects::Find(int lID, bool bInLoad, std::optional<bool> bShowNew, bool bForceNew, int lOwnerID)
-{
-    FindProject(lID, bInLoad, bShowNew.value_or(true), bForceNew, lOwnerID);
-}
-
 } // namespace tavrell::projects

@@ -114,13 +114,10 @@ public:
     QWidget* widget() override { return this; }
     void tbLoad(int lGoToid, const QVariant& Param, const QVariant& Param1) override;
     void tbActivate() override;
-    void Find(int lID, bool bInLoad, std::optional<bool> bShowNew, bool bForceNew, int lOwnerID) override;
-    bool hasUnsavedChanges() const override { return m_session.changed(); }
 
     // RecordView
     void Resetlists() override;
-    bool tbSave(bool bAsk) override { return SaveProject(bAsk); }
-    void tbNew() override { newProject(); }
+    /// Deletes the project shown, list mode ended first.
     void tbDelete() override;
     void tbProperties() override;
 
@@ -150,7 +147,6 @@ public:
     void EnableEm(bool bValid);
 
     int ProjectID = 0;
-    bool changed() const { return m_session.changed(); }
     QString caption() const { return m_caption; }
     const LoadedProject& project() const { return m_project; }
     /// The tab shown.

@@ -656,11 +656,6 @@ void Accounts::recordRemoved()
     btnCalc->setEnabled(false);
 }
 
-void Accounts::tbDelete()
-{
-    m_session.remove();
-}
-
 void Accounts::calculateValues()
 {
     if (AccountId == 0 || !amountsHeld({txtDebtBalance}))
@@ -787,11 +782,6 @@ void Accounts::tbActivate()
     if (m_setupStamp.moved())
         Resetlists();
     LoadExtras(AccountId, true);
-}
-
-void Accounts::Find(int lID, bool bInLoad, std::optional<bool> bShowNew, bool bForceNew, int lOwnerID)
-{
-    FindAccount(lID, bInLoad, bShowNew.value_or(true), bForceNew, lOwnerID);
 }
 
 void Accounts::otherKey(const QString& sKey)

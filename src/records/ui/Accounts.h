@@ -84,13 +84,9 @@ public:
     QWidget* widget() override { return this; }
     void tbLoad(int lGoToid, const QVariant& Param, const QVariant& Param1) override;
     void tbActivate() override;
-    void Find(int lID, bool bInLoad, std::optional<bool> bShowNew, bool bForceNew, int lOwnerID) override;
 
     // RecordView
     void Resetlists() override;
-    bool tbSave(bool bAsk) override { return m_session.saveCommand(bAsk); }
-    void tbNew() override { newAccount(); }
-    void tbDelete() override;
     void tbProperties() override;
 
     /// Switches what needs a saved account: its tabs and the commands on it.
@@ -132,8 +128,6 @@ public:
     void askRecalculation();
 
     int AccountId = 0;
-    bool changed() const { return m_session.changed(); }
-    bool hasUnsavedChanges() const override { return m_session.changed(); }
     QString caption() const { return m_caption; }
     const LoadedAccount& account() const { return m_account; }
 
