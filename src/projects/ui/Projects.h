@@ -8,6 +8,7 @@
 #include "recordview/ui/RecordCommands.h"
 #include "foundation/ui/CodeListBox.h"
 #include "recordview/ui/RecordTabs.h"
+#include "recordview/ui/TabButtonRow.h"
 #include "shell/HistoryItems.h"
 #include "shell/ui/RecordViewServices.h"
 
@@ -181,11 +182,7 @@ public:
     controls::genGrid* RelLibrary = nullptr;
     controls::UDF* UDF1 = nullptr;
     QPlainTextEdit* txtNotes = nullptr;
-    QPushButton* cmdNew = nullptr;
-    QPushButton* cmdEdit = nullptr;
-    QPushButton* cmdDelete = nullptr;
-    QPushButton* cmdAttach = nullptr;
-    QPushButton* cmdAttach2 = nullptr;
+    recordview::TabButtonRow tabButtons;
 
 signals:
     void captionChanged(const QString& caption);
@@ -197,7 +194,6 @@ private:
     recordview::RecordCommandHooks commandHooks();
     void buildHeader(QVBoxLayout* layout);
     void buildTabs(QVBoxLayout* layout);
-    void buildButtons(QVBoxLayout* layout);
     void connectFields();
     void fillCodeLists();
     ProjectFields collectFields() const;
@@ -231,7 +227,6 @@ private:
     bool hasRight(Right right) const;
     void refuse(std::optional<Right> right);
     void setUpButtons(ProjectTab tab);
-    void buttonClicked(int button);
     /// The content of tab `tab`, made when first shown; null for the notes.
     std::unique_ptr<recordview::TabPage> tabContent(ProjectTab tab);
     void gridValid(ProjectTab tab, bool hasAccess, bool valid, bool extraValid);

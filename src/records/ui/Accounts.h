@@ -7,6 +7,7 @@
 #include "recordview/ui/RecordCommands.h"
 #include "foundation/ui/CodeListBox.h"
 #include "recordview/ui/RecordTabs.h"
+#include "recordview/ui/TabButtonRow.h"
 #include "shell/ui/ChildView.h"
 #include "shell/ui/RecordViewServices.h"
 #include "shell/ui/WindowDispatcher.h"
@@ -164,11 +165,7 @@ public:
     controls::genGrid* BalHist1 = nullptr;
     controls::UDF* UDF1 = nullptr;
     controls::genGrid* RelDocs1 = nullptr;
-    QPushButton* cmdNew = nullptr;
-    QPushButton* cmdEdit = nullptr;
-    QPushButton* cmdRemove = nullptr;
-    QPushButton* cmdAttach = nullptr;
-    QPushButton* cmdAttach2 = nullptr;
+    recordview::TabButtonRow tabButtons;
 
 signals:
     void captionChanged(const QString& caption);
@@ -188,7 +185,6 @@ private:
     void buildAccountTab();
     void buildManagementTab();
     void buildTabPages();
-    void buildButtons(class QVBoxLayout* layout);
     void tabChosen(std::optional<AccountTab> previous, AccountTab tab);
     /// Shows, hides and pictures the buttons for `tab`.
     void setUpButtons(AccountTab tab);
