@@ -31,17 +31,11 @@ class QVBoxLayout;
 namespace tavrell::controls {
 class LUText;
 class UDF;
-class UDFMaster;
 class genGrid;
 class vText;
 }
 namespace tavrell::activities {
 class Tasks;
-}
-namespace tavrell::shell {
-class RecentLists;
-class RecordAccess;
-struct OpenRequest;
 }
 namespace tavrell::projects {
 

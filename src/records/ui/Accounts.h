@@ -22,22 +22,16 @@
 #include <optional>
 
 class QCheckBox;
-class QComboBox;
 class QLineEdit;
 class QPlainTextEdit;
 class QPushButton;
 class QTabWidget;
-class QToolBar;
 
 namespace tavrell::controls {
 class LUText;
 class UDF;
-class UDFMaster;
 class genGrid;
 class vText;
-}
-namespace tavrell::shell {
-class RecentLists;
 }
 namespace tavrell::records {
 

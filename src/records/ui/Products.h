@@ -24,16 +24,11 @@ class QPlainTextEdit;
 class QPushButton;
 class QRadioButton;
 class QTabWidget;
-class QToolBar;
 
 namespace tavrell::controls {
 class UDF;
-class UDFMaster;
 class genGrid;
 class vText;
-}
-namespace tavrell::shell {
-class RecentLists;
 }
 namespace tavrell::records {
 
