@@ -5,6 +5,8 @@
 #include "foundation/RecSet.h"
 #include "foundation/Visibility.h"
 
+#include <memory>
+
 namespace tavrell::controls {
 
 namespace {
@@ -19,6 +21,18 @@ QString quietly(Read read)
     }
 }
 
+/// The row of the read `sql` ("... WHERE id = ?") for record `id`, as far
+/// as `visible` lets the user see it; null when there is none. Throws DbError.
+std::unique_ptr<RecSet> visibleRow(DBase& db, QString sql, const Visibility::Condition& visible, int id)
+{
+    QVariantList params{id};
+    Visibility::restrict(sql, params, visible);
+    auto rs = db.OpenRecordset(sql, params);
+    if (rs->eof())
+        return nullptr;
+    return rs;
+}
+
 } // namespace
 
 QString GetContactName(DBase& db, const Visibility& visibility, int id, bool* bIsClient)
@@ -26,11 +40,9 @@ QString GetContactName(DBase& db, const Visibility& visibility, int id, bool* bI
     if (id == 0)
         return {};
     return quietly([&] {
-        QString sql = QStringLiteral("SELECT Name, perstype FROM clients WHERE id = ?");
-        QVariantList params{id};
-        Visibility::restrict(sql, params, visibility.condition(u"userid"));
-        auto rs = db.OpenRecordset(sql, params);
-        if (rs->eof())
+        const auto rs = visibleRow(db, QStringLiteral("SELECT Name, perstype FROM clients WHERE id = ?"),
+                                   visibility.condition(u"userid"), id);
+        if (!rs)
             return QString();
         if (bIsClient)
             *bIsClient = rs->Cols(QStringLiteral("perstype")).toString() == QStringLiteral("Client");
@@ -43,11 +55,10 @@ QString GetContactPhones(DBase& db, const Visibility& visibility, int id, QStrin
     if (id == 0)
         return {};
     return quietly([&] {
-        QString sql = QStringLiteral("SELECT Name, PHome, POffice, PFax, PCell, PBeeper, POther FROM clients WHERE id = ?");
-        QVariantList params{id};
-        Visibility::restrict(sql, params, visibility.condition(u"userid"));
-        auto rs = db.OpenRecordset(sql, params);
-        if (rs->eof())
+        const QString sql =
+            QStringLiteral("SELECT Name, PHome, POffice, PFax, PCell, PBeeper, POther FROM clients WHERE id = ?");
+        const auto rs = visibleRow(db, sql, visibility.condition(u"userid"), id);
+        if (!rs)
             return QString();
         static const std::pair<const char*, const char*> phones[] = {
             {"PHome", "Home: "},       {"POffice", "Office: "}, {"PFax", "Fax: "},
@@ -87,11 +98,9 @@ QString GetFileAccNum(DBase& db, const Visibility& visibility, int id, int* type
     if (id == 0)
         return {};
     return quietly([&] {
-        QString sql = QStringLiteral("SELECT accnum, Type, subType FROM files WHERE id = ?");
-        QVariantList params{id};
-        Visibility::restrict(sql, params, visibility.fileCondition(u"id"));
-        auto rs = db.OpenRecordset(sql, params);
-        if (rs->eof())
+        const auto rs = visibleRow(db, QStringLiteral("SELECT accnum, Type, subType FROM files WHERE id = ?"),
+                                   visibility.fileCondition(u"id"), id);
+        if (!rs)
             return QString();
         if (type)
             *type = rs->Cols(QStringLiteral("Type")).toInt();

@@ -7,8 +7,8 @@
 #include "foundation/Options.h"
 #include "foundation/Session.h"
 #include "foundation/ui/FlexGrid.h"
+#include "UserFieldFixture.h"
 #include "support/WidgetFixture.h"
-#include "support/DbFixture.h"
 #include "support/ScriptedMessages.h"
 
 #include <QAction>
@@ -27,27 +27,19 @@ using namespace tavrell::test;
 
 namespace {
 
-constexpr int Ann = 7;
+constexpr int Ann = UserFieldTest::AnnUser;
 constexpr int Bob = 8;
 
-class UDFGridTest : public DbTest {
+class UDFGridTest : public UserFieldTest {
 protected:
     void SetUp() override
     {
-        DbTest::SetUp();
+        UserFieldTest::SetUp();
         if (IsSkipped() || HasFatalFailure())
             return;
-        // The suite lays its slots out itself, over none of the new office's.
-        if (IsSkipped())
-            return;
-        db().Execute("DELETE FROM udfs");
         m_locale = QLocale();
         QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
-        m_session.VisibleUsers = {{"Ann", Ann, 0, false}, {"Bob", Bob, 0, false}};
-        m_session.rights.setLevelRights(QString(245, u'1'));
-        m_options = std::make_unique<OptionsStore>(db());
-        m_options->LoadOptions(Ann);
-        m_master = std::make_unique<controls::UDFMaster>(db(), *m_options, [] { return Ann; });
+        m_session.VisibleUsers << VisibleUser{"Bob", Bob, 0, false};
         slot("udf1", 1, "Budget", 0, 2, 0);
         slot("udf2", 1, "Start", 0, 3);
         slot("udf3", 2);
@@ -58,15 +50,12 @@ protected:
     void TearDown() override
     {
         m_udf.reset();
-        m_master.reset();
-        m_options.reset();
         QLocale::setDefault(m_locale);
-        DbTest::TearDown();
+        UserFieldTest::TearDown();
     }
     void slot(const QString& col, int cls, const QString& descr = {}, int user = 0, int type = 0, int decimals = 2)
     {
-        db().Execute("INSERT INTO udfs (Parent, Col, Descrpn, Type, Decimals, Class, userid) VALUES ('projudf', ?, ?, ?, ?, ?, ?)",
-                     {col, descr, type, decimals, cls, user});
+        UserFieldTest::slot(QStringLiteral("projudf"), col, cls, descr, user, type, decimals);
     }
     controls::UDF& show(int owner, int id)
     {
@@ -97,9 +86,6 @@ protected:
     }
 
     QLocale m_locale;
-    Session m_session;
-    std::unique_ptr<OptionsStore> m_options;
-    std::unique_ptr<controls::UDFMaster> m_master;
     std::unique_ptr<controls::UDF> m_udf;
 };
 

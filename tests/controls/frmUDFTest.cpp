@@ -3,7 +3,7 @@
 #include "foundation/DBase.h"
 #include "foundation/Options.h"
 #include "foundation/Session.h"
-#include "support/DbFixture.h"
+#include "UserFieldFixture.h"
 #include "support/ScriptedMessages.h"
 
 #include <QComboBox>
@@ -18,37 +18,14 @@ using namespace tavrell::test;
 
 namespace {
 
-constexpr int AnnUser = 7;
 constexpr int BobUser = 8;
 
-class frmUDFTest : public DbTest {
+class frmUDFTest : public UserFieldTest {
 protected:
-    void SetUp() override
-    {
-        DbTest::SetUp();
-        if (IsSkipped() || HasFatalFailure())
-            return;
-        // The suite lays its slots out itself, over none of the new office's.
-        if (IsSkipped())
-            return;
-        db().Execute("DELETE FROM udfs");
-        m_session.VisibleUsers = {{"Ann", AnnUser, 0, false}};
-        m_session.rights.setLevelRights(QString(245, u'1'));
-        m_options = std::make_unique<OptionsStore>(db());
-        m_options->LoadOptions(AnnUser);
-        m_master = std::make_unique<controls::UDFMaster>(db(), *m_options, [this] { return m_session.userId(); });
-    }
     void TearDown() override
     {
         m_form.reset();
-        m_master.reset();
-        m_options.reset();
-        DbTest::TearDown();
-    }
-    void slot(const QString& table, const QString& col, int cls, const QString& descr = {}, int user = 0)
-    {
-        db().Execute("INSERT INTO udfs (Parent, Col, Descrpn, Type, Decimals, Class, userid) VALUES (?, ?, ?, 0, 0, ?, ?)",
-                     {table, col, descr, cls, user});
+        UserFieldTest::TearDown();
     }
     controls::frmUDF& open(bool edit = false)
     {
@@ -71,9 +48,6 @@ protected:
     }
 
     ScriptedMessages m_messages;
-    Session m_session;
-    std::unique_ptr<OptionsStore> m_options;
-    std::unique_ptr<controls::UDFMaster> m_master;
     std::unique_ptr<controls::frmUDF> m_form;
 };
 

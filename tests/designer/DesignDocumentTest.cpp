@@ -357,20 +357,13 @@ TEST_P(DesignDocumentTest, CloseAsksOnlyAboutUnsavedChanges)
     if (IsSkipped() || HasFatalFailure())
         return;
     const qint32 id = storeReport(QStringLiteral("Quiet"));
-    struct Case {
-        const char* name;
-        bool edit;
-        int answer;
-        bool closes;
-        int questions;
-    };
-    const Case cases[] = {
+    const test::CloseCase cases[] = {
         {"untouched", false, vbYes, true, 0},
         {"changed, No", true, vbNo, true, 1},
         {"changed, Cancel", true, vbCancel, false, 1},
         {"changed, Yes", true, vbYes, true, 1},
     };
-    for (const Case& c : cases) {
+    for (const test::CloseCase& c : cases) {
         DesignDocument doc(services());
         ASSERT_TRUE(doc.EditReport(cached(id)));
         if (c.edit)

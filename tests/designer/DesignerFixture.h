@@ -27,6 +27,17 @@ inline std::ostream& operator<<(std::ostream& os, const Box& b)
 
 namespace tavrell::test {
 
+/// A case of the save question when a design closes: whether the report is
+/// edited first, the answer to the question, whether the design closes and
+/// how many questions it asked.
+struct CloseCase {
+    const char* name;
+    bool edit;
+    int answer;
+    bool closes;
+    int questions;
+};
+
 /// The office of ReportGroupTest with stored reports to design and a
 /// scripted report properties dialog: each call takes the next answer (a
 /// title to accept, or nullopt to cancel); without answers it accepts as is.

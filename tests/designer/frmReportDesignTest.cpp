@@ -246,19 +246,12 @@ TEST_P(frmReportDesignTest, TheTitleBarCloseAsksTheCanvas)
     if (IsSkipped() || HasFatalFailure())
         return;
     const qint32 id = storeReport(QStringLiteral("Closing"));
-    struct Case {
-        const char* name;
-        bool edit;
-        int answer;
-        bool closes;
-        int questions;
-    };
-    const Case cases[] = {
+    const test::CloseCase cases[] = {
         {"untouched", false, vbCancel, true, 0},
         {"changed, Cancel", true, vbCancel, false, 1},
         {"changed, No", true, vbNo, true, 1},
     };
-    for (const Case& c : cases) {
+    for (const test::CloseCase& c : cases) {
         frmReportDesign& w = edit(id);
         if (c.edit)
             w.ReportDesign1->setReportName(QStringLiteral("Closing soon"));

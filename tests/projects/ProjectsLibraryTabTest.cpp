@@ -94,11 +94,11 @@ TEST_P(ProjectsLibraryTabTest, TheTabListsTheProjectsDocumentsOfVisibleOwnersWit
     clickTab(ProjectTab::Library);
     ASSERT_NE(view->RelLibrary, nullptr);
     EXPECT_EQ(shownTitles(), (QStringList{"Deed", "Will"}));
-    for (QPushButton* b : {view->cmdNew, view->cmdEdit, view->cmdDelete})
+    for (QPushButton* b : {view->tabButtons.cmdNew, view->tabButtons.cmdEdit, view->tabButtons.cmdDelete})
         EXPECT_FALSE(b->isVisible()) << b->text().toStdString();
-    EXPECT_TRUE(view->cmdAttach->isVisible());
+    EXPECT_TRUE(view->tabButtons.cmdAttach->isVisible());
     // Get Copy follows the selected row (the grid selects its first).
-    EXPECT_EQ(view->cmdAttach->isEnabled(), view->RelLibrary->selectedRow() >= 0);
+    EXPECT_EQ(view->tabButtons.cmdAttach->isEnabled(), view->RelLibrary->selectedRow() >= 0);
 }
 
 TEST_P(ProjectsLibraryTabTest, GetCopyGoesThroughTheGridServicesOnlyWithTheViewBit)
@@ -117,10 +117,10 @@ TEST_P(ProjectsLibraryTabTest, GetCopyGoesThroughTheGridServicesOnlyWithTheViewB
     } cases[] = {{"another's document without View", 0, false}, {"the user's own document", 1, true}};
     for (const auto& c : cases) {
         selectRow(c.row);
-        EXPECT_EQ(view->cmdAttach->isEnabled(), c.offered) << c.name;
-        EXPECT_TRUE(view->cmdAttach2->isEnabled()) << c.name;   // Properties for any row
+        EXPECT_EQ(view->tabButtons.cmdAttach->isEnabled(), c.offered) << c.name;
+        EXPECT_TRUE(view->tabButtons.cmdAttach2->isEnabled()) << c.name;   // Properties for any row
     }
-    QTest::mouseClick(view->cmdAttach, Qt::LeftButton);
+    QTest::mouseClick(view->tabButtons.cmdAttach, Qt::LeftButton);
     EXPECT_EQ(copies, QStringList{QStringLiteral("%1/Will.txt").arg(docOf(mine))});
 }
 
@@ -132,8 +132,8 @@ TEST_P(ProjectsLibraryTabTest, TheSecondButtonSaysWhatItDoesOnEachTabWhateverTab
         SCOPED_TRACE(projectTabCaption(tab).toStdString());
         clickTab(tab);
         const bool contacts = tab == ProjectTab::RelatedContacts;
-        EXPECT_EQ(view->cmdAttach2->text(), contacts ? "Business Card" : "Properties");
-        EXPECT_EQ(view->cmdAttach2->toolTip(), contacts ? "View Contact's Business Card" : "");
+        EXPECT_EQ(view->tabButtons.cmdAttach2->text(), contacts ? "Business Card" : "Properties");
+        EXPECT_EQ(view->tabButtons.cmdAttach2->toolTip(), contacts ? "View Contact's Business Card" : "");
     }
 }
 

@@ -95,8 +95,8 @@ TEST_P(ProjectsTabsTest, TheUserFieldsNeedAClient)
     EXPECT_TRUE(messages.texts().isEmpty());
     EXPECT_EQ(view->currentTab(), ProjectTab::UserFields);
     ASSERT_NE(view->UDF1, nullptr);
-    EXPECT_EQ(view->cmdEdit->text(), "Properties");
-    EXPECT_EQ(view->cmdDelete->text(), "Remove");
+    EXPECT_EQ(view->tabButtons.cmdEdit->text(), "Properties");
+    EXPECT_EQ(view->tabButtons.cmdDelete->text(), "Remove");
 }
 
 TEST_P(ProjectsTabsTest, TheRelatedGridsListTheProjectsRowsInOneQueryEach)
@@ -139,23 +139,23 @@ TEST_P(ProjectsTabsTest, TheButtonsBelowTheTabsFollowTheTabAndItsSelection)
     for (const auto& c : cases) {
         SCOPED_TRACE(projectTabCaption(c.tab).toStdString());
         clickTab(c.tab);
-        EXPECT_EQ(view->cmdNew->isVisibleTo(view.get()), c.rowButtons);
-        EXPECT_EQ(view->cmdEdit->isVisibleTo(view.get()), c.rowButtons);
-        EXPECT_EQ(view->cmdAttach->isVisibleTo(view.get()), *c.attach != 0);
+        EXPECT_EQ(view->tabButtons.cmdNew->isVisibleTo(view.get()), c.rowButtons);
+        EXPECT_EQ(view->tabButtons.cmdEdit->isVisibleTo(view.get()), c.rowButtons);
+        EXPECT_EQ(view->tabButtons.cmdAttach->isVisibleTo(view.get()), *c.attach != 0);
         if (*c.attach) {
-            EXPECT_EQ(view->cmdAttach->text().toStdString(), c.attach);
+            EXPECT_EQ(view->tabButtons.cmdAttach->text().toStdString(), c.attach);
         }
-        EXPECT_EQ(view->cmdAttach2->isVisibleTo(view.get()), c.attach2);
+        EXPECT_EQ(view->tabButtons.cmdAttach2->isVisibleTo(view.get()), c.attach2);
     }
     // On the contacts a selected row enables Go to Person and the card.
     clickTab(ProjectTab::RelatedContacts);
     QTableView* grid = view->RelPeople1->view();
     QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->visualRect(grid->model()->index(0, 2)).center());
-    EXPECT_TRUE(view->cmdEdit->isEnabled());
-    EXPECT_TRUE(view->cmdAttach->isEnabled());
-    EXPECT_TRUE(view->cmdAttach2->isEnabled());
-    QTest::mouseClick(view->cmdAttach2, Qt::LeftButton);
-    QTest::mouseClick(view->cmdAttach, Qt::LeftButton);
+    EXPECT_TRUE(view->tabButtons.cmdEdit->isEnabled());
+    EXPECT_TRUE(view->tabButtons.cmdAttach->isEnabled());
+    EXPECT_TRUE(view->tabButtons.cmdAttach2->isEnabled());
+    QTest::mouseClick(view->tabButtons.cmdAttach2, Qt::LeftButton);
+    QTest::mouseClick(view->tabButtons.cmdAttach, Qt::LeftButton);
 }
 
 TEST_P(ProjectsTabsTest, AttachmentMailIsOfferedOnlyForARowWithAFileAndNotThroughMailtoLinks)
@@ -217,9 +217,9 @@ TEST_P(ProjectsTabsTest, ClickingNewTwiceQuicklyOpensOneDialogOnly)
                 return false;
             }
         };
-        return std::make_unique<Editor>(dialogs, view->cmdNew);
+        return std::make_unique<Editor>(dialogs, view->tabButtons.cmdNew);
     });
-    QTest::mouseClick(view->cmdNew, Qt::LeftButton);
+    QTest::mouseClick(view->tabButtons.cmdNew, Qt::LeftButton);
     controls::registerGridEditor(QStringLiteral("reldocs"), {});
     EXPECT_EQ(dialogs, 1);
 }
@@ -243,14 +243,15 @@ TEST_P(ProjectsTabsTest, ANewProjectDisablesTheTabsAndTheButtonsUntilItIsSaved)
     view->tbNew();
     for (int i = 1; i < view->tabProjects->count(); ++i)
         EXPECT_FALSE(view->tabProjects->isTabEnabled(i)) << i;
-    for (QPushButton* b : {view->cmdNew, view->cmdEdit, view->cmdDelete, view->cmdAttach})
+    const recordview::TabButtonRow& buttons = view->tabButtons;
+    for (QPushButton* b : {buttons.cmdNew, buttons.cmdEdit, buttons.cmdDelete, buttons.cmdAttach})
         EXPECT_FALSE(b->isEnabled()) << b->text().toStdString();
     type(view->txtNumber, "N-1");
     pickClient(client);
     ASSERT_NE(view->ProjectID, 0);
     for (int i = 1; i < view->tabProjects->count(); ++i)
         EXPECT_TRUE(view->tabProjects->isTabEnabled(i)) << i;
-    EXPECT_TRUE(view->cmdNew->isEnabled());
+    EXPECT_TRUE(view->tabButtons.cmdNew->isEnabled());
 }
 
 } // namespace

@@ -194,11 +194,11 @@ TEST_P(AccountsTabsViewTest, TheButtonsFollowTheTab)
     };
     for (const Case& c : cases) {
         showTab(c.tab);
-        for (QPushButton* b : {view->cmdNew, view->cmdEdit, view->cmdRemove})
+        for (QPushButton* b : {view->tabButtons.cmdNew, view->tabButtons.cmdEdit, view->tabButtons.cmdDelete})
             EXPECT_EQ(b->isVisible(), c.rows) << int(c.tab) << " " << b->text().toStdString();
-        EXPECT_EQ(view->cmdAttach->isVisible(), c.attach) << int(c.tab);
-        EXPECT_EQ(view->cmdAttach2->isVisible(), c.card) << int(c.tab);
-        EXPECT_EQ(view->cmdEdit->text(), c.edit) << int(c.tab);
+        EXPECT_EQ(view->tabButtons.cmdAttach->isVisible(), c.attach) << int(c.tab);
+        EXPECT_EQ(view->tabButtons.cmdAttach2->isVisible(), c.card) << int(c.tab);
+        EXPECT_EQ(view->tabButtons.cmdEdit->text(), c.edit) << int(c.tab);
     }
 }
 
@@ -257,7 +257,7 @@ TEST_P(AccountsTabsViewTest, LeavingTheActivityTabAsksOncePerChange)
     const QString posted = recalculationQuestion({.added = true});
     open(account("A-1", prospect));
     showTab(AccountTab::Activity);
-    QTest::mouseClick(view->cmdNew, Qt::LeftButton);
+    QTest::mouseClick(view->tabButtons.cmdNew, Qt::LeftButton);
     ASSERT_EQ(trades(view->AccountId), 1);
     const QString before = view->txtMarketVal->displayText();
 
@@ -275,9 +275,9 @@ TEST_P(AccountsTabsViewTest, LeavingTheActivityTabAsksOncePerChange)
 
     // A posting, then a dialog cancelled: the posting is still asked about.
     showTab(AccountTab::Activity);
-    QTest::mouseClick(view->cmdNew, Qt::LeftButton);
+    QTest::mouseClick(view->tabButtons.cmdNew, Qt::LeftButton);
     setTradeDialog(false);
-    QTest::mouseClick(view->cmdNew, Qt::LeftButton);
+    QTest::mouseClick(view->tabButtons.cmdNew, Qt::LeftButton);
     messages.answer(vbYes);
     showTab(AccountTab::Account);
     EXPECT_EQ(messages.texts(), QStringList{posted});
@@ -290,7 +290,7 @@ TEST_P(AccountsTabsViewTest, TheNextSaveKeepsTheCashATradeMoved)
     const int id = account("A-1", prospect);
     open(id);
     showTab(AccountTab::Activity);
-    QTest::mouseClick(view->cmdNew, Qt::LeftButton);
+    QTest::mouseClick(view->tabButtons.cmdNew, Qt::LeftButton);
     ASSERT_EQ(trades(id), 1);
     EXPECT_EQ(view->txtFreeCash->displayText(), "-997.00") << "the cash the trade left";
     EXPECT_FALSE(view->changed()) << "a trade is no edit of the account";
@@ -327,11 +327,11 @@ TEST_P(AccountsTabsViewTest, EditsAreNamedBeforeDeletions)
     open(id);
     showTab(AccountTab::Activity);
     selectFirstRow(view->AuditTrail1);
-    QTest::mouseClick(view->cmdEdit, Qt::LeftButton);
+    QTest::mouseClick(view->tabButtons.cmdEdit, Qt::LeftButton);
     EXPECT_EQ(dialogCalls, 1);
     selectFirstRow(view->AuditTrail1);
     messages.answer(vbYes);  // delete the selected entry
-    QTest::mouseClick(view->cmdRemove, Qt::LeftButton);
+    QTest::mouseClick(view->tabButtons.cmdDelete, Qt::LeftButton);
     EXPECT_EQ(trades(id), 1);
     messages.clear();
     messages.answer(vbNo);
@@ -358,7 +358,7 @@ TEST_P(AccountsTabsViewTest, MovingToAnotherAccountOrClosingAsksToo)
         db().Execute("UPDATE files SET market_val = 0");
         open(first);
         showTab(AccountTab::Activity);
-        QTest::mouseClick(view->cmdNew, Qt::LeftButton);
+        QTest::mouseClick(view->tabButtons.cmdNew, Qt::LeftButton);
         messages.clear();
         for (int a : c.answers)
             messages.answer(a);
@@ -369,7 +369,7 @@ TEST_P(AccountsTabsViewTest, MovingToAnotherAccountOrClosingAsksToo)
         EXPECT_EQ(rows().amount("market_val", first), c.stored) << c.name;
     }
     // Closing the window after a posting.
-    QTest::mouseClick(view->cmdNew, Qt::LeftButton);
+    QTest::mouseClick(view->tabButtons.cmdNew, Qt::LeftButton);
     messages.clear();
     messages.answer(vbNo);
     EXPECT_EQ(view->StopUnload(), 0);
@@ -391,9 +391,9 @@ TEST_P(AccountsTabsViewTest, WithoutTheTradesRightTheTradesAreOnlyShown)
     EXPECT_EQ(grid->model()->dataRowCount(), 2) << "the trades are shown";
     EXPECT_FALSE(grid->HasAccess());
     selectFirstRow(grid);
-    EXPECT_FALSE(view->cmdNew->isEnabled());
-    EXPECT_FALSE(view->cmdEdit->isEnabled());
-    EXPECT_FALSE(view->cmdRemove->isEnabled());
+    EXPECT_FALSE(view->tabButtons.cmdNew->isEnabled());
+    EXPECT_FALSE(view->tabButtons.cmdEdit->isEnabled());
+    EXPECT_FALSE(view->tabButtons.cmdDelete->isEnabled());
     for (const char* item : {"mnAdd", "mnEdit", "mnDelete"})
         EXPECT_FALSE(gridItem(grid, item)->isEnabled()) << item;
     messages.answer(vbYes);
@@ -413,7 +413,7 @@ TEST_P(AccountsTabsViewTest, WithoutTheTradesRightTheTradesAreOnlyShown)
     messages.clear();
     open(account("C-1", client));
     EXPECT_TRUE(view->AuditTrail1->HasAccess());
-    EXPECT_TRUE(view->cmdNew->isEnabled());
+    EXPECT_TRUE(view->tabButtons.cmdNew->isEnabled());
 }
 
 TEST_P(AccountsTabsViewTest, RelatedContactsGoToThePersonAndTheCard)
@@ -424,10 +424,10 @@ TEST_P(AccountsTabsViewTest, RelatedContactsGoToThePersonAndTheCard)
     open(id);
     showTab(AccountTab::RelatedContacts);
     selectFirstRow(view->RelPeople1);
-    ASSERT_TRUE(view->cmdAttach->isEnabled());
-    ASSERT_TRUE(view->cmdAttach2->isEnabled());
-    QTest::mouseClick(view->cmdAttach, Qt::LeftButton);
-    QTest::mouseClick(view->cmdAttach2, Qt::LeftButton);
+    ASSERT_TRUE(view->tabButtons.cmdAttach->isEnabled());
+    ASSERT_TRUE(view->tabButtons.cmdAttach2->isEnabled());
+    QTest::mouseClick(view->tabButtons.cmdAttach, Qt::LeftButton);
+    QTest::mouseClick(view->tabButtons.cmdAttach2, Qt::LeftButton);
     EXPECT_EQ(gridOpened, (QList<std::pair<ViewKind, int>>{{ViewKind::Contacts, heir}}));
     EXPECT_EQ(cards, QList<int>{heir});
 }
@@ -442,7 +442,7 @@ TEST_P(AccountsTabsViewTest, MailingAnAttachmentIsOfferedWhereItCanBeSent)
         open(id);
         showTab(AccountTab::Documents);
         selectFirstRow(view->RelDocs1);
-        EXPECT_TRUE(view->cmdAttach->isEnabled()) << "Open Attachment, mail or not";
+        EXPECT_TRUE(view->tabButtons.cmdAttach->isEnabled()) << "Open Attachment, mail or not";
         QAction* mail = gridItem(view->RelDocs1, "mnExtra2");
         EXPECT_EQ(mail->text(), "Ema&il Attachment");
         EXPECT_EQ(mail->isEnabled(), canMail) << canMail;
@@ -466,7 +466,7 @@ TEST_P(AccountsTabsViewTest, ANewAccountClearsOnlyTheGridShown)
             << "after activation " << int(tab);
         EXPECT_FALSE(view->tabAccounts->widget(int(AccountTab::Documents))->isEnabled())
             << "no rows are added to an account not saved";
-        EXPECT_FALSE(view->cmdNew->isEnabled());
+        EXPECT_FALSE(view->tabButtons.cmdNew->isEnabled());
     }
 }
 
@@ -474,7 +474,7 @@ TEST_P(AccountsTabsViewTest, ANewAccountAfterSavingTheOneShownShowsNoneOfItsTrad
 {
     open(account("A-1", prospect));
     showTab(AccountTab::Activity);
-    QTest::mouseClick(view->cmdNew, Qt::LeftButton);
+    QTest::mouseClick(view->tabButtons.cmdNew, Qt::LeftButton);
     ASSERT_EQ(view->AuditTrail1->model()->dataRowCount(), 1);
     messages.answer(vbNo); // the values after the trade stay as they are
     view->txtTitle2->setFocus();

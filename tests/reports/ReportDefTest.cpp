@@ -1,5 +1,6 @@
 #include "foundation/DBase.h"
 #include "foundation/RecSet.h"
+#include "reports/DefinitionFixtures.h"
 #include "reports/model/ReportDef.h"
 #include "reports/model/ReportError.h"
 #include "reports/model/ReportFont.h"
@@ -27,45 +28,20 @@ namespace {
 
 ReportSection section(const QString& name, const QString& data, const QString& desc = {}, int height = 360)
 {
-    ReportSection s;
-    s.Name = name;
-    s.Data = data;
-    s.DataDesc = desc;
-    s.Height = height;
-    s.Top = 100;
-    s.BackColor = 0xF0F0F0;
-    s.CanShrink = desc.isEmpty();
-    s.KeepTogether = !desc.isEmpty();
-    return s;
+    return test::fullSection(name, data, desc, height, {.top = 100, .backColor = 0xF0F0F0});
 }
 
 // One control of every kind, each with the values its row keeps.
 QList<ReportControl> everyKind()
 {
     const auto text = [](ReportControlKind kind, const QString& data, const QString& desc) {
-        ReportControl c;
+        ReportControl c = test::fullControl(kind, data, desc,
+                                            {.section = 2,
+                                             .fontName = QStringLiteral("Arial"),
+                                             .fontSize = 10,
+                                             .alignment = 2,
+                                             .fontColor = 0x0000FF});
         c.Name = QStringLiteral("ctl%1").arg(code(kind));
-        c.ControlType = kind;
-        c.Width = 1440 + code(kind);
-        c.Height = 240;
-        c.RelTop = 10 * code(kind);
-        c.RelLeft = 40000;  // beyond 16 bits
-        c.ContainerIndex = 2;
-        c.BackColor = 0x00FFEE;
-        c.BorderColor = 0x112233;
-        c.FontName = QStringLiteral("Arial");
-        c.FontSize = 10;
-        c.BOLD = true;
-        c.Underline = true;
-        c.Alignment = 2;
-        c.FontColor = 0x0000FF;
-        c.TopBorder = 1;
-        c.BottomBorder = 2;
-        c.LeftBorder = 3;
-        c.RightBorder = 4;
-        c.Shadow = true;
-        c.Data = data;
-        c.DataDesc = desc;
         return c;
     };
     QList<ReportControl> controls;
@@ -76,24 +52,8 @@ QList<ReportControl> everyKind()
     controls << text(ReportControlKind::ReportField, QStringLiteral("PageNumber"), QStringLiteral("Page Number"));
     controls << text(ReportControlKind::Line, {}, {});
     controls << text(ReportControlKind::MathResult, QStringLiteral("(a.x) / (a.y)* 100"), QStringLiteral("(a.x) / (a.y)* 100"));
-    ReportControl chart;
+    ReportControl chart = test::pieChart(4);
     chart.Name = QStringLiteral("chart");
-    chart.ControlType = ReportControlKind::Chart;
-    chart.Width = 5000;
-    chart.Height = 3000;
-    chart.RelTop = 5;
-    chart.RelLeft = 6;
-    chart.ContainerIndex = 4;
-    chart.BackColor = 0x202020;
-    chart.BorderColor = 0x00AA00;
-    chart.ChartType = ReportChartKind::Pie;
-    chart.ThreeD = true;
-    chart.ShowDescriptions = true;
-    chart.HGrid = true;
-    chart.ChartGroup = QStringLiteral("clients.Surname");
-    chart.Data = QStringLiteral("SUM({trans.amount})");
-    chart.DataDesc = QStringLiteral("Amounts by contact");
-    chart.CompanionSection = 3;
     controls.insert(4, chart);
     return controls;
 }

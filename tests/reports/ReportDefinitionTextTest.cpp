@@ -2,6 +2,7 @@
 // from the database again, without losing anything.
 #include "foundation/DBase.h"
 #include "foundation/RecSet.h"
+#include "reports/DefinitionFixtures.h"
 #include "reports/model/ReportDef.h"
 #include "reports/model/ReportDefinitionText.h"
 #include "reports/model/ReportError.h"
@@ -17,16 +18,7 @@ namespace {
 
 ReportSection textSection(const char* name, const QString& data, const QString& desc = {}, qint32 height = 300)
 {
-    ReportSection s;
-    s.Name = QString::fromLatin1(name);
-    s.Data = data;
-    s.DataDesc = desc;
-    s.Height = height;
-    s.Top = 77;
-    s.BackColor = 0xEEDDCC;
-    s.CanShrink = desc.isEmpty();
-    s.KeepTogether = !desc.isEmpty();
-    return s;
+    return test::fullSection(QString::fromLatin1(name), data, desc, height, {.top = 77, .backColor = 0xEEDDCC});
 }
 
 // A definition with every kind of row and the texts that are hard to keep.
@@ -63,29 +55,12 @@ ReportDefinition awkwardDefinition()
                     {},
                     {.SortField = QStringLiteral("trans.amount"), .SortType = 2, .SortDirection = false}};
     const auto control = [](ReportControlKind kind, int section, const QString& data, const QString& desc) {
-        ReportControl c;
-        c.ControlType = kind;
-        c.ContainerIndex = section;
-        c.RelLeft = 40000;  // beyond 16 bits
-        c.RelTop = 10 * code(kind);
-        c.Width = 1440 + code(kind);
-        c.Height = 240;
-        c.BackColor = 0x00FFEE;
-        c.BorderColor = 0x112233;
-        c.FontName = QStringLiteral("Arial Narrow");
-        c.FontSize = 9.75;
-        c.BOLD = true;
-        c.Underline = true;
-        c.Alignment = 1;
-        c.FontColor = -2147483643;  // a colour no RGB value names
-        c.TopBorder = 1;
-        c.BottomBorder = 2;
-        c.LeftBorder = 3;
-        c.RightBorder = 4;
-        c.Shadow = true;
-        c.Data = data;
-        c.DataDesc = desc;
-        return c;
+        return test::fullControl(kind, data, desc,
+                                 {.section = section,
+                                  .fontName = QStringLiteral("Arial Narrow"),
+                                  .fontSize = 9.75,
+                                  .alignment = 1,
+                                  .fontColor = -2147483643});  // a colour no RGB value names
     };
     using K = ReportControlKind;
     const QString label = QStringLiteral(" Total: \\ \"value\"\r\nnext line ");
@@ -98,23 +73,7 @@ ReportDefinition awkwardDefinition()
                   control(K::MathResult, 5, QStringLiteral("(Total) / (All)* 100"), QStringLiteral("(Total) / (All)* 100"))};
     d.controls[5].FontName.clear();  // a control left as new writes nothing of it
     d.controls[5].FontSize = 0;
-    ReportControl chart;
-    chart.ControlType = K::Chart;
-    chart.ContainerIndex = 5;
-    chart.RelLeft = 6;
-    chart.RelTop = 5;
-    chart.Width = 5000;
-    chart.Height = 3000;
-    chart.BackColor = 0x202020;
-    chart.BorderColor = 0x00AA00;
-    chart.ChartType = ReportChartKind::Pie;
-    chart.ThreeD = true;
-    chart.ShowDescriptions = true;
-    chart.HGrid = true;
-    chart.ChartGroup = QStringLiteral("clients.Surname");
-    chart.Data = QStringLiteral("SUM({trans.amount})");
-    chart.DataDesc = QStringLiteral("Amounts by contact");
-    chart.CompanionSection = 3;
+    ReportControl chart = test::pieChart(5);
     chart.ChartDivisor = 1000;
     chart.SeriesLabel = QStringLiteral(" Amounts ");
     chart.ChartSeries = {{QStringLiteral("SUM({trans.fees},{clients.Surname})"), QStringLiteral("Fees: paid")},

@@ -10,6 +10,7 @@
 #include <QTest>
 #include <QToolButton>
 #include <gtest/gtest.h>
+#include <memory>
 
 using namespace tavrell;
 using namespace tavrell::reports;
@@ -38,112 +39,106 @@ protected:
         for (int i = 401; i <= 4000; ++i)
             r.row({QStringLiteral("Client %1").arg(i), i});
     }
+
+    enum class Rows { Several, Long };
+    // Lays the report of `rows` out in a viewer on screen, 900 by 700; the
+    // viewer once its first page shows, null when it did not. `finished`
+    // hears the end of the layout from its start.
+    ReportViewer* showFirstPage(Rows rows)
+    {
+        rows == Rows::Long ? buildLong(m_report) : build(m_report);
+        m_viewer = std::make_unique<ReportViewer>();
+        m_viewer->resize(900, 700);
+        if (!test::showActive(m_viewer.get()))
+            return nullptr;
+        QSignalSpy first(m_viewer.get(), &ReportViewer::firstPageShown);
+        finished = std::make_unique<QSignalSpy>(m_viewer.get(), &ReportViewer::paginationFinished);
+        m_viewer->setReport(m_report.paginator());
+        return first.wait(5000) ? m_viewer.get() : nullptr;
+    }
+
+    TinyReport m_report{{QStringLiteral("t.link"), QStringLiteral("t.id")}};
+    std::unique_ptr<ReportViewer> m_viewer;
+    std::unique_ptr<QSignalSpy> finished;
 };
 
 TEST_F(ReportViewerTest, ShowsTheFirstPageThenCountsThePages)
 {
-    TinyReport r({QStringLiteral("t.link"), QStringLiteral("t.id")});
-    build(r);
-    ReportViewer viewer;
-    viewer.resize(900, 700);
-    ASSERT_TRUE(test::showActive(&viewer));
-    QSignalSpy first(&viewer, &ReportViewer::firstPageShown);
-    QSignalSpy finished(&viewer, &ReportViewer::paginationFinished);
-    viewer.setReport(r.paginator());
+    ReportViewer* viewer = showFirstPage(Rows::Several);
+    ASSERT_NE(viewer, nullptr);
+    EXPECT_EQ(viewer->currentPage(), 0);
+    EXPECT_EQ(viewer->zoom(), 100);
+    EXPECT_TRUE(viewer->paginating()) << "the rest is still being laid out";
+    EXPECT_EQ(viewer->pageCaption(), QStringLiteral("Page 1"));
 
-    ASSERT_TRUE(first.wait(5000));
-    EXPECT_EQ(viewer.currentPage(), 0);
-    EXPECT_EQ(viewer.zoom(), 100);
-    EXPECT_TRUE(viewer.paginating()) << "the rest is still being laid out";
-    EXPECT_EQ(viewer.pageCaption(), QStringLiteral("Page 1"));
-
-    ASSERT_TRUE(finished.count() > 0 || finished.wait(10000));
-    const int pages = int(viewer.pages().size());
+    ASSERT_TRUE(finished->count() > 0 || finished->wait(10000));
+    const int pages = int(viewer->pages().size());
     EXPECT_EQ(pages, 9);
-    EXPECT_EQ(viewer.pageCaption(), QStringLiteral("Page 1 of %1").arg(pages));
+    EXPECT_EQ(viewer->pageCaption(), QStringLiteral("Page 1 of %1").arg(pages));
 
-    auto* next = viewer.findChildren<QToolButton*>().at(2);
+    auto* next = viewer->findChildren<QToolButton*>().at(2);
     QTest::mouseClick(next, Qt::LeftButton);
-    EXPECT_EQ(viewer.pageCaption(), QStringLiteral("Page 2 of %1").arg(pages));
-    viewer.setZoom(200);
-    EXPECT_EQ(viewer.pageView()->width(), int(viewer.pages()[1].paper.width * viewer.logicalDpiX() / 1440.0 * 2) + 1);
+    EXPECT_EQ(viewer->pageCaption(), QStringLiteral("Page 2 of %1").arg(pages));
+    viewer->setZoom(200);
+    EXPECT_EQ(viewer->pageView()->width(), int(viewer->pages()[1].paper.width * viewer->logicalDpiX() / 1440.0 * 2) + 1);
 }
 
 // The page list grows (and moves) while the rest is laid out; the page on
 // screen must be drawn from where it lies now, not where it first was.
 TEST_F(ReportViewerTest, TheFirstPageStaysDrawnWhileTheRestIsLaidOut)
 {
-    TinyReport r({QStringLiteral("t.link"), QStringLiteral("t.id")});
-    buildLong(r);
-    ReportViewer viewer;
-    viewer.resize(900, 700);
-    ASSERT_TRUE(test::showActive(&viewer));
-    QSignalSpy first(&viewer, &ReportViewer::firstPageShown);
-    QSignalSpy finished(&viewer, &ReportViewer::paginationFinished);
-    viewer.setReport(r.paginator());
-    ASSERT_TRUE(first.wait(5000));
+    ReportViewer* viewer = showFirstPage(Rows::Long);
+    ASSERT_NE(viewer, nullptr);
 
     QImage duringLayout;
-    while (finished.isEmpty()) {
-        duringLayout = viewer.pageView()->grab().toImage();
+    while (finished->isEmpty()) {
+        duringLayout = viewer->pageView()->grab().toImage();
         QCoreApplication::processEvents();
     }
-    ASSERT_GT(viewer.pages().size(), 50u);
-    const QImage afterLayout = viewer.pageView()->grab().toImage();
-    viewer.setZoom(100);
-    EXPECT_EQ(viewer.pageView()->grab().toImage(), afterLayout) << "page 1 is drawn as it is";
-    EXPECT_EQ(viewer.currentPage(), 0);
+    ASSERT_GT(viewer->pages().size(), 50u);
+    const QImage afterLayout = viewer->pageView()->grab().toImage();
+    viewer->setZoom(100);
+    EXPECT_EQ(viewer->pageView()->grab().toImage(), afterLayout) << "page 1 is drawn as it is";
+    EXPECT_EQ(viewer->currentPage(), 0);
 }
 
 TEST_F(ReportViewerTest, LastPageWhileTheRestIsLaidOutShowsTheReportsLastPage)
 {
-    TinyReport r({QStringLiteral("t.link"), QStringLiteral("t.id")});
-    buildLong(r);
-    ReportViewer viewer;
-    viewer.resize(900, 700);
-    ASSERT_TRUE(test::showActive(&viewer));
-    QSignalSpy first(&viewer, &ReportViewer::firstPageShown);
-    viewer.setReport(r.paginator());
-    ASSERT_TRUE(first.wait(5000));
-    ASSERT_TRUE(viewer.paginating());
+    ReportViewer* viewer = showFirstPage(Rows::Long);
+    ASSERT_NE(viewer, nullptr);
+    ASSERT_TRUE(viewer->paginating());
 
-    auto* last = viewer.findChildren<QToolButton*>().at(3);
+    auto* last = viewer->findChildren<QToolButton*>().at(3);
     ASSERT_TRUE(last->isEnabled());
     QTest::mouseClick(last, Qt::LeftButton);
-    EXPECT_FALSE(viewer.paginating());
-    const int pages = int(viewer.pages().size());
+    EXPECT_FALSE(viewer->paginating());
+    const int pages = int(viewer->pages().size());
     ASSERT_GT(pages, 50);
-    EXPECT_EQ(viewer.currentPage(), pages - 1);
-    EXPECT_EQ(viewer.pageCaption(), QStringLiteral("Page %1 of %1").arg(pages));
+    EXPECT_EQ(viewer->currentPage(), pages - 1);
+    EXPECT_EQ(viewer->pageCaption(), QStringLiteral("Page %1 of %1").arg(pages));
     EXPECT_FALSE(last->isEnabled());
 }
 
 TEST_F(ReportViewerTest, ClickingALinkEmitsIt)
 {
-    TinyReport r({QStringLiteral("t.link"), QStringLiteral("t.id")});
-    build(r);
-    ReportViewer viewer;
-    viewer.resize(900, 700);
-    ASSERT_TRUE(test::showActive(&viewer));
-    QSignalSpy first(&viewer, &ReportViewer::firstPageShown);
-    QSignalSpy links(&viewer, &ReportViewer::hyperlinkClicked);
-    viewer.setReport(r.paginator());
-    ASSERT_TRUE(first.wait(5000));
+    ReportViewer* viewer = showFirstPage(Rows::Several);
+    ASSERT_NE(viewer, nullptr);
+    QSignalSpy links(viewer, &ReportViewer::hyperlinkClicked);
 
     // The second row's link area, in the view's pixels.
     const PageItem* link = nullptr;
     int seen = 0;
-    for (const PageItem& item : viewer.pages()[0].items)
+    for (const PageItem& item : viewer->pages()[0].items)
         if (item.kind == PageItemKind::Link && ++seen == 2)
             link = &item;
     ASSERT_NE(link, nullptr);
-    const double scale = viewer.logicalDpiX() / 1440.0;
+    const double scale = viewer->logicalDpiX() / 1440.0;
     const QPoint at(int((link->box.left() + 100) * scale), int((link->box.top() + 100) * scale));
-    QTest::mouseClick(viewer.pageView(), Qt::LeftButton, {}, at);
+    QTest::mouseClick(viewer->pageView(), Qt::LeftButton, {}, at);
     ASSERT_EQ(links.count(), 1);
     EXPECT_EQ(links.front().front().toString(), QStringLiteral("7:2"));
 
-    QTest::mouseClick(viewer.pageView(), Qt::LeftButton, {}, QPoint(2, 2));
+    QTest::mouseClick(viewer->pageView(), Qt::LeftButton, {}, QPoint(2, 2));
     EXPECT_EQ(links.count(), 1) << "the margin holds no link";
 }
 

@@ -92,15 +92,71 @@ QComboBox* periodBox(QWidget* parent, const char* name)
     return box;
 }
 
-/// Adds a caption and its field as the next row of `grid`; the caption's
-/// mnemonic, if any, moves the focus to the field.
-void addRow(QGridLayout* grid, const QString& caption, QWidget* field)
+/// The rows of a calculator's form, a caption beside its field each, in the
+/// order they stand. A field is made as its row is added, so that Tab visits
+/// the fields in the order they are shown; a caption's mnemonic, if any,
+/// moves the focus to its field.
+class FormRows {
+public:
+    explicit FormRows(QWidget* page) : m_page(page) {}
+
+    QGridLayout* grid() const { return m_grid; }
+
+    template <typename Field>
+    Field* add(const QString& caption, Field* field)
+    {
+        const int row = m_grid->rowCount();
+        auto* label = new QLabel(caption);
+        label->setBuddy(field);
+        m_grid->addWidget(label, row, 0);
+        m_grid->addWidget(field, row, 1);
+        return field;
+    }
+    controls::vText* number(const QString& caption, const char* name)
+    {
+        return add(caption, numberField(m_page, name));
+    }
+    controls::vText* date(const QString& caption, const char* name) { return add(caption, dateField(m_page, name)); }
+    QLabel* result(const QString& caption, const char* name) { return add(caption, resultLabel(m_page, name)); }
+    QComboBox* period(const QString& caption, const char* name) { return add(caption, periodBox(m_page, name)); }
+    QComboBox* choice(const QString& caption, const char* name)
+    {
+        auto* box = new QComboBox(m_page);
+        box->setObjectName(QString::fromLatin1(name));
+        return add(caption, box);
+    }
+    /// A check box across both columns.
+    QCheckBox* check(const QString& caption, const char* name)
+    {
+        auto* box = new QCheckBox(caption, m_page);
+        box->setObjectName(QString::fromLatin1(name));
+        m_grid->addWidget(box, m_grid->rowCount(), 0, 1, 2);
+        return box;
+    }
+
+private:
+    QWidget* m_page;
+    QGridLayout* m_grid = new QGridLayout;
+};
+
+/// Lays `rows` out on `page` as one column, the room left below them.
+QWidget* columnPage(QWidget* page, const FormRows& rows)
 {
-    const int row = grid->rowCount();
-    auto* label = new QLabel(caption);
-    label->setBuddy(field);
-    grid->addWidget(label, row, 0);
-    grid->addWidget(field, row, 1);
+    auto* layout = new QVBoxLayout(page);
+    layout->addLayout(rows.grid());
+    layout->addStretch();
+    return page;
+}
+
+/// Blanks `results` whenever one of `inputs` changes: results left beside a
+/// changed input would read as the results of the new one.
+void blankOnInput(QObject* context, std::initializer_list<controls::vText*> inputs, const QList<QLabel*>& results)
+{
+    for (controls::vText* box : inputs)
+        QObject::connect(box, &controls::vText::Changed, context, [results] {
+            for (QLabel* result : results)
+                result->clear();
+        });
 }
 
 /// The number a field holds, 0 when it is empty or not a number.
@@ -231,14 +287,11 @@ frmCalculators::~frmCalculators() = default;
 QWidget* frmCalculators::makeBuySellTab()
 {
     auto* page = new QWidget;
-    auto* grid = new QGridLayout;
-    txtBSProduct = new QLineEdit(page);
+    FormRows rows(page);
+    txtBSProduct = rows.add(QStringLiteral("Product"), new QLineEdit(page));
     txtBSProduct->setObjectName(QStringLiteral("txtBSProduct"));
-    txtBSQuantity = numberField(page, "txtBSQuantity");
-    txtBSPrice = numberField(page, "txtBSPrice");
-    addRow(grid, QStringLiteral("Product"), txtBSProduct);
-    addRow(grid, QStringLiteral("Quantity"), txtBSQuantity);
-    addRow(grid, QStringLiteral("Price"), txtBSPrice);
+    txtBSQuantity = rows.number(QStringLiteral("Quantity"), "txtBSQuantity");
+    txtBSPrice = rows.number(QStringLiteral("Price"), "txtBSPrice");
 
     optBSBuySell[0] = new QRadioButton(QStringLiteral("B&uy"), page);
     optBSBuySell[1] = new QRadioButton(QStringLiteral("&Sell"), page);
@@ -275,7 +328,7 @@ QWidget* frmCalculators::makeBuySellTab()
     lstBS->setMinimumSize(600, 200);
 
     auto* top = new QHBoxLayout;
-    top->addLayout(grid);
+    top->addLayout(rows.grid());
     top->addSpacing(12);
     top->addLayout(sides);
     top->addStretch();
@@ -294,28 +347,26 @@ QWidget* frmCalculators::makeGrowthTab()
     auto* page = new QWidget;
     const char* const names[] = {"txtCG0", "txtCG1", "txtCG2", "txtCG3", "txtCG4"};
     const char* const captions[] = {"Current Value", "Payment", "Annual Yield %", "Life (Years)", "Future Value"};
-    auto* grid = new QGridLayout;
+    FormRows rows(page);
     for (int i = 0; i < 5; ++i) {
+        // The terms' captions are the choices of the value to solve for.
         optCG[size_t(i)] = new QRadioButton(QString::fromLatin1(captions[i]), page);
         optCG[size_t(i)]->setObjectName(QStringLiteral("optCG%1").arg(i));
         txtCG[size_t(i)] = numberField(page, names[i]);
-        grid->addWidget(optCG[size_t(i)], i, 0);
-        grid->addWidget(txtCG[size_t(i)], i, 1);
+        rows.grid()->addWidget(optCG[size_t(i)], i, 0);
+        rows.grid()->addWidget(txtCG[size_t(i)], i, 1);
         connect(optCG[size_t(i)], &QRadioButton::clicked, this, [this, i] { chooseGrowthTerm(i); });
     }
     optCG[size_t(GrowthTerm::FutureValue)]->setChecked(true);
-    cmbCGPeriod = periodBox(page, "cmbCGPeriod");
-    addRow(grid, QStringLiteral("Period"), cmbCGPeriod);
-    chkCGBeginning = new QCheckBox(QStringLiteral("Payment at B&eginning of Period"), page);
-    chkCGBeginning->setObjectName(QStringLiteral("chkCGBeginning"));
+    cmbCGPeriod = rows.period(QStringLiteral("Period"), "cmbCGPeriod");
+    chkCGBeginning = rows.check(QStringLiteral("Payment at B&eginning of Period"), "chkCGBeginning");
     chkCGBeginning->setChecked(true);
-    grid->addWidget(chkCGBeginning, grid->rowCount(), 0, 1, 2);
 
     auto* note = new QLabel(QStringLiteral("Choose the value to solve for, fill in the others and calculate."), page);
     note->setWordWrap(true);
     auto* layout = new QVBoxLayout(page);
     layout->addWidget(note);
-    layout->addLayout(grid);
+    layout->addLayout(rows.grid());
     layout->addStretch();
     return page;
 }
@@ -323,76 +374,46 @@ QWidget* frmCalculators::makeGrowthTab()
 QWidget* frmCalculators::makeRorTab()
 {
     auto* page = new QWidget;
-    txtRORPurchasePrice = numberField(page, "txtRORPurchasePrice");
-    txtRORShares = numberField(page, "txtRORShares");
-    txtRORDividend = numberField(page, "txtRORDividend");
-    txtRORYearsHeld = numberField(page, "txtRORYearsHeld");
-    txtRORSalePrice = numberField(page, "txtRORSalePrice");
-    txtRORPercentOnMargin = numberField(page, "txtRORPercentOnMargin");
-    lblROR = resultLabel(page, "lblROR");
-    lblROROnMargin = resultLabel(page, "lblROROnMargin");
-    auto* grid = new QGridLayout;
-    addRow(grid, QStringLiteral("Purchase Price"), txtRORPurchasePrice);
-    addRow(grid, QStringLiteral("Number of Shares"), txtRORShares);
-    addRow(grid, QStringLiteral("Annual Dividend"), txtRORDividend);
-    addRow(grid, QStringLiteral("Years Held (to hold)"), txtRORYearsHeld);
-    addRow(grid, QStringLiteral("Sale Price"), txtRORSalePrice);
-    addRow(grid, QStringLiteral("% On Margin"), txtRORPercentOnMargin);
-    addRow(grid, QStringLiteral("Rate of Return"), lblROR);
-    addRow(grid, QStringLiteral("Rate of Return (on margin)"), lblROROnMargin);
-    auto* layout = new QVBoxLayout(page);
-    layout->addLayout(grid);
-    layout->addStretch();
-
+    FormRows rows(page);
+    txtRORPurchasePrice = rows.number(QStringLiteral("Purchase Price"), "txtRORPurchasePrice");
+    txtRORShares = rows.number(QStringLiteral("Number of Shares"), "txtRORShares");
+    txtRORDividend = rows.number(QStringLiteral("Annual Dividend"), "txtRORDividend");
+    txtRORYearsHeld = rows.number(QStringLiteral("Years Held (to hold)"), "txtRORYearsHeld");
+    txtRORSalePrice = rows.number(QStringLiteral("Sale Price"), "txtRORSalePrice");
+    txtRORPercentOnMargin = rows.number(QStringLiteral("% On Margin"), "txtRORPercentOnMargin");
+    lblROR = rows.result(QStringLiteral("Rate of Return"), "lblROR");
+    lblROROnMargin = rows.result(QStringLiteral("Rate of Return (on margin)"), "lblROROnMargin");
     // The part on margin changes only the second result, which the next
     // calculation rewrites anyway; the inputs of both blank both.
-    for (controls::vText* box : {txtRORPurchasePrice, txtRORShares, txtRORDividend, txtRORYearsHeld, txtRORSalePrice})
-        connect(box, &controls::vText::Changed, this, [this] {
-            lblROR->clear();
-            lblROROnMargin->clear();
-        });
-    return page;
+    blankOnInput(this, {txtRORPurchasePrice, txtRORShares, txtRORDividend, txtRORYearsHeld, txtRORSalePrice},
+                 {lblROR, lblROROnMargin});
+    return columnPage(page, rows);
 }
 
 QWidget* frmCalculators::makeBondTab()
 {
     auto* page = new QWidget;
-    cmbBYProductType = new QComboBox(page);
-    cmbBYProductType->setObjectName(QStringLiteral("cmbBYProductType"));
-    cmbBYFrequency = new QComboBox(page);
-    cmbBYFrequency->setObjectName(QStringLiteral("cmbBYFrequency"));
+    FormRows left(page);
+    cmbBYProductType = left.choice(QStringLiteral("Product Type"), "cmbBYProductType");
+    cmbBYFrequency = left.choice(QStringLiteral("Frequency"), "cmbBYFrequency");
     cmbBYFrequency->addItems(bondFrequencyNames());
-    txtBYIssueDate = dateField(page, "txtBYIssueDate");
-    txtBYSettlementDate = dateField(page, "txtBYSettlementDate");
-    txtBYMaturityDate = dateField(page, "txtBYMaturityDate");
-    txtBYCallDate = dateField(page, "txtBYCallDate");
-    txtBYCallPrice = numberField(page, "txtBYCallPrice");
-    txtBYPrice = numberField(page, "txtBYPrice");
-    txtBYInterestRate = numberField(page, "txtBYInterestRate");
-    lblBYYieldToMaturity = resultLabel(page, "lblBYYieldToMaturity");
-    lblBYYieldToCall = resultLabel(page, "lblBYYieldToCall");
-    lblBYAccruedInterest = resultLabel(page, "lblBYAccruedInterest");
-
-    auto* left = new QGridLayout;
-    addRow(left, QStringLiteral("Product Type"), cmbBYProductType);
-    addRow(left, QStringLiteral("Frequency"), cmbBYFrequency);
-    addRow(left, QStringLiteral("Issue Date"), txtBYIssueDate);
-    addRow(left, QStringLiteral("Settlement Date"), txtBYSettlementDate);
-    addRow(left, QStringLiteral("Maturity Date"), txtBYMaturityDate);
-    addRow(left, QStringLiteral("Call Date"), txtBYCallDate);
-    auto* right = new QGridLayout;
-    addRow(right, QStringLiteral("Call Price"), txtBYCallPrice);
-    addRow(right, QStringLiteral("Price (Fraction of Par)"), txtBYPrice);
-    addRow(right, QStringLiteral("Interest Rate %"), txtBYInterestRate);
-    addRow(right, QStringLiteral("Yield to Maturity"), lblBYYieldToMaturity);
-    addRow(right, QStringLiteral("Yield to Call"), lblBYYieldToCall);
-    addRow(right, QStringLiteral("Accrued Interest"), lblBYAccruedInterest);
-    right->setRowStretch(right->rowCount(), 1);
-    left->setRowStretch(left->rowCount(), 1);
+    txtBYIssueDate = left.date(QStringLiteral("Issue Date"), "txtBYIssueDate");
+    txtBYSettlementDate = left.date(QStringLiteral("Settlement Date"), "txtBYSettlementDate");
+    txtBYMaturityDate = left.date(QStringLiteral("Maturity Date"), "txtBYMaturityDate");
+    txtBYCallDate = left.date(QStringLiteral("Call Date"), "txtBYCallDate");
+    FormRows right(page);
+    txtBYCallPrice = right.number(QStringLiteral("Call Price"), "txtBYCallPrice");
+    txtBYPrice = right.number(QStringLiteral("Price (Fraction of Par)"), "txtBYPrice");
+    txtBYInterestRate = right.number(QStringLiteral("Interest Rate %"), "txtBYInterestRate");
+    lblBYYieldToMaturity = right.result(QStringLiteral("Yield to Maturity"), "lblBYYieldToMaturity");
+    lblBYYieldToCall = right.result(QStringLiteral("Yield to Call"), "lblBYYieldToCall");
+    lblBYAccruedInterest = right.result(QStringLiteral("Accrued Interest"), "lblBYAccruedInterest");
+    right.grid()->setRowStretch(right.grid()->rowCount(), 1);
+    left.grid()->setRowStretch(left.grid()->rowCount(), 1);
     auto* layout = new QHBoxLayout(page);
-    layout->addLayout(left);
+    layout->addLayout(left.grid());
     layout->addSpacing(16);
-    layout->addLayout(right);
+    layout->addLayout(right.grid());
 
     connect(cmbBYProductType, &QComboBox::activated, this, &frmCalculators::chooseBondType);
     connect(cmbBYFrequency, &QComboBox::activated, this, &frmCalculators::clearBondResults);
@@ -407,58 +428,33 @@ QWidget* frmCalculators::makeBondTab()
 QWidget* frmCalculators::makeTaxFreeTab()
 {
     auto* page = new QWidget;
-    txtTFYield = numberField(page, "txtTFYield");
-    txtTFFed = numberField(page, "txtTFFed");
-    txtTFState = numberField(page, "txtTFState");
-    lblTFFedYield = resultLabel(page, "lblTFFedYield");
-    lblTFStateYield = resultLabel(page, "lblTFStateYield");
-    lblTFDeducted = resultLabel(page, "lblTFDeducted");
-    auto* grid = new QGridLayout;
-    addRow(grid, QStringLiteral("Current Ta&x Free Yield"), txtTFYield);
-    addRow(grid, QStringLiteral("Federal Income Tax Bracket"), txtTFFed);
-    addRow(grid, QStringLiteral("State Income Tax Bracket"), txtTFState);
-    addRow(grid, QStringLiteral("Equivalent Taxable Yield (Fed. Only)"), lblTFFedYield);
-    addRow(grid, QStringLiteral("Equivalent Taxable Yield (Fed. && State)"), lblTFStateYield);
-    addRow(grid, QStringLiteral("Equiv. Tax Yld.  (St  Tax Deducted from Fed.)"), lblTFDeducted);
-    auto* layout = new QVBoxLayout(page);
-    layout->addLayout(grid);
-    layout->addStretch();
-    for (controls::vText* box : {txtTFYield, txtTFFed, txtTFState})
-        connect(box, &controls::vText::Changed, this, [this] {
-            lblTFFedYield->clear();
-            lblTFStateYield->clear();
-            lblTFDeducted->clear();
-        });
-    return page;
+    FormRows rows(page);
+    txtTFYield = rows.number(QStringLiteral("Current Ta&x Free Yield"), "txtTFYield");
+    txtTFFed = rows.number(QStringLiteral("Federal Income Tax Bracket"), "txtTFFed");
+    txtTFState = rows.number(QStringLiteral("State Income Tax Bracket"), "txtTFState");
+    lblTFFedYield = rows.result(QStringLiteral("Equivalent Taxable Yield (Fed. Only)"), "lblTFFedYield");
+    lblTFStateYield = rows.result(QStringLiteral("Equivalent Taxable Yield (Fed. && State)"), "lblTFStateYield");
+    lblTFDeducted = rows.result(QStringLiteral("Equiv. Tax Yld.  (St  Tax Deducted from Fed.)"), "lblTFDeducted");
+    blankOnInput(this, {txtTFYield, txtTFFed, txtTFState}, {lblTFFedYield, lblTFStateYield, lblTFDeducted});
+    return columnPage(page, rows);
 }
 
 QWidget* frmCalculators::makeNpvTab()
 {
     auto* page = new QWidget;
-    txtNPVInitialAmount = numberField(page, "txtNPVInitialAmount");
-    txtNPVPayment = numberField(page, "txtNPVPayment");
-    txtNPVAnnualDiscount = numberField(page, "txtNPVAnnualDiscount");
-    txtNPVLife = numberField(page, "txtNPVLife");
-    cmbNPVPeriod = periodBox(page, "cmbNPVPeriod");
-    chkNPVPaymentatBeginning = new QCheckBox(QStringLiteral("Payment at B&eginning of Period"), page);
-    chkNPVPaymentatBeginning->setObjectName(QStringLiteral("chkNPVPaymentatBeginning"));
-    lblNPV = resultLabel(page, "lblNPV");
-    auto* grid = new QGridLayout;
-    addRow(grid, QStringLiteral("Initial &Amount"), txtNPVInitialAmount);
-    addRow(grid, QStringLiteral("Payment"), txtNPVPayment);
-    addRow(grid, QStringLiteral("Annual Discount Rate"), txtNPVAnnualDiscount);
-    addRow(grid, QStringLiteral("Life (years)"), txtNPVLife);
-    addRow(grid, QStringLiteral("Period"), cmbNPVPeriod);
-    grid->addWidget(chkNPVPaymentatBeginning, grid->rowCount(), 0, 1, 2);
-    addRow(grid, QStringLiteral("Net Present Value"), lblNPV);
-    auto* layout = new QVBoxLayout(page);
-    layout->addLayout(grid);
-    layout->addStretch();
-    for (controls::vText* box : {txtNPVInitialAmount, txtNPVPayment, txtNPVAnnualDiscount, txtNPVLife})
-        connect(box, &controls::vText::Changed, lblNPV, &QLabel::clear);
+    FormRows rows(page);
+    txtNPVInitialAmount = rows.number(QStringLiteral("Initial &Amount"), "txtNPVInitialAmount");
+    txtNPVPayment = rows.number(QStringLiteral("Payment"), "txtNPVPayment");
+    txtNPVAnnualDiscount = rows.number(QStringLiteral("Annual Discount Rate"), "txtNPVAnnualDiscount");
+    txtNPVLife = rows.number(QStringLiteral("Life (years)"), "txtNPVLife");
+    cmbNPVPeriod = rows.period(QStringLiteral("Period"), "cmbNPVPeriod");
+    chkNPVPaymentatBeginning =
+        rows.check(QStringLiteral("Payment at B&eginning of Period"), "chkNPVPaymentatBeginning");
+    lblNPV = rows.result(QStringLiteral("Net Present Value"), "lblNPV");
+    blankOnInput(this, {txtNPVInitialAmount, txtNPVPayment, txtNPVAnnualDiscount, txtNPVLife}, {lblNPV});
     connect(cmbNPVPeriod, &QComboBox::activated, lblNPV, &QLabel::clear);
     connect(chkNPVPaymentatBeginning, &QCheckBox::clicked, lblNPV, &QLabel::clear);
-    return page;
+    return columnPage(page, rows);
 }
 
 void frmCalculators::showTab(int index)

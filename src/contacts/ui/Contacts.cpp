@@ -429,11 +429,6 @@ void Contacts::otherKey(const QString& sKey)
         SwitchView(false);
 }
 
-void Contacts::Find(int lID, bool bInLoad, std::optional<bool> bShowNew, bool bForceNew, int)
-{
-    FindContact(lID, bInLoad, bShowNew.value_or(true), bForceNew);
-}
-
 void Contacts::newRelation()
 {
     EditRelatedContact(true, 0);

@@ -142,7 +142,6 @@ public:
     void GoMenu(shell::ActionMenus& menus) override;
     void GoTB(QToolBar* tb) override;
     void tbActivate() override;
-    void Find(int lID, bool bInLoad, std::optional<bool> bShowNew, bool bForceNew, int lOwnerID) override;
 
     // RecordView
     /// Adds (`bNew`) or edits relation `lRelationID` of the contact shown to another contact.
@@ -150,8 +149,7 @@ public:
     /// Stores the presentation and the picture switch for the user; run when the view goes.
     void EndMe();
     void Resetlists() override;
-    bool tbSave(bool bAsk) override { return m_session.saveCommand(bAsk); }
-    void tbNew() override { newContact(); }
+    /// Deletes the contact shown, list mode ended first.
     void tbDelete() override;
     void tbProperties() override;
 
@@ -220,8 +218,7 @@ public:
     void CompressFiles(bool compress);
 
     const ClientRec& client() const { return m_client; }
-    bool clientChanged() const { return m_session.changed(); }
-    bool hasUnsavedChanges() const override { return m_session.changed(); }
+    bool clientChanged() const { return changed(); }
     int currentPanel() const;
     void setCurrentPanel(int panel);
     QString caption() const { return m_caption; }

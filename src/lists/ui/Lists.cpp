@@ -719,8 +719,7 @@ void Lists::tbActivate()
     }
     EnableListCommands();
     HourglassOff();
-    if (m_runner)
-        m_runner->setActive(true);
+    setScriptsActive(true);
 }
 
 int Lists::StopUnload()

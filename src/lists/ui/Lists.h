@@ -5,6 +5,7 @@
 #include "catalog/ListHoldings.h"
 #include "catalog/ListStore.h"
 #include "lists/ListCatalogue.h"
+#include "recordview/ui/AutoRun.h"
 #include "shell/ui/ChildView.h"
 
 #include <QPoint>
@@ -39,10 +40,6 @@ namespace tavrell::controls {
 class LUText;
 class UDF;
 class UDFMaster;
-}
-namespace tavrell::recordview {
-class AutoRun;
-class frmWalk;
 }
 namespace tavrell::shell {
 struct AutoStep;
@@ -82,7 +79,7 @@ struct ListsServices {
 /// list's activities), its members and its user fields. Each tab loads the
 /// chosen list's details when it is shown. The lists and list user-field
 /// change stamps make the view reload on activation; nothing else does.
-class Lists : public QWidget, public shell::ChildView {
+class Lists : public QWidget, public recordview::ScriptedView {
     Q_OBJECT
 public:
     enum Tab { PlanTab = 0, MembersTab = 1, UserFieldsTab = 2 };
@@ -106,14 +103,6 @@ public:
     void Find(int, bool, std::optional<bool>, bool, int) override {}
     /// Never refuses: stores the plan tab's two settings.
     int StopUnload() override;
-    /// Scripts of the lists area: Schedule Commitment on the chosen list's
-    /// plan, Change Folder to one of the three tabs, Message.
-    bool hasAutomation() const override;
-    void RunAuto(int nIndex, bool bReset) override;
-    void StopAuto() override;
-    void RepeatAuto(int nIndex, bool bReset) override;
-    /// The step window of the running script; nullptr when none runs.
-    recordview::frmWalk* stepWindow() const;
 
     /// Fills the list of lists and chooses a list: `reload` loads the chosen
     /// list again even when it is the one loaded, `selectFirst` chooses the
@@ -219,7 +208,9 @@ private:
     void editList(bool isNew);
     void repopulate(bool replace);
     void runCommand(const QString& key);
-    recordview::AutoRun& runner();
+    /// Scripts of the lists area: Schedule Commitment on the chosen list's
+    /// plan, Change Folder to one of the three tabs, Message.
+    recordview::AutoRun::Hooks scriptHooks() override;
     /// A Schedule Commitment step: a new activity on the chosen list's plan;
     /// false when no list is chosen (the run ends).
     bool scheduleCommitment(const shell::AutoStep& step);
@@ -264,7 +255,6 @@ private:
     bool m_pressInSelection = false;
     QString m_dropTarget;
     QMenu* m_mergeMenu = nullptr;
-    std::unique_ptr<recordview::AutoRun> m_runner;
 };
 
 } // namespace tavrell::lists

@@ -12,28 +12,25 @@ namespace tavrell::lists {
 
 using shell::AutoStepCode;
 
-recordview::AutoRun& Lists::runner()
+recordview::AutoRun::Hooks Lists::scriptHooks()
 {
-    if (!m_runner) {
-        recordview::AutoRun::Hooks hooks;
-        hooks.script = recordview::sourcedScript;
-        // Schedule Commitment is done at once: the step window offers nothing meanwhile.
-        hooks.show = recordview::commitmentViewStepShow;
-        hooks.runStep = [this](const shell::AutoStep& step) {
-            switch (AutoStepCode(step.activity)) {
-            case AutoStepCode::ScheduleCommitment:
-                return scheduleCommitment(step) ? recordview::StepOutcome::Next : recordview::StepOutcome::Stopped;
-            case AutoStepCode::ChangeFolder:
-                if (step.intfld[1] >= 0 && step.intfld[1] < tabList->count())
-                    tabList->setCurrentIndex(step.intfld[1]);
-                return recordview::StepOutcome::Wait;
-            default:
-                return recordview::StepOutcome::Wait;
-            }
-        };
-        m_runner = std::make_unique<recordview::AutoRun>(this, std::move(hooks));
-    }
-    return *m_runner;
+    recordview::AutoRun::Hooks hooks;
+    hooks.script = recordview::sourcedScript;
+    // Schedule Commitment is done at once: the step window offers nothing meanwhile.
+    hooks.show = recordview::commitmentViewStepShow;
+    hooks.runStep = [this](const shell::AutoStep& step) {
+        switch (AutoStepCode(step.activity)) {
+        case AutoStepCode::ScheduleCommitment:
+            return scheduleCommitment(step) ? recordview::StepOutcome::Next : recordview::StepOutcome::Stopped;
+        case AutoStepCode::ChangeFolder:
+            if (step.intfld[1] >= 0 && step.intfld[1] < tabList->count())
+                tabList->setCurrentIndex(step.intfld[1]);
+            return recordview::StepOutcome::Wait;
+        default:
+            return recordview::StepOutcome::Wait;
+        }
+    };
+    return hooks;
 }
 
 bool Lists::scheduleCommitment(const shell::AutoStep& step)
@@ -55,36 +52,9 @@ bool Lists::scheduleCommitment(const shell::AutoStep& step)
     return true;
 }
 
-bool Lists::hasAutomation() const
-{
-    return shell::autoScriptSource() != nullptr;
-}
-
-void Lists::RunAuto(int nIndex, bool bReset)
-{
-    runner().RunAuto(nIndex, bReset);
-}
-
-void Lists::StopAuto()
-{
-    if (m_runner)
-        m_runner->StopAuto();
-}
-
-void Lists::RepeatAuto(int nIndex, bool bReset)
-{
-    runner().RepeatAuto(nIndex, bReset);
-}
-
-recordview::frmWalk* Lists::stepWindow() const
-{
-    return m_runner ? m_runner->stepWindow() : nullptr;
-}
-
 void Lists::tbDeActivate()
 {
-    if (m_runner)
-        m_runner->setActive(false);
+    setScriptsActive(false);
 }
 
 } // namespace tavrell::lists

@@ -854,8 +854,7 @@ void Planner::tbActivate()
 {
     m_active = true;
     m_activated = true;
-    if (m_runner)
-        m_runner->setActive(true);
+    setScriptsActive(true);
     HourglassOff();
     AdjustTools();
     // A day that turned while the machine slept is noticed here at once.
@@ -877,8 +876,7 @@ void Planner::tbActivate()
 void Planner::tbDeActivate()
 {
     m_active = false;
-    if (m_runner)
-        m_runner->setActive(false);
+    setScriptsActive(false);
 }
 
 // ---- printing ------------------------------------------------------------------------------------

@@ -6,6 +6,7 @@
 #include "reports/render/ScheduleLoaders.h"
 #include "planner/ui/PlannerPages.h"
 #include "planner/ui/PlannerRunner.h"
+#include "recordview/ui/AutoRun.h"
 #include "shell/ui/ChildView.h"
 
 #include <array>
@@ -56,7 +57,7 @@ int PlannerPrintGroup(PlannerTab tab);
 /// The toolbar's New, Edit, Delete and item commands go to whichever of the
 /// two grids last had the focus. Activities dropped on a day of the
 /// calendar move to that day.
-class Planner : public QWidget, public shell::ChildView {
+class Planner : public QWidget, public recordview::ScriptedView {
     Q_OBJECT
 public:
     /// The help page of the planner's tabs.
@@ -136,11 +137,6 @@ public:
     void refillAll();
 
     // Automation runs (PlannerAuto.cpp).
-    bool hasAutomation() const override;
-    void RunAuto(int nIndex, bool bReset) override;
-    void StopAuto() override;
-    void RepeatAuto(int nIndex, bool bReset) override;
-    recordview::AutoRun& runner();
     /// A Schedule Commitment step: the activity editor on a new commitment.
     void scheduleCommitment(const shell::AutoStep& step);
 
@@ -157,6 +153,9 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    /// The planner's steps: Schedule Commitment adds the commitment at once,
+    /// Change Folder shows one of its tabs; any other step waits for Next.
+    recordview::AutoRun::Hooks scriptHooks() override;
     /// The grid the item commands go to: the to-do list, the weekly column
     /// or the daily grid that last had the focus; none on the multi-month tab.
     activities::ActivityItemCommands* target();
@@ -201,7 +200,6 @@ private:
     PlannerServices m_services;
     DayClock* m_clock = nullptr;
     bool m_loaded = false;
-    std::unique_ptr<recordview::AutoRun> m_runner;
     bool m_tasksLast = false;
     bool m_loading = false;
     bool m_active = false;

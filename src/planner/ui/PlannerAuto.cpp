@@ -5,28 +5,25 @@
 
 namespace tavrell::planner {
 
-recordview::AutoRun& Planner::runner()
+recordview::AutoRun::Hooks Planner::scriptHooks()
 {
-    if (!m_runner) {
-        recordview::AutoRun::Hooks hooks;
-        hooks.script = recordview::sourcedScript;
-        hooks.show = plannerStepShow;
-        hooks.runStep = [this](const shell::AutoStep& step) {
-            switch (shell::AutoStepCode(step.activity)) {
-            case shell::AutoStepCode::ScheduleCommitment:
-                scheduleCommitment(step);
-                return recordview::StepOutcome::Next;
-            case shell::AutoStepCode::ChangeFolder:
-                if (step.intfld[1] >= 0 && step.intfld[1] < tabPlanner->count())
-                    showTab(PlannerTab(step.intfld[1]));
-                return recordview::StepOutcome::Wait;
-            default:
-                return recordview::StepOutcome::Wait;
-            }
-        };
-        m_runner = std::make_unique<recordview::AutoRun>(this, std::move(hooks));
-    }
-    return *m_runner;
+    recordview::AutoRun::Hooks hooks;
+    hooks.script = recordview::sourcedScript;
+    hooks.show = plannerStepShow;
+    hooks.runStep = [this](const shell::AutoStep& step) {
+        switch (shell::AutoStepCode(step.activity)) {
+        case shell::AutoStepCode::ScheduleCommitment:
+            scheduleCommitment(step);
+            return recordview::StepOutcome::Next;
+        case shell::AutoStepCode::ChangeFolder:
+            if (step.intfld[1] >= 0 && step.intfld[1] < tabPlanner->count())
+                showTab(PlannerTab(step.intfld[1]));
+            return recordview::StepOutcome::Wait;
+        default:
+            return recordview::StepOutcome::Wait;
+        }
+    };
+    return hooks;
 }
 
 void Planner::scheduleCommitment(const shell::AutoStep& step)
@@ -39,27 +36,6 @@ void Planner::scheduleCommitment(const shell::AutoStep& step)
         ctx, *editor, {.day = commitmentDay(runner().script().baseDate, step), .type = step.intfld[1], .text = step.strfld[0]});
     if (saved)
         refillAll();
-}
-
-bool Planner::hasAutomation() const
-{
-    return shell::autoScriptSource() != nullptr;
-}
-
-void Planner::RunAuto(int nIndex, bool bReset)
-{
-    runner().RunAuto(nIndex, bReset);
-}
-
-void Planner::StopAuto()
-{
-    if (m_runner)
-        m_runner->StopAuto();
-}
-
-void Planner::RepeatAuto(int nIndex, bool bReset)
-{
-    runner().RepeatAuto(nIndex, bReset);
 }
 
 } // namespace tavrell::planner

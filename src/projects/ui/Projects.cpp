@@ -74,7 +74,11 @@ Projects::Projects(ProjectsServices services, QWidget* parent)
     auto* layout = new QVBoxLayout(this);
     buildHeader(layout);
     buildTabs(layout);
-    buildButtons(layout);
+    // A button works on a saved project's tab only.
+    tabButtons.build(this, layout, [this](recordview::TabButton button) {
+        if (ProjectID != 0)
+            m_pages->tabs().click(button);
+    });
     m_commands = new recordview::RecordCommands(this, commandLayout(), commandHooks());
     m_session.setHooks(m_commands->sessionHooks(m_services.pickProject));
     m_recordSession = &m_session;
@@ -228,26 +232,6 @@ void Projects::buildTabs(QVBoxLayout* layout)
     }
     m_pages->onChanging([this](std::optional<ProjectTab>, ProjectTab tab) { setUpButtons(tab); });
     layout->addWidget(tabProjects, 1);
-}
-
-void Projects::buildButtons(QVBoxLayout* layout)
-{
-    auto* row = new QHBoxLayout;
-    cmdNew = new QPushButton(style()->standardIcon(QStyle::SP_FileIcon), QStringLiteral("New"), this);
-    cmdEdit = new QPushButton(this);
-    cmdDelete = new QPushButton(this);
-    cmdAttach = new QPushButton(this);
-    cmdAttach2 = new QPushButton(style()->standardIcon(QStyle::SP_FileDialogInfoView), QStringLiteral("Business Card"),
-                                 this);
-    cmdAttach2->setToolTip(QStringLiteral("View Contact's Business Card"));
-    const std::array<QPushButton*, 5> buttons{cmdNew, cmdEdit, cmdDelete, cmdAttach, cmdAttach2};
-    for (int b = 0; b < int(buttons.size()); ++b) {
-        buttons[size_t(b)]->setAutoDefault(false);
-        row->addWidget(buttons[size_t(b)]);
-        connect(buttons[size_t(b)], &QPushButton::clicked, this, [this, b] { buttonClicked(b); });
-    }
-    row->addStretch(1);
-    layout->addLayout(row);
 }
 
 void Projects::connectFields()
@@ -732,11 +716,6 @@ void Projects::tbActivate()
     }
     while (QApplication::overrideCursor())
         QApplication::restoreOverrideCursor();
-}
-
-void Projects::Find(int lID, bool bInLoad, std::optional<bool> bShowNew, bool bForceNew, int lOwnerID)
-{
-    FindProject(lID, bInLoad, bShowNew.value_or(true), bForceNew, lOwnerID);
 }
 
 } // namespace tavrell::projects

@@ -8,6 +8,7 @@
 #include "recordview/ui/RecordCommands.h"
 #include "foundation/ui/CodeListBox.h"
 #include "recordview/ui/RecordTabs.h"
+#include "recordview/ui/TabButtonRow.h"
 #include "shell/HistoryItems.h"
 #include "shell/ui/RecordViewServices.h"
 
@@ -30,17 +31,11 @@ class QVBoxLayout;
 namespace tavrell::controls {
 class LUText;
 class UDF;
-class UDFMaster;
 class genGrid;
 class vText;
 }
 namespace tavrell::activities {
 class Tasks;
-}
-namespace tavrell::shell {
-class RecentLists;
-class RecordAccess;
-struct OpenRequest;
 }
 namespace tavrell::projects {
 
@@ -114,13 +109,10 @@ public:
     QWidget* widget() override { return this; }
     void tbLoad(int lGoToid, const QVariant& Param, const QVariant& Param1) override;
     void tbActivate() override;
-    void Find(int lID, bool bInLoad, std::optional<bool> bShowNew, bool bForceNew, int lOwnerID) override;
-    bool hasUnsavedChanges() const override { return m_session.changed(); }
 
     // RecordView
     void Resetlists() override;
-    bool tbSave(bool bAsk) override { return SaveProject(bAsk); }
-    void tbNew() override { newProject(); }
+    /// Deletes the project shown, list mode ended first.
     void tbDelete() override;
     void tbProperties() override;
 
@@ -150,7 +142,6 @@ public:
     void EnableEm(bool bValid);
 
     int ProjectID = 0;
-    bool changed() const { return m_session.changed(); }
     QString caption() const { return m_caption; }
     const LoadedProject& project() const { return m_project; }
     /// The tab shown.
@@ -185,11 +176,7 @@ public:
     controls::genGrid* RelLibrary = nullptr;
     controls::UDF* UDF1 = nullptr;
     QPlainTextEdit* txtNotes = nullptr;
-    QPushButton* cmdNew = nullptr;
-    QPushButton* cmdEdit = nullptr;
-    QPushButton* cmdDelete = nullptr;
-    QPushButton* cmdAttach = nullptr;
-    QPushButton* cmdAttach2 = nullptr;
+    recordview::TabButtonRow tabButtons;
 
 signals:
     void captionChanged(const QString& caption);
@@ -201,7 +188,6 @@ private:
     recordview::RecordCommandHooks commandHooks();
     void buildHeader(QVBoxLayout* layout);
     void buildTabs(QVBoxLayout* layout);
-    void buildButtons(QVBoxLayout* layout);
     void connectFields();
     void fillCodeLists();
     ProjectFields collectFields() const;
@@ -235,7 +221,6 @@ private:
     bool hasRight(Right right) const;
     void refuse(std::optional<Right> right);
     void setUpButtons(ProjectTab tab);
-    void buttonClicked(int button);
     /// The content of tab `tab`, made when first shown; null for the notes.
     std::unique_ptr<recordview::TabPage> tabContent(ProjectTab tab);
     void gridValid(ProjectTab tab, bool hasAccess, bool valid, bool extraValid);

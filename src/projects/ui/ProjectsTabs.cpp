@@ -151,8 +151,8 @@ std::unique_ptr<recordview::TabPage> Projects::tabContent(ProjectTab tab)
                                .mailFolder = m_services.mailFolder,
                                .askSaveFileName = m_services.askSaveFileName,
                                .offered = [this](bool getCopy, bool properties) {
-                                   cmdAttach->setEnabled(getCopy);
-                                   cmdAttach2->setEnabled(properties);
+                                   tabButtons.cmdAttach->setEnabled(getCopy);
+                                   tabButtons.cmdAttach2->setEnabled(properties);
                                }});
     case ProjectTab::UserFields:
         return std::make_unique<recordview::UserFieldsTab>(
@@ -203,100 +203,74 @@ void Projects::EnableHasProject(bool bEnable)
     else if (controls::genGrid* grid = tabGrid(tab))
         grid->setEnabled(bEnable);
     if (!bEnable)
-        for (QPushButton* b : {cmdNew, cmdEdit, cmdDelete, cmdAttach, cmdAttach2})
-            b->setEnabled(false);
+        tabButtons.disable();
     if (m_commands)
         m_commands->EnableHasRecord(bEnable);
 }
 
 void Projects::EnableEm(bool bValid)
 {
-    cmdEdit->setEnabled(bValid);
-    cmdDelete->setEnabled(bValid);
+    tabButtons.enableRowCommands(bValid);
 }
 
 void Projects::setUpButtons(ProjectTab tab)
 {
+    using recordview::TabButtonRow;
     const QStyle* s = style();
-    cmdAttach->hide();
-    cmdAttach2->hide();
-    cmdEdit->setText(QStringLiteral("Edit"));
-    cmdEdit->setIcon(s->standardIcon(QStyle::SP_FileDialogContentsView));
-    cmdDelete->setText(QStringLiteral("Delete"));
-    cmdDelete->setIcon(s->standardIcon(QStyle::SP_TrashIcon));
+    tabButtons.showListCommands(s);
     switch (tab) {
     case ProjectTab::Plan:
-        cmdAttach->setText(QStringLiteral("Progress"));
-        cmdAttach->setToolTip(QStringLiteral("Progress Summary"));
-        cmdAttach->setIcon(s->standardIcon(QStyle::SP_FileDialogDetailedView));
-        cmdAttach->show();
+        TabButtonRow::showExtra(tabButtons.cmdAttach, QStringLiteral("Progress"),
+                                s->standardIcon(QStyle::SP_FileDialogDetailedView), QStringLiteral("Progress Summary"));
         break;
     case ProjectTab::RelatedDocuments:
-        cmdAttach->setText(QStringLiteral("Open Attachment"));
-        cmdAttach->setToolTip(QString());
-        cmdAttach->setIcon(s->standardIcon(QStyle::SP_DialogOpenButton));
-        cmdAttach->show();
+        TabButtonRow::showExtra(tabButtons.cmdAttach, QStringLiteral("Open Attachment"),
+                                s->standardIcon(QStyle::SP_DialogOpenButton));
         break;
     case ProjectTab::RelatedContacts:
-        cmdAttach->setText(QStringLiteral("Go to Person"));
-        cmdAttach->setToolTip(QString());
-        cmdAttach->setIcon(s->standardIcon(QStyle::SP_ArrowRight));
-        cmdAttach->show();
+        TabButtonRow::showExtra(tabButtons.cmdAttach, QStringLiteral("Go to Person"),
+                                s->standardIcon(QStyle::SP_ArrowRight));
         // The library tab gives the same button its Properties.
-        cmdAttach2->setText(QStringLiteral("Business Card"));
-        cmdAttach2->setToolTip(QStringLiteral("View Contact's Business Card"));
-        cmdAttach2->setIcon(s->standardIcon(QStyle::SP_FileDialogInfoView));
-        cmdAttach2->show();
+        TabButtonRow::showExtra(tabButtons.cmdAttach2, QStringLiteral("Business Card"),
+                                s->standardIcon(QStyle::SP_FileDialogInfoView),
+                                QStringLiteral("View Contact's Business Card"));
         break;
     case ProjectTab::UserFields:
-        cmdEdit->setText(QStringLiteral("Properties"));
-        cmdEdit->setIcon(s->standardIcon(QStyle::SP_FileDialogInfoView));
-        cmdDelete->setText(QStringLiteral("Remove"));
-        cmdDelete->setIcon(s->standardIcon(QStyle::SP_DialogDiscardButton));
+        tabButtons.showUserFieldCommands(s);
         break;
     case ProjectTab::Library:
-        cmdAttach->setText(QStringLiteral("Get Copy"));
-        cmdAttach->setToolTip(QString());
-        cmdAttach->setIcon(s->standardIcon(QStyle::SP_DialogSaveButton));
-        cmdAttach->show();
-        cmdAttach2->setText(QStringLiteral("Properties"));
-        cmdAttach2->setToolTip(QString());
-        cmdAttach2->setIcon(s->standardIcon(QStyle::SP_FileDialogInfoView));
-        cmdAttach2->show();
+        TabButtonRow::showExtra(tabButtons.cmdAttach, QStringLiteral("Get Copy"),
+                                s->standardIcon(QStyle::SP_DialogSaveButton));
+        TabButtonRow::showExtra(tabButtons.cmdAttach2, QStringLiteral("Properties"),
+                                s->standardIcon(QStyle::SP_FileDialogInfoView));
         break;
     case ProjectTab::Notes:
         break;
     }
     const bool rows = projectTabHasRowButtons(tab);
-    for (QPushButton* b : {cmdNew, cmdEdit, cmdDelete})
+    for (QPushButton* b : {tabButtons.cmdNew, tabButtons.cmdEdit, tabButtons.cmdDelete})
         b->setVisible(rows);
     // What the content has selected arrives with its Valid event.
-    cmdNew->setEnabled(ProjectID != 0);
+    tabButtons.cmdNew->setEnabled(ProjectID != 0);
     EnableEm(false);
-    cmdAttach->setEnabled(tab == ProjectTab::Plan && ProjectID != 0);
-    cmdAttach2->setEnabled(false);
-}
-
-void Projects::buttonClicked(int button)
-{
-    if (ProjectID != 0)
-        m_pages->tabs().click(recordview::TabButton(button));
+    tabButtons.cmdAttach->setEnabled(tab == ProjectTab::Plan && ProjectID != 0);
+    tabButtons.cmdAttach2->setEnabled(false);
 }
 
 void Projects::gridValid(ProjectTab tab, bool hasAccess, bool valid, bool extraValid)
 {
     if (tab != currentTab())
         return;
-    cmdNew->setEnabled(hasAccess && ProjectID != 0);
+    tabButtons.cmdNew->setEnabled(hasAccess && ProjectID != 0);
     EnableEm(valid);
-    cmdAttach->setEnabled(extraValid);
+    tabButtons.cmdAttach->setEnabled(extraValid);
     if (tab == ProjectTab::Library) {
         if (auto* library = m_pages->content<LibraryTab>(ProjectTab::Library))
             library->selectionValid(extraValid);
         return;
     }
     if (tab == ProjectTab::RelatedContacts)
-        cmdAttach2->setEnabled(extraValid);
+        tabButtons.cmdAttach2->setEnabled(extraValid);
     else if (tab == ProjectTab::RelatedDocuments)
         // "mailto:" links carry no attachment: then it is never offered.
         RelDocs1->setExtra2Enabled(extraValid && m_services.mailAttachment && m_services.canMailAttachment
@@ -307,9 +281,9 @@ void Projects::planValid(bool access, bool selected)
 {
     if (currentTab() != ProjectTab::Plan)
         return;
-    cmdNew->setEnabled(access && ProjectID != 0);
+    tabButtons.cmdNew->setEnabled(access && ProjectID != 0);
     EnableEm(selected);
-    cmdAttach->setEnabled(ProjectID != 0);
+    tabButtons.cmdAttach->setEnabled(ProjectID != 0);
 }
 
 void Projects::userFieldsValid(bool valid, bool mine)
@@ -317,7 +291,7 @@ void Projects::userFieldsValid(bool valid, bool mine)
     if (currentTab() != ProjectTab::UserFields)
         return;
     EnableEm(valid);
-    cmdNew->setEnabled(mine && ProjectID != 0);
+    tabButtons.cmdNew->setEnabled(mine && ProjectID != 0);
 }
 
 void Projects::userFieldsChanged()

@@ -126,7 +126,7 @@ Accounts::Accounts(AccountsServices services, QWidget* parent)
     buildAccountTab();
     buildTabPages();
     buildManagementTab();
-    buildButtons(layout);
+    tabButtons.build(this, layout, [this](recordview::TabButton button) { m_pages->tabs().click(button); });
     m_commands = new recordview::RecordCommands(this, accountCommandLayout(), commandHooks());
     m_session.setHooks(m_commands->sessionHooks(m_services.pickAccount));
     m_recordSession = &m_session;
@@ -656,11 +656,6 @@ void Accounts::recordRemoved()
     btnCalc->setEnabled(false);
 }
 
-void Accounts::tbDelete()
-{
-    m_session.remove();
-}
-
 void Accounts::calculateValues()
 {
     if (AccountId == 0 || !amountsHeld({txtDebtBalance}))
@@ -757,7 +752,7 @@ recordview::StepOutcome Accounts::runStep(const shell::AutoStep& step)
             return recordview::StepOutcome::Stopped;
         m_pages->show(AccountTab::Activity);
         // The tab's New button: a new trade of the account in the posting dialog.
-        cmdNew->click();
+        tabButtons.cmdNew->click();
         return recordview::StepOutcome::Next;
     case AutoStepCode::Message:
         return recordview::StepOutcome::Wait;
@@ -789,11 +784,6 @@ void Accounts::tbActivate()
     LoadExtras(AccountId, true);
 }
 
-void Accounts::Find(int lID, bool bInLoad, std::optional<bool> bShowNew, bool bForceNew, int lOwnerID)
-{
-    FindAccount(lID, bInLoad, bShowNew.value_or(true), bForceNew, lOwnerID);
-}
-
 void Accounts::otherKey(const QString& sKey)
 {
     if (sKey == QLatin1String("Flagged") && txtContact->id() != 0 && m_services.setPrintFlag)
@@ -807,8 +797,7 @@ void Accounts::EnableHasAccount(bool bEnable)
     for (int tab = int(AccountTab::RelatedContacts); tab <= int(AccountTab::Positions); ++tab)
         tabAccounts->widget(tab)->setEnabled(bEnable);
     if (!bEnable)
-        for (QPushButton* b : {cmdNew, cmdEdit, cmdRemove, cmdAttach, cmdAttach2})
-            b->setEnabled(false);
+        tabButtons.disable();
     if (m_commands)
         m_commands->EnableHasRecord(bEnable);
 }

@@ -7,6 +7,7 @@
 #include "recordview/ui/RecordCommands.h"
 #include "foundation/ui/CodeListBox.h"
 #include "recordview/ui/RecordTabs.h"
+#include "recordview/ui/TabButtonRow.h"
 #include "shell/ui/ChildView.h"
 #include "shell/ui/RecordViewServices.h"
 #include "shell/ui/WindowDispatcher.h"
@@ -21,22 +22,16 @@
 #include <optional>
 
 class QCheckBox;
-class QComboBox;
 class QLineEdit;
 class QPlainTextEdit;
 class QPushButton;
 class QTabWidget;
-class QToolBar;
 
 namespace tavrell::controls {
 class LUText;
 class UDF;
-class UDFMaster;
 class genGrid;
 class vText;
-}
-namespace tavrell::shell {
-class RecentLists;
 }
 namespace tavrell::records {
 
@@ -84,13 +79,9 @@ public:
     QWidget* widget() override { return this; }
     void tbLoad(int lGoToid, const QVariant& Param, const QVariant& Param1) override;
     void tbActivate() override;
-    void Find(int lID, bool bInLoad, std::optional<bool> bShowNew, bool bForceNew, int lOwnerID) override;
 
     // RecordView
     void Resetlists() override;
-    bool tbSave(bool bAsk) override { return m_session.saveCommand(bAsk); }
-    void tbNew() override { newAccount(); }
-    void tbDelete() override;
     void tbProperties() override;
 
     /// Switches what needs a saved account: its tabs and the commands on it.
@@ -132,8 +123,6 @@ public:
     void askRecalculation();
 
     int AccountId = 0;
-    bool changed() const { return m_session.changed(); }
-    bool hasUnsavedChanges() const override { return m_session.changed(); }
     QString caption() const { return m_caption; }
     const LoadedAccount& account() const { return m_account; }
 
@@ -170,11 +159,7 @@ public:
     controls::genGrid* BalHist1 = nullptr;
     controls::UDF* UDF1 = nullptr;
     controls::genGrid* RelDocs1 = nullptr;
-    QPushButton* cmdNew = nullptr;
-    QPushButton* cmdEdit = nullptr;
-    QPushButton* cmdRemove = nullptr;
-    QPushButton* cmdAttach = nullptr;
-    QPushButton* cmdAttach2 = nullptr;
+    recordview::TabButtonRow tabButtons;
 
 signals:
     void captionChanged(const QString& caption);
@@ -194,7 +179,6 @@ private:
     void buildAccountTab();
     void buildManagementTab();
     void buildTabPages();
-    void buildButtons(class QVBoxLayout* layout);
     void tabChosen(std::optional<AccountTab> previous, AccountTab tab);
     /// Shows, hides and pictures the buttons for `tab`.
     void setUpButtons(AccountTab tab);

@@ -72,32 +72,6 @@ void Accounts::buildTabPages()
     }
 }
 
-void Accounts::buildButtons(QVBoxLayout* layout)
-{
-    auto* row = new QHBoxLayout;
-    cmdNew = new QPushButton(QStringLiteral("New"), this);
-    cmdEdit = new QPushButton(QStringLiteral("Edit"), this);
-    cmdRemove = new QPushButton(QStringLiteral("Delete"), this);
-    cmdAttach = new QPushButton(this);
-    cmdAttach2 = new QPushButton(QStringLiteral("Business Card"), this);
-    cmdNew->setIcon(style()->standardIcon(QStyle::SP_FileIcon));
-    cmdAttach2->setIcon(style()->standardIcon(QStyle::SP_FileDialogInfoView));
-    cmdAttach2->setToolTip(QStringLiteral("View Contact's Business Card"));
-    for (QPushButton* b : {cmdNew, cmdEdit, cmdRemove, cmdAttach, cmdAttach2}) {
-        b->setAutoDefault(false);
-        row->addWidget(b);
-    }
-    row->addStretch(1);
-    layout->addLayout(row);
-    using recordview::TabButton;
-    const std::pair<QPushButton*, TabButton> buttons[] = {{cmdNew, TabButton::New},
-                                                          {cmdEdit, TabButton::Edit},
-                                                          {cmdRemove, TabButton::Delete},
-                                                          {cmdAttach, TabButton::Extra},
-                                                          {cmdAttach2, TabButton::Extra2}};
-    for (const auto& [b, command] : buttons)
-        connect(b, &QPushButton::clicked, this, [this, command] { m_pages->tabs().click(command); });
-}
 
 AccountTab Accounts::currentTab() const
 {
@@ -127,52 +101,41 @@ bool Accounts::accountIsClients() const
 
 void Accounts::setUpButtons(AccountTab tab)
 {
+    using recordview::TabButtonRow;
     const QStyle* s = style();
-    cmdAttach->hide();
-    cmdAttach2->hide();
-    cmdNew->setEnabled(true);
-    cmdEdit->setText(QStringLiteral("Edit"));
-    cmdEdit->setIcon(s->standardIcon(QStyle::SP_FileDialogContentsView));
-    cmdRemove->setText(QStringLiteral("Delete"));
-    cmdRemove->setIcon(s->standardIcon(QStyle::SP_TrashIcon));
+    tabButtons.showListCommands(s);
+    tabButtons.cmdNew->setEnabled(true);
     switch (tab) {
     case AccountTab::RelatedContacts:
-        cmdRemove->setText(QStringLiteral("Remove"));
-        cmdRemove->setIcon(s->standardIcon(QStyle::SP_DialogDiscardButton));
-        cmdAttach->setText(QStringLiteral("Go to Person"));
-        cmdAttach->setIcon(s->standardIcon(QStyle::SP_ArrowRight));
-        cmdAttach->show();
-        cmdAttach2->show();
+        tabButtons.showRemove(s);
+        TabButtonRow::showExtra(tabButtons.cmdAttach, QStringLiteral("Go to Person"),
+                                s->standardIcon(QStyle::SP_ArrowRight));
+        tabButtons.cmdAttach2->show();  // the client's business card, as made
         break;
     case AccountTab::UserFields:
-        cmdRemove->setText(QStringLiteral("Remove"));
-        cmdRemove->setIcon(s->standardIcon(QStyle::SP_DialogDiscardButton));
-        cmdEdit->setText(QStringLiteral("Properties"));
-        cmdEdit->setIcon(s->standardIcon(QStyle::SP_FileDialogInfoView));
+        tabButtons.showUserFieldCommands(s);
         break;
     case AccountTab::Documents:
-        cmdAttach->setText(QStringLiteral("Open Attachment"));
-        cmdAttach->setIcon(s->standardIcon(QStyle::SP_DialogOpenButton));
-        cmdAttach->show();
+        TabButtonRow::showExtra(tabButtons.cmdAttach, QStringLiteral("Open Attachment"),
+                                s->standardIcon(QStyle::SP_DialogOpenButton));
         break;
     default:
         break;
     }
     const bool rows = accountTabHasRowButtons(tab);
-    for (QPushButton* b : {cmdNew, cmdEdit, cmdRemove})
+    for (QPushButton* b : {tabButtons.cmdNew, tabButtons.cmdEdit, tabButtons.cmdDelete})
         b->setVisible(rows);
     // What the content has selected arrives with its Valid event.
     EnableEm(false);
-    cmdAttach->setEnabled(false);
-    cmdAttach2->setEnabled(false);
+    tabButtons.cmdAttach->setEnabled(false);
+    tabButtons.cmdAttach2->setEnabled(false);
     if (AccountId == 0)
-        cmdNew->setEnabled(false);
+        tabButtons.cmdNew->setEnabled(false);
 }
 
 void Accounts::EnableEm(bool bValid)
 {
-    cmdEdit->setEnabled(bValid);
-    cmdRemove->setEnabled(bValid);
+    tabButtons.enableRowCommands(bValid);
 }
 
 void Accounts::tabChosen(std::optional<AccountTab> previous, AccountTab tab)
@@ -280,13 +243,13 @@ void Accounts::gridValid(AccountTab tab, bool hasAccess, bool valid, bool extraV
 {
     if (tab != currentTab())
         return;
-    cmdNew->setEnabled(hasAccess && AccountId != 0);
+    tabButtons.cmdNew->setEnabled(hasAccess && AccountId != 0);
     EnableEm(valid);
     if (tab == AccountTab::RelatedContacts) {
-        cmdAttach->setEnabled(extraValid);
-        cmdAttach2->setEnabled(extraValid);
+        tabButtons.cmdAttach->setEnabled(extraValid);
+        tabButtons.cmdAttach2->setEnabled(extraValid);
     } else if (tab == AccountTab::Documents) {
-        cmdAttach->setEnabled(extraValid);
+        tabButtons.cmdAttach->setEnabled(extraValid);
         RelDocs1->setExtra2Enabled(extraValid && m_services.canMailAttachment && m_services.canMailAttachment());
     }
 }
@@ -296,7 +259,7 @@ void Accounts::userFieldsValid(bool valid, bool mine)
     if (currentTab() != AccountTab::UserFields)
         return;
     EnableEm(valid);
-    cmdNew->setEnabled(mine && AccountId != 0);
+    tabButtons.cmdNew->setEnabled(mine && AccountId != 0);
 }
 
 void Accounts::userFieldsChanged()

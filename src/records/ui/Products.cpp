@@ -725,11 +725,6 @@ void Products::tbActivate()
     LoadExtras(ProductID, true);
 }
 
-void Products::Find(int lID, bool bInLoad, std::optional<bool> bShowNew, bool bForceNew, int)
-{
-    FindProduct(lID, bInLoad, bShowNew.value_or(true), bForceNew);
-}
-
 void Products::EndMe()
 {
     // The view goes: its cursor is let go, whatever state it is in.
@@ -904,11 +899,6 @@ recordview::DeleteOutcome Products::removeRecord()
         return recordview::DeleteOutcome::Failed;
     }
     return recordview::DeleteOutcome::Deleted;
-}
-
-void Products::tbDelete()
-{
-    m_session.remove();
 }
 
 void Products::showCaption()

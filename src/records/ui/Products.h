@@ -24,16 +24,11 @@ class QPlainTextEdit;
 class QPushButton;
 class QRadioButton;
 class QTabWidget;
-class QToolBar;
 
 namespace tavrell::controls {
 class UDF;
-class UDFMaster;
 class genGrid;
 class vText;
-}
-namespace tavrell::shell {
-class RecentLists;
 }
 namespace tavrell::records {
 
@@ -78,15 +73,11 @@ public:
     QWidget* widget() override { return this; }
     void tbLoad(int lGoToid, const QVariant& Param, const QVariant& Param1) override;
     void tbActivate() override;
-    void Find(int lID, bool bInLoad, std::optional<bool> bShowNew, bool bForceNew, int lOwnerID) override;
 
     // RecordView
     void Resetlists() override;
     /// Captions the two rating boxes as the set-up names them now.
     void showRatingTitles();
-    bool tbSave(bool bAsk) override { return SaveProduct(bAsk); }
-    void tbNew() override { newProduct(); }
-    void tbDelete() override;
     void tbProperties() override;
 
     /// Switches what needs a saved product: its last three tabs and the commands on it.
@@ -116,8 +107,6 @@ public:
     void LoadExtras(int id, bool tabClick);
 
     int ProductID = 0;
-    bool changed() const { return m_session.changed(); }
-    bool hasUnsavedChanges() const override { return m_session.changed(); }
     const ProductFields& fields() const { return m_product.fields; }
     QString caption() const { return m_caption; }
 

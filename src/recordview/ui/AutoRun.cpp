@@ -149,4 +149,28 @@ std::optional<shell::AutoScript> sourcedScript(int id)
     return source ? source->script(id) : std::nullopt;
 }
 
+bool ScriptedView::hasAutomation() const
+{
+    return shell::autoScriptSource() != nullptr;
+}
+
+void ScriptedView::StopAuto()
+{
+    if (m_runner)
+        m_runner->StopAuto();
+}
+
+AutoRun& ScriptedView::runner()
+{
+    if (!m_runner)
+        m_runner = std::make_unique<AutoRun>(widget(), scriptHooks());
+    return *m_runner;
+}
+
+void ScriptedView::setScriptsActive(bool active)
+{
+    if (m_runner)
+        m_runner->setActive(active);
+}
+
 } // namespace tavrell::recordview

@@ -2,10 +2,12 @@
 
 #include "recordview/ui/frmWalk.h"
 #include "shell/AutoScripts.h"
+#include "shell/ui/ChildView.h"
 
 #include <QPointer>
 #include <QString>
 #include <functional>
+#include <memory>
 #include <optional>
 
 namespace tavrell::recordview {
@@ -98,6 +100,33 @@ private:
     int m_nextStep = 0;
     bool m_active = true;
     QPointer<frmWalk> m_walk;
+};
+
+/// The script members of a child view that runs automation scripts without
+/// a record of its own (the marketing lists, the planner): scripts come from
+/// `shell::autoScriptSource()`, the runner is made at the first run from the
+/// view's `scriptHooks`, and its step window hides while the view is in the
+/// back (`setScriptsActive`).
+class ScriptedView : public shell::ChildView {
+public:
+    bool hasAutomation() const override;
+    void RunAuto(int nIndex, bool bReset) override { runner().RunAuto(nIndex, bReset); }
+    void StopAuto() override;
+    void RepeatAuto(int nIndex, bool bReset) override { runner().RepeatAuto(nIndex, bReset); }
+
+    /// The runner of the view's scripts, made at its first use.
+    AutoRun& runner();
+    /// The step window of the running script; nullptr when none runs.
+    frmWalk* stepWindow() const { return m_runner ? m_runner->stepWindow() : nullptr; }
+
+protected:
+    /// The view came to the front (true) or went to the back.
+    void setScriptsActive(bool active);
+    /// How the runner shows the view's steps and carries them out.
+    virtual AutoRun::Hooks scriptHooks() = 0;
+
+private:
+    std::unique_ptr<AutoRun> m_runner;
 };
 
 } // namespace tavrell::recordview

@@ -676,6 +676,11 @@ void CommandedRecordView::tbButtonMenuClick(int, const QString& sKey, const QStr
         tbClick(sTag);
 }
 
+void CommandedRecordView::Find(int lID, bool bInLoad, std::optional<bool> bShowNew, bool bForceNew, int lOwnerID)
+{
+    m_recordSession->find(lID, bInLoad, bShowNew.value_or(true), bForceNew, lOwnerID);
+}
+
 int CommandedRecordView::StopUnload()
 {
     // Cancel in "Save?" keeps the window as it was.

@@ -337,10 +337,11 @@ private:
 };
 
 /// The members of `ChildView` and `RecordView` that a record view hands to
-/// its shared commands unchanged. The view makes `m_commands` in its
-/// constructor, before anything calls these; a view whose record's life
-/// runs in a `RecordSession` sets `m_recordSession` too, which tells the program
-/// the record shown.
+/// its shared commands or its record's session unchanged. The view makes
+/// `m_commands` in its constructor, before anything calls these; a view whose
+/// record's life runs in a `RecordSession` sets `m_recordSession` too, which
+/// tells the program the record shown and runs Find, Save, New and Delete (a
+/// view without one answers those itself).
 class CommandedRecordView : public shell::ChildView, public shell::RecordView, public shell::CurrentRecordSource {
 public:
     // CurrentRecordSource
@@ -351,6 +352,11 @@ public:
     /// The shared keys, then Find, New, Save, Delete and Properties on the
     /// view's own members, then `otherKey`. Keys are compared exactly.
     void tbClick(const QString& sKey) override;
+    /// Finds through the session: record `lID` (0: the one the user picks in
+    /// the Find dialog, which offers New unless `bShowNew` is false), or with
+    /// `bForceNew` a new record started for the owner `lOwnerID`.
+    void Find(int lID, bool bInLoad, std::optional<bool> bShowNew, bool bForceNew, int lOwnerID) override;
+    bool hasUnsavedChanges() const override { return changed(); }
     /// A history entry of Back or Forward; any other item runs its tag as `tbClick` does.
     void tbButtonMenuClick(int nIndex, const QString& sKey, const QString& sTag) override;
     void tbDeActivate() override { m_commands->tbDeActivate(); }
@@ -376,6 +382,18 @@ public:
     void StopListMode() override { m_commands->StopListMode(); }
     void GotoRecordinScroll(int lID, int lListMemID = 0) override { m_commands->GotoRecordinScroll(lID, lListMemID); }
     void tbList() override { m_commands->tbList(); }
+    /// Saves when changed, asking first with `bAsk`. True when the caller may
+    /// go on (nothing to save, saved, not to be saved); false keeps the user
+    /// on the record with the edits.
+    bool tbSave(bool bAsk) override { return m_recordSession->saveCommand(bAsk); }
+    /// Clears the view for a new record, unless refused (no right, or the
+    /// changes of the record shown were not settled).
+    void tbNew() override { m_recordSession->newRecord(); }
+    /// Deletes the record shown after the "Delete?" question.
+    void tbDelete() override { m_recordSession->remove(); }
+
+    /// Whether the record shown has edits not saved yet.
+    bool changed() const { return m_recordSession && m_recordSession->changed(); }
 
     /// The menus, toolbar, history, list mode, scripts and reports.
     RecordCommands* commands() const { return m_commands; }
@@ -388,7 +406,7 @@ protected:
     virtual bool leaveRecord() { return tbSave(true); }
 
     RecordCommands* m_commands = nullptr;
-    const RecordSession* m_recordSession = nullptr;
+    RecordSession* m_recordSession = nullptr;
 };
 
 } // namespace tavrell::recordview
