@@ -1012,10 +1012,11 @@ TEST_P(ContactsViewTest, ARelatedContactsNameIsFittedAgainWhenTheListWidens)
             EXPECT_GE(view->lstFiles->columnWidth(column), std::min(needs, listWidth / 3))
                 << "a list " << listWidth << " wide";
         }
-        if (size.width() > 520)
+        if (size.width() > 520) {
             EXPECT_GE(view->lstFiles->columnWidth(0),
                       view->lstFiles->fontMetrics().horizontalAdvance(related->text(0)))
                 << "the name shows whole in the wide view";
+        }
     }
 }
 

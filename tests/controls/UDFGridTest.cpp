@@ -245,8 +245,9 @@ TEST_P(UDFGridTest, AValueThatDoesNotReadIsRefusedAndTheStoredValueStays)
         EXPECT_EQ(messages.texts(), QStringList({c.message}));
         EXPECT_EQ(stored(41, c.col), c.kept);
         EXPECT_EQ(u.gridUDF()->TextMatrix(c.row, 3), before);
-        if (!c.shown.isEmpty())
+        if (!c.shown.isEmpty()) {
             EXPECT_EQ(before, c.shown);
+        }
         // Leaving the box for another part of the window refuses it too, and
         // the box shows the value kept.
         messages.clear();

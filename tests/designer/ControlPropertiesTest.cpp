@@ -165,8 +165,9 @@ TEST(ControlPropertiesDialog, EnterInASizeBoxIsOkAndEscapeIsCancel)
             QTest::keyClick(d.txtProperties[0], key);
             EXPECT_FALSE(d.isVisible()) << kind << " key " << key;
             EXPECT_EQ(d.Cancel(), key == Qt::Key_Escape) << kind << " key " << key;
-            if (key != Qt::Key_Escape)
+            if (key != Qt::Key_Escape) {
                 EXPECT_EQ(d.ControlHeight(), 720) << kind;
+            }
         }
     }
 }

@@ -245,8 +245,9 @@ TEST_P(ListEditTest, RefusedConditionsSayWhyAndKeepTheEntry)
         EXPECT_EQ(messages.titles().first(), "Error! Cannot build criteria!") << c.name;
         EXPECT_EQ(m_form->lstNewCriteria->count(), before) << c.name;
         EXPECT_EQ(m_form->lblSelectedField->text(), QString::fromLatin1(c.field)) << c.name << ": the entry stays";
-        if (QString::fromLatin1(c.field) == "Added On")
+        if (QString::fromLatin1(c.field) == "Added On") {
             EXPECT_EQ(m_form->txtValue->displayText(), QString::fromLatin1(c.value)) << c.name << ": as typed";
+        }
     }
     EXPECT_TRUE(lines().last().endsWith("\t'O'Neil'"));
 }

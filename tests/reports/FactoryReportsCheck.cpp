@@ -1725,9 +1725,10 @@ TEST_P(FactoryReportsCheck, EveryFactoryReportRunsAndPrintsWithinThePage)
                     EXPECT_FALSE(textOverlaps(a, *texts[j]))
                         << "page " << p + 1 << ": " << a.text.toStdString() << " overlaps " << texts[j]->text.toStdString();
                 // A text that does not wrap (a heading, a caption) shows whole in its box.
-                if (!a.wrap && a.counter == PageCounter::None)
+                if (!a.wrap && a.counter == PageCounter::None) {
                     EXPECT_LE(QFontMetricsF(pageFont(a.font)).horizontalAdvance(a.text), a.box.width())
                         << "page " << p + 1 << ": " << a.text.toStdString() << " is cut at the edge of its box, " << a.box.width() << " twips wide";
+                }
             }
         }
 

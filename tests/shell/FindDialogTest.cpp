@@ -324,7 +324,7 @@ TEST_P(FindDialogTest, RecentTabSkipsEmptyEntriesAndRefusesWhatIsGoneOrHidden)
 // straight to the Recent tab keeps the keyboard there when it ends.
 TEST_P(FindDialogTest, ASearchEndingBehindTheRecentTabLeavesItTheKeys)
 {
-    for (const QString typed : {QString(), QStringLiteral("Nobody")}) {
+    for (const QString& typed : {QString(), QStringLiteral("Nobody")}) {
         SCOPED_TRACE(typed.toStdString());
         recent.AddToRecent(oneida, "Ted Oneida", RecordKind::Contact);
         recent.AddToRecent(smith, "Ann Smith", RecordKind::Contact);
