@@ -253,12 +253,20 @@ GlobalPostingOutcome GlobalPostingRun::postEach(
                 pausedAt = -1;
                 held.truncate(said); // a rerun attempt says it again
                 DBase::Transaction run(m_db);
-                m_db.reusePlansInTransaction();
+                // The holders' lock and read go once a run, each planned for
+                // the product at hand: a plan kept for any product (from the
+                // sixth run of a session on) went through all 100,000 trades
+                // of a widely held product for the lock, 85 ms, where its own
+                // plan probes the accounts in 25. The holders' rows after
+                // them are many statements alike, their planning worth saving.
+                if (!m_readHolders)
+                    m_db.reusePlansInTransaction();
                 if (m_first && !firstDone)
                     m_first();
                 if (m_readHolders) {
                     m_lockHolders();
                     holders = m_readHolders();
+                    m_db.reusePlansInTransaction();
                     permitted = permittedAccounts(holders);
                     refuseOthersAccounts(holders, permitted);
                     chosen.clear();

@@ -705,12 +705,18 @@ void positionLots(std::vector<Transaction>& lots, const ClosesOfLots& closesOf, 
 /// by holding, in trade order.
 ReturnsOfHoldings capitalReturnsOf(DBase& db, const QString& lotCondition, const QVariantList& params)
 {
+    static_assert(int(TransType::CapitalReturn) == 17, "CapitalReturnCondition names the capital returns' code");
     ReturnsOfHoldings returnsOf;
+    // The type in the words of the returns' own index rather than bound: a
+    // plan the server keeps for any value (inside a posting run, after a few
+    // runs of the read) cannot tell a bound type is the index's, and went
+    // through every trade of the product instead, 25 to 80 ms of a spin-off
+    // of a product in 100,000 trades that has no return at all.
     readReplayRows(db,
-                   QStringLiteral("SELECT %1 FROM trans WHERE typeoftrans = ? AND prod_id IN"
-                                  " (SELECT prod_id FROM trans WHERE %2) ORDER BY acc_id, prod_id, transdate, id")
-                       .arg(ReplayColumns, lotCondition),
-                   QVariantList{int(TransType::CapitalReturn)} + params,
+                   QStringLiteral("SELECT %1 FROM trans WHERE %2 AND prod_id IN"
+                                  " (SELECT prod_id FROM trans WHERE %3) ORDER BY acc_id, prod_id, transdate, id")
+                       .arg(ReplayColumns, QString::fromLatin1(CapitalReturnCondition), lotCondition),
+                   params,
                    [&](const Transaction& t, const Price&, const Price&) {
                        returnsOf[holdingKey(t.lAcctID, t.lProdID)].push_back(t);
                    });
