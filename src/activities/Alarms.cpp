@@ -1,5 +1,6 @@
 #include "activities/Alarms.h"
 
+#include "activities/CompletedOccurrences.h"
 #include "activities/ReminderRec.h"
 #include "foundation/DBase.h"
 #include "foundation/DateMath.h"
@@ -52,7 +53,7 @@ void Alarms::LoadAlarms()
         SetSlotMinutes(m_options->GetOption(13, QStringLiteral("Options"), 30).toInt());
 
     try {
-        QString sql = QStringLiteral("SELECT id, AlarmT, AlarmT2, AlarmT3, AlarmT4 FROM reminder WHERE "
+        QString sql = QStringLiteral("SELECT id, AlarmT, AlarmT2, AlarmT3, AlarmT4, IsRecurring, RCompleted FROM reminder WHERE "
                                      "(AlarmT IS NOT NULL OR AlarmT2 IS NOT NULL OR AlarmT3 IS NOT NULL "
                                      "OR AlarmT4 IS NOT NULL) ORDER BY id");
         AddSharedAccessFilter(m_session, sql, m_session.userId(), false, false, false);
@@ -60,6 +61,12 @@ void Alarms::LoadAlarms()
         QSqlQuery q = m_db.run(sql, {}, true);
         while (q.next()) {
             const int id = q.value(0).toInt();
+            // A series keeps its alarms when one occurrence is done: the
+            // alarms on that day were dealt with by the completion, here or
+            // at another workstation.
+            const QList<QDate> done = SqlDialect::fromStorage(q.value(5), ColumnType::Boolean).toBool()
+                                          ? ReadCompletedDays(q.value(6))
+                                          : QList<QDate>();
             for (int slot = 0; slot < AlarmSlots; ++slot) {
                 const QDateTime stored = utc(SqlDialect::fromStorage(q.value(1 + slot), ColumnType::Date).toDateTime());
                 if (!stored.isValid())
@@ -71,6 +78,8 @@ void Alarms::LoadAlarms()
                     entry.alarmTime = it->alarmTime;
                     entry.fired = it->fired;
                 }
+                if (done.contains(stored.toLocalTime().date()))
+                    entry.fired = true;
                 m_entries.append(entry);
             }
         }
