@@ -14,6 +14,7 @@
 #include <QHash>
 #include <QSqlQuery>
 #include <QStringList>
+#include <algorithm>
 
 namespace tavrell::activities {
 
@@ -53,20 +54,25 @@ void Alarms::LoadAlarms()
         SetSlotMinutes(m_options->GetOption(13, QStringLiteral("Options"), 30).toInt());
 
     try {
-        QString sql = QStringLiteral("SELECT id, AlarmT, AlarmT2, AlarmT3, AlarmT4, IsRecurring, RCompleted FROM reminder WHERE "
-                                     "(AlarmT IS NOT NULL OR AlarmT2 IS NOT NULL OR AlarmT3 IS NOT NULL "
-                                     "OR AlarmT4 IS NOT NULL) ORDER BY id");
+        QString sql = QStringLiteral("SELECT id, AlarmT, AlarmT2, AlarmT3, AlarmT4, IsRecurring, ") + SeriesPatternColumns()
+                      + QStringLiteral(" FROM reminder WHERE (AlarmT IS NOT NULL OR AlarmT2 IS NOT NULL OR "
+                                       "AlarmT3 IS NOT NULL OR AlarmT4 IS NOT NULL) ORDER BY id");
         AddSharedAccessFilter(m_session, sql, m_session.userId(), false, false, false);
         // One forward pass: the list is rebuilt after every load of activities.
         QSqlQuery q = m_db.run(sql, {}, true);
         while (q.next()) {
             const int id = q.value(0).toInt();
-            // A series keeps its alarms when one occurrence is done: the
-            // alarms on that day were dealt with by the completion, here or
+            // A series keeps its alarms when one occurrence is done: those
+            // for that occurrence were dealt with by the completion, here or
             // at another workstation.
-            const QList<QDate> done = SqlDialect::fromStorage(q.value(5), ColumnType::Boolean).toBool()
-                                          ? ReadCompletedDays(q.value(6))
-                                          : QList<QDate>();
+            const ReminderRec series = SqlDialect::fromStorage(q.value(5), ColumnType::Boolean).toBool()
+                                           ? ReadSeriesPattern(q, 6)
+                                           : ReminderRec();
+            const auto forDoneOccurrence = [&series](const QDate& alarmDay) {
+                return std::any_of(series.RCompleted.cbegin(), series.RCompleted.cend(), [&](const QDate& day) {
+                    return AlarmIsForOccurrence(series, alarmDay, day);
+                });
+            };
             for (int slot = 0; slot < AlarmSlots; ++slot) {
                 const QDateTime stored = utc(SqlDialect::fromStorage(q.value(1 + slot), ColumnType::Date).toDateTime());
                 if (!stored.isValid())
@@ -78,7 +84,7 @@ void Alarms::LoadAlarms()
                     entry.alarmTime = it->alarmTime;
                     entry.fired = it->fired;
                 }
-                if (done.contains(stored.toLocalTime().date()))
+                if (forDoneOccurrence(stored.toLocalTime().date()))
                     entry.fired = true;
                 m_entries.append(entry);
             }

@@ -229,15 +229,19 @@ TEST_P(ActivityCompletionTest, AnOccurrenceDisarmsOnlyTheAlarmOnItsDay)
 }
 
 // The table keeps a series' alarms when one occurrence is done, so the next
-// logon (or the user's other workstation) reads the done occurrence's alarm
-// again: it rang for an occurrence already done. It stays quiet; the alarm
-// of an occurrence still to do rings.
+// logon (or the user's other workstation) reads the done occurrence's alarms
+// again: they rang for an occurrence already done. They stay quiet, the one
+// a day before it too (done early, a "1 Day Prior" alarm had not rung yet);
+// the alarm of an occurrence still to do rings.
 TEST_P(ActivityCompletionTest, AnOccurrenceDoneBeforeTheLogonRingsNoAlarm)
 {
     const int seriesId = add({.recurring = true});
-    m_alarms = std::make_unique<Alarms>(db(), m_session, nullptr, [] { return QDateTime(Today, QTime(6, 0)); });
+    db().Execute("UPDATE reminder SET AlarmT3 = ? WHERE id = ?", {QDateTime(Today.addDays(-1), QTime(9, 0)), seriesId});
+    m_alarms = std::make_unique<Alarms>(db(), m_session, nullptr, [] { return QDateTime(Today.addDays(-2), QTime(6, 0)); });
     m_alarms->LoadAlarms();
     ASSERT_TRUE(complete(seriesId, false, {vbNo}).saved);
+    EXPECT_FALSE(armed(seriesId, 2)) << "the alarm the day before the done occurrence goes";
+    EXPECT_TRUE(armed(seriesId, 1));
 
     QDateTime now(Today, QTime(9, 0));
     Alarms nextLogon(db(), m_session, nullptr, [&now] { return now; });
