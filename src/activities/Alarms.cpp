@@ -14,7 +14,6 @@
 #include <QHash>
 #include <QSqlQuery>
 #include <QStringList>
-#include <algorithm>
 
 namespace tavrell::activities {
 
@@ -69,9 +68,13 @@ void Alarms::LoadAlarms()
                                            ? ReadSeriesPattern(q, 6)
                                            : ReminderRec();
             const auto forDoneOccurrence = [&series](const QDate& alarmDay) {
-                return std::any_of(series.RCompleted.cbegin(), series.RCompleted.cend(), [&](const QDate& day) {
-                    return AlarmIsForOccurrence(series, alarmDay, day);
-                });
+                // An alarm is for one occurrence, the first on or after its
+                // day: only the first done day from there can be it.
+                QDate first;
+                for (const QDate& day : series.RCompleted)
+                    if (day >= alarmDay && (!first.isValid() || day < first))
+                        first = day;
+                return first.isValid() && AlarmIsForOccurrence(series, alarmDay, first);
             };
             for (int slot = 0; slot < AlarmSlots; ++slot) {
                 const QDateTime stored = utc(SqlDialect::fromStorage(q.value(1 + slot), ColumnType::Date).toDateTime());
