@@ -522,8 +522,14 @@ TEST_P(ReminderEditorTest, AnAlarmOnAClockTimeTheZoneSkipsIsKept)
         chooseAlarm(0, c.preset);
         ASSERT_TRUE(clickOk()) << c.name;
         EXPECT_EQ(d.record().Alarm[0], c.stored) << c.name;
+        // Stored and read back, as the next opening of the activity reads it.
+        const int id = int(db().insertReturningKey("INSERT INTO reminder (userid, theText, AlarmT) VALUES (1, ?, ?)",
+                                                   {QString::fromLatin1(c.name), db().dialect().bindable(d.record().Alarm[0])}));
+        ReminderRec readBack;
+        ReadReminderRec(readBack, *db().OpenRecordset("SELECT * FROM reminder WHERE id = ?", {id}));
+        EXPECT_EQ(readBack.Alarm[0], c.stored) << c.name;
         ReminderRec saved = c.rec;
-        saved.Alarm[0] = d.record().Alarm[0];
+        saved.Alarm[0] = readBack.Alarm[0];
         open(saved);
         EXPECT_EQ(d.cmbAlarm[0]->currentText(), c.shown) << c.name;
     }
