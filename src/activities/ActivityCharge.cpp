@@ -7,11 +7,12 @@
 
 namespace tavrell::activities {
 
-std::optional<TimedCharge> ReadActivityCharge(DBase& db, const Visibility& visibility, int activityId)
+std::optional<TimedCharge> ReadActivityCharge(DBase& db, const Visibility& visibility, int activityId,
+                                              const QDate& occurrenceDay)
 {
-    auto rs = db.OpenRecordset(
-        QStringLiteral("SELECT client_id, accid, duration, StartT, EndT, StartD, theText FROM reminder WHERE id = ?"),
-        {activityId});
+    auto rs = db.OpenRecordset(QStringLiteral("SELECT client_id, accid, duration, StartT, EndT, StartD, theText, "
+                                              "IsRecurring FROM reminder WHERE id = ?"),
+                               {activityId});
     if (rs->eof())
         return std::nullopt;
     TimedCharge charge;
@@ -22,6 +23,9 @@ std::optional<TimedCharge> ReadActivityCharge(DBase& db, const Visibility& visib
     charge.startTime = start.isNull() ? QDateTime() : start.toDateTime();
     charge.endTime = end.isNull() ? QDateTime() : end.toDateTime();
     charge.date = day.isNull() ? QDate() : day.toDateTime().date();
+    // A series row holds the day it began; the time was spent on the occurrence's.
+    if (occurrenceDay.isValid() && rs->Cols(QStringLiteral("IsRecurring")).toBool())
+        charge.date = occurrenceDay;
     charge.description = rs->Cols(QStringLiteral("theText")).toString();
 
     const Visibility::Condition seen = visibility.fileCondition(u"id");

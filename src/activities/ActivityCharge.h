@@ -26,8 +26,11 @@ struct TimedCharge {
 /// The charge of an activity's time: its duration in minutes, its start and
 /// end time, its day and its text, on the billing account of the activity's
 /// project, else on its contact's billing account when the contact has
-/// exactly one. Only billing accounts the user may see are taken. nullopt
-/// when the activity does not exist. Throws DbError when a read fails.
-std::optional<TimedCharge> ReadActivityCharge(DBase& db, const Visibility& visibility, int activityId);
+/// exactly one. Only billing accounts the user may see are taken. For a
+/// series, `occurrenceDay` (when given) is the day of the occurrence billed,
+/// which the charge takes for its date. nullopt when the activity does not
+/// exist. Throws DbError when a read fails.
+std::optional<TimedCharge> ReadActivityCharge(DBase& db, const Visibility& visibility, int activityId,
+                                              const QDate& occurrenceDay = {});
 
 } // namespace tavrell::activities

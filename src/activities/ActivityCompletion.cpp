@@ -37,8 +37,9 @@ void writeWhole(RecSet& rs, const ReminderRec& rec, bool done, int userId)
     rs.Update();
 }
 
-/// After an occurrence was completed, the entries of the alarms that fall on
-/// its day go; the others stay as they were (armed or not).
+/// After an occurrence was completed, the entries of the alarms for it go
+/// (those on its day, and those before it since the occurrence before); the
+/// others stay as they were (armed or not).
 void disarmOccurrenceAlarms(Alarms& alarms, const ReminderRec& rec, const QDate& day)
 {
     std::array<QDateTime, AlarmSlots> keep;
@@ -48,7 +49,7 @@ void disarmOccurrenceAlarms(Alarms& alarms, const ReminderRec& rec, const QDate&
         if (at < 0)
             continue;
         const AlarmEntry& entry = alarms.entries().at(at);
-        if (entry.storedTime.toLocalTime().date() == day)
+        if (AlarmIsForOccurrence(rec, entry.storedTime.toLocalTime().date(), day))
             changed = true;
         else if (!entry.fired)
             keep[size_t(slot)] = entry.storedTime; // the same stored time keeps its snooze

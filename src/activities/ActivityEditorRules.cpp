@@ -113,7 +113,20 @@ constexpr qint64 presetMinutes[] = {0, 5, 15, 30, 60, 120, 240, 1440, 2880, 4320
 // The presets are clock distances: "1 Day Prior" rings at the start's clock
 // time on the day before, also when summer time begins or ends in between.
 QDateTime clockTime(const QDateTime& value) { return QDateTime(value.date(), value.time(), Qt::UTC); }
+
+// A start the zone skips is held as an invalid local value that still knows
+// its day and clock time, and alarms are measured from that clock.
+bool hasClock(const QDateTime& value) { return value.date().isValid() && value.time().isValid(); }
 } // namespace
+
+QDateTime AlarmMoment(const QDate& day, const QTime& time)
+{
+    const QDateTime moment(day, time);
+    if (moment.isValid() || !day.isValid() || !time.isValid())
+        return moment;
+    // Read on the clock of the day before, which the change has not reached.
+    return QDateTime(day.addDays(-1), time).addDays(1);
+}
 
 QDateTime AlarmBase(const ReminderRec& rec)
 {
@@ -128,28 +141,36 @@ QDateTime AlarmBase(const ReminderRec& rec)
 QDateTime AlarmAt(const QDateTime& base, AlarmPreset preset)
 {
     const int code = int(preset);
-    if (!base.isValid() || code < int(AlarmPreset::AtTime) || code > int(AlarmPreset::Months1))
+    if (!hasClock(base) || code < int(AlarmPreset::AtTime) || code > int(AlarmPreset::Months1))
         return {};
-    if (preset == AlarmPreset::Months1)
-        return base.addMonths(-1);
-    const QDateTime alarm = clockTime(base).addSecs(-presetMinutes[code - int(AlarmPreset::AtTime)] * 60);
-    return QDateTime(alarm.date(), alarm.time());
+    if (preset == AlarmPreset::Months1) {
+        const QDateTime alarm = clockTime(base).addMonths(-1);
+        return AlarmMoment(alarm.date(), alarm.time());
+    }
+    const qint64 seconds = presetMinutes[code - int(AlarmPreset::AtTime)] * 60;
+    const QDateTime alarm = clockTime(base).addSecs(-seconds);
+    const QDateTime moment(alarm.date(), alarm.time());
+    if (moment.isValid())
+        return moment;
+    // The clock skips the time that distance gives: before a start that
+    // exists the alarm rings that long before it; before a skipped start,
+    // as far past the change as the start.
+    return base.isValid() ? base.addSecs(-seconds) : AlarmMoment(alarm.date(), alarm.time());
 }
 
 AlarmPreset AlarmPresetOf(const QDateTime& base, const QDateTime& alarm)
 {
     if (!alarm.isValid())
         return AlarmPreset::Off;
-    if (!base.isValid())
+    if (!hasClock(base))
         return AlarmPreset::Custom;
-    // Signed: an alarm after the start is no preset, or saving it again
-    // would move it before the start.
-    const qint64 seconds = clockTime(alarm).secsTo(clockTime(base));
-    if (seconds % 60 != 0)
-        return AlarmPreset::Custom;
-    for (int i = 0; i < int(std::size(presetMinutes)); ++i)
-        if (presetMinutes[i] * 60 == seconds)
-            return AlarmPreset(int(AlarmPreset::AtTime) + i);
+    // The preset whose alarm this is: an alarm after the start is none, or
+    // saving it again would move it before the start.
+    for (int i = 0; i < int(std::size(presetMinutes)); ++i) {
+        const auto preset = AlarmPreset(int(AlarmPreset::AtTime) + i);
+        if (AlarmAt(base, preset) == alarm)
+            return preset;
+    }
     return AlarmPreset::Custom;
 }
 

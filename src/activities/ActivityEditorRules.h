@@ -58,8 +58,13 @@ inline constexpr int AlarmPresetCount = 18;
 const QStringList& alarmPresetTexts();
 
 /// The moment an activity's alarms are measured from: the day at 12:01 AM
-/// for an untimed activity, else the day at its start time. Invalid without a day.
+/// for an untimed activity, else the day at its start time. Invalid without a
+/// day; on a clock time the zone skips, invalid too but holding the day and time.
 QDateTime AlarmBase(const ReminderRec& rec);
+/// An alarm's local moment on a day and clock time. A time the zone skips as
+/// summer time begins is read on the clock before the change: 2:30 AM where
+/// 2:00 becomes 3:00 is 3:30 AM, so the alarm rings rather than being lost.
+QDateTime AlarmMoment(const QDate& day, const QTime& time);
 /// The alarm of a preset (AtTime to Months1) before `base`; invalid for Off and Custom.
 QDateTime AlarmAt(const QDateTime& base, AlarmPreset preset);
 /// The preset that reproduces `alarm` from `base`: Off for no alarm, the

@@ -1,5 +1,6 @@
 #include "activities/Alarms.h"
 
+#include "activities/CompletedOccurrences.h"
 #include "activities/ReminderRec.h"
 #include "foundation/DBase.h"
 #include "foundation/DateMath.h"
@@ -52,14 +53,29 @@ void Alarms::LoadAlarms()
         SetSlotMinutes(m_options->GetOption(13, QStringLiteral("Options"), 30).toInt());
 
     try {
-        QString sql = QStringLiteral("SELECT id, AlarmT, AlarmT2, AlarmT3, AlarmT4 FROM reminder WHERE "
-                                     "(AlarmT IS NOT NULL OR AlarmT2 IS NOT NULL OR AlarmT3 IS NOT NULL "
-                                     "OR AlarmT4 IS NOT NULL) ORDER BY id");
+        QString sql = QStringLiteral("SELECT id, AlarmT, AlarmT2, AlarmT3, AlarmT4, IsRecurring, ") + SeriesPatternColumns()
+                      + QStringLiteral(" FROM reminder WHERE (AlarmT IS NOT NULL OR AlarmT2 IS NOT NULL OR "
+                                       "AlarmT3 IS NOT NULL OR AlarmT4 IS NOT NULL) ORDER BY id");
         AddSharedAccessFilter(m_session, sql, m_session.userId(), false, false, false);
         // One forward pass: the list is rebuilt after every load of activities.
         QSqlQuery q = m_db.run(sql, {}, true);
         while (q.next()) {
             const int id = q.value(0).toInt();
+            // A series keeps its alarms when one occurrence is done: those
+            // for that occurrence were dealt with by the completion, here or
+            // at another workstation.
+            const ReminderRec series = SqlDialect::fromStorage(q.value(5), ColumnType::Boolean).toBool()
+                                           ? ReadSeriesPattern(q, 6)
+                                           : ReminderRec();
+            const auto forDoneOccurrence = [&series](const QDate& alarmDay) {
+                // An alarm is for one occurrence, the first on or after its
+                // day: only the first done day from there can be it.
+                QDate first;
+                for (const QDate& day : series.RCompleted)
+                    if (day >= alarmDay && (!first.isValid() || day < first))
+                        first = day;
+                return first.isValid() && AlarmIsForOccurrence(series, alarmDay, first);
+            };
             for (int slot = 0; slot < AlarmSlots; ++slot) {
                 const QDateTime stored = utc(SqlDialect::fromStorage(q.value(1 + slot), ColumnType::Date).toDateTime());
                 if (!stored.isValid())
@@ -71,6 +87,8 @@ void Alarms::LoadAlarms()
                     entry.alarmTime = it->alarmTime;
                     entry.fired = it->fired;
                 }
+                if (forDoneOccurrence(stored.toLocalTime().date()))
+                    entry.fired = true;
                 m_entries.append(entry);
             }
         }

@@ -1,11 +1,14 @@
 #include "activities/CompletedOccurrences.h"
 
+#include "activities/Recurrence.h"
 #include "activities/ReminderRec.h"
 #include "foundation/DBase.h"
 #include "foundation/DateText.h"
 #include "foundation/RecSet.h"
+#include "foundation/SqlDialect.h"
 
 #include <QSet>
+#include <QSqlQuery>
 
 namespace tavrell::activities {
 
@@ -124,6 +127,48 @@ bool IsOccurrenceMarked(DBase& db, int seriesId, const QDate& day)
     } catch (const DbError&) {
         return false;
     }
+}
+
+QString SeriesPatternColumns()
+{
+    return QStringLiteral("StartD, RecurrenceType, Interval, Instance, DayOfMonth, MonthOfYear, DayOfWeekMask, "
+                          "RHasEnd, REndDate, RCompleted");
+}
+
+ReminderRec ReadSeriesPattern(const QSqlQuery& q, int first)
+{
+    const auto day = [&](int column) {
+        return SqlDialect::fromStorage(q.value(first + column), ColumnType::Date).toDateTime().date();
+    };
+    ReminderRec series;
+    series.IsRecurring = true;
+    series.SeriesStart = day(0);
+    series.StartD = series.SeriesStart;
+    series.RecurrenceType = q.value(first + 1).toInt();
+    series.Interval = q.value(first + 2).toInt();
+    series.Instance = q.value(first + 3).toInt();
+    series.DayOfMonth = q.value(first + 4).toInt();
+    series.MonthOfYear = q.value(first + 5).toInt();
+    series.DayOfWeekMask = q.value(first + 6).toInt();
+    series.RHasEnd = SqlDialect::fromStorage(q.value(first + 7), ColumnType::Boolean).toBool();
+    if (series.RHasEnd)
+        series.REndDate = day(8);
+    series.RCompleted = ReadCompletedDays(q.value(first + 9));
+    return series;
+}
+
+bool AlarmIsForOccurrence(const ReminderRec& series, const QDate& alarmDay, const QDate& day)
+{
+    if (!alarmDay.isValid() || !day.isValid() || alarmDay > day)
+        return false;
+    if (alarmDay == day)
+        return true;
+    // Another occurrence between the alarm and the day takes the alarm;
+    // done or not, each is one.
+    ReminderRec pattern = series;
+    pattern.status = 0;
+    pattern.RCompleted.clear();
+    return ExpandRecurrence(pattern, {.from = alarmDay, .to = day.addDays(-1), .today = alarmDay}).isEmpty();
 }
 
 } // namespace tavrell::activities

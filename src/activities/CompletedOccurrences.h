@@ -5,6 +5,8 @@
 #include <QString>
 #include <QVariant>
 
+class QSqlQuery;
+
 namespace tavrell {
 class DBase;
 }
@@ -42,5 +44,18 @@ bool UnmarkOccurrenceComplete(DBase& db, int seriesId, const QDate& day);
 /// True when `day` is among the done days stored for series `seriesId`;
 /// false also when the row cannot be read.
 bool IsOccurrenceMarked(DBase& db, int seriesId, const QDate& day);
+
+/// The columns a series' expansion reads, in the order `ReadSeriesPattern`
+/// takes them: StartD, RecurrenceType, Interval, Instance, DayOfMonth,
+/// MonthOfYear, DayOfWeekMask, RHasEnd, REndDate, RCompleted.
+QString SeriesPatternColumns();
+/// A series record (recurring, its start, pattern, end and done days) from
+/// those columns of the current row of `q`, the first at `first`.
+ReminderRec ReadSeriesPattern(const QSqlQuery& q, int first);
+
+/// Whether an alarm on `alarmDay` is for the occurrence of `series` on
+/// `day`: the alarms before a start ring for it (a preset is measured from
+/// it), so an alarm is for the first occurrence on or after its own day.
+bool AlarmIsForOccurrence(const ReminderRec& series, const QDate& alarmDay, const QDate& day);
 
 } // namespace tavrell::activities

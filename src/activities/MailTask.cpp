@@ -81,28 +81,14 @@ QSet<QDate> BusyDays(DBase& db, const Session& session, int employeeId, const QD
 
     params = owners.params;
     params << to << no << yes << from << yes;
-    db.readRows(QStringLiteral("SELECT StartD, RecurrenceType, Interval, Instance, DayOfMonth, MonthOfYear, "
-                               "DayOfWeekMask, RHasEnd, REndDate, RCompleted FROM reminder WHERE ")
+    db.readRows(QStringLiteral("SELECT ") + SeriesPatternColumns() + QStringLiteral(" FROM reminder WHERE ")
                     + owners.where
                     + QStringLiteral(" AND StartD <= ? AND (RHasEnd = ? OR (RHasEnd = ? AND REndDate >= ?)) "
                                      "AND status < 100 AND IsRecurring = ? AND isphase = 0"),
                 params, [&](QSqlQuery& q) {
                     const ExpandRequest window{.from = first, .to = last, .today = first};
                     while (q.next()) {
-                        ReminderRec series;
-                        series.IsRecurring = true;
-                        series.SeriesStart = storedDay(q.value(0));
-                        series.StartD = series.SeriesStart;
-                        series.RecurrenceType = q.value(1).toInt();
-                        series.Interval = q.value(2).toInt();
-                        series.Instance = q.value(3).toInt();
-                        series.DayOfMonth = q.value(4).toInt();
-                        series.MonthOfYear = q.value(5).toInt();
-                        series.DayOfWeekMask = q.value(6).toInt();
-                        series.RHasEnd = SqlDialect::fromStorage(q.value(7), ColumnType::Boolean).toBool();
-                        if (series.RHasEnd)
-                            series.REndDate = storedDay(q.value(8));
-                        series.RCompleted = ReadCompletedDays(q.value(9));
+                        const ReminderRec series = ReadSeriesPattern(q, 0);
                         for (const ReminderRec& occurrence : ExpandRecurrence(series, window))
                             if (occurrence.StartD >= first && occurrence.StartD <= last
                                 && IsOccurrenceCompleted(occurrence, occurrence.StartD) != 100)

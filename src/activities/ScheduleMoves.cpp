@@ -1,6 +1,7 @@
 #include "activities/ScheduleMoves.h"
 
 #include "activities/ActivityAccess.h"
+#include "activities/ActivityEditorRules.h"
 #include "activities/Alarms.h"
 #include "foundation/AppMsgBox.h"
 #include "foundation/ChangeStamps.h"
@@ -42,11 +43,12 @@ QDateTime startMoment(const ReminderRec& rec)
 }
 
 /// `alarm` moved by `shift` seconds of wall-clock time: the same calendar
-/// days and clock distance as its activity, whatever the clocks do between.
+/// days and clock distance as its activity, whatever the clocks do between
+/// (on a clock time the change skips, as far past it).
 QDateTime shiftedAlarm(const QDateTime& alarm, qint64 shift)
 {
     const QDateTime wall = QDateTime(alarm.date(), alarm.time(), Qt::UTC).addSecs(shift);
-    return QDateTime(wall.date(), wall.time());
+    return AlarmMoment(wall.date(), wall.time());
 }
 
 /// `rec` as it stands after the move.

@@ -23,8 +23,10 @@ QDateTime DayClock::now() const
 qint64 DayClock::msecsToNextDay(const QDateTime& now)
 {
     const QDate next = now.date().addDays(1);
-    const QDateTime start =
-        now.timeSpec() == Qt::TimeZone ? next.startOfDay(now.timeZone()) : next.startOfDay(now.timeSpec(), now.offsetFromUtc());
+    // Only a fixed offset is passed on: Qt logs one given with local time.
+    const QDateTime start = now.timeSpec() == Qt::TimeZone       ? next.startOfDay(now.timeZone())
+                            : now.timeSpec() == Qt::OffsetFromUTC ? next.startOfDay(Qt::OffsetFromUTC, now.offsetFromUtc())
+                                                                  : next.startOfDay(now.timeSpec());
     return now.msecsTo(start);
 }
 

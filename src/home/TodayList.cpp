@@ -129,21 +129,31 @@ void TodayList::DoActivities(const TodaySettings& settings)
     m_rows.AddHeader(TodayHeading::Appointments);
     m_items = activities::LoadActivities(m_services.db, m_services.session, TodayFilter(m_services.session, settings),
                                          settings.options, settings.today, m_services.alarms);
-    int appointments = 0;
+    // A series' occurrences come where the series was read, by the day it
+    // began: the appointments go by their times, what is due by its days.
+    QList<const activities::ReminderRec*> appointments;
+    QList<const activities::ReminderRec*> due;
     for (const activities::ReminderRec& rec : std::as_const(m_items)) {
-        if (rec.StartD != settings.today || rec.IsTask || rec.IsRecurring)
+        if (rec.IsRecurring)
             continue;
-        m_rows.AddLine(activityLine(rec, false));
-        ++appointments;
+        if (rec.StartD == settings.today && !rec.IsTask)
+            appointments << &rec;
+        else
+            due << &rec;
     }
+    std::stable_sort(appointments.begin(), appointments.end(), [](const auto* a, const auto* b) {
+        return a->StartT.time() < b->StartT.time();
+    });
+    std::stable_sort(due.begin(), due.end(), [](const auto* a, const auto* b) { return a->StartD < b->StartD; });
+    for (const activities::ReminderRec* rec : std::as_const(appointments))
+        m_rows.AddLine(activityLine(*rec, false));
     // The series rows count among what was read, so a day whose only other
     // rows are series still gets its (empty) heading.
-    if (appointments >= m_items.size())
+    if (appointments.size() >= m_items.size())
         return;
     m_rows.AddHeader(TodayHeading::DueToday);
-    for (const activities::ReminderRec& rec : std::as_const(m_items))
-        if (!rec.IsRecurring && (rec.IsTask || rec.StartD != settings.today))
-            m_rows.AddLine(activityLine(rec, true));
+    for (const activities::ReminderRec* rec : std::as_const(due))
+        m_rows.AddLine(activityLine(*rec, true));
 }
 
 void TodayList::DoNewsFeeds(const TodaySettings& settings)

@@ -1,6 +1,7 @@
 #include "setup/SampleOffice.h"
 
 #include "activities/CompletedOccurrences.h"
+#include "activities/ReminderRec.h"
 #include "billing/BillCalc.h"
 #include "billing/BillingBalances.h"
 #include "billing/BillSave.h"
@@ -474,9 +475,10 @@ void Builder::activities()
         QVariant completed;
         int status = 0;
         if (series) {
-            // A weekly series, its first occurrences already done.
+            // A weekly series on the weekday it began, done every week but
+            // the last before the sample's day.
             QList<QDate> done;
-            for (QDate d = day; d < m_last && done.size() < 3; d = d.addDays(7))
+            for (QDate d = day; d < m_last.addDays(-7); d = d.addDays(7))
                 done << d;
             completed = activities::CompletedDaysText(done);
         } else if (day < m_last) {
@@ -485,7 +487,8 @@ void Builder::activities()
         rows.append({user, who.id, QString::fromLatin1(Texts[m_rng.bounded(10)]), day.startOfDay(),
                      task ? QVariant() : QVariant(QDateTime(zero.date(), at)),
                      task ? QVariant() : QVariant(QDateTime(zero.date(), at.addSecs(3600))), int(m_rng.bounded(9)),
-                     1 + int(m_rng.bounded(5)), status, task, alarm, series, series ? 2 : 0, series ? 1 : 0,
+                     1 + int(m_rng.bounded(5)), status, task, alarm, series,
+                     series ? int(activities::RecurrenceType::Weekly) : 0, series ? 1 : 0,
                      series ? 1 << day.dayOfWeek() % 7 : 0, false, completed, 0, 0, 0, 0, 0, task ? 0 : 60,
                      stamp(day.addDays(-7)), Adviser});
     }
@@ -1504,6 +1507,20 @@ void ShiftSampleDates(DBase& db, const QDate& today)
         }
     db.Execute(QStringLiteral("DROP TABLE sampleshift"));
     reletterSampleOptions(db);
+
+    // A series on weekdays keeps falling on the weekday of its start and of
+    // its done days, which moved by the days.
+    const int turn = int(days % 7);
+    if (turn != 0) {
+        const QVariantList params{turn, 7 - turn, db.dialect().bindable(true),
+                                  int(activities::RecurrenceType::Weekly),
+                                  int(activities::RecurrenceType::MonthlyByWeekday),
+                                  int(activities::RecurrenceType::YearlyByWeekday)};
+        db.Execute(QStringLiteral("UPDATE reminder SET DayOfWeekMask = ((DayOfWeekMask << CAST(? AS INTEGER)) | "
+                                  "(DayOfWeekMask >> CAST(? AS INTEGER))) & 127 WHERE IsRecurring = ? AND "
+                                  "RecurrenceType IN (?, ?, ?) AND DayOfWeekMask > 0"),
+                   params);
+    }
 
     // The completed occurrences of series, a list of days in the text of their rows.
     QList<QVariantList> completed;

@@ -9,12 +9,14 @@
 #include "support/DbFixture.h"
 #include "support/ScriptedMessages.h"
 #include "ActivityTestDates.h"
+#include "AlarmTestSupport.h"
 #include "ActivityTestOffice.h"
 
 #include <gtest/gtest.h>
 
 using namespace tavrell;
 using namespace tavrell::activities;
+using namespace tavrell::activities::test;
 using namespace tavrell::test;
 
 namespace {
@@ -224,6 +226,35 @@ TEST_P(ActivityCompletionTest, AnOccurrenceDisarmsOnlyTheAlarmOnItsDay)
     ASSERT_TRUE(complete(single).saved);
     EXPECT_FALSE(armed(single, 0));
     EXPECT_FALSE(armed(single, 1));
+}
+
+// The table keeps a series' alarms when one occurrence is done, so the next
+// logon (or the user's other workstation) reads the done occurrence's alarms
+// again: they rang for an occurrence already done. They stay quiet, the one
+// a day before it too (done early, a "1 Day Prior" alarm had not rung yet);
+// the alarm of an occurrence still to do rings.
+TEST_P(ActivityCompletionTest, AnOccurrenceDoneBeforeTheLogonRingsNoAlarm)
+{
+    const int seriesId = add({.recurring = true});
+    db().Execute("UPDATE reminder SET AlarmT3 = ? WHERE id = ?", {QDateTime(Today.addDays(-1), QTime(9, 0)), seriesId});
+    m_alarms = std::make_unique<Alarms>(db(), m_session, nullptr, [] { return QDateTime(Today.addDays(-2), QTime(6, 0)); });
+    m_alarms->LoadAlarms();
+    ASSERT_TRUE(complete(seriesId, false, {vbNo}).saved);
+    EXPECT_FALSE(armed(seriesId, 2)) << "the alarm the day before the done occurrence goes";
+    EXPECT_TRUE(armed(seriesId, 1));
+
+    QDateTime now(Today, QTime(9, 0));
+    Alarms nextLogon(db(), m_session, nullptr, [&now] { return now; });
+    ScriptedAlarms presenter;
+    nextLogon.setPresenter(&presenter);
+    nextLogon.LoadAlarms();
+    nextLogon.CheckAlarms();
+    EXPECT_TRUE(presenter.shown.isEmpty()) << "shown for slot " << presenter.shown.value(0).slot;
+
+    now = QDateTime(Today.addDays(7), QTime(9, 0));
+    nextLogon.CheckAlarms();
+    ASSERT_EQ(presenter.shown.size(), 1);
+    EXPECT_EQ(presenter.shown.first().slot, 1) << "next week's occurrence is still to do";
 }
 
 TAVRELL_BOTH_ENGINES(ActivityCompletionTest);

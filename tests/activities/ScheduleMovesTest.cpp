@@ -224,6 +224,10 @@ TEST_P(ScheduleMovesTest, AlarmsKeepTheirClockTimeAcrossAClockChange)
          QDateTime(QDate(2026, 10, 31), QTime(20, 0)), QDateTime(QDate(2026, 11, 7), QTime(20, 0))},
         {"back, same day", "America/New_York", QDate(2026, 10, 31), autumnBefore, QTime(9, 0),
          QDateTime(QDate(2026, 10, 31), QTime(8, 45)), QDateTime(autumnBefore, QTime(8, 45))},
+        // 2:30 AM is no time on the night the clocks go forward: the alarm
+        // rings as far past the change, where it was lost.
+        {"forward, onto the skipped hour", "America/New_York", QDate(2026, 3, 1), springBefore, std::nullopt,
+         QDateTime(QDate(2026, 3, 1), QTime(2, 30)), QDateTime(springBefore, QTime(3, 30))},
         {"no clock change", "Asia/Tokyo", QDate(2026, 3, 2), QDate(2026, 3, 9), std::nullopt,
          QDateTime(QDate(2026, 3, 1), QTime(20, 0)), QDateTime(QDate(2026, 3, 8), QTime(20, 0))},
     };

@@ -508,4 +508,28 @@ TEST_P(TaskItemCommandsTest, BillTimeHandsTheActivitysTimeToTheChargeEditor)
     setChargeEntry(nullptr);
 }
 
+// The time billed for an occurrence of a series was spent on its day: the
+// charge was dated on the day the series began, weeks before, and fell into
+// another bill's period.
+TEST_P(TaskItemCommandsTest, BillTimeOfAnOccurrenceDatesTheChargeOnItsDay)
+{
+    QList<TimedCharge> charges;
+    setChargeEntry([&charges](const TimedCharge& charge, QWidget*) {
+        charges << charge;
+        return true;
+    });
+    m_billTime = true;
+    const int series = weekly(Today.addDays(-21));
+    Tasks* tasks = open();
+    const QDate nextWeek = Today.addDays(7);
+    const int row = rowOf(*tasks, series, nextWeek);
+    ASSERT_GE(row, 0);
+    QMenu* menu = rightClick(*tasks, row);
+    QTest::keyClick(menu, Qt::Key_B);
+    setChargeEntry(nullptr);
+    ASSERT_EQ(charges.size(), 1);
+    EXPECT_EQ(charges[0].date, nextWeek);
+    EXPECT_EQ(charges[0].startTime.time(), QTime(9, 0));
+}
+
 } // namespace

@@ -481,6 +481,69 @@ TEST_P(ReminderEditorTest, AnAlarmDaysBeforeKeepsTheClockTimeAcrossSummerTime)
     }
 }
 
+// A clock time the zone skips as summer time begins (2:00 to 3:00 AM in
+// Berlin on 29 March 2026; Santiago skips midnight on 8 September 2024, so a
+// to-do's 12:01 AM is no time there) is no local moment. The alarm the user
+// picked is kept and reads back as picked, where before it was dropped
+// without a word: on a start the clocks skip it rings as far past the change
+// as it lay into the skipped hour; before a start that exists, it rings the
+// chosen distance before it.
+TEST_P(ReminderEditorTest, AnAlarmOnAClockTimeTheZoneSkipsIsKept)
+{
+    struct Case {
+        const char* name;
+        const char* zone;
+        ReminderRec rec;
+        AlarmPreset preset;
+        QDateTime stored;
+        QString shown;
+    };
+    const QDate berlinChange(2026, 3, 29);
+    const QDate santiagoChange(2024, 9, 8);
+    const auto on = [](ReminderRec r, const QDate& day) {
+        r.StartD = day;
+        return r;
+    };
+    const Case cases[] = {
+        {"at the time of an event at 2:30 AM", "Europe/Berlin", on(timed(QTime(2, 30), QTime(3, 30)), berlinChange),
+         AlarmPreset::AtTime, QDateTime(berlinChange, QTime(3, 30)), "At Time of Event"},
+        {"15 minutes before 2:30 AM", "Europe/Berlin", on(timed(QTime(2, 30), QTime(3, 30)), berlinChange),
+         AlarmPreset::Minutes15, QDateTime(berlinChange, QTime(3, 15)), "15 Minutes Prior"},
+        {"an hour before 3:15 AM", "Europe/Berlin", on(timed(QTime(3, 15), QTime(4, 0)), berlinChange),
+         AlarmPreset::Hours1, QDateTime(berlinChange, QTime(1, 15)), "1 Hour Prior"},
+        {"a day before 2:30 AM the day after", "Europe/Berlin", on(timed(QTime(2, 30), QTime(3, 30)), berlinChange.addDays(1)),
+         AlarmPreset::Days1, QDateTime(berlinChange, QTime(1, 30)), "1 Day Prior"},
+        {"a to-do on the day midnight is skipped", "America/Santiago", on(task(), santiagoChange),
+         AlarmPreset::AtTime, QDateTime(santiagoChange, QTime(1, 1)), "At Time of Event"},
+    };
+    for (const Case& c : cases) {
+        const LocalTimeZone zone(c.zone);
+        frmReminder& d = open(c.rec);
+        chooseAlarm(0, c.preset);
+        ASSERT_TRUE(clickOk()) << c.name;
+        EXPECT_EQ(d.record().Alarm[0], c.stored) << c.name;
+        // Stored and read back, as the next opening of the activity reads it.
+        const int id = int(db().insertReturningKey("INSERT INTO reminder (userid, theText, AlarmT) VALUES (1, ?, ?)",
+                                                   {QString::fromLatin1(c.name), db().dialect().bindable(d.record().Alarm[0])}));
+        ReminderRec readBack;
+        ReadReminderRec(readBack, *db().OpenRecordset("SELECT * FROM reminder WHERE id = ?", {id}));
+        EXPECT_EQ(readBack.Alarm[0], c.stored) << c.name;
+        ReminderRec saved = c.rec;
+        saved.Alarm[0] = readBack.Alarm[0];
+        open(saved);
+        EXPECT_EQ(d.cmbAlarm[0]->currentText(), c.shown) << c.name;
+    }
+
+    // A custom alarm typed on the skipped hour.
+    const LocalTimeZone zone("Europe/Berlin");
+    frmReminder& d = open(on(timed(), berlinChange));
+    answerCustomAlarm("3/29/2026", "2:15 AM", false);
+    chooseAlarm(1, AlarmPreset::Custom);
+    ASSERT_TRUE(clickOk());
+    EXPECT_EQ(d.record().Alarm[1], QDateTime(berlinChange, QTime(3, 15)));
+    EXPECT_TRUE(m_messages.texts().isEmpty()) << m_messages.texts().join(" | ").toStdString();
+}
+
 TEST_P(ReminderEditorTest, TheCustomAlarmDialog)
 {
     frmReminder& d = open(timed());

@@ -3,6 +3,7 @@
 #include "support/LocalTimeZone.h"
 
 #include <QSignalSpy>
+#include <QStringList>
 
 #include <gtest/gtest.h>
 
@@ -27,11 +28,22 @@ TEST(DayClockTest, TheNextDayStartsAtTheLocalMidnightAcrossAChangeOfTime)
         {"a skipped midnight", "America/Santiago", QDateTime(QDate(2026, 9, 5), QTime(23, 0)), 1 * hour},
         {"the last moment", "Europe/Berlin", QDateTime(QDate(2026, 3, 16), QTime(23, 59, 59, 999)), 1},
     };
+    // The open planner and start page ask every minute: nothing of it may
+    // reach the program's log ("Ignoring offset ... passed with Qt::LocalTime").
+    static QStringList logged;
+    logged.clear();
+    const QtMessageHandler before =
+        qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString& text) { logged << text; });
     for (const auto& c : cases) {
         const LocalTimeZone zone(c.zone);
         const QDateTime local(c.now.date(), c.now.time());
         EXPECT_EQ(DayClock::msecsToNextDay(local), c.msecs) << c.name;
+        const QDateTime fixed(c.now.date(), c.now.time(), Qt::OffsetFromUTC, 3600);
+        EXPECT_EQ(DayClock::msecsToNextDay(fixed), fixed.msecsTo(QDateTime(c.now.date().addDays(1), QTime(0, 0), Qt::OffsetFromUTC, 3600)))
+            << c.name << " at a fixed offset";
     }
+    qInstallMessageHandler(before);
+    EXPECT_TRUE(logged.isEmpty()) << logged.join(" | ").toStdString();
 }
 
 // The day turns once, when the clock read is in another day; a clock set

@@ -115,6 +115,22 @@ TEST_P(TodayListTest, AnOccurrenceCarriesItsSeriesAndOnlySeriesRowsLeaveAnEmptyD
     EXPECT_EQ(list.rows()[2].date, Today);
 }
 
+// A series is read before the activities added after it, and its
+// occurrences stood where it stood: a weekly noon meeting came before the
+// morning's call, the day's appointments out of the order of their times.
+TEST_P(TodayListTest, TodaysAppointmentsStandInTheOrderOfTheirTimes)
+{
+    add({.start = at(14), .text = "visit"});
+    add({.start = at(9), .text = "call"});
+    weekly(Today.addDays(-14), 12, "lunch");
+    weekly(Today.addDays(-7), 8, "standup");
+    add({.day = Today.addDays(-1), .text = "yesterday"});
+    const TodayList& list = build(settings(true));
+    EXPECT_EQ(texts(list), (QStringList{"", "Today's Appointments", "08:00 AM : standup", "09:00 AM : call",
+                                         "12:00 PM : lunch", "02:00 PM : visit", "", "Due Today", "(3/15) yesterday"}))
+        << texts(list).join(" | ").toStdString();
+}
+
 TEST_P(TodayListTest, OnlyAppointmentsCarryTheirAttachment)
 {
     const int timed = add({.start = at(10), .text = "visit"});

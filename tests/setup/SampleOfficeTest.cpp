@@ -1,6 +1,8 @@
 #include "setup/SampleOffice.h"
 
 #include "activities/CompletedOccurrences.h"
+#include "activities/Recurrence.h"
+#include "activities/ReminderRec.h"
 #include "billing/BillSetup.h"
 #include "billing/BillingCodes.h"
 #include "billing/BillingLookups.h"
@@ -844,6 +846,25 @@ TEST_P(SampleShiftTest, ActivitiesMoveByDaysAndTheRestByMonths)
             doneAfter << d.addDays(days);
         EXPECT_EQ(activities::ReadCompletedDays(db().scalar(QStringLiteral("SELECT RCompleted FROM reminder WHERE id = ?"), {series})),
                   doneAfter);
+        // Every series still falls on the weekday it starts on, and its done
+        // days are days it falls on: moved by days, a weekday pattern moves
+        // with them, or the planner shows none of them done.
+        int seriesSeen = 0;
+        auto all = db().OpenRecordset(QStringLiteral("SELECT * FROM reminder WHERE IsRecurring = ?"),
+                                      {db().dialect().bindable(true)});
+        for (; !all->eof(); all->MoveNext(), ++seriesSeen) {
+            activities::ReminderRec rec;
+            activities::ReadReminderRec(rec, *all);
+            rec.status = 0;
+            QList<QDate> falls;
+            for (const activities::ReminderRec& o : activities::ExpandRecurrence(
+                     rec, {.from = rec.SeriesStart, .to = c.today, .today = rec.SeriesStart}))
+                falls << o.StartD;
+            EXPECT_TRUE(falls.contains(rec.SeriesStart)) << rec.id << " starts on " << rec.SeriesStart.toString(Qt::ISODate).toStdString();
+            for (const QDate& d : rec.RCompleted)
+                EXPECT_TRUE(falls.contains(d)) << rec.id << " done on " << d.toString(Qt::ISODate).toStdString();
+        }
+        EXPECT_GT(seriesSeen, 0);
 
         // Month ends stay month ends.
         for (const char* sql : {"SELECT DISTINCT end_date FROM balance", "SELECT DISTINCT price_date FROM price"}) {

@@ -28,11 +28,12 @@ bool EnterCharge(const TimedCharge& charge, QWidget* owner)
     return entry && entry(charge, owner);
 }
 
-bool BillActivityTime(DBase& db, const Visibility& visibility, int activityId, QWidget* owner)
+bool BillActivityTime(DBase& db, const Visibility& visibility, int activityId, QWidget* owner,
+                      const QDate& occurrenceDay)
 {
     if (!hasChargeEntry())
         return false;
-    const auto charge = ReadActivityCharge(db, visibility, activityId);
+    const auto charge = ReadActivityCharge(db, visibility, activityId, occurrenceDay);
     return charge && EnterCharge(*charge, owner);
 }
 

@@ -26,8 +26,10 @@ bool hasChargeEntry();
 bool EnterCharge(const TimedCharge& charge, QWidget* owner);
 
 /// Bill Time: opens the charge editor on the activity's time (see
-/// ReadActivityCharge); false when the activity is gone, there is no charge
-/// editor or nothing was saved. Throws DbError when a read fails.
-bool BillActivityTime(DBase& db, const Visibility& visibility, int activityId, QWidget* owner);
+/// ReadActivityCharge, an occurrence's on its day); false when the activity
+/// is gone, there is no charge editor or nothing was saved. Throws DbError
+/// when a read fails.
+bool BillActivityTime(DBase& db, const Visibility& visibility, int activityId, QWidget* owner,
+                      const QDate& occurrenceDay = {});
 
 } // namespace tavrell::activities

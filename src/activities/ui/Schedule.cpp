@@ -488,7 +488,7 @@ void Schedule::Bill()
 {
     if (const ScheduleRow* row = currentRow(); row && HasAccess()) {
         const int id = row->rec.displayKey();
-        userAction([&] { BillActivityTime(m_services.db, Visibility::of(m_services.session), id, this); });
+        userAction([&] { BillActivityTime(m_services.db, Visibility::of(m_services.session), id, this, row->rec.StartD); });
     }
 }
 

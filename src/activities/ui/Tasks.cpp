@@ -573,7 +573,8 @@ void Tasks::Bill()
 {
     if (const TaskRow* task = currentTask())
         userAction([&] {
-            BillActivityTime(m_services.db, Visibility::of(m_services.session), task->rec.displayKey(), this);
+            BillActivityTime(m_services.db, Visibility::of(m_services.session), task->rec.displayKey(), this,
+                             task->rec.StartD);
         });
 }
 

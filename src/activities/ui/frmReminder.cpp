@@ -653,7 +653,7 @@ void frmReminder::SaveAlarm(ReminderRec& rec) const
         } else if (entry == int(AlarmPreset::Custom)) {
             QDate day;
             QTime time;
-            alarm = CheckForCustomAlarm(cmbAlarm[slot]->itemText(entry), day, time) ? QDateTime(day, time) : QDateTime();
+            alarm = CheckForCustomAlarm(cmbAlarm[slot]->itemText(entry), day, time) ? AlarmMoment(day, time) : QDateTime();
         } else {
             alarm = AlarmAt(base, AlarmPreset(entry));
         }

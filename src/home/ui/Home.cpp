@@ -994,7 +994,8 @@ void Home::Bill()
     const TodayRow* row = currentRow();
     if (row && row->isCommitment())
         userAction([&] {
-            activities::BillActivityTime(m_services.tasks.db, Visibility::of(m_services.tasks.session), row->key.toInt(), this);
+            activities::BillActivityTime(m_services.tasks.db, Visibility::of(m_services.tasks.session), row->key.toInt(),
+                                         this, row->date);
         });
 }
 
