@@ -270,8 +270,9 @@ TEST_P(CodeListTest, ADeletedDefaultPersonTypeLeavesNewContactsUnspecified)
         db().Execute("INSERT INTO options (userid, section, value10) VALUES (6, 'Defaults', 'Vendor')");
         OptionsStore options(db());
         options.LoadOptions(5);
-        if (c.chosen)
+        if (c.chosen) {
             ASSERT_TRUE(options.SaveOption(10, "Defaults", "Prospect")) << c.name;
+        }
         shell::SessionDefaults defaults;
         defaults.LoadDefaults(options);
         defaults.followPersonTypes(*cache);
