@@ -142,6 +142,16 @@ protected:
         return out;
     }
 
+    // Opens the ledger export after one that ended on `lastEnd` (ISO), on its Reporting Period page.
+    void openLedgerPeriodAfter(const QString& lastEnd)
+    {
+        options->SaveOption(11, QStringLiteral("IO"), lastEnd);
+        open();
+        chooseMode(ImportExportMode::LedgerToCsv);
+        child<QLineEdit>("txtFile")->setText(tempPath(QStringLiteral("ledger.csv")));
+        click("cmdNext");
+        ASSERT_EQ(page(), 2);
+    }
     void fillAccounts()
     {
         for (const char* box : {"txtARAccount", "txtBankAccount", "txtPSAccount", "txtTaxesAccount", "txtExpensesAccount",
@@ -527,12 +537,7 @@ TEST_P(ImportWizardTest, TheFirstUseStartsFromTheDefaults)
 
 TEST_P(ImportWizardTest, ARememberedPeriodContinuesTheDayAfter)
 {
-    options->SaveOption(11, QStringLiteral("IO"), QStringLiteral("2026-01-31"));
-    open();
-    chooseMode(ImportExportMode::LedgerToCsv);
-    child<QLineEdit>("txtFile")->setText(tempPath(QStringLiteral("ledger.csv")));
-    click("cmdNext");
-    ASSERT_EQ(page(), 2);
+    ASSERT_NO_FATAL_FAILURE(openLedgerPeriodAfter(QStringLiteral("2026-01-31")));
     auto* start = wizard->findChild<controls::vText*>(QStringLiteral("txtStartDate"));
     EXPECT_EQ(start->text().toDate(), QDate(2026, 2, 1));
     fillAccounts();
@@ -579,7 +584,61 @@ TEST_P(ImportWizardTest, ThePeriodPageAsksForEachAccountInTurnThenTheDates)
     wizard->findChild<controls::vText*>(QStringLiteral("txtEndDate"))->setText(QDate(2026, 4, 1));
     messages.clear();
     click("cmdNext");
-    EXPECT_EQ(page(), 3) << "a start after the end is no error: it selects nothing";
+    EXPECT_EQ(messages.texts(), QStringList{"Nothing is left to export in this period: it starts on 1 May 2026, after its "
+                                            "end on 1 Apr 2026. Enter the dates of the transactions to export."});
+    EXPECT_EQ(page(), 2) << "a period that starts after it ends holds nothing to export";
+    wizard->findChild<controls::vText*>(QStringLiteral("txtEndDate"))->setText(QDate(2026, 5, 1));
+    messages.clear();
+    click("cmdNext");
+    EXPECT_TRUE(messages.texts().isEmpty()) << messages.texts().join(u'\n').toStdString();
+    EXPECT_EQ(page(), 3) << "a period of one day";
+}
+
+// The period continues the day after the last export's end: exported again
+// the same day, it starts after it ends. Nothing is written then under
+// "Finished"; the user is told and picks the dates on the page.
+TEST_P(ImportWizardTest, ASecondLedgerExportTheSameDayIsToldNothingIsLeftAndPicksItsDates)
+{
+    int runs = 0;
+    operations.clear();
+    operations.addExport(ImportExportMode::LedgerToCsv, [&runs](DBase&, const ExportRequest& request) {
+        ++runs;
+        request.status(QStringLiteral("Exported %1 to %2").arg(request.start.toString(Qt::ISODate),
+                                                               request.end.toString(Qt::ISODate)));
+    });
+    const QDate today = QDate::currentDate();
+    ASSERT_NO_FATAL_FAILURE(openLedgerPeriodAfter(today.toString(Qt::ISODate)));
+    auto* start = wizard->findChild<controls::vText*>(QStringLiteral("txtStartDate"));
+    auto* end = wizard->findChild<controls::vText*>(QStringLiteral("txtEndDate"));
+    ASSERT_EQ(start->text().toDate(), today.addDays(1));
+    ASSERT_EQ(end->text().toDate(), today);
+    fillAccounts();
+    click("cmdNext");
+    ASSERT_EQ(messages.texts().size(), 1);
+    EXPECT_TRUE(messages.texts().front().startsWith(QStringLiteral("Nothing is left to export in this period: it starts on %1, "
+                                                                   "after its end on %2.")
+                                                        .arg(start->displayText(), end->displayText())))
+        << messages.texts().front().toStdString();
+    EXPECT_EQ(page(), 2) << "the dates stay to be picked";
+    EXPECT_FALSE(child<QPushButton>("cmdFinish")->isEnabled());
+    EXPECT_TRUE(start->isAncestorOf(QApplication::focusWidget()) || QApplication::focusWidget() == start)
+        << "the start date has the focus";
+    EXPECT_EQ(runs, 0) << "no file is written";
+
+    // The user types the day the last export covered and posts it again.
+    QWidget* typed = QApplication::focusWidget();
+    ASSERT_NE(typed, nullptr);
+    QTest::keyClick(typed, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(typed, end->displayText());
+    messages.clear();
+    click("cmdNext");
+    EXPECT_TRUE(messages.texts().isEmpty()) << messages.texts().join(u'\n').toStdString();
+    ASSERT_EQ(page(), 3);
+    click("cmdFinish");
+    EXPECT_EQ(runs, 1);
+    EXPECT_TRUE(wizard->statusText().endsWith(
+        QStringLiteral("Exported %1 to %1").arg(today.toString(Qt::ISODate))))
+        << wizard->statusText().toStdString();
 }
 
 TEST_P(ImportWizardTest, ContactsExportedThenImportedBackThroughTheWizard)

@@ -1,5 +1,6 @@
 #include "foundation/IniFile.h"
 #include "foundation/ui/FileDialogs.h"
+#include "support/FileDialogTyping.h"
 #include "support/ModalDialogs.h"
 #include "support/QtPrinters.h"
 
@@ -182,23 +183,7 @@ TEST(FileDialogsTest, ANameSavedWithoutAnExtensionGetsTheOneItsCallerAsksFor)
         {"no extension asked for", "x", QString(), "x"},
     };
     for (const Case& c : cases) {
-        test::whenModal<QFileDialog>([&](QFileDialog* files) {
-            // Typed once the dialog has read its folder, as a user types.
-            QTimer::singleShot(200, files, [&, files] {
-                auto* name = files->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
-                ASSERT_NE(name, nullptr);
-                name->clear();
-                QTest::keyClicks(name, c.typed);
-                QTest::keyClick(name, Qt::Key_Return);
-                // A dialog that did not take the name is closed, never left waiting.
-                QTimer::singleShot(3000, files, [files] {
-                    if (files->isVisible()) {
-                        ADD_FAILURE() << "the save dialog did not take the name typed";
-                        files->reject();
-                    }
-                });
-            });
-        });
+        test::typeInNextFileDialog(c.typed);
         EXPECT_EQ(AskSaveFileName(dir.filePath("proposed"), nullptr, "Database Files|*.db", c.extension), dir.filePath(c.saved)) << c.name;
     }
     setProgramFolder({});

@@ -240,7 +240,7 @@ QList<FactoryCheck> portfolioChecks()
     income.columns = {column("products.symbol", 900, "Symbol"), column("products.secname", 1500, "Title"),
                       column("openpos.fQuanOnHand", 1000, "Quantity"), column("openpos.fUnitPrice", 1000),
                       total("openpos.fBasisCost", nullptr, 1200), column("products.price", 1000, "Price"),
-                      total("openpos.fMarketVal", nullptr, 1200), total("openpos.fGainLoss", nullptr, 1100),
+                      total("openpos.fMarketVal", nullptr, 1200), total("openpos.fGainLoss", nullptr, 1300),
                       column("openpos.current_yield", 900, "Yield"),
                       total("openpos.fAccruedInterest", "Accrued", 1000),
                       total("openpos.afIncome12", "Annual Income", 1300)};
@@ -261,7 +261,7 @@ QList<FactoryCheck> portfolioChecks()
                          total("amortized.fBasisCost", nullptr, 1200),
                          column("amortized.fAdjUnitCost", 1200, "Adj. Unit Cost"),
                          total("amortized.fAdjBasisCost", "Adj. Basis Cost", 1380), column("products.price", 1000, "Price"),
-                         total("amortized.fMarketVal", nullptr, 1200), total("amortized.fGainLoss", nullptr, 1100)};
+                         total("amortized.fMarketVal", nullptr, 1200), total("amortized.fGainLoss", nullptr, 1300)};
     checks.append({"portfolio/open-positions-amortization.report", CheckItems::Portfolio,
                    {"P-1", "ACME", "$70.00", "$87.50", "S-1", "CIVIC", "$4,950.00", "$5,100.00"}, amortized});
 
@@ -764,8 +764,8 @@ QList<FactoryCheck> incomeChecks()
                     total("cashaccounting.fStartQuant", "Div. Reinv.", 1050),
                     total("cashaccounting.fEndQuant", "Reinv. Sells", 1050),
                     total("cashaccounting.fMarketVal", "Market Value", 1150),
-                    total("cashaccounting.fGainLoss", "Orig. G/L", 1100), column("cashaccounting.fPercentGL", 800, "%"),
-                    total("cashaccounting.fTaxCost", "Tax Cost", 1150), total("cashaccounting.fTaxGL", "Tax G/L", 1100),
+                    total("cashaccounting.fGainLoss", "Orig. G/L", 1300), column("cashaccounting.fPercentGL", 800, "%"),
+                    total("cashaccounting.fTaxCost", "Tax Cost", 1150), total("cashaccounting.fTaxGL", "Tax G/L", 1300),
                     column("cashaccounting.fPercentTaxGL", 800, "%")};
     cash.orientation = LayoutOrientation::Landscape;
     // The reinvested distribution is gain in the original view and cost in the tax view.
@@ -1136,7 +1136,7 @@ QList<FactoryCheck> factoryChecks()
         }
         r.sortFields = {QStringLiteral("charges.Date")};
         r.columns = {column("charges.Date"), column("charges.Code", 1000, "Code"), column("charges.Descrip"),
-                     column("charges.userid", 900, "Employee"), column("charges.Quantity", 800),
+                     column("charges.userid", 900, "Employee"), column("charges.Quantity", 1100),
                      column("charges.Cost", 900), amount("charges.chargetotal", "Total", 1100)};
         if (!billed)
             r.columns.insert(6, column("charges.billable", 1000));

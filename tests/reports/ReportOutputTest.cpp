@@ -6,6 +6,7 @@
 #include "reports/render/ui/ReportOutput.h"
 #include "reports/render/ui/ReportViewer.h"
 #include "reports/render/ui/Reports.h"
+#include "support/FileDialogTyping.h"
 #include "support/OfficeFileSpellings.h"
 #include "support/PdfText.h"
 #include "support/ScriptedMessages.h"
@@ -483,5 +484,44 @@ TEST(PrintPagesTest, APdfPrinterGetsTheCopiesAndOrderTheDialogAskedFor)
 }
 
 TAVRELL_BOTH_ENGINES(ReportOutputTest);
+
+// The export's save dialog offers the format's files; a name typed without
+// an extension was written as a file of no kind ("Q3 Directory" beside the
+// "*.rtf" the dialog showed). It gets the format's extension, and a name
+// typed with one keeps it.
+TEST(ReportOutputSaveDialogTest, ANameTypedWithoutAnExtensionGetsTheFormats)
+{
+    QTemporaryDir dir;
+    const auto in = [&dir](const QString& name) { return dir.filePath(name); };
+    struct Case {
+        const char* what;
+        QString filter;
+        QString proposed;
+        QString typed;
+        QString saved;
+    };
+    const Case cases[] = {
+        {"rich text", exportFormat(1)->filter, in(proposedExportFileName(QStringLiteral("Contact Directory"), ".rtf")),
+         QStringLiteral("Q3 Directory"), QStringLiteral("Q3 Directory.rtf")},
+        {"HTML, of two extensions", exportFormat(3)->filter,
+         in(proposedExportFileName(QStringLiteral("Contact Directory"), ".html")), QStringLiteral("q3"),
+         QStringLiteral("q3.html")},
+        {"a workbook", exportFormat(4)->filter, in(proposedExportFileName(QStringLiteral("Open Invoices"), ".xlsx")),
+         QStringLiteral("q3"), QStringLiteral("q3.xlsx")},
+        {"its extension typed", exportFormat(0)->filter, in(proposedExportFileName(QStringLiteral("Directory"), ".txt")),
+         QStringLiteral("q3.txt"), QStringLiteral("q3.txt")},
+        {"another extension typed", exportFormat(2)->filter, in(proposedExportFileName(QStringLiteral("Directory"), ".pdf")),
+         QStringLiteral("q3.out"), QStringLiteral("q3.out")},
+        {"a report document after an export", reportDocumentFilter(), in(QStringLiteral("last.pdf")),
+         QStringLiteral("kept"), QStringLiteral("kept.rdf")},
+    };
+    const ReportOutputServices services = ReportOutputServices::program(nullptr);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        test::typeInNextFileDialog(c.typed);
+        const QString chosen = services.saveFileName(c.filter, c.proposed);
+        EXPECT_EQ(chosen, in(c.saved));
+    }
+}
 
 } // namespace

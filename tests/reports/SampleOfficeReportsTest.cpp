@@ -9,6 +9,7 @@
 #include "reports/render/ReportPaginator.h"
 #include "reports/render/ReportRun.h"
 #include "reports/render/ScheduleLoaders.h"
+#include "reports/render/TextMeasure.h"
 #include "reports/render/ui/ReportChartDrawer.h"
 #include "foundation/Session.h"
 #include "setup/SampleOffice.h"
@@ -18,7 +19,10 @@
 #include "positions/EngineRecords.h"
 #include "positions/MissingPriceList.h"
 
+#include <QFontMetricsF>
+#include <QRegularExpression>
 #include <QSqlQuery>
+#include <functional>
 
 using namespace tavrell;
 using namespace tavrell::reports;
@@ -137,13 +141,17 @@ protected:
         return id;
     }
 
+    void runEveryReport(const std::function<void(const QString& report, const std::vector<ReportPage>& pages)>& check);
+
     Session session;
     test::ScriptedMessages messages;
     reports::ReportGatherers gatherers;
 };
 TAVRELL_BOTH_ENGINES(SampleOfficeReportsTest);
 
-TEST_P(SampleOfficeReportsTest, EveryFactoryReportRunsOnIt)
+/// Runs every factory report of the office on it to its end; `check` sees each one's pages.
+void SampleOfficeReportsTest::runEveryReport(
+    const std::function<void(const QString& report, const std::vector<ReportPage>& pages)>& check)
 {
     struct Stored {
         qint32 id;
@@ -184,9 +192,40 @@ TEST_P(SampleOfficeReportsTest, EveryFactoryReportRunsOnIt)
         ASSERT_TRUE(paginator.runToEnd()) << paginator.errorText().toStdString();
         EXPECT_GE(paginator.pages().size(), 1u);
         EXPECT_TRUE(run.ARReport()->notes().isEmpty()) << run.ARReport()->notes().join(u'\n').toStdString();
+        if (check)
+            check(r.name, paginator.pages());
         run.End();
     }
     EXPECT_TRUE(messages.texts().isEmpty()) << messages.texts().join(u'\n').toStdString();
+}
+
+TEST_P(SampleOfficeReportsTest, EveryFactoryReportRunsOnIt)
+{
+    runEveryReport({});
+}
+
+// A number that does not fit its column broke where the box ended: the
+// quantity of a portfolio fee (the value it is charged on) read "437,376."
+// with "00" on the line below in the charge reports, an account's loss
+// "($198,105." over "43)" in the positions and cash accounting reports.
+// Every amount, quantity and rate a factory report prints on the sample
+// office stands on one line. The monthly income projection is left out: its
+// twelve months already fill the landscape page.
+TEST_P(SampleOfficeReportsTest, EveryNumberAFactoryReportPrintsOnItFitsItsColumn)
+{
+    const QRegularExpression number(QStringLiteral("^[-(]?\\$?\\d[\\d,]*(\\.\\d+)?\\)?( ?%)?$"));
+    QStringList broken;
+    runEveryReport([&](const QString& report, const std::vector<ReportPage>& pages) {
+        if (report == QLatin1String("Income - Monthly Projection"))
+            return;
+        for (const ReportPage& page : pages)
+            for (const PageItem& item : page.items)
+                if (item.kind == PageItemKind::Text && number.match(item.text.trimmed()).hasMatch()
+                    && QFontMetricsF(pageFont(item.font)).horizontalAdvance(item.text.trimmed()) > item.box.width())
+                    broken << QStringLiteral("%1: %2 in %3 twips").arg(report, item.text).arg(item.box.width());
+    });
+    broken.removeDuplicates();
+    EXPECT_TRUE(broken.isEmpty()) << broken.join(u'\n').toStdString();
 }
 
 /// An amount of a result row, whichever way the row holds it.

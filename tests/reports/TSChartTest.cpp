@@ -113,6 +113,28 @@ int inkPixels(const QImage& image, const QRect& area)
     return ink;
 }
 
+/// A column chart of `field` drawn by the program's drawer, placed in `section`
+/// of a tiny report at `box` (twips) and titled `title`.
+std::shared_ptr<ReportChartData> placeColumnChart(test::TinyReport& r, const QString& section, const QRect& box,
+                                                  const QString& field, const QString& title)
+{
+    EngineControl shown;
+    shown.Name = QStringLiteral("chtPicture0");
+    shown.kind = EngineControlKind::Chart;
+    shown.box = box;
+    r.report.section(section)->addControl(shown);
+    auto chart = std::make_shared<ReportChartData>();
+    chart->DataField = field;
+    chart->SectionName = section;
+    chart->ChartControl = shown.Name;
+    ReportControl row;
+    row.ChartType = ReportChartKind::Columns;
+    row.ShowDescriptions = true;
+    row.DataDesc = title;
+    ReportChartDrawer().placeChart(r.report, row, chart);
+    return chart;
+}
+
 // With TAVRELL_CHART_SHOTS naming a folder, the drawn charts are saved there to be looked at.
 void saveShot(ChartControl& control, const char* name)
 {
@@ -587,6 +609,71 @@ TEST_F(TSChartTest, AGroupChartOverALabelFieldDrawsItsOwnGroup)
     EXPECT_EQ(recorder->drawn, QStringList({"a1,a2", "b1", "c1"})) << recorder->drawn.join(u'|').toStdString();
 }
 
+// A chart in the report header charts the whole report, so it is drawn once
+// the last row has printed, as the page count is filled. Until then (the
+// first page shown while the rest is laid out) its place stays blank, as the
+// page count does; after a run an error stopped it stays blank too: the
+// values it had are not the report's, and an empty chart would claim to be.
+TEST_F(TSChartTest, AReportHeaderChartIsDrawnOnlyFromAWholeRun)
+{
+    struct Case {
+        const char* what;
+        bool badRow;        ///< a row whose value the chart cannot take stops the run
+        bool toEnd;         ///< run to its end, or only until its first page is laid out
+        bool drawn;
+    };
+    const Case cases[] = {
+        {"a whole run", false, true, true},
+        {"the first page while the rest is laid out", false, false, false},
+        {"a run an error stopped", true, true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        // Two hundred rows: several pages, the page count and the chart in the header above them.
+        TinyReport r;
+        for (const auto& [section, height] : {std::pair{"ReportHeader", 3400}, std::pair{"Detail", 250}})
+            r.section(QString::fromLatin1(section), height);
+        r.reportField(QStringLiteral("ReportHeader"), QStringLiteral("txtCount"), QStringLiteral("rf.PageCount"),
+                      QRect(7000, 0, 2000, 250));
+        r.field(QStringLiteral("Detail"), QStringLiteral("txtAmount"), QStringLiteral("t.amount"), QRect(3000, 0, 2000, 250));
+        auto chart = placeColumnChart(r, QStringLiteral("ReportHeader"), QRect(0, 300, 6000, 3000),
+                                      QStringLiteral("t.amount"), QStringLiteral("Amounts"));
+        chart->LabelField = QStringLiteral("t.name");
+        r.report.AddChart(chart, QStringLiteral("Detail"));
+        for (int i = 0; i < 200; ++i)
+            r.row({"A", QVariant(), QStringLiteral("n%1").arg(i), c.badRow && i == 150 ? QVariant("oops") : QVariant(i)});
+        auto paginator = r.paginator();
+        paginator->setShowErrors(false);
+        if (c.toEnd)
+            paginator->runToEnd();
+        else
+            while (paginator->completedPages() < 2 && paginator->run(1)) {
+            }
+        EXPECT_EQ(paginator->failed(), c.badRow) << paginator->errorText().toStdString();
+        ASSERT_FALSE(paginator->pages().empty());
+        const ReportPage& first = paginator->pages().front();
+        const auto item = [&first](PageItemKind kind) {
+            return std::find_if(first.items.cbegin(), first.items.cend(),
+                                [kind](const PageItem& i) { return i.kind == kind && i.section == Section::ReportHeader; });
+        };
+        const auto placed = item(PageItemKind::Chart);
+        ASSERT_NE(placed, first.items.cend()) << "the chart keeps its place on the first page";
+        EXPECT_EQ(!placed->chart.isNull(), c.drawn);
+        const auto count = std::find_if(first.items.cbegin(), first.items.cend(),
+                                        [](const PageItem& i) { return i.counter == PageCounter::PageCount; });
+        ASSERT_NE(count, first.items.cend());
+        EXPECT_EQ(count->text.isEmpty(), !c.toEnd) << "the page count is known once the run has ended";
+        QImage image(first.paper.width / 15, first.paper.height / 15, QImage::Format_RGB32);
+        image.fill(Qt::white);
+        {
+            QPainter painter(&image);
+            PagePainter::paint(painter, first, 1.0 / 15);
+        }
+        const QRect box(placed->box.left() / 15, placed->box.top() / 15, placed->box.width() / 15, placed->box.height() / 15);
+        EXPECT_EQ(inkPixels(image, box) > 0, c.drawn) << "nothing is drawn in the chart's place until it is the report's";
+    }
+}
+
 TEST_F(TSChartTest, AChartOnAReportIsDrawnIntoThePage)
 {
     TinyReport r;
@@ -596,20 +683,8 @@ TEST_F(TSChartTest, AChartOnAReportIsDrawnIntoThePage)
     r.section(QStringLiteral("Detail"), 250);
     r.field(QStringLiteral("Detail"), QStringLiteral("txtName"), QStringLiteral("t.name"));
     r.section(QStringLiteral("ReportFooter"), 3200);
-    EngineControl shown;
-    shown.Name = QStringLiteral("chtPicture0");
-    shown.kind = EngineControlKind::Chart;
-    shown.box = QRect(0, 100, 6000, 3000);
-    r.report.section(QStringLiteral("ReportFooter"))->addControl(shown);
-    auto chart = std::make_shared<ReportChartData>();
-    chart->DataField = QStringLiteral("SUM({t.amount},{t.g1})");
-    chart->SectionName = QStringLiteral("ReportFooter");
-    chart->ChartControl = shown.Name;
-    ReportControl row;
-    row.ChartType = K::Columns;
-    row.ShowDescriptions = true;
-    row.DataDesc = QStringLiteral("Amounts by group");
-    ReportChartDrawer().placeChart(r.report, row, chart);
+    auto chart = placeColumnChart(r, QStringLiteral("ReportFooter"), QRect(0, 100, 6000, 3000),
+                                  QStringLiteral("SUM({t.amount},{t.g1})"), QStringLiteral("Amounts by group"));
     r.report.AddChart(chart, QStringLiteral("GroupFooter1"));
     ASSERT_EQ(chart->ReportControl, QStringLiteral("sumGroup1"));
     r.row({"A", QVariant(), "a1", 10});

@@ -22,9 +22,13 @@
 #include "shell/ui/frmChild.h"
 #include "shell/ui/frmMain.h"
 #include "support/ScriptedMessages.h"
+#include "support/WidgetFixture.h"
 
 #include <QAction>
+#include <QApplication>
+#include <QComboBox>
 #include <QFile>
+#include <QLineEdit>
 #include <QMdiArea>
 #include <QMenu>
 #include <QMenuBar>
@@ -33,6 +37,7 @@
 #include <QTest>
 #include <QToolBar>
 #include <QToolButton>
+#include <QVBoxLayout>
 #include <gtest/gtest.h>
 
 using namespace tavrell;
@@ -847,6 +852,57 @@ TEST_P(ReportParentClickTest, ARunThatShowsNoReportLeavesNoEmptyWindow)
             QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         }
     }
+    shell::ViewRegistry::instance().remove(ViewKind::Reports);
+}
+
+// The keyboard starts in the report a run shows. The focus stayed on the
+// main window's bars, and Tab went on into the window behind the report
+// (in single-window mode, the contacts the run was asked from) and brought it
+// forward in the report's place.
+TEST_P(ReportParentClickTest, TheKeyboardStartsInTheReportAndTabStaysInItsWindow)
+{
+    if (IsSkipped() || HasFatalFailure())
+        return;
+    const qint32 a = blotter();
+    registerReportWindows();
+    shell::ViewRegistry::instance().add(ViewKind::Contacts, [](QWidget* parent) -> shell::ChildView* {
+        auto* view = new test::TestView(1, parent);
+        (new QVBoxLayout(view))->addWidget(new QLineEdit(view));
+        return view;
+    });
+    {
+        shell::frmMain main(db(), *options);
+        main.MainStartSession(session);
+        ASSERT_TRUE(test::showActive(&main));
+        main.dispatcher().OpenWindow({.kind = ViewKind::Contacts});
+        QCoreApplication::processEvents();
+        auto run = std::make_shared<shell::ReportParameters>(parameters({}));
+        run->ReportGroup = code(ReportGroupKind::TradeBlotter);
+        run->SetReportIDs({a});
+        main.dispatcher().OpenReportWindow({.reportGroup = run->ReportGroup, .direct = true, .params = run});
+        QCoreApplication::processEvents();
+        QMdiSubWindow* reports = main.mdiArea()->activeSubWindow();
+        ASSERT_NE(reports, nullptr);
+        auto* child = qobject_cast<shell::frmChild*>(reports);
+        ASSERT_TRUE(child && dynamic_cast<ReportParent*>(child->u));
+        auto* view = dynamic_cast<ReportParent*>(child->u);
+        ASSERT_NE(view->reportAt(0), nullptr);
+        const auto focused = [] { return QApplication::focusWidget(); };
+        EXPECT_TRUE(focused() && view->reportAt(0)->viewer()->isAncestorOf(focused()))
+            << (focused() ? focused()->metaObject()->className() : "nothing has the focus");
+        bool zoomReached = false;
+        for (int press = 0; press < 4; ++press) {
+            // Keys nothing takes go to the main window.
+            QTest::keyClick(focused() ? focused() : static_cast<QWidget*>(&main), Qt::Key_Tab);
+            EXPECT_EQ(main.mdiArea()->activeSubWindow(), reports) << "after Tab " << press + 1;
+            EXPECT_TRUE(focused() && reports->isAncestorOf(focused())) << "after Tab " << press + 1;
+            zoomReached = zoomReached || qobject_cast<QComboBox*>(focused());
+        }
+        EXPECT_TRUE(zoomReached) << "Tab goes on from the page to the viewer's controls";
+        main.mdiArea()->closeAllSubWindows();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+    shell::ViewRegistry::instance().remove(ViewKind::Contacts);
     shell::ViewRegistry::instance().remove(ViewKind::Reports);
 }
 

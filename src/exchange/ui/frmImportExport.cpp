@@ -523,6 +523,17 @@ bool frmImportExport::checkPeriod()
         txtEndDate->setFocus();
         return false;
     }
+    // The period continues the day after the last export's end: exported
+    // again the same day it starts after it ends. Such a period holds
+    // nothing, and a file of headings under "Finished" would read as a post
+    // done; the user picks the dates instead.
+    if (txtStartDate->text().toDate() > txtEndDate->text().toDate()) {
+        AppMsgBox(QStringLiteral("Nothing is left to export in this period: it starts on %1, after its end on %2. "
+                                 "Enter the dates of the transactions to export.")
+                      .arg(txtStartDate->displayText(), txtEndDate->displayText()));
+        txtStartDate->setFocus();
+        return false;
+    }
     return true;
 }
 

@@ -24,6 +24,7 @@
 #include <QPageSetupDialog>
 #include <QPrintDialog>
 #include <QPrinter>
+#include <QRegularExpression>
 #include <cstdlib>
 
 namespace tavrell::reports {
@@ -59,6 +60,19 @@ void setPrinterPaper(QPrinter& printer, const PageSetup& paper)
                                       QMarginsF(0, 0, 0, 0)));
 }
 
+/// The extension a name typed without one gets: the proposed file's when
+/// the filter's first kind offers it (".html" of "*.htm *.html"), else that
+/// kind's first.
+QString defaultSuffix(const QString& filter, const QString& proposed)
+{
+    static const QRegularExpression pattern(QStringLiteral("\\*\\.(\\w+)"));
+    QStringList offered;
+    for (auto it = pattern.globalMatch(filter.section(QStringLiteral(";;"), 0, 0)); it.hasNext();)
+        offered << it.next().captured(1);
+    const QString proposedSuffix = QFileInfo(proposed).suffix();
+    return offered.contains(proposedSuffix, Qt::CaseInsensitive) ? proposedSuffix : offered.value(0);
+}
+
 } // namespace
 
 QString printFileProblem(const QPrinter& printer, const DBase* db)
@@ -78,7 +92,19 @@ ReportOutputServices ReportOutputServices::program(QWidget* parent)
 {
     ReportOutputServices s;
     s.saveFileName = [parent](const QString& filter, const QString& proposed) {
-        const QString chosen = QFileDialog::getSaveFileName(parent, QString(), FileDialogStartPath(proposed), filter);
+        const QFileInfo start(FileDialogStartPath(proposed));
+        QFileDialog dialog(parent, QString(), proposed.isEmpty() ? start.filePath() : start.absolutePath(), filter);
+        dialog.setAcceptMode(QFileDialog::AcceptSave);
+        dialog.setFileMode(QFileDialog::AnyFile);
+        // A name typed without an extension gets the format's, added by the
+        // dialog itself so that it asks about the file it really names
+        // before that one is overwritten: "Q3 Directory" was written as a
+        // file of no kind beside the "Q3 Directory.rtf" the filter promised.
+        dialog.setDefaultSuffix(defaultSuffix(filter, proposed));
+        if (!proposed.isEmpty())
+            dialog.selectFile(start.fileName());
+        const QString chosen =
+            dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty() ? dialog.selectedFiles().first() : QString();
         RememberFileDialogFolder(chosen);
         return chosen;
     };

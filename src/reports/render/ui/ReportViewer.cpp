@@ -199,6 +199,11 @@ QWidget* ReportViewer::pageView() const
     return m_view;
 }
 
+void ReportViewer::focusPage()
+{
+    m_scroll->setFocus(Qt::OtherFocusReason);
+}
+
 void ReportViewer::paginateSlice()
 {
     m_sliceQueued = false;

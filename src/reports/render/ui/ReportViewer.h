@@ -50,6 +50,9 @@ public:
 
     /// The page view, for tests that click on it.
     QWidget* pageView() const;
+    /// Gives the page the keys: the arrows and Page Up/Down scroll it, Tab
+    /// goes on to the page buttons and the zoom.
+    void focusPage();
 
 signals:
     void hyperlinkClicked(const QString& link);

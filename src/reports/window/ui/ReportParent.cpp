@@ -4,6 +4,7 @@
 #include "reports/model/ReportDef.h"
 #include "reports/render/ui/ChartControl.h"
 #include "reports/render/ui/ReportOutput.h"
+#include "reports/render/ui/ReportViewer.h"
 #include "reports/render/ui/Reports.h"
 #include "reports/render/ui/TSChart.h"
 #include "reports/window/ReportWindowRules.h"
@@ -77,6 +78,11 @@ void ReportParent::tbLoad(int lGoToid, const QVariant& Param, const QVariant& Pa
     const int shown = currentTab();
     if (shown >= 0)
         EnableReportItems(reportAt(shown) != nullptr);
+    // The keyboard starts in the report shown. The focus stayed where the run
+    // was asked for, on the main window's bars, and Tab went on from there
+    // into the window behind this one and brought it forward.
+    if (Reports* report = shown >= 0 ? reportAt(shown) : nullptr)
+        report->viewer()->focusPage();
 }
 
 void ReportParent::tbActivate()
