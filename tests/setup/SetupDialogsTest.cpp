@@ -493,6 +493,14 @@ protected:
         act(dialog);
         return dialog.SaveMe();
     }
+    /// Clicks the tab captioned `caption`, as the user does.
+    static void clickTab(frmOptions& d, const QString& caption)
+    {
+        QTabBar* tabs = d.tabOptions->tabBar();
+        for (int t = 0; t < tabs->count(); ++t)
+            if (tabs->tabText(t) == caption)
+                QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(t).center());
+    }
     QString stored(const char* section, int tag)
     {
         return db().scalar("SELECT value" + QString::number(tag) + " FROM options WHERE userid = 5 AND section = ?",
@@ -712,10 +720,7 @@ TEST_P(OptionsDialogTest, TheCommPortShowsAListedPortWhateverIsStored)
             store("Dialer", 1, c.stored);
         serialPorts = c.ports;
         ASSERT_TRUE(okAfter([&](frmOptions& d) {
-            QTabBar* tabs = d.tabOptions->tabBar();
-            for (int t = 0; t < tabs->count(); ++t)
-                if (tabs->tabText(t) == "Auto Dial")
-                    QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(t).center());
+            clickTab(d, "Auto Dial");
             ASSERT_TRUE(d.cmbComPort->isVisible());
             EXPECT_TRUE(d.cmbComPort->isEnabled());
             EXPECT_EQ(d.cmbComPort->currentText(), QString::fromLatin1(c.shown));
@@ -764,10 +769,7 @@ TEST_P(OptionsDialogTest, WithoutSerialPortsTheCommPortSaysSoAndKeepsTheStoredPo
         SCOPED_TRACE(c.name);
         serialPorts = c.ports;
         ASSERT_TRUE(okAfter([&](frmOptions& d) {
-            QTabBar* tabs = d.tabOptions->tabBar();
-            for (int t = 0; t < tabs->count(); ++t)
-                if (tabs->tabText(t) == "Auto Dial")
-                    QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(t).center());
+            clickTab(d, "Auto Dial");
             ASSERT_EQ(d.tabOptions->tabText(d.tabOptions->currentIndex()), "Auto Dial");
             QComboBox* port = d.cmbComPort;
             ASSERT_TRUE(port->isVisible());
