@@ -98,13 +98,19 @@ TodayCommands TodayCommands::forRow(const TodayRow* row, bool mailProgram)
     const bool contact = row->person != QLatin1String("0") && !row->person.isEmpty();
     if (row->isMessage()) {
         on.edit = true;
+        on.complete = true;
         on.contact = contact;
         return on;
     }
     if (!row->hasItem())
         return on;
-    const bool attached = !row->attachment.isEmpty();
     on.edit = true;
+    // A headline is only opened: completing, deleting, cycling, billing or
+    // mailing it would find no activity and do nothing.
+    if (!row->isCommitment())
+        return on;
+    const bool attached = !row->attachment.isEmpty();
+    on.complete = true;
     on.item = true;
     on.attach = attached;
     on.emailAttach = attached && mailProgram;

@@ -109,8 +109,9 @@ private:
 /// a message offers edit and complete (and its contact's commands), an
 /// activity or a news headline every item command, any other row none.
 struct TodayCommands {
-    bool edit = false;          ///< "Edit", "Completed"
-    bool item = false;          ///< "Delete", the cycle commands, "BillTime", "emailtext"
+    bool edit = false;          ///< "Edit" (a headline: open its link)
+    bool complete = false;      ///< "Completed"
+    bool item = false;          ///< "Delete", the cycle commands, "BillTime", "emailtext": activities only
     bool attach = false;        ///< "attach"
     bool emailAttach = false;   ///< "emailattach"
     bool project = false;       ///< "GotoProject"

@@ -784,3 +784,51 @@ TEST_P(frmAdminTest, ALongNameIsShownWhole)
         EXPECT_LE(list->header()->length(), list->viewport()->width()) << tab << ": no column beyond the list's edge";
     }
 }
+
+// An employee's list leaves a name of the full 50 characters too little room
+// beside its four other columns: the whole name is its tool tip.
+TEST_P(frmAdminTest, ANameCutInTheEmployeeListIsItsToolTip)
+{
+    const QString name = "Karen Walker-Smith of the Northern Regional Office";
+    ASSERT_EQ(name.size(), 50);
+    db().Execute("UPDATE users SET Name = ? WHERE id = ?", {name, bob});
+    startAsAnn();
+    QTreeWidgetItem* item = window->lstEmployees->findItems(name, Qt::MatchExactly).value(0);
+    ASSERT_NE(item, nullptr);
+    ASSERT_LT(window->lstEmployees->header()->sectionSize(0), window->lstEmployees->fontMetrics().horizontalAdvance(name))
+        << "the fixture's name is cut";
+    EXPECT_EQ(item->toolTip(0), name);
+}
+
+// Enter on a list edits its selected row, as a double-click and Edit do: the
+// keyboard alone reaches the row's dialog.
+TEST_P(frmAdminTest, EnterOnAListEditsTheSelectedRow)
+{
+    startAsAnn();
+    struct Case {
+        int tab;
+        QTreeWidget* frmAdmin::*list;
+        Qt::Key key;
+    } const cases[] = {
+        {frmAdmin::Employees, &frmAdmin::lstEmployees, Qt::Key_Return},
+        {frmAdmin::WorkGroups, &frmAdmin::lstWorkGroups, Qt::Key_Enter},
+        {frmAdmin::Equipment, &frmAdmin::lstEquipment, Qt::Key_Return},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.tab);
+        showTab(c.tab);
+        QTreeWidget* list = (*window).*c.list;
+        ASSERT_GT(list->topLevelItemCount(), 0);
+        list->setFocus();
+        QTest::keyClick(list, Qt::Key_End);
+        const QString selected = list->currentItem()->text(0);
+        QString shown;
+        whenModal<frmEmployee>([&shown](frmEmployee* d) {
+            shown = d->txtName->text();
+            QTest::mouseClick(d->cmdCancel, Qt::LeftButton);
+        });
+        QTest::keyClick(list, c.key);
+        EXPECT_EQ(shown, selected);
+        EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+    }
+}

@@ -111,7 +111,49 @@ TEST_P(UDFGridTest, AValueIsWrittenAsItsSortableKeyWhenTheCellIsLeft)
     EXPECT_EQ(u.gridUDF()->TextMatrix(1, 3), "$1,234.50");
     EXPECT_EQ(u.gridUDF()->Row(), 2);
     u.setId(41);
-    EXPECT_EQ(u.gridUDF()->TextMatrix(1, 3), "$1,235") << "the field's own decimals after a reload";
+    EXPECT_EQ(u.gridUDF()->TextMatrix(1, 3), "$1,234.50") << "after a reload as after the save";
+}
+
+// An amount's cell shows what its edit box shows. The field editor asks no
+// decimals of an amount, so an amount field keeps 0: the box showed "$7.00"
+// and the cell "$7", the cell turned to two decimals after a save, and every
+// visit wrote the box's text back. Decimals set above 0 are shown in both.
+TEST_P(UDFGridTest, AnAmountShowsTheSameDecimalsInItsCellAndItsBox)
+{
+    db().Execute("UPDATE udfs SET Descrpn = 'Fee', Type = 2, Decimals = 3 WHERE Parent = 'projudf' AND Col = 'udf4'");
+    db().Execute("INSERT INTO projudf (id, udf1, udf4) VALUES (41, '00000000000000000007.000000000000', "
+                 "'00000000000000000002.500000000000')");
+    struct Case { const char* name; int row; QString col; QString shown; QString typed; QString after; QString stored; };
+    const Case cases[] = {
+        {"no decimals chosen", 1, "udf1", "$7.00", "7.456", "$7.46", "00000000000000000007.460000000000"},
+        {"three decimals", 3, "udf4", "$2.500", "2.1234", "$2.123", "00000000000000000002.123000000000"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        controls::UDF& u = show(Ann, 41);
+        ASSERT_EQ(descriptions(), QStringList({"Budget", "Start", "Fee"}));
+        const Qt::Key leave = c.row == 1 ? Qt::Key_Down : Qt::Key_Up;
+        EXPECT_EQ(u.gridUDF()->TextMatrix(c.row, 3), c.shown);
+        click(c.row);
+        ASSERT_TRUE(u.txtEdit()->isVisible());
+        EXPECT_EQ(u.txtEdit()->field()->displayText(), c.shown) << "the box as the cell";
+        const QString before = stored(41, c.col);
+        db().Execute(QStringLiteral("UPDATE projudf SET %1 = 'untouched' WHERE id = 41").arg(c.col));
+        QTest::keyClick(u.txtEdit()->field(), leave);
+        EXPECT_EQ(stored(41, c.col), "untouched") << "a visit writes nothing";
+        db().Execute(QStringLiteral("UPDATE projudf SET %1 = ? WHERE id = 41").arg(c.col), {before});
+        u.setId(41);
+        click(c.row);
+        u.txtEdit()->field()->selectAll();
+        QTest::keyClicks(u.txtEdit()->field(), c.typed);
+        QTest::keyClick(u.txtEdit()->field(), leave);
+        EXPECT_EQ(u.gridUDF()->TextMatrix(c.row, 3), c.after) << "the cell after a save";
+        EXPECT_EQ(stored(41, c.col), c.stored);
+        click(c.row);
+        EXPECT_EQ(u.txtEdit()->field()->displayText(), c.after);
+        u.setId(41);
+        EXPECT_EQ(u.gridUDF()->TextMatrix(c.row, 3), c.after) << "after a reload";
+    }
 }
 
 // A text longer than the value column holds is refused with a message when

@@ -111,7 +111,7 @@ TEST_P(HomeNewsTest, AFirstHeadlineIsSelectedWhenTheListHadNoItem)
     m_news.deliver();
     ASSERT_TRUE(home->currentRow());
     EXPECT_EQ(home->currentRow()->text, "A1");
-    EXPECT_TRUE(home->commands().item) << "a headline offers its commands";
+    EXPECT_TRUE(home->commands().edit) << "a headline is offered for opening";
 }
 
 TEST_P(HomeNewsTest, TheNewsFeedsAreConfiguredFromTheActionMenu)

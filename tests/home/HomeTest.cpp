@@ -10,6 +10,7 @@
 #include "LocalWebServer.h"
 #include "support/EventualChecks.h"
 #include "activities/ScriptedEditor.h"
+#include "activities/ui/ActivityCharges.h"
 #include "foundation/DocumentOpener.h"
 #include "shell/MultipleWindowMain.h"
 #include "shell/ui/ViewRegistry.h"
@@ -280,6 +281,10 @@ TEST_P(HomeTest, TheCommandsFollowTheSelectedRow)
     db().Execute("UPDATE reminder SET accid = 40 WHERE id = ?", {project});
     const int attached = add({.start = at(11), .text = "with a file", .client = 7});
     db().Execute("UPDATE reminder SET attachment = '/tmp/x.pdf' WHERE id = ?", {attached});
+    m_news.feeds = {{.title = "News", .numberToShow = 1, .items = {{"Headline", "https://n.example/1"}}}};
+    // Bill Time is offered only with a charge editor to open.
+    activities::setChargeEntry([](const activities::TimedCharge&, QWidget*) { return false; });
+    const auto noChargeEntry = qScopeGuard([] { activities::setChargeEntry(nullptr); });
     open();
 
     struct Case {
@@ -287,7 +292,7 @@ TEST_P(HomeTest, TheCommandsFollowTheSelectedRow)
         QString text;
         QStringList on;
     };
-    const QStringList all{"Edit", "Completed", "Delete", "CycleOneDay", "Goto", "GotoProject", "BusinessCard",
+    const QStringList all{"Edit", "Completed", "Delete", "CycleOneDay", "BillTime", "Goto", "GotoProject", "BusinessCard",
                           "ChangetoCorrespondence", "Attach", "emailtext", "emailattach"};
     const Case cases[] = {
         {"a heading", "Messages", {}},
@@ -295,10 +300,12 @@ TEST_P(HomeTest, TheCommandsFollowTheSelectedRow)
         {"a message about a contact", "Smith - About Smith",
          {"Edit", "Completed", "Goto", "BusinessCard", "ChangetoCorrespondence"}},
         {"an activity with a project, no contact", "09:00 AM : (P) P-1 - for a project",
-         {"Edit", "Completed", "Delete", "CycleOneDay", "GotoProject", "emailtext"}},
+         {"Edit", "Completed", "Delete", "CycleOneDay", "BillTime", "GotoProject", "emailtext"}},
         {"an attachment while mail goes through links", "11:00 AM : Smith - with a file",
-         {"Edit", "Completed", "Delete", "CycleOneDay", "Goto", "BusinessCard", "ChangetoCorrespondence", "Attach",
-          "emailtext"}},
+         {"Edit", "Completed", "Delete", "CycleOneDay", "BillTime", "Goto", "BusinessCard", "ChangetoCorrespondence",
+          "Attach", "emailtext"}},
+        // A headline is opened, nothing else: there is no activity to complete, delete, cycle, bill or mail.
+        {"a news headline", "Headline", {"Edit"}},
     };
     for (const Case& c : cases) {
         const int row = rowOf(c.text);
@@ -315,7 +322,8 @@ TEST_P(HomeTest, TheCommandsFollowTheSelectedRow)
             }
         }
     }
-    ASSERT_TRUE(button("Edit") && menuItem("emailattach") && menuItem("GotoProject")) << "every command is there to enable";
+    ASSERT_TRUE(button("Edit") && button("BillTime") && menuItem("emailattach") && menuItem("GotoProject"))
+        << "every command is there to enable";
 }
 
 TEST_P(HomeTest, DeleteNeverRemovesAMessageAndHidesOneCommitment)

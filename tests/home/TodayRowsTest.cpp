@@ -157,20 +157,20 @@ TEST(TodayRows, TheCommandsFollowTheKindOfTheRow)
         {"a heading", row("0", "0", "", "", ""), true, {}},
         {"a spacer", row("0", "0", "0", "", "0"), true, {}},
         {"a business-development alert", row("0", "0", "0", "", "-1"), true, {}},
-        {"a message without a contact", row("4", "0", "0", "", "-3"), true, {.edit = true}},
-        {"a message about a contact", row("4", "7", "0", "", "-3"), true, {.edit = true, .contact = true}},
+        {"a message without a contact", row("4", "0", "0", "", "-3"), true, {.edit = true, .complete = true}},
+        {"a message about a contact", row("4", "7", "0", "", "-3"), true, {.edit = true, .complete = true, .contact = true}},
         {"an activity with a project and no contact", row("9", "0", "12", "", "5"), true,
-         {.edit = true, .item = true, .project = true}},
-        {"an activity with a contact", row("9", "7", "0", "", "5"), true, {.edit = true, .item = true, .contact = true}},
+         {.edit = true, .complete = true, .item = true, .project = true}},
+        {"an activity with a contact", row("9", "7", "0", "", "5"), true, {.edit = true, .complete = true, .item = true, .contact = true}},
         {"an attachment mailed through links", row("9", "0", "0", "/a.pdf", "5"), false,
-         {.edit = true, .item = true, .attach = true}},
+         {.edit = true, .complete = true, .item = true, .attach = true}},
         {"an attachment with the mail program", row("9", "0", "0", "/a.pdf", "5"), true,
-         {.edit = true, .item = true, .attach = true, .emailAttach = true}},
-        {"a news headline", row("https://x.example/", "0", "0", "", "-2"), true, {.edit = true, .item = true}},
+         {.edit = true, .complete = true, .item = true, .attach = true, .emailAttach = true}},
+        {"a news headline: only opened", row("https://x.example/", "0", "0", "", "-2"), true, {.edit = true}},
     };
     for (const Case& c : cases) {
         const TodayCommands got = TodayCommands::forRow(&c.row, c.mailProgram);
-        EXPECT_EQ(got, c.expected) << c.name << ": edit " << got.edit << " item " << got.item << " attach " << got.attach
+        EXPECT_EQ(got, c.expected) << c.name << ": edit " << got.edit << " complete " << got.complete << " item " << got.item << " attach " << got.attach
                                    << " mail " << got.emailAttach << " project " << got.project << " contact " << got.contact;
     }
     EXPECT_EQ(TodayCommands::forRow(nullptr, true), TodayCommands{}) << "no row";

@@ -556,6 +556,14 @@ protected:
         act(dialog);
         return dialog.SaveMe();
     }
+    /// Clicks the tab captioned `caption`, as the user does.
+    static void clickTab(frmOptions& d, const QString& caption)
+    {
+        QTabBar* tabs = d.tabOptions->tabBar();
+        for (int t = 0; t < tabs->count(); ++t)
+            if (tabs->tabText(t) == caption)
+                QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(t).center());
+    }
     QString stored(const char* section, int tag)
     {
         return db().scalar("SELECT value" + QString::number(tag) + " FROM options WHERE userid = 5 AND section = ?",
@@ -752,6 +760,62 @@ TEST_P(OptionsDialogTest, StoredValuesShowAndGoBackAsTheyShouldBe)
     EXPECT_EQ(stored("Options2", 2), "0");
 }
 
+// The Comm Port shows a port the system lists whenever there is one: the
+// default second port on a computer with one port, or a device that is gone,
+// showed an empty box that seemed to offer nothing.
+TEST_P(OptionsDialogTest, TheCommPortShowsAListedPortWhateverIsStored)
+{
+    const struct {
+        const char* name;
+        const char* stored; ///< nullptr: nothing stored (the default "2")
+        QStringList ports;
+        const char* shown;
+    } cases[] = {
+        {"the default on a computer with one port", nullptr, {"ttyS0"}, "ttyS0"},
+        {"the default second port, stored", "2", {"ttyS0", "ttyUSB0"}, "ttyUSB0"},
+        {"a stored device", "ttyUSB0", {"ttyS0", "ttyUSB0"}, "ttyUSB0"},
+        {"a device that is gone", "ttyACM0", {"ttyS0"}, "ttyS0"},
+        {"an older office's port beyond the list", "4", {"ttyS0", "ttyS1"}, "ttyS0"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.stored)
+            store("Dialer", 1, c.stored);
+        serialPorts = c.ports;
+        ASSERT_TRUE(okAfter([&](frmOptions& d) {
+            clickTab(d, "Auto Dial");
+            ASSERT_TRUE(d.cmbComPort->isVisible());
+            EXPECT_TRUE(d.cmbComPort->isEnabled());
+            EXPECT_EQ(d.cmbComPort->currentText(), QString::fromLatin1(c.shown));
+            EXPECT_EQ(d.cmbComPort->count(), c.ports.size()) << "only the ports the system lists";
+        }));
+        EXPECT_EQ(stored("Dialer", 1), QString::fromLatin1(c.shown)) << "OK keeps the port shown";
+    }
+}
+
+TEST(SerialPorts, AreTheTtysWithADeviceThatAChipAnswers)
+{
+    QTemporaryDir root;
+    ASSERT_TRUE(root.isValid());
+    const QDir dir(root.path());
+    const auto tty = [&dir](const QString& name, bool device, const char* type) {
+        ASSERT_TRUE(dir.mkpath(name));
+        if (device)
+            ASSERT_TRUE(dir.mkpath(name + "/device"));
+        if (type) {
+            QFile f(dir.filePath(name + "/type"));
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            f.write(type);
+        }
+    };
+    tty("tty0", false, nullptr);     // a console: no device
+    tty("ttyS0", true, "4\n");      // a 16550A
+    tty("ttyS1", true, "0\n");      // a line no chip answers
+    tty("ttyS2", true, "0\n");
+    tty("ttyUSB0", true, nullptr);   // a USB adapter: no UART type
+    EXPECT_EQ(setup::serialPortsIn(root.path()), (QStringList{"ttyS0", "ttyUSB0"}));
+}
+
 TEST_P(OptionsDialogTest, WithoutSerialPortsTheCommPortSaysSoAndKeepsTheStoredPort)
 {
     store("Dialer", 1, "COM2");
@@ -768,10 +832,7 @@ TEST_P(OptionsDialogTest, WithoutSerialPortsTheCommPortSaysSoAndKeepsTheStoredPo
         SCOPED_TRACE(c.name);
         serialPorts = c.ports;
         ASSERT_TRUE(okAfter([&](frmOptions& d) {
-            QTabBar* tabs = d.tabOptions->tabBar();
-            for (int t = 0; t < tabs->count(); ++t)
-                if (tabs->tabText(t) == "Auto Dial")
-                    QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(t).center());
+            clickTab(d, "Auto Dial");
             ASSERT_EQ(d.tabOptions->tabText(d.tabOptions->currentIndex()), "Auto Dial");
             QComboBox* port = d.cmbComPort;
             ASSERT_TRUE(port->isVisible());

@@ -19,6 +19,7 @@
 #include <QCloseEvent>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
@@ -169,6 +170,7 @@ frmAdmin::frmAdmin(DBase& db, Session& session, QWidget* parent) : QMainWindow(p
     });
     for (QTreeWidget* l : {lstEmployees, lstWorkGroups, lstEquipment}) {
         connect(l, &QTreeWidget::itemDoubleClicked, this, reported(&frmAdmin::editRow));
+        l->installEventFilter(this);
         connect(l->header(), &QHeaderView::sectionClicked, this, [this, l](int column) { sortList(l, column); });
     }
     connect(userFields->lstUDF->header(), &QHeaderView::sectionClicked, this,
@@ -184,6 +186,19 @@ frmAdmin::frmAdmin(DBase& db, Session& session, QWidget* parent) : QMainWindow(p
 }
 
 frmAdmin::~frmAdmin() = default;
+
+bool frmAdmin::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        auto* l = qobject_cast<QTreeWidget*>(watched);
+        if (l && (key == Qt::Key_Return || key == Qt::Key_Enter) && l->currentItem()) {
+            shell::RunReported([this] { editRow(); });
+            return true;
+        }
+    }
+    return QMainWindow::eventFilter(watched, event);
+}
 
 QTreeWidget* frmAdmin::list(UserKind kind) const
 {
@@ -281,6 +296,8 @@ void frmAdmin::updateCommands()
 void frmAdmin::fillItem(QTreeWidgetItem* item, const UserRow& row) const
 {
     item->setText(0, row.Name);
+    // An employee's list leaves a name of 50 characters too little room.
+    item->setToolTip(0, row.Name);
     item->setData(0, Qt::UserRole, row.id);
     switch (row.type) {
     case UserKind::Workgroup:

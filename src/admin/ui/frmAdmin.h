@@ -83,6 +83,8 @@ public:
 protected:
     /// Unsaved access-level changes are offered for saving before the window closes.
     void closeEvent(QCloseEvent* event) override;
+    /// Enter on a list edits its selected row, as a double-click does.
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void tabChanged(int index);

@@ -177,7 +177,9 @@ QString UDF::shownValue(const QVariant& stored, const UdfDefinition& d) const
 {
     if (stored.isNull() || stored.toString().isEmpty())
         return QString();
-    return FormatFieldValue(FromSortKey(stored, FieldTypeCode(d.Type)), FieldTypeCode(d.Type), d.Decimals, true);
+    // An amount's cell shows what its edit box shows.
+    const int decimals = d.Type == FieldType::Currency ? vText::amountDecimals(d.Decimals) : d.Decimals;
+    return FormatFieldValue(FromSortKey(stored, FieldTypeCode(d.Type)), FieldTypeCode(d.Type), decimals, true);
 }
 
 void UDF::FillUDFValues()
@@ -263,7 +265,7 @@ void UDF::SavePrevSel()
         return;
     QString cell = text;
     if (type == FieldType::Currency)
-        cell = FormatFieldValue(m_edit->text(), FieldType::Currency, 2);
+        cell = FormatFieldValue(m_edit->text(), FieldType::Currency, vText::amountDecimals(m_edit->NumberDecimals()), true);
     else if (type == FieldType::Date)
         cell = FormatFieldValue(m_edit->text(), FieldType::Date);
     // An amount or number past what the office holds would be kept as a key

@@ -163,7 +163,7 @@ void vText::Check()
         checkNumber();
         break;
     case FieldType::Currency:
-        m_field->setText(FormatFieldValue(text, FieldType::Currency, m_decimals > 0 ? m_decimals : 2, true));
+        m_field->setText(FormatFieldValue(text, FieldType::Currency, amountDecimals(m_decimals), true));
         break;
     case FieldType::Date:
     case FieldType::PriceDate:

@@ -514,8 +514,10 @@ void Home::track(QAction* action, Needs needs)
 
 std::optional<Home::Needs> Home::needsOf(const QString& key)
 {
-    if (key == ActivityKeys::Edit || key == ActivityKeys::Completed)
+    if (key == ActivityKeys::Edit)
         return Needs::Edit;
+    if (key == ActivityKeys::Completed)
+        return Needs::Complete;
     if (key == ActivityKeys::Delete || key == ActivityKeys::BillTime || key == QLatin1String("emailtext")
         || activities::CycleStepOfKey(key))
         return Needs::Item;
@@ -545,6 +547,7 @@ void Home::applyCommands()
         bool on = false;
         switch (needs) {
         case Needs::Edit: on = m_commands.edit; break;
+        case Needs::Complete: on = m_commands.complete; break;
         case Needs::Item: on = m_commands.item; break;
         case Needs::Attach: on = m_commands.attach; break;
         case Needs::EmailAttach: on = m_commands.emailAttach; break;

@@ -203,7 +203,7 @@ private:
 
     /// A command's enabling: the key of a toolbar button or menu item and
     /// what the row must offer.
-    enum class Needs { Edit, Item, Attach, EmailAttach, Project, Contact };
+    enum class Needs { Edit, Complete, Item, Attach, EmailAttach, Project, Contact };
     void track(QAction* action, Needs needs);
     /// What the command of `key` needs; none for New and the view's other commands.
     static std::optional<Needs> needsOf(const QString& key);

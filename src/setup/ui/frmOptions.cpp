@@ -480,6 +480,11 @@ void frmOptions::fill()
     const int place = v.port.toInt(&numbered);
     if (port < 0 && numbered && place >= 1 && place <= cmbComPort->count())
         port = place - 1;
+    // The box offers only ports the system lists and always shows one of
+    // them: a place beyond the list (the default second port on a computer
+    // with one) or a device that is gone shows the first port.
+    if (port < 0 && cmbComPort->count() > 0)
+        port = 0;
     cmbComPort->setCurrentIndex(port);
     txtPrefix->setText(v.dialPrefix);
     txtSettings->setText(v.portSettings);
