@@ -530,9 +530,10 @@ TEST_P(AppraisalTest, WhatIfTradesMoveTheirAccountsValueAndTheCashCost)
     QStringList shown;
     rc.MoveFirst();
     for (const Row& row : rows) {
-        if (row.symbol == "STOCK")
+        if (row.symbol == "STOCK") {
             EXPECT_EQ(moneyText(rc.Cols(QStringLiteral("accounts.market_val"))), expected.value(row.account))
                 << "account " << row.account;
+        }
         shown << row.symbol;
         rc.MoveNext();
     }

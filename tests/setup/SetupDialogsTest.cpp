@@ -800,8 +800,9 @@ TEST(SerialPorts, AreTheTtysWithADeviceThatAChipAnswers)
     const QDir dir(root.path());
     const auto tty = [&dir](const QString& name, bool device, const char* type) {
         ASSERT_TRUE(dir.mkpath(name));
-        if (device)
+        if (device) {
             ASSERT_TRUE(dir.mkpath(name + "/device"));
+        }
         if (type) {
             QFile f(dir.filePath(name + "/type"));
             ASSERT_TRUE(f.open(QIODevice::WriteOnly));

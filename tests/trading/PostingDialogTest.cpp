@@ -668,8 +668,9 @@ TEST_P(PostingDialogTest, DatesBeforeTheFirstTradeDayAreRefusedInEveryMode)
             EXPECT_EQ(db().scalar("SELECT COUNT(*) FROM trans").toInt(), before + 1) << c.name;
             const qint32 id = lastId(int(c.carry.isValid() ? TransType::DeliverIn : TransType::Purchase));
             EXPECT_EQ(column(id, "transdate").toDateTime().date(), c.date) << c.name;
-            if (c.carry.isValid())
+            if (c.carry.isValid()) {
                 EXPECT_EQ(column(id, "carrydate").toDateTime().date(), c.carry) << c.name;
+            }
         } else {
             EXPECT_EQ(messages.texts(), QStringList{c.message}) << c.name;
             EXPECT_TRUE(dialog->isVisible()) << c.name;
