@@ -539,12 +539,14 @@ QString ListQueryBuilder::conditionSql(const ListCondition& c, QVariantList& par
         }
         return u'(' + parts.join(op == QLatin1String("ANY") ? QStringLiteral(" OR ") : QStringLiteral(" AND ")) + u')';
     }
+    // A user field of any type keeps an emptied value as an empty text, as
+    // a text column may.
+    const bool blankIsEmpty = (type == FieldType::Text && textColumn) || userField;
     if (op == QLatin1String("NONE"))
-        return type == FieldType::Text && textColumn ? QStringLiteral("(%1 IS NULL OR %1 <= '!')").arg(col)
-                                            : QStringLiteral("(%1 IS NULL)").arg(col);
+        return blankIsEmpty ? QStringLiteral("(%1 IS NULL OR %1 <= '!')").arg(col) : QStringLiteral("(%1 IS NULL)").arg(col);
     if (op == QLatin1String("FULL"))
-        return type == FieldType::Text && textColumn ? QStringLiteral("(%1 IS NOT NULL AND %1 >= '!')").arg(col)
-                                            : QStringLiteral("(%1 IS NOT NULL)").arg(col);
+        return blankIsEmpty ? QStringLiteral("(%1 IS NOT NULL AND %1 >= '!')").arg(col)
+                            : QStringLiteral("(%1 IS NOT NULL)").arg(col);
     if (op == QLatin1String("ANY")) {
         params << SqlDialect::wildcardPattern(u'*' + c.value.toString() + u'*');
         return u'(' + textOf + likeEscape + u')';

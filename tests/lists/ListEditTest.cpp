@@ -836,6 +836,30 @@ TEST_P(ListEditTest, HistoryTimesAndDaysTypedWithWildcardsFindTheirContacts)
     }
 }
 
+TEST_P(ListEditTest, AnEmptiedDateUserFieldCountsAsEmpty)
+{
+    // A user field the user emptied holds an empty text: "that are empty"
+    // left such contacts out and "that are not empty" took them in.
+    test::ScriptedMessages messages;
+    db().bulkInsert(QStringLiteral("clntudf"), {"id", "udf1"}, {{1, QString("")}, {2, QString("1950/05/01")}, {3, QVariant()}});
+    open(true);
+    namePage("Birthdays");
+    struct Case { const char* op; int matches; };
+    bool first = true;
+    for (const Case& c : {Case{"is empty", Contacts - 1}, Case{"is not empty", 1}}) {
+        SCOPED_TRACE(c.op);
+        pickField("Personal User Fields", "Birthday");
+        chooseOperator(c.op);
+        click(m_form->btnAdd);
+        ASSERT_EQ(m_form->lstNewCriteria->count(), 1) << messages.texts().join(" | ").toStdString();
+        click(first ? m_form->btnOkay : m_form->cmdSearch);
+        first = false;
+        EXPECT_EQ(m_form->windowTitle(), QStringLiteral("%1 matches found.").arg(c.matches));
+        m_form->lstNewCriteria->setCurrentRow(0);
+        click(m_form->btnRemove);
+    }
+}
+
 TAVRELL_BOTH_ENGINES(ListEditTest);
 
 } // namespace
