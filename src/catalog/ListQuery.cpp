@@ -574,15 +574,20 @@ QString ListQueryBuilder::conditionSql(const ListCondition& c, QVariantList& par
         }
     }
     if (span) {
+        // After 12/31/9999 comes a five-digit year, which a stored date text
+        // sorts before every other: that day ends at its last second instead.
+        const bool lastDay = span->second.date().year() > 9999;
         const QVariant from = dialect.toStorage(span->first, colType);
-        const QVariant next = dialect.toStorage(span->second, colType);
+        const QVariant next = dialect.toStorage(lastDay ? span->second.addSecs(-1) : span->second, colType);
+        const QString beforeNext = lastDay ? QStringLiteral("<=") : QStringLiteral("<");
+        const QString fromNext = lastDay ? QStringLiteral(">") : QStringLiteral(">=");
         if (op == QLatin1String("LIKE") || op == QLatin1String("=")) {
             params << from << next;
-            return QStringLiteral("(%1 >= ? AND %1 < ?)").arg(col);
+            return QStringLiteral("(%1 >= ? AND %1 %2 ?)").arg(col, beforeNext);
         }
         if (op == QLatin1String("NOT LIKE") || op == QLatin1String("<>")) {
             params << from << next;
-            return QStringLiteral("(%1 < ? OR %1 >= ?)").arg(col);
+            return QStringLiteral("(%1 < ? OR %1 %2 ?)").arg(col, fromNext);
         }
         if (op == QLatin1String("<") || op == QLatin1String(">=")) {
             params << from;
@@ -590,11 +595,11 @@ QString ListQueryBuilder::conditionSql(const ListCondition& c, QVariantList& par
         }
         if (op == QLatin1String("<=")) {
             params << next;
-            return QStringLiteral("(%1 < ?)").arg(col);
+            return QStringLiteral("(%1 %2 ?)").arg(col, beforeNext);
         }
         if (op == QLatin1String(">")) {
             params << next;
-            return QStringLiteral("(%1 >= ?)").arg(col);
+            return QStringLiteral("(%1 %2 ?)").arg(col, fromNext);
         }
     }
 

@@ -860,6 +860,33 @@ TEST_P(ListEditTest, AnEmptiedDateUserFieldCountsAsEmpty)
     }
 }
 
+TEST_P(ListEditTest, ADateConditionOnTheLastDayACalendarHoldsComparesThatDay)
+{
+    // The day after 12/31/9999 has a five-digit year, which a stored date
+    // text sorts before every other: "greater than" it found every contact
+    // and "equal to" it none.
+    test::ScriptedMessages messages;
+    db().Execute("UPDATE clients SET AddedOn = ? WHERE id IN (1, 2, 3)", {QDateTime(QDate(2026, 3, 4), QTime(15, 30))});
+    db().Execute("UPDATE clients SET AddedOn = ? WHERE id = 4", {QDateTime(QDate(9999, 12, 31), QTime(10, 0))});
+    open(true);
+    namePage("Far ahead");
+    struct Case { const char* op; const char* value; int matches; };
+    bool first = true;
+    for (const Case& c : {Case{"equal to", "12/31/9999", 1}, Case{"less than or equal to", "12/31/9999", 4},
+                          Case{"greater than", "12/31/9999", 0}, Case{"not equal to", "12/31/9999", 3},
+                          Case{"greater than", "3/4/2026", 1}}) {
+        SCOPED_TRACE(std::string(c.op) + " " + c.value);
+        addCondition("Added On", c.op, c.value);
+        ASSERT_EQ(m_form->lstNewCriteria->count(), 1) << messages.texts().join(" | ").toStdString();
+        click(first ? m_form->btnOkay : m_form->cmdSearch);
+        first = false;
+        EXPECT_EQ(m_form->windowTitle(), QStringLiteral("%1 matches found.").arg(c.matches));
+        messages.clear();
+        m_form->lstNewCriteria->setCurrentRow(0);
+        click(m_form->btnRemove);
+    }
+}
+
 TAVRELL_BOTH_ENGINES(ListEditTest);
 
 } // namespace
