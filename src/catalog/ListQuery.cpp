@@ -3,6 +3,7 @@
 #include "catalog/DataDictionary.h"
 #include "catalog/ListSqlReader.h"
 #include "foundation/Currency.h"
+#include "foundation/DateText.h"
 #include "foundation/Schema.h"
 #include "foundation/SortKey.h"
 #include "foundation/SqlDialect.h"
@@ -11,6 +12,9 @@
 #include <QSet>
 #include <QTime>
 
+#include <optional>
+#include <utility>
+
 namespace tavrell::catalog {
 
 namespace {
@@ -18,6 +22,11 @@ namespace {
 bool sameWord(const QString& a, const QString& b)
 {
     return a.compare(b, Qt::CaseInsensitive) == 0;
+}
+
+bool hasWildcards(const QString& text)
+{
+    return text.contains(u'*') || text.contains(u'?');
 }
 
 const QString kClientJoin = QStringLiteral(
@@ -530,12 +539,14 @@ QString ListQueryBuilder::conditionSql(const ListCondition& c, QVariantList& par
         }
         return u'(' + parts.join(op == QLatin1String("ANY") ? QStringLiteral(" OR ") : QStringLiteral(" AND ")) + u')';
     }
+    // A user field of any type keeps an emptied value as an empty text, as
+    // a text column may.
+    const bool blankIsEmpty = (type == FieldType::Text && textColumn) || userField;
     if (op == QLatin1String("NONE"))
-        return type == FieldType::Text && textColumn ? QStringLiteral("(%1 IS NULL OR %1 <= '!')").arg(col)
-                                            : QStringLiteral("(%1 IS NULL)").arg(col);
+        return blankIsEmpty ? QStringLiteral("(%1 IS NULL OR %1 <= '!')").arg(col) : QStringLiteral("(%1 IS NULL)").arg(col);
     if (op == QLatin1String("FULL"))
-        return type == FieldType::Text && textColumn ? QStringLiteral("(%1 IS NOT NULL AND %1 >= '!')").arg(col)
-                                            : QStringLiteral("(%1 IS NOT NULL)").arg(col);
+        return blankIsEmpty ? QStringLiteral("(%1 IS NOT NULL AND %1 >= '!')").arg(col)
+                            : QStringLiteral("(%1 IS NOT NULL)").arg(col);
     if (op == QLatin1String("ANY")) {
         params << SqlDialect::wildcardPattern(u'*' + c.value.toString() + u'*');
         return u'(' + textOf + likeEscape + u')';
@@ -548,19 +559,35 @@ QString ListQueryBuilder::conditionSql(const ListCondition& c, QVariantList& par
         throw ListError(QStringLiteral("The condition on %1 needs a value.").arg(c.field->FieldDesc));
     }
 
-    // A date condition on a date column compares whole days.
-    if (colType == ColumnType::Date && !userField
-        && (c.value.typeId() == QMetaType::QDate || c.value.typeId() == QMetaType::QDateTime)) {
-        const QDate day = c.value.typeId() == QMetaType::QDate ? c.value.toDate() : c.value.toDateTime().date();
-        const QVariant from = dialect.toStorage(QDateTime(day, QTime(0, 0)), colType);
-        const QVariant next = dialect.toStorage(QDateTime(day.addDays(1), QTime(0, 0)), colType);
+    // A date condition on a date column compares whole days; a time of day,
+    // kept on the zero day, the whole minute the condition's line shows.
+    std::optional<std::pair<QDateTime, QDateTime>> span;
+    if (colType == ColumnType::Date && !userField) {
+        if (c.value.typeId() == QMetaType::QDate || c.value.typeId() == QMetaType::QDateTime) {
+            const QDate day = c.value.typeId() == QMetaType::QDate ? c.value.toDate() : c.value.toDateTime().date();
+            span.emplace(QDateTime(day, QTime(0, 0)), QDateTime(day.addDays(1), QTime(0, 0)));
+        } else if (c.value.typeId() == QMetaType::QTime) {
+            const QTime t = c.value.toTime();
+            const QTime minute(t.hour(), t.minute());
+            span.emplace(QDateTime(ZeroDate(), minute), minute == QTime(23, 59) ? QDateTime(ZeroDate().addDays(1), QTime(0, 0))
+                                                                                 : QDateTime(ZeroDate(), minute.addSecs(60)));
+        }
+    }
+    if (span) {
+        // After 12/31/9999 comes a five-digit year, which a stored date text
+        // sorts before every other: that day ends at its last second instead.
+        const bool lastDay = span->second.date().year() > 9999;
+        const QVariant from = dialect.toStorage(span->first, colType);
+        const QVariant next = dialect.toStorage(lastDay ? span->second.addSecs(-1) : span->second, colType);
+        const QString beforeNext = lastDay ? QStringLiteral("<=") : QStringLiteral("<");
+        const QString fromNext = lastDay ? QStringLiteral(">") : QStringLiteral(">=");
         if (op == QLatin1String("LIKE") || op == QLatin1String("=")) {
             params << from << next;
-            return QStringLiteral("(%1 >= ? AND %1 < ?)").arg(col);
+            return QStringLiteral("(%1 >= ? AND %1 %2 ?)").arg(col, beforeNext);
         }
         if (op == QLatin1String("NOT LIKE") || op == QLatin1String("<>")) {
             params << from << next;
-            return QStringLiteral("(%1 < ? OR %1 >= ?)").arg(col);
+            return QStringLiteral("(%1 < ? OR %1 %2 ?)").arg(col, fromNext);
         }
         if (op == QLatin1String("<") || op == QLatin1String(">=")) {
             params << from;
@@ -568,17 +595,26 @@ QString ListQueryBuilder::conditionSql(const ListCondition& c, QVariantList& par
         }
         if (op == QLatin1String("<=")) {
             params << next;
-            return QStringLiteral("(%1 < ?)").arg(col);
+            return QStringLiteral("(%1 %2 ?)").arg(col, beforeNext);
         }
         if (op == QLatin1String(">")) {
             params << next;
-            return QStringLiteral("(%1 >= ?)").arg(col);
+            return QStringLiteral("(%1 %2 ?)").arg(col, fromNext);
         }
     }
 
     const bool textValue = c.value.typeId() == QMetaType::QString;
     if (op == QLatin1String("LIKE") || op == QLatin1String("NOT LIKE")) {
         const bool negate = op == QLatin1String("NOT LIKE");
+        // A day typed with wildcards (month/day/year, as a user-field date
+        // takes it) is matched against the day of the stored date.
+        if (colType == ColumnType::Date && !userField && textValue && hasWildcards(c.value.toString())) {
+            const QString day = dialect.engine() == Engine::PostgreSQL
+                                    ? QStringLiteral("to_char(%1, 'YYYY-MM-DD')").arg(col)
+                                    : QStringLiteral("substr(%1, 1, 10)").arg(col);
+            params << SqlDialect::wildcardPattern(ToSortKey(c.value, FieldTypeCode(FieldType::Date)).replace(u'/', u'-'));
+            return negate ? QStringLiteral("(NOT (") + day + likeEscape + QStringLiteral("))") : u'(' + day + likeEscape + u')';
+        }
         if (textColumn) {
             params << (textValue ? SqlDialect::wildcardPattern(text(c.value)) : SqlDialect::likePattern(text(c.value), SqlDialect::Match::Exact));
             return negate ? QStringLiteral("(NOT (") + col + likeEscape + QStringLiteral("))") : u'(' + col + likeEscape + u')';

@@ -294,8 +294,7 @@ DeleteResult DeleteContact(DBase& db, const shell::RecordAccess& access, ChangeS
         // The contact's own rows go out with the commit, in this order.
         for (const char* step : steps)
             db.executeQueued(QString::fromLatin1(step), {id});
-        db.executeQueued(QStringLiteral("DELETE FROM listmmbr WHERE LstMemID = ? AND ListID IN (SELECT id FROM lists WHERE ListType = ?)"),
-                         {id, int(RecordKind::Contact)});
+        shell::QueueListMembershipDeletes(db, id, RecordKind::Contact);
         db.executeQueued(QStringLiteral("DELETE FROM clients WHERE id = ?"), {id});
         tx.commit();
     }

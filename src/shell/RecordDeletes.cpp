@@ -9,9 +9,9 @@ namespace tavrell::shell {
 
 namespace {
 
+/// A statement bound to the record's id; none for its list memberships.
 struct Step {
     const char* sql;
-    bool withListType = false;
 };
 
 /// A record kind's number is also the list type of its list memberships.
@@ -28,20 +28,29 @@ void run(DBase& db, int id, RecordKind kind, std::initializer_list<Step> steps)
         // Nobody reads what each step removed: the steps go out together
         // with the commit, in their order, rather than as a wait each.
         for (const Step& s : steps) {
-            QVariantList params{id};
-            if (s.withListType)
-                params << int(kind);
-            db.executeQueued(QString::fromLatin1(s.sql), params);
+            if (s.sql)
+                db.executeQueued(QString::fromLatin1(s.sql), {id});
+            else
+                QueueListMembershipDeletes(db, id, kind);
         }
         tx.commit();
     });
 }
 
-const Step ListMemberships{"DELETE FROM listmmbr WHERE LstMemID = ? AND ListID IN (SELECT id FROM lists WHERE ListType = ?)",
-                           true};
+const Step ListMemberships{nullptr};
 const Step FilesRow{"DELETE FROM files WHERE id = ?"};
 
 } // namespace
+
+void QueueListMembershipDeletes(DBase& db, int id, RecordKind kind)
+{
+    // The totals first, while the memberships still say which lists hold the record.
+    db.executeQueued(QStringLiteral("UPDATE lists SET Total = (SELECT COUNT(*) FROM listmmbr WHERE listmmbr.ListID = lists.id) - 1 "
+                                    "WHERE ListType = ? AND id IN (SELECT ListID FROM listmmbr WHERE LstMemID = ?)"),
+                     {int(kind), id});
+    db.executeQueued(QStringLiteral("DELETE FROM listmmbr WHERE LstMemID = ? AND ListID IN (SELECT id FROM lists WHERE ListType = ?)"),
+                     {id, int(kind)});
+}
 
 RecordDeletes::RecordDeletes(DBase& db, ChangeStamps& stamps, RecentLists& recent)
     : m_db(db), m_stamps(stamps), m_recent(recent)
@@ -52,6 +61,7 @@ void RecordDeletes::DeleteProjectRecord(int id)
 {
     m_stamps.SetDataChanged(ChangeKind::Projects);
     m_stamps.SetDataChanged(ChangeKind::Schedule);
+    m_stamps.SetDataChanged(ChangeKind::Lists);
     run(m_db, id, RecordKind::Project,
         {{"DELETE FROM reminder WHERE accid = ?"},
          {"DELETE FROM projudf WHERE id = ?"},
@@ -69,6 +79,7 @@ void RecordDeletes::DeleteProjectRecord(int id)
 void RecordDeletes::DeleteAccountRecord(int id)
 {
     m_stamps.SetDataChanged(ChangeKind::Accounts);
+    m_stamps.SetDataChanged(ChangeKind::Lists);
     run(m_db, id, RecordKind::Account,
         {{"DELETE FROM acctudf WHERE id = ?"},
          {"DELETE FROM relpple WHERE accid = ?"},
@@ -82,6 +93,7 @@ void RecordDeletes::DeleteAccountRecord(int id)
 void RecordDeletes::DeleteBillingAccount(int id)
 {
     m_stamps.SetDataChanged(ChangeKind::Billing);
+    m_stamps.SetDataChanged(ChangeKind::Lists);
     // The first two select through the account's invoices, so they run
     // before the invoices go.
     run(m_db, id, RecordKind::BillingAccount,
@@ -108,14 +120,15 @@ bool RecordDeletes::DeleteProductRecord(int id)
         for (const Step& s : {Step{"DELETE FROM produdf WHERE id = ?"}, Step{"DELETE FROM price WHERE prod_id = ?"},
                               Step{"DELETE FROM split WHERE prod_id = ?"}, ListMemberships,
                               Step{"DELETE FROM products WHERE id = ?"}}) {
-            QVariantList params{id};
-            if (s.withListType)
-                params << int(RecordKind::Product);
-            m_db.executeQueued(QString::fromLatin1(s.sql), params);
+            if (s.sql)
+                m_db.executeQueued(QString::fromLatin1(s.sql), {id});
+            else
+                QueueListMembershipDeletes(m_db, id, RecordKind::Product);
         }
         tx.commit();
     }
     m_stamps.SetDataChanged(ChangeKind::Products);
+    m_stamps.SetDataChanged(ChangeKind::Lists);
     m_recent.RemoveFromRecent(id, RecordKind::Product);
     return true;
 }

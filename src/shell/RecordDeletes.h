@@ -1,5 +1,7 @@
 #pragma once
 
+#include "foundation/Kinds.h"
+
 namespace tavrell {
 class ChangeStamps;
 class DBase;
@@ -41,6 +43,10 @@ private:
     ChangeStamps& m_stamps;
     RecentLists& m_recent;
 };
+
+/// Queues, in the caller's transaction, what takes record `id` off the
+/// lists of its kind: those lists' totals without it, then its memberships.
+void QueueListMembershipDeletes(DBase& db, int id, RecordKind kind);
 
 /// The session's deletes (the session database, stamps and recent lists).
 void DeleteProjectRecord(int id);

@@ -3,6 +3,7 @@
 #include "catalog/ui/ListMemberGrid.h"
 #include "controls/RecordResolver.h"
 #include "controls/UDFMaster.h"
+#include "foundation/DateText.h"
 #include "foundation/Options.h"
 #include "controls/ui/LUText.h"
 #include "controls/ui/vText.h"
@@ -781,6 +782,110 @@ TEST_P(ListEditTest, ASearchThatCannotRunSaysWhyAndKeepsTheStoredMembers)
     EXPECT_FALSE(m_form->Cancel()) << messages.texts().join(" | ").toStdString();
     EXPECT_EQ(db().scalar("SELECT COUNT(*) FROM listmmbr WHERE ListID = ?", {list}).toInt(), 3);
     EXPECT_EQ(db().scalar("SELECT Total FROM lists WHERE id = ?", {list}).toInt(), 3);
+}
+
+TEST_P(ListEditTest, HistoryTimesAndDaysTypedWithWildcardsFindTheirContacts)
+{
+    // A time of day found nobody (the stored time was compared with no time
+    // at all), and neither did a date column's day typed with wildcards.
+    test::ScriptedMessages messages;
+    struct Entry { int contact; QDate day; QTime time; };
+    for (const Entry& e : {Entry{1, {2026, 9, 30}, {13, 30, 27}}, Entry{2, {2026, 9, 30}, {9, 0}},
+                           Entry{3, {2025, 9, 2}, {13, 30}}, Entry{4, {2026, 10, 1}, {13, 31}}})
+        db().Execute("INSERT INTO history (client_id, theDay, theTime, Type, userid) VALUES (?, ?, ?, 1, ?)",
+                     {e.contact, QDateTime(e.day, QTime(0, 0)), QDateTime(ZeroDate(), e.time), Pat});
+    open(true);
+    const auto kinds = m_form->lstListType->findItems("Contacts by History Log", Qt::MatchExactly);
+    ASSERT_EQ(kinds.size(), 1);
+    m_form->lstListType->setCurrentItem(kinds.first());
+    namePage("Calls");
+    ASSERT_EQ(m_form->page(), frmListEdit::ConditionsPage);
+
+    struct Case { const char* field; const char* op; const char* value; QStringList names; };
+    const QList<Case> cases{
+        {"Time", "equal to", "1:30 PM", {"N0", "N2"}},
+        {"Time", "less than", "1:30 PM", {"N1"}},
+        {"Time", "greater than", "1:30 PM", {"N3"}},
+        {"Date", "equal to", "9/*/2026", {"N0", "N1"}},
+        {"Date", "equal to", "*/*/2025", {"N2"}},
+        {"Date", "equal to", "10/01/*", {"N3"}},
+    };
+    bool first = true;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.field) + " " + c.op + " " + c.value);
+        pickField("History Information", c.field);
+        chooseOperator(c.op);
+        typeValue(c.value);
+        click(m_form->btnAdd);
+        ASSERT_EQ(m_form->lstNewCriteria->count(), 1) << messages.texts().join(" | ").toStdString();
+        click(first ? m_form->btnOkay : m_form->cmdSearch);
+        first = false;
+        ASSERT_EQ(m_form->page(), frmListEdit::ResultsPage);
+        EXPECT_EQ(m_form->windowTitle(), QStringLiteral("%1 matches found.").arg(c.names.size()));
+        QStringList names;
+        const QAbstractItemModel* model = m_form->flxResultsList->model();
+        for (int r = 0; r < model->rowCount(); ++r)
+            for (int col = 0; col < model->columnCount(); ++col)
+                if (model->headerData(col, Qt::Horizontal).toString() == "Contact's Full Name")
+                    names << model->index(r, col).data().toString();
+        names.sort();
+        EXPECT_EQ(names, c.names);
+        EXPECT_TRUE(messages.texts().isEmpty()) << messages.texts().join(" | ").toStdString();
+        messages.clear();
+        m_form->lstNewCriteria->setCurrentRow(0);
+        click(m_form->btnRemove);
+    }
+}
+
+TEST_P(ListEditTest, AnEmptiedDateUserFieldCountsAsEmpty)
+{
+    // A user field the user emptied holds an empty text: "that are empty"
+    // left such contacts out and "that are not empty" took them in.
+    test::ScriptedMessages messages;
+    db().bulkInsert(QStringLiteral("clntudf"), {"id", "udf1"}, {{1, QString("")}, {2, QString("1950/05/01")}, {3, QVariant()}});
+    open(true);
+    namePage("Birthdays");
+    struct Case { const char* op; int matches; };
+    bool first = true;
+    for (const Case& c : {Case{"is empty", Contacts - 1}, Case{"is not empty", 1}}) {
+        SCOPED_TRACE(c.op);
+        pickField("Personal User Fields", "Birthday");
+        chooseOperator(c.op);
+        click(m_form->btnAdd);
+        ASSERT_EQ(m_form->lstNewCriteria->count(), 1) << messages.texts().join(" | ").toStdString();
+        click(first ? m_form->btnOkay : m_form->cmdSearch);
+        first = false;
+        EXPECT_EQ(m_form->windowTitle(), QStringLiteral("%1 matches found.").arg(c.matches));
+        m_form->lstNewCriteria->setCurrentRow(0);
+        click(m_form->btnRemove);
+    }
+}
+
+TEST_P(ListEditTest, ADateConditionOnTheLastDayACalendarHoldsComparesThatDay)
+{
+    // The day after 12/31/9999 has a five-digit year, which a stored date
+    // text sorts before every other: "greater than" it found every contact
+    // and "equal to" it none.
+    test::ScriptedMessages messages;
+    db().Execute("UPDATE clients SET AddedOn = ? WHERE id IN (1, 2, 3)", {QDateTime(QDate(2026, 3, 4), QTime(15, 30))});
+    db().Execute("UPDATE clients SET AddedOn = ? WHERE id = 4", {QDateTime(QDate(9999, 12, 31), QTime(10, 0))});
+    open(true);
+    namePage("Far ahead");
+    struct Case { const char* op; const char* value; int matches; };
+    bool first = true;
+    for (const Case& c : {Case{"equal to", "12/31/9999", 1}, Case{"less than or equal to", "12/31/9999", 4},
+                          Case{"greater than", "12/31/9999", 0}, Case{"not equal to", "12/31/9999", 3},
+                          Case{"greater than", "3/4/2026", 1}}) {
+        SCOPED_TRACE(std::string(c.op) + " " + c.value);
+        addCondition("Added On", c.op, c.value);
+        ASSERT_EQ(m_form->lstNewCriteria->count(), 1) << messages.texts().join(" | ").toStdString();
+        click(first ? m_form->btnOkay : m_form->cmdSearch);
+        first = false;
+        EXPECT_EQ(m_form->windowTitle(), QStringLiteral("%1 matches found.").arg(c.matches));
+        messages.clear();
+        m_form->lstNewCriteria->setCurrentRow(0);
+        click(m_form->btnRemove);
+    }
 }
 
 TAVRELL_BOTH_ENGINES(ListEditTest);

@@ -11,6 +11,8 @@
 #include "lists/ui/frmListEdit.h"
 #include "controls/ui/vText.h"
 #include "support/ModalDialogs.h"
+#include "shell/RecentLists.h"
+#include "shell/RecordDeletes.h"
 #include "shell/ui/WindowDispatcher.h"
 #include "support/ScriptedMessages.h"
 
@@ -189,6 +191,32 @@ TEST_P(ListsViewTest, ActivationReloadsOnlyWhenTheListsStampMoved)
     EXPECT_EQ(listNames().first(), "Aardvark=0");
     EXPECT_EQ(m_view->loadedKey(), QStringLiteral("ID%1").arg(alpha)) << "the chosen list stays chosen";
     EXPECT_EQ(rows(), 40);
+}
+
+TEST_P(ListsViewTest, ARecordDeletedElsewhereLeavesItsListWithItsTotal)
+{
+    // Deleting a product (or a project or account) took it off its lists
+    // but moved neither the lists' stamp nor their totals: the view kept the
+    // list's old total, and its members until the program was started again.
+    QList<qint32> products;
+    for (const char* symbol : {"AAA", "BBB", "CCC"})
+        products << qint32(db().insertReturningKey("INSERT INTO products (symbol, secname) VALUES (?, ?)", {symbol, symbol}));
+    for (qint32 product : products)
+        db().Execute("INSERT INTO listmmbr (ListID, LstMemID, Status) VALUES (?, ?, 0)", {beta, product});
+    db().Execute("UPDATE lists SET Total = 3 WHERE id = ?", {beta});
+    open();
+    clickList("Beta");
+    ASSERT_EQ(rows(), 3);
+    clickList("Alpha");
+    ASSERT_TRUE(listNames().contains("Beta=3")) << listNames().join(", ").toStdString();
+
+    shell::RecentLists recent;
+    shell::RecordDeletes deletes(db(), *m_stamps, recent);
+    ASSERT_TRUE(deletes.DeleteProductRecord(products.at(1)));
+    m_view->tbActivate();  // the user comes back from the products
+    EXPECT_TRUE(listNames().contains("Beta=2")) << listNames().join(", ").toStdString();
+    clickList("Beta");
+    EXPECT_EQ(rows(), 2);
 }
 
 TEST_P(ListsViewTest, TheStatusComboSetsAMembersStatus)
