@@ -864,6 +864,10 @@ void frmVornick::startOperation(QPushButton* button, std::function<void(const Ar
         std::move(work),
         [this, done = std::move(done)](const QString& error) {
             m_busyButton->setEnabled(true);
+            // A bar left part way would read as an archive or office part
+            // written, where a failure leaves everything as it was.
+            if (!error.isEmpty())
+                SetProgressBar(0);
             done(error);
             emit operationFinished();
         },
