@@ -381,7 +381,10 @@ TEST_F(frmSQLStatementTest, AChangeOfStructureIsSaidWithNoTheDefault)
     messages.answer(vbYes);
     execute(QStringLiteral("DROP TABLE history"));
     EXPECT_EQ(result(), "The database's structure was changed (DROP TABLE).");
-    ASSERT_TRUE(db.DBInit(office));
+    // Read as the file lies: opened as an office, it gets the schema's
+    // tables it lacks made again.
+    QString error;
+    ASSERT_TRUE(db.openAsIs(ConnectionSettings::sqlite(office), &error)) << error.toStdString();
     EXPECT_FALSE(hasTable(db, QStringLiteral("history")));
     db.CloseDB();
 }
