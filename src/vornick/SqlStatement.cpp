@@ -1,6 +1,7 @@
 #include "vornick/SqlStatement.h"
 
 #include "foundation/DBase.h"
+#include "foundation/SqliteRows.h"
 #include "vornick/OfficeFile.h"
 
 #include <QSqlError>
@@ -136,6 +137,30 @@ bool sqliteWrites(const QSqlQuery& query)
     return prepared && !sqlite3_stmt_readonly(prepared);
 }
 
+/// Asks `keepGoing` every few thousand steps of the engine while it is
+/// held, and interrupts the statement under way once it says no.
+class StatementInterrupt {
+public:
+    StatementInterrupt(DBase& db, const std::function<bool()>& keepGoing)
+        : m_handle(keepGoing ? sqliteConnection(db.connection()) : nullptr)
+    {
+        if (m_handle)
+            sqlite3_progress_handler(m_handle, 10000, &StatementInterrupt::step,
+                                     const_cast<std::function<bool()>*>(&keepGoing));
+    }
+    ~StatementInterrupt()
+    {
+        if (m_handle)
+            sqlite3_progress_handler(m_handle, 0, nullptr, nullptr);
+    }
+    StatementInterrupt(const StatementInterrupt&) = delete;
+    StatementInterrupt& operator=(const StatementInterrupt&) = delete;
+
+private:
+    static int step(void* keepGoing) { return (*static_cast<std::function<bool()>*>(keepGoing))() ? 0 : 1; }
+    sqlite3* m_handle;
+};
+
 } // namespace
 
 std::pair<QString, QString> SqlStatement::kindOf(const QString& statement)
@@ -202,7 +227,8 @@ QString SqlStatement::single(const QString& typed)
     return split.before.trimmed().isEmpty() ? QString() : split.statement.trimmed();
 }
 
-StatementOutcome SqlStatement::run(DBase& db, const QString& statement, bool commit, int expectedAffected)
+StatementOutcome SqlStatement::run(DBase& db, const QString& statement, bool commit, int expectedAffected,
+                                   const std::function<bool()>& keepGoing)
 {
     StatementOutcome outcome;
     const auto [kind, table] = kindOf(statement);
@@ -213,6 +239,8 @@ StatementOutcome SqlStatement::run(DBase& db, const QString& statement, bool com
     outcome.kind = kind;
     outcome.table = table;
     DBase::Transaction tx(db);
+    // Let go before the transaction is undone, so that its rollback runs whole.
+    const StatementInterrupt interrupt(db, keepGoing);
     QSqlQuery query(db.connection());
     query.setForwardOnly(true);
     // The user's own statement, run as typed: that is this window's job.
