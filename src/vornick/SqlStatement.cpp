@@ -137,30 +137,6 @@ bool sqliteWrites(const QSqlQuery& query)
     return prepared && !sqlite3_stmt_readonly(prepared);
 }
 
-/// Asks `keepGoing` every few thousand steps of the engine while it is
-/// held, and interrupts the statement under way once it says no.
-class StatementInterrupt {
-public:
-    StatementInterrupt(DBase& db, const std::function<bool()>& keepGoing)
-        : m_handle(keepGoing ? sqliteConnection(db.connection()) : nullptr)
-    {
-        if (m_handle)
-            sqlite3_progress_handler(m_handle, 10000, &StatementInterrupt::step,
-                                     const_cast<std::function<bool()>*>(&keepGoing));
-    }
-    ~StatementInterrupt()
-    {
-        if (m_handle)
-            sqlite3_progress_handler(m_handle, 0, nullptr, nullptr);
-    }
-    StatementInterrupt(const StatementInterrupt&) = delete;
-    StatementInterrupt& operator=(const StatementInterrupt&) = delete;
-
-private:
-    static int step(void* keepGoing) { return (*static_cast<std::function<bool()>*>(keepGoing))() ? 0 : 1; }
-    sqlite3* m_handle;
-};
-
 } // namespace
 
 std::pair<QString, QString> SqlStatement::kindOf(const QString& statement)
@@ -240,7 +216,7 @@ StatementOutcome SqlStatement::run(DBase& db, const QString& statement, bool com
     outcome.table = table;
     DBase::Transaction tx(db);
     // Let go before the transaction is undone, so that its rollback runs whole.
-    const StatementInterrupt interrupt(db, keepGoing);
+    const EngineInterrupt interrupt(sqliteConnection(db.connection()), keepGoing);
     QSqlQuery query(db.connection());
     query.setForwardOnly(true);
     // The user's own statement, run as typed: that is this window's job.

@@ -764,7 +764,8 @@ void frmVornick::CompressDatabase()
                 QMetaObject::invokeMethod(this, [text] { SetProgressText(text); }, Qt::QueuedConnection);
             };
             try {
-                OfficeMaintenance::compact(office, stage);
+                // Closing the window stops the compaction where it is.
+                OfficeMaintenance::compact(office, stage, [this] { return !m_work->stopRequested(); });
             } catch (const OfficeDamaged&) {
                 // A damaged office is not compacted but repaired: what can be
                 // read goes into a new office beside it.
