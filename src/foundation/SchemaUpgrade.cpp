@@ -157,11 +157,16 @@ void upgradeOfficeSchema(DBase& db)
     // as they come from now on (values already stored stay as they are).
     QStringList storage;
     QList<QPair<const TableDef*, const IndexDef*>> indexes;
+    // Tables an earlier build did not have yet: made as a new office has
+    // them, so that what reads or writes them finds them.
+    QList<const TableDef*> tables;
     const QSet<QString> indexNames = storedIndexes(db);
     for (const TableDef& t : db.schema().tables()) {
         const auto columns = stored.constFind(t.name.toLower());
-        if (columns == stored.constEnd())
+        if (columns == stored.constEnd()) {
+            tables.append(&t);
             continue;
+        }
         for (const ColumnDef& c : t.columns) {
             const auto declared = columns->constFind(c.name.toLower());
             if (declared == columns->constEnd() || *declared == QLatin1String("bytea compressed"))
@@ -192,10 +197,16 @@ void upgradeOfficeSchema(DBase& db)
         for (const IndexDef& i : t.indexes)
             if (i.keyOrder && dialect.createIndexSql(t, i).isEmpty() && indexNames.contains(i.name.toLower()))
                 retired << i.name;
-    if (steps.isEmpty() && indexes.isEmpty() && retired.isEmpty() && storage.isEmpty())
+    if (steps.isEmpty() && indexes.isEmpty() && retired.isEmpty() && storage.isEmpty() && tables.isEmpty())
         return;
 
     DBase::Transaction tx(db);
+    if (!tables.isEmpty())
+        db.createTypes();
+    for (const TableDef* t : std::as_const(tables)) {
+        db.createTable(*t);
+        db.createIndexes(*t);
+    }
     bool priceType = priceTypeExists(db);
     for (const Step& s : steps) {
         if (s.column->type == ColumnType::Price && !priceType) {

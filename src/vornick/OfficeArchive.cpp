@@ -1,6 +1,7 @@
 #include "vornick/OfficeArchive.h"
 
 #include "vornick/OfficeFile.h"
+#include "vornick/OfficeMigration.h"
 
 #include "foundation/OfficeLocation.h"
 #include "foundation/OfficeSwap.h"
@@ -475,6 +476,12 @@ RestoredOffice OfficeArchive::restore(const QString& archivePath, const QString&
     RestoredOffice restored;
     restored.archivedName = extractOffice(archivePath, extracted, progress, 85);
     restored.schemaVersion = checkOfficeFile(extracted, QStringLiteral("\"%1\" in the archive").arg(restored.archivedName));
+    // The office it replaces would be gone for one that neither program
+    // opens nor the upgrade brings up to date.
+    if (!migratesToCurrent(restored.schemaVersion))
+        throw OfficeFileError(QStringLiteral("The database \"%1\" in the archive is of version %2, which this program "
+                                             "can neither open nor bring to version %3. Nothing was changed.")
+                                  .arg(restored.archivedName, restored.schemaVersion, Schema::version()));
     if (!reportProgress(progress, 90))
         throw OfficeFileError(kStopped);
     std::optional<OfficeLock> lock;

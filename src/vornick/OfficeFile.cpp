@@ -152,6 +152,24 @@ bool knownSchemaVersion(const QString& version)
     return false;
 }
 
+EngineInterrupt::EngineInterrupt(sqlite3* handle, const std::function<bool()>& keepGoing)
+    : m_handle(keepGoing ? handle : nullptr)
+{
+    if (m_handle)
+        sqlite3_progress_handler(m_handle, 10000, &EngineInterrupt::step, const_cast<std::function<bool()>*>(&keepGoing));
+}
+
+EngineInterrupt::~EngineInterrupt()
+{
+    if (m_handle)
+        sqlite3_progress_handler(m_handle, 0, nullptr, nullptr);
+}
+
+int EngineInterrupt::step(void* keepGoing)
+{
+    return (*static_cast<std::function<bool()>*>(keepGoing))() ? 0 : 1;
+}
+
 QString checkOfficeFile(const QString& path, const QString& shownName)
 {
     SqliteConnection candidate;

@@ -6,6 +6,7 @@
 #include <QString>
 #include <QStringList>
 #include <exception>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -78,6 +79,22 @@ bool replaceFile(const QString& from, const QString& to, QString* error);
 /// The schema versions an office this system handles may have: those the
 /// upgrade knows and the current one.
 bool knownSchemaVersion(const QString& version);
+
+/// While it is held, asks `keepGoing` every 10,000 steps of the engine on
+/// `handle` and interrupts the statement under way (SQLITE_INTERRUPT) once
+/// it says no; a null handle or an empty `keepGoing` does nothing. Let go
+/// before a rollback, so that the rollback runs whole.
+class EngineInterrupt {
+public:
+    EngineInterrupt(sqlite3* handle, const std::function<bool()>& keepGoing);
+    ~EngineInterrupt();
+    EngineInterrupt(const EngineInterrupt&) = delete;
+    EngineInterrupt& operator=(const EngineInterrupt&) = delete;
+
+private:
+    static int step(void* keepGoing);
+    sqlite3* m_handle;
+};
 
 /// Checks that the file at `path` is an office database (SQLite, passing
 /// its quick check, with `sysinfo` and a known schema version), reading it

@@ -38,7 +38,8 @@ QStringList OfficeMaintenance::damage(OfficeLock& lock, int limit)
     return found;
 }
 
-void OfficeMaintenance::compact(const QString& officePath, const StageText& stage)
+void OfficeMaintenance::compact(const QString& officePath, const StageText& stage,
+                                const std::function<bool()>& keepGoing)
 {
     const QString shown = QDir::toNativeSeparators(officePath);
     if (!QFileInfo(officePath).isFile())
@@ -53,7 +54,14 @@ void OfficeMaintenance::compact(const QString& officePath, const StageText& stag
                                        shown));
     const auto work = privateFolderBeside(officePath);
     OfficeLock lock(officePath);
-    if (const QStringList problems = damage(lock); !problems.isEmpty())
+    const EngineInterrupt interrupt(lock.connection().get(), keepGoing);
+    const auto stopped = [&keepGoing] { return keepGoing && !keepGoing(); };
+    const QString stoppedText = QStringLiteral("The compression of %1 was stopped; nothing was changed.").arg(shown);
+    const QStringList problems = damage(lock);
+    // An interrupted check reads as damage, which would lead on to a repair.
+    if (stopped())
+        throw OfficeFileError(stoppedText);
+    if (!problems.isEmpty())
         throw OfficeDamaged(QStringLiteral("The database %1 is damaged:\n\n%2\n\nIt was not compressed: restore "
                                              "its last backup on the Backup/Restore tab.")
                                   .arg(shown, problems.join(u'\n')));
@@ -69,12 +77,16 @@ void OfficeMaintenance::compact(const QString& officePath, const StageText& stag
     sqlite3_bind_text(statement, 1, target.constData(), int(target.size()), SQLITE_TRANSIENT);
     const int rc = sqlite3_step(statement);
     sqlite3_finalize(statement);
+    if (stopped())
+        throw OfficeFileError(stoppedText);
     if (rc != SQLITE_DONE)
         throw OfficeFileError(QStringLiteral("The database %1 could not be compressed.\n\n%2")
                                   .arg(shown, lock.connection().errorText()));
 
     tell(stage, QStringLiteral("Checking the compressed database..."));
     checkOfficeFile(compacted, QStringLiteral("The compressed copy of %1").arg(shown));
+    if (stopped())
+        throw OfficeFileError(stoppedText);
     swapInOffice(compacted, officePath, QStringLiteral(".before-compress"), QStringLiteral("compression"), &lock);
 }
 

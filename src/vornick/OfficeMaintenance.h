@@ -29,8 +29,11 @@ public:
     /// not compacted (its problems are listed, with the advice to restore a
     /// backup; OfficeDamaged). The compacted copy is written beside it into a private
     /// folder, checked, and only then renamed over the office; until that
-    /// rename succeeded the office stays as it was. Throws OfficeFileError.
-    static void compact(const QString& officePath, const StageText& stage = {});
+    /// rename succeeded the office stays as it was. Once `keepGoing` (when
+    /// given; asked as the work goes) says no, the check or the compaction
+    /// is interrupted and the office left as it was. Throws OfficeFileError.
+    static void compact(const QString& officePath, const StageText& stage = {},
+                        const std::function<bool()>& keepGoing = {});
 
     /// The problems `integrity_check` finds in the office held by `lock`
     /// (at most `limit`); empty for a sound office.

@@ -2,6 +2,7 @@
 
 #include "foundation/DbError.h"
 #include "foundation/PasswordHash.h"
+#include "foundation/Schema.h"
 #include "foundation/SchemaUpgrade.h"
 
 #include <QSqlQuery>
@@ -65,6 +66,32 @@ const QList<MigrationStep>& officeMigrationSteps()
     return steps;
 }
 
+std::optional<QList<const MigrationStep*>> migrationRoad(const QString& version, const QList<MigrationStep>& steps,
+                                                        const QString& target)
+{
+    QList<const MigrationStep*> road;
+    QString at = version;
+    while (at != target) {
+        const MigrationStep* next = nullptr;
+        for (const MigrationStep& s : steps)
+            if (s.from == at)
+                next = &s;
+        if (!next)
+            return std::nullopt;
+        road << next;
+        at = next->to;
+        if (road.size() > steps.size())
+            throw OfficeFileError(QStringLiteral("The upgrade steps of version %1 lead round in a circle.").arg(at));
+    }
+    return road;
+}
+
+bool migratesToCurrent(const QString& version)
+{
+    const std::optional<QString> decimal = decimalVersion(version);
+    return decimal && migrationRoad(*decimal, officeMigrationSteps(), Schema::version()).has_value();
+}
+
 MigrationOutcome migrateOffice(DBase& office, const QList<MigrationStep>& steps, const QString& target,
                                const UpgradeProgress& progress)
 {
@@ -72,22 +99,12 @@ MigrationOutcome migrateOffice(DBase& office, const QList<MigrationStep>& steps,
     tellProgress(progress, QStringLiteral("Checking database configuration..."));
     outcome.oldVersion = storedOfficeVersion(office);
     // The road is found first, so that a version without one changes nothing.
-    QList<const MigrationStep*> road;
-    QString at = outcome.oldVersion;
-    while (at != target) {
-        const MigrationStep* next = nullptr;
-        for (const MigrationStep& s : steps)
-            if (s.from == at)
-                next = &s;
-        if (!next)
-            throw OfficeFileError(QStringLiteral("The database %1 is of version %2, which this program cannot bring to "
-                                                 "version %3. Nothing was changed.")
-                                      .arg(office.settings().describe(), outcome.oldVersion, target));
-        road << next;
-        at = next->to;
-        if (road.size() > steps.size())
-            throw OfficeFileError(QStringLiteral("The upgrade steps of version %1 lead round in a circle.").arg(at));
-    }
+    const std::optional<QList<const MigrationStep*>> found = migrationRoad(outcome.oldVersion, steps, target);
+    if (!found)
+        throw OfficeFileError(QStringLiteral("The database %1 is of version %2, which this program cannot bring to "
+                                             "version %3. Nothing was changed.")
+                                  .arg(office.settings().describe(), outcome.oldVersion, target));
+    const QList<const MigrationStep*>& road = *found;
     QString version = outcome.oldVersion;
     for (const MigrationStep* step : std::as_const(road)) {
         tellProgress(progress, step->progressText);

@@ -6,6 +6,7 @@
 #include <QList>
 #include <QString>
 #include <functional>
+#include <optional>
 
 namespace tavrell::vornick {
 
@@ -20,6 +21,15 @@ struct MigrationStep {
 
 /// The steps of this program after the first version it made; none yet.
 const QList<MigrationStep>& officeMigrationSteps();
+
+/// The steps of `steps` that lead from `version` to `target`, in order
+/// (none when it is `target`); nullopt when no road leads there.
+std::optional<QList<const MigrationStep*>> migrationRoad(const QString& version, const QList<MigrationStep>& steps,
+                                                        const QString& target);
+
+/// Whether an office stamped `version` is the current one or one that
+/// migrateOffice brings up to date: the only offices the programs can open.
+bool migratesToCurrent(const QString& version);
 
 /// What the migration found and did.
 struct MigrationOutcome {

@@ -1,6 +1,7 @@
 #include "vornick/SqlStatement.h"
 
 #include "foundation/DBase.h"
+#include "foundation/SqliteRows.h"
 #include "vornick/OfficeFile.h"
 
 #include <QSqlError>
@@ -202,7 +203,8 @@ QString SqlStatement::single(const QString& typed)
     return split.before.trimmed().isEmpty() ? QString() : split.statement.trimmed();
 }
 
-StatementOutcome SqlStatement::run(DBase& db, const QString& statement, bool commit, int expectedAffected)
+StatementOutcome SqlStatement::run(DBase& db, const QString& statement, bool commit, int expectedAffected,
+                                   const std::function<bool()>& keepGoing)
 {
     StatementOutcome outcome;
     const auto [kind, table] = kindOf(statement);
@@ -213,6 +215,8 @@ StatementOutcome SqlStatement::run(DBase& db, const QString& statement, bool com
     outcome.kind = kind;
     outcome.table = table;
     DBase::Transaction tx(db);
+    // Let go before the transaction is undone, so that its rollback runs whole.
+    const EngineInterrupt interrupt(sqliteConnection(db.connection()), keepGoing);
     QSqlQuery query(db.connection());
     query.setForwardOnly(true);
     // The user's own statement, run as typed: that is this window's job.

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QList>
+#include <functional>
 #include <utility>
 #include <QString>
 #include <QStringList>
@@ -51,8 +52,12 @@ public:
     /// undone unless `commit`. With `commit`, a change that touches another
     /// number of rows than `expectedAffected` (>= 0; the rows changed since
     /// the user was told) is undone too, and OfficeFileError says so.
-    /// Throws DbError with the engine's text.
-    static StatementOutcome run(DBase& db, const QString& statement, bool commit, int expectedAffected = -1);
+    /// Throws DbError with the engine's text. On an office file,
+    /// `keepGoing` (when given) is asked as the statement works, and once
+    /// it says no the statement is interrupted and undone (DbError): a
+    /// statement typed wrong can run for hours.
+    static StatementOutcome run(DBase& db, const QString& statement, bool commit, int expectedAffected = -1,
+                                const std::function<bool()>& keepGoing = {});
 };
 
 } // namespace tavrell::vornick

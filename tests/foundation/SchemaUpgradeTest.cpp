@@ -235,6 +235,15 @@ QMap<QString, QString> storedIndexDefinitions(DBase& office)
     return found;
 }
 
+/// That `office` holds the indexes `made`, each as it was made.
+void expectIndexes(DBase& office, const QMap<QString, QString>& made)
+{
+    const QMap<QString, QString> upgraded = storedIndexDefinitions(office);
+    EXPECT_EQ(QStringList(upgraded.keys()), QStringList(made.keys()));
+    for (auto i = made.cbegin(); i != made.cend(); ++i)
+        EXPECT_EQ(upgraded.value(i.key()).toStdString(), i.value().toStdString()) << i.key().toStdString();
+}
+
 // An office an earlier build left, with the indexes of the trades (account,
 // product, account and date), the month-end values (account, account and
 // month end), the prices and the splits (product) that it made on both
@@ -266,10 +275,26 @@ TEST_P(SchemaUpgradeTest, AnOlderFileEndsWithTheIndexesOfANewOffice)
 
     DBase office;
     ASSERT_TRUE(office.DBInit(settings()));
-    const QMap<QString, QString> upgraded = storedIndexDefinitions(office);
-    EXPECT_EQ(QStringList(upgraded.keys()), QStringList(made.keys()));
-    for (auto i = made.cbegin(); i != made.cend(); ++i)
-        EXPECT_EQ(upgraded.value(i.key()).toStdString(), i.value().toStdString()) << i.key().toStdString();
+    expectIndexes(office, made);
+}
+
+TEST_P(SchemaUpgradeTest, AnOlderFileGetsTheTablesItLackedAsANewOfficeHasThem)
+{
+    // Tables a later build added: an office an earlier build made, or a
+    // backup of one restored, has none of them.
+    const QMap<QString, QString> made = storedIndexDefinitions(db());
+    for (const char* table : {"DocumentPermissions", "RSSFeeds"})
+        db().Execute(QStringLiteral("DROP TABLE %1").arg(QLatin1String(table)));
+    db().CloseDB();
+
+    DBase office;
+    ASSERT_TRUE(office.DBInit(settings()));
+    expectIndexes(office, made);
+    office.Execute(QStringLiteral("INSERT INTO DocumentPermissions (DocID, userid, Permissions) VALUES (?, ?, ?)"), {4, 2, 7});
+    EXPECT_EQ(office.scalar(QStringLiteral("SELECT Permissions FROM DocumentPermissions WHERE DocID = 4")).toInt(), 7);
+    office.Execute(QStringLiteral("INSERT INTO RSSFeeds (Title, URL, userid) VALUES (?, ?, ?)"),
+                   {QStringLiteral("Markets"), QStringLiteral("https://example.org/feed"), 2});
+    EXPECT_EQ(office.scalar(QStringLiteral("SELECT count(*) FROM RSSFeeds")).toInt(), 1);
 }
 
 } // namespace

@@ -193,6 +193,15 @@ TEST_F(OfficeArchiveTest, ARestoreOfABadArchiveNeverTouchesTheOffice)
         db.CloseDB();
     }
     const QByteArray futureOffice = fileBytes(future);
+    {
+        DBase db;
+        ASSERT_TRUE(db.DBInit(future));
+        db.Execute(QStringLiteral("UPDATE sysinfo SET dbversion = ?"), {QStringLiteral("6")});
+        db.CloseDB();
+    }
+    // A version the upgrade reads from an old file, but no office of this
+    // program: nothing opens it or brings it on.
+    const QByteArray olderOffice = fileBytes(future);
     QFile::remove(future);
 
     struct Case {
@@ -214,6 +223,8 @@ TEST_F(OfficeArchiveTest, ARestoreOfABadArchiveNeverTouchesTheOffice)
          "not an office database"},
         {"an unknown schema version", [&](const QString& p) { return writeZip(p, {{"office.db", futureOffice}}); },
          "does not know"},
+        {"a version no program opens", [&](const QString& p) { return writeZip(p, {{"office.db", olderOffice}}); },
+         "can neither open nor bring to version 6.5"},
         {"truncated",
          [&](const QString& p) {
              QFile f(p);

@@ -59,6 +59,44 @@ TEST_F(OfficeMaintenanceTest, ACompactionShrinksTheOfficeAndKeepsItsRows)
     EXPECT_EQ(strayFiles(dir.path(), {"office.db", "office.db-wal", "office.db-shm"}), QStringList());
 }
 
+TEST_F(OfficeMaintenanceTest, ACompactionStoppedAnywhereLeavesTheOfficeAsItWas)
+{
+    {
+        // Enough rows for the engine to ask as it checks and compacts.
+        DBase db;
+        ASSERT_TRUE(db.DBInit(office));
+        db.Execute(QStringLiteral("INSERT INTO choices (tag, Descrpn, idx, Map) WITH RECURSIVE c(x) AS (SELECT 1 UNION "
+                                  "ALL SELECT x + 1 FROM c WHERE x < 100000) SELECT 'bulk', printf('%.200d', x), x, 0 "
+                                  "FROM c"));
+        db.CloseDB();
+    }
+    // How often a whole compaction asks whether to go on.
+    int asked = 0;
+    const QByteArray before = fileBytes(office);
+    const QString copy = dir.filePath(QStringLiteral("copy.db"));
+    ASSERT_TRUE(QFile::copy(office, copy));
+    OfficeMaintenance::compact(copy, {}, [&asked] { return ++asked > 0; });
+    ASSERT_GT(asked, 6);
+    ASSERT_TRUE(QFile::remove(copy));
+    // Stopped in the check, in the compaction, and just before the swap.
+    for (const int stopAt : {1, asked / 2, asked}) {
+        int calls = 0;
+        try {
+            OfficeMaintenance::compact(office, {}, [&calls, stopAt] { return ++calls < stopAt; });
+            ADD_FAILURE() << stopAt << ": compacted";
+        } catch (const OfficeDamaged& e) {
+            ADD_FAILURE() << stopAt << ": taken as damaged: " << e.text().toStdString();
+        } catch (const OfficeFileError& e) {
+            EXPECT_TRUE(e.text().contains(QLatin1String("was stopped; nothing was changed"))) << e.text().toStdString();
+        }
+        // Asked once more after the no, at most: nothing runs on meanwhile.
+        EXPECT_TRUE(calls == stopAt || calls == stopAt + 1) << stopAt << ": " << calls;
+        EXPECT_EQ(fileBytes(office), before) << stopAt;
+        EXPECT_EQ(strayFiles(dir.path(), {"office.db", "office.db-wal", "office.db-shm"}), QStringList()) << stopAt;
+    }
+    EXPECT_EQ(countEntries(office), 10);
+}
+
 TEST_F(OfficeMaintenanceTest, AnOfficeInUseIsNotCompacted)
 {
     struct Case {

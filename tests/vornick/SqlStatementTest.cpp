@@ -156,6 +156,27 @@ TEST_P(SqlStatementTest, AQueryShowsItsFirstThousandRows)
     EXPECT_FALSE(few.more);
 }
 
+TEST_P(SqlStatementTest, AStatementIsInterruptedOnceItsCallerStopsAndUndone)
+{
+    if (GetParam() == Engine::PostgreSQL)
+        GTEST_SKIP() << "the statement window works on office files";
+    addRows(10);
+    // A change behind a count that takes seconds, as a statement typed wrong would.
+    const QString slow = QStringLiteral(
+        "UPDATE choices SET Descrpn = 'z' WHERE tag = 'sqltest' AND (WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL "
+        "SELECT x + 1 FROM c WHERE x < 10000000) SELECT count(*) FROM c) > 0");
+    int asked = 0;
+    EXPECT_THROW(SqlStatement::run(db(), slow, true, -1, [&asked] { return ++asked < 3; }), DbError);
+    EXPECT_EQ(asked, 3);
+    EXPECT_EQ(changed(), 0);
+    // The connection works on, without being asked any more.
+    EXPECT_EQ(SqlStatement::run(db(), QStringLiteral("UPDATE choices SET Descrpn = 'z' WHERE tag = 'sqltest'"), true, 10)
+                  .affected,
+              10);
+    EXPECT_EQ(asked, 3);
+    EXPECT_EQ(changed(), 10);
+}
+
 TEST_P(SqlStatementTest, TheEnginesErrorReachesTheCaller)
 {
     EXPECT_THROW(SqlStatement::run(db(), QStringLiteral("SELEC 1"), false), DbError);
@@ -381,7 +402,10 @@ TEST_F(frmSQLStatementTest, AChangeOfStructureIsSaidWithNoTheDefault)
     messages.answer(vbYes);
     execute(QStringLiteral("DROP TABLE history"));
     EXPECT_EQ(result(), "The database's structure was changed (DROP TABLE).");
-    ASSERT_TRUE(db.DBInit(office));
+    // Read as the file lies: opened as an office, it gets the schema's
+    // tables it lacks made again.
+    QString error;
+    ASSERT_TRUE(db.openAsIs(ConnectionSettings::sqlite(office), &error)) << error.toStdString();
     EXPECT_FALSE(hasTable(db, QStringLiteral("history")));
     db.CloseDB();
 }
@@ -394,6 +418,21 @@ TEST_F(frmSQLStatementTest, AnAttachIsRefusedInWords)
     EXPECT_TRUE(messages.texts().first().contains(QStringLiteral("ATTACH is refused")))
         << messages.texts().first().toStdString();
     EXPECT_FALSE(QFileInfo::exists(other));
+}
+
+TEST_F(frmSQLStatementTest, CloseStopsAStatementUnderWayAndChangesNothing)
+{
+    auto* text = window->findChild<QPlainTextEdit*>(QStringLiteral("txtSQLStatement"));
+    QTest::keyClicks(text, QStringLiteral("DELETE FROM choices WHERE tag = 'vornicktest' AND (WITH RECURSIVE c(x) AS "
+                                          "(SELECT 1 UNION ALL SELECT x + 1 FROM c WHERE x < 1000000000) SELECT count(*) FROM c) > 0"));
+    QTest::mouseClick(window->findChild<QPushButton*>(QStringLiteral("cmdExecute")), Qt::LeftButton);
+    ASSERT_TRUE(window->busy());
+    // The count would take minutes: the window closes as soon as the statement stops.
+    QTest::mouseClick(window->findChild<QPushButton*>(QStringLiteral("cmdCancel")), Qt::LeftButton);
+    EXPECT_FALSE(window->isVisible());
+    EXPECT_FALSE(window->busy());
+    EXPECT_EQ(messages.texts(), QStringList());
+    EXPECT_EQ(countEntries(office), 20);
 }
 
 TEST_F(frmSQLStatementTest, AQueryFillsTheGrid)

@@ -429,6 +429,49 @@ TEST_F(frmVornickTest, ARestoreWhileSessionsAreOpenAsksFirst)
     EXPECT_EQ(countEntries(office), 20);
 }
 
+TEST_F(frmVornickTest, ARestoreOfAnOfficeNoProgramOpensIsRefusedAndTheBarGoesBack)
+{
+    showTab(0);
+    runAction();
+    const QByteArray goodArchive = fileBytes(archive);
+    // A backup whose office is stamped with a version that neither program
+    // opens nor the upgrade brings on: once in place, the office would be lost.
+    const QString older = dir.filePath(QStringLiteral("older.db"));
+    ASSERT_TRUE(QFile::copy(office, older));
+    {
+        DBase db;
+        ASSERT_TRUE(db.DBInit(older));
+        db.Execute(QStringLiteral("UPDATE sysinfo SET dbversion = ?"), {QStringLiteral("6")});
+        db.CloseDB();
+    }
+    ASSERT_TRUE(writeZip(archive, {{QStringLiteral("office.db"), fileBytes(older)}}));
+    ASSERT_TRUE(QFile::remove(older));
+    ASSERT_TRUE(deleteEntries(office));
+    const QByteArray before = fileBytes(office);
+    click("optRestore");
+    messages.clear();
+    runAction();
+    ASSERT_EQ(messages.texts().size(), 2);
+    EXPECT_EQ(messages.texts().last(), "Error restoring the database.\n\nThe database \"office.db\" in the archive is "
+                                       "of version 6, which this program can neither open nor bring to version 6.5. "
+                                       "Nothing was changed.");
+    EXPECT_EQ(fileBytes(office), before);
+    // The bar is where a restore starts, not where this one stopped.
+    EXPECT_EQ(find<QProgressBar>("lblFlood")->value(), 0);
+
+    // The next restore, of a good backup, goes through.
+    {
+        QFile f(archive);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        ASSERT_EQ(f.write(goodArchive), goodArchive.size());
+    }
+    messages.clear();
+    runAction();
+    EXPECT_EQ(messages.texts().last(), "Restoration completed successfully");
+    EXPECT_EQ(find<QProgressBar>("lblFlood")->value(), 100);
+    EXPECT_EQ(countEntries(office), 20);
+}
+
 TEST_F(frmVornickTest, ABackupTakenWhileEmployeesWorkedRestoresWithoutTheirSessions)
 {
     // Two employees are logged on while the backup is taken; they log off.

@@ -38,6 +38,8 @@ public:
     /// Asks the work under way to stop, without waiting: its progress
     /// answers false from now on, and its `done` is told how it ended.
     void cancel() { m_stop = true; }
+    /// Whether the work under way was asked to stop; for its own thread.
+    bool stopRequested() const { return m_stop.load(); }
 
 signals:
     /// The work ended and its `done` ran.

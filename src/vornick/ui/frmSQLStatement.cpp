@@ -114,11 +114,12 @@ void frmSQLStatement::runStatement(const QString& statement, bool commit, int ex
     auto outcome = std::make_shared<StatementOutcome>();
     m_cmdExecute->setEnabled(false);
     m_work->start(
-        [path = m_dataBasePath, statement, commit, expectedAffected, outcome](const ArchiveProgress&) {
+        [path = m_dataBasePath, statement, commit, expectedAffected, outcome](const ArchiveProgress& report) {
             DBase db;
             openOffice(db, path);
             try {
-                *outcome = SqlStatement::run(db, statement, commit, expectedAffected);
+                // Closing the window stops the statement where it is.
+                *outcome = SqlStatement::run(db, statement, commit, expectedAffected, [&report] { return report(0); });
             } catch (const DbError& e) {
                 db.CloseDB();
                 throw OfficeFileError(e.text() + QStringLiteral("\nPlease check the SQL and try again"));

@@ -764,7 +764,8 @@ void frmVornick::CompressDatabase()
                 QMetaObject::invokeMethod(this, [text] { SetProgressText(text); }, Qt::QueuedConnection);
             };
             try {
-                OfficeMaintenance::compact(office, stage);
+                // Closing the window stops the compaction where it is.
+                OfficeMaintenance::compact(office, stage, [this] { return !m_work->stopRequested(); });
             } catch (const OfficeDamaged&) {
                 // A damaged office is not compacted but repaired: what can be
                 // read goes into a new office beside it.
@@ -864,6 +865,10 @@ void frmVornick::startOperation(QPushButton* button, std::function<void(const Ar
         std::move(work),
         [this, done = std::move(done)](const QString& error) {
             m_busyButton->setEnabled(true);
+            // A bar left part way would read as an archive or office part
+            // written, where a failure leaves everything as it was.
+            if (!error.isEmpty())
+                SetProgressBar(0);
             done(error);
             emit operationFinished();
         },
