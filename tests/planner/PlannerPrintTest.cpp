@@ -5,6 +5,8 @@
 #include "reports/ReportRunFixture.h"
 #include "foundation/AppMsgBox.h"
 #include "planner/ui/Planner.h"
+#include "foundation/FieldFormat.h"
+#include "reports/model/FactoryReports.h"
 #include "reports/render/ReportExport.h"
 #include "reports/render/ReportPaginator.h"
 #include "reports/render/ui/ReportViewer.h"
@@ -75,6 +77,35 @@ protected:
         return m_definition->id();
     }
 
+    /// The program's own "Daily Schedule", as the office's first start writes it.
+    qint32 storeFactoryDailySchedule()
+    {
+        reports::writeFactoryReports(db(), reports::factoryReportSet());
+        const qint32 id = db().scalar(QStringLiteral("SELECT id FROM reports WHERE Name = 'Daily Schedule' AND RptGroup = ?"),
+                                      {int(reports::ReportGroupKind::Daily)})
+                              .toInt();
+        m_definition = std::make_unique<reports::ReportDef>(db());
+        m_definition->Load(*db().OpenRecordset(QStringLiteral("SELECT * FROM reports WHERE id = ?"), {id}));
+        return id;
+    }
+
+    /// The text of the report the planner's last Print ran, as a PDF of it reads.
+    QString printedText(qint32 report)
+    {
+        reports::ReportRun run(services());
+        EXPECT_TRUE(run.Start(m_group, report, m_items));
+        reports::ReportPaginator paginator(*run.ARReport());
+        paginator.setShowErrors(false);
+        EXPECT_TRUE(paginator.runToEnd()) << paginator.errorText().toStdString();
+        QTemporaryDir dir;
+        const QString pdf = dir.filePath(QStringLiteral("daily.pdf"));
+        QString error;
+        EXPECT_TRUE(reports::ExportReport(paginator.pages(), reports::ReportExportFormat::Pdf, pdf,
+                                          QStringLiteral("Daily"), &error))
+            << error.toStdString();
+        return test::pdfText(pdf);
+    }
+
     reports::ReportRunServices services()
     {
         reports::ReportRunServices s;
@@ -92,7 +123,14 @@ protected:
         s.schedule.settings.dayEnd = QTime(12, 0);
         s.schedule.settings.slotMinutes = 60;
         s.schedule.today = Today;
-        s.schedule.printOptions = [](const reports::SchedulePrintOptions& preset) { return std::optional(preset); };
+        s.schedule.printOptions = [this](const reports::SchedulePrintOptions& preset) {
+            reports::SchedulePrintOptions chosen = preset;
+            if (m_chosen) {
+                chosen.start = m_chosen->first;
+                chosen.end = m_chosen->second;
+            }
+            return std::optional(chosen);
+        };
         return s;
     }
 
@@ -101,6 +139,8 @@ protected:
     std::unique_ptr<reports::CatalogueFieldSource> m_fields;
     std::unique_ptr<reports::ReportDef> m_definition;
     std::unique_ptr<QWidget> m_window;
+    /// The days the options dialog is answered with; unset: its preset.
+    std::optional<std::pair<QDate, QDate>> m_chosen;
     int m_group = -1;
     shell::ReportParameters m_items;
     QStringList m_names;
@@ -116,19 +156,7 @@ TEST_P(PlannerPrintTest, TheDailyTabPrintsTheDaysCommitments)
     Planner* p = open();
     p->tbClick("Print");
     ASSERT_EQ(m_group, int(reports::ReportGroupKind::Daily));
-
-    reports::ReportRun run(services());
-    ASSERT_TRUE(run.Start(m_group, report, m_items));
-    reports::ReportPaginator paginator(*run.ARReport());
-    paginator.setShowErrors(false);
-    ASSERT_TRUE(paginator.runToEnd()) << paginator.errorText().toStdString();
-    QTemporaryDir dir;
-    const QString pdf = dir.filePath(QStringLiteral("daily.pdf"));
-    QString error;
-    ASSERT_TRUE(reports::ExportReport(paginator.pages(), reports::ReportExportFormat::Pdf, pdf, QStringLiteral("Daily"),
-                                      &error))
-        << error.toStdString();
-    const QString text = test::pdfText(pdf);
+    const QString text = printedText(report);
     ASSERT_FALSE(text.isEmpty()) << "the PDF does not read back";
     const struct {
         const char* text;
@@ -172,6 +200,40 @@ TEST_P(PlannerPrintTest, TwelveMonthsPrintPageByPageAndStopWhenClosed)
     EXPECT_EQ(viewer->pageCaption(), "Page 1");
     viewer.reset();
     QApplication::processEvents();
+}
+
+TEST_P(PlannerPrintTest, TheDailyScheduleIsHeadedByTheDaysItsOptionsChose)
+{
+    add({.start = at(9), .end = at(10), .text = "Budget review"});
+    const qint32 report = storeFactoryDailySchedule();
+    ASSERT_GT(report, 0);
+    const auto shortDay = [](const QDate& d) { return FormatFieldValue(QVariant(d), FieldType::Date, -1, true); };
+    const auto longDay = [](const QDate& d) { return FormatFieldValue(QVariant(d), FieldType::LongDate, -1, true); };
+    const QDate monthEnd = Today.addDays(30);
+    const struct {
+        const char* name;
+        PlannerTab tab;
+        std::optional<std::pair<QDate, QDate>> chosen;
+        QString heading;
+        bool todayListed;
+    } cases[] = {
+        {"the day shown", PlannerTab::Daily, std::nullopt, "For " + shortDay(Today), true},
+        {"a range chosen from the day shown", PlannerTab::Daily, std::pair(Today, monthEnd),
+         "From " + longDay(Today) + " To " + longDay(monthEnd), true},
+        {"one other day chosen", PlannerTab::Daily, std::pair(monthEnd, monthEnd), "For " + shortDay(monthEnd), false},
+        {"the week shown", PlannerTab::Weekly, std::nullopt,
+         "From " + longDay(Today) + " To " + longDay(Today.addDays(4)), true},
+    };
+    Planner* p = open();
+    for (const auto& c : cases) {
+        p->showTab(c.tab);
+        m_chosen = c.chosen;
+        p->tbClick("Print");
+        ASSERT_EQ(m_group, int(reports::ReportGroupKind::Daily)) << c.name;
+        const QString text = printedText(report);
+        EXPECT_TRUE(text.contains(c.heading)) << c.name << ": " << c.heading.toStdString() << "\n" << text.toStdString();
+        EXPECT_EQ(text.contains("Budget review"), c.todayListed) << c.name;
+    }
 }
 
 TAVRELL_BOTH_ENGINES(PlannerPrintTest);

@@ -29,6 +29,7 @@
 #include <QTest>
 #include <QTextCharFormat>
 #include <QToolBar>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 #include <gtest/gtest.h>
@@ -1163,6 +1164,84 @@ TEST_P(PlannerTest, WithoutThePlannerRightTheCommandsWriteNothing)
     EXPECT_EQ(dayOf(bobs), Today);
     EXPECT_EQ(value(bobs, "status").toInt(), 0);
     EXPECT_EQ(db().scalar("SELECT COUNT(*) FROM reminder").toInt(), 1);
+}
+
+TEST_P(PlannerTest, TheStepsStopAtTheLastDayADateFieldStores)
+{
+    const int id = add({.start = at(9), .end = at(10)});
+    Planner* p = open();
+    m_window->resize(1100, 1000);
+    p->setGeometry(0, 0, 1100, 1000);
+    const QDate last(9999, 12, 31);
+
+    // The daily tab: a day, a month or a click on the calendar's arrow stays in December 9999.
+    p->setDay(last.addDays(-1));
+    for (const char* key : {"NextDay", "NextDay", "NextMonth"}) {
+        p->tbClick(key);
+        EXPECT_EQ(p->day(), last) << key;
+    }
+    QCalendarWidget* calendar = p->daily->Calendar1;
+    auto* forward = calendar->findChild<QToolButton*>(QStringLiteral("qt_calendar_nextmonth"));
+    ASSERT_NE(forward, nullptr);
+    QTest::mouseClick(forward, Qt::LeftButton);
+    EXPECT_EQ(calendar->yearShown(), 9999);
+    EXPECT_EQ(calendar->monthShown(), 12);
+
+    // A day of January 10000, greyed at the calendar's foot, takes no drop.
+    const QPoint past = cellOf(*p, QDate(10000, 1, 1));
+    ASSERT_NE(past, QPoint(-1, -1));
+    QWidget* viewport = CalendarDayGrid(*calendar)->viewport();
+    QMimeData data;
+    data.setText(QString::number(id));
+    QDragEnterEvent enter(past, Qt::MoveAction, &data, Qt::LeftButton, {});
+    QApplication::sendEvent(viewport, &enter);
+    EXPECT_FALSE(enter.isAccepted());
+    QDropEvent drop(QPointF(past), Qt::MoveAction, &data, Qt::LeftButton, {});
+    QApplication::sendEvent(viewport, &drop);
+    EXPECT_FALSE(drop.isAccepted());
+    EXPECT_EQ(dayOf(id), Today);
+
+    // The column of months ends with December 9999.
+    p->tbClick("MultipleMonth");
+    QApplication::processEvents();
+    ASSERT_GT(p->dailyCalendars().size(), 2);
+    p->setDay(QDate(9999, 11, 10));
+    QApplication::processEvents();
+    QStringList shown;
+    for (QLabel* title : p->findChildren<QLabel*>())
+        if (title->isVisible() && title->text().contains(QLatin1String("999")))
+            shown << title->text();
+    EXPECT_EQ(shown, QStringList{QLocale().toString(QDate(9999, 12, 1), "MMMM yyyy")});
+    for (QCalendarWidget* month : p->dailyCalendars().mid(1)) {
+        if (month->isVisible()) {
+            EXPECT_EQ(month->yearShown(), 9999);
+            EXPECT_EQ(month->monthShown(), 12);
+        }
+    }
+
+    // The weekly tab: its five days end on 31 December 9999.
+    p->showTab(PlannerTab::Weekly);
+    p->setWeekStart(QDate(9999, 12, 20));
+    for (QPushButton* step : {p->weekly->cmdForwardWeek, p->weekly->cmdForwardDay, p->weekly->cmdForwardWeek}) {
+        QTest::mouseClick(step, Qt::LeftButton);
+        EXPECT_EQ(p->weekStart(), last.addDays(-4)) << step->text().toStdString();
+        EXPECT_EQ(p->weekly->WeeklyDay[4]->Day(), last);
+    }
+    p->tbClick("NextMonth");
+    EXPECT_EQ(p->weekStart(), last.addDays(-4));
+    EXPECT_FALSE(p->weekly->lblWeekday[4]->text().contains(QLatin1String("10000")))
+        << p->weekly->lblWeekday[4]->text().toStdString();
+
+    // The months tab: its last month is December 9999.
+    p->showTab(PlannerTab::MultiMonth);
+    p->tbClick("12Month");
+    p->monthly->showMonthDay(QDate(9998, 12, 15));
+    p->tbClick("NextMonth");
+    p->tbClick("NextMonth");
+    const QCalendarWidget* lastMonth = p->monthly->MonthView2.last();
+    EXPECT_EQ(lastMonth->yearShown(), 9999);
+    EXPECT_EQ(lastMonth->monthShown(), 12);
+    EXPECT_EQ(p->monthly->MonthView2.first()->monthShown(), 1);
 }
 
 TAVRELL_BOTH_ENGINES(PlannerTest);

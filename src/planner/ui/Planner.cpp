@@ -10,6 +10,7 @@
 #include "activities/ui/BusyDaysCalendar.h"
 #include "activities/ui/frmReminder.h"
 #include "activities/ui/ScheduleModel.h"
+#include "controls/FieldEntry.h"
 #include "foundation/AppMsgBox.h"
 #include "foundation/ChangeStamps.h"
 #include "foundation/DbError.h"
@@ -179,8 +180,10 @@ void Planner::setDay(const QDate& day)
 {
     if (!day.isValid())
         return;
-    m_lastCalendarDay = day;
-    daily->showDay(day);
+    // The steps stop at the days a date field stores.
+    const QDate shown = std::clamp(day, controls::FirstFieldDay(), controls::LastFieldDay());
+    m_lastCalendarDay = shown;
+    daily->showDay(shown);
     showMonth1();
 }
 
@@ -985,12 +988,12 @@ bool Planner::eventFilter(QObject* watched, QEvent* event)
         case QEvent::DragMove: {
             auto* drag = static_cast<QDragMoveEvent*>(event);
             const bool ok = activities::ParseActivityDragText(activities::DroppedText(*drag))
-                            && activities::CalendarDateAt(*calendar, drag->position().toPoint()).isValid();
+                            && offeredDayAt(*calendar, drag->position().toPoint()).isValid();
             return activities::AnswerActivityDrop(*drag, ok);
         }
         case QEvent::Drop: {
             auto* drop = static_cast<QDropEvent*>(event);
-            const QDate target = activities::CalendarDateAt(*calendar, drop->position().toPoint());
+            const QDate target = offeredDayAt(*calendar, drop->position().toPoint());
             return activities::AnswerActivityDrop(*drop, dropOnCalendar(activities::DroppedText(*drop), target));
         }
         default: break;

@@ -1,6 +1,7 @@
 #include "planner/ui/PlannerPages.h"
 
 #include "activities/ui/BusyDaysCalendar.h"
+#include "controls/FieldEntry.h"
 #include "shell/Reported.h"
 
 #include <QCalendarWidget>
@@ -12,6 +13,17 @@
 #include <QVBoxLayout>
 
 namespace tavrell::planner {
+
+void keepToFieldDays(QCalendarWidget& calendar)
+{
+    calendar.setDateRange(controls::FirstFieldDay(), controls::LastFieldDay());
+}
+
+QDate offeredDayAt(const QCalendarWidget& calendar, const QPoint& pos)
+{
+    const QDate day = activities::CalendarDateAt(calendar, pos);
+    return day.isValid() && day >= calendar.minimumDate() && day <= calendar.maximumDate() ? day : QDate();
+}
 
 void acceptActivityDrops(QCalendarWidget& calendar, QObject* watcher)
 {
@@ -32,6 +44,7 @@ PlannerDailyPage::PlannerDailyPage(const activities::ScheduleServices& schedule,
     Calendar1->setVerticalHeaderFormat(QCalendarWidget::NoVerticalHeader);
     Calendar1->setGridVisible(false);
     Calendar1->setFixedWidth(Calendar1->sizeHint().width());
+    keepToFieldDays(*Calendar1);
 
     activities::ScheduleServices scheduleServices = schedule;
     Schedule1 = new activities::Schedule(std::move(scheduleServices), this);
@@ -161,6 +174,7 @@ void PlannerDailyPage::updateMonths()
         calendar->setNavigationBarVisible(false);
         calendar->setGridVisible(false);
         calendar->setFixedWidth(Calendar1->width());
+        keepToFieldDays(*calendar);
         acceptActivityDrops(*calendar, m_watcher);
         connect(calendar, &QCalendarWidget::clicked, this, &PlannerDailyPage::dayClicked);
         // Without a navigation bar the month is named above it.
@@ -178,6 +192,12 @@ void PlannerDailyPage::updateMonths()
     const QDate first(Calendar1->yearShown(), Calendar1->monthShown(), 1);
     for (int i = 0; i < m_months.size(); ++i) {
         const QDate month = first.addMonths(i + 1);
+        // There is no month after December 9999 to show.
+        const bool offered = month <= controls::LastFieldDay();
+        m_months[i]->setVisible(offered);
+        m_monthTitles[i]->setVisible(offered);
+        if (!offered)
+            continue;
         const QSignalBlocker block(m_months[i]);
         m_months[i]->setSelectedDate(day());
         m_months[i]->setCurrentPage(month.year(), month.month());

@@ -2,8 +2,10 @@
 
 #include "activities/MailTask.h"
 #include "activities/ui/BusyDaysCalendar.h"
+#include "controls/FieldEntry.h"
 
 #include <QAction>
+#include <algorithm>
 #include <QCalendarWidget>
 #include <QGridLayout>
 #include <QLabel>
@@ -47,6 +49,7 @@ void PlannerMonthsPage::build()
         calendar->setObjectName(QStringLiteral("MonthView2_%1").arg(MonthView2.size()));
         calendar->setVerticalHeaderFormat(QCalendarWidget::NoVerticalHeader);
         calendar->setNavigationBarVisible(false);
+        keepToFieldDays(*calendar);
         acceptActivityDrops(*calendar, m_watcher);
         connect(calendar, &QCalendarWidget::selectionChanged, this, [this, calendar] { emit daySelected(calendar->selectedDate()); });
         connect(calendar, &QCalendarWidget::activated, this, &PlannerMonthsPage::dayOpened);
@@ -82,8 +85,14 @@ QDate PlannerMonthsPage::monthDay() const
     return m_clock.today();
 }
 
-void PlannerMonthsPage::showMonthDay(const QDate& shown)
+void PlannerMonthsPage::showMonthDay(const QDate& day)
 {
+    // The grid's last month is December 9999 at the latest: a step past it
+    // would show months no date field stores.
+    QDate shown = std::clamp(day, controls::FirstFieldDay(), controls::LastFieldDay());
+    const QDate lastFirstMonth = QDate(9999, 12, 1).addMonths(1 - std::max(1, int(MonthView2.size())));
+    if (QDate(shown.year(), shown.month(), 1) > lastFirstMonth)
+        shown = StepMonths(shown, (lastFirstMonth.year() - shown.year()) * 12 + lastFirstMonth.month() - shown.month());
     m_day = shown;
     m_picked = shown;
     // The grid starts at the month of the chosen day.

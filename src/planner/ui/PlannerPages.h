@@ -33,6 +33,12 @@ inline constexpr int PlannerHelpContext = 162;
 /// A calendar's day grid takes activities dropped on it; `watcher` answers the drop.
 void acceptActivityDrops(QCalendarWidget& calendar, QObject* watcher);
 
+/// A calendar offers only the days a date field stores (to 31 December
+/// 9999): its steps stop there, and a day past them takes no drop.
+void keepToFieldDays(QCalendarWidget& calendar);
+/// The day of the calendar's cell at `pos` that it offers; none outside its days.
+QDate offeredDayAt(const QCalendarWidget& calendar, const QPoint& pos);
+
 /// The daily tab: the month calendar `Calendar1` with the busy days bold, the
 /// day schedule `Schedule1` and the day's items `Tasks1`, arranged by the
 /// daily style (one month; a column of months; a single list in the
@@ -94,7 +100,8 @@ public:
     void setEmployee(int employee);
     /// The first of the five days.
     QDate start() const { return m_start; }
-    void setStart(const QDate& first) { m_start = first; }
+    /// The first of the five days; they end on 31 December 9999 at the latest.
+    void setStart(const QDate& first);
     /// Fills the columns from one read of the five days of `employee`.
     void fill(int employee);
 

@@ -2,6 +2,7 @@
 
 #include "activities/ActivityQuery.h"
 #include "activities/DaySchedule.h"
+#include "controls/FieldEntry.h"
 #include "shell/Reported.h"
 
 #include <QGridLayout>
@@ -10,7 +11,17 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace tavrell::planner {
+
+void PlannerWeekPage::setStart(const QDate& first)
+{
+    // A step past the last days a date field stores stops at them.
+    m_start = first.isValid()
+        ? std::clamp(first, controls::FirstFieldDay(), controls::LastFieldDay().addDays(1 - WeekDays))
+        : first;
+}
 
 PlannerWeekPage::PlannerWeekPage(const activities::ScheduleServices& schedule, const DayClock& clock, QObject* watcher,
                                  QWidget* parent)

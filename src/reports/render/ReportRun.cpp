@@ -249,6 +249,7 @@ bool ReportRun::run(ReportDef& definition)
 bool ReportRun::GatherReportData(ReportDef& definition)
 {
     m_noRowsReason.clear();
+    m_printedDays = {};
     addSortKeys(definition);
     QStringList names;
     QList<int> ids;
@@ -412,7 +413,10 @@ bool ReportRun::schedule(const ReportDef& definition, int kind, const QStringLis
     // A day whose lines run onto another page heads that page too.
     m_report->repeatGroupHeaders = kind == DailyScheduleKind;
     bool cancelled = false;
-    LoadScheduleData(*m_data, params, kind, context, m_services.schedule, &cancelled);
+    SchedulePeriod printed;
+    LoadScheduleData(*m_data, params, kind, context, m_services.schedule, &cancelled, &printed);
+    if (kind == DailyScheduleKind)
+        m_printedDays = printed;
     // A daily schedule whose options were cancelled is not printed.
     return !cancelled;
 }
@@ -565,6 +569,12 @@ void ReportRun::writeDates()
                                       ? QDate()
                                       : m_parameters.StartDate.date();
     m_report->runInfo.endDate = m_parameters.EndDate.date();
+    // A daily schedule is headed by the days its options chose: "For" one
+    // day, "From" and "To" a range, never the planner's day they replaced.
+    if (m_printedDays.first.isValid() && m_printedDays.last.isValid()) {
+        m_report->runInfo.startDate = m_printedDays.first < m_printedDays.last ? m_printedDays.first : QDate();
+        m_report->runInfo.endDate = m_printedDays.last;
+    }
 }
 
 bool LoadTradeBlotterData(catalog::RptContainer& rc, DBase& db, const ReportFieldMaps& maps,

@@ -214,6 +214,9 @@ private:
     ReportGroupKind m_group = ReportGroupKind::Internal;
     qint32 m_reportId = 0;
     QString m_noRowsReason;
+    /// The days a daily schedule's options chose, which its heading names;
+    /// the run's parameters keep the planner's.
+    SchedulePeriod m_printedDays;
 };
 
 /// Fills `rc` with the trades `filter` chooses among those of the accounts

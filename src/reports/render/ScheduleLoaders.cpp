@@ -160,10 +160,13 @@ QStringList ScheduleReportParams::toItems() const
 }
 
 bool LoadScheduleData(catalog::RptContainer& rc, const ScheduleReportParams& params, int reportType,
-                      const RecordLoaderContext& records, const ScheduleRunServices& context, bool* cancelled)
+                      const RecordLoaderContext& records, const ScheduleRunServices& context, bool* cancelled,
+                      SchedulePeriod* period)
 {
     if (cancelled)
         *cancelled = false;
+    if (period)
+        *period = {};
     if (!context.session)
         throw catalog::CatalogError(catalog::CatalogError::Kind::NotAvailable,
                                     QStringLiteral("A schedule report needs a logged-on user."));
@@ -211,6 +214,8 @@ bool LoadScheduleData(catalog::RptContainer& rc, const ScheduleReportParams& par
         if (!from.isValid() || !to.isValid() || from > to)
             throw catalog::CatalogError(catalog::CatalogError::Kind::NotAvailable,
                                         QStringLiteral("The schedule's period is not a valid range of days."));
+        if (period)
+            *period = {from, to};
         rc.AddField(ScheduleAlias + QStringLiteral(".id"), false, true);
         const activities::ActivityFilter filter = scheduleFilter(params, from, to, oldTodos, oldTimed, todo);
         const activities::ReminderCondition c = activities::BuildReminderWhere(

@@ -67,6 +67,13 @@ struct ScheduleRunServices {
     SchedulePrintChoice printOptions;
 };
 
+/// The days a schedule report was filled for: for a daily schedule those
+/// its options chose. None for rows read again from a kept cursor.
+struct SchedulePeriod {
+    QDate first;
+    QDate last;
+};
+
 /// "To-Do List" (`reportType` 32) or "Daily Schedule" (33): one row per
 /// stored activity of the period, one per occurrence of a recurring one
 /// that the completion rules keep, and for the daily schedule one per empty
@@ -74,11 +81,12 @@ struct ScheduleRunServices {
 /// slots day by day, the occurrences by series and date). A container that
 /// keeps the "schedule" cursor is filled from it without a period. Answers
 /// whether rows were written; `cancelled` (when given) tells a daily
-/// schedule whose options were cancelled, which writes nothing.
+/// schedule whose options were cancelled, which writes nothing; `period`
+/// (when given) the days the rows were read for.
 /// DbError and CatalogError reach the caller.
 bool LoadScheduleData(catalog::RptContainer& rc, const ScheduleReportParams& params, int reportType,
                       const RecordLoaderContext& records, const ScheduleRunServices& context,
-                      bool* cancelled = nullptr);
+                      bool* cancelled = nullptr, SchedulePeriod* period = nullptr);
 
 /// Project plans (`mode` 1, ids of projects) or marketing-list plans (2,
 /// ids of lists): one row per plan item with its phase's columns, one row
