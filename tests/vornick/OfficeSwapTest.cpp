@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <memory>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -102,11 +103,24 @@ protected:
     {
         return strayFiles(dir.path(), {"office.db", "office.db-wal", "office.db-shm", "backup.zip"});
     }
+    /// Mounts a disk of 24 MB of its own at the folder "small"; why not, when
+    /// it cannot be.
+    QString mountSmallDisk()
+    {
+        if (!runningAsRoot())
+            return QStringLiteral("a small disk of its own needs the right to mount");
+        if (!QDir().mkpath(small))
+            return QStringLiteral("the folder %1 cannot be made").arg(small);
+        smallDisk = std::make_unique<FullDisk>(small, "24m", false);
+        return smallDisk->mounted() ? QString() : QStringLiteral("tmpfs cannot be mounted here");
+    }
 
     QTemporaryDir dir;
     OwnTemporaryFolder temp;
     QString office;
     QString archive;
+    QString small = dir.filePath(QStringLiteral("small"));
+    std::unique_ptr<FullDisk> smallDisk;
 };
 
 } // namespace
@@ -287,13 +301,8 @@ bool writeZeroArchive(const QString& path, const QString& name, qint64 size)
 
 TEST_F(OfficeSwapTest, AnArchiveThatUnpacksToMoreThanTheDiskHoldsIsRefusedBeforeWriting)
 {
-    if (!runningAsRoot())
-        GTEST_SKIP() << "a small disk of its own needs the right to mount";
-    const QString small = dir.filePath(QStringLiteral("small"));
-    ASSERT_TRUE(QDir().mkpath(small));
-    FullDisk disk(small, "24m", false);
-    if (!disk.mounted())
-        GTEST_SKIP() << "tmpfs cannot be mounted here";
+    if (const QString why = mountSmallDisk(); !why.isEmpty())
+        GTEST_SKIP() << why.toStdString();
     const QString smallOffice = small + QStringLiteral("/office.db");
     makeOffice(smallOffice, 20);
     const QByteArray before = fileBytes(smallOffice);
@@ -307,6 +316,13 @@ TEST_F(OfficeSwapTest, AnArchiveThatUnpacksToMoreThanTheDiskHoldsIsRefusedBefore
     } catch (const OfficeFileError& e) {
         EXPECT_TRUE(e.text().contains(QStringLiteral("the restore cannot go on"))) << e.text().toStdString();
         EXPECT_TRUE(e.text().contains(QStringLiteral("40.0 MB"))) << e.text().toStdString();
+        // What is needed is the file and the kept margin, on the office's own
+        // folder (not the private work folder the extraction uses).
+        EXPECT_TRUE(e.text().contains(QStringLiteral("with the 16.0 MB the restore keeps free on the disk, it needs "
+                                                     "56.0 MB, but the disk that holds %1 has only ")
+                                          .arg(QDir::toNativeSeparators(small))))
+            << e.text().toStdString();
+        EXPECT_FALSE(e.text().contains(QStringLiteral(".tavrell-"))) << e.text().toStdString();
     }
     EXPECT_EQ(fileBytes(smallOffice), before);
     EXPECT_EQ(strayFiles(small, {"office.db", "office.db-wal", "office.db-shm"}), QStringList());
