@@ -7,6 +7,7 @@
 #include "vornick/StagingOffice.h"
 
 #include <QFile>
+#include <QLocale>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -297,6 +298,19 @@ bool writeZeroArchive(const QString& path, const QString& name, qint64 size)
     return zip_close(archive) == 0;
 }
 
+/// An office of 20 test rows whose file also holds `megabytes` of free
+/// pages of zeros: a large file that packs small.
+void makeOfficeOfFreePages(const QString& office, int megabytes)
+{
+    makeOffice(office, 20);
+    DBase db;
+    ASSERT_TRUE(db.DBInit(office));
+    db.Execute(QStringLiteral("CREATE TABLE filler (x BLOB)"));
+    db.Execute(QStringLiteral("INSERT INTO filler VALUES (zeroblob(%1 * 1024 * 1024))").arg(megabytes));
+    db.Execute(QStringLiteral("DROP TABLE filler"));
+    db.CloseDB();
+}
+
 } // namespace
 
 TEST_F(OfficeSwapTest, AnArchiveThatUnpacksToMoreThanTheDiskHoldsIsRefusedBeforeWriting)
@@ -328,6 +342,38 @@ TEST_F(OfficeSwapTest, AnArchiveThatUnpacksToMoreThanTheDiskHoldsIsRefusedBefore
     EXPECT_EQ(strayFiles(small, {"office.db", "office.db-wal", "office.db-shm"}), QStringList());
 }
 
+TEST_F(OfficeSwapTest, ABackupWithoutRoomForTheOfficesCopyIsRefusedBeforeWriting)
+{
+    if (const QString why = mountSmallDisk(); !why.isEmpty())
+        GTEST_SKIP() << why.toStdString();
+    // An office of some 20 MB that packs small: the copy the backup makes
+    // beside the archive fits on the disk, but not with the room kept free.
+    makeOfficeOfFreePages(office, 20);
+    const qint64 size = QFileInfo(office).size();
+    ASSERT_GT(size, qint64(20) << 20);
+    const QString smallArchive = small + QStringLiteral("/backup.zip");
+    ASSERT_TRUE(writeZeroArchive(smallArchive, QStringLiteral("office.db"), 1024));
+    const QByteArray before = fileBytes(smallArchive);
+    const auto mb = [](qint64 bytes) { return QLocale::c().formattedDataSize(bytes, 1, QLocale::DataSizeTraditionalFormat); };
+    try {
+        OfficeArchive::backup(office, smallArchive);
+        ADD_FAILURE() << "backed up";
+    } catch (const OfficeFileError& e) {
+        EXPECT_TRUE(e.text().startsWith(QStringLiteral("The database %1 is %2, and the backup copies it whole beside "
+                                                       "the archive before it packs it; with the 16.0 MB the backup "
+                                                       "keeps free on the disk, it needs %3, but the disk that holds %4 "
+                                                       "has only ")
+                                            .arg(QDir::toNativeSeparators(office), mb(size),
+                                                 mb(size + (qint64(16) << 20)), QDir::toNativeSeparators(small))))
+            << e.text().toStdString();
+        EXPECT_TRUE(e.text().endsWith(QStringLiteral("free: the backup cannot go on. Make room on that disk, then try "
+                                                     "again. Nothing was written.")))
+            << e.text().toStdString();
+    }
+    EXPECT_EQ(fileBytes(smallArchive), before);
+    EXPECT_EQ(strayFiles(small, {"backup.zip"}), QStringList());
+}
+
 TEST_F(OfficeSwapTest, AnArchiveThatUnpacksFarBeyondAnyOfficesPackingIsRefused)
 {
     makeOffice(office, 20);
@@ -350,15 +396,7 @@ TEST_F(OfficeSwapTest, ARealBackupIsWithinTheBoundsOfTheRestore)
     // The bound on the packing is no bound on real offices: a large office
     // that is nearly all free pages of zeros (the best any office packs)
     // still restores.
-    makeOffice(office, 20);
-    {
-        DBase db;
-        ASSERT_TRUE(db.DBInit(office));
-        db.Execute(QStringLiteral("CREATE TABLE filler (x BLOB)"));
-        db.Execute(QStringLiteral("INSERT INTO filler VALUES (zeroblob(80 * 1024 * 1024))"));
-        db.Execute(QStringLiteral("DROP TABLE filler"));
-        db.CloseDB();
-    }
+    makeOfficeOfFreePages(office, 80);
     ASSERT_GT(QFileInfo(office).size(), qint64(64) << 20);
     OfficeArchive::backup(office, archive);
     EXPECT_NO_THROW(OfficeArchive::restore(archive, office));
