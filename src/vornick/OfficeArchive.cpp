@@ -177,6 +177,20 @@ void writeArchive(const QString& snapshotPath, const QString& zipPath, const QSt
         throw OfficeFileError(kStopped);
 }
 
+/// The refusal of an operation that needs `size` bytes (`what` says them)
+/// and the kept margin on the disk of `folder` (the office's folder for a
+/// restore, the archive's for a backup), where `available` are free. The
+/// margin is said with the sum, so that "needs" and "free" never read as a
+/// contradiction; the folder is the user's, never the private work folder.
+QString roomRefusal(const QString& what, qint64 size, const QString& operation, const QString& folder,
+                    qint64 available, const QString& nothingDone)
+{
+    return QStringLiteral("%1; with the %2 the %3 keeps free on the disk, it needs %4, but the disk that holds %5 "
+                          "has only %6 free: the %3 cannot go on. Make room on that disk, then try again. %7")
+        .arg(what, byteText(kFreeSpaceKept), operation, byteText(size + kFreeSpaceKept),
+             QDir::toNativeSeparators(folder), byteText(available), nothingDone);
+}
+
 /// Why the restored file could not be written, in words: a full disk is
 /// said as such (the file's own error is often no more than "Unknown error").
 QString writeFailure(const QString& targetPath, const QFile& target)
@@ -210,7 +224,8 @@ struct ReadArchive {
 
 /// Extracts the one file of the archive into `targetPath` (progress from 0
 /// to `upTo`); its archived name.
-QString extractOffice(const QString& archivePath, const QString& targetPath, const ArchiveProgress& progress, int upTo)
+QString extractOffice(const QString& archivePath, const QString& targetPath, const QString& officeFolder,
+                      const ArchiveProgress& progress, int upTo)
 {
     int code = 0;
     ReadArchive read;
@@ -250,11 +265,10 @@ QString extractOffice(const QString& archivePath, const QString& targetPath, con
                                        byteText(declared), name));
     const QStorageInfo disk(folder);
     if (disk.isValid() && disk.bytesAvailable() >= 0 && declared > disk.bytesAvailable() - kFreeSpaceKept)
-        throw OfficeFileError(QStringLiteral("The database \"%1\" in the archive is %2 unpacked, but the disk that "
-                                             "holds %3 has only %4 free: the restore cannot go on. Make room on that "
-                                             "disk, then try again. Nothing was restored.")
-                                  .arg(name, byteText(declared), QDir::toNativeSeparators(folder),
-                                       byteText(disk.bytesAvailable())));
+        throw OfficeFileError(roomRefusal(QStringLiteral("The database \"%1\" in the archive is %2 unpacked")
+                                              .arg(name, byteText(declared)),
+                                          declared, QStringLiteral("restore"), officeFolder, disk.bytesAvailable(),
+                                          QStringLiteral("Nothing was restored.")));
     zip_file_t* file = zip_fopen_index(read.archive, 0, 0);
     if (!file)
         throw OfficeFileError(QStringLiteral("The file \"%1\" in the archive cannot be read.\n\n%2")
@@ -450,6 +464,18 @@ void OfficeArchive::backup(const QString& officePath, const QString& archivePath
         throw OfficeFileError(problem);
     reportProgress(progress, 0);
     const auto work = privateFolderBeside(archivePath);
+    // The office is copied whole beside the archive before it is packed: a
+    // disk without room for the copy is said before anything but the empty
+    // work folder is written, not met as a write error halfway through.
+    const qint64 officeSize = QFileInfo(officePath).size();
+    const QString archiveFolder = QFileInfo(archivePath).absolutePath();
+    if (const QStorageInfo disk(archiveFolder);
+        disk.isValid() && disk.bytesAvailable() >= 0 && officeSize > disk.bytesAvailable() - kFreeSpaceKept)
+        throw OfficeFileError(roomRefusal(QStringLiteral("The database %1 is %2, and the backup copies it whole beside "
+                                                         "the archive before it packs it")
+                                              .arg(QDir::toNativeSeparators(officePath), byteText(officeSize)),
+                                          officeSize, QStringLiteral("backup"), archiveFolder, disk.bytesAvailable(),
+                                          QStringLiteral("Nothing was written.")));
     const QString officeName = QFileInfo(officePath).fileName();
     const QString snapshot = work->filePath(officeName);
     snapshotOffice(officePath, snapshot, progress, 40);
@@ -474,7 +500,7 @@ RestoredOffice OfficeArchive::restore(const QString& archivePath, const QString&
     const QString extracted = work->filePath(QStringLiteral("restored.db"));
     createOwnerOnlyFile(extracted);
     RestoredOffice restored;
-    restored.archivedName = extractOffice(archivePath, extracted, progress, 85);
+    restored.archivedName = extractOffice(archivePath, extracted, QFileInfo(officePath).absolutePath(), progress, 85);
     restored.schemaVersion = checkOfficeFile(extracted, QStringLiteral("\"%1\" in the archive").arg(restored.archivedName));
     // The office it replaces would be gone for one that neither program
     // opens nor the upgrade brings up to date.

@@ -137,6 +137,16 @@ bool sqliteWrites(const QSqlQuery& query)
     return prepared && !sqlite3_stmt_readonly(prepared);
 }
 
+/// A value as the grid shows it: a binary one (a picture, a document) by
+/// what it is and its size, since its bytes read as text are noise.
+QString shownValue(const QVariant& value)
+{
+    if (value.typeId() != QMetaType::QByteArray || value.isNull())
+        return value.toString();
+    const qsizetype bytes = value.toByteArray().size();
+    return bytes == 1 ? QStringLiteral("<binary, 1 byte>") : QStringLiteral("<binary, %1 bytes>").arg(bytes);
+}
+
 } // namespace
 
 std::pair<QString, QString> SqlStatement::kindOf(const QString& statement)
@@ -243,7 +253,7 @@ StatementOutcome SqlStatement::run(DBase& db, const QString& statement, bool com
             }
             QStringList row;
             for (int i = 0; i < record.count(); ++i)
-                row << query.value(i).toString();
+                row << shownValue(query.value(i));
             outcome.rows << row;
         }
         if (!postgres)

@@ -7,10 +7,12 @@
 #include "vornick/StagingOffice.h"
 
 #include <QFile>
+#include <QLocale>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <memory>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -102,11 +104,24 @@ protected:
     {
         return strayFiles(dir.path(), {"office.db", "office.db-wal", "office.db-shm", "backup.zip"});
     }
+    /// Mounts a disk of 24 MB of its own at the folder "small"; why not, when
+    /// it cannot be.
+    QString mountSmallDisk()
+    {
+        if (!runningAsRoot())
+            return QStringLiteral("a small disk of its own needs the right to mount");
+        if (!QDir().mkpath(small))
+            return QStringLiteral("the folder %1 cannot be made").arg(small);
+        smallDisk = std::make_unique<FullDisk>(small, "24m", false);
+        return smallDisk->mounted() ? QString() : QStringLiteral("tmpfs cannot be mounted here");
+    }
 
     QTemporaryDir dir;
     OwnTemporaryFolder temp;
     QString office;
     QString archive;
+    QString small = dir.filePath(QStringLiteral("small"));
+    std::unique_ptr<FullDisk> smallDisk;
 };
 
 } // namespace
@@ -283,17 +298,25 @@ bool writeZeroArchive(const QString& path, const QString& name, qint64 size)
     return zip_close(archive) == 0;
 }
 
+/// An office of 20 test rows whose file also holds `megabytes` of free
+/// pages of zeros: a large file that packs small.
+void makeOfficeOfFreePages(const QString& office, int megabytes)
+{
+    makeOffice(office, 20);
+    DBase db;
+    ASSERT_TRUE(db.DBInit(office));
+    db.Execute(QStringLiteral("CREATE TABLE filler (x BLOB)"));
+    db.Execute(QStringLiteral("INSERT INTO filler VALUES (zeroblob(%1 * 1024 * 1024))").arg(megabytes));
+    db.Execute(QStringLiteral("DROP TABLE filler"));
+    db.CloseDB();
+}
+
 } // namespace
 
 TEST_F(OfficeSwapTest, AnArchiveThatUnpacksToMoreThanTheDiskHoldsIsRefusedBeforeWriting)
 {
-    if (!runningAsRoot())
-        GTEST_SKIP() << "a small disk of its own needs the right to mount";
-    const QString small = dir.filePath(QStringLiteral("small"));
-    ASSERT_TRUE(QDir().mkpath(small));
-    FullDisk disk(small, "24m", false);
-    if (!disk.mounted())
-        GTEST_SKIP() << "tmpfs cannot be mounted here";
+    if (const QString why = mountSmallDisk(); !why.isEmpty())
+        GTEST_SKIP() << why.toStdString();
     const QString smallOffice = small + QStringLiteral("/office.db");
     makeOffice(smallOffice, 20);
     const QByteArray before = fileBytes(smallOffice);
@@ -307,9 +330,48 @@ TEST_F(OfficeSwapTest, AnArchiveThatUnpacksToMoreThanTheDiskHoldsIsRefusedBefore
     } catch (const OfficeFileError& e) {
         EXPECT_TRUE(e.text().contains(QStringLiteral("the restore cannot go on"))) << e.text().toStdString();
         EXPECT_TRUE(e.text().contains(QStringLiteral("40.0 MB"))) << e.text().toStdString();
+        // What is needed is the file and the kept margin, on the office's own
+        // folder (not the private work folder the extraction uses).
+        EXPECT_TRUE(e.text().contains(QStringLiteral("with the 16.0 MB the restore keeps free on the disk, it needs "
+                                                     "56.0 MB, but the disk that holds %1 has only ")
+                                          .arg(QDir::toNativeSeparators(small))))
+            << e.text().toStdString();
+        EXPECT_FALSE(e.text().contains(QStringLiteral(".tavrell-"))) << e.text().toStdString();
     }
     EXPECT_EQ(fileBytes(smallOffice), before);
     EXPECT_EQ(strayFiles(small, {"office.db", "office.db-wal", "office.db-shm"}), QStringList());
+}
+
+TEST_F(OfficeSwapTest, ABackupWithoutRoomForTheOfficesCopyIsRefusedBeforeWriting)
+{
+    if (const QString why = mountSmallDisk(); !why.isEmpty())
+        GTEST_SKIP() << why.toStdString();
+    // An office of some 20 MB that packs small: the copy the backup makes
+    // beside the archive fits on the disk, but not with the room kept free.
+    makeOfficeOfFreePages(office, 20);
+    const qint64 size = QFileInfo(office).size();
+    ASSERT_GT(size, qint64(20) << 20);
+    const QString smallArchive = small + QStringLiteral("/backup.zip");
+    ASSERT_TRUE(writeZeroArchive(smallArchive, QStringLiteral("office.db"), 1024));
+    const QByteArray before = fileBytes(smallArchive);
+    const auto mb = [](qint64 bytes) { return QLocale::c().formattedDataSize(bytes, 1, QLocale::DataSizeTraditionalFormat); };
+    try {
+        OfficeArchive::backup(office, smallArchive);
+        ADD_FAILURE() << "backed up";
+    } catch (const OfficeFileError& e) {
+        EXPECT_TRUE(e.text().startsWith(QStringLiteral("The database %1 is %2, and the backup copies it whole beside "
+                                                       "the archive before it packs it; with the 16.0 MB the backup "
+                                                       "keeps free on the disk, it needs %3, but the disk that holds %4 "
+                                                       "has only ")
+                                            .arg(QDir::toNativeSeparators(office), mb(size),
+                                                 mb(size + (qint64(16) << 20)), QDir::toNativeSeparators(small))))
+            << e.text().toStdString();
+        EXPECT_TRUE(e.text().endsWith(QStringLiteral("free: the backup cannot go on. Make room on that disk, then try "
+                                                     "again. Nothing was written.")))
+            << e.text().toStdString();
+    }
+    EXPECT_EQ(fileBytes(smallArchive), before);
+    EXPECT_EQ(strayFiles(small, {"backup.zip"}), QStringList());
 }
 
 TEST_F(OfficeSwapTest, AnArchiveThatUnpacksFarBeyondAnyOfficesPackingIsRefused)
@@ -334,15 +396,7 @@ TEST_F(OfficeSwapTest, ARealBackupIsWithinTheBoundsOfTheRestore)
     // The bound on the packing is no bound on real offices: a large office
     // that is nearly all free pages of zeros (the best any office packs)
     // still restores.
-    makeOffice(office, 20);
-    {
-        DBase db;
-        ASSERT_TRUE(db.DBInit(office));
-        db.Execute(QStringLiteral("CREATE TABLE filler (x BLOB)"));
-        db.Execute(QStringLiteral("INSERT INTO filler VALUES (zeroblob(80 * 1024 * 1024))"));
-        db.Execute(QStringLiteral("DROP TABLE filler"));
-        db.CloseDB();
-    }
+    makeOfficeOfFreePages(office, 80);
     ASSERT_GT(QFileInfo(office).size(), qint64(64) << 20);
     OfficeArchive::backup(office, archive);
     EXPECT_NO_THROW(OfficeArchive::restore(archive, office));

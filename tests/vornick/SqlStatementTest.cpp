@@ -156,6 +156,22 @@ TEST_P(SqlStatementTest, AQueryShowsItsFirstThousandRows)
     EXPECT_FALSE(few.more);
 }
 
+TEST_P(SqlStatementTest, ABinaryValueIsShownAsWhatItIsNotAsText)
+{
+    // Bytes of a picture (a PNG's signature) and of a document, an empty
+    // value, no value at all, and text beside them.
+    const bool postgres = GetParam() == Engine::PostgreSQL;
+    const QString statement =
+        postgres ? QStringLiteral("SELECT '\\x89504e470d0a1a0a00ff'::bytea, '\\x00'::bytea, ''::bytea, "
+                                  "NULL::bytea, 'text'")
+                 : QStringLiteral("SELECT x'89504e470d0a1a0a00ff', x'00', x'', CAST(NULL AS BLOB), 'text'");
+    const StatementOutcome shown = SqlStatement::run(db(), statement, false);
+    ASSERT_TRUE(shown.query);
+    ASSERT_EQ(shown.rows.size(), 1);
+    EXPECT_EQ(shown.rows.first(),
+              QStringList({"<binary, 10 bytes>", "<binary, 1 byte>", "<binary, 0 bytes>", "", "text"}));
+}
+
 TEST_P(SqlStatementTest, AStatementIsInterruptedOnceItsCallerStopsAndUndone)
 {
     if (GetParam() == Engine::PostgreSQL)
@@ -444,6 +460,24 @@ TEST_F(frmSQLStatementTest, AQueryFillsTheGrid)
     EXPECT_EQ(grid->columnCount(), 2);
     EXPECT_EQ(grid->item(0, 1)->text(), "entry 0");
     EXPECT_EQ(result(), "20 rows.");
+    EXPECT_EQ(messages.texts(), QStringList());
+}
+
+TEST_F(frmSQLStatementTest, AClientsPictureShowsAsBinaryInTheGrid)
+{
+    {
+        DBase db;
+        ASSERT_TRUE(db.DBInit(office));
+        db.Execute(QStringLiteral("INSERT INTO clients (id, Surname, HasImage, Image) VALUES (900, 'Pictured', 1, ?)"),
+                   {QByteArray::fromHex("89504e470d0a1a0a0000000d49484452") + QByteArray(2032, '\xff')});
+        db.CloseDB();
+    }
+    execute(QStringLiteral("SELECT Surname, Image FROM clients WHERE id = 900"));
+    auto* grid = window->findChild<QTableWidget*>(QStringLiteral("grdResult"));
+    ASSERT_TRUE(grid->isVisible());
+    ASSERT_EQ(grid->rowCount(), 1);
+    EXPECT_EQ(grid->item(0, 0)->text(), "Pictured");
+    EXPECT_EQ(grid->item(0, 1)->text(), "<binary, 2048 bytes>");
     EXPECT_EQ(messages.texts(), QStringList());
 }
 

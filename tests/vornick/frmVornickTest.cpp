@@ -341,6 +341,28 @@ TEST_F(frmVornickTest, RestoreAsksAndPutsTheBackupInPlace)
     EXPECT_EQ(countEntries(office), 20);
 }
 
+TEST_F(frmVornickTest, ARestoreTypedTheOfficeFileGoesToItsFolder)
+{
+    showTab(0);
+    runAction();
+    ASSERT_TRUE(deleteEntries(office));
+    click("optRestore");
+    // The office file itself, where the field asks for its folder.
+    window->txtDB(4)->clear();
+    QTest::keyClicks(window->txtDB(4), office);
+    messages.clear();
+    messages.answer(vbYes);
+    runAction();
+    ASSERT_EQ(messages.texts().size(), 2) << messages.texts().join(u'|').toStdString();
+    EXPECT_EQ(messages.texts().first(),
+              "Restoring the archived copy of the database will replace the current database in the path ("
+                  + dir.path()
+                  + "/) with the backup, losing any changes since the last backup.  Are you sure you wish to continue?");
+    EXPECT_EQ(messages.texts().last(), "Restoration completed successfully");
+    EXPECT_EQ(countEntries(office), 20);
+    EXPECT_FALSE(QFileInfo::exists(office + QStringLiteral("/office.db")));
+}
+
 TEST_F(frmVornickTest, ARestoreOfALostOfficeWhoseLogWasLeftGivesTheBackup)
 {
     showTab(0);

@@ -699,6 +699,10 @@ void frmVornick::Restore()
     // name of the current database file.
     QString folder = m_txtDB[4]->text().trimmed();
     folder = folder.isEmpty() ? GetFolderPath(office) : absoluteDatabasePath(folder);
+    // A file typed there (the office itself, as the Backup-mode field shows
+    // it) stands for its folder, as a file chosen with the browse button does.
+    if (QFileInfo(folder).isFile())
+        folder = GetFolderPath(folder);
     if (!folder.endsWith(u'/'))
         folder += u'/';
     const QString target = folder + QFileInfo(office).fileName();
