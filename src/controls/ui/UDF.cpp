@@ -110,6 +110,16 @@ UDF::UDF(UDFMaster& master, DBase& db, const Session& session, QWidget* parent)
             key = 0;
             if (row >= 2)
                 selectRow(row - 1);
+        } else if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+            // Enter commits the cell as leaving it does and stays on the row;
+            // the window's default button never sees it. Busy, so that the
+            // focus a refusal's message takes does not commit a second time.
+            key = 0;
+            if (m_busy)
+                return;
+            m_busy = true;
+            SavePrevSel();
+            m_busy = false;
         }
     });
 }
