@@ -127,6 +127,8 @@ QList<MemberRow> ListMemberRows::FillListMembers(RecSet& result, const FieldMap&
             const int type = f->DataType();
             if ((type == FieldType::IconCode || type == FieldType::FixedListCode) && map)
                 row.cells << GetMapValueText(*map, value, f->FieldName);
+            else if (map && map->IsUDF && type == FieldType::Currency)
+                row.cells << m_format(value, type, f->NumberDecimals);  // as the user field's cell shows it
             else
                 row.cells << m_format(value, type, DecimalsForType(type));
         }

@@ -188,7 +188,7 @@ QString UDF::shownValue(const QVariant& stored, const UdfDefinition& d) const
     if (stored.isNull() || stored.toString().isEmpty())
         return QString();
     // An amount's cell shows what its edit box shows.
-    const int decimals = d.Type == FieldType::Currency ? vText::amountDecimals(d.Decimals) : d.Decimals;
+    const int decimals = d.Type == FieldType::Currency ? AmountDecimals(d.Decimals) : d.Decimals;
     return FormatFieldValue(FromSortKey(stored, FieldTypeCode(d.Type)), FieldTypeCode(d.Type), decimals, true);
 }
 
@@ -275,7 +275,7 @@ void UDF::SavePrevSel()
         return;
     QString cell = text;
     if (type == FieldType::Currency)
-        cell = FormatFieldValue(m_edit->text(), FieldType::Currency, vText::amountDecimals(m_edit->NumberDecimals()), true);
+        cell = FormatFieldValue(m_edit->text(), FieldType::Currency, AmountDecimals(m_edit->NumberDecimals()), true);
     else if (type == FieldType::Date)
         cell = FormatFieldValue(m_edit->text(), FieldType::Date);
     // An amount or number past what the office holds would be kept as a key
