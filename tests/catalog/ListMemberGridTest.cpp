@@ -175,10 +175,11 @@ TEST_P(ListMemberGridTest, AnAmountUserFieldShowsTheDecimalsOfItsCell)
     db().Execute("INSERT INTO clntudf (id, udf5, udf6) VALUES (?, '00000000000000000007.000000000000', "
                  "'00000000000000000002.500000000000')",
                  {ids.first()});
+    // The output fields as a list holds them: copies made by name.
     FieldMap amounts;
     amounts.AddField("Name", "Contact's Full Name", FieldType::Text, {.table = "clients"});
-    amounts.AddFieldReference(fields.GetField("udf5"));
-    amounts.AddFieldReference(fields.GetField("udf6"));
+    for (const char* name : {"udf5", "udf6"})
+        amounts.AddField(name, fields.GetField(name)->FieldDesc, FieldType::Currency, {.table = "clntudf"});
     grid->SetupMemberGrid(amounts);
     grid->FillListMembers(db().OpenRecordset("SELECT clients.id AS clientsid, clients.Name AS clientsName, "
                                              "clntudf.udf5 AS clntudfudf5, clntudf.udf6 AS clntudfudf6 FROM clients "
