@@ -3,6 +3,7 @@
 #include "catalog/CatalogError.h"
 #include "catalog/DictionaryTables.h"
 #include "foundation/Currency.h"
+#include "foundation/FieldFormat.h"
 
 #include <QRegularExpression>
 
@@ -236,14 +237,18 @@ void DataDictionary::AddUDFsToMap(FieldMap& map, const QString& table, const QSt
     for (int row = 1; row <= count; ++row) {
         UserFieldDefinition definition;
         // Only name, caption and type are taken: a choice field gets no
-        // value list and a number field the default decimals.
+        // value list and a number field the default decimals. An amount
+        // shows the decimals its box and cell show.
         if (!sources.userFields->FillUDF(table, sources.currentUserId, row, definition))
             continue;
         // The column comes from stored definitions and ends up in SELECT
         // lists: anything but a plain column name is left out.
         if (!isPlainColumnName(definition.column))
             continue;
-        map.AddField(definition.column, definition.description, definition.type);
+        FieldOptions options;
+        if (definition.type == FieldType::Currency)
+            options.numberDecimals = AmountDecimals(definition.decimals);
+        map.AddField(definition.column, definition.description, definition.type, options);
     }
 }
 

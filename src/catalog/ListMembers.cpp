@@ -53,6 +53,19 @@ int DecimalsForType(int type)
     return type == FieldType::Currency ? 2 : 0;
 }
 
+namespace {
+
+/// The decimals an amount user field's own cell shows. A list's output
+/// fields are copies made by name (by the wizard, from the stored list), so
+/// the decimals come from the user-field map the dictionary keeps.
+int userAmountDecimals(const FieldMap& userFields, const QString& name)
+{
+    const auto own = userFields.GetField(name);
+    return own ? own->NumberDecimals : AmountDecimals(0);
+}
+
+} // namespace
+
 QList<MemberColumn> SetupMemberGrid(const FieldMap& outputFields)
 {
     QList<MemberColumn> columns{{QString(), 0, 0}, {QStringLiteral("Status"), 1500, 0}};
@@ -127,6 +140,8 @@ QList<MemberRow> ListMemberRows::FillListMembers(RecSet& result, const FieldMap&
             const int type = f->DataType();
             if ((type == FieldType::IconCode || type == FieldType::FixedListCode) && map)
                 row.cells << GetMapValueText(*map, value, f->FieldName);
+            else if (map && map->IsUDF && type == FieldType::Currency)
+                row.cells << m_format(value, type, userAmountDecimals(*map, f->FieldName));
             else
                 row.cells << m_format(value, type, DecimalsForType(type));
         }

@@ -2,8 +2,10 @@
 
 #include "foundation/Options.h"
 
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QSerialPort>
-#include <QSerialPortInfo>
 
 namespace tavrell::communication {
 
@@ -78,15 +80,41 @@ QString ResolvePortName(const QString& stored, const QStringList& available)
     const int n = stored.toInt(&number);
     if (!number)
         return stored;
-    return n >= 1 && n <= available.size() ? available[n - 1] : QString();
+    if (n >= 1 && n <= available.size())
+        return available[n - 1];
+    // The options show a place beyond the list (the default second port on a
+    // computer with one) as the first port, and that is the port dialled.
+    return available.value(0);
 }
 
 QStringList AvailablePortNames()
 {
-    QStringList names;
-    for (const QSerialPortInfo& info : QSerialPortInfo::availablePorts())
-        names << info.systemLocation();
-    return names;
+#if defined(Q_OS_WIN)
+    QStringList ports;
+    for (int n = 1; n <= 4; ++n)
+        ports << QStringLiteral("COM%1").arg(n);
+    return ports;
+#else
+    return serialPortsIn(QStringLiteral("/sys/class/tty"));
+#endif
+}
+
+QStringList serialPortsIn(const QString& ttyClass)
+{
+    // The serial devices the kernel lists, those with hardware behind them.
+    // The kernel keeps the standard UART lines (ttyS0 ... ttyS31) whether or
+    // not a chip answers; an unanswered line has UART type 0, "unknown".
+    QStringList ports;
+    const QDir ttys(ttyClass);
+    for (const QString& name : ttys.entryList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::System, QDir::Name)) {
+        if (!QFileInfo::exists(ttys.filePath(name + QStringLiteral("/device"))))
+            continue;
+        QFile type(ttys.filePath(name + QStringLiteral("/type")));
+        if (type.open(QIODevice::ReadOnly) && type.readAll().trimmed() == "0")
+            continue;
+        ports << name;
+    }
+    return ports;
 }
 
 bool ApplyPortSettings(QSerialPort& port, const QString& settings)
@@ -169,7 +197,7 @@ void ModemDial::dial(const QString& number)
         finish(Outcome::Failed);
         return;
     }
-    const QString name = ResolvePortName(m_settings.port, AvailablePortNames());
+    const QString name = ResolvePortName(m_settings.port, availablePorts ? availablePorts() : QStringList());
     bool numbered = false;
     m_settings.port.toInt(&numbered);
     const QString notAvailable = (numbered ? QStringLiteral("Serial port ") : QString()) + m_settings.port

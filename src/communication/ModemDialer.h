@@ -5,6 +5,7 @@
 #include <QStringList>
 #include <QTimer>
 
+#include <functional>
 #include <memory>
 
 class QSerialPort;
@@ -46,11 +47,16 @@ DialerSettings LoadDialerSettings(OptionsStore& options);
 
 /// The serial port a stored value names: a number n is the n-th port the
 /// system lists (`available`, counted from 1), anything else a device name
-/// or path as it stands. Empty when a number names no listed port.
+/// or path as it stands. A number beyond the list names the first listed
+/// port, as the options show it; empty only when nothing is listed.
 QString ResolvePortName(const QString& stored, const QStringList& available);
 
-/// The port names the system lists, in its order.
+/// The serial ports the system lists ("ttyS0", "ttyUSB0", "COM1" ...), in
+/// its order: what the options offer and what a stored place counts in.
 QStringList AvailablePortNames();
+/// The serial ports of a kernel's tty class folder (`/sys/class/tty`): the
+/// entries with a device, less the UART lines no chip answers (type 0).
+QStringList serialPortsIn(const QString& ttyClass);
 
 /// One dial attempt on a modem: opens the port, sends the dial command with
 /// the number (ending in ";" so that the modem returns to command mode),
@@ -80,6 +86,9 @@ public:
     void setTickInterval(int ms) { m_tick.setInterval(ms); }
     /// The pause between port operations.
     void setPauseInterval(int ms) { m_pauseMs = ms; }
+
+    /// The ports a stored place counts in (the system's; a test's own).
+    std::function<QStringList()> availablePorts = AvailablePortNames;
 
 signals:
     /// Seconds waited so far for the modem.

@@ -88,6 +88,11 @@ constexpr bool IsDateSortFieldType(int code)
 /// 12345678.91 shows as 12,345,678.91.
 QString FormatFieldValue(const QVariant& value, FieldTypeCode type, int decimals = 2, bool showZero = false);
 
+/// The decimals an amount user field of `decimals` shows, wherever it is
+/// shown (its box, its cell, lists and reports): that many, two for 0 (the
+/// field editor asks no decimals of an amount, so 0 means none chosen).
+inline int AmountDecimals(int decimals) { return decimals > 0 ? decimals : 2; }
+
 /// The text of a value as the formatting and key routines see it: Booleans
 /// as "True"/"False", dates in ISO form, amounts in plain digits; "" for Null.
 QString VariantText(const QVariant& value);

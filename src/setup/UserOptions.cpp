@@ -8,8 +8,6 @@
 #include "setup/SystemSetup.h"
 #include "shell/SessionDefaults.h"
 
-#include <QDir>
-#include <QFile>
 #include <QFileInfo>
 #include <QLocale>
 #include <QTime>
@@ -256,36 +254,6 @@ bool scheduleChanged(const UserOptions& before, const UserOptions& after)
            || before.hideCompleted != after.hideCompleted || before.startTime.trimmed() != after.startTime.trimmed()
            || before.endTime.trimmed() != after.endTime.trimmed()
            || intervalMinutes(before.interval) != intervalMinutes(after.interval);
-}
-
-QStringList systemSerialPorts()
-{
-#if defined(Q_OS_WIN)
-    QStringList ports;
-    for (int n = 1; n <= 4; ++n)
-        ports << QStringLiteral("COM%1").arg(n);
-    return ports;
-#else
-    return serialPortsIn(QStringLiteral("/sys/class/tty"));
-#endif
-}
-
-QStringList serialPortsIn(const QString& ttyClass)
-{
-    // The serial devices the kernel lists, those with hardware behind them.
-    // The kernel keeps the standard UART lines (ttyS0 ... ttyS31) whether or
-    // not a chip answers; an unanswered line has UART type 0, "unknown".
-    QStringList ports;
-    const QDir ttys(ttyClass);
-    for (const QString& name : ttys.entryList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::System, QDir::Name)) {
-        if (!QFileInfo::exists(ttys.filePath(name + QStringLiteral("/device"))))
-            continue;
-        QFile type(ttys.filePath(name + QStringLiteral("/type")));
-        if (type.open(QIODevice::ReadOnly) && type.readAll().trimmed() == "0")
-            continue;
-        ports << name;
-    }
-    return ports;
 }
 
 void followCodeListEdit(const QString& tag, OptionsStore& options, ChoiceCache& choices,

@@ -121,10 +121,4 @@ bool scheduleChanged(const UserOptions& before, const UserOptions& after);
 void followCodeListEdit(const QString& tag, OptionsStore& options, ChoiceCache& choices,
                         shell::SessionDefaults& defaults);
 
-/// The serial ports the system lists ("ttyS0", "ttyUSB0", "COM1" ...).
-QStringList systemSerialPorts();
-/// The serial ports of a kernel's tty class folder (`/sys/class/tty`): the
-/// entries with a device, less the UART lines no chip answers (type 0).
-QStringList serialPortsIn(const QString& ttyClass);
-
 } // namespace tavrell::setup

@@ -170,6 +170,23 @@ void RenameChoice(DBase& db, const QString& tag, int code, const QString& text, 
     tx.commit();
 }
 
+QString choiceEntryRefusal(const QString& tag, const QString& text, const QStringList& others)
+{
+    if (tag != QLatin1String("persontypes"))
+        return {};
+    const QString typed = text.trimmed();
+    for (const QString& other : others) {
+        const QString existing = other.trimmed();
+        if (typed.compare(existing, Qt::CaseInsensitive) != 0)
+            continue;
+        if (typed == existing)
+            return QStringLiteral("There is already a person type '%1'.").arg(existing);
+        return QStringLiteral("There is already a person type '%1'; '%2' differs from it only in letter case.")
+            .arg(existing, typed);
+    }
+    return {};
+}
+
 QString choiceDeleteRefusal(const QString& tag, const QString& text)
 {
     if (tag == QLatin1String("persontypes") && text.compare(QLatin1String("Client"), Qt::CaseInsensitive) == 0)

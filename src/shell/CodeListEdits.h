@@ -39,6 +39,13 @@ QString choiceDeleteWarning(const QString& tag);
 /// (options "Defaults" 10). Throws DbError.
 void RenameChoice(DBase& db, const QString& tag, int code, const QString& text, int map = 0);
 
+/// Why `text` may not be a new entry of list `tag`, or the new text of an
+/// entry, beside `others` (the texts of the list's other entries); empty
+/// when it may. A person type may not repeat another in any letter case:
+/// records and the delete tell the types apart by their exact text, but the
+/// required "Client" is refused deletion in any case, so a "client" beside
+/// it could never be deleted.
+QString choiceEntryRefusal(const QString& tag, const QString& text, const QStringList& others);
 /// Why an entry may not be deleted; empty when it may. The person type
 /// "Client" is required, in whatever letter case it is stored.
 QString choiceDeleteRefusal(const QString& tag, const QString& text);

@@ -55,6 +55,9 @@ protected:
             {"udf4 FROM users --", "Not a column", FieldType::Text, 0, {}, 1, 0},
         };
         userFields.definitions["produdf"] = {{"", "blank", FieldType::Text}, {"p1", "Sector Note", FieldType::Text}};
+        userFields.definitions["projudf"] = {{"fee", "Fee", FieldType::Currency, 0},
+                                             {"rate", "Rate", FieldType::Currency, 3},
+                                             {"units", "Units", FieldType::Number, 0}};
 
         s.currentUserId = 7;
         s.visibleUsers = {{"Pat Adviser", 7, 0}, {"Sam Partner", 9, 0}, {"Front Desk", 12, 1}};
@@ -427,7 +430,7 @@ TEST_F(Dictionary, UserFieldMapsFollowTheDefinitions)
     struct Case { FieldMap& (DataDictionary::*map)(); const char* description; int count; };
     const Case cases[] = {
         {&DataDictionary::FinancialUdfFieldMap, "Financial User Fields", 0},
-        {&DataDictionary::ProjectUdfFieldMap, "Project User Fields", 0},
+        {&DataDictionary::ProjectUdfFieldMap, "Project User Fields", 3},
         {&DataDictionary::AccountUdfFieldMap, "Account User Fields", 0},
         {&DataDictionary::ProductUdfFieldMap, "Product User Fields", 1},
     };
@@ -440,6 +443,16 @@ TEST_F(Dictionary, UserFieldMapsFollowTheDefinitions)
     }
     for (qint32 id : userFields.askedFor)
         EXPECT_EQ(id, 7) << "definitions are asked for the current user";
+}
+
+// An amount user field shows in lists and reports the decimals its cell and
+// box show: its own, two where none were chosen (stored 0).
+TEST_F(Dictionary, AnAmountUserFieldTakesTheDecimalsItsCellShows)
+{
+    const FieldMap& projects = dd.ProjectUdfFieldMap();
+    EXPECT_EQ(projects.GetField("fee")->NumberDecimals, 2) << "none chosen";
+    EXPECT_EQ(projects.GetField("rate")->NumberDecimals, 3);
+    EXPECT_EQ(projects.GetField("units")->NumberDecimals, 2) << "a number keeps the default";
 }
 
 TEST_F(Dictionary, RebuildsOneUserFieldMap)

@@ -162,6 +162,36 @@ TEST_P(ListMemberGridTest, DatesWithNamedMonthsShowWholeOnOneLine)
     }
 }
 
+// An amount user field shows in the members the decimals of its own cell:
+// two where none were chosen (stored 0), else its own.
+TEST_P(ListMemberGridTest, AnAmountUserFieldShowsTheDecimalsOfItsCell)
+{
+    const QLocale before;
+    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+    t.userFields.contact << catalog::UserFieldDefinition{"udf5", "Fee", FieldType::Currency, 0}
+                         << catalog::UserFieldDefinition{"udf6", "Rate", FieldType::Currency, 3};
+    t.dd.RebuildUserFieldMap("clntudf", t.sources);
+    const FieldMap& fields = t.dd.ContactUdfFieldMap();
+    db().Execute("INSERT INTO clntudf (id, udf5, udf6) VALUES (?, '00000000000000000007.000000000000', "
+                 "'00000000000000000002.500000000000')",
+                 {ids.first()});
+    // The output fields as a list holds them: copies made by name.
+    FieldMap amounts;
+    amounts.AddField("Name", "Contact's Full Name", FieldType::Text, {.table = "clients"});
+    for (const char* name : {"udf5", "udf6"})
+        amounts.AddField(name, fields.GetField(name)->FieldDesc, FieldType::Currency, {.table = "clntudf"});
+    grid->SetupMemberGrid(amounts);
+    grid->FillListMembers(db().OpenRecordset("SELECT clients.id AS clientsid, clients.Name AS clientsName, "
+                                             "clntudf.udf5 AS clntudfudf5, clntudf.udf6 AS clntudfudf6 FROM clients "
+                                             "JOIN clntudf ON clntudf.id = clients.id WHERE clients.id = ?",
+                                             {ids.first()}),
+                          list, ltContacts, true, 0);
+    QLocale::setDefault(before);
+    ASSERT_EQ(rows(), 1);
+    EXPECT_EQ(cell(0, 3), "$7.00");
+    EXPECT_EQ(cell(0, 4), "$2.500");
+}
+
 TEST_P(ListMemberGridTest, ModelStaysConsistentThroughBatchesMasksSortsAndRefills)
 {
     QAbstractItemModelTester tester(grid->model(), QAbstractItemModelTester::FailureReportingMode::Fatal);

@@ -5,10 +5,13 @@
 #include "support/ScriptedMessages.h"
 
 #include <QComboBox>
+#include <QDir>
+#include <QFile>
 #include <QLabel>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QSocketNotifier>
+#include <QTemporaryDir>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -56,14 +59,45 @@ TEST(NumberOfEntry, APersonsLabelledEntryDialsWhatFollowsTheColon)
     EXPECT_EQ(NumberOfEntry("Office: 555-0123", false), "Office: 555-0123");
 }
 
+// A place beyond the list is dialled as the options show it, the first
+// port: with one port and the default second place the dialler said the
+// port was not available until OK was pressed in the options.
 TEST(ResolvePortName, AStoredNumberIsThePlaceInTheSystemsList)
 {
-    const QStringList ports{"/dev/ttyS0", "/dev/ttyUSB0"};
-    EXPECT_EQ(ResolvePortName("2", ports), "/dev/ttyUSB0");
-    EXPECT_EQ(ResolvePortName("3", ports), QString());
-    EXPECT_EQ(ResolvePortName("0", ports), QString());
+    const QStringList ports{"ttyS0", "ttyUSB0"};
+    EXPECT_EQ(ResolvePortName("2", ports), "ttyUSB0");
+    EXPECT_EQ(ResolvePortName("3", ports), "ttyS0");
+    EXPECT_EQ(ResolvePortName("0", ports), "ttyS0");
+    EXPECT_EQ(ResolvePortName("2", {"ttyUSB0"}), "ttyUSB0");
+    EXPECT_EQ(ResolvePortName("2", {}), QString());
     EXPECT_EQ(ResolvePortName("/dev/ttyACM0", ports), "/dev/ttyACM0");
+    EXPECT_EQ(ResolvePortName("ttyS1", ports), "ttyS1") << "a device name as it stands";
 }
+
+TEST(SerialPorts, AreTheTtysWithADeviceThatAChipAnswers)
+{
+    QTemporaryDir root;
+    ASSERT_TRUE(root.isValid());
+    const QDir dir(root.path());
+    const auto tty = [&dir](const QString& name, bool device, const char* type) {
+        ASSERT_TRUE(dir.mkpath(name));
+        if (device) {
+            ASSERT_TRUE(dir.mkpath(name + "/device"));
+        }
+        if (type) {
+            QFile f(dir.filePath(name + "/type"));
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            f.write(type);
+        }
+    };
+    tty("tty0", false, nullptr);     // a console: no device
+    tty("ttyS0", true, "4\n");      // a 16550A
+    tty("ttyS1", true, "0\n");      // a line no chip answers
+    tty("ttyS2", true, "0\n");
+    tty("ttyUSB0", true, nullptr);   // a USB adapter: no UART type
+    EXPECT_EQ(serialPortsIn(root.path()), (QStringList{"ttyS0", "ttyUSB0"}));
+}
+
 
 /// A modem at the other end of a pseudo-terminal: it records what it is
 /// sent and answers "OK" to each command line when told to.
@@ -127,6 +161,7 @@ protected:
     std::unique_ptr<ModemDial> make()
     {
         auto dial = std::make_unique<ModemDial>(settings);
+        dial->availablePorts = [this] { return ports; };
         dial->setTickInterval(20);
         dial->setPauseInterval(5);
         return dial;
@@ -150,6 +185,7 @@ protected:
 
     FakeModem modem;
     DialerSettings settings;
+    QStringList ports;
     static inline bool answeredOpen = false;
 };
 
@@ -160,6 +196,18 @@ TEST_F(ModemDialTest, DialsWaitsForOkAndHangsUp)
     EXPECT_TRUE(answeredOpen);
     EXPECT_EQ(modem.received, QByteArray("ATDT9,555-0123;\rATH\r"));
     EXPECT_FALSE(dial->isPortOpen());
+}
+
+// The default second place on a computer listing one port dials that port,
+// the one the options show: it said the port was not available until OK
+// was pressed in the options.
+TEST_F(ModemDialTest, AStoredPlaceBeyondTheListDialsTheFirstPort)
+{
+    ports = {modem.port()};
+    settings.port = "2";
+    auto dial = make();
+    EXPECT_EQ(run(*dial, "555-0123"), ModemDial::Outcome::Answered);
+    EXPECT_EQ(modem.received, QByteArray("ATDT9,555-0123;\rATH\r"));
 }
 
 TEST_F(ModemDialTest, ANumberWithALineBreakSendsOneCommand)
@@ -202,7 +250,7 @@ TEST_F(ModemDialTest, BadStoredValuesEndTheAttemptWithAMessageSendingNothing)
     };
     const Case cases[] = {
         {"no such device", "/dev/no-such-modem", "9600,n,8,1", "30", " : not available."},
-        {"a number beyond the ports", "99", "9600,n,8,1", "30", "Serial port 99 : not available."},
+        {"a number and no listed port", "99", "9600,n,8,1", "30", "Serial port 99 : not available."},
         {"settings", modem.port(), "fast,x,8,1", "30", "port settings"},
         {"time-out", modem.port(), "9600,n,8,1", "soon", "time-out"},
     };

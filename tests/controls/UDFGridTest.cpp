@@ -210,6 +210,44 @@ TEST_P(UDFGridTest, ADateThatDoesNotReadIsRefusedByItsFieldAndTheDateKept)
     EXPECT_EQ(stored(42, "udf2"), kept);
 }
 
+// Enter in the value box commits the cell as leaving it does, on the same
+// row: the value was saved only when the focus left, and a date that does not
+// read got no word until then.
+TEST_P(UDFGridTest, EnterCommitsTheCellAsLeavingItDoes)
+{
+    db().Execute("INSERT INTO projudf (id, udf1, udf2) VALUES (41, '00000000000000000007.000000000000', '2024/03/05')");
+    struct Case { const char* name; int row; QString col; QString typed; QString cell; QString stored; QString message; };
+    const Case cases[] = {
+        {"date", 2, "udf2", "3/1/2026", "3/1/2026", "2026/03/01", {}},
+        {"amount", 1, "udf1", "12.5", "$12.50", "00000000000000000012.500000000000", {}},
+        {"impossible date", 2, "udf2", "31/02/2026", "3/5/2024", "2024/03/05",
+         "\"31/02/2026\" is not a date and was not saved in \"Start\"."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        db().Execute("UPDATE projudf SET udf1 = '00000000000000000007.000000000000', udf2 = '2024/03/05' WHERE id = 41");
+        ScriptedMessages messages;
+        controls::UDF& u = show(Ann, 41);
+        QSignalSpy saved(&u, &controls::UDF::ValueSaved);
+        click(c.row);
+        ASSERT_TRUE(u.txtEdit()->isVisible());
+        u.txtEdit()->field()->selectAll();
+        QTest::keyClicks(u.txtEdit()->field(), c.typed);
+        QTest::keyClick(u.txtEdit()->field(), Qt::Key_Return);
+        EXPECT_EQ(messages.texts(), c.message.isEmpty() ? QStringList() : QStringList({c.message}));
+        EXPECT_EQ(stored(41, c.col), c.stored);
+        EXPECT_EQ(u.gridUDF()->TextMatrix(c.row, 3), c.cell);
+        EXPECT_EQ(saved.count(), c.message.isEmpty() ? 1 : 0);
+        EXPECT_EQ(u.gridUDF()->Row(), c.row) << "the row stays";
+        EXPECT_TRUE(u.txtEdit()->isVisible());
+        EXPECT_TRUE(u.txtEdit()->field()->hasFocus());
+        // Leaving afterwards writes nothing more and says nothing more.
+        QTest::keyClick(u.txtEdit()->field(), c.row == 1 ? Qt::Key_Down : Qt::Key_Up);
+        EXPECT_EQ(messages.texts().size(), c.message.isEmpty() ? 0 : 1) << "the box shows the value kept";
+        EXPECT_EQ(stored(41, c.col), c.stored);
+    }
+}
+
 TEST_P(UDFGridTest, AnAmountOrNumberTooLargeIsRefusedByItsField)
 {
     db().Execute("UPDATE udfs SET Descrpn = 'Units', Type = 1, Decimals = 0 WHERE Parent = 'projudf' AND Col = 'udf4'");

@@ -325,6 +325,67 @@ TEST_P(CodeListTest, ThePersonTypeClientIsRequiredInAnyLetterCase)
     EXPECT_EQ(stored("persontypes", 4).toString(), "client");
 }
 
+// A person type repeating another in all but letter case is refused, new or
+// renamed: a "client" added beside "Client" was refused deletion as the
+// required type and stayed for good. Other lists keep such entries.
+TEST_P(CodeListTest, APersonTypeRepeatingAnotherInAnyLetterCaseIsRefused)
+{
+    struct Case {
+        const char* name;
+        const char* tag;
+        const char* renamed;  // the entry renamed; none: a new entry
+        const char* typed;
+        QString message;
+    };
+    const Case cases[] = {
+        {"client beside Client", "persontypes", nullptr, "client",
+         "There is already a person type 'Client'; 'client' differs from it only in letter case."},
+        {"a second Client", "persontypes", nullptr, "Client", "There is already a person type 'Client'."},
+        {"another type's case", "persontypes", nullptr, "PROSPECT",
+         "There is already a person type 'Prospect'; 'PROSPECT' differs from it only in letter case."},
+        {"renamed to client", "persontypes", "Prospect", "client",
+         "There is already a person type 'Client'; 'client' differs from it only in letter case."},
+        {"a new type", "persontypes", nullptr, "Clientele", {}},
+        {"its own case", "persontypes", "Prospect", "PROSPECT", {}},
+        {"another list", "projtypes", nullptr, "client", {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        db().Execute("DELETE FROM choices");
+        cache = std::make_unique<ChoiceCache>(db());
+        const QString tag = QString::fromLatin1(c.tag);
+        add(c.tag, "Client", 1);
+        add(c.tag, "Prospect", 2);
+        messages.clear();
+        QStringList shown;
+        withEditor(tag, [&](shell::frmChoices& editor) {
+            answerEntry(QString::fromLatin1(c.typed));
+            if (c.renamed) {
+                editor.lstCodes->setCurrentItem(editor.lstCodes->findItems(c.renamed, Qt::MatchExactly).value(0));
+                QTest::mouseClick(editor.cmdEdit, Qt::LeftButton);
+            } else {
+                QTest::mouseClick(editor.cmdAdd, Qt::LeftButton);
+            }
+            shown = shownTexts(editor.lstCodes);
+        });
+        QStringList stored;
+        for (int idx = 1; idx <= 4; ++idx)
+            if (const QVariant text = this->stored(tag, idx); text.isValid() && !text.isNull())
+                stored << text.toString();
+        EXPECT_EQ(messages.texts(), c.message.isEmpty() ? QStringList() : QStringList{c.message});
+        QStringList expected{"Client", "Prospect"};
+        if (c.message.isEmpty()) {
+            if (c.renamed) {
+                expected[1] = c.typed;
+            } else {
+                expected << c.typed;
+            }
+        }
+        EXPECT_EQ(stored, expected);
+        EXPECT_EQ(shown.size(), expected.size());
+    }
+}
+
 TEST_P(CodeListTest, AnIndustrySectorTakesItsCodeAndItsPlaceInTheOutline)
 {
     add("indsecs", "Energy", 1, 10000);

@@ -793,30 +793,6 @@ TEST_P(OptionsDialogTest, TheCommPortShowsAListedPortWhateverIsStored)
     }
 }
 
-TEST(SerialPorts, AreTheTtysWithADeviceThatAChipAnswers)
-{
-    QTemporaryDir root;
-    ASSERT_TRUE(root.isValid());
-    const QDir dir(root.path());
-    const auto tty = [&dir](const QString& name, bool device, const char* type) {
-        ASSERT_TRUE(dir.mkpath(name));
-        if (device) {
-            ASSERT_TRUE(dir.mkpath(name + "/device"));
-        }
-        if (type) {
-            QFile f(dir.filePath(name + "/type"));
-            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-            f.write(type);
-        }
-    };
-    tty("tty0", false, nullptr);     // a console: no device
-    tty("ttyS0", true, "4\n");      // a 16550A
-    tty("ttyS1", true, "0\n");      // a line no chip answers
-    tty("ttyS2", true, "0\n");
-    tty("ttyUSB0", true, nullptr);   // a USB adapter: no UART type
-    EXPECT_EQ(setup::serialPortsIn(root.path()), (QStringList{"ttyS0", "ttyUSB0"}));
-}
-
 TEST_P(OptionsDialogTest, WithoutSerialPortsTheCommPortSaysSoAndKeepsTheStoredPort)
 {
     store("Dialer", 1, "COM2");

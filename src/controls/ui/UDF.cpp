@@ -110,6 +110,16 @@ UDF::UDF(UDFMaster& master, DBase& db, const Session& session, QWidget* parent)
             key = 0;
             if (row >= 2)
                 selectRow(row - 1);
+        } else if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+            // Enter commits the cell as leaving it does and stays on the row;
+            // the window's default button never sees it. Busy, so that the
+            // focus a refusal's message takes does not commit a second time.
+            key = 0;
+            if (m_busy)
+                return;
+            m_busy = true;
+            SavePrevSel();
+            m_busy = false;
         }
     });
 }
@@ -178,7 +188,7 @@ QString UDF::shownValue(const QVariant& stored, const UdfDefinition& d) const
     if (stored.isNull() || stored.toString().isEmpty())
         return QString();
     // An amount's cell shows what its edit box shows.
-    const int decimals = d.Type == FieldType::Currency ? vText::amountDecimals(d.Decimals) : d.Decimals;
+    const int decimals = d.Type == FieldType::Currency ? AmountDecimals(d.Decimals) : d.Decimals;
     return FormatFieldValue(FromSortKey(stored, FieldTypeCode(d.Type)), FieldTypeCode(d.Type), decimals, true);
 }
 
@@ -265,7 +275,7 @@ void UDF::SavePrevSel()
         return;
     QString cell = text;
     if (type == FieldType::Currency)
-        cell = FormatFieldValue(m_edit->text(), FieldType::Currency, vText::amountDecimals(m_edit->NumberDecimals()), true);
+        cell = FormatFieldValue(m_edit->text(), FieldType::Currency, AmountDecimals(m_edit->NumberDecimals()), true);
     else if (type == FieldType::Date)
         cell = FormatFieldValue(m_edit->text(), FieldType::Date);
     // An amount or number past what the office holds would be kept as a key

@@ -7,6 +7,7 @@
 #include "foundation/DateMath.h"
 #include "foundation/DateText.h"
 #include "foundation/DecimalNumber.h"
+#include "foundation/FieldFormat.h"
 #include "foundation/SortKey.h"
 
 #include <QActionGroup>
@@ -163,7 +164,7 @@ void vText::Check()
         checkNumber();
         break;
     case FieldType::Currency:
-        m_field->setText(FormatFieldValue(text, FieldType::Currency, amountDecimals(m_decimals), true));
+        m_field->setText(FormatFieldValue(text, FieldType::Currency, AmountDecimals(m_decimals), true));
         break;
     case FieldType::Date:
     case FieldType::PriceDate:

@@ -75,9 +75,6 @@ public:
     void setLocked(bool locked);
     int NumberDecimals() const { return m_decimals; }
     void setNumberDecimals(int decimals) { m_decimals = decimals; }
-    /// The decimals an amount of `decimals` shows: that many, two for 0 (the
-    /// field editor asks no decimals of an amount, so 0 means none chosen).
-    static int amountDecimals(int decimals) { return decimals > 0 ? decimals : 2; }
     double HighLimit() const { return m_high; }
     void setHighLimit(double limit) { m_high = limit; }
     double LowLimit() const { return m_low; }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "communication/ModemDialer.h"
 #include "setup/UserOptions.h"
 
 #include <QDialog>
@@ -51,8 +52,9 @@ struct OptionsServices {
     /// changed, the slot length; and, when `scheduleChanged`, the schedule
     /// stamp and a refresh of the active view.
     std::function<void(const UserOptions& stored, bool windowModeChanged, bool scheduleChanged)> apply;
-    /// The serial ports the dialler's Comm Port offers.
-    std::function<QStringList()> serialPorts = systemSerialPorts;
+    /// The serial ports the dialler's Comm Port offers: the dialler's own
+    /// list, so that a stored place names the same port in both.
+    std::function<QStringList()> serialPorts = communication::AvailablePortNames;
 };
 
 /// `frmOptions`: the user's own working options (what opens at start, the

@@ -246,6 +246,19 @@ void frmChoices::written()
     }
 }
 
+bool frmChoices::refusedBeside(const QString& text, const QListWidgetItem* self)
+{
+    QStringList others;
+    for (int r = 0; r < lstCodes->count(); ++r)
+        if (lstCodes->item(r) != self)
+            others << lstCodes->item(r)->text();
+    const QString refusal = choiceEntryRefusal(m_category, text, others);
+    if (refusal.isEmpty())
+        return false;
+    AppMsgBox(refusal, vbOKOnly, {}, CodeListsHelpContext);
+    return true;
+}
+
 bool frmChoices::addEntry(const QString& text, int map)
 {
     if (m_selectOnly || !allowed())
@@ -254,6 +267,8 @@ bool frmChoices::addEntry(const QString& text, int map)
         AppMsgBox(QStringLiteral("You cannot use quotations."), vbOKOnly, {}, CodeListsHelpContext);
         return false;
     }
+    if (refusedBeside(text, nullptr))
+        return false;
     int code = 0;
     try {
         code = AddChoice(m_db, m_category, m_nextCode, text, map);
@@ -279,6 +294,8 @@ bool frmChoices::editEntry(const QString& text, int map)
         AppMsgBox(QStringLiteral("You cannot use quotations."), vbOKOnly, {}, CodeListsHelpContext);
         return false;
     }
+    if (refusedBeside(text, item))
+        return false;
     try {
         RenameChoice(m_db, m_category, item->data(Qt::UserRole).toInt(), text, map);
     } catch (const DbError& e) {

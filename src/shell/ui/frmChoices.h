@@ -4,6 +4,7 @@
 #include <optional>
 
 class QListWidget;
+class QListWidgetItem;
 class QPushButton;
 
 namespace tavrell {
@@ -80,6 +81,9 @@ private:
     /// type, category or code); nothing when cancelled.
     std::optional<Entry> askEntry(const QString& title, const QString& name, int map);
     bool allowed();
+    /// Refuses, with a message, `text` beside the list's entries other than
+    /// `self` (the entry renamed; none for a new one).
+    bool refusedBeside(const QString& text, const QListWidgetItem* self);
     void enableButtons();
     void fillList();
     /// After a write: the stamp, and the cache as the list's rule asks.
