@@ -252,9 +252,9 @@ void moveReceivables(DBase& db, const QList<BillInSave>& bills)
     };
     QList<Move> moves;
     for (int account : order) {
+        // An account its bills leave where it was is written too, as a single
+        // account's move writes it (an empty receivable becomes 0).
         const qint64 by = change.value(account).raw();
-        if (by == 0)
-            continue;
         constexpr qint64 most = std::numeric_limits<qint64>::max();
         constexpr qint64 least = std::numeric_limits<qint64>::min();
         moves.append({account, by, by > 0 ? most - by : least - by});

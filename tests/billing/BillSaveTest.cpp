@@ -717,4 +717,18 @@ TEST_P(BillBatchTest, AReceivablePastTheLargestAmountStoresNoBill)
         }
     }
 }
+
+// Bills that leave their accounts' receivables where they were write them as
+// one-by-one saving does: an empty receivable becomes 0.
+TEST_P(BillBatchTest, BillsOfNothingWriteTheReceivablesAsOneByOne)
+{
+    const int other = account(5, QStringLiteral("B-2"));
+    db().Execute(QStringLiteral("UPDATE files SET balance = NULL"));
+    const QList<BillEntry> entries{entry(InvoiceType::Invoice, QStringLiteral("1")),
+                                   on(other, entry(InvoiceType::Invoice, QStringLiteral("2")))};
+    const QStringList expected = written(entries, false);
+    EXPECT_EQ(written(entries, true), expected);
+    EXPECT_EQ(expected.filter(QStringLiteral("files ")).filter(QStringLiteral("balance=0")).size(), 2)
+        << expected.join(u'\n').toStdString();
+}
 } // namespace
