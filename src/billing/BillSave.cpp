@@ -27,6 +27,7 @@
 #include <QStringList>
 #include <algorithm>
 #include <functional>
+#include <limits>
 
 namespace tavrell::billing {
 
@@ -239,14 +240,52 @@ void moveReceivables(DBase& db, const QList<BillInSave>& bills)
     }
     if (order.size() == 1)
         return addToReceivable(db, order.front(), change.value(order.front()));
-    QList<std::pair<qint64, qint64>> moves;
-    for (int account : order)
-        moves.append({account, change.value(account).raw()});
-    bySlices(db, moves.size(), [&](qsizetype first, qsizetype n, QVariantList& params) {
-        return QStringLiteral("UPDATE files SET balance = COALESCE(balance, 0) + v.column2 FROM %1 AS v "
-                              "WHERE files.id = v.column1")
-            .arg(pairRows(moves, first, n, params));
-    });
+    // As a single account's move (`addToReceivable`), set-wise: the accounts
+    // are read (on PostgreSQL locked, in the order of their ids, so that two
+    // saves of the same accounts cannot wait for each other) to tell one
+    // deleted meanwhile, and each receivable moves only while it stays within
+    // the range of money, against a bound worked out here so that the engine
+    // computes nothing past it. Both statements are queued; a slice that
+    // moved fewer accounts than it names is refused with the rows it wrote.
+    struct Move {
+        qint64 account, change, bound;
+    };
+    QList<Move> moves;
+    for (int account : order) {
+        // An account its bills leave where it was is written too, as a single
+        // account's move writes it (an empty receivable becomes 0).
+        const qint64 by = change.value(account).raw();
+        constexpr qint64 most = std::numeric_limits<qint64>::max();
+        constexpr qint64 least = std::numeric_limits<qint64>::min();
+        moves.append({account, by, by > 0 ? most - by : least - by});
+    }
+    std::sort(moves.begin(), moves.end(), [](const Move& a, const Move& b) { return a.account < b.account; });
+    const QString forUpdate = db.engine() == Engine::PostgreSQL ? QStringLiteral(" FOR UPDATE") : QString();
+    for (qsizetype first = 0; first < moves.size(); first += RowsPerStatement) {
+        const qsizetype n = std::min(RowsPerStatement, moves.size() - first);
+        QVariantList ids, values;
+        QStringList rows;
+        for (qsizetype i = first; i < first + n; ++i) {
+            ids << moves[i].account;
+            rows << QStringLiteral("(CAST(? AS BIGINT), CAST(? AS BIGINT), CAST(? AS BIGINT))");
+            values << moves[i].account << moves[i].change << moves[i].bound;
+        }
+        db.executeQueued(QStringLiteral("SELECT COUNT(*) FROM (SELECT id FROM files WHERE id IN (%1) ORDER BY id%2) AS t")
+                             .arg(SqlDialect::boundMarks(n), forUpdate),
+                         ids, [n](int, const QVariant& found) {
+                             if (found.toLongLong() != n)
+                                 throw DbError(DbError::Kind::NoCurrentRow, accountGoneText());
+                         });
+        db.executeQueued(QStringLiteral("UPDATE files SET balance = COALESCE(balance, 0) + v.column2 FROM (VALUES %1) AS v "
+                                        "WHERE files.id = v.column1 AND CASE WHEN v.column2 > 0 THEN "
+                                        "COALESCE(files.balance, 0) <= v.column3 ELSE COALESCE(files.balance, 0) >= "
+                                        "v.column3 END")
+                             .arg(rows.join(u',')),
+                         values, [n](int touched, const QVariant&) {
+                             if (touched != n)
+                                 throw DbError(DbError::Kind::Other, tooLargeAnAmountText());
+                         });
+    }
 }
 
 /// The tail of `number` as digits, and the prefix before it.

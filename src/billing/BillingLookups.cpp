@@ -1,8 +1,15 @@
 #include "billing/BillingLookups.h"
 
+#include "billing/BillingRefusal.h"
 #include "foundation/DBase.h"
+#include "foundation/FieldFormat.h"
+#include "foundation/Kinds.h"
 #include "foundation/RecSet.h"
 #include "foundation/Visibility.h"
+
+#include <QSqlQuery>
+
+#include <limits>
 
 namespace tavrell::billing {
 
@@ -15,12 +22,6 @@ int lookupId(DBase& db, QString sql, int id, const Visibility::Condition& visibl
     QVariantList params{id};
     Visibility::restrict(sql, params, visible);
     return db.scalar(sql, params).toInt(); // no row: an invalid value, read as 0
-}
-
-Currency currencyOf(const QVariant& sum)
-{
-    // A sum over a money column comes back in its stored form, ten-thousandths.
-    return Currency::fromRaw(sum.isNull() ? 0 : sum.toLongLong());
 }
 
 } // namespace
@@ -45,7 +46,7 @@ int GetInvoiceAccID(DBase& db, const Visibility& visibility, int invoiceId)
 
 Currency SumCharges(DBase& db, const ChargeSum& sum)
 {
-    QString sql = QStringLiteral("SELECT CAST(SUM(total) AS BIGINT) FROM charges WHERE ");
+    QString sql = QStringLiteral("SELECT total FROM charges WHERE ");
     sql += sum.of == ChargeSum::Of::Account ? QStringLiteral("accid = ?") : QStringLiteral("userid = ?");
     QVariantList params{sum.id};
     // Charges are dated by day; a bound of days takes the whole of its last day.
@@ -84,8 +85,47 @@ Currency SumCharges(DBase& db, const ChargeSum& sum)
     case ChargeSum::Status::All:
         break;
     }
-    return currencyOf(db.scalar(sql, params));
+    // Summed here: the engine's sum past the largest amount is an error in
+    // its own words, which stopped the report.
+    WideSum total;
+    db.readRows(sql, params, [&](QSqlQuery& q) {
+        while (q.next())
+            if (!q.value(0).isNull())
+                total.add(q.value(0).toLongLong());
+    });
+    const std::optional<Currency> out = total.value();
+    if (!out)
+        refuseChargesPastTheRange(db, sum.of, sum.id, sum.from, sum.to);
+    return *out;
 }
+
+std::optional<Currency> WideSum::value() const
+{
+    if (m_sum > std::numeric_limits<qint64>::max() || m_sum < std::numeric_limits<qint64>::min())
+        return std::nullopt;
+    return Currency::fromRaw(qint64(m_sum));
+}
+
+void refuseChargesPastTheRange(DBase& db, ChargeSum::Of of, int id, const QDate& from, const QDate& to)
+{
+    QString whose = QStringLiteral("the employee");
+    if (of == ChargeSum::Of::Account) {
+        const QString number = db.scalar(QStringLiteral("SELECT accnum FROM files WHERE id = ?"), {id}).toString();
+        whose = QStringLiteral("account ") + number;
+    }
+    const auto day = [](const QDate& d) { return FormatFieldValue(QVariant(d.startOfDay()), FieldType::Date); };
+    QString days;
+    if (from.isValid() && to.isValid())
+        days = QStringLiteral(" from %1 to %2").arg(day(from), day(to));
+    else if (from.isValid())
+        days = QStringLiteral(" from %1 on").arg(day(from));
+    else if (to.isValid())
+        days = QStringLiteral(" up to %1").arg(day(to));
+    throw BillingRefusal(QStringLiteral("The charges of %1%2 add up to more than the office can hold: the largest "
+                                        "amount is %3.")
+                             .arg(whose, days, largestAmountText()));
+}
+
 
 QList<BillingCode> ReadBillingCodes(DBase& db, const Visibility& visibility, const BillingCodeFilter& filter)
 {

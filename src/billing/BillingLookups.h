@@ -7,6 +7,7 @@
 #include <QList>
 #include <QString>
 #include <memory>
+#include <optional>
 
 namespace tavrell {
 class DBase;
@@ -48,8 +49,27 @@ struct ChargeSum {
 };
 
 /// The total of the charges asked for; 0 when there are none. Throws DbError
-/// when the read fails.
+/// when the read fails, BillingRefusal (`refuseChargesPastTheRange`) when the
+/// total is larger than the office can hold.
 Currency SumCharges(DBase& db, const ChargeSum& sum);
+
+/// A sum of stored amounts (ten-thousandths) kept exact past the largest
+/// amount, whatever the order the amounts come in, for sums of many charges
+/// taken on the client: the engine's own sum stops with an error of its own
+/// there.
+class WideSum {
+public:
+    void add(qint64 raw) { m_sum += raw; }
+    /// The sum, or nullopt when it is larger than the office can hold.
+    std::optional<Currency> value() const;
+
+private:
+    __int128 m_sum = 0;
+};
+
+/// Refuses a sum of charges larger than the office can hold, naming whose
+/// charges (the billing account's number, or the employee) and the days.
+[[noreturn]] void refuseChargesPastTheRange(DBase& db, ChargeSum::Of of, int id, const QDate& from, const QDate& to);
 
 /// Which billing codes `ReadBillingCodes` lists.
 struct BillingCodeFilter {

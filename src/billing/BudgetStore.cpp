@@ -1,5 +1,6 @@
 #include "billing/BudgetStore.h"
 
+#include "billing/BillingLookups.h"
 #include "billing/BillingRefusal.h"
 #include "foundation/DBase.h"
 #include "foundation/Visibility.h"
@@ -112,15 +113,12 @@ std::optional<Budget> ReadBudget(DBase& db, int id)
 
 BudgetAmounts BudgetActuals(DBase& db, const Budget& budget)
 {
-    // One conditional sum per figure: kind picks the charge types, status the rows among them.
-    static const char* const kinds[] = {"1 = 1", "type <> 3", "type = 3"};
-    static const char* const statuses[] = {"1 = 1", "billable = 0", "billable <> 0", "iid <> 0"};
-    QStringList sums;
-    for (const char* kind : kinds)
-        for (const char* status : statuses)
-            sums << QStringLiteral("CAST(SUM(CASE WHEN %1 AND %2 THEN total ELSE 0 END) AS BIGINT)")
-                        .arg(QString::fromLatin1(kind), QString::fromLatin1(status));
-    QString sql = QStringLiteral("SELECT %1 FROM charges WHERE ").arg(sums.join(QStringLiteral(", ")));
+    // The charges are summed here rather than by the engine: the engine's sum
+    // of a figure past the largest amount is an error of its own (SQLite's
+    // integer overflow), which stopped the window with its words. Kind picks
+    // the charge types, status the rows among them, as the figures' columns
+    // run.
+    QString sql = QStringLiteral("SELECT type, billable, iid, total FROM charges WHERE ");
     sql += budget.kind == BudgetKind::Employee ? QStringLiteral("userid = ?") : QStringLiteral("accid = ?");
     QVariantList params{budget.parentId};
     // Charges are dated by day; the end day counts whole.
@@ -132,12 +130,35 @@ BudgetAmounts BudgetActuals(DBase& db, const Budget& budget)
         sql += QStringLiteral(" AND date < ?");
         params << budget.end.addDays(1).startOfDay();
     }
-    BudgetAmounts out{};
+    std::array<WideSum, BudgetFigures> sums{};
     db.readRows(sql, params, [&](QSqlQuery& q) {
-        if (q.next())
-            for (int i = 0; i < BudgetFigures; ++i)
-                out[i] = Currency::fromRaw(q.value(i).toLongLong());
+        while (q.next()) {
+            if (q.value(3).isNull())
+                continue;
+            const qint64 total = q.value(3).toLongLong();
+            // An empty column counts in neither side of a test on it, as in SQL.
+            const bool typed = !q.value(0).isNull();
+            const bool expense = typed && q.value(0).toInt() == int(ChargeType::Expense);
+            const bool kinds[] = {true, typed && !expense, expense};
+            const bool rated = !q.value(1).isNull();
+            const bool billable = rated && q.value(1).toInt() == int(BillableStatus::Billable);
+            const bool statuses[] = {true, billable, rated && !billable,
+                                     !q.value(2).isNull() && q.value(2).toLongLong() != 0};
+            for (int k = 0; k < 3; ++k)
+                for (int s = 0; s < 4; ++s)
+                    if (kinds[k] && statuses[s])
+                        sums[size_t(k * 4 + s)].add(total);
+        }
     });
+    BudgetAmounts out{};
+    for (int i = 0; i < BudgetFigures; ++i) {
+        const std::optional<Currency> sum = sums[size_t(i)].value();
+        if (!sum)
+            refuseChargesPastTheRange(db, budget.kind == BudgetKind::Employee ? ChargeSum::Of::Employee
+                                                                              : ChargeSum::Of::Account,
+                                      budget.parentId, budget.start, budget.end);
+        out[i] = *sum;
+    }
     return out;
 }
 

@@ -155,19 +155,29 @@ namespace {
 // all, so a pending charge whose sum with the others would leave the range of
 // money is refused before it is written. The charges above zero and those
 // below are each kept within the range, so that the sum fits in whatever
-// order it is taken.
+// order it is taken. On PostgreSQL the account's row is locked first, as a
+// balance move locks it, and held to the commit: two workstations adding
+// charges to one account at once would each sum the pending charges without
+// the other's and both pass. The read after the lock starts once the other
+// has committed, so it sums its charge; both reads go out together.
 void refusePendingSumPastTheRange(DBase& db, int accountId, int ownId, Currency total)
 {
     Currency up, down;
     (total > Currency() ? up : down) = total;
+    const QString pending = QStringLiteral("SELECT Total FROM charges WHERE accid = ? AND iid = 0 AND id <> ?");
+    const QVariantList params{accountId, ownId};
+    if (db.engine() == Engine::PostgreSQL) {
+        const QString lock = QStringLiteral("SELECT id FROM files WHERE id = ? FOR UPDATE");
+        db.readAhead({{lock, {accountId}}, {pending, params}});
+        db.scalar(lock, {accountId});
+    }
     try {
-        db.readRows(QStringLiteral("SELECT Total FROM charges WHERE accid = ? AND iid = 0 AND id <> ?"),
-                    {accountId, ownId}, [&](QSqlQuery& q) {
-                        while (q.next()) {
-                            const Currency each = Currency::fromRaw(q.value(0).toLongLong());
-                            (each > Currency() ? up : down) += each;
-                        }
-                    });
+        db.readRows(pending, params, [&](QSqlQuery& q) {
+            while (q.next()) {
+                const Currency each = Currency::fromRaw(q.value(0).toLongLong());
+                (each > Currency() ? up : down) += each;
+            }
+        });
     } catch (const AmountOutOfRange&) {
         throw BillingRefusal(tooLargeAnAmountText());
     }

@@ -664,4 +664,71 @@ TEST_P(BillBatchTest, ARefusalOfOneBillStoresNone)
     DBase::Transaction tx(db());
     EXPECT_THROW((void)WriteBills(db(), access, {edited}), DbError);
 }
+
+// Bills of several accounts move their receivables in one statement, and
+// refuse a receivable past the largest amount as a single bill does: the
+// bills of every account are stored, or none, and no receivable moves.
+TEST_P(BillBatchTest, AReceivablePastTheLargestAmountStoresNoBill)
+{
+    const int other = account(5, QStringLiteral("B-2"));
+    const Currency most = Currency::largest();
+    struct Case {
+        const char* name;
+        Currency receivable; ///< of the first account before the bills
+        const char* charge;  ///< its bill's one charge
+        const char* tax;     ///< the tenth the bill adds to it
+        bool refused;
+    };
+    const Case cases[] = {
+        {"up past the largest amount", most - money("109.99"), "100", "10", true},
+        {"up to the largest amount, just", most - money("110"), "100", "10", false},
+        {"down past the smallest", -most + money("109.99"), "-100", "-10", true},
+        {"well within", money("5"), "100", "10", false},
+    };
+    const int theirs = charge(other, ChargeType::Hour, money("40"), QDate(2026, 2, 20));
+    for (const Case& c : cases) {
+        db().Execute(QStringLiteral("UPDATE files SET balance = ? WHERE id = ?"), {bound(c.receivable), acc});
+        db().Execute(QStringLiteral("UPDATE files SET balance = ? WHERE id = ?"), {bound(money("1")), other});
+        db().Execute(QStringLiteral("DELETE FROM charges WHERE accid = ?"), {acc});
+        const int mine = pending(c.charge);
+        const QList<BillEntry> entries{entry(InvoiceType::Invoice, QStringLiteral("1"), {mine}),
+                                       on(other, entry(InvoiceType::Invoice, QStringLiteral("2"), {theirs}))};
+        const QStringList before = storedRows({});
+        for (const bool together : {false, true}) {
+            SCOPED_TRACE(std::string(c.name) + (together ? " together" : " one by one"));
+            try {
+                DBase::Transaction tx(db()); // dropped afterwards
+                if (together) {
+                    (void)WriteBills(db(), access, entries);
+                } else {
+                    auto rs = db().OpenRecordset(QStringLiteral("SELECT * FROM invoice WHERE id = ?"), {-1});
+                    for (const BillEntry& e : entries)
+                        (void)WriteBill(db(), access, e, *rs);
+                }
+                EXPECT_FALSE(c.refused) << "stored";
+                EXPECT_EQ(column("files", "balance", acc), c.receivable + money(c.charge) + money(c.tax));
+                EXPECT_EQ(column("files", "balance", other), money("45"));
+            } catch (const DbError& e) {
+                EXPECT_TRUE(c.refused) << e.text().toStdString();
+                EXPECT_EQ(e.text(), tooLargeAnAmountText());
+            }
+            EXPECT_EQ(storedRows({}), before);
+            EXPECT_EQ(column("files", "balance", acc), c.receivable) << "nothing moved";
+        }
+    }
+}
+
+// Bills that leave their accounts' receivables where they were write them as
+// one-by-one saving does: an empty receivable becomes 0.
+TEST_P(BillBatchTest, BillsOfNothingWriteTheReceivablesAsOneByOne)
+{
+    const int other = account(5, QStringLiteral("B-2"));
+    db().Execute(QStringLiteral("UPDATE files SET balance = NULL"));
+    const QList<BillEntry> entries{entry(InvoiceType::Invoice, QStringLiteral("1")),
+                                   on(other, entry(InvoiceType::Invoice, QStringLiteral("2")))};
+    const QStringList expected = written(entries, false);
+    EXPECT_EQ(written(entries, true), expected);
+    EXPECT_EQ(expected.filter(QStringLiteral("files ")).filter(QStringLiteral("balance=0")).size(), 2)
+        << expected.join(u'\n').toStdString();
+}
 } // namespace

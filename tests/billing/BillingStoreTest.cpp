@@ -1,7 +1,10 @@
 #include "BillingTestData.h"
 #include "billing/BillingCodeStore.h"
+#include "billing/BillingLookups.h"
 #include "billing/BillingRefusal.h"
 #include "billing/BudgetStore.h"
+#include "foundation/FieldFormat.h"
+#include "foundation/Kinds.h"
 #include "foundation/Visibility.h"
 #include "shell/RecordAccess.h"
 #include "foundation/Rights.h"
@@ -188,6 +191,40 @@ TEST_P(BillingStoreTest, ActualValuesBesideTheTargets)
     b.parentId = 5;
     b.start = b.end = {};
     EXPECT_EQ(BudgetActuals(db(), b)[0], money("149.5")) << "the employee's charges";
+}
+
+TEST_P(BillingStoreTest, ActualValuesSummedExactlyUpToTheLargestAmount)
+{
+    // The engine's running sum of these stops at the second charge, although
+    // the account's total fits; a third pending charge takes it past.
+    const int acc = account();
+    const Currency most = Currency::largest();
+    charge(acc, ChargeType::Hour, most, QDate(2026, 3, 1), BillableStatus::Billable, 9);
+    charge(acc, ChargeType::Hour, most, QDate(2026, 3, 2));
+    charge(acc, ChargeType::Hour, -most, QDate(2026, 3, 3));
+    Budget b;
+    b.parentId = acc;
+    const BudgetAmounts got = BudgetActuals(db(), b);
+    EXPECT_EQ(got[0], most) << "total";
+    EXPECT_EQ(got[3], most) << "billed";
+    EXPECT_EQ(SumCharges(db(), {.id = acc}), most);
+
+    charge(acc, ChargeType::Expense, money("0.01"), QDate(2026, 3, 4));
+    const auto day = [](const QDate& d) { return FormatFieldValue(QVariant(d.startOfDay()), FieldType::Date); };
+    const QString past = QStringLiteral("The charges of account B-1 from %1 on add up to more than the office can "
+                                        "hold: the largest amount is 922,337,203,685,477.58.")
+                             .arg(day(QDate(2026, 3, 1)));
+    b.start = QDate(2026, 3, 1);
+    EXPECT_EQ(refusal([&] { BudgetActuals(db(), b); }), past);
+    EXPECT_EQ(refusal([&] { SumCharges(db(), {.id = acc, .from = b.start}); }), past);
+    b.kind = BudgetKind::Employee;
+    b.parentId = 5;
+    b.start = {};
+    b.end = QDate(2026, 3, 31);
+    EXPECT_EQ(refusal([&] { BudgetActuals(db(), b); }),
+              QStringLiteral("The charges of the employee up to %1 add up to more than the office can hold: the "
+                             "largest amount is 922,337,203,685,477.58.")
+                  .arg(day(QDate(2026, 3, 31))));
 }
 
 } // namespace

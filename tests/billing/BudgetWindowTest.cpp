@@ -161,6 +161,47 @@ TEST_P(BudgetWindowTest, ChangingTheTypeClearsTheAccount)
     });
 }
 
+TEST_P(BudgetWindowTest, CalculatePastTheLargestAmountNamesTheAccountAndDays)
+{
+    // A billed and a pending charge whose sum no amount of the office holds.
+    const int bill = invoiceRow(acc, InvoiceType::Invoice, money("50"));
+    const Currency huge = money("600000000000000");
+    charge(acc, ChargeType::Hour, huge, QDate(2026, 2, 10), BillableStatus::Billable, bill);
+    charge(acc, ChargeType::Hour, huge, QDate(2026, 2, 11));
+    budget(BudgetKind::BillingAccount, acc);
+    frmBillList& l = open(BillListRequest::budgets(Show::AccountBudgets, acc));
+    clickRow("B-1");
+
+    struct Case { const char* name; QString start; QString end; QString refused; };
+    const Case cases[] = {
+        {"every day", "", "", "The charges of account B-1 add up to more than the office can hold: the largest amount is "
+                              "922,337,203,685,477.58."},
+        {"a range", "2/1/2026", "2/28/2026",
+         "The charges of account B-1 from 2/1/2026 to 2/28/2026 add up to more than the office can hold: the largest "
+         "amount is 922,337,203,685,477.58."},
+    };
+    inEditor(l.cmdEdit, [&](frmBudget* e) {
+        for (const Case& c : cases) {
+            messages->clear();
+            type(e->txtStartdate->field(), c.start);
+            type(e->txtEndDate->field(), c.end);
+            QTest::mouseClick(e->cmdCalculate, Qt::LeftButton);
+            EXPECT_EQ(messages->texts(), QStringList{c.refused}) << c.name;
+            EXPECT_EQ(actuals(e), QStringList(12, "")) << c.name << ": no figure shown";
+            EXPECT_TRUE(e->isVisible()) << c.name;
+        }
+        // One charge less, and the billed one alone fits.
+        messages->clear();
+        type(e->txtStartdate->field(), "");
+        type(e->txtEndDate->field(), "2/10/2026");
+        QTest::mouseClick(e->cmdCalculate, Qt::LeftButton);
+        EXPECT_EQ(messages->texts(), QStringList{});
+        EXPECT_EQ(actuals(e)[0], "$600,000,000,000,000.00");
+        EXPECT_EQ(actuals(e)[3], "$600,000,000,000,000.00") << "billed";
+    });
+    EXPECT_EQ(count("charges"), 2) << "nothing written";
+}
+
 TEST_P(BudgetWindowTest, CalculateShowsTheActualValuesBesideTheTargets)
 {
     const int bill = invoiceRow(acc, InvoiceType::Invoice, money("50"));

@@ -7,6 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <thread>
+
 using namespace tavrell;
 using namespace tavrell::billing;
 using namespace tavrell::test;
@@ -173,6 +176,57 @@ protected:
     int acc = 0;
 };
 TAVRELL_BOTH_ENGINES(ChargeWriteTest);
+
+// Two workstations add a large pending charge to one account at once: the
+// second sums the pending charges only once the first has committed, so the
+// pair that no sum of the office holds is refused, not both stored.
+TEST_P(ChargeWriteTest, TwoWorkstationsCannotBothTakeThePendingSumPastTheLargestAmount)
+{
+    if (db().engine() != Engine::PostgreSQL)
+        GTEST_SKIP() << "SQLite saves one after the other: its write lock is the whole file's";
+    Charge huge = charge();
+    huge.total = amountOf("600000000000000");
+
+    DBase::Transaction held(db());
+    auto rs = newRow();
+    (void)WriteCharge(db(), access, *rs, huge);
+    const int heldBy = db().scalar(QStringLiteral("SELECT pg_backend_pid()")).toInt();
+    std::atomic<bool> done = false;
+    QString failure;
+    std::thread station([&] {
+        DBase conn;
+        ConnectionSettings s = settings();
+        s.busyTimeoutMs = 30000;
+        if (conn.DBInit(s)) {
+            conn.setCurrentUserId(5);
+            auto other = conn.OpenRecordset(QStringLiteral("SELECT * FROM charges WHERE id = ?"), {-1});
+            other->AddNew();
+            other->setCols(QStringLiteral("AccId"), acc);
+            other->setCols(QStringLiteral("iid"), 0);
+            try {
+                (void)WriteCharge(conn, access, *other, huge);
+            } catch (const BillingRefusal& r) {
+                failure = r.text();
+            } catch (const std::exception& e) {
+                failure = QString::fromUtf8(e.what());
+            }
+        } else {
+            failure = QStringLiteral("no connection");
+        }
+        done = true;
+    });
+    // Until the other workstation waits for this one, or has saved without waiting.
+    while (!done
+           && db().scalar(QStringLiteral("SELECT COUNT(*) FROM pg_locks WHERE NOT granted AND ? = ANY(pg_blocking_pids(pid))"),
+                          {heldBy})
+                      .toInt()
+                  == 0)
+        std::this_thread::yield();
+    held.commit();
+    station.join();
+    EXPECT_EQ(failure, tooLargeAnAmountText());
+    EXPECT_EQ(count("charges", QStringLiteral("iid = 0")), 1) << "one of the two stored";
+}
 
 TEST_P(ChargeWriteTest, ANewChargeStoresEveryColumnAndReadsBackExactly)
 {
