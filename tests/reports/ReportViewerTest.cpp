@@ -4,7 +4,11 @@
 #include "support/UsLocale.h"
 #include "support/WidgetFixture.h"
 
+#include <QApplication>
 #include <QCoreApplication>
+#include <QLabel>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QImage>
 #include <QSignalSpy>
 #include <QTest>
@@ -117,6 +121,55 @@ TEST_F(ReportViewerTest, LastPageWhileTheRestIsLaidOutShowsTheReportsLastPage)
     EXPECT_EQ(viewer->currentPage(), pages - 1);
     EXPECT_EQ(viewer->pageCaption(), QStringLiteral("Page %1 of %1").arg(pages));
     EXPECT_FALSE(last->isEnabled());
+}
+
+// The keys of the page: Page Down/Up scroll within a page and turn it at its
+// foot or top, with Ctrl at once; Home and End go to the first and last page.
+TEST_F(ReportViewerTest, PageKeysScrollWithinAPageAndTurnItAtItsEdge)
+{
+    ReportViewer* viewer = showFirstPage(Rows::Several);
+    ASSERT_NE(viewer, nullptr);
+    ASSERT_TRUE(finished->count() > 0 || finished->wait(10000));
+    const int pages = int(viewer->pages().size());
+    ASSERT_GT(pages, 3);
+    viewer->focusPage();
+    QWidget* page = QApplication::focusWidget();
+    ASSERT_NE(page, nullptr);
+    QScrollBar* bar = viewer->findChild<QScrollArea*>()->verticalScrollBar();
+    ASSERT_GT(bar->maximum(), 0) << "the page is taller than the view";
+    const auto caption = [&] { return viewer->findChild<QLabel*>()->text(); };
+
+    QTest::keyClick(page, Qt::Key_PageDown);
+    EXPECT_EQ(caption(), QStringLiteral("Page 1 of %1").arg(pages)) << "the first Page Down scrolls";
+    EXPECT_GT(bar->value(), 0);
+    for (int i = 0; i < 20 && bar->value() < bar->maximum(); ++i)
+        QTest::keyClick(page, Qt::Key_PageDown);
+    ASSERT_EQ(bar->value(), bar->maximum());
+    EXPECT_EQ(caption(), QStringLiteral("Page 1 of %1").arg(pages));
+    QTest::keyClick(page, Qt::Key_PageDown);
+    EXPECT_EQ(caption(), QStringLiteral("Page 2 of %1").arg(pages)) << "at the foot Page Down turns the page";
+    EXPECT_EQ(bar->value(), 0) << "the next page shows from its top";
+
+    QTest::keyClick(page, Qt::Key_PageUp);
+    EXPECT_EQ(caption(), QStringLiteral("Page 1 of %1").arg(pages)) << "at the top Page Up goes back";
+    EXPECT_EQ(bar->value(), bar->maximum()) << "the page before shows from its foot";
+    QTest::keyClick(page, Qt::Key_PageUp);
+    EXPECT_EQ(caption(), QStringLiteral("Page 1 of %1").arg(pages)) << "away from the top Page Up scrolls";
+    EXPECT_LT(bar->value(), bar->maximum());
+
+    QTest::keyClick(page, Qt::Key_PageDown, Qt::ControlModifier);
+    EXPECT_EQ(caption(), QStringLiteral("Page 2 of %1").arg(pages));
+    QTest::keyClick(page, Qt::Key_PageDown, Qt::ControlModifier);
+    QTest::keyClick(page, Qt::Key_PageUp, Qt::ControlModifier);
+    EXPECT_EQ(caption(), QStringLiteral("Page 2 of %1").arg(pages));
+
+    QTest::keyClick(page, Qt::Key_End);
+    EXPECT_EQ(caption(), QStringLiteral("Page %1 of %1").arg(pages));
+    QTest::keyClick(page, Qt::Key_PageDown, Qt::ControlModifier);
+    EXPECT_EQ(caption(), QStringLiteral("Page %1 of %1").arg(pages)) << "the last page stays";
+    QTest::keyClick(page, Qt::Key_Home);
+    EXPECT_EQ(caption(), QStringLiteral("Page 1 of %1").arg(pages));
+    EXPECT_EQ(QApplication::focusWidget(), page) << "the keys stay in the page";
 }
 
 TEST_F(ReportViewerTest, ClickingALinkEmitsIt)

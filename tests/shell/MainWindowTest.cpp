@@ -15,14 +15,18 @@
 #include "support/DbFixture.h"
 #include "support/RefusedWrites.h"
 #include "support/ScriptedMessages.h"
+#include "support/WidgetFixture.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QDialog>
 #include <QLabel>
+#include <QLineEdit>
 #include <QLocale>
 #include <QMdiArea>
 #include <QMenuBar>
 #include <QPointer>
+#include <QPushButton>
 #include <QScopeGuard>
 #include <QStatusBar>
 #include <QTabBar>
@@ -30,6 +34,7 @@
 #include <QTest>
 #include <QTimer>
 #include <QToolBar>
+#include <QVBoxLayout>
 
 using namespace tavrell;
 using namespace tavrell::shell;
@@ -327,6 +332,113 @@ TEST_P(MainWindowTest, SingleWindowModeReusesTheAreaWindow)
     w.dispatcher().OpenWindow(
         {.kind = ViewKind::Contacts, .listId = 7, .listType = 2, .listName = "Clients", .filter = 1});
     EXPECT_EQ(view->log.join("|"), "Find 0|LoadList 7 2 0 Clients 1");
+}
+
+namespace {
+
+// A view with two fields. One that knows where its keyboard starts focuses
+// its second field when it loads.
+class FieldsView : public TestView {
+public:
+    FieldsView(int kind, QWidget* parent, bool focusesItself) : TestView(kind, parent), m_focusesItself(focusesItself)
+    {
+        auto* layout = new QVBoxLayout(this);
+        for (const char* name : {"field1", "field2"}) {
+            auto* field = new QLineEdit(this);
+            field->setObjectName(QString::fromLatin1(name));
+            layout->addWidget(field);
+        }
+    }
+    void tbLoad(int lGoToid, const QVariant& Param, const QVariant& Param1) override
+    {
+        TestView::tbLoad(lGoToid, Param, Param1);
+        if (m_focusesItself)
+            findChild<QLineEdit*>(QStringLiteral("field2"))->setFocus();
+    }
+
+private:
+    bool m_focusesItself;
+};
+
+} // namespace
+
+// Every view single-window mode shows has the keyboard, and Tab, also from
+// the main window's bars, stays in it: from the bars it went on into a
+// window behind the one shown and brought that forward in its place.
+TEST_P(MainWindowTest, TheViewSingleWindowModeShowsTakesTheKeyboardAndTabStaysInIt)
+{
+    for (int kind : {1, 3})
+        shell::ViewRegistry::instance().add(ViewKind(kind), [kind](QWidget* parent) -> shell::ChildView* {
+            return new FieldsView(kind, parent, kind == 3);
+        });
+    main = std::make_unique<shell::frmMain>(db(), *options);
+    main->MainStartSession(session);
+    ASSERT_TRUE(test::showActive(main.get()));
+    ASSERT_EQ(main->windowMode(), shell::WindowMode::Single);
+    const auto focused = [] { return QApplication::focusWidget(); };
+    const auto name = [&] { return focused() ? focused()->objectName().toStdString() : std::string("nothing"); };
+    // The area's button on the left bar opens it; the view shown has the
+    // keyboard, and Tab goes round its own fields only.
+    const auto openAndTab = [&](ViewKind kind, const char* startsIn) {
+        // The keyboard was last on the main window's bars: the window mode tabs.
+        auto* modeTabs = main->statusBar()->findChild<QTabBar*>();
+        ASSERT_NE(modeTabs, nullptr);
+        modeTabs->setFocus(Qt::MouseFocusReason);
+        QWidget* button = main->picMainToolBar()->widgetForAction(main->areaButton(kind));
+        ASSERT_NE(button, nullptr);
+        QTest::mouseClick(button, Qt::LeftButton);
+        QCoreApplication::processEvents();
+        shell::frmChild* shown = main->dispatcher().ChildByKind(kind);
+        ASSERT_NE(shown, nullptr);
+        ASSERT_EQ(main->mdiArea()->activeSubWindow(), shown);
+        EXPECT_TRUE(focused() && shown->isAncestorOf(focused())) << int(kind) << " starts in " << name();
+        if (startsIn)
+            EXPECT_EQ(focused() ? focused()->objectName() : QString(), QString::fromLatin1(startsIn)) << int(kind);
+        for (int press = 1; press <= 4; ++press) {
+            QTest::keyClick(focused() ? focused() : static_cast<QWidget*>(main.get()), Qt::Key_Tab);
+            EXPECT_EQ(main->mdiArea()->activeSubWindow(), shown) << int(kind) << " after Tab " << press;
+            EXPECT_TRUE(focused() && shown->isAncestorOf(focused())) << int(kind) << " after Tab " << press << ": " << name();
+        }
+    };
+    openAndTab(ViewKind::Contacts, "field1");
+    openAndTab(ViewKind::Accounts, "field2");  // the view's own first focus is kept
+    // Back to the window behind: it comes forward with the keyboard where it was left.
+    openAndTab(ViewKind::Contacts, nullptr);
+    openAndTab(ViewKind::Accounts, nullptr);
+
+    // Go To from a view's own button, pressed from the keyboard.
+    openAndTab(ViewKind::Contacts, nullptr);
+    shell::frmChild* contacts = main->dispatcher().ChildByKind(ViewKind::Contacts);
+    auto* goTo = new QPushButton(QStringLiteral("Go To"), contacts->widget());
+    goTo->setObjectName(QStringLiteral("goTo"));
+    contacts->widget()->layout()->addWidget(goTo);
+    QObject::connect(goTo, &QPushButton::clicked, main.get(), [this] {
+        main->dispatcher().OpenWindow({.kind = ViewKind::Accounts, .goToId = 5});
+    });
+    goTo->setFocus();
+    QTest::keyClick(goTo, Qt::Key_Space);
+    QCoreApplication::processEvents();
+    shell::frmChild* accounts = main->dispatcher().ChildByKind(ViewKind::Accounts);
+    ASSERT_EQ(main->mdiArea()->activeSubWindow(), accounts);
+    EXPECT_TRUE(focused() && accounts->isAncestorOf(focused())) << "Go To starts in " << name();
+    for (int press = 1; press <= 4; ++press) {
+        QTest::keyClick(focused() ? focused() : static_cast<QWidget*>(main.get()), Qt::Key_Tab);
+        EXPECT_EQ(main->mdiArea()->activeSubWindow(), accounts) << "after Tab " << press;
+    }
+
+    // From the main window's bars Tab and Shift+Tab go into the window shown,
+    // never into the one behind it.
+    for (Qt::KeyboardModifiers back : {Qt::KeyboardModifiers(), Qt::KeyboardModifiers(Qt::ShiftModifier)}) {
+        for (int press = 1; press <= 6; ++press) {
+            main->statusBar()->findChild<QTabBar*>()->setFocus(Qt::MouseFocusReason);
+            for (int more = 0; more < press; ++more)
+                QTest::keyClick(focused(), Qt::Key_Tab, back);
+            EXPECT_EQ(main->mdiArea()->activeSubWindow(), accounts) << "after Tab " << press << " from the bars";
+            EXPECT_FALSE(focused() && contacts->isAncestorOf(focused())) << "after Tab " << press << ": " << name();
+            if (main->mdiArea()->activeSubWindow() != accounts)
+                main->mdiArea()->setActiveSubWindow(accounts);
+        }
+    }
 }
 
 // An area's button brings its window back in single-window mode also when

@@ -260,6 +260,45 @@ TEST_F(frmVornickTest, ABackupWithNoArchiveSaysSoWithTheFocusInTheArchiveField)
     EXPECT_FALSE(QFileInfo::exists(archive));
 }
 
+// Enter (the main keys' and the keypad's) presses the button that has the
+// focus, as Space does; in a path field it starts nothing.
+TEST_F(frmVornickTest, EnterPressesTheFocusedButtonAndStartsNothingFromAField)
+{
+    showTab(0);
+    auto* zipPath = find<QLineEdit>("txtZipPath");
+    zipPath->clear();
+    zipPath->setFocus();
+    QTest::keyClick(zipPath, Qt::Key_Return);
+    EXPECT_EQ(messages.texts(), QStringList()) << "Enter in a field presses no button";
+
+    auto* action = find<QPushButton>("cmdBackup");
+    action->setFocus();
+    QTest::keyClick(action, Qt::Key_Return);
+    ASSERT_EQ(messages.texts(), QStringList({"Please enter the path and filename of the archive file (filename.zip)"}));
+    EXPECT_EQ(QApplication::focusWidget(), zipPath);
+
+    click("optRestore");
+    ASSERT_EQ(action->text(), "Restore");
+    action->setFocus();
+    QTest::keyClick(action, Qt::Key_Enter, Qt::KeypadModifier);
+    ASSERT_EQ(messages.texts().size(), 3) << messages.texts().join(" | ").toStdString();
+    EXPECT_TRUE(messages.texts()[1].startsWith("Restoring the archived copy")) << messages.texts()[1].toStdString();
+    EXPECT_EQ(messages.texts()[2], "The specified file does not exist.  Please specify a valid archive file.");
+    EXPECT_EQ(action->text(), "Restore");
+
+    showTab(1);
+    window->txtDB(1)->setText(office);
+    auto* compress = find<QPushButton>("cmdCompress");
+    const QString caption = compress->text();
+    QSignalSpy finished(window.get(), &frmVornick::operationFinished);
+    compress->setFocus();
+    QTest::keyClick(compress, Qt::Key_Return);
+    ASSERT_TRUE(window->busy()) << "Enter started Compress/Repair";
+    ASSERT_TRUE(finished.wait(120000));
+    EXPECT_EQ(messages.texts().last(), "Compression complete.");
+    EXPECT_EQ(compress->text(), caption);
+}
+
 TEST_F(frmVornickTest, ABackupOntoTheOfficeItselfIsRefusedWithoutTheOverwriteQuestion)
 {
     showTab(0);

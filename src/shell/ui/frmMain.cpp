@@ -719,6 +719,45 @@ void frmMain::subWindowActivated(QMdiSubWindow* window)
     child->activate();
 }
 
+namespace {
+
+// A widget Tab stops at, as Qt's own focus chain walk counts one.
+bool isTabStop(const QWidget* widget, const QWidget* window)
+{
+    return (widget->focusPolicy() & Qt::TabFocus) == Qt::TabFocus && widget->isEnabled()
+        && widget->isVisibleTo(window) && !widget->focusProxy();
+}
+
+} // namespace
+
+bool frmMain::focusNextPrevChild(bool next)
+{
+    // Tab from the main window's bars walks the whole window, the views
+    // behind the shown one included; the workspace would bring such a view
+    // forward in the shown one's place. (Within the shown view Tab stays in
+    // its window and never comes here.)
+    QMdiSubWindow* shown = m_windowMode == WindowMode::Single ? m_mdi->activeSubWindow() : nullptr;
+    if (!shown)
+        return QMainWindow::focusNextPrevChild(next);
+    const auto behind = [this, shown](const QWidget* w) {
+        for (; w && w != this; w = w->parentWidget())
+            if (const auto* sub = qobject_cast<const QMdiSubWindow*>(w))
+                return sub != shown;
+        return false;
+    };
+    QWidget* from = QApplication::focusWidget();
+    if (!from || from->window() != this)
+        from = this;
+    for (QWidget* w = next ? from->nextInFocusChain() : from->previousInFocusChain(); w && w != from;
+         w = next ? w->nextInFocusChain() : w->previousInFocusChain()) {
+        if (w->window() == this && isTabStop(w, this) && !behind(w)) {
+            w->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+            return true;
+        }
+    }
+    return false;
+}
+
 void frmMain::askAtExit(QWidget* window, std::function<bool()> holdsEdits)
 {
     m_askedAtExit.removeIf([window](const AskedAtExit& asked) { return !asked.window || asked.window == window; });

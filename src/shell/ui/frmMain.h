@@ -130,6 +130,9 @@ public:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    /// In single-window mode Tab and Shift+Tab pass over the views behind
+    /// the one shown.
+    bool focusNextPrevChild(bool next) override;
     bool event(QEvent* event) override;
 
 private:

@@ -1,5 +1,7 @@
 #include "vornick/ui/frmConvert.h"
 
+#include "vornick/ui/ButtonKeys.h"
+
 #include <QApplication>
 #include <algorithm>
 #include <QCloseEvent>
@@ -25,6 +27,7 @@ frmConvert::frmConvert(QWidget* parent) : QDialog(parent)
     // No control box: the window goes when its operation ends.
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
     setWindowTitle(QApplication::applicationName());
+    enterPressesFocusedButton(this);
     auto* icon = new QLabel;
     icon->setPixmap(style()->standardIcon(QStyle::SP_MessageBoxInformation).pixmap(32, 32));
     m_lblDone = new QLabel;

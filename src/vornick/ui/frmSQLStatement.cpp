@@ -4,6 +4,7 @@
 #include "foundation/DBase.h"
 #include "vornick/SqlStatement.h"
 #include "vornick/ui/BackgroundWork.h"
+#include "vornick/ui/ButtonKeys.h"
 
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -38,6 +39,7 @@ frmSQLStatement::frmSQLStatement(QString DataBasePath, QWidget* parent)
     setWindowTitle(QStringLiteral("Execute SQL Statement"));
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
     m_work = new BackgroundWork(this);
+    enterPressesFocusedButton(this);
 
     m_txtSQLStatement = new QPlainTextEdit;
     m_txtSQLStatement->setObjectName(QStringLiteral("txtSQLStatement"));

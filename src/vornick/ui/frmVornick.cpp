@@ -18,6 +18,7 @@
 #include "vornick/UpgradeDriver.h"
 #include "vornick/VornickSettings.h"
 #include "vornick/ui/BackgroundWork.h"
+#include "vornick/ui/ButtonKeys.h"
 #include "vornick/ui/frmConvert.h"
 #include "vornick/ui/frmSQLStatement.h"
 #include "vornick/ui/ServerCopyPanel.h"
@@ -99,6 +100,7 @@ frmVornick::frmVornick(QWidget* parent) : QDialog(parent)
     layout->addWidget(m_tabs);
     layout->addLayout(buttons);
     layout->setSizeConstraint(QLayout::SetFixedSize);
+    enterPressesFocusedButton(this);
 
     readSettings();
     showBackupMode();

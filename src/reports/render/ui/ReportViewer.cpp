@@ -9,7 +9,9 @@
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QKeyEvent>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -131,6 +133,7 @@ ReportViewer::ReportViewer(QWidget* parent) : QWidget(parent)
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(bar);
     layout->addWidget(m_scroll, 1);
+    m_scroll->installEventFilter(this);
 
     connect(m_first, &QToolButton::clicked, this, [this] { showPage(0); });
     connect(m_previous, &QToolButton::clicked, this, [this] { showPage(m_current - 1); });
@@ -202,6 +205,53 @@ QWidget* ReportViewer::pageView() const
 void ReportViewer::focusPage()
 {
     m_scroll->setFocus(Qt::OtherFocusReason);
+}
+
+bool ReportViewer::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == m_scroll && event->type() == QEvent::KeyPress && turnPage(*static_cast<QKeyEvent*>(event)))
+        return true;
+    return QWidget::eventFilter(watched, event);
+}
+
+bool ReportViewer::turnPage(const QKeyEvent& key)
+{
+    if (m_current < 0)
+        return false;
+    QScrollBar* bar = m_scroll->verticalScrollBar();
+    const bool control = key.modifiers() & Qt::ControlModifier;
+    const int available = m_paginator && !m_paginator->finished() ? m_paginator->completedPages() : int(pages().size());
+    switch (key.key()) {
+    case Qt::Key_PageDown:
+        // Within a page the key scrolls as it always did; at its foot (or
+        // with Ctrl) it goes on to the top of the next page.
+        if (!control && bar->value() < bar->maximum())
+            return false;
+        if (m_current + 1 >= available)
+            return control;
+        showPage(m_current + 1);
+        bar->setValue(bar->minimum());
+        return true;
+    case Qt::Key_PageUp:
+        if (!control && bar->value() > bar->minimum())
+            return false;
+        if (m_current == 0)
+            return control;
+        showPage(m_current - 1);
+        bar->setValue(bar->maximum());
+        return true;
+    case Qt::Key_Home:
+        showPage(0);
+        bar->setValue(bar->minimum());
+        return true;
+    case Qt::Key_End:
+        // As the last page button: the pages not yet laid out are laid out first.
+        showPage(int(allPages().size()) - 1);
+        bar->setValue(bar->minimum());
+        return true;
+    default:
+        return false;
+    }
 }
 
 void ReportViewer::paginateSlice()

@@ -8,6 +8,7 @@
 #include <vector>
 
 class QComboBox;
+class QKeyEvent;
 class QLabel;
 class QScrollArea;
 class QToolButton;
@@ -50,8 +51,11 @@ public:
 
     /// The page view, for tests that click on it.
     QWidget* pageView() const;
-    /// Gives the page the keys: the arrows and Page Up/Down scroll it, Tab
-    /// goes on to the page buttons and the zoom.
+    /// Gives the page the keys: the arrows and Page Up/Down scroll it, Page
+    /// Down at a page's foot goes to the next page and Page Up at its top to
+    /// the one before (with Ctrl from anywhere in the page), Home and End go
+    /// to the first and the last page; Tab goes on to the page buttons and
+    /// the zoom.
     void focusPage();
 
 signals:
@@ -59,7 +63,12 @@ signals:
     void firstPageShown();
     void paginationFinished();
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
+    /// The page keys of the page view; false leaves the key to the scrolling.
+    bool turnPage(const QKeyEvent& key);
     void paginateSlice();
     void updateControls();
     void openLink(const QString& link);
