@@ -627,11 +627,6 @@ recordview::DeleteOutcome Billing::removeRecord()
     return deleted ? recordview::DeleteOutcome::Deleted : recordview::DeleteOutcome::Failed;
 }
 
-void Billing::tbDelete()
-{
-    m_session.remove();
-}
-
 // ---- tabs and their contents ------------------------------------------------------------------
 
 QWidget* Billing::tabContent(BillingTab tab) const
@@ -969,11 +964,6 @@ void Billing::otherKey(const QString& sKey)
     for (const auto& b : builtIn)
         if (sKey == QLatin1String(b.key))
             LoadList(0, 0, int(b.list), QString(), 0);
-}
-
-void Billing::Find(int lID, bool bInLoad, std::optional<bool> bShowNew, bool bForceNew, int lOwnerID)
-{
-    FindAccount(lID, bInLoad, bShowNew.value_or(true), bForceNew, lOwnerID);
 }
 
 void Billing::LoadList(int lListID, int, int nBuitinList, const QString& sNameofList, int)
