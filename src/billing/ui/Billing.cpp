@@ -156,7 +156,10 @@ Billing::Billing(BillingServices services, QWidget* parent)
     for (int i = 0; i < int(all.size()); ++i)
         connect(all[i], &QPushButton::clicked, this, [this, i] { buttonClicked(i); });
 
-    m_commands = new recordview::RecordCommands(this, commandLayout(), commandHooks());
+    m_commands = new recordview::RecordCommands(
+        this, commandLayout(),
+        recordview::sessionCommandHooks(m_services.commands, m_session, *this,
+                                        [this](const shell::AutoStep& step) { return runStep(step); }));
     m_session.setHooks(m_commands->sessionHooks(m_services.pickAccount));
     m_recordSession = &m_session;
     connectFields();
@@ -877,18 +880,6 @@ recordview::RecordCommandLayout Billing::commandLayout() const
                         int(AutoStepCode::ChangeFolder), int(AutoStepCode::Message),
                         int(AutoStepCode::RecordTransaction)};
     return layout;
-}
-
-recordview::RecordCommandHooks Billing::commandHooks()
-{
-    recordview::RecordCommandHooks hooks = m_services.commands;
-    hooks.save = [this](bool ask) { return m_session.saveCommand(ask); };
-    hooks.show = [this](int id) { return m_session.show(id); };
-    hooks.currentId = [this] { return AccountId; };
-    hooks.currentName = [this] { return m_account.fields.number; };
-    hooks.listModeEnded = [this] { showCaption(); };
-    hooks.runStep = [this](const shell::AutoStep& step) { return runStep(step); };
-    return hooks;
 }
 
 recordview::StepOutcome Billing::runStep(const shell::AutoStep& step)

@@ -173,7 +173,6 @@ protected:
 
 private:
     recordview::RecordCommandLayout commandLayout() const;
-    recordview::RecordCommandHooks commandHooks();
     recordview::StepOutcome runStep(const shell::AutoStep& step);
     // RecordForm
     bool loadRecord(int id) override;

@@ -79,7 +79,10 @@ Projects::Projects(ProjectsServices services, QWidget* parent)
         if (ProjectID != 0)
             m_pages->tabs().click(button);
     });
-    m_commands = new recordview::RecordCommands(this, commandLayout(), commandHooks());
+    m_commands = new recordview::RecordCommands(
+        this, commandLayout(),
+        recordview::sessionCommandHooks(m_services.commands, m_session, *this,
+                                        [this](const shell::AutoStep& step) { return runStep(step); }));
     m_session.setHooks(m_commands->sessionHooks(m_services.pickProject));
     m_recordSession = &m_session;
     connectFields();
@@ -608,18 +611,6 @@ recordview::RecordCommandLayout Projects::commandLayout() const
                         int(AutoStepCode::ChangeFolder),  int(AutoStepCode::AddRelatedDocument),
                         int(AutoStepCode::AddRelatedPerson), int(AutoStepCode::Message)};
     return layout;
-}
-
-recordview::RecordCommandHooks Projects::commandHooks()
-{
-    recordview::RecordCommandHooks hooks = m_services.commands;
-    hooks.save = [this](bool ask) { return SaveProject(ask); };
-    hooks.show = [this](int id) { return m_session.show(id); };
-    hooks.currentId = [this] { return ProjectID; };
-    hooks.currentName = [this] { return m_project.fields.number; };
-    hooks.listModeEnded = [this] { showCaption(); };
-    hooks.runStep = [this](const shell::AutoStep& step) { return runStep(step); };
-    return hooks;
 }
 
 recordview::StepOutcome Projects::runStep(const shell::AutoStep& step)

@@ -185,7 +185,6 @@ private:
     recordview::RecordCommandLayout commandLayout() const;
     recordview::StepOutcome runStep(const shell::AutoStep& step);
     void otherKey(const QString& sKey) override;
-    recordview::RecordCommandHooks commandHooks();
     void buildHeader(QVBoxLayout* layout);
     void buildTabs(QVBoxLayout* layout);
     void connectFields();

@@ -127,7 +127,10 @@ Accounts::Accounts(AccountsServices services, QWidget* parent)
     buildTabPages();
     buildManagementTab();
     tabButtons.build(this, layout, [this](recordview::TabButton button) { m_pages->tabs().click(button); });
-    m_commands = new recordview::RecordCommands(this, accountCommandLayout(), commandHooks());
+    m_commands = new recordview::RecordCommands(
+        this, accountCommandLayout(),
+        recordview::sessionCommandHooks(m_services.commands, m_session, *this,
+                                        [this](const shell::AutoStep& step) { return runStep(step); }));
     m_session.setHooks(m_commands->sessionHooks(m_services.pickAccount));
     m_recordSession = &m_session;
     // Without the posting right the trades and month-end values are never shown.
@@ -711,18 +714,6 @@ recordview::RecordCommandLayout Accounts::accountCommandLayout() const
                         int(AutoStepCode::ChangeFolder),     int(AutoStepCode::AddRelatedPerson),
                         int(AutoStepCode::PostTrade),        int(AutoStepCode::Message)};
     return layout;
-}
-
-recordview::RecordCommandHooks Accounts::commandHooks()
-{
-    recordview::RecordCommandHooks hooks = m_services.commands;
-    hooks.save = [this](bool ask) { return ask ? m_session.leave() : tbSave(false); };
-    hooks.show = [this](int id) { return m_session.show(id); };
-    hooks.currentId = [this] { return AccountId; };
-    hooks.currentName = [this] { return m_account.fields.number; };
-    hooks.listModeEnded = [this] { showCaption(); };
-    hooks.runStep = [this](const shell::AutoStep& step) { return runStep(step); };
-    return hooks;
 }
 
 recordview::StepOutcome Accounts::runStep(const shell::AutoStep& step)

@@ -232,7 +232,6 @@ private:
     /// The account view's menu, toolbar, list type, report group and steps.
     recordview::RecordCommandLayout accountCommandLayout() const;
     /// The view's side of the shared commands.
-    recordview::RecordCommandHooks commandHooks();
     /// Runs one automation step of the account view.
     recordview::StepOutcome runStep(const shell::AutoStep& step);
 

@@ -157,7 +157,14 @@ Products::Products(ProductsServices services, QWidget* parent)
     }
     layout->addLayout(buttons);
 
-    m_commands = new recordview::RecordCommands(this, productCommandLayout(), commandHooks());
+    recordview::RecordCommandHooks hooks = recordview::sessionCommandHooks(
+        m_services.commands, m_session, *this, [this](const shell::AutoStep& step) { return runStep(step); });
+    // A new product keeps the caption it had when list mode ends.
+    hooks.listModeEnded = [this] {
+        if (ProductID != 0)
+            setCaption(productCaption());
+    };
+    m_commands = new recordview::RecordCommands(this, productCommandLayout(), std::move(hooks));
     m_session.setHooks(m_commands->sessionHooks(m_services.pickProduct));
     m_recordSession = &m_session;
     m_pages->onChanging([this](std::optional<ProductTab>, ProductTab tab) { tabChosen(tab); });
@@ -660,21 +667,6 @@ recordview::RecordCommandLayout Products::productCommandLayout() const
     layout.stepCodes = {int(AutoStepCode::Lookup), int(AutoStepCode::New), int(AutoStepCode::ChangeFolder),
                         int(AutoStepCode::Message)};
     return layout;
-}
-
-recordview::RecordCommandHooks Products::commandHooks()
-{
-    recordview::RecordCommandHooks hooks = m_services.commands;
-    hooks.save = [this](bool ask) { return SaveProduct(ask); };
-    hooks.show = [this](int id) { return m_session.show(id); };
-    hooks.currentId = [this] { return ProductID; };
-    hooks.currentName = [this] { return m_product.fields.symbol; };
-    hooks.listModeEnded = [this] {
-        if (ProductID != 0)
-            setCaption(productCaption());
-    };
-    hooks.runStep = [this](const shell::AutoStep& step) { return runStep(step); };
-    return hooks;
 }
 
 recordview::StepOutcome Products::runStep(const shell::AutoStep& step)

@@ -188,7 +188,6 @@ private:
     bool hasRight(Right right) const;
     /// The product view's menu, toolbar, list type, report group and steps.
     recordview::RecordCommandLayout productCommandLayout() const;
-    recordview::RecordCommandHooks commandHooks();
     recordview::StepOutcome runStep(const shell::AutoStep& step);
     QString productCaption() const;
 
