@@ -143,16 +143,11 @@ TasksServices sessionTaskServices(DBase& db, Alarms& alarms)
 
 ScheduleServices sessionScheduleServices(DBase& db, Alarms& alarms)
 {
-    const TasksServices tasks = sessionTaskServices(db, alarms);
-    ScheduleServices services{db, currentSession(), sessionChangeStamps()};
-    services.alarms = &alarms;
+    // The same as the task list's, with the schedule's day.
+    ScheduleServices services{sessionTaskServices(db, alarms)};
     services.settings = ScheduleSettings::read(sessionOptions());
     // The slot length the session holds (the options dialog sets it).
     services.settings.slotMinutes = SlotMinutes();
-    services.defaultType = tasks.defaultType;
-    services.projectTerm = tasks.projectTerm;
-    services.offerHistory = tasks.offerHistory;
-    services.menu = tasks.menu;
     return services;
 }
 
