@@ -339,16 +339,6 @@ void Billing::connectFields()
     connect(cmdBudgets, &QPushButton::clicked, this, [this] { openCodeList(true); });
 }
 
-bool Billing::hasRight(Right right) const
-{
-    return m_services.access.hasRight(right);
-}
-
-void Billing::refuse(std::optional<Right> right)
-{
-    shell::refuseRight(m_services.showNoAccess, right);
-}
-
 void Billing::markChanged()
 {
     m_session.markChanged();
@@ -358,13 +348,13 @@ void Billing::markChanged()
 
 void Billing::fillBooks()
 {
-    cmbBook->fill(hasRight(Right::ModifySetupConfiguration) && bool(m_services.editChoices));
+    cmbBook->fill(m_services.hasRight(Right::ModifySetupConfiguration) && bool(m_services.editChoices));
 }
 
 void Billing::Resetlists()
 {
     // After "Edit Choices..." the book chosen before, or "Unspecified" when the edit removed it.
-    cmbBook->refill(hasRight(Right::ModifySetupConfiguration) && bool(m_services.editChoices));
+    cmbBook->refill(m_services.hasRight(Right::ModifySetupConfiguration) && bool(m_services.editChoices));
 }
 
 void Billing::allocationChosen()
@@ -390,7 +380,7 @@ void Billing::arrangementChosen(bool custom)
         return;
     m_arrangementChanged = true;
     m_session.setChanged(true);
-    cmdArrangement->setEnabled(custom && AccountId != 0 && hasRight(Right::ModifyGeneralBillingAccountInformation));
+    cmdArrangement->setEnabled(custom && AccountId != 0 && m_services.hasRight(Right::ModifyGeneralBillingAccountInformation));
     // The arrangement in force for new bills follows the choice; no row is made here.
     doOrSay([&] { m_setup = OpenBillSetup(m_services.db, AccountId, custom ? BillSetupOf::InForce : BillSetupOf::Default); });
 }
@@ -399,8 +389,8 @@ void Billing::editArrangement()
 {
     if (!m_services.editArrangement || AccountId == 0)
         return;
-    if (!hasRight(Right::ModifyGeneralBillingAccountInformation)) {
-        refuse(Right::ModifyGeneralBillingAccountInformation);
+    if (!m_services.hasRight(Right::ModifyGeneralBillingAccountInformation)) {
+        m_services.refuse(Right::ModifyGeneralBillingAccountInformation);
         return;
     }
     bool opened = false;
@@ -499,7 +489,7 @@ bool Billing::loadRecord(int id)
     m_account = std::move(*loaded);
     m_setup = std::move(setup);
     (m_setup.own ? optOverride : optDefault)->setChecked(true);
-    cmdArrangement->setEnabled(m_setup.own && hasRight(Right::ModifyGeneralBillingAccountInformation));
+    cmdArrangement->setEnabled(m_setup.own && m_services.hasRight(Right::ModifyGeneralBillingAccountInformation));
     AssignValues();
     m_arrangementChanged = false;
     LoadExtras(AccountId, false);
@@ -509,9 +499,9 @@ bool Billing::loadRecord(int id)
 
 bool Billing::mayStartNew()
 {
-    if (hasRight(Right::CreateDeleteBillingAccounts))
+    if (m_services.hasRight(Right::CreateDeleteBillingAccounts))
         return true;
-    refuse(Right::CreateDeleteBillingAccounts);
+    m_services.refuse(Right::CreateDeleteBillingAccounts);
     return false;
 }
 
@@ -606,7 +596,7 @@ void Billing::recordWritten(bool firstSave)
         doOrSay([&] { m_setup = OpenBillSetup(m_services.db, AccountId, BillSetupOf::InForce); });
         (m_setup.own ? optOverride : optDefault)->setChecked(true);
     }
-    cmdArrangement->setEnabled(optOverride->isChecked() && hasRight(Right::ModifyGeneralBillingAccountInformation));
+    cmdArrangement->setEnabled(optOverride->isChecked() && m_services.hasRight(Right::ModifyGeneralBillingAccountInformation));
 }
 
 bool Billing::mayDelete()
@@ -735,7 +725,7 @@ std::unique_ptr<recordview::TabPage> Billing::tabPageContent(BillingTab tab)
                 .name = QStringLiteral("WorkinProgress1"),
                 .setUp = setUpChargesGrid,
                 .helpContext = BillingAccountHelpContext,
-                .access = [this] { return hasRight(Right::ModifyChargesWIP); },
+                .access = [this] { return m_services.hasRight(Right::ModifyChargesWIP); },
                 .visibility = [this] { return m_services.access.visibility(); },
                 .made =
                     [this](controls::genGrid& grid) {
@@ -822,8 +812,8 @@ void Billing::LoadExtras(int id, bool tabClick)
 
 void Billing::HandleAccess()
 {
-    txtNumber->setReadOnly(!hasRight(Right::ModifyBillingAccountNameNumber));
-    const bool general = hasRight(Right::ModifyGeneralBillingAccountInformation);
+    txtNumber->setReadOnly(!m_services.hasRight(Right::ModifyBillingAccountNameNumber));
+    const bool general = m_services.hasRight(Right::ModifyGeneralBillingAccountInformation);
     txtTitle->setReadOnly(!general);
     txtComments->setReadOnly(!general);
     for (controls::vText* field : txtPercentage)

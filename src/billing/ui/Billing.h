@@ -208,8 +208,6 @@ private:
     void buttonClicked(int button);
     /// The content of tab `tab`, made when first shown; null for the set-up.
     std::unique_ptr<recordview::TabPage> tabPageContent(BillingTab tab);
-    bool hasRight(Right right) const;
-    void refuse(std::optional<Right> right);
     void goToClient();
     void openCodeList(bool budgets);
     QWidget* tabContent(BillingTab tab) const;

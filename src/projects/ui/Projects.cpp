@@ -200,7 +200,7 @@ void Projects::buildHeader(QVBoxLayout* layout)
     layout->addLayout(grid);
 
     // The billing accounts belong to those who may see them.
-    const bool billing = hasRight(Right::BillingAccounts);
+    const bool billing = m_services.hasRight(Right::BillingAccounts);
     for (QWidget* w : std::initializer_list<QWidget*>{lblBillingAccount, txtBillingAccount, cmdBillingAccount})
         w->setVisible(billing);
     for (QWidget* w : std::initializer_list<QWidget*>{txtContact, txtBillingAccount, cmbStatus, cmbType, cmbSubType})
@@ -285,16 +285,6 @@ void Projects::connectFields()
     });
 }
 
-bool Projects::hasRight(Right right) const
-{
-    return m_services.access.hasRight(right);
-}
-
-void Projects::refuse(std::optional<Right> right)
-{
-    shell::refuseRight(m_services.showNoAccess, right);
-}
-
 void Projects::markChanged()
 {
     m_session.markChanged();
@@ -304,7 +294,7 @@ void Projects::markChanged()
 
 void Projects::fillCodeLists()
 {
-    const bool editing = hasRight(Right::ModifySetupConfiguration) && bool(m_services.editChoices);
+    const bool editing = m_services.hasRight(Right::ModifySetupConfiguration) && bool(m_services.editChoices);
     cmbType->fill(editing);
     fillSubTypes(editing);
 }
@@ -321,7 +311,7 @@ void Projects::fillSubTypes(bool editing)
 void Projects::Resetlists()
 {
     // The typed or chosen type/code text is kept by the refill itself.
-    const bool editing = hasRight(Right::ModifySetupConfiguration) && bool(m_services.editChoices);
+    const bool editing = m_services.hasRight(Right::ModifySetupConfiguration) && bool(m_services.editChoices);
     cmbType->refill(editing);
     fillSubTypes(editing);
 }
@@ -426,9 +416,9 @@ bool Projects::loadRecord(int id)
 
 bool Projects::mayStartNew()
 {
-    if (hasRight(Right::CreateDeleteProjects))
+    if (m_services.hasRight(Right::CreateDeleteProjects))
         return true;
-    refuse(Right::CreateDeleteProjects);
+    m_services.refuse(Right::CreateDeleteProjects);
     return false;
 }
 
@@ -503,7 +493,7 @@ recordview::FormSave Projects::saveRecord()
     HourglassOff();
     switch (result.outcome) {
     case ProjectSaveOutcome::NoRight:
-        refuse(result.right);
+        m_services.refuse(result.right);
         return {SaveOutcome::NoRight};
     case ProjectSaveOutcome::Invalid:
         showRefusal(result);
@@ -548,7 +538,7 @@ recordview::DeleteOutcome Projects::removeRecord()
     }
     HourglassOff();
     if (outcome == ProjectDeleteOutcome::NoRight) {
-        refuse(Right::CreateDeleteProjects);
+        m_services.refuse(Right::CreateDeleteProjects);
         return recordview::DeleteOutcome::NoRight;
     }
     // A project another workstation deleted meanwhile is gone all the same.
@@ -574,9 +564,9 @@ void Projects::tbProperties()
 
 void Projects::HandleAccess()
 {
-    txtNumber->setReadOnly(!hasRight(Right::ModifyProjectNameNumber));
-    txtContact->setLocked(!hasRight(Right::ModifyProjectOwner));
-    const bool general = hasRight(Right::ModifyGeneralProjectInformation);
+    txtNumber->setReadOnly(!m_services.hasRight(Right::ModifyProjectNameNumber));
+    txtContact->setLocked(!m_services.hasRight(Right::ModifyProjectOwner));
+    const bool general = m_services.hasRight(Right::ModifyGeneralProjectInformation);
     txtBillingAccount->setLocked(!general);
     txtTitle->setReadOnly(!general);
     txtFile->setReadOnly(!general);

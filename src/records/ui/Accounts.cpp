@@ -134,7 +134,7 @@ Accounts::Accounts(AccountsServices services, QWidget* parent)
     m_session.setHooks(m_commands->sessionHooks(m_services.pickAccount));
     m_recordSession = &m_session;
     // Without the posting right the trades and month-end values are never shown.
-    if (!hasRight(Right::AccessToPostingOfTransactions))
+    if (!m_services.hasRight(Right::AccessToPostingOfTransactions))
         for (AccountTab tab : {AccountTab::Activity, AccountTab::Balance})
             tabAccounts->setTabVisible(m_pages->indexOf(tab), false);
     m_pages->onChanging([this](std::optional<AccountTab> previous, AccountTab tab) { tabChosen(previous, tab); });
@@ -321,21 +321,16 @@ void Accounts::buildManagementTab()
     m_pages->add(AccountTab::Management, page, QStringLiteral("Management"));
 }
 
-bool Accounts::hasRight(Right right) const
-{
-    return m_services.access.hasRight(right);
-}
-
 void Accounts::fillCodeLists()
 {
-    const bool editing = hasRight(Right::ModifySetupConfiguration);
+    const bool editing = m_services.hasRight(Right::ModifySetupConfiguration);
     for (CodeListBox* box : {cmbType, cmbInvObj})
         box->fill(editing);
 }
 
 void Accounts::Resetlists()
 {
-    const bool editing = hasRight(Right::ModifySetupConfiguration);
+    const bool editing = m_services.hasRight(Right::ModifySetupConfiguration);
     for (CodeListBox* box : {cmbType, cmbInvObj})
         box->refill(editing);
 }
@@ -419,9 +414,9 @@ AccountFields Accounts::collectFields() const
 void Accounts::HandleAccess()
 {
     const bool client = AccountId != 0 ? m_account.client : txtContact->bClient;
-    const bool general = hasRight(accountRight(AccountRight::General, client));
-    txtNumber->setReadOnly(!hasRight(accountRight(AccountRight::Number, client)));
-    txtContact->setLocked(!hasRight(accountRight(AccountRight::Owner, client)));
+    const bool general = m_services.hasRight(accountRight(AccountRight::General, client));
+    txtNumber->setReadOnly(!m_services.hasRight(accountRight(AccountRight::Number, client)));
+    txtContact->setLocked(!m_services.hasRight(accountRight(AccountRight::Owner, client)));
     for (QLineEdit* e : {txtTitle1, txtTitle2})
         e->setReadOnly(!general);
     txtNotes->setReadOnly(!general);
@@ -524,9 +519,9 @@ bool Accounts::loadRecord(int id)
 
 bool Accounts::mayStartNew()
 {
-    if (hasRight(accountRight(AccountRight::CreateDelete, true)) || hasRight(accountRight(AccountRight::CreateDelete, false)))
+    if (m_services.hasRight(accountRight(AccountRight::CreateDelete, true)) || m_services.hasRight(accountRight(AccountRight::CreateDelete, false)))
         return true;
-    shell::refuseRight(m_services.showNoAccess, accountRight(AccountRight::CreateDelete, true));
+    m_services.refuse(accountRight(AccountRight::CreateDelete, true));
     return false;
 }
 
@@ -592,7 +587,7 @@ recordview::FormSave Accounts::saveRecord()
     }
     switch (result.outcome) {
     case AccountSaveOutcome::NoRight:
-        shell::refuseRight(m_services.showNoAccess, result.right);
+        m_services.refuse(result.right);
         return {SaveOutcome::NoRight};
     case AccountSaveOutcome::Invalid:
         AppMsgBox(result.refusal.message, vbOKOnly, result.refusal.title);
@@ -621,9 +616,9 @@ void Accounts::recordWritten(bool firstSave)
 bool Accounts::mayDelete()
 {
     const Right right = accountRight(AccountRight::CreateDelete, m_account.client);
-    if (hasRight(right))
+    if (m_services.hasRight(right))
         return true;
-    shell::refuseRight(m_services.showNoAccess, right);
+    m_services.refuse(right);
     return false;
 }
 
@@ -646,7 +641,7 @@ recordview::DeleteOutcome Accounts::removeRecord()
         return recordview::DeleteOutcome::Failed;
     }
     if (result.outcome == AccountDeleteOutcome::NoRight) {
-        shell::refuseRight(m_services.showNoAccess, result.right);
+        m_services.refuse(result.right);
         return recordview::DeleteOutcome::NoRight;
     }
     return recordview::DeleteOutcome::Deleted;

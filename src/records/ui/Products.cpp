@@ -402,14 +402,9 @@ void Products::buildTypeTab()
     }
 }
 
-bool Products::hasRight(Right right) const
-{
-    return m_services.access.hasRight(right);
-}
-
 void Products::fillCodeLists()
 {
-    const bool editing = hasRight(Right::ModifySetupConfiguration);
+    const bool editing = m_services.hasRight(Right::ModifySetupConfiguration);
     for (CodeListBox* box : codeListBoxes())
         box->fill(editing);
 }
@@ -423,7 +418,7 @@ void Products::Resetlists()
 {
     // A code the editor deleted gives "Unspecified"; a stored code the list
     // never had stays shown.
-    const bool editing = hasRight(Right::ModifySetupConfiguration);
+    const bool editing = m_services.hasRight(Right::ModifySetupConfiguration);
     for (CodeListBox* box : codeListBoxes())
         box->refill(editing);
 }
@@ -627,8 +622,8 @@ void Products::tbLoad(int, const QVariant&, const QVariant&)
 
 void Products::HandleAccess()
 {
-    txtSymbol->setReadOnly(!hasRight(Right::ModifyProductSymbol));
-    const bool general = hasRight(Right::ModifyGeneralProductInformation);
+    txtSymbol->setReadOnly(!m_services.hasRight(Right::ModifyProductSymbol));
+    const bool general = m_services.hasRight(Right::ModifyGeneralProductInformation);
     for (QLineEdit* e : {txtUpdSymbol, txtCusip, txtTitle, txtTitle2, txtTitle3})
         e->setReadOnly(!general);
     txtNotes->setReadOnly(!general);
@@ -763,9 +758,9 @@ bool Products::loadRecord(int id)
 
 bool Products::mayStartNew()
 {
-    if (hasRight(Right::CreateDeleteProducts))
+    if (m_services.hasRight(Right::CreateDeleteProducts))
         return true;
-    shell::refuseRight(m_services.showNoAccess, Right::CreateDeleteProducts);
+    m_services.refuse(Right::CreateDeleteProducts);
     return false;
 }
 
@@ -817,8 +812,8 @@ bool Products::checkFields()
         return false;
     }
     // The rights decide here too, whatever the locked controls let through.
-    if (const std::optional<Right> right = missingProductRight(m_shownFields, fields, [this](Right right) { return hasRight(right); })) {
-        shell::refuseRight(m_services.showNoAccess, right);
+    if (const std::optional<Right> right = missingProductRight(m_shownFields, fields, [this](Right right) { return m_services.hasRight(right); })) {
+        m_services.refuse(right);
         return false;
     }
     return true;
@@ -943,7 +938,7 @@ std::unique_ptr<recordview::TabPage> Products::tabContent(ProductTab tab)
             m_services.udfMaster, m_services.db, m_services.session,
             recordview::UserFieldsTabSetUp{
                 .table = QStringLiteral("produdf"),
-                .access = [this] { return hasRight(Right::ModifyProductUserDefinedFieldsData); },
+                .access = [this] { return m_services.hasRight(Right::ModifyProductUserDefinedFieldsData); },
                 // A product's fields are those of the user.
                 .owner = [this](int) -> std::optional<int> { return m_services.session.userId(); },
                 .made =
@@ -976,7 +971,7 @@ std::unique_ptr<recordview::TabPage> Products::tabContent(ProductTab tab)
                 .name = price ? QStringLiteral("PriceHistory1") : QStringLiteral("SplitHistory1"),
                 .setUp = [price](controls::genGrid& grid) { setUpProductHistoryGrid(grid, price); },
                 .helpContext = HelpContext,
-                .access = [this, price] { return hasRight(price ? Right::ModifyPriceHistory : Right::ModifySplitHistory); },
+                .access = [this, price] { return m_services.hasRight(price ? Right::ModifyPriceHistory : Right::ModifySplitHistory); },
                 // Prices and splits belong to a product, which every user sees.
                 .visibility = [] { return Visibility::everyone(); },
                 .made =

@@ -14,6 +14,16 @@
 
 namespace tavrell::shell {
 
+bool RecordViewServices::hasRight(Right right) const
+{
+    return access.hasRight(right);
+}
+
+void RecordViewServices::refuse(std::optional<Right> right) const
+{
+    refuseRight(showNoAccess, right);
+}
+
 RecordViewServices sessionRecordViewServices(DBase& db, const QString& recordTitle)
 {
     RecordViewServices services{db,         sessionChangeStamps(), sessionRecentLists(),   recordAccess(),
