@@ -389,10 +389,8 @@ void Billing::editArrangement()
 {
     if (!m_services.editArrangement || AccountId == 0)
         return;
-    if (!m_services.hasRight(Right::ModifyGeneralBillingAccountInformation)) {
-        m_services.refuse(Right::ModifyGeneralBillingAccountInformation);
+    if (!m_services.requireRight(Right::ModifyGeneralBillingAccountInformation))
         return;
-    }
     bool opened = false;
     {
         HourglassOn();
@@ -499,10 +497,7 @@ bool Billing::loadRecord(int id)
 
 bool Billing::mayStartNew()
 {
-    if (m_services.hasRight(Right::CreateDeleteBillingAccounts))
-        return true;
-    m_services.refuse(Right::CreateDeleteBillingAccounts);
-    return false;
+    return m_services.requireRight(Right::CreateDeleteBillingAccounts);
 }
 
 void Billing::startNew()

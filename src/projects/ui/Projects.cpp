@@ -416,10 +416,7 @@ bool Projects::loadRecord(int id)
 
 bool Projects::mayStartNew()
 {
-    if (m_services.hasRight(Right::CreateDeleteProjects))
-        return true;
-    m_services.refuse(Right::CreateDeleteProjects);
-    return false;
+    return m_services.requireRight(Right::CreateDeleteProjects);
 }
 
 void Projects::startNew()

@@ -616,10 +616,7 @@ void Accounts::recordWritten(bool firstSave)
 bool Accounts::mayDelete()
 {
     const Right right = accountRight(AccountRight::CreateDelete, m_account.client);
-    if (m_services.hasRight(right))
-        return true;
-    m_services.refuse(right);
-    return false;
+    return m_services.requireRight(right);
 }
 
 recordview::DeleteQuestion Accounts::deleteQuestion() const

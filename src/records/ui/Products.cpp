@@ -758,10 +758,7 @@ bool Products::loadRecord(int id)
 
 bool Products::mayStartNew()
 {
-    if (m_services.hasRight(Right::CreateDeleteProducts))
-        return true;
-    m_services.refuse(Right::CreateDeleteProducts);
-    return false;
+    return m_services.requireRight(Right::CreateDeleteProducts);
 }
 
 void Products::startNew()

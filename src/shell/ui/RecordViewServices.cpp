@@ -24,6 +24,14 @@ void RecordViewServices::refuse(std::optional<Right> right) const
     refuseRight(showNoAccess, right);
 }
 
+bool RecordViewServices::requireRight(Right right) const
+{
+    if (hasRight(right))
+        return true;
+    refuse(right);
+    return false;
+}
+
 RecordViewServices sessionRecordViewServices(DBase& db, const QString& recordTitle)
 {
     RecordViewServices services{db,         sessionChangeStamps(), sessionRecentLists(),   recordAccess(),

@@ -56,6 +56,8 @@ struct RecordViewServices {
     bool hasRight(Right right) const;
     /// Tells the user that `right` is missing (`showNoAccess`); nothing for no right named.
     void refuse(std::optional<Right> right) const;
+    /// Whether the user holds `right`; without it they are told (`refuse`).
+    bool requireRight(Right right) const;
 };
 
 /// The logged-on session's, for a view made on `db`: its properties dialog
