@@ -37,6 +37,7 @@
 #include <QPointer>
 #include <QWidget>
 #include <memory>
+#include <optional>
 
 namespace tavrell::activities {
 
@@ -122,6 +123,22 @@ bool createTimedHistory(DBase& db, const TimedHistory& entry, QWidget* owner)
     return saved;
 }
 
+/// The activity commands' context of the logged-on session; nothing, the
+/// user told, without the planner right.
+std::optional<ActivityContext> plannerContext(DBase& db, Alarms& alarms)
+{
+    const ActivityContext ctx{.db = db,
+                              .session = currentSession(),
+                              .stamps = sessionChangeStamps(),
+                              .alarms = &alarms,
+                              .defaultType = GetOption(11, QStringLiteral("Defaults"), 1).toInt()};
+    if (!ctx.session.Rights(Right::PlannerAndScheduling)) {
+        ctx.session.rights.ShowNoAccess(Right::PlannerAndScheduling);
+        return std::nullopt;
+    }
+    return ctx;
+}
+
 } // namespace
 
 TasksServices sessionTaskServices(DBase& db, Alarms& alarms)
@@ -143,16 +160,11 @@ TasksServices sessionTaskServices(DBase& db, Alarms& alarms)
 
 ScheduleServices sessionScheduleServices(DBase& db, Alarms& alarms)
 {
-    const TasksServices tasks = sessionTaskServices(db, alarms);
-    ScheduleServices services{db, currentSession(), sessionChangeStamps()};
-    services.alarms = &alarms;
+    // The same as the task list's, with the schedule's day.
+    ScheduleServices services{sessionTaskServices(db, alarms)};
     services.settings = ScheduleSettings::read(sessionOptions());
     // The slot length the session holds (the options dialog sets it).
     services.settings.slotMinutes = SlotMinutes();
-    services.defaultType = tasks.defaultType;
-    services.projectTerm = tasks.projectTerm;
-    services.offerHistory = tasks.offerHistory;
-    services.menu = tasks.menu;
     return services;
 }
 
@@ -183,19 +195,13 @@ void installActivities(shell::ProgramContext& program)
         return makeContactTasks(sessionTaskServices(db, alarms), parent);
     });
     program.toolsCommands().add(QStringLiteral("Reminder"), [&db, &alarms](QObject* mainWindow) {
-        const ActivityContext ctx{.db = db,
-                                  .session = currentSession(),
-                                  .stamps = sessionChangeStamps(),
-                                  .alarms = &alarms,
-                                  .defaultType = GetOption(11, QStringLiteral("Defaults"), 1).toInt()};
         // The menu offers the command only with the planner right; the
         // command asks again, whoever calls it.
-        if (!ctx.session.Rights(Right::PlannerAndScheduling)) {
-            ctx.session.rights.ShowNoAccess(Right::PlannerAndScheduling);
+        const std::optional<ActivityContext> ctx = plannerContext(db, alarms);
+        if (!ctx)
             return;
-        }
         // Opened over a contact, the editor starts with that contact.
-        ScheduleCommitmentFrom(ctx, shell::activeRecord(mainWindow), qobject_cast<QWidget*>(mainWindow));
+        ScheduleCommitmentFrom(*ctx, shell::activeRecord(mainWindow), qobject_cast<QWidget*>(mainWindow));
     });
     // One session timer, modeless over the main window; a second call shows it again.
     program.toolsCommands().add(QStringLiteral("SessionTimer"), [&db](QObject* mainWindow) {
@@ -226,22 +232,16 @@ void installActivities(shell::ProgramContext& program)
     });
     // A contact's history entry asks for an activity of its type and text.
     contacts::setHistoryReminder([&db, &alarms](const contacts::HistoryReminder& reminder, QWidget* owner) {
-        const ActivityContext ctx{.db = db,
-                                  .session = currentSession(),
-                                  .stamps = sessionChangeStamps(),
-                                  .alarms = &alarms,
-                                  .defaultType = GetOption(11, QStringLiteral("Defaults"), 1).toInt()};
-        if (!ctx.session.Rights(Right::PlannerAndScheduling)) {
-            ctx.session.rights.ShowNoAccess(Right::PlannerAndScheduling);
+        const std::optional<ActivityContext> ctx = plannerContext(db, alarms);
+        if (!ctx)
             return false;
-        }
         NewActivity request;
         request.contactId = reminder.contactId;
         request.type = reminder.type;
         request.text = reminder.text;
         if (reminder.day.isValid())
             request.day = QDateTime(reminder.day, QTime(0, 0));
-        return ScheduleCommitment(ctx, request, owner).has_value();
+        return ScheduleCommitment(*ctx, request, owner).has_value();
     });
 }
 

@@ -94,16 +94,6 @@ Schedule::Schedule(ScheduleServices services, QWidget* parent) : QWidget(parent)
 
 Schedule::~Schedule() = default;
 
-QDate Schedule::today() const
-{
-    return m_services.today.isValid() ? m_services.today : QDate::currentDate();
-}
-
-ActivityContext Schedule::context() const
-{
-    return ActivityContextOf(m_services);
-}
-
 bool Schedule::HasAccess() const
 {
     const Session& session = m_services.session;

@@ -3,6 +3,7 @@
 #include "activities/ActivityEdit.h"
 #include "activities/DaySchedule.h"
 #include "activities/ui/ActivityItemMenu.h"
+#include "activities/ui/ActivityViewServices.h"
 #include "controls/ui/DetailGrid.h"
 
 #include <QDate>
@@ -15,33 +16,14 @@
 
 class QTableView;
 
-namespace tavrell {
-class ChangeStamps;
-class DBase;
-class Session;
-} // namespace tavrell
-
 namespace tavrell::activities {
 
-class Alarms;
 class ScheduleModel;
 struct CycleStep;
 
 /// What a day schedule works with, so tests can hand it their own.
-struct ScheduleServices {
-    DBase& db;
-    const Session& session;
-    ChangeStamps& stamps;
-    Alarms* alarms = nullptr;      ///< the user's alarms, rebuilt by each query; null: none kept
+struct ScheduleServices : ActivityViewServices {
     ScheduleSettings settings;     ///< the working day and the slot length
-    int defaultType = 1;           ///< the type of new activities
-    QString projectTerm = QStringLiteral("Project");
-    QDate today;                   ///< invalid: the system's date
-    /// "Options2" 5: completing an activity with a contact offers a history entry.
-    bool offerHistory = false;
-    ItemMenuSettings menu;
-    /// Makes the activity editor; unset: the program's editor window.
-    std::function<std::unique_ptr<ActivityEditor>(const ActivityContext& ctx, QWidget* parent)> makeEditor;
 };
 
 /// The day schedule: one user's activities of one day as an appointment
@@ -150,8 +132,8 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    ActivityContext context() const;
-    QDate today() const;
+    ActivityContext context() const { return m_services.context(); }
+    QDate today() const { return m_services.currentDay(); }
     void layOut(QList<ScheduleRow> rows, bool toFirstActivity);
     void sizeRows();
     void selectRow(int row);

@@ -95,16 +95,6 @@ Tasks::Tasks(TasksServices services, QWidget* parent) : QWidget(parent), m_servi
 
 Tasks::~Tasks() = default;
 
-QDate Tasks::today() const
-{
-    return m_services.today.isValid() ? m_services.today : QDate::currentDate();
-}
-
-ActivityContext Tasks::context() const
-{
-    return ActivityContextOf(m_services);
-}
-
 TaskRowContext Tasks::rowContext() const
 {
     TaskRowContext c;

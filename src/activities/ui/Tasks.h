@@ -4,6 +4,7 @@
 #include "activities/ActivityQuery.h"
 #include "activities/TaskList.h"
 #include "activities/ui/ActivityItemMenu.h"
+#include "activities/ui/ActivityViewServices.h"
 #include "controls/ui/DetailGrid.h"
 
 #include <QPoint>
@@ -14,33 +15,14 @@
 
 class QTableView;
 
-namespace tavrell {
-class ChangeStamps;
-class DBase;
-class Session;
-} // namespace tavrell
-
 namespace tavrell::activities {
 
-class Alarms;
 class TaskListModel;
 struct CycleStep;
 
 /// What a task list works with, so tests can hand it their own.
-struct TasksServices {
-    DBase& db;
-    const Session& session;
-    ChangeStamps& stamps;
-    Alarms* alarms = nullptr;      ///< the user's alarms, rebuilt by each query; null: none kept
+struct TasksServices : ActivityViewServices {
     ActivityOptions options;       ///< whether completed activities are listed
-    int defaultType = 1;           ///< the type of new activities
-    QString projectTerm = QStringLiteral("Project");
-    QDate today;                   ///< invalid: the system's date
-    /// "Options2" 5: completing an activity with a contact offers a history entry.
-    bool offerHistory = false;
-    ItemMenuSettings menu;         ///< how the item menu is made
-    /// Makes the activity editor; unset: the program's editor window.
-    std::function<std::unique_ptr<ActivityEditor>(const ActivityContext& ctx, QWidget* parent)> makeEditor;
 };
 
 /// The task list: a list of activities (one row per activity or occurrence
@@ -172,9 +154,9 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
-    ActivityContext context() const;
+    ActivityContext context() const { return m_services.context(); }
     TaskRowContext rowContext() const;
-    QDate today() const;
+    QDate today() const { return m_services.currentDay(); }
     void applyColumns();
     void fitColumns();
     void sizeRows();

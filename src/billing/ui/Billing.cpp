@@ -156,7 +156,10 @@ Billing::Billing(BillingServices services, QWidget* parent)
     for (int i = 0; i < int(all.size()); ++i)
         connect(all[i], &QPushButton::clicked, this, [this, i] { buttonClicked(i); });
 
-    m_commands = new recordview::RecordCommands(this, commandLayout(), commandHooks());
+    m_commands = new recordview::RecordCommands(
+        this, commandLayout(),
+        recordview::sessionCommandHooks(m_services.commands, m_session, *this,
+                                        [this](const shell::AutoStep& step) { return runStep(step); }));
     m_session.setHooks(m_commands->sessionHooks(m_services.pickAccount));
     m_recordSession = &m_session;
     connectFields();
@@ -336,16 +339,6 @@ void Billing::connectFields()
     connect(cmdBudgets, &QPushButton::clicked, this, [this] { openCodeList(true); });
 }
 
-bool Billing::hasRight(Right right) const
-{
-    return m_services.access.hasRight(right);
-}
-
-void Billing::refuse(std::optional<Right> right)
-{
-    shell::refuseRight(m_services.showNoAccess, right);
-}
-
 void Billing::markChanged()
 {
     m_session.markChanged();
@@ -355,13 +348,13 @@ void Billing::markChanged()
 
 void Billing::fillBooks()
 {
-    cmbBook->fill(hasRight(Right::ModifySetupConfiguration) && bool(m_services.editChoices));
+    cmbBook->fill(m_services.hasRight(Right::ModifySetupConfiguration) && bool(m_services.editChoices));
 }
 
 void Billing::Resetlists()
 {
     // After "Edit Choices..." the book chosen before, or "Unspecified" when the edit removed it.
-    cmbBook->refill(hasRight(Right::ModifySetupConfiguration) && bool(m_services.editChoices));
+    cmbBook->refill(m_services.hasRight(Right::ModifySetupConfiguration) && bool(m_services.editChoices));
 }
 
 void Billing::allocationChosen()
@@ -387,7 +380,7 @@ void Billing::arrangementChosen(bool custom)
         return;
     m_arrangementChanged = true;
     m_session.setChanged(true);
-    cmdArrangement->setEnabled(custom && AccountId != 0 && hasRight(Right::ModifyGeneralBillingAccountInformation));
+    cmdArrangement->setEnabled(custom && AccountId != 0 && m_services.hasRight(Right::ModifyGeneralBillingAccountInformation));
     // The arrangement in force for new bills follows the choice; no row is made here.
     doOrSay([&] { m_setup = OpenBillSetup(m_services.db, AccountId, custom ? BillSetupOf::InForce : BillSetupOf::Default); });
 }
@@ -396,10 +389,8 @@ void Billing::editArrangement()
 {
     if (!m_services.editArrangement || AccountId == 0)
         return;
-    if (!hasRight(Right::ModifyGeneralBillingAccountInformation)) {
-        refuse(Right::ModifyGeneralBillingAccountInformation);
+    if (!m_services.requireRight(Right::ModifyGeneralBillingAccountInformation))
         return;
-    }
     bool opened = false;
     {
         HourglassOn();
@@ -496,7 +487,7 @@ bool Billing::loadRecord(int id)
     m_account = std::move(*loaded);
     m_setup = std::move(setup);
     (m_setup.own ? optOverride : optDefault)->setChecked(true);
-    cmdArrangement->setEnabled(m_setup.own && hasRight(Right::ModifyGeneralBillingAccountInformation));
+    cmdArrangement->setEnabled(m_setup.own && m_services.hasRight(Right::ModifyGeneralBillingAccountInformation));
     AssignValues();
     m_arrangementChanged = false;
     LoadExtras(AccountId, false);
@@ -506,10 +497,7 @@ bool Billing::loadRecord(int id)
 
 bool Billing::mayStartNew()
 {
-    if (hasRight(Right::CreateDeleteBillingAccounts))
-        return true;
-    refuse(Right::CreateDeleteBillingAccounts);
-    return false;
+    return m_services.requireRight(Right::CreateDeleteBillingAccounts);
 }
 
 void Billing::startNew()
@@ -603,7 +591,7 @@ void Billing::recordWritten(bool firstSave)
         doOrSay([&] { m_setup = OpenBillSetup(m_services.db, AccountId, BillSetupOf::InForce); });
         (m_setup.own ? optOverride : optDefault)->setChecked(true);
     }
-    cmdArrangement->setEnabled(optOverride->isChecked() && hasRight(Right::ModifyGeneralBillingAccountInformation));
+    cmdArrangement->setEnabled(optOverride->isChecked() && m_services.hasRight(Right::ModifyGeneralBillingAccountInformation));
 }
 
 bool Billing::mayDelete()
@@ -625,11 +613,6 @@ recordview::DeleteOutcome Billing::removeRecord()
     });
     HourglassOff();
     return deleted ? recordview::DeleteOutcome::Deleted : recordview::DeleteOutcome::Failed;
-}
-
-void Billing::tbDelete()
-{
-    m_session.remove();
 }
 
 // ---- tabs and their contents ------------------------------------------------------------------
@@ -737,7 +720,7 @@ std::unique_ptr<recordview::TabPage> Billing::tabPageContent(BillingTab tab)
                 .name = QStringLiteral("WorkinProgress1"),
                 .setUp = setUpChargesGrid,
                 .helpContext = BillingAccountHelpContext,
-                .access = [this] { return hasRight(Right::ModifyChargesWIP); },
+                .access = [this] { return m_services.hasRight(Right::ModifyChargesWIP); },
                 .visibility = [this] { return m_services.access.visibility(); },
                 .made =
                     [this](controls::genGrid& grid) {
@@ -824,8 +807,8 @@ void Billing::LoadExtras(int id, bool tabClick)
 
 void Billing::HandleAccess()
 {
-    txtNumber->setReadOnly(!hasRight(Right::ModifyBillingAccountNameNumber));
-    const bool general = hasRight(Right::ModifyGeneralBillingAccountInformation);
+    txtNumber->setReadOnly(!m_services.hasRight(Right::ModifyBillingAccountNameNumber));
+    const bool general = m_services.hasRight(Right::ModifyGeneralBillingAccountInformation);
     txtTitle->setReadOnly(!general);
     txtComments->setReadOnly(!general);
     for (controls::vText* field : txtPercentage)
@@ -882,18 +865,6 @@ recordview::RecordCommandLayout Billing::commandLayout() const
                         int(AutoStepCode::ChangeFolder), int(AutoStepCode::Message),
                         int(AutoStepCode::RecordTransaction)};
     return layout;
-}
-
-recordview::RecordCommandHooks Billing::commandHooks()
-{
-    recordview::RecordCommandHooks hooks = m_services.commands;
-    hooks.save = [this](bool ask) { return m_session.saveCommand(ask); };
-    hooks.show = [this](int id) { return m_session.show(id); };
-    hooks.currentId = [this] { return AccountId; };
-    hooks.currentName = [this] { return m_account.fields.number; };
-    hooks.listModeEnded = [this] { showCaption(); };
-    hooks.runStep = [this](const shell::AutoStep& step) { return runStep(step); };
-    return hooks;
 }
 
 recordview::StepOutcome Billing::runStep(const shell::AutoStep& step)
@@ -969,11 +940,6 @@ void Billing::otherKey(const QString& sKey)
     for (const auto& b : builtIn)
         if (sKey == QLatin1String(b.key))
             LoadList(0, 0, int(b.list), QString(), 0);
-}
-
-void Billing::Find(int lID, bool bInLoad, std::optional<bool> bShowNew, bool bForceNew, int lOwnerID)
-{
-    FindAccount(lID, bInLoad, bShowNew.value_or(true), bForceNew, lOwnerID);
 }
 
 void Billing::LoadList(int lListID, int, int nBuitinList, const QString& sNameofList, int)

@@ -97,16 +97,12 @@ public:
     QWidget* widget() override { return this; }
     void tbLoad(int lGoToid, const QVariant& Param, const QVariant& Param1) override;
     void tbActivate() override;
-    void Find(int lID, bool bInLoad, std::optional<bool> bShowNew, bool bForceNew, int lOwnerID) override;
 
     // RecordView
     /// A marketing list (`lListID`), or with `lListID` 0 the built-in list
     /// `nBuitinList` (`BillingBuiltInList`).
     void LoadList(int lListID, int nListType, int nBuitinList, const QString& sNameofList, int Filter) override;
     void Resetlists() override;
-    bool tbSave(bool bAsk) override { return m_session.saveCommand(bAsk); }
-    void tbNew() override { newAccount(); }
-    void tbDelete() override;
     void tbProperties() override;
 
     /// Shows account `lID`, one picked in the Find dialog, or a new one
@@ -135,8 +131,6 @@ public:
     QWidget* tabPage(BillingTab tab) const;
 
     int AccountId = 0;
-    bool changed() const { return m_session.changed(); }
-    bool hasUnsavedChanges() const override { return m_session.changed(); }
     QString caption() const { return m_caption; }
     /// The account's row (rsBilling) and the arrangement in force (rsSetup).
     RecSet* rsBilling() const { return m_account.cursor.get(); }
@@ -179,7 +173,6 @@ protected:
 
 private:
     recordview::RecordCommandLayout commandLayout() const;
-    recordview::RecordCommandHooks commandHooks();
     recordview::StepOutcome runStep(const shell::AutoStep& step);
     // RecordForm
     bool loadRecord(int id) override;
@@ -215,8 +208,6 @@ private:
     void buttonClicked(int button);
     /// The content of tab `tab`, made when first shown; null for the set-up.
     std::unique_ptr<recordview::TabPage> tabPageContent(BillingTab tab);
-    bool hasRight(Right right) const;
-    void refuse(std::optional<Right> right);
     void goToClient();
     void openCodeList(bool budgets);
     QWidget* tabContent(BillingTab tab) const;

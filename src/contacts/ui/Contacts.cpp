@@ -126,7 +126,7 @@ Contacts::Contacts(ContactsServices services, QWidget* parent)
 
     m_session.setLoading(true);
     LoadChoices(m_services.choices, QStringLiteral("persontypes"), false, true, true, cmbPersonType,
-                hasRight(Right::ModifySetupConfiguration));
+                m_services.hasRight(Right::ModifySetupConfiguration));
     m_session.setLoading(false);
     HourglassOff();
     EnableHasContact(false);
@@ -265,9 +265,9 @@ void Contacts::buildHeader()
 
 void Contacts::tbLoad(int, const QVariant&, const QVariant&)
 {
-    const bool projects = hasRight(Right::Projects);
-    const bool accounts = hasRight(Right::Accounts);
-    const bool billing = hasRight(Right::BillingAccounts);
+    const bool projects = m_services.hasRight(Right::Projects);
+    const bool accounts = m_services.hasRight(Right::Accounts);
+    const bool billing = m_services.hasRight(Right::BillingAccounts);
     const QString p = QStringLiteral("Projects");
     QString files;
     if (projects && accounts)
@@ -309,8 +309,8 @@ void Contacts::GoMenu(shell::ActionMenus& menus)
 void Contacts::fillNewPopup()
 {
     // Without the Contacts right the rights to the files' areas count for nothing.
-    const bool contacts = hasRight(Right::Contacts);
-    const auto held = [&](Right right) { return contacts && hasRight(right); };
+    const bool contacts = m_services.hasRight(Right::Contacts);
+    const auto held = [&](Right right) { return contacts && m_services.hasRight(right); };
     const bool any = held(Right::Accounts) || held(Right::Projects)
                      || held(Right::BillingAccounts);
     mnLine->setVisible(any);
@@ -406,7 +406,7 @@ void Contacts::otherKey(const QString& sKey)
             // A new file of the contact shown: it must be saved first.
             if (m_client.ID == 0 || !tbSave(true) || !m_services.openWindow)
                 return;
-            if (!hasRight(file.right)) {
+            if (!m_services.hasRight(file.right)) {
                 m_services.showNoAccess(file.right);
                 return;
             }
@@ -436,7 +436,7 @@ void Contacts::newRelation()
 
 void Contacts::EditRelatedContact(bool bNew, int lRelationID)
 {
-    if (m_client.ID == 0 || !m_services.editContactRelation || !hasRight(Right::Contacts))
+    if (m_client.ID == 0 || !m_services.editContactRelation || !m_services.hasRight(Right::Contacts))
         return;
     bool written = false;
     bool gone = false;
@@ -614,7 +614,7 @@ void Contacts::Resetlists()
     // A new contact's default type is kept by its text: the rename of its entry carries to it.
     const int defaultCode = personTypeCode(m_services.defaults.personType);
     LoadChoices(m_services.choices, QStringLiteral("persontypes"), true, true, true, cmbPersonType,
-                hasRight(Right::ModifySetupConfiguration));
+                m_services.hasRight(Right::ModifySetupConfiguration));
     if (defaultCode > 0 && personTypeCode(m_services.defaults.personType) == 0)
         if (const int row = cmbPersonType->findData(defaultCode); row >= 0)
             m_services.defaults.personType = cmbPersonType->itemText(row);
@@ -737,7 +737,7 @@ void Contacts::showPhoneBox(int box)
 
 bool Contacts::mayStartNew()
 {
-    if (hasRight(Right::CreateDeleteClients) || hasRight(Right::CreateDeleteNonClients))
+    if (m_services.hasRight(Right::CreateDeleteClients) || m_services.hasRight(Right::CreateDeleteNonClients))
         return true;
     m_services.showNoAccess(Right::CreateDeleteClients);
     return false;
@@ -787,7 +787,7 @@ recordview::FormSave Contacts::saveRecord()
         txtName->setFocus();
         return {SaveOutcome::Invalid};
     case contacts::SaveOutcome::NoRight:
-        shell::refuseRight(m_services.showNoAccess, result.right);
+        m_services.refuse(result.right);
         return {SaveOutcome::NoRight};
     case contacts::SaveOutcome::KeptOthers:
         return {SaveOutcome::Refused};
@@ -811,7 +811,7 @@ void Contacts::recordWritten(bool firstSave)
 bool Contacts::mayDelete()
 {
     const Right needed = right(ContactRight::CreateDelete);
-    if (hasRight(needed))
+    if (m_services.hasRight(needed))
         return true;
     m_services.showNoAccess(needed);
     return false;
@@ -836,7 +836,7 @@ recordview::DeleteOutcome Contacts::removeRecord()
         return recordview::DeleteOutcome::Failed;
     }
     if (result.outcome == DeleteOutcome::NoRight) {
-        shell::refuseRight(m_services.showNoAccess, result.right);
+        m_services.refuse(result.right);
         return recordview::DeleteOutcome::NoRight;
     }
     if (result.outcome == DeleteOutcome::NotFound) {
@@ -903,9 +903,9 @@ void Contacts::EnableHasContact(bool enable)
 
 void Contacts::HandleAccess()
 {
-    const bool name = hasRight(right(ContactRight::Name));
-    const bool owner = hasRight(right(ContactRight::Owner));
-    const bool address = hasRight(right(ContactRight::AddressPhones));
+    const bool name = m_services.hasRight(right(ContactRight::Name));
+    const bool owner = m_services.hasRight(right(ContactRight::Owner));
+    const bool address = m_services.hasRight(right(ContactRight::AddressPhones));
     txtName->setReadOnly(!name);
     txtEmployee->setLocked(!owner);
     for (QLineEdit* field : txtField)
@@ -921,11 +921,6 @@ void Contacts::HandleAccess()
     cmbPersonType->setEnabled(address);
 }
 
-
-bool Contacts::hasRight(Right right) const
-{
-    return m_services.access.hasRight(right);
-}
 
 Right Contacts::right(ContactRight pair) const
 {
@@ -969,7 +964,7 @@ void Contacts::nameLeft()
 void Contacts::editName()
 {
     const Right needed = right(ContactRight::Name);
-    if (!hasRight(needed)) {
+    if (!m_services.hasRight(needed)) {
         m_services.showNoAccess(needed);
         return;
     }
@@ -995,7 +990,7 @@ void Contacts::editName()
 void Contacts::editAddresses()
 {
     HourglassOn();
-    const bool locked = !hasRight(right(ContactRight::AddressPhones));
+    const bool locked = !m_services.hasRight(right(ContactRight::AddressPhones));
     frmAddress dialog(m_services.db, this);
     for (int kind = 0; kind < AddressKindCount; ++kind)
         dialog.setAddress(AddressKind(kind), m_client.address(AddressKind(kind)));
@@ -1089,7 +1084,7 @@ void Contacts::personTypeChosen(int)
     const QString chosen = cmbPersonType->currentText();
     const bool toClient = chosen == QLatin1String("Client");
     if (m_client.ID == 0) {
-        if (toClient && !hasRight(Right::CreateDeleteClients)) {
+        if (toClient && !m_services.hasRight(Right::CreateDeleteClients)) {
             m_services.showNoAccess(Right::CreateDeleteClients);
             m_session.setLoading(true);
             cmbPersonType->setCurrentIndex(0);
@@ -1098,7 +1093,7 @@ void Contacts::personTypeChosen(int)
             m_lastPersonType = m_client.PersType;
             return;
         }
-        if (!toClient && !hasRight(Right::CreateDeleteNonClients)) {
+        if (!toClient && !m_services.hasRight(Right::CreateDeleteNonClients)) {
             m_services.showNoAccess(Right::CreateDeleteNonClients);
             restore(QStringLiteral("Client"));
             m_client.PersType = QStringLiteral("Client");
@@ -1106,7 +1101,7 @@ void Contacts::personTypeChosen(int)
             return;
         }
     }
-    if (toClient && !m_client.isClient() && !hasRight(Right::CreateDeleteClients)) {
+    if (toClient && !m_client.isClient() && !m_services.hasRight(Right::CreateDeleteClients)) {
         AppMsgBox(QStringLiteral("You do not have access to change this person to a client."), vbOKOnly);
         restore(m_client.PersType);
         return;
@@ -1132,7 +1127,7 @@ void Contacts::addressKindChosen(int index)
     if (m_session.loading())
         return;
     // The address shown is the one in use: changing it needs the address right.
-    if (!hasRight(right(ContactRight::AddressPhones))) {
+    if (!m_services.hasRight(right(ContactRight::AddressPhones))) {
         m_session.setLoading(true);
         cmbAddress->setCurrentIndex(int(m_client.Addr_Use));
         LoadAddress();
@@ -1218,7 +1213,7 @@ void Contacts::phoneKindChosen(int box, int kind)
 {
     if (m_session.loading())
         return;
-    if (!hasRight(right(ContactRight::AddressPhones))) {
+    if (!m_services.hasRight(right(ContactRight::AddressPhones))) {
         m_services.showNoAccess(right(ContactRight::AddressPhones));
         return;
     }
@@ -1250,7 +1245,7 @@ bool Contacts::ShowContactPicture(const QByteArray& bytes)
 
 void Contacts::pickPicture()
 {
-    if (!hasRight(right(ContactRight::AddressPhones))) {
+    if (!m_services.hasRight(right(ContactRight::AddressPhones))) {
         m_services.showNoAccess(right(ContactRight::AddressPhones));
         return;
     }

@@ -374,7 +374,6 @@ private:
     void phoneKindChosen(int box, int kind);
     void commentsEdited();
 
-    bool hasRight(Right right) const;
     Right right(ContactRight pair) const;
 
     ContactsServices m_services;

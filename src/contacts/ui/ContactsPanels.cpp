@@ -233,7 +233,7 @@ void Contacts::buildPanels()
         layout->setContentsMargins(0, 0, 0, 0);
         m_panelPages[CommitmentsPanel] = page;
         m_pages->add(CommitmentsPanel, page, QStringLiteral(" Commitm&ents"), panelContent(CommitmentsPanel));
-        tabContacts->setTabVisible(m_pages->indexOf(CommitmentsPanel), hasRight(Right::PlannerAndScheduling));
+        tabContacts->setTabVisible(m_pages->indexOf(CommitmentsPanel), m_services.hasRight(Right::PlannerAndScheduling));
     }
     m_pages->add(PersonalPanel, m_panelPages[PersonalPanel], QStringLiteral("&Personal"), panelContent(PersonalPanel));
     m_pages->add(FinancialPanel, m_panelPages[FinancialPanel],
@@ -396,7 +396,7 @@ std::unique_ptr<recordview::TabPage> Contacts::panelContent(Panel panel)
                     .name = QStringLiteral("ContactHistory1"),
                     .setUp = setUpHistoryGrid,
                     .helpContext = PanelsHelpContext,
-                    .access = [this] { return hasRight(right(ContactRight::History)); },
+                    .access = [this] { return m_services.hasRight(right(ContactRight::History)); },
                     // The grid only ever shows the rows of the contact this view loaded,
                     // and every load here has passed the user's visibility already; the
                     // owner test again on each row would cost a scan of the contacts.
@@ -443,9 +443,9 @@ std::unique_ptr<recordview::TabPage> Contacts::panelContent(Panel panel)
                     page->layout()->addWidget(Tasks1->widget());
                     return Tasks1.get();
                 },
-                [this] { return hasRight(Right::PlannerAndScheduling); }),
+                [this] { return m_services.hasRight(Right::PlannerAndScheduling); }),
             snapshot, [this, placed](QWidget* list) {
-                list->setVisible(hasRight(Right::PlannerAndScheduling) && (!m_snapShot || m_expandedWindow < 0));
+                list->setVisible(m_services.hasRight(Right::PlannerAndScheduling) && (!m_snapShot || m_expandedWindow < 0));
                 placed(list);
             });
     case PersonalPanel:
@@ -457,7 +457,7 @@ std::unique_ptr<recordview::TabPage> Contacts::panelContent(Panel panel)
                 recordview::UserFieldsTabSetUp{
                     .name = personal ? QStringLiteral("UDF1") : QStringLiteral("UDF2"),
                     .table = personal ? QStringLiteral("clntudf") : QStringLiteral("clntudf2"),
-                    .access = [this] { return hasRight(right(ContactRight::UserFields)); },
+                    .access = [this] { return m_services.hasRight(right(ContactRight::UserFields)); },
                     // The fields shown are those of the contact's user.
                     .owner = [this](int) -> std::optional<int> { return m_client.UserID; },
                     .made =
@@ -855,7 +855,7 @@ QWidget* Contacts::windowContent(int window) const
 
 bool Contacts::windowOffered(int window) const
 {
-    return window != 5 || (m_services.makeCommitments && hasRight(Right::PlannerAndScheduling));
+    return window != 5 || (m_services.makeCommitments && m_services.hasRight(Right::PlannerAndScheduling));
 }
 
 void Contacts::setPanelsCondensed(bool condensed)
@@ -904,7 +904,7 @@ void Contacts::placeInFolder()
         }
     }
     if (Tasks1)
-        Tasks1->widget()->setVisible(hasRight(Right::PlannerAndScheduling));
+        Tasks1->widget()->setVisible(m_services.hasRight(Right::PlannerAndScheduling));
     txtComments->setParent(m_panelPages[FilesPanel]);
     m_commentsBox->addWidget(txtComments);
     txtComments->show();

@@ -79,7 +79,10 @@ Projects::Projects(ProjectsServices services, QWidget* parent)
         if (ProjectID != 0)
             m_pages->tabs().click(button);
     });
-    m_commands = new recordview::RecordCommands(this, commandLayout(), commandHooks());
+    m_commands = new recordview::RecordCommands(
+        this, commandLayout(),
+        recordview::sessionCommandHooks(m_services.commands, m_session, *this,
+                                        [this](const shell::AutoStep& step) { return runStep(step); }));
     m_session.setHooks(m_commands->sessionHooks(m_services.pickProject));
     m_recordSession = &m_session;
     connectFields();
@@ -197,7 +200,7 @@ void Projects::buildHeader(QVBoxLayout* layout)
     layout->addLayout(grid);
 
     // The billing accounts belong to those who may see them.
-    const bool billing = hasRight(Right::BillingAccounts);
+    const bool billing = m_services.hasRight(Right::BillingAccounts);
     for (QWidget* w : std::initializer_list<QWidget*>{lblBillingAccount, txtBillingAccount, cmdBillingAccount})
         w->setVisible(billing);
     for (QWidget* w : std::initializer_list<QWidget*>{txtContact, txtBillingAccount, cmbStatus, cmbType, cmbSubType})
@@ -282,16 +285,6 @@ void Projects::connectFields()
     });
 }
 
-bool Projects::hasRight(Right right) const
-{
-    return m_services.access.hasRight(right);
-}
-
-void Projects::refuse(std::optional<Right> right)
-{
-    shell::refuseRight(m_services.showNoAccess, right);
-}
-
 void Projects::markChanged()
 {
     m_session.markChanged();
@@ -301,7 +294,7 @@ void Projects::markChanged()
 
 void Projects::fillCodeLists()
 {
-    const bool editing = hasRight(Right::ModifySetupConfiguration) && bool(m_services.editChoices);
+    const bool editing = m_services.hasRight(Right::ModifySetupConfiguration) && bool(m_services.editChoices);
     cmbType->fill(editing);
     fillSubTypes(editing);
 }
@@ -318,7 +311,7 @@ void Projects::fillSubTypes(bool editing)
 void Projects::Resetlists()
 {
     // The typed or chosen type/code text is kept by the refill itself.
-    const bool editing = hasRight(Right::ModifySetupConfiguration) && bool(m_services.editChoices);
+    const bool editing = m_services.hasRight(Right::ModifySetupConfiguration) && bool(m_services.editChoices);
     cmbType->refill(editing);
     fillSubTypes(editing);
 }
@@ -423,10 +416,7 @@ bool Projects::loadRecord(int id)
 
 bool Projects::mayStartNew()
 {
-    if (hasRight(Right::CreateDeleteProjects))
-        return true;
-    refuse(Right::CreateDeleteProjects);
-    return false;
+    return m_services.requireRight(Right::CreateDeleteProjects);
 }
 
 void Projects::startNew()
@@ -500,7 +490,7 @@ recordview::FormSave Projects::saveRecord()
     HourglassOff();
     switch (result.outcome) {
     case ProjectSaveOutcome::NoRight:
-        refuse(result.right);
+        m_services.refuse(result.right);
         return {SaveOutcome::NoRight};
     case ProjectSaveOutcome::Invalid:
         showRefusal(result);
@@ -545,7 +535,7 @@ recordview::DeleteOutcome Projects::removeRecord()
     }
     HourglassOff();
     if (outcome == ProjectDeleteOutcome::NoRight) {
-        refuse(Right::CreateDeleteProjects);
+        m_services.refuse(Right::CreateDeleteProjects);
         return recordview::DeleteOutcome::NoRight;
     }
     // A project another workstation deleted meanwhile is gone all the same.
@@ -571,9 +561,9 @@ void Projects::tbProperties()
 
 void Projects::HandleAccess()
 {
-    txtNumber->setReadOnly(!hasRight(Right::ModifyProjectNameNumber));
-    txtContact->setLocked(!hasRight(Right::ModifyProjectOwner));
-    const bool general = hasRight(Right::ModifyGeneralProjectInformation);
+    txtNumber->setReadOnly(!m_services.hasRight(Right::ModifyProjectNameNumber));
+    txtContact->setLocked(!m_services.hasRight(Right::ModifyProjectOwner));
+    const bool general = m_services.hasRight(Right::ModifyGeneralProjectInformation);
     txtBillingAccount->setLocked(!general);
     txtTitle->setReadOnly(!general);
     txtFile->setReadOnly(!general);
@@ -608,18 +598,6 @@ recordview::RecordCommandLayout Projects::commandLayout() const
                         int(AutoStepCode::ChangeFolder),  int(AutoStepCode::AddRelatedDocument),
                         int(AutoStepCode::AddRelatedPerson), int(AutoStepCode::Message)};
     return layout;
-}
-
-recordview::RecordCommandHooks Projects::commandHooks()
-{
-    recordview::RecordCommandHooks hooks = m_services.commands;
-    hooks.save = [this](bool ask) { return SaveProject(ask); };
-    hooks.show = [this](int id) { return m_session.show(id); };
-    hooks.currentId = [this] { return ProjectID; };
-    hooks.currentName = [this] { return m_project.fields.number; };
-    hooks.listModeEnded = [this] { showCaption(); };
-    hooks.runStep = [this](const shell::AutoStep& step) { return runStep(step); };
-    return hooks;
 }
 
 recordview::StepOutcome Projects::runStep(const shell::AutoStep& step)

@@ -185,7 +185,6 @@ private:
     recordview::RecordCommandLayout commandLayout() const;
     recordview::StepOutcome runStep(const shell::AutoStep& step);
     void otherKey(const QString& sKey) override;
-    recordview::RecordCommandHooks commandHooks();
     void buildHeader(QVBoxLayout* layout);
     void buildTabs(QVBoxLayout* layout);
     void connectFields();
@@ -218,8 +217,6 @@ private:
     QString recordName() const override { return m_project.fields.number; }
     QString recordTitle() const override;
     void showCaption() override;
-    bool hasRight(Right right) const;
-    void refuse(std::optional<Right> right);
     void setUpButtons(ProjectTab tab);
     /// The content of tab `tab`, made when first shown; null for the notes.
     std::unique_ptr<recordview::TabPage> tabContent(ProjectTab tab);

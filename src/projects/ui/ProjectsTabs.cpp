@@ -65,7 +65,7 @@ std::unique_ptr<recordview::TabPage> Projects::tabContent(ProjectTab tab)
 {
     const auto right = [this, tab] {
         const std::optional<Right> needed = projectTabRight(tab);
-        return needed && hasRight(*needed);
+        return needed && m_services.hasRight(*needed);
     };
     const auto visibility = [this] { return m_services.access.visibility(); };
     const auto valid = [this, tab](controls::genGrid& grid) {
@@ -83,7 +83,7 @@ std::unique_ptr<recordview::TabPage> Projects::tabContent(ProjectTab tab)
                 plan.settings().priorityFilter = -1;
                 plan.settings().typeFilter = -1;
                 plan.settings().showCompleted = 1;
-                plan.setHasAccess(hasRight(Right::ModifyProjectPlannerItems));
+                plan.setHasAccess(m_services.hasRight(Right::ModifyProjectPlannerItems));
                 plan.setHelpContextIDKelv(ProjectsHelpContext);
                 plan.AddCaptions();
                 plan.settings().whereFrom =
@@ -160,7 +160,7 @@ std::unique_ptr<recordview::TabPage> Projects::tabContent(ProjectTab tab)
             recordview::UserFieldsTabSetUp{
                 .table = QStringLiteral("projudf"),
                 .helpContext = ProjectsHelpContext,
-                .access = [this] { return hasRight(Right::ModifyProjectUserDefinedFieldsData); },
+                .access = [this] { return m_services.hasRight(Right::ModifyProjectUserDefinedFieldsData); },
                 .owner = [this](int id) -> std::optional<int> {
                     // A project not saved yet has no values to show (its tabs are off).
                     if (id == 0)

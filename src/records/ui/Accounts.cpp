@@ -127,11 +127,14 @@ Accounts::Accounts(AccountsServices services, QWidget* parent)
     buildTabPages();
     buildManagementTab();
     tabButtons.build(this, layout, [this](recordview::TabButton button) { m_pages->tabs().click(button); });
-    m_commands = new recordview::RecordCommands(this, accountCommandLayout(), commandHooks());
+    m_commands = new recordview::RecordCommands(
+        this, accountCommandLayout(),
+        recordview::sessionCommandHooks(m_services.commands, m_session, *this,
+                                        [this](const shell::AutoStep& step) { return runStep(step); }));
     m_session.setHooks(m_commands->sessionHooks(m_services.pickAccount));
     m_recordSession = &m_session;
     // Without the posting right the trades and month-end values are never shown.
-    if (!hasRight(Right::AccessToPostingOfTransactions))
+    if (!m_services.hasRight(Right::AccessToPostingOfTransactions))
         for (AccountTab tab : {AccountTab::Activity, AccountTab::Balance})
             tabAccounts->setTabVisible(m_pages->indexOf(tab), false);
     m_pages->onChanging([this](std::optional<AccountTab> previous, AccountTab tab) { tabChosen(previous, tab); });
@@ -318,21 +321,16 @@ void Accounts::buildManagementTab()
     m_pages->add(AccountTab::Management, page, QStringLiteral("Management"));
 }
 
-bool Accounts::hasRight(Right right) const
-{
-    return m_services.access.hasRight(right);
-}
-
 void Accounts::fillCodeLists()
 {
-    const bool editing = hasRight(Right::ModifySetupConfiguration);
+    const bool editing = m_services.hasRight(Right::ModifySetupConfiguration);
     for (CodeListBox* box : {cmbType, cmbInvObj})
         box->fill(editing);
 }
 
 void Accounts::Resetlists()
 {
-    const bool editing = hasRight(Right::ModifySetupConfiguration);
+    const bool editing = m_services.hasRight(Right::ModifySetupConfiguration);
     for (CodeListBox* box : {cmbType, cmbInvObj})
         box->refill(editing);
 }
@@ -416,9 +414,9 @@ AccountFields Accounts::collectFields() const
 void Accounts::HandleAccess()
 {
     const bool client = AccountId != 0 ? m_account.client : txtContact->bClient;
-    const bool general = hasRight(accountRight(AccountRight::General, client));
-    txtNumber->setReadOnly(!hasRight(accountRight(AccountRight::Number, client)));
-    txtContact->setLocked(!hasRight(accountRight(AccountRight::Owner, client)));
+    const bool general = m_services.hasRight(accountRight(AccountRight::General, client));
+    txtNumber->setReadOnly(!m_services.hasRight(accountRight(AccountRight::Number, client)));
+    txtContact->setLocked(!m_services.hasRight(accountRight(AccountRight::Owner, client)));
     for (QLineEdit* e : {txtTitle1, txtTitle2})
         e->setReadOnly(!general);
     txtNotes->setReadOnly(!general);
@@ -521,9 +519,9 @@ bool Accounts::loadRecord(int id)
 
 bool Accounts::mayStartNew()
 {
-    if (hasRight(accountRight(AccountRight::CreateDelete, true)) || hasRight(accountRight(AccountRight::CreateDelete, false)))
+    if (m_services.hasRight(accountRight(AccountRight::CreateDelete, true)) || m_services.hasRight(accountRight(AccountRight::CreateDelete, false)))
         return true;
-    shell::refuseRight(m_services.showNoAccess, accountRight(AccountRight::CreateDelete, true));
+    m_services.refuse(accountRight(AccountRight::CreateDelete, true));
     return false;
 }
 
@@ -589,7 +587,7 @@ recordview::FormSave Accounts::saveRecord()
     }
     switch (result.outcome) {
     case AccountSaveOutcome::NoRight:
-        shell::refuseRight(m_services.showNoAccess, result.right);
+        m_services.refuse(result.right);
         return {SaveOutcome::NoRight};
     case AccountSaveOutcome::Invalid:
         AppMsgBox(result.refusal.message, vbOKOnly, result.refusal.title);
@@ -618,10 +616,7 @@ void Accounts::recordWritten(bool firstSave)
 bool Accounts::mayDelete()
 {
     const Right right = accountRight(AccountRight::CreateDelete, m_account.client);
-    if (hasRight(right))
-        return true;
-    shell::refuseRight(m_services.showNoAccess, right);
-    return false;
+    return m_services.requireRight(right);
 }
 
 recordview::DeleteQuestion Accounts::deleteQuestion() const
@@ -643,7 +638,7 @@ recordview::DeleteOutcome Accounts::removeRecord()
         return recordview::DeleteOutcome::Failed;
     }
     if (result.outcome == AccountDeleteOutcome::NoRight) {
-        shell::refuseRight(m_services.showNoAccess, result.right);
+        m_services.refuse(result.right);
         return recordview::DeleteOutcome::NoRight;
     }
     return recordview::DeleteOutcome::Deleted;
@@ -711,18 +706,6 @@ recordview::RecordCommandLayout Accounts::accountCommandLayout() const
                         int(AutoStepCode::ChangeFolder),     int(AutoStepCode::AddRelatedPerson),
                         int(AutoStepCode::PostTrade),        int(AutoStepCode::Message)};
     return layout;
-}
-
-recordview::RecordCommandHooks Accounts::commandHooks()
-{
-    recordview::RecordCommandHooks hooks = m_services.commands;
-    hooks.save = [this](bool ask) { return ask ? m_session.leave() : tbSave(false); };
-    hooks.show = [this](int id) { return m_session.show(id); };
-    hooks.currentId = [this] { return AccountId; };
-    hooks.currentName = [this] { return m_account.fields.number; };
-    hooks.listModeEnded = [this] { showCaption(); };
-    hooks.runStep = [this](const shell::AutoStep& step) { return runStep(step); };
-    return hooks;
 }
 
 recordview::StepOutcome Accounts::runStep(const shell::AutoStep& step)

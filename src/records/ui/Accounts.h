@@ -228,11 +228,9 @@ private:
     void editCodeList(const QString& caption, const QString& tag);
     void focusBox(const AccountRefusal& refusal);
     void goToClient();
-    bool hasRight(Right right) const;
     /// The account view's menu, toolbar, list type, report group and steps.
     recordview::RecordCommandLayout accountCommandLayout() const;
     /// The view's side of the shared commands.
-    recordview::RecordCommandHooks commandHooks();
     /// Runs one automation step of the account view.
     recordview::StepOutcome runStep(const shell::AutoStep& step);
 

@@ -159,7 +159,7 @@ std::unique_ptr<recordview::TabPage> Accounts::tabContent(AccountTab tab)
 {
     const std::function<bool()> right = [this, tab] {
         const std::optional<Right> needed = accountTabRight(tab, accountIsClients());
-        return needed && hasRight(*needed);
+        return needed && m_services.hasRight(*needed);
     };
     if (tab == AccountTab::UserFields)
         return std::make_unique<recordview::UserFieldsTab>(

@@ -157,7 +157,14 @@ Products::Products(ProductsServices services, QWidget* parent)
     }
     layout->addLayout(buttons);
 
-    m_commands = new recordview::RecordCommands(this, productCommandLayout(), commandHooks());
+    recordview::RecordCommandHooks hooks = recordview::sessionCommandHooks(
+        m_services.commands, m_session, *this, [this](const shell::AutoStep& step) { return runStep(step); });
+    // A new product keeps the caption it had when list mode ends.
+    hooks.listModeEnded = [this] {
+        if (ProductID != 0)
+            setCaption(productCaption());
+    };
+    m_commands = new recordview::RecordCommands(this, productCommandLayout(), std::move(hooks));
     m_session.setHooks(m_commands->sessionHooks(m_services.pickProduct));
     m_recordSession = &m_session;
     m_pages->onChanging([this](std::optional<ProductTab>, ProductTab tab) { tabChosen(tab); });
@@ -395,14 +402,9 @@ void Products::buildTypeTab()
     }
 }
 
-bool Products::hasRight(Right right) const
-{
-    return m_services.access.hasRight(right);
-}
-
 void Products::fillCodeLists()
 {
-    const bool editing = hasRight(Right::ModifySetupConfiguration);
+    const bool editing = m_services.hasRight(Right::ModifySetupConfiguration);
     for (CodeListBox* box : codeListBoxes())
         box->fill(editing);
 }
@@ -416,7 +418,7 @@ void Products::Resetlists()
 {
     // A code the editor deleted gives "Unspecified"; a stored code the list
     // never had stays shown.
-    const bool editing = hasRight(Right::ModifySetupConfiguration);
+    const bool editing = m_services.hasRight(Right::ModifySetupConfiguration);
     for (CodeListBox* box : codeListBoxes())
         box->refill(editing);
 }
@@ -620,8 +622,8 @@ void Products::tbLoad(int, const QVariant&, const QVariant&)
 
 void Products::HandleAccess()
 {
-    txtSymbol->setReadOnly(!hasRight(Right::ModifyProductSymbol));
-    const bool general = hasRight(Right::ModifyGeneralProductInformation);
+    txtSymbol->setReadOnly(!m_services.hasRight(Right::ModifyProductSymbol));
+    const bool general = m_services.hasRight(Right::ModifyGeneralProductInformation);
     for (QLineEdit* e : {txtUpdSymbol, txtCusip, txtTitle, txtTitle2, txtTitle3})
         e->setReadOnly(!general);
     txtNotes->setReadOnly(!general);
@@ -660,21 +662,6 @@ recordview::RecordCommandLayout Products::productCommandLayout() const
     layout.stepCodes = {int(AutoStepCode::Lookup), int(AutoStepCode::New), int(AutoStepCode::ChangeFolder),
                         int(AutoStepCode::Message)};
     return layout;
-}
-
-recordview::RecordCommandHooks Products::commandHooks()
-{
-    recordview::RecordCommandHooks hooks = m_services.commands;
-    hooks.save = [this](bool ask) { return SaveProduct(ask); };
-    hooks.show = [this](int id) { return m_session.show(id); };
-    hooks.currentId = [this] { return ProductID; };
-    hooks.currentName = [this] { return m_product.fields.symbol; };
-    hooks.listModeEnded = [this] {
-        if (ProductID != 0)
-            setCaption(productCaption());
-    };
-    hooks.runStep = [this](const shell::AutoStep& step) { return runStep(step); };
-    return hooks;
 }
 
 recordview::StepOutcome Products::runStep(const shell::AutoStep& step)
@@ -771,10 +758,7 @@ bool Products::loadRecord(int id)
 
 bool Products::mayStartNew()
 {
-    if (hasRight(Right::CreateDeleteProducts))
-        return true;
-    shell::refuseRight(m_services.showNoAccess, Right::CreateDeleteProducts);
-    return false;
+    return m_services.requireRight(Right::CreateDeleteProducts);
 }
 
 void Products::startNew()
@@ -825,8 +809,8 @@ bool Products::checkFields()
         return false;
     }
     // The rights decide here too, whatever the locked controls let through.
-    if (const std::optional<Right> right = missingProductRight(m_shownFields, fields, [this](Right right) { return hasRight(right); })) {
-        shell::refuseRight(m_services.showNoAccess, right);
+    if (const std::optional<Right> right = missingProductRight(m_shownFields, fields, [this](Right right) { return m_services.hasRight(right); })) {
+        m_services.refuse(right);
         return false;
     }
     return true;
@@ -951,7 +935,7 @@ std::unique_ptr<recordview::TabPage> Products::tabContent(ProductTab tab)
             m_services.udfMaster, m_services.db, m_services.session,
             recordview::UserFieldsTabSetUp{
                 .table = QStringLiteral("produdf"),
-                .access = [this] { return hasRight(Right::ModifyProductUserDefinedFieldsData); },
+                .access = [this] { return m_services.hasRight(Right::ModifyProductUserDefinedFieldsData); },
                 // A product's fields are those of the user.
                 .owner = [this](int) -> std::optional<int> { return m_services.session.userId(); },
                 .made =
@@ -984,7 +968,7 @@ std::unique_ptr<recordview::TabPage> Products::tabContent(ProductTab tab)
                 .name = price ? QStringLiteral("PriceHistory1") : QStringLiteral("SplitHistory1"),
                 .setUp = [price](controls::genGrid& grid) { setUpProductHistoryGrid(grid, price); },
                 .helpContext = HelpContext,
-                .access = [this, price] { return hasRight(price ? Right::ModifyPriceHistory : Right::ModifySplitHistory); },
+                .access = [this, price] { return m_services.hasRight(price ? Right::ModifyPriceHistory : Right::ModifySplitHistory); },
                 // Prices and splits belong to a product, which every user sees.
                 .visibility = [] { return Visibility::everyone(); },
                 .made =

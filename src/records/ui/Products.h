@@ -185,10 +185,8 @@ private:
     /// The content of tab `tab`, made when first shown; null for the header's tabs.
     std::unique_ptr<recordview::TabPage> tabContent(ProductTab tab);
     void splitHistoryChanged();
-    bool hasRight(Right right) const;
     /// The product view's menu, toolbar, list type, report group and steps.
     recordview::RecordCommandLayout productCommandLayout() const;
-    recordview::RecordCommandHooks commandHooks();
     recordview::StepOutcome runStep(const shell::AutoStep& step);
     QString productCaption() const;
 

@@ -643,6 +643,19 @@ int RecordCommands::GetReportIDs(QStringList& asNames, QList<int>& alIDs) const
     return int(alIDs.size());
 }
 
+RecordCommandHooks sessionCommandHooks(RecordCommandHooks program, RecordSession& session, RecordForm& form,
+                                       std::function<StepOutcome(const shell::AutoStep& step)> runStep)
+{
+    RecordCommandHooks hooks = std::move(program);
+    hooks.save = [&session](bool ask) { return ask ? session.leave() : session.saveCommand(false); };
+    hooks.show = [&session](int id) { return session.show(id); };
+    hooks.currentId = [&session] { return session.id(); };
+    hooks.currentName = [&form] { return form.recordName(); };
+    hooks.listModeEnded = [&form] { form.showCaption(); };
+    hooks.runStep = std::move(runStep);
+    return hooks;
+}
+
 // ---- the views' members ----------------------------------------------------------------------------
 
 std::optional<shell::ShownRecord> CommandedRecordView::currentRecord() const

@@ -188,6 +188,15 @@ struct RecordCommandHooks {
     std::function<void(int group, const QStringList& names, const QList<int>& ids, QWidget* source)> selectReports;
 };
 
+/// The hooks of a view whose record's life runs in `session` through `form`,
+/// after the program's own in `program`: Save with the question is the
+/// session's `leave` (the form's own question first), without it a plain
+/// save; Back and Forward show through the session; the current record is
+/// the session's, named by the form; the caption after list mode is the
+/// form's; the view's steps run in `runStep`.
+RecordCommandHooks sessionCommandHooks(RecordCommandHooks program, RecordSession& session, RecordForm& form,
+                                       std::function<StepOutcome(const shell::AutoStep& step)> runStep);
+
 /// The Change Folder step: shows the tab the step names (`intfld2`, the
 /// tab's id) when the view has it and offers it, and waits for the user.
 StepOutcome changeFolderStep(RecordTabs& tabs, const shell::AutoStep& step);

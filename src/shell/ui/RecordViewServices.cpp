@@ -14,6 +14,24 @@
 
 namespace tavrell::shell {
 
+bool RecordViewServices::hasRight(Right right) const
+{
+    return access.hasRight(right);
+}
+
+void RecordViewServices::refuse(std::optional<Right> right) const
+{
+    refuseRight(showNoAccess, right);
+}
+
+bool RecordViewServices::requireRight(Right right) const
+{
+    if (hasRight(right))
+        return true;
+    refuse(right);
+    return false;
+}
+
 RecordViewServices sessionRecordViewServices(DBase& db, const QString& recordTitle)
 {
     RecordViewServices services{db,         sessionChangeStamps(), sessionRecentLists(),   recordAccess(),

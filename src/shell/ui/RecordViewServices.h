@@ -51,6 +51,13 @@ struct RecordViewServices {
     /// The definitions of the record's user fields changed (the data
     /// dictionary rebuilds its map of them).
     std::function<void()> userFieldsChanged;
+
+    /// Whether the logged-on user holds `right` (asks `access`).
+    bool hasRight(Right right) const;
+    /// Tells the user that `right` is missing (`showNoAccess`); nothing for no right named.
+    void refuse(std::optional<Right> right) const;
+    /// Whether the user holds `right`; without it they are told (`refuse`).
+    bool requireRight(Right right) const;
 };
 
 /// The logged-on session's, for a view made on `db`: its properties dialog
