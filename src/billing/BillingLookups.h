@@ -64,7 +64,7 @@ public:
     std::optional<Currency> value() const;
 
 private:
-    __int128 m_sum = 0;
+    WideInt m_sum = 0;
 };
 
 /// Refuses a sum of charges larger than the office can hold, naming whose
