@@ -14,7 +14,18 @@ struct Step {
     const char* sql;
 };
 
-/// A record kind's number is also the list type of its list memberships.
+/// Queues the steps in their order. A record kind's number is also the list
+/// type of its list memberships.
+void queueSteps(DBase& db, int id, RecordKind kind, std::initializer_list<Step> steps)
+{
+    for (const Step& s : steps) {
+        if (s.sql)
+            db.executeQueued(QString::fromLatin1(s.sql), {id});
+        else
+            QueueListMembershipDeletes(db, id, kind);
+    }
+}
+
 void run(DBase& db, int id, RecordKind kind, std::initializer_list<Step> steps)
 {
     runRetryingBusy(db, [&] {
@@ -27,12 +38,7 @@ void run(DBase& db, int id, RecordKind kind, std::initializer_list<Step> steps)
             db.scalar(QStringLiteral("SELECT id FROM files WHERE id = ? FOR UPDATE"), {id});
         // Nobody reads what each step removed: the steps go out together
         // with the commit, in their order, rather than as a wait each.
-        for (const Step& s : steps) {
-            if (s.sql)
-                db.executeQueued(QString::fromLatin1(s.sql), {id});
-            else
-                QueueListMembershipDeletes(db, id, kind);
-        }
+        queueSteps(db, id, kind, steps);
         tx.commit();
     });
 }
@@ -117,14 +123,9 @@ bool RecordDeletes::DeleteProductRecord(int id)
             return false;
         // Model targets of the product level (3) name the product by its id as text.
         m_db.executeQueued(QStringLiteral("DELETE FROM modeling WHERE FieldType = 3 AND Field = ?"), {QString::number(id)});
-        for (const Step& s : {Step{"DELETE FROM produdf WHERE id = ?"}, Step{"DELETE FROM price WHERE prod_id = ?"},
-                              Step{"DELETE FROM split WHERE prod_id = ?"}, ListMemberships,
-                              Step{"DELETE FROM products WHERE id = ?"}}) {
-            if (s.sql)
-                m_db.executeQueued(QString::fromLatin1(s.sql), {id});
-            else
-                QueueListMembershipDeletes(m_db, id, RecordKind::Product);
-        }
+        queueSteps(m_db, id, RecordKind::Product,
+                   {{"DELETE FROM produdf WHERE id = ?"}, {"DELETE FROM price WHERE prod_id = ?"},
+                    {"DELETE FROM split WHERE prod_id = ?"}, ListMemberships, {"DELETE FROM products WHERE id = ?"}});
         tx.commit();
     }
     m_stamps.SetDataChanged(ChangeKind::Products);
