@@ -311,6 +311,31 @@ TEST_P(ListEditTest, AStoredListOpensOnItsResultsAndAsksBeforeSavingUnpopulatedC
     EXPECT_EQ(db().scalar("SELECT Total FROM lists WHERE id = ?", {alpha}).toInt(), 11);
 }
 
+TEST_P(ListEditTest, AListDeletedMeanwhileIsNotSavedAgain)
+{
+    // Deleted in another window while the wizard was open, the list came
+    // back on Save & Close under its old definition, without a word.
+    test::ScriptedMessages messages;
+    const qint32 alpha = addList("Alpha", ltContacts, Pat,
+                                 "SELECT clients.id as clientsid FROM clients WHERE ((clients.Surname LIKE 'S2*'))");
+    addMembers(alpha, 1, 5);
+    open(false, alpha);
+    QLineEdit* name = m_form->txtName->field();
+    name->setFocus();
+    name->selectAll();
+    QTest::keyClicks(name, "Alpha renamed");
+    ListStore(db(), t.dd, Visibility::owners({Pat, Sam})).DeleteList(alpha);
+    const int listsLeft = db().scalar("SELECT COUNT(*) FROM lists").toInt();
+
+    click(m_form->btnOkay);
+    EXPECT_EQ(messages.texts(), QStringList{"The list no longer exists."});
+    EXPECT_TRUE(m_form->isVisible()) << "the wizard stays open";
+    EXPECT_TRUE(m_form->Cancel());
+    EXPECT_EQ(db().scalar("SELECT COUNT(*) FROM lists").toInt(), listsLeft) << "no list is made again";
+    EXPECT_EQ(db().scalar("SELECT COUNT(*) FROM listflds WHERE ListId = ?", {alpha}).toInt(), 0);
+    EXPECT_EQ(db().scalar("SELECT COUNT(*) FROM listmmbr WHERE ListID = ?", {alpha}).toInt(), 0);
+}
+
 TEST_P(ListEditTest, TheResultGridSortsByItsColumnsButNotByStatus)
 {
     open(true);
