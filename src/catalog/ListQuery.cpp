@@ -635,13 +635,20 @@ QString ListQueryBuilder::conditionSql(const ListCondition& c, QVariantList& par
     if (op == QLatin1String("LIKE") || op == QLatin1String("NOT LIKE")) {
         const bool negate = op == QLatin1String("NOT LIKE");
         // A day typed with wildcards (month/day/year, as a user-field date
-        // takes it) is matched against the day of the stored date.
+        // takes it) is matched against the day of the stored date; a time of
+        // day against the stored time on the 24-hour clock, hh:mm:ss, the
+        // form a user-field time is kept in.
         if (colType == ColumnType::Date && !userField && textValue && hasWildcards(c.value.toString())) {
-            const QString day = dialect.engine() == Engine::PostgreSQL
-                                    ? QStringLiteral("to_char(%1, 'YYYY-MM-DD')").arg(col)
-                                    : QStringLiteral("substr(%1, 1, 10)").arg(col);
-            params << SqlDialect::wildcardPattern(ToSortKey(c.value, FieldTypeCode(FieldType::Date)).replace(u'/', u'-'));
-            return negate ? QStringLiteral("(NOT (") + day + likeEscape + QStringLiteral("))") : u'(' + day + likeEscape + u')';
+            const bool pg = dialect.engine() == Engine::PostgreSQL;
+            QString part;
+            if (type == FieldType::Time) {
+                part = pg ? QStringLiteral("to_char(%1, 'HH24:MI:SS')").arg(col) : QStringLiteral("substr(%1, 12, 8)").arg(col);
+                params << SqlDialect::wildcardPattern(c.value.toString());
+            } else {
+                part = pg ? QStringLiteral("to_char(%1, 'YYYY-MM-DD')").arg(col) : QStringLiteral("substr(%1, 1, 10)").arg(col);
+                params << SqlDialect::wildcardPattern(ToSortKey(c.value, FieldTypeCode(FieldType::Date)).replace(u'/', u'-'));
+            }
+            return negate ? QStringLiteral("(NOT (") + part + likeEscape + QStringLiteral("))") : u'(' + part + likeEscape + u')';
         }
         if (textColumn) {
             params << (textValue ? SqlDialect::wildcardPattern(text(c.value)) : SqlDialect::likePattern(text(c.value), SqlDialect::Match::Exact));

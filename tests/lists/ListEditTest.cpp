@@ -25,6 +25,7 @@
 #include <QTableView>
 #include <QTest>
 #include <QRadioButton>
+#include <QRegularExpression>
 #include <QTreeWidget>
 #include <gtest/gtest.h>
 
@@ -223,6 +224,10 @@ TEST_P(ListEditTest, RefusedConditionsSayWhyAndKeepTheEntry)
          "A Value must be specified for all query criteria"},
         {"wildcards past the first operator", "Added On", "greater than", "1/*/2003",
          "Wildcards are not valid for this query operation!"},
+        // The box empties a pattern when it is left; it is shown again and refused as a pattern.
+        {"wildcards on a number", "Internal ID #", "equal to", "1*", "Wildcards are not valid for this query operation!"},
+        {"wildcards on a number past the first operator", "Internal ID #", "greater than", "1?",
+         "Wildcards are not valid for this query operation!"},
         // Past what a number holds it was taken as infinity: a line with no value, a search for nothing.
         {"a number too large to be one", "Internal ID #", "greater than", "1e400", "The Value entered must be a number."},
         {"O'Neil", "Last Name", "equal to", "O'Neil", {}},
@@ -246,7 +251,7 @@ TEST_P(ListEditTest, RefusedConditionsSayWhyAndKeepTheEntry)
         EXPECT_EQ(messages.titles().first(), "Error! Cannot build criteria!") << c.name;
         EXPECT_EQ(m_form->lstNewCriteria->count(), before) << c.name;
         EXPECT_EQ(m_form->lblSelectedField->text(), QString::fromLatin1(c.field)) << c.name << ": the entry stays";
-        if (QString::fromLatin1(c.field) == "Added On") {
+        if (QString::fromLatin1(c.field) == "Added On" || QString::fromLatin1(c.value).contains(QRegularExpression("[*?]"))) {
             EXPECT_EQ(m_form->txtValue->displayText(), QString::fromLatin1(c.value)) << c.name << ": as typed";
         }
     }
@@ -834,6 +839,9 @@ TEST_P(ListEditTest, HistoryTimesAndDaysTypedWithWildcardsFindTheirContacts)
         {"Date", "equal to", "9/*/2026", {"N0", "N1"}},
         {"Date", "equal to", "*/*/2025", {"N2"}},
         {"Date", "equal to", "10/01/*", {"N3"}},
+        // A time typed with wildcards matched no time at all.
+        {"Time", "equal to", "1?:30:*", {"N0", "N2"}},
+        {"Time", "equal to", "09:*", {"N1"}},
     };
     bool first = true;
     for (const Case& c : cases) {
@@ -860,6 +868,13 @@ TEST_P(ListEditTest, HistoryTimesAndDaysTypedWithWildcardsFindTheirContacts)
         m_form->lstNewCriteria->setCurrentRow(0);
         click(m_form->btnRemove);
     }
+    // As on a day, a pattern of times is one only "equal to" takes.
+    pickField("History Information", "Time");
+    chooseOperator("greater than");
+    typeValue("1?:*");
+    click(m_form->btnAdd);
+    EXPECT_EQ(messages.texts(), QStringList{"Wildcards are not valid for this query operation!"});
+    EXPECT_EQ(m_form->lstNewCriteria->count(), 0);
 }
 
 TEST_P(ListEditTest, AnEmptiedDateUserFieldCountsAsEmpty)
