@@ -4,6 +4,7 @@
 #include "catalog/ListSqlReader.h"
 #include "foundation/Currency.h"
 #include "foundation/DateText.h"
+#include "foundation/DecimalNumber.h"
 #include "foundation/Schema.h"
 #include "foundation/SortKey.h"
 #include "foundation/SqlDialect.h"
@@ -67,6 +68,33 @@ int holdingsCodeOfSymbol(const QString& symbol)
 bool isTextColumn(ColumnType t)
 {
     return t == ColumnType::Text || t == ColumnType::Memo;
+}
+
+// A comparison of a number or amount user field with `key`, the condition
+// value's key. A key is the magnitude's digits (20 whole ones at least) with
+// "-" in front of a negative, so text order is numeric order only among keys
+// of one sign and one length: a negative is below every other number, a
+// longer magnitude is the larger, and two negatives compare the other way
+// round. A stored text that is no key (an emptied value) compares with
+// nothing.
+QString numberKeyComparison(const QString& col, const QString& op, const QString& key, QVariantList& params)
+{
+    const bool below = op.startsWith(u'<');
+    const bool negativeKey = key.startsWith(u'-');
+    // Keys of one sign: their lengths first, then their digits.
+    const QString lengthOp = below != negativeKey ? QStringLiteral("<") : QStringLiteral(">");
+    QString textOp = op;
+    if (negativeKey)
+        textOp = (below ? QStringLiteral(">") : QStringLiteral("<")) + (op.endsWith(u'=') ? QStringLiteral("=") : QString());
+    const QString sameSign = QStringLiteral("%1 %2 '-%' AND (length(%1) %3 ? OR (length(%1) = ? AND %1 %4 ?))")
+                                 .arg(col, negativeKey ? QStringLiteral("LIKE") : QStringLiteral("NOT LIKE"), lengthOp, textOp);
+    params << int(key.size()) << int(key.size()) << key;
+    const QString isKey = QStringLiteral("%1 LIKE '%.____________'").arg(col);
+    // Below a positive value lie all negatives; above a negative, all the rest.
+    if (below != negativeKey)
+        return QStringLiteral("(%1 AND (%2 %3 '-%' OR (%4)))")
+            .arg(isKey, col, negativeKey ? QStringLiteral("NOT LIKE") : QStringLiteral("LIKE"), sameSign);
+    return QStringLiteral("(%1 AND %2)").arg(isKey, sameSign);
 }
 
 } // namespace
@@ -607,13 +635,20 @@ QString ListQueryBuilder::conditionSql(const ListCondition& c, QVariantList& par
     if (op == QLatin1String("LIKE") || op == QLatin1String("NOT LIKE")) {
         const bool negate = op == QLatin1String("NOT LIKE");
         // A day typed with wildcards (month/day/year, as a user-field date
-        // takes it) is matched against the day of the stored date.
+        // takes it) is matched against the day of the stored date; a time of
+        // day against the stored time on the 24-hour clock, hh:mm:ss, the
+        // form a user-field time is kept in.
         if (colType == ColumnType::Date && !userField && textValue && hasWildcards(c.value.toString())) {
-            const QString day = dialect.engine() == Engine::PostgreSQL
-                                    ? QStringLiteral("to_char(%1, 'YYYY-MM-DD')").arg(col)
-                                    : QStringLiteral("substr(%1, 1, 10)").arg(col);
-            params << SqlDialect::wildcardPattern(ToSortKey(c.value, FieldTypeCode(FieldType::Date)).replace(u'/', u'-'));
-            return negate ? QStringLiteral("(NOT (") + day + likeEscape + QStringLiteral("))") : u'(' + day + likeEscape + u')';
+            const bool pg = dialect.engine() == Engine::PostgreSQL;
+            QString part;
+            if (type == FieldType::Time) {
+                part = pg ? QStringLiteral("to_char(%1, 'HH24:MI:SS')").arg(col) : QStringLiteral("substr(%1, 12, 8)").arg(col);
+                params << SqlDialect::wildcardPattern(c.value.toString());
+            } else {
+                part = pg ? QStringLiteral("to_char(%1, 'YYYY-MM-DD')").arg(col) : QStringLiteral("substr(%1, 1, 10)").arg(col);
+                params << SqlDialect::wildcardPattern(ToSortKey(c.value, FieldTypeCode(FieldType::Date)).replace(u'/', u'-'));
+            }
+            return negate ? QStringLiteral("(NOT (") + part + likeEscape + QStringLiteral("))") : u'(' + part + likeEscape + u')';
         }
         if (textColumn) {
             params << (textValue ? SqlDialect::wildcardPattern(text(c.value)) : SqlDialect::likePattern(text(c.value), SqlDialect::Match::Exact));
@@ -626,6 +661,13 @@ QString ListQueryBuilder::conditionSql(const ListCondition& c, QVariantList& par
                                               QStringLiteral(">="), QStringLiteral("="), QStringLiteral("<>")};
     if (!comparisons.contains(op))
         throw ListError(QStringLiteral("The operator \"%1\" cannot be used in a list condition.").arg(c.op));
+    const bool ordering = op == QLatin1String("<") || op == QLatin1String("<=") || op == QLatin1String(">")
+                          || op == QLatin1String(">=");
+    if (ordering && userField && (type == FieldType::Number || type == FieldType::Currency)) {
+        const QString key = text(c.value);
+        if (DecimalNumber::parse(key, QLocale::c()))
+            return numberKeyComparison(col, op, key, params);
+    }
     bind(c.value);
     return QStringLiteral("(%1 %2 ?)").arg(col, op);
 }

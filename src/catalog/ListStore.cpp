@@ -213,8 +213,15 @@ qint32 ListStore::SaveListDefinition(qint32 listId, const QString& name, ListDef
     const BuiltListSql built = m_builder.BuildCriteriaSQL(def);
     try {
         DBase::Transaction t(m_db);
+        // A list deleted meanwhile (another window, another workstation) is
+        // not made again under its old definition; its row is held until
+        // the save ends, so that a delete cannot come between.
+        if (listId != 0 && m_db.engine() == Engine::PostgreSQL)
+            m_db.scalar(QStringLiteral("SELECT id FROM lists WHERE id = ? FOR UPDATE"), {listId});
         auto row = m_db.OpenRecordset(QStringLiteral("SELECT * FROM lists WHERE id = ?"), {listId});
-        if (listId == 0 || row->eof()) {
+        if (listId != 0 && row->eof())
+            throw ListError(QStringLiteral("The list no longer exists."));
+        if (listId == 0) {
             row->AddNew();
             row->setCols(QStringLiteral("Total"), 0);
         } else {

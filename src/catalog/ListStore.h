@@ -95,7 +95,8 @@ public:
 
     /// Writes a list: a new one when `listId` is 0, else that list's row.
     /// With `members` the list's members become its records and Total their
-    /// number. Returns the list's id.
+    /// number. Returns the list's id. A list that no longer exists throws
+    /// `ListError` with nothing written.
     qint32 SaveListDefinition(qint32 listId, const QString& name, ListDefinition& definition, qint32 ownerId,
                               const ListQuery* members);
 

@@ -345,8 +345,12 @@ AddOutcome ListWizard::addCondition(const ConditionEntry& entry, const QString& 
         return refuse(AddRefusal::NoOperator, QStringLiteral("An Operator must be selected for all query criteria"));
     const int type = field->DataType();
     const QString text = entry.valueText.trimmed();
-    if (!entry.firstOperator
-        && (type == FieldType::Number || type == FieldType::Currency || type == FieldType::Date || type == FieldType::PriceDate)
+    // A day or a time of day matches a pattern only with the first operator;
+    // a number or an amount never does, whatever the operator.
+    const bool patternOperator = entry.firstOperator && type != FieldType::Number && type != FieldType::Currency;
+    if (!patternOperator
+        && (type == FieldType::Number || type == FieldType::Currency || type == FieldType::Date || type == FieldType::PriceDate
+            || type == FieldType::Time)
         && hasWildcards(text))
         return refuse(AddRefusal::Wildcards, QStringLiteral("Wildcards are not valid for this query operation!"));
 

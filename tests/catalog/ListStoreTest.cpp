@@ -4,7 +4,9 @@
 #include "catalog/ListMerge.h"
 #include "catalog/ListSelection.h"
 #include "catalog/ListStore.h"
+#include "foundation/Currency.h"
 #include "foundation/RecSet.h"
+#include "foundation/SortKey.h"
 #include "support/DbFixture.h"
 #include "support/ScriptedMessages.h"
 
@@ -132,6 +134,56 @@ TEST_P(ListStoreTest, ConditionsRunOnBothEngines)
     EXPECT_EQ(found(contacts({t.condition("clients", "PersType", "LIKE", "Client")}), Visibility::owners({9})), QSet<qint32>{cy})
         << "only the contacts of the visible employees";
     EXPECT_TRUE(found(contacts({t.condition("clients", "PersType", "LIKE", "Client")}), Visibility::everyone()).contains(hidden));
+}
+
+TEST_P(ListStoreTest, NumberUserFieldsCompareByTheirValues)
+{
+    // Keys of negative numbers compare as text the wrong way round: "less
+    // than -1" found -0.5, and an emptied value was below every number.
+    t.userFields.contact.append({"udf5", "Score", FieldType::Number});
+    t.userFields.contact.append({"udf6", "Pledge", FieldType::Currency, 2});
+    t.dd.BuildFieldMaps(t.sources);
+    const QStringList values{"-1234567890123456789012345", "-1000", "-1.5", "-1", "-0.5", "0", "0.5", "1", "12.5",
+                             "922337203685477.5", "99999999999999999999", "1234567890123456789012345"};
+    QHash<QString, qint32> ids;
+    for (const QString& v : values) {
+        ids.insert(v, addContact(v));
+        db().Execute("UPDATE clntudf SET udf5 = ?, udf6 = ? WHERE id = ?",
+                     {ToSortKey(v, FieldType::Number), ToSortKey(v, FieldType::Currency), ids.value(v)});
+    }
+    const qint32 emptied = addContact("emptied");
+    db().Execute("UPDATE clntudf SET udf5 = '', udf6 = '' WHERE id = ?", {emptied});
+    addContact("never set");
+    // Every value of `values` whose position passes `keep`.
+    const auto those = [&](auto keep) {
+        QSet<qint32> out;
+        for (int i = 0; i < values.size(); ++i)
+            if (keep(i))
+                out << ids.value(values.at(i));
+        return out;
+    };
+    struct Case { const char* op; const char* value; int from; int to; };  ///< expects the values from..to
+    const int last = int(values.size()) - 1;
+    const QList<Case> cases{
+        {"<", "-1", 0, 2},     {"<=", "-1", 0, 3},    {">", "-1", 4, last},  {">=", "-1", 3, last},
+        {"<", "-0.75", 0, 3},  {">", "-0.75", 4, last}, {"<", "0", 0, 4},    {"<=", "0", 0, 5},
+        {">", "0", 6, last},   {">=", "0", 5, last},  {">=", "0.5", 6, last}, {"<", "0.5", 0, 5},
+        {">", "12.25", 8, last}, {"<=", "12.5", 0, 8}, {">", "1e20", last, last}, {"<", "1e20", 0, last - 1},
+        {"<", "-1e20", 0, 0},  {">", "-1e20", 1, last}, {">=", "922337203685477.5", 9, last},
+        {"<", "922337203685477.5", 0, 8},
+    };
+    for (const Case& c : cases) {
+        const QString trace = QStringLiteral("%1 %2").arg(c.op, c.value);
+        const double number = QString(c.value).toDouble();
+        const QSet<qint32> expected = those([&](int i) { return i >= c.from && i <= c.to; });
+        EXPECT_EQ(found(contacts({t.condition("clntudf", "udf5", c.op, number)})), expected) << "Score " << trace.toStdString();
+        // An amount's key has the same form; values past what an amount holds are not typed as one.
+        if (const auto amount = Currency::parse(c.value))
+            EXPECT_EQ(found(contacts({t.condition("clntudf", "udf6", c.op, QVariant::fromValue(*amount))})), expected)
+                << "Pledge " << trace.toStdString();
+    }
+    EXPECT_EQ(found(contacts({t.condition("clntudf", "udf5", "LIKE", -0.5)})), QSet<qint32>{ids.value("-0.5")});
+    EXPECT_EQ(found(contacts({t.condition("clntudf", "udf5", "NONE")})).contains(emptied), true) << "an emptied value is empty";
 }
 
 TEST_P(ListStoreTest, EveryFieldAListCanNameRuns)

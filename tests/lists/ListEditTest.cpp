@@ -25,6 +25,7 @@
 #include <QTableView>
 #include <QTest>
 #include <QRadioButton>
+#include <QRegularExpression>
 #include <QTreeWidget>
 #include <gtest/gtest.h>
 
@@ -223,6 +224,10 @@ TEST_P(ListEditTest, RefusedConditionsSayWhyAndKeepTheEntry)
          "A Value must be specified for all query criteria"},
         {"wildcards past the first operator", "Added On", "greater than", "1/*/2003",
          "Wildcards are not valid for this query operation!"},
+        // The box empties a pattern when it is left; it is shown again and refused as a pattern.
+        {"wildcards on a number", "Internal ID #", "equal to", "1*", "Wildcards are not valid for this query operation!"},
+        {"wildcards on a number past the first operator", "Internal ID #", "greater than", "1?",
+         "Wildcards are not valid for this query operation!"},
         // Past what a number holds it was taken as infinity: a line with no value, a search for nothing.
         {"a number too large to be one", "Internal ID #", "greater than", "1e400", "The Value entered must be a number."},
         {"O'Neil", "Last Name", "equal to", "O'Neil", {}},
@@ -246,7 +251,7 @@ TEST_P(ListEditTest, RefusedConditionsSayWhyAndKeepTheEntry)
         EXPECT_EQ(messages.titles().first(), "Error! Cannot build criteria!") << c.name;
         EXPECT_EQ(m_form->lstNewCriteria->count(), before) << c.name;
         EXPECT_EQ(m_form->lblSelectedField->text(), QString::fromLatin1(c.field)) << c.name << ": the entry stays";
-        if (QString::fromLatin1(c.field) == "Added On") {
+        if (QString::fromLatin1(c.field) == "Added On" || QString::fromLatin1(c.value).contains(QRegularExpression("[*?]"))) {
             EXPECT_EQ(m_form->txtValue->displayText(), QString::fromLatin1(c.value)) << c.name << ": as typed";
         }
     }
@@ -309,6 +314,31 @@ TEST_P(ListEditTest, AStoredListOpensOnItsResultsAndAsksBeforeSavingUnpopulatedC
     EXPECT_FALSE(m_form->Cancel());
     EXPECT_EQ(db().scalar("SELECT COUNT(*) FROM listmmbr WHERE ListID = ?", {alpha}).toInt(), 11);
     EXPECT_EQ(db().scalar("SELECT Total FROM lists WHERE id = ?", {alpha}).toInt(), 11);
+}
+
+TEST_P(ListEditTest, AListDeletedMeanwhileIsNotSavedAgain)
+{
+    // Deleted in another window while the wizard was open, the list came
+    // back on Save & Close under its old definition, without a word.
+    test::ScriptedMessages messages;
+    const qint32 alpha = addList("Alpha", ltContacts, Pat,
+                                 "SELECT clients.id as clientsid FROM clients WHERE ((clients.Surname LIKE 'S2*'))");
+    addMembers(alpha, 1, 5);
+    open(false, alpha);
+    QLineEdit* name = m_form->txtName->field();
+    name->setFocus();
+    name->selectAll();
+    QTest::keyClicks(name, "Alpha renamed");
+    ListStore(db(), t.dd, Visibility::owners({Pat, Sam})).DeleteList(alpha);
+    const int listsLeft = db().scalar("SELECT COUNT(*) FROM lists").toInt();
+
+    click(m_form->btnOkay);
+    EXPECT_EQ(messages.texts(), QStringList{"The list no longer exists."});
+    EXPECT_TRUE(m_form->isVisible()) << "the wizard stays open";
+    EXPECT_TRUE(m_form->Cancel());
+    EXPECT_EQ(db().scalar("SELECT COUNT(*) FROM lists").toInt(), listsLeft) << "no list is made again";
+    EXPECT_EQ(db().scalar("SELECT COUNT(*) FROM listflds WHERE ListId = ?", {alpha}).toInt(), 0);
+    EXPECT_EQ(db().scalar("SELECT COUNT(*) FROM listmmbr WHERE ListID = ?", {alpha}).toInt(), 0);
 }
 
 TEST_P(ListEditTest, TheResultGridSortsByItsColumnsButNotByStatus)
@@ -809,6 +839,9 @@ TEST_P(ListEditTest, HistoryTimesAndDaysTypedWithWildcardsFindTheirContacts)
         {"Date", "equal to", "9/*/2026", {"N0", "N1"}},
         {"Date", "equal to", "*/*/2025", {"N2"}},
         {"Date", "equal to", "10/01/*", {"N3"}},
+        // A time typed with wildcards matched no time at all.
+        {"Time", "equal to", "1?:30:*", {"N0", "N2"}},
+        {"Time", "equal to", "09:*", {"N1"}},
     };
     bool first = true;
     for (const Case& c : cases) {
@@ -835,6 +868,13 @@ TEST_P(ListEditTest, HistoryTimesAndDaysTypedWithWildcardsFindTheirContacts)
         m_form->lstNewCriteria->setCurrentRow(0);
         click(m_form->btnRemove);
     }
+    // As on a day, a pattern of times is one only "equal to" takes.
+    pickField("History Information", "Time");
+    chooseOperator("greater than");
+    typeValue("1?:*");
+    click(m_form->btnAdd);
+    EXPECT_EQ(messages.texts(), QStringList{"Wildcards are not valid for this query operation!"});
+    EXPECT_EQ(m_form->lstNewCriteria->count(), 0);
 }
 
 TEST_P(ListEditTest, AnEmptiedDateUserFieldCountsAsEmpty)

@@ -95,6 +95,9 @@ frmListEdit::frmListEdit(ListEditServices services, bool bNew, QWidget* parent)
     txtValue->setObjectName(QStringLiteral("txtValue"));
     txtValue->setTexttype(FieldType::Text);
     txtValue->setAllowWildCards(true);
+    // A number box empties a pattern when it is left; the pattern typed is
+    // kept, so that the refusal can show what it refused.
+    connect(txtValue->field(), &QLineEdit::textEdited, this, [this](const QString& text) { m_typedValue = text; });
     cmbDropDown = new QComboBox(criteria);
     cmbDropDown->setObjectName(QStringLiteral("cmbDropDown"));
     cmbDropDown->hide();
@@ -810,6 +813,7 @@ void frmListEdit::pickField(const QString& group, const QString& fieldDesc)
 
 void frmListEdit::SetConditionField()
 {
+    m_typedValue.clear();
     const auto field = m_wizard->fieldOf(m_currentGroup, lblSelectedField->text());
     if (!field)
         return;
@@ -880,8 +884,10 @@ void frmListEdit::operatorChosen()
     if (m_valueControl == ValueControl::Lookup) {
         lutValues->setEnabled(usesValue);
     } else if (m_valueControl == ValueControl::Text) {
-        if (!usesValue)
+        if (!usesValue) {
             txtValue->setText(QString());
+            m_typedValue.clear();
+        }
         txtValue->setFieldEnabled(usesValue);
     }
 }
@@ -900,6 +906,13 @@ void frmListEdit::addClicked()
     // A date or time the box emptied as unreadable is shown again as typed
     // and refused as no value, never taken for what the pattern check let by.
     entry.valueText = txtValue->restoreDropped() ? QString() : txtValue->displayText();
+    const int valueType = txtValue->texttype();
+    if (m_valueControl == ValueControl::Text && (valueType == FieldType::Number || valueType == FieldType::Currency)
+        && entry.valueText.trimmed().isEmpty()
+        && (m_typedValue.contains(u'*') || m_typedValue.contains(u'?'))) {
+        txtValue->field()->setText(m_typedValue);
+        entry.valueText = m_typedValue;
+    }
     entry.productId = m_valueControl == ValueControl::Lookup ? lutValues->id() : 0;
     const AddOutcome outcome = m_wizard->addCondition(entry, cmbAndOr->currentText());
     if (outcome.added()) {
@@ -935,6 +948,7 @@ void frmListEdit::afterConditionsChanged()
 
 void frmListEdit::ClearConditionEntry()
 {
+    m_typedValue.clear();
     lblSelectedField->clear();
     {
         const QSignalBlocker block(cmbOperators);

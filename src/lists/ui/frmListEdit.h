@@ -182,6 +182,7 @@ private:
     QList<QMenu*> m_groups;
     QString m_currentGroup;
     ValueControl m_valueControl = ValueControl::Text;
+    QString m_typedValue;  ///< the value box's text as the user last typed it
     int m_page = NamePage;
     int m_sortLevel = 0;
     bool m_loading = false;
