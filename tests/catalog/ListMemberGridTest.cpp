@@ -128,9 +128,11 @@ TEST_P(ListMemberGridTest, EveryShownCaptionFitsItsColumn)
     other.AddField("Surname", "Last Name", FieldType::Text, {.table = "clients"});
     other.AddField("PHome", "Home Phone Number (Evenings)", FieldType::Text, {.table = "clients"});
     grid->SetupMemberGrid(other);
-    for (int c = 1; c < h->count(); ++c)
-        if (!grid->view()->isColumnHidden(c))
+    for (int c = 1; c < h->count(); ++c) {
+        if (!grid->view()->isColumnHidden(c)) {
             EXPECT_GT(h->sectionSize(c), h->fontMetrics().horizontalAdvance(header(c))) << header(c).toStdString();
+        }
+    }
 }
 
 TEST_P(ListMemberGridTest, DatesWithNamedMonthsShowWholeOnOneLine)

@@ -178,9 +178,10 @@ TEST_P(ListStoreTest, NumberUserFieldsCompareByTheirValues)
         const QSet<qint32> expected = those([&](int i) { return i >= c.from && i <= c.to; });
         EXPECT_EQ(found(contacts({t.condition("clntudf", "udf5", c.op, number)})), expected) << "Score " << trace.toStdString();
         // An amount's key has the same form; values past what an amount holds are not typed as one.
-        if (const auto amount = Currency::parse(c.value))
+        if (const auto amount = Currency::parse(c.value)) {
             EXPECT_EQ(found(contacts({t.condition("clntudf", "udf6", c.op, QVariant::fromValue(*amount))})), expected)
                 << "Pledge " << trace.toStdString();
+        }
     }
     EXPECT_EQ(found(contacts({t.condition("clntudf", "udf5", "LIKE", -0.5)})), QSet<qint32>{ids.value("-0.5")});
     EXPECT_EQ(found(contacts({t.condition("clntudf", "udf5", "NONE")})).contains(emptied), true) << "an emptied value is empty";
