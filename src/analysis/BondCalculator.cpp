@@ -82,6 +82,9 @@ std::optional<BondProblem> CheckBondInputs(const BondCalculatorInputs& in)
         return BondProblem{QStringLiteral("You must specify an issue date."), BondField::IssueDate};
     if (!in.settlementDate)
         return BondProblem{QStringLiteral("Settlement Date must be a valid date."), BondField::SettlementDate};
+    if (in.maturityDate && *in.maturityDate <= *in.settlementDate)
+        return BondProblem{QStringLiteral("The Maturity Date must be after the Settlement Date."),
+                           BondField::MaturityDate};
     return std::nullopt;
 }
 

@@ -66,7 +66,7 @@ struct BondCalculatorInputs {
 };
 
 /// The bond tab's fields that a refused input puts the focus on.
-enum class BondField { IssueDate, SettlementDate };
+enum class BondField { IssueDate, SettlementDate, MaturityDate };
 
 /// An input the calculator refuses: the message and the field to focus.
 struct BondProblem {
@@ -76,7 +76,9 @@ struct BondProblem {
 
 /// An issue date missing where the type uses one ("You must specify an
 /// issue date."), else a settlement date missing ("Settlement Date must be
-/// a valid date.").
+/// a valid date."), else a maturity on or before the settlement ("The
+/// Maturity Date must be after the Settlement Date.": the engine answered
+/// such a bond with a yield, -2.5 % at par and 5 %).
 std::optional<BondProblem> CheckBondInputs(const BondCalculatorInputs& inputs);
 
 /// The engine's record of the inputs: an issue date the type does not use,

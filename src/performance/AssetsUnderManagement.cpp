@@ -67,7 +67,7 @@ void computeManagedAssets(ManagedAssetsRun& run, positions::GetPortData& engine,
     try {
         for (ManagedAssetsSummary& s : run.accounts) {
             trading::Transaction values;
-            const QString failed = DoNonEndsBalance(engine, s.accountId, run.day, values, visibility);
+            const QString failed = DoNonEndsBalance(engine, s.accountId, run.day, values, visibility, &run.missingPrices);
             if (!failed.isEmpty()) {
                 // What was filled before a failure is no value of the account.
                 s.notComputed = true;

@@ -3,6 +3,7 @@
 #include "foundation/Currency.h"
 #include "foundation/Visibility.h"
 #include "performance/HistoryReportRows.h"
+#include "positions/MissingPriceList.h"
 
 #include <QDate>
 #include <QList>
@@ -50,6 +51,9 @@ struct ManagedAssetsRun {
     bool fromHistory = false; ///< a month end, read from table `balance`
     std::vector<ManagedAssetsSummary> accounts;
     QList<SelectorMessage> messages;
+    /// Another day: the products some account held that day without a
+    /// price of the day, valued at 0, for the caller to show.
+    positions::MissingPriceList missingPrices;
 };
 
 /// The selector of the report "Assets Under Management": the value of each
@@ -65,7 +69,8 @@ struct ManagedAssetsRun {
 /// `DoNonEndsBalance`, which takes the engine over; the engine is then set
 /// up again with the light set-up over the same accounts and period, so it
 /// is as the report's set-up left it. An account whose values could not be
-/// worked out is marked and shows zeros, and the reason joins `messages`.
+/// worked out is marked and shows zeros, and the reason joins `messages`;
+/// the products held without a price of the day go to `missingPrices`.
 /// `visibility` is whose accounts the user may see.
 ManagedAssetsRun nFirstManagedAssets(positions::GetPortData& engine, DBase& db, const Visibility& visibility);
 

@@ -3,12 +3,14 @@
 #include "performance/AccountHistory.h"
 #include "performance/AcctHistValues.h"
 #include "positions/GetPortData.h"
+#include "positions/MissingPriceList.h"
 #include "trading/Transaction.h"
 
 namespace tavrell::performance {
 
 QString DoNonEndsBalance(positions::GetPortData& engine, qint32 accountId, const QDate& day,
-                         trading::Transaction& data, const Visibility& visibility)
+                         trading::Transaction& data, const Visibility& visibility,
+                         positions::MissingPriceList* missing)
 {
     using V = AccountHistoryValue;
     // Today's cash is the account row's; a past day's must come from its own
@@ -39,6 +41,9 @@ QString DoNonEndsBalance(positions::GetPortData& engine, qint32 accountId, const
             data.afIncome[2] = ahv.dGetValue(V::CashBalance, qint32(BalType::Cash)) + marketValue(BalType::Cash);
             data.afIncome[3] = marketValue(BalType::Direct);
             data.afIncome[4] = marketValue(BalType::Other);
+            if (missing)
+                for (const positions::MissingPrice& line : engine.missingPrices().lines())
+                    missing->AddMissingPrice(line.prodId, line.symbol, line.date);
         } else {
             error = values.error;
         }

@@ -11,6 +11,7 @@ struct Transaction;
 
 namespace tavrell::positions {
 class GetPortData;
+class MissingPriceList;
 }
 
 namespace tavrell::performance {
@@ -31,7 +32,13 @@ namespace tavrell::performance {
 /// engine is torn down afterwards: a caller that goes
 /// on using it sets it up again. Answers the message to show when the values
 /// could not be computed (then `data` is left as it was), else an empty text.
+///
+/// A day that is no month end seldom has price rows of its own, and a lot
+/// without a price of the day is worth 0: the products so valued are added
+/// to `missing` (when given), which the teardown would otherwise empty, for
+/// the caller to show.
 QString DoNonEndsBalance(positions::GetPortData& engine, qint32 accountId, const QDate& day,
-                         trading::Transaction& data, const Visibility& visibility);
+                         trading::Transaction& data, const Visibility& visibility,
+                         positions::MissingPriceList* missing = nullptr);
 
 } // namespace tavrell::performance

@@ -248,6 +248,11 @@ TEST_F(CalculatorsDialogTest, ChecksSayTheirMessagesAndFocus)
         {"no settlement date", frmCalculators::BondTab, bond(corporate, "", "", "3/1/2025"),
          "Settlement Date must be a valid date.", field(&frmCalculators::txtBYSettlementDate)},
         {"no maturity date", frmCalculators::BondTab, bond(corporate, "", "3/1/2024", ""), calcError, {}},
+        // A bond that had matured before it settled was given a yield.
+        {"maturity before settlement", frmCalculators::BondTab, bond(corporate, "", "3/1/2025", "3/1/2024"),
+         "The Maturity Date must be after the Settlement Date.", field(&frmCalculators::txtBYMaturityDate)},
+        {"maturity on the settlement", frmCalculators::BondTab, bond(corporate, "", "3/1/2025", "3/1/2025"),
+         "The Maturity Date must be after the Settlement Date.", field(&frmCalculators::txtBYMaturityDate)},
         // A call date that does not read gave no yield to call, as if none was typed.
         {"a call date that does not read", frmCalculators::BondTab,
          [&](frmCalculators* d) {

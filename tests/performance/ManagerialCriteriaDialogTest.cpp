@@ -154,6 +154,47 @@ TEST_P(ManagerialCriteriaDialogTest, HandsTheScreeningToTheCompositeAndAnEmptyBo
     EXPECT_FALSE(askCompositeCriteria(db(), *choices).has_value());
 }
 
+// A bound larger than the office can hold read as no bound: screening for
+// accounts of at least that much let every account through.
+TEST_P(ManagerialCriteriaDialogTest, ACompositeBoundLargerThanTheOfficeHoldsIsRefusedByItsName)
+{
+    if (IsSkipped() || HasFatalFailure())
+        return;
+    const QString tooLarge = QStringLiteral("99999999999999999");
+    struct Case {
+        const char* name;
+        QString below;
+        QString above;
+        QString field;
+    };
+    const Case cases[] = {
+        {"the lower bound", tooLarge, QString(), QStringLiteral("Exclude Accounts Valued Below")},
+        {"the upper bound", QStringLiteral("1000"), tooLarge, QStringLiteral("Exclude Accounts Valued Above")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::ScriptedMessages messages;
+        auto d = shown(int(ManagerialKind::GroupComposite));
+        ASSERT_TRUE(test::showActive(d.get()));
+        typeInto(d->txtExcludeBelow, c.below);
+        typeInto(d->txtExcludeAbove, c.above);
+        QTest::keyClick(d->chkActScreening, Qt::Key_Space);
+        QTest::keyClick(d.get(), Qt::Key_Return);
+        EXPECT_EQ(messages.texts(), QStringList{QStringLiteral("\"%1\" is larger than the office can hold: the "
+                                                               "largest amount is %2.")
+                                                    .arg(c.field, largestAmountText())});
+        EXPECT_EQ(messages.titles(), QStringList{QStringLiteral("Missing Field")});
+        EXPECT_TRUE(d->isVisible());
+        controls::vText* refused = c.field.endsWith(QLatin1String("Below")) ? d->txtExcludeBelow : d->txtExcludeAbove;
+        EXPECT_TRUE(refused->field()->hasFocus());
+        // Put right, Continue goes on with the bounds typed.
+        typeInto(refused, QStringLiteral("250000"));
+        QTest::keyClick(d.get(), Qt::Key_Return);
+        EXPECT_FALSE(d->bCanceled);
+        EXPECT_EQ(d->compositeCriteria().excludeBelow, Currency::parse(refused == d->txtExcludeBelow ? "250000" : "1000"));
+    }
+}
+
 TEST_P(ManagerialCriteriaDialogTest, BlockTradingChecksItsFieldsBeforeContinuing)
 {
     if (IsSkipped() || HasFatalFailure())

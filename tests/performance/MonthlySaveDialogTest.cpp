@@ -182,6 +182,35 @@ TEST_P(MonthlySaveDialogTest, ADateThatDoesNotReadIsRefusedAsTyped)
     }
 }
 
+// The price date alike: Start said nothing, and saved nothing, for a box
+// left empty or holding a date that does not read.
+TEST_P(MonthlySaveDialogTest, APriceDateThatDoesNotReadIsRefusedAsTyped)
+{
+    for (const QString& typed : {QStringLiteral("31/31/2026"), QString()}) {
+        SCOPED_TRACE(typed.toStdString());
+        test::ScriptedMessages messages;
+        auto d = dialog();
+        ASSERT_TRUE(test::showActive(d.get()));
+        d->SSTab1->setCurrentIndex(1);
+        controls::vText* box = d->vtxtDatePrice;
+        box->field()->setFocus();
+        box->field()->selectAll();
+        QTest::keyClick(box->field(), Qt::Key_Delete);
+        QTest::keyClicks(box->field(), typed);
+        QTest::keyClick(box->field(), Qt::Key_Tab);
+        click(d->btnStartPrice);
+        EXPECT_EQ(messages.texts(), QStringList{QStringLiteral("The 'Period Date' is not valid.")});
+        EXPECT_EQ(box->displayText(), typed);
+        EXPECT_TRUE(box->field()->hasFocus());
+        EXPECT_EQ(rows("price"), 0);
+        // The dialog stays idle: the next Start with a month end saves.
+        setDate(box, ReferenceEnd);
+        click(d->btnStartPrice);
+        EXPECT_EQ(rows("price"), 1);
+        db().Execute("DELETE FROM price");
+    }
+}
+
 TEST_P(MonthlySaveDialogTest, TheRecordsCashIsSavedForTheReferenceMonth)
 {
     test::ScriptedMessages messages;

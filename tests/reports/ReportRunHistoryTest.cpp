@@ -2,6 +2,7 @@
 // sources and uses of cash, on the light set-up, with the dates they write back.
 #include "ReportRunFixture.h"
 
+#include "positions/MissingPriceList.h"
 #include "reports/model/FactoryReports.h"
 #include "reports/render/EngineSection.h"
 #include "reports/render/ReportPaginator.h"
@@ -131,6 +132,51 @@ TEST_P(ReportRunHistoryTest, AssetsUnderManagementShowsTheEndDateAlone)
     EXPECT_TRUE(run.parameters().StartDate.isNull());
     EXPECT_EQ(run.parameters().EndDate.date(), QDate(2024, 3, 31));
     EXPECT_FALSE(run.ARReport()->runInfo.startDate.isValid());
+}
+
+// A day that is no month end has no price rows of its own, most days: the
+// holdings are valued at 0 and the run lists the products it lacked, once,
+// as the performance reports do, instead of a report of zeros without a word.
+TEST_P(ReportRunHistoryTest, AssetsUnderManagementOfAnotherDayListsTheHoldingsWithoutItsPrice)
+{
+    const QStringList columns{QStringLiteral("accounts.accnum"), QStringLiteral("managedassets.equity"),
+                              QStringLiteral("managedassets.total")};
+    const qint32 id = stored({.group = ReportGroupKind::Managerial, .type = 102, .detailFields = columns});
+    struct Case {
+        const char* name;
+        const char* priceOfTheDay; ///< nullptr: no price row on the day
+        QStringList rows;
+        QList<positions::MissingPrice> shown;
+    };
+    const QDate day(2024, 3, 15);
+    const Case cases[] = {
+        {"no price of the day", nullptr, {"P-1|0.00|-100.00", "S-1|0.00|-50.00"},
+         {positions::MissingPrice{product, "ACME", day}}},
+        {"a price of the day", "11", {"P-1|110.00|10.00", "S-1|55.00|5.00"}, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        db().Execute("DELETE FROM price");
+        if (c.priceOfTheDay)
+            db().Execute("INSERT INTO price (prod_id, price_date, price, factor) VALUES (?, ?, ?, 1)",
+                         {product, day.startOfDay(),
+                          QVariant::fromValue(*Price::parse(QString::fromLatin1(c.priceOfTheDay)))});
+        ScriptedMessages messages;
+        int windows = 0;
+        QList<positions::MissingPrice> shown;
+        ReportRunServices s = services();
+        s.showMissingPrices = [&](const positions::MissingPriceList& list) {
+            ++windows;
+            shown = list.lines();
+        };
+        ReportRun run(s);
+        ASSERT_TRUE(run.Start(code(ReportGroupKind::Managerial), id,
+                              parameters({accountPat, accountSam}, QDate(2024, 1, 1), day)));
+        EXPECT_TRUE(messages.texts().isEmpty()) << messages.texts().join(u'|').toStdString();
+        EXPECT_EQ(historyRows(*run.ReportData(), columns), c.rows);
+        EXPECT_EQ(windows, c.shown.isEmpty() ? 0 : 1);
+        EXPECT_EQ(shown, c.shown);
+    }
 }
 
 TEST_P(ReportRunHistoryTest, SourcesAndUsesHandsBackItsMonthEnds)

@@ -681,7 +681,11 @@ void frmCalculators::CalculateBondYield()
         BondCalculatorInputs in = bondInputs();
         if (const auto problem = CheckBondInputs(in)) {
             AppMsgBox(problem->message, vbOKOnly);
-            (problem->focus == BondField::IssueDate ? txtBYIssueDate : txtBYSettlementDate)->setFocus();
+            const auto focus = problem->focus;
+            (focus == BondField::IssueDate        ? txtBYIssueDate
+             : focus == BondField::SettlementDate ? txtBYSettlementDate
+                                                  : txtBYMaturityDate)
+                ->setFocus();
             return;
         }
         in.price = priceIn(txtBYPrice);

@@ -430,8 +430,16 @@ void frmMonthlySave::startAccountValues()
 
 void frmMonthlySave::startPrices()
 {
+    // No date, or one that does not read, is refused as typed: Start used to
+    // do nothing without a word, and the box had dropped what was typed.
+    vtxtDatePrice->restoreDropped();
     const QDate day = dateIn(vtxtDatePrice);
-    if (!day.isValid() || !mayPost())
+    if (!day.isValid()) {
+        AppMsgBox(QStringLiteral("The 'Period Date' is not valid."), vbOKOnly);
+        vtxtDatePrice->field()->setFocus();
+        return;
+    }
+    if (!mayPost())
         return;
     if (day != lastDayOf(day)
         && AppMsgBox(QStringLiteral("The date is NOT the LAST day of the month.\n\nSave anyway?"), vbYesNo | vbQuestion)

@@ -398,6 +398,22 @@ void frmQVH::continuePage()
             return;
         }
     }
+    // A bound larger than the office can hold read as no bound, and the
+    // screening then let every account through: refused by its field's name.
+    if (ManagerialKind(m_kind) == ManagerialKind::GroupComposite) {
+        TypedEntries typed;
+        const std::pair<controls::vText*, QString> bounds[] = {
+            {txtExcludeBelow, QStringLiteral("Exclude Accounts Valued Below")},
+            {txtExcludeAbove, QStringLiteral("Exclude Accounts Valued Above")}};
+        for (const auto& [field, name] : bounds) {
+            typed.amount(name, field->field()->text());
+            if (typed.refusal()) {
+                AppMsgBox(typed.refusal()->text, vbExclamation, QStringLiteral("Missing Field"));
+                field->field()->setFocus();
+                return;
+            }
+        }
+    }
     // A date that does not read, or none, is no cut-off: refused here, as
     // typed, rather than by the report once the page has closed.
     if (ManagerialKind(m_kind) == ManagerialKind::HoldingsAcquired && optHoldings[1]->isChecked()

@@ -34,9 +34,15 @@ void ReportRun::showMissingPrices(bool runCompleted)
 {
     // The list is shown only for a run that went through; an error ended
     // the valuation part way, and its list would be incomplete.
-    if (runCompleted && m_engine->missingPrices().GetCount() > 0 && m_services.showMissingPrices) {
+    if (runCompleted)
+        showMissingPrices(m_engine->missingPrices());
+}
+
+void ReportRun::showMissingPrices(const positions::MissingPriceList& list)
+{
+    if (list.GetCount() > 0 && m_services.showMissingPrices) {
         HourglassOff();
-        m_services.showMissingPrices(m_engine->missingPrices());
+        m_services.showMissingPrices(list);
         HourglassOn();
     }
 }

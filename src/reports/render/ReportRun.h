@@ -174,6 +174,8 @@ private:
     bool securityPerformance(int kind, const QList<int>& ids);
     /// Shows the missing-prices list of a run that went through, modally.
     void showMissingPrices(bool runCompleted);
+    /// Shows `list` modally when it has lines.
+    void showMissingPrices(const positions::MissingPriceList& list);
     /// Whether the engine's last selection failed; when it did, its reason
     /// is shown and the run notes that the report has no rows.
     bool selectionFailed();

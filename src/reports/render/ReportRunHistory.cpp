@@ -88,6 +88,9 @@ bool ReportRun::accountHistory(int kind, const QList<int>& ids)
     const performance::ManagedAssetsRun run =
         performance::nFirstManagedAssets(*m_engine, *m_services.db, m_services.visibility);
     showSelectorMessages(run.messages);
+    // Holdings without a price of a day that is no month end count 0: the
+    // list says which, instead of a report of zeros without a word.
+    showMissingPrices(run.missingPrices);
     EngineRecordColumns records(*m_services.db, *m_engine, *m_services.maps);
     performance::AssignManagedAssetsData(run, rc, records);
     // The report shows its end date alone.
