@@ -7,6 +7,7 @@
 #include "billing/BillingRefusal.h"
 #include "billing/BillingRights.h"
 #include "billing/BillingRows.h"
+#include "billing/ChargeEntry.h"
 #include "billing/PaymentStore.h"
 #include "foundation/BusyRetry.h"
 #include "foundation/DBase.h"
@@ -588,6 +589,19 @@ void prepareBills(DBase& db, const shell::RecordAccess& access, QList<BillInSave
     if (available.size() != QSet<int>(accounts.cbegin(), accounts.cend()).size())
         throw BillingRefusal(QStringLiteral("This billing account is not available."));
     refuseOwingLessThanPaid(db, bills);
+    // A stored bill's cleared charges return to pending: as a pending charge
+    // saved alone, they may not take the pending sum past the range of money.
+    for (const BillInSave& b : bills) {
+        if (b.isNew())
+            continue;
+        QSet<qint64> ticked, cleared;
+        for (const BillChargeTick& c : b.entry->charges)
+            (c.ticked ? ticked : cleared).insert(c.chargeId);
+        if (!cleared.isEmpty())
+            refuseReturnToPendingPastTheRange(db, b.entry->id, [&](qint64 id, bool onTheBill) {
+                return onTheBill ? cleared.contains(id) : !ticked.contains(id);
+            });
+    }
     // Numbered now as the proposal stands, so that a number typed by hand
     // that is taken is refused before anything is written; settled again
     // under the lock at the end.

@@ -614,6 +614,47 @@ TEST_P(BillGridTest, DeleteRemovesTheCurrentRowWithWhatHangsOnIt)
     }
 }
 
+// A bill's charges going back to pending are summed with the pending ones, as
+// a pending charge saved alone is: past the largest amount the delete is
+// refused with nothing changed, and the pending charges still sum.
+TEST_P(BillGridTest, ADeleteWhoseChargesWouldTakeThePendingSumPastTheLargestAmountIsRefused)
+{
+    struct Case {
+        const char* name;
+        int charges;  // the answer to "Charges?"
+        bool refused;
+    };
+    const Case cases[] = {
+        {"back to pending", vbYes, true},
+        {"deleted with the bill", vbNo, false},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        const int acc = account(5, QStringLiteral("L-%1").arg(++n));
+        charge(acc, ChargeType::FlatRate, money("600,000,000,000,000"), QDate(2026, 2, 1));
+        const int row = invoiceRow(acc, InvoiceType::Invoice, money("400,000,000,000,000"));
+        const int work = charge(acc, ChargeType::FlatRate, money("400,000,000,000,000"), QDate(2026, 2, 2),
+                                BillableStatus::Billable, row);
+        db().Execute(QStringLiteral("UPDATE files SET balance = ? WHERE id = ?"),
+                     {bound(money("400,000,000,000,000")), acc});
+        Invoice& g = openBills(acc);
+        clickGridRow(*g.grid(), 2);
+        messages->clear();
+        messages->answer(vbYes);
+        messages->answer(c.charges);
+        QTest::keyClick(g.grid(), Qt::Key_Delete);
+        const QStringList asked{QStringLiteral("Are you sure you want to delete this billing transaction?"),
+                                QStringLiteral("Do you want to move the charges for this record to Pending Charges?  "
+                                               "If you press No, they will be deleted.")};
+        EXPECT_EQ(messages->texts(), c.refused ? asked + QStringList{tooLargeAnAmountText()} : asked) << c.name;
+        EXPECT_EQ(count("invoice", "id = ?", {row}), c.refused ? 1 : 0) << c.name;
+        EXPECT_EQ(count("charges", "id = ? AND iid = ?", {work, row}), c.refused ? 1 : 0) << c.name;
+        EXPECT_EQ(BillingTest::column("files", "balance", acc),
+                  c.refused ? money("400,000,000,000,000") : Currency()) << c.name;
+        EXPECT_EQ(cell(*g.grid(), 2, 3), c.refused ? QStringLiteral("Invoice") : QString()) << c.name;
+    }
+}
+
 TEST_P(BillGridTest, DeleteOnTheBalanceLineOrWithNoAnswerYesChangesNothing)
 {
     const int acc = account();
