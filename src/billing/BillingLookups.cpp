@@ -113,18 +113,28 @@ QString accountNamed(DBase& db, int id)
     return QStringLiteral("account ") + db.scalar(QStringLiteral("SELECT accnum FROM files WHERE id = ?"), {id}).toString();
 }
 
+QString sumPastTheRangeText(const QString& what)
+{
+    return QStringLiteral("%1 add up to more than the office can hold: the largest amount is %2.")
+        .arg(what, largestAmountText());
+}
+
 [[noreturn]] void refuseSumPastTheRange(const QString& what)
 {
-    throw BillingRefusal(
-        QStringLiteral("%1 add up to more than the office can hold: the largest amount is %2.").arg(what, largestAmountText()));
+    throw BillingRefusal(sumPastTheRangeText(what));
 }
 
 } // namespace
 
+QString balancePastTheRangeText(DBase& db, int accountId, bool receivable)
+{
+    return sumPastTheRangeText((receivable ? QStringLiteral("The bills and transactions of ")
+                                           : QStringLiteral("The retainer entries of ")) + accountNamed(db, accountId));
+}
+
 void refuseBalancesPastTheRange(DBase& db, int accountId, bool receivable)
 {
-    refuseSumPastTheRange((receivable ? QStringLiteral("The bills and transactions of ")
-                                      : QStringLiteral("The retainer entries of ")) + accountNamed(db, accountId));
+    throw BillingRefusal(balancePastTheRangeText(db, accountId, receivable));
 }
 
 void refuseChargesPastTheRange(DBase& db, ChargeSum::Of of, int id, const QDate& from, const QDate& to)

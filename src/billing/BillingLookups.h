@@ -78,6 +78,8 @@ private:
 /// office can hold, naming the account: its bills and transactions
 /// (`receivable`) or its retainer entries.
 [[noreturn]] void refuseBalancesPastTheRange(DBase& db, int accountId, bool receivable);
+/// The text of that refusal.
+QString balancePastTheRangeText(DBase& db, int accountId, bool receivable);
 
 /// Which billing codes `ReadBillingCodes` lists.
 struct BillingCodeFilter {

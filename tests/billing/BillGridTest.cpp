@@ -614,6 +614,36 @@ TEST_P(BillGridTest, DeleteRemovesTheCurrentRowWithWhatHangsOnIt)
     }
 }
 
+// The rows are added up exactly: a bill dated before a payment entered after
+// it takes the running sum past the largest amount on the way, and the grid
+// shows the balance they come to; rows adding up to more than the office can
+// hold are told by the account and leave the grid as it was.
+TEST_P(BillGridTest, TheCurrentBalanceIsTheExactSumOfTheRows)
+{
+    const Currency large = money("600,000,000,000,000");
+    const int acc = account(5, "G-1");
+    invoiceRow(acc, InvoiceType::Invoice, large, QDate(2026, 1, 1));
+    invoiceRow(acc, InvoiceType::Payment, large, QDate(2026, 1, 20));
+    const int late = invoiceRow(acc, InvoiceType::Invoice, large, QDate(2026, 1, 10));
+    Invoice& g = openBills(acc);
+    EXPECT_TRUE(messages->texts().isEmpty()) << messages->texts().join(u'|').toStdString();
+    EXPECT_EQ(cell(*g.grid(), 3, 3), QStringLiteral("Invoice")) << "the late bill in its date's place";
+    EXPECT_EQ(cell(*g.grid(), 5, 4), QStringLiteral("Current Balance"));
+    EXPECT_EQ(cell(*g.grid(), 5, 6), amountText(large));
+    EXPECT_EQ(lastBalance(), large);
+
+    // Another workstation's rows past what the office can hold (stored by hand).
+    db().Execute(QStringLiteral("UPDATE invoice SET type = ? WHERE accid = ? AND type = ?"),
+                 {int(InvoiceType::Invoice), acc, int(InvoiceType::Payment)});
+    messages->clear();
+    g.ReFill(false, true);
+    EXPECT_EQ(messages->texts(),
+              QStringList{QStringLiteral("The bills and transactions of account G-1 add up to more than the office "
+                                         "can hold: the largest amount is 922,337,203,685,477.58.")});
+    EXPECT_EQ(cell(*g.grid(), 5, 6), amountText(large)) << "the grid as it was";
+    EXPECT_EQ(cell(*g.grid(), 3, 0), QString::number(late));
+}
+
 // A bill's charges going back to pending are summed with the pending ones, as
 // a pending charge saved alone is: past the largest amount the delete is
 // refused with nothing changed, and the pending charges still sum.
