@@ -685,6 +685,31 @@ TEST_P(BillEditorSaveTest, APaidBillCannotBeChangedToOweLessThanWasPaidOnIt)
     }
 }
 
+// A bill keeps the figures it was saved with: a later change of the invoice
+// before it reaches it only when it is saved again, which takes the previous
+// balance afresh from that invoice.
+TEST_P(BillEditorSaveTest, ASavedBillTakesItsPreviousBalanceAfreshFromTheInvoiceBeforeIt)
+{
+    const int before = int(db().insertReturningKey(
+        QStringLiteral("INSERT INTO invoice (accid, type, INumber, date, dueDate, Total, balatinv, Tiein) "
+                       "VALUES (?, 0, ?, ?, ?, ?, ?, 0)"),
+        {acc, QStringLiteral("B-1000"), QDate(2026, 2, 10), QDate(2026, 3, 10), bound(money("100")),
+         bound(money("100"))}));
+    const int id = storedBill(InvoiceType::Invoice, "151.50");
+    db().Execute(QStringLiteral("UPDATE invoice SET prevbal = ? WHERE id = ?"), {bound(money("100")), id});
+    pending("150", QDate(2026, 3, 5), ChargeType::Hour, ChargeTaxType::NoTax, BillableStatus::Billable, id);
+    // The earlier invoice is edited to a balance of 250.00: the later one keeps its own.
+    db().Execute(QStringLiteral("UPDATE invoice SET Total = ?, balatinv = ? WHERE id = ?"),
+                 {bound(money("250")), bound(money("250")), before});
+    EXPECT_EQ(BillingTest::column("invoice", "prevbal", id), money("100"));
+
+    frmInvoice& d = openStored(id);
+    ASSERT_TRUE(loaded);
+    clickSave();
+    EXPECT_FALSE(d.isVisible()) << messages->texts().join(u'|').toStdString();
+    EXPECT_EQ(BillingTest::column("invoice", "prevbal", id), money("250"));
+}
+
 // A charge cleared from a stored bill returns to pending: past the largest
 // amount with the pending ones it is refused, as a pending charge saved alone
 // is, and the bill stays as stored; one the same save takes off the pending
