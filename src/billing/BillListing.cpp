@@ -139,16 +139,19 @@ QList<LedgerRow> ReadLedger(DBase& db, int accountId)
     return rows;
 }
 
-QList<Currency> runningRetainer(const QList<LedgerRow>& rows)
+QList<std::optional<Currency>> runningRetainer(const QList<LedgerRow>& rows)
 {
-    QList<Currency> out;
+    // Added up exactly: in date order the running figure may pass the largest
+    // amount on the way (a deposit dated before a withdrawal entered after
+    // it) while the retainer fits.
+    QList<std::optional<Currency>> out;
     out.reserve(rows.size() + 1);
-    Currency running;
+    WideSum running;
     for (const LedgerRow& r : rows) {
-        running += retainerChange(FundsType(r.type), r.amount);
-        out << running;
+        running.add(r.amount.raw(), retainerSign(FundsType(r.type)));
+        out << running.value();
     }
-    out << running;
+    out << running.value();
     return out;
 }
 

@@ -74,7 +74,8 @@ bool isCredit(int fundsType);
 QList<LedgerRow> ReadLedger(DBase& db, int accountId);
 
 /// The retainer after each row, in the rows' order, and the last of them
-/// (0 without rows) at the back: size is rows + 1.
-QList<Currency> runningRetainer(const QList<LedgerRow>& rows);
+/// (0 without rows) at the back: size is rows + 1. Summed exactly; a figure
+/// larger than the office can hold is nullopt.
+QList<std::optional<Currency>> runningRetainer(const QList<LedgerRow>& rows);
 
 } // namespace tavrell::billing

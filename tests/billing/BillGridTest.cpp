@@ -391,6 +391,37 @@ TEST_P(BillGridTest, TheLedgerRunsItsBalance)
     EXPECT_EQ(lastBalance(), money("120"));
 }
 
+// The running retainer is added up exactly: a deposit dated before a
+// withdrawal entered after it takes the running figure past the largest
+// amount on the way; that row shows no amount, the others and the balance
+// theirs. Entries adding up to more than the office can hold are told by the
+// account and leave the grid as it was.
+TEST_P(BillGridTest, TheLedgerRunsItsBalanceExactly)
+{
+    const int acc = account(5, "L-1");
+    entry(acc, FundsType::Deposit, "600,000,000,000,000", QDate(2026, 3, 1));
+    entry(acc, FundsType::Withdrawal, "600,000,000,000,000", QDate(2026, 3, 3));
+    const int late = entry(acc, FundsType::Deposit, "600,000,000,000,000", QDate(2026, 3, 2));
+    Ledger& l = openLedger(acc);
+    EXPECT_TRUE(messages->texts().isEmpty()) << messages->texts().join(u'|').toStdString();
+    const FlexGrid& grid = *l.grid();
+    EXPECT_EQ((QStringList{cell(grid, 2, 6), cell(grid, 3, 6), cell(grid, 4, 6), cell(grid, 5, 6)}),
+              (QStringList{amount("600000000000000"), QString(), amount("600000000000000"),
+                           amount("600000000000000")}));
+    EXPECT_EQ(cell(grid, 3, 5), amount("600000000000000")) << "the late deposit listed in its date's place";
+    EXPECT_EQ(lastBalance(), money("600,000,000,000,000"));
+
+    // Another workstation's entries past what the office can hold (stored by hand).
+    db().Execute(QStringLiteral("UPDATE funds SET type = ? WHERE accid = ?"), {int(FundsType::Deposit), acc});
+    messages->clear();
+    l.ReFill(false, true);
+    EXPECT_EQ(messages->texts(),
+              QStringList{QStringLiteral("The retainer entries of account L-1 add up to more than the office can "
+                                         "hold: the largest amount is 922,337,203,685,477.58.")});
+    EXPECT_EQ(cell(*l.grid(), 5, 6), amount("600000000000000")) << "the grid as it was";
+    EXPECT_EQ(cell(*l.grid(), 3, 0), QString::number(late));
+}
+
 TEST_P(BillGridTest, TypesAndAmountsAreShownWhole)
 {
     // A retainer of a few thousand, or "Payment to Receivables", already

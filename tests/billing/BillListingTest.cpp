@@ -122,8 +122,9 @@ TEST_P(BillListingTest, TheLedgerRunsItsBalanceInDateOrder)
     ASSERT_EQ(rows.size(), 3);
     EXPECT_EQ((QList<int>{rows[0].id, rows[1].id, rows[2].id}), (QList<int>{first, second, third}))
         << "one date: by id";
-    EXPECT_EQ(runningRetainer(rows), (QList<Currency>{money("100"), money("150"), money("120"), money("120")}));
-    EXPECT_EQ(runningRetainer({}), QList<Currency>{Currency()});
+    EXPECT_EQ(runningRetainer(rows),
+              (QList<std::optional<Currency>>{money("100"), money("150"), money("120"), money("120")}));
+    EXPECT_EQ(runningRetainer({}), QList<std::optional<Currency>>{Currency()});
 }
 
 TEST_P(BillListingTest, DeletingAPaymentToReceivablesTakesItsMirrorAndItsApplications)
