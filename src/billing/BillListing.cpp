@@ -1,6 +1,7 @@
 #include "billing/BillListing.h"
 
 #include "billing/BillingBalances.h"
+#include "billing/BillingLookups.h"
 #include "foundation/DBase.h"
 #include "foundation/Schema.h"
 #include "foundation/SqlDialect.h"
@@ -102,12 +103,15 @@ QList<BillRow> ReadOpenBills(DBase& db, int accountId, int paymentId)
     return rows;
 }
 
-Currency billsBalance(const QList<BillRow>& rows)
+std::optional<Currency> billsBalance(const QList<BillRow>& rows)
 {
-    Currency sum;
+    // Added up exactly: in date order the rows may pass the largest amount on
+    // the way (a bill dated before a payment entered after it) while their
+    // sum, the receivable, fits.
+    WideSum sum;
     for (const BillRow& r : rows)
-        sum += receivableChange(InvoiceType(r.type), r.total);
-    return sum;
+        sum.add(r.total.raw(), receivableSign(InvoiceType(r.type)));
+    return sum.value();
 }
 
 bool isCredit(int fundsType)
@@ -135,16 +139,19 @@ QList<LedgerRow> ReadLedger(DBase& db, int accountId)
     return rows;
 }
 
-QList<Currency> runningRetainer(const QList<LedgerRow>& rows)
+QList<std::optional<Currency>> runningRetainer(const QList<LedgerRow>& rows)
 {
-    QList<Currency> out;
+    // Added up exactly: in date order the running figure may pass the largest
+    // amount on the way (a deposit dated before a withdrawal entered after
+    // it) while the retainer fits.
+    QList<std::optional<Currency>> out;
     out.reserve(rows.size() + 1);
-    Currency running;
+    WideSum running;
     for (const LedgerRow& r : rows) {
-        running += retainerChange(FundsType(r.type), r.amount);
-        out << running;
+        running.add(r.amount.raw(), retainerSign(FundsType(r.type)));
+        out << running.value();
     }
-    out << running;
+    out << running.value();
     return out;
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <optional>
+
 #include "billing/BillingCodes.h"
 #include "foundation/Currency.h"
 
@@ -51,8 +53,9 @@ QList<BillRow> ReadBills(DBase& db, int accountId);
 /// are summed in the same query, a Null part counting as 0.
 QList<BillRow> ReadOpenBills(DBase& db, int accountId, int paymentId);
 
-/// The receivable the rows add up to.
-Currency billsBalance(const QList<BillRow>& rows);
+/// The receivable the rows add up to, exactly; nullopt when that is more
+/// than the office can hold.
+std::optional<Currency> billsBalance(const QList<BillRow>& rows);
 
 /// One row of table `funds` as the ledger lists it.
 struct LedgerRow {
@@ -71,7 +74,8 @@ bool isCredit(int fundsType);
 QList<LedgerRow> ReadLedger(DBase& db, int accountId);
 
 /// The retainer after each row, in the rows' order, and the last of them
-/// (0 without rows) at the back: size is rows + 1.
-QList<Currency> runningRetainer(const QList<LedgerRow>& rows);
+/// (0 without rows) at the back: size is rows + 1. Summed exactly; a figure
+/// larger than the office can hold is nullopt.
+QList<std::optional<Currency>> runningRetainer(const QList<LedgerRow>& rows);
 
 } // namespace tavrell::billing

@@ -7,6 +7,7 @@
 #include "billing/BillingRefusal.h"
 #include "billing/BillingRights.h"
 #include "billing/BillingRows.h"
+#include "billing/ChargeEntry.h"
 #include "billing/PaymentStore.h"
 #include "foundation/BusyRetry.h"
 #include "foundation/DBase.h"
@@ -428,6 +429,26 @@ int fileReminder(DBase& db, const shell::RecordAccess& access, const BillEntry& 
                                    e.date.date().addDays(days));
 }
 
+/// The figures of a bill as its row keeps them (total, parts, taxes, the
+/// balance at the bill), worked out from its charges: written by the bill
+/// save and, for a charge edited inside a stored bill, by
+/// `BringBillToItsCharges`.
+QList<std::pair<QString, QVariant>> figureColumns(const BillEntry& e)
+{
+    const BillFigures& f = e.figures;
+    const auto money = [](Currency c) { return QVariant::fromValue(c); };
+    return {
+        {QStringLiteral("Total"), money(f.total)},
+        {QStringLiteral("services"), money(e.sums.services + f.taxOnServices)},
+        {QStringLiteral("expenses"), money(e.sums.expenses + f.taxOnExpenses)},
+        {QStringLiteral("balatinv"), money(f.newBalance)},
+        {QStringLiteral("exptaxamt"), money(f.taxOnExpenses)},
+        {QStringLiteral("servtaxamt"), money(f.taxOnServices)},
+        {QStringLiteral("taxsales"), money(f.salesTax)},
+        {QStringLiteral("taxserv"), money(f.otherTax)},
+    };
+}
+
 /// The columns of a bill's row as the save writes them (not its id, nor
 /// the account of a stored bill).
 QList<std::pair<QString, QVariant>> billColumns(const BillInSave& b)
@@ -438,7 +459,6 @@ QList<std::pair<QString, QVariant>> billColumns(const BillInSave& b)
     auto money = [](Currency c) { return QVariant::fromValue(c); };
     QList<std::pair<QString, QVariant>> out{
         {QStringLiteral("date"), e.date},
-        {QStringLiteral("Total"), money(f.total)},
         {QStringLiteral("INumber"), b.number},
         {QStringLiteral("Pertains"), e.pertains},
         {QStringLiteral("SalesTax"), money(e.salesTaxRate)},
@@ -448,16 +468,10 @@ QList<std::pair<QString, QVariant>> billColumns(const BillInSave& b)
         {QStringLiteral("Tiein"), 0},
         {QStringLiteral("theText"), QString()},
         {QStringLiteral("howpaid"), QString()},
-        {QStringLiteral("services"), money(e.sums.services + f.taxOnServices)},
-        {QStringLiteral("expenses"), money(e.sums.expenses + f.taxOnExpenses)},
         {QStringLiteral("prevbal"), money(e.previousBillBalance)},
-        {QStringLiteral("balatinv"), money(f.newBalance)},
-        {QStringLiteral("exptaxamt"), money(f.taxOnExpenses)},
-        {QStringLiteral("servtaxamt"), money(f.taxOnServices)},
-        {QStringLiteral("taxsales"), money(f.salesTax)},
-        {QStringLiteral("taxserv"), money(f.otherTax)},
         {QStringLiteral("allochow"), e.allocateBySpecified ? 0 : 1},
     };
+    out += figureColumns(e);
     for (int i = 0; i < 3; ++i) {
         out.append({QStringLiteral("percent%1").arg(i + 1), money(e.percents[i])});
         out.append({QStringLiteral("alloc%1").arg(i + 1), std::max(e.employees[i], 0)});
@@ -588,6 +602,19 @@ void prepareBills(DBase& db, const shell::RecordAccess& access, QList<BillInSave
     if (available.size() != QSet<int>(accounts.cbegin(), accounts.cend()).size())
         throw BillingRefusal(QStringLiteral("This billing account is not available."));
     refuseOwingLessThanPaid(db, bills);
+    // A stored bill's cleared charges return to pending: as a pending charge
+    // saved alone, they may not take the pending sum past the range of money.
+    for (const BillInSave& b : bills) {
+        if (b.isNew())
+            continue;
+        QSet<qint64> ticked, cleared;
+        for (const BillChargeTick& c : b.entry->charges)
+            (c.ticked ? ticked : cleared).insert(c.chargeId);
+        if (!cleared.isEmpty())
+            refuseReturnToPendingPastTheRange(db, b.entry->id, [&](qint64 id, bool onTheBill) {
+                return onTheBill ? cleared.contains(id) : !ticked.contains(id);
+            });
+    }
     // Numbered now as the proposal stands, so that a number typed by hand
     // that is taken is refused before anything is written; settled again
     // under the lock at the end.
@@ -660,10 +687,10 @@ QList<SavedBill> finishBills(DBase& db, const shell::RecordAccess& access, QList
 
 QStringList billFigureColumns()
 {
-    return {QStringLiteral("Total"),      QStringLiteral("services"),   QStringLiteral("expenses"),
-            QStringLiteral("balatinv"),   QStringLiteral("exptaxamt"),  QStringLiteral("servtaxamt"),
-            QStringLiteral("taxsales"),   QStringLiteral("taxserv"),    QStringLiteral("percent1"),
-            QStringLiteral("percent2"),   QStringLiteral("percent3")};
+    QStringList out;
+    for (const auto& column : figureColumns(BillEntry()))
+        out << column.first;
+    return out << QStringLiteral("percent1") << QStringLiteral("percent2") << QStringLiteral("percent3");
 }
 
 void BringBillToItsCharges(DBase& db, int billId)
@@ -718,24 +745,18 @@ void BringBillToItsCharges(DBase& db, int billId)
     const BillFigures& f = e.figures;
     refuseOwingLessThanPaid(db, {BillInSave{&e}});
 
-    QVariantList values{QVariant::fromValue(f.total),
-                        QVariant::fromValue(e.sums.services + f.taxOnServices),
-                        QVariant::fromValue(e.sums.expenses + f.taxOnExpenses),
-                        QVariant::fromValue(f.newBalance),
-                        QVariant::fromValue(f.taxOnExpenses),
-                        QVariant::fromValue(f.taxOnServices),
-                        QVariant::fromValue(f.salesTax),
-                        QVariant::fromValue(f.otherTax)};
-    QStringList columns = billFigureColumns();
+    QList<std::pair<QString, QVariant>> columns = figureColumns(e);
     if (byCharges) {
+        int i = 0;
         for (const Currency share : AllocationShares(e.sums.allocation, e.sums.services, e.employees))
-            values << QVariant::fromValue(share);
-    } else {
-        columns = columns.mid(0, values.size());
+            columns.append({QStringLiteral("percent%1").arg(++i), QVariant::fromValue(share)});
     }
     QStringList sets;
-    for (const QString& c : columns)
-        sets << c + QStringLiteral(" = ?");
+    QVariantList values;
+    for (const auto& [column, value] : columns) {
+        sets << column + QStringLiteral(" = ?");
+        values << value;
+    }
     values << billId;
     db.Execute(QStringLiteral("UPDATE invoice SET %1 WHERE id = ?").arg(sets.join(QStringLiteral(", "))), values);
     addToReceivable(db, accountId, receivableChange(e.type, f.total) - receivableChange(e.type, oldTotal));

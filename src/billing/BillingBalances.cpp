@@ -1,11 +1,12 @@
 #include "billing/BillingBalances.h"
 
+#include "billing/BillingLookups.h"
 #include "billing/BillingRefusal.h"
 #include "foundation/DBase.h"
 #include "foundation/DbError.h"
 #include "foundation/RecSet.h"
 
-#include <QStringList>
+#include <QSqlQuery>
 
 #include <cstdint>
 #include <limits>
@@ -19,37 +20,6 @@ void requireTransaction(DBase& db)
     if (db.transactionDepth() == 0)
         throw DbError(DbError::Kind::Other,
                       QStringLiteral("A balance moves only with the rows that move it, in one transaction."));
-}
-
-// "CASE WHEN <column> IN (?, ..) THEN <amount> WHEN <column> IN (..) THEN -<amount> ELSE 0 END",
-// with the codes of each sign bound.
-QString signedCase(const QString& column, const QString& amount, const QList<int>& plus, const QList<int>& minus,
-                   QVariantList& params)
-{
-    auto marks = [&](const QList<int>& codes) {
-        QStringList m;
-        for (int c : codes) {
-            m << QStringLiteral("?");
-            params << c;
-        }
-        return m.join(u',');
-    };
-    const QString p = marks(plus);
-    const QString m = marks(minus);
-    return QStringLiteral("CASE WHEN %1 IN (%2) THEN %3 WHEN %1 IN (%4) THEN -%3 ELSE 0 END")
-        .arg(column, p, amount, m);
-}
-
-template <typename Code, typename Sign>
-void codesBySign(int count, Sign sign, QList<int>& plus, QList<int>& minus)
-{
-    for (int c = 0; c < count; ++c) {
-        const int s = sign(Code(c));
-        if (s > 0)
-            plus << c;
-        else if (s < 0)
-            minus << c;
-    }
 }
 
 // "column = column + change", refused when the balance would leave the range
@@ -111,36 +81,42 @@ void addToRetainer(DBase& db, int accountId, Currency change)
 
 AccountBalances RecomputeBalances(DBase& db, int accountId)
 {
-    QList<int> billPlus, billMinus, fundPlus, fundMinus;
-    codesBySign<InvoiceType>(int(InvoiceType::OpeningBalance) + 1, receivableSign, billPlus, billMinus);
-    codesBySign<FundsType>(int(FundsType::OpeningBalance) + 1, retainerSign, fundPlus, fundMinus);
-
-    QVariantList params;
-    const QString receivable = signedCase(QStringLiteral("i.type"), QStringLiteral("i.Total"), billPlus, billMinus, params);
-    params << accountId;
-    const QString retainer = signedCase(QStringLiteral("u.type"), QStringLiteral("u.amount"), fundPlus, fundMinus, params);
-    params << accountId << accountId;
-    const QString sql =
-        QStringLiteral("UPDATE files SET balance = (SELECT COALESCE(SUM(%1), 0) FROM invoice i WHERE i.accid = ?), "
-                       "fundsbal = (SELECT COALESCE(SUM(%2), 0) FROM funds u WHERE u.accid = ?) WHERE id = ?")
-            .arg(receivable, retainer);
-
+    // Summed here, exactly, rather than by the engine: an account whose rows
+    // pass the largest amount on the way (a bill edited up after a payment)
+    // stopped SQLite's sum with "integer overflow", and a sum past it
+    // stopped PostgreSQL's write with "bigint out of range".
+    const QString bills = QStringLiteral("SELECT type, Total FROM invoice WHERE accid = ?");
+    const QString funds = QStringLiteral("SELECT type, amount FROM funds WHERE accid = ?");
+    const QString lock = QStringLiteral("SELECT id FROM files WHERE id = ? FOR UPDATE");
     DBase::Transaction tx(db);
-    // On PostgreSQL the sums must be read after any writer holding the row
-    // has committed: a statement that waited for the row lock would still
-    // sum the rows as they were when it started, and write a figure without
-    // that writer's row over its increment. Locking the row first makes the
-    // update start after the writer. (SQLite writes one at a time anyway.)
-    if (db.engine() == Engine::PostgreSQL)
-        db.scalar(QStringLiteral("SELECT id FROM files WHERE id = ? FOR UPDATE"), {accountId});
-    db.Execute(sql, params);
-    // The read-back belongs to the same transaction, so it is the figure written.
-    AccountBalances out;
-    auto rs = db.OpenRecordset(QStringLiteral("SELECT balance, fundsbal FROM files WHERE id = ?"), {accountId});
-    if (!rs->eof()) {
-        out.receivable = rs->Cols(QStringLiteral("balance")).value<Currency>();
-        out.retainer = rs->Cols(QStringLiteral("fundsbal")).value<Currency>();
+    // On PostgreSQL the rows must be read after any writer holding the
+    // account's row has committed, or the figure written would lose that
+    // writer's row: the row is locked first and the reads, made after the
+    // lock is had, see its rows. All three go out together. (SQLite writes
+    // one at a time anyway.)
+    if (db.engine() == Engine::PostgreSQL) {
+        db.readAhead({{lock, {accountId}}, {bills, {accountId}}, {funds, {accountId}}});
+        db.scalar(lock, {accountId});
     }
+    const auto sum = [&](const QString& sql, const auto& sign) {
+        WideSum out;
+        db.readRows(sql, {accountId}, [&](QSqlQuery& q) {
+            while (q.next())
+                if (!q.value(1).isNull())
+                    out.add(q.value(1).toLongLong(), sign(q.value(0).toInt()));
+        });
+        return out.value();
+    };
+    const std::optional<Currency> receivable =
+        sum(bills, [](int type) { return receivableSign(InvoiceType(type)); });
+    const std::optional<Currency> retainer = sum(funds, [](int type) { return retainerSign(FundsType(type)); });
+    if (!receivable || !retainer)
+        refuseBalancesPastTheRange(db, accountId, !receivable);
+    AccountBalances out;
+    if (db.Execute(QStringLiteral("UPDATE files SET balance = ?, fundsbal = ? WHERE id = ?"),
+                   {QVariant::fromValue(*receivable), QVariant::fromValue(*retainer), accountId})
+        != 0)
+        out = {*receivable, *retainer};
     tx.commit();
     return out;
 }

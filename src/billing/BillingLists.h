@@ -24,13 +24,10 @@ enum class BillingBuiltInList : int {
 /// The name of a built-in list as the view shows it in its caption.
 QString BillingBuiltInListName(BillingBuiltInList list);
 
-/// The query of a built-in list: the id and number of every billing account
-/// that belongs on it and whose Bill To contact the user may see (values in
-/// `params`), by account number.
-QString BuildBillingListSQL(BillingBuiltInList list, const Visibility& visibility, QVariantList& params);
-
-/// The members of a built-in list, by account number: the account's id, its
-/// number, and its id as the list member.
+/// The members of a built-in list whose Bill To contact the user may see, by
+/// account number: the account's id, its number, and its id as the list
+/// member. The pending charges are summed exactly, whatever their size.
+/// Throws DbError when the read fails.
 QList<recordview::ListModeMember> LoadBuiltInBillingList(DBase& db, BillingBuiltInList list, const Visibility& visibility);
 
 /// The billing accounts of marketing list `listId` whose Bill To contact

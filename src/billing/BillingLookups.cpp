@@ -106,13 +106,40 @@ std::optional<Currency> WideSum::value() const
     return Currency::fromRaw(qint64(m_sum));
 }
 
+namespace {
+
+QString accountNamed(DBase& db, int id)
+{
+    return QStringLiteral("account ") + db.scalar(QStringLiteral("SELECT accnum FROM files WHERE id = ?"), {id}).toString();
+}
+
+QString sumPastTheRangeText(const QString& what)
+{
+    return QStringLiteral("%1 add up to more than the office can hold: the largest amount is %2.")
+        .arg(what, largestAmountText());
+}
+
+[[noreturn]] void refuseSumPastTheRange(const QString& what)
+{
+    throw BillingRefusal(sumPastTheRangeText(what));
+}
+
+} // namespace
+
+QString balancePastTheRangeText(DBase& db, int accountId, bool receivable)
+{
+    return sumPastTheRangeText((receivable ? QStringLiteral("The bills and transactions of ")
+                                           : QStringLiteral("The retainer entries of ")) + accountNamed(db, accountId));
+}
+
+void refuseBalancesPastTheRange(DBase& db, int accountId, bool receivable)
+{
+    throw BillingRefusal(balancePastTheRangeText(db, accountId, receivable));
+}
+
 void refuseChargesPastTheRange(DBase& db, ChargeSum::Of of, int id, const QDate& from, const QDate& to)
 {
-    QString whose = QStringLiteral("the employee");
-    if (of == ChargeSum::Of::Account) {
-        const QString number = db.scalar(QStringLiteral("SELECT accnum FROM files WHERE id = ?"), {id}).toString();
-        whose = QStringLiteral("account ") + number;
-    }
+    const QString whose = of == ChargeSum::Of::Account ? accountNamed(db, id) : QStringLiteral("the employee");
     const auto day = [](const QDate& d) { return FormatFieldValue(QVariant(d.startOfDay()), FieldType::Date); };
     QString days;
     if (from.isValid() && to.isValid())
@@ -121,9 +148,7 @@ void refuseChargesPastTheRange(DBase& db, ChargeSum::Of of, int id, const QDate&
         days = QStringLiteral(" from %1 on").arg(day(from));
     else if (to.isValid())
         days = QStringLiteral(" up to %1").arg(day(to));
-    throw BillingRefusal(QStringLiteral("The charges of %1%2 add up to more than the office can hold: the largest "
-                                        "amount is %3.")
-                             .arg(whose, days, largestAmountText()));
+    refuseSumPastTheRange(QStringLiteral("The charges of ") + whose + days);
 }
 
 

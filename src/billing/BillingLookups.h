@@ -59,9 +59,13 @@ Currency SumCharges(DBase& db, const ChargeSum& sum);
 /// there.
 class WideSum {
 public:
-    void add(qint64 raw) { m_sum += raw; }
+    /// Adds the amount `raw` times `sign` (-1, 0 or 1): an amount signed
+    /// by its row's type, the most negative one included.
+    void add(qint64 raw, int sign = 1) { m_sum += WideInt(raw) * sign; }
     /// The sum, or nullopt when it is larger than the office can hold.
     std::optional<Currency> value() const;
+    /// Whether the sum is above zero, a sum too large to hold included.
+    bool positive() const { return m_sum > 0; }
 
 private:
     WideInt m_sum = 0;
@@ -70,6 +74,12 @@ private:
 /// Refuses a sum of charges larger than the office can hold, naming whose
 /// charges (the billing account's number, or the employee) and the days.
 [[noreturn]] void refuseChargesPastTheRange(DBase& db, ChargeSum::Of of, int id, const QDate& from, const QDate& to);
+/// Refuses a billing account's balance whose rows add up to more than the
+/// office can hold, naming the account: its bills and transactions
+/// (`receivable`) or its retainer entries.
+[[noreturn]] void refuseBalancesPastTheRange(DBase& db, int accountId, bool receivable);
+/// The text of that refusal.
+QString balancePastTheRangeText(DBase& db, int accountId, bool receivable);
 
 /// Which billing codes `ReadBillingCodes` lists.
 struct BillingCodeFilter {

@@ -4,6 +4,7 @@
 
 #include "billing/BillingBalances.h"
 #include "billing/BillingRights.h"
+#include "billing/ChargeEntry.h"
 #include "foundation/DBase.h"
 #include "foundation/DbError.h"
 #include "foundation/RecSet.h"
@@ -109,6 +110,15 @@ TiedPayment AddRetainerPayment(DBase& db, int accountId, const QDate& date, Curr
 bool DeleteInvoiceRow(DBase& db, int invoiceId, BillCharges charges)
 {
     DBase::Transaction tx(db);
+    if (charges == BillCharges::ReturnToPending) {
+        // A bill's charges going back to pending may not take the pending sum
+        // past the range of money, as a pending charge saved alone may not;
+        // refused before anything is deleted. The bill's row is locked before
+        // the accounts', in the order the bill save takes them.
+        if (db.engine() == Engine::PostgreSQL)
+            db.scalar(QStringLiteral("SELECT id FROM invoice WHERE id = ? FOR UPDATE"), {invoiceId});
+        refuseReturnToPendingPastTheRange(db, invoiceId, [](qint64, bool) { return true; });
+    }
     const QList<Removed> rows =
         removeRows(db, QStringLiteral("DELETE FROM invoice WHERE id = ?"), QStringLiteral("Total"), {invoiceId});
     if (rows.isEmpty())

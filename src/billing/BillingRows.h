@@ -53,7 +53,9 @@ enum class BillCharges { ReturnToPending, Delete };
 /// the charges of a bill (kept as pending or deleted), the payments applied
 /// to it or by it, and the retainer side of a Payment from Retainer; each
 /// balance the rows moved moves back. Returns false, and changes nothing,
-/// when the row no longer exists (another workstation deleted it).
+/// when the row no longer exists (another workstation deleted it). Charges
+/// kept as pending that would take their account's pending charges past the
+/// range of money are refused (`BillingRefusal`) before anything is deleted.
 bool DeleteInvoiceRow(DBase& db, int invoiceId, BillCharges charges);
 
 /// The bills grid's delete: DeleteInvoiceRow for a user with the right to

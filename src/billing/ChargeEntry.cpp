@@ -12,7 +12,10 @@
 #include "shell/HistoryItems.h"
 #include "shell/RecordAccess.h"
 
+#include <QHash>
 #include <QSqlQuery>
+
+#include <functional>
 
 namespace tavrell::billing {
 
@@ -152,31 +155,48 @@ namespace {
 
 // The pending charges of an account are summed wherever they are shown (the
 // billing account's grid and its "Pending Charges") and a new bill ticks them
-// all, so a pending charge whose sum with the others would leave the range of
-// money is refused before it is written. The charges above zero and those
+// all, so a write that would leave their sum past the range of money is
+// refused before anything of it is written. The charges above zero and those
 // below are each kept within the range, so that the sum fits in whatever
-// order it is taken. On PostgreSQL the account's row is locked first, as a
-// balance move locks it, and held to the commit: two workstations adding
-// charges to one account at once would each sum the pending charges without
-// the other's and both pass. The read after the lock starts once the other
-// has committed, so it sums its charge; both reads go out together.
-void refusePendingSumPastTheRange(DBase& db, int accountId, int ownId, Currency total)
+// order it is taken. On PostgreSQL the accounts' rows are locked first (in
+// the order of their ids), as a balance move locks them, and held to the
+// commit: two workstations making charges of one account pending at once
+// would each sum them without the other's and both pass. The read after the
+// lock starts once the other has committed, so it sums its charges; both
+// reads go out together.
+//
+// `accounts` selects the ids of the accounts the write touches (its values
+// first in `params`), `where` the charges of theirs that may be pending
+// after it (the rest of `params`), and `pendingAfter` tells which of those
+// read are; `added` is a charge about to be written to `addedTo`.
+void refusePendingPastTheRange(DBase& db, const QString& accounts, const QVariantList& accountParams,
+                               const QString& where, const QVariantList& whereParams,
+                               const std::function<bool(qint64 id, qint64 iid)>& pendingAfter, int addedTo = 0,
+                               Currency added = {})
 {
-    Currency up, down;
-    (total > Currency() ? up : down) = total;
-    const QString pending = QStringLiteral("SELECT Total FROM charges WHERE accid = ? AND iid = 0 AND id <> ?");
-    const QVariantList params{accountId, ownId};
+    const QString pending =
+        QStringLiteral("SELECT accid, Total, id, iid FROM charges WHERE accid IN (%1) AND %2").arg(accounts, where);
+    const QVariantList params = accountParams + whereParams;
     if (db.engine() == Engine::PostgreSQL) {
-        const QString lock = QStringLiteral("SELECT id FROM files WHERE id = ? FOR UPDATE");
-        db.readAhead({{lock, {accountId}}, {pending, params}});
-        db.scalar(lock, {accountId});
-    }
-    try {
-        db.readRows(pending, params, [&](QSqlQuery& q) {
+        const QString lock = QStringLiteral("SELECT id FROM files WHERE id IN (%1) ORDER BY id FOR UPDATE").arg(accounts);
+        db.readAhead({{lock, accountParams}, {pending, params}});
+        db.readRows(lock, accountParams, [](QSqlQuery& q) {
             while (q.next()) {
-                const Currency each = Currency::fromRaw(q.value(0).toLongLong());
-                (each > Currency() ? up : down) += each;
             }
+        });
+    }
+    QHash<int, std::pair<Currency, Currency>> sums;  // above zero, below zero
+    const auto add = [&](int account, Currency each) {
+        auto& [up, down] = sums[account];
+        (each > Currency() ? up : down) += each;
+    };
+    try {
+        if (addedTo != 0)
+            add(addedTo, added);
+        db.readRows(pending, params, [&](QSqlQuery& q) {
+            while (q.next())
+                if (pendingAfter(q.value(2).toLongLong(), q.value(3).toLongLong()))
+                    add(q.value(0).toInt(), Currency::fromRaw(q.value(1).toLongLong()));
         });
     } catch (const AmountOutOfRange&) {
         throw BillingRefusal(tooLargeAnAmountText());
@@ -184,6 +204,14 @@ void refusePendingSumPastTheRange(DBase& db, int accountId, int ownId, Currency 
 }
 
 } // namespace
+
+void refuseReturnToPendingPastTheRange(DBase& db, int billId,
+                                       const std::function<bool(qint64 chargeId, bool onTheBill)>& pendingAfter)
+{
+    refusePendingPastTheRange(db, QStringLiteral("SELECT accid FROM charges WHERE iid = ?"), {billId},
+                              QStringLiteral("(iid = 0 OR iid = ?)"), {billId},
+                              [&](qint64 id, qint64 iid) { return pendingAfter(id, iid != 0); });
+}
 
 WrittenCharge WriteCharge(DBase& db, const shell::RecordAccess& access, RecSet& rs, const Charge& charge,
                           const std::optional<ChargeHistory>& history)
@@ -213,8 +241,9 @@ WrittenCharge WriteCharge(DBase& db, const shell::RecordAccess& access, RecSet& 
     // the bill's row locked first, as the bill save locks it before the charges.
     const int billId = rs.Cols(QStringLiteral("iid")).toInt();
     if (billId == 0)
-        refusePendingSumPastTheRange(db, charge.accountId, isNew ? 0 : rs.Cols(QStringLiteral("id")).toInt(),
-                                     charge.total.rounded(2));
+        refusePendingPastTheRange(db, QStringLiteral("?"), {charge.accountId}, QStringLiteral("iid = 0 AND id <> ?"),
+                                  {isNew ? 0 : rs.Cols(QStringLiteral("id")).toInt()},
+                                  [](qint64, qint64) { return true; }, charge.accountId, charge.total.rounded(2));
     else if (db.engine() == Engine::PostgreSQL)
         db.scalar(QStringLiteral("SELECT id FROM invoice WHERE id = ? FOR UPDATE"), {billId});
     const RecSet::State before = rs.state();

@@ -8,6 +8,7 @@
 #include <QList>
 #include <QString>
 #include <QStringList>
+#include <functional>
 #include <optional>
 
 namespace tavrell {
@@ -105,6 +106,17 @@ QList<ChargeCheck> CheckCharge(const Charge& charge, bool onInvoice, bool fee = 
 /// Writes the charge's columns into the pending row of `rs` (new or put into
 /// edit mode by the caller). `iid` is left as it is. Throws DbError.
 void SaveChargeFields(RecSet& rs, const Charge& charge);
+
+/// Refuses (`BillingRefusal`, `tooLargeAnAmountText`) a write that returns
+/// charges of bill `billId` to the pending charges when the pending charges
+/// of an account would then sum past the range of money, as a pending charge
+/// saved alone is refused. Reads, set-wise, the bill's charges and the
+/// pending charges of their accounts (on PostgreSQL with the accounts' rows
+/// locked to the commit); `pendingAfter` tells which stay or become pending
+/// (`onTheBill`: one of the bill's charges). Runs inside the caller's
+/// transaction, before it writes. Throws DbError when the read fails.
+void refuseReturnToPendingPastTheRange(DBase& db, int billId,
+                                       const std::function<bool(qint64 chargeId, bool onTheBill)>& pendingAfter);
 
 /// A contact-history entry logged with a charge ("Record History").
 struct ChargeHistory {

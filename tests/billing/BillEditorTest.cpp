@@ -1,4 +1,5 @@
 #include "BillingWindowTestSupport.h"
+#include "billing/BillingRefusal.h"
 #include "billing/BillSetup.h"
 #include "billing/FactoryContent.h"
 #include "billing/BillingLookups.h"
@@ -679,6 +680,73 @@ TEST_P(BillEditorSaveTest, APaidBillCannotBeChangedToOweLessThanWasPaidOnIt)
         e.application = {{id, money(c.paid), {}, {}}};
         EXPECT_NO_THROW((void)SavePayment(db(), access, e)) << c.name;
         db().Execute(QStringLiteral("DELETE FROM disburse"));
+        db().Execute(QStringLiteral("DELETE FROM charges"));
+        db().Execute(QStringLiteral("DELETE FROM invoice"));
+    }
+}
+
+// A bill keeps the figures it was saved with: a later change of the invoice
+// before it reaches it only when it is saved again, which takes the previous
+// balance afresh from that invoice.
+TEST_P(BillEditorSaveTest, ASavedBillTakesItsPreviousBalanceAfreshFromTheInvoiceBeforeIt)
+{
+    const int before = int(db().insertReturningKey(
+        QStringLiteral("INSERT INTO invoice (accid, type, INumber, date, dueDate, Total, balatinv, Tiein) "
+                       "VALUES (?, 0, ?, ?, ?, ?, ?, 0)"),
+        {acc, QStringLiteral("B-1000"), QDate(2026, 2, 10), QDate(2026, 3, 10), bound(money("100")),
+         bound(money("100"))}));
+    const int id = storedBill(InvoiceType::Invoice, "151.50");
+    db().Execute(QStringLiteral("UPDATE invoice SET prevbal = ? WHERE id = ?"), {bound(money("100")), id});
+    pending("150", QDate(2026, 3, 5), ChargeType::Hour, ChargeTaxType::NoTax, BillableStatus::Billable, id);
+    // The earlier invoice is edited to a balance of 250.00: the later one keeps its own.
+    db().Execute(QStringLiteral("UPDATE invoice SET Total = ?, balatinv = ? WHERE id = ?"),
+                 {bound(money("250")), bound(money("250")), before});
+    EXPECT_EQ(BillingTest::column("invoice", "prevbal", id), money("100"));
+
+    frmInvoice& d = openStored(id);
+    ASSERT_TRUE(loaded);
+    clickSave();
+    EXPECT_FALSE(d.isVisible()) << messages->texts().join(u'|').toStdString();
+    EXPECT_EQ(BillingTest::column("invoice", "prevbal", id), money("250"));
+}
+
+// A charge cleared from a stored bill returns to pending: past the largest
+// amount with the pending ones it is refused, as a pending charge saved alone
+// is, and the bill stays as stored; one the same save takes off the pending
+// charges makes room for it.
+TEST_P(BillEditorSaveTest, AClearedChargeThatWouldTakeThePendingSumPastTheLargestAmountIsRefused)
+{
+    struct Case {
+        const char* name;
+        bool tickPending;  // the pending charge is taken onto the bill by the same save
+        bool refused;
+    };
+    const Case cases[] = {
+        {"beside the pending charge", false, true},
+        {"the pending charge taken instead", true, false},
+    };
+    for (const Case& c : cases) {
+        const int id = storedBill(InvoiceType::Invoice, "400,000,000,000,001.50");
+        const int waiting = pending("600,000,000,000,000", QDate(2026, 3, 1), ChargeType::FlatRate);
+        const int large = pending("400,000,000,000,000", QDate(2026, 3, 5), ChargeType::FlatRate,
+                                  ChargeTaxType::NoTax, BillableStatus::Billable, id);
+        pending("1", QDate(2026, 3, 6), ChargeType::FlatRate, ChargeTaxType::NoTax, BillableStatus::Billable, id);
+
+        frmInvoice& d = openStored(id);
+        ASSERT_TRUE(loaded) << c.name;
+        toggle(int(listedIds().indexOf(large)));
+        if (c.tickPending)
+            toggle(int(listedIds().indexOf(waiting)));
+        messages->clear();
+        clickSave();
+        EXPECT_EQ(messages->texts(), c.refused ? QStringList{tooLargeAnAmountText()} : QStringList{}) << c.name;
+        EXPECT_EQ(d.isVisible(), c.refused) << c.name;
+        EXPECT_EQ(iidOf(large), c.refused ? id : 0) << c.name;
+        EXPECT_EQ(iidOf(waiting), c.tickPending && !c.refused ? id : 0) << c.name;
+        EXPECT_EQ(BillingTest::column("invoice", "Total", id),
+                  money(c.refused ? "400,000,000,000,001.50" : "600,000,000,000,002.50"))
+            << c.name;
+        dialog.reset();
         db().Execute(QStringLiteral("DELETE FROM charges"));
         db().Execute(QStringLiteral("DELETE FROM invoice"));
     }

@@ -391,6 +391,37 @@ TEST_P(BillGridTest, TheLedgerRunsItsBalance)
     EXPECT_EQ(lastBalance(), money("120"));
 }
 
+// The running retainer is added up exactly: a deposit dated before a
+// withdrawal entered after it takes the running figure past the largest
+// amount on the way; that row shows no amount, the others and the balance
+// theirs. Entries adding up to more than the office can hold are told by the
+// account and leave the grid as it was.
+TEST_P(BillGridTest, TheLedgerRunsItsBalanceExactly)
+{
+    const int acc = account(5, "L-1");
+    entry(acc, FundsType::Deposit, "600,000,000,000,000", QDate(2026, 3, 1));
+    entry(acc, FundsType::Withdrawal, "600,000,000,000,000", QDate(2026, 3, 3));
+    const int late = entry(acc, FundsType::Deposit, "600,000,000,000,000", QDate(2026, 3, 2));
+    Ledger& l = openLedger(acc);
+    EXPECT_TRUE(messages->texts().isEmpty()) << messages->texts().join(u'|').toStdString();
+    const FlexGrid& grid = *l.grid();
+    EXPECT_EQ((QStringList{cell(grid, 2, 6), cell(grid, 3, 6), cell(grid, 4, 6), cell(grid, 5, 6)}),
+              (QStringList{amount("600000000000000"), QString(), amount("600000000000000"),
+                           amount("600000000000000")}));
+    EXPECT_EQ(cell(grid, 3, 5), amount("600000000000000")) << "the late deposit listed in its date's place";
+    EXPECT_EQ(lastBalance(), money("600,000,000,000,000"));
+
+    // Another workstation's entries past what the office can hold (stored by hand).
+    db().Execute(QStringLiteral("UPDATE funds SET type = ? WHERE accid = ?"), {int(FundsType::Deposit), acc});
+    messages->clear();
+    l.ReFill(false, true);
+    EXPECT_EQ(messages->texts(),
+              QStringList{QStringLiteral("The retainer entries of account L-1 add up to more than the office can "
+                                         "hold: the largest amount is 922,337,203,685,477.58.")});
+    EXPECT_EQ(cell(*l.grid(), 5, 6), amount("600000000000000")) << "the grid as it was";
+    EXPECT_EQ(cell(*l.grid(), 3, 0), QString::number(late));
+}
+
 TEST_P(BillGridTest, TypesAndAmountsAreShownWhole)
 {
     // A retainer of a few thousand, or "Payment to Receivables", already
@@ -611,6 +642,77 @@ TEST_P(BillGridTest, DeleteRemovesTheCurrentRowWithWhatHangsOnIt)
         EXPECT_EQ(BillingTest::column("files", "balance", acc), money("500") + money(c.balanceMove)) << c.name;
         EXPECT_EQ(count("charges", "id = ? AND iid = 0", {work}), c.chargeKept ? 1 : 0) << c.name;
         EXPECT_EQ(cell(*g.grid(), 2, 4), QStringLiteral("Current Balance")) << c.name;
+    }
+}
+
+// The rows are added up exactly: a bill dated before a payment entered after
+// it takes the running sum past the largest amount on the way, and the grid
+// shows the balance they come to; rows adding up to more than the office can
+// hold are told by the account and leave the grid as it was.
+TEST_P(BillGridTest, TheCurrentBalanceIsTheExactSumOfTheRows)
+{
+    const Currency large = money("600,000,000,000,000");
+    const int acc = account(5, "G-1");
+    invoiceRow(acc, InvoiceType::Invoice, large, QDate(2026, 1, 1));
+    invoiceRow(acc, InvoiceType::Payment, large, QDate(2026, 1, 20));
+    const int late = invoiceRow(acc, InvoiceType::Invoice, large, QDate(2026, 1, 10));
+    Invoice& g = openBills(acc);
+    EXPECT_TRUE(messages->texts().isEmpty()) << messages->texts().join(u'|').toStdString();
+    EXPECT_EQ(cell(*g.grid(), 3, 3), QStringLiteral("Invoice")) << "the late bill in its date's place";
+    EXPECT_EQ(cell(*g.grid(), 5, 4), QStringLiteral("Current Balance"));
+    EXPECT_EQ(cell(*g.grid(), 5, 6), amountText(large));
+    EXPECT_EQ(lastBalance(), large);
+
+    // Another workstation's rows past what the office can hold (stored by hand).
+    db().Execute(QStringLiteral("UPDATE invoice SET type = ? WHERE accid = ? AND type = ?"),
+                 {int(InvoiceType::Invoice), acc, int(InvoiceType::Payment)});
+    messages->clear();
+    g.ReFill(false, true);
+    EXPECT_EQ(messages->texts(),
+              QStringList{QStringLiteral("The bills and transactions of account G-1 add up to more than the office "
+                                         "can hold: the largest amount is 922,337,203,685,477.58.")});
+    EXPECT_EQ(cell(*g.grid(), 5, 6), amountText(large)) << "the grid as it was";
+    EXPECT_EQ(cell(*g.grid(), 3, 0), QString::number(late));
+}
+
+// A bill's charges going back to pending are summed with the pending ones, as
+// a pending charge saved alone is: past the largest amount the delete is
+// refused with nothing changed, and the pending charges still sum.
+TEST_P(BillGridTest, ADeleteWhoseChargesWouldTakeThePendingSumPastTheLargestAmountIsRefused)
+{
+    struct Case {
+        const char* name;
+        int charges;  // the answer to "Charges?"
+        bool refused;
+    };
+    const Case cases[] = {
+        {"back to pending", vbYes, true},
+        {"deleted with the bill", vbNo, false},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        const int acc = account(5, QStringLiteral("L-%1").arg(++n));
+        charge(acc, ChargeType::FlatRate, money("600,000,000,000,000"), QDate(2026, 2, 1));
+        const int row = invoiceRow(acc, InvoiceType::Invoice, money("400,000,000,000,000"));
+        const int work = charge(acc, ChargeType::FlatRate, money("400,000,000,000,000"), QDate(2026, 2, 2),
+                                BillableStatus::Billable, row);
+        db().Execute(QStringLiteral("UPDATE files SET balance = ? WHERE id = ?"),
+                     {bound(money("400,000,000,000,000")), acc});
+        Invoice& g = openBills(acc);
+        clickGridRow(*g.grid(), 2);
+        messages->clear();
+        messages->answer(vbYes);
+        messages->answer(c.charges);
+        QTest::keyClick(g.grid(), Qt::Key_Delete);
+        const QStringList asked{QStringLiteral("Are you sure you want to delete this billing transaction?"),
+                                QStringLiteral("Do you want to move the charges for this record to Pending Charges?  "
+                                               "If you press No, they will be deleted.")};
+        EXPECT_EQ(messages->texts(), c.refused ? asked + QStringList{tooLargeAnAmountText()} : asked) << c.name;
+        EXPECT_EQ(count("invoice", "id = ?", {row}), c.refused ? 1 : 0) << c.name;
+        EXPECT_EQ(count("charges", "id = ? AND iid = ?", {work, row}), c.refused ? 1 : 0) << c.name;
+        EXPECT_EQ(BillingTest::column("files", "balance", acc),
+                  c.refused ? money("400,000,000,000,000") : Currency()) << c.name;
+        EXPECT_EQ(cell(*g.grid(), 2, 3), c.refused ? QStringLiteral("Invoice") : QString()) << c.name;
     }
 }
 

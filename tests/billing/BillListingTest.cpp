@@ -57,7 +57,7 @@ TEST_P(BillListingTest, BillsAreListedByDateThenIdWithTheirNumberOrMemo)
     ASSERT_EQ(ids(rows), (QList<int>{pay, sameDay, later}));
     EXPECT_EQ(rows[0].memo, QStringLiteral("check 12"));
     EXPECT_EQ(rows[2].memo, QStringLiteral("B-7"));
-    EXPECT_EQ(billsBalance(rows), money("55"));
+    EXPECT_EQ(billsBalance(rows), std::optional{money("55")});
 }
 
 TEST_P(BillListingTest, EachTypeShowsItsSignAndCountsOnlyWhenItMovesTheReceivable)
@@ -77,7 +77,7 @@ TEST_P(BillListingTest, EachTypeShowsItsSignAndCountsOnlyWhenItMovesTheReceivabl
         const BillRow row{.id = 1, .type = int(c.type), .total = money("100")};
         EXPECT_EQ(shownAmount(row), money(c.shown)) << c.name;
         EXPECT_EQ(shownGrey(row.type), c.grey) << c.name;
-        EXPECT_EQ(billsBalance({row}), money(c.balance)) << c.name;
+        EXPECT_EQ(billsBalance({row}), std::optional{money(c.balance)}) << c.name;
     }
 }
 
@@ -122,8 +122,9 @@ TEST_P(BillListingTest, TheLedgerRunsItsBalanceInDateOrder)
     ASSERT_EQ(rows.size(), 3);
     EXPECT_EQ((QList<int>{rows[0].id, rows[1].id, rows[2].id}), (QList<int>{first, second, third}))
         << "one date: by id";
-    EXPECT_EQ(runningRetainer(rows), (QList<Currency>{money("100"), money("150"), money("120"), money("120")}));
-    EXPECT_EQ(runningRetainer({}), QList<Currency>{Currency()});
+    EXPECT_EQ(runningRetainer(rows),
+              (QList<std::optional<Currency>>{money("100"), money("150"), money("120"), money("120")}));
+    EXPECT_EQ(runningRetainer({}), QList<std::optional<Currency>>{Currency()});
 }
 
 TEST_P(BillListingTest, DeletingAPaymentToReceivablesTakesItsMirrorAndItsApplications)

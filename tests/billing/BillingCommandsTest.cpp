@@ -198,6 +198,29 @@ TEST_P(BillingCommandsTest, TheBuiltInListsTakeVisibleAccountsInNumberOrder)
     }
 }
 
+// The pending charges are added up exactly: charges of an office from before
+// the pending sum was bounded, whose running sum passes the largest amount on
+// the way or whose sum is too large to hold, still tell whether an account
+// is on the lists.
+TEST_P(BillingCommandsTest, PendingChargesPastTheLargestAmountStillTellWhetherAnAccountIsOnTheList)
+{
+    const Currency large = money("600,000,000,000,000");
+    const int onTheWay = account(5, "P-1"), tooLarge = account(5, "P-2"), below = account(5, "P-3");
+    for (const Currency total : {large, large, -large})
+        charge(onTheWay, ChargeType::FlatRate, total, QDate(2026, 3, 2));
+    for (const Currency total : {large, large})
+        charge(tooLarge, ChargeType::FlatRate, total, QDate(2026, 3, 2));
+    for (const Currency total : {large, large, -large, -large, money("-1")})
+        charge(below, ChargeType::FlatRate, total, QDate(2026, 3, 2));
+    EXPECT_EQ(names(LoadBuiltInBillingList(db(), BillingBuiltInList::PendingCharges, Visibility::everyone())),
+              QStringList({"P-1", "P-2"}));
+    owes(below, "1");
+    EXPECT_EQ(names(LoadBuiltInBillingList(db(), BillingBuiltInList::PendingOrReceivable, Visibility::everyone())),
+              QStringList({"P-1", "P-2", "P-3"}));
+    EXPECT_EQ(names(LoadBuiltInBillingList(db(), BillingBuiltInList::Receivable, Visibility::everyone())),
+              QStringList({"P-3"}));
+}
+
 TEST_P(BillingCommandsTest, ABuiltInListStepsThroughItsAccountsUntilClosed)
 {
     const int second = account(5, "W-2"), first = account(6, "W-1");

@@ -326,6 +326,56 @@ TEST_P(BillingViewTest, TheBalancesShownAreThoseOfTheAccountsRows)
     EXPECT_EQ(stored("title", acc).toString(), "After the bills");
 }
 
+// The balances are added up exactly when another window's change brings them
+// back to the rows: rows whose running sum passes the largest amount on the
+// way show the sum they come to, and rows that come to more than the office
+// can hold are refused by the account's number, the figures left as they were.
+TEST_P(BillingViewTest, TheBalancesAddTheRowsUpExactlyAndRefuseASumTooLargeToHold)
+{
+    const Currency large = money("600,000,000,000,000");
+    struct Case {
+        const char* number;
+        bool bills;        // else the retainer
+        QList<int> signs;  // the rows in the order stored: +1 an Invoice or deposit, -1 a payment or withdrawal
+        const char* shown; // nullptr: refused
+    };
+    const Case cases[] = {
+        {"Past on the way", true, {1, 1, -1}, "600,000,000,000,000"},
+        {"Too much owed", true, {1, 1}, nullptr},
+        {"Retainer past on the way", false, {1, 1, -1}, "600,000,000,000,000"},
+        {"Too much kept", false, {1, 1}, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.number);
+        const int acc = account(5, c.number);
+        open(acc);
+        clickTab(BillingTab::Setup);
+        // Another window of the account stores the rows.
+        for (int sign : c.signs) {
+            if (c.bills)
+                invoiceRow(acc, sign > 0 ? InvoiceType::Invoice : InvoiceType::Payment, large);
+            else
+                fundsRow(acc, sign > 0 ? FundsType::Deposit : FundsType::Withdrawal, large);
+        }
+        messages->clear();
+        stamps->SetDataChanged(ChangeKind::Billing);
+        view->tbActivate();
+        QLabel* const shown = c.bills ? view->lblBalance : view->lblFundsBal;
+        if (c.shown) {
+            EXPECT_TRUE(messages->texts().isEmpty()) << messages->texts().join(" | ").toStdString();
+            EXPECT_EQ(shown->text(), amountText(money(c.shown)));
+            EXPECT_EQ(storedMoney(c.bills ? "balance" : "fundsbal", acc), money(c.shown));
+        } else {
+            EXPECT_EQ(messages->texts(),
+                      QStringList{QStringLiteral("The %1 of account %2 add up to more than the office can hold: the "
+                                                 "largest amount is 922,337,203,685,477.58.")
+                                      .arg(c.bills ? "bills and transactions" : "retainer entries", c.number)});
+            EXPECT_EQ(shown->text(), amountText(Currency()));
+            EXPECT_EQ(storedMoney(c.bills ? "balance" : "fundsbal", acc), Currency());
+        }
+    }
+}
+
 TEST_P(BillingViewTest, TheBalancesFollowAChangeElsewhereOnActivationWhicheverTabIsShown)
 {
     for (const BillingTab tab : {BillingTab::Charges, BillingTab::Setup}) {

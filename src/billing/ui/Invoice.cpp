@@ -286,18 +286,26 @@ void Invoice::ClearSelected()
 int Invoice::FillGrid(bool requery)
 {
     if (requery) {
-        // Read before anything is cut, so that a failing query leaves the grid as it was.
+        // Read and summed before anything is cut, so that a failing query, or
+        // rows adding up to more than the office can hold, leave the grid as it was.
+        QList<BillRow> rows;
         try {
-            m_rows = m_disbursement ? ReadOpenBills(m_db, m_accountId, m_paymentId) : ReadBills(m_db, m_accountId);
+            rows = m_disbursement ? ReadOpenBills(m_db, m_accountId, m_paymentId) : ReadBills(m_db, m_accountId);
         } catch (const DbError& e) {
             AppMsgBox(e.text(), vbOKOnly | vbExclamation);
             return nNum();
         }
+        std::optional<Currency> balance;
+        if (!m_disbursement && !(balance = billsBalance(rows))) {
+            AppMsgBox(balancePastTheRangeText(m_db, m_accountId, true), vbOKOnly | vbExclamation);
+            return nNum();
+        }
+        m_rows = rows;
+        m_balance = balance.value_or(Currency());
     }
     const bool wasBusy = m_busy;
     m_busy = true;
     cutToHeader(*gridInvoices);
-    m_balance = Currency();
     gridInvoices->setRows(FirstListedRow + nNum());
     for (int i = 0; i < nNum(); ++i)
         listRow(FirstListedRow + i, m_rows[i]);
@@ -331,7 +339,6 @@ void Invoice::listRow(int r, const BillRow& row)
     g.setTextMatrix(r, ColAmount, amountText(shownAmount(row)));
     if (shownGrey(row.type))
         g.item(r - 1, ColAmount)->setForeground(QColor(192, 192, 192));
-    m_balance += billsBalance({row});
 }
 
 void Invoice::writeBalance()

@@ -1,5 +1,7 @@
 #include "billing/ui/Ledger.h"
 
+#include "billing/BillingLookups.h"
+
 #include "billing/ui/BillingMessages.h"
 
 #include "billing/BillingRefusal.h"
@@ -100,12 +102,23 @@ void Ledger::ClearSelected()
 int Ledger::FillGrid(bool requery)
 {
     if (requery) {
+        // Read and summed before anything is cut, so that a failing query, or
+        // entries adding up to more than the office can hold, leave the grid
+        // as it was.
+        QList<LedgerRow> rows;
         try {
-            m_rows = ReadLedger(m_db, m_accountId);
+            rows = ReadLedger(m_db, m_accountId);
         } catch (const DbError& e) {
             AppMsgBox(e.text(), vbOKOnly | vbExclamation);
             return int(m_rows.size());
         }
+        QList<std::optional<Currency>> running = runningRetainer(rows);
+        if (!running.last()) {
+            AppMsgBox(balancePastTheRangeText(m_db, m_accountId, false), vbOKOnly | vbExclamation);
+            return int(m_rows.size());
+        }
+        m_rows = rows;
+        m_running = running;
     }
     const bool wasFilling = m_filling;
     m_filling = true;
@@ -137,17 +150,18 @@ void Ledger::writeBalance()
 {
     const bool wasFilling = m_filling;
     m_filling = true;
-    const QList<Currency> running = runningRetainer(m_rows);
+    // A running figure past what the office can hold on the way shows no amount.
+    const QList<std::optional<Currency>>& running = m_running;
     for (int i = 0; i < m_rows.size(); ++i)
-        gridLedger->setTextMatrix(FirstListedRow + i, LedgerBalance, amountText(running[i]));
+        gridLedger->setTextMatrix(FirstListedRow + i, LedgerBalance, running[i] ? amountText(*running[i]) : QString());
     int row = firstFillerRow(*gridLedger);
     if (row < 0) {
         row = gridLedger->Rows();
         gridLedger->setRows(row + 1);
         gridLedger->setRowHeight(row, listedRowHeight());
     }
-    writeBalanceLine(*gridLedger, row, {LedgerId}, LedgerDate, LedgerMemo, LedgerBalance, running.last());
-    emit Balance(running.last());
+    writeBalanceLine(*gridLedger, row, {LedgerId}, LedgerDate, LedgerMemo, LedgerBalance, running.last().value_or(Currency()));
+    emit Balance(running.last().value_or(Currency()));
     m_filling = wasFilling;
 }
 

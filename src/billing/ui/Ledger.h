@@ -114,6 +114,8 @@ private:
     LedgerEntryEditor m_editor;
     ReceiptPrinter m_receipts;
     QList<LedgerRow> m_rows;
+    /// The retainer after each of m_rows and at the end (`runningRetainer`).
+    QList<std::optional<Currency>> m_running{Currency()};
     int m_accountId = 0;
     bool m_canModify = false;
     bool m_filling = false;
