@@ -72,6 +72,19 @@ protected:
         PriceSplitEditor editor(db());
         return editor.ShowForm({rs, isNew, 0, nullptr});
     }
+    /// Types `ratio` into the split editor and presses OK: whether the
+    /// dialog stayed open (it is then cancelled).
+    bool refusedRatio(RecSet& rs, bool isNew, const char* ratio)
+    {
+        bool stayed = false;
+        EXPECT_FALSE(edit(rs, isNew, [&](frmEditSplitPrice* d) {
+            typeInto(d->txtRatio, QString::fromLatin1(ratio));
+            QTest::mouseClick(d->cmdOK, Qt::LeftButton);
+            stayed = d->isVisible();
+            QTest::mouseClick(d->cmdCancel, Qt::LeftButton);
+        }));
+        return stayed;
+    }
     qint64 count(const char* table)
     {
         return db().scalar(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE prod_id = ?").arg(table), {productId}).toLongLong();
@@ -160,14 +173,7 @@ TEST_P(PriceSplitEditorTest, ASplitChangeThatLeavesALotOversoldIsRefused)
 
     // Edited to a ratio that gives the lot 120: the editor says so and stays open.
     auto stored = rows("split");
-    bool stayedOpen = false;
-    EXPECT_FALSE(edit(*stored, false, [&](frmEditSplitPrice* d) {
-        typeInto(d->txtRatio, "1.2");
-        QTest::mouseClick(d->cmdOK, Qt::LeftButton);
-        stayedOpen = d->isVisible();
-        QTest::mouseClick(d->cmdCancel, Qt::LeftButton);
-    }));
-    EXPECT_TRUE(stayedOpen);
+    EXPECT_TRUE(refusedRatio(*stored, false, "1.2"));
     EXPECT_EQ(messages.texts(), QStringList{refusal.arg(FormatShortDate(recordsDay(1, 10).date()),
                                                         QLocale().toString(-30.0, 'f', 4))});
     EXPECT_DOUBLE_EQ(db().scalar("SELECT quantfactor FROM split WHERE prod_id = ?", {productId}).toDouble(), 2);
@@ -348,14 +354,7 @@ TEST_P(PriceSplitEditorTest, AFailedRecomputationLeavesTheSplitUnsaved)
 
     // Through the dialog: the reason shown, the dialog kept.
     rs->CancelUpdate();
-    bool stayed = false;
-    EXPECT_FALSE(edit(*rs, true, [&](frmEditSplitPrice* d) {
-        typeInto(d->txtRatio, "2");
-        QTest::mouseClick(d->cmdOK, Qt::LeftButton);
-        stayed = d->isVisible();
-        QTest::mouseClick(d->cmdCancel, Qt::LeftButton);
-    }));
-    EXPECT_TRUE(stayed);
+    EXPECT_TRUE(refusedRatio(*rs, true, "2"));
     EXPECT_EQ(count("split"), 0);
 }
 
