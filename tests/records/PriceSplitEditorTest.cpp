@@ -178,6 +178,13 @@ TEST_P(PriceSplitEditorTest, ASplitChangeThatLeavesALotOversoldIsRefused)
                                                         QLocale().toString(-30.0, 'f', 4))});
     EXPECT_DOUBLE_EQ(db().scalar("SELECT quantfactor FROM split WHERE prod_id = ?", {productId}).toDouble(), 2);
     EXPECT_DOUBLE_EQ(onHand(), 50);
+    // Opened again on the same cursor, the editor shows the split as stored.
+    QString ratioShown;
+    EXPECT_FALSE(edit(*stored, false, [&](frmEditSplitPrice* d) {
+        ratioShown = d->txtRatio->displayText();
+        QTest::mouseClick(d->cmdCancel, Qt::LeftButton);
+    }));
+    EXPECT_DOUBLE_EQ(DecimalNumber::parse(ratioShown)->toDouble(), 2) << ratioShown.toStdString();
 
     // Deleted: refused alike, the split and the lot kept.
     stored = rows("split");
