@@ -267,25 +267,12 @@ Currency LotBook::positionLot(Transaction& lot, LotPositionMode mode, const QDat
     return closed;
 }
 
-ClosedLotResult LotBook::closedLot(Transaction& close, qint32 closeIndex,
-                                   const std::function<SecurityType(const Transaction&)>& baseTypeOf) const
+std::optional<Currency> LotBook::partCostOf(const Transaction& entered, SecurityType lotType, double quantity,
+                                            const QDate& saleDay) const
 {
-    qint32 lotIndex = -1;
-    const std::optional<Transaction> entered = enteredLot(close.lBuyID, &lotIndex);
-    if (!entered || (closeIndex >= 0 && lotIndex >= closeIndex))
-        return ClosedLotResult::LotNotFound;
-
-    Transaction open;
-    open.Copy(*entered);
-    close.sDateBought = open.sCarryDate;
-    // What the close and its lot moved in cash: an option's units without
-    // the contract multiplier, as its open position is valued.
-    const trading::AmountOptions netOfTrade = trading::AmountOptions::cashOfTrade();
-    close.fBasisCost = trading::netValueOf(close, netOfTrade, baseTypeOf(close));
-
-    const SecurityType lotType = baseTypeOf(open);
     const bool mortgage = lotType == SecurityType::Mortgage;
-    const QDate saleDay = close.TransDate.date();
+    Transaction open;
+    open.Copy(entered);
     positionLot(open, LotPositionMode::SplitsOnly, saleDay, mortgage);
 
     // The capital returns the lot itself took up to the sale: those of its
@@ -304,30 +291,89 @@ ClosedLotResult LotBook::closedLot(Transaction& close, qint32 closeIndex,
         // holds more units than it was entered with, so its entered price
         // falls by the return times the units each entered one became.
         Price by = r.fUnitPrice;
-        if (!splitsOf(open.lProdID).empty() && entered->fBuySellQuant != 0) {
+        if (!splitsOf(open.lProdID).empty() && entered.fBuySellQuant != 0) {
             Transaction held;
-            held.Copy(*entered);
+            held.Copy(entered);
             positionLot(held, LotPositionMode::SplitsOnly, day, mortgage);
-            const long double units = std::abs(static_cast<long double>(held.fQuanOnHand) / entered->fBuySellQuant);
+            const long double units = std::abs(static_cast<long double>(held.fQuanOnHand) / entered.fBuySellQuant);
             by = Price::fromRaw(trading::roundHalfAway(units * by.raw()));
         }
         open.fUnitPrice = lessBy(open.fUnitPrice, by);
         open.fCarryPrice = lessBy(open.fCarryPrice, by);
     }
-    const Currency lotCost = trading::netValueOf(open, netOfTrade, lotType);
+    const Currency lotCost = trading::netValueOf(open, trading::AmountOptions::cashOfTrade(), lotType);
+    if (open.fBuySellQuant == 0)
+        return Currency();
+    if (open.fQuanOnHand == 0)
+        return std::nullopt;
+    return Currency::fromRaw(
+        trading::roundHalfAway(std::abs(static_cast<long double>(quantity) / open.fQuanOnHand) * lotCost.raw()));
+}
 
+Currency LotBook::costClosedBefore(qint32 lotId, const Transaction& entered, SecurityType lotType, qint32 closeIndex,
+                                   qint32 closeId, bool* found) const
+{
+    // The cost each close of the lot takes, summed in the order of the
+    // closes, once per lot set: a lot of a fund may have thousands.
+    auto it = m_costClosedOfLot.find(lotId);
+    if (it == m_costClosedOfLot.end()) {
+        std::vector<Currency> sums;
+        Currency sum;
+        for (qint32 at : closesOf(lotId)) {
+            sums.push_back(sum);
+            const LoadedLot& c = compactAt(at);
+            const TransType type = TransType(c.nTypeOfTrans);
+            // Street deliveries move the lot between street and home only.
+            if (type == TransType::DeliverInToStreet || type == TransType::DeliverOutFromStreet)
+                continue;
+            if (const std::optional<Currency> part = partCostOf(entered, lotType, c.fBuySellQuant, c.TransDate.date()))
+                sum += *part;
+        }
+        it = m_costClosedOfLot.insert(lotId, std::move(sums));
+    }
+    const std::span<const qint32> closes = closesOf(lotId);
+    for (size_t i = 0; i < closes.size() && i < it->size(); ++i) {
+        if (closeIndex >= 0 ? closes[i] == closeIndex : compactAt(closes[i]).lPurchaseID == closeId) {
+            *found = true;
+            return (*it)[i];
+        }
+    }
+    *found = false;
+    return Currency();
+}
+
+ClosedLotResult LotBook::closedLot(Transaction& close, qint32 closeIndex,
+                                   const std::function<SecurityType(const Transaction&)>& baseTypeOf) const
+{
+    qint32 lotIndex = -1;
+    const std::optional<Transaction> entered = enteredLot(close.lBuyID, &lotIndex);
+    if (!entered || (closeIndex >= 0 && lotIndex >= closeIndex))
+        return ClosedLotResult::LotNotFound;
+
+    close.sDateBought = entered->sCarryDate;
+    // What the close and its lot moved in cash: an option's units without
+    // the contract multiplier, as its open position is valued.
+    close.fBasisCost = trading::netValueOf(close, trading::AmountOptions::cashOfTrade(), baseTypeOf(close));
+
+    const SecurityType lotType = baseTypeOf(*entered);
+    const QDate saleDay = close.TransDate.date();
     ClosedLotResult result = ClosedLotResult::Done;
     close.fPurchCost = Currency();
-    if (open.fBuySellQuant != 0) {
-        if (open.fQuanOnHand == 0)
-            result = ClosedLotResult::NoQuantityAfterSplits;
-        else
-            close.fPurchCost = Currency::fromRaw(trading::roundHalfAway(
-                std::abs(static_cast<long double>(close.fBuySellQuant) / open.fQuanOnHand) * lotCost.raw()));
+    if (const std::optional<Currency> part = partCostOf(*entered, lotType, close.fBuySellQuant, saleDay)) {
+        // The cost of the part closed is money: a whole number of cents, so
+        // that cost and gain add up to the proceeds as shown. The cents are
+        // cut where the lot's closes so far reach, so that the parts of a
+        // lot closed piece by piece add up to its cost.
+        bool found = false;
+        const Currency before =
+            costClosedBefore(close.lBuyID, *entered, lotType, closeIndex, close.lPurchaseID, &found);
+        close.fPurchCost = found ? (before + *part).rounded(2) - before.rounded(2) : part->rounded(2);
+    } else {
+        result = ClosedLotResult::NoQuantityAfterSplits;
     }
     // A short lot's cost is what it owes, negative as its valuation shows
     // it, so that a cover below the short sale's price is a gain.
-    if (isShortLotType(open.nTypeOfTrans))
+    if (isShortLotType(entered->nTypeOfTrans))
         close.fPurchCost = -close.fPurchCost;
     const TransType type = TransType(close.nTypeOfTrans);
     if (type == TransType::DeliverInShort || type == TransType::ShortCover || type == TransType::OptionCover)

@@ -101,6 +101,17 @@ private:
         return (qint64(accountIndex) << 32) | quint32(productIndex);
     }
     std::span<const trading::SplitRow> splitsOf(qint32 prodId) const;
+    /// The cost of `quantity` of the lot `entered` closed on `saleDay`, to
+    /// the fourth decimal: the lot's cost with the splits and its own capital
+    /// returns to that day, prorated on its split-adjusted quantity; none
+    /// when a split left the lot nothing.
+    std::optional<Currency> partCostOf(const trading::Transaction& entered, trading::SecurityType lotType,
+                                       double quantity, const QDate& saleDay) const;
+    /// What the closes of lot `lotId` before the close at `closeIndex` (or,
+    /// for -1, of id `closeId`) took of its cost; `found` says whether that
+    /// close is one of the lot's.
+    Currency costClosedBefore(qint32 lotId, const trading::Transaction& entered, trading::SecurityType lotType,
+                              qint32 closeIndex, qint32 closeId, bool* found) const;
     /// The entered position of `purchaseId` (loaded lots first, then the
     /// what-if trades); -1 when there is none.
     qint32 enteredAt(qint32 purchaseId) const;
@@ -120,6 +131,8 @@ private:
     std::vector<qint32> m_returns;        ///< working positions, grouped by account and product
     QHash<qint64, Range> m_returnsOf;     ///< account and product to their range in m_returns
     QHash<qint32, qint32> m_enteredIndex; ///< purchase id to its working position
+    /// Per lot, in the order of `closesOf`, the cost its closes took before each.
+    mutable QHash<qint32, std::vector<Currency>> m_costClosedOfLot;
 };
 
 } // namespace tavrell::positions

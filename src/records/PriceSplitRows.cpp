@@ -2,12 +2,16 @@
 
 #include "foundation/Currency.h"
 #include "foundation/DBase.h"
+#include "foundation/DbError.h"
 #include "foundation/DateText.h"
 #include "foundation/DecimalNumber.h"
 #include "foundation/RecSet.h"
 #include "trading/LotReplay.h"
 
 #include <QDateTime>
+#include <QLocale>
+#include <algorithm>
+#include <vector>
 #include <cmath>
 
 namespace tavrell::records {
@@ -143,9 +147,53 @@ SplitRowInput readSplitRow(const RecSet& rs)
     return input;
 }
 
+namespace {
+
+/// A lot whose closes take more than it holds, as stored.
+struct ShortLot {
+    qint32 id = 0;
+    QString accNum;
+    QDateTime bought;
+    double onHand = 0;
+};
+
+std::vector<ShortLot> shortLotsOf(DBase& db, qint32 prodId)
+{
+    std::vector<ShortLot> lots;
+    auto rs = db.OpenRecordset(QStringLiteral("SELECT t.id, f.accnum, t.transdate, t.qonhand FROM trans t"
+                                              " LEFT JOIN files f ON f.id = t.acc_id"
+                                              " WHERE t.prod_id = ? AND t.typeoftrans BETWEEN 0 AND 5 AND t.qonhand < ?"
+                                              " ORDER BY t.acc_id, t.transdate, t.id"),
+                               {prodId, -0.00001});
+    for (; !rs->eof(); rs->MoveNext())
+        lots.push_back({rs->Cols(QStringLiteral("id")).toInt(), rs->Cols(QStringLiteral("accnum")).toString(),
+                        rs->Cols(QStringLiteral("transdate")).toDateTime(),
+                        rs->Cols(QStringLiteral("qonhand")).toDouble()});
+    return lots;
+}
+
+} // namespace
+
 void SplitHistoryChanged(DBase& db, qint32 prodId)
 {
+    DBase::Transaction tx(db);
+    // Lots an older office already keeps short do not stop the change; a lot
+    // the change itself leaves with more sold than it holds does: the sales
+    // were entered in the units the splits gave them on their days.
+    std::vector<qint32> shortBefore;
+    for (const ShortLot& lot : shortLotsOf(db, prodId))
+        shortBefore.push_back(lot.id);
     trading::productSplitsChanged(db, prodId);
+    for (const ShortLot& lot : shortLotsOf(db, prodId)) {
+        if (std::find(shortBefore.begin(), shortBefore.end(), lot.id) != shortBefore.end())
+            continue;
+        throw DbError(DbError::Kind::Other,
+                      QStringLiteral("This change of the split history would leave the lot bought on %1 in account %2 "
+                                     "with more sold than it holds (%3 on hand). Nothing was changed.")
+                          .arg(FormatShortDate(lot.bought.date()), lot.accNum,
+                               QLocale().toString(lot.onHand, 'f', 4)));
+    }
+    tx.commit();
 }
 
 shell::CheckedSave SaveSplitRow(DBase& db, RecSet& rs, bool isNew, shell::RecordSnapshot& snapshot,

@@ -314,6 +314,10 @@ bool BuildListOfOpensForEdit(DBase& db, std::vector<Transaction>& lots, TransTyp
 PostingResult ApplyCloseToLot(DBase& db, Transaction& lot, const Transaction& close, const QDate& today)
 {
     const TransType type = TransType(close.nTypeOfTrans);
+    // A lot bought after the close's day held nothing on it: the replay would
+    // leave such a lot as it stands and take the close from today's quantity.
+    if (lot.TransDate.date() > close.TransDate.date())
+        return PostingResult::LotTooSmall;
     bool fits = true;
 
     QString sql = QStringLiteral("SELECT * FROM trans WHERE buyid = ? AND %1").arg(QLatin1String(CloseCondition));

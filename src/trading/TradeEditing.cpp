@@ -251,6 +251,12 @@ private:
                 m_rs.setCols(QStringLiteral("qonhand"), 0.0);
             return store(outcome);
         }
+        // The lot keeps its closes, so it must be held on each close's day: a
+        // lot moved past one of them would have closes it never held.
+        const QDate lotDay = m_after.TransDate.date();
+        for (const Transaction& close : closes)
+            if (close.TransDate.date() < lotDay)
+                return {PostingResult::EditLeavesClosesShort};
         // The lot keeps its closes: it is stored as they leave it, in today's units.
         Transaction lot = m_after;
         lot.lPurchaseID = id;

@@ -372,6 +372,39 @@ TEST(LotBookClosedLot, GainCostAndHoldingPeriod)
     }
 }
 
+// The cost of a part closed is whole cents, so that a row's cost and gain
+// add up to its proceeds, and the parts of a lot sold piece by piece add up
+// to the lot's cost: 160 bought for 21,012.40 (131.19 and 22.00 commission).
+TEST(LotBookClosedLot, EachPartCostsWholeCentsAndThePartsAddUpToTheLot)
+{
+    struct Case {
+        const char* name;
+        std::vector<SplitRow> splits;
+        std::vector<double> sold;
+        std::vector<const char*> costs;
+    };
+    const Case cases[] = {
+        {"three sales", {}, {45, 100, 15}, {"5909.74", "13132.75", "1969.91"}},
+        {"a split between the sales", {splitOn(QDate(2024, 4, 1), 2)}, {45, 100, 130}, {"5909.74", "6566.37", "8536.29"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<Transaction> rows{withFees(row(LotId, TransType::Purchase, Bought, 160, "131.19"), "22")};
+        for (size_t i = 0; i < c.sold.size(); ++i)
+            rows.push_back(closeOf(qint32(i + 2), TransType::Sale, QDate(2024, 3 + 2 * int(i), 10), c.sold[i], "130"));
+        Book b(rows, c.splits);
+        Currency costs;
+        for (size_t i = 0; i < c.sold.size(); ++i) {
+            Transaction close = b.working[i + 1];
+            ASSERT_EQ(b.book.closedLot(close, qint32(i + 1), lotBookBaseType), ClosedLotResult::Done);
+            EXPECT_EQ(close.fPurchCost.toString(), lotBookMoney(c.costs[i]).toString()) << i;
+            EXPECT_EQ((close.fPurchCost + close.fGain - close.fLoss).toString(), close.fBasisCost.toString()) << i;
+            costs += close.fPurchCost;
+        }
+        EXPECT_EQ(costs.toString(), lotBookMoney("21012.40").toString());
+    }
+}
+
 TEST(LotBookClosedLot, MortgageReturnsLeaveTheCost)
 {
     Transaction lot = lotOf();

@@ -72,6 +72,19 @@ protected:
         PriceSplitEditor editor(db());
         return editor.ShowForm({rs, isNew, 0, nullptr});
     }
+    /// Types `ratio` into the split editor and presses OK: whether the
+    /// dialog stayed open (it is then cancelled).
+    bool refusedRatio(RecSet& rs, bool isNew, const char* ratio)
+    {
+        bool stayed = false;
+        EXPECT_FALSE(edit(rs, isNew, [&](frmEditSplitPrice* d) {
+            typeInto(d->txtRatio, QString::fromLatin1(ratio));
+            QTest::mouseClick(d->cmdOK, Qt::LeftButton);
+            stayed = d->isVisible();
+            QTest::mouseClick(d->cmdCancel, Qt::LeftButton);
+        }));
+        return stayed;
+    }
     qint64 count(const char* table)
     {
         return db().scalar(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE prod_id = ?").arg(table), {productId}).toLongLong();
@@ -136,6 +149,64 @@ TEST_P(PriceSplitEditorTest, ANewSplitRecomputesTheLotsWithIt)
     EXPECT_EQ(count("split"), 0);
     EXPECT_FALSE(beenSplit());
     EXPECT_DOUBLE_EQ(onHand(), 100);
+}
+
+// Sales are entered in the units the splits gave them on their days: a
+// change of the split history that leaves a lot with more sold than it
+// holds is refused, with the split and the lot as they were.
+TEST_P(PriceSplitEditorTest, ASplitChangeThatLeavesALotOversoldIsRefused)
+{
+    db().Execute("INSERT INTO files (id, intype, accnum) VALUES (7, 2, 'A-7')");
+    db().Execute("INSERT INTO split (prod_id, split_date, quantfactor, basisfactor, rounding, decimals)"
+                 " VALUES (?, ?, 2, 1, ?, 0)",
+                 {productId, recordsDay(2, 1), false});
+    SplitHistoryChanged(db(), productId);
+    // 150 sold of the 200 the split made of the lot.
+    db().Execute("INSERT INTO trans (acc_id, prod_id, typeoftrans, transdate, bsquant, qonhand, buyid, unitprice,"
+                 " carryprice, origmortfactor, currmortfactor, flags) VALUES (7, ?, ?, ?, 150, 0, ?, ?, ?, 1, 1, 0)",
+                 {productId, int(trading::TransType::Sale), recordsDay(3, 1), lotId,
+                  QVariant::fromValue(*Price::parse("6")), QVariant::fromValue(*Price::parse("6"))});
+    SplitHistoryChanged(db(), productId);
+    ASSERT_DOUBLE_EQ(onHand(), 50);
+    const QString refusal = QStringLiteral("This change of the split history would leave the lot bought on %1 in "
+                                           "account A-7 with more sold than it holds (%2 on hand). Nothing was changed.");
+
+    // Edited to a ratio that gives the lot 120: the editor says so and stays open.
+    auto stored = rows("split");
+    EXPECT_TRUE(refusedRatio(*stored, false, "1.2"));
+    EXPECT_EQ(messages.texts(), QStringList{refusal.arg(FormatShortDate(recordsDay(1, 10).date()),
+                                                        QLocale().toString(-30.0, 'f', 4))});
+    EXPECT_DOUBLE_EQ(db().scalar("SELECT quantfactor FROM split WHERE prod_id = ?", {productId}).toDouble(), 2);
+    EXPECT_DOUBLE_EQ(onHand(), 50);
+    // Opened again on the same cursor, the editor shows the split as stored.
+    QString ratioShown;
+    EXPECT_FALSE(edit(*stored, false, [&](frmEditSplitPrice* d) {
+        ratioShown = d->txtRatio->displayText();
+        QTest::mouseClick(d->cmdCancel, Qt::LeftButton);
+    }));
+    EXPECT_DOUBLE_EQ(DecimalNumber::parse(ratioShown)->toDouble(), 2) << ratioShown.toStdString();
+
+    // Deleted: refused alike, the split and the lot kept.
+    stored = rows("split");
+    try {
+        DeleteSplitRow(db(), *stored);
+        ADD_FAILURE() << "the delete was not refused";
+    } catch (const DbError& e) {
+        EXPECT_EQ(e.text(), refusal.arg(FormatShortDate(recordsDay(1, 10).date()), QLocale().toString(-50.0, 'f', 4)));
+    }
+    EXPECT_EQ(count("split"), 1);
+    EXPECT_TRUE(beenSplit());
+    EXPECT_DOUBLE_EQ(onHand(), 50);
+
+    // A change that leaves the lot enough is stored as before.
+    messages.clear();
+    stored = rows("split");
+    EXPECT_TRUE(edit(*stored, false, [&](frmEditSplitPrice* d) {
+        typeInto(d->txtRatio, "3");
+        QTest::mouseClick(d->cmdOK, Qt::LeftButton);
+    }));
+    EXPECT_TRUE(messages.texts().isEmpty()) << messages.texts().join("|").toStdString();
+    EXPECT_DOUBLE_EQ(onHand(), 150);
 }
 
 // Summer time begins at midnight in Santiago: 2024-09-08 00:00 is no local
@@ -290,14 +361,7 @@ TEST_P(PriceSplitEditorTest, AFailedRecomputationLeavesTheSplitUnsaved)
 
     // Through the dialog: the reason shown, the dialog kept.
     rs->CancelUpdate();
-    bool stayed = false;
-    EXPECT_FALSE(edit(*rs, true, [&](frmEditSplitPrice* d) {
-        typeInto(d->txtRatio, "2");
-        QTest::mouseClick(d->cmdOK, Qt::LeftButton);
-        stayed = d->isVisible();
-        QTest::mouseClick(d->cmdCancel, Qt::LeftButton);
-    }));
-    EXPECT_TRUE(stayed);
+    EXPECT_TRUE(refusedRatio(*rs, true, "2"));
     EXPECT_EQ(count("split"), 0);
 }
 

@@ -944,6 +944,21 @@ TEST_P(PostingDialogTest, AnOversoldCloseIsRefusedButCountsAsHandedOver)
     EXPECT_EQ(tradeRows(int(TransType::Sale)), 0);
 }
 
+TEST_P(PostingDialogTest, APurchaseMovedPastItsSaleIsRefusedWithTheDialogOpen)
+{
+    const qint32 lot = posted(acct, office->stock, TransType::Purchase, 100, "10", StockCode, daysAgo(40));
+    posted(acct, office->stock, TransType::Sale, 30, "12", StockCode, daysAgo(20));
+    openEdit(lot);
+    enter(dialog->txtDate, FormatShortDate(daysAgo(10).date()));
+    click(dialog->cmdPostandClose);
+    EXPECT_EQ(messages.texts(), QStringList{QStringLiteral(
+                                    "This change is invalid since there is not enough quantity to support the already "
+                                    "posted closes.")});
+    EXPECT_TRUE(dialog->isVisible());
+    EXPECT_EQ(column(lot, "transdate").toDateTime().date(), daysAgo(40).date());
+    EXPECT_DOUBLE_EQ(column(lot, "qonhand").toDouble(), 70);
+}
+
 TEST_P(PostingDialogTest, AnEditIsStoredWithTheModFlag)
 {
     const qint32 id = posted(acct, office->stock, TransType::Purchase, 100, "10", StockCode);

@@ -315,3 +315,36 @@ TEST_P(TradeEditingTest, ALotTurnedIntoADividendOfAnotherAccountTakesItsSalesCas
 }
 
 } // namespace
+
+// A close is taken from a lot held on the close's day: an edit that would
+// leave a sale dated before the lot it relieved is refused, nothing changed.
+TEST_P(TradeEditingTest, NoEditLeavesASaleDatedBeforeItsLot)
+{
+    struct Case {
+        const char* name;
+        const char* edited; ///< "lot", "sale"
+        QDateTime newDate;
+        PostingResult result;
+        double lotKeeps;
+    };
+    const Case cases[] = {
+        {"the lot moved past its first sale", "lot", day(2, 15), PostingResult::EditLeavesClosesShort, 50},
+        {"the lot moved to the day of its first sale", "lot", day(2, 1), PostingResult::Done, 50},
+        {"the sale naming its lot moved before it", "sale", day(1, 1), PostingResult::LotTooSmall, 50},
+        {"the sale naming its lot moved to the lot's day", "sale", day(1, 5), PostingResult::Done, 50},
+    };
+    for (const Case& c : cases) {
+        const qint32 acct = office->account({});
+        const qint32 lot = posted(acct, TransType::Purchase, 100, "10", day(1, 5));
+        const qint32 sale = posted(acct, TransType::Sale, 20, "12", day(2, 1));
+        posted(acct, TransType::Sale, 30, "12", day(3, 1));
+        ASSERT_EQ(column(sale, "buyid").toInt(), lot) << c.name;
+        const qint32 edited = QString::fromLatin1(c.edited) == u"lot" ? lot : sale;
+        const QDateTime before = column(edited, "transdate").toDateTime();
+        EXPECT_EQ(edit(edited, [&](RecSet& rs) { rs.setCols("transdate", c.newDate); }), c.result) << c.name;
+        EXPECT_EQ(column(edited, "transdate").toDateTime(), c.result == PostingResult::Done ? c.newDate : before)
+            << c.name;
+        EXPECT_DOUBLE_EQ(onHand(lot), c.lotKeeps) << c.name;
+        EXPECT_EQ(office->cash(acct), money("-400")) << c.name << ": " << office->cash(acct).toString().toStdString();
+    }
+}

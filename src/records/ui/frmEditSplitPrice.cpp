@@ -162,6 +162,9 @@ void frmEditSplitPrice::confirm()
         return;
     }
     RecSet& rs = *m_rs;
+    // A write the database rolls back leaves the cursor as it was, so that
+    // the row shown again is the row as stored, not the refused values.
+    const RecSet::State before = rs.state();
     try {
         shell::CheckedSave outcome = shell::CheckedSave::Saved;
         if (m_type == 1) {
@@ -192,8 +195,11 @@ void frmEditSplitPrice::confirm()
             return;
         }
     } catch (const DbError& e) {
-        if (!m_new && rs.editPending())
-            rs.CancelUpdate();
+        if (!m_new) {
+            rs.restoreState(before);
+            if (rs.editPending())
+                rs.CancelUpdate();
+        }
         AppMsgBox(e.kind() == DbError::Kind::Busy ? lockedMessage() : e.text(), vbOKOnly | vbExclamation);
         return;
     }
