@@ -342,6 +342,38 @@ TEST_F(OfficeSwapTest, AnArchiveThatUnpacksToMoreThanTheDiskHoldsIsRefusedBefore
     EXPECT_EQ(strayFiles(small, {"office.db", "office.db-wal", "office.db-shm"}), QStringList());
 }
 
+// The disk fills while the archive is unpacked, after its room was checked
+// (another program wrote meanwhile): the refusal names the office's folder,
+// as the check's does, never the private work folder the file is unpacked in.
+TEST_F(OfficeSwapTest, ADiskThatFillsDuringTheUnpackingIsSaidByTheOfficesFolder)
+{
+    if (const QString why = mountSmallDisk(); !why.isEmpty())
+        GTEST_SKIP() << why.toStdString();
+    const QString smallOffice = small + QStringLiteral("/office.db");
+    makeOffice(smallOffice, 20);
+    const QByteArray before = fileBytes(smallOffice);
+    const QString unpacksToSix = dir.filePath(QStringLiteral("six.zip"));
+    ASSERT_TRUE(writeZeroArchive(unpacksToSix, QStringLiteral("office.db"), qint64(6) << 20));
+    bool filled = false;
+    try {
+        OfficeArchive::restore(unpacksToSix, smallOffice, [&](int percent) {
+            if (percent > 0 && !filled) {
+                smallDisk->fill();
+                filled = true;
+            }
+            return true;
+        });
+        ADD_FAILURE() << "restored";
+    } catch (const OfficeFileError& e) {
+        EXPECT_EQ(e.text(), QStringLiteral("The disk that holds %1 is full: the restore cannot go on. Make room on that "
+                                           "disk, then try again. Nothing was restored.")
+                                .arg(QDir::toNativeSeparators(small)));
+    }
+    EXPECT_TRUE(filled);
+    EXPECT_EQ(fileBytes(smallOffice), before);
+    EXPECT_EQ(strayFiles(small, {"office.db", "office.db-wal", "office.db-shm", "filler"}), QStringList());
+}
+
 TEST_F(OfficeSwapTest, ABackupWithoutRoomForTheOfficesCopyIsRefusedBeforeWriting)
 {
     if (const QString why = mountSmallDisk(); !why.isEmpty())
