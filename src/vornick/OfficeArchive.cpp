@@ -465,17 +465,20 @@ void OfficeArchive::backup(const QString& officePath, const QString& archivePath
         throw OfficeFileError(problem);
     reportProgress(progress, 0);
     const auto work = privateFolderBeside(archivePath);
-    // The office is copied whole beside the archive before it is packed: a
-    // disk without room for the copy is said before anything but the empty
-    // work folder is written, not met as a write error halfway through.
+    // The office is copied whole beside the archive before it is packed, and
+    // the archive is written beside the copy: a disk without room for both is
+    // said before anything but the empty work folder is written, not met as a
+    // write error halfway through. How small the archive packs is known only
+    // once it is written; an office's pages never pack larger than they are.
     const qint64 officeSize = QFileInfo(officePath).size();
+    const qint64 needed = officeSize * 2;
     const QString archiveFolder = QFileInfo(archivePath).absolutePath();
     if (const QStorageInfo disk(archiveFolder);
-        disk.isValid() && disk.bytesAvailable() >= 0 && officeSize > disk.bytesAvailable() - kFreeSpaceKept)
+        disk.isValid() && disk.bytesAvailable() >= 0 && needed > disk.bytesAvailable() - kFreeSpaceKept)
         throw OfficeFileError(roomRefusal(QStringLiteral("The database %1 is %2, and the backup copies it whole beside "
-                                                         "the archive before it packs it")
+                                                         "the archive before it packs it into an archive of up to %2")
                                               .arg(QDir::toNativeSeparators(officePath), byteText(officeSize)),
-                                          officeSize, QStringLiteral("backup"), archiveFolder, disk.bytesAvailable(),
+                                          needed, QStringLiteral("backup"), archiveFolder, disk.bytesAvailable(),
                                           QStringLiteral("Nothing was written.")));
     const QString officeName = QFileInfo(officePath).fileName();
     const QString snapshot = work->filePath(officeName);

@@ -374,36 +374,69 @@ TEST_F(OfficeSwapTest, ADiskThatFillsDuringTheUnpackingIsSaidByTheOfficesFolder)
     EXPECT_EQ(strayFiles(small, {"office.db", "office.db-wal", "office.db-shm", "filler"}), QStringList());
 }
 
+/// An office of 20 test rows and `megabytes` of random data: a large file
+/// that packs to about its own size.
+void makeOfficeThatPacksPoorly(const QString& office, int megabytes)
+{
+    makeOffice(office, 20);
+    DBase db;
+    ASSERT_TRUE(db.DBInit(office));
+    db.Execute(QStringLiteral("CREATE TABLE filler (x BLOB)"));
+    db.Execute(QStringLiteral("INSERT INTO filler VALUES (randomblob(%1 * 1024 * 1024))").arg(megabytes));
+    db.CloseDB();
+}
+
+// The backup copies the office beside the archive and writes the archive
+// beside that copy: a disk without room for both (and the room kept free) is
+// refused before anything is written. The archive was not counted, so an
+// office that packs poorly failed halfway with a write error.
 TEST_F(OfficeSwapTest, ABackupWithoutRoomForTheOfficesCopyIsRefusedBeforeWriting)
 {
-    if (const QString why = mountSmallDisk(); !why.isEmpty())
-        GTEST_SKIP() << why.toStdString();
-    // An office of some 20 MB that packs small: the copy the backup makes
-    // beside the archive fits on the disk, but not with the room kept free.
-    makeOfficeOfFreePages(office, 20);
-    const qint64 size = QFileInfo(office).size();
-    ASSERT_GT(size, qint64(20) << 20);
-    const QString smallArchive = small + QStringLiteral("/backup.zip");
-    ASSERT_TRUE(writeZeroArchive(smallArchive, QStringLiteral("office.db"), 1024));
-    const QByteArray before = fileBytes(smallArchive);
+    struct Case {
+        const char* name;
+        const char* disk;
+        void (*make)(const QString&, int);
+        int megabytes;
+    };
+    const Case cases[] = {
+        // Not even the copy fits with the room kept free.
+        {"a large office that packs small", "24m", makeOfficeOfFreePages, 20},
+        // The copy fits, the archive beside it does not.
+        {"an office that packs poorly", "64m", makeOfficeThatPacksPoorly, 36},
+    };
+    if (!runningAsRoot())
+        GTEST_SKIP() << "a small disk of its own needs the right to mount";
     const auto mb = [](qint64 bytes) { return QLocale::c().formattedDataSize(bytes, 1, QLocale::DataSizeTraditionalFormat); };
-    try {
-        OfficeArchive::backup(office, smallArchive);
-        ADD_FAILURE() << "backed up";
-    } catch (const OfficeFileError& e) {
-        EXPECT_TRUE(e.text().startsWith(QStringLiteral("The database %1 is %2, and the backup copies it whole beside "
-                                                       "the archive before it packs it; with the 16.0 MB the backup "
-                                                       "keeps free on the disk, it needs %3, but the disk that holds %4 "
-                                                       "has only ")
-                                            .arg(QDir::toNativeSeparators(office), mb(size),
-                                                 mb(size + (qint64(16) << 20)), QDir::toNativeSeparators(small))))
-            << e.text().toStdString();
-        EXPECT_TRUE(e.text().endsWith(QStringLiteral("free: the backup cannot go on. Make room on that disk, then try "
-                                                     "again. Nothing was written.")))
-            << e.text().toStdString();
+    for (const Case& c : cases) {
+        QFile::remove(office);
+        c.make(office, c.megabytes);
+        const qint64 size = QFileInfo(office).size();
+        ASSERT_GT(size, qint64(c.megabytes) << 20) << c.name;
+        ASSERT_TRUE(QDir().mkpath(small));
+        FullDisk disk(small, c.disk, false);
+        if (!disk.mounted())
+            GTEST_SKIP() << "tmpfs cannot be mounted here";
+        const QString smallArchive = small + QStringLiteral("/backup.zip");
+        ASSERT_TRUE(writeZeroArchive(smallArchive, QStringLiteral("office.db"), 1024));
+        const QByteArray before = fileBytes(smallArchive);
+        try {
+            OfficeArchive::backup(office, smallArchive);
+            ADD_FAILURE() << c.name << ": backed up";
+        } catch (const OfficeFileError& e) {
+            EXPECT_TRUE(e.text().startsWith(
+                QStringLiteral("The database %1 is %2, and the backup copies it whole beside the archive before it "
+                               "packs it into an archive of up to %2; with the 16.0 MB the backup keeps free on the "
+                               "disk, it needs %3, but the disk that holds %4 has only ")
+                    .arg(QDir::toNativeSeparators(office), mb(size), mb(2 * size + (qint64(16) << 20)),
+                         QDir::toNativeSeparators(small))))
+                << c.name << ": " << e.text().toStdString();
+            EXPECT_TRUE(e.text().endsWith(QStringLiteral("free: the backup cannot go on. Make room on that disk, then "
+                                                         "try again. Nothing was written.")))
+                << c.name << ": " << e.text().toStdString();
+        }
+        EXPECT_EQ(fileBytes(smallArchive), before) << c.name;
+        EXPECT_EQ(strayFiles(small, {"backup.zip"}), QStringList()) << c.name;
     }
-    EXPECT_EQ(fileBytes(smallArchive), before);
-    EXPECT_EQ(strayFiles(small, {"backup.zip"}), QStringList());
 }
 
 TEST_F(OfficeSwapTest, AnArchiveThatUnpacksFarBeyondAnyOfficesPackingIsRefused)
