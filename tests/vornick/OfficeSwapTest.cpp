@@ -298,17 +298,31 @@ bool writeZeroArchive(const QString& path, const QString& name, qint64 size)
     return zip_close(archive) == 0;
 }
 
-/// An office of 20 test rows whose file also holds `megabytes` of free
-/// pages of zeros: a large file that packs small.
-void makeOfficeOfFreePages(const QString& office, int megabytes)
+/// An office of 20 test rows whose file also holds `megabytes` of random
+/// data, kept (a large file that packs to about its size) or dropped again as
+/// free pages of zeros (a large file that packs small).
+void makeOfficeWithFiller(const QString& office, int megabytes, bool kept)
 {
     makeOffice(office, 20);
     DBase db;
     ASSERT_TRUE(db.DBInit(office));
     db.Execute(QStringLiteral("CREATE TABLE filler (x BLOB)"));
-    db.Execute(QStringLiteral("INSERT INTO filler VALUES (zeroblob(%1 * 1024 * 1024))").arg(megabytes));
-    db.Execute(QStringLiteral("DROP TABLE filler"));
+    db.Execute(QStringLiteral("INSERT INTO filler VALUES (%1(%2 * 1024 * 1024))")
+                   .arg(kept ? QStringLiteral("randomblob") : QStringLiteral("zeroblob"))
+                   .arg(megabytes));
+    if (!kept)
+        db.Execute(QStringLiteral("DROP TABLE filler"));
     db.CloseDB();
+}
+
+void makeOfficeOfFreePages(const QString& office, int megabytes)
+{
+    makeOfficeWithFiller(office, megabytes, false);
+}
+
+void makeOfficeThatPacksPoorly(const QString& office, int megabytes)
+{
+    makeOfficeWithFiller(office, megabytes, true);
 }
 
 } // namespace
@@ -372,18 +386,6 @@ TEST_F(OfficeSwapTest, ADiskThatFillsDuringTheUnpackingIsSaidByTheOfficesFolder)
     EXPECT_TRUE(filled);
     EXPECT_EQ(fileBytes(smallOffice), before);
     EXPECT_EQ(strayFiles(small, {"office.db", "office.db-wal", "office.db-shm", "filler"}), QStringList());
-}
-
-/// An office of 20 test rows and `megabytes` of random data: a large file
-/// that packs to about its own size.
-void makeOfficeThatPacksPoorly(const QString& office, int megabytes)
-{
-    makeOffice(office, 20);
-    DBase db;
-    ASSERT_TRUE(db.DBInit(office));
-    db.Execute(QStringLiteral("CREATE TABLE filler (x BLOB)"));
-    db.Execute(QStringLiteral("INSERT INTO filler VALUES (randomblob(%1 * 1024 * 1024))").arg(megabytes));
-    db.CloseDB();
 }
 
 // The backup copies the office beside the archive and writes the archive
