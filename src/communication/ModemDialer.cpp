@@ -207,7 +207,9 @@ void ModemDial::dial(const QString& number)
     const QString name = ResolvePortName(m_settings.port, availablePorts ? availablePorts() : QStringList());
     bool numbered = false;
     m_settings.port.toInt(&numbered);
-    const QString notAvailable = (numbered ? QStringLiteral("Serial port ") : QString()) + m_settings.port
+    // A device name is said as the port tried, the one the options show (a
+    // device no longer listed is the first port).
+    const QString notAvailable = (numbered ? QStringLiteral("Serial port ") + m_settings.port : name)
                                  + QStringLiteral(" : not available. Change the serial port in options to another port.");
     if (name.isEmpty()) {
         emit failed(notAvailable);

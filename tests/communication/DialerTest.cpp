@@ -230,6 +230,15 @@ TEST_F(ModemDialTest, AStoredDeviceNoLongerListedDialsTheFirstPort)
     EXPECT_EQ(run(*dial, "555-0123"), ModemDial::Outcome::Answered);
     EXPECT_TRUE(failed.isEmpty());
     EXPECT_EQ(modem.received, QByteArray("ATDT9,555-0123;\rATH\r"));
+
+    // The port tried is the one said when it cannot be opened.
+    ports = {"/dev/no-such-modem"};
+    auto second = make();
+    QSignalSpy refused(second.get(), &ModemDial::failed);
+    EXPECT_EQ(run(*second, "555-0123"), ModemDial::Outcome::Failed);
+    ASSERT_EQ(refused.size(), 1);
+    EXPECT_EQ(refused.first().first().toString(),
+              "/dev/no-such-modem : not available. Change the serial port in options to another port.");
 }
 
 TEST_F(ModemDialTest, ANumberWithALineBreakSendsOneCommand)
