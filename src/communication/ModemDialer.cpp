@@ -78,8 +78,15 @@ QString ResolvePortName(const QString& stored, const QStringList& available)
 {
     bool number = false;
     const int n = stored.toInt(&number);
-    if (!number)
-        return stored;
+    if (!number) {
+        // The options show a device name the system no longer lists (a USB
+        // modem unplugged) as the first port, and that is the port dialled,
+        // as for a place beyond the list. A path is a device set by hand,
+        // which the options cannot show: it is dialled as it stands.
+        if (available.isEmpty() || available.contains(stored) || stored.contains(u'/') || stored.contains(u'\\'))
+            return stored;
+        return available.first();
+    }
     if (n >= 1 && n <= available.size())
         return available[n - 1];
     // The options show a place beyond the list (the default second port on a
@@ -200,7 +207,9 @@ void ModemDial::dial(const QString& number)
     const QString name = ResolvePortName(m_settings.port, availablePorts ? availablePorts() : QStringList());
     bool numbered = false;
     m_settings.port.toInt(&numbered);
-    const QString notAvailable = (numbered ? QStringLiteral("Serial port ") : QString()) + m_settings.port
+    // A device name is said as the port tried, the one the options show (a
+    // device no longer listed is the first port).
+    const QString notAvailable = (numbered ? QStringLiteral("Serial port ") + m_settings.port : name)
                                  + QStringLiteral(" : not available. Change the serial port in options to another port.");
     if (name.isEmpty()) {
         emit failed(notAvailable);

@@ -46,9 +46,10 @@ struct DialerSettings {
 DialerSettings LoadDialerSettings(OptionsStore& options);
 
 /// The serial port a stored value names: a number n is the n-th port the
-/// system lists (`available`, counted from 1), anything else a device name
-/// or path as it stands. A number beyond the list names the first listed
-/// port, as the options show it; empty only when nothing is listed.
+/// system lists (`available`, counted from 1), a device name the port of that
+/// name, a path the device as it stands. A number beyond the list and a name
+/// the system no longer lists name the first listed port, as the options show
+/// them; empty only for a number when nothing is listed.
 QString ResolvePortName(const QString& stored, const QStringList& available);
 
 /// The serial ports the system lists ("ttyS0", "ttyUSB0", "COM1" ...), in

@@ -192,15 +192,16 @@ QString roomRefusal(const QString& what, qint64 size, const QString& operation, 
 }
 
 /// Why the restored file could not be written, in words: a full disk is
-/// said as such (the file's own error is often no more than "Unknown error").
-QString writeFailure(const QString& targetPath, const QFile& target)
+/// said as such (the file's own error is often no more than "Unknown error"),
+/// by the office's folder, which the user knows (the file is unpacked in a
+/// private work folder beside it, on the same disk).
+QString writeFailure(const QString& targetPath, const QFile& target, const QString& officeFolder)
 {
-    const QString folder = QFileInfo(targetPath).absolutePath();
-    const QStorageInfo disk(folder);
+    const QStorageInfo disk(QFileInfo(targetPath).absolutePath());
     if (disk.isValid() && disk.bytesAvailable() < kReadChunk)
         return QStringLiteral("The disk that holds %1 is full: the restore cannot go on. Make room on that disk, then "
                               "try again. Nothing was restored.")
-            .arg(QDir::toNativeSeparators(folder));
+            .arg(QDir::toNativeSeparators(officeFolder));
     return QStringLiteral("The file %1 could not be written: %2. Nothing was restored.")
         .arg(QDir::toNativeSeparators(targetPath), target.errorString());
 }
@@ -295,7 +296,7 @@ QString extractOffice(const QString& archivePath, const QString& targetPath, con
                                                  "Nothing was restored.")
                                       .arg(QDir::toNativeSeparators(archivePath), name, byteText(declared)));
         if (target.write(buffer.constData(), got) != got)
-            throw OfficeFileError(writeFailure(targetPath, target));
+            throw OfficeFileError(writeFailure(targetPath, target, officeFolder));
         done += zip_uint64_t(got);
         const int percent = stat.size ? int(std::lround(double(done) * upTo / double(stat.size))) : upTo;
         if (!reportProgress(progress, percent))
@@ -305,7 +306,7 @@ QString extractOffice(const QString& archivePath, const QString& targetPath, con
         throw OfficeFileError(QStringLiteral("The archive %1 is damaged: \"%2\" is incomplete.")
                                .arg(QDir::toNativeSeparators(archivePath), name));
     if (!target.flush() || ::fsync(target.handle()) != 0)
-        throw OfficeFileError(writeFailure(targetPath, target));
+        throw OfficeFileError(writeFailure(targetPath, target, officeFolder));
     return name;
 }
 
@@ -464,17 +465,20 @@ void OfficeArchive::backup(const QString& officePath, const QString& archivePath
         throw OfficeFileError(problem);
     reportProgress(progress, 0);
     const auto work = privateFolderBeside(archivePath);
-    // The office is copied whole beside the archive before it is packed: a
-    // disk without room for the copy is said before anything but the empty
-    // work folder is written, not met as a write error halfway through.
+    // The office is copied whole beside the archive before it is packed, and
+    // the archive is written beside the copy: a disk without room for both is
+    // said before anything but the empty work folder is written, not met as a
+    // write error halfway through. How small the archive packs is known only
+    // once it is written; an office's pages never pack larger than they are.
     const qint64 officeSize = QFileInfo(officePath).size();
+    const qint64 needed = officeSize * 2;
     const QString archiveFolder = QFileInfo(archivePath).absolutePath();
     if (const QStorageInfo disk(archiveFolder);
-        disk.isValid() && disk.bytesAvailable() >= 0 && officeSize > disk.bytesAvailable() - kFreeSpaceKept)
+        disk.isValid() && disk.bytesAvailable() >= 0 && needed > disk.bytesAvailable() - kFreeSpaceKept)
         throw OfficeFileError(roomRefusal(QStringLiteral("The database %1 is %2, and the backup copies it whole beside "
-                                                         "the archive before it packs it")
+                                                         "the archive before it packs it into an archive of up to %2")
                                               .arg(QDir::toNativeSeparators(officePath), byteText(officeSize)),
-                                          officeSize, QStringLiteral("backup"), archiveFolder, disk.bytesAvailable(),
+                                          needed, QStringLiteral("backup"), archiveFolder, disk.bytesAvailable(),
                                           QStringLiteral("Nothing was written.")));
     const QString officeName = QFileInfo(officePath).fileName();
     const QString snapshot = work->filePath(officeName);

@@ -70,8 +70,18 @@ TEST(ResolvePortName, AStoredNumberIsThePlaceInTheSystemsList)
     EXPECT_EQ(ResolvePortName("0", ports), "ttyS0");
     EXPECT_EQ(ResolvePortName("2", {"ttyUSB0"}), "ttyUSB0");
     EXPECT_EQ(ResolvePortName("2", {}), QString());
-    EXPECT_EQ(ResolvePortName("/dev/ttyACM0", ports), "/dev/ttyACM0");
-    EXPECT_EQ(ResolvePortName("ttyS1", ports), "ttyS1") << "a device name as it stands";
+    EXPECT_EQ(ResolvePortName("/dev/ttyACM0", ports), "/dev/ttyACM0") << "a path as it stands";
+    EXPECT_EQ(ResolvePortName("ttyUSB0", ports), "ttyUSB0");
+}
+
+// A device name the system no longer lists (a USB modem unplugged) is the
+// first port, as the options show it: it was dialled as stored, failed as
+// "not available" while the Comm Port showed the first port.
+TEST(ResolvePortName, ADeviceNoLongerListedIsTheFirstPortAsTheOptionsShowIt)
+{
+    EXPECT_EQ(ResolvePortName("ttyUSB1", {"ttyS0", "ttyUSB0"}), "ttyS0");
+    EXPECT_EQ(ResolvePortName("COM7", {"COM1", "COM2"}), "COM1");
+    EXPECT_EQ(ResolvePortName("ttyUSB1", {}), "ttyUSB1") << "nothing listed: the stored port is kept";
 }
 
 TEST(SerialPorts, AreTheTtysWithADeviceThatAChipAnswers)
@@ -208,6 +218,27 @@ TEST_F(ModemDialTest, AStoredPlaceBeyondTheListDialsTheFirstPort)
     auto dial = make();
     EXPECT_EQ(run(*dial, "555-0123"), ModemDial::Outcome::Answered);
     EXPECT_EQ(modem.received, QByteArray("ATDT9,555-0123;\rATH\r"));
+}
+
+// A stored device that is gone dials the port the options show for it.
+TEST_F(ModemDialTest, AStoredDeviceNoLongerListedDialsTheFirstPort)
+{
+    ports = {modem.port()};
+    settings.port = "ttyUSB0";
+    auto dial = make();
+    QSignalSpy failed(dial.get(), &ModemDial::failed);
+    EXPECT_EQ(run(*dial, "555-0123"), ModemDial::Outcome::Answered);
+    EXPECT_TRUE(failed.isEmpty());
+    EXPECT_EQ(modem.received, QByteArray("ATDT9,555-0123;\rATH\r"));
+
+    // The port tried is the one said when it cannot be opened.
+    ports = {"/dev/no-such-modem"};
+    auto second = make();
+    QSignalSpy refused(second.get(), &ModemDial::failed);
+    EXPECT_EQ(run(*second, "555-0123"), ModemDial::Outcome::Failed);
+    ASSERT_EQ(refused.size(), 1);
+    EXPECT_EQ(refused.first().first().toString(),
+              "/dev/no-such-modem : not available. Change the serial port in options to another port.");
 }
 
 TEST_F(ModemDialTest, ANumberWithALineBreakSendsOneCommand)

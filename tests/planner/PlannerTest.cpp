@@ -1244,6 +1244,31 @@ TEST_P(PlannerTest, TheStepsStopAtTheLastDayADateFieldStores)
     EXPECT_EQ(p->monthly->MonthView2.first()->monthShown(), 1);
 }
 
+// Near the last months a date field stores the column of months is shorter,
+// and the calendars still shown keep their size: the first one stretched to
+// fill the column, its days as tall as two or three months.
+TEST_P(PlannerTest, TheCalendarsKeepTheirSizeWhenTheColumnOfMonthsEndsAt9999)
+{
+    Planner* p = open();
+    m_window->resize(1100, 1000);
+    p->setGeometry(0, 0, 1100, 1000);
+    p->tbClick("MultipleMonth");
+    p->setDay(QDate(2026, 3, 10));
+    QApplication::processEvents();
+    const QList<QCalendarWidget*> calendars = p->dailyCalendars();
+    ASSERT_GT(calendars.size(), 2);
+    const QSize first = calendars.first()->size();
+    const QSize further = calendars.at(1)->size();
+    for (const QDate day : {QDate(9999, 11, 10), QDate(9999, 12, 10)}) {
+        p->setDay(day);
+        QApplication::processEvents();
+        EXPECT_EQ(calendars.first()->size(), first) << day.toString(Qt::ISODate).toStdString();
+        for (QCalendarWidget* month : calendars.mid(1))
+            if (month->isVisible())
+                EXPECT_EQ(month->size(), further) << day.toString(Qt::ISODate).toStdString();
+    }
+}
+
 TAVRELL_BOTH_ENGINES(PlannerTest);
 
 // Laid out in a window, as in multiple-window mode, the planner follows the

@@ -441,6 +441,70 @@ TEST_P(MainWindowTest, TheViewSingleWindowModeShowsTakesTheKeyboardAndTabStaysIn
     }
 }
 
+// A view brought back from the left bar whose last focused field was hidden
+// meanwhile starts the keyboard in its first field. Hidden while a dialog
+// was up (the keyboard not in the main window), the field stayed the view's
+// focus, and the workspace gave the keyboard to the window's frame: typing
+// went nowhere the user could see.
+TEST_P(MainWindowTest, AViewBroughtBackWhoseLastFieldWasHiddenStartsInItsFirstField)
+{
+    enum class Lost { HiddenBehind, HiddenUnderADialog, Deleted };
+    const std::pair<Lost, const char*> cases[] = {
+        {Lost::HiddenBehind, "hidden while the view lay behind"},
+        {Lost::HiddenUnderADialog, "hidden while a dialog was up"},
+        {Lost::Deleted, "deleted while the view lay behind"},
+    };
+    for (int kind : {1, 3})
+        shell::ViewRegistry::instance().add(ViewKind(kind), [kind](QWidget* parent) -> shell::ChildView* {
+            return new FieldsView(kind, parent, false);
+        });
+    const auto focused = [] { return QApplication::focusWidget(); };
+    const auto name = [&] { return focused() ? focused()->objectName().toStdString() : std::string("nothing"); };
+    for (const auto& [lost, caseName] : cases) {
+        SCOPED_TRACE(caseName);
+        main = std::make_unique<shell::frmMain>(db(), *options);
+        main->MainStartSession(session);
+        ASSERT_TRUE(test::showActive(main.get()));
+        ASSERT_EQ(main->windowMode(), shell::WindowMode::Single);
+        auto* modeTabs = main->statusBar()->findChild<QTabBar*>();
+        ASSERT_NE(modeTabs, nullptr);
+        // The keyboard was last on the window mode tabs.
+        const auto clickArea = [&](ViewKind kind) {
+            modeTabs->setFocus(Qt::MouseFocusReason);
+            QWidget* button = main->picMainToolBar()->widgetForAction(main->areaButton(kind));
+            ASSERT_NE(button, nullptr);
+            QTest::mouseClick(button, Qt::LeftButton);
+            QCoreApplication::processEvents();
+        };
+        clickArea(ViewKind::Contacts);
+        shell::frmChild* contacts = main->dispatcher().ChildByKind(ViewKind::Contacts);
+        ASSERT_NE(contacts, nullptr);
+        auto* field2 = contacts->findChild<QLineEdit*>(QStringLiteral("field2"));
+        QTest::mouseClick(field2, Qt::LeftButton);
+        ASSERT_EQ(focused(), field2);
+        if (lost == Lost::HiddenUnderADialog) {
+            QDialog dialog(main.get());
+            ASSERT_TRUE(test::showActive(&dialog));
+            field2->hide();
+            dialog.close();
+            ASSERT_TRUE(test::showActive(main.get()));
+        }
+        clickArea(ViewKind::Accounts);
+        ASSERT_EQ(main->mdiArea()->activeSubWindow(), main->dispatcher().ChildByKind(ViewKind::Accounts));
+        if (lost == Lost::HiddenBehind)
+            field2->hide();
+        if (lost == Lost::Deleted)
+            delete field2;
+
+        clickArea(ViewKind::Contacts);
+        ASSERT_EQ(main->mdiArea()->activeSubWindow(), contacts);
+        EXPECT_EQ(name(), "field1");
+        QTest::keyClicks(focused() ? focused() : static_cast<QWidget*>(main.get()), QStringLiteral("Ann"));
+        EXPECT_EQ(contacts->findChild<QLineEdit*>(QStringLiteral("field1"))->text(), QStringLiteral("Ann"));
+        main.reset();
+    }
+}
+
 // An area's button brings its window back in single-window mode also when
 // the window was minimised: left minimised, the click did nothing to be seen
 // (the Home page, which asks for no record, not even a dialog).

@@ -298,17 +298,31 @@ bool writeZeroArchive(const QString& path, const QString& name, qint64 size)
     return zip_close(archive) == 0;
 }
 
-/// An office of 20 test rows whose file also holds `megabytes` of free
-/// pages of zeros: a large file that packs small.
-void makeOfficeOfFreePages(const QString& office, int megabytes)
+/// An office of 20 test rows whose file also holds `megabytes` of random
+/// data, kept (a large file that packs to about its size) or dropped again as
+/// free pages of zeros (a large file that packs small).
+void makeOfficeWithFiller(const QString& office, int megabytes, bool kept)
 {
     makeOffice(office, 20);
     DBase db;
     ASSERT_TRUE(db.DBInit(office));
     db.Execute(QStringLiteral("CREATE TABLE filler (x BLOB)"));
-    db.Execute(QStringLiteral("INSERT INTO filler VALUES (zeroblob(%1 * 1024 * 1024))").arg(megabytes));
-    db.Execute(QStringLiteral("DROP TABLE filler"));
+    db.Execute(QStringLiteral("INSERT INTO filler VALUES (%1(%2 * 1024 * 1024))")
+                   .arg(kept ? QStringLiteral("randomblob") : QStringLiteral("zeroblob"))
+                   .arg(megabytes));
+    if (!kept)
+        db.Execute(QStringLiteral("DROP TABLE filler"));
     db.CloseDB();
+}
+
+void makeOfficeOfFreePages(const QString& office, int megabytes)
+{
+    makeOfficeWithFiller(office, megabytes, false);
+}
+
+void makeOfficeThatPacksPoorly(const QString& office, int megabytes)
+{
+    makeOfficeWithFiller(office, megabytes, true);
 }
 
 } // namespace
@@ -342,36 +356,89 @@ TEST_F(OfficeSwapTest, AnArchiveThatUnpacksToMoreThanTheDiskHoldsIsRefusedBefore
     EXPECT_EQ(strayFiles(small, {"office.db", "office.db-wal", "office.db-shm"}), QStringList());
 }
 
-TEST_F(OfficeSwapTest, ABackupWithoutRoomForTheOfficesCopyIsRefusedBeforeWriting)
+// The disk fills while the archive is unpacked, after its room was checked
+// (another program wrote meanwhile): the refusal names the office's folder,
+// as the check's does, never the private work folder the file is unpacked in.
+TEST_F(OfficeSwapTest, ADiskThatFillsDuringTheUnpackingIsSaidByTheOfficesFolder)
 {
     if (const QString why = mountSmallDisk(); !why.isEmpty())
         GTEST_SKIP() << why.toStdString();
-    // An office of some 20 MB that packs small: the copy the backup makes
-    // beside the archive fits on the disk, but not with the room kept free.
-    makeOfficeOfFreePages(office, 20);
-    const qint64 size = QFileInfo(office).size();
-    ASSERT_GT(size, qint64(20) << 20);
-    const QString smallArchive = small + QStringLiteral("/backup.zip");
-    ASSERT_TRUE(writeZeroArchive(smallArchive, QStringLiteral("office.db"), 1024));
-    const QByteArray before = fileBytes(smallArchive);
-    const auto mb = [](qint64 bytes) { return QLocale::c().formattedDataSize(bytes, 1, QLocale::DataSizeTraditionalFormat); };
+    const QString smallOffice = small + QStringLiteral("/office.db");
+    makeOffice(smallOffice, 20);
+    const QByteArray before = fileBytes(smallOffice);
+    const QString unpacksToSix = dir.filePath(QStringLiteral("six.zip"));
+    ASSERT_TRUE(writeZeroArchive(unpacksToSix, QStringLiteral("office.db"), qint64(6) << 20));
+    bool filled = false;
     try {
-        OfficeArchive::backup(office, smallArchive);
-        ADD_FAILURE() << "backed up";
+        OfficeArchive::restore(unpacksToSix, smallOffice, [&](int percent) {
+            if (percent > 0 && !filled) {
+                smallDisk->fill();
+                filled = true;
+            }
+            return true;
+        });
+        ADD_FAILURE() << "restored";
     } catch (const OfficeFileError& e) {
-        EXPECT_TRUE(e.text().startsWith(QStringLiteral("The database %1 is %2, and the backup copies it whole beside "
-                                                       "the archive before it packs it; with the 16.0 MB the backup "
-                                                       "keeps free on the disk, it needs %3, but the disk that holds %4 "
-                                                       "has only ")
-                                            .arg(QDir::toNativeSeparators(office), mb(size),
-                                                 mb(size + (qint64(16) << 20)), QDir::toNativeSeparators(small))))
-            << e.text().toStdString();
-        EXPECT_TRUE(e.text().endsWith(QStringLiteral("free: the backup cannot go on. Make room on that disk, then try "
-                                                     "again. Nothing was written.")))
-            << e.text().toStdString();
+        EXPECT_EQ(e.text(), QStringLiteral("The disk that holds %1 is full: the restore cannot go on. Make room on that "
+                                           "disk, then try again. Nothing was restored.")
+                                .arg(QDir::toNativeSeparators(small)));
     }
-    EXPECT_EQ(fileBytes(smallArchive), before);
-    EXPECT_EQ(strayFiles(small, {"backup.zip"}), QStringList());
+    EXPECT_TRUE(filled);
+    EXPECT_EQ(fileBytes(smallOffice), before);
+    EXPECT_EQ(strayFiles(small, {"office.db", "office.db-wal", "office.db-shm", "filler"}), QStringList());
+}
+
+// The backup copies the office beside the archive and writes the archive
+// beside that copy: a disk without room for both (and the room kept free) is
+// refused before anything is written. The archive was not counted, so an
+// office that packs poorly failed halfway with a write error.
+TEST_F(OfficeSwapTest, ABackupWithoutRoomForTheOfficesCopyIsRefusedBeforeWriting)
+{
+    struct Case {
+        const char* name;
+        const char* disk;
+        void (*make)(const QString&, int);
+        int megabytes;
+    };
+    const Case cases[] = {
+        // Not even the copy fits with the room kept free.
+        {"a large office that packs small", "24m", makeOfficeOfFreePages, 20},
+        // The copy fits, the archive beside it does not.
+        {"an office that packs poorly", "64m", makeOfficeThatPacksPoorly, 36},
+    };
+    if (!runningAsRoot())
+        GTEST_SKIP() << "a small disk of its own needs the right to mount";
+    const auto mb = [](qint64 bytes) { return QLocale::c().formattedDataSize(bytes, 1, QLocale::DataSizeTraditionalFormat); };
+    for (const Case& c : cases) {
+        QFile::remove(office);
+        c.make(office, c.megabytes);
+        const qint64 size = QFileInfo(office).size();
+        ASSERT_GT(size, qint64(c.megabytes) << 20) << c.name;
+        ASSERT_TRUE(QDir().mkpath(small));
+        FullDisk disk(small, c.disk, false);
+        if (!disk.mounted())
+            GTEST_SKIP() << "tmpfs cannot be mounted here";
+        const QString smallArchive = small + QStringLiteral("/backup.zip");
+        ASSERT_TRUE(writeZeroArchive(smallArchive, QStringLiteral("office.db"), 1024));
+        const QByteArray before = fileBytes(smallArchive);
+        try {
+            OfficeArchive::backup(office, smallArchive);
+            ADD_FAILURE() << c.name << ": backed up";
+        } catch (const OfficeFileError& e) {
+            EXPECT_TRUE(e.text().startsWith(
+                QStringLiteral("The database %1 is %2, and the backup copies it whole beside the archive before it "
+                               "packs it into an archive of up to %2; with the 16.0 MB the backup keeps free on the "
+                               "disk, it needs %3, but the disk that holds %4 has only ")
+                    .arg(QDir::toNativeSeparators(office), mb(size), mb(2 * size + (qint64(16) << 20)),
+                         QDir::toNativeSeparators(small))))
+                << c.name << ": " << e.text().toStdString();
+            EXPECT_TRUE(e.text().endsWith(QStringLiteral("free: the backup cannot go on. Make room on that disk, then "
+                                                         "try again. Nothing was written.")))
+                << c.name << ": " << e.text().toStdString();
+        }
+        EXPECT_EQ(fileBytes(smallArchive), before) << c.name;
+        EXPECT_EQ(strayFiles(small, {"backup.zip"}), QStringList()) << c.name;
+    }
 }
 
 TEST_F(OfficeSwapTest, AnArchiveThatUnpacksFarBeyondAnyOfficesPackingIsRefused)

@@ -10,6 +10,7 @@
 #include "vornick/SqlStatement.h"
 #include "vornick/ui/frmSQLStatement.h"
 
+#include <QHelpEvent>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -18,6 +19,7 @@
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QToolTip>
 #include <gtest/gtest.h>
 
 using namespace tavrell;
@@ -461,6 +463,37 @@ TEST_F(frmSQLStatementTest, AQueryFillsTheGrid)
     EXPECT_EQ(grid->item(0, 1)->text(), "entry 0");
     EXPECT_EQ(result(), "20 rows.");
     EXPECT_EQ(messages.texts(), QStringList());
+}
+
+// A narrow column cuts its values on one line with an ellipsis, as the
+// program's other grids do, and a cut value shows whole as the cell's tool
+// tip; they wrapped over lines (two in each row, the rest lost).
+TEST_F(frmSQLStatementTest, ANarrowColumnShowsOneLinePerCellAndTheWholeValueAsToolTip)
+{
+    const QString longText = QStringLiteral("Called about the statement and asked for the transfer forms");
+    execute(QStringLiteral("SELECT 'short' AS a, '%1' AS b UNION ALL SELECT 'two' || char(10) || 'lines', 'x'")
+                .arg(longText));
+    auto* grid = window->findChild<QTableWidget*>(QStringLiteral("grdResult"));
+    ASSERT_TRUE(grid->isVisible());
+    ASSERT_EQ(grid->rowCount(), 2);
+    grid->setColumnWidth(0, 80);
+    grid->setColumnWidth(1, 80);
+    QCoreApplication::processEvents();
+    const int line = grid->fontMetrics().height();
+    for (int r = 0; r < 2; ++r)
+        EXPECT_LT(grid->rowHeight(r), 2 * line) << r;
+    EXPECT_EQ(grid->item(1, 0)->text(), QStringLiteral("two lines"));
+    const auto tipAt = [&](int row, int column) {
+        QToolTip::hideText();
+        const QRect cell = grid->visualItemRect(grid->item(row, column));
+        QHelpEvent help(QEvent::ToolTip, cell.center(), grid->viewport()->mapToGlobal(cell.center()));
+        QCoreApplication::sendEvent(grid->viewport(), &help);
+        return help.isAccepted() && QToolTip::isVisible() ? QToolTip::text() : QString();
+    };
+    EXPECT_EQ(tipAt(0, 1), longText);
+    EXPECT_EQ(tipAt(0, 0), QString());
+    EXPECT_EQ(tipAt(1, 0), QStringLiteral("two\nlines"));
+    EXPECT_EQ(tipAt(1, 1), QString());
 }
 
 TEST_F(frmSQLStatementTest, AClientsPictureShowsAsBinaryInTheGrid)

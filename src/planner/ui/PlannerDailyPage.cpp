@@ -183,6 +183,13 @@ void PlannerDailyPage::updateMonths()
         QFont bold = title->font();
         bold.setBold(true);
         title->setFont(bold);
+        // A month past December 9999 is hidden but keeps its place: the
+        // calendars left would otherwise share its room and stretch.
+        for (QWidget* part : {static_cast<QWidget*>(calendar), static_cast<QWidget*>(title)}) {
+            QSizePolicy policy = part->sizePolicy();
+            policy.setRetainSizeWhenHidden(true);
+            part->setSizePolicy(policy);
+        }
         m_monthBox->addWidget(title);
         m_monthTitles.append(title);
         m_monthBox->addWidget(calendar);

@@ -717,6 +717,7 @@ void frmMain::subWindowActivated(QMdiSubWindow* window)
     m_activeChild = child;
     showViewMenus(child);
     child->activate();
+    keyboardIntoView(child);
 }
 
 namespace {
@@ -729,6 +730,25 @@ bool isTabStop(const QWidget* widget, const QWidget* window)
 }
 
 } // namespace
+
+void frmMain::keyboardIntoView(frmChild* child)
+{
+    // The workspace gives an activated window the keyboard where it was
+    // last. A field hidden since, while the keyboard was outside the main
+    // window (a dialog was up), stays the view's focus, and the workspace
+    // then gives the keyboard to the window's frame, where typing goes
+    // nowhere: it goes to the view's first field instead.
+    QWidget* view = child->widget();
+    if (QApplication::focusWidget() != child || !view)
+        return;
+    // The view's own fields follow it in the focus chain, in its Tab order.
+    for (QWidget* w = view->nextInFocusChain(); w && w != view; w = w->nextInFocusChain()) {
+        if (view->isAncestorOf(w) && isTabStop(w, this)) {
+            w->setFocus(Qt::OtherFocusReason);
+            return;
+        }
+    }
+}
 
 bool frmMain::focusNextPrevChild(bool next)
 {

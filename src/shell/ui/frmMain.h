@@ -144,6 +144,9 @@ private:
     void applyPlacement();
     void storePlacement();
     void subWindowActivated(QMdiSubWindow* window);
+    /// Gives the view of an activated window the keyboard when the workspace
+    /// left it on the window's frame.
+    void keyboardIntoView(frmChild* child);
     void showViewMenus(frmChild* child);
     /// Tiles or cascades the open, unminimised windows within the workspace,
     /// each at least at what its view needs where the workspace has room.

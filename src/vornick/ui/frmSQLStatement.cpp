@@ -8,10 +8,13 @@
 
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QHelpEvent>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QStyle>
 #include <QTableWidget>
+#include <QToolTip>
 #include <QVBoxLayout>
 
 #include <memory>
@@ -28,6 +31,15 @@ void openOffice(DBase& db, const QString& path)
     QString error;
     if (!db.openOffice(ConnectionSettings::sqlite(path), &error))
         throw OfficeFileError(error);
+}
+
+/// A value as its cell shows it: on one line, its line breaks as spaces.
+QString oneLine(QString value)
+{
+    value.replace(QLatin1String("\r\n"), QLatin1String(" "));
+    value.replace(u'\n', u' ');
+    value.replace(u'\r', u' ');
+    return value;
 }
 
 } // namespace
@@ -58,6 +70,13 @@ frmSQLStatement::frmSQLStatement(QString DataBasePath, QWidget* parent)
     m_grid = new QTableWidget;
     m_grid->setObjectName(QStringLiteral("grdResult"));
     m_grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    // One line per cell, cut with an ellipsis, as in the program's other
+    // grids; a cell that is cut shows its whole value as its tool tip.
+    m_grid->setWordWrap(false);
+    m_grid->setTextElideMode(Qt::ElideRight);
+    m_grid->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    m_grid->verticalHeader()->setDefaultSectionSize(m_grid->fontMetrics().height() + 6);
+    m_grid->viewport()->installEventFilter(this);
     m_grid->setVisible(false);
     m_grid->setMinimumHeight(200);
 
@@ -141,6 +160,30 @@ void frmSQLStatement::runStatement(const QString& statement, bool commit, int ex
         });
 }
 
+bool frmSQLStatement::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched != m_grid->viewport() || event->type() != QEvent::ToolTip)
+        return QDialog::eventFilter(watched, event);
+    const auto* help = static_cast<QHelpEvent*>(event);
+    const QTableWidgetItem* item = m_grid->itemAt(help->pos());
+
+    QString tip;
+    if (item) {
+        const QString whole = item->data(Qt::UserRole).toString();
+        const int room = m_grid->visualItemRect(item).width()
+            - 2 * (m_grid->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, m_grid) + 1);
+        if (whole != item->text() || m_grid->fontMetrics().horizontalAdvance(item->text()) > room)
+            tip = whole;
+    }
+    if (tip.isEmpty()) {
+        QToolTip::hideText();
+        event->ignore();
+    } else {
+        QToolTip::showText(help->globalPos(), tip, m_grid->viewport());
+    }
+    return true;
+}
+
 void frmSQLStatement::showOutcome(const QString& statement, bool committed, const StatementOutcome& outcome)
 {
     if (outcome.query) {
@@ -149,8 +192,11 @@ void frmSQLStatement::showOutcome(const QString& statement, bool committed, cons
         m_grid->setHorizontalHeaderLabels(outcome.columns);
         m_grid->setRowCount(int(outcome.rows.size()));
         for (int r = 0; r < outcome.rows.size(); ++r) {
-            for (int c = 0; c < outcome.rows[r].size(); ++c)
-                m_grid->setItem(r, c, new QTableWidgetItem(outcome.rows[r][c]));
+            for (int c = 0; c < outcome.rows[r].size(); ++c) {
+                auto* item = new QTableWidgetItem(oneLine(outcome.rows[r][c]));
+                item->setData(Qt::UserRole, outcome.rows[r][c]);
+                m_grid->setItem(r, c, item);
+            }
         }
         m_grid->setVisible(true);
         m_lblResult->setText(outcome.more ? QStringLiteral("The first %1 rows.").arg(SqlStatement::ShownRows)
