@@ -1263,9 +1263,11 @@ TEST_P(PlannerTest, TheCalendarsKeepTheirSizeWhenTheColumnOfMonthsEndsAt9999)
         p->setDay(day);
         QApplication::processEvents();
         EXPECT_EQ(calendars.first()->size(), first) << day.toString(Qt::ISODate).toStdString();
-        for (QCalendarWidget* month : calendars.mid(1))
-            if (month->isVisible())
+        for (QCalendarWidget* month : calendars.mid(1)) {
+            if (month->isVisible()) {
                 EXPECT_EQ(month->size(), further) << day.toString(Qt::ISODate).toStdString();
+            }
+        }
     }
 }
 

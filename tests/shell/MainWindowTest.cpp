@@ -392,8 +392,9 @@ TEST_P(MainWindowTest, TheViewSingleWindowModeShowsTakesTheKeyboardAndTabStaysIn
         ASSERT_NE(shown, nullptr);
         ASSERT_EQ(main->mdiArea()->activeSubWindow(), shown);
         EXPECT_TRUE(focused() && shown->isAncestorOf(focused())) << int(kind) << " starts in " << name();
-        if (startsIn)
+        if (startsIn) {
             EXPECT_EQ(focused() ? focused()->objectName() : QString(), QString::fromLatin1(startsIn)) << int(kind);
+        }
         for (int press = 1; press <= 4; ++press) {
             QTest::keyClick(focused() ? focused() : static_cast<QWidget*>(main.get()), Qt::Key_Tab);
             EXPECT_EQ(main->mdiArea()->activeSubWindow(), shown) << int(kind) << " after Tab " << press;
