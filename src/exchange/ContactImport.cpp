@@ -411,8 +411,13 @@ void ContactImporter::leaveOutUnwritten(const DBase& db, Plan& plan) const
 QList<ContactOutcome> ContactImporter::importContacts(DBase& db, const QList<ImportRecord>& records, const FieldMap& map)
 {
     loadRun(db);
+    // The types as typed are kept from call to call: cleared and filled
+    // again, the table was a new block every batch, for which the allocator
+    // swept its small free blocks together. Only after a call whose new
+    // types were not kept may some of them name a type not stored.
+    if (!m_pendingTypes.isEmpty())
+        m_typeByText.clear();
     m_pendingTypes.clear();
-    m_typeByText.clear();
     m_pendingNames.clear();
     m_pendingTypeCode = m_nextTypeCode;
 
