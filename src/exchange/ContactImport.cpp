@@ -83,6 +83,18 @@ void refill(BulkRows& rows, qsizetype width, qsizetype count)
     rows.reserve(count);
 }
 
+// Empties the texts of `rows`, each value keeping its type for the next
+// batch to fill it over.
+void releaseTexts(BulkRows& rows)
+{
+    for (qsizetype r = 0; r < rows.size(); ++r) {
+        QVariant* const row = rows.row(r);
+        for (int c = 0; c < rows.width(); ++c)
+            if (row[c].typeId() == QMetaType::QString)
+                static_cast<QString*>(row[c].data())->clear();
+    }
+}
+
 } // namespace
 
 QStringList userFieldColumns(const DBase& db, const QString& table, ImportTargetTable target, const FieldMap& map)
@@ -411,8 +423,13 @@ void ContactImporter::leaveOutUnwritten(const DBase& db, Plan& plan) const
 QList<ContactOutcome> ContactImporter::importContacts(DBase& db, const QList<ImportRecord>& records, const FieldMap& map)
 {
     loadRun(db);
+    // The types as typed are kept from call to call: cleared and filled
+    // again, the table was a new block every batch, for which the allocator
+    // swept its small free blocks together. Only after a call whose new
+    // types were not kept may some of them name a type not stored.
+    if (!m_pendingTypes.isEmpty())
+        m_typeByText.clear();
     m_pendingTypes.clear();
-    m_typeByText.clear();
     m_pendingNames.clear();
     m_pendingTypeCode = m_nextTypeCode;
 
@@ -660,6 +677,12 @@ void ContactImporter::writeContacts(DBase& db, QList<Work>& work, qsizetype from
         for (int t = 0; t < 2; ++t)
             db.bulkInsert(plan.udfTables[t].table, QStringList{QStringLiteral("id")} + plan.udfTables[t].columns,
                           m_newUserFieldRows[t]);
+        // The texts are let go once stored, while still at hand: kept until
+        // the next batch filled the rows over, they held the blocks of two
+        // batches' records, given back one by one long out of the cache.
+        releaseTexts(m_newRows);
+        for (BulkRows& rows : m_newUserFieldRows)
+            releaseTexts(rows);
     }
     // The rows' values stay for the next batch to fill over: a batch's texts.
 }

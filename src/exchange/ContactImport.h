@@ -108,7 +108,7 @@ private:
     QHash<QString, int> m_sizes;                 // clients' text sizes by lower-case column
     QHash<QString, QString> m_types;             // person types by folded text
     QHash<QString, QString> m_pendingTypes;
-    QHash<QString, QString> m_typeByText;        // the batch's person types by their text as typed
+    QHash<QString, QString> m_typeByText;        // the person types found, by their text as typed
     int m_nextTypeCode = 1;
     int m_pendingTypeCode = 1;
     QHash<QString, QList<Known>> m_byName;       // visible contacts by folded name

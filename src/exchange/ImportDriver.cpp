@@ -48,7 +48,12 @@ ImportResult ImportDriver::ImportRecords(DBase& db, const RecordSource& source, 
     for (const QString& table : writer.loadedTables())
         indexes.deferForLoad(table, total);
     int done = 0;
-    for (QList<ImportRecord> batch = source(batchSize); !batch.isEmpty(); batch = source(batchSize)) {
+    for (;;) {
+        // A batch's records are let go before the next are read, their
+        // blocks free for them while still in the cache.
+        const QList<ImportRecord> batch = source(batchSize);
+        if (batch.isEmpty())
+            break;
         try {
             DBase::Transaction attempt(db);
             const QStringList lines = writer.write(db, batch, map);

@@ -257,11 +257,28 @@ std::optional<QSqlError> insertRowsIntoTable(sqlite3* db, const SqlDialect& dial
         if (rc != SQLITE_OK)
             failed = errorOf(db, rc, "Unable to bind parameters");
     };
+    // The texts of a batch's rows lie each in its own block, written while
+    // the batch was built and long out of the cache by the time it is
+    // bound: binding waited on memory for nearly every one. A row's texts
+    // are asked for a few rows ahead, to be at hand when the row is bound.
+    constexpr qsizetype textsAhead = 4;
+    const auto fetchTexts = [&](qsizetype r) {
+        if (r >= rows.size())
+            return;
+        const QVariant* const row = rows.row(r);
+        for (qsizetype c = 0, count = rows.width(r); c < count; ++c)
+            if (row[c].typeId() == QMetaType::QString)
+                __builtin_prefetch(static_cast<const QString*>(row[c].constData())->constData());
+    };
+    for (qsizetype r = 0; r < textsAhead; ++r)
+        fetchTexts(r);
     for (qsizetype first = 0; first < rows.size() && !failed;) {
         const qsizetype count = std::min(rowsPerStatement, rows.size() - first);
         sqlite3_stmt* const stmt = statementOf(count);
-        for (qsizetype k = 0; k < count && !failed; ++k)
+        for (qsizetype k = 0; k < count && !failed; ++k) {
+            fetchTexts(first + k + textsAhead);
             bindRow(stmt, first + k, k);
+        }
         if (int rc = SQLITE_OK; !failed && (rc = sqlite3_step(stmt)) != SQLITE_DONE)
             failed = errorOf(db, rc, "Unable to fetch row");
         if (stmt)

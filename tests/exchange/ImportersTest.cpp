@@ -346,6 +346,30 @@ TEST_P(ImportersTest, OneLetterFirstNamesAreNotTakenForTitles)
             << first << " " << last;
 }
 
+// A batch that added a new person type and was then refused took the
+// type's code row with it: its records written again one by one add the
+// type again, and the batches after them find it stored, in any case.
+TEST_P(ImportersTest, ANewPersonTypeOfARefusedBatchIsStoredOnceByItsRecordsWrittenAlone)
+{
+    const QString nul(QChar(0));
+    ContactImporter writer(options());
+    const QStringList lines = run(ImportExportMode::ImportContacts,
+                                  QStringLiteral("Full Name,Home City,Person Type\n"
+                                                 "Ann One,Here,Golfer\nBo Two,Th%1ere,Golfer\n"
+                                                 "Cy Three,Here,Golfer\nDi Four,Here,GOLFER\n").arg(nul),
+                                  writer, 2);
+    ASSERT_EQ(lines.size(), 4) << lines.join(u'\n').toStdString();
+    EXPECT_TRUE(lines[1].startsWith(QStringLiteral("2.  UNABLE TO IMPORT/UPDATE RECORD."))) << lines[1].toStdString();
+    EXPECT_TRUE(idsNamed(QStringLiteral("Bo Two")).isEmpty());
+    for (const char* name : {"Ann One", "Cy Three", "Di Four"}) {
+        const QList<int> ids = idsNamed(QString::fromLatin1(name));
+        ASSERT_EQ(ids.size(), 1) << name;
+        EXPECT_EQ(column(ids[0], QStringLiteral("PersType")), QStringLiteral("Golfer")) << name;
+    }
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM choices WHERE tag = 'persontypes' AND Descrpn = 'Golfer'")), 1);
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM choices WHERE tag = 'persontypes'")), 1);
+}
+
 TEST_P(ImportersTest, AContactTheUserMayNotAddIsRefusedAlone)
 {
     // Right 16: "Create/Delete Non-Clients".
