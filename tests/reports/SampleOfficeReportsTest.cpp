@@ -209,15 +209,13 @@ TEST_P(SampleOfficeReportsTest, EveryFactoryReportRunsOnIt)
 // with "00" on the line below in the charge reports, an account's loss
 // "($198,105." over "43)" in the positions and cash accounting reports.
 // Every amount, quantity and rate a factory report prints on the sample
-// office stands on one line. The monthly income projection is left out: its
-// twelve months already fill the landscape page.
+// office stands on one line, the twelve months of the income projection
+// ("$12,444.63" of an account in a month) included.
 TEST_P(SampleOfficeReportsTest, EveryNumberAFactoryReportPrintsOnItFitsItsColumn)
 {
     const QRegularExpression number(QStringLiteral("^[-(]?\\$?\\d[\\d,]*(\\.\\d+)?\\)?( ?%)?$"));
     QStringList broken;
     runEveryReport([&](const QString& report, const std::vector<ReportPage>& pages) {
-        if (report == QLatin1String("Income - Monthly Projection"))
-            return;
         for (const ReportPage& page : pages)
             for (const PageItem& item : page.items)
                 if (item.kind == PageItemKind::Text && number.match(item.text.trimmed()).hasMatch()
