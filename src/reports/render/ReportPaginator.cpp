@@ -328,7 +328,12 @@ ReportPaginator::Instance ReportPaginator::layoutInstance(int index) const
             }
             const bool grows = control.kind == EngineControlKind::Field && control.CanGrow;
             text.wrap = grows || text.text.contains(u'\n');
-            if (grows && !text.text.isEmpty()) {
+            if (grows && readsAsOneNumber(text.text)) {
+                // A number is never broken inside: wider than its box, it is
+                // set smaller, whole, on its line.
+                text.wrap = false;
+                text.font.size = m_measure->oneLineSize(text.text, control.Font, box.width());
+            } else if (grows && !text.text.isEmpty()) {
                 const qint32 needed = m_measure->wrappedHeight(text.text, control.Font, box.width());
                 if (needed > box.height())
                     box.setHeight(needed);
