@@ -40,7 +40,9 @@ bool ExportReport(const std::vector<ReportPage>& pages, ReportExportFormat forma
                   const QString& title, QString* error = nullptr);
 
 /// Plain text in UTF-8: each page's text items in reading order (by line,
-/// then left to right, each at its column), a form feed between pages.
+/// then left to right, each at its column, the columns widened alike on
+/// every line where a value needs more than its box), a form feed between
+/// pages.
 QByteArray reportText(const std::vector<ReportPage>& pages);
 
 /// One self-contained HTML file: a positioned block per page, its items

@@ -6,6 +6,7 @@
 #include <QFontMetricsF>
 #include <QHash>
 #include <QString>
+#include <QStringList>
 #include <QtGlobal>
 
 namespace tavrell::reports {
@@ -37,6 +38,9 @@ public:
     /// `width` twips: the font's own when it fits, else the largest smaller
     /// size that does (a number wider than its box shrinks to fit it whole).
     double oneLineSize(const QString& text, const ReportFont& font, qint32 width);
+    /// The lines a wrapping text is drawn in at `width` twips, broken where
+    /// the page breaks it (`wrapFlags`).
+    QStringList wrappedLines(const QString& text, const ReportFont& font, qint32 width);
 
 private:
     const QFontMetricsF& metrics(const ReportFont& font);
