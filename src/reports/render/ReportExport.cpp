@@ -241,6 +241,35 @@ bool ExportReport(const std::vector<ReportPage>& pages, ReportExportFormat forma
     return false;
 }
 
+QString exportLeftOut(const std::vector<ReportPage>& pages, ReportExportFormat format)
+{
+    if (format == ReportExportFormat::Pdf || format == ReportExportFormat::Html)
+        return {};
+    int charts = 0;
+    int pictures = 0;
+    for (const ReportPage& page : pages)
+        for (const PageItem& item : page.items) {
+            charts += item.kind == PageItemKind::Chart ? 1 : 0;
+            pictures += item.kind == PageItemKind::Picture && !item.picture.isNull() ? 1 : 0;
+        }
+    if (charts == 0 && pictures == 0)
+        return {};
+    const auto counted = [](int n, const char* one, const char* many) {
+        return QStringLiteral("%1 %2").arg(n).arg(QLatin1String(n == 1 ? one : many));
+    };
+    QStringList parts;
+    if (charts > 0)
+        parts << counted(charts, "chart", "charts");
+    if (pictures > 0)
+        parts << counted(pictures, "picture", "pictures");
+    const QString kind = format == ReportExportFormat::Text       ? QStringLiteral("A text file")
+                         : format == ReportExportFormat::RichText ? QStringLiteral("A rich text file")
+                                                                  : QStringLiteral("A spreadsheet");
+    return QStringLiteral("%1 holds only the report's text and numbers, so the exported file leaves out the "
+                          "report's %2.\n\nExport the report as PDF or HTML to keep them.")
+        .arg(kind, parts.join(QStringLiteral(" and ")));
+}
+
 QByteArray reportText(const std::vector<ReportPage>& pages)
 {
     // Each text's lines as the page shows them: a growing field broken where
