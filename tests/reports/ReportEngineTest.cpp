@@ -362,7 +362,8 @@ TEST_F(ReportEngineTest, ANumberWiderThanItsFieldShrinksToStandWholeOnItsLine)
         r.section(QStringLiteral("Detail"), 250);
         const EngineControl& amount = r.field(QStringLiteral("Detail"), QStringLiteral("txtAmount"),
                                               QStringLiteral("t.amount"), QRect(1000, 0, c.width, 250));
-        const double designed = amount.Font.size;
+        const ReportFont designedFont = amount.Font;
+        const double designed = designedFont.size;
         r.row({Null, Null, QStringLiteral("Ames"), c.amount});
         r.row({Null, Null, QStringLiteral("Bell"), 1});
         ASSERT_TRUE(r.run()) << r.error.toStdString();
@@ -372,8 +373,12 @@ TEST_F(ReportEngineTest, ANumberWiderThanItsFieldShrinksToStandWholeOnItsLine)
         const PageItem& shown = items[0];
         EXPECT_EQ(shown.text, QString::fromLatin1(c.shown)) << c.name;
         EXPECT_FALSE(shown.wrap) << c.name;
-        EXPECT_EQ(shown.box.height(), 250) << c.name << ": the line does not grow";
-        EXPECT_EQ(items[1].box.top(), shown.box.top() + 250) << c.name << ": the next row follows on the next line";
+        const qint32 lineTop = r.pages[0].paper.topMargin;
+        EXPECT_EQ(items[1].box.top(), lineTop + 250) << c.name << ": the line does not grow";
+        EXPECT_LE(shown.box.top() + shown.box.height(), lineTop + 250) << c.name;
+        // Set smaller, it stands on the line's baseline.
+        const double baseline = lineTop + QFontMetricsF(pageFont(designedFont)).ascent();
+        EXPECT_NEAR(shown.box.top() + QFontMetricsF(pageFont(shown.font)).ascent(), baseline, 1.0) << c.name;
         EXPECT_LE(QFontMetricsF(pageFont(shown.font)).horizontalAdvance(shown.text), c.width) << c.name;
         if (c.shrinks)
             EXPECT_LT(shown.font.size, designed) << c.name;
@@ -390,7 +395,7 @@ TEST_F(ReportEngineTest, ANumberWiderThanItsFieldShrinksToStandWholeOnItsLine)
         }
         const QRect& box = shown.box;
         int inside = 0, outside = 0;
-        for (int y = int(box.top() * scale); y < int((box.top() + 250) * scale); ++y)
+        for (int y = int(lineTop * scale); y < int((lineTop + 250) * scale); ++y)
             for (int x = int((box.left() - 300) * scale); x < int((box.left() + 8000) * scale); ++x)
                 if (qGray(image.pixel(x, y)) < 128)
                     ++(x >= int(box.left() * scale) && x <= int((box.left() + c.width) * scale) ? inside : outside);

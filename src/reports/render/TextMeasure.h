@@ -38,6 +38,8 @@ public:
     /// `width` twips: the font's own when it fits, else the largest smaller
     /// size that does (a number wider than its box shrinks to fit it whole).
     double oneLineSize(const QString& text, const ReportFont& font, qint32 width);
+    /// How far below its box's top the font's baseline lies, in twips.
+    double ascent(const ReportFont& font) { return metrics(font).ascent(); }
     /// The lines a wrapping text is drawn in at `width` twips, broken where
     /// the page breaks it (`wrapFlags`).
     QStringList wrappedLines(const QString& text, const ReportFont& font, qint32 width);
