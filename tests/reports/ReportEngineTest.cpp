@@ -405,6 +405,8 @@ TEST_F(ReportEngineTest, ANumberWiderThanItsFieldShrinksToStandWholeOnItsLine)
     // Words still wrap.
     EXPECT_FALSE(readsAsOneNumber(QStringLiteral("12 Main Street")));
     EXPECT_FALSE(readsAsOneNumber(QStringLiteral("555-1234")));
+    EXPECT_FALSE(readsAsOneNumber(QStringLiteral("12.50\nPaid")));
+    EXPECT_FALSE(readsAsOneNumber(QStringLiteral("12.50\n")));
     EXPECT_TRUE(readsAsOneNumber(QStringLiteral("1.234.567,89 \u20AC")));
     EXPECT_TRUE(readsAsOneNumber(QStringLiteral("-12.5 %")));
 }

@@ -116,7 +116,7 @@ TEST_F(ReportExportTest, TextIsEachPageInReadingOrderWithFormFeeds)
 // A value wider than its column pushed the rest of its line to the right,
 // so the columns no longer stood under their headings. Every line's columns
 // now start where the other lines' do, the column widened by what its widest
-// value needs; nothing is cut, and a note the page wraps keeps to its column
+// value needs; nothing is cut, and a text the page wraps keeps to its column
 // on the lines below.
 TEST_F(ReportExportTest, TextColumnsLineUpAfterAValueWiderThanItsColumn)
 {
@@ -148,7 +148,7 @@ TEST_F(ReportExportTest, TextColumnsLineUpAfterAValueWiderThanItsColumn)
     const qsizetype amountEnd = endOf(heading, QStringLiteral("Amount"));
     const qsizetype codeAt = heading.indexOf(QStringLiteral("Code"));
     struct Row { const char* name; const char* amount; const char* code; };
-    const Row rows[] = {{"Ames", "$12.50", "A1"}, {"Vanderhoeven", "$1,234,567.89", "B2"}, {"Bell Brothers", "$3.00", "C3"}};
+    const Row rows[] = {{"Ames", "$12.50", "A1"}, {"Vanderhoeven", "$1,234,567.89", "B2"}, {"Bell", "$3.00", "C3"}};
     for (const Row& row : rows) {
         const auto line = std::find_if(lines.cbegin(), lines.cend(),
                                        [&](const QString& l) { return l.trimmed().startsWith(QLatin1String(row.name)); });
@@ -156,7 +156,7 @@ TEST_F(ReportExportTest, TextColumnsLineUpAfterAValueWiderThanItsColumn)
         EXPECT_EQ(endOf(*line, QLatin1String(row.amount)), amountEnd) << row.name << "\n" << lines.join(u'\n').toStdString();
         EXPECT_EQ(line->indexOf(QLatin1String(row.code)), codeAt) << row.name << "\n" << lines.join(u'\n').toStdString();
     }
-    // The long name goes on below in its own column, as the page wraps it.
+    // The long name the page wraps goes on below, wrapped at its column's width.
     const QString all = lines.join(u' ').simplified();
     EXPECT_TRUE(all.contains(QStringLiteral("Williamsburg"))) << lines.join(u'\n').toStdString();
     const auto rest = std::find_if(lines.cbegin(), lines.cend(),

@@ -102,6 +102,26 @@ void putAt(QString& row, int column, const QString& text)
     row.append(text);
 }
 
+/// `text` broken between words into lines of at most `columns`
+/// characters, at its own line breaks too; a word longer than that stands
+/// whole on a line of its own (the column is widened for it).
+QStringList wrapAtColumns(const QString& text, int columns)
+{
+    QStringList lines;
+    for (const QString& paragraph : text.split(u'\n')) {
+        QString line;
+        for (const QString& word : paragraph.split(u' ', Qt::SkipEmptyParts)) {
+            if (!line.isEmpty() && line.size() + 1 + word.size() > columns) {
+                lines << line;
+                line.clear();
+            }
+            line += line.isEmpty() ? word : u' ' + word;
+        }
+        lines << line;
+    }
+    return lines;
+}
+
 /// The character columns of the text export: a twip position's column, the
 /// columns widened where a text needs more than its box, on every line of
 /// the report alike, so that the columns after a wide value still line up
@@ -275,14 +295,28 @@ QByteArray reportText(const std::vector<ReportPage>& pages)
     // Each text's lines as the page shows them: a growing field broken where
     // the page breaks it, every other text at its own line breaks.
     TextMeasure measure;
+    // Most items of a page share a font: its line height is looked up once.
+    const ReportFont* measured = nullptr;
+    double lineHeight = 0;
+    const auto lineHeightOf = [&](const ReportFont& font) {
+        if (!measured || !(*measured == font)) {
+            measured = &font;
+            lineHeight = measure.lineHeight(font);
+        }
+        return lineHeight;
+    };
     std::vector<std::vector<std::pair<PageLine, std::vector<QStringList>>>> shown(pages.size());
     TextColumns columns;
     for (size_t p = 0; p < pages.size(); ++p)
         for (PageLine& line : pageLines(pages[p])) {
             std::vector<QStringList> parts;
             for (const PageItem* item : line.items) {
-                QStringList lines = item->wrap ? measure.wrappedLines(item->text, item->font, item->box.width())
-                                               : item->text.split(u'\n');
+                // A text the page wrapped (its box two lines tall or more)
+                // is wrapped at its column's width; one the page shows on a
+                // line stays on one.
+                const bool wrapped = item->wrap && item->box.height() >= 2 * lineHeightOf(item->font) - 1;
+                QStringList lines = wrapped ? wrapAtColumns(item->text, item->box.width() / TextColumnTwips)
+                                            : item->text.split(u'\n');
                 for (QString& part : lines)
                     part = part.trimmed();
                 for (const QString& part : lines)

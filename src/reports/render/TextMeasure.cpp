@@ -2,8 +2,6 @@
 
 #include <QRectF>
 #include <QRegularExpression>
-#include <QTextLayout>
-#include <QTextOption>
 #include <cmath>
 
 namespace tavrell::reports {
@@ -50,7 +48,7 @@ bool readsAsOneNumber(const QString& text)
     // Currency symbols before or after, grouping by comma, point, apostrophe
     // or a no-break space, as the regional forms write them.
     static const QRegularExpression number(QStringLiteral(
-        "^[-+(]?\\p{Sc}?[-(]?\\d[\\d.,'\\x{00A0}\\x{202F}]*(\\s?\\p{Sc})?\\)?(\\s?%)?$"));
+        "^[-+(]?\\p{Sc}?[-(]?\\d[\\d.,'\\x{00A0}\\x{202F}]*(\\s?\\p{Sc})?\\)?(\\s?%)?\\z"));
     return number.match(text).hasMatch();
 }
 
@@ -70,33 +68,6 @@ qint32 TextMeasure::wrappedHeight(const QString& text, const ReportFont& font, q
         return qint32(std::ceil(fm.height()));
     const QRectF bounds = fm.boundingRect(QRectF(0, 0, width, 1e9), wrapFlagsFor(text, fm, width), text);
     return qint32(std::ceil(bounds.height()));
-}
-
-QStringList TextMeasure::wrappedLines(const QString& text, const ReportFont& font, qint32 width)
-{
-    const QFontMetricsF& fm = metrics(font);
-    if (!text.contains(u'\n') && fm.horizontalAdvance(text) <= width)
-        return {text};
-    QTextOption option;
-    option.setWrapMode(wrapFlagsFor(text, fm, width) == Qt::TextWrapAnywhere ? QTextOption::WrapAnywhere
-                                                                             : QTextOption::WordWrap);
-    const QFont f = pageFont(font);
-    QStringList lines;
-    for (const QString& paragraph : text.split(u'\n')) {
-        QTextLayout layout(paragraph, f);
-        layout.setTextOption(option);
-        layout.beginLayout();
-        bool any = false;
-        for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
-            line.setLineWidth(width);
-            lines << paragraph.mid(line.textStart(), line.textLength()).trimmed();
-            any = true;
-        }
-        layout.endLayout();
-        if (!any)
-            lines << QString();
-    }
-    return lines;
 }
 
 double TextMeasure::oneLineSize(const QString& text, const ReportFont& font, qint32 width)

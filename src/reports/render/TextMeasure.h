@@ -6,7 +6,6 @@
 #include <QFontMetricsF>
 #include <QHash>
 #include <QString>
-#include <QStringList>
 #include <QtGlobal>
 
 namespace tavrell::reports {
@@ -38,11 +37,10 @@ public:
     /// `width` twips: the font's own when it fits, else the largest smaller
     /// size that does (a number wider than its box shrinks to fit it whole).
     double oneLineSize(const QString& text, const ReportFont& font, qint32 width);
+    /// The height of one line of the font, in twips.
+    double lineHeight(const ReportFont& font) { return metrics(font).height(); }
     /// How far below its box's top the font's baseline lies, in twips.
     double ascent(const ReportFont& font) { return metrics(font).ascent(); }
-    /// The lines a wrapping text is drawn in at `width` twips, broken where
-    /// the page breaks it (`wrapFlags`).
-    QStringList wrappedLines(const QString& text, const ReportFont& font, qint32 width);
 
 private:
     const QFontMetricsF& metrics(const ReportFont& font);
