@@ -54,10 +54,14 @@ bool readsAsOneNumber(const QString& text)
 
 const QFontMetricsF& TextMeasure::metrics(const ReportFont& font)
 {
+    if (m_last && m_lastFont == font)
+        return *m_last;
     const QString key = font.toText(0);
     auto it = m_metrics.find(key);
     if (it == m_metrics.end())
-        it = m_metrics.insert(key, QFontMetricsF(pageFont(font)));
+        it = m_metrics.insert(key, QFontMetricsF(pageFont(font)));  // may move the others: m_last is set anew
+    m_lastFont = font;
+    m_last = &*it;
     return *it;
 }
 

@@ -45,6 +45,10 @@ public:
 private:
     const QFontMetricsF& metrics(const ReportFont& font);
     QHash<QString, QFontMetricsF> m_metrics;
+    /// The font asked for last and its metrics: most texts in a row share
+    /// one, and its key need not be written again (null after an insert).
+    ReportFont m_lastFont;
+    const QFontMetricsF* m_last = nullptr;
 };
 
 } // namespace tavrell::reports
