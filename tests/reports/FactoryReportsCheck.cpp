@@ -726,11 +726,14 @@ QList<FactoryCheck> incomeChecks()
     LayoutRequest projection = byAccount(57, "Income - Monthly Projection",
                                          "The income each position of each account is expected to pay in each month "
                                          "of the coming year, and in the year");
-    projection.columns = {column("products.symbol", 1300, "Symbol")};
+    // Twelve months fill the landscape page: the symbol gives the months
+    // room for an account's total of a month ("$123,456.78") in 8 points,
+    // keeping what "Account Total" needs before them.
+    projection.columns = {column("products.symbol", 1060, "Symbol")};
     static const char* const months[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun", "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
     for (int m = 0; m < 12; ++m)
-        projection.columns << total(QStringLiteral("openpos.afIncome%1").arg(m).toLatin1().constData(), months[m], 870);
-    projection.columns << total("openpos.afIncome12", "Annual", 1000);
+        projection.columns << total(QStringLiteral("openpos.afIncome%1").arg(m).toLatin1().constData(), months[m], 900);
+    projection.columns << total("openpos.afIncome12", "Annual", 960);
     projection.orientation = LayoutOrientation::Landscape;
     projection.textSize = 8;
     // The twelve months of each account side by side in its footer.

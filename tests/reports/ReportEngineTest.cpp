@@ -3,11 +3,13 @@
 #include "foundation/Currency.h"
 #include "reports/model/ReportError.h"
 #include "reports/render/PagePainter.h"
+#include "reports/render/TextMeasure.h"
 #include "support/PdfText.h"
 #include "support/ScriptedMessages.h"
 #include "support/UsLocale.h"
 
 #include <QDir>
+#include <QFontMetricsF>
 #include <QImage>
 #include <QPainter>
 #include <QProcess>
@@ -341,6 +343,72 @@ TEST_F(ReportEngineTest, AWordWiderThanItsFieldGoesOnOnTheNextLine)
     EXPECT_GT(inkIn(box.left(), middle, box.left() + box.width(), box.top() + box.height()), 0)
         << "the rest of the address on the second line";
     EXPECT_EQ(inkIn(box.left() + box.width() + 15, box.top(), 12240 - 1440, box.top() + box.height()), 0);
+}
+
+// A number wider than its field broke where the box ended ("$1,234,567."
+// over "89"), which reads as two numbers. It stands whole on its one line,
+// set smaller to fit the box; a number that fits keeps its size, and text
+// still wraps.
+TEST_F(ReportEngineTest, ANumberWiderThanItsFieldShrinksToStandWholeOnItsLine)
+{
+    struct Case { const char* name; QVariant amount; qint32 width; const char* shown; bool shrinks; };
+    const Case cases[] = {
+        {"an amount of millions in a narrow column", 1234567.89, 700, "$1,234,567.89", true},
+        {"a loss in parentheses", -198105.43, 800, "($198,105.43)", true},
+        {"an amount that fits", 12.5, 1500, "$12.50", false},
+    };
+    for (const Case& c : cases) {
+        TinyReport r;
+        r.section(QStringLiteral("Detail"), 250);
+        const EngineControl& amount = r.field(QStringLiteral("Detail"), QStringLiteral("txtAmount"),
+                                              QStringLiteral("t.amount"), QRect(1000, 0, c.width, 250));
+        const ReportFont designedFont = amount.Font;
+        const double designed = designedFont.size;
+        r.row({Null, Null, QStringLiteral("Ames"), c.amount});
+        r.row({Null, Null, QStringLiteral("Bell"), 1});
+        ASSERT_TRUE(r.run()) << r.error.toStdString();
+
+        const auto& items = r.pages[0].items;
+        ASSERT_EQ(items.size(), 2u) << c.name;
+        const PageItem& shown = items[0];
+        EXPECT_EQ(shown.text, QString::fromLatin1(c.shown)) << c.name;
+        EXPECT_FALSE(shown.wrap) << c.name;
+        const qint32 lineTop = r.pages[0].paper.topMargin;
+        EXPECT_EQ(items[1].box.top(), lineTop + 250) << c.name << ": the line does not grow";
+        EXPECT_LE(shown.box.top() + shown.box.height(), lineTop + 250) << c.name;
+        // Set smaller, it stands on the line's baseline.
+        const double baseline = lineTop + QFontMetricsF(pageFont(designedFont)).ascent();
+        EXPECT_NEAR(shown.box.top() + QFontMetricsF(pageFont(shown.font)).ascent(), baseline, 1.0) << c.name;
+        EXPECT_LE(QFontMetricsF(pageFont(shown.font)).horizontalAdvance(shown.text), c.width) << c.name;
+        if (c.shrinks)
+            EXPECT_LT(shown.font.size, designed) << c.name;
+        else
+            EXPECT_EQ(shown.font.size, designed) << c.name;
+
+        // What the page shows: the whole number's ink within its box's one line.
+        const double scale = 1.0 / 10;
+        QImage image(int(12240 * scale), int(15840 * scale), QImage::Format_RGB32);
+        image.fill(Qt::white);
+        {
+            QPainter painter(&image);
+            PagePainter::paint(painter, r.pages[0], scale);
+        }
+        const QRect& box = shown.box;
+        int inside = 0, outside = 0;
+        for (int y = int(lineTop * scale); y < int((lineTop + 250) * scale); ++y)
+            for (int x = int((box.left() - 300) * scale); x < int((box.left() + 8000) * scale); ++x)
+                if (qGray(image.pixel(x, y)) < 128)
+                    ++(x >= int(box.left() * scale) && x <= int((box.left() + c.width) * scale) ? inside : outside);
+        EXPECT_GT(inside, 0) << c.name;
+        EXPECT_EQ(outside, 0) << c.name;
+    }
+    // Words still wrap.
+    EXPECT_FALSE(readsAsOneNumber(QStringLiteral("12 Main Street")));
+    EXPECT_FALSE(readsAsOneNumber(QStringLiteral("555-1234")));
+    EXPECT_FALSE(readsAsOneNumber(QStringLiteral("12.50\nPaid")));
+    EXPECT_FALSE(readsAsOneNumber(QStringLiteral("12.50\n")));
+    EXPECT_TRUE(readsAsOneNumber(QStringLiteral("1.234.567,89 \u20AC")));
+    EXPECT_TRUE(readsAsOneNumber(QStringLiteral("-12.5 %")));
 }
 
 TEST_F(ReportEngineTest, AGroupKeptTogetherMovesWholeToTheNextPage)

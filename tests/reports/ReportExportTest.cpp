@@ -113,6 +113,58 @@ TEST_F(ReportExportTest, TextIsEachPageInReadingOrderWithFormFeeds)
     EXPECT_TRUE(pageTexts[2].contains(QStringLiteral("Row 119")));
 }
 
+// A value wider than its column pushed the rest of its line to the right,
+// so the columns no longer stood under their headings. Every line's columns
+// now start where the other lines' do, the column widened by what its widest
+// value needs; nothing is cut, and a text the page wraps keeps to its column
+// on the lines below.
+TEST_F(ReportExportTest, TextColumnsLineUpAfterAValueWiderThanItsColumn)
+{
+    TinyReport r({QStringLiteral("t.g1"), QStringLiteral("t.g2"), QStringLiteral("t.name"), QStringLiteral("t.amount"),
+                  QStringLiteral("t.code")});
+    r.fields.fields.insert(QStringLiteral("t.code"), {FieldType::Text});
+    r.section(QStringLiteral("PageHeader"), 250);
+    r.label(QStringLiteral("PageHeader"), QStringLiteral("lblName"), QStringLiteral("Name"), QRect(0, 0, 1500, 250));
+    r.label(QStringLiteral("PageHeader"), QStringLiteral("lblAmount"), QStringLiteral("Amount"), QRect(1620, 0, 900, 250))
+        .Alignment = 1;
+    r.label(QStringLiteral("PageHeader"), QStringLiteral("lblCode"), QStringLiteral("Code"), QRect(2640, 0, 900, 250));
+    r.section(QStringLiteral("Detail"), 250);
+    r.field(QStringLiteral("Detail"), QStringLiteral("txtName"), QStringLiteral("t.name"), QRect(0, 0, 1500, 250));
+    r.field(QStringLiteral("Detail"), QStringLiteral("txtAmount"), QStringLiteral("t.amount"), QRect(1620, 0, 900, 250))
+        .Alignment = 1;
+    r.field(QStringLiteral("Detail"), QStringLiteral("txtCode"), QStringLiteral("t.code"), QRect(2640, 0, 900, 250));
+    r.row({QVariant(), QVariant(), QStringLiteral("Ames"), 12.5, QStringLiteral("A1")});
+    r.row({QVariant(), QVariant(), QStringLiteral("Vanderhoeven"), 1234567.89, QStringLiteral("B2")});
+    r.row({QVariant(), QVariant(), QStringLiteral("Bell Brothers Holdings of Williamsburg"), 3, QStringLiteral("C3")});
+    ASSERT_TRUE(r.run()) << r.error.toStdString();
+
+    const QStringList lines = QString::fromUtf8(reportText(r.pages)).split(u'\n', Qt::SkipEmptyParts);
+    const auto endOf = [](const QString& line, const QString& text) {
+        const qsizetype at = line.indexOf(text);
+        return at < 0 ? -1 : at + text.size();
+    };
+    ASSERT_GE(lines.size(), 5) << lines.join(u'\n').toStdString();
+    const QString& heading = lines[0];
+    const qsizetype amountEnd = endOf(heading, QStringLiteral("Amount"));
+    const qsizetype codeAt = heading.indexOf(QStringLiteral("Code"));
+    struct Row { const char* name; const char* amount; const char* code; };
+    const Row rows[] = {{"Ames", "$12.50", "A1"}, {"Vanderhoeven", "$1,234,567.89", "B2"}, {"Bell", "$3.00", "C3"}};
+    for (const Row& row : rows) {
+        const auto line = std::find_if(lines.cbegin(), lines.cend(),
+                                       [&](const QString& l) { return l.trimmed().startsWith(QLatin1String(row.name)); });
+        ASSERT_NE(line, lines.cend()) << row.name << "\n" << lines.join(u'\n').toStdString();
+        EXPECT_EQ(endOf(*line, QLatin1String(row.amount)), amountEnd) << row.name << "\n" << lines.join(u'\n').toStdString();
+        EXPECT_EQ(line->indexOf(QLatin1String(row.code)), codeAt) << row.name << "\n" << lines.join(u'\n').toStdString();
+    }
+    // The long name the page wraps goes on below, wrapped at its column's width.
+    const QString all = lines.join(u' ').simplified();
+    EXPECT_TRUE(all.contains(QStringLiteral("Williamsburg"))) << lines.join(u'\n').toStdString();
+    const auto rest = std::find_if(lines.cbegin(), lines.cend(),
+                                   [](const QString& l) { return l.trimmed().endsWith(QLatin1String("Williamsburg")); });
+    ASSERT_NE(rest, lines.cend()) << lines.join(u'\n').toStdString();
+    EXPECT_LT(rest->size(), codeAt) << "the note's second line stays left of the codes";
+}
+
 TEST_F(ReportExportTest, PdfReadsBackAsThreePagesOfText)
 {
     exported(ReportExportFormat::Pdf, QStringLiteral("r.pdf"));

@@ -195,6 +195,63 @@ TEST_P(ReportOutputTest, ExportProposesTheReportsNameAndSaysWhenItFails)
     EXPECT_EQ(filters.last(), QStringLiteral("Report Document (*.rdf);;All Files (*.*)"));
 }
 
+// Text, rich text and spreadsheet exports left a report's charts and
+// pictures out without a word. Such an export says, in one message, what
+// the file leaves out; PDF and HTML keep them and say nothing, as does an
+// export of a report without any.
+TEST_P(ReportOutputTest, AnExportThatLeavesChartsAndPicturesOutSaysSo)
+{
+    if (IsSkipped() || HasFatalFailure())
+        return;
+    ReportRun run(services());
+    ASSERT_TRUE(startBlotter(run));
+    ReportOutput output(run, scripted());
+    std::vector<ReportPage> pages = output.pages();
+    ASSERT_FALSE(pages.empty());
+    const std::vector<ReportPage> plain = pages;
+    PageItem chart;
+    chart.kind = PageItemKind::Chart;
+    chart.box = QRect(1440, 4000, 4000, 2000);
+    PageItem picture;
+    picture.kind = PageItemKind::Picture;
+    picture.box = QRect(1440, 7000, 1000, 1000);
+    picture.picture = QImage(10, 10, QImage::Format_RGB32);
+    pages.front().items.push_back(chart);
+    pages.front().items.push_back(chart);
+    pages.front().items.push_back(picture);
+    const std::vector<ReportPage>* shown = &pages;
+    output.setPageSource({[&]() -> const std::vector<ReportPage>& { return *shown; }, {}, {}});
+
+    struct Case { int format; const char* file; const char* told; };
+    const Case cases[] = {
+        {0, "r.txt", "A text file holds only the report's text and numbers, so the exported file leaves out the "
+                     "report's 2 charts and 1 picture.\n\nExport the report as PDF or HTML to keep them."},
+        {1, "r.rtf", "A rich text file holds only"},
+        {4, "r.xlsx", "A spreadsheet holds only"},
+        {2, "r.pdf", nullptr},
+        {3, "r.html", nullptr},
+    };
+    for (const Case& c : cases) {
+        test::ScriptedMessages messages;
+        saveAnswer = dir.filePath(QLatin1String(c.file));
+        EXPECT_TRUE(output.tbExport(c.format)) << c.file;
+        EXPECT_TRUE(QFile::exists(saveAnswer)) << c.file << ": the file is written all the same";
+        if (!c.told) {
+            EXPECT_TRUE(messages.texts().isEmpty()) << c.file;
+            continue;
+        }
+        ASSERT_EQ(messages.texts().size(), 1) << c.file;
+        EXPECT_TRUE(messages.texts().front().startsWith(QLatin1String(c.told))) << messages.texts().front().toStdString();
+    }
+
+    // A report of text alone is exported without a word.
+    shown = &plain;
+    test::ScriptedMessages messages;
+    saveAnswer = dir.filePath(QStringLiteral("plain.txt"));
+    EXPECT_TRUE(output.tbExport(0));
+    EXPECT_TRUE(messages.texts().isEmpty());
+}
+
 TEST_P(ReportOutputTest, NoExportDocumentOrPrintoutIsWrittenOverTheOfficeDatabase)
 {
     if (IsSkipped() || HasFatalFailure())

@@ -6,6 +6,7 @@
 #include "foundation/Currency.h"
 #include "reports/model/ReportKindRules.h"
 #include "reports/render/ReportGatherers.h"
+#include "reports/model/ReportDefinition.h"
 #include "reports/render/ReportPaginator.h"
 #include "reports/render/ReportRun.h"
 #include "reports/render/ScheduleLoaders.h"
@@ -20,6 +21,7 @@
 #include "positions/MissingPriceList.h"
 
 #include <QFontMetricsF>
+#include <QSet>
 #include <QRegularExpression>
 #include <QSqlQuery>
 #include <functional>
@@ -209,19 +211,23 @@ TEST_P(SampleOfficeReportsTest, EveryFactoryReportRunsOnIt)
 // with "00" on the line below in the charge reports, an account's loss
 // "($198,105." over "43)" in the positions and cash accounting reports.
 // Every amount, quantity and rate a factory report prints on the sample
-// office stands on one line. The monthly income projection is left out: its
-// twelve months already fill the landscape page.
+// office stands on one line, the twelve months of the income projection
+// ("$12,444.63" of an account in a month) included.
 TEST_P(SampleOfficeReportsTest, EveryNumberAFactoryReportPrintsOnItFitsItsColumn)
 {
     const QRegularExpression number(QStringLiteral("^[-(]?\\$?\\d[\\d,]*(\\.\\d+)?\\)?( ?%)?$"));
     QStringList broken;
     runEveryReport([&](const QString& report, const std::vector<ReportPage>& pages) {
-        if (report == QLatin1String("Income - Monthly Projection"))
-            return;
+        // The engine sets a number wider than its box smaller: at a size the
+        // report does not name, the number did not fit.
+        QSet<double> designed;
+        for (const ReportControl& c : definitionOf(*definitions.back()).controls)
+            designed.insert(c.FontSize);
         for (const ReportPage& page : pages)
             for (const PageItem& item : page.items)
                 if (item.kind == PageItemKind::Text && number.match(item.text.trimmed()).hasMatch()
-                    && QFontMetricsF(pageFont(item.font)).horizontalAdvance(item.text.trimmed()) > item.box.width())
+                    && (QFontMetricsF(pageFont(item.font)).horizontalAdvance(item.text.trimmed()) > item.box.width()
+                        || !designed.contains(item.font.size)))
                     broken << QStringLiteral("%1: %2 in %3 twips").arg(report, item.text).arg(item.box.width());
     });
     broken.removeDuplicates();

@@ -28,6 +28,9 @@
 #include <QTest>
 #include <QToolBar>
 #include <QValueAxis>
+#include <QGraphicsScene>
+#include <QGraphicsTextItem>
+#include <QChartView>
 #include <gtest/gtest.h>
 
 namespace tavrell::test {
@@ -740,6 +743,56 @@ TEST_F(TSChartTest, LabelsTooLongToStandSideBySideStandUpright)
     tab.control.resize(4000, 300);
     tab.chart.ShowValues(year, 0xFFFFFF);
     EXPECT_EQ(angleOf(tab), 0) << "with room enough they lie across";
+}
+
+// The Billed Charges chart of 45 billing accounts showed every label cut
+// to an ellipsis: the axis gives each label the room of its point, less
+// than a line of text. The labels are thinned instead, every n-th point
+// labelled under its own bar, whole; every bar stays.
+TEST_F(TSChartTest, LabelsOfManyPointsAreThinnedNotCutToAnEllipsis)
+{
+    struct Case { const char* name; K kind; int points; QSize size; int fewestShown; };
+    const Case cases[] = {
+        {"45 billing accounts on a report's chart", K::Columns, 45, QSize(480, 240), 10},
+        {"45 accounts as horizontal bars", K::HorizontalBar, 45, QSize(480, 240), 5},
+        {"500 points of a graph", K::Line, 500, QSize(640, 420), 10},
+        {"twelve months", K::Columns, 12, QSize(480, 240), 12},
+    };
+    for (const Case& c : cases) {
+        ChartValues values;
+        values.series.push_back({QStringLiteral("Adjusted Total"), {}});
+        for (int i = 0; i < c.points; ++i) {
+            values.labels << QStringLiteral("B-%1").arg(1001 + i);
+            values.series.front().values << 100 + i;
+        }
+        GraphTab tab;
+        tab.control.resize(c.size);
+        tab.chart.setChartType(c.kind);
+        tab.chart.ShowValues(values, 0xFFFFFF);
+        tab.control.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&tab.control));
+        const QImage image = tab.control.image();  // laid out and drawn as the user sees it
+        EXPECT_FALSE(image.isNull());
+
+        QStringList shown;
+        QStringList cut;
+        for (QGraphicsItem* item : tab.control.view()->scene()->items()) {
+            auto* text = dynamic_cast<QGraphicsTextItem*>(item);
+            if (!text || !text->isVisible())
+                continue;
+            const QString plain = text->toPlainText();
+            if (plain.endsWith(QChar(0x2026)) || plain.endsWith(QLatin1String("...")))
+                cut << plain;
+            else if (plain.startsWith(QLatin1String("B-")))
+                shown << plain;
+        }
+        EXPECT_TRUE(cut.isEmpty()) << c.name << ": " << cut.join(u' ').toStdString();
+        EXPECT_GE(shown.size(), c.fewestShown) << c.name << ": " << shown.join(u' ').toStdString();
+        for (const QString& label : shown)
+            EXPECT_TRUE(values.labels.contains(label)) << c.name << ": " << label.toStdString();
+        if (c.kind != K::Line)
+            EXPECT_EQ(tab.barValues().value(0).size(), c.points) << c.name << ": every bar is drawn";
+    }
 }
 
 TEST_F(TSChartTest, APointWithoutALabelKeepsItsPlaceOnTheAxis)

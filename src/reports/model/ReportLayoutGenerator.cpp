@@ -496,8 +496,11 @@ void LayoutBuilder::addTotals(int sectionIndex, const QString& caption, int leve
         return m_width;
     }();
     const Field* group = level >= 0 ? &m_groups[level] : nullptr;
+    // Smaller type than the body's is asked for to fit more columns: the
+    // totals under them, bold, take it too, or they outgrow their columns.
+    const double size = std::min(BodySize, m_request.textSize);
     if (firstTotal - ColumnGap >= 900)
-        m_out << text(Kind::Label, sectionIndex, QRect(0, 60, firstTotal - ColumnGap, LineHeight), caption, {}, 0, true);
+        m_out << text(Kind::Label, sectionIndex, QRect(0, 60, firstTotal - ColumnGap, LineHeight), caption, {}, 0, true, size);
     for (int i = 0; i < m_columns.size(); ++i) {
         const Column& c = m_columns[i];
         const QString by = group ? QStringLiteral(",{%1}").arg(group->reference) : QString();
@@ -506,24 +509,24 @@ void LayoutBuilder::addTotals(int sectionIndex, const QString& caption, int leve
             m_out << control(Kind::Line, sectionIndex, QRect(c.left, 20, c.width, 0));
             m_out << text(Kind::Summary, sectionIndex, QRect(c.left, 60, c.width, LineHeight),
                           QStringLiteral("SUM({%1}%2)").arg(c.field.reference, by),
-                          QStringLiteral("Sum of ") + c.field.description + byText, 1, true);
+                          QStringLiteral("Sum of ") + c.field.description + byText, 1, true, size);
             // A group inside the one whose header shows the base: its total's share of the base.
             if (m_shareLevels[i] >= 0 && level > m_shareLevels[i]) {
                 const Field base = fieldOf(c.request.percentOf);
                 m_out << text(Kind::MathResult, sectionIndex, QRect(c.percentLeft, 60, PercentWidth, LineHeight),
                               QStringLiteral("(Sum of %1%2) / (%3) * 100")
                                   .arg(c.field.description, byText, shareBase(base, m_groups[m_shareLevels[i]])),
-                              {}, 1, true);
+                              {}, 1, true, size);
             }
         }
         if (c.request.count)
             m_out << text(Kind::Summary, sectionIndex, QRect(c.left, 60, c.width, LineHeight),
                           QStringLiteral("COUNT({%1}%2)").arg(c.field.reference, by),
-                          QStringLiteral("Count of ") + c.field.description + byText, c.numeric ? 1 : 0, true);
+                          QStringLiteral("Count of ") + c.field.description + byText, c.numeric ? 1 : 0, true, size);
         if (c.request.percent && c.request.percentOf.isEmpty() && !c.request.percentOfGroup && group)
             m_out << text(Kind::Summary, sectionIndex, QRect(c.percentLeft, 60, PercentWidth, LineHeight),
                           QStringLiteral("PERCENT({%1}%2)").arg(c.field.reference, by),
-                          QStringLiteral("Percent of ") + c.field.description + byText, 1, true);
+                          QStringLiteral("Percent of ") + c.field.description + byText, 1, true, size);
     }
 }
 

@@ -86,7 +86,8 @@ struct LayoutRequest {
     LayoutOrientation orientation = LayoutOrientation::Fitted;
     bool showPeriod = true;      ///< the reporting period under the title
     /// Points of the column headings and the detail line; larger type
-    /// makes taller lines (a schedule read on paper beside a desk).
+    /// makes taller lines (a schedule read on paper beside a desk), smaller
+    /// type sets the totals too (columns that fill the page).
     double textSize = 9;
     bool isDefault = false;
     /// How a portfolio report shows its positions.

@@ -39,8 +39,15 @@ QString proposedExportFileName(const QString& reportName, const QString& extensi
 bool ExportReport(const std::vector<ReportPage>& pages, ReportExportFormat format, const QString& path,
                   const QString& title, QString* error = nullptr);
 
+/// What an export of `format` leaves out of the pages, told in words: text,
+/// rich text and spreadsheets hold the report's texts and numbers but not
+/// its charts and pictures. Empty when nothing is left out.
+QString exportLeftOut(const std::vector<ReportPage>& pages, ReportExportFormat format);
+
 /// Plain text in UTF-8: each page's text items in reading order (by line,
-/// then left to right, each at its column), a form feed between pages.
+/// then left to right, each at its column, the columns widened alike on
+/// every line where a value needs more than its box), a form feed between
+/// pages.
 QByteArray reportText(const std::vector<ReportPage>& pages);
 
 /// One self-contained HTML file: a positioned block per page, its items

@@ -6,6 +6,7 @@
 #include "reports/render/TextMeasure.h"
 
 #include <algorithm>
+#include <cmath>
 #include <exception>
 
 namespace tavrell::reports {
@@ -328,12 +329,24 @@ ReportPaginator::Instance ReportPaginator::layoutInstance(int index) const
             }
             const bool grows = control.kind == EngineControlKind::Field && control.CanGrow;
             text.wrap = grows || text.text.contains(u'\n');
-            if (grows && !text.text.isEmpty()) {
+            if (grows && readsAsOneNumber(text.text)) {
+                // A number is never broken inside: wider than its box, it is
+                // set smaller, whole, on its line.
+                text.wrap = false;
+                text.font.size = m_measure->oneLineSize(text.text, control.Font, box.width());
+                // On the baseline of the line's other texts, not above it.
+                if (text.font.size < control.Font.size) {
+                    const qint32 drop =
+                        qint32(std::lround(m_measure->ascent(control.Font) - m_measure->ascent(text.font)));
+                    text.box = QRect(box.left(), box.top() + drop, box.width(), std::max(1, box.height() - drop));
+                }
+            } else if (grows && !text.text.isEmpty()) {
                 const qint32 needed = m_measure->wrappedHeight(text.text, control.Font, box.width());
                 if (needed > box.height())
                     box.setHeight(needed);
             }
-            text.box = box;
+            if (text.box.isNull())
+                text.box = box;
             if (control.opaque) {
                 PageItem fill;
                 fill.kind = PageItemKind::Rectangle;

@@ -303,11 +303,17 @@ bool ReportOutput::tbExport(int nType)
     const std::optional<ExportFormatInfo> format = exportFormat(nType);
     if (!format)
         return false;
-    return saveTo(format->filter, proposedExportFileName(reportName(), format->extension),
-                  QStringLiteral("The report could not be exported to %1.\n\n%2"),
-                  [&](const QString& path, QString* error) {
-                      return ExportReport(pages(), format->format, path, reportName(), error);
-                  });
+    if (!saveTo(format->filter, proposedExportFileName(reportName(), format->extension),
+                QStringLiteral("The report could not be exported to %1.\n\n%2"),
+                [&](const QString& path, QString* error) {
+                    return ExportReport(pages(), format->format, path, reportName(), error);
+                }))
+        return false;
+    // Written, but without what the format cannot hold: the user is told,
+    // rather than find the charts missing from the file later.
+    if (const QString leftOut = exportLeftOut(pages(), format->format); !leftOut.isEmpty())
+        AppMsgBox(leftOut, vbOKOnly | vbInformation);
+    return true;
 }
 
 bool ReportOutput::tbSave()

@@ -45,7 +45,6 @@ constexpr qint32 lightGrey = 0xC0C0C0;
 constexpr qint32 chartWhite = 0xFFFFFF;
 constexpr int paletteSize = 12;
 constexpr int manyPoints = 12;
-constexpr int tooManyLabels = 100;
 
 QColor chartColor(qint32 rgb)
 {
@@ -101,6 +100,39 @@ bool labelsFitAcross(const QStringList& labels, const QFont& font, int width)
     for (const QString& label : labels)
         needed += metrics.horizontalAdvance(label) + metrics.averageCharWidth() * 2;
     return needed <= width * 4 / 5;
+}
+
+/// The axis of the points' labels on a chart of `size` pixels.
+QAbstractAxis* labelAxis(const QStringList& labels, bool horizontal, const QSize& size)
+{
+    const int points = int(labels.size());
+    auto* axis = new QBarCategoryAxis;
+    axis->append(labels);
+    // Many points, or labels too long to stand side by side across the
+    // chart (the month ends of a year): labels stand upright.
+    if ((points > manyPoints || !labelsFitAcross(labels, axis->labelsFont(), size.width())) && !horizontal)
+        axis->setLabelsAngle(-90);
+    // The axis gives each label the room of its point along it, and cuts a
+    // label with less room than a line of text to "...": past that, every
+    // n-th point is labelled, each label under its own point with the room
+    // of n points (45 billing accounts on a report's chart).
+    const QFontMetrics metrics(axis->labelsFont());
+    const int along = (horizontal ? size.height() : size.width()) * 4 / 5;
+    const int needed = metrics.height() + 2 * metrics.averageCharWidth();
+    if (points == 0 || along / points >= needed)
+        return axis;
+    int step = 2;
+    while (step < points && along / ((points + step - 1) / step + 1) < needed)
+        ++step;
+    auto* thinned = new QCategoryAxis;
+    thinned->setLabelsAngle(axis->labelsAngle());
+    delete axis;
+    thinned->setLabelsPosition(QCategoryAxis::AxisLabelsPositionOnValue);
+    thinned->setRange(-0.5, points - 0.5);
+    thinned->setStartValue(-0.5);
+    for (int p = 0; p < points; p += step)
+        thinned->append(labels[p], p);
+    return thinned;
 }
 
 /// Where a pie of `pie` draws the labels of its slices (Qt's outside
@@ -416,6 +448,7 @@ std::optional<int> TSChart::askForItem(ReportItemKind kind, const QStringList& n
     return dialog.SelectItem();
 }
 
+
 void TSChart::redraw()
 {
     if (!m_control)
@@ -502,15 +535,16 @@ void TSChart::redraw()
         return;
     }
 
-    auto* categoryAxis = new QBarCategoryAxis;
-    categoryAxis->append(categories);
-    // Many points, or labels too long to stand side by side across the
-    // chart (the month ends of a year): labels stand upright, and past what
-    // any axis can show they are left off.
-    if ((points > manyPoints || !labelsFitAcross(categories, categoryAxis->labelsFont(), m_control->width()))
-        && !horizontal)
-        categoryAxis->setLabelsAngle(-90);
-    categoryAxis->setLabelsVisible(points <= tooManyLabels);
+    // A Pareto chart stands its points largest first.
+    std::vector<int> order(static_cast<size_t>(points));
+    std::iota(order.begin(), order.end(), 0);
+    const QList<double> first = m_values.series.empty() ? QList<double>() : m_values.series.front().values;
+    if (drawing == ChartDrawing::Pareto)
+        std::stable_sort(order.begin(), order.end(), [&](int a, int b) { return first[a] > first[b]; });
+    QStringList axisLabels;
+    for (int p : order)
+        axisLabels.append(categories[p]);
+    QAbstractAxis* categoryAxis = labelAxis(axisLabels, horizontal, m_control->size());
     categoryAxis->setTitleText(m_titles[3]);
     valueAxis->setTitleText(m_titles[0]);
     categoryAxis->setGridLineVisible(horizontal ? m_grid & 1 : m_grid & 2);
@@ -553,14 +587,6 @@ void TSChart::redraw()
     }
     case ChartDrawing::Pareto: {
         // Largest first, with the running share of the whole as a line on the right axis.
-        std::vector<int> order(static_cast<size_t>(points));
-        std::iota(order.begin(), order.end(), 0);
-        const QList<double> first = m_values.series.empty() ? QList<double>() : m_values.series.front().values;
-        std::stable_sort(order.begin(), order.end(), [&](int a, int b) { return first[a] > first[b]; });
-        QStringList sorted;
-        for (int p : order)
-            sorted.append(categories[p]);
-        categoryAxis->setCategories(sorted);
         auto* bars = new QBarSeries;
         auto* set = new QBarSet(m_values.series.empty() ? QString() : m_values.series.front().label);
         double total = 0;
