@@ -790,8 +790,9 @@ TEST_F(TSChartTest, LabelsOfManyPointsAreThinnedNotCutToAnEllipsis)
         EXPECT_GE(shown.size(), c.fewestShown) << c.name << ": " << shown.join(u' ').toStdString();
         for (const QString& label : shown)
             EXPECT_TRUE(values.labels.contains(label)) << c.name << ": " << label.toStdString();
-        if (c.kind != K::Line)
+        if (c.kind != K::Line) {
             EXPECT_EQ(tab.barValues().value(0).size(), c.points) << c.name << ": every bar is drawn";
+        }
     }
 }
 
