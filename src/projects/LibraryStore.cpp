@@ -240,6 +240,33 @@ LibraryResult LibraryStore::heldBy(int holder) const
             QStringLiteral("This document is checked out by %1.").arg(name)};
 }
 
+QString LibraryStore::checkedOutFileProblem(const QString& path) const
+{
+    const QFileInfo target(path);
+    if (!target.exists())
+        return {};
+    const QString canonical = target.canonicalFilePath();
+    // Only a check-out made on this computer names a file here; the paths
+    // are compared as the file system resolves them (links, "..", "./").
+    auto rs = m_db.OpenRecordset(QStringLiteral("SELECT title, CheckedOutBy, CheckedOutPath FROM reflib "
+                                                "WHERE COALESCE(CheckedOutBy, 0) <> 0 AND CheckedOutComputerName = ?"),
+                                 {m_computer});
+    for (; !rs->eof(); rs->MoveNext()) {
+        const QString held = rs->Cols(QStringLiteral("CheckedOutPath")).toString();
+        if (held.isEmpty() || QFileInfo(held).canonicalFilePath() != canonical)
+            continue;
+        // Another user's entry may be one this user may not see: not named.
+        if (rs->Cols(QStringLiteral("CheckedOutBy")).toInt() != m_access.userId())
+            return QStringLiteral("'%1' is the checked-out file of another user's library document: writing over it "
+                                  "would lose the edits in it. Choose another file name.")
+                .arg(path);
+        return QStringLiteral("'%1' is the checked-out file of the library document '%2': writing over it would lose "
+                              "the edits in it. Choose another file name.")
+            .arg(path, rs->Cols(QStringLiteral("title")).toString());
+    }
+    return {};
+}
+
 LibraryResult LibraryStore::saveEntry(const LibraryEntry& e)
 {
     const std::optional<LibraryEntry> now = entry(e.id);
@@ -438,6 +465,8 @@ LibraryResult LibraryStore::getCopy(int entryId, const QString& path)
         return refusal;
     if (const QString problem = officeFileProblem(m_db, path); !problem.isEmpty())
         return refused(LibraryOutcome::Unwritable, problem);
+    if (const QString problem = checkedOutFileProblem(path); !problem.isEmpty())
+        return refused(LibraryOutcome::Unwritable, problem);
     if (!SaveDocToFile(e->docId, path))
         return refused(LibraryOutcome::Unwritable, QStringLiteral("The copy could not be written to '%1'.").arg(path));
     QFile::setPermissions(path, QFileDevice::ReadOwner);
@@ -455,7 +484,9 @@ QString LibraryStore::tempCopy(int entryId, const QString& folder, LibraryResult
         if (name.isEmpty() || name == QStringLiteral(".") || name == QStringLiteral(".."))
             name = QStringLiteral("document");
         const QString path = QDir(folder).filePath(name);
-        if (SaveDocToFile(e->docId, path))
+        if (const QString problem = checkedOutFileProblem(path); !problem.isEmpty())
+            outcome = refused(LibraryOutcome::Unwritable, problem);
+        else if (SaveDocToFile(e->docId, path))
             written = path;
         else
             outcome = refused(LibraryOutcome::Unwritable, QStringLiteral("The copy could not be written to '%1'.").arg(path));
@@ -472,6 +503,8 @@ LibraryResult LibraryStore::checkOut(int entryId, const QString& path)
     if (!e)
         return refusal;
     if (const QString problem = officeFileProblem(m_db, path); !problem.isEmpty())
+        return refused(LibraryOutcome::Unwritable, problem);
+    if (const QString problem = checkedOutFileProblem(path); !problem.isEmpty())
         return refused(LibraryOutcome::Unwritable, problem);
 
     DBase::Transaction tx(m_db);

@@ -227,6 +227,9 @@ private:
     /// Why the entry may not be deleted, or empty.
     QString deleteRefusal(const LibraryEntry& entry) const;
     LibraryResult heldBy(int holder) const;
+    /// Why no document may be written to `path`: it is the file of a document
+    /// checked out on this computer, whose edits are not stored yet. Empty otherwise.
+    QString checkedOutFileProblem(const QString& path) const;
     void logHistory(int docId, const char* action, const QString& path, const QString& comment = {});
     QString entrySql(const QString& where) const;
 

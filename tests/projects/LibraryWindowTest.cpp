@@ -170,6 +170,36 @@ TEST_P(LibraryWindowTest, CheckOutAndCheckInThroughTheWindowMoveTheButtons)
     QTest::mouseClick(button(*w, "&History"), Qt::LeftButton);
 }
 
+TEST_P(LibraryWindowTest, AGetCopyOverTheCheckedOutFileIsRefusedAndItsEditsAreCheckedIn)
+{
+    documentItem("first");
+    LibraryAccess carla(5);
+    auto w = open(carla);
+    w->tree()->setCurrentItem(node(*w, "Plan"));
+    saveTo = tempPath("plan.txt");
+    QTest::mouseClick(button(*w, "Check &Out"), Qt::LeftButton);
+    ASSERT_TRUE(button(*w, "Check &In")->isEnabled());
+    writeFile("plan.txt", "edited on disk");
+
+    // The save dialog proposes the same name in the folder it used last.
+    QTest::mouseClick(button(*w, "&Get Copy"), Qt::LeftButton);
+    ASSERT_EQ(messages.texts().size(), 1);
+    EXPECT_TRUE(messages.texts().first().contains("checked-out file of the library document 'Plan'"))
+        << messages.texts().first().toStdString();
+    EXPECT_TRUE(opened.isEmpty());
+    QFile kept(saveTo);
+    ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+    EXPECT_EQ(kept.readAll(), "edited on disk");
+    kept.close();
+    EXPECT_TRUE(QFile::permissions(saveTo) & QFileDevice::WriteOwner);
+
+    messages.clear();
+    whenModal<frmCheckIn>([](frmCheckIn* dialog) { press(dialog, "&OK"); });
+    QTest::mouseClick(button(*w, "Check &In"), Qt::LeftButton);
+    EXPECT_TRUE(messages.texts().isEmpty()) << messages.texts().join("; ").toStdString();
+    EXPECT_EQ(db().scalar("SELECT document FROM RefDocuments").toByteArray(), "edited on disk");
+}
+
 TEST_P(LibraryWindowTest, ButtonsFollowThePermissionBitsOfAnotherUser)
 {
     const int entry = documentItem("doc");
