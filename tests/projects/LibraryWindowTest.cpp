@@ -69,6 +69,17 @@ protected:
         return id;
     }
 
+    /// The window showing "Plan" ("first"), checked out through it to `file`.
+    std::unique_ptr<frmRefLib> planCheckedOut(const shell::RecordAccess& access, const QString& file)
+    {
+        documentItem("first");
+        auto w = open(access);
+        w->tree()->setCurrentItem(node(*w, "Plan"));
+        saveTo = tempPath(file);
+        QTest::mouseClick(button(*w, "Check &Out"), Qt::LeftButton);
+        return w;
+    }
+
     ScriptedMessages messages;
     QString saveTo;
     QString browsed;
@@ -172,12 +183,8 @@ TEST_P(LibraryWindowTest, CheckOutAndCheckInThroughTheWindowMoveTheButtons)
 
 TEST_P(LibraryWindowTest, AGetCopyOverTheCheckedOutFileIsRefusedAndItsEditsAreCheckedIn)
 {
-    documentItem("first");
     LibraryAccess carla(5);
-    auto w = open(carla);
-    w->tree()->setCurrentItem(node(*w, "Plan"));
-    saveTo = tempPath("plan.txt");
-    QTest::mouseClick(button(*w, "Check &Out"), Qt::LeftButton);
+    auto w = planCheckedOut(carla, "plan.txt");
     ASSERT_TRUE(button(*w, "Check &In")->isEnabled());
     writeFile("plan.txt", "edited on disk");
 
@@ -198,6 +205,47 @@ TEST_P(LibraryWindowTest, AGetCopyOverTheCheckedOutFileIsRefusedAndItsEditsAreCh
     QTest::mouseClick(button(*w, "Check &In"), Qt::LeftButton);
     EXPECT_TRUE(messages.texts().isEmpty()) << messages.texts().join("; ").toStdString();
     EXPECT_EQ(db().scalar("SELECT document FROM RefDocuments").toByteArray(), "edited on disk");
+}
+
+TEST_P(LibraryWindowTest, ACheckInThatFindsNoFileKeepsTheCommentTypedForTheNextTry)
+{
+    LibraryAccess carla(5);
+    auto w = planCheckedOut(carla, "working.txt");
+    writeFile("working.txt", "second");
+    ASSERT_TRUE(QFile::rename(saveTo, tempPath("moved.txt")));
+
+    whenModal<frmCheckIn>([](frmCheckIn* dialog) {
+        QTest::keyClicks(dialog->findChild<QPlainTextEdit*>("txtComments"), "raised the fee");
+        press(dialog, "&OK");
+    });
+    QTest::mouseClick(button(*w, "Check &In"), Qt::LeftButton);
+    ASSERT_EQ(messages.texts().size(), 1);
+    EXPECT_TRUE(messages.texts().first().contains("could not be read")) << messages.texts().first().toStdString();
+    EXPECT_TRUE(button(*w, "Check &In")->isEnabled());
+
+    // The file put back, the comment typed is there again.
+    ASSERT_TRUE(QFile::rename(tempPath("moved.txt"), saveTo));
+    messages.clear();
+    QString shown;
+    whenModal<frmCheckIn>([&shown](frmCheckIn* dialog) {
+        shown = dialog->findChild<QPlainTextEdit*>("txtComments")->toPlainText();
+        press(dialog, "&OK");
+    });
+    QTest::mouseClick(button(*w, "Check &In"), Qt::LeftButton);
+    EXPECT_EQ(shown, "raised the fee");
+    EXPECT_TRUE(messages.texts().isEmpty()) << messages.texts().join("; ").toStdString();
+    EXPECT_EQ(db().scalar("SELECT document FROM RefDocuments").toByteArray(), "second");
+    EXPECT_EQ(db().scalar("SELECT comment FROM DocumentHistory WHERE action = 'Check In'").toString(), "raised the fee");
+
+    // Once checked in, the next check-in starts empty.
+    saveTo = tempPath("again.txt");
+    QTest::mouseClick(button(*w, "Check &Out"), Qt::LeftButton);
+    whenModal<frmCheckIn>([&shown](frmCheckIn* dialog) {
+        shown = dialog->findChild<QPlainTextEdit*>("txtComments")->toPlainText();
+        press(dialog, "&Cancel");
+    });
+    QTest::mouseClick(button(*w, "Check &In"), Qt::LeftButton);
+    EXPECT_EQ(shown, "");
 }
 
 TEST_P(LibraryWindowTest, ButtonsFollowThePermissionBitsOfAnotherUser)

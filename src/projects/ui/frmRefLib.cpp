@@ -221,6 +221,7 @@ void frmCheckIn::employeeChosen()
 }
 
 QString frmCheckIn::Comments() const { return m_comments->toPlainText(); }
+void frmCheckIn::setComments(const QString& comments) { m_comments->setPlainText(comments); }
 bool frmCheckIn::KeepCheckedOut() const { return m_keep->isChecked(); }
 void frmCheckIn::setKeepCheckedOut(bool keep) { m_keep->setChecked(keep); }
 int frmCheckIn::ItemType() const { return m_book->isChecked() ? 1 : 0; }
@@ -691,15 +692,26 @@ void frmRefLib::checkIn()
         return;
     frmCheckIn ask(this);
     ask.setFormType(frmCheckIn::CheckIn);
+    const int entryId = m_shown->id;
+    if (m_refusedCheckIn.entryId == entryId) {
+        ask.setComments(m_refusedCheckIn.comments);
+        ask.setKeepCheckedOut(m_refusedCheckIn.keep);
+    }
     ask.exec();
     if (ask.Cancelled)
         return;
+    // Kept until the check-in goes through: the user mends what stopped it
+    // (puts the file back, closes the program holding it) and tries again.
+    m_refusedCheckIn = {entryId, ask.Comments(), ask.KeepCheckedOut()};
     try {
+        bool done = false;
         {
             WaitCursor wait;
-            report(m_services.store->checkIn(m_shown->id, ask.KeepCheckedOut(), ask.Comments()));
+            done = report(m_services.store->checkIn(entryId, ask.KeepCheckedOut(), ask.Comments()));
         }
-        m_shown = m_services.store->entry(m_shown->id);
+        if (done)
+            m_refusedCheckIn = {};
+        m_shown = m_services.store->entry(entryId);
         setDocumentButtons();
     } catch (const DbError& e) {
         AppMsgBox(QString::fromUtf8(e.what()), vbExclamation);

@@ -65,6 +65,7 @@ public:
 
     void setFormType(int mode);
     QString Comments() const;
+    void setComments(const QString& comments);
     bool KeepCheckedOut() const;
     void setKeepCheckedOut(bool keep);
     /// 0 "New Library Item", 1 "New Library Book".
@@ -154,6 +155,14 @@ private:
     std::optional<LibraryEntry> m_shown;
     bool m_filling = false;
     bool m_paneChanged = false;
+    /// What was typed for a check-in that did not go through (the file
+    /// missing or unreadable, the database refusing), offered again at the
+    /// next Check In of the same entry.
+    struct {
+        int entryId = 0;
+        QString comments;
+        bool keep = false;
+    } m_refusedCheckIn;
     QSplitter* m_splitter;
     QTreeWidget* m_tree;
     QLineEdit* m_name;
