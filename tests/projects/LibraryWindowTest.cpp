@@ -248,6 +248,39 @@ TEST_P(LibraryWindowTest, ACheckInThatFindsNoFileKeepsTheCommentTypedForTheNextT
     EXPECT_EQ(shown, "");
 }
 
+TEST_P(LibraryWindowTest, ACheckOutBesideTheWindowShowsInItsButtonsWhenItIsActivatedAgain)
+{
+    const int entry = documentItem("first");
+    LibraryAccess carla(5);
+    auto w = open(carla);
+    w->tree()->setCurrentItem(node(*w, "Plan"));
+    QTest::keyClicks(w->findChild<QLineEdit*>("txtName"), " 2027");
+    ASSERT_TRUE(button(*w, "Check &Out")->isEnabled());
+
+    // The projects view beside it, the workspace's active window, checks the document out.
+    QWidget view;
+    view.show();
+    view.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&view));
+    LibraryStore tab(db(), carla, DocPermission::Default, QStringLiteral("DESK-A"));
+    ASSERT_TRUE(tab.checkOut(entry, tempPath("from the tab.txt")).ok());
+
+    w->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(w.get()));
+    EXPECT_FALSE(button(*w, "Check &Out")->isEnabled());
+    EXPECT_TRUE(button(*w, "Check &In")->isEnabled());
+    EXPECT_TRUE(button(*w, "&Release")->isEnabled());
+    EXPECT_EQ(w->findChild<QLineEdit*>("txtName")->text(), "Plan 2027");
+
+    // The check-in stores the file the tab wrote, the name typed is written too.
+    writeFile("from the tab.txt", "edited");
+    whenModal<frmCheckIn>([](frmCheckIn* dialog) { press(dialog, "&OK"); });
+    QTest::mouseClick(button(*w, "Check &In"), Qt::LeftButton);
+    EXPECT_TRUE(messages.texts().isEmpty()) << messages.texts().join("; ").toStdString();
+    EXPECT_EQ(db().scalar("SELECT document FROM RefDocuments").toByteArray(), "edited");
+    EXPECT_EQ(db().scalar("SELECT title FROM reflib WHERE id = ?", {entry}).toString(), "Plan 2027");
+}
+
 TEST_P(LibraryWindowTest, ButtonsFollowThePermissionBitsOfAnotherUser)
 {
     const int entry = documentItem("doc");

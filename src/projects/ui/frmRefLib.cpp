@@ -483,6 +483,18 @@ void frmRefLib::showEntry(QTreeWidgetItem* node)
 
 void frmRefLib::setDocumentButtons()
 {
+    setCommandButtons();
+    const bool document = m_shown && !m_shown->isBook && m_shown->hasDocument();
+    // Only an entry with a document is filed under a project.
+    const bool was = m_filling;
+    m_filling = true;
+    m_project->setId(document ? m_shown->fileId : 0);
+    m_filling = was;
+    m_project->setEnabled(document);
+}
+
+void frmRefLib::setCommandButtons()
+{
     const bool item = m_shown && !m_shown->isBook;
     const bool document = item && m_shown->hasDocument();
     int bits = 0;
@@ -503,12 +515,33 @@ void frmRefLib::setDocumentButtons()
     m_history->setEnabled(document && (bits & DocPermission::ViewHistory));
     m_permissions->setEnabled(document && (bits & DocPermission::ChangePermissions));
     m_properties->setEnabled(document);
-    // Only an entry with a document is filed under a project.
-    const bool was = m_filling;
-    m_filling = true;
-    m_project->setId(document ? m_shown->fileId : 0);
-    m_filling = was;
-    m_project->setEnabled(document);
+}
+
+void frmRefLib::refreshCheckOut()
+{
+    if (!m_shown || m_shown->isBook || !m_shown->hasDocument())
+        return;
+    try {
+        const std::optional<LibraryEntry> now = m_services.store->entry(m_shown->id);
+        if (!now)
+            return;
+        m_shown->checkedOutBy = now->checkedOutBy;
+        m_shown->checkedOutOn = now->checkedOutOn;
+        m_shown->checkedOutPath = now->checkedOutPath;
+        m_shown->checkedOutComputer = now->checkedOutComputer;
+        setCommandButtons();
+    } catch (const DbError&) {
+        // The buttons stay as they were; each command reads the entry again.
+    }
+}
+
+void frmRefLib::changeEvent(QEvent* event)
+{
+    QWidget::changeEvent(event);
+    // The window is modeless: the projects' library tab, beside it, checks
+    // documents out too, and the buttons would offer what is no longer so.
+    if (event->type() == QEvent::ActivationChange && isActiveWindow())
+        refreshCheckOut();
 }
 
 bool frmRefLib::CheckSave()

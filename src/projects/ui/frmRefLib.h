@@ -134,10 +134,17 @@ public:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    void changeEvent(QEvent* event) override;
 
 private:
     void showEntry(QTreeWidgetItem* node);
+    /// The document buttons and the related project of the entry shown.
     void setDocumentButtons();
+    /// The document buttons alone, by the user's bits and the check-out.
+    void setCommandButtons();
+    /// Takes over the check-out of the entry shown as the database holds
+    /// it now, leaving the pane's edits alone.
+    void refreshCheckOut();
     void addNew();
     void deleteEntry();
     void addOrGetCopy();
