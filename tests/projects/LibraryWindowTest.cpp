@@ -504,8 +504,12 @@ TEST_P(LibraryWindowTest, AnEntryGivenAwayElsewhereWhileShownKeepsItsNewOwnerWhe
     EXPECT_EQ(db().scalar("SELECT userid FROM reflib WHERE id = ?", {entry}).toInt(), 6);
 }
 
-TEST_P(LibraryWindowTest, EditingOrDeletingAnEntryFiledUnderAProjectReloadsTheProjectsLibraryTabs)
+TEST_P(LibraryWindowTest, ChangingOrDeletingAnEntryFiledUnderAProjectReloadsTheProjectsLibraryTabs)
 {
+    const auto checkOutThroughTheWindow = [this](frmRefLib& w) {
+        saveTo = tempPath("stamped.txt");
+        QTest::mouseClick(button(w, "Check &Out"), Qt::LeftButton);
+    };
     const struct {
         const char* name;
         std::function<void(frmRefLib&)> act;
@@ -527,6 +531,21 @@ TEST_P(LibraryWindowTest, EditingOrDeletingAnEntryFiledUnderAProjectReloadsThePr
              w.tree()->setCurrentItem(w.tree()->topLevelItem(0));
          }},
         {"a delete", [this](frmRefLib& w) { QTest::mouseClick(button(w, "&Delete"), Qt::LeftButton); }},
+        // The tabs offer Check Out by the stored check-out.
+        {"a check-out", checkOutThroughTheWindow},
+        {"a check-in",
+         [&](frmRefLib& w) {
+             checkOutThroughTheWindow(w);
+             projectStamps = 0;
+             whenModal<frmCheckIn>([](frmCheckIn* dialog) { press(dialog, "&OK"); });
+             QTest::mouseClick(button(w, "Check &In"), Qt::LeftButton);
+         }},
+        {"a release",
+         [&](frmRefLib& w) {
+             checkOutThroughTheWindow(w);
+             projectStamps = 0;
+             QTest::mouseClick(button(w, "&Release"), Qt::LeftButton);
+         }},
     };
     const int client = contact("Carla Client");
     const int p1 = project("P-1", client);

@@ -162,6 +162,28 @@ TEST_P(ProjectsLibraryTabTest, CheckOutFromTheTabTakesTheDocumentOnceAndLogsIt)
     EXPECT_GT(messages.texts().size(), before.size());
 }
 
+TEST_P(ProjectsLibraryTabTest, ADocumentCheckedInElsewhereIsOfferedForCheckOutAgainAtTheNextActivation)
+{
+    const int id = project("P-1", client);
+    const int entry = libraryItem(id, "Will");
+    db().Execute("UPDATE reflib SET CheckedOutBy = 5, CheckedOutPath = ?, CheckedOutComputerName = 'DESK-A' "
+                 "WHERE id = ?",
+                 {tempPath("held.txt"), entry});
+    open(id);
+    clickTab(ProjectTab::Library);
+    selectRow(0);
+    QAction* checkOut = view->RelLibrary->popupMenu()->findChild<QAction*>("mnExtra3");
+    ASSERT_TRUE(checkOut);
+    EXPECT_FALSE(checkOut->isEnabled());
+    // The library window checks it in and stamps the projects.
+    db().Execute("UPDATE reflib SET CheckedOutBy = NULL, CheckedOutPath = '', CheckedOutComputerName = '' "
+                 "WHERE id = ?",
+                 {entry});
+    stamps->SetDataChanged(ChangeKind::Projects);
+    view->tbActivate();
+    EXPECT_TRUE(checkOut->isEnabled());
+}
+
 TEST_P(ProjectsLibraryTabTest, MailingADocumentSendsAPrivateCopyAndLogsIt)
 {
     const int id = project("P-1", client);

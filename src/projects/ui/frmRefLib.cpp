@@ -535,6 +535,13 @@ void frmRefLib::refreshCheckOut()
     }
 }
 
+void frmRefLib::checkOutChanged()
+{
+    // The projects' library tabs offer Check Out by the stored check-out.
+    if (m_shown && m_shown->fileId > 0 && m_services.projectsChanged)
+        m_services.projectsChanged();
+}
+
 void frmRefLib::changeEvent(QEvent* event)
 {
     QWidget::changeEvent(event);
@@ -712,6 +719,7 @@ void frmRefLib::checkOut()
         }
         m_shown = m_services.store->entry(m_shown->id);
         setDocumentButtons();
+        checkOutChanged();
     } catch (const DbError& e) {
         AppMsgBox(QString::fromUtf8(e.what()), vbExclamation);
     }
@@ -746,6 +754,7 @@ void frmRefLib::checkIn()
             m_refusedCheckIn = {};
         m_shown = m_services.store->entry(entryId);
         setDocumentButtons();
+        checkOutChanged();
     } catch (const DbError& e) {
         AppMsgBox(QString::fromUtf8(e.what()), vbExclamation);
     }
@@ -765,6 +774,7 @@ void frmRefLib::releaseDocument()
             report(result);
         m_shown = m_services.store->entry(m_shown->id);
         setDocumentButtons();
+        checkOutChanged();
     } catch (const DbError& e) {
         AppMsgBox(QString::fromUtf8(e.what()), vbExclamation);
     }

@@ -145,6 +145,9 @@ private:
     /// Takes over the check-out of the entry shown as the database holds
     /// it now, leaving the pane's edits alone.
     void refreshCheckOut();
+    /// After Check Out, Check In or Release: the projects are stamped when
+    /// the entry is filed under one.
+    void checkOutChanged();
     void addNew();
     void deleteEntry();
     void addOrGetCopy();
