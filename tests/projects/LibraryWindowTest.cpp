@@ -281,6 +281,19 @@ TEST_P(LibraryWindowTest, ACheckOutBesideTheWindowShowsInItsButtonsWhenItIsActiv
     EXPECT_EQ(db().scalar("SELECT title FROM reflib WHERE id = ?", {entry}).toString(), "Plan 2027");
 }
 
+TEST_P(LibraryWindowTest, ALongDocumentNameShowsFromItsStart)
+{
+    const int entry = documentItem("doc");
+    const QString name = QStringLiteral("Quarterly review of the retirement income plan for Carla Client, second draft.txt");
+    db().Execute("UPDATE reflib SET doctitle = ? WHERE id = ?", {name, entry});
+    LibraryAccess carla(5);
+    auto w = open(carla);
+    w->tree()->setCurrentItem(node(*w, "Plan"));
+    QLineEdit* box = w->findChild<QLineEdit*>("txtDocumentName");
+    EXPECT_EQ(box->text(), name);
+    EXPECT_EQ(box->cursorPosition(), 0) << "the name shows its end";
+}
+
 TEST_P(LibraryWindowTest, ButtonsFollowThePermissionBitsOfAnotherUser)
 {
     const int entry = documentItem("doc");

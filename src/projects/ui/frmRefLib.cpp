@@ -1,6 +1,7 @@
 #include "projects/ui/frmRefLib.h"
 
 #include "controls/ui/LUText.h"
+#include "controls/ui/ShownText.h"
 #include "foundation/AppMsgBox.h"
 #include "foundation/DbError.h"
 #include "foundation/RecSet.h"
@@ -503,7 +504,7 @@ void frmRefLib::setCommandButtons()
     } catch (const DbError&) {
         bits = 0;
     }
-    m_documentName->setText(document ? m_shown->docTitle : QString());
+    controls::showText(m_documentName, document ? m_shown->docTitle : QString());
     m_addGet->setText(document ? QStringLiteral("&Get Copy") : QStringLiteral("&Add Doc"));
     m_addGet->setEnabled(item && (!document || (bits & DocPermission::View)));
     const int me = document ? m_shown->checkedOutBy : -1;
