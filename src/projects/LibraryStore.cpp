@@ -483,10 +483,18 @@ QString LibraryStore::tempCopy(int entryId, const QString& folder, LibraryResult
         QString name = QFileInfo(e->docTitle).fileName();
         if (name.isEmpty() || name == QStringLiteral(".") || name == QStringLiteral(".."))
             name = QStringLiteral("document");
-        const QString path = QDir(folder).filePath(name);
-        if (const QString problem = checkedOutFileProblem(path); !problem.isEmpty())
-            outcome = refused(LibraryOutcome::Unwritable, problem);
-        else if (SaveDocToFile(e->docId, path))
+        // A copy mailed earlier is read by the mail program when it sends the
+        // message, later: another document of the same name, or this one
+        // changed since, must not take its place.
+        const QDir dir(folder);
+        QString path = dir.filePath(name);
+        const QFileInfo named(name);
+        for (int n = 2; QFileInfo::exists(path); ++n)
+            path = dir.filePath(QStringLiteral("%1 (%2)%3")
+                                    .arg(named.completeBaseName())
+                                    .arg(n)
+                                    .arg(named.suffix().isEmpty() ? QString() : u'.' + named.suffix()));
+        if (SaveDocToFile(e->docId, path))
             written = path;
         else
             outcome = refused(LibraryOutcome::Unwritable, QStringLiteral("The copy could not be written to '%1'.").arg(path));

@@ -518,11 +518,6 @@ TEST_P(LibraryStoreTest, NoDocumentIsWrittenOverAFileCheckedOutOnThisComputer)
         {"a copy through another spelling", [&](LibraryStore& s) { return s.getCopy(other, tempPath("mail/../out/letter.txt")); }},
         {"a copy through a link", [&](LibraryStore& s) { return s.getCopy(other, tempPath("link.txt")); }},
         {"a check-out of another document", [&](LibraryStore& s) { return s.checkOut(other, path); }},
-        {"a mailed copy", [&](LibraryStore& s) {
-             LibraryResult r;
-             EXPECT_TRUE(s.tempCopy(other, tempPath("out"), &r).isEmpty());
-             return r;
-         }},
     };
     QDir().mkpath(tempPath("mail"));
     LibraryAccess otto(6);
@@ -541,6 +536,9 @@ TEST_P(LibraryStoreTest, NoDocumentIsWrittenOverAFileCheckedOutOnThisComputer)
         }
     }
     EXPECT_EQ(actions(other), (QStringList{"Created"}));
+    // A mailed copy of the same name goes beside it under a name of its own.
+    EXPECT_EQ(store->tempCopy(other, tempPath("out")), tempPath("out/letter (2).txt"));
+    EXPECT_EQ(readFile(path), "edits not checked in");
 
     // Checked in, the file is the user's again to overwrite.
     ASSERT_TRUE(store->checkIn(held, false, {}).ok());
