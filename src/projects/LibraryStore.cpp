@@ -240,6 +240,33 @@ LibraryResult LibraryStore::heldBy(int holder) const
             QStringLiteral("This document is checked out by %1.").arg(name)};
 }
 
+QString LibraryStore::checkedOutFileProblem(const QString& path) const
+{
+    const QFileInfo target(path);
+    if (!target.exists())
+        return {};
+    const QString canonical = target.canonicalFilePath();
+    // Only a check-out made on this computer names a file here; the paths
+    // are compared as the file system resolves them (links, "..", "./").
+    auto rs = m_db.OpenRecordset(QStringLiteral("SELECT title, CheckedOutBy, CheckedOutPath FROM reflib "
+                                                "WHERE COALESCE(CheckedOutBy, 0) <> 0 AND CheckedOutComputerName = ?"),
+                                 {m_computer});
+    for (; !rs->eof(); rs->MoveNext()) {
+        const QString held = rs->Cols(QStringLiteral("CheckedOutPath")).toString();
+        if (held.isEmpty() || QFileInfo(held).canonicalFilePath() != canonical)
+            continue;
+        // Another user's entry may be one this user may not see: not named.
+        if (rs->Cols(QStringLiteral("CheckedOutBy")).toInt() != m_access.userId())
+            return QStringLiteral("'%1' is the checked-out file of another user's library document: writing over it "
+                                  "would lose the edits in it. Choose another file name.")
+                .arg(path);
+        return QStringLiteral("'%1' is the checked-out file of the library document '%2': writing over it would lose "
+                              "the edits in it. Choose another file name.")
+            .arg(path, rs->Cols(QStringLiteral("title")).toString());
+    }
+    return {};
+}
+
 LibraryResult LibraryStore::saveEntry(const LibraryEntry& e)
 {
     const std::optional<LibraryEntry> now = entry(e.id);
@@ -438,6 +465,8 @@ LibraryResult LibraryStore::getCopy(int entryId, const QString& path)
         return refusal;
     if (const QString problem = officeFileProblem(m_db, path); !problem.isEmpty())
         return refused(LibraryOutcome::Unwritable, problem);
+    if (const QString problem = checkedOutFileProblem(path); !problem.isEmpty())
+        return refused(LibraryOutcome::Unwritable, problem);
     if (!SaveDocToFile(e->docId, path))
         return refused(LibraryOutcome::Unwritable, QStringLiteral("The copy could not be written to '%1'.").arg(path));
     QFile::setPermissions(path, QFileDevice::ReadOwner);
@@ -454,7 +483,17 @@ QString LibraryStore::tempCopy(int entryId, const QString& folder, LibraryResult
         QString name = QFileInfo(e->docTitle).fileName();
         if (name.isEmpty() || name == QStringLiteral(".") || name == QStringLiteral(".."))
             name = QStringLiteral("document");
-        const QString path = QDir(folder).filePath(name);
+        // A copy mailed earlier is read by the mail program when it sends the
+        // message, later: another document of the same name, or this one
+        // changed since, must not take its place.
+        const QDir dir(folder);
+        QString path = dir.filePath(name);
+        const QFileInfo named(name);
+        for (int n = 2; QFileInfo::exists(path); ++n)
+            path = dir.filePath(QStringLiteral("%1 (%2)%3")
+                                    .arg(named.completeBaseName())
+                                    .arg(n)
+                                    .arg(named.suffix().isEmpty() ? QString() : u'.' + named.suffix()));
         if (SaveDocToFile(e->docId, path))
             written = path;
         else
@@ -472,6 +511,8 @@ LibraryResult LibraryStore::checkOut(int entryId, const QString& path)
     if (!e)
         return refusal;
     if (const QString problem = officeFileProblem(m_db, path); !problem.isEmpty())
+        return refused(LibraryOutcome::Unwritable, problem);
+    if (const QString problem = checkedOutFileProblem(path); !problem.isEmpty())
         return refused(LibraryOutcome::Unwritable, problem);
 
     DBase::Transaction tx(m_db);

@@ -185,7 +185,8 @@ public:
     /// with its "Get Copy" history row.
     LibraryResult getCopy(int entryId, const QString& path);
     /// Writes the document to a file named after it in `folder` (a folder
-    /// the caller owns), owner-only; returns its path or empty. No history:
+    /// the caller owns; "name (2).ext" when that name is taken), owner-only;
+    /// returns its path or empty. No history:
     /// the caller writes what it did with the copy ("View" needed).
     QString tempCopy(int entryId, const QString& folder, LibraryResult* result = nullptr);
     /// Checks the document out to `path` ("Check Out"): taken only when
@@ -227,6 +228,9 @@ private:
     /// Why the entry may not be deleted, or empty.
     QString deleteRefusal(const LibraryEntry& entry) const;
     LibraryResult heldBy(int holder) const;
+    /// Why no document may be written to `path`: it is the file of a document
+    /// checked out on this computer, whose edits are not stored yet. Empty otherwise.
+    QString checkedOutFileProblem(const QString& path) const;
     void logHistory(int docId, const char* action, const QString& path, const QString& comment = {});
     QString entrySql(const QString& where) const;
 

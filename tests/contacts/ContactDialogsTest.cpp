@@ -23,10 +23,13 @@
 #include "support/DbFixture.h"
 #include "support/ModalDialogs.h"
 #include "support/RefusedWrites.h"
+#include "support/FileDialogTyping.h"
 #include "support/ScriptedMessages.h"
 #include "support/WidgetFixture.h"
 
 #include <QComboBox>
+#include <QDir>
+#include <QFile>
 #include <QGroupBox>
 #include <QLineEdit>
 #include <QListWidget>
@@ -37,6 +40,7 @@
 #include <QSet>
 #include <QHeaderView>
 #include <QTabWidget>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 
@@ -916,6 +920,44 @@ TEST_P(ContactDialogsTest, TabGoesThroughTheFieldsAsTheyStandInEachMode)
         EXPECT_FALSE(dialog.ShowForm(request)) << c.name;
         EXPECT_EQ(visited, c.order) << c.name << ": " << visited.join(", ").toStdString();
     }
+}
+
+TEST_P(ContactDialogsTest, AnAttachmentWhosePathTheRowCannotHoldIsRefusedNotCut)
+{
+    const int owner = addContact(db(), "Ann Smith", 5, "Prospect");
+    QTemporaryDir dir;
+    QString folder = dir.path();
+    while (folder.size() < 240)
+        folder += QStringLiteral("/Correspondence with the Smith family trust");
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const QString file = folder + QStringLiteral("/Retirement plan.pdf");
+    QFile f(file);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.close();
+    ASSERT_GT(file.size(), 255);
+
+    auto rs = db().OpenRecordset(QStringLiteral("SELECT * FROM reldocs WHERE id = -1"));
+    rs->AddNew();
+    rs->setCols("accid", owner);
+    frmContactHistory dialog(context());
+    QString shown;
+    whenModal<frmContactHistory>([&](frmContactHistory* d) {
+        QTest::keyClicks(d->txtAttachment, "/kept/letter.pdf");
+        tavrell::test::typeInNextFileDialog(file);
+        QTest::mouseClick(d->cmdBrowse, Qt::LeftButton);
+        shown = d->txtAttachment->text();
+        d->reject();
+    });
+    HistoryDialogRequest request;
+    request.rs = rs.get();
+    request.bNew = true;
+    request.mode = shell::HistoryRowKind::RelatedDocument;
+    request.nTheInType = 2;
+    dialog.ShowForm(request);
+    EXPECT_EQ(shown, "/kept/letter.pdf");
+    ASSERT_EQ(messages.texts().size(), 1);
+    EXPECT_TRUE(messages.texts().first().contains("an attachment holds at most 255"))
+        << messages.texts().first().toStdString();
 }
 
 TEST_P(ContactDialogsTest, ARefusedChangeCheckEndsAsACancelAndWritesNothing)

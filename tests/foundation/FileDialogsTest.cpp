@@ -188,3 +188,22 @@ TEST(FileDialogsTest, ANameSavedWithoutAnExtensionGetsTheOneItsCallerAsksFor)
     }
     setProgramFolder({});
 }
+
+TEST(FileDialogsTest, AProposedNameWithDoubleQuotesIsSavedWholeNotAsThePartInQuotes)
+{
+    QTemporaryDir dir;
+    setProgramFolder(dir.path());
+    QString shown;
+    test::whenModal<QFileDialog>([&shown](QFileDialog* files) {
+        QTimer::singleShot(200, files, [&shown, files] {
+            auto* box = files->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+            ASSERT_NE(box, nullptr);
+            shown = box->text();
+            QTest::keyClick(box, Qt::Key_Return);
+        });
+    });
+    EXPECT_EQ(AskSaveFileName(dir.filePath(QStringLiteral("Q4 \"Review\" & it's.txt"))),
+              dir.filePath(QStringLiteral("Q4 'Review' & it's.txt")));
+    EXPECT_EQ(shown, QStringLiteral("Q4 'Review' & it's.txt"));
+    setProgramFolder({});
+}

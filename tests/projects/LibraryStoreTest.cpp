@@ -499,4 +499,57 @@ TEST_P(LibraryStoreTest, ATemporaryCopyTakesOnlyTheNameOfTheStoredTitle)
     EXPECT_EQ(QFile::permissions(path) & (QFileDevice::ReadGroup | QFileDevice::ReadOther), QFileDevice::Permissions());
 }
 
+TEST_P(LibraryStoreTest, NoDocumentIsWrittenOverAFileCheckedOutOnThisComputer)
+{
+    const int held = itemWithDocument("held", 5, QStringLiteral("letter.txt"));
+    const int other = itemWithDocument("other letter", 5, QStringLiteral("letter.txt"));
+    QDir().mkpath(tempPath("out"));
+    const QString path = tempPath("out/letter.txt");
+    ASSERT_TRUE(store->checkOut(held, path).ok());
+    writeFile(QStringLiteral("out/letter.txt"), "edits not checked in");
+    ASSERT_TRUE(QFile::link(path, tempPath("link.txt")));
+
+    const struct {
+        const char* name;
+        std::function<LibraryResult(LibraryStore&)> write;
+    } cases[] = {
+        {"a copy of another document", [&](LibraryStore& s) { return s.getCopy(other, path); }},
+        {"a copy of the document itself", [&](LibraryStore& s) { return s.getCopy(held, path); }},
+        {"a copy through another spelling", [&](LibraryStore& s) { return s.getCopy(other, tempPath("mail/../out/letter.txt")); }},
+        {"a copy through a link", [&](LibraryStore& s) { return s.getCopy(other, tempPath("link.txt")); }},
+        {"a check-out of another document", [&](LibraryStore& s) { return s.checkOut(other, path); }},
+    };
+    QDir().mkpath(tempPath("mail"));
+    LibraryAccess otto(6);
+    permit(other, 6, DocPermission::Default);
+    LibraryStore sameDesk(second(), otto, DocPermission::Default, QStringLiteral("DESK-A"));
+    for (const auto& c : cases) {
+        for (LibraryStore* s : {store.get(), &sameDesk}) {
+            SCOPED_TRACE(std::string(c.name) + (s == store.get() ? " (holder)" : " (another user)"));
+            const LibraryResult r = c.write(*s);
+            EXPECT_EQ(r.outcome, LibraryOutcome::Unwritable);
+            EXPECT_TRUE(r.message.contains("writing over it would lose the edits in it")) << r.message.toStdString();
+            // Another user is not told the title of a document that may be hidden from them.
+            EXPECT_EQ(r.message.contains("'New Script'"), s == store.get()) << r.message.toStdString();
+            EXPECT_EQ(readFile(path), "edits not checked in");
+            EXPECT_FALSE(store->entry(other)->checkedOut());
+        }
+    }
+    EXPECT_EQ(actions(other), (QStringList{"Created"}));
+    // A mailed copy of the same name goes beside it under a name of its own.
+    EXPECT_EQ(store->tempCopy(other, tempPath("out")), tempPath("out/letter (2).txt"));
+    EXPECT_EQ(readFile(path), "edits not checked in");
+
+    // Checked in, the file is the user's again to overwrite.
+    ASSERT_TRUE(store->checkIn(held, false, {}).ok());
+    EXPECT_EQ(storedBytes(held), "edits not checked in");
+    writeFile(QStringLiteral("out/letter.txt"), "an old copy");
+    EXPECT_TRUE(store->getCopy(other, path).ok());
+    EXPECT_EQ(readFile(path), "other letter");
+    // A check-out made on another computer names no file here.
+    LibraryStore elsewhere(db(), carla, DocPermission::Default, QStringLiteral("DESK-B"));
+    ASSERT_TRUE(elsewhere.checkOut(held, path).ok());
+    EXPECT_TRUE(store->getCopy(other, path).ok());
+}
+
 } // namespace

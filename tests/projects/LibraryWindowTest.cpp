@@ -69,6 +69,17 @@ protected:
         return id;
     }
 
+    /// The window showing "Plan" ("first"), checked out through it to `file`.
+    std::unique_ptr<frmRefLib> planCheckedOut(const shell::RecordAccess& access, const QString& file)
+    {
+        documentItem("first");
+        auto w = open(access);
+        w->tree()->setCurrentItem(node(*w, "Plan"));
+        saveTo = tempPath(file);
+        QTest::mouseClick(button(*w, "Check &Out"), Qt::LeftButton);
+        return w;
+    }
+
     ScriptedMessages messages;
     QString saveTo;
     QString browsed;
@@ -168,6 +179,119 @@ TEST_P(LibraryWindowTest, CheckOutAndCheckInThroughTheWindowMoveTheButtons)
         dialog->accept();
     });
     QTest::mouseClick(button(*w, "&History"), Qt::LeftButton);
+}
+
+TEST_P(LibraryWindowTest, AGetCopyOverTheCheckedOutFileIsRefusedAndItsEditsAreCheckedIn)
+{
+    LibraryAccess carla(5);
+    auto w = planCheckedOut(carla, "plan.txt");
+    ASSERT_TRUE(button(*w, "Check &In")->isEnabled());
+    writeFile("plan.txt", "edited on disk");
+
+    // The save dialog proposes the same name in the folder it used last.
+    QTest::mouseClick(button(*w, "&Get Copy"), Qt::LeftButton);
+    ASSERT_EQ(messages.texts().size(), 1);
+    EXPECT_TRUE(messages.texts().first().contains("checked-out file of the library document 'Plan'"))
+        << messages.texts().first().toStdString();
+    EXPECT_TRUE(opened.isEmpty());
+    QFile kept(saveTo);
+    ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+    EXPECT_EQ(kept.readAll(), "edited on disk");
+    kept.close();
+    EXPECT_TRUE(QFile::permissions(saveTo) & QFileDevice::WriteOwner);
+
+    messages.clear();
+    whenModal<frmCheckIn>([](frmCheckIn* dialog) { press(dialog, "&OK"); });
+    QTest::mouseClick(button(*w, "Check &In"), Qt::LeftButton);
+    EXPECT_TRUE(messages.texts().isEmpty()) << messages.texts().join("; ").toStdString();
+    EXPECT_EQ(db().scalar("SELECT document FROM RefDocuments").toByteArray(), "edited on disk");
+}
+
+TEST_P(LibraryWindowTest, ACheckInThatFindsNoFileKeepsTheCommentTypedForTheNextTry)
+{
+    LibraryAccess carla(5);
+    auto w = planCheckedOut(carla, "working.txt");
+    writeFile("working.txt", "second");
+    ASSERT_TRUE(QFile::rename(saveTo, tempPath("moved.txt")));
+
+    whenModal<frmCheckIn>([](frmCheckIn* dialog) {
+        QTest::keyClicks(dialog->findChild<QPlainTextEdit*>("txtComments"), "raised the fee");
+        press(dialog, "&OK");
+    });
+    QTest::mouseClick(button(*w, "Check &In"), Qt::LeftButton);
+    ASSERT_EQ(messages.texts().size(), 1);
+    EXPECT_TRUE(messages.texts().first().contains("could not be read")) << messages.texts().first().toStdString();
+    EXPECT_TRUE(button(*w, "Check &In")->isEnabled());
+
+    // The file put back, the comment typed is there again.
+    ASSERT_TRUE(QFile::rename(tempPath("moved.txt"), saveTo));
+    messages.clear();
+    QString shown;
+    whenModal<frmCheckIn>([&shown](frmCheckIn* dialog) {
+        shown = dialog->findChild<QPlainTextEdit*>("txtComments")->toPlainText();
+        press(dialog, "&OK");
+    });
+    QTest::mouseClick(button(*w, "Check &In"), Qt::LeftButton);
+    EXPECT_EQ(shown, "raised the fee");
+    EXPECT_TRUE(messages.texts().isEmpty()) << messages.texts().join("; ").toStdString();
+    EXPECT_EQ(db().scalar("SELECT document FROM RefDocuments").toByteArray(), "second");
+    EXPECT_EQ(db().scalar("SELECT comment FROM DocumentHistory WHERE action = 'Check In'").toString(), "raised the fee");
+
+    // Once checked in, the next check-in starts empty.
+    saveTo = tempPath("again.txt");
+    QTest::mouseClick(button(*w, "Check &Out"), Qt::LeftButton);
+    whenModal<frmCheckIn>([&shown](frmCheckIn* dialog) {
+        shown = dialog->findChild<QPlainTextEdit*>("txtComments")->toPlainText();
+        press(dialog, "&Cancel");
+    });
+    QTest::mouseClick(button(*w, "Check &In"), Qt::LeftButton);
+    EXPECT_EQ(shown, "");
+}
+
+TEST_P(LibraryWindowTest, ACheckOutBesideTheWindowShowsInItsButtonsWhenItIsActivatedAgain)
+{
+    const int entry = documentItem("first");
+    LibraryAccess carla(5);
+    auto w = open(carla);
+    w->tree()->setCurrentItem(node(*w, "Plan"));
+    QTest::keyClicks(w->findChild<QLineEdit*>("txtName"), " 2027");
+    ASSERT_TRUE(button(*w, "Check &Out")->isEnabled());
+
+    // The projects view beside it, the workspace's active window, checks the document out.
+    QWidget view;
+    view.show();
+    view.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&view));
+    LibraryStore tab(db(), carla, DocPermission::Default, QStringLiteral("DESK-A"));
+    ASSERT_TRUE(tab.checkOut(entry, tempPath("from the tab.txt")).ok());
+
+    w->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(w.get()));
+    EXPECT_FALSE(button(*w, "Check &Out")->isEnabled());
+    EXPECT_TRUE(button(*w, "Check &In")->isEnabled());
+    EXPECT_TRUE(button(*w, "&Release")->isEnabled());
+    EXPECT_EQ(w->findChild<QLineEdit*>("txtName")->text(), "Plan 2027");
+
+    // The check-in stores the file the tab wrote, the name typed is written too.
+    writeFile("from the tab.txt", "edited");
+    whenModal<frmCheckIn>([](frmCheckIn* dialog) { press(dialog, "&OK"); });
+    QTest::mouseClick(button(*w, "Check &In"), Qt::LeftButton);
+    EXPECT_TRUE(messages.texts().isEmpty()) << messages.texts().join("; ").toStdString();
+    EXPECT_EQ(db().scalar("SELECT document FROM RefDocuments").toByteArray(), "edited");
+    EXPECT_EQ(db().scalar("SELECT title FROM reflib WHERE id = ?", {entry}).toString(), "Plan 2027");
+}
+
+TEST_P(LibraryWindowTest, ALongDocumentNameShowsFromItsStart)
+{
+    const int entry = documentItem("doc");
+    const QString name = QStringLiteral("Quarterly review of the retirement income plan for Carla Client, second draft.txt");
+    db().Execute("UPDATE reflib SET doctitle = ? WHERE id = ?", {name, entry});
+    LibraryAccess carla(5);
+    auto w = open(carla);
+    w->tree()->setCurrentItem(node(*w, "Plan"));
+    QLineEdit* box = w->findChild<QLineEdit*>("txtDocumentName");
+    EXPECT_EQ(box->text(), name);
+    EXPECT_EQ(box->cursorPosition(), 0) << "the name shows its end";
 }
 
 TEST_P(LibraryWindowTest, ButtonsFollowThePermissionBitsOfAnotherUser)
@@ -393,8 +517,12 @@ TEST_P(LibraryWindowTest, AnEntryGivenAwayElsewhereWhileShownKeepsItsNewOwnerWhe
     EXPECT_EQ(db().scalar("SELECT userid FROM reflib WHERE id = ?", {entry}).toInt(), 6);
 }
 
-TEST_P(LibraryWindowTest, EditingOrDeletingAnEntryFiledUnderAProjectReloadsTheProjectsLibraryTabs)
+TEST_P(LibraryWindowTest, ChangingOrDeletingAnEntryFiledUnderAProjectReloadsTheProjectsLibraryTabs)
 {
+    const auto checkOutThroughTheWindow = [this](frmRefLib& w) {
+        saveTo = tempPath("stamped.txt");
+        QTest::mouseClick(button(w, "Check &Out"), Qt::LeftButton);
+    };
     const struct {
         const char* name;
         std::function<void(frmRefLib&)> act;
@@ -416,6 +544,21 @@ TEST_P(LibraryWindowTest, EditingOrDeletingAnEntryFiledUnderAProjectReloadsThePr
              w.tree()->setCurrentItem(w.tree()->topLevelItem(0));
          }},
         {"a delete", [this](frmRefLib& w) { QTest::mouseClick(button(w, "&Delete"), Qt::LeftButton); }},
+        // The tabs offer Check Out by the stored check-out.
+        {"a check-out", checkOutThroughTheWindow},
+        {"a check-in",
+         [&](frmRefLib& w) {
+             checkOutThroughTheWindow(w);
+             projectStamps = 0;
+             whenModal<frmCheckIn>([](frmCheckIn* dialog) { press(dialog, "&OK"); });
+             QTest::mouseClick(button(w, "Check &In"), Qt::LeftButton);
+         }},
+        {"a release",
+         [&](frmRefLib& w) {
+             checkOutThroughTheWindow(w);
+             projectStamps = 0;
+             QTest::mouseClick(button(w, "&Release"), Qt::LeftButton);
+         }},
     };
     const int client = contact("Carla Client");
     const int p1 = project("P-1", client);

@@ -8,6 +8,7 @@
 #include "projects/LibraryStore.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QTextDocument>
@@ -162,6 +163,28 @@ TEST_P(ProjectsLibraryTabTest, CheckOutFromTheTabTakesTheDocumentOnceAndLogsIt)
     EXPECT_GT(messages.texts().size(), before.size());
 }
 
+TEST_P(ProjectsLibraryTabTest, ADocumentCheckedInElsewhereIsOfferedForCheckOutAgainAtTheNextActivation)
+{
+    const int id = project("P-1", client);
+    const int entry = libraryItem(id, "Will");
+    db().Execute("UPDATE reflib SET CheckedOutBy = 5, CheckedOutPath = ?, CheckedOutComputerName = 'DESK-A' "
+                 "WHERE id = ?",
+                 {tempPath("held.txt"), entry});
+    open(id);
+    clickTab(ProjectTab::Library);
+    selectRow(0);
+    QAction* checkOut = view->RelLibrary->popupMenu()->findChild<QAction*>("mnExtra3");
+    ASSERT_TRUE(checkOut);
+    EXPECT_FALSE(checkOut->isEnabled());
+    // The library window checks it in and stamps the projects.
+    db().Execute("UPDATE reflib SET CheckedOutBy = NULL, CheckedOutPath = '', CheckedOutComputerName = '' "
+                 "WHERE id = ?",
+                 {entry});
+    stamps->SetDataChanged(ChangeKind::Projects);
+    view->tbActivate();
+    EXPECT_TRUE(checkOut->isEnabled());
+}
+
 TEST_P(ProjectsLibraryTabTest, MailingADocumentSendsAPrivateCopyAndLogsIt)
 {
     const int id = project("P-1", client);
@@ -174,6 +197,32 @@ TEST_P(ProjectsLibraryTabTest, MailingADocumentSendsAPrivateCopyAndLogsIt)
     EXPECT_EQ(mailed, QStringList{QStringLiteral("Will|") + copy});
     EXPECT_EQ(count("DocumentHistory", "Action = 'Emailed Copy' AND DocID = ? AND Path = ?", {docOf(entry), copy}), 1);
     EXPECT_EQ(QFile::permissions(copy) & (QFileDevice::ReadGroup | QFileDevice::ReadOther), QFileDevice::Permissions());
+}
+
+TEST_P(ProjectsLibraryTabTest, TwoDocumentsOfOneNameAreMailedEachWithItsOwnCopy)
+{
+    const int id = project("P-1", client);
+    const int will = libraryItem(id, "Will");
+    const int other = libraryItem(id, "Will of the spouse");
+    db().Execute("UPDATE reflib SET doctitle = 'Will.txt' WHERE id = ?", {other});
+    open(id);
+    clickTab(ProjectTab::Library);
+    // The mail program reads the first copy when it sends, after the second was made.
+    for (int row : {0, 1}) {
+        selectRow(row);
+        view->RelLibrary->runExtra2();
+    }
+    ASSERT_EQ(mailed.size(), 2);
+    const QString first = mailed[0].section(u'|', 1);
+    const QString second = mailed[1].section(u'|', 1);
+    EXPECT_NE(first, second);
+    EXPECT_EQ(QFileInfo(second).fileName(), "Will (2).txt");
+    for (const auto& [path, entry] : {std::pair{first, will}, std::pair{second, other}}) {
+        QFile copy(path);
+        ASSERT_TRUE(copy.open(QIODevice::ReadOnly)) << path.toStdString();
+        EXPECT_EQ(copy.readAll(), db().scalar("SELECT document FROM RefDocuments WHERE id = ?", {docOf(entry)}).toByteArray());
+        EXPECT_EQ(count("DocumentHistory", "Action = 'Emailed Copy' AND DocID = ? AND Path = ?", {docOf(entry), path}), 1);
+    }
 }
 
 // The mail program answers whether it took the message: a copy that never

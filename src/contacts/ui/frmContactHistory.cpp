@@ -291,8 +291,19 @@ void frmContactHistory::browse()
 {
     const QString path =
         BrowseForFile(txtAttachment->text(), QStringLiteral("All Files (*)"), /*mustExist*/ true, this);
-    if (!path.isEmpty())
-        txtAttachment->setText(path);
+    if (path.isEmpty())
+        return;
+    // The box would keep only the path's first characters, naming another
+    // file or none, and the row would be stored with it.
+    if (path.size() > txtAttachment->maxLength()) {
+        AppMsgBox(QStringLiteral("The path of this file is %1 characters long; an attachment holds at most %2. "
+                                 "Move the file to a shorter path, then choose it again.")
+                      .arg(path.size())
+                      .arg(txtAttachment->maxLength()),
+                  vbOKOnly | vbExclamation);
+        return;
+    }
+    txtAttachment->setText(path);
 }
 
 void frmContactHistory::remind()

@@ -124,8 +124,11 @@ QString AskSaveFileName(const QString& suggested, QWidget* parent, const QString
     // Added by the dialog itself, so that it asks about the file it will
     // really name before that file is overwritten.
     dialog.setDefaultSuffix(extension);
+    // The dialog reads a name in double quotes as a list of names, so a
+    // proposal such as 'Q4 "Review".txt' would be saved as "Review": the
+    // quotes are proposed as single ones.
     if (!suggested.trimmed().isEmpty())
-        dialog.selectFile(file.fileName());
+        dialog.selectFile(file.fileName().replace(u'"', u'\''));
     const bool chosen = dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty();
     HourglassOff();
     if (!chosen)

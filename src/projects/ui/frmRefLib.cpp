@@ -1,6 +1,7 @@
 #include "projects/ui/frmRefLib.h"
 
 #include "controls/ui/LUText.h"
+#include "controls/ui/ShownText.h"
 #include "foundation/AppMsgBox.h"
 #include "foundation/DbError.h"
 #include "foundation/RecSet.h"
@@ -221,6 +222,7 @@ void frmCheckIn::employeeChosen()
 }
 
 QString frmCheckIn::Comments() const { return m_comments->toPlainText(); }
+void frmCheckIn::setComments(const QString& comments) { m_comments->setPlainText(comments); }
 bool frmCheckIn::KeepCheckedOut() const { return m_keep->isChecked(); }
 void frmCheckIn::setKeepCheckedOut(bool keep) { m_keep->setChecked(keep); }
 int frmCheckIn::ItemType() const { return m_book->isChecked() ? 1 : 0; }
@@ -482,6 +484,18 @@ void frmRefLib::showEntry(QTreeWidgetItem* node)
 
 void frmRefLib::setDocumentButtons()
 {
+    setCommandButtons();
+    const bool document = m_shown && !m_shown->isBook && m_shown->hasDocument();
+    // Only an entry with a document is filed under a project.
+    const bool was = m_filling;
+    m_filling = true;
+    m_project->setId(document ? m_shown->fileId : 0);
+    m_filling = was;
+    m_project->setEnabled(document);
+}
+
+void frmRefLib::setCommandButtons()
+{
     const bool item = m_shown && !m_shown->isBook;
     const bool document = item && m_shown->hasDocument();
     int bits = 0;
@@ -490,7 +504,7 @@ void frmRefLib::setDocumentButtons()
     } catch (const DbError&) {
         bits = 0;
     }
-    m_documentName->setText(document ? m_shown->docTitle : QString());
+    controls::showText(m_documentName, document ? m_shown->docTitle : QString());
     m_addGet->setText(document ? QStringLiteral("&Get Copy") : QStringLiteral("&Add Doc"));
     m_addGet->setEnabled(item && (!document || (bits & DocPermission::View)));
     const int me = document ? m_shown->checkedOutBy : -1;
@@ -502,12 +516,40 @@ void frmRefLib::setDocumentButtons()
     m_history->setEnabled(document && (bits & DocPermission::ViewHistory));
     m_permissions->setEnabled(document && (bits & DocPermission::ChangePermissions));
     m_properties->setEnabled(document);
-    // Only an entry with a document is filed under a project.
-    const bool was = m_filling;
-    m_filling = true;
-    m_project->setId(document ? m_shown->fileId : 0);
-    m_filling = was;
-    m_project->setEnabled(document);
+}
+
+void frmRefLib::refreshCheckOut()
+{
+    if (!m_shown || m_shown->isBook || !m_shown->hasDocument())
+        return;
+    try {
+        const std::optional<LibraryEntry> now = m_services.store->entry(m_shown->id);
+        if (!now)
+            return;
+        m_shown->checkedOutBy = now->checkedOutBy;
+        m_shown->checkedOutOn = now->checkedOutOn;
+        m_shown->checkedOutPath = now->checkedOutPath;
+        m_shown->checkedOutComputer = now->checkedOutComputer;
+        setCommandButtons();
+    } catch (const DbError&) {
+        // The buttons stay as they were; each command reads the entry again.
+    }
+}
+
+void frmRefLib::checkOutChanged()
+{
+    // The projects' library tabs offer Check Out by the stored check-out.
+    if (m_shown && m_shown->fileId > 0 && m_services.projectsChanged)
+        m_services.projectsChanged();
+}
+
+void frmRefLib::changeEvent(QEvent* event)
+{
+    QWidget::changeEvent(event);
+    // The window is modeless: the projects' library tab, beside it, checks
+    // documents out too, and the buttons would offer what is no longer so.
+    if (event->type() == QEvent::ActivationChange && isActiveWindow())
+        refreshCheckOut();
 }
 
 bool frmRefLib::CheckSave()
@@ -678,6 +720,7 @@ void frmRefLib::checkOut()
         }
         m_shown = m_services.store->entry(m_shown->id);
         setDocumentButtons();
+        checkOutChanged();
     } catch (const DbError& e) {
         AppMsgBox(QString::fromUtf8(e.what()), vbExclamation);
     }
@@ -691,16 +734,28 @@ void frmRefLib::checkIn()
         return;
     frmCheckIn ask(this);
     ask.setFormType(frmCheckIn::CheckIn);
+    const int entryId = m_shown->id;
+    if (m_refusedCheckIn.entryId == entryId) {
+        ask.setComments(m_refusedCheckIn.comments);
+        ask.setKeepCheckedOut(m_refusedCheckIn.keep);
+    }
     ask.exec();
     if (ask.Cancelled)
         return;
+    // Kept until the check-in goes through: the user mends what stopped it
+    // (puts the file back, closes the program holding it) and tries again.
+    m_refusedCheckIn = {entryId, ask.Comments(), ask.KeepCheckedOut()};
     try {
+        bool done = false;
         {
             WaitCursor wait;
-            report(m_services.store->checkIn(m_shown->id, ask.KeepCheckedOut(), ask.Comments()));
+            done = report(m_services.store->checkIn(entryId, ask.KeepCheckedOut(), ask.Comments()));
         }
-        m_shown = m_services.store->entry(m_shown->id);
+        if (done)
+            m_refusedCheckIn = {};
+        m_shown = m_services.store->entry(entryId);
         setDocumentButtons();
+        checkOutChanged();
     } catch (const DbError& e) {
         AppMsgBox(QString::fromUtf8(e.what()), vbExclamation);
     }
@@ -720,6 +775,7 @@ void frmRefLib::releaseDocument()
             report(result);
         m_shown = m_services.store->entry(m_shown->id);
         setDocumentButtons();
+        checkOutChanged();
     } catch (const DbError& e) {
         AppMsgBox(QString::fromUtf8(e.what()), vbExclamation);
     }

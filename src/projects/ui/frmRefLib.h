@@ -65,6 +65,7 @@ public:
 
     void setFormType(int mode);
     QString Comments() const;
+    void setComments(const QString& comments);
     bool KeepCheckedOut() const;
     void setKeepCheckedOut(bool keep);
     /// 0 "New Library Item", 1 "New Library Book".
@@ -133,10 +134,20 @@ public:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    void changeEvent(QEvent* event) override;
 
 private:
     void showEntry(QTreeWidgetItem* node);
+    /// The document buttons and the related project of the entry shown.
     void setDocumentButtons();
+    /// The document buttons alone, by the user's bits and the check-out.
+    void setCommandButtons();
+    /// Takes over the check-out of the entry shown as the database holds
+    /// it now, leaving the pane's edits alone.
+    void refreshCheckOut();
+    /// After Check Out, Check In or Release: the projects are stamped when
+    /// the entry is filed under one.
+    void checkOutChanged();
     void addNew();
     void deleteEntry();
     void addOrGetCopy();
@@ -154,6 +165,14 @@ private:
     std::optional<LibraryEntry> m_shown;
     bool m_filling = false;
     bool m_paneChanged = false;
+    /// What was typed for a check-in that did not go through (the file
+    /// missing or unreadable, the database refusing), offered again at the
+    /// next Check In of the same entry.
+    struct {
+        int entryId = 0;
+        QString comments;
+        bool keep = false;
+    } m_refusedCheckIn;
     QSplitter* m_splitter;
     QTreeWidget* m_tree;
     QLineEdit* m_name;
