@@ -1,6 +1,7 @@
 #include "performance/PerformanceSelector.h"
 
 #include "foundation/DBase.h"
+#include "foundation/DateText.h"
 #include "foundation/DbError.h"
 #include "foundation/SqlDialect.h"
 #include "performance/IdSlices.h"
@@ -222,7 +223,17 @@ PerformanceRun nFirstPerformance(positions::GetPortData& engine, DBase& db, cons
         const QDate end = engine.end();
         if (!end.isValid())
             throw std::runtime_error("The report period has no end date.");
-        run.closingMonthEnd = end == monthEndOf(end) ? end : monthEndBefore(end);
+        // A month end still to come has no prices: valued at them, the
+        // holdings would read as worth nothing and the return as -100 %.
+        // Such a period is measured up to today, and the user is told.
+        const QDate today = QDate::currentDate();
+        run.reportEnd = end > today ? today : end;
+        run.closingMonthEnd =
+            run.reportEnd == monthEndOf(run.reportEnd) ? run.reportEnd : monthEndBefore(run.reportEnd);
+        if (end > today)
+            run.messages << QStringLiteral("The report period ends on %1, after today. The performance is measured "
+                                           "up to today, through the month end of %2.")
+                                .arg(FormatShortDate(end), FormatShortDate(run.closingMonthEnd));
 
         QList<qint32> ids;
         QDate earliestOpen;
