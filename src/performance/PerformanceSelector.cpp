@@ -197,16 +197,16 @@ QString runError(const QString& reason)
 bool CalcRealizedGainLoss(positions::GetPortData& engine, DBase& db, PerfValues& values, const QDate& openingMonthEnd,
                           const QDate& closingMonthEnd)
 {
+    // Only a sale of a lot held before the run is set against a start
+    // price, and one without is listed by itself. A month end without any
+    // price row is no reason to skip the rest: an inception-to-date run
+    // opens on the month end before the accounts opened, when they held
+    // nothing, and every lot it sells was bought in the run at its own cost.
     const RealizedGains gains(engine, db, openingMonthEnd);
-    if (!gains.hasStartPrices()) {
-        for (const positions::Product& p : engine.products())
-            engine.missingPrices().AddMissingPrice(p.id, p.symbol, openingMonthEnd);
-        return false;
-    }
     // A sale on the opening month end belongs to the month before the run.
     gains.add(values, {.from = openingMonthEnd.addDays(1), .through = closingMonthEnd},
               GainSeries::AccountAndAssetClass);
-    return true;
+    return gains.hasStartPrices();
 }
 
 PerformanceRun nFirstPerformance(positions::GetPortData& engine, DBase& db, const PerformanceRequest& request,

@@ -77,8 +77,10 @@ PerformanceRun nFirstPerformance(positions::GetPortData& engine, DBase& db, cons
 /// in the run, else less the sold quantity at the price of the opening month
 /// end (one bound read of table `price`). Quantities are brought across
 /// splits, so a split between purchase (or start) and sale changes no cost.
-/// Products without a start price go to the engine's missing-prices list.
-/// Returns whether any start price was found. Throws DbError.
+/// A sale of a lot held before the run whose product has no start price
+/// adds no gain and lists the product in the engine's missing-prices list;
+/// lots bought in the run need none. Returns whether any start price was
+/// found. Throws DbError.
 bool CalcRealizedGainLoss(positions::GetPortData& engine, DBase& db, PerfValues& values, const QDate& openingMonthEnd,
                           const QDate& closingMonthEnd);
 

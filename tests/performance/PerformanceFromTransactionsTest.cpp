@@ -229,6 +229,26 @@ TEST_P(TransactionPathTest, APeriodEndingAfterTodayIsMeasuredUpToTodayAndSaysSo)
     EXPECT_EQ(engine->end(), after);
 }
 
+TEST_P(TransactionPathTest, InceptionToDateCountsTheGainsOfLotsBoughtSinceTheAccountOpened)
+{
+    if (IsSkipped() || HasFatalFailure())
+        return;
+    // The run opens on 31 December 2001, the month end before the account
+    // opened: nothing was held, and no price of that day is needed.
+    const qint32 lot = addTrade(account, TransType::Purchase, stock, QDate(2002, 2, 11), 10, "10");
+    addTrade(account, TransType::Sale, stock, QDate(2002, 3, 11), 10, "15", lot);
+    addTrade(account, TransType::Purchase, bond, QDate(2002, 3, 12), 5, "10");
+    for (const QDate& day : {QDate(2002, 2, 28), QDate(2002, 3, 31)})
+        addPrice(stock, day, "12");
+    addPrice(bond, QDate(2002, 3, 31), "11");
+    PerformanceRun run = quarter({}, QDate(), QDate(2002, 3, 31));
+    ASSERT_EQ(run.result, 1) << run.messages.join(u'|').toStdString();
+    EXPECT_EQ(run.openingMonthEnd, QDate(2001, 12, 31));
+    EXPECT_EQ(run.values.dGetValue(PerfValueCode::RealizedGainLoss, 0), perfMoney("50"));
+    EXPECT_EQ(run.values.dGetValue(PerfValueCode::RealizedGainLoss, qint32(BalType::Equity)), perfMoney("50"));
+    EXPECT_EQ(engine->missingPrices().GetCount(), 0);
+}
+
 TEST_P(TransactionPathTest, TheFlagsOfTheReportAndAReloadChangeNothingHere)
 {
     if (IsSkipped() || HasFatalFailure())

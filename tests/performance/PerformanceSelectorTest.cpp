@@ -410,16 +410,21 @@ TEST_P(RealizedGainTest, AShortCoverUsesTheNegatedQuantity)
     EXPECT_EQ(values.dGetValue(PerfValueCode::RealizedGainLoss, 0), perfMoney("90"));
 }
 
-TEST_P(RealizedGainTest, NoStartPriceAtAllListsEveryProduct)
+TEST_P(RealizedGainTest, WithoutAnyStartPriceOnlyTheSalesOfLotsHeldBeforeAreListed)
 {
     if (IsSkipped() || HasFatalFailure())
         return;
+    // Bought in the run: 40 of 100 bought for 5,000 sold for 2,600.
     const qint32 lot = addTrade(first, TransType::Purchase, other, QDate(2003, 1, 10), 100, "50");
     addTrade(first, TransType::Sale, other, QDate(2003, 2, 10), 40, "65", lot);
+    // Held before the run, with no price of its start.
+    const qint32 held = addTrade(first, TransType::Purchase, bond, QDate(2002, 6, 3), 10, "90");
+    addTrade(first, TransType::Sale, bond, QDate(2003, 2, 10), 10, "95", held);
     auto [found, values] = gains();
     EXPECT_FALSE(found);
-    EXPECT_EQ(values.dGetValue(PerfValueCode::RealizedGainLoss, 0), Currency());
-    EXPECT_EQ(engine->missingPrices().GetCount(), qint32(engine->products().size()));
+    EXPECT_EQ(values.dGetValue(PerfValueCode::RealizedGainLoss, 0), perfMoney("600"));
+    const QList<positions::MissingPrice> expected{{bond, "BOND", QDate(2002, 12, 31)}};
+    EXPECT_EQ(engine->missingPrices().lines(), expected);
 }
 
 TEST_P(RealizedGainTest, SalesAfterTheClosingMonthEndAreNotInTheRun)
