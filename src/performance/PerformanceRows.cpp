@@ -272,7 +272,7 @@ PerformancePeriod AssignPerformanceData(catalog::RptContainer& rc, PerformanceRu
                                         positions::ReportRecordColumns* records)
 {
     const PerformancePeriod period{.start = run.reportStart.isValid() ? run.reportStart : engine.start(),
-                                   .end = engine.end()};
+                                   .end = run.reportEnd.isValid() ? run.reportEnd : engine.end()};
     // A run that computed nothing has no figures to show; its reason was
     // handed to the caller with the run.
     if (run.result != 1 || engine.accounts().empty())

@@ -88,7 +88,7 @@ std::optional<double> GetIndexReturn(const QString& symbol, const PerfSummaryRow
 /// The period a performance report shows.
 struct PerformancePeriod {
     QDate start; ///< the first day of the run's first month
-    QDate end;   ///< the end the engine was set up with
+    QDate end;   ///< the end the run measured to: the engine's, or today for one after today
 };
 
 /// Writes the rows of a performance report from `run` (nFirstPerformance on

@@ -1,6 +1,7 @@
 #include "performance/PerformanceSelector.h"
 
 #include "foundation/DBase.h"
+#include "foundation/DateText.h"
 #include "foundation/DbError.h"
 #include "foundation/SqlDialect.h"
 #include "performance/IdSlices.h"
@@ -8,7 +9,9 @@
 #include "positions/GetPortData.h"
 
 #include <QHash>
+#include <QTime>
 #include <QSqlQuery>
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <stdexcept>
@@ -102,11 +105,49 @@ std::vector<HistoryRow> readHistory(DBase& db, const QList<qint32>& accounts, co
     return rows;
 }
 
+/// For each account, how many of the run's first month ends lie before it
+/// held anything: before the month it opened and before its first
+/// transaction. The life-mode save starts with the opening month, so an
+/// inception-to-date run's opening month end never has rows; the account
+/// was worth nothing then, and its rows are not needed. One read per slice
+/// of accounts.
+QHash<qint32, qint32> monthEndsBeforeHolding(DBase& db, const std::vector<positions::Account>& accounts,
+                                             const QList<qint32>& ids, const QDate& opening, qint32 monthEnds)
+{
+    QHash<qint32, QDate> firstTrade;
+    forIdSlices(ids, [&](qsizetype count, QVariantList params) {
+        db.readRows(QStringLiteral("SELECT acc_id, MIN(transdate) FROM trans WHERE acc_id IN (%1) GROUP BY acc_id")
+                        .arg(SqlDialect::boundMarks(count)),
+                    params, [&](QSqlQuery& q) {
+                        while (q.next()) {
+                            QDate day;
+                            QTime time;
+                            SqlDialect::dateFromStorage(q.value(1), &day, &time);
+                            firstTrade.insert(q.value(0).toInt(), day);
+                        }
+                    });
+    });
+    QHash<qint32, qint32> before;
+    for (const positions::Account& a : accounts) {
+        if (!a.DateOpen.isValid())
+            continue;
+        QDate lastEmpty = monthEndBefore(a.DateOpen);
+        const QDate trade = firstTrade.value(a.id);
+        if (trade.isValid() && monthEndBefore(trade) < lastEmpty)
+            lastEmpty = monthEndBefore(trade);
+        const qint32 periods = std::clamp(monthIndex(lastEmpty) - monthIndex(opening) + 1, 0, monthEnds);
+        if (periods > 0)
+            before.insert(a.id, periods);
+    }
+    return before;
+}
+
 /// Whether the rows hold exactly one row of every account, month end and
 /// series the run needs and nothing else: a duplicate of one key never
-/// makes up for a key missing elsewhere.
+/// makes up for a key missing elsewhere. The month ends before an account
+/// held anything (`before`) may have rows or not.
 bool historyComplete(const std::vector<HistoryRow>& rows, const QList<qint32>& accounts, const QDate& opening,
-                     qint32 monthEnds, qint32 series)
+                     qint32 monthEnds, qint32 series, const QHash<qint32, qint32>& before)
 {
     QHash<qint32, qint32> accountAt;
     for (qint32 i = 0; i < accounts.size(); ++i)
@@ -123,7 +164,12 @@ bool historyComplete(const std::vector<HistoryRow>& rows, const QList<qint32>& a
             return false;
         slot = 1;
     }
-    return rows.size() == seen.size();
+    for (qint32 a = 0; a < accounts.size(); ++a)
+        for (qint32 p = before.value(accounts[a]); p < monthEnds; ++p)
+            for (qint32 t = 0; t < series; ++t)
+                if (seen[(size_t(a) * size_t(monthEnds) + size_t(p)) * size_t(series) + size_t(t)] == 0)
+                    return false;
+    return true;
 }
 
 /// Adds the rows into the run, each in the period of its own month end.
@@ -196,16 +242,16 @@ QString runError(const QString& reason)
 bool CalcRealizedGainLoss(positions::GetPortData& engine, DBase& db, PerfValues& values, const QDate& openingMonthEnd,
                           const QDate& closingMonthEnd)
 {
+    // Only a sale of a lot held before the run is set against a start
+    // price, and one without is listed by itself. A month end without any
+    // price row is no reason to skip the rest: an inception-to-date run
+    // opens on the month end before the accounts opened, when they held
+    // nothing, and every lot it sells was bought in the run at its own cost.
     const RealizedGains gains(engine, db, openingMonthEnd);
-    if (!gains.hasStartPrices()) {
-        for (const positions::Product& p : engine.products())
-            engine.missingPrices().AddMissingPrice(p.id, p.symbol, openingMonthEnd);
-        return false;
-    }
     // A sale on the opening month end belongs to the month before the run.
     gains.add(values, {.from = openingMonthEnd.addDays(1), .through = closingMonthEnd},
               GainSeries::AccountAndAssetClass);
-    return true;
+    return gains.hasStartPrices();
 }
 
 PerformanceRun nFirstPerformance(positions::GetPortData& engine, DBase& db, const PerformanceRequest& request,
@@ -222,7 +268,17 @@ PerformanceRun nFirstPerformance(positions::GetPortData& engine, DBase& db, cons
         const QDate end = engine.end();
         if (!end.isValid())
             throw std::runtime_error("The report period has no end date.");
-        run.closingMonthEnd = end == monthEndOf(end) ? end : monthEndBefore(end);
+        // A month end still to come has no prices: valued at them, the
+        // holdings would read as worth nothing and the return as -100 %.
+        // Such a period is measured up to today, and the user is told.
+        const QDate today = QDate::currentDate();
+        run.reportEnd = end > today ? today : end;
+        run.closingMonthEnd =
+            run.reportEnd == monthEndOf(run.reportEnd) ? run.reportEnd : monthEndBefore(run.reportEnd);
+        if (end > today)
+            run.messages << QStringLiteral("The report period ends on %1, after today. The performance is measured "
+                                           "up to today, through the month end of %2.")
+                                .arg(FormatShortDate(end), FormatShortDate(run.closingMonthEnd));
 
         QList<qint32> ids;
         QDate earliestOpen;
@@ -257,7 +313,9 @@ PerformanceRun nFirstPerformance(positions::GetPortData& engine, DBase& db, cons
         const qint32 series = request.withAssets ? BalTypeCount : 1;
         const std::vector<HistoryRow> rows =
             readHistory(db, ids, run.openingMonthEnd, run.closingMonthEnd, request.withAssets);
-        if (historyComplete(rows, ids, run.openingMonthEnd, run.monthEnds, series)) {
+        const QHash<qint32, qint32> before =
+            monthEndsBeforeHolding(db, accounts, ids, run.openingMonthEnd, run.monthEnds);
+        if (historyComplete(rows, ids, run.openingMonthEnd, run.monthEnds, series, before)) {
             fillFromHistory(run.values, rows, run.openingMonthEnd, run.monthEnds);
             if (!engine.LoadTransactions(positions::LotRequest::ClosedLots, run.reportStart, true)) {
                 for (const auto& m : engine.takeMessages())

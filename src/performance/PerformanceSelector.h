@@ -41,6 +41,9 @@ struct PerformanceRun {
     QDate closingMonthEnd;
     /// The start the report shows: the first day of the first month.
     QDate reportStart;
+    /// The end the report shows: the end given, or today for a period
+    /// ending after today, which is measured up to today.
+    QDate reportEnd;
     bool fromHistory = false;
     /// The history failed the completeness test: the transaction path ran,
     /// or, without one, nothing was computed.
@@ -61,7 +64,9 @@ struct PerformanceRun {
 /// `withAssets`), read in one ordered pass; otherwise from `fromTransactions`
 /// (without one nothing is computed). Then the realized gains of the closed
 /// lots of the period, the returns and the comparative indexes of the first
-/// account. Errors come back in `messages`; nothing is shown from here.
+/// account. A period ending after today is measured up to today, with a
+/// message saying so. Errors come back in `messages`; nothing is shown from
+/// here.
 PerformanceRun nFirstPerformance(positions::GetPortData& engine, DBase& db, const PerformanceRequest& request,
                                  const TransactionFill& fromTransactions = {});
 
@@ -72,8 +77,10 @@ PerformanceRun nFirstPerformance(positions::GetPortData& engine, DBase& db, cons
 /// in the run, else less the sold quantity at the price of the opening month
 /// end (one bound read of table `price`). Quantities are brought across
 /// splits, so a split between purchase (or start) and sale changes no cost.
-/// Products without a start price go to the engine's missing-prices list.
-/// Returns whether any start price was found. Throws DbError.
+/// A sale of a lot held before the run whose product has no start price
+/// adds no gain and lists the product in the engine's missing-prices list;
+/// lots bought in the run need none. Returns whether any start price was
+/// found. Throws DbError.
 bool CalcRealizedGainLoss(positions::GetPortData& engine, DBase& db, PerfValues& values, const QDate& openingMonthEnd,
                           const QDate& closingMonthEnd);
 

@@ -1,6 +1,7 @@
 #include "performance/SecurityPerformance.h"
 
 #include "catalog/RptContainer.h"
+#include "foundation/DateText.h"
 #include "foundation/DbError.h"
 #include "performance/FlowWeighting.h"
 #include "performance/HistoryReportRows.h"
@@ -186,9 +187,18 @@ SecurityPerformanceRun nFirstPerformanceBySecy(positions::GetPortData& engine, D
         return run;
 
     try {
+        const QDate today = QDate::currentDate();
         run.end = engine.end();
         if (!run.end.isValid())
             throw std::runtime_error("The report period has no end date.");
+        // Days still to come have no prices: the last period ends today,
+        // valued at the current prices, and the user is told.
+        if (run.end > today) {
+            run.messages << QStringLiteral("The report period ends on %1, after today. The performance is "
+                                           "measured up to today, %2.")
+                                .arg(FormatShortDate(run.end), FormatShortDate(today));
+            run.end = today;
+        }
         run.askedStart = engine.start();
         if (!run.askedStart.isValid()) {
             for (const positions::Account& a : engine.accounts()) {
@@ -218,7 +228,6 @@ SecurityPerformanceRun nFirstPerformanceBySecy(positions::GetPortData& engine, D
             productIds << p.id;
         run.values.vInitializePerformance(run.periods, productIds);
 
-        const QDate today = QDate::currentDate();
         QDate firstDay = SecurityFlowsFrom;
         QDate monthEnd = run.openingMonthEnd;
         for (qint32 p = 0; p < run.periods; ++p) {
@@ -289,7 +298,7 @@ PerformancePeriod AssignPerformanceSecurity(catalog::RptContainer& rc, SecurityP
 {
     const PerformancePeriod period{
         .start = reportKind == AssetReconciliationKind ? run.askedStart : run.openingMonthEnd,
-        .end = engine.end()};
+        .end = run.end.isValid() ? run.end : engine.end()};
     // A failed run holds half its values: none of them is a figure to show.
     if (run.result != 1 || engine.accounts().empty())
         return period;

@@ -1,5 +1,8 @@
 #include "performance/PerformanceFromTransactions.h"
 
+#include "catalog/RptContainer.h"
+#include "foundation/DateText.h"
+#include "performance/PerformanceRows.h"
 #include "performance/PerformanceSelector.h"
 #include "PerformanceOffice.h"
 #include "positions/GetPortData.h"
@@ -188,6 +191,62 @@ TEST_P(TransactionPathTest, AReportEndingTodayValuesEarlierMonthEndsWithTheirOwn
     // The engine ends today again, its products at their current prices.
     EXPECT_TRUE(engine->endIsToday());
     EXPECT_EQ(engine->product(stock)->price, *Price::parse(QStringLiteral("10")));
+}
+
+TEST_P(TransactionPathTest, APeriodEndingAfterTodayIsMeasuredUpToTodayAndSaysSo)
+{
+    if (IsSkipped() || HasFatalFailure())
+        return;
+    const QDate today = QDate::currentDate();
+    const QDate lastEnd =
+        today.day() == today.daysInMonth() ? today : QDate(today.year(), today.month(), 1).addDays(-1);
+    const QDate start = QDate(lastEnd.year(), lastEnd.month(), 1).addMonths(-1);
+    const QDate after = today.addMonths(3);
+    addTrade(account, TransType::Purchase, stock, start.addMonths(-3), 10, "10");
+    // The product's own price is 10 as well, for a last month end that is today.
+    for (const QDate& day : {start.addDays(-1), QDate(start.year(), start.month(), start.daysInMonth()), lastEnd})
+        addPrice(stock, day, "10");
+    PerformanceRun run = quarter({}, start, after);
+    ASSERT_EQ(run.result, 1) << run.messages.join(u'|').toStdString();
+    EXPECT_EQ(run.closingMonthEnd, lastEnd);
+    EXPECT_EQ(run.reportEnd, today);
+    // The month ends still to come are not valued at no price: the holding
+    // keeps its worth, and nothing is listed as missing.
+    EXPECT_EQ(perPeriod(run, perfCode(A::MarketValue)), (QStringList{"100.00", "100.00", "100.00"}));
+    EXPECT_EQ(engine->missingPrices().GetCount(), 0);
+    EXPECT_TRUE(run.messages.contains(QStringLiteral("The report period ends on %1, after today. The performance "
+                                                     "is measured up to today, through the month end of %2.")
+                                          .arg(FormatShortDate(after), FormatShortDate(lastEnd))))
+        << run.messages.join(u'|').toStdString();
+    run.values.vSetMember(run.values.periodCount() - 1);
+    EXPECT_NEAR(run.values.dGetRatio(PerfValueCode::GrowthFactor, 0), 1.0, 1e-12);
+    // The report shows the period measured, and the engine keeps its own.
+    catalog::RptContainer rc;
+    rc.AddField(QStringLiteral("perfmonthlyirr.period_value"));
+    const PerformancePeriod period = AssignPerformanceData(rc, run, *engine, db(), false, nullptr);
+    EXPECT_EQ(period.end, today);
+    EXPECT_EQ(rc.RecordCount(), 2);
+    EXPECT_EQ(engine->end(), after);
+}
+
+TEST_P(TransactionPathTest, InceptionToDateCountsTheGainsOfLotsBoughtSinceTheAccountOpened)
+{
+    if (IsSkipped() || HasFatalFailure())
+        return;
+    // The run opens on 31 December 2001, the month end before the account
+    // opened: nothing was held, and no price of that day is needed.
+    const qint32 lot = addTrade(account, TransType::Purchase, stock, QDate(2002, 2, 11), 10, "10");
+    addTrade(account, TransType::Sale, stock, QDate(2002, 3, 11), 10, "15", lot);
+    addTrade(account, TransType::Purchase, bond, QDate(2002, 3, 12), 5, "10");
+    for (const QDate& day : {QDate(2002, 2, 28), QDate(2002, 3, 31)})
+        addPrice(stock, day, "12");
+    addPrice(bond, QDate(2002, 3, 31), "11");
+    PerformanceRun run = quarter({}, QDate(), QDate(2002, 3, 31));
+    ASSERT_EQ(run.result, 1) << run.messages.join(u'|').toStdString();
+    EXPECT_EQ(run.openingMonthEnd, QDate(2001, 12, 31));
+    EXPECT_EQ(run.values.dGetValue(PerfValueCode::RealizedGainLoss, 0), perfMoney("50"));
+    EXPECT_EQ(run.values.dGetValue(PerfValueCode::RealizedGainLoss, qint32(BalType::Equity)), perfMoney("50"));
+    EXPECT_EQ(engine->missingPrices().GetCount(), 0);
 }
 
 TEST_P(TransactionPathTest, TheFlagsOfTheReportAndAReloadChangeNothingHere)

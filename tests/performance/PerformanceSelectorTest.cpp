@@ -120,6 +120,47 @@ TEST_P(PerformanceSelectorTest, ChoosesTheHistoryOnlyWhenEveryRowIsThereOnce)
     }
 }
 
+TEST_P(PerformanceSelectorTest, InceptionToDateNeedsNoRowsBeforeTheAccountHeldAnything)
+{
+    if (IsSkipped() || HasFatalFailure())
+        return;
+    struct Case {
+        const char* name;
+        QDate firstTrade;
+        bool fromHistory;
+    };
+    // Opened on 15 January 2003 and saved from its opening month on, as the
+    // life-mode save does: the run opens on 31 December 2002, which has no row.
+    const Case cases[] = {
+        {"nothing held before the opening month", QDate(2003, 1, 20), true},
+        {"a trade before the account opened needs its month end", QDate(2002, 12, 20), false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const qint32 opened = addAccount(QDate(2003, 1, 15));
+        addTrade(opened, TransType::Purchase, stock, c.firstTrade, 10, "10");
+        addHistory({opened}, {QDate(2003, 1, 31), QDate(2003, 2, 28), QDate(2003, 3, 31)}, 1);
+        setUpEngine(QDate(), QDate(2003, 3, 31), {opened});
+        if (HasFatalFailure())
+            return;
+        PerformanceRun run = nFirstPerformance(*engine, db(), {});
+        EXPECT_EQ(run.openingMonthEnd, QDate(2002, 12, 31));
+        EXPECT_EQ(run.fromHistory, c.fromHistory);
+        EXPECT_EQ(run.historyIncomplete, !c.fromHistory);
+        if (c.fromHistory) {
+            EXPECT_EQ(run.result, 1) << run.messages.join(u'|').toStdString();
+            EXPECT_TRUE(run.messages.isEmpty()) << run.messages.join(u'|').toStdString();
+            // Worth nothing at the opening month end; the saved months as stored.
+            run.values.vSetMember(0);
+            EXPECT_EQ(run.values.dGetValue(perfCode(AccountHistoryValue::MarketValue), 0), Currency());
+            run.values.vSetMember(3);
+            EXPECT_EQ(run.values.dGetValue(perfCode(AccountHistoryValue::MarketValue), 0), perfMoney("100"));
+        }
+        db().Execute("DELETE FROM balance");
+        db().Execute("DELETE FROM trans WHERE acc_id = ?", {opened});
+    }
+}
+
 TEST_P(PerformanceSelectorTest, ReadsEachRowIntoThePeriodOfItsMonthEnd)
 {
     if (IsSkipped() || HasFatalFailure())
@@ -410,16 +451,21 @@ TEST_P(RealizedGainTest, AShortCoverUsesTheNegatedQuantity)
     EXPECT_EQ(values.dGetValue(PerfValueCode::RealizedGainLoss, 0), perfMoney("90"));
 }
 
-TEST_P(RealizedGainTest, NoStartPriceAtAllListsEveryProduct)
+TEST_P(RealizedGainTest, WithoutAnyStartPriceOnlyTheSalesOfLotsHeldBeforeAreListed)
 {
     if (IsSkipped() || HasFatalFailure())
         return;
+    // Bought in the run: 40 of 100 bought for 5,000 sold for 2,600.
     const qint32 lot = addTrade(first, TransType::Purchase, other, QDate(2003, 1, 10), 100, "50");
     addTrade(first, TransType::Sale, other, QDate(2003, 2, 10), 40, "65", lot);
+    // Held before the run, with no price of its start.
+    const qint32 held = addTrade(first, TransType::Purchase, bond, QDate(2002, 6, 3), 10, "90");
+    addTrade(first, TransType::Sale, bond, QDate(2003, 2, 10), 10, "95", held);
     auto [found, values] = gains();
     EXPECT_FALSE(found);
-    EXPECT_EQ(values.dGetValue(PerfValueCode::RealizedGainLoss, 0), Currency());
-    EXPECT_EQ(engine->missingPrices().GetCount(), qint32(engine->products().size()));
+    EXPECT_EQ(values.dGetValue(PerfValueCode::RealizedGainLoss, 0), perfMoney("600"));
+    const QList<positions::MissingPrice> expected{{bond, "BOND", QDate(2002, 12, 31)}};
+    EXPECT_EQ(engine->missingPrices().lines(), expected);
 }
 
 TEST_P(RealizedGainTest, SalesAfterTheClosingMonthEndAreNotInTheRun)

@@ -2,6 +2,7 @@
 
 #include "catalog/RptContainer.h"
 #include "foundation/DBase.h"
+#include "foundation/DateText.h"
 #include "PerformanceOffice.h"
 #include "positions/GetPortData.h"
 #include "positions/TaxLotRows.h"
@@ -60,6 +61,19 @@ protected:
         if (HasFatalFailure())
             return {};
         return nFirstPerformanceBySecy(*engine, db(), {});
+    }
+    /// The stock held in the first account since before last month, priced
+    /// 11 on the month end before last month and 12 on its last day;
+    /// answers the first day of last month.
+    QDate heldSinceBeforeLastMonth()
+    {
+        const QDate today = QDate::currentDate();
+        const QDate firstMonth = QDate(today.year(), today.month(), 1).addMonths(-1);
+        const QDate opening = firstMonth.addDays(-1);
+        addTrade(first, TransType::Purchase, stock, opening.addDays(-10), 10, "10");
+        addPrice(stock, opening, "11");
+        addPrice(stock, QDate(firstMonth.year(), firstMonth.month(), firstMonth.daysInMonth()), "12");
+        return firstMonth;
     }
     /// A price row of `product` on every day of `days`.
     void addPrices(qint32 product, const QList<QDate>& days, const char* price)
@@ -125,12 +139,7 @@ TEST_P(SecurityPerformanceTest, OnlyALastPeriodEndingTodayTakesTheCurrentPrices)
     if (IsSkipped() || HasFatalFailure())
         return;
     const QDate today = QDate::currentDate();
-    const QDate firstMonth = QDate(today.year(), today.month(), 1).addMonths(-1);
-    const QDate opening = firstMonth.addDays(-1);
-    const QDate middle(firstMonth.year(), firstMonth.month(), firstMonth.daysInMonth());
-    addTrade(first, TransType::Purchase, stock, opening.addDays(-10), 10, "10");
-    addPrice(stock, opening, "11");
-    addPrice(stock, middle, "12");
+    const QDate firstMonth = heldSinceBeforeLastMonth();
     addPrice(stock, today, "13");
     SecurityPerformanceRun r = run(firstMonth, today);
     ASSERT_EQ(r.result, 1) << r.messages.join(u'|').toStdString();
@@ -140,6 +149,31 @@ TEST_P(SecurityPerformanceTest, OnlyALastPeriodEndingTodayTakesTheCurrentPrices)
     for (qint32 p = 0; p < 3; ++p)
         EXPECT_EQ(valueOf(r, stock, perfCode(A::MarketValue), p), perfMoney(expected[p])) << "period " << p;
     EXPECT_EQ(engine->missingPrices().GetCount(), 0);
+}
+
+TEST_P(SecurityPerformanceTest, APeriodEndingAfterTodayEndsTodayAndSaysSo)
+{
+    if (IsSkipped() || HasFatalFailure())
+        return;
+    const QDate today = QDate::currentDate();
+    const QDate after = today.addMonths(4);
+    SecurityPerformanceRun r = run(heldSinceBeforeLastMonth(), after);
+    ASSERT_EQ(r.result, 1) << r.messages.join(u'|').toStdString();
+    EXPECT_EQ(r.end, today);
+    ASSERT_EQ(r.periods, 3);
+    // The last period is today's, at the products row's own price of 10;
+    // no month still to come is valued at no price.
+    const char* expected[] = {"110", "120", "100"};
+    for (qint32 p = 0; p < 3; ++p)
+        EXPECT_EQ(valueOf(r, stock, perfCode(A::MarketValue), p), perfMoney(expected[p])) << "period " << p;
+    EXPECT_EQ(engine->missingPrices().GetCount(), 0);
+    EXPECT_EQ(r.messages, QStringList{QStringLiteral("The report period ends on %1, after today. The performance "
+                                                     "is measured up to today, %2.")
+                                          .arg(FormatShortDate(after), FormatShortDate(today))});
+    catalog::RptContainer rc;
+    rc.AddField(QStringLiteral("perfsecy.end_value"));
+    EXPECT_EQ(AssignPerformanceSecurity(rc, r, *engine, SecurityPerformanceKind, nullptr).end, today);
+    EXPECT_EQ(engine->end(), after);
 }
 
 TEST_P(SecurityPerformanceTest, FlowsIncomeAndGainsOfEachSecurity)

@@ -57,6 +57,35 @@ TEST_P(PerformanceReportRunTest, EachPerformanceKindWritesItsRowsAndItsPeriod)
     }
 }
 
+TEST_P(PerformanceReportRunTest, APeriodBeforeTheFirstTradeIsAStatementOfZeros)
+{
+    // Pat's account first trades on 2 January 2024.
+    const qint32 id = stored({.group = ReportGroupKind::Portfolio,
+                              .type = 59,
+                              .detailFields = {"accounts.accnum", "perffees.start_value", "perffees.end_value",
+                                               "perffees.twr"}});
+    for (int reload = 0; reload < 2; ++reload) {
+        SCOPED_TRACE(reload);
+        ScriptedMessages messages;
+        ReportRun run(services());
+        ASSERT_TRUE(run.Start(code(ReportGroupKind::Portfolio), id,
+                              parameters({accountPat}, QDate(2023, 7, 1), QDate(2023, 9, 30))));
+        if (reload == 1) {
+            ASSERT_TRUE(run.Restart());
+        }
+        EXPECT_TRUE(run.noRowsReason().isEmpty()) << run.noRowsReason().toStdString();
+        for (const QString& text : messages.texts())
+            EXPECT_FALSE(text.contains("hold no products")) << text.toStdString();
+        ASSERT_EQ(run.ReportData()->RecordCount(), 1);
+        EXPECT_EQ(run.ReportData()->Cols("accounts.accnum").toString(), "P-1");
+        EXPECT_EQ(run.ReportData()->Cols("perffees.start_value").toDouble(), 0.0);
+        EXPECT_EQ(run.ReportData()->Cols("perffees.end_value").toDouble(), 0.0);
+        EXPECT_EQ(run.ReportData()->Cols("perffees.twr").toDouble(), 0.0);
+        EXPECT_EQ(run.parameters().StartDate.date(), QDate(2023, 7, 1));
+        EXPECT_EQ(run.parameters().EndDate.date(), QDate(2023, 9, 30));
+    }
+}
+
 TEST_P(PerformanceReportRunTest, BySecurityKindsWriteARowPerSecurityAndTheirPeriod)
 {
     struct Case {

@@ -49,7 +49,10 @@ void ReportRun::showMissingPrices(const positions::MissingPriceList& list)
 
 bool ReportRun::accountPerformance(const PerformanceKind& kind, const QList<int>& ids)
 {
-    if (!setUpEngine(ids))
+    // Accounts that had traded nothing by the end (a period before their
+    // first trade) were worth nothing in it: their statement is one of
+    // zeros, not a report without rows that speaks of positions.
+    if (!setUpEngine(ids, true))
         return true;
     perf::PerformanceRun run =
         perf::nFirstPerformance(*m_engine, *m_services.db, {.netOfFees = kind.netOfFees, .withAssets = kind.withAssets},

@@ -507,12 +507,14 @@ positions::SetupRequest ReportRun::engineRequest(const QList<int>& ids) const
     return request;
 }
 
-bool ReportRun::setUpEngine(const QList<int>& ids)
+bool ReportRun::setUpEngine(const QList<int>& ids, bool nothingHeldIsAnAnswer)
 {
     if (m_portDataLoaded && m_engine)
         return true;
     m_engine = newEngine();
     const positions::SetupResult result = m_engine->SetUp(engineRequest(ids));
+    if (result == positions::SetupResult::NoProduct && nothingHeldIsAnAnswer)
+        return true;
     if (result != positions::SetupResult::SetUp) {
         // Nothing reliable was loaded: the report shows no positions rather
         // than whatever part of the set-up got through.

@@ -179,7 +179,11 @@ private:
     /// Whether the engine's last selection failed; when it did, its reason
     /// is shown and the run notes that the report has no rows.
     bool selectionFailed();
-    bool setUpEngine(const QList<int>& ids);
+    /// Sets the engine up over the report's accounts and period once; false,
+    /// with the reason shown, when it could not be. `nothingHeldIsAnAnswer`
+    /// keeps an engine whose accounts traded nothing up to the end, whose
+    /// values are all 0 (it is made again on a reload and never shared).
+    bool setUpEngine(const QList<int>& ids, bool nothingHeldIsAnAnswer = false);
     std::shared_ptr<positions::GetPortData> newEngine() const;
     /// The set-up of the report's accounts and period, whose accounts the user may see.
     positions::SetupRequest engineRequest(const QList<int>& ids) const;
