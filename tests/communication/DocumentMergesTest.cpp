@@ -175,6 +175,35 @@ TEST_P(DocumentMergesTest, ATemplateWithALongNameInCyrillicStillMerges)
     EXPECT_EQ(historyRows(), 1);
 }
 
+// The shipped template cannot be placed (its folder read-only, or, as here,
+// not a folder): the reason is said and the user still chooses a template of
+// their own; the merge ended at the reason, the choice never offered.
+TEST_P(DocumentMergesTest, AShippedTemplateThatCannotBePlacedStillLetsTheUserChoose)
+{
+    QFile blocker(tempPath("not-a-folder"));
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    DocumentMerges blocked(*env, [] { return TemplateFormat::Rtf; }, tempPath("not-a-folder/Templates"));
+    const QString own = tempPath("own.rtf");
+    QFile f(own);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("{\\rtf1\\ansi{\\fonttbl{\\f0 Times;}}\\pard \\'abName\\'bb\\par}");
+    f.close();
+    QStringList offered;
+    blocked.chooseTemplate = [&](QWidget*, const QString& proposed) {
+        offered << QFileInfo(proposed).fileName();
+        return own;
+    };
+    test::ScriptedMessages messages;
+    blocked.RunWPCommand("WordContactMerge", 5, 0, {}, {}, nullptr);
+    ASSERT_EQ(messages.texts().size(), 2);
+    EXPECT_TRUE(messages.texts()[0].contains("could not be made")) << messages.texts()[0].toStdString();
+    EXPECT_EQ(offered, QStringList{"Letter.rtf"});
+    EXPECT_TRUE(messages.texts()[1].startsWith("The merged document of 1 record(s)")) << messages.texts()[1].toStdString();
+    EXPECT_TRUE(openedText().contains("Contact 05"));
+    EXPECT_EQ(historyRows(), 1);
+}
+
 // Amounts merge to the cent as the account view shows them, not in the
 // ten-thousandths they are stored in.
 TEST_P(DocumentMergesTest, AnAccountsAmountsMergeAsTheyAre)
