@@ -5,6 +5,7 @@
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QStandardPaths>
 
@@ -17,6 +18,7 @@ namespace tavrell::communication {
 namespace {
 
 constexpr mode_t OwnerOnly = S_IRWXU;
+constexpr qsizetype NameMax = 255;
 
 /// A folder of the user, owner-only; made when missing.
 void ownPrivateFolder(const QString& path, bool mustBeNew)
@@ -78,7 +80,14 @@ QString freshFileIn(const QString& folder, const QString& stem, const QString& s
     const QString stamp = QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HHmmss"));
     const QDir dir(folder);
     for (int n = 1;; ++n) {
-        const QString name = stem + u' ' + stamp + (n > 1 ? QStringLiteral(" (%1)").arg(n) : QString()) + u'.' + suffix;
+        const QString tail = u' ' + stamp + (n > 1 ? QStringLiteral(" (%1)").arg(n) : QString()) + u'.' + suffix;
+        // A name holds at most 255 bytes: a template's name that long (in
+        // non-Latin letters, two bytes or more each) left no room for the
+        // stamp, and the merged document could not be written at all.
+        QString kept = stem;
+        while (!kept.isEmpty() && QFile::encodeName(kept + tail).size() > NameMax)
+            kept.chop(kept.size() > 1 && kept.back().isLowSurrogate() ? 2 : 1);
+        const QString name = kept + tail;
         const QString path = dir.filePath(name);
         if (!QFileInfo::exists(path))
             return path;

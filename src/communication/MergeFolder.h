@@ -27,7 +27,8 @@ private:
 };
 
 /// A file name not yet used in `folder`, from `stem`, the time and `suffix`
-/// ("Letter 2026-12-19 143000.docx").
+/// ("Letter 2026-12-19 143000.docx"); a stem too long for a file name with
+/// them is shortened.
 QString freshFileIn(const QString& folder, const QString& stem, const QString& suffix);
 
 } // namespace tavrell::communication

@@ -7,6 +7,8 @@
 #include "foundation/ChangeStamps.h"
 
 #include <QList>
+#include <QSet>
+#include <QStringList>
 
 namespace tavrell::shell {
 
@@ -26,6 +28,25 @@ int IntraOfficeMessages::SendMessage(int recipient, int clientId, const QString&
     } else {
         to << recipient;
     }
+    if (to.isEmpty())
+        return 0;
+    // The session's list of users is read at logon: a user deleted since,
+    // from another workstation, would get rows nobody ever reads, and the
+    // sender would take the message for delivered.
+    QStringList marks;
+    QVariantList ids;
+    for (int user : std::as_const(to)) {
+        marks << QStringLiteral("?");
+        ids << user;
+    }
+    QSet<int> existing;
+    {
+        auto rs = m_db.OpenRecordset(
+            QStringLiteral("SELECT id FROM users WHERE id IN (%1)").arg(marks.join(QStringLiteral(", "))), ids);
+        for (; !rs->eof(); rs->MoveNext())
+            existing.insert(rs->Cols(QStringLiteral("id")).toInt());
+    }
+    to.removeIf([&](int user) { return !existing.contains(user); });
     const QString sender = m_session.VisibleUsers.isEmpty() ? QString() : m_session.VisibleUsers.first().Name;
     const QDateTime now = QDateTime::currentDateTime();
     const QString sql = QStringLiteral("INSERT INTO message (clientid, %1, whofrom, message, %2, viewed) "

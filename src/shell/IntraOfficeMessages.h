@@ -49,7 +49,8 @@ public:
     /// Sends `text` from the session's user, about contact `clientId` (0 for
     /// none), to `recipient`: a user id, or `SendToEveryone` for every
     /// visible employee but the sender. All rows land or none. Returns the
-    /// number of rows written. `SendToNobody` writes nothing and returns -1.
+    /// number of rows written: a user no longer in `users` (deleted since the
+    /// session's start) gets none. `SendToNobody` writes nothing and returns -1.
     int SendMessage(int recipient, int clientId, const QString& text);
 
     /// Shows every unread message of the session's user, oldest first, and

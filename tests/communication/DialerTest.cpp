@@ -469,6 +469,31 @@ TEST_P(frmDialTest, AnUnavailablePortIsToldAndTheDialogStays)
     EXPECT_EQ(dialog->cmdCancel->text(), "Close");
 }
 
+// A note typed where the number goes keeps no digit once the dial rules have
+// taken out what a modem cannot dial: the modem was sent "ATDT;" and the
+// dialog waited out the time-out to blame the port.
+TEST_P(frmDialTest, AnEntryWithoutDigitsIsSaidAndNothingIsSent)
+{
+    test::ScriptedMessages messages;
+    auto dialog = open();
+    QTest::keyClicks(dialog->cmbNumber->lineEdit(), "call ");
+    dialog->cmbNumber->lineEdit()->insert(QStringLiteral("Мария"));  // QTest types ASCII only
+    ASSERT_TRUE(dialog->cmdDial->isEnabled());
+    QTest::mouseClick(dialog->cmdDial, Qt::LeftButton);
+    EXPECT_EQ(dialog->attempt(), nullptr);
+    ASSERT_EQ(messages.texts().size(), 1);
+    EXPECT_EQ(messages.texts()[0], QStringLiteral("\"call Мария\" holds no telephone number to dial."));
+    EXPECT_TRUE(dialog->isVisible());
+    EXPECT_TRUE(dialog->cmdDial->isEnabled()) << "the number can be corrected and dialled";
+    QTest::qWait(30);
+    EXPECT_TRUE(modem.received.isEmpty()) << modem.received.toStdString();
+
+    dialog->cmbNumber->setEditText("555-0199");
+    QTest::mouseClick(dialog->cmdDial, Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !dialog->isVisible(); }, 3000));
+    EXPECT_EQ(modem.received, QByteArray("ATDT555-0199;\rATH\r"));
+}
+
 TEST_P(frmDialTest, OptionsChangedFromTheDialogHoldForTheNextDial)
 {
     auto dialog = open();

@@ -148,6 +148,62 @@ TEST_P(DocumentMergesTest, AnUnknownFieldIsSaidOnceAndLeftInTheDocument)
     EXPECT_TRUE(proposals.isEmpty()) << "a given path is not asked for";
 }
 
+// A template's name may fill the 255 bytes a file name holds (120 Cyrillic
+// letters take 240): the merged document's stamp made its name too long, and
+// the merge ended in "could not be written" with nothing merged.
+TEST_P(DocumentMergesTest, ATemplateWithALongNameInCyrillicStillMerges)
+{
+    QString stem;
+    for (int i = 0; i < 120; ++i)
+        stem += QChar(0x0430 + i % 32);
+    const QString path = tempPath(stem + ".rtf");
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly)) << f.errorString().toStdString();
+    f.write("{\\rtf1\\ansi{\\fonttbl{\\f0 Times;}}\\pard \\'abName\\'bb\\par}");
+    f.close();
+    test::ScriptedMessages messages;
+    run("WordContactMerge", 5, 0, path);
+    ASSERT_EQ(messages.texts().size(), 1);
+    EXPECT_TRUE(messages.texts()[0].startsWith("The merged document of 1 record(s) is saved as:"))
+        << messages.texts()[0].toStdString();
+    ASSERT_EQ(opener.urls.size(), 1);
+    const QString merged = QFileInfo(opener.urls.last().toLocalFile()).fileName();
+    EXPECT_TRUE(merged.startsWith(stem.left(60))) << merged.toStdString();
+    EXPECT_TRUE(merged.endsWith(".rtf"));
+    EXPECT_LE(QFile::encodeName(merged).size(), 255);
+    EXPECT_TRUE(openedText().contains("Contact 05"));
+    EXPECT_EQ(historyRows(), 1);
+}
+
+// The shipped template cannot be placed (its folder read-only, or, as here,
+// not a folder): the reason is said and the user still chooses a template of
+// their own; the merge ended at the reason, the choice never offered.
+TEST_P(DocumentMergesTest, AShippedTemplateThatCannotBePlacedStillLetsTheUserChoose)
+{
+    QFile blocker(tempPath("not-a-folder"));
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    DocumentMerges blocked(*env, [] { return TemplateFormat::Rtf; }, tempPath("not-a-folder/Templates"));
+    const QString own = tempPath("own.rtf");
+    QFile f(own);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("{\\rtf1\\ansi{\\fonttbl{\\f0 Times;}}\\pard \\'abName\\'bb\\par}");
+    f.close();
+    QStringList offered;
+    blocked.chooseTemplate = [&](QWidget*, const QString& proposed) {
+        offered << QFileInfo(proposed).fileName();
+        return own;
+    };
+    test::ScriptedMessages messages;
+    blocked.RunWPCommand("WordContactMerge", 5, 0, {}, {}, nullptr);
+    ASSERT_EQ(messages.texts().size(), 2);
+    EXPECT_TRUE(messages.texts()[0].contains("could not be made")) << messages.texts()[0].toStdString();
+    EXPECT_EQ(offered, QStringList{"Letter.rtf"});
+    EXPECT_TRUE(messages.texts()[1].startsWith("The merged document of 1 record(s)")) << messages.texts()[1].toStdString();
+    EXPECT_TRUE(openedText().contains("Contact 05"));
+    EXPECT_EQ(historyRows(), 1);
+}
+
 // Amounts merge to the cent as the account view shows them, not in the
 // ten-thousandths they are stored in.
 TEST_P(DocumentMergesTest, AnAccountsAmountsMergeAsTheyAre)

@@ -249,6 +249,32 @@ TEST_P(ListEmailTest, NoAddressAtAllEndsWithEmptyList)
     EXPECT_EQ(historyRows(), 0);
 }
 
+// A subject that fills a link by itself (350 Cyrillic letters take six
+// characters each, encoded) made every message an empty link, handed to the
+// desktop and logged as sent. Addresses each too long for a link were
+// "Empty list.".
+TEST_P(ListEmailTest, ASubjectOrAddressesTooLongForALinkAreSaidNotAnEmptyList)
+{
+    QString subject;
+    for (int i = 0; i < 350; ++i)
+        subject += QChar(0x0430 + i % 32);
+    EXPECT_EQ(send(RecipientClass::Bcc, subject), 0);
+    ASSERT_EQ(messages.texts().size(), 1);
+    EXPECT_EQ(messages.texts()[0], "The subject is too long for a mail link: nothing was sent.  Shorten the subject and "
+                                   "send the e-mail again.");
+    EXPECT_TRUE(opener.urls.isEmpty());
+    EXPECT_EQ(historyRows(), 0);
+    EXPECT_EQ(send(RecipientClass::Bcc, subject.left(200)), 1) << "a shorter one goes";
+    EXPECT_EQ(historyRows(), Visible);
+
+    for (int id = 1; id <= Visible; ++id)
+        db().Execute("UPDATE clients SET Email = ? WHERE id = ?", {QString(2100, u'x') + QStringLiteral("%1@example.org").arg(id), id});
+    EXPECT_EQ(send(), 0);
+    EXPECT_EQ(messages.texts().last(), QString::number(Visible) + " addresses were too long for a mail link and left out.");
+    EXPECT_FALSE(messages.texts().contains("Empty list."));
+    EXPECT_EQ(opener.urls.size(), 1);
+}
+
 // A couple sharing one mailbox: the address goes once, both are logged.
 TEST_P(ListEmailTest, AnAddressContactsShareIsSentOnceAndLoggedForEach)
 {

@@ -253,5 +253,38 @@ TEST_P(ListOutreachViewTest, AMadeLetterShowsAsTheListsNewModification)
     EXPECT_FALSE(db().scalar("SELECT lastmail FROM lists WHERE id = ?", {alpha}).isNull());
 }
 
+// Alpha deleted at another workstation: the merge meets its absence (as the
+// list's member query does) and says so; the view then lists what is left,
+// where it kept Alpha chosen, with its members, for every command to fail on.
+TEST_P(ListOutreachViewTest, AListDeletedElsewhereLeavesTheViewAfterItsMessage)
+{
+    ListOutreachServices s{db(), m_session, *m_stamps};
+    s.runWPCommand = [](const QString&, qint32, int, const QString&, const QString&) -> QString {
+        throw ListError(QStringLiteral("The list no longer exists."));
+    };
+    ListOutreachCommands commands(std::move(s));
+    programOutreach = &commands;
+    Lists* view = open();
+    ASSERT_EQ(view->chosenList()->name, "Alpha");
+    const auto deleteElsewhere = [this](qint32 id) {
+        db().Execute("DELETE FROM listmmbr WHERE ListID = ?", {id});
+        db().Execute("DELETE FROM lists WHERE id = ?", {id});
+    };
+    deleteElsewhere(alpha);
+    test::ScriptedMessages messages;
+    view->tbClick("DocMerge");
+    EXPECT_EQ(messages.texts(), QStringList{"The list no longer exists."});
+    EXPECT_FALSE(listNames().join(u',').contains("Alpha")) << listNames().join(u',').toStdString();
+    ASSERT_TRUE(view->chosenList());
+    EXPECT_NE(view->chosenList()->name, "Alpha");
+
+    // The same through the view's own reading of the chosen list.
+    const QString next = view->chosenList()->name;
+    deleteElsewhere(view->chosenList()->id);
+    view->tbClick("Properties");
+    EXPECT_EQ(messages.texts().size(), 2);
+    EXPECT_FALSE(listNames().join(u',').contains(next)) << listNames().join(u',').toStdString();
+}
+
 } // namespace
 } // namespace tavrell::test

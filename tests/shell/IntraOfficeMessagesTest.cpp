@@ -23,6 +23,10 @@ protected:
         // The sender first, then a workgroup, an employee, equipment, a branch and another employee.
         m_session.VisibleUsers = {{"O'Brien", 1, 0, false}, {"Team", 2, 1, false}, {"Bob", 3, 0, false},
                                   {"Room", 4, 2, false},    {"East", 5, 3, false}, {"Cy", 6, 0, false}};
+        for (const VisibleUser& u : m_session.VisibleUsers) {
+            db().Execute("DELETE FROM users WHERE id = ?", {u.ID});
+            db().Execute("INSERT INTO users (id, Name, type) VALUES (?, ?, ?)", {u.ID, u.Name, u.UserType});
+        }
     }
     QList<int> recipients()
     {
@@ -69,6 +73,18 @@ TEST_P(IntraOfficeMessagesTest, TextAndSenderWithApostrophesAreStoredAsTyped)
     EXPECT_EQ(rs->Cols("clientid").toInt(), 44);
     EXPECT_FALSE(rs->Cols("viewed").toBool());
     EXPECT_TRUE(rs->ColsWithNull("when").toDateTime().isValid());
+}
+
+// The session's users are those of its logon: one deleted since, from
+// another workstation, gets no row nobody would read, and the count says so.
+TEST_P(IntraOfficeMessagesTest, AUserDeletedSinceTheLogonGetsNothing)
+{
+    db().Execute("DELETE FROM users WHERE id = ?", {3});
+    shell::IntraOfficeMessages m(db(), m_session);
+    EXPECT_EQ(m.SendMessage(3, 0, "hi"), 0);
+    EXPECT_TRUE(recipients().isEmpty());
+    EXPECT_EQ(m.SendMessage(shell::SendToEveryone, 0, "all"), 1);
+    EXPECT_EQ(recipients(), QList<int>({6}));
 }
 
 // Sending to everyone is one transaction: when a row cannot be written, no

@@ -57,6 +57,10 @@ protected:
         if (IsSkipped() || HasFatalFailure())
             return;
         m_session.VisibleUsers = {{"Ann", 1, 0, false}, {"Bob", 2, 0, false}, {"Team", 3, 1, false}};
+        for (const VisibleUser& u : m_session.VisibleUsers) {
+            db().Execute("DELETE FROM users WHERE id = ?", {u.ID});
+            db().Execute("INSERT INTO users (id, Name, type) VALUES (?, ?, ?)", {u.ID, u.Name, u.UserType});
+        }
         m_options = std::make_unique<OptionsStore>(db());
         m_options->LoadOptions(1);
     }
@@ -121,6 +125,29 @@ TEST_P(MessageDialogsTest, NoWarningWhilePollingIsOn)
     dialog.ShowNewMessage(0);
     EXPECT_TRUE(m_messages.texts().isEmpty());
     EXPECT_EQ(messages(), 1);
+}
+
+// Bob was deleted on another workstation after this one logged on: the
+// dialog said nothing and closed as if he had the message.
+TEST_P(MessageDialogsTest, ARecipientDeletedSinceTheLogonIsSaidAndTheTextKept)
+{
+    m_options->SaveOption(15, "Options", "1");
+    db().Execute("DELETE FROM users WHERE id = ?", {2});
+    shell::frmMessage dialog(db(), m_session, *m_options, services());
+    dialog.runModal = [&](QDialog& d) {
+        d.show();
+        dialog.txtEmployee()->setId(2);
+        QTest::keyClicks(dialog.txtMessage(), "Call back");
+        QTest::mouseClick(dialog.cmdOK(), Qt::LeftButton);
+        EXPECT_TRUE(d.isVisible()) << "the message went nowhere";
+        EXPECT_EQ(dialog.txtMessage()->toPlainText(), "Call back");
+        d.reject();
+        return d.result();
+    };
+    dialog.ShowNewMessage(0);
+    ASSERT_EQ(m_messages.texts().size(), 1);
+    EXPECT_EQ(m_messages.texts()[0], "Bob is no longer a user of this office: the message was not sent.");
+    EXPECT_EQ(messages(), 0);
 }
 
 // Tab leaves the message for OK, as in the dialog's other boxes: it typed a

@@ -140,8 +140,19 @@ QString DocumentMerges::RunWPCommand(const QString& command, qint32 id, int kind
     QString templatePath = path;
     try {
         // A list's letter is always chosen; the others start from the path given.
-        if (templatePath.isEmpty() || (wp->list && wp->layout == MergeLayout::Document))
-            templatePath = chooseTemplate(owner, defaultTemplatePath(wp->layout));
+        if (templatePath.isEmpty() || (wp->list && wp->layout == MergeLayout::Document)) {
+            QString proposed;
+            try {
+                proposed = defaultTemplatePath(wp->layout);
+            } catch (const CommunicationError& e) {
+                // The shipped template could not be placed (its folder
+                // read-only, say): the user's own templates are still to be
+                // chosen, so the choice opens after the reason.
+                AppMsgBox(e.text(), vbExclamation, ErrorTitle);
+                proposed = QDir(m_templates).filePath(defaultTemplateName(wp->layout, m_format()));
+            }
+            templatePath = chooseTemplate(owner, proposed);
+        }
         if (templatePath.isEmpty())
             return {};
         TemplateMerge templ = TemplateMerge::load(templatePath);

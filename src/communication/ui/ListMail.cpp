@@ -36,6 +36,14 @@ int SendListEmail(const MergeEnvironment& env, const MergeSource& members, const
 int SendListEmail(const MergeEnvironment& env, const MergeSource& members, const QString& listName,
                   const QString& subject, RecipientClass recipients)
 {
+    // The subject goes into every message's link: with one that fills a link
+    // by itself every message was an empty link, which no mail program takes.
+    if (mailtoUrl({QStringLiteral("x")}, recipients, subject).isEmpty()) {
+        AppMsgBox(QStringLiteral("The subject is too long for a mail link: nothing was sent.  Shorten the subject and "
+                                 "send the e-mail again."),
+                  vbExclamation);
+        return 0;
+    }
     QList<EmailContact> contacts;
     try {
         contacts = ReadEmailContacts(env.db, env.dictionary, env.hasRight, env.visibility, members);
@@ -61,7 +69,7 @@ int SendListEmail(const MergeEnvironment& env, const MergeSource& members, const
     }
     int unfit = 0;
     const QList<ListEmailMessage> messages = ListEmailMessages(contacts, recipients, subject, &unfit);
-    if (messages.isEmpty()) {
+    if (messages.isEmpty() && unfit == 0) {
         AppMsgBox(QStringLiteral("Empty list."));
         return 0;
     }

@@ -7,6 +7,7 @@
 #include "shell/ToolsCommands.h"
 
 #include <QApplication>
+#include <algorithm>
 #include <QComboBox>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -179,12 +180,22 @@ void frmDial::dial()
 {
     if (m_attempt || cmbNumber->currentText().isEmpty())
         return;
+    // A name or a note typed into the box ("call John") kept no digit: the
+    // modem went off the hook for an empty number and the dialog waited out
+    // the time-out to say the port was wrong.
+    const QString entry = NumberOfEntry(cmbNumber->currentText(), !Person.isEmpty());
+    if (!std::any_of(entry.cbegin(), entry.cend(), [](QChar c) { return c >= u'0' && c <= u'9'; })) {
+        AppMsgBox(QStringLiteral("\"%1\" holds no telephone number to dial.").arg(cmbNumber->currentText()),
+                  vbExclamation, windowTitle());
+        cmbNumber->setFocus();
+        cmbNumber->lineEdit()->selectAll();
+        return;
+    }
     cmdDial->setEnabled(false);
     cmdOptions->setEnabled(false);
     cmdCancel->setText(QStringLiteral("Cancel"));
     lblDial->setText(QStringLiteral("Initializing Modem..."));
-    const QString number = WithoutLocalAreaCode(NumberOfEntry(cmbNumber->currentText(), !Person.isEmpty()),
-                                                m_settings.areaCode);
+    const QString number = WithoutLocalAreaCode(entry, m_settings.areaCode);
     m_attempt = makeAttempt(m_settings, this);
     connect(m_attempt, &ModemDial::waited, this, [this](int seconds) {
         lblDial->setText(QStringLiteral("Dialing   ") + QString::number(seconds) + QStringLiteral(" Seconds"));

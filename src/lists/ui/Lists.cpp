@@ -286,9 +286,26 @@ void Lists::userAction(const std::function<void()>& action)
     } catch (const ListError& e) {
         HourglassOff();
         AppMsgBox(e.text(), vbExclamation);
+        dropListDeletedElsewhere();
     } catch (const DbError& e) {
         HourglassOff();
         AppMsgBox(e.text(), vbExclamation);
+    }
+}
+
+void Lists::dropListDeletedElsewhere()
+{
+    // Deleted at another workstation or in another window: after its "no
+    // longer exists" the list stayed listed, chosen, with its members, and
+    // every command on it ended in the same message.
+    const ListEntry* entry = chosenList();
+    if (!entry)
+        return;
+    try {
+        if (m_services.db.scalar(QStringLiteral("SELECT COUNT(*) FROM lists WHERE id = ?"), {entry->id}).toInt() == 0)
+            FillListsView(false, false, true);
+    } catch (const DbError&) {
+        // The message said has told the user enough.
     }
 }
 

@@ -184,6 +184,8 @@ protected:
 private:
     bool hasRight(Right right) const;
     void userAction(const std::function<void()>& action);
+    /// Lists the lists again when the chosen one is gone from the database.
+    void dropListDeletedElsewhere();
     void tabChosen(int index);
     void employeeChanged(int id);
     void statusChecked(QTreeWidgetItem* item, int column);

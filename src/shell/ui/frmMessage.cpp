@@ -140,9 +140,10 @@ void frmMessage::ok()
         return;
     }
     HourglassOn();
+    int sent = 0;
     try {
-        IntraOfficeMessages(m_db, m_session).SendMessage(recipient, m_contact ? m_contact->id() : m_clientId,
-                                                         m_text->toPlainText());
+        sent = IntraOfficeMessages(m_db, m_session).SendMessage(recipient, m_contact ? m_contact->id() : m_clientId,
+                                                                m_text->toPlainText());
     } catch (const DbError& e) {
         HourglassOff();
         // Nothing was sent: the user may try again or cancel.
@@ -150,6 +151,18 @@ void frmMessage::ok()
         return;
     }
     HourglassOff();
+    if (sent == 0 && recipient != SendToEveryone) {
+        // Deleted from another workstation since this one logged on: the
+        // dialog stays open, the text kept, for another recipient.
+        QString name;
+        for (const VisibleUser& user : m_session.VisibleUsers)
+            if (user.ID == recipient)
+                name = user.Name;
+        AppMsgBox(QStringLiteral("%1 is no longer a user of this office: the message was not sent.")
+                      .arg(name.isEmpty() ? QStringLiteral("The chosen user") : name),
+                  vbExclamation, QStringLiteral("User not found"));
+        return;
+    }
     if (IntraOfficeMessages::MessagingTurnedOff(m_options))
         AppMsgBox(messagingOffWarning(), vbOKOnly);
     accept();
