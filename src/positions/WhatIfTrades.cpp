@@ -49,11 +49,15 @@ bool closesLotOf(TransType close, TransType lot)
     }
 }
 
+/// Whether `close` may relieve `lot`: one of its account and product that
+/// its type pairs with, traded by the close's day. A lot bought later held
+/// nothing on that day, as a posted sale is told.
 template <class Lot>
 bool closesLot(const Transaction& close, const Lot& lot)
 {
     return lot.lAcctID == close.lAcctID && lot.lProdID == close.lProdID
-        && closesLotOf(TransType(close.nTypeOfTrans), TransType(lot.nTypeOfTrans));
+        && closesLotOf(TransType(close.nTypeOfTrans), TransType(lot.nTypeOfTrans))
+        && lot.TransDate.date() <= close.TransDate.date();
 }
 
 /// How a what-if entry moves the cash.

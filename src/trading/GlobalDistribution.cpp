@@ -1,6 +1,8 @@
 #include "trading/GlobalDistribution.h"
 
 #include "foundation/DBase.h"
+#include "foundation/DateText.h"
+#include "foundation/DbError.h"
 #include "foundation/RecSet.h"
 #include "trading/GlobalIncome.h"
 #include "trading/HalfAway.h"
@@ -41,7 +43,10 @@ Price pricePerUnit(Currency amount, double quantity)
 }
 
 /// Writes the split row and replays the product's lots: from `lots` when
-/// they were read in the run's transaction.
+/// they were read in the run's transaction. A distribution dated before
+/// sales of the product changes the units those sales were entered in (the
+/// units the splits gave them on their days): one that leaves a lot with
+/// more sold than it holds is refused, and the run with it.
 void writeSplitRow(DBase& db, const SplitRow& split, const ProductLots* lots = nullptr)
 {
     auto rs = db.openForNewRows(QStringLiteral("split"));
@@ -56,10 +61,16 @@ void writeSplitRow(DBase& db, const SplitRow& split, const ProductLots* lots = n
     rs->setCols(QStringLiteral("isnlk"), false);
     rs->setCols(QStringLiteral("wasnlk"), true);
     rs->Update();
-    if (lots)
-        lots->splitsChanged(db);
-    else
-        productSplitsChanged(db, split.prodId);
+    const QuantityRecalc replayed = lots ? lots->splitsChanged(db) : productSplitsChanged(db, split.prodId);
+    if (replayed.oversold.empty())
+        return;
+    const OversoldLot& lot = replayed.oversold.front();
+    const QString accNum =
+        db.scalar(QStringLiteral("SELECT accnum FROM files WHERE id = ?"), {lot.acctId}).toString();
+    throw DbError(DbError::Kind::Other,
+                  QStringLiteral("This distribution would leave the lot bought on %1 in account %2 with more sold "
+                                 "than it holds (%3 on hand).")
+                      .arg(FormatShortDate(lot.bought.date()), accNum, QLocale().toString(lot.onHand, 'f', 4)));
 }
 
 /// The side of a holder the income rows and remainders are worked for.

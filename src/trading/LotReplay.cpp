@@ -1,6 +1,7 @@
 #include "trading/LotReplay.h"
 #include "trading/Posting.h"
 #include "trading/HalfAway.h"
+#include "trading/OpenLots.h"
 
 #include "foundation/AppMsgBox.h"
 #include "foundation/DBase.h"
@@ -574,6 +575,8 @@ void rewriteLots(DBase& db, std::vector<Transaction>& lots, const std::vector<St
                   splits == splitsOf.end() ? noSplits : splits->second, &result.refusedSplits);
         ++result.lots;
         const StoredLotFigures& was = stored[i];
+        if (lot.fQuanOnHand < -LotTolerance && !(was.onHand < -LotTolerance))
+            result.oversold.push_back({lot.lPurchaseID, lot.lAcctID, lot.TransDate, lot.fQuanOnHand});
         if (lot.fQuanOnHand == was.onHand && lot.fAdjUnitPrice == was.adjUnit && lot.fAdjCarryPrice == was.adjCarry)
             continue;
         if (changed.size() - sent == PerStatement) {
@@ -777,7 +780,7 @@ QuantityRecalc RecalcQuantityOnHand(DBase& db, qint32 prodId, qint32 acctId, con
     return recalcLotsWhere(db, lotCondition, params, asOf);
 }
 
-void productSplitsChanged(DBase& db, qint32 prodId)
+QuantityRecalc productSplitsChanged(DBase& db, qint32 prodId)
 {
     DBase::Transaction tx(db);
     // The holders' accounts before their lots, the order every writer keeps.
@@ -785,8 +788,9 @@ void productSplitsChanged(DBase& db, qint32 prodId)
     const qint64 splits =
         db.scalar(QStringLiteral("SELECT COUNT(*) FROM split WHERE prod_id = ?"), {prodId}).toLongLong();
     db.Execute(QStringLiteral("UPDATE products SET beensplit = ? WHERE id = ?"), {splits > 0, prodId});
-    RecalcQuantityOnHand(db, prodId, 0);
+    QuantityRecalc result = RecalcQuantityOnHand(db, prodId, 0);
     tx.commit();
+    return result;
 }
 
 ProductLots::ProductLots(DBase& db, qint32 prodId, const QDate& heldBefore) : m_prodId(prodId), m_day(heldBefore)
@@ -835,7 +839,7 @@ std::vector<Transaction> ProductLots::positionsOnDay() const
     return lots;
 }
 
-void ProductLots::splitsChanged(DBase& db) const
+QuantityRecalc ProductLots::splitsChanged(DBase& db) const
 {
     DBase::Transaction tx(db);
     // The accounts trading the product are held since before the read.
@@ -874,9 +878,9 @@ void ProductLots::splitsChanged(DBase& db) const
     }
     for (const Transaction& t : since)
         if (t.lBuyID != 0 && (t.lProdID == m_prodId || lotIds.count(t.lBuyID))) {
-            RecalcQuantityOnHand(db, m_prodId, 0);
+            QuantityRecalc result = RecalcQuantityOnHand(db, m_prodId, 0);
             tx.commit();
-            return;
+            return result;
         }
 
     // The open lots as the rewrite's own read would select them, by id.
@@ -903,6 +907,7 @@ void ProductLots::splitsChanged(DBase& db) const
     QuantityRecalc result;
     rewriteLots(db, lots, stored, m_closesOf, splitsOf, asOf, result);
     tx.commit();
+    return result;
 }
 
 namespace {

@@ -147,11 +147,21 @@ void GetLotQuantityOnDate(DBase& db, Transaction& lot, const QDateTime& date, qi
 std::vector<Transaction> lotsOnDates(DBase& db, const QString& lotCondition, const QVariantList& params,
                                      const std::function<QDate(const Transaction&)>& dateOf);
 
+/// A lot stored with something on hand that a replay left with more
+/// closed than it holds.
+struct OversoldLot {
+    qint32 id = 0;
+    qint32 acctId = 0;
+    QDateTime bought;
+    double onHand = 0; ///< below nothing
+};
+
 /// What `RecalcQuantityOnHand` did.
 struct QuantityRecalc {
     int lots = 0;      ///< lots replayed
     int rewritten = 0; ///< rows whose stored values changed
     std::vector<qint32> refusedSplits; ///< split rows of ratio 0 or less that were left out
+    std::vector<OversoldLot> oversold; ///< lots the replay took below nothing, in the order replayed
 };
 
 /// Recomputes and stores qonhand, unitpriceadj and carrypriceadj of the
@@ -167,7 +177,7 @@ QuantityRecalc RecalcQuantityOnHand(DBase& db, qint32 prodId, qint32 acctId,
 /// any split row is left) and the open lots of every account replayed
 /// (RecalcQuantityOnHand), inside the caller's transaction when one is open.
 /// Throws DbError.
-void productSplitsChanged(DBase& db, qint32 prodId);
+QuantityRecalc productSplitsChanged(DBase& db, qint32 prodId);
 
 /// What a lot held as stored: the figures a replay rewrites.
 struct StoredLotFigures {
@@ -199,7 +209,7 @@ public:
     /// its split flag, and its open lots replayed from this read through the
     /// splits as they are now. A close of one of its lots written since the
     /// read makes the lots read again. Throws DbError.
-    void splitsChanged(DBase& db) const;
+    QuantityRecalc splitsChanged(DBase& db) const;
 
 private:
     qint32 m_prodId = 0;

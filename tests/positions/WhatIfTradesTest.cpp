@@ -416,6 +416,48 @@ TEST_P(WhatIfTradesTest, ACloseNamingItsLotIsCheckedAgainstWhatIsLeft)
     EXPECT_EQ(engine->whatIfLots().size(), 1u);
 }
 
+TEST_P(WhatIfTradesTest, ACloseRelievesOnlyLotsHeldOnItsDay)
+{
+    // January's lot of 100 and March's of 50: a sale dated in February finds
+    // March's lot not yet bought, as a posted sale would.
+    const QString notEnough = QStringLiteral("What If|There is not enough on hand to close the position.");
+    const QString chosen = QStringLiteral("What If|There is not enough on hand in your chosen lot to close the position.");
+    const QDate february(2024, 2, 10);
+    struct Case {
+        const char* name;
+        double quantity;
+        QDate day;
+        int subtype;        ///< 0 FIFO, 1 LIFO
+        const qint32* lot;  ///< the lot named, or none
+        QStringList entries;
+        QStringList told;
+    };
+    const Case cases[] = {
+        {"FIFO in February, more than January's lot", 120, february, 0, nullptr, {}, {notEnough}},
+        {"FIFO in February, within January's lot", 80, february, 0, nullptr, {"jan:80:0.0000"}, {}},
+        {"LIFO in February takes January's lot", 30, february, 1, nullptr, {"jan:30:0.0000"}, {}},
+        {"LIFO on March's day takes March's lot", 30, WhatIfMarch, 1, nullptr, {"mar:30:0.0000"}, {}},
+        {"naming March's lot in February", 10, february, 0, &march, {}, {chosen}},
+        {"naming March's lot on its day", 10, WhatIfMarch, 0, &march, {"mar:10:0.0000"}, {}},
+    };
+    for (const Case& c : cases) {
+        ASSERT_NO_FATAL_FAILURE(setUpEngine());
+        const Currency before = cash();
+        Transaction sale = whatIf(TransType::Sale, c.quantity);
+        sale.TransDate = sale.sCarryDate = whatIfDay(c.day);
+        sale.nSubTypeOfTrans = c.subtype;
+        if (c.lot)
+            sale.lBuyID = *c.lot;
+        EXPECT_EQ(engine->vAddWhatIf(sale), c.told.isEmpty()) << c.name;
+        EXPECT_EQ(told(), c.told) << c.name;
+        EXPECT_EQ(entries(), c.entries) << c.name;
+        if (!c.told.isEmpty()) {
+            EXPECT_EQ(cash().toString(), before.toString()) << c.name;
+            EXPECT_EQ(lotOf(march).fQuanOnHand, 50) << c.name;
+        }
+    }
+}
+
 TEST_P(WhatIfTradesTest, AFailureBetweenTwoPiecesLeavesTheEngineAsItWas)
 {
     ASSERT_NO_FATAL_FAILURE(setUpEngine());

@@ -676,3 +676,58 @@ TEST_P(GlobalDistributionTest, LotsReadOnceRewriteWhatTheirOwnReadWould)
 }
 
 } // namespace
+
+namespace {
+
+TEST_P(GlobalDistributionTest, ADistributionLeavingALotOversoldIsRefused)
+{
+    // Sales are entered in the units the splits gave them on their days: a
+    // distribution dated before a sale that keeps fewer units of the
+    // original than the sale took is refused, nothing posted; within them
+    // it is posted.
+    struct Case {
+        const char* name;
+        double bought;
+        double sold;
+        QDateTime soldOn;
+        double keep;
+        RoundDown roundDown;
+        bool refused;
+        double onHand; ///< the lot's after a posted distribution
+    };
+    const QDateTime afterTheDay = distributionTestDay(2024, 7, 1);
+    const Case cases[] = {
+        {"half kept, more sold after the day than that", 10, 6, afterTheDay, 0.5, std::nullopt, true, 0},
+        {"half kept, the sale after the day within it", 10, 4, afterTheDay, 0.5, std::nullopt, false, 1},
+        {"rounded down below the sale after the day", 3, 1.5, afterTheDay, 0.5, 0, true, 0},
+        {"half kept, sold before the day", 10, 8, distributionTestDay(2023, 6, 1), 0.5, std::nullopt, false, 1},
+        {"doubled, sold after the day", 10, 6, afterTheDay, 2, std::nullopt, false, 14},
+    };
+    const PostingProduct spun = newProduct("SPUN");
+    for (const Case& c : cases) {
+        for (const bool asks : {true, false}) {
+            DBase::Transaction undone(db());
+            const qint32 acct = holder();
+            const QString accNum = db().scalar("SELECT accnum FROM files WHERE id = ?", {acct}).toString();
+            const qint32 bought = lot(acct, c.bought, "10", distributionTestDay(2023, 1, 10));
+            sell(acct, bought, c.sold, c.soldOn);
+            host = ScriptedHost{};
+            host.asks = asks;
+            const OfficeState was = state();
+            const GlobalPostingOutcome outcome = distribute(termsOf(original.id, c.keep, 70, {{spun.id, 1, 30}}, c.roundDown));
+            if (c.refused) {
+                EXPECT_EQ(outcome.end, GlobalPostingEnd::Failed) << c.name << ", asks " << asks;
+                EXPECT_TRUE(outcome.error.contains(QStringLiteral("in account %1 with more sold than it holds").arg(accNum)))
+                    << c.name << ", asks " << asks << ": " << outcome.error.toStdString();
+                EXPECT_EQ(state(), was) << c.name << ", asks " << asks;
+            } else {
+                EXPECT_EQ(outcome.end, GlobalPostingEnd::Finished) << c.name << ", asks " << asks << ": "
+                                                                   << outcome.error.toStdString();
+                EXPECT_DOUBLE_EQ(db().scalar("SELECT qonhand FROM trans WHERE id = ?", {bought}).toDouble(), c.onHand)
+                    << c.name << ", asks " << asks;
+            }
+        }
+    }
+}
+
+} // namespace
