@@ -1,5 +1,6 @@
 #include "admin/AdminSession.h"
 
+#include "foundation/BusyRetry.h"
 #include "foundation/DBase.h"
 #include "foundation/Session.h"
 
@@ -72,14 +73,32 @@ void InitAdminConfig(Session& session)
     session.SessionCheckOff = true;
 }
 
-int LogUserOff(DBase& db, int userId)
+namespace {
+
+// An administrator demoted or deleted in another administration program
+// ends nobody's work from hers.
+int endSessions(DBase& db, int administratorId, const QString& sql, const QVariantList& values)
 {
-    return db.Execute(QStringLiteral("DELETE FROM rts WHERE uid = ?"), {userId});
+    int ended = 0;
+    runRetryingBusy(db, [&] {
+        DBase::Transaction tx(db);
+        lockAdministrators(db, administratorId);
+        ended = db.Execute(sql, values);
+        tx.commit();
+    });
+    return ended;
 }
 
-int ClearSessions(DBase& db)
+} // namespace
+
+int LogUserOff(DBase& db, int userId, int administratorId)
 {
-    return db.Execute(QStringLiteral("DELETE FROM rts"));
+    return endSessions(db, administratorId, QStringLiteral("DELETE FROM rts WHERE uid = ?"), {userId});
+}
+
+int ClearSessions(DBase& db, int administratorId)
+{
+    return endSessions(db, administratorId, QStringLiteral("DELETE FROM rts"), {});
 }
 
 } // namespace tavrell::admin

@@ -57,9 +57,12 @@ void InitAdminConfig(Session& session);
 
 /// Ends the sessions of the main program of employee `userId` (every `rts`
 /// row of his): each program notices at its next session check. Returns the
-/// number of sessions ended. Throws DbError.
-int LogUserOff(DBase& db, int userId);
-/// Ends every session of the main program. Throws DbError.
-int ClearSessions(DBase& db);
+/// number of sessions ended. Like every write of the administration, ends
+/// nothing unless `administratorId` is still an administrator (throws
+/// AdministratorRefused). Throws DbError.
+int LogUserOff(DBase& db, int userId, int administratorId);
+/// Ends every session of the main program, as LogUserOff does. Throws
+/// AdministratorRefused and DbError.
+int ClearSessions(DBase& db, int administratorId);
 
 } // namespace tavrell::admin

@@ -1,4 +1,5 @@
 #include "admin/UserFieldClasses.h"
+#include "admin/AdminSession.h"
 
 #include "foundation/BusyRetry.h"
 #include "foundation/DBase.h"
@@ -70,11 +71,13 @@ std::optional<int> storedUserFieldClass(DBase& db, const QString& table, const Q
     return stored.toInt();
 }
 
-void writeUserFieldClass(DBase& db, const QString& table, const QString& col, int udfClass, bool clearPersonal)
+void writeUserFieldClass(DBase& db, const QString& table, const QString& col, int udfClass, bool clearPersonal,
+                         int administratorId)
 {
     const auto [valueTable, column] = checkedSlot(db, table, col);
     runRetryingBusy(db, [&, valueTable = valueTable, column = column] {
         DBase::Transaction tx(db);
+        lockAdministrators(db, administratorId);
         if (clearPersonal) {
             db.Execute(QStringLiteral("DELETE FROM udfs WHERE userid <> 0 AND Parent = ? AND Col = ?"), {table, col});
             db.Execute(QStringLiteral("UPDATE %1 SET %2 = NULL WHERE %2 IS NOT NULL").arg(valueTable, column));

@@ -44,7 +44,9 @@ std::optional<int> storedUserFieldClass(DBase& db, const QString& table, const Q
 /// personal definition of the slot and empties the slot's column in the
 /// value table, so that no user's own values show under the shared field:
 /// all of it in one transaction. `table` must be one of `userFieldTables`
-/// and `col` a column of it. Throws DbError.
-void writeUserFieldClass(DBase& db, const QString& table, const QString& col, int udfClass, bool clearPersonal);
+/// and `col` a column of it. Writes nothing unless `administratorId` is
+/// still an administrator (throws AdministratorRefused). Throws DbError.
+void writeUserFieldClass(DBase& db, const QString& table, const QString& col, int udfClass, bool clearPersonal,
+                         int administratorId);
 
 } // namespace tavrell::admin

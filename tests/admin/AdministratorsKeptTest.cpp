@@ -1,5 +1,6 @@
 #include "admin/AccessLevels.h"
 #include "admin/AdminSession.h"
+#include "admin/UserFieldClasses.h"
 #include "admin/UserDeletes.h"
 #include "admin/UserRows.h"
 #include "admin/UserSave.h"
@@ -82,6 +83,8 @@ TEST_P(AdministratorsKeptTest, AnAdministratorDeletedElsewhereDeletesNobody)
 
 TEST_P(AdministratorsKeptTest, AnAdministratorDemotedElsewhereChangesNothingMore)
 {
+    db().Execute("INSERT INTO clntudf (id, udf1) VALUES (501, 'golf')");
+    addSession(cleo);
     UserEdit bobDown = levelOf(bob, 1);
     ASSERT_EQ(SaveUser(db(), bobDown, ann), UserSaveResult::Saved);
     // Bob's program still holds his session of level 10.
@@ -97,12 +100,18 @@ TEST_P(AdministratorsKeptTest, AnAdministratorDemotedElsewhereChangesNothingMore
         {"deleting an employee", [&] { DeleteEmployee(second(), cleo, bob, EmployeeData::DeleteAll, std::nullopt); }},
         {"deleting a workgroup", [&] { DeleteScheduleRow(second(), desk, int(UserKind::Workgroup), bob); }},
         {"saving an access level", [&] { SaveAccesslevel(second(), 0, "Everyone", rights, bob); }},
+        {"changing a user field's class", [&] { writeUserFieldClass(second(), "clntudf", "udf1", 2, true, bob); }},
+        {"logging an employee off", [&] { LogUserOff(second(), cleo, bob); }},
+        {"clearing every session", [&] { ClearSessions(second(), bob); }},
     };
     for (const Case& c : cases)
         EXPECT_EQ(refusal(c.write), AdministratorRefused::Reason::NoLongerAdministrator) << c.name;
     EXPECT_EQ(findUserRow(db(), cleo, UserKind::Employee)->accLevel, 9);
     EXPECT_TRUE(findUserRow(db(), desk, UserKind::Workgroup));
     EXPECT_NE(db().scalar("SELECT level1name FROM sysinfo ORDER BY id").toString(), "Everyone");
+    EXPECT_EQ(count("SELECT count(*) FROM clntudf WHERE id = 501 AND udf1 = 'golf'"), 1);
+    EXPECT_NE(count("SELECT Class FROM udfs WHERE userid = 0 AND Parent = 'clntudf' AND Col = 'udf1'"), 2);
+    EXPECT_EQ(count("SELECT count(*) FROM rts WHERE uid = ?", {cleo}), 1);
     EXPECT_EQ(administrators(), 1);
 
     // Ann, still an administrator, goes on.

@@ -46,8 +46,9 @@ protected:
         for (int contact : {501, 502})
             db().Execute("INSERT INTO clntudf (id, udf1, udf2, udf3) VALUES (?, 'golf', 'own value', 'kept')", {contact});
         db().Execute("INSERT INTO acctudf (id, udf2) VALUES (7, 'account value')");
+        logOnAsAdministrator();
         form = std::make_unique<QWidget>();
-        tab = new UserFieldsTab(db(), form.get());
+        tab = new UserFieldsTab(db(), session, form.get());
         tab->resize(620, 360);
         ASSERT_TRUE(showActive(form.get()));
         tab->fill();
@@ -194,7 +195,7 @@ TEST_P(UserFieldsTabTest, OnlyAColumnOfTheOfferedTablesIsWritten)
         {"no such table", "users", "Name"},
     };
     for (const Case& c : cases)
-        EXPECT_THROW(writeUserFieldClass(db(), c.table, c.col, 1, true), DbError) << c.name;
+        EXPECT_THROW(writeUserFieldClass(db(), c.table, c.col, 1, true, ann), DbError) << c.name;
     EXPECT_EQ(count("SELECT count(*) FROM users"), 5);
     EXPECT_EQ(count("SELECT count(*) FROM clntudf WHERE udf1 IS NOT NULL"), 2);
 }

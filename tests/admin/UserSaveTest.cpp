@@ -286,10 +286,10 @@ TEST_P(UserSaveTest, ListsShowWhoIsLoggedOnReadInOneStatement)
     EXPECT_EQ(LoadUserRows(db(), UserKind::Workgroup).size(), 1);
     EXPECT_EQ(LoadUserRows(db(), UserKind::Equipment).first().Name, "Projector");
 
-    EXPECT_EQ(LogUserOff(db(), bob), 2);
+    EXPECT_EQ(LogUserOff(db(), bob, ann), 2);
     addSession(cleo);
     addSession(ann);
-    EXPECT_EQ(ClearSessions(db()), 2);
+    EXPECT_EQ(ClearSessions(db(), ann), 2);
     EXPECT_EQ(count("SELECT count(*) FROM rts"), 0);
 }
 

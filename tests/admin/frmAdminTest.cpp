@@ -330,6 +330,48 @@ TEST_P(frmAdminTest, LogUserOffAsksByNameAndEndsOnlyThatEmployeesSessions)
     EXPECT_EQ(window->lstEmployees->topLevelItem(2)->text(4), "Yes");
 }
 
+// Ann's program stays open while another administrator demotes her: the
+// User Fields tab and the session commands then change nothing, and say why.
+TEST_P(frmAdminTest, AnAdministratorDemotedElsewhereNeitherClearsAUserFieldNorLogsAnyoneOff)
+{
+    db().Execute("INSERT INTO clntudf (id, udf1) VALUES (501, 'golf')");
+    db().Execute("UPDATE udfs SET Class = 2 WHERE userid = 0 AND Parent = 'clntudf' AND Col = 'udf1'");
+    addSession(bob);
+    startAsAnn();
+    db().Execute("UPDATE users SET accLevel = 10 WHERE id = ?", {cleo});
+    db().Execute("UPDATE users SET accLevel = 5 WHERE id = ?", {ann});
+    const QString refused = "You are no longer an administrator: another administrator has changed or deleted your "
+                            "employee record.  Nothing was saved.";
+
+    showTab(frmAdmin::UserFields);
+    QTreeWidgetItem* udf1 = window->userFields->lstUDF->findItems("udf1", Qt::MatchExactly, 0).value(0);
+    ASSERT_NE(udf1, nullptr);
+    window->userFields->lstUDF->setCurrentItem(udf1);
+    messages.answer(vbYes);  // the question before a personal field is made shared
+    QTest::mouseClick(window->userFields->optClass[0], Qt::LeftButton);
+    ASSERT_EQ(messages.texts().size(), 2);
+    EXPECT_EQ(messages.texts().last(), refused);
+    EXPECT_EQ(count("SELECT Class FROM udfs WHERE userid = 0 AND Parent = 'clntudf' AND Col = 'udf1'"), 2);
+    EXPECT_EQ(db().scalar("SELECT udf1 FROM clntudf WHERE id = 501").toString(), "golf") << "every record keeps its value";
+    EXPECT_EQ(udf1->text(2), "C");
+    EXPECT_TRUE(window->userFields->optClass[2]->isChecked()) << "the options show the stored class";
+
+    showTab(frmAdmin::Employees);
+    window->lstEmployees->setCurrentItem(window->lstEmployees->topLevelItem(1));
+    messages.clear();
+    messages.answer(vbYes);
+    window->mnLogOff->trigger();
+    ASSERT_EQ(messages.texts().size(), 2);
+    EXPECT_EQ(messages.texts().last(), refused);
+    EXPECT_EQ(window->lstEmployees->topLevelItem(1)->text(4), "Yes");
+    messages.clear();
+    messages.answer(vbYes);
+    window->mnClearRTS->trigger();
+    ASSERT_EQ(messages.texts().size(), 2);
+    EXPECT_EQ(messages.texts().last(), refused);
+    EXPECT_EQ(count("SELECT count(*) FROM rts WHERE uid = ?", {bob}), 1) << "Bob goes on working";
+}
+
 TEST_P(frmAdminTest, ClearRtsEndsEverySessionAndShowsEveryoneOut)
 {
     addSession(bob);

@@ -732,6 +732,29 @@ TEST_P(HomeTest, WithoutOption14TheAddressBookWaitsForATab)
     EXPECT_EQ(home->addressBook->gridAddrBook->model()->headerData(1, Qt::Horizontal).toString(), "Name");
 }
 
+// A level whose rights the administrator emptied grants no kind of record:
+// the address book offers nothing, heads no column and opens nothing.
+TEST_P(HomeTest, ALevelWithoutAnyRecordKindShowsAnEmptyAddressBook)
+{
+    QString rights(245, u'1');
+    rights[0] = u'0'; // Contacts, and with it Accounts, Billing Accounts and Projects
+    rights[6] = u'0'; // Products
+    m_session.rights.setLevelRights(rights);
+    db().Execute("INSERT INTO clients (id, Name, Surname, FirstNme, userid) VALUES (20, 'Al Able', 'Able', 'Al', 1)");
+    Home* home = open();
+    AddressBookPanel* book = home->addressBook;
+    EXPECT_EQ(book->cmbAddrBook->count(), 0);
+    EXPECT_EQ(book->gridAddrBook->model()->rowCount(), 0);
+    EXPECT_EQ(book->gridAddrBook->model()->headerData(1, Qt::Horizontal, Qt::DisplayRole).toString(), QString())
+        << "no number for a heading";
+    QToolButton* goTo = nullptr;
+    for (QToolButton* button : book->findChildren<QToolButton*>())
+        if (button->text() == "Go To")
+            goTo = button;
+    ASSERT_NE(goTo, nullptr);
+    EXPECT_FALSE(goTo->isEnabled());
+}
+
 TEST_P(HomeTest, CompletingRestylesOneItemAndRebuildsForAWholeSeries)
 {
     const int single = add({.text = "single", .alarm = QDateTime(Today, QTime(8, 0))});

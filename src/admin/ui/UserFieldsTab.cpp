@@ -2,6 +2,7 @@
 
 #include "admin/UserFieldClasses.h"
 #include "foundation/AppMsgBox.h"
+#include "foundation/Session.h"
 #include "foundation/Vocabulary.h"
 #include "shell/Reported.h"
 
@@ -31,7 +32,10 @@ QString shownDescription(const QTreeWidgetItem* item, int udfClass)
 
 } // namespace
 
-UserFieldsTab::UserFieldsTab(DBase& db, QWidget* parent) : QWidget(parent), m_db(db)
+UserFieldsTab::UserFieldsTab(DBase& db, const Session& session, QWidget* parent)
+    : QWidget(parent)
+    , m_db(db)
+    , m_session(session)
 {
     setObjectName(QStringLiteral("UserFieldsTab"));
     cmbUDF = new QComboBox(this);
@@ -170,7 +174,7 @@ void UserFieldsTab::classChosen(int udfClass)
         clearPersonal = true;
     }
     try {
-        writeUserFieldClass(m_db, table, col, udfClass, clearPersonal);
+        writeUserFieldClass(m_db, table, col, udfClass, clearPersonal, m_session.userId());
     } catch (...) {
         follow(*stored);
         throw;

@@ -11,6 +11,7 @@ class QTreeWidget;
 
 namespace tavrell {
 class DBase;
+class Session;
 }
 
 namespace tavrell::admin {
@@ -22,7 +23,8 @@ namespace tavrell::admin {
 class UserFieldsTab : public QWidget {
     Q_OBJECT
 public:
-    explicit UserFieldsTab(DBase& db, QWidget* parent = nullptr);
+    /// `session` is the administrator's: each class written checks she still is one.
+    UserFieldsTab(DBase& db, const Session& session, QWidget* parent = nullptr);
 
     /// The first visit: the five value tables, the first chosen (which lists its slots).
     void fill();
@@ -43,6 +45,7 @@ private:
     void showClass(int udfClass);
 
     DBase& m_db;
+    const Session& m_session;
     QButtonGroup* m_classes;
 };
 

@@ -105,7 +105,7 @@ frmAdmin::frmAdmin(DBase& db, Session& session, QWidget* parent) : QMainWindow(p
     tabAdmin->addTab(lstWorkGroups, s->standardIcon(QStyle::SP_DirIcon), QStringLiteral("Scheduling Workgroups"));
     tabAdmin->addTab(lstEquipment, s->standardIcon(QStyle::SP_DriveHDIcon), QStringLiteral("Equipment"));
     accessLevels = new AccessLevelsTab(db, session, tabAdmin);
-    userFields = new UserFieldsTab(db, tabAdmin);
+    userFields = new UserFieldsTab(db, session, tabAdmin);
     tabAdmin->addTab(accessLevels, s->standardIcon(QStyle::SP_FileDialogDetailedView), QStringLiteral(" Access Levels"));
     tabAdmin->addTab(userFields, s->standardIcon(QStyle::SP_FileDialogInfoView), QStringLiteral("User Fields"));
 
@@ -535,7 +535,7 @@ void frmAdmin::logUserOff()
                                  vbYesNo);
     if (answer != vbYes)
         return;
-    LogUserOff(m_db, id);
+    LogUserOff(m_db, id, m_session.userId());
     item->setText(4, yesNo(false));
 }
 
@@ -547,7 +547,7 @@ void frmAdmin::clearRTS()
                                  vbYesNo);
     if (answer != vbYes)
         return;
-    ClearSessions(m_db);
+    ClearSessions(m_db, m_session.userId());
     LoadUserlist(UserKind::Employee);
 }
 

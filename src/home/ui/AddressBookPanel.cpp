@@ -138,6 +138,11 @@ void AddressBookPanel::addressKindChanged()
     m_showTabs = false;
     m_cardButton->setEnabled(false);
     const int kind = addressKind();
+    // A level that grants none of the kinds leaves nothing to list or open:
+    // the empty model would otherwise head its column with its number.
+    m_personButton->setEnabled(kind >= 0);
+    if (kind < 0)
+        m_addrModel->setHorizontalHeaderLabels({QString(), QString()});
     if (kind >= 0) {
         m_showTabs = true;
         m_addrModel->setHorizontalHeaderLabels({QString(), AddressBookHeading(RecordKind(kind), m_services.projectTerm)});
