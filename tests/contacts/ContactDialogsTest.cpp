@@ -253,6 +253,30 @@ TEST_P(ContactDialogsTest, ACancelledNameDialogChangesNothing)
     EXPECT_EQ(view->txtName->text(), "Acme Trust");
 }
 
+TEST_P(ContactDialogsTest, NameDialogKeepsASurnameStoredLongerThanItsBoxTakes)
+{
+    // A typed full name gives its last word as the surname, up to the
+    // column's 50 characters; the box takes 30 typed ones.
+    const QString surname = "Wolfeschlegelsteinhausenbergerdorff-Smith";
+    const int id = addContact(db(), "Anna " + surname, 5, "Prospect");
+    db().Execute("UPDATE clients SET FirstNme = 'Anna', Surname = ? WHERE id = ?", {surname, id});
+    openView();
+    view->Find(id, false, std::nullopt, false, 0);
+    messages.answer(vbYes);
+    whenModal<frmName>([&](frmName* d) {
+        EXPECT_EQ(d->txtLast->text(), surname);
+        QApplication::setActiveWindow(d);
+        retype(d->txtDear, "Dear Anna");
+        QTest::mouseClick(d->cmdOK, Qt::LeftButton);
+    });
+    QTest::mouseClick(view->cmdName, Qt::LeftButton);
+    EXPECT_EQ(view->txtName->text(), "Anna " + surname);
+    ASSERT_TRUE(view->tbSave(false));
+    EXPECT_EQ(stored("clients", id, "Name").toString(), "Anna " + surname);
+    EXPECT_EQ(stored("clients", id, "Surname").toString(), surname);
+    EXPECT_EQ(stored("clients", id, "Dear").toString(), "Dear Anna");
+}
+
 // ---- the address dialog from the view ------------------------------------------------------------
 
 TEST_P(ContactDialogsTest, AddressDialogOpensOnTheAddressInUseAndItsEditsAreSaved)

@@ -15,9 +15,17 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace tavrell::contacts {
 
 namespace {
+
+// The longest texts typed into the boxes.
+constexpr int FirstLength = 60;
+constexpr int MiddleLength = 20;
+constexpr int LastLength = 30;
+constexpr int DearLength = 80;
 
 QComboBox* freeTextCombo(const QStringList& items, QWidget* parent)
 {
@@ -27,6 +35,14 @@ QComboBox* freeTextCombo(const QStringList& items, QWidget* parent)
     box->addItems(items);
     box->setCurrentIndex(-1);
     return box;
+}
+
+// The limits hold what is typed; a part stored longer (a surname the typed
+// full name gave, an import) is shown whole, so OK does not cut it.
+void showWhole(QLineEdit* box, const QString& text, int typedLimit)
+{
+    box->setMaxLength(std::max(typedLimit, int(text.size())));
+    box->setText(text);
 }
 
 } // namespace
@@ -46,16 +62,16 @@ frmName::frmName(QWidget* parent) : QDialog(parent)
                               QStringLiteral("Miss"), QStringLiteral("Prof."), QStringLiteral("Mr. & Mrs.")},
                              frame);
     txtFirst = new QLineEdit(frame);
-    txtFirst->setMaxLength(60);
+    txtFirst->setMaxLength(FirstLength);
     txtMiddle = new QLineEdit(frame);
-    txtMiddle->setMaxLength(20);
+    txtMiddle->setMaxLength(MiddleLength);
     txtLast = new QLineEdit(frame);
-    txtLast->setMaxLength(30);
+    txtLast->setMaxLength(LastLength);
     txtSuffix = freeTextCombo({QStringLiteral("Jr."), QStringLiteral("Sr."), QStringLiteral("I"), QStringLiteral("II"),
                                QStringLiteral("III")},
                               frame);
     txtDear = new QLineEdit(frame);
-    txtDear->setMaxLength(80);
+    txtDear->setMaxLength(DearLength);
 
     auto* grid = new QGridLayout(frame);
     const auto row = [&](int r, const QString& caption, QWidget* field, bool personOnly) {
@@ -112,11 +128,11 @@ void frmName::setParts(const NameParts& parts)
     (parts.person ? optPerson : optOther)->setChecked(true);
     typeChosen();
     txtTitle->setEditText(parts.title);
-    txtFirst->setText(parts.first);
-    txtMiddle->setText(parts.middle);
-    txtLast->setText(parts.last);
+    showWhole(txtFirst, parts.first, FirstLength);
+    showWhole(txtMiddle, parts.middle, MiddleLength);
+    showWhole(txtLast, parts.last, LastLength);
     txtSuffix->setEditText(parts.suffix);
-    txtDear->setText(parts.dear);
+    showWhole(txtDear, parts.dear, DearLength);
 }
 
 NameParts frmName::parts() const
