@@ -1045,6 +1045,31 @@ TEST_P(ContactDialogsTest, HistoryOfAContactNeedsTheHistoryRight)
     EXPECT_EQ(db().scalar("SELECT COUNT(*) FROM history").toInt(), 0);
 }
 
+TEST_P(ContactDialogsTest, HistoryOfAContactDeletedElsewhereIsRefusedAndNothingIsWritten)
+{
+    const int id = addContact(db(), "Ann Smith", 5, "Prospect");
+    openView();
+    view->Find(id, false, std::nullopt, false, 0);
+    view->setCurrentPanel(Contacts::HistoryPanel);
+    ASSERT_NE(view->ContactHistory1, nullptr);
+    // Another workstation deletes the contact while this window shows it.
+    second().Execute("DELETE FROM clients WHERE id = ?", {id});
+    bool keptOpen = false;
+    whenModal<frmContactHistory>([&](frmContactHistory* d) {
+        d->txtTheText->setFocus();
+        QTest::keyClicks(d->txtTheText, "Called about the fund");
+        QTest::mouseClick(d->cmdOK, Qt::LeftButton);
+        keptOpen = d->isVisible();
+        EXPECT_EQ(d->txtTheText->toPlainText(), "Called about the fund");
+        QTest::mouseClick(d->cmdCancel, Qt::LeftButton);
+    });
+    view->ContactHistory1->Add();
+    EXPECT_TRUE(keptOpen);
+    EXPECT_EQ(messages.texts().value(0),
+              "Either this contact has been deleted or you do not have access to his/her information.");
+    EXPECT_EQ(db().scalar("SELECT COUNT(*) FROM history WHERE client_id = ?", {id}).toInt(), 0);
+}
+
 // ---- mail from the business card ------------------------------------------------------------------
 
 TEST_P(ContactDialogsTest, MailFromTheCardIsLoggedInTheContactsHistory)

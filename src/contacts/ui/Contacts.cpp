@@ -650,8 +650,7 @@ bool Contacts::loadRecord(int id)
         return false;
     }
     if (!loaded) {
-        AppMsgBox(QStringLiteral("Either this contact has been deleted or you do not have access to his/her information."),
-                  vbOKOnly | vbExclamation, QStringLiteral("Can't Load Contact"));
+        tellContactNotFound();
         return false;
     }
     if (!ShowContactPicture(loaded->record.HasImage ? loaded->record.Picture : QByteArray()) && loaded->record.HasImage) {
@@ -839,10 +838,8 @@ recordview::DeleteOutcome Contacts::removeRecord()
         m_services.refuse(result.right);
         return recordview::DeleteOutcome::NoRight;
     }
-    if (result.outcome == DeleteOutcome::NotFound) {
-        AppMsgBox(QStringLiteral("Either this contact has been deleted or you do not have access to his/her information."),
-                  vbOKOnly | vbExclamation, QStringLiteral("Can't Load Contact"));
-    }
+    if (result.outcome == DeleteOutcome::NotFound)
+        tellContactNotFound();
     return recordview::DeleteOutcome::Deleted;
 }
 
