@@ -348,6 +348,36 @@ TEST_P(ContactsViewTest, FindCancelledFromOpenWindowStartsANewContact)
     EXPECT_EQ(view->client().ID, id);
 }
 
+TEST_P(ContactsViewTest, EditsAnsweredNoGoWhenTheFindThatAskedIsCancelled)
+{
+    const int id = addContact(db(), "Ann Smith");
+    db().Execute("UPDATE clients SET Field1 = 'Acme', Field2 = 'Annie' WHERE id = ?", {id});
+    view->Find(id, false, std::nullopt, false, 0);
+    typeInto(view->txtField[0], "Acme Holdings");
+    typeInto(view->txtField[1], "Annie B");
+    ASSERT_TRUE(view->clientChanged());
+    pickResult = -1;
+    messages.answer(vbNo);
+    view->tbClick("Find");
+    EXPECT_EQ(picks, 1);
+    EXPECT_EQ(messages.titles().value(0), "Save?");
+    // The contact is shown as stored, not with the edits the user let go.
+    EXPECT_EQ(view->client().ID, id);
+    EXPECT_EQ(view->txtField[0]->text(), "Acme");
+    EXPECT_EQ(view->txtField[1]->text(), "Annie");
+    EXPECT_FALSE(view->clientChanged());
+    EXPECT_EQ(stored(id, "Field1").toString(), "Acme");
+
+    // Cancel in "Save?" still leaves everything as it was.
+    typeInto(view->txtField[0], "Acme Group");
+    messages.clear();
+    messages.answer(vbCancel);
+    view->tbClick("Find");
+    EXPECT_EQ(picks, 1);
+    EXPECT_EQ(view->txtField[0]->text(), "Acme Group");
+    EXPECT_TRUE(view->clientChanged());
+}
+
 TEST_P(ContactsViewTest, TheHistoryTabShowsTheContactsRows)
 {
     const int id = addContact(db(), "Ann Smith");
