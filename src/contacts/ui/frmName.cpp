@@ -1,5 +1,6 @@
 #include "contacts/ui/frmName.h"
 
+#include "controls/ui/ShownText.h"
 #include "foundation/ui/AutoCapitalize.h"
 #include "foundation/ui/WidgetHelpers.h"
 
@@ -14,8 +15,6 @@
 #include <QRadioButton>
 #include <QTimer>
 #include <QVBoxLayout>
-
-#include <algorithm>
 
 namespace tavrell::contacts {
 
@@ -35,14 +34,6 @@ QComboBox* freeTextCombo(const QStringList& items, QWidget* parent)
     box->addItems(items);
     box->setCurrentIndex(-1);
     return box;
-}
-
-// The limits hold what is typed; a part stored longer (a surname the typed
-// full name gave, an import) is shown whole, so OK does not cut it.
-void showWhole(QLineEdit* box, const QString& text, int typedLimit)
-{
-    box->setMaxLength(std::max(typedLimit, int(text.size())));
-    box->setText(text);
 }
 
 } // namespace
@@ -128,11 +119,13 @@ void frmName::setParts(const NameParts& parts)
     (parts.person ? optPerson : optOther)->setChecked(true);
     typeChosen();
     txtTitle->setEditText(parts.title);
-    showWhole(txtFirst, parts.first, FirstLength);
-    showWhole(txtMiddle, parts.middle, MiddleLength);
-    showWhole(txtLast, parts.last, LastLength);
+    // A part stored longer than its box takes typed (a surname the typed
+    // full name gave) opens whole, so OK does not cut it.
+    controls::showText(txtFirst, parts.first, FirstLength);
+    controls::showText(txtMiddle, parts.middle, MiddleLength);
+    controls::showText(txtLast, parts.last, LastLength);
     txtSuffix->setEditText(parts.suffix);
-    showWhole(txtDear, parts.dear, DearLength);
+    controls::showText(txtDear, parts.dear, DearLength);
 }
 
 NameParts frmName::parts() const
