@@ -300,6 +300,34 @@ TEST_P(ContactDialogsTest, AddressDialogOpensOnTheAddressInUseAndItsEditsAreSave
     EXPECT_EQ(stored("clients", id, "HCity").toString(), "Chicago") << "stored trimmed";
 }
 
+TEST_P(ContactDialogsTest, AddressLinesTakeWhatTheirColumnsKeepAndTheContactSaves)
+{
+    const QString town = "Llanfairpwllgwyngyllgogerychwyrndrobwllllantysiliogogogoch";
+    const int id = addContact(db(), "Ann Smith", 5, "Prospect");
+    openView();
+    view->Find(id, false, std::nullopt, false, 0);
+    whenModal<frmAddress>([&](frmAddress* d) {
+        retype(d->tabs[1].txtCity, town);
+        retype(d->tabs[1].txtZip, "LL61 5UJ and some words past the column");
+        EXPECT_EQ(d->tabs[1].txtCity->text(), town.left(50));
+        EXPECT_EQ(d->tabs[1].txtZip->text().size(), 20);
+        QTest::mouseClick(d->cmdOK, Qt::LeftButton);
+    });
+    QTest::mouseClick(view->cmdAddress, Qt::LeftButton);
+    ASSERT_TRUE(view->tbSave(false)) << messages.texts().join(u'|').toStdString();
+    EXPECT_TRUE(messages.texts().isEmpty()) << messages.texts().join(u'|').toStdString();
+    EXPECT_EQ(stored("clients", id, "HCity").toString(), town.left(50));
+
+    // A line stored longer (an older office's) opens whole.
+    db().Execute("UPDATE clients SET HCity = ? WHERE id = ?", {town, id});
+    view->Find(id, false, std::nullopt, false, 0);
+    whenModal<frmAddress>([&](frmAddress* d) {
+        EXPECT_EQ(d->tabs[1].txtCity->text(), town);
+        QTest::mouseClick(d->cmdCancel, Qt::LeftButton);
+    });
+    QTest::mouseClick(view->cmdAddress, Qt::LeftButton);
+}
+
 TEST_P(ContactDialogsTest, AddressDialogIsLockedWithoutTheAddressRight)
 {
     const int id = addContact(db(), "Ann Smith", 5, "Prospect");
