@@ -1,6 +1,7 @@
 #include "contacts/ContactStore.h"
 
 #include "contacts/ContactRights.h"
+#include "foundation/AppMsgBox.h"
 #include "foundation/ChangeStamps.h"
 #include "foundation/DBase.h"
 #include "foundation/RecSet.h"
@@ -238,6 +239,12 @@ int LogEmailSent(DBase& db, int userId, int contactId, const QString& address)
         {contactId, shell::GetActivityTypeIndex(QStringLiteral("E-Mail")), shell::emailHistoryText(QStringLiteral("Sent to ") + address + u'.'),
          QDateTime(now.date(), QTime(0, 0)), QDateTime(QDate(1899, 12, 30), QTime(now.time().hour(), now.time().minute(), now.time().second())),
          userId}));
+}
+
+void tellContactNotFound()
+{
+    AppMsgBox(QStringLiteral("Either this contact has been deleted or you do not have access to his/her information."),
+              vbOKOnly | vbExclamation, QStringLiteral("Can't Load Contact"));
 }
 
 DeleteResult DeleteContact(DBase& db, const shell::RecordAccess& access, ChangeStamps& stamps, shell::RecentLists& recent, int id)

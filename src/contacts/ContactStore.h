@@ -81,6 +81,10 @@ SaveResult SaveContact(DBase& db, const shell::RecordAccess& access, LoadedConta
 /// `userId`. Returns its id. Throws DbError.
 int LogEmailSent(DBase& db, int userId, int contactId, const QString& address);
 
+/// Tells the user that a contact is not there to load or write to: deleted
+/// (on another workstation too) or of an owner the user may not see.
+void tellContactNotFound();
+
 enum class DeleteOutcome { Deleted, NoRight, NotFound };
 struct DeleteResult {
     DeleteOutcome outcome = DeleteOutcome::Deleted;

@@ -5,6 +5,8 @@
 
 #include <QScopeGuard>
 
+#include <utility>
+
 namespace tavrell::recordview {
 
 RecordSession::RecordSession(RecordForm& form, RecordKind kind, ChangeKind changeKind, int& shownId,
@@ -28,8 +30,19 @@ void RecordSession::markChanged()
 
 shell::FindOutcome RecordSession::find(int id, bool inLoad, bool showNew, bool forceNew, int ownerId)
 {
+    m_editsDropped = false;
     if (!leave() || (m_hooks.leaveListMode && !m_hooks.leaveListMode()))
         return shell::FindOutcome::Kept;
+    const bool dropped = std::exchange(m_editsDropped, false);
+    const shell::FindOutcome found = findAfterLeaving(id, inLoad, showNew, forceNew, ownerId);
+    if (dropped && m_id != 0 && !m_changed
+        && (found == shell::FindOutcome::Kept || found == shell::FindOutcome::Cancelled))
+        reload();
+    return found;
+}
+
+shell::FindOutcome RecordSession::findAfterLeaving(int id, bool inLoad, bool showNew, bool forceNew, int ownerId)
+{
     if (forceNew) {
         if (newRecord() != NewOutcome::Started)
             return shell::FindOutcome::Kept;
@@ -143,8 +156,10 @@ bool RecordSession::settle()
     {
         auto done = qScopeGuard([this] { m_saving = false; });
         if (const std::optional<bool> settled =
-                shell::askSaveChanges(shell::changedRecordQuestion(m_form.recordTitle()), m_changed))
+                shell::askSaveChanges(shell::changedRecordQuestion(m_form.recordTitle()), m_changed)) {
+            m_editsDropped = *settled;
             return *settled;
+        }
     }
     return goesOn(save());
 }

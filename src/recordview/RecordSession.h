@@ -156,7 +156,9 @@ public:
 
     /// Finds record `id` (0: the Find dialog) after settling the record
     /// shown and list mode (Kept when either stays); `forceNew` starts a
-    /// new record of owner `ownerId` instead (New).
+    /// new record of owner `ownerId` instead (New). Edits answered No
+    /// whose record stays shown (the Find dialog cancelled, a record that
+    /// does not load) go: the record is shown again as stored.
     shell::FindOutcome find(int id, bool inLoad, bool showNew, bool forceNew = false, int ownerId = 0);
     /// Starts a new record: the right, then the record shown is left.
     NewOutcome newRecord();
@@ -190,6 +192,7 @@ public:
     StampWatcher& stamp() { return m_stamp; }
 
 private:
+    shell::FindOutcome findAfterLeaving(int id, bool inLoad, bool showNew, bool forceNew, int ownerId);
     bool load(int id);
 
     RecordForm& m_form;
@@ -201,6 +204,9 @@ private:
     bool m_loading = false;
     bool m_changed = false;
     bool m_saving = false;
+    /// The last `settle` was answered No: the edits are no longer the
+    /// record's, although the controls still show them.
+    bool m_editsDropped = false;
 };
 
 /// Marks a session loading while it lives and puts the state back after.

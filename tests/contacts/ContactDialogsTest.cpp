@@ -257,6 +257,30 @@ TEST_P(ContactDialogsTest, ACancelledNameDialogChangesNothing)
     EXPECT_EQ(view->txtName->text(), "Acme Trust");
 }
 
+TEST_P(ContactDialogsTest, NameDialogKeepsASurnameStoredLongerThanItsBoxTakes)
+{
+    // A typed full name gives its last word as the surname, up to the
+    // column's 50 characters; the box takes 30 typed ones.
+    const QString surname = "Wolfeschlegelsteinhausenbergerdorff-Smith";
+    const int id = addContact(db(), "Anna " + surname, 5, "Prospect");
+    db().Execute("UPDATE clients SET FirstNme = 'Anna', Surname = ? WHERE id = ?", {surname, id});
+    openView();
+    view->Find(id, false, std::nullopt, false, 0);
+    messages.answer(vbYes);
+    whenModal<frmName>([&](frmName* d) {
+        EXPECT_EQ(d->txtLast->text(), surname);
+        QApplication::setActiveWindow(d);
+        retype(d->txtDear, "Dear Anna");
+        QTest::mouseClick(d->cmdOK, Qt::LeftButton);
+    });
+    QTest::mouseClick(view->cmdName, Qt::LeftButton);
+    EXPECT_EQ(view->txtName->text(), "Anna " + surname);
+    ASSERT_TRUE(view->tbSave(false));
+    EXPECT_EQ(stored("clients", id, "Name").toString(), "Anna " + surname);
+    EXPECT_EQ(stored("clients", id, "Surname").toString(), surname);
+    EXPECT_EQ(stored("clients", id, "Dear").toString(), "Dear Anna");
+}
+
 // ---- the address dialog from the view ------------------------------------------------------------
 
 TEST_P(ContactDialogsTest, AddressDialogOpensOnTheAddressInUseAndItsEditsAreSaved)
@@ -278,6 +302,34 @@ TEST_P(ContactDialogsTest, AddressDialogOpensOnTheAddressInUseAndItsEditsAreSave
     EXPECT_TRUE(view->txtAddress->toPlainText().contains("Chicago"));
     ASSERT_TRUE(view->tbSave(false));
     EXPECT_EQ(stored("clients", id, "HCity").toString(), "Chicago") << "stored trimmed";
+}
+
+TEST_P(ContactDialogsTest, AddressLinesTakeWhatTheirColumnsKeepAndTheContactSaves)
+{
+    const QString town = "Llanfairpwllgwyngyllgogerychwyrndrobwllllantysiliogogogoch";
+    const int id = addContact(db(), "Ann Smith", 5, "Prospect");
+    openView();
+    view->Find(id, false, std::nullopt, false, 0);
+    whenModal<frmAddress>([&](frmAddress* d) {
+        retype(d->tabs[1].txtCity, town);
+        retype(d->tabs[1].txtZip, "LL61 5UJ and some words past the column");
+        EXPECT_EQ(d->tabs[1].txtCity->text(), town.left(50));
+        EXPECT_EQ(d->tabs[1].txtZip->text().size(), 20);
+        QTest::mouseClick(d->cmdOK, Qt::LeftButton);
+    });
+    QTest::mouseClick(view->cmdAddress, Qt::LeftButton);
+    ASSERT_TRUE(view->tbSave(false)) << messages.texts().join(u'|').toStdString();
+    EXPECT_TRUE(messages.texts().isEmpty()) << messages.texts().join(u'|').toStdString();
+    EXPECT_EQ(stored("clients", id, "HCity").toString(), town.left(50));
+
+    // A line stored longer (an older office's) opens whole.
+    db().Execute("UPDATE clients SET HCity = ? WHERE id = ?", {town, id});
+    view->Find(id, false, std::nullopt, false, 0);
+    whenModal<frmAddress>([&](frmAddress* d) {
+        EXPECT_EQ(d->tabs[1].txtCity->text(), town);
+        QTest::mouseClick(d->cmdCancel, Qt::LeftButton);
+    });
+    QTest::mouseClick(view->cmdAddress, Qt::LeftButton);
 }
 
 TEST_P(ContactDialogsTest, AddressDialogIsLockedWithoutTheAddressRight)
@@ -1061,6 +1113,31 @@ TEST_P(ContactDialogsTest, HistoryOfAContactNeedsTheHistoryRight)
     });
     EXPECT_FALSE(editor.ShowForm(controls::GridEditRequest{*rs, true, 0, nullptr}));
     EXPECT_EQ(db().scalar("SELECT COUNT(*) FROM history").toInt(), 0);
+}
+
+TEST_P(ContactDialogsTest, HistoryOfAContactDeletedElsewhereIsRefusedAndNothingIsWritten)
+{
+    const int id = addContact(db(), "Ann Smith", 5, "Prospect");
+    openView();
+    view->Find(id, false, std::nullopt, false, 0);
+    view->setCurrentPanel(Contacts::HistoryPanel);
+    ASSERT_NE(view->ContactHistory1, nullptr);
+    // Another workstation deletes the contact while this window shows it.
+    second().Execute("DELETE FROM clients WHERE id = ?", {id});
+    bool keptOpen = false;
+    whenModal<frmContactHistory>([&](frmContactHistory* d) {
+        d->txtTheText->setFocus();
+        QTest::keyClicks(d->txtTheText, "Called about the fund");
+        QTest::mouseClick(d->cmdOK, Qt::LeftButton);
+        keptOpen = d->isVisible();
+        EXPECT_EQ(d->txtTheText->toPlainText(), "Called about the fund");
+        QTest::mouseClick(d->cmdCancel, Qt::LeftButton);
+    });
+    view->ContactHistory1->Add();
+    EXPECT_TRUE(keptOpen);
+    EXPECT_EQ(messages.texts().value(0),
+              "Either this contact has been deleted or you do not have access to his/her information.");
+    EXPECT_EQ(db().scalar("SELECT COUNT(*) FROM history WHERE client_id = ?", {id}).toInt(), 0);
 }
 
 // ---- mail from the business card ------------------------------------------------------------------

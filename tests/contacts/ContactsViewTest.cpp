@@ -125,6 +125,39 @@ TEST_P(ContactsViewTest, ABoxThatShowedAPhoneShowsTheNextContactsLongAddressWhol
     EXPECT_EQ(view->txtPhone[1]->cursorPosition(), 0);
 }
 
+TEST_P(ContactsViewTest, HeaderValuesStoredLongerThanTheirBoxesTakeAreShownAndEditedWhole)
+{
+    // An import writes what its file holds, up to the columns' 255
+    // characters; the boxes take 30 (a phone) or 60 (company) typed ones.
+    const QString phone = QStringLiteral("555-3221 ext. 4417 (ask for Mrs. Delgado)");
+    const QString company = QStringLiteral("Northshore Wealth Advisers and Family Office Services of Illinois, LLC");
+    const int id = addContact(db(), "Ann Smith", 5);
+    db().Execute("UPDATE clients SET Phone2 = 1, POffice = ?, Field1 = ? WHERE id = ?", {phone, company, id});
+    view->Find(id, false, std::nullopt, false, 0);
+    ASSERT_EQ(view->tbPhones[1]->text(), "Office");
+    EXPECT_EQ(view->txtPhone[1]->text(), phone);
+    EXPECT_EQ(view->txtField[0]->text(), company);
+
+    // An edit at the end keeps what stands before it.
+    for (QLineEdit* box : {view->txtPhone[1], view->txtField[0]}) {
+        box->setFocus();
+        QTest::keyClick(box, Qt::Key_End);
+        QTest::keyClick(box, Qt::Key_Backspace);
+        QTest::keyClicks(box, "!");
+        view->txtField[2]->setFocus();
+    }
+    ASSERT_TRUE(view->tbSave(false));
+    EXPECT_EQ(stored(id, "POffice").toString(), phone.chopped(1) + "!");
+    EXPECT_EQ(stored(id, "Field1").toString(), company.chopped(1) + "!");
+
+    // What is typed is still held to the box's width.
+    const int other = addContact(db(), "Bob Jones", 5);
+    db().Execute("UPDATE clients SET Phone2 = 1 WHERE id = ?", {other});
+    view->Find(other, false, std::nullopt, false, 0);
+    typeInto(view->txtPhone[1], QString(40, u'9'));
+    EXPECT_EQ(view->txtPhone[1]->text().size(), 30);
+}
+
 TEST_P(ContactsViewTest, AnotherOwnersContactIsRefusedAndTheViewKeepsWhatItShowed)
 {
     const int mine = addContact(db(), "Ann Smith", 5);
@@ -346,6 +379,36 @@ TEST_P(ContactsViewTest, FindCancelledFromOpenWindowStartsANewContact)
     view->Find(id, false, std::nullopt, false, 0);
     EXPECT_EQ(view->FindContact(0, false, true, false), shell::FindOutcome::Cancelled);
     EXPECT_EQ(view->client().ID, id);
+}
+
+TEST_P(ContactsViewTest, EditsAnsweredNoGoWhenTheFindThatAskedIsCancelled)
+{
+    const int id = addContact(db(), "Ann Smith");
+    db().Execute("UPDATE clients SET Field1 = 'Acme', Field2 = 'Annie' WHERE id = ?", {id});
+    view->Find(id, false, std::nullopt, false, 0);
+    typeInto(view->txtField[0], "Acme Holdings");
+    typeInto(view->txtField[1], "Annie B");
+    ASSERT_TRUE(view->clientChanged());
+    pickResult = -1;
+    messages.answer(vbNo);
+    view->tbClick("Find");
+    EXPECT_EQ(picks, 1);
+    EXPECT_EQ(messages.titles().value(0), "Save?");
+    // The contact is shown as stored, not with the edits the user let go.
+    EXPECT_EQ(view->client().ID, id);
+    EXPECT_EQ(view->txtField[0]->text(), "Acme");
+    EXPECT_EQ(view->txtField[1]->text(), "Annie");
+    EXPECT_FALSE(view->clientChanged());
+    EXPECT_EQ(stored(id, "Field1").toString(), "Acme");
+
+    // Cancel in "Save?" still leaves everything as it was.
+    typeInto(view->txtField[0], "Acme Group");
+    messages.clear();
+    messages.answer(vbCancel);
+    view->tbClick("Find");
+    EXPECT_EQ(picks, 1);
+    EXPECT_EQ(view->txtField[0]->text(), "Acme Group");
+    EXPECT_TRUE(view->clientChanged());
 }
 
 TEST_P(ContactsViewTest, TheHistoryTabShowsTheContactsRows)

@@ -650,8 +650,7 @@ bool Contacts::loadRecord(int id)
         return false;
     }
     if (!loaded) {
-        AppMsgBox(QStringLiteral("Either this contact has been deleted or you do not have access to his/her information."),
-                  vbOKOnly | vbExclamation, QStringLiteral("Can't Load Contact"));
+        tellContactNotFound();
         return false;
     }
     if (!ShowContactPicture(loaded->record.HasImage ? loaded->record.Picture : QByteArray()) && loaded->record.HasImage) {
@@ -683,13 +682,16 @@ void Contacts::showCaption()
 void Contacts::AssignClient()
 {
     m_session.setLoading(true);
-    txtName->setText(m_client.Name);
+    // A value stored longer than its box takes typed (an import) is shown
+    // whole, and an edit of it keeps the rest.
+    controls::showText(txtName, m_client.Name, NameWidth);
     txtEmployee->setId(m_client.UserID);
     cmbAddress->setCurrentIndex(int(m_client.Addr_Use));
     for (int box = 0; box < PhoneBoxCount; ++box)
         showPhoneBox(box);
     for (int i = 0; i < 3; ++i)
-        txtField[size_t(i)]->setText(i == 0 ? m_client.Field1 : i == 1 ? m_client.Field2 : m_client.Field3);
+        controls::showText(txtField[size_t(i)], i == 0 ? m_client.Field1 : i == 1 ? m_client.Field2 : m_client.Field3,
+                           FieldWidth);
     ShowStoredChoiceText(cmbPersonType, m_client.PersType);
     if (cmbPersonType->currentIndex() < 0 || cmbPersonType->currentText() != m_client.PersType)
         cmbPersonType->setCurrentIndex(cmbPersonType->count() > 0 ? 0 : -1);
@@ -724,10 +726,9 @@ void Contacts::showPhoneBox(int box)
                                          : QStringLiteral("Choose what this box shows"));
     // E-mail addresses take the width of their column; phone numbers 30.
     // The limit goes first: the box cuts a text longer than the limit it has,
-    // and the box reused from a phone would cut the address to 30 characters.
-    QLineEdit* edit = txtPhone[size_t(box)];
-    edit->setMaxLength(isEmailKind(kind) ? 255 : PhoneWidth);
-    controls::showText(edit, m_client.phone(kind));
+    // and the box reused from a phone would cut the address to 30 characters
+    // (a number stored longer, as an import writes it, is shown whole).
+    controls::showText(txtPhone[size_t(box)], m_client.phone(kind), isEmailKind(kind) ? 255 : PhoneWidth);
 }
 
 
@@ -839,10 +840,8 @@ recordview::DeleteOutcome Contacts::removeRecord()
         m_services.refuse(result.right);
         return recordview::DeleteOutcome::NoRight;
     }
-    if (result.outcome == DeleteOutcome::NotFound) {
-        AppMsgBox(QStringLiteral("Either this contact has been deleted or you do not have access to his/her information."),
-                  vbOKOnly | vbExclamation, QStringLiteral("Can't Load Contact"));
-    }
+    if (result.outcome == DeleteOutcome::NotFound)
+        tellContactNotFound();
     return recordview::DeleteOutcome::Deleted;
 }
 

@@ -5,6 +5,8 @@
 #include "foundation/AppMsgBox.h"
 #include "foundation/DBase.h"
 #include "foundation/DbError.h"
+#include "foundation/Schema.h"
+#include "controls/ui/ShownText.h"
 #include "foundation/ui/AutoCapitalize.h"
 
 #include <QCloseEvent>
@@ -17,6 +19,8 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include <utility>
+
 namespace tavrell::contacts {
 
 namespace {
@@ -25,6 +29,22 @@ QString quoted(const QString& text)
 {
     return u'"' + text + u'"';
 }
+
+// The most a line takes typed: what its column keeps (every block as the
+// H block). Typed past it, the save refused the whole contact naming a
+// column ("HCity") the user never sees.
+int lineWidth(const QString& line)
+{
+    const ColumnDef* column = Schema::office().table(QStringLiteral("clients"))->column(u'H' + line);
+    return column ? column->size : 0;
+}
+
+const QString AddressLine = QStringLiteral("Address");
+const QString AptLine = QStringLiteral("Apt");
+const QString CityLine = QStringLiteral("City");
+const QString StateLine = QStringLiteral("State");
+const QString ZipLine = QStringLiteral("Zip");
+const QString CountryLine = QStringLiteral("Country");
 
 } // namespace
 
@@ -45,6 +65,13 @@ frmAddress::frmAddress(DBase& db, QWidget* parent) : QDialog(parent), m_db(db)
         t.txtZip = new QLineEdit(page);
         t.txtCountry = new QLineEdit(page);
         t.txtZip->setMaximumWidth(120);
+        const std::pair<QLineEdit*, const QString*> lines[] = {{t.txtAddress, &AddressLine}, {t.txtApt, &AptLine},
+                                                               {t.txtCity, &CityLine},       {t.txtState, &StateLine},
+                                                               {t.txtZip, &ZipLine},         {t.txtCountry, &CountryLine}};
+        for (const auto& [box, line] : lines) {
+            if (const int width = lineWidth(*line); width > 0)
+                box->setMaxLength(width);
+        }
         auto* grid = new QGridLayout(page);
         const QList<QPair<QString, QLineEdit*>> rows{
             {QStringLiteral("Address&1:"), t.txtAddress}, {QStringLiteral("Address&2:"), t.txtApt},
@@ -96,12 +123,13 @@ frmAddress::frmAddress(DBase& db, QWidget* parent) : QDialog(parent), m_db(db)
 void frmAddress::setAddress(AddressKind kind, const ContactAddress& address)
 {
     const Tab& t = tabs[size_t(kind)];
-    t.txtAddress->setText(address.Address);
-    t.txtApt->setText(address.Apt);
-    t.txtCity->setText(address.City);
-    t.txtState->setText(address.State);
-    t.txtZip->setText(address.Zip);
-    t.txtCountry->setText(address.Country);
+    // A line stored longer than its column keeps (an older office) is shown whole.
+    controls::showText(t.txtAddress, address.Address, lineWidth(AddressLine));
+    controls::showText(t.txtApt, address.Apt, lineWidth(AptLine));
+    controls::showText(t.txtCity, address.City, lineWidth(CityLine));
+    controls::showText(t.txtState, address.State, lineWidth(StateLine));
+    controls::showText(t.txtZip, address.Zip, lineWidth(ZipLine));
+    controls::showText(t.txtCountry, address.Country, lineWidth(CountryLine));
 }
 
 ContactAddress frmAddress::address(AddressKind kind) const

@@ -1,6 +1,7 @@
 #include "contacts/ui/frmContactHistory.h"
 
 #include "contacts/ContactRights.h"
+#include "contacts/ContactStore.h"
 #include "contacts/HistoryRows.h"
 #include "controls/ui/LUText.h"
 #include "controls/ui/vText.h"
@@ -384,8 +385,20 @@ void frmContactHistory::confirm()
     if (m_mode == shell::HistoryRowKind::History) {
         // The history right of the contact's person type, whatever the grid allowed.
         const int contactId = m_rs->Cols(QStringLiteral("client_id")).toInt();
-        const QString persType =
-            m_context.db.scalar(QStringLiteral("SELECT PersType FROM clients WHERE id = ?"), {contactId}).toString();
+        QString persType;
+        try {
+            auto contact = m_context.db.OpenRecordset(QStringLiteral("SELECT PersType FROM clients WHERE id = ?"), {contactId});
+            // Deleted on another workstation while its window stayed open:
+            // an entry written now would belong to no contact.
+            if (contact->eof()) {
+                tellContactNotFound();
+                return;
+            }
+            persType = contact->Cols(QStringLiteral("PersType")).toString();
+        } catch (const DbError& e) {
+            AppMsgBox(e.text(), vbOKOnly | vbExclamation);
+            return;
+        }
         const Right needed = contactRight(ContactRight::History, persType);
         if (!hasRight(needed)) {
             ShowNoAccess(needed);

@@ -1,5 +1,6 @@
 #include "contacts/ui/frmName.h"
 
+#include "controls/ui/ShownText.h"
 #include "foundation/ui/AutoCapitalize.h"
 #include "foundation/ui/WidgetHelpers.h"
 
@@ -18,6 +19,12 @@
 namespace tavrell::contacts {
 
 namespace {
+
+// The longest texts typed into the boxes.
+constexpr int FirstLength = 60;
+constexpr int MiddleLength = 20;
+constexpr int LastLength = 30;
+constexpr int DearLength = 80;
 
 QComboBox* freeTextCombo(const QStringList& items, QWidget* parent)
 {
@@ -46,16 +53,16 @@ frmName::frmName(QWidget* parent) : QDialog(parent)
                               QStringLiteral("Miss"), QStringLiteral("Prof."), QStringLiteral("Mr. & Mrs.")},
                              frame);
     txtFirst = new QLineEdit(frame);
-    txtFirst->setMaxLength(60);
+    txtFirst->setMaxLength(FirstLength);
     txtMiddle = new QLineEdit(frame);
-    txtMiddle->setMaxLength(20);
+    txtMiddle->setMaxLength(MiddleLength);
     txtLast = new QLineEdit(frame);
-    txtLast->setMaxLength(30);
+    txtLast->setMaxLength(LastLength);
     txtSuffix = freeTextCombo({QStringLiteral("Jr."), QStringLiteral("Sr."), QStringLiteral("I"), QStringLiteral("II"),
                                QStringLiteral("III")},
                               frame);
     txtDear = new QLineEdit(frame);
-    txtDear->setMaxLength(80);
+    txtDear->setMaxLength(DearLength);
 
     auto* grid = new QGridLayout(frame);
     const auto row = [&](int r, const QString& caption, QWidget* field, bool personOnly) {
@@ -112,11 +119,13 @@ void frmName::setParts(const NameParts& parts)
     (parts.person ? optPerson : optOther)->setChecked(true);
     typeChosen();
     txtTitle->setEditText(parts.title);
-    txtFirst->setText(parts.first);
-    txtMiddle->setText(parts.middle);
-    txtLast->setText(parts.last);
+    // A part stored longer than its box takes typed (a surname the typed
+    // full name gave) opens whole, so OK does not cut it.
+    controls::showText(txtFirst, parts.first, FirstLength);
+    controls::showText(txtMiddle, parts.middle, MiddleLength);
+    controls::showText(txtLast, parts.last, LastLength);
     txtSuffix->setEditText(parts.suffix);
-    txtDear->setText(parts.dear);
+    controls::showText(txtDear, parts.dear, DearLength);
 }
 
 NameParts frmName::parts() const
