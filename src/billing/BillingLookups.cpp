@@ -99,13 +99,6 @@ Currency SumCharges(DBase& db, const ChargeSum& sum)
     return *out;
 }
 
-std::optional<Currency> WideSum::value() const
-{
-    if (m_sum > std::numeric_limits<qint64>::max() || m_sum < std::numeric_limits<qint64>::min())
-        return std::nullopt;
-    return Currency::fromRaw(qint64(m_sum));
-}
-
 namespace {
 
 QString accountNamed(DBase& db, int id)
