@@ -125,6 +125,11 @@ QString balancePastTheRangeText(DBase& db, int accountId, bool receivable)
                                            : QStringLiteral("The retainer entries of ")) + accountNamed(db, accountId));
 }
 
+QString pendingPastTheRangeText(DBase& db, int accountId)
+{
+    return sumPastTheRangeText(QStringLiteral("The pending charges of ") + accountNamed(db, accountId));
+}
+
 void refuseBalancesPastTheRange(DBase& db, int accountId, bool receivable)
 {
     throw BillingRefusal(balancePastTheRangeText(db, accountId, receivable));

@@ -63,6 +63,9 @@ Currency SumCharges(DBase& db, const ChargeSum& sum);
 [[noreturn]] void refuseBalancesPastTheRange(DBase& db, int accountId, bool receivable);
 /// The text of that refusal.
 QString balancePastTheRangeText(DBase& db, int accountId, bool receivable);
+/// The pending charges of a billing account adding up to more than the
+/// office can hold, naming the account.
+QString pendingPastTheRangeText(DBase& db, int accountId);
 
 /// Which billing codes `ReadBillingCodes` lists.
 struct BillingCodeFilter {
