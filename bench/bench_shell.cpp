@@ -4,8 +4,14 @@
 // five of the office's twenty employees, then the list cleared, filled in
 // one insertion and painted; under 20 ms on both engines. The yardstick
 // fills the list a row at a time, as the dialog did.
+// Find Billing Account with the filter "With WIP" (accounts whose pending
+// charges sum above zero) over 20,000 billing accounts, two thirds with
+// eight charges each (half of them billed): loading all and a prefix of the
+// account number. Yardstick in the same run: the same searches filtered by
+// "Accounts Receivable", a column of the account itself.
 #include "BenchMain.h"
 #include "OfficeData.h"
+#include "foundation/Currency.h"
 #include "foundation/Session.h"
 #include "shell/FindSearch.h"
 #include "shell/RecordAccess.h"
@@ -126,6 +132,74 @@ void keystrokes(benchmark::internal::Benchmark* b)
 
 BENCHMARK(BM_FindKeystrokeToPaintedList)->Apply(keystrokes);
 BENCHMARK(BM_FindKeystrokeRowByRowFill)->Apply(keystrokes);
+
+constexpr int BillingAccounts = 20000;
+
+struct BillingFindFixture {
+    QTemporaryDir dir;
+    DBase db;
+    Session session;
+    shell::SessionRecordAccess access{session};
+    bool ready = false;
+    explicit BillingFindFixture(Engine engine)
+    {
+        ready = OfficeData::createOffice(db, engine, dir.filePath(QStringLiteral("findbilling.db")));
+        if (!ready)
+            return;
+        const QList<int> accounts = OfficeData().addBillingAccounts(
+            db, BillingAccounts, {QStringLiteral("balance")},
+            [](int i) { return QVariantList{QVariant::fromValue(Currency::fromUnits(i % 2 ? 150 : 0))}; });
+        DBase::Transaction tx(db);
+        QList<QVariantList> charges;
+        for (int a = 0; a < accounts.size(); ++a) {
+            if (a % 3 == 2)
+                continue;
+            for (int c = 0; c < 8; ++c)
+                charges.append({accounts[a], c % 2 ? 0 : 1, QDate(2026, 1, 1).addDays((a + c) % 300).startOfDay(),
+                                QVariant::fromValue(Currency::fromUnits(40 + (a + c) % 200))});
+        }
+        db.bulkInsert(QStringLiteral("charges"),
+                      {QStringLiteral("accid"), QStringLiteral("iid"), QStringLiteral("date"), QStringLiteral("total")},
+                      charges);
+        tx.commit();
+        if (db.engine() == Engine::PostgreSQL)
+            db.Execute(QStringLiteral("VACUUM ANALYZE"));
+        for (int id = 1; id <= 20; ++id)
+            session.VisibleUsers.append(VisibleUser{QStringLiteral("User %1").arg(id), id, 0, false});
+    }
+    ~BillingFindFixture()
+    {
+        if (ready)
+            OfficeData::dropOffice(db);
+    }
+};
+
+const char* const TypedAccount[] = {"", "BA-001"};
+
+// range(0): the filter (1 Accounts Receivable, 2 With WIP), range(1) what
+// was typed, range(2) the engine.
+void BM_FindBillingAccountsFiltered(benchmark::State& state)
+{
+    BillingFindFixture* f = sharedOffice<BillingFindFixture>(state.range(2));
+    if (!f)
+        return state.SkipWithError("no PostgreSQL server (TAVRELL_TEST_PG)");
+    const QString text = QString::fromLatin1(TypedAccount[state.range(1)]);
+    const int filter = int(state.range(0));
+    const QString filterText = shell::FindSearch::billingFilters().value(filter - 1);
+    qsizetype rows = 0;
+    for (auto _ : state)
+        rows = shell::FindSearch::search(f->db, f->access, RecordKind::BillingAccount, 0, filter, filterText, text).size();
+    state.counters["rows"] = double(rows);
+    state.SetLabel(QStringLiteral("%1 %2 [%3]")
+                       .arg(QString::fromLatin1(OfficeData::engineName(state.range(2) == 0 ? Engine::SQLite : Engine::PostgreSQL)),
+                            filterText, text)
+                       .toStdString());
+}
+
+BENCHMARK(BM_FindBillingAccountsFiltered)
+    ->Unit(benchmark::kMillisecond)
+    ->ArgNames({"filter", "typed", "pg"})
+    ->ArgsProduct({{1, 2}, {0, 1}, {0, 1}});
 
 } // namespace
 

@@ -99,13 +99,6 @@ Currency SumCharges(DBase& db, const ChargeSum& sum)
     return *out;
 }
 
-std::optional<Currency> WideSum::value() const
-{
-    if (m_sum > std::numeric_limits<qint64>::max() || m_sum < std::numeric_limits<qint64>::min())
-        return std::nullopt;
-    return Currency::fromRaw(qint64(m_sum));
-}
-
 namespace {
 
 QString accountNamed(DBase& db, int id)
@@ -130,6 +123,11 @@ QString balancePastTheRangeText(DBase& db, int accountId, bool receivable)
 {
     return sumPastTheRangeText((receivable ? QStringLiteral("The bills and transactions of ")
                                            : QStringLiteral("The retainer entries of ")) + accountNamed(db, accountId));
+}
+
+QString pendingPastTheRangeText(DBase& db, int accountId)
+{
+    return sumPastTheRangeText(QStringLiteral("The pending charges of ") + accountNamed(db, accountId));
 }
 
 void refuseBalancesPastTheRange(DBase& db, int accountId, bool receivable)

@@ -2,6 +2,7 @@
 
 #include "billing/BillingCodes.h"
 #include "foundation/Currency.h"
+#include "foundation/WideSum.h"
 
 #include <QDate>
 #include <QList>
@@ -53,24 +54,6 @@ struct ChargeSum {
 /// total is larger than the office can hold.
 Currency SumCharges(DBase& db, const ChargeSum& sum);
 
-/// A sum of stored amounts (ten-thousandths) kept exact past the largest
-/// amount, whatever the order the amounts come in, for sums of many charges
-/// taken on the client: the engine's own sum stops with an error of its own
-/// there.
-class WideSum {
-public:
-    /// Adds the amount `raw` times `sign` (-1, 0 or 1): an amount signed
-    /// by its row's type, the most negative one included.
-    void add(qint64 raw, int sign = 1) { m_sum += WideInt(raw) * sign; }
-    /// The sum, or nullopt when it is larger than the office can hold.
-    std::optional<Currency> value() const;
-    /// Whether the sum is above zero, a sum too large to hold included.
-    bool positive() const { return m_sum > 0; }
-
-private:
-    WideInt m_sum = 0;
-};
-
 /// Refuses a sum of charges larger than the office can hold, naming whose
 /// charges (the billing account's number, or the employee) and the days.
 [[noreturn]] void refuseChargesPastTheRange(DBase& db, ChargeSum::Of of, int id, const QDate& from, const QDate& to);
@@ -80,6 +63,9 @@ private:
 [[noreturn]] void refuseBalancesPastTheRange(DBase& db, int accountId, bool receivable);
 /// The text of that refusal.
 QString balancePastTheRangeText(DBase& db, int accountId, bool receivable);
+/// The pending charges of a billing account adding up to more than the
+/// office can hold, naming the account.
+QString pendingPastTheRangeText(DBase& db, int accountId);
 
 /// Which billing codes `ReadBillingCodes` lists.
 struct BillingCodeFilter {

@@ -3,6 +3,7 @@
 #include "foundation/DBase.h"
 #include "foundation/RecSet.h"
 #include "foundation/Session.h"
+#include "foundation/WideSum.h"
 
 #include <QColor>
 #include <QScopedValueRollback>
@@ -123,7 +124,9 @@ int RecordGridModel::FillGrid(bool requery, int startRow, bool getAll)
         end = std::min(n, startRow + m_config.batchSize);
     m_numFound = n;
 
-    Currency total;
+    // Added up exactly: rows stored before their sum was checked (or by
+    // another program) may pass the largest amount on the way, or in all.
+    WideSum total;
     if (n > 0 && end > startRow) {
         std::vector<GridRow> batch;
         batch.reserve(static_cast<size_t>(end - startRow));
@@ -144,7 +147,7 @@ int RecordGridModel::FillGrid(bool requery, int startRow, bool getAll)
             for (int r = startRow; r < end && !m_rs->eof(); ++r) {
                 batch.push_back(m_filler.fillRow(*m_rs));
                 if (m_config.totalColumn > 0)
-                    total += m_filler.totalValue(*m_rs);
+                    total.add(m_filler.totalValue(*m_rs).raw());
                 m_rs->MoveNext();
             }
         } catch (...) {
@@ -153,7 +156,10 @@ int RecordGridModel::FillGrid(bool requery, int startRow, bool getAll)
         }
         flush();
     }
-    emit Total(total);
+    if (const std::optional<Currency> sum = total.value())
+        emit Total(*sum);
+    else
+        emit TotalPastTheRange();
     return n;
 }
 

@@ -96,6 +96,9 @@ public:
 signals:
     /// The sum of the total column over the rows a fill added.
     void Total(tavrell::Currency total);
+    /// In place of Total: the rows a fill added sum to more than the office
+    /// can hold.
+    void TotalPastTheRange();
 
 private:
     DBase& m_db;

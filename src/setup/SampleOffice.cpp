@@ -1050,7 +1050,12 @@ void Builder::billing()
                   });
     QList<billing::BillEntry> bills;
     QList<bool> paid;
-    std::map<qint32, Currency> billedOf;
+    // billedOf: what the account owes when its next bill is made (the
+    // editor's previous balance of a new bill); balanceAtBillOf: the balance
+    // at the account's latest bill, which the bill save stores as the next
+    // bill's previous balance (the invoice before it, by date; the sample's
+    // bills of an account come in date order).
+    std::map<qint32, Currency> billedOf, balanceAtBillOf;
     int number = 1001;
     for (qint32 account : keys) {
         for (int quarter = 0; quarter + 3 < m_months; quarter += 3) {
@@ -1077,9 +1082,9 @@ void Builder::billing()
             }
             if (e.charges.isEmpty())
                 continue;
-            e.previousBillBalance = billedOf[account];
+            e.previousBillBalance = balanceAtBillOf[account];
             e.figures = billing::CalcBill(e.sums, {e.type, billedOf[account], Currency(), Currency(), Currency()});
-            billedOf[account] = e.figures.newBalance;
+            billedOf[account] = balanceAtBillOf[account] = e.figures.newBalance;
             // Most bills are paid a few weeks later, in full, before the next one.
             const bool pays = e.date.date().addDays(45) <= m_last && m_rng.bounded(8) != 0;
             if (pays)

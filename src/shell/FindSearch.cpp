@@ -3,9 +3,11 @@
 #include "foundation/DBase.h"
 #include "foundation/DbError.h"
 #include "foundation/SqlDialect.h"
+#include "foundation/WideSum.h"
 #include "shell/RecordAccess.h"
 #include "foundation/Kinds.h"
 
+#include <QHash>
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <algorithm>
@@ -95,6 +97,25 @@ QList<FoundRow> readRows(DBase& db, const QString& sql, const QVariantList& para
         }
     });
     return rows;
+}
+
+// "With WIP": the accounts whose pending charges sum above zero. The sum is
+// taken here, exactly, as the billing lists take it: the engine's sum past
+// the largest amount (charges stored before their account's pending sum was
+// checked, or by another program) stopped the search with an error in its
+// own words. One read of the found accounts' pending charges, by the search
+// itself.
+void keepPendingAboveZero(DBase& db, const QString& search, const QVariantList& params, QList<FoundRow>& rows)
+{
+    QHash<int, WideSum> pending;
+    db.readRows(QStringLiteral("SELECT accid, total FROM charges WHERE iid = 0 AND accid IN (SELECT theid FROM (")
+                    + search + QStringLiteral(") found)"),
+                params, [&](QSqlQuery& q) {
+                    while (q.next())
+                        if (!q.value(1).isNull())
+                            pending[q.value(0).toInt()].add(q.value(1).toLongLong());
+                });
+    rows.removeIf([&](const FoundRow& row) { return !pending.value(row.id).positive(); });
 }
 
 } // namespace
@@ -208,12 +229,16 @@ QList<FoundRow> search(DBase& db, const RecordAccess& access, RecordKind kind, i
             params << filterText;
         } else if (filterIndex == 1 && nType == 3) {
             sql += QStringLiteral(" AND balance > 0");
-        } else if (filterIndex == 2 && nType == 3) {
-            sql += QStringLiteral(" AND (SELECT SUM(total) FROM charges WHERE accid = files.id AND iid = 0) > 0");
         }
+        const bool withPending = filterIndex == 2 && nType == 3;
+        if (withPending)
+            sql += QStringLiteral(" AND EXISTS (SELECT 1 FROM charges WHERE accid = files.id AND iid = 0)");
         Visibility::restrict(sql, params, access.visibility().condition(u"clients.userid"));
-        sql += orderClause(db, col);
-        return readRows(db, sql, params, QStringLiteral("theid"), col, QStringLiteral("accnum"));
+        QList<FoundRow> rows =
+            readRows(db, sql + orderClause(db, col), params, QStringLiteral("theid"), col, QStringLiteral("accnum"));
+        if (withPending)
+            keepPendingAboveZero(db, sql, params, rows);
+        return rows;
     }
     if (nType == 4) {
         const SearchColumn& col = entry(ProductColumns, searchBy);

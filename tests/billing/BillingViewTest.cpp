@@ -432,6 +432,37 @@ TEST_P(BillingViewTest, PendingChargesAreListedAndTotalledInTheHeader)
     EXPECT_EQ(view->WorkinProgress1->model()->rowCount(), 0);
 }
 
+// Charges stored before their account's pending sum was checked (or by
+// another program) are added up exactly: a sum passing the largest amount on
+// the way, whichever way the rows come, is shown; one past it shows no
+// figure and names the account, its charges still listed to be put right.
+TEST_P(BillingViewTest, PendingChargesPastTheLargestAmountOnTheWayOrInAllAreToldAsSuch)
+{
+    const Currency most = Currency::largest();
+    const Currency least = Currency::fromRaw(-most.raw());
+    const int onTheWay = account(5, "B-WAY");
+    charge(onTheWay, ChargeType::Hour, most, QDate(2026, 3, 1));
+    charge(onTheWay, ChargeType::Hour, most, QDate(2026, 3, 2));
+    charge(onTheWay, ChargeType::Hour, least, QDate(2026, 3, 3));
+    charge(onTheWay, ChargeType::Hour, least, QDate(2026, 3, 4));
+    charge(onTheWay, ChargeType::Expense, money("100"), QDate(2026, 3, 5));
+    const int more = account(5, "B-MORE");
+    charge(more, ChargeType::Hour, most, QDate(2026, 3, 1));
+    charge(more, ChargeType::Hour, most, QDate(2026, 3, 2));
+
+    open(onTheWay);
+    ASSERT_NE(view->WorkinProgress1, nullptr);
+    EXPECT_EQ(view->WorkinProgress1->nNumFound(), 5);
+    EXPECT_EQ(view->lblPending->text(), amountText(money("100")));
+    EXPECT_TRUE(messages->texts().isEmpty()) << messages->texts().join(" | ").toStdString();
+
+    open(more);
+    EXPECT_EQ(view->WorkinProgress1->nNumFound(), 2);
+    EXPECT_EQ(view->lblPending->text(), QString());
+    EXPECT_EQ(messages->texts(), QStringList({"The pending charges of account B-MORE add up to more than the office "
+                                              "can hold: the largest amount is 922,337,203,685,477.58."}));
+}
+
 TEST_P(BillingViewTest, ThePendingChargesCaptionsShowWholeBeforeAnAccountIsFound)
 {
     // The view as it opens, no account found yet: the grid has never been filled.

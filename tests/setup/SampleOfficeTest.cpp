@@ -9,6 +9,7 @@
 #include "billing/ChargeEntry.h"
 #include "billing/PortfolioFee.h"
 #include "billing/ui/frmEditCost.h"
+#include "billing/ui/frmInvoice.h"
 #include "contacts/ClientRec.h"
 #include "contacts/ContactStore.h"
 #include "foundation/Visibility.h"
@@ -287,6 +288,55 @@ TEST_P(SampleOfficeTest, ThePortfolioFeeWorksOutByTheArrangementsTiers)
     const Currency applied = billing::FeePercent(arrangement, editor.fee().total);
     EXPECT_GT(applied, Currency());
     EXPECT_EQ(editor.lblFeeRate->text(), applied.toString(2) + QStringLiteral(" % Fee Applied"));
+}
+
+// A sample bill is stored as the bill save stores it, its previous balance
+// the balance at the invoice before it, so that opened and saved unchanged it
+// keeps its figures, also when the bill before it was paid.
+TEST_P(SampleOfficeTest, ABillOpenedAndSavedUnchangedKeepsItsFigures)
+{
+    int afterAPayment = 0;
+    int account = 0;
+    auto bills = db().OpenRecordset(
+        QStringLiteral("SELECT id, accid, Date, Total, prevbal, balatinv FROM invoice WHERE type = 0 ORDER BY id"));
+    for (; !bills->eof(); bills->MoveNext()) {
+        const int id = bills->Cols(QStringLiteral("id")).toInt();
+        const int accid = bills->Cols(QStringLiteral("accid")).toInt();
+        const auto last = billing::OpenPrevInvoice(db(), accid, id, bills->Cols(QStringLiteral("Date")).toDate());
+        const Currency before = last && !last->eof() ? money(last->Cols(QStringLiteral("balatinv"))) : Currency();
+        EXPECT_EQ(money(bills->Cols(QStringLiteral("prevbal"))), before) << "bill " << id;
+        // What the account owed when the bill was made is less than the
+        // balance at the invoice before it once that one was paid.
+        if (before != money(bills->Cols(QStringLiteral("balatinv"))) - money(bills->Cols(QStringLiteral("Total")))) {
+            afterAPayment = id;
+            account = accid;
+        }
+    }
+    ASSERT_NE(afterAPayment, 0) << "no bill follows a paid one";
+
+    const QString figures = QStringLiteral("SELECT Total, prevbal, balatinv, interest, services, expenses, TaxSales, "
+                                           "TaxServ FROM invoice WHERE id = ?");
+    const auto stored = [&] {
+        QStringList out;
+        db().readRows(figures, {afterAPayment}, [&](QSqlQuery& q) {
+            while (q.next())
+                for (int i = 0; i < 8; ++i)
+                    out << money(q.value(i)).toString();
+        });
+        return out;
+    };
+    const QStringList before = stored();
+    test::ScriptedMessages messages;
+    AdviserAccess access;
+    auto bill = db().OpenRecordset(QStringLiteral("SELECT * FROM invoice WHERE id = ?"), {afterAPayment});
+    const billing::BillSetupRow setup = billing::OpenBillSetup(db(), account, billing::BillSetupOf::InForce);
+    const auto last = billing::OpenPrevInvoice(db(), account, afterAPayment, bill->Cols(QStringLiteral("Date")).toDate());
+    billing::frmInvoice editor({.db = db(), .access = access});
+    ASSERT_TRUE(test::showActive(&editor));
+    ASSERT_TRUE(editor.load({.rs = *bill, .setup = setup.cursor.get(), .last = last.get()}));
+    QTest::mouseClick(editor.btnOkay, Qt::LeftButton);
+    EXPECT_FALSE(editor.isVisible()) << messages.texts().join(u'|').toStdString();
+    EXPECT_EQ(stored(), before);
 }
 
 TEST_P(SampleOfficeTest, IsARealisticOffice)

@@ -1,5 +1,6 @@
 #include "ShellTestData.h"
 #include "foundation/CodeLists.h"
+#include "foundation/Currency.h"
 #include "foundation/Options.h"
 #include "foundation/RecSet.h"
 #include "controls/RecordPicker.h"
@@ -26,6 +27,7 @@
 #include <QTabWidget>
 #include <QTest>
 #include <QTimer>
+#include <iterator>
 
 using namespace tavrell;
 using namespace tavrell::shell;
@@ -242,6 +244,43 @@ TEST_P(FindDialogTest, LoadAllRecordsListsWhatTheUserMaySee)
     auto none = open(RecordKind::Contact);
     QTest::qWait(100);
     EXPECT_EQ(none->lstFound->count(), 0);
+}
+
+// "With WIP" lists the accounts whose pending charges sum above zero, added
+// up exactly: charges stored before their account's pending sum was checked
+// (or by another program) may add up past the largest amount, or pass it on
+// the way, where the engine's own sum stopped the search.
+TEST_P(FindDialogTest, WithWipAddsThePendingChargesUpExactly)
+{
+    OfficeRows rows{db()};
+    const qint64 most = Currency::largest().raw();
+    const struct {
+        const char* account;
+        QList<qint64> pending;
+        QList<qint64> billed;
+    } accounts[] = {
+        {"B-MORE", {most, most}, {}},
+        {"B-ONTHEWAY", {most, most, -most}, {}},
+        {"B-NONE", {most, -most}, {}},
+        {"B-LESS", {most, 1, -most, -most}, {}},
+        {"B-SMALL", {125000}, {most, most}},
+        {"B-BILLED", {}, {most, most}},
+    };
+    for (const auto& a : accounts) {
+        const int id = rows.file(3, a.account, "Hourly", oneil);
+        for (const qint64 total : a.pending)
+            db().Execute("INSERT INTO charges (accid, iid, total) VALUES (?, 0, ?)", {id, total});
+        for (const qint64 total : a.billed)
+            db().Execute("INSERT INTO charges (accid, iid, total) VALUES (?, 1, ?)", {id, total});
+    }
+    auto d = open(RecordKind::BillingAccount);
+    TAVRELL_EXPECT_EVENTUALLY_EQ(d->lstFound->count(), int(std::size(accounts)));
+    d->cmbFilter->setFocus();
+    while (d->cmbFilter->currentText() != "With WIP" && d->cmbFilter->currentIndex() + 1 < d->cmbFilter->count())
+        QTest::keyClick(d->cmbFilter, Qt::Key_Down);
+    ASSERT_EQ(d->cmbFilter->currentText(), "With WIP");
+    TAVRELL_EXPECT_EVENTUALLY_EQ(items(d->lstFound), QStringList({"B-MORE", "B-ONTHEWAY", "B-SMALL"}));
+    EXPECT_EQ(messages.texts(), QStringList());
 }
 
 TEST_P(FindDialogTest, EmptyingTheBoxClearsTheListAtOnce)

@@ -1,6 +1,7 @@
 #include "billing/ui/Billing.h"
 
 #include "billing/BillingLists.h"
+#include "billing/BillingLookups.h"
 #include "billing/BillingRights.h"
 #include "billing/ui/BillingFields.h"
 #include "billing/ui/BillingMessages.h"
@@ -734,6 +735,14 @@ std::unique_ptr<recordview::TabPage> Billing::tabPageContent(BillingTab tab)
                         });
                         connect(&grid, &controls::genGrid::Total, this,
                                 [this](Currency total) { lblPending->setText(amountText(total)); });
+                        // As the bills grid's balance past the range: no figure, the
+                        // account told; the charges stay listed, to be put right.
+                        connect(&grid, &controls::genGrid::TotalPastTheRange, this, [this, &grid] {
+                            lblPending->clear();
+                            doOrSay([&] {
+                                AppMsgBox(pendingPastTheRangeText(m_services.db, grid.theID), vbOKOnly | vbExclamation);
+                            });
+                        });
                     },
                 // A new account's charges are those of account 0: none.
                 .withoutRecord = recordview::GridTabSetUp::NoRecord::Bind});

@@ -126,6 +126,7 @@ genGrid::genGrid(DBase& db, ChangeStamps& stamps, QWidget* parent)
     connect(m_view->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] { rowChanged(); });
     connect(m_view->verticalScrollBar(), &QScrollBar::valueChanged, this, [this] { scrolled(); });
     connect(m_model, &RecordGridModel::Total, this, &genGrid::Total);
+    connect(m_model, &RecordGridModel::TotalPastTheRange, this, &genGrid::TotalPastTheRange);
     connect(m_view->horizontalHeader(), &QHeaderView::sectionResized, this, [this](int column, int, int) {
         if (m_sizingByHand)
             m_userSized.insert(column);

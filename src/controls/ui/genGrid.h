@@ -150,6 +150,8 @@ public:
 signals:
     void Valid(bool bHasAccess, bool bvalid, bool bExtraValid);
     void Total(tavrell::Currency total);
+    /// In place of Total: the rows listed sum to more than the office can hold.
+    void TotalPastTheRange();
     void Changed();
     /// A row's dialog closed without saving the row: what it did besides
     /// (a history entry's Remind adds an activity) is for the host to look at.
