@@ -28,6 +28,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScreen>
+#include <QSet>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -170,6 +171,46 @@ TEST(ControlPropertiesDialog, EnterInASizeBoxIsOkAndEscapeIsCancel)
             }
         }
     }
+}
+
+TEST(ControlPropertiesDialog, CtrlTabTurnsOnlyToTheKindsOwnPages)
+{
+    for (const int kind : {int(ReportControlKind::Label), int(ReportControlKind::Picture),
+                           int(ReportControlKind::DataField), int(ReportControlKind::Summary),
+                           int(ReportControlKind::MathResult), frmRptCtlConfig::SeveralControls}) {
+        frmRptCtlConfig d;
+        addMaps(d);
+        d.AddMathField(QStringLiteral("Sum of Amount"));
+        d.setControlType(kind);
+        ASSERT_TRUE(test::showActive(&d)) << kind;
+        QList<int> shown{d.tabProperties->currentIndex()};
+        for (int i = 0; i < 8; ++i) {
+            QWidget* focus = QApplication::focusWidget() ? QApplication::focusWidget() : &d;
+            // Four pages on, then four back.
+            const bool on = i < 4;
+            QTest::keyClick(focus, on ? Qt::Key_Tab : Qt::Key_Backtab,
+                            on ? Qt::ControlModifier : Qt::ControlModifier | Qt::ShiftModifier);
+            shown << d.tabProperties->currentIndex();
+        }
+        for (const int page : std::as_const(shown))
+            EXPECT_TRUE(d.tabProperties->isTabVisible(page)) << "kind " << kind << " turned to hidden page " << page;
+        int visible = 0;
+        for (int page = 0; page < d.tabProperties->count(); ++page)
+            visible += d.tabProperties->isTabVisible(page) ? 1 : 0;
+        EXPECT_EQ(QSet<int>(shown.begin(), shown.end()).size(), visible) << "kind " << kind << " reaches its pages";
+    }
+}
+
+TEST(ControlPropertiesDialog, TabLeavesALabelsTextForTheButtons)
+{
+    frmRptCtlConfig d;
+    d.setControlType(int(ReportControlKind::Label));
+    ASSERT_TRUE(test::showActive(&d));
+    ASSERT_EQ(QApplication::focusWidget(), d.rtfData);
+    QTest::keyClicks(d.rtfData, QStringLiteral("Prepared by"));
+    QTest::keyClick(d.rtfData, Qt::Key_Tab);
+    EXPECT_NE(QApplication::focusWidget(), d.rtfData);
+    EXPECT_EQ(d.rtfData->toPlainText(), QStringLiteral("Prepared by")) << "no tab in the label";
 }
 
 TEST(ControlPropertiesDialog, SeveralControlsReturnNothingTheyDidNotChoose)

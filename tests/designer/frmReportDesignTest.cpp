@@ -1,13 +1,16 @@
 #include "DesignerFixture.h"
 
 #include "foundation/AppMsgBox.h"
+#include "reports/designer/ui/ReportControlWidget.h"
 #include "reports/designer/ui/frmReportDesign.h"
+#include "reports/designer/ui/frmRptCtlConfig.h"
 #include "reports/model/ReportDefinitionText.h"
 #include "foundation/RecSet.h"
 #include "support/OfficeFileSpellings.h"
 #include "support/WidgetFixture.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QMenu>
 #include <QMenuBar>
 #include <QFile>
@@ -279,6 +282,57 @@ TEST_P(frmReportDesignTest, EscapeClosesAsTheCloseBoxDoes)
     QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : &w, Qt::Key_Escape);
     EXPECT_FALSE(w.isVisible());
     EXPECT_TRUE(messages.texts().isEmpty());
+}
+
+TEST_P(frmReportDesignTest, TheKeyboardWorksOnTheCanvasWithoutAClickFirst)
+{
+    if (IsSkipped() || HasFatalFailure())
+        return;
+    frmReportDesign& w = edit(storeReport(QStringLiteral("Keys"), Me, 1));
+    ReportDesign& c = *w.ReportDesign1;
+    c.runPropertiesDialog = [](frmRptCtlConfig& d) {
+        d.show();
+        QTest::mouseClick(d.cmdOkay, Qt::LeftButton);
+    };
+    // A label added by its shortcut, then the Delete key: the keyboard alone.
+    const auto key = [&w](Qt::Key k, Qt::KeyboardModifiers m = {}) {
+        QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : &w, k, m);
+    };
+    key(Qt::Key_T, Qt::ControlModifier);
+    ASSERT_EQ(c.document().controls().size(), 2);
+    ReportControlWidget* added = c.control(1);
+    ASSERT_NE(added, nullptr);
+    EXPECT_TRUE(added->isVisible());
+    key(Qt::Key_Delete);
+    EXPECT_TRUE(added->isHidden()) << "the Delete key deletes the control just added";
+    EXPECT_TRUE(c.control(0)->isVisible());
+    // The arrow keys bring a new label from the report header (300 twips
+    // high) down into the next section, a grid step at a time.
+    key(Qt::Key_T, Qt::ControlModifier);
+    ReportControlWidget* moved = c.control(2);
+    ASSERT_NE(moved, nullptr);
+    const ReportControl placed = moved->settings();
+    const QRect shown = moved->geometry();
+    ASSERT_EQ(placed.ContainerIndex, 0);
+    key(Qt::Key_Right);
+    key(Qt::Key_Down);
+    EXPECT_EQ(moved->settings().RelLeft, placed.RelLeft + 50);
+    EXPECT_EQ(moved->settings().RelTop, placed.RelTop + 50);
+    EXPECT_GT(moved->geometry().x(), shown.x());
+    EXPECT_GT(moved->geometry().y(), shown.y());
+    for (int i = 0; i < 9; ++i)
+        key(Qt::Key_Down);
+    EXPECT_EQ(moved->settings().ContainerIndex, 1) << "moved into the section below";
+    EXPECT_EQ(c.selection(), QList<ReportControlWidget*>{moved}) << "still selected";
+    for (int i = 0; i < 20; ++i)
+        key(Qt::Key_Left);
+    EXPECT_EQ(moved->settings().RelLeft, 0) << "kept on the page";
+    EXPECT_TRUE(c.document().isChanged());
+    // Tab from the window's other widgets comes back to the canvas.
+    EXPECT_EQ(c.focusPolicy() & Qt::TabFocus, Qt::TabFocus);
+    test::ScriptedMessages messages;
+    messages.answer(vbNo);
+    w.close();
 }
 
 TAVRELL_BOTH_ENGINES(frmReportDesignTest);

@@ -43,7 +43,8 @@ ReportDesign::ReportDesign(DesignServices services, QWidget* parent)
     : QWidget(parent), m_document(new DesignDocument(std::move(services), this))
 {
     setObjectName(QStringLiteral("ReportDesign"));
-    setFocusPolicy(Qt::ClickFocus);
+    // Tab reaches the canvas too: its keys (Delete, Escape) serve a keyboard user.
+    setFocusPolicy(Qt::StrongFocus);
     m_area = new Area(*this);
     picSections = new Surface(*this, m_area);
     shpSelect = new Outline(picSections);

@@ -261,6 +261,7 @@ private:
     bool isNumericDataField(const ReportControl& control) const;
     void PlaceHandles(int frame, ReportControlWidget* control);
     void AssignControlSection(ReportControlWidget* control);
+    void moveSelection(qint32 dx, qint32 dy);
     /// The summaries of the group pair at `header` (and the charts over them)
     /// after its field changed from `oldData`/`oldDesc` to the section's own.
     void regroupSummaries(int header, const QString& oldData, const QString& oldDesc);

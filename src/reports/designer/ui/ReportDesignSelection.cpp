@@ -11,6 +11,7 @@
 #include <QLabel>
 #include <QScrollBar>
 #include <QTimer>
+#include <algorithm>
 
 namespace tavrell::reports {
 
@@ -294,7 +295,40 @@ void ReportDesign::keyPressEvent(QKeyEvent* event)
         dragEnd(std::nullopt);
         return;
     }
+    // The arrow keys move the selection a grid step, as a drag would, so a
+    // control added from the keyboard can be brought into its section.
+    const bool plain = (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
+    const QPoint step = event->key() == Qt::Key_Left    ? QPoint(-1, 0)
+                        : event->key() == Qt::Key_Right ? QPoint(1, 0)
+                        : event->key() == Qt::Key_Up    ? QPoint(0, -1)
+                        : event->key() == Qt::Key_Down  ? QPoint(0, 1)
+                                                        : QPoint();
+    if (plain && !step.isNull() && m_controlSelected && !m_dragging && m_dragBar < 0) {
+        moveSelection(step.x() * design::GridStep, step.y() * design::GridStep);
+        return;
+    }
     QWidget::keyPressEvent(event);
+}
+
+void ReportDesign::moveSelection(qint32 dx, qint32 dy)
+{
+    const QList<ReportControlWidget*> selected = selection();
+    picSections->setUpdatesEnabled(false);
+    for (int i = 0; i < vSelect1.size(); ++i) {
+        ReportControlWidget* widget = vSelect1[i]->SelectedControl;
+        if (!widget || vSelect1[i]->isHidden())
+            continue;
+        design::Box box = boxOf(widget);
+        // Kept on the page: neither shown nor printed past its edges.
+        box.left = std::clamp(box.left + dx, 0.0, std::max(0.0, double(m_printWidth) - box.width));
+        box.top = std::clamp(box.top + dy, 0.0, std::max(0.0, double(m_layout.surfaceHeight) - box.height));
+        placeControl(widget, box);
+        AssignControlSection(widget);
+        PlaceHandles(i, widget);
+    }
+    picSections->setUpdatesEnabled(true);
+    if (selected.size() == 1)
+        SelectControl(selected.first());
 }
 
 void ReportDesign::keyReleaseEvent(QKeyEvent* event)

@@ -373,6 +373,9 @@ void frmReportDesign::showEvent(QShowEvent* event)
         placeOnScreen();
     }
     QDialog::showEvent(event);
+    // The keyboard starts on the canvas, so the Delete key works on a control
+    // added by its shortcut; the window's other widgets are its bars.
+    ReportDesign1->setFocus(Qt::ActiveWindowFocusReason);
 }
 
 void frmReportDesign::placeOnScreen()

@@ -160,6 +160,8 @@ frmRptCtlConfig::frmRptCtlConfig(QWidget* parent)
     textLayout->addWidget(new QLabel(QStringLiteral("Enter Label Text:")));
     rtfData = new QPlainTextEdit;
     rtfData->setObjectName(QStringLiteral("rtfData"));
+    // A report prints no tab stops; Tab goes on to the buttons, Enter starts a new line.
+    rtfData->setTabChangesFocus(true);
     textLayout->addWidget(rtfData);
     connect(rtfData, &QPlainTextEdit::textChanged, this, [this] {
         m_text = rtfData->toPlainText().replace(u'\n', QStringLiteral("\r\n"));
@@ -500,8 +502,12 @@ void frmRptCtlConfig::setControlType(int kind)
         break;
     }
     setWindowTitle(caption);
-    for (int page = 0; page < tabProperties->count(); ++page)
+    // A hidden page is disabled too: Ctrl+Tab turns to any enabled page, and
+    // another kind's page (the picture's "...") would edit this control.
+    for (int page = 0; page < tabProperties->count(); ++page) {
         tabProperties->setTabVisible(page, pages.contains(page));
+        tabProperties->setTabEnabled(page, pages.contains(page));
+    }
     if (!pages.isEmpty())
         tabProperties->setCurrentIndex(pages.first());
 }
