@@ -549,7 +549,13 @@ QString ListQueryBuilder::conditionSql(const ListCondition& c, QVariantList& par
 
     // User-field values are kept in their sortable text form, and so are
     // the values they are compared with.
-    auto text = [&](const QVariant& v) { return userField ? ToSortKey(v, FieldTypeCode(type)) : v.toString(); };
+    // A time pattern is matched in the key layout, whichever way its hour was typed.
+    auto timePattern = [&](const QString& typed) { return TimePatternKey(typed).value_or(typed); };
+    auto text = [&](const QVariant& v) {
+        if (userField && type == FieldType::Time && v.typeId() == QMetaType::QString && hasWildcards(v.toString()))
+            return timePattern(v.toString());
+        return userField ? ToSortKey(v, FieldTypeCode(type)) : v.toString();
+    };
     auto bind = [&](const QVariant& v) {
         if (userField || textColumn)
             params << text(v);
@@ -643,7 +649,7 @@ QString ListQueryBuilder::conditionSql(const ListCondition& c, QVariantList& par
             QString part;
             if (type == FieldType::Time) {
                 part = pg ? QStringLiteral("to_char(%1, 'HH24:MI:SS')").arg(col) : QStringLiteral("substr(%1, 12, 8)").arg(col);
-                params << SqlDialect::wildcardPattern(c.value.toString());
+                params << SqlDialect::wildcardPattern(timePattern(c.value.toString()));
             } else {
                 part = pg ? QStringLiteral("to_char(%1, 'YYYY-MM-DD')").arg(col) : QStringLiteral("substr(%1, 1, 10)").arg(col);
                 params << SqlDialect::wildcardPattern(ToSortKey(c.value, FieldTypeCode(FieldType::Date)).replace(u'/', u'-'));

@@ -4,6 +4,7 @@
 #include "foundation/DecimalNumber.h"
 
 #include <QDate>
+#include <QRegularExpression>
 
 #include <algorithm>
 #include <iterator>
@@ -85,7 +86,54 @@ QString dateKey(QDate date)
     return QString(reinterpret_cast<const QChar*>(key), qsizetype(std::size(key)));
 }
 
+// Takes a trailing AM or PM designator (as ReadTimeText reads one) off `text`.
+enum class Designator { None, Am, Pm };
+Designator takeDesignator(QString& text, const QLocale& locale)
+{
+    static const QRegularExpression english(QStringLiteral(R"(\s*(a|p)\.?(m\.?)?$)"), QRegularExpression::CaseInsensitiveOption);
+    for (const auto& [word, which] : {std::pair{locale.amText(), Designator::Am}, std::pair{locale.pmText(), Designator::Pm}})
+        if (!word.isEmpty() && text.endsWith(word, Qt::CaseInsensitive)) {
+            text.chop(word.size());
+            text = text.trimmed();
+            return which;
+        }
+    const QRegularExpressionMatch m = english.match(text);
+    // A designator stands after the digits (or a wildcard) of the time.
+    if (!m.hasMatch() || m.capturedStart() == 0)
+        return Designator::None;
+    const Designator which = m.captured(1).compare(QLatin1String("a"), Qt::CaseInsensitive) == 0 ? Designator::Am : Designator::Pm;
+    text.truncate(m.capturedStart());
+    return which;
+}
+
 } // namespace
+
+std::optional<QString> TimePatternKey(const QString& pattern, const QLocale& locale)
+{
+    QString text = pattern.trimmed();
+    const Designator designator = takeDesignator(text, locale);
+    QStringList parts = text.split(u':');
+    if (parts.size() > 3)
+        return designator == Designator::None ? std::optional(text) : std::nullopt;
+    for (int i = 0; i < parts.size(); ++i) {
+        QString& part = parts[i];
+        part = part.trimmed();
+        bool number = false;
+        int n = hasWildcards(part) ? 0 : part.toInt(&number);
+        if (i == 0 && designator != Designator::None) {
+            // Which hours a wildcard names depends on the half of the day.
+            if (!number || n > 12)
+                return std::nullopt;
+            n = n % 12 + (designator == Designator::Pm ? 12 : 0);
+        }
+        if (number && n >= 0)
+            part = QString::number(n).rightJustified(2, u'0');
+    }
+    // The key carries seconds: hours and minutes typed without them mean any second.
+    if (parts.size() < 3 && !parts.constLast().endsWith(u'*'))
+        parts.append(QStringLiteral("*"));
+    return parts.join(u':');
+}
 
 QString ToSortKey(const QVariant& value, FieldTypeCode type)
 {

@@ -2,8 +2,11 @@
 
 #include "foundation/FieldFormat.h"
 
+#include <QLocale>
 #include <QString>
 #include <QVariant>
+
+#include <optional>
 
 namespace tavrell {
 
@@ -21,6 +24,14 @@ namespace tavrell {
 /// - every other type: the text itself. Null is "".
 /// A text that cannot be read for its type is returned unchanged.
 QString ToSortKey(const QVariant& value, FieldTypeCode type);
+
+/// A time of day typed with "*" or "?", as the user reads times (12-hour with
+/// AM or PM, or a one-digit hour), in the stored key layout HH:mm:ss it is
+/// matched against: "1:* PM" is 13:*, "9:0?" is 09:0?:*, a pattern of hours
+/// and minutes takes any second. A pattern with AM or PM whose hour holds a
+/// wildcard ("1?:* PM" names 10, 11 and 12 PM) has no single key pattern:
+/// nullopt.
+std::optional<QString> TimePatternKey(const QString& pattern, const QLocale& locale = QLocale());
 
 /// The displayable value of a stored key: the short date of a date key (a
 /// pattern back in its typed month/day/year order), the medium time of a

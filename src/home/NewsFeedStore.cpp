@@ -87,7 +87,7 @@ AddFeedResult AddNewsFeed(NewsFeedStore& store, const QString& url, const QStrin
     DBase::Transaction tx(store.db());
     if (store.find(url))
         return AddFeedResult::AlreadySubscribed;
-    const int id = store.add({.title = title, .url = url, .numberToShow = 5, .order = store.count()});
+    const int id = store.add({.title = title, .url = url, .numberToShow = NewsFeedLimits::DefaultItemsShown, .order = store.count()});
     tx.commit();
     if (newId)
         *newId = id;

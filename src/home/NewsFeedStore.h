@@ -21,8 +21,9 @@ class RSSReader;
 
 /// The limits of what a subscription holds.
 namespace NewsFeedLimits {
-inline constexpr int TextLength = 255;     ///< of `Title` and `URL`
-inline constexpr int MaxItemsShown = 50;   ///< `NumberToShow` runs from 0 to this
+inline constexpr int TextLength = 255;      ///< of `Title` and `URL`
+inline constexpr int MaxItemsShown = 50;    ///< `NumberToShow` runs from 0 to this
+inline constexpr int DefaultItemsShown = 5; ///< `NumberToShow` of a feed subscribed without a number typed
 } // namespace NewsFeedLimits
 
 /// The news-feed subscriptions of one user, the rows of `RSSFeeds` that

@@ -10,6 +10,7 @@
 #include "foundation/FieldFormat.h"
 #include "foundation/RecSet.h"
 #include "foundation/Rights.h"
+#include "foundation/SortKey.h"
 #include "foundation/TypedEntries.h"
 
 #include <cmath>
@@ -396,6 +397,12 @@ AddOutcome ListWizard::addCondition(const ConditionEntry& entry, const QString& 
             QString typed = text;
             typed.replace(u'-', u'/');
             if (hasWildcards(typed)) {
+                // Times are matched on the 24-hour clock: a pattern with AM or PM
+                // whose hour is a wildcard names hours no one pattern there does.
+                if (type == FieldType::Time && !TimePatternKey(typed))
+                    return AddOutcome{AddRefusal::BadValue,
+                                      QStringLiteral("Type the hour of a time with wildcards and AM or PM in digits, as in 1:* PM, "
+                                                     "or type the time on the 24-hour clock, as in 1?:*.")};
                 c.value = typed;
             } else if (type == FieldType::Time) {
                 const auto time = ReadTimeText(typed);

@@ -123,3 +123,27 @@ TEST_F(SortKey, ChecksWildcardCriteria)
         EXPECT_EQ(value, c.after) << c.name;
     }
 }
+
+TEST_F(SortKey, TimePatternsTypedAsTimesAreShownMatchTheKeyLayout)
+{
+    // Patterns were compared as typed with the HH:mm:ss key: "1:* PM" and "9:*" matched no time.
+    struct Case { const char* typed; std::optional<QString> key; };
+    const Case cases[] = {
+        {"1:* PM", "13:*"},
+        {"1:30:* pm", "13:30:*"},
+        {"1:3? p.m.", "13:3?:*"},
+        {"12:* AM", "00:*"},
+        {"12:0? PM", "12:0?:*"},
+        {"9:* a", "09:*"},
+        {"9:0?", "09:0?:*"},
+        {"13:*", "13:*"},
+        {"1?:30:*", "1?:30:*"},
+        {"*", "*"},
+        {"1?", "1?:*"},
+        {"1?:* PM", std::nullopt},
+        {"*:30 AM", std::nullopt},
+        {"13:* PM", std::nullopt},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(TimePatternKey(QString::fromLatin1(c.typed)), c.key) << c.typed;
+}

@@ -170,12 +170,31 @@ TEST_P(NewsFeedsDialogTest, AUserWithoutFeedsSavesTheFirst)
     EXPECT_EQ(dialog->windowTitle(), "Subscribed News Feeds");
     EXPECT_EQ(dialog->lstFeeds->count(), 0);
     EXPECT_TRUE(dialog->txtURL->text().isEmpty());
-    EXPECT_TRUE(dialog->txtNumber->text().isEmpty());
+    EXPECT_EQ(dialog->txtNumber->text(), "5") << "the number a new feed gets";
     EXPECT_FALSE(dialog->cmdRemove->isEnabled());
     save(*dialog, server.url("/markets.xml"), "7");
     EXPECT_EQ(entries(*dialog), QStringList{"Markets"});
     EXPECT_EQ(rows(), QStringList{"Markets|" + server.url("/markets.xml") + "|7|-1"});
     EXPECT_TRUE(m_messages.texts().isEmpty());
+}
+
+TEST_P(NewsFeedsDialogTest, SaveAtOnceKeepsTheNumberTheBoxShows)
+{
+    // Typing only the address: the box's number is what is kept, the default for a first feed.
+    {
+        auto dialog = open();
+        QTest::keyClicks(dialog->txtURL, server.url("/markets.xml"));
+        QSignalSpy saved(dialog.get(), &frmNewsFeeds::saved);
+        QTest::mouseClick(dialog->cmdSave, Qt::LeftButton);
+        ASSERT_TRUE(saved.wait(3000));
+        EXPECT_TRUE(m_messages.texts().isEmpty()) << m_messages.texts().join(" / ").toStdString();
+        EXPECT_EQ(rows(), QStringList{"Markets|" + server.url("/markets.xml") + "|5|-1"});
+    }
+    // Opened again, the box shows the stored number of the selected subscription.
+    store().update({.id = store().feeds().value(0).id, .title = "Markets", .url = server.url("/markets.xml"),
+                    .numberToShow = 12, .order = 0});
+    auto dialog = open();
+    EXPECT_EQ(dialog->txtNumber->text(), "12");
 }
 
 TEST_P(NewsFeedsDialogTest, SavingAKnownAddressChangesThatSubscription)
@@ -255,7 +274,6 @@ TEST_P(NewsFeedsDialogTest, CloseWhileAFeedIsReadEndsTheReadAndTheWait)
 {
     auto dialog = open();
     QTest::keyClicks(dialog->txtURL, server.url("/silent"));
-    QTest::keyClicks(dialog->txtNumber, "5");
     QTest::mouseClick(dialog->cmdSave, Qt::LeftButton);
     ASSERT_TRUE(dialog->isReading());
     EXPECT_FALSE(dialog->cmdSave->isEnabled()) << "the commands wait for the read";

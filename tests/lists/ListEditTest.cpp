@@ -842,6 +842,12 @@ TEST_P(ListEditTest, HistoryTimesAndDaysTypedWithWildcardsFindTheirContacts)
         // A time typed with wildcards matched no time at all.
         {"Time", "equal to", "1?:30:*", {"N0", "N2"}},
         {"Time", "equal to", "09:*", {"N1"}},
+        // Typed as the program shows times, 12-hour with AM or PM, a pattern found nobody.
+        {"Time", "equal to", "1:* PM", {"N0", "N2", "N3"}},
+        {"Time", "equal to", "01:30:* pm", {"N0", "N2"}},
+        {"Time", "equal to", "1:3? p.m.", {"N0", "N2", "N3"}},
+        {"Time", "equal to", "9:* AM", {"N1"}},
+        {"Time", "equal to", "9:0?", {"N1"}},
     };
     bool first = true;
     for (const Case& c : cases) {
@@ -875,6 +881,18 @@ TEST_P(ListEditTest, HistoryTimesAndDaysTypedWithWildcardsFindTheirContacts)
     click(m_form->btnAdd);
     EXPECT_EQ(messages.texts(), QStringList{"Wildcards are not valid for this query operation!"});
     EXPECT_EQ(m_form->lstNewCriteria->count(), 0);
+    // An hour that is a wildcard beside AM or PM names hours no pattern of the 24-hour clock does.
+    for (const char* pattern : {"1?:* PM", "?:30 am"}) {
+        messages.clear();
+        chooseOperator("equal to");
+        typeValue(pattern);
+        click(m_form->btnAdd);
+        EXPECT_EQ(messages.texts(), QStringList{"Type the hour of a time with wildcards and AM or PM in digits, as in 1:* PM, "
+                                                "or type the time on the 24-hour clock, as in 1?:*."})
+            << pattern;
+        EXPECT_EQ(m_form->lstNewCriteria->count(), 0) << pattern;
+        EXPECT_EQ(m_form->txtValue->displayText(), QString::fromLatin1(pattern)) << "the pattern stays as typed";
+    }
 }
 
 TEST_P(ListEditTest, AnEmptiedDateUserFieldCountsAsEmpty)

@@ -11,6 +11,7 @@
 #include "support/ScriptedMessages.h"
 #include "support/WidgetFixture.h"
 
+#include <QApplication>
 #include <QGroupBox>
 #include <QLabel>
 #include <QSqlQuery>
@@ -453,4 +454,41 @@ TEST_P(MonthlySaveDialogTest, SelectedAccountSavesThePickedOneOrAllWhenEmpty)
         EXPECT_EQ(saved, c.saved);
         click(d->btnCancelClose);
     }
+}
+
+TEST_P(MonthlySaveDialogTest, TabStopsOnlyAtTheChosenOptionOfEachGroup)
+{
+    // Tab stopped at every option, the unchosen "Life of Account(s)" and "Calculate It" among them.
+    auto d = dialog();
+    d->show();
+    d->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(d.get()));
+    // The widgets focus passes through, a dozen keys from `from`, forwards or backwards.
+    const auto walk = [](QWidget* from, Qt::Key key) {
+        from->setFocus();
+        QList<QWidget*> reached;
+        for (int i = 0; i < 12; ++i) {
+            reached << QApplication::focusWidget();
+            QTest::keyClick(QApplication::focusWidget(), key);
+        }
+        return reached;
+    };
+    for (const auto& [from, key] : {std::pair{static_cast<QWidget*>(d->optAllAccounts), Qt::Key_Tab},
+                                    std::pair{static_cast<QWidget*>(d->btnStart), Qt::Key_Backtab}}) {
+        const QList<QWidget*> reached = walk(from, key);
+        for (QRadioButton* unchosen : {d->optSelectedAcct, d->optLife, d->optUserDefined, d->optCalculate})
+            EXPECT_FALSE(reached.contains(unchosen)) << unchosen->text().toStdString() << (key == Qt::Key_Tab ? " Tab" : " Shift+Tab");
+        for (QRadioButton* chosen : {d->optAllAccounts, d->optOneMonth, d->optAccountsCash})
+            EXPECT_TRUE(reached.contains(chosen)) << chosen->text().toStdString() << (key == Qt::Key_Tab ? " Tab" : " Shift+Tab");
+        EXPECT_TRUE(reached.contains(d->btnStart));
+    }
+
+    // The arrow keys still reach the other options; choosing one moves the group's stop to it.
+    d->optOneMonth->setFocus();
+    QTest::keyClick(d->optOneMonth, Qt::Key_Up);
+    EXPECT_TRUE(d->optLife->isChecked());
+    EXPECT_EQ(QApplication::focusWidget(), d->optLife);
+    const QList<QWidget*> reached = walk(d->optAllAccounts, Qt::Key_Tab);
+    EXPECT_TRUE(reached.contains(d->optLife));
+    EXPECT_FALSE(reached.contains(d->optOneMonth));
 }

@@ -49,6 +49,9 @@ frmNewsFeeds::frmNewsFeeds(NewsFeedStore store, QNetworkAccessManager& network, 
     txtNumber->setObjectName(QStringLiteral("txtNumber"));
     txtNumber->setFixedWidth(std::max(pixelsFromTwips(375), txtNumber->fontMetrics().horizontalAdvance(u'0') * 3 + 12));
     lblNumber->setBuddy(txtNumber);
+    // Until a subscription is selected the box offers the number a new feed gets, so a first
+    // Save needs only an address.
+    txtNumber->setText(QString::number(NewsFeedLimits::DefaultItemsShown));
 
     // The up-down control: two small arrows that step the number within its range.
     UpDown1 = new QWidget(this);

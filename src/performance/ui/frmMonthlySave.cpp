@@ -52,6 +52,16 @@ controls::vText* dateField(QWidget* parent)
     return field;
 }
 
+/// A group of options is one Tab stop, its chosen option, as in the program's
+/// other dialogs: Qt stops at the group's first option in the tab order,
+/// chosen or not. The others still take a click and the arrow keys.
+void tabStopAtChosenOption(QRadioButton* option)
+{
+    const auto follow = [option](bool chosen) { option->setFocusPolicy(chosen ? Qt::StrongFocus : Qt::ClickFocus); };
+    follow(option->isChecked());
+    QObject::connect(option, &QAbstractButton::toggled, option, follow);
+}
+
 /// Lets the Cancel click of the status area reach a running save.
 void letEventsRun()
 {
@@ -186,6 +196,9 @@ frmMonthlySave::frmMonthlySave(DBase& db, const ChoiceCache& choices, const shel
     vtxtDatePrice->setText(QDateTime(m_reference, QTime(0, 0)));
     optAccountsCash->setChecked(true);
     choosePeriod();
+
+    for (QRadioButton* option : findChildren<QRadioButton*>())
+        tabStopAtChosenOption(option);
 }
 
 void frmMonthlySave::chooseAccounts()
