@@ -33,6 +33,7 @@
 #include <QSqlQuery>
 #include <QStackedWidget>
 #include <QTest>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -422,6 +423,59 @@ TEST_P(ImportWizardTest, AnImportWhoseFileIsGoneSaysWhyInSentences)
     EXPECT_TRUE(text.startsWith(QStringLiteral("Unable to open "))) << text.toStdString();
     EXPECT_TRUE(text.endsWith(QStringLiteral(". Operation Canceled."))) << text.toStdString();
     EXPECT_FALSE(text.contains(QStringLiteral(".. "))) << text.toStdString();
+}
+
+// A file cut short or written on while its records go in (a copy still
+// arriving, a spreadsheet saving over it): the run meets other records than
+// the check counted. It stopped where the file now ended, the rest left out
+// under "Finished", or imported records never checked; now nothing is
+// written and the wizard says why.
+TEST_P(ImportWizardTest, AFileChangedDuringTheRunImportsNothingAndSaysSo)
+{
+    // More than the one part of the file read ahead with the header.
+    QByteArray records("Last Name,Comments\n");
+    const int count = 12000;
+    for (int i = 0; i < count; ++i)
+        records += "Name" + QByteArray::number(i) + ",\"" + QByteArray(200, 'x') + ", a comment long enough\"\n";
+    ASSERT_GT(records.size(), 2 * ImportFileStream::defaultChunk);
+    struct Case {
+        const char* name;
+        std::function<void(const QString&)> change;
+    };
+    const Case cases[] = {
+        {"cut short in a record", [&](const QString& path) { QFile(path).resize(records.size() * 2 / 3 + 7); }},
+        {"written on", [](const QString& path) {
+             QFile f(path);
+             f.open(QIODevice::Append);
+             f.write("Added,after the check\n");
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString path = writeFile(records);
+        open();
+        wizard->setBatchSize(100);
+        child<QLineEdit>("txtFile")->setText(path);
+        click("cmdNext");
+        click("cmdNext");
+        ASSERT_EQ(page(), 3);
+        // Once the run gives the window system its turn, its first batch read.
+        QTimer::singleShot(0, wizard.get(), [&] { c.change(path); });
+        click("cmdFinish");
+        EXPECT_TRUE(stored().isEmpty()) << stored().size();
+        ASSERT_EQ(messages.texts().size(), 1) << messages.texts().join(u'|').toStdString();
+        EXPECT_EQ(messages.texts().first(),
+                  QStringLiteral("The file %1 changed while its records were imported: it no longer holds the %2 record(s) "
+                                 "that were checked.  Nothing was imported. Operation Canceled.")
+                      .arg(QDir::toNativeSeparators(path))
+                      .arg(count));
+        EXPECT_TRUE(wizard->statusText().endsWith(QStringLiteral("Import cancelled: nothing was imported.")))
+            << wizard->statusText().right(80).toStdString();
+        EXPECT_FALSE(wizard->statusText().contains(QStringLiteral("Finished")));
+        EXPECT_EQ(child<QPushButton>("cmdFinish")->text(), QStringLiteral("Close"));
+        EXPECT_TRUE(child<QPushButton>("cmdFinish")->isEnabled());
+        messages.clear();
+    }
 }
 
 // With no good record there is nothing to import: the wizard says so and
