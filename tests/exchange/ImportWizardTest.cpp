@@ -425,6 +425,30 @@ TEST_P(ImportWizardTest, AnImportWhoseFileIsGoneSaysWhyInSentences)
     EXPECT_FALSE(text.contains(QStringLiteral(".. "))) << text.toStdString();
 }
 
+// A file saved again between its mapping and Finish: with its columns in
+// another order each value went into another field's target (the names into
+// the e-mail, the e-mails into the names), since only their count was compared.
+TEST_P(ImportWizardTest, AFileWhoseHeaderChangedSinceItsMappingImportsNothing)
+{
+    const QByteArray changed[] = {
+        "Email,Last Name\ns@x,Smith\n",
+        "Last Name,Email,Phone\nSmith,s@x,1\n",
+    };
+    for (const QByteArray& bytes : changed) {
+        SCOPED_TRACE(bytes.constData());
+        openOn(ImportExportMode::ImportContacts, writeFile("Last Name,Email\nSmith,s@x\n"));
+        click("cmdNext");
+        ASSERT_EQ(page(), 3);
+        writeFile(bytes);
+        click("cmdFinish");
+        EXPECT_TRUE(stored().isEmpty()) << stored().join(u'|').toStdString();
+        EXPECT_EQ(messages.texts(),
+                  QStringList{QStringLiteral("The file's header has changed since its fields were mapped. Operation Canceled.")});
+        EXPECT_EQ(child<QPushButton>("cmdFinish")->text(), QStringLiteral("Close"));
+        messages.clear();
+    }
+}
+
 // A file cut short or written on while its records go in (a copy still
 // arriving, a spreadsheet saving over it): the run meets other records than
 // the check counted. It stopped where the file now ended, the rest left out
@@ -453,12 +477,10 @@ TEST_P(ImportWizardTest, AFileChangedDuringTheRunImportsNothingAndSaysSo)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const QString path = writeFile(records);
-        open();
-        wizard->setBatchSize(100);
-        child<QLineEdit>("txtFile")->setText(path);
-        click("cmdNext");
+        openOn(ImportExportMode::ImportContacts, path);
         click("cmdNext");
         ASSERT_EQ(page(), 3);
+        wizard->setBatchSize(100);
         // Once the run gives the window system its turn, its first batch read.
         QTimer::singleShot(0, wizard.get(), [&] { c.change(path); });
         click("cmdFinish");

@@ -685,6 +685,18 @@ void frmImportExport::finishOrClose()
     HourglassOff();
 }
 
+bool frmImportExport::mappedHeader(const QStringList& header) const
+{
+    // The names, not only their count: a file saved again with its columns
+    // in another order would put each value into another field's target.
+    if (header.size() != m_map.size())
+        return false;
+    for (int i = 0; i < m_map.size(); ++i)
+        if ((header[i].isEmpty() ? QStringLiteral("BLANK") : header[i]) != m_map.at(i).name)
+            return false;
+    return true;
+}
+
 void frmImportExport::runImport()
 {
     // The file is read twice, a part at a time: once to find the records that
@@ -697,7 +709,7 @@ void frmImportExport::runImport()
     int good = 0;
     try {
         ImportFileStream check(path, separator);
-        if (check.header().size() != m_map.size()) {
+        if (!mappedHeader(check.header())) {
             AppMsgBox(QStringLiteral("The file's header has changed since its fields were mapped. Operation Canceled."));
             return;
         }
