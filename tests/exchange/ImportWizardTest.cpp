@@ -133,6 +133,17 @@ protected:
         f.write(bytes);
         return path;
     }
+    // On the Format page of a file of "Last Name" and "Email": both are
+    // mapped by their names, and Finish imports `names`.
+    void finishMappedByName(const QStringList& names)
+    {
+        EXPECT_EQ(listTexts(child<QListWidget>("lstFields")),
+                  (QStringList{"Last Name       \t\tLast Name", "Email           \t\tEmail"}));
+        click("cmdNext");
+        ASSERT_EQ(page(), 3);
+        click("cmdFinish");
+        EXPECT_EQ(stored(), names);
+    }
     QStringList stored()
     {
         QStringList out;
@@ -550,13 +561,19 @@ TEST_P(ImportWizardTest, AUnicodeTextFileListsItsFieldsAndImportsItsValues)
     child<QComboBox>("cmbSeparator")->setCurrentIndex(1);
     click("cmdNext");
     ASSERT_EQ(page(), 1);
-    EXPECT_EQ(listTexts(child<QListWidget>("lstFields")),
-              (QStringList{"Last Name       \t\tLast Name", "Email           \t\tEmail"}));
-    click("cmdNext");
-    ASSERT_EQ(page(), 3);
-    click("cmdFinish");
-    EXPECT_EQ(stored(), (QStringList{"M\u00fcller", "\u00c5berg"}));
+    finishMappedByName(QStringList{"M\u00fcller", "\u00c5berg"});
     EXPECT_EQ(wizard->statusText(), QStringLiteral("Status:\n1.  Added M\u00fcller\n2.  Added \u00c5berg\nFinished"));
+}
+
+// A file saved as UTF-8 with its mark, then given a line in another code
+// page (pasted from an older list): read as Windows-1252, its mark stood
+// before the first field's name as three letters of that code page, so the
+// name matched no target and had to be mapped by hand.
+TEST_P(ImportWizardTest, TheUtf8MarkOfAFileReadAsWindows1252IsNoPartOfItsFirstField)
+{
+    openOn(ImportExportMode::ImportContacts, writeFile("\xEF\xBB\xBFLast Name,Email\r\nSmith,s@x\r\nCaf\xE9,c@x\r\n"));
+    ASSERT_EQ(page(), 1);
+    finishMappedByName(QStringList{"Smith", "Caf\u00e9"});
 }
 
 // A project import adds the classes the list lacks: after the run the class
