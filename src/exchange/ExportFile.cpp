@@ -92,10 +92,15 @@ void ExportFile::writeLine(const QString& line)
 
 void ExportFile::flush()
 {
-    if (m_buffer.isEmpty())
-        return;
-    if (m_file.write(m_buffer) != m_buffer.size())
-        throw ExportError(reasonOf(m_file, m_file.fileName()));
+    // A write cut short (the disk full, the user's share of it used up) says
+    // nothing of why; writing the rest again is refused with the system's
+    // reason, where the short count alone read "Unknown error".
+    for (qsizetype done = 0; done < m_buffer.size();) {
+        const qint64 written = m_file.write(m_buffer.constData() + done, m_buffer.size() - done);
+        if (written <= 0)
+            throw ExportError(reasonOf(m_file, m_file.fileName()));
+        done += written;
+    }
     m_buffer.clear();
 }
 

@@ -18,6 +18,12 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+
+#include <cerrno>
+#include <csignal>
+#include <cstring>
+
 #include <sys/stat.h>
 
 using namespace tavrell;
@@ -180,6 +186,38 @@ TEST(ExportFileTest, ATargetThatCannotBeWrittenLeavesNoFileAndSaysWhy)
         EXPECT_TRUE(QString::fromStdString(e.what()).contains(QStringLiteral("could not be written"))) << e.what();
     }
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files).size(), 1) << "nothing but the blocking file";
+}
+
+// A disk that fills during an export: the wizard said "could not be written:
+// Unknown error." for the write cut short, the system's reason unread.
+TEST(ExportFileTest, AFileTheDiskCannotHoldSaysTheSystemsReasonAndLeavesNoFile)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("out.csv"));
+    // The size a process may write stands for the disk's room: past it a
+    // write is cut short and the next one refused, as on a full disk.
+    rlimit old {};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old), 0);
+    rlimit room = old;
+    room.rlim_cur = 256 * 1024;
+    const auto previous = std::signal(SIGXFSZ, SIG_IGN);
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &room), 0);
+    QString reason;
+    try {
+        ExportFile file(path, ExportFile::Encoding::Utf8WithBom);
+        const QString line(1000, u'x');
+        for (int i = 0; i < 3000; ++i)
+            file.writeLine(line);
+        file.commit();
+    } catch (const ExportError& e) {
+        reason = QString::fromStdString(e.what());
+    }
+    setrlimit(RLIMIT_FSIZE, &old);
+    std::signal(SIGXFSZ, previous);
+    EXPECT_EQ(reason, QStringLiteral("The file %1 could not be written: %2")
+                          .arg(QDir::toNativeSeparators(path), QString::fromLocal8Bit(std::strerror(EFBIG))));
+    EXPECT_TRUE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).isEmpty())
+        << QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).join(u' ').toStdString();
 }
 
 TEST(SpreadsheetTextTest, AFormulaGoesOutAsTextAndEveryValueComesBackAsItWas)
