@@ -68,7 +68,11 @@ ExportFile::ExportFile(const QString& path, Encoding encoding)
     m_file.setDirectWriteFallback(false);
     if (QFileInfo(path).isDir())
         throw ExportError(QStringLiteral("The file %1 could not be written: it is a folder.").arg(QDir::toNativeSeparators(path)));
-    if (!m_file.open(QIODevice::WriteOnly))
+    // Unbuffered: the lines are gathered here already, and a short export
+    // left in the file's own buffer was written only by the commit, whose
+    // failure (a full disk) went unseen: an empty file was put in place
+    // under "Finished".
+    if (!m_file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
         throw ExportError(reasonOf(m_file, path));
     // Exports hold office data (names, tax ids, amounts): readable by their
     // owner only, like the office file. Set on the temporary file before a
