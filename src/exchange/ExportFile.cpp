@@ -68,7 +68,11 @@ ExportFile::ExportFile(const QString& path, Encoding encoding)
     m_file.setDirectWriteFallback(false);
     if (QFileInfo(path).isDir())
         throw ExportError(QStringLiteral("The file %1 could not be written: it is a folder.").arg(QDir::toNativeSeparators(path)));
-    if (!m_file.open(QIODevice::WriteOnly))
+    // Unbuffered: the lines are gathered here already, and a short export
+    // left in the file's own buffer was written only by the commit, whose
+    // failure (a full disk) went unseen: an empty file was put in place
+    // under "Finished".
+    if (!m_file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
         throw ExportError(reasonOf(m_file, path));
     // Exports hold office data (names, tax ids, amounts): readable by their
     // owner only, like the office file. Set on the temporary file before a
@@ -92,10 +96,15 @@ void ExportFile::writeLine(const QString& line)
 
 void ExportFile::flush()
 {
-    if (m_buffer.isEmpty())
-        return;
-    if (m_file.write(m_buffer) != m_buffer.size())
-        throw ExportError(reasonOf(m_file, m_file.fileName()));
+    // A write cut short (the disk full, the user's share of it used up) says
+    // nothing of why; writing the rest again is refused with the system's
+    // reason, where the short count alone read "Unknown error".
+    for (qsizetype done = 0; done < m_buffer.size();) {
+        const qint64 written = m_file.write(m_buffer.constData() + done, m_buffer.size() - done);
+        if (written <= 0)
+            throw ExportError(reasonOf(m_file, m_file.fileName()));
+        done += written;
+    }
     m_buffer.clear();
 }
 

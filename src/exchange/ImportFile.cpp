@@ -516,6 +516,13 @@ bool classify(RawRecord& r, int number, qsizetype width, FieldSeparator separato
     return true;
 }
 
+const QByteArray utf8Mark = QByteArrayLiteral("\xEF\xBB\xBF");
+
+QByteArray withoutUtf8Mark(const QByteArray& bytes)
+{
+    return bytes.startsWith(utf8Mark) ? bytes.mid(utf8Mark.size()) : bytes;
+}
+
 QFile& openOrThrow(QFile& file)
 {
     if (!file.open(QIODevice::ReadOnly))
@@ -545,7 +552,7 @@ QString ImportFileReader::decode(const QByteArray& bytes)
             text.remove(0, 1);
         return text;
     }
-    return CodePage1252::decode(bytes);
+    return CodePage1252::decode(withoutUtf8Mark(bytes));
 }
 
 QStringList ImportFileReader::headerNames(const QString& line, FieldSeparator separator)
@@ -623,6 +630,11 @@ ImportFileStream::ImportFileStream(const QString& path, FieldSeparator separator
         }
         m_unicode = !check.hasError();
         m_file.seek(0);
+        // The mark of a UTF-8 file with a byte of another code page further on
+        // is still no text: read as Windows-1252 it was "ï»¿" before the first
+        // field's name, which then matched no target.
+        if (!m_unicode && m_file.peek(utf8Mark.size()) == utf8Mark)
+            m_file.seek(utf8Mark.size());
         m_decoder = QStringDecoder(QStringDecoder::Utf8, QStringDecoder::Flag::ConvertInitialBom);
     }
     m_firstChunk = true;
@@ -705,7 +717,7 @@ int ImportFileStream::countGood(QList<ImportProblem>* problems)
     QByteArray bytes;
     qsizetype pos = 0;
     bool atEnd = false;
-    bool markLooked = !m_unicode;   // only a UTF-8 file's mark is dropped, as its first character
+    bool markLooked = false;   // the mark is dropped, as the reading of the text drops it
     bool header = true;
     int line = 1;
     const auto readMore = [&] {
@@ -723,8 +735,8 @@ int ImportFileStream::countGood(QList<ImportProblem>* problems)
     };
     for (;;) {
         if (!markLooked && (bytes.size() >= 3 || atEnd)) {
-            if (bytes.startsWith("\xEF\xBB\xBF"))
-                pos = 3;
+            if (bytes.startsWith(utf8Mark))
+                pos = utf8Mark.size();
             markLooked = true;
         }
         const auto* const s = reinterpret_cast<const uchar*>(bytes.constData());

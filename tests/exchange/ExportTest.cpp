@@ -18,6 +18,12 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+
+#include <cerrno>
+#include <csignal>
+#include <cstring>
+
 #include <sys/stat.h>
 
 using namespace tavrell;
@@ -180,6 +186,53 @@ TEST(ExportFileTest, ATargetThatCannotBeWrittenLeavesNoFileAndSaysWhy)
         EXPECT_TRUE(QString::fromStdString(e.what()).contains(QStringLiteral("could not be written"))) << e.what();
     }
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files).size(), 1) << "nothing but the blocking file";
+}
+
+// A disk that fills during an export: the wizard said "could not be written:
+// Unknown error." for a write cut short, the system's reason unread; and an
+// export short enough to wait in the file's buffer was put in place empty,
+// the failure of its one write unseen, under "Finished".
+TEST(ExportFileTest, AFileTheDiskCannotHoldSaysTheSystemsReasonAndLeavesNoFile)
+{
+    struct Case {
+        const char* name;
+        rlim_t room;
+        int lines;
+    };
+    const Case cases[] = {
+        {"a long export, cut short", 256 * 1024, 3000},
+        {"a short export, written at the end", 1024, 5},
+        {"a short export, no room at all", 0, 1},
+    };
+    rlimit old {};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old), 0);
+    for (const Case& c : cases) {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("out.csv"));
+        // The size a process may write stands for the disk's room: past it a
+        // write is cut short and the next one refused, as on a full disk.
+        rlimit room = old;
+        room.rlim_cur = c.room;
+        const auto previous = std::signal(SIGXFSZ, SIG_IGN);
+        QString reason;
+        try {
+            ExportFile file(path, ExportFile::Encoding::Utf8WithBom);
+            ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &room), 0);
+            const QString line(1000, u'x');
+            for (int i = 0; i < c.lines; ++i)
+                file.writeLine(line);
+            file.commit();
+        } catch (const ExportError& e) {
+            reason = QString::fromStdString(e.what());
+        }
+        setrlimit(RLIMIT_FSIZE, &old);
+        std::signal(SIGXFSZ, previous);
+        EXPECT_EQ(reason, QStringLiteral("The file %1 could not be written: %2")
+                              .arg(QDir::toNativeSeparators(path), QString::fromLocal8Bit(std::strerror(EFBIG))))
+            << c.name;
+        EXPECT_TRUE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).isEmpty())
+            << c.name << ": " << QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).join(u' ').toStdString();
+    }
 }
 
 TEST(SpreadsheetTextTest, AFormulaGoesOutAsTextAndEveryValueComesBackAsItWas)

@@ -33,6 +33,7 @@
 #include <QSqlQuery>
 #include <QStackedWidget>
 #include <QTest>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -131,6 +132,17 @@ protected:
         f.open(QIODevice::WriteOnly);
         f.write(bytes);
         return path;
+    }
+    // On the Format page of a file of "Last Name" and "Email": both are
+    // mapped by their names, and Finish imports `names`.
+    void finishMappedByName(const QStringList& names)
+    {
+        EXPECT_EQ(listTexts(child<QListWidget>("lstFields")),
+                  (QStringList{"Last Name       \t\tLast Name", "Email           \t\tEmail"}));
+        click("cmdNext");
+        ASSERT_EQ(page(), 3);
+        click("cmdFinish");
+        EXPECT_EQ(stored(), names);
     }
     QStringList stored()
     {
@@ -424,6 +436,81 @@ TEST_P(ImportWizardTest, AnImportWhoseFileIsGoneSaysWhyInSentences)
     EXPECT_FALSE(text.contains(QStringLiteral(".. "))) << text.toStdString();
 }
 
+// A file saved again between its mapping and Finish: with its columns in
+// another order each value went into another field's target (the names into
+// the e-mail, the e-mails into the names), since only their count was compared.
+TEST_P(ImportWizardTest, AFileWhoseHeaderChangedSinceItsMappingImportsNothing)
+{
+    const QByteArray changed[] = {
+        "Email,Last Name\ns@x,Smith\n",
+        "Last Name,Email,Phone\nSmith,s@x,1\n",
+    };
+    for (const QByteArray& bytes : changed) {
+        SCOPED_TRACE(bytes.constData());
+        openOn(ImportExportMode::ImportContacts, writeFile("Last Name,Email\nSmith,s@x\n"));
+        click("cmdNext");
+        ASSERT_EQ(page(), 3);
+        writeFile(bytes);
+        click("cmdFinish");
+        EXPECT_TRUE(stored().isEmpty()) << stored().join(u'|').toStdString();
+        EXPECT_EQ(messages.texts(),
+                  QStringList{QStringLiteral("The file's header has changed since its fields were mapped. Operation Canceled.")});
+        EXPECT_EQ(child<QPushButton>("cmdFinish")->text(), QStringLiteral("Close"));
+        messages.clear();
+    }
+}
+
+// A file cut short or written on while its records go in (a copy still
+// arriving, a spreadsheet saving over it): the run meets other records than
+// the check counted. It stopped where the file now ended, the rest left out
+// under "Finished", or imported records never checked; now nothing is
+// written and the wizard says why.
+TEST_P(ImportWizardTest, AFileChangedDuringTheRunImportsNothingAndSaysSo)
+{
+    // More than the one part of the file read ahead with the header.
+    QByteArray records("Last Name,Comments\n");
+    const int count = 12000;
+    for (int i = 0; i < count; ++i)
+        records += "Name" + QByteArray::number(i) + ",\"" + QByteArray(200, 'x') + ", a comment long enough\"\n";
+    ASSERT_GT(records.size(), 2 * ImportFileStream::defaultChunk);
+    struct Case {
+        const char* name;
+        std::function<void(const QString&)> change;
+    };
+    const Case cases[] = {
+        {"cut short in a record", [&](const QString& path) { QFile(path).resize(records.size() * 2 / 3 + 7); }},
+        {"written on", [](const QString& path) {
+             QFile f(path);
+             f.open(QIODevice::Append);
+             f.write("Added,after the check\n");
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString path = writeFile(records);
+        openOn(ImportExportMode::ImportContacts, path);
+        click("cmdNext");
+        ASSERT_EQ(page(), 3);
+        wizard->setBatchSize(100);
+        // Once the run gives the window system its turn, its first batch read.
+        QTimer::singleShot(0, wizard.get(), [&] { c.change(path); });
+        click("cmdFinish");
+        EXPECT_TRUE(stored().isEmpty()) << stored().size();
+        ASSERT_EQ(messages.texts().size(), 1) << messages.texts().join(u'|').toStdString();
+        EXPECT_EQ(messages.texts().first(),
+                  QStringLiteral("The file %1 changed while its records were imported: it no longer holds the %2 record(s) "
+                                 "that were checked.  Nothing was imported. Operation Canceled.")
+                      .arg(QDir::toNativeSeparators(path))
+                      .arg(count));
+        EXPECT_TRUE(wizard->statusText().endsWith(QStringLiteral("Import cancelled: nothing was imported.")))
+            << wizard->statusText().right(80).toStdString();
+        EXPECT_FALSE(wizard->statusText().contains(QStringLiteral("Finished")));
+        EXPECT_EQ(child<QPushButton>("cmdFinish")->text(), QStringLiteral("Close"));
+        EXPECT_TRUE(child<QPushButton>("cmdFinish")->isEnabled());
+        messages.clear();
+    }
+}
+
 // With no good record there is nothing to import: the wizard says so and
 // does not ask whether to import "the other 0 record(s)".
 TEST_P(ImportWizardTest, AFileWhoseEveryRecordIsBadOffersNoImport)
@@ -474,13 +561,19 @@ TEST_P(ImportWizardTest, AUnicodeTextFileListsItsFieldsAndImportsItsValues)
     child<QComboBox>("cmbSeparator")->setCurrentIndex(1);
     click("cmdNext");
     ASSERT_EQ(page(), 1);
-    EXPECT_EQ(listTexts(child<QListWidget>("lstFields")),
-              (QStringList{"Last Name       \t\tLast Name", "Email           \t\tEmail"}));
-    click("cmdNext");
-    ASSERT_EQ(page(), 3);
-    click("cmdFinish");
-    EXPECT_EQ(stored(), (QStringList{"M\u00fcller", "\u00c5berg"}));
+    finishMappedByName(QStringList{"M\u00fcller", "\u00c5berg"});
     EXPECT_EQ(wizard->statusText(), QStringLiteral("Status:\n1.  Added M\u00fcller\n2.  Added \u00c5berg\nFinished"));
+}
+
+// A file saved as UTF-8 with its mark, then given a line in another code
+// page (pasted from an older list): read as Windows-1252, its mark stood
+// before the first field's name as three letters of that code page, so the
+// name matched no target and had to be mapped by hand.
+TEST_P(ImportWizardTest, TheUtf8MarkOfAFileReadAsWindows1252IsNoPartOfItsFirstField)
+{
+    openOn(ImportExportMode::ImportContacts, writeFile("\xEF\xBB\xBFLast Name,Email\r\nSmith,s@x\r\nCaf\xE9,c@x\r\n"));
+    ASSERT_EQ(page(), 1);
+    finishMappedByName(QStringList{"Smith", "Caf\u00e9"});
 }
 
 // A project import adds the classes the list lacks: after the run the class

@@ -41,6 +41,7 @@
 #include <QVBoxLayout>
 
 #include <exception>
+#include <stdexcept>
 
 namespace tavrell::exchange {
 
@@ -684,6 +685,18 @@ void frmImportExport::finishOrClose()
     HourglassOff();
 }
 
+bool frmImportExport::mappedHeader(const QStringList& header) const
+{
+    // The names, not only their count: a file saved again with its columns
+    // in another order would put each value into another field's target.
+    if (header.size() != m_map.size())
+        return false;
+    for (int i = 0; i < m_map.size(); ++i)
+        if ((header[i].isEmpty() ? QStringLiteral("BLANK") : header[i]) != m_map.at(i).name)
+            return false;
+    return true;
+}
+
 void frmImportExport::runImport()
 {
     // The file is read twice, a part at a time: once to find the records that
@@ -696,7 +709,7 @@ void frmImportExport::runImport()
     int good = 0;
     try {
         ImportFileStream check(path, separator);
-        if (check.header().size() != m_map.size()) {
+        if (!mappedHeader(check.header())) {
             AppMsgBox(QStringLiteral("The file's header has changed since its fields were mapped. Operation Canceled."));
             return;
         }
@@ -749,9 +762,25 @@ void frmImportExport::runImport()
         QApplication::processEvents();
         return !progress.wasCanceled();
     };
+    // The problems were said above: the second reading passes them over. It
+    // must meet the records the check counted: a file cut short, written on
+    // or replaced meanwhile would end the run early under "Finished", the
+    // rest of the file left out without a word, or import records nobody
+    // checked. Refused, the run is rolled back as a cancel is.
+    int delivered = 0;
+    const ImportDriver::RecordSource source = [&](int count) {
+        const int wanted = qMin(count, good - delivered);
+        QList<ImportRecord> part = stream->next(wanted);
+        delivered += int(part.size());
+        if (part.size() < wanted || (delivered == good && !stream->next(1).isEmpty()))
+            throw std::runtime_error(QStringLiteral("The file %1 changed while its records were imported: it no longer "
+                                                    "holds the %2 record(s) that were checked.  Nothing was imported.")
+                                         .arg(QDir::toNativeSeparators(path))
+                                         .arg(good)
+                                         .toStdString());
+        return part;
+    };
     try {
-        // The problems were said above: the second reading passes them over.
-        const ImportDriver::RecordSource source = [&stream](int count) { return stream->next(count); };
         const ImportResult result = ImportDriver::ImportRecords(m_db, source, good, m_map, *writer, observer, m_batchSize);
         progress.reset();
         if (result.cancelled) {
@@ -761,6 +790,11 @@ void frmImportExport::runImport()
     } catch (const DbError& e) {
         progress.reset();
         AppMsgBox(canceledText(e.text()));
+        return;
+    } catch (const std::exception& e) {
+        progress.reset();
+        AppMsgBox(canceledText(QString::fromStdString(e.what())));
+        ShowStatus(QStringLiteral("Import cancelled: nothing was imported."));
         return;
     }
     ShowStatus(QStringLiteral("Finished"));

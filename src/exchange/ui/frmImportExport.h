@@ -92,6 +92,8 @@ private:
     void openMapMenu();
     bool checkPeriod();
     void runImport();
+    /// Whether the file's header still names the fields of the map, in its order.
+    bool mappedHeader(const QStringList& header) const;
     void runExport();
     void saveSettings();
     QString fileFilter() const;
