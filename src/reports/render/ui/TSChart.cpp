@@ -22,6 +22,7 @@
 #include <QHorizontalBarSeries>
 #include <QLegend>
 #include <QLineSeries>
+#include <QLocale>
 #include <QPieSeries>
 #include <QPieSlice>
 #include <QPixmap>
@@ -102,11 +103,36 @@ bool labelsFitAcross(const QStringList& labels, const QFont& font, int width)
     return needed <= width * 4 / 5;
 }
 
+/// Month names ("January", as the income projection names its points) by
+/// their short names ("Jan"); the labels as they are when one is no month.
+QStringList shortMonthNames(const QStringList& labels)
+{
+    for (const QLocale& locale : {QLocale(), QLocale::c()}) {
+        QStringList shortNames;
+        for (const QString& label : labels) {
+            int month = 1;
+            while (month <= 12 && label.compare(locale.monthName(month, QLocale::LongFormat), Qt::CaseInsensitive) != 0)
+                ++month;
+            if (month > 12)
+                break;
+            shortNames << locale.monthName(month, QLocale::ShortFormat);
+        }
+        if (!labels.isEmpty() && shortNames.size() == labels.size())
+            return shortNames;
+    }
+    return labels;
+}
+
 /// The axis of the points' labels on a chart of `size` pixels.
-QAbstractAxis* labelAxis(const QStringList& labels, bool horizontal, const QSize& size)
+QAbstractAxis* labelAxis(QStringList labels, bool horizontal, const QSize& size)
 {
     const int points = int(labels.size());
     auto* axis = new QBarCategoryAxis;
+    // Upright, whole month names need more height than a chart the width of
+    // a page leaves its axis, which cut them to "Jan...": months whose names
+    // cannot lie across are named by their short names.
+    if (!horizontal && !labelsFitAcross(labels, axis->labelsFont(), size.width()))
+        labels = shortMonthNames(labels);
     axis->append(labels);
     // Many points, or labels too long to stand side by side across the
     // chart (the month ends of a year): labels stand upright.
