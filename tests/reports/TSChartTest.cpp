@@ -800,14 +800,18 @@ TEST_F(TSChartTest, LabelsOfManyPointsAreThinnedNotCutToAnEllipsis)
 // "Au...", "Se...": twelve month names are too long to lie across a chart
 // the width of a page, and stood upright, cut to the height the axis
 // leaves. A month is named by its short name where its whole name has no
-// room, every month labelled, none cut.
+// room, every month labelled, none cut; a graph tab, drawn before its window
+// lays it out, labels its months for the size it is shown at.
 TEST_F(TSChartTest, MonthLabelsShowWholeOrByTheirShortNamesNeverCut)
 {
-    struct Case { const char* name; QSize size; bool shortNames; };
+    struct Case { const char* name; QSize size; bool shortNames; QSize drawnAt; };
     const Case cases[] = {
-        {"the report's chart across the page", QSize(800, 173), true},
-        {"a graph tab", QSize(640, 420), true},
-        {"a wide graph tab", QSize(1500, 420), false},
+        {"the report's chart across the page", QSize(800, 173), true, {}},
+        {"a graph tab", QSize(640, 420), true, {}},
+        {"a graph tab a little narrow for whole names", QSize(1060, 420), true, {}},
+        {"a wide graph tab", QSize(1500, 420), false, {}},
+        {"a graph tab drawn before it was laid out", QSize(800, 420), true, QSize(100, 30)},
+        {"a graph tab drawn before it was laid out wide", QSize(1500, 420), false, QSize(100, 30)},
     };
     const QLocale c = QLocale::c();
     ChartValues months;
@@ -818,9 +822,10 @@ TEST_F(TSChartTest, MonthLabelsShowWholeOrByTheirShortNamesNeverCut)
     }
     for (const Case& k : cases) {
         GraphTab tab;
-        tab.control.resize(k.size);
+        tab.control.resize(k.drawnAt.isValid() ? k.drawnAt : k.size);
         tab.chart.setChartType(K::Columns);
         tab.chart.ShowValues(months, 0xFFFFFF);
+        tab.control.resize(k.size);
         tab.control.show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&tab.control));
         const QImage image = tab.control.image();  // laid out and drawn as the user sees it
