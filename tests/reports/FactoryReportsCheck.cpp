@@ -40,6 +40,9 @@
 #include <QFontMetricsF>
 #include <QRegularExpression>
 #include <QTemporaryDir>
+#include <algorithm>
+#include <map>
+#include <optional>
 #include <gtest/gtest.h>
 
 using namespace tavrell;
@@ -1536,8 +1539,15 @@ protected:
     qint32 storedDailySchedule()
     {
         writeFactoryReports(db(), factoryReportSet());
-        const qint32 id = db().scalar(QStringLiteral("SELECT id FROM reports WHERE Name = 'Daily Schedule' AND RptGroup = ?"),
-                                      {code(ReportGroupKind::Daily)})
+        return loadStoredReport(QStringLiteral("Daily Schedule"), ReportGroupKind::Daily);
+    }
+
+    /// The id of the office's report `name` of `group`, its definition loaded
+    /// for a run (0 when the office has none).
+    qint32 loadStoredReport(const QString& name, ReportGroupKind group)
+    {
+        const qint32 id = db().scalar(QStringLiteral("SELECT id FROM reports WHERE Name = ? AND RptGroup = ?"),
+                                      {name, code(group)})
                               .toInt();
         if (id <= 0)
             return 0;
@@ -1786,15 +1796,114 @@ TEST_P(FactoryReportsCheck, CancelledManagerialCriteriaLeaveNoReport)
     for (const char* title : {"Asset Allocation/Block Trading", "Cross Reference Screening", "Holdings Acquired...",
                               "Performance, Group Composite"}) {
         SCOPED_TRACE(title);
-        const qint32 id = db().scalar(QStringLiteral("SELECT id FROM reports WHERE Name = ? AND RptGroup = ?"),
-                                      {QString::fromLatin1(title), code(ReportGroupKind::Managerial)})
-                              .toInt();
+        const qint32 id = loadStoredReport(QString::fromLatin1(title), ReportGroupKind::Managerial);
         ASSERT_GT(id, 0);
-        auto def = std::make_unique<ReportDef>(db());
-        def->Load(*db().OpenRecordset(QStringLiteral("SELECT * FROM reports WHERE id = ?"), {id}));
-        definitions.push_back(std::move(def));
         ReportRun run(checkServices());
         EXPECT_FALSE(run.Start(code(ReportGroupKind::Managerial), id, parametersFor(CheckItems::ManagerialYear)));
+    }
+    EXPECT_TRUE(messages.texts().isEmpty()) << messages.texts().join(u'|').toStdString();
+}
+
+namespace {
+
+/// The cents of a printed amount ("$1,200.00", "($200.00)"); nullopt for any other text.
+std::optional<qint64> printedCents(const QString& text)
+{
+    static const QRegularExpression amount(QStringLiteral("^(\\()?(-)?\\$([0-9,]+)\\.([0-9]{2})\\)?$"));
+    const QRegularExpressionMatch m = amount.match(text.trimmed());
+    if (!m.hasMatch())
+        return std::nullopt;
+    const qint64 cents = QString(m.captured(3)).remove(u',').toLongLong() * 100 + m.captured(4).toLongLong();
+    return m.hasCaptured(1) || m.hasCaptured(2) ? -cents : cents;
+}
+
+} // namespace
+
+// A reader adds a performance summary's lines up to its Ending Value: the
+// statements down their column of amounts, the asset-class tables across each
+// class's row and the whole account's. A layout that leaves a line out (the
+// fees of a gross report, the accrued interest) prints a column that does not
+// add up, though every figure is right.
+TEST_P(FactoryReportsCheck, ThePrintedLinesOfEveryPerformanceSummaryAddUpToTheEndingValue)
+{
+    test::ScriptedMessages messages;
+    const FactoryReportSet& set = factoryReportSet();
+    writeFactoryReports(db(), set);
+    // The bond fund's interest accrued at the opening and the closing month
+    // end, in its market value as the month-end save keeps it: the lines of
+    // the prior and the closing accrued interest are not zero.
+    for (const auto& [end, accrued] : {std::pair{QDate(2023, 12, 31), 50}, std::pair{QDate(2024, 12, 31), 125}}) {
+        const QVariant amount = QVariant::fromValue(Currency::fromUnits(accrued));
+        db().Execute("UPDATE balance SET accrued_int = ?, market_val = market_val + ? "
+                     "WHERE accid = ? AND end_date = ? AND bal_type IN (0, 2)",
+                     {amount, amount, review.account, QDateTime(end, QTime(0, 0))});
+    }
+    struct Summary { const char* name; int lines; };
+    // The lines down a statement, or the rows of a table (three classes and the total).
+    const Summary summaries[] = {{"Performance - Net of Fees", 10}, {"Performance - Gross of Fees", 10},
+                                 {"Performance by Asset Class - Net of Fees", 4},
+                                 {"Performance by Asset Class - Gross of Fees", 4}};
+    for (const Summary& summary : summaries) {
+        SCOPED_TRACE(summary.name);
+        const qint32 id = loadStoredReport(QString::fromLatin1(summary.name), ReportGroupKind::Portfolio);
+        ASSERT_GT(id, 0);
+        ReportRun run(checkServices());
+        ASSERT_TRUE(run.Start(code(ReportGroupKind::Portfolio), id, parametersFor(CheckItems::Review)));
+        ReportPaginator paginator(*run.ARReport());
+        paginator.setShowErrors(false);
+        ASSERT_TRUE(paginator.runToEnd()) << paginator.errorText().toStdString();
+        ASSERT_EQ(paginator.pages().size(), 1u) << "the review account's summary is one page";
+        std::vector<const PageItem*> texts;
+        for (const PageItem& item : paginator.pages().front().items)
+            if (item.kind == PageItemKind::Text && item.section == Section::Detail && !item.text.trimmed().isEmpty())
+                texts.push_back(&item);
+        const auto amountsOf = [&](const auto& where) {
+            std::vector<const PageItem*> found;
+            for (const PageItem* item : texts)
+                if (printedCents(item->text) && where(*item))
+                    found.push_back(item);
+            std::sort(found.begin(), found.end(), [](const PageItem* a, const PageItem* b) {
+                return std::pair(a->box.top(), a->box.left()) < std::pair(b->box.top(), b->box.left());
+            });
+            return found;
+        };
+        const auto addsUp = [](const std::vector<const PageItem*>& lines, const PageItem& ending) {
+            qint64 sum = 0;
+            QStringList shown;
+            for (const PageItem* line : lines) {
+                sum += *printedCents(line->text);
+                shown << line->text;
+            }
+            EXPECT_EQ(sum, *printedCents(ending.text))
+                << shown.join(QStringLiteral(" + ")).toStdString() << " against " << ending.text.toStdString();
+        };
+        const auto endingLabel = std::find_if(texts.cbegin(), texts.cend(), [](const PageItem* item) {
+            return item->text == QLatin1String("Ending Value");
+        });
+        if (endingLabel != texts.cend()) {
+            // A statement: the amounts above the Ending Value in its column.
+            const int top = (*endingLabel)->box.top();
+            const auto ending = amountsOf([&](const PageItem& i) { return i.box.top() == top; });
+            ASSERT_EQ(ending.size(), 1u) << "the Ending Value's amount on its line";
+            const QRect column = ending.front()->box;
+            const auto lines = amountsOf([&](const PageItem& i) {
+                return i.box.left() == column.left() && i.box.width() == column.width() && i.box.top() < top;
+            });
+            EXPECT_EQ(int(lines.size()), summary.lines);
+            addsUp(lines, *ending.front());
+        } else {
+            // A table: across each row, the amounts before the last, the Ending Value.
+            std::map<int, std::vector<const PageItem*>> rows;
+            for (const PageItem* item : amountsOf([](const PageItem&) { return true; }))
+                rows[item->box.top()].push_back(item);
+            EXPECT_EQ(int(rows.size()), summary.lines);
+            for (const auto& [top, row] : rows) {
+                SCOPED_TRACE(std::to_string(top));
+                ASSERT_GE(row.size(), 2u);
+                addsUp({row.cbegin(), row.cend() - 1}, *row.back());
+            }
+        }
+        run.End();
     }
     EXPECT_TRUE(messages.texts().isEmpty()) << messages.texts().join(u'|').toStdString();
 }

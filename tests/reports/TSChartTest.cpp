@@ -796,6 +796,67 @@ TEST_F(TSChartTest, LabelsOfManyPointsAreThinnedNotCutToAnEllipsis)
     }
 }
 
+// The monthly income projection's chart showed its months as "Jan...",
+// "Au...", "Se...": twelve month names are too long to lie across a chart
+// the width of a page, and stood upright, cut to the height the axis
+// leaves. A month is named by its short name where its whole name has no
+// room, every month labelled, none cut; a graph tab, drawn before its window
+// lays it out, labels its months for the size it is shown at.
+TEST_F(TSChartTest, MonthLabelsShowWholeOrByTheirShortNamesNeverCut)
+{
+    struct Case { const char* name; QSize size; bool shortNames; QSize drawnAt; };
+    const Case cases[] = {
+        {"the report's chart across the page", QSize(800, 173), true, {}},
+        {"a graph tab", QSize(640, 420), true, {}},
+        {"a graph tab a little narrow for whole names", QSize(1060, 420), true, {}},
+        {"a wide graph tab", QSize(1500, 420), false, {}},
+        {"a graph tab drawn before it was laid out", QSize(800, 420), true, QSize(100, 30)},
+        {"a graph tab drawn before it was laid out wide", QSize(1500, 420), false, QSize(100, 30)},
+    };
+    const QLocale c = QLocale::c();
+    ChartValues months;
+    months.series.push_back({QStringLiteral("Income"), {}});
+    for (int month = 1; month <= 12; ++month) {
+        months.labels << c.monthName(month, QLocale::LongFormat);
+        months.series.front().values << 1000 + month * 10;
+    }
+    for (const Case& k : cases) {
+        GraphTab tab;
+        tab.control.resize(k.drawnAt.isValid() ? k.drawnAt : k.size);
+        tab.chart.setChartType(K::Columns);
+        tab.chart.ShowValues(months, 0xFFFFFF);
+        tab.control.resize(k.size);
+        tab.control.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&tab.control));
+        const QImage image = tab.control.image();  // laid out and drawn as the user sees it
+        EXPECT_FALSE(image.isNull());
+
+        // The month axis: the labels under the plot.
+        const qreal below = tab.qchart()->mapToScene(tab.qchart()->plotArea().bottomLeft()).y();
+        QList<std::pair<qreal, QString>> shown;
+        QStringList cut;
+        for (QGraphicsItem* item : tab.control.view()->scene()->items()) {
+            auto* text = dynamic_cast<QGraphicsTextItem*>(item);
+            if (!text || !text->isVisible() || text->sceneBoundingRect().top() < below)
+                continue;
+            const QString plain = text->toPlainText();
+            if (plain.endsWith(QChar(0x2026)) || plain.endsWith(QLatin1String("...")))
+                cut << plain;
+            else if (!plain.isEmpty() && plain != QLatin1String("Income"))
+                shown << std::pair(text->sceneBoundingRect().center().x(), plain);
+        }
+        EXPECT_TRUE(cut.isEmpty()) << k.name << ": " << cut.join(u' ').toStdString();
+        std::sort(shown.begin(), shown.end());
+        QStringList read;
+        for (const auto& [x, label] : shown)
+            read << label;
+        QStringList expected;
+        for (int month = 1; month <= 12; ++month)
+            expected << c.monthName(month, k.shortNames ? QLocale::ShortFormat : QLocale::LongFormat);
+        EXPECT_EQ(read, expected) << k.name;
+    }
+}
+
 TEST_F(TSChartTest, APointWithoutALabelKeepsItsPlaceOnTheAxis)
 {
     ChartValues values;

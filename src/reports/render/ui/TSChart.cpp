@@ -18,10 +18,12 @@
 #include <QChartView>
 #include <QClipboard>
 #include <QComboBox>
+#include <QEvent>
 #include <QFontMetrics>
 #include <QHorizontalBarSeries>
 #include <QLegend>
 #include <QLineSeries>
+#include <QLocale>
 #include <QPieSeries>
 #include <QPieSlice>
 #include <QPixmap>
@@ -92,46 +94,99 @@ ValueRange rangeOf(const ChartValues& values, const std::optional<double>& axisM
 }
 
 /// Whether the labels fit side by side, with a little room each, across
-/// most of a chart `width` pixels wide (the rest is the value axis).
+/// most of a chart `width` pixels wide (the rest is the value axis). The
+/// axis gives every label the same room, and cuts the longer ones
+/// ("Septe...") when only all of them together would fit.
 bool labelsFitAcross(const QStringList& labels, const QFont& font, int width)
 {
     const QFontMetrics metrics(font);
-    int needed = 0;
+    int widest = 0;
     for (const QString& label : labels)
-        needed += metrics.horizontalAdvance(label) + metrics.averageCharWidth() * 2;
-    return needed <= width * 4 / 5;
+        widest = std::max(widest, metrics.horizontalAdvance(label));
+    return (widest + metrics.averageCharWidth() * 2) * int(labels.size()) <= width * 4 / 5;
 }
 
-/// The axis of the points' labels on a chart of `size` pixels.
-QAbstractAxis* labelAxis(const QStringList& labels, bool horizontal, const QSize& size)
+/// Month names ("January", as the income projection names its points) by
+/// their short names ("Jan"); the labels as they are when one is no month.
+QStringList shortMonthNames(const QStringList& labels)
 {
+    for (const QLocale& locale : {QLocale(), QLocale::c()}) {
+        QStringList shortNames;
+        for (const QString& label : labels) {
+            int month = 1;
+            while (month <= 12 && label.compare(locale.monthName(month, QLocale::LongFormat), Qt::CaseInsensitive) != 0)
+                ++month;
+            if (month > 12)
+                break;
+            shortNames << locale.monthName(month, QLocale::ShortFormat);
+        }
+        if (!labels.isEmpty() && shortNames.size() == labels.size())
+            return shortNames;
+    }
+    return labels;
+}
+
+/// How the points' labels stand on a chart of `size` pixels: the texts, upright
+/// or across, and every how many points one is labelled.
+struct LabelLayout {
+    QStringList labels;
+    bool upright = false;
+    int step = 1;
+    bool operator==(const LabelLayout&) const = default;
+};
+
+LabelLayout labelLayout(const QStringList& labels, bool horizontal, const QSize& size, const QFont& font)
+{
+    LabelLayout layout{labels};
     const int points = int(labels.size());
-    auto* axis = new QBarCategoryAxis;
-    axis->append(labels);
+    // Upright, whole month names need more height than a chart the width of
+    // a page leaves its axis, which cut them to "Jan...": months whose names
+    // cannot lie across are named by their short names.
+    if (!horizontal && !labelsFitAcross(layout.labels, font, size.width()))
+        layout.labels = shortMonthNames(layout.labels);
     // Many points, or labels too long to stand side by side across the
     // chart (the month ends of a year): labels stand upright.
-    if ((points > manyPoints || !labelsFitAcross(labels, axis->labelsFont(), size.width())) && !horizontal)
-        axis->setLabelsAngle(-90);
+    layout.upright = (points > manyPoints || !labelsFitAcross(layout.labels, font, size.width())) && !horizontal;
     // The axis gives each label the room of its point along it, and cuts a
     // label with less room than a line of text to "...": past that, every
     // n-th point is labelled, each label under its own point with the room
     // of n points (45 billing accounts on a report's chart).
-    const QFontMetrics metrics(axis->labelsFont());
+    const QFontMetrics metrics(font);
     const int along = (horizontal ? size.height() : size.width()) * 4 / 5;
     const int needed = metrics.height() + 2 * metrics.averageCharWidth();
     if (points == 0 || along / points >= needed)
+        return layout;
+    layout.step = 2;
+    while (layout.step < points && along / ((points + layout.step - 1) / layout.step + 1) < needed)
+        ++layout.step;
+    return layout;
+}
+
+/// The font of the points' labels, as a new axis has it.
+QFont labelFont()
+{
+    return QBarCategoryAxis().labelsFont();
+}
+
+/// The axis of the points' labels laid out as `layout` says.
+QAbstractAxis* labelAxis(const LabelLayout& layout)
+{
+    const int points = int(layout.labels.size());
+    if (layout.step == 1) {
+        auto* axis = new QBarCategoryAxis;
+        axis->append(layout.labels);
+        if (layout.upright)
+            axis->setLabelsAngle(-90);
         return axis;
-    int step = 2;
-    while (step < points && along / ((points + step - 1) / step + 1) < needed)
-        ++step;
+    }
     auto* thinned = new QCategoryAxis;
-    thinned->setLabelsAngle(axis->labelsAngle());
-    delete axis;
+    if (layout.upright)
+        thinned->setLabelsAngle(-90);
     thinned->setLabelsPosition(QCategoryAxis::AxisLabelsPositionOnValue);
     thinned->setRange(-0.5, points - 0.5);
     thinned->setStartValue(-0.5);
-    for (int p = 0; p < points; p += step)
-        thinned->append(labels[p], p);
+    for (int p = 0; p < points; p += layout.step)
+        thinned->append(layout.labels[p], p);
     return thinned;
 }
 
@@ -196,12 +251,30 @@ TSChart::~TSChart() = default;
 
 void TSChart::setChart(ChartControl* control)
 {
+    if (m_control)
+        m_control->removeEventFilter(this);
     m_control = control;
+    if (m_control)
+        m_control->installEventFilter(this);
     NumberSeries = 1;
     m_type |= ChartTypeFlag::SeveralSeries;
     buildBars();
     setToolBar(true);
     redraw();
+}
+
+bool TSChart::eventFilter(QObject* watched, QEvent* event)
+{
+    // A graph is drawn when its tab is made, before the window lays it out:
+    // its labels are laid out again for the size it is shown at, once they
+    // would stand otherwise there.
+    if (watched == m_control && event->type() == QEvent::Resize && !m_axisLabels.isEmpty()) {
+        const QFont font = labelFont();
+        if (labelLayout(m_axisLabels, m_axisHorizontal, m_axisSize, font)
+            != labelLayout(m_axisLabels, m_axisHorizontal, m_control->size(), font))
+            redraw();
+    }
+    return QObject::eventFilter(watched, event);
 }
 
 ReportChartKind TSChart::ChartType() const
@@ -458,6 +531,7 @@ void TSChart::redraw()
     m_control->usePolar(drawing == ChartDrawing::Polar);
     QChart* chart = m_control->chart();
     chart->removeAllSeries();
+    m_axisLabels.clear();
     for (QAbstractAxis* axis : chart->axes()) {
         chart->removeAxis(axis);
         delete axis;
@@ -544,7 +618,10 @@ void TSChart::redraw()
     QStringList axisLabels;
     for (int p : order)
         axisLabels.append(categories[p]);
-    QAbstractAxis* categoryAxis = labelAxis(axisLabels, horizontal, m_control->size());
+    m_axisLabels = axisLabels;
+    m_axisHorizontal = horizontal;
+    m_axisSize = m_control->size();
+    QAbstractAxis* categoryAxis = labelAxis(labelLayout(axisLabels, horizontal, m_axisSize, labelFont()));
     categoryAxis->setTitleText(m_titles[3]);
     valueAxis->setTitleText(m_titles[0]);
     categoryAxis->setGridLineVisible(horizontal ? m_grid & 1 : m_grid & 2);

@@ -7,7 +7,9 @@
 #include <QColor>
 #include <QObject>
 #include <QPointer>
+#include <QSize>
 #include <QString>
+#include <QStringList>
 #include <array>
 #include <functional>
 #include <memory>
@@ -138,6 +140,9 @@ public:
     /// of `background`, as a report chart does with the points it was handed.
     void ShowValues(const ChartValues& values, qint32 background);
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     void redraw();
     void applyTitles();
@@ -164,6 +169,10 @@ private:
     ChartValues m_values;
     double m_portfolioMax = 0;
     QPointer<QComboBox> m_seriesPicker;
+    // The points' labels as last laid out, and the control's size then.
+    QStringList m_axisLabels;
+    bool m_axisHorizontal = false;
+    QSize m_axisSize;
 };
 
 } // namespace tavrell::reports
