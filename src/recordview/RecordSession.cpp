@@ -105,6 +105,7 @@ bool RecordSession::reload()
 
 SaveOutcome RecordSession::save()
 {
+    m_lostOnSave = false;
     if (!m_changed || m_saving)
         return SaveOutcome::Saved;
     // Its messages take the focus from the boxes whose leaving saves.
@@ -123,7 +124,13 @@ SaveOutcome RecordSession::save()
         m_changed = false;
         done.dismiss();
         m_saving = false;
-        reload();
+        // A record deleted on another workstation cannot be read again: the
+        // view would go on showing it, and its tabs would add commitments
+        // and files for a record that is not there.
+        if (m_id != 0 && !show(m_id)) {
+            letGo();
+            m_lostOnSave = true;
+        }
         return SaveOutcome::Refused;
     case SaveOutcome::Saved:
         break;
@@ -169,6 +176,13 @@ bool RecordSession::leave()
     return m_form.leaving() && settle();
 }
 
+void RecordSession::saveShown()
+{
+    save();
+    if (std::exchange(m_lostOnSave, false))
+        find(0, false, true);
+}
+
 void RecordSession::saveIfComplete()
 {
     if (m_loading || m_saving || m_id != 0 || !m_changed || !m_form.readyForFirstSave())
@@ -190,14 +204,19 @@ DeleteOutcome RecordSession::remove()
         return removed;
     // The delete stamped the kind for the other views.
     m_stamp.note();
+    letGo();
+    find(0, false, true);
+    return DeleteOutcome::Deleted;
+}
+
+void RecordSession::letGo()
+{
     if (m_hooks.recordDeleted)
         m_hooks.recordDeleted();
     m_form.recordRemoved();
     m_id = 0;
     m_changed = false;
     newRecord();
-    find(0, false, true);
-    return DeleteOutcome::Deleted;
 }
 
 } // namespace tavrell::recordview

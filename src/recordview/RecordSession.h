@@ -28,7 +28,8 @@ enum class NewOutcome {
 /// Invalid keep the user with the edits.
 enum class SaveOutcome {
     Saved,    ///< written (or nothing to write)
-    Refused,  ///< another user's change was kept ("Changes Detected", No): the record is shown as stored
+    Refused,  ///< another user's change was kept ("Changes Detected", No): the record is shown as stored;
+              ///< a record deleted by another user leaves the view for a new record
     NoRight,  ///< a right is missing (told by the form)
     Invalid,  ///< a field was refused or the write failed (told by the form, its box focused)
 };
@@ -179,6 +180,10 @@ public:
     /// A save asked for by a view's Save command or its commands' `save`:
     /// with the question (`settle`) or without; true when the user may go on.
     bool saveCommand(bool ask) { return ask ? settle() : goesOn(save()); }
+    /// The view's Save command: the save without asking; when the record
+    /// shown turns out deleted by another user, the Find dialog follows, as
+    /// after a delete of the user's own.
+    void saveShown();
     /// Saves a new record without a word once it has what its first save needs.
     void saveIfComplete();
 
@@ -194,6 +199,9 @@ public:
 private:
     shell::FindOutcome findAfterLeaving(int id, bool inLoad, bool showNew, bool forceNew, int ownerId);
     bool load(int id);
+    /// Lets go of the record shown, gone from the office: the history and
+    /// list mode naming it end and a new record starts.
+    void letGo();
 
     RecordForm& m_form;
     RecordKind m_kind;
@@ -207,6 +215,8 @@ private:
     /// The last `settle` was answered No: the edits are no longer the
     /// record's, although the controls still show them.
     bool m_editsDropped = false;
+    /// The last save was refused because the record is no longer stored.
+    bool m_lostOnSave = false;
 };
 
 /// Marks a session loading while it lives and puts the state back after.

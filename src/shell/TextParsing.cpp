@@ -174,6 +174,12 @@ void ParsePersonName(const QString& text, NameRec& name)
         name.Middle = kept;
         name.FirstNme = name.FirstNme + u' ' + overflow;
     }
+    // An overflow joins a part that may be empty (a suffix word right after
+    // the first name leaves no surname), and an empty word (two blanks) joins
+    // a part as nothing after a blank: a stored part never starts or ends
+    // with one, or the contact sorts ahead of every other by it.
+    for (QString* part : {&name.Salute, &name.FirstNme, &name.Middle, &name.Surname, &name.Suffix})
+        *part = part->trimmed();
 }
 
 bool SplitTextAt(const QString& text, QString& kept, QString& overflow, int width, bool fromStart)

@@ -33,7 +33,9 @@
 #include "shell/ShellServices.h"
 #include "shell/ui/ProgramContext.h"
 #include "shell/ui/ShellInstall.h"
+#include "shell/ui/frmFindFile.h"
 #include "shell/ui/frmMain.h"
+#include "support/ModalDialogs.h"
 #include "support/ScriptedMessages.h"
 #include "trading/ui/TradingInstall.h"
 #include "trading/ui/frmTradeBlotter.h"
@@ -42,6 +44,9 @@
 #include <QApplication>
 #include <QFile>
 #include <QLabel>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTest>
 #include <QTabWidget>
 #include <QTimer>
 #include <QTemporaryDir>
@@ -263,4 +268,80 @@ TEST_F(ProgramContextTest, TheReportWindowAndTheDesignerOpenTheirPages)
     ASSERT_TRUE(reportsPage.open(QIODevice::ReadOnly));
     EXPECT_TRUE(QString::fromUtf8(reportsPage.readAll()).contains("qrc:/help/report-design.html"))
         << "the page leads on to the designer's";
+}
+
+// A record deleted on another workstation while a view shows it: its save is
+// refused as deleted, and the view lets it go as after a delete of its own,
+// clearing the record for a new one and offering Find, in every record view
+// alike. The view kept the record on screen, and its tabs went on adding
+// commitments and files to a record that was no longer there.
+TEST_F(ProgramContextTest, EveryRecordViewLetsGoOfARecordDeletedElsewhereOnSave)
+{
+    Session& session = currentSession();
+    session.CurrentLogon = QStringLiteral("ann");
+    session.VisibleUsers = {{"Ann", 1, 0, false}};
+    session.rights.setLevelRights(QString(RightsTable::StoredLength, u'1'));
+    DBase& db = DBase::Current();
+    const auto contact = [&](const QString& name) {
+        return int(db.insertReturningKey(
+            QStringLiteral("INSERT INTO clients (Name, Surname, userid, PersType, Addr_Use, Phone1, Phone2, Phone3, "
+                           "Phone4, Comments) VALUES (?, ?, 1, 'Prospect', 1, 0, 1, 2, 5, 'Stored note')"),
+            {name, name.section(u' ', -1)}));
+    };
+    // The files' owner stays; the contact deleted is another.
+    const int owner = contact(QStringLiteral("Ann Owner"));
+    const auto file = [&](int intype) {
+        return int(db.insertReturningKey(
+            QStringLiteral("INSERT INTO files (intype, accnum, title, ownerid, notes) VALUES (?, ?, 'Stored', ?, 'Stored note')"),
+            {intype, QStringLiteral("F%1").arg(intype), owner}));
+    };
+    const struct {
+        const char* name;
+        ViewKind kind;
+        int id;
+        const char* table;
+    } cases[] = {
+        {"contact", ViewKind::Contacts, contact(QStringLiteral("Bob Gone")), "clients"},
+        {"investment account", ViewKind::Accounts, file(int(RecordKind::Account)), "files"},
+        {"billing account", ViewKind::Billing, file(int(RecordKind::BillingAccount)), "files"},
+        {"project", ViewKind::Projects, file(int(RecordKind::Project)), "files"},
+        {"product", ViewKind::Products,
+         int(db.insertReturningKey(QStringLiteral("INSERT INTO products (symbol, secname, theText) VALUES ('ZZQ', "
+                                                  "'Stored', 'Stored note')"), {})),
+         "products"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::unique_ptr<shell::ChildView> view(m_program->views().create(c.kind, nullptr));
+        ASSERT_NE(view, nullptr);
+        QWidget* shown = view->widget();
+        shown->resize(1000, 700);
+        shown->show();
+        m_messages.clear();
+        view->Find(c.id, false, std::nullopt, false, 0);
+        QPlainTextEdit* notes = nullptr;
+        for (QPlainTextEdit* box : shown->findChildren<QPlainTextEdit*>())
+            if (box->toPlainText() == QStringLiteral("Stored note"))
+                notes = box;
+        ASSERT_NE(notes, nullptr) << "the record is shown: " << m_messages.texts().join(u'|').toStdString();
+        shown->activateWindow();
+        notes->setFocus();
+        notes->moveCursor(QTextCursor::End);
+        QTest::keyClicks(notes, QStringLiteral(" and more"));
+        db.Execute(QStringLiteral("DELETE FROM %1 WHERE id = ?").arg(QLatin1String(c.table)), {c.id});
+        m_messages.clear();
+
+        bool findOffered = false;
+        test::whenModal<shell::frmFindFile>([&](shell::frmFindFile* find) {
+            findOffered = true;
+            QTest::mouseClick(find->cmdCancel, Qt::LeftButton);
+        });
+        view->tbClick(QStringLiteral("Save"));
+        EXPECT_TRUE(m_messages.texts().contains(
+            QStringLiteral("The record you are trying to save has been deleted by another user.")))
+            << m_messages.texts().join(u'|').toStdString();
+        EXPECT_TRUE(findOffered);
+        EXPECT_EQ(notes->toPlainText(), QString()) << "the view shows a new record";
+        EXPECT_FALSE(view->hasUnsavedChanges());
+    }
 }

@@ -182,6 +182,48 @@ TEST_F(RecordSessionTest, EachSaveOutcomeLeavesTheRecordAsItShould)
     }
 }
 
+// A save refused because another workstation deleted the record leaves a
+// record that cannot be read again: the view lets it go as after a delete of
+// its own, and the Save command then offers Find. A refusal of a record still
+// stored keeps it, and so does a save the user asked for on leaving it.
+TEST_F(RecordSessionTest, ARecordRefusedAsGoneIsLetGoAsAfterADelete)
+{
+    struct Case {
+        const char* name;
+        bool stillStored;
+        bool byCommand;  // the view's Save, not the save question's
+        int idAfter;
+        int finds;
+    };
+    const Case cases[] = {
+        {"refused, still stored", true, true, 5, 0},
+        {"refused as gone by the Save command", false, true, 0, 1},
+        {"refused as gone on leaving the record", false, false, 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        form.loads = true;
+        showChangedRecord();
+        form.write.outcome = SaveOutcome::Refused;
+        form.loads = c.stillStored;
+        form.starts = 0;
+        deletedSignals = finds = savedSignals = 0;
+        if (c.byCommand) {
+            session.saveShown();
+        } else {
+            messages.answer(vbYes);
+            EXPECT_TRUE(session.settle());
+        }
+        EXPECT_EQ(session.id(), c.idAfter);
+        EXPECT_EQ(shownId, c.idAfter);
+        EXPECT_FALSE(session.changed());
+        EXPECT_EQ(form.starts, c.stillStored ? 0 : 1) << "a new record started";
+        EXPECT_EQ(deletedSignals, c.stillStored ? 0 : 1) << "the history and list mode end";
+        EXPECT_EQ(finds, c.finds);
+        EXPECT_EQ(savedSignals, 0);
+    }
+}
+
 TEST_F(RecordSessionTest, TheSaveQuestionSettlesTheRecordByTheAnswer)
 {
     struct Case {

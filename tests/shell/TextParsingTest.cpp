@@ -6,10 +6,31 @@ using namespace tavrell;
 using namespace tavrell::shell;
 using namespace tavrell::test;
 
+namespace {
+
+struct NameCase { const char* name; QString text; QString salute, first, middle, surname, suffix; };
+
+template <size_t N>
+void expectSplits(const NameCase (&cases)[N])
+{
+    for (const NameCase& c : cases) {
+        shell::NameRec n;
+        shell::ParsePersonName(c.text, n);
+        EXPECT_EQ(n.Name, c.text) << c.name;
+        EXPECT_EQ(n.Salute, c.salute) << c.name;
+        EXPECT_EQ(n.FirstNme, c.first) << c.name;
+        EXPECT_EQ(n.Middle, c.middle) << c.name;
+        EXPECT_EQ(n.Surname, c.surname) << c.name;
+        EXPECT_EQ(n.Suffix, c.suffix) << c.name;
+        EXPECT_EQ(n.dear, "") << c.name;
+    }
+}
+
+} // namespace
+
 TEST(ParsePersonName, SplitsTheNamesUsersType)
 {
-    struct Case { const char* name; QString text; QString salute, first, middle, surname, suffix; };
-    const Case cases[] = {
+    const NameCase cases[] = {
         {"title, initial, suffix", "Mr. John Q. Smith Jr.", "Mr.", "John", "Q.", "Smith", "Jr."},
         {"couple", "Mr. and Mrs. John Smith", "Mr. & Mrs.", "John", "", "Smith", ""},
         {"single word", "John", "", "John", "", "", ""},
@@ -33,7 +54,7 @@ TEST(ParsePersonName, SplitsTheNamesUsersType)
         {"leading blank passed over", " Al Hunt", "", "Al", "", "Hunt", ""},
         {"a trailing blank gives an empty suffix word", "Al Hunt ", "", "Al", "", "Hunt", ""},
         {"blanks alone", "  ", "", "", "", "", ""},
-        {"two blanks after a title", "Mr.  John Smith", "Mr. ", "John", "", "Smith", ""},
+        {"two blanks after a title", "Mr.  John Smith", "Mr.", "John", "", "Smith", ""},
         {"a suffix in any case", "John Smith eSq.", "", "John", "", "Smith", "eSq."},
         {"digits are in no suffix", "John Smith2", "", "John", "", "Smith2", ""},
         {"a letter beyond ASCII matches only itself", "Zo\u00eb Smith \u00c9SQ", "", "Zo\u00eb", "Smith", "\u00c9SQ", ""},
@@ -56,17 +77,7 @@ TEST(ParsePersonName, SplitsTheNamesUsersType)
         {"a title and more is no title", "Mrs.X Al Hunt", "", "Mrs.X", "Al", "Hunt", ""},
         {"a title in a sign that folds to ASCII", "M\u017f. Al Hunt", "M\u017f.", "Al", "", "Hunt", ""},
     };
-    for (const Case& c : cases) {
-        shell::NameRec n;
-        shell::ParsePersonName(c.text, n);
-        EXPECT_EQ(n.Name, c.text) << c.name;
-        EXPECT_EQ(n.Salute, c.salute) << c.name;
-        EXPECT_EQ(n.FirstNme, c.first) << c.name;
-        EXPECT_EQ(n.Middle, c.middle) << c.name;
-        EXPECT_EQ(n.Surname, c.surname) << c.name;
-        EXPECT_EQ(n.Suffix, c.suffix) << c.name;
-        EXPECT_EQ(n.dear, "") << c.name;
-    }
+    expectSplits(cases);
 }
 
 TEST(ParsePersonName, LongSuffixAndMiddleMoveTheirOverflow)
@@ -80,6 +91,27 @@ TEST(ParsePersonName, LongSuffixAndMiddleMoveTheirOverflow)
     EXPECT_EQ(n.Middle, "Christopher Dee");
     EXPECT_EQ(n.FirstNme, "Ann Bartholomew");
     EXPECT_EQ(n.Surname, "Lee");
+}
+
+// What a part's overflow joins may be empty, and an empty word (two blanks)
+// joins a part as nothing after a blank: the parts stored are trimmed, so
+// no contact sorts ahead of the others by a blank. The words' split stays.
+TEST(ParsePersonName, PartsNeverStartOrEndWithABlank)
+{
+    const NameCase cases[] = {
+        {"a suffix word right after the first name, its overflow the surname", "John And Mary Smith Family Trust",
+         "", "John", "", "And Mary Smith Family", "Trust"},
+        {"the same in capitals", "ANN AND BOB LEE LIVING TRUST", "", "ANN", "", "AND BOB LEE LIVING", "TRUST"},
+        {"two blanks after the first name, the suffix overflowing", "Al  Hunt Smith Family Trust", "", "Al", "",
+         "Hunt Smith Family", "Trust"},
+        {"a blank after a suffix", "Al Hunt Jr. ", "", "Al", "", "Hunt", "Jr."},
+        {"two blanks after a title", "Dr.  Al Hunt", "Dr.", "Al", "", "Hunt", ""},
+        {"a long title whose overflow meets two blanks", "Mr. and Mrs.  Al Hunt", "Mr. and", "Mrs.  Al", "", "Hunt",
+         ""},
+        {"an overflow onto a surname there is", "Ann Lee Jr. Esq. PhD. CUST", "", "Ann", "", "Lee Jr. Esq.",
+         "PhD. CUST"},
+    };
+    expectSplits(cases);
 }
 
 TEST(SplitTextAt, KeepsWordOrderFromEitherEnd)

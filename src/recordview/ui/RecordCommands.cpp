@@ -674,7 +674,7 @@ void CommandedRecordView::tbClick(const QString& sKey)
     else if (sKey == QLatin1String("New"))
         tbNew();
     else if (sKey == QLatin1String("Save"))
-        tbSave(false);
+        m_recordSession->saveShown();
     else if (sKey == QLatin1String("Delete"))
         tbDelete();
     else if (sKey == QLatin1String("Properties"))
