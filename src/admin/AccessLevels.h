@@ -12,6 +12,18 @@ class DBase;
 
 namespace tavrell::admin {
 
+/// One level's two columns of `sysinfo` as they were read: what a save
+/// compares the stored level with, so that two administrators saving one
+/// level do not silently overwrite each other.
+struct StoredLevel {
+    QString name, rights;
+    bool operator==(const StoredLevel&) const = default;
+};
+
+/// Level `levelIndex + 1`'s name and rights string as the first `sysinfo` row
+/// holds them now. Throws DbError.
+StoredLevel readStoredLevel(DBase& db, int levelIndex);
+
 /// One access level as the Access Levels tab edits it: the tree of named
 /// rights (`RightsTable`: names, groups, which indexes are rights at all)
 /// and the granted flags the check boxes change. The flags start as the
@@ -45,17 +57,34 @@ public:
     /// (indexes that are no right included).
     QString storedRights() const;
 
+    /// The level's columns as the last load read them, or as the last save
+    /// wrote them.
+    const StoredLevel& loaded() const { return m_loaded; }
+    /// Takes the columns as stored now as what the next save compares with
+    /// (the user chose to write over another administrator's save); the
+    /// granted flags stay as they are.
+    void setLoaded(const StoredLevel& stored) { m_loaded = stored; }
+
 private:
     RightsTable m_tree;
+    StoredLevel m_loaded;
     std::array<bool, RightsTable::Size> m_granted{};
     int m_levelIndex = 0;
+};
+
+enum class AccessLevelSaveResult {
+    Saved,
+    ChangedMeanwhile, ///< the level is no longer as `AccessLevelBuffer::loaded` has it: nothing written
 };
 
 /// Writes level `levelIndex + 1`'s name and rights string into the first
 /// row of `sysinfo`, in one statement of a transaction that first reads that
 /// `administratorId`, the user saving, is still an administrator (else
-/// AdministratorRefused, nothing written). Throws DbError.
-void SaveAccesslevel(DBase& db, int levelIndex, const QString& name, const AccessLevelBuffer& buffer,
-                     int administratorId);
+/// AdministratorRefused, nothing written), then that the level's two columns
+/// are still as the buffer loaded them (else `ChangedMeanwhile`, nothing
+/// written; the other levels' columns are not compared). After a save the
+/// buffer's `loaded` holds what was written. Throws DbError.
+AccessLevelSaveResult SaveAccesslevel(DBase& db, int levelIndex, const QString& name, AccessLevelBuffer& buffer,
+                                      int administratorId);
 
 } // namespace tavrell::admin

@@ -230,9 +230,12 @@ int findEmployeeByLogon(DBase& db, const QString& logon)
 
 LogonResult DoLogon(DBase& db, Session& session, const LogonRequest& request, LogonView* view)
 {
-    if (request.logon.isEmpty())
+    // The administration stores logons trimmed: "karen " pasted with its
+    // blank is karen, and is slowed as one logon with her. Never the password.
+    const QString logon = request.logon.trimmed();
+    if (logon.isEmpty())
         return refuse(view, QStringLiteral("You must enter a logon."), QStringLiteral("Logon"), LogonField::Logon);
-    if (request.logon.contains(u'\'') || request.logon.contains(u'"'))
+    if (logon.contains(u'\'') || logon.contains(u'"'))
         return refuse(view, QStringLiteral("Invalid logon character."), QStringLiteral("Logon"), LogonField::Logon);
     if (request.database.isEmpty() && !request.connection) {
         if (view)
@@ -240,7 +243,7 @@ LogonResult DoLogon(DBase& db, Session& session, const LogonRequest& request, Lo
         return refuse(view, QStringLiteral("Invalid database."), QStringLiteral("Error"), LogonField::Database);
     }
     LogonThrottle& throttle = LogonThrottle::shared();
-    if (const int wait = throttle.secondsToWait(request.logon))
+    if (const int wait = throttle.secondsToWait(logon))
         return refuse(view, LogonThrottle::waitText(wait), QStringLiteral("Logon"), LogonField::Password);
 
     HourglassOn();
@@ -265,11 +268,11 @@ LogonResult DoLogon(DBase& db, Session& session, const LogonRequest& request, Lo
 
     try {
         HourglassOn();
-        const int found = findEmployeeByLogon(db, request.logon);
+        const int found = findEmployeeByLogon(db, logon);
         auto user = db.OpenRecordset(QStringLiteral("SELECT * FROM users WHERE id = ? AND type = 0"), {found});
         user->MoveFirst();
         if (found == 0 || user->eof()) {
-            throttle.failed(request.logon);
+            throttle.failed(logon);
             return refuse(view, QStringLiteral("You have entered an invalid logon name."), QStringLiteral("Logon"),
                           LogonField::Logon);
         }
@@ -278,11 +281,11 @@ LogonResult DoLogon(DBase& db, Session& session, const LogonRequest& request, Lo
         if (passwordMustBeSetAgain(stored))
             return refuse(view, passwordToSetAgainText(), QStringLiteral("Logon"), LogonField::Password);
         if (!passwordMatches(stored, request.password)) {
-            throttle.failed(request.logon);
+            throttle.failed(logon);
             return refuse(view, QStringLiteral("You have entered an invalid password."), QStringLiteral("Logon"),
                           LogonField::Password);
         }
-        throttle.succeeded(request.logon);
+        throttle.succeeded(logon);
         session.AccessLevel = user->Cols(QStringLiteral("accLevel")).toInt();
 
         const bool sessionRow = !request.isAdminIn && !request.isDocsIn;
@@ -307,7 +310,7 @@ LogonResult DoLogon(DBase& db, Session& session, const LogonRequest& request, Lo
             }
             session.LogonTime = registerSession(db, id, takeOver);
             // The administrator tells the workstations apart by this name.
-            db.setApplicationName(workstationName(request.logon, sessionTag(id, session.LogonTime)));
+            db.setApplicationName(workstationName(logon, sessionTag(id, session.LogonTime)));
             rememberSessionRow(section, db, id, session.LogonTime);
         } else {
             session.LogonTime = QDateTime();
@@ -323,7 +326,7 @@ LogonResult DoLogon(DBase& db, Session& session, const LogonRequest& request, Lo
         user.reset();
         sysinfo.reset();
 
-        WriteIniValue(QStringLiteral("LG"), section, request.logon);
+        WriteIniValue(QStringLiteral("LG"), section, logon);
         writeSavedPassword(section, request.password, request.savePassword);
 
         db.setCurrentUserId(id);

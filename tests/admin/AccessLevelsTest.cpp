@@ -168,6 +168,24 @@ protected:
         tab->lstAccessGroups->setCurrentItem(found.first());
     }
 
+    /// The tab of another administration program, on a connection of its
+    /// own, with `level` chosen.
+    AccessLevelsTab* openElsewhere(QWidget& otherForm, int level)
+    {
+        auto* otherTab = new AccessLevelsTab(second(), session, &otherForm);
+        otherTab->resize(600, 380);
+        EXPECT_TRUE(showActive(&otherForm));
+        otherTab->fill();
+        otherTab->cmbLevel->setCurrentIndex(level - 1);
+        return otherTab;
+    }
+    static void typeName(AccessLevelsTab* on, const QString& name)
+    {
+        on->txtAccessLevel->setFocus();
+        on->txtAccessLevel->selectAll();
+        QTest::keyClicks(on->txtAccessLevel, name);
+    }
+
     ScriptedMessages messages;
     std::unique_ptr<QWidget> form;
     AccessLevelsTab* tab = nullptr;
@@ -322,4 +340,69 @@ TEST_P(AccessLevelsTabTest, AnEmptyNameLeftBecomesEnterNameHerePendingUntilSaved
     EXPECT_EQ(stored("level5name"), "Level 5") << "pending until saved";
     tab->SaveAccesslevel();
     EXPECT_EQ(stored("level5name"), "Enter Name Here");
+}
+
+/// Two administrators, each in an administration program of her own, have
+/// level 3 open: the first saves its rights, the second then saves a name.
+TEST_P(AccessLevelsTabTest, ALevelSavedElsewhereMeanwhileAsksChangesDetected)
+{
+    struct Case {
+        const char* name;
+        int answer;
+        QString storedName;
+        bool reportsGranted;
+    } const cases[] = {
+        {"No shows the level as the other left it", vbNo, "Level 3", false},
+        {"Yes writes this program's level over it", vbYes, "Seniors", true},
+    };
+    for (const Case& c : cases) {
+        db().Execute("UPDATE sysinfo SET level3name = '', level3 = ?", {grantedOnly(definedRights())});
+        chooseLevel(1);
+        chooseLevel(3);
+        QWidget otherForm;
+        AccessLevelsTab* otherTab = openElsewhere(otherForm, 3);
+
+        toggle(tab->lstAccessGroups, "Reports");
+        ASSERT_TRUE(tab->SaveAccesslevel());
+        const QString firstSaved = stored("level3");
+
+        typeName(otherTab, "Seniors");
+        messages.clear();
+        messages.answer(c.answer);
+        EXPECT_EQ(otherTab->SaveAccesslevel(), c.answer == vbYes) << c.name;
+        EXPECT_EQ(messages.titles(), QStringList{"Changes Detected"}) << c.name;
+        EXPECT_EQ(messages.styles().value(0) & 0x300, int(vbDefaultButton2)) << c.name << ": No is the default";
+        EXPECT_EQ(stored("level3name"), c.storedName) << c.name;
+        EXPECT_EQ(stored("level3") == firstSaved, !c.reportsGranted) << c.name;
+        EXPECT_EQ(otherTab->txtAccessLevel->text(), c.storedName) << c.name;
+        EXPECT_EQ(otherTab->cmbLevel->itemText(2), c.storedName) << c.name;
+        EXPECT_EQ(checkedTexts(otherTab->lstAccessGroups).contains("Reports"), c.reportsGranted) << c.name;
+        EXPECT_FALSE(otherTab->changesPending()) << c.name;
+
+        // Saved again without a change in between, nothing is asked.
+        messages.clear();
+        EXPECT_TRUE(otherTab->SaveAccesslevel()) << c.name;
+        EXPECT_EQ(messages.texts(), QStringList{}) << c.name;
+    }
+}
+
+TEST_P(AccessLevelsTabTest, AnotherLevelSavedMeanwhileIsNoChange)
+{
+    chooseLevel(3);
+    QWidget otherForm;
+    AccessLevelsTab* otherTab = openElsewhere(otherForm, 4);
+
+    toggle(tab->lstAccessGroups, "Reports");
+    ASSERT_TRUE(tab->SaveAccesslevel());
+    typeName(otherTab, "Seniors");
+    toggle(otherTab->lstAccessGroups, "Library");
+    EXPECT_TRUE(otherTab->SaveAccesslevel());
+    EXPECT_EQ(messages.texts(), QStringList{});
+    EXPECT_EQ(stored("level4name"), "Seniors");
+    EXPECT_EQ(stored("level3name"), "Level 3");
+    chooseLevel(1);
+    chooseLevel(3);
+    EXPECT_FALSE(checkedTexts(tab->lstAccessGroups).contains("Reports")) << "each program's level kept";
+    chooseLevel(4);
+    EXPECT_FALSE(checkedTexts(tab->lstAccessGroups).contains("Library"));
 }

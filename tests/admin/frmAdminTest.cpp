@@ -113,6 +113,22 @@ protected:
         window->tabAdmin->setCurrentIndex(tab);
         QCoreApplication::processEvents();
     }
+    /// Starts afresh as Ann with level 2, named "Level 2", chosen on the
+    /// Access Levels tab; `typed`, when given, is typed over its name.
+    void startOnLevel2(const QString& typed)
+    {
+        db().Execute("UPDATE sysinfo SET level2name = 'Level 2'");
+        messages.clear();
+        session = Session();
+        startAsAnn();
+        showTab(frmAdmin::AccessLevels);
+        window->accessLevels->cmbLevel->setCurrentIndex(1);
+        if (!typed.isEmpty()) {
+            window->accessLevels->txtAccessLevel->setFocus();
+            window->accessLevels->txtAccessLevel->selectAll();
+            QTest::keyClicks(window->accessLevels->txtAccessLevel, typed);
+        }
+    }
     /// Starts as Ann on level 4 of the Access Levels tab with its name box
     /// emptied by the keyboard, the focus still in it.
     QLineEdit* emptyNameOfLevel4()
@@ -652,17 +668,7 @@ TEST_P(frmAdminTest, ClosingWithAccessLevelChangesAsksToSaveThem)
         {"Yes", true, vbYes, {"Save access level changes?"}, "Seniors"},
     };
     for (const Case& c : cases) {
-        db().Execute("UPDATE sysinfo SET level2name = 'Level 2'");
-        messages.clear();
-        session = Session();
-        startAsAnn();
-        showTab(frmAdmin::AccessLevels);
-        window->accessLevels->cmbLevel->setCurrentIndex(1);
-        if (c.change) {
-            window->accessLevels->txtAccessLevel->setFocus();
-            window->accessLevels->txtAccessLevel->selectAll();
-            QTest::keyClicks(window->accessLevels->txtAccessLevel, "Seniors");
-        }
+        startOnLevel2(c.change ? "Seniors" : "");
         // Another tab neither asks nor saves.
         showTab(frmAdmin::Employees);
         EXPECT_TRUE(messages.texts().isEmpty()) << c.name;
@@ -672,6 +678,39 @@ TEST_P(frmAdminTest, ClosingWithAccessLevelChangesAsksToSaveThem)
         EXPECT_EQ(messages.texts(), c.asked) << c.name;
         EXPECT_FALSE(window->isVisible()) << c.name;
         EXPECT_EQ(db().scalar("SELECT level2name FROM sysinfo").toString(), c.stored) << c.name;
+    }
+}
+
+TEST_P(frmAdminTest, ALevelSavedElsewhereAndNotWrittenOverKeepsItsLevelAndTheWindow)
+{
+    struct Case {
+        const char* name;
+        bool byClosing;
+        QStringList asked;
+    } const cases[] = {
+        {"choosing another level", false, {"Save changes?", "Changes Detected"}},
+        {"closing the window", true, {"Save access level changes?", "Changes Detected"}},
+    };
+    for (const Case& c : cases) {
+        startOnLevel2("Seniors");
+        // Another administration program saves the level meanwhile.
+        second().Execute("UPDATE sysinfo SET level2name = 'Juniors'");
+        messages.answer(vbYes);
+        messages.answer(vbNo);
+        if (c.byClosing)
+            window->mnExit->trigger();
+        else
+            window->accessLevels->cmbLevel->setCurrentIndex(4);
+        QStringList asked = messages.texts();
+        if (asked.size() == 2)
+            asked[1] = messages.titles().value(1);
+        EXPECT_EQ(asked, c.asked) << c.name;
+        EXPECT_TRUE(window->isVisible()) << c.name;
+        EXPECT_EQ(window->accessLevels->cmbLevel->currentIndex(), 1) << c.name;
+        EXPECT_EQ(window->accessLevels->txtAccessLevel->text(), "Juniors") << c.name << ": as the other program left it";
+        EXPECT_EQ(db().scalar("SELECT level2name FROM sysinfo").toString(), "Juniors") << c.name;
+        EXPECT_FALSE(window->accessLevels->changesPending()) << c.name;
+        window->close();
     }
 }
 

@@ -200,6 +200,66 @@ TEST_P(LogonDialogTest, AWrongPasswordKeepsTheDialogOpenOnThePassword)
     EXPECT_TRUE(session.loggedOn());
 }
 
+TEST_P(LogonDialogTest, BlanksAroundTheLogonAreDroppedButNeverAroundThePassword)
+{
+    struct Case {
+        const char* logon;
+        const char* password;
+        bool loggedOn;
+    } const cases[] = {
+        {"ann ", "Secret1", true},
+        {"  ANN  ", "Secret1", true},
+        {"ann", " Secret1", false},
+        {"ann", "Secret1 ", false},
+        {"   ", "Secret1", false},
+    };
+    for (const Case& c : cases) {
+        Session s;
+        LogonDialog d(db(), s);
+        d.setConnection(settings());
+        d.show();
+        // Typed over the logon the last case left remembered.
+        d.txtLogon->selectAll();
+        QTest::keyClicks(d.txtLogon, c.logon);
+        QTest::keyClicks(d.txtPassword, c.password);
+        messages.clear();
+        QTest::mouseClick(d.cmdOK, Qt::LeftButton);
+        EXPECT_EQ(s.loggedOn(), c.loggedOn) << c.logon << "/" << c.password;
+        EXPECT_EQ(d.isVisible(), !c.loggedOn) << c.logon << "/" << c.password;
+        if (c.loggedOn) {
+            EXPECT_EQ(messages.texts(), QStringList{}) << c.logon;
+            EXPECT_EQ(s.CurrentLogon, "ann") << c.logon;
+            EXPECT_EQ(ReadIniValue("LG", programSection()), QString(c.logon).trimmed())
+                << c.logon << ": remembered without its blanks";
+        } else {
+            EXPECT_EQ(messages.texts(), QStringList{QString(*c.logon == ' ' ? "You must enter a logon."
+                                                                             : "You have entered an invalid password.")})
+                << c.logon << "/" << c.password;
+        }
+        second().Execute("DELETE FROM rts");
+    }
+
+    // Given on the command line with its blank, it logs on without the dialog
+    // (a dialog shown after all is cancelled, so that the test goes on).
+    bool shown = false;
+    QTimer cancelShown;
+    cancelShown.setInterval(10);
+    QObject::connect(&cancelShown, &QTimer::timeout, [&shown] {
+        auto* d = qobject_cast<LogonDialog*>(QApplication::activeModalWidget());
+        if (d && d->isVisible()) {
+            shown = true;
+            QTest::mouseClick(d->cmdCancel, Qt::LeftButton);
+        }
+    });
+    cancelShown.start();
+    Session s;
+    LogonDialog d(db(), s);
+    d.setConnection(settings());
+    EXPECT_TRUE(d.ShowMe({"-l", "ann ", "-p", "Secret1"}));
+    EXPECT_FALSE(shown);
+    EXPECT_EQ(s.CurrentLogon, "ann");
+}
+
 TEST_P(LogonDialogTest, CancelAndEscapeEndTheProgram)
 {
     for (const bool escape : {false, true}) {

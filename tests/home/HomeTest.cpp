@@ -623,6 +623,38 @@ TEST_P(HomeTest, ARebuildSelectsTheFirstItemOrKeepsTheSelectedOne)
     EXPECT_TRUE(home->commands().item);
 }
 
+TEST_P(HomeTest, ALevelGrantingNoKindOfRecordOffersNoLookupMenu)
+{
+    struct Case {
+        const char* name;
+        QList<int> withheld;
+        bool offered;
+    } const cases[] = {
+        {"contacts alone", {1, 2, 3, 6}, true},
+        {"no kind", {0, 1, 2, 3, 6}, false},
+    };
+    for (const Case& c : cases) {
+        QString rights(245, u'1');
+        for (int right : c.withheld)
+            rights[right] = u'0';
+        m_session.rights.setLevelRights(rights);
+        Home* home = open();
+        EXPECT_EQ(m_menus.mnActions2->menuAction()->isVisible(), c.offered) << c.name;
+        EXPECT_EQ(home->imgLookup->isEnabled(), c.offered) << c.name;
+        QTest::mouseClick(home->imgLookup, Qt::LeftButton);
+        auto* shown = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        EXPECT_EQ(shown != nullptr, c.offered) << c.name << ": the button over the panel opens the menu";
+        if (shown) {
+            QStringList items;
+            for (const QAction* a : shown->actions())
+                if (a->isVisible() && !a->isSeparator())
+                    items << a->text();
+            EXPECT_EQ(items, (QStringList{"A &Contact...", "Create &New Contact"})) << c.name;
+            shown->close();
+        }
+    }
+}
+
 TEST_P(HomeTest, TheAddressBookListsByKindAndLetter)
 {
     db().Execute("INSERT INTO clients (id, Name, Surname, FirstNme, userid) VALUES (20, 'Al Able', 'Able', 'Al', 1), "

@@ -2,6 +2,7 @@
 
 #include "foundation/AppMsgBox.h"
 #include "foundation/Session.h"
+#include "shell/ChangeCheck.h"
 #include "shell/Reported.h"
 
 #include <QApplication>
@@ -95,13 +96,20 @@ void AccessLevelsTab::levelChosen(int index)
     if (m_loading || index < 0)
         return;
     if (m_pending && AppMsgBox(QStringLiteral("Save changes?"), vbYesNo) == vbYes) {
+        bool saved = false;
         try {
-            SaveAccesslevel();
+            saved = SaveAccesslevel();
         } catch (...) {
             // The level whose changes could not be written stays loaded, its changes pending.
             const QSignalBlocker blocker(cmbLevel);
             cmbLevel->setCurrentIndex(m_current);
             throw;
+        }
+        if (!saved) {
+            // The other administrator's level stays in view for the changes to be made again.
+            const QSignalBlocker blocker(cmbLevel);
+            cmbLevel->setCurrentIndex(m_current);
+            return;
         }
     }
     loadLevel(index);
@@ -202,17 +210,31 @@ bool AccessLevelsTab::eventFilter(QObject* watched, QEvent* event)
     return QWidget::eventFilter(watched, event);
 }
 
-void AccessLevelsTab::SaveAccesslevel()
+bool AccessLevelsTab::SaveAccesslevel()
 {
     // Saved by its shortcut, the emptied box has not been left: it is told as leaving it tells.
     if (txtAccessLevel->text().trimmed().isEmpty())
         nameLeft();
     WaitCursor wait;
     const QString name = txtAccessLevel->text();
-    admin::SaveAccesslevel(m_db, m_current, name, m_buffer, m_session.userId());
+    // Asked with no transaction open; a save after Yes writes over what the
+    // user was asked about, and asks again should yet another save come.
+    while (admin::SaveAccesslevel(m_db, m_current, name, m_buffer, m_session.userId())
+           == AccessLevelSaveResult::ChangedMeanwhile) {
+        HourglassOff();
+        if (AppMsgBox(shell::changesDetectedPrompt(), vbYesNo | vbDefaultButton2 | vbQuestion,
+                      shell::changesDetectedTitle())
+            != vbYes) {
+            loadLevel(m_current);
+            return false;
+        }
+        HourglassOn();
+        m_buffer.setLoaded(readStoredLevel(m_db, m_current));
+    }
     m_session.rights.setLevelName(m_current + 1, name);
     m_pending = false;
     emit levelSaved(m_current + 1);
+    return true;
 }
 
 } // namespace tavrell::admin

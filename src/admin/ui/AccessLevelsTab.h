@@ -29,8 +29,11 @@ public:
 
     /// The first visit: the ten level names, the first chosen (which loads level 1).
     void fill();
-    /// Writes the current level's name and rights string. Throws DbError.
-    void SaveAccesslevel();
+    /// Writes the current level's name and rights string; false when nothing
+    /// was written because another administrator saved the level meanwhile
+    /// and the user chose to see his level ("Changes Detected", No), which
+    /// then shows as stored. Throws DbError.
+    bool SaveAccesslevel();
     /// A check box or the name changed since the level was loaded or saved.
     bool changesPending() const { return m_pending; }
     /// The level loaded: 0 for level 1 .. 9 for level 10.

@@ -511,10 +511,12 @@ void frmAdmin::SaveAccesslevel()
 
 void frmAdmin::closeEvent(QCloseEvent* event)
 {
+    bool written = true;
     if (accessLevels->changesPending()
         && AppMsgBox(QStringLiteral("Save access level changes?"), vbYesNo) == vbYes
-        && !shell::RunReported([this] { SaveAccesslevel(); })) {
-        // Not written: the window stays, and so do the changes.
+        && (!shell::RunReported([&] { written = accessLevels->SaveAccesslevel(); }) || !written)) {
+        // Not written: the window stays, and so do the changes (or the level
+        // another administrator saved meanwhile shows, for them to be made again).
         event->ignore();
         return;
     }

@@ -209,7 +209,8 @@ Home::Home(HomeServices services, QWidget* parent)
     imgLookup->setToolTip(QStringLiteral("Look up or create a record"));
     imgLookup->setAutoRaise(true);
     imgLookup->setCursor(Qt::PointingHandCursor);
-    imgLookup->setStyleSheet(QStringLiteral("color: white; font-weight: bold;"));
+    imgLookup->setStyleSheet(QStringLiteral("QToolButton { color: white; font-weight: bold; } "
+                                            "QToolButton:disabled { color: #b4b4b4; }"));
     connect(imgLookup, &QToolButton::clicked, this, [this] {
         if (m_lookupMenu)
             m_lookupMenu->popup(imgLookup->mapToGlobal(QPoint(0, imgLookup->height())));
@@ -589,10 +590,8 @@ void Home::GoMenu(shell::ActionMenus& menus)
             QStringLiteral("NewsFeed"));
 
     m_lookupMenu = menus.mnActions2;
-    if (menus.mnActions2) {
+    if (menus.mnActions2)
         menus.mnActions2->setTitle(QStringLiteral("&Lookup"));
-        menus.mnActions2->menuAction()->setVisible(true);
-    }
     const Session& session = m_services.tasks.session;
     struct LookupItem {
         int index;
@@ -621,13 +620,21 @@ void Home::GoMenu(shell::ActionMenus& menus)
         default: return ViewKind::Products;
         }
     };
+    bool anyOffered = false;
     for (const LookupItem& item : lookups) {
         QString caption = item.caption ? QString::fromLatin1(item.caption) : item.index == 2 ? projectLookup : projectNew;
         // Only areas the user may open and the program has are offered.
         const bool offered = session.Rights(item.right) && (!m_services.canOpen || m_services.canOpen(areaOf(item.right)));
+        anyOffered = anyOffered || offered;
         set(menus.mnMenu2, item.index, offered ? caption : QString(), QString::fromLatin1(item.key));
     }
     set(menus.mnMenu2, 5, QStringLiteral("-"), QString());
+    // A level granting none of the kinds would open an empty menu: nothing
+    // to offer, the menu is not shown, as the action menu is not.
+    if (menus.mnActions2)
+        menus.mnActions2->menuAction()->setVisible(anyOffered);
+    imgLookup->setEnabled(anyOffered && menus.mnActions2 != nullptr);
+    imgLookup->setCursor(imgLookup->isEnabled() ? Qt::PointingHandCursor : Qt::ArrowCursor);
     addBusDevItem(menus);
 }
 
