@@ -71,6 +71,11 @@ CompletionAnswer PlanCompletion(const ActivityContext& ctx, const CompletionRequ
     rs.reset();
     const QDate day = rec.IsRecurring && request.occurrenceDay.isValid() ? request.occurrenceDay : rec.StartD;
     const bool open = rec.status < 100 && !(rec.IsRecurring && rec.RCompleted.contains(day));
+    if (request.shownFinished && *request.shownFinished == open) {
+        AppMsgBox(open ? CompletionText::ReopenedMeanwhile : CompletionText::CompletedMeanwhile, vbInformation);
+        answer.stale = true;
+        return answer;
+    }
 
     CompletionChange change;
     bool makeHistory = false;
@@ -149,6 +154,7 @@ CompletionOutcome CompleteActivity(const ActivityContext& ctx, const CompletionR
 {
     CompletionOutcome outcome;
     const CompletionAnswer answer = PlanCompletion(ctx, request);
+    outcome.stale = answer.stale;
     if (!answer.plan)
         return outcome;
     WriteCompletion(ctx, *answer.plan);
