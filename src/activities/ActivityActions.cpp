@@ -58,9 +58,11 @@ void disarm(const ActivityContext& ctx, const QList<int>& ids)
 
 } // namespace
 
-std::unique_ptr<RecSet> OpenChangeableActivity(const ActivityContext& ctx, int id, ReminderRec& rec)
+std::unique_ptr<RecSet> OpenChangeableActivity(const ActivityContext& ctx, int id, ReminderRec& rec, bool* gone)
 {
     auto rs = openActivity(ctx.db, id);
+    if (gone)
+        *gone = rs->eof();
     if (rs->eof())
         return nullptr;
     ReadReminderRec(rec, *rs);

@@ -65,7 +65,13 @@ CompletionAnswer PlanCompletion(const ActivityContext& ctx, const CompletionRequ
 {
     CompletionAnswer answer;
     ReminderRec rec;
-    auto rs = OpenChangeableActivity(ctx, request.id, rec);
+    bool gone = false;
+    auto rs = OpenChangeableActivity(ctx, request.id, rec, &gone);
+    if (gone) {
+        AppMsgBox(CompletionText::DeletedMeanwhile, vbExclamation);
+        answer.stale = true;
+        return answer;
+    }
     if (!rs)
         return answer;
     rs.reset();
@@ -126,7 +132,7 @@ void WriteCompletion(const ActivityContext& ctx, const CompletionPlan& plan)
     case CompletionChange::ReopenWhole: {
         auto rs = ctx.db.OpenRecordset(QStringLiteral("SELECT * FROM reminder WHERE id = ?"), {plan.rec.id});
         if (rs->eof())
-            throw DbError(DbError::Kind::NoCurrentRow, QStringLiteral("The commitment was deleted by another user."));
+            throw DbError(DbError::Kind::NoCurrentRow, CompletionText::DeletedMeanwhile);
         writeWhole(*rs, plan.rec, plan.change == CompletionChange::CompleteWhole, ctx.session.userId());
         break;
     }

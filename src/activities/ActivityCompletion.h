@@ -44,6 +44,7 @@ inline const QString ReopenPrompt = QStringLiteral(
     "Click \"Yes\" to uncomplete the entire series, click \"No\" to uncomplete only this occurrence.");
 inline const QString HistoryTitle = QStringLiteral("Create History?");
 inline const QString HistoryPrompt = QStringLiteral("Would you like to save a History Item for this commitment?");
+inline const QString DeletedMeanwhile = QStringLiteral("The commitment was deleted by another user.");
 inline const QString CompletedMeanwhile = QStringLiteral("This commitment has been completed meanwhile.");
 inline const QString ReopenedMeanwhile = QStringLiteral("This commitment has been reopened meanwhile.");
 } // namespace CompletionText
@@ -91,6 +92,10 @@ void AfterCompletion(const ActivityContext& ctx, const CompletionPlan& plan);
 /// - a marked occurrence of an open series asks "Uncomplete Recurring
 ///   series?": Yes clears every marked day, No unmarks only this one; a
 ///   series done as a whole is reopened without a question.
+///
+/// A row deleted meanwhile (its contact deleted at another workstation, say)
+/// is told with "The commitment was deleted by another user." and the grid
+/// refills, as for a row completed meanwhile.
 ///
 /// A row the grid showed open but stored done (or the other way round) is
 /// left as stored, with "This commitment has been completed meanwhile."

@@ -378,6 +378,24 @@ TEST_P(TaskItemCommandsTest, CompletingWhatAnotherWorkstationCompletedKeepsItDon
     }
 }
 
+// The contact deleted at another workstation took its activities along:
+// Complete on the row still listed here says so and the row goes; it did
+// nothing, and the row stayed as if it could still be done.
+TEST_P(TaskItemCommandsTest, CompletingAnActivityDeletedMeanwhileSaysSoAndDropsTheRow)
+{
+    add({.text = "stays"});
+    const int gone = add({.client = 8, .text = "for a contact deleted elsewhere"});
+    Tasks* tasks = open();
+    ASSERT_EQ(tasks->model()->rowsLoaded(), 2);
+    db().Execute("DELETE FROM reminder WHERE client_id = 8");
+    rightClick(*tasks, rowOf(*tasks, gone, Today))->hide();
+    tasks->Completed();
+    EXPECT_EQ(m_messages.texts(), QStringList{"The commitment was deleted by another user."});
+    EXPECT_EQ(tasks->model()->rowsLoaded(), 1);
+    EXPECT_EQ(rowOf(*tasks, gone, Today), -1);
+    EXPECT_EQ(db().scalar("SELECT COUNT(*) FROM history").toInt(), 0);
+}
+
 // Two windows on the same contact, or the planner beside it: an activity
 // cycled in one list shows on its new day in the other when that one looks
 // at the change stamps (on activation), on this workstation and on another.
