@@ -1,6 +1,7 @@
 #include "activities/ActivityActions.h"
 
 #include "activities/ActivityAccess.h"
+#include "activities/ActivityCompletion.h"
 #include "activities/Alarms.h"
 #include "activities/CompletedOccurrences.h"
 #include "foundation/AppMsgBox.h"
@@ -63,8 +64,11 @@ std::unique_ptr<RecSet> OpenChangeableActivity(const ActivityContext& ctx, int i
     auto rs = openActivity(ctx.db, id);
     if (gone)
         *gone = rs->eof();
-    if (rs->eof())
+    if (rs->eof()) {
+        // Its contact deleted at another workstation, say: the list showed it still.
+        AppMsgBox(CompletionText::DeletedMeanwhile, vbExclamation);
         return nullptr;
+    }
     ReadReminderRec(rec, *rs);
     const ActivityPermission permission = CheckActivityAccess(ctx.session, rec);
     if (!permission.allowed()) {

@@ -14,8 +14,9 @@ namespace tavrell::activities {
 
 /// A cursor on the row of activity `id`, read into `rec`, when the user may
 /// change it (`CheckActivityAccess`); null when the row is gone or the user
-/// may not (he is told why); `gone`, when given, says which. Throws DbError
-/// when the read fails.
+/// may not (he is told why: "The commitment was deleted by another user."
+/// for a row gone); `gone`, when given, says which. Throws DbError when the
+/// read fails.
 std::unique_ptr<RecSet> OpenChangeableActivity(const ActivityContext& ctx, int id, ReminderRec& rec,
                                                bool* gone = nullptr);
 

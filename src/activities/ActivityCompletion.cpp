@@ -68,7 +68,6 @@ CompletionAnswer PlanCompletion(const ActivityContext& ctx, const CompletionRequ
     bool gone = false;
     auto rs = OpenChangeableActivity(ctx, request.id, rec, &gone);
     if (gone) {
-        AppMsgBox(CompletionText::DeletedMeanwhile, vbExclamation);
         answer.stale = true;
         return answer;
     }

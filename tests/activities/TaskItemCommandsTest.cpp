@@ -394,6 +394,22 @@ TEST_P(TaskItemCommandsTest, CompletingAnActivityDeletedMeanwhileSaysSoAndDropsT
     EXPECT_EQ(tasks->model()->rowsLoaded(), 1);
     EXPECT_EQ(rowOf(*tasks, gone, Today), -1);
     EXPECT_EQ(db().scalar("SELECT COUNT(*) FROM history").toInt(), 0);
+
+    // Cycle and Change to History on such a row say so too; they did nothing.
+    const std::pair<const char*, std::function<void(Tasks&)>> others[] = {
+        {"Cycle", [](Tasks& list) { list.CycleCommand("CycleOneWeek"); }},
+        {"Change to History", [](Tasks& list) { list.ChangeToCorrespondence(true); }},
+    };
+    for (const auto& [name, command] : others) {
+        const int another = add({.client = 8, .text = "gone too"});
+        tasks->ReFill(true);
+        db().Execute("DELETE FROM reminder WHERE client_id = 8");
+        m_messages.clear();
+        rightClick(*tasks, rowOf(*tasks, another, Today))->hide();
+        command(*tasks);
+        EXPECT_EQ(m_messages.texts(), QStringList{"The commitment was deleted by another user."}) << name;
+        EXPECT_EQ(db().scalar("SELECT COUNT(*) FROM history").toInt(), 0) << name;
+    }
 }
 
 // Two windows on the same contact, or the planner beside it: an activity
