@@ -1,6 +1,7 @@
 #include "activities/ActivityActions.h"
 
 #include "activities/ActivityAccess.h"
+#include "activities/ActivityCompletion.h"
 #include "activities/Alarms.h"
 #include "activities/CompletedOccurrences.h"
 #include "foundation/AppMsgBox.h"
@@ -58,11 +59,16 @@ void disarm(const ActivityContext& ctx, const QList<int>& ids)
 
 } // namespace
 
-std::unique_ptr<RecSet> OpenChangeableActivity(const ActivityContext& ctx, int id, ReminderRec& rec)
+std::unique_ptr<RecSet> OpenChangeableActivity(const ActivityContext& ctx, int id, ReminderRec& rec, bool* gone)
 {
     auto rs = openActivity(ctx.db, id);
-    if (rs->eof())
+    if (gone)
+        *gone = rs->eof();
+    if (rs->eof()) {
+        // Its contact deleted at another workstation, say: the list showed it still.
+        AppMsgBox(CompletionText::DeletedMeanwhile, vbExclamation);
         return nullptr;
+    }
     ReadReminderRec(rec, *rs);
     const ActivityPermission permission = CheckActivityAccess(ctx.session, rec);
     if (!permission.allowed()) {

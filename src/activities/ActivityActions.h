@@ -14,8 +14,11 @@ namespace tavrell::activities {
 
 /// A cursor on the row of activity `id`, read into `rec`, when the user may
 /// change it (`CheckActivityAccess`); null when the row is gone or the user
-/// may not (he is told why). Throws DbError when the read fails.
-std::unique_ptr<RecSet> OpenChangeableActivity(const ActivityContext& ctx, int id, ReminderRec& rec);
+/// may not (he is told why: "The commitment was deleted by another user."
+/// for a row gone); `gone`, when given, says which. Throws DbError when the
+/// read fails.
+std::unique_ptr<RecSet> OpenChangeableActivity(const ActivityContext& ctx, int id, ReminderRec& rec,
+                                               bool* gone = nullptr);
 
 /// Moves activity `id` forward by `count` units of `unit` (months and years
 /// keep the day of the month, falling back to the last day of a shorter

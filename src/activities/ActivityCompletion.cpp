@@ -65,12 +65,22 @@ CompletionAnswer PlanCompletion(const ActivityContext& ctx, const CompletionRequ
 {
     CompletionAnswer answer;
     ReminderRec rec;
-    auto rs = OpenChangeableActivity(ctx, request.id, rec);
+    bool gone = false;
+    auto rs = OpenChangeableActivity(ctx, request.id, rec, &gone);
+    if (gone) {
+        answer.stale = true;
+        return answer;
+    }
     if (!rs)
         return answer;
     rs.reset();
     const QDate day = rec.IsRecurring && request.occurrenceDay.isValid() ? request.occurrenceDay : rec.StartD;
     const bool open = rec.status < 100 && !(rec.IsRecurring && rec.RCompleted.contains(day));
+    if (request.shownFinished && *request.shownFinished == open) {
+        AppMsgBox(open ? CompletionText::ReopenedMeanwhile : CompletionText::CompletedMeanwhile, vbInformation);
+        answer.stale = true;
+        return answer;
+    }
 
     CompletionChange change;
     bool makeHistory = false;
@@ -121,7 +131,7 @@ void WriteCompletion(const ActivityContext& ctx, const CompletionPlan& plan)
     case CompletionChange::ReopenWhole: {
         auto rs = ctx.db.OpenRecordset(QStringLiteral("SELECT * FROM reminder WHERE id = ?"), {plan.rec.id});
         if (rs->eof())
-            throw DbError(DbError::Kind::NoCurrentRow, QStringLiteral("The commitment was deleted by another user."));
+            throw DbError(DbError::Kind::NoCurrentRow, CompletionText::DeletedMeanwhile);
         writeWhole(*rs, plan.rec, plan.change == CompletionChange::CompleteWhole, ctx.session.userId());
         break;
     }
@@ -149,6 +159,7 @@ CompletionOutcome CompleteActivity(const ActivityContext& ctx, const CompletionR
 {
     CompletionOutcome outcome;
     const CompletionAnswer answer = PlanCompletion(ctx, request);
+    outcome.stale = answer.stale;
     if (!answer.plan)
         return outcome;
     WriteCompletion(ctx, *answer.plan);

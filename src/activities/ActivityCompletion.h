@@ -17,6 +17,11 @@ struct CompletionRequest {
     /// and the grid would let the user turn the row into history (it has a
     /// contact, and the user has access to the list).
     bool offerHistory = false;
+    /// Whether the grid shows the row done (struck through); unset when the
+    /// caller does not know. A row stored otherwise was completed or reopened
+    /// meanwhile (another workstation, another window): the command is
+    /// then not turned around into its opposite.
+    std::optional<bool> shownFinished;
 };
 
 /// What `CompleteActivity` did.
@@ -24,6 +29,7 @@ struct CompletionOutcome {
     bool saved = false;       ///< false: cancelled, refused, or the row is gone
     bool finished = false;    ///< the occurrence or activity reads done now (struck through)
     bool historyMade = false; ///< a contact-history row was written
+    bool stale = false;       ///< nothing written: the row already reads as asked (told); the grid must refill
 };
 
 /// The questions of completing, as the user sees them.
@@ -38,6 +44,9 @@ inline const QString ReopenPrompt = QStringLiteral(
     "Click \"Yes\" to uncomplete the entire series, click \"No\" to uncomplete only this occurrence.");
 inline const QString HistoryTitle = QStringLiteral("Create History?");
 inline const QString HistoryPrompt = QStringLiteral("Would you like to save a History Item for this commitment?");
+inline const QString DeletedMeanwhile = QStringLiteral("The commitment was deleted by another user.");
+inline const QString CompletedMeanwhile = QStringLiteral("This commitment has been completed meanwhile.");
+inline const QString ReopenedMeanwhile = QStringLiteral("This commitment has been reopened meanwhile.");
 } // namespace CompletionText
 
 /// What one completion or reopening will write, as the user answered its
@@ -57,6 +66,7 @@ struct CompletionPlan {
 struct CompletionAnswer {
     std::optional<CompletionPlan> plan;  ///< nothing: cancelled, refused (told) or the row is gone
     bool cancelled = false;              ///< the user chose Cancel at a question
+    bool stale = false;                  ///< the row already reads as the user asked (told): refill
 };
 
 /// The questions of `CompleteActivity` without the writing: reads the row,
@@ -82,6 +92,15 @@ void AfterCompletion(const ActivityContext& ctx, const CompletionPlan& plan);
 /// - a marked occurrence of an open series asks "Uncomplete Recurring
 ///   series?": Yes clears every marked day, No unmarks only this one; a
 ///   series done as a whole is reopened without a question.
+///
+/// A row deleted meanwhile (its contact deleted at another workstation, say)
+/// is told with "The commitment was deleted by another user." and the grid
+/// refills, as for a row completed meanwhile.
+///
+/// A row the grid showed open but stored done (or the other way round) is
+/// left as stored, with "This commitment has been completed meanwhile."
+/// (or "reopened"): a second workstation's Complete on a stale list must
+/// not undo the first one's.
 ///
 /// Completing as a whole with `offerHistory` asks "Create History?" first;
 /// Yes writes the history row (dated on the occurrence's day) and the

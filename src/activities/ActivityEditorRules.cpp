@@ -1,6 +1,7 @@
 #include "activities/ActivityEditorRules.h"
 
 #include "activities/ActivityAccess.h"
+#include "activities/Recurrence.h"
 #include "foundation/DBase.h"
 #include "foundation/DateText.h"
 #include "foundation/DbError.h"
@@ -9,6 +10,7 @@
 #include "shell/HistoryItems.h"
 
 #include <QSqlQuery>
+#include <algorithm>
 #include <limits>
 
 namespace tavrell::activities {
@@ -239,6 +241,20 @@ QString SeriesEndRefusal(const ReminderRec& rec)
     if (rec.IsRecurring && rec.RHasEnd && rec.REndDate.isValid() && rec.SeriesStart.isValid()
         && rec.REndDate < rec.SeriesStart)
         return QStringLiteral("The series cannot end before its start date.");
+    if (rec.IsRecurring && rec.RHasEnd && rec.REndDate.isValid() && rec.SeriesStart.isValid()
+        && RecurrenceRefusal(rec).isEmpty()) {
+        // Every pattern falls on a day within one of its intervals after its
+        // start, so the search need not go further, however far the end lies.
+        ExpandRequest request;
+        request.from = rec.SeriesStart;
+        request.to = std::min(rec.REndDate, rec.SeriesStart.addYears(std::max(rec.Interval, 1) + 1));
+        request.today = rec.SeriesStart;
+        ReminderRec open = rec;
+        open.status = 0;
+        open.RCompleted.clear();
+        if (ExpandRecurrence(open, request).isEmpty())
+            return QStringLiteral("The series falls on no day from its start date to its end date.");
+    }
     return {};
 }
 

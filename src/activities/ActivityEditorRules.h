@@ -101,7 +101,8 @@ void KeepCompletedDays(ReminderRec& rec, const RecurrencePattern& loaded);
 QString RecurrenceRefusal(const ReminderRec& rec);
 
 /// Why a series' end date cannot be saved; empty when it can. A series that
-/// ends before its start has no day at all and would vanish from every view.
+/// ends before its start, or whose pattern falls on no day from its start to
+/// its end, has no day at all and would vanish from every view.
 QString SeriesEndRefusal(const ReminderRec& rec);
 
 /// The weekday names of the recurrence panel, Sunday first.

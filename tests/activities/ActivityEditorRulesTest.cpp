@@ -260,6 +260,34 @@ TEST(ActivityEditorRules, ASeriesCannotEndBeforeItStarts)
     };
     for (const Case& c : cases)
         EXPECT_EQ(!SeriesEndRefusal(c.rec).isEmpty(), c.refused) << c.name;
+
+    // The end may lie after the start and still before the first day the
+    // pattern gives; a day done already is a day of the series all the same.
+    auto patterned = [&](RecurrenceType type, int interval, int day, int month, int mask, QDate end) {
+        ReminderRec r = series(true, start, end);
+        r.RecurrenceType = int(type);
+        r.Interval = interval;
+        r.DayOfMonth = day;
+        r.MonthOfYear = month;
+        r.DayOfWeekMask = mask;
+        return r;
+    };
+    ReminderRec done = patterned(RecurrenceType::Weekly, 1, 0, 0, 1, start);
+    done.RCompleted = {start};
+    done.status = 100;
+    const Case patterns[] = {
+        {"15 March, ending in December", patterned(RecurrenceType::YearlyByDate, 1, 15, 2, 0, QDate(2026, 12, 31)), true},
+        {"15 March, ending in March", patterned(RecurrenceType::YearlyByDate, 1, 15, 2, 0, QDate(2027, 3, 15)), false},
+        {"29 February, ending in a common February", patterned(RecurrenceType::YearlyByDate, 1, 29, 1, 0, QDate(2027, 2, 28)), false},
+        {"Mondays, from Sunday to Saturday", patterned(RecurrenceType::Weekly, 1, 0, 0, 2, start.addDays(6)), false},
+        {"Saturdays, from Sunday to Friday", patterned(RecurrenceType::Weekly, 1, 0, 0, 64, start.addDays(5)), true},
+        {"day 31 monthly, ending on the 30th", patterned(RecurrenceType::MonthlyByDay, 1, 31, 0, 0, QDate(2026, 12, 30)), true},
+        {"day 10 every 1,000 months, far end", patterned(RecurrenceType::MonthlyByDay, 1000, 10, 0, 0, QDate(9999, 12, 31)), false},
+        {"weekdays, a weekend", patterned(RecurrenceType::Daily, 0, 0, 0, 62, start), true},
+        {"its done start day", done, false},
+    };
+    for (const Case& c : patterns)
+        EXPECT_EQ(!SeriesEndRefusal(c.rec).isEmpty(), c.refused) << c.name;
 }
 
 TEST(ActivityEditorRules, WeekdayNamesAreSpelledOut)

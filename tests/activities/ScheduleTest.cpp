@@ -424,6 +424,24 @@ TEST_P(ScheduleTest, CompletingRedrawsTheRowWithoutAnnouncingIt)
     EXPECT_EQ(m_changed, 0);
 }
 
+// Completed at another workstation after this day was read: Complete on
+// the stale row keeps it done, says so and shows it struck through.
+TEST_P(ScheduleTest, CompletingWhatAnotherWorkstationCompletedKeepsItDone)
+{
+    const int id = add({.start = at(9), .text = "call"});
+    Schedule* s = open();
+    s->ReFill(true);
+    db().Execute("UPDATE reminder SET status = 100 WHERE id = ?", {id});
+    clickRow(*s, s->model()->rowOfId(id));
+    s->Completed();
+    EXPECT_EQ(m_messages.texts(), QStringList{"This commitment has been completed meanwhile."});
+    EXPECT_EQ(value(id, "status").toInt(), 100) << "not reopened";
+    const int row = s->model()->rowOfId(id);
+    ASSERT_GE(row, 0);
+    EXPECT_TRUE(s->model()->data(s->model()->index(row, 2), Qt::FontRole).value<QFont>().strikeOut());
+    EXPECT_EQ(s->selectedId(), id);
+}
+
 TEST_P(ScheduleTest, HomeAndEndGoToTheFirstAndLastRows)
 {
     const int id = add({.start = at(9)});

@@ -326,6 +326,92 @@ TEST_P(TaskItemCommandsTest, CycleCommandsMoveTheSelectedActivity)
     EXPECT_FALSE(tasks->CycleCommand("CycleForever"));
 }
 
+// Two workstations on the same list: the second one's Complete on its stale
+// row finds the activity (or occurrence) done already. It stays done, says
+// so and shows it struck through; it was reopened, the first one's
+// completion undone without a word (a series asked whether to uncomplete).
+TEST_P(TaskItemCommandsTest, CompletingWhatAnotherWorkstationCompletedKeepsItDone)
+{
+    struct Case {
+        const char* name;
+        bool series;
+    };
+    const Case cases[] = {{"an activity", false}, {"an occurrence", true}};
+    second().setCurrentUserId(1);
+    for (const Case& c : cases) {
+        db().Execute("DELETE FROM reminder");
+        const QDate day = c.series ? Today.addDays(7) : Today;
+        const int id = c.series ? weekly(Today) : add({});
+        ChangeStamps elsewhere(second());
+        Tasks* other = openOn(m_otherWindow, second(), elsewhere);
+        Tasks* tasks = open();
+        rightClick(*tasks, rowOf(*tasks, id, day))->hide();
+        m_messages.answer(vbNo);
+        tasks->Completed();
+        ASSERT_EQ(c.series ? column(id, "RCompleted").toString() == day.toString(Qt::ISODate)
+                           : column(id, "status").toInt() == 100,
+                  true)
+            << c.name;
+
+        m_messages.clear();
+        const int row = rowOf(*other, id, day);
+        ASSERT_GE(row, 0) << c.name;
+        rightClick(*other, row)->hide();
+        other->Completed();
+        EXPECT_EQ(m_messages.texts(), QStringList{"This commitment has been completed meanwhile."}) << c.name;
+        EXPECT_EQ(column(id, "status").toInt(), c.series ? 0 : 100) << c.name;
+        EXPECT_EQ(column(id, "RCompleted").toString(), c.series ? day.toString(Qt::ISODate) : QString()) << c.name;
+        const int shown = rowOf(*other, id, day);
+        ASSERT_GE(shown, 0) << c.name;
+        EXPECT_TRUE(other->model()->data(other->model()->index(shown, int(TaskColumn::Description)), Qt::FontRole)
+                        .value<QFont>()
+                        .strikeOut())
+            << c.name << ": the other list shows it done now";
+        EXPECT_EQ(other->gridTasks->currentIndex().row(), shown) << c.name;
+
+        // Now shown done, its Complete reopens it, as for any done row.
+        m_messages.answer(vbNo);
+        other->Completed();
+        EXPECT_EQ(column(id, c.series ? "RCompleted" : "status").toString(), c.series ? QString() : QString("0"))
+            << c.name;
+        m_otherWindow.reset();
+    }
+}
+
+// The contact deleted at another workstation took its activities along:
+// Complete on the row still listed here says so and the row goes; it did
+// nothing, and the row stayed as if it could still be done.
+TEST_P(TaskItemCommandsTest, CompletingAnActivityDeletedMeanwhileSaysSoAndDropsTheRow)
+{
+    add({.text = "stays"});
+    const int gone = add({.client = 8, .text = "for a contact deleted elsewhere"});
+    Tasks* tasks = open();
+    ASSERT_EQ(tasks->model()->rowsLoaded(), 2);
+    db().Execute("DELETE FROM reminder WHERE client_id = 8");
+    rightClick(*tasks, rowOf(*tasks, gone, Today))->hide();
+    tasks->Completed();
+    EXPECT_EQ(m_messages.texts(), QStringList{"The commitment was deleted by another user."});
+    EXPECT_EQ(tasks->model()->rowsLoaded(), 1);
+    EXPECT_EQ(rowOf(*tasks, gone, Today), -1);
+    EXPECT_EQ(db().scalar("SELECT COUNT(*) FROM history").toInt(), 0);
+
+    // Cycle and Change to History on such a row say so too; they did nothing.
+    const std::pair<const char*, std::function<void(Tasks&)>> others[] = {
+        {"Cycle", [](Tasks& list) { list.CycleCommand("CycleOneWeek"); }},
+        {"Change to History", [](Tasks& list) { list.ChangeToCorrespondence(true); }},
+    };
+    for (const auto& [name, command] : others) {
+        const int another = add({.client = 8, .text = "gone too"});
+        tasks->ReFill(true);
+        db().Execute("DELETE FROM reminder WHERE client_id = 8");
+        m_messages.clear();
+        rightClick(*tasks, rowOf(*tasks, another, Today))->hide();
+        command(*tasks);
+        EXPECT_EQ(m_messages.texts(), QStringList{"The commitment was deleted by another user."}) << name;
+        EXPECT_EQ(db().scalar("SELECT COUNT(*) FROM history").toInt(), 0) << name;
+    }
+}
+
 // Two windows on the same contact, or the planner beside it: an activity
 // cycled in one list shows on its new day in the other when that one looks
 // at the change stamps (on activation), on this workstation and on another.

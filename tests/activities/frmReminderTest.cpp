@@ -943,6 +943,24 @@ TEST_P(ReminderEditorTest, PatternsThatCannotRepeatAreRefused)
              QTest::keyClicks(d.vtREndDate->field(), "12/15/2026");
          },
          "The series cannot end before its start date."},
+        {"a yearly day that comes after the end",
+         [](frmReminder& d) {
+             d.fraRecurrence->optRecurrenceType[3]->click();
+             d.fraRecurrence->cmbYearlyMonthByDate->setCurrentIndex(2);
+             d.fraRecurrence->vtYearlyDayOfMonth->setText(15);
+             d.vtREndDate->setText("");
+             QTest::keyClicks(d.vtREndDate->field(), "12/31/2026");
+         },
+         "The series falls on no day from its start date to its end date."},
+        {"Mondays from a Wednesday to the Sunday after",
+         [](frmReminder& d) {
+             d.fraRecurrence->optRecurrenceType[1]->click();
+             for (QCheckBox* box : d.fraRecurrence->chkWeekdays)
+                 box->setChecked(box == d.fraRecurrence->chkWeekdays[1]);
+             d.vtREndDate->setText("");
+             QTest::keyClicks(d.vtREndDate->field(), "12/20/2026");
+         },
+         "The series falls on no day from its start date to its end date."},
     };
     for (const Case& c : cases) {
         m_messages.clear();

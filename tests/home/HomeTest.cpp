@@ -822,6 +822,24 @@ TEST_P(HomeTest, CompletingRestylesOneItemAndRebuildsForAWholeSeries)
     EXPECT_EQ(value(series, "status").toInt(), 100) << "the whole series";
 }
 
+// Completed at another workstation after this list was read: Complete on
+// the stale row leaves it done, says so and reads the list again.
+TEST_P(HomeTest, CompletingWhatAnotherWorkstationCompletedKeepsItDone)
+{
+    const int single = add({.text = "single"});
+    Home* home = open();
+    ASSERT_GE(rowOf("single"), 0);
+    ASSERT_FALSE(home->model()->rowAt(rowOf("single"))->struck);
+    db().Execute("UPDATE reminder SET status = 100 WHERE id = ?", {single});
+
+    click(rowOf("single"));
+    home->tbClick("Completed");
+    EXPECT_EQ(m_messages.texts(), QStringList{"This commitment has been completed meanwhile."});
+    EXPECT_EQ(value(single, "status").toInt(), 100) << "not reopened";
+    const int row = rowOf("single");
+    EXPECT_TRUE(row < 0 || home->model()->rowAt(row)->struck) << "the list read again shows it done, or not at all";
+}
+
 TEST_P(HomeTest, ChangingAMessageToHistoryCompletesIt)
 {
     message("Call Smith back", 7);

@@ -425,10 +425,11 @@ void Schedule::Completed()
     // The occurrence's day is the row's own value.
     const CompletionRequest request{.id = row->rec.displayKey(),
                                     .occurrenceDay = row->rec.StartD,
-                                    .offerHistory = m_services.offerHistory && row->rec.client_id != 0};
+                                    .offerHistory = m_services.offerHistory && row->rec.client_id != 0,
+                                    .shownFinished = row->rec.status >= 100};
     CompletionOutcome outcome;
     userAction([&] { outcome = CompleteActivity(context(), request); });
-    if (!outcome.saved)
+    if (!outcome.saved && !outcome.stale)
         return;
     userAction([this] { ReFill(true); });
     // Completing redraws the row and announces no change of the list, but

@@ -506,9 +506,15 @@ void Tasks::Completed()
     // The occurrence's day is the row's own value, never read back from the When text.
     const CompletionRequest request{.id = task->rec.displayKey(),
                                     .occurrenceDay = task->rec.StartD,
-                                    .offerHistory = m_services.offerHistory && task->rec.client_id != 0};
+                                    .offerHistory = m_services.offerHistory && task->rec.client_id != 0,
+                                    .shownFinished = task->rec.status >= 100};
     CompletionOutcome outcome;
     userAction([&] { outcome = CompleteActivity(context(), request); });
+    if (outcome.stale) {
+        userAction([this] { ReFill(true); });
+        selectOccurrence(request.id, request.occurrenceDay, rememberedRow);
+        return;
+    }
     if (!outcome.saved)
         return;
     userAction([this] { ReFill(true); });

@@ -917,6 +917,7 @@ void Home::Completed()
         std::optional<activities::CompletionPlan> plan;
     };
     QList<Step> steps;
+    bool stale = false;
     const ActivityContext ctx = context();
     for (int r : selectedRows()) {
         const TodayRow* row = m_model->rowAt(r);
@@ -934,7 +935,8 @@ void Home::Completed()
         userAction([&] {
             answer = activities::PlanCompletion(
                 ctx, {.id = row->key.toInt(), .occurrenceDay = row->date,
-                      .offerHistory = m_services.tasks.offerHistory && row->personId() != 0});
+                      .offerHistory = m_services.tasks.offerHistory && row->personId() != 0,
+                      .shownFinished = row->struck});
             failed = false;
         });
         if (failed)
@@ -944,9 +946,14 @@ void Home::Completed()
             break;
         if (answer.plan)
             steps.append({.row = r, .plan = answer.plan});
+        // Completed or reopened meanwhile elsewhere: the list shows it anew.
+        stale = stale || answer.stale;
     }
-    if (steps.isEmpty())
+    if (steps.isEmpty()) {
+        if (stale)
+            DoToday();
         return;
+    }
     HourglassOn();
     bool written = false;
     userAction([&] {
@@ -968,7 +975,7 @@ void Home::Completed()
         rowChanged();
         return;
     }
-    bool rebuild = false;
+    bool rebuild = stale;
     for (const Step& step : std::as_const(steps)) {
         if (!step.plan) {
             ClearRow(step.row);
