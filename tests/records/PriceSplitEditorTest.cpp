@@ -13,6 +13,7 @@
 #include "support/ScriptedMessages.h"
 #include "trading/LotReplay.h"
 #include "trading/PortfolioCodes.h"
+#include "trading/TransactionRows.h"
 
 #include "RecordsTestSupport.h"
 
@@ -379,6 +380,7 @@ TEST_P(PriceSplitEditorTest, ASplitChangeBeforeTheSaleThatEmptiedALotReplaysIt)
         QDateTime movedFrom; ///< MoveTo: the day stored before the edit
         std::vector<Sale> sales;
         std::optional<double> onHand; ///< none: refused
+        bool shortLot = false;        ///< the lot a short sale, its sales covers
     };
     const QDateTime before = recordsDay(2, 1);
     const QDateTime saleDay = recordsDay(3, 1);
@@ -404,6 +406,9 @@ TEST_P(PriceSplitEditorTest, ASplitChangeBeforeTheSaleThatEmptiedALotReplaysIt)
         {"deleted from before the sale that emptied it", How::Delete, 0.5, before, {}, {{50, saleDay}}, 100 - 50},
         {"deleted from before the sale that emptied it, oversold", How::Delete, 2, before, {}, {{200, saleDay}},
          std::nullopt},
+        {"a short sale covered after the day, ratio 2", How::Add, 2, before, {}, {{100, saleDay}}, 100, true},
+        {"a short sale covered after the day, ratio 0.5", How::Add, 0.5, before, {}, {{100, saleDay}}, std::nullopt,
+         true},
     };
     db().Execute("INSERT INTO files (id, intype, accnum) VALUES (7, 2, 'A-7')");
     const auto addSplit = [&](double ratio, const QDateTime& day) {
@@ -419,13 +424,17 @@ TEST_P(PriceSplitEditorTest, ASplitChangeBeforeTheSaleThatEmptiedALotReplaysIt)
     };
     for (const Case& c : cases) {
         DBase::Transaction undone(db());
+        if (c.shortLot)
+            db().Execute("UPDATE trans SET typeoftrans = ?, flags = ? WHERE id = ?",
+                         {int(trading::TransType::ShortSale), trading::TransFlags::IsShort, lotId});
         if (c.how != How::Add)
             addSplit(c.ratio, c.how == How::MoveTo ? c.movedFrom : c.day);
         // The sales as posting leaves them: the lot replayed through them.
         for (const Sale& sale : c.sales)
             db().Execute("INSERT INTO trans (acc_id, prod_id, typeoftrans, transdate, bsquant, qonhand, buyid, unitprice,"
                          " carryprice, origmortfactor, currmortfactor, flags) VALUES (7, ?, ?, ?, ?, 0, ?, ?, ?, 1, 1, 0)",
-                         {productId, int(trading::TransType::Sale), sale.day, sale.quantity, lotId,
+                         {productId, int(c.shortLot ? trading::TransType::ShortCover : trading::TransType::Sale),
+                          sale.day, sale.quantity, lotId,
                           QVariant::fromValue(*Price::parse("12")), QVariant::fromValue(*Price::parse("12"))});
         trading::RecalcQuantityOnHandOfLots(db(), {lotId});
         const double was = onHand();
