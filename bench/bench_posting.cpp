@@ -2,7 +2,8 @@
 // trading events, on both engines): a purchase and a FIFO sale of it on a free-cash account, and a
 // purchase on an account that pays from its cash fund (the fund sale is a
 // close by method over the fund's lots); a dividend posted to every holder
-// of the most widely held product, and the read of its holders alone. Yardstick in the same run: the
+// of the most widely held product, and the read of its holders alone; a
+// distribution to its holders and a split of it. Yardstick in the same run: the
 // trade row alone, stored through the cursor in a transaction.
 #include "BenchMain.h"
 #include "OfficeData.h"
@@ -12,6 +13,7 @@
 #include "trading/GlobalDistribution.h"
 #include "trading/GlobalIncome.h"
 #include "trading/GlobalPostingRun.h"
+#include "trading/LotReplay.h"
 #include "trading/Posting.h"
 #include "trading/TransactionRows.h"
 
@@ -206,6 +208,37 @@ void BM_DistributionToEveryHolder(benchmark::State& state)
     state.counters["holders"] = double(holders);
 }
 BENCHMARK(BM_DistributionToEveryHolder)->Unit(benchmark::kMillisecond)->ArgName("pg")->Arg(0)->Arg(1)->Iterations(3);
+
+// A split of the most widely held product, as the price/split editor saves
+// it: the split row, the product's flag and its lots replayed (the open ones
+// and those a sale since the split's day emptied), in one transaction. Dated
+// on the last day of the office's trading (the split a user records), or,
+// with `years_back`, three and a half years before it, when the sales of
+// those years emptied thousands of lots that the replay takes in as well.
+void BM_SplitOfTheWidelyHeldProduct(benchmark::State& state)
+{
+    PostingFixture* f = fixture(state);
+    if (!f)
+        return state.SkipWithError("no PostgreSQL server (TAVRELL_TEST_PG)");
+    const qint32 product = widelyHeld(f->db, f->ids);
+    const QDate splitDay = state.range(1) ? QDate(2021, 1, 4) : QDate(2024, 7, 1);
+    QuantityRecalc last;
+    for (auto _ : state) {
+        // Each pass is undone, so that every pass replays the same lots.
+        DBase::Transaction undone(f->db);
+        f->db.Execute(QStringLiteral("INSERT INTO split (prod_id, split_date, quantfactor, basisfactor, rounding, decimals)"
+                                     " VALUES (?, ?, 2, 1, ?, 0)"),
+                      {product, splitDay.startOfDay(), false});
+        last = productSplitsChanged(f->db, product, splitDay);
+    }
+    state.counters["lots"] = last.lots;
+    state.counters["writes"] = last.rewritten;
+}
+BENCHMARK(BM_SplitOfTheWidelyHeldProduct)
+    ->Unit(benchmark::kMillisecond)
+    ->ArgNames({"pg", "years_back"})
+    ->ArgsProduct({{0, 1}, {0, 1}})
+    ->Iterations(3);
 
 // Yardstick: the trade row alone, through the cursor, in a transaction.
 void BM_YardstickTradeRowAlone(benchmark::State& state)

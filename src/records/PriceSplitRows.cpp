@@ -174,7 +174,7 @@ std::vector<ShortLot> shortLotsOf(DBase& db, qint32 prodId)
 
 } // namespace
 
-void SplitHistoryChanged(DBase& db, qint32 prodId)
+void SplitHistoryChanged(DBase& db, qint32 prodId, const QDate& changedFrom)
 {
     DBase::Transaction tx(db);
     // Lots an older office already keeps short do not stop the change; a lot
@@ -183,7 +183,7 @@ void SplitHistoryChanged(DBase& db, qint32 prodId)
     std::vector<qint32> shortBefore;
     for (const ShortLot& lot : shortLotsOf(db, prodId))
         shortBefore.push_back(lot.id);
-    trading::productSplitsChanged(db, prodId);
+    trading::productSplitsChanged(db, prodId, changedFrom);
     for (const ShortLot& lot : shortLotsOf(db, prodId)) {
         if (std::find(shortBefore.begin(), shortBefore.end(), lot.id) != shortBefore.end())
             continue;
@@ -199,13 +199,23 @@ void SplitHistoryChanged(DBase& db, qint32 prodId)
 shell::CheckedSave SaveSplitRow(DBase& db, RecSet& rs, bool isNew, shell::RecordSnapshot& snapshot,
                                 const SplitRowInput& input)
 {
-    const auto write = [&db, &input](RecSet& row) {
+    const auto write = [&db, &input, isNew](RecSet& row) {
+        // An edit moves the lots from the earlier of the day it leaves and
+        // the day it takes: the row as stored, not as the cursor holds it.
+        QDate changedFrom;
+        if (!isNew)
+            changedFrom = db.scalar(QStringLiteral("SELECT split_date FROM split WHERE id = ?"),
+                                    {row.Cols(QStringLiteral("id"))})
+                              .toDate();
         if (!row.editPending())
             row.Edit();
         writeSplitRow(input, row);
         const qint32 prodId = row.Cols(QStringLiteral("prod_id")).toInt();
+        const QDate day = row.Cols(QStringLiteral("split_date")).toDate();
+        if (!changedFrom.isValid() || (day.isValid() && day < changedFrom))
+            changedFrom = day;
         row.Update();
-        SplitHistoryChanged(db, prodId);
+        SplitHistoryChanged(db, prodId, changedFrom);
     };
     if (!isNew)
         return shell::SaveWithChangeCheck(db, snapshot, rs, write);
@@ -234,9 +244,10 @@ shell::CheckedSave SaveSplitRow(DBase& db, RecSet& rs, bool isNew, shell::Record
 void DeleteSplitRow(DBase& db, RecSet& rs)
 {
     const qint32 prodId = rs.Cols(QStringLiteral("prod_id")).toInt();
+    const QDate day = rs.Cols(QStringLiteral("split_date")).toDate();
     DBase::Transaction tx(db);
     rs.Delete();
-    SplitHistoryChanged(db, prodId);
+    SplitHistoryChanged(db, prodId, day);
     tx.commit();
 }
 

@@ -66,8 +66,10 @@ shell::CheckedSave SaveSplitRow(DBase& db, RecSet& rs, bool isNew, shell::Record
                                 const SplitRowInput& input);
 /// Deletes the cursor's current split row, with the flag and the lots as above.
 void DeleteSplitRow(DBase& db, RecSet& rs);
-/// The flag and the lots of a product after its split rows changed; inside
-/// the caller's transaction when one is open.
-void SplitHistoryChanged(DBase& db, qint32 prodId);
+/// The flag and the lots of a product after its split rows changed from
+/// `changedFrom` on (the earliest day a row was added, deleted or edited
+/// from or to; null: any day): its open lots, and those a close on or after
+/// that day took from; inside the caller's transaction when one is open.
+void SplitHistoryChanged(DBase& db, qint32 prodId, const QDate& changedFrom);
 
 } // namespace tavrell::records

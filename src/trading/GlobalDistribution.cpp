@@ -61,7 +61,8 @@ void writeSplitRow(DBase& db, const SplitRow& split, const ProductLots* lots = n
     rs->setCols(QStringLiteral("isnlk"), false);
     rs->setCols(QStringLiteral("wasnlk"), true);
     rs->Update();
-    const QuantityRecalc replayed = lots ? lots->splitsChanged(db) : productSplitsChanged(db, split.prodId);
+    const QuantityRecalc replayed = lots ? lots->splitsChanged(db)
+                                             : productSplitsChanged(db, split.prodId, split.splitDate.date());
     if (replayed.oversold.empty())
         return;
     const OversoldLot& lot = replayed.oversold.front();

@@ -780,7 +780,31 @@ QuantityRecalc RecalcQuantityOnHand(DBase& db, qint32 prodId, qint32 acctId, con
     return recalcLotsWhere(db, lotCondition, params, asOf);
 }
 
-QuantityRecalc productSplitsChanged(DBase& db, qint32 prodId)
+namespace {
+
+/// Replays the lots of a product a change of its splits dated `changedFrom`
+/// moves: those holding something, and those a close on or after that day
+/// took from. The closes were entered in the units the splits gave them on
+/// their days, so a split before such a close gives a lot it emptied units
+/// back, or leaves it with more sold than it held. A lot emptied before the
+/// day keeps its values; a null day takes every lot a close ever took from.
+QuantityRecalc recalcAfterSplitChange(DBase& db, qint32 prodId, const QDate& changedFrom)
+{
+    QString closes = QStringLiteral("SELECT buyid FROM trans WHERE prod_id = ? AND %1").arg(QString::fromLatin1(CloseCondition));
+    QVariantList params{prodId, prodId};
+    if (changedFrom.isValid()) {
+        closes += QStringLiteral(" AND transdate >= ?");
+        params << changedFrom.startOfDay();
+    }
+    return recalcLotsWhere(db,
+                           QStringLiteral("typeoftrans BETWEEN 0 AND 5 AND prod_id = ? AND (qonhand > 0 OR id IN (%1))")
+                               .arg(closes),
+                           params, QDateTime::currentDateTime());
+}
+
+} // namespace
+
+QuantityRecalc productSplitsChanged(DBase& db, qint32 prodId, const QDate& changedFrom)
 {
     DBase::Transaction tx(db);
     // The holders' accounts before their lots, the order every writer keeps.
@@ -788,7 +812,7 @@ QuantityRecalc productSplitsChanged(DBase& db, qint32 prodId)
     const qint64 splits =
         db.scalar(QStringLiteral("SELECT COUNT(*) FROM split WHERE prod_id = ?"), {prodId}).toLongLong();
     db.Execute(QStringLiteral("UPDATE products SET beensplit = ? WHERE id = ?"), {splits > 0, prodId});
-    QuantityRecalc result = RecalcQuantityOnHand(db, prodId, 0);
+    QuantityRecalc result = recalcAfterSplitChange(db, prodId, changedFrom);
     tx.commit();
     return result;
 }
@@ -878,15 +902,24 @@ QuantityRecalc ProductLots::splitsChanged(DBase& db) const
     }
     for (const Transaction& t : since)
         if (t.lBuyID != 0 && (t.lProdID == m_prodId || lotIds.count(t.lBuyID))) {
-            QuantityRecalc result = RecalcQuantityOnHand(db, m_prodId, 0);
+            QuantityRecalc result = recalcAfterSplitChange(db, m_prodId, m_day);
             tx.commit();
             return result;
         }
 
-    // The open lots as the rewrite's own read would select them, by id.
+    // The lots as the rewrite's own read would select them, by id: the open
+    // ones, and those traded before the day that a close on or after it took
+    // from, whose closes the split now meets in other units.
+    const auto closedFromTheDay = [this](const Transaction& lot) {
+        const auto closes = m_closesOf.find(lot.lPurchaseID);
+        return closes != m_closesOf.end()
+               && std::any_of(closes->second.begin(), closes->second.end(),
+                              [this](const Transaction& close) { return dayOf(close.TransDate) >= m_day; });
+    };
     std::vector<std::pair<const Transaction*, const StoredLotFigures*>> open;
     for (size_t i = 0; i < m_lots.size(); ++i)
-        if (m_stored[i].onHand > 0 && !sinceIds.count(m_lots[i].lPurchaseID))
+        if ((m_stored[i].onHand > 0 || (m_heldBefore[i] && closedFromTheDay(m_lots[i])))
+            && !sinceIds.count(m_lots[i].lPurchaseID))
             open.emplace_back(&m_lots[i], &m_stored[i]);
     for (size_t i = 0; i < since.size(); ++i)
         if (isLot(since[i]) && sinceStored[i].onHand > 0)

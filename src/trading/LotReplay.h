@@ -173,11 +173,13 @@ struct QuantityRecalc {
 QuantityRecalc RecalcQuantityOnHand(DBase& db, qint32 prodId, qint32 acctId,
                                     const QDateTime& asOf = QDateTime::currentDateTime());
 
-/// After a product's split rows changed: its split flag `beensplit` (whether
-/// any split row is left) and the open lots of every account replayed
-/// (RecalcQuantityOnHand), inside the caller's transaction when one is open.
-/// Throws DbError.
-QuantityRecalc productSplitsChanged(DBase& db, qint32 prodId);
+/// After a product's split rows changed from `changedFrom` on (the earliest
+/// day of a split added, deleted, or edited from or to; null: any day): its
+/// split flag `beensplit` (whether any split row is left) and, in every
+/// account, the open lots and those a close on or after that day took from
+/// replayed as RecalcQuantityOnHand replays them, inside the caller's
+/// transaction when one is open. Throws DbError.
+QuantityRecalc productSplitsChanged(DBase& db, qint32 prodId, const QDate& changedFrom);
 
 /// What a lot held as stored: the figures a replay rewrites.
 struct StoredLotFigures {
@@ -205,8 +207,9 @@ public:
     /// gives of them.
     std::vector<Transaction> positionsOnDay() const;
 
-    /// productSplitsChanged of the product, in the transaction of the read:
-    /// its split flag, and its open lots replayed from this read through the
+    /// productSplitsChanged of the product from the day of the read, in the
+    /// transaction of the read: its split flag, and its open lots and those
+    /// a close from the day on took from replayed from this read through the
     /// splits as they are now. A close of one of its lots written since the
     /// read makes the lots read again. Throws DbError.
     QuantityRecalc splitsChanged(DBase& db) const;

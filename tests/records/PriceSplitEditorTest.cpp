@@ -11,15 +11,21 @@
 #include "support/ModalDialogs.h"
 #include "support/RefusedWrites.h"
 #include "support/ScriptedMessages.h"
+#include "trading/LotReplay.h"
 #include "trading/PortfolioCodes.h"
+#include "trading/TransactionRows.h"
 
 #include "RecordsTestSupport.h"
 
 #include <QCheckBox>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSqlQuery>
+#include <QSqlRecord>
 #include <QTest>
 #include <functional>
+#include <optional>
+#include <vector>
 
 using namespace tavrell;
 using namespace tavrell::records;
@@ -32,6 +38,18 @@ void typeInto(controls::vText* box, const QString& text)
     box->field()->selectAll();
     QTest::keyClick(box->field(), Qt::Key_Delete);
     QTest::keyClicks(box->field(), text);
+}
+
+/// Every column of the rows `sql` reads, as text: a row byte for byte.
+QString rowText(DBase& db, const char* sql, const QVariantList& params)
+{
+    QStringList values;
+    db.readRows(QString::fromLatin1(sql), params, [&](QSqlQuery& q) {
+        while (q.next())
+            for (int i = 0; i < q.record().count(); ++i)
+                values << q.record().fieldName(i) + u'=' + q.value(i).toString();
+    });
+    return values.join(u'|');
 }
 
 class PriceSplitEditorTest : public DbTest {
@@ -160,13 +178,13 @@ TEST_P(PriceSplitEditorTest, ASplitChangeThatLeavesALotOversoldIsRefused)
     db().Execute("INSERT INTO split (prod_id, split_date, quantfactor, basisfactor, rounding, decimals)"
                  " VALUES (?, ?, 2, 1, ?, 0)",
                  {productId, recordsDay(2, 1), false});
-    SplitHistoryChanged(db(), productId);
+    SplitHistoryChanged(db(), productId, QDate());
     // 150 sold of the 200 the split made of the lot.
     db().Execute("INSERT INTO trans (acc_id, prod_id, typeoftrans, transdate, bsquant, qonhand, buyid, unitprice,"
                  " carryprice, origmortfactor, currmortfactor, flags) VALUES (7, ?, ?, ?, 150, 0, ?, ?, ?, 1, 1, 0)",
                  {productId, int(trading::TransType::Sale), recordsDay(3, 1), lotId,
                   QVariant::fromValue(*Price::parse("6")), QVariant::fromValue(*Price::parse("6"))});
-    SplitHistoryChanged(db(), productId);
+    SplitHistoryChanged(db(), productId, QDate());
     ASSERT_DOUBLE_EQ(onHand(), 50);
     const QString refusal = QStringLiteral("This change of the split history would leave the lot bought on %1 in "
                                            "account A-7 with more sold than it holds (%2 on hand). Nothing was changed.");
@@ -341,6 +359,117 @@ TEST_P(PriceSplitEditorTest, AFailedWriteShowsTheEnginesReason)
     EXPECT_TRUE(stayed);
     ASSERT_EQ(messages.texts().size(), 1);
     EXPECT_TRUE(messages.texts()[0].contains("write refused by the test")) << messages.texts()[0].toStdString();
+}
+
+// The sales were entered in the units the splits gave them on their days: a
+// split added, moved or deleted before a sale that emptied the lot gives it
+// units back or leaves it oversold, as it does a lot still holding; a lot
+// emptied before the split's day keeps its row as stored.
+TEST_P(PriceSplitEditorTest, ASplitChangeBeforeTheSaleThatEmptiedALotReplaysIt)
+{
+    enum class How { Add, MoveTo, Delete };
+    struct Sale {
+        double quantity;
+        QDateTime day;
+    };
+    struct Case {
+        const char* name;
+        How how;
+        double ratio;
+        QDateTime day;      ///< the split's day (Delete: the day it is deleted from)
+        QDateTime movedFrom; ///< MoveTo: the day stored before the edit
+        std::vector<Sale> sales;
+        std::optional<double> onHand; ///< none: refused
+        bool shortLot = false;        ///< the lot a short sale, its sales covers
+    };
+    const QDateTime before = recordsDay(2, 1);
+    const QDateTime saleDay = recordsDay(3, 1);
+    const QDateTime after = recordsDay(4, 1);
+    const Case cases[] = {
+        {"ratio 2 before the sale that emptied it", How::Add, 2, before, {}, {{100, saleDay}}, 200 - 100},
+        {"ratio 0.5 before the sale that emptied it", How::Add, 0.5, before, {}, {{100, saleDay}}, std::nullopt},
+        {"ratio 2 on the day of the sale", How::Add, 2, saleDay, {}, {{100, saleDay}}, 100},
+        {"ratio 2 after the sale that emptied it", How::Add, 2, after, {}, {{100, saleDay}}, 0},
+        {"ratio 0.5 after the sale that emptied it", How::Add, 0.5, after, {}, {{100, saleDay}}, 0},
+        {"ratio 2, partly sold", How::Add, 2, before, {}, {{60, saleDay}}, 200 - 60},
+        {"ratio 0.5, partly sold", How::Add, 0.5, before, {}, {{40, saleDay}}, 50 - 40},
+        {"emptied by a sale before the day and one after", How::Add, 2, before,
+         {}, {{40, recordsDay(1, 20)}, {60, saleDay}}, (100 - 40) * 2 - 60},
+        {"emptied by two sales after the day", How::Add, 0.5, before,
+         {}, {{20, saleDay}, {30, recordsDay(3, 15)}}, 0},
+        {"emptied by two sales after the day, oversold", How::Add, 0.5, before,
+         {}, {{20, saleDay}, {40, recordsDay(3, 15)}}, std::nullopt},
+        {"moved from after the sale to before it", How::MoveTo, 2, before, after, {{100, saleDay}}, 100},
+        {"moved from before the sale to after it", How::MoveTo, 0.5, after, before, {{50, saleDay}}, (100 - 50) * 0.5},
+        {"moved from after the sale to before it, oversold", How::MoveTo, 0.5, before, after, {{100, saleDay}},
+         std::nullopt},
+        {"deleted from before the sale that emptied it", How::Delete, 0.5, before, {}, {{50, saleDay}}, 100 - 50},
+        {"deleted from before the sale that emptied it, oversold", How::Delete, 2, before, {}, {{200, saleDay}},
+         std::nullopt},
+        {"a short sale covered after the day, ratio 2", How::Add, 2, before, {}, {{100, saleDay}}, 100, true},
+        {"a short sale covered after the day, ratio 0.5", How::Add, 0.5, before, {}, {{100, saleDay}}, std::nullopt,
+         true},
+    };
+    db().Execute("INSERT INTO files (id, intype, accnum) VALUES (7, 2, 'A-7')");
+    const auto addSplit = [&](double ratio, const QDateTime& day) {
+        auto rs = rows("split");
+        rs->AddNew();
+        rs->setCols("prod_id", productId);
+        SplitRowInput input;
+        input.date = day;
+        input.ratio = QString::number(ratio);
+        input.rounding = false;
+        shell::RecordSnapshot snapshot;
+        SaveSplitRow(db(), *rs, true, snapshot, input);
+    };
+    for (const Case& c : cases) {
+        DBase::Transaction undone(db());
+        if (c.shortLot)
+            db().Execute("UPDATE trans SET typeoftrans = ?, flags = ? WHERE id = ?",
+                         {int(trading::TransType::ShortSale), trading::TransFlags::IsShort, lotId});
+        if (c.how != How::Add)
+            addSplit(c.ratio, c.how == How::MoveTo ? c.movedFrom : c.day);
+        // The sales as posting leaves them: the lot replayed through them.
+        for (const Sale& sale : c.sales)
+            db().Execute("INSERT INTO trans (acc_id, prod_id, typeoftrans, transdate, bsquant, qonhand, buyid, unitprice,"
+                         " carryprice, origmortfactor, currmortfactor, flags) VALUES (7, ?, ?, ?, ?, 0, ?, ?, ?, 1, 1, 0)",
+                         {productId, int(c.shortLot ? trading::TransType::ShortCover : trading::TransType::Sale),
+                          sale.day, sale.quantity, lotId,
+                          QVariant::fromValue(*Price::parse("12")), QVariant::fromValue(*Price::parse("12"))});
+        trading::RecalcQuantityOnHandOfLots(db(), {lotId});
+        const double was = onHand();
+        const QString lotRow = rowText(db(), "SELECT * FROM trans WHERE id = ?", {lotId});
+        const qint64 splitsWere = count("split");
+        bool refused = false;
+        try {
+            auto stored = rows("split");
+            if (c.how == How::Add) {
+                addSplit(c.ratio, c.day);
+            } else if (c.how == How::Delete) {
+                DeleteSplitRow(db(), *stored);
+            } else {
+                shell::RecordSnapshot snapshot;
+                shell::SnapshotRecord(snapshot, *stored);
+                SplitRowInput input = readSplitRow(*stored);
+                input.date = c.day;
+                EXPECT_EQ(SaveSplitRow(db(), *stored, false, snapshot, input), shell::CheckedSave::Saved) << c.name;
+            }
+        } catch (const DbError& e) {
+            refused = true;
+            EXPECT_TRUE(e.text().contains("in account A-7 with more sold than it holds")) << c.name << ": "
+                                                                                          << e.text().toStdString();
+        }
+        EXPECT_EQ(refused, !c.onHand) << c.name;
+        if (c.onHand) {
+            EXPECT_DOUBLE_EQ(onHand(), *c.onHand) << c.name;
+            if (*c.onHand == was) {
+                EXPECT_EQ(rowText(db(), "SELECT * FROM trans WHERE id = ?", {lotId}), lotRow) << c.name;
+            }
+        } else {
+            EXPECT_EQ(rowText(db(), "SELECT * FROM trans WHERE id = ?", {lotId}), lotRow) << c.name;
+            EXPECT_EQ(count("split"), splitsWere) << c.name;
+        }
+    }
 }
 
 TEST_P(PriceSplitEditorTest, AFailedRecomputationLeavesTheSplitUnsaved)

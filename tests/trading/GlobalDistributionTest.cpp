@@ -668,7 +668,7 @@ TEST_P(GlobalDistributionTest, LotsReadOnceRewriteWhatTheirOwnReadWould)
             if (once)
                 lots->splitsChanged(db());
             else
-                productSplitsChanged(db(), original.id);
+                productSplitsChanged(db(), original.id, split.splitDate.date());
             stored[once] = storedState();
         }
         EXPECT_EQ(stored[true], stored[false]) << c.name;
@@ -694,14 +694,23 @@ TEST_P(GlobalDistributionTest, ADistributionLeavingALotOversoldIsRefused)
         RoundDown roundDown;
         bool refused;
         double onHand; ///< the lot's after a posted distribution
+        double soldBefore = 0; ///< sold of the lot before the day, ahead of the sale above
     };
     const QDateTime afterTheDay = distributionTestDay(2024, 7, 1);
+    const QDateTime beforeTheDay = distributionTestDay(2023, 6, 1);
     const Case cases[] = {
         {"half kept, more sold after the day than that", 10, 6, afterTheDay, 0.5, std::nullopt, true, 0},
         {"half kept, the sale after the day within it", 10, 4, afterTheDay, 0.5, std::nullopt, false, 1},
         {"rounded down below the sale after the day", 3, 1.5, afterTheDay, 0.5, 0, true, 0},
         {"half kept, sold before the day", 10, 8, distributionTestDay(2023, 6, 1), 0.5, std::nullopt, false, 1},
         {"doubled, sold after the day", 10, 6, afterTheDay, 2, std::nullopt, false, 14},
+        // A lot a sale after the day emptied holds again, or is oversold.
+        {"doubled, sold out after the day", 10, 10, afterTheDay, 2, std::nullopt, false, 10},
+        {"half kept, sold out after the day", 10, 10, afterTheDay, 0.5, std::nullopt, true, 0},
+        {"half kept, sold out after the day within it", 10, 5, afterTheDay, 0.5, std::nullopt, false, 0},
+        {"half kept, sold out before the day", 10, 10, beforeTheDay, 0.5, std::nullopt, false, 0},
+        {"doubled, sold out by sales either side of the day", 10, 6, afterTheDay, 2, std::nullopt, false, 6, 4},
+        {"half kept, sold out by sales either side of the day", 10, 6, afterTheDay, 0.5, std::nullopt, true, 0, 4},
     };
     const PostingProduct spun = newProduct("SPUN");
     for (const Case& c : cases) {
@@ -710,7 +719,19 @@ TEST_P(GlobalDistributionTest, ADistributionLeavingALotOversoldIsRefused)
             const qint32 acct = holder();
             const QString accNum = db().scalar("SELECT accnum FROM files WHERE id = ?", {acct}).toString();
             const qint32 bought = lot(acct, c.bought, "10", distributionTestDay(2023, 1, 10));
+            if (c.soldBefore > 0)
+                sell(acct, bought, c.soldBefore, beforeTheDay);
             sell(acct, bought, c.sold, c.soldOn);
+            const auto lotRow = [&] {
+                QStringList values;
+                db().readRows("SELECT * FROM trans WHERE id = ?", {bought}, [&](QSqlQuery& q) {
+                    while (q.next())
+                        for (int i = 0; i < q.record().count(); ++i)
+                            values << q.value(i).toString();
+                });
+                return values.join(u'|');
+            };
+            const QString lotWas = lotRow();
             host = ScriptedHost{};
             host.asks = asks;
             const OfficeState was = state();
@@ -725,6 +746,10 @@ TEST_P(GlobalDistributionTest, ADistributionLeavingALotOversoldIsRefused)
                                                                    << outcome.error.toStdString();
                 EXPECT_DOUBLE_EQ(db().scalar("SELECT qonhand FROM trans WHERE id = ?", {bought}).toDouble(), c.onHand)
                     << c.name << ", asks " << asks;
+                // Emptied before the day, the lot is not written.
+                if (c.soldOn < DistributionDay.startOfDay() && c.sold + c.soldBefore == c.bought) {
+                    EXPECT_EQ(lotRow(), lotWas) << c.name << ", asks " << asks;
+                }
             }
         }
     }

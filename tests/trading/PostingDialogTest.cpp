@@ -433,7 +433,7 @@ TEST_P(PostingDialogTest, TheLotListShowsALotsPriceOfTheClosesDay)
     db().Execute("INSERT INTO split (prod_id, split_date, quantfactor, basisfactor, rounding, decimals) "
                  "VALUES (?, ?, 2, 1, ?, 0)",
                  {office->stock, daysAgo(20), false});
-    productSplitsChanged(db(), office->stock);
+    productSplitsChanged(db(), office->stock, QDate());
     const auto price = [](const char* unit) {
         return FormatFieldValue(QVariant::fromValue(*Price::parse(QString::fromLatin1(unit))), FieldType::Currency, 4,
                                 true);
