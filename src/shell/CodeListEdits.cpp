@@ -35,6 +35,11 @@ const Reset Resets[] = {
     {"indsecs", "DELETE FROM modeling WHERE fieldtype = 2 AND field = ?", true},
 };
 
+// What `choices.Descrpn` keeps, and what the records keeping an entry's text
+// keep (`clients.PersType`, `files.subType`).
+constexpr int ChoiceTextLimit = 255;
+constexpr int StoredTextLimit = 50;
+
 // The lists whose records store an entry's text rather than its code.
 struct StoredText {
     const char* tag;
@@ -113,6 +118,14 @@ QString choiceSingular(const QString& title)
     if (title == QLatin1String("Project Classes"))
         return title.left(title.size() - 2);
     return title.left(title.size() - 1);
+}
+
+int choiceTextLimit(const QString& tag)
+{
+    for (const StoredText& stored : StoredTexts)
+        if (tag == QLatin1String(stored.tag) && QLatin1String(stored.table) != QLatin1String("options"))
+            return StoredTextLimit;
+    return ChoiceTextLimit;
 }
 
 QString choiceDeleteWarning(const QString& tag)

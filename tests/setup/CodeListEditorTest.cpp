@@ -19,6 +19,7 @@
 #include "support/ModalDialogs.h"
 #include "support/ScriptedMessages.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QLabel>
 #include <QListWidget>
@@ -384,6 +385,57 @@ TEST_P(CodeListTest, APersonTypeRepeatingAnotherInAnyLetterCaseIsRefused)
         EXPECT_EQ(stored, expected);
         EXPECT_EQ(shown.size(), expected.size());
     }
+}
+
+TEST_P(CodeListTest, ANameTypedLongerThanItsRecordsKeepIsCutWhereTheyStopTakingIt)
+{
+    struct Case {
+        const char* tag;
+        int kept;  // the characters the name box takes
+        const char* suffix;
+    };
+    // A person type or project type is stored in the contacts' and
+    // projects' own column, which takes 50; a rating and a sector end in
+    // their category or code within the list's 255.
+    const Case cases[] = {{"persontypes", 50, ""}, {"projsubtypes", 50, ""}, {"acctypes", 255, ""},
+                          {"rating1", 251, " (A)"}, {"indsecs", 247, " (12000)"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.tag);
+        const QString tag = QString::fromLatin1(c.tag);
+        messages.clear();
+        withEditor(tag, [&](shell::frmChoices& editor) {
+            whenModal<controls::frmSelect>([](controls::frmSelect* entry) {
+                entry->txtStartDate->setFocus();
+                QTest::keyClicks(QApplication::focusWidget(), QString(300, u'w'));
+                if (entry->txtEndDate->isVisibleTo(entry))
+                    entry->txtEndDate->setText("12000");
+                QTest::mouseClick(entry->cmdOK, Qt::LeftButton);
+                if (entry->isVisible())
+                    QTest::mouseClick(entry->cmdCancel, Qt::LeftButton);
+            });
+            QTest::mouseClick(editor.cmdAdd, Qt::LeftButton);
+        });
+        EXPECT_EQ(messages.texts(), QStringList());
+        EXPECT_EQ(db().scalar("SELECT Descrpn FROM choices WHERE tag = ?", {tag}).toString(),
+                  QString(c.kept, u'w') + QLatin1String(c.suffix));
+    }
+
+    // A rename typed on past the limit stops there too.
+    add("persontypes", "Prospect", 2);
+    cache = std::make_unique<ChoiceCache>(db());
+    withEditor("persontypes", [&](shell::frmChoices& editor) {
+        editor.lstCodes->setCurrentItem(editor.lstCodes->findItems("Prospect", Qt::MatchExactly).value(0));
+        whenModal<controls::frmSelect>([](controls::frmSelect* entry) {
+            entry->txtStartDate->setFocus();
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_End);
+            QTest::keyClicks(QApplication::focusWidget(), QString(60, u'x'));
+            QTest::mouseClick(entry->cmdOK, Qt::LeftButton);
+        });
+        QTest::mouseClick(editor.cmdEdit, Qt::LeftButton);
+    });
+    EXPECT_EQ(db().scalar("SELECT Descrpn FROM choices WHERE tag = 'persontypes' AND idx = 2").toString(),
+              QStringLiteral("Prospect") + QString(42, u'x'))
+        << "the renamed type keeps within what a contact stores";
 }
 
 TEST_P(CodeListTest, AnIndustrySectorTakesItsCodeAndItsPlaceInTheOutline)
