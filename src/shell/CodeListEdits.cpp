@@ -33,6 +33,15 @@ const Reset Resets[] = {
     {"prodtypes", "DELETE FROM modeling WHERE fieldtype = 1 AND field = ?", true},
     {"indsecs", "UPDATE products SET ind_cat = 0 WHERE ind_cat = ?"},
     {"indsecs", "DELETE FROM modeling WHERE fieldtype = 2 AND field = ?", true},
+    // A contact's relation to a project comes from the project list; to an
+    // account, a retainer or another contact from the account list. Left
+    // at a deleted code, the link showed the next entry given that code.
+    {"projrelations",
+     "UPDATE relpple SET relation = 0 WHERE relation = ? AND reltype IS NULL AND accid IN "
+     "(SELECT id FROM files WHERE intype = 1)"},
+    {"accountrelations",
+     "UPDATE relpple SET relation = 0 WHERE relation = ? AND NOT (reltype IS NULL AND accid IN "
+     "(SELECT id FROM files WHERE intype = 1))"},
 };
 
 // What `choices.Descrpn` keeps, and what the records keeping an entry's text
@@ -144,6 +153,10 @@ QString choiceDeleteWarning(const QString& tag)
         {QStringLiteral("rating2"), QStringLiteral("Any products with this rating will be changed to unspecified.")},
         {QStringLiteral("persontypes"),
          QStringLiteral("Any contacts with this person type will be changed to unspecified.")},
+        {QStringLiteral("projrelations"),
+         QStringLiteral("Any contacts with this relation will be changed to unspecified.")},
+        {QStringLiteral("accountrelations"),
+         QStringLiteral("Any contacts with this relation will be changed to unspecified.")},
     };
     for (const auto& [t, warning] : warnings)
         if (t == tag)

@@ -304,6 +304,50 @@ TEST_P(CodeListTest, ADeletedDefaultPersonTypeLeavesNewContactsUnspecified)
     }
 }
 
+// A deleted relation leaves no link at its code: the next entry added is
+// given the highest free code again, and the link would show it.
+TEST_P(CodeListTest, ADeletedRelationLeavesItsLinksUnspecified)
+{
+    struct Case {
+        const char* tag;
+        int project;  // the relation each link keeps afterwards
+        int account;
+        int contact;
+    } cases[] = {{"projrelations", 0, 3, 3}, {"accountrelations", 3, 0, 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.tag);
+        db().Execute("DELETE FROM choices");
+        db().Execute("DELETE FROM relpple");
+        db().Execute("DELETE FROM files");
+        cache = std::make_unique<ChoiceCache>(db());
+        for (const char* tag : {"projrelations", "accountrelations"}) {
+            add(tag, "Spouse", 1);
+            add(tag, "Attorney", 2);
+            add(tag, "Trustee", 3);
+        }
+        db().Execute("INSERT INTO files (id, intype, accnum) VALUES (41, 1, 'P-1'), (42, 2, 'A-1')");
+        db().Execute("INSERT INTO relpple (accid, clientid, relation) VALUES (41, 7, 3), (42, 7, 3), (42, 8, 2)");
+        db().Execute("INSERT INTO relpple (clientid, relation, reltype, relationid) VALUES (7, 3, 'contact', 9)");
+        messages.clear();
+        messages.answer(vbYes);
+        withEditor(QString::fromLatin1(c.tag), [](shell::frmChoices& editor) {
+            editor.lstCodes->setCurrentItem(editor.lstCodes->findItems("Trustee", Qt::MatchExactly).value(0));
+            QTest::mouseClick(editor.cmdDelete, Qt::LeftButton);
+        });
+        ASSERT_EQ(messages.texts().size(), 1);
+        EXPECT_TRUE(messages.texts().front().endsWith("Any contacts with this relation will be changed to unspecified."))
+            << messages.texts().front().toStdString();
+        const auto relation = [&](const char* where) {
+            return db().scalar(QStringLiteral("SELECT relation FROM relpple WHERE ") + QLatin1String(where)).toInt();
+        };
+        EXPECT_EQ(relation("accid = 41"), c.project);
+        EXPECT_EQ(relation("accid = 42 AND clientid = 7"), c.account);
+        EXPECT_EQ(relation("reltype = 'contact'"), c.contact);
+        EXPECT_EQ(relation("accid = 42 AND clientid = 8"), 2) << "another relation's link stays";
+        EXPECT_EQ(db().scalar("SELECT COUNT(*) FROM choices WHERE idx = 3").toInt(), 1) << "the other list keeps its";
+    }
+}
+
 TEST_P(CodeListTest, ThePersonTypeClientIsRequiredInAnyLetterCase)
 {
     struct Case {
