@@ -760,6 +760,33 @@ TEST_P(OptionsDialogTest, StoredValuesShowAndGoBackAsTheyShouldBe)
     EXPECT_EQ(stored("Options2", 2), "0");
 }
 
+// A new contact takes the default place into its address: typed past what
+// the address keeps, every new contact's save was refused as too large.
+TEST_P(OptionsDialogTest, ADefaultPlaceTakesWhatAContactsAddressKeeps)
+{
+    struct Case {
+        QLineEdit* frmOptions::*box;
+        int tag;  // "Defaults"
+        int kept;
+    } cases[] = {{&frmOptions::txtCity, 1, 50}, {&frmOptions::txtState, 2, 50}, {&frmOptions::txtZip, 3, 20},
+                 {&frmOptions::txtCountry, 4, 50}};
+    ASSERT_TRUE(okAfter([&](frmOptions& d) {
+        clickTab(d, "Contacts");
+        for (const Case& c : cases) {
+            QTest::keyClicks(d.*c.box, QString(80, u'k'));
+        }
+    }));
+    for (const Case& c : cases)
+        EXPECT_EQ(stored("Defaults", c.tag), QString(c.kept, u'k')) << "Defaults " << c.tag;
+
+    // One stored longer (an older office) opens whole and goes back whole.
+    store("Defaults", 1, QString(60, u'c'));
+    QString shown;
+    ASSERT_TRUE(okAfter([&](frmOptions& d) { shown = d.txtCity->text(); }));
+    EXPECT_EQ(shown, QString(60, u'c'));
+    EXPECT_EQ(stored("Defaults", 1), QString(60, u'c'));
+}
+
 // The Comm Port shows a port the system lists whenever there is one: the
 // default second port on a computer with one port, or a device that is gone,
 // showed an empty box that seemed to offer nothing.
