@@ -370,6 +370,38 @@ TEST_P(SetupDialogTest, OkStoresTheCompanyAndTheProgramsCopyCancelNeither)
     EXPECT_EQ(db().scalar("SELECT Disclaimer FROM sysinfo").toString(), "Past results promise nothing.");
 }
 
+// Another workstation changed the company and the shared values after this
+// one logged on: this one's OK keeps them, writing only what it changed.
+TEST_P(SetupDialogTest, OkKeepsWhatAnotherWorkstationStoredMeanwhile)
+{
+    db().Execute("UPDATE sysinfo SET CompanyName = ?, companyphone = ?", {QStringLiteral("Harbour & Co"),
+                                                                          QStringLiteral("555-0101")});
+    OptionsStore other(db());
+    other.LoadOptions(6);
+    ASSERT_TRUE(other.SaveOptions("GlobalSetup", {{1, QStringLiteral("Moody")}, {4, QStringLiteral("8")}}, true));
+
+    QString shownName;
+    auto row = defaultRow();
+    withSetup(*row.cursor, [&](frmSetup& d) {
+        shownName = d.txtCompName->text();
+        type(d.txtCompFax, "555-0199");
+        type(d.txtFundsInterest, "3.5");
+        QTest::mouseClick(d.btnOkay, Qt::LeftButton);
+    });
+    ASSERT_TRUE(lastSaved);
+    EXPECT_EQ(shownName, "Harbour & Co") << "the company as stored now, not as at logon";
+    const auto sysinfo = [&](const char* column) {
+        return db().scalar(QStringLiteral("SELECT %1 FROM sysinfo").arg(QLatin1String(column))).toString();
+    };
+    EXPECT_EQ(sysinfo("CompanyName"), "Harbour & Co");
+    EXPECT_EQ(sysinfo("companyphone"), "555-0101");
+    EXPECT_EQ(sysinfo("companyfax"), "555-0199");
+    EXPECT_EQ(company.companyphone, "555-0101") << "the program's copy is the company as stored";
+    EXPECT_EQ(shared(1), "Moody") << "a rating title stored meanwhile stays";
+    EXPECT_EQ(shared(4), "8") << "a call money rate stored meanwhile stays";
+    EXPECT_EQ(shared(3), "3.5");
+}
+
 TEST_P(SetupDialogTest, ANumberThatDoesNotReadIsRefusedByItsNameAndNothingIsStored)
 {
     struct Case {
