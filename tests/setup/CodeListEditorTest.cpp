@@ -547,6 +547,40 @@ TEST_P(CodeListTest, ARatingCarriesItsCategoryAndAProductTypeItsBaseType)
     EXPECT_EQ(stored("prodtypes", 1, "Map").toInt(), 6);
 }
 
+// Risk Distribution reads a product's stored risk category: a rating given
+// another category, or deleted, carries it to its products at once.
+TEST_P(CodeListTest, ARatingsNewCategoryReachesItsProducts)
+{
+    add("rating1", "Growth (A)", 1, 1);
+    add("rating1", "Income (B)", 2, 2);
+    db().Execute("INSERT INTO products (id, symbol, rating1, risk_cat) VALUES (51, 'ATL', 1, 65), (52, 'BRK', 1, 65),"
+                 " (53, 'CSX', 2, 66)");
+    const auto riskOf = [&](int product) {
+        return db().scalar("SELECT risk_cat FROM products WHERE id = ?", {product}).toInt();
+    };
+    withEditor("rating1", [&](shell::frmChoices& editor) {
+        editor.lstCodes->setCurrentRow(0);
+        whenModal<controls::frmSelect>([&](controls::frmSelect* entry) {
+            entry->cmbType->setCurrentIndex(2);
+            QTest::mouseClick(entry->cmdOK, Qt::LeftButton);
+        });
+        QTest::mouseClick(editor.cmdEdit, Qt::LeftButton);
+    });
+    ASSERT_EQ(stored("rating1", 1).toString(), "Growth (C)");
+    EXPECT_EQ(riskOf(51), int('C'));
+    EXPECT_EQ(riskOf(52), int('C'));
+    EXPECT_EQ(riskOf(53), int('B')) << "another rating's products keep theirs";
+
+    messages.answer(vbYes);
+    withEditor("rating1", [&](shell::frmChoices& editor) {
+        editor.lstCodes->setCurrentItem(editor.lstCodes->findItems("Growth (C)", Qt::MatchExactly).value(0));
+        QTest::mouseClick(editor.cmdDelete, Qt::LeftButton);
+    });
+    EXPECT_EQ(db().scalar("SELECT rating1 FROM products WHERE id = 51").toInt(), 0);
+    EXPECT_EQ(riskOf(51), int('@')) << "no rating, no category";
+    EXPECT_EQ(riskOf(53), int('B'));
+}
+
 TEST_P(CodeListTest, QuotationsAndNoRightAreRefusedAndNothingIsWritten)
 {
     struct Case {
