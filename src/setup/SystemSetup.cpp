@@ -14,6 +14,8 @@
 #include "foundation/TypedEntries.h"
 
 #include <QLocale>
+#include <QStringList>
+#include <span>
 
 namespace tavrell::setup {
 
@@ -135,15 +137,49 @@ QString lastTierCaption(const Currency& start)
 
 namespace {
 
+using CompanyField = QString CompanyInfo::*;
+
+std::span<const std::pair<const char*, CompanyField>> companyColumns()
+{
+    static const std::pair<const char*, CompanyField> columns[] = {
+        {"Address", &CompanyInfo::Address},
+        {"Disclaimer", &CompanyInfo::Disclaimer},
+        {"companyemail", &CompanyInfo::companyemail},
+        {"companyfax", &CompanyInfo::companyfax},
+        {"CompanyName", &CompanyInfo::CompanyName},
+        {"companyphone", &CompanyInfo::companyphone},
+        {"companywebsite", &CompanyInfo::companywebsite},
+    };
+    return columns;
+}
+
+// Values 1 to 15 as they are stored.
+QList<std::pair<int, QVariant>> globalTexts(const GlobalSetupValues& g)
+{
+    QList<std::pair<int, QVariant>> values{{1, g.rating1}, {2, g.rating2}, {3, numberText(g.fundsInterest)},
+                                           {4, numberText(g.callMoneyRate)}};
+    for (int i = 0; i < 5; ++i)
+        values.append({5 + i, numberText(g.marginBounds[size_t(i)])});
+    for (int i = 0; i < 6; ++i)
+        values.append({10 + i, numberText(g.spreads[size_t(i)])});
+    return values;
+}
+
 void writeSetup(DBase& db, OptionsStore& options, RecSet* arrangementRow, const SetupWrite& write)
 {
     DBase::Transaction tx(db);
     if (write.company) {
-        const CompanyInfo& c = *write.company;
-        db.Execute(QStringLiteral("UPDATE sysinfo SET Address = ?, Disclaimer = ?, companyemail = ?, companyfax = ?, "
-                                  "CompanyName = ?, companyphone = ?, companywebsite = ?"),
-                   {c.Address, c.Disclaimer, c.companyemail, c.companyfax, c.CompanyName, c.companyphone,
-                    c.companywebsite});
+        QStringList columns;
+        QVariantList values;
+        for (const auto& [column, field] : companyColumns()) {
+            const QString& value = (*write.company).*field;
+            if (write.companyShown && (*write.companyShown).*field == value)
+                continue;
+            columns << QLatin1String(column) + QStringLiteral(" = ?");
+            values << value;
+        }
+        if (!columns.isEmpty())
+            db.Execute(QStringLiteral("UPDATE sysinfo SET ") + columns.join(QStringLiteral(", ")), values);
     }
     if (write.arrangement && arrangementRow) {
         const BillingArrangement& a = *write.arrangement;
@@ -169,14 +205,21 @@ void writeSetup(DBase& db, OptionsStore& options, RecSet* arrangementRow, const 
         return DbError(DbError::Kind::Other, QStringLiteral("The settings could not be saved."));
     };
     if (write.global) {
-        const GlobalSetupValues& g = *write.global;
-        QList<std::pair<int, QVariant>> values{{1, g.rating1}, {2, g.rating2}, {3, numberText(g.fundsInterest)},
-                                               {4, numberText(g.callMoneyRate)}};
-        for (int i = 0; i < 5; ++i)
-            values.append({5 + i, numberText(g.marginBounds[size_t(i)])});
-        for (int i = 0; i < 6; ++i)
-            values.append({10 + i, numberText(g.spreads[size_t(i)])});
-        if (!options.SaveOptions(OptionSection::GlobalSetup, values, true))
+        QList<std::pair<int, QVariant>> values = globalTexts(*write.global);
+        if (write.globalShown) {
+            // A value left as shown is written only where none is stored (the
+            // defaults shown then are stored for every reader).
+            const QList<std::pair<int, QVariant>> shown = globalTexts(*write.globalShown);
+            auto stored = db.OpenRecordset(QStringLiteral("SELECT * FROM options WHERE userid = 0 AND section = ?"),
+                                           {OptionSection::GlobalSetup});
+            for (qsizetype i = values.size() - 1; i >= 0; --i) {
+                const bool held = !stored->eof()
+                                  && !stored->Cols(QStringLiteral("value%1").arg(values[i].first)).toString().isEmpty();
+                if (held && values[i].second.toString() == shown[i].second.toString())
+                    values.removeAt(i);
+            }
+        }
+        if (!values.isEmpty() && !options.SaveOptions(OptionSection::GlobalSetup, values, true))
             throw refused();
     }
     if (write.lookupPrefix && !options.SaveOptions(OptionSection::Options2, {{7, *write.lookupPrefix}}))
@@ -185,6 +228,16 @@ void writeSetup(DBase& db, OptionsStore& options, RecSet* arrangementRow, const 
 }
 
 } // namespace
+
+CompanyInfo readCompany(DBase& db)
+{
+    CompanyInfo c;
+    auto rs = db.OpenRecordset(QStringLiteral("SELECT * FROM sysinfo"));
+    if (!rs->eof())
+        for (const auto& [column, field] : companyColumns())
+            c.*field = rs->Cols(QLatin1String(column)).toString();
+    return c;
+}
 
 void saveSetup(DBase& db, OptionsStore& options, RecSet* arrangementRow, const SetupWrite& write)
 {

@@ -85,9 +85,17 @@ QString currencyText(const Currency& amount);
 struct SetupWrite {
     std::optional<CompanyInfo> company;          ///< `sysinfo`, with the set-up right
     std::optional<GlobalSetupValues> global;     ///< "GlobalSetup", with the set-up right
+    /// What the dialog showed of them: when given, only the values changed
+    /// from it are written, so that a value another workstation stored
+    /// meanwhile stays (the dialog wrote back every value it had shown).
+    std::optional<CompanyInfo> companyShown;
+    std::optional<GlobalSetupValues> globalShown;
     std::optional<QString> lookupPrefix;         ///< "Options2" 7 of the user
     std::optional<BillingArrangement> arrangement;
 };
+
+/// The company columns of `sysinfo` as stored now. Throws DbError.
+CompanyInfo readCompany(DBase& db);
 
 /// Writes `write` in one transaction: the company columns of `sysinfo`, the
 /// shared "GlobalSetup" values, the user's lookup prefix, and the

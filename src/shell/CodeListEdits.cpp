@@ -24,6 +24,8 @@ const Reset Resets[] = {
     {"projtypes", "UPDATE files SET type = 0 WHERE intype = 1 AND type = ?"},
     {"acctypes", "UPDATE files SET type = 0 WHERE intype = 2 AND type = ?"},
     {"fundsbooks", "UPDATE files SET type = 0 WHERE intype = 3 AND type = ?"},
+    // A product's risk category follows its first rating: none without one.
+    {"rating1", "UPDATE products SET risk_cat = 64 WHERE rating1 = ?"},
     {"rating1", "UPDATE products SET rating1 = 0 WHERE rating1 = ?"},
     {"rating2", "UPDATE products SET rating2 = 0 WHERE rating2 = ?"},
     {"invobj", "UPDATE files SET investobj = 0 WHERE intype = 2 AND investobj = ?"},
@@ -33,7 +35,24 @@ const Reset Resets[] = {
     {"prodtypes", "DELETE FROM modeling WHERE fieldtype = 1 AND field = ?", true},
     {"indsecs", "UPDATE products SET ind_cat = 0 WHERE ind_cat = ?"},
     {"indsecs", "DELETE FROM modeling WHERE fieldtype = 2 AND field = ?", true},
+    // A contact's relation to a project comes from the project list; to an
+    // account, a retainer or another contact from the account list. Left
+    // at a deleted code, the link showed the next entry given that code.
+    {"projrelations",
+     "UPDATE relpple SET relation = 0 WHERE relation = ? AND reltype IS NULL AND accid IN "
+     "(SELECT id FROM files WHERE intype = 1)"},
+    {"accountrelations",
+     "UPDATE relpple SET relation = 0 WHERE relation = ? AND NOT (reltype IS NULL AND accid IN "
+     "(SELECT id FROM files WHERE intype = 1))"},
 };
+
+// The risk categories a first rating's `Map` names (1 to 8, "A" to "H").
+constexpr int RiskCategories = 8;
+
+// What `choices.Descrpn` keeps, and what the records keeping an entry's text
+// keep (`clients.PersType`, `files.subType`).
+constexpr int ChoiceTextLimit = 255;
+constexpr int StoredTextLimit = 50;
 
 // The lists whose records store an entry's text rather than its code.
 struct StoredText {
@@ -115,6 +134,14 @@ QString choiceSingular(const QString& title)
     return title.left(title.size() - 1);
 }
 
+int choiceTextLimit(const QString& tag)
+{
+    for (const StoredText& stored : StoredTexts)
+        if (tag == QLatin1String(stored.tag) && QLatin1String(stored.table) != QLatin1String("options"))
+            return StoredTextLimit;
+    return ChoiceTextLimit;
+}
+
 QString choiceDeleteWarning(const QString& tag)
 {
     static const QList<QPair<QString, QString>> warnings{
@@ -131,6 +158,10 @@ QString choiceDeleteWarning(const QString& tag)
         {QStringLiteral("rating2"), QStringLiteral("Any products with this rating will be changed to unspecified.")},
         {QStringLiteral("persontypes"),
          QStringLiteral("Any contacts with this person type will be changed to unspecified.")},
+        {QStringLiteral("projrelations"),
+         QStringLiteral("Any contacts with this relation will be changed to unspecified.")},
+        {QStringLiteral("accountrelations"),
+         QStringLiteral("Any contacts with this relation will be changed to unspecified.")},
     };
     for (const auto& [t, warning] : warnings)
         if (t == tag)
@@ -167,6 +198,15 @@ void RenameChoice(DBase& db, const QString& tag, int code, const QString& text, 
     db.Execute(QStringLiteral("UPDATE choices SET Map = ?, Descrpn = ? WHERE tag = ? AND idx = ?"), {map, text, tag, code});
     if (former.isValid() && !former.isNull() && former.toString() != text)
         replaceStoredText(db, tag, former.toString(), text);
+    if (tag == QLatin1String("rating1")) {
+        // The products of the rating take its category at once, as a save in
+        // the product view derives it ("A" 65 to "H" 72, "@" 64 for none):
+        // Risk Distribution set their holdings against the category as it was.
+        const int category = map >= 1 && map <= RiskCategories ? int('A') + map - 1 : int('@');
+        db.Execute(QStringLiteral("UPDATE products SET risk_cat = ? WHERE rating1 = ? AND "
+                                  "(risk_cat IS NULL OR risk_cat <> ?)"),
+                   {category, code, category});
+    }
     tx.commit();
 }
 

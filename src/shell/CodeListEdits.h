@@ -20,6 +20,13 @@ bool choiceTextAllowed(const QString& text);
 /// "Project Class" for "Project Classes" ("Person Types" gives "Person Type").
 QString choiceSingular(const QString& title);
 
+/// The longest text an entry of list `tag` may have: what the records that
+/// store an entry's text keep (a contact's person type, a project's type of
+/// the "projsubtypes" list: 50), else what `choices` keeps (255). A longer
+/// person type was stored in the list and carried to the contacts, whose
+/// every later save then refused it as too large for PersType.
+int choiceTextLimit(const QString& tag);
+
 /// What the delete question adds for the list, "" for none.
 QString choiceDeleteWarning(const QString& tag);
 

@@ -19,6 +19,7 @@
 #include "support/ModalDialogs.h"
 #include "support/ScriptedMessages.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QLabel>
 #include <QListWidget>
@@ -303,6 +304,50 @@ TEST_P(CodeListTest, ADeletedDefaultPersonTypeLeavesNewContactsUnspecified)
     }
 }
 
+// A deleted relation leaves no link at its code: the next entry added is
+// given the highest free code again, and the link would show it.
+TEST_P(CodeListTest, ADeletedRelationLeavesItsLinksUnspecified)
+{
+    struct Case {
+        const char* tag;
+        int project;  // the relation each link keeps afterwards
+        int account;
+        int contact;
+    } cases[] = {{"projrelations", 0, 3, 3}, {"accountrelations", 3, 0, 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.tag);
+        db().Execute("DELETE FROM choices");
+        db().Execute("DELETE FROM relpple");
+        db().Execute("DELETE FROM files");
+        cache = std::make_unique<ChoiceCache>(db());
+        for (const char* tag : {"projrelations", "accountrelations"}) {
+            add(tag, "Spouse", 1);
+            add(tag, "Attorney", 2);
+            add(tag, "Trustee", 3);
+        }
+        db().Execute("INSERT INTO files (id, intype, accnum) VALUES (41, 1, 'P-1'), (42, 2, 'A-1')");
+        db().Execute("INSERT INTO relpple (accid, clientid, relation) VALUES (41, 7, 3), (42, 7, 3), (42, 8, 2)");
+        db().Execute("INSERT INTO relpple (clientid, relation, reltype, relationid) VALUES (7, 3, 'contact', 9)");
+        messages.clear();
+        messages.answer(vbYes);
+        withEditor(QString::fromLatin1(c.tag), [](shell::frmChoices& editor) {
+            editor.lstCodes->setCurrentItem(editor.lstCodes->findItems("Trustee", Qt::MatchExactly).value(0));
+            QTest::mouseClick(editor.cmdDelete, Qt::LeftButton);
+        });
+        ASSERT_EQ(messages.texts().size(), 1);
+        EXPECT_TRUE(messages.texts().front().endsWith("Any contacts with this relation will be changed to unspecified."))
+            << messages.texts().front().toStdString();
+        const auto relation = [&](const char* where) {
+            return db().scalar(QStringLiteral("SELECT relation FROM relpple WHERE ") + QLatin1String(where)).toInt();
+        };
+        EXPECT_EQ(relation("accid = 41"), c.project);
+        EXPECT_EQ(relation("accid = 42 AND clientid = 7"), c.account);
+        EXPECT_EQ(relation("reltype = 'contact'"), c.contact);
+        EXPECT_EQ(relation("accid = 42 AND clientid = 8"), 2) << "another relation's link stays";
+        EXPECT_EQ(db().scalar("SELECT COUNT(*) FROM choices WHERE idx = 3").toInt(), 1) << "the other list keeps its";
+    }
+}
+
 TEST_P(CodeListTest, ThePersonTypeClientIsRequiredInAnyLetterCase)
 {
     struct Case {
@@ -386,6 +431,57 @@ TEST_P(CodeListTest, APersonTypeRepeatingAnotherInAnyLetterCaseIsRefused)
     }
 }
 
+TEST_P(CodeListTest, ANameTypedLongerThanItsRecordsKeepIsCutWhereTheyStopTakingIt)
+{
+    struct Case {
+        const char* tag;
+        int kept;  // the characters the name box takes
+        const char* suffix;
+    };
+    // A person type or project type is stored in the contacts' and
+    // projects' own column, which takes 50; a rating and a sector end in
+    // their category or code within the list's 255.
+    const Case cases[] = {{"persontypes", 50, ""}, {"projsubtypes", 50, ""}, {"acctypes", 255, ""},
+                          {"rating1", 251, " (A)"}, {"indsecs", 247, " (12000)"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.tag);
+        const QString tag = QString::fromLatin1(c.tag);
+        messages.clear();
+        withEditor(tag, [&](shell::frmChoices& editor) {
+            whenModal<controls::frmSelect>([](controls::frmSelect* entry) {
+                entry->txtStartDate->setFocus();
+                QTest::keyClicks(QApplication::focusWidget(), QString(300, u'w'));
+                if (entry->txtEndDate->isVisibleTo(entry))
+                    entry->txtEndDate->setText("12000");
+                QTest::mouseClick(entry->cmdOK, Qt::LeftButton);
+                if (entry->isVisible())
+                    QTest::mouseClick(entry->cmdCancel, Qt::LeftButton);
+            });
+            QTest::mouseClick(editor.cmdAdd, Qt::LeftButton);
+        });
+        EXPECT_EQ(messages.texts(), QStringList());
+        EXPECT_EQ(db().scalar("SELECT Descrpn FROM choices WHERE tag = ?", {tag}).toString(),
+                  QString(c.kept, u'w') + QLatin1String(c.suffix));
+    }
+
+    // A rename typed on past the limit stops there too.
+    add("persontypes", "Prospect", 2);
+    cache = std::make_unique<ChoiceCache>(db());
+    withEditor("persontypes", [&](shell::frmChoices& editor) {
+        editor.lstCodes->setCurrentItem(editor.lstCodes->findItems("Prospect", Qt::MatchExactly).value(0));
+        whenModal<controls::frmSelect>([](controls::frmSelect* entry) {
+            entry->txtStartDate->setFocus();
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_End);
+            QTest::keyClicks(QApplication::focusWidget(), QString(60, u'x'));
+            QTest::mouseClick(entry->cmdOK, Qt::LeftButton);
+        });
+        QTest::mouseClick(editor.cmdEdit, Qt::LeftButton);
+    });
+    EXPECT_EQ(db().scalar("SELECT Descrpn FROM choices WHERE tag = 'persontypes' AND idx = 2").toString(),
+              QStringLiteral("Prospect") + QString(42, u'x'))
+        << "the renamed type keeps within what a contact stores";
+}
+
 TEST_P(CodeListTest, AnIndustrySectorTakesItsCodeAndItsPlaceInTheOutline)
 {
     add("indsecs", "Energy", 1, 10000);
@@ -449,6 +545,40 @@ TEST_P(CodeListTest, ARatingCarriesItsCategoryAndAProductTypeItsBaseType)
     });
     EXPECT_EQ(stored("prodtypes", 1).toString(), "Index Funds") << "a product type's text stays its name";
     EXPECT_EQ(stored("prodtypes", 1, "Map").toInt(), 6);
+}
+
+// Risk Distribution reads a product's stored risk category: a rating given
+// another category, or deleted, carries it to its products at once.
+TEST_P(CodeListTest, ARatingsNewCategoryReachesItsProducts)
+{
+    add("rating1", "Growth (A)", 1, 1);
+    add("rating1", "Income (B)", 2, 2);
+    db().Execute("INSERT INTO products (id, symbol, rating1, risk_cat) VALUES (51, 'ATL', 1, 65), (52, 'BRK', 1, 65),"
+                 " (53, 'CSX', 2, 66)");
+    const auto riskOf = [&](int product) {
+        return db().scalar("SELECT risk_cat FROM products WHERE id = ?", {product}).toInt();
+    };
+    withEditor("rating1", [&](shell::frmChoices& editor) {
+        editor.lstCodes->setCurrentRow(0);
+        whenModal<controls::frmSelect>([&](controls::frmSelect* entry) {
+            entry->cmbType->setCurrentIndex(2);
+            QTest::mouseClick(entry->cmdOK, Qt::LeftButton);
+        });
+        QTest::mouseClick(editor.cmdEdit, Qt::LeftButton);
+    });
+    ASSERT_EQ(stored("rating1", 1).toString(), "Growth (C)");
+    EXPECT_EQ(riskOf(51), int('C'));
+    EXPECT_EQ(riskOf(52), int('C'));
+    EXPECT_EQ(riskOf(53), int('B')) << "another rating's products keep theirs";
+
+    messages.answer(vbYes);
+    withEditor("rating1", [&](shell::frmChoices& editor) {
+        editor.lstCodes->setCurrentItem(editor.lstCodes->findItems("Growth (C)", Qt::MatchExactly).value(0));
+        QTest::mouseClick(editor.cmdDelete, Qt::LeftButton);
+    });
+    EXPECT_EQ(db().scalar("SELECT rating1 FROM products WHERE id = 51").toInt(), 0);
+    EXPECT_EQ(riskOf(51), int('@')) << "no rating, no category";
+    EXPECT_EQ(riskOf(53), int('B'));
 }
 
 TEST_P(CodeListTest, QuotationsAndNoRightAreRefusedAndNothingIsWritten)

@@ -370,6 +370,38 @@ TEST_P(SetupDialogTest, OkStoresTheCompanyAndTheProgramsCopyCancelNeither)
     EXPECT_EQ(db().scalar("SELECT Disclaimer FROM sysinfo").toString(), "Past results promise nothing.");
 }
 
+// Another workstation changed the company and the shared values after this
+// one logged on: this one's OK keeps them, writing only what it changed.
+TEST_P(SetupDialogTest, OkKeepsWhatAnotherWorkstationStoredMeanwhile)
+{
+    db().Execute("UPDATE sysinfo SET CompanyName = ?, companyphone = ?", {QStringLiteral("Harbour & Co"),
+                                                                          QStringLiteral("555-0101")});
+    OptionsStore other(db());
+    other.LoadOptions(6);
+    ASSERT_TRUE(other.SaveOptions("GlobalSetup", {{1, QStringLiteral("Moody")}, {4, QStringLiteral("8")}}, true));
+
+    QString shownName;
+    auto row = defaultRow();
+    withSetup(*row.cursor, [&](frmSetup& d) {
+        shownName = d.txtCompName->text();
+        type(d.txtCompFax, "555-0199");
+        type(d.txtFundsInterest, "3.5");
+        QTest::mouseClick(d.btnOkay, Qt::LeftButton);
+    });
+    ASSERT_TRUE(lastSaved);
+    EXPECT_EQ(shownName, "Harbour & Co") << "the company as stored now, not as at logon";
+    const auto sysinfo = [&](const char* column) {
+        return db().scalar(QStringLiteral("SELECT %1 FROM sysinfo").arg(QLatin1String(column))).toString();
+    };
+    EXPECT_EQ(sysinfo("CompanyName"), "Harbour & Co");
+    EXPECT_EQ(sysinfo("companyphone"), "555-0101");
+    EXPECT_EQ(sysinfo("companyfax"), "555-0199");
+    EXPECT_EQ(company.companyphone, "555-0101") << "the program's copy is the company as stored";
+    EXPECT_EQ(shared(1), "Moody") << "a rating title stored meanwhile stays";
+    EXPECT_EQ(shared(4), "8") << "a call money rate stored meanwhile stays";
+    EXPECT_EQ(shared(3), "3.5");
+}
+
 TEST_P(SetupDialogTest, ANumberThatDoesNotReadIsRefusedByItsNameAndNothingIsStored)
 {
     struct Case {
@@ -758,6 +790,33 @@ TEST_P(OptionsDialogTest, StoredValuesShowAndGoBackAsTheyShouldBe)
             box->setChecked(false);
     }));
     EXPECT_EQ(stored("Options2", 2), "0");
+}
+
+// A new contact takes the default place into its address: typed past what
+// the address keeps, every new contact's save was refused as too large.
+TEST_P(OptionsDialogTest, ADefaultPlaceTakesWhatAContactsAddressKeeps)
+{
+    struct Case {
+        QLineEdit* frmOptions::*box;
+        int tag;  // "Defaults"
+        int kept;
+    } cases[] = {{&frmOptions::txtCity, 1, 50}, {&frmOptions::txtState, 2, 50}, {&frmOptions::txtZip, 3, 20},
+                 {&frmOptions::txtCountry, 4, 50}};
+    ASSERT_TRUE(okAfter([&](frmOptions& d) {
+        clickTab(d, "Contacts");
+        for (const Case& c : cases) {
+            QTest::keyClicks(d.*c.box, QString(80, u'k'));
+        }
+    }));
+    for (const Case& c : cases)
+        EXPECT_EQ(stored("Defaults", c.tag), QString(c.kept, u'k')) << "Defaults " << c.tag;
+
+    // One stored longer (an older office) opens whole and goes back whole.
+    store("Defaults", 1, QString(60, u'c'));
+    QString shown;
+    ASSERT_TRUE(okAfter([&](frmOptions& d) { shown = d.txtCity->text(); }));
+    EXPECT_EQ(shown, QString(60, u'c'));
+    EXPECT_EQ(stored("Defaults", 1), QString(60, u'c'));
 }
 
 // The Comm Port shows a port the system lists whenever there is one: the

@@ -99,6 +99,7 @@ frmSetup::frmSetup(SetupServices services, QWidget* parent) : QDialog(parent), m
 
     // The shared values afresh at each opening, the prefix from the user's row.
     const GlobalSetupValues global = readGlobalSetup(m_services.options);
+    m_globalShown = global;
     txtRating1->setText(global.rating1);
     txtRating2->setText(global.rating2);
     txtFundsInterest->setText(numberText(global.fundsInterest));
@@ -386,15 +387,6 @@ void frmSetup::buildCompanyTab()
 
 void frmSetup::ShowForm(RecSet& rsSetup)
 {
-    const CompanyInfo& c = m_services.company;
-    txtCompName->setText(c.CompanyName);
-    txtCompAddress->setPlainText(c.Address);
-    txtCompPhone->setText(c.companyphone);
-    txtCompFax->setText(c.companyfax);
-    txtCompEmail->setText(c.companyemail);
-    txtCompWebsite->setText(c.companywebsite);
-    txtDisclaimer->setPlainText(c.Disclaimer);
-
     m_row = &rsSetup;
     m_saved = false;
     try {
@@ -414,6 +406,24 @@ void frmSetup::ShowForm(RecSet& rsSetup)
         AppMsgBox(e.text(), vbOKOnly);
         return;
     }
+    // The company as stored now where it is shown: another workstation may
+    // have changed it since this session read it at logon.
+    if (SSTab2->isTabVisible(CompanyTab)) {
+        try {
+            m_services.company = readCompany(m_services.db);
+        } catch (const DbError&) {
+            // The session's copy is shown; OK writes only what is changed in it.
+        }
+    }
+    m_companyShown = m_services.company;
+    const CompanyInfo& c = m_services.company;
+    txtCompName->setText(c.CompanyName);
+    txtCompAddress->setPlainText(c.Address);
+    txtCompPhone->setText(c.companyphone);
+    txtCompFax->setText(c.companyfax);
+    txtCompEmail->setText(c.companyemail);
+    txtCompWebsite->setText(c.companywebsite);
+    txtDisclaimer->setPlainText(c.Disclaimer);
     for (int tab = 0; tab < SSTab2->count(); ++tab)
         if (SSTab2->isTabVisible(tab)) {
             SSTab2->setCurrentIndex(tab);
@@ -607,6 +617,7 @@ bool frmSetup::collect(SetupWrite& write)
         for (size_t i = 0; i < 6; ++i)
             g.spreads[i] = read.value(txtOver[i]);
         write.global = g;
+        write.globalShown = m_globalShown;
     }
     if (officeRight && shown(CompanyTab)) {
         CompanyInfo c;
@@ -618,6 +629,7 @@ bool frmSetup::collect(SetupWrite& write)
         c.companywebsite = txtCompWebsite->text();
         c.Disclaimer = txtDisclaimer->toPlainText();
         write.company = c;
+        write.companyShown = m_companyShown;
     }
     if (shown(AccountsTab))
         write.lookupPrefix = txtLookupPrefix->text();
@@ -636,8 +648,13 @@ void frmSetup::accept()
         AppMsgBox(e.text(), vbOKOnly | vbExclamation);
         return;
     }
-    if (write.company)
-        m_services.company = *write.company;
+    if (write.company) {
+        try {
+            m_services.company = readCompany(m_services.db);
+        } catch (const DbError&) {
+            m_services.company = *write.company;
+        }
+    }
     // Views that show the rating titles or the code lists refill when next activated.
     SetDataChanged(ChangeKind::Setup);
     m_saved = true;

@@ -128,6 +128,9 @@ private:
 
     SetupServices m_services;
     RecSet* m_row = nullptr;
+    // What the dialog showed: OK writes only the values changed from it.
+    GlobalSetupValues m_globalShown;
+    CompanyInfo m_companyShown;
     bool m_filling = false;
     bool m_saved = false;
 };

@@ -20,6 +20,7 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QVBoxLayout>
+#include <algorithm>
 
 namespace tavrell::shell {
 
@@ -147,6 +148,16 @@ std::optional<frmChoices::Entry> frmChoices::askEntry(const QString& title, cons
     entry.bListEntry = true;
     entry.setWindowTitle(title);
     entry.txtStartDate->setTexttype(0);
+    // The name takes what the stored text keeps, the suffix's room left; a
+    // name stored longer (an older office) opens whole.
+    int suffixRoom = 0;
+    if (rule.suffix) {
+        qsizetype longest = rule.second == CodeListEntryRule::Second::Code ? 5 : 0;  // a code's digits
+        for (const QString& choice : rule.choices)
+            longest = std::max(longest, choice.size());
+        suffixRoom = int(longest) + 3;  // " (" and ")"
+    }
+    entry.txtStartDate->setMaxLength(std::max(choiceTextLimit(m_category) - suffixRoom, int(name.size())));
     entry.txtStartDate->setText(name);
     entry.txtEndDate->hide();
     entry.Label1[0]->setText(QStringLiteral("Name:  "));
