@@ -7,6 +7,7 @@
 #include "foundation/Kinds.h"
 #include "foundation/Schema.h"
 #include "foundation/Session.h"
+#include "foundation/SqlDialect.h"
 
 #include <QRegularExpression>
 #include <QSet>
@@ -193,6 +194,9 @@ QList<CascadeStep> employeeCascade(EmployeeData data)
         // is logged on to notices at its next session check, where it would
         // otherwise go on writing rows for an employee who is no more.
         step(QStringLiteral("DELETE FROM rts WHERE uid = :id")),
+        // Messages to him could no more be read by anyone; those he sent
+        // stay, part of their recipients' history.
+        step(QStringLiteral("DELETE FROM message WHERE %1 = :id").arg(SqlDialect::identifier(QStringLiteral("to")))),
         step(QStringLiteral("DELETE FROM users WHERE id = :id")),
     };
     return steps;

@@ -8,6 +8,8 @@
 #include "reports/render/ChosenIds.h"
 
 #include <QHash>
+#include <QSet>
+#include <QSqlQuery>
 
 namespace tavrell::communication {
 
@@ -111,15 +113,91 @@ void writeHistoryTexts(DBase& db, const QList<int>& rows, const QHash<int, QStri
 
 } // namespace
 
+namespace {
+
+QString printedColumn(FlagPrint what)
+{
+    return what == FlagPrint::Document   ? QStringLiteral("printeddoc")
+           : what == FlagPrint::Envelope ? QStringLiteral("printedenv")
+                                         : QStringLiteral("printedlabel");
+}
+
+bool printedAs(const FlagRow& flag, FlagPrint what)
+{
+    return what == FlagPrint::Document ? flag.printedDoc : what == FlagPrint::Envelope ? flag.printedEnv : flag.printedLabel;
+}
+
+} // namespace
+
+QList<FlagRow> ClaimFlags(DBase& db, const QList<FlagRow>& flags, FlagPrint what)
+{
+    if (flags.isEmpty())
+        return {};
+    const QString column = printedColumn(what);
+    QList<qint32> fresh, again;
+    for (const FlagRow& flag : flags)
+        (printedAs(flag, what) ? again : fresh) << flag.id;
+    QSet<qint32> taken;
+    runRetryingBusy(db, [&] {
+        taken.clear();
+        DBase::Transaction tx(db);
+        auto take = [&](const QString& sql, const QVariantList& params) {
+            db.readRows(sql, params, [&taken](QSqlQuery& q) {
+                while (q.next())
+                    taken.insert(q.value(0).toInt());
+            });
+        };
+        if (!fresh.isEmpty()) {
+            // The mark is the claim: the workstation whose statement marks
+            // the row first takes it, the other's finds it marked.
+            const reports::ChosenIds chosen(db, fresh);
+            const reports::SqlCondition ids = chosen.condition(QStringLiteral("flags"));
+            QVariantList params{true};
+            params << ids.params << false;
+            take(QStringLiteral("UPDATE flags SET ") + column + QStringLiteral(" = ? WHERE ") + ids.sql + QStringLiteral(" AND (")
+                     + column + QStringLiteral(" = ? OR ") + column + QStringLiteral(" IS NULL) RETURNING id"),
+                 params);
+        }
+        if (!again.isEmpty()) {
+            const reports::ChosenIds chosen(db, again);
+            const reports::SqlCondition ids = chosen.condition(QStringLiteral("flags"));
+            take(QStringLiteral("SELECT flags.id FROM flags WHERE ") + ids.sql, ids.params);
+        }
+        tx.commit();
+    });
+    QList<FlagRow> out;
+    for (const FlagRow& flag : flags)
+        if (taken.contains(flag.id))
+            out << flag;
+    return out;
+}
+
+void ReleaseFlags(DBase& db, const QList<FlagRow>& claimed, FlagPrint what)
+{
+    QList<qint32> fresh;
+    for (const FlagRow& flag : claimed)
+        if (!printedAs(flag, what))
+            fresh << flag.id;
+    if (fresh.isEmpty())
+        return;
+    runRetryingBusy(db, [&] {
+        DBase::Transaction tx(db);
+        const reports::ChosenIds chosen(db, fresh);
+        const reports::SqlCondition ids = chosen.condition(QStringLiteral("flags"));
+        QVariantList params{false};
+        params << ids.params;
+        db.Execute(QStringLiteral("UPDATE flags SET ") + printedColumn(what) + QStringLiteral(" = ? WHERE ") + ids.sql, params);
+        tx.commit();
+    });
+}
+
 QList<FlagRow> RecordFlagsPrinted(DBase& db, ChangeStamps& stamps, const QList<FlagRow>& flags, FlagPrint what,
                                   const QList<int>& historyIds)
 {
     QList<FlagRow> out = flags;
     if (historyIds.isEmpty() || flags.isEmpty())
         return out;
-    const QString column = what == FlagPrint::Document   ? QStringLiteral("printeddoc")
-                           : what == FlagPrint::Envelope ? QStringLiteral("printedenv")
-                                                         : QStringLiteral("printedlabel");
+    const QString column = printedColumn(what);
     runRetryingBusy(db, [&] {
         out = flags;
         DBase::Transaction tx(db);

@@ -39,6 +39,18 @@ QList<FlagRow> ReadFlags(DBase& db, const Visibility& visibility, int userId);
 /// Deletes flag `id` of `userId`. Throws DbError.
 void DeleteFlag(DBase& db, qint32 id, int userId);
 
+/// Takes `flags` for printing as `what` before their merge runs, so that
+/// two workstations printing one employee's flags do not both send them:
+/// a flag read as not printed yet is taken only while it still is (one
+/// statement, which only one workstation wins), one read as printed (the
+/// employee prints it again) while it still exists. Returns the flags
+/// taken, as they were read. Throws DbError (nothing taken).
+QList<FlagRow> ClaimFlags(DBase& db, const QList<FlagRow>& flags, FlagPrint what);
+
+/// Gives back what ClaimFlags took when the merge wrote nothing: the flags
+/// read as not printed are so again. Throws DbError.
+void ReleaseFlags(DBase& db, const QList<FlagRow>& claimed, FlagPrint what);
+
 /// After a merge wrote the history rows `historyIds` for the contacts of
 /// `flags`: marks each flag whose contact has a row printed as `what`, and
 /// appends ", Instructions: " and the flag's instructions to its contact's

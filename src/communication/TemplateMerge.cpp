@@ -120,6 +120,14 @@ struct TemplateMerge::Impl {
     QStringList names;  ///< field names as written
     QStringList written; ///< the whole field as written («Name»), by field
     QList<int> columns; ///< the bound column of each field; -1 unknown
+    /// DOCX's headers and footers, ODT's styles (its page headers and
+    /// footers): written once for the whole document, their fields among
+    /// the template's.
+    struct FieldPart {
+        QString name;
+        std::vector<Piece> pieces;
+    };
+    std::vector<FieldPart> fieldParts;
 
     // Reading.
     void tokeniseXml(const QString& source);
@@ -135,7 +143,7 @@ struct TemplateMerge::Impl {
     // Writing.
     QString escape(const QString& value) const;
     /// Appends the segments of pieces [from, to); `line` counts the lines.
-    void render(int from, int to, int cell, QList<Segment>& out, int& line) const;
+    void render(const std::vector<Piece>& part, int from, int to, int cell, QList<Segment>& out, int& line) const;
 };
 
 int TemplateMerge::Impl::addField(const QString& name, const QString& as)
@@ -789,7 +797,8 @@ void TemplateMerge::Impl::findTextFields()
     }
 }
 
-void TemplateMerge::Impl::render(int from, int to, int cell, QList<Segment>& out, int& line) const
+void TemplateMerge::Impl::render(const std::vector<Piece>& part, int from, int to, int cell, QList<Segment>& out,
+                                 int& line) const
 {
     auto add = [&](const QString& literal, bool text) {
         if (literal.isEmpty())
@@ -810,28 +819,28 @@ void TemplateMerge::Impl::render(int from, int to, int cell, QList<Segment>& out
     };
     const bool docx = format == TemplateFormat::Docx;
     for (int i = from; i < to; ++i) {
-        const Piece& p = pieces[size_t(i)];
+        const Piece& p = part[size_t(i)];
         if (p.removed)
             continue;
         if (p.kind == Piece::Text && p.rewritten) {
-            for (const TextPart& part : p.parts) {
-                if (part.field >= 0)
-                    slot(part.field);
+            for (const TextPart& t : p.parts) {
+                if (t.field >= 0)
+                    slot(t.field);
                 else
-                    text(escape(part.text));
+                    text(escape(t.text));
             }
             continue;
         }
         if (p.replacement) {
             literal(*p.replacement);
-            for (const TextPart& part : p.parts)
-                if (part.field >= 0)
-                    slot(part.field);
+            for (const TextPart& t : p.parts)
+                if (t.field >= 0)
+                    slot(t.field);
             continue;
         }
         // A Word text run that will hold a value keeps its spaces.
         if (docx && p.kind == Piece::Start && p.local == QLatin1String("t") && i + 1 < to
-            && pieces[size_t(i + 1)].rewritten && !p.raw.contains(QLatin1String("xml:space"))) {
+            && part[size_t(i + 1)].rewritten && !p.raw.contains(QLatin1String("xml:space"))) {
             QString raw = p.raw;
             const qsizetype close = raw.endsWith(QLatin1String("/>")) ? raw.size() - 2 : raw.size() - 1;
             raw.insert(close, QStringLiteral(" xml:space=\"preserve\""));
@@ -924,6 +933,21 @@ TemplateMerge TemplateMerge::fromContent(TemplateFormat format, const QByteArray
     }
     d.findMergeFields();
     d.findTextFields();
+    if (format != TemplateFormat::Rtf) {
+        static const QRegularExpression docxPart(QStringLiteral("^word/(header|footer)[0-9]*\\.xml$"));
+        std::vector<Piece> main = std::move(d.pieces);
+        for (const PackageEntry& e : std::as_const(d.package)) {
+            if (format == TemplateFormat::Docx ? !docxPart.match(e.name).hasMatch() : e.name != QLatin1String("styles.xml"))
+                continue;
+            // The same field code as the main part's, on this part's pieces.
+            d.pieces.clear();
+            d.tokeniseXml(QString::fromUtf8(e.content));
+            d.findMergeFields();
+            d.findTextFields();
+            d.fieldParts.push_back({e.name, std::move(d.pieces)});
+        }
+        d.pieces = std::move(main);
+    }
     return t;
 }
 
@@ -1036,23 +1060,23 @@ QByteArray TemplateMerge::merge(MergeLayout layout, const QList<QStringList>& ro
         return {};
     QList<Segment> prefix, body, suffix;
     int line = 0;
-    d->render(0, d->bodyBegin, 0, prefix, line);
-    d->render(d->bodyEnd, int(d->pieces.size()), 0, suffix, line);
+    d->render(d->pieces, 0, d->bodyBegin, 0, prefix, line);
+    d->render(d->pieces, d->bodyEnd, int(d->pieces.size()), 0, suffix, line);
     int perPage = 1;
     if (layout == MergeLayout::Labels && !d->cells.isEmpty()) {
         perPage = int(d->cells.size());
         const CellRange first = d->cells.front();
         int at = d->bodyBegin;
         for (int c = 0; c < perPage; ++c) {
-            d->render(at, d->cells[c].begin, 0, body, line);
+            d->render(d->pieces, at, d->cells[c].begin, 0, body, line);
             ++line;
-            d->render(first.begin, first.end, c, body, line);
+            d->render(d->pieces, first.begin, first.end, c, body, line);
             ++line;
             at = d->cells[c].end;
         }
-        d->render(at, d->bodyEnd, 0, body, line);
+        d->render(d->pieces, at, d->bodyEnd, 0, body, line);
     } else {
-        d->render(d->bodyBegin, d->bodyEnd, 0, body, line);
+        d->render(d->pieces, d->bodyBegin, d->bodyEnd, 0, body, line);
     }
     const QList<LineSpan> lines = lineSpans(body);
     QStringList values;  // of one line's segments, by position in the line
@@ -1073,20 +1097,24 @@ QByteArray TemplateMerge::merge(MergeLayout layout, const QList<QStringList>& ro
     for (const Segment& s : std::as_const(body))
         bodySize += s.literal.size() + 16;
     out.reserve(out.size() + pages * (bodySize + d->pageBreak.size()) + 1024);
-    for (qsizetype page = 0; page < pages; ++page) {
-        if (page > 0)
-            out += d->pageBreak;
-        for (const LineSpan& span : lines) {
+    auto appendLines = [&](const QList<Segment>& segments, const QList<LineSpan>& spans,
+                           const std::function<QString(const Segment&)>& valueOf, QString& to) {
+        for (const LineSpan& span : spans) {
             if (!span.hasField) {
                 for (int i = span.begin; i < span.end; ++i)
-                    out += body[i].literal;
+                    to += segments[i].literal;
                 continue;
             }
             values.clear();
             for (int i = span.begin; i < span.end; ++i)
-                values << (body[i].field >= 0 ? value(body[i], page) : QString());
-            appendLine(body, span, values, out, [this](const QString& v) { return d->escape(v); });
+                values << (segments[i].field >= 0 ? valueOf(segments[i]) : QString());
+            appendLine(segments, span, values, to, [this](const QString& v) { return d->escape(v); });
         }
+    };
+    for (qsizetype page = 0; page < pages; ++page) {
+        if (page > 0)
+            out += d->pageBreak;
+        appendLines(body, lines, [&](const Segment& s) { return value(s, page); }, out);
         if (progress && (page % 50 == 49 || page + 1 == pages) && !progress(std::min<qint64>((page + 1) * perPage, rows.size()), rows.size()))
             return {};
     }
@@ -1097,6 +1125,28 @@ QByteArray TemplateMerge::merge(MergeLayout layout, const QList<QStringList>& ro
     for (PackageEntry& e : package)
         if (e.name == d->mainPart)
             e.content = out.toUtf8();
+    // A header or footer stands once over every page: a field in it shows
+    // the value all the records share (the date, the sender) and stays
+    // empty where they differ, so no letter is headed with another
+    // record's name.
+    auto shared = [&](const Segment& s) -> QString {
+        const int column = d->columns.value(s.field, -1);
+        const QString first = rows.front().value(column);
+        for (const QStringList& row : rows)
+            if (row.value(column) != first)
+                return {};
+        return first;
+    };
+    for (const Impl::FieldPart& part : d->fieldParts) {
+        QList<Segment> segments;
+        int partLine = 0;
+        d->render(part.pieces, 0, int(part.pieces.size()), 0, segments, partLine);
+        QString text;
+        appendLines(segments, lineSpans(segments), shared, text);
+        for (PackageEntry& e : package)
+            if (e.name == part.name)
+                e.content = text.toUtf8();
+    }
     return writePackage(package);
 }
 

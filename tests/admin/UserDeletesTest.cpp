@@ -2,6 +2,7 @@
 #include "AdminTestData.h"
 #include "EmployeeData.h"
 #include "foundation/DbError.h"
+#include "foundation/SqlDialect.h"
 
 #include <stdexcept>
 
@@ -16,7 +17,7 @@ const QStringList CascadeTables = {
     "udfs", "reminder", "billcode", "options", "budgets", "busdev", "rptcntls", "reports", "modeling", "acctudf",
     "projudf", "clntudf", "clntudf2", "reflib", "reldocs", "relpple", "balance", "trans", "billsetup", "disburse",
     "charges", "invoice", "funds", "files", "listflds", "listmmbr", "listudf", "lists", "history", "clients",
-    "extaccess", "users", "flags", "rts"};
+    "extaccess", "users", "flags", "rts", "message"};
 
 } // namespace
 
@@ -207,6 +208,27 @@ TEST_P(UserDeletesTest, ADeletedEmployeeIsLoggedOffWhereverHeIsLoggedOn)
     }
     EXPECT_FALSE(bobs.compareSessionRow(second()));
     EXPECT_TRUE(bobs.SessionTerminated);
+}
+
+TEST_P(UserDeletesTest, MessagesToADeletedEmployeeGoWithHimThoseHeSentStay)
+{
+    const QString sql = "INSERT INTO message (clientid, whofrom, message, " + SqlDialect::identifier("to") +
+                        ", viewed) VALUES (0, ?, ?, ?, ?)";
+    for (const EmployeeData data : {EmployeeData::GiveAway, EmployeeData::DeleteAll}) {
+        SCOPED_TRACE(data == EmployeeData::GiveAway ? "give away" : "delete all");
+        const int id = data == EmployeeData::GiveAway ? bob : cleo;
+        const int other = data == EmployeeData::GiveAway ? cleo : ann;
+        db().Execute(sql, {"Ann", "read", id, true});
+        db().Execute(sql, {"Ann", "unread", id, false});
+        db().Execute(sql, {data == EmployeeData::GiveAway ? "Bob" : "Cleo", "from him", other, false});
+        ASSERT_EQ(DeleteEmployee(db(), id, ann, data, data == EmployeeData::GiveAway ? std::optional<int>(cleo) : std::nullopt),
+                  DeleteOutcome::Deleted);
+        EXPECT_EQ(rowsOf("message", SqlDialect::identifier("to"), id), 0);
+        EXPECT_EQ(count("SELECT count(*) FROM message WHERE message = 'from him' AND " + SqlDialect::identifier("to") +
+                            " = ?",
+                        {other}),
+                  1);
+    }
 }
 
 TEST_P(UserDeletesTest, RefusalsChangeNothing)

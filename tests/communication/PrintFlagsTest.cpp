@@ -204,6 +204,44 @@ TEST_P(PrintFlagsTest, AFailedMergeLeavesTheFlagsUnmarked)
     EXPECT_EQ(historyRows(), 0);
 }
 
+TEST_P(PrintFlagsTest, FlagsAnotherWorkstationPrintedMeanwhileAreNotSentAgain)
+{
+    const qint32 a = flag(1, letter, "First"), b = flag(2, {}, "Second"), c = flag(3, {}, "Third");
+    frmPrintFlags& w = open();
+    // Both workstations list the three flags; the other one prints the
+    // second's envelope first, then every label.
+    db().Execute("UPDATE flags SET printedenv = ? WHERE id = ?", {true, b});
+    select({0, 1, 2});
+    QTest::mouseClick(w.cmdPrintEnvelope, Qt::LeftButton);
+    EXPECT_EQ(commands, QStringList{"WordContactLabelMerge -1"});
+    EXPECT_EQ(historyRows(), 2);
+    EXPECT_TRUE(historyTexts(2).isEmpty());
+    EXPECT_TRUE(historyTexts(3).value(0).endsWith(", Instructions: Third"));
+    for (int line : {0, 1, 2})
+        EXPECT_EQ(printedOf(line), "Env") << line;
+    // Only the merge's own word that it saved the envelopes.
+    EXPECT_EQ(messages.texts().filter("another workstation").size(), 0);
+    messages.clear();
+
+    db().Execute("UPDATE flags SET printedlabel = ? WHERE id IN (?, ?, ?)", {true, a, b, c});
+    select({0, 1, 2});
+    QTest::mouseClick(w.cmdPrintLabels, Qt::LeftButton);
+    EXPECT_EQ(commands.size(), 1);
+    EXPECT_EQ(historyRows(), 2);
+    ASSERT_EQ(messages.texts().size(), 1);
+    EXPECT_EQ(messages.texts()[0], "The selected flags have been printed or deleted at another workstation meanwhile: "
+                                   "nothing was printed.");
+    EXPECT_EQ(printedOf(0), "Env, Lbl");
+
+    // A document flag the other workstation finished and deleted.
+    db().Execute("DELETE FROM flags WHERE id = ?", {a});
+    select({0});
+    QTest::mouseClick(w.cmdPrintDoc, Qt::LeftButton);
+    EXPECT_EQ(commands.size(), 1);
+    EXPECT_EQ(messages.texts().size(), 2);
+    EXPECT_EQ(w.lstFlags->topLevelItemCount(), 2);
+}
+
 TEST_P(PrintFlagsTest, AMissingDocumentStopsTheDocumentPrintBeforeAnything)
 {
     flag(1, letter, "Fine");

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QXmlStreamReader>
+
 using namespace tavrell;
 using namespace tavrell::communication;
 using test::visibleText;
@@ -265,6 +267,73 @@ TEST(TemplateMergeTest, APackageThatUnpacksToMoreThanATemplateIsRefusedUnread)
         ADD_FAILURE() << "a package of 300 MB unpacked was read";
     } catch (const CommunicationError& e) {
         EXPECT_EQ(e.text(), QStringLiteral("The template's package holds more than a template does."));
+    }
+}
+
+/// The characters of part `name` of a merged package, read independently of the merge.
+QString partText(const QByteArray& package, const QString& name)
+{
+    for (const PackageEntry& e : readPackage(package)) {
+        if (e.name != name)
+            continue;
+        QString text;
+        QXmlStreamReader xml(e.content);
+        while (!xml.atEnd())
+            if (xml.readNext() == QXmlStreamReader::Characters)
+                text += xml.text();
+        EXPECT_FALSE(xml.hasError()) << name.toStdString() << ": " << xml.errorString().toStdString();
+        return text;
+    }
+    ADD_FAILURE() << "no part " << name.toStdString();
+    return {};
+}
+
+TEST(TemplateMergeTest, FieldsInHeadersAndFootersAreFilledOnceAndNamedWhenUnknown)
+{
+    const QString wordNs = QStringLiteral("xmlns:w=\"http://schemas.openxmlformats.org/wordprocessingml/2006/main\"");
+    QList<PackageEntry> word = readPackage(docx("<w:p><w:r><w:t>Dear \u00abName\u00bb</w:t></w:r></w:p>"));
+    word << PackageEntry{QStringLiteral("word/header1.xml"),
+                         QStringLiteral("<w:hdr %1><w:p><w:r><w:t>\u00abName\u00bb \u00abMystery\u00bb</w:t></w:r></w:p></w:hdr>")
+                             .arg(wordNs)
+                             .toUtf8()}
+         << PackageEntry{QStringLiteral("word/footer2.xml"),
+                         QStringLiteral("<w:ftr %1><w:p><w:fldSimple w:instr=\" MERGEFIELD Company \"><w:r><w:t>\u00abCompany\u00bb"
+                                        "</w:t></w:r></w:fldSimple></w:p></w:ftr>")
+                             .arg(wordNs)
+                             .toUtf8()};
+    QList<PackageEntry> open = readPackage(odt("<text:p>Dear \u00abName\u00bb</text:p>"));
+    open << PackageEntry{QStringLiteral("styles.xml"),
+                         QStringLiteral("<office:document-styles xmlns:office=\"urn:oasis:names:tc:opendocument:xmlns:office:1.0\" "
+                                        "xmlns:style=\"urn:oasis:names:tc:opendocument:xmlns:style:1.0\" "
+                                        "xmlns:text=\"urn:oasis:names:tc:opendocument:xmlns:text:1.0\"><office:master-styles>"
+                                        "<style:master-page style:name=\"Standard\"><style:header><text:p>\u00abName\u00bb "
+                                        "\u00abMystery\u00bb</text:p></style:header><style:footer><text:p>&lt;&lt;Company&gt;&gt;"
+                                        "</text:p></style:footer></style:master-page></office:master-styles></office:document-styles>")
+                             .toUtf8()};
+    struct Case {
+        TemplateFormat format;
+        QByteArray package;
+        QString header, footer;
+    };
+    const QList<Case> cases{{TemplateFormat::Docx, writePackage(word), "word/header1.xml", "word/footer2.xml"},
+                            {TemplateFormat::Odt, writePackage(open), "styles.xml", "styles.xml"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(formatSuffix(c.format).toStdString());
+        TemplateMerge t = TemplateMerge::fromContent(c.format, c.package);
+        EXPECT_EQ(t.bind(column), QStringList{"Mystery"});
+        EXPECT_EQ(t.fieldNames(), (QStringList{"Name", "Mystery", "Company"}));
+        // One letter: its header and footer are the record's.
+        const QByteArray one = t.merge(MergeLayout::Document, {{"Ann Lee", "Acme"}});
+        EXPECT_EQ(visibleText(c.format, one).trimmed(), "Dear Ann Lee");
+        EXPECT_TRUE(partText(one, c.header).contains(QStringLiteral("Ann Lee \u00abMystery\u00bb")));
+        EXPECT_TRUE(partText(one, c.footer).contains(QStringLiteral("Acme")));
+        // Letters to two people share the footer's company, but neither is
+        // headed with the other's name.
+        const QByteArray two = t.merge(MergeLayout::Document, {{"Ann Lee", "Acme"}, {"Bob Roe", "Acme"}});
+        EXPECT_FALSE(partText(two, c.header).contains(QStringLiteral("Ann Lee")));
+        EXPECT_FALSE(partText(two, c.header).contains(QStringLiteral("Bob Roe")));
+        EXPECT_TRUE(partText(two, c.footer).contains(QStringLiteral("Acme")));
+        EXPECT_FALSE(partText(two, c.footer).contains(QStringLiteral("Company")));
     }
 }
 

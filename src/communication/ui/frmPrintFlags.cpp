@@ -190,25 +190,67 @@ void frmPrintFlags::printDocuments()
 {
     if (selectedRows().isEmpty() || !VerifyDocs())
         return;
+    std::optional<QList<FlagRow>> flags = claim(FlagPrint::Document);
+    if (!flags)
+        return;
     // One merge per flag: each flag's instructions go to the row its own merge wrote.
-    for (const FlagRow& flag : selectedFlags()) {
+    for (const FlagRow& flag : std::as_const(*flags)) {
         const QList<int> rows = parseHistoryIds(m_env.runMerge(QStringLiteral("WordContactMerge"), flag.contactId, flag.document));
-        if (rows.isEmpty())
-            continue;
-        try {
-            updateLines(RecordFlagsPrinted(m_env.db, m_env.stamps, {flag}, FlagPrint::Document, rows));
-        } catch (const DbError& e) {
-            AppMsgBox(e.text(), vbExclamation);
+        if (!settle({flag}, FlagPrint::Document, rows))
             return;
-        }
     }
+}
+
+bool frmPrintFlags::settle(const QList<FlagRow>& claimed, FlagPrint what, const QList<int>& historyRows)
+{
+    try {
+        const QList<FlagRow> recorded = RecordFlagsPrinted(m_env.db, m_env.stamps, claimed, what, historyRows);
+        updateLines(recorded);
+        // A flag whose contact the merge did not reach is given back.
+        QList<FlagRow> unreached;
+        for (qsizetype i = 0; i < recorded.size(); ++i)
+            if (BuildPrinted(recorded[i]) == BuildPrinted(claimed[i]))
+                unreached << claimed[i];
+        ReleaseFlags(m_env.db, unreached, what);
+    } catch (const DbError& e) {
+        AppMsgBox(e.text(), vbExclamation);
+        return false;
+    }
+    return true;
+}
+
+std::optional<QList<FlagRow>> frmPrintFlags::claim(FlagPrint what)
+{
+    const QList<FlagRow> selected = selectedFlags();
+    QList<FlagRow> taken;
+    try {
+        taken = ClaimFlags(m_env.db, selected, what);
+    } catch (const DbError& e) {
+        AppMsgBox(e.text(), vbExclamation);
+        return std::nullopt;
+    }
+    if (taken.size() == selected.size())
+        return taken;
+    // Another workstation printed or deleted some of them meanwhile: the
+    // list shows what it did, and only the rest go out from here.
+    FillMeUp();
+    if (taken.isEmpty()) {
+        AppMsgBox(QStringLiteral("The selected flags have been printed or deleted at another workstation meanwhile: "
+                                 "nothing was printed."),
+                  vbInformation);
+        return std::nullopt;
+    }
+    return taken;
 }
 
 void frmPrintFlags::printMerged(FlagPrint what)
 {
-    const QList<FlagRow> flags = selectedFlags();
-    if (flags.isEmpty())
+    if (selectedRows().isEmpty())
         return;
+    const std::optional<QList<FlagRow>> claimed = claim(what);
+    if (!claimed)
+        return;
+    const QList<FlagRow>& flags = *claimed;
     QList<qint32> ids;
     QStringList texts;
     for (const FlagRow& flag : flags) {
@@ -220,13 +262,7 @@ void frmPrintFlags::printMerged(FlagPrint what)
     const QString command =
         what == FlagPrint::Envelope ? QStringLiteral("WordContactLabelMerge") : QStringLiteral("WordContactEnvelopeMerge");
     const QList<int> rows = parseHistoryIds(m_env.runMerge(command, -1, QString()));
-    if (rows.isEmpty())
-        return;
-    try {
-        updateLines(RecordFlagsPrinted(m_env.db, m_env.stamps, flags, what, rows));
-    } catch (const DbError& e) {
-        AppMsgBox(e.text(), vbExclamation);
-    }
+    settle(flags, what, rows);
 }
 
 void frmPrintFlags::deleteFlag()

@@ -4,6 +4,7 @@
 
 #include <QDialog>
 #include <functional>
+#include <optional>
 
 class QComboBox;
 class QPlainTextEdit;
@@ -65,6 +66,12 @@ private:
     void updateLines(const QList<FlagRow>& changed);
     void printDocuments();
     void printMerged(FlagPrint what);
+    /// The selected flags this workstation takes for printing as `what`;
+    /// nothing (said so) when another took them all or the claim failed.
+    std::optional<QList<FlagRow>> claim(FlagPrint what);
+    /// Records the merge's history rows on the claimed flags and gives back
+    /// those it did not reach; false (said so) on a database error.
+    bool settle(const QList<FlagRow>& claimed, FlagPrint what, const QList<int>& historyRows);
     void deleteFlag();
     void printInstr();
     int employee() const;
