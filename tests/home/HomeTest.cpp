@@ -790,6 +790,31 @@ TEST_P(HomeTest, CompletingRestylesOneItemAndRebuildsForAWholeSeries)
     EXPECT_EQ(value(series, "status").toInt(), 100) << "the whole series";
 }
 
+// An activity deleted at another workstation while the page shows it: a
+// command that finds it gone takes its row off the list, as Edit does, where
+// the row stayed and each press did nothing to be seen.
+TEST_P(HomeTest, ACommandOnAnActivityDeletedElsewhereTakesItsRowOff)
+{
+    activities::setChargeEntry([](const activities::TimedCharge&, QWidget*) { return true; });
+    const auto noChargeEntry = qScopeGuard([] { activities::setChargeEntry(nullptr); });
+    for (const char* command : {"Completed", "ChangetoCorrespondence", "BillTime"}) {
+        SCOPED_TRACE(command);
+        db().Execute("DELETE FROM reminder");
+        const int gone = add({.text = "statement call", .client = 7});
+        add({.text = "kept call", .client = 7});
+        Home* home = open();
+        click(rowOf("Smith - statement call"));
+        db().Execute("DELETE FROM reminder WHERE id = ?", {gone});
+        home->tbClick(command);
+        EXPECT_FALSE(texts().contains("Smith - statement call"));
+        EXPECT_TRUE(texts().contains("Smith - kept call"));
+        ASSERT_GE(currentRow(), 0);
+        EXPECT_EQ(home->model()->rowAt(currentRow())->text, "Smith - kept call") << "the selection on what is left";
+        EXPECT_EQ(m_messages.texts(), QStringList{}) << "nothing asked about a row that is gone";
+        EXPECT_EQ(db().scalar("SELECT COUNT(*) FROM history").toInt(), 0);
+    }
+}
+
 TEST_P(HomeTest, ChangingAMessageToHistoryCompletesIt)
 {
     message("Call Smith back", 7);

@@ -910,6 +910,7 @@ void Home::Completed()
         std::optional<activities::CompletionPlan> plan;
     };
     QList<Step> steps;
+    QList<int> unanswered;
     const ActivityContext ctx = context();
     for (int r : selectedRows()) {
         const TodayRow* row = m_model->rowAt(r);
@@ -937,9 +938,13 @@ void Home::Completed()
             break;
         if (answer.plan)
             steps.append({.row = r, .plan = answer.plan});
+        else
+            unanswered << row->key.toInt();
     }
-    if (steps.isEmpty())
+    if (steps.isEmpty()) {
+        rebuildIfGone(unanswered);
         return;
+    }
     HourglassOn();
     bool written = false;
     userAction([&] {
@@ -976,7 +981,7 @@ void Home::Completed()
         else
             m_model->restyleRow(step.row, step.plan->finished());
     }
-    if (rebuild)
+    if (!rebuildIfGone(unanswered) && rebuild)
         DoToday();
     rowChanged();
 }
@@ -995,11 +1000,41 @@ void Home::Cycle(const activities::CycleStep& step)
 void Home::Bill()
 {
     const TodayRow* row = currentRow();
-    if (row && row->isCommitment())
-        userAction([&] {
-            activities::BillActivityTime(m_services.tasks.db, Visibility::of(m_services.tasks.session), row->key.toInt(),
-                                         this, row->date);
-        });
+    if (!row || !row->isCommitment())
+        return;
+    const int id = row->key.toInt();
+    bool billed = false;
+    userAction([&] {
+        billed = activities::BillActivityTime(m_services.tasks.db, Visibility::of(m_services.tasks.session), id, this, row->date);
+    });
+    if (!billed)
+        rebuildIfGone({id});
+}
+
+bool Home::rebuildIfGone(const QList<int>& ids)
+{
+    // A command that found its activity deleted meanwhile at another
+    // workstation did nothing: the list shows what is left, as Edit does,
+    // rather than keep offering a row no command can act on.
+    if (ids.isEmpty())
+        return false;
+    QStringList marks;
+    QVariantList values;
+    for (int id : ids)
+        if (!values.contains(id)) {
+            marks << QStringLiteral("?");
+            values << id;
+        }
+    int found = int(values.size());
+    userAction([&] {
+        found = m_services.tasks.db
+                    .scalar(QStringLiteral("SELECT COUNT(*) FROM reminder WHERE id IN (%1)").arg(marks.join(u',')), values)
+                    .toInt();
+    });
+    if (found >= values.size())
+        return false;
+    DoToday();
+    return true;
 }
 
 const activities::ReminderRec* Home::item(int id) const
@@ -1058,6 +1093,8 @@ void Home::ChangeToHistory()
     userAction([&] { made = activities::ActivityToHistory(context(), id, true, series ? row->date : QDate()); });
     if (made)
         ClearRow(index);
+    else
+        rebuildIfGone({id});
     rowChanged();
 }
 
