@@ -163,6 +163,15 @@ protected:
         QTest::keyClick(m_home->gridToday, Qt::Key(keyCode));
     }
     int currentRow() const { return m_home->gridToday->currentIndex().row(); }
+    /// What the address book lists, in order.
+    QStringList addressEntries() const
+    {
+        const QAbstractItemModel* model = m_home->addressBook->gridAddrBook->model();
+        QStringList out;
+        for (int r = 0; r < model->rowCount(); ++r)
+            out << model->index(r, 1).data().toString();
+        return out;
+    }
 
     std::unique_ptr<QWidget> m_window;
     std::unique_ptr<QToolBar> m_toolbar;
@@ -698,12 +707,7 @@ TEST_P(HomeTest, TheAddressBookFollowsRecordsChangedElsewhere)
                  "(21, 'Ann Avery', 'Avery', 'Ann', 1)");
     Home* home = open();
     QTableView* grid = home->addressBook->gridAddrBook;
-    const auto listed = [grid] {
-        QStringList out;
-        for (int r = 0; r < grid->model()->rowCount(); ++r)
-            out << grid->model()->index(r, 1).data().toString();
-        return out;
-    };
+    const auto listed = [this] { return addressEntries(); };
     ASSERT_EQ(listed(), (QStringList{"Able, Al", "Avery, Ann"}));
     QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->visualRect(grid->model()->index(1, 1)).center());
 
@@ -721,6 +725,55 @@ TEST_P(HomeTest, TheAddressBookFollowsRecordsChangedElsewhere)
     m_stamps->SetDataChanged(ChangeKind::Contacts);
     home->tbActivate();
     EXPECT_EQ(listed(), (QStringList{"Ames, Al", "Avery, Ann"}));
+}
+
+// A record deleted at another workstation, or given there to an owner this
+// user does not see, while the address book lists it: opening it lets the
+// area say why it cannot show it, and the list lets the entry go, the one
+// after it selected; it stayed, to be opened in vain again and again.
+TEST_P(HomeTest, TheAddressBookLetsGoARecordGoneAtAnotherWorkstation)
+{
+    struct Case {
+        const char* name;
+        const char* change;
+        std::function<void(Home&)> open;
+    };
+    const auto goTo = [](Home& home) {
+        QToolBar* bar = home.addressBook->tbGoto;
+        for (QAction* a : bar->actions())
+            if (a->data().toString() == "Person")
+                QTest::mouseClick(bar->widgetForAction(a), Qt::LeftButton);
+    };
+    const auto enter = [](Home& home) {
+        home.addressBook->gridAddrBook->setFocus();
+        QTest::keyClick(home.addressBook->gridAddrBook, Qt::Key_Return);
+    };
+    const Case cases[] = {{"deleted, Go To", "DELETE FROM clients WHERE id = 21", goTo},
+                          {"out of sight, Enter", "UPDATE clients SET userid = 99 WHERE id = 21", enter}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        db().Execute("DELETE FROM clients WHERE id IN (20, 21, 22)");
+        db().Execute("INSERT INTO clients (id, Name, Surname, FirstNme, userid) VALUES (20, 'Al Able', 'Able', 'Al', 1), "
+                     "(21, 'Ann Avery', 'Avery', 'Ann', 1), (22, 'Amy Axel', 'Axel', 'Amy', 1)");
+        m_opened.clear();
+        // Ann sees her own records and Bob's, not everyone's.
+        withoutRight(int(Right::AccessAllClientsAndNonClients));
+        Home* home = open();
+        QTableView* grid = home->addressBook->gridAddrBook;
+        const auto listed = [this] { return addressEntries(); };
+        QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->visualRect(grid->model()->index(1, 1)).center());
+        db().Execute(c.change);
+        c.open(*home);
+        ASSERT_EQ(m_opened.size(), 1) << "the area is asked, and says why it cannot show it";
+        EXPECT_EQ(m_opened.first().goToId, 21);
+        EXPECT_EQ(listed(), (QStringList{"Able, Al", "Axel, Amy"}));
+        EXPECT_EQ(grid->currentIndex().data().toString(), "Axel, Amy");
+
+        c.open(*home);
+        EXPECT_EQ(m_opened.size(), 2);
+        EXPECT_EQ(m_opened.last().goToId, 22) << "a record still there opens, the list as it was";
+        EXPECT_EQ(listed(), (QStringList{"Able, Al", "Axel, Amy"}));
+    }
 }
 
 TEST_P(HomeTest, WithoutOption14TheAddressBookWaitsForATab)
