@@ -24,6 +24,7 @@
 #include <QMdiArea>
 #include <QNetworkAccessManager>
 #include <QScopeGuard>
+#include <QScrollBar>
 #include <QMenu>
 #include <QTableView>
 #include <QTest>
@@ -373,6 +374,24 @@ TEST_P(HomeTest, F5RebuildsAndHomeAndEndGoToTheFirstAndLastItem)
     key(Qt::Key_End);
     EXPECT_EQ(currentRow(), rowOf("zz added"));
     (void)home;
+}
+
+// Home over a list longer than the page shows its top, the first heading
+// with the first item: it scrolled the item to the top edge, so the
+// "Messages" heading above it stayed out of sight.
+TEST_P(HomeTest, HomeOverALongListShowsItsTopWithTheFirstHeading)
+{
+    message("First");
+    for (int i = 0; i < 200; ++i)
+        add({.start = QDateTime(Today, QTime(8, 0)), .text = QString("call %1").arg(i)});
+    Home* home = open();
+    key(Qt::Key_End);
+    ASSERT_GT(home->gridToday->verticalScrollBar()->value(), 0) << "the list is longer than the page";
+    key(Qt::Key_Home);
+    EXPECT_EQ(currentRow(), rowOf("First"));
+    QTableView* grid = home->gridToday;
+    EXPECT_TRUE(grid->viewport()->rect().contains(grid->visualRect(home->model()->index(rowOf("Messages"), TodayModel::Text))))
+        << "the heading is in sight";
 }
 
 TEST_P(HomeTest, TheLetterTRebuildsTheTodayListFromEitherGrid)

@@ -1110,7 +1110,7 @@ void Home::keyReleased(int key)
     case Qt::Key_F5: DoToday(); break;
     case Qt::Key_Home:
     case Qt::Key_End: {
-        // The first or the last row that carries an item, scrolled to the top.
+        // The first or the last row that carries an item.
         int found = -1;
         const int count = m_model->rowCount();
         for (int i = 0; i < count; ++i) {
@@ -1123,7 +1123,11 @@ void Home::keyReleased(int key)
         }
         if (found >= 0) {
             selectRow(found);
-            gridToday->scrollTo(m_model->index(found, TodayModel::Text), QAbstractItemView::PositionAtTop);
+            // Only headings stand above the first item: the list shows from its top, heading and all.
+            if (key == Qt::Key_Home)
+                gridToday->scrollToTop();
+            else
+                gridToday->scrollTo(m_model->index(found, TodayModel::Text), QAbstractItemView::PositionAtTop);
         }
         break;
     }
