@@ -869,7 +869,7 @@ TEST_P(HomeTest, ACommandOnAnActivityDeletedElsewhereTakesItsRowOff)
 {
     activities::setChargeEntry([](const activities::TimedCharge&, QWidget*) { return true; });
     const auto noChargeEntry = qScopeGuard([] { activities::setChargeEntry(nullptr); });
-    for (const char* command : {"Completed", "ChangetoCorrespondence", "BillTime"}) {
+    for (const char* command : {"Completed", "ChangetoCorrespondence", "BillTime", "emailtext", "emailattach"}) {
         SCOPED_TRACE(command);
         db().Execute("DELETE FROM reminder");
         const int gone = add({.text = "statement call", .client = 7});

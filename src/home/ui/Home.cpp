@@ -705,10 +705,11 @@ void Home::tbClick(const QString& sKey)
     } else if (sKey == ActivityKeys::Attachment) {
         tbAttachment();
     } else if (sKey == QLatin1String("emailtext") || sKey == QLatin1String("emailattach")) {
-        if (row && row->isCommitment())
-            userAction([&] {
-                activities::ItemCommand::Email(m_services.tasks.db, row->key.toInt(), sKey == QLatin1String("emailattach"));
-            });
+        if (row && row->isCommitment()) {
+            const int id = row->key.toInt();
+            userAction([&] { activities::ItemCommand::Email(m_services.tasks.db, id, sKey == QLatin1String("emailattach")); });
+            rebuildIfGone({id});
+        }
     } else if (sKey == ActivityKeys::GoToContact) {
         if (row)
             goTo(ViewKind::Contacts, row->personId());
