@@ -19,6 +19,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
+#include <QContextMenuEvent>
 #include <QHeaderView>
 #include <QLabel>
 #include <QMdiArea>
@@ -520,6 +521,29 @@ TEST_P(HomeTest, ANewsLinkThatIsNoWebPageIsRefusedWithoutABrowserWindow)
     ASSERT_EQ(m_opened.size(), 1);
     EXPECT_EQ(m_opened.first().kind, ViewKind::WebBrowser);
     EXPECT_TRUE(m_messages.texts().isEmpty());
+}
+
+// The keyboard alone reaches the action menu: the menu key
+// over the list opens it beside the selected row, as the right button does;
+// the list let the request go and nothing opened.
+TEST_P(HomeTest, TheMenuKeyOpensTheActionMenuAtTheSelectedRow)
+{
+    add({.text = "one"});
+    add({.text = "two"});
+    Home* home = open();
+    const int row = rowOf("two");
+    click(row);
+    home->gridToday->setFocus();
+    // What the window hands the focused list for the menu key.
+    QContextMenuEvent menuKey(QContextMenuEvent::Keyboard, QPoint(0, 0), home->gridToday->mapToGlobal(QPoint(0, 0)));
+    QApplication::sendEvent(home->gridToday, &menuKey);
+    ASSERT_TRUE(m_menus.mnActions1->isVisible());
+    const QRect cell(home->gridToday->viewport()->mapToGlobal(home->gridToday->visualRect(home->model()->index(row, TodayModel::Text)).topLeft()),
+                     home->gridToday->visualRect(home->model()->index(row, TodayModel::Text)).size());
+    EXPECT_LE(std::abs(m_menus.mnActions1->geometry().top() - cell.bottom()), cell.height()) << "beside the row";
+    m_menus.mnActions1->hide();
+    EXPECT_EQ(currentRow(), row);
+    EXPECT_TRUE(home->gridToday->hasFocus() || QApplication::focusWidget() == home->gridToday);
 }
 
 TEST_P(HomeTest, TheRightButtonSelectsTheRowAndOpensTheActionMenu)

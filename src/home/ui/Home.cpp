@@ -1148,6 +1148,16 @@ bool Home::eventFilter(QObject* watched, QEvent* event)
         if (homeListKeyEvent(
                 event, [this] { tbEdit(); }, [this] { DoToday(); }, [this](int key) { keyReleased(key); }))
             return true;
+        // The menu key opens the action menu beside the selected
+        // row, as the right button does, so the keyboard alone reaches it.
+        if (event->type() == QEvent::ContextMenu
+            && static_cast<QContextMenuEvent*>(event)->reason() == QContextMenuEvent::Keyboard) {
+            const QModelIndex current = gridToday->currentIndex();
+            const QRect cell = current.isValid() ? gridToday->visualRect(m_model->index(current.row(), TodayModel::Text)) : QRect();
+            const QPoint at = cell.intersects(gridToday->viewport()->rect()) ? cell.bottomLeft() : QPoint(0, 0);
+            showActionMenu(gridToday->viewport()->mapToGlobal(at));
+            return true;
+        }
     } else if (watched == gridToday->viewport()) {
         switch (event->type()) {
         case QEvent::MouseButtonPress: {
