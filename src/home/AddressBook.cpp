@@ -43,15 +43,24 @@ ViewKind AddressBookArea(RecordKind kind)
     }
 }
 
-QList<AddressEntry> ReadAddressBook(DBase& db, const Visibility& visibility, RecordKind kind, const QString& tab)
-{
-    if (tab.isEmpty() || AddressBookArea(kind) == ViewKind::None)
-        return {};
-    const bool all = tab == QLatin1String("*");
+namespace {
+
+/// The address book's read of `kind` as far as the owners: its statement,
+/// values, name column and order.
+struct AddressQuery {
     QString sql;
     QVariantList params;
     QString nameColumn;
     QString orderBy;
+};
+
+AddressQuery addressQuery(const Visibility& visibility, RecordKind kind)
+{
+    AddressQuery query;
+    QString& sql = query.sql;
+    QVariantList& params = query.params;
+    QString& nameColumn = query.nameColumn;
+    QString& orderBy = query.orderBy;
     switch (kind) {
     case RecordKind::Contact:
         sql = QStringLiteral("SELECT id, Surname, FirstNme, Name FROM clients WHERE 1 = 1");
@@ -72,6 +81,29 @@ QList<AddressEntry> ReadAddressBook(DBase& db, const Visibility& visibility, Rec
         Visibility::restrict(sql, params, visibility.contactCondition(u"ownerid"));
         break;
     }
+    return query;
+}
+
+} // namespace
+
+bool AddressBookLists(DBase& db, const Visibility& visibility, RecordKind kind, int id)
+{
+    if (AddressBookArea(kind) == ViewKind::None)
+        return false;
+    AddressQuery query = addressQuery(visibility, kind);
+    query.sql += QStringLiteral(" AND id = ?");
+    query.params << id;
+    bool listed = false;
+    db.readRows(query.sql, query.params, [&listed](QSqlQuery& q) { listed = q.next(); });
+    return listed;
+}
+
+QList<AddressEntry> ReadAddressBook(DBase& db, const Visibility& visibility, RecordKind kind, const QString& tab)
+{
+    if (tab.isEmpty() || AddressBookArea(kind) == ViewKind::None)
+        return {};
+    const bool all = tab == QLatin1String("*");
+    auto [sql, params, nameColumn, orderBy] = addressQuery(visibility, kind);
     if (!all) {
         sql += QStringLiteral(" AND ") + db.dialect().searchClause(nameColumn);
         params << db.dialect().searchPattern(SqlDialect::likePattern(tab.toUpper(), SqlDialect::Match::BeginsWith));

@@ -35,4 +35,8 @@ ViewKind AddressBookArea(RecordKind kind);
 /// value. An empty tab or a kind not listed gives nothing. Throws DbError.
 QList<AddressEntry> ReadAddressBook(DBase& db, const Visibility& visibility, RecordKind kind, const QString& tab);
 
+/// Whether the address book would still list record `id` of `kind` (it
+/// exists and its owner is one `visibility` shows). Throws DbError.
+bool AddressBookLists(DBase& db, const Visibility& visibility, RecordKind kind, int id);
+
 } // namespace tavrell::home

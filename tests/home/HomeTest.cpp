@@ -19,11 +19,13 @@
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
+#include <QContextMenuEvent>
 #include <QHeaderView>
 #include <QLabel>
 #include <QMdiArea>
 #include <QNetworkAccessManager>
 #include <QScopeGuard>
+#include <QScrollBar>
 #include <QMenu>
 #include <QTableView>
 #include <QTest>
@@ -163,6 +165,15 @@ protected:
         QTest::keyClick(m_home->gridToday, Qt::Key(keyCode));
     }
     int currentRow() const { return m_home->gridToday->currentIndex().row(); }
+    /// What the address book lists, in order.
+    QStringList addressEntries() const
+    {
+        const QAbstractItemModel* model = m_home->addressBook->gridAddrBook->model();
+        QStringList out;
+        for (int r = 0; r < model->rowCount(); ++r)
+            out << model->index(r, 1).data().toString();
+        return out;
+    }
 
     std::unique_ptr<QWidget> m_window;
     std::unique_ptr<QToolBar> m_toolbar;
@@ -366,6 +377,24 @@ TEST_P(HomeTest, F5RebuildsAndHomeAndEndGoToTheFirstAndLastItem)
     (void)home;
 }
 
+// Home over a list longer than the page shows its top, the first heading
+// with the first item: it scrolled the item to the top edge, so the
+// "Messages" heading above it stayed out of sight.
+TEST_P(HomeTest, HomeOverALongListShowsItsTopWithTheFirstHeading)
+{
+    message("First");
+    for (int i = 0; i < 200; ++i)
+        add({.start = QDateTime(Today, QTime(8, 0)), .text = QString("call %1").arg(i)});
+    Home* home = open();
+    key(Qt::Key_End);
+    ASSERT_GT(home->gridToday->verticalScrollBar()->value(), 0) << "the list is longer than the page";
+    key(Qt::Key_Home);
+    EXPECT_EQ(currentRow(), rowOf("First"));
+    QTableView* grid = home->gridToday;
+    EXPECT_TRUE(grid->viewport()->rect().contains(grid->visualRect(home->model()->index(rowOf("Messages"), TodayModel::Text))))
+        << "the heading is in sight";
+}
+
 TEST_P(HomeTest, TheLetterTRebuildsTheTodayListFromEitherGrid)
 {
     add({.text = "middle"});
@@ -492,6 +521,29 @@ TEST_P(HomeTest, ANewsLinkThatIsNoWebPageIsRefusedWithoutABrowserWindow)
     ASSERT_EQ(m_opened.size(), 1);
     EXPECT_EQ(m_opened.first().kind, ViewKind::WebBrowser);
     EXPECT_TRUE(m_messages.texts().isEmpty());
+}
+
+// The keyboard alone reaches the action menu: the menu key
+// over the list opens it beside the selected row, as the right button does;
+// the list let the request go and nothing opened.
+TEST_P(HomeTest, TheMenuKeyOpensTheActionMenuAtTheSelectedRow)
+{
+    add({.text = "one"});
+    add({.text = "two"});
+    Home* home = open();
+    const int row = rowOf("two");
+    click(row);
+    home->gridToday->setFocus();
+    // What the window hands the focused list for the menu key.
+    QContextMenuEvent menuKey(QContextMenuEvent::Keyboard, QPoint(0, 0), home->gridToday->mapToGlobal(QPoint(0, 0)));
+    QApplication::sendEvent(home->gridToday, &menuKey);
+    ASSERT_TRUE(m_menus.mnActions1->isVisible());
+    const QRect cell(home->gridToday->viewport()->mapToGlobal(home->gridToday->visualRect(home->model()->index(row, TodayModel::Text)).topLeft()),
+                     home->gridToday->visualRect(home->model()->index(row, TodayModel::Text)).size());
+    EXPECT_LE(std::abs(m_menus.mnActions1->geometry().top() - cell.bottom()), cell.height()) << "beside the row";
+    m_menus.mnActions1->hide();
+    EXPECT_EQ(currentRow(), row);
+    EXPECT_TRUE(home->gridToday->hasFocus() || QApplication::focusWidget() == home->gridToday);
 }
 
 TEST_P(HomeTest, TheRightButtonSelectsTheRowAndOpensTheActionMenu)
@@ -730,12 +782,7 @@ TEST_P(HomeTest, TheAddressBookFollowsRecordsChangedElsewhere)
                  "(21, 'Ann Avery', 'Avery', 'Ann', 1)");
     Home* home = open();
     QTableView* grid = home->addressBook->gridAddrBook;
-    const auto listed = [grid] {
-        QStringList out;
-        for (int r = 0; r < grid->model()->rowCount(); ++r)
-            out << grid->model()->index(r, 1).data().toString();
-        return out;
-    };
+    const auto listed = [this] { return addressEntries(); };
     ASSERT_EQ(listed(), (QStringList{"Able, Al", "Avery, Ann"}));
     QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->visualRect(grid->model()->index(1, 1)).center());
 
@@ -753,6 +800,55 @@ TEST_P(HomeTest, TheAddressBookFollowsRecordsChangedElsewhere)
     m_stamps->SetDataChanged(ChangeKind::Contacts);
     home->tbActivate();
     EXPECT_EQ(listed(), (QStringList{"Ames, Al", "Avery, Ann"}));
+}
+
+// A record deleted at another workstation, or given there to an owner this
+// user does not see, while the address book lists it: opening it lets the
+// area say why it cannot show it, and the list lets the entry go, the one
+// after it selected; it stayed, to be opened in vain again and again.
+TEST_P(HomeTest, TheAddressBookLetsGoARecordGoneAtAnotherWorkstation)
+{
+    struct Case {
+        const char* name;
+        const char* change;
+        std::function<void(Home&)> open;
+    };
+    const auto goTo = [](Home& home) {
+        QToolBar* bar = home.addressBook->tbGoto;
+        for (QAction* a : bar->actions())
+            if (a->data().toString() == "Person")
+                QTest::mouseClick(bar->widgetForAction(a), Qt::LeftButton);
+    };
+    const auto enter = [](Home& home) {
+        home.addressBook->gridAddrBook->setFocus();
+        QTest::keyClick(home.addressBook->gridAddrBook, Qt::Key_Return);
+    };
+    const Case cases[] = {{"deleted, Go To", "DELETE FROM clients WHERE id = 21", goTo},
+                          {"out of sight, Enter", "UPDATE clients SET userid = 99 WHERE id = 21", enter}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        db().Execute("DELETE FROM clients WHERE id IN (20, 21, 22)");
+        db().Execute("INSERT INTO clients (id, Name, Surname, FirstNme, userid) VALUES (20, 'Al Able', 'Able', 'Al', 1), "
+                     "(21, 'Ann Avery', 'Avery', 'Ann', 1), (22, 'Amy Axel', 'Axel', 'Amy', 1)");
+        m_opened.clear();
+        // Ann sees her own records and Bob's, not everyone's.
+        withoutRight(int(Right::AccessAllClientsAndNonClients));
+        Home* home = open();
+        QTableView* grid = home->addressBook->gridAddrBook;
+        const auto listed = [this] { return addressEntries(); };
+        QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->visualRect(grid->model()->index(1, 1)).center());
+        db().Execute(c.change);
+        c.open(*home);
+        ASSERT_EQ(m_opened.size(), 1) << "the area is asked, and says why it cannot show it";
+        EXPECT_EQ(m_opened.first().goToId, 21);
+        EXPECT_EQ(listed(), (QStringList{"Able, Al", "Axel, Amy"}));
+        EXPECT_EQ(grid->currentIndex().data().toString(), "Axel, Amy");
+
+        c.open(*home);
+        EXPECT_EQ(m_opened.size(), 2);
+        EXPECT_EQ(m_opened.last().goToId, 22) << "a record still there opens, the list as it was";
+        EXPECT_EQ(listed(), (QStringList{"Able, Al", "Axel, Amy"}));
+    }
 }
 
 TEST_P(HomeTest, WithoutOption14TheAddressBookWaitsForATab)
@@ -838,6 +934,35 @@ TEST_P(HomeTest, CompletingWhatAnotherWorkstationCompletedKeepsItDone)
     EXPECT_EQ(value(single, "status").toInt(), 100) << "not reopened";
     const int row = rowOf("single");
     EXPECT_TRUE(row < 0 || home->model()->rowAt(row)->struck) << "the list read again shows it done, or not at all";
+}
+
+// An activity deleted at another workstation while the page shows it: a
+// command that finds it gone takes its row off the list, as Edit does, where
+// the row stayed and each press did nothing to be seen.
+TEST_P(HomeTest, ACommandOnAnActivityDeletedElsewhereTakesItsRowOff)
+{
+    activities::setChargeEntry([](const activities::TimedCharge&, QWidget*) { return true; });
+    const auto noChargeEntry = qScopeGuard([] { activities::setChargeEntry(nullptr); });
+    for (const char* command : {"Completed", "ChangetoCorrespondence", "BillTime", "emailtext", "emailattach"}) {
+        SCOPED_TRACE(command);
+        m_messages.clear();
+        db().Execute("DELETE FROM reminder");
+        const int gone = add({.text = "statement call", .client = 7});
+        add({.text = "kept call", .client = 7});
+        Home* home = open();
+        click(rowOf("Smith - statement call"));
+        db().Execute("DELETE FROM reminder WHERE id = ?", {gone});
+        home->tbClick(command);
+        EXPECT_FALSE(texts().contains("Smith - statement call"));
+        EXPECT_TRUE(texts().contains("Smith - kept call"));
+        ASSERT_GE(currentRow(), 0);
+        EXPECT_EQ(home->model()->rowAt(currentRow())->text, "Smith - kept call") << "the selection on what is left";
+        // Told it is gone (where the command says so), nothing asked about it.
+        EXPECT_LE(m_messages.texts().size(), 1);
+        for (const QString& text : m_messages.texts())
+            EXPECT_EQ(text, "The commitment was deleted by another user.");
+        EXPECT_EQ(db().scalar("SELECT COUNT(*) FROM history").toInt(), 0);
+    }
 }
 
 TEST_P(HomeTest, ChangingAMessageToHistoryCompletesIt)

@@ -204,8 +204,28 @@ void AddressBookPanel::openAddressRecord()
         return;
     const int id = m_addrModel->item(current.row(), 0)->text().toInt();
     const ViewKind area = AddressBookArea(RecordKind(addressKind()));
-    if (id != 0 && area != ViewKind::None && m_services.open)
+    if (id != 0 && area != ViewKind::None && m_services.open) {
         m_services.open(area, id);
+        dropIfGone(id, current.row());
+    }
+}
+
+void AddressBookPanel::dropIfGone(int id, int row)
+{
+    // A record deleted, or given to an owner out of sight, at another
+    // workstation: its area has said why it cannot show it, and the list
+    // lets it go instead of offering it again, the entry after it selected.
+    const int kind = addressKind();
+    if (kind < 0 || m_tab.isEmpty())
+        return;
+    bool listed = true;
+    shell::RunReported([&] { listed = AddressBookLists(m_services.db, Visibility::of(m_services.session), RecordKind(kind), id); },
+                       vbOKOnly);
+    if (listed)
+        return;
+    fillAddressBook(m_tab);
+    if (const int count = m_addrModel->rowCount(); count > 0)
+        gridAddrBook->setCurrentIndex(m_addrModel->index(std::min(row, count - 1), 1));
 }
 
 void AddressBookPanel::DoBusinessCard()
@@ -214,8 +234,10 @@ void AddressBookPanel::DoBusinessCard()
     if (!current.isValid() || RecordKind(addressKind()) != RecordKind::Contact)
         return;
     const int id = m_addrModel->item(current.row(), 0)->text().toInt();
-    if (id != 0 && m_services.businessCard)
+    if (id != 0 && m_services.businessCard) {
         m_services.businessCard(id, this);
+        dropIfGone(id, current.row());
+    }
 }
 
 void AddressBookPanel::addressKeyReleased(int key)

@@ -85,6 +85,7 @@ private:
     void layoutPanel();
     void addressKindChanged();
     void addressKeyReleased(int key);
+    void dropIfGone(int id, int row);
     /// The tab button of `caption`.
     QToolButton* tabButton(const QString& caption) const;
 

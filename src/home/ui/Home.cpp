@@ -712,10 +712,11 @@ void Home::tbClick(const QString& sKey)
     } else if (sKey == ActivityKeys::Attachment) {
         tbAttachment();
     } else if (sKey == QLatin1String("emailtext") || sKey == QLatin1String("emailattach")) {
-        if (row && row->isCommitment())
-            userAction([&] {
-                activities::ItemCommand::Email(m_services.tasks.db, row->key.toInt(), sKey == QLatin1String("emailattach"));
-            });
+        if (row && row->isCommitment()) {
+            const int id = row->key.toInt();
+            userAction([&] { activities::ItemCommand::Email(m_services.tasks.db, id, sKey == QLatin1String("emailattach")); });
+            rebuildIfGone({id});
+        }
     } else if (sKey == ActivityKeys::GoToContact) {
         if (row)
             goTo(ViewKind::Contacts, row->personId());
@@ -918,6 +919,7 @@ void Home::Completed()
     };
     QList<Step> steps;
     bool stale = false;
+    QList<int> unanswered;
     const ActivityContext ctx = context();
     for (int r : selectedRows()) {
         const TodayRow* row = m_model->rowAt(r);
@@ -946,12 +948,16 @@ void Home::Completed()
             break;
         if (answer.plan)
             steps.append({.row = r, .plan = answer.plan});
+        else if (!answer.stale)
+            unanswered << row->key.toInt();
         // Completed or reopened meanwhile elsewhere: the list shows it anew.
         stale = stale || answer.stale;
     }
     if (steps.isEmpty()) {
         if (stale)
             DoToday();
+        else
+            rebuildIfGone(unanswered);
         return;
     }
     HourglassOn();
@@ -990,7 +996,7 @@ void Home::Completed()
         else
             m_model->restyleRow(step.row, step.plan->finished());
     }
-    if (rebuild)
+    if (!rebuildIfGone(unanswered) && rebuild)
         DoToday();
     rowChanged();
 }
@@ -1009,11 +1015,41 @@ void Home::Cycle(const activities::CycleStep& step)
 void Home::Bill()
 {
     const TodayRow* row = currentRow();
-    if (row && row->isCommitment())
-        userAction([&] {
-            activities::BillActivityTime(m_services.tasks.db, Visibility::of(m_services.tasks.session), row->key.toInt(),
-                                         this, row->date);
-        });
+    if (!row || !row->isCommitment())
+        return;
+    const int id = row->key.toInt();
+    bool billed = false;
+    userAction([&] {
+        billed = activities::BillActivityTime(m_services.tasks.db, Visibility::of(m_services.tasks.session), id, this, row->date);
+    });
+    if (!billed)
+        rebuildIfGone({id});
+}
+
+bool Home::rebuildIfGone(const QList<int>& ids)
+{
+    // A command that found its activity deleted meanwhile at another
+    // workstation did nothing: the list shows what is left, as Edit does,
+    // rather than keep offering a row no command can act on.
+    if (ids.isEmpty())
+        return false;
+    QStringList marks;
+    QVariantList values;
+    for (int id : ids)
+        if (!values.contains(id)) {
+            marks << QStringLiteral("?");
+            values << id;
+        }
+    int found = int(values.size());
+    userAction([&] {
+        found = m_services.tasks.db
+                    .scalar(QStringLiteral("SELECT COUNT(*) FROM reminder WHERE id IN (%1)").arg(marks.join(u',')), values)
+                    .toInt();
+    });
+    if (found >= values.size())
+        return false;
+    DoToday();
+    return true;
 }
 
 const activities::ReminderRec* Home::item(int id) const
@@ -1072,6 +1108,8 @@ void Home::ChangeToHistory()
     userAction([&] { made = activities::ActivityToHistory(context(), id, true, series ? row->date : QDate()); });
     if (made)
         ClearRow(index);
+    else
+        rebuildIfGone({id});
     rowChanged();
 }
 
@@ -1087,7 +1125,7 @@ void Home::keyReleased(int key)
     case Qt::Key_F5: DoToday(); break;
     case Qt::Key_Home:
     case Qt::Key_End: {
-        // The first or the last row that carries an item, scrolled to the top.
+        // The first or the last row that carries an item.
         int found = -1;
         const int count = m_model->rowCount();
         for (int i = 0; i < count; ++i) {
@@ -1100,7 +1138,11 @@ void Home::keyReleased(int key)
         }
         if (found >= 0) {
             selectRow(found);
-            gridToday->scrollTo(m_model->index(found, TodayModel::Text), QAbstractItemView::PositionAtTop);
+            // Only headings stand above the first item: the list shows from its top, heading and all.
+            if (key == Qt::Key_Home)
+                gridToday->scrollToTop();
+            else
+                gridToday->scrollTo(m_model->index(found, TodayModel::Text), QAbstractItemView::PositionAtTop);
         }
         break;
     }
@@ -1120,6 +1162,16 @@ bool Home::eventFilter(QObject* watched, QEvent* event)
         if (homeListKeyEvent(
                 event, [this] { tbEdit(); }, [this] { DoToday(); }, [this](int key) { keyReleased(key); }))
             return true;
+        // The menu key opens the action menu beside the selected
+        // row, as the right button does, so the keyboard alone reaches it.
+        if (event->type() == QEvent::ContextMenu
+            && static_cast<QContextMenuEvent*>(event)->reason() == QContextMenuEvent::Keyboard) {
+            const QModelIndex current = gridToday->currentIndex();
+            const QRect cell = current.isValid() ? gridToday->visualRect(m_model->index(current.row(), TodayModel::Text)) : QRect();
+            const QPoint at = cell.intersects(gridToday->viewport()->rect()) ? cell.bottomLeft() : QPoint(0, 0);
+            showActionMenu(gridToday->viewport()->mapToGlobal(at));
+            return true;
+        }
     } else if (watched == gridToday->viewport()) {
         switch (event->type()) {
         case QEvent::MouseButtonPress: {

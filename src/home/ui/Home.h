@@ -200,6 +200,7 @@ private:
     void changeToHistoryOfMessage(const TodayRow& row, int index);
     /// The activity or series `id` as the last rebuild read it; null when not listed.
     const activities::ReminderRec* item(int id) const;
+    bool rebuildIfGone(const QList<int>& ids);
 
     /// A command's enabling: the key of a toolbar button or menu item and
     /// what the row must offer.
