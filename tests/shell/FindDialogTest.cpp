@@ -400,6 +400,46 @@ TEST_P(FindDialogTest, MultipleChoiceReturnsEveryChosenRowInListOrder)
     EXPECT_TRUE(recent.list(RecordKind::Contact).front().isEmpty()) << "a multiple choice adds nothing to the recent list";
 }
 
+// A row whose selection the user took off (Ctrl+Space on the keyboard,
+// Ctrl+click with the mouse) is no choice: OK is not offered and Enter keeps
+// the dialog open, where it closed and nothing opened.
+TEST_P(FindDialogTest, ARowDeselectedIsNoChoice)
+{
+    struct C {
+        bool multi;
+        bool byKeyboard;
+    };
+    for (const C c : {C{false, true}, C{false, false}, C{true, true}, C{true, false}}) {
+        SCOPED_TRACE(::testing::Message() << "multi " << c.multi << ", keyboard " << c.byKeyboard);
+        auto d = open(RecordKind::Contact, c.multi);
+        QListWidget* list = found(*d);
+        TAVRELL_EXPECT_EVENTUALLY_EQ(list->count(), 3);
+        ASSERT_TRUE(d->cmdOK->isEnabled());
+        const QPoint first = list->visualItemRect(list->item(0)).center();
+        if (c.byKeyboard) {
+            list->setFocus();
+            QTest::keyClick(list, Qt::Key_Space, Qt::ControlModifier);
+        } else {
+            QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::ControlModifier, first);
+        }
+        ASSERT_TRUE(list->selectedItems().isEmpty());
+        EXPECT_FALSE(d->cmdOK->isEnabled());
+        EXPECT_FALSE(d->cmdCard->isEnabled());
+        QTest::keyClick(d.get(), Qt::Key_Return);
+        EXPECT_TRUE(d->isVisible()) << "Enter over no chosen row closed the dialog";
+        EXPECT_TRUE(d->bCanceled);
+        EXPECT_TRUE(d->GetIDs().isEmpty());
+
+        // Chosen again, the row is handed back.
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, first);
+        EXPECT_TRUE(d->cmdOK->isEnabled());
+        QTest::keyClick(d.get(), Qt::Key_Return);
+        EXPECT_FALSE(d->isVisible());
+        EXPECT_FALSE(d->bCanceled);
+        EXPECT_EQ(d->GetIDs(), QList<int>({oneil}));
+    }
+}
+
 TEST_P(FindDialogTest, ProductsByNameInLowerCaseAndAccountPrefix)
 {
     options->SaveOption(5, "Lookups", 1);
