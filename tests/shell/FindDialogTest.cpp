@@ -24,6 +24,7 @@
 #include <QScopeGuard>
 #include <QStyle>
 #include <QStyleOptionComboBox>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QTest>
 #include <QTimer>
@@ -356,6 +357,37 @@ TEST_P(FindDialogTest, RecentTabSkipsEmptyEntriesAndRefusesWhatIsGoneOrHidden)
     QTest::mouseClick(d->cmdOK, Qt::LeftButton);
     EXPECT_FALSE(d->bCanceled);
     EXPECT_EQ(d->nNumSelected, 1);
+    EXPECT_EQ(d->GetIDs(), QList<int>({smith}));
+}
+
+// A double click on a recent record since deleted is refused as Enter and OK
+// refuse it, and the dialog stays for another choice, where it closed as
+// cancelled once the message was read.
+TEST_P(FindDialogTest, ADoubleClickedRecentRecordSinceDeletedLeavesTheDialogOpen)
+{
+    recent.AddToRecent(oneida, "Ted Oneida", RecordKind::Contact);
+    recent.AddToRecent(smith, "Ann Smith", RecordKind::Contact);
+    db().Execute("DELETE FROM clients WHERE id = ?", {oneida});
+    auto d = open(RecordKind::Contact);
+    QTest::mouseClick(d->SSTab1->tabBar(), Qt::LeftButton, {}, d->SSTab1->tabBar()->tabRect(1).center());
+    QListWidget* list = d->lstRecent;
+    ASSERT_EQ(items(list), QStringList({"Ann Smith", "Ted Oneida"}));
+    const auto doubleClick = [list](int row) {
+        const QPoint at = list->visualItemRect(list->item(row)).center();
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, at);
+        QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, at);
+    };
+    doubleClick(1);
+    EXPECT_EQ(messages.titles(), QStringList({"Can't Load Contact"}));
+    QTest::qWait(300);
+    EXPECT_TRUE(d->isVisible()) << "the dialog closed after the refusal";
+    EXPECT_TRUE(d->isEnabled());
+    EXPECT_TRUE(d->bCanceled);
+    EXPECT_TRUE(d->GetIDs().isEmpty());
+
+    doubleClick(0);
+    TAVRELL_EXPECT_EVENTUALLY(!d->isVisible());
+    EXPECT_FALSE(d->bCanceled);
     EXPECT_EQ(d->GetIDs(), QList<int>({smith}));
 }
 

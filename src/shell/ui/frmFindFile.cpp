@@ -499,7 +499,10 @@ void frmFindFile::doubleClicked(QListWidgetItem* item)
         if (list->currentRow() < 0)
             return; // nothing matches what was typed: the dialog stays open
     }
-    OkMe(false);
+    // A recent record since deleted or hidden is refused in a message: the
+    // dialog stays, as after Enter or OK, for the user to choose another.
+    if (!OkMe(false))
+        return;
     setEnabled(false);
     Timer2->start();
 }
