@@ -24,6 +24,7 @@
 #include "foundation/Schema.h"
 #include "foundation/Session.h"
 #include "foundation/SqlDialect.h"
+#include "foundation/Vocabulary.h"
 #include "performance/BalanceSave.h"
 #include "positions/PortfolioCalc.h"
 #include "planner/AutoStore.h"
@@ -405,8 +406,13 @@ void Builder::projects()
         const Person& owner = m_people[size_t(m_rng.bounded(quint32(m_people.size())))];
         const QString kind = pick(m_rng, Kinds);
         const QDate opened = m_last.addDays(-int(m_rng.bounded(400)));
+        // Each project has one of the statuses the project view and the Find
+        // dialog's filter offer: the user who filters by one finds them.
+        // One in five closed, the open ones Active, In Progress or In Planning.
+        static constexpr int StatusOf[] = {1, 0, 3, 0, 2};
+        const QString status = Vocabulary::projectStatuses().at(StatusOf[p % 5]);
         rows.append({keys[p], 1, QStringLiteral("P-%1").arg(p + 1, 4, 10, QLatin1Char('0')), kind + QStringLiteral(" for ") + owner.name,
-                     owner.id, 1 + int(m_rng.bounded(4)), QString::fromLatin1(p % 5 == 0 ? "Closed" : "Open"), owner.owner,
+                     owner.id, 1 + int(m_rng.bounded(4)), status, owner.owner,
                      opened.startOfDay(), stamp(opened), owner.owner});
         m_projects << qint32(keys[p]);
     }

@@ -18,10 +18,16 @@
 #include "foundation/RecSet.h"
 #include "foundation/Schema.h"
 #include "foundation/SqlDialect.h"
+#include "foundation/Vocabulary.h"
+#include "foundation/Options.h"
+#include "foundation/CodeLists.h"
 #include "positions/GetPortData.h"
 #include "positions/PortfolioCalc.h"
 #include "records/ProductFields.h"
 #include "shell/RecordAccess.h"
+#include "shell/RecentLists.h"
+#include "shell/ui/frmFindFile.h"
+#include "support/EventualChecks.h"
 #include "support/DbFixture.h"
 #include "support/ScriptedMessages.h"
 #include "support/WidgetFixture.h"
@@ -32,7 +38,9 @@
 #include "trading/TransactionRows.h"
 
 #include <QCryptographicHash>
+#include <QComboBox>
 #include <QLabel>
+#include <QListWidget>
 #include <QRadioButton>
 #include <QTest>
 #include <QFile>
@@ -245,6 +253,43 @@ public:
     Visibility visibility() const override { return Visibility::everyone(); }
     QString employeeName(int) const override { return {}; }
 };
+
+// A user who tries the Find dialog's project filter finds the sample's
+// projects under the statuses it offers: each project has one of them, and
+// "Active" lists the active ones (the sample's "Open" was none of them, and
+// every status but "Closed" found nothing).
+TEST_P(SampleOfficeTest, TheProjectFilterFindsEveryProjectUnderItsStatus)
+{
+    const QStringList statuses = Vocabulary::projectStatuses();
+    db().readRows(QStringLiteral("SELECT accnum, status FROM files WHERE intype = 1"), {}, [&](QSqlQuery& q) {
+        while (q.next())
+            EXPECT_TRUE(statuses.contains(q.value(1).toString()))
+                << q.value(0).toString().toStdString() << " has the status " << q.value(1).toString().toStdString();
+    });
+    const qint64 active = count("SELECT COUNT(*) FROM files WHERE intype = 1 AND status = ?", {statuses.at(0)});
+    EXPECT_GT(active, 0);
+    EXPECT_GT(count("SELECT COUNT(DISTINCT status) FROM files WHERE intype = 1"), 2);
+
+    test::ScriptedMessages messages;
+    AdviserAccess access;
+    OptionsStore options(db());
+    options.LoadOptions(1);
+    options.SaveOption(6, QStringLiteral("Options2"), QStringLiteral("0.02"));
+    ChoiceCache choices(db());
+    shell::RecentLists recent;
+    shell::FindContext ctx{db(), options, recent, choices, access};
+    ctx.projectStatuses = statuses;
+    shell::frmFindFile dialog(ctx);
+    dialog.nType = RecordKind::Project;
+    dialog.load();
+    ASSERT_TRUE(test::showActive(&dialog));
+    const qint64 all = count("SELECT COUNT(*) FROM files WHERE intype = 1");
+    TAVRELL_EXPECT_EVENTUALLY_EQ(dialog.lstFound->count(), int(all));
+    dialog.cmbFilter->setFocus();
+    QTest::keyClick(dialog.cmbFilter, Qt::Key_Down);
+    ASSERT_EQ(dialog.cmbFilter->currentText(), statuses.at(0));
+    TAVRELL_EXPECT_EVENTUALLY_EQ(dialog.lstFound->count(), int(active));
+}
 
 TEST_P(SampleOfficeTest, ThePortfolioFeeWorksOutByTheArrangementsTiers)
 {

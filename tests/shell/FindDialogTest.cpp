@@ -24,6 +24,7 @@
 #include <QScopeGuard>
 #include <QStyle>
 #include <QStyleOptionComboBox>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QTest>
 #include <QTimer>
@@ -359,6 +360,37 @@ TEST_P(FindDialogTest, RecentTabSkipsEmptyEntriesAndRefusesWhatIsGoneOrHidden)
     EXPECT_EQ(d->GetIDs(), QList<int>({smith}));
 }
 
+// A double click on a recent record since deleted is refused as Enter and OK
+// refuse it, and the dialog stays for another choice, where it closed as
+// cancelled once the message was read.
+TEST_P(FindDialogTest, ADoubleClickedRecentRecordSinceDeletedLeavesTheDialogOpen)
+{
+    recent.AddToRecent(oneida, "Ted Oneida", RecordKind::Contact);
+    recent.AddToRecent(smith, "Ann Smith", RecordKind::Contact);
+    db().Execute("DELETE FROM clients WHERE id = ?", {oneida});
+    auto d = open(RecordKind::Contact);
+    QTest::mouseClick(d->SSTab1->tabBar(), Qt::LeftButton, {}, d->SSTab1->tabBar()->tabRect(1).center());
+    QListWidget* list = d->lstRecent;
+    ASSERT_EQ(items(list), QStringList({"Ann Smith", "Ted Oneida"}));
+    const auto doubleClick = [list](int row) {
+        const QPoint at = list->visualItemRect(list->item(row)).center();
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, at);
+        QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, at);
+    };
+    doubleClick(1);
+    EXPECT_EQ(messages.titles(), QStringList({"Can't Load Contact"}));
+    QTest::qWait(300);
+    EXPECT_TRUE(d->isVisible()) << "the dialog closed after the refusal";
+    EXPECT_TRUE(d->isEnabled());
+    EXPECT_TRUE(d->bCanceled);
+    EXPECT_TRUE(d->GetIDs().isEmpty());
+
+    doubleClick(0);
+    TAVRELL_EXPECT_EVENTUALLY(!d->isVisible());
+    EXPECT_FALSE(d->bCanceled);
+    EXPECT_EQ(d->GetIDs(), QList<int>({smith}));
+}
+
 // The dialog opens with a search of every record under way: a user who goes
 // straight to the Recent tab keeps the keyboard there when it ends.
 TEST_P(FindDialogTest, ASearchEndingBehindTheRecentTabLeavesItTheKeys)
@@ -398,6 +430,46 @@ TEST_P(FindDialogTest, MultipleChoiceReturnsEveryChosenRowInListOrder)
     EXPECT_EQ(d->nNumSelected, 3);
     EXPECT_EQ(d->GetIDs(), QList<int>({oneil, oneida, smith}));
     EXPECT_TRUE(recent.list(RecordKind::Contact).front().isEmpty()) << "a multiple choice adds nothing to the recent list";
+}
+
+// A row whose selection the user took off (Ctrl+Space on the keyboard,
+// Ctrl+click with the mouse) is no choice: OK is not offered and Enter keeps
+// the dialog open, where it closed and nothing opened.
+TEST_P(FindDialogTest, ARowDeselectedIsNoChoice)
+{
+    struct C {
+        bool multi;
+        bool byKeyboard;
+    };
+    for (const C c : {C{false, true}, C{false, false}, C{true, true}, C{true, false}}) {
+        SCOPED_TRACE(::testing::Message() << "multi " << c.multi << ", keyboard " << c.byKeyboard);
+        auto d = open(RecordKind::Contact, c.multi);
+        QListWidget* list = found(*d);
+        TAVRELL_EXPECT_EVENTUALLY_EQ(list->count(), 3);
+        ASSERT_TRUE(d->cmdOK->isEnabled());
+        const QPoint first = list->visualItemRect(list->item(0)).center();
+        if (c.byKeyboard) {
+            list->setFocus();
+            QTest::keyClick(list, Qt::Key_Space, Qt::ControlModifier);
+        } else {
+            QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::ControlModifier, first);
+        }
+        ASSERT_TRUE(list->selectedItems().isEmpty());
+        EXPECT_FALSE(d->cmdOK->isEnabled());
+        EXPECT_FALSE(d->cmdCard->isEnabled());
+        QTest::keyClick(d.get(), Qt::Key_Return);
+        EXPECT_TRUE(d->isVisible()) << "Enter over no chosen row closed the dialog";
+        EXPECT_TRUE(d->bCanceled);
+        EXPECT_TRUE(d->GetIDs().isEmpty());
+
+        // Chosen again, the row is handed back.
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, first);
+        EXPECT_TRUE(d->cmdOK->isEnabled());
+        QTest::keyClick(d.get(), Qt::Key_Return);
+        EXPECT_FALSE(d->isVisible());
+        EXPECT_FALSE(d->bCanceled);
+        EXPECT_EQ(d->GetIDs(), QList<int>({oneil}));
+    }
 }
 
 TEST_P(FindDialogTest, ProductsByNameInLowerCaseAndAccountPrefix)

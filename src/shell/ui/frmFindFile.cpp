@@ -150,7 +150,14 @@ frmFindFile::frmFindFile(FindContext context, QWidget* parent) : QDialog(parent)
     for (QListWidget* list : {lstFound, lstFoundMulti, lstRecent}) {
         // Every line is one line of text: the list need not measure each.
         list->setUniformItemSizes(true);
-        connect(list, &QListWidget::itemClicked, this, [this] { enableChoice(true); });
+        // A Ctrl+click or Ctrl+Space takes the selection off the current row:
+        // OK then has nothing to hand back, where it closed the dialog and
+        // nothing opened.
+        connect(list, &QListWidget::itemSelectionChanged, this, [this, list] {
+            if (list == visibleList())
+                enableChoice(hasChoice());
+        });
+        connect(list, &QListWidget::itemClicked, this, [this] { enableChoice(hasChoice()); });
         connect(list, &QListWidget::itemDoubleClicked, this, &frmFindFile::doubleClicked);
     }
 }
@@ -264,6 +271,14 @@ void frmFindFile::enableChoice(bool enable)
     cmdCard->setEnabled(enable);
 }
 
+bool frmFindFile::hasChoice() const
+{
+    const QListWidget* list = visibleList();
+    if (list == lstRecent)
+        return list->currentRow() >= 0;
+    return !list->selectedItems().isEmpty();
+}
+
 void frmFindFile::clearFound()
 {
     m_found.clear();
@@ -333,7 +348,7 @@ void frmFindFile::runSearch()
     if (!m_found.isEmpty())
         SetListIndex(0);
     if (findTab)
-        enableChoice(!m_found.isEmpty());
+        enableChoice(hasChoice());
     HourglassOff();
 }
 
@@ -442,6 +457,8 @@ bool frmFindFile::OkMe(bool bHide)
         m_ids = {id};
         m_names = {item->text()};
     } else {
+        if (!hasChoice())
+            return false;
         for (int row = 0; row < list->count(); ++row) {
             if (!list->item(row)->isSelected() || row >= m_found.size())
                 continue;
@@ -482,7 +499,10 @@ void frmFindFile::doubleClicked(QListWidgetItem* item)
         if (list->currentRow() < 0)
             return; // nothing matches what was typed: the dialog stays open
     }
-    OkMe(false);
+    // A recent record since deleted or hidden is refused in a message: the
+    // dialog stays, as after Enter or OK, for the user to choose another.
+    if (!OkMe(false))
+        return;
     setEnabled(false);
     Timer2->start();
 }
@@ -544,7 +564,7 @@ void frmFindFile::tabChanged(int index)
         if (lstRecent->count() > 0 && lstRecent->currentRow() < 0)
             lstRecent->setCurrentRow(0);
     }
-    enableChoice(visibleList()->currentRow() >= 0);
+    enableChoice(hasChoice());
 }
 
 FindContext sessionFindContext()

@@ -114,6 +114,9 @@ private:
     void clearFound();
     void fitCriteria();
     void enableChoice(bool enable);
+    /// Whether the list on screen holds a record to choose: the recent list's
+    /// current row, or a found row still selected.
+    bool hasChoice() const;
     void tabChanged(int index);
     void fillRecent();
     void doubleClicked(QListWidgetItem* item);
