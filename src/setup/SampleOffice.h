@@ -84,7 +84,10 @@ private:
 /// of its new month taken to that month's end and a month end kept at the
 /// month's end, so that trades stay with the prices of their month. Times of
 /// day stay as they are, as do the employees' rows and the office's own.
-/// Nothing moves when `today` is not after the sample date. Throws DbError.
+/// The month-end history and the accounts' stored values are then saved
+/// again on their new days, as Month End Save and "Account Values
+/// Calculation" leave them there. Nothing moves when `today` is not after
+/// the sample date. Throws DbError.
 void ShiftSampleDates(DBase& db, const QDate& today);
 
 /// The date `day` of a non-activity row takes when the office moves by
