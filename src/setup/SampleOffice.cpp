@@ -233,6 +233,8 @@ public:
 
     /// Told during a long area what part of it is in work.
     std::function<void(const QString& part, int partsDone)> partDone;
+    /// The month-end history and the accounts' values left to the shift.
+    bool historyOnShift = false;
 
     void people();
     void contactsAndHistory();
@@ -843,7 +845,8 @@ void Builder::trades()
 
 void Builder::history()
 {
-    saveHistory(m_db, m_first, monthEndOf(m_months - 1));
+    if (!historyOnShift)
+        saveHistory(m_db, m_first, monthEndOf(m_months - 1));
 
     // A model portfolio of every investment objective, at each level the
     // model reports compare, each level adding up to 100 %: the objective's
@@ -1353,6 +1356,7 @@ void reletterSampleOptions(DBase& db)
 void SampleOffice::fill(DBase& db, const SampleShape& shape) const
 {
     Builder b(db, m_seed, shape);
+    b.historyOnShift = historyOnShift;
     const std::pair<const char*, void (Builder::*)()> areas[] = {
         {"Factory content", &Builder::factoryContent},
         {"Employees", &Builder::people},
@@ -1526,6 +1530,8 @@ void ShiftSampleDates(DBase& db, const QDate& today)
     // the days they now lie on, so that a month saved again keeps its
     // figures and reports from the history agree with those from the
     // transactions.
+    // Left to the shift, the history runs from the month of the first trade
+    // to the last month end before the sample's day.
     QDate first, last;
     db.readRows(QStringLiteral("SELECT MIN(end_date), MAX(end_date) FROM balance"), {}, [&](QSqlQuery& q) {
         if (q.next()) {
@@ -1533,6 +1539,10 @@ void ShiftSampleDates(DBase& db, const QDate& today)
             last = SqlDialect::dateFromStorage(q.value(1)).date();
         }
     });
+    if (!first.isValid()) {
+        first = SqlDialect::dateFromStorage(db.scalar(QStringLiteral("SELECT MIN(transdate) FROM trans"))).date();
+        last = shiftedByMonths(monthEnd(from.addMonths(-1)), months);
+    }
     if (first.isValid() && last.isValid())
         saveHistory(db, first, last);
 

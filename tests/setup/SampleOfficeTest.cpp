@@ -1038,6 +1038,53 @@ TEST_P(SampleShiftTest, TheHistoryIsWhatMonthEndSaveWritesOnTheMovedDays)
     }
 }
 
+TEST_P(SampleShiftTest, AHistoryLeftToTheShiftIsTheHistorySavedAgainThere)
+{
+    // The month-end history and the accounts' values of an office, dates as days.
+    const auto valuesOf = [](DBase& office) {
+        QStringList rows;
+        const auto read = [&](const char* sql, int dateColumn) {
+            office.readRows(QString::fromLatin1(sql), {}, [&](QSqlQuery& q) {
+                while (q.next()) {
+                    QStringList row;
+                    for (int c = 0; c < q.record().count(); ++c)
+                        row << (c == dateColumn ? SqlDialect::dateFromStorage(q.value(c)).date().toString(Qt::ISODate)
+                                                : q.value(c).toString());
+                    rows << row.join(u' ');
+                }
+            });
+        };
+        read("SELECT accid, end_date, bal_type, cash_balance, market_val, Contributions, Withdrawals, "
+             "cap_base_correction, Fees, interest_paid, dividends_paid, accrued_int, accrued_div, capital_gains, "
+             "capital_returns, asset_class_target1, asset_class_target2, asset_class_target3, asset_class_target4 "
+             "FROM balance ORDER BY accid, end_date, bal_type",
+             1);
+        read("SELECT id, market_val, LongMarketVal, ShortMarketVal, cashbal1, cashbal, ValSaveDate FROM files "
+             "WHERE intype = 2 ORDER BY id",
+             6);
+        return rows;
+    };
+    const QDate today(2026, 12, 20);
+    QStringList savedTwice;
+    {
+        DBase::Transaction tx(db());
+        ShiftSampleDates(db(), today);
+        savedTwice = valuesOf(db());
+    }
+    DBase later;
+    later.createDatabase(ConnectionSettings::sqlite(tempPath(QStringLiteral("later.db"))));
+    SampleOffice office;
+    office.historyOnShift = true;
+    office.fill(later);
+    EXPECT_EQ(later.scalar(QStringLiteral("SELECT COUNT(*) FROM balance")).toInt(), 0);
+    ShiftSampleDates(later, today);
+    const QStringList savedOnce = valuesOf(later);
+    EXPECT_GT(savedOnce.size(), 100);
+    ASSERT_EQ(savedOnce.size(), savedTwice.size());
+    for (qsizetype r = 0; r < savedOnce.size(); ++r)
+        EXPECT_EQ(savedOnce[r].toStdString(), savedTwice[r].toStdString());
+}
+
 TEST_P(SampleShiftTest, OptionsExpireInTheMonthTheirSymbolsSay)
 {
     const ShiftCase cases[] = {
