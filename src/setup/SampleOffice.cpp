@@ -77,6 +77,34 @@ SampleShape SampleShape::full()
 
 namespace {
 
+/// The month-end history of every account from the month of `first` to the
+/// month end `last`, as Month End Save writes it, and the accounts' stored
+/// values as "Account Values Calculation" leaves them at `last`, the day of
+/// the latest prices.
+void saveHistory(DBase& db, const QDate& first, const QDate& last)
+{
+    // The engines read the product types, sectors and ratings from the cache, as a session has them loaded.
+    ChoiceCache choices(db);
+    for (const char* tag : {"prodtypes", "indsecs", "rating1"})
+        choices.LoadChoices(QString::fromLatin1(tag));
+    performance::BalanceSaveRequest request;
+    request.start = first;
+    request.end = last;
+    request.visibility = Visibility::everyone();
+    // The lot readers read on connections of their own, which would not see
+    // the office while it is being made.
+    request.lotReaders = 0;
+    const performance::BalanceSaveResult result = performance::DoBalanceSave(db, choices, request);
+    if (result.status == performance::BalanceSaveStatus::Failed)
+        throw DbError(DbError::Kind::Other, result.message);
+    records::AccountValuesBatchRequest values;
+    values.today = last;
+    values.visibility = Visibility::everyone();
+    const records::AccountValuesBatchResult valued = records::RecalculateAccountValues(db, choices, values);
+    if (!valued.error.isEmpty())
+        throw DbError(DbError::Kind::Other, valued.error);
+}
+
 using namespace SampleNames;
 using trading::SecurityType;
 using trading::TransType;
@@ -206,6 +234,8 @@ public:
 
     /// Told during a long area what part of it is in work.
     std::function<void(const QString& part, int partsDone)> partDone;
+    /// The month-end history and the accounts' values left to the shift.
+    bool historyOnShift = false;
 
     void people();
     void contactsAndHistory();
@@ -821,28 +851,8 @@ void Builder::trades()
 
 void Builder::history()
 {
-    // The engines read the product types, sectors and ratings from the cache, as a session has them loaded.
-    ChoiceCache choices(m_db);
-    for (const char* tag : {"prodtypes", "indsecs", "rating1"})
-        choices.LoadChoices(QString::fromLatin1(tag));
-    performance::BalanceSaveRequest request;
-    request.start = m_first;
-    request.end = monthEndOf(m_months - 1);
-    request.visibility = Visibility::everyone();
-    // The lot readers read on connections of their own, which would not see
-    // the office while it is being made.
-    request.lotReaders = 0;
-    const performance::BalanceSaveResult result = performance::DoBalanceSave(m_db, choices, request);
-    if (result.status == performance::BalanceSaveStatus::Failed)
-        throw DbError(DbError::Kind::Other, result.message);
-    // The accounts' stored values, as "Account Values Calculation" leaves
-    // them, at the last month end, the day of the latest prices.
-    records::AccountValuesBatchRequest values;
-    values.today = monthEndOf(m_months - 1);
-    values.visibility = Visibility::everyone();
-    const records::AccountValuesBatchResult valued = records::RecalculateAccountValues(m_db, choices, values);
-    if (!valued.error.isEmpty())
-        throw DbError(DbError::Kind::Other, valued.error);
+    if (!historyOnShift)
+        saveHistory(m_db, m_first, monthEndOf(m_months - 1));
 
     // A model portfolio of every investment objective, at each level the
     // model reports compare, each level adding up to 100 %: the objective's
@@ -1352,6 +1362,7 @@ void reletterSampleOptions(DBase& db)
 void SampleOffice::fill(DBase& db, const SampleShape& shape) const
 {
     Builder b(db, m_seed, shape);
+    b.historyOnShift = historyOnShift;
     const std::pair<const char*, void (Builder::*)()> areas[] = {
         {"Factory content", &Builder::factoryContent},
         {"Employees", &Builder::people},
@@ -1518,6 +1529,28 @@ void ShiftSampleDates(DBase& db, const QDate& today)
         }
     db.Execute(QStringLiteral("DROP TABLE sampleshift"));
     reletterSampleOptions(db);
+
+    // The accrued interest of a month end counts its days from the bond's
+    // last coupon, and moved by months the two lie a different number of
+    // days apart: the history and the accounts' values are saved again on
+    // the days they now lie on, so that a month saved again keeps its
+    // figures and reports from the history agree with those from the
+    // transactions.
+    // Left to the shift, the history runs from the month of the first trade
+    // to the last month end before the sample's day.
+    QDate first, last;
+    db.readRows(QStringLiteral("SELECT MIN(end_date), MAX(end_date) FROM balance"), {}, [&](QSqlQuery& q) {
+        if (q.next()) {
+            first = SqlDialect::dateFromStorage(q.value(0)).date();
+            last = SqlDialect::dateFromStorage(q.value(1)).date();
+        }
+    });
+    if (!first.isValid()) {
+        first = SqlDialect::dateFromStorage(db.scalar(QStringLiteral("SELECT MIN(transdate) FROM trans"))).date();
+        last = shiftedByMonths(monthEnd(from.addMonths(-1)), months);
+    }
+    if (first.isValid() && last.isValid())
+        saveHistory(db, first, last);
 
     // A series on weekdays keeps falling on the weekday of its start and of
     // its done days, which moved by the days.

@@ -66,6 +66,11 @@ public:
     /// account 11 of 150"), and "Finished" with every step done.
     std::function<void(const QString& area, int done, int steps)> progress;
 
+    /// True when `ShiftSampleDates` follows: the month-end history and the
+    /// accounts' stored values are left for it to save on the moved days,
+    /// rather than saved here and again there.
+    bool historyOnShift = false;
+
     /// Fills `db`, a new office whose users row 1 is its first user (the
     /// adviser). Throws DbError (and AmountOutOfRange) when a write fails;
     /// the areas written before stay, so callers run it inside a
@@ -84,7 +89,12 @@ private:
 /// of its new month taken to that month's end and a month end kept at the
 /// month's end, so that trades stay with the prices of their month. Times of
 /// day stay as they are, as do the employees' rows and the office's own.
-/// Nothing moves when `today` is not after the sample date. Throws DbError.
+/// The month-end history and the accounts' stored values are then saved
+/// again on their new days, as Month End Save and "Account Values
+/// Calculation" leave them there (saved for the first time from the month
+/// of the first trade to the last month end before the sample date, when
+/// the office holds no history). Nothing moves when `today` is not after
+/// the sample date. Throws DbError.
 void ShiftSampleDates(DBase& db, const QDate& today);
 
 /// The date `day` of a non-activity row takes when the office moves by

@@ -21,6 +21,7 @@
 #include "foundation/Vocabulary.h"
 #include "foundation/Options.h"
 #include "foundation/CodeLists.h"
+#include "performance/BalanceSave.h"
 #include "positions/GetPortData.h"
 #include "positions/PortfolioCalc.h"
 #include "records/ProductFields.h"
@@ -46,6 +47,7 @@
 #include <QFile>
 #include <QSet>
 #include <QSqlQuery>
+#include <QSqlRecord>
 #include <gtest/gtest.h>
 #include <set>
 #include <map>
@@ -997,6 +999,135 @@ TEST_P(SampleShiftTest, ActivitiesMoveByDaysAndTheRestByMonths)
         EXPECT_GE(dateOf("SELECT MAX(transdate) FROM trans", {}).date(), c.today.addMonths(-2));
         // Dropped, so that the next case shifts the office as generated.
     }
+}
+
+TEST_P(SampleShiftTest, TheHistoryIsWhatMonthEndSaveWritesOnTheMovedDays)
+{
+    // Months back from the last month end of the history; moved by months,
+    // a month end lies a different number of days after a bond's coupon.
+    struct HistoryCase {
+        const char* name;
+        QDate today;
+        QList<int> monthsBack;
+    };
+    const HistoryCase cases[] = {
+        {"moved to a December", QDate(2026, 12, 20), {0, 1, 2, 10, 22, 35}},
+        {"moved across a leap February", QDate(2008, 3, 14), {0, 1, 3, 12, 24}},
+        {"as made", sampleDate(), {0, 4, 20}},
+    };
+    ChoiceCache choices(db());
+    for (const char* tag : {"prodtypes", "indsecs", "rating1"})
+        choices.LoadChoices(QString::fromLatin1(tag));
+    // Every column of an account's rows of a month end, as stored, but the
+    // stamps of when a row was written.
+    const auto rowsOf = [&](qint32 account, const QDate& monthEnd) {
+        QList<QVariantList> rows;
+        db().readRows(QStringLiteral("SELECT * FROM balance WHERE accid = ? AND end_date = ? ORDER BY bal_type, id"),
+                      {account, db().dialect().toStorage(monthEnd.startOfDay(), ColumnType::Date)},
+                      [&](QSqlQuery& q) {
+                          while (q.next()) {
+                              QVariantList row;
+                              const QSqlRecord record = q.record();
+                              for (int c = 0; c < record.count(); ++c) {
+                                  const QString name = record.fieldName(c);
+                                  if (name.compare(QLatin1String("addedon"), Qt::CaseInsensitive) != 0
+                                      && name.compare(QLatin1String("lastedit"), Qt::CaseInsensitive) != 0)
+                                      row << name + u'=' + q.value(c).toString();
+                              }
+                              rows.append(row);
+                          }
+                      });
+        return rows;
+    };
+    for (const HistoryCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        DBase::Transaction tx(db());
+        ShiftSampleDates(db(), c.today);
+        const QDate last = SqlDialect::dateFromStorage(db().scalar(QStringLiteral("SELECT MAX(end_date) FROM balance"))).date();
+        ASSERT_TRUE(last.isValid());
+        QList<qint32> accounts;
+        db().readRows(QStringLiteral("SELECT DISTINCT accid FROM balance ORDER BY accid"), {}, [&](QSqlQuery& q) {
+            while (q.next())
+                accounts << q.value(0).toInt();
+        });
+        ASSERT_FALSE(accounts.isEmpty());
+        int accrued = 0;
+        for (const int back : c.monthsBack) {
+            const QDate end = last.addMonths(-back);
+            const QDate monthEnd(end.year(), end.month(), end.daysInMonth());
+            for (const qint32 account : accounts) {
+                const QList<QVariantList> stored = rowsOf(account, monthEnd);
+                if (stored.isEmpty())
+                    continue;
+                accrued += db().scalar(QStringLiteral("SELECT COUNT(*) FROM balance WHERE accid = ? AND end_date = ? "
+                                                      "AND accrued_int <> 0"),
+                                       {account, db().dialect().toStorage(monthEnd.startOfDay(), ColumnType::Date)})
+                               .toInt();
+                performance::BalanceSaveRequest request;
+                request.accountId = account;
+                request.start = monthEnd;
+                request.end = monthEnd;
+                request.visibility = Visibility::everyone();
+                request.lotReaders = 0;
+                ASSERT_EQ(performance::DoBalanceSave(db(), choices, request).status, performance::BalanceSaveStatus::Done);
+                const QList<QVariantList> saved = rowsOf(account, monthEnd);
+                ASSERT_EQ(saved.size(), stored.size()) << "account " << account;
+                for (qsizetype r = 0; r < stored.size(); ++r)
+                    for (qsizetype k = 0; k < stored[r].size(); ++k)
+                        EXPECT_EQ(saved[r][k].toString().toStdString(), stored[r][k].toString().toStdString())
+                            << "account " << account << " at " << monthEnd.toString(Qt::ISODate).toStdString()
+                            << ", row " << r;
+            }
+        }
+        EXPECT_GT(accrued, 0) << "no bond's accrued interest in the months compared";
+    }
+}
+
+TEST_P(SampleShiftTest, AHistoryLeftToTheShiftIsTheHistorySavedAgainThere)
+{
+    // The month-end history and the accounts' values of an office, dates as days.
+    const auto valuesOf = [](DBase& office) {
+        QStringList rows;
+        const auto read = [&](const char* sql, int dateColumn) {
+            office.readRows(QString::fromLatin1(sql), {}, [&](QSqlQuery& q) {
+                while (q.next()) {
+                    QStringList row;
+                    for (int c = 0; c < q.record().count(); ++c)
+                        row << (c == dateColumn ? SqlDialect::dateFromStorage(q.value(c)).date().toString(Qt::ISODate)
+                                                : q.value(c).toString());
+                    rows << row.join(u' ');
+                }
+            });
+        };
+        read("SELECT accid, end_date, bal_type, cash_balance, market_val, Contributions, Withdrawals, "
+             "cap_base_correction, Fees, interest_paid, dividends_paid, accrued_int, accrued_div, capital_gains, "
+             "capital_returns, asset_class_target1, asset_class_target2, asset_class_target3, asset_class_target4 "
+             "FROM balance ORDER BY accid, end_date, bal_type",
+             1);
+        read("SELECT id, market_val, LongMarketVal, ShortMarketVal, cashbal1, cashbal, ValSaveDate FROM files "
+             "WHERE intype = 2 ORDER BY id",
+             6);
+        return rows;
+    };
+    const QDate today(2026, 12, 20);
+    QStringList savedTwice;
+    {
+        DBase::Transaction tx(db());
+        ShiftSampleDates(db(), today);
+        savedTwice = valuesOf(db());
+    }
+    DBase later;
+    later.createDatabase(ConnectionSettings::sqlite(tempPath(QStringLiteral("later.db"))));
+    SampleOffice office;
+    office.historyOnShift = true;
+    office.fill(later);
+    EXPECT_EQ(later.scalar(QStringLiteral("SELECT COUNT(*) FROM balance")).toInt(), 0);
+    ShiftSampleDates(later, today);
+    const QStringList savedOnce = valuesOf(later);
+    EXPECT_GT(savedOnce.size(), 100);
+    ASSERT_EQ(savedOnce.size(), savedTwice.size());
+    for (qsizetype r = 0; r < savedOnce.size(); ++r)
+        EXPECT_EQ(savedOnce[r].toStdString(), savedTwice[r].toStdString());
 }
 
 TEST_P(SampleShiftTest, OptionsExpireInTheMonthTheirSymbolsSay)

@@ -24,10 +24,12 @@ void FillSampleOffice(DBase& db, const SampleShape& shape, QWidget* parent)
         // Only painting: the first run waits for the office, the user's input with it.
         QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
     };
+    const QDate today = QDate::currentDate();
+    office.historyOnShift = today > sampleDate();
     office.fill(db, shape);
     window.setLabelText(QStringLiteral("Moving the sample office's dates to today..."));
     QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-    ShiftSampleDates(db, QDate::currentDate());
+    ShiftSampleDates(db, today);
 }
 
 void registerSampleOffice(const SampleShape& shape)
