@@ -1,0 +1,57 @@
+#include "foundation/WholeFile.h"
+
+#include <QSaveFile>
+
+#include <cerrno>
+#include <cstring>
+#include <unistd.h>
+
+namespace tavrell {
+
+bool writeWhole(QFileDevice& file, const char* data, qint64 size)
+{
+    for (qint64 done = 0; done < size;) {
+        const qint64 written = file.write(data + done, size - done);
+        if (written <= 0) {
+            // The buffer the write had to empty first was cut short: the
+            // rest of it, tried again, is refused with the system's reason.
+            file.flush();
+            return false;
+        }
+        done += written;
+    }
+    return true;
+}
+
+bool writeWhole(QFileDevice& file, const QByteArray& bytes)
+{
+    return writeWhole(file, bytes.constData(), bytes.size());
+}
+
+bool commitWhole(QSaveFile& file, QString* reason)
+{
+    // A flush cut short keeps the rest in the buffer and sets no error: the
+    // second one is refused with the system's reason.
+    bool whole = file.error() == QFileDevice::NoError && (file.flush() || file.flush());
+    QString why = whole ? QString() : file.errorString();
+    // A share or a disk that takes the bytes and fails them later says so
+    // only here; a file system that cannot sync says EINVAL, which is no fault.
+    if (whole && file.handle() >= 0 && ::fsync(file.handle()) != 0 && errno != EINVAL) {
+        why = QString::fromLocal8Bit(std::strerror(errno));
+        whole = false;
+    }
+    if (!whole) {
+        file.cancelWriting();
+        file.commit(); // drops the temporary file, refused as cancelled
+        if (reason)
+            *reason = why;
+        return false;
+    }
+    if (file.commit())
+        return true;
+    if (reason)
+        *reason = file.errorString();
+    return false;
+}
+
+} // namespace tavrell
