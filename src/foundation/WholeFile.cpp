@@ -28,11 +28,16 @@ bool writeWhole(QFileDevice& file, const QByteArray& bytes)
     return writeWhole(file, bytes.constData(), bytes.size());
 }
 
+bool flushWhole(QFileDevice& file)
+{
+    // A flush cut short keeps the rest in the buffer and says "Unknown
+    // error": the second one is refused with the system's reason.
+    return file.error() == QFileDevice::NoError && (file.flush() || file.flush());
+}
+
 bool commitWhole(QSaveFile& file, QString* reason)
 {
-    // A flush cut short keeps the rest in the buffer and sets no error: the
-    // second one is refused with the system's reason.
-    bool whole = file.error() == QFileDevice::NoError && (file.flush() || file.flush());
+    bool whole = flushWhole(file);
     QString why = whole ? QString() : file.errorString();
     // A share or a disk that takes the bytes and fails them later says so
     // only here; a file system that cannot sync says EINVAL, which is no fault.

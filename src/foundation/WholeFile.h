@@ -15,6 +15,11 @@ namespace tavrell {
 bool writeWhole(QFileDevice& file, const char* data, qint64 size);
 bool writeWhole(QFileDevice& file, const QByteArray& bytes);
 
+/// Writes what waits in the file's own buffer. A flush cut short is tried
+/// again, so that `file.errorString()` gives the system's reason; false when
+/// not all of it was written, or an earlier write of the file failed.
+bool flushWhole(QFileDevice& file);
+
 /// Puts what was written through `file` in place, but only when all of it
 /// reached the disk: `QSaveFile::commit()` writes what still waits in the
 /// file's own buffer without looking at that write's result, and put a short
