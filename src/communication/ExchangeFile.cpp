@@ -1,9 +1,11 @@
 #include "communication/ExchangeFile.h"
 
 #include "communication/CommunicationError.h"
+#include "foundation/WholeFile.h"
 
 #include <QDir>
 #include <QFile>
+#include <QSaveFile>
 
 namespace tavrell::communication {
 
@@ -124,16 +126,19 @@ bool ExchangeReader::nextBoolean(bool* ok)
 
 void writePrivateFile(const QString& path, const QByteArray& content)
 {
-    QFile file(path);
+    // Written beside the target and put in its place whole: a disk that fills
+    // midway left the file of an earlier merge cut short under this name.
+    QSaveFile file(path);
+    QString why;
     // Made owner-only before anything is written into it.
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)
-        || !file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner)
-        || file.write(content) != content.size() || !file.flush()) {
-        const QString why = file.errorString();
-        file.close();
+    if (!file.open(QIODevice::WriteOnly) || !file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner)
+        || !writeWhole(file, content))
+        why = file.errorString();
+    else if (!commitWhole(file, &why) && why.isEmpty())
+        why = file.errorString();
+    if (!why.isEmpty())
         throw CommunicationError(QStringLiteral("The file %1 could not be written: %2")
                                      .arg(QDir::toNativeSeparators(path), why));
-    }
 }
 
 } // namespace tavrell::communication

@@ -1,6 +1,7 @@
 #include "exchange/ExportFile.h"
 
 #include "exchange/CodePage.h"
+#include "foundation/WholeFile.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -11,9 +12,14 @@ namespace {
 
 constexpr qsizetype flushSize = 1 << 20;
 
+QString reasonOf(const QString& why, const QString& path)
+{
+    return QStringLiteral("The file %1 could not be written: %2").arg(QDir::toNativeSeparators(path), why);
+}
+
 QString reasonOf(const QSaveFile& file, const QString& path)
 {
-    return QStringLiteral("The file %1 could not be written: %2").arg(QDir::toNativeSeparators(path), file.errorString());
+    return reasonOf(file.errorString(), path);
 }
 
 } // namespace
@@ -96,23 +102,16 @@ void ExportFile::writeLine(const QString& line)
 
 void ExportFile::flush()
 {
-    // A write cut short (the disk full, the user's share of it used up) says
-    // nothing of why; writing the rest again is refused with the system's
-    // reason, where the short count alone read "Unknown error".
-    for (qsizetype done = 0; done < m_buffer.size();) {
-        const qint64 written = m_file.write(m_buffer.constData() + done, m_buffer.size() - done);
-        if (written <= 0)
-            throw ExportError(reasonOf(m_file, m_file.fileName()));
-        done += written;
-    }
+    if (!writeWhole(m_file, m_buffer))
+        throw ExportError(reasonOf(m_file, m_file.fileName()));
     m_buffer.clear();
 }
 
 void ExportFile::commit()
 {
     flush();
-    if (!m_file.commit())
-        throw ExportError(reasonOf(m_file, m_file.fileName()));
+    if (QString why; !commitWhole(m_file, &why))
+        throw ExportError(reasonOf(why, m_file.fileName()));
 }
 
 } // namespace tavrell::exchange

@@ -530,6 +530,21 @@ QFile& openOrThrow(QFile& file)
     return file;
 }
 
+std::unique_ptr<QIODevice> openedFile(const QString& path)
+{
+    auto file = std::make_unique<QFile>(path);
+    openOrThrow(*file);
+    return file;
+}
+
+/// A read that failed gives nothing, yet the file is not at its end: read
+/// on, the import waited for ever on a share that had dropped.
+void throwUnlessRead(const QIODevice& device, const QByteArray& bytes, const QString& name)
+{
+    if (bytes.isEmpty() && !device.atEnd())
+        throw std::runtime_error(QStringLiteral("Unable to read %1: %2").arg(name, device.errorString()).toStdString());
+}
+
 } // namespace
 
 QString keptValue(const QString& value)
@@ -587,7 +602,10 @@ ImportFileContent ImportFileReader::parse(const QString& text, FieldSeparator se
 ImportFileContent ImportFileReader::readFile(const QString& path, FieldSeparator separator)
 {
     QFile file(path);
-    return parse(decode(openOrThrow(file).readAll()), separator);
+    const QByteArray bytes = openOrThrow(file).readAll();
+    if (!file.atEnd())
+        throwUnlessRead(file, {}, path);
+    return parse(decode(bytes), separator);
 }
 
 QStringList ImportFileReader::readHeader(const QString& path, FieldSeparator separator)
@@ -602,11 +620,18 @@ QString ImportFileReader::Pad(const QString& name)
 }
 
 ImportFileStream::ImportFileStream(const QString& path, FieldSeparator separator, qint64 chunk)
-    : m_file(path)
+    : ImportFileStream(openedFile(path), path, separator, chunk)
+{
+}
+
+ImportFileStream::ImportFileStream(std::unique_ptr<QIODevice> device, const QString& name, FieldSeparator separator,
+                                   qint64 chunk)
+    : m_device(std::move(device))
+    , m_file(*m_device)
+    , m_name(name)
     , m_separator(separator)
     , m_chunk(qMax<qint64>(1, chunk))
 {
-    openOrThrow(m_file);
     if (const std::optional<QStringConverter::Encoding> wide = wideEncoding(m_file.peek(4))) {
         m_wide = true;
         m_decoder = QStringDecoder(*wide, QStringDecoder::Flag::ConvertInitialBom);
@@ -616,7 +641,7 @@ ImportFileStream::ImportFileStream(const QString& path, FieldSeparator separator
         if (m_file.peek(binaryLook).contains('\0'))
             throw std::runtime_error(
                 QStringLiteral("%1 is not a text file.  A spreadsheet must first be saved as a CSV or text file.")
-                    .arg(QFileInfo(path).fileName())
+                    .arg(QFileInfo(name).fileName())
                     .toStdString());
         // The file is UTF-8 only when all of it is: one look through it first.
         // The text decoded for the look is not kept: one buffer takes every part.
@@ -624,7 +649,7 @@ ImportFileStream::ImportFileStream(const QString& path, FieldSeparator separator
         QByteArray bytes;
         QString scratch;
         while (!m_file.atEnd() && !check.hasError()) {
-            bytes = m_file.read(m_chunk);
+            bytes = readPart();
             scratch.resize(check.requiredSpace(bytes.size()));
             check.appendToBuffer(scratch.data(), bytes);
         }
@@ -643,11 +668,18 @@ ImportFileStream::ImportFileStream(const QString& path, FieldSeparator separator
         m_header = namesOf(first, separator);
 }
 
+QByteArray ImportFileStream::readPart()
+{
+    QByteArray bytes = m_file.read(m_chunk);
+    throwUnlessRead(m_file, bytes, m_name);
+    return bytes;
+}
+
 bool ImportFileStream::fill()
 {
     if (m_file.atEnd())
         return false;
-    const QByteArray bytes = m_file.read(m_chunk);
+    const QByteArray bytes = readPart();
     // The part is decoded behind what is left of the last one, in the same
     // string, so that its memory is used again part after part.
     m_text.remove(0, m_pos);
@@ -725,7 +757,7 @@ int ImportFileStream::countGood(QList<ImportProblem>* problems)
             return false;
         bytes.remove(0, pos);
         pos = 0;
-        bytes.append(m_file.read(m_chunk));
+        bytes.append(readPart());
         if (m_file.atEnd()) {
             atEnd = true;
             if (m_unicode)

@@ -7,6 +7,8 @@
 #include <QStringDecoder>
 #include <QStringList>
 
+#include <memory>
+
 namespace tavrell::exchange {
 
 namespace detail {
@@ -93,6 +95,11 @@ public:
     /// Throws std::runtime_error with the reason when the file cannot be
     /// opened or is no text (zero bytes near its start, as a workbook has).
     ImportFileStream(const QString& path, FieldSeparator separator, qint64 chunk = defaultChunk);
+    /// Reads `device`, open for reading, as the file `name`. A read that fails
+    /// on the way (a share that drops) throws std::runtime_error with the
+    /// system's reason, here and in `next` and `countGood`.
+    ImportFileStream(std::unique_ptr<QIODevice> device, const QString& name, FieldSeparator separator,
+                     qint64 chunk = defaultChunk);
     ImportFileStream(const ImportFileStream&) = delete;
     ImportFileStream& operator=(const ImportFileStream&) = delete;
 
@@ -111,8 +118,11 @@ public:
 private:
     bool fill();
     bool takeNext(detail::RawRecord& r);
+    QByteArray readPart();
 
-    QFile m_file;
+    std::unique_ptr<QIODevice> m_device;
+    QIODevice& m_file;
+    QString m_name;
     FieldSeparator m_separator;
     qint64 m_chunk;
     bool m_unicode = true;   // decoded by m_decoder (UTF-8, or as the file's mark says), else Windows-1252

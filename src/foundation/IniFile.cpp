@@ -1,5 +1,7 @@
 #include "foundation/IniFile.h"
 
+#include "foundation/WholeFile.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -8,7 +10,6 @@
 #include <QStandardPaths>
 #include <QTextStream>
 
-#include <unistd.h>
 
 namespace tavrell {
 
@@ -127,12 +128,7 @@ bool IniFile::write(const QString& key, const QString& section, const QString& v
     // the user's own (an existing one keeps the permissions it was given).
     if (isNew)
         f.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-    if (f.write(content) != content.size() || !f.flush() || ::fsync(f.handle()) != 0) {
-        f.cancelWriting();
-        f.commit();
-        return false;
-    }
-    return f.commit();
+    return writeWhole(f, content) && commitWhole(f);
 }
 
 QString iniFilePath()

@@ -4,6 +4,7 @@
 #include "foundation/DBase.h"
 #include "foundation/PgCopy.h"
 #include "foundation/SqliteRows.h"
+#include "foundation/WholeFile.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -164,7 +165,7 @@ bool RecSet::BlobToFile(const QString& fld, const QString& FName, qint64 FieldSi
         out.cancelWriting();
         return false;
     }
-    if (!out.commit())
+    if (!commitWhole(out))
         return false;
     return written > 0;
 }
@@ -243,7 +244,7 @@ bool RecSet::streamBlobToFile(const QString& fld, const QString& FName)
             total += piece.size();
         }
     }
-    if (!out.commit())
+    if (!commitWhole(out))
         return false;
     return total > 0;
 }

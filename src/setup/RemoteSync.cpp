@@ -4,6 +4,7 @@
 #include "foundation/Currency.h"
 #include "foundation/DbError.h"
 #include "foundation/Session.h"
+#include "foundation/WholeFile.h"
 #include "setup/ChangeTracking.h"
 #include "setup/ReplicaExchange.h"
 
@@ -345,6 +346,20 @@ bool SyncLog::open(const QString& path, QString* error)
     }
     m_file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     return true;
+}
+
+bool SyncLog::close(QString* error)
+{
+    if (!m_file.isOpen())
+        return true;
+    // The lines wait in the file's buffer: a disk that filled took none of
+    // them, and the conflicts to update by hand were lost without a word.
+    const bool whole = flushWhole(m_file);
+    if (!whole && error)
+        *error = QStringLiteral("The log %1 could not be written: %2")
+                     .arg(QDir::toNativeSeparators(m_file.fileName()), m_file.errorString());
+    m_file.close();
+    return whole;
 }
 
 void SyncLog::line(const QString& text)

@@ -26,7 +26,9 @@ public:
     /// Opens the log at `path` emptied, creating it (and its folder) for its
     /// owner only; false, with the reason in `error`.
     bool open(const QString& path, QString* error);
-    void close() { m_file.close(); }
+    /// Writes what waits of the log and closes it; false, with the reason in
+    /// `error`, when the disk did not take all of it.
+    bool close(QString* error = nullptr);
     bool isOpen() const { return m_file.isOpen(); }
     QString path() const { return m_file.fileName(); }
 

@@ -8,13 +8,18 @@
 #include "communication/MergeData.h"
 #include "foundation/RecSet.h"
 #include "foundation/Vocabulary.h"
+#include "support/FullDisk.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <tuple>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+
+#include <cerrno>
+#include <cstring>
 
 using namespace tavrell;
 using namespace tavrell::communication;
@@ -152,6 +157,26 @@ TEST_P(DocumentMergeTest, CancellingOrNothingToMergeWritesNothing)
     EXPECT_THROW(MergeTemplate(*env, labels, "Labels", MergeLayout::Labels, source, true), CommunicationError)
         << "without the Contacts right nothing is merged";
     EXPECT_TRUE(folderFiles().isEmpty());
+    EXPECT_EQ(historyRows(), 0);
+}
+
+// A merge onto a full disk left its document cut short in the folder, where
+// the word processor opened it; and the reason of a write cut short read
+// "Unknown error".
+TEST_P(DocumentMergeTest, AMergeTheDiskCannotHoldLeavesNoDocumentNorHistoryAndSaysTheSystemsReason)
+{
+    TemplateMerge letter = TemplateMerge::fromContent(TemplateFormat::Docx, defaultTemplate(MergeLayout::Document, TemplateFormat::Docx));
+    MergeSource source;
+    source.ids = {1, 2, 3};
+    QString reason;
+    try {
+        test::FileSizeLimit disk(1000);
+        MergeTemplate(*env, letter, "Letter", MergeLayout::Document, source, true);
+    } catch (const CommunicationError& e) {
+        reason = e.text();
+    }
+    EXPECT_TRUE(reason.endsWith(QString::fromLocal8Bit(std::strerror(EFBIG)))) << reason.toStdString();
+    EXPECT_EQ(QDir(env->folder.path()).entryList(QDir::Files | QDir::Hidden), QStringList());
     EXPECT_EQ(historyRows(), 0);
 }
 

@@ -1,9 +1,16 @@
 #include "exchange/ImportFile.h"
 
-#include <QTemporaryDir>
+#include <QBuffer>
 #include <QFile>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+#include <cerrno>
+#include <cstring>
+#include <functional>
+#include <memory>
+#include <stdexcept>
 
 using namespace tavrell::exchange;
 
@@ -272,6 +279,85 @@ TEST(ImportFileStream, CheckOfTheBytesFindsWhatTheTextReadingFinds)
 // Null), one of a tab-separated line an empty text (stored as such); a value
 // is a text of its own, whose characters end at a zero, and changing it
 // leaves the record's other values as they were.
+namespace {
+
+/// A file on a share that drops: it gives `served` bytes in all, then every
+/// read fails with the system's reason, the file not at its end. A reader
+/// that reads on after the failure is stopped after a while.
+class DroppingShare : public QBuffer {
+public:
+    DroppingShare(const QByteArray& bytes, qint64 served, int& failedReads)
+        : m_bytes(bytes)
+        , m_left(served)
+        , m_failedReads(failedReads)
+    {
+        setBuffer(&m_bytes);
+        open(QIODevice::ReadOnly);
+    }
+protected:
+    qint64 readData(char* data, qint64 size) override
+    {
+        if (m_left <= 0) {
+            setErrorString(QString::fromLocal8Bit(std::strerror(EIO)));
+            if (++m_failedReads > 1000)
+                throw std::logic_error("read on after the failure");
+            return -1;
+        }
+        const qint64 got = QBuffer::readData(data, std::min(size, m_left));
+        m_left -= std::max<qint64>(got, 0);
+        return got;
+    }
+
+private:
+    QByteArray m_bytes;
+    qint64 m_left;
+    int& m_failedReads;
+};
+
+} // namespace
+
+// A read that fails midway gives nothing but leaves the file short of its
+// end: the reading went round for ever, the import wizard frozen. It stops
+// with the system's reason, and the wizard then stores nothing.
+TEST(ImportFileStream, AReadThatFailsMidwayStopsTheReadingWithTheSystemsReason)
+{
+    QByteArray bytes("Name,City\r\n");
+    for (int i = 0; i < 400; ++i)
+        bytes += "Contact " + QByteArray::number(i) + ",Springfield\r\n";
+    const qint64 size = bytes.size();
+    struct Case {
+        const char* name;
+        qint64 served;   // the look through the file at its opening reads it whole once
+        std::function<void(ImportFileStream&)> read;
+    };
+    const Case cases[] = {
+        {"the look through the file when it is opened", size / 2, [](ImportFileStream&) {}},
+        {"the check of the records", size + size / 2, [](ImportFileStream& s) { s.countGood(); }},
+        {"the reading of the records",
+         size + size / 2,
+         [](ImportFileStream& s) {
+             while (!s.next(50).isEmpty()) {
+             }
+         }},
+    };
+    for (const Case& c : cases) {
+        int failedReads = 0;
+        auto share = std::make_unique<DroppingShare>(bytes, c.served, failedReads);
+        QString reason;
+        try {
+            ImportFileStream stream(std::move(share), QStringLiteral("contacts.csv"), FieldSeparator::Comma, 256);
+            c.read(stream);
+        } catch (const std::logic_error& e) {
+            reason = QString::fromUtf8(e.what());
+        } catch (const std::runtime_error& e) {
+            reason = QString::fromUtf8(e.what());
+        }
+        EXPECT_EQ(reason, QStringLiteral("Unable to read contacts.csv: %1").arg(QString::fromLocal8Bit(std::strerror(EIO))))
+            << c.name;
+        EXPECT_EQ(failedReads, 1) << c.name;
+    }
+}
+
 TEST(ImportFileStream, ValuesAreTextsOfTheirOwnNullWhereEmptyInCommaFiles)
 {
     struct Case {

@@ -5,6 +5,7 @@
 #include "foundation/RecSet.h"
 #include "foundation/SqlDialect.h"
 #include "support/DbFixture.h"
+#include "support/FullDisk.h"
 #include "support/LocalTimeZone.h"
 
 #include <QFile>
@@ -606,6 +607,39 @@ TEST_P(RecSetTest, BlobToFileWritesThePieces)
     // no truncated file is left behind.
     EXPECT_FALSE(rs->BlobToFile("image", out, 50000, 1000));
     EXPECT_FALSE(QFile::exists(out));
+}
+
+// A document written onto a full disk: its last bytes waited in the file's
+// buffer and went out only at the commit, whose failure went unseen, so a
+// short copy was put in place and reported written.
+TEST_P(RecSetTest, BlobToFileOntoAFullDiskLeavesNoShortFile)
+{
+    const QByteArray bytes = pattern(5000);
+    auto rs = db().OpenRecordset("probe");
+    rs->AddNew();
+    rs->setCols("image", bytes);
+    rs->Update();
+    const qint64 id = rs->newKey();
+    struct Case {
+        const char* name;
+        const char* sql;
+    };
+    const Case cases[] = {
+        {"read from the cursor", "SELECT * FROM probe WHERE id = ?"},
+        {"streamed from the table", "SELECT id, name FROM probe WHERE id = ?"},
+    };
+    for (const Case& c : cases) {
+        auto from = db().OpenRecordset(QString::fromLatin1(c.sql), {id});
+        ASSERT_FALSE(from->eof()) << c.name;
+        const QString out = tempPath("copy.bin");
+        bool written = true;
+        {
+            test::FileSizeLimit disk(1000);
+            written = from->BlobToFile("image", out);
+        }
+        EXPECT_FALSE(written) << c.name;
+        EXPECT_FALSE(QFile::exists(out)) << c.name << ": " << QFileInfo(out).size() << " bytes";
+    }
 }
 
 TEST_P(RecSetTest, BlobToFileOfNullLeavesAnEmptyFile)

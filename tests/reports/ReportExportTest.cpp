@@ -7,6 +7,7 @@
 #include "reports/render/ReportRun.h"
 #include "reports/render/rptMSFlexTemplate.h"
 #include "reports/render/ui/ReportOutput.h"
+#include "support/FullDisk.h"
 #include "support/PdfText.h"
 #include "support/UsLocale.h"
 
@@ -19,6 +20,10 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+
+#include <cerrno>
+#include <cstring>
+#include <functional>
 
 using namespace tavrell;
 using namespace tavrell::reports;
@@ -405,6 +410,55 @@ TEST_F(ReportExportTest, AFailedExportSaysWhyAndLeavesNoFile)
     ASSERT_TRUE(ExportReport(pages(), ReportExportFormat::Excel, path, QStringLiteral("Tiny")));
     EXPECT_FALSE(test::readFirstSheet(path).isEmpty());
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).filter(QStringLiteral("again")).size(), 1);
+}
+
+// A report written onto a full disk: a file short enough to wait in its
+// buffer was written only by the commit, whose failure went unseen, and an
+// empty or short file replaced the user's earlier one under success.
+TEST_F(ReportExportTest, AReportFileTheDiskCannotHoldKeepsTheEarlierFileAndSaysTheSystemsReason)
+{
+    struct Case {
+        const char* name;
+        std::function<bool(const QString&, QString*)> write;
+        const char* reason;  // the system's, or the spreadsheet library's own
+    };
+    const auto exported = [this](ReportExportFormat format) {
+        return [this, format](const QString& path, QString* error) {
+            return ExportReport(pages(), format, path, QStringLiteral("Tiny"), error);
+        };
+    };
+    const char* const full = std::strerror(EFBIG);
+    const Case cases[] = {
+        {"text", exported(ReportExportFormat::Text), full},
+        {"rich text", exported(ReportExportFormat::RichText), full},
+        {"HTML", exported(ReportExportFormat::Html), full},
+        {"PDF", exported(ReportExportFormat::Pdf), full},
+        {"spreadsheet", exported(ReportExportFormat::Excel), "ZIP_ERRNO"},
+        {"report document",
+         [this](const QString& path, QString* error) { return ReportDocument::save(pages(), path, error); }, full},
+    };
+    for (const Case& c : cases) {
+        QTemporaryDir folder;
+        const QString path = folder.filePath(QStringLiteral("report"));
+        {
+            QFile earlier(path);
+            ASSERT_TRUE(earlier.open(QIODevice::WriteOnly));
+            earlier.write("last month's report");
+        }
+        QString error;
+        bool written = true;
+        {
+            test::FileSizeLimit disk(1000);
+            written = c.write(path, &error);
+        }
+        EXPECT_FALSE(written) << c.name;
+        EXPECT_TRUE(error.contains(QString::fromLocal8Bit(c.reason))) << c.name << ": " << error.toStdString();
+        QFile earlier(path);
+        ASSERT_TRUE(earlier.open(QIODevice::ReadOnly)) << c.name;
+        EXPECT_EQ(earlier.readAll(), QByteArray("last month's report")) << c.name;
+        EXPECT_EQ(QDir(folder.path()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("report")})
+            << c.name;
+    }
 }
 
 TEST_F(ReportExportTest, PrintingFollowsTheRangeAndThePaperChosen)

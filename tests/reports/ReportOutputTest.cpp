@@ -7,6 +7,7 @@
 #include "reports/render/ui/ReportViewer.h"
 #include "reports/render/ui/Reports.h"
 #include "support/FileDialogTyping.h"
+#include "support/FullDisk.h"
 #include "support/OfficeFileSpellings.h"
 #include "support/PdfText.h"
 #include "support/ScriptedMessages.h"
@@ -491,6 +492,53 @@ TEST_P(ReportOutputTest, TheReportTabsCommandsActOnTheViewersPages)
     EXPECT_FALSE(output.showingDocument());
     EXPECT_GT(control.output().pages().front().paper.width, control.output().pages().front().paper.height)
         << "the paper chosen stays for the restart";
+}
+
+// A report printed to a PDF file on a full disk: the printer's PDF engine
+// does not look at its writes and its end says done, so a short PDF took the
+// place of the user's earlier file under success.
+TEST(PrintPagesTest, APdfFileTheDiskCannotHoldIsRefusedAndTheEarlierFileKept)
+{
+    std::vector<ReportPage> pages(3);
+    for (ReportPage& page : pages) {
+        PageItem item;
+        item.box = QRect(1440, 1440, 4000, 400);
+        item.text = QStringLiteral("Quarterly review");
+        item.font.name = QStringLiteral("Arial");
+        item.font.size = 12;
+        page.items.push_back(item);
+    }
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("review.pdf"));
+    {
+        QFile earlier(path);
+        ASSERT_TRUE(earlier.open(QIODevice::WriteOnly));
+        earlier.write("last quarter's review");
+    }
+    bool printed = true;
+    {
+        QPrinter printer(QPrinter::HighResolution);
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(path);
+        test::FileSizeLimit disk(2000);
+        printed = PrintPages(printer, pages);
+    }
+    EXPECT_FALSE(printed);
+    QFile earlier(path);
+    ASSERT_TRUE(earlier.open(QIODevice::ReadOnly));
+    EXPECT_EQ(earlier.readAll(), QByteArray("last quarter's review"));
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("review.pdf")});
+    // With room, the same printing replaces it with the whole PDF.
+    {
+        QPrinter printer(QPrinter::HighResolution);
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(path);
+        EXPECT_TRUE(PrintPages(printer, pages));
+    }
+    QFile whole(path);
+    ASSERT_TRUE(whole.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(whole.readAll().startsWith("%PDF"));
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("review.pdf")});
 }
 
 TEST(PrintPagesTest, APdfPrinterGetsTheCopiesAndOrderTheDialogAskedFor)

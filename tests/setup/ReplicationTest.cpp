@@ -6,10 +6,12 @@
 #include "setup/RemoteSync.h"
 #include "setup/ReplicaExchange.h"
 #include "support/DbFixture.h"
+#include "support/FullDisk.h"
 #include "support/ScriptedMessages.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
@@ -21,6 +23,8 @@
 #include <QThread>
 
 #include <atomic>
+#include <cerrno>
+#include <cstring>
 #include <csignal>
 #include <functional>
 #include <map>
@@ -1117,6 +1121,31 @@ protected:
     test::ScriptedMessages messages;
     SyncLog log;
 };
+
+// The log's lines wait in the file's buffer until it is closed: a disk that
+// filled meanwhile took none of them, and the conflicts to update by hand
+// were lost without a word.
+TEST_P(RemoteSyncTest, ALogTheDiskCannotHoldIsToldWithTheSystemsReason)
+{
+    const qint64 id = addContact(master(), QStringLiteral("Base"));
+    ASSERT_TRUE(sync(4).ok);
+    master().Execute(QStringLiteral("UPDATE clients SET Surname = ? WHERE id = ?"), {QStringLiteral("Office"), id});
+    replica().Execute(QStringLiteral("UPDATE clients SET Surname = ?, lastedit = ? WHERE id = ?"),
+                      {QStringLiteral("Remote"), QDateTime(QDate(2026, 5, 1), QTime(9, 0)), id});
+    const QString path = tempPath(QStringLiteral("logs/synclog.txt"));
+    ASSERT_TRUE(log.open(path, nullptr));
+    log.preamble();
+    ASSERT_EQ(sync(4).conflicts, 1);
+    QString error;
+    bool closed = true;
+    {
+        test::FileSizeLimit disk(100);
+        closed = log.close(&error);
+    }
+    EXPECT_FALSE(closed);
+    EXPECT_EQ(error, QStringLiteral("The log %1 could not be written: %2")
+                         .arg(QDir::toNativeSeparators(path), QString::fromLocal8Bit(std::strerror(EFBIG))));
+}
 
 TEST_P(RemoteSyncTest, AConflictIsLoggedAsTheReportLaysItOut)
 {

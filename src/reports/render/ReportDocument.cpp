@@ -1,5 +1,7 @@
 #include "reports/render/ReportDocument.h"
 
+#include "foundation/WholeFile.h"
+
 #include <QBuffer>
 #include <QDate>
 #include <QDateTime>
@@ -360,11 +362,13 @@ bool ReportDocument::save(const std::vector<ReportPage>& pages, const QString& p
     QSaveFile file(path);
     file.setDirectWriteFallback(false);
     const QByteArray bytes = toBytes(pages);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
+    if (!file.open(QIODevice::WriteOnly) || !writeWhole(file, bytes)) {
         if (error)
             *error = file.errorString();
         return false;
     }
+    if (!commitWhole(file, error))
+        return false;
     QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     return true;
 }

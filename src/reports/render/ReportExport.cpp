@@ -4,6 +4,8 @@
 #include "reports/render/PagePainter.h"
 #include "reports/render/TextMeasure.h"
 
+#include "foundation/WholeFile.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -27,7 +29,7 @@ const QFileDevice::Permissions OwnerOnly = QFileDevice::ReadOwner | QFileDevice:
 
 /// Writes a file through QSaveFile: the content goes to a temporary file in
 /// the target's folder and replaces the target only once complete.
-bool saveAtomically(const QString& path, const std::function<bool(QIODevice&, QString*)>& write, QString* error)
+bool saveAtomically(const QString& path, const std::function<bool(QFileDevice&, QString*)>& write, QString* error)
 {
     QSaveFile file(path);
     file.setDirectWriteFallback(false);
@@ -43,53 +45,20 @@ bool saveAtomically(const QString& path, const std::function<bool(QIODevice&, QS
             *error = reason.isEmpty() ? file.errorString() : reason;
         return false;
     }
-    if (!file.commit()) {
-        if (error)
-            *error = file.errorString();
+    if (!commitWhole(file, error))
         return false;
-    }
     // Report files hold office data: readable by their owner only.
     QFile::setPermissions(path, OwnerOnly);
     return true;
 }
 
-bool writeBytes(QIODevice& device, const QByteArray& bytes, QString* error)
+bool writeBytes(QFileDevice& device, const QByteArray& bytes, QString* error)
 {
-    if (device.write(bytes) == bytes.size())
+    if (writeWhole(device, bytes))
         return true;
     if (error)
         *error = device.errorString();
     return false;
-}
-
-/// The workbook is written by a library that wants a file name: it goes to a
-/// temporary name beside the target and is renamed over it when complete.
-bool saveWorkbookAtomically(const std::vector<ReportPage>& pages, const QString& path, const QString& title,
-                            QString* error)
-{
-    const QFileInfo target(path);
-    QTemporaryFile temporary(target.absoluteDir().filePath(QStringLiteral(".%1.XXXXXX").arg(target.fileName())));
-    temporary.setAutoRemove(true);
-    if (!temporary.open()) {
-        if (error)
-            *error = temporary.errorString();
-        return false;
-    }
-    const QString temporaryName = temporary.fileName();
-    temporary.close();
-    if (!writeReportXlsx(pages, temporaryName, title, error))
-        return false;
-    std::error_code failure;
-    std::filesystem::rename(QFile::encodeName(temporaryName).toStdString(), QFile::encodeName(path).toStdString(),
-                            failure);
-    if (failure) {
-        if (error)
-            *error = QString::fromStdString(failure.message());
-        return false;
-    }
-    temporary.setAutoRemove(false);  // it has become the target
-    QFile::setPermissions(path, OwnerOnly);
-    return true;
 }
 
 /// Puts `text` into `row` at `column`, at least one blank after what the row holds.
@@ -223,23 +192,51 @@ QString proposedExportFileName(const QString& reportName, const QString& extensi
     return name;
 }
 
+bool saveThroughTemporaryName(const QString& path, const std::function<bool(const QString&, QString*)>& write,
+                              QString* error)
+{
+    const QFileInfo target(path);
+    QTemporaryFile temporary(target.absoluteDir().filePath(QStringLiteral(".%1.XXXXXX").arg(target.fileName())));
+    temporary.setAutoRemove(true);
+    if (!temporary.open()) {
+        if (error)
+            *error = temporary.errorString();
+        return false;
+    }
+    const QString temporaryName = temporary.fileName();
+    temporary.close();
+    if (!write(temporaryName, error))
+        return false;
+    std::error_code failure;
+    std::filesystem::rename(QFile::encodeName(temporaryName).toStdString(), QFile::encodeName(path).toStdString(),
+                            failure);
+    if (failure) {
+        if (error)
+            *error = QString::fromStdString(failure.message());
+        return false;
+    }
+    temporary.setAutoRemove(false);  // it has become the target
+    QFile::setPermissions(path, OwnerOnly);
+    return true;
+}
+
 bool ExportReport(const std::vector<ReportPage>& pages, ReportExportFormat format, const QString& path,
                   const QString& title, QString* error)
 {
     switch (format) {
     case ReportExportFormat::Text:
-        return saveAtomically(path, [&](QIODevice& d, QString* e) { return writeBytes(d, reportText(pages), e); },
+        return saveAtomically(path, [&](QFileDevice& d, QString* e) { return writeBytes(d, reportText(pages), e); },
                               error);
     case ReportExportFormat::RichText:
         return saveAtomically(
-            path, [&](QIODevice& d, QString* e) { return writeBytes(d, reportRtf(pages, title), e); }, error);
+            path, [&](QFileDevice& d, QString* e) { return writeBytes(d, reportRtf(pages, title), e); }, error);
     case ReportExportFormat::Html:
         return saveAtomically(
-            path, [&](QIODevice& d, QString* e) { return writeBytes(d, reportHtml(pages, title), e); }, error);
+            path, [&](QFileDevice& d, QString* e) { return writeBytes(d, reportHtml(pages, title), e); }, error);
     case ReportExportFormat::Pdf:
         return saveAtomically(
             path,
-            [&](QIODevice& d, QString* e) {
+            [&](QFileDevice& d, QString* e) {
                 bool drawn = false;
                 {
                     QPdfWriter writer(&d);
@@ -254,7 +251,9 @@ bool ExportReport(const std::vector<ReportPage>& pages, ReportExportFormat forma
             },
             error);
     case ReportExportFormat::Excel:
-        return saveWorkbookAtomically(pages, path, title, error);
+        return saveThroughTemporaryName(
+            path, [&](const QString& temporary, QString* e) { return writeReportXlsx(pages, temporary, title, e); },
+            error);
     }
     if (error)
         *error = QStringLiteral("The export format is not known.");

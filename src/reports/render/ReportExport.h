@@ -4,6 +4,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -65,5 +66,12 @@ QByteArray reportRtf(const std::vector<ReportPage>& pages, const QString& title)
 /// text. Writes `path` directly; ExportReport adds the temporary name.
 bool writeReportXlsx(const std::vector<ReportPage>& pages, const QString& path, const QString& title,
                      QString* error = nullptr);
+
+/// Writes `path` through `write`, given a temporary name beside it, for a
+/// writer that wants a file name (the workbook's library, the printer): the
+/// file replaces `path`, its owner's only, when `write` says it is complete;
+/// else it goes and an earlier file at `path` stays as it was.
+bool saveThroughTemporaryName(const QString& path, const std::function<bool(const QString&, QString*)>& write,
+                              QString* error = nullptr);
 
 } // namespace tavrell::reports

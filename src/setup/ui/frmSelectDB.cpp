@@ -164,7 +164,9 @@ void frmSelectDB::synchronise(int index)
             m_progress->setValue(done);
             m_progress->repaint();
         }, m_visible);
-        log.close();
+        QString logError;
+        if (!log.close(&logError))
+            AppMsgBox(logError);
         m_progress->setVisible(false);
     }
     if (!outcome.ok) {

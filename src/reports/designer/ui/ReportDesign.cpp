@@ -10,6 +10,7 @@
 #include "foundation/AppMsgBox.h"
 #include "foundation/DBase.h"
 #include "foundation/OfficeLocation.h"
+#include "foundation/WholeFile.h"
 #include "reports/designer/ui/ReportControlWidget.h"
 #include "reports/designer/ui/ReportDesignParts.h"
 #include "reports/designer/ui/frmRptCtlConfig.h"
@@ -171,8 +172,10 @@ bool ReportDesign::tbExportText()
         }
     }
     QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(text.toUtf8()) < 0 || !file.commit()) {
-        AppMsgBox(QStringLiteral("The report could not be written to %1.\n\n%2").arg(path, file.errorString()),
+    QString reason;
+    if (!file.open(QIODevice::WriteOnly) || !writeWhole(file, text.toUtf8()) || !commitWhole(file, &reason)) {
+        AppMsgBox(QStringLiteral("The report could not be written to %1.\n\n%2")
+                      .arg(path, reason.isEmpty() ? file.errorString() : reason),
                   vbOKOnly | vbExclamation);
         return false;
     }

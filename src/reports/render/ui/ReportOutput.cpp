@@ -377,7 +377,42 @@ void ReportOutput::tbRemoveWhatIfs()
         engine->vRemoveWhatIfs();
 }
 
+namespace {
+
+bool printSheets(QPrinter& printer, const std::vector<ReportPage>& pages);
+
+/// Whether the file ends as a PDF the printer finished: its engine writes the
+/// end of file mark last and never looks at its writes.
+bool pdfComplete(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly) || file.size() < 16 || !file.seek(file.size() - 16))
+        return false;
+    return file.read(16).trimmed().endsWith("%%EOF");
+}
+
+} // namespace
+
 bool PrintPages(QPrinter& printer, const std::vector<ReportPage>& pages)
+{
+    // A PDF printed to a file: the printer's engine writes it in place and
+    // its end says done whatever its writes met, so a disk that filled left
+    // a short PDF over the user's earlier file under success. It is printed
+    // under a temporary name and put in place once complete.
+    const QString file = printer.outputFormat() == QPrinter::PdfFormat ? printer.outputFileName() : QString();
+    if (file.isEmpty() || pages.empty())
+        return printSheets(printer, pages);
+    const bool printed = saveThroughTemporaryName(file, [&](const QString& temporary, QString*) {
+        printer.setOutputFileName(temporary);
+        return printSheets(printer, pages) && pdfComplete(temporary);
+    });
+    printer.setOutputFileName(file);
+    return printed;
+}
+
+namespace {
+
+bool printSheets(QPrinter& printer, const std::vector<ReportPage>& pages)
 {
     const bool reversed = printer.pageOrder() == QPrinter::LastPageFirst;
     // A printer that makes its copies itself is sent each page once.
@@ -400,6 +435,8 @@ bool PrintPages(QPrinter& printer, const std::vector<ReportPage>& pages)
     }
     return PagePainter::print(printer, sheets);
 }
+
+} // namespace
 
 bool PrintGrid(const QAbstractItemModel& model, const QList<qint32>& columnWidths,
                const ReportOutputServices& services)
