@@ -395,7 +395,8 @@ TEST_P(TaskItemCommandsTest, CompletingAnActivityDeletedMeanwhileSaysSoAndDropsT
     EXPECT_EQ(rowOf(*tasks, gone, Today), -1);
     EXPECT_EQ(db().scalar("SELECT COUNT(*) FROM history").toInt(), 0);
 
-    // Cycle and Change to History on such a row say so too; they did nothing.
+    // Cycle and Change to History on such a row say so too and the row goes
+    // as well; they left it listed.
     const std::pair<const char*, std::function<void(Tasks&)>> others[] = {
         {"Cycle", [](Tasks& list) { list.CycleCommand("CycleOneWeek"); }},
         {"Change to History", [](Tasks& list) { list.ChangeToCorrespondence(true); }},
@@ -403,11 +404,15 @@ TEST_P(TaskItemCommandsTest, CompletingAnActivityDeletedMeanwhileSaysSoAndDropsT
     for (const auto& [name, command] : others) {
         const int another = add({.client = 8, .text = "gone too"});
         tasks->ReFill(true);
+        ASSERT_EQ(tasks->model()->rowsLoaded(), 2) << name;
         db().Execute("DELETE FROM reminder WHERE client_id = 8");
         m_messages.clear();
         rightClick(*tasks, rowOf(*tasks, another, Today))->hide();
         command(*tasks);
         EXPECT_EQ(m_messages.texts(), QStringList{"The commitment was deleted by another user."}) << name;
+        EXPECT_EQ(tasks->model()->rowsLoaded(), 1) << name;
+        EXPECT_EQ(rowOf(*tasks, another, Today), -1) << name;
+        EXPECT_TRUE(tasks->gridTasks->currentIndex().isValid()) << name << ": the row left stays selected";
         EXPECT_EQ(db().scalar("SELECT COUNT(*) FROM history").toInt(), 0) << name;
     }
 }

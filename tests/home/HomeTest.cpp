@@ -840,6 +840,29 @@ TEST_P(HomeTest, CompletingWhatAnotherWorkstationCompletedKeepsItDone)
     EXPECT_TRUE(row < 0 || home->model()->rowAt(row)->struck) << "the list read again shows it done, or not at all";
 }
 
+// The contact deleted at another workstation took its activities along:
+// Cycle and Change to History on the row still listed say so and the row
+// goes; Change to History left it listed.
+TEST_P(HomeTest, ACommandOnAnActivityDeletedMeanwhileSaysSoAndDropsTheRow)
+{
+    for (const char* key : {"CycleOneWeek", "ChangetoCorrespondence"}) {
+        db().Execute("DELETE FROM reminder");
+        add({.text = "stays"});
+        const int gone = add({.text = "deleted elsewhere", .client = 7});
+        Home* home = open();
+        const QString shown = "Smith - deleted elsewhere";
+        ASSERT_GE(rowOf(shown), 0) << key;
+        db().Execute("DELETE FROM reminder WHERE id = ?", {gone});
+        click(rowOf(shown));
+        m_messages.clear();
+        home->tbClick(key);
+        EXPECT_EQ(m_messages.texts(), QStringList{"The commitment was deleted by another user."}) << key;
+        EXPECT_FALSE(texts().contains(shown)) << key;
+        EXPECT_TRUE(texts().contains("stays")) << key;
+        EXPECT_EQ(db().scalar("SELECT COUNT(*) FROM history").toInt(), 0) << key;
+    }
+}
+
 TEST_P(HomeTest, ChangingAMessageToHistoryCompletesIt)
 {
     message("Call Smith back", 7);

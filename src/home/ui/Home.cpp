@@ -1068,9 +1068,9 @@ void Home::ChangeToHistory()
     const int index = gridToday->currentIndex().row();
     const activities::ReminderRec* listed = item(id);
     const bool series = listed && listed->IsRecurring;
-    bool made = false;
-    userAction([&] { made = activities::ActivityToHistory(context(), id, true, series ? row->date : QDate()); });
-    if (made)
+    activities::ActivityOutcome outcome;
+    userAction([&] { outcome = activities::ActivityToHistory(context(), id, true, series ? row->date : QDate()); });
+    if (outcome.saved || outcome.stale)
         ClearRow(index);
     rowChanged();
 }
