@@ -16,6 +16,7 @@
 #include <QHeaderView>
 #include <QMenu>
 #include <QMimeData>
+#include <QScopeGuard>
 #include <QTableView>
 #include <QTest>
 #include <functional>
@@ -444,13 +445,21 @@ TEST_P(ScheduleTest, CompletingWhatAnotherWorkstationCompletedKeepsItDone)
 }
 
 // The contact deleted at another workstation took its activities along:
-// Cycle and Change to History on the row still shown say so and the day
-// lets it go; it stayed listed until the next refill.
+// Cycle, Change to History and Bill Time on the row still shown say so and
+// the day lets it go; it stayed listed until the next refill (Bill Time said
+// nothing at all).
 TEST_P(ScheduleTest, ACommandOnAnActivityDeletedMeanwhileSaysSoAndDropsTheRow)
 {
+    QList<TimedCharge> charges;
+    setChargeEntry([&charges](const TimedCharge& charge, QWidget*) {
+        charges << charge;
+        return true;
+    });
+    const auto noChargeEntry = qScopeGuard([] { setChargeEntry(nullptr); });
     const std::pair<const char*, std::function<void(Schedule&)>> commands[] = {
         {"Cycle", [](Schedule& s) { s.Cycle({DateUnit::Weeks, 1}); }},
         {"Change to History", [](Schedule& s) { s.ChangeToCorrespondence(); }},
+        {"Bill Time", [](Schedule& s) { s.Bill(); }},
     };
     for (const auto& [name, command] : commands) {
         db().Execute("DELETE FROM reminder");
@@ -467,6 +476,7 @@ TEST_P(ScheduleTest, ACommandOnAnActivityDeletedMeanwhileSaysSoAndDropsTheRow)
         EXPECT_EQ(s->model()->rowOfId(gone), -1) << name;
         EXPECT_EQ(text(*s, rowOfTime(*s, QTime(11, 0)), ScheduleColumn::WhoWhat), QString()) << name;
         EXPECT_EQ(db().scalar("SELECT COUNT(*) FROM history").toInt(), 0) << name;
+        EXPECT_TRUE(charges.isEmpty()) << name;
     }
 }
 

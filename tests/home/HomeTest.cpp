@@ -841,11 +841,17 @@ TEST_P(HomeTest, CompletingWhatAnotherWorkstationCompletedKeepsItDone)
 }
 
 // The contact deleted at another workstation took its activities along:
-// Cycle and Change to History on the row still listed say so and the row
-// goes; Change to History left it listed.
+// Cycle, Change to History and Bill Time on the row still listed say so and
+// the row goes; Change to History left it listed, Bill Time said nothing.
 TEST_P(HomeTest, ACommandOnAnActivityDeletedMeanwhileSaysSoAndDropsTheRow)
 {
-    for (const char* key : {"CycleOneWeek", "ChangetoCorrespondence"}) {
+    QList<activities::TimedCharge> charges;
+    activities::setChargeEntry([&charges](const activities::TimedCharge& charge, QWidget*) {
+        charges << charge;
+        return true;
+    });
+    const auto noChargeEntry = qScopeGuard([] { activities::setChargeEntry(nullptr); });
+    for (const char* key : {"CycleOneWeek", "ChangetoCorrespondence", "BillTime"}) {
         db().Execute("DELETE FROM reminder");
         add({.text = "stays"});
         const int gone = add({.text = "deleted elsewhere", .client = 7});
@@ -860,6 +866,7 @@ TEST_P(HomeTest, ACommandOnAnActivityDeletedMeanwhileSaysSoAndDropsTheRow)
         EXPECT_FALSE(texts().contains(shown)) << key;
         EXPECT_TRUE(texts().contains("stays")) << key;
         EXPECT_EQ(db().scalar("SELECT COUNT(*) FROM history").toInt(), 0) << key;
+        EXPECT_TRUE(charges.isEmpty()) << key;
     }
 }
 

@@ -480,7 +480,12 @@ void Schedule::Bill()
 {
     if (const ScheduleRow* row = currentRow(); row && HasAccess()) {
         const int id = row->rec.displayKey();
-        userAction([&] { BillActivityTime(m_services.db, Visibility::of(m_services.session), id, this, row->rec.StartD); });
+        ActivityOutcome outcome;
+        userAction([&] {
+            outcome = BillActivityTime(m_services.db, Visibility::of(m_services.session), id, this, row->rec.StartD);
+        });
+        if (outcome.stale)
+            afterChange(0);
     }
 }
 

@@ -575,11 +575,19 @@ void Tasks::tbBusinessCard()
 
 void Tasks::Bill()
 {
-    if (const TaskRow* task = currentTask())
-        userAction([&] {
-            BillActivityTime(m_services.db, Visibility::of(m_services.session), task->rec.displayKey(), this,
-                             task->rec.StartD);
-        });
+    const TaskRow* task = currentTask();
+    if (!task)
+        return;
+    const int rememberedRow = gridTasks->currentIndex().row();
+    ActivityOutcome outcome;
+    userAction([&] {
+        outcome = BillActivityTime(m_services.db, Visibility::of(m_services.session), task->rec.displayKey(), this,
+                                   task->rec.StartD);
+    });
+    if (!outcome.stale)
+        return;
+    userAction([this] { ReFill(true); });
+    selectRow(rememberedRow);
 }
 
 void Tasks::tbGoToContact()

@@ -1009,11 +1009,17 @@ void Home::Cycle(const activities::CycleStep& step)
 void Home::Bill()
 {
     const TodayRow* row = currentRow();
-    if (row && row->isCommitment())
-        userAction([&] {
-            activities::BillActivityTime(m_services.tasks.db, Visibility::of(m_services.tasks.session), row->key.toInt(),
-                                         this, row->date);
-        });
+    if (!row || !row->isCommitment())
+        return;
+    activities::ActivityOutcome outcome;
+    userAction([&] {
+        outcome = activities::BillActivityTime(m_services.tasks.db, Visibility::of(m_services.tasks.session),
+                                               row->key.toInt(), this, row->date);
+    });
+    if (!outcome.stale)
+        return;
+    ClearRow(gridToday->currentIndex().row());
+    rowChanged();
 }
 
 const activities::ReminderRec* Home::item(int id) const
