@@ -78,28 +78,29 @@ std::unique_ptr<RecSet> OpenChangeableActivity(const ActivityContext& ctx, int i
     return rs;
 }
 
-bool CycleActivity(const ActivityContext& ctx, int id, DateUnit unit, int count)
+ActivityOutcome CycleActivity(const ActivityContext& ctx, int id, DateUnit unit, int count)
 {
     ReminderRec rec;
-    auto rs = OpenChangeableActivity(ctx, id, rec);
+    bool gone = false;
+    auto rs = OpenChangeableActivity(ctx, id, rec, &gone);
     if (!rs)
-        return false;
+        return {.stale = gone};
     if (rec.IsRecurring) {
         AppMsgBox(QStringLiteral("A recurring activity cannot be moved this way.  Open it to change its pattern."));
-        return false;
+        return {};
     }
     if (!rec.StartD.isValid())
-        return false;
+        return {};
     const QDate moved = AddDateInterval(QDateTime(rec.StartD, QTime(0, 0)), int(unit), count, true, false).date();
     if (!moved.isValid())
-        return false;
+        return {};
     const qint64 days = rec.StartD.daysTo(moved);
     rec.StartD = moved;
     for (QDateTime& alarm : rec.Alarm)
         if (alarm.isValid())
             alarm = alarm.addDays(days);
     if (CheckScheduleConflict(ctx, rec))
-        return false;
+        return {};
     {
         DBase::Transaction tx(ctx.db);
         rs->Edit();
@@ -113,7 +114,7 @@ bool CycleActivity(const ActivityContext& ctx, int id, DateUnit unit, int count)
     ctx.stamps.SetDataChanged(ChangeKind::Schedule);
     if (ctx.alarms && rec.userid == ctx.session.userId())
         ctx.alarms->UpdateAlarms(rec.id, rec.Alarm);
-    return true;
+    return {.saved = true};
 }
 
 void WriteActivityHistory(DBase& db, const ReminderRec& rec, const QDate& day)
@@ -132,12 +133,13 @@ void WriteActivityHistory(DBase& db, const ReminderRec& rec, const QDate& day)
     history->Update();
 }
 
-bool ActivityToHistory(const ActivityContext& ctx, int id, bool remove, const QDate& occurrenceDay)
+ActivityOutcome ActivityToHistory(const ActivityContext& ctx, int id, bool remove, const QDate& occurrenceDay)
 {
     ReminderRec rec;
-    auto rs = OpenChangeableActivity(ctx, id, rec);
+    bool gone = false;
+    auto rs = OpenChangeableActivity(ctx, id, rec, &gone);
     if (!rs)
-        return false;
+        return {.stale = gone};
     const bool oneOccurrence = rec.IsRecurring && occurrenceDay.isValid();
     const QDate day = oneOccurrence ? occurrenceDay : rec.StartD;
     bool deleted = false;
@@ -159,7 +161,7 @@ bool ActivityToHistory(const ActivityContext& ctx, int id, bool remove, const QD
     if (remove)
         ctx.stamps.SetDataChanged(ChangeKind::Schedule);
     ctx.stamps.SetDataChanged(ChangeKind::ContactHistory);
-    return true;
+    return {.saved = true};
 }
 
 std::span<const CycleEntry> CycleEntries()

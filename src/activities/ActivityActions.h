@@ -1,5 +1,6 @@
 #pragma once
 
+#include "activities/ActivityCompletion.h"
 #include "activities/ActivityEdit.h"
 #include "foundation/DateMath.h"
 
@@ -24,10 +25,10 @@ std::unique_ptr<RecSet> OpenChangeableActivity(const ActivityContext& ctx, int i
 /// keep the day of the month, falling back to the last day of a shorter
 /// month); its alarms move by as many days as its day, so they keep their
 /// distance from it. A recurring series is refused with a message, as is an
-/// activity the user may not change. Asks about double-booking first. True
-/// when the row was moved. Throws DbError when the read or the write fails;
-/// nothing is written then.
-bool CycleActivity(const ActivityContext& ctx, int id, DateUnit unit, int count);
+/// activity the user may not change. Asks about double-booking first. Saved
+/// when the row was moved; stale when it is gone (told). Throws DbError when
+/// the read or the write fails; nothing is written then.
+ActivityOutcome CycleActivity(const ActivityContext& ctx, int id, DateUnit unit, int count);
 
 /// Adds the contact-history row made from `rec`, dated `day`, inside the
 /// caller's transaction; stamps nothing. Throws DbError.
@@ -58,10 +59,11 @@ std::span<const CycleEntry> CycleEntries();
 /// `remove`, takes the activity off the schedule: a single activity is
 /// deleted; for a series with `occurrenceDay` the entry is dated on that
 /// day and only that occurrence is marked done, the series kept; a series
-/// without one goes as a whole. All of it in one transaction. False when the
-/// activity does not exist or the user may not change it (told).
-/// Throws DbError; nothing is written then.
-bool ActivityToHistory(const ActivityContext& ctx, int id, bool remove, const QDate& occurrenceDay = {});
+/// without one goes as a whole. All of it in one transaction. Saved when
+/// the entry was made; stale when the activity is gone, neither when the
+/// user may not change it (told either way). Throws DbError; nothing is
+/// written then.
+ActivityOutcome ActivityToHistory(const ActivityContext& ctx, int id, bool remove, const QDate& occurrenceDay = {});
 
 /// Asks whether the selected commitments are to be deleted and, when the
 /// selection holds an occurrence of a recurring one (`occurrence`), whether

@@ -24,12 +24,19 @@ struct CompletionRequest {
     std::optional<bool> shownFinished;
 };
 
+/// What a command on one activity of a list (Complete, Cycle, Change to
+/// History, Bill Time) did, as the list must show it.
+struct ActivityOutcome {
+    bool saved = false; ///< false: cancelled, refused, or the row is gone
+    /// Nothing written: the row is gone (deleted meanwhile) or already reads
+    /// as asked (told); the list must refill, which drops a row gone.
+    bool stale = false;
+};
+
 /// What `CompleteActivity` did.
-struct CompletionOutcome {
-    bool saved = false;       ///< false: cancelled, refused, or the row is gone
+struct CompletionOutcome : ActivityOutcome {
     bool finished = false;    ///< the occurrence or activity reads done now (struck through)
     bool historyMade = false; ///< a contact-history row was written
-    bool stale = false;       ///< nothing written: the row already reads as asked (told); the grid must refill
 };
 
 /// The questions of completing, as the user sees them.

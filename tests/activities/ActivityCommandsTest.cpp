@@ -17,6 +17,8 @@
 
 #include "ActivityTestDates.h"
 
+#include <functional>
+
 #include <gtest/gtest.h>
 
 using namespace tavrell;
@@ -248,7 +250,7 @@ TEST_P(ActivityCommandsTest, ConflictCases)
 TEST_P(ActivityCommandsTest, CyclingMovesTheDayAndTheAlarms)
 {
     const int id = add({.day = QDate(2026, 1, 31), .alarm = QDateTime(QDate(2026, 1, 30), QTime(9, 0))});
-    ASSERT_TRUE(CycleActivity(ctx(), id, DateUnit::Months, 1));
+    ASSERT_TRUE(CycleActivity(ctx(), id, DateUnit::Months, 1).saved);
     auto rs = db().OpenRecordset("SELECT * FROM reminder WHERE id = ?", {id});
     EXPECT_EQ(rs->Cols("StartD").toDateTime().date(), QDate(2026, 2, 28));
     EXPECT_EQ(rs->Cols("AlarmT").toDateTime(), QDateTime(QDate(2026, 2, 27), QTime(9, 0)));
@@ -256,19 +258,19 @@ TEST_P(ActivityCommandsTest, CyclingMovesTheDayAndTheAlarms)
     EXPECT_EQ(m_alarms->entries()[m_alarms->FindAlarm(id, 0)].alarmTime.toLocalTime(),
               QDateTime(QDate(2026, 2, 27), QTime(9, 0)));
 
-    ASSERT_TRUE(CycleActivity(ctx(), id, DateUnit::Weeks, 2));
+    ASSERT_TRUE(CycleActivity(ctx(), id, DateUnit::Weeks, 2).saved);
     EXPECT_EQ(db().OpenRecordset("SELECT * FROM reminder WHERE id = ?", {id})->Cols("StartD").toDateTime().date(),
               QDate(2026, 3, 14));
 
     const int series = weekly(1, Today, QTime(8, 0), QTime(9, 0), "Weekly");
-    EXPECT_FALSE(CycleActivity(ctx(), series, DateUnit::Days, 1));
+    EXPECT_FALSE(CycleActivity(ctx(), series, DateUnit::Days, 1).saved);
     EXPECT_EQ(m_messages.texts().size(), 1) << "a series is refused with a message";
 
     // Declining the double-booking question writes nothing.
     const int blocker = add({.day = Today.addDays(1)});
     const int mover = add({});
     m_messages.answer(vbNo);
-    EXPECT_FALSE(CycleActivity(ctx(), mover, DateUnit::Days, 1));
+    EXPECT_FALSE(CycleActivity(ctx(), mover, DateUnit::Days, 1).saved);
     EXPECT_EQ(db().OpenRecordset("SELECT * FROM reminder WHERE id = ?", {mover})->Cols("StartD").toDateTime().date(), Today);
     EXPECT_NE(blocker, 0);
 }
@@ -277,20 +279,48 @@ TEST_P(ActivityCommandsTest, RightsAreCheckedInTheOperation)
 {
     m_session.rights.setLevelRights(QString(245, u'0'));
     const int team = add({.userid = 2, .text = "team"});
-    EXPECT_FALSE(CycleActivity(ctx(), team, DateUnit::Days, 1));
+    EXPECT_FALSE(CycleActivity(ctx(), team, DateUnit::Days, 1).saved);
     EXPECT_EQ(m_messages.texts().size(), 1);
     EXPECT_FALSE(DeleteActivities(ctx(), {team}, WhereFrom::Ordinary));
     EXPECT_EQ(count("reminder"), 1);
     const int hidden = add({.userid = 99, .text = "hidden"});
-    EXPECT_FALSE(ActivityToHistory(ctx(), hidden, true));
+    EXPECT_FALSE(ActivityToHistory(ctx(), hidden, true).saved);
     EXPECT_EQ(m_messages.titles().last(), "Restricted Access");
     EXPECT_EQ(count("history"), 0);
+}
+
+// A list tells a row gone (deleted meanwhile: the list drops it) from one
+// refused (the user may not, a series not cycled: the row stays) by what
+// the command returns, as Complete does.
+TEST_P(ActivityCommandsTest, CycleAndHistoryTellAnActivityGoneFromOneRefused)
+{
+    m_session.rights.setLevelRights(QString(245, u'0'));
+    const std::pair<const char*, std::function<ActivityOutcome(int)>> commands[] = {
+        {"Cycle", [this](int id) { return CycleActivity(ctx(), id, DateUnit::Days, 1); }},
+        {"Change to History", [this](int id) { return ActivityToHistory(ctx(), id, true); }},
+    };
+    for (const auto& [name, command] : commands) {
+        const int gone = add({.text = "deleted elsewhere"});
+        db().Execute("DELETE FROM reminder WHERE id = ?", {gone});
+        const int refused = add({.userid = 2, .text = "another's"});
+        m_messages.clear();
+        const ActivityOutcome ofGone = command(gone);
+        EXPECT_TRUE(ofGone.stale && !ofGone.saved) << name;
+        EXPECT_EQ(m_messages.texts(), QStringList{"The commitment was deleted by another user."}) << name;
+        m_messages.clear();
+        const ActivityOutcome ofRefused = command(refused);
+        EXPECT_FALSE(ofRefused.stale || ofRefused.saved) << name;
+        ASSERT_EQ(m_messages.texts().size(), 1) << name;
+        EXPECT_NE(m_messages.texts().first(), "The commitment was deleted by another user.") << name << ": refused";
+        EXPECT_EQ(count("history"), 0) << name;
+        db().Execute("DELETE FROM reminder");
+    }
 }
 
 TEST_P(ActivityCommandsTest, HistoryFromAnOccurrenceKeepsTheSeries)
 {
     const int series = weekly(1, Today.addDays(-14), QTime(9, 0), QTime(10, 0), "Review");
-    ASSERT_TRUE(ActivityToHistory(ctx(), series, true, Today.addDays(-7)));
+    ASSERT_TRUE(ActivityToHistory(ctx(), series, true, Today.addDays(-7)).saved);
     EXPECT_EQ(count("reminder"), 1);
     EXPECT_TRUE(IsOccurrenceMarked(db(), series, Today.addDays(-7)));
     auto h = db().OpenRecordset("SELECT * FROM history");
@@ -299,7 +329,7 @@ TEST_P(ActivityCommandsTest, HistoryFromAnOccurrenceKeepsTheSeries)
     EXPECT_EQ(h->Cols("theText").toString(), "Review");
 
     const int single = add({.text = "Call"});
-    ASSERT_TRUE(ActivityToHistory(ctx(), single, true));
+    ASSERT_TRUE(ActivityToHistory(ctx(), single, true).saved);
     EXPECT_EQ(count("reminder"), 1);
     EXPECT_EQ(count("history"), 2);
 }

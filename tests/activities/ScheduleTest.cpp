@@ -16,8 +16,10 @@
 #include <QHeaderView>
 #include <QMenu>
 #include <QMimeData>
+#include <QScopeGuard>
 #include <QTableView>
 #include <QTest>
+#include <functional>
 
 #include <gtest/gtest.h>
 
@@ -440,6 +442,42 @@ TEST_P(ScheduleTest, CompletingWhatAnotherWorkstationCompletedKeepsItDone)
     ASSERT_GE(row, 0);
     EXPECT_TRUE(s->model()->data(s->model()->index(row, 2), Qt::FontRole).value<QFont>().strikeOut());
     EXPECT_EQ(s->selectedId(), id);
+}
+
+// The contact deleted at another workstation took its activities along:
+// Cycle, Change to History and Bill Time on the row still shown say so and
+// the day lets it go; it stayed listed until the next refill (Bill Time said
+// nothing at all).
+TEST_P(ScheduleTest, ACommandOnAnActivityDeletedMeanwhileSaysSoAndDropsTheRow)
+{
+    QList<TimedCharge> charges;
+    setChargeEntry([&charges](const TimedCharge& charge, QWidget*) {
+        charges << charge;
+        return true;
+    });
+    const auto noChargeEntry = qScopeGuard([] { setChargeEntry(nullptr); });
+    const std::pair<const char*, std::function<void(Schedule&)>> commands[] = {
+        {"Cycle", [](Schedule& s) { s.Cycle({DateUnit::Weeks, 1}); }},
+        {"Change to History", [](Schedule& s) { s.ChangeToCorrespondence(); }},
+        {"Bill Time", [](Schedule& s) { s.Bill(); }},
+    };
+    for (const auto& [name, command] : commands) {
+        db().Execute("DELETE FROM reminder");
+        add({.start = at(9), .text = "stays", .client = 7});
+        const int gone = add({.start = at(11), .text = "for a contact deleted elsewhere", .client = 8});
+        Schedule* s = open();
+        s->ReFill(true);
+        ASSERT_GE(s->model()->rowOfId(gone), 0) << name;
+        db().Execute("DELETE FROM reminder WHERE client_id = 8");
+        clickRow(*s, s->model()->rowOfId(gone));
+        m_messages.clear();
+        command(*s);
+        EXPECT_EQ(m_messages.texts(), QStringList{"The commitment was deleted by another user."}) << name;
+        EXPECT_EQ(s->model()->rowOfId(gone), -1) << name;
+        EXPECT_EQ(text(*s, rowOfTime(*s, QTime(11, 0)), ScheduleColumn::WhoWhat), QString()) << name;
+        EXPECT_EQ(db().scalar("SELECT COUNT(*) FROM history").toInt(), 0) << name;
+        EXPECT_TRUE(charges.isEmpty()) << name;
+    }
 }
 
 TEST_P(ScheduleTest, HomeAndEndGoToTheFirstAndLastRows)

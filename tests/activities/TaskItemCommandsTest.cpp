@@ -17,6 +17,7 @@
 #include <QAction>
 #include <QFile>
 #include <QMenu>
+#include <QScopeGuard>
 #include <QTableView>
 #include <QTest>
 
@@ -395,20 +396,33 @@ TEST_P(TaskItemCommandsTest, CompletingAnActivityDeletedMeanwhileSaysSoAndDropsT
     EXPECT_EQ(rowOf(*tasks, gone, Today), -1);
     EXPECT_EQ(db().scalar("SELECT COUNT(*) FROM history").toInt(), 0);
 
-    // Cycle and Change to History on such a row say so too; they did nothing.
+    // Cycle, Change to History and Bill Time on such a row say so too and
+    // the row goes as well; they left it listed (Bill Time without a word).
+    QList<TimedCharge> charges;
+    setChargeEntry([&charges](const TimedCharge& charge, QWidget*) {
+        charges << charge;
+        return true;
+    });
+    const auto noChargeEntry = qScopeGuard([] { setChargeEntry(nullptr); });
     const std::pair<const char*, std::function<void(Tasks&)>> others[] = {
         {"Cycle", [](Tasks& list) { list.CycleCommand("CycleOneWeek"); }},
         {"Change to History", [](Tasks& list) { list.ChangeToCorrespondence(true); }},
+        {"Bill Time", [](Tasks& list) { list.Bill(); }},
     };
     for (const auto& [name, command] : others) {
         const int another = add({.client = 8, .text = "gone too"});
         tasks->ReFill(true);
+        ASSERT_EQ(tasks->model()->rowsLoaded(), 2) << name;
         db().Execute("DELETE FROM reminder WHERE client_id = 8");
         m_messages.clear();
         rightClick(*tasks, rowOf(*tasks, another, Today))->hide();
         command(*tasks);
         EXPECT_EQ(m_messages.texts(), QStringList{"The commitment was deleted by another user."}) << name;
+        EXPECT_EQ(tasks->model()->rowsLoaded(), 1) << name;
+        EXPECT_EQ(rowOf(*tasks, another, Today), -1) << name;
+        EXPECT_TRUE(tasks->gridTasks->currentIndex().isValid()) << name << ": the row left stays selected";
         EXPECT_EQ(db().scalar("SELECT COUNT(*) FROM history").toInt(), 0) << name;
+        EXPECT_TRUE(charges.isEmpty()) << name;
     }
 }
 

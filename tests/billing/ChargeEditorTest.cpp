@@ -491,7 +491,7 @@ TEST_P(ChargeEditorTest, BillTimeAndTheTimersChargeOpenTheEditorOnTheTime)
         type(d->txtRate->field(), QStringLiteral("100"));
         QTest::mouseClick(d->cmdSaveandClose, Qt::LeftButton);
     });
-    EXPECT_TRUE(activities::BillActivityTime(db(), access.seen, activity, nullptr));
+    EXPECT_TRUE(activities::BillActivityTime(db(), access.seen, activity, nullptr).saved);
     EXPECT_EQ(seenAccount, QString::number(acc));
     EXPECT_EQ(seenHours, QStringLiteral("0.80")) << "45 minutes in six-minute steps, up";
     auto r = db().OpenRecordset(QStringLiteral("SELECT * FROM charges"), {});

@@ -965,6 +965,36 @@ TEST_P(HomeTest, ACommandOnAnActivityDeletedElsewhereTakesItsRowOff)
     }
 }
 
+// The contact deleted at another workstation took its activities along:
+// Cycle, Change to History and Bill Time on the row still listed say so and
+// the row goes; Change to History left it listed, Bill Time said nothing.
+TEST_P(HomeTest, ACommandOnAnActivityDeletedMeanwhileSaysSoAndDropsTheRow)
+{
+    QList<activities::TimedCharge> charges;
+    activities::setChargeEntry([&charges](const activities::TimedCharge& charge, QWidget*) {
+        charges << charge;
+        return true;
+    });
+    const auto noChargeEntry = qScopeGuard([] { activities::setChargeEntry(nullptr); });
+    for (const char* key : {"CycleOneWeek", "ChangetoCorrespondence", "BillTime"}) {
+        db().Execute("DELETE FROM reminder");
+        add({.text = "stays"});
+        const int gone = add({.text = "deleted elsewhere", .client = 7});
+        Home* home = open();
+        const QString shown = "Smith - deleted elsewhere";
+        ASSERT_GE(rowOf(shown), 0) << key;
+        db().Execute("DELETE FROM reminder WHERE id = ?", {gone});
+        click(rowOf(shown));
+        m_messages.clear();
+        home->tbClick(key);
+        EXPECT_EQ(m_messages.texts(), QStringList{"The commitment was deleted by another user."}) << key;
+        EXPECT_FALSE(texts().contains(shown)) << key;
+        EXPECT_TRUE(texts().contains("stays")) << key;
+        EXPECT_EQ(db().scalar("SELECT COUNT(*) FROM history").toInt(), 0) << key;
+        EXPECT_TRUE(charges.isEmpty()) << key;
+    }
+}
+
 TEST_P(HomeTest, ChangingAMessageToHistoryCompletesIt)
 {
     message("Call Smith back", 7);

@@ -1,5 +1,7 @@
 #include "activities/ui/ActivityCharges.h"
 
+#include "foundation/AppMsgBox.h"
+
 namespace tavrell::activities {
 
 namespace {
@@ -28,13 +30,18 @@ bool EnterCharge(const TimedCharge& charge, QWidget* owner)
     return entry && entry(charge, owner);
 }
 
-bool BillActivityTime(DBase& db, const Visibility& visibility, int activityId, QWidget* owner,
-                      const QDate& occurrenceDay)
+ActivityOutcome BillActivityTime(DBase& db, const Visibility& visibility, int activityId, QWidget* owner,
+                                 const QDate& occurrenceDay)
 {
     if (!hasChargeEntry())
-        return false;
+        return {};
     const auto charge = ReadActivityCharge(db, visibility, activityId, occurrenceDay);
-    return charge && EnterCharge(*charge, owner);
+    if (!charge) {
+        // Its contact deleted at another workstation, say: the list showed it still.
+        AppMsgBox(CompletionText::DeletedMeanwhile, vbExclamation);
+        return {.stale = true};
+    }
+    return {.saved = EnterCharge(*charge, owner)};
 }
 
 } // namespace tavrell::activities

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "activities/ActivityCharge.h"
+#include "activities/ActivityCompletion.h"
 
 #include <functional>
 
@@ -26,10 +27,11 @@ bool hasChargeEntry();
 bool EnterCharge(const TimedCharge& charge, QWidget* owner);
 
 /// Bill Time: opens the charge editor on the activity's time (see
-/// ReadActivityCharge, an occurrence's on its day); false when the activity
-/// is gone, there is no charge editor or nothing was saved. Throws DbError
-/// when a read fails.
-bool BillActivityTime(DBase& db, const Visibility& visibility, int activityId, QWidget* owner,
+/// ReadActivityCharge, an occurrence's on its day); saved when a charge was.
+/// An activity deleted meanwhile is told ("The commitment was deleted by
+/// another user."), nothing opened: stale, the list drops the row. Throws
+/// DbError when a read fails.
+ActivityOutcome BillActivityTime(DBase& db, const Visibility& visibility, int activityId, QWidget* owner,
                       const QDate& occurrenceDay = {});
 
 } // namespace tavrell::activities

@@ -449,9 +449,10 @@ void Schedule::ChangeToCorrespondence()
         return;
     const int id = row->rec.displayKey();
     const QDate day = row->rec.SeriesID != 0 ? row->rec.StartD : QDate();
-    bool made = false;
-    userAction([&] { made = ActivityToHistory(context(), id, true, day); });
-    if (made)
+    ActivityOutcome outcome;
+    userAction([&] { outcome = ActivityToHistory(context(), id, true, day); });
+    // Gone meanwhile, the row goes with the refill too.
+    if (outcome.saved || outcome.stale)
         afterChange(0);
 }
 
@@ -463,9 +464,9 @@ void Schedule::Cycle(const CycleStep& step)
     if (!row)
         return;
     const int id = row->rec.displayKey();
-    bool moved = false;
-    userAction([&] { moved = CycleActivity(context(), id, step.unit, step.count); });
-    if (moved)
+    ActivityOutcome outcome;
+    userAction([&] { outcome = CycleActivity(context(), id, step.unit, step.count); });
+    if (outcome.saved || outcome.stale)
         afterChange(0);
 }
 
@@ -479,7 +480,12 @@ void Schedule::Bill()
 {
     if (const ScheduleRow* row = currentRow(); row && HasAccess()) {
         const int id = row->rec.displayKey();
-        userAction([&] { BillActivityTime(m_services.db, Visibility::of(m_services.session), id, this, row->rec.StartD); });
+        ActivityOutcome outcome;
+        userAction([&] {
+            outcome = BillActivityTime(m_services.db, Visibility::of(m_services.session), id, this, row->rec.StartD);
+        });
+        if (outcome.stale)
+            afterChange(0);
     }
 }
 

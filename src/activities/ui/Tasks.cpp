@@ -533,11 +533,14 @@ void Tasks::ChangeToCorrespondence(bool remove)
         return;
     const int id = task->rec.displayKey();
     const QDate day = task->rec.SeriesID != 0 ? task->rec.StartD : QDate();
-    bool made = false;
-    userAction([&] { made = ActivityToHistory(context(), id, remove, day); });
-    if (!made)
+    ActivityOutcome outcome;
+    userAction([&] { outcome = ActivityToHistory(context(), id, remove, day); });
+    if (!outcome.saved && !outcome.stale)
         return;
+    // Gone meanwhile: the list reads again and lets the row go.
     userAction([this] { ReFill(true); });
+    if (!outcome.saved)
+        return;
     emit Changed();
     emit ChangedHistory();
 }
@@ -550,11 +553,16 @@ void Tasks::Cycle(const CycleStep& step)
     if (!task)
         return;
     const int id = task->rec.displayKey();
-    bool moved = false;
-    userAction([&] { moved = CycleActivity(context(), id, step.unit, step.count); });
-    if (!moved)
+    const int rememberedRow = gridTasks->currentIndex().row();
+    ActivityOutcome outcome;
+    userAction([&] { outcome = CycleActivity(context(), id, step.unit, step.count); });
+    if (!outcome.saved && !outcome.stale)
         return;
     userAction([this] { ReFill(true); });
+    if (!outcome.saved) {
+        selectRow(rememberedRow);
+        return;
+    }
     emit Changed();
     selectId(id, 0);
 }
@@ -567,11 +575,19 @@ void Tasks::tbBusinessCard()
 
 void Tasks::Bill()
 {
-    if (const TaskRow* task = currentTask())
-        userAction([&] {
-            BillActivityTime(m_services.db, Visibility::of(m_services.session), task->rec.displayKey(), this,
-                             task->rec.StartD);
-        });
+    const TaskRow* task = currentTask();
+    if (!task)
+        return;
+    const int rememberedRow = gridTasks->currentIndex().row();
+    ActivityOutcome outcome;
+    userAction([&] {
+        outcome = BillActivityTime(m_services.db, Visibility::of(m_services.session), task->rec.displayKey(), this,
+                                   task->rec.StartD);
+    });
+    if (!outcome.stale)
+        return;
+    userAction([this] { ReFill(true); });
+    selectRow(rememberedRow);
 }
 
 void Tasks::tbGoToContact()

@@ -1017,13 +1017,15 @@ void Home::Bill()
     const TodayRow* row = currentRow();
     if (!row || !row->isCommitment())
         return;
-    const int id = row->key.toInt();
-    bool billed = false;
+    activities::ActivityOutcome outcome;
     userAction([&] {
-        billed = activities::BillActivityTime(m_services.tasks.db, Visibility::of(m_services.tasks.session), id, this, row->date);
+        outcome = activities::BillActivityTime(m_services.tasks.db, Visibility::of(m_services.tasks.session),
+                                               row->key.toInt(), this, row->date);
     });
-    if (!billed)
-        rebuildIfGone({id});
+    if (!outcome.stale)
+        return;
+    ClearRow(gridToday->currentIndex().row());
+    rowChanged();
 }
 
 bool Home::rebuildIfGone(const QList<int>& ids)
@@ -1104,9 +1106,9 @@ void Home::ChangeToHistory()
     const int index = gridToday->currentIndex().row();
     const activities::ReminderRec* listed = item(id);
     const bool series = listed && listed->IsRecurring;
-    bool made = false;
-    userAction([&] { made = activities::ActivityToHistory(context(), id, true, series ? row->date : QDate()); });
-    if (made)
+    activities::ActivityOutcome outcome;
+    userAction([&] { outcome = activities::ActivityToHistory(context(), id, true, series ? row->date : QDate()); });
+    if (outcome.saved || outcome.stale)
         ClearRow(index);
     else
         rebuildIfGone({id});
