@@ -411,6 +411,21 @@ bool frmFindFile::eventFilter(QObject* watched, QEvent* event)
             SetListIndex(list->currentRow() - 1);
             return true;
         }
+        // Over a long list the keyboard user pages from the box as in the
+        // list itself; Home and End without Ctrl stay the box's own. The
+        // list takes Ctrl+Home and Ctrl+End as Home and End: with Ctrl held
+        // its multiple-choice list would move only the current row and leave
+        // the chosen one where it was.
+        const auto* keyEvent = static_cast<QKeyEvent*>(event);
+        const bool ctrl = keyEvent->modifiers().testFlag(Qt::ControlModifier);
+        if (key == Qt::Key_PageUp || key == Qt::Key_PageDown
+            || ((key == Qt::Key_Home || key == Qt::Key_End) && ctrl)) {
+            if (list->count() == 0)
+                return true;
+            QKeyEvent forwarded(QEvent::KeyPress, key, keyEvent->modifiers() & ~Qt::ControlModifier);
+            QApplication::sendEvent(list, &forwarded);
+            return true;
+        }
     }
     return QDialog::eventFilter(watched, event);
 }
