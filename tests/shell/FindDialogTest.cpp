@@ -413,6 +413,45 @@ TEST_P(FindDialogTest, RecentTabSkipsEmptyEntriesAndRefusesWhatIsGoneOrHidden)
     EXPECT_EQ(d->GetIDs(), QList<int>({smith}));
 }
 
+// What another workstation did since the list was made: a found record
+// deleted meanwhile is handed back for the view to refuse, but it is no recent
+// record; a recent record renamed is listed under its name now.
+TEST_P(FindDialogTest, RecentHoldsNoRecordDeletedMeanwhileAndShowsTheNamesStoredNow)
+{
+    {
+        auto d = open(RecordKind::Contact);
+        type(*d, "Oneida");
+        TAVRELL_EXPECT_EVENTUALLY_EQ(items(d->lstFound), QStringList({"Ted Oneida"}));
+        db().Execute("DELETE FROM clients WHERE id = ?", {oneida});
+        QTest::keyClick(d->txtSearchString, Qt::Key_Return);
+        EXPECT_FALSE(d->bCanceled);
+        EXPECT_EQ(d->GetIDs(), QList<int>({oneida})) << "the view refuses it with its own message";
+        EXPECT_TRUE(recent.list(RecordKind::Contact).front().isEmpty()) << "a record that will not open was added";
+    }
+    recent.AddToRecent(smith, "Ann Smith", RecordKind::Contact);
+    recent.AddToRecent(oneil, "Kate O'Neil", RecordKind::Contact);
+    db().Execute("UPDATE clients SET name = ? WHERE id = ?", {QStringLiteral("Ann Jones"), smith});
+    recent.AddToRecent(999, "Gone Person", RecordKind::Contact);
+    {
+        auto d = open(RecordKind::Contact);
+        QTest::mouseClick(d->SSTab1->tabBar(), Qt::LeftButton, {}, d->SSTab1->tabBar()->tabRect(1).center());
+        EXPECT_EQ(items(d->lstRecent), QStringList({"Gone Person", "Kate O'Neil", "Ann Jones"}));
+        QTest::keyClick(d->lstRecent, Qt::Key_End);
+        QTest::keyClick(d->lstRecent, Qt::Key_Return);
+        EXPECT_FALSE(d->bCanceled);
+        EXPECT_EQ(d->GetNames(), QStringList({"Ann Jones"}));
+        EXPECT_EQ(recent.list(RecordKind::Contact).front(), (shell::RecentEntry{smith, "Ann Jones"}));
+    }
+    // An account goes by its number.
+    OfficeRows rows{db()};
+    const int account = rows.file(2, "ACC-300", "Income", oneil);
+    recent.AddToRecent(account, "ACC-300", RecordKind::Account);
+    db().Execute("UPDATE files SET accnum = ? WHERE id = ?", {QStringLiteral("ACC-301"), account});
+    auto d = open(RecordKind::Account);
+    d->SSTab1->setCurrentIndex(1);
+    EXPECT_EQ(items(d->lstRecent), QStringList({"ACC-301"}));
+}
+
 // A double click on a recent record since deleted is refused as Enter and OK
 // refuse it, and the dialog stays for another choice, where it closed as
 // cancelled once the message was read.

@@ -488,8 +488,21 @@ bool frmFindFile::OkMe(bool bHide)
         m_ctx.options.SaveOption(int(nType) + 1, LookupsSection, cmbSearchType->currentIndex());
     if (const int tag = FindSearch::filterOptionTag(nType); tag && (nSearchBy < 0 || cmbFilter->currentIndex() > 0))
         m_ctx.options.SaveOption(tag, SystemSection, std::max(0, cmbFilter->currentIndex()));
-    if (!bMultiSelect && !m_ids.isEmpty())
-        m_ctx.recent.AddToRecent(m_ids.first(), m_names.first(), nType);
+    if (!bMultiSelect && !m_ids.isEmpty()) {
+        // A found row deleted or hidden at another workstation since the
+        // search is handed back for the view to refuse with its message, but
+        // a record that will not open is no recent record.
+        bool available = recentTab;
+        if (!available) {
+            try {
+                available = FindSearch::recordAvailable(m_ctx.db, m_ctx.access, nType, m_ids.first());
+            } catch (const DbError&) {
+                available = false; // the view reports what it cannot read
+            }
+        }
+        if (available)
+            m_ctx.recent.AddToRecent(m_ids.first(), m_names.first(), nType);
+    }
     if (bHide) {
         Timer1->stop();
         accept();
@@ -563,10 +576,24 @@ void frmFindFile::fillRecent()
     if (!isPickableKind(nType))
         return;
     const auto& entries = m_ctx.recent.list(nType);
+    // A record renamed at another workstation is listed under the name it
+    // has now; one read for the whole list. One gone or hidden keeps its old
+    // name, and choosing it is refused.
+    QList<int> ids;
+    for (const RecentEntry& e : entries)
+        if (e.id != 0 && !e.name.isEmpty())
+            ids << e.id;
+    QHash<int, QString> current;
+    try {
+        current = FindSearch::availableRecordNames(m_ctx.db, m_ctx.access, nType, ids);
+    } catch (const DbError&) {
+        current.clear(); // the stored names are shown; a choice checks the record again
+    }
     for (auto it = entries.rbegin(); it != entries.rend(); ++it) {
         if (it->id == 0 || it->name.isEmpty())
             continue;
-        auto* item = new QListWidgetItem(it->name);
+        const QString stored = current.value(it->id);
+        auto* item = new QListWidgetItem(stored.isEmpty() ? it->name : stored);
         item->setData(RecordIdRole, it->id);
         lstRecent->insertItem(0, item);
     }
