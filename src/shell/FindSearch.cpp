@@ -251,24 +251,29 @@ QList<FoundRow> search(DBase& db, const RecordAccess& access, RecordKind kind, i
     return {};
 }
 
-QSet<int> availableRecords(DBase& db, const RecordAccess& access, RecordKind kind, const QList<int>& ids)
+QHash<int, QString> availableRecordNames(DBase& db, const RecordAccess& access, RecordKind kind,
+                                         const QList<int>& ids)
 {
     const int nType = int(kind);
     QString table;
     QString key;
+    QString name;
     if (nType == 0) {
         table = QStringLiteral("clients");
         key = QStringLiteral("id");
+        name = QStringLiteral("name");
     } else if (isFileKind(kind)) {
         table = QStringLiteral("files, clients");
         key = QStringLiteral("files.id");
+        name = QStringLiteral("files.accnum");
     } else if (nType == 4) {
         table = QStringLiteral("products");
         key = QStringLiteral("id");
+        name = QStringLiteral("symbol");
     } else {
         return {};
     }
-    QSet<int> out;
+    QHash<int, QString> out;
     const QSet<int> distinct(ids.cbegin(), ids.cend());
     const QList<int> wanted(distinct.cbegin(), distinct.cend());
     // Well inside the engines' limits on bound values.
@@ -276,8 +281,8 @@ QSet<int> availableRecords(DBase& db, const RecordAccess& access, RecordKind kin
     for (qsizetype first = 0; first < wanted.size(); first += perStatement) {
         const qsizetype n = std::min(perStatement, wanted.size() - first);
         QVariantList params(wanted.cbegin() + first, wanted.cbegin() + first + n);
-        QString sql = QStringLiteral("SELECT %1 FROM %2 WHERE %1 IN (%3)")
-                          .arg(key, table, SqlDialect::boundMarks(n));
+        QString sql = QStringLiteral("SELECT %1, %2 FROM %3 WHERE %1 IN (%4)")
+                          .arg(key, name, table, SqlDialect::boundMarks(n));
         if (nType == 0) {
             Visibility::restrict(sql, params, access.visibility().condition(u"userid"));
         } else if (isFileKind(kind)) {
@@ -287,10 +292,16 @@ QSet<int> availableRecords(DBase& db, const RecordAccess& access, RecordKind kin
         }
         db.readRows(sql, params, [&](QSqlQuery& q) {
             while (q.next())
-                out.insert(q.value(0).toInt());
+                out.insert(q.value(0).toInt(), q.value(1).toString());
         });
     }
     return out;
+}
+
+QSet<int> availableRecords(DBase& db, const RecordAccess& access, RecordKind kind, const QList<int>& ids)
+{
+    const QHash<int, QString> names = availableRecordNames(db, access, kind, ids);
+    return QSet<int>(names.keyBegin(), names.keyEnd());
 }
 
 bool recordAvailable(DBase& db, const RecordAccess& access, RecordKind kind, int id)

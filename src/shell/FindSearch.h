@@ -2,6 +2,7 @@
 
 #include "foundation/Kinds.h"
 
+#include <QHash>
 #include <QList>
 #include <QSet>
 #include <QString>
@@ -62,6 +63,10 @@ QList<FoundRow> search(DBase& db, const RecordAccess& access, RecordKind kind, i
 bool recordAvailable(DBase& db, const RecordAccess& access, RecordKind kind, int id);
 /// Of `ids`, those `recordAvailable` would hand back, read set-wise.
 QSet<int> availableRecords(DBase& db, const RecordAccess& access, RecordKind kind, const QList<int>& ids);
+/// Of `ids`, those `recordAvailable` would hand back, each with the name it
+/// is stored under now (as the search hands it back), read set-wise.
+QHash<int, QString> availableRecordNames(DBase& db, const RecordAccess& access, RecordKind kind,
+                                         const QList<int>& ids);
 QString recordUnavailableMessage();
 QString recordUnavailableTitle();
 

@@ -311,6 +311,59 @@ TEST_P(FindDialogTest, ArrowKeysMoveThroughTheList)
     EXPECT_EQ(d->GetIDs(), QList<int>({oneida}));
 }
 
+// Over a long list the keyboard user pages from the search box as in the
+// list: the row chosen moves and stays in sight; Home and End stay the box's.
+TEST_P(FindDialogTest, PagingKeysInTheBoxMoveTheListsChoice)
+{
+    OfficeRows rows{db()};
+    for (int i = 0; i < 60; ++i)
+        rows.contact(QStringLiteral("Page Person %1").arg(i, 2, 10, QLatin1Char('0')), "Person", "Paging");
+    for (const bool multi : {false, true}) {
+        SCOPED_TRACE(multi ? "multiple choice" : "single choice");
+        auto d = open(RecordKind::Contact, multi);
+        type(*d, "Person");
+        QListWidget* list = found(*d);
+        TAVRELL_EXPECT_EVENTUALLY_EQ(list->count(), 60);
+        ASSERT_EQ(list->currentRow(), 0);
+        const auto chosen = [list] {
+            QStringList out;
+            for (const QListWidgetItem* item : list->selectedItems())
+                out << item->text();
+            return out;
+        };
+        const auto inSight = [list](int row) {
+            return list->viewport()->rect().contains(list->visualItemRect(list->item(row)));
+        };
+        QTest::keyClick(d->txtSearchString, Qt::Key_PageDown);
+        const int paged = list->currentRow();
+        EXPECT_GT(paged, 1) << "Page Down moved no further than Down";
+        EXPECT_EQ(chosen(), QStringList({list->item(paged)->text()}));
+        EXPECT_TRUE(inSight(paged));
+        QTest::keyClick(d->txtSearchString, Qt::Key_End, Qt::ControlModifier);
+        EXPECT_EQ(chosen(), QStringList({"Page Person 59"}));
+        EXPECT_TRUE(inSight(59));
+        QTest::keyClick(d->txtSearchString, Qt::Key_PageUp);
+        EXPECT_LT(list->currentRow(), 58);
+        EXPECT_EQ(chosen(), QStringList({list->item(list->currentRow())->text()}));
+        EXPECT_TRUE(inSight(list->currentRow()));
+        QTest::keyClick(d->txtSearchString, Qt::Key_Home, Qt::ControlModifier);
+        EXPECT_EQ(chosen(), QStringList({"Page Person 00"}));
+        QTest::keyClick(d->txtSearchString, Qt::Key_End, Qt::ControlModifier);
+        // Home and End move the cursor in what was typed; the list stays.
+        QTest::keyClick(d->txtSearchString, Qt::Key_Home);
+        EXPECT_EQ(d->txtSearchString->cursorPosition(), 0);
+        EXPECT_EQ(chosen(), QStringList({"Page Person 59"}));
+        QTest::keyClick(d->txtSearchString, Qt::Key_End);
+        EXPECT_EQ(d->txtSearchString->cursorPosition(), 6);
+        EXPECT_EQ(chosen(), QStringList({"Page Person 59"}));
+        EXPECT_TRUE(d->txtSearchString->hasFocus());
+        EXPECT_EQ(d->txtSearchString->text(), "Person");
+        QTest::keyClick(d->txtSearchString, Qt::Key_Return);
+        EXPECT_FALSE(d->bCanceled);
+        EXPECT_EQ(d->GetNames(), QStringList({"Page Person 59"}));
+    }
+}
+
 TEST_P(FindDialogTest, CriteriaAreRememberedForTheNextPick)
 {
     {
@@ -358,6 +411,45 @@ TEST_P(FindDialogTest, RecentTabSkipsEmptyEntriesAndRefusesWhatIsGoneOrHidden)
     EXPECT_FALSE(d->bCanceled);
     EXPECT_EQ(d->nNumSelected, 1);
     EXPECT_EQ(d->GetIDs(), QList<int>({smith}));
+}
+
+// What another workstation did since the list was made: a found record
+// deleted meanwhile is handed back for the view to refuse, but it is no recent
+// record; a recent record renamed is listed under its name now.
+TEST_P(FindDialogTest, RecentHoldsNoRecordDeletedMeanwhileAndShowsTheNamesStoredNow)
+{
+    {
+        auto d = open(RecordKind::Contact);
+        type(*d, "Oneida");
+        TAVRELL_EXPECT_EVENTUALLY_EQ(items(d->lstFound), QStringList({"Ted Oneida"}));
+        db().Execute("DELETE FROM clients WHERE id = ?", {oneida});
+        QTest::keyClick(d->txtSearchString, Qt::Key_Return);
+        EXPECT_FALSE(d->bCanceled);
+        EXPECT_EQ(d->GetIDs(), QList<int>({oneida})) << "the view refuses it with its own message";
+        EXPECT_TRUE(recent.list(RecordKind::Contact).front().isEmpty()) << "a record that will not open was added";
+    }
+    recent.AddToRecent(smith, "Ann Smith", RecordKind::Contact);
+    recent.AddToRecent(oneil, "Kate O'Neil", RecordKind::Contact);
+    db().Execute("UPDATE clients SET name = ? WHERE id = ?", {QStringLiteral("Ann Jones"), smith});
+    recent.AddToRecent(999, "Gone Person", RecordKind::Contact);
+    {
+        auto d = open(RecordKind::Contact);
+        QTest::mouseClick(d->SSTab1->tabBar(), Qt::LeftButton, {}, d->SSTab1->tabBar()->tabRect(1).center());
+        EXPECT_EQ(items(d->lstRecent), QStringList({"Gone Person", "Kate O'Neil", "Ann Jones"}));
+        QTest::keyClick(d->lstRecent, Qt::Key_End);
+        QTest::keyClick(d->lstRecent, Qt::Key_Return);
+        EXPECT_FALSE(d->bCanceled);
+        EXPECT_EQ(d->GetNames(), QStringList({"Ann Jones"}));
+        EXPECT_EQ(recent.list(RecordKind::Contact).front(), (shell::RecentEntry{smith, "Ann Jones"}));
+    }
+    // An account goes by its number.
+    OfficeRows rows{db()};
+    const int account = rows.file(2, "ACC-300", "Income", oneil);
+    recent.AddToRecent(account, "ACC-300", RecordKind::Account);
+    db().Execute("UPDATE files SET accnum = ? WHERE id = ?", {QStringLiteral("ACC-301"), account});
+    auto d = open(RecordKind::Account);
+    d->SSTab1->setCurrentIndex(1);
+    EXPECT_EQ(items(d->lstRecent), QStringList({"ACC-301"}));
 }
 
 // A double click on a recent record since deleted is refused as Enter and OK

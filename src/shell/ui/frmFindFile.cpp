@@ -411,6 +411,21 @@ bool frmFindFile::eventFilter(QObject* watched, QEvent* event)
             SetListIndex(list->currentRow() - 1);
             return true;
         }
+        // Over a long list the keyboard user pages from the box as in the
+        // list itself; Home and End without Ctrl stay the box's own. The
+        // list takes Ctrl+Home and Ctrl+End as Home and End: with Ctrl held
+        // its multiple-choice list would move only the current row and leave
+        // the chosen one where it was.
+        const auto* keyEvent = static_cast<QKeyEvent*>(event);
+        const bool ctrl = keyEvent->modifiers().testFlag(Qt::ControlModifier);
+        if (key == Qt::Key_PageUp || key == Qt::Key_PageDown
+            || ((key == Qt::Key_Home || key == Qt::Key_End) && ctrl)) {
+            if (list->count() == 0)
+                return true;
+            QKeyEvent forwarded(QEvent::KeyPress, key, keyEvent->modifiers() & ~Qt::ControlModifier);
+            QApplication::sendEvent(list, &forwarded);
+            return true;
+        }
     }
     return QDialog::eventFilter(watched, event);
 }
@@ -473,8 +488,21 @@ bool frmFindFile::OkMe(bool bHide)
         m_ctx.options.SaveOption(int(nType) + 1, LookupsSection, cmbSearchType->currentIndex());
     if (const int tag = FindSearch::filterOptionTag(nType); tag && (nSearchBy < 0 || cmbFilter->currentIndex() > 0))
         m_ctx.options.SaveOption(tag, SystemSection, std::max(0, cmbFilter->currentIndex()));
-    if (!bMultiSelect && !m_ids.isEmpty())
-        m_ctx.recent.AddToRecent(m_ids.first(), m_names.first(), nType);
+    if (!bMultiSelect && !m_ids.isEmpty()) {
+        // A found row deleted or hidden at another workstation since the
+        // search is handed back for the view to refuse with its message, but
+        // a record that will not open is no recent record.
+        bool available = recentTab;
+        if (!available) {
+            try {
+                available = FindSearch::recordAvailable(m_ctx.db, m_ctx.access, nType, m_ids.first());
+            } catch (const DbError&) {
+                available = false; // the view reports what it cannot read
+            }
+        }
+        if (available)
+            m_ctx.recent.AddToRecent(m_ids.first(), m_names.first(), nType);
+    }
     if (bHide) {
         Timer1->stop();
         accept();
@@ -548,10 +576,24 @@ void frmFindFile::fillRecent()
     if (!isPickableKind(nType))
         return;
     const auto& entries = m_ctx.recent.list(nType);
+    // A record renamed at another workstation is listed under the name it
+    // has now; one read for the whole list. One gone or hidden keeps its old
+    // name, and choosing it is refused.
+    QList<int> ids;
+    for (const RecentEntry& e : entries)
+        if (e.id != 0 && !e.name.isEmpty())
+            ids << e.id;
+    QHash<int, QString> current;
+    try {
+        current = FindSearch::availableRecordNames(m_ctx.db, m_ctx.access, nType, ids);
+    } catch (const DbError&) {
+        current.clear(); // the stored names are shown; a choice checks the record again
+    }
     for (auto it = entries.rbegin(); it != entries.rend(); ++it) {
         if (it->id == 0 || it->name.isEmpty())
             continue;
-        auto* item = new QListWidgetItem(it->name);
+        const QString stored = current.value(it->id);
+        auto* item = new QListWidgetItem(stored.isEmpty() ? it->name : stored);
         item->setData(RecordIdRole, it->id);
         lstRecent->insertItem(0, item);
     }
