@@ -449,8 +449,11 @@ TEST_P(CodeListTest, ANameTypedLongerThanItsRecordsKeepIsCutWhereTheyStopTakingI
         messages.clear();
         withEditor(tag, [&](shell::frmChoices& editor) {
             whenModal<controls::frmSelect>([](controls::frmSelect* entry) {
-                entry->txtStartDate->setFocus();
-                QTest::keyClicks(QApplication::focusWidget(), QString(300, u'w'));
+                // Typed into the box itself: the entry may not be the active
+                // window yet when it opens, and the keyboard then lies elsewhere.
+                QLineEdit* name = entry->txtStartDate->field();
+                name->setFocus();
+                QTest::keyClicks(name, QString(300, u'w'));
                 if (entry->txtEndDate->isVisibleTo(entry))
                     entry->txtEndDate->setText("12000");
                 QTest::mouseClick(entry->cmdOK, Qt::LeftButton);
@@ -470,9 +473,10 @@ TEST_P(CodeListTest, ANameTypedLongerThanItsRecordsKeepIsCutWhereTheyStopTakingI
     withEditor("persontypes", [&](shell::frmChoices& editor) {
         editor.lstCodes->setCurrentItem(editor.lstCodes->findItems("Prospect", Qt::MatchExactly).value(0));
         whenModal<controls::frmSelect>([](controls::frmSelect* entry) {
-            entry->txtStartDate->setFocus();
-            QTest::keyClick(QApplication::focusWidget(), Qt::Key_End);
-            QTest::keyClicks(QApplication::focusWidget(), QString(60, u'x'));
+            QLineEdit* name = entry->txtStartDate->field();
+            name->setFocus();
+            QTest::keyClick(name, Qt::Key_End);
+            QTest::keyClicks(name, QString(60, u'x'));
             QTest::mouseClick(entry->cmdOK, Qt::LeftButton);
         });
         QTest::mouseClick(editor.cmdEdit, Qt::LeftButton);
