@@ -132,6 +132,12 @@ std::unique_ptr<RecSet> openRow(DBase& db, int id, const Visibility* visibility)
 
 } // namespace
 
+int AddressLineWidth(const QString& line)
+{
+    const ColumnDef* column = Schema::office().table(QStringLiteral("clients"))->column(u'H' + line);
+    return column ? column->size : 0;
+}
+
 std::optional<LoadedContact> LoadContact(DBase& db, int id, const Visibility& visibility)
 {
     std::shared_ptr<RecSet> rs = openRow(db, id, &visibility);

@@ -22,6 +22,12 @@ class RecordAccess;
 
 namespace tavrell::contacts {
 
+/// The most an address line (`line`: "Address", "Apt", "City", "State",
+/// "Zip", "Country") takes typed: what its column of `clients` keeps, every
+/// block as the home block; 0 when there is no such line. Typed past it, the
+/// contact's save was refused naming a column ("HCity") the user never sees.
+int AddressLineWidth(const QString& line);
+
 /// A contact as loaded for editing: the record, the cursor on its row of
 /// `clients` (every column but the picture) and the row as loaded, against
 /// which a save checks for other users' changes. A contact not saved yet has

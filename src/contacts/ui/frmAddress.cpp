@@ -1,11 +1,11 @@
 #include "contacts/ui/frmAddress.h"
 
+#include "contacts/ContactStore.h"
 #include "contacts/ZipCodes.h"
 #include "contacts/ui/frmZipCodeSelect.h"
 #include "foundation/AppMsgBox.h"
 #include "foundation/DBase.h"
 #include "foundation/DbError.h"
-#include "foundation/Schema.h"
 #include "controls/ui/ShownText.h"
 #include "foundation/ui/AutoCapitalize.h"
 
@@ -28,15 +28,6 @@ namespace {
 QString quoted(const QString& text)
 {
     return u'"' + text + u'"';
-}
-
-// The most a line takes typed: what its column keeps (every block as the
-// H block). Typed past it, the save refused the whole contact naming a
-// column ("HCity") the user never sees.
-int lineWidth(const QString& line)
-{
-    const ColumnDef* column = Schema::office().table(QStringLiteral("clients"))->column(u'H' + line);
-    return column ? column->size : 0;
 }
 
 const QString AddressLine = QStringLiteral("Address");
@@ -69,7 +60,7 @@ frmAddress::frmAddress(DBase& db, QWidget* parent) : QDialog(parent), m_db(db)
                                                                {t.txtCity, &CityLine},       {t.txtState, &StateLine},
                                                                {t.txtZip, &ZipLine},         {t.txtCountry, &CountryLine}};
         for (const auto& [box, line] : lines) {
-            if (const int width = lineWidth(*line); width > 0)
+            if (const int width = AddressLineWidth(*line); width > 0)
                 box->setMaxLength(width);
         }
         auto* grid = new QGridLayout(page);
@@ -124,12 +115,12 @@ void frmAddress::setAddress(AddressKind kind, const ContactAddress& address)
 {
     const Tab& t = tabs[size_t(kind)];
     // A line stored longer than its column keeps (an older office) is shown whole.
-    controls::showText(t.txtAddress, address.Address, lineWidth(AddressLine));
-    controls::showText(t.txtApt, address.Apt, lineWidth(AptLine));
-    controls::showText(t.txtCity, address.City, lineWidth(CityLine));
-    controls::showText(t.txtState, address.State, lineWidth(StateLine));
-    controls::showText(t.txtZip, address.Zip, lineWidth(ZipLine));
-    controls::showText(t.txtCountry, address.Country, lineWidth(CountryLine));
+    controls::showText(t.txtAddress, address.Address, AddressLineWidth(AddressLine));
+    controls::showText(t.txtApt, address.Apt, AddressLineWidth(AptLine));
+    controls::showText(t.txtCity, address.City, AddressLineWidth(CityLine));
+    controls::showText(t.txtState, address.State, AddressLineWidth(StateLine));
+    controls::showText(t.txtZip, address.Zip, AddressLineWidth(ZipLine));
+    controls::showText(t.txtCountry, address.Country, AddressLineWidth(CountryLine));
 }
 
 ContactAddress frmAddress::address(AddressKind kind) const

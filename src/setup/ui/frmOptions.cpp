@@ -2,13 +2,13 @@
 
 #include "activities/ui/ActivityPickers.h"
 #include "billing/ui/BillingCombos.h"
+#include "contacts/ContactStore.h"
 #include "controls/ui/ShownText.h"
 #include "controls/ui/vText.h"
 #include "foundation/AppMsgBox.h"
 #include "foundation/CodeLists.h"
 #include "foundation/FieldFormat.h"
 #include "foundation/Options.h"
-#include "foundation/Schema.h"
 #include "foundation/ui/ChoiceControls.h"
 #include "foundation/ui/WidgetHelpers.h"
 #include "shell/SessionDefaults.h"
@@ -30,16 +30,6 @@
 namespace tavrell::setup {
 
 namespace {
-
-// The most a new contact's default place takes typed: what the contact's
-// address line keeps. A longer default city was stored, and every new
-// contact's save was then refused as too large for HCity.
-int addressLineWidth(const char* line)
-{
-    const ColumnDef* column =
-        Schema::office().table(QStringLiteral("clients"))->column(u'H' + QString::fromLatin1(line));
-    return column ? column->size : 0;
-}
 
 QCheckBox* check(const QString& caption, const QString& name, QWidget* parent)
 {
@@ -505,10 +495,10 @@ void frmOptions::fill()
     txtHangUp->setText(v.hangUpCommand);
     txtInit->setText(v.dialCommand);
     // A default stored longer (an older office) opens whole.
-    controls::showText(txtCity, v.city, addressLineWidth("City"));
-    controls::showText(txtState, v.state, addressLineWidth("State"));
-    controls::showText(txtZip, v.zip, addressLineWidth("Zip"));
-    controls::showText(txtCountry, v.country, addressLineWidth("Country"));
+    controls::showText(txtCity, v.city, contacts::AddressLineWidth(QStringLiteral("City")));
+    controls::showText(txtState, v.state, contacts::AddressLineWidth(QStringLiteral("State")));
+    controls::showText(txtZip, v.zip, contacts::AddressLineWidth(QStringLiteral("Zip")));
+    controls::showText(txtCountry, v.country, contacts::AddressLineWidth(QStringLiteral("Country")));
     for (size_t i = 0; i < 4; ++i)
         chkPermissions[i]->setChecked((v.libraryPermissions & (1 << i)) != 0);
     enableLists();
