@@ -131,8 +131,11 @@ public:
 
     /// Writes a long binary column of the current row to a file in pieces of
     /// 32768 bytes. Returns false for a Null or empty value, and for any
-    /// failure to read or write, in which case no partial file is left.
-    bool BlobToFile(const QString& fld, const QString& FName, qint64 FieldSize = -1, qint64 Threshold = 1048576);
+    /// failure to read or write, in which case no partial file is left and a
+    /// file that was at the path stays as it was; `reason` (when given) then
+    /// receives the system's reason for a write that failed.
+    bool BlobToFile(const QString& fld, const QString& FName, qint64 FieldSize = -1, qint64 Threshold = 1048576,
+                    QString* reason = nullptr);
     /// Stages a file for a long binary column of the row being edited or
     /// added; `Update` writes it, in pieces when it is larger than Threshold.
     /// Returns false when the file cannot be read, staging nothing.
@@ -182,7 +185,7 @@ private:
     void requireUpdatable() const;
     QVariant keyOfCurrent() const;
     void writeFiles(qint64 key);
-    bool streamBlobToFile(const QString& fld, const QString& FName);
+    bool streamBlobToFile(const QString& fld, const QString& FName, qint64 expected, QString* reason);
 
     DBase& m_db;
     QString m_sql;

@@ -122,13 +122,17 @@ bool RecSet::FileToBlob(const QString& FName, const QString& fld, qint64 Thresho
     return true;
 }
 
-bool RecSet::BlobToFile(const QString& fld, const QString& FName, qint64 FieldSize, qint64 Threshold)
+bool RecSet::BlobToFile(const QString& fld, const QString& FName, qint64 FieldSize, qint64 Threshold, QString* reason)
 {
     Q_UNUSED(Threshold);
-    QFile::remove(FName);
+    // A file already at the path is replaced only once the new one is whole:
+    // a write that fails (a full disk, no rights) leaves it as it was.
     QSaveFile out(FName);
-    if (!out.open(QIODevice::WriteOnly))
+    if (!out.open(QIODevice::WriteOnly)) {
+        if (reason)
+            *reason = out.errorString();
         return false;
+    }
 
     qint64 written = 0;
     bool ok = true;
@@ -144,18 +148,20 @@ bool RecSet::BlobToFile(const QString& fld, const QString& FName, qint64 FieldSi
         }
         if (!inCursor || stored.userType() == qMetaTypeId<BlobInDatabase>()) {
             out.cancelWriting();
-            if (!streamBlobToFile(fld, FName))
-                return false;
-            return FieldSize < 0 || QFileInfo(FName).size() == FieldSize;
+            return streamBlobToFile(fld, FName, FieldSize, reason);
         }
         const QByteArray bytes = stored.toByteArray();
         for (qint64 offset = 0; offset < bytes.size() && ok; offset += BlobPiece) {
             const qint64 len = std::min<qint64>(BlobPiece, bytes.size() - offset);
-            ok = out.write(bytes.constData() + offset, len) == len;
+            ok = writeWhole(out, bytes.constData() + offset, len);
             written += ok ? len : 0;
         }
-    } catch (const DbError&) {
+        if (!ok && reason)
+            *reason = out.errorString();
+    } catch (const DbError& e) {
         ok = false;
+        if (reason)
+            *reason = e.text();
     }
     // A size the caller expects and the value does not have means a damaged
     // value: better no file than a truncated picture or document.
@@ -165,20 +171,29 @@ bool RecSet::BlobToFile(const QString& fld, const QString& FName, qint64 FieldSi
         out.cancelWriting();
         return false;
     }
-    if (!commitWhole(out))
+    if (!commitWhole(out, reason))
         return false;
     return written > 0;
 }
 
-bool RecSet::streamBlobToFile(const QString& fld, const QString& FName)
+bool RecSet::streamBlobToFile(const QString& fld, const QString& FName, qint64 expected, QString* reason)
 {
     const QVariant key = keyOfCurrent();
     const ColumnDef* col = m_table->column(fld);
     if (!col || col->type != ColumnType::Binary)
         return false;
     QSaveFile out(FName);
-    if (!out.open(QIODevice::WriteOnly))
+    if (!out.open(QIODevice::WriteOnly)) {
+        if (reason)
+            *reason = out.errorString();
         return false;
+    }
+    const auto unwritten = [&] {
+        if (reason)
+            *reason = out.errorString();
+        out.cancelWriting();
+        return false;
+    };
     qint64 total = 0;
     if (m_db.engine() == Engine::SQLite) {
         sqlite3* handle = sqliteConnection(m_db.connection());
@@ -193,10 +208,14 @@ bool RecSet::streamBlobToFile(const QString& fld, const QString& FName)
         QByteArray piece(BlobPiece, Qt::Uninitialized);
         for (int offset = 0; offset < size; offset += BlobPiece) {
             const int len = std::min(BlobPiece, size - offset);
-            if (sqlite3_blob_read(blob, piece.data(), len, offset) != SQLITE_OK || out.write(piece.constData(), len) != len) {
+            if (sqlite3_blob_read(blob, piece.data(), len, offset) != SQLITE_OK) {
                 sqlite3_blob_close(blob);
                 out.cancelWriting();
                 return false;
+            }
+            if (!writeWhole(out, piece.constData(), len)) {
+                sqlite3_blob_close(blob);
+                return unwritten();
             }
             total += len;
         }
@@ -232,10 +251,8 @@ bool RecSet::streamBlobToFile(const QString& fld, const QString& FName)
             // Written on in the file's pieces.
             for (qint64 at = 0; at < piece.size(); at += BlobPiece) {
                 const qint64 len = std::min<qint64>(BlobPiece, piece.size() - at);
-                if (out.write(piece.constData() + at, len) != len) {
-                    out.cancelWriting();
-                    return false;
-                }
+                if (!writeWhole(out, piece.constData() + at, len))
+                    return unwritten();
             }
             if (piece.isEmpty()) {
                 out.cancelWriting();
@@ -244,7 +261,12 @@ bool RecSet::streamBlobToFile(const QString& fld, const QString& FName)
             total += piece.size();
         }
     }
-    if (!commitWhole(out))
+    // A value that changed since its size was read is not put in place.
+    if (expected >= 0 && total != expected) {
+        out.cancelWriting();
+        return false;
+    }
+    if (!commitWhole(out, reason))
         return false;
     return total > 0;
 }

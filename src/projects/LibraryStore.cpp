@@ -3,11 +3,13 @@
 #include "foundation/DBase.h"
 #include "foundation/OfficeLocation.h"
 #include "foundation/RecSet.h"
+#include "foundation/WholeFile.h"
 #include "shell/RecordAccess.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QSaveFile>
 #include <QSet>
 #include <QSysInfo>
 
@@ -16,6 +18,12 @@ namespace tavrell::projects {
 namespace {
 
 const QFileDevice::Permissions OwnerReadWrite = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
+
+/// A file that could not be written is told with the system's reason below.
+QString withReason(const QString& message, const QString& reason)
+{
+    return reason.isEmpty() ? message : message + u'\n' + reason;
+}
 
 /// Why a document may not be written to `path`: the office's own database
 /// or a journal of it, chosen by mistake. Empty for any other file.
@@ -387,7 +395,7 @@ void LibraryStore::logHistory(int docId, const char* action, const QString& path
     LogDocHistory(docId, QString::fromLatin1(action), -1, {}, path, comment, m_computer);
 }
 
-bool LibraryStore::SaveDocToFile(int docId, const QString& path)
+bool LibraryStore::SaveDocToFile(int docId, const QString& path, QString* reason)
 {
     if (!officeFileProblem(m_db, path).isEmpty())
         return false;
@@ -400,21 +408,36 @@ bool LibraryStore::SaveDocToFile(int docId, const QString& path)
                                         .arg(length),
                                     {docId})
                             .toLongLong();
-    QFileInfo existing(path);
+    const QFileInfo existing(path);
     if (existing.exists() && !existing.isFile())
         return false;
+    // The file there (a read-only copy taken before) is replaced only by a
+    // whole new one; until then it stays, its rights as they were.
+    // The "User" bits are what this process may do, not the file's own: left
+    // in, they would be set as the owner's.
+    const QFileDevice::Permissions ownGroupOther =
+        QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner | QFileDevice::ReadGroup
+        | QFileDevice::WriteGroup | QFileDevice::ExeGroup | QFileDevice::ReadOther | QFileDevice::WriteOther
+        | QFileDevice::ExeOther;
+    const QFileDevice::Permissions kept =
+        existing.exists() ? existing.permissions() & ownGroupOther : QFileDevice::Permissions();
     if (existing.exists())
-        QFile::setPermissions(path, OwnerReadWrite);
+        QFile::setPermissions(path, kept | QFileDevice::WriteOwner);
+    bool written = false;
     if (size == 0) {
-        QFile::remove(path);
-        QFile out(path);
-        if (!out.open(QIODevice::WriteOnly))
-            return false;
-        out.setPermissions(OwnerReadWrite);
-        return true;
+        QSaveFile out(path);
+        if (out.open(QIODevice::WriteOnly))
+            written = commitWhole(out, reason);
+        else if (reason)
+            *reason = out.errorString();
+    } else {
+        written = rs->BlobToFile(QStringLiteral("document"), path, size, 1048576, reason);
     }
-    if (!rs->BlobToFile(QStringLiteral("document"), path, size))
+    if (!written) {
+        if (existing.exists())
+            QFile::setPermissions(path, kept);
         return false;
+    }
     QFile::setPermissions(path, OwnerReadWrite);
     return true;
 }
@@ -467,8 +490,10 @@ LibraryResult LibraryStore::getCopy(int entryId, const QString& path)
         return refused(LibraryOutcome::Unwritable, problem);
     if (const QString problem = checkedOutFileProblem(path); !problem.isEmpty())
         return refused(LibraryOutcome::Unwritable, problem);
-    if (!SaveDocToFile(e->docId, path))
-        return refused(LibraryOutcome::Unwritable, QStringLiteral("The copy could not be written to '%1'.").arg(path));
+    QString reason;
+    if (!SaveDocToFile(e->docId, path, &reason))
+        return refused(LibraryOutcome::Unwritable,
+                       withReason(QStringLiteral("The copy could not be written to '%1'.").arg(path), reason));
     QFile::setPermissions(path, QFileDevice::ReadOwner);
     logHistory(e->docId, DocAction::GetCopy, path);
     return {};
@@ -494,10 +519,12 @@ QString LibraryStore::tempCopy(int entryId, const QString& folder, LibraryResult
                                     .arg(named.completeBaseName())
                                     .arg(n)
                                     .arg(named.suffix().isEmpty() ? QString() : u'.' + named.suffix()));
-        if (SaveDocToFile(e->docId, path))
+        QString reason;
+        if (SaveDocToFile(e->docId, path, &reason))
             written = path;
         else
-            outcome = refused(LibraryOutcome::Unwritable, QStringLiteral("The copy could not be written to '%1'.").arg(path));
+            outcome = refused(LibraryOutcome::Unwritable,
+                              withReason(QStringLiteral("The copy could not be written to '%1'.").arg(path), reason));
     }
     if (result)
         *result = outcome;
@@ -529,8 +556,10 @@ LibraryResult LibraryStore::checkOut(int entryId, const QString& path)
         return holder != 0 ? heldBy(holder)
                            : refused(LibraryOutcome::NotFound, QStringLiteral("This library entry no longer exists."));
     }
-    if (!SaveDocToFile(e->docId, path))
-        return refused(LibraryOutcome::Unwritable, QStringLiteral("The document could not be written to '%1'.").arg(path));
+    QString reason;
+    if (!SaveDocToFile(e->docId, path, &reason))
+        return refused(LibraryOutcome::Unwritable,
+                       withReason(QStringLiteral("The document could not be written to '%1'.").arg(path), reason));
     try {
         logHistory(e->docId, DocAction::CheckOut, path);
         tx.commit();

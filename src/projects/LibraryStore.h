@@ -213,9 +213,11 @@ public:
     void LogDocHistory(int docId, const QString& action, int userId, const QDateTime& when, const QString& path,
                        const QString& comment, const QString& computerName);
     /// Writes stored document `docId` to `path`, replacing a file there
-    /// (read-only ones too); false, with no file left, when the document is
-    /// missing or the file cannot be written. An empty document gives an empty file.
-    bool SaveDocToFile(int docId, const QString& path);
+    /// (read-only ones too) only once the new one is whole; false when the
+    /// document is missing or the file cannot be written, with no partial
+    /// file left, a file that was there as it was, and the system's reason in
+    /// `reason` (when given). An empty document gives an empty file.
+    bool SaveDocToFile(int docId, const QString& path, QString* reason = nullptr);
 
 private:
     LibraryResult refused(LibraryOutcome outcome, const QString& message) const;

@@ -27,6 +27,8 @@
 #include "support/ScriptedMessages.h"
 #include "support/WidgetFixture.h"
 
+#include <QApplication>
+#include <QClipboard>
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
@@ -1010,6 +1012,57 @@ TEST_P(ContactDialogsTest, AnAttachmentWhosePathTheRowCannotHoldIsRefusedNotCut)
     ASSERT_EQ(messages.texts().size(), 1);
     EXPECT_TRUE(messages.texts().first().contains("an attachment holds at most 255"))
         << messages.texts().first().toStdString();
+}
+
+// A path pasted into the box was cut to the 255 characters the row holds,
+// without a word, and the entry was then stored naming a file that is not there.
+TEST_P(ContactDialogsTest, APastedAttachmentPathTheRowCannotHoldIsShownWholeAndRefusedInWords)
+{
+    const int owner = addContact(db(), "Ann Smith", 5, "Prospect");
+    QString path = QStringLiteral("/srv/office");
+    while (path.size() < 290)
+        path += QStringLiteral("/Correspondence with the Smith family trust");
+    path += QStringLiteral("/Retirement plan.pdf");
+    const struct {
+        const char* name;
+        shell::HistoryRowKind mode;
+        const char* table;
+        const char* ownerColumn;
+    } cases[] = {
+        {"history entry", shell::HistoryRowKind::History, "history", "client_id"},
+        {"related document", shell::HistoryRowKind::RelatedDocument, "reldocs", "accid"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        messages.clear();
+        auto rs = db().OpenRecordset(QStringLiteral("SELECT * FROM %1 WHERE id = -1").arg(QLatin1String(c.table)));
+        rs->AddNew();
+        rs->setCols(QLatin1String(c.ownerColumn), owner);
+        if (c.mode == shell::HistoryRowKind::History)
+            rs->setCols("theDay", QDateTime(QDate(2026, 3, 5), QTime(0, 0)));
+        frmContactHistory dialog(context());
+        QString shown;
+        bool refusedOpen = false;
+        whenModal<frmContactHistory>([&](frmContactHistory* d) {
+            if (c.mode == shell::HistoryRowKind::History)
+                QTest::keyClicks(d->txtTheText, "Sent the plan");
+            QApplication::clipboard()->setText(path);
+            d->txtAttachment->setFocus();
+            QTest::keyClick(d->txtAttachment, Qt::Key_V, Qt::ControlModifier);
+            shown = d->txtAttachment->text();
+            QTest::mouseClick(d->cmdOK, Qt::LeftButton);
+            refusedOpen = d->isVisible();
+            d->reject();
+        });
+        dialog.ShowForm({.rs = rs.get(), .bNew = true, .mode = c.mode, .nTheInType = 2});
+        EXPECT_EQ(shown, path);
+        EXPECT_TRUE(refusedOpen);
+        ASSERT_EQ(messages.texts().size(), 1);
+        EXPECT_TRUE(messages.texts().first().contains(
+            QStringLiteral("is %1 characters long; an attachment holds at most 255").arg(path.size())))
+            << messages.texts().first().toStdString();
+        EXPECT_EQ(db().scalar(QStringLiteral("SELECT COUNT(*) FROM %1").arg(QLatin1String(c.table))).toInt(), 0);
+    }
 }
 
 TEST_P(ContactDialogsTest, ARefusedChangeCheckEndsAsACancelAndWritesNothing)

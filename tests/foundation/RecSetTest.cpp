@@ -9,6 +9,8 @@
 #include "support/LocalTimeZone.h"
 
 #include <QFile>
+#include <cerrno>
+#include <cstring>
 #include <QRandomGenerator>
 #include <algorithm>
 
@@ -604,9 +606,12 @@ TEST_P(RecSetTest, BlobToFileWritesThePieces)
     EXPECT_TRUE(rs->BlobToFile("image", out, 70000, 1000));
     EXPECT_EQ(readFile(out), bytes);
     // A length that does not agree with the stored value is a damaged value:
-    // no truncated file is left behind.
+    // no truncated file is left behind, and the whole one written before stays.
     EXPECT_FALSE(rs->BlobToFile("image", out, 50000, 1000));
-    EXPECT_FALSE(QFile::exists(out));
+    EXPECT_EQ(readFile(out), bytes);
+    const QString fresh = tempPath("fresh.bin");
+    EXPECT_FALSE(rs->BlobToFile("image", fresh, 50000, 1000));
+    EXPECT_FALSE(QFile::exists(fresh));
 }
 
 // A document written onto a full disk: its last bytes waited in the file's
@@ -639,6 +644,18 @@ TEST_P(RecSetTest, BlobToFileOntoAFullDiskLeavesNoShortFile)
         }
         EXPECT_FALSE(written) << c.name;
         EXPECT_FALSE(QFile::exists(out)) << c.name << ": " << QFileInfo(out).size() << " bytes";
+
+        // A file already there is kept as it was, and the system says why.
+        const QString older = tempPath("older.bin");
+        writeFile(older, "the copy taken last week");
+        QString reason;
+        {
+            test::FileSizeLimit disk(1000);
+            written = from->BlobToFile("image", older, -1, 1048576, &reason);
+        }
+        EXPECT_FALSE(written) << c.name;
+        EXPECT_EQ(readFile(older), QByteArray("the copy taken last week")) << c.name;
+        EXPECT_EQ(reason, QString::fromLocal8Bit(std::strerror(EFBIG))) << c.name;
     }
 }
 

@@ -4,10 +4,15 @@
 
 #include "ProjectsTestSupport.h"
 #include "projects/LibraryStore.h"
+#include "support/FullDisk.h"
 #include "support/OfficeFileSpellings.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
+
+#include <cerrno>
+#include <cstring>
 
 using namespace tavrell;
 using namespace tavrell::projects;
@@ -168,6 +173,33 @@ TEST_P(LibraryStoreTest, NoCopyOrCheckOutIsWrittenOverTheOfficeDatabase)
     EXPECT_EQ(readFile(beside), "plan text");
     QFile::setPermissions(beside, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     QFile::remove(beside);
+}
+
+// A copy taken again over the one taken before, onto a disk that is full:
+// the old copy was deleted before the new one was written, so the user was
+// left with neither, and the message gave no reason.
+TEST_P(LibraryStoreTest, ACopyOrCheckOutThatCannotBeWrittenLeavesTheFileThereAsItWasAndSaysWhy)
+{
+    const int entry = itemWithDocument(bytesOf(200000));
+    for (const bool checkOut : {false, true}) {
+        SCOPED_TRACE(checkOut ? "check out" : "copy");
+        const QString path = tempPath(checkOut ? QStringLiteral("out.bin") : QStringLiteral("copy.bin"));
+        writeFile(QFileInfo(path).fileName(), "last week's copy");
+        QFile::setPermissions(path, QFileDevice::ReadOwner);
+        LibraryResult r;
+        {
+            test::FileSizeLimit disk(100000);
+            r = checkOut ? store->checkOut(entry, path) : store->getCopy(entry, path);
+        }
+        EXPECT_EQ(r.outcome, LibraryOutcome::Unwritable);
+        EXPECT_TRUE(r.message.contains(QString::fromLocal8Bit(std::strerror(EFBIG)))) << r.message.toStdString();
+        EXPECT_EQ(readFile(path), "last week's copy");
+        EXPECT_EQ(QFile::permissions(path) & QFileDevice::WriteOwner, QFileDevice::Permissions());
+        EXPECT_FALSE(store->entry(entry)->checkedOut());
+        EXPECT_EQ(actions(entry), (QStringList{"Created"}));
+        EXPECT_EQ(QDir(QFileInfo(path).absolutePath()).entryList(QDir::Files | QDir::Hidden).filter(".bin.").size(), 0)
+            << "no temporary file left beside it";
+    }
 }
 
 TEST_P(LibraryStoreTest, TwoWorkstationsCannotBothCheckOutOneDocument)

@@ -4,6 +4,7 @@
 #include "ProjectsTestSupport.h"
 #include "projects/LibraryStore.h"
 #include "projects/ui/frmRefLib.h"
+#include "support/FullDisk.h"
 #include "support/ModalDialogs.h"
 
 #include "controls/ui/LUText.h"
@@ -16,6 +17,9 @@
 #include <QTableWidget>
 #include <QTextEdit>
 #include <QTreeWidget>
+
+#include <cerrno>
+#include <cstring>
 
 using namespace tavrell;
 using namespace tavrell::projects;
@@ -332,6 +336,32 @@ TEST_P(LibraryWindowTest, GetCopyWritesTheCopyAndOpensIt)
     ASSERT_TRUE(copy.open(QIODevice::ReadOnly));
     EXPECT_EQ(copy.readAll(), "copy me");
     EXPECT_EQ(opened, QStringList{saveTo});
+}
+
+TEST_P(LibraryWindowTest, AGetCopyOntoAFullDiskKeepsTheCopyTakenBeforeAndSaysTheSystemsReason)
+{
+    documentItem(QByteArray(200000, 'n'));
+    LibraryAccess carla(5);
+    auto w = open(carla);
+    w->tree()->setCurrentItem(node(*w, "Plan"));
+    saveTo = tempPath("copy.txt");
+    {
+        QFile before(saveTo);
+        ASSERT_TRUE(before.open(QIODevice::WriteOnly));
+        before.write("the copy taken last week");
+    }
+    QFile::setPermissions(saveTo, QFileDevice::ReadOwner);
+    {
+        FileSizeLimit disk(100000);
+        QTest::mouseClick(button(*w, "&Get Copy"), Qt::LeftButton);
+    }
+    ASSERT_EQ(messages.texts().size(), 1);
+    EXPECT_TRUE(messages.texts().first().contains(QString::fromLocal8Bit(std::strerror(EFBIG))))
+        << messages.texts().first().toStdString();
+    QFile copy(saveTo);
+    ASSERT_TRUE(copy.open(QIODevice::ReadOnly));
+    EXPECT_EQ(copy.readAll(), "the copy taken last week");
+    EXPECT_TRUE(opened.isEmpty());
 }
 
 TEST_P(LibraryWindowTest, PermissionsShowTheOwnerFixedAndStoreEachEmployeeShown)

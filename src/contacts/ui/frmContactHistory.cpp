@@ -40,6 +40,19 @@ namespace {
 
 const QString TextColumn = QStringLiteral("theText");
 
+/// What the attachment column of a history entry and of a related document
+/// holds. The box itself takes any length: a pasted path cut to this would
+/// name another file or none, and be stored so.
+constexpr int AttachmentLength = 255;
+
+QString attachmentTooLong(qsizetype length)
+{
+    return QStringLiteral("The path of this file is %1 characters long; an attachment holds at most %2. "
+                          "Move the file to a shorter path, then choose it again.")
+        .arg(length)
+        .arg(AttachmentLength);
+}
+
 bool isDate(const QVariant& value)
 {
     return value.isValid() && !value.isNull() && value.toDateTime().isValid();
@@ -102,7 +115,6 @@ frmContactHistory::frmContactHistory(HistoryDialogContext context, QWidget* pare
     m_attachmentRow = new QWidget(this);
     lblAttachment = new QLabel(QStringLiteral("Attachment"), m_attachmentRow);
     txtAttachment = new QLineEdit(m_attachmentRow);
-    txtAttachment->setMaxLength(255);
     cmdBrowse = new QPushButton(QStringLiteral(".."), m_attachmentRow);
     cmdBrowse->setAutoDefault(false);
     cmdBrowse->setFixedWidth(28);
@@ -294,14 +306,9 @@ void frmContactHistory::browse()
         BrowseForFile(txtAttachment->text(), QStringLiteral("All Files (*)"), /*mustExist*/ true, this);
     if (path.isEmpty())
         return;
-    // The box would keep only the path's first characters, naming another
-    // file or none, and the row would be stored with it.
-    if (path.size() > txtAttachment->maxLength()) {
-        AppMsgBox(QStringLiteral("The path of this file is %1 characters long; an attachment holds at most %2. "
-                                 "Move the file to a shorter path, then choose it again.")
-                      .arg(path.size())
-                      .arg(txtAttachment->maxLength()),
-                  vbOKOnly | vbExclamation);
+    // Refused at once, so the attachment typed before stays in the box.
+    if (path.size() > AttachmentLength) {
+        AppMsgBox(attachmentTooLong(path.size()), vbOKOnly | vbExclamation);
         return;
     }
     txtAttachment->setText(path);
@@ -323,6 +330,8 @@ bool frmContactHistory::validate()
         field->setFocus();
         return false;
     };
+    if (m_mode != shell::HistoryRowKind::RelatedPerson && txtAttachment->text().size() > AttachmentLength)
+        return refuse(attachmentTooLong(txtAttachment->text().size()), txtAttachment);
     switch (m_mode) {
     case shell::HistoryRowKind::History:
         if (txtTheText->toPlainText().isEmpty())
