@@ -8,6 +8,7 @@
 #include "foundation/Kinds.h"
 
 #include <QHash>
+#include <QSet>
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <algorithm>
@@ -77,7 +78,7 @@ QString orderClause(const DBase& db, const SearchColumn& col)
 // One forward pass over the result: a keystroke's search may return thousands
 // of rows, and nothing here moves back or writes.
 QList<FoundRow> readRows(DBase& db, const QString& sql, const QVariantList& params, const QString& idColumn,
-                         const SearchColumn& col, const QString& nameColumn)
+                         const SearchColumn& col, const QString& nameColumn, QList<int>* states = nullptr)
 {
     QList<FoundRow> rows;
     db.readRows(sql, params, [&](QSqlQuery& q) {
@@ -86,7 +87,10 @@ QList<FoundRow> readRows(DBase& db, const QString& sql, const QVariantList& para
         const int shown = record.indexOf(str(col.shown));
         const int second = *col.second ? record.indexOf(str(col.second)) : -1;
         const int name = record.indexOf(nameColumn);
+        const int state = states ? record.indexOf(QStringLiteral("pendingstate")) : -1;
         while (q.next()) {
+            if (states)
+                states->append(q.value(state).toInt());
             FoundRow row;
             row.id = q.value(id).toInt();
             row.shown = q.value(shown).toString();
@@ -99,23 +103,65 @@ QList<FoundRow> readRows(DBase& db, const QString& sql, const QVariantList& para
     return rows;
 }
 
-// "With WIP": the accounts whose pending charges sum above zero. The sum is
-// taken here, exactly, as the billing lists take it: the engine's sum past
-// the largest amount (charges stored before their account's pending sum was
-// checked, or by another program) stopped the search with an error in its
-// own words. One read of the found accounts' pending charges, by the search
-// itself.
-void keepPendingAboveZero(DBase& db, const QString& search, const QVariantList& params, QList<FoundRow>& rows)
+// "With WIP": the accounts whose pending charges sum above zero, exactly, as
+// the billing lists take it: the engine's sum past the largest amount
+// (charges stored before their account's pending sum was checked, or by
+// another program) stopped the search with an error in its own words.
+//
+// The search itself sums each found account's charges of at most
+// `ordinaryCharge` either way (almost all of them), in the same statement:
+// that sum stays inside 64 bits below 2^31 pending charges of one account
+// (past that SQLite refuses with its error; PostgreSQL sums bigint as
+// numeric). An account with a larger charge is summed here, exactly, from
+// its charges, read by a second statement that runs only when one is found.
+constexpr qint64 ordinaryCharge = qint64(1) << 32;
+
+enum PendingState { NoneAbove = 0, Above = 1, LargeCharge = 2 };
+
+/// The found account's `PendingState`, a column after the search's own, its
+/// values bound by `pendingStateParams(2)` before the search's.
+QString pendingStateColumn()
 {
-    QHash<int, WideSum> pending;
-    db.readRows(QStringLiteral("SELECT accid, total FROM charges WHERE iid = 0 AND accid IN (SELECT theid FROM (")
-                    + search + QStringLiteral(") found)"),
-                params, [&](QSqlQuery& q) {
-                    while (q.next())
-                        if (!q.value(1).isNull())
+    return QStringLiteral(", (SELECT CASE WHEN COUNT(CASE WHEN total BETWEEN ? AND ? THEN NULL ELSE 1 END) > 0 THEN 2 "
+                          "WHEN SUM(CASE WHEN total BETWEEN ? AND ? THEN total ELSE 0 END) > 0 THEN 1 ELSE 0 END "
+                          "FROM charges WHERE accid = files.id AND iid = 0 AND total IS NOT NULL) AS pendingstate");
+}
+
+QVariantList pendingStateParams(int times = 1)
+{
+    QVariantList params;
+    for (int i = 0; i < times; ++i)
+        params << -ordinaryCharge << ordinaryCharge;
+    return params;
+}
+
+void keepPendingAboveZero(DBase& db, const QString& search, const QVariantList& params, const QList<int>& states,
+                          QList<FoundRow>& rows)
+{
+    QSet<int> above;
+    bool anyLarge = false;
+    for (qsizetype i = 0; i < rows.size(); ++i) {
+        if (states.value(i) == Above)
+            above.insert(rows[i].id);
+        else if (states.value(i) == LargeCharge)
+            anyLarge = true;
+    }
+    if (anyLarge) {
+        QHash<int, WideSum> pending;
+        db.readRows(QStringLiteral("SELECT accid, total FROM charges WHERE iid = 0 AND total IS NOT NULL "
+                                   "AND accid IN (SELECT theid FROM (")
+                        + search
+                        + QStringLiteral(") found) AND accid IN (SELECT accid FROM charges WHERE iid = 0 "
+                                         "AND total NOT BETWEEN ? AND ?)"),
+                    params + pendingStateParams(), [&](QSqlQuery& q) {
+                        while (q.next())
                             pending[q.value(0).toInt()].add(q.value(1).toLongLong());
-                });
-    rows.removeIf([&](const FoundRow& row) { return !pending.value(row.id).positive(); });
+                    });
+        for (auto it = pending.cbegin(); it != pending.cend(); ++it)
+            if (it.value().positive())
+                above.insert(it.key());
+    }
+    rows.removeIf([&](const FoundRow& row) { return !above.contains(row.id); });
 }
 
 } // namespace
@@ -220,24 +266,28 @@ QList<FoundRow> search(DBase& db, const RecordAccess& access, RecordKind kind, i
     if (isFileKind(kind)) {
         const SearchColumn& col = entry(FileColumns, searchBy);
         const SqlDialect::NameSearch match = db.dialect().nameSearch(str(col.match), pattern);
-        QString sql = QStringLiteral("SELECT accnum, title, files.id AS theid, surname, name, clients.field1 "
-                                     "FROM files, clients WHERE intype = ? AND clients.id = files.ownerid AND ")
-                      + match.clause;
+        const QString columns = QStringLiteral("SELECT accnum, title, files.id AS theid, surname, name, clients.field1");
+        QString from = QStringLiteral(" FROM files, clients WHERE intype = ? AND clients.id = files.ownerid AND ")
+                       + match.clause;
         QVariantList params = QVariantList{nType} + match.params;
         if (filterIndex > 0 && nType == 1) {
-            sql += QStringLiteral(" AND status = ?");
+            from += QStringLiteral(" AND status = ?");
             params << filterText;
         } else if (filterIndex == 1 && nType == 3) {
-            sql += QStringLiteral(" AND balance > 0");
+            from += QStringLiteral(" AND balance > 0");
         }
         const bool withPending = filterIndex == 2 && nType == 3;
         if (withPending)
-            sql += QStringLiteral(" AND EXISTS (SELECT 1 FROM charges WHERE accid = files.id AND iid = 0)");
-        Visibility::restrict(sql, params, access.visibility().condition(u"clients.userid"));
+            from += QStringLiteral(" AND EXISTS (SELECT 1 FROM charges WHERE accid = files.id AND iid = 0)");
+        Visibility::restrict(from, params, access.visibility().condition(u"clients.userid"));
+        if (!withPending)
+            return readRows(db, columns + from + orderClause(db, col), params, QStringLiteral("theid"), col,
+                            QStringLiteral("accnum"));
+        QList<int> states;
         QList<FoundRow> rows =
-            readRows(db, sql + orderClause(db, col), params, QStringLiteral("theid"), col, QStringLiteral("accnum"));
-        if (withPending)
-            keepPendingAboveZero(db, sql, params, rows);
+            readRows(db, columns + pendingStateColumn() + from + orderClause(db, col), pendingStateParams(2) + params,
+                     QStringLiteral("theid"), col, QStringLiteral("accnum"), &states);
+        keepPendingAboveZero(db, columns + from, params, states, rows);
         return rows;
     }
     if (nType == 4) {

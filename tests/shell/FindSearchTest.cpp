@@ -4,6 +4,8 @@
 #include "foundation/DbError.h"
 #include "support/DbFixture.h"
 
+#include <limits>
+
 using namespace tavrell;
 using namespace tavrell::shell;
 using namespace tavrell::test;
@@ -187,6 +189,50 @@ TEST_P(FindSearchTest, FileFilters)
     EXPECT_EQ(names(find(1, 0, "", 6, "Cancelled")), QStringList({"P-2"}));
     EXPECT_EQ(names(find(3, 0, "", 1, "Accounts Receivable")), QStringList({"B-1"}));
     EXPECT_EQ(names(find(3, 0, "", 2, "With WIP")), QStringList({"B-2"}));
+}
+
+// "With WIP" keeps the accounts whose pending charges add up above zero,
+// exactly, whatever their size: charges of ordinary size are summed by the
+// engine, an account with a larger one (either way) from its charges, and
+// one search meets both kinds of account.
+TEST_P(FindSearchTest, WithWipSumsOrdinaryAndLargeChargesAlike)
+{
+    const qint64 bound = qint64(1) << 32;
+    const qint64 most = std::numeric_limits<qint64>::max();
+    const qint64 least = std::numeric_limits<qint64>::min();
+    const struct {
+        const char* account;
+        QVariantList pending;
+        bool kept;
+    } accounts[] = {
+        {"W-ABOVE", {100, -50}, true},
+        {"W-ZERO", {100, -100}, false},
+        {"W-BELOW", {-100, 99}, false},
+        {"W-ATBOUND", {bound, -bound, 1}, true},
+        {"W-PASTBOUND", {bound + 1, -bound - 1, -1}, false},
+        {"W-LARGEUP", {-bound - 1, bound, 2}, true},
+        {"W-LEASTEVEN", {least, most, 1}, false},
+        {"W-LEASTUP", {least, most, 2}, true},
+        {"W-PASTLARGEST", {most, most}, true},
+        {"W-NULL", {QVariant()}, false},
+        {"W-NULLUP", {QVariant(), 1}, true},
+    };
+    OfficeRows rows{db()};
+    QStringList expected{"B-2"};
+    for (const auto& a : accounts) {
+        const int id = rows.file(3, a.account, "Hourly", oneil);
+        for (const QVariant& total : a.pending)
+            db().Execute("INSERT INTO charges (accid, iid, total) VALUES (?, 0, ?)", {id, total});
+        // Billed charges count for nothing.
+        db().Execute("INSERT INTO charges (accid, iid, total) VALUES (?, 1, ?)", {id, a.kept ? -most : most});
+        if (a.kept)
+            expected << a.account;
+    }
+    expected.sort();
+    QStringList found = names(find(3, 0, "", 2, "With WIP"));
+    found.sort();
+    EXPECT_EQ(found, expected);
+    EXPECT_EQ(names(find(3, 0, "W-L", 2, "With WIP")), QStringList({"W-LARGEUP", "W-LEASTUP"}));
 }
 
 TEST_P(FindSearchTest, ProductsAreFoundByNameInAnyCase)
