@@ -1,3 +1,5 @@
+#include "controls/RecordResolver.h"
+#include "controls/ui/LookupBoxes.h"
 #include "foundation/DBase.h"
 #include "foundation/Options.h"
 #include "foundation/RecSet.h"
@@ -13,12 +15,14 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScopeGuard>
 #include <QTest>
 
 using namespace tavrell;
@@ -34,6 +38,7 @@ public:
     QWidget* widget() override { return m_box; }
     int id() const override { return m_id; }
     void setId(int id) override { m_id = id; }
+    void keepEmployees(const QSet<int>&) override {}
 
 private:
     QLineEdit* m_box;
@@ -148,6 +153,48 @@ TEST_P(MessageDialogsTest, ARecipientDeletedSinceTheLogonIsSaidAndTheTextKept)
     ASSERT_EQ(m_messages.texts().size(), 1);
     EXPECT_EQ(m_messages.texts()[0], "Bob is no longer a user of this office: the message was not sent.");
     EXPECT_EQ(messages(), 0);
+}
+
+// Bob was deleted in the administration program after this session's
+// logon: the box went on offering him until the next logon, and a message
+// to him was refused only at OK.
+TEST_P(MessageDialogsTest, TheSendToBoxListsOnlyWhoIsStillAUser)
+{
+    controls::setLookupScopeSource([this] {
+        controls::LookupScope scope;
+        for (const VisibleUser& u : m_session.VisibleUsers)
+            scope.visibleUsers.append({u.Name, u.ID, u.UserType});
+        return scope;
+    });
+    const auto restore = qScopeGuard([] { controls::setLookupScopeSource(nullptr); });
+    m_session.VisibleUsers.insert(2, {"Cleo", 4, 0, false});
+    db().Execute("INSERT INTO users (id, Name, type) VALUES (?, ?, ?)", {4, "Cleo", 0});
+    db().Execute("DELETE FROM users WHERE id = ?", {2});
+    MessageServices lookups = services();
+    lookups.lookupBox = controls::luTextLookupBoxes(db());
+    shell::frmMessage dialog(db(), m_session, *m_options, lookups);
+    QStringList offered;
+    QString chosen;
+    dialog.runModal = [&](QDialog& d) {
+        EXPECT_TRUE(test::showActive(&d));
+        auto* box = dialog.txtEmployee()->widget()->findChild<QComboBox*>();
+        if (!box) {
+            ADD_FAILURE() << "no drop-down";
+            return int(QDialog::Rejected);
+        }
+        for (int i = 0; i < box->count(); ++i)
+            offered << box->itemText(i);
+        box->setFocus();
+        QTest::keyClick(box, Qt::Key_End);
+        chosen = box->currentText();
+        QTest::keyClicks(dialog.txtMessage(), "Call back");
+        QTest::mouseClick(dialog.cmdOK(), Qt::LeftButton);
+        return d.result();
+    };
+    dialog.ShowNewMessage(0);
+    EXPECT_EQ(offered, (QStringList{"All", "[None]", "Ann", "Cleo"}));
+    EXPECT_EQ(chosen, "Cleo");
+    EXPECT_EQ(db().scalar("SELECT COUNT(*) FROM message WHERE message = 'Call back'").toInt(), 1);
 }
 
 // Tab leaves the message for OK, as in the dialog's other boxes: it typed a
