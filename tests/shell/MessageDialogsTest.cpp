@@ -80,6 +80,27 @@ protected:
                 [this](int id) { m_openedContact = id; }};
     }
     int messages() { return db().scalar("SELECT COUNT(*) FROM message").toInt(); }
+    /// The program's lookup boxes over the session's users; restores the
+    /// lookups' own scope when the guard goes.
+    [[nodiscard]] auto useRealLookups()
+    {
+        controls::setLookupScopeSource([this] {
+            controls::LookupScope scope;
+            for (const VisibleUser& u : m_session.VisibleUsers)
+                scope.visibleUsers.append({u.Name, u.ID, u.UserType});
+            return scope;
+        });
+        return qScopeGuard([] { controls::setLookupScopeSource(nullptr); });
+    }
+    /// What the employee box of `box` offers, as the user reads it.
+    static QStringList offered(controls::LookupBox* box)
+    {
+        QStringList texts;
+        if (auto* combo = box->widget()->findChild<QComboBox*>())
+            for (int i = 0; i < combo->count(); ++i)
+                texts << combo->itemText(i);
+        return texts;
+    }
 
     ScriptedMessages m_messages;
     Session m_session;
@@ -160,20 +181,14 @@ TEST_P(MessageDialogsTest, ARecipientDeletedSinceTheLogonIsSaidAndTheTextKept)
 // to him was refused only at OK.
 TEST_P(MessageDialogsTest, TheSendToBoxListsOnlyWhoIsStillAUser)
 {
-    controls::setLookupScopeSource([this] {
-        controls::LookupScope scope;
-        for (const VisibleUser& u : m_session.VisibleUsers)
-            scope.visibleUsers.append({u.Name, u.ID, u.UserType});
-        return scope;
-    });
-    const auto restore = qScopeGuard([] { controls::setLookupScopeSource(nullptr); });
+    const auto restore = useRealLookups();
     m_session.VisibleUsers.insert(2, {"Cleo", 4, 0, false});
     db().Execute("INSERT INTO users (id, Name, type) VALUES (?, ?, ?)", {4, "Cleo", 0});
     db().Execute("DELETE FROM users WHERE id = ?", {2});
     MessageServices lookups = services();
     lookups.lookupBox = controls::luTextLookupBoxes(db());
     shell::frmMessage dialog(db(), m_session, *m_options, lookups);
-    QStringList offered;
+    QStringList shown;
     QString chosen;
     dialog.runModal = [&](QDialog& d) {
         EXPECT_TRUE(test::showActive(&d));
@@ -182,8 +197,7 @@ TEST_P(MessageDialogsTest, TheSendToBoxListsOnlyWhoIsStillAUser)
             ADD_FAILURE() << "no drop-down";
             return int(QDialog::Rejected);
         }
-        for (int i = 0; i < box->count(); ++i)
-            offered << box->itemText(i);
+        shown = offered(dialog.txtEmployee());
         box->setFocus();
         QTest::keyClick(box, Qt::Key_End);
         chosen = box->currentText();
@@ -192,7 +206,7 @@ TEST_P(MessageDialogsTest, TheSendToBoxListsOnlyWhoIsStillAUser)
         return d.result();
     };
     dialog.ShowNewMessage(0);
-    EXPECT_EQ(offered, (QStringList{"All", "[None]", "Ann", "Cleo"}));
+    EXPECT_EQ(shown, (QStringList{"All", "[None]", "Ann", "Cleo"}));
     EXPECT_EQ(chosen, "Cleo");
     EXPECT_EQ(db().scalar("SELECT COUNT(*) FROM message WHERE message = 'Call back'").toInt(), 1);
 }
@@ -366,6 +380,30 @@ TEST_P(MessageDialogsTest, FlagNeedsTheEmployeeWhoPrintsIt)
     QTest::mouseClick(dialog.cmdOK(), Qt::LeftButton);
     EXPECT_FALSE(dialog.isVisible());
     EXPECT_EQ(db().scalar("SELECT UserID FROM flags").toInt(), 2);
+}
+
+// The same box in the flag dialog: a flag for Bob, deleted since the logon,
+// was listed in no one's flagged mailings.
+TEST_P(MessageDialogsTest, TheFlagsPrinterIsChosenAmongWhoIsStillAnEmployee)
+{
+    const auto restore = useRealLookups();
+    m_session.VisibleUsers.insert(2, {"Cleo", 4, 0, false});
+    db().Execute("INSERT INTO users (id, Name, type) VALUES (?, ?, ?)", {4, "Cleo", 0});
+    db().Execute("DELETE FROM users WHERE id = ?", {2});
+    shell::frmSetFlag dialog(db(), controls::luTextLookupBoxes(db()));
+    dialog.theID = 12;
+    dialog.theName = "Mary Smith";
+    dialog.LoadForm();
+    ASSERT_TRUE(test::showActive(&dialog));
+    EXPECT_EQ(offered(dialog.txtEmployee()), (QStringList{"All", "[None]", "Ann", "Cleo"}));
+    dialog.optNoDocument()->setChecked(true);
+    auto* box = dialog.txtEmployee()->widget()->findChild<QComboBox*>();
+    ASSERT_TRUE(box);
+    box->setFocus();
+    QTest::keyClick(box, Qt::Key_End);
+    QTest::mouseClick(dialog.cmdOK(), Qt::LeftButton);
+    EXPECT_FALSE(dialog.isVisible());
+    EXPECT_EQ(db().scalar("SELECT UserID FROM flags").toInt(), 4);
 }
 
 TAVRELL_BOTH_ENGINES(MessageDialogsTest);
