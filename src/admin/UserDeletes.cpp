@@ -86,6 +86,9 @@ QList<CascadeStep> deleteAllSteps()
         step(inContacts("DELETE FROM relpple WHERE clientid IN (%1)")),
         step(inContacts("DELETE FROM relpple WHERE reltype = 'contact' AND relationid IN (%1)")),
         step(inContacts("DELETE FROM flags WHERE ContactID IN (%1)")),
+        // The mailings he was to print go with the rest of his work: no one
+        // could list them again.
+        step(QStringLiteral("DELETE FROM flags WHERE UserID = :id")),
         step(inContacts("UPDATE reminder SET client_id = 0 WHERE client_id IN (%1)")),
         step(inFiles("UPDATE reminder SET accid = 0 WHERE accid IN (%1)")),
         step(QStringLiteral("UPDATE reminder SET listid = 0 WHERE listid IN (%1)").arg(Lists)),
@@ -109,6 +112,9 @@ QList<CascadeStep> giveAwaySteps()
         step(QStringLiteral("UPDATE clients SET userid = :to WHERE userid = :id")),
         step(QStringLiteral("UPDATE lists SET UserID = :to WHERE UserID = :id")),
         step(QStringLiteral("UPDATE reflib SET userid = :to WHERE userid = :id")),
+        // The mailings he was to print are the receiver's to print, as his
+        // contacts are: left his, they were listed under nobody.
+        step(QStringLiteral("UPDATE flags SET UserID = :to WHERE UserID = :id")),
     };
 }
 

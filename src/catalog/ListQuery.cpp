@@ -9,6 +9,8 @@
 #include "foundation/SortKey.h"
 #include "foundation/SqlDialect.h"
 
+#include <algorithm>
+
 #include <QRegularExpression>
 #include <QSet>
 #include <QTime>
@@ -571,7 +573,9 @@ QString ListQueryBuilder::conditionSql(const ListCondition& c, QVariantList& par
             params << SqlDialect::likePattern(choice.trimmed(), SqlDialect::Match::Contains);
             parts << (op == QLatin1String("NONE") ? QStringLiteral("NOT (") + textOf + likeEscape + u')' : textOf + likeEscape);
         }
-        return u'(' + parts.join(op == QLatin1String("ANY") ? QStringLiteral(" OR ") : QStringLiteral(" AND ")) + u')';
+        const QString all = u'(' + parts.join(op == QLatin1String("ANY") ? QStringLiteral(" OR ") : QStringLiteral(" AND ")) + u')';
+        // A choice never made holds none of them, as an emptied one does.
+        return op == QLatin1String("NONE") ? QStringLiteral("(%1 IS NULL OR %2)").arg(col, all) : all;
     }
     // A user field of any type keeps an emptied value as an empty text, as
     // a text column may.
@@ -657,8 +661,18 @@ QString ListQueryBuilder::conditionSql(const ListCondition& c, QVariantList& par
             return negate ? QStringLiteral("(NOT (") + part + likeEscape + QStringLiteral("))") : u'(' + part + likeEscape + u')';
         }
         if (textColumn) {
-            params << (textValue ? SqlDialect::wildcardPattern(text(c.value)) : SqlDialect::likePattern(text(c.value), SqlDialect::Match::Exact));
-            return negate ? QStringLiteral("(NOT (") + col + likeEscape + QStringLiteral("))") : u'(' + col + likeEscape + u')';
+            const QString key = text(c.value);
+            params << (textValue ? SqlDialect::wildcardPattern(key) : SqlDialect::likePattern(key, SqlDialect::Match::Exact));
+            const QString match = negate ? QStringLiteral("(NOT (") + col + likeEscape + QStringLiteral("))")
+                                         : u'(' + col + likeEscape + u')';
+            // A value never set (a null, or no row of the user-field table)
+            // is as empty as one emptied, as "is empty" takes them: it is
+            // "not equal to" what an emptied value is not equal to.
+            const bool emptyMatches = textValue ? std::all_of(key.cbegin(), key.cend(), [](QChar ch) { return ch == u'*'; })
+                                                : key.isEmpty();
+            if (blankIsEmpty && negate != emptyMatches)
+                return QStringLiteral("(%1 IS NULL OR %2)").arg(col, match);
+            return match;
         }
         bind(c.value);
         return QStringLiteral("(%1 %2 ?)").arg(col, negate ? QStringLiteral("<>") : QStringLiteral("="));

@@ -7,6 +7,7 @@
 #include "foundation/Vocabulary.h"
 
 #include <QDateTime>
+#include <QSqlQuery>
 
 namespace tavrell::shell {
 
@@ -129,6 +130,16 @@ int SavePrintFlag(DBase& db, const PrintFlag& flag)
     rs->setCols(QStringLiteral("printedlabel"), false);
     rs->Update();
     return int(rs->newKey());
+}
+
+QSet<int> EmployeesNow(DBase& db)
+{
+    QSet<int> ids;
+    db.readRows(QStringLiteral("SELECT id FROM users WHERE type = ?"), {int(UserKind::Employee)}, [&ids](QSqlQuery& q) {
+        while (q.next())
+            ids.insert(q.value(0).toInt());
+    });
+    return ids;
 }
 
 } // namespace tavrell::shell

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QSet>
 #include <QString>
 #include <QVariant>
 
@@ -67,5 +68,8 @@ QString CheckPrintFlag(const PrintFlag& flag);
 /// Writes the flag to `flags` (nothing printed yet); returns its id. An
 /// envelope-or-label flag stores no document even when one was typed.
 int SavePrintFlag(DBase& db, const PrintFlag& flag);
+/// The office's employees as `users` holds them now (one query), for a box
+/// of whom to print filled from the users seen at logon. Throws DbError.
+QSet<int> EmployeesNow(DBase& db);
 
 } // namespace tavrell::shell

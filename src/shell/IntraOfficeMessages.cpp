@@ -16,6 +16,33 @@ IntraOfficeMessages::IntraOfficeMessages(DBase& db, const Session& session) : m_
 {
 }
 
+QSet<int> IntraOfficeMessages::stillUsers(const QList<int>& ids)
+{
+    if (ids.isEmpty())
+        return {};
+    QStringList marks;
+    QVariantList bound;
+    for (int user : ids) {
+        marks << QStringLiteral("?");
+        bound << user;
+    }
+    QSet<int> existing;
+    auto rs = m_db.OpenRecordset(
+        QStringLiteral("SELECT id FROM users WHERE id IN (%1)").arg(marks.join(QStringLiteral(", "))), bound);
+    for (; !rs->eof(); rs->MoveNext())
+        existing.insert(rs->Cols(QStringLiteral("id")).toInt());
+    return existing;
+}
+
+QSet<int> IntraOfficeMessages::Recipients()
+{
+    QList<int> employees;
+    for (const VisibleUser& user : m_session.VisibleUsers)
+        if (user.UserType == int(UserKind::Employee))
+            employees << user.ID;
+    return stillUsers(employees);
+}
+
 int IntraOfficeMessages::SendMessage(int recipient, int clientId, const QString& text)
 {
     if (recipient == SendToNobody)
@@ -33,19 +60,7 @@ int IntraOfficeMessages::SendMessage(int recipient, int clientId, const QString&
     // The session's list of users is read at logon: a user deleted since,
     // from another workstation, would get rows nobody ever reads, and the
     // sender would take the message for delivered.
-    QStringList marks;
-    QVariantList ids;
-    for (int user : std::as_const(to)) {
-        marks << QStringLiteral("?");
-        ids << user;
-    }
-    QSet<int> existing;
-    {
-        auto rs = m_db.OpenRecordset(
-            QStringLiteral("SELECT id FROM users WHERE id IN (%1)").arg(marks.join(QStringLiteral(", "))), ids);
-        for (; !rs->eof(); rs->MoveNext())
-            existing.insert(rs->Cols(QStringLiteral("id")).toInt());
-    }
+    const QSet<int> existing = stillUsers(to);
     to.removeIf([&](int user) { return !existing.contains(user); });
     const QString sender = m_session.VisibleUsers.isEmpty() ? QString() : m_session.VisibleUsers.first().Name;
     const QDateTime now = QDateTime::currentDateTime();

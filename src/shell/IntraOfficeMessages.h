@@ -1,6 +1,8 @@
 #pragma once
 
 #include <QDateTime>
+#include <QList>
+#include <QSet>
 #include <QString>
 
 namespace tavrell {
@@ -53,6 +55,10 @@ public:
     /// session's start) gets none. `SendToNobody` writes nothing and returns -1.
     int SendMessage(int recipient, int clientId, const QString& text);
 
+    /// Who can receive a message: the session's visible employees that are
+    /// still users of the office (one query). Throws DbError.
+    QSet<int> Recipients();
+
     /// Shows every unread message of the session's user, oldest first, and
     /// stores each outcome: completed rows are removed (and the schedule
     /// stamped through `stamps` so the home page and planner reload), read
@@ -67,6 +73,9 @@ public:
     static bool MessagingTurnedOff(const OptionsStore& options);
 
 private:
+    /// Those of `ids` that are rows of `users` now.
+    QSet<int> stillUsers(const QList<int>& ids);
+
     DBase& m_db;
     const Session& m_session;
 };

@@ -231,6 +231,47 @@ TEST_P(UserDeletesTest, MessagesToADeletedEmployeeGoWithHimThoseHeSentStay)
     }
 }
 
+// Flags addressed to a deleted employee stayed, addressed to nobody: no
+// employee's "Print Flagged Mailings" listed them again.
+TEST_P(UserDeletesTest, TheMailingsHeWasToPrintGoToTheReceiverOrWithHim)
+{
+    const QString sql = "INSERT INTO flags (UserID, ContactID, Document) VALUES (?, ?, ?)";
+    struct Case {
+        const char* name;
+        EmployeeData data;
+        int deleted;
+        std::optional<int> receiver;
+        int other;
+    } const cases[] = {
+        {"give away", EmployeeData::GiveAway, bob, cleo, cleo},
+        {"delete all", EmployeeData::DeleteAll, cleo, std::nullopt, ann},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const int annsContact = int(db().insertReturningKey("INSERT INTO clients (Name, userid) VALUES ('Ann''s', ?)", {ann}));
+        const EmployeeRows& his = c.deleted == bob ? bobRows : cleoRows;
+        db().Execute(sql, {c.deleted, annsContact, "for his hands"});
+        db().Execute(sql, {c.deleted, his.contact, "his own contact"});
+        db().Execute(sql, {c.other, annsContact, "for another"});
+        ASSERT_EQ(DeleteEmployee(db(), c.deleted, ann, c.data, c.receiver), DeleteOutcome::Deleted);
+        EXPECT_EQ(rowsOf("flags", "UserID", c.deleted), 0);
+        struct Flag { const char* document; int rows; int printer; };
+        const Flag expected[] = {
+            {"for his hands", c.receiver ? 1 : 0, c.receiver.value_or(0)},
+            {"his own contact", c.receiver ? 1 : 0, c.receiver.value_or(0)},
+            {"for another", 1, c.other},
+        };
+        for (const Flag& f : expected) {
+            SCOPED_TRACE(f.document);
+            EXPECT_EQ(count("SELECT count(*) FROM flags WHERE Document = ?", {f.document}), f.rows);
+            if (f.rows) {
+                EXPECT_EQ(count("SELECT UserID FROM flags WHERE Document = ?", {f.document}), f.printer);
+            }
+        }
+        db().Execute("DELETE FROM flags WHERE ContactID = ?", {annsContact});
+    }
+}
+
 TEST_P(UserDeletesTest, RefusalsChangeNothing)
 {
     const int branch = addUser("North", "na", "na", 1, UserKind::Branch);

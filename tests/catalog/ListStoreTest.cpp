@@ -187,6 +187,45 @@ TEST_P(ListStoreTest, NumberUserFieldsCompareByTheirValues)
     EXPECT_EQ(found(contacts({t.condition("clntudf", "udf5", "NONE")})).contains(emptied), true) << "an emptied value is empty";
 }
 
+// "not equal to" on a user field found a value the user had emptied but
+// not one never set (a null, or no user-field row at all), though both show
+// empty and "is empty" finds both.
+TEST_P(ListStoreTest, AValueNeverSetIsAsEmptyAsAnEmptiedOne)
+{
+    t.userFields.contact.append({"udf5", "Score", FieldType::Number});
+    t.dd.BuildFieldMaps(t.sources);
+    const qint32 set = addContact("set");
+    db().Execute("UPDATE clntudf SET udf1 = '1950/05/01', udf2 = 'Golf', udf3 = 'Golf', udf4 = 'Ace', udf5 = ? WHERE id = ?",
+                 {ToSortKey(5, FieldType::Number), set});
+    const qint32 emptied = addContact("emptied");
+    db().Execute("UPDATE clntudf SET udf1 = '', udf2 = '', udf3 = '', udf4 = '', udf5 = '' WHERE id = ?", {emptied});
+    const qint32 null = addContact("null");
+    const qint32 noRow = addContact("no row");
+    db().Execute("DELETE FROM clntudf WHERE id = ?", {noRow});
+    const QSet<qint32> all{set, emptied, null, noRow};
+    const QSet<qint32> empties{emptied, null, noRow};
+    ListCondition noneOfGolf = t.condition("clntudf", "udf3", "NONE");
+    noneOfGolf.choices = {"Golf"};
+    struct Case { const char* name; ListCondition condition; QSet<qint32> ids; };
+    const QList<Case> cases{
+        {"text equal to", t.condition("clntudf", "udf4", "LIKE", "Ace"), {set}},
+        {"text not equal to", t.condition("clntudf", "udf4", "NOT LIKE", "Ace"), empties},
+        {"text not equal to a pattern", t.condition("clntudf", "udf4", "NOT LIKE", "A*"), empties},
+        {"text equal to anything", t.condition("clntudf", "udf4", "LIKE", "*"), all},
+        {"text not equal to anything", t.condition("clntudf", "udf4", "NOT LIKE", "*"), {}},
+        {"text is empty", t.condition("clntudf", "udf4", "NONE"), empties},
+        {"text is not empty", t.condition("clntudf", "udf4", "FULL"), {set}},
+        {"choice not equal to", t.condition("clntudf", "udf2", "NOT LIKE", "Golf"), empties},
+        {"choices equal to none of", noneOfGolf, empties},
+        {"number equal to", t.condition("clntudf", "udf5", "LIKE", 5), {set}},
+        {"number not equal to", t.condition("clntudf", "udf5", "NOT LIKE", 5), empties},
+        {"date equal to", t.condition("clntudf", "udf1", "LIKE", QDate(1950, 5, 1)), {set}},
+        {"date not equal to", t.condition("clntudf", "udf1", "NOT LIKE", QDate(1950, 5, 1)), empties},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(found(contacts({c.condition})), c.ids) << c.name;
+}
+
 TEST_P(ListStoreTest, EveryFieldAListCanNameRuns)
 {
     addContact("Anyone");

@@ -1,3 +1,5 @@
+#include "controls/RecordResolver.h"
+#include "controls/ui/LookupBoxes.h"
 #include "foundation/DBase.h"
 #include "foundation/Options.h"
 #include "foundation/RecSet.h"
@@ -13,12 +15,14 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScopeGuard>
 #include <QTest>
 
 using namespace tavrell;
@@ -34,6 +38,7 @@ public:
     QWidget* widget() override { return m_box; }
     int id() const override { return m_id; }
     void setId(int id) override { m_id = id; }
+    void keepEmployees(const QSet<int>&) override {}
 
 private:
     QLineEdit* m_box;
@@ -75,6 +80,27 @@ protected:
                 [this](int id) { m_openedContact = id; }};
     }
     int messages() { return db().scalar("SELECT COUNT(*) FROM message").toInt(); }
+    /// The program's lookup boxes over the session's users; restores the
+    /// lookups' own scope when the guard goes.
+    [[nodiscard]] auto useRealLookups()
+    {
+        controls::setLookupScopeSource([this] {
+            controls::LookupScope scope;
+            for (const VisibleUser& u : m_session.VisibleUsers)
+                scope.visibleUsers.append({u.Name, u.ID, u.UserType});
+            return scope;
+        });
+        return qScopeGuard([] { controls::setLookupScopeSource(nullptr); });
+    }
+    /// What the employee box of `box` offers, as the user reads it.
+    static QStringList offered(controls::LookupBox* box)
+    {
+        QStringList texts;
+        if (auto* combo = box->widget()->findChild<QComboBox*>())
+            for (int i = 0; i < combo->count(); ++i)
+                texts << combo->itemText(i);
+        return texts;
+    }
 
     ScriptedMessages m_messages;
     Session m_session;
@@ -148,6 +174,41 @@ TEST_P(MessageDialogsTest, ARecipientDeletedSinceTheLogonIsSaidAndTheTextKept)
     ASSERT_EQ(m_messages.texts().size(), 1);
     EXPECT_EQ(m_messages.texts()[0], "Bob is no longer a user of this office: the message was not sent.");
     EXPECT_EQ(messages(), 0);
+}
+
+// Bob was deleted in the administration program after this session's
+// logon: the box went on offering him until the next logon, and a message
+// to him was refused only at OK.
+TEST_P(MessageDialogsTest, TheSendToBoxListsOnlyWhoIsStillAUser)
+{
+    const auto restore = useRealLookups();
+    m_session.VisibleUsers.insert(2, {"Cleo", 4, 0, false});
+    db().Execute("INSERT INTO users (id, Name, type) VALUES (?, ?, ?)", {4, "Cleo", 0});
+    db().Execute("DELETE FROM users WHERE id = ?", {2});
+    MessageServices lookups = services();
+    lookups.lookupBox = controls::luTextLookupBoxes(db());
+    shell::frmMessage dialog(db(), m_session, *m_options, lookups);
+    QStringList shown;
+    QString chosen;
+    dialog.runModal = [&](QDialog& d) {
+        EXPECT_TRUE(test::showActive(&d));
+        auto* box = dialog.txtEmployee()->widget()->findChild<QComboBox*>();
+        if (!box) {
+            ADD_FAILURE() << "no drop-down";
+            return int(QDialog::Rejected);
+        }
+        shown = offered(dialog.txtEmployee());
+        box->setFocus();
+        QTest::keyClick(box, Qt::Key_End);
+        chosen = box->currentText();
+        QTest::keyClicks(dialog.txtMessage(), "Call back");
+        QTest::mouseClick(dialog.cmdOK(), Qt::LeftButton);
+        return d.result();
+    };
+    dialog.ShowNewMessage(0);
+    EXPECT_EQ(shown, (QStringList{"All", "[None]", "Ann", "Cleo"}));
+    EXPECT_EQ(chosen, "Cleo");
+    EXPECT_EQ(db().scalar("SELECT COUNT(*) FROM message WHERE message = 'Call back'").toInt(), 1);
 }
 
 // Tab leaves the message for OK, as in the dialog's other boxes: it typed a
@@ -319,6 +380,30 @@ TEST_P(MessageDialogsTest, FlagNeedsTheEmployeeWhoPrintsIt)
     QTest::mouseClick(dialog.cmdOK(), Qt::LeftButton);
     EXPECT_FALSE(dialog.isVisible());
     EXPECT_EQ(db().scalar("SELECT UserID FROM flags").toInt(), 2);
+}
+
+// The same box in the flag dialog: a flag for Bob, deleted since the logon,
+// was listed in no one's flagged mailings.
+TEST_P(MessageDialogsTest, TheFlagsPrinterIsChosenAmongWhoIsStillAnEmployee)
+{
+    const auto restore = useRealLookups();
+    m_session.VisibleUsers.insert(2, {"Cleo", 4, 0, false});
+    db().Execute("INSERT INTO users (id, Name, type) VALUES (?, ?, ?)", {4, "Cleo", 0});
+    db().Execute("DELETE FROM users WHERE id = ?", {2});
+    shell::frmSetFlag dialog(db(), controls::luTextLookupBoxes(db()));
+    dialog.theID = 12;
+    dialog.theName = "Mary Smith";
+    dialog.LoadForm();
+    ASSERT_TRUE(test::showActive(&dialog));
+    EXPECT_EQ(offered(dialog.txtEmployee()), (QStringList{"All", "[None]", "Ann", "Cleo"}));
+    dialog.optNoDocument()->setChecked(true);
+    auto* box = dialog.txtEmployee()->widget()->findChild<QComboBox*>();
+    ASSERT_TRUE(box);
+    box->setFocus();
+    QTest::keyClick(box, Qt::Key_End);
+    QTest::mouseClick(dialog.cmdOK(), Qt::LeftButton);
+    EXPECT_FALSE(dialog.isVisible());
+    EXPECT_EQ(db().scalar("SELECT UserID FROM flags").toInt(), 4);
 }
 
 TAVRELL_BOTH_ENGINES(MessageDialogsTest);

@@ -154,6 +154,20 @@ void LUText::LoadEmployeeCombo()
         selectEntry(entries.defaultIndex);
 }
 
+void LUText::KeepEmployees(const QSet<int>& userIds)
+{
+    const bool chosenGoes = m_id > 0 && !userIds.contains(m_id);
+    for (int i = m_combo->count() - 1; i >= 0; --i) {
+        const int user = m_combo->itemData(i).toInt();
+        if (user > 0 && !userIds.contains(user))
+            m_combo->removeItem(i);
+    }
+    if (chosenGoes) {
+        const QString none = QStringLiteral("[None]");
+        selectEntry(std::max(0, m_combo->findText(none)));
+    }
+}
+
 int LUText::GetEmployeeIndex(int userId) const
 {
     const int at = m_combo->findData(userId);

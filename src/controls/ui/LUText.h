@@ -2,6 +2,7 @@
 
 #include "controls/ui/LookupBox.h"
 
+#include <QSet>
 #include <QVariantMap>
 #include <QWidget>
 
@@ -56,6 +57,9 @@ public:
     void applyDesignSettings(const QVariantMap& settings);
 
     void LoadEmployeeCombo();
+    /// Takes the users not in `userIds` out of the employee drop-down ("All"
+    /// and "[None]" stay); a dropped user who was chosen leaves none chosen.
+    void KeepEmployees(const QSet<int>& userIds);
     int GetEmployeeIndex(int userId) const;
     /// The id the typed text names, 0 for none (after the not-found messages).
     int LookForName();

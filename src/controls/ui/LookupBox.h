@@ -2,6 +2,7 @@
 
 #include "foundation/Kinds.h"
 
+#include <QSet>
 #include <QWidget>
 #include <functional>
 #include <memory>
@@ -18,6 +19,9 @@ public:
     /// The chosen id: for employees 0 means every user and -1 none chosen.
     virtual int id() const = 0;
     virtual void setId(int id) = 0;
+    /// An employee box lists only the users in `userIds` (besides every user
+    /// and none): the list it was made with can be older than the office's.
+    virtual void keepEmployees(const QSet<int>& userIds) = 0;
 };
 
 /// What a lookup field names: a record of the first five record kinds (the

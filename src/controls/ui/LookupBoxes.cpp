@@ -23,6 +23,11 @@ public:
     QWidget* widget() override { return m_field; }
     int id() const override { return m_field->id(); }
     void setId(int id) override { m_field->setId(id); }
+    void keepEmployees(const QSet<int>& userIds) override
+    {
+        if (m_field->lookuptype() == LookupKind::Employee)
+            m_field->KeepEmployees(userIds);
+    }
 
 private:
     LUText* m_field;

@@ -91,6 +91,15 @@ void frmMessage::ShowNewMessage(int clientidin)
     m_clientId = clientidin;
     if (m_contact)
         m_contact->setId(clientidin);
+    if (m_employee) {
+        // The box was filled from the users seen at logon: one deleted
+        // since, from the administration program, would still be offered.
+        try {
+            m_employee->keepEmployees(IntraOfficeMessages(m_db, m_session).Recipients());
+        } catch (const DbError&) {
+            // Left as it is: the send itself refuses a user who is gone.
+        }
+    }
     setWindowTitle(QStringLiteral("New Intra-Office Message"));
     m_complete->hide();
     m_cancel->show();

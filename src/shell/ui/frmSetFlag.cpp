@@ -78,6 +78,15 @@ frmSetFlag::~frmSetFlag() = default;
 void frmSetFlag::LoadForm()
 {
     setWindowTitle(QStringLiteral("Set Flag for ") + theName);
+    if (m_employee) {
+        // The box was filled from the users seen at logon: a flag for one
+        // deleted since would be listed under nobody and never printed.
+        try {
+            m_employee->keepEmployees(EmployeesNow(m_db));
+        } catch (const DbError&) {
+            // Left as it is: the box then offers what it was made with.
+        }
+    }
 }
 
 void frmSetFlag::ok()
