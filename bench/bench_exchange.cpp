@@ -725,5 +725,5 @@ BENCHMARK(PgCopyIntoIndexedContacts)->Arg(1)->Unit(benchmark::kMillisecond)->Ite
 
 int main(int argc, char** argv)
 {
-    return runBenchmarks<QCoreApplication, ExportOffice, ImportOffice>(argc, argv);
+    return runBenchmarks<QCoreApplication, ExportOffice, ImportOffice, HeldContactsOffice>(argc, argv);
 }

@@ -31,15 +31,31 @@ namespace {
 constexpr int Contacts = 100000;
 constexpr int HistoryRows = 1000000;
 
-struct FindFixture {
+// An office of its own for each of Find's fixtures, dropped again with the
+// fixture; `ready` is false where the engine is not there.
+struct FindOffice {
     QTemporaryDir dir;
     DBase db;
     Session session;
     shell::SessionRecordAccess access{session};
     bool ready = false;
-    explicit FindFixture(Engine engine)
+    FindOffice(Engine engine, const QString& fileName)
     {
-        ready = OfficeData::createOffice(db, engine, dir.filePath(QStringLiteral("find.db")));
+        ready = OfficeData::createOffice(db, engine, dir.filePath(fileName));
+    }
+    ~FindOffice()
+    {
+        if (ready)
+            OfficeData::dropOffice(db);
+    }
+    FindOffice(const FindOffice&) = delete;
+    FindOffice& operator=(const FindOffice&) = delete;
+};
+
+struct FindFixture : FindOffice {
+    explicit FindFixture(Engine engine)
+        : FindOffice(engine, QStringLiteral("find.db"))
+    {
         if (!ready)
             return;
         OfficeData data;
@@ -50,7 +66,6 @@ struct FindFixture {
         for (int id : {3, 7, 11, 15, 19})
             session.VisibleUsers.append(VisibleUser{QStringLiteral("User %1").arg(id), id, 0, false});
     }
-    ~FindFixture() { OfficeData::dropOffice(db); }
 };
 
 FindFixture* fixture(const benchmark::State& state)
@@ -135,15 +150,10 @@ BENCHMARK(BM_FindKeystrokeRowByRowFill)->Apply(keystrokes);
 
 constexpr int BillingAccounts = 20000;
 
-struct BillingFindFixture {
-    QTemporaryDir dir;
-    DBase db;
-    Session session;
-    shell::SessionRecordAccess access{session};
-    bool ready = false;
+struct BillingFindFixture : FindOffice {
     explicit BillingFindFixture(Engine engine)
+        : FindOffice(engine, QStringLiteral("findbilling.db"))
     {
-        ready = OfficeData::createOffice(db, engine, dir.filePath(QStringLiteral("findbilling.db")));
         if (!ready)
             return;
         const QList<int> accounts = OfficeData().addBillingAccounts(
@@ -166,11 +176,6 @@ struct BillingFindFixture {
             db.Execute(QStringLiteral("VACUUM ANALYZE"));
         for (int id = 1; id <= 20; ++id)
             session.VisibleUsers.append(VisibleUser{QStringLiteral("User %1").arg(id), id, 0, false});
-    }
-    ~BillingFindFixture()
-    {
-        if (ready)
-            OfficeData::dropOffice(db);
     }
 };
 
@@ -205,5 +210,5 @@ BENCHMARK(BM_FindBillingAccountsFiltered)
 
 int main(int argc, char** argv)
 {
-    return tavrell::bench::runBenchmarks<QApplication, FindFixture>(argc, argv);
+    return tavrell::bench::runBenchmarks<QApplication, FindFixture, BillingFindFixture>(argc, argv);
 }
