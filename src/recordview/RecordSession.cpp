@@ -73,6 +73,12 @@ NewOutcome RecordSession::newRecord()
         return NewOutcome::NoRight;
     if (!leave())
         return NewOutcome::Kept;
+    clearForNew();
+    return NewOutcome::Started;
+}
+
+void RecordSession::clearForNew()
+{
     m_id = 0;
     {
         LoadingScope loading(*this);
@@ -80,7 +86,6 @@ NewOutcome RecordSession::newRecord()
     }
     m_changed = false;
     m_form.showCaption();
-    return NewOutcome::Started;
 }
 
 bool RecordSession::load(int id)
@@ -253,9 +258,11 @@ void RecordSession::letGo()
     if (m_hooks.recordDeleted)
         m_hooks.recordDeleted();
     m_form.recordRemoved();
-    m_id = 0;
     m_changed = false;
-    newRecord();
+    // What the form showed is gone, whether or not the user may make a
+    // record of the kind: it is cleared as for a new one, without a word
+    // about the right (a view kept showing a deleted record's fields).
+    clearForNew();
 }
 
 } // namespace tavrell::recordview

@@ -204,8 +204,10 @@ private:
     shell::FindOutcome findAfterLeaving(int id, bool inLoad, bool showNew, bool forceNew, int ownerId);
     bool load(int id);
     /// Lets go of the record shown, gone from the office: the history and
-    /// list mode naming it end and a new record starts.
+    /// list mode naming it end and the form is cleared for a new record.
     void letGo();
+    /// Clears the form for a new record, unasked.
+    void clearForNew();
     /// Shows the record again after a refused save; `quietly`: the form's
     /// refusal to load it is not said (the record was found deleted).
     bool showAgain(bool quietly);

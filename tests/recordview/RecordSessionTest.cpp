@@ -30,6 +30,7 @@ public:
     /// The save's change check finds a row deleted; a failed load says this.
     bool findsRowGone = false;
     QString loadRefusal;
+    QString newRefusal;  ///< said when a new record is refused
 
     /// The view's id the session keeps, as the form's tabs read it.
     const int* shownId = nullptr;
@@ -52,7 +53,12 @@ public:
             AppMsgBox(loadRefusal);
         return loads;
     }
-    bool mayStartNew() override { return mayCreate; }
+    bool mayStartNew() override
+    {
+        if (!mayCreate && !newRefusal.isEmpty())
+            AppMsgBox(newRefusal);
+        return mayCreate;
+    }
     void startNew() override { ++starts; }
     bool readyForFirstSave() const override { return !name.isEmpty(); }
     bool checkFields() override { return fieldsValid; }
@@ -269,6 +275,25 @@ TEST_F(RecordSessionTest, ARecordFoundDeletedOnSaveIsToldInOneMessage)
         EXPECT_EQ(session.id(), c.idAfter);
         form.loadRefusal.clear();
     }
+    // A user who may not make records of the kind is not told so besides:
+    // the form is cleared all the same, since what it showed is gone.
+    form.loads = true;
+    form.findsRowGone = false;
+    showChangedRecord();
+    form.write.outcome = SaveOutcome::Refused;
+    form.findsRowGone = true;
+    form.loads = false;
+    form.mayCreate = false;
+    form.newRefusal = QStringLiteral("You do not have the right to make records.");
+    form.starts = 0;
+    messages.clear();
+    session.saveShown();
+    EXPECT_EQ(messages.texts(), QStringList{deletedOnSaveText()});
+    EXPECT_EQ(form.starts, 1) << "the form cleared";
+    EXPECT_EQ(session.id(), 0);
+    form.mayCreate = true;
+    form.newRefusal.clear();
+
     // No notice outlives the save: a change check after it says its message itself.
     messages.clear();
     shell::RowGoneNotice::report();
