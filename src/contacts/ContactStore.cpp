@@ -183,6 +183,19 @@ SaveResult SaveContact(DBase& db, const shell::RecordAccess& access, LoadedConta
 {
     if (record.Name.trimmed().isEmpty())
         return {SaveOutcome::BlankName};
+    // The parser splits what the name box holds without the columns' sizes:
+    // a part too long is refused in words before anything is written.
+    if (auto tooLong = shell::namePartTooLong({.Name = record.Name,
+                                               .Surname = record.Surname,
+                                               .Salute = record.Salute,
+                                               .Suffix = record.Suffix,
+                                               .FirstNme = record.FirstNme,
+                                               .Middle = record.Middle,
+                                               .dear = record.dear})) {
+        SaveResult refused{SaveOutcome::NameTooLong};
+        refused.tooLong = std::move(tooLong);
+        return refused;
+    }
     if (const std::optional<Right> right = missingRightForChange(access, loaded.record, record))
         return {SaveOutcome::NoRight, right};
 

@@ -3,6 +3,7 @@
 #include "contacts/ClientRec.h"
 #include "foundation/Rights.h"
 #include "shell/ChangeCheck.h"
+#include "shell/TextParsing.h"
 
 #include <QDate>
 #include <memory>
@@ -64,11 +65,13 @@ enum class SaveOutcome {
     KeptOthers,     ///< another user changed the row and the user kept those changes: reload
     NoRight,        ///< the user lacks `SaveResult::right`; nothing written
     BlankName,      ///< "You must enter a name to save."; nothing written
+    NameTooLong,    ///< a part of the name is longer than its column (`SaveResult::tooLong`); nothing written
 };
 
 struct SaveResult {
     SaveOutcome outcome = SaveOutcome::Saved;
     std::optional<Right> right;  ///< the missing right, for NoRight
+    std::optional<shell::NamePartTooLong> tooLong;  ///< the part, for NameTooLong
     /// Saved with another user's changes to other fields kept: the window shows the row again.
     bool othersKept = false;
 };

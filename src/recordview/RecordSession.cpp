@@ -1,6 +1,7 @@
 #include "recordview/RecordSession.h"
 
 #include "foundation/AppMsgBox.h"
+#include "shell/ChangeCheck.h"
 #include "shell/RecentLists.h"
 
 #include <QScopeGuard>
@@ -8,6 +9,13 @@
 #include <utility>
 
 namespace tavrell::recordview {
+
+using shell::RowGoneNotice;
+
+QString deletedOnSaveText()
+{
+    return RowGoneNotice::text() + QStringLiteral("  Your changes were not saved, and the record is no longer shown.");
+}
 
 RecordSession::RecordSession(RecordForm& form, RecordKind kind, ChangeKind changeKind, int& shownId,
                              ChangeStamps& stamps, shell::RecentLists& recent)
@@ -65,6 +73,12 @@ NewOutcome RecordSession::newRecord()
         return NewOutcome::NoRight;
     if (!leave())
         return NewOutcome::Kept;
+    clearForNew();
+    return NewOutcome::Started;
+}
+
+void RecordSession::clearForNew()
+{
     m_id = 0;
     {
         LoadingScope loading(*this);
@@ -72,7 +86,6 @@ NewOutcome RecordSession::newRecord()
     }
     m_changed = false;
     m_form.showCaption();
-    return NewOutcome::Started;
 }
 
 bool RecordSession::load(int id)
@@ -98,6 +111,18 @@ bool RecordSession::show(int id)
     return true;
 }
 
+bool RecordSession::showAgain(bool quietly)
+{
+    if (!quietly)
+        return show(m_id);
+    HeldMessages held;
+    if (show(m_id))
+        return true;
+    // The form's refusal to load says again what the one message says.
+    held.truncate(0);
+    return false;
+}
+
 bool RecordSession::reload()
 {
     return m_id != 0 && show(m_id);
@@ -114,10 +139,21 @@ SaveOutcome RecordSession::save()
     if (!m_form.checkFields())
         return SaveOutcome::Invalid;
     const bool firstSave = m_id == 0;
-    const FormSave written = m_form.saveRecord();
+    // A record deleted on another workstation is told once below, with what
+    // the view does about it, rather than by the change check and again by
+    // the load that fails.
+    bool rowGone = false;
+    FormSave written;
+    {
+        RowGoneNotice gone;
+        written = m_form.saveRecord();
+        rowGone = gone.found();
+    }
     switch (written.outcome) {
     case SaveOutcome::NoRight:
     case SaveOutcome::Invalid:
+        if (rowGone)
+            RowGoneNotice::tell();
         return written.outcome;
     case SaveOutcome::Refused:
         // Nothing was written: the record is shown as the other user left it.
@@ -127,12 +163,20 @@ SaveOutcome RecordSession::save()
         // A record deleted on another workstation cannot be read again: the
         // view would go on showing it, and its tabs would add commitments
         // and files for a record that is not there.
-        if (m_id != 0 && !show(m_id)) {
+        if (m_id != 0 && !showAgain(rowGone)) {
             letGo();
             m_lostOnSave = true;
+            if (rowGone)
+                AppMsgBox(deletedOnSaveText(), vbOKOnly | vbExclamation, RowGoneNotice::title());
+        } else if (rowGone) {
+            // A row of the record's other than its own went (the record
+            // still reads): said as the change check says it.
+            RowGoneNotice::tell();
         }
         return SaveOutcome::Refused;
     case SaveOutcome::Saved:
+        if (rowGone)
+            RowGoneNotice::tell();
         break;
     }
     m_stamp.stampOwnChange();
@@ -214,9 +258,11 @@ void RecordSession::letGo()
     if (m_hooks.recordDeleted)
         m_hooks.recordDeleted();
     m_form.recordRemoved();
-    m_id = 0;
     m_changed = false;
-    newRecord();
+    // What the form showed is gone, whether or not the user may make a
+    // record of the kind: it is cleared as for a new one, without a word
+    // about the right (a view kept showing a deleted record's fields).
+    clearForNew();
 }
 
 } // namespace tavrell::recordview

@@ -58,6 +58,10 @@ struct DeleteQuestion {
     int style = vbYesNo | vbDefaultButton2 | vbCritical;
 };
 
+/// The one message of a save that found its record deleted on another
+/// workstation: what happened, and that the view let the record go.
+QString deletedOnSaveText();
+
 /// The side of one record view that knows its fields: a view implements it
 /// and its session runs the record's life (find, new, show, save, delete)
 /// through it. Refusals and failures are told by the form, which knows the
@@ -200,8 +204,13 @@ private:
     shell::FindOutcome findAfterLeaving(int id, bool inLoad, bool showNew, bool forceNew, int ownerId);
     bool load(int id);
     /// Lets go of the record shown, gone from the office: the history and
-    /// list mode naming it end and a new record starts.
+    /// list mode naming it end and the form is cleared for a new record.
     void letGo();
+    /// Clears the form for a new record, unasked.
+    void clearForNew();
+    /// Shows the record again after a refused save; `quietly`: the form's
+    /// refusal to load it is not said (the record was found deleted).
+    bool showAgain(bool quietly);
 
     RecordForm& m_form;
     RecordKind m_kind;

@@ -233,10 +233,44 @@ void setFieldCaptionLookup(FieldCaptionLookup lookup)
 
 namespace {
 
-QString rowGoneMessage()
+thread_local RowGoneNotice* innermostNotice = nullptr;
+
+} // namespace
+
+RowGoneNotice::RowGoneNotice() : m_outer(innermostNotice)
+{
+    innermostNotice = this;
+}
+
+RowGoneNotice::~RowGoneNotice()
+{
+    innermostNotice = m_outer;
+}
+
+QString RowGoneNotice::text()
 {
     return QStringLiteral("The record you are trying to save has been deleted by another user.");
 }
+
+QString RowGoneNotice::title()
+{
+    return changesDetectedTitle();
+}
+
+void RowGoneNotice::tell()
+{
+    AppMsgBox(text(), vbOKOnly | vbExclamation, title());
+}
+
+void RowGoneNotice::report()
+{
+    if (innermostNotice)
+        innermostNotice->m_found = true;
+    else
+        RowGoneNotice::tell();
+}
+
+namespace {
 
 // Compares and asks; on a Yes, `agreed` holds the row the user chose to overwrite.
 bool askIfChanged(DBase& db, const RecordSnapshot& snapshot, const RecSet& rs, QVariantList& agreed,
@@ -244,7 +278,7 @@ bool askIfChanged(DBase& db, const RecordSnapshot& snapshot, const RecSet& rs, Q
 {
     QVariantList now;
     if (!CurrentRowValues(db, rs, now)) {
-        AppMsgBox(rowGoneMessage(), vbOKOnly | vbExclamation, changesDetectedTitle());
+        RowGoneNotice::report();
         return true;
     }
     agreed = snapshot;
@@ -365,7 +399,7 @@ CheckedSave SaveWithChangeCheck(DBase& db, RecordSnapshot& snapshot, RecSet& rs,
             {&rs});
         if (found == Found::Gone) {
             // Told once the transaction has ended, so that no lock is held while the user reads.
-            AppMsgBox(rowGoneMessage(), vbOKOnly | vbExclamation, changesDetectedTitle());
+            RowGoneNotice::report();
             return CheckedSave::Refused;
         }
         if (found == Found::Changed) {

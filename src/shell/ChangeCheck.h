@@ -88,6 +88,33 @@ CheckedSave SaveWithChangeCheck(DBase& db, RecordSnapshot& snapshot, RecSet& rs,
                                 const std::function<void()>& lockFirst = {},
                                 OthersChanges others = OthersChanges::KeepUntouched);
 
+/// While one lives (the innermost on the thread), a change check that finds
+/// its row deleted does not say so itself but marks it here: a record view's
+/// save then says it once, together with what the view did about it, instead
+/// of a second message of its own when it cannot read the record again.
+class RowGoneNotice {
+public:
+    RowGoneNotice();
+    ~RowGoneNotice();
+    RowGoneNotice(const RowGoneNotice&) = delete;
+    RowGoneNotice& operator=(const RowGoneNotice&) = delete;
+
+    /// Whether a change check found its row deleted while this one lived.
+    bool found() const { return m_found; }
+    /// What a change check does on finding its row deleted: marks it for the
+    /// innermost notice, or, with none, says it.
+    static void report();
+    /// Says what the change check says without a notice.
+    static void tell();
+    /// "The record you are trying to save has been deleted by another user."
+    static QString text();
+    static QString title();
+
+private:
+    bool m_found = false;
+    RowGoneNotice* m_outer = nullptr;
+};
+
 /// "Changed by Ann Berg: Name, City.": who changed the row last (its
 /// lastmodby) and the fields that differ from the snapshot, by their captions.
 QString ChangedByOtherText(DBase& db, const RecordSnapshot& snapshot, const QVariantList& now, const RecSet& rs);

@@ -2,6 +2,7 @@
 
 #include "foundation/DBase.h"
 #include "foundation/RecSet.h"
+#include "foundation/Schema.h"
 
 #include <QSet>
 #include <QStringList>
@@ -104,6 +105,35 @@ void appendWord(QString& field, QStringView word)
 }
 
 } // namespace
+
+std::optional<NamePartTooLong> namePartTooLong(const NameRec& name)
+{
+    const TableDef* clients = Schema::office().table(QStringLiteral("clients"));
+    const struct {
+        const char* column;
+        const char* part;
+        const QString& text;
+    } parts[] = {
+        {"Name", "name", name.Name},           {"Salute", "title", name.Salute},
+        {"FirstNme", "first name", name.FirstNme}, {"Middle", "middle name", name.Middle},
+        {"Surname", "last name", name.Surname},  {"Suffix", "suffix", name.Suffix},
+        {"Dear", "salutation", name.dear},
+    };
+    for (const auto& p : parts) {
+        const ColumnDef* column = clients ? clients->column(QString::fromLatin1(p.column)) : nullptr;
+        if (column && column->size > 0 && p.text.size() > column->size)
+            return NamePartTooLong{QString::fromLatin1(p.part), p.text, column->size};
+    }
+    return std::nullopt;
+}
+
+QString namePartTooLongText(const NamePartTooLong& tooLong)
+{
+    return QStringLiteral("The %1 \"%2\" has %3 characters; a %1 can have at most %4.")
+        .arg(tooLong.part, tooLong.text)
+        .arg(tooLong.text.size())
+        .arg(tooLong.limit);
+}
 
 void ParsePersonName(const QString& text, NameRec& name)
 {

@@ -4,6 +4,8 @@
 #include <QDateTime>
 #include <QString>
 
+#include <optional>
+
 namespace tavrell {
 class DBase;
 }
@@ -20,6 +22,24 @@ struct NameRec {
     QString Middle;   ///< kept to 20 characters
     QString dear;
 };
+
+/// A part of a contact's name longer than its column of `clients` keeps,
+/// such as the surname a typed full name gave past the column's 50
+/// characters: the part as the user knows it ("last name"), its text and
+/// the most its column keeps.
+struct NamePartTooLong {
+    QString part;
+    QString text;
+    int limit = 0;
+};
+
+/// The first part of `name` (full name, title, first, middle and last name,
+/// suffix, salutation) that its column cannot hold; nullopt when all fit.
+/// The database refused such a part at the write, naming the column.
+std::optional<NamePartTooLong> namePartTooLong(const NameRec& name);
+
+/// `The last name "..." has 55 characters; a last name can have at most 50.`
+QString namePartTooLongText(const NamePartTooLong& tooLong);
 
 /// One address of a contact.
 struct AddressRec {

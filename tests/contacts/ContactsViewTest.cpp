@@ -209,6 +209,46 @@ TEST_P(ContactsViewTest, ABlankNameIsNotSaved)
     EXPECT_EQ(stored(id, "Name").toString(), "Ann Smith");
 }
 
+// A typed full name whose last name passes the 50 characters its column
+// keeps (the box takes 80) is refused in words, by the part and its limit,
+// before anything is written: the database refused it at the write, naming
+// the column. The edits stay, nothing is cut; 50 characters are saved.
+TEST_P(ContactsViewTest, ANamePartLongerThanItsColumnIsRefusedInWordsBeforeAnythingIsWritten)
+{
+    const QString surname = QStringLiteral("Van") + QString(48, u'd');  // 51 characters
+    const QString refusal =
+        QStringLiteral("The last name \"%1\" has 51 characters; a last name can have at most 50.").arg(surname);
+    const int stored0 = addContact(db(), "Ann Smith");
+    const auto contacts = [&] { return db().scalar("SELECT COUNT(*) FROM clients").toInt(); };
+    const int before = contacts();
+    for (const bool isNew : {true, false}) {
+        SCOPED_TRACE(isNew ? "a new contact, saved when its name is left" : "a stored contact, saved");
+        if (isNew) {
+            ASSERT_EQ(view->newContact(), recordview::NewOutcome::Started);
+        } else {
+            messages.answer(vbNo);  // "Save?" for the new contact's refused name
+            view->Find(stored0, false, std::nullopt, false, 0);
+        }
+        messages.clear();
+        typeInto(view->txtName, QStringLiteral("John ") + surname);
+        if (!isNew) {
+            EXPECT_FALSE(view->tbSave(false));
+        }
+        EXPECT_EQ(messages.texts(), QStringList{refusal});
+        EXPECT_EQ(view->txtName->text(), QStringLiteral("John ") + surname) << "nothing is cut";
+        EXPECT_TRUE(view->clientChanged());
+        EXPECT_EQ(contacts(), before);
+        EXPECT_EQ(stored(stored0, "Name").toString(), "Ann Smith");
+    }
+
+    // The last name at its column's size is saved whole.
+    messages.clear();
+    typeInto(view->txtName, QStringLiteral("John ") + surname.chopped(1));
+    ASSERT_TRUE(view->tbSave(false));
+    EXPECT_EQ(messages.texts(), QStringList{});
+    EXPECT_EQ(stored(stored0, "Surname").toString(), surname.chopped(1));
+}
+
 TEST_P(ContactsViewTest, AFailedSaveKeepsTheWindowAndTheEdits)
 {
     const int id = addContact(db(), "Ann Smith");

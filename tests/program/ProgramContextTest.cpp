@@ -30,6 +30,7 @@
 #include "shell/ViewKind.h"
 #include "shell/ui/ChildView.h"
 #include "shell/ui/ViewRegistry.h"
+#include "recordview/RecordSession.h"
 #include "shell/ShellServices.h"
 #include "shell/ui/ProgramContext.h"
 #include "shell/ui/ShellInstall.h"
@@ -337,9 +338,11 @@ TEST_F(ProgramContextTest, EveryRecordViewLetsGoOfARecordDeletedElsewhereOnSave)
             QTest::mouseClick(find->cmdCancel, Qt::LeftButton);
         });
         view->tbClick(QStringLiteral("Save"));
-        EXPECT_TRUE(m_messages.texts().contains(
-            QStringLiteral("The record you are trying to save has been deleted by another user.")))
-            << m_messages.texts().join(u'|').toStdString();
+        // One message, what happened and what the view did: the change
+        // check's and the failed load's ("Can't Load") came one after the other.
+        EXPECT_EQ(m_messages.texts(), QStringList{recordview::deletedOnSaveText()});
+        EXPECT_TRUE(m_messages.texts().value(0).startsWith(
+            QStringLiteral("The record you are trying to save has been deleted by another user.")));
         EXPECT_TRUE(findOffered);
         EXPECT_EQ(notes->toPlainText(), QString()) << "the view shows a new record";
         EXPECT_FALSE(view->hasUnsavedChanges());

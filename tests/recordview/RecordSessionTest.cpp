@@ -2,6 +2,7 @@
 
 #include "foundation/ChangeStamps.h"
 #include "foundation/DBase.h"
+#include "shell/ChangeCheck.h"
 #include "shell/RecentLists.h"
 #include "support/ScriptedMessages.h"
 
@@ -26,6 +27,10 @@ public:
     bool mayRemove = true;
     DeleteOutcome removes = DeleteOutcome::Deleted;
     QString name = QStringLiteral("N1");
+    /// The save's change check finds a row deleted; a failed load says this.
+    bool findsRowGone = false;
+    QString loadRefusal;
+    QString newRefusal;  ///< said when a new record is refused
 
     /// The view's id the session keeps, as the form's tabs read it.
     const int* shownId = nullptr;
@@ -44,15 +49,24 @@ public:
             idsDuringLoad << *shownId;
         if (loads)
             loaded << id;
+        else if (!loadRefusal.isEmpty())
+            AppMsgBox(loadRefusal);
         return loads;
     }
-    bool mayStartNew() override { return mayCreate; }
+    bool mayStartNew() override
+    {
+        if (!mayCreate && !newRefusal.isEmpty())
+            AppMsgBox(newRefusal);
+        return mayCreate;
+    }
     void startNew() override { ++starts; }
     bool readyForFirstSave() const override { return !name.isEmpty(); }
     bool checkFields() override { return fieldsValid; }
     FormSave saveRecord() override
     {
         ++writes;
+        if (findsRowGone)
+            shell::RowGoneNotice::report();
         return write;
     }
     int savedId() const override { return idOfNew; }
@@ -222,6 +236,68 @@ TEST_F(RecordSessionTest, ARecordRefusedAsGoneIsLetGoAsAfterADelete)
         EXPECT_EQ(finds, c.finds);
         EXPECT_EQ(savedSignals, 0);
     }
+}
+
+// The user reads one message when the save finds the record deleted on
+// another workstation: what happened and what the view did. The change check
+// said it was deleted, and the load that followed said again that it could
+// not be read. A row gone that is not the record's own, and a record gone
+// only after the user's No to another user's change, are said as before.
+TEST_F(RecordSessionTest, ARecordFoundDeletedOnSaveIsToldInOneMessage)
+{
+    const QString cannotLoad = QStringLiteral("Either this thing has been deleted or you do not have access.");
+    struct Case {
+        const char* name;
+        bool rowGone;
+        bool stillStored;
+        SaveOutcome outcome;
+        QStringList told;
+        int idAfter;
+    };
+    const Case cases[] = {
+        {"the record's own row gone", true, false, SaveOutcome::Refused, {deletedOnSaveText()}, 0},
+        {"another of its rows gone", true, true, SaveOutcome::Refused, {shell::RowGoneNotice::text()}, 5},
+        {"a row gone, the save refused as invalid", true, true, SaveOutcome::Invalid, {shell::RowGoneNotice::text()}, 5},
+        {"refused by the user, then gone", false, false, SaveOutcome::Refused, {cannotLoad}, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        form.loads = true;
+        form.findsRowGone = false;
+        showChangedRecord();
+        form.write.outcome = c.outcome;
+        form.findsRowGone = c.rowGone;
+        form.loads = c.stillStored;
+        form.loadRefusal = cannotLoad;
+        messages.clear();
+        session.saveShown();
+        EXPECT_EQ(messages.texts(), c.told);
+        EXPECT_EQ(session.id(), c.idAfter);
+        form.loadRefusal.clear();
+    }
+    // A user who may not make records of the kind is not told so besides:
+    // the form is cleared all the same, since what it showed is gone.
+    form.loads = true;
+    form.findsRowGone = false;
+    showChangedRecord();
+    form.write.outcome = SaveOutcome::Refused;
+    form.findsRowGone = true;
+    form.loads = false;
+    form.mayCreate = false;
+    form.newRefusal = QStringLiteral("You do not have the right to make records.");
+    form.starts = 0;
+    messages.clear();
+    session.saveShown();
+    EXPECT_EQ(messages.texts(), QStringList{deletedOnSaveText()});
+    EXPECT_EQ(form.starts, 1) << "the form cleared";
+    EXPECT_EQ(session.id(), 0);
+    form.mayCreate = true;
+    form.newRefusal.clear();
+
+    // No notice outlives the save: a change check after it says its message itself.
+    messages.clear();
+    shell::RowGoneNotice::report();
+    EXPECT_EQ(messages.texts(), QStringList{shell::RowGoneNotice::text()});
 }
 
 TEST_F(RecordSessionTest, TheSaveQuestionSettlesTheRecordByTheAnswer)

@@ -765,6 +765,37 @@ TEST_P(FindDialogTest, ALookupFieldOffersTheContactsOfASharedSurname)
     EXPECT_EQ(options->GetOption(19, "System", 0).toInt(), 2);
 }
 
+// A typed name whose last name passes its column's 50 characters is refused
+// in words, before anything is written, and the dialog keeps what was typed:
+// the write refused it naming the column "Surname".
+TEST_P(FindDialogTest, QuickContactEntryRefusesANamePartLongerThanItsColumn)
+{
+    shell::frmQuickEntry q(*ctx, shell::SessionDefaults{});
+    q.nType = RecordKind::Contact;
+    q.load();
+    q.show();
+    const QString surname = QStringLiteral("Van") + QString(48, u'd');
+    const qint64 before = db().scalar("SELECT COUNT(*) FROM clients").toLongLong();
+    q.txtName->setFocus();
+    QTest::keyClicks(q.txtName, QStringLiteral("john ") + surname);
+    QTest::keyClick(q.txtName, Qt::Key_Return);
+    EXPECT_EQ(messages.texts(),
+              QStringList{QStringLiteral("The last name \"%1\" has 51 characters; a last name can have at most 50.")
+                              .arg(surname)});
+    EXPECT_EQ(q.id, 0);
+    EXPECT_TRUE(q.isVisible());
+    EXPECT_EQ(q.txtName->text(), QStringLiteral("John ") + surname);
+    EXPECT_EQ(db().scalar("SELECT COUNT(*) FROM clients").toLongLong(), before);
+
+    // Shortened to the column's size, it is added.
+    messages.clear();
+    QTest::keyClick(q.txtName, Qt::Key_Backspace);
+    QTest::keyClick(q.txtName, Qt::Key_Return);
+    EXPECT_EQ(messages.texts(), QStringList{});
+    ASSERT_NE(q.id, 0);
+    EXPECT_EQ(db().scalar("SELECT Surname FROM clients WHERE id = ?", {q.id}).toString(), surname.chopped(1));
+}
+
 TEST_P(FindDialogTest, QuickProductEntryRefusesAnEmptySymbolAndStoresCapitals)
 {
     shell::frmQuickEntry q(*ctx, shell::SessionDefaults{});

@@ -114,6 +114,43 @@ TEST(ParsePersonName, PartsNeverStartOrEndWithABlank)
     expectSplits(cases);
 }
 
+// The parse knows no column: the part a typed name gives may be longer than
+// its column keeps, and is named with that column's size, the first in the
+// name's order; a name whose parts fit has none.
+TEST(NamePartTooLong, NamesThePartTooLongForItsColumn)
+{
+    const struct {
+        const char* name;
+        QString typed;
+        const char* part;  // nullptr: every part fits
+        int limit;
+    } cases[] = {
+        {"a last name past 50", "Ann " + QString(51, u'x'), "last name", 50},
+        {"a last name of 50", "Ann " + QString(50, u'x'), nullptr, 0},
+        {"a middle word past 20 joins the first name, past 60", "A " + QString(76, u'x') + " Lee", "first name", 60},
+        {"a suffix's overflow joins the last name", "Ann Lee Jr. Esq. PhD. CUST", nullptr, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        shell::NameRec n;
+        shell::ParsePersonName(c.typed, n);
+        const std::optional<shell::NamePartTooLong> tooLong = shell::namePartTooLong(n);
+        ASSERT_EQ(tooLong.has_value(), c.part != nullptr);
+        if (!tooLong)
+            continue;
+        EXPECT_EQ(tooLong->part, QLatin1String(c.part));
+        EXPECT_EQ(tooLong->limit, c.limit);
+        EXPECT_GT(tooLong->text.size(), c.limit);
+    }
+    shell::NameRec greeted;
+    greeted.Name = QStringLiteral("Ann Lee");
+    greeted.dear = QString(81, u'x');
+    const std::optional<shell::NamePartTooLong> tooLong = shell::namePartTooLong(greeted);
+    ASSERT_TRUE(tooLong.has_value());
+    EXPECT_EQ(shell::namePartTooLongText(*tooLong),
+              "The salutation \"" + QString(81, u'x') + "\" has 81 characters; a salutation can have at most 80.");
+}
+
 TEST(SplitTextAt, KeepsWordOrderFromEitherEnd)
 {
     struct Case { const char* name; QString text; int width; bool fromStart; bool split; QString kept, overflow; };

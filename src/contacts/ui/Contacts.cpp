@@ -787,6 +787,10 @@ recordview::FormSave Contacts::saveRecord()
         AppMsgBox(QStringLiteral("You must enter a name to save."), vbOKOnly | vbExclamation, QStringLiteral("Notice"));
         txtName->setFocus();
         return {SaveOutcome::Invalid};
+    case contacts::SaveOutcome::NameTooLong:
+        AppMsgBox(shell::namePartTooLongText(*result.tooLong), vbOKOnly | vbExclamation, QStringLiteral("Notice"));
+        txtName->setFocus();
+        return {SaveOutcome::Invalid};
     case contacts::SaveOutcome::NoRight:
         m_services.refuse(result.right);
         return {SaveOutcome::NoRight};

@@ -137,6 +137,17 @@ void frmQuickEntry::ok()
         AppMsgBox(QStringLiteral("You must enter a name."), vbOKOnly);
         return;
     }
+    if (nType == RecordKind::Contact) {
+        // The name's parts have columns of their own, shorter than the name:
+        // a part too long is refused in words, not by the write naming its column.
+        NameRec name;
+        ParsePersonName(txtName->text(), name);
+        if (const std::optional<NamePartTooLong> tooLong = namePartTooLong(name)) {
+            AppMsgBox(namePartTooLongText(*tooLong), vbOKOnly | vbExclamation);
+            txtName->setFocus();
+            return;
+        }
+    }
     if (nType == RecordKind::Product && txtSymbol->text().isEmpty()) {
         AppMsgBox(QStringLiteral("You must enter a symbol."), vbOKOnly);
         return;
