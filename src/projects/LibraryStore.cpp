@@ -62,7 +62,8 @@ QString LocalComputerName()
 QString documentFileName(const QString& docTitle)
 {
     const QString name = QFileInfo(docTitle).fileName();
-    return name.isEmpty() || name == QLatin1String(".") || name == QLatin1String("..") ? QStringLiteral("document") : name;
+    const bool none = name.isEmpty() || name == QLatin1String(".") || name == QLatin1String("..");
+    return none ? QStringLiteral("document") : name;
 }
 
 LibraryStore::LibraryStore(DBase& db, const shell::RecordAccess& access, int defaultBits, QString computerName)

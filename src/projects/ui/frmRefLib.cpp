@@ -710,7 +710,8 @@ void frmRefLib::checkOut()
     // entry is read again after the command.
     if (!CheckSave())
         return;
-    const QString path = m_services.askSaveFileName ? m_services.askSaveFileName(documentFileName(m_shown->docTitle), this) : QString();
+    const QString path =
+        m_services.askSaveFileName ? m_services.askSaveFileName(documentFileName(m_shown->docTitle), this) : QString();
     if (path.isEmpty())
         return;
     try {
