@@ -67,6 +67,13 @@ QString LocalComputerName()
     return QSysInfo::machineHostName().trimmed().left(254);
 }
 
+QString documentFileName(const QString& docTitle)
+{
+    const QString name = QFileInfo(docTitle).fileName();
+    const bool none = name.isEmpty() || name == QLatin1String(".") || name == QLatin1String("..");
+    return none ? QStringLiteral("document") : name;
+}
+
 LibraryStore::LibraryStore(DBase& db, const shell::RecordAccess& access, int defaultBits, QString computerName)
     : m_db(db), m_access(access), m_defaultBits(defaultBits), m_computer(std::move(computerName))
 {
@@ -504,10 +511,7 @@ QString LibraryStore::tempCopy(int entryId, const QString& folder, LibraryResult
     LibraryResult outcome;
     QString written;
     if (const std::optional<LibraryEntry> e = documentEntry(entryId, DocPermission::View, outcome)) {
-        // The stored name is only a name: any folder part in it is dropped.
-        QString name = QFileInfo(e->docTitle).fileName();
-        if (name.isEmpty() || name == QStringLiteral(".") || name == QStringLiteral(".."))
-            name = QStringLiteral("document");
+        const QString name = documentFileName(e->docTitle);
         // A copy mailed earlier is read by the mail program when it sends the
         // message, later: another document of the same name, or this one
         // changed since, must not take its place.

@@ -49,6 +49,11 @@ inline constexpr const char* EmailedCopy = "Emailed Copy";
 /// "" when the system gives none.
 QString LocalComputerName();
 
+/// The file name a copy of a stored document takes from its stored name: a
+/// name only, any folder part dropped ("document" when none is left), so
+/// that no stored text chooses where a copy is written.
+QString documentFileName(const QString& docTitle);
+
 /// One row of `reflib`: a book (a folder of the library) or an item, which
 /// may carry one stored document. A Null `CheckedOutBy` reads as 0: the
 /// document is checked out exactly when `checkedOutBy` is not 0.

@@ -81,19 +81,6 @@ const QString& remoteMasterText()
     return text;
 }
 
-namespace {
-
-bool sameFile(const QString& a, const QString& b)
-{
-    const QFileInfo left(a);
-    const QFileInfo right(b);
-    if (left.exists() && right.exists())
-        return left.canonicalFilePath() == right.canonicalFilePath();
-    return left.absoluteFilePath() == right.absoluteFilePath();
-}
-
-} // namespace
-
 std::optional<ConnectionSettings> masterSettings(const QString& typed)
 {
     std::optional<ConnectionSettings> settings = setup::syncTargetSettings(typed.trimmed());
@@ -155,9 +142,16 @@ void CreateRemoteDB(const ConnectionSettings& master, const QString& replicaPath
     const QString target = absoluteDatabasePath(replicaPath.trimmed());
     if (target.isEmpty())
         throw OfficeFileError(QStringLiteral("Please enter the path and filename of the remote database."));
-    if (master.engine == Engine::SQLite && sameFile(master.path, target))
-        throw OfficeFileError(QStringLiteral("The remote database cannot be the master database itself.  Please choose "
-                                             "another file for it."));
+    if (master.engine == Engine::SQLite) {
+        // A replica put at a name the master's journals take would be read as
+        // the master's log at its next opening, or emptied as a stale one.
+        if (const std::optional<QString> part = officeFileNamed(master.path, target); part && part->isEmpty())
+            throw OfficeFileError(QStringLiteral("The remote database cannot be the master database itself.  Please "
+                                                 "choose another file for it."));
+        if (const QString problem = officeFileOverwriteProblem(master, target, QStringLiteral("a remote database"));
+            !problem.isEmpty())
+            throw OfficeFileError(problem);
+    }
     // The file chosen is replaced only by the finished replica, and never
     // while the program works in it.
     if (QFileInfo(target).isFile()) {

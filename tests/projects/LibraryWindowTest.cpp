@@ -364,6 +364,39 @@ TEST_P(LibraryWindowTest, AGetCopyOntoAFullDiskKeepsTheCopyTakenBeforeAndSaysThe
     EXPECT_TRUE(opened.isEmpty());
 }
 
+TEST_P(LibraryWindowTest, AStoredNameWithAFolderProposesOnlyItsNameForTheCopyAndTheCheckOut)
+{
+    // The stored name steered the save dialog into the folder it named: a
+    // name written into the office by other means than the program's own
+    // Add Doc put the next copy where that name wanted it.
+    const int entry = documentItem("payload");
+    const struct {
+        const char* name;
+        const char* stored;
+        const char* proposed;
+    } cases[] = {
+        {"a plain name", "plan.txt", "plan.txt"},
+        {"a relative folder", "../../../.config/autostart/run.desktop", "run.desktop"},
+        {"an absolute folder", "/etc/xdg/autostart/run.desktop", "run.desktop"},
+        {"a folder alone", "/tmp/..", "document"},
+    };
+    LibraryAccess carla(5);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        db().Execute("UPDATE reflib SET doctitle = ? WHERE id = ?", {QString::fromUtf8(c.stored), entry});
+        auto w = open(carla);
+        w->tree()->setCurrentItem(node(*w, "Plan"));
+        for (const char* command : {"&Get Copy", "Check &Out"}) {
+            asked.clear();
+            saveTo.clear();   // the dialog cancelled: nothing is written
+            QTest::mouseClick(button(*w, command), Qt::LeftButton);
+            EXPECT_EQ(asked, QStringList{QString::fromUtf8(c.proposed)}) << command;
+        }
+    }
+    EXPECT_TRUE(opened.isEmpty());
+    EXPECT_EQ(db().scalar("SELECT COALESCE(CheckedOutBy, 0) FROM reflib WHERE id = ?", {entry}).toInt(), 0);
+}
+
 TEST_P(LibraryWindowTest, PermissionsShowTheOwnerFixedAndStoreEachEmployeeShown)
 {
     const int entry = documentItem("doc");

@@ -138,6 +138,19 @@ TEST_P(ProjectsLibraryTabTest, TheSecondButtonSaysWhatItDoesOnEachTabWhateverTab
     }
 }
 
+TEST_P(ProjectsLibraryTabTest, CheckOutFromTheTabProposesOnlyTheNameOfAStoredNameWithAFolder)
+{
+    const int id = project("P-1", client);
+    const int entry = libraryItem(id, "Will");
+    db().Execute("UPDATE reflib SET doctitle = '/etc/xdg/autostart/Will.desktop' WHERE id = ?", {entry});
+    open(id);
+    clickTab(ProjectTab::Library);
+    selectRow(0);
+    view->RelLibrary->runExtra3();   // the dialog cancelled: nothing is taken
+    EXPECT_EQ(asked, QStringList{"Will.desktop"});
+    EXPECT_EQ(db().scalar("SELECT COALESCE(CheckedOutBy, 0) FROM reflib WHERE id = ?", {entry}).toInt(), 0);
+}
+
 TEST_P(ProjectsLibraryTabTest, CheckOutFromTheTabTakesTheDocumentOnceAndLogsIt)
 {
     const int id = project("P-1", client);

@@ -192,6 +192,9 @@ TEST_F(RemoteDatabaseManagerTest, APathThatIsTheMasterOrAnOpenOfficeIsRefusedAnd
     } cases[] = {
         {"the master", office, "cannot be the master database itself"},
         {"the master by another spelling", dir.filePath(QStringLiteral("./office.db")), "cannot be the master database itself"},
+        // The master's next opening would take the replica for its log.
+        {"the master's write-ahead log", office + QStringLiteral("-wal"), "a journal of the office database"},
+        {"the master's rollback journal", office + QStringLiteral("-journal"), "a journal of the office database"},
         {"an office in use", inUse, "is open in the program"},
     };
     for (const Case& c : cases) {

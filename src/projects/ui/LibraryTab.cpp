@@ -137,7 +137,7 @@ void LibraryTab::checkOut(RecSet* rs)
         const std::optional<LibraryEntry> entry = entryOf(rs);
         if (!entry)
             return;
-        const QString path = m_services.askSaveFileName(entry->docTitle, grid());
+        const QString path = m_services.askSaveFileName(documentFileName(entry->docTitle), grid());
         if (path.isEmpty())
             return;
         LibraryResult result;

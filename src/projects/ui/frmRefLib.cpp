@@ -70,7 +70,7 @@ protected:
 
 bool GetDocCopy(const LibraryServices& services, int entryId, const QString& docTitle, QWidget* owner)
 {
-    const QString path = services.askSaveFileName ? services.askSaveFileName(docTitle, owner) : QString();
+    const QString path = services.askSaveFileName ? services.askSaveFileName(documentFileName(docTitle), owner) : QString();
     if (path.isEmpty())
         return false;
     {
@@ -710,7 +710,8 @@ void frmRefLib::checkOut()
     // entry is read again after the command.
     if (!CheckSave())
         return;
-    const QString path = m_services.askSaveFileName ? m_services.askSaveFileName(m_shown->docTitle, this) : QString();
+    const QString path =
+        m_services.askSaveFileName ? m_services.askSaveFileName(documentFileName(m_shown->docTitle), this) : QString();
     if (path.isEmpty())
         return;
     try {
