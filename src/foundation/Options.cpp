@@ -22,6 +22,14 @@ bool tagInRange(int tag)
 
 } // namespace
 
+OptionsStore::Row OptionsStore::readRow(const RecSet& rs)
+{
+    Row row;
+    for (int tag = 1; tag <= 25; ++tag)
+        row[size_t(tag - 1)] = rs.Cols(valueColumn(tag)).toString();
+    return row;
+}
+
 OptionsStore::OptionsStore(DBase& db) : m_db(db) {}
 
 OptionsStore::~OptionsStore() = default;
@@ -38,13 +46,23 @@ void OptionsStore::LoadOptions(int userId)
     m_rows.clear();
     auto rs = m_db.OpenRecordset(QStringLiteral("SELECT * FROM options WHERE userid = ? OR userid = 0"), {userId});
     for (; !rs->eof(); rs->MoveNext()) {
-        Row row;
-        for (int tag = 1; tag <= 25; ++tag)
-            row[size_t(tag - 1)] = rs->Cols(valueColumn(tag)).toString();
         const bool shared = rs->Cols(QStringLiteral("userid")).toInt() == 0;
-        m_rows.insert(rowKey(rs->Cols(QStringLiteral("section")).toString(), shared), row);
+        m_rows.insert(rowKey(rs->Cols(QStringLiteral("section")).toString(), shared), readRow(*rs));
     }
     m_loaded = true;
+}
+
+void OptionsStore::reloadRow(const QString& section, bool shared)
+{
+    if (!m_loaded)
+        return;
+    auto rs = m_db.OpenRecordset(QStringLiteral("SELECT * FROM options WHERE userid = ? AND section = ?"),
+                                 {shared ? 0 : m_userId, section});
+    if (rs->eof()) {
+        m_rows.remove(rowKey(section, shared));
+        return;
+    }
+    m_rows.insert(rowKey(section, shared), readRow(*rs));
 }
 
 void OptionsStore::close()

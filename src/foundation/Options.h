@@ -34,6 +34,11 @@ public:
     /// Opens the cursor over `userId`'s rows and the shared rows.
     void LoadOptions(int userId);
     bool isLoaded() const { return m_loaded; }
+    /// Reads the row of `section` (the user's, or the shared one) again into
+    /// the copy, in one read: what another workstation stored since the
+    /// session began, a row gone included. Nothing when the store is not
+    /// loaded. Throws DbError; the copy is then as it was.
+    void reloadRow(const QString& section, bool shared = false);
     void close();
 
     /// The stored text, or `defaultValue` when there is no row, no value, or "".
@@ -54,6 +59,7 @@ public:
 private:
     using Row = std::array<QString, 25>;
     QString rowKey(const QString& section, bool shared) const;
+    static Row readRow(const RecSet& rs);
 
     DBase& m_db;
     QHash<QString, Row> m_rows;   // by rowKey

@@ -346,6 +346,50 @@ TEST_P(frmAdminTest, LogUserOffAsksByNameAndEndsOnlyThatEmployeesSessions)
     EXPECT_EQ(window->lstEmployees->topLevelItem(2)->text(4), "Yes");
 }
 
+// Bob logs on, or off, on another workstation after the list was read: Log
+// User Off shows in his row what is so while it asks, whatever the answer.
+TEST_P(frmAdminTest, LogUserOffShowsWhetherTheEmployeeIsLoggedOnNowWhileItAsks)
+{
+    const struct {
+        const char* name;
+        bool atOpen;
+        bool meanwhile;
+        int answer;
+        const char* asked;      // Bob's "Logged In" while the question is shown
+        const char* afterwards;
+    } cases[] = {
+        {"logged on meanwhile, No", false, true, vbNo, "Yes", "Yes"},
+        {"logged off meanwhile, No", true, false, vbNo, "No", "No"},
+        {"logged on meanwhile, Yes", false, true, vbYes, "Yes", "No"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        db().Execute("DELETE FROM rts");
+        if (c.atOpen)
+            addSession(bob);
+        window.reset();
+        messages.clear();
+        startAsAnn();
+        QTreeWidgetItem* bobRow = window->lstEmployees->topLevelItem(1);
+        ASSERT_EQ(bobRow->text(0), "Bob Brown");
+        EXPECT_EQ(bobRow->text(4), c.atOpen ? "Yes" : "No");
+        db().Execute("DELETE FROM rts");
+        if (c.meanwhile)
+            addSession(bob);
+        window->lstEmployees->setCurrentItem(bobRow);
+
+        QString shownWhileAsked;
+        messages.answer(c.answer);
+        messages.whileShown = [&] { shownWhileAsked = bobRow->text(4); };
+        window->mnLogOff->trigger();
+        ASSERT_EQ(messages.texts().size(), 1);
+        EXPECT_EQ(shownWhileAsked, c.asked);
+        EXPECT_EQ(bobRow->text(4), c.afterwards);
+        EXPECT_EQ(count("SELECT count(*) FROM rts WHERE uid = ?", {bob}), QString(c.afterwards) == "Yes" ? 1 : 0);
+        messages.whileShown = nullptr;
+    }
+}
+
 // Ann's program stays open while another administrator demotes her: the
 // User Fields tab and the session commands then change nothing, and say why.
 TEST_P(frmAdminTest, AnAdministratorDemotedElsewhereNeitherClearsAUserFieldNorLogsAnyoneOff)

@@ -47,6 +47,17 @@ protected:
         m_form->cmbClass()->setCurrentIndex(cls);
     }
 
+    /// Opens the form on the class B field of projudf's `col`, one of two.
+    void editField(const QString& col, const QString& description)
+    {
+        m_master->UdfBuffer() = controls::UdfDefinition{};
+        m_master->UdfBuffer().Col = col;
+        m_master->UdfBuffer().Descrpn = description;
+        m_master->UdfBuffer().Class = 1;
+        open(true);
+        m_form->spinOrder()->setRange(1, 2);
+    }
+
     ScriptedMessages m_messages;
     std::unique_ptr<controls::frmUDF> m_form;
 };
@@ -159,23 +170,67 @@ TEST_P(frmUDFTest, EveryClassBSlotUsed)
     EXPECT_TRUE(m_form->isVisible());
 }
 
-TEST_P(frmUDFTest, ChangingKeepsTypeAndClassAndSkipsTheNameCheck)
+// A field is named in merges, exports, list conditions and Find by its
+// name: a change may not give it the name another field holds (the merge
+// field "Hobby" would answer from whichever of two came first).
+TEST_P(frmUDFTest, ChangingKeepsTypeAndClassAndRefusesAnotherFieldsName)
 {
     slot("projudf", "udf1", 1, "Hobby");
     slot("projudf", "udf2", 1, "Sport");
-    m_master->UdfBuffer() = controls::UdfDefinition{};
-    m_master->UdfBuffer().Descrpn = "Sport";
-    m_master->UdfBuffer().Class = 1;
-    open(true);
-    m_form->spinOrder()->setRange(1, 2);
-    m_form->spinOrder()->setValue(2);
-    EXPECT_EQ(m_form->txtOrder()->text(), "2");
-    EXPECT_FALSE(m_form->cmbType()->isEnabled());
-    EXPECT_FALSE(m_form->cmbClass()->isEnabled());
-    m_form->txtDescription()->setText("Hobby");
+    slot("clntudf", "udf1", 1, "Golf");
+    slot("projudf", "udf3", 2);
+    slot("projudf", "udf3", 2, "Chess", AnnUser);
+    const struct {
+        const char* name;
+        const char* typed;
+        bool refused;
+    } cases[] = {
+        {"another field's name", "Hobby", true},
+        {"a field's name of another table", "Golf", true},
+        {"another user's field's name", "Chess", true},
+        {"its own name", "Sport", false},
+        {"a new name", "Tennis", false},
+    };
+    const QString refusal = "You cannot have two user defined fields with the same name, including across different "
+                            "user defined field categories.  Enter a different name a press Finish when done";
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        m_messages.clear();
+        editField("udf2", "Sport");
+        m_form->spinOrder()->setValue(2);
+        EXPECT_EQ(m_form->txtOrder()->text(), "2");
+        EXPECT_FALSE(m_form->cmbType()->isEnabled());
+        EXPECT_FALSE(m_form->cmbClass()->isEnabled());
+        m_form->txtDescription()->selectAll();
+        QTest::keyClicks(m_form->txtDescription(), c.typed);
+        finish();
+        if (c.refused) {
+            EXPECT_EQ(m_messages.texts(), QStringList{refusal});
+            EXPECT_TRUE(m_form->isVisible());
+            EXPECT_TRUE(m_form->bCanceled);
+            EXPECT_EQ(m_form->txtDescription()->text(), c.typed) << "the name typed stays to be changed";
+            EXPECT_EQ(m_master->UdfBuffer().Descrpn, "Sport");
+        } else {
+            EXPECT_TRUE(m_messages.texts().isEmpty());
+            EXPECT_FALSE(m_form->bCanceled);
+            EXPECT_EQ(m_master->UdfBuffer().Descrpn, c.typed);
+            EXPECT_EQ(m_master->UdfBuffer().Order, 2);
+        }
+    }
+}
+
+// An older office may already hold two fields of one name: either is still
+// changed (its order, its choices) under the name it has.
+TEST_P(frmUDFTest, AFieldSharingItsNameFromEarlierIsChangedUnderIt)
+{
+    slot("projudf", "udf1", 1, "Hobby");
+    slot("projudf", "udf2", 1, "Hobby");
+    editField("udf2", "Hobby");
+    m_form->spinOrder()->setValue(1);
     finish();
+    EXPECT_TRUE(m_messages.texts().isEmpty());
     EXPECT_FALSE(m_form->bCanceled);
-    EXPECT_EQ(m_master->UdfBuffer().Order, 2);
+    EXPECT_EQ(m_master->UdfBuffer().Order, 1);
 }
 
 TEST_P(frmUDFTest, ClassNeedsItsRight)

@@ -252,3 +252,29 @@ TEST(OptionCatalogue, ListsEachValueOnceWithItsDefault)
     }
     EXPECT_EQ(findOption("Options", 26), nullptr);
 }
+
+// Another workstation stores, or deletes, a row after this store loaded: the
+// row read again is what is stored now; the user's other rows, and the same
+// section's row of the other reader, stay as loaded.
+TEST_P(OptionsTest, ARowReadAgainIsWhatIsStoredNow)
+{
+    db().Execute("INSERT INTO options (userid, section, value1) VALUES (0, 'GlobalSetup', 'loaded')");
+    db().Execute("INSERT INTO options (userid, section, value1) VALUES (4, 'GlobalSetup', 'mine')");
+    db().Execute("INSERT INTO options (userid, section, value1) VALUES (0, 'Reports', 'shared')");
+    OptionsStore store(db());
+    store.LoadOptions(4);
+    db().Execute("UPDATE options SET value1 = 'stored since', value2 = 'new' WHERE userid = 0 AND section = 'GlobalSetup'");
+    db().Execute("UPDATE options SET value1 = 'mine since' WHERE userid = 4");
+    db().Execute("DELETE FROM options WHERE section = 'Reports'");
+
+    store.reloadRow("GlobalSetup", true);
+    EXPECT_EQ(store.GetOption(1, "GlobalSetup", {}, true).toString(), "stored since");
+    EXPECT_EQ(store.GetOption(2, "GlobalSetup", {}, true).toString(), "new");
+    EXPECT_EQ(store.GetOption(1, "GlobalSetup").toString(), "mine") << "the user's own row is not read again";
+    EXPECT_EQ(store.GetOption(1, "Reports", {}, true).toString(), "shared") << "nor another section";
+
+    store.reloadRow("Reports", true);
+    EXPECT_EQ(store.GetOption(1, "Reports", "none", true).toString(), "none") << "a row gone";
+    store.reloadRow("GlobalSetup");
+    EXPECT_EQ(store.GetOption(1, "GlobalSetup").toString(), "mine since");
+}

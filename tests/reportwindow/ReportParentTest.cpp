@@ -125,6 +125,8 @@ protected:
         if (formatAnswer)
             s.formatReport = [this](ReportDef& definition) {
                 formatted << definition.id();
+                if (*formatAnswer && redesign)
+                    redesign(definition);
                 return *formatAnswer;
             };
         s.mayFormat = [this](const ReportDef&) { return mayFormat; };
@@ -138,6 +140,28 @@ protected:
         s.options = options.get();
         s.message = [this](const QString& text) { messages << text; };
         return s;
+    }
+
+    /// Another window of `group` over the reports, beside the one `open` made.
+    std::unique_ptr<ReportParent> openBeside(ReportGroupKind group, const QList<qint32>& reports,
+                                             const QList<int>& items)
+    {
+        auto other = std::make_unique<ReportParent>(windowServices(), host.get());
+        other->resize(880, 580);
+        auto run = std::make_shared<shell::ReportParameters>(parameters(items));
+        run->ReportGroup = code(group);
+        run->SetReportIDs(reports);
+        other->tbLoad(code(group), {}, QVariant::fromValue(run));
+        return other;
+    }
+    /// The texts of the pages a report tab shows.
+    static QStringList pageTexts(Reports* report)
+    {
+        QStringList texts;
+        for (const ReportPage& page : report->output().pages())
+            for (const PageItem& item : page.items)
+                texts << item.text;
+        return texts;
     }
 
     /// Opens a window of `group` over the reports, as the child window does.
@@ -221,6 +245,8 @@ protected:
     std::shared_ptr<shell::ReportParameters> chosen;
     int selectionsAsked = 0;
     std::optional<bool> formatAnswer;
+    /// What the designer stores when the user saves, before it closes.
+    std::function<void(ReportDef&)> redesign;
     QList<qint32> formatted;
     bool mayFormat = true;
 };
@@ -446,6 +472,62 @@ TEST_P(ReportParentTest, FormatOpensTheDesignerAndReloadsOnlyASavedReport)
         EXPECT_EQ(formatted, c.offered ? QList<qint32>{open3} : QList<qint32>{}) << c.name;
         EXPECT_EQ(w.buildCount(0), c.builds) << c.name;
     }
+}
+
+// The design saved from one window is what every window of the report
+// shows: the tab shown is built again at once, a tab behind others when it
+// is shown; each takes the new name at once.
+TEST_P(ReportParentTest, ASavedDesignIsShownInEveryWindowOfTheReport)
+{
+    if (IsSkipped() || HasFatalFailure())
+        return;
+    const qint32 open3 = report(ReportGroupKind::Portfolio, 3);
+    const qint32 open4 = report(ReportGroupKind::Portfolio, 4);
+    redesign = [this](ReportDef& definition) {
+        definition.StartLoad();
+        definition.setName(QStringLiteral("Holdings by account"));
+        ReportControl label;
+        label.Name = QStringLiteral("lblNote");
+        label.ControlType = ReportControlKind::Label;
+        label.ContainerIndex = 2;
+        label.Data = QStringLiteral("Redesigned");
+        label.RelLeft = 1500;
+        label.Width = 1400;
+        label.Height = 250;
+        label.BackColor = 16777215;
+        label.FontName = QStringLiteral("Arial");
+        label.FontSize = 9;
+        ReportControl field = label;
+        field.Name = QStringLiteral("c");
+        field.ControlType = ReportControlKind::DataField;
+        field.Data = field.DataDesc = QStringLiteral("accounts.accnum");
+        field.RelLeft = 0;
+        ASSERT_TRUE(definition.Save(false, {field, label}));
+    };
+    formatAnswer = true;
+    ReportParent& w = open(ReportGroupKind::Portfolio, {open3}, {accountPat});
+    const auto shown = openBeside(ReportGroupKind::Portfolio, {open3}, {accountPat});
+    const auto behind = openBeside(ReportGroupKind::Portfolio, {open3, open4}, {accountPat});
+    ASSERT_EQ(behind->currentTab(), 1);
+    for (ReportParent* other : {shown.get(), behind.get()}) {
+        ASSERT_FALSE(pageTexts(other->reportAt(0)).contains("Redesigned"));
+    }
+
+    w.tbFormat();
+    ASSERT_EQ(formatted, QList<qint32>{open3});
+    EXPECT_TRUE(pageTexts(w.reportAt(0)).contains("Redesigned")) << "the window it was formatted from";
+    EXPECT_EQ(w.buildCount(0), 2);
+    EXPECT_EQ(shown->buildCount(0), 2) << "built again at once";
+    EXPECT_EQ(shown->caption(), "Reports - Holdings by account");
+    EXPECT_TRUE(pageTexts(shown->reportAt(0)).contains("Redesigned"));
+    EXPECT_EQ(behind->buildCount(0), 1) << "not built before it is shown";
+    EXPECT_EQ(behind->buildCount(1), 1) << "another report stays as built";
+    EXPECT_EQ(behind->tabCaption(0), "Holdings by account");
+
+    behind->selectTab(0);
+    EXPECT_EQ(behind->buildCount(0), 2);
+    EXPECT_EQ(behind->caption(), "Reports - Holdings by account");
+    EXPECT_TRUE(pageTexts(behind->reportAt(0)).contains("Redesigned"));
 }
 
 TEST_P(ReportParentTest, FormatOfAReportDeletedSinceTheRunSaysSo)

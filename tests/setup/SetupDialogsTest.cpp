@@ -402,6 +402,44 @@ TEST_P(SetupDialogTest, OkKeepsWhatAnotherWorkstationStoredMeanwhile)
     EXPECT_EQ(shared(3), "3.5");
 }
 
+// The Products and Posting tabs show the office's shared values as stored
+// when the dialog opens: another workstation stored them after this one
+// logged on, and again between two openings.
+TEST_P(SetupDialogTest, TheSharedValuesShowAsStoredWhenTheDialogOpens)
+{
+    OptionsStore other(db());
+    other.LoadOptions(6);
+    const struct {
+        const char* name;
+        QList<std::pair<int, QVariant>> stored;
+        QStringList shown;  // Rating 1 Title, Call Money Rate, the first bound, the second spread
+    } openings[] = {
+        {"stored after this logon",
+         {{1, QStringLiteral("Moody")}, {4, QStringLiteral("8")}, {5, QStringLiteral("12000")},
+          {11, QStringLiteral("1.25")}},
+         {"Moody", "8", "12000", "1.25"}},
+        {"stored again since the last opening", {{1, QStringLiteral("S&P")}, {4, QStringLiteral("7.5")}},
+         {"S&P", "7.5", "12000", "1.25"}},
+    };
+    for (const auto& o : openings) {
+        SCOPED_TRACE(o.name);
+        ASSERT_TRUE(other.SaveOptions("GlobalSetup", o.stored, true));
+        QStringList shown;
+        auto row = defaultRow();
+        withSetup(*row.cursor, [&](frmSetup& d) {
+            QTabBar* tabs = d.SSTab2->tabBar();
+            QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(frmSetup::ProductsTab).center());
+            ASSERT_EQ(d.SSTab2->currentIndex(), int(frmSetup::ProductsTab));
+            shown << d.txtRating1->text();
+            QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(frmSetup::PostingTab).center());
+            ASSERT_EQ(d.SSTab2->currentIndex(), int(frmSetup::PostingTab));
+            shown << d.txtCallMoneyRate->text() << d.txtTo[0]->text() << d.txtOver[1]->text();
+            QTest::mouseClick(d.btnCancel, Qt::LeftButton);
+        });
+        EXPECT_EQ(shown, o.shown);
+    }
+}
+
 TEST_P(SetupDialogTest, ANumberThatDoesNotReadIsRefusedByItsNameAndNothingIsStored)
 {
     struct Case {

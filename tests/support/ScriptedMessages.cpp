@@ -17,6 +17,8 @@ int ScriptedMessages::show(const QString& text, int style, const QString& title)
     m_texts.append(text);
     m_titles.append(title);
     m_styles.append(style);
+    if (whileShown)
+        whileShown();
     if (!m_answers.isEmpty())
         return m_answers.takeFirst();
     switch (style & 7) {

@@ -4,6 +4,7 @@
 
 #include <QList>
 #include <QString>
+#include <functional>
 #include <QStringList>
 #include "support/QtPrinters.h"
 
@@ -26,6 +27,9 @@ public:
     const QList<int>& styles() const { return m_styles; }
     bool busy() const { return m_busy; }
     void clear() { m_texts.clear(); m_titles.clear(); m_styles.clear(); }
+    /// Run as each message shows, before it is answered: what the window
+    /// behind it shows meanwhile.
+    std::function<void()> whileShown;
 
 private:
     MessagePresenter* m_previous;

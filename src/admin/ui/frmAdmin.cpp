@@ -529,8 +529,11 @@ void frmAdmin::logUserOff()
     if (!item)
         return;
     const int id = itemId(item);
+    // The list is as it was read; whether he is logged on now is read with
+    // his name, so the question is asked over what is so.
     const std::optional<UserRow> row = findUserRow(m_db, id, UserKind::Employee);
     const QString name = row ? row->Name : item->text(0);
+    item->setText(4, yesNo(row && row->loggedIn));
     const int answer = AppMsgBox(QStringLiteral("This will invalidate any current working sessions of the Torvik "
                                                 "Series for %1.  \r\nAre you SURE you want to continue?")
                                      .arg(name),

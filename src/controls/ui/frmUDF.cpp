@@ -265,6 +265,26 @@ bool frmUDF::CheckAvailability()
     return true;
 }
 
+bool frmUDF::nameTaken(const QString& description) const
+{
+    // A field is known by its name wherever a user names it: a merge field
+    // or an export's heading, a list condition or a Find column picked by
+    // it. Two fields of one name would leave the first one found to answer
+    // for both.
+    if (!bEdit)
+        return m_db.scalar(QStringLiteral("SELECT COUNT(*) FROM udfs WHERE Descrpn = ?"), {description}).toInt() > 0;
+    // A field changed under its own name is let be, even where an older
+    // office gave another field that name too.
+    const UdfDefinition& edited = m_master.UdfBuffer();
+    if (description == edited.Descrpn)
+        return false;
+    return m_db.scalar(QStringLiteral("SELECT COUNT(*) FROM udfs WHERE Descrpn = ? "
+                                      "AND NOT (Parent = ? AND Col = ? AND userid = ?)"),
+                       {description, sParent, edited.Col, edited.UserId})
+               .toInt()
+           > 0;
+}
+
 void frmUDF::finish()
 {
     const int cls = m_class->currentIndex();
@@ -291,19 +311,17 @@ void frmUDF::finish()
     }
     // Finish is a button's handler: a database error is shown here.
     try {
-        if (!bEdit) {
-            if (CheckAvailability()) {
-                if (!m_next->isEnabled())
-                    previousPage();
-                return;
-            }
-            if (m_db.scalar(QStringLiteral("SELECT COUNT(*) FROM udfs WHERE Descrpn = ?"), {description}).toInt() > 0) {
-                AppMsgBox(QStringLiteral("You cannot have two user defined fields with the same name, including across "
-                                         "different user defined field categories.  Enter a different name a press "
-                                         "Finish when done"),
-                          vbExclamation);
-                return;
-            }
+        if (!bEdit && CheckAvailability()) {
+            if (!m_next->isEnabled())
+                previousPage();
+            return;
+        }
+        if (nameTaken(description)) {
+            AppMsgBox(QStringLiteral("You cannot have two user defined fields with the same name, including across "
+                                     "different user defined field categories.  Enter a different name a press "
+                                     "Finish when done"),
+                      vbExclamation);
+            return;
         }
     } catch (const DbError& e) {
         HourglassOff();

@@ -66,6 +66,9 @@ private:
     void finish();
     /// True when no column is free (after saying so).
     bool CheckAvailability();
+    /// Whether another field holds `description`: any field for a new one,
+    /// for a changed one only when it is given a new name.
+    bool nameTaken(const QString& description) const;
     bool hasNextPage() const;
 
     UDFMaster& m_master;

@@ -4,6 +4,7 @@
 #include "foundation/ChangeStamps.h"
 #include "foundation/DBase.h"
 #include "foundation/DbError.h"
+#include "foundation/OptionCatalogue.h"
 #include "foundation/Options.h"
 #include "foundation/RecSet.h"
 #include "foundation/Vocabulary.h"
@@ -97,7 +98,14 @@ frmSetup::frmSetup(SetupServices services, QWidget* parent) : QDialog(parent), m
     SSTab2->setTabVisible(BillingTab, access.hasRight(Right::BillingAccounts));
     fraProjects->setVisible(access.hasRight(Right::Projects));
 
-    // The shared values afresh at each opening, the prefix from the user's row.
+    // The shared values afresh at each opening (another workstation may have
+    // stored others since this session read them at logon), the prefix from
+    // the user's row.
+    try {
+        m_services.options.reloadRow(OptionSection::GlobalSetup, true);
+    } catch (const DbError&) {
+        // The session's copy is shown; OK writes only what is changed in it.
+    }
     const GlobalSetupValues global = readGlobalSetup(m_services.options);
     m_globalShown = global;
     txtRating1->setText(global.rating1);

@@ -12,6 +12,7 @@
 #include "shell/ReportParameters.h"
 
 #include <QMdiSubWindow>
+#include <QPointer>
 #include <QStackedWidget>
 #include <QTabBar>
 #include <QVBoxLayout>
@@ -23,6 +24,14 @@ namespace tavrell::reports {
 namespace {
 /// The margin the window leaves at the right and the bottom (120 twips).
 constexpr int ReportWindowMargin = 8;
+
+/// Every report window open, for a design saved in one of them (or in the
+/// report selection) to reach the others.
+std::vector<ReportParent*>& openWindows()
+{
+    static std::vector<ReportParent*> windows;
+    return windows;
+}
 } // namespace
 
 QString ReportWindowCaption(const QString& tabCaption)
@@ -45,10 +54,12 @@ ReportParent::ReportParent(ReportWindowServices services, QWidget* parent)
     layout->addWidget(m_tabs);
     layout->addWidget(m_stack, 1);
     connect(m_tabs, &QTabBar::currentChanged, this, &ReportParent::onTabSwitched);
+    openWindows().push_back(this);
 }
 
 ReportParent::~ReportParent()
 {
+    std::erase(openWindows(), this);
     // The reports let their data and engine go before the tab strip does.
     m_contents.clear();
     m_graphCharts.clear();
@@ -380,6 +391,32 @@ void ReportParent::ReloadReport(qint32 id)
     content.builtOn = WhatIfState(report->run().engine());
     ++content.builds;
     setHostCaption();
+}
+
+void ReportParent::designSaved(ReportGroupKind group, qint32 id)
+{
+    // A rebuild may show a message, whose event loop can close a window.
+    std::vector<QPointer<ReportParent>> windows;
+    for (ReportParent* w : openWindows())
+        windows.emplace_back(w);
+    for (const QPointer<ReportParent>& w : windows)
+        if (w)
+            w->followDesign(group, id);
+}
+
+void ReportParent::followDesign(ReportGroupKind group, qint32 id)
+{
+    if (m_group != code(group))
+        return;
+    const int index = findReportTab(id);
+    if (index < 0 || !m_contents[size_t(index)].started)
+        return;
+    // The pages shown were laid out by the design before: built again, as
+    // a what-if does to the tabs it changed.
+    m_contents[size_t(index)].stale = true;
+    m_tabs->setTabText(index, reportName(id));
+    if (index == currentTab())
+        refreshContent(index);
 }
 
 void ReportParent::setHostCaption()

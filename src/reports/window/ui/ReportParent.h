@@ -108,6 +108,10 @@ public:
 
     /// Builds the report of the current tab again (its definition or its data changed).
     void ReloadReport(qint32 id);
+    /// Report `id` of `group` was saved from the designer: every open report
+    /// window with a tab of it builds it again, at once where the tab is
+    /// shown, else when it is next shown (the tab takes the name at once).
+    static void designSaved(ReportGroupKind group, qint32 id);
     /// Adds report `id` (or a graph of the current report with `bGraph`);
     /// a report already on a tab is selected. False when nothing was added.
     bool AddReport(qint32 id, bool bGraph);
@@ -155,6 +159,7 @@ private:
     void formatGraph(int index);
     void onTabSwitched(int index);
     void refreshContent(int index);
+    void followDesign(ReportGroupKind group, qint32 id);
     void setHostCaption();
     void dropContent(int index);
     bool addGraph();

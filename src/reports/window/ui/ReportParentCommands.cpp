@@ -371,9 +371,10 @@ void ReportParent::tbFormat()
     if (!canFormat())
         return;
     if (Reports* report = reportAt(index)) {
-        ReportDef* definition = definitionOf(report->ReportID());
+        const qint32 id = report->ReportID();
+        ReportDef* definition = definitionOf(id);
         if (definition && m_services.formatReport(*definition))
-            ReloadReport(report->ReportID());
+            designSaved(ReportGroupKind(m_group), id);
         return;
     }
     formatGraph(index);

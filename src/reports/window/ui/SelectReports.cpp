@@ -8,9 +8,11 @@
 #include "foundation/RecSet.h"
 #include "foundation/Session.h"
 #include "foundation/Visibility.h"
+#include "reports/model/ReportDef.h"
 #include "reports/model/ReportGroups.h"
 #include "reports/model/ui/frmReportRestore.h"
 #include "reports/window/ReportOptionTags.h"
+#include "reports/window/ui/ReportParent.h"
 #include "reports/window/ui/ReportWindowInstall.h"
 #include "shell/ReportParameters.h"
 #include "shell/ui/ChildView.h"
@@ -50,7 +52,13 @@ ReportSelectServices ReportSelectServices::program(QWidget* owner)
         services.newReport = [owner](ReportGroupKind group) { return reportDesigner().newReport(group, owner); };
     if (reportDesigner().editReport)
         services.editReport = [owner](const ReportDef& definition) {
-            return reportDesigner().editReport(definition, owner);
+            const ReportGroupKind group = definition.ReportGroup();
+            const qint32 id = definition.id();
+            const bool saved = reportDesigner().editReport(definition, owner);
+            // Report windows open on it show the saved design.
+            if (saved)
+                ReportParent::designSaved(group, id);
+            return saved;
         };
     return services;
 }
