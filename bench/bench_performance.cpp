@@ -10,6 +10,7 @@
 #include "BenchMain.h"
 #include "PortfolioReadOffice.h"
 #include "foundation/CodeLists.h"
+#include "foundation/Options.h"
 #include "foundation/SqlDialect.h"
 #include "performance/BalanceSave.h"
 #include "performance/PerformanceFromTransactions.h"
@@ -32,6 +33,8 @@ struct PerformanceFixture {
     QTemporaryDir dir;
     DBase db;
     std::unique_ptr<ChoiceCache> choices;
+    /// The session's options, as a report hands them to the engine for its rates.
+    std::unique_ptr<OptionsStore> options;
     bool ready = false;
     QString problem;
     qint32 account = 0;
@@ -46,6 +49,8 @@ struct PerformanceFixture {
         if (!ready)
             return;
         choices = std::make_unique<ChoiceCache>(db);
+        options = std::make_unique<OptionsStore>(db);
+        options->LoadOptions(1);
         account = db.scalar(QStringLiteral("SELECT min(acc_id) FROM trans")).toInt();
         unsavedAccount = db.scalar(QStringLiteral("SELECT min(acc_id) FROM trans WHERE acc_id > ?"), {account}).toInt();
         BalanceSaveRequest request;
@@ -70,6 +75,7 @@ struct PerformanceFixture {
     }
     ~PerformanceFixture()
     {
+        options.reset();
         choices.reset();
         if (ready)
             OfficeData::dropOffice(db);
@@ -89,6 +95,7 @@ void BM_TenYearsOfOneAccountFromHistory(benchmark::State& state)
         request.start = f->start;
         request.end = f->end;
         request.visibility = Visibility::everyone();
+        request.options = f->options.get();
         if (engine.SetUp(request) != positions::SetupResult::SetUp)
             return state.SkipWithError("the set-up failed");
         const PerformanceRun run = nFirstPerformance(engine, f->db, {.netOfFees = true, .withAssets = true});
@@ -115,6 +122,7 @@ void BM_TenYearsOfAnotherAccountFromTransactions(benchmark::State& state)
         request.start = f->start;
         request.end = f->end;
         request.visibility = Visibility::everyone();
+        request.options = f->options.get();
         if (engine.SetUp(request) != positions::SetupResult::SetUp)
             return state.SkipWithError("the set-up failed");
         const PerformanceRun run = nFirstPerformance(engine, f->db, {.netOfFees = true, .withAssets = true},

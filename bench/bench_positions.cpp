@@ -12,6 +12,7 @@
 #include "PortfolioReadOffice.h"
 #include "catalog/RptContainer.h"
 #include "foundation/CodeLists.h"
+#include "foundation/Options.h"
 #include "positions/GetPortData.h"
 #include "reports/model/ReportFieldMaps.h"
 #include "reports/render/EngineRecordColumns.h"
@@ -32,12 +33,16 @@ const QDate MonthEnd(2024, 6, 30);
 
 struct PositionsFixture : PortfolioReadOffice {
     std::unique_ptr<ChoiceCache> choices;
+    /// The session's options, as a report hands them to the engine for its rates.
+    std::unique_ptr<OptionsStore> options;
     /// The account with the most opening lots: the largest holdings report.
     qint32 busiestAccount = 0;
     explicit PositionsFixture(Engine engine) : PortfolioReadOffice(engine)
     {
         if (ready) {
             choices = std::make_unique<ChoiceCache>(db);
+            options = std::make_unique<OptionsStore>(db);
+            options->LoadOptions(1);
             db.readRows(QStringLiteral("SELECT acc_id, COUNT(*) AS lots FROM trans WHERE typeoftrans BETWEEN 0 AND 5 "
                                        "GROUP BY acc_id ORDER BY lots DESC, acc_id"),
                         {}, [&](QSqlQuery& q) {
@@ -46,7 +51,11 @@ struct PositionsFixture : PortfolioReadOffice {
                         });
         }
     }
-    ~PositionsFixture() { choices.reset(); }
+    ~PositionsFixture()
+    {
+        options.reset();
+        choices.reset();
+    }
 };
 
 PositionsFixture* fixture(const benchmark::State& state)
@@ -71,6 +80,7 @@ void BM_PositionsOfEveryAccountAtAMonthEnd(benchmark::State& state)
         SetupRequest request;
         request.end = MonthEnd;
         request.visibility = Visibility::everyone();
+        request.options = f->options.get();
         // The end date's prices and the splits come with the products' reload, as the selectors ask it.
         if (const SetupResult setUp = engine.SetUp(request); setUp != SetupResult::SetUp) {
             static const std::string message = "the engine could not be set up: " + std::to_string(int(setUp));
@@ -166,6 +176,7 @@ void BM_HoldingsOfOneAccount(benchmark::State& state)
         request.accounts = {f->busiestAccount};
         request.end = end;
         request.visibility = Visibility::everyone();
+        request.options = f->options.get();
         if (engine.SetUp(request) != SetupResult::SetUp)
             return state.SkipWithError("the engine could not be set up");
         phaseMs[0] += double(phase.nsecsElapsed()) / 1e6;

@@ -161,6 +161,10 @@ SetupResult GetPortData::runSetUp(const SetupRequest& request)
     if (!LoadProducts(false))
         return SetupResult::NoProduct;
     if (request.options) {
+        // Another workstation may have stored other rates since this session
+        // read the shared row: it is read again here, once for the whole
+        // calculation however many accounts it holds.
+        request.options->reloadRow(globalSetupSection(), true);
         LoadRates(*request.options);
     } else {
         m_rates = IncomeRates();

@@ -96,8 +96,10 @@ struct SetupRequest {
     qint32 userId = 0;
     /// Whose accounts the user may see: an account whose contact is not visible is never loaded.
     Visibility visibility;
-    /// The office's shared settings the rates are read from; defaults when null.
-    const OptionsStore* options = nullptr;
+    /// The office's shared settings the rates are read from; defaults when
+    /// null. The set-up reads their shared row afresh (once), so a rate
+    /// another workstation stored since the logon counts from this set-up on.
+    OptionsStore* options = nullptr;
 };
 
 /// Which prices the engine's products hold.

@@ -21,8 +21,9 @@ public:
 
 /// The interest rates the engine projects cash and debt income with, in
 /// percent a year, from the office's shared settings (section "GlobalSetup"
-/// of the shared options row). Each engine reads them at its set-up, so a
-/// change in the set-up dialog counts from the next report on.
+/// of the shared options row). Each engine reads them at its set-up, the row
+/// read afresh from the office, so a change in the set-up dialog of any
+/// workstation counts from the next report on.
 struct IncomeRates {
     double moneyFundRate = 4;  ///< key 3, "Money Funds Interest Rate": the interest of cash
     double callMoneyRate = 9;  ///< key 4, "Call Money Rate": the base of margin interest

@@ -5,6 +5,7 @@
 #include "shell/ChangeCheck.h"
 
 #include <QString>
+#include <QStringList>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -12,6 +13,7 @@
 
 namespace tavrell {
 class DBase;
+class OptionsStore;
 class RecSet;
 }
 namespace tavrell::records {
@@ -44,6 +46,13 @@ private:
 /// user may save. The view locks those fields too, but the save decides.
 std::optional<Right> missingProductRight(const ProductFields& before, const ProductFields& after,
                                          const RightCheck& hasRight);
+
+/// The titles of the two ratings, as the office's shared row holds them now
+/// (options "GlobalSetup" 1 and 2; "Rating 1", "Rating 2" when unset): the
+/// row is read again into `options`, since another workstation's set-up may
+/// have renamed them since the logon. A failed read gives the titles the
+/// session read before.
+QStringList ProductRatingTitles(OptionsStore& options);
 
 /// Writes `fields` as product `product.id` (0: a new product, whose id is
 /// set; its user-field row is added in the same transaction). An existing

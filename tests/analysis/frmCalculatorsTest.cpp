@@ -362,7 +362,8 @@ TEST_F(CalculatorsDialogTest, BondYieldTab)
     EXPECT_FALSE(dialog->lblBYYieldToCall->isEnabled());
 }
 
-/// The margin tiers are read from the stored options on every lookup.
+/// The margin tiers are read from the stored options on every lookup, as
+/// the office holds them then.
 class CalculatorsMarginTest : public DbTest {};
 TAVRELL_BOTH_ENGINES(CalculatorsMarginTest);
 
@@ -376,6 +377,12 @@ TEST_P(CalculatorsMarginTest, ReadsTheStoredTiersOnEveryLookup)
     ASSERT_TRUE(options.SaveOptions(QStringLiteral("GlobalSetup"), {{4, "5"}, {5, "5000"}, {11, "1.25"}}, true));
     EXPECT_DOUBLE_EQ(dialog.dMarginInterest(4999.99), 7);
     EXPECT_DOUBLE_EQ(dialog.dMarginInterest(5000), 6.25);
+
+    // Another workstation's set-up stores other tiers while the dialog is open.
+    OptionsStore other(second());
+    other.LoadOptions(2);
+    ASSERT_TRUE(other.SaveOptions(QStringLiteral("GlobalSetup"), {{4, "6"}, {11, "0.5"}}, true));
+    EXPECT_DOUBLE_EQ(dialog.dMarginInterest(5000), 6.5);
 
     ASSERT_TRUE(options.SaveOption(10, QStringLiteral("GlobalSetup"), "two", true));
     dialog.tabCalculate->setCurrentIndex(frmCalculators::RorTab);

@@ -2,6 +2,7 @@
 
 #include "foundation/CodeLists.h"
 #include "foundation/DBase.h"
+#include "foundation/Options.h"
 #include "support/DbFixture.h"
 #include "support/ScriptedMessages.h"
 
@@ -188,6 +189,41 @@ TEST_P(EngineSetupTest, ResultCodes)
     EXPECT_TRUE(messages.texts().front().startsWith(
         QStringLiteral("An error has occurred while preparing to create the report.\n(")))
         << messages.texts().front().toStdString();
+}
+
+// A report's cash and debt income takes the office's rates as stored when
+// its calculation starts: another workstation stored others after this
+// session read its options at logon, and again between two reports.
+TEST_P(EngineSetupTest, EachSetUpTakesTheRatesAnotherWorkstationStored)
+{
+    const qint32 account = addAccount(5, "12000", "30000");
+    addTrade(account, addProduct("STOCK"), QDate::currentDate().addYears(-1));
+    OptionsStore session(db());
+    session.LoadOptions(5);
+    OptionsStore other(second());
+    other.LoadOptions(6);
+    const struct {
+        const char* name;
+        QList<std::pair<int, QVariant>> stored;  // by the other workstation, before the report
+        const char* cashIncome;                   // a year's: 12000 at the money-fund rate
+        const char* debtIncome;                   // 30000 (tier 3) at the call money rate plus its spread
+    } reports[] = {
+        {"as read at logon", {}, "480", "-3150"},
+        {"stored after this logon", {{3, QStringLiteral("5")}, {4, QStringLiteral("8")}}, "600", "-2850"},
+        {"stored again since the last report", {{3, QStringLiteral("2.5")}, {12, QStringLiteral("0.5")}}, "300",
+         "-2550"},
+    };
+    for (const auto& r : reports) {
+        SCOPED_TRACE(r.name);
+        if (!r.stored.isEmpty())
+            ASSERT_TRUE(other.SaveOptions(globalSetupSection(), r.stored, /*shared*/ true));
+        SetupRequest report = request({account}, QDate::currentDate());
+        report.options = &session;
+        auto engine = newEngine();
+        ASSERT_EQ(engine->SetUp(report), SetupResult::SetUp);
+        EXPECT_EQ(engine->cashDebt()[0].afIncome[12], setupMoney(r.cashIncome));
+        EXPECT_EQ(engine->cashDebt()[1].afIncome[12], setupMoney(r.debtIncome));
+    }
 }
 
 TEST_P(EngineSetupTest, ProductsReloadAfterANewProduct)

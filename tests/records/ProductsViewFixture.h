@@ -7,6 +7,7 @@
 #include "foundation/Currency.h"
 #include "foundation/Options.h"
 #include "foundation/Session.h"
+#include "records/ProductStore.h"
 #include "records/RecordListMembers.h"
 #include "records/ui/Products.h"
 #include "records/ui/frmEditSplitPrice.h"
@@ -19,6 +20,9 @@
 #include "AccountTestSupport.h"
 #include "RecordsTestSupport.h"
 
+#include <QComboBox>
+#include <QFormLayout>
+#include <QLabel>
 #include <QSet>
 #include <QTabBar>
 #include <QTabWidget>
@@ -59,7 +63,9 @@ protected:
             return pickResult;
         };
         services.showNoAccess = [this](Right right) { refused << rightIndex(right); };
-        services.ratingTitles = [this] { return ratingTitles; };
+        services.ratingTitles = [this] {
+            return titlesFromOffice ? records::ProductRatingTitles(*options) : ratingTitles;
+        };
         services.commands = fakes.hooks(db(), *stamps, [this](int listId) {
             return records::LoadProductListMembers(db(), listId);
         });
@@ -89,6 +95,17 @@ protected:
             " origmortfactor, currmortfactor, flags) VALUES (7, ?, 0, ?, 100, 100, 0, ?, ?, 1, 1, 0)",
             {product, recordsDay(1, 10), QVariant::fromValue(*Price::parse("10")),
              QVariant::fromValue(*Price::parse("10"))}));
+    }
+    /// The captions the user reads beside the two rating boxes of `window`.
+    static QStringList ratingCaptions(const records::Products& window)
+    {
+        QStringList texts;
+        for (QComboBox* box : {static_cast<QComboBox*>(window.cmbRating[0]), static_cast<QComboBox*>(window.cmbRating[1])}) {
+            auto* form = qobject_cast<QFormLayout*>(box->parentWidget()->layout());
+            auto* label = form ? qobject_cast<QLabel*>(form->labelForField(box)) : nullptr;
+            texts << (label ? label->text() : QString());
+        }
+        return texts;
     }
     qint64 count(const QString& sql, int id) { return db().scalar(sql, {id}).toLongLong(); }
     /// The strip's index of tab `tab`.
@@ -123,6 +140,8 @@ protected:
     int pickId = 0;
     /// The rating titles the set-up names now.
     QStringList ratingTitles{QStringLiteral("Rating 1"), QStringLiteral("Rating 2")};
+    /// The titles come from the office's shared row through `options`, as the program's do.
+    bool titlesFromOffice = false;
     int pickResult = -1;
     RecordCommandFakes fakes;
 };

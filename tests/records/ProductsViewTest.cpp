@@ -205,21 +205,44 @@ TEST_P(ProductsViewTest, TheFirstSplitAndTheLastDeletedKeepFlagAndLots)
 // when the view comes back, as its code lists do.
 TEST_P(ProductsViewTest, TheRatingTitlesFollowTheSetup)
 {
-    const auto captions = [this] {
-        QStringList texts;
-        for (QComboBox* box : {static_cast<QComboBox*>(view->cmbRating[0]), static_cast<QComboBox*>(view->cmbRating[1])}) {
-            auto* form = qobject_cast<QFormLayout*>(box->parentWidget()->layout());
-            auto* label = form ? qobject_cast<QLabel*>(form->labelForField(box)) : nullptr;
-            texts << (label ? label->text() : QString());
-        }
-        return texts;
-    };
     view->Find(addProduct("IBM"), false, std::nullopt, false, 0);
-    ASSERT_EQ(captions(), (QStringList{"Rating 1", "Rating 2"}));
+    ASSERT_EQ(ratingCaptions(*view), (QStringList{"Rating 1", "Rating 2"}));
     ratingTitles = {QStringLiteral("Risk Score"), QStringLiteral("House View")};
     stamps->SetDataChanged(ChangeKind::Setup);
     view->tbActivate();
-    EXPECT_EQ(captions(), (QStringList{"Risk Score", "House View"}));
+    EXPECT_EQ(ratingCaptions(*view), (QStringList{"Risk Score", "House View"}));
+}
+
+// The rating titles are the office's as stored when a product window opens
+// or takes a set-up change: another workstation's set-up renamed them after
+// this session read its options at logon, and again since.
+TEST_P(ProductsViewTest, TheRatingTitlesAreTheOfficesAsStoredWhenTheWindowOpens)
+{
+    options->LoadOptions(5);
+    titlesFromOffice = true;
+    OptionsStore other(second());
+    other.LoadOptions(6);
+    const struct {
+        const char* name;
+        QList<std::pair<int, QVariant>> stored;  // by the other workstation
+        QStringList shown;
+    } openings[] = {
+        {"stored after this logon", {{1, QStringLiteral("Moody")}, {2, QStringLiteral("S&P")}}, {"Moody", "S&P"}},
+        {"one cleared since", {{2, QString()}}, {"Moody", "Rating 2"}},
+    };
+    for (const auto& o : openings) {
+        SCOPED_TRACE(o.name);
+        ASSERT_TRUE(other.SaveOptions(QStringLiteral("GlobalSetup"), o.stored, true));
+        const auto window = makeView();
+        EXPECT_EQ(ratingCaptions(*window), o.shown);
+    }
+    // An open window takes the titles stored now when the set-up changes
+    // (a code list edited on this workstation).
+    view->Find(addProduct("IBM"), false, std::nullopt, false, 0);
+    ASSERT_TRUE(other.SaveOptions(QStringLiteral("GlobalSetup"), {{1, QStringLiteral("Fitch")}}, true));
+    stamps->SetDataChanged(ChangeKind::Setup);
+    view->tbActivate();
+    EXPECT_EQ(ratingCaptions(*view), (QStringList{"Fitch", "Rating 2"}));
 }
 
 TEST_P(ProductsViewTest, DeletingAProduct)

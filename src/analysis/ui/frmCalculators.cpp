@@ -10,8 +10,11 @@
 #include "analysis/TaxFreeYield.h"
 #include "controls/ui/vText.h"
 #include "foundation/AppMsgBox.h"
+#include "foundation/DbError.h"
 #include "foundation/DecimalNumber.h"
 #include "foundation/FieldFormat.h"
+#include "foundation/OptionCatalogue.h"
+#include "foundation/Options.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -225,7 +228,7 @@ void reportingFailures(Work&& work)
 
 } // namespace
 
-frmCalculators::frmCalculators(const OptionsStore& options, QWidget* parent)
+frmCalculators::frmCalculators(OptionsStore& options, QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint
                           | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint),
       m_options(options)
@@ -597,6 +600,13 @@ void frmCalculators::CalculateCompoundGrowth()
 
 void frmCalculators::ReadMarginData()
 {
+    // Another workstation's set-up may have changed the tiers since this
+    // session read the shared row at logon.
+    try {
+        m_options.reloadRow(OptionSection::GlobalSetup, true);
+    } catch (const DbError&) {
+        // The tiers this session read before are used.
+    }
     m_margin = analysis::ReadMarginData(m_options);
 }
 
@@ -733,7 +743,7 @@ void frmCalculators::CalculateNPV()
     });
 }
 
-void showFinancialCalculators(const OptionsStore& options, QWidget* parent)
+void showFinancialCalculators(OptionsStore& options, QWidget* parent)
 {
     // On while the dialog loads; its activation turns it off, and so does the end.
     WaitCursor wait;

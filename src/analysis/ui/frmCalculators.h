@@ -34,7 +34,8 @@ namespace tavrell::analysis {
 ///
 /// It writes nothing to the database and keeps nothing between openings;
 /// the only stored values it reads are the margin tiers of the options
-/// section "GlobalSetup", afresh on every lookup. A result is blanked when
+/// section "GlobalSetup", afresh on every lookup (the shared row read again
+/// from the office, so tiers another workstation stored since count). A result is blanked when
 /// an input it came from changes, so what is shown always belongs to the
 /// inputs on screen.
 ///
@@ -45,7 +46,7 @@ public:
     /// The tabs of `tabCalculate`, in order.
     enum Tab { BuySellTab = 0, GrowthTab = 1, RorTab = 2, BondTab = 3, TaxFreeTab = 4, NpvTab = 5 };
 
-    explicit frmCalculators(const OptionsStore& options, QWidget* parent = nullptr);
+    explicit frmCalculators(OptionsStore& options, QWidget* parent = nullptr);
     ~frmCalculators() override;
 
     /// Each computes its tab's results from its fields. A refused input is
@@ -149,7 +150,7 @@ private:
     void clearBondResults();
     BondCalculatorInputs bondInputs() const;
 
-    const OptionsStore& m_options;
+    OptionsStore& m_options;
     positions::IncomeRates m_margin;
     BuySellLedger m_ledger;
     bool m_placed = false;
@@ -157,6 +158,6 @@ private:
 
 /// Opens "Financial Calculations" modally over `parent` with the wait cursor
 /// on until it is activated, and off again at its end.
-void showFinancialCalculators(const OptionsStore& options, QWidget* parent);
+void showFinancialCalculators(OptionsStore& options, QWidget* parent);
 
 } // namespace tavrell::analysis

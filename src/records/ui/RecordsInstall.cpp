@@ -16,6 +16,7 @@
 #include "foundation/Session.h"
 #include "records/ui/Accounts.h"
 #include "records/ui/Products.h"
+#include "records/ProductStore.h"
 #include "records/RecordListMembers.h"
 #include "recordview/ui/RecordCommandServices.h"
 #include "records/ui/frmAcctValCalc.h"
@@ -59,10 +60,7 @@ ProductsServices sessionProductsServices(DBase& db)
         return pickOneRecord(RecordKind::Product, id, showNew, owner);
     };
     // The titles are the office's, kept in the shared row by the system set-up.
-    services.ratingTitles = [] {
-        return QStringList{GetOption(1, QStringLiteral("GlobalSetup"), QStringLiteral("Rating 1"), true).toString(),
-                           GetOption(2, QStringLiteral("GlobalSetup"), QStringLiteral("Rating 2"), true).toString()};
-    };
+    services.ratingTitles = [] { return ProductRatingTitles(sessionOptions()); };
     services.userFieldsChanged = [] { catalog::sessionDictionary().rebuildUserFieldMap(QStringLiteral("produdf")); };
     services.commands = recordview::sessionRecordCommandHooks(catalog::ltProducts, [&db](const recordview::ListToLoad& list) {
         return LoadProductListMembers(db, list.id);

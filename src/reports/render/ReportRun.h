@@ -51,8 +51,9 @@ struct ReportRunServices {
     Visibility visibility;
     /// Product types for the position engine; null: the engine's own read.
     const ChoiceCache* choices = nullptr;
-    /// The office's shared settings the engine reads its rates from; null: defaults.
-    const OptionsStore* options = nullptr;
+    /// The office's shared settings the engine reads its rates from (their
+    /// shared row afresh at each set-up); null: defaults.
+    OptionsStore* options = nullptr;
     /// The stored definition of a report of a group; throws ReportError when
     /// the group does not hold it.
     std::function<ReportDef&(ReportGroupKind group, qint32 reportId)> definition;
