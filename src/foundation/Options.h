@@ -14,8 +14,11 @@ class RecSet;
 
 /// The options store: every setting of a user, and the few shared by the
 /// whole office (userid 0), in table `options`, one row per user and section
-/// with 25 text values. The user's and the shared rows are read once for the
-/// session; values are read from that copy.
+/// with 25 text values. The user's and the shared rows are read at logon;
+/// values are read from that copy. The shared values another workstation may
+/// change (rates, titles) are read again where they are put to use, one row
+/// in one read (`reloadRow`): when System Setup or a product window opens, a
+/// portfolio calculation starts, a margin rate is looked up.
 ///
 /// A write goes straight to the database as one insert-or-update of the
 /// values it names, so a row another workstation (or another session of the
