@@ -215,8 +215,9 @@ TEST_P(EngineSetupTest, EachSetUpTakesTheRatesAnotherWorkstationStored)
     };
     for (const auto& r : reports) {
         SCOPED_TRACE(r.name);
-        if (!r.stored.isEmpty())
+        if (!r.stored.isEmpty()) {
             ASSERT_TRUE(other.SaveOptions(globalSetupSection(), r.stored, /*shared*/ true));
+        }
         SetupRequest report = request({account}, QDate::currentDate());
         report.options = &session;
         auto engine = newEngine();
