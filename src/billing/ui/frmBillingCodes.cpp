@@ -1,4 +1,5 @@
 #include "billing/ui/frmBillingCodes.h"
+#include "shell/ui/EmployeeBoxes.h"
 
 #include "billing/BillingCodeStore.h"
 #include "billing/BillingRefusal.h"
@@ -133,6 +134,7 @@ void frmBillingCodes::load(const BillingCode& code)
     cmbCType->setCurrentIndex(int(code.taxType));
     txtCode->setText(code.code);
     txtRate->setText(code.rate.toString());
+    shell::keepEmployeesNow(m_db, *txtEmployee);
     txtEmployee->setId(code.userId);
     txtDescription->setPlainText(code.description);
     m_loading = false;

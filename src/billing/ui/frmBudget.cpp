@@ -1,4 +1,5 @@
 #include "billing/ui/frmBudget.h"
+#include "shell/ui/EmployeeBoxes.h"
 
 #include "billing/ui/BillingFields.h"
 #include "billing/ui/BillingMessages.h"
@@ -154,6 +155,8 @@ void frmBudget::typeChosen(int index)
 {
     const bool employee = index == int(BudgetKind::Employee);
     txtLookup->setLookuptype(employee ? controls::LookupKind::Employee : controls::LookupKind::BillingAccount);
+    if (employee)
+        shell::keepEmployeesNow(m_db, *txtLookup);
     lblWhom->setText(employee ? QStringLiteral("Employee") : QStringLiteral("Account"));
     // Another kind names another table: the former choice means nothing there.
     if (!employee)

@@ -1,4 +1,5 @@
 #include "planner/ui/frmEditAuto.h"
+#include "shell/ui/EmployeeBoxes.h"
 
 #include "foundation/AppMsgBox.h"
 #include "foundation/DbError.h"
@@ -343,6 +344,7 @@ void frmEditAuto::prepare(bool bIsNew, int nTheIndex)
     for (const VisibleUser& u : m_session.VisibleUsers)
         if (u.UserType == int(UserKind::Employee) || u.UserType == int(UserKind::Workgroup))
             txtEmployee->addItem(u.Name, u.ID);
+    shell::keepEmployeesNow(m_scripts.db(), *txtEmployee);
     // An owner the user cannot see stays the owner.
     if (txtEmployee->findData(owner) < 0)
         txtEmployee->addItem(GetEmployeeName(m_session, owner).isEmpty() ? QStringLiteral("User %1").arg(owner)
