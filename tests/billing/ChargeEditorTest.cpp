@@ -418,10 +418,7 @@ TEST_P(ChargeEditorTest, TimeIsNotBilledToAnEmployeeDeletedSinceTheLogon)
 {
     controls::setUsersNowSource(&shell::EmployeesNow);
     const auto restore = qScopeGuard([] { controls::setUsersNowSource(nullptr); });
-    for (const auto& [id, name] : {std::pair{5, "Ann Adviser"}, std::pair{6, "Bob Broker"}}) {
-        db().Execute("DELETE FROM users WHERE id = ?", {id});
-        db().Execute("INSERT INTO users (id, Name, type) VALUES (?, ?, 0)", {id, QString::fromLatin1(name)});
-    }
+    writeUsers();
     frmEditCost& d = openNew(acc);
     type(d.txtQuantity->field(), QStringLiteral("2"));
     type(d.txtRate->field(), QStringLiteral("50"));

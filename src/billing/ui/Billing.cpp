@@ -566,6 +566,11 @@ bool Billing::checkFields()
 recordview::FormSave Billing::saveRecord()
 {
     using recordview::SaveOutcome;
+    // Income allocated to a user deleted since the boxes were filled would
+    // go to no one.
+    for (controls::LUText* employee : txtEmployee)
+        if (shell::refuseDeletedEmployee(m_services.db, *employee))
+            return {SaveOutcome::Invalid};
     const BillingAccountFields fields = collectFields();
     const bool isNew = AccountId == 0;
     const ArrangementOnSave arrangement = !isNew && optDefault->isChecked() && m_arrangementChanged

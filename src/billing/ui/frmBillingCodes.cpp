@@ -195,6 +195,9 @@ bool frmBillingCodes::ok()
     code.taxType = ChargeTaxType(cmbCType->currentIndex());
     code.description = txtDescription->toPlainText();
     code.billable = BillableStatus(cmbBillable->currentIndex());
+    // A code of a user deleted since the box was filled would be no one's.
+    if (code.userId > 0 && shell::refuseDeletedEmployee(m_db, *txtEmployee))
+        return false;
     const std::optional<int> id = runOrSay([&] { return SaveBillingCode(m_db, m_access, code); });
     if (!id)
         return false;

@@ -209,6 +209,9 @@ bool frmBudget::ok()
     if (!hasAccount(QStringLiteral("You must select an account.")) || rangeRefused())
         return false;
     Budget b = budget();
+    // A budget of an employee deleted since the box was filled would be no one's.
+    if (b.kind == BudgetKind::Employee && shell::refuseDeletedEmployee(m_db, *txtLookup))
+        return false;
     const std::optional<int> id = runOrSay([&] { return SaveBudget(m_db, m_access, b); });
     if (!id)
         return false;

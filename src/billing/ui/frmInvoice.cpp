@@ -848,6 +848,11 @@ bool frmInvoice::save()
     // the box had been left empty.
     for (controls::vText* box : {txtDate, txtDuedate})
         box->restoreDropped();
+    // Prepared by or shared with a user deleted since the boxes were filled,
+    // the bill would name no one.
+    for (controls::LUText* employee : {txtRecordedBY, txtEmployee[0], txtEmployee[1], txtEmployee[2]})
+        if (employee->Enabled() && shell::refuseDeletedEmployee(m_context.db, *employee))
+            return false;
     const BillEntry e = entry();
     if (const auto failed = CheckBill(e)) {
         if (failed->withdrawsPrint)
