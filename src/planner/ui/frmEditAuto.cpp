@@ -684,6 +684,9 @@ void frmEditAuto::finish()
     copy.steps.clear();
     for (int k = 0; k < lstList->topLevelItemCount(); ++k)
         copy.steps.append(m_script.steps[lstList->topLevelItem(k)->data(0, Qt::UserRole).toInt()]);
+    // Owned by a user deleted since the box was filled, no one would run it.
+    if (shell::refuseDeletedEmployee(m_scripts.db(), *txtEmployee))
+        return;
     copy.UserID = txtEmployee->currentData().toInt();
     copy.Title = txtTitle->text();
     copy.Describe = txtDescribe->toPlainText();

@@ -25,18 +25,41 @@ void keepEmployeesNow(DBase& db, QComboBox& box)
             box.setCurrentIndex(0);
 }
 
+namespace {
+
+/// The users now when `user`, chosen in `box`, is no longer one of them
+/// (after saying so); nothing when he still is or they cannot be read.
+std::optional<QSet<int>> refusedAsDeleted(DBase& db, int user, const QComboBox& box)
+{
+    if (user <= 0)
+        return std::nullopt;
+    std::optional<QSet<int>> now = controls::usersNow(db);
+    if (!now || now->contains(user))
+        return std::nullopt;
+    AppMsgBox(deletedEmployeeText(box.currentText()), vbExclamation);
+    return now;
+}
+
+} // namespace
+
 bool refuseDeletedEmployee(DBase& db, controls::LUText& box)
 {
-    const int user = box.id();
-    if (user <= 0)
+    const std::optional<QSet<int>> now = refusedAsDeleted(db, box.id(), *box.cmbField());
+    if (!now)
         return false;
-    const std::optional<QSet<int>> now = controls::usersNow(db);
-    if (!now || now->contains(user))
-        return false;
-    const QString name = box.cmbField()->currentText();
-    AppMsgBox(deletedEmployeeText(name), vbExclamation);
     box.KeepEmployees(*now);
     box.cmbField()->setFocus();
+    return true;
+}
+
+bool refuseDeletedEmployee(DBase& db, QComboBox& box)
+{
+    const std::optional<QSet<int>> now = refusedAsDeleted(db, box.currentData().toInt(), box);
+    if (!now)
+        return false;
+    if (controls::dropGoneUsers(box, *now) && box.count() > 0)
+        box.setCurrentIndex(0);
+    box.setFocus();
     return true;
 }
 

@@ -26,6 +26,9 @@ void keepEmployeesNow(DBase& db, QComboBox& box);
 /// users there are now and focused, when that user has been deleted since
 /// the box was filled. "All", "[None]", and users that cannot be read, pass.
 bool refuseDeletedEmployee(DBase& db, controls::LUText& box);
+/// The same for a plain box of users (item data: the user's id); the first
+/// entry is shown after the refusal.
+bool refuseDeletedEmployee(DBase& db, QComboBox& box);
 /// The refusal of a save for `name`, chosen in a box and deleted since.
 QString deletedEmployeeText(const QString& name);
 
