@@ -4,6 +4,7 @@
 
 #include "controls/RecordPicker.h"
 #include "foundation/DBase.h"
+#include "foundation/DbError.h"
 #include "foundation/Session.h"
 
 namespace tavrell::controls {
@@ -13,6 +14,12 @@ namespace {
 std::function<LookupScope()>& scopeSource()
 {
     static std::function<LookupScope()> source;
+    return source;
+}
+
+std::function<QSet<int>(DBase&)>& usersNowSource()
+{
+    static std::function<QSet<int>(DBase&)> source;
     return source;
 }
 
@@ -49,6 +56,24 @@ LookupScope lookupScope()
         scope.visibleUsers.append({u.Name, u.ID, u.UserType});
     scope.visibility = Visibility::of(session);
     return scope;
+}
+
+void setUsersNowSource(std::function<QSet<int>(DBase&)> source)
+{
+    usersNowSource() = std::move(source);
+}
+
+std::optional<QSet<int>> usersNow(DBase& db)
+{
+    if (!usersNowSource())
+        return std::nullopt;
+    try {
+        return usersNowSource()(db);
+    } catch (const DbError&) {
+        // The box then offers what it was made with; a save that names a
+        // user checks him again.
+        return std::nullopt;
+    }
 }
 
 namespace {

@@ -4,8 +4,10 @@
 #include "foundation/Visibility.h"
 
 #include <QList>
+#include <QSet>
 #include <QString>
 #include <functional>
+#include <optional>
 
 namespace tavrell {
 class DBase;
@@ -31,6 +33,14 @@ struct LookupScope {
 /// unless another source is installed (nullptr restores it).
 void setLookupScopeSource(std::function<LookupScope()> source);
 LookupScope lookupScope();
+
+/// Who is a row of `users` now, for the employee drop-downs filled from the
+/// users seen at logon: the program installs the reader, so that a user
+/// deleted since in the administration program is no longer offered.
+/// Without one (nullptr), a drop-down offers what the lookup scope holds.
+void setUsersNowSource(std::function<QSet<int>(DBase&)> source);
+/// The users now; nothing without a source or when it could not read them.
+std::optional<QSet<int>> usersNow(DBase& db);
 
 /// The record that a typed name or number names: a contact's name among the
 /// contacts of visible employees, else its surname when one visible contact

@@ -64,6 +64,8 @@ public:
 
     /// The script `id` with its steps; nothing when it is not loaded.
     std::optional<shell::AutoScript> script(int id) const override;
+    /// The office the scripts are read from and written to.
+    DBase& db() const { return m_db; }
 
 private:
     DBase& m_db;

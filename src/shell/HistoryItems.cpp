@@ -119,6 +119,10 @@ QString CheckPrintFlag(const PrintFlag& flag)
 
 int SavePrintFlag(DBase& db, const PrintFlag& flag)
 {
+    // The box was filled when the dialog opened: the employee may have been
+    // deleted since, and his flag would be listed in no one's mailings.
+    if (!EmployeesNow(db).contains(flag.userId))
+        return 0;
     auto rs = db.OpenRecordset(QStringLiteral("SELECT * FROM flags WHERE UserID = ?"), {-1});
     rs->AddNew();
     rs->setCols(QStringLiteral("UserID"), flag.userId);
@@ -135,7 +139,7 @@ int SavePrintFlag(DBase& db, const PrintFlag& flag)
 QSet<int> EmployeesNow(DBase& db)
 {
     QSet<int> ids;
-    db.readRows(QStringLiteral("SELECT id FROM users WHERE type = ?"), {int(UserKind::Employee)}, [&ids](QSqlQuery& q) {
+    db.readRows(QStringLiteral("SELECT id FROM users"), {}, [&ids](QSqlQuery& q) {
         while (q.next())
             ids.insert(q.value(0).toInt());
     });

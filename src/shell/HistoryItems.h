@@ -67,9 +67,13 @@ struct PrintFlag {
 QString CheckPrintFlag(const PrintFlag& flag);
 /// Writes the flag to `flags` (nothing printed yet); returns its id. An
 /// envelope-or-label flag stores no document even when one was typed.
+/// Writes nothing and returns 0 when the flag's employee is no longer in
+/// `users` (deleted since the box was filled).
 int SavePrintFlag(DBase& db, const PrintFlag& flag);
-/// The office's employees as `users` holds them now (one query), for a box
-/// of whom to print filled from the users seen at logon. Throws DbError.
+/// The users `users` holds now (one query): an employee box is filled from
+/// the users seen at logon, and keeps at its opening only these (its
+/// employees, and the workgroups and equipment a schedule box lists).
+/// Throws DbError.
 QSet<int> EmployeesNow(DBase& db);
 
 } // namespace tavrell::shell

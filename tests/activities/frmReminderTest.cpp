@@ -1,3 +1,4 @@
+#include "shell/HistoryItems.h"
 #include "activities/ActivityAccess.h"
 #include "activities/ActivityEdit.h"
 #include "activities/ui/ActivityPickers.h"
@@ -19,6 +20,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QScopeGuard>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -286,6 +288,38 @@ TEST_P(ReminderEditorTest, OkChecksInOrder)
         }
         EXPECT_EQ(d.txtTheText->toPlainText(), description) << c.name << ": what was typed stays";
     }
+}
+
+// "Schedule For" is filled from the users seen at logon. Bob and the
+// projector are deleted in the administration program while this
+// workstation works on: the next opening no longer offers them, and an
+// activity scheduled for Bob before he went is refused at OK (it would be on
+// no one's schedule).
+TEST_P(ReminderEditorTest, TheScheduleForBoxOffersNoUserDeletedSinceTheLogon)
+{
+    controls::setUsersNowSource(&shell::EmployeesNow);
+    const auto restore = qScopeGuard([] { controls::setUsersNowSource(nullptr); });
+    for (const VisibleUser& u : m_session.VisibleUsers) {
+        db().Execute("DELETE FROM users WHERE id = ?", {u.ID});
+        db().Execute("INSERT INTO users (id, Name, type) VALUES (?, ?, ?)", {u.ID, u.Name, u.UserType});
+    }
+    frmReminder& d = open(timed());
+    QComboBox* box = d.txtEmployee->cmbField();
+    ASSERT_EQ(entries(box), (QStringList{"All Users", "Ann", "Team", "Bob", "Projector"}));
+    box->setFocus();
+    QTest::keyClick(box, Qt::Key_Down);
+    QTest::keyClick(box, Qt::Key_Down);
+    ASSERT_EQ(box->currentText(), "Bob");
+    db().Execute("DELETE FROM users WHERE id IN (3, 4)");
+    EXPECT_FALSE(clickOk());
+    EXPECT_EQ(m_messages.texts(), QStringList{"Bob is no longer an employee. Choose another."});
+    EXPECT_TRUE(d.isVisible());
+    EXPECT_EQ(entries(box), (QStringList{"All Users", "Ann", "Team"}));
+    d.hide();
+
+    open(timed());
+    EXPECT_EQ(entries(box), (QStringList{"All Users", "Ann", "Team"}));
+    EXPECT_EQ(box->currentText(), "Ann");
 }
 
 TEST_P(ReminderEditorTest, TimedAndUntimedSaves)

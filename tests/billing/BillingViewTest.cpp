@@ -6,6 +6,7 @@
 #include "billing/ui/Billing.h"
 #include "billing/ui/BillingFields.h"
 #include "billing/ui/Invoice.h"
+#include "controls/RecordResolver.h"
 #include "controls/ui/LUText.h"
 #include "controls/ui/genGrid.h"
 #include "controls/ui/vText.h"
@@ -15,6 +16,7 @@
 #include "foundation/ui/FlexGrid.h"
 #include "shell/ChangeCheck.h"
 #include "shell/FindSearch.h"
+#include "shell/HistoryItems.h"
 #include "shell/RecentLists.h"
 #include "foundation/Rights.h"
 #include "shell/ui/WindowDispatcher.h"
@@ -25,6 +27,7 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QScopeGuard>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -55,6 +58,34 @@ TEST_P(BillingViewTest, TheBillToClientBoxShowsTheClientsNameFromItsStartAtTheSm
     ASSERT_EQ(box->text(), name);
     EXPECT_EQ(box->cursorPosition(), 0);
     EXPECT_GE(box->width(), box->fontMetrics().horizontalAdvance(name)) << "the name is cut";
+}
+
+// The allocation boxes were filled at logon. Bob is deleted in the
+// administration program while the view is open: the account that shares
+// its income with him is not saved (the share would go to no one), and the
+// boxes of the next account shown no longer offer him.
+TEST_P(BillingViewTest, IncomeIsNotAllocatedToAnEmployeeDeletedSinceTheLogon)
+{
+    controls::setUsersNowSource(&shell::EmployeesNow);
+    const auto restore = qScopeGuard([] { controls::setUsersNowSource(nullptr); });
+    writeUsers();
+    const int shared = account(5, "B-100");
+    const int other = account(5, "B-200");
+    db().Execute("UPDATE files SET allochow = 0, percent1 = ?, percent2 = ?, alloc1 = 5, alloc2 = 6 WHERE id = ?",
+                 {bound(money("60")), bound(money("40")), shared});
+    open(shared);
+    ASSERT_EQ(view->txtEmployee[1]->cmbField()->currentText(), "Bob Broker");
+    db().Execute("DELETE FROM users WHERE id = ?", {6});
+    type(view->txtTitle, "Retainer work");
+    EXPECT_FALSE(view->tbSave(false));
+    EXPECT_EQ(messages->texts().value(0), "Bob Broker is no longer an employee. Choose another.");
+    EXPECT_EQ(stored("alloc2", shared).toInt(), 6) << "nothing written";
+    EXPECT_NE(stored("title", shared).toString(), "Retainer work");
+
+    messages->clear();
+    view->Find(other, false, std::nullopt, false, 0);
+    for (controls::LUText* box : view->txtEmployee)
+        EXPECT_EQ(box->cmbField()->findText("Bob Broker"), -1);
 }
 
 TEST_P(BillingViewTest, AnAccountLoadsIntoTheHeaderAndTheSetupPage)

@@ -38,6 +38,14 @@ protected:
         db().setCurrentUserId(5);
         messages = std::make_unique<ScriptedMessages>();
     }
+    /// Ann and Bob as rows of `users`, for what reads who is a user now.
+    void writeUsers()
+    {
+        for (auto it = access.names.cbegin(); it != access.names.cend(); ++it) {
+            db().Execute("DELETE FROM users WHERE id = ?", {it.key()});
+            db().Execute("INSERT INTO users (id, Name, type) VALUES (?, ?, 0)", {it.key(), it.value()});
+        }
+    }
     void TearDown() override
     {
         tester.reset();

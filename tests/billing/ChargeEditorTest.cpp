@@ -1,4 +1,6 @@
 #include "BillingWindowTestSupport.h"
+#include "controls/RecordResolver.h"
+#include "shell/HistoryItems.h"
 #include "activities/ui/ActivityCharges.h"
 #include "activities/ui/frmTimer.h"
 #include "billing/ui/BillingFields.h"
@@ -11,6 +13,7 @@
 #include "support/RefusedWrites.h"
 #include "support/WidgetFixture.h"
 
+#include <QScopeGuard>
 #include <QApplication>
 #include <QCheckBox>
 #include <QLabel>
@@ -405,6 +408,34 @@ TEST_P(ChargeEditorTest, SaveStartsTheNextChargeAndCloseLeavesItUnwritten)
     EXPECT_FALSE(d.bCanceled);
     EXPECT_EQ(count("charges"), 1) << "the second, untouched row is never written";
     EXPECT_EQ(BillingTest::column("charges", "Total", db().scalar("SELECT MAX(id) FROM charges").toInt()), money("100"));
+}
+
+// The employee box is filled from the users seen at logon: Bob, deleted in
+// the administration program since, is offered no more at the next opening,
+// and time given to him while the dialog was open is refused at the save
+// (it would be billed to no one).
+TEST_P(ChargeEditorTest, TimeIsNotBilledToAnEmployeeDeletedSinceTheLogon)
+{
+    controls::setUsersNowSource(&shell::EmployeesNow);
+    const auto restore = qScopeGuard([] { controls::setUsersNowSource(nullptr); });
+    writeUsers();
+    frmEditCost& d = openNew(acc);
+    type(d.txtQuantity->field(), QStringLiteral("2"));
+    type(d.txtRate->field(), QStringLiteral("50"));
+    d.txtDescription->setFocus();
+    QTest::keyClicks(d.txtDescription, QStringLiteral("Review"));
+    d.txtEmployee->setId(6);
+    ASSERT_EQ(d.txtEmployee->cmbField()->currentText(), QStringLiteral("Bob Broker"));
+    db().Execute("DELETE FROM users WHERE id = ?", {6});
+    QTest::mouseClick(d.cmdSave, Qt::LeftButton);
+    EXPECT_EQ(messages->texts(), QStringList{QStringLiteral("Bob Broker is no longer an employee. Choose another.")});
+    EXPECT_EQ(count("charges"), 0);
+    EXPECT_TRUE(d.isVisible());
+    EXPECT_EQ(d.txtEmployee->cmbField()->findText(QStringLiteral("Bob Broker")), -1);
+
+    frmEditCost& again = openNew(acc);
+    EXPECT_EQ(again.txtEmployee->cmbField()->findText(QStringLiteral("Bob Broker")), -1);
+    EXPECT_EQ(again.txtEmployee->cmbField()->currentText(), QStringLiteral("Ann Adviser"));
 }
 
 TEST_P(ChargeEditorTest, APickedCodeFillsTheChargeButKeepsAPassedDescription)

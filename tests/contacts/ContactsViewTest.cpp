@@ -12,6 +12,7 @@
 #include "foundation/Options.h"
 #include "foundation/RecSet.h"
 #include "shell/CodeListEdits.h"
+#include "shell/HistoryItems.h"
 #include "shell/RecentLists.h"
 #include "shell/SessionDefaults.h"
 #include "foundation/Rights.h"
@@ -32,6 +33,7 @@
 #include <QListWidget>
 #include <QAction>
 #include <QComboBox>
+#include <QScopeGuard>
 #include <QListWidget>
 #include <QMenu>
 #include <QFile>
@@ -196,6 +198,49 @@ TEST_P(ContactsViewTest, PhoneNumbersAreFormattedAsTextWhenLeft)
     ASSERT_TRUE(view->tbSave(false));
     EXPECT_EQ(stored(id, "POffice").toString(), "055-1234");
     EXPECT_EQ(stored(id, "EMail").toString(), "5551234");
+}
+
+/// What the owner box offers, as the user reads it.
+QStringList ownersOffered(const controls::LUText& box)
+{
+    QStringList texts;
+    for (int i = 0; i < box.cmbField()->count(); ++i)
+        texts << box.cmbField()->itemText(i);
+    return texts;
+}
+
+// The view stays open while User 6 is deleted in the administration program:
+// the owner box, filled at logon, no longer offers him for the next contact
+// shown, and a contact given to him before he went is refused at the save
+// (it would be owned by no one).
+TEST_P(ContactsViewTest, TheOwnerBoxOffersNoUserDeletedSinceTheLogon)
+{
+    controls::setUsersNowSource(&shell::EmployeesNow);
+    const auto restore = qScopeGuard([] { controls::setUsersNowSource(nullptr); });
+    for (int user : {5, 6})
+        db().Execute("INSERT INTO users (id, Name, type) VALUES (?, ?, 0)", {user, QStringLiteral("User %1").arg(user)});
+    const int ann = addContact(db(), "Ann Smith", 5, "Client");
+    const int bob = addContact(db(), "Bob Jones", 5, "Client");
+
+    view->Find(ann, false, std::nullopt, false, 0);
+    EXPECT_EQ(ownersOffered(*view->txtEmployee), (QStringList{"User 5", "User 6"}));
+    QComboBox* box = view->txtEmployee->cmbField();
+    box->setFocus();
+    QTest::keyClick(box, Qt::Key_End);
+    ASSERT_EQ(box->currentText(), "User 6");
+    db().Execute("DELETE FROM users WHERE id = ?", {6});
+    EXPECT_FALSE(view->tbSave(false));
+    EXPECT_EQ(messages.texts().value(0), "User 6 is no longer an employee. Choose another.");
+    EXPECT_EQ(stored(ann, "userid").toInt(), 5);
+    EXPECT_EQ(ownersOffered(*view->txtEmployee), (QStringList{"User 5"}));
+
+    messages.clear();
+    view->txtEmployee->setId(5);
+    ASSERT_TRUE(view->tbSave(false));
+    view->Find(bob, false, std::nullopt, false, 0);
+    EXPECT_EQ(ownersOffered(*view->txtEmployee), (QStringList{"User 5"}));
+    EXPECT_EQ(view->txtEmployee->cmbField()->currentText(), "User 5");
+    EXPECT_TRUE(messages.texts().isEmpty());
 }
 
 TEST_P(ContactsViewTest, ABlankNameIsNotSaved)

@@ -2,6 +2,7 @@
 #include "controls/RecordResolver.h"
 #include "controls/ui/LUText.h"
 #include "foundation/DBase.h"
+#include "foundation/DbError.h"
 #include "support/WidgetFixture.h"
 #include "support/DbFixture.h"
 #include "support/QtPrinters.h"
@@ -13,6 +14,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTest>
 #include <QToolButton>
@@ -357,6 +359,55 @@ TEST_P(LUTextTest, EmployeeFieldsSelectTheCurrentUserForAnUnknownId)
     EXPECT_EQ(field->id(), -1);
     field->setId(0);
     EXPECT_EQ(field->cmbField()->currentText(), "All");
+}
+
+// Every shape of employee box is filled from the users seen at logon; Bob
+// has been deleted since (the users now are Ann and the team), so no box
+// offers him, whatever leads its list.
+TEST_P(LUTextTest, AnEmployeeBoxOffersNoUserDeletedSinceTheLogon)
+{
+    controls::setUsersNowSource([](DBase&) { return QSet<int>{1, 7}; });
+    const auto restore = qScopeGuard([] { controls::setUsersNowSource(nullptr); });
+    struct Case {
+        const char* name;
+        int all, none, schedule;
+        QStringList offered;
+        QString shown;
+    };
+    const Case cases[] = {
+        {"plain", 0, 0, 0, {"Ann Adams"}, "Ann Adams"},
+        {"all", 1, 0, 0, {"All", "Ann Adams"}, "Ann Adams"},
+        {"none", 0, 1, 0, {"[None]", "Ann Adams"}, "Ann Adams"},
+        {"all and none", 1, 1, 0, {"All", "[None]", "Ann Adams"}, "[None]"},
+        {"schedule", 1, 0, 1, {"All Users", "Ann Adams", "Sales Team"}, "Ann Adams"},
+    };
+    for (const Case& c : cases) {
+        auto* box = new controls::LUText(db(), form.get());
+        box->setIncludeAll(c.all);
+        box->setIncludeNone(c.none);
+        box->setSchedule(c.schedule);
+        box->setLookuptype(LookupKind::Employee);
+        QStringList offered;
+        for (int i = 0; i < box->cmbField()->count(); ++i)
+            offered << box->cmbField()->itemText(i);
+        EXPECT_EQ(offered, c.offered) << c.name;
+        EXPECT_EQ(box->cmbField()->currentText(), c.shown) << c.name;
+        // Asked for him by a record, the box shows what it shows for any
+        // user it does not hold.
+        box->setId(2);
+        EXPECT_NE(box->cmbField()->currentText(), "Bob Brown") << c.name;
+        delete box;
+    }
+}
+
+// Users that cannot be read leave the box as the logon filled it.
+TEST_P(LUTextTest, AnEmployeeBoxKeepsItsUsersWhenTheOfficesCannotBeRead)
+{
+    controls::setUsersNowSource([](DBase&) -> QSet<int> { throw DbError(DbError::Kind::Other, "gone"); });
+    const auto restore = qScopeGuard([] { controls::setUsersNowSource(nullptr); });
+    field->setLookuptype(LookupKind::Employee);
+    ASSERT_EQ(field->cmbField()->count(), 2);
+    EXPECT_EQ(field->cmbField()->itemText(1), "Bob Brown");
 }
 
 TEST_P(LUTextTest, DesignSettingsRoundTrip)

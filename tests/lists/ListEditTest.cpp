@@ -9,9 +9,11 @@
 #include "controls/ui/vText.h"
 #include "catalog/ListHoldings.h"
 #include "lists/ui/frmListEdit.h"
+#include "shell/HistoryItems.h"
 #include "support/ScriptedMessages.h"
 #include "support/WidgetFixture.h"
 
+#include <QScopeGuard>
 #include <QAbstractItemModelTester>
 #include <QAction>
 #include <QComboBox>
@@ -339,6 +341,35 @@ TEST_P(ListEditTest, AListDeletedMeanwhileIsNotSavedAgain)
     EXPECT_EQ(db().scalar("SELECT COUNT(*) FROM lists").toInt(), listsLeft) << "no list is made again";
     EXPECT_EQ(db().scalar("SELECT COUNT(*) FROM listflds WHERE ListId = ?", {alpha}).toInt(), 0);
     EXPECT_EQ(db().scalar("SELECT COUNT(*) FROM listmmbr WHERE ListID = ?", {alpha}).toInt(), 0);
+}
+
+// The owner box was filled from the users seen at logon: Sam, chosen as the
+// list's owner, is deleted in the administration program before Save & Close.
+// The list would be no one's: it is refused and the wizard stays open.
+TEST_P(ListEditTest, AListIsNotGivenToAUserDeletedSinceTheBoxWasFilled)
+{
+    test::ScriptedMessages messages;
+    controls::setUsersNowSource(&shell::EmployeesNow);
+    const auto restore = qScopeGuard([] { controls::setUsersNowSource(nullptr); });
+    for (const auto& [id, name] : {std::pair{Pat, "Pat"}, std::pair{Sam, "Sam"}}) {
+        db().Execute("DELETE FROM users WHERE id = ?", {id});
+        db().Execute("INSERT INTO users (id, Name, type) VALUES (?, ?, 0)", {id, QString::fromLatin1(name)});
+    }
+    const qint32 alpha = addList("Alpha", ltContacts, Pat,
+                                 "SELECT clients.id as clientsid FROM clients WHERE ((clients.Surname LIKE 'S2*'))");
+    addMembers(alpha, 1, 5);
+    open(false, alpha);
+    QComboBox* owner = m_form->txtEmployee->cmbField();
+    owner->setFocus();
+    QTest::keyClick(owner, Qt::Key_End);
+    ASSERT_EQ(owner->currentText(), "Sam");
+    db().Execute("DELETE FROM users WHERE id = ?", {Sam});
+
+    click(m_form->btnOkay);
+    EXPECT_EQ(messages.texts(), QStringList{"Sam is no longer an employee. Choose another."});
+    EXPECT_TRUE(m_form->isVisible());
+    EXPECT_EQ(owner->findText("Sam"), -1);
+    EXPECT_EQ(db().scalar("SELECT UserID FROM lists WHERE id = ?", {alpha}).toInt(), Pat);
 }
 
 TEST_P(ListEditTest, TheResultGridSortsByItsColumnsButNotByStatus)

@@ -1,12 +1,14 @@
 #include "activities/ui/BusyDaysCalendar.h"
 #include "activities/ui/ScheduleModel.h"
 #include "activities/ui/TaskListModel.h"
+#include "controls/RecordResolver.h"
 #include "foundation/AppMsgBox.h"
 #include "foundation/Options.h"
 #include "planner/ui/Planner.h"
 
 #include "activities/ScheduleTestOffice.h"
 #include "activities/ScriptedEditor.h"
+#include "shell/HistoryItems.h"
 #include "shell/RecordAccess.h"
 #include "foundation/Rights.h"
 #include "shell/ui/frmProperties.h"
@@ -21,6 +23,7 @@
 #include <QLabel>
 #include <QLocale>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QScrollBar>
 #include <QDropEvent>
 #include <QMenu>
@@ -146,6 +149,27 @@ protected:
 };
 
 } // namespace
+
+// The planner stays open while Bob is deleted in the administration program:
+// when the view is next activated its choice of users, read at logon, no
+// longer offers him, and the planner that showed his day turns to the user's.
+TEST_P(PlannerTest, TheUserChoiceOffersNoUserDeletedSinceTheLogon)
+{
+    controls::setUsersNowSource(&shell::EmployeesNow);
+    const auto restore = qScopeGuard([] { controls::setUsersNowSource(nullptr); });
+    Planner* p = open();
+    p->setEmployee(3);
+    ASSERT_EQ(p->cmbEmployee->currentText(), "Bob");
+    db().Execute("DELETE FROM users WHERE id = ?", {3});
+    p->tbDeActivate();
+    p->tbActivate();
+    QStringList employees;
+    for (int i = 0; i < p->cmbEmployee->count(); ++i)
+        employees << p->cmbEmployee->itemText(i);
+    EXPECT_EQ(employees, (QStringList{"Ann", "Desk"}));
+    EXPECT_EQ(p->cmbEmployee->currentText(), "Ann");
+    EXPECT_EQ(p->employee(), 1);
+}
 
 TEST_P(PlannerTest, TheDailyTabShowsTheChosenEmployeesDay)
 {

@@ -1,8 +1,10 @@
+#include "controls/RecordResolver.h"
 #include "foundation/DBase.h"
 #include "foundation/Options.h"
 #include "foundation/Session.h"
 #include "planner/AutoStore.h"
 #include "planner/ui/frmEditAuto.h"
+#include "shell/HistoryItems.h"
 
 #include "support/DbFixture.h"
 #include "support/ScriptedMessages.h"
@@ -15,6 +17,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScopeGuard>
 #include <QSpinBox>
 #include <QTest>
 #include <QTextEdit>
@@ -323,6 +326,41 @@ TEST_P(frmEditAutoTest, AScriptDeletedElsewhereIsNotSavedAndTheEditsStay)
     EXPECT_TRUE(e->isVisible());
     EXPECT_EQ(e->txtTitle->text(), "Renamed");
     EXPECT_EQ(m_table->AutoScripts[0].Title, "Shared");
+}
+
+// The owner box is filled from the users seen at logon. Bob, chosen as the
+// owner, is deleted in the administration program before Finish: the script
+// is not saved (no one would run it), and no box opened since offers him.
+TEST_P(frmEditAutoTest, AScriptIsNotGivenToAUserDeletedSinceTheLogon)
+{
+    controls::setUsersNowSource(&shell::EmployeesNow);
+    const auto restore = qScopeGuard([] { controls::setUsersNowSource(nullptr); });
+    m_session.VisibleUsers.append({"Bob", 7, 0, false});
+    for (const VisibleUser& u : m_session.VisibleUsers) {
+        db().Execute("DELETE FROM users WHERE id = ?", {u.ID});
+        db().Execute("INSERT INTO users (id, Name, type) VALUES (?, ?, ?)", {u.ID, u.Name, u.UserType});
+    }
+    m_editor = std::make_unique<frmEditAuto>(*m_table, m_session, *m_options, nullptr);
+    m_editor->prepare(true, -1);
+    showActive(m_editor.get());
+    QComboBox* owner = m_editor->txtEmployee;
+    owner->setFocus();
+    QTest::keyClick(owner, Qt::Key_End);
+    ASSERT_EQ(owner->currentText(), "Bob");
+    m_editor->cmbStart->setCurrentIndex(m_editor->cmbStart->findText("Marketing"));
+    QTest::mouseClick(m_editor->cmdNext, Qt::LeftButton);
+    m_editor->txtTitle->setText("Follow-up");
+    m_editor->chooseStep(int(AutoStepCode::Message), true);
+    db().Execute("DELETE FROM users WHERE id = ?", {7});
+    QTest::mouseClick(m_editor->cmdFinish, Qt::LeftButton);
+    EXPECT_EQ(messages.texts(), QStringList{"Bob is no longer an employee. Choose another."});
+    EXPECT_TRUE(m_editor->bCanceled);
+    EXPECT_EQ(db().scalar("SELECT COUNT(*) FROM auto").toInt(), 0);
+    EXPECT_EQ(owner->findText("Bob"), -1);
+
+    newScript("Marketing");
+    EXPECT_EQ(m_editor->txtEmployee->findText("Bob"), -1);
+    EXPECT_EQ(m_editor->txtEmployee->currentText(), "Me");
 }
 
 } // namespace

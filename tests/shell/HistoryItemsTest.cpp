@@ -136,6 +136,7 @@ TEST_P(HistoryItemsTest, AddHistoryItemSavesWhatTheEditorConfirms)
 
 TEST_P(HistoryItemsTest, PrintFlags)
 {
+    db().Execute("INSERT INTO users (id, Name, type) VALUES (4, 'Dora', 0)");
     shell::PrintFlag missing{4, 12, true, "  ", "urgent"};
     EXPECT_EQ(shell::CheckPrintFlag(missing), "You must select a document.");
 
@@ -153,6 +154,16 @@ TEST_P(HistoryItemsTest, PrintFlags)
 
     shell::PrintFlag doc{4, 12, true, "/docs/letter.doc", ""};
     EXPECT_EQ(row("flags", shell::SavePrintFlag(db(), doc))->Cols("Document").toString(), "/docs/letter.doc");
+}
+
+// The employee was chosen in a box filled before he was deleted: his flag
+// would be listed in no one's flagged mailings.
+TEST_P(HistoryItemsTest, AFlagForAnEmployeeDeletedSinceIsNotWritten)
+{
+    db().Execute("INSERT INTO users (id, Name, type) VALUES (4, 'Dora', 0)");
+    db().Execute("DELETE FROM users WHERE id = 4");
+    EXPECT_EQ(shell::SavePrintFlag(db(), {4, 12, false, "", "envelope only"}), 0);
+    EXPECT_EQ(db().scalar("SELECT COUNT(*) FROM flags").toInt(), 0);
 }
 
 TAVRELL_BOTH_ENGINES(HistoryItemsTest);

@@ -406,6 +406,33 @@ TEST_P(MessageDialogsTest, TheFlagsPrinterIsChosenAmongWhoIsStillAnEmployee)
     EXPECT_EQ(db().scalar("SELECT UserID FROM flags").toInt(), 4);
 }
 
+// Bob is chosen, then deleted in the administration program before OK: the
+// flag is refused in words, nothing written, and the dialog stays open with
+// its instructions for someone who is still an employee.
+TEST_P(MessageDialogsTest, AFlagForAPrinterDeletedAfterTheOpeningIsRefused)
+{
+    const auto restore = useRealLookups();
+    shell::frmSetFlag dialog(db(), controls::luTextLookupBoxes(db()));
+    dialog.theID = 12;
+    dialog.theName = "Mary Smith";
+    dialog.LoadForm();
+    ASSERT_TRUE(test::showActive(&dialog));
+    dialog.optNoDocument()->setChecked(true);
+    QTest::keyClicks(dialog.txtInstructions(), "Envelope only");
+    auto* box = dialog.txtEmployee()->widget()->findChild<QComboBox*>();
+    ASSERT_TRUE(box);
+    box->setFocus();
+    QTest::keyClick(box, Qt::Key_End);
+    ASSERT_EQ(box->currentText(), "Bob");
+    db().Execute("DELETE FROM users WHERE id = ?", {2});
+    QTest::mouseClick(dialog.cmdOK(), Qt::LeftButton);
+    EXPECT_EQ(m_messages.texts(), QStringList{"Bob is no longer an employee. Choose another."});
+    EXPECT_TRUE(dialog.isVisible());
+    EXPECT_EQ(db().scalar("SELECT COUNT(*) FROM flags").toInt(), 0);
+    EXPECT_EQ(offered(dialog.txtEmployee()), (QStringList{"All", "[None]", "Ann"}));
+    EXPECT_EQ(dialog.txtInstructions()->toPlainText(), "Envelope only");
+}
+
 TAVRELL_BOTH_ENGINES(MessageDialogsTest);
 
 } // namespace

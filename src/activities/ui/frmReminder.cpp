@@ -18,6 +18,7 @@
 #include "foundation/Visibility.h"
 #include "foundation/Vocabulary.h"
 #include "foundation/ui/FileDialogs.h"
+#include "shell/ui/EmployeeBoxes.h"
 #include "shell/ui/frmBusinessCard.h"
 #include "shell/ui/frmProperties.h"
 #include "foundation/ui/WidgetHelpers.h"
@@ -382,6 +383,7 @@ void frmReminder::load(const ReminderRec& rec, WhereFrom whereFrom, bool readOnl
     txtProject->setId(rec.accid);
     m_listId = rec.listid;
     txtList->setText(GetListName(m_ctx.db, session, rec.listid));
+    shell::keepEmployeesNow(m_ctx.db, *txtEmployee);
     txtEmployee->setId(rec.userid);
     txtPercentCompleted->setText(QString::number(rec.status));
     percentChanged();
@@ -828,6 +830,10 @@ bool frmReminder::ok()
     }
     if (txtTheText->toPlainText().isEmpty())
         return refuse(QStringLiteral("You must enter a description."), txtTheText, vbExclamation);
+    // Scheduled for a user deleted since the box was filled, it would be on
+    // no one's schedule.
+    if (shell::refuseDeletedEmployee(m_ctx.db, *txtEmployee))
+        return false;
 
     r.StartD = day.toDate();
     r.ClearPalmId = r.id != 0 && txtEmployee->id() != m_rec.userid;

@@ -1,4 +1,5 @@
 #include "billing/ui/Billing.h"
+#include "shell/ui/EmployeeBoxes.h"
 
 #include "billing/BillingLists.h"
 #include "billing/BillingLookups.h"
@@ -434,6 +435,7 @@ void Billing::AssignValues()
     txtContact->setId(f.ownerId);
     for (int i = 0; i < 3; ++i) {
         txtPercentage[i]->setText(percentText(f.percents[i]));
+        shell::keepEmployeesNow(m_services.db, *txtEmployee[i]);
         txtEmployee[i]->setId(f.employees[i]);
     }
     showBalances();
@@ -522,6 +524,7 @@ void Billing::startNew()
     for (int i = 0; i < 3; ++i) {
         txtPercentage[i]->setVisible(true);
         txtPercentage[i]->setText(QString::fromLatin1(percents[i]));
+        shell::keepEmployeesNow(m_services.db, *txtEmployee[i]);
         txtEmployee[i]->setId(i == 0 ? m_services.access.userId() : 0);
     }
     txtNumber->setFocus();
@@ -563,6 +566,11 @@ bool Billing::checkFields()
 recordview::FormSave Billing::saveRecord()
 {
     using recordview::SaveOutcome;
+    // Income allocated to a user deleted since the boxes were filled would
+    // go to no one.
+    for (controls::LUText* employee : txtEmployee)
+        if (shell::refuseDeletedEmployee(m_services.db, *employee))
+            return {SaveOutcome::Invalid};
     const BillingAccountFields fields = collectFields();
     const bool isNew = AccountId == 0;
     const ArrangementOnSave arrangement = !isNew && optDefault->isChecked() && m_arrangementChanged

@@ -1,4 +1,5 @@
 #include "billing/ui/frmBillingCodes.h"
+#include "shell/ui/EmployeeBoxes.h"
 
 #include "billing/BillingCodeStore.h"
 #include "billing/BillingRefusal.h"
@@ -133,6 +134,7 @@ void frmBillingCodes::load(const BillingCode& code)
     cmbCType->setCurrentIndex(int(code.taxType));
     txtCode->setText(code.code);
     txtRate->setText(code.rate.toString());
+    shell::keepEmployeesNow(m_db, *txtEmployee);
     txtEmployee->setId(code.userId);
     txtDescription->setPlainText(code.description);
     m_loading = false;
@@ -193,6 +195,9 @@ bool frmBillingCodes::ok()
     code.taxType = ChargeTaxType(cmbCType->currentIndex());
     code.description = txtDescription->toPlainText();
     code.billable = BillableStatus(cmbBillable->currentIndex());
+    // A code of a user deleted since the box was filled would be no one's.
+    if (code.userId > 0 && shell::refuseDeletedEmployee(m_db, *txtEmployee))
+        return false;
     const std::optional<int> id = runOrSay([&] { return SaveBillingCode(m_db, m_access, code); });
     if (!id)
         return false;

@@ -1,4 +1,5 @@
 #include "billing/ui/frmBudget.h"
+#include "shell/ui/EmployeeBoxes.h"
 
 #include "billing/ui/BillingFields.h"
 #include "billing/ui/BillingMessages.h"
@@ -154,6 +155,8 @@ void frmBudget::typeChosen(int index)
 {
     const bool employee = index == int(BudgetKind::Employee);
     txtLookup->setLookuptype(employee ? controls::LookupKind::Employee : controls::LookupKind::BillingAccount);
+    if (employee)
+        shell::keepEmployeesNow(m_db, *txtLookup);
     lblWhom->setText(employee ? QStringLiteral("Employee") : QStringLiteral("Account"));
     // Another kind names another table: the former choice means nothing there.
     if (!employee)
@@ -206,6 +209,9 @@ bool frmBudget::ok()
     if (!hasAccount(QStringLiteral("You must select an account.")) || rangeRefused())
         return false;
     Budget b = budget();
+    // A budget of an employee deleted since the box was filled would be no one's.
+    if (b.kind == BudgetKind::Employee && shell::refuseDeletedEmployee(m_db, *txtLookup))
+        return false;
     const std::optional<int> id = runOrSay([&] { return SaveBudget(m_db, m_access, b); });
     if (!id)
         return false;

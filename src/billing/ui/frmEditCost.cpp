@@ -1,4 +1,5 @@
 #include "billing/ui/frmEditCost.h"
+#include "shell/ui/EmployeeBoxes.h"
 
 #include "activities/ui/ActivityPickers.h"
 #include "billing/BillSetup.h"
@@ -423,6 +424,7 @@ void frmEditCost::loadChargeFields()
         txtStartT->setText(start.isNull() ? QVariant() : start);
         txtEndT->setText(end.isNull() ? QVariant() : end);
     }
+    shell::keepEmployeesNow(m_context.db, *txtEmployee);
     txtEmployee->setId(rs.Cols(QStringLiteral("UserID")).toInt());
     cmbBillable->setCurrentIndex(std::clamp(rs.Cols(QStringLiteral("BILLABLE")).toInt(), 0, 2));
 
@@ -749,6 +751,10 @@ bool frmEditCost::SaveIt()
             return false;
         }
     }
+    // Billed to a user deleted since the box was filled, the time would be
+    // no one's.
+    if (shell::refuseDeletedEmployee(m_context.db, *txtEmployee))
+        return false;
     const Charge shown = charge();
     for (const ChargeCheck check : CheckCharge(shown, m_forceAccount, kind() == PortfolioFee)) {
         QWidget* focus = nullptr;

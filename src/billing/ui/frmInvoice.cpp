@@ -1,4 +1,5 @@
 #include "billing/ui/frmInvoice.h"
+#include "shell/ui/EmployeeBoxes.h"
 
 #include "foundation/BusyRetry.h"
 
@@ -381,11 +382,13 @@ bool frmInvoice::load(const BillRequest& request)
 
     txtDate->setText(rs.Cols(QStringLiteral("Date")));
     txtPertains->setText(rs.Cols(QStringLiteral("Pertains")).toString());
+    shell::keepEmployeesNow(m_context.db, *txtRecordedBY);
     txtRecordedBY->setId(rs.Cols(QStringLiteral("UserID")).toInt());
     txtAccount->setId(rs.Cols(QStringLiteral("AccId")).toInt());
     txtSalesTax->setText(columnMoney(rs, QStringLiteral("SalesTax")).toString(4));
     txtServiceTax->setText(columnMoney(rs, QStringLiteral("servTax")).toString(4));
     for (int i = 0; i < 3; ++i) {
+        shell::keepEmployeesNow(m_context.db, *txtEmployee[i]);
         txtEmployee[i]->setId(rs.Cols(QStringLiteral("alloc%1").arg(i + 1)).toInt());
         txtPercentage[i]->setText(columnMoney(rs, QStringLiteral("percent%1").arg(i + 1)).toString(2));
     }
@@ -845,6 +848,11 @@ bool frmInvoice::save()
     // the box had been left empty.
     for (controls::vText* box : {txtDate, txtDuedate})
         box->restoreDropped();
+    // Prepared by or shared with a user deleted since the boxes were filled,
+    // the bill would name no one.
+    for (controls::LUText* employee : {txtRecordedBY, txtEmployee[0], txtEmployee[1], txtEmployee[2]})
+        if (employee->Enabled() && shell::refuseDeletedEmployee(m_context.db, *employee))
+            return false;
     const BillEntry e = entry();
     if (const auto failed = CheckBill(e)) {
         if (failed->withdrawsPrint)

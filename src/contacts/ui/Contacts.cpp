@@ -1,6 +1,7 @@
 #include "contacts/ui/Contacts.h"
 #include "recordview/ui/UserFieldsTab.h"
 #include "shell/ui/RecordViewParts.h"
+#include "shell/ui/EmployeeBoxes.h"
 
 #include "contacts/Automation.h"
 #include "recordview/AutoSteps.h"
@@ -685,6 +686,8 @@ void Contacts::AssignClient()
     // A value stored longer than its box takes typed (an import) is shown
     // whole, and an edit of it keeps the rest.
     controls::showText(txtName, m_client.Name, NameWidth);
+    // The view stays open for long: an owner deleted since is not offered.
+    shell::keepEmployeesNow(m_services.db, *txtEmployee);
     txtEmployee->setId(m_client.UserID);
     cmbAddress->setCurrentIndex(int(m_client.Addr_Use));
     for (int box = 0; box < PhoneBoxCount; ++box)
@@ -771,6 +774,10 @@ recordview::FormSave Contacts::saveRecord()
 {
     using recordview::SaveOutcome;
     contacts::SaveResult result;
+    // A contact owned by a user deleted since the box was filled would be
+    // no one's.
+    if (shell::refuseDeletedEmployee(m_services.db, *txtEmployee))
+        return {SaveOutcome::Invalid};
     try {
         HourglassOn();
         result = SaveContact(m_services.db, m_services.access, m_loaded, m_client);

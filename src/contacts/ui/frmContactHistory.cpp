@@ -19,6 +19,7 @@
 #include "foundation/ui/WidgetHelpers.h"
 #include "shell/RecordAccess.h"
 #include "foundation/Rights.h"
+#include "shell/ui/EmployeeBoxes.h"
 #include "shell/ui/OwnerFilesCombo.h"
 #include "shell/ui/frmChoices.h"
 
@@ -240,6 +241,7 @@ void frmContactHistory::prepare(const HistoryDialogRequest& request)
         cmbPertains->setEditText(rs.Cols(QStringLiteral("Pertains")).toString());
         txtAttachment->setText(rs.Cols(QStringLiteral("attach")).toString());
         txtDuration->setText(rs.Cols(QStringLiteral("Duration")));
+        shell::keepEmployeesNow(m_context.db, *txtEmployee);
         txtEmployee->setId(rs.Cols(QStringLiteral("UserID")).toInt());
         SelectByItemData(cmbType, rs.Cols(QStringLiteral("Type")).toInt());
         break;
@@ -336,6 +338,8 @@ bool frmContactHistory::validate()
     case shell::HistoryRowKind::History:
         if (txtTheText->toPlainText().isEmpty())
             return refuse(QStringLiteral("You must enter a description."), txtTheText);
+        if (shell::refuseDeletedEmployee(m_context.db, *txtEmployee))
+            return false;
         // A date or time that does not read was emptied by the box's check
         // when it was left: it is shown again as typed and refused as such,
         // neither asked for as if never entered nor stored as no time at all.

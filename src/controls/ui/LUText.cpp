@@ -150,22 +150,37 @@ void LUText::LoadEmployeeCombo()
     const EmployeeEntries entries = BuildEmployeeEntries(lookupScope(), m_includeAll, m_includeNone, m_schedule);
     for (int i = 0; i < entries.texts.size(); ++i)
         m_combo->addItem(entries.texts[i], entries.ids[i]);
+    // The scope's users were read at logon.
+    if (const std::optional<QSet<int>> now = usersNow(m_db))
+        dropGoneUsers(*m_combo, *now);
     if (entries.defaultIndex >= 0)
-        selectEntry(entries.defaultIndex);
+        selectEntry(std::min(entries.defaultIndex, m_combo->count() - 1));
 }
 
 void LUText::KeepEmployees(const QSet<int>& userIds)
 {
+    if (m_type != LookupKind::Employee)
+        return;
     const bool chosenGoes = m_id > 0 && !userIds.contains(m_id);
-    for (int i = m_combo->count() - 1; i >= 0; --i) {
-        const int user = m_combo->itemData(i).toInt();
-        if (user > 0 && !userIds.contains(user))
-            m_combo->removeItem(i);
-    }
+    dropGoneUsers(*m_combo, userIds);
     if (chosenGoes) {
         const QString none = QStringLiteral("[None]");
         selectEntry(std::max(0, m_combo->findText(none)));
     }
+}
+
+bool dropGoneUsers(QComboBox& combo, const QSet<int>& userIds)
+{
+    const int current = combo.currentIndex();
+    bool currentGoes = false;
+    for (int i = combo.count() - 1; i >= 0; --i) {
+        const int user = combo.itemData(i).toInt();
+        if (user > 0 && !userIds.contains(user)) {
+            currentGoes = currentGoes || i == current;
+            combo.removeItem(i);
+        }
+    }
+    return currentGoes;
 }
 
 int LUText::GetEmployeeIndex(int userId) const

@@ -112,4 +112,8 @@ private:
     bool m_typed = false;
 };
 
+/// Takes out of a box of users the entries that name one (item data above
+/// 0) not in `userIds`; true when the entry shown was one of them.
+bool dropGoneUsers(QComboBox& combo, const QSet<int>& userIds);
+
 } // namespace tavrell::controls

@@ -1,4 +1,5 @@
 #include "lists/ui/frmListEdit.h"
+#include "shell/ui/EmployeeBoxes.h"
 
 #include "catalog/DataDictionary.h"
 #include "catalog/ui/ListMemberGrid.h"
@@ -512,6 +513,9 @@ void frmListEdit::tbExecute(bool bNoCriteriaMessage)
 
 bool frmListEdit::tbSave()
 {
+    // A list given to a user deleted since the box was filled would be no one's.
+    if (shell::refuseDeletedEmployee(m_services.db, *txtEmployee))
+        return false;
     if (m_wizard->notPopulated() && !m_wizard->resultLoaded()) {
         const int answer = AppMsgBox(QStringLiteral("You have changed the conditions for this list but not populated it.  "
                                                     "Would you like to populate the list before closing?"),

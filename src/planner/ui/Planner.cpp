@@ -19,6 +19,7 @@
 #include "reports/model/ReportKinds.h"
 #include "shell/Reported.h"
 #include "foundation/Rights.h"
+#include "shell/ui/EmployeeBoxes.h"
 #include "shell/ui/RecordViewParts.h"
 
 #include <QAction>
@@ -214,6 +215,7 @@ void Planner::userAction(const std::function<void()>& action)
 
 void Planner::tbLoad(int, const QVariant&, const QVariant&)
 {
+    shell::keepEmployeesNow(m_services.schedule.db, *cmbEmployee);
     m_loading = true;
     const QDate today = this->today();
     daily->Calendar1->setSelectedDate(today);
@@ -857,6 +859,8 @@ void Planner::tbActivate()
 {
     m_active = true;
     m_activated = true;
+    // The list of users was read at logon; the view may stay open for days.
+    shell::keepEmployeesNow(m_services.schedule.db, *cmbEmployee);
     setScriptsActive(true);
     HourglassOff();
     AdjustTools();

@@ -1,4 +1,5 @@
 #include "planner/ui/frmEditAuto.h"
+#include "shell/ui/EmployeeBoxes.h"
 
 #include "foundation/AppMsgBox.h"
 #include "foundation/DbError.h"
@@ -343,6 +344,7 @@ void frmEditAuto::prepare(bool bIsNew, int nTheIndex)
     for (const VisibleUser& u : m_session.VisibleUsers)
         if (u.UserType == int(UserKind::Employee) || u.UserType == int(UserKind::Workgroup))
             txtEmployee->addItem(u.Name, u.ID);
+    shell::keepEmployeesNow(m_scripts.db(), *txtEmployee);
     // An owner the user cannot see stays the owner.
     if (txtEmployee->findData(owner) < 0)
         txtEmployee->addItem(GetEmployeeName(m_session, owner).isEmpty() ? QStringLiteral("User %1").arg(owner)
@@ -682,6 +684,9 @@ void frmEditAuto::finish()
     copy.steps.clear();
     for (int k = 0; k < lstList->topLevelItemCount(); ++k)
         copy.steps.append(m_script.steps[lstList->topLevelItem(k)->data(0, Qt::UserRole).toInt()]);
+    // Owned by a user deleted since the box was filled, no one would run it.
+    if (shell::refuseDeletedEmployee(m_scripts.db(), *txtEmployee))
+        return;
     copy.UserID = txtEmployee->currentData().toInt();
     copy.Title = txtTitle->text();
     copy.Describe = txtDescribe->toPlainText();

@@ -1,4 +1,5 @@
 #include "projects/ui/frmRefLib.h"
+#include "shell/ui/EmployeeBoxes.h"
 
 #include "controls/ui/LUText.h"
 #include "controls/ui/ShownText.h"
@@ -465,6 +466,7 @@ void frmRefLib::showEntry(QTreeWidgetItem* node)
         if (m_shown) {
             m_name->setText(m_shown->title);
             m_description->setHtml(m_shown->script);
+            shell::keepEmployeesNow(m_services.store->db(), *m_owner);
             m_owner->setId(m_shown->userId);
         }
         setDocumentButtons();
@@ -562,6 +564,10 @@ bool frmRefLib::CheckSave()
         m_name->setFocus();
         return false;
     }
+    // Given to a user deleted since the box was filled, it would be no one's.
+    if (m_owner->id() > 0 && m_owner->id() != m_shown->userId
+        && shell::refuseDeletedEmployee(m_services.store->db(), *m_owner))
+        return false;
     m_paneChanged = false;
     LibraryEntry e = *m_shown;
     e.title = m_name->text();

@@ -1,8 +1,10 @@
 #include "shell/ui/ShellInstall.h"
 #include "shell/FactoryContent.h"
+#include "shell/HistoryItems.h"
 
 #include "controls/GridServices.h"
 #include "controls/RecordPicker.h"
+#include "controls/RecordResolver.h"
 #include "controls/RecordLookups.h"
 #include "controls/ui/LookupBoxes.h"
 #include "foundation/AppMsgBox.h"
@@ -58,6 +60,7 @@ void installShell(ProgramContext& program)
     addCommonWindowsHelp();
     static SessionRecordPicker picker;
     controls::setRecordPicker(&picker);
+    controls::setUsersNowSource(&EmployeesNow);
 
     controls::GridServices& grid = controls::gridServices();
     grid.openWindow = [](ViewKind viewKind, int id) {

@@ -4,7 +4,9 @@
 #include "foundation/DbError.h"
 #include "foundation/ui/FileDialogs.h"
 #include "shell/HistoryItems.h"
+#include "shell/ui/EmployeeBoxes.h"
 
+#include <QComboBox>
 #include <QFormLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -97,6 +99,8 @@ void frmSetFlag::ok()
     flag.withDocument = m_document->isChecked();
     flag.document = m_path->text();
     flag.instructions = m_instructions->toPlainText();
+    const auto* employeeBox = m_employee ? m_employee->widget()->findChild<QComboBox*>() : nullptr;
+    const QString chosen = employeeBox ? employeeBox->currentText() : QString();
     const QString refusal = CheckPrintFlag(flag);
     if (!refusal.isEmpty()) {
         AppMsgBox(refusal, vbOKOnly);
@@ -107,14 +111,24 @@ void frmSetFlag::ok()
         return;
     }
     HourglassOn();
+    int saved = 0;
     try {
-        SavePrintFlag(m_db, flag);
+        saved = SavePrintFlag(m_db, flag);
+        if (saved == 0)
+            m_employee->keepEmployees(EmployeesNow(m_db));
     } catch (const DbError& e) {
         HourglassOff();
         AppMsgBox(QString::fromUtf8(e.what()), vbExclamation);
         return;
     }
     HourglassOff();
+    if (saved == 0) {
+        // Deleted in the administration program since the box was filled:
+        // the dialog stays open, the instructions kept, for another one.
+        AppMsgBox(deletedEmployeeText(chosen), vbExclamation);
+        m_employee->widget()->setFocus();
+        return;
+    }
     accept();
 }
 

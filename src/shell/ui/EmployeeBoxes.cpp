@@ -1,0 +1,71 @@
+#include "shell/ui/EmployeeBoxes.h"
+
+#include "controls/RecordResolver.h"
+#include "controls/ui/LUText.h"
+#include "foundation/AppMsgBox.h"
+
+#include <QComboBox>
+#include <QSignalBlocker>
+
+namespace tavrell::shell {
+
+void keepEmployeesNow(DBase& db, controls::LUText& box)
+{
+    // Quiet: the host shows its record's user in the box next, and a choice
+    // dropped on the way is no edit of the record.
+    const QSignalBlocker quiet(box);
+    if (const std::optional<QSet<int>> now = controls::usersNow(db))
+        box.KeepEmployees(*now);
+}
+
+void keepEmployeesNow(DBase& db, QComboBox& box)
+{
+    if (const std::optional<QSet<int>> now = controls::usersNow(db))
+        if (controls::dropGoneUsers(box, *now) && box.count() > 0)
+            box.setCurrentIndex(0);
+}
+
+namespace {
+
+/// The users now when `user`, chosen in `box`, is no longer one of them
+/// (after saying so); nothing when he still is or they cannot be read.
+std::optional<QSet<int>> refusedAsDeleted(DBase& db, int user, const QComboBox& box)
+{
+    if (user <= 0)
+        return std::nullopt;
+    std::optional<QSet<int>> now = controls::usersNow(db);
+    if (!now || now->contains(user))
+        return std::nullopt;
+    AppMsgBox(deletedEmployeeText(box.currentText()), vbExclamation);
+    return now;
+}
+
+} // namespace
+
+bool refuseDeletedEmployee(DBase& db, controls::LUText& box)
+{
+    const std::optional<QSet<int>> now = refusedAsDeleted(db, box.id(), *box.cmbField());
+    if (!now)
+        return false;
+    box.KeepEmployees(*now);
+    box.cmbField()->setFocus();
+    return true;
+}
+
+bool refuseDeletedEmployee(DBase& db, QComboBox& box)
+{
+    const std::optional<QSet<int>> now = refusedAsDeleted(db, box.currentData().toInt(), box);
+    if (!now)
+        return false;
+    if (controls::dropGoneUsers(box, *now) && box.count() > 0)
+        box.setCurrentIndex(0);
+    box.setFocus();
+    return true;
+}
+
+QString deletedEmployeeText(const QString& name)
+{
+    return QStringLiteral("%1 is no longer an employee. Choose another.").arg(name);
+}
+
+} // namespace tavrell::shell
