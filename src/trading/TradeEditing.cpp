@@ -116,8 +116,8 @@ PostingResult changeCash(DBase& db, const PostingAccount& account, const Transac
 }
 
 /// The accrued-interest row posting wrote beside `trade` (as stored): an
-/// "Interest Income" at 1.0 of its account and product, written after it,
-/// that copies the moment the trade was entered. Rows are entered to the
+/// "Interest Income" at 1.0 of its account, product and date, written after
+/// it, that copies the moment the trade was entered. Rows are entered to the
 /// second: where another row of the account and product (a second trade,
 /// a piece of a close, a second interest row) shares that moment, which
 /// row is whose cannot be told, and none is taken.
@@ -125,12 +125,17 @@ std::optional<Transaction> accruedInterestRowOf(DBase& db, const Transaction& tr
 {
     if (!isLotType(trade.nTypeOfTrans) && !isCloseType(trade.nTypeOfTrans))
         return std::nullopt;
+    if (!trade.DateEntered.isValid() || !trade.TransDate.isValid())
+        return std::nullopt;
+    // The trade's date narrows the read to its day's rows in the index of
+    // account, product and date (an account's history of one product runs to
+    // thousands); two rows are enough to know, since rows written together in
+    // bulk (an import) may share one moment by the thousand.
     const std::vector<Transaction> sharing = readTransRows(
         db,
-        QStringLiteral("SELECT o.* FROM trans t JOIN trans o ON o.acc_id = t.acc_id AND o.prod_id = t.prod_id"
-                       " AND o.dateentered = t.dateentered AND o.id <> t.id"
-                       " WHERE t.id = ? AND (o.cashofid IS NULL OR o.cashofid = 0)"),
-        {trade.lPurchaseID});
+        QStringLiteral("SELECT * FROM trans WHERE acc_id = ? AND prod_id = ? AND transdate = ? AND dateentered = ?"
+                       " AND id <> ? AND (cashofid IS NULL OR cashofid = 0) LIMIT 2"),
+        {trade.lAcctID, trade.lProdID, trade.TransDate, trade.DateEntered, trade.lPurchaseID});
     const Price atOne = Price::fromCurrency(Currency::fromUnits(1));
     std::optional<Transaction> interest;
     for (const Transaction& row : sharing) {
@@ -538,9 +543,10 @@ PostingResult finishEdit(DBase& db, const Transaction& before, const EditStart& 
                     if (account)
                         deleteInterestRow(db, *account, *oldInterest, today, ids);
                 } else if (tradeId == stored.lPurchaseID && start.after.lAcctID == stored.lAcctID
-                           && start.after.lProdID == stored.lProdID) {
+                           && start.after.lProdID == stored.lProdID && start.after.TransDate == stored.TransDate) {
                     // Kept, it takes the trade's new moment entered, so that
-                    // a later edit or delete still finds it.
+                    // a later edit or delete still finds it. A trade moved to
+                    // another account, product or day leaves it where it is.
                     db.Execute(QStringLiteral("UPDATE trans SET dateentered = (SELECT dateentered FROM trans WHERE id = ?)"
                                               " WHERE id = ?"),
                                {tradeId, oldInterest->lPurchaseID});
