@@ -115,6 +115,47 @@ PostingResult changeCash(DBase& db, const PostingAccount& account, const Transac
     return detail::postCashFundTrade(db, *fundRows, trade, account.cashFund, today);
 }
 
+/// The accrued-interest row posting wrote beside `trade` (as stored): an
+/// "Interest Income" at 1.0 of its account, product and date, written after
+/// it, that copies the moment the trade was entered. Rows are entered to the
+/// second: where another row of the account and product (a second trade,
+/// a piece of a close, a second interest row) shares that moment, which
+/// row is whose cannot be told, and none is taken.
+std::optional<Transaction> accruedInterestRowOf(DBase& db, const Transaction& trade)
+{
+    if (!isLotType(trade.nTypeOfTrans) && !isCloseType(trade.nTypeOfTrans))
+        return std::nullopt;
+    if (!trade.DateEntered.isValid() || !trade.TransDate.isValid())
+        return std::nullopt;
+    // The trade's date narrows the read to its day's rows in the index of
+    // account, product and date (an account's history of one product runs to
+    // thousands); two rows are enough to know, since rows written together in
+    // bulk (an import) may share one moment by the thousand.
+    const std::vector<Transaction> sharing = readTransRows(
+        db,
+        QStringLiteral("SELECT * FROM trans WHERE acc_id = ? AND prod_id = ? AND transdate = ? AND dateentered = ?"
+                       " AND id <> ? AND (cashofid IS NULL OR cashofid = 0) LIMIT 2"),
+        {trade.lAcctID, trade.lProdID, trade.TransDate, trade.DateEntered, trade.lPurchaseID});
+    const Price atOne = Price::fromCurrency(Currency::fromUnits(1));
+    std::optional<Transaction> interest;
+    for (const Transaction& row : sharing) {
+        const bool interestRow = row.nTypeOfTrans == int(T::InterestIncome) && row.fUnitPrice == atOne
+                                 && row.lPurchaseID > trade.lPurchaseID;
+        if (!interestRow || interest)
+            return std::nullopt;
+        interest = row;
+    }
+    return interest;
+}
+
+/// Deletes a trade's accrued-interest row with its cash taken back from `account`.
+void deleteInterestRow(DBase& db, const PostingAccount& account, const Transaction& interest, const QDate& today,
+                       const CashDebtIds& ids)
+{
+    changeCash(db, account, interest, /*reverse*/ true, today, ids);
+    db.Execute(QStringLiteral("DELETE FROM trans WHERE id = ?"), {interest.lPurchaseID});
+}
+
 /// The cash of several trades out of (or into) one account: free cash in one
 /// update, fund rows one by one.
 PostingResult changeCashOfAll(DBase& db, const PostingAccount& account, const std::vector<Transaction>& trades,
@@ -381,6 +422,8 @@ bool DeleteTheTrade(DBase& db, RecSet& rs, const QDate& today, const CashDebtIds
                 }
                 const Transaction& trade = now.front();
                 const int type = trade.nTypeOfTrans;
+                // A bond trade's accrued interest goes with it.
+                const std::optional<Transaction> interest = accruedInterestRowOf(db, trade);
                 if (isLotType(type)) {
                     title = QStringLiteral("Transaction Deleting");
                     const std::vector<Transaction> closes = closesOfLot(db, id);
@@ -396,6 +439,8 @@ bool DeleteTheTrade(DBase& db, RecSet& rs, const QDate& today, const CashDebtIds
                 }
                 title = QStringLiteral("Account Accessing");
                 changeCash(db, *account, trade, /*reverse*/ true, today, ids);
+                if (interest)
+                    deleteInterestRow(db, *account, *interest, today, ids);
                 db.Execute(QStringLiteral("DELETE FROM trans WHERE id = ?"), {id});
                 tx.commit();
             });
@@ -487,11 +532,30 @@ PostingResult finishEdit(DBase& db, const Transaction& before, const EditStart& 
     try {
         inTransaction([&](const Transaction* storedNow) {
             const Transaction& stored = storedNow ? *storedNow : before;
+            // Found before the edit gives the trade a new moment entered.
+            const std::optional<Transaction> oldInterest = accruedInterestRowOf(db, stored);
             outcome = TradeEdit(db, rs, stored, start.after, today, ids).run();
+            const qint32 tradeId = outcome.tradeId ? outcome.tradeId : before.lPurchaseID;
+            if (outcome.keeps() && oldInterest) {
+                if (!accrued.isZero()) {
+                    // The interest entered with the edit replaces the trade's own.
+                    const std::optional<PostingAccount> account = readPostingAccount(db, oldInterest->lAcctID);
+                    if (account)
+                        deleteInterestRow(db, *account, *oldInterest, today, ids);
+                } else if (tradeId == stored.lPurchaseID && start.after.lAcctID == stored.lAcctID
+                           && start.after.lProdID == stored.lProdID && start.after.TransDate == stored.TransDate) {
+                    // Kept, it takes the trade's new moment entered, so that
+                    // a later edit or delete still finds it. A trade moved to
+                    // another account, product or day leaves it where it is.
+                    db.Execute(QStringLiteral("UPDATE trans SET dateentered = (SELECT dateentered FROM trans WHERE id = ?)"
+                                              " WHERE id = ?"),
+                               {tradeId, oldInterest->lPurchaseID});
+                }
+            }
             if (outcome.keeps() && !accrued.isZero()) {
                 // The interest row lands with the edit or neither does.
                 Transaction edited = start.after;
-                edited.lPurchaseID = outcome.tradeId ? outcome.tradeId : before.lPurchaseID;
+                edited.lPurchaseID = tradeId;
                 auto rows = db.openForNewRows(QStringLiteral("trans"));
                 Transaction interest;
                 bool fundShort = false;

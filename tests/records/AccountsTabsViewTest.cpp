@@ -202,6 +202,25 @@ TEST_P(AccountsTabsViewTest, TheButtonsFollowTheTab)
     }
 }
 
+TEST_P(AccountsTabsViewTest, TheGridsReachDownToTheButtons)
+{
+    const int id = account("A-1", client);
+    view->resize(900, 600);
+    open(id);
+    for (AccountTab tab : {AccountTab::Activity, AccountTab::RelatedContacts, AccountTab::Documents}) {
+        showTab(tab);
+        QApplication::processEvents();
+        controls::genGrid* grid = view->tabGrid(tab);
+        ASSERT_NE(grid, nullptr) << int(tab);
+        QTableView* table = grid->view();
+        const int gridBottom = table->mapTo(view.get(), QPoint(0, table->height())).y();
+        const int buttonsTop = view->tabButtons.cmdNew->mapTo(view.get(), QPoint(0, 0)).y();
+        EXPECT_GT(buttonsTop, gridBottom) << int(tab);
+        // The tab's frame and the layout's spacing, no empty band above the buttons.
+        EXPECT_LE(buttonsTop - gridBottom, 12) << int(tab);
+    }
+}
+
 TEST_P(AccountsTabsViewTest, UserFieldsNeedAContact)
 {
     // A new account without a client yet.

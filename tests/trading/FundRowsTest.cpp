@@ -276,6 +276,28 @@ TEST_P(FundRowsTest, AnEditedBondTradeKeepsItsInterestOrNeither)
 
 namespace {
 
+TEST_P(FundRowsTest, ABondTradesInterestGoesWithItsFundRows)
+{
+    ScriptedMessages messages;
+    const qint32 acct = office->account({.inFund = true});
+    office->fundLot(acct, 5000, day(1, 2));
+    const qint32 bond = office->product("BOND");
+    Transaction t = PostingOffice::trade(acct, bond, TransType::Purchase, 1000, "0.98", day(2, 1));
+    auto posting = db().OpenRecordset("SELECT * FROM trans WHERE id = 0");
+    EXPECT_TRUE(nXferContainerToTransRecSet(*posting, t, /*addNew*/ true));
+    ASSERT_EQ(PostTheTradeWithInterest(db(), *posting, money("12.50"), PostingToday, office->ids), PostingResult::Done);
+    const qint32 trade = db().scalar("SELECT MIN(id) FROM trans WHERE acc_id = ? AND prod_id = ?", {acct, bond}).toInt();
+    // The interest paid is a fund row of its own, linked to the interest row.
+    EXPECT_EQ(db().scalar("SELECT COUNT(*) FROM trans WHERE acc_id = ? AND prod_id = ?", {acct, office->fund}).toInt(), 3)
+        << joined(fundRows(acct));
+
+    EXPECT_TRUE(remove(trade));
+    EXPECT_TRUE(messages.texts().isEmpty()) << messages.texts().join(u'|').toStdString();
+    EXPECT_EQ(db().scalar("SELECT COUNT(*) FROM trans WHERE acc_id = ? AND prod_id = ?", {acct, bond}).toInt(), 0)
+        << "the interest row goes with the trade";
+    EXPECT_EQ(fundRows(acct), std::vector<QString>{QStringLiteral("lot 5000 holds 5000")}) << joined(fundRows(acct));
+}
+
 TEST_P(FundRowsTest, RowsAnOlderBuildWroteAreLinkedOrListed)
 {
     const qint32 acct = office->account({.inFund = true});

@@ -20,6 +20,7 @@
 #include "trading/LotReplay.h"
 #include "trading/PortfolioLookups.h"
 #include "trading/PostingEntry.h"
+#include "trading/TradeEditing.h"
 #include "trading/ui/frmPosting.h"
 
 #include "PostingTestSupport.h"
@@ -188,6 +189,31 @@ protected:
         EXPECT_TRUE(nXferContainerToTransRecSet(*row, t, /*addNew*/ true));
         EXPECT_EQ(PostTheTrade(db(), *row, QDate::currentDate(), office->ids), PostingResult::Done);
         return db().scalar("SELECT MAX(id) FROM trans").toInt();
+    }
+
+    /// A purchase of 1000 BOND at 0.98 with its accrued interest, posted through the dialog.
+    qint32 postBond(qint32 account, const char* interest)
+    {
+        openNew(account);
+        chooseProduct("BOND");
+        enter(dialog->txtQuantity, "1000");
+        enter(dialog->txtPrice, "0.98");
+        enter(dialog->txtAccInterest, QString::fromLatin1(interest));
+        click(dialog->cmdPostandClose);
+        EXPECT_TRUE(messages.texts().isEmpty()) << messages.texts().join('|').toStdString();
+        dialog.reset();
+        return lastId(int(TransType::Purchase));
+    }
+    /// The quantities of the account's interest rows, smallest first.
+    QList<double> interestOf(qint32 account)
+    {
+        QList<double> rows;
+        db().readRows("SELECT bsquant FROM trans WHERE typeoftrans = ? AND acc_id = ? ORDER BY bsquant",
+                      {int(TransType::InterestIncome), account}, [&rows](QSqlQuery& q) {
+                          while (q.next())
+                              rows << q.value(0).toDouble();
+                      });
+        return rows;
     }
 
     PostingAccess access;
@@ -833,15 +859,7 @@ TEST_P(PostingDialogTest, ABondTradeBringsItsAccruedInterest)
 
 TEST_P(PostingDialogTest, AnEditedBondTradeKeepsItsAccruedInterest)
 {
-    openNew(acct);
-    chooseProduct("BOND");
-    enter(dialog->txtQuantity, "1000");
-    enter(dialog->txtPrice, "0.98");
-    enter(dialog->txtAccInterest, "12.50");
-    click(dialog->cmdPostandClose);
-    ASSERT_TRUE(messages.texts().isEmpty()) << messages.texts().join('|').toStdString();
-    const qint32 trade = lastId(int(TransType::Purchase));
-    dialog.reset();
+    const qint32 trade = postBond(acct, "12.50");
 
     openEdit(trade);
     EXPECT_TRUE(dialog->txtAccInterest->isVisible());
@@ -855,6 +873,75 @@ TEST_P(PostingDialogTest, AnEditedBondTradeKeepsItsAccruedInterest)
                           {int(TransType::InterestIncome), acct, bond, -25.0})
                   .toInt(),
               1);
+}
+
+TEST_P(PostingDialogTest, ABondTradesAccruedInterestFollowsItsEditsAndGoesWithIt)
+{
+    const Currency start = office->cash(acct);
+    const auto spent = [](int units, const char* interest) {
+        return Currency::fromUnits(units) + *Currency::parse(QString::fromLatin1(interest));
+    };
+    const qint32 trade = postBond(acct, "12.50");
+
+    struct Edit {
+        const char* quantity;
+        const char* interest; ///< typed in the edit; empty for none
+        QList<double> rows;
+        int units;
+        const char* paid;
+    };
+    const Edit edits[] = {
+        {"1000", "25.00", {-25.0}, 980, "25"},  // the interest entered again replaces the first
+        {"2000", "", {-25.0}, 1960, "25"},      // an edit without interest keeps it
+        {"2000", "30.00", {-30.0}, 1960, "30"}, // and it is still the trade's after that edit
+    };
+    for (const Edit& e : edits) {
+        openEdit(trade);
+        enter(dialog->txtQuantity, QString::fromLatin1(e.quantity));
+        if (*e.interest)
+            enter(dialog->txtAccInterest, QString::fromLatin1(e.interest));
+        click(dialog->cmdPostandClose);
+        EXPECT_TRUE(messages.texts().isEmpty()) << messages.texts().join('|').toStdString();
+        EXPECT_EQ(interestOf(acct), e.rows) << e.quantity << " " << e.interest;
+        EXPECT_EQ(office->cash(acct), start - spent(e.units, e.paid)) << e.quantity << " " << e.interest;
+        dialog.reset();
+    }
+
+    auto row = db().OpenRecordset("SELECT * FROM trans WHERE id = ?", {trade});
+    ASSERT_TRUE(DeleteTheTrade(db(), *row, QDate::currentDate(), office->ids));
+    EXPECT_TRUE(interestOf(acct).isEmpty()) << "the interest goes with its trade";
+    EXPECT_EQ(office->cash(acct), start);
+}
+
+TEST_P(PostingDialogTest, TwoTradesOfABondOnOneDayKeepTheirOwnInterest)
+{
+    struct Case {
+        const char* name;
+        int secondsApart;         ///< from the first trade's moment entered to the second's
+        QList<double> afterEdit;  ///< the account's interest rows once the first trade's is 15.00
+        QList<double> afterDelete; ///< and once the second trade is deleted
+    };
+    const Case cases[] = {
+        {"entered at another moment", -3600, {-20.0, -15.0}, {-15.0}},
+        // Which row is whose cannot be told: nothing is taken on a guess.
+        {"entered in the same second", 0, {-20.0, -15.0, -10.0}, {-20.0, -15.0, -10.0}},
+    };
+    for (const Case& c : cases) {
+        const qint32 account = this->account(client);
+        const qint32 first = postBond(account, "10.00");
+        const qint32 second = postBond(account, "20.00");
+        const QDateTime entered = column(first, "dateentered").toDateTime().addSecs(c.secondsApart);
+        db().Execute("UPDATE trans SET dateentered = ? WHERE acc_id = ? AND id >= ?", {entered, account, second});
+        openEdit(first);
+        enter(dialog->txtAccInterest, "15.00");
+        click(dialog->cmdPostandClose);
+        EXPECT_TRUE(messages.texts().isEmpty()) << c.name << ": " << messages.texts().join('|').toStdString();
+        dialog.reset();
+        EXPECT_EQ(interestOf(account), c.afterEdit) << c.name;
+        auto row = db().OpenRecordset("SELECT * FROM trans WHERE id = ?", {second});
+        EXPECT_TRUE(DeleteTheTrade(db(), *row, QDate::currentDate(), office->ids)) << c.name;
+        EXPECT_EQ(interestOf(account), c.afterDelete) << c.name;
+    }
 }
 
 TEST_P(PostingDialogTest, ARefusedInterestRowKeepsNeitherRow)

@@ -500,11 +500,18 @@ void genGrid::setCondensed(bool condensed)
     fitColumns();
 }
 
+void genGrid::setFootRoom(int pixels)
+{
+    m_footRoom = std::max(pixels, 0);
+    if (height() >= m_footRoom)
+        m_view->setGeometry(0, 0, width(), height() - m_footRoom);
+}
+
 void genGrid::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);
-    if (height() >= FootRoom)
-        m_view->setGeometry(0, 0, width(), height() - FootRoom);
+    if (height() >= m_footRoom)
+        m_view->setGeometry(0, 0, width(), height() - m_footRoom);
     fitColumns();
     if (m_rowsExpanded && CondensedCol > 0)
         sizeRows(true);

@@ -65,6 +65,9 @@ class genGrid : public QWidget, public DetailGrid {
 public:
     /// The pixels the grid leaves free below its rows, once it is that high.
     static constexpr int FootRoom = 400 / 15;
+    /// The pixels left free below the rows instead of FootRoom: 0 for a host
+    /// whose buttons lie outside the grid, where the band would stay empty.
+    void setFootRoom(int pixels);
 
     explicit genGrid(DBase& db, ChangeStamps& stamps, QWidget* parent = nullptr);
     ~genGrid() override;
@@ -212,6 +215,7 @@ private:
     int m_helpContext = 0;
     bool m_condensed = false;
     bool m_rowsExpanded = false;
+    int m_footRoom = FootRoom;
     int m_condensedWidth = 0;
     bool m_refillGuard = false;
     bool m_batchGuard = false;
