@@ -7,6 +7,7 @@
 #include "reports/model/FactoryReports.h"
 #include "reports/model/ReportGroups.h"
 #include "reports/model/ui/ReportRuns.h"
+#include "reports/render/ActiveReport1.h"
 #include "reports/render/ui/ReportViewer.h"
 #include "reports/render/ui/ChartControl.h"
 #include "reports/render/ui/ReportOutput.h"
@@ -574,6 +575,13 @@ TEST_P(ReportParentTest, AReportDeletedInSelectReportIsMarkedInEveryWindowOfIt)
     ASSERT_TRUE(select.cmdDelete->isEnabled());
     test::ScriptedMessages asked;
     asked.answer(vbYes);
+    // The runs and windows read the definitions the program's read in the
+    // groups: from the delete on, the report is gone for them too.
+    std::unique_ptr<ReportDef> gone;
+    for (auto& d : definitions)
+        if (d->id() == open3)
+            gone = std::move(d);
+    std::erase(definitions, nullptr);
     QTest::mouseClick(select.cmdDelete, Qt::LeftButton);
     ASSERT_EQ(asked.texts(), QStringList{QStringLiteral("Are you sure you want to permanently delete Run 1?")});
 
@@ -582,9 +590,10 @@ TEST_P(ReportParentTest, AReportDeletedInSelectReportIsMarkedInEveryWindowOfIt)
     EXPECT_FALSE(enabled("format")) << "nothing is left to format";
     EXPECT_EQ(w.tabCount(), 1) << "the report as run stays on its tab";
     EXPECT_EQ(w.buildCount(0), 1);
-    // Built again (as a what-if does), it keeps the word.
+    // Asked to be built again (as a what-if does), it stays as run: there is
+    // no definition left to build it from.
     w.ReloadReport(open3);
-    EXPECT_EQ(w.buildCount(0), 2);
+    EXPECT_EQ(w.buildCount(0), 1);
     EXPECT_EQ(w.caption(), "Reports - Run 1 (deleted)");
     EXPECT_EQ(behind->tabCaption(0), "Run 1 (deleted)");
     EXPECT_EQ(behind->tabCaption(1), "Run 2");
@@ -592,6 +601,36 @@ TEST_P(ReportParentTest, AReportDeletedInSelectReportIsMarkedInEveryWindowOfIt)
     behind->selectTab(0);
     EXPECT_EQ(behind->caption(), "Reports - Run 1 (deleted)");
     EXPECT_TRUE(messages.isEmpty()) << messages.join(u'|').toStdString();
+}
+
+// A report whose run has ended keeps its kind when its definition goes: the
+// window's commands, Format and the tab switch asked the gone definition for
+// it and stopped with "Report 1 is not in its group.".
+TEST_P(ReportParentTest, AFinishedReportWhoseDefinitionWentKeepsItsCommands)
+{
+    if (IsSkipped() || HasFatalFailure())
+        return;
+    const qint32 a = blotter(), b = blotter();
+    formatAnswer = true;
+    ReportParent& w = open(ReportGroupKind::TradeBlotter, {a, b}, {});
+    ASSERT_EQ(w.currentTab(), 1);
+    // Laid out to its end, as the window does while the user looks at it.
+    const auto laidOut = [&] {
+        const ActiveReport1* report = w.reportAt(0)->run().ARReport();
+        return report && !report->SourceReport;
+    };
+    ASSERT_TRUE(QTest::qWaitFor(laidOut, 10000));
+    definitions.erase(definitions.begin());
+    ReportParent::designDeleted(ReportGroupKind::TradeBlotter, a);
+    EXPECT_EQ(w.tabCaption(0), "Run 1 (deleted)");
+    w.selectTab(0);
+    EXPECT_EQ(w.caption(), "Reports - Run 1 (deleted)");
+    EXPECT_FALSE(enabled("format"));
+    w.tbClick(QStringLiteral("format"));
+    EXPECT_EQ(messages, QStringList{QStringLiteral("The report could not be found. It may have been deleted.")});
+    EXPECT_TRUE(formatted.isEmpty());
+    w.selectTab(1);
+    EXPECT_TRUE(enabled("format")) << "the other report is still there";
 }
 
 TEST_P(ReportParentTest, FormatOfAReportDeletedSinceTheRunSaysSo)

@@ -388,10 +388,14 @@ void ReportParent::ReloadReport(qint32 id)
     if (!report)
         return;
     Content& content = m_contents[size_t(index)];
-    // The designer may have renamed the report; a deleted one keeps the
-    // name it had, with the word that it is gone.
-    if (!content.deleted)
-        m_tabs->setTabText(index, reportName(id));
+    // A deleted report has no definition left to be built from: its pages
+    // stay as run, under the tab that says it is gone.
+    if (content.deleted) {
+        content.stale = false;
+        return;
+    }
+    // The designer may have renamed the report.
+    m_tabs->setTabText(index, reportName(id));
     m_stack->setCurrentWidget(report);
     report->RestartReport();
     content.stale = false;
