@@ -106,9 +106,18 @@ void appendWord(QString& field, QStringView word)
 
 } // namespace
 
+std::optional<NamePartTooLong> columnTextTooLong(const QString& table, const QString& column, const QString& part,
+                                                 const QString& text)
+{
+    const TableDef* t = Schema::office().table(table);
+    const ColumnDef* c = t ? t->column(column) : nullptr;
+    if (c && c->size > 0 && text.size() > c->size)
+        return NamePartTooLong{part, text, c->size};
+    return std::nullopt;
+}
+
 std::optional<NamePartTooLong> namePartTooLong(const NameRec& name)
 {
-    const TableDef* clients = Schema::office().table(QStringLiteral("clients"));
     const struct {
         const char* column;
         const char* part;
@@ -119,11 +128,10 @@ std::optional<NamePartTooLong> namePartTooLong(const NameRec& name)
         {"Surname", "last name", name.Surname},  {"Suffix", "suffix", name.Suffix},
         {"Dear", "salutation", name.dear},
     };
-    for (const auto& p : parts) {
-        const ColumnDef* column = clients ? clients->column(QString::fromLatin1(p.column)) : nullptr;
-        if (column && column->size > 0 && p.text.size() > column->size)
-            return NamePartTooLong{QString::fromLatin1(p.part), p.text, column->size};
-    }
+    for (const auto& p : parts)
+        if (std::optional<NamePartTooLong> tooLong = columnTextTooLong(
+                QStringLiteral("clients"), QString::fromLatin1(p.column), QString::fromLatin1(p.part), p.text))
+            return tooLong;
     return std::nullopt;
 }
 

@@ -38,6 +38,11 @@ struct NamePartTooLong {
 /// The database refused such a part at the write, naming the column.
 std::optional<NamePartTooLong> namePartTooLong(const NameRec& name);
 
+/// `text` as `part` ("company") when column `column` of office table `table`
+/// cannot hold it; nullopt when it fits or the column has no size.
+std::optional<NamePartTooLong> columnTextTooLong(const QString& table, const QString& column, const QString& part,
+                                                 const QString& text);
+
 /// `The last name "..." has 55 characters; a last name can have at most 50.`
 QString namePartTooLongText(const NamePartTooLong& tooLong);
 

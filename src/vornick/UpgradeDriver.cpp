@@ -382,6 +382,25 @@ UpgradeOutcome convertStagingOffice(StagingOffice& staging, const UpgradeRequest
     return outcome;
 }
 
+QString newOfficeProblem(const QString& oldFile, const ConnectionSettings& newOffice)
+{
+    if (newOffice.engine != Engine::SQLite)
+        return {};
+    std::optional<QString> part = officeFileNamed(oldFile, newOffice.path);
+    // The new office's journals beside it would be the old file: SQLite
+    // takes a -wal it finds for its own and removes it at the last close.
+    if (!part)
+        part = officeFileNamed(newOffice.path, oldFile);
+    if (!part)
+        return {};
+    const QString what = part->isEmpty() ? QStringLiteral("The new database %1 is the old database %2 itself")
+                                         : QStringLiteral("The new database %1 and the old database %2 are a "
+                                                          "database and its journal");
+    return what.arg(QDir::toNativeSeparators(newOffice.path), QDir::toNativeSeparators(oldFile))
+           + QStringLiteral(": the upgrade never writes the office it reads. Please enter another path and name "
+                            "for the new database. Nothing was changed.");
+}
+
 UpgradeOutcome UpgradeDatabase(const UpgradeRequest& request)
 {
     const QString copying = QStringLiteral("Copying database...");
@@ -395,6 +414,8 @@ UpgradeOutcome UpgradeDatabase(const UpgradeRequest& request)
         if (!QFileInfo(request.oldFile).isFile())
             throw OfficeFileError(QStringLiteral("The old database %1 does not exist.")
                                       .arg(QDir::toNativeSeparators(request.oldFile)));
+        if (const QString problem = newOfficeProblem(request.oldFile, request.newOffice); !problem.isEmpty())
+            throw OfficeFileError(problem);
         std::unique_ptr<OldOfficeReader> reader = request.openReader
                                                       ? request.openReader(request.oldFile)
                                                       : std::make_unique<MdbToolsReader>(request.oldFile);

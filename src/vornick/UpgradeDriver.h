@@ -69,6 +69,13 @@ QString unreadValueLine(const StagingOffice::UnreadValue& value);
 /// after upgradeSuccessText(); that text alone when there are none.
 QString upgradeResultText(const QStringList& unreadValues);
 
+/// Why the new office of an upgrade may not be written at `newOffice`: it is
+/// the old file itself by any spelling (a link, "..", a relative path), or
+/// one of the two is a journal of the other, so the new office put there
+/// would replace the office the upgrade reads, which a failure midway would
+/// then lose. Empty for any other file and for a server office.
+QString newOfficeProblem(const QString& oldFile, const ConnectionSettings& newOffice);
+
 /// Upgrades an old office into a new one: the old file's tables are copied
 /// as they are into a working copy (StagingOffice), its version read as a
 /// decimal, the chain of conversions run on the copy, and the result written
@@ -80,7 +87,8 @@ QString upgradeResultText(const QStringList& unreadValues);
 ///
 /// Any failure stops the upgrade: OfficeFileError names the step and the
 /// statement, no new office is left (an existing file at the target stays
-/// as it was) and the old file is untouched. A version the upgrade does not
+/// as it was) and the old file is untouched. A target newOfficeProblem
+/// refuses, a version the upgrade does not
 /// know, and one whose chain needs a step this program lacks, are refused
 /// before anything is written.
 UpgradeOutcome UpgradeDatabase(const UpgradeRequest& request);

@@ -7,6 +7,7 @@
 #include "reports/model/FactoryReports.h"
 #include "reports/model/ReportGroups.h"
 #include "reports/model/ui/ReportRuns.h"
+#include "reports/render/ActiveReport1.h"
 #include "reports/render/ui/ReportViewer.h"
 #include "reports/render/ui/ChartControl.h"
 #include "reports/render/ui/ReportOutput.h"
@@ -14,6 +15,7 @@
 #include "reports/render/ui/TSChart.h"
 #include "reports/window/ReportWindowRules.h"
 #include "reports/window/ui/ReportParent.h"
+#include "reports/window/ui/frmReportSelect.h"
 #include "shell/ReportParameters.h"
 #include "shell/ui/ChildView.h"
 #include "shell/ShellTestViews.h"
@@ -37,6 +39,9 @@
 #include <QTest>
 #include <QToolBar>
 #include <QToolButton>
+#include <QTreeWidget>
+#include <QPushButton>
+#include <QTabWidget>
 #include <QVBoxLayout>
 #include <gtest/gtest.h>
 
@@ -528,6 +533,104 @@ TEST_P(ReportParentTest, ASavedDesignIsShownInEveryWindowOfTheReport)
     EXPECT_EQ(behind->buildCount(0), 2);
     EXPECT_EQ(behind->caption(), "Reports - Holdings by account");
     EXPECT_TRUE(pageTexts(behind->reportAt(0)).contains("Redesigned"));
+}
+
+// A report deleted in Select Report while windows show it: each window with a
+// tab of it keeps the report as run, and its tab and caption say that the
+// report was deleted, so nothing is printed from there as a report the office
+// still has; Format of it goes off. Another report's tab stays as it was.
+TEST_P(ReportParentTest, AReportDeletedInSelectReportIsMarkedInEveryWindowOfIt)
+{
+    if (IsSkipped() || HasFatalFailure())
+        return;
+    const qint32 open3 = report(ReportGroupKind::Portfolio, 3);
+    const qint32 open4 = report(ReportGroupKind::Portfolio, 4);
+    formatAnswer = false;
+    ReportParent& w = open(ReportGroupKind::Portfolio, {open3}, {accountPat});
+    const auto behind = openBeside(ReportGroupKind::Portfolio, {open3, open4}, {accountPat});
+    ASSERT_EQ(behind->currentTab(), 1);
+    ASSERT_TRUE(enabled("format"));
+    ASSERT_EQ(w.caption(), "Reports - Run 1");
+
+    // Select Report over the office's report groups, as the program's.
+    Session session;
+    session.CurrentLogon = QStringLiteral("pat");
+    session.VisibleUsers = {{QStringLiteral("Pat"), 5, 0, false}};
+    session.rights.setLevelRights(QString(245, u'1'));
+    ReportGroups groups(db(), session, *options);
+    ReportSelectServices selectServices;
+    selectServices.groups = &groups;
+    selectServices.options = options.get();
+    selectServices.session = &session;
+    selectServices.db = &db();
+    frmReportSelect select(selectServices);
+    select.setReportGroup(ReportGroupKind::Portfolio);
+    select.show();
+    QTest::mouseClick(select.cmdConfigure, Qt::LeftButton);
+    QTreeWidget* list = select.lstReports[std::size_t(select.tabType->currentIndex())];
+    const QList<QTreeWidgetItem*> found = list->findItems(QStringLiteral("Run 1"), Qt::MatchExactly);
+    ASSERT_EQ(found.size(), 1);
+    const QRect row = list->visualItemRect(found.front());
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, QPoint(row.left() + 60, row.center().y()));
+    ASSERT_TRUE(select.cmdDelete->isEnabled());
+    test::ScriptedMessages asked;
+    asked.answer(vbYes);
+    // The runs and windows read the definitions the program's read in the
+    // groups: from the delete on, the report is gone for them too.
+    std::unique_ptr<ReportDef> gone;
+    for (auto& d : definitions)
+        if (d->id() == open3)
+            gone = std::move(d);
+    std::erase(definitions, nullptr);
+    QTest::mouseClick(select.cmdDelete, Qt::LeftButton);
+    ASSERT_EQ(asked.texts(), QStringList{QStringLiteral("Are you sure you want to permanently delete Run 1?")});
+
+    EXPECT_EQ(w.tabCaption(0), "Run 1 (deleted)");
+    EXPECT_EQ(w.caption(), "Reports - Run 1 (deleted)");
+    EXPECT_FALSE(enabled("format")) << "nothing is left to format";
+    EXPECT_EQ(w.tabCount(), 1) << "the report as run stays on its tab";
+    EXPECT_EQ(w.buildCount(0), 1);
+    // Asked to be built again (as a what-if does), it stays as run: there is
+    // no definition left to build it from.
+    w.ReloadReport(open3);
+    EXPECT_EQ(w.buildCount(0), 1);
+    EXPECT_EQ(w.caption(), "Reports - Run 1 (deleted)");
+    EXPECT_EQ(behind->tabCaption(0), "Run 1 (deleted)");
+    EXPECT_EQ(behind->tabCaption(1), "Run 2");
+    EXPECT_EQ(behind->caption(), "Reports - Run 2");
+    behind->selectTab(0);
+    EXPECT_EQ(behind->caption(), "Reports - Run 1 (deleted)");
+    EXPECT_TRUE(messages.isEmpty()) << messages.join(u'|').toStdString();
+}
+
+// A report whose run has ended keeps its kind when its definition goes: the
+// window's commands, Format and the tab switch asked the gone definition for
+// it and stopped with "Report 1 is not in its group.".
+TEST_P(ReportParentTest, AFinishedReportWhoseDefinitionWentKeepsItsCommands)
+{
+    if (IsSkipped() || HasFatalFailure())
+        return;
+    const qint32 a = blotter(), b = blotter();
+    formatAnswer = true;
+    ReportParent& w = open(ReportGroupKind::TradeBlotter, {a, b}, {});
+    ASSERT_EQ(w.currentTab(), 1);
+    // Laid out to its end, as the window does while the user looks at it.
+    const auto laidOut = [&] {
+        const ActiveReport1* report = w.reportAt(0)->run().ARReport();
+        return report && !report->SourceReport;
+    };
+    ASSERT_TRUE(QTest::qWaitFor(laidOut, 10000));
+    definitions.erase(definitions.begin());
+    ReportParent::designDeleted(ReportGroupKind::TradeBlotter, a);
+    EXPECT_EQ(w.tabCaption(0), "Run 1 (deleted)");
+    w.selectTab(0);
+    EXPECT_EQ(w.caption(), "Reports - Run 1 (deleted)");
+    EXPECT_FALSE(enabled("format"));
+    w.tbClick(QStringLiteral("format"));
+    EXPECT_EQ(messages, QStringList{QStringLiteral("The report could not be found. It may have been deleted.")});
+    EXPECT_TRUE(formatted.isEmpty());
+    w.selectTab(1);
+    EXPECT_TRUE(enabled("format")) << "the other report is still there";
 }
 
 TEST_P(ReportParentTest, FormatOfAReportDeletedSinceTheRunSaysSo)

@@ -796,6 +796,67 @@ TEST_P(FindDialogTest, QuickContactEntryRefusesANamePartLongerThanItsColumn)
     EXPECT_EQ(db().scalar("SELECT Surname FROM clients WHERE id = ?", {q.id}).toString(), surname.chopped(1));
 }
 
+// The company and the symbol are refused in words when their columns cannot
+// hold them, as the name's parts are, before anything is written, and the box keeps
+// what was typed; the write refused the company and the symbol naming the
+// column. Shortened to the column's size, the record is added.
+TEST_P(FindDialogTest, QuickEntryRefusesABoxLongerThanItsColumn)
+{
+    const struct {
+        RecordKind kind;
+        QLineEdit* shell::frmQuickEntry::*box;
+        const char* name;
+        const char* table;
+        const char* column;
+        QString typed;
+        QString said;
+    } cases[] = {
+        {RecordKind::Contact, &shell::frmQuickEntry::txtCompany, "txtCompany", "clients", "Field1", QStringLiteral("Acme ") + QString(251, u'x'),
+         QStringLiteral("The company \"Acme X%1\" has 256 characters; a company can have at most 255.")
+             .arg(QString(250, u'x'))},
+        {RecordKind::Product, &shell::frmQuickEntry::txtSymbol, "txtSymbol", "products", "symbol", QString(51, u'q'),
+         QStringLiteral("The symbol \"%1\" has 51 characters; a symbol can have at most 50.").arg(QString(51, u'Q'))},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        messages.clear();
+        shell::frmQuickEntry q(*ctx, shell::SessionDefaults{});
+        q.nType = c.kind;
+        q.load();
+        q.show();
+        QLineEdit* box = q.*c.box;
+        if (c.kind == RecordKind::Contact && box != q.txtName) {
+            QTest::keyClicks(q.txtName, QStringLiteral("Ann Lee"));
+        }
+        const QString countSql = QStringLiteral("SELECT COUNT(*) FROM ") + QString::fromLatin1(c.table);
+        const qint64 before = db().scalar(countSql).toLongLong();
+        box->setFocus();
+        QTest::keyClicks(box, c.typed);
+        const QString shown = box->text();
+        // OK from the first box: the refusal takes the caret to the box at fault.
+        QLineEdit* first = c.kind == RecordKind::Contact ? q.txtName : q.txtSymbol;
+        first->setFocus();
+        QTest::keyClick(first, Qt::Key_Return);
+        EXPECT_EQ(messages.texts(), QStringList{c.said});
+        EXPECT_EQ(q.id, 0);
+        EXPECT_TRUE(q.isVisible());
+        EXPECT_EQ(box->text(), shown);
+        EXPECT_EQ(q.focusWidget(), box);
+        EXPECT_EQ(db().scalar(countSql).toLongLong(), before);
+
+        messages.clear();
+        QTest::keyClick(box, Qt::Key_Backspace);
+        QTest::keyClick(box, Qt::Key_Return);
+        EXPECT_EQ(messages.texts(), QStringList{});
+        ASSERT_NE(q.id, 0);
+        EXPECT_EQ(db().scalar(QStringLiteral("SELECT %1 FROM %2 WHERE id = ?").arg(QString::fromLatin1(c.column),
+                                                                                QString::fromLatin1(c.table)),
+                              {q.id})
+                      .toString(),
+                  shown.chopped(1));
+    }
+}
+
 TEST_P(FindDialogTest, QuickProductEntryRefusesAnEmptySymbolAndStoresCapitals)
 {
     shell::frmQuickEntry q(*ctx, shell::SessionDefaults{});

@@ -556,6 +556,35 @@ TEST(UpgradeDriver, AFileAtTheTargetIsReplacedOnlyOnceTheNewOfficeIsComplete)
     EXPECT_EQ(db.scalar(QStringLiteral("SELECT dbversion FROM sysinfo")).toString(), "6.5");
 }
 
+// The old file is only read: a new office asked for in its place is refused
+// before the copy starts, and the file keeps what it held.
+TEST(UpgradeDriver, ANewOfficeInThePlaceOfTheOldFileIsRefused)
+{
+    QTemporaryDir dir;
+    const QString generated = dir.filePath(QStringLiteral("generated.db"));
+    {
+        OldOfficeFixture old(generated, OldVersion::V65);
+    }
+    UpgradeRequest request;
+    request.oldFile = dir.filePath(QStringLiteral("old.mdb"));
+    {
+        QFile file(request.oldFile);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("an old office");
+    }
+    request.openReader = [generated](const QString&) { return std::make_unique<OldOfficeFixtureReader>(generated); };
+    request.newOffice = ConnectionSettings::sqlite(request.oldFile);
+    try {
+        UpgradeDatabase(request);
+        ADD_FAILURE() << "the upgrade wrote over the old file";
+    } catch (const OfficeFileError& e) {
+        EXPECT_TRUE(e.text().contains("is the old database " + request.oldFile + " itself")) << e.text().toStdString();
+    }
+    QFile file(request.oldFile);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), "an old office");
+}
+
 TEST(UpgradeDriver, ANewOfficeWhereALostOfficeLeftItsLogHoldsTheUpgradedRows)
 {
     for (const test::LeftLog& c : test::leftLogs) {

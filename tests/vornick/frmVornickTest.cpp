@@ -22,6 +22,8 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QDir>
+#include <QFile>
 #include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
@@ -783,6 +785,71 @@ TEST_F(frmVornickTest, NoToTheOverwriteQuestionLeavesTheFileAsItWas)
     QFile file(target);
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     EXPECT_EQ(file.readAll(), "kept");
+}
+
+// The new database named as the old file itself, by any spelling, or one of
+// the two a journal of the other, is refused in words before the overwrite
+// question: Yes there replaced the old office with its upgrade, which the
+// upgrade promises never to write (a failure midway would lose it).
+TEST_F(frmVornickTest, AnUpgradeIntoTheOldFileItselfIsRefusedBeforeAnythingIsWritten)
+{
+    showTab(2);
+    const QString generated = dir.filePath(QStringLiteral("generated.db"));
+    {
+        OldOfficeFixture old(generated, OldVersion::V6);
+    }
+    window->setOldOfficeReader([generated](const QString&) { return std::make_unique<OldOfficeFixtureReader>(generated); });
+    QDir(dir.path()).mkpath(QStringLiteral("sub"));
+    const QString old = dir.filePath(QStringLiteral("old.mdb"));
+    ASSERT_TRUE(QFile::link(old, dir.filePath(QStringLiteral("link.mdb"))));
+    const QString sameFile = QStringLiteral(" is the old database %1 itself");
+    const QString journal = QStringLiteral(" and the old database %1 are a database and its journal");
+    const struct {
+        const char* what;
+        QString oldFile;
+        QString typed;
+        QString shown;
+        QString said;
+    } cases[] = {
+        {"the same path", old, old, old, sameFile},
+        {"another spelling", old, dir.filePath(QStringLiteral("sub/../old.mdb")), old, sameFile},
+        {"a link to it", old, dir.filePath(QStringLiteral("link.mdb")), dir.filePath(QStringLiteral("link.mdb")), sameFile},
+        {"its -wal", old, old + QStringLiteral("-wal"), old + QStringLiteral("-wal"), journal},
+        {"the office whose -journal it is", dir.filePath(QStringLiteral("new.db-journal")),
+         dir.filePath(QStringLiteral("new.db")), dir.filePath(QStringLiteral("new.db")), journal},
+    };
+    for (const auto& c : cases) {
+        {
+            QFile file(c.oldFile);
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+            file.write("an old office");
+        }
+        window->txtDB(2)->setText(c.oldFile);
+        window->txtDB(3)->setText(c.typed);
+        messages.clear();
+        // Yes to every question: to continue, and to an overwrite question.
+        messages.answer(vbYes);
+        messages.answer(vbYes);
+        QSignalSpy finished(window.get(), &frmVornick::operationFinished);
+        click("cmdUpgrade");
+        if (window->busy()) {
+            ASSERT_TRUE(finished.wait(120000)) << c.what;
+        }
+        ASSERT_EQ(messages.texts().size(), 2) << c.what << ": " << messages.texts().join(u'|').toStdString();
+        EXPECT_EQ(messages.texts()[1], QStringLiteral("The new database ") + c.shown + c.said.arg(c.oldFile)
+                                           + QStringLiteral(": the upgrade never writes the office it reads. Please "
+                                                            "enter another path and name for the new database. "
+                                                            "Nothing was changed."))
+            << c.what;
+        EXPECT_EQ(messages.titles()[1], "Nembra Upgrade") << c.what;
+        QFile file(c.oldFile);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << c.what;
+        EXPECT_EQ(file.readAll(), "an old office") << c.what;
+        if (c.said == journal) {
+            EXPECT_FALSE(QFileInfo::exists(c.typed)) << c.what;
+        }
+        EXPECT_EQ(window->txtDB(0)->text(), office) << c.what;
+    }
 }
 
 // F1 anywhere in the database management program opens the help at the

@@ -174,9 +174,7 @@ ReportKind ReportRun::ReportType() const
     if (m_report && m_report->SourceReport)
         return m_report->SourceReport->ReportType();
     // Before a start there is no report, and no kind.
-    if (m_reportId == 0 || !m_services.definition)
-        return ReportKind{-1};
-    return m_services.definition(m_group, m_reportId).ReportType();
+    return m_reportId == 0 ? ReportKind{-1} : m_type;
 }
 
 void ReportRun::SetData(const ReportSharedData& data)
@@ -207,6 +205,7 @@ bool ReportRun::Start(int group, qint32 reportId, const shell::ReportParameters&
     ReportDef& definition = m_services.definition(ReportGroupKind(group), reportId);
     m_reportId = reportId;
     m_group = definition.ReportGroup();
+    m_type = definition.ReportType();
     m_parameters = parameters;
     const ReportSharedData shared = fromDataObj(parameters.DataObj);
     if (!shared.isEmpty())
@@ -217,7 +216,9 @@ bool ReportRun::Start(int group, qint32 reportId, const shell::ReportParameters&
 bool ReportRun::Restart()
 {
     // The definition may have been edited since: it is looked up again.
-    return run(m_services.definition(m_group, m_reportId));
+    ReportDef& definition = m_services.definition(m_group, m_reportId);
+    m_type = definition.ReportType();
+    return run(definition);
 }
 
 void ReportRun::End()

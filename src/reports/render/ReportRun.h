@@ -220,6 +220,9 @@ private:
     shell::ReportParameters m_parameters;
     ReportGroupKind m_group = ReportGroupKind::Internal;
     qint32 m_reportId = 0;
+    /// The kind of the definition last run: the report stays that kind
+    /// when its definition is deleted while its pages are shown.
+    ReportKind m_type{-1};
     QString m_noRowsReason;
     /// The days a daily schedule's options chose, which its heading names;
     /// the run's parameters keep the planner's.

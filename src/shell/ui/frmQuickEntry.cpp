@@ -147,12 +147,26 @@ void frmQuickEntry::ok()
             txtName->setFocus();
             return;
         }
+        // Said in words too, as the name's parts are: the write refused it
+        // naming the column.
+        if (const std::optional<NamePartTooLong> tooLong = columnTextTooLong(
+                QStringLiteral("clients"), QStringLiteral("Field1"), QStringLiteral("company"), txtCompany->text())) {
+            AppMsgBox(namePartTooLongText(*tooLong), vbOKOnly | vbExclamation);
+            txtCompany->setFocus();
+            return;
+        }
     }
     if (nType == RecordKind::Product && txtSymbol->text().isEmpty()) {
         AppMsgBox(QStringLiteral("You must enter a symbol."), vbOKOnly);
         return;
     }
     if (nType == RecordKind::Product) {
+        if (const std::optional<NamePartTooLong> tooLong = columnTextTooLong(
+                QStringLiteral("products"), QStringLiteral("symbol"), QStringLiteral("symbol"), txtSymbol->text().toUpper())) {
+            AppMsgBox(namePartTooLongText(*tooLong), vbOKOnly | vbExclamation);
+            txtSymbol->setFocus();
+            return;
+        }
         try {
             if (controls::ProductWithSymbol(m_ctx.db, txtSymbol->text()) != 0) {
                 AppMsgBox(controls::symbolInUseMessage(txtSymbol->text().toUpper()), vbOKOnly);

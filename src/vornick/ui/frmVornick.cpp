@@ -998,6 +998,12 @@ void frmVornick::upgrade()
             AppMsgBox(QStringLiteral("Please enter a path and name for the new database."), vbOKOnly, kUpgradeTitle);
             return;
         }
+        // Refused before the overwrite question: Yes there would replace the
+        // old office with its upgrade, and a failure midway would lose it.
+        if (const QString problem = newOfficeProblem(request.oldFile, request.newOffice); !problem.isEmpty()) {
+            AppMsgBox(problem, vbOKOnly | vbExclamation, kUpgradeTitle);
+            return;
+        }
         if (QFileInfo::exists(request.newOffice.path)
             && AppMsgBox(QStringLiteral("The new database ") + newText
                              + QStringLiteral(" already exists.  Would you like to overwrite it?"),

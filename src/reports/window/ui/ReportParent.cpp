@@ -39,6 +39,11 @@ QString ReportWindowCaption(const QString& tabCaption)
     return QStringLiteral("Reports - ") + tabCaption;
 }
 
+QString DeletedReportTabCaption(const QString& name)
+{
+    return name + QStringLiteral(" (deleted)");
+}
+
 ReportParent::ReportParent(ReportWindowServices services, QWidget* parent)
     : QWidget(parent), m_services(std::move(services))
 {
@@ -382,11 +387,17 @@ void ReportParent::ReloadReport(qint32 id)
     Reports* report = reportAt(index);
     if (!report)
         return;
+    Content& content = m_contents[size_t(index)];
+    // A deleted report has no definition left to be built from: its pages
+    // stay as run, under the tab that says it is gone.
+    if (content.deleted) {
+        content.stale = false;
+        return;
+    }
     // The designer may have renamed the report.
     m_tabs->setTabText(index, reportName(id));
     m_stack->setCurrentWidget(report);
     report->RestartReport();
-    Content& content = m_contents[size_t(index)];
     content.stale = false;
     content.builtOn = WhatIfState(report->run().engine());
     ++content.builds;
@@ -402,6 +413,29 @@ void ReportParent::designSaved(ReportGroupKind group, qint32 id)
     for (const QPointer<ReportParent>& w : windows)
         if (w)
             w->followDesign(group, id);
+}
+
+void ReportParent::designDeleted(ReportGroupKind group, qint32 id)
+{
+    for (ReportParent* w : openWindows())
+        w->followDeletion(group, id);
+}
+
+void ReportParent::followDeletion(ReportGroupKind group, qint32 id)
+{
+    if (m_group != code(group))
+        return;
+    const int index = findReportTab(id);
+    if (index < 0 || m_contents[size_t(index)].deleted)
+        return;
+    // The pages stay as run, but printed or exported from here they would
+    // pass for a report the office still has: the tab says it is gone.
+    m_contents[size_t(index)].deleted = true;
+    m_tabs->setTabText(index, DeletedReportTabCaption(m_tabs->tabText(index)));
+    if (index == currentTab()) {
+        setHostCaption();
+        EnableReportItems(true);
+    }
 }
 
 void ReportParent::followDesign(ReportGroupKind group, qint32 id)

@@ -112,6 +112,11 @@ public:
     /// window with a tab of it builds it again, at once where the tab is
     /// shown, else when it is next shown (the tab takes the name at once).
     static void designSaved(ReportGroupKind group, qint32 id);
+    /// Report `id` of `group` was deleted (Select Report's Delete): every
+    /// open report window with a tab of it keeps the report as run, its tab
+    /// and caption saying that the report was deleted, and offers no Format
+    /// of it.
+    static void designDeleted(ReportGroupKind group, qint32 id);
     /// Adds report `id` (or a graph of the current report with `bGraph`);
     /// a report already on a tab is selected. False when nothing was added.
     bool AddReport(qint32 id, bool bGraph);
@@ -160,6 +165,7 @@ private:
     void onTabSwitched(int index);
     void refreshContent(int index);
     void followDesign(ReportGroupKind group, qint32 id);
+    void followDeletion(ReportGroupKind group, qint32 id);
     void setHostCaption();
     void dropContent(int index);
     bool addGraph();
@@ -201,5 +207,8 @@ private:
 
 /// The caption of the host window for a tab caption.
 QString ReportWindowCaption(const QString& tabCaption);
+/// The caption of a report tab whose report was deleted since the run:
+/// "Holdings (deleted)".
+QString DeletedReportTabCaption(const QString& name);
 
 } // namespace tavrell::reports

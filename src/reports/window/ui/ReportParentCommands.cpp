@@ -178,6 +178,8 @@ bool ReportParent::canFormat() const
         return false;
     const int index = currentTab();
     if (const Reports* report = reportAt(index)) {
+        if (m_contents[size_t(index)].deleted)
+            return false;
         const ReportDef* definition = definitionOf(report->ReportID());
         return definition && (!m_services.mayFormat || m_services.mayFormat(*definition));
     }

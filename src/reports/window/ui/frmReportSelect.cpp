@@ -12,6 +12,7 @@
 #include "reports/model/ReportDef.h"
 #include "reports/model/ReportGroups.h"
 #include "reports/window/ReportOptionTags.h"
+#include "reports/window/ui/ReportParent.h"
 
 #include <QButtonGroup>
 #include <QCloseEvent>
@@ -695,6 +696,8 @@ void frmReportSelect::deleteReports()
             AppMsgBox(QString::fromUtf8(e.what()), vbOKOnly | vbCritical);
             continue;
         }
+        // A window showing it would go on printing a report that is gone.
+        ReportParent::designDeleted(m_group, id);
         if (m_currentItem == item)
             m_currentItem = nullptr;
         delete item;
