@@ -152,6 +152,22 @@ TEST_P(ScheduleTest, TheTimeColumnShowsEachTimeWhole)
     QLocale::setDefault(before);
 }
 
+// The day's captions read whole at their first widths: the icons' column
+// of 30 pixels cut "Type" at both edges.
+TEST_P(ScheduleTest, TheDaysCaptionsShowWhole)
+{
+    Schedule* s = open();
+    s->ReFill(true);
+    QApplication::processEvents();
+    QHeaderView* header = s->gridTasks->horizontalHeader();
+    ASSERT_TRUE(header->isVisible());
+    for (const ScheduleColumn column : {ScheduleColumn::Time, ScheduleColumn::Type}) {
+        const int section = int(column);
+        SCOPED_TRACE(s->model()->headerData(section, Qt::Horizontal).toString().toStdString());
+        EXPECT_GE(header->sectionSize(section), header->sectionSizeHint(section)) << "the caption is cut";
+    }
+}
+
 TEST_P(ScheduleTest, RowsShowWhatTheUserNeedsToSee)
 {
     const int hour = add({.start = at(8), .end = at(9), .text = "hour", .client = 7, .priority = 4});

@@ -344,6 +344,39 @@ TEST_P(TasksTest, ANarrowCondensedListShowsTheTextWholeBesideTheDayAndName)
     }
 }
 
+// Every caption of a list with captions reads whole at the columns' first
+// widths: the icons' column of 30 pixels cut "Type" at both edges in a
+// project's plan, a list's plan and the planner's To Do list.
+TEST_P(TasksTest, EveryColumnCaptionShowsWholeAtItsFirstWidth)
+{
+    add({.day = Today.addDays(2), .text = "Annual review"});
+    struct Case {
+        const char* name;
+        int person;
+        int project;
+    };
+    for (const Case& c : {Case{"a person's list", 7, 0}, Case{"a project's plan", 0, 4}, Case{"the To Do list", 0, 0}}) {
+        SCOPED_TRACE(c.name);
+        Tasks* tasks = open();
+        tasks->settings().project = c.project;
+        tasks->setPerson(c.person);
+        tasks->setCondensed(false);
+        tasks->AddCaptions();
+        tasks->ReFill(true);
+        QApplication::processEvents();
+        QHeaderView* header = tasks->gridTasks->horizontalHeader();
+        ASSERT_TRUE(header->isVisible());
+        for (const TaskColumn column : {TaskColumn::Type, TaskColumn::When, TaskColumn::AssignedTo}) {
+            const int section = int(column);
+            if (tasks->gridTasks->isColumnHidden(section))
+                continue;
+            const QString caption = tasks->model()->headerData(section, Qt::Horizontal).toString();
+            SCOPED_TRACE(caption.toStdString());
+            EXPECT_GE(header->sectionSize(section), header->sectionSizeHint(section)) << "the caption is cut";
+        }
+    }
+}
+
 TEST_P(TasksTest, ProgressSummaryShowsCountsAndTimes)
 {
     add({.status = 100, .duration = 60, .text = "done"});

@@ -52,6 +52,24 @@ TEST_P(ListsViewTest, LoadShowsTheUsersListsAndCorrectsAStaleTotal)
     EXPECT_EQ(m_view->lvwStatus->topLevelItem(0)->text(1), "12") << "ids 8, 16, .. 96 have status None";
 }
 
+// The status counts reach the view's right edge under the employee's box,
+// however wide the view: at a fixed width they left an empty strip beside
+// them, the width the employee's box takes beyond them.
+TEST_P(ListsViewTest, TheStatusCountsFillTheirColumnUnderTheEmployeesBox)
+{
+    open();
+    for (const int width : {900, 1300}) {
+        SCOPED_TRACE(width);
+        m_view->resize(width, 600);
+        QApplication::processEvents();
+        const QRect status = m_view->lvwStatus->geometry();
+        const QRect employee = m_view->txtEmployee->geometry();
+        EXPECT_EQ(status.right(), employee.right()) << "a strip beside the counts";
+        EXPECT_GE(status.width(), 2655 / 15);
+        EXPECT_LE(status.left(), employee.left());
+    }
+}
+
 TEST_P(ListsViewTest, AHeadingClickSortsTheListsByTheirTotalsAndDatesNotByTheirTexts)
 {
     // Sorted as texts, totals stood 100, 20, 5 and "1/5/27" before "12/20/26".

@@ -144,6 +144,15 @@ void Schedule::setPartofWeekly(bool weekly)
 void Schedule::AddCaptions()
 {
     m_model->setHeaders(!m_weekly);
+    // The day's icons' column is at least as wide as its caption in the
+    // face shown: the classic 30 pixels cut "Type" at both edges.
+    if (!m_weekly) {
+        const int type = int(ScheduleColumn::Type);
+        QHeaderView* header = gridTasks->horizontalHeader();
+        const int width = std::max(ScheduleTypeWidth, header->sectionSizeHint(type));
+        if (header->sectionSize(type) < width)
+            header->resizeSection(type, width);
+    }
 }
 
 // ---- filling -------------------------------------------------------------------------------------

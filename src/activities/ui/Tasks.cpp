@@ -178,7 +178,10 @@ void Tasks::applyColumns()
 {
     QHeaderView* header = gridTasks->horizontalHeader();
     header->setVisible(!m_settings.condensed);
-    header->resizeSection(int(TaskColumn::Type), TypeWidth);
+    // The icons' column is at least as wide as its caption in the face
+    // shown: the classic 30 pixels cut "Type" at both edges.
+    const int type = int(TaskColumn::Type);
+    header->resizeSection(type, m_settings.condensed ? TypeWidth : std::max(TypeWidth, header->sectionSizeHint(type)));
     // The When column is as wide as the texts it shows in this locale: the
     // day alone in a project's or list's list and condensed, else with the time.
     const bool dateOnly = m_settings.project != 0 || m_settings.list != 0 || m_settings.condensed;

@@ -135,7 +135,11 @@ Lists::Lists(ListsServices services, QWidget* parent) : QWidget(parent), m_servi
     lvwStatus->setObjectName(QStringLiteral("lvwStatus"));
     lvwStatus->setHeaderLabels({QStringLiteral("Status"), QStringLiteral("Number")});
     lvwStatus->setRootIsDecorated(false);
-    lvwStatus->setFixedWidth(2655 / 15);
+    // The counts fill their column, as wide as the employee's box above
+    // them (a fixed width left a strip beside them), and never narrower than
+    // their classic width.
+    lvwStatus->setMinimumWidth(2655 / 15);
+    lvwStatus->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Expanding);
     lvwStatus->setColumnWidth(0, 1650 / 15);
     lvwStatus->header()->setStretchLastSection(true);
     lvwStatus->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
