@@ -133,10 +133,18 @@ bool checkIncomeDates(frmGlobalPosts& window, int tab)
     return false;
 }
 
-/// Closes each lot of `lots` at `price` on its product's date.
-void closeLots(frmGlobalPosts& window, const QList<ExpiringProduct>& products, const std::vector<Transaction>& lots,
-               Price price, const QString& errorText)
+/// Closes at `price`, each on its product's date, the open lots of the
+/// kinds `lotTypes` in `products` that the user may see; `noLots` tells the
+/// user when there is none.
+void closeExpiringLots(frmGlobalPosts& window, const QList<ExpiringProduct>& products, const QList<int>& lotTypes,
+                       const QString& noLots, Price price, const QString& errorText)
 {
+    GlobalPostingRun run = window.makeRun();
+    const std::vector<Transaction> lots = expiringLots(window.db(), products, lotTypes, run.holderCondition(u"acc_id"));
+    if (lots.empty()) {
+        AppMsgBox(noLots, vbOKOnly);
+        return;
+    }
     QHash<qint32, PostingProduct> byId;
     QHash<qint32, QDate> dateOf;
     for (const ExpiringProduct& p : products) {
@@ -151,7 +159,6 @@ void closeLots(frmGlobalPosts& window, const QList<ExpiringProduct>& products, c
         (isShortLot(lot) ? h.shortQty : h.longQty) = lot.fQuanOnHand;
         perLot.append(h);
     }
-    GlobalPostingRun run = window.makeRun();
     const GlobalPostingOutcome outcome = run.post(byId, perLot, [&](GlobalPostingRows& rows, HolderPosition& holder) {
         const Transaction& lot = *lotOf.value(holder.lotId);
         return rows.PostClosingTrans(lot, dateOf.value(lot.lProdID), price);
@@ -340,15 +347,9 @@ void PostRedemptions(frmGlobalPosts& window)
             AppMsgBox(QStringLiteral("There are no products in the database that meet the requirements."), vbOKOnly);
             return;
         }
-        GlobalPostingRun run = window.makeRun();
-        const std::vector<Transaction> lots =
-            expiringLots(db, products, {0, 1, 2, 3, 4}, run.holderCondition(u"acc_id"));
-        if (lots.empty()) {
-            AppMsgBox(QStringLiteral("There are no open positions in the database that meet the requirements."),
-                      vbOKOnly);
-            return;
-        }
-        closeLots(window, products, lots, Price::fromRaw(Price::Scale), RedemptionError);
+        closeExpiringLots(window, products, {0, 1, 2, 3, 4},
+                          QStringLiteral("There are no open positions in the database that meet the requirements."),
+                          Price::fromRaw(Price::Scale), RedemptionError);
     } catch (const DbError& e) {
         showError(RedemptionError, e);
     }
@@ -381,15 +382,9 @@ void PostOptionExpirations(frmGlobalPosts& window)
                       vbOKOnly);
             return;
         }
-        GlobalPostingRun run = window.makeRun();
-        const std::vector<Transaction> lots =
-            expiringLots(db, expiring, {0, 1, 3, 4, 5}, run.holderCondition(u"acc_id"));
-        if (lots.empty()) {
-            AppMsgBox(QStringLiteral("There are no open positions of Options that expire in the selected month."),
-                      vbOKOnly);
-            return;
-        }
-        closeLots(window, expiring, lots, Price(), ExpirationError);
+        closeExpiringLots(window, expiring, {0, 1, 3, 4, 5},
+                          QStringLiteral("There are no open positions of Options that expire in the selected month."),
+                          Price(), ExpirationError);
     } catch (const DbError& e) {
         showError(ExpirationError, e);
     }
