@@ -77,6 +77,14 @@ ChoiceCache productTypes(DBase& db)
     return choices;
 }
 
+/// The product chosen on tab `tab`, as stored now; nullopt when there is none.
+/// Throws DbError.
+std::optional<PostingProduct> tabProduct(frmGlobalPosts& window, GlobalPostTab tab)
+{
+    DBase& db = window.db();
+    return readPostingProduct(db, window.LUTProducts[int(tab)]->id(), productTypes(db));
+}
+
 struct IncomeTypes {
     TransType longType;
     TransType shortType;
@@ -173,9 +181,7 @@ void PostIncome(frmGlobalPosts& window, int tab)
     if (!checkIncomeDates(window, tab))
         return;
     try {
-        DBase& db = window.db();
-        ChoiceCache choices = productTypes(db);
-        const std::optional<PostingProduct> product = readPostingProduct(db, window.LUTProducts[tab]->id(), choices);
+        const std::optional<PostingProduct> product = tabProduct(window, GlobalPostTab(tab));
         if (!product)
             return;
         const std::optional<Price> typed = amountIn(window.vtxtAmount[tab], amountCaption(tab));
@@ -225,9 +231,7 @@ void PostCapitalReturn(frmGlobalPosts& window)
     if (!checkIncomeDates(window, tab))
         return;
     try {
-        DBase& db = window.db();
-        ChoiceCache choices = productTypes(db);
-        const std::optional<PostingProduct> product = readPostingProduct(db, window.LUTProducts[tab]->id(), choices);
+        const std::optional<PostingProduct> product = tabProduct(window, GlobalPostTab::CapitalReturn);
         if (!product)
             return;
         if (product->securityType == SecurityType::Mortgage) {
@@ -263,9 +267,7 @@ void PostNewFactor(frmGlobalPosts& window)
     bool cancelled = false;
     try {
         DBase& db = window.db();
-        ChoiceCache choices = productTypes(db);
-        std::optional<PostingProduct> product =
-            readPostingProduct(db, window.LUTProducts[int(GlobalPostTab::NewFactor)]->id(), choices);
+        std::optional<PostingProduct> product = tabProduct(window, GlobalPostTab::NewFactor);
         if (!product)
             return;
         GlobalPostingRun run = window.makeRun();
