@@ -631,15 +631,25 @@ void DBase::CloseDB()
     m_keyedSql.clear();
 }
 
-QSqlQuery DBase::run(const QString& sql, const QVariantList& params, bool forwardOnly)
+void DBase::requireOpen(const QString& sql) const
 {
     if (m_connectionLost)
         throw lostError(sql);
     if (!m_open)
         throw DbError(DbError::Kind::Other, QStringLiteral("The database is not open."), sql);
+}
+
+void DBase::readyForStatement(const QString& sql)
+{
+    requireOpen(sql);
     dropReadAhead();
     finishSent(false);
     sendPendingBegin();
+}
+
+QSqlQuery DBase::run(const QString& sql, const QVariantList& params, bool forwardOnly)
+{
+    readyForStatement(sql);
     QSqlQuery q(m_connection);
     q.setForwardOnly(forwardOnly);
     if (params.isEmpty()) {
@@ -692,10 +702,7 @@ void DBase::readAllRows(const QString& sql, const QVariantList& params, const st
 
 SqliteStatements* DBase::sqliteStatements(const QString& sql)
 {
-    if (m_connectionLost)
-        throw lostError(sql);
-    if (!m_open)
-        throw DbError(DbError::Kind::Other, QStringLiteral("The database is not open."), sql);
+    requireOpen(sql);
     if (engine() != Engine::SQLite)
         return nullptr;
     if (!m_sqliteStatements) {
@@ -961,13 +968,7 @@ std::unique_ptr<RecSet> DBase::openForNewRows(const QString& table)
 
 QSqlQuery& DBase::runCached(const QString& sql, const QVariantList& params, bool retryingStale)
 {
-    if (m_connectionLost)
-        throw lostError(sql);
-    if (!m_open)
-        throw DbError(DbError::Kind::Other, QStringLiteral("The database is not open."), sql);
-    dropReadAhead();
-    finishSent(false);
-    sendPendingBegin();
+    readyForStatement(sql);
     auto it = m_statements.find(sql);
     if (it == m_statements.end()) {
         QSqlQuery q(m_connection);
@@ -1244,13 +1245,7 @@ bool DBase::sendStatement(const QString& sql, const QVariantList& params)
 {
     if (engine() != Engine::PostgreSQL)
         return false;
-    if (m_connectionLost)
-        throw lostError(sql);
-    if (!m_open)
-        throw DbError(DbError::Kind::Other, QStringLiteral("The database is not open."), sql);
-    dropReadAhead();
-    finishSent(false);
-    sendPendingBegin();
+    readyForStatement(sql);
     PGconn* conn = pgConnection(m_connection);
     if (!conn)
         return false;

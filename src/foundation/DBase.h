@@ -396,6 +396,13 @@ private:
     /// (and the handler told) when the server has gone.
     DbError failure(const QSqlError& error, const QString& sql);
     DbError lostError(const QString& sql) const;
+    /// Throws DbError (for `sql`) when the connection is lost or closed.
+    void requireOpen(const QString& sql) const;
+    /// Readies the connection for `sql` to go out by itself (every statement
+    /// path that does not queue behind what is pending): open, nothing read
+    /// ahead, the sent statements' results collected (their failure thrown)
+    /// and the pending BEGIN sent.
+    void readyForStatement(const QString& sql);
     void markLost();
     /// The values of an action statement checked against the kinds of their columns (BoundColumns.h).
     QVariantList boundByColumn(const QString& sql, const QVariantList& params);

@@ -17,6 +17,12 @@ QString decimalsText(const QString& field, int places)
     return quoted(field) + QStringLiteral(" takes at most %1 decimals.").arg(places);
 }
 
+QString priceTooLargeText(const QString& field)
+{
+    return quoted(field) + QStringLiteral(" is larger than the office can hold: the largest price is ")
+           + largestPriceText() + u'.';
+}
+
 } // namespace
 
 QString amountTooLargeText(const QString& field)
@@ -31,7 +37,9 @@ void TypedEntries::refuse(const QString& field, const QString& text)
         m_refusal = TypedRefusal{field, text};
 }
 
-Currency TypedEntries::amount(const QString& field, const QString& typed)
+template <class Value>
+Value TypedEntries::fixedPoint(const QString& field, const QString& typed, int places,
+                               QString (*tooLargeText)(const QString&))
 {
     const QString text = typed.trimmed();
     if (text.isEmpty())
@@ -41,39 +49,26 @@ Currency TypedEntries::amount(const QString& field, const QString& typed)
         refuse(field, notANumberText(field));
         return {};
     }
-    if (number->rounded(4).compare(*number) != 0) {
-        refuse(field, decimalsText(field, 4));
+    if (number->rounded(places).compare(*number) != 0) {
+        refuse(field, decimalsText(field, places));
         return {};
     }
-    const auto value = Currency::parse(number->toPlain());
+    const auto value = Value::parse(number->toPlain());
     if (!value) {
-        refuse(field, amountTooLargeText(field));
+        refuse(field, tooLargeText(field));
         return {};
     }
     return *value;
 }
 
+Currency TypedEntries::amount(const QString& field, const QString& typed)
+{
+    return fixedPoint<Currency>(field, typed, 4, amountTooLargeText);
+}
+
 Price TypedEntries::price(const QString& field, const QString& typed)
 {
-    const QString text = typed.trimmed();
-    if (text.isEmpty())
-        return {};
-    const auto number = DecimalNumber::parse(text);
-    if (!number) {
-        refuse(field, notANumberText(field));
-        return {};
-    }
-    if (number->rounded(Price::Decimals).compare(*number) != 0) {
-        refuse(field, decimalsText(field, Price::Decimals));
-        return {};
-    }
-    const auto value = Price::parse(number->toPlain());
-    if (!value) {
-        refuse(field, quoted(field) + QStringLiteral(" is larger than the office can hold: the largest price is ")
-                          + largestPriceText() + u'.');
-        return {};
-    }
-    return *value;
+    return fixedPoint<Price>(field, typed, Price::Decimals, priceTooLargeText);
 }
 
 double TypedEntries::number(const QString& field, const QString& typed)

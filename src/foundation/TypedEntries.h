@@ -37,6 +37,10 @@ public:
 
 private:
     void refuse(const QString& field, const QString& text);
+    /// `typed` as a fixed-point `Value` (`Currency`, `Price`) of at most
+    /// `places` decimals, one out of its range refused with `tooLargeText`.
+    template <class Value>
+    Value fixedPoint(const QString& field, const QString& typed, int places, QString (*tooLargeText)(const QString&));
 
     std::optional<TypedRefusal> m_refusal;
 };

@@ -255,6 +255,13 @@ LibraryResult LibraryStore::heldBy(int holder) const
             QStringLiteral("This document is checked out by %1.").arg(name)};
 }
 
+QString LibraryStore::copyTargetProblem(const QString& path) const
+{
+    if (QString problem = officeFileProblem(m_db, path); !problem.isEmpty())
+        return problem;
+    return checkedOutFileProblem(path);
+}
+
 QString LibraryStore::checkedOutFileProblem(const QString& path) const
 {
     const QFileInfo target(path);
@@ -493,9 +500,7 @@ LibraryResult LibraryStore::getCopy(int entryId, const QString& path)
     const std::optional<LibraryEntry> e = documentEntry(entryId, DocPermission::View, refusal);
     if (!e)
         return refusal;
-    if (const QString problem = officeFileProblem(m_db, path); !problem.isEmpty())
-        return refused(LibraryOutcome::Unwritable, problem);
-    if (const QString problem = checkedOutFileProblem(path); !problem.isEmpty())
+    if (const QString problem = copyTargetProblem(path); !problem.isEmpty())
         return refused(LibraryOutcome::Unwritable, problem);
     QString reason;
     if (!SaveDocToFile(e->docId, path, &reason))
@@ -541,9 +546,7 @@ LibraryResult LibraryStore::checkOut(int entryId, const QString& path)
     const std::optional<LibraryEntry> e = documentEntry(entryId, DocPermission::CheckOut, refusal);
     if (!e)
         return refusal;
-    if (const QString problem = officeFileProblem(m_db, path); !problem.isEmpty())
-        return refused(LibraryOutcome::Unwritable, problem);
-    if (const QString problem = checkedOutFileProblem(path); !problem.isEmpty())
+    if (const QString problem = copyTargetProblem(path); !problem.isEmpty())
         return refused(LibraryOutcome::Unwritable, problem);
 
     DBase::Transaction tx(m_db);

@@ -238,6 +238,9 @@ private:
     /// Why no document may be written to `path`: it is the file of a document
     /// checked out on this computer, whose edits are not stored yet. Empty otherwise.
     QString checkedOutFileProblem(const QString& path) const;
+    /// Why a copy of a document may not be written to `path` (a file of the
+    /// office database, or a checked-out file); empty otherwise.
+    QString copyTargetProblem(const QString& path) const;
     void logHistory(int docId, const char* action, const QString& path, const QString& comment = {});
     QString entrySql(const QString& where) const;
 

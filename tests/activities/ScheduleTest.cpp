@@ -3,6 +3,7 @@
 #include "activities/ui/ScheduleModel.h"
 #include "foundation/AppMsgBox.h"
 
+#include "PullDrag.h"
 #include "ScheduleTestOffice.h"
 #include "ScriptedEditor.h"
 
@@ -311,6 +312,19 @@ TEST_P(ScheduleTest, WithoutThePlannerRightNoCommandRuns)
     EXPECT_FALSE(dropText(*s, rowOfTime(*s, QTime(14, 0)), QString::number(id)));
     EXPECT_EQ(timeOf(id, "StartT"), QTime(9, 0));
     EXPECT_EQ(db().scalar("SELECT COUNT(*) FROM reminder").toInt(), 1);
+}
+
+TEST_P(ScheduleTest, PullingAnActivityAwayDragsItsIdAsAMove)
+{
+    const int id = add({.start = at(9), .end = at(10)});
+    Schedule* s = open();
+    s->ReFill(true);
+    const QDrag* drag = pullAway(
+        s->gridTasks,
+        s->gridTasks->visualRect(s->model()->index(s->model()->rowOfId(id), int(ScheduleColumn::WhoWhat))).center());
+    ASSERT_NE(drag, nullptr) << "the pull starts a drag";
+    EXPECT_EQ(drag->mimeData()->text(), QString::number(id));
+    EXPECT_EQ(drag->supportedActions(), Qt::MoveAction) << "the one action the places that take activities answer";
 }
 
 TEST_P(ScheduleTest, DroppingMovesActivitiesAndOtherTextIsRefused)

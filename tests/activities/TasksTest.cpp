@@ -6,6 +6,7 @@
 #include "foundation/DBase.h"
 #include "foundation/Session.h"
 #include "shell/ui/frmProperties.h"
+#include "PullDrag.h"
 #include "ScriptedEditor.h"
 #include "support/DbFixture.h"
 #include "support/ScriptedMessages.h"
@@ -15,6 +16,7 @@
 #include <QFont>
 #include <QHeaderView>
 #include <QLabel>
+#include <QMimeData>
 #include <QScrollBar>
 #include <QSet>
 #include <QTableView>
@@ -404,6 +406,19 @@ TEST_P(TasksTest, ProgressSummaryShowsCountsAndTimes)
     EXPECT_EQ(caption, "Progress Summary");
     EXPECT_EQ(counts, (QStringList{"4", "1", "1", "2"}));
     EXPECT_EQ(times, (QStringList{"4 Hr(s)  0 Min(s)", "0 Hr(s)  30 Min(s)", "1 Hr(s)  0 Min(s)", "2 Hr(s)  30 Min(s)"}));
+}
+
+TEST_P(TasksTest, PullingAnActivityAwayDragsItsIdAsAMove)
+{
+    const int id = add({.start = at(9), .text = "pulled"});
+    Tasks* tasks = open();
+    tasks->setPerson(7);
+    tasks->ReFill(true);
+    const QDrag* drag =
+        pullAway(tasks->gridTasks, tasks->gridTasks->visualRect(tasks->model()->index(0, int(TaskColumn::Description))).center());
+    ASSERT_NE(drag, nullptr) << "the pull starts a drag";
+    EXPECT_EQ(drag->mimeData()->text(), QString::number(id));
+    EXPECT_EQ(drag->supportedActions(), Qt::MoveAction) << "the one action the places that take activities answer";
 }
 
 TEST_P(TasksTest, WithoutAccessNothingChanges)

@@ -541,6 +541,29 @@ TEST_P(ContactDialogsTest, ZipListDeletesAndAsksBeforeASecondRowOfAZip)
     EXPECT_EQ(dialog.lstZipCode->count(), 2) << "the list is read again with the new row";
 }
 
+TEST_P(ContactDialogsTest, ZipListRowDeletedElsewhereIsToldOnEditAndOnOk)
+{
+    const int gone = addZip("62701", "Springfield", "IL");
+    addZip("62702", "Springfield", "IL");
+    frmZipCodeSelect dialog(db());
+    ASSERT_EQ(dialog.Init_ZipList(BuildZipCondition(db().dialect(), "627", "", "", true)), 2);
+    ASSERT_TRUE(showActive(&dialog));
+    // Another workstation deletes the first row while the list shows it.
+    second().Execute("DELETE FROM defaddrs WHERE id = ?", {gone});
+    dialog.lstZipCode->setCurrentRow(0);
+    QTest::mouseClick(dialog.cmdEdit, Qt::LeftButton);
+    EXPECT_EQ(messages.texts().value(0), "An error has occurred trying to save what was changed.\n\nSelect \"Cancel\", "
+                                         "reselect the item and the \"Edit\" Button.");
+    EXPECT_FALSE(dialog.panelOpen());
+
+    messages.clear();
+    QTest::mouseClick(dialog.cmdOK, Qt::LeftButton);
+    EXPECT_EQ(messages.texts().value(0), "An item in the list MUST be selected first.");
+    EXPECT_TRUE(dialog.isVisible()) << "nothing was chosen";
+    ASSERT_EQ(dialog.lstZipCode->count(), 1) << "the row gone leaves the list";
+    EXPECT_EQ(dialog.lstZipCode->item(0)->text(), "62702 - Springfield, IL");
+}
+
 // ---- the history dialog -------------------------------------------------------------------------
 
 TEST_P(ContactDialogsTest, HistoryGridAddsAnEntryWithTheDefaultsOfANewOne)

@@ -1,9 +1,19 @@
 #include "activities/ui/ActivityDrops.h"
 
+#include <QDrag>
 #include <QDropEvent>
 #include <QMimeData>
 
 namespace tavrell::activities {
+
+void DragActivities(QWidget* source, const QString& text)
+{
+    auto* drag = new QDrag(source);
+    auto* data = new QMimeData;
+    data->setText(text);
+    drag->setMimeData(data);
+    drag->exec(Qt::MoveAction, Qt::MoveAction);
+}
 
 QString DroppedText(const QDropEvent& event)
 {

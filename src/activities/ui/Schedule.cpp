@@ -21,7 +21,6 @@
 #include "shell/ui/frmProperties.h"
 
 #include <QApplication>
-#include <QDrag>
 #include <QDropEvent>
 #include <QFontMetrics>
 #include <QHeaderView>
@@ -642,11 +641,7 @@ bool Schedule::eventFilter(QObject* watched, QEvent* event)
                 m_pressRow = -1;
                 if (text.isEmpty() || !HasAccess())
                     return true;
-                auto* drag = new QDrag(gridTasks);
-                auto* data = new QMimeData;
-                data->setText(text);
-                drag->setMimeData(data);
-                drag->exec(Qt::MoveAction, Qt::MoveAction);
+                DragActivities(gridTasks, text);
                 return true;
             }
             break;

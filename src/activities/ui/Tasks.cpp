@@ -2,6 +2,7 @@
 
 #include "activities/ActivityActions.h"
 #include "activities/ui/ActivityCharges.h"
+#include "activities/ui/ActivityDrops.h"
 #include "activities/ui/ActivityGrid.h"
 #include "activities/ActivityCompletion.h"
 #include "activities/ScheduleMoves.h"
@@ -20,9 +21,7 @@
 #include "shell/ui/frmProperties.h"
 
 #include <QApplication>
-#include <QDrag>
 #include <QFontMetrics>
-#include <QMimeData>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -734,11 +733,7 @@ bool Tasks::eventFilter(QObject* watched, QEvent* event)
             const QString text = m_hasAccess ? dragText(m_dragRow) : QString();
             m_dragRow = -1;
             if (!text.isEmpty()) {
-                auto* drag = new QDrag(gridTasks);
-                auto* data = new QMimeData;
-                data->setText(text);
-                drag->setMimeData(data);
-                drag->exec(Qt::MoveAction, Qt::MoveAction);
+                DragActivities(gridTasks, text);
             }
             return true;
         }

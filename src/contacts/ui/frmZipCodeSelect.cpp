@@ -212,6 +212,17 @@ void frmZipCodeSelect::takeChoice(const ZipRow& row)
     bCancel = false;
 }
 
+bool frmZipCodeSelect::readStored(int id, std::optional<ZipRow>& row)
+{
+    try {
+        row = ZipRowById(m_db, id);
+        return true;
+    } catch (const DbError& e) {
+        AppMsgBox(QStringLiteral("Error editing zip code.\n") + e.text(), vbOKOnly);
+        return false;
+    }
+}
+
 void frmZipCodeSelect::choose()
 {
     const int id = selectedId();
@@ -222,12 +233,8 @@ void frmZipCodeSelect::choose()
         return;
     }
     std::optional<ZipRow> row;
-    try {
-        row = ZipRowById(m_db, id);
-    } catch (const DbError& e) {
-        AppMsgBox(QStringLiteral("Error editing zip code.\n") + e.text(), vbOKOnly);
+    if (!readStored(id, row))
         return;
-    }
     if (!row) {
         // Deleted at another workstation since it was listed.
         AppMsgBox(QStringLiteral("An item in the list MUST be selected first."), vbOKOnly);
@@ -259,12 +266,8 @@ void frmZipCodeSelect::editRow()
         return;
     }
     std::optional<ZipRow> row;
-    try {
-        row = ZipRowById(m_db, id);
-    } catch (const DbError& e) {
-        AppMsgBox(QStringLiteral("Error editing zip code.\n") + e.text(), vbOKOnly);
+    if (!readStored(id, row))
         return;
-    }
     if (!row) {
         AppMsgBox(QStringLiteral("An error has occurred trying to save what was changed.\n\nSelect \"Cancel\", reselect "
                                  "the item and the \"Edit\" Button."),

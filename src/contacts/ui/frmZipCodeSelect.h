@@ -81,6 +81,9 @@ private:
     int selectedId() const;
     ZipRow panelValues() const;
     void takeChoice(const ZipRow& row);
+    /// Reads the row `id` as stored now into `row` (nullopt: deleted since it
+    /// was listed); false, the failure told, when the read failed.
+    bool readStored(int id, std::optional<ZipRow>& row);
 
     DBase& m_db;
     ZipCodeList m_list;

@@ -614,6 +614,11 @@ void ReportDef::Copy(const ReportDef& source)
         int index = -1;
         AddSection(s, index);
     }
+    copyHeader(source);
+}
+
+void ReportDef::copyHeader(const ReportDef& source)
+{
     m_name = source.m_name;
     m_userId = source.m_userId;
     m_reportGroup = source.m_reportGroup;
@@ -640,30 +645,10 @@ void ReportDef::Copy(const ReportDef& source)
 void ReportDef::assignFrom(const ReportDef& source)
 {
     SortFields = source.SortFields;
-    WhatIfFont = source.WhatIfFont;
-    NonStreetFont = source.NonStreetFont;
-    CurrentPriceFont = source.CurrentPriceFont;
-    WhatIfColor = source.WhatIfColor;
-    NonStreetColor = source.NonStreetColor;
-    CurrentPriceColor = source.CurrentPriceColor;
-    PortfolioDisplay = source.PortfolioDisplay;
-    TopMargin = source.TopMargin;
-    BottomMargin = source.BottomMargin;
-    LeftMargin = source.LeftMargin;
-    RightMargin = source.RightMargin;
-    Orientation = source.Orientation;
-    PaperSize = source.PaperSize;
-    Description = source.Description;
-    Comments = source.Comments;
-    Author = source.Author;
-    IsNew = source.IsNew;
-    m_name = source.m_name;
+    copyHeader(source);
     m_id = source.m_id;
-    m_userId = source.m_userId;
     m_sectionCount = source.m_sectionCount;
     m_sections = source.m_sections;
-    m_reportType = source.m_reportType;
-    m_reportGroup = source.m_reportGroup;
     m_rows = source.m_rows;
     m_columnTypes = source.m_columnTypes;
     m_columnIndex = source.m_columnIndex;

@@ -158,6 +158,9 @@ private:
 
     QString reportLabel() const;
     void assignFrom(const ReportDef& source);
+    /// The header's values of `source`, what a save-as and an edit copy both
+    /// take: name, owner, kind and group, page, description, colours and fonts.
+    void copyHeader(const ReportDef& source);
     QVariant column(const StoredRow& row, int column) const;
     QVariant column(const StoredRow& row, const QString& name) const;
     const StoredRow& current() const;

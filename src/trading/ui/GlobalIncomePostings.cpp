@@ -77,6 +77,14 @@ ChoiceCache productTypes(DBase& db)
     return choices;
 }
 
+/// The product chosen on tab `tab`, as stored now; nullopt when there is none.
+/// Throws DbError.
+std::optional<PostingProduct> tabProduct(frmGlobalPosts& window, GlobalPostTab tab)
+{
+    DBase& db = window.db();
+    return readPostingProduct(db, window.LUTProducts[int(tab)]->id(), productTypes(db));
+}
+
 struct IncomeTypes {
     TransType longType;
     TransType shortType;
@@ -133,10 +141,18 @@ bool checkIncomeDates(frmGlobalPosts& window, int tab)
     return false;
 }
 
-/// Closes each lot of `lots` at `price` on its product's date.
-void closeLots(frmGlobalPosts& window, const QList<ExpiringProduct>& products, const std::vector<Transaction>& lots,
-               Price price, const QString& errorText)
+/// Closes at `price`, each on its product's date, the open lots of the
+/// kinds `lotTypes` in `products` that the user may see; `noLots` tells the
+/// user when there is none.
+void closeExpiringLots(frmGlobalPosts& window, const QList<ExpiringProduct>& products, const QList<int>& lotTypes,
+                       const QString& noLots, Price price, const QString& errorText)
 {
+    GlobalPostingRun run = window.makeRun();
+    const std::vector<Transaction> lots = expiringLots(window.db(), products, lotTypes, run.holderCondition(u"acc_id"));
+    if (lots.empty()) {
+        AppMsgBox(noLots, vbOKOnly);
+        return;
+    }
     QHash<qint32, PostingProduct> byId;
     QHash<qint32, QDate> dateOf;
     for (const ExpiringProduct& p : products) {
@@ -151,7 +167,6 @@ void closeLots(frmGlobalPosts& window, const QList<ExpiringProduct>& products, c
         (isShortLot(lot) ? h.shortQty : h.longQty) = lot.fQuanOnHand;
         perLot.append(h);
     }
-    GlobalPostingRun run = window.makeRun();
     const GlobalPostingOutcome outcome = run.post(byId, perLot, [&](GlobalPostingRows& rows, HolderPosition& holder) {
         const Transaction& lot = *lotOf.value(holder.lotId);
         return rows.PostClosingTrans(lot, dateOf.value(lot.lProdID), price);
@@ -166,9 +181,7 @@ void PostIncome(frmGlobalPosts& window, int tab)
     if (!checkIncomeDates(window, tab))
         return;
     try {
-        DBase& db = window.db();
-        ChoiceCache choices = productTypes(db);
-        const std::optional<PostingProduct> product = readPostingProduct(db, window.LUTProducts[tab]->id(), choices);
+        const std::optional<PostingProduct> product = tabProduct(window, GlobalPostTab(tab));
         if (!product)
             return;
         const std::optional<Price> typed = amountIn(window.vtxtAmount[tab], amountCaption(tab));
@@ -218,9 +231,7 @@ void PostCapitalReturn(frmGlobalPosts& window)
     if (!checkIncomeDates(window, tab))
         return;
     try {
-        DBase& db = window.db();
-        ChoiceCache choices = productTypes(db);
-        const std::optional<PostingProduct> product = readPostingProduct(db, window.LUTProducts[tab]->id(), choices);
+        const std::optional<PostingProduct> product = tabProduct(window, GlobalPostTab::CapitalReturn);
         if (!product)
             return;
         if (product->securityType == SecurityType::Mortgage) {
@@ -256,9 +267,7 @@ void PostNewFactor(frmGlobalPosts& window)
     bool cancelled = false;
     try {
         DBase& db = window.db();
-        ChoiceCache choices = productTypes(db);
-        std::optional<PostingProduct> product =
-            readPostingProduct(db, window.LUTProducts[int(GlobalPostTab::NewFactor)]->id(), choices);
+        std::optional<PostingProduct> product = tabProduct(window, GlobalPostTab::NewFactor);
         if (!product)
             return;
         GlobalPostingRun run = window.makeRun();
@@ -340,15 +349,9 @@ void PostRedemptions(frmGlobalPosts& window)
             AppMsgBox(QStringLiteral("There are no products in the database that meet the requirements."), vbOKOnly);
             return;
         }
-        GlobalPostingRun run = window.makeRun();
-        const std::vector<Transaction> lots =
-            expiringLots(db, products, {0, 1, 2, 3, 4}, run.holderCondition(u"acc_id"));
-        if (lots.empty()) {
-            AppMsgBox(QStringLiteral("There are no open positions in the database that meet the requirements."),
-                      vbOKOnly);
-            return;
-        }
-        closeLots(window, products, lots, Price::fromRaw(Price::Scale), RedemptionError);
+        closeExpiringLots(window, products, {0, 1, 2, 3, 4},
+                          QStringLiteral("There are no open positions in the database that meet the requirements."),
+                          Price::fromRaw(Price::Scale), RedemptionError);
     } catch (const DbError& e) {
         showError(RedemptionError, e);
     }
@@ -381,15 +384,9 @@ void PostOptionExpirations(frmGlobalPosts& window)
                       vbOKOnly);
             return;
         }
-        GlobalPostingRun run = window.makeRun();
-        const std::vector<Transaction> lots =
-            expiringLots(db, expiring, {0, 1, 3, 4, 5}, run.holderCondition(u"acc_id"));
-        if (lots.empty()) {
-            AppMsgBox(QStringLiteral("There are no open positions of Options that expire in the selected month."),
-                      vbOKOnly);
-            return;
-        }
-        closeLots(window, expiring, lots, Price(), ExpirationError);
+        closeExpiringLots(window, expiring, {0, 1, 3, 4, 5},
+                          QStringLiteral("There are no open positions of Options that expire in the selected month."),
+                          Price(), ExpirationError);
     } catch (const DbError& e) {
         showError(ExpirationError, e);
     }
