@@ -230,6 +230,11 @@ void GetPortData::amortizeToPar(Transaction& lot, const Product& p, const QDate&
 qint32 GetPortData::nFirstAppraisal(AppraisalType type, bool amortize, bool accrue)
 {
     m_missingPrices.vClearList();
+    // The positions of every kind list the cash, which at a past end is the
+    // month end saved on the day: where none was, the list says so beside
+    // the prices, so that a cash of 0 is not taken for the account's.
+    if (type == AppraisalType::AllOpening && !m_endIsToday && m_cashUnsavedAccounts > 0)
+        m_missingPrices.noteUnsavedCash(m_cashUnsavedAccounts, m_end);
     startSelection();
     if (!m_accountsLoaded || !productsLoaded())
         return 0;

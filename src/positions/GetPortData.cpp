@@ -123,6 +123,7 @@ void GetPortData::ResetPeriod(const QDate& start, const QDate& end)
     m_end = end;
     m_endIsToday = end.isValid() && end == QDate::currentDate();
     m_missingPrices = MissingPriceList();
+    m_cashUnsavedAccounts = 0;
     m_aggregatedCurrent = false;
     m_cashTotal = Currency();
     m_debtTotal = Currency();
@@ -178,6 +179,7 @@ SetupResult GetPortData::runSetUp(const SetupRequest& request)
     Currency cash;
     Currency debt;
     const QHash<qint32, Currency> monthEnd = m_endIsToday ? QHash<qint32, Currency>() : monthEndCash();
+    m_cashUnsavedAccounts = 0;
     for (Account& a : m_accounts) {
         if (m_endIsToday) {
             cash += a.cashbal;
@@ -186,6 +188,8 @@ SetupResult GetPortData::runSetUp(const SetupRequest& request)
         } else {
             a.market_val = monthEnd.value(a.id);
             cash += a.market_val;
+            if (!monthEnd.contains(a.id))
+                ++m_cashUnsavedAccounts;
         }
     }
     SetCashDebtTotals(cash, debt);

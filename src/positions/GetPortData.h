@@ -853,6 +853,8 @@ private:
     std::vector<trading::Transaction> m_aggregated;
     std::vector<trading::Transaction> m_holdings;
     MissingPriceList m_missingPrices;
+    /// The accounts a past end found no month-end cash row for (their cash is 0).
+    int m_cashUnsavedAccounts = 0;
     EngineMessages m_messages;
 
     /// The lots as read, in the working lots' order (without the what-if

@@ -21,18 +21,25 @@ qint32 productIdOf(DBase& db, const QString& symbol)
     return db.scalar(QStringLiteral("SELECT id FROM products WHERE symbol = ? ORDER BY id"), {symbol}).toInt();
 }
 
-/// The type of the fund row that carries a trade's cash: the fund is sold
-/// to pay, bought with what comes in; nothing for types that move no cash.
-std::optional<TransType> fundTypeFor(const Transaction& trade)
+/// The fund row that carries a trade's cash: the fund is sold for what
+/// the trade takes out of the account, bought with what it brings in, in
+/// units of the amount. Read from the signed change rather than the type,
+/// so that a row of a receiving type that pays (the accrued interest a bond
+/// purchase pays, stored as a negative income) sells the fund as any other
+/// payment does instead of storing a lot of negative units.
+struct FundRowOfTrade {
+    TransType type;
+    Currency units;
+};
+
+std::optional<FundRowOfTrade> fundRowFor(const Transaction& trade)
 {
-    switch (GetCashSign(TransType(trade.nTypeOfTrans))) {
-    case -1:
-        return TransType::Sale;
-    case 1:
-        return TransType::Purchase;
-    default:
+    const Currency change = CalcCashChange(trade, /*reverse*/ false);
+    if (change.isZero())
         return std::nullopt;
-    }
+    if (change < Currency())
+        return FundRowOfTrade{TransType::Sale, -change};
+    return FundRowOfTrade{TransType::Purchase, change};
 }
 
 } // namespace
@@ -80,16 +87,15 @@ Currency CalcCashChange(const Transaction& trade, bool reverse)
 
 bool MakeCashFundTrans(RecSet& rs, const Transaction& trade, qint32 cashFundId)
 {
-    const Currency amount = cashAmountOf(trade);
-    const auto type = fundTypeFor(trade);
-    if (amount.isZero() || !type)
+    const std::optional<FundRowOfTrade> fundRow = fundRowFor(trade);
+    if (!fundRow)
         return false;
     rs.AddNew();
     const auto set = [&rs](const char* name, const QVariant& v) { rs.setCols(QString::fromLatin1(name), v); };
     const auto one = QVariant::fromValue(Price::fromRaw(Price::Scale));
     const auto noFee = QVariant::fromValue(Currency());
-    set("typeoftrans", int(*type));
-    set("bsquant", amount.toDouble());
+    set("typeoftrans", int(fundRow->type));
+    set("bsquant", fundRow->units.toDouble());
     set("unitprice", one);
     set("carryprice", one);
     set("currmortfactor", 1.0);
@@ -163,15 +169,15 @@ QList<FundRow> fundRowsOf(DBase& db, const Transaction& trade, qint32 cashFundId
                     {trade.lPurchaseID}, read);
     if (!rows.isEmpty())
         return rows;
-    const Currency amount = cashAmountOf(trade);
-    const auto type = fundTypeFor(trade);
-    if (amount.isZero() || cashFundId == trade.lProdID || !type)
+    const std::optional<FundRowOfTrade> fundRow = fundRowFor(trade);
+    if (!fundRow || cashFundId == trade.lProdID)
         return rows;
+    const Currency amount = fundRow->units;
     // The fund row holds the amount as a quantity; anything within half
     // a ten-thousandth of it is the same amount of money.
     const double half = 0.5 / Currency::Scale;
     const QDate day = trade.TransDate.date();
-    QVariantList params{trade.lAcctID, cashFundId, int(*type), day.startOfDay(), day.addDays(1).startOfDay(),
+    QVariantList params{trade.lAcctID, cashFundId, int(fundRow->type), day.startOfDay(), day.addDays(1).startOfDay(),
                         amount.toDouble() - half, amount.toDouble() + half};
     // A fund row copies the time its trade was entered: a trade of the fund
     // itself that the user entered on the day is not taken for it.

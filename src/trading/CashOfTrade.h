@@ -45,7 +45,8 @@ Currency CalcCashChange(const Transaction& trade, bool reverse);
 
 /// Begins (AddNew, not stored) on `rsTrans` the trade of the account's cash
 /// fund that carries the cash of `trade`: a sale of the fund when the trade
-/// pays, a purchase when it receives, of the cash amount in units at 1.0,
+/// pays (`CalcCashChange` negative, also for a negative income), a purchase
+/// when it receives, of the cash change's size in units at 1.0,
 /// linked to the trade by its id (`cashofid`, when the trade has one).
 /// False, with nothing begun, when the cash amount is zero or the type moves
 /// no cash. Throws DbError from the cursor.

@@ -128,6 +128,41 @@ TEST_P(EngineSetupTest, PastEndTakesTheMonthEndCash)
     EXPECT_EQ(engine->products().front().price, Price()) << "no price row on the end date";
 }
 
+/// A past end's cash is the month end saved on the day: the positions that
+/// list it say beside the missing prices how many accounts had none saved.
+TEST_P(EngineSetupTest, PastPositionsSayWhichCashNoMonthEndGave)
+{
+    const qint32 withRow = addAccount(5, "1000");
+    const qint32 withoutRow = addAccount(5, "700");
+    const qint32 stock = addProduct("STOCK");
+    addTrade(withRow, stock, QDate(2024, 2, 1));
+    addTrade(withoutRow, stock, QDate(2024, 2, 1));
+    addMonthEnd(withRow, SetupEnd, "400");
+    addMonthEnd(withoutRow, SetupEnd.addDays(-1), "55");
+    struct Case {
+        const char* name;
+        QDate end;
+        AppraisalType type;
+        int unsaved;
+    };
+    const Case cases[] = {
+        {"the positions of a past day", SetupEnd, AppraisalType::AllOpening, 1},
+        {"the bonds alone, which list no cash", SetupEnd, AppraisalType::Bonds, 0},
+        {"today's positions, the accounts' own cash", QDate::currentDate(), AppraisalType::AllOpening, 0},
+    };
+    for (const Case& c : cases) {
+        auto engine = newEngine();
+        ASSERT_EQ(engine->SetUp(request({withRow, withoutRow}, c.end)), SetupResult::SetUp) << c.name;
+        engine->nFirstAppraisal(c.type, false, false);
+        EXPECT_EQ(engine->missingPrices().unsavedCashAccounts(), c.unsaved) << c.name;
+        EXPECT_EQ(engine->missingPrices().isEmpty(), c.unsaved == 0 && engine->missingPrices().GetCount() == 0)
+            << c.name;
+        if (c.unsaved > 0) {
+            EXPECT_EQ(engine->missingPrices().unsavedCashDay(), SetupEnd) << c.name;
+        }
+    }
+}
+
 TEST_P(EngineSetupTest, WhichAccountsAreLoaded)
 {
     const qint32 mine = addAccount(5);

@@ -188,4 +188,44 @@ TEST(MissingPricesWindow, EmptyListIsNotShown)
     EXPECT_EQ(window.OKButton->text(), QStringLiteral("Close"));
 }
 
+TEST(MissingPricesWindow, SaysWhichCashNoMonthEndGave)
+{
+    struct Case {
+        const char* name;
+        int accounts;
+        const char* shown;
+    };
+    const Case cases[] = {
+        {"no cash missing", 0, nullptr},
+        {"one account", 1, "1 account"},
+        {"several accounts", 3, "3 accounts"},
+    };
+    for (const Case& c : cases) {
+        MissingPriceList list;
+        list.AddMissingPrice(4, QStringLiteral("XYZ"), QDate(2024, 3, 15));
+        if (c.accounts > 0)
+            list.noteUnsavedCash(c.accounts, QDate(2024, 3, 15));
+        frmMIA_Prices window;
+        window.setList(list);
+        window.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window)) << c.name;
+        EXPECT_EQ(window.List1->topLevelItemCount(), 1) << c.name;
+        EXPECT_EQ(window.CashText->isVisible(), c.shown != nullptr) << c.name;
+        if (c.shown) {
+            EXPECT_EQ(window.CashText->text(),
+                      QStringLiteral("No month end was saved on %1 for %2: their cash, taken from that month end, is shown as 0.00.")
+                          .arg(FormatShortDate(QDate(2024, 3, 15)), QString::fromLatin1(c.shown)))
+                << c.name;
+            // The label is laid out whole under the list, not cut by the window.
+            EXPECT_GE(window.CashText->geometry().top(), window.List1->geometry().bottom()) << c.name;
+            EXPECT_LE(window.CashText->geometry().bottom(), window.height()) << c.name;
+        }
+    }
+    MissingPriceList cashOnly;
+    cashOnly.noteUnsavedCash(2, QDate(2024, 3, 15));
+    EXPECT_FALSE(cashOnly.isEmpty()) << "a cash without its month end is shown even with every price found";
+    cashOnly.vClearList();
+    EXPECT_TRUE(cashOnly.isEmpty());
+}
+
 } // namespace

@@ -47,6 +47,22 @@ public:
         rs->setCols("carryprice", QVariant::fromValue(price(unit)));
         return EditTheTrade(db(), *rs, before, PostingToday, office->ids);
     }
+    /// Edits the trade's price in the posting dialog's way, with `accrued` entered.
+    CheckedEdit editPriceWithInterest(qint32 id, const char* unit, Currency accrued)
+    {
+        auto rs = db().OpenRecordset("SELECT * FROM trans WHERE id = ?", {id});
+        Transaction before;
+        XferTransRecordToTransaction(*rs, before);
+        shell::RecordSnapshot snapshot;
+        shell::SnapshotRecord(snapshot, *rs);
+        rs->Edit();
+        rs->setCols("unitprice", QVariant::fromValue(price(unit)));
+        rs->setCols("carryprice", QVariant::fromValue(price(unit)));
+        const CheckedEdit edit = EditTheTradeChecked(db(), *rs, before, snapshot, PostingToday, office->ids, accrued);
+        if (rs->editPending())
+            rs->CancelUpdate();
+        return edit;
+    }
     PostingResult editYield(qint32 id)
     {
         auto rs = db().OpenRecordset("SELECT * FROM trans WHERE id = ?", {id});
@@ -240,20 +256,9 @@ TEST_P(FundRowsTest, AnEditedBondTradeKeepsItsInterestOrNeither)
         ScriptedMessages messages;
         if (c.refuseInterest)
             refuseWrites(db(), "trans", "NEW.typeoftrans = 27");
-        auto rs = db().OpenRecordset("SELECT * FROM trans WHERE id = ?", {id});
-        Transaction before;
-        XferTransRecordToTransaction(*rs, before);
-        shell::RecordSnapshot snapshot;
-        shell::SnapshotRecord(snapshot, *rs);
-        rs->Edit();
-        rs->setCols("unitprice", QVariant::fromValue(price("0.99")));
-        rs->setCols("carryprice", QVariant::fromValue(price("0.99")));
-        const CheckedEdit edit = EditTheTradeChecked(db(), *rs, before, snapshot, PostingToday, office->ids,
-                                                     money("12.50"));
+        const CheckedEdit edit = editPriceWithInterest(id, "0.99", money("12.50"));
         EXPECT_FALSE(edit.declined) << c.name;
         EXPECT_EQ(edit.result, c.result) << c.name;
-        if (rs->editPending())
-            rs->CancelUpdate();
         EXPECT_EQ(db().OpenRecordset("SELECT unitprice FROM trans WHERE id = ?", {id})->Cols("unitprice").value<Price>(),
                   price(c.unitPrice))
             << c.name;
@@ -320,6 +325,61 @@ TEST_P(FundRowsTest, RowsAnOlderBuildWroteAreLinkedOrListed)
     EXPECT_EQ(linking.linked, 1);
     EXPECT_EQ(linkedTo(deposit), 1);
     EXPECT_EQ(linking.ambiguous.size(), 2) << "the two deposits entered together";
+}
+
+} // namespace
+
+namespace {
+
+/// The accrued interest a bond purchase pays leaves a fund account as every
+/// other payment does, by a sale of the fund, through its posting, its edit
+/// and its delete; a fund too small to pay it is told.
+TEST_P(FundRowsTest, ABondPurchasesInterestSellsTheFund)
+{
+    struct Case {
+        const char* name;
+        double fundUnits;
+        PostingResult posted;
+        const char* afterPosting;
+        const char* afterEdit;
+    };
+    const Case cases[] = {
+        {"a fund that pays both", 5000, PostingResult::Done, "lot 5000 holds 4007.5, sale 980, sale 12.5",
+         "lot 5000 holds 3997.5, sale 990, sale 12.5"},
+        {"a fund too small for the interest", 985, PostingResult::CashFundTooSmall, "lot 985 holds 5, sale 980",
+         nullptr},
+    };
+    const qint32 bond = office->product("BOND");
+    for (const Case& c : cases) {
+        ScriptedMessages messages;
+        const qint32 acct = office->account({.inFund = true});
+        office->fundLot(acct, c.fundUnits, day(1, 2));
+        Transaction t = PostingOffice::trade(acct, bond, TransType::Purchase, 1000, "0.98", day(2, 1));
+        auto posting = db().OpenRecordset("SELECT * FROM trans WHERE id = 0");
+        EXPECT_TRUE(nXferContainerToTransRecSet(*posting, t, /*addNew*/ true));
+        EXPECT_EQ(PostTheTradeWithInterest(db(), *posting, money("12.50"), PostingToday, office->ids), c.posted)
+            << c.name;
+        EXPECT_EQ(joined(fundRows(acct)), c.afterPosting) << c.name;
+        EXPECT_EQ(db().scalar("SELECT COUNT(*) FROM trans WHERE acc_id = ? AND prod_id = ? AND bsquant < 0",
+                              {acct, office->fund})
+                      .toInt(),
+                  0)
+            << c.name << ": no fund row of negative units";
+        if (c.posted != PostingResult::Done) {
+            EXPECT_EQ(messages.texts().size(), 1) << c.name;
+            continue;
+        }
+        const qint32 trade =
+            db().scalar("SELECT MIN(id) FROM trans WHERE acc_id = ? AND prod_id = ?", {acct, bond}).toInt();
+
+        // An edit with the interest entered again replaces the row and its fund sale.
+        EXPECT_EQ(editPriceWithInterest(trade, "0.99", money("12.50")).result, PostingResult::Done) << c.name;
+        EXPECT_EQ(joined(fundRows(acct)), c.afterEdit) << c.name;
+
+        EXPECT_TRUE(remove(trade)) << c.name;
+        EXPECT_EQ(joined(fundRows(acct)), QStringLiteral("lot %1 holds %1").arg(c.fundUnits).toStdString()) << c.name;
+        EXPECT_TRUE(messages.texts().isEmpty()) << c.name << ": " << messages.texts().join(u'|').toStdString();
+    }
 }
 
 } // namespace

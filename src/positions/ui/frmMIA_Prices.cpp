@@ -49,9 +49,15 @@ frmMIA_Prices::frmMIA_Prices(QWidget* parent)
     auto* row = new QHBoxLayout;
     row->addWidget(List1, 1);
     row->addLayout(buttons);
+    CashText = new QLabel(this);
+    CashText->setObjectName(QStringLiteral("CashText"));
+    CashText->setWordWrap(true);
+    CashText->hide();
+
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(NotifyText1);
     layout->addLayout(row, 1);
+    layout->addWidget(CashText);
 }
 
 void frmMIA_Prices::setList(const MissingPriceList& list)
@@ -61,11 +67,19 @@ void frmMIA_Prices::setList(const MissingPriceList& list)
         auto* item = new QTreeWidgetItem(List1, {line.symbol, FormatShortDate(line.date)});
         item->setData(0, Qt::UserRole, line.prodId);
     }
+    const int accounts = list.unsavedCashAccounts();
+    CashText->setVisible(accounts > 0);
+    if (accounts > 0)
+        CashText->setText(QStringLiteral("No month end was saved on %1 for %2: their cash, taken from that month end, "
+                                         "is shown as 0.00.")
+                              .arg(FormatShortDate(list.unsavedCashDay()),
+                                   accounts == 1 ? QStringLiteral("1 account")
+                                                 : QStringLiteral("%1 accounts").arg(accounts)));
 }
 
 bool showMissingPrices(const MissingPriceList& list, QWidget* parent)
 {
-    if (list.GetCount() < 1)
+    if (list.isEmpty())
         return false;
     // The wait cursor of the valuation must not stay over the list.
     const bool waiting = QGuiApplication::overrideCursor() != nullptr;

@@ -25,15 +25,17 @@ public:
     explicit frmMIA_Prices(QWidget* parent = nullptr);
 
     /// Shows the lines of `list`: one row per line, the product id in each
-    /// row's data.
+    /// row's data; under them the accounts whose cash had no month end
+    /// saved, when there are any.
     void setList(const MissingPriceList& list);
 
     QLabel* NotifyText1;
+    QLabel* CashText;
     QTreeWidget* List1;
     QPushButton* OKButton;
 };
 
-/// Shows `list` modally when it holds at least one line; returns whether it did.
+/// Shows `list` modally when it holds a line or an unsaved cash; returns whether it did.
 bool showMissingPrices(const MissingPriceList& list, QWidget* parent);
 
 } // namespace tavrell::positions

@@ -40,7 +40,7 @@ void ReportRun::showMissingPrices(bool runCompleted)
 
 void ReportRun::showMissingPrices(const positions::MissingPriceList& list)
 {
-    if (list.GetCount() > 0 && m_services.showMissingPrices) {
+    if (!list.isEmpty() && m_services.showMissingPrices) {
         HourglassOff();
         m_services.showMissingPrices(list);
         HourglassOn();
