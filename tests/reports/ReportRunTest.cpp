@@ -306,7 +306,7 @@ TEST_P(ReportRunTest, APositionsReportOfAPastDayIsPricedOnThatDayAndListsWhatHas
     ASSERT_EQ(shownLists, 1);
     const qint32 summary = stored({.group = ReportGroupKind::Portfolio, .type = 69,
                                    .detailFields = {QStringLiteral("accounts.accnum")}, .display = PortfolioDisplayKind::TaxLots});
-    shell::ReportParameters later = parameters({accountSam}, QDate(2024, 1, 1), QDate(2024, 5, 1));
+    shell::ReportParameters later = parameters({accountSam}, QDate(), QDate(2024, 5, 1));
     later.DataObj = toDataObj(positions.GetData());
     ReportRun transactions(s);
     ASSERT_TRUE(transactions.Start(code(ReportGroupKind::Portfolio), summary, later));
@@ -411,7 +411,7 @@ TEST_P(ReportRunTest, AModelReportAsksForItsObjective)
 
 TEST_P(ReportRunTest, ReportsOfOneWindowShareTheirData)
 {
-    // Portfolio reports share the loaded engine, whatever their own period.
+    // Portfolio reports of one period share the loaded engine, whatever their kind.
     const qint32 open = stored({.group = ReportGroupKind::Portfolio, .type = 3});
     const qint32 summary =
         stored({.group = ReportGroupKind::Portfolio, .type = 69, .detailFields = {QStringLiteral("accounts.accnum")},
@@ -419,7 +419,7 @@ TEST_P(ReportRunTest, ReportsOfOneWindowShareTheirData)
     ReportRun first(services());
     ASSERT_TRUE(first.Start(code(ReportGroupKind::Portfolio), open, parameters({accountPat})));
     ASSERT_NE(first.engine(), nullptr);
-    shell::ReportParameters later = parameters({accountSam}, QDate(2020, 1, 1));
+    shell::ReportParameters later = parameters({accountSam}, QDate());
     later.DataObj = toDataObj(first.GetData());
     ReportRun second(services());
     ASSERT_TRUE(second.Start(code(ReportGroupKind::Portfolio), summary, later));
@@ -427,6 +427,29 @@ TEST_P(ReportRunTest, ReportsOfOneWindowShareTheirData)
     EXPECT_TRUE(second.dataShared());
     EXPECT_EQ(rowsOf(*second.ReportData(), {QStringLiteral("accounts.accnum")}), (QStringList{"P-1", "P-1"}))
         << "the first report's accounts";
+    // The positions' engine has no start: a report from a start sets up its own.
+    shell::ReportParameters fromStart = parameters({accountSam}, QDate(2020, 1, 1));
+    fromStart.DataObj = toDataObj(first.GetData());
+    ReportRun third(services());
+    ASSERT_TRUE(third.Start(code(ReportGroupKind::Portfolio), summary, fromStart));
+    ASSERT_NE(third.engine(), nullptr);
+    EXPECT_NE(third.engine(), first.engine());
+    EXPECT_FALSE(third.dataShared());
+    EXPECT_EQ(third.engine()->givenStart(), QDate(2020, 1, 1));
+    EXPECT_EQ(rowsOf(*third.ReportData(), {QStringLiteral("accounts.accnum")}), (QStringList{"S-1"}));
+    // A performance report of the period of a report before it takes that
+    // report's engine, and keeps it on a reload though its run writes the
+    // period it measured into its dates.
+    const qint32 gross = stored({.group = ReportGroupKind::Portfolio, .type = 59});
+    shell::ReportParameters midMonth = parameters({accountPat}, QDate(2024, 1, 15));
+    ReportRun trades(services());
+    ASSERT_TRUE(trades.Start(code(ReportGroupKind::Portfolio), summary, midMonth));
+    midMonth.DataObj = toDataObj(trades.GetData());
+    ReportRun performance(services());
+    ASSERT_TRUE(performance.Start(code(ReportGroupKind::Portfolio), gross, midMonth));
+    ASSERT_EQ(performance.engine(), trades.engine());
+    ASSERT_TRUE(performance.Restart());
+    EXPECT_EQ(performance.engine(), trades.engine()) << "a reload keeps the engine it shares";
     positions::GetPortData* engine = first.engine();
     ASSERT_TRUE(first.Restart());
     EXPECT_EQ(first.engine(), engine) << "a restart keeps its engine";

@@ -1,6 +1,7 @@
 #include "FactoryFixtureForms.h"
 #include "ReportRunFixture.h"
 
+#include "foundation/DateText.h"
 #include "foundation/Options.h"
 #include "foundation/Session.h"
 #include "positions/GetPortData.h"
@@ -337,6 +338,46 @@ TEST_P(ReportParentTest, ReportsOfOneKindShareTheirData)
     EXPECT_TRUE(enabled("NewGraph"));
     ASSERT_NE(p.reportAt(0)->run().engine(), nullptr);
     EXPECT_EQ(p.reportAt(0)->run().engine(), p.reportAt(1)->run().engine());
+}
+
+// A window of positions (as of the end) and a report of the period shares no
+// engine between them: the trades of the period are those from its start.
+TEST_P(ReportParentTest, AReportOfThePeriodBesidePositionsListsOnlyThePeriodsTrades)
+{
+    if (IsSkipped() || HasFatalFailure())
+        return;
+    const qint32 positions = report(ReportGroupKind::Portfolio, 3);
+    const qint32 summary = stored({.group = ReportGroupKind::Portfolio,
+                                   .type = 69,
+                                   .detailFields = {QStringLiteral("openpos.TransDate"),
+                                                    QStringLiteral("openpos.fBuySellQuant")},
+                                   .display = PortfolioDisplayKind::TaxLots});
+    window.reset();
+    window = std::make_unique<ReportParent>(windowServices(), host.get());
+    window->resize(880, 580);
+    params = std::make_shared<shell::ReportParameters>(parameters({accountPat}, QDate(2024, 4, 1)));
+    params->ReportGroup = code(ReportGroupKind::Portfolio);
+    params->SetReportIDs({positions, summary});
+    window->tbLoad(code(ReportGroupKind::Portfolio), {}, QVariant::fromValue(params));
+    host->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(host.get()));
+    auto* tabs = window->findChild<QTabBar*>(QStringLiteral("tabReports"));
+    ASSERT_NE(tabs, nullptr);
+    ASSERT_EQ(tabs->count(), 2);
+    QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(0).center());
+    QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(1).center());
+    ASSERT_EQ(window->currentTab(), 1);
+    Reports* shown = window->reportAt(1);
+    ASSERT_TRUE(shown && shown->isVisible());
+    QStringList texts;
+    for (const ReportPage& page : shown->viewer()->allPages())
+        for (const PageItem& item : page.items)
+            if (item.kind == PageItemKind::Text)
+                texts << item.text;
+    const QString all = texts.join(u'|');
+    EXPECT_TRUE(all.contains(FormatShortDate(QDate(2024, 6, 30)))) << all.toStdString();
+    EXPECT_FALSE(all.contains(FormatShortDate(QDate(2024, 1, 2)))) << "a trade before the period: " << all.toStdString();
+    EXPECT_TRUE(messages.isEmpty()) << messages.join(u'\n').toStdString();
 }
 
 TEST_P(ReportParentTest, WhatIfsRebuildEachTabOnceItsEngineChanged)

@@ -184,6 +184,7 @@ void ReportRun::SetData(const ReportSharedData& data)
             return;
         m_engine = data.engine;
         m_dataShared = true;
+        m_sharedEngineTaken = false;
         m_portDataLoaded = true;
     } else if (data.container) {
         m_data = data.container;
@@ -226,6 +227,7 @@ void ReportRun::End()
     m_report.reset();
     m_data.reset();
     m_dataShared = false;
+    m_sharedEngineTaken = false;
     m_parameters.DataObj = QVariant();
     m_engine.reset();
     m_portDataLoaded = false;
@@ -484,6 +486,26 @@ bool ReportRun::holdings(const QList<int>& ids, bool fixedOnly)
     return true;
 }
 
+void ReportRun::dropSharedEngineOfAnotherPeriod(const positions::SetupRequest& request)
+{
+    // The portfolio reports of a window share one engine, but a kind that
+    // reads as of its end sets it up from no start: a report of the period
+    // (its trades, its performance) on that engine would count everything
+    // since inception. An engine of this run's own set-up is kept for its
+    // reloads, what-ifs and all, whatever the run made of its dates; so is
+    // a shared one once taken (a performance run writes its measured
+    // period into the dates).
+    if (!m_dataShared || !m_engine || m_sharedEngineTaken)
+        return;
+    if (m_engine->givenStart() == request.start && m_engine->end() == request.end) {
+        m_sharedEngineTaken = true;
+        return;
+    }
+    m_engine.reset();
+    m_portDataLoaded = false;
+    m_dataShared = false;
+}
+
 std::shared_ptr<positions::GetPortData> ReportRun::newEngine() const
 {
     return m_services.choices ? std::make_shared<GetPortData>(*m_services.db, *m_services.choices)
@@ -510,10 +532,12 @@ positions::SetupRequest ReportRun::engineRequest(const QList<int>& ids) const
 
 bool ReportRun::setUpEngine(const QList<int>& ids, bool nothingHeldIsAnAnswer)
 {
+    const positions::SetupRequest request = engineRequest(ids);
+    dropSharedEngineOfAnotherPeriod(request);
     if (m_portDataLoaded && m_engine)
         return true;
     m_engine = newEngine();
-    const positions::SetupResult result = m_engine->SetUp(engineRequest(ids));
+    const positions::SetupResult result = m_engine->SetUp(request);
     if (result == positions::SetupResult::NoProduct && nothingHeldIsAnAnswer)
         return true;
     if (result != positions::SetupResult::SetUp) {

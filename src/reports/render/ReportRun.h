@@ -186,6 +186,9 @@ private:
     /// values are all 0 (it is made again on a reload and never shared).
     bool setUpEngine(const QList<int>& ids, bool nothingHeldIsAnAnswer = false);
     std::shared_ptr<positions::GetPortData> newEngine() const;
+    /// Lets go of an engine handed over by another report of the window
+    /// when it was set up for another period than `request`'s.
+    void dropSharedEngineOfAnotherPeriod(const positions::SetupRequest& request);
     /// The set-up of the report's accounts and period, whose accounts the user may see.
     positions::SetupRequest engineRequest(const QList<int>& ids) const;
     /// The reports of the saved account history on the light set-up:
@@ -217,6 +220,8 @@ private:
     std::shared_ptr<positions::GetPortData> m_engine;
     bool m_portDataLoaded = false;
     bool m_dataShared = false;
+    /// The engine handed over was found set up for this run's period.
+    bool m_sharedEngineTaken = false;
     shell::ReportParameters m_parameters;
     ReportGroupKind m_group = ReportGroupKind::Internal;
     qint32 m_reportId = 0;

@@ -37,6 +37,7 @@ positions::GetPortData* ReportRun::lightEngine(const QList<int>& ids)
 {
     // A light set-up is never handed to another report of the window (it
     // has no products), but a reload of this one keeps it.
+    dropSharedEngineOfAnotherPeriod(engineRequest(ids));
     if (!m_engine) {
         std::shared_ptr<positions::GetPortData> engine = newEngine();
         if (engine->GetPortDataQVH(engineRequest(ids)) != positions::SetupResult::SetUp) {

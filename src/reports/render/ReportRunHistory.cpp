@@ -38,6 +38,7 @@ bool ReportRun::isAccountHistoryKind(int kind)
 
 bool ReportRun::accountHistory(int kind, const QList<int>& ids)
 {
+    dropSharedEngineOfAnotherPeriod(engineRequest(ids));
     if (!m_portDataLoaded || !m_engine) {
         // These reports read the saved history: the accounts and the
         // period are all they ask of the engine.
