@@ -6,6 +6,7 @@
 #include "billing/ui/Billing.h"
 #include "billing/ui/BillingFields.h"
 #include "billing/ui/Invoice.h"
+#include "billing/ui/Ledger.h"
 #include "controls/RecordResolver.h"
 #include "controls/ui/LUText.h"
 #include "controls/ui/genGrid.h"
@@ -21,6 +22,7 @@
 #include "foundation/Rights.h"
 #include "shell/ui/WindowDispatcher.h"
 #include "support/GuardedClick.h"
+#include "support/ReachesDown.h"
 #include "support/WidgetFixture.h"
 
 #include "BillingViewFixture.h"
@@ -35,6 +37,7 @@
 #include <QRadioButton>
 #include <QTabWidget>
 #include <QTableView>
+#include <functional>
 #include <utility>
 
 using namespace tavrell;
@@ -441,6 +444,23 @@ TEST_P(BillingViewTest, TheBillsAndTheLedgerShowTheirCaptionsWhole)
     ASSERT_NE(view->Ledger1, nullptr);
     QApplication::processEvents();
     EXPECT_EQ(expectCaptionsWhole(*view->Ledger1->grid()), 6);
+}
+
+TEST_P(BillingViewTest, TheListsReachDownToTheButtonsBelowTheTabs)
+{
+    open(account(5, "B-100"));
+    const struct {
+        BillingTab tab;
+        std::function<QWidget*()> table;
+    } cases[] = {{BillingTab::Charges, [this] { return view->WorkinProgress1->view(); }},
+                 {BillingTab::Bills, [this] { return view->Invoice1->grid(); }},
+                 {BillingTab::Ledger, [this] { return view->Ledger1->grid(); }}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(int(c.tab));
+        clickTab(c.tab);
+        QApplication::processEvents();
+        EXPECT_TRUE(reachesDownTo(*c.table(), *view->cmd1, *view));
+    }
 }
 
 TEST_P(BillingViewTest, PendingChargesAreListedAndTotalledInTheHeader)

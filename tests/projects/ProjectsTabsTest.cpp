@@ -4,8 +4,11 @@
 #include "ProjectsTestSupport.h"
 
 #include "activities/ui/TaskListModel.h"
+#include "foundation/ui/FlexGrid.h"
+#include "support/ReachesDown.h"
 
 #include <QTableView>
+#include <functional>
 
 using namespace tavrell;
 using namespace tavrell::projects;
@@ -156,6 +159,24 @@ TEST_P(ProjectsTabsTest, TheButtonsBelowTheTabsFollowTheTabAndItsSelection)
     EXPECT_TRUE(view->tabButtons.cmdAttach2->isEnabled());
     QTest::mouseClick(view->tabButtons.cmdAttach2, Qt::LeftButton);
     QTest::mouseClick(view->tabButtons.cmdAttach, Qt::LeftButton);
+}
+
+TEST_P(ProjectsTabsTest, TheGridsReachDownToTheButtonsBelowTheTabs)
+{
+    const int id = project("P-1", client);
+    open(id);
+    const struct {
+        ProjectTab tab;
+        std::function<QWidget*()> table;
+    } cases[] = {{ProjectTab::RelatedDocuments, [this] { return view->RelDocs1->view(); }},
+                 {ProjectTab::RelatedContacts, [this] { return view->RelPeople1->view(); }},
+                 {ProjectTab::UserFields, [this] { return view->UDF1->gridUDF(); }}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(projectTabCaption(c.tab).toStdString());
+        clickTab(c.tab);
+        QApplication::processEvents();
+        EXPECT_TRUE(reachesDownTo(*c.table(), *view->tabButtons.cmdNew, *view));
+    }
 }
 
 TEST_P(ProjectsTabsTest, AttachmentMailIsOfferedOnlyForARowWithAFileAndNotThroughMailtoLinks)

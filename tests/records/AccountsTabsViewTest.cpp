@@ -1,3 +1,4 @@
+#include "support/ReachesDown.h"
 #include "foundation/ui/FlexGrid.h"
 #include "controls/GridServices.h"
 #include "controls/UDFMaster.h"
@@ -212,12 +213,7 @@ TEST_P(AccountsTabsViewTest, TheGridsReachDownToTheButtons)
         QApplication::processEvents();
         controls::genGrid* grid = view->tabGrid(tab);
         ASSERT_NE(grid, nullptr) << int(tab);
-        QTableView* table = grid->view();
-        const int gridBottom = table->mapTo(view.get(), QPoint(0, table->height())).y();
-        const int buttonsTop = view->tabButtons.cmdNew->mapTo(view.get(), QPoint(0, 0)).y();
-        EXPECT_GT(buttonsTop, gridBottom) << int(tab);
-        // The tab's frame and the layout's spacing, no empty band above the buttons.
-        EXPECT_LE(buttonsTop - gridBottom, 12) << int(tab);
+        EXPECT_TRUE(reachesDownTo(*grid->view(), *view->tabButtons.cmdNew, *view)) << int(tab);
     }
 }
 

@@ -20,12 +20,14 @@
 #include "support/DbFixture.h"
 #include "support/ModalDialogs.h"
 #include "support/ScriptedMessages.h"
+#include "support/ReachesDown.h"
 #include "support/WidgetFixture.h"
 #include "trading/PortfolioCodes.h"
 
 #include "ProductsViewFixture.h"
 #include "RecordsTestSupport.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QFormLayout>
 #include <QLabel>
@@ -34,6 +36,7 @@
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTableView>
+#include <functional>
 #include <QTest>
 
 using namespace tavrell;
@@ -380,6 +383,23 @@ TEST_P(ProductsViewTest, ANewProductStartsEmptyAfterAnotherWasShown)
         const QVariant stored = db().scalar(QStringLiteral("SELECT %1 FROM products WHERE symbol = ?").arg(c.column),
                                             {QStringLiteral("NEW%1").arg(n)});
         EXPECT_TRUE(stored.isNull() || stored.toDouble() == 0) << c.name << ": " << stored.toString().toStdString();
+    }
+}
+
+TEST_P(ProductsViewTest, TheGridsReachDownToTheButtonsBelowTheTabs)
+{
+    open(addProduct("XYZ"));
+    const struct {
+        ProductTab tab;
+        std::function<QWidget*()> table;
+    } cases[] = {{ProductTab::PriceHistory, [this] { return view->PriceHistory1->view(); }},
+                 {ProductTab::SplitHistory, [this] { return view->SplitHistory1->view(); }},
+                 {ProductTab::UserFields, [this] { return view->UDF1->gridUDF(); }}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(int(c.tab));
+        clickTab(c.tab);
+        QApplication::processEvents();
+        EXPECT_TRUE(reachesDownTo(*c.table(), *view->cmdAdd, *view));
     }
 }
 

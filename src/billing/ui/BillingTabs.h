@@ -2,6 +2,7 @@
 
 #include "billing/ui/Invoice.h"
 #include "billing/ui/Ledger.h"
+#include "foundation/ui/FlexGrid.h"
 #include "recordview/ui/RecordTabs.h"
 
 #include <QLayout>
@@ -30,6 +31,8 @@ public:
         auto* list = new List(m_db, m_access, &m_stamps, page);
         list->setObjectName(m_name);
         list->setHelpContextIDKelv(m_helpContext);
+        // The account's buttons lie below its tabs, not in the list's foot.
+        list->grid()->setFootRoom(0);
         prepare(*list);
         list->AddCaptions();
         m_list = list;

@@ -1147,12 +1147,12 @@ int twoRowsHeight(QWidget* content)
     }
     if (view->model() && view->model()->rowCount(view->rootIndex()) > 0)
         row = std::max(row, view->sizeHintForRow(0));
-    // The grids keep a foot free below their rows.
+    // What foot a grid keeps free below its rows.
     int foot = 0;
-    if (qobject_cast<controls::genGrid*>(content))
-        foot = controls::genGrid::FootRoom;
-    else if (qobject_cast<controls::UDF*>(content))
-        foot = grid::FootRoom;
+    if (auto* records = qobject_cast<controls::genGrid*>(content))
+        foot = records->footRoom();
+    else if (auto* fields = qobject_cast<controls::UDF*>(content))
+        foot = fields->gridUDF()->footRoom();
     return 2 * view->frameWidth() + header + 2 * row + foot;
 }
 

@@ -68,6 +68,7 @@ public:
     /// The pixels left free below the rows instead of FootRoom: 0 for a host
     /// whose buttons lie outside the grid, where the band would stay empty.
     void setFootRoom(int pixels);
+    int footRoom() const { return m_footRoom; }
 
     explicit genGrid(DBase& db, ChangeStamps& stamps, QWidget* parent = nullptr);
     ~genGrid() override;

@@ -38,7 +38,7 @@ void selectWholeRow(FlexGrid& grid, int row)
 
 } // namespace
 
-FlexGrid::FlexGrid(QWidget* parent) : QTableWidget(parent)
+FlexGrid::FlexGrid(QWidget* parent) : QTableWidget(parent), m_footRoom(grid::FootRoom)
 {
     verticalHeader()->hide();
     verticalHeader()->setMinimumSectionSize(1);
@@ -216,8 +216,8 @@ void FlexGrid::sortRows(int first, int last, const std::function<bool(int, int)>
 
 void ResizeGrid(int width, int height, FlexGrid& grid)
 {
-    if (height >= grid::FootRoom)
-        grid.setGeometry(0, 0, width, height - grid::FootRoom);
+    if (height >= grid.footRoom())
+        grid.setGeometry(0, 0, width, height - grid.footRoom());
 }
 
 void HeaderSortColumn(bool& sortPending, int x, int y, FlexGrid& grid, int& sortColumn)

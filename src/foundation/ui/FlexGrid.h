@@ -3,6 +3,7 @@
 #include "foundation/GridRows.h"
 
 #include <QTableWidget>
+#include <algorithm>
 
 namespace tavrell {
 
@@ -62,6 +63,11 @@ public:
     /// each row's texts, colours, height and row data together.
     void sortRows(int first, int last, const std::function<bool(int, int)>& lessThan);
 
+    /// The pixels ResizeGrid leaves free below the grid, grid::FootRoom
+    /// unless set: 0 for a host whose buttons lie outside it.
+    int footRoom() const { return m_footRoom; }
+    void setFootRoom(int pixels) { m_footRoom = std::max(pixels, 0); }
+
 private:
     void applySelection();
 
@@ -69,13 +75,14 @@ private:
     int m_col = 0;
     int m_rowSel = 0;
     int m_colSel = 0;
+    int m_footRoom;
 };
 
 /// The record grids' routines, in pixels (15 twips to the pixel).
 namespace grid {
 inline constexpr int HeaderBand = 17;    ///< the top band that takes sort clicks
 inline constexpr int FillerHeight = 20;  ///< the height filler rows are reckoned at
-inline constexpr int FootRoom = 27;      ///< what ResizeGrid leaves below the grid
+inline constexpr int FootRoom = 27;      ///< what ResizeGrid leaves below a grid by default
 inline constexpr int SlotHeight = 20;    ///< one schedule slot
 } // namespace grid
 

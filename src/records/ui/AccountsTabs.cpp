@@ -199,8 +199,6 @@ std::unique_ptr<recordview::TabPage> Accounts::tabContent(AccountTab tab)
         .visibility = [this]() -> std::optional<Visibility> { return m_services.access.visibility(); },
         .made =
             [this, tab](controls::genGrid& grid) {
-                // The tab's buttons lie below the tabs, not in the grid's foot.
-                grid.setFootRoom(0);
                 connect(&grid, &controls::genGrid::Valid, this, [this, tab](bool hasAccess, bool valid, bool extraValid) {
                     gridValid(tab, hasAccess, valid, extraValid);
                 });

@@ -16,6 +16,8 @@ void GridTab::make(QWidget* page)
 {
     auto* grid = new controls::genGrid(m_db, m_stamps, page);
     grid->setObjectName(m_setUp.name);
+    // A record view's buttons lie below its tabs, not in the grid's foot.
+    grid->setFootRoom(0);
     if (m_setUp.setUp)
         m_setUp.setUp(*grid);
     if (m_setUp.helpContext != 0)

@@ -2,6 +2,7 @@
 
 #include "controls/ui/UDF.h"
 #include "foundation/Session.h"
+#include "foundation/ui/FlexGrid.h"
 
 #include <QLayout>
 
@@ -17,6 +18,8 @@ void UserFieldsTab::make(QWidget* page)
     auto* fields = new controls::UDF(m_master, m_db, m_session, page);
     fields->setObjectName(m_setUp.name);
     fields->setParentTable(m_setUp.table);
+    // A record view's buttons lie below its tabs, not in the list's foot.
+    fields->gridUDF()->setFootRoom(0);
     if (m_setUp.access)
         fields->setHasAccess(m_setUp.access());
     if (m_setUp.helpContext != 0)
