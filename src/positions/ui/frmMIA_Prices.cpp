@@ -67,6 +67,11 @@ void frmMIA_Prices::setList(const MissingPriceList& list)
         auto* item = new QTreeWidgetItem(List1, {line.symbol, FormatShortDate(line.date)});
         item->setData(0, Qt::UserRole, line.prodId);
     }
+    // A list holding only the cash note has no products to point at: the
+    // notice and its empty list would say prices were missing.
+    const bool prices = !list.lines().isEmpty();
+    NotifyText1->setVisible(prices);
+    List1->setVisible(prices);
     const int accounts = list.unsavedCashAccounts();
     CashText->setVisible(accounts > 0);
     if (accounts > 0)
