@@ -46,18 +46,23 @@ frmMIA_Prices::frmMIA_Prices(QWidget* parent)
     auto* buttons = new QVBoxLayout;
     buttons->addStretch();
     buttons->addWidget(OKButton);
-    auto* row = new QHBoxLayout;
-    row->addWidget(List1, 1);
-    row->addLayout(buttons);
     CashText = new QLabel(this);
     CashText->setObjectName(QStringLiteral("CashText"));
     CashText->setWordWrap(true);
+    CashText->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     CashText->hide();
+    // The note stands under the list, beside Close: alone (no prices
+    // missing) it is read first, not below the button.
+    auto* listAndNote = new QVBoxLayout;
+    listAndNote->addWidget(List1, 1);
+    listAndNote->addWidget(CashText);
+    auto* row = new QHBoxLayout;
+    row->addLayout(listAndNote, 1);
+    row->addLayout(buttons);
 
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(NotifyText1);
     layout->addLayout(row, 1);
-    layout->addWidget(CashText);
 }
 
 void frmMIA_Prices::setList(const MissingPriceList& list)
