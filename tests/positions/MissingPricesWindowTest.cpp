@@ -228,4 +228,36 @@ TEST(MissingPricesWindow, SaysWhichCashNoMonthEndGave)
     EXPECT_TRUE(cashOnly.isEmpty());
 }
 
+TEST(MissingPricesWindow, ShowsOnlyWhatTheListHolds)
+{
+    struct Case {
+        const char* name;
+        bool price;
+        bool cash;
+    };
+    const Case cases[] = {
+        {"prices only", true, false},
+        {"prices and cash", true, true},
+        {"cash only", false, true},
+    };
+    // One window over each list in turn: what one list showed does not
+    // stay for the next.
+    frmMIA_Prices window;
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    for (const Case& c : cases) {
+        MissingPriceList list;
+        if (c.price)
+            list.AddMissingPrice(4, QStringLiteral("XYZ"), QDate(2024, 3, 15));
+        if (c.cash)
+            list.noteUnsavedCash(2, QDate(2024, 3, 15));
+        window.setList(list);
+        QTest::qWait(0);
+        EXPECT_EQ(window.NotifyText1->isVisible(), c.price) << c.name;
+        EXPECT_EQ(window.List1->isVisible(), c.price) << c.name;
+        EXPECT_EQ(window.CashText->isVisible(), c.cash) << c.name;
+        EXPECT_TRUE(window.OKButton->isVisible()) << c.name;
+    }
+}
+
 } // namespace

@@ -241,6 +241,48 @@ TEST_P(frmReportSelectTest, AnEndOnTheLastDayADateHoldsIsRefused)
     EXPECT_EQ(d.EndDate.date(), QDate(9999, 12, 30));
 }
 
+// A date typed in another order than the locale's reads as no date: the
+// run is refused by the box's name and the box shows what was typed, where
+// it showed an empty box that the user had never left empty.
+TEST_P(frmReportSelectTest, ADateThatDoesNotReadIsRefusedAsTyped)
+{
+    if (IsSkipped() || HasFatalFailure())
+        return;
+    struct Case {
+        const char* name;
+        QLocale locale;
+        QString start, end;
+        QString refused;
+    };
+    const QLocale us(QLocale::English, QLocale::UnitedStates);
+    const QLocale uk(QLocale::English, QLocale::UnitedKingdom);
+    const Case cases[] = {
+        {"month first where the day comes first", uk, "12/31/1990", "1/1/2025", "Beginning Date must be a valid date"},
+        {"day first where the month comes first", us, "31/12/1990", "1/1/2025", "Beginning Date must be a valid date"},
+        {"an end of a month too short", uk, "1/1/2025", "30/2/2025", "End Date must be a valid date"},
+        {"words", us, "1/1/2025", "soon", "End Date must be a valid date"},
+    };
+    for (const Case& c : cases) {
+        QLocale::setDefault(c.locale);
+        test::ScriptedMessages messages;
+        frmReportSelect& d = openUserDefinedPeriod();
+        // Focus leaves a box only in the active window.
+        d.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&d)) << c.name;
+        ASSERT_EQ(d.cmbPeriod->currentText(), QStringLiteral("User Defined")) << c.name;
+        type(d.vtxtStartDate, c.start);
+        type(d.vtxtEndDate, c.end);
+        QTest::mouseClick(d.cmdView, Qt::LeftButton);
+        EXPECT_EQ(messages.texts(), QStringList{c.refused}) << c.name;
+        EXPECT_TRUE(d.isVisible()) << c.name;
+        EXPECT_TRUE(d.Cancel()) << c.name;
+        const bool startRefused = c.refused.startsWith(u'B');
+        EXPECT_EQ((startRefused ? d.vtxtStartDate : d.vtxtEndDate)->displayText(), startRefused ? c.start : c.end)
+            << c.name;
+        m_dialog.reset();
+    }
+}
+
 TEST_P(frmReportSelectTest, PrintOfTwoContactsAsksWhetherToAggregate)
 {
     if (IsSkipped() || HasFatalFailure())

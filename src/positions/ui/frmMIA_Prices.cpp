@@ -46,18 +46,23 @@ frmMIA_Prices::frmMIA_Prices(QWidget* parent)
     auto* buttons = new QVBoxLayout;
     buttons->addStretch();
     buttons->addWidget(OKButton);
-    auto* row = new QHBoxLayout;
-    row->addWidget(List1, 1);
-    row->addLayout(buttons);
     CashText = new QLabel(this);
     CashText->setObjectName(QStringLiteral("CashText"));
     CashText->setWordWrap(true);
+    CashText->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     CashText->hide();
+    // The note stands under the list, beside Close: alone (no prices
+    // missing) it is read first, not below the button.
+    auto* listAndNote = new QVBoxLayout;
+    listAndNote->addWidget(List1, 1);
+    listAndNote->addWidget(CashText);
+    auto* row = new QHBoxLayout;
+    row->addLayout(listAndNote, 1);
+    row->addLayout(buttons);
 
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(NotifyText1);
     layout->addLayout(row, 1);
-    layout->addWidget(CashText);
 }
 
 void frmMIA_Prices::setList(const MissingPriceList& list)
@@ -67,6 +72,11 @@ void frmMIA_Prices::setList(const MissingPriceList& list)
         auto* item = new QTreeWidgetItem(List1, {line.symbol, FormatShortDate(line.date)});
         item->setData(0, Qt::UserRole, line.prodId);
     }
+    // A list holding only the cash note has no products to point at: the
+    // notice and its empty list would say prices were missing.
+    const bool prices = !list.lines().isEmpty();
+    NotifyText1->setVisible(prices);
+    List1->setVisible(prices);
     const int accounts = list.unsavedCashAccounts();
     CashText->setVisible(accounts > 0);
     if (accounts > 0)

@@ -26,7 +26,8 @@ public:
 
     /// Shows the lines of `list`: one row per line, the product id in each
     /// row's data; under them the accounts whose cash had no month end
-    /// saved, when there are any.
+    /// saved, when there are any. Without lines the notice and the list are
+    /// hidden.
     void setList(const MissingPriceList& list);
 
     QLabel* NotifyText1;

@@ -1139,6 +1139,10 @@ bool frmReportSelect::run()
         const QDate start = dateOf(vtxtStartDate->text());
         const QDate end = dateOf(vtxtEndDate->text());
         if (PeriodType() == ReportPeriodKind::UserDefined) {
+            // A date that does not read is refused as typed, not as an
+            // empty box.
+            for (controls::vText* box : {vtxtStartDate, vtxtEndDate})
+                box->restoreDropped();
             const PeriodProblem problem = CheckUserPeriod(start, end);
             if (problem != PeriodProblem::None) {
                 AppMsgBox(PeriodProblemMessage(problem), vbOKOnly);
