@@ -42,6 +42,7 @@
 #include "trading/FactoryContent.h"
 #include "trading/ModelTargets.h"
 #include "trading/PortfolioCodes.h"
+#include "trading/PortfolioLookups.h"
 #include "trading/Posting.h"
 #include "trading/TransactionRows.h"
 
@@ -757,6 +758,8 @@ void Builder::trades()
     auto rs = posting.openForNewRows(QStringLiteral("trans"));
     // Trades up to the last month end before the sample date, each at its month's price.
     const int days = int(m_first.daysTo(monthEndOf(m_months - 1)));
+    const auto cashInfo = trading::GetProductInfo(m_db, m_ids.cashProductId);
+    const int cashTypeCode = cashInfo ? cashInfo->productType : 0;
     for (int a = 0; a < m_accounts.size(); ++a) {
         if (partDone)
             partDone(QStringLiteral("account %1 of %2").arg(a + 1).arg(m_accounts.size()), a);
@@ -775,7 +778,10 @@ void Builder::trades()
             trading::Transaction t;
             t.lAcctID = account;
             t.lProdID = p.id;
-            t.nSecyType = int(p.type);
+            // A trade carries its product's entry of the product types, as
+            // posting stores it: the engines and the posting dialog map it to
+            // the security type (an option's units are then read as contracts).
+            t.nSecyType = p.typeCode;
             t.nTypeOfTrans = int(type);
             t.fBuySellQuant = quantity;
             t.fUnitPrice = t.fCarryPrice = unit;
@@ -784,7 +790,8 @@ void Builder::trades()
             t.DateEntered = day.addDays(1).startOfDay();
             return t;
         };
-        const ProductInfo cashProduct{m_ids.cashProductId, SecurityType::Other, {}, {}, -1};
+        ProductInfo cashProduct{m_ids.cashProductId, SecurityType::Other, {}, {}, -1};
+        cashProduct.typeCode = cashTypeCode;
         const Price one = Price::fromRaw(Price::Scale);
         // Every account begins with a deposit.
         const double deposit = 50000.0 + 5000.0 * m_rng.bounded(40);

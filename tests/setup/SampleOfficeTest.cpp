@@ -154,6 +154,22 @@ TEST_P(SampleOfficeTest, TheSameSeedGivesTheSameOffice)
     EXPECT_NE(fingerprint(other).at(QStringLiteral("clients")), first.at(QStringLiteral("clients")));
 }
 
+TEST_P(SampleOfficeTest, EveryTradeCarriesItsProductsType)
+{
+    // Posting stores the product's entry of the product types on its trades
+    // (a cash fund's row keeps its trade's);
+    // the posting dialog reads an option's units as contracts by it, so a
+    // trade with another code was shown as 100 and saved as 100 contracts.
+    EXPECT_EQ(count("SELECT COUNT(*) FROM trans t JOIN products p ON p.id = t.prod_id "
+                    "WHERE COALESCE(t.cashofid, 0) = 0 AND (t.sectype IS NULL OR t.sectype <> p.prod_cat_sectype)"),
+              0);
+    EXPECT_GT(count("SELECT COUNT(*) FROM trans t JOIN products p ON p.id = t.prod_id "
+                    "WHERE p.prod_cat_sectype IN (SELECT idx FROM choices WHERE tag = 'prodtypes' AND Map = ?)",
+                    {int(trading::SecurityType::Option)}),
+              0)
+        << "the office trades options";
+}
+
 TEST_P(SampleOfficeTest, EveryAreaHasRows)
 {
     struct Area {
