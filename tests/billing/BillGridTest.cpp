@@ -1075,3 +1075,33 @@ TEST_P(BillGridTest, ABillNotSavedRunsNoReports)
 }
 
 } // namespace
+
+namespace {
+
+// A bill saved from the grid is selected where the user sees it: after the
+// payment dialog had been opened from the grid too, the grid scrolled back
+// to its first rows and left the new bill out of view.
+TEST_P(BillGridTest, TheSavedBillIsInViewAfterThePaymentDialog)
+{
+    const int acc = account();
+    for (int i = 0; i < 24; ++i)
+        invoiceRow(acc, i % 2 ? InvoiceType::Payment : InvoiceType::Invoice, money("10"), QDate(2026, 1, 1).addDays(i));
+    Invoice& g = openBills(acc);
+    whenModal<frmPayment>([&](frmPayment* d) { QTest::keyClick(d, Qt::Key_Escape); });
+    g.AddPayment();
+    whenModal<frmInvoice>([&](frmInvoice* d) {
+        type(d->txtINumber, QStringLiteral("N-1"));
+        QTest::mouseClick(d->btnOkay, Qt::LeftButton);
+    });
+    QTest::keyClick(g.grid(), Qt::Key_Insert);
+    QCoreApplication::processEvents();
+    const int id = db().scalar(QStringLiteral("SELECT MAX(id) FROM invoice")).toInt();
+    ASSERT_GE(g.currentIndex(), 0) << messages->texts().join(u'|').toStdString();
+    ASSERT_EQ(g.rows()[g.currentIndex()].id, id);
+    const FlexGrid& grid = *g.grid();
+    const int top = grid.rowViewportPosition(grid.Row() - 1);
+    EXPECT_GE(top, 0) << "the saved bill is above the rows shown";
+    EXPECT_LE(top + grid.rowHeight(grid.Row() - 1), grid.viewport()->height()) << "the saved bill is below the rows shown";
+}
+
+} // namespace

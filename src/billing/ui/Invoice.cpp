@@ -208,7 +208,10 @@ void Invoice::refillAndSelect(int id)
     ReFill(false, true);
     for (int i = 0; i < m_rows.size(); ++i)
         if (m_rows[i].id == id) {
+            // The current cell is the hidden id column, which the view never
+            // scrolls to: the row is brought into view here.
             SelectGridRow(*gridInvoices, FirstListedRow + i);
+            EnsureRowVisible(*gridInvoices);
             rowChanged();
             return;
         }
