@@ -313,6 +313,9 @@ TEST_P(AlarmWindowTest, TurningTheAlarmOffUnderItsOpenEditorIsNoOtherUsersChange
         EXPECT_TRUE(entry(id).fired) << c.name;
         auto stored = db().OpenRecordset("SELECT * FROM reminder WHERE id = ?", {id});
         EXPECT_TRUE(stored->ColsWithNull("AlarmT").isNull()) << c.name << ": the alarm stays off";
+        // Her Schedule For box holds no users: she stays the owner, and her
+        // session's alarm is the one the save brings up to date.
+        EXPECT_EQ(stored->Cols("userid").toInt(), 1) << c.name;
         if (!c.bobBeforeTheAlarm && !c.bobAfterTheAlarm) {
             EXPECT_EQ(messages.titles(), QStringList()) << c.name;
             EXPECT_EQ(outcome, EditOutcome::Saved) << c.name;
