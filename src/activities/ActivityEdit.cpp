@@ -49,6 +49,20 @@ void alarmsAfterSave(const ActivityContext& ctx, const ReminderRec& rec)
         ctx.alarms->UpdateAlarms(rec.id, rec.Alarm);
 }
 
+// The editor's alarms are those it loaded: a "Turn Alarm Off" while it was
+// open cleared a column the save then kept cleared, and arming from the
+// editor's value would ring that alarm again in this run.
+ReminderRec storedAlarms(const ActivityContext& ctx, const ReminderRec& saved)
+{
+    ReminderRec stored = saved;
+    if (!ctx.alarms)
+        return stored;
+    auto rs = ctx.db.OpenRecordset(QStringLiteral("SELECT * FROM reminder WHERE id = ?"), {saved.id});
+    if (!rs->eof())
+        ReadReminderRec(stored, *rs);
+    return stored;
+}
+
 // "Turn Alarm Off" on this activity while its editor was open stamped the
 // row with this user's edit: the snapshot takes those stamps, so the save
 // asks only about what another workstation changed. The cleared alarm
@@ -162,7 +176,7 @@ EditOutcome EditActivity(const ActivityContext& ctx, ActivityEditor& editor, Rec
         ctx.stamps.SetDataChanged(ChangeKind::Schedule);
         if (ctx.alarms && formerOwner == ctx.session.userId() && rec.userid != formerOwner)
             ctx.alarms->UpdateAlarms(rec.id, {});
-        alarmsAfterSave(ctx, rec);
+        alarmsAfterSave(ctx, storedAlarms(ctx, rec));
         return EditOutcome::Saved;
     }
 }

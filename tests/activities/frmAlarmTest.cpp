@@ -3,6 +3,8 @@
 #include "AlarmTestSupport.h"
 #include "activities/ActivityEdit.h"
 #include "activities/ui/frmReminder.h"
+#include "controls/RecordResolver.h"
+#include "controls/ui/LUText.h"
 #include "foundation/ChangeStamps.h"
 #include "support/ScriptedMessages.h"
 #include "foundation/DBase.h"
@@ -311,6 +313,9 @@ TEST_P(AlarmWindowTest, TurningTheAlarmOffUnderItsOpenEditorIsNoOtherUsersChange
         EXPECT_TRUE(entry(id).fired) << c.name;
         auto stored = db().OpenRecordset("SELECT * FROM reminder WHERE id = ?", {id});
         EXPECT_TRUE(stored->ColsWithNull("AlarmT").isNull()) << c.name << ": the alarm stays off";
+        // Her Schedule For box holds no users: she stays the owner, and her
+        // session's alarm is the one the save brings up to date.
+        EXPECT_EQ(stored->Cols("userid").toInt(), 1) << c.name;
         if (!c.bobBeforeTheAlarm && !c.bobAfterTheAlarm) {
             EXPECT_EQ(messages.titles(), QStringList()) << c.name;
             EXPECT_EQ(outcome, EditOutcome::Saved) << c.name;
@@ -323,6 +328,66 @@ TEST_P(AlarmWindowTest, TurningTheAlarmOffUnderItsOpenEditorIsNoOtherUsersChange
         }
     }
     m_alarms->setPresenter(nullptr);
+}
+
+// The alarm turned off in the alarm window while the activity's editor is
+// open, the editor then saved by its owner (the Schedule For box holding
+// her): the alarm is done with for the rest of the run, in the table and in
+// the session's list alike.
+TEST_P(AlarmWindowTest, AnAlarmTurnedOffUnderItsOpenEditorDoesNotRingAgainAfterTheSave)
+{
+    m_session.rights.setLevelRights(QString(245, u'1'));
+    controls::setLookupScopeSource([this] {
+        controls::LookupScope scope{{}, Visibility::of(m_session)};
+        for (const VisibleUser& u : m_session.VisibleUsers)
+            scope.visibleUsers.append({u.Name, u.ID, u.UserType});
+        return scope;
+    });
+    const auto restore = qScopeGuard([] { controls::setLookupScopeSource(nullptr); });
+    db().setCurrentUserId(1);
+    ChangeStamps stamps(db());
+    ActivityContext ctx{.db = db(), .session = m_session, .stamps = stamps, .alarms = m_alarms.get(),
+                        .today = NineOClock.date()};
+    int rang = 0;
+    AlarmWindowPresenter::Services services;
+    services.goToAllowed = [] { return false; };
+    services.runModal = [&](frmAlarm& w) {
+        w.show();
+        ++rang;
+        QTest::mouseClick(w.cmdOK(), Qt::LeftButton);  // "Turn Alarm Off"
+    };
+    AlarmWindowPresenter presenter(*m_alarms, services);
+    m_alarms->setPresenter(&presenter);
+    const auto unset = qScopeGuard([this] { m_alarms->setPresenter(nullptr); });
+
+    const int id = activity(0, "Call the bank");
+    m_alarms->LoadAlarms();
+    frmReminder editor(ctx);
+    QString owner;
+    QTimer::singleShot(0, [&] {
+        ASSERT_EQ(QApplication::activeModalWidget(), &editor);
+        owner = editor.txtEmployee->cmbField()->currentText();
+        m_alarms->CheckAlarms();  // the main window's timer, while the editor is open
+        editor.txtTheText->setFocus();
+        QTest::keyClick(editor.txtTheText, Qt::Key_End, Qt::ControlModifier);
+        QTest::keyClicks(editor.txtTheText, " today");
+        QTest::mouseClick(editor.cmdOK, Qt::LeftButton);
+    });
+    auto rs = db().OpenRecordset("SELECT * FROM reminder WHERE id = ?", {id});
+    ASSERT_EQ(EditActivity(ctx, editor, *rs, WhereFrom::Ordinary), EditOutcome::Saved);
+    EXPECT_EQ(owner, "Ann");
+    EXPECT_EQ(rang, 1);
+    auto stored = db().OpenRecordset("SELECT * FROM reminder WHERE id = ?", {id});
+    EXPECT_EQ(stored->Cols("userid").toInt(), 1);
+    EXPECT_EQ(stored->Cols("theText").toString(), "Call the bank today");
+    EXPECT_TRUE(stored->ColsWithNull("AlarmT").isNull());
+
+    // The timer's next checks, the same minute and an hour on.
+    m_alarms->CheckAlarms();
+    m_now = TenOClock.addSecs(3600);
+    m_alarms->CheckAlarms();
+    EXPECT_EQ(rang, 1) << "the alarm turned off rang again";
+    EXPECT_TRUE(entry(id).fired);
 }
 
 } // namespace

@@ -83,6 +83,16 @@ protected:
         ASSERT_NE(view->client().ID, 0) << "saved when its name was left";
         EXPECT_EQ(stored(view->client().ID, "PersType").toString(), type);
     }
+    /// Users 5 and 6 in the office, the owner box reading who is left each
+    /// time it is filled, as the program does; until the guard goes.
+    [[nodiscard]] auto usersFiveAndSixReadNow()
+    {
+        controls::setUsersNowSource(&shell::EmployeesNow);
+        auto restore = qScopeGuard([] { controls::setUsersNowSource(nullptr); });
+        for (int user : {5, 6})
+            db().Execute("INSERT INTO users (id, Name, type) VALUES (?, ?, 0)", {user, QStringLiteral("User %1").arg(user)});
+        return restore;
+    }
 };
 TAVRELL_BOTH_ENGINES(ContactsViewTest);
 
@@ -215,10 +225,7 @@ QStringList ownersOffered(const controls::LUText& box)
 // (it would be owned by no one).
 TEST_P(ContactsViewTest, TheOwnerBoxOffersNoUserDeletedSinceTheLogon)
 {
-    controls::setUsersNowSource(&shell::EmployeesNow);
-    const auto restore = qScopeGuard([] { controls::setUsersNowSource(nullptr); });
-    for (int user : {5, 6})
-        db().Execute("INSERT INTO users (id, Name, type) VALUES (?, ?, 0)", {user, QStringLiteral("User %1").arg(user)});
+    const auto restore = usersFiveAndSixReadNow();
     const int ann = addContact(db(), "Ann Smith", 5, "Client");
     const int bob = addContact(db(), "Bob Jones", 5, "Client");
 
@@ -241,6 +248,33 @@ TEST_P(ContactsViewTest, TheOwnerBoxOffersNoUserDeletedSinceTheLogon)
     EXPECT_EQ(ownersOffered(*view->txtEmployee), (QStringList{"User 5"}));
     EXPECT_EQ(view->txtEmployee->cmbField()->currentText(), "User 5");
     EXPECT_TRUE(messages.texts().isEmpty());
+}
+
+// A contact given to User 6, deleted before the view shows it: the owner
+// box names no one rather than another user, the contact saved unchanged
+// stays his, and a user chosen in the box becomes the owner.
+TEST_P(ContactsViewTest, AnOwnerDeletedBeforeTheContactIsShownIsNoOneInTheBox)
+{
+    const auto restore = usersFiveAndSixReadNow();
+    const int ann = addContact(db(), "Ann Smith", 6, "Client");
+    db().Execute("DELETE FROM users WHERE id = ?", {6});
+
+    view->Find(ann, false, std::nullopt, false, 0);
+    QComboBox* box = view->txtEmployee->cmbField();
+    EXPECT_EQ(ownersOffered(*view->txtEmployee), (QStringList{"User 5"}));
+    EXPECT_EQ(box->currentText(), "");
+    typeInto(view->txtPhone[1], "055-1234");
+    ASSERT_TRUE(view->tbSave(false)) << messages.texts().join(u'|').toStdString();
+    EXPECT_TRUE(messages.texts().isEmpty()) << messages.texts().join(u'|').toStdString();
+    EXPECT_EQ(stored(ann, "userid").toInt(), 6);
+    EXPECT_EQ(stored(ann, "POffice").toString(), "055-1234");
+    EXPECT_EQ(box->currentText(), "");
+
+    box->setFocus();
+    QTest::keyClick(box, Qt::Key_Home);
+    ASSERT_EQ(box->currentText(), "User 5");
+    ASSERT_TRUE(view->tbSave(false)) << messages.texts().join(u'|').toStdString();
+    EXPECT_EQ(stored(ann, "userid").toInt(), 5);
 }
 
 TEST_P(ContactsViewTest, ABlankNameIsNotSaved)

@@ -400,6 +400,43 @@ TEST_P(LUTextTest, AnEmployeeBoxOffersNoUserDeletedSinceTheLogon)
     }
 }
 
+// A record's user deleted before the box was filled: the box shows no one,
+// never the first user, keeps his id for a save of the record unchanged, and
+// takes the user chosen in it.
+TEST_P(LUTextTest, AnEmployeeBoxShowsNoOneForAUserItDoesNotHold)
+{
+    controls::setUsersNowSource([](DBase&) { return QSet<int>{1, 7}; });
+    const auto restore = qScopeGuard([] { controls::setUsersNowSource(nullptr); });
+    struct Case {
+        const char* name;
+        int all, none;
+    };
+    const Case cases[] = {{"plain", 0, 0}, {"none", 0, 1}, {"all and none", 1, 1}};
+    for (const Case& c : cases) {
+        auto* box = new controls::LUText(db(), form.get());
+        box->setIncludeAll(c.all);
+        box->setIncludeNone(c.none);
+        box->setLookuptype(LookupKind::Employee);
+        box->show();
+        QSignalSpy changed(box, &controls::LUText::Changed);
+        box->setId(2);
+        EXPECT_EQ(box->cmbField()->currentText(), "") << c.name;
+        EXPECT_EQ(box->id(), 2) << c.name;
+        ASSERT_EQ(changed.size(), 1) << c.name;
+        EXPECT_EQ(changed.last()[0].toInt(), 2) << c.name;
+        // Looked at again by a view that stays open, he is still the record's.
+        box->KeepEmployees({1, 7});
+        EXPECT_EQ(box->cmbField()->currentText(), "") << c.name;
+        EXPECT_EQ(box->id(), 2) << c.name;
+
+        box->cmbField()->setFocus();
+        QTest::keyClick(box->cmbField(), Qt::Key_End);
+        EXPECT_EQ(box->cmbField()->currentText(), "Ann Adams") << c.name;
+        EXPECT_EQ(box->id(), 1) << c.name;
+        delete box;
+    }
+}
+
 // Users that cannot be read leave the box as the logon filled it.
 TEST_P(LUTextTest, AnEmployeeBoxKeepsItsUsersWhenTheOfficesCannotBeRead)
 {

@@ -86,7 +86,16 @@ void LUText::showRecord(int id)
         m_text->setText(ProductInfoText(m_db, id, &nProductType));
         break;
     case LookupKind::Employee:
-        selectEntry(GetEmployeeIndex(id));
+        if (id > 0 && m_combo->findData(id) < 0) {
+            // A user the box does not hold (deleted since the record was
+            // given to him) is shown as no one, never as the first user: the
+            // record keeps him until another is chosen.
+            m_combo->setCurrentIndex(-1);
+            m_id = id;
+            emit Changed(m_id);
+        } else {
+            selectEntry(GetEmployeeIndex(id));
+        }
         break;
     default:
         break;
@@ -161,9 +170,9 @@ void LUText::KeepEmployees(const QSet<int>& userIds)
 {
     if (m_type != LookupKind::Employee)
         return;
-    const bool chosenGoes = m_id > 0 && !userIds.contains(m_id);
-    dropGoneUsers(*m_combo, userIds);
-    if (chosenGoes) {
+    // Only a user the box shows was chosen in it; a stored one it never held
+    // stays the record's, shown as no one.
+    if (dropGoneUsers(*m_combo, userIds)) {
         const QString none = QStringLiteral("[None]");
         selectEntry(std::max(0, m_combo->findText(none)));
     }

@@ -44,6 +44,10 @@ std::optional<QSet<int>> refusedAsDeleted(DBase& db, int user, const QComboBox& 
 
 bool refuseDeletedEmployee(DBase& db, controls::LUText& box)
 {
+    // A box showing no one holds the record's stored user, deleted before
+    // the box was filled: saved unchanged, the record keeps him.
+    if (box.cmbField()->currentIndex() < 0)
+        return false;
     const std::optional<QSet<int>> now = refusedAsDeleted(db, box.id(), *box.cmbField());
     if (!now)
         return false;
