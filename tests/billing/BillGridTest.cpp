@@ -22,6 +22,7 @@
 #include "support/RefusedWrites.h"
 
 #include <QMenu>
+#include <QScrollBar>
 #include <QMessageBox>
 #include <QSignalSpy>
 #include <QStyle>
@@ -1102,6 +1103,42 @@ TEST_P(BillGridTest, TheSavedBillIsInViewAfterThePaymentDialog)
     const int top = grid.rowViewportPosition(grid.Row() - 1);
     EXPECT_GE(top, 0) << "the saved bill is above the rows shown";
     EXPECT_LE(top + grid.rowHeight(grid.Row() - 1), grid.viewport()->height()) << "the saved bill is below the rows shown";
+}
+
+} // namespace
+
+namespace {
+
+// A right click on the row shown in part at the foot of a full grid selects
+// it where the user sees it whole, although the current cell is the hidden id
+// column, which the view never scrolls to: the menu's Edit and Delete act on
+// a row the user sees.
+TEST_P(BillGridTest, ARightClickedRowIsShownWhole)
+{
+    const int acc = account();
+    for (int i = 0; i < 24; ++i) {
+        invoiceRow(acc, InvoiceType::Invoice, money("10"), QDate(2026, 1, 1).addDays(i));
+        entry(acc, FundsType::Deposit, "10", QDate(2026, 1, 1).addDays(i));
+    }
+    for (const bool ofBills : {true, false}) {
+        SCOPED_TRACE(ofBills ? "bills" : "ledger");
+        FlexGrid& grid = ofBills ? *openBills(acc).grid() : *openLedger(acc).grid();
+        QMenu* menu = ofBills ? bills->popup() : ledger->popup();
+        // Scrolled back to the first bills, as with the scroll bar.
+        grid.verticalScrollBar()->setValue(0);
+        // The row the viewport's last pixels show: cut off at the foot.
+        const int row = grid.rowAt(grid.viewport()->height() - 2) + 1;
+        ASSERT_GE(row, 2);
+        ASSERT_GT(grid.rowViewportPosition(row - 1) + grid.rowHeight(row - 1), grid.viewport()->height())
+            << "the fixture needs a row cut off at the foot";
+        QTest::mouseClick(grid.viewport(), Qt::RightButton, {},
+                          {grid.columnViewportPosition(1) + 5, grid.viewport()->height() - 2});
+        menu->close();
+        ASSERT_EQ(grid.Row(), row);
+        const int top = grid.rowViewportPosition(row - 1);
+        EXPECT_GE(top, 0) << "the clicked row is above the rows shown";
+        EXPECT_LE(top + grid.rowHeight(row - 1), grid.viewport()->height()) << "the clicked row is cut off at the foot";
+    }
 }
 
 } // namespace
