@@ -140,8 +140,18 @@ int FlexGrid::TopRow() const
 
 void FlexGrid::setTopRow(int row)
 {
-    if (row >= 1 && row < Rows())
-        verticalScrollBar()->setValue(row - 1);
+    if (row < 1 || row >= Rows())
+        return;
+    QScrollBar& bar = *verticalScrollBar();
+    bar.setValue(row - 1);
+    // At its last step the view lines the last row up with its foot, which
+    // cuts the top row unless the rows happen to fit; one step short keeps
+    // the top row whole wherever the row asked for is still shown whole.
+    if (bar.maximum() > 0 && bar.value() == bar.maximum()) {
+        bar.setValue(bar.maximum() - 1);
+        if (rowViewportPosition(row - 1) + rowHeight(row - 1) > viewport()->height())
+            bar.setValue(bar.maximum());
+    }
 }
 
 int FlexGrid::LeftCol() const
