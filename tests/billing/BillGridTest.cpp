@@ -1142,3 +1142,27 @@ TEST_P(BillGridTest, ARightClickedRowIsShownWhole)
 }
 
 } // namespace
+
+namespace {
+
+// A bills grid opened on more bills than it shows is scrolled to its last
+// bills; its top row stays whole although the rows do not fit its height.
+TEST_P(BillGridTest, OpenedOnManyBillsTheTopRowIsWhole)
+{
+    const int acc = account();
+    for (int i = 0; i < 24; ++i)
+        invoiceRow(acc, InvoiceType::Invoice, money("10"), QDate(2026, 1, 1).addDays(i));
+    // Heights at which the bills and filler rows below the top row asked
+    // for do and do not fill the grid.
+    for (int height = 220; height <= 320; height += 5) {
+        SCOPED_TRACE(height);
+        Invoice& g = openBills(acc);
+        g.resize(700, height);
+        g.ReFill(true, false);
+        const FlexGrid& grid = *g.grid();
+        ASSERT_GT(grid.verticalScrollBar()->value(), 0) << "the fixture needs a scrolled grid";
+        EXPECT_EQ(grid.rowViewportPosition(grid.rowAt(0)), 0) << "the top row is cut";
+    }
+}
+
+} // namespace
