@@ -22,6 +22,7 @@
 #include "support/RefusedWrites.h"
 
 #include <QMenu>
+#include <QScrollBar>
 #include <QMessageBox>
 #include <QSignalSpy>
 #include <QStyle>
@@ -1102,6 +1103,66 @@ TEST_P(BillGridTest, TheSavedBillIsInViewAfterThePaymentDialog)
     const int top = grid.rowViewportPosition(grid.Row() - 1);
     EXPECT_GE(top, 0) << "the saved bill is above the rows shown";
     EXPECT_LE(top + grid.rowHeight(grid.Row() - 1), grid.viewport()->height()) << "the saved bill is below the rows shown";
+}
+
+} // namespace
+
+namespace {
+
+// A right click on the row shown in part at the foot of a full grid selects
+// it where the user sees it whole, although the current cell is the hidden id
+// column, which the view never scrolls to: the menu's Edit and Delete act on
+// a row the user sees.
+TEST_P(BillGridTest, ARightClickedRowIsShownWhole)
+{
+    const int acc = account();
+    for (int i = 0; i < 24; ++i) {
+        invoiceRow(acc, InvoiceType::Invoice, money("10"), QDate(2026, 1, 1).addDays(i));
+        entry(acc, FundsType::Deposit, "10", QDate(2026, 1, 1).addDays(i));
+    }
+    for (const bool ofBills : {true, false}) {
+        SCOPED_TRACE(ofBills ? "bills" : "ledger");
+        FlexGrid& grid = ofBills ? *openBills(acc).grid() : *openLedger(acc).grid();
+        QMenu* menu = ofBills ? bills->popup() : ledger->popup();
+        // Scrolled back to the first bills, as with the scroll bar.
+        grid.verticalScrollBar()->setValue(0);
+        // The row the viewport's last pixels show: cut off at the foot.
+        const int row = grid.rowAt(grid.viewport()->height() - 2) + 1;
+        ASSERT_GE(row, 2);
+        ASSERT_GT(grid.rowViewportPosition(row - 1) + grid.rowHeight(row - 1), grid.viewport()->height())
+            << "the fixture needs a row cut off at the foot";
+        QTest::mouseClick(grid.viewport(), Qt::RightButton, {},
+                          {grid.columnViewportPosition(1) + 5, grid.viewport()->height() - 2});
+        menu->close();
+        ASSERT_EQ(grid.Row(), row);
+        const int top = grid.rowViewportPosition(row - 1);
+        EXPECT_GE(top, 0) << "the clicked row is above the rows shown";
+        EXPECT_LE(top + grid.rowHeight(row - 1), grid.viewport()->height()) << "the clicked row is cut off at the foot";
+    }
+}
+
+} // namespace
+
+namespace {
+
+// A bills grid opened on more bills than it shows is scrolled to its last
+// bills; its top row stays whole although the rows do not fit its height.
+TEST_P(BillGridTest, OpenedOnManyBillsTheTopRowIsWhole)
+{
+    const int acc = account();
+    for (int i = 0; i < 24; ++i)
+        invoiceRow(acc, InvoiceType::Invoice, money("10"), QDate(2026, 1, 1).addDays(i));
+    // Heights at which the bills and filler rows below the top row asked
+    // for do and do not fill the grid.
+    for (int height = 220; height <= 320; height += 5) {
+        SCOPED_TRACE(height);
+        Invoice& g = openBills(acc);
+        g.resize(700, height);
+        g.ReFill(true, false);
+        const FlexGrid& grid = *g.grid();
+        ASSERT_GT(grid.verticalScrollBar()->value(), 0) << "the fixture needs a scrolled grid";
+        EXPECT_EQ(grid.rowViewportPosition(grid.rowAt(0)), 0) << "the top row is cut";
+    }
 }
 
 } // namespace

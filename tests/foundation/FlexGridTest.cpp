@@ -4,6 +4,7 @@
 #include "support/UsLocale.h"
 
 #include <QLineEdit>
+#include <functional>
 #include <QTest>
 #include <QToolTip>
 
@@ -184,3 +185,47 @@ TEST_F(Grids, NameBoxCapitalises)
     QTest::keyClicks(&box, "x");
     EXPECT_EQ(box.text(), "John xSmith");
 }
+
+namespace {
+
+// Scrolled to a row near the end (a billing list's balance line, the filler
+// rows below it), the grid keeps its top row whole although the rows do not
+// fit its height; scrolled to the very last row, that row is shown whole.
+TEST_F(Grids, ScrollingToARowNearTheEndKeepsTheTopRowWhole)
+{
+    QList<QStringList> rows;
+    for (int i = 1; i <= 30; ++i)
+        rows << QStringList{QString::number(i), QStringLiteral("row %1").arg(i)};
+    fill(rows);
+    // Listed rows and filler rows differ in height, so that no viewport
+    // height fits them all.
+    for (int r = 1; r <= 24; ++r)
+        grid.setRowHeight(r, 17);
+    grid.resize(300, grid.RowHeight(0) + 2 * grid.frameWidth() + 9 * 17 + 7);
+    grid.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&grid));
+    const auto shownWhole = [&](int row) {
+        const int top = grid.rowViewportPosition(row - 1);
+        return top >= 0 && top + grid.rowHeight(row - 1) <= grid.viewport()->height();
+    };
+    const struct {
+        const char* name;
+        std::function<void()> scroll;
+        int row;
+    } cases[] = {
+        {"a row with five below it", [&] { SelectRowByID(grid, "24", "", 0); }, 24},
+        {"a row at the top", [&] { SelectRowAtTop(grid, 25); }, 25},
+        {"the last row", [&] { SelectLastRow(grid, 0); }, 30},
+    };
+    for (const auto& c : cases) {
+        grid.setTopRow(1);
+        c.scroll();
+        EXPECT_EQ(grid.Row(), c.row) << c.name;
+        EXPECT_TRUE(shownWhole(c.row)) << c.name;
+        if (c.row != 30) {
+            EXPECT_EQ(grid.rowViewportPosition(grid.TopRow() - 1), 0) << c.name << ": the top row is cut";
+        }
+    }
+}
+
+} // namespace

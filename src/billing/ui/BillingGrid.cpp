@@ -122,6 +122,7 @@ void scrollRowToTop(FlexGrid& grid, int row)
     for (int r = 1; r < row && r < grid.Rows(); ++r)
         shown += grid.RowHeight(r) > 0 ? 1 : 0;
     grid.verticalScrollBar()->setValue(shown);
+    KeepTopRowWhole(grid, row);
 }
 
 void alignCell(FlexGrid& grid, int row, int column, Qt::Alignment horizontal)

@@ -140,8 +140,10 @@ int FlexGrid::TopRow() const
 
 void FlexGrid::setTopRow(int row)
 {
-    if (row >= 1 && row < Rows())
-        verticalScrollBar()->setValue(row - 1);
+    if (row < 1 || row >= Rows())
+        return;
+    verticalScrollBar()->setValue(row - 1);
+    KeepTopRowWhole(*this, row);
 }
 
 int FlexGrid::LeftCol() const
@@ -280,6 +282,19 @@ void PadGridRows(FlexGrid& grid, int keyColumns)
         if (keyColumns == 2)
             grid.setTextMatrix(r, 1, FillerRowId);
     }
+}
+
+void KeepTopRowWhole(FlexGrid& grid, int row)
+{
+    // At its last step the view lines the last row up with its foot, which
+    // cuts the top row unless the rows happen to fit; one step short keeps
+    // the top row whole wherever `row` is still shown whole.
+    QScrollBar& bar = *grid.verticalScrollBar();
+    if (row < 1 || row >= grid.Rows() || bar.maximum() <= 0 || bar.value() != bar.maximum())
+        return;
+    bar.setValue(bar.maximum() - 1);
+    if (grid.rowViewportPosition(row - 1) + grid.rowHeight(row - 1) > grid.viewport()->height())
+        bar.setValue(bar.maximum());
 }
 
 void EnsureRowVisible(FlexGrid& grid)

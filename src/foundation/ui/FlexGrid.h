@@ -98,6 +98,9 @@ void SelectRowAtY(int y, FlexGrid& grid, bool selectHeader, bool condensed);
 /// foot, and five more.
 void PadGridRows(FlexGrid& grid, int keyColumns);
 void EnsureRowVisible(FlexGrid& grid);
+/// Called once the grid is scrolled at `row`: steps back from the scroll
+/// bar's end, where the view cuts the top row, if `row` stays shown whole.
+void KeepTopRowWhole(FlexGrid& grid, int row);
 /// Selects the row whose id (and second key) match, or a fallback row.
 void SelectRowByID(FlexGrid& grid, const QString& id, const QString& secondKey, int fallback);
 void SelectGridRow(FlexGrid& grid, int row);
