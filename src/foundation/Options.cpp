@@ -65,6 +65,16 @@ void OptionsStore::reloadRow(const QString& section, bool shared)
     m_rows.insert(rowKey(section, shared), readRow(*rs));
 }
 
+bool OptionsStore::refreshRow(const QString& section, bool shared)
+{
+    try {
+        reloadRow(section, shared);
+        return true;
+    } catch (const DbError&) {
+        return false;
+    }
+}
+
 void OptionsStore::close()
 {
     m_rows.clear();

@@ -42,6 +42,9 @@ public:
     /// session began, a row gone included. Nothing when the store is not
     /// loaded. Throws DbError; the copy is then as it was.
     void reloadRow(const QString& section, bool shared = false);
+    /// `reloadRow` for a reader that can go on with what the session read
+    /// before: false, the copy as it was, when the row cannot be read.
+    bool refreshRow(const QString& section, bool shared = false);
     void close();
 
     /// The stored text, or `defaultValue` when there is no row, no value, or "".

@@ -2,7 +2,6 @@
 
 #include "controls/RecordLookups.h"
 #include "foundation/DBase.h"
-#include "foundation/DbError.h"
 #include "foundation/OptionCatalogue.h"
 #include "foundation/Options.h"
 #include "foundation/RecSet.h"
@@ -14,12 +13,9 @@ namespace tavrell::records {
 
 QStringList ProductRatingTitles(OptionsStore& options)
 {
-    try {
-        options.reloadRow(OptionSection::GlobalSetup, true);
-    } catch (const DbError&) {
-        // The titles stay as this session read them; a caption is no reason
-        // to keep the view from opening.
-    }
+    // Unread, the titles stay as this session read them; a caption is no
+    // reason to keep the view from opening.
+    options.refreshRow(OptionSection::GlobalSetup, true);
     QStringList titles;
     for (int tag : {1, 2})
         titles << options.GetOption(tag, OptionSection::GlobalSetup, QStringLiteral("Rating %1").arg(tag), true).toString();

@@ -10,7 +10,6 @@
 #include "analysis/TaxFreeYield.h"
 #include "controls/ui/vText.h"
 #include "foundation/AppMsgBox.h"
-#include "foundation/DbError.h"
 #include "foundation/DecimalNumber.h"
 #include "foundation/FieldFormat.h"
 #include "foundation/OptionCatalogue.h"
@@ -601,12 +600,9 @@ void frmCalculators::CalculateCompoundGrowth()
 void frmCalculators::ReadMarginData()
 {
     // Another workstation's set-up may have changed the tiers since this
-    // session read the shared row at logon.
-    try {
-        m_options.reloadRow(OptionSection::GlobalSetup, true);
-    } catch (const DbError&) {
-        // The tiers this session read before are used.
-    }
+    // session read the shared row at logon; unread, the tiers this session
+    // read before are used.
+    m_options.refreshRow(OptionSection::GlobalSetup, true);
     m_margin = analysis::ReadMarginData(m_options);
 }
 

@@ -100,12 +100,9 @@ frmSetup::frmSetup(SetupServices services, QWidget* parent) : QDialog(parent), m
 
     // The shared values afresh at each opening (another workstation may have
     // stored others since this session read them at logon), the prefix from
-    // the user's row.
-    try {
-        m_services.options.reloadRow(OptionSection::GlobalSetup, true);
-    } catch (const DbError&) {
-        // The session's copy is shown; OK writes only what is changed in it.
-    }
+    // the user's row. Unread, the session's copy is shown; OK writes only
+    // what is changed in it.
+    m_services.options.refreshRow(OptionSection::GlobalSetup, true);
     const GlobalSetupValues global = readGlobalSetup(m_services.options);
     m_globalShown = global;
     txtRating1->setText(global.rating1);
