@@ -752,6 +752,60 @@ TEST_P(ReportParentTest, DefaultPortfolioChartsGetGraphTabs)
     EXPECT_GT(graph->drawnValues().pointCount(), 0) << "drawn again from the whole rebuilt report";
 }
 
+// A graph drawn from a report deleted in Select Report says so on its tab, as
+// the report's own tab does, also for a graph made after the delete; it is
+// not formatted, and after a what-if elsewhere it stays as drawn rather than
+// building the gone report again, which stopped with "Report N is not in
+// this report group." and blanked the report's pages.
+TEST_P(ReportParentTest, GraphsOfADeletedReportSayItIsGone)
+{
+    if (IsSkipped() || HasFatalFailure())
+        return;
+    const qint32 positions = positionsByProductType(), holdings = report(ReportGroupKind::Portfolio, 54);
+    editorAnswer = true;
+    formatAnswer = true;
+    ReportParent& w = open(ReportGroupKind::Portfolio, {holdings, positions}, {accountPat, accountSam});
+    ASSERT_EQ(w.tabCount(), 2);
+    w.tbClick(QStringLiteral("NewGraph"));
+    ASSERT_EQ(w.tabCount(), 3);
+    const QString title = w.graphChart(0)->TopTitle;
+    ASSERT_FALSE(title.isEmpty());
+    ASSERT_TRUE(enabled("format"));
+
+    // Select Report's Delete took the definition out of its group.
+    std::unique_ptr<ReportDef> gone;
+    for (auto& d : definitions)
+        if (d->id() == positions)
+            gone = std::move(d);
+    std::erase(definitions, nullptr);
+    ReportParent::designDeleted(ReportGroupKind::Portfolio, positions);
+
+    EXPECT_EQ(w.tabCaption(2), title + " (deleted)");
+    EXPECT_EQ(w.caption(), "Reports - " + title + " (deleted)");
+    EXPECT_FALSE(enabled("format")) << "the graph's report has no definition left";
+    EXPECT_EQ(w.tabCaption(0), "Run 2") << "the other report stays as it was";
+
+    // A what-if on the other report marks the graph to be drawn again.
+    w.selectTab(0);
+    whatIf = buy(4);
+    w.tbClick(QStringLiteral("whatif"));
+    const int draws = w.buildCount(2);
+    w.selectTab(2);
+    EXPECT_TRUE(messages.isEmpty()) << messages.join(u'|').toStdString();
+    EXPECT_EQ(w.buildCount(2), draws) << "drawn from the report as run";
+    EXPECT_GT(w.graphChart(0)->drawnValues().pointCount(), 0);
+    EXPECT_EQ(w.tabCaption(2), title + " (deleted)");
+    EXPECT_TRUE(w.reportAt(1)->showsReport()) << "the deleted report's pages stay as run";
+
+    // A graph made from it after the delete says so too.
+    w.selectTab(1);
+    w.tbClick(QStringLiteral("NewGraph"));
+    ASSERT_EQ(w.tabCount(), 4);
+    EXPECT_EQ(w.tabCaption(3), w.graphChart(1)->TopTitle + " (deleted)");
+    EXPECT_EQ(w.caption(), "Reports - " + w.tabCaption(3));
+    EXPECT_TRUE(messages.isEmpty()) << messages.join(u'|').toStdString();
+}
+
 TEST_P(ReportParentTest, ADefaultChartTheReportHoldsNoValuesForOpensTheGraphEditor)
 {
     if (IsSkipped() || HasFatalFailure())
