@@ -41,6 +41,8 @@
 #include <QToolBar>
 #include <QToolButton>
 #include <QTreeWidget>
+#include <QPageLayout>
+#include <QPrinter>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QVBoxLayout>
@@ -94,6 +96,12 @@ protected:
                     return std::nullopt;
                 trading::Transaction trade = *whatIf;
                 return accept(trade) ? std::optional(trade) : std::nullopt;
+            };
+            output.pageSetupDialog = [this](QPrinter& printer) {
+                if (!pageSetupOrientation)
+                    return false;
+                printer.setPageOrientation(*pageSetupOrientation);
+                return true;
             };
             output.db = &db();
             report->setOutputServices(output);
@@ -160,6 +168,18 @@ protected:
         other->tbLoad(code(group), {}, QVariant::fromValue(run));
         return other;
     }
+    /// Takes a definition out of those the runs and windows read, as Select
+    /// Report's Delete does; the caller keeps it alive, as its group does.
+    std::unique_ptr<ReportDef> takeDefinition(qint32 id)
+    {
+        std::unique_ptr<ReportDef> taken;
+        for (auto& d : definitions)
+            if (d->id() == id)
+                taken = std::move(d);
+        std::erase(definitions, nullptr);
+        return taken;
+    }
+
     /// The texts of the pages a report tab shows.
     static QStringList pageTexts(Reports* report)
     {
@@ -241,6 +261,8 @@ protected:
     QStringList messages;
     QStringList proposals;
     QString saveAnswer;
+    /// The page setup dialog's choice; none cancels it.
+    std::optional<QPageLayout::Orientation> pageSetupOrientation;
     std::optional<trading::Transaction> whatIf;
     std::optional<bool> editorAnswer;
     /// What the user picks in the graph editor, beside its title.
@@ -618,11 +640,7 @@ TEST_P(ReportParentTest, AReportDeletedInSelectReportIsMarkedInEveryWindowOfIt)
     asked.answer(vbYes);
     // The runs and windows read the definitions the program's read in the
     // groups: from the delete on, the report is gone for them too.
-    std::unique_ptr<ReportDef> gone;
-    for (auto& d : definitions)
-        if (d->id() == open3)
-            gone = std::move(d);
-    std::erase(definitions, nullptr);
+    const std::unique_ptr<ReportDef> gone = takeDefinition(open3);
     QTest::mouseClick(select.cmdDelete, Qt::LeftButton);
     ASSERT_EQ(asked.texts(), QStringList{QStringLiteral("Are you sure you want to permanently delete Run 1?")});
 
@@ -642,6 +660,36 @@ TEST_P(ReportParentTest, AReportDeletedInSelectReportIsMarkedInEveryWindowOfIt)
     behind->selectTab(0);
     EXPECT_EQ(behind->caption(), "Reports - Run 1 (deleted)");
     EXPECT_TRUE(messages.isEmpty()) << messages.join(u'|').toStdString();
+}
+
+// A report deleted in Select Report is laid out again as run on the paper
+// the page setup (or a print on other paper) chose: its run went back to the
+// group for the gone definition, and the tab was left blank under "Report N
+// is not in its group.", with nothing printed.
+TEST_P(ReportParentTest, ADeletedReportIsLaidOutAgainOnOtherPaper)
+{
+    if (IsSkipped() || HasFatalFailure())
+        return;
+    const qint32 open3 = report(ReportGroupKind::Portfolio, 3);
+    ReportParent& w = open(ReportGroupKind::Portfolio, {open3}, {accountPat});
+    ASSERT_TRUE(w.reportAt(0)->showsReport());
+    const QStringList asRun = pageTexts(w.reportAt(0));
+    ASSERT_FALSE(asRun.isEmpty());
+    ASSERT_LT(w.reportAt(0)->output().pages().front().paper.width, w.reportAt(0)->output().pages().front().paper.height);
+
+    // Select Report's Delete: its group keeps the definition out of its lists.
+    const std::unique_ptr<ReportDef> gone = takeDefinition(open3);
+    ReportParent::designDeleted(ReportGroupKind::Portfolio, open3);
+
+    pageSetupOrientation = QPageLayout::Landscape;
+    w.tbClick(QStringLiteral("printsetup"));
+    EXPECT_TRUE(messages.isEmpty()) << messages.join(u'|').toStdString();
+    ASSERT_TRUE(w.reportAt(0)->showsReport()) << "the report as run stays on its tab";
+    const std::vector<ReportPage>& pages = w.reportAt(0)->output().pages();
+    ASSERT_FALSE(pages.empty());
+    EXPECT_GT(pages.front().paper.width, pages.front().paper.height) << "laid out on the paper chosen";
+    EXPECT_EQ(pageTexts(w.reportAt(0)).filter(QStringLiteral("Run 1")), asRun.filter(QStringLiteral("Run 1")));
+    EXPECT_EQ(w.caption(), "Reports - Run 1 (deleted)");
 }
 
 // A report whose run has ended keeps its kind when its definition goes: the
@@ -773,11 +821,7 @@ TEST_P(ReportParentTest, GraphsOfADeletedReportSayItIsGone)
     ASSERT_TRUE(enabled("format"));
 
     // Select Report's Delete took the definition out of its group.
-    std::unique_ptr<ReportDef> gone;
-    for (auto& d : definitions)
-        if (d->id() == positions)
-            gone = std::move(d);
-    std::erase(definitions, nullptr);
+    const std::unique_ptr<ReportDef> gone = takeDefinition(positions);
     ReportParent::designDeleted(ReportGroupKind::Portfolio, positions);
 
     EXPECT_EQ(w.tabCaption(2), title + " (deleted)");

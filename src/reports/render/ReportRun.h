@@ -228,6 +228,8 @@ private:
     /// The kind of the definition last run: the report stays that kind
     /// when its definition is deleted while its pages are shown.
     ReportKind m_type{-1};
+    /// The definition last run, held by its group also once deleted.
+    ReportDef* m_definition = nullptr;
     QString m_noRowsReason;
     /// The days a daily schedule's options chose, which its heading names;
     /// the run's parameters keep the planner's.
