@@ -850,6 +850,28 @@ TEST_P(ReportParentTest, GraphsOfADeletedReportSayItIsGone)
     EXPECT_TRUE(messages.isEmpty()) << messages.join(u'|').toStdString();
 }
 
+// A report without a default chart, deleted in Select Report, is graphed as
+// run: New Graph opened nothing, there being no definition to hand the graph
+// editor.
+TEST_P(ReportParentTest, ADeletedReportIsGraphedInTheGraphEditor)
+{
+    if (IsSkipped() || HasFatalFailure())
+        return;
+    const qint32 holdings = report(ReportGroupKind::Portfolio, 54);
+    editorAnswer = true;
+    ReportParent& w = open(ReportGroupKind::Portfolio, {holdings}, {accountPat, accountSam});
+    const std::unique_ptr<ReportDef> gone = takeDefinition(holdings);
+    ReportParent::designDeleted(ReportGroupKind::Portfolio, holdings);
+    ASSERT_TRUE(enabled("NewGraph"));
+
+    w.tbClick(QStringLiteral("NewGraph"));
+    EXPECT_EQ(editorShown, 1);
+    ASSERT_EQ(w.tabCount(), 2);
+    EXPECT_EQ(w.tabCaption(1), "Edited (deleted)");
+    EXPECT_EQ(w.caption(), "Reports - Edited (deleted)");
+    EXPECT_TRUE(messages.isEmpty()) << messages.join(u'|').toStdString();
+}
+
 TEST_P(ReportParentTest, ADefaultChartTheReportHoldsNoValuesForOpensTheGraphEditor)
 {
     if (IsSkipped() || HasFatalFailure())

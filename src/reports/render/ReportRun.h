@@ -139,6 +139,9 @@ public:
     ReportGroupKind ReportGroup() const { return m_group; }
     qint32 ReportID() const { return m_reportId; }
     ActiveReport1* ARReport() const { return m_report.get(); }
+    /// The definition the report was last laid out from, which its group
+    /// keeps also once deleted; null before a start.
+    const ReportDef* definition() const { return m_definition; }
     const std::shared_ptr<catalog::RptContainer>& ReportData() const { return m_data; }
     positions::GetPortData* engine() const { return m_engine.get(); }
     bool portDataLoaded() const { return m_portDataLoaded; }

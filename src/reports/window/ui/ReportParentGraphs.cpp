@@ -136,7 +136,9 @@ bool ReportParent::addGraph()
     }
     if (!m_contents[size_t(last)].defaultChart) {
         TSChart& graph = *m_graphCharts[size_t(n)];
-        const ReportDef* definition = definitionOf(source->ReportID());
+        // A report deleted since the run is graphed as run, from the
+        // definition its pages were laid out from.
+        const ReportDef* definition = sourceDeleted ? source->run().definition() : definitionOf(source->ReportID());
         if (m_services.editGraph && definition
             && m_services.editGraph(graph, *definition, source->ReportData().get())) {
             attachSource(graph, *source);
