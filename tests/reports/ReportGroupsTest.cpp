@@ -5,6 +5,7 @@
 #include "reports/model/ReportError.h"
 #include "support/ScriptedMessages.h"
 
+#include <QPointer>
 #include <gtest/gtest.h>
 
 using namespace tavrell;
@@ -163,6 +164,32 @@ TEST_P(ReportGroupsTest, DeleteAsksFirst)
     EXPECT_EQ(db().scalar(QStringLiteral("SELECT COUNT(*) FROM rptcntls WHERE RptID = ?"), {ids[0]}).toInt(), 0);
     EXPECT_EQ(db().scalar(QStringLiteral("SELECT COUNT(*) FROM reports WHERE id = ?"), {ids[0]}).toInt(), 0);
     EXPECT_EQ(db().scalar(QStringLiteral("SELECT COUNT(*) FROM reports WHERE id = ?"), {ids[1]}).toInt(), 1);
+}
+
+// A report window lays out and prints the report it ran from the group's
+// definition, also after Select Report deleted that report or Restore Reports
+// read the group again: the definitions live on out of the group's lists, so
+// that the pages laid out behind the first do not read a destroyed one.
+TEST_P(ReportGroupsTest, DefinitionsRunFromOutliveTheirDeleteAndAReload)
+{
+    test::ScriptedMessages messages;
+    const QList<qint32> ids = addReports(ReportGroupKind::Account, 15, 3);
+    ReportGroup& group = m_groups->LoadReportGroup(ReportGroupKind::Account);
+    const QPointer<ReportDef> deleted = &group.ItemByID(ids[0]);
+    messages.answer(vbYes);
+    ASSERT_TRUE(group.Delete(ids[0]));
+    EXPECT_FALSE(group.contains(ids[0]));
+    EXPECT_EQ(group.Count(), 2);
+    ASSERT_FALSE(deleted.isNull());
+    EXPECT_EQ(deleted->Name(), QStringLiteral("Report 01"));
+
+    const QPointer<ReportDef> kept = &group.ItemByID(ids[1]);
+    ReportGroup& reloaded = m_groups->LoadReportGroup(ReportGroupKind::Account, true);
+    EXPECT_EQ(reloaded.Count(), 2);
+    EXPECT_NE(&reloaded.ItemByID(ids[1]), kept.data()) << "read again";
+    ASSERT_FALSE(kept.isNull());
+    EXPECT_EQ(kept->Name(), QStringLiteral("Report 02"));
+    EXPECT_FALSE(deleted.isNull());
 }
 
 // One report that cannot be read costs the user that report only: it is

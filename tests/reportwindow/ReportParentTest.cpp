@@ -41,6 +41,8 @@
 #include <QToolBar>
 #include <QToolButton>
 #include <QTreeWidget>
+#include <QPageLayout>
+#include <QPrinter>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QVBoxLayout>
@@ -94,6 +96,12 @@ protected:
                     return std::nullopt;
                 trading::Transaction trade = *whatIf;
                 return accept(trade) ? std::optional(trade) : std::nullopt;
+            };
+            output.pageSetupDialog = [this](QPrinter& printer) {
+                if (!pageSetupOrientation)
+                    return false;
+                printer.setPageOrientation(*pageSetupOrientation);
+                return true;
             };
             output.db = &db();
             report->setOutputServices(output);
@@ -160,6 +168,18 @@ protected:
         other->tbLoad(code(group), {}, QVariant::fromValue(run));
         return other;
     }
+    /// Takes a definition out of those the runs and windows read, as Select
+    /// Report's Delete does; the caller keeps it alive, as its group does.
+    std::unique_ptr<ReportDef> takeDefinition(qint32 id)
+    {
+        std::unique_ptr<ReportDef> taken;
+        for (auto& d : definitions)
+            if (d->id() == id)
+                taken = std::move(d);
+        std::erase(definitions, nullptr);
+        return taken;
+    }
+
     /// The texts of the pages a report tab shows.
     static QStringList pageTexts(Reports* report)
     {
@@ -241,6 +261,8 @@ protected:
     QStringList messages;
     QStringList proposals;
     QString saveAnswer;
+    /// The page setup dialog's choice; none cancels it.
+    std::optional<QPageLayout::Orientation> pageSetupOrientation;
     std::optional<trading::Transaction> whatIf;
     std::optional<bool> editorAnswer;
     /// What the user picks in the graph editor, beside its title.
@@ -618,11 +640,7 @@ TEST_P(ReportParentTest, AReportDeletedInSelectReportIsMarkedInEveryWindowOfIt)
     asked.answer(vbYes);
     // The runs and windows read the definitions the program's read in the
     // groups: from the delete on, the report is gone for them too.
-    std::unique_ptr<ReportDef> gone;
-    for (auto& d : definitions)
-        if (d->id() == open3)
-            gone = std::move(d);
-    std::erase(definitions, nullptr);
+    const std::unique_ptr<ReportDef> gone = takeDefinition(open3);
     QTest::mouseClick(select.cmdDelete, Qt::LeftButton);
     ASSERT_EQ(asked.texts(), QStringList{QStringLiteral("Are you sure you want to permanently delete Run 1?")});
 
@@ -642,6 +660,36 @@ TEST_P(ReportParentTest, AReportDeletedInSelectReportIsMarkedInEveryWindowOfIt)
     behind->selectTab(0);
     EXPECT_EQ(behind->caption(), "Reports - Run 1 (deleted)");
     EXPECT_TRUE(messages.isEmpty()) << messages.join(u'|').toStdString();
+}
+
+// A report deleted in Select Report is laid out again as run on the paper
+// the page setup (or a print on other paper) chose: its run went back to the
+// group for the gone definition, and the tab was left blank under "Report N
+// is not in its group.", with nothing printed.
+TEST_P(ReportParentTest, ADeletedReportIsLaidOutAgainOnOtherPaper)
+{
+    if (IsSkipped() || HasFatalFailure())
+        return;
+    const qint32 open3 = report(ReportGroupKind::Portfolio, 3);
+    ReportParent& w = open(ReportGroupKind::Portfolio, {open3}, {accountPat});
+    ASSERT_TRUE(w.reportAt(0)->showsReport());
+    const QStringList asRun = pageTexts(w.reportAt(0));
+    ASSERT_FALSE(asRun.isEmpty());
+    ASSERT_LT(w.reportAt(0)->output().pages().front().paper.width, w.reportAt(0)->output().pages().front().paper.height);
+
+    // Select Report's Delete: its group keeps the definition out of its lists.
+    const std::unique_ptr<ReportDef> gone = takeDefinition(open3);
+    ReportParent::designDeleted(ReportGroupKind::Portfolio, open3);
+
+    pageSetupOrientation = QPageLayout::Landscape;
+    w.tbClick(QStringLiteral("printsetup"));
+    EXPECT_TRUE(messages.isEmpty()) << messages.join(u'|').toStdString();
+    ASSERT_TRUE(w.reportAt(0)->showsReport()) << "the report as run stays on its tab";
+    const std::vector<ReportPage>& pages = w.reportAt(0)->output().pages();
+    ASSERT_FALSE(pages.empty());
+    EXPECT_GT(pages.front().paper.width, pages.front().paper.height) << "laid out on the paper chosen";
+    EXPECT_EQ(pageTexts(w.reportAt(0)).filter(QStringLiteral("Run 1")), asRun.filter(QStringLiteral("Run 1")));
+    EXPECT_EQ(w.caption(), "Reports - Run 1 (deleted)");
 }
 
 // A report whose run has ended keeps its kind when its definition goes: the
@@ -750,6 +798,78 @@ TEST_P(ReportParentTest, DefaultPortfolioChartsGetGraphTabs)
     EXPECT_EQ(w.buildCount(2), draws + 1);
     EXPECT_EQ(w.builtWhatIfs(2), WhatIfState(w.reportAt(1)->run().engine()));
     EXPECT_GT(graph->drawnValues().pointCount(), 0) << "drawn again from the whole rebuilt report";
+}
+
+// A graph drawn from a report deleted in Select Report says so on its tab, as
+// the report's own tab does, also for a graph made after the delete; it is
+// not formatted, and after a what-if elsewhere it stays as drawn rather than
+// building the gone report again, which stopped with "Report N is not in
+// this report group." and blanked the report's pages.
+TEST_P(ReportParentTest, GraphsOfADeletedReportSayItIsGone)
+{
+    if (IsSkipped() || HasFatalFailure())
+        return;
+    const qint32 positions = positionsByProductType(), holdings = report(ReportGroupKind::Portfolio, 54);
+    editorAnswer = true;
+    formatAnswer = true;
+    ReportParent& w = open(ReportGroupKind::Portfolio, {holdings, positions}, {accountPat, accountSam});
+    ASSERT_EQ(w.tabCount(), 2);
+    w.tbClick(QStringLiteral("NewGraph"));
+    ASSERT_EQ(w.tabCount(), 3);
+    const QString title = w.graphChart(0)->TopTitle;
+    ASSERT_FALSE(title.isEmpty());
+    ASSERT_TRUE(enabled("format"));
+
+    // Select Report's Delete took the definition out of its group.
+    const std::unique_ptr<ReportDef> gone = takeDefinition(positions);
+    ReportParent::designDeleted(ReportGroupKind::Portfolio, positions);
+
+    EXPECT_EQ(w.tabCaption(2), title + " (deleted)");
+    EXPECT_EQ(w.caption(), "Reports - " + title + " (deleted)");
+    EXPECT_FALSE(enabled("format")) << "the graph's report has no definition left";
+    EXPECT_EQ(w.tabCaption(0), "Run 2") << "the other report stays as it was";
+
+    // A what-if on the other report marks the graph to be drawn again.
+    w.selectTab(0);
+    whatIf = buy(4);
+    w.tbClick(QStringLiteral("whatif"));
+    const int draws = w.buildCount(2);
+    w.selectTab(2);
+    EXPECT_TRUE(messages.isEmpty()) << messages.join(u'|').toStdString();
+    EXPECT_EQ(w.buildCount(2), draws) << "drawn from the report as run";
+    EXPECT_GT(w.graphChart(0)->drawnValues().pointCount(), 0);
+    EXPECT_EQ(w.tabCaption(2), title + " (deleted)");
+    EXPECT_TRUE(w.reportAt(1)->showsReport()) << "the deleted report's pages stay as run";
+
+    // A graph made from it after the delete says so too.
+    w.selectTab(1);
+    w.tbClick(QStringLiteral("NewGraph"));
+    ASSERT_EQ(w.tabCount(), 4);
+    EXPECT_EQ(w.tabCaption(3), w.graphChart(1)->TopTitle + " (deleted)");
+    EXPECT_EQ(w.caption(), "Reports - " + w.tabCaption(3));
+    EXPECT_TRUE(messages.isEmpty()) << messages.join(u'|').toStdString();
+}
+
+// A report without a default chart, deleted in Select Report, is graphed as
+// run: New Graph opened nothing, there being no definition to hand the graph
+// editor.
+TEST_P(ReportParentTest, ADeletedReportIsGraphedInTheGraphEditor)
+{
+    if (IsSkipped() || HasFatalFailure())
+        return;
+    const qint32 holdings = report(ReportGroupKind::Portfolio, 54);
+    editorAnswer = true;
+    ReportParent& w = open(ReportGroupKind::Portfolio, {holdings}, {accountPat, accountSam});
+    const std::unique_ptr<ReportDef> gone = takeDefinition(holdings);
+    ReportParent::designDeleted(ReportGroupKind::Portfolio, holdings);
+    ASSERT_TRUE(enabled("NewGraph"));
+
+    w.tbClick(QStringLiteral("NewGraph"));
+    EXPECT_EQ(editorShown, 1);
+    ASSERT_EQ(w.tabCount(), 2);
+    EXPECT_EQ(w.tabCaption(1), "Edited (deleted)");
+    EXPECT_EQ(w.caption(), "Reports - Edited (deleted)");
+    EXPECT_TRUE(messages.isEmpty()) << messages.join(u'|').toStdString();
 }
 
 TEST_P(ReportParentTest, ADefaultChartTheReportHoldsNoValuesForOpensTheGraphEditor)

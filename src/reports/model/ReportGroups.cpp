@@ -55,7 +55,10 @@ bool ReportGroup::Delete(qint32 reportId)
         return false;
     definition.Delete();
     m_index.remove(reportId);
-    std::erase_if(m_definitions, [&](const std::unique_ptr<ReportDef>& d) { return d.get() == &definition; });
+    const auto held = std::find_if(m_definitions.begin(), m_definitions.end(),
+                                   [&](const std::unique_ptr<ReportDef>& d) { return d.get() == &definition; });
+    m_deleted.push_back(std::move(*held));
+    m_definitions.erase(held);
     return true;
 }
 
@@ -168,8 +171,8 @@ ReportGroup& ReportGroups::LoadReportGroup(ReportGroupKind group, bool force)
     if (!isReportGroup(number))
         throw ReportError(QStringLiteral("There is no report group %1.").arg(number));
     auto& slot = m_groups[std::size_t(number)];
-    if (force)
-        slot.reset();
+    if (force && slot)
+        m_replaced.push_back(std::move(slot));
     if (slot)
         return *slot;
 

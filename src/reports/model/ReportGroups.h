@@ -52,7 +52,9 @@ public:
     /// deletes the definition's rows in one transaction and drops it from
     /// the group. False when the user said No. Throws ReportError for an id
     /// the group does not hold, DbError when the delete fails (the group then
-    /// keeps the definition).
+    /// keeps the definition). The deleted definition itself lives on with the
+    /// group, out of its lists: a report window may still be laying out or
+    /// printing the report as run from it.
     bool Delete(qint32 reportId);
     int Count() const { return int(m_definitions.size()); }
     /// The definition with this id; throws ReportError when the group has none.
@@ -81,6 +83,7 @@ private:
     ReportGroupKind m_kind;
     std::vector<std::unique_ptr<ReportDef>> m_definitions;
     QHash<qint32, ReportDef*> m_index;
+    std::vector<std::unique_ptr<ReportDef>> m_deleted;
 };
 
 /// The report groups of one session, by ReportGroupKind, each read from the
@@ -123,6 +126,9 @@ private:
     const Session& m_session;
     const OptionsStore& m_options;
     std::array<std::unique_ptr<ReportGroup>, ReportGroupCount> m_groups;
+    /// Groups read again by a forced load: the reports open windows run
+    /// still lay out from their definitions.
+    std::vector<std::unique_ptr<ReportGroup>> m_replaced;
 };
 
 /// The groups of the program's session, on the current database; dropped

@@ -216,10 +216,18 @@ bool ReportRun::Start(int group, qint32 reportId, const shell::ReportParameters&
 
 bool ReportRun::Restart()
 {
-    // The definition may have been edited since: it is looked up again.
-    ReportDef& definition = m_services.definition(m_group, m_reportId);
-    m_type = definition.ReportType();
-    return run(definition);
+    // The definition may have been edited since: it is looked up again. One
+    // deleted since, which its group keeps, lays the report out again as
+    // run (on the paper the print chose, say).
+    ReportDef* definition = m_definition;
+    try {
+        definition = &m_services.definition(m_group, m_reportId);
+    } catch (const ReportError&) {
+        if (!m_definition)
+            throw;
+    }
+    m_type = definition->ReportType();
+    return run(*definition);
 }
 
 void ReportRun::End()
@@ -231,12 +239,14 @@ void ReportRun::End()
     m_parameters.DataObj = QVariant();
     m_engine.reset();
     m_portDataLoaded = false;
+    m_definition = nullptr;
     m_parameters = shell::ReportParameters();
     m_noRowsReason.clear();
 }
 
 bool ReportRun::run(ReportDef& definition)
 {
+    m_definition = &definition;
     m_report = std::make_unique<ActiveReport1>(*m_services.fields);
     m_report->SourceReport = &definition;
     m_report->runInfo = m_services.runInfo;

@@ -139,6 +139,9 @@ public:
     ReportGroupKind ReportGroup() const { return m_group; }
     qint32 ReportID() const { return m_reportId; }
     ActiveReport1* ARReport() const { return m_report.get(); }
+    /// The definition the report was last laid out from, which its group
+    /// keeps also once deleted; null before a start.
+    const ReportDef* definition() const { return m_definition; }
     const std::shared_ptr<catalog::RptContainer>& ReportData() const { return m_data; }
     positions::GetPortData* engine() const { return m_engine.get(); }
     bool portDataLoaded() const { return m_portDataLoaded; }
@@ -228,6 +231,8 @@ private:
     /// The kind of the definition last run: the report stays that kind
     /// when its definition is deleted while its pages are shown.
     ReportKind m_type{-1};
+    /// The definition last run, held by its group also once deleted.
+    ReportDef* m_definition = nullptr;
     QString m_noRowsReason;
     /// The days a daily schedule's options chose, which its heading names;
     /// the run's parameters keep the planner's.

@@ -429,12 +429,20 @@ void ReportParent::followDeletion(ReportGroupKind group, qint32 id)
     if (index < 0 || m_contents[size_t(index)].deleted)
         return;
     // The pages stay as run, but printed or exported from here they would
-    // pass for a report the office still has: the tab says it is gone.
-    m_contents[size_t(index)].deleted = true;
-    m_tabs->setTabText(index, DeletedReportTabCaption(m_tabs->tabText(index)));
-    if (index == currentTab()) {
+    // pass for a report the office still has: the tab says it is gone, and
+    // so does every graph drawn from it.
+    for (int i = 0; i < tabCount(); ++i) {
+        Content& content = m_contents[size_t(i)];
+        const TSChart* graph = content.report ? nullptr : graphChart(content.chartIndex);
+        if (i != index && !(graph && graph->ReportID == id))
+            continue;
+        content.deleted = true;
+        m_tabs->setTabText(i, DeletedReportTabCaption(m_tabs->tabText(i)));
+    }
+    const int shown = currentTab();
+    if (m_contents[size_t(shown)].deleted) {
         setHostCaption();
-        EnableReportItems(true);
+        EnableReportItems(m_contents[size_t(shown)].report != nullptr);
     }
 }
 

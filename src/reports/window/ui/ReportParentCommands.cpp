@@ -177,9 +177,10 @@ bool ReportParent::canFormat() const
     if (!m_services.formatReport)
         return false;
     const int index = currentTab();
+    // Neither a deleted report nor a graph of it has a definition left to edit.
+    if (index < 0 || m_contents[size_t(index)].deleted)
+        return false;
     if (const Reports* report = reportAt(index)) {
-        if (m_contents[size_t(index)].deleted)
-            return false;
         const ReportDef* definition = definitionOf(report->ReportID());
         return definition && (!m_services.mayFormat || m_services.mayFormat(*definition));
     }

@@ -19,7 +19,7 @@ struct ReportParent::Content {
     bool defaultChart = false;   ///< a default portfolio chart, drawn again as such
     bool started = false;        ///< built at least once
     bool stale = false;          ///< marked to be built again when next shown
-    bool deleted = false;        ///< its report was deleted since the run; the tab says so
+    bool deleted = false;        ///< its report (a graph's source) was deleted since the run; the tab says so
     QList<qint32> builtOn;       ///< the engine's what-if entries when last built
     int builds = 0;
 };

@@ -82,6 +82,7 @@ bool ReportParent::addGraph()
     const Reports* source = currentReport();
     if (!source || !source->ARReport())
         return false;
+    const bool sourceDeleted = m_contents[size_t(currentTab())].deleted;
     const int n = m_firstChartFree ? 0 : m_chartsLoaded;
     if (m_firstChartFree) {
         m_firstChartFree = false;
@@ -135,7 +136,9 @@ bool ReportParent::addGraph()
     }
     if (!m_contents[size_t(last)].defaultChart) {
         TSChart& graph = *m_graphCharts[size_t(n)];
-        const ReportDef* definition = definitionOf(source->ReportID());
+        // A report deleted since the run is graphed as run, from the
+        // definition its pages were laid out from.
+        const ReportDef* definition = sourceDeleted ? source->run().definition() : definitionOf(source->ReportID());
         if (m_services.editGraph && definition
             && m_services.editGraph(graph, *definition, source->ReportData().get())) {
             attachSource(graph, *source);
@@ -148,6 +151,10 @@ bool ReportParent::addGraph()
         return false;
     }
     Content& added = m_contents[size_t(last)];
+    if (sourceDeleted) {
+        added.deleted = true;
+        m_tabs->setTabText(last, DeletedReportTabCaption(m_tabs->tabText(last)));
+    }
     added.started = true;
     added.builtOn = WhatIfState(source->run().engine());
     ++added.builds;
@@ -167,6 +174,12 @@ void ReportParent::refreshGraph(int index)
     if (!source)
         return;
     Content& sourceContent = m_contents[size_t(sourceTab)];
+    // A deleted report has no definition left to be built from: it stays as
+    // run, and so does the graph drawn from it.
+    if (sourceContent.deleted) {
+        content.builtOn = engineWhatIfs();
+        return;
+    }
     // The graph is drawn from its report as it stands now: a report left
     // out of date is built again first, without being shown.
     if (sourceContent.stale || WhatIfState(source->run().engine()) != sourceContent.builtOn) {
