@@ -537,6 +537,16 @@ std::unique_ptr<QIODevice> openedFile(const QString& path)
     return file;
 }
 
+void throwOverlongRecord(const QString& name, int line)
+{
+    throw std::runtime_error(QStringLiteral("Unable to read %1: the record beginning on line %2 is longer than %3 "
+                                            "characters.")
+                                 .arg(name)
+                                 .arg(line)
+                                 .arg(ImportFileStream::mostRecordLength)
+                                 .toStdString());
+}
+
 /// A read that failed gives nothing, yet the file is not at its end: read
 /// on, the import waited for ever on a share that had dropped.
 void throwUnlessRead(const QIODevice& device, const QByteArray& bytes, const QString& name)
@@ -706,8 +716,15 @@ bool ImportFileStream::takeNext(detail::RawRecord& r)
 {
     for (;;) {
         const bool atEnd = m_file.atEnd();
-        if (m_pos < m_text.size() && takeRecord(m_text, m_pos, atEnd, m_separator, m_line, r))
+        const qsizetype start = m_pos;
+        const int line = m_line;
+        if (m_pos < m_text.size() && takeRecord(m_text, m_pos, atEnd, m_separator, m_line, r)) {
+            if (m_pos - start > mostRecordLength)
+                throwOverlongRecord(m_name, line);
             return true;
+        }
+        if (m_text.size() - m_pos > mostRecordLength)
+            throwOverlongRecord(m_name, m_line);
         if (!fill())
             return false;
     }
@@ -755,6 +772,8 @@ int ImportFileStream::countGood(QList<ImportProblem>* problems)
     const auto readMore = [&] {
         if (m_file.atEnd())
             return false;
+        if (bytes.size() - pos > mostRecordLength)
+            throwOverlongRecord(m_name, line);
         bytes.remove(0, pos);
         pos = 0;
         bytes.append(readPart());
@@ -772,9 +791,13 @@ int ImportFileStream::countGood(QList<ImportProblem>* problems)
             markLooked = true;
         }
         const auto* const s = reinterpret_cast<const uchar*>(bytes.constData());
+        const qsizetype start = pos;
+        const int startLine = line;
         if (markLooked && pos < bytes.size()
             && (m_separator == FieldSeparator::Tab ? countTabLine(s, bytes.size(), pos, atEnd, line, r)
                                                    : takeCommaRecord(s, bytes.size(), pos, atEnd, m_unicode, line, r))) {
+            if (pos - start > mostRecordLength)
+                throwOverlongRecord(m_name, startLine);
             if (header)
                 header = false;
             else

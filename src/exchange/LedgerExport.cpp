@@ -2,6 +2,7 @@
 
 #include "billing/BillingCodes.h"
 #include "exchange/ExportFile.h"
+#include "exchange/SpreadsheetText.h"
 #include "foundation/DBase.h"
 #include "foundation/DbError.h"
 #include "foundation/InvoiceType.h"
@@ -82,7 +83,11 @@ public:
                 m_file.writeLine(iifLine({l.journal ? QStringLiteral("TRNS") : QStringLiteral("SPL"),
                                           QStringLiteral("GENERAL JOURNAL"), date, l.account, amount, l.memo}));
             else
-                m_file.writeLine(csvLine({l.journal ? l.type : QStringLiteral("Distribution"), date, l.account, amount, l.memo}));
+                // A book's name is a code-list entry anyone with the set-up
+                // right types: one reading "=cmd|..." ran in the spreadsheet
+                // that opened the file. The amount stays a number.
+                m_file.writeLine(csvLine({l.journal ? l.type : QStringLiteral("Distribution"), date,
+                                          toSpreadsheetText(l.account), amount, toSpreadsheetText(l.memo)}));
             if (l.journal)
                 m_request.say(QStringLiteral("Exporting ") + l.memo);
         }

@@ -2,6 +2,8 @@
 
 #include "foundation/Options.h"
 
+#include <limits>
+
 namespace tavrell::shell::MainWindowSettings {
 
 namespace {
@@ -13,7 +15,9 @@ int intOption(const OptionsStore& options, int tag, const QString& section, int 
     bool ok = false;
     // Positions were stored as single-precision numbers: "1234.5" reads too.
     const double value = options.GetOption(tag, section, defaultValue).toString().trimmed().toDouble(&ok);
-    return ok ? int(value) : defaultValue;
+    // A number past what an int holds (a stored "1e30") reads as the default.
+    const bool fits = ok && value >= double(std::numeric_limits<int>::min()) && value <= double(std::numeric_limits<int>::max());
+    return fits ? int(value) : defaultValue;
 }
 } // namespace
 

@@ -408,6 +408,35 @@ TEST_P(ExportTest, TheLedgerAsCsvReadsBackWhole)
     EXPECT_EQ(back.records[1].values, (QStringList{"Distribution", "3/2/2026", "Fees", "-100.00", memo}));
 }
 
+// The book of a retainer entry is a code-list entry, the accounts typed in
+// the wizard: text that a spreadsheet would run as a formula is written as
+// text in the ledger's CSV, and the program's import reads it back as stored.
+TEST_P(ExportTest, LedgerAccountsThatLookLikeFormulasAreWrittenAsText)
+{
+    const QString hostile = QStringLiteral("=cmd|' /C calc'!A0");
+    db().Execute(QStringLiteral("INSERT INTO choices (tag, idx, Descrpn) VALUES ('fundsbooks', 1, ?)"), {hostile});
+    const int acme = addAccount(addContact(3, QStringLiteral("Ann")), QStringLiteral("ACME"), 1);
+    addFunds(acme, 0, QDateTime(QDate(2026, 3, 2), QTime(10, 0)), "500", QStringLiteral("Retainer"));
+    addBill(acme, InvoiceType::Invoice, QDateTime(QDate(2026, 3, 3), QTime(10, 0)), "100", "100", QStringLiteral("7"));
+    QStringList status;
+    ExportRequest r = request(ImportExportMode::LedgerToCsv, QStringLiteral("l.csv"), &status);
+    r.accounts[5] = QStringLiteral("@SUM(1+1)");
+    LedgerExport::ExportBilling(db(), r);
+
+    const QString text = QString::fromUtf8(fileBytes(r.file));
+    for (const QString& h : {hostile, hostile + QStringLiteral(" Liability"), QStringLiteral("@SUM(1+1)")}) {
+        EXPECT_FALSE(text.contains(u'"' + h + u'"')) << "written as it stands: " << h.toStdString();
+        EXPECT_TRUE(text.contains(QStringLiteral("\"'") + h + u'"')) << h.toStdString();
+    }
+    EXPECT_TRUE(text.contains(QStringLiteral("\"-100.00\""))) << "amounts stay numbers";
+    const ImportFileContent back = ImportFileReader::readFile(r.file, FieldSeparator::Comma);
+    ASSERT_EQ(back.records.size(), 4);
+    QStringList accounts;
+    for (const ImportRecord& record : back.records)
+        accounts << record.values.value(2);
+    EXPECT_EQ(accounts, (QStringList{"A/R", "@SUM(1+1)", hostile, hostile + QStringLiteral(" Liability")}));
+}
+
 TEST_P(ExportTest, ACancelledExportLeavesThePreviousFileAsItWas)
 {
     addContact(3, QStringLiteral("Ann"));

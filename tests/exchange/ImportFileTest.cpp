@@ -358,6 +358,69 @@ TEST(ImportFileStream, AReadThatFailsMidwayStopsTheReadingWithTheSystemsReason)
     }
 }
 
+// Each part of the file read under a record not yet ended was looked
+// through again with all of the record before it: a file of one line of
+// 128 MB took six seconds and most of a gigabyte, one of 2 GB hours and more
+// memory than the computer had. A record past the longest is refused, in
+// the check, the reading and the header alike.
+TEST(ImportFileStream, ARecordLongerThanTheLongestIsRefusedInWords)
+{
+    const qsizetype most = ImportFileStream::mostRecordLength;
+    const QByteArray longest(most - 16, 'a');
+    const QByteArray tooLong(most + 1, 'a');
+    struct Case {
+        const char* name;
+        FieldSeparator separator;
+        QByteArray text;
+        int line;   // where the refused record begins; 0: read whole
+    };
+    const auto C = FieldSeparator::Comma;
+    const auto T = FieldSeparator::Tab;
+    const Case cases[] = {
+        {"a comma record", C, "Name,Notes\r\nAmes,x\r\nBell," + tooLong + "\r\nCole,y\r\n", 3},
+        {"a quoted value over lines", C, "Name,Notes\r\nBell,\"x\r\n" + tooLong + "\"\r\n", 2},
+        {"a quote never closed", C, "Name,Notes\r\nBell,\"" + tooLong, 2},
+        {"a tab line", T, "Name\tNotes\nBell\t" + tooLong + "\n", 2},
+        {"the header", C, "Name," + tooLong + "\r\nBell,x\r\n", 1},
+        {"the longest record is read", C, "Name,Notes\r\nAmes,x\r\nBell," + longest + "\r\n", 0},
+    };
+    const QString refusal =
+        QStringLiteral("Unable to read notes.csv: the record beginning on line %1 is longer than %2 characters.");
+    const auto opened = [](const QByteArray& text) {
+        auto buffer = std::make_unique<QBuffer>();
+        buffer->setData(text);
+        buffer->open(QIODevice::ReadOnly);
+        return buffer;
+    };
+    for (const Case& c : cases) {
+        const QString expected = c.line == 0 ? QString() : refusal.arg(c.line).arg(most);
+        QString checked;
+        int good = 0;
+        try {
+            ImportFileStream check(opened(c.text), QStringLiteral("notes.csv"), c.separator);
+            good = check.countGood();
+        } catch (const std::runtime_error& e) {
+            checked = QString::fromUtf8(e.what());
+        }
+        EXPECT_EQ(checked, expected) << c.name << ": the check";
+        QString read;
+        QList<ImportRecord> records;
+        try {
+            ImportFileStream stream(opened(c.text), QStringLiteral("notes.csv"), c.separator);
+            for (QList<ImportRecord> batch; !(batch = stream.next(50)).isEmpty();)
+                records += batch;
+        } catch (const std::runtime_error& e) {
+            read = QString::fromUtf8(e.what());
+        }
+        EXPECT_EQ(read, expected) << c.name << ": the reading";
+        if (c.line == 0) {
+            EXPECT_EQ(good, 2) << c.name;
+            ASSERT_EQ(records.size(), 2) << c.name;
+            EXPECT_EQ(records[1].values.value(1).size(), longest.size()) << c.name;
+        }
+    }
+}
+
 TEST(ImportFileStream, ValuesAreTextsOfTheirOwnNullWhereEmptyInCommaFiles)
 {
     struct Case {

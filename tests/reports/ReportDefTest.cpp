@@ -381,6 +381,28 @@ TEST_P(ReportDefTest, BadStoredRowsAreRefusedNamingTheReport)
         }
         EXPECT_TRUE(def->SortFields.isEmpty()) << c.name;
     }
+    // A count of sections past what a report has made a blank section for
+    // each; one of two billion ran the memory out.
+    for (const int count : {-1, 12, 2000000000}) {
+        const qint32 id = addHeader(QStringLiteral("Counted %1").arg(count), count);
+        addRow(id, 3, 0, 0, QStringLiteral("Section 1:"));
+        auto def = load(db(), id);
+        try {
+            def->StartLoad();
+            ADD_FAILURE() << count << ": no error";
+        } catch (const ReportError& e) {
+            EXPECT_TRUE(e.text().contains(def->Name())) << e.text().toStdString();
+            EXPECT_TRUE(e.text().contains(QStringLiteral("it says it has %1 sections; a report has at most 11.").arg(count)))
+                << e.text().toStdString();
+        }
+    }
+    {
+        const qint32 id = addHeader(QStringLiteral("Eleven"), 11);
+        addRow(id, 3, 10, 0, QStringLiteral("Section 11:"));
+        auto def = load(db(), id);
+        EXPECT_EQ(def->StartLoad(), 0);
+        EXPECT_EQ(def->Sections(10).Data, QStringLiteral("Section 11"));
+    }
     // Level 3 and section 4 are the last that read.
     const qint32 id = addHeader(QStringLiteral("Edges"), 5);
     addRow(id, 3, 4, 0, QStringLiteral("Section 5:"));

@@ -18,6 +18,8 @@
 #include "support/WidgetFixture.h"
 
 #include <QApplication>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QComboBox>
 #include <QDialog>
 #include <QLabel>
@@ -1244,6 +1246,42 @@ TEST_P(MainWindowTest, GeometryComesBackFromTheLastExit)
         EXPECT_EQ(main->windowState().testFlag(Qt::WindowMaximized), c.maximised);
         if (!c.maximised) {
             EXPECT_EQ(main->geometry(), QRect(20, 10, 600, 400));
+        }
+        main.reset();
+    }
+}
+
+// Bounds stored on a screen no longer attached, or past any screen, opened
+// the main window where it could be neither seen nor moved.
+TEST_P(MainWindowTest, AWindowStoredOffTheScreensOpensOnOne)
+{
+    struct Case {
+        const char* name;
+        QString top, left, width, height;
+        QRect expected;   // empty: kept at the top-left corner of the screen, no larger than it
+    };
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    const Case cases[] = {
+        {"on a screen far below", "150000000", "300", "9000", "6000", QRect(screen.topLeft(), QSize(600, 400))},
+        {"on a screen to the left", "150", "-90000", "9000", "6000", QRect(screen.topLeft(), QSize(600, 400))},
+        {"past what a number holds", "1e30", "-1e30", "9000", "6000", QRect(0, 0, 600, 400)},
+        {"wider and taller than the screen", "150", "300", "1e12", "900000000", {}},
+        {"half past the screen's right edge", "150", QString::number((screen.right() - 100) * 15), "9000", "6000",
+         QRect(screen.right() - 100, 10, 600, 400)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        options->LoadOptions(session.id);
+        ASSERT_TRUE(options->SaveOptions(QStringLiteral("System"),
+                                         {{8, 0}, {9, c.top}, {10, c.left}, {11, c.width}, {12, c.height}}));
+        main = std::make_unique<shell::frmMain>(db(), *options);
+        main->MainStartSession(session);
+        const QRect got = main->geometry();
+        if (c.expected.isEmpty()) {
+            EXPECT_EQ(got.topLeft(), QPoint(20, 10));
+            EXPECT_EQ(got.size(), screen.size());
+        } else {
+            EXPECT_EQ(got, c.expected);
         }
         main.reset();
     }

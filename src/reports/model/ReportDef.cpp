@@ -378,6 +378,13 @@ int ReportDef::StartLoad()
     if (!m_rowsRead)
         readRows();
     m_current = 0;
+    // The sections not stored are made blank: a count of two billion made
+    // two billion of them, until the memory ran out.
+    if (m_sectionCount < 0 || m_sectionCount > MostReportSections)
+        throw ReportError(QStringLiteral("%1 cannot be read: it says it has %2 sections; a report has at most %3.")
+                              .arg(reportLabel())
+                              .arg(m_sectionCount)
+                              .arg(MostReportSections));
     if (m_rows.empty())
         return 0;
 

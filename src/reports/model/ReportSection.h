@@ -5,6 +5,10 @@
 
 namespace tavrell::reports {
 
+/// The most sections a report has: its header and footer, the page's, three
+/// groups' headers and footers and the detail.
+inline constexpr int MostReportSections = 11;
+
 /// One section of a report definition. `Number` equals its index in the
 /// definition. A section that groups the report has its grouping field in
 /// `Data` ("alias.field") and its description in `DataDesc`; any other

@@ -15,6 +15,10 @@ namespace tavrell::reports {
 namespace {
 
 constexpr qint32 White = 16777215;
+// The designer takes no length beyond 100 inches; a stored row past it was
+// not drawn there, and a control a billion twips down puts every row on
+// tens of thousands of empty pages.
+constexpr qint32 MostTwips = 100 * 1440;
 
 QString controlName(const char* prefix, int index)
 {
@@ -164,6 +168,12 @@ bool LayoutBuilder::placeable(const Row& row)
         QString header = row.section;
         header.replace(QStringLiteral("Footer"), QStringLiteral("Header"));
         m_report.note(QStringLiteral("The section %1 has no %2; its controls are left out.").arg(row.section, header));
+        return false;
+    }
+    const ReportControl& c = row.control;
+    const auto within = [](qint32 length) { return length >= -MostTwips && length <= MostTwips; };
+    if (!within(c.RelLeft) || !within(c.RelTop) || !within(c.Width) || !within(c.Height)) {
+        m_report.note(QStringLiteral("Control %1 lies beyond 100 inches of its section; it is left out.").arg(row.index));
         return false;
     }
     return true;

@@ -460,6 +460,26 @@ void frmMain::buildToolsMenu()
     m_tbTools->setVisible(!m_tbTools->actions().isEmpty());
 }
 
+namespace {
+
+/// The stored bounds, kept where a screen shows the window's top: a window
+/// last closed on a screen no longer attached, or bounds no screen could
+/// hold, opened where nobody could see or move it. Such a window comes to
+/// `fallback`'s corner, and no wider or taller than the screens together.
+QRect onScreens(QRect bounds, const QSize& most, const QRect& fallback)
+{
+    bounds.setSize(bounds.size().boundedTo(most).expandedTo(QSize(1, 1)));
+    const QRect top(bounds.topLeft(), QSize(bounds.width(), std::min(bounds.height(), 30)));
+    const QList<QScreen*> screens = QGuiApplication::screens();
+    const bool shown = std::any_of(screens.cbegin(), screens.cend(),
+                                   [&top](const QScreen* s) { return s->availableGeometry().intersects(top); });
+    if (!shown)
+        bounds = QRect(fallback.topLeft(), bounds.size().boundedTo(fallback.size()));
+    return bounds;
+}
+
+} // namespace
+
 void frmMain::applyPlacement()
 {
     const QScreen* screen = this->screen() ? this->screen() : QGuiApplication::primaryScreen();
@@ -471,7 +491,9 @@ void frmMain::applyPlacement()
         return;
     }
     setWindowState(Qt::WindowNoState);
-    setGeometry(pixelsFromTwips(p.left), pixelsFromTwips(p.top), pixelsFromTwips(p.width), pixelsFromTwips(p.height));
+    setGeometry(onScreens(QRect(pixelsFromTwips(p.left), pixelsFromTwips(p.top), pixelsFromTwips(p.width),
+                                pixelsFromTwips(p.height)),
+                          screen ? screen->availableVirtualGeometry().size() : available.size(), available));
 }
 
 void frmMain::storePlacement()
