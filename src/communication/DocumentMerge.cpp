@@ -73,6 +73,12 @@ MergeOutcome MergeTemplate(const MergeEnvironment& env, TemplateMerge& templ, co
         out.stopped = true;
         return out;
     }
+    // A list whose members were all deleted (or have other statuses) is no
+    // matter of the user's rights, as the records' message would have it:
+    // it is told as the list's e-mail tells it.
+    if (rows.size() == 0 && source.isList())
+        throw CommunicationError(
+            QStringLiteral("The selected list either has no members or has no members for the active filters."));
     if (rows.size() == 0)
         throw CommunicationError(QStringLiteral("There is nothing to merge: none of the chosen records is one you may see."));
     if (salutation >= 0)

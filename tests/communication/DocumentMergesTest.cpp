@@ -121,6 +121,26 @@ TEST_P(DocumentMergesTest, AListMergeTakesItsStatusesAndAnswersItsDocument)
     EXPECT_EQ(messages.texts().size(), 1) << "statuses that are none are said";
 }
 
+// A list whose members were deleted meanwhile merges nothing and says that
+// the list holds nobody, not that its records are not the user's to see.
+TEST_P(DocumentMergesTest, AListWhoseMembersWereDeletedSaysItHoldsNobodyToMerge)
+{
+    const qint32 list = addList("Vendors");
+    addMembers(list, {1, 2});
+    // As a contact's deletion leaves it: gone, and its memberships with it.
+    db().Execute(QStringLiteral("DELETE FROM clients WHERE id IN (1, 2)"));
+    db().Execute(QStringLiteral("DELETE FROM listmmbr WHERE LstMemID IN (1, 2)"));
+    for (const char* command : {"WordListDocMerge", "WordListLabelMerge", "WordListEnvelopeMerge"}) {
+        test::ScriptedMessages messages;
+        EXPECT_EQ(run(command, list, 0, {}, "1,2"), "") << command;
+        EXPECT_EQ(messages.texts(),
+                  QStringList{"The selected list either has no members or has no members for the active filters."})
+            << command;
+    }
+    EXPECT_EQ(historyRows(), 0);
+    EXPECT_TRUE(opener.urls.isEmpty());
+}
+
 TEST_P(DocumentMergesTest, CancellingTheChoiceOrAnUnknownCommandWritesNothing)
 {
     chosen = QStringLiteral("");

@@ -535,6 +535,30 @@ TEST_P(ImportWizardTest, AFileWhoseEveryRecordIsBadOffersNoImport)
     EXPECT_TRUE(child<QPushButton>("cmdFinish")->isEnabled());
 }
 
+// A file of its header alone, with or without blank lines below it, said
+// "Finished" over nothing imported.
+TEST_P(ImportWizardTest, AFileOfItsHeaderAloneIsSaidToHoldNothingToImport)
+{
+    for (const QByteArray& bytes : {QByteArray("Last Name,Email\n"), QByteArray("Last Name,Email"), QByteArray("Last Name,Email\r\n\r\n")}) {
+        const QString path = writeFile(bytes);
+        messages.clear();
+        open();
+        child<QLineEdit>("txtFile")->setText(path);
+        click("cmdNext");
+        ASSERT_EQ(page(), 1) << bytes.constData();
+        click("cmdNext");
+        ASSERT_EQ(page(), 3);
+        click("cmdFinish");
+        EXPECT_EQ(messages.texts(), QStringList{QStringLiteral("The file %1 holds no records below its header: there is nothing "
+                                                               "to import. Operation Canceled.")
+                                                    .arg(QDir::toNativeSeparators(path))})
+            << bytes.constData();
+        EXPECT_EQ(wizard->statusText(), QStringLiteral("Status:\nImport cancelled: nothing was imported.")) << bytes.constData();
+        EXPECT_EQ(child<QPushButton>("cmdFinish")->text(), QStringLiteral("Close"));
+        EXPECT_TRUE(child<QPushButton>("cmdFinish")->isEnabled());
+    }
+}
+
 TEST_P(ImportWizardTest, AShortLineIsReportedAloneAndTheOthersImported)
 {
     const QString path = writeFile("Last Name,Email\nSmith,s@x\nJones\nBrown,b@x\n");

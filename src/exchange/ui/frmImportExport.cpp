@@ -719,6 +719,16 @@ void frmImportExport::runImport()
         AppMsgBox(canceledText(QString::fromStdString(e.what())));
         return;
     }
+    // A file of its header alone (a spreadsheet's empty template, an export
+    // of nobody) imported nothing under "Finished", as though it had worked.
+    if (good == 0 && problems.isEmpty()) {
+        HourglassOff();
+        AppMsgBox(canceledText(QStringLiteral("The file %1 holds no records below its header: there is nothing to import.")
+                                   .arg(QDir::toNativeSeparators(path))));
+        HourglassOn();
+        ShowStatus(QStringLiteral("Import cancelled: nothing was imported."));
+        return;
+    }
     if (!problems.isEmpty()) {
         for (const ImportProblem& p : problems)
             ShowStatus(p.text);
