@@ -406,6 +406,55 @@ TEST_P(PlacedControlsTest, DraggingMovesOnTheGridWithinAndAcrossSections)
     }
 }
 
+TEST_P(PlacedControlsTest, AFieldDraggedToTheSideStaysInItsSectionAndOnThePage)
+{
+    if (IsSkipped() || HasFatalFailure())
+        return;
+    // A field 10 below the detail's top line, as the factory reports place
+    // their detail fields. Sections 300 to 700: the detail's top line 760,
+    // the page 10080 wide.
+    const qint32 id = storeReport(QStringLiteral("Edges"), Me, 0);
+    {
+        ReportDef& def = cached(id);
+        def.StartLoad();
+        ASSERT_TRUE(def.Save(false, {control(QStringLiteral("E-Mail"), 2, 10, 6000)}));
+    }
+    struct Case {
+        const char* name;
+        QPoint grab;      // pixels inside the control
+        double x, y;      // the drop, canvas twips
+        qint32 relTop, relLeft;
+    };
+    // The top 770 snaps to 750, whose outline lies on the bar above the
+    // detail: 50 below the detail's top line, snapped, as the outline shows.
+    const Case cases[] = {
+        {"sideways", {5, 1}, 3075, 785, 40, 3000},
+        {"past the page's right edge", {5, 1}, 10000, 785, 40, 10080 - 1440},
+        {"grabbed at its right, past the left edge", {90, 1}, 300, 785, 40, 0},
+    };
+    for (const Case& k : cases) {
+        ReportDesign& c = editing(id);
+        ReportControlWidget* w = c.control(0);
+        ASSERT_EQ(w->settings().ContainerIndex, 2) << k.name;
+        ASSERT_TRUE(pressAndHold(c, w, k.grab)) << k.name;
+        const QPoint point = ReportDesign::surfacePixels(k.x, k.y);
+        QTest::mouseMove(c.pageSurface(), point);
+        EXPECT_EQ(c.currentSection(), 2) << k.name;
+        const QRect outline = c.outline()->geometry();
+        QTest::mouseRelease(c.pageSurface(), Qt::LeftButton, {}, point);
+        const ReportControl& s = w->settings();
+        EXPECT_EQ(s.ContainerIndex, 2) << k.name;
+        EXPECT_EQ(s.RelTop, k.relTop) << k.name;
+        EXPECT_EQ(s.RelLeft, k.relLeft) << k.name;
+        EXPECT_EQ(c.document().rpt()->Sections(1).Height, 400) << k.name << ": the section above keeps its height";
+        // Wholly on the white page, inside the outline the drag showed.
+        EXPECT_GE(w->geometry().left(), 0) << k.name;
+        EXPECT_LE(w->geometry().right(), c.pageSurface()->width()) << k.name;
+        EXPECT_TRUE(outline.contains(w->geometry())) << k.name;
+        m_canvas.reset();
+    }
+}
+
 TEST_P(PlacedControlsTest, HandlesSizeTheSingleSelection)
 {
     if (IsSkipped() || HasFatalFailure())

@@ -174,36 +174,40 @@ struct Snapped {
     qint32 top;
 };
 
-Snapped snapDrop(const BandLayout& layout, double x, double y, double grabX, double grabY, double sectionY,
-                 int current)
+Snapped snapDrop(const BandLayout& layout, double x, double y, double grabX, double grabY, qint32 width,
+                 qint32 pageWidth, int current)
 {
-    const int section = sectionAtY(layout, sectionY, current);
-    qint32 top = snapToGrid(y - grabY);
+    // The section is the one the canvas shows the outline in while dragging,
+    // so the drop lands where the user saw it; a control is neither shown
+    // nor printed past the page's edges, so the drop keeps it on the page.
+    const double controlTop = std::max(0.0, y - grabY);
+    const int section = sectionAtY(layout, controlTop, current);
+    qint32 top = snapToGrid(controlTop);
     if (isOnDragBar(layout, top - OutlineInset))
         top = snapToGrid(sectionInsetTop(layout, section));
-    return {section, snapToGrid(x - grabX), top};
+    const qint32 left = std::clamp(snapToGrid(x - grabX), 0, std::max(0, pageWidth - width));
+    return {section, left, top};
 }
 
 } // namespace
 
 Drop dropAt(const BandLayout& layout, double x, double y, double grabX, double grabY, qint32 width, qint32 height,
-            int current)
+            qint32 pageWidth, int current)
 {
-    const Snapped s = snapDrop(layout, x, y, grabX, grabY, y - grabY - OutlineInset, current);
+    const Snapped s = snapDrop(layout, x, y, grabX, grabY, width, pageWidth, current);
     Drop drop{.section = s.section, .left = s.left, .top = s.top};
     if (s.section >= 0 && s.section < layout.bands.size()) {
         const Band& band = layout.bands[s.section];
         if (s.top + height > band.dragBarTop)
             drop.grownHeight = s.top + height + 20 - band.top;
     }
-    (void)width;
     return drop;
 }
 
 Box dragOutline(const BandLayout& layout, double x, double y, double grabX, double grabY, qint32 width, qint32 height,
-                int current)
+                qint32 pageWidth, int current)
 {
-    const Snapped s = snapDrop(layout, x, y, grabX, grabY, y - grabY, current);
+    const Snapped s = snapDrop(layout, x, y, grabX, grabY, width, pageWidth, current);
     return outlineOf(Box{double(s.left), double(s.top), double(width), double(height)});
 }
 

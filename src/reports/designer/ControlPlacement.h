@@ -97,13 +97,16 @@ struct Drop {
     std::optional<qint32> grownHeight;
 };
 /// The drop of a control `width` by `height`, grabbed at (grabX, grabY),
-/// with the pointer at (x, y) on the canvas: snapped to the grid, a top
-/// that would sit on a drag bar moved 50 below the section's top line.
+/// with the pointer at (x, y) on the canvas: in the section of the
+/// control's top (the one selected while dragging), snapped to the grid, a
+/// top that would sit on a drag bar moved 50 below that section's top line,
+/// and kept on a page `pageWidth` wide: never left of its edge, nor past
+/// its right edge while it is wider than the control.
 Drop dropAt(const BandLayout& layout, double x, double y, double grabX, double grabY, qint32 width, qint32 height,
-            int current);
-/// The outline shown while dragging (the same snapping as the drop).
+            qint32 pageWidth, int current);
+/// The outline shown while dragging: where `dropAt` puts the control.
 Box dragOutline(const BandLayout& layout, double x, double y, double grabX, double grabY, qint32 width, qint32 height,
-                int current);
+                qint32 pageWidth, int current);
 
 /// A control's stored place for its canvas position.
 struct Place {

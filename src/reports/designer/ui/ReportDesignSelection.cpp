@@ -178,11 +178,11 @@ void ReportDesign::dragOver(QPointF at)
         return;
     }
     const ReportControl& c = m_dragged->settings();
-    const int section = design::sectionAtY(m_layout, at.y() - m_grab.y(), m_currentSection);
+    const int section = design::sectionAtY(m_layout, std::max(0.0, at.y() - m_grab.y()), m_currentSection);
     if (section != m_currentSection)
         SelectSection(section);
     showOutline(design::dragOutline(m_layout, at.x(), at.y(), m_grab.x(), m_grab.y(), c.Width, c.Height,
-                                    m_currentSection));
+                                    m_printWidth, m_currentSection));
     shpSelect->show();
 }
 
@@ -196,8 +196,8 @@ void ReportDesign::dragEnd(std::optional<QPointF> at)
     m_dragging = false;
     if (widget && at && onSurface(*at)) {
         const ReportControl& c = widget->settings();
-        const design::Drop drop =
-            design::dropAt(m_layout, at->x(), at->y(), m_grab.x(), m_grab.y(), c.Width, c.Height, m_currentSection);
+        const design::Drop drop = design::dropAt(m_layout, at->x(), at->y(), m_grab.x(), m_grab.y(), c.Width, c.Height,
+                                                 m_printWidth, m_currentSection);
         showOutline(design::outlineOf({double(drop.left), double(drop.top), double(c.Width), double(c.Height)}));
         placeControl(widget, {double(drop.left), double(drop.top), double(c.Width), double(c.Height)});
         if (drop.grownHeight && m_document->rpt()) {
