@@ -310,10 +310,13 @@ TEST(ControlPlacement, SizesByTheHandles)
          {1000, 1200, 50, 50}},
         {"the left edge held keeps the right edge", SizePointer::WestEast, 40, 250, 3000, 250, {2225, 1200, 50, 285}},
         {"a press alone changes nothing", SizePointer::NorthEastSouthWest, 1440, 40, 1440, 40, control},
+        // On a page 10080 wide.
+        {"the right edge stops at the page's", SizePointer::WestEast, 1440, 250, 20000, 250, {1000, 1200, 9080, 285}},
+        {"the left edge stops at the page's", SizePointer::WestEast, 40, 250, -5000, 250, {0, 1200, 2275, 285}},
     };
     for (const Case& c : cases) {
         const Sizing s = armSizing(c.pointer, c.pressX, c.pressY, control);
-        const Box outline = sizingOutline(s, c.x, c.y, control, 970, 1910);
+        const Box outline = sizingOutline(s, c.x, c.y, control, 970, 1910, 10080);
         EXPECT_EQ(controlOfOutline(outline), c.result) << c.name << " outline " << outline;
         EXPECT_GE(outline.width, 100) << c.name;
         EXPECT_GE(outline.height, 100) << c.name;

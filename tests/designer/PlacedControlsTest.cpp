@@ -472,6 +472,9 @@ TEST_P(PlacedControlsTest, HandlesSizeTheSingleSelection)
         {"the bottom-right handle", false, false, {-3, -3}, {27, 7}, 1440 + 450, 240 + 150},
         {"never smaller than 50 by 50", false, false, {-3, -3}, {-300, -300}, 50, 50},
         {"a line only in width", true, false, {-3, -3}, {27, 27}, 1440 + 450, 50},
+        // The label stands at 400 on a page 10080 wide; its frame is 110 by 30 pixels.
+        {"not past the page's right edge", false, false, {-3, -3}, {700, 7}, 10080 - 400, 240 + 150},
+        {"not past the page's left edge", false, false, {-107, -27}, {-300, -27}, 1440 + 400, 240},
         {"nothing while two are selected", false, true, {-3, -3}, {27, 27}, 1440, 240},
     };
     for (const Case& k : cases) {

@@ -387,7 +387,8 @@ Sizing armSizing(SizePointer pointer, double x, double y, const Box& control)
     return s;
 }
 
-Box sizingOutline(const Sizing& s, double x, double y, const Box& c, qint32 sectionTop, qint32 barTop)
+Box sizingOutline(const Sizing& s, double x, double y, const Box& c, qint32 sectionTop, qint32 barTop,
+                  qint32 pageWidth)
 {
     // The control follows the pointer's travel since the press, so a press
     // alone changes nothing.
@@ -397,10 +398,11 @@ Box sizingOutline(const Sizing& s, double x, double y, const Box& c, qint32 sect
     double right = c.left + c.width;
     double top = c.top;
     double bottom = c.top + c.height;
+    // Past the page's edges a control is neither shown nor printed.
     if (s.edges & SizeRight)
-        right = s.start.left + s.start.width + dx;
+        right = std::min(s.start.left + s.start.width + dx, std::max(double(pageWidth), c.left + c.width));
     if (s.edges & SizeLeft)
-        left = s.start.left + dx;
+        left = std::max(s.start.left + dx, std::min(0.0, c.left));
     if (s.edges & SizeBottom)
         bottom = std::min(s.start.top + s.start.height + dy, double(barTop));
     if (s.edges & SizeTop)

@@ -175,9 +175,12 @@ struct Sizing {
 Sizing armSizing(SizePointer pointer, double x, double y, const Box& control);
 /// The outline while sizing with the pointer at (x, y) of the frame: the
 /// bottom stops at the section's drag bar (`barTop`), the top at its top
-/// line (`sectionTop`), and the outline keeps at least 100 by 100; a left or
-/// top edge held at the least size keeps the opposite edge where it was.
-Box sizingOutline(const Sizing& sizing, double x, double y, const Box& control, qint32 sectionTop, qint32 barTop);
+/// line (`sectionTop`), a left edge at the page's left edge and a right one
+/// at its right edge (`pageWidth`), and the outline keeps at least 100 by
+/// 100; a left or top edge held at the least size keeps the opposite edge
+/// where it was.
+Box sizingOutline(const Sizing& sizing, double x, double y, const Box& control, qint32 sectionTop, qint32 barTop,
+                  qint32 pageWidth);
 /// The control of an outline.
 Box controlOfOutline(const Box& outline);
 /// The outline of a control.

@@ -262,7 +262,7 @@ void ReportDesign::frameMoved(vSelect* frame, Qt::MouseButtons buttons, QPointF 
     const design::Box box = boxOf(widget);
     const int section = std::clamp(widget->settings().ContainerIndex, 0, std::max(0, sectionCount() - 1));
     const design::Band band = sectionCount() > 0 ? m_layout.bands[section] : design::Band{};
-    showOutline(design::sizingOutline(m_sizing, at.x(), at.y(), box, band.top, band.dragBarTop));
+    showOutline(design::sizingOutline(m_sizing, at.x(), at.y(), box, band.top, band.dragBarTop, m_printWidth));
     shpSelect->raise();
     shpSelect->show();
     ShowControlStatus(m_outlineBox, nullptr);
