@@ -88,6 +88,16 @@ protected:
         return design::boxOf(c.bands(), w->settings());
     }
 
+    /// Stores a report of storeReport's five sections holding `controls`.
+    qint32 storeControls(const QString& name, const QList<ReportControl>& controls)
+    {
+        const qint32 id = storeReport(name, Me, 0);
+        ReportDef& def = cached(id);
+        def.StartLoad();
+        EXPECT_TRUE(def.Save(false, controls));
+        return id;
+    }
+
     /// Presses on a control and holds it until the drag begins.
     static bool pressAndHold(ReportDesign& c, ReportControlWidget* w, QPoint inside = {2, 2})
     {
@@ -413,12 +423,7 @@ TEST_P(PlacedControlsTest, AFieldDraggedToTheSideStaysInItsSectionAndOnThePage)
     // A field 10 below the detail's top line, as the factory reports place
     // their detail fields. Sections 300 to 700: the detail's top line 760,
     // the page 10080 wide.
-    const qint32 id = storeReport(QStringLiteral("Edges"), Me, 0);
-    {
-        ReportDef& def = cached(id);
-        def.StartLoad();
-        ASSERT_TRUE(def.Save(false, {control(QStringLiteral("E-Mail"), 2, 10, 6000)}));
-    }
+    const qint32 id = storeControls(QStringLiteral("Edges"), {control(QStringLiteral("E-Mail"), 2, 10, 6000)});
     struct Case {
         const char* name;
         QPoint grab;      // pixels inside the control
@@ -530,6 +535,36 @@ TEST_P(PlacedControlsTest, AligningAndSizingFollowTheLastSelected)
         EXPECT_EQ(a->settings().Width, k.width) << k.name;
         EXPECT_EQ(a->settings().ContainerIndex, k.section) << k.name;
         EXPECT_EQ(c.selection().size(), 3) << k.name << ": the selection stays";
+        m_canvas.reset();
+    }
+}
+
+TEST_P(PlacedControlsTest, SizedAsAWideReferenceAControlStaysOnThePage)
+{
+    if (IsSkipped() || HasFatalFailure())
+        return;
+    // A label near the right edge of a page 10080 wide, and a reference 6000 wide.
+    ReportControl wide = control(QStringLiteral("Wide"), 2, 300, 0);
+    wide.Width = 6000;
+    const qint32 id = storeControls(QStringLiteral("Wide"), {control(QStringLiteral("Near the edge"), 2, 20, 8000), wide});
+    struct Case {
+        const char* name;
+        void (ReportDesign::*command)();
+        qint32 left, width;
+    };
+    const Case cases[] = {
+        {"width", &ReportDesign::tbSizeWidth, 10080 - 6000, 6000},
+        {"both", &ReportDesign::tbSizeBoth, 10080 - 6000, 6000},
+        {"lefts: as before", &ReportDesign::tbAlignLeft, 0, 1440},
+    };
+    for (const Case& k : cases) {
+        ReportDesign& c = editing(id);
+        ReportControlWidget* a = c.control(0);
+        select(c, {a, c.control(1)});
+        (c.*k.command)();
+        EXPECT_EQ(a->settings().RelLeft, k.left) << k.name;
+        EXPECT_EQ(a->settings().Width, k.width) << k.name;
+        EXPECT_LE(a->geometry().right(), c.pageSurface()->width()) << k.name << ": shown on the page";
         m_canvas.reset();
     }
 }

@@ -322,6 +322,13 @@ Box arrange(Arrange how, Box c, const Box& r)
 
 // ---- the handles -------------------------------------------------------------------------------
 
+Box onPage(Box c, qint32 pageWidth)
+{
+    c.width = std::min(c.width, double(pageWidth));
+    c.left = std::clamp(c.left, 0.0, std::max(0.0, pageWidth - c.width));
+    return c;
+}
+
 Box handleFrame(const Box& c)
 {
     return {c.left - 100, c.top - 120, c.width + 210, c.height + 210};

@@ -149,6 +149,10 @@ std::optional<QSize> pictureSize(QSize pixels, QSize most);
 enum class Arrange { Left, Center, Right, Top, Middle, Bottom, Height, Width, Both };
 /// A control lined up on, or sized as, the reference.
 Box arrange(Arrange how, Box control, const Box& reference);
+/// A control brought onto a page `pageWidth` wide, where alone it is shown
+/// and printed: no wider than the page, its left edge at or right of the
+/// page's and its right edge at or left of the page's.
+Box onPage(Box control, qint32 pageWidth);
 
 // ---- the handles -------------------------------------------------------------------------------
 

@@ -320,7 +320,8 @@ void ReportDesign::moveSelection(qint32 dx, qint32 dy)
             continue;
         design::Box box = boxOf(widget);
         // Kept on the page: neither shown nor printed past its edges.
-        box.left = std::clamp(box.left + dx, 0.0, std::max(0.0, double(m_printWidth) - box.width));
+        box.left += dx;
+        box.left = design::onPage(box, m_printWidth).left;
         box.top = std::clamp(box.top + dy, 0.0, std::max(0.0, double(m_layout.surfaceHeight) - box.height));
         placeControl(widget, box);
         AssignControlSection(widget);
