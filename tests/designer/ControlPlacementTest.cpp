@@ -111,6 +111,13 @@ TEST(ControlPlacement, PlacesADrop)
     }
     // The outline while dragging stands 15 outside the snapped control and 50 larger.
     EXPECT_EQ(dragOutline(bands, 1234, 1133, 10, 20, 1275, 255, Page, 0), (Box{1185, 1085, 1325, 305}));
+    // A top snapped into the lower part of a bar (1480 to 1510, the next top
+    // line 1510) goes below the bar, never to the top of the section above.
+    const BandLayout lowBar = layoutBands({1480, 940, 940, 940, 940});
+    const Drop below = dropAt(lowBar, 500, 1505, 0, 0, 1275, 255, Page, 0);
+    EXPECT_EQ(below.section, 1);
+    EXPECT_EQ(below.top, 1550);
+    EXPECT_EQ(dragOutline(lowBar, 500, 1505, 0, 0, 1275, 255, Page, 0), outlineOf(Box{500, 1550, 1275, 255}));
     // A control wider than the page starts at its left edge.
     EXPECT_EQ(dropAt(bands, 500, 300, 0, 0, Page + 500, 255, Page, 0).left, 0);
 }

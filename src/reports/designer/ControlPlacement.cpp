@@ -181,10 +181,18 @@ Snapped snapDrop(const BandLayout& layout, double x, double y, double grabX, dou
     // so the drop lands where the user saw it; a control is neither shown
     // nor printed past the page's edges, so the drop keeps it on the page.
     const double controlTop = std::max(0.0, y - grabY);
-    const int section = sectionAtY(layout, controlTop, current);
+    int section = sectionAtY(layout, controlTop, current);
     qint32 top = snapToGrid(controlTop);
-    if (isOnDragBar(layout, top - OutlineInset))
+    if (isOnDragBar(layout, top - OutlineInset)) {
+        // An outline on a bar goes just below it, into the section under it
+        // (the last bar, at the page's foot, has none: its own section).
+        for (int k = 0; k + 1 < layout.bands.size(); ++k) {
+            const qint32 bar = layout.bands[k].dragBarTop;
+            if (bar < top - OutlineInset && top - OutlineInset < bar + DragBarHeight)
+                section = k + 1;
+        }
         top = snapToGrid(sectionInsetTop(layout, section));
+    }
     const qint32 left = std::clamp(snapToGrid(x - grabX), 0, std::max(0, pageWidth - width));
     return {section, left, top};
 }

@@ -178,7 +178,10 @@ void ReportDesign::dragOver(QPointF at)
         return;
     }
     const ReportControl& c = m_dragged->settings();
-    const int section = design::sectionAtY(m_layout, std::max(0.0, at.y() - m_grab.y()), m_currentSection);
+    // The section the drop would land in is the one shown selected.
+    const int section = design::dropAt(m_layout, at.x(), at.y(), m_grab.x(), m_grab.y(), c.Width, c.Height,
+                                       m_printWidth, m_currentSection)
+                            .section;
     if (section != m_currentSection)
         SelectSection(section);
     showOutline(design::dragOutline(m_layout, at.x(), at.y(), m_grab.x(), m_grab.y(), c.Width, c.Height,
