@@ -70,6 +70,7 @@ TEST(ControlPlacement, TellsTheDragBars)
 TEST(ControlPlacement, PlacesADrop)
 {
     const BandLayout bands = fiveBands();
+    const qint32 Page = 10080;
     struct Case {
         const char* name;
         double x, y, grabX, grabY;
@@ -81,25 +82,44 @@ TEST(ControlPlacement, PlacesADrop)
     const Case cases[] = {
         {"within a section, snapped down", 1234, 1133, 10, 20, 255, 1, 1200, 1100, std::nullopt},
         {"left of the canvas edge snaps towards 0", -20, 300, 10, 0, 255, 0, 0, 300, std::nullopt},
-        {"further left keeps a grid step", -70, 300, 10, 0, 255, 0, -50, 300, std::nullopt},
-        // Snapped top 1950: 1935 lies in the bar under section 1 (1910 to 1940),
-        // so the top goes to the snapped place 50 below the top line of the
-        // section found for the drop.
-        {"top on a drag bar, dropped in the bar", 500, 1952, 0, 0, 255, 1, 500, 1000, std::nullopt},
+        {"further left stays on the page", -70, 300, 10, 0, 255, 0, 0, 300, std::nullopt},
+        {"past the page's right edge ends at it", 9950, 300, 10, 0, 255, 0, Page - 1275, 300, std::nullopt},
+        {"grabbed low near the page's top stays on it", 500, 40, 0, 150, 255, 0, 500, 0, std::nullopt},
+        // The control's top 1952 lies in section 2 (top line 1940); its
+        // outline's top, 15 above the snapped 1950, in the bar under
+        // section 1 (1910 to 1940), so the top goes to the snapped place 50
+        // below section 2's top line, where the outline showed it.
+        {"top on a drag bar, dropped in the bar", 500, 1952, 0, 0, 255, 2, 500, 1950, std::nullopt},
         {"top on a drag bar, dropped below it", 500, 1960, 0, 0, 255, 2, 500, 1950, std::nullopt},
+        // A control 10 below the detail's top line dragged sideways: its
+        // outline's top lies in the bar above, yet it stays in the detail.
+        {"a field at its section's top dragged sideways", 3000, 1950, 0, 0, 255, 2, 3000, 1950, std::nullopt},
         // Bottom 1900 + 255 reaches past the bar at 1910: section 1 ends 20 below the control.
         {"past the section's end grows it", 100, 1900, 0, 0, 255, 1, 100, 1900, 1900 + 255 + 20 - 970},
         {"a chart dropped low in the detail", 0, 2500, 0, 0, 3030, 2, 0, 2500, 2500 + 3030 + 20 - 1940},
     };
     for (const Case& c : cases) {
-        const Drop d = dropAt(bands, c.x, c.y, c.grabX, c.grabY, 1275, c.height, 0);
+        const Drop d = dropAt(bands, c.x, c.y, c.grabX, c.grabY, 1275, c.height, Page, 0);
         EXPECT_EQ(d.section, c.section) << c.name;
         EXPECT_EQ(d.left, c.left) << c.name;
         EXPECT_EQ(d.top, c.top) << c.name;
         EXPECT_EQ(d.grownHeight, c.grown) << c.name;
+        // The outline shown while dragging is where the control lands.
+        EXPECT_EQ(dragOutline(bands, c.x, c.y, c.grabX, c.grabY, 1275, c.height, Page, 0),
+                  outlineOf(Box{double(d.left), double(d.top), 1275, double(c.height)}))
+            << c.name;
     }
     // The outline while dragging stands 15 outside the snapped control and 50 larger.
-    EXPECT_EQ(dragOutline(bands, 1234, 1133, 10, 20, 1275, 255, 0), (Box{1185, 1085, 1325, 305}));
+    EXPECT_EQ(dragOutline(bands, 1234, 1133, 10, 20, 1275, 255, Page, 0), (Box{1185, 1085, 1325, 305}));
+    // A top snapped into the lower part of a bar (1480 to 1510, the next top
+    // line 1510) goes below the bar, never to the top of the section above.
+    const BandLayout lowBar = layoutBands({1480, 940, 940, 940, 940});
+    const Drop below = dropAt(lowBar, 500, 1505, 0, 0, 1275, 255, Page, 0);
+    EXPECT_EQ(below.section, 1);
+    EXPECT_EQ(below.top, 1550);
+    EXPECT_EQ(dragOutline(lowBar, 500, 1505, 0, 0, 1275, 255, Page, 0), outlineOf(Box{500, 1550, 1275, 255}));
+    // A control wider than the page starts at its left edge.
+    EXPECT_EQ(dropAt(bands, 500, 300, 0, 0, Page + 500, 255, Page, 0).left, 0);
 }
 
 TEST(ControlPlacement, StoresWhereTheControlIsShown)
@@ -297,10 +317,13 @@ TEST(ControlPlacement, SizesByTheHandles)
          {1000, 1200, 50, 50}},
         {"the left edge held keeps the right edge", SizePointer::WestEast, 40, 250, 3000, 250, {2225, 1200, 50, 285}},
         {"a press alone changes nothing", SizePointer::NorthEastSouthWest, 1440, 40, 1440, 40, control},
+        // On a page 10080 wide.
+        {"the right edge stops at the page's", SizePointer::WestEast, 1440, 250, 20000, 250, {1000, 1200, 9080, 285}},
+        {"the left edge stops at the page's", SizePointer::WestEast, 40, 250, -5000, 250, {0, 1200, 2275, 285}},
     };
     for (const Case& c : cases) {
         const Sizing s = armSizing(c.pointer, c.pressX, c.pressY, control);
-        const Box outline = sizingOutline(s, c.x, c.y, control, 970, 1910);
+        const Box outline = sizingOutline(s, c.x, c.y, control, 970, 1910, 10080);
         EXPECT_EQ(controlOfOutline(outline), c.result) << c.name << " outline " << outline;
         EXPECT_GE(outline.width, 100) << c.name;
         EXPECT_GE(outline.height, 100) << c.name;

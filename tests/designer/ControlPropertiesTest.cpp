@@ -692,6 +692,33 @@ TEST_P(ControlPropertiesTest, AChosenPictureTakesItsOwnProportions)
     EXPECT_EQ(w->settings().Height, 500);
 }
 
+TEST_P(ControlPropertiesTest, AWidthTypedNearThePagesEdgeKeepsTheControlOnThePage)
+{
+    if (IsSkipped() || HasFatalFailure())
+        return;
+    ReportDesign& c = newReport();
+    c.tbAddTextControl();
+    ReportControlWidget* label = c.control(0);
+    ASSERT_NE(label, nullptr);
+    // Moved by the keys as far right as the page lets it: 10080 - 1275.
+    c.SelectControl(label);
+    for (int i = 0; i < 200; ++i)
+        QTest::keyClick(&c, Qt::Key_Right);
+    ASSERT_EQ(label->settings().RelLeft, 10080 - 1275);
+    // Three inches wide: the page has room for it only further left.
+    m_steps << [](frmRptCtlConfig& d) {
+        d.txtProperties[1]->setFocus();
+        d.txtProperties[1]->selectAll();
+        QTest::keyClicks(d.txtProperties[1], QStringLiteral("3"));
+    };
+    ASSERT_TRUE(c.tbControlProperties());
+    EXPECT_EQ(label->settings().Width, 4320);
+    EXPECT_EQ(label->settings().RelLeft, 10080 - 4320);
+    EXPECT_EQ(label->settings().ContainerIndex, 0);
+    EXPECT_LE(label->geometry().right(), c.pageSurface()->width()) << "shown on the page";
+    EXPECT_EQ(c.selection(), QList<ReportControlWidget*>{label});
+}
+
 TEST_P(ControlPropertiesTest, SeveralControlsTakeOnlyWhatWasChosen)
 {
     if (IsSkipped() || HasFatalFailure())

@@ -88,6 +88,16 @@ protected:
         return design::boxOf(c.bands(), w->settings());
     }
 
+    /// Stores a report of storeReport's five sections holding `controls`.
+    qint32 storeControls(const QString& name, const QList<ReportControl>& controls)
+    {
+        const qint32 id = storeReport(name, Me, 0);
+        ReportDef& def = cached(id);
+        def.StartLoad();
+        EXPECT_TRUE(def.Save(false, controls));
+        return id;
+    }
+
     /// Presses on a control and holds it until the drag begins.
     static bool pressAndHold(ReportDesign& c, ReportControlWidget* w, QPoint inside = {2, 2})
     {
@@ -406,6 +416,50 @@ TEST_P(PlacedControlsTest, DraggingMovesOnTheGridWithinAndAcrossSections)
     }
 }
 
+TEST_P(PlacedControlsTest, AFieldDraggedToTheSideStaysInItsSectionAndOnThePage)
+{
+    if (IsSkipped() || HasFatalFailure())
+        return;
+    // A field 10 below the detail's top line, as the factory reports place
+    // their detail fields. Sections 300 to 700: the detail's top line 760,
+    // the page 10080 wide.
+    const qint32 id = storeControls(QStringLiteral("Edges"), {control(QStringLiteral("E-Mail"), 2, 10, 6000)});
+    struct Case {
+        const char* name;
+        QPoint grab;      // pixels inside the control
+        double x, y;      // the drop, canvas twips
+        qint32 relTop, relLeft;
+    };
+    // The top 770 snaps to 750, whose outline lies on the bar above the
+    // detail: 50 below the detail's top line, snapped, as the outline shows.
+    const Case cases[] = {
+        {"sideways", {5, 1}, 3075, 785, 40, 3000},
+        {"past the page's right edge", {5, 1}, 10000, 785, 40, 10080 - 1440},
+        {"grabbed at its right, past the left edge", {90, 1}, 300, 785, 40, 0},
+    };
+    for (const Case& k : cases) {
+        ReportDesign& c = editing(id);
+        ReportControlWidget* w = c.control(0);
+        ASSERT_EQ(w->settings().ContainerIndex, 2) << k.name;
+        ASSERT_TRUE(pressAndHold(c, w, k.grab)) << k.name;
+        const QPoint point = ReportDesign::surfacePixels(k.x, k.y);
+        QTest::mouseMove(c.pageSurface(), point);
+        EXPECT_EQ(c.currentSection(), 2) << k.name;
+        const QRect outline = c.outline()->geometry();
+        QTest::mouseRelease(c.pageSurface(), Qt::LeftButton, {}, point);
+        const ReportControl& s = w->settings();
+        EXPECT_EQ(s.ContainerIndex, 2) << k.name;
+        EXPECT_EQ(s.RelTop, k.relTop) << k.name;
+        EXPECT_EQ(s.RelLeft, k.relLeft) << k.name;
+        EXPECT_EQ(c.document().rpt()->Sections(1).Height, 400) << k.name << ": the section above keeps its height";
+        // Wholly on the white page, inside the outline the drag showed.
+        EXPECT_GE(w->geometry().left(), 0) << k.name;
+        EXPECT_LE(w->geometry().right(), c.pageSurface()->width()) << k.name;
+        EXPECT_TRUE(outline.contains(w->geometry())) << k.name;
+        m_canvas.reset();
+    }
+}
+
 TEST_P(PlacedControlsTest, HandlesSizeTheSingleSelection)
 {
     if (IsSkipped() || HasFatalFailure())
@@ -423,6 +477,9 @@ TEST_P(PlacedControlsTest, HandlesSizeTheSingleSelection)
         {"the bottom-right handle", false, false, {-3, -3}, {27, 7}, 1440 + 450, 240 + 150},
         {"never smaller than 50 by 50", false, false, {-3, -3}, {-300, -300}, 50, 50},
         {"a line only in width", true, false, {-3, -3}, {27, 27}, 1440 + 450, 50},
+        // The label stands at 400 on a page 10080 wide; its frame is 110 by 30 pixels.
+        {"not past the page's right edge", false, false, {-3, -3}, {700, 7}, 10080 - 400, 240 + 150},
+        {"not past the page's left edge", false, false, {-107, -27}, {-300, -27}, 1440 + 400, 240},
         {"nothing while two are selected", false, true, {-3, -3}, {27, 27}, 1440, 240},
     };
     for (const Case& k : cases) {
@@ -478,6 +535,36 @@ TEST_P(PlacedControlsTest, AligningAndSizingFollowTheLastSelected)
         EXPECT_EQ(a->settings().Width, k.width) << k.name;
         EXPECT_EQ(a->settings().ContainerIndex, k.section) << k.name;
         EXPECT_EQ(c.selection().size(), 3) << k.name << ": the selection stays";
+        m_canvas.reset();
+    }
+}
+
+TEST_P(PlacedControlsTest, SizedAsAWideReferenceAControlStaysOnThePage)
+{
+    if (IsSkipped() || HasFatalFailure())
+        return;
+    // A label near the right edge of a page 10080 wide, and a reference 6000 wide.
+    ReportControl wide = control(QStringLiteral("Wide"), 2, 300, 0);
+    wide.Width = 6000;
+    const qint32 id = storeControls(QStringLiteral("Wide"), {control(QStringLiteral("Near the edge"), 2, 20, 8000), wide});
+    struct Case {
+        const char* name;
+        void (ReportDesign::*command)();
+        qint32 left, width;
+    };
+    const Case cases[] = {
+        {"width", &ReportDesign::tbSizeWidth, 10080 - 6000, 6000},
+        {"both", &ReportDesign::tbSizeBoth, 10080 - 6000, 6000},
+        {"lefts: as before", &ReportDesign::tbAlignLeft, 0, 1440},
+    };
+    for (const Case& k : cases) {
+        ReportDesign& c = editing(id);
+        ReportControlWidget* a = c.control(0);
+        select(c, {a, c.control(1)});
+        (c.*k.command)();
+        EXPECT_EQ(a->settings().RelLeft, k.left) << k.name;
+        EXPECT_EQ(a->settings().Width, k.width) << k.name;
+        EXPECT_LE(a->geometry().right(), c.pageSurface()->width()) << k.name << ": shown on the page";
         m_canvas.reset();
     }
 }

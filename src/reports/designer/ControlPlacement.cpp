@@ -174,36 +174,48 @@ struct Snapped {
     qint32 top;
 };
 
-Snapped snapDrop(const BandLayout& layout, double x, double y, double grabX, double grabY, double sectionY,
-                 int current)
+Snapped snapDrop(const BandLayout& layout, double x, double y, double grabX, double grabY, qint32 width,
+                 qint32 pageWidth, int current)
 {
-    const int section = sectionAtY(layout, sectionY, current);
-    qint32 top = snapToGrid(y - grabY);
-    if (isOnDragBar(layout, top - OutlineInset))
+    // The section is the one the canvas shows the outline in while dragging,
+    // so the drop lands where the user saw it; a control is neither shown
+    // nor printed past the page's edges, so the drop keeps it on the page.
+    const double controlTop = std::max(0.0, y - grabY);
+    int section = sectionAtY(layout, controlTop, current);
+    qint32 top = snapToGrid(controlTop);
+    if (isOnDragBar(layout, top - OutlineInset)) {
+        // An outline on a bar goes just below it, into the section under it
+        // (the last bar, at the page's foot, has none: its own section).
+        for (int k = 0; k + 1 < layout.bands.size(); ++k) {
+            const qint32 bar = layout.bands[k].dragBarTop;
+            if (bar < top - OutlineInset && top - OutlineInset < bar + DragBarHeight)
+                section = k + 1;
+        }
         top = snapToGrid(sectionInsetTop(layout, section));
-    return {section, snapToGrid(x - grabX), top};
+    }
+    const qint32 left = std::clamp(snapToGrid(x - grabX), 0, std::max(0, pageWidth - width));
+    return {section, left, top};
 }
 
 } // namespace
 
 Drop dropAt(const BandLayout& layout, double x, double y, double grabX, double grabY, qint32 width, qint32 height,
-            int current)
+            qint32 pageWidth, int current)
 {
-    const Snapped s = snapDrop(layout, x, y, grabX, grabY, y - grabY - OutlineInset, current);
+    const Snapped s = snapDrop(layout, x, y, grabX, grabY, width, pageWidth, current);
     Drop drop{.section = s.section, .left = s.left, .top = s.top};
     if (s.section >= 0 && s.section < layout.bands.size()) {
         const Band& band = layout.bands[s.section];
         if (s.top + height > band.dragBarTop)
             drop.grownHeight = s.top + height + 20 - band.top;
     }
-    (void)width;
     return drop;
 }
 
 Box dragOutline(const BandLayout& layout, double x, double y, double grabX, double grabY, qint32 width, qint32 height,
-                int current)
+                qint32 pageWidth, int current)
 {
-    const Snapped s = snapDrop(layout, x, y, grabX, grabY, y - grabY, current);
+    const Snapped s = snapDrop(layout, x, y, grabX, grabY, width, pageWidth, current);
     return outlineOf(Box{double(s.left), double(s.top), double(width), double(height)});
 }
 
@@ -318,6 +330,13 @@ Box arrange(Arrange how, Box c, const Box& r)
 
 // ---- the handles -------------------------------------------------------------------------------
 
+Box onPage(Box c, qint32 pageWidth)
+{
+    c.width = std::min(c.width, double(pageWidth));
+    c.left = std::clamp(c.left, 0.0, std::max(0.0, pageWidth - c.width));
+    return c;
+}
+
 Box handleFrame(const Box& c)
 {
     return {c.left - 100, c.top - 120, c.width + 210, c.height + 210};
@@ -383,7 +402,8 @@ Sizing armSizing(SizePointer pointer, double x, double y, const Box& control)
     return s;
 }
 
-Box sizingOutline(const Sizing& s, double x, double y, const Box& c, qint32 sectionTop, qint32 barTop)
+Box sizingOutline(const Sizing& s, double x, double y, const Box& c, qint32 sectionTop, qint32 barTop,
+                  qint32 pageWidth)
 {
     // The control follows the pointer's travel since the press, so a press
     // alone changes nothing.
@@ -393,10 +413,11 @@ Box sizingOutline(const Sizing& s, double x, double y, const Box& c, qint32 sect
     double right = c.left + c.width;
     double top = c.top;
     double bottom = c.top + c.height;
+    // Past the page's edges a control is neither shown nor printed.
     if (s.edges & SizeRight)
-        right = s.start.left + s.start.width + dx;
+        right = std::min(s.start.left + s.start.width + dx, std::max(double(pageWidth), c.left + c.width));
     if (s.edges & SizeLeft)
-        left = s.start.left + dx;
+        left = std::max(s.start.left + dx, std::min(0.0, c.left));
     if (s.edges & SizeBottom)
         bottom = std::min(s.start.top + s.start.height + dy, double(barTop));
     if (s.edges & SizeTop)

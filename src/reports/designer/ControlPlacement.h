@@ -97,13 +97,16 @@ struct Drop {
     std::optional<qint32> grownHeight;
 };
 /// The drop of a control `width` by `height`, grabbed at (grabX, grabY),
-/// with the pointer at (x, y) on the canvas: snapped to the grid, a top
-/// that would sit on a drag bar moved 50 below the section's top line.
+/// with the pointer at (x, y) on the canvas: in the section of the
+/// control's top (the one selected while dragging), snapped to the grid, a
+/// top that would sit on a drag bar moved 50 below that section's top line,
+/// and kept on a page `pageWidth` wide: never left of its edge, nor past
+/// its right edge while it is wider than the control.
 Drop dropAt(const BandLayout& layout, double x, double y, double grabX, double grabY, qint32 width, qint32 height,
-            int current);
-/// The outline shown while dragging (the same snapping as the drop).
+            qint32 pageWidth, int current);
+/// The outline shown while dragging: where `dropAt` puts the control.
 Box dragOutline(const BandLayout& layout, double x, double y, double grabX, double grabY, qint32 width, qint32 height,
-                int current);
+                qint32 pageWidth, int current);
 
 /// A control's stored place for its canvas position.
 struct Place {
@@ -146,6 +149,10 @@ std::optional<QSize> pictureSize(QSize pixels, QSize most);
 enum class Arrange { Left, Center, Right, Top, Middle, Bottom, Height, Width, Both };
 /// A control lined up on, or sized as, the reference.
 Box arrange(Arrange how, Box control, const Box& reference);
+/// A control brought onto a page `pageWidth` wide, where alone it is shown
+/// and printed: no wider than the page, its left edge at or right of the
+/// page's and its right edge at or left of the page's.
+Box onPage(Box control, qint32 pageWidth);
 
 // ---- the handles -------------------------------------------------------------------------------
 
@@ -172,9 +179,12 @@ struct Sizing {
 Sizing armSizing(SizePointer pointer, double x, double y, const Box& control);
 /// The outline while sizing with the pointer at (x, y) of the frame: the
 /// bottom stops at the section's drag bar (`barTop`), the top at its top
-/// line (`sectionTop`), and the outline keeps at least 100 by 100; a left or
-/// top edge held at the least size keeps the opposite edge where it was.
-Box sizingOutline(const Sizing& sizing, double x, double y, const Box& control, qint32 sectionTop, qint32 barTop);
+/// line (`sectionTop`), a left edge at the page's left edge and a right one
+/// at its right edge (`pageWidth`), and the outline keeps at least 100 by
+/// 100; a left or top edge held at the least size keeps the opposite edge
+/// where it was.
+Box sizingOutline(const Sizing& sizing, double x, double y, const Box& control, qint32 sectionTop, qint32 barTop,
+                  qint32 pageWidth);
 /// The control of an outline.
 Box controlOfOutline(const Box& outline);
 /// The outline of a control.

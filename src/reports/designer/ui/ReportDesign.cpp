@@ -750,7 +750,8 @@ void ReportDesign::arrangeSelection(design::Arrange how)
         ReportControlWidget* widget = vSelect1[i]->SelectedControl;
         if (!widget)
             continue;
-        placeControl(widget, design::arrange(how, boxOf(widget), target));
+        // Sized as a wide reference near the page's edge, a control would reach past it.
+        placeControl(widget, design::onPage(design::arrange(how, boxOf(widget), target), m_printWidth));
         PlaceHandles(i, widget);
         AssignControlSection(widget);
     }

@@ -255,6 +255,7 @@ private:
     void fillFromControl(frmRptCtlConfig& dialog, const ReportControlWidget& control);
     void copyBack(const frmRptCtlConfig& dialog, ReportControlWidget& control, bool single);
     void takePictureSize(ReportControlWidget& picture);
+    void keepOnPage(ReportControlWidget& control);
     /// The highest a control may be made: the page's height.
     qint32 mostControlHeight() const;
     QString udfTable() const;

@@ -143,6 +143,19 @@ void ReportDesign::copyBack(const frmRptCtlConfig& dialog, ReportControlWidget& 
         if (height >= 0 || width >= 0)
             widget.setSize(width >= 0 ? width : c.Width, height >= 0 ? height : c.Height);
     }
+    keepOnPage(widget);
+}
+
+void ReportDesign::keepOnPage(ReportControlWidget& control)
+{
+    // A width typed (or a picture's own) that the page has room for, on a
+    // control standing near its right edge, would reach past it.
+    const design::Box box = boxOf(&control);
+    const design::Box kept = design::onPage(box, m_printWidth);
+    if (kept == box)
+        return;
+    placeControl(&control, kept);
+    AssignControlSection(&control);
 }
 
 void ReportDesign::takePictureSize(ReportControlWidget& picture)
@@ -288,6 +301,7 @@ bool ReportDesign::tbGraphProperties()
     const qint32 width = dialog.ControlWidth();
     if ((height >= 0 && height != c.Height) || (width >= 0 && width != c.Width))
         chart->setSize(width >= 0 ? width : c.Width, height >= 0 ? height : c.Height);
+    keepOnPage(*chart);
     m_document->markChanged();
     chart->update();
     SelectControl(chart);

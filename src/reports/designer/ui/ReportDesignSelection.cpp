@@ -178,11 +178,14 @@ void ReportDesign::dragOver(QPointF at)
         return;
     }
     const ReportControl& c = m_dragged->settings();
-    const int section = design::sectionAtY(m_layout, at.y() - m_grab.y(), m_currentSection);
+    // The section the drop would land in is the one shown selected.
+    const int section = design::dropAt(m_layout, at.x(), at.y(), m_grab.x(), m_grab.y(), c.Width, c.Height,
+                                       m_printWidth, m_currentSection)
+                            .section;
     if (section != m_currentSection)
         SelectSection(section);
     showOutline(design::dragOutline(m_layout, at.x(), at.y(), m_grab.x(), m_grab.y(), c.Width, c.Height,
-                                    m_currentSection));
+                                    m_printWidth, m_currentSection));
     shpSelect->show();
 }
 
@@ -196,8 +199,8 @@ void ReportDesign::dragEnd(std::optional<QPointF> at)
     m_dragging = false;
     if (widget && at && onSurface(*at)) {
         const ReportControl& c = widget->settings();
-        const design::Drop drop =
-            design::dropAt(m_layout, at->x(), at->y(), m_grab.x(), m_grab.y(), c.Width, c.Height, m_currentSection);
+        const design::Drop drop = design::dropAt(m_layout, at->x(), at->y(), m_grab.x(), m_grab.y(), c.Width, c.Height,
+                                                 m_printWidth, m_currentSection);
         showOutline(design::outlineOf({double(drop.left), double(drop.top), double(c.Width), double(c.Height)}));
         placeControl(widget, {double(drop.left), double(drop.top), double(c.Width), double(c.Height)});
         if (drop.grownHeight && m_document->rpt()) {
@@ -262,7 +265,7 @@ void ReportDesign::frameMoved(vSelect* frame, Qt::MouseButtons buttons, QPointF 
     const design::Box box = boxOf(widget);
     const int section = std::clamp(widget->settings().ContainerIndex, 0, std::max(0, sectionCount() - 1));
     const design::Band band = sectionCount() > 0 ? m_layout.bands[section] : design::Band{};
-    showOutline(design::sizingOutline(m_sizing, at.x(), at.y(), box, band.top, band.dragBarTop));
+    showOutline(design::sizingOutline(m_sizing, at.x(), at.y(), box, band.top, band.dragBarTop, m_printWidth));
     shpSelect->raise();
     shpSelect->show();
     ShowControlStatus(m_outlineBox, nullptr);
@@ -320,7 +323,8 @@ void ReportDesign::moveSelection(qint32 dx, qint32 dy)
             continue;
         design::Box box = boxOf(widget);
         // Kept on the page: neither shown nor printed past its edges.
-        box.left = std::clamp(box.left + dx, 0.0, std::max(0.0, double(m_printWidth) - box.width));
+        box.left += dx;
+        box.left = design::onPage(box, m_printWidth).left;
         box.top = std::clamp(box.top + dy, 0.0, std::max(0.0, double(m_layout.surfaceHeight) - box.height));
         placeControl(widget, box);
         AssignControlSection(widget);
