@@ -40,8 +40,16 @@ protected:
     /// The texts of every page of "Open Positions" over the three accounts, shown as `display`.
     QStringList openPositions(PortfolioDisplayKind display, const RecordingCharts* charts = nullptr)
     {
-        const qint32 id = db().scalar(QStringLiteral("SELECT id FROM reports WHERE Name = 'Open Positions' AND RptGroup = 6"))
-                              .toInt();
+        return shipped(QStringLiteral("Open Positions"), display, parameters({accountPat, accountPat2, accountSam}),
+                       charts);
+    }
+
+    /// The texts of every page of the shipped portfolio report `name`, shown as `display`.
+    QStringList shipped(const QString& name, PortfolioDisplayKind display, const shell::ReportParameters& over,
+                        const RecordingCharts* charts = nullptr)
+    {
+        const qint32 id =
+            db().scalar(QStringLiteral("SELECT id FROM reports WHERE Name = ? AND RptGroup = 6"), {name}).toInt();
         db().Execute("UPDATE reports SET PortfolioParams = ? WHERE id = ?", {code(display), id});
         auto def = std::make_unique<ReportDef>(db());
         auto header = db().OpenRecordset(QStringLiteral("SELECT * FROM reports WHERE id = ?"), {id});
@@ -51,7 +59,7 @@ protected:
         ReportRunServices s = services();
         s.charts = charts;
         ReportRun run(s);
-        EXPECT_TRUE(run.Start(6, id, parameters({accountPat, accountPat2, accountSam})));
+        EXPECT_TRUE(run.Start(6, id, over));
         ReportPaginator paginator(*run.ARReport());
         paginator.setShowErrors(false);
         EXPECT_TRUE(paginator.runToEnd()) << paginator.errorText().toStdString();
@@ -129,6 +137,28 @@ TEST_P(PortfolioReportsTest, TheCashRowsQuantityIsItsAmount)
     ASSERT_EQ(cashRows.size(), 3);
     EXPECT_EQ(cashRows[1], QStringList({"1,224.91", "$1.000", "$1,224.91", "$1.000", "$1,224.91"}));
     EXPECT_EQ(cashRows[0].value(0), QStringLiteral("0.00")) << "no cash, no units";
+}
+
+// The reports of a period count its trades, sales and income from the first
+// day of the start's month; their heading names that day, not the day asked
+// for, so that no line of the report lies before the period it shows.
+TEST_P(PortfolioReportsTest, APeriodsHeadingNamesTheFirstDayItCounts)
+{
+    test::ScriptedMessages messages;
+    const QDate end(2024, 12, 31);
+    const QString heading = QStringLiteral("From Monday, January 1, 2024 To Tuesday, December 31, 2024");
+    for (const char* name : {"Transaction Summary", "Closed Positions", "Income - Actual"}) {
+        SCOPED_TRACE(name);
+        const QStringList texts = shipped(QString::fromLatin1(name), PortfolioDisplayKind::TaxLots,
+                                          parameters({accountPat, accountPat2, accountSam}, QDate(2024, 1, 20), end));
+        EXPECT_TRUE(texts.contains(heading)) << texts.join(u'|').toStdString();
+        EXPECT_FALSE(texts.filter(QStringLiteral("January 20")).size()) << "the day asked for heads the report";
+    }
+    // The first trade of P-1, on 2 January, is one of the summary's lines.
+    const QStringList summary = shipped(QStringLiteral("Transaction Summary"), PortfolioDisplayKind::TaxLots,
+                                        parameters({accountPat}, QDate(2024, 1, 20), end));
+    EXPECT_TRUE(summary.contains(QStringLiteral("1/2/2024")))
+        << summary.join(u'|').toStdString();
 }
 
 TAVRELL_BOTH_ENGINES(PortfolioReportsTest);

@@ -11,6 +11,9 @@
 #include "support/UsLocale.h"
 
 #include <QAbstractBarSeries>
+#include <QAreaSeries>
+#include <QLineSeries>
+#include <QXYSeries>
 #include <QBarCategoryAxis>
 #include <QBarSet>
 #include <QChart>
@@ -568,6 +571,37 @@ TEST_F(TSChartTest, AChartRendersToANonBlankImage)
     EXPECT_GT(inkPixels(image, image.rect().adjusted(0, 0, -1, -1)), 2000);
     if (const QByteArray dir = qgetenv("TAVRELL_CHART_SHOTS"); !dir.isEmpty())
         image.save(QDir(QString::fromLocal8Bit(dir)).filePath(QStringLiteral("columns.png")));
+}
+
+// A line needs two points: the cumulative returns of a run of one month
+// (Last Month) are one point, which is marked rather than left to an empty
+// plot under the chart's title.
+TEST_F(TSChartTest, AChartOfOnePointShowsThatPoint)
+{
+    for (const K kind : {K::Line, K::FitToCurve, K::Area}) {
+        SCOPED_TRACE(code(kind));
+        GraphTab tab;
+        tab.chart.setChartType(kind);
+        tab.chart.setShowLegend(false);
+        ChartValues values;
+        values.labels = {"30 Nov 2026"};
+        values.series.push_back({QStringLiteral("Cumulative TWR"), {-3.025}});
+        tab.chart.ShowValues(values, 0xFFFFFF);
+        ASSERT_EQ(tab.qchart()->series().size(), 1);
+        QAbstractSeries* series = tab.qchart()->series().front();
+        const auto* line = qobject_cast<QXYSeries*>(series);
+        const auto* area = qobject_cast<QAreaSeries*>(series);
+        const QColor colour = line ? line->color() : area->upperSeries()->color();
+        tab.control.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&tab.control));
+        const QImage image = tab.control.image();
+        int marked = 0;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x)
+                if (QColor(image.pixel(x, y)).rgb() == colour.rgb())
+                    ++marked;
+        EXPECT_GT(marked, 10) << "the one point is not to be seen";
+    }
 }
 
 // A group footer's chart over a label field draws its own group's rows: the

@@ -441,6 +441,12 @@ bool ReportRun::portfolio(ReportDef& definition, const QList<int>& ids)
         m_parameters.StartDate = QDateTime();
     if (!setUpEngine(ids))
         return true;
+    // The engine counts a period's trades and income from the first day of
+    // its start's month: the heading names that day, so that a statement
+    // asked from 31 October does not list the income of 12 October under
+    // "From Saturday, 31 October".
+    if (kind.dates == RunDates::Kept && m_engine->start().isValid())
+        m_parameters.StartDate = m_engine->start().startOfDay();
     // A past end values a product without a price row of that very day at
     // 0; the list says which, so that a report of zeros is not taken for
     // the account's worth. An engine shared from another report of the

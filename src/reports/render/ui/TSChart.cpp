@@ -24,6 +24,7 @@
 #include <QLegend>
 #include <QLineSeries>
 #include <QLocale>
+#include <QPen>
 #include <QPieSeries>
 #include <QPieSlice>
 #include <QPixmap>
@@ -77,6 +78,9 @@ struct ValueRange {
     double low = 0;
     double high = 0;
 };
+
+/// The mark of a line chart's only point, in pixels.
+constexpr int LonePointMarker = 10;
 
 ValueRange rangeOf(const ChartValues& values, const std::optional<double>& axisMax)
 {
@@ -572,7 +576,18 @@ void TSChart::redraw()
         return;
     }
 
-    const ValueRange range = rangeOf(m_values, m_values.axisMax);
+    ValueRange range = rangeOf(m_values, m_values.axisMax);
+    // A line needs two points: a run of one month (Last Month's monthly
+    // returns) would chart nothing but its axes. Its one point is marked
+    // instead, inside the plot rather than cut in half by its edge.
+    const bool lonePoint = points == 1
+                        && (drawing == ChartDrawing::Line || drawing == ChartDrawing::Spline
+                            || drawing == ChartDrawing::Area);
+    if (lonePoint) {
+        const double room = (range.high - range.low) / 10;
+        range.low -= room;
+        range.high += room;
+    }
     auto* valueAxis = new QValueAxis;
     valueAxis->setRange(range.low, range.high);
     // Round steps from 0, whatever the axis end: 0, 25, 50, 75, 100 on an axis to 105.
@@ -723,11 +738,19 @@ void TSChart::redraw()
                 xy->append(p, m_values.series[s].values[p]);
             xy->setName(m_values.series[s].label);
             xy->setColor(chartColor(seriesColor(int(s))));
+            if (lonePoint) {
+                xy->setPointsVisible(true);
+                xy->setMarkerSize(LonePointMarker);
+            }
             if (drawing == ChartDrawing::Area) {
                 auto* area = new QAreaSeries(static_cast<QLineSeries*>(xy));
                 xy->setParent(area);
                 area->setName(m_values.series[s].label);
                 area->setBrush(brushOf(int(s)));
+                if (lonePoint) {
+                    area->setPointsVisible(true);
+                    area->setPen(QPen(chartColor(seriesColor(int(s))), 2));
+                }
                 attach(area);
             } else {
                 attach(xy);
