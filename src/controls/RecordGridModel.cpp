@@ -66,6 +66,22 @@ void RecordGridModel::addFillerRows(int count)
     endInsertRows();
 }
 
+void RecordGridModel::setFillerRows(int count)
+{
+    const QScopedValueRollback<bool> changing(m_filling, true);
+    count = std::max(count, 0);
+    const int first = dataRowCount();
+    if (count > m_fillers) {
+        beginInsertRows({}, first + m_fillers, first + count - 1);
+        m_fillers = count;
+        endInsertRows();
+    } else if (count < m_fillers) {
+        beginRemoveRows({}, first + count, first + m_fillers - 1);
+        m_fillers = count;
+        endRemoveRows();
+    }
+}
+
 int RecordGridModel::FillGrid(bool requery, int startRow, bool getAll)
 {
     // Views and testers may ask for more rows while the model announces a

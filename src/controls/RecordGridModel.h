@@ -47,6 +47,9 @@ public:
     void clearRows();
     /// Appends `count` filler rows.
     void addFillerRows(int count);
+    /// Keeps `count` filler rows after the data rows, adding or taking off
+    /// the last ones.
+    void setFillerRows(int count);
 
     int loadedCount() const { return m_loaded; }
     int nNumFound() const { return m_numFound; }

@@ -1166,3 +1166,35 @@ TEST_P(BillGridTest, OpenedOnManyBillsTheTopRowIsWhole)
 }
 
 } // namespace
+
+namespace {
+
+// The bills grid and the retainer ledger are filled as the billing view
+// opens, before its window takes its final size (at the program's start the
+// main window grows after the first view is shown): the filler rows follow
+// the grid's height, reaching its foot as a fill at that height does.
+TEST_P(BillGridTest, FillerRowsFollowTheGridsFinalHeight)
+{
+    const int acc = account();
+    invoiceRow(acc, InvoiceType::Invoice, money("10"), QDate(2026, 1, 1));
+    entry(acc, FundsType::Deposit, "50", QDate(2026, 1, 2));
+    for (const bool isLedger : {false, true}) {
+        SCOPED_TRACE(isLedger ? "ledger" : "bills");
+        QWidget& view = isLedger ? static_cast<QWidget&>(openLedger(acc)) : openBills(acc);
+        const FlexGrid& grid = isLedger ? *ledger->grid() : *bills->grid();
+        const auto refill = [&] { isLedger ? ledger->ReFill(true, true) : bills->ReFill(true, true); };
+        for (const int height : {600, 330, 220}) {
+            SCOPED_TRACE(height);
+            view.resize(700, height);
+            // The captions are the view's header: grid row r is its row r - 1.
+            const int last = grid.Rows() - 2;
+            EXPECT_GE(grid.rowViewportPosition(last) + grid.rowHeight(last), grid.viewport()->height())
+                << "an empty band below the filler rows";
+            const int rows = grid.Rows();
+            refill();
+            EXPECT_EQ(grid.Rows(), rows) << "a fill at this height lays down another count";
+        }
+    }
+}
+
+} // namespace

@@ -635,3 +635,35 @@ TEST_P(genGridPointerTest, RightClickingTheHeaderKeepsTheSelectionAndShowsTheMen
 }
 
 } // namespace
+
+namespace {
+
+// A record grid filled before its window had its size (a billing account
+// opened at the program's start, a view opened while the main window was
+// small) counts its filler rows again as its height changes: they reach the
+// grid's foot, as a fill at that height lays them down.
+TEST_P(genGridTest, FillerRowsFollowTheGridsHeight)
+{
+    configureHistory(25);
+    addHistoryRows(3);
+    grid->resize(640, 160);
+    grid->SetOwnerid(42);
+    QApplication::processEvents();
+    ASSERT_EQ(grid->model()->dataRowCount(), 3);
+    QTableView* view = grid->view();
+    for (const int height : {600, 900, 300}) {
+        SCOPED_TRACE(height);
+        grid->resize(640, height);
+        QApplication::processEvents();
+        const int last = grid->model()->rowCount() - 1;
+        EXPECT_GE(view->rowViewportPosition(last) + view->rowHeight(last), view->viewport()->height())
+            << "an empty band below the filler rows";
+        const int rows = grid->model()->rowCount();
+        grid->ReFill(true, false);
+        QApplication::processEvents();
+        EXPECT_EQ(grid->model()->rowCount(), rows) << "a fill at this height lays down another count";
+        expectFillersLast();
+    }
+}
+
+} // namespace

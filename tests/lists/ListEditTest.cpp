@@ -17,6 +17,7 @@
 #include <QAbstractItemModelTester>
 #include <QAction>
 #include <QComboBox>
+#include <QGuiApplication>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
@@ -27,6 +28,7 @@
 #include <QTableView>
 #include <QTest>
 #include <QRadioButton>
+#include <QScreen>
 #include <QRegularExpression>
 #include <QTreeWidget>
 #include <gtest/gtest.h>
@@ -57,6 +59,7 @@ protected:
     {
         m_tester.reset();
         m_form.reset();
+        m_owner.reset();
         m_store.reset();
         controls::setLookupScopeSource(nullptr);
         ListsOffice::TearDown();
@@ -72,7 +75,7 @@ protected:
         ListEditServices services{db(), *m_store, t.dd, maps, std::move(rights)};
         services.currentUser = Pat;
         services.udfMaster = master;
-        m_form = std::make_unique<frmListEdit>(std::move(services), isNew);
+        m_form = std::make_unique<frmListEdit>(std::move(services), isNew, m_owner.get());
         m_tester = std::make_unique<QAbstractItemModelTester>(m_form->flxResultsList->model(),
                                                               QAbstractItemModelTester::FailureReportingMode::Fatal);
         EXPECT_EQ(m_form->Init(isNew, Pat, listId), expectReady);
@@ -154,6 +157,9 @@ protected:
 
     QLocale m_locale;
     std::unique_ptr<ListStore> m_store;
+    /// The window the wizard is opened over, as the program opens it over its
+    /// main window; none unless a test sets it.
+    std::unique_ptr<QWidget> m_owner;
     std::unique_ptr<frmListEdit> m_form;
     std::unique_ptr<QAbstractItemModelTester> m_tester;
 };
@@ -978,5 +984,54 @@ TEST_P(ListEditTest, ADateConditionOnTheLastDayACalendarHoldsComparesThatDay)
 }
 
 TAVRELL_BOTH_ENGINES(ListEditTest);
+
+} // namespace
+
+namespace {
+
+// The wizard grows from its name page to the conditions page and again to the
+// results page. The conditions page stands centred on the wizard's owner as
+// the name page opened, the results page centred on the screen, and each
+// wholly on the screen, also over an owner at the screen's edge.
+TEST_P(ListEditTest, TheWizardGrowingByPagesStaysCentredAndOnTheScreen)
+{
+    test::ScriptedMessages messages;
+    const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+    const auto rectText = [](const QRect& r) {
+        return QStringLiteral("%1,%2 %3x%4").arg(r.x()).arg(r.y()).arg(r.width()).arg(r.height()).toStdString();
+    };
+    for (const bool atTheEdge : {false, true}) {
+        SCOPED_TRACE(atTheEdge ? "the owner at the screen's right edge" : "the owner in the middle");
+        m_form.reset();
+        m_owner = std::make_unique<QWidget>();
+        QRect owner(0, 0, 500, 400);
+        owner.moveCenter(area.center());
+        if (atTheEdge)
+            owner.moveRight(area.right());
+        m_owner->setGeometry(owner);
+        m_owner->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(m_owner.get()));
+        open(true);
+        const QPoint ownerCentre = m_owner->frameGeometry().center();
+
+        namePage("Grown");
+        ASSERT_EQ(m_form->page(), frmListEdit::ConditionsPage);
+        const QRect conditions = m_form->frameGeometry();
+        EXPECT_TRUE(area.contains(conditions)) << rectText(conditions) << " past the screen " << rectText(area);
+        if (!atTheEdge) {
+            EXPECT_LE((conditions.center() - ownerCentre).manhattanLength(), 2)
+                << rectText(conditions) << " is not centred on its owner " << rectText(m_owner->frameGeometry());
+        }
+
+        addCondition("Last Name", "equal to", "S1*");
+        click(m_form->btnOkay);
+        ASSERT_EQ(m_form->page(), frmListEdit::ResultsPage);
+        const QRect results = m_form->frameGeometry();
+        EXPECT_GT(results.width() * results.height(), conditions.width() * conditions.height()) << "the fixture grows";
+        EXPECT_TRUE(area.contains(results)) << rectText(results) << " past the screen " << rectText(area);
+        EXPECT_LE((results.center() - area.center()).manhattanLength(), 2) << rectText(results);
+    }
+    EXPECT_TRUE(messages.texts().isEmpty()) << messages.texts().join(" | ").toStdString();
+}
 
 } // namespace

@@ -670,6 +670,62 @@ TEST_P(MainWindowTest, AWindowOfMultipleWindowModeOpensLargeEnoughForItsViewAsFa
     EXPECT_GT(windows[2]->width(), (8500 + 225) / 15);
 }
 
+// A window of multiple-window mode opened while the workspace was smaller
+// than its view needs was cut to the workspace; as the workspace grows it
+// takes back what its view needs, as far as the workspace has room, and no
+// more: a window at its need or beyond keeps its size.
+TEST_P(MainWindowTest, AWindowCutByASmallWorkspaceGrowsToItsViewsNeedAsTheWorkspaceGrows)
+{
+    shell::frmMain& w = start();
+    w.resize(560, 380);
+    w.tabWindow()->setCurrentIndex(1);
+    QCoreApplication::processEvents();
+    ASSERT_EQ(w.windowMode(), shell::WindowMode::Multiple);
+    // The billing view needs more than the small workspace holds, whatever
+    // the main window's least size makes of it.
+    const QSize need = w.mdiArea()->viewport()->size() + QSize(120, 90);
+    ASSERT_LT(need.width(), 1200);
+    ASSERT_LT(need.height(), 800);
+    shell::ViewRegistry::instance().add(ViewKind::Billing,
+                                        [need](QWidget* parent) { return new RoomyView(4, need, parent); });
+    w.openArea(ViewKind::Contacts);
+    w.openArea(ViewKind::Billing);
+    QCoreApplication::processEvents();
+    const auto windows = w.mdiArea()->subWindowList(QMdiArea::CreationOrder);
+    ASSERT_EQ(windows.size(), 2);
+    QMdiSubWindow* contacts = windows[0];
+    QMdiSubWindow* billing = windows[1];
+    ASSERT_LT(billing->widget()->height(), need.height()) << "the fixture's workspace cuts the window";
+    const QSize contactsSize = contacts->size();
+
+    // Part of the way, then with room to spare.
+    const QSize small = w.size();
+    for (const QSize main : {small + QSize(60, 45), QSize(1400, 1000)}) {
+        SCOPED_TRACE(main.width());
+        w.resize(main);
+        QCoreApplication::processEvents();
+        const QRect room = w.mdiArea()->viewport()->rect();
+        EXPECT_TRUE(room.contains(billing->geometry()))
+            << "the window stays inside the workspace: " << billing->x() << "," << billing->y() << " " << billing->width()
+            << "x" << billing->height() << " in " << room.width() << "x" << room.height();
+        EXPECT_GE(billing->widget()->width(), std::min(need.width(), room.width() - (billing->width() - billing->widget()->width())));
+        EXPECT_GE(billing->widget()->height(),
+                  std::min(need.height(), room.height() - (billing->height() - billing->widget()->height())));
+    }
+    EXPECT_GE(billing->widget()->width(), need.width());
+    EXPECT_GE(billing->widget()->height(), need.height());
+    EXPECT_LE(billing->widget()->width(), need.width() + 2) << "the window grows to its need, not with the workspace";
+    EXPECT_LE(billing->widget()->height(), need.height() + 2) << "the window grows to its need, not with the workspace";
+    EXPECT_EQ(contacts->size(), contactsSize) << "a window at its need keeps its size";
+
+    // A size the user gives it beyond its need stays when the workspace grows again.
+    billing->resize(billing->width() + 90, billing->height() + 60);
+    const QSize given = billing->size();
+    w.resize(1440, 1040);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(billing->size(), given);
+}
+
 // Tile and Cascade from the Window menu: every window within the workspace
 // and at least at what its view needs while the workspace has room for
 // that; side by side without overlap while the needs fit, overlapping but

@@ -5,6 +5,8 @@
 #include "foundation/GridRows.h"
 #include "foundation/Twips.h"
 
+#include <algorithm>
+
 #include <QDate>
 #include <QFont>
 #include <QFontMetrics>
@@ -112,6 +114,37 @@ int firstFillerRow(const FlexGrid& grid)
         if (grid.TextMatrix(r, 0) == FillerRowId)
             return r;
     return -1;
+}
+
+void fitFillerRows(FlexGrid& grid)
+{
+    // A fill counts its filler rows at the grid's height of the moment; a
+    // view filled before its window had its size kept that count, five rows
+    // where the grid had room for more, or a band of rows below the foot.
+    int first = grid.Rows();
+    while (first > FirstListedRow && grid.TextMatrix(first - 1, 0) == FillerRowId)
+        --first;
+    if (first == grid.Rows())
+        return;
+    int listed = 0;
+    bool balanceLine = false;
+    for (int r = 0; r < first; ++r) {
+        if (grid.TextMatrix(r, 0) == BalanceLineId)
+            balanceLine = true;
+        else
+            listed += grid.RowHeight(r);
+    }
+    // The balance line took the first of the rows the fill laid down.
+    int wanted = FillerRowCount(grid.height(), listed, grid::FillerHeight) - (balanceLine ? 1 : 0);
+    wanted = std::max(wanted, grid.Row() - first + 1);
+    const int had = grid.Rows() - first;
+    if (wanted == had)
+        return;
+    grid.setRows(first + wanted);
+    for (int r = first + had; r < grid.Rows(); ++r) {
+        grid.setRowHeight(r, grid::FillerHeight);
+        grid.setTextMatrix(r, 0, FillerRowId);
+    }
 }
 
 void scrollRowToTop(FlexGrid& grid, int row)

@@ -36,6 +36,10 @@ void cutToHeader(FlexGrid& grid);
 bool isListedId(const QString& id);
 /// The first filler row from row 2; -1 when there is none.
 int firstFillerRow(const FlexGrid& grid);
+/// Brings the filler rows below the listed rows and the balance line to as
+/// many as a fill at the grid's present height lays down; a grid without
+/// filler rows is left alone. The current row stays.
+void fitFillerRows(FlexGrid& grid);
 /// Writes the "Current Balance" line into `row`: "-1" into `idColumns`,
 /// today's date, the caption and the amount in bold, and a light grey
 /// background from `dateColumn` to `amountColumn`.

@@ -602,6 +602,10 @@ void Invoice::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);
     ResizeGrid(width(), height(), *gridInvoices);
+    const bool wasBusy = m_busy;
+    m_busy = true;
+    fitFillerRows(*gridInvoices);
+    m_busy = wasBusy;
 }
 
 } // namespace tavrell::billing

@@ -362,6 +362,10 @@ void Ledger::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);
     ResizeGrid(width(), height(), *gridLedger);
+    const bool wasFilling = m_filling;
+    m_filling = true;
+    fitFillerRows(*gridLedger);
+    m_filling = wasFilling;
 }
 
 } // namespace tavrell::billing

@@ -279,6 +279,20 @@ void genGrid::addFillerRows()
     m_model->addFillerRows(FillerRowCount(height, m_model->dataRowCount() * RowHeight, RowHeight));
 }
 
+void genGrid::fitFillerRows()
+{
+    // A fill counts its filler rows at the grid's height of the moment: a
+    // view filled before its window had its size (the program's start, a
+    // window opened while the main window was small) kept that count, a band
+    // of empty grid below them once the window grew. A grid its fill gave
+    // none keeps none, and the current row stays.
+    if (m_model->fillerRowCount() == 0)
+        return;
+    const int data = m_model->dataRowCount();
+    const int count = FillerRowCount(m_view->viewport()->height(), data * RowHeight, RowHeight);
+    m_model->setFillerRows(std::max(count, m_view->currentIndex().row() - data + 1));
+}
+
 int genGrid::FillGrid(bool bRequery, int StartRow, bool GetAll)
 {
     m_model->setOwnerId(theID);
@@ -653,8 +667,11 @@ bool genGrid::eventFilter(QObject* watched, QEvent* event)
     // The grid's own resize finds the view's viewport at its old size while
     // the grid is hidden (a panel moved to another page): the text of
     // expanded rows takes its width when the viewport has its new one.
-    if (watched == m_view->viewport() && event->type() == QEvent::Resize && m_rowsExpanded && CondensedCol > 0)
-        sizeRows(true);
+    if (watched == m_view->viewport() && event->type() == QEvent::Resize) {
+        if (m_rowsExpanded && CondensedCol > 0)
+            sizeRows(true);
+        fitFillerRows();
+    }
     QWidget* header = m_view->horizontalHeader()->viewport();
     if (watched == header) {
         auto* mouse = static_cast<QMouseEvent*>(event);

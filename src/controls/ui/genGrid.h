@@ -188,6 +188,8 @@ private:
     bool isValueColumn(int column) const;
     void loadFailed(const DbError& error);
     void addFillerRows();
+    /// The filler rows a fill laid down, counted again at the grid's height.
+    void fitFillerRows();
     void showMenuAt(const QPoint& globalPos);
 
     DBase& m_db;

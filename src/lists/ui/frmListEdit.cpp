@@ -10,6 +10,7 @@
 #include "foundation/DbError.h"
 #include "foundation/FieldFormat.h"
 #include "foundation/RecSet.h"
+#include "foundation/ui/WidgetHelpers.h"
 
 #include <QApplication>
 #include <algorithm>
@@ -25,7 +26,6 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QScreen>
 #include <QTabWidget>
 #include <QButtonGroup>
 #include <QTreeWidget>
@@ -423,6 +423,9 @@ void frmListEdit::nextClicked()
                                         "list details window."));
         // Wide enough for the four steps in the system's font.
         resize(std::max(8400 / Twips, 760), std::max(height(), 420));
+        // Grown from the name page's size, it is centred again as at its
+        // opening: grown to the right and down it stood partly off screen.
+        CentreOnParent(this, parentWidget());
         m_wizard->chooseKind(m_kinds.at(row));
         ShowFieldGroups(m_wizard->tableFlags());
         BuildFieldTree();
@@ -442,10 +445,8 @@ void frmListEdit::nextClicked()
             m_wizard->SetDefaultOutputFields(chkContactsOnly->isChecked());
         }
         ShowMainView();
-        if (const QScreen* screen = this->screen()) {
-            const QRect area = screen->availableGeometry();
-            move(area.center() - rect().center());
-        }
+        // The results page stands centred on the screen, and wholly on it.
+        CentreOnParent(this, nullptr);
         tbExecute(false);
         cmdSearch->setDefault(true);
         break;

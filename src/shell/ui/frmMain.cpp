@@ -158,6 +158,7 @@ void frmMain::buildLayout()
     m_mdi->setObjectName(QStringLiteral("mdiArea"));
     setCentralWidget(m_mdi);
     connect(m_mdi, &QMdiArea::subWindowActivated, this, &frmMain::subWindowActivated);
+    m_mdi->viewport()->installEventFilter(this);
 
     // Top: the home button, the active view's actions, and the tools at the right edge.
     m_topToolBar = addToolBar(QStringLiteral("picTopToolBar"));
@@ -1129,6 +1130,31 @@ void frmMain::cascadeWindows()
         else
             placeWithin(window, window->size().boundedTo(area.size()).expandedTo(neededSize(window, area.size())), area);
     }
+}
+
+void frmMain::growWindowsToTheirNeed()
+{
+    // A window opened while the main window was small was cut to the
+    // workspace, its view's fields and snapshot windows cramped, and stayed
+    // so after the main window grew. It grows back to its need only: a
+    // window keeps the size it has otherwise, whatever the workspace does.
+    if (m_windowMode != WindowMode::Multiple)
+        return;
+    const QRect area = m_mdi->viewport()->rect();
+    for (QMdiSubWindow* window : arrangeableWindows()) {
+        if (window->isMaximized())
+            continue;
+        const QSize grown = window->size().expandedTo(neededSize(window, area.size()));
+        if (grown != window->size())
+            placeWithin(window, grown, area);
+    }
+}
+
+bool frmMain::eventFilter(QObject* watched, QEvent* event)
+{
+    if (m_mdi && watched == m_mdi->viewport() && event->type() == QEvent::Resize)
+        growWindowsToTheirNeed();
+    return QMainWindow::eventFilter(watched, event);
 }
 
 void frmMain::changeWindowMode(int index)

@@ -134,6 +134,7 @@ protected:
     /// the one shown.
     bool focusNextPrevChild(bool next) override;
     bool event(QEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void buildLayout();
@@ -153,6 +154,9 @@ private:
     void tileWindows(bool horizontally);
     void cascadeWindows();
     QList<QMdiSubWindow*> arrangeableWindows() const;
+    /// Windows of multiple-window mode that the workspace cut below what
+    /// their views need take it back, as far as the workspace now has room.
+    void growWindowsToTheirNeed();
     void showTime();
     void connectionLost();
     /// Exit while the server is gone: says what cannot be saved and, when
