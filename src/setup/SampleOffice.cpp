@@ -819,6 +819,11 @@ void Builder::trades()
                 t.fCommissions = Currency::fromUnits(5 + m_rng.bounded(20));
                 cash += t.fBuySellQuant * unit.toDouble() - t.fCommissions.toDouble();
             } else if (r < 85) {
+                // An option pays no dividend; an income row on one, its
+                // amount taken as the quantity at 1.00, showed a hundredth
+                // of the amount as its contracts.
+                if (p.type == SecurityType::Option)
+                    continue;
                 const bool bond = p.type == SecurityType::CorporateBond || p.type == SecurityType::MuniBond
                                   || p.type == SecurityType::Treasury;
                 const double amount = std::round(have * unit.toDouble() * (bond ? 0.025 : 0.005) * 100) / 100 + 1;
