@@ -99,6 +99,23 @@ QString numberKeyComparison(const QString& col, const QString& op, const QString
     return QStringLiteral("(%1 AND %2)").arg(isKey, sameSign);
 }
 
+bool onlyStars(const QString& pattern)
+{
+    return std::all_of(pattern.cbegin(), pattern.cend(), [](QChar ch) { return ch == u'*'; });
+}
+
+// Whether an empty text meets "<empty> op key": it sorts below every other.
+bool emptyTextPasses(const QString& op, const QString& key)
+{
+    if (op == QLatin1String("<="))
+        return true;
+    if (op == QLatin1String("<") || op == QLatin1String("<>"))
+        return !key.isEmpty();
+    if (op == QLatin1String(">=") || op == QLatin1String("="))
+        return key.isEmpty();
+    return false;
+}
+
 } // namespace
 
 QString IdListCondition(const QString& column, const QList<qint32>& ids, QVariantList& params)
@@ -586,7 +603,11 @@ QString ListQueryBuilder::conditionSql(const ListCondition& c, QVariantList& par
         return blankIsEmpty ? QStringLiteral("(%1 IS NOT NULL AND %1 >= '!')").arg(col)
                             : QStringLiteral("(%1 IS NOT NULL)").arg(col);
     if (op == QLatin1String("ANY")) {
-        params << SqlDialect::wildcardPattern(u'*' + c.value.toString() + u'*');
+        const QString part = c.value.toString();
+        params << SqlDialect::wildcardPattern(u'*' + part + u'*');
+        // A value never set holds what an emptied one holds: only a part of "*"s.
+        if (blankIsEmpty && onlyStars(part))
+            return QStringLiteral("(%1 IS NULL OR %2)").arg(col, textOf + likeEscape);
         return u'(' + textOf + likeEscape + u')';
     }
     if (noValue) {
@@ -668,8 +689,7 @@ QString ListQueryBuilder::conditionSql(const ListCondition& c, QVariantList& par
             // A value never set (a null, or no row of the user-field table)
             // is as empty as one emptied, as "is empty" takes them: it is
             // "not equal to" what an emptied value is not equal to.
-            const bool emptyMatches = textValue ? std::all_of(key.cbegin(), key.cend(), [](QChar ch) { return ch == u'*'; })
-                                                : key.isEmpty();
+            const bool emptyMatches = textValue ? onlyStars(key) : key.isEmpty();
             if (blankIsEmpty && negate != emptyMatches)
                 return QStringLiteral("(%1 IS NULL OR %2)").arg(col, match);
             return match;
@@ -689,7 +709,19 @@ QString ListQueryBuilder::conditionSql(const ListCondition& c, QVariantList& par
             return numberKeyComparison(col, op, key, params);
     }
     bind(c.value);
-    return QStringLiteral("(%1 %2 ?)").arg(col, op);
+    const QString comparison = QStringLiteral("(%1 %2 ?)").arg(col, op);
+    // An emptied number, amount, date or time has no value to be ordered
+    // by, as one never set has none.
+    const bool valueType = type == FieldType::Number || type == FieldType::Currency || type == FieldType::Date
+                           || type == FieldType::Time;
+    if (ordering && userField && valueType)
+        return QStringLiteral("(%1 <> '' AND %2)").arg(col, comparison);
+    // A text never set is ordered where an emptied one is, below every
+    // other, so that "less than" and "greater than or equal to" split
+    // every record between them.
+    if (blankIsEmpty && emptyTextPasses(op, text(c.value)))
+        return QStringLiteral("(%1 IS NULL OR %2)").arg(col, comparison);
+    return comparison;
 }
 
 bool ListQueryBuilder::oncePerContact(const ListDefinition& def)

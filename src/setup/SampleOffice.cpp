@@ -813,12 +813,19 @@ void Builder::trades()
                 t.fCommissions = Currency::fromUnits(5 + m_rng.bounded(20));
                 cash -= lot * unit.toDouble() + t.fCommissions.toDouble();
             } else if (r < 65) {
-                const double quantity = std::max(1.0, std::floor(have * (1 + m_rng.bounded(5)) / 10.0));
+                // An option is sold in whole contracts, 100 units each.
+                const double lotUnit = p.type == SecurityType::Option ? 100.0 : 1.0;
+                const double quantity = lotUnit * std::max(1.0, std::floor(have * (1 + m_rng.bounded(5)) / 10.0 / lotUnit));
                 t = trade(p, TransType::Sale, std::min(quantity, have), unit, day);
                 t.nSubTypeOfTrans = int(trading::CloseMethod::Fifo);
                 t.fCommissions = Currency::fromUnits(5 + m_rng.bounded(20));
                 cash += t.fBuySellQuant * unit.toDouble() - t.fCommissions.toDouble();
             } else if (r < 85) {
+                // An option pays no dividend; an income row on one, its
+                // amount taken as the quantity at 1.00, showed a hundredth
+                // of the amount as its contracts.
+                if (p.type == SecurityType::Option)
+                    continue;
                 const bool bond = p.type == SecurityType::CorporateBond || p.type == SecurityType::MuniBond
                                   || p.type == SecurityType::Treasury;
                 const double amount = std::round(have * unit.toDouble() * (bond ? 0.025 : 0.005) * 100) / 100 + 1;

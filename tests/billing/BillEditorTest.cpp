@@ -6,6 +6,8 @@
 #include "billing/PaymentStore.h"
 #include "billing/ui/BillingFields.h"
 #include "billing/ui/Invoice.h"
+#include "billing/ui/frmBillingCodes.h"
+#include "billing/ui/frmBudget.h"
 #include "billing/ui/frmInvoice.h"
 #include "controls/ui/LUText.h"
 #include "controls/ui/vText.h"
@@ -13,6 +15,7 @@
 #include "foundation/Options.h"
 #include "foundation/RecSet.h"
 #include "foundation/ui/FlexGrid.h"
+#include "support/UsersNowProbe.h"
 #include "support/WidgetFixture.h"
 
 #include <QCheckBox>
@@ -23,6 +26,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QApplication>
+#include <QPlainTextEdit>
 #include <QHeaderView>
 #include <QTabBar>
 #include <QTreeWidget>
@@ -599,6 +603,77 @@ TEST_P(BillEditorSaveTest, ADateThatDoesNotReadIsRefusedAsTyped)
         }
         EXPECT_TRUE(d.isVisible()) << c.name;
         EXPECT_EQ(count("invoice"), 0) << c.name;
+    }
+}
+
+// Bob is chosen in a box filled at logon and deleted in the administration
+// program before the save: a billing code, an employee budget and a bill
+// prepared by him would name no one. Each save is refused by his name, the
+// dialog kept open with what was typed, nothing written.
+TEST_P(BillEditorSaveTest, SavesNamingAnEmployeeDeletedSinceTheBoxWasFilledAreRefused)
+{
+    // The check and the write are one transaction.
+    UsersNowProbe users;
+    access.rights << rightIndex(Right::ModifyBillingCodes) << rightIndex(Right::ModifyBudgets);
+    writeUsers();
+    frmBillingCodes code(db(), access);
+    frmBudget budget(db(), access);
+    struct Case {
+        const char* name;
+        std::function<QWidget*()> open;        // the dialog, shown, the text typed; gives the dialog
+        std::function<controls::LUText*()> box; // the employee box
+        std::function<QPushButton*()> save;
+        std::function<bool()> typedKept;
+        const char* table;
+    };
+    const QList<Case> cases{
+        {"a billing code's employee",
+         [&]() -> QWidget* {
+             code.load(BillingCode{});
+             code.show();
+             code.txtCode->setText(QStringLiteral("REVIEW"));
+             return &code;
+         },
+         [&] { return code.txtEmployee; }, [&] { return code.cmdOK; },
+         [&] { return code.txtCode->text().toString() == QStringLiteral("REVIEW"); }, "billcode"},
+        {"a budget's employee",
+         [&]() -> QWidget* {
+             Budget b;
+             b.kind = BudgetKind::Employee;
+             b.parentId = 5;
+             budget.load(b);
+             budget.show();
+             budget.txtStartdate->setText(QDate(2026, 1, 1));
+             return &budget;
+         },
+         [&] { return budget.txtLookup; }, [&] { return budget.cmdOK; },
+         [&] { return budget.txtStartdate->text().toDate() == QDate(2026, 1, 1); }, "budgets"},
+        {"a bill's Prepared By",
+         [&]() -> QWidget* {
+             propose(QStringLiteral("7"));
+             pending("100", QDate(2026, 3, 2));
+             frmInvoice& d = openNew();
+             d.txtPertains->setText(QStringLiteral("March work"));
+             return &d;
+         },
+         [&] { return dialog->txtRecordedBY; }, [&] { return dialog->btnOkay; },
+         [&] { return dialog->txtPertains->text() == QStringLiteral("March work"); }, "invoice"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        writeUsers();
+        messages->clear();
+        QWidget* window = c.open();
+        ASSERT_NO_FATAL_FAILURE(choose(c.box()->cmbField(), QStringLiteral("Bob Broker"))) << c.name;
+        db().Execute("DELETE FROM users WHERE id = 6");
+        QTest::mouseClick(c.save(), Qt::LeftButton);
+        EXPECT_EQ(messages->texts(), QStringList{"Bob Broker is no longer an employee. Choose another."}) << c.name;
+        EXPECT_TRUE(window->isVisible()) << c.name << ": the dialog stays open";
+        EXPECT_TRUE(c.typedKept()) << c.name << ": the entries are kept";
+        EXPECT_EQ(c.box()->cmbField()->findText(QStringLiteral("Bob Broker")), -1) << c.name << ": no longer offered";
+        EXPECT_EQ(count(c.table), 0) << c.name << ": nothing written";
+        EXPECT_GT(users.depthAtLastRead, 0) << c.name << ": checked in the save's transaction";
+        window->hide();
     }
 }
 

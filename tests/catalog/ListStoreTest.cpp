@@ -76,6 +76,21 @@ protected:
         return def;
     }
 
+    // One contact with every user field set, one with each emptied, one
+    // whose values were never set and one with no user-field row at all.
+    struct ValueStates { qint32 set, emptied, null, noRow; };
+    ValueStates addValueStates()
+    {
+        t.userFields.contact.append({"udf5", "Score", FieldType::Number});
+        t.dd.BuildFieldMaps(t.sources);
+        ValueStates v{addContact("set"), addContact("emptied"), addContact("null"), addContact("no row")};
+        db().Execute("UPDATE clntudf SET udf1 = '1950/05/01', udf2 = 'Golf', udf3 = 'Golf', udf4 = 'Ace', udf5 = ? WHERE id = ?",
+                     {ToSortKey(5, FieldType::Number), v.set});
+        db().Execute("UPDATE clntudf SET udf1 = '', udf2 = '', udf3 = '', udf4 = '', udf5 = '' WHERE id = ?", {v.emptied});
+        db().Execute("DELETE FROM clntudf WHERE id = ?", {v.noRow});
+        return v;
+    }
+
     test::ListDictionary t;
     test::ScriptedMessages messages;
 };
@@ -192,18 +207,10 @@ TEST_P(ListStoreTest, NumberUserFieldsCompareByTheirValues)
 // empty and "is empty" finds both.
 TEST_P(ListStoreTest, AValueNeverSetIsAsEmptyAsAnEmptiedOne)
 {
-    t.userFields.contact.append({"udf5", "Score", FieldType::Number});
-    t.dd.BuildFieldMaps(t.sources);
-    const qint32 set = addContact("set");
-    db().Execute("UPDATE clntudf SET udf1 = '1950/05/01', udf2 = 'Golf', udf3 = 'Golf', udf4 = 'Ace', udf5 = ? WHERE id = ?",
-                 {ToSortKey(5, FieldType::Number), set});
-    const qint32 emptied = addContact("emptied");
-    db().Execute("UPDATE clntudf SET udf1 = '', udf2 = '', udf3 = '', udf4 = '', udf5 = '' WHERE id = ?", {emptied});
-    const qint32 null = addContact("null");
-    const qint32 noRow = addContact("no row");
-    db().Execute("DELETE FROM clntudf WHERE id = ?", {noRow});
-    const QSet<qint32> all{set, emptied, null, noRow};
-    const QSet<qint32> empties{emptied, null, noRow};
+    const ValueStates v = addValueStates();
+    const qint32 set = v.set;
+    const QSet<qint32> all{v.set, v.emptied, v.null, v.noRow};
+    const QSet<qint32> empties{v.emptied, v.null, v.noRow};
     ListCondition noneOfGolf = t.condition("clntudf", "udf3", "NONE");
     noneOfGolf.choices = {"Golf"};
     struct Case { const char* name; ListCondition condition; QSet<qint32> ids; };
@@ -221,6 +228,39 @@ TEST_P(ListStoreTest, AValueNeverSetIsAsEmptyAsAnEmptiedOne)
         {"number not equal to", t.condition("clntudf", "udf5", "NOT LIKE", 5), empties},
         {"date equal to", t.condition("clntudf", "udf1", "LIKE", QDate(1950, 5, 1)), {set}},
         {"date not equal to", t.condition("clntudf", "udf1", "NOT LIKE", QDate(1950, 5, 1)), empties},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(found(contacts({c.condition})), c.ids) << c.name;
+}
+
+// "less than" counted a value the user had emptied (an empty text sorts
+// below every other) but not one never set, so that "less than" and
+// "greater than or equal to" the same text left the never-set records out
+// of both, and a date emptied was "before" every date though one never set
+// was not.
+TEST_P(ListStoreTest, OrderingConditionsTakeAValueNeverSetAsAnEmptiedOne)
+{
+    const ValueStates v = addValueStates();
+    const qint32 set = v.set;
+    const QSet<qint32> all{v.set, v.emptied, v.null, v.noRow};
+    const QSet<qint32> empties{v.emptied, v.null, v.noRow};
+    struct Case { const char* name; ListCondition condition; QSet<qint32> ids; };
+    const QList<Case> cases{
+        {"text less than", t.condition("clntudf", "udf4", "<", "B"), all},
+        {"text greater than or equal to", t.condition("clntudf", "udf4", ">=", "B"), {}},
+        {"text greater than", t.condition("clntudf", "udf4", ">", "A"), {set}},
+        {"text less than or equal to", t.condition("clntudf", "udf4", "<=", "A"), empties},
+        {"text contains a part of only stars", t.condition("clntudf", "udf4", "ANY", "*"), all},
+        {"text contains a part", t.condition("clntudf", "udf4", "ANY", "c"), {set}},
+        {"choice less than", t.condition("clntudf", "udf2", "<", "Golf"), empties},
+        {"choice greater than or equal to", t.condition("clntudf", "udf2", ">=", "Golf"), {set}},
+        {"number less than", t.condition("clntudf", "udf5", "<", 9), {set}},
+        {"number greater than or equal to", t.condition("clntudf", "udf5", ">=", 9), {}},
+        {"number greater than", t.condition("clntudf", "udf5", ">", 1), {set}},
+        {"date less than", t.condition("clntudf", "udf1", "<", QDate(1960, 1, 1)), {set}},
+        {"date greater than or equal to", t.condition("clntudf", "udf1", ">=", QDate(1960, 1, 1)), {}},
+        {"date greater than", t.condition("clntudf", "udf1", ">", QDate(1940, 1, 1)), {set}},
+        {"date less than or equal to", t.condition("clntudf", "udf1", "<=", QDate(1940, 1, 1)), {}},
     };
     for (const Case& c : cases)
         EXPECT_EQ(found(contacts({c.condition})), c.ids) << c.name;

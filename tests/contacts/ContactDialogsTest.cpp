@@ -25,6 +25,7 @@
 #include "support/RefusedWrites.h"
 #include "support/FileDialogTyping.h"
 #include "support/ScriptedMessages.h"
+#include "support/UsersNowProbe.h"
 #include "support/WidgetFixture.h"
 
 #include <QApplication>
@@ -867,6 +868,62 @@ TEST_P(ContactDialogsTest, AHistoryDayOrTimeThatDoesNotReadIsRefusedAsTyped)
         EXPECT_FALSE(dialog.ShowForm(request));
         EXPECT_EQ(stored("history", row, "theDay").toDateTime(), day);
         EXPECT_EQ(stored("history", row, "theTime").toDateTime(), time);
+    }
+}
+
+// The employee box was filled when the dialog opened; user 6 is deleted in
+// the administration program before OK. The entry would name no one: it is
+// refused by his name, the dialog kept with what was typed, nothing written,
+// and an edited entry checks him in its save's transaction.
+TEST_P(ContactDialogsTest, AHistoryEntryOfAnEmployeeDeletedSinceTheBoxWasFilledIsRefused)
+{
+    UsersNowProbe users;
+    const int contact = addContact(db(), "Ann Smith", 5, "Prospect");
+    const int row = int(db().insertReturningKey(
+        "INSERT INTO history (client_id, theText, Type, theDay, UserID) VALUES (?, 'Review', 1, ?, 5)",
+        {contact, QDateTime(QDate(2026, 5, 1), QTime(0, 0))}));
+    struct Case { const char* name; bool isNew; };
+    for (const Case& c : {Case{"an edited entry", false}, Case{"a new entry", true}}) {
+        SCOPED_TRACE(c.name);
+        for (int user : {5, 6}) {
+            db().Execute("DELETE FROM users WHERE id = ?", {user});
+            db().Execute("INSERT INTO users (id, Name, type) VALUES (?, ?, 0)", {user, QStringLiteral("User %1").arg(user)});
+        }
+        messages.clear();
+        auto rs = db().OpenRecordset("SELECT * FROM history WHERE id = ?", {c.isNew ? -1 : row});
+        if (c.isNew) {
+            rs->AddNew();
+            rs->setCols("client_id", contact);
+        }
+        frmContactHistory dialog(context());
+        whenModal<frmContactHistory>([&](frmContactHistory* d) {
+            QComboBox* box = d->txtEmployee->cmbField();
+            box->setFocus();
+            const int bob = box->findText("User 6");
+            ASSERT_GE(bob, 0);
+            QTest::keyClick(box, Qt::Key_Home);
+            for (int i = 0; i < bob; ++i)
+                QTest::keyClick(box, Qt::Key_Down);
+            ASSERT_EQ(box->currentText(), "User 6");
+            retype(d->txtTheText, "Called about the fund");
+            db().Execute("DELETE FROM users WHERE id = 6");
+            QTest::mouseClick(d->cmdOK, Qt::LeftButton);
+            EXPECT_TRUE(d->isVisible()) << "the dialog stays";
+            EXPECT_EQ(messages.texts(), QStringList{"User 6 is no longer an employee. Choose another."});
+            EXPECT_EQ(d->txtTheText->toPlainText(), "Called about the fund") << "the entries are kept";
+            EXPECT_EQ(box->findText("User 6"), -1) << "no longer offered";
+            if (!c.isNew) {
+                EXPECT_GT(users.depthAtLastRead, 0) << "checked in the save's transaction";
+            }
+            d->reject();
+        });
+        HistoryDialogRequest request;
+        request.rs = rs.get();
+        request.bNew = c.isNew;
+        EXPECT_FALSE(dialog.ShowForm(request));
+        EXPECT_EQ(db().scalar("SELECT COUNT(*) FROM history").toInt(), 1) << "nothing added";
+        EXPECT_EQ(stored("history", row, "UserID").toInt(), 5);
+        EXPECT_EQ(stored("history", row, "theText").toString(), "Review");
     }
 }
 

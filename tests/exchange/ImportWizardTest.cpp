@@ -711,6 +711,39 @@ TEST_P(ImportWizardTest, ThePeriodPageAsksForEachAccountInTurnThenTheDates)
     EXPECT_EQ(page(), 3) << "a period of one day";
 }
 
+// A date of the period typed so that it does not read was emptied when the
+// box was left, and Next asked for a date the user had typed, the typed
+// text gone.
+TEST_P(ImportWizardTest, APeriodDateThatDoesNotReadIsRefusedByNameAndShownAsTyped)
+{
+    ASSERT_NO_FATAL_FAILURE(openLedgerPeriodAfter(QString()));
+    fillAccounts();
+    const std::pair<const char*, const char*> boxes[] = {{"txtStartDate", "Transactions Dated From"},
+                                                         {"txtEndDate", "Transactions Dated To"}};
+    for (const auto& [name, caption] : boxes) {
+        auto* box = wizard->findChild<controls::vText*>(QString::fromLatin1(name));
+        const QString kept = box->displayText();
+        auto* edit = box->findChild<QLineEdit*>();
+        ASSERT_NE(edit, nullptr) << name;
+        edit->setFocus();
+        QTest::keyClick(edit, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(edit, QStringLiteral("31/31/2026"));
+        messages.clear();
+        click("cmdNext");
+        ASSERT_EQ(messages.texts().size(), 1) << name;
+        EXPECT_TRUE(messages.texts().front().startsWith(QStringLiteral("\"%1\" is not a date.").arg(caption)))
+            << messages.texts().front().toStdString();
+        EXPECT_EQ(box->displayText(), QStringLiteral("31/31/2026")) << name << ": shown again as typed";
+        EXPECT_EQ(page(), 2) << name;
+        EXPECT_TRUE(box->isAncestorOf(QApplication::focusWidget()) || QApplication::focusWidget() == box) << name;
+        box->setText(kept);
+    }
+    messages.clear();
+    click("cmdNext");
+    EXPECT_TRUE(messages.texts().isEmpty()) << messages.texts().join(u'\n').toStdString();
+    EXPECT_EQ(page(), 3);
+}
+
 // The period continues the day after the last export's end: exported again
 // the same day, it starts after it ends. Nothing is written then under
 // "Finished"; the user is told and picks the dates on the page.

@@ -7,9 +7,12 @@
 #include "support/FullDisk.h"
 #include "support/ModalDialogs.h"
 
+#include "controls/RecordResolver.h"
 #include "controls/ui/LUText.h"
+#include "shell/HistoryItems.h"
 
 #include <QCheckBox>
+#include <QComboBox>
 #include <QFile>
 #include <QHeaderView>
 #include <QPlainTextEdit>
@@ -552,6 +555,53 @@ TEST_P(LibraryWindowTest, AnEntryShownWhileItsProjectIsDeletedElsewhereKeepsNoPr
     EXPECT_TRUE(db().scalar("SELECT script FROM reflib WHERE id = ?", {entry}).toString().contains("reviewed"));
     EXPECT_EQ(db().scalar("SELECT FileID FROM reflib WHERE id = ?", {entry}).toInt(), 0)
         << "the entry names the deleted project again";
+}
+
+// The owner box was filled when the window opened; user 6, chosen in it, is
+// deleted in the administration program before the entry is left. Given
+// to him, the entry would be no one's: it is refused by his name, the entry
+// stays shown with its edits, nothing written.
+TEST_P(LibraryWindowTest, AnEntryGivenToAnEmployeeDeletedSinceTheBoxWasFilledIsRefused)
+{
+    controls::setUsersNowSource(&shell::EmployeesNow);
+    const auto restore = qScopeGuard([] { controls::setUsersNowSource(nullptr); });
+    controls::setLookupScopeSource([] {
+        controls::LookupScope scope{{}, Visibility::owners({5, 6})};
+        scope.visibleUsers = {{QStringLiteral("User 5"), 5, 0}, {QStringLiteral("User 6"), 6, 0}};
+        return scope;
+    });
+    const auto scope = qScopeGuard([] { controls::setLookupScopeSource(nullptr); });
+    for (int user : {5, 6}) {
+        db().Execute("DELETE FROM users WHERE id = ?", {user});
+        db().Execute("INSERT INTO users (id, Name, type) VALUES (?, ?, 0)", {user, QStringLiteral("User %1").arg(user)});
+    }
+    const int entry = documentItem("doc");
+    LibraryAccess carla(5);
+    auto w = open(carla);
+    w->tree()->setCurrentItem(node(*w, "Plan"));
+    QComboBox* owner = w->employeeField()->cmbField();
+    ASSERT_TRUE(owner->isEnabled());
+    const int other = owner->findData(6);
+    ASSERT_GE(other, 0);
+    owner->setFocus();
+    QTest::keyClick(owner, Qt::Key_Home);
+    for (int i = 0; i < other; ++i)
+        QTest::keyClick(owner, Qt::Key_Down);
+    ASSERT_EQ(w->employeeField()->id(), 6);
+    const QString name = owner->currentText();
+    auto* title = w->findChild<QLineEdit*>("txtName");
+    title->setFocus();
+    QTest::keyClick(title, Qt::Key_End);
+    QTest::keyClicks(title, " v2");
+    db().Execute("DELETE FROM users WHERE id = 6");
+    messages.clear();
+    w->tree()->setCurrentItem(w->tree()->topLevelItem(0));
+    EXPECT_EQ(messages.texts(), QStringList{name + " is no longer an employee. Choose another."});
+    EXPECT_EQ(w->tree()->currentItem()->data(0, Qt::UserRole).toInt(), entry) << "the entry stays shown";
+    EXPECT_EQ(title->text(), "Plan v2") << "its edits are kept";
+    EXPECT_EQ(owner->findData(6), -1) << "no longer offered";
+    EXPECT_EQ(db().scalar("SELECT userid FROM reflib WHERE id = ?", {entry}).toInt(), 5) << "nothing written";
+    EXPECT_EQ(db().scalar("SELECT title FROM reflib WHERE id = ?", {entry}).toString(), "Plan");
 }
 
 TEST_P(LibraryWindowTest, AnEntryGivenAwayElsewhereWhileShownKeepsItsNewOwnerWhenRenamed)

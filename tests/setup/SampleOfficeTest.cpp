@@ -170,6 +170,36 @@ TEST_P(SampleOfficeTest, EveryTradeCarriesItsProductsType)
         << "the office trades options";
 }
 
+// The office posted dividends on options too, their amounts as quantities
+// at 1.00; an option's quantity is shown in contracts, a hundredth of it,
+// so the account's grid showed a dividend of $12.34 as 0.12 contracts.
+TEST_P(SampleOfficeTest, AnOptionReceivesNoIncome)
+{
+    const QVariantList option{int(trading::SecurityType::Option)};
+    const char* const onOptions = "SELECT COUNT(*) FROM trans t JOIN products p ON p.id = t.prod_id "
+                                  "WHERE p.prod_cat_sectype IN (SELECT idx FROM choices WHERE tag = 'prodtypes' AND Map = ?) "
+                                  "AND t.typeoftrans IN (?, ?)";
+    EXPECT_EQ(count(onOptions, option + QVariantList{int(trading::TransType::DividendIncome), int(trading::TransType::InterestIncome)}), 0);
+    EXPECT_GT(count(onOptions, option + QVariantList{int(trading::TransType::Purchase), int(trading::TransType::Sale)}), 0)
+        << "the office trades options";
+    EXPECT_GT(count("SELECT COUNT(*) FROM trans WHERE typeoftrans = ?", {int(trading::TransType::DividendIncome)}), 0)
+        << "other products pay dividends";
+}
+
+// Options were sold by tenths of what was held, so the grid showed sales of
+// 0.1 or 1.9 contracts; each is traded in whole contracts of 100 units.
+TEST_P(SampleOfficeTest, OptionsAreTradedInWholeContracts)
+{
+    const QVariantList option{int(trading::SecurityType::Option)};
+    const char* const trades = "SELECT COUNT(*) FROM trans t JOIN products p ON p.id = t.prod_id "
+                               "WHERE p.prod_cat_sectype IN (SELECT idx FROM choices WHERE tag = 'prodtypes' AND Map = ?) "
+                               "AND t.typeoftrans IN (?, ?)";
+    const QVariantList tradeTypes{int(trading::TransType::Purchase), int(trading::TransType::Sale)};
+    EXPECT_GT(count(trades, option + tradeTypes), 0) << "the office trades options";
+    const QString partial = QString::fromLatin1(trades) + QStringLiteral(" AND CAST(t.bsquant AS INTEGER) % 100 <> 0");
+    EXPECT_EQ(db().scalar(partial, option + tradeTypes).toLongLong(), 0);
+}
+
 TEST_P(SampleOfficeTest, EveryAreaHasRows)
 {
     struct Area {

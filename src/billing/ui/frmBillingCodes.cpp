@@ -196,9 +196,16 @@ bool frmBillingCodes::ok()
     code.description = txtDescription->toPlainText();
     code.billable = BillableStatus(cmbBillable->currentIndex());
     // A code of a user deleted since the box was filled would be no one's.
-    if (code.userId > 0 && shell::refuseDeletedEmployee(m_db, *txtEmployee))
+    std::optional<int> id;
+    try {
+        id = runOrSay([&] {
+            return shell::writeForEmployeesNow(m_db, code.userId > 0 ? QList{txtEmployee} : QList<controls::LUText*>{},
+                                               [&] { return SaveBillingCode(m_db, m_access, code); });
+        });
+    } catch (const shell::EmployeeGone& gone) {
+        shell::refuseDeletedEmployee(gone);
         return false;
-    const std::optional<int> id = runOrSay([&] { return SaveBillingCode(m_db, m_access, code); });
+    }
     if (!id)
         return false;
     code.id = *id;

@@ -210,9 +210,16 @@ bool frmBudget::ok()
         return false;
     Budget b = budget();
     // A budget of an employee deleted since the box was filled would be no one's.
-    if (b.kind == BudgetKind::Employee && shell::refuseDeletedEmployee(m_db, *txtLookup))
+    std::optional<int> id;
+    try {
+        id = runOrSay([&] {
+            return shell::writeForEmployeesNow(m_db, b.kind == BudgetKind::Employee ? QList{txtLookup} : QList<controls::LUText*>{},
+                                               [&] { return SaveBudget(m_db, m_access, b); });
+        });
+    } catch (const shell::EmployeeGone& gone) {
+        shell::refuseDeletedEmployee(gone);
         return false;
-    const std::optional<int> id = runOrSay([&] { return SaveBudget(m_db, m_access, b); });
+    }
     if (!id)
         return false;
     b.id = *id;

@@ -848,11 +848,6 @@ bool frmInvoice::save()
     // the box had been left empty.
     for (controls::vText* box : {txtDate, txtDuedate})
         box->restoreDropped();
-    // Prepared by or shared with a user deleted since the boxes were filled,
-    // the bill would name no one.
-    for (controls::LUText* employee : {txtRecordedBY, txtEmployee[0], txtEmployee[1], txtEmployee[2]})
-        if (employee->Enabled() && shell::refuseDeletedEmployee(m_context.db, *employee))
-            return false;
     const BillEntry e = entry();
     if (const auto failed = CheckBill(e)) {
         if (failed->withdrawsPrint)
@@ -862,26 +857,39 @@ bool frmInvoice::save()
         return false;
     }
     DBase& db = m_context.db;
+    // Prepared by or shared with a user deleted since the boxes were filled,
+    // the bill would name no one; checked in the bill's transaction.
+    QList<controls::LUText*> employees;
+    for (controls::LUText* employee : {txtRecordedBY, txtEmployee[0], txtEmployee[1], txtEmployee[2]})
+        if (employee->Enabled())
+            employees << employee;
     bool declined = false;
     QApplication::setOverrideCursor(Qt::WaitCursor);
-    const bool ran = doOrSay([&] {
-        if (m_isNew) {
-            runRetryingBusy(
-                db,
-                [&] {
-                    DBase::Transaction tx(db);
-                    saved = WriteBill(db, m_context.access, e, *m_rs);
-                    tx.commit();
-                },
-                {m_rs});
-            return;
-        }
-        // A bill's totals follow from the whole bill as written.
-        declined = shell::SaveWithChangeCheck(
-                       db, m_snapshot, *m_rs, [&](RecSet& rs) { saved = WriteBill(db, m_context.access, e, rs); }, {},
-                       shell::OthersChanges::Overwrite)
-                   == shell::CheckedSave::Refused;
-    });
+    bool ran = false;
+    try {
+        ran = doOrSay([&] {
+            if (m_isNew) {
+                runRetryingBusy(
+                    db, [&] { saved = shell::writeForEmployeesNow(db, employees, [&] { return WriteBill(db, m_context.access, e, *m_rs); }); },
+                    {m_rs});
+                return;
+            }
+            // A bill's totals follow from the whole bill as written.
+            declined = shell::SaveWithChangeCheck(
+                           db, m_snapshot, *m_rs,
+                           [&](RecSet& rs) {
+                               for (controls::LUText* employee : employees)
+                                   shell::requireEmployeeNow(db, *employee);
+                               saved = WriteBill(db, m_context.access, e, rs);
+                           },
+                           {}, shell::OthersChanges::Overwrite)
+                       == shell::CheckedSave::Refused;
+        });
+    } catch (const shell::EmployeeGone& gone) {
+        QApplication::restoreOverrideCursor();
+        shell::refuseDeletedEmployee(gone);
+        return false;
+    }
     QApplication::restoreOverrideCursor();
     if (!ran)
         return false;

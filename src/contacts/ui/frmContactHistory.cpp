@@ -338,7 +338,9 @@ bool frmContactHistory::validate()
     case shell::HistoryRowKind::History:
         if (txtTheText->toPlainText().isEmpty())
             return refuse(QStringLiteral("You must enter a description."), txtTheText);
-        if (shell::refuseDeletedEmployee(m_context.db, *txtEmployee))
+        // A new entry is written without a transaction of its own to hold
+        // the check; an edited one is checked in its save's.
+        if (m_new && shell::refuseDeletedEmployee(m_context.db, *txtEmployee))
             return false;
         // A date or time that does not read was emptied by the box's check
         // when it was left: it is shown again as typed and refused as such,
@@ -425,6 +427,8 @@ void frmContactHistory::confirm()
         } else {
             const shell::CheckedSave outcome =
                 shell::SaveWithChangeCheck(m_context.db, m_snapshot, *m_rs, [this](RecSet& rs) {
+                    if (m_mode == shell::HistoryRowKind::History)
+                        shell::requireEmployeeNow(m_context.db, *txtEmployee);
                     rs.Edit();
                     writeColumns(rs);
                     rs.Update();
@@ -441,6 +445,9 @@ void frmContactHistory::confirm()
         if (!m_new && m_rs->editPending())
             m_rs->CancelUpdate();
         AppMsgBox(e.text(), vbOKOnly | vbExclamation);
+        return;
+    } catch (const shell::EmployeeGone& gone) {
+        shell::refuseDeletedEmployee(gone);
         return;
     }
     bCanceled = false;

@@ -514,6 +514,10 @@ bool frmImportExport::checkPeriod()
             return false;
         }
     }
+    // A date that does not read is refused as typed, not as an empty box.
+    if (controls::refuseUnreadEntry({{txtStartDate, QStringLiteral("Transactions Dated From")},
+                                     {txtEndDate, QStringLiteral("Transactions Dated To")}}))
+        return false;
     if (txtStartDate->text().isNull()) {
         AppMsgBox(QStringLiteral("You must enter a start date."));
         txtStartDate->setFocus();

@@ -1,10 +1,11 @@
 #pragma once
 
+#include "foundation/DBase.h"
+
+#include <QList>
+#include <QSet>
 #include <QString>
 
-namespace tavrell {
-class DBase;
-}
 namespace tavrell::controls {
 class LUText;
 }
@@ -29,6 +30,32 @@ bool refuseDeletedEmployee(DBase& db, controls::LUText& box);
 /// The same for a plain box of users (item data: the user's id); the first
 /// entry is shown after the refusal.
 bool refuseDeletedEmployee(DBase& db, QComboBox& box);
+/// A user chosen in a box and deleted since it was filled, found by a save
+/// inside its own transaction (`requireEmployeeNow`).
+struct EmployeeGone {
+    controls::LUText* box;
+    QSet<int> now;
+};
+/// A save's check that the user chosen in `box` is still one, made inside
+/// the save's transaction so that the check and the write are one: throws
+/// `EmployeeGone`, saying nothing, when he has been deleted, for the
+/// transaction to end with nothing written before the refusal is told.
+/// What `refuseDeletedEmployee` lets pass passes.
+void requireEmployeeNow(DBase& db, controls::LUText& box);
+/// Runs `write` in one transaction with `requireEmployeeNow` of each box.
+template <class Write>
+auto writeForEmployeesNow(DBase& db, const QList<controls::LUText*>& boxes, Write&& write) -> decltype(write())
+{
+    DBase::Transaction tx(db);
+    for (controls::LUText* box : boxes)
+        requireEmployeeNow(db, *box);
+    auto out = write();
+    tx.commit();
+    return out;
+}
+/// The refusal once the save's transaction has ended, as
+/// `refuseDeletedEmployee` tells it.
+void refuseDeletedEmployee(const EmployeeGone& gone);
 /// The refusal of a save for `name`, chosen in a box and deleted since.
 QString deletedEmployeeText(const QString& name);
 
