@@ -251,6 +251,48 @@ void setReceivedFrom(DBase& db, const QString& partner, int gen)
         db.Execute(QStringLiteral("INSERT INTO sync_partners (partner_id, received_gen) VALUES (?, ?)"), {partner, gen});
 }
 
+/// The names and rights of the ten access levels, in the office's first
+/// `sysinfo` row (which is never exchanged as a row: its schema version and
+/// invoice counter are each member's own).
+QStringList accessLevelColumns()
+{
+    QStringList columns;
+    for (int level = 1; level <= 10; ++level)
+        columns << QStringLiteral("level%1name").arg(level) << QStringLiteral("level%1").arg(level);
+    return columns;
+}
+
+/// The master's access levels as its first `sysinfo` row holds them;
+/// nothing when it has no row.
+std::optional<QVariantList> readAccessLevels(DBase& master)
+{
+    std::optional<QVariantList> levels;
+    const QStringList columns = accessLevelColumns();
+    master.readRows(QStringLiteral("SELECT %1 FROM sysinfo ORDER BY id LIMIT 1").arg(columns.join(QStringLiteral(", "))),
+                    {}, [&](QSqlQuery& q) {
+                        if (!q.next())
+                            return;
+                        QVariantList values;
+                        for (int c = 0; c < columns.size(); ++c)
+                            values << q.value(c);
+                        levels = values;
+                    });
+    return levels;
+}
+
+/// A replica grants what its master grants: a right the administrator
+/// took away, or a level renamed, in the master holds in the replica from
+/// its next exchange on (its users log on with them).
+void takeAccessLevels(DBase& replica, const QVariantList& levels)
+{
+    QStringList set;
+    for (const QString& column : accessLevelColumns())
+        set << column + QStringLiteral(" = ?");
+    replica.Execute(QStringLiteral("UPDATE sysinfo SET %1 WHERE id = (SELECT min(id) FROM sysinfo)")
+                        .arg(set.join(QStringLiteral(", "))),
+                    levels);
+}
+
 /// A new generation for the rows an exchange writes into `db` from
 /// `partner`, remembered so that they are never sent back to it.
 int startApplying(DBase& db, const QString& partner)
@@ -1240,6 +1282,8 @@ int bringChanges(DBase& from, DBase& to, DBase& reported, const Progress& progre
             progress(++done, total);
     }
 
+    const std::optional<QVariantList> masterLevels = toIsMaster ? std::nullopt : readAccessLevels(from);
+
     // Write `to`, parents first and deletes children first, in one transaction.
     {
         DBase::Transaction tx(to);
@@ -1266,6 +1310,8 @@ int bringChanges(DBase& from, DBase& to, DBase& reported, const Progress& progre
             deleteByGuid(to, plan->table->name.toLower(), plan->deletes);
             writeTombstones(to, plan->table->name, plan->deletes, gen);
         }
+        if (masterLevels)
+            takeAccessLevels(to, *masterLevels);
         setReceivedFrom(to, fromId, fromGen);
         endApplying(to);
         if (fromStamp)
