@@ -19,9 +19,10 @@ QString notAdministratorText()
 
 QString remoteDatabaseText()
 {
-    return QStringLiteral("This database is a remote database: its employees, workgroups, equipment and user-field "
-                          "classes are changed in the master database, which this database follows at its next "
-                          "synchronization (a change made here would be undone by it).  Nothing was changed.");
+    return QStringLiteral("This database is a remote database: its employees, workgroups, equipment, access levels "
+                          "and user-field classes are changed in the master database, which this database follows "
+                          "at its next synchronization (a change made here would be undone by it).  Nothing was "
+                          "changed.");
 }
 
 bool refusedOnRemoteDatabase(const Session& session)

@@ -218,7 +218,7 @@ TEST_P(frmAdminTest, AReplicaIsRecognisedAndReadWithItsTracking)
     EXPECT_EQ(column(window->lstEmployees, 0).size(), 3) << column(window->lstEmployees, 0).join(", ").toStdString();
 }
 
-TEST_P(frmAdminTest, OnAReplicaThePeopleAndUserFieldClassesOfTheMasterAreRefusedInWords)
+TEST_P(frmAdminTest, OnAReplicaThePeopleRightsAndUserFieldClassesOfTheMasterAreRefusedInWords)
 {
     // The next synchronization would put the master's rows back, while an
     // employee's deleted records or a field's emptied values would reach the
@@ -231,9 +231,10 @@ TEST_P(frmAdminTest, OnAReplicaThePeopleAndUserFieldClassesOfTheMasterAreRefused
     db().setSchema(nullptr);
     startAsAnn();
     ASSERT_TRUE(session.IsReplicaDatabase);
-    const QString refused = "This database is a remote database: its employees, workgroups, equipment and user-field "
-                            "classes are changed in the master database, which this database follows at its next "
-                            "synchronization (a change made here would be undone by it).  Nothing was changed.";
+    const QString refused = "This database is a remote database: its employees, workgroups, equipment, access levels "
+                            "and user-field classes are changed in the master database, which this database follows "
+                            "at its next synchronization (a change made here would be undone by it).  Nothing was "
+                            "changed.";
     const int users = count("SELECT count(*) FROM users");
 
     struct Case {
@@ -299,6 +300,20 @@ TEST_P(frmAdminTest, OnAReplicaThePeopleAndUserFieldClassesOfTheMasterAreRefused
     EXPECT_EQ(db().scalar("SELECT udf1 FROM clntudf WHERE id = 501").toString(), "golf");
     EXPECT_EQ(udf1->text(2), "C");
     EXPECT_TRUE(window->userFields->optClass[2]->isChecked()) << "the options show the stored class";
+
+    // A level too: the master's shows again, and the window closes without asking.
+    showTab(frmAdmin::AccessLevels);
+    window->accessLevels->cmbLevel->setCurrentIndex(6);
+    const QString stored = db().scalar("SELECT level7name FROM sysinfo").toString();
+    window->accessLevels->txtAccessLevel->setFocus();
+    window->accessLevels->txtAccessLevel->selectAll();
+    QTest::keyClicks(window->accessLevels->txtAccessLevel, "Interns");
+    messages.clear();
+    QTest::mouseClick(window->cmdSave, Qt::LeftButton);
+    EXPECT_EQ(messages.texts(), QStringList{refused});
+    EXPECT_EQ(db().scalar("SELECT level7name FROM sysinfo").toString(), stored);
+    EXPECT_EQ(window->accessLevels->txtAccessLevel->text(), stored.isEmpty() ? QString("Level 7") : stored);
+    EXPECT_FALSE(window->accessLevels->changesPending());
 
     // The replica's own sessions are still ended here.
     showTab(frmAdmin::Employees);
