@@ -3,6 +3,7 @@
 #include "foundation/DBase.h"
 #include "foundation/DbError.h"
 #include "foundation/PgCopy.h"
+#include "foundation/Schema.h"
 #include "foundation/StoredRows.h"
 #include "setup/ChangeTracking.h"
 
@@ -262,35 +263,42 @@ QStringList accessLevelColumns()
     return columns;
 }
 
-/// The master's access levels as its first `sysinfo` row holds them;
-/// nothing when it has no row.
-std::optional<QVariantList> readAccessLevels(DBase& master)
+/// Every column of the set-up row but its key and the schema version, which
+/// is the office file's own.
+QStringList officeSettingsColumns()
 {
-    std::optional<QVariantList> levels;
-    const QStringList columns = accessLevelColumns();
-    master.readRows(QStringLiteral("SELECT %1 FROM sysinfo ORDER BY id LIMIT 1").arg(columns.join(QStringLiteral(", "))),
+    QStringList columns;
+    for (const ColumnDef& column : Schema::office().table(QStringLiteral("sysinfo"))->columns)
+        if (column.name.compare(QStringLiteral("id"), Qt::CaseInsensitive) != 0
+            && column.name.compare(QStringLiteral("dbversion"), Qt::CaseInsensitive) != 0)
+            columns << column.name;
+    return columns;
+}
+
+/// `columns` of the office's first `sysinfo` row; nothing when it has no row.
+std::optional<QVariantList> readOfficeSettings(DBase& office, const QStringList& columns)
+{
+    std::optional<QVariantList> values;
+    office.readRows(QStringLiteral("SELECT %1 FROM sysinfo ORDER BY id LIMIT 1").arg(columns.join(QStringLiteral(", "))),
                     {}, [&](QSqlQuery& q) {
                         if (!q.next())
                             return;
-                        QVariantList values;
+                        QVariantList row;
                         for (int c = 0; c < columns.size(); ++c)
-                            values << q.value(c);
-                        levels = values;
+                            row << q.value(c);
+                        values = row;
                     });
-    return levels;
+    return values;
 }
 
-/// A replica grants what its master grants: a right the administrator
-/// took away, or a level renamed, in the master holds in the replica from
-/// its next exchange on (its users log on with them).
-void takeAccessLevels(DBase& replica, const QVariantList& levels)
+void writeOfficeSettings(DBase& office, const QStringList& columns, const QVariantList& values)
 {
     QStringList set;
-    for (const QString& column : accessLevelColumns())
+    for (const QString& column : columns)
         set << column + QStringLiteral(" = ?");
-    replica.Execute(QStringLiteral("UPDATE sysinfo SET %1 WHERE id = (SELECT min(id) FROM sysinfo)")
-                        .arg(set.join(QStringLiteral(", "))),
-                    levels);
+    office.Execute(QStringLiteral("UPDATE sysinfo SET %1 WHERE id = (SELECT min(id) FROM sysinfo)")
+                       .arg(set.join(QStringLiteral(", "))),
+                   values);
 }
 
 /// A new generation for the rows an exchange writes into `db` from
@@ -765,7 +773,13 @@ void copyAll(DBase& master, DBase& replica)
     TrackedSchema masterSchema(master);
     TrackedSchema replicaSchema(replica);
     const QString masterId = officeId(master);
+    // A replica starts as the copy of the master's file does: the company,
+    // the access levels and the counters of the set-up row included.
+    const QStringList settingsColumns = officeSettingsColumns();
+    const std::optional<QVariantList> settings = readOfficeSettings(master, settingsColumns);
     DBase::Transaction tx(replica);
+    if (settings)
+        writeOfficeSettings(replica, settingsColumns, *settings);
     const int gen = startApplying(replica, masterId);
     for (const QString& name : replicatedTables()) {
         const TableDef* t = trackedSchema().table(name);
@@ -1282,7 +1296,11 @@ int bringChanges(DBase& from, DBase& to, DBase& reported, const Progress& progre
             progress(++done, total);
     }
 
-    const std::optional<QVariantList> masterLevels = toIsMaster ? std::nullopt : readAccessLevels(from);
+    // A replica grants what its master grants: a right the administrator
+    // took away, or a level renamed, in the master holds in the replica from
+    // its next exchange on (its users log on with them).
+    const std::optional<QVariantList> masterLevels =
+        toIsMaster ? std::nullopt : readOfficeSettings(from, accessLevelColumns());
 
     // Write `to`, parents first and deletes children first, in one transaction.
     {
@@ -1311,7 +1329,7 @@ int bringChanges(DBase& from, DBase& to, DBase& reported, const Progress& progre
             writeTombstones(to, plan->table->name, plan->deletes, gen);
         }
         if (masterLevels)
-            takeAccessLevels(to, *masterLevels);
+            writeOfficeSettings(to, accessLevelColumns(), *masterLevels);
         setReceivedFrom(to, fromId, fromGen);
         endApplying(to);
         if (fromStamp)

@@ -477,6 +477,25 @@ TEST_P(ReplicationTest, TheMastersAccessLevelsReachTheReplicaWithEveryExchangeIn
     EXPECT_EQ(levels(master()), taken);
 }
 
+TEST_P(ReplicationTest, AReplicaFilledFromTheMasterStartsWithItsCompanyAndAccessLevels)
+{
+    // As a replica made from a copy of the master's file does (a server
+    // master fills a new office file instead).
+    master().Execute(QStringLiteral("UPDATE sysinfo SET CompanyName = 'Small Advisory', companyphone = '555-0100', "
+                                    "level5name = 'Assistants', level5 = '0' || substr(level5, 2), invnum = '42'"));
+    const QString wanted = QStringLiteral("CompanyName || '|' || companyphone || '|' || level5name || '|' || level5 || "
+                                          "'|' || invnum");
+    const QString expected = master().scalar(QStringLiteral("SELECT %1 FROM sysinfo").arg(wanted)).toString();
+    const QString path = tempPath(QStringLiteral("filled.db"));
+    DBase filled;
+    test::createFileOffice(filled, path);
+    const QString version = filled.scalar(QStringLiteral("SELECT dbversion FROM sysinfo")).toString();
+    makeReplicaOf(master(), filled);
+    EXPECT_EQ(filled.scalar(QStringLiteral("SELECT %1 FROM sysinfo").arg(wanted)).toString(), expected);
+    EXPECT_EQ(filled.scalar(QStringLiteral("SELECT count(*) FROM sysinfo")).toInt(), 1);
+    EXPECT_EQ(filled.scalar(QStringLiteral("SELECT dbversion FROM sysinfo")).toString(), version);
+}
+
 TEST_P(ReplicationTest, TheMastersChangesToTheEmployeesReachTheReplica)
 {
     master().Execute(QStringLiteral("UPDATE users SET Name = 'Ada', Logon = 'ada' WHERE id = 1"));
