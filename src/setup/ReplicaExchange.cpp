@@ -1112,6 +1112,13 @@ int bringChanges(DBase& from, DBase& to, DBase& reported, const Progress& progre
     const int toMark = receivedFrom(from, toId);    // what `from` holds of `to`
     const QStringList& tables = replicatedTables();
 
+    // A replica grants what its master grants: a right the administrator
+    // took away, or a level renamed, in the master holds in the replica from
+    // its next exchange on (its users log on with them). Read before a server
+    // master's stamp is sent, which any later statement there would wait for.
+    const std::optional<QVariantList> masterLevels =
+        toIsMaster ? std::nullopt : readOfficeSettings(from, accessLevelColumns());
+
     // Read the changes of `from`. A server stamps them as it reads them
     // (`ReadStamp`), and writes that stamp while `to` is stamped, read and
     // written; any other office stamps first, beside `to`.
@@ -1295,12 +1302,6 @@ int bringChanges(DBase& from, DBase& to, DBase& reported, const Progress& progre
         if (progress)
             progress(++done, total);
     }
-
-    // A replica grants what its master grants: a right the administrator
-    // took away, or a level renamed, in the master holds in the replica from
-    // its next exchange on (its users log on with them).
-    const std::optional<QVariantList> masterLevels =
-        toIsMaster ? std::nullopt : readOfficeSettings(from, accessLevelColumns());
 
     // Write `to`, parents first and deletes children first, in one transaction.
     {
