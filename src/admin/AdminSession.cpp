@@ -1,5 +1,6 @@
 #include "admin/AdminSession.h"
 
+#include "foundation/AppMsgBox.h"
 #include "foundation/BusyRetry.h"
 #include "foundation/DBase.h"
 #include "foundation/Session.h"
@@ -14,6 +15,22 @@ bool isAdministrator(const Session& session)
 QString notAdministratorText()
 {
     return QStringLiteral("You must be an administrator to access this program.");
+}
+
+QString remoteDatabaseText()
+{
+    return QStringLiteral("This database is a remote database: its employees, workgroups, equipment, access levels "
+                          "and user-field classes are changed in the master database, which this database follows "
+                          "at its next synchronization (a change made here would be undone by it).  Nothing was "
+                          "changed.");
+}
+
+bool refusedOnRemoteDatabase(const Session& session)
+{
+    if (!session.IsReplicaDatabase)
+        return false;
+    AppMsgBox(remoteDatabaseText(), vbOKOnly | vbExclamation);
+    return true;
 }
 
 namespace {

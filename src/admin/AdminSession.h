@@ -20,6 +20,17 @@ bool isAdministrator(const Session& session);
 /// "You must be an administrator to access this program."
 QString notAdministratorText();
 
+/// Why a remote database (a replica) changes none of the rows its master
+/// keeps for the whole set: the next synchronization puts the master's users
+/// rows and user-field classes back, while what a delete or a class change
+/// took with them (an employee's records, the values of a field) would reach
+/// the master and every other replica.
+QString remoteDatabaseText();
+/// Says remoteDatabaseText() and returns true when `session` is logged on
+/// to a remote database; the commands that would change those rows call it
+/// before anything is asked or written.
+bool refusedOnRemoteDatabase(const Session& session);
+
 /// Why a write of the administration was refused inside its transaction,
 /// read from the database rather than from the session: another
 /// administration program may have changed either since the logon.

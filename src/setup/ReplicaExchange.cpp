@@ -3,6 +3,7 @@
 #include "foundation/DBase.h"
 #include "foundation/DbError.h"
 #include "foundation/PgCopy.h"
+#include "foundation/Schema.h"
 #include "foundation/StoredRows.h"
 #include "setup/ChangeTracking.h"
 
@@ -249,6 +250,55 @@ void setReceivedFrom(DBase& db, const QString& partner, int gen)
 {
     if (db.Execute(QStringLiteral("UPDATE sync_partners SET received_gen = ? WHERE partner_id = ?"), {gen, partner}) == 0)
         db.Execute(QStringLiteral("INSERT INTO sync_partners (partner_id, received_gen) VALUES (?, ?)"), {partner, gen});
+}
+
+/// The names and rights of the ten access levels, in the office's first
+/// `sysinfo` row (which is never exchanged as a row: its schema version and
+/// invoice counter are each member's own).
+QStringList accessLevelColumns()
+{
+    QStringList columns;
+    for (int level = 1; level <= 10; ++level)
+        columns << QStringLiteral("level%1name").arg(level) << QStringLiteral("level%1").arg(level);
+    return columns;
+}
+
+/// Every column of the set-up row but its key and the schema version, which
+/// is the office file's own.
+QStringList officeSettingsColumns()
+{
+    QStringList columns;
+    for (const ColumnDef& column : Schema::office().table(QStringLiteral("sysinfo"))->columns)
+        if (column.name.compare(QStringLiteral("id"), Qt::CaseInsensitive) != 0
+            && column.name.compare(QStringLiteral("dbversion"), Qt::CaseInsensitive) != 0)
+            columns << column.name;
+    return columns;
+}
+
+/// `columns` of the office's first `sysinfo` row; nothing when it has no row.
+std::optional<QVariantList> readOfficeSettings(DBase& office, const QStringList& columns)
+{
+    std::optional<QVariantList> values;
+    office.readRows(QStringLiteral("SELECT %1 FROM sysinfo ORDER BY id LIMIT 1").arg(columns.join(QStringLiteral(", "))),
+                    {}, [&](QSqlQuery& q) {
+                        if (!q.next())
+                            return;
+                        QVariantList row;
+                        for (int c = 0; c < columns.size(); ++c)
+                            row << q.value(c);
+                        values = row;
+                    });
+    return values;
+}
+
+void writeOfficeSettings(DBase& office, const QStringList& columns, const QVariantList& values)
+{
+    QStringList set;
+    for (const QString& column : columns)
+        set << column + QStringLiteral(" = ?");
+    office.Execute(QStringLiteral("UPDATE sysinfo SET %1 WHERE id = (SELECT min(id) FROM sysinfo)")
+                       .arg(set.join(QStringLiteral(", "))),
+                   values);
 }
 
 /// A new generation for the rows an exchange writes into `db` from
@@ -723,7 +773,13 @@ void copyAll(DBase& master, DBase& replica)
     TrackedSchema masterSchema(master);
     TrackedSchema replicaSchema(replica);
     const QString masterId = officeId(master);
+    // A replica starts as the copy of the master's file does: the company,
+    // the access levels and the counters of the set-up row included.
+    const QStringList settingsColumns = officeSettingsColumns();
+    const std::optional<QVariantList> settings = readOfficeSettings(master, settingsColumns);
     DBase::Transaction tx(replica);
+    if (settings)
+        writeOfficeSettings(replica, settingsColumns, *settings);
     const int gen = startApplying(replica, masterId);
     for (const QString& name : replicatedTables()) {
         const TableDef* t = trackedSchema().table(name);
@@ -1056,6 +1112,13 @@ int bringChanges(DBase& from, DBase& to, DBase& reported, const Progress& progre
     const int toMark = receivedFrom(from, toId);    // what `from` holds of `to`
     const QStringList& tables = replicatedTables();
 
+    // A replica grants what its master grants: a right the administrator
+    // took away, or a level renamed, in the master holds in the replica from
+    // its next exchange on (its users log on with them). Read before a server
+    // master's stamp is sent, which any later statement there would wait for.
+    const std::optional<QVariantList> masterLevels =
+        toIsMaster ? std::nullopt : readOfficeSettings(from, accessLevelColumns());
+
     // Read the changes of `from`. A server stamps them as it reads them
     // (`ReadStamp`), and writes that stamp while `to` is stamped, read and
     // written; any other office stamps first, beside `to`.
@@ -1266,6 +1329,8 @@ int bringChanges(DBase& from, DBase& to, DBase& reported, const Progress& progre
             deleteByGuid(to, plan->table->name.toLower(), plan->deletes);
             writeTombstones(to, plan->table->name, plan->deletes, gen);
         }
+        if (masterLevels)
+            writeOfficeSettings(to, accessLevelColumns(), *masterLevels);
         setReceivedFrom(to, fromId, fromGen);
         endApplying(to);
         if (fromStamp)

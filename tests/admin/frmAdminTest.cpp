@@ -24,6 +24,7 @@
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTest>
+#include <QTimer>
 #include <QTreeWidget>
 
 #include <memory>
@@ -215,6 +216,112 @@ TEST_P(frmAdminTest, AReplicaIsRecognisedAndReadWithItsTracking)
     EXPECT_TRUE(session.IsReplicaDatabase);
     EXPECT_EQ(&db().schema(), &setup::ChangeTracking::trackedSchema());
     EXPECT_EQ(column(window->lstEmployees, 0).size(), 3) << column(window->lstEmployees, 0).join(", ").toStdString();
+}
+
+TEST_P(frmAdminTest, OnAReplicaThePeopleRightsAndUserFieldClassesOfTheMasterAreRefusedInWords)
+{
+    // The next synchronization would put the master's rows back, while an
+    // employee's deleted records or a field's emptied values would reach the
+    // master and every other replica.
+    db().Execute("INSERT INTO clntudf (id, udf1) VALUES (501, 'golf')");
+    db().Execute("UPDATE udfs SET Class = 2 WHERE userid = 0 AND Parent = 'clntudf' AND Col = 'udf1'");
+    db().Execute("INSERT INTO clients (Name, userid) VALUES ('Bob''s', ?)", {bob});
+    addSession(bob);
+    setup::ChangeTracking::switchOn(db(), setup::ChangeTracking::Role::Replica, QStringLiteral("master"));
+    db().setSchema(nullptr);
+    startAsAnn();
+    ASSERT_TRUE(session.IsReplicaDatabase);
+    const QString refused = "This database is a remote database: its employees, workgroups, equipment, access levels "
+                            "and user-field classes are changed in the master database, which this database follows "
+                            "at its next synchronization (a change made here would be undone by it).  Nothing was "
+                            "changed.";
+    const int users = count("SELECT count(*) FROM users");
+
+    struct Case {
+        const char* name;
+        int tab;
+        QPushButton* button;
+    } const cases[] = {
+        {"new employee", frmAdmin::Employees, window->cmdNew},
+        {"delete employee", frmAdmin::Employees, window->cmdDelete},
+        {"new workgroup", frmAdmin::WorkGroups, window->cmdNew},
+        {"delete workgroup", frmAdmin::WorkGroups, window->cmdDelete},
+        {"delete equipment", frmAdmin::Equipment, window->cmdDelete},
+    };
+    for (const Case& c : cases) {
+        showTab(c.tab);
+        if (c.tab == frmAdmin::Employees)
+            window->lstEmployees->setCurrentItem(window->lstEmployees->findItems("Bob Brown", Qt::MatchExactly).value(0));
+        messages.clear();
+        // Nothing is asked before the refusal: a dialog that opens is closed and noted.
+        QString opened;
+        QTimer guard;
+        QObject::connect(&guard, &QTimer::timeout, [&] {
+            if (QWidget* modal = QApplication::activeModalWidget()) {
+                opened = modal->metaObject()->className();
+                modal->close();
+            }
+        });
+        guard.start(20);
+        QTest::mouseClick(c.button, Qt::LeftButton);
+        guard.stop();
+        EXPECT_EQ(opened, QString()) << c.name;
+        EXPECT_EQ(messages.texts(), QStringList{refused}) << c.name;
+        EXPECT_EQ(count("SELECT count(*) FROM users"), users) << c.name;
+    }
+    EXPECT_EQ(count("SELECT count(*) FROM clients WHERE userid = ?", {bob}), 1) << "Bob keeps his client";
+
+    // Edit opens, for the row to be read; its OK saves nothing and the dialog stays.
+    showTab(frmAdmin::Employees);
+    window->lstEmployees->setCurrentItem(window->lstEmployees->findItems("Bob Brown", Qt::MatchExactly).value(0));
+    messages.clear();
+    bool stayed = false;
+    whenModal<frmEmployee>([&](frmEmployee* d) {
+        d->txtName->setText("Bob Renamed");
+        QTest::mouseClick(d->cmdOK, Qt::LeftButton);
+        stayed = d->isVisible();
+        QTest::mouseClick(d->cmdCancel, Qt::LeftButton);
+    });
+    QTest::mouseClick(window->cmdEdit, Qt::LeftButton);
+    EXPECT_TRUE(stayed);
+    EXPECT_EQ(messages.texts(), QStringList{refused});
+    EXPECT_EQ(db().scalar("SELECT Name FROM users WHERE id = ?", {bob}).toString(), "Bob Brown");
+    EXPECT_TRUE(column(window->lstEmployees, 0).contains("Bob Brown"));
+
+    // A user field's class stays, and so do the values of every record.
+    showTab(frmAdmin::UserFields);
+    QTreeWidgetItem* udf1 = window->userFields->lstUDF->findItems("udf1", Qt::MatchExactly, 0).value(0);
+    ASSERT_NE(udf1, nullptr);
+    window->userFields->lstUDF->setCurrentItem(udf1);
+    messages.clear();
+    QTest::mouseClick(window->userFields->optClass[0], Qt::LeftButton);
+    EXPECT_EQ(messages.texts(), QStringList{refused});
+    EXPECT_EQ(count("SELECT Class FROM udfs WHERE userid = 0 AND Parent = 'clntudf' AND Col = 'udf1'"), 2);
+    EXPECT_EQ(db().scalar("SELECT udf1 FROM clntudf WHERE id = 501").toString(), "golf");
+    EXPECT_EQ(udf1->text(2), "C");
+    EXPECT_TRUE(window->userFields->optClass[2]->isChecked()) << "the options show the stored class";
+
+    // A level too: the master's shows again, and the window closes without asking.
+    showTab(frmAdmin::AccessLevels);
+    window->accessLevels->cmbLevel->setCurrentIndex(6);
+    const QString stored = db().scalar("SELECT level7name FROM sysinfo").toString();
+    window->accessLevels->txtAccessLevel->setFocus();
+    window->accessLevels->txtAccessLevel->selectAll();
+    QTest::keyClicks(window->accessLevels->txtAccessLevel, "Interns");
+    messages.clear();
+    QTest::mouseClick(window->cmdSave, Qt::LeftButton);
+    EXPECT_EQ(messages.texts(), QStringList{refused});
+    EXPECT_EQ(db().scalar("SELECT level7name FROM sysinfo").toString(), stored);
+    EXPECT_EQ(window->accessLevels->txtAccessLevel->text(), stored.isEmpty() ? QString("Level 7") : stored);
+    EXPECT_FALSE(window->accessLevels->changesPending());
+
+    // The replica's own sessions are still ended here.
+    showTab(frmAdmin::Employees);
+    window->lstEmployees->setCurrentItem(window->lstEmployees->findItems("Bob Brown", Qt::MatchExactly).value(0));
+    messages.clear();
+    messages.answer(vbYes);
+    window->mnLogOff->trigger();
+    EXPECT_EQ(count("SELECT count(*) FROM rts WHERE uid = ?", {bob}), 0);
 }
 
 TEST_P(frmAdminTest, TabsLoadOnceAndShowTheirColumns)

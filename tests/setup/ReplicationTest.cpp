@@ -407,6 +407,7 @@ TEST_P(ReplicationTest, AReplicaCannotChangeTheEmployeesRightsOrLinks)
     EXPECT_EQ(userRows(master()), before);
     EXPECT_EQ(userRows(replica()), before);
     EXPECT_EQ(master().scalar(QStringLiteral("SELECT level1name FROM sysinfo")).toString(), levelName);
+    EXPECT_EQ(replica().scalar(QStringLiteral("SELECT level1name FROM sysinfo")).toString(), levelName);
     EXPECT_EQ(conflictRows(replica(), QStringLiteral("users")), 4);
     EXPECT_EQ(conflictRows(replica(), QStringLiteral("extaccess")), 1);
     // The losing versions keep no password, hashed or not.
@@ -434,6 +435,65 @@ TEST_P(ReplicationTest, AReplicaCannotChangeTheClassOfAUserField)
     }
     EXPECT_EQ(replica().scalar(QStringLiteral("SELECT Class FROM udfs_conflict")).toInt(), 2);
     EXPECT_EQ(fullSync(), 0);
+}
+
+TEST_P(ReplicationTest, TheMastersAccessLevelsReachTheReplicaWithEveryExchangeIntoIt)
+{
+    const auto levels = [](DBase& office) {
+        return office.scalar(QStringLiteral("SELECT level5name || '|' || level5 FROM sysinfo ORDER BY id LIMIT 1"))
+            .toString();
+    };
+    const QString kept = levels(replica());
+    const QString invoice = replica().scalar(QStringLiteral("SELECT invnum FROM sysinfo")).toString();
+    // The administrator renames level 5 and takes its first right away.
+    master().Execute(QStringLiteral("UPDATE sysinfo SET level5name = 'Assistants', level5 = '0' || substr(level5, 2)"));
+    const QString taken = levels(master());
+    ASSERT_NE(taken, kept);
+    master().Execute(QStringLiteral("UPDATE sysinfo SET invnum = '900'"));
+
+    struct Case {
+        const char* name;
+        bool intoReplica;
+        QString expected;
+    } const cases[] = {
+        {"export only", false, kept},
+        {"import", true, taken},
+    };
+    for (const Case& c : cases) {
+        if (c.intoReplica)
+            ReplicaExchange::bringChanges(master(), replica(), replica());
+        else
+            ReplicaExchange::bringChanges(replica(), master(), replica());
+        EXPECT_EQ(levels(replica()), c.expected) << c.name;
+        EXPECT_EQ(levels(master()), taken) << c.name;
+    }
+    EXPECT_EQ(replica().scalar(QStringLiteral("SELECT invnum FROM sysinfo")).toString(), invoice)
+        << "the rest of the row is the replica's own";
+
+    // A level changed in the replica alone is the master's again after the next exchange.
+    replica().Execute(QStringLiteral("UPDATE sysinfo SET level5 = '1' || substr(level5, 2)"));
+    EXPECT_EQ(fullSync(), 0);
+    EXPECT_EQ(levels(replica()), taken);
+    EXPECT_EQ(levels(master()), taken);
+}
+
+TEST_P(ReplicationTest, AReplicaFilledFromTheMasterStartsWithItsCompanyAndAccessLevels)
+{
+    // As a replica made from a copy of the master's file does (a server
+    // master fills a new office file instead).
+    master().Execute(QStringLiteral("UPDATE sysinfo SET CompanyName = 'Small Advisory', companyphone = '555-0100', "
+                                    "level5name = 'Assistants', level5 = '0' || substr(level5, 2), invnum = '42'"));
+    const QString wanted = QStringLiteral("CompanyName || '|' || companyphone || '|' || level5name || '|' || level5 || "
+                                          "'|' || invnum");
+    const QString expected = master().scalar(QStringLiteral("SELECT %1 FROM sysinfo").arg(wanted)).toString();
+    const QString path = tempPath(QStringLiteral("filled.db"));
+    DBase filled;
+    test::createFileOffice(filled, path);
+    const QString version = filled.scalar(QStringLiteral("SELECT dbversion FROM sysinfo")).toString();
+    makeReplicaOf(master(), filled);
+    EXPECT_EQ(filled.scalar(QStringLiteral("SELECT %1 FROM sysinfo").arg(wanted)).toString(), expected);
+    EXPECT_EQ(filled.scalar(QStringLiteral("SELECT count(*) FROM sysinfo")).toInt(), 1);
+    EXPECT_EQ(filled.scalar(QStringLiteral("SELECT dbversion FROM sysinfo")).toString(), version);
 }
 
 TEST_P(ReplicationTest, TheMastersChangesToTheEmployeesReachTheReplica)

@@ -1,5 +1,6 @@
 #include "admin/ui/AccessLevelsTab.h"
 
+#include "admin/AdminSession.h"
 #include "foundation/AppMsgBox.h"
 #include "foundation/Session.h"
 #include "shell/ChangeCheck.h"
@@ -215,6 +216,11 @@ bool AccessLevelsTab::SaveAccesslevel()
     // Saved by its shortcut, the emptied box has not been left: it is told as leaving it tells.
     if (txtAccessLevel->text().trimmed().isEmpty())
         nameLeft();
+    if (refusedOnRemoteDatabase(m_session)) {
+        // The master's level, which the replica takes at each exchange, shows again.
+        loadLevel(m_current);
+        return false;
+    }
     WaitCursor wait;
     const QString name = txtAccessLevel->text();
     // Asked with no transaction open; a save after Yes writes over what the

@@ -1,5 +1,6 @@
 #include "admin/ui/UserFieldsTab.h"
 
+#include "admin/AdminSession.h"
 #include "admin/UserFieldClasses.h"
 #include "foundation/AppMsgBox.h"
 #include "foundation/Session.h"
@@ -142,6 +143,10 @@ void UserFieldsTab::classChosen(int udfClass)
     QTreeWidgetItem* item = lstUDF->currentItem();
     if (!item) {
         showClass(-1);
+        return;
+    }
+    if (refusedOnRemoteDatabase(m_session)) {
+        showClass(item->data(0, ClassRole).toInt());
         return;
     }
     const QString table = currentTable();

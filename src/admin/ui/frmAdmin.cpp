@@ -386,6 +386,8 @@ void frmAdmin::newRow()
     const std::optional<UserKind> kind = shownKind();
     if (!kind)
         return;
+    if (refusedOnRemoteDatabase(m_session))
+        return;
     HourglassOn();
     UserRow row;
     row.type = *kind;
@@ -444,6 +446,8 @@ void frmAdmin::deleteRow()
         return;
     QTreeWidgetItem* item = list(*kind)->currentItem();
     if (!item)
+        return;
+    if (refusedOnRemoteDatabase(m_session))
         return;
     if (*kind == UserKind::Employee)
         deleteEmployee(item);

@@ -202,6 +202,9 @@ UserEdit frmEmployee::typed() const
 
 int frmEmployee::SaveIt()
 {
+    // Edit opens on a remote database too, for its row to be read.
+    if (refusedOnRemoteDatabase(m_session))
+        return -1;
     UserEdit edit = typed();
     const UserRefusal refusal = checkUser(m_db, edit, m_session.userId());
     if (refusal != UserRefusal::None) {
