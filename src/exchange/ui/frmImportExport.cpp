@@ -839,6 +839,7 @@ void frmImportExport::runExport()
     try {
         run(m_db, request);
         progress.reset();
+        m_ledgerPosted = m_mode == ImportExportMode::LedgerToQuickbooks || m_mode == ImportExportMode::LedgerToCsv;
     } catch (const ExportCancelled&) {
         progress.reset();
         ShowStatus(QStringLiteral("Export cancelled: no file was written."));
@@ -869,10 +870,18 @@ void frmImportExport::saveSettings()
     QList<std::pair<int, QVariant>> values = {
         {1, int(m_mode)},
         {2, txtFile->text()},
-        {10, txtStartDate->text().toDate().toString(Qt::ISODate)},
-        {11, txtEndDate->text().toDate().toString(Qt::ISODate)},
         {13, cmbSeparator->currentIndex()},
     };
+    // The stored period is the office's record of what was posted to the
+    // ledger: the next export starts the day after its end. Only a ledger
+    // export that wrote its file moves it; any other run (an import, the
+    // contacts export, a ledger export that failed or was cancelled) leaves
+    // it as stored, or the bills since the last posting would fall before
+    // the next one's default start.
+    if (m_ledgerPosted) {
+        values.append({10, txtStartDate->text().toDate().toString(Qt::ISODate)});
+        values.append({11, txtEndDate->text().toDate().toString(Qt::ISODate)});
+    }
     for (auto it = m_accounts.cbegin(); it != m_accounts.cend(); ++it)
         values.append({it.key(), it.value()->text()});
     m_options.SaveOptions(ioSection, values);

@@ -109,6 +109,7 @@ private:
     Page m_page = Page::Main;
     bool m_ran = false;
     bool m_running = false;                 // from Finish to the run's end
+    bool m_ledgerPosted = false;            // a ledger export wrote its file
     QProgressDialog* m_progress = nullptr;  // the run's, while it shows one
     QString m_replaceConfirmed;   // the export file the user agreed to replace
     int m_batchSize = ImportDriver::defaultBatchSize;
