@@ -16,6 +16,7 @@
 #include "controls/RecordResolver.h"
 #include "controls/ui/vText.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
@@ -301,6 +302,52 @@ TEST_P(ImportWizardTest, ImportMapsByHandRunsAndClosesSavingTheSettings)
     EXPECT_EQ(next.GetOption(2, QStringLiteral("IO")).toString(), path);
     EXPECT_EQ(next.GetOption(13, QStringLiteral("IO")).toInt(), 0);
     EXPECT_FALSE(next.GetOption(11, QStringLiteral("IO")).isValid()) << "an import posts nothing to the ledger";
+}
+
+// Map To and Clear act on the line that shows as selected: the list's
+// current line, which the list takes with the focus and keeps when Ctrl+click
+// deselects it, is no choice of the user's, and mapping it changed a line the
+// user could not see was meant.
+TEST_P(ImportWizardTest, MapToAndClearChangeOnlyASelectedLine)
+{
+    const QString path = writeFile("Last Name,Nom\r\nSmith,x\r\n");
+    openOn(ImportExportMode::ImportContacts, path);
+    ASSERT_EQ(page(), 1);
+    auto* fields = child<QListWidget>("lstFields");
+    const QStringList mapped{"Last Name       \t\tLast Name", "Nom             \t\t"};
+    ASSERT_EQ(listTexts(fields), mapped);
+    QMenu* contacts = wizard->mapMenu()->actions().first()->menu();
+    ASSERT_NE(contacts, nullptr);
+    QAction* firstName = nullptr;
+    for (QAction* a : contacts->actions())
+        if (a->text().remove(u'&') == QStringLiteral("First Name"))
+            firstName = a;
+    ASSERT_NE(firstName, nullptr);
+    const auto lineCentre = [&](int row) { return fields->visualItemRect(fields->item(row)).center(); };
+
+    // The focus comes to the list as Tab brings it: a current line, none selected.
+    fields->setFocus(Qt::TabFocusReason);
+    ASSERT_EQ(fields->currentRow(), 0);
+    ASSERT_TRUE(fields->selectedItems().isEmpty());
+    click("cmdClear");
+    firstName->trigger();
+    EXPECT_EQ(listTexts(fields), mapped) << "no line was selected";
+
+    // The second line clicked, then Ctrl+clicked: it is current, not selected.
+    QTest::mouseClick(fields->viewport(), Qt::LeftButton, {}, lineCentre(1));
+    QTest::mouseClick(fields->viewport(), Qt::LeftButton, Qt::ControlModifier, lineCentre(1));
+    ASSERT_EQ(fields->currentRow(), 1);
+    ASSERT_TRUE(fields->selectedItems().isEmpty());
+    firstName->trigger();
+    EXPECT_EQ(listTexts(fields), mapped) << "the deselected line";
+
+    // A line selected takes the target, and Clear lets it go again.
+    QTest::mouseClick(fields->viewport(), Qt::LeftButton, {}, lineCentre(1));
+    firstName->trigger();
+    EXPECT_EQ(listTexts(fields), (QStringList{mapped[0], "Nom             \t\tFirst Name"}));
+    QTest::mouseClick(fields->viewport(), Qt::LeftButton, {}, lineCentre(0));
+    click("cmdClear");
+    EXPECT_EQ(listTexts(fields), (QStringList{"Last Name       \t\t", "Nom             \t\tFirst Name"}));
 }
 
 // The Format page shows each field's target in one column, under the heading's

@@ -24,6 +24,7 @@
 #include <QFileInfo>
 #include <QGridLayout>
 #include <QGroupBox>
+#include <QItemSelectionModel>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -591,9 +592,18 @@ void frmImportExport::openMapMenu()
     m_mapMenu->popup(cmdMap->mapToGlobal(QPoint(0, cmdMap->height())));
 }
 
+int frmImportExport::selectedFieldRow() const
+{
+    // The list's current line is not always selected (the list takes one
+    // with the focus, Ctrl+click deselects it): Map To and Clear act on the
+    // line the user sees selected, or on none.
+    const QModelIndexList selected = lstFields->selectionModel()->selectedIndexes();
+    return selected.isEmpty() ? -1 : selected.first().row();
+}
+
 void frmImportExport::mapSelected(const ImportTarget& target)
 {
-    const int row = lstFields->currentRow();
+    const int row = selectedFieldRow();
     if (row < 0)
         return;
     m_map.map(row, target);
@@ -602,7 +612,7 @@ void frmImportExport::mapSelected(const ImportTarget& target)
 
 void frmImportExport::clearSelected()
 {
-    const int row = lstFields->currentRow();
+    const int row = selectedFieldRow();
     if (row < 0)
         return;
     m_map.clear(row);

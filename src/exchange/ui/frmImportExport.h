@@ -87,6 +87,8 @@ private:
     void loadEmployees();
     void rebuildMapMenu();
     void refreshFieldLines();
+    /// The Format page's selected line; -1 when none shows as selected.
+    int selectedFieldRow() const;
     void mapSelected(const ImportTarget& target);
     void clearSelected();
     void openMapMenu();
