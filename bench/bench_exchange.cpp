@@ -721,6 +721,65 @@ void PgCopyIntoIndexedContacts(benchmark::State& state)
 }
 BENCHMARK(PgCopyIntoIndexedContacts)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(3);
 
+// The reading of a file of long memos (a contact's notes pasted whole, a
+// mail thread) as the wizard reads it: the check, then the records in
+// batches; no database. ReadLongMemos: LongMemoBytes of memo in records of
+// state.range(0) MB each (quoted, with line breaks inside, as a spreadsheet
+// writes a long cell). The yardstick ReadShortMemos reads the same number of
+// bytes in memos of 1 KB: a long record takes no longer per byte than short
+// ones, as each part of the file read under it is scanned once.
+constexpr qsizetype LongMemoBytes = 64 << 20;
+
+QString memoFile(QTemporaryDir& dir, qsizetype memoBytes)
+{
+    const QString path = dir.filePath(QStringLiteral("memos-%1.csv").arg(memoBytes));
+    QFile out(path);
+    if (!out.open(QIODevice::WriteOnly))
+        return {};
+    out.write("Last Name,Notes\r\n");
+    QByteArray memo;
+    memo.reserve(memoBytes);
+    while (memo.size() < memoBytes)
+        memo += "Called about the rollover, \"\"as agreed\"\", sent the forms.\r\n";
+    memo.truncate(memoBytes);
+    for (qsizetype written = 0, n = 0; written < LongMemoBytes; written += memoBytes, ++n)
+        out.write("Client " + QByteArray::number(n) + ",\"" + memo + "\"\r\n");
+    return path;
+}
+
+void readMemos(benchmark::State& state, qsizetype memoBytes)
+{
+    QTemporaryDir dir;
+    const QString path = memoFile(dir, memoBytes);
+    if (path.isEmpty())
+        return state.SkipWithError("the memo file could not be written");
+    const int records = int((LongMemoBytes + memoBytes - 1) / memoBytes);
+    for (auto _ : state) {
+        ImportFileStream check(path, FieldSeparator::Comma);
+        const int good = check.countGood();
+        ImportFileStream stream(path, FieldSeparator::Comma);
+        int read = 0;
+        for (QList<ImportRecord> batch; !(batch = stream.next(ImportDriver::defaultBatchSize)).isEmpty();)
+            read += int(batch.size());
+        if (good != records || read != records)
+            return state.SkipWithError("not every memo was read");
+    }
+    state.counters["memo_MB"] = double(memoBytes) / (1 << 20);
+    state.SetBytesProcessed(qint64(state.iterations()) * records * memoBytes);
+}
+
+void ReadLongMemos(benchmark::State& state)
+{
+    readMemos(state, qsizetype(state.range(0)) << 20);
+}
+BENCHMARK(ReadLongMemos)->Arg(4)->Arg(15)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+void ReadShortMemos(benchmark::State& state)
+{
+    readMemos(state, 1024);
+}
+BENCHMARK(ReadShortMemos)->Unit(benchmark::kMillisecond)->Iterations(3);
+
 } // namespace
 
 int main(int argc, char** argv)

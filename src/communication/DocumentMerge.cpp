@@ -32,6 +32,11 @@ QString FallbackSalutation(const QString& title, const QString& firstName, const
     return name.trimmed();
 }
 
+QString NoListMembersText()
+{
+    return QStringLiteral("The selected list either has no members or has no members for the active filters.");
+}
+
 MergeOutcome MergeTemplate(const MergeEnvironment& env, TemplateMerge& templ, const QString& documentName,
                            MergeLayout layout, const MergeSource& source, bool logHistory, const MergeProgress& progress)
 {
@@ -77,8 +82,7 @@ MergeOutcome MergeTemplate(const MergeEnvironment& env, TemplateMerge& templ, co
     // matter of the user's rights, as the records' message would have it:
     // it is told as the list's e-mail tells it.
     if (rows.size() == 0 && source.isList())
-        throw CommunicationError(
-            QStringLiteral("The selected list either has no members or has no members for the active filters."));
+        throw CommunicationError(NoListMembersText());
     if (rows.size() == 0)
         throw CommunicationError(QStringLiteral("There is nothing to merge: none of the chosen records is one you may see."));
     if (salutation >= 0)

@@ -66,6 +66,9 @@ struct MergeOutcome {
 /// last name (an organisation's) as it stands.
 QString FallbackSalutation(const QString& title, const QString& firstName, const QString& surname, const QString& name);
 
+/// What a list merge with no member to merge says, as the list's e-mail does.
+QString NoListMembersText();
+
 /// Merges `source`'s records into `templ` in `layout` and writes the result
 /// (owner-only) into the session folder, named after `documentName`; with
 /// `logHistory` the contacts get a history row each with it as attachment.

@@ -124,6 +124,13 @@ MergeRows readMembers(DBase& db, catalog::DataDictionary& dictionary, const Visi
 
 } // namespace
 
+qint32 CountListMembers(DBase& db, catalog::DataDictionary& dictionary, const Visibility& visibility,
+                        const MergeSource& source)
+{
+    catalog::ListStore store(db, dictionary, visibility);
+    return lists::OpenListMemberPages(db, store, source.listId, catalog::FieldMap(), source.statuses).count;
+}
+
 MergeRows ReadMergeRows(DBase& db, catalog::DataDictionary& dictionary, const Visibility& visibility,
                         const MergeSource& source, const QList<MergeColumn>& columns,
                         const std::function<bool(qint64)>& progress, bool* stopped)

@@ -38,6 +38,12 @@ struct MergeRows {
 /// else than numbers 0 to 7.
 bool parseStatuses(const QString& text, QList<int>& statuses);
 
+/// The members a list merge of `source` would read (its statuses, through
+/// `visibility`), counted by one statement without reading them. Throws
+/// DbError.
+qint32 CountListMembers(DBase& db, catalog::DataDictionary& dictionary, const Visibility& visibility,
+                        const MergeSource& source);
+
 /// Reads the records of `source` with `columns`, in one ordered query
 /// through `visibility`: a record the user may not see is never read.
 /// Records by id come in name order; list members in the list's order.

@@ -58,6 +58,22 @@ struct RawRecord {
     bool openQuote = false;
     bool empty = false;   // an empty physical line
 
+    // Where the scan of a record that went on beyond the text read so far
+    // stopped, to go on from there once more of the file is read: looked
+    // through again from its start after every part, a long record took
+    // time with the square of its length.
+    struct Scan {
+        bool active = false;
+        qsizetype offset = 0;      // from the record's start
+        int lines = 0;             // the line the scan stands on
+        qsizetype fieldStart = 0;  // see takeCommaRecord
+        bool fieldEmpty = true;
+        bool fieldBlank = true;
+        bool quoted = false;
+        bool wasQuoted = false;
+        qsizetype tabs = 0;        // counted so far on a tab line's bytes
+    } scan;
+
     // Ready for the next record, the room of the last kept.
     void reset(int startLine)
     {
@@ -67,6 +83,7 @@ struct RawRecord {
         line = startLine;
         openQuote = false;
         empty = false;
+        scan.active = false;
     }
     // Appends `n` characters. The buffer is the record's alone: once it has
     // the room (kept from record to record) they are copied in place,
@@ -129,11 +146,14 @@ using detail::RawRecord;
 bool takeTabLine(const QString& text, qsizetype& pos, bool atEnd, int& line, RawRecord& r)
 {
     const qsizetype n = text.size();
-    qsizetype end = pos;
+    qsizetype end = r.scan.active ? pos + r.scan.offset : pos;
     while (end < n && text[end] != u'\n' && text[end] != u'\r')
         ++end;
-    if (!atEnd && (end >= n || (text[end] == u'\r' && end + 1 >= n)))
+    if (!atEnd && (end >= n || (text[end] == u'\r' && end + 1 >= n))) {
+        r.scan.active = true;
+        r.scan.offset = end - pos;
         return false;
+    }
     r.reset(line);
     r.emptyIsNull = false;
     const QStringView content = QStringView(text).mid(pos, end - pos);
@@ -188,6 +208,12 @@ bool blankOnly(const uchar* s, qsizetype from, qsizetype to, bool utf8)
 {
     for (qsizetype i = from; i < to;) {
         const uchar b = s[i];
+        // The rest of a character a scan stopped inside of: its lead byte
+        // was looked at with all of it.
+        if (utf8 && (b & 0xC0) == 0x80) {
+            ++i;
+            continue;
+        }
         char32_t c = b;
         int length = 1;
         if (b >= 0x80 && !utf8) {
@@ -222,12 +248,16 @@ qsizetype unfinishedTail(const QByteArray& bytes)
 // takeTabLine on bytes, the values not kept.
 bool countTabLine(const uchar* s, qsizetype n, qsizetype& pos, bool atEnd, int& line, RawRecord& r)
 {
-    qsizetype end = pos;
-    qsizetype tabs = 0;
+    qsizetype end = r.scan.active ? pos + r.scan.offset : pos;
+    qsizetype tabs = r.scan.active ? r.scan.tabs : 0;
     while (end < n && s[end] != '\n' && s[end] != '\r')
         tabs += s[end++] == '\t';
-    if (!atEnd && (end >= n || (s[end] == '\r' && end + 1 >= n)))
+    if (!atEnd && (end >= n || (s[end] == '\r' && end + 1 >= n))) {
+        r.scan.active = true;
+        r.scan.offset = end - pos;
+        r.scan.tabs = tabs;
         return false;
+    }
     r.reset(line);
     r.empty = end == pos;
     r.fieldCount = tabs + 1;
@@ -337,19 +367,31 @@ template <typename Char>
 bool takeCommaRecord(const Char* s, qsizetype n, qsizetype& pos, bool atEnd, bool utf8, int& line, RawRecord& r)
 {
     constexpr bool text = sizeof(Char) == 2;
-    qsizetype i = pos;
-    int lines = line;
     const bool keep = text && r.keepValues;
-    r.reset(line);
-    r.emptyIsNull = true;
-    if (keep)
-        r.spans.reserve(size_t(r.expected));
-    qsizetype fieldStart = 0;  // where the field's characters begin in the record's
-    bool fieldEmpty = true;    // nothing taken into the field yet
-    bool fieldBlank = true;    // nothing but blanks taken into it
-    bool quoted = false;       // inside quotes
-    bool wasQuoted = false;    // the field had quotes (blanks after them dropped)
+    // A record begun in the text read before goes on where its scan
+    // stopped, with what it had taken.
+    RawRecord::Scan& scan = r.scan;
+    if (!scan.active) {
+        r.reset(line);
+        r.emptyIsNull = true;
+        if (keep)
+            r.spans.reserve(size_t(r.expected));
+        scan = {};
+        scan.lines = line;
+    }
+    qsizetype i = pos + scan.offset;
+    int lines = scan.lines;
+    qsizetype fieldStart = scan.fieldStart;  // where the field's characters begin in the record's
+    bool fieldEmpty = scan.fieldEmpty;       // nothing taken into the field yet
+    bool fieldBlank = scan.fieldBlank;       // nothing but blanks taken into it
+    bool quoted = scan.quoted;               // inside quotes
+    bool wasQuoted = scan.wasQuoted;         // the field had quotes (blanks after them dropped)
     bool ended = false;
+    // More of the file is needed: the scan keeps its place.
+    const auto needMore = [&] {
+        scan = {true, i - pos, lines, fieldStart, fieldEmpty, fieldBlank, quoted, wasQuoted, 0};
+        return false;
+    };
     const auto append = [&](qsizetype from, qsizetype to) {
         if constexpr (text)
             r.append(reinterpret_cast<const QChar*>(s + from), to - from);
@@ -374,7 +416,7 @@ bool takeCommaRecord(const Char* s, qsizetype n, qsizetype& pos, bool atEnd, boo
     const qsizetype last = atEnd ? n : n - (text ? 1 : 4);
     while (i < n && !ended) {
         if (!atEnd && i >= last)
-            return false;
+            return needMore();
 #ifdef __SSE2__
         // At a value's start, when only the fields are counted.
         if constexpr (!text)
@@ -442,7 +484,8 @@ bool takeCommaRecord(const Char* s, qsizetype n, qsizetype& pos, bool atEnd, boo
         ++i;
     }
     if (!ended && !atEnd)
-        return false;
+        return needMore();
+    scan.active = false;
     r.openQuote = quoted;
     r.empty = r.fieldCount == 0 && fieldEmpty && !wasQuoted;
     endField();

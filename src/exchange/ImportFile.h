@@ -92,10 +92,9 @@ public:
     static constexpr qint64 defaultChunk = 1 << 20;
     /// The longest record (header included) read, with its line end, in
     /// characters, and in bytes for the check on the file's bytes. A longer
-    /// one stops the read with std::runtime_error: each part of the file read
-    /// under an unended record is looked through again with all of the
-    /// record, so one line of gigabytes took hours and more memory than most
-    /// computers have.
+    /// one stops the read with std::runtime_error: a record is held whole,
+    /// its text and its values, while it is read, and one line of gigabytes
+    /// took more memory than most computers have.
     static constexpr qsizetype mostRecordLength = 16 << 20;
 
     /// Opens the file and reads its header, decoding `chunk` bytes at a time.

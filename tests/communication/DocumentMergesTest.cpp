@@ -121,8 +121,10 @@ TEST_P(DocumentMergesTest, AListMergeTakesItsStatusesAndAnswersItsDocument)
     EXPECT_EQ(messages.texts().size(), 1) << "statuses that are none are said";
 }
 
-// A list whose members were deleted meanwhile merges nothing and says that
-// the list holds nobody, not that its records are not the user's to see.
+// A list whose members were deleted meanwhile, or that holds none of the
+// chosen statuses, merges nothing and says that the list holds nobody, not
+// that its records are not the user's to see; it says so first, asking for
+// no template to merge nobody into.
 TEST_P(DocumentMergesTest, AListWhoseMembersWereDeletedSaysItHoldsNobodyToMerge)
 {
     const qint32 list = addList("Vendors");
@@ -130,12 +132,18 @@ TEST_P(DocumentMergesTest, AListWhoseMembersWereDeletedSaysItHoldsNobodyToMerge)
     // As a contact's deletion leaves it: gone, and its memberships with it.
     db().Execute(QStringLiteral("DELETE FROM clients WHERE id IN (1, 2)"));
     db().Execute(QStringLiteral("DELETE FROM listmmbr WHERE LstMemID IN (1, 2)"));
-    for (const char* command : {"WordListDocMerge", "WordListLabelMerge", "WordListEnvelopeMerge"}) {
-        test::ScriptedMessages messages;
-        EXPECT_EQ(run(command, list, 0, {}, "1,2"), "") << command;
-        EXPECT_EQ(messages.texts(),
-                  QStringList{"The selected list either has no members or has no members for the active filters."})
-            << command;
+    const qint32 others = addList("Prospects");
+    addMembers(others, {3});   // of status 3, none of those chosen
+    for (const auto& [id, statuses] : {std::pair{list, "1,2"}, std::pair{others, "1,2"}}) {
+        for (const char* command : {"WordListDocMerge", "WordListLabelMerge", "WordListEnvelopeMerge"}) {
+            SCOPED_TRACE(command);
+            test::ScriptedMessages messages;
+            proposals.clear();
+            EXPECT_EQ(run(command, id, 0, {}, statuses), "");
+            EXPECT_EQ(messages.texts(),
+                      QStringList{"The selected list either has no members or has no members for the active filters."});
+            EXPECT_TRUE(proposals.isEmpty()) << "no template is asked for";
+        }
     }
     EXPECT_EQ(historyRows(), 0);
     EXPECT_TRUE(opener.urls.isEmpty());

@@ -3,6 +3,7 @@
 #include "ProbeImport.h"
 #include "exchange/ContactImport.h"
 #include "exchange/ContactsExport.h"
+#include "exchange/ExportFile.h"
 #include "exchange/ProjectImport.h"
 #include "foundation/ChangeStamps.h"
 #include "foundation/CodeLists.h"
@@ -15,6 +16,7 @@
 #include "controls/RecordResolver.h"
 #include "controls/ui/vText.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
@@ -299,7 +301,53 @@ TEST_P(ImportWizardTest, ImportMapsByHandRunsAndClosesSavingTheSettings)
     EXPECT_EQ(next.GetOption(1, QStringLiteral("IO")).toInt(), 0);
     EXPECT_EQ(next.GetOption(2, QStringLiteral("IO")).toString(), path);
     EXPECT_EQ(next.GetOption(13, QStringLiteral("IO")).toInt(), 0);
-    EXPECT_EQ(next.GetOption(11, QStringLiteral("IO")).toString(), QDate::currentDate().toString(Qt::ISODate));
+    EXPECT_FALSE(next.GetOption(11, QStringLiteral("IO")).isValid()) << "an import posts nothing to the ledger";
+}
+
+// Map To and Clear act on the line that shows as selected: the list's
+// current line, which the list takes with the focus and keeps when Ctrl+click
+// deselects it, is no choice of the user's, and mapping it changed a line the
+// user could not see was meant.
+TEST_P(ImportWizardTest, MapToAndClearChangeOnlyASelectedLine)
+{
+    const QString path = writeFile("Last Name,Nom\r\nSmith,x\r\n");
+    openOn(ImportExportMode::ImportContacts, path);
+    ASSERT_EQ(page(), 1);
+    auto* fields = child<QListWidget>("lstFields");
+    const QStringList mapped{"Last Name       \t\tLast Name", "Nom             \t\t"};
+    ASSERT_EQ(listTexts(fields), mapped);
+    QMenu* contacts = wizard->mapMenu()->actions().first()->menu();
+    ASSERT_NE(contacts, nullptr);
+    QAction* firstName = nullptr;
+    for (QAction* a : contacts->actions())
+        if (a->text().remove(u'&') == QStringLiteral("First Name"))
+            firstName = a;
+    ASSERT_NE(firstName, nullptr);
+    const auto lineCentre = [&](int row) { return fields->visualItemRect(fields->item(row)).center(); };
+
+    // The focus comes to the list as Tab brings it: a current line, none selected.
+    fields->setFocus(Qt::TabFocusReason);
+    ASSERT_EQ(fields->currentRow(), 0);
+    ASSERT_TRUE(fields->selectedItems().isEmpty());
+    click("cmdClear");
+    firstName->trigger();
+    EXPECT_EQ(listTexts(fields), mapped) << "no line was selected";
+
+    // The second line clicked, then Ctrl+clicked: it is current, not selected.
+    QTest::mouseClick(fields->viewport(), Qt::LeftButton, {}, lineCentre(1));
+    QTest::mouseClick(fields->viewport(), Qt::LeftButton, Qt::ControlModifier, lineCentre(1));
+    ASSERT_EQ(fields->currentRow(), 1);
+    ASSERT_TRUE(fields->selectedItems().isEmpty());
+    firstName->trigger();
+    EXPECT_EQ(listTexts(fields), mapped) << "the deselected line";
+
+    // A line selected takes the target, and Clear lets it go again.
+    QTest::mouseClick(fields->viewport(), Qt::LeftButton, {}, lineCentre(1));
+    firstName->trigger();
+    EXPECT_EQ(listTexts(fields), (QStringList{mapped[0], "Nom             \t\tFirst Name"}));
+    QTest::mouseClick(fields->viewport(), Qt::LeftButton, {}, lineCentre(0));
+    click("cmdClear");
+    EXPECT_EQ(listTexts(fields), (QStringList{"Last Name       \t\t", "Nom             \t\tFirst Name"}));
 }
 
 // The Format page shows each field's target in one column, under the heading's
@@ -663,6 +711,70 @@ TEST_P(ImportWizardTest, ARememberedPeriodContinuesTheDayAfter)
     EXPECT_TRUE(child<QWidget>("txtEmployee")->isVisible());
     click("cmdFinish");
     EXPECT_TRUE(wizard->statusText().endsWith(QStringLiteral("Exported")));
+}
+
+// The stored period end is what was last posted to the ledger: a run that
+// posted nothing (an import, the contacts export, a ledger export that failed
+// or was cancelled) and then Close leaves it, and the next ledger export
+// still starts the day after the last posting. A posting moves it.
+TEST_P(ImportWizardTest, OnlyALedgerExportThatWroteItsFileMovesThePeriod)
+{
+    enum class Ledger { Posts, Fails, Cancelled };
+    Ledger ledger = Ledger::Posts;
+    operations.addExport(ImportExportMode::LedgerToCsv, [&ledger](DBase&, const ExportRequest& request) {
+        if (ledger == Ledger::Fails)
+            throw ExportError(QStringLiteral("The file could not be written: disk full"));
+        if (ledger == Ledger::Cancelled)
+            throw ExportCancelled();
+        request.status(QStringLiteral("Exported"));
+    });
+    const QString contacts = writeFile("Last Name\nSmith\n");
+    const QDate today = QDate::currentDate();
+    const struct {
+        const char* run;
+        ImportExportMode mode;
+        Ledger ledger;
+        QDate nextStart;
+    } cases[] = {
+        {"contacts import", ImportExportMode::ImportContacts, Ledger::Posts, QDate(2026, 2, 1)},
+        {"contacts export", ImportExportMode::ExportContacts, Ledger::Posts, QDate(2026, 2, 1)},
+        {"failed ledger export", ImportExportMode::LedgerToCsv, Ledger::Fails, QDate(2026, 2, 1)},
+        {"cancelled ledger export", ImportExportMode::LedgerToCsv, Ledger::Cancelled, QDate(2026, 2, 1)},
+        {"ledger export", ImportExportMode::LedgerToCsv, Ledger::Posts, today.addDays(1)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.run);
+        ledger = c.ledger;
+        options->SaveOption(10, QStringLiteral("IO"), QStringLiteral("2026-01-01"));
+        options->SaveOption(11, QStringLiteral("IO"), QStringLiteral("2026-01-31"));
+        open();
+        chooseMode(c.mode);
+        const bool import = c.mode == ImportExportMode::ImportContacts;
+        child<QLineEdit>("txtFile")->setText(import ? contacts : tempPath(QStringLiteral("out-%1.csv").arg(int(c.ledger))));
+        click("cmdNext");
+        if (c.mode == ImportExportMode::LedgerToCsv)
+            fillAccounts();
+        if (c.mode != ImportExportMode::ExportContacts)
+            click("cmdNext");
+        ASSERT_EQ(page(), 3);
+        click("cmdFinish");
+        ASSERT_EQ(child<QPushButton>("cmdFinish")->text(), QStringLiteral("Close"));
+        click("cmdFinish");
+        ASSERT_EQ(wizard->result(), QDialog::Accepted);
+
+        // The next ledger export, as the user sees it.
+        wizard.reset();
+        options = std::make_unique<OptionsStore>(db());
+        options->LoadOptions(wizardUser);
+        open();
+        chooseMode(ImportExportMode::LedgerToCsv);
+        click("cmdNext");
+        ASSERT_EQ(page(), 2);
+        EXPECT_EQ(wizard->findChild<controls::vText*>(QStringLiteral("txtStartDate"))->text().toDate(), c.nextStart);
+        EXPECT_EQ(wizard->findChild<controls::vText*>(QStringLiteral("txtEndDate"))->text().toDate(), today);
+        wizard.reset();
+        messages.clear();
+    }
 }
 
 TEST_P(ImportWizardTest, ThePeriodPageAsksForEachAccountInTurnThenTheDates)

@@ -24,6 +24,7 @@
 #include <QFileInfo>
 #include <QGridLayout>
 #include <QGroupBox>
+#include <QItemSelectionModel>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -595,9 +596,18 @@ void frmImportExport::openMapMenu()
     m_mapMenu->popup(cmdMap->mapToGlobal(QPoint(0, cmdMap->height())));
 }
 
+int frmImportExport::selectedFieldRow() const
+{
+    // The list's current line is not always selected (the list takes one
+    // with the focus, Ctrl+click deselects it): Map To and Clear act on the
+    // line the user sees selected, or on none.
+    const QModelIndexList selected = lstFields->selectionModel()->selectedIndexes();
+    return selected.isEmpty() ? -1 : selected.first().row();
+}
+
 void frmImportExport::mapSelected(const ImportTarget& target)
 {
-    const int row = lstFields->currentRow();
+    const int row = selectedFieldRow();
     if (row < 0)
         return;
     m_map.map(row, target);
@@ -606,7 +616,7 @@ void frmImportExport::mapSelected(const ImportTarget& target)
 
 void frmImportExport::clearSelected()
 {
-    const int row = lstFields->currentRow();
+    const int row = selectedFieldRow();
     if (row < 0)
         return;
     m_map.clear(row);
@@ -843,6 +853,7 @@ void frmImportExport::runExport()
     try {
         run(m_db, request);
         progress.reset();
+        m_ledgerPosted = m_mode == ImportExportMode::LedgerToQuickbooks || m_mode == ImportExportMode::LedgerToCsv;
     } catch (const ExportCancelled&) {
         progress.reset();
         ShowStatus(QStringLiteral("Export cancelled: no file was written."));
@@ -873,10 +884,18 @@ void frmImportExport::saveSettings()
     QList<std::pair<int, QVariant>> values = {
         {1, int(m_mode)},
         {2, txtFile->text()},
-        {10, txtStartDate->text().toDate().toString(Qt::ISODate)},
-        {11, txtEndDate->text().toDate().toString(Qt::ISODate)},
         {13, cmbSeparator->currentIndex()},
     };
+    // The stored period is the office's record of what was posted to the
+    // ledger: the next export starts the day after its end. Only a ledger
+    // export that wrote its file moves it; any other run (an import, the
+    // contacts export, a ledger export that failed or was cancelled) leaves
+    // it as stored, or the bills since the last posting would fall before
+    // the next one's default start.
+    if (m_ledgerPosted) {
+        values.append({10, txtStartDate->text().toDate().toString(Qt::ISODate)});
+        values.append({11, txtEndDate->text().toDate().toString(Qt::ISODate)});
+    }
     for (auto it = m_accounts.cbegin(); it != m_accounts.cend(); ++it)
         values.append({it.key(), it.value()->text()});
     m_options.SaveOptions(ioSection, values);

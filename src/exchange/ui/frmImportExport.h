@@ -87,6 +87,8 @@ private:
     void loadEmployees();
     void rebuildMapMenu();
     void refreshFieldLines();
+    /// The Format page's selected line; -1 when none shows as selected.
+    int selectedFieldRow() const;
     void mapSelected(const ImportTarget& target);
     void clearSelected();
     void openMapMenu();
@@ -109,6 +111,7 @@ private:
     Page m_page = Page::Main;
     bool m_ran = false;
     bool m_running = false;                 // from Finish to the run's end
+    bool m_ledgerPosted = false;            // a ledger export wrote its file
     QProgressDialog* m_progress = nullptr;  // the run's, while it shows one
     QString m_replaceConfirmed;   // the export file the user agreed to replace
     int m_batchSize = ImportDriver::defaultBatchSize;
