@@ -645,10 +645,18 @@ void Builder::products()
         p.typeCode = typeCode(p.type);
         const QDate maturity = m_last.addYears(2 + int(m_rng.bounded(20)));
         const bool callable = p.type == SecurityType::CorporateBond || p.type == SecurityType::MuniBond;
-        QVariant expiration;
-        if (bond)
+        QVariant expiration, payOn;
+        if (bond) {
             expiration = maturity.startOfDay();
-        else if (p.type == SecurityType::Option) {
+            // A bond pays its coupons on its maturity's day, every six months
+            // back from it: the next one after the sample's day is its "Pay on"
+            // date, whose month the income projection reads, as the accrued
+            // interest counts from the maturity's.
+            int periods = 0;
+            while (maturity.addMonths(-6 * (periods + 1)) > m_last)
+                ++periods;
+            payOn = maturity.addMonths(-6 * periods).startOfDay();
+        } else if (p.type == SecurityType::Option) {
             // The first two expire in the month before the sample's day and in
             // its own, so that the month Option Expiration proposes finds one.
             const int later = 2 + int(m_rng.bounded(6));
@@ -679,6 +687,7 @@ void Builder::products()
                      callable ? QVariant(maturity.addYears(-2).startOfDay()) : QVariant(),
                      callable ? QVariant::fromValue(Currency::fromUnits(101)) : QVariant(),
                      bond ? QVariant::fromValue(Currency::fromRaw((400 + 25 * qint64(m_rng.bounded(10))) * 100)) : QVariant(),
+                     payOn,
                      // Bonds pay their coupons twice a year (their interest is posted so); the
                      // code is the payment frequency's, not the payments a year (2 is "Weekly").
                      int(bond ? positions::PaymentFrequency::SemiAnnual : positions::PaymentFrequency::Quarterly),
@@ -695,7 +704,7 @@ void Builder::products()
          {QStringLiteral("id"), QStringLiteral("symbol"), QStringLiteral("secname"), QStringLiteral("upper_secname"),
           QStringLiteral("prod_cat_sectype"), QStringLiteral("prod_cat_asset"), QStringLiteral("expiration_date"),
           QStringLiteral("bnd_call_date"), QStringLiteral("bnd_call_price"), QStringLiteral("dividend"),
-          QStringLiteral("div_freq"), QStringLiteral("opt_shares_per_contract"), QStringLiteral("price"),
+          QStringLiteral("div_date"), QStringLiteral("div_freq"), QStringLiteral("opt_shares_per_contract"), QStringLiteral("price"),
           QStringLiteral("price_date"), QStringLiteral("beensplit"), QStringLiteral("factor"),
           QStringLiteral("rating1"), QStringLiteral("rating1_date"), QStringLiteral("risk_cat")},
          rows);

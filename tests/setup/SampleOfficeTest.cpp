@@ -22,7 +22,9 @@
 #include "foundation/Options.h"
 #include "foundation/CodeLists.h"
 #include "performance/BalanceSave.h"
+#include "positions/EngineRecords.h"
 #include "positions/GetPortData.h"
+#include "positions/LotValuation.h"
 #include "positions/PortfolioCalc.h"
 #include "records/ProductFields.h"
 #include "shell/RecordAccess.h"
@@ -1213,6 +1215,57 @@ TEST_P(SampleShiftTest, OptionsExpireInTheMonthTheirSymbolsSay)
         EXPECT_GT(heldAtTheProposed, 0) << "no option of the month Option Expiration proposes is held";
         // Dropped, so that the next case shifts the office as generated.
     }
+}
+
+TEST_P(SampleShiftTest, ABondsCouponsFallInTheMonthsItsInterestAccruesFrom)
+{
+    const QDate today(2026, 12, 21);
+    ShiftSampleDates(db(), today);
+    int bonds = 0;
+    db().readRows(QStringLiteral("SELECT p.symbol, p.expiration_date, p.div_date, p.dividend, p.div_freq, c.Map "
+                                 "FROM products p JOIN choices c ON c.tag = 'prodtypes' AND c.idx = p.prod_cat_sectype "
+                                 "WHERE c.Map IN (?, ?, ?)"),
+                  {int(trading::SecurityType::CorporateBond), int(trading::SecurityType::MuniBond),
+                   int(trading::SecurityType::Treasury)},
+                  [&](QSqlQuery& q) {
+                      while (q.next()) {
+                          ++bonds;
+                          const std::string symbol = q.value(0).toString().toStdString();
+                          positions::Product p;
+                          p.expiration_date = SqlDialect::dateFromStorage(q.value(1)).date();
+                          p.div_date = SqlDialect::dateFromStorage(q.value(2)).date();
+                          p.dividend = money(q.value(3));
+                          p.div_freq = q.value(4).toInt();
+                          const QDate maturity = p.expiration_date;
+                          ASSERT_TRUE(maturity.isValid()) << symbol;
+                          EXPECT_GT(maturity, today) << symbol;
+                          // The coupon a bond of that maturity paid last, by hand.
+                          QDate coupon = maturity;
+                          for (int n = 1; coupon > today; ++n)
+                              coupon = maturity.addMonths(-6 * n);
+                          EXPECT_EQ(p.div_date.day(), maturity.day()) << symbol;
+                          EXPECT_EQ(p.div_date.month() % 6, maturity.month() % 6) << symbol;
+                          const auto type = trading::SecurityType(q.value(5).toInt());
+                          const auto semiAnnual = positions::PaymentFrequency::SemiAnnual;
+                          const Price byHand = type == trading::SecurityType::Treasury
+                              ? Price::fromDouble(p.dividend->toDouble() / 2 * coupon.daysTo(today) / 182.5)
+                              : Price::fromDouble(p.dividend->toDouble() / 2 * (today.day() - coupon.day()
+                                                   + 30 * ((today.year() - coupon.year()) * 12 + today.month()
+                                                           - coupon.month())) / 180.0);
+                          EXPECT_NEAR(positions::CalcAccruedIncome(p.div_date, today, *p.dividend, semiAnnual, type).toDouble(),
+                                      byHand.toDouble(), 0.0001)
+                              << symbol << " last paid " << coupon.toString(Qt::ISODate).toStdString();
+                          trading::Transaction lot;
+                          lot.fQuanOnHand = 1000;
+                          lot.fCurrMortFactor = 1.0;
+                          positions::ProjectMonthlyIncome(lot, p, today);
+                          for (int m = 0; m < 12; ++m)
+                              EXPECT_EQ(!lot.afIncome[size_t(m)].isZero(), (m + 1) % 6 == coupon.month() % 6)
+                                  << symbol << " month " << m + 1 << ", coupons in month "
+                                  << coupon.month();
+                      }
+                  });
+    EXPECT_GT(bonds, 0);
 }
 
 TEST(SampleShift, MonthsKeepMonthEndsAndClampDays)
