@@ -657,10 +657,12 @@ void Builder::products()
                 ++periods;
             payOn = maturity.addMonths(-6 * periods).startOfDay();
         } else if (p.type == SecurityType::Option) {
-            // The first two expire in the month before the sample's day and in
-            // its own, so that the month Option Expiration proposes finds one.
+            // None has expired by the sample's day, which holds them all. The
+            // first two expire in its own month and the next, so that Option
+            // Expiration, proposing the month at hand from its third week on,
+            // finds one held.
             const int later = 2 + int(m_rng.bounded(6));
-            const QDate expires = monthEnd(m_last.addMonths(options < 2 ? options - 1 : later));
+            const QDate expires = monthEnd(m_last.addMonths(options < 2 ? options : later));
             ++options;
             expiration = expires.startOfDay();
             const qsizetype root = p.symbol.indexOf(u' ');
@@ -1347,19 +1349,26 @@ void insertIntoScratch(DBase& db, const QString& into, int width, const QList<QV
 
 /// Gives each option the month letter of its expiration date, which the
 /// shift moved: the second-to-last letter of its symbol, "A" to "L" for a
-/// call, "M" to "X" for a put, as Option Expiration reads it.
-void reletterSampleOptions(DBase& db)
+/// call, "M" to "X" for a put, as Option Expiration reads it. The office
+/// holds every option, so none may have expired by `today`: moved to the
+/// first days of a month, before the sample's day came round again, the
+/// options of the month before expire at the end of this one instead.
+void reletterSampleOptions(DBase& db, const QDate& today)
 {
     QString cases;
-    QVariantList params, ids;
+    QVariantList params, ids, moved;
     db.readRows(QStringLiteral("SELECT id, symbol, expiration_date FROM products WHERE expiration_date IS NOT NULL "
                                "AND prod_cat_sectype IN (SELECT idx FROM choices WHERE tag = ? AND Map = ?)"),
                 {QStringLiteral("prodtypes"), int(SecurityType::Option)}, [&](QSqlQuery& q) {
                     while (q.next()) {
                         const QString stored = q.value(1).toString();
-                        const QDate expires = SqlDialect::dateFromStorage(q.value(2)).date();
-                        if (stored.size() < 2 || !expires.isValid())
+                        const QDate storedExpiry = SqlDialect::dateFromStorage(q.value(2)).date();
+                        if (stored.size() < 2 || !storedExpiry.isValid())
                             continue;
+                        const bool expired = storedExpiry < today;
+                        const QDate expires = expired ? monthEnd(today) : storedExpiry;
+                        if (expired)
+                            moved << q.value(0);
                         const QChar letter = stored.at(stored.size() - 2);
                         if (letter < u'A' || letter > u'X')
                             continue; // no month in it
@@ -1373,6 +1382,10 @@ void reletterSampleOptions(DBase& db)
                         ids << q.value(0);
                     }
                 });
+    if (!moved.isEmpty())
+        db.Execute(QStringLiteral("UPDATE products SET expiration_date = ? WHERE id IN (%1)")
+                       .arg(QStringList(moved.size(), QStringLiteral("?")).join(u',')),
+                   QVariantList{db.dialect().toStorage(monthEnd(today).startOfDay(), ColumnType::Date)} + moved);
     if (ids.isEmpty())
         return;
     const QStringList marks(ids.size(), QStringLiteral("?"));
@@ -1551,7 +1564,7 @@ void ShiftSampleDates(DBase& db, const QDate& today)
             db.Execute(sql, params);
         }
     db.Execute(QStringLiteral("DROP TABLE sampleshift"));
-    reletterSampleOptions(db);
+    reletterSampleOptions(db, today);
 
     // The accrued interest of a month end counts its days from the bond's
     // last coupon, and moved by months the two lie a different number of

@@ -1180,13 +1180,21 @@ TEST_P(SampleShiftTest, AHistoryLeftToTheShiftIsTheHistorySavedAgainThere)
 
 TEST_P(SampleShiftTest, OptionsExpireInTheMonthTheirSymbolsSay)
 {
-    const ShiftCase cases[] = {
-        {"as made", sampleDate()},
-        {"a Sunday the 20th: the month before is proposed", QDate(2026, 12, 20)},
-        {"the 25th: its own month is proposed", QDate(2026, 12, 25)},
-        {"a whole number of years on", QDate(2007, 7, 5)},
+    // The office holds every option it has, so none has expired by today;
+    // of the month Option Expiration proposes one is held when that is
+    // today's (the month before has none left to expire).
+    const struct {
+        ShiftCase shift;
+        bool proposedHeld;
+    } cases[] = {
+        {{"as made", sampleDate()}, false},
+        {{"a Sunday the 20th: the month before is proposed", QDate(2026, 12, 20)}, false},
+        {{"a Monday the 21st: its own month is proposed", QDate(2026, 12, 21)}, true},
+        {{"the 25th: its own month is proposed", QDate(2026, 12, 25)}, true},
+        {{"a whole number of years on", QDate(2007, 7, 5)}, false},
+        {{"the first days of a month, before the sample's day", QDate(2027, 1, 3)}, false},
     };
-    for (const ShiftCase& c : cases) {
+    for (const auto& [c, proposedHeld] : cases) {
         SCOPED_TRACE(c.name);
         DBase::Transaction tx(db());
         ShiftSampleDates(db(), c.today);
@@ -1205,6 +1213,7 @@ TEST_P(SampleShiftTest, OptionsExpireInTheMonthTheirSymbolsSay)
             const QDate expiration = SqlDialect::dateFromStorage(option[2]).date();
             EXPECT_TRUE(trading::IsOptionMonth(symbol, expiration.month() - 1))
                 << symbol.toStdString() << " expires " << expiration.toString(Qt::ISODate).toStdString();
+            EXPECT_GE(expiration, c.today) << symbol.toStdString() << " is held past its expiry";
             if (trading::IsOptionMonth(symbol, proposed - 1))
                 heldAtTheProposed += db().scalar(QStringLiteral("SELECT COUNT(*) FROM trans WHERE prod_id = ? AND "
                                                                 "typeoftrans IN (0, 1, 3, 4, 5) AND transdate <= ?"),
@@ -1212,7 +1221,9 @@ TEST_P(SampleShiftTest, OptionsExpireInTheMonthTheirSymbolsSay)
                                          .toInt();
         }
         EXPECT_FALSE(options.isEmpty());
-        EXPECT_GT(heldAtTheProposed, 0) << "no option of the month Option Expiration proposes is held";
+        if (proposedHeld) {
+            EXPECT_GT(heldAtTheProposed, 0) << "no option of the month Option Expiration proposes is held";
+        }
         // Dropped, so that the next case shifts the office as generated.
     }
 }
