@@ -645,14 +645,24 @@ void Builder::products()
         p.typeCode = typeCode(p.type);
         const QDate maturity = m_last.addYears(2 + int(m_rng.bounded(20)));
         const bool callable = p.type == SecurityType::CorporateBond || p.type == SecurityType::MuniBond;
-        QVariant expiration;
-        if (bond)
+        QVariant expiration, payOn;
+        if (bond) {
             expiration = maturity.startOfDay();
-        else if (p.type == SecurityType::Option) {
-            // The first two expire in the month before the sample's day and in
-            // its own, so that the month Option Expiration proposes finds one.
+            // A bond pays its coupons on its maturity's day, every six months
+            // back from it: the next one after the sample's day is its "Pay on"
+            // date, whose month the income projection reads, as the accrued
+            // interest counts from the maturity's.
+            int periods = 0;
+            while (maturity.addMonths(-6 * (periods + 1)) > m_last)
+                ++periods;
+            payOn = maturity.addMonths(-6 * periods).startOfDay();
+        } else if (p.type == SecurityType::Option) {
+            // None has expired by the sample's day, which holds them all. The
+            // first two expire in its own month and the next, so that Option
+            // Expiration, proposing the month at hand from its third week on,
+            // finds one held.
             const int later = 2 + int(m_rng.bounded(6));
-            const QDate expires = monthEnd(m_last.addMonths(options < 2 ? options - 1 : later));
+            const QDate expires = monthEnd(m_last.addMonths(options < 2 ? options : later));
             ++options;
             expiration = expires.startOfDay();
             const qsizetype root = p.symbol.indexOf(u' ');
@@ -679,6 +689,7 @@ void Builder::products()
                      callable ? QVariant(maturity.addYears(-2).startOfDay()) : QVariant(),
                      callable ? QVariant::fromValue(Currency::fromUnits(101)) : QVariant(),
                      bond ? QVariant::fromValue(Currency::fromRaw((400 + 25 * qint64(m_rng.bounded(10))) * 100)) : QVariant(),
+                     payOn,
                      // Bonds pay their coupons twice a year (their interest is posted so); the
                      // code is the payment frequency's, not the payments a year (2 is "Weekly").
                      int(bond ? positions::PaymentFrequency::SemiAnnual : positions::PaymentFrequency::Quarterly),
@@ -695,7 +706,7 @@ void Builder::products()
          {QStringLiteral("id"), QStringLiteral("symbol"), QStringLiteral("secname"), QStringLiteral("upper_secname"),
           QStringLiteral("prod_cat_sectype"), QStringLiteral("prod_cat_asset"), QStringLiteral("expiration_date"),
           QStringLiteral("bnd_call_date"), QStringLiteral("bnd_call_price"), QStringLiteral("dividend"),
-          QStringLiteral("div_freq"), QStringLiteral("opt_shares_per_contract"), QStringLiteral("price"),
+          QStringLiteral("div_date"), QStringLiteral("div_freq"), QStringLiteral("opt_shares_per_contract"), QStringLiteral("price"),
           QStringLiteral("price_date"), QStringLiteral("beensplit"), QStringLiteral("factor"),
           QStringLiteral("rating1"), QStringLiteral("rating1_date"), QStringLiteral("risk_cat")},
          rows);
@@ -1338,19 +1349,26 @@ void insertIntoScratch(DBase& db, const QString& into, int width, const QList<QV
 
 /// Gives each option the month letter of its expiration date, which the
 /// shift moved: the second-to-last letter of its symbol, "A" to "L" for a
-/// call, "M" to "X" for a put, as Option Expiration reads it.
-void reletterSampleOptions(DBase& db)
+/// call, "M" to "X" for a put, as Option Expiration reads it. The office
+/// holds every option, so none may have expired by `today`: moved to the
+/// first days of a month, before the sample's day came round again, the
+/// options of the month before expire at the end of this one instead.
+void reletterSampleOptions(DBase& db, const QDate& today)
 {
     QString cases;
-    QVariantList params, ids;
+    QVariantList params, ids, moved;
     db.readRows(QStringLiteral("SELECT id, symbol, expiration_date FROM products WHERE expiration_date IS NOT NULL "
                                "AND prod_cat_sectype IN (SELECT idx FROM choices WHERE tag = ? AND Map = ?)"),
                 {QStringLiteral("prodtypes"), int(SecurityType::Option)}, [&](QSqlQuery& q) {
                     while (q.next()) {
                         const QString stored = q.value(1).toString();
-                        const QDate expires = SqlDialect::dateFromStorage(q.value(2)).date();
-                        if (stored.size() < 2 || !expires.isValid())
+                        const QDate storedExpiry = SqlDialect::dateFromStorage(q.value(2)).date();
+                        if (stored.size() < 2 || !storedExpiry.isValid())
                             continue;
+                        const bool expired = storedExpiry < today;
+                        const QDate expires = expired ? monthEnd(today) : storedExpiry;
+                        if (expired)
+                            moved << q.value(0);
                         const QChar letter = stored.at(stored.size() - 2);
                         if (letter < u'A' || letter > u'X')
                             continue; // no month in it
@@ -1364,6 +1382,10 @@ void reletterSampleOptions(DBase& db)
                         ids << q.value(0);
                     }
                 });
+    if (!moved.isEmpty())
+        db.Execute(QStringLiteral("UPDATE products SET expiration_date = ? WHERE id IN (%1)")
+                       .arg(QStringList(moved.size(), QStringLiteral("?")).join(u',')),
+                   QVariantList{db.dialect().toStorage(monthEnd(today).startOfDay(), ColumnType::Date)} + moved);
     if (ids.isEmpty())
         return;
     const QStringList marks(ids.size(), QStringLiteral("?"));
@@ -1542,7 +1564,7 @@ void ShiftSampleDates(DBase& db, const QDate& today)
             db.Execute(sql, params);
         }
     db.Execute(QStringLiteral("DROP TABLE sampleshift"));
-    reletterSampleOptions(db);
+    reletterSampleOptions(db, today);
 
     // The accrued interest of a month end counts its days from the bond's
     // last coupon, and moved by months the two lie a different number of

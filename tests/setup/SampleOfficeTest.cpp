@@ -22,7 +22,9 @@
 #include "foundation/Options.h"
 #include "foundation/CodeLists.h"
 #include "performance/BalanceSave.h"
+#include "positions/EngineRecords.h"
 #include "positions/GetPortData.h"
+#include "positions/LotValuation.h"
 #include "positions/PortfolioCalc.h"
 #include "records/ProductFields.h"
 #include "shell/RecordAccess.h"
@@ -1178,13 +1180,21 @@ TEST_P(SampleShiftTest, AHistoryLeftToTheShiftIsTheHistorySavedAgainThere)
 
 TEST_P(SampleShiftTest, OptionsExpireInTheMonthTheirSymbolsSay)
 {
-    const ShiftCase cases[] = {
-        {"as made", sampleDate()},
-        {"a Sunday the 20th: the month before is proposed", QDate(2026, 12, 20)},
-        {"the 25th: its own month is proposed", QDate(2026, 12, 25)},
-        {"a whole number of years on", QDate(2007, 7, 5)},
+    // The office holds every option it has, so none has expired by today;
+    // of the month Option Expiration proposes one is held when that is
+    // today's (the month before has none left to expire).
+    const struct {
+        ShiftCase shift;
+        bool proposedHeld;
+    } cases[] = {
+        {{"as made", sampleDate()}, false},
+        {{"a Sunday the 20th: the month before is proposed", QDate(2026, 12, 20)}, false},
+        {{"a Monday the 21st: its own month is proposed", QDate(2026, 12, 21)}, true},
+        {{"the 25th: its own month is proposed", QDate(2026, 12, 25)}, true},
+        {{"a whole number of years on", QDate(2007, 7, 5)}, false},
+        {{"the first days of a month, before the sample's day", QDate(2027, 1, 3)}, false},
     };
-    for (const ShiftCase& c : cases) {
+    for (const auto& [c, proposedHeld] : cases) {
         SCOPED_TRACE(c.name);
         DBase::Transaction tx(db());
         ShiftSampleDates(db(), c.today);
@@ -1203,6 +1213,7 @@ TEST_P(SampleShiftTest, OptionsExpireInTheMonthTheirSymbolsSay)
             const QDate expiration = SqlDialect::dateFromStorage(option[2]).date();
             EXPECT_TRUE(trading::IsOptionMonth(symbol, expiration.month() - 1))
                 << symbol.toStdString() << " expires " << expiration.toString(Qt::ISODate).toStdString();
+            EXPECT_GE(expiration, c.today) << symbol.toStdString() << " is held past its expiry";
             if (trading::IsOptionMonth(symbol, proposed - 1))
                 heldAtTheProposed += db().scalar(QStringLiteral("SELECT COUNT(*) FROM trans WHERE prod_id = ? AND "
                                                                 "typeoftrans IN (0, 1, 3, 4, 5) AND transdate <= ?"),
@@ -1210,9 +1221,62 @@ TEST_P(SampleShiftTest, OptionsExpireInTheMonthTheirSymbolsSay)
                                          .toInt();
         }
         EXPECT_FALSE(options.isEmpty());
-        EXPECT_GT(heldAtTheProposed, 0) << "no option of the month Option Expiration proposes is held";
+        if (proposedHeld) {
+            EXPECT_GT(heldAtTheProposed, 0) << "no option of the month Option Expiration proposes is held";
+        }
         // Dropped, so that the next case shifts the office as generated.
     }
+}
+
+TEST_P(SampleShiftTest, ABondsCouponsFallInTheMonthsItsInterestAccruesFrom)
+{
+    const QDate today(2026, 12, 21);
+    ShiftSampleDates(db(), today);
+    int bonds = 0;
+    db().readRows(QStringLiteral("SELECT p.symbol, p.expiration_date, p.div_date, p.dividend, p.div_freq, c.Map "
+                                 "FROM products p JOIN choices c ON c.tag = 'prodtypes' AND c.idx = p.prod_cat_sectype "
+                                 "WHERE c.Map IN (?, ?, ?)"),
+                  {int(trading::SecurityType::CorporateBond), int(trading::SecurityType::MuniBond),
+                   int(trading::SecurityType::Treasury)},
+                  [&](QSqlQuery& q) {
+                      while (q.next()) {
+                          ++bonds;
+                          const std::string symbol = q.value(0).toString().toStdString();
+                          positions::Product p;
+                          p.expiration_date = SqlDialect::dateFromStorage(q.value(1)).date();
+                          p.div_date = SqlDialect::dateFromStorage(q.value(2)).date();
+                          p.dividend = money(q.value(3));
+                          p.div_freq = q.value(4).toInt();
+                          const QDate maturity = p.expiration_date;
+                          ASSERT_TRUE(maturity.isValid()) << symbol;
+                          EXPECT_GT(maturity, today) << symbol;
+                          // The coupon a bond of that maturity paid last, by hand.
+                          QDate coupon = maturity;
+                          for (int n = 1; coupon > today; ++n)
+                              coupon = maturity.addMonths(-6 * n);
+                          EXPECT_EQ(p.div_date.day(), maturity.day()) << symbol;
+                          EXPECT_EQ(p.div_date.month() % 6, maturity.month() % 6) << symbol;
+                          const auto type = trading::SecurityType(q.value(5).toInt());
+                          const auto semiAnnual = positions::PaymentFrequency::SemiAnnual;
+                          const Price byHand = type == trading::SecurityType::Treasury
+                              ? Price::fromDouble(p.dividend->toDouble() / 2 * coupon.daysTo(today) / 182.5)
+                              : Price::fromDouble(p.dividend->toDouble() / 2 * (today.day() - coupon.day()
+                                                   + 30 * ((today.year() - coupon.year()) * 12 + today.month()
+                                                           - coupon.month())) / 180.0);
+                          EXPECT_NEAR(positions::CalcAccruedIncome(p.div_date, today, *p.dividend, semiAnnual, type).toDouble(),
+                                      byHand.toDouble(), 0.0001)
+                              << symbol << " last paid " << coupon.toString(Qt::ISODate).toStdString();
+                          trading::Transaction lot;
+                          lot.fQuanOnHand = 1000;
+                          lot.fCurrMortFactor = 1.0;
+                          positions::ProjectMonthlyIncome(lot, p, today);
+                          for (int m = 0; m < 12; ++m)
+                              EXPECT_EQ(!lot.afIncome[size_t(m)].isZero(), (m + 1) % 6 == coupon.month() % 6)
+                                  << symbol << " month " << m + 1 << ", coupons in month "
+                                  << coupon.month();
+                      }
+                  });
+    EXPECT_GT(bonds, 0);
 }
 
 TEST(SampleShift, MonthsKeepMonthEndsAndClampDays)
