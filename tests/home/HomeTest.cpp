@@ -234,6 +234,31 @@ TEST_P(HomeTest, TheHomeWindowOfMultipleWindowModeShowsItsHeadingWhole)
     }
 }
 
+// A page narrower than its heading (a small main window, windows tiled
+// side by side) sets the heading smaller, so it still reads whole; it was
+// cut at its start ("ties for Monday, ...").
+TEST_P(HomeTest, ANarrowPageShowsItsDateHeadingWhole)
+{
+    Home* home = open();
+    const QString heading = "Activities for " + FormatLongDate(Today);
+    ASSERT_EQ(home->lblDate->text(), heading);
+    const QFont designed = home->lblDate->font();
+    const int hint = home->minimumSizeHint().width();
+    ASSERT_LT(400, hint) << "the heading needs more than the narrow widths below";
+    for (const int width : {hint - 60, 500, 400}) {
+        SCOPED_TRACE(width);
+        home->resize(width, 400);
+        EXPECT_EQ(home->lblDate->text(), heading);
+        const int text = home->lblDate->fontMetrics().horizontalAdvance(heading);
+        EXPECT_LE(text, home->lblDate->contentsRect().width()) << "in a heading of " << home->lblDate->width();
+        EXPECT_GE(home->lblDate->geometry().left(), 0);
+        EXPECT_LT(home->lblDate->font().pointSizeF(), designed.pointSizeF());
+        EXPECT_EQ(home->minimumSizeHint().width(), hint) << "the window's need stays the designed heading's";
+    }
+    home->resize(980, 560);
+    EXPECT_EQ(home->lblDate->font().pointSizeF(), designed.pointSizeF()) << "wide again, the heading is as designed";
+}
+
 TEST_P(HomeTest, TheHeadingAndTheNotebookFollowThePlannerRight)
 {
     struct Case {

@@ -53,6 +53,11 @@ namespace {
 
 constexpr int NewsMinuteMs = 60000;
 
+/// The date heading's size as designed; a narrow page sets it smaller.
+constexpr double HeadingPoints = 11.25;
+/// The least size the heading is set in to show whole.
+constexpr double LeastHeadingPoints = 6.0;
+
 /// The date heading's and the panel heading's typeface, as designed.
 QFont headingFont(double points)
 {
@@ -162,7 +167,7 @@ Home::Home(HomeServices services, QWidget* parent)
     lblDate = new QLabel(picDate);
     lblDate->setObjectName(QStringLiteral("lblDate"));
     lblDate->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    lblDate->setFont(headingFont(11.25));
+    lblDate->setFont(headingFont(HeadingPoints));
     lblDate->setStyleSheet(QStringLiteral("color: #404040;"));
     Line1 = new QFrame(picDate);
     Line1->setObjectName(QStringLiteral("Line1"));
@@ -328,6 +333,7 @@ void Home::DoToday()
     // A page left open over midnight lists the new day's items under the new day.
     if (const QString shown = heading(); lblDate->text() != shown) {
         lblDate->setText(shown);
+        fitHeading();
         updateGeometry();
     }
     const TodayRow* before = currentRow();
@@ -1224,9 +1230,32 @@ QSize Home::minimumSizeHint() const
 {
     // The heading's panel takes four sevenths of the width (three without the
     // planner) and the heading that panel less its margins (see layoutView).
-    const int panel = lblDate->sizeHint().width() + pixelsFromTwips(570) + pixelsFromTwips(240);
+    // The heading counts in its designed size, whatever a narrow page set.
+    const QMargins margins = lblDate->contentsMargins();
+    const int heading = QFontMetrics(headingFont(HeadingPoints))
+                            .boundingRect(QRect(0, 0, QWIDGETSIZE_MAX, QWIDGETSIZE_MAX), int(lblDate->alignment()), lblDate->text())
+                            .width()
+                        + margins.left() + margins.right() + 2 * lblDate->margin();
+    const int panel = heading + pixelsFromTwips(570) + pixelsFromTwips(240);
     const int sevenths = planner() ? 4 : 3;
     return QSize((panel * 7 + sevenths - 1) / sevenths, 0);
+}
+
+void Home::fitHeading()
+{
+    // A page narrower than the heading's need (a small main window, tiled
+    // windows) sets the heading smaller rather than cut it: right-aligned, it
+    // lost its beginning ("ties for Monday, ...").
+    const QString text = lblDate->text();
+    const int room = lblDate->contentsRect().width();
+    double points = HeadingPoints;
+    QFont font = headingFont(points);
+    while (points > LeastHeadingPoints && QFontMetrics(font).horizontalAdvance(text) > room) {
+        points -= 0.25;
+        font = headingFont(points);
+    }
+    if (lblDate->font() != font)
+        lblDate->setFont(font);
 }
 
 void Home::layoutView()
@@ -1243,6 +1272,7 @@ void Home::layoutView()
     lblBackGround->lower();
     const int dateWidth = std::max(panelWidth - pixelsFromTwips(570) - pixelsFromTwips(240), 1);
     lblDate->setGeometry(panelWidth - dateWidth - pixelsFromTwips(240), pixelsFromTwips(90), dateWidth, pixelsFromTwips(285));
+    fitHeading();
     const int lineLeft = pixelsFromTwips(480);
     Line1->setGeometry(lineLeft, pixelsFromTwips(360), std::max(lblDate->geometry().right() - lineLeft, 1), 2);
     const int gridLeft = pixelsFromTwips(450);

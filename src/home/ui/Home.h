@@ -183,6 +183,8 @@ private:
     /// Shows the items of a feed that arrived after the rebuild.
     void newsArrived(int first, int count);
     void layoutView();
+    /// Sets the heading in the largest size up to its designed one that shows it whole.
+    void fitHeading();
     void selectRow(int row);
     /// Selects the row of item `key` (a message with `message`), else the first item.
     void selectKey(const QString& key, bool message = false);
