@@ -312,6 +312,8 @@ TEST_P(HomeTest, TheCommandsFollowTheSelectedRow)
     m_options->SaveOption(21, "Options", 0);
     message("About nobody");
     message("About Smith", 7, 1, 5);
+    // Deleting a contact leaves the messages about it.
+    message("About a contact deleted since", 999, 1, 3);
     const int project = add({.start = at(9), .text = "for a project"});
     db().Execute("INSERT INTO files (id, accnum, title, intype) VALUES (40, 'P-1', 'Plan', 1)");
     db().Execute("UPDATE reminder SET accid = 40 WHERE id = ?", {project});
@@ -335,6 +337,10 @@ TEST_P(HomeTest, TheCommandsFollowTheSelectedRow)
         {"a message without a contact", "About nobody", {"Edit", "Completed"}},
         {"a message about a contact", "Smith - About Smith",
          {"Edit", "Completed", "Goto", "BusinessCard", "ChangetoCorrespondence"}},
+        // Its contact gone, a message reads and acts as one about nobody: the
+        // row began " - ", and Go To, Card and Change to History only said the
+        // contact could not be found (the history editor after it was filled in).
+        {"a message about a deleted contact", "About a contact deleted since", {"Edit", "Completed"}},
         {"an activity with a project, no contact", "09:00 AM : (P) P-1 - for a project",
          {"Edit", "Completed", "Delete", "CycleOneDay", "BillTime", "GotoProject", "emailtext"}},
         {"an attachment while mail goes through links", "11:00 AM : Smith - with a file",
