@@ -27,6 +27,7 @@
 #include <QScopeGuard>
 #include <QScrollBar>
 #include <QMenu>
+#include <QMessageBox>
 #include <QTableView>
 #include <QTest>
 #include <QToolBar>
@@ -644,6 +645,32 @@ TEST_P(HomeTest, TheNewsTimerRefreshesInPlaceEveryDelay)
         EXPECT_EQ(texts().mid(newsRow), (QStringList{"", "News", "New"})) << c.name;
         EXPECT_EQ(home->Timer1->interval(), 60000) << c.name;
     }
+}
+
+// A feed that cannot be reached says so in a message box at each read: a
+// refresh falling due while such a box (or any dialog) is up waits until it
+// is closed, so a page left open never piles one box on another.
+TEST_P(HomeTest, TheNewsTimerWaitsWhileAMessageBoxIsUp)
+{
+    message("Hi");
+    m_news.feeds = {{.title = "News", .numberToShow = 1, .items = {{"Old", "o"}}}};
+    Home* home = open(1);
+    const int reads = m_news.reads;
+    const int newsRow = home->todayList().newsRow();
+    m_news.feeds = {{.title = "News", .numberToShow = 1, .items = {{"New", "n"}}}};
+    QMessageBox box(QMessageBox::Critical, "Tavrell", "Connection refused", QMessageBox::Ok, m_window.get());
+    box.setWindowModality(Qt::ApplicationModal);
+    box.show();
+    ASSERT_EQ(QApplication::activeModalWidget(), &box);
+    for (int i = 0; i < 3; ++i)
+        home->newsTick();
+    EXPECT_EQ(m_news.reads, reads) << "no feed read behind the box";
+    EXPECT_EQ(texts().mid(newsRow), (QStringList{"", "News", "Old"}));
+    QTest::keyClick(&box, Qt::Key_Escape);
+    ASSERT_EQ(QApplication::activeModalWidget(), nullptr);
+    home->newsTick();
+    EXPECT_EQ(m_news.reads, reads + 1) << "the first minute after the box closed reads again";
+    EXPECT_EQ(texts().mid(newsRow), (QStringList{"", "News", "New"}));
 }
 
 TEST_P(HomeTest, KeysAreComparedExactly)

@@ -368,6 +368,11 @@ void Home::DoToday()
 
 void Home::newsTick()
 {
+    // A refresh due while a dialog or a message box is up waits for it to
+    // close: a feed that cannot be reached tells so in a box at each read,
+    // and a page left open stacked a box over the last one every delay.
+    if (QApplication::activeModalWidget())
+        return;
     if (!m_ticker.tick(m_list.newsRow() != 0, m_loading))
         return;
     const TodaySettings s = settings();
