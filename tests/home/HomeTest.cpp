@@ -409,6 +409,38 @@ TEST_P(HomeTest, F5RebuildsAndHomeAndEndGoToTheFirstAndLastItem)
     (void)home;
 }
 
+// Shift+End and Shift+Home extend the selection, so the keyboard alone can
+// take every item from one to the end (to delete or complete them at once);
+// they selected the last or the first item alone, and Delete then asked
+// about the selection and deleted that one.
+TEST_P(HomeTest, ShiftWithHomeOrEndExtendsTheSelection)
+{
+    message("First");
+    for (int i = 0; i < 5; ++i)
+        add({.start = QDateTime(Today, QTime(8 + i, 0)), .text = QString("call %1").arg(i)});
+    Home* home = open();
+    const auto selected = [home] {
+        QStringList out;
+        for (const QModelIndex& index : home->gridToday->selectionModel()->selectedRows())
+            out << index.siblingAtColumn(TodayModel::Text).data().toString();
+        out.sort();
+        return out;
+    };
+    const QString from = "09:00 AM : call 1";
+    click(rowOf(from));
+    home->gridToday->setFocus();
+    QTest::keyClick(home->gridToday, Qt::Key_End, Qt::ShiftModifier);
+    EXPECT_EQ(selected(), (QStringList{from, "10:00 AM : call 2", "11:00 AM : call 3", "12:00 PM : call 4"}));
+    click(rowOf(from));
+    QTest::keyClick(home->gridToday, Qt::Key_Home, Qt::ShiftModifier);
+    const QStringList upward = selected();
+    EXPECT_TRUE(upward.contains("First") && upward.contains("08:00 AM : call 0") && upward.contains(from))
+        << upward.join(" | ").toStdString();
+    EXPECT_FALSE(upward.contains("10:00 AM : call 2"));
+    key(Qt::Key_End);
+    EXPECT_EQ(selected(), QStringList{"12:00 PM : call 4"}) << "End alone still goes to the last item";
+}
+
 // Home over a list longer than the page shows its top, the first heading
 // with the first item: it scrolled the item to the top edge, so the
 // "Messages" heading above it stayed out of sight.

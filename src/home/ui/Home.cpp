@@ -1128,7 +1128,7 @@ void Home::ChangeToHistory()
 
 // ---- keys and pointer ----------------------------------------------------------------------------
 
-void Home::keyReleased(int key)
+void Home::keyReleased(int key, Qt::KeyboardModifiers modifiers)
 {
     switch (key) {
     case Qt::Key_Delete:
@@ -1149,7 +1149,20 @@ void Home::keyReleased(int key)
                 break;
             }
         }
-        if (found >= 0) {
+        const QModelIndex from = gridToday->currentIndex();
+        if (found >= 0 && modifiers.testFlag(Qt::ShiftModifier) && from.isValid()) {
+            // With Shift the selection runs from the current row to that
+            // item, as in any list, for Delete or Complete to take at once;
+            // the key alone dropped the range for that one row.
+            const QModelIndex to = m_model->index(found, TodayModel::Text);
+            const int top = std::min(from.row(), found);
+            const int bottom = std::max(from.row(), found);
+            gridToday->selectionModel()->select(
+                QItemSelection(m_model->index(top, 0), m_model->index(bottom, m_model->columnCount() - 1)),
+                QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+            gridToday->selectionModel()->setCurrentIndex(to, QItemSelectionModel::NoUpdate);
+            gridToday->scrollTo(to);
+        } else if (found >= 0) {
             selectRow(found);
             // Only headings stand above the first item: the list shows from its top, heading and all.
             if (key == Qt::Key_Home)
@@ -1173,7 +1186,8 @@ bool Home::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched == gridToday) {
         if (homeListKeyEvent(
-                event, [this] { tbEdit(); }, [this] { DoToday(); }, [this](int key) { keyReleased(key); }))
+                event, [this] { tbEdit(); }, [this] { DoToday(); },
+                [this](int key, Qt::KeyboardModifiers modifiers) { keyReleased(key, modifiers); }))
             return true;
         // The menu key opens the action menu beside the selected
         // row, as the right button does, so the keyboard alone reaches it.

@@ -196,7 +196,7 @@ private:
     void showActionMenu(const QPoint& globalPos);
     /// Runs a user's command; a failure is told, never thrown.
     void userAction(const std::function<void()>& action);
-    void keyReleased(int key);
+    void keyReleased(int key, Qt::KeyboardModifiers modifiers);
     /// The wizard's item at the end of the first action menu.
     void addBusDevItem(shell::ActionMenus& menus);
     void changeToHistoryOfMessage(const TodayRow& row, int index);

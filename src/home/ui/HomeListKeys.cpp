@@ -5,7 +5,7 @@
 namespace tavrell::home {
 
 bool homeListKeyEvent(QEvent* event, const std::function<void()>& enter, const std::function<void()>& today,
-                      const std::function<void(int)>& released)
+                      const std::function<void(int key, Qt::KeyboardModifiers modifiers)>& released)
 {
     switch (event->type()) {
     case QEvent::KeyPress: {
@@ -24,7 +24,7 @@ bool homeListKeyEvent(QEvent* event, const std::function<void()>& enter, const s
     case QEvent::KeyRelease: {
         auto* key = static_cast<QKeyEvent*>(event);
         if (!key->isAutoRepeat())
-            released(key->key());
+            released(key->key(), key->modifiers());
         break;
     }
     default: break;
