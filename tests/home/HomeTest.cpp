@@ -432,7 +432,9 @@ TEST_P(HomeTest, ShiftWithHomeOrEndExtendsTheSelection)
     QTest::keyClick(home->gridToday, Qt::Key_End, Qt::ShiftModifier);
     EXPECT_EQ(selected(), (QStringList{from, "10:00 AM : call 2", "11:00 AM : call 3", "12:00 PM : call 4"}));
     click(rowOf(from));
-    QTest::keyClick(home->gridToday, Qt::Key_Home, Qt::ShiftModifier);
+    // A quick hand lets Shift go before the key comes up.
+    QTest::keyPress(home->gridToday, Qt::Key_Home, Qt::ShiftModifier);
+    QTest::keyRelease(home->gridToday, Qt::Key_Home);
     const QStringList upward = selected();
     EXPECT_TRUE(upward.contains("First") && upward.contains("08:00 AM : call 0") && upward.contains(from))
         << upward.join(" | ").toStdString();
