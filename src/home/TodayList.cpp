@@ -246,7 +246,7 @@ void TodayList::insertRows(int at, const QList<TodayRow>& rows)
 QList<TodayMessage> ReadTodayMessages(DBase& db, int userId)
 {
     const QString when = SqlDialect::identifier(QStringLiteral("when"));
-    const QString sql = QStringLiteral("SELECT m.id, m.clientid, m.%1, m.whofrom, m.message, c.Name "
+    const QString sql = QStringLiteral("SELECT m.id, m.clientid, m.%1, m.whofrom, m.message, c.Name, c.id "
                                        "FROM message m LEFT JOIN clients c ON c.id = m.clientid "
                                        "WHERE m.%2 = ? ORDER BY m.%1 ASC, m.id ASC")
                             .arg(when, SqlDialect::identifier(QStringLiteral("to")));
@@ -255,7 +255,8 @@ QList<TodayMessage> ReadTodayMessages(DBase& db, int userId)
         while (q.next()) {
             TodayMessage m;
             m.message.id = q.value(0).toInt();
-            m.message.clientId = q.value(1).toInt();
+            // A contact deleted since (its messages stay) leaves a message about nobody.
+            m.message.clientId = q.value(6).isNull() ? 0 : q.value(1).toInt();
             m.message.sent = q.value(2).toDateTime();
             m.message.whoFrom = q.value(3).toString();
             m.message.text = q.value(4).toString();

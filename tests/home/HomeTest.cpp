@@ -27,6 +27,7 @@
 #include <QScopeGuard>
 #include <QScrollBar>
 #include <QMenu>
+#include <QMessageBox>
 #include <QTableView>
 #include <QTest>
 #include <QToolBar>
@@ -234,6 +235,31 @@ TEST_P(HomeTest, TheHomeWindowOfMultipleWindowModeShowsItsHeadingWhole)
     }
 }
 
+// A page narrower than its heading (a small main window, windows tiled
+// side by side) sets the heading smaller, so it still reads whole; it was
+// cut at its start ("ties for Monday, ...").
+TEST_P(HomeTest, ANarrowPageShowsItsDateHeadingWhole)
+{
+    Home* home = open();
+    const QString heading = "Activities for " + FormatLongDate(Today);
+    ASSERT_EQ(home->lblDate->text(), heading);
+    const QFont designed = home->lblDate->font();
+    const int hint = home->minimumSizeHint().width();
+    ASSERT_LT(400, hint) << "the heading needs more than the narrow widths below";
+    for (const int width : {hint - 60, 500, 400}) {
+        SCOPED_TRACE(width);
+        home->resize(width, 400);
+        EXPECT_EQ(home->lblDate->text(), heading);
+        const int text = home->lblDate->fontMetrics().horizontalAdvance(heading);
+        EXPECT_LE(text, home->lblDate->contentsRect().width()) << "in a heading of " << home->lblDate->width();
+        EXPECT_GE(home->lblDate->geometry().left(), 0);
+        EXPECT_LT(home->lblDate->font().pointSizeF(), designed.pointSizeF());
+        EXPECT_EQ(home->minimumSizeHint().width(), hint) << "the window's need stays the designed heading's";
+    }
+    home->resize(980, 560);
+    EXPECT_EQ(home->lblDate->font().pointSizeF(), designed.pointSizeF()) << "wide again, the heading is as designed";
+}
+
 TEST_P(HomeTest, TheHeadingAndTheNotebookFollowThePlannerRight)
 {
     struct Case {
@@ -287,6 +313,8 @@ TEST_P(HomeTest, TheCommandsFollowTheSelectedRow)
     m_options->SaveOption(21, "Options", 0);
     message("About nobody");
     message("About Smith", 7, 1, 5);
+    // Deleting a contact leaves the messages about it.
+    message("About a contact deleted since", 999, 1, 3);
     const int project = add({.start = at(9), .text = "for a project"});
     db().Execute("INSERT INTO files (id, accnum, title, intype) VALUES (40, 'P-1', 'Plan', 1)");
     db().Execute("UPDATE reminder SET accid = 40 WHERE id = ?", {project});
@@ -310,6 +338,10 @@ TEST_P(HomeTest, TheCommandsFollowTheSelectedRow)
         {"a message without a contact", "About nobody", {"Edit", "Completed"}},
         {"a message about a contact", "Smith - About Smith",
          {"Edit", "Completed", "Goto", "BusinessCard", "ChangetoCorrespondence"}},
+        // Its contact gone, a message reads and acts as one about nobody: the
+        // row began " - ", and Go To, Card and Change to History only said the
+        // contact could not be found (the history editor after it was filled in).
+        {"a message about a deleted contact", "About a contact deleted since", {"Edit", "Completed"}},
         {"an activity with a project, no contact", "09:00 AM : (P) P-1 - for a project",
          {"Edit", "Completed", "Delete", "CycleOneDay", "BillTime", "GotoProject", "emailtext"}},
         {"an attachment while mail goes through links", "11:00 AM : Smith - with a file",
@@ -375,6 +407,40 @@ TEST_P(HomeTest, F5RebuildsAndHomeAndEndGoToTheFirstAndLastItem)
     key(Qt::Key_End);
     EXPECT_EQ(currentRow(), rowOf("zz added"));
     (void)home;
+}
+
+// Shift+End and Shift+Home extend the selection, so the keyboard alone can
+// take every item from one to the end (to delete or complete them at once);
+// they selected the last or the first item alone, and Delete then asked
+// about the selection and deleted that one.
+TEST_P(HomeTest, ShiftWithHomeOrEndExtendsTheSelection)
+{
+    message("First");
+    for (int i = 0; i < 5; ++i)
+        add({.start = QDateTime(Today, QTime(8 + i, 0)), .text = QString("call %1").arg(i)});
+    Home* home = open();
+    const auto selected = [home] {
+        QStringList out;
+        for (const QModelIndex& index : home->gridToday->selectionModel()->selectedRows())
+            out << index.siblingAtColumn(TodayModel::Text).data().toString();
+        out.sort();
+        return out;
+    };
+    const QString from = "09:00 AM : call 1";
+    click(rowOf(from));
+    home->gridToday->setFocus();
+    QTest::keyClick(home->gridToday, Qt::Key_End, Qt::ShiftModifier);
+    EXPECT_EQ(selected(), (QStringList{from, "10:00 AM : call 2", "11:00 AM : call 3", "12:00 PM : call 4"}));
+    click(rowOf(from));
+    // A quick hand lets Shift go before the key comes up.
+    QTest::keyPress(home->gridToday, Qt::Key_Home, Qt::ShiftModifier);
+    QTest::keyRelease(home->gridToday, Qt::Key_Home);
+    const QStringList upward = selected();
+    EXPECT_TRUE(upward.contains("First") && upward.contains("08:00 AM : call 0") && upward.contains(from))
+        << upward.join(" | ").toStdString();
+    EXPECT_FALSE(upward.contains("10:00 AM : call 2"));
+    key(Qt::Key_End);
+    EXPECT_EQ(selected(), QStringList{"12:00 PM : call 4"}) << "End alone still goes to the last item";
 }
 
 // Home over a list longer than the page shows its top, the first heading
@@ -613,6 +679,32 @@ TEST_P(HomeTest, TheNewsTimerRefreshesInPlaceEveryDelay)
         EXPECT_EQ(texts().mid(newsRow), (QStringList{"", "News", "New"})) << c.name;
         EXPECT_EQ(home->Timer1->interval(), 60000) << c.name;
     }
+}
+
+// A feed that cannot be reached says so in a message box at each read: a
+// refresh falling due while such a box (or any dialog) is up waits until it
+// is closed, so a page left open never piles one box on another.
+TEST_P(HomeTest, TheNewsTimerWaitsWhileAMessageBoxIsUp)
+{
+    message("Hi");
+    m_news.feeds = {{.title = "News", .numberToShow = 1, .items = {{"Old", "o"}}}};
+    Home* home = open(1);
+    const int reads = m_news.reads;
+    const int newsRow = home->todayList().newsRow();
+    m_news.feeds = {{.title = "News", .numberToShow = 1, .items = {{"New", "n"}}}};
+    QMessageBox box(QMessageBox::Critical, "Tavrell", "Connection refused", QMessageBox::Ok, m_window.get());
+    box.setWindowModality(Qt::ApplicationModal);
+    box.show();
+    ASSERT_EQ(QApplication::activeModalWidget(), &box);
+    for (int i = 0; i < 3; ++i)
+        home->newsTick();
+    EXPECT_EQ(m_news.reads, reads) << "no feed read behind the box";
+    EXPECT_EQ(texts().mid(newsRow), (QStringList{"", "News", "Old"}));
+    QTest::keyClick(&box, Qt::Key_Escape);
+    ASSERT_EQ(QApplication::activeModalWidget(), nullptr);
+    home->newsTick();
+    EXPECT_EQ(m_news.reads, reads + 1) << "the first minute after the box closed reads again";
+    EXPECT_EQ(texts().mid(newsRow), (QStringList{"", "News", "New"}));
 }
 
 TEST_P(HomeTest, KeysAreComparedExactly)

@@ -259,7 +259,7 @@ bool AddressBookPanel::eventFilter(QObject* watched, QEvent* event)
                     if (m_services.rebuildToday)
                         m_services.rebuildToday();
                 },
-                [this](int key) { addressKeyReleased(key); }))
+                [this](int key, Qt::KeyboardModifiers) { addressKeyReleased(key); }))
             return true;
     } else if (watched == gridAddrBook->viewport()) {
         // The right button picks the row under it; its release shows the contact's card.

@@ -53,6 +53,11 @@ namespace {
 
 constexpr int NewsMinuteMs = 60000;
 
+/// The date heading's size as designed; a narrow page sets it smaller.
+constexpr double HeadingPoints = 11.25;
+/// The least size the heading is set in to show whole.
+constexpr double LeastHeadingPoints = 6.0;
+
 /// The date heading's and the panel heading's typeface, as designed.
 QFont headingFont(double points)
 {
@@ -162,7 +167,7 @@ Home::Home(HomeServices services, QWidget* parent)
     lblDate = new QLabel(picDate);
     lblDate->setObjectName(QStringLiteral("lblDate"));
     lblDate->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    lblDate->setFont(headingFont(11.25));
+    lblDate->setFont(headingFont(HeadingPoints));
     lblDate->setStyleSheet(QStringLiteral("color: #404040;"));
     Line1 = new QFrame(picDate);
     Line1->setObjectName(QStringLiteral("Line1"));
@@ -328,6 +333,7 @@ void Home::DoToday()
     // A page left open over midnight lists the new day's items under the new day.
     if (const QString shown = heading(); lblDate->text() != shown) {
         lblDate->setText(shown);
+        fitHeading();
         updateGeometry();
     }
     const TodayRow* before = currentRow();
@@ -362,6 +368,11 @@ void Home::DoToday()
 
 void Home::newsTick()
 {
+    // A refresh due while a dialog or a message box is up waits for it to
+    // close: a feed that cannot be reached tells so in a box at each read,
+    // and a page left open stacked a box over the last one every delay.
+    if (QApplication::activeModalWidget())
+        return;
     if (!m_ticker.tick(m_list.newsRow() != 0, m_loading))
         return;
     const TodaySettings s = settings();
@@ -1117,7 +1128,7 @@ void Home::ChangeToHistory()
 
 // ---- keys and pointer ----------------------------------------------------------------------------
 
-void Home::keyReleased(int key)
+void Home::keyReleased(int key, Qt::KeyboardModifiers modifiers)
 {
     switch (key) {
     case Qt::Key_Delete:
@@ -1138,7 +1149,20 @@ void Home::keyReleased(int key)
                 break;
             }
         }
-        if (found >= 0) {
+        const QModelIndex from = gridToday->currentIndex();
+        if (found >= 0 && modifiers.testFlag(Qt::ShiftModifier) && from.isValid()) {
+            // With Shift the selection runs from the current row to that
+            // item, as in any list, for Delete or Complete to take at once;
+            // the key alone dropped the range for that one row.
+            const QModelIndex to = m_model->index(found, TodayModel::Text);
+            const int top = std::min(from.row(), found);
+            const int bottom = std::max(from.row(), found);
+            gridToday->selectionModel()->select(
+                QItemSelection(m_model->index(top, 0), m_model->index(bottom, m_model->columnCount() - 1)),
+                QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+            gridToday->selectionModel()->setCurrentIndex(to, QItemSelectionModel::NoUpdate);
+            gridToday->scrollTo(to);
+        } else if (found >= 0) {
             selectRow(found);
             // Only headings stand above the first item: the list shows from its top, heading and all.
             if (key == Qt::Key_Home)
@@ -1162,7 +1186,8 @@ bool Home::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched == gridToday) {
         if (homeListKeyEvent(
-                event, [this] { tbEdit(); }, [this] { DoToday(); }, [this](int key) { keyReleased(key); }))
+                event, [this] { tbEdit(); }, [this] { DoToday(); },
+                [this](int key, Qt::KeyboardModifiers modifiers) { keyReleased(key, modifiers); }))
             return true;
         // The menu key opens the action menu beside the selected
         // row, as the right button does, so the keyboard alone reaches it.
@@ -1224,9 +1249,32 @@ QSize Home::minimumSizeHint() const
 {
     // The heading's panel takes four sevenths of the width (three without the
     // planner) and the heading that panel less its margins (see layoutView).
-    const int panel = lblDate->sizeHint().width() + pixelsFromTwips(570) + pixelsFromTwips(240);
+    // The heading counts in its designed size, whatever a narrow page set.
+    const QMargins margins = lblDate->contentsMargins();
+    const int heading = QFontMetrics(headingFont(HeadingPoints))
+                            .boundingRect(QRect(0, 0, QWIDGETSIZE_MAX, QWIDGETSIZE_MAX), int(lblDate->alignment()), lblDate->text())
+                            .width()
+                        + margins.left() + margins.right() + 2 * lblDate->margin();
+    const int panel = heading + pixelsFromTwips(570) + pixelsFromTwips(240);
     const int sevenths = planner() ? 4 : 3;
     return QSize((panel * 7 + sevenths - 1) / sevenths, 0);
+}
+
+void Home::fitHeading()
+{
+    // A page narrower than the heading's need (a small main window, tiled
+    // windows) sets the heading smaller rather than cut it: right-aligned, it
+    // lost its beginning ("ties for Monday, ...").
+    const QString text = lblDate->text();
+    const int room = lblDate->contentsRect().width();
+    double points = HeadingPoints;
+    QFont font = headingFont(points);
+    while (points > LeastHeadingPoints && QFontMetrics(font).horizontalAdvance(text) > room) {
+        points -= 0.25;
+        font = headingFont(points);
+    }
+    if (lblDate->font() != font)
+        lblDate->setFont(font);
 }
 
 void Home::layoutView()
@@ -1243,6 +1291,7 @@ void Home::layoutView()
     lblBackGround->lower();
     const int dateWidth = std::max(panelWidth - pixelsFromTwips(570) - pixelsFromTwips(240), 1);
     lblDate->setGeometry(panelWidth - dateWidth - pixelsFromTwips(240), pixelsFromTwips(90), dateWidth, pixelsFromTwips(285));
+    fitHeading();
     const int lineLeft = pixelsFromTwips(480);
     Line1->setGeometry(lineLeft, pixelsFromTwips(360), std::max(lblDate->geometry().right() - lineLeft, 1), 2);
     const int gridLeft = pixelsFromTwips(450);

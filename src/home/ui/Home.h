@@ -183,6 +183,8 @@ private:
     /// Shows the items of a feed that arrived after the rebuild.
     void newsArrived(int first, int count);
     void layoutView();
+    /// Sets the heading in the largest size up to its designed one that shows it whole.
+    void fitHeading();
     void selectRow(int row);
     /// Selects the row of item `key` (a message with `message`), else the first item.
     void selectKey(const QString& key, bool message = false);
@@ -194,7 +196,7 @@ private:
     void showActionMenu(const QPoint& globalPos);
     /// Runs a user's command; a failure is told, never thrown.
     void userAction(const std::function<void()>& action);
-    void keyReleased(int key);
+    void keyReleased(int key, Qt::KeyboardModifiers modifiers);
     /// The wizard's item at the end of the first action menu.
     void addBusDevItem(shell::ActionMenus& menus);
     void changeToHistoryOfMessage(const TodayRow& row, int index);
