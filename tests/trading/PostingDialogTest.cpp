@@ -274,6 +274,38 @@ TEST_P(PostingDialogTest, OptionsAreEnteredInContracts)
     EXPECT_EQ(column(id, "miscfees").value<Currency>(), Currency::fromUnits(10));
 }
 
+TEST_P(PostingDialogTest, ATradeWhoseProductChangedTypeKeepsItsUnitsWhenEdited)
+{
+    // The trade was posted under one type and its product was then given the
+    // other; an edit of its price alone keeps the units it holds.
+    struct Case {
+        const char* name;
+        int postedCode;
+        int laterCode;
+        double units;
+        const char* shownQuantity;
+    };
+    const Case cases[] = {
+        {"a stock that became an option", StockCode, OptionCode, 150, "1.5"},
+        {"an option that became a stock", OptionCode, StockCode, 300, "300"},
+    };
+    for (const Case& c : cases) {
+        const qint32 prod = product("CHANGED", c.postedCode);
+        const qint32 id = posted(acct, prod, TransType::Purchase, c.units, "2", c.postedCode);
+        db().Execute("UPDATE products SET prod_cat_sectype = ? WHERE id = ?", {c.laterCode, prod});
+        openEdit(id);
+        EXPECT_EQ(shown(dialog->txtQuantity), QString::fromLatin1(c.shownQuantity)) << c.name;
+        enter(dialog->txtPrice, "3");
+        click(dialog->cmdPostandClose);
+        EXPECT_TRUE(messages.texts().isEmpty()) << c.name << messages.texts().join('|').toStdString();
+        EXPECT_EQ(column(id, "bsquant").toDouble(), c.units) << c.name;
+        EXPECT_EQ(column(id, "sectype").toInt(), c.laterCode) << c.name;
+        dialog.reset();
+        rs.reset();
+        db().Execute("UPDATE products SET symbol = 'OLD' WHERE id = ?", {prod});
+    }
+}
+
 TEST_P(PostingDialogTest, ChoosingAProductTurnsTheType)
 {
     struct Case {

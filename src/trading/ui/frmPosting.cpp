@@ -408,8 +408,20 @@ void frmPosting::fillFromTrade()
     if (m_mode != WhatIf || t.lAcctID != 0)
         txtAccount->setId(t.lAcctID);
     txtProduct->setId(t.lProdID);
+    // The quantity is shown as saving will read it: by the product's type as
+    // it stands now, which may have changed since the trade was posted (an
+    // option's contracts would otherwise be saved as shares, or shares as
+    // contracts). A product that cannot be read keeps the trade's own code;
+    // saving reads it again and says why.
     m_productTypeCode = t.nSecyType;
-    m_productType = GetBaseSecyType(t.nSecyType, m_choices);
+    if (t.lProdID != 0) {
+        try {
+            if (const auto info = GetProductInfo(m_db, t.lProdID))
+                m_productTypeCode = info->productType;
+        } catch (const DbError&) {
+        }
+    }
+    m_productType = GetBaseSecyType(m_productTypeCode, m_choices);
     PostingEntries e;
     e.quantity = m_productType == SecurityType::Option ? t.fBuySellQuant / 100 : t.fBuySellQuant;
     e.price = t.fUnitPrice;
