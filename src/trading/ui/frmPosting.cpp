@@ -600,7 +600,10 @@ void frmPosting::ListOpenLots()
             q = lot.fQuanOnHand - lot.fHeldAtHome;
         if (q <= 0)
             continue;
-        if (GetBaseSecyType(lot.nSecyType, m_choices) == SecurityType::Option)
+        // In the units the quantity box takes (a double-click copies it
+        // there): by the product's type as saving reads it, not the type the
+        // lot was bought under.
+        if (m_productType == SecurityType::Option)
             q /= 100;
         auto* item = new QTreeWidgetItem(ListView1);
         item->setText(0, FormatFieldValue(lot.TransDate, FieldType::Date));
