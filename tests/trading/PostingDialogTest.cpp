@@ -1258,6 +1258,42 @@ TEST_P(PostingDialogTest, SavingNeedsTheRightsOfTheAccount)
     }
 }
 
+TEST_P(PostingDialogTest, MovingATradeToAnotherAccountNeedsTheRightsOfTheOneItLeaves)
+{
+    // Without the right to a client's trades, a client's trade cannot be
+    // taken out of the client's account by moving it to a prospect's.
+    const qint32 clientAccount = account(client);
+    const qint32 prospectAccount = account(prospect);
+    const qint32 id = posted(clientAccount, office->stock, TransType::Purchase, 10, "10", StockCode);
+    struct Case {
+        const char* name;
+        int withdrawn;
+        qint32 storedIn;
+    };
+    const Case cases[] = {
+        {"without 27", 27, clientAccount},
+        {"with every right", 0, prospectAccount},
+    };
+    for (const Case& c : cases) {
+        access.rights = {rightIndex(Right::Accounts), rightIndex(Right::AccessToPostingOfTransactions), 27, 34};
+        access.rights.remove(c.withdrawn);
+        openEdit(id);
+        chooseAccount(prospectAccount);
+        messages.clear();
+        click(dialog->cmdPostandClose);
+        EXPECT_EQ(column(id, "acc_id").toInt(), c.storedIn) << c.name;
+        EXPECT_EQ(dialog->isVisible(), c.storedIn == clientAccount) << c.name;
+        if (c.storedIn == clientAccount) {
+            ASSERT_EQ(messages.texts().size(), 1) << c.name;
+            EXPECT_TRUE(messages.texts().front().startsWith("You do not have the proper access")) << c.name;
+        } else {
+            EXPECT_TRUE(messages.texts().isEmpty()) << c.name << messages.texts().join('|').toStdString();
+        }
+        dialog.reset();
+        rs.reset();
+    }
+}
+
 TEST_P(PostingDialogTest, WhatIfWritesNothing)
 {
     // One account: the account field is filled and disabled.

@@ -867,9 +867,16 @@ bool frmPosting::ValidateAndPost()
         if (!refusal)
             (void)CalcCashChange(trade, /*reverse*/ false);
         if (!refusal && m_mode != WhatIf) {
-            if (const auto denied = postingRightsRefusal(m_db, m_access, trade.lAcctID)) {
-                AppMsgBox(*denied, vbOKOnly | vbExclamation);
-                return true;
+            // An edit that moves the trade changes the account it leaves as
+            // much as the one it joins: the rights to both are needed.
+            QList<qint32> accounts{trade.lAcctID};
+            if (m_mode == Edit && m_stored.lAcctID != trade.lAcctID)
+                accounts.append(m_stored.lAcctID);
+            for (const qint32 account : accounts) {
+                if (const auto denied = postingRightsRefusal(m_db, m_access, account)) {
+                    AppMsgBox(*denied, vbOKOnly | vbExclamation);
+                    return true;
+                }
             }
         }
     } catch (const DbError& error) {
