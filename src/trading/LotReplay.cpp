@@ -132,6 +132,11 @@ void replayLot(Transaction& lot, const Closes& closes, const QDateTime& asOf, bo
             break;
         default:
             lot.fQuanOnHand -= close.fBuySellQuant;
+            // What a close leaves within the tolerance of nothing is nothing,
+            // as posting took it: no later close could take it (a lot holding
+            // less is passed over), and it would stay listed as an open lot.
+            if (std::fabs(lot.fQuanOnHand) < LotTolerance)
+                lot.fQuanOnHand = 0;
             if (type == TransType::DeliverOutFromClient)
                 lot.fHeldAtHome -= close.fBuySellQuant;
             break;

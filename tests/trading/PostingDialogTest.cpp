@@ -274,6 +274,38 @@ TEST_P(PostingDialogTest, OptionsAreEnteredInContracts)
     EXPECT_EQ(column(id, "miscfees").value<Currency>(), Currency::fromUnits(10));
 }
 
+TEST_P(PostingDialogTest, ATradeWhoseProductChangedTypeKeepsItsUnitsWhenEdited)
+{
+    // The trade was posted under one type and its product was then given the
+    // other; an edit of its price alone keeps the units it holds.
+    struct Case {
+        const char* name;
+        int postedCode;
+        int laterCode;
+        double units;
+        const char* shownQuantity;
+    };
+    const Case cases[] = {
+        {"a stock that became an option", StockCode, OptionCode, 150, "1.5"},
+        {"an option that became a stock", OptionCode, StockCode, 300, "300"},
+    };
+    for (const Case& c : cases) {
+        const qint32 prod = product("CHANGED", c.postedCode);
+        const qint32 id = posted(acct, prod, TransType::Purchase, c.units, "2", c.postedCode);
+        db().Execute("UPDATE products SET prod_cat_sectype = ? WHERE id = ?", {c.laterCode, prod});
+        openEdit(id);
+        EXPECT_EQ(shown(dialog->txtQuantity), QString::fromLatin1(c.shownQuantity)) << c.name;
+        enter(dialog->txtPrice, "3");
+        click(dialog->cmdPostandClose);
+        EXPECT_TRUE(messages.texts().isEmpty()) << c.name << messages.texts().join('|').toStdString();
+        EXPECT_EQ(column(id, "bsquant").toDouble(), c.units) << c.name;
+        EXPECT_EQ(column(id, "sectype").toInt(), c.laterCode) << c.name;
+        dialog.reset();
+        rs.reset();
+        db().Execute("UPDATE products SET symbol = 'OLD' WHERE id = ?", {prod});
+    }
+}
+
 TEST_P(PostingDialogTest, ChoosingAProductTurnsTheType)
 {
     struct Case {
@@ -407,6 +439,86 @@ TEST_P(PostingDialogTest, TheLotListAndItsMessages)
 // listed that day's lots: a part read as a day before any lot brought the
 // message "There is nothing to sell." while typing, which took the keys still
 // to come and turned the choice back to FIFO.
+TEST_P(PostingDialogTest, TheSaleOfTheLastFractionOfALotLeavesNoLotOpen)
+{
+    // Sold in pieces whose sum a double cannot hold exactly (1.1 - 0.1 - 1
+    // is a little above zero), or a few millionths short of the lot.
+    struct Case {
+        const char* name;
+        double bought;
+        QStringList sales;
+    };
+    const Case cases[] = {
+        {"1.1 sold as 0.1 and 1", 1.1, {"0.1", "1"}},
+        {"0.7 sold as 0.1 and 0.6", 0.7, {"0.1", "0.6"}},
+        {"12.12345679 sold as 12.123456", 12.12345679, {"12.123456"}},
+    };
+    for (const Case& c : cases) {
+        const qint32 lot = posted(acct, office->stock, TransType::Purchase, c.bought, "10", StockCode, daysAgo(10));
+        for (const QString& quantity : c.sales) {
+            openNew(acct);
+            chooseType(TransType::Sale);
+            chooseProduct("STK");
+            enter(dialog->txtQuantity, quantity);
+            enter(dialog->txtPrice, "11");
+            click(dialog->cmdPostandClose);
+            EXPECT_TRUE(messages.texts().isEmpty()) << c.name << messages.texts().join('|').toStdString();
+            dialog.reset();
+            rs.reset();
+        }
+        EXPECT_EQ(column(lot, "qonhand").toDouble(), 0.0) << c.name;
+        // The next sale's list of lots has none of it.
+        openNew(acct);
+        chooseType(TransType::Sale);
+        chooseProduct("STK");
+        click(dialog->rbtnSelect);
+        QStringList listed;
+        for (int i = 0; i < dialog->ListView1->topLevelItemCount(); ++i)
+            listed << dialog->ListView1->topLevelItem(i)->text(1);
+        EXPECT_TRUE(listed.isEmpty()) << c.name << " lists " << listed.join('|').toStdString();
+        messages.clear();
+        dialog.reset();
+        rs.reset();
+        db().Execute("DELETE FROM trans");
+    }
+}
+
+TEST_P(PostingDialogTest, TheLotListShowsAQuantityAsTheQuantityBoxTakesIt)
+{
+    // A lot of a product that has become an option since it was bought is
+    // listed in contracts, as the quantity box and saving count it; a lot
+    // that is still a stock's stays in units (1.1 less 0.1 reads 1).
+    const qint32 fund = product("FUND", StockCode);
+    posted(acct, fund, TransType::Purchase, 1.1, "10", StockCode, daysAgo(10));
+    Transaction sale = PostingOffice::trade(acct, fund, TransType::Sale, 0.1, "11", daysAgo(5));
+    sale.nSecyType = StockCode;
+    auto row = db().OpenRecordset("SELECT * FROM trans WHERE id = 0");
+    ASSERT_TRUE(nXferContainerToTransRecSet(*row, sale, /*addNew*/ true));
+    ASSERT_EQ(PostTheTrade(db(), *row, QDate::currentDate(), office->ids), PostingResult::Done);
+    const qint32 became = product("BECAME", StockCode);
+    posted(acct, became, TransType::Purchase, 300, "2", StockCode, daysAgo(10));
+    db().Execute("UPDATE products SET prod_cat_sectype = ? WHERE id = ?", {OptionCode, became});
+
+    const std::pair<const char*, const char*> cases[] = {{"FUND", "1"}, {"BECAME", "3"}};
+    for (const auto& [symbol, listed] : cases) {
+        openNew(acct);
+        chooseType(TransType::Sale);
+        chooseProduct(symbol);
+        click(dialog->rbtnSelect);
+        ASSERT_EQ(dialog->ListView1->topLevelItemCount(), 1) << symbol;
+        QTreeWidgetItem* lot = dialog->ListView1->topLevelItem(0);
+        EXPECT_EQ(lot->text(1), QString::fromLatin1(listed)) << symbol;
+        QCoreApplication::processEvents();
+        const QPoint cell = dialog->ListView1->visualItemRect(lot).center();
+        QTest::mouseClick(dialog->ListView1->viewport(), Qt::LeftButton, {}, cell);
+        QTest::mouseDClick(dialog->ListView1->viewport(), Qt::LeftButton, {}, cell);
+        EXPECT_EQ(shown(dialog->txtQuantity), QString::fromLatin1(listed)) << symbol;
+        EXPECT_TRUE(messages.texts().isEmpty()) << symbol << messages.texts().join('|').toStdString();
+        dialog.reset();
+        rs.reset();
+    }
+}
+
 TEST_P(PostingDialogTest, ATypedTradeDateListsTheLotsOfTheDayWhenTheBoxIsLeft)
 {
     const QDate bought = daysAgo(1).date();
@@ -1143,6 +1255,42 @@ TEST_P(PostingDialogTest, SavingNeedsTheRightsOfTheAccount)
             EXPECT_TRUE(messages.texts().front().startsWith("You do not have the proper access")) << c.name;
         }
         dialog.reset();
+    }
+}
+
+TEST_P(PostingDialogTest, MovingATradeToAnotherAccountNeedsTheRightsOfTheOneItLeaves)
+{
+    // Without the right to a client's trades, a client's trade cannot be
+    // taken out of the client's account by moving it to a prospect's.
+    const qint32 clientAccount = account(client);
+    const qint32 prospectAccount = account(prospect);
+    const qint32 id = posted(clientAccount, office->stock, TransType::Purchase, 10, "10", StockCode);
+    struct Case {
+        const char* name;
+        int withdrawn;
+        qint32 storedIn;
+    };
+    const Case cases[] = {
+        {"without 27", 27, clientAccount},
+        {"with every right", 0, prospectAccount},
+    };
+    for (const Case& c : cases) {
+        access.rights = {rightIndex(Right::Accounts), rightIndex(Right::AccessToPostingOfTransactions), 27, 34};
+        access.rights.remove(c.withdrawn);
+        openEdit(id);
+        chooseAccount(prospectAccount);
+        messages.clear();
+        click(dialog->cmdPostandClose);
+        EXPECT_EQ(column(id, "acc_id").toInt(), c.storedIn) << c.name;
+        EXPECT_EQ(dialog->isVisible(), c.storedIn == clientAccount) << c.name;
+        if (c.storedIn == clientAccount) {
+            ASSERT_EQ(messages.texts().size(), 1) << c.name;
+            EXPECT_TRUE(messages.texts().front().startsWith("You do not have the proper access")) << c.name;
+        } else {
+            EXPECT_TRUE(messages.texts().isEmpty()) << c.name << messages.texts().join('|').toStdString();
+        }
+        dialog.reset();
+        rs.reset();
     }
 }
 

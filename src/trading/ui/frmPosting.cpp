@@ -408,8 +408,20 @@ void frmPosting::fillFromTrade()
     if (m_mode != WhatIf || t.lAcctID != 0)
         txtAccount->setId(t.lAcctID);
     txtProduct->setId(t.lProdID);
+    // The quantity is shown as saving will read it: by the product's type as
+    // it stands now, which may have changed since the trade was posted (an
+    // option's contracts would otherwise be saved as shares, or shares as
+    // contracts). A product that cannot be read keeps the trade's own code;
+    // saving reads it again and says why.
     m_productTypeCode = t.nSecyType;
-    m_productType = GetBaseSecyType(t.nSecyType, m_choices);
+    if (t.lProdID != 0) {
+        try {
+            if (const auto info = GetProductInfo(m_db, t.lProdID))
+                m_productTypeCode = info->productType;
+        } catch (const DbError&) {
+        }
+    }
+    m_productType = GetBaseSecyType(m_productTypeCode, m_choices);
     PostingEntries e;
     e.quantity = m_productType == SecurityType::Option ? t.fBuySellQuant / 100 : t.fBuySellQuant;
     e.price = t.fUnitPrice;
@@ -588,7 +600,10 @@ void frmPosting::ListOpenLots()
             q = lot.fQuanOnHand - lot.fHeldAtHome;
         if (q <= 0)
             continue;
-        if (GetBaseSecyType(lot.nSecyType, m_choices) == SecurityType::Option)
+        // In the units the quantity box takes (a double-click copies it
+        // there): by the product's type as saving reads it, not the type the
+        // lot was bought under.
+        if (m_productType == SecurityType::Option)
             q /= 100;
         auto* item = new QTreeWidgetItem(ListView1);
         item->setText(0, FormatFieldValue(lot.TransDate, FieldType::Date));
@@ -852,9 +867,16 @@ bool frmPosting::ValidateAndPost()
         if (!refusal)
             (void)CalcCashChange(trade, /*reverse*/ false);
         if (!refusal && m_mode != WhatIf) {
-            if (const auto denied = postingRightsRefusal(m_db, m_access, trade.lAcctID)) {
-                AppMsgBox(*denied, vbOKOnly | vbExclamation);
-                return true;
+            // An edit that moves the trade changes the account it leaves as
+            // much as the one it joins: the rights to both are needed.
+            QList<qint32> accounts{trade.lAcctID};
+            if (m_mode == Edit && m_stored.lAcctID != trade.lAcctID)
+                accounts.append(m_stored.lAcctID);
+            for (const qint32 account : accounts) {
+                if (const auto denied = postingRightsRefusal(m_db, m_access, account)) {
+                    AppMsgBox(*denied, vbOKOnly | vbExclamation);
+                    return true;
+                }
             }
         }
     } catch (const DbError& error) {
