@@ -733,3 +733,21 @@ TEST_F(ReportEngineTest, AYesNoColumnWithNamedCodesShowsTheirNames)
     ASSERT_TRUE(r.run()) << r.error.toStdString();
     EXPECT_EQ(r.texts(), QStringList({"code 2", FormatFieldValue(7, FieldType::YesNo, -1, true)}));
 }
+
+// A number that names a record (an account's id, a tax lot) reads as the
+// record's number; a count or an amount keeps its grouping and decimals.
+TEST_F(ReportEngineTest, AnIdentifierShowsWholeWithoutGrouping)
+{
+    TinyReport r({QStringLiteral("t.key"), QStringLiteral("t.lot"), QStringLiteral("t.count"), QStringLiteral("t.amount")});
+    r.fields.fields.insert(QStringLiteral("t.key"), {.type = FieldType::Number, .decimals = 2, .isIdentifier = true});
+    r.fields.fields.insert(QStringLiteral("t.lot"), {.type = FieldType::Number, .decimals = 0, .isIdentifier = true});
+    r.fields.fields.insert(QStringLiteral("t.count"), {.type = FieldType::Number, .decimals = 0});
+    r.section(QStringLiteral("Detail"), 250);
+    r.field(QStringLiteral("Detail"), QStringLiteral("txtKey"), QStringLiteral("t.key"), QRect(0, 0, 1500, 250));
+    r.field(QStringLiteral("Detail"), QStringLiteral("txtLot"), QStringLiteral("t.lot"), QRect(2000, 0, 1500, 250));
+    r.field(QStringLiteral("Detail"), QStringLiteral("txtCount"), QStringLiteral("t.count"), QRect(4000, 0, 1500, 250));
+    r.field(QStringLiteral("Detail"), QStringLiteral("txtAmount"), QStringLiteral("t.amount"), QRect(6000, 0, 1500, 250));
+    r.row({168, 2234, 2234, 2234});
+    ASSERT_TRUE(r.run()) << r.error.toStdString();
+    EXPECT_EQ(r.texts(), QStringList({"168", "2234", "2,234", "$2,234.00"}));
+}

@@ -1100,8 +1100,11 @@ void ActiveReport1::fillOne(const ReportField& d, EngineSection& sect, int index
         return;
     }
     const auto info = m_fields.field(alias, field);
-    show(FormatFieldValue(v, d.FieldType, info ? info->decimals : -1, showZero), v, d.FieldType,
-         info ? info->decimals : -1);
+    if (info && info->isIdentifier)
+        show(shownFieldText(v, *info, showZero), v, d.FieldType, 0);
+    else
+        show(FormatFieldValue(v, d.FieldType, info ? info->decimals : -1, showZero), v, d.FieldType,
+             info ? info->decimals : -1);
     // A row without its table's id column has nothing to open: no link rather than a stopped run.
     const QString idColumn = alias + QStringLiteral(".id");
     if (info && info->isLink && ReportData->columnIndex(idColumn) >= 0)
