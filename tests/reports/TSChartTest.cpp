@@ -1,5 +1,8 @@
 #include "ChartFixtures.h"
+#include "OfficeDictionary.h"
 #include "TinyReport.h"
+#include "reports/model/ReportFieldMaps.h"
+#include "reports/render/CatalogueFieldSource.h"
 
 #include "reports/render/PagePainter.h"
 #include "reports/render/ui/ChartControl.h"
@@ -572,37 +575,91 @@ TEST_F(TSChartTest, AChartRendersToANonBlankImage)
 
 // A group footer's chart over a label field draws its own group's rows: the
 // row that opened the next group is already counted when the footer prints.
+/// A chart painter that notes the labels of each drawing, joined by commas.
+struct LabelRecorder : ReportChartPainter {
+    QPicture picture(const ReportChartData&, const ChartValues& values, QSize) const override
+    {
+        drawn << values.labels.join(u',');
+        QPicture p;
+        QPainter painter(&p);
+        painter.drawLine(0, 0, 10, 10);
+        return p;
+    }
+    mutable QStringList drawn;
+};
+
+/// A chart of the detail's amounts labelled by `label`, drawn by `painter` in `section`.
+std::shared_ptr<ReportChartData> recordedChart(TinyReport& r, const QString& section, const QString& label,
+                                               const std::shared_ptr<LabelRecorder>& painter)
+{
+    EngineControl shown;
+    shown.Name = QStringLiteral("chtPicture0");
+    shown.kind = EngineControlKind::Chart;
+    shown.box = QRect(0, 0, 3000, 200);
+    r.report.section(section)->addControl(shown);
+    auto chart = std::make_shared<ReportChartData>();
+    chart->DataField = QStringLiteral("t.amount");
+    chart->LabelField = label;
+    chart->SectionName = section;
+    chart->ChartControl = shown.Name;
+    chart->painter = painter;
+    r.report.AddChart(chart, QStringLiteral("Detail"));
+    return chart;
+}
+
+// A graph labelled by an id names each point as the report shows the id
+// ("168"); the catalogue gives an account's id two decimals, which read
+// "168.00" under each bar. A date stays a date.
+TEST_F(TSChartTest, AGraphLabelledByAnIdNamesItsPointsAsTheReportShowsThem)
+{
+    bench::OfficeDictionary office;
+    ReportFieldMaps maps;
+    maps.build(office.dd, office.sources);
+    const CatalogueFieldSource fields(maps);
+    struct Case { const char* label; QVariantList keys; QStringList shown; };
+    const Case cases[] = {
+        {"accounts.id", {168, 2234}, {"168", "2234"}},
+        {"holdings.lPurchaseID", {12, 4071}, {"12", "4071"}},
+        {"price.price_date", {QDate(2026, 3, 31), QDate(2026, 4, 30)}, {"3/31/2026", "4/30/2026"}},
+    };
+    for (const Case& c : cases) {
+        // One account: no question which one to chart.
+        auto data = chartRows({"t.account", "openpos.fMarketVal", QString::fromLatin1(c.label)},
+                              {{4, 100, c.keys[0]}, {4, 200, c.keys[1]}});
+        GraphTab tab;
+        tab.chart.ReportData = data.get();
+        tab.chart.FieldSource = &fields;
+        tab.chart.ReportGroup = ReportGroupKind::Contact;
+        tab.chart.ReportSubType = ReportKind(0);
+        tab.chart.DataField = QStringLiteral("openpos.fMarketVal");
+        tab.chart.LabelField = QString::fromLatin1(c.label);
+        ASSERT_TRUE(tab.chart.ShowChart(true)) << c.label;
+        EXPECT_EQ(tab.categories(), c.shown) << c.label;
+    }
+
+    // A report's own chart labels its points the same way.
+    TinyReport r({QStringLiteral("t.key"), QStringLiteral("t.amount")});
+    r.fields.fields.insert(QStringLiteral("t.key"), {.type = FieldType::Number, .decimals = 2, .isIdentifier = true});
+    r.section(QStringLiteral("Detail"), 250);
+    r.field(QStringLiteral("Detail"), QStringLiteral("txtAmount"), QStringLiteral("t.amount"));
+    r.section(QStringLiteral("ReportFooter"), 300);
+    auto recorder = std::make_shared<LabelRecorder>();
+    const auto chart = recordedChart(r, QStringLiteral("ReportFooter"), QStringLiteral("t.key"), recorder);
+    r.row({168, 10});
+    r.row({2234, 20});
+    ASSERT_TRUE(r.run()) << r.error.toStdString();
+    EXPECT_EQ(recorder->drawn, QStringList({"168,2234"})) << recorder->drawn.join(u'|').toStdString();
+}
+
 TEST_F(TSChartTest, AGroupChartOverALabelFieldDrawsItsOwnGroup)
 {
-    struct Recorder : ReportChartPainter {
-        QPicture picture(const ReportChartData&, const ChartValues& values, QSize) const override
-        {
-            drawn << values.labels.join(u',');
-            QPicture p;
-            QPainter painter(&p);
-            painter.drawLine(0, 0, 10, 10);
-            return p;
-        }
-        mutable QStringList drawn;
-    };
     TinyReport r;
     r.section(QStringLiteral("ReportHeader"), 300);
     r.group(1, QStringLiteral("t.g1"));
     r.section(QStringLiteral("Detail"), 250);
     r.field(QStringLiteral("Detail"), QStringLiteral("txtAmount"), QStringLiteral("t.amount"));
-    EngineControl shown;
-    shown.Name = QStringLiteral("chtPicture0");
-    shown.kind = EngineControlKind::Chart;
-    shown.box = QRect(0, 0, 3000, 200);
-    r.report.section(QStringLiteral("GroupFooter1"))->addControl(shown);
-    auto recorder = std::make_shared<Recorder>();
-    auto chart = std::make_shared<ReportChartData>();
-    chart->DataField = QStringLiteral("t.amount");
-    chart->LabelField = QStringLiteral("t.name");
-    chart->SectionName = QStringLiteral("GroupFooter1");
-    chart->ChartControl = shown.Name;
-    chart->painter = recorder;
-    r.report.AddChart(chart, QStringLiteral("Detail"));
+    auto recorder = std::make_shared<LabelRecorder>();
+    const auto chart = recordedChart(r, QStringLiteral("GroupFooter1"), QStringLiteral("t.name"), recorder);
     ASSERT_EQ(chart->ReportControl, QStringLiteral("txtAmount"));
     r.row({"A", QVariant(), "a1", 10});
     r.row({"A", QVariant(), "a2", 20});

@@ -913,7 +913,9 @@ QString ActiveReport1::pointLabel(const QString& column) const
     const auto info = m_fields.field(alias, field);
     if (info && isCodeType(info->type))
         return m_fields.codeText(alias, field, v);
-    return FormatFieldValue(v, info ? info->type : FieldType::Text, -1, true);
+    // Labelled as the report shows the field: an id or a count of whole
+    // things has no decimals on the chart either.
+    return info ? shownFieldText(v, *info, true) : VariantText(v);
 }
 
 void ActiveReport1::feedCharts(const ReportField& d, EngineSection& sect)
