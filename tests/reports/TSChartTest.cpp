@@ -349,7 +349,7 @@ TEST_F(TSChartTest, AGraphOverSeveralAccountsAsksWhichOne)
     EXPECT_EQ(tab.categories(), QStringList({"GE", "T"}));
     EXPECT_EQ(tab.qchart()->title(), QStringLiteral("Market Value"));
     ASSERT_TRUE(tab.valueAxis());
-    EXPECT_EQ(tab.valueAxis()->max(), 300);
+    EXPECT_EQ(tab.valueAxis()->max(), 315) << "the largest value and the room above it";
     saveShot(tab.control, "on-the-fly.png");
 }
 
@@ -423,6 +423,53 @@ TEST_F(TSChartTest, AGraphsLegendNamesTheChartedField)
         for (const QLegendMarker* marker : tab.qchart()->legend()->markers())
             legend << marker->label();
         EXPECT_EQ(legend, QStringList{QStringLiteral("Amount")}) << int(kind);
+    }
+}
+
+// The longest bar ends inside the plot, clear of its frame: an axis that
+// ended at the largest value drew the tallest bar into the chart's top.
+TEST_F(TSChartTest, TheLongestBarEndsInsideThePlot)
+{
+    struct Case { const char* what; K kind; QList<double> values; };
+    const Case cases[] = {
+        {"columns", K::Columns, {4, 1, 7}},
+        {"large amounts", K::Columns, {437376, 120000, 98000}},
+        {"horizontal bars", K::HorizontalBar, {4, 1, 7}},
+        {"below zero", K::Columns, {-7, 2, 4}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        GraphTab tab;
+        tab.chart.setChartType(c.kind);
+        for (double v : c.values)
+            tab.chart.AddPoint(v, QStringLiteral("p%1").arg(v));
+        ASSERT_TRUE(tab.chart.ShowChart(false, -1));
+        tab.control.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&tab.control));
+        const QImage shown = tab.control.image();
+        const auto* bars = qobject_cast<QAbstractBarSeries*>(tab.qchart()->series().front());
+        ASSERT_TRUE(bars);
+        const QRgb ink = bars->barSets().front()->brush().color().rgb();
+        const QRect plot = tab.qchart()->plotArea().toRect();
+        // How far the bars' colour reaches towards each edge of the plot.
+        int top = plot.bottom(), bottom = plot.top(), right = plot.left();
+        for (int y = plot.top(); y <= plot.bottom(); ++y)
+            for (int x = plot.left(); x <= plot.right(); ++x)
+                if ((shown.pixel(x, y) & 0xFFFFFF) == (ink & 0xFFFFFF)) {
+                    top = std::min(top, y);
+                    bottom = std::max(bottom, y);
+                    right = std::max(right, x);
+                }
+        const int room = 4;
+        if (c.kind == K::HorizontalBar) {
+            EXPECT_LT(right, plot.right() - room) << "the longest bar ends short of the plot's right";
+        } else {
+            EXPECT_GT(top, plot.top() + room) << "the tallest bar ends below the plot's top";
+        }
+        if (c.values.front() < 0) {
+            EXPECT_LT(bottom, plot.bottom() - room) << "the lowest bar ends above the plot's bottom";
+        }
+        saveShot(tab.control, (QByteArray("head-room-") + QByteArray::number(int(&c - cases)) + ".png").constData());
     }
 }
 
