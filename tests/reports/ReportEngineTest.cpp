@@ -733,3 +733,87 @@ TEST_F(ReportEngineTest, AYesNoColumnWithNamedCodesShowsTheirNames)
     ASSERT_TRUE(r.run()) << r.error.toStdString();
     EXPECT_EQ(r.texts(), QStringList({"code 2", FormatFieldValue(7, FieldType::YesNo, -1, true)}));
 }
+
+// A number that names a record (an account's id, a tax lot) reads as the
+// record's number; a count or an amount keeps its grouping and decimals.
+TEST_F(ReportEngineTest, AnIdentifierShowsWholeWithoutGrouping)
+{
+    TinyReport r({QStringLiteral("t.key"), QStringLiteral("t.lot"), QStringLiteral("t.count"), QStringLiteral("t.amount")});
+    r.fields.fields.insert(QStringLiteral("t.key"), {.type = FieldType::Number, .decimals = 2, .isIdentifier = true});
+    r.fields.fields.insert(QStringLiteral("t.lot"), {.type = FieldType::Number, .decimals = 0, .isIdentifier = true});
+    r.fields.fields.insert(QStringLiteral("t.count"), {.type = FieldType::Number, .decimals = 0});
+    r.section(QStringLiteral("Detail"), 250);
+    r.field(QStringLiteral("Detail"), QStringLiteral("txtKey"), QStringLiteral("t.key"), QRect(0, 0, 1500, 250));
+    r.field(QStringLiteral("Detail"), QStringLiteral("txtLot"), QStringLiteral("t.lot"), QRect(2000, 0, 1500, 250));
+    r.field(QStringLiteral("Detail"), QStringLiteral("txtCount"), QStringLiteral("t.count"), QRect(4000, 0, 1500, 250));
+    r.field(QStringLiteral("Detail"), QStringLiteral("txtAmount"), QStringLiteral("t.amount"), QRect(6000, 0, 1500, 250));
+    r.row({168, 2234, 2234, 2234});
+    ASSERT_TRUE(r.run()) << r.error.toStdString();
+    EXPECT_EQ(r.texts(), QStringList({"168", "2234", "2,234", "$2,234.00"}));
+}
+
+// A total (a group's, the grand total) never stands alone at the top of a
+// page: the last line it sums goes over with it (with the footers printed
+// after that line, and with the group's header when that line is the group's
+// first), and where headings repeat, the page heads with the group's heading
+// as well.
+TEST_F(ReportEngineTest, AGroupsFooterTakesItsLastLineOntoTheNextPage)
+{
+    struct Case {
+        const char* what;
+        int firstGroup;        ///< lines of group A, which fills page 1
+        int secondGroup;       ///< lines of group B after it (0: none)
+        bool innerGroups;      ///< each line in a group of its own inside A
+        bool repeat;           ///< headings repeat on continued pages
+        QStringList page2;     ///< the texts page 2 shows, in order
+        bool grandTotal = false;  ///< a report footer 1000 high under the groups
+    };
+    // The body is 12,960 twips high: A's header (500), lines of 1000 and its total (500).
+    const Case cases[] = {
+        {"the last line goes with the total", 12, 0, false, false, {"a11", "Total A"}},
+        {"a repeated heading heads it", 12, 0, false, true, {"A", "a11", "Total A"}},
+        {"inner totals printed after the line go too", 8, 0, true, false, {"in a7", "a7", "Sub a7", "Total A"}},
+        {"a group of one line goes whole", 10, 1, false, false, {"B", "b0", "Total B"}},
+        {"the grand total takes the last line and its group's total", 11, 0, false, false,
+         {"a10", "Total A", "Grand Total"}, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TinyReport r({QStringLiteral("t.g1"), QStringLiteral("t.g2"), QStringLiteral("t.name"), QStringLiteral("t.amount"),
+                      QStringLiteral("t.note"), QStringLiteral("t.g3")});
+        r.section(QStringLiteral("Detail"), 1000);
+        r.field(QStringLiteral("Detail"), QStringLiteral("txtName"), QStringLiteral("t.name"));
+        r.group(1, QStringLiteral("t.g1"), 500);
+        r.field(QStringLiteral("GroupHeader1"), QStringLiteral("txtGroup"), QStringLiteral("t.g1"));
+        r.field(QStringLiteral("GroupFooter1"), QStringLiteral("txtTotal"), QStringLiteral("t.note"));
+        if (c.innerGroups) {
+            // Each line 250 + 1000 + 250 high.
+            r.group(2, QStringLiteral("t.g2"), 250);
+            r.field(QStringLiteral("GroupHeader2"), QStringLiteral("txtIn"), QStringLiteral("t.g2"));
+            r.field(QStringLiteral("GroupFooter2"), QStringLiteral("txtSub"), QStringLiteral("t.g3"));
+        }
+        if (c.grandTotal) {
+            r.section(QStringLiteral("ReportFooter"), 1000);
+            r.label(QStringLiteral("ReportFooter"), QStringLiteral("lblGrand"), QStringLiteral("Grand Total"));
+        }
+        r.report.repeatGroupHeaders = c.repeat;
+        const auto line = [&](const char* group, int i) {
+            const QString name = QString::fromLatin1(group).toLower() + QString::number(i);
+            r.row({group, c.innerGroups ? QStringLiteral("in ") + name : QString(), name, 1,
+                   QStringLiteral("Total ") + QString::fromLatin1(group), QStringLiteral("Sub ") + name});
+        };
+        for (int i = 0; i < c.firstGroup; ++i)
+            line("A", i);
+        for (int i = 0; i < c.secondGroup; ++i)
+            line("B", i);
+        ASSERT_TRUE(r.run()) << r.error.toStdString();
+        ASSERT_EQ(r.pages.size(), 2u);
+        QStringList page2;
+        for (const PageItem& item : r.pages[1].items)
+            if (item.kind == PageItemKind::Text)
+                page2 << item.text;
+        EXPECT_EQ(page2, c.page2) << page2.join(u'|').toStdString();
+        ASSERT_FALSE(r.pages[1].items.empty());
+        EXPECT_EQ(r.pages[1].items.front().box.top(), 1440) << "from the top of the page's body";
+    }
+}

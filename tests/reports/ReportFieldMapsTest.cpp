@@ -10,6 +10,8 @@
 #include "reports/model/ReportTypeMaps.h"
 #include "reports/render/CatalogueFieldSource.h"
 
+#include <QScopeGuard>
+
 #include <gtest/gtest.h>
 
 using namespace tavrell;
@@ -530,6 +532,36 @@ TEST_F(Catalogue, AReportRunReadsItsFieldsThroughTheCatalogue)
     EXPECT_EQ(source.codeImage("lists", "ListType", 1).size(), QSize(16, 16));
     EXPECT_THROW(source.codeImage("lists", "ListType", 6), ReportError);
     EXPECT_THROW(source.codeImage("billtrans", "Type", 1), ReportError) << "a field without pictures";
+}
+
+// The numbers that name records (every map's ids, a tax lot, the lot a close
+// sells) show as their record's number; quantities, amounts and codes of a
+// name close to one keep their own form.
+TEST_F(Catalogue, IdentifiersShowWithoutGroupingOrDecimals)
+{
+    const QLocale saved;
+    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+    const auto restore = qScopeGuard([&] { QLocale::setDefault(saved); });
+    const CatalogueFieldSource source(maps);
+    struct Case { const char* alias; const char* name; bool identifier; const char* shown; };
+    const Case cases[] = {
+        {"holdings", "lPurchaseID", true, "2234"},
+        {"accounts", "id", true, "2234"},
+        {"products", "id", true, "2234"},
+        {"trans", "buyid", true, "2234"},
+        {"trans", "id", true, "2234"},
+        {"holdings", "fBuySellQuant", false, "2,234.00"},
+        {"openinvoices", "paid", false, "$2,234.00"},
+        {"split", "decimals", false, "2,234.00"},
+    };
+    for (const Case& c : cases) {
+        const auto info = source.field(QString::fromLatin1(c.alias), QString::fromLatin1(c.name));
+        ASSERT_TRUE(info) << c.alias << "." << c.name;
+        EXPECT_EQ(info->isIdentifier, c.identifier) << c.alias << "." << c.name;
+        EXPECT_EQ(shownFieldText(2234, *info, true), QString::fromLatin1(c.shown)) << c.alias << "." << c.name;
+    }
+    EXPECT_EQ(shownFieldText(QVariant(), *source.field("accounts", "id"), true), QString());
+    EXPECT_EQ(shownFieldText(0, *source.field("trans", "buyid"), false), QString()) << "a zero left blank stays blank";
 }
 
 // The second half: accounts, products, their detail tables and the maps of

@@ -1,5 +1,8 @@
 #include "ChartFixtures.h"
+#include "OfficeDictionary.h"
 #include "TinyReport.h"
+#include "reports/model/ReportFieldMaps.h"
+#include "reports/render/CatalogueFieldSource.h"
 
 #include "reports/render/PagePainter.h"
 #include "reports/render/ui/ChartControl.h"
@@ -349,7 +352,7 @@ TEST_F(TSChartTest, AGraphOverSeveralAccountsAsksWhichOne)
     EXPECT_EQ(tab.categories(), QStringList({"GE", "T"}));
     EXPECT_EQ(tab.qchart()->title(), QStringLiteral("Market Value"));
     ASSERT_TRUE(tab.valueAxis());
-    EXPECT_EQ(tab.valueAxis()->max(), 300);
+    EXPECT_EQ(tab.valueAxis()->max(), 315) << "the largest value and the room above it";
     saveShot(tab.control, "on-the-fly.png");
 }
 
@@ -423,6 +426,53 @@ TEST_F(TSChartTest, AGraphsLegendNamesTheChartedField)
         for (const QLegendMarker* marker : tab.qchart()->legend()->markers())
             legend << marker->label();
         EXPECT_EQ(legend, QStringList{QStringLiteral("Amount")}) << int(kind);
+    }
+}
+
+// The longest bar ends inside the plot, clear of its frame: an axis that
+// ended at the largest value drew the tallest bar into the chart's top.
+TEST_F(TSChartTest, TheLongestBarEndsInsideThePlot)
+{
+    struct Case { const char* what; K kind; QList<double> values; };
+    const Case cases[] = {
+        {"columns", K::Columns, {4, 1, 7}},
+        {"large amounts", K::Columns, {437376, 120000, 98000}},
+        {"horizontal bars", K::HorizontalBar, {4, 1, 7}},
+        {"below zero", K::Columns, {-7, 2, 4}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        GraphTab tab;
+        tab.chart.setChartType(c.kind);
+        for (double v : c.values)
+            tab.chart.AddPoint(v, QStringLiteral("p%1").arg(v));
+        ASSERT_TRUE(tab.chart.ShowChart(false, -1));
+        tab.control.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&tab.control));
+        const QImage shown = tab.control.image();
+        const auto* bars = qobject_cast<QAbstractBarSeries*>(tab.qchart()->series().front());
+        ASSERT_TRUE(bars);
+        const QRgb ink = bars->barSets().front()->brush().color().rgb();
+        const QRect plot = tab.qchart()->plotArea().toRect();
+        // How far the bars' colour reaches towards each edge of the plot.
+        int top = plot.bottom(), bottom = plot.top(), right = plot.left();
+        for (int y = plot.top(); y <= plot.bottom(); ++y)
+            for (int x = plot.left(); x <= plot.right(); ++x)
+                if ((shown.pixel(x, y) & 0xFFFFFF) == (ink & 0xFFFFFF)) {
+                    top = std::min(top, y);
+                    bottom = std::max(bottom, y);
+                    right = std::max(right, x);
+                }
+        const int room = 4;
+        if (c.kind == K::HorizontalBar) {
+            EXPECT_LT(right, plot.right() - room) << "the longest bar ends short of the plot's right";
+        } else {
+            EXPECT_GT(top, plot.top() + room) << "the tallest bar ends below the plot's top";
+        }
+        if (c.values.front() < 0) {
+            EXPECT_LT(bottom, plot.bottom() - room) << "the lowest bar ends above the plot's bottom";
+        }
+        saveShot(tab.control, (QByteArray("head-room-") + QByteArray::number(int(&c - cases)) + ".png").constData());
     }
 }
 
@@ -606,37 +656,91 @@ TEST_F(TSChartTest, AChartOfOnePointShowsThatPoint)
 
 // A group footer's chart over a label field draws its own group's rows: the
 // row that opened the next group is already counted when the footer prints.
+/// A chart painter that notes the labels of each drawing, joined by commas.
+struct LabelRecorder : ReportChartPainter {
+    QPicture picture(const ReportChartData&, const ChartValues& values, QSize) const override
+    {
+        drawn << values.labels.join(u',');
+        QPicture p;
+        QPainter painter(&p);
+        painter.drawLine(0, 0, 10, 10);
+        return p;
+    }
+    mutable QStringList drawn;
+};
+
+/// A chart of the detail's amounts labelled by `label`, drawn by `painter` in `section`.
+std::shared_ptr<ReportChartData> recordedChart(TinyReport& r, const QString& section, const QString& label,
+                                               const std::shared_ptr<LabelRecorder>& painter)
+{
+    EngineControl shown;
+    shown.Name = QStringLiteral("chtPicture0");
+    shown.kind = EngineControlKind::Chart;
+    shown.box = QRect(0, 0, 3000, 200);
+    r.report.section(section)->addControl(shown);
+    auto chart = std::make_shared<ReportChartData>();
+    chart->DataField = QStringLiteral("t.amount");
+    chart->LabelField = label;
+    chart->SectionName = section;
+    chart->ChartControl = shown.Name;
+    chart->painter = painter;
+    r.report.AddChart(chart, QStringLiteral("Detail"));
+    return chart;
+}
+
+// A graph labelled by an id names each point as the report shows the id
+// ("168"); the catalogue gives an account's id two decimals, which read
+// "168.00" under each bar. A date stays a date.
+TEST_F(TSChartTest, AGraphLabelledByAnIdNamesItsPointsAsTheReportShowsThem)
+{
+    bench::OfficeDictionary office;
+    ReportFieldMaps maps;
+    maps.build(office.dd, office.sources);
+    const CatalogueFieldSource fields(maps);
+    struct Case { const char* label; QVariantList keys; QStringList shown; };
+    const Case cases[] = {
+        {"accounts.id", {168, 2234}, {"168", "2234"}},
+        {"holdings.lPurchaseID", {12, 4071}, {"12", "4071"}},
+        {"price.price_date", {QDate(2026, 3, 31), QDate(2026, 4, 30)}, {"3/31/2026", "4/30/2026"}},
+    };
+    for (const Case& c : cases) {
+        // One account: no question which one to chart.
+        auto data = chartRows({"t.account", "openpos.fMarketVal", QString::fromLatin1(c.label)},
+                              {{4, 100, c.keys[0]}, {4, 200, c.keys[1]}});
+        GraphTab tab;
+        tab.chart.ReportData = data.get();
+        tab.chart.FieldSource = &fields;
+        tab.chart.ReportGroup = ReportGroupKind::Contact;
+        tab.chart.ReportSubType = ReportKind(0);
+        tab.chart.DataField = QStringLiteral("openpos.fMarketVal");
+        tab.chart.LabelField = QString::fromLatin1(c.label);
+        ASSERT_TRUE(tab.chart.ShowChart(true)) << c.label;
+        EXPECT_EQ(tab.categories(), c.shown) << c.label;
+    }
+
+    // A report's own chart labels its points the same way.
+    TinyReport r({QStringLiteral("t.key"), QStringLiteral("t.amount")});
+    r.fields.fields.insert(QStringLiteral("t.key"), {.type = FieldType::Number, .decimals = 2, .isIdentifier = true});
+    r.section(QStringLiteral("Detail"), 250);
+    r.field(QStringLiteral("Detail"), QStringLiteral("txtAmount"), QStringLiteral("t.amount"));
+    r.section(QStringLiteral("ReportFooter"), 300);
+    auto recorder = std::make_shared<LabelRecorder>();
+    const auto chart = recordedChart(r, QStringLiteral("ReportFooter"), QStringLiteral("t.key"), recorder);
+    r.row({168, 10});
+    r.row({2234, 20});
+    ASSERT_TRUE(r.run()) << r.error.toStdString();
+    EXPECT_EQ(recorder->drawn, QStringList({"168,2234"})) << recorder->drawn.join(u'|').toStdString();
+}
+
 TEST_F(TSChartTest, AGroupChartOverALabelFieldDrawsItsOwnGroup)
 {
-    struct Recorder : ReportChartPainter {
-        QPicture picture(const ReportChartData&, const ChartValues& values, QSize) const override
-        {
-            drawn << values.labels.join(u',');
-            QPicture p;
-            QPainter painter(&p);
-            painter.drawLine(0, 0, 10, 10);
-            return p;
-        }
-        mutable QStringList drawn;
-    };
     TinyReport r;
     r.section(QStringLiteral("ReportHeader"), 300);
     r.group(1, QStringLiteral("t.g1"));
     r.section(QStringLiteral("Detail"), 250);
     r.field(QStringLiteral("Detail"), QStringLiteral("txtAmount"), QStringLiteral("t.amount"));
-    EngineControl shown;
-    shown.Name = QStringLiteral("chtPicture0");
-    shown.kind = EngineControlKind::Chart;
-    shown.box = QRect(0, 0, 3000, 200);
-    r.report.section(QStringLiteral("GroupFooter1"))->addControl(shown);
-    auto recorder = std::make_shared<Recorder>();
-    auto chart = std::make_shared<ReportChartData>();
-    chart->DataField = QStringLiteral("t.amount");
-    chart->LabelField = QStringLiteral("t.name");
-    chart->SectionName = QStringLiteral("GroupFooter1");
-    chart->ChartControl = shown.Name;
-    chart->painter = recorder;
-    r.report.AddChart(chart, QStringLiteral("Detail"));
+    auto recorder = std::make_shared<LabelRecorder>();
+    const auto chart = recordedChart(r, QStringLiteral("GroupFooter1"), QStringLiteral("t.name"), recorder);
     ASSERT_EQ(chart->ReportControl, QStringLiteral("txtAmount"));
     r.row({"A", QVariant(), "a1", 10});
     r.row({"A", QVariant(), "a2", 20});

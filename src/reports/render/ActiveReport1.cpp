@@ -913,7 +913,9 @@ QString ActiveReport1::pointLabel(const QString& column) const
     const auto info = m_fields.field(alias, field);
     if (info && isCodeType(info->type))
         return m_fields.codeText(alias, field, v);
-    return FormatFieldValue(v, info ? info->type : FieldType::Text, -1, true);
+    // Labelled as the report shows the field: an id or a count of whole
+    // things has no decimals on the chart either.
+    return info ? shownFieldText(v, *info, true) : VariantText(v);
 }
 
 void ActiveReport1::feedCharts(const ReportField& d, EngineSection& sect)
@@ -1100,8 +1102,11 @@ void ActiveReport1::fillOne(const ReportField& d, EngineSection& sect, int index
         return;
     }
     const auto info = m_fields.field(alias, field);
-    show(FormatFieldValue(v, d.FieldType, info ? info->decimals : -1, showZero), v, d.FieldType,
-         info ? info->decimals : -1);
+    if (info && info->isIdentifier)
+        show(shownFieldText(v, *info, showZero), v, d.FieldType, 0);
+    else
+        show(FormatFieldValue(v, d.FieldType, info ? info->decimals : -1, showZero), v, d.FieldType,
+             info ? info->decimals : -1);
     // A row without its table's id column has nothing to open: no link rather than a stopped run.
     const QString idColumn = alias + QStringLiteral(".id");
     if (info && info->isLink && ReportData->columnIndex(idColumn) >= 0)

@@ -3,6 +3,7 @@
 #include "catalog/CatalogError.h"
 #include "catalog/DataDictionary.h"
 #include "catalog/FieldMap.h"
+#include "foundation/DecimalNumber.h"
 #include "reports/model/ReportError.h"
 #include "reports/model/ReportFieldMaps.h"
 
@@ -16,8 +17,26 @@ std::optional<ReportFieldInfo> CatalogueFieldSource::field(const QString& alias,
     const auto f = map->GetField(QVariant(name));
     if (!f)
         return std::nullopt;
-    return ReportFieldInfo{.type = FieldTypeCode(f->DataType()), .decimals = f->NumberDecimals, .isLink = f->IsLink,
-                           .recordType = map->RecordType};
+    const FieldTypeCode type = FieldTypeCode(f->DataType());
+    // The maps name a record's key and the keys it refers to "id", "buyid",
+    // "lPurchaseID": of the number fields, exactly those end so.
+    const bool identifier = type == FieldType::Number && name.endsWith(QLatin1String("id"), Qt::CaseInsensitive);
+    return ReportFieldInfo{.type = type, .decimals = f->NumberDecimals, .isLink = f->IsLink,
+                           .recordType = map->RecordType, .isIdentifier = identifier};
+}
+
+QString shownFieldText(const QVariant& value, const ReportFieldInfo& info, bool showZero)
+{
+    if (!info.isIdentifier)
+        return FormatFieldValue(value, info.type, info.decimals, showZero);
+    if (!value.isValid() || value.isNull())
+        return {};
+    const auto number = DecimalNumber::fromVariant(value);
+    if (!number)
+        return VariantText(value);
+    if (number->isZero() && !showZero)
+        return {};
+    return number->rounded(0).toPlain();
 }
 
 QList<ReportFieldColumn> CatalogueFieldSource::reportFields() const

@@ -43,7 +43,8 @@ QString chartRowLabel(const QVariant& value, const QString& column, const Report
         return VariantText(value);
     if (info->type == FieldType::ListCode || info->type == FieldType::FixedListCode)
         return fields->codeText(alias, field, value);
-    return FormatFieldValue(value, info->type, info->decimals, true);
+    // As the report shows the value: an account's id is "168", never "168.00".
+    return shownFieldText(value, *info, true);
 }
 
 } // namespace

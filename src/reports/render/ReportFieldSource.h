@@ -16,7 +16,14 @@ struct ReportFieldInfo {
     int decimals = -1;       ///< -1: the regional default
     bool isLink = false;     ///< the field opens its record when clicked
     qint32 recordType = 0;   ///< the `RecordKind` code of the field's table, for links
+    /// A number that names a record (its own id, a tax lot's, the lot a close
+    /// sells) rather than counting anything: "2234", never "2,234" or "168.00".
+    bool isIdentifier = false;
 };
+
+/// The text a report shows of `value` of a field as `info` describes it (a
+/// data field, and a chart's label of it). Codes are not resolved here.
+QString shownFieldText(const QVariant& value, const ReportFieldInfo& info, bool showZero);
 
 /// One field of the report-field map (title, dates, company data, page counters).
 struct ReportFieldColumn {

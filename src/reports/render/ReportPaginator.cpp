@@ -532,14 +532,79 @@ void ReportPaginator::place(Instance& instance)
         return;
     const qint32 room = bodyBottom() - m_y;
     if (instance.height > room && m_bodyStarted && instance.height <= bodyBottom() - m_bodyTop) {
-        closePage();
-        openPage(continued);
+        // A total never heads a page alone: the last line it sums goes with it.
+        const bool total = isGroupFooter(instance.section) || instance.section == Section::ReportFooter;
+        if (!total || !carryTail(instance.height)) {
+            closePage();
+            openPage(continued);
+        }
     }
+    const std::size_t page = m_pages.size();
+    const TailMark before{m_pages.back().items.size(), m_y, continuedLevels(instance.section)};
     putItems(instance.items, m_y, instance.height);
+    noteTail(instance.section, before, m_pages.size() == page);
     m_bodyStarted = true;
     if (isGroupFooter(instance.section))
         for (int level = groupLevel(instance.section); level <= 3; ++level)
             m_openHeaders[size_t(level - 1)].reset();
+}
+
+void ReportPaginator::noteTail(int section, const TailMark& before, bool wholeOnPage)
+{
+    const int previous = m_lastPlaced;
+    m_lastPlaced = section;
+    if (!wholeOnPage) {
+        m_headerMark.reset();
+        m_tailMark.reset();
+        return;
+    }
+    if (isGroupHeader(section)) {
+        // Headers of several levels opening at once travel together.
+        if (!isGroupHeader(previous) || !m_headerMark)
+            m_headerMark = before;
+        m_tailMark.reset();
+    } else if (section == Section::Detail) {
+        // The group's first line keeps its header: moving the line alone
+        // would leave the header at the foot of the page before.
+        m_tailMark = isGroupHeader(previous) && m_headerMark ? *m_headerMark : before;
+        m_headerMark.reset();
+    } else if (!isGroupFooter(section)) {
+        m_headerMark.reset();
+        m_tailMark.reset();
+    }
+}
+
+bool ReportPaginator::carryTail(qint32 footerHeight)
+{
+    if (!m_tailMark || (!isGroupFooter(m_lastPlaced) && m_lastPlaced != Section::Detail))
+        return false;
+    const TailMark mark = *m_tailMark;
+    // Only where something stays above it, and where the tail and the
+    // footer fit on the next page together.
+    if (mark.top <= m_firstBodyTop || (m_y - mark.top) + footerHeight > bodyBottom() - m_firstBodyTop)
+        return false;
+    std::vector<PageItem>& onPage = m_pages.back().items;
+    if (mark.item > onPage.size())
+        return false;
+    std::vector<PageItem> tail(std::make_move_iterator(onPage.begin() + qsizetype(mark.item)),
+                               std::make_move_iterator(onPage.end()));
+    onPage.erase(onPage.begin() + qsizetype(mark.item), onPage.end());
+    const qint32 height = m_y - mark.top;
+    closePage();
+    openPage(mark.continuing);
+    const qint32 shift = m_y - mark.top;
+    const QString pageNumber = QString::number(pageNumberOf(m_pages.size() - 1));
+    std::vector<PageItem>& newPage = m_pages.back().items;
+    m_tailMark = TailMark{newPage.size(), m_y, mark.continuing};
+    for (PageItem& item : tail) {
+        item.box.translate(0, shift);
+        if (item.counter == PageCounter::PageNumber)
+            item.text = pageNumber;
+        newPage.push_back(std::move(item));
+    }
+    m_y += height;
+    m_bodyStarted = true;
+    return true;
 }
 
 void ReportPaginator::putItems(std::vector<PageItem>& items, qint32 top, qint32 height)
@@ -637,6 +702,9 @@ void ReportPaginator::startPage()
     m_pages.push_back(std::move(page));
     m_pageOpen = true;
     m_bodyStarted = false;
+    m_headerMark.reset();
+    m_tailMark.reset();
+    m_lastPlaced = -1;
     m_y = m_report.paper.topMargin;
     m_bodyTop = m_y;
 }
@@ -648,6 +716,7 @@ void ReportPaginator::pageHeader()
         m_y += instance->height;
     }
     m_bodyTop = m_y;
+    m_firstBodyTop = m_y;
 }
 
 void ReportPaginator::openPage(int continuing)
@@ -663,6 +732,7 @@ void ReportPaginator::openPage(int continuing)
         std::vector<PageItem> items = header->items;
         putItems(items, m_y, header->height);
     }
+    m_firstBodyTop = m_y;
 }
 
 void ReportPaginator::closePage()

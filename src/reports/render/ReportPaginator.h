@@ -134,6 +134,7 @@ private:
     bool m_bodyStarted = false;
     qint32 m_y = 0;
     qint32 m_bodyTop = 0;
+    qint32 m_firstBodyTop = 0;  ///< below the page's header and the headings it repeats
     std::vector<Instance> m_pending;
     int m_groupHold = 0;
     /// The last placed header of each open group level (items as laid out,
@@ -144,6 +145,19 @@ private:
     };
     std::array<std::optional<PlacedHeader>, 3> m_openHeaders;
     int m_placing = -1;  ///< the section whose instance is being placed
+    /// Where the lines a group footer takes along begin on the current page:
+    /// the group's last detail (with the footers of inner groups after it),
+    /// or its header when that detail is the group's first.
+    struct TailMark {
+        std::size_t item = 0;   ///< the first item of the tail on the page
+        qint32 top = 0;         ///< where the tail's first instance was placed
+        int continuing = 0;     ///< the open groups a page the tail moves onto continues
+    };
+    std::optional<TailMark> m_headerMark;  ///< before the headers just placed
+    std::optional<TailMark> m_tailMark;    ///< before the tail a footer would take along
+    int m_lastPlaced = -1;                 ///< the section placed last on the current page
+    void noteTail(int section, const TailMark& before, bool wholeOnPage);
+    bool carryTail(qint32 footerHeight);
     std::vector<int> m_numberingStarts{0};  ///< the first page of each run of pages numbered on its own
 
     int pageNumberOf(std::size_t page) const;

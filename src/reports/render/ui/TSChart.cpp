@@ -82,18 +82,30 @@ struct ValueRange {
 /// The mark of a line chart's only point, in pixels.
 constexpr int LonePointMarker = 10;
 
+/// The share of the axis left beyond the longest bar (or the lowest point
+/// below 0): a bar that reached the axis's end merged into the plot's frame.
+constexpr double headRoom = 0.05;
+
 ValueRange rangeOf(const ChartValues& values, const std::optional<double>& axisMax)
 {
-    ValueRange r;
+    ValueRange data;
     for (const ChartSeriesValues& s : values.series)
         for (double v : s.values) {
-            r.low = std::min(r.low, v);
-            r.high = std::max(r.high, v);
+            data.low = std::min(data.low, v);
+            data.high = std::max(data.high, v);
         }
+    ValueRange r = data;
     if (axisMax && *axisMax > r.low)
         r.high = *axisMax;
     if (r.high <= r.low)
         r.high = r.low + 1;
+    // The axis runs to the largest value received (a later drawing of the
+    // same chart no lower), then on by the room a bar needs to end inside
+    // the plot; an axis that already leaves that room stays as it is.
+    const double span = r.high - r.low;
+    r.high = std::max(r.high, data.high + span * headRoom);
+    if (data.low < 0)
+        r.low = data.low - span * headRoom;
     return r;
 }
 
