@@ -50,6 +50,39 @@ TEST_P(ProjectsViewTest, TheHeaderShowsTitleAndClientFromTheirStartAtTheViewsSma
     EXPECT_GE(name->width(), name->fontMetrics().horizontalAdvance(QStringLiteral("Carla Client"))) << "the client is cut";
 }
 
+// The row holds a longer title and file storage than the boxes let a user
+// type (an import writes them whole): showing such a project, changing its
+// status and saving must keep them as stored.
+TEST_P(ProjectsViewTest, AStoredTitleAndFileStorageLongerThanTheBoxesTakeSurviveAnotherEdit)
+{
+    const QString number = QStringLiteral("P-2026-0117 Retirement income review, second stage");
+    const QString title = QStringLiteral("Retirement income review for Carla Client: ").repeated(4);
+    const QString storage = QStringLiteral("\\\\fileserver\\clients\\Client, Carla\\2026\\retirement income review, second stage\\");
+    ASSERT_GT(title.size(), ProjectTitleLength);
+    ASSERT_GT(storage.size(), ProjectFileStorageLength);
+    const int id = project(number, client);
+    db().Execute("UPDATE files SET title = ?, Field1 = ? WHERE id = ?", {title, storage, id});
+    view->resize(view->minimumSizeHint());
+    open(id);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(view->txtTitle->text(), title) << "the title is cut";
+    EXPECT_EQ(view->txtFile->text(), storage) << "the file storage is cut";
+    EXPECT_EQ(view->txtNumber->cursorPosition(), 0) << "the name shows its end";
+    EXPECT_EQ(view->txtFile->cursorPosition(), 0) << "the file storage shows its end";
+    EXPECT_FALSE(view->changed());
+
+    type(view->cmbStatus->lineEdit(), "In Progress");
+    ASSERT_TRUE(view->tbSave(false));
+    EXPECT_EQ(stored("Status", id).toString(), "In Progress");
+    EXPECT_EQ(stored("title", id).toString(), title);
+    EXPECT_EQ(stored("Field1", id).toString(), storage);
+
+    // On a project stored within the limit, typing is held to it again.
+    open(project("P-2", client));
+    type(view->txtFile, QString(ProjectFileStorageLength + 5, u'x'));
+    EXPECT_EQ(view->txtFile->text().size(), ProjectFileStorageLength);
+}
+
 TEST_P(ProjectsViewTest, ANewProjectStartsOpenedTodayWithThePreviousClassAndIsStoredOnceItHasANameAndAClient)
 {
     const int id = project("P-1", client);

@@ -360,8 +360,11 @@ ProjectFields Projects::collectFields() const
 void Projects::showFields(const ProjectFields& f)
 {
     const recordview::LoadingScope loading(m_session);
-    txtNumber->setText(f.number);
-    controls::showText(txtTitle, f.title);
+    // The row holds more than the boxes let a user type (an import writes
+    // it whole): a stored value is shown whole, so a save of another change
+    // never cuts it.
+    controls::showText(txtNumber, f.number, ProjectNumberLength);
+    controls::showText(txtTitle, f.title, ProjectTitleLength);
     txtContact->setId(f.ownerId);
     txtBillingAccount->setId(f.billingAccount);
     cmbStatus->setCurrentIndex(cmbStatus->findText(f.status));
@@ -373,7 +376,7 @@ void Projects::showFields(const ProjectFields& f)
     txtNotes->setPlainText(f.notes);
     txtDateOpen->setText(f.dateOpen.isNull() ? QVariant(QString()) : f.dateOpen);
     txtDateCompleted->setText(f.dateClose.isNull() ? QVariant(QString()) : f.dateClose);
-    txtFile->setText(f.fileStorage);
+    controls::showText(txtFile, f.fileStorage, ProjectFileStorageLength);
 }
 
 void Projects::showCaption()
