@@ -341,6 +341,32 @@ TEST_P(LibraryWindowTest, GetCopyWritesTheCopyAndOpensIt)
     EXPECT_EQ(opened, QStringList{saveTo});
 }
 
+// The stored document is gone (removed from the office outside the program,
+// a damaged restore) while the entry still names it: Get Copy and Check Out
+// say so, where they blamed the chosen file, and write, take and log nothing.
+TEST_P(LibraryWindowTest, GetCopyAndCheckOutOfAnEntryWhoseStoredDocumentIsGoneSaySo)
+{
+    const int entry = documentItem("gone");
+    db().Execute("DELETE FROM RefDocuments");
+    LibraryAccess carla(5);
+    auto w = open(carla);
+    w->tree()->setCurrentItem(node(*w, "Plan"));
+    const int historyBefore = count("DocumentHistory");
+    for (const char* caption : {"&Get Copy", "Check &Out"}) {
+        messages.clear();
+        saveTo = tempPath("plan-copy.txt");
+        QTest::mouseClick(button(*w, caption), Qt::LeftButton);
+        EXPECT_EQ(messages.texts(), QStringList{"The stored document no longer exists."}) << caption;
+        EXPECT_FALSE(QFile::exists(saveTo)) << caption;
+        EXPECT_EQ(db().scalar("SELECT COALESCE(CheckedOutBy, 0) FROM reflib WHERE id = ?", {entry}).toInt(), 0)
+            << caption;
+        EXPECT_TRUE(button(*w, "Check &Out")->isEnabled()) << caption;
+        EXPECT_FALSE(button(*w, "Check &In")->isEnabled()) << caption;
+    }
+    EXPECT_EQ(count("DocumentHistory"), historyBefore);
+    EXPECT_TRUE(opened.isEmpty());
+}
+
 TEST_P(LibraryWindowTest, AGetCopyOntoAFullDiskKeepsTheCopyTakenBeforeAndSaysTheSystemsReason)
 {
     documentItem(QByteArray(200000, 'n'));
