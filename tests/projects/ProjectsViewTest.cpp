@@ -257,6 +257,44 @@ TEST_P(ProjectsViewTest, ADateThatDoesNotReadIsRefusedAsTypedAndNotSavedEmpty)
     EXPECT_EQ(stored("Title", id).toString(), "Renamed");
 }
 
+// A project cannot close before it opened: the save says so, keeps the
+// stored dates and puts the user in the closed date; the same day, or either
+// date left empty, saves.
+TEST_P(ProjectsViewTest, AClosedDateBeforeTheOpenedDateIsRefused)
+{
+    const int id = project("P-1", client);
+    db().Execute("UPDATE files SET DateOpen = ?, DateClose = NULL WHERE id = ?",
+                 {QDateTime(QDate(2026, 3, 1), QTime(0, 0)), id});
+    open(id);
+    const auto day = [](int y, int m, int d) { return QVariant(QDateTime(QDate(y, m, d), QTime(0, 0))); };
+    view->txtDateCompleted->setText(day(2026, 2, 27));
+    type(view->txtTitle, "Renamed");
+    for (const char* attempt : {"first save", "saved again"}) {
+        messages.clear();
+        EXPECT_FALSE(view->tbSave(false)) << attempt;
+        EXPECT_EQ(messages.texts(), QStringList{"The closed date cannot be before the opened date."}) << attempt;
+        EXPECT_TRUE(view->txtDateCompleted->field()->hasFocus()) << attempt;
+        EXPECT_TRUE(view->changed()) << attempt;
+    }
+    EXPECT_TRUE(stored("DateClose", id).isNull());
+    EXPECT_EQ(stored("Title", id).toString(), "P-1 title");
+
+    struct Case { const char* name; QVariant opened; QVariant closed; };
+    const Case saved[] = {
+        {"the same day", day(2026, 3, 1), day(2026, 3, 1)},
+        {"no opened date", QString(), day(2026, 2, 27)},
+        {"no closed date", day(2026, 3, 1), QString()},
+    };
+    for (const Case& c : saved) {
+        messages.clear();
+        view->txtDateOpen->setText(c.opened);
+        view->txtDateCompleted->setText(c.closed);
+        type(view->txtTitle, QString::fromLatin1(c.name));
+        EXPECT_TRUE(view->tbSave(false)) << c.name << ": " << messages.texts().join(u'|').toStdString();
+        EXPECT_EQ(stored("Title", id).toString(), QString::fromLatin1(c.name));
+    }
+}
+
 TEST_P(ProjectsViewTest, ATypedStatusAndTypeTakeNoMoreThanTheProjectHoldsAndSave)
 {
     const int id = project("P-1", client);

@@ -461,6 +461,8 @@ void Projects::showRefusal(const ProjectSaveResult& refusal)
         txtNumber->setFocus();
     else if (refusal.field == ProjectField::Client)
         txtContact->setFocus();
+    else if (refusal.field == ProjectField::Closed)
+        txtDateCompleted->field()->setFocus();
 }
 
 bool Projects::checkFields()
