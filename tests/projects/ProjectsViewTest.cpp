@@ -83,6 +83,28 @@ TEST_P(ProjectsViewTest, AStoredTitleAndFileStorageLongerThanTheBoxesTakeSurvive
     EXPECT_EQ(view->txtFile->text().size(), ProjectFileStorageLength);
 }
 
+// The keyboard goes down each column of the header as it reads: the
+// status is followed by the file storage below it, then the dates.
+TEST_P(ProjectsViewTest, TabGoesDownTheMiddleColumnBeforeTheDates)
+{
+    open(project("P-1", client));
+    const auto focused = [] { return QApplication::focusWidget(); };
+    view->cmbStatus->lineEdit()->setFocus();
+    ASSERT_TRUE(view->cmbStatus->lineEdit()->hasFocus());
+    QTest::keyClick(focused(), Qt::Key_Tab);
+    EXPECT_EQ(focused(), view->txtFile) << "after the status";
+    QTest::keyClick(focused(), Qt::Key_Tab);
+    EXPECT_EQ(focused(), view->txtDateOpen->field()) << "after the file storage";
+    QTest::keyClick(focused(), Qt::Key_Tab);
+    EXPECT_EQ(focused(), view->txtDateCompleted->field()) << "after the opened date";
+    QTest::keyClick(focused(), Qt::Key_Tab);
+    EXPECT_EQ(focused(), view->tabProjects->tabBar()) << "after the closed date";
+    QTest::keyClick(focused(), Qt::Key_Backtab);
+    QTest::keyClick(focused(), Qt::Key_Backtab);
+    QTest::keyClick(focused(), Qt::Key_Backtab);
+    EXPECT_EQ(focused(), view->txtFile) << "back from the opened date";
+}
+
 TEST_P(ProjectsViewTest, ANewProjectStartsOpenedTodayWithThePreviousClassAndIsStoredOnceItHasANameAndAClient)
 {
     const int id = project("P-1", client);

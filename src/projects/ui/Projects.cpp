@@ -167,6 +167,12 @@ void Projects::buildHeader(QVBoxLayout* layout)
         grid->addWidget(l, row, column);
         return l;
     };
+    // Made before the file storage, the dates would follow the status and
+    // Tab would jump past the box below it.
+    setTabOrder(cmbStatus, txtFile);
+    setTabOrder(txtFile, txtDateOpen->field());
+    setTabOrder(txtDateOpen->field(), txtDateCompleted->field());
+
     label(QStringLiteral("N&ame/# Ref"), txtNumber, 0, 0);
     grid->addWidget(txtNumber, 0, 1);
     label(QStringLiteral("Full Title"), txtTitle, 1, 0);
