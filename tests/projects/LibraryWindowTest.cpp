@@ -301,6 +301,31 @@ TEST_P(LibraryWindowTest, ALongDocumentNameShowsFromItsStart)
     EXPECT_EQ(box->cursorPosition(), 0) << "the name shows its end";
 }
 
+// The tree is narrower than a long entry name, which it cuts: the whole
+// name is in the entry's tool tip, and follows a rename in the Name box.
+TEST_P(LibraryWindowTest, ALongEntryNameCutInTheTreeIsWholeInItsToolTip)
+{
+    const int entry = documentItem("doc");
+    const QString name = QStringLiteral("Investment Policy Statement for the Whitfield family trust, 2026 revision");
+    db().Execute("UPDATE reflib SET title = ? WHERE id = ?", {name, entry});
+    LibraryAccess carla(5);
+    auto w = open(carla);
+    QTreeWidgetItem* item = node(*w, name);
+    ASSERT_NE(item, nullptr);
+    EXPECT_LT(w->tree()->visualItemRect(item).right(),
+              w->tree()->visualItemRect(item).left() + w->tree()->fontMetrics().horizontalAdvance(name))
+        << "the name fits: nothing to show";
+    EXPECT_EQ(item->toolTip(0), name);
+
+    w->tree()->setCurrentItem(item);
+    auto* box = w->findChild<QLineEdit*>("txtName");
+    box->setFocus();
+    box->end(false);
+    QTest::keyClicks(box, " (signed)");
+    EXPECT_EQ(item->text(0), name + " (signed)");
+    EXPECT_EQ(item->toolTip(0), name + " (signed)");
+}
+
 TEST_P(LibraryWindowTest, ButtonsFollowThePermissionBitsOfAnotherUser)
 {
     const int entry = documentItem("doc");
