@@ -76,6 +76,14 @@ protected:
         return id;
     }
 
+    /// The window over a library holding "Plan" with `column` of its row set to `value`.
+    std::unique_ptr<frmRefLib> openOnPlanWith(const shell::RecordAccess& access, const char* column, const QString& value)
+    {
+        const int entry = documentItem("doc");
+        db().Execute(QStringLiteral("UPDATE reflib SET %1 = ? WHERE id = ?").arg(QLatin1String(column)), {value, entry});
+        return open(access);
+    }
+
     /// The window showing "Plan" ("first"), checked out through it to `file`.
     std::unique_ptr<frmRefLib> planCheckedOut(const shell::RecordAccess& access, const QString& file)
     {
@@ -290,11 +298,9 @@ TEST_P(LibraryWindowTest, ACheckOutBesideTheWindowShowsInItsButtonsWhenItIsActiv
 
 TEST_P(LibraryWindowTest, ALongDocumentNameShowsFromItsStart)
 {
-    const int entry = documentItem("doc");
     const QString name = QStringLiteral("Quarterly review of the retirement income plan for Carla Client, second draft.txt");
-    db().Execute("UPDATE reflib SET doctitle = ? WHERE id = ?", {name, entry});
     LibraryAccess carla(5);
-    auto w = open(carla);
+    auto w = openOnPlanWith(carla, "doctitle", name);
     w->tree()->setCurrentItem(node(*w, "Plan"));
     QLineEdit* box = w->findChild<QLineEdit*>("txtDocumentName");
     EXPECT_EQ(box->text(), name);
@@ -305,11 +311,9 @@ TEST_P(LibraryWindowTest, ALongDocumentNameShowsFromItsStart)
 // name is in the entry's tool tip, and follows a rename in the Name box.
 TEST_P(LibraryWindowTest, ALongEntryNameCutInTheTreeIsWholeInItsToolTip)
 {
-    const int entry = documentItem("doc");
     const QString name = QStringLiteral("Investment Policy Statement for the Whitfield family trust, 2026 revision");
-    db().Execute("UPDATE reflib SET title = ? WHERE id = ?", {name, entry});
     LibraryAccess carla(5);
-    auto w = open(carla);
+    auto w = openOnPlanWith(carla, "title", name);
     QTreeWidgetItem* item = node(*w, name);
     ASSERT_NE(item, nullptr);
     EXPECT_LT(w->tree()->visualItemRect(item).right(),
