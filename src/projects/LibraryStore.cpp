@@ -60,6 +60,8 @@ const QString Released = QStringLiteral(
     "CheckedOutBy = NULL, CheckedOutOn = NULL, CheckedOutPath = '', CheckedOutComputerName = '', "
     "LastEdit = ?, LastModBy = ?");
 
+const QString StoredDocumentGone = QStringLiteral("The stored document no longer exists.");
+
 } // namespace
 
 QString LocalComputerName()
@@ -233,6 +235,17 @@ std::optional<LibraryEntry> LibraryStore::documentEntry(int entryId, int bit, Li
     else
         return e;
     return std::nullopt;
+}
+
+std::optional<LibraryEntry> LibraryStore::readableDocumentEntry(int entryId, int bit, LibraryResult& refusal) const
+{
+    std::optional<LibraryEntry> e = documentEntry(entryId, bit, refusal);
+    // Else the file chosen for it would be blamed: "could not be written".
+    if (e && m_db.scalar(QStringLiteral("SELECT COUNT(*) FROM RefDocuments WHERE id = ?"), {e->docId}).toInt() == 0) {
+        refusal = refused(LibraryOutcome::NoDocument, StoredDocumentGone);
+        return std::nullopt;
+    }
+    return e;
 }
 
 QString LibraryStore::permissionMessage(int bit)
@@ -497,7 +510,7 @@ LibraryResult LibraryStore::addDocument(int entryId, const QString& path)
 LibraryResult LibraryStore::getCopy(int entryId, const QString& path)
 {
     LibraryResult refusal;
-    const std::optional<LibraryEntry> e = documentEntry(entryId, DocPermission::View, refusal);
+    const std::optional<LibraryEntry> e = readableDocumentEntry(entryId, DocPermission::View, refusal);
     if (!e)
         return refusal;
     if (const QString problem = copyTargetProblem(path); !problem.isEmpty())
@@ -515,7 +528,7 @@ QString LibraryStore::tempCopy(int entryId, const QString& folder, LibraryResult
 {
     LibraryResult outcome;
     QString written;
-    if (const std::optional<LibraryEntry> e = documentEntry(entryId, DocPermission::View, outcome)) {
+    if (const std::optional<LibraryEntry> e = readableDocumentEntry(entryId, DocPermission::View, outcome)) {
         const QString name = documentFileName(e->docTitle);
         // A copy mailed earlier is read by the mail program when it sends the
         // message, later: another document of the same name, or this one
@@ -543,7 +556,7 @@ QString LibraryStore::tempCopy(int entryId, const QString& folder, LibraryResult
 LibraryResult LibraryStore::checkOut(int entryId, const QString& path)
 {
     LibraryResult refusal;
-    const std::optional<LibraryEntry> e = documentEntry(entryId, DocPermission::CheckOut, refusal);
+    const std::optional<LibraryEntry> e = readableDocumentEntry(entryId, DocPermission::CheckOut, refusal);
     if (!e)
         return refusal;
     if (const QString problem = copyTargetProblem(path); !problem.isEmpty())
@@ -602,7 +615,7 @@ LibraryResult LibraryStore::checkIn(int entryId, bool keep, const QString& comme
     DBase::Transaction tx(m_db);
     auto rs = m_db.OpenRecordset(QStringLiteral("SELECT id FROM RefDocuments WHERE id = ?"), {e->docId});
     if (rs->eof())
-        return refused(LibraryOutcome::NoDocument, QStringLiteral("The stored document no longer exists."));
+        return refused(LibraryOutcome::NoDocument, StoredDocumentGone);
     rs->Edit();
     if (!rs->FileToBlob(path, QStringLiteral("document"))) {
         rs->CancelUpdate();

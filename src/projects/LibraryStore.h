@@ -229,6 +229,9 @@ private:
     /// The visible entry with a document on which the user holds `bit` (0: any);
     /// nullopt with `refusal` set otherwise.
     std::optional<LibraryEntry> documentEntry(int entryId, int bit, LibraryResult& refusal) const;
+    /// `documentEntry` for a command that writes the stored document out:
+    /// also refused when the stored row the entry names is gone.
+    std::optional<LibraryEntry> readableDocumentEntry(int entryId, int bit, LibraryResult& refusal) const;
     static QString permissionMessage(int bit);
     /// The user's permission row, else the default bits of the document's adder.
     int storedPermissions(int docId, int userId) const;

@@ -71,6 +71,12 @@ std::optional<ProjectSaveResult> checkProjectFields(const ProjectFields& fields)
     if (fields.ownerId <= 0)
         return ProjectSaveResult{ProjectSaveOutcome::Invalid, std::nullopt,
                                  QStringLiteral("You must select a client before saving."), ProjectField::Client};
+    const QDate opened = fields.dateOpen.toDateTime().date();
+    const QDate closed = fields.dateClose.toDateTime().date();
+    if (opened.isValid() && closed.isValid() && closed < opened)
+        return ProjectSaveResult{ProjectSaveOutcome::Invalid, std::nullopt,
+                                 QStringLiteral("The closed date cannot be before the opened date."),
+                                 ProjectField::Closed};
     return std::nullopt;
 }
 

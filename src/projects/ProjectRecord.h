@@ -71,7 +71,7 @@ enum class ProjectSaveOutcome {
 };
 
 /// The field a refusal concerns, for the focus.
-enum class ProjectField { None, Number, Client };
+enum class ProjectField { None, Number, Client, Closed };
 
 struct ProjectSaveResult {
     ProjectSaveOutcome outcome = ProjectSaveOutcome::Saved;

@@ -91,6 +91,28 @@ TEST_P(BillingViewTest, IncomeIsNotAllocatedToAnEmployeeDeletedSinceTheLogon)
         EXPECT_EQ(box->cmbField()->findText("Bob Broker"), -1);
 }
 
+// The row holds a longer title than the box lets a user type (an import
+// writes it whole): showing such an account, changing its comments and
+// saving must keep the title as stored, and show it from its start.
+TEST_P(BillingViewTest, AStoredTitleLongerThanTheBoxTakesSurvivesAnotherEdit)
+{
+    const int acc = account(5, "B-100");
+    const QString title = QStringLiteral("Quarterly retainer for the Whitfield family trust and its two sub-trusts, ")
+                              .repeated(2);
+    ASSERT_GT(title.size(), 128);
+    db().Execute("UPDATE files SET title = ? WHERE id = ?", {title, acc});
+    open(acc);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(view->txtTitle->text(), title) << "the title is cut";
+    EXPECT_EQ(view->txtTitle->cursorPosition(), 0) << "the title shows its end";
+    EXPECT_FALSE(view->changed());
+
+    type(view->txtComments, "Call first");
+    ASSERT_TRUE(view->tbSave(false));
+    EXPECT_EQ(stored("notes", acc).toString(), "Call first");
+    EXPECT_EQ(stored("title", acc).toString(), title);
+}
+
 TEST_P(BillingViewTest, AnAccountLoadsIntoTheHeaderAndTheSetupPage)
 {
     const int acc = account(5, "B-100");

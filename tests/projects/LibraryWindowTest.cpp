@@ -76,6 +76,14 @@ protected:
         return id;
     }
 
+    /// The window over a library holding "Plan" with `column` of its row set to `value`.
+    std::unique_ptr<frmRefLib> openOnPlanWith(const shell::RecordAccess& access, const char* column, const QString& value)
+    {
+        const int entry = documentItem("doc");
+        db().Execute(QStringLiteral("UPDATE reflib SET %1 = ? WHERE id = ?").arg(QLatin1String(column)), {value, entry});
+        return open(access);
+    }
+
     /// The window showing "Plan" ("first"), checked out through it to `file`.
     std::unique_ptr<frmRefLib> planCheckedOut(const shell::RecordAccess& access, const QString& file)
     {
@@ -290,15 +298,36 @@ TEST_P(LibraryWindowTest, ACheckOutBesideTheWindowShowsInItsButtonsWhenItIsActiv
 
 TEST_P(LibraryWindowTest, ALongDocumentNameShowsFromItsStart)
 {
-    const int entry = documentItem("doc");
     const QString name = QStringLiteral("Quarterly review of the retirement income plan for Carla Client, second draft.txt");
-    db().Execute("UPDATE reflib SET doctitle = ? WHERE id = ?", {name, entry});
     LibraryAccess carla(5);
-    auto w = open(carla);
+    auto w = openOnPlanWith(carla, "doctitle", name);
     w->tree()->setCurrentItem(node(*w, "Plan"));
     QLineEdit* box = w->findChild<QLineEdit*>("txtDocumentName");
     EXPECT_EQ(box->text(), name);
     EXPECT_EQ(box->cursorPosition(), 0) << "the name shows its end";
+}
+
+// The tree is narrower than a long entry name, which it cuts: the whole
+// name is in the entry's tool tip, and follows a rename in the Name box.
+TEST_P(LibraryWindowTest, ALongEntryNameCutInTheTreeIsWholeInItsToolTip)
+{
+    const QString name = QStringLiteral("Investment Policy Statement for the Whitfield family trust, 2026 revision");
+    LibraryAccess carla(5);
+    auto w = openOnPlanWith(carla, "title", name);
+    QTreeWidgetItem* item = node(*w, name);
+    ASSERT_NE(item, nullptr);
+    EXPECT_LT(w->tree()->visualItemRect(item).right(),
+              w->tree()->visualItemRect(item).left() + w->tree()->fontMetrics().horizontalAdvance(name))
+        << "the name fits: nothing to show";
+    EXPECT_EQ(item->toolTip(0), name);
+
+    w->tree()->setCurrentItem(item);
+    auto* box = w->findChild<QLineEdit*>("txtName");
+    box->setFocus();
+    box->end(false);
+    QTest::keyClicks(box, " (signed)");
+    EXPECT_EQ(item->text(0), name + " (signed)");
+    EXPECT_EQ(item->toolTip(0), name + " (signed)");
 }
 
 TEST_P(LibraryWindowTest, ButtonsFollowThePermissionBitsOfAnotherUser)
@@ -339,6 +368,32 @@ TEST_P(LibraryWindowTest, GetCopyWritesTheCopyAndOpensIt)
     ASSERT_TRUE(copy.open(QIODevice::ReadOnly));
     EXPECT_EQ(copy.readAll(), "copy me");
     EXPECT_EQ(opened, QStringList{saveTo});
+}
+
+// The stored document is gone (removed from the office outside the program,
+// a damaged restore) while the entry still names it: Get Copy and Check Out
+// say so, where they blamed the chosen file, and write, take and log nothing.
+TEST_P(LibraryWindowTest, GetCopyAndCheckOutOfAnEntryWhoseStoredDocumentIsGoneSaySo)
+{
+    const int entry = documentItem("gone");
+    db().Execute("DELETE FROM RefDocuments");
+    LibraryAccess carla(5);
+    auto w = open(carla);
+    w->tree()->setCurrentItem(node(*w, "Plan"));
+    const int historyBefore = count("DocumentHistory");
+    for (const char* caption : {"&Get Copy", "Check &Out"}) {
+        messages.clear();
+        saveTo = tempPath("plan-copy.txt");
+        QTest::mouseClick(button(*w, caption), Qt::LeftButton);
+        EXPECT_EQ(messages.texts(), QStringList{"The stored document no longer exists."}) << caption;
+        EXPECT_FALSE(QFile::exists(saveTo)) << caption;
+        EXPECT_EQ(db().scalar("SELECT COALESCE(CheckedOutBy, 0) FROM reflib WHERE id = ?", {entry}).toInt(), 0)
+            << caption;
+        EXPECT_TRUE(button(*w, "Check &Out")->isEnabled()) << caption;
+        EXPECT_FALSE(button(*w, "Check &In")->isEnabled()) << caption;
+    }
+    EXPECT_EQ(count("DocumentHistory"), historyBefore);
+    EXPECT_TRUE(opened.isEmpty());
 }
 
 TEST_P(LibraryWindowTest, AGetCopyOntoAFullDiskKeepsTheCopyTakenBeforeAndSaysTheSystemsReason)

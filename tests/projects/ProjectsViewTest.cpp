@@ -50,6 +50,61 @@ TEST_P(ProjectsViewTest, TheHeaderShowsTitleAndClientFromTheirStartAtTheViewsSma
     EXPECT_GE(name->width(), name->fontMetrics().horizontalAdvance(QStringLiteral("Carla Client"))) << "the client is cut";
 }
 
+// The row holds a longer title and file storage than the boxes let a user
+// type (an import writes them whole): showing such a project, changing its
+// status and saving must keep them as stored.
+TEST_P(ProjectsViewTest, AStoredTitleAndFileStorageLongerThanTheBoxesTakeSurviveAnotherEdit)
+{
+    const QString number = QStringLiteral("P-2026-0117 Retirement income review, second stage");
+    const QString title = QStringLiteral("Retirement income review for Carla Client: ").repeated(4);
+    const QString storage = QStringLiteral("\\\\fileserver\\clients\\Client, Carla\\2026\\retirement income review, second stage\\");
+    ASSERT_GT(title.size(), ProjectTitleLength);
+    ASSERT_GT(storage.size(), ProjectFileStorageLength);
+    const int id = project(number, client);
+    db().Execute("UPDATE files SET title = ?, Field1 = ? WHERE id = ?", {title, storage, id});
+    view->resize(view->minimumSizeHint());
+    open(id);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(view->txtTitle->text(), title) << "the title is cut";
+    EXPECT_EQ(view->txtFile->text(), storage) << "the file storage is cut";
+    EXPECT_EQ(view->txtNumber->cursorPosition(), 0) << "the name shows its end";
+    EXPECT_EQ(view->txtFile->cursorPosition(), 0) << "the file storage shows its end";
+    EXPECT_FALSE(view->changed());
+
+    type(view->cmbStatus->lineEdit(), "In Progress");
+    ASSERT_TRUE(view->tbSave(false));
+    EXPECT_EQ(stored("Status", id).toString(), "In Progress");
+    EXPECT_EQ(stored("title", id).toString(), title);
+    EXPECT_EQ(stored("Field1", id).toString(), storage);
+
+    // On a project stored within the limit, typing is held to it again.
+    open(project("P-2", client));
+    type(view->txtFile, QString(ProjectFileStorageLength + 5, u'x'));
+    EXPECT_EQ(view->txtFile->text().size(), ProjectFileStorageLength);
+}
+
+// The keyboard goes down each column of the header as it reads: the
+// status is followed by the file storage below it, then the dates.
+TEST_P(ProjectsViewTest, TabGoesDownTheMiddleColumnBeforeTheDates)
+{
+    open(project("P-1", client));
+    const auto focused = [] { return QApplication::focusWidget(); };
+    view->cmbStatus->lineEdit()->setFocus();
+    ASSERT_TRUE(view->cmbStatus->lineEdit()->hasFocus());
+    QTest::keyClick(focused(), Qt::Key_Tab);
+    EXPECT_EQ(focused(), view->txtFile) << "after the status";
+    QTest::keyClick(focused(), Qt::Key_Tab);
+    EXPECT_EQ(focused(), view->txtDateOpen->field()) << "after the file storage";
+    QTest::keyClick(focused(), Qt::Key_Tab);
+    EXPECT_EQ(focused(), view->txtDateCompleted->field()) << "after the opened date";
+    QTest::keyClick(focused(), Qt::Key_Tab);
+    EXPECT_EQ(focused(), view->tabProjects->tabBar()) << "after the closed date";
+    QTest::keyClick(focused(), Qt::Key_Backtab);
+    QTest::keyClick(focused(), Qt::Key_Backtab);
+    QTest::keyClick(focused(), Qt::Key_Backtab);
+    EXPECT_EQ(focused(), view->txtFile) << "back from the opened date";
+}
+
 TEST_P(ProjectsViewTest, ANewProjectStartsOpenedTodayWithThePreviousClassAndIsStoredOnceItHasANameAndAClient)
 {
     const int id = project("P-1", client);
@@ -222,6 +277,44 @@ TEST_P(ProjectsViewTest, ADateThatDoesNotReadIsRefusedAsTypedAndNotSavedEmpty)
     messages.clear();
     ASSERT_TRUE(view->tbSave(false)) << messages.texts().join(u'|').toStdString();
     EXPECT_EQ(stored("Title", id).toString(), "Renamed");
+}
+
+// A project cannot close before it opened: the save says so, keeps the
+// stored dates and puts the user in the closed date; the same day, or either
+// date left empty, saves.
+TEST_P(ProjectsViewTest, AClosedDateBeforeTheOpenedDateIsRefused)
+{
+    const int id = project("P-1", client);
+    db().Execute("UPDATE files SET DateOpen = ?, DateClose = NULL WHERE id = ?",
+                 {QDateTime(QDate(2026, 3, 1), QTime(0, 0)), id});
+    open(id);
+    const auto day = [](int y, int m, int d) { return QVariant(QDateTime(QDate(y, m, d), QTime(0, 0))); };
+    view->txtDateCompleted->setText(day(2026, 2, 27));
+    type(view->txtTitle, "Renamed");
+    for (const char* attempt : {"first save", "saved again"}) {
+        messages.clear();
+        EXPECT_FALSE(view->tbSave(false)) << attempt;
+        EXPECT_EQ(messages.texts(), QStringList{"The closed date cannot be before the opened date."}) << attempt;
+        EXPECT_TRUE(view->txtDateCompleted->field()->hasFocus()) << attempt;
+        EXPECT_TRUE(view->changed()) << attempt;
+    }
+    EXPECT_TRUE(stored("DateClose", id).isNull());
+    EXPECT_EQ(stored("Title", id).toString(), "P-1 title");
+
+    struct Case { const char* name; QVariant opened; QVariant closed; };
+    const Case saved[] = {
+        {"the same day", day(2026, 3, 1), day(2026, 3, 1)},
+        {"no opened date", QString(), day(2026, 2, 27)},
+        {"no closed date", day(2026, 3, 1), QString()},
+    };
+    for (const Case& c : saved) {
+        messages.clear();
+        view->txtDateOpen->setText(c.opened);
+        view->txtDateCompleted->setText(c.closed);
+        type(view->txtTitle, QString::fromLatin1(c.name));
+        EXPECT_TRUE(view->tbSave(false)) << c.name << ": " << messages.texts().join(u'|').toStdString();
+        EXPECT_EQ(stored("Title", id).toString(), QString::fromLatin1(c.name));
+    }
 }
 
 TEST_P(ProjectsViewTest, ATypedStatusAndTypeTakeNoMoreThanTheProjectHoldsAndSave)

@@ -11,6 +11,7 @@
 #include "billing/ui/frmBillList.h"
 #include "catalog/ListQuery.h"
 #include "controls/ui/LUText.h"
+#include "controls/ui/ShownText.h"
 #include "controls/ui/genGrid.h"
 #include "controls/ui/vText.h"
 #include "foundation/AppMsgBox.h"
@@ -59,6 +60,9 @@ using controls::GridSortKind;
 namespace {
 
 const QString BooksTag = QStringLiteral("fundsbooks");
+/// The characters a user may type into the number and the title.
+constexpr int NumberLength = 50;
+constexpr int TitleLength = 128;
 
 /// The pending charges of a billing account: date, code, employee,
 /// quantity, rate, total (summed) and the billable mark.
@@ -185,10 +189,10 @@ void Billing::buildHeader(QVBoxLayout* layout)
     txtNumber = new QLineEdit(this);
     txtNumber->setObjectName(QStringLiteral("txtNumber"));
     // The column holds 50 characters; a longer number could not be stored.
-    txtNumber->setMaxLength(50);
+    txtNumber->setMaxLength(NumberLength);
     txtTitle = new QLineEdit(this);
     txtTitle->setObjectName(QStringLiteral("txtTitle"));
-    txtTitle->setMaxLength(128);
+    txtTitle->setMaxLength(TitleLength);
     txtContact = new controls::LUText(m_services.db, this);
     txtContact->setObjectName(QStringLiteral("txtContact"));
     txtContact->setLookuptype(controls::LookupKind::Contact);
@@ -426,8 +430,10 @@ void Billing::AssignValues()
     const recordview::LoadingScope loading(m_session);
     const BillingAccountFields& f = m_account.fields;
     cmbBook->showCode(f.book);
-    txtNumber->setText(f.number);
-    txtTitle->setText(f.title);
+    controls::showText(txtNumber, f.number, NumberLength);
+    // The row holds a longer title than the box lets a user type (an import
+    // writes it whole): shown whole, a save of another change never cuts it.
+    controls::showText(txtTitle, f.title, TitleLength);
     txtComments->setPlainText(f.notes);
     (f.allocation == IncomeAllocation::SpecifiedPercentages ? optManual : optAuto)->setChecked(true);
     for (controls::vText* field : txtPercentage)

@@ -167,6 +167,12 @@ void Projects::buildHeader(QVBoxLayout* layout)
         grid->addWidget(l, row, column);
         return l;
     };
+    // Made before the file storage, the dates would follow the status and
+    // Tab would jump past the box below it.
+    setTabOrder(cmbStatus, txtFile);
+    setTabOrder(txtFile, txtDateOpen->field());
+    setTabOrder(txtDateOpen->field(), txtDateCompleted->field());
+
     label(QStringLiteral("N&ame/# Ref"), txtNumber, 0, 0);
     grid->addWidget(txtNumber, 0, 1);
     label(QStringLiteral("Full Title"), txtTitle, 1, 0);
@@ -360,8 +366,11 @@ ProjectFields Projects::collectFields() const
 void Projects::showFields(const ProjectFields& f)
 {
     const recordview::LoadingScope loading(m_session);
-    txtNumber->setText(f.number);
-    controls::showText(txtTitle, f.title);
+    // The row holds more than the boxes let a user type (an import writes
+    // it whole): a stored value is shown whole, so a save of another change
+    // never cuts it.
+    controls::showText(txtNumber, f.number, ProjectNumberLength);
+    controls::showText(txtTitle, f.title, ProjectTitleLength);
     txtContact->setId(f.ownerId);
     txtBillingAccount->setId(f.billingAccount);
     cmbStatus->setCurrentIndex(cmbStatus->findText(f.status));
@@ -373,7 +382,7 @@ void Projects::showFields(const ProjectFields& f)
     txtNotes->setPlainText(f.notes);
     txtDateOpen->setText(f.dateOpen.isNull() ? QVariant(QString()) : f.dateOpen);
     txtDateCompleted->setText(f.dateClose.isNull() ? QVariant(QString()) : f.dateClose);
-    txtFile->setText(f.fileStorage);
+    controls::showText(txtFile, f.fileStorage, ProjectFileStorageLength);
 }
 
 void Projects::showCaption()
@@ -458,6 +467,8 @@ void Projects::showRefusal(const ProjectSaveResult& refusal)
         txtNumber->setFocus();
     else if (refusal.field == ProjectField::Client)
         txtContact->setFocus();
+    else if (refusal.field == ProjectField::Closed)
+        txtDateCompleted->field()->setFocus();
 }
 
 bool Projects::checkFields()

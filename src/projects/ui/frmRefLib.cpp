@@ -353,8 +353,10 @@ frmRefLib::frmRefLib(LibraryServices services, QWidget* parent)
             [this](QTreeWidgetItem* node, QTreeWidgetItem*) { showEntry(node); });
     connect(m_name, &QLineEdit::textEdited, this, [this](const QString& text) {
         m_paneChanged = true;
-        if (QTreeWidgetItem* node = m_tree->currentItem(); node && node->data(0, IdRole).toInt() != 0)
+        if (QTreeWidgetItem* node = m_tree->currentItem(); node && node->data(0, IdRole).toInt() != 0) {
             node->setText(0, text);
+            node->setToolTip(0, text);
+        }
     });
     connect(m_description, &QTextEdit::textChanged, this, [this] {
         if (!m_filling)
@@ -417,6 +419,8 @@ void frmRefLib::reload()
         if (!parent)
             continue;
         auto* node = new QTreeWidgetItem(parent, {e.title});
+        // The tree is narrower than a long name, which it cuts.
+        node->setToolTip(0, e.title);
         node->setData(0, IdRole, e.id);
         node->setData(0, BookRole, e.isBook);
         node->setIcon(0, style()->standardIcon(e.isBook ? QStyle::SP_DirIcon : QStyle::SP_FileIcon));
