@@ -21,17 +21,37 @@ namespace tavrell::setup {
 
 namespace {
 
+// Commas read as the program writes them: thousands, three digits to a
+// group after the first. "0,25" or "1,5" is a decimal comma of another
+// locale's form; read as grouping it was 25 or 15.
+bool groupedAsWritten(const QString& text)
+{
+    const qsizetype point = text.indexOf(u'.');
+    const QStringList groups = (point < 0 ? text : text.left(point)).split(u',');
+    if (groups.size() == 1)
+        return true;
+    const QString& first = groups.front();
+    qsizetype lead = 0;
+    while (lead < first.size() && first[first.size() - 1 - lead].isDigit())
+        ++lead;
+    if (lead < 1 || lead > 3)
+        return false;
+    for (qsizetype i = 1; i < groups.size(); ++i) {
+        const QString& group = groups[i];
+        qsizetype digits = 0;
+        while (digits < group.size() && group[digits].isDigit())
+            ++digits;
+        if (digits != 3 || (i + 1 < groups.size() && digits != group.size()))
+            return false;
+    }
+    return true;
+}
+
 Currency storedNumber(const OptionsStore& options, int tag, const Currency& fallback)
 {
-    const QString text = options.GetOption(tag, OptionSection::GlobalSetup, QString(), true).toString().trimmed();
-    if (text.isEmpty())
-        return fallback;
     // Older offices stored the text as the user's locale wrote it.
-    if (const auto value = Currency::parse(text))
-        return *value;
-    bool ok = false;
-    const double local = QLocale().toDouble(text, &ok);
-    return ok ? Currency::fromDouble(local) : fallback;
+    return readNumber(options.GetOption(tag, OptionSection::GlobalSetup, QString(), true).toString())
+        .value_or(fallback);
 }
 
 Currency cellAmount(const RecSet& row, const QString& column)
@@ -257,7 +277,7 @@ std::optional<Currency> readNumber(const QString& typed, bool whole)
     const QString text = typed.trimmed();
     if (text.isEmpty())
         return std::nullopt;
-    std::optional<Currency> value = Currency::parse(text);
+    std::optional<Currency> value = groupedAsWritten(text) ? Currency::parse(text) : std::nullopt;
     if (!value) {
         // The user's own way of writing numbers ("1.234,5").
         const QLocale locale;
@@ -299,7 +319,8 @@ std::optional<QString> numberFieldRefusal(const QString& field, const QString& t
         return std::nullopt;
     }
     // A number of the field's kind that only money cannot hold.
-    const auto number = DecimalNumber::parse(typed.trimmed(), QLocale::c());
+    const auto number = groupedAsWritten(typed.trimmed()) ? DecimalNumber::parse(typed.trimmed(), QLocale::c())
+                                                          : std::nullopt;
     if (number && number->rounded(whole ? 0 : 4).compare(*number) == 0)
         return whole ? tooLargeWhole : amountTooLargeText(field);
     return numberRefusal(field, whole);

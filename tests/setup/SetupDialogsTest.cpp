@@ -483,6 +483,13 @@ TEST_P(SetupDialogTest, ANumberThatDoesNotReadIsRefusedByItsNameAndNothingIsStor
          "Enter a number of 0 or more for \"Annual % Rate (APR)\".", frmSetup::BillingTab},
         {"a negative margin bound", [](frmSetup& d) { return d.txtTo[1]; }, "-25000",
          "Enter a number of 0 or more for \"To < (tier 2)\".", frmSetup::PostingTab},
+        // Another locale's decimal comma, which grouping would read as 25 or 15.
+        {"a fee with a decimal comma", [](frmSetup& d) { return d.txtBillingPercentage[0]; }, "0,25",
+         "Enter a number for \"Fee percentage 1\".", frmSetup::BillingTab},
+        {"a tax with a decimal comma", [](frmSetup& d) { return d.txtSalesTax; }, "1,5",
+         "Enter a number for \"Sales Tax\".", frmSetup::BillingTab},
+        {"a bound grouped wrongly", [](frmSetup& d) { return d.txtBillingRange[0]; }, "250,00",
+         "Enter a number for \"Bill Accounts Valued under\".", frmSetup::BillingTab},
     };
     for (const Case& c : cases) {
         messages.clear();
@@ -506,6 +513,44 @@ TEST_P(SetupDialogTest, ANumberThatDoesNotReadIsRefusedByItsNameAndNothingIsStor
         EXPECT_FALSE(lastSaved) << c.name;
         EXPECT_EQ(db().scalar("SELECT CompanyName FROM sysinfo").toString(), "Harbour Advisers") << c.name;
         EXPECT_TRUE(shared(3).isEmpty()) << c.name;
+    }
+}
+
+// A number typed in the user's own locale's form is read as that locale
+// writes it; thousands grouped as the program writes them read everywhere.
+TEST_P(SetupDialogTest, ANumberTypedInTheUsersLocaleIsReadAsItWritesIt)
+{
+    struct Case {
+        QLocale locale;
+        const char* fee;
+        const char* bound;
+        Currency storedFee;
+        Currency storedBound;
+    } cases[] = {
+        {QLocale(QLocale::German, QLocale::Germany), "0,25", "250000", Currency::fromRaw(2500),
+         Currency::fromUnits(250000)},
+        {QLocale(QLocale::English, QLocale::UnitedStates), "0.25", "250,000", Currency::fromRaw(2500),
+         Currency::fromUnits(250000)},
+        {QLocale(QLocale::German, QLocale::Germany), "1,5", "1,234,567.5", Currency::fromRaw(15000),
+         Currency::fromRaw(12345675000)},
+    };
+    const QLocale previous;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.locale.name().toStdString() + " " + c.fee + " " + c.bound);
+        QLocale::setDefault(c.locale);
+        messages.clear();
+        auto row = defaultRow();
+        withSetup(*row.cursor, [&](frmSetup& d) {
+            d.SSTab2->setCurrentIndex(frmSetup::BillingTab);
+            type(d.txtBillingPercentage[0], c.fee);
+            type(d.txtBillingRange[0], c.bound);
+            QTest::mouseClick(d.btnOkay, Qt::LeftButton);
+        });
+        QLocale::setDefault(previous);
+        EXPECT_TRUE(messages.texts().isEmpty()) << messages.texts().join(u'|').toStdString();
+        ASSERT_TRUE(lastSaved);
+        EXPECT_EQ(arrangementOf(0, "percent1").value<Currency>(), c.storedFee);
+        EXPECT_EQ(arrangementOf(0, "range1").value<Currency>(), c.storedBound);
     }
 }
 
