@@ -370,6 +370,37 @@ TEST_P(SetupDialogTest, OkStoresTheCompanyAndTheProgramsCopyCancelNeither)
     EXPECT_EQ(db().scalar("SELECT Disclaimer FROM sysinfo").toString(), "Past results promise nothing.");
 }
 
+// The company boxes take typed what their columns keep; a value an older
+// office stored longer opens whole and goes back as it was.
+TEST_P(SetupDialogTest, TheCompanyBoxesTakeWhatTheOfficeKeeps)
+{
+    const QString storedFax = QString(60, u'7');
+    db().Execute("UPDATE sysinfo SET companyfax = ?", {storedFax});
+    const QString typed = QString(70, u'5');
+    QString shownPhone, shownFax, shownMail;
+    auto row = defaultRow();
+    withSetup(*row.cursor, [&](frmSetup& d) {
+        QTabBar* tabs = d.SSTab2->tabBar();
+        QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(frmSetup::CompanyTab).center());
+        d.txtCompPhone->setFocus();
+        QTest::keyClicks(d.txtCompPhone, typed);
+        d.txtCompEmail->setFocus();
+        QTest::keyClicks(d.txtCompEmail, QString(300, u'm'));
+        shownPhone = d.txtCompPhone->text();
+        shownFax = d.txtCompFax->text();
+        shownMail = d.txtCompEmail->text();
+        QTest::mouseClick(d.btnOkay, Qt::LeftButton);
+    });
+    EXPECT_TRUE(messages.texts().isEmpty()) << messages.texts().join(u'|').toStdString();
+    ASSERT_TRUE(lastSaved);
+    EXPECT_EQ(shownPhone, typed.left(50));
+    EXPECT_EQ(shownFax, storedFax) << "stored longer, shown whole";
+    EXPECT_EQ(shownMail.size(), 255);
+    EXPECT_EQ(db().scalar("SELECT companyphone FROM sysinfo").toString(), typed.left(50));
+    EXPECT_EQ(db().scalar("SELECT companyfax FROM sysinfo").toString(), storedFax);
+    EXPECT_EQ(db().scalar("SELECT companyemail FROM sysinfo").toString().size(), 255);
+}
+
 // Another workstation changed the company and the shared values after this
 // one logged on: this one's OK keeps them, writing only what it changed.
 TEST_P(SetupDialogTest, OkKeepsWhatAnotherWorkstationStoredMeanwhile)

@@ -7,11 +7,13 @@
 #include "foundation/OptionCatalogue.h"
 #include "foundation/Options.h"
 #include "foundation/RecSet.h"
+#include "foundation/Schema.h"
 #include "foundation/Vocabulary.h"
 #include "foundation/ui/WidgetHelpers.h"
 #include "shell/RecordAccess.h"
 #include "foundation/Rights.h"
 #include "shell/ui/frmChoices.h"
+#include "controls/ui/ShownText.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -49,6 +51,15 @@ QLineEdit* textBox(QWidget* parent, const QString& name)
 QLabel* label(const QString& text, QWidget* parent)
 {
     return new QLabel(text, parent);
+}
+
+// The most a company box takes typed: what its column of `sysinfo` keeps.
+// A phone typed longer was stored past the 50 its column declares, which
+// every other writer of the office holds to.
+int companyWidth(const char* column)
+{
+    const ColumnDef* def = Schema::office().table(QStringLiteral("sysinfo"))->column(QString::fromLatin1(column));
+    return def ? def->size : 0;
 }
 
 /// One number the dialog reads, with the name its refusal gives.
@@ -422,12 +433,13 @@ void frmSetup::ShowForm(RecSet& rsSetup)
     }
     m_companyShown = m_services.company;
     const CompanyInfo& c = m_services.company;
-    txtCompName->setText(c.CompanyName);
+    // A value stored longer (an older office) opens whole.
+    controls::showText(txtCompName, c.CompanyName, companyWidth("CompanyName"));
     txtCompAddress->setPlainText(c.Address);
-    txtCompPhone->setText(c.companyphone);
-    txtCompFax->setText(c.companyfax);
-    txtCompEmail->setText(c.companyemail);
-    txtCompWebsite->setText(c.companywebsite);
+    controls::showText(txtCompPhone, c.companyphone, companyWidth("companyphone"));
+    controls::showText(txtCompFax, c.companyfax, companyWidth("companyfax"));
+    controls::showText(txtCompEmail, c.companyemail, companyWidth("companyemail"));
+    controls::showText(txtCompWebsite, c.companywebsite, companyWidth("companywebsite"));
     txtDisclaimer->setPlainText(c.Disclaimer);
     for (int tab = 0; tab < SSTab2->count(); ++tab)
         if (SSTab2->isTabVisible(tab)) {
