@@ -239,9 +239,14 @@ void DeleteChoice(DBase& db, const QString& tag, int code, const QString& text)
     DBase::Transaction tx(db);
     // The contacts of a deleted person type, and the users' default type of
     // a new contact, become "Unspecified": a default left at the deleted
-    // text gave new contacts a type the list no longer has.
-    if (tag == QLatin1String("persontypes"))
-        replaceStoredText(db, tag, text, ChoiceCache::unspecified());
+    // text gave new contacts a type the list no longer has. By the entry's
+    // text as stored: another workstation's rename carried it to them.
+    if (tag == QLatin1String("persontypes")) {
+        const QVariant stored =
+            db.scalar(QStringLiteral("SELECT Descrpn FROM choices WHERE tag = ? AND idx = ?"), {tag, code});
+        replaceStoredText(db, tag, stored.isValid() && !stored.isNull() ? stored.toString() : text,
+                          ChoiceCache::unspecified());
+    }
     for (const Reset& reset : Resets)
         if (tag == QLatin1String(reset.tag))
             db.Execute(QString::fromLatin1(reset.sql), {reset.codeAsText ? QVariant(QString::number(code)) : QVariant(code)});

@@ -304,6 +304,49 @@ TEST_P(CodeListTest, ADeletedDefaultPersonTypeLeavesNewContactsUnspecified)
     }
 }
 
+// Another workstation added and renamed person types after this session read
+// the list: the editor shows them as stored, refuses the type added there,
+// and a delete leaves the contacts of the renamed type Unspecified.
+TEST_P(CodeListTest, TheEditorShowsTheListAsAnotherWorkstationLeftIt)
+{
+    add("persontypes", "Client", 1);
+    add("persontypes", "Prospect", 2);
+    cache->LoadChoices("persontypes", true);
+    const int contact = int(db().insertReturningKey("INSERT INTO clients (name, PersType) VALUES ('X', ?)", {QStringLiteral("Prospect")}));
+    DBase other;
+    ASSERT_TRUE(other.DBInit(settings()));
+    ASSERT_EQ(shell::AddChoice(other, "persontypes", 3, "Trustee"), 3);
+    shell::RenameChoice(other, "persontypes", 2, "Lead");
+    other.CloseDB();
+
+    QStringList shown;
+    messages.answer(vbYes);
+    withEditor("persontypes", [&](shell::frmChoices& editor) {
+        shown = shownTexts(editor.lstCodes);
+        answerEntry("trustee");
+        QTest::mouseClick(editor.cmdAdd, Qt::LeftButton);
+        for (int r = 0; r < editor.lstCodes->count(); ++r)
+            if (editor.lstCodes->item(r)->data(Qt::UserRole).toInt() == 2)
+                editor.lstCodes->setCurrentRow(r);  // the entry renamed there
+        QTest::mouseClick(editor.cmdDelete, Qt::LeftButton);
+    });
+    shown.sort();
+    EXPECT_EQ(shown, (QStringList{"Client", "Lead", "Trustee"}));
+    ASSERT_EQ(messages.texts().size(), 2);
+    EXPECT_EQ(messages.texts().value(0),
+              "There is already a person type 'Trustee'; 'trustee' differs from it only in letter case.");
+    EXPECT_EQ(db().scalar("SELECT COUNT(*) FROM choices WHERE tag = 'persontypes'").toInt(), 2);
+    EXPECT_EQ(db().scalar("SELECT PersType FROM clients WHERE id = ?", {contact}).toString(), "Unspecified");
+
+    // Renamed there while this editor was open: the delete goes by the name stored.
+    add("persontypes", "Vendor", 4);
+    const int vendor = int(db().insertReturningKey("INSERT INTO clients (name, PersType) VALUES ('Y', ?)",
+                                                   {QStringLiteral("Vendor")}));
+    shell::RenameChoice(db(), "persontypes", 4, "Supplier");
+    shell::DeleteChoice(db(), "persontypes", 4, "Vendor");
+    EXPECT_EQ(db().scalar("SELECT PersType FROM clients WHERE id = ?", {vendor}).toString(), "Unspecified");
+}
+
 // A deleted relation leaves no link at its code: the next entry added is
 // given the highest free code again, and the link would show it.
 TEST_P(CodeListTest, ADeletedRelationLeavesItsLinksUnspecified)
