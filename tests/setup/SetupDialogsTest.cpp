@@ -754,6 +754,19 @@ TEST_P(OptionsDialogTest, RefusedValuesNameTheirTabAndStoreNothing)
          OptionsTab::Planner, false},
         {"no end time", [](frmOptions& d) { d.txtEndTime->setText(QVariant()); }, "You must enter an end time.",
          OptionsTab::Planner, false},
+        {"an end before the start",
+         [](frmOptions& d) {
+             d.txtStartTime->setText(QStringLiteral("05:00 PM"));
+             d.txtEndTime->setText(QStringLiteral("08:00 AM"));
+         },
+         "The end time must be later than the start time.", OptionsTab::Planner, false},
+        {"one slot a day is kept",
+         [](frmOptions& d) {
+             d.txtStartTime->setText(QStringLiteral("09:00 AM"));
+             d.txtEndTime->setText(QStringLiteral("09:00 AM"));
+             d.txtInterval->setText("5");
+         },
+         QString(), OptionsTab::General, true},
 
         {"no stop-after", [](frmOptions& d) { d.txtTimeOut->clear(); }, "You must enter an 'Stop After...' value.",
          OptionsTab::AutoDial, false},
