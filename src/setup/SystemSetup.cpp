@@ -203,22 +203,30 @@ void writeSetup(DBase& db, OptionsStore& options, RecSet* arrangementRow, const 
     }
     if (write.arrangement && arrangementRow) {
         const BillingArrangement& a = *write.arrangement;
+        // Only the columns changed from what the dialog showed: a tax or a
+        // term another workstation stored meanwhile stays.
+        const BillingArrangement& was = write.arrangementShown ? *write.arrangementShown : a;
+        const bool every = !write.arrangementShown;
         RecSet& row = *arrangementRow;
         row.Edit();
-        row.setCols(QStringLiteral("SalesTax"), amount(a.salesTax));
-        row.setCols(QStringLiteral("servTax"), amount(a.serviceTax));
-        row.setCols(QStringLiteral("due"), a.due);
-        row.setCols(QStringLiteral("latefees"), a.lateFees);
-        row.setCols(QStringLiteral("Apr"), amount(a.apr));
-        row.setCols(QStringLiteral("grace"), a.grace);
-        row.setCols(QStringLiteral("compound"), a.compound);
-        for (int i = 0; i < 6; ++i)
-            row.setCols(QStringLiteral("range%1").arg(i + 1), amount(a.ranges[size_t(i)]));
-        for (int i = 0; i < 7; ++i)
-            row.setCols(QStringLiteral("percent%1").arg(i + 1), amount(a.percents[size_t(i)]));
-        row.setCols(QStringLiteral("discount"), amount(a.discount));
-        row.setCols(QStringLiteral("Cycle"), a.cycle);
-        row.setCols(QStringLiteral("household"), a.household);
+        const auto set = [&](const QString& column, const QVariant& value, bool changed) {
+            if (every || changed)
+                row.setCols(column, value);
+        };
+        set(QStringLiteral("SalesTax"), amount(a.salesTax), a.salesTax != was.salesTax);
+        set(QStringLiteral("servTax"), amount(a.serviceTax), a.serviceTax != was.serviceTax);
+        set(QStringLiteral("due"), a.due, a.due != was.due);
+        set(QStringLiteral("latefees"), a.lateFees, a.lateFees != was.lateFees);
+        set(QStringLiteral("Apr"), amount(a.apr), a.apr != was.apr);
+        set(QStringLiteral("grace"), a.grace, a.grace != was.grace);
+        set(QStringLiteral("compound"), a.compound, a.compound != was.compound);
+        for (size_t i = 0; i < 6; ++i)
+            set(QStringLiteral("range%1").arg(i + 1), amount(a.ranges[i]), a.ranges[i] != was.ranges[i]);
+        for (size_t i = 0; i < 7; ++i)
+            set(QStringLiteral("percent%1").arg(i + 1), amount(a.percents[i]), a.percents[i] != was.percents[i]);
+        set(QStringLiteral("discount"), amount(a.discount), a.discount != was.discount);
+        set(QStringLiteral("Cycle"), a.cycle, a.cycle != was.cycle);
+        set(QStringLiteral("household"), a.household, a.household != was.household);
         row.Update();
     }
     const auto refused = [] {

@@ -92,6 +92,9 @@ struct SetupWrite {
     std::optional<GlobalSetupValues> globalShown;
     std::optional<QString> lookupPrefix;         ///< "Options2" 7 of the user
     std::optional<BillingArrangement> arrangement;
+    /// The arrangement as the dialog showed it: when given, only the columns
+    /// changed from it are written, as for the company.
+    std::optional<BillingArrangement> arrangementShown;
 };
 
 /// The company columns of `sysinfo` as stored now. Throws DbError.

@@ -433,6 +433,31 @@ TEST_P(SetupDialogTest, OkKeepsWhatAnotherWorkstationStoredMeanwhile)
     EXPECT_EQ(shared(3), "3.5");
 }
 
+// Another workstation stored the arrangement while this one had the dialog
+// open: OK writes only the terms changed here.
+TEST_P(SetupDialogTest, OkKeepsTheArrangementAnotherWorkstationStoredMeanwhile)
+{
+    auto row = defaultRow();
+    withSetup(*row.cursor, [&](frmSetup& d) {
+        DBase other;
+        ASSERT_TRUE(other.DBInit(settings()));
+        other.Execute("UPDATE billsetup SET SalesTax = ?, percent1 = ? WHERE accid = 0",
+                      {QVariant::fromValue(Currency::fromRaw(75000)), QVariant::fromValue(Currency::fromRaw(4000))});
+        other.CloseDB();
+        QTabBar* tabs = d.SSTab2->tabBar();
+        QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(frmSetup::BillingTab).center());
+        d.txtDue->setFocus();
+        d.txtDue->selectAll();
+        QTest::keyClicks(d.txtDue, "30");
+        QTest::mouseClick(d.btnOkay, Qt::LeftButton);
+    });
+    EXPECT_TRUE(messages.texts().isEmpty()) << messages.texts().join(u'|').toStdString();
+    ASSERT_TRUE(lastSaved);
+    EXPECT_EQ(arrangementOf(0, "due").toInt(), 30);
+    EXPECT_EQ(arrangementOf(0, "SalesTax").value<Currency>(), Currency::fromRaw(75000)) << "stored there meanwhile";
+    EXPECT_EQ(arrangementOf(0, "percent1").value<Currency>(), Currency::fromRaw(4000)) << "stored there meanwhile";
+}
+
 // The Products and Posting tabs show the office's shared values as stored
 // when the dialog opens: another workstation stored them after this one
 // logged on, and again between two openings.

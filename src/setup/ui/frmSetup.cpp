@@ -414,7 +414,8 @@ void frmSetup::ShowForm(RecSet& rsSetup)
                     SSTab2->setTabVisible(tab, false);
                 SSTab2->setTabVisible(BillingTab, true);
             }
-            fillArrangement(readArrangement(rsSetup));
+            m_arrangementShown = readArrangement(rsSetup);
+            fillArrangement(m_arrangementShown);
         } else {
             SSTab2->setTabVisible(BillingTab, false);
         }
@@ -622,6 +623,7 @@ bool frmSetup::collect(SetupWrite& write)
         a.cycle = cmbBillingCycle->currentIndex();
         a.household = chkHouseHold->isChecked();
         write.arrangement = a;
+        write.arrangementShown = m_arrangementShown;
     }
     if (global) {
         GlobalSetupValues g;
