@@ -32,6 +32,10 @@ const Reset Resets[] = {
     {"invobj", "UPDATE products SET suitability = 0 WHERE suitability = ?"},
     {"invobj", "DELETE FROM modeling WHERE modeltag = ?", true},
     {"prodtypes", "UPDATE products SET prod_cat_sectype = 0 WHERE prod_cat_sectype = ?"},
+    // A trade keeps its product's type as posted; left at the deleted code,
+    // the next type given that code (the highest free one after a restart)
+    // would read its units and values by another base type.
+    {"prodtypes", "UPDATE trans SET sectype = 0 WHERE sectype = ?"},
     {"prodtypes", "DELETE FROM modeling WHERE fieldtype = 1 AND field = ?", true},
     {"indsecs", "UPDATE products SET ind_cat = 0 WHERE ind_cat = ?"},
     {"indsecs", "DELETE FROM modeling WHERE fieldtype = 2 AND field = ?", true},

@@ -391,6 +391,35 @@ TEST_P(CodeListTest, ADeletedRelationLeavesItsLinksUnspecified)
     }
 }
 
+// A deleted product type leaves its products and their trades unspecified,
+// as the question says: the next type added after a restart takes the freed
+// code, and the trades would be read by its base type.
+TEST_P(CodeListTest, ADeletedProductTypeLeavesItsProductsAndTradesUnspecified)
+{
+    add("prodtypes", "Stock", 1, 1);
+    add("prodtypes", "Equity Option", 2, 5);
+    db().Execute("INSERT INTO products (id, symbol, prod_cat_sectype) VALUES (61, 'ATL GC', 2), (62, 'ATL', 1)");
+    db().Execute("INSERT INTO trans (id, acc_id, prod_id, sectype) VALUES (71, 42, 61, 2), (72, 42, 62, 1)");
+    messages.answer(vbYes);
+    withEditor("prodtypes", [](shell::frmChoices& editor) {
+        editor.lstCodes->setCurrentItem(editor.lstCodes->findItems("Equity Option", Qt::MatchExactly).value(0));
+        QTest::mouseClick(editor.cmdDelete, Qt::LeftButton);
+    });
+    ASSERT_EQ(messages.texts().size(), 1);
+    EXPECT_TRUE(messages.texts().front().endsWith("Any products/transactions of this type will be changed to unspecified."))
+        << messages.texts().front().toStdString();
+    const auto column = [&](const char* sql, int id) { return db().scalar(QString::fromLatin1(sql), {id}).toInt(); };
+    EXPECT_EQ(column("SELECT prod_cat_sectype FROM products WHERE id = ?", 61), 0);
+    EXPECT_EQ(column("SELECT sectype FROM trans WHERE id = ?", 71), 0);
+    EXPECT_EQ(column("SELECT sectype FROM trans WHERE id = ?", 72), 1) << "another type's trade stays";
+
+    ChoiceCache restarted(db());
+    restarted.LoadChoices("prodtypes");
+    EXPECT_EQ(shell::AddChoice(db(), "prodtypes", restarted.GetMaxChoiceIdx("prodtypes").value_or(0) + 1, "Bond Fund", 9), 2)
+        << "the freed code is given again";
+    EXPECT_EQ(column("SELECT sectype FROM trans WHERE id = ?", 71), 0) << "the option trade is no bond fund's";
+}
+
 TEST_P(CodeListTest, ThePersonTypeClientIsRequiredInAnyLetterCase)
 {
     struct Case {
