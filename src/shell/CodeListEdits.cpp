@@ -238,6 +238,13 @@ QString choiceDeleteRefusal(const QString& tag, const QString& text)
     return {};
 }
 
+QString choiceRenameRefusal(const QString& tag, const QString& former, const QString& text)
+{
+    if (tag == QLatin1String("persontypes") && former == QLatin1String("Client") && text != former)
+        return QStringLiteral("Cannot rename 'Client' person type.  It is required.");
+    return {};
+}
+
 void DeleteChoice(DBase& db, const QString& tag, int code, const QString& text)
 {
     DBase::Transaction tx(db);

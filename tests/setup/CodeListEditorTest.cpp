@@ -201,6 +201,7 @@ TEST_P(CodeListTest, TheSessionsDefaultPersonTypeFollowsItsRename)
 {
     add("persontypes", "Client", 1);
     add("persontypes", "Prospect", 2);
+    add("persontypes", "Vendor", 3);  // "Client" keeps its name
     OptionsStore options(db());
     options.LoadOptions(5);
     ASSERT_TRUE(options.SaveOption(10, "Defaults", "Prospect"));
@@ -214,8 +215,8 @@ TEST_P(CodeListTest, TheSessionsDefaultPersonTypeFollowsItsRename)
     EXPECT_EQ(defaults.PersonType, "Prospective Client");
     EXPECT_EQ(options.GetOption(10, "Defaults").toString(), "Prospective Client");
     withEditor("persontypes", [](shell::frmChoices& editor) {
-        editor.lstCodes->setCurrentItem(editor.lstCodes->findItems("Client", Qt::MatchExactly).value(0));
-        EXPECT_TRUE(editor.editEntry("Customer"));
+        editor.lstCodes->setCurrentItem(editor.lstCodes->findItems("Vendor", Qt::MatchExactly).value(0));
+        EXPECT_TRUE(editor.editEntry("Supplier"));
     });
     EXPECT_EQ(defaults.PersonType, "Prospective Client") << "another entry's rename leaves it";
 }
@@ -226,6 +227,7 @@ TEST_P(CodeListTest, TheBuiltInDefaultPersonTypeFollowsItsEntrysRename)
 {
     add("persontypes", "Client", 1);
     add("persontypes", "Prospect", 2);
+    add("persontypes", "Vendor", 3);  // "Client" keeps its name
     OptionsStore options(db());
     options.LoadOptions(5);
     shell::SessionDefaults defaults;
@@ -240,8 +242,8 @@ TEST_P(CodeListTest, TheBuiltInDefaultPersonTypeFollowsItsEntrysRename)
     EXPECT_EQ(defaults.PersonType, "Prospective Client");
     EXPECT_EQ(db().scalar("SELECT COUNT(*) FROM options WHERE value10 IS NOT NULL").toInt(), 0) << "no row written";
     withEditor("persontypes", [](shell::frmChoices& editor) {
-        editor.lstCodes->setCurrentItem(editor.lstCodes->findItems("Client", Qt::MatchExactly).value(0));
-        EXPECT_TRUE(editor.editEntry("Customer"));
+        editor.lstCodes->setCurrentItem(editor.lstCodes->findItems("Vendor", Qt::MatchExactly).value(0));
+        EXPECT_TRUE(editor.editEntry("Supplier"));
     });
     EXPECT_EQ(defaults.PersonType, "Prospective Client") << "another entry's rename leaves it";
 
@@ -440,6 +442,39 @@ TEST_P(CodeListTest, ThePersonTypeClientIsRequiredInAnyLetterCase)
     });
     EXPECT_EQ(messages.texts(), QStringList{"Cannot delete 'Client' person type.  It is required."});
     EXPECT_EQ(stored("persontypes", 4).toString(), "client");
+}
+
+// "Client" keeps its name: the contacts' rights tell clients by it, and the
+// rename carried to them made every client a non-client.
+TEST_P(CodeListTest, ThePersonTypeClientCannotBeRenamed)
+{
+    add("persontypes", "Client", 1);
+    add("persontypes", "Prospect", 2);
+    const int client = int(db().insertReturningKey("INSERT INTO clients (name, PersType) VALUES ('X', ?)",
+                                                   {QStringLiteral("Client")}));
+    struct Case {
+        const char* entry;
+        const char* typed;
+        QString message;
+        const char* stored;
+    } cases[] = {
+        {"Client", "Customer", "Cannot rename 'Client' person type.  It is required.", "Client"},
+        {"Client", "client", "Cannot rename 'Client' person type.  It is required.", "Client"},
+        {"Client", "Client", QString(), "Client"},
+        {"Prospect", "Lead", QString(), "Lead"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.entry) + " to " + c.typed);
+        messages.clear();
+        withEditor("persontypes", [&](shell::frmChoices& editor) {
+            editor.lstCodes->setCurrentItem(editor.lstCodes->findItems(c.entry, Qt::MatchExactly).value(0));
+            answerEntry(QString::fromLatin1(c.typed));
+            QTest::mouseClick(editor.cmdEdit, Qt::LeftButton);
+        });
+        EXPECT_EQ(messages.texts(), c.message.isEmpty() ? QStringList() : QStringList{c.message});
+        EXPECT_EQ(stored("persontypes", QString::fromLatin1(c.entry) == "Client" ? 1 : 2).toString(), c.stored);
+    }
+    EXPECT_EQ(db().scalar("SELECT PersType FROM clients WHERE id = ?", {client}).toString(), "Client");
 }
 
 // A person type repeating another in all but letter case is refused, new or

@@ -337,6 +337,10 @@ bool frmChoices::editEntry(const QString& text, int map)
     }
     if (refusedBeside(text, item))
         return false;
+    if (const QString refusal = choiceRenameRefusal(m_category, item->text().trimmed(), text); !refusal.isEmpty()) {
+        AppMsgBox(refusal, vbOKOnly, {}, CodeListsHelpContext);
+        return false;
+    }
     try {
         RenameChoice(m_db, m_category, item->data(Qt::UserRole).toInt(), text, map);
     } catch (const DbError& e) {
