@@ -230,6 +230,28 @@ TEST_P(SetupDialogTest, ARangeIsUntickedFromTheLastOne)
 // bound lies below one before it never applies, and the values between are
 // charged at another percentage than the rows show. Such bounds are refused;
 // going up, with an equal bound or the last tier's 0, they are stored.
+// With the keyboard alone: Tab goes from a range's tick to the bound and
+// the percentage it opened, then on to the next tick.
+TEST_P(SetupDialogTest, TabGoesFromARangesTickToTheBoxesItOpens)
+{
+    auto row = defaultRow();
+    QStringList visited;
+    withSetup(*row.cursor, [&](frmSetup& d) {
+        d.SSTab2->setCurrentIndex(frmSetup::BillingTab);
+        d.activateWindow();
+        d.txtBillingPercentage[0]->setFocus();
+        QTest::keyClick(d.focusWidget(), Qt::Key_Tab);
+        visited << d.focusWidget()->objectName();
+        QTest::keyClick(d.focusWidget(), Qt::Key_Space);
+        for (int i = 0; i < 3; ++i) {
+            QTest::keyClick(d.focusWidget(), Qt::Key_Tab);
+            visited << d.focusWidget()->objectName();
+        }
+    });
+    EXPECT_EQ(visited, (QStringList{"chkBillingArrangement1", "txtBillingRange1", "txtBillingPercentage1",
+                                    "chkBillingArrangement2"}));
+}
+
 TEST_P(SetupDialogTest, FeeRangesGoingDownAreRefusedByTheirRow)
 {
     struct Case {

@@ -219,15 +219,20 @@ void frmSetup::buildBillingTab()
     auto* fees = new QGroupBox(QStringLiteral("Portfolio Account Value Billing"), page);
     auto* tiers = new QGridLayout(fees);
     for (int i = 0; i < 6; ++i) {
+        // Made in the order Tab goes: a row's tick, then the bound and the
+        // percentage it opens.
+        QCheckBox* tick = nullptr;
+        if (i > 0) {
+            tick = new QCheckBox(tierCaption(Currency()), fees);
+            tick->setObjectName(QStringLiteral("chkBillingArrangement%1").arg(i));
+            tick->setEnabled(i == 1);
+            chkBillingArrangement[size_t(i)] = tick;
+        }
         txtBillingRange[size_t(i)] = numberBox(fees, QStringLiteral("txtBillingRange%1").arg(i));
         txtBillingPercentage[size_t(i)] = numberBox(fees, QStringLiteral("txtBillingPercentage%1").arg(i));
         if (i == 0) {
             tiers->addWidget(label(QStringLiteral("Bill Accounts Valued under"), fees), 0, 0);
         } else {
-            auto* tick = new QCheckBox(tierCaption(Currency()), fees);
-            tick->setObjectName(QStringLiteral("chkBillingArrangement%1").arg(i));
-            tick->setEnabled(i == 1);
-            chkBillingArrangement[size_t(i)] = tick;
             tiers->addWidget(tick, i, 0);
             txtBillingRange[size_t(i)]->setEnabled(false);
             txtBillingPercentage[size_t(i)]->setEnabled(false);
