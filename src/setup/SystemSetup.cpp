@@ -112,23 +112,44 @@ std::array<bool, 6> tiersInUse(const std::array<Currency, 6>& ranges)
     return inUse;
 }
 
+namespace {
+
+/// The first bound in use (above 0) that lies below one before it, refused
+/// in `wording` (%1 its place from 1, %2 the bound, %3 the highest before it).
+std::optional<TierBoundRefusal> boundBelowAnEarlier(std::span<const Currency> bounds, std::span<const bool> inUse,
+                                                    const QString& wording)
+{
+    Currency highest;
+    for (size_t i = 0; i < bounds.size(); ++i) {
+        if (!inUse[i] || bounds[i] <= Currency())
+            continue;
+        if (bounds[i] < highest)
+            return TierBoundRefusal{int(i), wording.arg(i + 1).arg(currencyText(bounds[i]), currencyText(highest))};
+        highest = bounds[i];
+    }
+    return std::nullopt;
+}
+
+} // namespace
+
 std::optional<TierBoundRefusal> tierBoundRefusal(const std::array<Currency, 6>& ranges,
                                                  const std::array<bool, 6>& inUse)
 {
-    Currency highest;
-    for (int i = 0; i < 6; ++i) {
-        if (!inUse[size_t(i)] || ranges[size_t(i)] <= Currency())
-            continue;
-        if (ranges[size_t(i)] < highest)
-            return TierBoundRefusal{
-                i, QStringLiteral("Fee range %1 (%2) is below a range before it (%3). Enter the ranges from the "
-                                  "lowest value up: the fee is charged at the first range the value is under, so "
-                                  "this range would never apply.")
-                       .arg(i + 1)
-                       .arg(currencyText(ranges[size_t(i)]), currencyText(highest))};
-        highest = ranges[size_t(i)];
-    }
-    return std::nullopt;
+    return boundBelowAnEarlier(ranges, inUse,
+                               QStringLiteral("Fee range %1 (%2) is below a range before it (%3). Enter the ranges "
+                                              "from the lowest value up: the fee is charged at the first range the "
+                                              "value is under, so this range would never apply."));
+}
+
+std::optional<TierBoundRefusal> marginBoundRefusal(const std::array<Currency, 5>& bounds)
+{
+    std::array<bool, 5> inUse;
+    inUse.fill(true);
+    return boundBelowAnEarlier(bounds, inUse,
+                               QStringLiteral("\"To < (tier %1)\" (%2) is below a bound before it (%3). Enter the "
+                                              "bounds from the lowest balance up: margin interest is charged at the "
+                                              "first tier the debit balance is under, so this tier would never "
+                                              "apply."));
 }
 
 Currency lastTierStart(const std::array<Currency, 6>& ranges, const std::array<bool, 6>& ticked)

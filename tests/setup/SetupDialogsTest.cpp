@@ -89,6 +89,26 @@ protected:
         lastSaved = dialog.saved();
     }
     billing::BillSetupRow defaultRow() { return billing::OpenBillSetup(db(), 0, billing::BillSetupOf::Default); }
+    /// What the user sees after `edit` and OK clicked on another tab.
+    struct AfterOk {
+        bool open = false;
+        int tab = -1;
+        QString focus;  ///< the focused box's name
+    };
+    AfterOk okAfter(const std::function<void(frmSetup&)>& edit)
+    {
+        AfterOk seen;
+        auto row = defaultRow();
+        withSetup(*row.cursor, [&](frmSetup& d) {
+            edit(d);
+            d.SSTab2->setCurrentIndex(frmSetup::CompanyTab);
+            QTest::mouseClick(d.btnOkay, Qt::LeftButton);
+            seen.open = d.isVisible();
+            seen.tab = d.SSTab2->currentIndex();
+            seen.focus = d.focusWidget() ? d.focusWidget()->objectName() : QString();
+        });
+        return seen;
+    }
     QString shared(int tag)
     {
         return db().scalar("SELECT value" + QString::number(tag) + " FROM options WHERE userid = 0 AND section = ?",
@@ -250,6 +270,45 @@ TEST_P(SetupDialogTest, TabGoesFromARangesTickToTheBoxesItOpens)
     });
     EXPECT_EQ(visited, (QStringList{"chkBillingArrangement1", "txtBillingRange1", "txtBillingPercentage1",
                                     "chkBillingArrangement2"}));
+}
+
+// Margin interest takes the first tier whose bound is above the debit
+// balance: a bound below an earlier one would never apply.
+TEST_P(SetupDialogTest, MarginBoundsGoingDownAreRefusedByTheirTier)
+{
+    struct Case {
+        const char* name;
+        const char* bounds[5];
+        int refused;  ///< -1: stored
+        QString message;
+    };
+    const Case cases[] = {
+        {"the third below the second", {"10000", "50000", "25000", "100000", "250000"}, 2,
+         "\"To < (tier 3)\" (25,000.00) is below a bound before it (50,000.00). Enter the bounds from the lowest "
+         "balance up: margin interest is charged at the first tier the debit balance is under, so this tier would "
+         "never apply."},
+        {"going up", {"10000", "25000", "50000", "100000", "250000"}, -1, {}},
+        {"a bound of 0 left out", {"10000", "0", "50000", "100000", "250000"}, -1, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        messages.clear();
+        db().Execute("DELETE FROM options WHERE userid = 0");
+        const AfterOk seen = okAfter([&](frmSetup& d) {
+            for (size_t i = 0; i < 5; ++i)
+                type(d.txtTo[i], QString::fromLatin1(c.bounds[i]));
+        });
+        EXPECT_EQ(messages.texts(), c.message.isEmpty() ? QStringList() : QStringList{c.message});
+        if (c.refused >= 0) {
+            EXPECT_TRUE(seen.open);
+            EXPECT_EQ(seen.tab, int(frmSetup::PostingTab));
+            EXPECT_EQ(seen.focus, QStringLiteral("txtTo%1").arg(c.refused));
+            EXPECT_TRUE(shared(7).isEmpty()) << "nothing stored";
+        } else {
+            EXPECT_TRUE(lastSaved);
+            EXPECT_EQ(shared(7), QString::fromLatin1(c.bounds[2]));
+        }
+    }
 }
 
 TEST_P(SetupDialogTest, FeeRangesGoingDownAreRefusedByTheirRow)

@@ -594,6 +594,14 @@ bool frmSetup::collect(SetupWrite& write)
         read.insert(field.box, readNumber(field.box->text(), field.whole).value_or(Currency()));
     }
 
+    // A bound below an earlier one: said, and its box shown for the change.
+    const auto refuseBound = [this](const TierBoundRefusal& refused, int tab, QLineEdit* box) {
+        AppMsgBox(refused.text, vbOKOnly | vbExclamation, {}, SetupHelpContext);
+        SSTab2->setCurrentIndex(tab);
+        box->setFocus();
+        box->selectAll();
+        return false;
+    };
     if (arrangement) {
         std::array<Currency, 6> ranges;
         std::array<bool, 6> inUse{true};
@@ -602,14 +610,15 @@ bool frmSetup::collect(SetupWrite& write)
             if (i > 0)
                 inUse[i] = chkBillingArrangement[i]->isChecked();
         }
-        if (const auto refused = tierBoundRefusal(ranges, inUse)) {
-            AppMsgBox(refused->text, vbOKOnly | vbExclamation, {}, SetupHelpContext);
-            SSTab2->setCurrentIndex(BillingTab);
-            QLineEdit* box = txtBillingRange[size_t(refused->row)];
-            box->setFocus();
-            box->selectAll();
-            return false;
-        }
+        if (const auto refused = tierBoundRefusal(ranges, inUse))
+            return refuseBound(*refused, BillingTab, txtBillingRange[size_t(refused->row)]);
+    }
+    if (global) {
+        std::array<Currency, 5> bounds;
+        for (size_t i = 0; i < bounds.size(); ++i)
+            bounds[i] = read.value(txtTo[i]);
+        if (const auto refused = marginBoundRefusal(bounds))
+            return refuseBound(*refused, PostingTab, txtTo[size_t(refused->row)]);
     }
     if (arrangement) {
         BillingArrangement a;
