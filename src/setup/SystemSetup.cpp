@@ -21,17 +21,37 @@ namespace tavrell::setup {
 
 namespace {
 
+// Commas read as the program writes them: thousands, three digits to a
+// group after the first. "0,25" or "1,5" is a decimal comma of another
+// locale's form; read as grouping it was 25 or 15.
+bool groupedAsWritten(const QString& text)
+{
+    const qsizetype point = text.indexOf(u'.');
+    const QStringList groups = (point < 0 ? text : text.left(point)).split(u',');
+    if (groups.size() == 1)
+        return true;
+    const QString& first = groups.front();
+    qsizetype lead = 0;
+    while (lead < first.size() && first[first.size() - 1 - lead].isDigit())
+        ++lead;
+    if (lead < 1 || lead > 3)
+        return false;
+    for (qsizetype i = 1; i < groups.size(); ++i) {
+        const QString& group = groups[i];
+        qsizetype digits = 0;
+        while (digits < group.size() && group[digits].isDigit())
+            ++digits;
+        if (digits != 3 || (i + 1 < groups.size() && digits != group.size()))
+            return false;
+    }
+    return true;
+}
+
 Currency storedNumber(const OptionsStore& options, int tag, const Currency& fallback)
 {
-    const QString text = options.GetOption(tag, OptionSection::GlobalSetup, QString(), true).toString().trimmed();
-    if (text.isEmpty())
-        return fallback;
     // Older offices stored the text as the user's locale wrote it.
-    if (const auto value = Currency::parse(text))
-        return *value;
-    bool ok = false;
-    const double local = QLocale().toDouble(text, &ok);
-    return ok ? Currency::fromDouble(local) : fallback;
+    return readNumber(options.GetOption(tag, OptionSection::GlobalSetup, QString(), true).toString())
+        .value_or(fallback);
 }
 
 Currency cellAmount(const RecSet& row, const QString& column)
@@ -92,23 +112,44 @@ std::array<bool, 6> tiersInUse(const std::array<Currency, 6>& ranges)
     return inUse;
 }
 
+namespace {
+
+/// The first bound in use (above 0) that lies below one before it, refused
+/// in `wording` (%1 its place from 1, %2 the bound, %3 the highest before it).
+std::optional<TierBoundRefusal> boundBelowAnEarlier(std::span<const Currency> bounds, std::span<const bool> inUse,
+                                                    const QString& wording)
+{
+    Currency highest;
+    for (size_t i = 0; i < bounds.size(); ++i) {
+        if (!inUse[i] || bounds[i] <= Currency())
+            continue;
+        if (bounds[i] < highest)
+            return TierBoundRefusal{int(i), wording.arg(i + 1).arg(currencyText(bounds[i]), currencyText(highest))};
+        highest = bounds[i];
+    }
+    return std::nullopt;
+}
+
+} // namespace
+
 std::optional<TierBoundRefusal> tierBoundRefusal(const std::array<Currency, 6>& ranges,
                                                  const std::array<bool, 6>& inUse)
 {
-    Currency highest;
-    for (int i = 0; i < 6; ++i) {
-        if (!inUse[size_t(i)] || ranges[size_t(i)] <= Currency())
-            continue;
-        if (ranges[size_t(i)] < highest)
-            return TierBoundRefusal{
-                i, QStringLiteral("Fee range %1 (%2) is below a range before it (%3). Enter the ranges from the "
-                                  "lowest value up: the fee is charged at the first range the value is under, so "
-                                  "this range would never apply.")
-                       .arg(i + 1)
-                       .arg(currencyText(ranges[size_t(i)]), currencyText(highest))};
-        highest = ranges[size_t(i)];
-    }
-    return std::nullopt;
+    return boundBelowAnEarlier(ranges, inUse,
+                               QStringLiteral("Fee range %1 (%2) is below a range before it (%3). Enter the ranges "
+                                              "from the lowest value up: the fee is charged at the first range the "
+                                              "value is under, so this range would never apply."));
+}
+
+std::optional<TierBoundRefusal> marginBoundRefusal(const std::array<Currency, 5>& bounds)
+{
+    std::array<bool, 5> inUse;
+    inUse.fill(true);
+    return boundBelowAnEarlier(bounds, inUse,
+                               QStringLiteral("\"To < (tier %1)\" (%2) is below a bound before it (%3). Enter the "
+                                              "bounds from the lowest balance up: margin interest is charged at the "
+                                              "first tier the debit balance is under, so this tier would never "
+                                              "apply."));
 }
 
 Currency lastTierStart(const std::array<Currency, 6>& ranges, const std::array<bool, 6>& ticked)
@@ -183,22 +224,30 @@ void writeSetup(DBase& db, OptionsStore& options, RecSet* arrangementRow, const 
     }
     if (write.arrangement && arrangementRow) {
         const BillingArrangement& a = *write.arrangement;
+        // Only the columns changed from what the dialog showed: a tax or a
+        // term another workstation stored meanwhile stays.
+        const BillingArrangement& was = write.arrangementShown ? *write.arrangementShown : a;
+        const bool every = !write.arrangementShown;
         RecSet& row = *arrangementRow;
         row.Edit();
-        row.setCols(QStringLiteral("SalesTax"), amount(a.salesTax));
-        row.setCols(QStringLiteral("servTax"), amount(a.serviceTax));
-        row.setCols(QStringLiteral("due"), a.due);
-        row.setCols(QStringLiteral("latefees"), a.lateFees);
-        row.setCols(QStringLiteral("Apr"), amount(a.apr));
-        row.setCols(QStringLiteral("grace"), a.grace);
-        row.setCols(QStringLiteral("compound"), a.compound);
-        for (int i = 0; i < 6; ++i)
-            row.setCols(QStringLiteral("range%1").arg(i + 1), amount(a.ranges[size_t(i)]));
-        for (int i = 0; i < 7; ++i)
-            row.setCols(QStringLiteral("percent%1").arg(i + 1), amount(a.percents[size_t(i)]));
-        row.setCols(QStringLiteral("discount"), amount(a.discount));
-        row.setCols(QStringLiteral("Cycle"), a.cycle);
-        row.setCols(QStringLiteral("household"), a.household);
+        const auto set = [&](const QString& column, const QVariant& value, bool changed) {
+            if (every || changed)
+                row.setCols(column, value);
+        };
+        set(QStringLiteral("SalesTax"), amount(a.salesTax), a.salesTax != was.salesTax);
+        set(QStringLiteral("servTax"), amount(a.serviceTax), a.serviceTax != was.serviceTax);
+        set(QStringLiteral("due"), a.due, a.due != was.due);
+        set(QStringLiteral("latefees"), a.lateFees, a.lateFees != was.lateFees);
+        set(QStringLiteral("Apr"), amount(a.apr), a.apr != was.apr);
+        set(QStringLiteral("grace"), a.grace, a.grace != was.grace);
+        set(QStringLiteral("compound"), a.compound, a.compound != was.compound);
+        for (size_t i = 0; i < 6; ++i)
+            set(QStringLiteral("range%1").arg(i + 1), amount(a.ranges[i]), a.ranges[i] != was.ranges[i]);
+        for (size_t i = 0; i < 7; ++i)
+            set(QStringLiteral("percent%1").arg(i + 1), amount(a.percents[i]), a.percents[i] != was.percents[i]);
+        set(QStringLiteral("discount"), amount(a.discount), a.discount != was.discount);
+        set(QStringLiteral("Cycle"), a.cycle, a.cycle != was.cycle);
+        set(QStringLiteral("household"), a.household, a.household != was.household);
         row.Update();
     }
     const auto refused = [] {
@@ -257,7 +306,7 @@ std::optional<Currency> readNumber(const QString& typed, bool whole)
     const QString text = typed.trimmed();
     if (text.isEmpty())
         return std::nullopt;
-    std::optional<Currency> value = Currency::parse(text);
+    std::optional<Currency> value = groupedAsWritten(text) ? Currency::parse(text) : std::nullopt;
     if (!value) {
         // The user's own way of writing numbers ("1.234,5").
         const QLocale locale;
@@ -299,7 +348,8 @@ std::optional<QString> numberFieldRefusal(const QString& field, const QString& t
         return std::nullopt;
     }
     // A number of the field's kind that only money cannot hold.
-    const auto number = DecimalNumber::parse(typed.trimmed(), QLocale::c());
+    const auto number = groupedAsWritten(typed.trimmed()) ? DecimalNumber::parse(typed.trimmed(), QLocale::c())
+                                                          : std::nullopt;
     if (number && number->rounded(whole ? 0 : 4).compare(*number) == 0)
         return whole ? tooLargeWhole : amountTooLargeText(field);
     return numberRefusal(field, whole);

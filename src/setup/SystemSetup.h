@@ -70,6 +70,10 @@ struct TierBoundRefusal {
 };
 std::optional<TierBoundRefusal> tierBoundRefusal(const std::array<Currency, 6>& ranges,
                                                  const std::array<bool, 6>& inUse);
+/// The same for the margin tiers of the Posting tab: the interest takes the
+/// first tier whose bound is above the debit balance. `row` is the bound's
+/// place (0 to 4); bounds of 0 are left out.
+std::optional<TierBoundRefusal> marginBoundRefusal(const std::array<Currency, 5>& bounds);
 /// The bound the last row ("and over") starts at: the bound of the last
 /// ticked row, of row 0 when none is.
 Currency lastTierStart(const std::array<Currency, 6>& ranges, const std::array<bool, 6>& ticked);
@@ -92,6 +96,9 @@ struct SetupWrite {
     std::optional<GlobalSetupValues> globalShown;
     std::optional<QString> lookupPrefix;         ///< "Options2" 7 of the user
     std::optional<BillingArrangement> arrangement;
+    /// The arrangement as the dialog showed it: when given, only the columns
+    /// changed from it are written, as for the company.
+    std::optional<BillingArrangement> arrangementShown;
 };
 
 /// The company columns of `sysinfo` as stored now. Throws DbError.

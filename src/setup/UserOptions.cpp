@@ -164,6 +164,11 @@ std::optional<OptionsRefusal> optionsRefusal(const UserOptions& v)
     if (!readTime(v.endTime))
         return OptionsRefusal{QStringLiteral("You must enter an end time."), OptionsTab::Planner,
                               QStringLiteral("txtEndTime")};
+    // The day's open slots run from the start to the end: an end before
+    // the start left every day of the schedule without one.
+    if (*readTime(v.endTime) < *readTime(v.startTime))
+        return OptionsRefusal{QStringLiteral("The end time must be later than the start time."), OptionsTab::Planner,
+                              QStringLiteral("txtEndTime")};
     if (intervalMinutes(v.interval) < 5)
         return OptionsRefusal{QStringLiteral("You must enter an interval greater than 5 minutes."),
                               OptionsTab::Planner, QStringLiteral("txtInterval")};

@@ -32,6 +32,10 @@ const Reset Resets[] = {
     {"invobj", "UPDATE products SET suitability = 0 WHERE suitability = ?"},
     {"invobj", "DELETE FROM modeling WHERE modeltag = ?", true},
     {"prodtypes", "UPDATE products SET prod_cat_sectype = 0 WHERE prod_cat_sectype = ?"},
+    // A trade keeps its product's type as posted; left at the deleted code,
+    // the next type given that code (the highest free one after a restart)
+    // would read its units and values by another base type.
+    {"prodtypes", "UPDATE trans SET sectype = 0 WHERE sectype = ?"},
     {"prodtypes", "DELETE FROM modeling WHERE fieldtype = 1 AND field = ?", true},
     {"indsecs", "UPDATE products SET ind_cat = 0 WHERE ind_cat = ?"},
     {"indsecs", "DELETE FROM modeling WHERE fieldtype = 2 AND field = ?", true},
@@ -234,14 +238,26 @@ QString choiceDeleteRefusal(const QString& tag, const QString& text)
     return {};
 }
 
+QString choiceRenameRefusal(const QString& tag, const QString& former, const QString& text)
+{
+    if (tag == QLatin1String("persontypes") && former == QLatin1String("Client") && text != former)
+        return QStringLiteral("Cannot rename 'Client' person type.  It is required.");
+    return {};
+}
+
 void DeleteChoice(DBase& db, const QString& tag, int code, const QString& text)
 {
     DBase::Transaction tx(db);
     // The contacts of a deleted person type, and the users' default type of
     // a new contact, become "Unspecified": a default left at the deleted
-    // text gave new contacts a type the list no longer has.
-    if (tag == QLatin1String("persontypes"))
-        replaceStoredText(db, tag, text, ChoiceCache::unspecified());
+    // text gave new contacts a type the list no longer has. By the entry's
+    // text as stored: another workstation's rename carried it to them.
+    if (tag == QLatin1String("persontypes")) {
+        const QVariant stored =
+            db.scalar(QStringLiteral("SELECT Descrpn FROM choices WHERE tag = ? AND idx = ?"), {tag, code});
+        replaceStoredText(db, tag, stored.isValid() && !stored.isNull() ? stored.toString() : text,
+                          ChoiceCache::unspecified());
+    }
     for (const Reset& reset : Resets)
         if (tag == QLatin1String(reset.tag))
             db.Execute(QString::fromLatin1(reset.sql), {reset.codeAsText ? QVariant(QString::number(code)) : QVariant(code)});

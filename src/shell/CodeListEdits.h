@@ -56,6 +56,10 @@ QString choiceEntryRefusal(const QString& tag, const QString& text, const QStrin
 /// Why an entry may not be deleted; empty when it may. The person type
 /// "Client" is required, in whatever letter case it is stored.
 QString choiceDeleteRefusal(const QString& tag, const QString& text);
+/// Why the entry stored as `former` may not be renamed `text`; empty when it
+/// may. The person type "Client" keeps its name: the contacts' rights tell
+/// clients by it, and a rename carried to them made every client a non-client.
+QString choiceRenameRefusal(const QString& tag, const QString& former, const QString& text);
 /// Deletes entry `code` (text `text`) of the list and resets every record
 /// carrying it to "Unspecified", in one transaction: all of it or none.
 /// Person types compare their stored text exactly, so another entry that

@@ -201,6 +201,7 @@ TEST_P(CodeListTest, TheSessionsDefaultPersonTypeFollowsItsRename)
 {
     add("persontypes", "Client", 1);
     add("persontypes", "Prospect", 2);
+    add("persontypes", "Vendor", 3);  // "Client" keeps its name
     OptionsStore options(db());
     options.LoadOptions(5);
     ASSERT_TRUE(options.SaveOption(10, "Defaults", "Prospect"));
@@ -214,8 +215,8 @@ TEST_P(CodeListTest, TheSessionsDefaultPersonTypeFollowsItsRename)
     EXPECT_EQ(defaults.PersonType, "Prospective Client");
     EXPECT_EQ(options.GetOption(10, "Defaults").toString(), "Prospective Client");
     withEditor("persontypes", [](shell::frmChoices& editor) {
-        editor.lstCodes->setCurrentItem(editor.lstCodes->findItems("Client", Qt::MatchExactly).value(0));
-        EXPECT_TRUE(editor.editEntry("Customer"));
+        editor.lstCodes->setCurrentItem(editor.lstCodes->findItems("Vendor", Qt::MatchExactly).value(0));
+        EXPECT_TRUE(editor.editEntry("Supplier"));
     });
     EXPECT_EQ(defaults.PersonType, "Prospective Client") << "another entry's rename leaves it";
 }
@@ -226,6 +227,7 @@ TEST_P(CodeListTest, TheBuiltInDefaultPersonTypeFollowsItsEntrysRename)
 {
     add("persontypes", "Client", 1);
     add("persontypes", "Prospect", 2);
+    add("persontypes", "Vendor", 3);  // "Client" keeps its name
     OptionsStore options(db());
     options.LoadOptions(5);
     shell::SessionDefaults defaults;
@@ -240,8 +242,8 @@ TEST_P(CodeListTest, TheBuiltInDefaultPersonTypeFollowsItsEntrysRename)
     EXPECT_EQ(defaults.PersonType, "Prospective Client");
     EXPECT_EQ(db().scalar("SELECT COUNT(*) FROM options WHERE value10 IS NOT NULL").toInt(), 0) << "no row written";
     withEditor("persontypes", [](shell::frmChoices& editor) {
-        editor.lstCodes->setCurrentItem(editor.lstCodes->findItems("Client", Qt::MatchExactly).value(0));
-        EXPECT_TRUE(editor.editEntry("Customer"));
+        editor.lstCodes->setCurrentItem(editor.lstCodes->findItems("Vendor", Qt::MatchExactly).value(0));
+        EXPECT_TRUE(editor.editEntry("Supplier"));
     });
     EXPECT_EQ(defaults.PersonType, "Prospective Client") << "another entry's rename leaves it";
 
@@ -304,6 +306,49 @@ TEST_P(CodeListTest, ADeletedDefaultPersonTypeLeavesNewContactsUnspecified)
     }
 }
 
+// Another workstation added and renamed person types after this session read
+// the list: the editor shows them as stored, refuses the type added there,
+// and a delete leaves the contacts of the renamed type Unspecified.
+TEST_P(CodeListTest, TheEditorShowsTheListAsAnotherWorkstationLeftIt)
+{
+    add("persontypes", "Client", 1);
+    add("persontypes", "Prospect", 2);
+    cache->LoadChoices("persontypes", true);
+    const int contact = int(db().insertReturningKey("INSERT INTO clients (name, PersType) VALUES ('X', ?)", {QStringLiteral("Prospect")}));
+    DBase other;
+    ASSERT_TRUE(other.DBInit(settings()));
+    ASSERT_EQ(shell::AddChoice(other, "persontypes", 3, "Trustee"), 3);
+    shell::RenameChoice(other, "persontypes", 2, "Lead");
+    other.CloseDB();
+
+    QStringList shown;
+    messages.answer(vbYes);
+    withEditor("persontypes", [&](shell::frmChoices& editor) {
+        shown = shownTexts(editor.lstCodes);
+        answerEntry("trustee");
+        QTest::mouseClick(editor.cmdAdd, Qt::LeftButton);
+        for (int r = 0; r < editor.lstCodes->count(); ++r)
+            if (editor.lstCodes->item(r)->data(Qt::UserRole).toInt() == 2)
+                editor.lstCodes->setCurrentRow(r);  // the entry renamed there
+        QTest::mouseClick(editor.cmdDelete, Qt::LeftButton);
+    });
+    shown.sort();
+    EXPECT_EQ(shown, (QStringList{"Client", "Lead", "Trustee"}));
+    ASSERT_EQ(messages.texts().size(), 2);
+    EXPECT_EQ(messages.texts().value(0),
+              "There is already a person type 'Trustee'; 'trustee' differs from it only in letter case.");
+    EXPECT_EQ(db().scalar("SELECT COUNT(*) FROM choices WHERE tag = 'persontypes'").toInt(), 2);
+    EXPECT_EQ(db().scalar("SELECT PersType FROM clients WHERE id = ?", {contact}).toString(), "Unspecified");
+
+    // Renamed there while this editor was open: the delete goes by the name stored.
+    add("persontypes", "Vendor", 4);
+    const int vendor = int(db().insertReturningKey("INSERT INTO clients (name, PersType) VALUES ('Y', ?)",
+                                                   {QStringLiteral("Vendor")}));
+    shell::RenameChoice(db(), "persontypes", 4, "Supplier");
+    shell::DeleteChoice(db(), "persontypes", 4, "Vendor");
+    EXPECT_EQ(db().scalar("SELECT PersType FROM clients WHERE id = ?", {vendor}).toString(), "Unspecified");
+}
+
 // A deleted relation leaves no link at its code: the next entry added is
 // given the highest free code again, and the link would show it.
 TEST_P(CodeListTest, ADeletedRelationLeavesItsLinksUnspecified)
@@ -348,6 +393,35 @@ TEST_P(CodeListTest, ADeletedRelationLeavesItsLinksUnspecified)
     }
 }
 
+// A deleted product type leaves its products and their trades unspecified,
+// as the question says: the next type added after a restart takes the freed
+// code, and the trades would be read by its base type.
+TEST_P(CodeListTest, ADeletedProductTypeLeavesItsProductsAndTradesUnspecified)
+{
+    add("prodtypes", "Stock", 1, 1);
+    add("prodtypes", "Equity Option", 2, 5);
+    db().Execute("INSERT INTO products (id, symbol, prod_cat_sectype) VALUES (61, 'ATL GC', 2), (62, 'ATL', 1)");
+    db().Execute("INSERT INTO trans (id, acc_id, prod_id, sectype) VALUES (71, 42, 61, 2), (72, 42, 62, 1)");
+    messages.answer(vbYes);
+    withEditor("prodtypes", [](shell::frmChoices& editor) {
+        editor.lstCodes->setCurrentItem(editor.lstCodes->findItems("Equity Option", Qt::MatchExactly).value(0));
+        QTest::mouseClick(editor.cmdDelete, Qt::LeftButton);
+    });
+    ASSERT_EQ(messages.texts().size(), 1);
+    EXPECT_TRUE(messages.texts().front().endsWith("Any products/transactions of this type will be changed to unspecified."))
+        << messages.texts().front().toStdString();
+    const auto column = [&](const char* sql, int id) { return db().scalar(QString::fromLatin1(sql), {id}).toInt(); };
+    EXPECT_EQ(column("SELECT prod_cat_sectype FROM products WHERE id = ?", 61), 0);
+    EXPECT_EQ(column("SELECT sectype FROM trans WHERE id = ?", 71), 0);
+    EXPECT_EQ(column("SELECT sectype FROM trans WHERE id = ?", 72), 1) << "another type's trade stays";
+
+    ChoiceCache restarted(db());
+    restarted.LoadChoices("prodtypes");
+    EXPECT_EQ(shell::AddChoice(db(), "prodtypes", restarted.GetMaxChoiceIdx("prodtypes").value_or(0) + 1, "Bond Fund", 9), 2)
+        << "the freed code is given again";
+    EXPECT_EQ(column("SELECT sectype FROM trans WHERE id = ?", 71), 0) << "the option trade is no bond fund's";
+}
+
 TEST_P(CodeListTest, ThePersonTypeClientIsRequiredInAnyLetterCase)
 {
     struct Case {
@@ -368,6 +442,39 @@ TEST_P(CodeListTest, ThePersonTypeClientIsRequiredInAnyLetterCase)
     });
     EXPECT_EQ(messages.texts(), QStringList{"Cannot delete 'Client' person type.  It is required."});
     EXPECT_EQ(stored("persontypes", 4).toString(), "client");
+}
+
+// "Client" keeps its name: the contacts' rights tell clients by it, and the
+// rename carried to them made every client a non-client.
+TEST_P(CodeListTest, ThePersonTypeClientCannotBeRenamed)
+{
+    add("persontypes", "Client", 1);
+    add("persontypes", "Prospect", 2);
+    const int client = int(db().insertReturningKey("INSERT INTO clients (name, PersType) VALUES ('X', ?)",
+                                                   {QStringLiteral("Client")}));
+    struct Case {
+        const char* entry;
+        const char* typed;
+        QString message;
+        const char* stored;
+    } cases[] = {
+        {"Client", "Customer", "Cannot rename 'Client' person type.  It is required.", "Client"},
+        {"Client", "client", "Cannot rename 'Client' person type.  It is required.", "Client"},
+        {"Client", "Client", QString(), "Client"},
+        {"Prospect", "Lead", QString(), "Lead"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.entry) + " to " + c.typed);
+        messages.clear();
+        withEditor("persontypes", [&](shell::frmChoices& editor) {
+            editor.lstCodes->setCurrentItem(editor.lstCodes->findItems(c.entry, Qt::MatchExactly).value(0));
+            answerEntry(QString::fromLatin1(c.typed));
+            QTest::mouseClick(editor.cmdEdit, Qt::LeftButton);
+        });
+        EXPECT_EQ(messages.texts(), c.message.isEmpty() ? QStringList() : QStringList{c.message});
+        EXPECT_EQ(stored("persontypes", QString::fromLatin1(c.entry) == "Client" ? 1 : 2).toString(), c.stored);
+    }
+    EXPECT_EQ(db().scalar("SELECT PersType FROM clients WHERE id = ?", {client}).toString(), "Client");
 }
 
 // A person type repeating another in all but letter case is refused, new or

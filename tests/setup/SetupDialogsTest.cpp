@@ -89,6 +89,26 @@ protected:
         lastSaved = dialog.saved();
     }
     billing::BillSetupRow defaultRow() { return billing::OpenBillSetup(db(), 0, billing::BillSetupOf::Default); }
+    /// What the user sees after `edit` and OK clicked on another tab.
+    struct AfterOk {
+        bool open = false;
+        int tab = -1;
+        QString focus;  ///< the focused box's name
+    };
+    AfterOk okAfter(const std::function<void(frmSetup&)>& edit)
+    {
+        AfterOk seen;
+        auto row = defaultRow();
+        withSetup(*row.cursor, [&](frmSetup& d) {
+            edit(d);
+            d.SSTab2->setCurrentIndex(frmSetup::CompanyTab);
+            QTest::mouseClick(d.btnOkay, Qt::LeftButton);
+            seen.open = d.isVisible();
+            seen.tab = d.SSTab2->currentIndex();
+            seen.focus = d.focusWidget() ? d.focusWidget()->objectName() : QString();
+        });
+        return seen;
+    }
     QString shared(int tag)
     {
         return db().scalar("SELECT value" + QString::number(tag) + " FROM options WHERE userid = 0 AND section = ?",
@@ -230,6 +250,67 @@ TEST_P(SetupDialogTest, ARangeIsUntickedFromTheLastOne)
 // bound lies below one before it never applies, and the values between are
 // charged at another percentage than the rows show. Such bounds are refused;
 // going up, with an equal bound or the last tier's 0, they are stored.
+// With the keyboard alone: Tab goes from a range's tick to the bound and
+// the percentage it opened, then on to the next tick.
+TEST_P(SetupDialogTest, TabGoesFromARangesTickToTheBoxesItOpens)
+{
+    auto row = defaultRow();
+    QStringList visited;
+    withSetup(*row.cursor, [&](frmSetup& d) {
+        d.SSTab2->setCurrentIndex(frmSetup::BillingTab);
+        d.activateWindow();
+        d.txtBillingPercentage[0]->setFocus();
+        QTest::keyClick(d.focusWidget(), Qt::Key_Tab);
+        visited << d.focusWidget()->objectName();
+        QTest::keyClick(d.focusWidget(), Qt::Key_Space);
+        for (int i = 0; i < 3; ++i) {
+            QTest::keyClick(d.focusWidget(), Qt::Key_Tab);
+            visited << d.focusWidget()->objectName();
+        }
+    });
+    EXPECT_EQ(visited, (QStringList{"chkBillingArrangement1", "txtBillingRange1", "txtBillingPercentage1",
+                                    "chkBillingArrangement2"}));
+}
+
+// Margin interest takes the first tier whose bound is above the debit
+// balance: a bound below an earlier one would never apply.
+TEST_P(SetupDialogTest, MarginBoundsGoingDownAreRefusedByTheirTier)
+{
+    struct Case {
+        const char* name;
+        const char* bounds[5];
+        int refused;  ///< -1: stored
+        QString message;
+    };
+    const Case cases[] = {
+        {"the third below the second", {"10000", "50000", "25000", "100000", "250000"}, 2,
+         "\"To < (tier 3)\" (25,000.00) is below a bound before it (50,000.00). Enter the bounds from the lowest "
+         "balance up: margin interest is charged at the first tier the debit balance is under, so this tier would "
+         "never apply."},
+        {"going up", {"10000", "25000", "50000", "100000", "250000"}, -1, {}},
+        {"a bound of 0 left out", {"10000", "0", "50000", "100000", "250000"}, -1, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        messages.clear();
+        db().Execute("DELETE FROM options WHERE userid = 0");
+        const AfterOk seen = okAfter([&](frmSetup& d) {
+            for (size_t i = 0; i < 5; ++i)
+                type(d.txtTo[i], QString::fromLatin1(c.bounds[i]));
+        });
+        EXPECT_EQ(messages.texts(), c.message.isEmpty() ? QStringList() : QStringList{c.message});
+        if (c.refused >= 0) {
+            EXPECT_TRUE(seen.open);
+            EXPECT_EQ(seen.tab, int(frmSetup::PostingTab));
+            EXPECT_EQ(seen.focus, QStringLiteral("txtTo%1").arg(c.refused));
+            EXPECT_TRUE(shared(7).isEmpty()) << "nothing stored";
+        } else {
+            EXPECT_TRUE(lastSaved);
+            EXPECT_EQ(shared(7), QString::fromLatin1(c.bounds[2]));
+        }
+    }
+}
+
 TEST_P(SetupDialogTest, FeeRangesGoingDownAreRefusedByTheirRow)
 {
     struct Case {
@@ -370,6 +451,37 @@ TEST_P(SetupDialogTest, OkStoresTheCompanyAndTheProgramsCopyCancelNeither)
     EXPECT_EQ(db().scalar("SELECT Disclaimer FROM sysinfo").toString(), "Past results promise nothing.");
 }
 
+// The company boxes take typed what their columns keep; a value an older
+// office stored longer opens whole and goes back as it was.
+TEST_P(SetupDialogTest, TheCompanyBoxesTakeWhatTheOfficeKeeps)
+{
+    const QString storedFax = QString(60, u'7');
+    db().Execute("UPDATE sysinfo SET companyfax = ?", {storedFax});
+    const QString typed = QString(70, u'5');
+    QString shownPhone, shownFax, shownMail;
+    auto row = defaultRow();
+    withSetup(*row.cursor, [&](frmSetup& d) {
+        QTabBar* tabs = d.SSTab2->tabBar();
+        QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(frmSetup::CompanyTab).center());
+        d.txtCompPhone->setFocus();
+        QTest::keyClicks(d.txtCompPhone, typed);
+        d.txtCompEmail->setFocus();
+        QTest::keyClicks(d.txtCompEmail, QString(300, u'm'));
+        shownPhone = d.txtCompPhone->text();
+        shownFax = d.txtCompFax->text();
+        shownMail = d.txtCompEmail->text();
+        QTest::mouseClick(d.btnOkay, Qt::LeftButton);
+    });
+    EXPECT_TRUE(messages.texts().isEmpty()) << messages.texts().join(u'|').toStdString();
+    ASSERT_TRUE(lastSaved);
+    EXPECT_EQ(shownPhone, typed.left(50));
+    EXPECT_EQ(shownFax, storedFax) << "stored longer, shown whole";
+    EXPECT_EQ(shownMail.size(), 255);
+    EXPECT_EQ(db().scalar("SELECT companyphone FROM sysinfo").toString(), typed.left(50));
+    EXPECT_EQ(db().scalar("SELECT companyfax FROM sysinfo").toString(), storedFax);
+    EXPECT_EQ(db().scalar("SELECT companyemail FROM sysinfo").toString().size(), 255);
+}
+
 // Another workstation changed the company and the shared values after this
 // one logged on: this one's OK keeps them, writing only what it changed.
 TEST_P(SetupDialogTest, OkKeepsWhatAnotherWorkstationStoredMeanwhile)
@@ -400,6 +512,31 @@ TEST_P(SetupDialogTest, OkKeepsWhatAnotherWorkstationStoredMeanwhile)
     EXPECT_EQ(shared(1), "Moody") << "a rating title stored meanwhile stays";
     EXPECT_EQ(shared(4), "8") << "a call money rate stored meanwhile stays";
     EXPECT_EQ(shared(3), "3.5");
+}
+
+// Another workstation stored the arrangement while this one had the dialog
+// open: OK writes only the terms changed here.
+TEST_P(SetupDialogTest, OkKeepsTheArrangementAnotherWorkstationStoredMeanwhile)
+{
+    auto row = defaultRow();
+    withSetup(*row.cursor, [&](frmSetup& d) {
+        DBase other;
+        ASSERT_TRUE(other.DBInit(settings()));
+        other.Execute("UPDATE billsetup SET SalesTax = ?, percent1 = ? WHERE accid = 0",
+                      {QVariant::fromValue(Currency::fromRaw(75000)), QVariant::fromValue(Currency::fromRaw(4000))});
+        other.CloseDB();
+        QTabBar* tabs = d.SSTab2->tabBar();
+        QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(frmSetup::BillingTab).center());
+        d.txtDue->setFocus();
+        d.txtDue->selectAll();
+        QTest::keyClicks(d.txtDue, "30");
+        QTest::mouseClick(d.btnOkay, Qt::LeftButton);
+    });
+    EXPECT_TRUE(messages.texts().isEmpty()) << messages.texts().join(u'|').toStdString();
+    ASSERT_TRUE(lastSaved);
+    EXPECT_EQ(arrangementOf(0, "due").toInt(), 30);
+    EXPECT_EQ(arrangementOf(0, "SalesTax").value<Currency>(), Currency::fromRaw(75000)) << "stored there meanwhile";
+    EXPECT_EQ(arrangementOf(0, "percent1").value<Currency>(), Currency::fromRaw(4000)) << "stored there meanwhile";
 }
 
 // The Products and Posting tabs show the office's shared values as stored
@@ -483,6 +620,13 @@ TEST_P(SetupDialogTest, ANumberThatDoesNotReadIsRefusedByItsNameAndNothingIsStor
          "Enter a number of 0 or more for \"Annual % Rate (APR)\".", frmSetup::BillingTab},
         {"a negative margin bound", [](frmSetup& d) { return d.txtTo[1]; }, "-25000",
          "Enter a number of 0 or more for \"To < (tier 2)\".", frmSetup::PostingTab},
+        // Another locale's decimal comma, which grouping would read as 25 or 15.
+        {"a fee with a decimal comma", [](frmSetup& d) { return d.txtBillingPercentage[0]; }, "0,25",
+         "Enter a number for \"Fee percentage 1\".", frmSetup::BillingTab},
+        {"a tax with a decimal comma", [](frmSetup& d) { return d.txtSalesTax; }, "1,5",
+         "Enter a number for \"Sales Tax\".", frmSetup::BillingTab},
+        {"a bound grouped wrongly", [](frmSetup& d) { return d.txtBillingRange[0]; }, "250,00",
+         "Enter a number for \"Bill Accounts Valued under\".", frmSetup::BillingTab},
     };
     for (const Case& c : cases) {
         messages.clear();
@@ -506,6 +650,44 @@ TEST_P(SetupDialogTest, ANumberThatDoesNotReadIsRefusedByItsNameAndNothingIsStor
         EXPECT_FALSE(lastSaved) << c.name;
         EXPECT_EQ(db().scalar("SELECT CompanyName FROM sysinfo").toString(), "Harbour Advisers") << c.name;
         EXPECT_TRUE(shared(3).isEmpty()) << c.name;
+    }
+}
+
+// A number typed in the user's own locale's form is read as that locale
+// writes it; thousands grouped as the program writes them read everywhere.
+TEST_P(SetupDialogTest, ANumberTypedInTheUsersLocaleIsReadAsItWritesIt)
+{
+    struct Case {
+        QLocale locale;
+        const char* fee;
+        const char* bound;
+        Currency storedFee;
+        Currency storedBound;
+    } cases[] = {
+        {QLocale(QLocale::German, QLocale::Germany), "0,25", "250000", Currency::fromRaw(2500),
+         Currency::fromUnits(250000)},
+        {QLocale(QLocale::English, QLocale::UnitedStates), "0.25", "250,000", Currency::fromRaw(2500),
+         Currency::fromUnits(250000)},
+        {QLocale(QLocale::German, QLocale::Germany), "1,5", "1,234,567.5", Currency::fromRaw(15000),
+         Currency::fromRaw(12345675000)},
+    };
+    const QLocale previous;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.locale.name().toStdString() + " " + c.fee + " " + c.bound);
+        QLocale::setDefault(c.locale);
+        messages.clear();
+        auto row = defaultRow();
+        withSetup(*row.cursor, [&](frmSetup& d) {
+            d.SSTab2->setCurrentIndex(frmSetup::BillingTab);
+            type(d.txtBillingPercentage[0], c.fee);
+            type(d.txtBillingRange[0], c.bound);
+            QTest::mouseClick(d.btnOkay, Qt::LeftButton);
+        });
+        QLocale::setDefault(previous);
+        EXPECT_TRUE(messages.texts().isEmpty()) << messages.texts().join(u'|').toStdString();
+        ASSERT_TRUE(lastSaved);
+        EXPECT_EQ(arrangementOf(0, "percent1").value<Currency>(), c.storedFee);
+        EXPECT_EQ(arrangementOf(0, "range1").value<Currency>(), c.storedBound);
     }
 }
 
@@ -678,6 +860,19 @@ TEST_P(OptionsDialogTest, RefusedValuesNameTheirTabAndStoreNothing)
          OptionsTab::Planner, false},
         {"no end time", [](frmOptions& d) { d.txtEndTime->setText(QVariant()); }, "You must enter an end time.",
          OptionsTab::Planner, false},
+        {"an end before the start",
+         [](frmOptions& d) {
+             d.txtStartTime->setText(QStringLiteral("05:00 PM"));
+             d.txtEndTime->setText(QStringLiteral("08:00 AM"));
+         },
+         "The end time must be later than the start time.", OptionsTab::Planner, false},
+        {"one slot a day is kept",
+         [](frmOptions& d) {
+             d.txtStartTime->setText(QStringLiteral("09:00 AM"));
+             d.txtEndTime->setText(QStringLiteral("09:00 AM"));
+             d.txtInterval->setText("5");
+         },
+         QString(), OptionsTab::General, true},
 
         {"no stop-after", [](frmOptions& d) { d.txtTimeOut->clear(); }, "You must enter an 'Stop After...' value.",
          OptionsTab::AutoDial, false},

@@ -7,11 +7,13 @@
 #include "foundation/OptionCatalogue.h"
 #include "foundation/Options.h"
 #include "foundation/RecSet.h"
+#include "foundation/Schema.h"
 #include "foundation/Vocabulary.h"
 #include "foundation/ui/WidgetHelpers.h"
 #include "shell/RecordAccess.h"
 #include "foundation/Rights.h"
 #include "shell/ui/frmChoices.h"
+#include "controls/ui/ShownText.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -49,6 +51,15 @@ QLineEdit* textBox(QWidget* parent, const QString& name)
 QLabel* label(const QString& text, QWidget* parent)
 {
     return new QLabel(text, parent);
+}
+
+// The most a company box takes typed: what its column of `sysinfo` keeps.
+// A phone typed longer was stored past the 50 its column declares, which
+// every other writer of the office holds to.
+int companyWidth(const char* column)
+{
+    const ColumnDef* def = Schema::office().table(QStringLiteral("sysinfo"))->column(QString::fromLatin1(column));
+    return def ? def->size : 0;
 }
 
 /// One number the dialog reads, with the name its refusal gives.
@@ -208,15 +219,20 @@ void frmSetup::buildBillingTab()
     auto* fees = new QGroupBox(QStringLiteral("Portfolio Account Value Billing"), page);
     auto* tiers = new QGridLayout(fees);
     for (int i = 0; i < 6; ++i) {
+        // Made in the order Tab goes: a row's tick, then the bound and the
+        // percentage it opens.
+        QCheckBox* tick = nullptr;
+        if (i > 0) {
+            tick = new QCheckBox(tierCaption(Currency()), fees);
+            tick->setObjectName(QStringLiteral("chkBillingArrangement%1").arg(i));
+            tick->setEnabled(i == 1);
+            chkBillingArrangement[size_t(i)] = tick;
+        }
         txtBillingRange[size_t(i)] = numberBox(fees, QStringLiteral("txtBillingRange%1").arg(i));
         txtBillingPercentage[size_t(i)] = numberBox(fees, QStringLiteral("txtBillingPercentage%1").arg(i));
         if (i == 0) {
             tiers->addWidget(label(QStringLiteral("Bill Accounts Valued under"), fees), 0, 0);
         } else {
-            auto* tick = new QCheckBox(tierCaption(Currency()), fees);
-            tick->setObjectName(QStringLiteral("chkBillingArrangement%1").arg(i));
-            tick->setEnabled(i == 1);
-            chkBillingArrangement[size_t(i)] = tick;
             tiers->addWidget(tick, i, 0);
             txtBillingRange[size_t(i)]->setEnabled(false);
             txtBillingPercentage[size_t(i)]->setEnabled(false);
@@ -403,7 +419,8 @@ void frmSetup::ShowForm(RecSet& rsSetup)
                     SSTab2->setTabVisible(tab, false);
                 SSTab2->setTabVisible(BillingTab, true);
             }
-            fillArrangement(readArrangement(rsSetup));
+            m_arrangementShown = readArrangement(rsSetup);
+            fillArrangement(m_arrangementShown);
         } else {
             SSTab2->setTabVisible(BillingTab, false);
         }
@@ -422,12 +439,13 @@ void frmSetup::ShowForm(RecSet& rsSetup)
     }
     m_companyShown = m_services.company;
     const CompanyInfo& c = m_services.company;
-    txtCompName->setText(c.CompanyName);
+    // A value stored longer (an older office) opens whole.
+    controls::showText(txtCompName, c.CompanyName, companyWidth("CompanyName"));
     txtCompAddress->setPlainText(c.Address);
-    txtCompPhone->setText(c.companyphone);
-    txtCompFax->setText(c.companyfax);
-    txtCompEmail->setText(c.companyemail);
-    txtCompWebsite->setText(c.companywebsite);
+    controls::showText(txtCompPhone, c.companyphone, companyWidth("companyphone"));
+    controls::showText(txtCompFax, c.companyfax, companyWidth("companyfax"));
+    controls::showText(txtCompEmail, c.companyemail, companyWidth("companyemail"));
+    controls::showText(txtCompWebsite, c.companywebsite, companyWidth("companywebsite"));
     txtDisclaimer->setPlainText(c.Disclaimer);
     for (int tab = 0; tab < SSTab2->count(); ++tab)
         if (SSTab2->isTabVisible(tab)) {
@@ -576,6 +594,14 @@ bool frmSetup::collect(SetupWrite& write)
         read.insert(field.box, readNumber(field.box->text(), field.whole).value_or(Currency()));
     }
 
+    // A bound below an earlier one: said, and its box shown for the change.
+    const auto refuseBound = [this](const TierBoundRefusal& refused, int tab, QLineEdit* box) {
+        AppMsgBox(refused.text, vbOKOnly | vbExclamation, {}, SetupHelpContext);
+        SSTab2->setCurrentIndex(tab);
+        box->setFocus();
+        box->selectAll();
+        return false;
+    };
     if (arrangement) {
         std::array<Currency, 6> ranges;
         std::array<bool, 6> inUse{true};
@@ -584,14 +610,15 @@ bool frmSetup::collect(SetupWrite& write)
             if (i > 0)
                 inUse[i] = chkBillingArrangement[i]->isChecked();
         }
-        if (const auto refused = tierBoundRefusal(ranges, inUse)) {
-            AppMsgBox(refused->text, vbOKOnly | vbExclamation, {}, SetupHelpContext);
-            SSTab2->setCurrentIndex(BillingTab);
-            QLineEdit* box = txtBillingRange[size_t(refused->row)];
-            box->setFocus();
-            box->selectAll();
-            return false;
-        }
+        if (const auto refused = tierBoundRefusal(ranges, inUse))
+            return refuseBound(*refused, BillingTab, txtBillingRange[size_t(refused->row)]);
+    }
+    if (global) {
+        std::array<Currency, 5> bounds;
+        for (size_t i = 0; i < bounds.size(); ++i)
+            bounds[i] = read.value(txtTo[i]);
+        if (const auto refused = marginBoundRefusal(bounds))
+            return refuseBound(*refused, PostingTab, txtTo[size_t(refused->row)]);
     }
     if (arrangement) {
         BillingArrangement a;
@@ -610,6 +637,7 @@ bool frmSetup::collect(SetupWrite& write)
         a.cycle = cmbBillingCycle->currentIndex();
         a.household = chkHouseHold->isChecked();
         write.arrangement = a;
+        write.arrangementShown = m_arrangementShown;
     }
     if (global) {
         GlobalSetupValues g;

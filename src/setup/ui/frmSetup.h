@@ -131,6 +131,7 @@ private:
     // What the dialog showed: OK writes only the values changed from it.
     GlobalSetupValues m_globalShown;
     CompanyInfo m_companyShown;
+    BillingArrangement m_arrangementShown;
     bool m_filling = false;
     bool m_saved = false;
 };

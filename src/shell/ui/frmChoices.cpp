@@ -5,6 +5,7 @@
 #include "foundation/AppMsgBox.h"
 #include "foundation/ChangeStamps.h"
 #include "foundation/CodeLists.h"
+#include "foundation/DBase.h"
 #include "foundation/DbError.h"
 #include "foundation/ui/ChoiceControls.h"
 #include "foundation/ui/WidgetHelpers.h"
@@ -12,6 +13,7 @@
 #include "shell/RecordAccess.h"
 #include "foundation/Rights.h"
 #include "foundation/Session.h"
+#include "foundation/RecSet.h"
 #include "foundation/Twips.h"
 
 #include <QComboBox>
@@ -21,6 +23,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <tuple>
 
 namespace tavrell::shell {
 
@@ -36,6 +39,25 @@ QString nameOf(const QString& text, const CodeListEntryRule& rule)
         return text;
     const qsizetype open = text.indexOf(u'(');
     return open < 0 ? text : text.left(open).trimmed();
+}
+
+// Whether the session's copy of a list holds the entries stored now.
+bool cachedAsStored(DBase& db, const ChoiceList& cached)
+{
+    using Entry = std::tuple<int, QString, qint32>;
+    QList<Entry> held;
+    for (int i = 0; i < cached.count(); ++i)
+        if (cached.codes.value(i) != 0)  // "Unspecified" has no row
+            held.append({cached.codes.value(i), cached.texts.value(i), cached.maps.value(i)});
+    QList<Entry> stored;
+    auto rs = db.OpenRecordset(QStringLiteral("SELECT tag, Descrpn, idx, Map FROM choices WHERE tag = ?"), {cached.tag});
+    for (; !rs->eof(); rs->MoveNext())
+        if (rs->Cols(QStringLiteral("tag")).toString() == cached.tag)  // the column ignores letter case
+            stored.append({rs->Cols(QStringLiteral("idx")).toInt(), rs->Cols(QStringLiteral("Descrpn")).toString(),
+                           rs->Cols(QStringLiteral("Map")).toInt()});
+    std::sort(held.begin(), held.end());
+    std::sort(stored.begin(), stored.end());
+    return held == stored;
 }
 
 } // namespace
@@ -97,6 +119,14 @@ void frmChoices::ShowForm(const QString& caption, const QString& category, bool 
     setWindowTitle(caption);
     m_category = category;
     try {
+        // The list as stored now: another workstation may have added, renamed
+        // or deleted entries since this session read it, and a type added
+        // twice or a delete by a former name would follow from the old copy.
+        // Read again, the program's boxes follow when the editor closes.
+        if (!cachedAsStored(m_db, m_cache.LoadChoices(category))) {
+            m_cache.LoadChoices(category, true);
+            m_changed = true;
+        }
         fillList();
         m_nextCode = m_cache.GetMaxChoiceIdx(category).value_or(0) + 1;
     } catch (const DbError& e) {
@@ -307,6 +337,10 @@ bool frmChoices::editEntry(const QString& text, int map)
     }
     if (refusedBeside(text, item))
         return false;
+    if (const QString refusal = choiceRenameRefusal(m_category, item->text().trimmed(), text); !refusal.isEmpty()) {
+        AppMsgBox(refusal, vbOKOnly, {}, CodeListsHelpContext);
+        return false;
+    }
     try {
         RenameChoice(m_db, m_category, item->data(Qt::UserRole).toInt(), text, map);
     } catch (const DbError& e) {
