@@ -210,6 +210,31 @@ TEST_P(ContactsViewTest, PhoneNumbersAreFormattedAsTextWhenLeft)
     EXPECT_EQ(stored(id, "EMail").toString(), "5551234");
 }
 
+// A number typed up to the box's 30 characters grows when it is formatted
+// (the area code's parentheses and blank): the box cut the formatted text to
+// its limit, so it showed the extension without its last digit, and the next
+// edit in the box stored the cut text.
+TEST_P(ContactsViewTest, APhoneNumberLongerOnceFormattedIsShownAndKeptWhole)
+{
+    const int id = addContact(db(), "Ann Smith");
+    view->Find(id, false, std::nullopt, false, 0);
+    const QString typed = "1-555-123-4567 ext 98765432100";
+    ASSERT_EQ(typed.size(), 30);
+    const QString formatted = "1 (555) 123-4567 ext 98765432100";
+    typeInto(view->txtPhone[1], typed);
+    EXPECT_EQ(view->txtPhone[1]->text(), formatted);
+    // An edit at its end (the last digit taken back and typed again) keeps it whole.
+    view->txtPhone[1]->setFocus();
+    view->txtPhone[1]->end(false);
+    QTest::keyClick(view->txtPhone[1], Qt::Key_Backspace);
+    QTest::keyClick(view->txtPhone[1], Qt::Key_0);
+    view->txtField[2]->setFocus();
+    QApplication::processEvents();
+    EXPECT_EQ(view->txtPhone[1]->text(), formatted);
+    ASSERT_TRUE(view->tbSave(false));
+    EXPECT_EQ(stored(id, "POffice").toString(), formatted);
+}
+
 /// What the owner box offers, as the user reads it.
 QStringList ownersOffered(const controls::LUText& box)
 {

@@ -1195,7 +1195,9 @@ void Contacts::phoneLeft(int box)
         return;
     SetPhoneByType(caption, formatted);
     m_session.setLoading(true);
-    txtPhone[size_t(box)]->setText(formatted);
+    // The mask adds characters: a number typed up to the box's limit comes
+    // out longer and is shown whole, never cut to the limit.
+    controls::showText(txtPhone[size_t(box)], formatted, PhoneWidth);
     m_session.setLoading(false);
 }
 
