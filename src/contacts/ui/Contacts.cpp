@@ -795,8 +795,12 @@ recordview::FormSave Contacts::saveRecord()
         txtName->setFocus();
         return {SaveOutcome::Invalid};
     case contacts::SaveOutcome::NameTooLong:
+    case contacts::SaveOutcome::AddressTooLong:
         AppMsgBox(shell::namePartTooLongText(*result.tooLong), vbOKOnly | vbExclamation, QStringLiteral("Notice"));
-        txtName->setFocus();
+        if (result.outcome == contacts::SaveOutcome::NameTooLong)
+            txtName->setFocus();
+        else
+            txtAddress->setFocus();
         return {SaveOutcome::Invalid};
     case contacts::SaveOutcome::NoRight:
         m_services.refuse(result.right);
