@@ -179,6 +179,37 @@ ClientRec NewContact(int userId, const NewContactDefaults& d)
     return r;
 }
 
+namespace {
+
+/// The first line of the contact's addresses that its column cannot hold,
+/// named by its kind as the address box names it ("the city of the Home
+/// address"). The header's address box takes whatever is typed and splits it
+/// into lines: the write refused a line too long naming a column ("HCity",
+/// where H holds the address in use, whichever kind it is).
+std::optional<shell::NamePartTooLong> addressLineTooLong(const ClientRec& record)
+{
+    static const char* const kinds[AddressKindCount] = {"Home", "Office", "Other"};
+    for (int k = 0; k < AddressKindCount; ++k) {
+        const ContactAddress& a = record.Addresses[size_t(k)];
+        const struct {
+            const char* line;
+            const char* part;
+            const QString& text;
+        } lines[] = {{"Address", "street", a.Address}, {"Apt", "second line", a.Apt}, {"City", "city", a.City},
+                     {"State", "state", a.State},      {"Zip", "zip code", a.Zip},      {"Country", "country", a.Country}};
+        for (const auto& l : lines) {
+            const int width = AddressLineWidth(QString::fromLatin1(l.line));
+            if (width > 0 && l.text.size() > width)
+                return shell::NamePartTooLong{
+                    QStringLiteral("%1 of the %2 address").arg(QLatin1String(l.part), QLatin1String(kinds[k])), l.text,
+                    width};
+        }
+    }
+    return std::nullopt;
+}
+
+} // namespace
+
 SaveResult SaveContact(DBase& db, const shell::RecordAccess& access, LoadedContact& loaded, ClientRec& record)
 {
     if (record.Name.trimmed().isEmpty())
@@ -193,6 +224,11 @@ SaveResult SaveContact(DBase& db, const shell::RecordAccess& access, LoadedConta
                                                .Middle = record.Middle,
                                                .dear = record.dear})) {
         SaveResult refused{SaveOutcome::NameTooLong};
+        refused.tooLong = std::move(tooLong);
+        return refused;
+    }
+    if (auto tooLong = addressLineTooLong(record)) {
+        SaveResult refused{SaveOutcome::AddressTooLong};
         refused.tooLong = std::move(tooLong);
         return refused;
     }

@@ -66,12 +66,13 @@ enum class SaveOutcome {
     NoRight,        ///< the user lacks `SaveResult::right`; nothing written
     BlankName,      ///< "You must enter a name to save."; nothing written
     NameTooLong,    ///< a part of the name is longer than its column (`SaveResult::tooLong`); nothing written
+    AddressTooLong, ///< a line of an address is longer than its column (`SaveResult::tooLong`); nothing written
 };
 
 struct SaveResult {
     SaveOutcome outcome = SaveOutcome::Saved;
     std::optional<Right> right;  ///< the missing right, for NoRight
-    std::optional<shell::NamePartTooLong> tooLong;  ///< the part, for NameTooLong
+    std::optional<shell::NamePartTooLong> tooLong;  ///< the part, for NameTooLong and AddressTooLong
     /// Saved with another user's changes to other fields kept: the window shows the row again.
     bool othersKept = false;
 };

@@ -985,6 +985,50 @@ TEST_P(ContactDialogsTest, RelatedPeopleOfBothKinds)
     EXPECT_EQ(messages.texts().value(0), "You must enter a contact.");
 }
 
+// A contact relation added from the window of a contact deleted in another
+// window meanwhile (as a history entry from it is) is refused as a contact
+// that cannot be loaded, nothing written: it was written for no one, and the
+// files list, which leaves such a row out, showed no new relation. A contact
+// chosen in the box and deleted meanwhile is found missing by the box itself.
+TEST_P(ContactDialogsTest, ARelationOfAContactDeletedMeanwhileIsRefusedAndNothingWritten)
+{
+    struct Case { const char* name; bool ownerGone; QStringList messages; };
+    const Case cases[] = {
+        {"its own contact deleted", true,
+         {"Either this contact has been deleted or you do not have access to his/her information."}},
+        {"the contact chosen deleted", false,
+         {"Contact name not found.  Would you like to add this contact to your database?", "You must enter a contact."}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const int owner = addContact(db(), QStringLiteral("Ann %1").arg(c.name), 5, "Prospect");
+        const int other = addContact(db(), QStringLiteral("Bob %1").arg(c.name), 5, "Prospect");
+        auto rs = db().OpenRecordset("SELECT * FROM relpple WHERE id = -1");
+        rs->AddNew();
+        rs->setCols("clientid", owner);
+        frmContactHistory dialog(context());
+        bool stayed = false;
+        whenModal<frmContactHistory>([&](frmContactHistory* d) {
+            d->txtContact->setId(other);
+            db().Execute("DELETE FROM clients WHERE id = ?", {c.ownerGone ? owner : other});
+            messages.clear();
+            QTest::mouseClick(d->cmdOK, Qt::LeftButton);
+            stayed = d->isVisible();
+            d->reject();
+        });
+        HistoryDialogRequest request;
+        request.rs = rs.get();
+        request.bNew = true;
+        request.mode = shell::HistoryRowKind::RelatedPerson;
+        request.nTheInType = 2;
+        request.bRelContacts = true;
+        EXPECT_FALSE(dialog.ShowForm(request));
+        EXPECT_TRUE(stayed) << "OK refused, the dialog stays";
+        EXPECT_EQ(messages.texts(), c.messages);
+        EXPECT_EQ(db().scalar("SELECT COUNT(*) FROM relpple").toInt(), 0);
+    }
+}
+
 TEST_P(ContactDialogsTest, TabGoesThroughTheFieldsAsTheyStandInEachMode)
 {
     const int owner = addContact(db(), "Ann Smith", 5, "Prospect");

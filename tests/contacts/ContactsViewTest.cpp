@@ -210,6 +210,31 @@ TEST_P(ContactsViewTest, PhoneNumbersAreFormattedAsTextWhenLeft)
     EXPECT_EQ(stored(id, "EMail").toString(), "5551234");
 }
 
+// A number typed up to the box's 30 characters grows when it is formatted
+// (the area code's parentheses and blank): the box cut the formatted text to
+// its limit, so it showed the extension without its last digit, and the next
+// edit in the box stored the cut text.
+TEST_P(ContactsViewTest, APhoneNumberLongerOnceFormattedIsShownAndKeptWhole)
+{
+    const int id = addContact(db(), "Ann Smith");
+    view->Find(id, false, std::nullopt, false, 0);
+    const QString typed = "1-555-123-4567 ext 98765432100";
+    ASSERT_EQ(typed.size(), 30);
+    const QString formatted = "1 (555) 123-4567 ext 98765432100";
+    typeInto(view->txtPhone[1], typed);
+    EXPECT_EQ(view->txtPhone[1]->text(), formatted);
+    // An edit at its end (the last digit taken back and typed again) keeps it whole.
+    view->txtPhone[1]->setFocus();
+    view->txtPhone[1]->end(false);
+    QTest::keyClick(view->txtPhone[1], Qt::Key_Backspace);
+    QTest::keyClick(view->txtPhone[1], Qt::Key_0);
+    view->txtField[2]->setFocus();
+    QApplication::processEvents();
+    EXPECT_EQ(view->txtPhone[1]->text(), formatted);
+    ASSERT_TRUE(view->tbSave(false));
+    EXPECT_EQ(stored(id, "POffice").toString(), formatted);
+}
+
 /// What the owner box offers, as the user reads it.
 QStringList ownersOffered(const controls::LUText& box)
 {
@@ -326,6 +351,49 @@ TEST_P(ContactsViewTest, ANamePartLongerThanItsColumnIsRefusedInWordsBeforeAnyth
     ASSERT_TRUE(view->tbSave(false));
     EXPECT_EQ(messages.texts(), QStringList{});
     EXPECT_EQ(stored(stored0, "Surname").toString(), surname.chopped(1));
+}
+
+// The address box takes any length typed and splits it into lines: a line
+// longer than its column is refused in words, by the line and the address it
+// belongs to, before anything is written. The write refused it naming the
+// column ("The field HCity is too small ..."), which the user never sees and
+// whose block is the address in use, whatever its kind.
+TEST_P(ContactsViewTest, AnAddressLineLongerThanItsColumnIsRefusedInWordsBeforeAnythingIsWritten)
+{
+    const int id = addContact(db(), "Ann Smith");
+    const QString city = QString(51, u'c');
+    const QString street = QString(256, u's');
+    struct Case { const char* name; QString street; QString cityLine; QString refusal; };
+    const Case cases[] = {
+        {"street", street, "Bristol, CT 06095",
+         QStringLiteral("The street of the Office address \"%1\" has 256 characters; a street of the Office address can "
+                        "have at most 255.").arg(street)},
+        {"city", "1 Main Street", city + ", CT 06095",
+         QStringLiteral("The city of the Office address \"%1\" has 51 characters; a city of the Office address can have "
+                        "at most 50.").arg(city)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        messages.answer(vbNo);  // "Save?" for the edits refused before
+        view->Find(id, false, std::nullopt, false, 0);
+        ASSERT_EQ(view->cmbAddress->currentText(), "Office");
+        messages.clear();
+        view->txtAddress->setFocus();
+        QTest::keyClick(view->txtAddress, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClick(view->txtAddress, Qt::Key_Delete);
+        QTest::keyClicks(view->txtAddress, c.street);
+        QTest::keyClick(view->txtAddress, Qt::Key_Return);
+        QTest::keyClicks(view->txtAddress, c.cityLine);
+        view->txtField[2]->setFocus();
+        QApplication::processEvents();
+        EXPECT_FALSE(view->tbSave(false));
+        EXPECT_EQ(messages.texts(), QStringList{c.refusal});
+        EXPECT_TRUE(view->txtAddress->hasFocus());
+        EXPECT_EQ(view->txtAddress->toPlainText(), c.street + "\n" + c.cityLine) << "nothing is cut";
+        EXPECT_TRUE(view->clientChanged());
+        EXPECT_EQ(stored(id, "HAddress").toString(), "");
+        EXPECT_EQ(stored(id, "HCity").toString(), "");
+    }
 }
 
 TEST_P(ContactsViewTest, AFailedSaveKeepsTheWindowAndTheEdits)

@@ -73,6 +73,14 @@ protected:
         const QRect r = g->visualRect(g->model()->index(row - 1, 2));
         QTest::mouseClick(g->viewport(), Qt::LeftButton, {}, r.center());
     }
+    // Types over the value of a row, as a user who clicked its cell.
+    void typeOver(int row, const QString& text)
+    {
+        click(row);
+        ASSERT_TRUE(m_udf->txtEdit()->isVisible());
+        m_udf->txtEdit()->field()->selectAll();
+        QTest::keyClicks(m_udf->txtEdit()->field(), text);
+    }
     QString stored(int id, const QString& col)
     {
         return db().scalar(QStringLiteral("SELECT %1 FROM projudf WHERE id = ?").arg(col), {id}).toString();
@@ -229,10 +237,8 @@ TEST_P(UDFGridTest, EnterCommitsTheCellAsLeavingItDoes)
         ScriptedMessages messages;
         controls::UDF& u = show(Ann, 41);
         QSignalSpy saved(&u, &controls::UDF::ValueSaved);
-        click(c.row);
-        ASSERT_TRUE(u.txtEdit()->isVisible());
-        u.txtEdit()->field()->selectAll();
-        QTest::keyClicks(u.txtEdit()->field(), c.typed);
+        typeOver(c.row, c.typed);
+        ASSERT_FALSE(HasFatalFailure());
         QTest::keyClick(u.txtEdit()->field(), Qt::Key_Return);
         EXPECT_EQ(messages.texts(), c.message.isEmpty() ? QStringList() : QStringList({c.message}));
         EXPECT_EQ(stored(41, c.col), c.stored);
@@ -270,10 +276,8 @@ TEST_P(UDFGridTest, AnAmountOrNumberTooLargeIsRefusedByItsField)
         ScriptedMessages messages;
         controls::UDF& u = show(Ann, 41);
         ASSERT_EQ(descriptions(), QStringList({"Budget", "Start", "Units"}));
-        click(c.row);
-        ASSERT_TRUE(u.txtEdit()->isVisible());
-        u.txtEdit()->field()->selectAll();
-        QTest::keyClicks(u.txtEdit()->field(), c.typed);
+        typeOver(c.row, c.typed);
+        ASSERT_FALSE(HasFatalFailure());
         QTest::keyClick(u.txtEdit()->field(), c.row == 1 ? Qt::Key_Down : Qt::Key_Up);
         EXPECT_EQ(messages.texts(), QStringList({c.message}));
         EXPECT_EQ(stored(41, c.col), c.kept);
@@ -317,10 +321,8 @@ TEST_P(UDFGridTest, AValueThatDoesNotReadIsRefusedAndTheStoredValueStays)
         controls::UDF& u = show(Ann, 41);
         ASSERT_EQ(descriptions(), QStringList({"Budget", "Start", "Call at", "Units"}));
         const QString before = u.gridUDF()->TextMatrix(c.row, 3);
-        click(c.row);
-        ASSERT_TRUE(u.txtEdit()->isVisible());
-        u.txtEdit()->field()->selectAll();
-        QTest::keyClicks(u.txtEdit()->field(), c.typed);
+        typeOver(c.row, c.typed);
+        ASSERT_FALSE(HasFatalFailure());
         QTest::keyClick(u.txtEdit()->field(), c.row == 1 ? Qt::Key_Down : Qt::Key_Up);
         EXPECT_EQ(messages.texts(), QStringList({c.message}));
         EXPECT_EQ(stored(41, c.col), c.kept);
@@ -374,6 +376,35 @@ TEST_P(UDFGridTest, LeavingAnUnchangedCellWritesNothing)
     click(2);
     QTest::keyClick(u.txtEdit()->field(), Qt::Key_Up);
     EXPECT_EQ(stored(41, "udf2"), "2025/01/01");
+}
+
+// Escape takes back what was typed in the cell, as in any grid: the typed
+// text stayed in the box and was written when the cell was left, so a user
+// who pressed Escape to drop a slip found it stored.
+TEST_P(UDFGridTest, EscapeTakesBackWhatWasTypedAndLeavingWritesNothing)
+{
+    db().Execute("INSERT INTO projudf (id, udf1, udf2) VALUES (41, '00000000000000000007.000000000000', '2024/03/05')");
+    struct Case { const char* name; int row; QString col; QString typed; QString cell; QString stored; };
+    const Case cases[] = {
+        {"amount", 1, "udf1", "99", "$7.00", "00000000000000000007.000000000000"},
+        {"date", 2, "udf2", "1/1/2030", "3/5/2024", "2024/03/05"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScriptedMessages messages;
+        controls::UDF& u = show(Ann, 41);
+        QSignalSpy saved(&u, &controls::UDF::ValueSaved);
+        typeOver(c.row, c.typed);
+        ASSERT_FALSE(HasFatalFailure());
+        QTest::keyClick(u.txtEdit()->field(), Qt::Key_Escape);
+        EXPECT_EQ(u.txtEdit()->displayText(), c.cell) << "the box shows the value kept";
+        EXPECT_TRUE(u.txtEdit()->field()->hasFocus());
+        QTest::keyClick(u.txtEdit()->field(), c.row == 1 ? Qt::Key_Down : Qt::Key_Up);
+        EXPECT_EQ(stored(41, c.col), c.stored);
+        EXPECT_EQ(u.gridUDF()->TextMatrix(c.row, 3), c.cell);
+        EXPECT_EQ(saved.count(), 0);
+        EXPECT_TRUE(messages.texts().isEmpty());
+    }
 }
 
 // Tab leaves the value for the next box of the form, as from any other box:

@@ -127,6 +127,39 @@ TEST_P(genGridTest, OneRowMoreThanABatchLoadsTheLastRowOnScrolling)
     expectFillersLast();
 }
 
+// Page Down through a long history (a contact with 1,000 entries, loaded 25
+// at a time) moves the row chosen a page at a time and keeps it chosen. The
+// second key stayed on the row at the foot of the view (the current cell was
+// the hidden key column, which has no place on the screen), and a key that
+// reached the filler rows below the batch loaded lost the row chosen.
+TEST_P(genGridTest, PageDownWalksThroughTheBatchesWithTheRowChosen)
+{
+    configureHistory(25);
+    const QList<int> ids = addHistoryRows(200);
+    grid->SetOwnerid(42);
+    QCoreApplication::processEvents();
+    QSignalSpy valid(grid.get(), &controls::genGrid::Valid);
+    QTableView* view = grid->view();
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->visualRect(grid->model()->index(0, 5)).center());
+    ASSERT_EQ(grid->selectedRow(), 0);
+    int last = 0;
+    for (int page = 1; page <= 10; ++page) {
+        SCOPED_TRACE(page);
+        QTest::keyClick(view, Qt::Key_PageDown);
+        QCoreApplication::processEvents();
+        const int row = grid->selectedRow();
+        EXPECT_GT(row, last) << "a page further";
+        ASSERT_TRUE(grid->model()->isDataRow(row));
+        EXPECT_EQ(cell(row, 0), QString::number(ids[row]));
+        EXPECT_TRUE(view->viewport()->rect().intersects(view->visualRect(grid->model()->index(row, 5))))
+            << "the row chosen is in sight";
+        ASSERT_FALSE(valid.isEmpty());
+        EXPECT_TRUE(valid.last().at(1).toBool()) << "Edit and Delete act on it";
+        last = row;
+    }
+    EXPECT_GT(last, 100);
+}
+
 TEST_P(genGridTest, AHeaderClickLoadsEveryRowSortsAndKeepsTheSelection)
 {
     configureHistory(5);

@@ -795,8 +795,12 @@ recordview::FormSave Contacts::saveRecord()
         txtName->setFocus();
         return {SaveOutcome::Invalid};
     case contacts::SaveOutcome::NameTooLong:
+    case contacts::SaveOutcome::AddressTooLong:
         AppMsgBox(shell::namePartTooLongText(*result.tooLong), vbOKOnly | vbExclamation, QStringLiteral("Notice"));
-        txtName->setFocus();
+        if (result.outcome == contacts::SaveOutcome::NameTooLong)
+            txtName->setFocus();
+        else
+            txtAddress->setFocus();
         return {SaveOutcome::Invalid};
     case contacts::SaveOutcome::NoRight:
         m_services.refuse(result.right);
@@ -1195,7 +1199,9 @@ void Contacts::phoneLeft(int box)
         return;
     SetPhoneByType(caption, formatted);
     m_session.setLoading(true);
-    txtPhone[size_t(box)]->setText(formatted);
+    // The mask adds characters: a number typed up to the box's limit comes
+    // out longer and is shown whole, never cut to the limit.
+    controls::showText(txtPhone[size_t(box)], formatted, PhoneWidth);
     m_session.setLoading(false);
 }
 

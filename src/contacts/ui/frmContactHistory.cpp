@@ -420,6 +420,24 @@ void frmContactHistory::confirm()
             return;
         }
     }
+    if (m_mode == shell::HistoryRowKind::RelatedPerson && RelateContacts) {
+        // The contact the relation belongs to may have been deleted in
+        // another window while its own stayed open, as a history entry's
+        // may: the relation would belong to no one, and the list of related
+        // files, which leaves such a row out, showed nothing added.
+        try {
+            if (m_context.db.scalar(QStringLiteral("SELECT COUNT(*) FROM clients WHERE id = ?"),
+                                    {m_rs->Cols(QStringLiteral("clientid"))})
+                    .toInt()
+                == 0) {
+                tellContactNotFound();
+                return;
+            }
+        } catch (const DbError& e) {
+            AppMsgBox(e.text(), vbOKOnly | vbExclamation);
+            return;
+        }
+    }
     try {
         if (m_new) {
             writeColumns(*m_rs);

@@ -110,6 +110,17 @@ UDF::UDF(UDFMaster& master, DBase& db, const Session& session, QWidget* parent)
             key = 0;
             if (row >= 2)
                 selectRow(row - 1);
+        } else if (key == Qt::Key_Escape) {
+            // Escape takes back what was typed: the box shows the value kept
+            // again, so leaving the cell writes nothing. With nothing typed
+            // the key is left to the window (a dialog's Cancel).
+            const QString kept = m_editRow >= 1 && m_editRow < m_grid->Rows() ? m_grid->TextMatrix(m_editRow, ColValue)
+                                                                             : QString();
+            if (m_editRow < 1 || m_edit->displayText() == kept)
+                return;
+            key = 0;
+            m_edit->setText(kept);
+            m_edit->field()->selectAll();
         } else if (key == Qt::Key_Return || key == Qt::Key_Enter) {
             // Enter commits the cell as leaving it does and stays on the row;
             // the window's default button never sees it. Busy, so that the

@@ -57,6 +57,23 @@ public:
         QTableView::scrollTo(index, hint);
         horizontalScrollBar()->setValue(across);
     }
+
+    /// Asked with the row a key would move to; true when rows were loaded
+    /// first, so that the move is worked out again.
+    std::function<bool(int)> loadPast;
+
+protected:
+    // A key that moves past the rows loaded (onto the filler rows below them)
+    // brings the next batch in first and lands on the row there: landing on
+    // a filler row, the batch its scrolling loaded moved that row down under
+    // the key's own selection, and the row chosen was lost.
+    QModelIndex moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers) override
+    {
+        QModelIndex target = QTableView::moveCursor(action, modifiers);
+        while (target.isValid() && loadPast && loadPast(target.row()))
+            target = QTableView::moveCursor(action, modifiers);
+        return target;
+    }
 };
 
 } // namespace
@@ -125,6 +142,14 @@ genGrid::genGrid(DBase& db, ChangeStamps& stamps, QWidget* parent)
     // A row is selected after it becomes current; the state follows the selection.
     connect(m_view->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] { rowChanged(); });
     connect(m_view->verticalScrollBar(), &QScrollBar::valueChanged, this, [this] { scrolled(); });
+    static_cast<RowTableView*>(m_view)->loadPast = [this](int row) {
+        if (!UseBatching() || m_batchGuard || row < m_model->dataRowCount()
+            || m_model->loadedCount() >= m_model->nNumFound())
+            return false;
+        const int loaded = m_model->loadedCount();
+        loadNextBatch();
+        return m_model->loadedCount() > loaded;
+    };
     connect(m_model, &RecordGridModel::Total, this, &genGrid::Total);
     connect(m_model, &RecordGridModel::TotalPastTheRange, this, &genGrid::TotalPastTheRange);
     connect(m_view->horizontalHeader(), &QHeaderView::sectionResized, this, [this](int column, int, int) {
@@ -262,7 +287,17 @@ void genGrid::selectRow(int row, bool toTop)
         m_view->selectionModel()->setCurrentIndex({}, QItemSelectionModel::NoUpdate);
         return;
     }
-    const QModelIndex index = m_model->index(row, 0);
+    // The current cell stands on a shown column (the one it stood on, else
+    // the first): column 0 holds the row's key and is hidden, and from a
+    // hidden cell the view has no place to page from, so Page Down stayed on
+    // the row at the foot of the view and dropped the row chosen.
+    int column = m_view->currentIndex().column();
+    if (column < 0 || m_view->isColumnHidden(column)) {
+        column = 0;
+        while (column < m_model->columnCount() - 1 && m_view->isColumnHidden(column))
+            ++column;
+    }
+    const QModelIndex index = m_model->index(row, column);
     m_view->selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
     m_view->scrollTo(index, toTop ? QAbstractItemView::PositionAtTop : QAbstractItemView::EnsureVisible);
 }
@@ -444,6 +479,12 @@ void genGrid::scrolled()
     const int top = m_view->rowAt(0);
     if (top < loaded - BatchSize())
         return;
+    loadNextBatch();
+}
+
+void genGrid::loadNextBatch()
+{
+    const int loaded = m_model->loadedCount();
     Hourglass wait;
     const int row = selectedRow();
     m_batchGuard = true;

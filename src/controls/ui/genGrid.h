@@ -179,6 +179,7 @@ private:
     void headerPressed(const QPoint& pos, Qt::MouseButton button);
     void headerReleased();
     void scrolled();
+    void loadNextBatch();
     void doubleClick();
     void sizeRows(bool multiLine);
     /// Widens the columns to what their header and loaded values need (see fitColumns).
