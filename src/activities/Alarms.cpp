@@ -145,7 +145,11 @@ bool Alarms::ShowAlarm(AlarmEntry& entry)
     AlarmNotice notice;
     notice.reminderId = entry.reminderId;
     notice.slot = entry.slot;
-    notice.day = rec.StartD;
+    // A series' row holds its first day; the window names the occurrence
+    // the alarm rings for.
+    const QDate occurrence =
+        rec.IsRecurring ? OccurrenceOfAlarm(rec, entry.storedTime.toLocalTime().date()) : QDate();
+    notice.day = occurrence.isValid() ? occurrence : rec.StartD;
     notice.startTime = TimeOrNull(rec.StartT).toDateTime();
     notice.endTime = rec.EndT;
     notice.type = rec.Type;

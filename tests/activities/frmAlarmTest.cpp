@@ -180,6 +180,35 @@ TEST_P(AlarmWindowTest, GoToIsOfferedOnlyForAContactWhereTheContactViewCanOpen)
     EXPECT_EQ(m_opened, QList<int>({44}));
 }
 
+// A series' row holds its first day; the alarm of a later occurrence (its
+// own day or a day before it) shows that occurrence's day.
+TEST_P(AlarmWindowTest, ASeriesAlarmShowsTheDayOfItsOccurrence)
+{
+    struct C { const char* name; QDateTime alarm; };
+    const C cases[] = {
+        {"on the occurrence's day", NineOClock},
+        {"the day before", QDateTime(QDate(2026, 3, 15), QTime(9, 30))},
+    };
+    for (const C& c : cases) {
+        db().Execute("DELETE FROM reminder");
+        // Every Monday from 2 March, the first two done.
+        db().Execute("INSERT INTO reminder (userid, theText, client_id, StartD, StartT, Type, AlarmT, IsRecurring, "
+                     "RecurrenceType, Interval, DayOfWeekMask, RHasEnd, RCompleted) "
+                     "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
+                     {1, "Weekly review", 44, QDateTime(QDate(2026, 3, 2), QTime(0, 0)),
+                      QDateTime(QDate(1899, 12, 30), QTime(9, 30)), 1, c.alarm, true, 1, 1, 2, false,
+                      "2026-03-02,2026-03-09"});
+        int shown = 0;
+        check([&](frmAlarm& w) {
+            ++shown;
+            EXPECT_EQ(w.txtDate()->text(), "3/16/2026") << c.name;
+            EXPECT_EQ(w.txtStartTime()->text(), "09:30 AM") << c.name;
+            QTest::mouseClick(w.cmdOK(), Qt::LeftButton);
+        });
+        EXPECT_EQ(shown, 1) << c.name;
+    }
+}
+
 TEST_P(AlarmWindowTest, TheShownValuesSendTheKeyboardToOK)
 {
     activity(44);
