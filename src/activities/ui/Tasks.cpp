@@ -459,7 +459,10 @@ void Tasks::Edit()
     // The stored row (for an occurrence its series), read afresh for the change check.
     std::unique_ptr<RecSet> row = m_services.db.OpenRecordset(QStringLiteral("SELECT * FROM reminder WHERE id = ?"), {id});
     if (row->eof()) {
+        // Deleted at another workstation or window: said, and its row goes.
+        AppMsgBox(CompletionText::DeletedMeanwhile, vbExclamation);
         ReFill(true);
+        selectRow(rememberedRow);
         return;
     }
     const ActivityContext ctx = context();
