@@ -554,6 +554,10 @@ void Schedule::doubleClicked()
 {
     if (!HasAccess() || m_model->rowCount() == 0)
         return;
+    // Greyed while its editor is up; a focused widget that is disabled
+    // passes the keyboard to the next one, and a host (the planner) would
+    // send its commands to that grid from then on.
+    gridTasks->clearFocus();
     gridTasks->setEnabled(false);
     Edit();
     gridTasks->setEnabled(true);
