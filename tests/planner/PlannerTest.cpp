@@ -1238,6 +1238,22 @@ TEST_P(PlannerTest, WithoutThePlannerRightTheCommandsWriteNothing)
     EXPECT_EQ(db().scalar("SELECT COUNT(*) FROM reminder").toInt(), 1);
 }
 
+// The last day a date field stores holds activities like any other: on
+// SQLite the day after it, bound as the end of the day's read, sorted before
+// it as text, and the day showed none of its activities and was never bold.
+TEST_P(PlannerTest, TheLastDayADateFieldStoresShowsItsActivities)
+{
+    const QDate last(9999, 12, 31);
+    const int meeting = add({.day = last, .start = at(9), .end = at(10), .text = "last meeting"});
+    const int todo = add({.day = last, .text = "last to-do"});
+    Planner* p = open();
+    p->setDay(last);
+    EXPECT_GE(p->daily->Schedule1->model()->rowOfId(meeting), 0);
+    EXPECT_TRUE(descriptions(*p->daily->Tasks1).contains("last to-do")) << descriptions(*p->daily->Tasks1).join("|").toStdString();
+    EXPECT_TRUE(bold(*p, last));
+    EXPECT_NE(todo, 0);
+}
+
 TEST_P(PlannerTest, TheStepsStopAtTheLastDayADateFieldStores)
 {
     const int id = add({.start = at(9), .end = at(10)});
