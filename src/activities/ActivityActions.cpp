@@ -4,8 +4,10 @@
 #include "activities/ActivityCompletion.h"
 #include "activities/Alarms.h"
 #include "activities/CompletedOccurrences.h"
+#include "controls/FieldEntry.h"
 #include "foundation/AppMsgBox.h"
 #include "foundation/DBase.h"
+#include "foundation/DateText.h"
 #include "foundation/RecSet.h"
 #include "foundation/Session.h"
 #include "foundation/ChangeStamps.h"
@@ -94,6 +96,12 @@ ActivityOutcome CycleActivity(const ActivityContext& ctx, int id, DateUnit unit,
     const QDate moved = AddDateInterval(QDateTime(rec.StartD, QTime(0, 0)), int(unit), count, true, false).date();
     if (!moved.isValid())
         return {};
+    // A later day than a date field stores would read back as no day at all.
+    if (moved > controls::LastFieldDay()) {
+        AppMsgBox(QStringLiteral("The activity cannot be moved past %1.").arg(FormatShortDate(controls::LastFieldDay())),
+                  vbExclamation);
+        return {};
+    }
     const qint64 days = rec.StartD.daysTo(moved);
     rec.StartD = moved;
     for (QDateTime& alarm : rec.Alarm)

@@ -190,7 +190,7 @@ std::optional<ReminderRec> FindScheduleConflict(const ActivityContext& ctx, cons
     const QTime e = timeOfDay(rec.EndT);
     const SqlDialect& dialect = ctx.db.dialect();
     const QVariant day = QDateTime(rec.StartD, QTime(0, 0));
-    const QVariant nextDay = QDateTime(rec.StartD.addDays(1), QTime(0, 0));
+    const QVariant nextDay = AfterDaysBound(rec.StartD);
 
     // The single activities of the day and every series that may have an
     // occurrence on it; the times are compared here, as times of day.

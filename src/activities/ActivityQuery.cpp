@@ -2,6 +2,7 @@
 
 #include "activities/Alarms.h"
 #include "activities/Recurrence.h"
+#include "controls/FieldEntry.h"
 #include "foundation/DBase.h"
 #include "foundation/Options.h"
 #include "foundation/RecSet.h"
@@ -104,6 +105,15 @@ ReminderCondition ScheduleOwnerCondition(const Session& session, int ownerId, bo
     return c;
 }
 
+QVariant AfterDaysBound(const QDate& lastDay)
+{
+    if (!lastDay.isValid())
+        return {};
+    if (lastDay >= controls::LastFieldDay())
+        return QDateTime(lastDay, QTime(23, 59, 59));
+    return dayValue(lastDay.addDays(1));
+}
+
 ReminderCondition BuildReminderWhere(const Session& session, const SqlDialect& dialect, const ActivityFilter& filter,
                                      const ActivityOptions& options, const QDate& today, const QString& alias)
 {
@@ -118,7 +128,7 @@ ReminderCondition BuildReminderWhere(const Session& session, const SqlDialect& d
     if (filter.from.isValid()) {
         // Whole days: a stored day that carries a time of day still falls on its day.
         const QDate lastDay = filter.to;
-        const QVariant afterLast = lastDay.isValid() ? dayValue(lastDay.addDays(1)) : QVariant();
+        const QVariant afterLast = AfterDaysBound(lastDay);
         t << QStringLiteral("((") << t.col("IsRecurring") << QStringLiteral(" = ");
         t.bindBool(false) << QStringLiteral(" AND ") << startD << QStringLiteral(" >= ");
         t.bind(dayValue(filter.from)) << QStringLiteral(" AND ") << startD << QStringLiteral(" < ");

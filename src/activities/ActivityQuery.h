@@ -81,6 +81,11 @@ struct ReminderCondition {
     QString orderBy;      ///< " ORDER BY ..." or empty
 };
 
+/// The bound a read of whole days up to `lastDay` compares StartD with
+/// ("StartD < ?"): the next day's midnight, or on the last day a date field
+/// stores the last second of it, since the day after has no stored form that
+/// sorts after it (SQLite compares the stored text).
+QVariant AfterDaysBound(const QDate& lastDay);
 /// The schedule owners whose rows a list or check of `ownerId`'s schedule
 /// reads, as a condition on `column` (the owner column, qualified as needed):
 /// equipment its own rows; a workgroup its rows and the unassigned ones; the

@@ -142,10 +142,27 @@ bool Alarms::ShowAlarm(AlarmEntry& entry)
     }
     ReminderRec rec;
     ReadReminderRec(rec, *rs);
+    // The list was built when the lists loaded; another workstation may have
+    // changed the row since. Only the alarm the row still holds rings, for
+    // what is still open: an alarm moved waits for its new time, and the
+    // user's answer must not clear a time set there.
+    const QDateTime stored = utc(rec.Alarm[size_t(entry.slot)]);
+    if (stored.isValid() && stored != entry.storedTime) {
+        entry.storedTime = stored;
+        entry.alarmTime = stored;
+        return false;
+    }
+    // A series' row holds its first day; the window names the occurrence
+    // the alarm rings for.
+    const QDate occurrence = rec.IsRecurring ? OccurrenceOfAlarm(rec, stored.toLocalTime().date()) : QDate();
+    if (!stored.isValid() || rec.status >= 100 || (occurrence.isValid() && rec.RCompleted.contains(occurrence))) {
+        entry.fired = true;
+        return true;
+    }
     AlarmNotice notice;
     notice.reminderId = entry.reminderId;
     notice.slot = entry.slot;
-    notice.day = rec.StartD;
+    notice.day = occurrence.isValid() ? occurrence : rec.StartD;
     notice.startTime = TimeOrNull(rec.StartT).toDateTime();
     notice.endTime = rec.EndT;
     notice.type = rec.Type;

@@ -9,6 +9,7 @@
 
 #include <QSet>
 #include <QSqlQuery>
+#include <algorithm>
 
 namespace tavrell::activities {
 
@@ -169,6 +170,20 @@ bool AlarmIsForOccurrence(const ReminderRec& series, const QDate& alarmDay, cons
     pattern.status = 0;
     pattern.RCompleted.clear();
     return ExpandRecurrence(pattern, {.from = alarmDay, .to = day.addDays(-1), .today = alarmDay}).isEmpty();
+}
+
+QDate OccurrenceOfAlarm(const ReminderRec& series, const QDate& alarmDay)
+{
+    if (!alarmDay.isValid())
+        return {};
+    ReminderRec pattern = series;
+    pattern.status = 0;
+    pattern.RCompleted.clear();
+    // A pattern falls on a day within one of its intervals, so the window
+    // need not reach further.
+    const QList<ReminderRec> days = ExpandRecurrence(
+        pattern, {.from = alarmDay, .to = alarmDay.addYears(std::max(series.Interval, 1) + 1), .today = alarmDay});
+    return days.isEmpty() ? QDate() : days.first().StartD;
 }
 
 } // namespace tavrell::activities

@@ -57,5 +57,8 @@ ReminderRec ReadSeriesPattern(const QSqlQuery& q, int first);
 /// `day`: the alarms before a start ring for it (a preset is measured from
 /// it), so an alarm is for the first occurrence on or after its own day.
 bool AlarmIsForOccurrence(const ReminderRec& series, const QDate& alarmDay, const QDate& day);
+/// The day of the occurrence of `series` an alarm on `alarmDay` is for (the
+/// first on or after it, done or not); invalid when the series has none.
+QDate OccurrenceOfAlarm(const ReminderRec& series, const QDate& alarmDay);
 
 } // namespace tavrell::activities

@@ -4,6 +4,7 @@
 #include "activities/CompletedOccurrences.h"
 #include "activities/Recurrence.h"
 #include "activities/ReminderRec.h"
+#include "controls/FieldEntry.h"
 #include "foundation/DBase.h"
 #include "foundation/RecSet.h"
 #include "foundation/Session.h"
@@ -11,6 +12,7 @@
 #include "shell/HistoryItems.h"
 
 #include <QSqlQuery>
+#include <algorithm>
 
 namespace tavrell::activities {
 
@@ -65,7 +67,9 @@ QSet<QDate> BusyDays(DBase& db, const Session& session, int employeeId, const QD
     const ReminderCondition owners = ScheduleOwnerCondition(session, employeeId, false, QStringLiteral("userid"));
     const SqlDialect& dialect = db.dialect();
     const QVariant from = dialect.bindable(QDateTime(first, QTime(0, 0)));
-    const QVariant to = dialect.bindable(QDateTime(last, QTime(0, 0)));
+    // A calendar's window may reach past the last day a date field stores;
+    // such a day sorts before the stored ones on SQLite, as text.
+    const QVariant to = dialect.bindable(QDateTime(std::min(last, controls::LastFieldDay()), QTime(0, 0)));
     const QVariant no = dialect.bindable(false);
     const QVariant yes = dialect.bindable(true);
 

@@ -7,6 +7,7 @@
 #include "activities/ScheduleReportRows.h"
 #include "catalog/RptContainer.h"
 #include "foundation/DBase.h"
+#include "foundation/DateText.h"
 #include "foundation/DbError.h"
 #include "foundation/RecSet.h"
 #include "foundation/Session.h"
@@ -82,6 +83,10 @@ protected:
                      "WHERE id = ?",
                      {true, 1 << (first.dayOfWeek() % 7), id});
         return id;
+    }
+    QDate dayOf(int id)
+    {
+        return db().OpenRecordset("SELECT * FROM reminder WHERE id = ?", {id})->Cols("StartD").toDateTime().date();
     }
     int count(const QString& table, const QString& where = "1 = 1")
     {
@@ -292,6 +297,23 @@ TEST_P(ActivityCommandsTest, RightsAreCheckedInTheOperation)
 // A list tells a row gone (deleted meanwhile: the list drops it) from one
 // refused (the user may not, a series not cycled: the row stays) by what
 // the command returns, as Complete does.
+// A date field stores days up to 31 December 9999: cycling past it wrote a
+// day that reads back as none, and said nothing.
+TEST_P(ActivityCommandsTest, CyclingStopsAtTheLastDayADateFieldStores)
+{
+    const int last = add({.day = QDate(9999, 12, 31), .text = "last day"});
+    const int june = add({.day = QDate(9999, 6, 1), .text = "June"});
+    m_messages.clear();
+    EXPECT_FALSE(CycleActivity(ctx(), last, DateUnit::Days, 1).saved);
+    EXPECT_FALSE(CycleActivity(ctx(), june, DateUnit::Years, 1).saved);
+    EXPECT_EQ(m_messages.texts(),
+              QStringList(2, "The activity cannot be moved past " + FormatShortDate(QDate(9999, 12, 31)) + "."));
+    EXPECT_EQ(dayOf(last), QDate(9999, 12, 31));
+    EXPECT_EQ(dayOf(june), QDate(9999, 6, 1));
+    ASSERT_TRUE(CycleActivity(ctx(), june, DateUnit::Months, 6).saved);
+    EXPECT_EQ(dayOf(june), QDate(9999, 12, 1));
+}
+
 TEST_P(ActivityCommandsTest, CycleAndHistoryTellAnActivityGoneFromOneRefused)
 {
     m_session.rights.setLevelRights(QString(245, u'0'));

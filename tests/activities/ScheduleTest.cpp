@@ -490,6 +490,8 @@ TEST_P(ScheduleTest, ACommandOnAnActivityDeletedMeanwhileSaysSoAndDropsTheRow)
         {"Cycle", [](Schedule& s) { s.Cycle({DateUnit::Weeks, 1}); }},
         {"Change to History", [](Schedule& s) { s.ChangeToCorrespondence(); }},
         {"Bill Time", [](Schedule& s) { s.Bill(); }},
+        // A double click on the row opened nothing and left it listed.
+        {"Edit", [](Schedule& s) { s.Edit(); }},
     };
     for (const auto& [name, command] : commands) {
         db().Execute("DELETE FROM reminder");

@@ -408,6 +408,8 @@ TEST_P(TaskItemCommandsTest, CompletingAnActivityDeletedMeanwhileSaysSoAndDropsT
         {"Cycle", [](Tasks& list) { list.CycleCommand("CycleOneWeek"); }},
         {"Change to History", [](Tasks& list) { list.ChangeToCorrespondence(true); }},
         {"Bill Time", [](Tasks& list) { list.Bill(); }},
+        // Edit refilled without a word, as if nothing had been asked.
+        {"Edit", [](Tasks& list) { list.Edit(); }},
     };
     for (const auto& [name, command] : others) {
         const int another = add({.client = 8, .text = "gone too"});

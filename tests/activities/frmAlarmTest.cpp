@@ -180,6 +180,88 @@ TEST_P(AlarmWindowTest, GoToIsOfferedOnlyForAContactWhereTheContactViewCanOpen)
     EXPECT_EQ(m_opened, QList<int>({44}));
 }
 
+// A series' row holds its first day; the alarm of a later occurrence (its
+// own day or a day before it) shows that occurrence's day.
+TEST_P(AlarmWindowTest, ASeriesAlarmShowsTheDayOfItsOccurrence)
+{
+    struct C { const char* name; QDateTime alarm; };
+    const C cases[] = {
+        {"on the occurrence's day", NineOClock},
+        {"the day before", QDateTime(QDate(2026, 3, 15), QTime(9, 30))},
+    };
+    for (const C& c : cases) {
+        db().Execute("DELETE FROM reminder");
+        // Every Monday from 2 March, the first two done.
+        db().Execute("INSERT INTO reminder (userid, theText, client_id, StartD, StartT, Type, AlarmT, IsRecurring, "
+                     "RecurrenceType, Interval, DayOfWeekMask, RHasEnd, RCompleted) "
+                     "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
+                     {1, "Weekly review", 44, QDateTime(QDate(2026, 3, 2), QTime(0, 0)),
+                      QDateTime(QDate(1899, 12, 30), QTime(9, 30)), 1, c.alarm, true, 1, 1, 2, false,
+                      "2026-03-02,2026-03-09"});
+        int shown = 0;
+        check([&](frmAlarm& w) {
+            ++shown;
+            EXPECT_EQ(w.txtDate()->text(), "3/16/2026") << c.name;
+            EXPECT_EQ(w.txtStartTime()->text(), "09:30 AM") << c.name;
+            QTest::mouseClick(w.cmdOK(), Qt::LeftButton);
+        });
+        EXPECT_EQ(shown, 1) << c.name;
+    }
+}
+
+// The list of alarms is built when the lists load; the row may change at
+// another workstation before the alarm is due. An alarm for an activity
+// completed there rang all the same, and one moved to a later time rang at
+// the old one, where Turn Alarm Off then wiped the new time from the row.
+TEST_P(AlarmWindowTest, AnAlarmChangedElsewhereSinceTheLoadRingsAsTheRowNowSays)
+{
+    const QDateTime eleven(QDate(2026, 3, 16), QTime(11, 0));
+    struct C {
+        const char* name;
+        const char* change;
+        QVariantList values;
+        int windowsAtTen;
+        QVariant alarmAfter;  ///< the row's AlarmT once all is answered
+    };
+    const C cases[] = {
+        {"completed elsewhere", "UPDATE reminder SET status = ?, AlarmT = ? WHERE id = ?", {100, QVariant()}, 0, QVariant()},
+        {"turned off elsewhere", "UPDATE reminder SET AlarmT = ? WHERE id = ?", {QVariant()}, 0, QVariant()},
+        {"moved to eleven elsewhere", "UPDATE reminder SET AlarmT = ? WHERE id = ?", {eleven}, 0, eleven},
+        {"this day of the series done elsewhere",
+         "UPDATE reminder SET IsRecurring = ?, RecurrenceType = 0, Interval = 1, RCompleted = '2026-03-16' "
+         "WHERE id = ?",
+         {true}, 0, NineOClock},
+    };
+    for (const C& c : cases) {
+        db().Execute("DELETE FROM reminder");
+        const int id = activity(44);
+        m_now = TenOClock.addSecs(-3600);
+        m_alarms->LoadAlarms();
+        QVariantList values = c.values;
+        values << id;
+        db().Execute(c.change, values);
+        m_windows = 0;
+        m_now = TenOClock;
+        AlarmWindowPresenter::Services services;
+        services.runModal = [&](frmAlarm& w) {
+            ++m_windows;
+            QTest::mouseClick(w.cmdOK(), Qt::LeftButton);
+        };
+        AlarmWindowPresenter presenter(*m_alarms, services);
+        m_alarms->setPresenter(&presenter);
+        m_alarms->CheckAlarms();
+        EXPECT_EQ(m_windows, c.windowsAtTen) << c.name;
+        EXPECT_EQ(db().OpenRecordset("SELECT * FROM reminder WHERE id = ?", {id})->ColsWithNull("AlarmT").toDateTime(),
+                  c.alarmAfter.toDateTime())
+            << c.name;
+        m_now = eleven.addSecs(60);
+        m_alarms->CheckAlarms();
+        m_alarms->setPresenter(nullptr);
+        EXPECT_EQ(m_windows, c.alarmAfter.isValid() && c.alarmAfter != NineOClock ? 1 : 0)
+            << c.name << ": only the new time rings, once";
+    }
+}
+
 TEST_P(AlarmWindowTest, TheShownValuesSendTheKeyboardToOK)
 {
     activity(44);

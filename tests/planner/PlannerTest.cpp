@@ -972,6 +972,54 @@ TEST_P(PlannerTest, CompletingADaysLastOccurrenceInTheScheduleClearsItsBoldMark)
     EXPECT_NE(month->dateTextFormat(Today).fontWeight(), QFont::Bold) << "the multi-month tab";
 }
 
+// Enter (or a double click) on a row opens its editor; the grid is greyed
+// meanwhile. Greying it sent the keyboard to the grid beside it, and the
+// toolbar's commands went there: where the main window was not given the
+// keyboard back, Complete then completed the day list's selected item
+// instead of the schedule's row the user had edited.
+TEST_P(PlannerTest, TheCommandsStayWithTheGridWhoseRowIsEdited)
+{
+    const int meeting = add({.start = at(9), .text = "meeting", .client = 7});
+    const int call = add({.text = "call"});
+    Planner* p = open();
+    QTableView* schedule = p->daily->Schedule1->GetGrid();
+    QTableView* list = p->daily->Tasks1->GetGrid();
+    struct C { const char* name; QTableView* grid; QTableView* beside; int other; };
+    const C cases[] = {
+        {"the schedule", schedule, list, call},
+        {"the day's list", list, schedule, meeting},
+    };
+    const auto clickActivity = [&](QTableView* grid, int id) {
+        if (grid == schedule)
+            clickRow(grid, p->daily->Schedule1->model()->rowOfId(id), 2);
+        else
+            clickRow(grid, 0);
+    };
+    for (const C& c : cases) {
+        // Each grid has an activity selected; the edited one is clicked last.
+        clickActivity(c.beside, c.other);
+        clickActivity(c.grid, c.other == call ? meeting : call);
+        ASSERT_EQ(QApplication::focusWidget(), c.grid) << c.name;
+        QWidget* focusedWhileEditing = nullptr;
+        m_editor.steps.append([&](ReminderRec&) {
+            focusedWhileEditing = QApplication::focusWidget();
+            // The editor's window took the keyboard, and the main window is
+            // not given it back.
+            QApplication::setActiveWindow(nullptr);
+            return false;
+        });
+        QTest::keyClick(c.grid, Qt::Key_Return);
+        EXPECT_NE(focusedWhileEditing, c.beside) << c.name;
+        p->tbClick("Completed");
+        EXPECT_EQ(value(c.other, "status").toInt(), 0) << c.name << ": the other grid's item stays open";
+        QApplication::setActiveWindow(m_window.get());
+        QApplication::processEvents();
+        db().Execute("UPDATE reminder SET status = 0");
+        p->daily->Schedule1->ReFill(true);
+        p->daily->Tasks1->ReFill(true);
+    }
+}
+
 TEST_P(PlannerTest, CommandsReachTheGridOfTheTab)
 {
     const int todo = add({.text = "call"});
@@ -1188,6 +1236,22 @@ TEST_P(PlannerTest, WithoutThePlannerRightTheCommandsWriteNothing)
     EXPECT_EQ(dayOf(bobs), Today);
     EXPECT_EQ(value(bobs, "status").toInt(), 0);
     EXPECT_EQ(db().scalar("SELECT COUNT(*) FROM reminder").toInt(), 1);
+}
+
+// The last day a date field stores holds activities like any other: on
+// SQLite the day after it, bound as the end of the day's read, sorted before
+// it as text, and the day showed none of its activities and was never bold.
+TEST_P(PlannerTest, TheLastDayADateFieldStoresShowsItsActivities)
+{
+    const QDate last(9999, 12, 31);
+    const int meeting = add({.day = last, .start = at(9), .end = at(10), .text = "last meeting"});
+    const int todo = add({.day = last, .text = "last to-do"});
+    Planner* p = open();
+    p->setDay(last);
+    EXPECT_GE(p->daily->Schedule1->model()->rowOfId(meeting), 0);
+    EXPECT_TRUE(descriptions(*p->daily->Tasks1).contains("last to-do")) << descriptions(*p->daily->Tasks1).join("|").toStdString();
+    EXPECT_TRUE(bold(*p, last));
+    EXPECT_NE(todo, 0);
 }
 
 TEST_P(PlannerTest, TheStepsStopAtTheLastDayADateFieldStores)

@@ -377,15 +377,24 @@ void Schedule::Edit()
     }
     const int id = m_model->scheduleRow(rows.first()).rec.displayKey();
     EditOutcome outcome = EditOutcome::Unchanged;
+    bool gone = false;
     userAction([&] {
         // The stored row (for an occurrence its series), read afresh for the change check.
         std::unique_ptr<RecSet> row =
             m_services.db.OpenRecordset(QStringLiteral("SELECT * FROM reminder WHERE id = ?"), {id});
-        if (row->eof())
+        if (row->eof()) {
+            gone = true;
             return;
+        }
         const ActivityContext ctx = context();
         outcome = EditActivity(ctx, *makeEditor(ctx), *row, WhereFrom::Ordinary);
     });
+    if (gone) {
+        // Deleted at another workstation or window: said, and its row goes.
+        AppMsgBox(CompletionText::DeletedMeanwhile, vbExclamation);
+        afterChange(0);
+        return;
+    }
     if (outcome == EditOutcome::Unchanged)
         return;
     if (outcome == EditOutcome::Saved) {
@@ -545,6 +554,10 @@ void Schedule::doubleClicked()
 {
     if (!HasAccess() || m_model->rowCount() == 0)
         return;
+    // Greyed while its editor is up; a focused widget that is disabled
+    // passes the keyboard to the next one, and a host (the planner) would
+    // send its commands to that grid from then on.
+    gridTasks->clearFocus();
     gridTasks->setEnabled(false);
     Edit();
     gridTasks->setEnabled(true);

@@ -459,7 +459,10 @@ void Tasks::Edit()
     // The stored row (for an occurrence its series), read afresh for the change check.
     std::unique_ptr<RecSet> row = m_services.db.OpenRecordset(QStringLiteral("SELECT * FROM reminder WHERE id = ?"), {id});
     if (row->eof()) {
+        // Deleted at another workstation or window: said, and its row goes.
+        AppMsgBox(CompletionText::DeletedMeanwhile, vbExclamation);
         ReFill(true);
+        selectRow(rememberedRow);
         return;
     }
     const ActivityContext ctx = context();
@@ -695,6 +698,10 @@ void Tasks::doubleClicked()
 {
     if (!m_hasAccess || m_model->rowCount() == 0)
         return;
+    // Greyed while its editor is up; a focused widget that is disabled
+    // passes the keyboard to the next one, and a host (the planner) would
+    // send its commands to that grid from then on.
+    gridTasks->clearFocus();
     gridTasks->setEnabled(false);
     userAction([this] { Edit(); });
     gridTasks->setEnabled(true);
