@@ -581,6 +581,14 @@ protected:
         return *m_canvas;
     }
 
+    /// A new report holding one label: the label.
+    ReportControlWidget* reportWithLabel()
+    {
+        ReportDesign& c = newReport();
+        c.tbAddTextControl();
+        return c.control(0);
+    }
+
     static void cancel(frmRptCtlConfig& d) { QTest::mouseClick(d.cmdCancel, Qt::LeftButton); }
 
     std::unique_ptr<ReportDesign> m_canvas;
@@ -696,10 +704,9 @@ TEST_P(ControlPropertiesTest, AWidthTypedNearThePagesEdgeKeepsTheControlOnThePag
 {
     if (IsSkipped() || HasFatalFailure())
         return;
-    ReportDesign& c = newReport();
-    c.tbAddTextControl();
-    ReportControlWidget* label = c.control(0);
+    ReportControlWidget* label = reportWithLabel();
     ASSERT_NE(label, nullptr);
+    ReportDesign& c = *m_canvas;
     // Moved by the keys as far right as the page lets it: 10080 - 1275.
     c.SelectControl(label);
     for (int i = 0; i < 200; ++i)
@@ -741,6 +748,42 @@ TEST_P(ControlPropertiesTest, SeveralControlsTakeOnlyWhatWasChosen)
     EXPECT_EQ(picture->settings().Height, pictureBefore.Height) << "a picture keeps its size";
     EXPECT_EQ(picture->settings().Data, pictureBefore.Data);
     EXPECT_EQ(label->settings().Data, QStringLiteral("ReportControl1"));
+}
+
+// Clicking a control to look at it, or opening its dialog and cancelling,
+// changes nothing: closing the designer then asked to save the report.
+TEST_P(ControlPropertiesTest, AClickOrACancelledDoubleClickLeavesTheReportUnchanged)
+{
+    if (IsSkipped() || HasFatalFailure())
+        return;
+    ReportControlWidget* label = reportWithLabel();
+    ASSERT_NE(label, nullptr);
+    ReportDesign& c = *m_canvas;
+    m_propertyAnswers << QStringLiteral("Looked at");
+    ASSERT_TRUE(c.tbSave());
+    ASSERT_FALSE(c.document().isChanged());
+    const ReportControl before = label->settings();
+    QTest::mouseClick(label, Qt::LeftButton, {}, {3, 3});
+    EXPECT_EQ(c.selection(), QList<ReportControlWidget*>{label});
+    EXPECT_FALSE(c.document().isChanged()) << "a click only selects";
+
+    const int dialogs = m_dialogs;
+    m_steps << cancel;
+    QTest::mouseDClick(label, Qt::LeftButton, {}, {3, 3});
+    QTest::mouseRelease(label, Qt::LeftButton, {}, {3, 3});
+    EXPECT_EQ(m_dialogs, dialogs + 1) << "the double click opens the control's dialog";
+    EXPECT_FALSE(c.document().isChanged()) << "a cancelled dialog changes nothing";
+    EXPECT_EQ(label->settings().Height, before.Height);
+
+    // A height typed and confirmed is a change.
+    m_steps << [](frmRptCtlConfig& d) {
+        d.txtProperties[0]->setFocus();
+        d.txtProperties[0]->selectAll();
+        QTest::keyClicks(d.txtProperties[0], QStringLiteral("0.5"));
+    };
+    QTest::mouseDClick(label, Qt::LeftButton, {}, {3, 3});
+    EXPECT_EQ(label->settings().Height, 720);
+    EXPECT_TRUE(c.document().isChanged());
 }
 
 TEST_P(ControlPropertiesTest, SeveralControlsConfirmedWithoutAChoiceLeaveTheReportUnchanged)

@@ -12,6 +12,7 @@
 
 #include <QComboBox>
 #include <QGroupBox>
+#include <QHelpEvent>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
@@ -22,6 +23,7 @@
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTest>
+#include <QToolTip>
 #include <QTreeWidget>
 #include <functional>
 #include <gtest/gtest.h>
@@ -651,6 +653,31 @@ TEST_P(frmReportSelectTest, EachTitleShowsWholeBesideItsCheckBox)
     EXPECT_GT(list->columnWidth(1), list->columnWidth(0));
     QCoreApplication::processEvents();
     EXPECT_FALSE(list->horizontalScrollBar()->isVisible());
+}
+
+// A new user picks a report by what its description says; one longer than
+// its column ends in "..." on the list, and the pointer over it reads it whole.
+TEST_P(frmReportSelectTest, ADescriptionCutByItsColumnReadsWholeUnderThePointer)
+{
+    if (IsSkipped() || HasFatalFailure())
+        return;
+    const qint32 id = addReport(QStringLiteral("Employee Budget Analysis"), ReportGroupKind::Other, 7);
+    const QString description = QStringLiteral(
+        "Each employee's budgets: the target, actual and difference of the total charges, the products/services "
+        "and the hours of each budget in the period, with each employee's totals and the office's");
+    db().Execute(QStringLiteral("UPDATE reports SET Description = ? WHERE id = ?"), {description, id});
+    frmReportSelect& d = open(ReportGroupKind::Other);
+    QTreeWidget* list = d.lstReports[std::size_t(d.tabType->currentIndex())];
+    ASSERT_EQ(list->topLevelItemCount(), 1);
+    QCoreApplication::processEvents();
+    const QRect cell = list->visualRect(list->model()->index(0, 1));
+    ASSERT_LT(cell.width(), list->fontMetrics().horizontalAdvance(description));
+    QToolTip::hideText();
+    QHelpEvent help(QEvent::ToolTip, cell.center(), list->viewport()->mapToGlobal(cell.center()));
+    QCoreApplication::sendEvent(list->viewport(), &help);
+    EXPECT_TRUE(QToolTip::isVisible());
+    EXPECT_EQ(QToolTip::text(), description);
+    QToolTip::hideText();
 }
 
 TAVRELL_BOTH_ENGINES(frmReportSelectTest);

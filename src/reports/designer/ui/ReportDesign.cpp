@@ -26,6 +26,7 @@
 #include <QStatusBar>
 #include <QTimer>
 #include <cmath>
+#include <utility>
 
 namespace tavrell::reports {
 
@@ -575,9 +576,21 @@ ReportControlWidget* ReportDesign::control(int index) const
 ReportControlWidget* ReportDesign::makeControlWidget(int index)
 {
     auto* widget = new ReportControlWidget(*m_document, index, m_document->services().session, picSections);
-    connect(widget, &ReportControlWidget::Changed, m_document, &DesignDocument::markChanged);
+    // A control raises Changed after each press, release and double click
+    // of the mouse as well: a click that only selects, or a dialog cancelled,
+    // changed nothing, and closing asked to save the report. What the pointer
+    // did change (a drop, a sizing, the dialog's choices) is marked as it is
+    // made; the echo that follows the pointer's event is passed over.
+    connect(widget, &ReportControlWidget::Changed, this, [this] {
+        if (std::exchange(m_pointerEcho, false))
+            return;
+        m_document->markChanged();
+    });
     connect(widget, &ReportControlWidget::MouseDown, this,
-            [this, widget](Qt::MouseButton b, Qt::KeyboardModifiers m, QPointF at) { controlPressed(widget, b, m, at); });
+            [this, widget](Qt::MouseButton b, Qt::KeyboardModifiers m, QPointF at) {
+                controlPressed(widget, b, m, at);
+                m_pointerEcho = true;
+            });
     connect(widget, &ReportControlWidget::MouseMove, this, [this, widget](Qt::MouseButtons, Qt::KeyboardModifiers, QPointF at) {
         if (m_dragging)
             dragOver(at + QPointF(boxOf(widget).left, boxOf(widget).top));
@@ -588,10 +601,12 @@ ReportControlWidget* ReportDesign::makeControlWidget(int index)
                     dragEnd(at + QPointF(boxOf(widget).left, boxOf(widget).top));
                 else
                     controlReleased(widget);
+                m_pointerEcho = true;
             });
     connect(widget, &ReportControlWidget::DblClick, this, [this] {
         Timer1->stop();
         tbControlProperties();
+        m_pointerEcho = true;
     });
     rptControls.append(widget);
     return widget;

@@ -311,6 +311,7 @@ private:
     ReportControlWidget* m_dragged = nullptr;  // ctlDragged
     QPointF m_grab;
     bool m_dragging = false;
+    bool m_pointerEcho = false;  ///< the Changed a control raises after a pointer event is to be passed over
     bool m_controlSelected = false;
     design::Sizing m_sizing;
     design::Box m_outlineBox;

@@ -420,6 +420,9 @@ void frmReportSelect::fillList(ReportGroupKind group)
                 continue;
             auto* item = new QTreeWidgetItem(QStringList{def.Name(), def.Description});
             item->setData(0, IdRole, def.id());
+            // A description longer than its column ends in "..." on the list:
+            // the pointer over it reads it whole.
+            item->setToolTip(1, def.Description);
             if (checkable) {
                 item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
                 item->setCheckState(0, Qt::Unchecked);
