@@ -311,6 +311,33 @@ TEST_P(FindDialogTest, ArrowKeysMoveThroughTheList)
     EXPECT_EQ(d->GetIDs(), QList<int>({oneida}));
 }
 
+// A keyboard user steps through the criteria with the arrows and reads the
+// list each entry finds: the search that follows an entry leaves the box
+// the keys, so the next arrow chooses the next entry, not a row of the list.
+TEST_P(FindDialogTest, ArrowsThroughTheCriteriaStayInTheirBox)
+{
+    auto d = open(RecordKind::Contact);
+    TAVRELL_EXPECT_EVENTUALLY_EQ(d->lstFound->count(), 3);
+    for (QComboBox* box : {d->cmbFilter, d->cmbSearchType}) {
+        SCOPED_TRACE(box == d->cmbFilter ? "filter" : "search by");
+        box->setFocus();
+        const int first = box->currentIndex();
+        for (int step = 1; step <= 2; ++step) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);
+            EXPECT_EQ(box->currentIndex(), first + step);
+            TAVRELL_EXPECT_EVENTUALLY(!d->Timer1->isActive());
+            EXPECT_EQ(QApplication::focusWidget(), box);
+        }
+    }
+    EXPECT_EQ(d->cmbSearchType->currentText(), "Company");
+    EXPECT_EQ(d->lstFound->currentRow(), 0) << "the arrows moved no row of the list";
+    // Typing still searches with the box keeping the keys.
+    d->txtSearchString->setFocus();
+    type(*d, "Acme");
+    TAVRELL_EXPECT_EVENTUALLY(!d->Timer1->isActive());
+    EXPECT_TRUE(d->txtSearchString->hasFocus());
+}
+
 // Over a long list the keyboard user pages from the search box as in the
 // list: the row chosen moves and stays in sight; Home and End stay the box's.
 TEST_P(FindDialogTest, PagingKeysInTheBoxMoveTheListsChoice)

@@ -318,6 +318,11 @@ void frmFindFile::runSearch()
     }
     if (!m_loadAll && text.isEmpty())
         return;
+    // Disabling the box moves the focus on; only the box takes it back. A
+    // keyboard user stepping through the Search By or filter entries with
+    // the arrows keeps the box, where the next arrow moved the found list.
+    const QWidget* focused = QApplication::focusWidget();
+    const bool boxHadFocus = focused == txtSearchString || !focused || !isAncestorOf(focused);
     txtSearchString->setEnabled(false);
     clearFound();
     HourglassOn();
@@ -343,7 +348,7 @@ void frmFindFile::runSearch()
     // where the keys went to the hidden search box and Enter opened the first
     // recent record instead of the one the arrows were meant to reach.
     const bool findTab = SSTab1->currentIndex() == 0;
-    if (findTab)
+    if (findTab && boxHadFocus)
         txtSearchString->setFocus();
     if (!m_found.isEmpty())
         SetListIndex(0);
