@@ -710,6 +710,55 @@ TEST_P(FindDialogTest, PickRecordResults)
     EXPECT_EQ(names, QStringList({"MSFT"}));
 }
 
+// A lookup field keeps the record it is handed: one deleted at another
+// workstation since the search is refused in the dialog, which stays for the
+// user to choose another, however the choice is made.
+TEST_P(FindDialogTest, ALookupFieldsPickOfARecordGoneSinceTheSearchIsRefused)
+{
+    enum class Choose { Enter, Ok, DoubleClick };
+    for (const Choose how : {Choose::Enter, Choose::Ok, Choose::DoubleClick}) {
+        SCOPED_TRACE(int(how));
+        OfficeRows rows{db()};
+        const int gone = rows.contact("Gail Gone", "Gone");
+        const int staying = rows.contact("Gus Gonzo", "Gonzo");
+        messages.clear();
+        QList<int> ids;
+        QStringList names;
+        int count = 0;
+        bool stayedOpen = false;
+        whenModal<shell::frmFindFile>([&](shell::frmFindFile* d) {
+            type(*d, "Gon");
+            TAVRELL_EXPECT_EVENTUALLY_EQ(items(d->lstFound), QStringList({"Gail Gone", "Gus Gonzo"}));
+            db().Execute("DELETE FROM clients WHERE id = ?", {gone});
+            auto choose = [&] {
+                QListWidget* list = d->lstFound;
+                switch (how) {
+                case Choose::Enter: QTest::keyClick(d->txtSearchString, Qt::Key_Return); break;
+                case Choose::Ok: QTest::mouseClick(d->cmdOK, Qt::LeftButton); break;
+                case Choose::DoubleClick: {
+                    const QPoint row = list->visualItemRect(list->currentItem()).center();
+                    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, row);
+                    QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, row);
+                    break;
+                }
+                }
+            };
+            choose();
+            EXPECT_EQ(messages.titles(), QStringList({"Can't Load Contact"}));
+            stayedOpen = d->isVisible() && d->isEnabled() && d->bCanceled;
+            d->SetListIndex(1);
+            choose();
+        });
+        ASSERT_EQ(shell::PickRecord(*ctx, {.kind = RecordKind::Contact, .refuseUnavailable = true}, ids, names, count), 1);
+        EXPECT_TRUE(stayedOpen);
+        EXPECT_EQ(ids, QList<int>({staying}));
+        EXPECT_EQ(names, QStringList({"Gus Gonzo"}));
+        EXPECT_EQ(count, 1);
+        EXPECT_EQ(recent.list(RecordKind::Contact).front(), (shell::RecentEntry{staying, "Gus Gonzo"}));
+        db().Execute("DELETE FROM clients WHERE id = ?", {staying});
+    }
+}
+
 // Text typed in a lookup field opens the search with it, and New carries it
 // into quick entry's name.
 TEST_P(FindDialogTest, TypedTextIsSearchedAndBecomesQuickEntrysName)
