@@ -21,6 +21,11 @@ struct PickRequest {
     /// The "Search By" entry to search by, unfiltered; -1 the entry and the
     /// filter the user chose last.
     int searchBy = -1;
+    /// A found record deleted or hidden since the search is refused in the
+    /// dialog, as a recent one is, for the user to choose another: for a
+    /// caller that keeps what it is handed (a lookup field) rather than
+    /// opening it in a view that refuses it.
+    bool refuseUnavailable = false;
 };
 
 /// The Find dialog and quick entry as lookup fields use them. The program

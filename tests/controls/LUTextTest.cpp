@@ -62,6 +62,7 @@ public:
         lastSearch = request.searchText;
         lastOfferNew = request.showNew && request.allowCreateNew;
         lastSearchBy = request.searchBy;
+        lastRefusesGone = request.refuseUnavailable;
         if (pickId == 0)
             return -1;
         ids = {pickId};
@@ -79,7 +80,7 @@ public:
         return int(db->insertReturningKey("INSERT INTO clients (Name, userid, PersType) VALUES (?, 2, 'Prospect')", {entered}));
     }
     int picks = 0, lastKind = -1, pickId = 0, quickKind = -1, lastSearchBy = -2;
-    bool lastOfferNew = false, quickCreate = false;
+    bool lastOfferNew = false, quickCreate = false, lastRefusesGone = false;
     QString pickName, quickName, quickCreates, lastSearch;
     DBase* db = nullptr;
 };
@@ -203,6 +204,7 @@ TEST_P(LUTextTest, ASurnameOfSeveralContactsOffersThemToPickFrom)
     EXPECT_EQ(picker.lastSearch, "smith");
     EXPECT_EQ(picker.lastSearchBy, 0) << "by last name";
     EXPECT_TRUE(picker.lastOfferNew);
+    EXPECT_TRUE(picker.lastRefusesGone);
     EXPECT_EQ(field->id(), jane);
     EXPECT_EQ(field->txtField()->text(), "Jane Smith");
     EXPECT_TRUE(messages.texts().isEmpty()) << messages.texts().join(u'|').toStdString();
@@ -315,6 +317,7 @@ TEST_P(LUTextTest, ThePickerSetsTheRecordAndCtrlDownOpensIt)
     QTest::keyClick(field->txtField(), Qt::Key_Down, Qt::ControlModifier);
     EXPECT_EQ(picker.picks, 1);
     EXPECT_TRUE(picker.lastOfferNew);
+    EXPECT_TRUE(picker.lastRefusesGone) << "the field would keep a record deleted since the search";
     EXPECT_EQ(field->id(), 5);
     EXPECT_EQ(field->txtField()->text(), "Picked");
     ASSERT_EQ(changed.size(), 1);

@@ -311,6 +311,33 @@ TEST_P(FindDialogTest, ArrowKeysMoveThroughTheList)
     EXPECT_EQ(d->GetIDs(), QList<int>({oneida}));
 }
 
+// A keyboard user steps through the criteria with the arrows and reads the
+// list each entry finds: the search that follows an entry leaves the box
+// the keys, so the next arrow chooses the next entry, not a row of the list.
+TEST_P(FindDialogTest, ArrowsThroughTheCriteriaStayInTheirBox)
+{
+    auto d = open(RecordKind::Contact);
+    TAVRELL_EXPECT_EVENTUALLY_EQ(d->lstFound->count(), 3);
+    for (QComboBox* box : {d->cmbFilter, d->cmbSearchType}) {
+        SCOPED_TRACE(box == d->cmbFilter ? "filter" : "search by");
+        box->setFocus();
+        const int first = box->currentIndex();
+        for (int step = 1; step <= 2; ++step) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);
+            EXPECT_EQ(box->currentIndex(), first + step);
+            TAVRELL_EXPECT_EVENTUALLY(!d->Timer1->isActive());
+            EXPECT_EQ(QApplication::focusWidget(), box);
+        }
+    }
+    EXPECT_EQ(d->cmbSearchType->currentText(), "Company");
+    EXPECT_EQ(d->lstFound->currentRow(), 0) << "the arrows moved no row of the list";
+    // Typing still searches with the box keeping the keys.
+    d->txtSearchString->setFocus();
+    type(*d, "Acme");
+    TAVRELL_EXPECT_EVENTUALLY(!d->Timer1->isActive());
+    EXPECT_TRUE(d->txtSearchString->hasFocus());
+}
+
 // Over a long list the keyboard user pages from the search box as in the
 // list: the row chosen moves and stays in sight; Home and End stay the box's.
 TEST_P(FindDialogTest, PagingKeysInTheBoxMoveTheListsChoice)
@@ -681,6 +708,55 @@ TEST_P(FindDialogTest, PickRecordResults)
     });
     EXPECT_EQ(shell::PickRecord(*ctx, {.kind = RecordKind::Product}, ids, names, count), 1) << "double click closes the dialog";
     EXPECT_EQ(names, QStringList({"MSFT"}));
+}
+
+// A lookup field keeps the record it is handed: one deleted at another
+// workstation since the search is refused in the dialog, which stays for the
+// user to choose another, however the choice is made.
+TEST_P(FindDialogTest, ALookupFieldsPickOfARecordGoneSinceTheSearchIsRefused)
+{
+    enum class Choose { Enter, Ok, DoubleClick };
+    for (const Choose how : {Choose::Enter, Choose::Ok, Choose::DoubleClick}) {
+        SCOPED_TRACE(int(how));
+        OfficeRows rows{db()};
+        const int gone = rows.contact("Gail Gone", "Gone");
+        const int staying = rows.contact("Gus Gonzo", "Gonzo");
+        messages.clear();
+        QList<int> ids;
+        QStringList names;
+        int count = 0;
+        bool stayedOpen = false;
+        whenModal<shell::frmFindFile>([&](shell::frmFindFile* d) {
+            type(*d, "Gon");
+            TAVRELL_EXPECT_EVENTUALLY_EQ(items(d->lstFound), QStringList({"Gail Gone", "Gus Gonzo"}));
+            db().Execute("DELETE FROM clients WHERE id = ?", {gone});
+            auto choose = [&] {
+                QListWidget* list = d->lstFound;
+                switch (how) {
+                case Choose::Enter: QTest::keyClick(d->txtSearchString, Qt::Key_Return); break;
+                case Choose::Ok: QTest::mouseClick(d->cmdOK, Qt::LeftButton); break;
+                case Choose::DoubleClick: {
+                    const QPoint row = list->visualItemRect(list->currentItem()).center();
+                    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, row);
+                    QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, row);
+                    break;
+                }
+                }
+            };
+            choose();
+            EXPECT_EQ(messages.titles(), QStringList({"Can't Load Contact"}));
+            stayedOpen = d->isVisible() && d->isEnabled() && d->bCanceled;
+            d->SetListIndex(1);
+            choose();
+        });
+        ASSERT_EQ(shell::PickRecord(*ctx, {.kind = RecordKind::Contact, .refuseUnavailable = true}, ids, names, count), 1);
+        EXPECT_TRUE(stayedOpen);
+        EXPECT_EQ(ids, QList<int>({staying}));
+        EXPECT_EQ(names, QStringList({"Gus Gonzo"}));
+        EXPECT_EQ(count, 1);
+        EXPECT_EQ(recent.list(RecordKind::Contact).front(), (shell::RecentEntry{staying, "Gus Gonzo"}));
+        db().Execute("DELETE FROM clients WHERE id = ?", {staying});
+    }
 }
 
 // Text typed in a lookup field opens the search with it, and New carries it

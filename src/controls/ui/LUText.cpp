@@ -336,7 +336,7 @@ int LUText::pickAmongSurnames(RecordPicker& picker, const QString& surname)
     QList<int> ids;
     QStringList names;
     if (picker.PickRecord({.kind = RecordKind::Contact, .showNew = true, .allowCreateNew = true,
-                           .searchText = surname, .searchBy = 0},
+                           .searchText = surname, .searchBy = 0, .refuseUnavailable = true},
                           ids, names)
             != 1
         || ids.isEmpty()) {
@@ -369,7 +369,13 @@ void LUText::pick()
     const bool offerNew = m_type == LookupKind::Contact || m_type == LookupKind::Product;
     // What the user typed is where the search starts.
     const QString typed = m_typed ? m_text->text().trimmed() : QString();
-    if (picker->PickRecord({.kind = recordKindOf(m_type), .showNew = offerNew, .allowCreateNew = offerNew, .searchText = typed}, ids, names) != 1 || ids.isEmpty())
+    // The field keeps what it is handed, and the record saved with it would
+    // name a record gone since the dialog's search: the dialog refuses that.
+    if (picker->PickRecord({.kind = recordKindOf(m_type), .showNew = offerNew, .allowCreateNew = offerNew,
+                            .searchText = typed, .refuseUnavailable = true},
+                           ids, names)
+            != 1
+        || ids.isEmpty())
         return;
     m_text->setText(names.value(0));
     m_typed = false;

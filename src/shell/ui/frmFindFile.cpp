@@ -318,6 +318,11 @@ void frmFindFile::runSearch()
     }
     if (!m_loadAll && text.isEmpty())
         return;
+    // Disabling the box moves the focus on; only the box takes it back. A
+    // keyboard user stepping through the Search By or filter entries with
+    // the arrows keeps the box, where the next arrow moved the found list.
+    const QWidget* focused = QApplication::focusWidget();
+    const bool boxHadFocus = focused == txtSearchString || !focused || !isAncestorOf(focused);
     txtSearchString->setEnabled(false);
     clearFound();
     HourglassOn();
@@ -343,7 +348,7 @@ void frmFindFile::runSearch()
     // where the keys went to the hidden search box and Enter opened the first
     // recent record instead of the one the arrows were meant to reach.
     const bool findTab = SSTab1->currentIndex() == 0;
-    if (findTab)
+    if (findTab && boxHadFocus)
         txtSearchString->setFocus();
     if (!m_found.isEmpty())
         SetListIndex(0);
@@ -447,6 +452,21 @@ void frmFindFile::closeEvent(QCloseEvent* event)
     QDialog::closeEvent(event);
 }
 
+bool frmFindFile::stillAvailable(int id)
+{
+    bool available = false;
+    try {
+        available = FindSearch::recordAvailable(m_ctx.db, m_ctx.access, nType, id);
+    } catch (const DbError& e) {
+        AppMsgBox(e.text(), vbOKOnly);
+        return false;
+    }
+    if (!available)
+        AppMsgBox(FindSearch::recordUnavailableMessage(), vbOKOnly | vbExclamation,
+                  FindSearch::recordUnavailableTitle());
+    return available;
+}
+
 bool frmFindFile::OkMe(bool bHide)
 {
     const bool recentTab = SSTab1->currentIndex() == 1;
@@ -456,31 +476,27 @@ bool frmFindFile::OkMe(bool bHide)
     if (recentTab) {
         const QListWidgetItem* item = list->currentItem();
         const int id = item->data(RecordIdRole).toInt();
-        bool available = false;
-        try {
-            available = FindSearch::recordAvailable(m_ctx.db, m_ctx.access, nType, id);
-        } catch (const DbError& e) {
-            AppMsgBox(e.text(), vbOKOnly);
+        if (!stillAvailable(id))
             return false;
-        }
-        if (!available) {
-            AppMsgBox(FindSearch::recordUnavailableMessage(), vbOKOnly | vbExclamation,
-                      FindSearch::recordUnavailableTitle());
-            return false;
-        }
         nNumSelected = 1;
         m_ids = {id};
         m_names = {item->text()};
     } else {
         if (!hasChoice())
             return false;
+        QList<int> ids;
+        QStringList names;
         for (int row = 0; row < list->count(); ++row) {
             if (!list->item(row)->isSelected() || row >= m_found.size())
                 continue;
-            ++nNumSelected;
-            m_ids.append(m_found[row].id);
-            m_names.append(m_found[row].name);
+            ids.append(m_found[row].id);
+            names.append(m_found[row].name);
         }
+        if (bRefuseUnavailable && !bMultiSelect && !ids.isEmpty() && !stillAvailable(ids.first()))
+            return false;
+        nNumSelected += int(ids.size());
+        m_ids += ids;
+        m_names += names;
     }
     bCanceled = false;
     // What a caller's search started with is not the user's choice to remember.
@@ -492,7 +508,7 @@ bool frmFindFile::OkMe(bool bHide)
         // A found row deleted or hidden at another workstation since the
         // search is handed back for the view to refuse with its message, but
         // a record that will not open is no recent record.
-        bool available = recentTab;
+        bool available = recentTab || bRefuseUnavailable;
         if (!available) {
             try {
                 available = FindSearch::recordAvailable(m_ctx.db, m_ctx.access, nType, m_ids.first());
@@ -630,6 +646,7 @@ int PickRecord(const FindContext& context, const controls::PickRequest& request,
     dialog.bAllowCreateNew = request.allowCreateNew;
     dialog.sSearchText = request.searchText;
     dialog.nSearchBy = request.searchBy;
+    dialog.bRefuseUnavailable = request.refuseUnavailable;
     dialog.load();
     dialog.exec();
     QCoreApplication::processEvents();

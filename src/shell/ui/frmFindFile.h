@@ -67,6 +67,9 @@ public:
     QString sSearchText;
     /// The "Search By" entry a caller asks for; -1 the one the user chose last.
     int nSearchBy = -1;
+    /// A single found record deleted or hidden since the search is refused
+    /// (`PickRequest::refuseUnavailable`).
+    bool bRefuseUnavailable = false;
 
     /// Sets the dialog up for `nType` and its remembered criteria.
     void load();
@@ -117,6 +120,8 @@ private:
     /// Whether the list on screen holds a record to choose: the recent list's
     /// current row, or a found row still selected.
     bool hasChoice() const;
+    /// Whether the record may still be handed back; says why not when it may not.
+    bool stillAvailable(int id);
     void tabChanged(int index);
     void fillRecent();
     void doubleClicked(QListWidgetItem* item);
