@@ -295,6 +295,51 @@ TEST_P(LUTextTest, AProjectNumberResolvesOnlyToTheProject)
     EXPECT_EQ(messages.texts(), QStringList{"Unknown account name/number."});
 }
 
+// An account or project number nothing answers to is refused in a box; the
+// focus then went on to the next field with nothing marked where the user
+// was. It comes back to the field, emptied as the refusal says, and a second
+// Tab leaves it without another word.
+TEST_P(LUTextTest, ARefusedNumberBringsTheFocusBackToTheField)
+{
+    struct Case {
+        const char* name;
+        LookupKind kind;
+        QString message;
+    };
+    const Case cases[] = {
+        {"project", LookupKind::Project, "Unknown Project name/number."},
+        {"account", LookupKind::Account, "Unknown account name/number."},
+        {"billing account", LookupKind::BillingAccount, "Unknown account name/number."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        field->setLookuptype(c.kind);
+        ScriptedMessages messages;
+        QSignalSpy changed(field, &controls::LUText::Changed);
+        field->txtField()->setFocus();
+        QTest::keyClicks(field->txtField(), "NO-SUCH-9");
+        QTest::keyClick(field->txtField(), Qt::Key_Tab);
+        EXPECT_EQ(messages.texts(), QStringList{c.message});
+        ASSERT_EQ(changed.size(), 1);
+        EXPECT_EQ(changed[0][0].toInt(), 0);
+        EXPECT_EQ(QApplication::focusWidget(), field->txtField()) << "the focus is back in the field";
+        EXPECT_TRUE(field->txtField()->hasFocus());
+        EXPECT_EQ(field->txtField()->text(), "");
+
+        QTest::keyClick(field->txtField(), Qt::Key_Tab);
+        EXPECT_EQ(QApplication::focusWidget(), other) << "left without typing, the field lets the focus go";
+        EXPECT_EQ(messages.texts().size(), 1);
+    }
+    // A number that is found lets the focus go on.
+    field->setLookuptype(LookupKind::Account);
+    const int account = addFile("A-1", 2, addContact("Owner", 1));
+    field->txtField()->setFocus();
+    QTest::keyClicks(field->txtField(), "A-1");
+    QTest::keyClick(field->txtField(), Qt::Key_Tab);
+    EXPECT_EQ(field->id(), account);
+    EXPECT_EQ(QApplication::focusWidget(), other);
+}
+
 TEST_P(LUTextTest, ShowingAnIdKeepsTheClientFlagForAMissingContact)
 {
     const int client = addContact("Carla Client", 1, "Client");

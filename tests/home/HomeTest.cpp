@@ -443,6 +443,60 @@ TEST_P(HomeTest, ShiftWithHomeOrEndExtendsTheSelection)
     EXPECT_EQ(selected(), QStringList{"12:00 PM : call 4"}) << "End alone still goes to the last item";
 }
 
+// A selection widened up onto a message (Shift+Home, a shift-click upward)
+// has the message as its current row: Delete, key and button, stayed off
+// and did nothing, though the selection held activities. It deletes them, as
+// it does when the current row is one of them, and keeps the message.
+TEST_P(HomeTest, DeleteTakesTheActivitiesOfASelectionEndingOnAMessage)
+{
+    struct Case {
+        const char* name;
+        bool byMouse;
+        bool byButton;
+    };
+    const Case cases[] = {
+        {"Shift+Home, the Delete key", false, false},
+        {"Shift+Home, the Delete button", false, true},
+        {"a shift-click upward, the Delete key", true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        db().Execute("DELETE FROM reminder");
+        db().Execute("DELETE FROM message");
+        message("Keep me");
+        const int early = add({.start = QDateTime(Today, QTime(8, 0)), .text = "early"});
+        const int late = add({.start = QDateTime(Today, QTime(9, 0)), .text = "late"});
+        Home* home = open();
+        click(rowOf("09:00 AM : late"));
+        home->gridToday->setFocus();
+        if (c.byMouse) {
+            QTest::mouseClick(home->gridToday->viewport(), Qt::LeftButton, Qt::ShiftModifier, centreOf(rowOf("Keep me")));
+        } else {
+            QTest::keyClick(home->gridToday, Qt::Key_Home, Qt::ShiftModifier);
+        }
+        ASSERT_EQ(home->model()->rowAt(currentRow())->itemType(), TodayType::Message) << "the current row is the message";
+        ASSERT_TRUE(button("Delete") && menuItem("Delete"));
+        EXPECT_TRUE(button("Delete")->isEnabled());
+        EXPECT_TRUE(menuItem("Delete")->isEnabled());
+        EXPECT_FALSE(button("BillTime")->isEnabled()) << "the commands on one activity still follow the current row";
+        m_messages.answer(vbYes);
+        if (c.byButton) {
+            // The host runs an enabled button's key.
+            home->tbClick("Delete");
+        } else {
+            key(Qt::Key_Delete);
+        }
+        EXPECT_EQ(m_messages.titles(), QStringList{"Delete Commitment(s)?"});
+        for (int id : {early, late})
+            EXPECT_EQ(db().scalar("SELECT COUNT(*) FROM reminder WHERE id = ?", {id}).toInt(), 0) << id;
+        EXPECT_EQ(db().scalar("SELECT COUNT(*) FROM message").toInt(), 1) << "the message stays";
+        EXPECT_TRUE(texts().contains("Keep me"));
+        EXPECT_FALSE(texts().contains("08:00 AM : early") || texts().contains("09:00 AM : late"))
+            << texts().join(" | ").toStdString();
+        m_messages.clear();
+    }
+}
+
 // Home over a list longer than the page shows its top, the first heading
 // with the first item: it scrolled the item to the top edge, so the
 // "Messages" heading above it stayed out of sight.

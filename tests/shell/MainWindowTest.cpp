@@ -1315,6 +1315,7 @@ TEST_P(MainWindowTest, AWindowStoredOffTheScreensOpensOnOne)
         const char* name;
         QString top, left, width, height;
         QRect expected;   // empty: kept at the top-left corner of the screen, no larger than it
+        bool least = false;  // opened at the stored corner, no smaller than the window's least size
     };
     const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
     const Case cases[] = {
@@ -1324,6 +1325,8 @@ TEST_P(MainWindowTest, AWindowStoredOffTheScreensOpensOnOne)
         {"wider and taller than the screen", "150", "300", "1e12", "900000000", {}},
         {"half past the screen's right edge", "150", QString::number((screen.right() - 100) * 15), "9000", "6000",
          QRect(screen.right() - 100, 10, 600, 400)},
+        {"a few twips wide and high", "150", "300", "15", "15", {}, true},
+        {"a few twips high", "150", "300", "9000", "30", {}, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -1333,7 +1336,13 @@ TEST_P(MainWindowTest, AWindowStoredOffTheScreensOpensOnOne)
         main = std::make_unique<shell::frmMain>(db(), *options);
         main->MainStartSession(session);
         const QRect got = main->geometry();
-        if (c.expected.isEmpty()) {
+        if (c.least) {
+            // A window too small to show its menu and bars opens at the least size that shows them.
+            const QSize stored(c.width.toInt() / 15, c.height.toInt() / 15);
+            EXPECT_EQ(got.topLeft(), QPoint(20, 10));
+            EXPECT_EQ(got.size(), stored.expandedTo(main->minimumSizeHint()));
+            EXPECT_GT(main->minimumSizeHint().height(), 2 * main->menuBar()->sizeHint().height());
+        } else if (c.expected.isEmpty()) {
             EXPECT_EQ(got.topLeft(), QPoint(20, 10));
             EXPECT_EQ(got.size(), screen.size());
         } else {

@@ -246,6 +246,23 @@ TEST_P(PostingDialogTest, ANewTradeOpensWithItsDefaults)
     EXPECT_FALSE(dialog->txtCarryDate->isVisible());
 }
 
+// An account number nothing answers to is refused; the focus then went on
+// to the product box with nothing marked. It comes back to the account box.
+TEST_P(PostingDialogTest, AnUnknownAccountBringsTheFocusBackToTheAccountBox)
+{
+    openNew(acct);
+    ScriptedMessages messages;
+    QLineEdit* field = dialog->txtAccount->txtField();
+    field->setFocus();
+    field->selectAll();
+    QTest::keyClicks(field, "NO-SUCH-9");
+    QTest::keyClick(field, Qt::Key_Tab);
+    EXPECT_EQ(messages.texts(), QStringList{"Unknown account name/number."});
+    EXPECT_EQ(QApplication::focusWidget(), field);
+    EXPECT_TRUE(field->text().isEmpty());
+    EXPECT_EQ(dialog->txtAccount->id(), 0);
+}
+
 TEST_P(PostingDialogTest, OptionsAreEnteredInContracts)
 {
     // A stored option trade of 300 shares shows 3 contracts.

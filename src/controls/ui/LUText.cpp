@@ -317,11 +317,13 @@ int LUText::LookForName()
     case LookupKind::Project:
         AppMsgBox(QStringLiteral("Unknown ") + QLatin1String(Vocabulary::ProjectTerm) + QStringLiteral(" name/number."));
         m_text->clear();
+        m_refused = true;
         return 0;
     case LookupKind::Account:
     case LookupKind::BillingAccount:
         AppMsgBox(QStringLiteral("Unknown account name/number."));
         m_text->clear();
+        m_refused = true;
         return 0;
     default:
         return 0;
@@ -352,9 +354,21 @@ void LUText::left()
     m_hasFocus = false;
     if (!m_typed)
         return;
+    m_refused = false;
     m_id = m_text->text().trimmed().isEmpty() ? 0 : LookForName();
     emit Changed(m_id);
     m_typed = false;
+    // A name or number nothing answers to is refused in a box, after which
+    // the focus went on to a field the box had left unmarked: the user is
+    // brought back to the field that needs another entry.
+    if (m_refused && m_text->isVisible() && m_text->isEnabled()) {
+        // Where no window manager hands the window back after the box, the
+        // field would hold the focus unmarked.
+        if (!m_text->window()->isActiveWindow())
+            m_text->window()->activateWindow();
+        m_text->setFocus(Qt::OtherFocusReason);
+    }
+    m_refused = false;
 }
 
 void LUText::pick()

@@ -110,6 +110,8 @@ private:
     int m_schedule = 0;
     bool m_hasFocus = false;
     bool m_typed = false;
+    /// The last resolution refused the typed text ("Unknown ... name/number.").
+    bool m_refused = false;
 };
 
 /// Takes out of a box of users the entries that name one (item data above

@@ -202,6 +202,9 @@ Home::Home(HomeServices services, QWidget* parent)
     gridToday->viewport()->installEventFilter(this);
     setHelpContext(gridToday, HomeHelpContext);
     connect(gridToday->selectionModel(), &QItemSelectionModel::currentRowChanged, this, [this] { rowChanged(); });
+    // A selection widened past the current row (Shift+Home, a shift-click)
+    // changes what Delete takes.
+    connect(gridToday->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] { rowChanged(); });
     connect(gridToday, &QTableView::doubleClicked, this, [this] { tbEdit(); });
 
     lblFiles = new QLabel(QStringLiteral(" Files"), this);
@@ -483,6 +486,15 @@ QList<int> Home::selectedRows() const
     return rows;
 }
 
+bool Home::selectionHoldsCommitment() const
+{
+    const QList<int> rows = selectedRows();
+    return std::any_of(rows.cbegin(), rows.cend(), [this](int r) {
+        const TodayRow* row = m_model->rowAt(r);
+        return row && row->isCommitment();
+    });
+}
+
 void Home::ClearRow(int row)
 {
     const bool wasLoading = m_loading;
@@ -530,7 +542,9 @@ std::optional<Home::Needs> Home::needsOf(const QString& key)
         return Needs::Edit;
     if (key == ActivityKeys::Completed)
         return Needs::Complete;
-    if (key == ActivityKeys::Delete || key == ActivityKeys::BillTime || key == QLatin1String("emailtext")
+    if (key == ActivityKeys::Delete)
+        return Needs::Delete;
+    if (key == ActivityKeys::BillTime || key == QLatin1String("emailtext")
         || activities::CycleStepOfKey(key))
         return Needs::Item;
     if (key == ActivityKeys::ChangeToHistory || key == ActivityKeys::BusinessCard || key == ActivityKeys::GoToContact)
@@ -561,6 +575,9 @@ void Home::applyCommands()
         case Needs::Edit: on = m_commands.edit; break;
         case Needs::Complete: on = m_commands.complete; break;
         case Needs::Item: on = m_commands.item; break;
+        // Delete takes the selected commitments, whichever row of the
+        // selection is current: a selection widened up onto a message keeps it.
+        case Needs::Delete: on = m_commands.item || selectionHoldsCommitment(); break;
         case Needs::Attach: on = m_commands.attach; break;
         case Needs::EmailAttach: on = m_commands.emailAttach; break;
         case Needs::Project: on = m_commands.project; break;
@@ -1132,7 +1149,8 @@ void Home::keyReleased(int key, Qt::KeyboardModifiers modifiers)
 {
     switch (key) {
     case Qt::Key_Delete:
-        if (GetRowItemType() != TodayType::Message)
+        // Messages are never deleted here; the commitments selected with them are.
+        if (GetRowItemType() != TodayType::Message || selectionHoldsCommitment())
             tbDelete();
         break;
     case Qt::Key_F5: DoToday(); break;

@@ -190,6 +190,8 @@ private:
     void selectKey(const QString& key, bool message = false);
     /// The selected rows, lowest first.
     QList<int> selectedRows() const;
+    /// True when the selected rows hold a commitment (what Delete acts on).
+    bool selectionHoldsCommitment() const;
     void openNews(const QString& link);
     void goTo(ViewKind kind, int id);
     void lookup(RecordKind recordKind, ViewKind viewKind);
@@ -206,7 +208,7 @@ private:
 
     /// A command's enabling: the key of a toolbar button or menu item and
     /// what the row must offer.
-    enum class Needs { Edit, Complete, Item, Attach, EmailAttach, Project, Contact };
+    enum class Needs { Edit, Complete, Item, Delete, Attach, EmailAttach, Project, Contact };
     void track(QAction* action, Needs needs);
     /// What the command of `key` needs; none for New and the view's other commands.
     static std::optional<Needs> needsOf(const QString& key);

@@ -348,7 +348,6 @@ void frmMain::MainStartSession(ShellSession& session)
         // views that read the list say why it failed.
     }
     SetTBs();
-    applyPlacement();
     m_windowMode = MainWindowSettings::loadWindowMode(m_options);
     {
         const QSignalBlocker block(m_tabWindow);
@@ -358,6 +357,8 @@ void frmMain::MainStartSession(ShellSession& session)
     buildToolsMenu();
     SetTBs();
     LTBackground();
+    // With its menus and bars built, the window knows the least size that shows them.
+    applyPlacement();
 
     // The subsystems' steps, with the shell's own at their fixed ranks.
     const SessionStartSteps& steps = sessionStartSteps();
@@ -467,9 +468,11 @@ namespace {
 /// last closed on a screen no longer attached, or bounds no screen could
 /// hold, opened where nobody could see or move it. Such a window comes to
 /// `fallback`'s corner, and no wider or taller than the screens together.
-QRect onScreens(QRect bounds, const QSize& most, const QRect& fallback)
+/// Nor smaller than `least`: a stored size of a few twips opened a window of
+/// one pixel, with no menu or bar to be seen.
+QRect onScreens(QRect bounds, const QSize& most, const QSize& least, const QRect& fallback)
 {
-    bounds.setSize(bounds.size().boundedTo(most).expandedTo(QSize(1, 1)));
+    bounds.setSize(bounds.size().boundedTo(most).expandedTo(least.boundedTo(most)).expandedTo(QSize(1, 1)));
     const QRect top(bounds.topLeft(), QSize(bounds.width(), std::min(bounds.height(), 30)));
     const QList<QScreen*> screens = QGuiApplication::screens();
     const bool shown = std::any_of(screens.cbegin(), screens.cend(),
@@ -494,7 +497,8 @@ void frmMain::applyPlacement()
     setWindowState(Qt::WindowNoState);
     setGeometry(onScreens(QRect(pixelsFromTwips(p.left), pixelsFromTwips(p.top), pixelsFromTwips(p.width),
                                 pixelsFromTwips(p.height)),
-                          screen ? screen->availableVirtualGeometry().size() : available.size(), available));
+                          screen ? screen->availableVirtualGeometry().size() : available.size(),
+                          minimumSizeHint().expandedTo(minimumSize()), available));
 }
 
 void frmMain::storePlacement()
