@@ -10,6 +10,7 @@
 #include "controls/ui/frmSelect.h"
 #include "controls/ui/vText.h"
 #include "foundation/ChangeStamps.h"
+#include "foundation/DateText.h"
 #include "foundation/DBase.h"
 #include "foundation/RecSet.h"
 #include "foundation/Session.h"
@@ -606,6 +607,77 @@ TEST_P(ReminderEditorTest, TheCustomAlarmDialog)
     EXPECT_EQ(d.record().Alarm[2], QDateTime(QDate(2026, 12, 15), QTime(16, 30)));
     EXPECT_EQ(d.record().Alarm[3], QDateTime(Wednesday, QTime(8, 30)));
     EXPECT_FALSE(d.record().Alarm[0].isValid());
+}
+
+// Typed month first in a day-first office, the custom alarm's date or time
+// was emptied by its box and OK turned the slot off, its alarm lost: it is
+// refused by its box, shown again as typed, and the dialog stays open to
+// correct it, or to cancel with the slot as it was.
+TEST_P(ReminderEditorTest, ACustomAlarmTypedSoThatItDoesNotReadIsRefusedInTheDialog)
+{
+    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedKingdom));
+    struct Case {
+        const char* name;
+        QString day;
+        QString time;
+        controls::vText* controls::frmSelect::*wrongBox;
+        QString message;
+        QString right;
+    };
+    const Case cases[] = {
+        {"date", "12/21/2026", "4:30 PM", &controls::frmSelect::txtStartDate,
+         "\"Date\" is not a date. Enter it as, for example, " + FormatShortDate(QDate::currentDate())
+             + ", or leave it empty.",
+         "21/12/2026"},
+        {"time", "21/12/2026", "16:75", &controls::frmSelect::txtEndDate,
+         "\"Time\" is not a time. Enter it as, for example, " + FormatMediumTime(QTime(14, 30))
+             + ", or leave it empty.",
+         "16:30"},
+    };
+    for (const Case& c : cases) {
+        for (const bool correct : {false, true}) {
+            SCOPED_TRACE(std::string(c.name) + (correct ? ", corrected" : ", cancelled"));
+            m_messages.clear();
+            frmReminder& d = open(timed());
+            chooseAlarm(1, AlarmPreset::Minutes15);
+            QTimer::singleShot(0, [&] {
+                auto* input = qobject_cast<controls::frmSelect*>(QApplication::activeModalWidget());
+                ASSERT_NE(input, nullptr);
+                input->txtStartDate->field()->setFocus();
+                QTest::keyClicks(input->txtStartDate->field(), c.day);
+                input->txtEndDate->field()->setFocus();
+                QTest::keyClicks(input->txtEndDate->field(), c.time);
+                input->txtStartDate->field()->setFocus();
+                QTest::mouseClick(input->cmdOK, Qt::LeftButton);
+                EXPECT_TRUE(input->isVisible()) << "the dialog closed on an entry that does not read";
+                EXPECT_EQ(m_messages.texts(), QStringList{c.message});
+                controls::vText* wrong = input->*c.wrongBox;
+                EXPECT_EQ(wrong->displayText(), wrong == input->txtStartDate ? c.day : c.time);
+                EXPECT_EQ(input->focusWidget(), wrong->field());
+                if (!correct) {
+                    QTest::mouseClick(input->cmdCancel, Qt::LeftButton);
+                    return;
+                }
+                wrong->field()->selectAll();
+                QTest::keyClicks(wrong->field(), c.right);
+                m_messages.clear();
+                QTest::mouseClick(input->cmdOK, Qt::LeftButton);
+            });
+            chooseAlarm(1, AlarmPreset::Custom);
+            QComboBox* picker = d.cmbAlarm[1];
+            if (!correct) {
+                EXPECT_EQ(m_messages.texts().size(), 1) << m_messages.texts().join(" | ").toStdString();
+                EXPECT_EQ(picker->currentText(), "15 Minutes Prior");
+                ASSERT_TRUE(clickOk());
+                EXPECT_EQ(d.record().Alarm[1], QDateTime(Wednesday, QTime(8, 45)));
+            } else {
+                EXPECT_TRUE(m_messages.texts().isEmpty()) << m_messages.texts().join(" | ").toStdString();
+                EXPECT_TRUE(picker->currentText().startsWith("Custom - 21/12/2026 ")) << picker->currentText().toStdString();
+                ASSERT_TRUE(clickOk());
+                EXPECT_EQ(d.record().Alarm[1], QDateTime(QDate(2026, 12, 21), QTime(16, 30)));
+            }
+        }
+    }
 }
 
 TEST_P(ReminderEditorTest, RecurrencePatternSaves)

@@ -684,6 +684,15 @@ void frmReminder::alarmChosen(int slot)
         input.txtStartDate->setText(FormatShortDate(day));
         input.txtEndDate->setText(FormatMediumTime(time));
     }
+    // A date or time typed so that it does not read is refused by its box and
+    // shown again as typed, the dialog open to correct it or cancel; the box's
+    // check had emptied it, and OK then turned off the slot's alarm.
+    input.acceptCheck = [&input] {
+        input.txtStartDate->Check();
+        input.txtEndDate->Check();
+        return !controls::refuseUnreadEntry(
+            {{input.txtStartDate, QStringLiteral("Date")}, {input.txtEndDate, QStringLiteral("Time")}});
+    };
     input.exec();
     if (input.bCanceled) {
         // Cancelling keeps the alarm the slot had.
