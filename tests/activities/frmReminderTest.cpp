@@ -102,6 +102,18 @@ protected:
         r.theText = "Review the portfolio";
         return r;
     }
+    /// A timed weekly series on the days of `mask` (1 Sunday ... 64 Saturday).
+    ReminderRec weekly(int id, int interval, int mask, const QDate& start)
+    {
+        ReminderRec r = timed();
+        r.id = id;
+        r.IsRecurring = true;
+        r.RecurrenceType = 1;
+        r.Interval = interval;
+        r.DayOfWeekMask = mask;
+        r.SeriesStart = start;
+        return r;
+    }
     ReminderRec task()
     {
         ReminderRec r = timed();
@@ -680,6 +692,56 @@ TEST_P(ReminderEditorTest, ACustomAlarmTypedSoThatItDoesNotReadIsRefusedInTheDia
     }
 }
 
+// A preset on a weekly series that began in the past was measured from the
+// series' first day: it rang at once for that day, or loaded as fired, and
+// never before the next meeting. It is measured from the next occurrence not
+// done; an alarm stored from the first day reads back as it did.
+TEST_P(ReminderEditorTest, APresetOnASeriesRingsBeforeItsNextMeeting)
+{
+    // Wednesdays at 9:00 AM; the editor's day is Thursday 3 December 2026.
+    ReminderRec series = weekly(14, 1, 8, QDate(2026, 11, 4));
+    series.StartD = series.SeriesStart;
+    ReminderRec nextDone = series;
+    nextDone.RCompleted = {QDate(2026, 12, 9)};
+    ReminderRec ahead = series;
+    ahead.StartD = Wednesday;
+    ahead.SeriesStart = Wednesday;
+    struct Case {
+        const char* name;
+        ReminderRec rec;
+        AlarmPreset preset;
+        QDateTime alarm;
+    };
+    const Case cases[] = {
+        {"begun in the past", series, AlarmPreset::Minutes15, QDateTime(QDate(2026, 12, 9), QTime(8, 45))},
+        {"the next one done", nextDone, AlarmPreset::Minutes15, QDateTime(QDate(2026, 12, 16), QTime(8, 45))},
+        {"a day before", series, AlarmPreset::Days1, QDateTime(QDate(2026, 12, 8), QTime(9, 0))},
+        {"beginning ahead", ahead, AlarmPreset::Minutes15, QDateTime(Wednesday, QTime(8, 45))},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        frmReminder& d = open(c.rec);
+        chooseAlarm(0, c.preset);
+        ASSERT_TRUE(clickOk()) << m_messages.texts().join(" | ").toStdString();
+        EXPECT_EQ(d.record().Alarm[0], c.alarm);
+
+        // Reopened, the slot shows the preset chosen.
+        ReminderRec saved = c.rec;
+        saved.Alarm[0] = c.alarm;
+        open(saved);
+        EXPECT_EQ(d.cmbAlarm[0]->currentText(), alarmPresetTexts()[int(c.preset)]);
+    }
+
+    // An alarm stored from the series' first day shows as it did, one for a
+    // later meeting as the preset before that meeting.
+    ReminderRec old = series;
+    old.Alarm[1] = QDateTime(series.StartD, QTime(8, 45));
+    old.Alarm[2] = QDateTime(QDate(2026, 11, 11), QTime(8, 45));
+    frmReminder& d = open(old);
+    EXPECT_EQ(d.cmbAlarm[1]->currentText(), "15 Minutes Prior");
+    EXPECT_EQ(d.cmbAlarm[2]->currentText(), "15 Minutes Prior");
+}
+
 TEST_P(ReminderEditorTest, RecurrencePatternSaves)
 {
     struct Case {
@@ -851,13 +913,7 @@ TEST_P(ReminderEditorTest, DefaultsComeFromTheDateEntered)
 
 TEST_P(ReminderEditorTest, AWeeklySeriesShowsAndKeepsItsDoneDays)
 {
-    ReminderRec series = timed();
-    series.id = 12;
-    series.IsRecurring = true;
-    series.RecurrenceType = 1;
-    series.Interval = 2;
-    series.DayOfWeekMask = 2 | 8 | 32;
-    series.SeriesStart = QDate(2026, 11, 2);
+    ReminderRec series = weekly(12, 2, 2 | 8 | 32, QDate(2026, 11, 2));
     series.RHasEnd = true;
     series.REndDate = QDate(2027, 6, 30);
     series.RCompleted = {QDate(2026, 11, 2), QDate(2026, 11, 4)};
