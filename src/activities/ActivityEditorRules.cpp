@@ -1,6 +1,7 @@
 #include "activities/ActivityEditorRules.h"
 
 #include "activities/ActivityAccess.h"
+#include "activities/CompletedOccurrences.h"
 #include "activities/Recurrence.h"
 #include "foundation/DBase.h"
 #include "foundation/DateText.h"
@@ -138,6 +139,32 @@ QDateTime AlarmBase(const ReminderRec& rec)
         return QDateTime(rec.StartD, QTime(0, 1));
     const QTime t = rec.StartT.isValid() ? rec.StartT.time() : QTime(0, 0);
     return QDateTime(rec.StartD, QTime(t.hour(), t.minute()));
+}
+
+QDateTime NextAlarmBase(const ReminderRec& rec, const QDate& today)
+{
+    if (!rec.IsRecurring || !today.isValid() || !rec.StartD.isValid())
+        return AlarmBase(rec);
+    // A pattern falls on a day within one of its intervals; done days come
+    // back with a status of 100.
+    const QList<ReminderRec> days = ExpandRecurrence(
+        rec, {.from = today, .to = today.addYears(std::max(rec.Interval, 1) + 1), .today = today});
+    for (const ReminderRec& day : days)
+        if (day.status != 100)
+            return AlarmBase(day);
+    return AlarmBase(rec);
+}
+
+QDateTime OccurrenceAlarmBase(const ReminderRec& rec, const QDateTime& alarm)
+{
+    if (!rec.IsRecurring || !alarm.isValid())
+        return {};
+    const QDate day = OccurrenceOfAlarm(rec, alarm.date());
+    if (!day.isValid() || day == rec.StartD)
+        return {};
+    ReminderRec occurrence = rec;
+    occurrence.StartD = day;
+    return AlarmBase(occurrence);
 }
 
 QDateTime AlarmAt(const QDateTime& base, AlarmPreset preset)

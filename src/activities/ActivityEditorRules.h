@@ -61,6 +61,15 @@ const QStringList& alarmPresetTexts();
 /// for an untimed activity, else the day at its start time. Invalid without a
 /// day; on a clock time the zone skips, invalid too but holding the day and time.
 QDateTime AlarmBase(const ReminderRec& rec);
+/// The moment a series' alarm set now is measured from: its first occurrence
+/// on or after `today` that is not done, so that "15 Minutes Prior" rings
+/// before the next meeting, not at once for a first day long past. Not a
+/// series, or none left to do: `AlarmBase`.
+QDateTime NextAlarmBase(const ReminderRec& rec, const QDate& today);
+/// The moment a stored alarm of a series reads back from: the occurrence it
+/// rings for. Invalid when that is the series' own day or there is none, and
+/// for an activity that is no series: `AlarmBase` then.
+QDateTime OccurrenceAlarmBase(const ReminderRec& rec, const QDateTime& alarm);
 /// An alarm's local moment on a day and clock time. A time the zone skips as
 /// summer time begins is read on the clock before the change: 2:30 AM where
 /// 2:00 becomes 3:00 is 3:30 AM, so the alarm rings rather than being lost.

@@ -10,6 +10,7 @@
 #include "controls/ui/frmSelect.h"
 #include "controls/ui/vText.h"
 #include "foundation/ChangeStamps.h"
+#include "foundation/DateText.h"
 #include "foundation/DBase.h"
 #include "foundation/RecSet.h"
 #include "foundation/Session.h"
@@ -99,6 +100,18 @@ protected:
         r.Type = 1;
         r.Priority = 3;
         r.theText = "Review the portfolio";
+        return r;
+    }
+    /// A timed weekly series on the days of `mask` (1 Sunday ... 64 Saturday).
+    ReminderRec weekly(int id, int interval, int mask, const QDate& start)
+    {
+        ReminderRec r = timed();
+        r.id = id;
+        r.IsRecurring = true;
+        r.RecurrenceType = 1;
+        r.Interval = interval;
+        r.DayOfWeekMask = mask;
+        r.SeriesStart = start;
         return r;
     }
     ReminderRec task()
@@ -608,6 +621,127 @@ TEST_P(ReminderEditorTest, TheCustomAlarmDialog)
     EXPECT_FALSE(d.record().Alarm[0].isValid());
 }
 
+// Typed month first in a day-first office, the custom alarm's date or time
+// was emptied by its box and OK turned the slot off, its alarm lost: it is
+// refused by its box, shown again as typed, and the dialog stays open to
+// correct it, or to cancel with the slot as it was.
+TEST_P(ReminderEditorTest, ACustomAlarmTypedSoThatItDoesNotReadIsRefusedInTheDialog)
+{
+    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedKingdom));
+    struct Case {
+        const char* name;
+        QString day;
+        QString time;
+        controls::vText* controls::frmSelect::*wrongBox;
+        QString message;
+        QString right;
+    };
+    const Case cases[] = {
+        {"date", "12/21/2026", "4:30 PM", &controls::frmSelect::txtStartDate,
+         "\"Date\" is not a date. Enter it as, for example, " + FormatShortDate(QDate::currentDate())
+             + ", or leave it empty.",
+         "21/12/2026"},
+        {"time", "21/12/2026", "16:75", &controls::frmSelect::txtEndDate,
+         "\"Time\" is not a time. Enter it as, for example, " + FormatMediumTime(QTime(14, 30))
+             + ", or leave it empty.",
+         "16:30"},
+    };
+    for (const Case& c : cases) {
+        for (const bool correct : {false, true}) {
+            SCOPED_TRACE(std::string(c.name) + (correct ? ", corrected" : ", cancelled"));
+            m_messages.clear();
+            frmReminder& d = open(timed());
+            chooseAlarm(1, AlarmPreset::Minutes15);
+            QTimer::singleShot(0, [&] {
+                auto* input = qobject_cast<controls::frmSelect*>(QApplication::activeModalWidget());
+                ASSERT_NE(input, nullptr);
+                input->txtStartDate->field()->setFocus();
+                QTest::keyClicks(input->txtStartDate->field(), c.day);
+                input->txtEndDate->field()->setFocus();
+                QTest::keyClicks(input->txtEndDate->field(), c.time);
+                input->txtStartDate->field()->setFocus();
+                QTest::mouseClick(input->cmdOK, Qt::LeftButton);
+                EXPECT_TRUE(input->isVisible()) << "the dialog closed on an entry that does not read";
+                EXPECT_EQ(m_messages.texts(), QStringList{c.message});
+                controls::vText* wrong = input->*c.wrongBox;
+                EXPECT_EQ(wrong->displayText(), wrong == input->txtStartDate ? c.day : c.time);
+                EXPECT_EQ(input->focusWidget(), wrong->field());
+                if (!correct) {
+                    QTest::mouseClick(input->cmdCancel, Qt::LeftButton);
+                    return;
+                }
+                wrong->field()->selectAll();
+                QTest::keyClicks(wrong->field(), c.right);
+                m_messages.clear();
+                QTest::mouseClick(input->cmdOK, Qt::LeftButton);
+            });
+            chooseAlarm(1, AlarmPreset::Custom);
+            QComboBox* picker = d.cmbAlarm[1];
+            if (!correct) {
+                EXPECT_EQ(m_messages.texts().size(), 1) << m_messages.texts().join(" | ").toStdString();
+                EXPECT_EQ(picker->currentText(), "15 Minutes Prior");
+                ASSERT_TRUE(clickOk());
+                EXPECT_EQ(d.record().Alarm[1], QDateTime(Wednesday, QTime(8, 45)));
+            } else {
+                EXPECT_TRUE(m_messages.texts().isEmpty()) << m_messages.texts().join(" | ").toStdString();
+                EXPECT_TRUE(picker->currentText().startsWith("Custom - 21/12/2026 ")) << picker->currentText().toStdString();
+                ASSERT_TRUE(clickOk());
+                EXPECT_EQ(d.record().Alarm[1], QDateTime(QDate(2026, 12, 21), QTime(16, 30)));
+            }
+        }
+    }
+}
+
+// A preset on a weekly series that began in the past was measured from the
+// series' first day: it rang at once for that day, or loaded as fired, and
+// never before the next meeting. It is measured from the next occurrence not
+// done; an alarm stored from the first day reads back as it did.
+TEST_P(ReminderEditorTest, APresetOnASeriesRingsBeforeItsNextMeeting)
+{
+    // Wednesdays at 9:00 AM; the editor's day is Thursday 3 December 2026.
+    ReminderRec series = weekly(14, 1, 8, QDate(2026, 11, 4));
+    series.StartD = series.SeriesStart;
+    ReminderRec nextDone = series;
+    nextDone.RCompleted = {QDate(2026, 12, 9)};
+    ReminderRec ahead = series;
+    ahead.StartD = Wednesday;
+    ahead.SeriesStart = Wednesday;
+    struct Case {
+        const char* name;
+        ReminderRec rec;
+        AlarmPreset preset;
+        QDateTime alarm;
+    };
+    const Case cases[] = {
+        {"begun in the past", series, AlarmPreset::Minutes15, QDateTime(QDate(2026, 12, 9), QTime(8, 45))},
+        {"the next one done", nextDone, AlarmPreset::Minutes15, QDateTime(QDate(2026, 12, 16), QTime(8, 45))},
+        {"a day before", series, AlarmPreset::Days1, QDateTime(QDate(2026, 12, 8), QTime(9, 0))},
+        {"beginning ahead", ahead, AlarmPreset::Minutes15, QDateTime(Wednesday, QTime(8, 45))},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        frmReminder& d = open(c.rec);
+        chooseAlarm(0, c.preset);
+        ASSERT_TRUE(clickOk()) << m_messages.texts().join(" | ").toStdString();
+        EXPECT_EQ(d.record().Alarm[0], c.alarm);
+
+        // Reopened, the slot shows the preset chosen.
+        ReminderRec saved = c.rec;
+        saved.Alarm[0] = c.alarm;
+        open(saved);
+        EXPECT_EQ(d.cmbAlarm[0]->currentText(), alarmPresetTexts()[int(c.preset)]);
+    }
+
+    // An alarm stored from the series' first day shows as it did, one for a
+    // later meeting as the preset before that meeting.
+    ReminderRec old = series;
+    old.Alarm[1] = QDateTime(series.StartD, QTime(8, 45));
+    old.Alarm[2] = QDateTime(QDate(2026, 11, 11), QTime(8, 45));
+    frmReminder& d = open(old);
+    EXPECT_EQ(d.cmbAlarm[1]->currentText(), "15 Minutes Prior");
+    EXPECT_EQ(d.cmbAlarm[2]->currentText(), "15 Minutes Prior");
+}
+
 TEST_P(ReminderEditorTest, RecurrencePatternSaves)
 {
     struct Case {
@@ -779,13 +913,7 @@ TEST_P(ReminderEditorTest, DefaultsComeFromTheDateEntered)
 
 TEST_P(ReminderEditorTest, AWeeklySeriesShowsAndKeepsItsDoneDays)
 {
-    ReminderRec series = timed();
-    series.id = 12;
-    series.IsRecurring = true;
-    series.RecurrenceType = 1;
-    series.Interval = 2;
-    series.DayOfWeekMask = 2 | 8 | 32;
-    series.SeriesStart = QDate(2026, 11, 2);
+    ReminderRec series = weekly(12, 2, 2 | 8 | 32, QDate(2026, 11, 2));
     series.RHasEnd = true;
     series.REndDate = QDate(2027, 6, 30);
     series.RCompleted = {QDate(2026, 11, 2), QDate(2026, 11, 4)};

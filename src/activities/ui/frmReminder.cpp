@@ -636,7 +636,12 @@ void frmReminder::SetUpAlarm()
     for (int slot = 0; slot < AlarmSlots; ++slot) {
         QComboBox* picker = cmbAlarm[slot];
         picker->setItemText(int(AlarmPreset::Custom), alarmPresetTexts().last());
-        const AlarmPreset preset = AlarmPresetOf(base, m_rec.Alarm[slot]);
+        // A series' preset is measured from the occurrence it rings for; one
+        // stored before that, from the series' first day, reads back as then.
+        const QDateTime occurrence = OccurrenceAlarmBase(m_rec, m_rec.Alarm[slot]);
+        AlarmPreset preset = occurrence.isValid() ? AlarmPresetOf(occurrence, m_rec.Alarm[slot]) : AlarmPreset::Custom;
+        if (preset == AlarmPreset::Custom)
+            preset = AlarmPresetOf(base, m_rec.Alarm[slot]);
         if (preset == AlarmPreset::Custom)
             picker->setItemText(int(AlarmPreset::Custom), CustomAlarmText(m_rec.Alarm[slot]));
         picker->setCurrentIndex(int(preset));
@@ -646,7 +651,10 @@ void frmReminder::SetUpAlarm()
 
 void frmReminder::SaveAlarm(ReminderRec& rec) const
 {
-    const QDateTime base = AlarmBase(rec);
+    // A series' preset rings before its next meeting, by the pattern as saved.
+    ReminderRec pattern = rec;
+    SaveRecurrence(pattern);
+    const QDateTime base = NextAlarmBase(pattern, m_ctx.currentDay());
     for (int slot = 0; slot < AlarmSlots; ++slot) {
         const int entry = cmbAlarm[slot]->currentIndex();
         QDateTime& alarm = rec.Alarm[slot];
@@ -684,6 +692,15 @@ void frmReminder::alarmChosen(int slot)
         input.txtStartDate->setText(FormatShortDate(day));
         input.txtEndDate->setText(FormatMediumTime(time));
     }
+    // A date or time typed so that it does not read is refused by its box and
+    // shown again as typed, the dialog open to correct it or cancel; the box's
+    // check had emptied it, and OK then turned off the slot's alarm.
+    input.acceptCheck = [&input] {
+        input.txtStartDate->Check();
+        input.txtEndDate->Check();
+        return !controls::refuseUnreadEntry(
+            {{input.txtStartDate, QStringLiteral("Date")}, {input.txtEndDate, QStringLiteral("Time")}});
+    };
     input.exec();
     if (input.bCanceled) {
         // Cancelling keeps the alarm the slot had.
