@@ -7,6 +7,10 @@
 #include "foundation/DBase.h"
 #include "foundation/RecSet.h"
 
+#include <QHash>
+
+#include <optional>
+
 namespace tavrell::catalog {
 
 namespace {
@@ -284,7 +288,7 @@ FieldMap* ListStore::mapOf(const QString& qualifier, ListTypeCode listType, Reco
     return map ? map : m_dictionary.GetFieldMap(qualifier.toLower());
 }
 
-LoadedList ListStore::LoadListCriteria(qint32 listId, const FieldMapsByAlias& maps)
+LoadedList ListStore::LoadListCriteria(qint32 listId, const FieldMapsByAlias& maps, QStringList* dropped)
 {
     auto row = m_db.OpenRecordset(QStringLiteral("SELECT * FROM lists WHERE id = ?"), {listId});
     if (row->eof())
@@ -297,9 +301,27 @@ LoadedList ListStore::LoadListCriteria(qint32 listId, const FieldMapsByAlias& ma
     out.tableFlags = FlagsFromListSql(sql, &out.contactsOnly);
     const StoredListSql stored = ReadListSql(sql);
 
+    std::optional<QHash<QString, QString>> captions;
     for (const StoredCondition& s : stored.conditions) {
         FieldMap* map = mapOf(s.qualifier, out.listType, stored.recordKind);
         const auto field = map ? map->GetField(s.fieldName) : nullptr;
+        if (!field && dropped) {
+            // A user field deleted since keeps its caption in the list's own rows.
+            if (!captions) {
+                captions.emplace();
+                auto rows = m_db.OpenRecordset(
+                    QStringLiteral("SELECT TablName, FldName, flddesc FROM listflds WHERE lstfdtyp = 0 AND ListId = ?"), {listId});
+                for (; !rows->eof(); rows->MoveNext())
+                    captions->insert((rows->Cols(QStringLiteral("TablName")).toString() + u'.'
+                                      + rows->Cols(QStringLiteral("FldName")).toString())
+                                         .toLower(),
+                                     rows->Cols(QStringLiteral("flddesc")).toString());
+            }
+            const QString name = s.qualifier + u'.' + s.fieldName;
+            const QString caption = captions->value(name.toLower()).trimmed();
+            dropped->append(caption.isEmpty() ? name : caption);
+            continue;
+        }
         if (!field)
             throw ListError(QStringLiteral("The field \"%1.%2\" of a condition of this list is no longer in the field catalogue.")
                                 .arg(s.qualifier, s.fieldName));

@@ -100,8 +100,11 @@ public:
     qint32 SaveListDefinition(qint32 listId, const QString& name, ListDefinition& definition, qint32 ownerId,
                               const ListQuery* members);
 
-    /// Reads a stored list's conditions, sort and holdings conditions back.
-    LoadedList LoadListCriteria(qint32 listId, const FieldMapsByAlias& maps);
+    /// Reads a stored list's conditions, sort and holdings conditions back. A
+    /// condition whose field no longer exists (a user field deleted) throws
+    /// ListError; with `dropped` it is left out and named there by the
+    /// caption the list stored for it ("table.field" without one).
+    LoadedList LoadListCriteria(qint32 listId, const FieldMapsByAlias& maps, QStringList* dropped = nullptr);
     /// Adds the list's output columns to `out` (the default contact columns
     /// when the list has none); columns whose field no longer exists are
     /// dropped and, with `dropped`, named there ("table.field").

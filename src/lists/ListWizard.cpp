@@ -220,6 +220,7 @@ void ListWizard::startNew(qint32 ownerId)
     m_def = {};
     m_lines.clear();
     m_result.reset();
+    m_droppedConditions.clear();
     m_isNew = true;
     m_listId = 0;
     m_listType = -1;
@@ -236,13 +237,14 @@ void ListWizard::load(qint32 listId)
     LoadedList loaded;
     FieldMap columns;
     QString name;
+    QStringList dropped;
     try {
         // Reading the list takes its row's lock for a moment, so that a list
         // another workstation is writing is refused rather than read half-way.
         DBase::Transaction t(m_db);
         if (m_db.engine() == Engine::PostgreSQL)
             m_db.scalar(QStringLiteral("SELECT id FROM lists WHERE id = ? FOR UPDATE NOWAIT"), {listId});
-        loaded = m_store.LoadListCriteria(listId, m_maps);
+        loaded = m_store.LoadListCriteria(listId, m_maps, &dropped);
         m_store.LoadListColumns(columns, listId, m_maps);
         name = m_db.scalar(QStringLiteral("SELECT ListName FROM lists WHERE id = ?"), {listId}).toString();
         t.commit();
@@ -278,7 +280,10 @@ void ListWizard::load(qint32 listId)
                              && (m_def.tableFlags & (qtProjects | qtBilling | qtProjUdf | qtAccounts | qtAcctUdf)));
     if (m_def.contactsOnly)
         m_notPopulated = true;
-    m_changed = false;
+    // The list opens without the conditions it can no longer search, so that
+    // it can be put right; a save stores it so, the members staying as they are.
+    m_droppedConditions = dropped;
+    m_changed = !dropped.isEmpty();
 }
 
 void ListWizard::chooseKind(const ListKindChoice& choice)

@@ -171,6 +171,9 @@ public:
     QStringList dropStaleSortLevels();
     /// The descriptions of the sort levels dropped so far, for a note; emptied by the call.
     QStringList takeDroppedSortLevels() { return std::exchange(m_droppedSort, {}); }
+    /// The fields of the conditions `load` left out because they no longer
+    /// exist (a user field deleted since), by their captions.
+    const QStringList& droppedConditions() const { return m_droppedConditions; }
     /// Adds output column `fieldName` of map `alias` at the end; false when
     /// the list shows it already (same table and field, case-blind) or the
     /// map has no such field.
@@ -222,6 +225,7 @@ private:
     catalog::ListDefinition m_def;
     QStringList m_lines;
     QStringList m_droppedSort;
+    QStringList m_droppedConditions;
     std::optional<catalog::ListQuery> m_result;
     QString m_name = QStringLiteral("New List");
     qint32 m_listId = 0;

@@ -773,6 +773,44 @@ TEST_P(ListEditTest, AChoiceUserFieldOffersItsChoicesAndACodedFieldItsEntries)
         << "Person Type stores the entry's text, and so does its condition";
 }
 
+TEST_P(ListEditTest, AListWhoseUserFieldWasDeletedOpensWithoutItsConditionAndSaysSo)
+{
+    // Deleting the user field a condition named left the list refused by the
+    // wizard for good ("... is no longer in the field catalogue."), so that
+    // it could never be put right.
+    test::ScriptedMessages messages;
+    ListWizard built(db(), *m_store, MapsByAlias(t.dd), [](Right) { return true; });
+    built.startNew(Pat);
+    built.setName("Smiths called Bo");
+    ASSERT_TRUE(built.addCondition({"Personal User Fields", "Nickname", 0, true, "Bo*", 0}, "And").added());
+    ASSERT_TRUE(built.addCondition({"Contacts Information", "Last Name", 0, true, "S1*", 0}, "And").added());
+    QString error;
+    ASSERT_TRUE(built.save(&error)) << error.toStdString();
+    const qint32 list = built.listId();
+    for (int member = 101; member <= 103; ++member)
+        db().Execute("INSERT INTO listmmbr (ListID, LstMemID, Status) VALUES (?, ?, 2)", {list, member});
+    db().Execute("UPDATE lists SET Total = 3 WHERE id = ?", {list});
+
+    t.userFields.contact.removeLast();  // Nickname, udf4
+    t.dd.RebuildUserFieldMap("clntudf", t.sources);
+    ASSERT_EQ(t.dd.ContactUdfFieldMap().GetField("udf4"), nullptr) << "the user field is gone from the catalogue";
+
+    open(false, list);
+    EXPECT_EQ(messages.texts(), QStringList{"This list's condition on \"Nickname\" is left out: the field no longer exists. "
+                                            "Save the list to store it without the condition."});
+    EXPECT_EQ(lines(), QStringList{"\tLast Name                     \tequal to\t'S1*'"})
+        << "the condition left stands first, without its binding";
+
+    messages.clear();
+    click(m_form->btnOkay);
+    EXPECT_FALSE(m_form->Cancel()) << messages.texts().join(" | ").toStdString();
+    const QString sql = db().scalar("SELECT sql FROM lists WHERE id = ?", {list}).toString();
+    EXPECT_FALSE(sql.contains("udf4", Qt::CaseInsensitive)) << sql.toStdString();
+    EXPECT_TRUE(sql.contains("S1", Qt::CaseInsensitive)) << sql.toStdString();
+    EXPECT_EQ(db().scalar("SELECT COUNT(*) FROM listmmbr WHERE ListID = ? AND Status = 2", {list}).toInt(), 3)
+        << "the members stay as they were";
+}
+
 TEST_P(ListEditTest, ChangingContactsOnlyOverAResultAsksFirst)
 {
     test::ScriptedMessages messages;

@@ -306,6 +306,13 @@ bool frmListEdit::Init(bool blnNew, qint32 lngUser, qint32 listId)
     ShowSortLevels();
     EnableRemoveButton();
     m_loading = false;
+    if (!m_wizard->droppedConditions().isEmpty()) {
+        HourglassOff();
+        AppMsgBox(QStringLiteral("This list's condition on \"%1\" is left out: the field no longer exists. Save the list "
+                                 "to store it without the condition.")
+                      .arg(m_wizard->droppedConditions().join(QStringLiteral("\", \""))),
+                  vbExclamation);
+    }
     return true;
 }
 
