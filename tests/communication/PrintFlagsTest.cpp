@@ -186,6 +186,36 @@ TEST_P(PrintFlagsTest, TwoDocumentFlagsOfOneContactEachGoToTheirOwnRow)
     EXPECT_EQ(printedOf(1), "Doc");
 }
 
+TEST_P(PrintFlagsTest, FlagsOfAContactDeletedMeanwhileAreSaidAsDeletedAndLeaveTheList)
+{
+    const qint32 kept = flag(1, {}, "Stays");
+    flag(2, {}, "Gone later");
+    flag(3, {}, "Gone");
+    frmPrintFlags& w = open();
+    ASSERT_EQ(w.lstFlags->topLevelItemCount(), 3);
+
+    // Nobody of the selection is left: said as deleted, not as hidden.
+    db().Execute("DELETE FROM clients WHERE id = ?", {3});
+    select({2});
+    QTest::mouseClick(w.cmdPrintLabels, Qt::LeftButton);
+    EXPECT_TRUE(messages.texts().contains(DeletedRecordsText())) << messages.texts().join(" | ").toStdString();
+    EXPECT_EQ(messages.texts().filter("you may see").size(), 0);
+    EXPECT_EQ(historyRows(), 0);
+    ASSERT_EQ(w.lstFlags->topLevelItemCount(), 2);
+    EXPECT_EQ(w.lstFlags->topLevelItem(1)->text(3), "Gone later");
+
+    // One of two left: the merge goes to it, the other flag leaves the list.
+    db().Execute("DELETE FROM clients WHERE id = ?", {2});
+    messages.clear();
+    select({0, 1});
+    QTest::mouseClick(w.cmdPrintEnvelope, Qt::LeftButton);
+    EXPECT_EQ(messages.texts().filter("deleted meanwhile").size(), 0);
+    EXPECT_TRUE(stored(kept, "printedenv"));
+    ASSERT_EQ(w.lstFlags->topLevelItemCount(), 1);
+    EXPECT_EQ(w.lstFlags->topLevelItem(0)->text(3), "Stays");
+    EXPECT_EQ(printedOf(0), "Env");
+}
+
 TEST_P(PrintFlagsTest, AFailedMergeLeavesTheFlagsUnmarked)
 {
     const qint32 a = flag(1, letter, "First"), b = flag(2, {}, "Second");

@@ -212,6 +212,11 @@ bool frmPrintFlags::settle(const QList<FlagRow>& claimed, FlagPrint what, const 
             if (BuildPrinted(recorded[i]) == BuildPrinted(claimed[i]))
                 unreached << claimed[i];
         ReleaseFlags(m_env.db, unreached, what);
+        // A contact deleted meanwhile, elsewhere, is never reached: its flags
+        // leave the list, as its next fill drops them, rather than stay on
+        // offer for a merge that can only fail again.
+        if (!unreached.isEmpty() && ReadFlags(m_env.db, m_env.visibility, employee()).size() != m_flags.size())
+            FillMeUp();
     } catch (const DbError& e) {
         AppMsgBox(e.text(), vbExclamation);
         return false;
