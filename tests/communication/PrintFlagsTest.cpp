@@ -234,6 +234,35 @@ TEST_P(PrintFlagsTest, AFailedMergeLeavesTheFlagsUnmarked)
     EXPECT_EQ(historyRows(), 0);
 }
 
+TEST_P(PrintFlagsTest, ARefusedMarkGivesBackItsFlagAndTheFlagsNotYetMerged)
+{
+    const qint32 first = flag(1, letter, "Refuse me"), second = flag(2, letter, "Second"), third = flag(3, letter, "Third");
+    test::refuseWrites(db(), "history", "NEW.theText LIKE '%Refuse me%'");
+    frmPrintFlags& w = open();
+    select({0, 1, 2});
+    QTest::mouseClick(w.cmdPrintDoc, Qt::LeftButton);
+    // The first letter was merged, its mark refused, said; the others never ran.
+    EXPECT_EQ(commands, QStringList{"WordContactMerge 1"});
+    EXPECT_EQ(messages.texts().filter("write refused by the test").size(), 1) << messages.texts().join(" | ").toStdString();
+    for (qint32 id : {first, second, third})
+        EXPECT_FALSE(stored(id, "printeddoc")) << id;
+    w.FillMeUp();
+    for (int line = 0; line < 3; ++line)
+        EXPECT_EQ(printedOf(line), "") << line;
+
+    // Nothing is left claimed: the same print goes through once the server takes it.
+    db().Execute(db().engine() == Engine::SQLite ? "DROP TRIGGER refuse_history_UPDATE" : "DROP TRIGGER refuse_history ON history");
+    if (db().engine() == Engine::SQLite) {
+        db().Execute("DROP TRIGGER refuse_history_INSERT");
+    }
+    commands.clear();
+    select({1, 2});
+    QTest::mouseClick(w.cmdPrintDoc, Qt::LeftButton);
+    EXPECT_EQ(commands, (QStringList{"WordContactMerge 2", "WordContactMerge 3"}));
+    EXPECT_TRUE(stored(second, "printeddoc"));
+    EXPECT_TRUE(stored(third, "printeddoc"));
+}
+
 TEST_P(PrintFlagsTest, FlagsAnotherWorkstationPrintedMeanwhileAreNotSentAgain)
 {
     const qint32 a = flag(1, letter, "First"), b = flag(2, {}, "Second"), c = flag(3, {}, "Third");
