@@ -37,6 +37,11 @@ QString NoListMembersText()
     return QStringLiteral("The selected list either has no members or has no members for the active filters.");
 }
 
+QString DeletedRecordsText()
+{
+    return QStringLiteral("There is nothing to merge: the chosen records have been deleted meanwhile.");
+}
+
 MergeOutcome MergeTemplate(const MergeEnvironment& env, TemplateMerge& templ, const QString& documentName,
                            MergeLayout layout, const MergeSource& source, bool logHistory, const MergeProgress& progress)
 {
@@ -83,8 +88,14 @@ MergeOutcome MergeTemplate(const MergeEnvironment& env, TemplateMerge& templ, co
     // it is told as the list's e-mail tells it.
     if (rows.size() == 0 && source.isList())
         throw CommunicationError(NoListMembersText());
-    if (rows.size() == 0)
+    if (rows.size() == 0) {
+        // Records deleted from another window or workstation since they were
+        // chosen (a flag's contact, a record still shown) are no matter of
+        // the user's rights either: the user would look for a setting.
+        if (ReadMergeRows(env.db, env.dictionary, Visibility::everyone(), source, {}).size() == 0)
+            throw CommunicationError(DeletedRecordsText());
         throw CommunicationError(QStringLiteral("There is nothing to merge: none of the chosen records is one you may see."));
+    }
     if (salutation >= 0)
         for (QStringList& row : rows.values)
             if (row.value(salutation).trimmed().isEmpty())

@@ -69,6 +69,9 @@ QString FallbackSalutation(const QString& title, const QString& firstName, const
 /// What a list merge with no member to merge says, as the list's e-mail does.
 QString NoListMembersText();
 
+/// What a merge of records by id says when none of them is stored any more.
+QString DeletedRecordsText();
+
 /// Merges `source`'s records into `templ` in `layout` and writes the result
 /// (owner-only) into the session folder, named after `documentName`; with
 /// `logHistory` the contacts get a history row each with it as attachment.

@@ -186,6 +186,36 @@ TEST_P(PrintFlagsTest, TwoDocumentFlagsOfOneContactEachGoToTheirOwnRow)
     EXPECT_EQ(printedOf(1), "Doc");
 }
 
+TEST_P(PrintFlagsTest, FlagsOfAContactDeletedMeanwhileAreSaidAsDeletedAndLeaveTheList)
+{
+    const qint32 kept = flag(1, {}, "Stays");
+    flag(2, {}, "Gone later");
+    flag(3, {}, "Gone");
+    frmPrintFlags& w = open();
+    ASSERT_EQ(w.lstFlags->topLevelItemCount(), 3);
+
+    // Nobody of the selection is left: said as deleted, not as hidden.
+    db().Execute("DELETE FROM clients WHERE id = ?", {3});
+    select({2});
+    QTest::mouseClick(w.cmdPrintLabels, Qt::LeftButton);
+    EXPECT_TRUE(messages.texts().contains(DeletedRecordsText())) << messages.texts().join(" | ").toStdString();
+    EXPECT_EQ(messages.texts().filter("you may see").size(), 0);
+    EXPECT_EQ(historyRows(), 0);
+    ASSERT_EQ(w.lstFlags->topLevelItemCount(), 2);
+    EXPECT_EQ(w.lstFlags->topLevelItem(1)->text(3), "Gone later");
+
+    // One of two left: the merge goes to it, the other flag leaves the list.
+    db().Execute("DELETE FROM clients WHERE id = ?", {2});
+    messages.clear();
+    select({0, 1});
+    QTest::mouseClick(w.cmdPrintEnvelope, Qt::LeftButton);
+    EXPECT_EQ(messages.texts().filter("deleted meanwhile").size(), 0);
+    EXPECT_TRUE(stored(kept, "printedenv"));
+    ASSERT_EQ(w.lstFlags->topLevelItemCount(), 1);
+    EXPECT_EQ(w.lstFlags->topLevelItem(0)->text(3), "Stays");
+    EXPECT_EQ(printedOf(0), "Env");
+}
+
 TEST_P(PrintFlagsTest, AFailedMergeLeavesTheFlagsUnmarked)
 {
     const qint32 a = flag(1, letter, "First"), b = flag(2, {}, "Second");
@@ -202,6 +232,35 @@ TEST_P(PrintFlagsTest, AFailedMergeLeavesTheFlagsUnmarked)
             EXPECT_FALSE(stored(id, column)) << column;
     EXPECT_EQ(printedOf(0), "");
     EXPECT_EQ(historyRows(), 0);
+}
+
+TEST_P(PrintFlagsTest, ARefusedMarkGivesBackItsFlagAndTheFlagsNotYetMerged)
+{
+    const qint32 first = flag(1, letter, "Refuse me"), second = flag(2, letter, "Second"), third = flag(3, letter, "Third");
+    test::refuseWrites(db(), "history", "NEW.theText LIKE '%Refuse me%'");
+    frmPrintFlags& w = open();
+    select({0, 1, 2});
+    QTest::mouseClick(w.cmdPrintDoc, Qt::LeftButton);
+    // The first letter was merged, its mark refused, said; the others never ran.
+    EXPECT_EQ(commands, QStringList{"WordContactMerge 1"});
+    EXPECT_EQ(messages.texts().filter("write refused by the test").size(), 1) << messages.texts().join(" | ").toStdString();
+    for (qint32 id : {first, second, third})
+        EXPECT_FALSE(stored(id, "printeddoc")) << id;
+    w.FillMeUp();
+    for (int line = 0; line < 3; ++line)
+        EXPECT_EQ(printedOf(line), "") << line;
+
+    // Nothing is left claimed: the same print goes through once the server takes it.
+    db().Execute(db().engine() == Engine::SQLite ? "DROP TRIGGER refuse_history_UPDATE" : "DROP TRIGGER refuse_history ON history");
+    if (db().engine() == Engine::SQLite) {
+        db().Execute("DROP TRIGGER refuse_history_INSERT");
+    }
+    commands.clear();
+    select({1, 2});
+    QTest::mouseClick(w.cmdPrintDoc, Qt::LeftButton);
+    EXPECT_EQ(commands, (QStringList{"WordContactMerge 2", "WordContactMerge 3"}));
+    EXPECT_TRUE(stored(second, "printeddoc"));
+    EXPECT_TRUE(stored(third, "printeddoc"));
 }
 
 TEST_P(PrintFlagsTest, FlagsAnotherWorkstationPrintedMeanwhileAreNotSentAgain)

@@ -194,10 +194,15 @@ void frmPrintFlags::printDocuments()
     if (!flags)
         return;
     // One merge per flag: each flag's instructions go to the row its own merge wrote.
-    for (const FlagRow& flag : std::as_const(*flags)) {
+    const QList<FlagRow>& claimed = *flags;
+    for (qsizetype i = 0; i < claimed.size(); ++i) {
+        const FlagRow& flag = claimed[i];
         const QList<int> rows = parseHistoryIds(m_env.runMerge(QStringLiteral("WordContactMerge"), flag.contactId, flag.document));
-        if (!settle({flag}, FlagPrint::Document, rows))
+        if (!settle({flag}, FlagPrint::Document, rows)) {
+            // The flags after it were claimed for merges that now never run.
+            giveBack(claimed.mid(i + 1), FlagPrint::Document);
             return;
+        }
     }
 }
 
@@ -212,11 +217,28 @@ bool frmPrintFlags::settle(const QList<FlagRow>& claimed, FlagPrint what, const 
             if (BuildPrinted(recorded[i]) == BuildPrinted(claimed[i]))
                 unreached << claimed[i];
         ReleaseFlags(m_env.db, unreached, what);
+        // A contact deleted meanwhile, elsewhere, is never reached: its flags
+        // leave the list, as its next fill drops them, rather than stay on
+        // offer for a merge that can only fail again.
+        if (!unreached.isEmpty() && ReadFlags(m_env.db, m_env.visibility, employee()).size() != m_flags.size())
+            FillMeUp();
     } catch (const DbError& e) {
         AppMsgBox(e.text(), vbExclamation);
+        giveBack(claimed, what);
         return false;
     }
     return true;
+}
+
+void frmPrintFlags::giveBack(const QList<FlagRow>& claimed, FlagPrint what)
+{
+    // The claim is the printed mark: kept, the flags would read as printed
+    // at the next fill though their marks were refused or their merges never ran.
+    try {
+        ReleaseFlags(m_env.db, claimed, what);
+    } catch (const DbError&) {
+        // The server that refused the marks refuses this too; its reason was said.
+    }
 }
 
 std::optional<QList<FlagRow>> frmPrintFlags::claim(FlagPrint what)

@@ -72,6 +72,9 @@ private:
     /// Records the merge's history rows on the claimed flags and gives back
     /// those it did not reach; false (said so) on a database error.
     bool settle(const QList<FlagRow>& claimed, FlagPrint what, const QList<int>& historyRows);
+    /// Gives back the claim of `claimed` after a refused write, so that no
+    /// flag reads as printed that was never marked or never merged.
+    void giveBack(const QList<FlagRow>& claimed, FlagPrint what);
     void deleteFlag();
     void printInstr();
     int employee() const;
