@@ -1169,10 +1169,28 @@ TEST_P(BillGridTest, OpenedOnManyBillsTheTopRowIsWhole)
 
 namespace {
 
+// Each row's cell backgrounds (the shaded amount or balance column, the grey
+// balance line), "none" where a cell has none.
+QStringList cellBackgrounds(const FlexGrid& grid)
+{
+    QStringList rows;
+    for (int r = 0; r + 1 < grid.Rows(); ++r) {
+        QString row;
+        for (int c = 0; c < grid.Cols(); ++c) {
+            const QTableWidgetItem* it = grid.item(r, c);
+            const bool shaded = it && it->background().style() != Qt::NoBrush;
+            row += (shaded ? it->background().color().name() : QStringLiteral("none")) + u' ';
+        }
+        rows << row;
+    }
+    return rows;
+}
+
 // The bills grid and the retainer ledger are filled as the billing view
 // opens, before its window takes its final size (at the program's start the
 // main window grows after the first view is shown): the filler rows follow
-// the grid's height, reaching its foot as a fill at that height does.
+// the grid's height, reaching its foot and shaded as a fill at that height
+// lays them down.
 TEST_P(BillGridTest, FillerRowsFollowTheGridsFinalHeight)
 {
     const int acc = account();
@@ -1183,7 +1201,7 @@ TEST_P(BillGridTest, FillerRowsFollowTheGridsFinalHeight)
         QWidget& view = isLedger ? static_cast<QWidget&>(openLedger(acc)) : openBills(acc);
         const FlexGrid& grid = isLedger ? *ledger->grid() : *bills->grid();
         const auto refill = [&] { isLedger ? ledger->ReFill(true, true) : bills->ReFill(true, true); };
-        for (const int height : {600, 330, 220}) {
+        for (const int height : {220, 600, 330, 220}) {
             SCOPED_TRACE(height);
             view.resize(700, height);
             // The captions are the view's header: grid row r is its row r - 1.
@@ -1191,8 +1209,10 @@ TEST_P(BillGridTest, FillerRowsFollowTheGridsFinalHeight)
             EXPECT_GE(grid.rowViewportPosition(last) + grid.rowHeight(last), grid.viewport()->height())
                 << "an empty band below the filler rows";
             const int rows = grid.Rows();
+            const QStringList shading = cellBackgrounds(grid);
             refill();
             EXPECT_EQ(grid.Rows(), rows) << "a fill at this height lays down another count";
+            EXPECT_EQ(shading, cellBackgrounds(grid)) << "rows the height added are shaded otherwise";
         }
     }
 }

@@ -108,6 +108,31 @@ TEST_P(PaymentDialogTest, TheTypeSetsTheMemoPaidWithAndThePanel)
     EXPECT_TRUE(r.frameDisbursement->isVisible());
 }
 
+TEST_P(PaymentDialogTest, ATypeWithoutThePanelShrinksTheDialogAndKeepsTheAccountBoxOneLineHigh)
+{
+    bill("1,250.00", "75.50", QDate(2026, 2, 1));
+    struct Case { bool retainer; const char* panelType; const char* plainType; };
+    const Case cases[] = {
+        {false, "Payment", "Adjustment - Credit"},
+        {true, "Payment to Receivables", "Deposit"},
+    };
+    for (const Case& c : cases) {
+        frmPayment& d = openDialog(c.retainer, 0, acc);
+        ASSERT_TRUE(showActive(&d));
+        const int lineHeight = d.txtAmount->height();
+        choose(d.cmbType, QString::fromLatin1(c.panelType));
+        QApplication::processEvents();
+        ASSERT_TRUE(d.frameDisbursement->isVisible()) << c.panelType;
+        const int withPanel = d.height();
+        choose(d.cmbType, QString::fromLatin1(c.plainType));
+        QApplication::processEvents();
+        ASSERT_FALSE(d.frameDisbursement->isVisible()) << c.plainType;
+        EXPECT_LE(d.txtAccount1->height(), lineHeight * 3 / 2) << c.plainType << ": the box took the panel's room";
+        EXPECT_LT(d.height(), withPanel) << c.plainType;
+        EXPECT_LE(d.btnOkay->geometry().top() - d.txtMemo->geometry().bottom(), lineHeight * 2) << c.plainType;
+    }
+}
+
 TEST_P(PaymentDialogTest, EveryCaptionOfTheBillsShowsWholeAtTheDefaultSize)
 {
     bill("1,250.00", "75.50", QDate(2026, 2, 1));

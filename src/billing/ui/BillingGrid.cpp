@@ -141,9 +141,20 @@ void fitFillerRows(FlexGrid& grid)
     if (wanted == had)
         return;
     grid.setRows(first + wanted);
+    // The rows added take the shading of the filler rows above them, as a
+    // fill at this height shades them down to the foot.
+    const int model = first + had - 1;
     for (int r = first + had; r < grid.Rows(); ++r) {
         grid.setRowHeight(r, grid::FillerHeight);
         grid.setTextMatrix(r, 0, FillerRowId);
+        for (int c = 0; c < grid.Cols(); ++c) {
+            const QTableWidgetItem* above = grid.item(model - 1, c);
+            if (!above || above->background().style() == Qt::NoBrush)
+                continue;
+            if (!grid.item(r - 1, c))
+                grid.setTextMatrix(r, c, QString());
+            grid.item(r - 1, c)->setBackground(above->background());
+        }
     }
 }
 

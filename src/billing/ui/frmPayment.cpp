@@ -288,6 +288,9 @@ void frmPayment::typeChosen()
         m_movedUp = true;
     }
     frameDisbursement->setVisible(panel);
+    // The minimum size still counts the panel until the layout runs again: without this the
+    // dialog kept its height and the account box stretched over the panel's room.
+    layout()->activate();
     resize(width(), pixelsFromTwips(panel ? 5800 : 3500));
 }
 
