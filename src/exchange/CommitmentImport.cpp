@@ -114,6 +114,12 @@ QStringList CommitmentImporter::write(DBase& db, const QList<ImportRecord>& reco
                     warnings += QStringLiteral(" WARNING: ") + project + u' ' + v + QStringLiteral(" NOT FOUND.");
             }
         }
+        // A file without a date or description column (the wizard insists on both, a caller need not) must not make
+        // a commitment that no plan or planner shows: such records are refused as an invalid date or a missing text.
+        if (refusal.isEmpty() && !day.isValid())
+            refusal = QStringLiteral("Error: Invalid date, not created.");
+        if (refusal.isEmpty() && text.isEmpty())
+            refusal = QStringLiteral("Error: No Description, not created.");
         if (!refusal.isEmpty()) {
             lines.append((QString::number(record.number) + QStringLiteral(".  ") + refusal).toUpper());
             continue;

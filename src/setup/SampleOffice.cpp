@@ -78,6 +78,11 @@ SampleShape SampleShape::full()
 
 namespace {
 
+/// Days from a closed project's opening to its closing: its plan's last step
+/// lies 52 days on, and the move to today may bring a project up to a month
+/// less far than its plan.
+constexpr int ClosedAfter = 90;
+
 /// The month-end history of every account from the month of `first` to the
 /// month end `last`, as Month End Save writes it, and the accounts' stored
 /// values as "Account Values Calculation" leaves them at `last`, the day of
@@ -433,24 +438,37 @@ void Builder::projects()
     DBase::Transaction tx(m_db);
     const QList<qint64> keys = m_db.reserveKeys(QStringLiteral("files"), m_shape.projects);
     QList<QVariantList> rows;
+    QList<QDate> closedOpened; // the opened day of each closed project, invalid for an open one
+    // Every other project is for a client the billing area gives a billing
+    // account (the holders of every third person), so that time billed from
+    // its plan goes to that account.
+    const int holders = std::min<int>(m_shape.billingAccounts, int(m_people.size()));
     for (int p = 0; p < keys.size(); ++p) {
-        const Person& owner = m_people[size_t(m_rng.bounded(quint32(m_people.size())))];
+        const size_t drawn = size_t(m_rng.bounded(quint32(m_people.size())));
+        const Person& owner = m_people[p % 2 == 0 && holders > 0 ? size_t((p / 2) % holders * 3) % m_people.size() : drawn];
         const QString kind = pick(m_rng, Kinds);
-        const QDate opened = m_last.addDays(-int(m_rng.bounded(400)));
         // Each project has one of the statuses the project view and the Find
         // dialog's filter offer: the user who filters by one finds them.
         // One in five closed, the open ones Active, In Progress or In Planning.
         static constexpr int StatusOf[] = {1, 0, 3, 0, 2};
+        const bool closed = StatusOf[p % 5] == 1;
+        const int age = int(m_rng.bounded(400));
+        // A closed project ran its plan to the end and was closed some weeks
+        // after its last step, long enough before the sample's day that the
+        // move to today (plans by days, projects by months) keeps it so.
+        const QDate opened = closed ? m_last.addDays(-(120 + age * 3 / 4)) : m_last.addDays(-age);
         const QString status = Vocabulary::projectStatuses().at(StatusOf[p % 5]);
         rows.append({keys[p], 1, QStringLiteral("P-%1").arg(p + 1, 4, 10, QLatin1Char('0')), kind + QStringLiteral(" for ") + owner.name,
                      owner.id, 1 + int(m_rng.bounded(4)), status, owner.owner,
-                     opened.startOfDay(), stamp(opened), owner.owner});
+                     opened.startOfDay(), closed ? QVariant(opened.addDays(ClosedAfter).startOfDay()) : QVariant(),
+                     stamp(opened), owner.owner});
+        closedOpened << (closed ? opened : QDate());
         m_projects << qint32(keys[p]);
     }
     bulk("files",
          {QStringLiteral("id"), QStringLiteral("intype"), QStringLiteral("accnum"), QStringLiteral("title"),
           QStringLiteral("ownerid"), QStringLiteral("Type"), QStringLiteral("status"), QStringLiteral("userid"),
-          QStringLiteral("DateOpen"), AuditColumns::AddedOn, AuditColumns::AddedBy},
+          QStringLiteral("DateOpen"), QStringLiteral("DateClose"), AuditColumns::AddedOn, AuditColumns::AddedBy},
          rows);
     userFieldRows("projudf", keys);
     // Each plan: its phases, each with a few items, around the sample date.
@@ -459,6 +477,8 @@ void Builder::projects()
     int phase = 0;
     for (int p = 0; p < keys.size(); ++p) {
         QDate day = m_last.addDays(-30 + int(m_rng.bounded(30)));
+        if (closedOpened[p].isValid())
+            day = closedOpened[p].addDays(7);
         for (int f = 0; f < 4; ++f, ++phase) {
             const qint64 phaseId = phaseKeys[phase];
             const int done = day < m_last ? 100 : 0;
@@ -1065,6 +1085,10 @@ void Builder::billing()
           QStringLiteral("ownerid"), QStringLiteral("userid"), QStringLiteral("balance"), QStringLiteral("DateOpen"),
           AuditColumns::AddedOn, AuditColumns::AddedBy},
          rows);
+    // A project bills to its client's billing account, when the client has one.
+    m_db.Execute(QStringLiteral("UPDATE files SET billacc = (SELECT MIN(b.id) FROM files b WHERE b.intype = 3 "
+                                "AND b.ownerid = files.ownerid) WHERE intype = 1 AND EXISTS (SELECT 1 FROM files b "
+                                "WHERE b.intype = 3 AND b.ownerid = files.ownerid)"));
     bulk("charges",
          {QStringLiteral("accid"), QStringLiteral("iid"), QStringLiteral("Type"), QStringLiteral("date"),
           QStringLiteral("code"), QStringLiteral("userid"), QStringLiteral("quantity"), QStringLiteral("cost"),
@@ -1233,19 +1257,34 @@ void Builder::lists()
         {"Vendors", "SELECT id FROM clients WHERE PersType = ?", {QStringLiteral("Vendor")}},
         {"Newsletter", "SELECT id FROM clients WHERE Email IS NOT NULL", {}},
     };
-    for (int i = 0; i < std::min<int>(m_shape.lists, int(samples.size())); ++i) {
+    // A list of contacts (kind 0) or of projects, its members those the query selects.
+    const auto save = [&](const Sample& sample, int tableFlags) {
         catalog::ListDefinition definition;
+        definition.tableFlags = tableFlags;
         catalog::ListQuery members;
-        members.sql = QString::fromLatin1(samples[i].sql);
-        members.params = samples[i].params;
+        members.sql = QString::fromLatin1(sample.sql);
+        members.params = sample.params;
         members.keyColumn = QStringLiteral("id");
-        const qint32 id = store.SaveListDefinition(0, QString::fromLatin1(samples[i].name), definition, Adviser, &members);
+        members.listType = catalog::ListTypeFromFlags(tableFlags);
+        const qint32 id = store.SaveListDefinition(0, QString::fromLatin1(sample.name), definition, Adviser, &members);
         if (id == 0)
-            throw DbError(DbError::Kind::Other, QStringLiteral("The sample list %1 could not be stored.").arg(QLatin1String(samples[i].name)));
+            throw DbError(DbError::Kind::Other, QStringLiteral("The sample list %1 could not be stored.").arg(QLatin1String(sample.name)));
+        return id;
+    };
+    for (int i = 0; i < std::min<int>(m_shape.lists, int(samples.size())); ++i) {
+        const qint32 id = save(samples[i], 0);
         // Outreach statuses: every third member reached, every seventh answered.
         m_db.Execute(QStringLiteral("UPDATE listmmbr SET Status = 1 WHERE ListID = ? AND LstMemID % 3 = 0"), {id});
         m_db.Execute(QStringLiteral("UPDATE listmmbr SET Status = 2 WHERE ListID = ? AND LstMemID % 7 = 0"), {id});
     }
+    // Lists of projects, for Load List in the project view.
+    const QString closed = Vocabulary::projectStatuses().at(1);
+    const QList<Sample> projectLists{
+        {"Open Projects", "SELECT id FROM files WHERE intype = 1 AND status <> ?", {closed}},
+        {"Closed Projects", "SELECT id FROM files WHERE intype = 1 AND status = ?", {closed}},
+    };
+    for (const Sample& sample : projectLists)
+        save(sample, catalog::qtProjects);
     tx.commit();
 }
 

@@ -523,6 +523,27 @@ TEST_P(ImportersTest, CommitmentsWithTheirLinksOrTheirRefusals)
     EXPECT_TRUE(rows[1].task) << "an empty start time makes a to-do";
 }
 
+// A file read by a caller other than the wizard may lack the date or the description column; neither may make a
+// commitment without a date (which no plan or planner shows) or without a text.
+TEST_P(ImportersTest, ACommitmentFileWithoutADateOrDescriptionColumnAddsNoRow)
+{
+    const struct {
+        const char* csv;
+        const char* line;
+    } cases[] = {
+        {"Description,Start Time\nCall back,9:30\n", "1.  ERROR: INVALID DATE, NOT CREATED."},
+        {"Start Time,Contact\n9:30,\n", "1.  ERROR: INVALID DATE, NOT CREATED."},
+        {"Date,Contact\n12312026,\n", "1.  ERROR: NO DESCRIPTION, NOT CREATED."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.csv);
+        CommitmentImporter writer(options());
+        const QStringList lines = run(ImportExportMode::ImportSchedule, QString::fromLatin1(c.csv), writer);
+        EXPECT_EQ(lines, QStringList{QString::fromLatin1(c.line)});
+        EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM reminder")), 0);
+    }
+}
+
 TEST_P(ImportersTest, AnExportReadBackRestoresTheContacts)
 {
     const int ann = int(db().insertReturningKey(

@@ -552,7 +552,7 @@ TEST_F(Catalogue, IdentifiersShowWithoutGroupingOrDecimals)
         {"trans", "id", true, "2234"},
         {"holdings", "fBuySellQuant", false, "2,234.00"},
         {"openinvoices", "paid", false, "$2,234.00"},
-        {"split", "decimals", false, "2,234.00"},
+        {"split", "decimals", false, "2,234"},
     };
     for (const Case& c : cases) {
         const auto info = source.field(QString::fromLatin1(c.alias), QString::fromLatin1(c.name));
@@ -562,6 +562,30 @@ TEST_F(Catalogue, IdentifiersShowWithoutGroupingOrDecimals)
     }
     EXPECT_EQ(shownFieldText(QVariant(), *source.field("accounts", "id"), true), QString());
     EXPECT_EQ(shownFieldText(0, *source.field("trans", "buyid"), false), QString()) << "a zero left blank stays blank";
+}
+
+// A code or a count is a whole number, whatever the report shows it in; the
+// amounts beside it keep their two decimals.
+TEST_F(Catalogue, CodesAndCountsShowWhole)
+{
+    const QLocale saved;
+    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+    const auto restore = qScopeGuard([&] { QLocale::setDefault(saved); });
+    const CatalogueFieldSource source(maps);
+    struct Case { const char* alias; const char* name; int value; const char* shown; };
+    const Case cases[] = {
+        {"balance", "bal_type", 3, "3"},
+        {"balance", "bal_type", 0, "0"},
+        {"split", "decimals", 2, "2"},
+        {"lists", "Total", 12, "12"},
+        {"balance", "market_val", 3, "$3.00"},
+        {"split", "quantfactor", 3, "3.00"},
+    };
+    for (const Case& c : cases) {
+        const auto info = source.field(QString::fromLatin1(c.alias), QString::fromLatin1(c.name));
+        ASSERT_TRUE(info) << c.alias << "." << c.name;
+        EXPECT_EQ(shownFieldText(c.value, *info, true), QString::fromLatin1(c.shown)) << c.alias << "." << c.name;
+    }
 }
 
 // The second half: accounts, products, their detail tables and the maps of

@@ -99,14 +99,14 @@ TEST_P(ReportRunHistoryTest, FactoryBalanceHistoryTotalsEachKindApart)
     ASSERT_TRUE(paginator.runToEnd()) << paginator.errorText().toStdString();
     EXPECT_TRUE(messages.texts().isEmpty()) << messages.texts().join(u'|').toStdString();
     EXPECT_EQ(printedLines(paginator.pages()),
-              (QStringList{QStringLiteral("P-1"), QStringLiteral("0.00"),
-                           QStringLiteral("12/31/2023|0.00|$180,000.00|$2,000.00|$175,000.00|$0.00|$0.00|$0.00|$0.00"),
-                           QStringLiteral("1/31/2024|0.00|$181,500.00|$1,500.00|$0.00|$0.00|$120.00|$0.00|$0.00"),
-                           QStringLiteral("Total|$175,000.00|$0.00|$120.00|$0.00|$0.00"), QStringLiteral("1.00"),
-                           QStringLiteral("12/31/2023|1.00|$7,266.00|$0.00|$7,266.00|$0.00|$0.00|$0.00|$0.00"),
-                           QStringLiteral("Total|$7,266.00|$0.00|$0.00|$0.00|$0.00"), QStringLiteral("5.00"),
-                           QStringLiteral("12/31/2023|5.00|$0.00|$2,000.00|$175,000.00|$0.00|$0.00|$0.00|$0.00"),
-                           QStringLiteral("1/31/2024|5.00|$0.00|$1,500.00|$0.00|$0.00|$120.00|$0.00|$0.00"),
+              (QStringList{QStringLiteral("P-1"), QStringLiteral("0"),
+                           QStringLiteral("12/31/2023|0|$180,000.00|$2,000.00|$175,000.00|$0.00|$0.00|$0.00|$0.00"),
+                           QStringLiteral("1/31/2024|0|$181,500.00|$1,500.00|$0.00|$0.00|$120.00|$0.00|$0.00"),
+                           QStringLiteral("Total|$175,000.00|$0.00|$120.00|$0.00|$0.00"), QStringLiteral("1"),
+                           QStringLiteral("12/31/2023|1|$7,266.00|$0.00|$7,266.00|$0.00|$0.00|$0.00|$0.00"),
+                           QStringLiteral("Total|$7,266.00|$0.00|$0.00|$0.00|$0.00"), QStringLiteral("5"),
+                           QStringLiteral("12/31/2023|5|$0.00|$2,000.00|$175,000.00|$0.00|$0.00|$0.00|$0.00"),
+                           QStringLiteral("1/31/2024|5|$0.00|$1,500.00|$0.00|$0.00|$120.00|$0.00|$0.00"),
                            QStringLiteral("Total|$175,000.00|$0.00|$120.00|$0.00|$0.00")}));
     run.End();
 }

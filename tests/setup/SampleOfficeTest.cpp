@@ -341,6 +341,36 @@ TEST_P(SampleOfficeTest, TheProjectFilterFindsEveryProjectUnderItsStatus)
     TAVRELL_EXPECT_EVENTUALLY_EQ(dialog.lstFound->count(), int(active));
 }
 
+// A project bills to its client's billing account, lists of projects are
+// there to load, and a closed project was closed on a day after its plan ran
+// to the end, with nothing of it left open.
+TEST_P(SampleOfficeTest, ProjectsBillListAndCloseAsAnOfficesDo)
+{
+    EXPECT_GT(count("SELECT COUNT(*) FROM files WHERE intype = 1 AND billacc > 0"), 0);
+    EXPECT_GT(count("SELECT COUNT(*) FROM files WHERE intype = 1 AND (billacc IS NULL OR billacc = 0)"), 0);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM files p WHERE p.intype = 1 AND p.billacc > 0 AND NOT EXISTS (SELECT 1 FROM "
+                    "files b WHERE b.id = p.billacc AND b.intype = 3 AND b.ownerid = p.ownerid)"),
+              0)
+        << "a project's billing account is its client's";
+    EXPECT_GE(count("SELECT COUNT(*) FROM lists WHERE ListType = 1"), 2);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM listmmbr m JOIN lists l ON l.id = m.ListID WHERE l.ListType = 1 AND NOT "
+                    "EXISTS (SELECT 1 FROM files f WHERE f.id = m.LstMemID AND f.intype = 1)"),
+              0)
+        << "a project list holds projects";
+
+    const QString closed = Vocabulary::projectStatuses().at(1);
+    EXPECT_GT(count("SELECT COUNT(*) FROM files WHERE intype = 1 AND status = ?", {closed}), 0);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM files WHERE intype = 1 AND status = ? AND (DateClose IS NULL OR DateClose < "
+                    "DateOpen)", {closed}),
+              0)
+        << "a closed project has its closed day, not before its opening";
+    EXPECT_EQ(count("SELECT COUNT(*) FROM files WHERE intype = 1 AND status <> ? AND DateClose IS NOT NULL", {closed}), 0);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM reminder r JOIN files f ON f.id = r.accid WHERE f.intype = 1 AND f.status = ? "
+                    "AND (r.status < 100 OR r.StartD > f.DateClose)", {closed}),
+              0)
+        << "nothing of a closed project's plan is open or after its closing";
+}
+
 TEST_P(SampleOfficeTest, ThePortfolioFeeWorksOutByTheArrangementsTiers)
 {
     const billing::BillSetupRow setup = billing::OpenBillSetup(db(), 0, billing::BillSetupOf::Default);

@@ -226,7 +226,7 @@ constexpr ValueEntry listKinds[] = {{0, "Contact"}, {1, "{P}"}, {3, "Billing"}, 
 
 constexpr FieldRow listFields[] = {
     {"ListName", "List Name", T::Text, IsDefault},
-    {"Total", "Number of Members", T::Number},
+    {.name = "Total", .caption = "Number of Members", .type = T::Number, .decimals = 0},
     {"ListType", "Type", T::IconCode, 0, nullptr, None, listKinds, nullptr, true},
     {"userid", "Employee Name", T::EmployeeName, Hidden},
     {"id", "Internal ID #", T::Number},
@@ -315,7 +315,8 @@ constexpr FieldRow accountRelationFields[] = {
 // dividends_paid, and the names are selected from those columns.
 constexpr FieldRow balanceFields[] = {
     {"end_date", "Date", T::Date, IsDefault},
-    {"bal_type", "Type", T::Number},
+    // 0 the whole account, 1 to 5 an asset class: a code, shown whole.
+    {.name = "bal_type", .caption = "Type", .type = T::Number, .decimals = 0},
     {"cash_balance", "Free Cash", T::Currency},
     {"market_val", "Market Val", T::Currency},
     {"Contributions", "Contributions", T::Currency},
@@ -352,7 +353,7 @@ constexpr FieldRow splitFields[] = {
     {"quantfactor", "Ratio", T::Number},
     {"basisfactor", "Factor", T::Number},
     {"rounding", "Rounded", T::ReportYesNo},
-    {"decimals", "Decimals", T::Number},
+    {.name = "decimals", .caption = "Decimals", .type = T::Number, .decimals = 0},
     {"id", "Internal ID #", T::Number},
 };
 
