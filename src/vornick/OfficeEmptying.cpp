@@ -63,6 +63,11 @@ EmptiedOffice OfficeEmptying::empty(DBase& db, const std::function<void(int done
         if (progress)
             progress(++done, int(present.size()));
     }
+    // The messages between employees stay, but none is about a contact any
+    // more: the contacts' numbers start again, and the next contact given a
+    // number would otherwise open with an emptied contact's messages.
+    if (db.schema().table(QStringLiteral("message")))
+        db.Execute(QStringLiteral("UPDATE message SET clientid = 0 WHERE clientid <> 0"));
     tx.commit();
     return emptied;
 }

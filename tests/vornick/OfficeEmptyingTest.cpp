@@ -139,4 +139,24 @@ TEST_P(OfficeEmptyingTest, ARemoteDatabaseIsRefusedSoTheMasterKeepsItsData)
     EXPECT_EQ(rows(QStringLiteral("clients")), 1);
 }
 
+TEST_P(OfficeEmptyingTest, MessagesStayButNoLongerNameAContactANewOneIsNumberedAs)
+{
+    const qint64 contact = addRow(QStringLiteral("clients"));
+    addRow(QStringLiteral("clients"));
+    const QString sql = QStringLiteral("INSERT INTO message (clientid, %1, whofrom, message, %2, viewed) "
+                                       "VALUES (?, ?, ?, ?, ?, ?)")
+                            .arg(SqlDialect::identifier(QStringLiteral("when")),
+                                 SqlDialect::identifier(QStringLiteral("to")));
+    const QDateTime sent(QDate(2026, 12, 1), QTime(10, 0));
+    db().Execute(sql, {contact, sent, QStringLiteral("Karen"), QStringLiteral("Please call back."), 1, false});
+    db().Execute(sql, {0, sent, QStringLiteral("Karen"), QStringLiteral("Staff meeting at noon."), 1, false});
+    OfficeEmptying::empty(db());
+    // The key generators start again, so the first new contact takes the
+    // number the emptied one had: the messages the employees still read must
+    // not be about that new contact.
+    ASSERT_EQ(addRow(QStringLiteral("clients")), contact);
+    EXPECT_EQ(rows(QStringLiteral("message")), 2);
+    EXPECT_EQ(db().scalar(QStringLiteral("SELECT count(*) FROM message WHERE clientid <> 0")).toInt(), 0);
+}
+
 TAVRELL_BOTH_ENGINES(OfficeEmptyingTest);
