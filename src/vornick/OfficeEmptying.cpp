@@ -4,6 +4,8 @@
 #include "setup/RemoteSync.h"
 #include "vornick/OfficeFile.h"
 
+#include <utility>
+
 namespace tavrell::vornick {
 
 const QStringList& OfficeEmptying::tables()
@@ -62,6 +64,18 @@ EmptiedOffice OfficeEmptying::empty(DBase& db, const std::function<void(int done
         ++emptied.tables;
         if (progress)
             progress(++done, int(present.size()));
+    }
+    // The employees' messages and the office library stay, but no longer
+    // about a contact or filed under a project or account: the numbers start
+    // again, and the next record given an emptied one's number would open with
+    // its messages or library documents.
+    static const std::pair<QString, QString> links[] = {
+        {QStringLiteral("message"), QStringLiteral("clientid")},
+        {QStringLiteral("reflib"), QStringLiteral("FileID")},
+    };
+    for (const auto& [table, column] : links) {
+        if (db.schema().table(table))
+            db.Execute(QStringLiteral("UPDATE %1 SET %2 = 0 WHERE %2 <> 0").arg(table, column));
     }
     tx.commit();
     return emptied;

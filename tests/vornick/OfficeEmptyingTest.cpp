@@ -139,4 +139,40 @@ TEST_P(OfficeEmptyingTest, ARemoteDatabaseIsRefusedSoTheMasterKeepsItsData)
     EXPECT_EQ(rows(QStringLiteral("clients")), 1);
 }
 
+TEST_P(OfficeEmptyingTest, MessagesAndLibraryStayButNoLongerNameARecordANewOneIsNumberedAs)
+{
+    const qint64 contact = addRow(QStringLiteral("clients"));
+    const qint64 project = addRow(QStringLiteral("files"));
+    addRow(QStringLiteral("clients"));
+    addRow(QStringLiteral("files"));
+    const QString message = QStringLiteral("INSERT INTO message (clientid, %1, whofrom, message, %2, viewed) "
+                                           "VALUES (?, ?, ?, ?, ?, ?)")
+                                .arg(SqlDialect::identifier(QStringLiteral("when")),
+                                     SqlDialect::identifier(QStringLiteral("to")));
+    const QDateTime sent(QDate(2026, 12, 1), QTime(10, 0));
+    db().Execute(message, {contact, sent, QStringLiteral("Karen"), QStringLiteral("Please call back."), 1, false});
+    db().Execute(message, {0, sent, QStringLiteral("Karen"), QStringLiteral("Staff meeting at noon."), 1, false});
+    const QString library = QStringLiteral("INSERT INTO reflib (userid, title, FileID, DocID, ParentID, IsBook) "
+                                           "VALUES (?, ?, ?, ?, ?, ?)");
+    db().Execute(library, {1, QStringLiteral("Fee Schedule"), project, 1, 0, false});
+    db().Execute(library, {1, QStringLiteral("Office Forms"), 0, 0, 0, true});
+    OfficeEmptying::empty(db());
+    // The key generators start again, so the first new contact and project
+    // take the numbers the emptied ones had: what stays must not be theirs.
+    ASSERT_EQ(addRow(QStringLiteral("clients")), contact);
+    ASSERT_EQ(addRow(QStringLiteral("files")), project);
+    const struct {
+        const char* table;
+        const char* link;
+    } cases[] = {{"message", "clientid"}, {"reflib", "FileID"}};
+    for (const auto& c : cases) {
+        const QString table = QString::fromLatin1(c.table);
+        EXPECT_EQ(rows(table), 2) << c.table;
+        EXPECT_EQ(db().scalar(QStringLiteral("SELECT count(*) FROM %1 WHERE %2 <> 0").arg(table, QLatin1String(c.link)))
+                      .toInt(),
+                  0)
+            << c.table;
+    }
+}
+
 TAVRELL_BOTH_ENGINES(OfficeEmptyingTest);
