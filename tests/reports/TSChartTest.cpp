@@ -732,6 +732,42 @@ TEST_F(TSChartTest, AGraphLabelledByAnIdNamesItsPointsAsTheReportShowsThem)
     EXPECT_EQ(recorder->drawn, QStringList({"168,2234"})) << recorder->drawn.join(u'|').toStdString();
 }
 
+// The report window's graph of a summary by an id names each group as the
+// report shows the id: a pie's legend over the accounts read "168.00".
+TEST_F(TSChartTest, AGraphOfGroupsByAnIdNamesThemAsTheReportShowsThem)
+{
+    TinyReport r({QStringLiteral("t.key"), QStringLiteral("t.amount")});
+    r.fields.fields.insert(QStringLiteral("t.key"), {.type = FieldType::Number, .decimals = 2, .isIdentifier = true});
+    r.group(1, QStringLiteral("t.key"));
+    r.summary(QStringLiteral("GroupFooter1"), QStringLiteral("sumGroup1"), QStringLiteral("SUM({t.amount},{t.key})"));
+    r.section(QStringLiteral("Detail"), 250);
+    r.field(QStringLiteral("Detail"), QStringLiteral("txtAmount"), QStringLiteral("t.amount"));
+    // The text of a decimal column, as a database can hand a number over.
+    r.row({QStringLiteral("168.00"), 10});
+    r.row({QStringLiteral("168.00"), 5});
+    r.row({QStringLiteral("2234.00"), 20});
+    ASSERT_TRUE(r.run()) << r.error.toStdString();
+    for (const ReportChartKind kind : {ReportChartKind::Pie, ReportChartKind::Columns}) {
+        GraphTab tab;
+        tab.chart.SummaryData = r.report.SummaryControls();
+        tab.chart.DataField = QStringLiteral("SUM({t.amount},{t.key})");
+        tab.chart.setChartType(kind);
+        tab.chart.setShowLegend(true);
+        ASSERT_TRUE(tab.chart.ShowChart(true)) << int(kind);
+        tab.control.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&tab.control));
+        QStringList named;
+        if (kind == ReportChartKind::Pie) {
+            for (const QLegendMarker* marker : tab.qchart()->legend()->markers())
+                named << marker->label();
+        } else {
+            named = tab.categories();
+        }
+        EXPECT_EQ(named, QStringList({"168", "2234"})) << int(kind);
+        saveShot(tab.control, kind == ReportChartKind::Pie ? "group-ids-pie.png" : "group-ids-columns.png");
+    }
+}
+
 TEST_F(TSChartTest, AGroupChartOverALabelFieldDrawsItsOwnGroup)
 {
     TinyReport r;
