@@ -439,6 +439,12 @@ TEST_F(TSChartTest, TheLongestBarEndsInsideThePlot)
         {"large amounts", K::Columns, {437376, 120000, 98000}},
         {"horizontal bars", K::HorizontalBar, {4, 1, 7}},
         {"below zero", K::Columns, {-7, 2, 4}},
+        {"one column", K::Columns, {7}},
+        {"one large column", K::Columns, {437376}},
+        {"one column below zero", K::Columns, {-7}},
+        {"one horizontal bar", K::HorizontalBar, {7}},
+        {"stacked", K::HiLow, {4, 1, 7}},
+        {"one stacked bar", K::HiLow, {7}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -452,7 +458,8 @@ TEST_F(TSChartTest, TheLongestBarEndsInsideThePlot)
         const QImage shown = tab.control.image();
         const auto* bars = qobject_cast<QAbstractBarSeries*>(tab.qchart()->series().front());
         ASSERT_TRUE(bars);
-        const QRgb ink = bars->barSets().front()->brush().color().rgb();
+        // The last set is the one painted (a range bar's first is its unpainted base).
+        const QRgb ink = bars->barSets().back()->brush().color().rgb();
         const QRect plot = tab.qchart()->plotArea().toRect();
         // How far the bars' colour reaches towards each edge of the plot.
         int top = plot.bottom(), bottom = plot.top(), right = plot.left();
