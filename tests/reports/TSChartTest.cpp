@@ -439,6 +439,12 @@ TEST_F(TSChartTest, TheLongestBarEndsInsideThePlot)
         {"large amounts", K::Columns, {437376, 120000, 98000}},
         {"horizontal bars", K::HorizontalBar, {4, 1, 7}},
         {"below zero", K::Columns, {-7, 2, 4}},
+        {"one column", K::Columns, {7}},
+        {"one large column", K::Columns, {437376}},
+        {"one column below zero", K::Columns, {-7}},
+        {"one horizontal bar", K::HorizontalBar, {7}},
+        {"stacked", K::HiLow, {4, 1, 7}},
+        {"one stacked bar", K::HiLow, {7}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -452,7 +458,8 @@ TEST_F(TSChartTest, TheLongestBarEndsInsideThePlot)
         const QImage shown = tab.control.image();
         const auto* bars = qobject_cast<QAbstractBarSeries*>(tab.qchart()->series().front());
         ASSERT_TRUE(bars);
-        const QRgb ink = bars->barSets().front()->brush().color().rgb();
+        // The last set is the one painted (a range bar's first is its unpainted base).
+        const QRgb ink = bars->barSets().back()->brush().color().rgb();
         const QRect plot = tab.qchart()->plotArea().toRect();
         // How far the bars' colour reaches towards each edge of the plot.
         int top = plot.bottom(), bottom = plot.top(), right = plot.left();
@@ -730,6 +737,42 @@ TEST_F(TSChartTest, AGraphLabelledByAnIdNamesItsPointsAsTheReportShowsThem)
     r.row({2234, 20});
     ASSERT_TRUE(r.run()) << r.error.toStdString();
     EXPECT_EQ(recorder->drawn, QStringList({"168,2234"})) << recorder->drawn.join(u'|').toStdString();
+}
+
+// The report window's graph of a summary by an id names each group as the
+// report shows the id: a pie's legend over the accounts read "168.00".
+TEST_F(TSChartTest, AGraphOfGroupsByAnIdNamesThemAsTheReportShowsThem)
+{
+    TinyReport r({QStringLiteral("t.key"), QStringLiteral("t.amount")});
+    r.fields.fields.insert(QStringLiteral("t.key"), {.type = FieldType::Number, .decimals = 2, .isIdentifier = true});
+    r.group(1, QStringLiteral("t.key"));
+    r.summary(QStringLiteral("GroupFooter1"), QStringLiteral("sumGroup1"), QStringLiteral("SUM({t.amount},{t.key})"));
+    r.section(QStringLiteral("Detail"), 250);
+    r.field(QStringLiteral("Detail"), QStringLiteral("txtAmount"), QStringLiteral("t.amount"));
+    // The text of a decimal column, as a database can hand a number over.
+    r.row({QStringLiteral("168.00"), 10});
+    r.row({QStringLiteral("168.00"), 5});
+    r.row({QStringLiteral("2234.00"), 20});
+    ASSERT_TRUE(r.run()) << r.error.toStdString();
+    for (const ReportChartKind kind : {ReportChartKind::Pie, ReportChartKind::Columns}) {
+        GraphTab tab;
+        tab.chart.SummaryData = r.report.SummaryControls();
+        tab.chart.DataField = QStringLiteral("SUM({t.amount},{t.key})");
+        tab.chart.setChartType(kind);
+        tab.chart.setShowLegend(true);
+        ASSERT_TRUE(tab.chart.ShowChart(true)) << int(kind);
+        tab.control.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&tab.control));
+        QStringList named;
+        if (kind == ReportChartKind::Pie) {
+            for (const QLegendMarker* marker : tab.qchart()->legend()->markers())
+                named << marker->label();
+        } else {
+            named = tab.categories();
+        }
+        EXPECT_EQ(named, QStringList({"168", "2234"})) << int(kind);
+        saveShot(tab.control, kind == ReportChartKind::Pie ? "group-ids-pie.png" : "group-ids-columns.png");
+    }
 }
 
 TEST_F(TSChartTest, AGroupChartOverALabelFieldDrawsItsOwnGroup)

@@ -765,17 +765,6 @@ void ActiveReport1::AccumulateSummaries()
             s->CalcValue += summedValue(*s);
 }
 
-QString ActiveReport1::groupLabel(const QString& column) const
-{
-    const QVariant v = cell(column);
-    QString field;
-    QString alias;
-    SplitTableField(column, field, alias);
-    const auto info = m_fields.field(alias, field);
-    if (info && isCodeType(info->type))
-        return m_fields.codeText(alias, field, v);
-    return VariantText(v);
-}
 
 void ActiveReport1::CloseGroupSummaries(int level)
 {
@@ -790,7 +779,7 @@ void ActiveReport1::CloseGroupSummaries(int level)
             continue;
         bool moved = false;
         stepBack(moved);
-        const QString label = ReportData->RecordCount() > 0 && onRow() ? groupLabel(g->FieldName) : QString();
+        const QString label = ReportData->RecordCount() > 0 && onRow() ? pointLabel(g->FieldName) : QString();
         stepForward(moved);
         s->StoreValue(s->CalcValue.toDouble(), label);
         s->CalcValue = {};

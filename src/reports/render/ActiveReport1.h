@@ -192,7 +192,6 @@ private:
     QVariant cell(const QString& column) const;
     bool onRow() const;
     ReportFieldInfo fieldInfo(const QString& reference) const;
-    QString groupLabel(const QString& column) const;
     void stepBack(bool& moved);
     void stepForward(bool moved);
 
