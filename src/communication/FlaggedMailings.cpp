@@ -64,6 +64,18 @@ QList<FlagRow> ReadFlags(DBase& db, const Visibility& visibility, int userId)
     return out;
 }
 
+bool AnyFlagContactExists(DBase& db, const QList<FlagRow>& flags)
+{
+    QList<qint32> contacts;
+    for (const FlagRow& flag : flags)
+        contacts << flag.contactId;
+    if (contacts.isEmpty())
+        return false;
+    reports::ChosenIds chosen(db, contacts);
+    const reports::SqlCondition ids = chosen.condition(QStringLiteral("clients"));
+    return db.scalar(QStringLiteral("SELECT COUNT(*) FROM clients WHERE ") + ids.sql, ids.params).toInt() > 0;
+}
+
 void DeleteFlag(DBase& db, qint32 id, int userId)
 {
     db.Execute(QStringLiteral("DELETE FROM flags WHERE id = ? AND UserID = ?"), {id, userId});

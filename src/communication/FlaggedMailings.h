@@ -36,6 +36,9 @@ QString BuildPrinted(const FlagRow& flag);
 /// deleted; flags of a contact the user may not see are left out. Throws DbError.
 QList<FlagRow> ReadFlags(DBase& db, const Visibility& visibility, int userId);
 
+/// Whether the contact of any of `flags` still exists, in one read. Throws DbError.
+bool AnyFlagContactExists(DBase& db, const QList<FlagRow>& flags);
+
 /// Deletes flag `id` of `userId`. Throws DbError.
 void DeleteFlag(DBase& db, qint32 id, int userId);
 

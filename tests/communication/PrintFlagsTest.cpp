@@ -191,15 +191,23 @@ TEST_P(PrintFlagsTest, FlagsOfAContactDeletedMeanwhileAreSaidAsDeletedAndLeaveTh
     const qint32 kept = flag(1, {}, "Stays");
     flag(2, {}, "Gone later");
     flag(3, {}, "Gone");
+    int templatesAsked = 0;
+    merges->chooseTemplate = [&templatesAsked](QWidget*, const QString& proposed) {
+        ++templatesAsked;
+        return proposed;
+    };
     frmPrintFlags& w = open();
     ASSERT_EQ(w.lstFlags->topLevelItemCount(), 3);
 
-    // Nobody of the selection is left: said as deleted, not as hidden.
+    // Nobody of the selection is left: said as deleted, not as hidden, and
+    // before the template is asked for, which could only lead to that.
     db().Execute("DELETE FROM clients WHERE id = ?", {3});
     select({2});
     QTest::mouseClick(w.cmdPrintLabels, Qt::LeftButton);
     EXPECT_TRUE(messages.texts().contains(DeletedRecordsText())) << messages.texts().join(" | ").toStdString();
     EXPECT_EQ(messages.texts().filter("you may see").size(), 0);
+    EXPECT_EQ(templatesAsked, 0) << "the template was asked for first";
+    EXPECT_TRUE(commands.isEmpty()) << commands.join(" | ").toStdString();
     EXPECT_EQ(historyRows(), 0);
     ASSERT_EQ(w.lstFlags->topLevelItemCount(), 2);
     EXPECT_EQ(w.lstFlags->topLevelItem(1)->text(3), "Gone later");
@@ -210,6 +218,7 @@ TEST_P(PrintFlagsTest, FlagsOfAContactDeletedMeanwhileAreSaidAsDeletedAndLeaveTh
     select({0, 1});
     QTest::mouseClick(w.cmdPrintEnvelope, Qt::LeftButton);
     EXPECT_EQ(messages.texts().filter("deleted meanwhile").size(), 0);
+    EXPECT_EQ(templatesAsked, 1);
     EXPECT_TRUE(stored(kept, "printedenv"));
     ASSERT_EQ(w.lstFlags->topLevelItemCount(), 1);
     EXPECT_EQ(w.lstFlags->topLevelItem(0)->text(3), "Stays");

@@ -295,26 +295,34 @@ TEST_P(LUTextTest, AProjectNumberResolvesOnlyToTheProject)
     EXPECT_EQ(messages.texts(), QStringList{"Unknown account name/number."});
 }
 
-// An account or project number nothing answers to is refused in a box; the
+// An account or project number nothing answers to is refused in a box, a
+// contact or product name is offered for adding and left out on No; the
 // focus then went on to the next field with nothing marked where the user
 // was. It comes back to the field, emptied as the refusal says, and a second
 // Tab leaves it without another word.
-TEST_P(LUTextTest, ARefusedNumberBringsTheFocusBackToTheField)
+TEST_P(LUTextTest, ARefusedNumberOrNameBringsTheFocusBackToTheField)
 {
     struct Case {
         const char* name;
         LookupKind kind;
         QString message;
     };
+    // A contact or product nothing answers to, not added (No), is emptied and
+    // refused alike.
     const Case cases[] = {
         {"project", LookupKind::Project, "Unknown Project name/number."},
         {"account", LookupKind::Account, "Unknown account name/number."},
         {"billing account", LookupKind::BillingAccount, "Unknown account name/number."},
+        {"contact, not added", LookupKind::Contact,
+         "Contact name not found.  Would you like to add this contact to your database?"},
+        {"product, not added", LookupKind::Product,
+         "Product not found.  Would you like to add this product to your database?"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         field->setLookuptype(c.kind);
         ScriptedMessages messages;
+        messages.answer(vbNo);
         QSignalSpy changed(field, &controls::LUText::Changed);
         field->txtField()->setFocus();
         QTest::keyClicks(field->txtField(), "NO-SUCH-9");

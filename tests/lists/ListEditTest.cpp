@@ -21,6 +21,9 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QPointer>
 #include <QListWidget>
 #include <QMenu>
 #include <QPushButton>
@@ -75,7 +78,7 @@ protected:
         ListEditServices services{db(), *m_store, t.dd, maps, std::move(rights)};
         services.currentUser = Pat;
         services.udfMaster = master;
-        m_form = std::make_unique<frmListEdit>(std::move(services), isNew, m_owner.get());
+        m_form = std::make_unique<frmListEdit>(std::move(services), isNew, m_openedFrom ? m_openedFrom.data() : m_owner.get());
         m_tester = std::make_unique<QAbstractItemModelTester>(m_form->flxResultsList->model(),
                                                               QAbstractItemModelTester::FailureReportingMode::Fatal);
         EXPECT_EQ(m_form->Init(isNew, Pat, listId), expectReady);
@@ -160,6 +163,8 @@ protected:
     /// The window the wizard is opened over, as the program opens it over its
     /// main window; none unless a test sets it.
     std::unique_ptr<QWidget> m_owner;
+    /// The widget the wizard is opened from, within m_owner; m_owner unless set.
+    QPointer<QWidget> m_openedFrom;
     std::unique_ptr<frmListEdit> m_form;
     std::unique_ptr<QAbstractItemModelTester> m_tester;
 };
@@ -1069,6 +1074,48 @@ TEST_P(ListEditTest, TheWizardGrowingByPagesStaysCentredAndOnTheScreen)
         EXPECT_TRUE(area.contains(results)) << rectText(results) << " past the screen " << rectText(area);
         EXPECT_LE((results.center() - area.center()).manhattanLength(), 2) << rectText(results);
     }
+    EXPECT_TRUE(messages.texts().isEmpty()) << messages.texts().join(" | ").toStdString();
+}
+
+// In multiple-window mode the wizard is opened from a window within the main
+// window's workspace, away from the main window's centre: it opens centred on
+// that window and stands so again on growing to the conditions page.
+TEST_P(ListEditTest, TheWizardOpenedFromAWindowOfTheWorkspaceStandsOverThatWindow)
+{
+    test::ScriptedMessages messages;
+    const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+    m_owner = std::make_unique<QWidget>();
+    m_owner->setGeometry(area.adjusted(10, 10, -10, -10));
+    auto* workspace = new QMdiArea(m_owner.get());
+    workspace->setGeometry(m_owner->rect());
+    auto* view = new QWidget;
+    QMdiSubWindow* marketing = workspace->addSubWindow(view);
+    marketing->setGeometry(0, 0, 420, 320);
+    m_owner->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(m_owner.get()));
+    marketing->show();
+    m_openedFrom = view;
+    const QPoint marketingCentre = marketing->mapToGlobal(marketing->rect().center());
+    ASSERT_GT((marketingCentre - m_owner->frameGeometry().center()).manhattanLength(), 200) << "the fixture is off-centre";
+
+    // Centred on the marketing window, kept wholly on the screen where it is
+    // larger than the room above or left of that window.
+    const auto expectOverMarketing = [&](const char* page) {
+        const QRect shown = m_form->frameGeometry();
+        EXPECT_TRUE(area.contains(shown)) << page;
+        QRect expected(QPoint(0, 0), shown.size());
+        expected.moveCenter(marketingCentre);
+        expected.moveLeft(std::max(expected.left(), area.left()));
+        expected.moveTop(std::max(expected.top(), area.top()));
+        EXPECT_LE((shown.topLeft() - expected.topLeft()).manhattanLength(), 2)
+            << page << " stands at " << shown.x() << "," << shown.y() << ", not " << expected.x() << ","
+            << expected.y();
+    };
+    open(true);
+    expectOverMarketing("the name page");
+    namePage("Over the marketing window");
+    ASSERT_EQ(m_form->page(), frmListEdit::ConditionsPage);
+    expectOverMarketing("the conditions page");
     EXPECT_TRUE(messages.texts().isEmpty()) << messages.texts().join(" | ").toStdString();
 }
 

@@ -1,4 +1,5 @@
 #include "communication/ui/frmPrintFlags.h"
+#include "communication/DocumentMerge.h"
 
 #include "foundation/AppMsgBox.h"
 #include "foundation/DbError.h"
@@ -273,6 +274,20 @@ void frmPrintFlags::printMerged(FlagPrint what)
     if (!claimed)
         return;
     const QList<FlagRow>& flags = *claimed;
+    // Contacts deleted meanwhile, elsewhere, are said so before the template
+    // is asked for, which could only lead to that message.
+    try {
+        if (!AnyFlagContactExists(m_env.db, flags)) {
+            giveBack(flags, what);
+            FillMeUp();
+            AppMsgBox(DeletedRecordsText(), vbExclamation, QStringLiteral("Word Processing Error"));
+            return;
+        }
+    } catch (const DbError& e) {
+        giveBack(flags, what);
+        AppMsgBox(e.text(), vbExclamation);
+        return;
+    }
     QList<qint32> ids;
     QStringList texts;
     for (const FlagRow& flag : flags) {

@@ -311,7 +311,10 @@ int LUText::LookForName()
                 return created;
             }
         }
+        // Answered No, or the entry cancelled: the field is emptied, and the
+        // user is brought back to see it so before the form goes on with none.
         m_text->clear();
+        m_refused = true;
         return 0;
     }
     case LookupKind::Project:

@@ -110,7 +110,8 @@ private:
     int m_schedule = 0;
     bool m_hasFocus = false;
     bool m_typed = false;
-    /// The last resolution refused the typed text ("Unknown ... name/number.").
+    /// The last resolution refused the typed text ("Unknown ... name/number.",
+    /// or No to adding a contact or product nothing answers to).
     bool m_refused = false;
 };
 

@@ -192,7 +192,12 @@ void CentreOnParent(QWidget* window, const QWidget* parent)
         return;
     const QRect area = screen->availableGeometry();
     QRect frame(QPoint(0, 0), intendedSize(window));
-    frame.moveCenter(parent && parent->isVisible() ? parent->frameGeometry().center() : area.center());
+    QPoint centre = area.center();
+    if (parent && parent->isVisible()) {
+        // A window within the workspace has its frame in the workspace's terms.
+        centre = parent->isWindow() ? parent->frameGeometry().center() : parent->mapToGlobal(parent->rect().center());
+    }
+    frame.moveCenter(centre);
     placeWithin(window, frame, area);
 }
 

@@ -52,8 +52,9 @@ bool helpOpenerInstalled();
 /// Opens the help at `contextId`; false when no help is installed.
 bool OpenHelp(int contextId);
 
-/// Places a top-level window centred over `parent`, or over the screen when
-/// the parent is missing or not shown yet, and wholly on that screen.
+/// Places a top-level window centred over `parent` (a window, or a window
+/// within the workspace), or over the screen when the parent is missing or
+/// not shown yet, and wholly on that screen.
 void CentreOnParent(QWidget* window, const QWidget* parent);
 /// Moves a top-level window as little as needed to be wholly on its screen.
 void KeepOnScreen(QWidget* window);

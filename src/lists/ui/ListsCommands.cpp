@@ -313,7 +313,7 @@ void Lists::editList(bool isNew)
                               [this](Right right) { return hasRight(right); }};
     services.currentUser = m_services.db.currentUserId();
     services.udfMaster = &m_services.udfMaster;
-    frmListEdit wizard(std::move(services), isNew, window());
+    frmListEdit wizard(std::move(services), isNew, this);
     if (!wizard.Init(isNew, owner, isNew ? 0 : entry->id))
         return;
     HourglassOff();

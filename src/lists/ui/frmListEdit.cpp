@@ -23,7 +23,9 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMdiSubWindow>
 #include <QMenu>
+#include <QShowEvent>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTabWidget>
@@ -48,10 +50,21 @@ bool isCodedType(int type)
 const char* const menuAliases[] = {"clients",  "clntudf", "clntudf2", "projects", "projudf", "billing", "history",
                                    "reminder", "library", "accounts", "acctudf",  "products", "produdf"};
 
+/// The window `widget` stands in: its window within the workspace in
+/// multiple-window mode, else its top-level window.
+QWidget* ownerWindowOf(QWidget* widget)
+{
+    for (QWidget* w = widget; w; w = w->parentWidget()) {
+        if (auto* sub = qobject_cast<QMdiSubWindow*>(w))
+            return sub;
+    }
+    return widget ? widget->window() : nullptr;
+}
+
 } // namespace
 
 frmListEdit::frmListEdit(ListEditServices services, bool bNew, QWidget* parent)
-    : QDialog(parent), m_services(std::move(services))
+    : QDialog(parent ? parent->window() : nullptr), m_services(std::move(services)), m_owner(ownerWindowOf(parent))
 {
     setObjectName(QStringLiteral("frmListEdit"));
     setWindowTitle(QStringLiteral("Edit List"));
@@ -266,6 +279,17 @@ void frmListEdit::closeEvent(QCloseEvent* event)
     QDialog::closeEvent(event);
 }
 
+void frmListEdit::showEvent(QShowEvent* event)
+{
+    QDialog::showEvent(event);
+    // Qt centres a dialog on its top-level parent, the main window; opened
+    // from a window within the workspace it stands over that window.
+    if (!m_placed && !event->spontaneous()) {
+        m_placed = true;
+        CentreOnParent(this, m_owner);
+    }
+}
+
 // ---- preparing ------------------------------------------------------------------------------------
 
 bool frmListEdit::Init(bool blnNew, qint32 lngUser, qint32 listId)
@@ -432,7 +456,7 @@ void frmListEdit::nextClicked()
         resize(std::max(8400 / Twips, 760), std::max(height(), 420));
         // Grown from the name page's size, it is centred again as at its
         // opening: grown to the right and down it stood partly off screen.
-        CentreOnParent(this, parentWidget());
+        CentreOnParent(this, m_owner);
         m_wizard->chooseKind(m_kinds.at(row));
         ShowFieldGroups(m_wizard->tableFlags());
         BuildFieldTree();

@@ -5,6 +5,7 @@
 #include "lists/ListWizard.h"
 
 #include <QDialog>
+#include <QPointer>
 #include <QString>
 #include <array>
 #include <memory>
@@ -62,6 +63,8 @@ class frmListEdit : public QDialog {
 public:
     enum Page { NamePage = 0, ConditionsPage = 1, ResultsPage = 2 };
 
+    /// `parent` is the widget the wizard is opened from; the wizard stands
+    /// over its window, a window within the workspace included.
     frmListEdit(ListEditServices services, bool bNew, QWidget* parent = nullptr);
     ~frmListEdit() override;
 
@@ -149,6 +152,7 @@ public:
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
+    void showEvent(QShowEvent* event) override;
 
 private:
     enum class ValueControl { Text, DropDown, Lookup };
@@ -177,6 +181,9 @@ private:
     void noteDroppedSortLevels();
 
     ListEditServices m_services;
+    /// The window the wizard was opened from, which it opens centred on.
+    QPointer<QWidget> m_owner;
+    bool m_placed = false;
     std::unique_ptr<ListWizard> m_wizard;
     QList<ListKindChoice> m_kinds;
     QList<QMenu*> m_groups;
