@@ -775,6 +775,10 @@ std::optional<BillCheckFailure> CheckBill(const BillEntry& e)
         return BillCheckFailure{BillField::Date, QStringLiteral("You must enter a date.")};
     if (invoice && !e.dueDate.isValid())
         return BillCheckFailure{BillField::DueDate, QStringLiteral("You must enter a due date.")};
+    // The interest on late bills counts from the due date on: one before the
+    // bill would make it overdue on the day it is sent.
+    if (invoice && e.dueDate.date() < e.date.date())
+        return BillCheckFailure{BillField::DueDate, QStringLiteral("The due date cannot be before the bill date.")};
     if (invoice && allocationExceeds100(e.percents))
         return BillCheckFailure{BillField::Allocation,
                                 QStringLiteral("Income allocation percentage total cannot exceed 100%."), false};

@@ -77,6 +77,13 @@ EmptiedOffice OfficeEmptying::empty(DBase& db, const std::function<void(int done
         if (db.schema().table(table))
             db.Execute(QStringLiteral("UPDATE %1 SET %2 = 0 WHERE %2 <> 0").arg(table, column));
     }
+    // The office's billing codes stay, but those of one billing account go
+    // with the accounts: the first new account would take an emptied one's
+    // number and its rates, and made any account's code instead it would
+    // price every account at one client's rates.  Deleting one account
+    // leaves them naming a number never given again; here numbers are.
+    if (db.schema().table(QStringLiteral("billcode")))
+        db.Execute(QStringLiteral("DELETE FROM billcode WHERE AccId <> 0"));
     tx.commit();
     return emptied;
 }

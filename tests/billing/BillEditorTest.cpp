@@ -606,6 +606,31 @@ TEST_P(BillEditorSaveTest, ADateThatDoesNotReadIsRefusedAsTyped)
     }
 }
 
+TEST_P(BillEditorSaveTest, ADueDateBeforeTheBillDateIsRefusedWithTheEditsKept)
+{
+    propose(QStringLiteral("ABC-0099"));
+    frmInvoice& d = openNew();
+    ASSERT_TRUE(loaded);
+    type(d.txtDate->field(), QStringLiteral("12/21/2026"));
+    QTest::keyClick(d.txtDate->field(), Qt::Key_Tab);
+    type(d.txtDuedate->field(), QStringLiteral("12/20/2026"));
+    QTest::keyClick(d.txtDuedate->field(), Qt::Key_Tab);
+    clickSave();
+    EXPECT_EQ(messages->texts(), QStringList{QStringLiteral("The due date cannot be before the bill date.")});
+    EXPECT_TRUE(d.isVisible());
+    EXPECT_EQ(d.txtDate->displayText(), QStringLiteral("12/21/2026"));
+    EXPECT_EQ(d.txtDuedate->displayText(), QStringLiteral("12/20/2026"));
+    EXPECT_EQ(d.txtINumber->text(), QStringLiteral("ABC-0099"));
+    EXPECT_EQ(count("invoice"), 0);
+    // Due on the day it is dated is a bill paid on receipt.
+    messages->clear();
+    type(d.txtDuedate->field(), QStringLiteral("12/21/2026"));
+    QTest::keyClick(d.txtDuedate->field(), Qt::Key_Tab);
+    clickSave();
+    EXPECT_TRUE(messages->texts().isEmpty()) << messages->texts().join(u'|').toStdString();
+    EXPECT_EQ(count("invoice", "INumber = ?", {QStringLiteral("ABC-0099")}), 1);
+}
+
 // Bob is chosen in a box filled at logon and deleted in the administration
 // program before the save: a billing code, an employee budget and a bill
 // prepared by him would name no one. Each save is refused by his name, the

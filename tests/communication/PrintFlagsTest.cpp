@@ -82,11 +82,14 @@ protected:
     }
     frmPrintFlags& open()
     {
-        FlagsEnvironment fe{db(), *stamps, env->visibility, {{"Pat", Pat}, {"Sam", Sam}}, Pat, {}, {}, {}};
+        FlagsEnvironment fe{db(), *stamps, env->visibility, {{"Pat", Pat}, {"Sam", Sam}}, Pat, {}, {}, {}, {}};
         fe.runMerge = [this](const QString& command, qint32 id, const QString& path) {
             commands << command + u' ' + QString::number(id);
-            return failing ? QString() : merges->RunWPCommand(command, id, 0, path, QString(), nullptr);
+            // The user cancels this merge's "Merging..." progress: it writes nothing.
+            cancelled = commands.size() - 1 == cancelAt;
+            return failing || cancelled ? QString() : merges->RunWPCommand(command, id, 0, path, QString(), nullptr);
         };
+        fe.mergeCancelled = [this] { return cancelled; };
         fe.setMergeIds = [this](const QList<qint32>& ids, const QStringList& texts, qint32 count) {
             merges->state().SetMergeIds(ids, texts, count);
         };
@@ -102,6 +105,17 @@ protected:
             dialog->lstFlags->topLevelItem(line)->setSelected(true);
     }
     QString printedOf(int line) const { return dialog->lstFlags->topLevelItem(line)->text(1); }
+    /// Nothing was left claimed by the run before: the letters of lines 1
+    /// and 2 (contacts 2 and 3) are merged and marked when printed again.
+    void expectLinesTwoAndThreeGoOutWhenPrintedAgain(frmPrintFlags& w, qint32 second, qint32 third)
+    {
+        commands.clear();
+        select({1, 2});
+        QTest::mouseClick(w.cmdPrintDoc, Qt::LeftButton);
+        EXPECT_EQ(commands, (QStringList{"WordContactMerge 2", "WordContactMerge 3"}));
+        EXPECT_TRUE(stored(second, "printeddoc"));
+        EXPECT_TRUE(stored(third, "printeddoc"));
+    }
     bool stored(qint32 id, const char* column)
     {
         return db().scalar(QStringLiteral("SELECT %1 FROM flags WHERE id = ?").arg(column), {id}).toBool();
@@ -123,6 +137,8 @@ protected:
     QStringList commands;
     QStringList printed;
     bool failing = false;
+    int cancelAt = -1;
+    bool cancelled = false;
 };
 
 TEST_P(PrintFlagsTest, ListsTheEmployeesFlagsAndDropsThoseOfDeletedContacts)
@@ -264,12 +280,34 @@ TEST_P(PrintFlagsTest, ARefusedMarkGivesBackItsFlagAndTheFlagsNotYetMerged)
     if (db().engine() == Engine::SQLite) {
         db().Execute("DROP TRIGGER refuse_history_INSERT");
     }
-    commands.clear();
-    select({1, 2});
+    expectLinesTwoAndThreeGoOutWhenPrintedAgain(w, second, third);
+}
+
+TEST_P(PrintFlagsTest, CancellingOneLetterStopsTheRunAndTheLettersNotMergedKeepTheirFlags)
+{
+    const qint32 first = flag(1, letter, "First"), second = flag(2, letter, "Second"), third = flag(3, letter, "Third");
+    cancelAt = 1;
+    frmPrintFlags& w = open();
+    select({0, 1, 2});
     QTest::mouseClick(w.cmdPrintDoc, Qt::LeftButton);
-    EXPECT_EQ(commands, (QStringList{"WordContactMerge 2", "WordContactMerge 3"}));
-    EXPECT_TRUE(stored(second, "printeddoc"));
-    EXPECT_TRUE(stored(third, "printeddoc"));
+    // The first letter was printed, the second cancelled, the third never merged.
+    EXPECT_EQ(commands, (QStringList{"WordContactMerge 1", "WordContactMerge 2"}));
+    EXPECT_EQ(messages.texts().filter("cancelled").join(" | "),
+              "The merge was cancelled: 1 of the 3 letters were printed.  The others keep their flags.")
+        << messages.texts().join(" | ").toStdString();
+    EXPECT_TRUE(stored(first, "printeddoc"));
+    EXPECT_FALSE(stored(second, "printeddoc"));
+    EXPECT_FALSE(stored(third, "printeddoc"));
+    EXPECT_EQ(historyTexts(2), QStringList());
+    EXPECT_EQ(historyTexts(3), QStringList());
+    w.FillMeUp();
+    EXPECT_EQ(printedOf(0), "Doc");
+    EXPECT_EQ(printedOf(1), "");
+    EXPECT_EQ(printedOf(2), "");
+
+    // Nothing is left claimed: the rest go out when printed again.
+    cancelAt = -1;
+    expectLinesTwoAndThreeGoOutWhenPrintedAgain(w, second, third);
 }
 
 TEST_P(PrintFlagsTest, FlagsAnotherWorkstationPrintedMeanwhileAreNotSentAgain)

@@ -6,6 +6,7 @@
 #include "vornick/OfficeFile.h"
 
 #include <QDateTime>
+#include <QSqlQuery>
 #include <gtest/gtest.h>
 
 using namespace tavrell;
@@ -173,6 +174,27 @@ TEST_P(OfficeEmptyingTest, MessagesAndLibraryStayButNoLongerNameARecordANewOneIs
                   0)
             << c.table;
     }
+}
+
+TEST_P(OfficeEmptyingTest, AnEmptiedAccountsBillingCodesGoSoANewAccountNumberedAsItStartsWithNone)
+{
+    const qint64 account = addRow(QStringLiteral("files"));
+    const QString code = QStringLiteral("INSERT INTO billcode (Code, Type, Rate, Descrpn, UserID, AccId) "
+                                        "VALUES (?, ?, ?, ?, ?, ?)");
+    db().Execute(code, {QStringLiteral("CONSULT"), 0, 150.0, QStringLiteral("Consulting"), 0, 0});
+    db().Execute(code, {QStringLiteral("PLAN"), 0, 90.0, QStringLiteral("Planning, Smyth rate"), 0, account});
+    db().Execute(code, {QStringLiteral("PLAN"), 0, 120.0, QStringLiteral("Planning, Karen"), 1, account});
+    db().Execute(code, {QStringLiteral("REVIEW"), 0, 100.0, QStringLiteral("Review, Karen"), 1, 0});
+    OfficeEmptying::empty(db());
+    ASSERT_EQ(addRow(QStringLiteral("files")), account);
+    EXPECT_EQ(db().scalar(QStringLiteral("SELECT count(*) FROM billcode WHERE AccId = ?"), {account}).toInt(), 0);
+    // The office's own codes and the employees' codes stay as they were.
+    QStringList kept;
+    db().readRows(QStringLiteral("SELECT Code, AccId FROM billcode ORDER BY Code"), {}, [&](QSqlQuery& r) {
+        while (r.next())
+            kept << r.value(0).toString() + u'/' + r.value(1).toString();
+    });
+    EXPECT_EQ(kept, QStringList({QStringLiteral("CONSULT/0"), QStringLiteral("REVIEW/0")}));
 }
 
 TAVRELL_BOTH_ENGINES(OfficeEmptyingTest);

@@ -77,7 +77,7 @@ void showPrintFlags(DBase& db, QWidget* owner)
     QList<std::pair<QString, int>> employees;
     for (const VisibleUser& u : session.VisibleUsers)
         employees << std::pair{u.Name, u.ID};
-    FlagsEnvironment env{db, sessionChangeStamps(), Visibility::of(session), employees, session.userId(), {}, {}, {}};
+    FlagsEnvironment env{db, sessionChangeStamps(), Visibility::of(session), employees, session.userId(), {}, {}, {}, {}};
     env.runMerge = [merges, owner](const QString& command, qint32 id, const QString& path) {
         return merges->RunWPCommand(command, id, 0, path, QString(), owner);
     };
@@ -85,6 +85,7 @@ void showPrintFlags(DBase& db, QWidget* owner)
         merges->state().SetMergeIds(ids, texts, count);
     };
     env.printInstructions = &printToDefaultPrinter;
+    env.mergeCancelled = [merges] { return merges->lastMergeCancelled(); };
     frmPrintFlags dialog(std::move(env), owner);
     dialog.exec();
 }

@@ -116,6 +116,7 @@ void DocumentMerges::NewWordDocument()
 QString DocumentMerges::RunWPCommand(const QString& command, qint32 id, int kind, const QString& path,
                                      const QString& status, QWidget* owner)
 {
+    m_cancelled = false;
     const std::optional<WordProcessorCommand> wp = findWordProcessorCommand(command);
     if (!wp)
         return {};
@@ -174,8 +175,10 @@ QString DocumentMerges::RunWPCommand(const QString& command, qint32 id, int kind
                 return !progress.wasCanceled();
             });
         progress.close();
-        if (outcome.stopped)
+        if (outcome.stopped) {
+            m_cancelled = progress.wasCanceled();
             return {};
+        }
         if (!outcome.historyIds.isEmpty() && correspondenceChanged)
             correspondenceChanged();
         if (!outcome.unknownFields.isEmpty())

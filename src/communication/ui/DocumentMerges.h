@@ -37,6 +37,9 @@ public:
     /// made (cancelled or failed).
     QString RunWPCommand(const QString& command, qint32 id, int kind, const QString& path, const QString& status,
                          QWidget* owner);
+    /// Whether the user cancelled the last RunWPCommand's "Merging..."
+    /// progress, so that a caller running a merge per record stops its run.
+    bool lastMergeCancelled() const { return m_cancelled; }
 
     /// "NewWordDocument": a new letter from the shipped template, written
     /// into the user's documents folder (the session folder when there is
@@ -74,6 +77,7 @@ private:
     MergeCommands m_commands;
     MergeServer* m_server = nullptr;
     QPointer<frmMergeFields> m_fields;
+    bool m_cancelled = false;
 };
 
 } // namespace tavrell::communication

@@ -204,6 +204,17 @@ void frmPrintFlags::printDocuments()
             giveBack(claimed.mid(i + 1), FlagPrint::Document);
             return;
         }
+        // Cancel stops the run, not only this letter: its merge wrote
+        // nothing and settle gave its flag back; the rest are not merged.
+        if (rows.isEmpty() && m_env.mergeCancelled && m_env.mergeCancelled()) {
+            giveBack(claimed.mid(i + 1), FlagPrint::Document);
+            AppMsgBox(QStringLiteral("The merge was cancelled: %1 of the %2 letters were printed.  The others keep "
+                                     "their flags.")
+                          .arg(i)
+                          .arg(claimed.size()),
+                      vbInformation);
+            return;
+        }
     }
 }
 

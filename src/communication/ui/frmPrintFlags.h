@@ -30,6 +30,8 @@ struct FlagsEnvironment {
     std::function<void(const QList<qint32>& ids, const QStringList& texts, qint32 count)> setMergeIds;
     /// Prints the instructions to the default printer without a window.
     std::function<void(const QString& text)> printInstructions;
+    /// Whether the user cancelled the last runMerge's progress.
+    std::function<bool()> mergeCancelled;
 };
 
 /// "Print Flagged Mailings": the flags addressed to an employee; prints
