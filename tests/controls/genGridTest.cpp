@@ -385,6 +385,39 @@ TEST_P(genGridTest, HomeAndEndSelectTheFirstAndLastRows)
     EXPECT_EQ(grid->selectedKey(), QString::number(ids[0]));
 }
 
+// A grid without entries (a contact without history or commitments) shows
+// no row chosen: its first filler row was drawn chosen, as if it were an
+// entry, on the first load and after a contact with entries.
+TEST_P(genGridTest, AGridWithoutEntriesShowsNoRowChosen)
+{
+    configureHistory(25);
+    addHistoryRows(3);
+    QTableView* view = grid->view();
+    for (const int owner : {7, 42, 8}) {
+        SCOPED_TRACE(owner);
+        QSignalSpy valid(grid.get(), &controls::genGrid::Valid);
+        grid->SetOwnerid(owner);
+        QCoreApplication::processEvents();
+        if (owner == 42) {
+            EXPECT_EQ(grid->selectedRow(), 0) << "the first entry is chosen";
+            continue;
+        }
+        ASSERT_EQ(grid->model()->dataRowCount(), 0);
+        ASSERT_GT(grid->model()->fillerRowCount(), 0);
+        EXPECT_TRUE(view->selectionModel()->selectedRows().isEmpty());
+        EXPECT_EQ(grid->selectedRow(), -1);
+        const QRect first = view->visualRect(grid->model()->index(0, 2));
+        const QColor shown = view->viewport()->grab().toImage().pixelColor(first.center());
+        ASSERT_TRUE(shown.isValid());
+        for (const auto group : {QPalette::Active, QPalette::Inactive})
+            EXPECT_NE(shown.rgb(), view->palette().color(group, QPalette::Highlight).rgb()) << "the first filler row is drawn chosen";
+        ASSERT_FALSE(valid.isEmpty());
+        EXPECT_FALSE(valid.last().at(1).toBool()) << "Edit and Delete are offered";
+        EXPECT_FALSE(item("mnEdit")->isEnabled());
+        EXPECT_FALSE(item("mnDelete")->isEnabled());
+    }
+}
+
 TEST_P(genGridTest, NoOwnerLeavesAnEmptyGridWithCaptions)
 {
     configureHistory(0);

@@ -304,8 +304,11 @@ void genGrid::selectRow(int row, bool toTop)
 
 void genGrid::selectRowByID(const QString& key)
 {
+    // Without the row, the first entry is chosen; a grid without entries
+    // chooses none, as a filler row shown chosen reads as an entry there and
+    // offers nothing to act on.
     const int row = m_model->rowOfKey(key);
-    selectRow(row >= 0 ? row : (m_model->rowCount() > 0 ? 0 : -1));
+    selectRow(row >= 0 ? row : (m_model->dataRowCount() > 0 ? 0 : -1));
 }
 
 void genGrid::addFillerRows()
