@@ -418,6 +418,37 @@ TEST_P(genGridTest, AGridWithoutEntriesShowsNoRowChosen)
     }
 }
 
+// Ctrl+End in a long history loaded in batches goes to the last entry of
+// all, not the last one loaded before the key (whose scrolling brought a
+// batch or two in under it), and Ctrl+Home back to the first; in a short
+// list it stops on the last entry, above the filler rows.
+TEST_P(genGridTest, CtrlEndGoesToTheLastEntryAndCtrlHomeToTheFirst)
+{
+    configureHistory(25);
+    for (const int count : {200, 3}) {
+        SCOPED_TRACE(count);
+        db().Execute("DELETE FROM history");
+        const QList<int> ids = addHistoryRows(count);
+        grid->SetOwnerid(42);
+        QCoreApplication::processEvents();
+        QTableView* view = grid->view();
+        QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->visualRect(grid->model()->index(0, 5)).center());
+        QTest::keyClick(view, Qt::Key_End, Qt::ControlModifier);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(grid->model()->loadedCount(), count);
+        EXPECT_EQ(grid->selectedKey(), QString::number(ids.last()));
+        const int row = grid->selectedRow();
+        EXPECT_EQ(cell(row, 5), QStringLiteral("Note %1").arg(count - 1));
+        EXPECT_TRUE(view->viewport()->rect().intersects(view->visualRect(grid->model()->index(row, 5))))
+            << "the last entry is in sight";
+        QTest::keyClick(view, Qt::Key_Home, Qt::ControlModifier);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(grid->selectedKey(), QString::number(ids.first()));
+        EXPECT_TRUE(view->viewport()->rect().intersects(view->visualRect(grid->model()->index(0, 5))))
+            << "the first entry is in sight";
+    }
+}
+
 TEST_P(genGridTest, NoOwnerLeavesAnEmptyGridWithCaptions)
 {
     configureHistory(0);

@@ -485,7 +485,7 @@ void genGrid::scrolled()
     loadNextBatch();
 }
 
-void genGrid::loadNextBatch()
+void genGrid::loadNextBatch(bool all)
 {
     const int loaded = m_model->loadedCount();
     Hourglass wait;
@@ -495,7 +495,7 @@ void genGrid::loadNextBatch()
     m_view->setUpdatesEnabled(false);
     m_refillGuard = true;
     try {
-        FillGrid(false, loaded, false);
+        FillGrid(false, loaded, all);
     } catch (const DbError& e) {
         loadFailed(e);
     }
@@ -810,8 +810,16 @@ bool genGrid::eventFilter(QObject* watched, QEvent* event)
                 selectRow(0, true);
             return true;
         case Qt::Key_End:
-            if (release && m_model->rowCount() > 0)
-                selectRow(m_model->rowCount() - 1, true);
+            if (release && m_model->rowCount() > 0) {
+                // The last row of a batched list is the last of all its rows,
+                // read in one go; choosing the last row loaded scrolled the
+                // next batch in under it and the key stopped half way.
+                if (UseBatching() && m_model->loadedCount() < m_model->nNumFound())
+                    loadNextBatch(true);
+                // Ctrl+End goes to the last entry, above the filler rows.
+                const bool entry = (key->modifiers() & Qt::ControlModifier) && m_model->dataRowCount() > 0;
+                selectRow((entry ? m_model->dataRowCount() : m_model->rowCount()) - 1, true);
+            }
             return true;
         default:
             return false;

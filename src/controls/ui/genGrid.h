@@ -179,7 +179,8 @@ private:
     void headerPressed(const QPoint& pos, Qt::MouseButton button);
     void headerReleased();
     void scrolled();
-    void loadNextBatch();
+    /// The next batch, or with `all` every row not loaded yet, in one read.
+    void loadNextBatch(bool all = false);
     void doubleClick();
     void sizeRows(bool multiLine);
     /// Widens the columns to what their header and loaded values need (see fitColumns).
