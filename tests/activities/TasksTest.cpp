@@ -591,6 +591,38 @@ TEST_P(TasksTest, TheContactViewsListShowsTheContactInBatchesOfFifteen)
     EXPECT_EQ(tasks->NumItems(), 0) << "no contact lists nothing";
 }
 
+// The contact view's commitments of a contact without any show no row
+// chosen: the first empty row was drawn chosen, as if it were an activity.
+TEST_P(TasksTest, AContactWithoutCommitmentsShowsNoRowChosen)
+{
+    fillForty();
+    QWidget page;
+    TasksServices services{db(), m_session, *m_stamps};
+    services.today = Today;
+    std::unique_ptr<contacts::ContactCommitments> list = makeContactTasks(std::move(services), &page);
+    auto* tasks = qobject_cast<Tasks*>(list->widget());
+    ASSERT_NE(tasks, nullptr);
+    page.resize(640, 300);
+    tasks->setGeometry(0, 0, 640, 300);
+    page.show();
+    QTableView* grid = tasks->gridTasks;
+    for (const int contact : {9, 7, 9}) {
+        SCOPED_TRACE(contact);
+        list->showContact(contact);
+        QCoreApplication::processEvents();
+        const bool any = contact == 7;
+        EXPECT_EQ(grid->selectionModel()->selectedRows().isEmpty(), !any);
+        if (any)
+            continue;
+        ASSERT_GT(tasks->model()->rowCount(), 0) << "the empty rows to the list's foot";
+        const QRect first = grid->visualRect(tasks->model()->index(0, int(TaskColumn::Description)));
+        const QColor shown = grid->viewport()->grab().toImage().pixelColor(first.topLeft() + QPoint(20, first.height() / 2));
+        ASSERT_TRUE(shown.isValid());
+        for (const auto group : {QPalette::Active, QPalette::Inactive})
+            EXPECT_NE(shown.rgb(), grid->palette().color(group, QPalette::Highlight).rgb()) << "the first row is drawn chosen";
+    }
+}
+
 TAVRELL_BOTH_ENGINES(TasksTest);
 
 } // namespace
