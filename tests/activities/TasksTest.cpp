@@ -98,6 +98,19 @@ protected:
         return weekly(Today.addDays(3), "weekly");
     }
 
+    /// The contact view's commitments list, laid out and shown on `page` as
+    /// the view's panel holds it.
+    std::unique_ptr<contacts::ContactCommitments> contactList(QWidget& page)
+    {
+        TasksServices services{db(), m_session, *m_stamps};
+        services.today = Today;
+        std::unique_ptr<contacts::ContactCommitments> list = makeContactTasks(std::move(services), &page);
+        page.resize(640, 300);
+        list->widget()->setGeometry(0, 0, 640, 300);
+        page.show();
+        return list;
+    }
+
     Tasks* open(int batch = 0)
     {
         m_window = std::make_unique<QWidget>();
@@ -573,15 +586,9 @@ TEST_P(TasksTest, TheContactViewsListShowsTheContactInBatchesOfFifteen)
     fillForty();
     add({.text = "another contact's", .client = 8});
     QWidget page;
-    TasksServices services{db(), m_session, *m_stamps};
-    services.today = Today;
-    std::unique_ptr<contacts::ContactCommitments> list = makeContactTasks(std::move(services), &page);
+    std::unique_ptr<contacts::ContactCommitments> list = contactList(page);
     auto* tasks = qobject_cast<Tasks*>(list->widget());
     ASSERT_NE(tasks, nullptr);
-    // As the contact view's panel holds it: laid out and shown.
-    page.resize(640, 300);
-    tasks->setGeometry(0, 0, 640, 300);
-    page.show();
     QAbstractItemModelTester tester(tasks->model(), QAbstractItemModelTester::FailureReportingMode::Fatal);
     list->showContact(7);
     EXPECT_EQ(tasks->model()->rowsLoaded(), 15);
@@ -597,14 +604,9 @@ TEST_P(TasksTest, AContactWithoutCommitmentsShowsNoRowChosen)
 {
     fillForty();
     QWidget page;
-    TasksServices services{db(), m_session, *m_stamps};
-    services.today = Today;
-    std::unique_ptr<contacts::ContactCommitments> list = makeContactTasks(std::move(services), &page);
+    std::unique_ptr<contacts::ContactCommitments> list = contactList(page);
     auto* tasks = qobject_cast<Tasks*>(list->widget());
     ASSERT_NE(tasks, nullptr);
-    page.resize(640, 300);
-    tasks->setGeometry(0, 0, 640, 300);
-    page.show();
     QTableView* grid = tasks->gridTasks;
     for (const int contact : {9, 7, 9}) {
         SCOPED_TRACE(contact);
