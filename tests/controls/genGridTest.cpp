@@ -446,6 +446,12 @@ TEST_P(genGridTest, CtrlEndGoesToTheLastEntryAndCtrlHomeToTheFirst)
         EXPECT_EQ(grid->selectedKey(), QString::number(ids.first()));
         EXPECT_TRUE(view->viewport()->rect().intersects(view->visualRect(grid->model()->index(0, 5))))
             << "the first entry is in sight";
+        // Ctrl let go of before End still goes to the last entry.
+        QTest::keyPress(view, Qt::Key_End, Qt::ControlModifier);
+        QTest::keyRelease(view, Qt::Key_End);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(grid->selectedKey(), QString::number(ids.last()));
+        QTest::keyClick(view, Qt::Key_Home, Qt::ControlModifier);
     }
 }
 

@@ -810,6 +810,10 @@ bool genGrid::eventFilter(QObject* watched, QEvent* event)
                 selectRow(0, true);
             return true;
         case Qt::Key_End:
+            // The key acts on its release, which a Ctrl let go of first no
+            // longer carries: the press tells Ctrl+End from End.
+            if (!release && !key->isAutoRepeat())
+                m_endToEntry = key->modifiers() & Qt::ControlModifier;
             if (release && m_model->rowCount() > 0) {
                 // The last row of a batched list is the last of all its rows,
                 // read in one go; choosing the last row loaded scrolled the
@@ -817,7 +821,7 @@ bool genGrid::eventFilter(QObject* watched, QEvent* event)
                 if (UseBatching() && m_model->loadedCount() < m_model->nNumFound())
                     loadNextBatch(true);
                 // Ctrl+End goes to the last entry, above the filler rows.
-                const bool entry = (key->modifiers() & Qt::ControlModifier) && m_model->dataRowCount() > 0;
+                const bool entry = m_endToEntry && m_model->dataRowCount() > 0;
                 selectRow((entry ? m_model->dataRowCount() : m_model->rowCount()) - 1, true);
             }
             return true;

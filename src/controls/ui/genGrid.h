@@ -225,6 +225,7 @@ private:
     bool m_refillGuard = false;
     bool m_batchGuard = false;
     bool m_headerClick = false;
+    bool m_endToEntry = false;    ///< the End key went down with Ctrl: it goes to the last entry
     bool m_sizingByHand = false;  ///< a press on a header border: the user sizes a column
     QList<int> m_needs;        ///< per column: the pixels its header and loaded values need
     QSet<int> m_userSized;     ///< columns the user sized by hand: kept as they are
