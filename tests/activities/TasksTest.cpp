@@ -98,6 +98,19 @@ protected:
         return weekly(Today.addDays(3), "weekly");
     }
 
+    /// The contact view's commitments list, laid out and shown on `page` as
+    /// the view's panel holds it.
+    std::unique_ptr<contacts::ContactCommitments> contactList(QWidget& page)
+    {
+        TasksServices services{db(), m_session, *m_stamps};
+        services.today = Today;
+        std::unique_ptr<contacts::ContactCommitments> list = makeContactTasks(std::move(services), &page);
+        page.resize(640, 300);
+        list->widget()->setGeometry(0, 0, 640, 300);
+        page.show();
+        return list;
+    }
+
     Tasks* open(int batch = 0)
     {
         m_window = std::make_unique<QWidget>();
@@ -573,15 +586,9 @@ TEST_P(TasksTest, TheContactViewsListShowsTheContactInBatchesOfFifteen)
     fillForty();
     add({.text = "another contact's", .client = 8});
     QWidget page;
-    TasksServices services{db(), m_session, *m_stamps};
-    services.today = Today;
-    std::unique_ptr<contacts::ContactCommitments> list = makeContactTasks(std::move(services), &page);
+    std::unique_ptr<contacts::ContactCommitments> list = contactList(page);
     auto* tasks = qobject_cast<Tasks*>(list->widget());
     ASSERT_NE(tasks, nullptr);
-    // As the contact view's panel holds it: laid out and shown.
-    page.resize(640, 300);
-    tasks->setGeometry(0, 0, 640, 300);
-    page.show();
     QAbstractItemModelTester tester(tasks->model(), QAbstractItemModelTester::FailureReportingMode::Fatal);
     list->showContact(7);
     EXPECT_EQ(tasks->model()->rowsLoaded(), 15);
@@ -589,6 +596,33 @@ TEST_P(TasksTest, TheContactViewsListShowsTheContactInBatchesOfFifteen)
     EXPECT_GE(tasks->NumItems(), 31) << "every activity of the contact, series occurrences included";
     list->showContact(-1);
     EXPECT_EQ(tasks->NumItems(), 0) << "no contact lists nothing";
+}
+
+// The contact view's commitments of a contact without any show no row
+// chosen: the first empty row was drawn chosen, as if it were an activity.
+TEST_P(TasksTest, AContactWithoutCommitmentsShowsNoRowChosen)
+{
+    fillForty();
+    QWidget page;
+    std::unique_ptr<contacts::ContactCommitments> list = contactList(page);
+    auto* tasks = qobject_cast<Tasks*>(list->widget());
+    ASSERT_NE(tasks, nullptr);
+    QTableView* grid = tasks->gridTasks;
+    for (const int contact : {9, 7, 9}) {
+        SCOPED_TRACE(contact);
+        list->showContact(contact);
+        QCoreApplication::processEvents();
+        const bool any = contact == 7;
+        EXPECT_EQ(grid->selectionModel()->selectedRows().isEmpty(), !any);
+        if (any)
+            continue;
+        ASSERT_GT(tasks->model()->rowCount(), 0) << "the empty rows to the list's foot";
+        const QRect first = grid->visualRect(tasks->model()->index(0, int(TaskColumn::Description)));
+        const QColor shown = grid->viewport()->grab().toImage().pixelColor(first.topLeft() + QPoint(20, first.height() / 2));
+        ASSERT_TRUE(shown.isValid());
+        for (const auto group : {QPalette::Active, QPalette::Inactive})
+            EXPECT_NE(shown.rgb(), grid->palette().color(group, QPalette::Highlight).rgb()) << "the first row is drawn chosen";
+    }
 }
 
 TAVRELL_BOTH_ENGINES(TasksTest);

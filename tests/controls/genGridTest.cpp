@@ -385,6 +385,76 @@ TEST_P(genGridTest, HomeAndEndSelectTheFirstAndLastRows)
     EXPECT_EQ(grid->selectedKey(), QString::number(ids[0]));
 }
 
+// A grid without entries (a contact without history or commitments) shows
+// no row chosen: its first filler row was drawn chosen, as if it were an
+// entry, on the first load and after a contact with entries.
+TEST_P(genGridTest, AGridWithoutEntriesShowsNoRowChosen)
+{
+    configureHistory(25);
+    addHistoryRows(3);
+    QTableView* view = grid->view();
+    for (const int owner : {7, 42, 8}) {
+        SCOPED_TRACE(owner);
+        QSignalSpy valid(grid.get(), &controls::genGrid::Valid);
+        grid->SetOwnerid(owner);
+        QCoreApplication::processEvents();
+        if (owner == 42) {
+            EXPECT_EQ(grid->selectedRow(), 0) << "the first entry is chosen";
+            continue;
+        }
+        ASSERT_EQ(grid->model()->dataRowCount(), 0);
+        ASSERT_GT(grid->model()->fillerRowCount(), 0);
+        EXPECT_TRUE(view->selectionModel()->selectedRows().isEmpty());
+        EXPECT_EQ(grid->selectedRow(), -1);
+        const QRect first = view->visualRect(grid->model()->index(0, 2));
+        const QColor shown = view->viewport()->grab().toImage().pixelColor(first.center());
+        ASSERT_TRUE(shown.isValid());
+        for (const auto group : {QPalette::Active, QPalette::Inactive})
+            EXPECT_NE(shown.rgb(), view->palette().color(group, QPalette::Highlight).rgb()) << "the first filler row is drawn chosen";
+        ASSERT_FALSE(valid.isEmpty());
+        EXPECT_FALSE(valid.last().at(1).toBool()) << "Edit and Delete are offered";
+        EXPECT_FALSE(item("mnEdit")->isEnabled());
+        EXPECT_FALSE(item("mnDelete")->isEnabled());
+    }
+}
+
+// Ctrl+End in a long history loaded in batches goes to the last entry of
+// all, not the last one loaded before the key (whose scrolling brought a
+// batch or two in under it), and Ctrl+Home back to the first; in a short
+// list it stops on the last entry, above the filler rows.
+TEST_P(genGridTest, CtrlEndGoesToTheLastEntryAndCtrlHomeToTheFirst)
+{
+    configureHistory(25);
+    for (const int count : {200, 3}) {
+        SCOPED_TRACE(count);
+        db().Execute("DELETE FROM history");
+        const QList<int> ids = addHistoryRows(count);
+        grid->SetOwnerid(42);
+        QCoreApplication::processEvents();
+        QTableView* view = grid->view();
+        QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->visualRect(grid->model()->index(0, 5)).center());
+        QTest::keyClick(view, Qt::Key_End, Qt::ControlModifier);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(grid->model()->loadedCount(), count);
+        EXPECT_EQ(grid->selectedKey(), QString::number(ids.last()));
+        const int row = grid->selectedRow();
+        EXPECT_EQ(cell(row, 5), QStringLiteral("Note %1").arg(count - 1));
+        EXPECT_TRUE(view->viewport()->rect().intersects(view->visualRect(grid->model()->index(row, 5))))
+            << "the last entry is in sight";
+        QTest::keyClick(view, Qt::Key_Home, Qt::ControlModifier);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(grid->selectedKey(), QString::number(ids.first()));
+        EXPECT_TRUE(view->viewport()->rect().intersects(view->visualRect(grid->model()->index(0, 5))))
+            << "the first entry is in sight";
+        // Ctrl let go of before End still goes to the last entry.
+        QTest::keyPress(view, Qt::Key_End, Qt::ControlModifier);
+        QTest::keyRelease(view, Qt::Key_End);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(grid->selectedKey(), QString::number(ids.last()));
+        QTest::keyClick(view, Qt::Key_Home, Qt::ControlModifier);
+    }
+}
+
 TEST_P(genGridTest, NoOwnerLeavesAnEmptyGridWithCaptions)
 {
     configureHistory(0);

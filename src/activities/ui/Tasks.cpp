@@ -291,8 +291,15 @@ void Tasks::ReFill(bool requery, bool getAll)
     fitColumns();
     emit Valid(m_hasAccess, false, 0, 0, false);
     gridTasks->scrollToTop();
+    // A list without activities (a contact without commitments) chooses no
+    // row: its first empty row shown chosen read as an activity.
     const int row = m_model->rowOfId(m_selectedId);
-    selectRow(row >= 0 ? row : 0);
+    if (row >= 0 || m_model->isActivityRow(0))
+        selectRow(std::max(row, 0));
+    else {
+        gridTasks->selectionModel()->clear();
+        gridTasks->setCurrentIndex({});
+    }
     m_filling = false;
     rowChanged();
 }

@@ -304,8 +304,11 @@ void genGrid::selectRow(int row, bool toTop)
 
 void genGrid::selectRowByID(const QString& key)
 {
+    // Without the row, the first entry is chosen; a grid without entries
+    // chooses none, as a filler row shown chosen reads as an entry there and
+    // offers nothing to act on.
     const int row = m_model->rowOfKey(key);
-    selectRow(row >= 0 ? row : (m_model->rowCount() > 0 ? 0 : -1));
+    selectRow(row >= 0 ? row : (m_model->dataRowCount() > 0 ? 0 : -1));
 }
 
 void genGrid::addFillerRows()
@@ -482,7 +485,7 @@ void genGrid::scrolled()
     loadNextBatch();
 }
 
-void genGrid::loadNextBatch()
+void genGrid::loadNextBatch(bool all)
 {
     const int loaded = m_model->loadedCount();
     Hourglass wait;
@@ -492,7 +495,7 @@ void genGrid::loadNextBatch()
     m_view->setUpdatesEnabled(false);
     m_refillGuard = true;
     try {
-        FillGrid(false, loaded, false);
+        FillGrid(false, loaded, all);
     } catch (const DbError& e) {
         loadFailed(e);
     }
@@ -807,8 +810,20 @@ bool genGrid::eventFilter(QObject* watched, QEvent* event)
                 selectRow(0, true);
             return true;
         case Qt::Key_End:
-            if (release && m_model->rowCount() > 0)
-                selectRow(m_model->rowCount() - 1, true);
+            // The key acts on its release, which a Ctrl let go of first no
+            // longer carries: the press tells Ctrl+End from End.
+            if (!release && !key->isAutoRepeat())
+                m_endToEntry = key->modifiers() & Qt::ControlModifier;
+            if (release && m_model->rowCount() > 0) {
+                // The last row of a batched list is the last of all its rows,
+                // read in one go; choosing the last row loaded scrolled the
+                // next batch in under it and the key stopped half way.
+                if (UseBatching() && m_model->loadedCount() < m_model->nNumFound())
+                    loadNextBatch(true);
+                // Ctrl+End goes to the last entry, above the filler rows.
+                const bool entry = m_endToEntry && m_model->dataRowCount() > 0;
+                selectRow((entry ? m_model->dataRowCount() : m_model->rowCount()) - 1, true);
+            }
             return true;
         default:
             return false;

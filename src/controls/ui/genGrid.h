@@ -179,7 +179,8 @@ private:
     void headerPressed(const QPoint& pos, Qt::MouseButton button);
     void headerReleased();
     void scrolled();
-    void loadNextBatch();
+    /// The next batch, or with `all` every row not loaded yet, in one read.
+    void loadNextBatch(bool all = false);
     void doubleClick();
     void sizeRows(bool multiLine);
     /// Widens the columns to what their header and loaded values need (see fitColumns).
@@ -224,6 +225,7 @@ private:
     bool m_refillGuard = false;
     bool m_batchGuard = false;
     bool m_headerClick = false;
+    bool m_endToEntry = false;    ///< the End key went down with Ctrl: it goes to the last entry
     bool m_sizingByHand = false;  ///< a press on a header border: the user sizes a column
     QList<int> m_needs;        ///< per column: the pixels its header and loaded values need
     QSet<int> m_userSized;     ///< columns the user sized by hand: kept as they are
