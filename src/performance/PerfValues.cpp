@@ -432,8 +432,15 @@ IndexRunResult PerfValues::nProcessPerformanceIndexes(DBase& db)
         bool complete = true;
         for (qint32 s : priced) {
             bool all = true;
-            for (qint32 p = 0; p < m_periods; ++p)
-                all = all && found[size_t(p) * IndexSlotCount + size_t(s)];
+            const IndexSlot& slot = m_indexes[size_t(s)];
+            for (qint32 p = 0; p < m_periods; ++p) {
+                if (found[size_t(p) * IndexSlotCount + size_t(s)])
+                    continue;
+                all = false;
+                const positions::MissingPrice missing{slot.productId, slot.symbol, periodDate(p)};
+                if (!outcome.missingPrices.contains(missing))
+                    outcome.missingPrices << missing;
+            }
             m_indexes[size_t(s)].computed = all;
             complete = complete && all;
         }

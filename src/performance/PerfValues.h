@@ -2,6 +2,7 @@
 
 #include "foundation/Currency.h"
 #include "performance/AcctHistValues.h"
+#include "positions/MissingPriceList.h"
 
 #include <QDateTime>
 #include <QList>
@@ -58,6 +59,9 @@ inline constexpr qint32 IndexSlotCount = 4;
 struct IndexRunResult {
     qint32 result = 0;
     QString message;
+    /// Each index product without a price row on a period end, with that
+    /// day: the index is not computed, and the run lists what it lacked.
+    QList<positions::MissingPrice> missingPrices;
 };
 
 /// The values of one performance run: the month-by-month account values (the

@@ -341,6 +341,10 @@ PerformanceRun nFirstPerformance(positions::GetPortData& engine, DBase& db, cons
         run.indexes = run.values.nProcessPerformanceIndexes(db);
         if (run.indexes.result == 2)
             run.messages << run.indexes.message;
+        // An index left out for want of a month-end price would otherwise
+        // show as an empty line, with nothing to say which price to enter.
+        for (const positions::MissingPrice& missing : run.indexes.missingPrices)
+            engine.missingPrices().AddMissingPrice(missing.prodId, missing.symbol, missing.date);
         run.result = 1;
     } catch (const std::exception& e) {
         run.messages << runError(QString::fromUtf8(e.what()));

@@ -161,6 +161,9 @@ TEST_P(PerformanceIndexesTest, MissingProductsAndPrices)
         EXPECT_FALSE(pv.indexComputed(1));
         EXPECT_EQ(pv.sGetIndexSymbol(1), QStringLiteral("GAP"));
         EXPECT_NEAR(pv.dGetRatio(C::IndexGrowthFactor, 0), 1.21, 1e-12);
+        // The price it lacked is named, for the run to list.
+        const QList<positions::MissingPrice> lacked{{gap, QStringLiteral("GAP"), IndexPeriodDays[1]}};
+        EXPECT_EQ(run.missingPrices, lacked);
     }
     {
         // A price of 0 to grow from gives that period no return, not an error.

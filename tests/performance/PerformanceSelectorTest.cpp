@@ -316,6 +316,30 @@ TEST_P(PerformanceSelectorTest, NetAndGrossOfFeesWithAssetClasses)
     }
 }
 
+TEST_P(PerformanceSelectorTest, AnIndexWithoutAMonthEndPriceIsListedAsMissing)
+{
+    if (IsSkipped() || HasFatalFailure())
+        return;
+    addHistory({first}, FirstQuarterEnds, 1);
+    // The index priced on the last trading day of February, not its month end.
+    addPrice(indexA, QDate(2002, 12, 31), "900");
+    addPrice(indexA, QDate(2003, 1, 31), "910");
+    addPrice(indexA, QDate(2003, 2, 27), "920");
+    addPrice(indexA, QDate(2003, 3, 31), "930");
+    setUpEngine(QDate(2003, 1, 1), QDate(2003, 3, 31), {first});
+    PerformanceRun run = nFirstPerformance(*engine, db(), {});
+    ASSERT_EQ(run.result, 1);
+    EXPECT_FALSE(run.values.indexComputed(0));
+    const QList<positions::MissingPrice> listed{{indexA, QStringLiteral("SPX"), QDate(2003, 2, 28)}};
+    EXPECT_EQ(engine->missingPrices().lines(), listed);
+
+    // With the month end's price the index is computed and nothing is listed.
+    addPrice(indexA, QDate(2003, 2, 28), "920");
+    run = nFirstPerformance(*engine, db(), {});
+    EXPECT_TRUE(run.values.indexComputed(0));
+    EXPECT_EQ(engine->missingPrices().GetCount(), 0);
+}
+
 /// Realized gains of one account over January to March 2003.
 class RealizedGainTest : public PerformanceSelectorTest {
 protected:
