@@ -72,7 +72,13 @@ Tasks::Tasks(TasksServices services, QWidget* parent) : QWidget(parent), m_servi
         const int current = gridTasks->currentIndex().row();
         m_rowBeforeBatch = current >= first ? current : -1;
     });
-    connect(m_model, &QAbstractItemModel::rowsInserted, this, [this] {
+    connect(m_model, &QAbstractItemModel::rowsInserted, this, [this](const QModelIndex&, int first, int last) {
+        // The view fetches batches itself too (End, the scroll bar dragged
+        // to the bottom): a multiple-line list sizes the rows it brought,
+        // else their text beyond the first line is cut off.
+        if (m_settings.fullView)
+            for (int inserted = first; inserted <= last; ++inserted)
+                gridTasks->resizeRowToContents(inserted);
         const int row = std::exchange(m_rowBeforeBatch, -1);
         if (row >= 0 && gridTasks->currentIndex().row() != row)
             gridTasks->selectionModel()->setCurrentIndex(m_model->index(row, int(TaskColumn::Description)),
