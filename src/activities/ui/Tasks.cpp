@@ -26,6 +26,7 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QLabel>
+#include <QScopedValueRollback>
 #include <QScrollBar>
 #include <QTableView>
 #include <QVBoxLayout>
@@ -76,7 +77,7 @@ Tasks::Tasks(TasksServices services, QWidget* parent) : QWidget(parent), m_servi
         // The view fetches batches itself too (End, the scroll bar dragged
         // to the bottom): a multiple-line list sizes the rows it brought,
         // else their text beyond the first line is cut off.
-        if (m_settings.fullView)
+        if (m_settings.fullView && !m_sizesAfterFetch)
             for (int inserted = first; inserted <= last; ++inserted)
                 gridTasks->resizeRowToContents(inserted);
         const int row = std::exchange(m_rowBeforeBatch, -1);
@@ -680,7 +681,10 @@ void Tasks::headerClicked(int section)
     userAction([&] {
         const int keep = m_selectedId;
         // Every row takes part: the rest of the list is shown first.
-        m_model->fetchAll();
+        {
+            const QScopedValueRollback sizedAfter(m_sizesAfterFetch, true);
+            m_model->fetchAll();
+        }
         m_sortColumn = section;
         m_sortDirection = !m_sortDirection;
         m_model->sortRows(TaskColumn(section), m_sortDirection);
@@ -701,7 +705,10 @@ void Tasks::scrolled()
     // The next batch comes once the top row lies within one batch of the end of the loaded rows.
     const int top = gridTasks->rowAt(0);
     if (top >= m_model->rowsLoaded() - m_model->batchSize()) {
-        m_model->fetchMore({});
+        {
+            const QScopedValueRollback sizedAfter(m_sizesAfterFetch, true);
+            m_model->fetchMore({});
+        }
         sizeRows();
         fitColumns();
     }
