@@ -581,6 +581,31 @@ TEST_P(TasksTest, EndInABatchedListStopsOnAnActivity)
     }
 }
 
+// A multiple-line list shows every line of a text, also in the rows of a
+// batch the view fetched itself (End jumps to the bottom, as does dragging
+// the scroll bar there), not only in those the fill or a scroll brought.
+TEST_P(TasksTest, MultipleLineRowsOfAFetchedBatchShowTheirWholeText)
+{
+    for (int i = 0; i < 30; ++i)
+        add({.day = Today.addDays(i), .start = at(9), .text = QString("agenda %1\nsecond line\nthird line").arg(i)});
+    for (const Qt::KeyboardModifiers modifiers : {Qt::KeyboardModifiers(Qt::ControlModifier), Qt::KeyboardModifiers()}) {
+        Tasks* tasks = open(15);
+        tasks->settings().fullView = true;
+        tasks->setPerson(7);
+        tasks->ReFill(true);
+        ASSERT_EQ(tasks->model()->rowsLoaded(), 15);
+        QTableView* grid = tasks->gridTasks;
+        const int threeLines = 3 * grid->fontMetrics().lineSpacing();
+        ASSERT_GE(grid->rowHeight(0), threeLines) << "the first batch shows its three lines";
+        grid->setFocus();
+        QTest::keyClick(grid, Qt::Key_End, modifiers);
+        ASSERT_GT(tasks->model()->rowsLoaded(), 15) << "the next batch came with the jump";
+        for (int row = 15; row < tasks->model()->rowsLoaded(); ++row)
+            EXPECT_GE(grid->rowHeight(row), threeLines)
+                << "row " << row << " of the fetched batch, " << grid->rowHeight(row) << " pixels high";
+    }
+}
+
 TEST_P(TasksTest, TheContactViewsListShowsTheContactInBatchesOfFifteen)
 {
     fillForty();

@@ -335,6 +335,61 @@ TEST_P(ReminderEditorTest, TheScheduleForBoxOffersNoUserDeletedSinceTheLogon)
     EXPECT_EQ(box->currentText(), "Ann");
 }
 
+// The contact is deleted at another workstation while the editor is open on
+// a commitment for it ("Remind..." from the contact's view, or a contact
+// picked in the editor): OK said nothing and added a commitment no
+// contact's list shows, whose Change to History later went to no contact.
+// It is refused by name, the contact emptied, everything else as typed; a
+// second OK saves the commitment without a contact.
+TEST_P(ReminderEditorTest, OkRefusesAContactDeletedSinceItWasChosen)
+{
+    struct Case {
+        const char* name;
+        int id;         // 0: a new commitment
+        int loaded;     // the contact it opened with
+        int picked;     // the contact chosen in the editor, 0 for none
+    };
+    const Case cases[] = {
+        {"new, for the contact shown", 0, 5, 0},
+        {"existing, another contact picked", 9, 6, 5},
+    };
+    for (const Case& c : cases) {
+        db().Execute("DELETE FROM clients");
+        db().Execute("INSERT INTO clients (id, name, userid) VALUES (5, 'Ann O''Hara', 1), (6, 'Bea Stone', 1)");
+        ReminderRec r = timed();
+        r.id = c.id;
+        r.client_id = c.loaded;
+        frmReminder& d = open(r);
+        if (c.picked != 0)
+            d.txtContact->setId(c.picked);
+        ASSERT_EQ(d.txtContact->txtField()->text(), "Ann O'Hara") << c.name;
+        d.txtTheText->setPlainText("Review the rollover");
+        db().Execute("DELETE FROM clients WHERE id = 5");
+        m_messages.clear();
+        EXPECT_FALSE(clickOk()) << c.name;
+        EXPECT_EQ(m_messages.texts(), QStringList{"Ann O'Hara is no longer a contact. Choose another, or none."})
+            << c.name;
+        EXPECT_TRUE(d.isVisible()) << c.name;
+        EXPECT_EQ(d.txtContact->txtField()->text(), QString()) << c.name;
+        EXPECT_FALSE(d.cmdBusinessCard->isEnabled()) << c.name;
+        EXPECT_EQ(d.txtTheText->toPlainText(), "Review the rollover") << c.name << ": what was typed stays";
+        m_messages.clear();
+        EXPECT_TRUE(clickOk()) << c.name;
+        EXPECT_TRUE(m_messages.texts().isEmpty()) << c.name;
+        EXPECT_EQ(d.record().client_id, 0) << c.name;
+        d.hide();
+    }
+    // The contact it was saved for, still there, is no question.
+    ReminderRec kept = timed();
+    kept.id = 9;
+    kept.client_id = 6;
+    open(kept);
+    m_messages.clear();
+    EXPECT_TRUE(clickOk());
+    EXPECT_TRUE(m_messages.texts().isEmpty());
+    EXPECT_EQ(m_dialog->record().client_id, 6);
+}
+
 TEST_P(ReminderEditorTest, TimedAndUntimedSaves)
 {
     frmReminder& d = open(timed());

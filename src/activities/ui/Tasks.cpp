@@ -26,6 +26,7 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QLabel>
+#include <QScopedValueRollback>
 #include <QScrollBar>
 #include <QTableView>
 #include <QVBoxLayout>
@@ -72,7 +73,13 @@ Tasks::Tasks(TasksServices services, QWidget* parent) : QWidget(parent), m_servi
         const int current = gridTasks->currentIndex().row();
         m_rowBeforeBatch = current >= first ? current : -1;
     });
-    connect(m_model, &QAbstractItemModel::rowsInserted, this, [this] {
+    connect(m_model, &QAbstractItemModel::rowsInserted, this, [this](const QModelIndex&, int first, int last) {
+        // The view fetches batches itself too (End, the scroll bar dragged
+        // to the bottom): a multiple-line list sizes the rows it brought,
+        // else their text beyond the first line is cut off.
+        if (m_settings.fullView && !m_sizesAfterFetch)
+            for (int inserted = first; inserted <= last; ++inserted)
+                gridTasks->resizeRowToContents(inserted);
         const int row = std::exchange(m_rowBeforeBatch, -1);
         if (row >= 0 && gridTasks->currentIndex().row() != row)
             gridTasks->selectionModel()->setCurrentIndex(m_model->index(row, int(TaskColumn::Description)),
@@ -674,7 +681,10 @@ void Tasks::headerClicked(int section)
     userAction([&] {
         const int keep = m_selectedId;
         // Every row takes part: the rest of the list is shown first.
-        m_model->fetchAll();
+        {
+            const QScopedValueRollback sizedAfter(m_sizesAfterFetch, true);
+            m_model->fetchAll();
+        }
         m_sortColumn = section;
         m_sortDirection = !m_sortDirection;
         m_model->sortRows(TaskColumn(section), m_sortDirection);
@@ -695,7 +705,10 @@ void Tasks::scrolled()
     // The next batch comes once the top row lies within one batch of the end of the loaded rows.
     const int top = gridTasks->rowAt(0);
     if (top >= m_model->rowsLoaded() - m_model->batchSize()) {
-        m_model->fetchMore({});
+        {
+            const QScopedValueRollback sizedAfter(m_sizesAfterFetch, true);
+            m_model->fetchMore({});
+        }
         sizeRows();
         fitColumns();
     }

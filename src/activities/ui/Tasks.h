@@ -189,6 +189,7 @@ private:
     bool m_sortDirection = false;
     int m_selectedId = -1;
     int m_rowBeforeBatch = -1;  ///< the current row while a batch goes in ahead of it; -1 for none
+    bool m_sizesAfterFetch = false; ///< a fetch of this control's own, which sizes every row after it
     QVariant m_loadStamp;
     int m_dragRow = -1;
     QPoint m_dragFrom;

@@ -832,6 +832,28 @@ bool frmReminder::refuse(const QString& text, QWidget* focus, int style, const Q
     return false;
 }
 
+bool frmReminder::refuseDeletedContact()
+{
+    const int contact = txtContact->id();
+    if (contact == 0 || (m_rec.id != 0 && contact == m_rec.client_id))
+        return false;
+    bool gone = false;
+    try {
+        gone = m_ctx.db.scalar(QStringLiteral("SELECT COUNT(*) FROM clients WHERE id = ?"), {contact}).toInt() == 0;
+    } catch (const DbError& e) {
+        AppMsgBox(e.text(), vbOKOnly);
+        return true;
+    }
+    if (!gone)
+        return false;
+    const QString name = txtContact->txtField()->text();
+    txtContact->setId(0);
+    contactChanged(0);
+    SSTab1->setCurrentIndex(ReferencesTab);
+    return !refuse(QStringLiteral("%1 is no longer a contact. Choose another, or none.").arg(name),
+                   txtContact->txtField(), vbExclamation);
+}
+
 bool frmReminder::ok()
 {
     if (!m_editAllowed)
@@ -850,6 +872,11 @@ bool frmReminder::ok()
     // Scheduled for a user deleted since the box was filled, it would be on
     // no one's schedule.
     if (shell::refuseDeletedEmployee(m_ctx.db, *txtEmployee))
+        return false;
+    // A contact deleted at another workstation since it was chosen (or since
+    // the contact view it came from showed it) would leave the commitment on
+    // no contact's list, its history nowhere to go.
+    if (refuseDeletedContact())
         return false;
 
     r.StartD = day.toDate();

@@ -157,6 +157,8 @@ private:
     const PhasePlan& phasePlan(WhereFrom kind, int ownerId);
     /// A refused check: the message, the focus on `focus`, false.
     bool refuse(const QString& text, QWidget* focus, int style = 0, const QString& title = {});
+    /// True (told, the contact emptied) when the chosen contact was deleted since it was chosen.
+    bool refuseDeletedContact();
 
     const ActivityContext& m_ctx;
     ReminderRec m_rec;
