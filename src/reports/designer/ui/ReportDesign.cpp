@@ -242,7 +242,7 @@ void ReportDesign::tbPageSetup()
     def->Orientation = dialog.PaperOrientation();
     // A paper list without a choice keeps the printer's paper.
     def->PaperSize = std::max(0, dialog.PaperSize());
-    SetPageWidth(design::printableWidth(def->Orientation, def->LeftMargin, def->RightMargin));
+    SetPageWidth(design::printableWidth(def->Orientation, def->LeftMargin, def->RightMargin, def->PaperSize));
     keepControlsOnPage();
     // A new page is a change like any other: closing asks to save it.
     m_document->markChanged();
