@@ -18,6 +18,7 @@
 #include "reports/model/ui/PickColor.h"
 #include "reports/model/ReportDef.h"
 #include "reports/model/ReportKindRules.h"
+#include "reports/render/ReportExport.h"
 
 #include <QFileDialog>
 #include <QLabel>
@@ -171,6 +172,12 @@ bool ReportDesign::tbExportText()
             AppMsgBox(problem, vbOKOnly | vbExclamation);
             return false;
         }
+    }
+    // A text the user marked read-only is kept, as every report file is.
+    if (const QString problem = readOnlyFileProblem(path); !problem.isEmpty()) {
+        AppMsgBox(QStringLiteral("The report could not be written to %1.\n\n%2").arg(path, problem),
+                  vbOKOnly | vbExclamation);
+        return false;
     }
     QSaveFile file(path);
     QString reason;
