@@ -59,6 +59,58 @@ TEST(PageSetupMargins, TheFirstInvalidBoxInTheOrderTopBottomLeftRight)
         EXPECT_EQ(design::printableWidth(w.orientation, w.left, w.right), w.width) << w.orientation;
 }
 
+// The page a report is designed on is the paper it runs on: margins that
+// left less than an inch of an A5 sheet (or none at all) were taken since
+// they fitted Letter, and the report ran past the sheet's edge.
+TEST(PageSetupMargins, TheRoomLeftIsMeasuredOnThePaperChosen)
+{
+    constexpr int Letter = 1;
+    constexpr int A4 = 9;
+    constexpr int A5 = 11;
+    struct Case {
+        const char* name;
+        std::array<QString, 4> texts;
+        int orientation;
+        int paper;
+        int invalid;
+    };
+    const Case cases[] = {
+        {"A5, half an inch each side", {"0.5", "0.5", "0.5", "0.5"}, 1, A5, -1},
+        {"sides wider than A5", {"1", "1", "3.5", "3.5"}, 1, A5, 3},
+        {"the same sides on the printer's paper", {"1", "1", "3.5", "3.5"}, 1, 0, -1},
+        {"the same sides on Letter", {"1", "1", "3.5", "3.5"}, 1, Letter, -1},
+        {"top and bottom leaving less than an inch of A4 across", {"4", "3.3", "1", "1"}, 2, A4, 1},
+        {"the same on Letter across", {"4", "3.3", "1", "1"}, 2, Letter, -1},
+    };
+    for (const Case& k : cases)
+        EXPECT_EQ(design::readMargins(k.texts, k.orientation, k.paper).invalidBox, k.invalid) << k.name;
+    struct Width {
+        int orientation;
+        int paper;
+        qint32 width;
+    };
+    // A5 is 148 mm across (8,391 twips), A4 297 mm long (16,838 twips).
+    for (const Width w : {Width{1, A5, 8391 - 1440}, Width{2, A4, 16838 - 1440}, Width{1, 0, 12240 - 1440},
+                          Width{2, Letter, 15840 - 1440}})
+        EXPECT_EQ(design::printableWidth(w.orientation, 0.5, 0.5, w.paper), w.width) << w.paper;
+}
+
+namespace {
+
+/// OK clicked on margins the dialog refuses: it says so, stays open and puts the focus in `box`.
+void expectRefused(frmRptPageSetup& d, QLineEdit* box)
+{
+    test::ScriptedMessages messages;
+    messages.answer(vbOK);
+    QTest::mouseClick(d.cmdOK, Qt::LeftButton);
+    EXPECT_EQ(messages.texts(), (QStringList{"Invalid margin value"}));
+    EXPECT_TRUE(d.isVisible());
+    EXPECT_TRUE(d.Cancel());
+    EXPECT_EQ(QApplication::focusWidget(), box);
+}
+
+} // namespace
+
 TEST(PageSetupDialog, ARefusedMarginKeepsTheDialogOpenWithTheFocusInItsBox)
 {
     frmRptPageSetup d;
@@ -76,13 +128,7 @@ TEST(PageSetupDialog, ARefusedMarginKeepsTheDialogOpenWithTheFocusInItsBox)
 
     d.Text1[1]->setText(QStringLiteral("x"));
     d.Text1[2]->clear();
-    test::ScriptedMessages messages;
-    messages.answer(vbOK);
-    QTest::mouseClick(d.cmdOK, Qt::LeftButton);
-    EXPECT_EQ(messages.texts(), (QStringList{"Invalid margin value"}));
-    EXPECT_TRUE(d.isVisible());
-    EXPECT_TRUE(d.Cancel());
-    EXPECT_EQ(QApplication::focusWidget(), d.Text1[1]);
+    expectRefused(d, d.Text1[1]);
 
     d.Text1[1]->setText(QStringLiteral("1.5"));
     d.Text1[2]->setText(QStringLiteral("0.5"));
@@ -94,6 +140,29 @@ TEST(PageSetupDialog, ARefusedMarginKeepsTheDialogOpenWithTheFocusInItsBox)
     EXPECT_EQ(d.margins(), (design::Margins{1, 1.5, 0.5, 0.75}));
     EXPECT_EQ(d.PaperOrientation(), 1);
     EXPECT_EQ(d.PaperSize(), 5);
+}
+
+TEST(PageSetupDialog, SidesTooWideForThePaperChosenAreRefused)
+{
+    frmRptPageSetup d;
+    d.setMargins({1, 1, 3.5, 3.5});
+    d.setPaperOrientation(1);
+    d.setPaperSize(0);
+    d.show();
+    QApplication::processEvents();
+    d.cmbPaperSize->setFocus();
+    QTest::keyClicks(d.cmbPaperSize, QStringLiteral("A5"));
+    ASSERT_EQ(d.cmbPaperSize->currentText(), QStringLiteral("A5"));
+    expectRefused(d, d.Text1[3]);
+
+    // Letter, next after the printer's own paper, leaves an inch and a half between them.
+    d.cmbPaperSize->setFocus();
+    QTest::keyClick(d.cmbPaperSize, Qt::Key_Home);
+    QTest::keyClick(d.cmbPaperSize, Qt::Key_Down);
+    ASSERT_EQ(d.cmbPaperSize->currentText(), QStringLiteral("Letter"));
+    QTest::mouseClick(d.cmdOK, Qt::LeftButton);
+    EXPECT_FALSE(d.Cancel());
+    EXPECT_EQ(d.PaperSize(), 1);
 }
 
 namespace {
@@ -165,9 +234,10 @@ TEST_P(PageSetupCanvasTest, OKStoresThePageAndTheCanvasFollowsOrientationAndSide
         qint32 width;
     };
     const Case cases[] = {
-        {"portrait, an inch each side", "1", "1", "2", false, 5, false, 9360},
-        {"landscape", "1", "1", "2", true, 9, false, 12960},
-        {"cancelled: nothing changes", "3", "3", "3", false, 1, true, 12960},
+        {"portrait on Legal, an inch each side", "1", "1", "2", false, 5, false, 9360},
+        {"A5 portrait, half an inch each side", "0.5", "0.5", "2", false, 11, false, 6951},
+        {"A4 landscape", "1", "1", "2", true, 9, false, 13958},
+        {"cancelled: nothing changes", "3", "3", "3", false, 1, true, 13958},
     };
     for (const Case& k : cases) {
         c.runPageSetup = [&](frmRptPageSetup& d) {

@@ -171,6 +171,27 @@ TEST_P(frmReportDesignTest, ExportToTextWritesWhatASaveStores)
     EXPECT_FALSE(w.ReportDesign1->tbExportText());
     ASSERT_EQ(messages.texts().size(), 1);
     EXPECT_TRUE(messages.texts().front().contains(QStringLiteral("could not be written"))) << messages.texts().front().toStdString();
+
+    // A text marked read-only is kept and the user told why (also when the
+    // program may write anything); the mark taken off, it is written.
+    messages.clear();
+    {
+        QFile earlier(path);
+        ASSERT_TRUE(earlier.open(QIODevice::WriteOnly));
+        earlier.write("old report");
+    }
+    ASSERT_TRUE(QFile::setPermissions(path, QFileDevice::ReadOwner));
+    w.ReportDesign1->exportFileName = [&](const QString&) { return path; };
+    EXPECT_FALSE(w.ReportDesign1->tbExportText());
+    ASSERT_EQ(messages.texts().size(), 1);
+    EXPECT_TRUE(messages.texts().front().contains(QStringLiteral("kept.report is read-only")))
+        << messages.texts().front().toStdString();
+    EXPECT_EQ(test::fileHead(path), QByteArray("old report"));
+    ASSERT_TRUE(QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner));
+    EXPECT_TRUE(w.ReportDesign1->tbExportText());
+    QFile again(path);
+    ASSERT_TRUE(again.open(QIODevice::ReadOnly));
+    EXPECT_EQ(QString::fromUtf8(again.readAll()), text);
 }
 
 TEST_P(frmReportDesignTest, ExportToTextNeverWritesOverTheOfficeDatabase)

@@ -297,6 +297,61 @@ TEST_P(ReportOutputTest, NoExportDocumentOrPrintoutIsWrittenOverTheOfficeDatabas
     QFile::remove(printerPdf);
 }
 
+// A report written over a file its owner marked read-only: the text, rich
+// text, PDF and HTML exports were refused only for a user the system kept
+// from writing, and the spreadsheet, the report document's and a printout to
+// a PDF file were renamed over it for everyone. Each command keeps the file,
+// says why in one message, and writes it once the mark is gone.
+TEST_P(ReportOutputTest, AReadOnlyFileIsKeptByEveryExportDocumentAndPrintout)
+{
+    if (IsSkipped() || HasFatalFailure())
+        return;
+    ReportRun run(services());
+    ASSERT_TRUE(startBlotter(run));
+    ReportOutput output(run, scripted());
+    ASSERT_FALSE(output.pages().empty());
+    struct Case { const char* file; std::function<bool()> command; };
+    const Case cases[] = {
+        {"r.txt", [&] { return output.tbExport(0); }},
+        {"r.rtf", [&] { return output.tbExport(1); }},
+        {"r.pdf", [&] { return output.tbExport(2); }},
+        {"r.html", [&] { return output.tbExport(3); }},
+        {"r.xlsx", [&] { return output.tbExport(4); }},
+        {"r.rdf", [&] { return output.tbSave(); }},
+        {"printed.pdf", [&] { return output.tbPrint(); }},
+    };
+    const QFileDevice::Permissions readOnly = QFileDevice::ReadOwner | QFileDevice::ReadGroup | QFileDevice::ReadOther;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        QTemporaryDir folder;
+        const QString path = folder.filePath(QLatin1String(c.file));
+        {
+            QFile earlier(path);
+            ASSERT_TRUE(earlier.open(QIODevice::WriteOnly));
+            earlier.write("old report");
+        }
+        ASSERT_TRUE(QFile::setPermissions(path, readOnly));
+        saveAnswer = printerPdf = path;
+        {
+            test::ScriptedMessages messages;
+            EXPECT_FALSE(c.command());
+            ASSERT_EQ(messages.texts().size(), 1);
+            const QString told = messages.texts().front();
+            EXPECT_TRUE(told.contains(QLatin1String(c.file)) && told.contains(QStringLiteral("is read-only")))
+                << told.toStdString();
+        }
+        EXPECT_EQ(test::fileHead(path), QByteArray("old report"));
+        EXPECT_FALSE(QFileInfo(path).permission(QFileDevice::WriteOwner)) << "still marked read-only";
+        EXPECT_EQ(QDir(folder.path()).entryList(QDir::Files | QDir::Hidden), QStringList{QLatin1String(c.file)});
+
+        // The mark taken off, the same command writes the file.
+        ASSERT_TRUE(QFile::setPermissions(path, readOnly | QFileDevice::WriteOwner));
+        test::ScriptedMessages messages;
+        EXPECT_TRUE(c.command());
+        EXPECT_NE(test::fileHead(path), QByteArray("old report"));
+    }
+}
+
 TEST_P(ReportOutputTest, ASavedDocumentLoadsInPlaceOfTheReport)
 {
     if (IsSkipped() || HasFatalFailure())

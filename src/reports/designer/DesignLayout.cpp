@@ -1,6 +1,7 @@
 #include "reports/designer/DesignLayout.h"
 
 #include "reports/designer/PageSetup.h"
+#include "reports/model/PaperSizes.h"
 #include "reports/model/ReportDef.h"
 #include "reports/model/ReportText.h"
 
@@ -38,16 +39,21 @@ QString sectionName(int index, int count)
     return RemoveSpaces(sectionCaption(index, count));
 }
 
-PageSize pageSize(int orientation)
+PageSize pageSize(int orientation, int paperSize)
 {
-    if (orientation == 1)
-        return {};
-    return {.width = PortraitPageHeight, .height = PortraitPageWidth};
+    PageSize page;
+    if (const std::optional<PaperTwips> paper = paperTwips(paperSize)) {
+        page.width = paper->width;
+        page.height = paper->height;
+    }
+    if (orientation != 1)
+        std::swap(page.width, page.height);
+    return page;
 }
 
 qint32 printableWidth(const ReportDef& definition)
 {
-    return printableWidth(definition.Orientation, definition.LeftMargin, definition.RightMargin);
+    return printableWidth(definition.Orientation, definition.LeftMargin, definition.RightMargin, definition.PaperSize);
 }
 
 BandLayout layoutBands(const QList<qint32>& heights)

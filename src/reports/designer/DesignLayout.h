@@ -43,12 +43,15 @@ QString sectionCaption(int index, int count);
 /// The stored engine name of a section: its caption without blanks.
 QString sectionName(int index, int count);
 
-/// The page size of an orientation (1 portrait, else landscape), width first.
+/// The page size of an orientation (1 portrait, else landscape) on a paper
+/// (`reports.PaperSize`), width first: the paper the report is run on, Letter
+/// for the printer's own paper (0) and codes no printer knows, as the run
+/// lays them out.
 struct PageSize {
     qint32 width = PortraitPageWidth;
     qint32 height = PortraitPageHeight;
 };
-PageSize pageSize(int orientation);
+PageSize pageSize(int orientation, int paperSize = 0);
 /// The width the page surface takes: the page width less the left and the
 /// right margin, each rounded to whole twips.
 qint32 printableWidth(const ReportDef& definition);

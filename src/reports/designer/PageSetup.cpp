@@ -29,10 +29,10 @@ std::optional<double> marginOf(const QString& text)
 
 } // namespace
 
-MarginEntry readMargins(const std::array<QString, 4>& texts, int orientation)
+MarginEntry readMargins(const std::array<QString, 4>& texts, int orientation, int paperSize)
 {
     MarginEntry entry;
-    const PageSize page = pageSize(orientation);
+    const PageSize page = pageSize(orientation, paperSize);
     for (int box = 0; box < 4; ++box) {
         const std::optional<double> margin = marginOf(texts[size_t(box)]);
         if (!margin) {
@@ -58,9 +58,9 @@ QString marginText(double inches)
     return QString::number(inches, 'g', 7);
 }
 
-qint32 printableWidth(int orientation, double leftInches, double rightInches)
+qint32 printableWidth(int orientation, double leftInches, double rightInches, int paperSize)
 {
-    return pageSize(orientation).width - InchesToTwips(leftInches) - InchesToTwips(rightInches);
+    return pageSize(orientation, paperSize).width - InchesToTwips(leftInches) - InchesToTwips(rightInches);
 }
 
 } // namespace tavrell::reports::design

@@ -25,15 +25,16 @@ struct MarginEntry {
 /// a number above 0 and below 100 inches; and since the page must keep room
 /// to print on, the bottom margin is refused when top and bottom leave less
 /// than an inch of the page's height, and the right one when left and right
-/// leave less than an inch of its width (the design page is 8.5 by 11
-/// inches, turned for landscape, orientation 2).
-MarginEntry readMargins(const std::array<QString, 4>& texts, int orientation);
+/// leave less than an inch of its width (the page of the paper chosen,
+/// `pageSize`: 8.5 by 11 inches for the printer's own, turned for landscape,
+/// orientation 2).
+MarginEntry readMargins(const std::array<QString, 4>& texts, int orientation, int paperSize = 0);
 
 /// A margin as its box shows it: the shortest decimal (1, 0.75).
 QString marginText(double inches);
 
-/// The canvas width of an orientation and side margins: the page width less
-/// both margins, each rounded to whole twips.
-qint32 printableWidth(int orientation, double leftInches, double rightInches);
+/// The canvas width of an orientation, side margins and paper: the page width
+/// less both margins, each rounded to whole twips.
+qint32 printableWidth(int orientation, double leftInches, double rightInches, int paperSize = 0);
 
 } // namespace tavrell::reports::design

@@ -1,6 +1,7 @@
 #include "reports/render/ReportDocument.h"
 
 #include "foundation/WholeFile.h"
+#include "reports/render/ReportExport.h"
 
 #include <QBuffer>
 #include <QDate>
@@ -359,6 +360,11 @@ bool ReportDocument::fromBytes(const QByteArray& bytes, std::vector<ReportPage>&
 
 bool ReportDocument::save(const std::vector<ReportPage>& pages, const QString& path, QString* error)
 {
+    if (const QString problem = readOnlyFileProblem(path); !problem.isEmpty()) {
+        if (error)
+            *error = problem;
+        return false;
+    }
     QSaveFile file(path);
     file.setDirectWriteFallback(false);
     const QByteArray bytes = toBytes(pages);

@@ -31,6 +31,11 @@ const QFileDevice::Permissions OwnerOnly = QFileDevice::ReadOwner | QFileDevice:
 /// the target's folder and replaces the target only once complete.
 bool saveAtomically(const QString& path, const std::function<bool(QFileDevice&, QString*)>& write, QString* error)
 {
+    if (const QString problem = readOnlyFileProblem(path); !problem.isEmpty()) {
+        if (error)
+            *error = problem;
+        return false;
+    }
     QSaveFile file(path);
     file.setDirectWriteFallback(false);
     if (!file.open(QIODevice::WriteOnly)) {
@@ -192,9 +197,27 @@ QString proposedExportFileName(const QString& reportName, const QString& extensi
     return name;
 }
 
+QString readOnlyFileProblem(const QString& path)
+{
+    // The owner's write bit, not whether this user may write: an office run
+    // as root may write anything, and still should not replace a report the
+    // user locked.
+    const QFileInfo target(path);
+    if (!target.exists() || target.isDir() || target.permission(QFileDevice::WriteOwner))
+        return {};
+    return QStringLiteral("%1 is read-only, so it was left as it was. Choose another name, or remove the file's "
+                          "read-only mark first.")
+        .arg(target.fileName());
+}
+
 bool saveThroughTemporaryName(const QString& path, const std::function<bool(const QString&, QString*)>& write,
                               QString* error)
 {
+    if (const QString problem = readOnlyFileProblem(path); !problem.isEmpty()) {
+        if (error)
+            *error = problem;
+        return false;
+    }
     const QFileInfo target(path);
     QTemporaryFile temporary(target.absoluteDir().filePath(QStringLiteral(".%1.XXXXXX").arg(target.fileName())));
     temporary.setAutoRemove(true);

@@ -67,6 +67,11 @@ QByteArray reportRtf(const std::vector<ReportPage>& pages, const QString& title)
 bool writeReportXlsx(const std::vector<ReportPage>& pages, const QString& path, const QString& title,
                      QString* error = nullptr);
 
+/// Why a report may not be written over the file at `path`, "" when it may:
+/// a file its owner marked read-only is kept as it is, whatever the format
+/// (the temporary file a save writes would otherwise be renamed over it).
+QString readOnlyFileProblem(const QString& path);
+
 /// Writes `path` through `write`, given a temporary name beside it, for a
 /// writer that wants a file name (the workbook's library, the printer): the
 /// file replaces `path`, its owner's only, when `write` says it is complete;

@@ -18,6 +18,7 @@
 #include "reports/model/ui/PickColor.h"
 #include "reports/model/ReportDef.h"
 #include "reports/model/ReportKindRules.h"
+#include "reports/render/ReportExport.h"
 
 #include <QFileDialog>
 #include <QLabel>
@@ -172,6 +173,12 @@ bool ReportDesign::tbExportText()
             return false;
         }
     }
+    // A text the user marked read-only is kept, as every report file is.
+    if (const QString problem = readOnlyFileProblem(path); !problem.isEmpty()) {
+        AppMsgBox(QStringLiteral("The report could not be written to %1.\n\n%2").arg(path, problem),
+                  vbOKOnly | vbExclamation);
+        return false;
+    }
     QSaveFile file(path);
     QString reason;
     if (!file.open(QIODevice::WriteOnly) || !writeWhole(file, text.toUtf8()) || !commitWhole(file, &reason)) {
@@ -242,7 +249,7 @@ void ReportDesign::tbPageSetup()
     def->Orientation = dialog.PaperOrientation();
     // A paper list without a choice keeps the printer's paper.
     def->PaperSize = std::max(0, dialog.PaperSize());
-    SetPageWidth(design::printableWidth(def->Orientation, def->LeftMargin, def->RightMargin));
+    SetPageWidth(design::printableWidth(def->Orientation, def->LeftMargin, def->RightMargin, def->PaperSize));
     keepControlsOnPage();
     // A new page is a change like any other: closing asks to save it.
     m_document->markChanged();

@@ -226,9 +226,9 @@ bool ReportDesign::tbControlProperties()
 
 qint32 ReportDesign::mostControlHeight() const
 {
+    // As tall as the page of the report's paper.
     const ReportDef* def = m_document->rpt();
-    const bool landscape = def && def->Orientation == 2;
-    return landscape ? design::PortraitPageWidth : design::PortraitPageHeight;
+    return def ? design::pageSize(def->Orientation == 2 ? 2 : 1, def->PaperSize).height : design::PortraitPageHeight;
 }
 
 void ReportDesign::sizeLimits(frmRptCtlConfig& dialog) const

@@ -125,7 +125,7 @@ void frmRptPageSetup::accept()
     std::array<QString, 4> texts;
     for (int box = 0; box < 4; ++box)
         texts[size_t(box)] = Text1[box]->text();
-    const design::MarginEntry entry = design::readMargins(texts, PaperOrientation());
+    const design::MarginEntry entry = design::readMargins(texts, PaperOrientation(), std::max(0, PaperSize()));
     if (entry.invalidBox >= 0) {
         AppMsgBox(QStringLiteral("Invalid margin value"), vbOKOnly);
         Text1[entry.invalidBox]->setFocus();

@@ -77,9 +77,17 @@ QString defaultSuffix(const QString& filter, const QString& proposed)
 
 QString printFileProblem(const QPrinter& printer, const DBase* db)
 {
-    if (!db || printer.outputFileName().isEmpty())
+    const QString file = printer.outputFileName();
+    if (file.isEmpty())
         return {};
-    return officeFileOverwriteProblem(db->settings(), printer.outputFileName(), QStringLiteral("a printout"));
+    if (db) {
+        if (QString problem = officeFileOverwriteProblem(db->settings(), file, QStringLiteral("a printout"));
+            !problem.isEmpty())
+            return problem;
+    }
+    if (const QString problem = readOnlyFileProblem(file); !problem.isEmpty())
+        return QStringLiteral("The report could not be printed to %1.\n\n%2").arg(QDir::toNativeSeparators(file), problem);
+    return {};
 }
 
 QString& lastReportFileName()

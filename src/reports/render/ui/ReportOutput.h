@@ -160,8 +160,8 @@ bool PrintPages(QPrinter& printer, const std::vector<ReportPage>& pages);
 
 /// Why `printer` may not print: its dialog set it to print to a file that is
 /// the office database of `db` or one of its journals, which the printout
-/// would overwrite in place. Empty when it may (no file, another file, no
-/// database).
+/// would overwrite in place, or to a file marked read-only. Empty when it may
+/// (no file, another file).
 QString printFileProblem(const QPrinter& printer, const DBase* db);
 
 /// The file name the program's file dialogs propose next (the last one
