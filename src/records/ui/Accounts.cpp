@@ -1,6 +1,8 @@
 #include "records/ui/Accounts.h"
+
 #include "foundation/Rights.h"
 #include "records/ui/AccountGrids.h"
+#include "records/ui/CodeListResets.h"
 
 #include "catalog/ListQuery.h"
 #include "controls/ui/LUText.h"
@@ -342,10 +344,14 @@ void Accounts::markChanged()
 
 void Accounts::editCodeList(const QString& caption, const QString& tag)
 {
-    shell::frmChoices editor(m_services.db, m_services.choices, this);
-    editor.ShowForm(caption, tag);
-    // Both boxes are refilled; each keeps its code.
-    Resetlists();
+    editCodeListsTakingOverResets(
+        m_services.db, m_account.cursor.get(), m_account.snapshot,
+        {{cmbType, "Type", &m_account.fields.type}, {cmbInvObj, "investobj", &m_account.fields.objective}}, [&] {
+            shell::frmChoices editor(m_services.db, m_services.choices, this);
+            editor.ShowForm(caption, tag);
+            // Both boxes are refilled; each keeps its code.
+            Resetlists();
+        });
 }
 
 void Accounts::showFields(const AccountFields& f)

@@ -23,6 +23,7 @@
 #include "shell/ui/frmChoices.h"
 #include "foundation/ui/WidgetHelpers.h"
 #include "records/PriceSplitRows.h"
+#include "records/ui/CodeListResets.h"
 #include "recordview/ui/GridTab.h"
 #include "recordview/ui/UserFieldsTab.h"
 #include "reports/model/ReportKinds.h"
@@ -437,10 +438,18 @@ void Products::markChanged()
 
 void Products::editCodeList(const QString& caption, const QString& tag)
 {
-    shell::frmChoices editor(m_services.db, m_services.choices, this);
-    editor.ShowForm(caption, tag);
-    // Every box is refilled; each keeps its code.
-    Resetlists();
+    editCodeListsTakingOverResets(m_services.db, m_product.cursor.get(), m_product.snapshot,
+                                  {{cmbType, "prod_cat_sectype", &m_product.fields.productType},
+                                   {cmbInvObj, "suitability", &m_product.fields.investmentObjective},
+                                   {cmbIndCode, "ind_cat", &m_product.fields.industry},
+                                   {cmbRating[0], "rating1", &m_product.fields.rating1},
+                                   {cmbRating[1], "rating2", &m_product.fields.rating2}},
+                                  [&] {
+                                      shell::frmChoices editor(m_services.db, m_services.choices, this);
+                                      editor.ShowForm(caption, tag);
+                                      // Every box is refilled; each keeps its code.
+                                      Resetlists();
+                                  });
 }
 
 void Products::recompute()
