@@ -438,4 +438,34 @@ TEST_P(AccountsViewTest, ACodeDeletedInTheViewsOwnEditorIsNoOtherUsersChange)
     }
 }
 
+TEST_P(AccountsViewTest, ACodeDeletedFromTheSetUpIsTakenOverWhenTheViewIsActivated)
+{
+    access.rights.insert(80);
+    choices->setRightsCheck([this](Right right) { return access.hasRight(right); });
+    db().Execute("INSERT INTO choices (tag, Descrpn, idx, Map) VALUES ('invobj', 'Legacy', 9, 0)");
+    choices->LoadChoices("invobj", true);
+    view->Resetlists();
+    const int id = account("SU-1", prospect);
+    db().Execute("UPDATE files SET investobj = 9 WHERE id = ?", {id});
+    open(id);
+    ASSERT_EQ(view->cmbInvObj->currentText(), "Legacy");
+    // The set-up dialog's button of the list, while the account stays open.
+    messages.answer(vbYes);
+    whenModal<shell::frmChoices>([](shell::frmChoices* editor) {
+        editor->lstCodes->setCurrentItem(editor->lstCodes->findItems("Legacy", Qt::MatchExactly).value(0));
+        EXPECT_TRUE(editor->deleteEntry());
+        editor->reject();
+    });
+    shell::frmChoices(db(), *choices).ShowForm("Investment Objectives", "invobj");
+    stamps->SetDataChanged(ChangeKind::Setup);
+    view->tbActivate();
+    EXPECT_EQ(view->cmbInvObj->currentText(), "Unspecified");
+    retype(view->txtTitle2, "touched");
+    messages.clear();
+    ASSERT_TRUE(view->tbSave(false));
+    EXPECT_TRUE(messages.texts().isEmpty()) << messages.texts().join(u'|').toStdString();
+    EXPECT_EQ(db().scalar("SELECT Name2 FROM files WHERE id = ?", {id}).toString(), "touched");
+    EXPECT_EQ(db().scalar("SELECT investobj FROM files WHERE id = ?", {id}).toInt(), 0);
+}
+
 } // namespace

@@ -333,8 +333,12 @@ void Accounts::fillCodeLists()
 void Accounts::Resetlists()
 {
     const bool editing = m_services.hasRight(Right::ModifySetupConfiguration);
-    for (CodeListBox* box : {cmbType, cmbInvObj})
-        box->refill(editing);
+    refillTakingOverResets(
+        m_services.db, m_account.cursor.get(), m_account.snapshot,
+        {{cmbType, "Type", &m_account.fields.type}, {cmbInvObj, "investobj", &m_account.fields.objective}}, [&] {
+            for (CodeListBox* box : {cmbType, cmbInvObj})
+                box->refill(editing);
+        });
 }
 
 void Accounts::markChanged()
@@ -344,14 +348,10 @@ void Accounts::markChanged()
 
 void Accounts::editCodeList(const QString& caption, const QString& tag)
 {
-    editCodeListsTakingOverResets(
-        m_services.db, m_account.cursor.get(), m_account.snapshot,
-        {{cmbType, "Type", &m_account.fields.type}, {cmbInvObj, "investobj", &m_account.fields.objective}}, [&] {
-            shell::frmChoices editor(m_services.db, m_services.choices, this);
-            editor.ShowForm(caption, tag);
-            // Both boxes are refilled; each keeps its code.
-            Resetlists();
-        });
+    shell::frmChoices editor(m_services.db, m_services.choices, this);
+    editor.ShowForm(caption, tag);
+    // Both boxes are refilled; each keeps its code.
+    Resetlists();
 }
 
 void Accounts::showFields(const AccountFields& f)

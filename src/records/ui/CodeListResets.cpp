@@ -6,13 +6,13 @@
 
 namespace tavrell::records {
 
-void editCodeListsTakingOverResets(DBase& db, const RecSet* cursor, shell::RecordSnapshot& snapshot,
-                                   const QList<CodeColumn>& boxes, const std::function<void()>& edit)
+void refillTakingOverResets(DBase& db, const RecSet* cursor, shell::RecordSnapshot& snapshot,
+                            const QList<CodeColumn>& boxes, const std::function<void()>& refill)
 {
     QList<int> before;
     for (const CodeColumn& c : boxes)
         before << c.box->code();
-    edit();
+    refill();
     if (!cursor)
         return;
     QList<const CodeColumn*> lost;

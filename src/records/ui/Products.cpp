@@ -420,8 +420,16 @@ void Products::Resetlists()
     // A code the editor deleted gives "Unspecified"; a stored code the list
     // never had stays shown.
     const bool editing = m_services.hasRight(Right::ModifySetupConfiguration);
-    for (CodeListBox* box : codeListBoxes())
-        box->refill(editing);
+    refillTakingOverResets(m_services.db, m_product.cursor.get(), m_product.snapshot,
+                           {{cmbType, "prod_cat_sectype", &m_product.fields.productType},
+                            {cmbInvObj, "suitability", &m_product.fields.investmentObjective},
+                            {cmbIndCode, "ind_cat", &m_product.fields.industry},
+                            {cmbRating[0], "rating1", &m_product.fields.rating1},
+                            {cmbRating[1], "rating2", &m_product.fields.rating2}},
+                           [&] {
+                               for (CodeListBox* box : codeListBoxes())
+                                   box->refill(editing);
+                           });
 }
 
 void Products::showRatingTitles()
@@ -438,18 +446,10 @@ void Products::markChanged()
 
 void Products::editCodeList(const QString& caption, const QString& tag)
 {
-    editCodeListsTakingOverResets(m_services.db, m_product.cursor.get(), m_product.snapshot,
-                                  {{cmbType, "prod_cat_sectype", &m_product.fields.productType},
-                                   {cmbInvObj, "suitability", &m_product.fields.investmentObjective},
-                                   {cmbIndCode, "ind_cat", &m_product.fields.industry},
-                                   {cmbRating[0], "rating1", &m_product.fields.rating1},
-                                   {cmbRating[1], "rating2", &m_product.fields.rating2}},
-                                  [&] {
-                                      shell::frmChoices editor(m_services.db, m_services.choices, this);
-                                      editor.ShowForm(caption, tag);
-                                      // Every box is refilled; each keeps its code.
-                                      Resetlists();
-                                  });
+    shell::frmChoices editor(m_services.db, m_services.choices, this);
+    editor.ShowForm(caption, tag);
+    // Every box is refilled; each keeps its code.
+    Resetlists();
 }
 
 void Products::recompute()
