@@ -378,6 +378,38 @@ TEST_P(UDFGridTest, LeavingAnUnchangedCellWritesNothing)
     EXPECT_EQ(stored(41, "udf2"), "2025/01/01");
 }
 
+// An empty Yes/No field is a question not answered: stepping through it
+// showed "No" in its box and wrote it, so every record a user passed over
+// came to read "No", and a "Yes" could never be taken back to empty.
+TEST_P(UDFGridTest, AnEmptyYesNoFieldStaysEmptyUntilAnswered)
+{
+    slot("udf4", 1, "Signed", 0, 7);
+    db().Execute("INSERT INTO projudf (id, udf4) VALUES (42, 'Yes')");
+    controls::UDF& u = show(Ann, 41);
+    ASSERT_EQ(descriptions(), QStringList({"Budget", "Start", "Signed"}));
+    click(2);
+    QTest::keyClick(u.txtEdit()->field(), Qt::Key_Down);
+    ASSERT_EQ(u.gridUDF()->Row(), 3);
+    EXPECT_EQ(u.txtEdit()->displayText(), "") << "the box shows the field as stored";
+    QTest::keyClick(u.txtEdit()->field(), Qt::Key_Up);
+    EXPECT_TRUE(db().scalar("SELECT udf4 FROM projudf WHERE id = 41").isNull()) << "a visit that typed nothing";
+    EXPECT_EQ(u.gridUDF()->TextMatrix(3, 3), "");
+
+    typeOver(3, "no");
+    QTest::keyClick(u.txtEdit()->field(), Qt::Key_Up);
+    EXPECT_EQ(stored(41, "udf4"), "no") << "an answer typed is written";
+
+    u.setId(42);
+    ASSERT_EQ(u.gridUDF()->TextMatrix(3, 3), "Yes");
+    click(3);
+    QTest::keyClick(u.txtEdit()->field(), Qt::Key_Delete);
+    u.txtEdit()->field()->selectAll();
+    QTest::keyClick(u.txtEdit()->field(), Qt::Key_Delete);
+    QTest::keyClick(u.txtEdit()->field(), Qt::Key_Up);
+    EXPECT_EQ(stored(42, "udf4"), "") << "a Yes emptied is taken back";
+    EXPECT_EQ(u.gridUDF()->TextMatrix(3, 3), "");
+}
+
 // Escape takes back what was typed in the cell, as in any grid: the typed
 // text stayed in the box and was written when the cell was left, so a user
 // who pressed Escape to drop a slip found it stored.

@@ -5,7 +5,9 @@
 #include "foundation/Session.h"
 #include "UserFieldFixture.h"
 #include "support/ScriptedMessages.h"
+#include "support/WidgetFixture.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPushButton>
@@ -121,6 +123,26 @@ TEST_P(frmUDFTest, NewCurrencyFieldHasNoDecimalsPage)
     EXPECT_EQ(m_master->UdfBuffer().Decimals, 0);
     EXPECT_EQ(m_master->UdfBuffer().Type, 2);
     EXPECT_EQ(m_master->UdfBuffer().UserId, 0);
+}
+
+// The keyboard alone: Next and Previous are disabled as they are pressed,
+// which left the focus on a button of the foot, and the arrow keys the
+// user pressed for the decimals or the type went nowhere.
+TEST_P(frmUDFTest, NextAndPreviousPutTheFocusOnThePagesBox)
+{
+    slot("projudf", "udf1", 1);
+    newField("Rate", 1, 1);
+    ASSERT_TRUE(test::showActive(m_form.get()));
+    m_form->cmdNext()->setFocus();
+    QTest::keyClick(m_form->cmdNext(), Qt::Key_Space);
+    ASSERT_EQ(m_form->currentPage(), 1);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);
+    EXPECT_EQ(m_form->cmbDecimals()->currentText(), "2") << "the keys reach the decimals";
+    m_form->cmdPrevious()->setFocus();
+    QTest::keyClick(m_form->cmdPrevious(), Qt::Key_Space);
+    ASSERT_EQ(m_form->currentPage(), 0);
+    EXPECT_EQ(QApplication::focusWidget(), m_form->cmbType()) << "back to the type the page asks";
 }
 
 TEST_P(frmUDFTest, ChoicePagesAndChoicesKeptAcrossTypes)

@@ -395,4 +395,77 @@ TEST_P(AccountsViewTest, AForcedNewAccountTakesTheOwner)
     EXPECT_TRUE(messages.texts().isEmpty());
 }
 
+TEST_P(AccountsViewTest, ACodeDeletedInTheViewsOwnEditorIsNoOtherUsersChange)
+{
+    // The editor's delete resets the stored code of every account carrying
+    // it, the one shown too: that is the user's own change, taken over by the
+    // view, so the next save of another field neither reports another user
+    // nor writes the deleted code back.
+    access.rights.insert(80);
+    choices->setRightsCheck([this](Right right) { return access.hasRight(right); });
+    db().Execute("INSERT INTO choices (tag, Descrpn, idx, Map) VALUES ('acctypes', 'Trust', 7, 0)");
+    db().Execute("INSERT INTO choices (tag, Descrpn, idx, Map) VALUES ('invobj', 'Legacy', 9, 0)");
+    choices->LoadChoices("acctypes", true);
+    choices->LoadChoices("invobj", true);
+    view->Resetlists();
+    struct Case {
+        QComboBox* box;
+        const char* column;
+        const char* entry;
+        int code;
+    };
+    const Case cases[] = {{view->cmbType, "Type", "Trust", 7}, {view->cmbInvObj, "investobj", "Legacy", 9}};
+    for (const Case& c : cases) {
+        const int id = account(QStringLiteral("DC-%1").arg(c.code), prospect);
+        db().Execute(QStringLiteral("UPDATE files SET %1 = ? WHERE id = ?").arg(QLatin1String(c.column)), {c.code, id});
+        open(id);
+        ASSERT_EQ(c.box->currentText(), QLatin1String(c.entry));
+        messages.clear();
+        messages.answer(vbYes);
+        EXPECT_TRUE(deleteInOwnCodeListEditor(c.box, QLatin1String(c.entry))) << c.column;
+        EXPECT_EQ(c.box->currentText(), "Unspecified") << c.column;
+        EXPECT_FALSE(view->changed()) << c.column;
+
+        retype(view->txtTitle2, "touched");
+        messages.clear();
+        ASSERT_TRUE(view->tbSave(false)) << c.column;
+        EXPECT_TRUE(messages.texts().isEmpty()) << c.column << ": " << messages.texts().join(u'|').toStdString();
+        EXPECT_EQ(db().scalar("SELECT Name2 FROM files WHERE id = ?", {id}).toString(), "touched") << c.column;
+        EXPECT_EQ(db().scalar(QStringLiteral("SELECT %1 FROM files WHERE id = ?").arg(QLatin1String(c.column)), {id})
+                      .toInt(),
+                  0)
+            << c.column;
+    }
+}
+
+TEST_P(AccountsViewTest, ACodeDeletedFromTheSetUpIsTakenOverWhenTheViewIsActivated)
+{
+    access.rights.insert(80);
+    choices->setRightsCheck([this](Right right) { return access.hasRight(right); });
+    db().Execute("INSERT INTO choices (tag, Descrpn, idx, Map) VALUES ('invobj', 'Legacy', 9, 0)");
+    choices->LoadChoices("invobj", true);
+    view->Resetlists();
+    const int id = account("SU-1", prospect);
+    db().Execute("UPDATE files SET investobj = 9 WHERE id = ?", {id});
+    open(id);
+    ASSERT_EQ(view->cmbInvObj->currentText(), "Legacy");
+    // The set-up dialog's button of the list, while the account stays open.
+    messages.answer(vbYes);
+    whenModal<shell::frmChoices>([](shell::frmChoices* editor) {
+        editor->lstCodes->setCurrentItem(editor->lstCodes->findItems("Legacy", Qt::MatchExactly).value(0));
+        EXPECT_TRUE(editor->deleteEntry());
+        editor->reject();
+    });
+    shell::frmChoices(db(), *choices).ShowForm("Investment Objectives", "invobj");
+    stamps->SetDataChanged(ChangeKind::Setup);
+    view->tbActivate();
+    EXPECT_EQ(view->cmbInvObj->currentText(), "Unspecified");
+    retype(view->txtTitle2, "touched");
+    messages.clear();
+    ASSERT_TRUE(view->tbSave(false));
+    EXPECT_TRUE(messages.texts().isEmpty()) << messages.texts().join(u'|').toStdString();
+    EXPECT_EQ(db().scalar("SELECT Name2 FROM files WHERE id = ?", {id}).toString(), "touched");
+    EXPECT_EQ(db().scalar("SELECT investobj FROM files WHERE id = ?", {id}).toInt(), 0);
+}
+
 } // namespace

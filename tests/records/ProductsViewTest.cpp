@@ -15,6 +15,7 @@
 #include "records/ui/frmEditSplitPrice.h"
 #include "shell/FindSearch.h"
 #include "shell/RecentLists.h"
+#include "shell/RecordAccess.h"
 #include "foundation/Rights.h"
 #include "shell/ui/frmChoices.h"
 #include "support/DbFixture.h"
@@ -29,6 +30,7 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QScopeGuard>
 #include <QFormLayout>
 #include <QLabel>
 #include <QGroupBox>
@@ -533,6 +535,38 @@ TEST_P(ProductsViewTest, EveryCodeListBoxOffersEditChoicesAndShowsAStoredCodeItL
     view->txtTitle->setText(QStringLiteral("Odd Corporation"));
     ASSERT_TRUE(view->tbSave(false)) << messages.texts().join(u'|').toStdString();
     EXPECT_EQ(db().scalar("SELECT rating2 FROM products WHERE id = ?", {id}).toInt(), 99);
+}
+
+TEST_P(ProductsViewTest, ACodeDeletedInTheViewsOwnEditorIsNoOtherUsersChange)
+{
+    const int id = addProduct(QStringLiteral("RST"));
+    db().Execute("UPDATE products SET rating2 = ?, suitability = ? WHERE id = ?",
+                 {RecordsCodes::Rating2, RecordsCodes::Objective, id});
+    rights.insert(rightIndex(Right::ModifySetupConfiguration));
+    choices->setRightsCheck([this](Right right) { return rights.contains(rightIndex(right)); });
+    shell::setRecordAccess(&access); // the editor asks the right again
+    const auto noAccess = qScopeGuard([] { shell::setRecordAccess(nullptr); });
+    view->Resetlists();
+    open(id);
+    struct Case {
+        QComboBox* box;
+        const char* column;
+        const char* entry;
+    };
+    const Case cases[] = {{view->cmbRating[1], "rating2", "Good"}, {view->cmbInvObj, "suitability", "Growth"}};
+    for (const Case& c : cases) {
+        ASSERT_EQ(c.box->currentText(), QLatin1String(c.entry));
+        messages.answer(vbYes);
+        EXPECT_TRUE(deleteInOwnCodeListEditor(c.box, QLatin1String(c.entry))) << c.column;
+        EXPECT_EQ(c.box->currentText(), "Unspecified") << c.column;
+    }
+    view->txtTitle->setText(QStringLiteral("Reset Corporation"));
+    messages.clear();
+    ASSERT_TRUE(view->tbSave(false));
+    EXPECT_TRUE(messages.texts().isEmpty()) << messages.texts().join(u'|').toStdString();
+    EXPECT_EQ(db().scalar("SELECT secname FROM products WHERE id = ?", {id}).toString(), "Reset Corporation");
+    EXPECT_EQ(db().scalar("SELECT rating2 FROM products WHERE id = ?", {id}).toInt(), 0);
+    EXPECT_EQ(db().scalar("SELECT suitability FROM products WHERE id = ?", {id}).toInt(), 0);
 }
 
 } // namespace

@@ -9,6 +9,9 @@
 
 #include "support/WidgetFixture.h"
 
+#include <QApplication>
+#include <QLineEdit>
+#include <QPushButton>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTest>
@@ -327,6 +330,60 @@ TEST_F(RecordTabsTest, AButtonRunsAgainAfterItsCommandStoppedWithAnError)
         tabs->tabs().click(TabButton::New);
         EXPECT_EQ(fields->commands, QList<TabButton>{TabButton::New});
     }
+}
+
+/// A content whose rows take the keyboard, as a grid's.
+struct TypedPage : TabPage {
+    void make(QWidget* page) override
+    {
+        first = new QLineEdit(page);
+        second = new QLineEdit(page);
+        page->layout()->addWidget(first);
+        page->layout()->addWidget(second);
+        first->show();
+        second->show();
+    }
+    bool bind(int) override { return true; }
+    void recheck() override {}
+    QWidget* content() const override { return first; }
+    QLineEdit* first = nullptr;
+    QLineEdit* second = nullptr;
+};
+
+// A tab's content is made when the tab is first shown, after the view's
+// buttons below the tabs: its boxes came last in the Tab order, and the
+// keyboard went from the tab bar straight to the buttons, never reaching
+// the grid of the tab.
+TEST(RecordTabsKeyboard, TabGoesFromTheTabBarIntoTheContentThenToTheButtonsBelow)
+{
+    QWidget window;
+    auto* layout = new QVBoxLayout(&window);
+    auto* strip = new QTabWidget(&window);
+    layout->addWidget(strip);
+    auto* button = new QPushButton(QStringLiteral("New"), &window);
+    layout->addWidget(button);
+    TypedRecordTabs<SampleTab> tabs(strip, &window);
+    const auto page = [strip] {
+        auto* p = new QWidget(strip);
+        new QVBoxLayout(p);
+        return p;
+    };
+    tabs.add(SampleTab::Notes, page(), QStringLiteral("&Notes"));
+    auto typed = std::make_unique<TypedPage>();
+    TypedPage* rows = typed.get();
+    tabs.add(SampleTab::Rows, page(), QStringLiteral("&Rows"), std::move(typed));
+    ASSERT_TRUE(test::showActive(&window));
+    strip->setCurrentIndex(tabs.indexOf(SampleTab::Rows));
+    ASSERT_NE(rows->first, nullptr);
+    strip->tabBar()->setFocus();
+    QTest::keyClick(strip->tabBar(), Qt::Key_Tab);
+    EXPECT_EQ(QApplication::focusWidget(), rows->first);
+    QTest::keyClick(rows->first, Qt::Key_Tab);
+    EXPECT_EQ(QApplication::focusWidget(), rows->second);
+    QTest::keyClick(rows->second, Qt::Key_Tab);
+    EXPECT_EQ(QApplication::focusWidget(), button);
+    QTest::keyClick(button, Qt::Key_Backtab);
+    EXPECT_EQ(QApplication::focusWidget(), rows->second) << "and back";
 }
 
 } // namespace

@@ -209,8 +209,11 @@ void frmUDF::nextPage()
     m_finish->setEnabled(true);
     m_previous->setEnabled(true);
     m_next->setEnabled(false);
+    // Next is disabled under the user's key: the focus goes to what the page
+    // asks, not on along the buttons of the foot.
     if (m_type->currentIndex() == FieldType::Number) {
         m_pages->setCurrentIndex(1);
+        m_decimals->setFocus();
     } else {
         m_pages->setCurrentIndex(2);
         m_choices.front()->setFocus();
@@ -225,6 +228,7 @@ void frmUDF::previousPage()
     m_previous->setEnabled(false);
     m_next->setEnabled(true);
     m_pages->setCurrentIndex(0);
+    m_type->setFocus();
 }
 
 bool frmUDF::CheckAvailability()

@@ -172,7 +172,10 @@ void vText::Check()
         m_field->setText(normalizedDateOrTime(text));
         break;
     case FieldType::YesNo:
-        m_field->setText(NormalizeYesNoEntry(text));
+        // A user field's empty value is no answer: shown as "No" it was
+        // written as one by a mere visit, and a "Yes" could not be emptied.
+        if (!(bIsUDFEntry && text.trimmed().isEmpty()))
+            m_field->setText(NormalizeYesNoEntry(text));
         break;
     default:
         break;

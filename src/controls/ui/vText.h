@@ -92,7 +92,8 @@ public:
     void OpenPicker();
 
     /// Set by the user-field grid on its editing field: every key without
-    /// Ctrl goes to the host through KeyDown, Up and Down included.
+    /// Ctrl goes to the host through KeyDown, Up and Down included; an empty
+    /// Yes/No stays empty (a question not answered) instead of reading "No".
     bool bIsUDFEntry = false;
 
     QSize sizeHint() const override;

@@ -1,6 +1,8 @@
 #include "records/ui/Accounts.h"
+
 #include "foundation/Rights.h"
 #include "records/ui/AccountGrids.h"
+#include "records/ui/CodeListResets.h"
 
 #include "catalog/ListQuery.h"
 #include "controls/ui/LUText.h"
@@ -331,8 +333,12 @@ void Accounts::fillCodeLists()
 void Accounts::Resetlists()
 {
     const bool editing = m_services.hasRight(Right::ModifySetupConfiguration);
-    for (CodeListBox* box : {cmbType, cmbInvObj})
-        box->refill(editing);
+    refillTakingOverResets(
+        m_services.db, m_account.cursor.get(), m_account.snapshot,
+        {{cmbType, "Type", &m_account.fields.type}, {cmbInvObj, "investobj", &m_account.fields.objective}}, [&] {
+            for (CodeListBox* box : {cmbType, cmbInvObj})
+                box->refill(editing);
+        });
 }
 
 void Accounts::markChanged()

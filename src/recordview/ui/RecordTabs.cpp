@@ -4,6 +4,7 @@
 #include "foundation/AppMsgBox.h"
 #include "foundation/DbError.h"
 
+#include <QTabBar>
 #include <QTabWidget>
 #include <vector>
 
@@ -113,8 +114,27 @@ TabPage* RecordTabs::make(int id)
         } catch (const DbError& error) {
             report(error);
         }
+        followTabBar(e->page);
     }
     return e->content.get();
+}
+
+void RecordTabs::followTabBar(QWidget* page)
+{
+    // Made after the view's boxes and the buttons below the tabs, the
+    // content's widgets came last in the window's Tab order: the keyboard
+    // went from the tab bar to the buttons and never into the tab's grid.
+    if (!page || page->window() != m_tabs->window())
+        return; // a content shown in a window of its own keeps that one's order
+    QList<QWidget*> made;
+    for (QWidget* w = page->nextInFocusChain(); w && w != page; w = w->nextInFocusChain())
+        if (page->isAncestorOf(w) && (w->focusPolicy() & Qt::TabFocus) && !made.contains(w))
+            made << w;
+    QWidget* previous = m_tabs->tabBar();
+    for (QWidget* w : made) {
+        QWidget::setTabOrder(previous, w);
+        previous = w;
+    }
 }
 
 bool RecordTabs::bound(int id) const

@@ -135,6 +135,9 @@ private:
     int idAt(int index) const;
     Entry* entry(int id);
     void report(const DbError& error) const;
+    /// Puts the widgets a content made on `page` right after the tab bar in
+    /// the window's Tab order, before the buttons below the tabs.
+    void followTabBar(QWidget* page);
 
     QTabWidget* m_tabs;
     std::map<int, Entry> m_entries;
