@@ -5,6 +5,7 @@
 #include "controls/ui/ShownText.h"
 #include "foundation/AppMsgBox.h"
 #include "foundation/DbError.h"
+#include "foundation/PlainTip.h"
 #include "foundation/RecSet.h"
 #include "foundation/Twips.h"
 #include "foundation/Vocabulary.h"
@@ -249,7 +250,7 @@ frmDocumentHistory::frmDocumentHistory(const QList<DocHistoryRow>& rows, const Q
             if (c == 2)
                 cell->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
             if (c == PathColumn)
-                cell->setToolTip(cells[c]);
+                cell->setToolTip(plainToolTip(cells[c]));
             grid->setItem(r, c, cell);
         }
     }
@@ -355,7 +356,7 @@ frmRefLib::frmRefLib(LibraryServices services, QWidget* parent)
         m_paneChanged = true;
         if (QTreeWidgetItem* node = m_tree->currentItem(); node && node->data(0, IdRole).toInt() != 0) {
             node->setText(0, text);
-            node->setToolTip(0, text);
+            node->setToolTip(0, plainToolTip(text));
         }
     });
     connect(m_description, &QTextEdit::textChanged, this, [this] {
@@ -420,7 +421,7 @@ void frmRefLib::reload()
             continue;
         auto* node = new QTreeWidgetItem(parent, {e.title});
         // The tree is narrower than a long name, which it cuts.
-        node->setToolTip(0, e.title);
+        node->setToolTip(0, plainToolTip(e.title));
         node->setData(0, IdRole, e.id);
         node->setData(0, BookRole, e.isBook);
         node->setIcon(0, style()->standardIcon(e.isBook ? QStyle::SP_DirIcon : QStyle::SP_FileIcon));
