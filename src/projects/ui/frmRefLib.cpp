@@ -3,6 +3,7 @@
 
 #include "controls/ui/LUText.h"
 #include "controls/ui/ShownText.h"
+#include "controls/ui/StoredRichText.h"
 #include "foundation/AppMsgBox.h"
 #include "foundation/DbError.h"
 #include "foundation/PlainTip.h"
@@ -325,6 +326,7 @@ frmRefLib::frmRefLib(LibraryServices services, QWidget* parent)
     grid->addWidget(m_documentName, 1, 3, 1, 2);
     grid->addWidget(new QLabel(QStringLiteral("Description/Comments"), pane), 2, 0, 1, 5);
     m_description = new QTextEdit(pane);
+    controls::showStoredTextsOnly(m_description);
     m_description->setObjectName(QStringLiteral("rtfRefLib"));
     // Tab goes on to the document buttons, as from the other text boxes.
     m_description->setTabChangesFocus(true);
