@@ -7,6 +7,19 @@
 
 namespace tavrell::controls {
 
+/// What a text document is given for a resource it is not to read (a
+/// picture or style sheet a stored text or a page names): an empty style
+/// sheet, a transparent picture of one pixel. A picture that is none would
+/// send the layout to the file itself, and no answer at all the document.
+inline QVariant unreadResource(int type)
+{
+    if (type != QTextDocument::ImageResource)
+        return QVariant(QString());
+    QImage nothing(1, 1, QImage::Format_ARGB32);
+    nothing.fill(Qt::transparent);
+    return nothing;
+}
+
 /// The document of a box that shows a stored rich text (a description, a
 /// step's instructions): a picture or style sheet the text names is never
 /// read from this computer's files. A colleague's "<img src=...>" would
@@ -22,12 +35,7 @@ protected:
     {
         if (name.scheme() == QLatin1String("qrc"))
             return QTextDocument::loadResource(type, name);
-        if (type != ImageResource)
-            return QVariant(QString());
-        // An image that is none would send the layout to the file itself.
-        QImage nothing(1, 1, QImage::Format_ARGB32);
-        nothing.fill(Qt::transparent);
-        return nothing;
+        return unreadResource(type);
     }
 };
 
