@@ -5,6 +5,7 @@
 #include "foundation/DocumentOpener.h"
 #include "support/EventualChecks.h"
 #include "support/ScriptedMessages.h"
+#include "support/TextAsRead.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QAction>
@@ -503,12 +504,7 @@ TEST_F(WebBrowserTest, APageShowsNoPictureReadFromAFileOfThisComputer)
     auto* page = browser->findChild<QTextBrowser*>("WebBrowser1");
     ASSERT_NE(page, nullptr);
     QTest::qWait(100);
-    const QImage shown = page->viewport()->grab().toImage();
-    int redPixels = 0;
-    for (int y = 0; y < shown.height(); ++y)
-        for (int x = 0; x < shown.width(); ++x)
-            redPixels += shown.pixelColor(x, y) == QColor(Qt::red) ? 1 : 0;
-    EXPECT_EQ(redPixels, 0) << "a picture was read from the disk";
+    EXPECT_EQ(test::pixelsOf(page->viewport(), Qt::red), 0) << "a picture was read from the disk";
 }
 
 TEST(WebFetchHosts, PrivateAndLoopbackHostsAreToldFromPublicOnes)

@@ -10,6 +10,7 @@
 #include "controls/RecordResolver.h"
 #include "controls/ui/LUText.h"
 #include "shell/HistoryItems.h"
+#include "support/TextAsRead.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -324,12 +325,7 @@ TEST_P(LibraryWindowTest, ADescriptionNamingALocalPictureShowsWithoutIt)
     auto* description = w->findChild<QTextEdit*>("rtfRefLib");
     ASSERT_NE(description, nullptr);
     EXPECT_EQ(description->toPlainText().left(11), "Intake form");
-    const QImage shown = description->viewport()->grab().toImage();
-    int redPixels = 0;
-    for (int y = 0; y < shown.height(); ++y)
-        for (int x = 0; x < shown.width(); ++x)
-            redPixels += shown.pixelColor(x, y) == QColor(Qt::red) ? 1 : 0;
-    EXPECT_EQ(redPixels, 0) << "the picture was read from the disk";
+    EXPECT_EQ(test::pixelsOf(description->viewport(), Qt::red), 0) << "the picture was read from the disk";
 }
 
 // The tree is narrower than a long entry name, which it cuts: the whole

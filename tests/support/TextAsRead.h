@@ -2,6 +2,8 @@
 
 #include <QCoreApplication>
 #include <QHelpEvent>
+#include <QColor>
+#include <QImage>
 #include <QLabel>
 #include <QString>
 #include <QTextDocument>
@@ -42,6 +44,18 @@ inline QString restPointer(QWidget* viewport, const QPoint& pos)
     QHelpEvent help(QEvent::ToolTip, pos, viewport->mapToGlobal(pos));
     QCoreApplication::sendEvent(viewport, &help);
     return QToolTip::isVisible() ? toolTipAsRead(QToolTip::text()) : QString();
+}
+
+/// How many pixels of `colour` the widget shows: a picture drawn in it is
+/// told by a colour nothing else of it has.
+inline int pixelsOf(QWidget* widget, const QColor& colour)
+{
+    const QImage shown = widget->grab().toImage();
+    int count = 0;
+    for (int y = 0; y < shown.height(); ++y)
+        for (int x = 0; x < shown.width(); ++x)
+            count += shown.pixelColor(x, y) == colour ? 1 : 0;
+    return count;
 }
 
 } // namespace tavrell::test
