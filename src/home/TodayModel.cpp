@@ -1,6 +1,7 @@
 #include "home/TodayModel.h"
 
 #include "foundation/DateText.h"
+#include "foundation/PlainTip.h"
 #include "foundation/Twips.h"
 
 #include <QBrush>
@@ -124,7 +125,7 @@ QVariant TodayModel::data(const QModelIndex& index, int role) const
             return m_pictures(row);
         return {};
     case Qt::ToolTipRole:
-        return shown && !row.text.isEmpty() ? QVariant(row.text) : QVariant();
+        return shown && !row.text.isEmpty() ? QVariant(plainToolTip(row.text)) : QVariant();
     case Qt::ForegroundRole:
         if (!shown)
             return {};

@@ -611,6 +611,13 @@ LibraryResult LibraryStore::checkIn(int entryId, bool keep, const QString& comme
                     .arg(path));
     if (!QFileInfo(path).isFile())
         return unreadable;
+    // The recorded path is a stored value: one naming the office's own
+    // database would be read into the library and then deleted.
+    if (!officeFileProblem(m_db, path).isEmpty())
+        return refused(LibraryOutcome::Unreadable, QStringLiteral("The checked-out file '%1' is the office database or a "
+                                                                  "journal of it, never a library document. Nothing was "
+                                                                  "stored and the document stays checked out.")
+                                                       .arg(path));
 
     DBase::Transaction tx(m_db);
     auto rs = m_db.OpenRecordset(QStringLiteral("SELECT id FROM RefDocuments WHERE id = ?"), {e->docId});
@@ -657,6 +664,8 @@ LibraryResult LibraryStore::release(int entryId)
     // The recorded path names a file only on the computer of the check-out,
     // and only the holder's: anywhere else it may name an unrelated file.
     const bool here = mine && e->checkedOutComputer == m_computer;
+    // Nor is the office's own database ever deleted for a path stored with a check-out.
+    const bool office = here && !officeFileProblem(m_db, e->checkedOutPath).isEmpty();
 
     DBase::Transaction tx(m_db);
     const int n = m_db.Execute(QStringLiteral("UPDATE reflib SET %1 WHERE id = ? AND CheckedOutBy = ?").arg(Released),
@@ -664,7 +673,7 @@ LibraryResult LibraryStore::release(int entryId)
     if (n != 1)
         return refused(LibraryOutcome::NotCheckedOut, QStringLiteral("This check-out has changed meanwhile."));
     logHistory(e->docId, DocAction::Release, e->checkedOutPath);
-    if (here) {
+    if (here && !office) {
         const QFileInfo file(e->checkedOutPath);
         if (file.isFile() && !QFile::remove(e->checkedOutPath))
             return refused(LibraryOutcome::FileInUse,
@@ -672,6 +681,11 @@ LibraryResult LibraryStore::release(int entryId)
                                           "can be released back into the Library"));
     }
     tx.commit();
+    if (office)
+        return {LibraryOutcome::DoneWithoutFile, 0,
+                QStringLiteral("The check-out was released. Its recorded file '%1' is the office database or a journal "
+                               "of it and was not deleted.")
+                    .arg(e->checkedOutPath)};
     if (here)
         return {};
     return {LibraryOutcome::DoneWithoutFile, 0,

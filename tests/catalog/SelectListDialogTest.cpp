@@ -3,6 +3,7 @@
 #include "controls/ui/LUText.h"
 #include "foundation/RecSet.h"
 #include "support/DbFixture.h"
+#include "support/TextAsRead.h"
 
 #include <QComboBox>
 #include <QLabel>
@@ -99,6 +100,20 @@ TEST_P(SelectListDialogTest, NoListDisablesOk)
     EXPECT_FALSE(dlg.btnOkay->isEnabled());
     QTest::mouseClick(dlg.btnCancel, Qt::LeftButton);
     EXPECT_TRUE(dlg.Cancel());
+}
+
+// The contact's name heads the lists as it was typed, also one that reads as
+// HTML, which the label would otherwise lay out as a heading and a picture.
+TEST_P(SelectListDialogTest, TheMembershipPromptShowsTheNameAsTyped)
+{
+    addList("Alpha", 0);
+    SelectListDialog dlg(db(), Visibility::owners({7}));
+    dlg.theID = 55;
+    dlg.theName = "<h1>Pat</h1><img src=\"/etc/hostname\"> Smith";
+    dlg.bOnly = true;
+    dlg.load();
+    dlg.show();
+    EXPECT_EQ(test::labelAsRead(dlg.lblSelect), "<h1>Pat</h1><img src=\"/etc/hostname\"> Smith is a Member of:");
 }
 
 TEST_P(SelectListDialogTest, MembershipTicksAreStoredAtOnce)

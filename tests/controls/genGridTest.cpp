@@ -4,6 +4,7 @@
 #include "controls/ui/GridEditors.h"
 #include "foundation/Session.h"
 #include "support/ScriptedMessages.h"
+#include "support/TextAsRead.h"
 
 #include <QAbstractItemModelTester>
 #include <QApplication>
@@ -678,6 +679,22 @@ TEST_P(genGridPointerTest, ToolTipsShowOnlyCutOffTexts)
     };
     EXPECT_EQ(tipAt(longName), "a-file-name-far-too-long-for-its-column-in-the-grid.doc");
     EXPECT_EQ(tipAt(shortName), "");
+}
+
+// A history text that reads as HTML is shown by the row's tool tip as it is
+// stored: neither a heading nor a picture the tool tip would read from a file.
+TEST_P(genGridPointerTest, AToolTipShowsAStoredTextThatLooksLikeHtmlAsStored)
+{
+    configureHistory(0);
+    const QString stored = "<h1>Call now</h1><img src=\"/etc/hostname\"> about the <b>transfer</b>";
+    const int id = addHistory(42, stored, QDate(2026, 1, 2));
+    grid->SetOwnerid(42);
+    QCoreApplication::processEvents();
+    const QModelIndex at = grid->model()->index(grid->model()->rowOfKey(QString::number(id)), 5);
+    ASSERT_TRUE(at.isValid());
+    ASSERT_EQ(grid->model()->cellText(at.row(), 5), stored);
+    EXPECT_EQ(restPointer(grid->view()->viewport(), grid->view()->visualRect(at).topLeft() + QPoint(20, 4)), stored);
+    QToolTip::hideText();
 }
 
 // The text column is far wider than the grid. Choosing a row by its text, and

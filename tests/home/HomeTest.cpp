@@ -9,6 +9,7 @@
 #include "HomeTestOffice.h"
 #include "LocalWebServer.h"
 #include "support/EventualChecks.h"
+#include "support/TextAsRead.h"
 #include "activities/ScriptedEditor.h"
 #include "activities/ui/ActivityCharges.h"
 #include "foundation/DocumentOpener.h"
@@ -685,6 +686,20 @@ TEST_P(HomeTest, TheRightButtonSelectsTheRowAndOpensTheActionMenu)
                         home->gridToday->viewport()->mapTo(home, centreOf(one)).y());
     QTest::mousePress(home, Qt::RightButton, {}, beside);
     EXPECT_EQ(currentRow(), one);
+}
+
+// A colleague's activity whose text reads as HTML: the pointer over it shows
+// the text as it was typed, neither a heading nor a picture read from a file
+// of this computer.
+TEST_P(HomeTest, TheToolTipShowsAnActivityTextThatLooksLikeHtmlAsTyped)
+{
+    const QString typed = "<h1>Urgent</h1><img src=\"/etc/hostname\">call <b>now</b>";
+    add({.text = typed});
+    add({.text = "plain call"});
+    open();
+    EXPECT_EQ(restPointer(m_home->gridToday->viewport(), centreOf(rowOf(typed))), typed);
+    EXPECT_EQ(restPointer(m_home->gridToday->viewport(), centreOf(rowOf("plain call"))), "plain call");
+    QToolTip::hideText();
 }
 
 TEST_P(HomeTest, AFailingRefreshLeavesTheListDrawnAndTellsOnce)

@@ -5,6 +5,7 @@
 #include "foundation/DocumentOpener.h"
 #include "support/EventualChecks.h"
 #include "support/ScriptedMessages.h"
+#include "support/TextAsRead.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QAction>
@@ -19,6 +20,7 @@
 #include <QTest>
 #include <QTextBlock>
 #include <QTextBrowser>
+#include <QTemporaryDir>
 #include <QToolBar>
 #include <gtest/gtest.h>
 
@@ -477,6 +479,32 @@ TEST_F(WebBrowserTest, APublicPageLoadsNoImageFromThisComputerOrTheLocalNetwork)
     // The same page from the local network shows them.
     ASSERT_TRUE(go(server.url("/mixed.html")));
     TAVRELL_EXPECT_EVENTUALLY_EQ_WITHIN(server.requests("/pic.png"), 1, 2000);
+}
+
+// A page naming a file of this computer as a picture: the page shows without
+// it. The file was read (and drawn); one naming a pipe or a device stopped
+// the program for good as the page was shown.
+TEST_F(WebBrowserTest, APageShowsNoPictureReadFromAFileOfThisComputer)
+{
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    QImage red(60, 60, QImage::Format_RGB32);
+    red.fill(Qt::red);
+    const QString picture = folder.filePath("red.png");
+    ASSERT_TRUE(red.save(picture));
+    server.page("/local.html",
+                {.body = QStringLiteral("<html><head><title>Local</title></head><body><p>Offer</p>"
+                                        "<img src=\"%1\"><img src=\"%2\"></body></html>")
+                             .arg(QUrl::fromLocalFile(picture).toString(), picture)
+                             .toUtf8(),
+                 .contentType = "text/html"});
+    open();
+    ASSERT_TRUE(go(server.url("/local.html")));
+    EXPECT_EQ(browser->caption(), "Web Browser - Local");
+    auto* page = browser->findChild<QTextBrowser*>("WebBrowser1");
+    ASSERT_NE(page, nullptr);
+    QTest::qWait(100);
+    EXPECT_EQ(test::pixelsOf(page->viewport(), Qt::red), 0) << "a picture was read from the disk";
 }
 
 TEST(WebFetchHosts, PrivateAndLoopbackHostsAreToldFromPublicOnes)

@@ -175,6 +175,47 @@ TEST_P(LibraryStoreTest, NoCopyOrCheckOutIsWrittenOverTheOfficeDatabase)
     QFile::remove(beside);
 }
 
+// The path of a check-out is a stored value: a row naming the office's own
+// database (or its log) as the holder's file on this computer made Check In
+// read the office into the library and delete it, and Release delete it.
+TEST_P(LibraryStoreTest, NoCheckInOrReleaseReadsOrDeletesTheOfficeDatabaseNamedByTheStoredPath)
+{
+    if (db().settings().engine != Engine::SQLite)
+        GTEST_SKIP() << "a server office is no file a check-out could name";
+    const QString office = db().settings().path;
+    const QByteArray head = test::fileHead(office);
+    ASSERT_TRUE(head.startsWith("SQLite format 3"));
+    int named = 0;
+    for (const OfficeFileSpelling& c : officeFileSpellings(office, QFileInfo(tempPath(QStringLiteral("x"))).absoluteDir())) {
+        if (!QFileInfo(c.path).isFile())
+            continue;
+        SCOPED_TRACE(c.name);
+        ++named;
+        const int entry = itemWithDocument("plan text");
+        const QString held = tempPath(QStringLiteral("held.txt"));
+        ASSERT_TRUE(store->checkOut(entry, held).ok());
+        db().Execute("UPDATE reflib SET CheckedOutPath = ? WHERE id = ?", {c.path, entry});
+
+        const LibraryResult in = store->checkIn(entry, false, {});
+        EXPECT_EQ(in.outcome, LibraryOutcome::Unreadable) << in.message.toStdString();
+        EXPECT_TRUE(in.message.contains("is the office database")) << in.message.toStdString();
+        EXPECT_TRUE(QFileInfo(c.path).isFile());
+        EXPECT_EQ(fileHead(office), head);
+        EXPECT_EQ(storedBytes(entry), "plan text");
+        EXPECT_TRUE(store->entry(entry)->checkedOut()) << "the document stays checked out";
+
+        const LibraryResult released = store->release(entry);
+        EXPECT_EQ(released.outcome, LibraryOutcome::DoneWithoutFile) << released.message.toStdString();
+        EXPECT_TRUE(released.message.contains("was not deleted")) << released.message.toStdString();
+        EXPECT_TRUE(QFileInfo(c.path).isFile());
+        EXPECT_EQ(fileHead(office), head);
+        EXPECT_FALSE(store->entry(entry)->checkedOut());
+        QFile::remove(held);
+    }
+    EXPECT_GE(named, 3);
+    EXPECT_EQ(db().scalar("SELECT COUNT(*) FROM reflib").toInt(), named) << "the office is still the one open";
+}
+
 // A copy taken again over the one taken before, onto a disk that is full:
 // the old copy was deleted before the new one was written, so the user was
 // left with neither, and the message gave no reason.

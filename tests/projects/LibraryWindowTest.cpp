@@ -10,6 +10,7 @@
 #include "controls/RecordResolver.h"
 #include "controls/ui/LUText.h"
 #include "shell/HistoryItems.h"
+#include "support/TextAsRead.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -305,6 +306,26 @@ TEST_P(LibraryWindowTest, ALongDocumentNameShowsFromItsStart)
     QLineEdit* box = w->findChild<QLineEdit*>("txtDocumentName");
     EXPECT_EQ(box->text(), name);
     EXPECT_EQ(box->cursorPosition(), 0) << "the name shows its end";
+}
+
+// A stored description naming a picture of this computer: the description
+// box shows the text but never reads the file (one naming a pipe stopped the
+// program for good as the entry was shown).
+TEST_P(LibraryWindowTest, ADescriptionNamingALocalPictureShowsWithoutIt)
+{
+    QImage red(60, 60, QImage::Format_RGB32);
+    red.fill(Qt::red);
+    const QString picture = tempPath("red.png");
+    ASSERT_TRUE(red.save(picture));
+    LibraryAccess carla(5);
+    auto w = openOnPlanWith(carla, "script",
+                            QStringLiteral("<html><body><p>Intake form</p><img src=\"%1\"></body></html>").arg(picture));
+    w->show();
+    w->tree()->setCurrentItem(node(*w, "Plan"));
+    auto* description = w->findChild<QTextEdit*>("rtfRefLib");
+    ASSERT_NE(description, nullptr);
+    EXPECT_EQ(description->toPlainText().left(11), "Intake form");
+    EXPECT_EQ(test::pixelsOf(description->viewport(), Qt::red), 0) << "the picture was read from the disk";
 }
 
 // The tree is narrower than a long entry name, which it cuts: the whole

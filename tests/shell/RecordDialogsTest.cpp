@@ -6,6 +6,7 @@
 #include "support/WidgetFixture.h"
 #include "support/DbFixture.h"
 #include "support/ScriptedMessages.h"
+#include "support/TextAsRead.h"
 
 #include <QAction>
 #include <QLabel>
@@ -112,6 +113,23 @@ TEST_P(RecordDialogsTest, CardOfAContactWithoutPhonesAndOfNoContact)
 
     shell::ShowBusinessCard(db(), c + 100, false);
     EXPECT_EQ(messages.texts(), QStringList({"Error finding contact."}));
+}
+
+// An employee's name that reads as HTML is shown as it was typed, never laid
+// out as a heading and a picture read from a file of this computer.
+TEST_P(RecordDialogsTest, PropertiesShowTheEmployeesNamesAsTyped)
+{
+    const QString name = "<h1>Pat</h1><img src=\"/etc/hostname\"> Adviser";
+    TestAccess access;
+    access.names = {{5, name}};
+    db().Execute("INSERT INTO clients (Name, addedby, lastmodby) VALUES ('x', 5, 5)");
+    auto rs = db().OpenRecordset("SELECT * FROM clients");
+    shell::frmProperties form;
+    form.fill(shell::ReadRecordProperties(*rs, "", access));
+    form.show();
+    ASSERT_EQ(form.lblProp[2]->text(), name);
+    EXPECT_EQ(test::labelAsRead(form.lblProp[2]), name) << "Created By";
+    EXPECT_EQ(test::labelAsRead(form.lblProp[6]), name) << "Last Modified By";
 }
 
 TEST_P(RecordDialogsTest, PropertiesHideWhatTheRowDoesNotHave)

@@ -1,6 +1,7 @@
 #include "activities/ui/ScheduleModel.h"
 
 #include "activities/ui/TaskListModel.h"
+#include "foundation/PlainTip.h"
 #include "foundation/ui/SharedImages.h"
 
 #include <QApplication>
@@ -82,7 +83,7 @@ QVariant ScheduleModel::data(const QModelIndex& index, int role) const
         return {};
     case Qt::ToolTipRole:
         // The whole row tells what it holds, wherever the pointer rests.
-        return row.description.isEmpty() ? QVariant() : QVariant(row.description);
+        return row.description.isEmpty() ? QVariant() : QVariant(plainToolTip(row.description));
     case Qt::DecorationRole:
         if (column == ScheduleColumn::Type && row.isActivity())
             return SharedImages::activityTypeIcon(row.rec.Type);

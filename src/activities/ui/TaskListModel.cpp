@@ -1,5 +1,6 @@
 #include "activities/ui/TaskListModel.h"
 
+#include "foundation/PlainTip.h"
 #include "foundation/ui/SharedImages.h"
 
 #include <QBrush>
@@ -127,7 +128,7 @@ QVariant TaskListModel::data(const QModelIndex& index, int role) const
             return row.description;
         }
         return {};
-    case Qt::ToolTipRole: return column == TaskColumn::Description ? QVariant(row.description) : QVariant();
+    case Qt::ToolTipRole: return column == TaskColumn::Description ? QVariant(plainToolTip(row.description)) : QVariant();
     case Qt::DecorationRole:
         if (column == TaskColumn::Type && !row.phase)
             return SharedImages::activityTypeIcon(row.rec.Type);

@@ -9,6 +9,7 @@
 #include "admin/ui/frmEmployee.h"
 #include "foundation/AppMsgBox.h"
 #include "foundation/DBase.h"
+#include "foundation/PlainTip.h"
 #include "foundation/ui/LogonDialog.h"
 #include "foundation/ui/WidgetHelpers.h"
 #include "shell/Reported.h"
@@ -297,7 +298,7 @@ void frmAdmin::fillItem(QTreeWidgetItem* item, const UserRow& row) const
 {
     item->setText(0, row.Name);
     // An employee's list leaves a name of 50 characters too little room.
-    item->setToolTip(0, row.Name);
+    item->setToolTip(0, plainToolTip(row.Name));
     item->setData(0, Qt::UserRole, row.id);
     switch (row.type) {
     case UserKind::Workgroup:

@@ -29,6 +29,8 @@ SelectListDialog::SelectListDialog(DBase& db, const Visibility& visibility, std:
     txtEmployee = new controls::LUText(db, this);
     grid->addWidget(txtEmployee, 0, 1);
     lblSelect = new QLabel(QStringLiteral("Select List:"), this);
+    // The prompt names the contact, whose name is shown as typed.
+    lblSelect->setTextFormat(Qt::PlainText);
     grid->addWidget(lblSelect, 1, 0, 1, 2);
     for (int i = 0; i < 2; ++i) {
         lstQueries[i] = new QListWidget(this);

@@ -3,6 +3,7 @@
 
 #include "foundation/AppMsgBox.h"
 #include "foundation/DbError.h"
+#include "foundation/PlainTip.h"
 
 #include <QComboBox>
 #include <QFileInfo>
@@ -108,7 +109,7 @@ void frmPrintFlags::FillMeUp()
     for (const FlagRow& flag : m_flags) {
         auto* line = new QTreeWidgetItem(lstFlags, {flag.contactName, BuildPrinted(flag), flag.document, flag.instructions});
         line->setData(0, Qt::UserRole, flag.contactId);
-        line->setToolTip(DocumentColumn, flag.document);
+        line->setToolTip(DocumentColumn, plainToolTip(flag.document));
     }
     // The header's default widths cut even a short path to a few letters of
     // each end; the names, marks and paths get the room they need, a path at

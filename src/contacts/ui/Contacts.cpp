@@ -18,6 +18,7 @@
 #include "controls/ui/ShownText.h"
 #include "controls/ui/UDF.h"
 #include "controls/ui/genGrid.h"
+#include "foundation/PlainTip.h"
 #include "foundation/ui/AutoCapitalize.h"
 #include "foundation/AppMsgBox.h"
 #include "foundation/ChangeStamps.h"
@@ -1310,7 +1311,7 @@ bool Contacts::eventFilter(QObject* watched, QEvent* event)
             if (lstFiles->fontMetrics().horizontalAdvance(title) > lstFiles->columnWidth(2) - 8)
                 tip = title;
         }
-        lstFiles->setToolTip(tip);
+        lstFiles->setToolTip(plainToolTip(tip));
         return false;
     }
     if (watched == picImage && event->type() == QEvent::MouseButtonRelease) {

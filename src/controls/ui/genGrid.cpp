@@ -1,4 +1,5 @@
 #include "controls/ui/genGrid.h"
+#include "foundation/PlainTip.h"
 #include "foundation/Twips.h"
 
 #include "controls/GridServices.h"
@@ -781,6 +782,7 @@ bool genGrid::eventFilter(QObject* watched, QEvent* event)
                     && m_view->fontMetrics().horizontalAdvance(tip) + 50 / TwipsPerPixel <= m_view->columnWidth(column))
                     tip.clear();
             }
+            tip = plainToolTip(tip);
             if (tip.isEmpty())
                 QToolTip::hideText();
             else

@@ -276,6 +276,7 @@ void frmImportExport::buildPages()
     // The last page: ready text, employee, status.
     QGroupBox* frameFinish = framePage("frameFinish", QStringLiteral("Ready!"));
     lblReady = new QLabel;
+    lblReady->setTextFormat(Qt::PlainText);
     lblReady->setObjectName(QStringLiteral("lblReady"));
     lblReady->setWordWrap(true);
     lblEmployee = new QLabel(QStringLiteral("Employee"));

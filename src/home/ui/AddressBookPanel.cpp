@@ -1,6 +1,7 @@
 #include "home/ui/AddressBookPanel.h"
 
 #include "foundation/ChangeStamps.h"
+#include "foundation/PlainTip.h"
 #include "foundation/Session.h"
 #include "foundation/Twips.h"
 #include "foundation/Visibility.h"
@@ -170,7 +171,7 @@ void AddressBookPanel::fillAddressBook(const QString& tab)
     for (const AddressEntry& e : std::as_const(entries)) {
         auto* id = new QStandardItem(QString::number(e.id));
         auto* text = new QStandardItem(e.text);
-        text->setToolTip(e.text);
+        text->setToolTip(plainToolTip(e.text));
         m_addrModel->appendRow({id, text});
     }
 }

@@ -1,5 +1,6 @@
 #include "home/ui/WebBrowser.h"
 
+#include "controls/ui/StoredRichText.h"
 #include "controls/ui/vText.h"
 #include "foundation/AppMsgBox.h"
 #include "foundation/DbError.h"
@@ -129,19 +130,23 @@ public:
 
     QVariant loadResource(int type, const QUrl& name) override
     {
+        // Whatever the page does not get from the network is answered here:
+        // an empty answer would have the document read it from this
+        // computer's files ("file:///..."), a pipe or a device stopping the
+        // program for good.
         if (type != QTextDocument::ImageResource)
-            return {};
+            return controls::unreadResource(type);
         const QUrl url = document()->baseUrl().resolved(name);
         if (const auto found = m_images.constFind(url); found != m_images.cend())
             return *found;
         if (!WebFetch::isWebAddress(url) || m_requested.contains(url) || m_requested.size() >= MaxImagesPerPage)
-            return {};
+            return controls::unreadResource(type);
         // A page from the public network reaches no server of this computer
         // or of the local network through its images (a router's or a local
         // service's address that a request alone changes).
         const bool publicPage = isPublicPage(document()->baseUrl());
         if (publicPage && WebFetch::isPrivateHost(url.host()))
-            return {};
+            return controls::unreadResource(type);
         m_requested.insert(url);
         if (publicPage && !isAddressLiteral(url.host())) {
             // A public name may still lead there: it is fetched only when
@@ -154,10 +159,10 @@ public:
                         return;
                 fetchImage(url, name);
             });
-            return {};
+            return controls::unreadResource(type);
         }
         fetchImage(url, name);
-        return {};
+        return controls::unreadResource(type);
     }
 
 private:

@@ -177,6 +177,7 @@ Lists::Lists(ListsServices services, QWidget* parent) : QWidget(parent), m_servi
     flxResultsList->setObjectName(QStringLiteral("flxResultsList"));
     flxResultsList->setEnabled(false);
     lblNote = new QLabel(members);
+    lblNote->setTextFormat(Qt::PlainText);
     lblNote->setObjectName(QStringLiteral("lblNote"));
     lblNote->setWordWrap(true);
     lblNote->hide();

@@ -99,6 +99,7 @@ frmListEdit::frmListEdit(ListEditServices services, bool bNew, QWidget* parent)
     mnFields = new QMenu(this);
     mnFields->setObjectName(QStringLiteral("mnFields"));
     lblSelectedField = new QLabel(criteria);
+    lblSelectedField->setTextFormat(Qt::PlainText);
     lblSelectedField->setObjectName(QStringLiteral("lblSelectedField"));
     lblSelectedField->setFrameShape(QFrame::StyledPanel);
     lblSelectedField->setMinimumWidth(2500 / Twips);
@@ -668,6 +669,7 @@ QWidget* frmListEdit::buildSortTab()
         });
     }
     lblSortNote = new QLabel(page);
+    lblSortNote->setTextFormat(Qt::PlainText);
     lblSortNote->setObjectName(QStringLiteral("lblSortNote"));
     lblSortNote->setWordWrap(true);
     lblSortNote->hide();

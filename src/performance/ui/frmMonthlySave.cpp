@@ -158,6 +158,7 @@ frmMonthlySave::frmMonthlySave(DBase& db, const ChoiceCache& choices, const shel
     grpStatus = new QGroupBox(QStringLiteral("Status"), this);
     lblAcctOrSymbol = new QLabel(QStringLiteral("Account"), grpStatus);
     txtAccountNum = new QLabel(grpStatus);
+    txtAccountNum->setTextFormat(Qt::PlainText);
     lblDate = new QLabel(QStringLiteral("Date"), grpStatus);
     txtDate = new QLabel(grpStatus);
     pbAcctsPrices = new QProgressBar(grpStatus);

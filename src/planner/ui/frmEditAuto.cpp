@@ -9,6 +9,7 @@
 #include "foundation/UserFilter.h"
 #include "foundation/Vocabulary.h"
 #include "planner/AutoStore.h"
+#include "controls/ui/StoredRichText.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -219,6 +220,7 @@ frmEditAuto::frmEditAuto(AutoScriptTable& scripts, const Session& session, Optio
     txtItem = new QPlainTextEdit(Frame1);
     txtItem->setMaximumHeight(50);
     txtInstructions = new QTextEdit(Frame1);
+    controls::showStoredTextsOnly(txtInstructions);
     txtInstructions->setAcceptRichText(true);
     cmdFont = new QPushButton(QStringLiteral("F&ont"), Frame1);
     m_dateGroup = new QWidget(Frame1);

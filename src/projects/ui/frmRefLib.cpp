@@ -3,8 +3,10 @@
 
 #include "controls/ui/LUText.h"
 #include "controls/ui/ShownText.h"
+#include "controls/ui/StoredRichText.h"
 #include "foundation/AppMsgBox.h"
 #include "foundation/DbError.h"
+#include "foundation/PlainTip.h"
 #include "foundation/RecSet.h"
 #include "foundation/Twips.h"
 #include "foundation/Vocabulary.h"
@@ -249,7 +251,7 @@ frmDocumentHistory::frmDocumentHistory(const QList<DocHistoryRow>& rows, const Q
             if (c == 2)
                 cell->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
             if (c == PathColumn)
-                cell->setToolTip(cells[c]);
+                cell->setToolTip(plainToolTip(cells[c]));
             grid->setItem(r, c, cell);
         }
     }
@@ -324,6 +326,7 @@ frmRefLib::frmRefLib(LibraryServices services, QWidget* parent)
     grid->addWidget(m_documentName, 1, 3, 1, 2);
     grid->addWidget(new QLabel(QStringLiteral("Description/Comments"), pane), 2, 0, 1, 5);
     m_description = new QTextEdit(pane);
+    controls::showStoredTextsOnly(m_description);
     m_description->setObjectName(QStringLiteral("rtfRefLib"));
     // Tab goes on to the document buttons, as from the other text boxes.
     m_description->setTabChangesFocus(true);
@@ -355,7 +358,7 @@ frmRefLib::frmRefLib(LibraryServices services, QWidget* parent)
         m_paneChanged = true;
         if (QTreeWidgetItem* node = m_tree->currentItem(); node && node->data(0, IdRole).toInt() != 0) {
             node->setText(0, text);
-            node->setToolTip(0, text);
+            node->setToolTip(0, plainToolTip(text));
         }
     });
     connect(m_description, &QTextEdit::textChanged, this, [this] {
@@ -420,7 +423,7 @@ void frmRefLib::reload()
             continue;
         auto* node = new QTreeWidgetItem(parent, {e.title});
         // The tree is narrower than a long name, which it cuts.
-        node->setToolTip(0, e.title);
+        node->setToolTip(0, plainToolTip(e.title));
         node->setData(0, IdRole, e.id);
         node->setData(0, BookRole, e.isBook);
         node->setIcon(0, style()->standardIcon(e.isBook ? QStyle::SP_DirIcon : QStyle::SP_FileIcon));

@@ -299,6 +299,8 @@ void Products::buildGeneralTab()
                                        QStringLiteral("Risk Rating %1").arg(i + 1), risk);
         txtRatingDate[i] = typedBox(risk, FieldType::Date);
         lblRate[i] = new QLabel(risk);
+        // The office's own rating titles (set-up), shown as typed.
+        lblRate[i]->setTextFormat(Qt::PlainText);
         r->addRow(lblRate[i], cmbRating[i]);
         r->addRow(QStringLiteral("As of"), txtRatingDate[i]);
     }

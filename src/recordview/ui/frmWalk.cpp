@@ -1,6 +1,7 @@
 #include "recordview/ui/frmWalk.h"
 
 #include "recordview/AutoSteps.h"
+#include "controls/ui/StoredRichText.h"
 
 #include <QCloseEvent>
 #include <QHBoxLayout>
@@ -14,6 +15,7 @@ namespace tavrell::recordview {
 frmWalk::frmWalk(QWidget* owner) : QWidget(owner, Qt::Tool)
 {
     txtInstruc = new QTextBrowser(this);
+    controls::showStoredTextsOnly(txtInstruc);
     txtInstruc->setOpenLinks(false);
     cmdNext = new QPushButton(this);
     cmdCancel = new QPushButton(this);

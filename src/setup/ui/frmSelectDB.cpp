@@ -68,6 +68,7 @@ frmSelectDB::frmSelectDB(DBase& db, QWidget* parent)
     frameLayout->addWidget(m_cmdBrowse, 1, 1);
 
     m_lblInfo = new QLabel(this);
+    m_lblInfo->setTextFormat(Qt::PlainText);
     m_lblInfo->setObjectName(QStringLiteral("lblInfo"));
     m_lblInfo->setAlignment(Qt::AlignCenter);
     m_lblInfo->setWordWrap(true);

@@ -33,6 +33,8 @@ frmMessage::frmMessage(DBase& db, const Session& session, const OptionsStore& op
     m_receive = new QGroupBox(QStringLiteral("You Have a New Intra-Office Message"));
     m_sent = new QLabel;
     m_from = new QLabel;
+    // The sender's name, shown as typed.
+    m_from->setTextFormat(Qt::PlainText);
     m_person = new QLineEdit;
     m_person->setReadOnly(true);
     m_goTo = new QPushButton(QStringLiteral("Go To"));

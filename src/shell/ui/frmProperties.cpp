@@ -28,6 +28,8 @@ frmProperties::frmProperties(QWidget* parent) : QDialog(parent)
         Label1[size_t(value)] = new QLabel(QString::fromLatin1(caption), frameProps);
         Label1[size_t(value)]->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
         lblProp[size_t(value)] = new QLabel(frameProps);
+        // Employee names and the record's owner, shown as typed.
+        lblProp[size_t(value)]->setTextFormat(Qt::PlainText);
         grid->addWidget(Label1[size_t(value)], r, 0);
         grid->addWidget(lblProp[size_t(value)], r, 1);
         ++r;

@@ -94,6 +94,7 @@ frmRptCtlConfig::frmRptCtlConfig(QWidget* parent)
     dataGrid->addWidget(lbxTable, 1, 0);
     dataGrid->addWidget(lbxFields, 1, 1);
     lblKept = new QLabel;
+    lblKept->setTextFormat(Qt::PlainText);
     lblKept->setWordWrap(true);
     lblKept->hide();
     dataGrid->addWidget(lblKept, 2, 0, 1, 2);

@@ -104,6 +104,7 @@ QWidget* frmRptCtlConfig::makeGraphPage()
     grid->addWidget(lblLegendField, 3, 0);
     grid->addWidget(cmbLegendField, 3, 1);
     lblNoChartField = new QLabel;
+    lblNoChartField->setTextFormat(Qt::PlainText);
     lblNoChartField->setObjectName(QStringLiteral("lblNoChartField"));
     lblNoChartField->setWordWrap(true);
     lblNoChartField->hide();

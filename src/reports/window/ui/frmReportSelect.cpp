@@ -7,6 +7,7 @@
 #include "foundation/CodeLists.h"
 #include "foundation/DateText.h"
 #include "foundation/Options.h"
+#include "foundation/PlainTip.h"
 #include "foundation/Session.h"
 #include "foundation/Visibility.h"
 #include "reports/model/ReportDef.h"
@@ -422,7 +423,7 @@ void frmReportSelect::fillList(ReportGroupKind group)
             item->setData(0, IdRole, def.id());
             // A description longer than its column ends in "..." on the list:
             // the pointer over it reads it whole.
-            item->setToolTip(1, def.Description);
+            item->setToolTip(1, plainToolTip(def.Description));
             if (checkable) {
                 item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
                 item->setCheckState(0, Qt::Unchecked);
