@@ -219,9 +219,7 @@ ReminderCondition BuildReminderWhere(const Session& session, const SqlDialect& d
     // SQLite puts them: a server hands equal rows back in any order and its
     // NULLs last, so a list shuffled at each refresh.
     const QString byTime = QStringLiteral(" ORDER BY ") + startD + QStringLiteral(", ") + t.col("StartT")
-                           + (dialect.engine() == Engine::PostgreSQL ? QStringLiteral(" NULLS FIRST, ")
-                                                                     : QStringLiteral(", "))
-                           + t.col("id");
+                           + dialect.sortDirection(false) + QStringLiteral(", ") + t.col("id");
     if (filter.mode == ListMode::Plan || filter.order == ActivityOrder::DayAndTime)
         result.orderBy = byTime;
     return result;
