@@ -884,6 +884,18 @@ TEST_P(HomeTest, ALevelGrantingNoKindOfRecordOffersNoLookupMenu)
     }
 }
 
+// A contact without a first name (an imported household, a company) stands
+// before the others of its surname, as in an office file; a server put it
+// after them.
+TEST_P(HomeTest, TheAddressBookListsAContactWithoutAFirstNameFirstOfItsSurname)
+{
+    db().Execute("INSERT INTO clients (id, Name, Surname, FirstNme, userid) VALUES (20, 'Anna Smith', 'Smith', 'Anna', 1), "
+                 "(21, 'Smith Family', 'Smith', NULL, 1), (22, 'Bo Smith', 'Smith', 'Bo', 1)");
+    Home* home = open();
+    QTest::mouseClick(home->addressBook->tbAddrBook->findChild<QToolButton*>("tab_s"), Qt::LeftButton);
+    EXPECT_EQ(addressEntries(), (QStringList{"Smith Family", "Smith, Anna", "Smith, Bo"}));
+}
+
 TEST_P(HomeTest, TheAddressBookListsByKindAndLetter)
 {
     db().Execute("INSERT INTO clients (id, Name, Surname, FirstNme, userid) VALUES (20, 'Al Able', 'Able', 'Al', 1), "
