@@ -215,11 +215,13 @@ ReminderCondition BuildReminderWhere(const Session& session, const SqlDialect& d
     ReminderCondition result;
     result.where = owners.where + QStringLiteral(" AND (") + t.text() + u')';
     result.params = owners.params + t.params();
-    if (filter.mode == ListMode::Plan)
-        result.orderBy = QStringLiteral(" ORDER BY ") + startD + QStringLiteral(", ") + t.col("StartT")
-                         + QStringLiteral(", ") + t.col("id");
-    else if (filter.order == ActivityOrder::DayAndTime)
-        result.orderBy = QStringLiteral(" ORDER BY ") + startD + QStringLiteral(", ") + t.col("StartT");
+    // Entry order among equal days and times, and the untimed first as
+    // SQLite puts them: a server hands equal rows back in any order and its
+    // NULLs last, so a list shuffled at each refresh.
+    const QString byTime = QStringLiteral(" ORDER BY ") + startD + QStringLiteral(", ") + t.col("StartT")
+                           + dialect.sortDirection(false) + QStringLiteral(", ") + t.col("id");
+    if (filter.mode == ListMode::Plan || filter.order == ActivityOrder::DayAndTime)
+        result.orderBy = byTime;
     return result;
 }
 

@@ -849,7 +849,7 @@ QString ListQueryBuilder::orderBy(const ListDefinition& def) const
                                  : column(s.tableName, s.fieldName);
         if (const ColumnDef* c = columnDef(s.tableName, s.fieldName); c && isTextColumn(c->type))
             key = m_dialect.caselessOrder(key);
-        items << key + (s.descending ? QStringLiteral(" DESC") : QStringLiteral(" ASC"));
+        items << key + m_dialect.sortDirection(s.descending);
     }
     if (perContact && !items.isEmpty())
         items << QStringLiteral("clients.id");

@@ -130,11 +130,17 @@ GridQuery BuildGridQuery(const GridConfig& c, int ownerId, const Visibility& vis
     } else if (isTable(c, "balance")) {
         q.sql += QStringLiteral(" AND bal_type = 0 ORDER BY end_date DESC, id");
     } else if (c.preSort && c.sortColumn >= 0 && c.sortColumn < c.columns.size()) {
-        const QString dir = c.sortAscending ? QStringLiteral(" ASC") : QStringLiteral(" DESC");
+        // Empty values where SQLite puts them, and the id last: batches read
+        // again with a larger limit must meet the rows of one day in the same
+        // order, which a server does not keep among equal keys, so entries
+        // came twice or not at all.
+        const QString dir = db.dialect().sortDirection(!c.sortAscending);
         q.sql += QStringLiteral(" ORDER BY ") + requireColumn(def, c.columns[c.sortColumn].sdbCol) + dir;
         if (!c.addedSortColumns.trimmed().isEmpty())
             for (const QString& more : c.addedSortColumns.split(u','))
                 q.sql += u',' + requireColumn(def, more) + dir;
+        if (def.hasColumn(QStringLiteral("id")))
+            q.sql += QStringLiteral(", id") + dir;
     }
     return q;
 }

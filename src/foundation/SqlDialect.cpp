@@ -242,6 +242,13 @@ QString SqlDialect::caselessOrder(const QString& expression) const
     return expression;
 }
 
+QString SqlDialect::sortDirection(bool descending) const
+{
+    if (m_engine == Engine::PostgreSQL)
+        return descending ? QStringLiteral(" DESC NULLS LAST") : QStringLiteral(" ASC NULLS FIRST");
+    return descending ? QStringLiteral(" DESC") : QStringLiteral(" ASC");
+}
+
 QString SqlDialect::dateLiteral(const QDate& date) const
 {
     const QString iso = date.toString(Qt::ISODate);

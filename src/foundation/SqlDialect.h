@@ -116,6 +116,11 @@ public:
     /// taken once per row (`lower(expression::text)`) sorts exactly alike. On
     /// SQLite the expression (its NOCASE collation).
     QString caselessOrder(const QString& expression) const;
+    /// The direction of a sort term, " ASC" or " DESC", with empty values
+    /// where SQLite sorts them (first going up, last going down): PostgreSQL
+    /// sorts NULLs the other way unless told, so the same list would come in
+    /// another order on a server office.
+    QString sortDirection(bool descending) const;
 
     /// A constant date in SQL text, for fixed dates in code only.
     QString dateLiteral(const QDate& date) const;

@@ -54,8 +54,10 @@ struct AddressQuery {
     QString orderBy;
 };
 
-AddressQuery addressQuery(const Visibility& visibility, RecordKind kind)
+AddressQuery addressQuery(const Visibility& visibility, RecordKind kind, const SqlDialect& dialect)
 {
+    // A missing first name or title sorts first, on a server as in an office file.
+    const QString up = dialect.sortDirection(false);
     AddressQuery query;
     QString& sql = query.sql;
     QVariantList& params = query.params;
@@ -65,19 +67,19 @@ AddressQuery addressQuery(const Visibility& visibility, RecordKind kind)
     case RecordKind::Contact:
         sql = QStringLiteral("SELECT id, Surname, FirstNme, Name FROM clients WHERE 1 = 1");
         nameColumn = QStringLiteral("Surname");
-        orderBy = QStringLiteral(" ORDER BY Surname, FirstNme, id");
+        orderBy = QStringLiteral(" ORDER BY Surname") + up + QStringLiteral(", FirstNme") + up + QStringLiteral(", id");
         Visibility::restrict(sql, params, visibility.condition(u"userid"));
         break;
     case RecordKind::Product:
         sql = QStringLiteral("SELECT id, symbol, secname FROM products WHERE 1 = 1");
         nameColumn = QStringLiteral("symbol");
-        orderBy = QStringLiteral(" ORDER BY symbol, secname, id");
+        orderBy = QStringLiteral(" ORDER BY symbol") + up + QStringLiteral(", secname") + up + QStringLiteral(", id");
         break;
     default:
         sql = QStringLiteral("SELECT id, accnum, title FROM files WHERE intype = ?");
         params << int(kind);
         nameColumn = QStringLiteral("accnum");
-        orderBy = QStringLiteral(" ORDER BY accnum, title, id");
+        orderBy = QStringLiteral(" ORDER BY accnum") + up + QStringLiteral(", title") + up + QStringLiteral(", id");
         Visibility::restrict(sql, params, visibility.contactCondition(u"ownerid"));
         break;
     }
@@ -90,7 +92,7 @@ bool AddressBookLists(DBase& db, const Visibility& visibility, RecordKind kind, 
 {
     if (AddressBookArea(kind) == ViewKind::None)
         return false;
-    AddressQuery query = addressQuery(visibility, kind);
+    AddressQuery query = addressQuery(visibility, kind, db.dialect());
     query.sql += QStringLiteral(" AND id = ?");
     query.params << id;
     bool listed = false;
@@ -103,7 +105,7 @@ QList<AddressEntry> ReadAddressBook(DBase& db, const Visibility& visibility, Rec
     if (tab.isEmpty() || AddressBookArea(kind) == ViewKind::None)
         return {};
     const bool all = tab == QLatin1String("*");
-    auto [sql, params, nameColumn, orderBy] = addressQuery(visibility, kind);
+    auto [sql, params, nameColumn, orderBy] = addressQuery(visibility, kind, db.dialect());
     if (!all) {
         sql += QStringLiteral(" AND ") + db.dialect().searchClause(nameColumn);
         params << db.dialect().searchPattern(SqlDialect::likePattern(tab.toUpper(), SqlDialect::Match::BeginsWith));

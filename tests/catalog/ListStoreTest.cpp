@@ -306,6 +306,30 @@ TEST_P(ListStoreTest, EveryFieldAListCanNameRuns)
     }
 }
 
+// A list sorted by a field some contacts leave empty puts them where an
+// office file does, first going up and last going down, so its letters and
+// labels come in one order on either engine; a server sorted them the other way.
+TEST_P(ListStoreTest, ContactsWithoutTheSortValueComeFirstGoingUp)
+{
+    const QHash<qint32, QString> names{{addContact("Baker", 7, "Client", "Zeta Co"), "Baker"},
+                                       {addContact("Adams", 7, "Client"), "Adams"},
+                                       {addContact("Clark", 7, "Client", "Alpha Inc"), "Clark"}};
+    ListStore store(db(), t.dd, Visibility::owners({7}));
+    ListDefinition def = contacts({t.condition("clients", "PersType", "LIKE", "Client")});
+    def.outputFields.AddField("Surname", "Last Name", FieldType::Text, {.table = "clients"});
+    const auto order = [&](bool descending) {
+        def.sort[0] = {"Field1", "clients", descending};
+        const ListRun run = store.RunListQuery(def);
+        QStringList listed;
+        auto rs = db().OpenRecordset(run.query.sql, run.query.params);
+        for (; !rs->eof(); rs->MoveNext())
+            listed << names.value(rs->Cols(run.query.keyColumn).toInt());
+        return listed;
+    };
+    EXPECT_EQ(order(false), (QStringList{"Adams", "Clark", "Baker"}));
+    EXPECT_EQ(order(true), (QStringList{"Baker", "Clark", "Adams"}));
+}
+
 TEST_P(ListStoreTest, RefusesWhatItCannotRun)
 {
     ListStore store(db(), t.dd, Visibility::owners({7}));

@@ -58,9 +58,9 @@ TEST(GridQueryTest, QueriesOfTheRowSources)
     history2.sortColumn = 2;
     const Case cases[] = {
         {"history presorted", history2,
-         "SELECT * FROM history WHERE client_id = ? ORDER BY theday DESC,thetime DESC"},
+         "SELECT * FROM history WHERE client_id = ? ORDER BY theday DESC,thetime DESC, id DESC"},
         {"price presorted", config("price", "prod_id", true, price),
-         "SELECT * FROM price WHERE prod_id = ? ORDER BY price_date DESC"},
+         "SELECT * FROM price WHERE prod_id = ? ORDER BY price_date DESC, id DESC"},
         {"charges not invoiced", config("charges", "accid", true, price),
          "SELECT * FROM charges WHERE accid = ? AND iid = 0"},
         {"trans", config("trans", "acc_id", true), "SELECT * FROM trans WHERE acc_id = ? ORDER BY transdate DESC, prod_id, typeoftrans, id"},

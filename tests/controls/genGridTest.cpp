@@ -161,6 +161,32 @@ TEST_P(genGridTest, PageDownWalksThroughTheBatchesWithTheRowChosen)
     EXPECT_GT(last, 100);
 }
 
+// A day of many entries (calls logged one after another, a merge's letters)
+// is paged through with each entry shown once, newest first. Each batch
+// reads again with a larger limit, and a server returns rows of one day and
+// time in another order for each limit: entries came twice and others never.
+TEST_P(genGridTest, PagingThroughEntriesOfOneDayShowsEachOnce)
+{
+    configureHistory(25);
+    QStringList entered;
+    for (int i = 0; i < 120; ++i)
+        entered.prepend(QString::number(addHistory(42, QStringLiteral("Call %1").arg(i), QDate(2026, 6, 30))));
+    grid->SetOwnerid(42);
+    QCoreApplication::processEvents();
+    QTableView* view = grid->view();
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->visualRect(grid->model()->index(0, 5)).center());
+    ASSERT_EQ(grid->selectedRow(), 0);
+    for (int last = -1; grid->selectedRow() > last;) {
+        last = grid->selectedRow();
+        QTest::keyClick(view, Qt::Key_PageDown);
+        QCoreApplication::processEvents();
+    }
+    QStringList shown;
+    for (int r = 0; grid->model()->isDataRow(r); ++r)
+        shown << cell(r, 0);
+    EXPECT_EQ(shown, entered) << "every entry once, the last entered first";
+}
+
 TEST_P(genGridTest, AHeaderClickLoadsEveryRowSortsAndKeepsTheSelection)
 {
     configureHistory(5);

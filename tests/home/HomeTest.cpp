@@ -395,6 +395,37 @@ TEST_P(HomeTest, DeleteNeverRemovesAMessageAndHidesOneCommitment)
     EXPECT_EQ(m_stamps->GetDataChanged(ChangeKind::Schedule).isValid(), true);
 }
 
+// Activities of one day and time are listed in the order they were
+// entered, on a server office too, and keep their places when one of them
+// is changed: the server hands rows of equal keys back in any order (a
+// changed row last), and the list shuffled at each refresh.
+TEST_P(HomeTest, ActivitiesOfOneDayAndTimeKeepTheOrderTheyWereEnteredIn)
+{
+    QStringList calls;
+    QStringList tasks;
+    QList<int> changed;
+    for (int i = 1; i <= 12; ++i) {
+        calls << QString("10:00 AM : call %1").arg(i);
+        tasks << QString("task %1").arg(i);
+        const int call = add({.start = at(10), .end = at(11), .text = QString("call %1").arg(i)});
+        const int task = add({.text = tasks.last()});
+        if (i % 4 == 1)
+            changed << call << task;
+    }
+    const auto change = [&](int priority) {
+        for (int id : changed)
+            db().Execute("UPDATE reminder SET Priority = ? WHERE id = ?", {priority, id});
+    };
+    change(1);
+    open();
+    const QStringList expected =
+        QStringList{"", "Today's Appointments"} + calls + QStringList{"", "Due Today"} + tasks;
+    EXPECT_EQ(texts(), expected);
+    change(2);
+    key(Qt::Key_F5);
+    EXPECT_EQ(texts(), expected) << "a refresh after a change keeps the order";
+}
+
 TEST_P(HomeTest, F5RebuildsAndHomeAndEndGoToTheFirstAndLastItem)
 {
     message("First");
@@ -866,6 +897,18 @@ TEST_P(HomeTest, ALevelGrantingNoKindOfRecordOffersNoLookupMenu)
             shown->close();
         }
     }
+}
+
+// A contact without a first name (an imported household, a company) stands
+// before the others of its surname, as in an office file; a server put it
+// after them.
+TEST_P(HomeTest, TheAddressBookListsAContactWithoutAFirstNameFirstOfItsSurname)
+{
+    db().Execute("INSERT INTO clients (id, Name, Surname, FirstNme, userid) VALUES (20, 'Anna Smith', 'Smith', 'Anna', 1), "
+                 "(21, 'Smith Family', 'Smith', NULL, 1), (22, 'Bo Smith', 'Smith', 'Bo', 1)");
+    Home* home = open();
+    QTest::mouseClick(home->addressBook->tbAddrBook->findChild<QToolButton*>("tab_s"), Qt::LeftButton);
+    EXPECT_EQ(addressEntries(), (QStringList{"Smith Family", "Smith, Anna", "Smith, Bo"}));
 }
 
 TEST_P(HomeTest, TheAddressBookListsByKindAndLetter)
