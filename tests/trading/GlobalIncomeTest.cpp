@@ -14,6 +14,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QTabWidget>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -389,6 +390,46 @@ TEST_P(GlobalIncomeTest, AmountsNotAboveZeroAreRefusedAndPostNothing)
             << c.name << ": " << messages.texts().join(" | ").toStdString();
         EXPECT_EQ(w->focusWidget(), refused->field()) << c.name;
         EXPECT_TRUE(w->btnStart->isEnabled()) << c.name;
+    }
+}
+
+TEST_P(GlobalIncomeTest, RoundDownDecimalsThatDoNotReadAreRefused)
+{
+    // 3 shares at 2 a share reinvested at 10 buy 0.6 of a share. Decimals
+    // that are no whole number were taken as none: the 0.6 cut to nothing,
+    // the dividend posted without its reinvestment and nothing said.
+    lot(accounts[0], office->stock, TransType::Purchase, 3, QDate(2024, 2, 1));
+    struct Case {
+        const char* name;
+        const char* typed;
+        bool refused;
+        std::vector<IncomeRow> rows;
+    };
+    const std::vector<Case> cases = {
+        {"empty", "", true, {}},
+        {"not whole", "2.5", true, {}},
+        {"negative", "-1", true, {}},
+        {"beyond a price's eight", "9", true, {}},
+        {"one decimal", "1", false, {{0, TransType::DividendIncome, 3, "2"}, {0, TransType::Purchase, 0.6, "10"}}},
+    };
+    const QString refusal = QStringLiteral("The decimals of \"Round Down\" must be a whole number from 0 to 8.");
+    for (const Case& c : cases) {
+        const qint32 before = lastTransId(db());
+        auto w = openReinvestedDividend();
+        QTest::mouseClick(w->optRounding[1], Qt::LeftButton);
+        w->vtxtRoundDecimals[1]->setText(QString());
+        QTest::keyClicks(w->vtxtRoundDecimals[1]->field(), QString::fromLatin1(c.typed));
+        messages.clear();
+        if (c.refused)
+            QTest::mouseClick(w->btnStart, Qt::LeftButton);
+        else
+            start(*w);
+        EXPECT_EQ(messages.texts().contains(refusal), c.refused) << c.name << messages.texts().join(" | ").toStdString();
+        if (c.refused) {
+            EXPECT_EQ(w->focusWidget(), w->vtxtRoundDecimals[1]->field()) << c.name;
+            EXPECT_TRUE(w->btnStart->isEnabled()) << c.name;
+        }
+        expectRows(office->stock, before, c.rows, c.name);
     }
 }
 
