@@ -343,7 +343,7 @@ QString GridCellFiller::cellText(const RecSet& rs, const GridColumn& col, int co
             // In the units of the product's type as it stands, as the posting
             // dialog edits the trade, not of the type stored with the trade.
             const auto q = services.transDisplayValue
-                               ? services.transDisplayValue(rs, false, productType(rs.Cols(QStringLiteral("prod_id")).toInt()))
+                               ? services.transDisplayValue(rs, false, productType(rs.ColsNoErr(QStringLiteral("prod_id")).toInt()))
                                : std::nullopt;
             if (!q)
                 return {};
