@@ -788,6 +788,41 @@ TEST_P(GlobalRedemptionTest, NoOptionsOfTheMonth)
     EXPECT_TRUE(messages.texts().contains("There are no open positions of Options that expire in the selected month."));
 }
 
+TEST_P(GlobalRedemptionTest, NothingLeftToExpireOrRedeemIsSaid)
+{
+    // A second run of the month's expirations or of a redemption finds the
+    // lots the first one closed: it said nothing and posted nothing.
+    lot(accounts[1], option, TransType::Purchase, 3, QDate(2024, 2, 1));
+    lot(accounts[0], bond10, TransType::Purchase, 100, QDate(2024, 2, 1));
+    struct Case {
+        const char* name;
+        GlobalPostTab tab;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"option expiration", GlobalPostTab::OptionExpiration,
+         "There are no open positions of Options that expire in the selected month."},
+        {"bond redemption", GlobalPostTab::BondRedemption,
+         "There are no open positions in the database that meet the requirements."},
+    };
+    for (const Case& c : cases) {
+        for (int run = 0; run < 2; ++run) {
+            const qint32 before = lastTransId(db());
+            auto w = open(c.tab);
+            if (c.tab == GlobalPostTab::OptionExpiration) {
+                w->cmbMonths->setCurrentIndex(7);
+                start(*w);
+            } else {
+                redeem(*w, QDate(2024, 8, 1), QDate(2024, 8, 31), false);
+            }
+            EXPECT_EQ(messages.texts().contains(QString::fromLatin1(c.message)), run == 1)
+                << c.name << " run " << run << ": " << messages.texts().join(" | ").toStdString();
+            EXPECT_EQ(lastTransId(db()) > before, run == 0) << c.name << " run " << run;
+            messages.clear();
+        }
+    }
+}
+
 /// Answers from a script, and presses the window's Cancel while the question
 /// about the second holder is shown.
 class CancellingMessages : public ScriptedMessages {
