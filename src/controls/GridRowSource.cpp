@@ -164,6 +164,27 @@ void GridCellFiller::reset()
 {
     for (auto* cache : {&m_contacts, &m_products, &m_accounts, &m_projRelations, &m_accRelations, &m_employees})
         cache->clear();
+    m_productTypes.clear();
+}
+
+QString GridCellFiller::productSymbol(int id)
+{
+    if (!m_products.contains(id))
+        (void)productType(id);
+    return m_products.value(id);
+}
+
+std::optional<int> GridCellFiller::productType(int id)
+{
+    auto it = m_productTypes.constFind(id);
+    if (it != m_productTypes.constEnd())
+        return *it;
+    // The symbol and the type in one read: the trades grid shows both.
+    int type = -1;
+    m_products.insert(id, ProductInfoText(m_db, id, &type));
+    const std::optional<int> found = type >= 0 ? std::optional<int>(type) : std::nullopt;
+    m_productTypes.insert(id, found);
+    return found;
 }
 
 QString GridCellFiller::cached(QHash<int, QString>& cache, int id, const std::function<QString()>& read)
@@ -269,12 +290,11 @@ QString GridCellFiller::cellText(const RecSet& rs, const GridColumn& col, int co
     }
     case K::TransType:
         return services.transTypeName ? services.transTypeName(value().toInt()) : QString();
-    case K::Product: {
-        const int id = value().toInt();
-        return cached(m_products, id, [&] { return ProductInfoText(m_db, id); });
-    }
+    case K::Product:
+        return productSymbol(value().toInt());
     case K::NetAmount: {
-        const auto net = services.transDisplayValue ? services.transDisplayValue(rs, true) : std::nullopt;
+        // A net value does not depend on the product's type.
+        const auto net = services.transDisplayValue ? services.transDisplayValue(rs, true, std::nullopt) : std::nullopt;
         return net ? FormatFieldValue(*net, FieldType::Currency, -1, true) : QString();
     }
     case K::PriceFactor: {
@@ -326,7 +346,11 @@ QString GridCellFiller::cellText(const RecSet& rs, const GridColumn& col, int co
     }
     case K::Quantity: {
         if (isTable(m_config, "trans")) {
-            const auto q = services.transDisplayValue ? services.transDisplayValue(rs, false) : std::nullopt;
+            // In the units of the product's type as it stands, as the posting
+            // dialog edits the trade, not of the type stored with the trade.
+            const auto q = services.transDisplayValue
+                               ? services.transDisplayValue(rs, false, productType(rs.ColsNoErr(QStringLiteral("prod_id")).toInt()))
+                               : std::nullopt;
             if (!q)
                 return {};
             return col.nNumDecimal == -1 ? VariantText(*q) : number(*q);

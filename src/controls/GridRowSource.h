@@ -10,6 +10,7 @@
 #include <QString>
 #include <QStringList>
 #include <QVariant>
+#include <optional>
 
 namespace tavrell {
 class DBase;
@@ -93,12 +94,15 @@ private:
     QString cellText(const RecSet& rs, const GridColumn& col, int column, GridRow& row);
     QString cached(QHash<int, QString>& cache, int id, const std::function<QString()>& read);
     QString fileRelation(const RecSet& rs);
+    QString productSymbol(int id);
+    std::optional<int> productType(int id);
 
     DBase& m_db;
     const GridConfig& m_config;
     int m_ownerId = 0;
     Visibility m_visibility;
     QHash<int, QString> m_contacts, m_products, m_accounts, m_projRelations, m_accRelations, m_employees;
+    QHash<int, std::optional<int>> m_productTypes;
 };
 
 } // namespace tavrell::controls

@@ -21,8 +21,11 @@ struct GridServices {
     // Cells.
     /// The name of a transaction type code; "" outside the table.
     std::function<QString(int code)> transTypeName;
-    /// The net amount (`net`) or the quantity of the trade in the cursor's row.
-    std::function<std::optional<QVariant>(const RecSet& rs, bool net)> transDisplayValue;
+    /// The net amount (`net`) or the quantity of the trade in the cursor's row;
+    /// `productType` is the type code its product has now (none when the
+    /// product is not found: the row's own type code counts then).
+    std::function<std::optional<QVariant>(const RecSet& rs, bool net, std::optional<int> productType)>
+        transDisplayValue;
 
     // Commands.
     /// Opens or reuses the view of a view kind and finds the record.

@@ -196,11 +196,11 @@ Currency netValueOf(const Transaction& trans, const AmountOptions& options, Secu
     return CalcTransAmount(copy, net, baseType).netValue;
 }
 
-QVariant GetTransDisplayValue(const RecSet& rs, bool net, const ChoiceCache& choices)
+QVariant GetTransDisplayValue(const RecSet& rs, bool net, const ChoiceCache& choices, std::optional<int> productType)
 {
     Transaction t;
     XferTransRecordToTransaction(rs, t);
-    const SecurityType base = GetBaseSecyType(t.nSecyType, choices);
+    const SecurityType base = GetBaseSecyType(productType.value_or(t.nSecyType), choices);
     if (net)
         return QVariant::fromValue(netValueOf(t, AmountOptions::display(), base));
     return base == SecurityType::Option ? t.fBuySellQuant / Contract : t.fBuySellQuant;

@@ -102,7 +102,10 @@ Currency netValueOf(const Transaction& trans, const AmountOptions& options, Secu
 
 /// The value of the cursor's trans row as grids and reports show it: the
 /// net value (a Currency) with `net`, else the traded quantity, in contracts
-/// for options. Throws DbError from the cursor.
-QVariant GetTransDisplayValue(const RecSet& rs, bool net, const ChoiceCache& choices = sessionChoices());
+/// for options: by `productType` (the product's type code as it stands)
+/// when given, else by the type code stored with the trade. Throws DbError
+/// from the cursor.
+QVariant GetTransDisplayValue(const RecSet& rs, bool net, const ChoiceCache& choices = sessionChoices(),
+                              std::optional<int> productType = std::nullopt);
 
 } // namespace tavrell::trading

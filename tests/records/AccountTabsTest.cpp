@@ -92,8 +92,9 @@ protected:
         controls::gridServices().transTypeName = [](int code) { return trading::transTypeName(trading::TransType(code)); };
         stamps = std::make_unique<ChangeStamps>(db());
         choices = std::make_unique<ChoiceCache>(db());
-        controls::gridServices().transDisplayValue = [this](const RecSet& rs, bool net) -> std::optional<QVariant> {
-            return trading::GetTransDisplayValue(rs, net, *choices);
+        controls::gridServices().transDisplayValue = [this](const RecSet& rs, bool net,
+                                                            std::optional<int> productType) -> std::optional<QVariant> {
+            return trading::GetTransDisplayValue(rs, net, *choices, productType);
         };
         rows().codes();
         owner = rows().contact("Olive Owner");

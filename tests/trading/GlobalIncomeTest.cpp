@@ -14,6 +14,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QTabWidget>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -392,6 +393,46 @@ TEST_P(GlobalIncomeTest, AmountsNotAboveZeroAreRefusedAndPostNothing)
     }
 }
 
+TEST_P(GlobalIncomeTest, RoundDownDecimalsThatDoNotReadAreRefused)
+{
+    // 3 shares at 2 a share reinvested at 10 buy 0.6 of a share. Decimals
+    // that are no whole number were taken as none: the 0.6 cut to nothing,
+    // the dividend posted without its reinvestment and nothing said.
+    lot(accounts[0], office->stock, TransType::Purchase, 3, QDate(2024, 2, 1));
+    struct Case {
+        const char* name;
+        const char* typed;
+        bool refused;
+        std::vector<IncomeRow> rows;
+    };
+    const std::vector<Case> cases = {
+        {"empty", "", true, {}},
+        {"not whole", "2.5", true, {}},
+        {"negative", "-1", true, {}},
+        {"beyond a price's eight", "9", true, {}},
+        {"one decimal", "1", false, {{0, TransType::DividendIncome, 3, "2"}, {0, TransType::Purchase, 0.6, "10"}}},
+    };
+    const QString refusal = QStringLiteral("The decimals of \"Round Down\" must be a whole number from 0 to 8.");
+    for (const Case& c : cases) {
+        const qint32 before = lastTransId(db());
+        auto w = openReinvestedDividend();
+        QTest::mouseClick(w->optRounding[1], Qt::LeftButton);
+        w->vtxtRoundDecimals[1]->setText(QString());
+        QTest::keyClicks(w->vtxtRoundDecimals[1]->field(), QString::fromLatin1(c.typed));
+        messages.clear();
+        if (c.refused)
+            QTest::mouseClick(w->btnStart, Qt::LeftButton);
+        else
+            start(*w);
+        EXPECT_EQ(messages.texts().contains(refusal), c.refused) << c.name << messages.texts().join(" | ").toStdString();
+        if (c.refused) {
+            EXPECT_EQ(w->focusWidget(), w->vtxtRoundDecimals[1]->field()) << c.name;
+            EXPECT_TRUE(w->btnStart->isEnabled()) << c.name;
+        }
+        expectRows(office->stock, before, c.rows, c.name);
+    }
+}
+
 TEST_P(GlobalIncomeTest, AReinvestmentPriceOfZeroPostsTheIncomeAlone)
 {
     // A unit price of 0 buys no shares: the income is posted, nothing reinvested.
@@ -745,6 +786,41 @@ TEST_P(GlobalRedemptionTest, NoOptionsOfTheMonth)
     w->cmbMonths->setCurrentIndex(7);
     start(*w);
     EXPECT_TRUE(messages.texts().contains("There are no open positions of Options that expire in the selected month."));
+}
+
+TEST_P(GlobalRedemptionTest, NothingLeftToExpireOrRedeemIsSaid)
+{
+    // A second run of the month's expirations or of a redemption finds the
+    // lots the first one closed: it said nothing and posted nothing.
+    lot(accounts[1], option, TransType::Purchase, 3, QDate(2024, 2, 1));
+    lot(accounts[0], bond10, TransType::Purchase, 100, QDate(2024, 2, 1));
+    struct Case {
+        const char* name;
+        GlobalPostTab tab;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"option expiration", GlobalPostTab::OptionExpiration,
+         "There are no open positions of Options that expire in the selected month."},
+        {"bond redemption", GlobalPostTab::BondRedemption,
+         "There are no open positions in the database that meet the requirements."},
+    };
+    for (const Case& c : cases) {
+        for (int run = 0; run < 2; ++run) {
+            const qint32 before = lastTransId(db());
+            auto w = open(c.tab);
+            if (c.tab == GlobalPostTab::OptionExpiration) {
+                w->cmbMonths->setCurrentIndex(7);
+                start(*w);
+            } else {
+                redeem(*w, QDate(2024, 8, 1), QDate(2024, 8, 31), false);
+            }
+            EXPECT_EQ(messages.texts().contains(QString::fromLatin1(c.message)), run == 1)
+                << c.name << " run " << run << ": " << messages.texts().join(" | ").toStdString();
+            EXPECT_EQ(lastTransId(db()) > before, run == 0) << c.name << " run " << run;
+            messages.clear();
+        }
+    }
 }
 
 /// Answers from a script, and presses the window's Cancel while the question

@@ -17,6 +17,8 @@
 #include <QCheckBox>
 #include <QComboBox>
 
+#include <algorithm>
+
 namespace tavrell::trading {
 
 namespace {
@@ -166,6 +168,12 @@ void closeExpiringLots(frmGlobalPosts& window, const QList<ExpiringProduct>& pro
         HolderPosition h{.acctId = lot.lAcctID, .productId = lot.lProdID, .lotId = lot.lPurchaseID};
         (isShortLot(lot) ? h.shortQty : h.longQty) = lot.fQuanOnHand;
         perLot.append(h);
+    }
+    // Lots that held nothing on their date (redeemed or expired already, sold,
+    // or bought after it) leave nothing to post: the run would end without a word.
+    if (std::none_of(perLot.begin(), perLot.end(), [](const HolderPosition& h) { return h.holdsAnything(); })) {
+        AppMsgBox(noLots, vbOKOnly);
+        return;
     }
     const GlobalPostingOutcome outcome = run.post(byId, perLot, [&](GlobalPostingRows& rows, HolderPosition& holder) {
         const Transaction& lot = *lotOf.value(holder.lotId);

@@ -107,9 +107,10 @@ void installTrading(shell::ProgramContext& program)
 void installTradeCells(controls::GridServices& services, const ChoiceCache* choices)
 {
     services.transTypeName = [](int code) { return transTypeName(TransType(code)); };
-    services.transDisplayValue = [choices](const RecSet& rs, bool net) -> std::optional<QVariant> {
+    services.transDisplayValue = [choices](const RecSet& rs, bool net,
+                                           std::optional<int> productType) -> std::optional<QVariant> {
         try {
-            return GetTransDisplayValue(rs, net, choices ? *choices : sessionChoices());
+            return GetTransDisplayValue(rs, net, choices ? *choices : sessionChoices(), productType);
         } catch (const DbError&) {
             return std::nullopt; // a cell that cannot be read stays empty
         }

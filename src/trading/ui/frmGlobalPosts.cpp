@@ -5,6 +5,7 @@
 #include "foundation/AppMsgBox.h"
 #include "foundation/DBase.h"
 #include "foundation/DbError.h"
+#include "foundation/DecimalNumber.h"
 #include "foundation/FieldFormat.h"
 #include "foundation/Session.h"
 #include "trading/CashOfTrade.h"
@@ -12,6 +13,7 @@
 #include "trading/PortfolioLookups.h"
 
 #include <QApplication>
+#include <cmath>
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
@@ -436,6 +438,18 @@ void frmGlobalPosts::start()
     dates.removeIf([](const controls::NamedBox& named) { return !named.box->isVisible(); });
     if (controls::refuseUnreadEntry(dates))
         return;
+    // Decimals that do not read (an empty box, "2.5") were taken as none:
+    // every holder's fraction of a share cut off, the income posted without
+    // its reinvestment where less than a share was due.
+    const int tab = int(currentTab());
+    const int rounding = tab < 3 && reinvests(tab) ? tab : currentTab() == GlobalPostTab::Distribution ? 3 : -1;
+    if (rounding >= 0 && optRounding[rounding]->isChecked() && !roundDecimals(rounding)) {
+        AppMsgBox(QStringLiteral("The decimals of \"%1\" must be a whole number from 0 to 8.")
+                      .arg(optRounding[rounding]->text().remove(u'&')),
+                  vbOKOnly | vbExclamation);
+        vtxtRoundDecimals[rounding]->setFocus();
+        return;
+    }
     bConfirmEach = AppMsgBox(QStringLiteral("Do you want to confirm each account?"), vbYesNo | vbQuestion) == vbYes;
     btnClose->setText(CancelCaption);
     btnStart->setEnabled(false);
@@ -577,7 +591,18 @@ RoundDown frmGlobalPosts::roundDown(int index) const
 {
     if (!optRounding[index]->isChecked())
         return std::nullopt;
-    return std::max(0, vtxtRoundDecimals[index]->text().toInt());
+    return roundDecimals(index).value_or(0);
+}
+
+std::optional<int> frmGlobalPosts::roundDecimals(int index) const
+{
+    const auto typed = DecimalNumber::parse(vtxtRoundDecimals[index]->displayText().trimmed());
+    if (!typed)
+        return std::nullopt;
+    const double decimals = typed->toDouble();
+    if (!(decimals >= 0 && decimals <= 8) || decimals != std::trunc(decimals))
+        return std::nullopt;
+    return int(decimals);
 }
 
 ReinvestTerms frmGlobalPosts::reinvestTerms(int tab) const

@@ -108,6 +108,9 @@ public:
     bool reinvests(int tab) const;
     /// The round-down of a reinvestment (tabs 0 to 2) or of the distribution (3).
     RoundDown roundDown(int index) const;
+    /// The decimals typed for a round-down: a whole number from 0 to 8;
+    /// nullopt for an entry that is none (empty, "2.5", "two", -1).
+    std::optional<int> roundDecimals(int index) const;
 
     bool bConfirmEach = false;
 
