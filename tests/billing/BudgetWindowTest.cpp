@@ -5,6 +5,7 @@
 #include "controls/ui/LUText.h"
 #include "controls/ui/vText.h"
 #include "support/RefusedWrites.h"
+#include "support/WidgetFixture.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -338,6 +339,32 @@ TEST_P(BudgetWindowTest, DeleteRemovesOneBudgetAndAGoneOneIsTold)
     EXPECT_EQ(messages->texts(), QStringList{"This budget no longer exists."});
     EXPECT_TRUE(column(2).isEmpty()) << "refilled";
     EXPECT_TRUE(ReadBudget(db(), third).has_value()) << "the delete acted on no other row";
+}
+
+// A keyboard user Tabs to the list and presses Enter on a budget: it opens,
+// and the list stays. Enter went on to the default button Close, so the
+// window went away, and the row the list opens on was never chosen.
+TEST_P(BudgetWindowTest, EnterOnARowOfTheListOpensItAndTheListStays)
+{
+    budget(BudgetKind::BillingAccount, acc, QDate(2026, 1, 1));
+    budget(BudgetKind::BillingAccount, acc, QDate(2026, 2, 1));
+    struct Case { const char* name; int downs; QDate start; };
+    const Case cases[] = {{"the row the list opens on", 0, QDate(2026, 1, 1)}, {"the row below it", 1, QDate(2026, 2, 1)}};
+    for (const Case& c : cases) {
+        frmBillList& l = open(BillListRequest::budgets(Show::AccountBudgets, acc));
+        ASSERT_TRUE(showActive(&l));
+        l.lst->setFocus(Qt::TabFocusReason);
+        for (int i = 0; i < c.downs; ++i)
+            QTest::keyClick(l.lst, Qt::Key_Down);
+        QDate opened;
+        whenModal<frmBudget>([&](frmBudget* e) {
+            opened = e->txtStartdate->text().toDate();
+            e->reject();
+        });
+        QTest::keyClick(l.lst, Qt::Key_Return);
+        EXPECT_EQ(opened, c.start) << c.name;
+        EXPECT_TRUE(l.isVisible()) << c.name << ": the list went away";
+    }
 }
 
 TEST_P(BudgetWindowTest, WithoutTheRightBudgetsAreReadOnly)
