@@ -11,10 +11,8 @@
 #include "support/ScriptedMessages.h"
 #include "support/WidgetFixture.h"
 
-#include <QHelpEvent>
 #include <QPushButton>
 #include <QTest>
-#include <QToolTip>
 #include <QTreeWidget>
 #include <gtest/gtest.h>
 
@@ -200,12 +198,7 @@ TEST_P(FactoryReportsTest, ARestorableReportsCutDescriptionReadsWholeUnderThePoi
     QCoreApplication::processEvents();
     const QRect cell = list->visualRect(list->model()->index(0, 1)).intersected(list->viewport()->rect());
     ASSERT_LT(cell.width(), list->fontMetrics().horizontalAdvance(description)) << "shown cut";
-    QToolTip::hideText();
-    QHelpEvent help(QEvent::ToolTip, cell.center(), list->viewport()->mapToGlobal(cell.center()));
-    QCoreApplication::sendEvent(list->viewport(), &help);
-    EXPECT_TRUE(QToolTip::isVisible());
-    EXPECT_EQ(QToolTip::text(), description);
-    QToolTip::hideText();
+    EXPECT_EQ(test::toolTipAt(list, cell.center()), description);
 }
 
 TAVRELL_BOTH_ENGINES(FactoryReportsTest);
