@@ -294,6 +294,25 @@ TEST_P(BudgetWindowTest, ARangeDateThatDoesNotReadIsRefusedAsTyped)
     });
 }
 
+// A range whose start lies after its end is refused with the focus on the
+// start, where the user mends it; the focus stayed on OK.
+TEST_P(BudgetWindowTest, AStartAfterTheEndIsRefusedWithTheFocusOnTheStart)
+{
+    frmBillList& l = open(BillListRequest::budgets(Show::AccountBudgets, acc));
+    inEditor(l.cmdAdd, [&](frmBudget* e) {
+        e->txtStartdate->setText(QDate(2027, 6, 1).startOfDay());
+        e->txtEndDate->setText(QDate(2027, 5, 31).startOfDay());
+        e->cmdOK->setFocus();
+        messages->clear();
+        QTest::mouseClick(e->cmdOK, Qt::LeftButton);
+        EXPECT_EQ(messages->texts(), QStringList{"The start of the date range must not lie after its end."});
+        EXPECT_TRUE(e->isVisible());
+        EXPECT_EQ(QApplication::focusWidget(), e->txtStartdate->field());
+        QTest::mouseClick(e->cmdCancel, Qt::LeftButton);
+    });
+    EXPECT_EQ(count("budgets"), 0);
+}
+
 TEST_P(BudgetWindowTest, RefusedWriteThenCancelLeavesTheStoredBudget)
 {
     const int id = budget(BudgetKind::BillingAccount, acc);
