@@ -5,6 +5,7 @@
 #include "controls/ui/LUText.h"
 #include "controls/ui/vText.h"
 #include "support/RefusedWrites.h"
+#include "support/WidgetFixture.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -293,6 +294,25 @@ TEST_P(BudgetWindowTest, ARangeDateThatDoesNotReadIsRefusedAsTyped)
     });
 }
 
+// A range whose start lies after its end is refused with the focus on the
+// start, where the user mends it; the focus stayed on OK.
+TEST_P(BudgetWindowTest, AStartAfterTheEndIsRefusedWithTheFocusOnTheStart)
+{
+    frmBillList& l = open(BillListRequest::budgets(Show::AccountBudgets, acc));
+    inEditor(l.cmdAdd, [&](frmBudget* e) {
+        e->txtStartdate->setText(QDate(2027, 6, 1).startOfDay());
+        e->txtEndDate->setText(QDate(2027, 5, 31).startOfDay());
+        e->cmdOK->setFocus();
+        messages->clear();
+        QTest::mouseClick(e->cmdOK, Qt::LeftButton);
+        EXPECT_EQ(messages->texts(), QStringList{"The start of the date range must not lie after its end."});
+        EXPECT_TRUE(e->isVisible());
+        EXPECT_EQ(QApplication::focusWidget(), e->txtStartdate->field());
+        QTest::mouseClick(e->cmdCancel, Qt::LeftButton);
+    });
+    EXPECT_EQ(count("budgets"), 0);
+}
+
 TEST_P(BudgetWindowTest, RefusedWriteThenCancelLeavesTheStoredBudget)
 {
     const int id = budget(BudgetKind::BillingAccount, acc);
@@ -338,6 +358,32 @@ TEST_P(BudgetWindowTest, DeleteRemovesOneBudgetAndAGoneOneIsTold)
     EXPECT_EQ(messages->texts(), QStringList{"This budget no longer exists."});
     EXPECT_TRUE(column(2).isEmpty()) << "refilled";
     EXPECT_TRUE(ReadBudget(db(), third).has_value()) << "the delete acted on no other row";
+}
+
+// A keyboard user Tabs to the list and presses Enter on a budget: it opens,
+// and the list stays. Enter went on to the default button Close, so the
+// window went away, and the row the list opens on was never chosen.
+TEST_P(BudgetWindowTest, EnterOnARowOfTheListOpensItAndTheListStays)
+{
+    budget(BudgetKind::BillingAccount, acc, QDate(2026, 1, 1));
+    budget(BudgetKind::BillingAccount, acc, QDate(2026, 2, 1));
+    struct Case { const char* name; int downs; QDate start; };
+    const Case cases[] = {{"the row the list opens on", 0, QDate(2026, 1, 1)}, {"the row below it", 1, QDate(2026, 2, 1)}};
+    for (const Case& c : cases) {
+        frmBillList& l = open(BillListRequest::budgets(Show::AccountBudgets, acc));
+        ASSERT_TRUE(showActive(&l));
+        l.lst->setFocus(Qt::TabFocusReason);
+        for (int i = 0; i < c.downs; ++i)
+            QTest::keyClick(l.lst, Qt::Key_Down);
+        QDate opened;
+        whenModal<frmBudget>([&](frmBudget* e) {
+            opened = e->txtStartdate->text().toDate();
+            e->reject();
+        });
+        QTest::keyClick(l.lst, Qt::Key_Return);
+        EXPECT_EQ(opened, c.start) << c.name;
+        EXPECT_TRUE(l.isVisible()) << c.name << ": the list went away";
+    }
 }
 
 TEST_P(BudgetWindowTest, WithoutTheRightBudgetsAreReadOnly)

@@ -868,6 +868,15 @@ void clickFile(Contacts& view, int row, Qt::KeyboardModifiers modifiers = {})
                       view.lstFiles->visualItemRect(item).center());
 }
 
+/// A short letter written at `path`, for a history entry's attachment.
+QString writeLetter(const QString& path)
+{
+    QFile letter(path);
+    EXPECT_TRUE(letter.open(QIODevice::WriteOnly)) << path.toStdString();
+    letter.write("Dear Ann");
+    return letter.fileName();
+}
+
 QStringList fileLines(const Contacts& view)
 {
     QStringList lines;
@@ -1111,12 +1120,9 @@ TEST_P(ContactsViewTest, HistoryEntriesAreMailed)
         return true;
     });
     const int id = addContact(db(), "Ann Smith");
-    QFile attachment(tempPath("letter.txt"));
-    ASSERT_TRUE(attachment.open(QIODevice::WriteOnly));
-    attachment.write("Dear Ann");
-    attachment.close();
+    const QString attachment = writeLetter(tempPath("letter.txt"));
     db().Execute("INSERT INTO history (client_id, theText, type, theDay, userid, attach) VALUES (?, 'call notes', 1, ?, 5, ?)",
-                 {id, QDateTime(QDate(2026, 5, 1), QTime(0, 0)), attachment.fileName()});
+                 {id, QDateTime(QDate(2026, 5, 1), QTime(0, 0)), attachment});
     view->Find(id, false, std::nullopt, false, 0);
     view->setCurrentPanel(Contacts::HistoryPanel);
     ASSERT_NE(view->ContactHistory1, nullptr);
@@ -1132,8 +1138,39 @@ TEST_P(ContactsViewTest, HistoryEntriesAreMailed)
     view->ContactHistory1->runExtra3();
     ASSERT_EQ(launched.size(), 1);
     EXPECT_TRUE(launched[0].startsWith("xdg-email")) << launched[0].toStdString();
-    EXPECT_TRUE(launched[0].contains(attachment.fileName())) << launched[0].toStdString();
+    EXPECT_TRUE(launched[0].contains(attachment)) << launched[0].toStdString();
     setMailProgramLauncher({});
+}
+
+// The history's menu offers Email Attachment for an entry with an attachment
+// only, as it does Open Attachment, in the snapshot and the folder alike; an
+// entry without one was offered it, and it said "File not found".
+TEST_P(ContactsViewTest, EmailAttachmentIsOfferedForAnEntryWithOne)
+{
+    const int id = addContact(db(), "Ann Smith");
+    db().Execute("INSERT INTO history (client_id, theText, type, theDay, userid, attach) VALUES (?, 'letter', 1, ?, 5, ?)",
+                 {id, QDateTime(QDate(2026, 5, 2), QTime(0, 0)), writeLetter(tempPath("letter.txt"))});
+    db().Execute("INSERT INTO history (client_id, theText, type, theDay, userid) VALUES (?, 'call', 1, ?, 5)",
+                 {id, QDateTime(QDate(2026, 5, 1), QTime(0, 0))});
+    for (const bool snapshot : {true, false}) {
+        SCOPED_TRACE(snapshot ? "snapshot" : "folder");
+        view->SwitchView(snapshot);
+        view->Find(id, false, std::nullopt, false, 0);
+        if (!snapshot)
+            view->setCurrentPanel(Contacts::HistoryPanel);
+        ASSERT_NE(view->ContactHistory1, nullptr);
+        QTableView* table = view->ContactHistory1->view();
+        const QMenu* menu = view->ContactHistory1->popupMenu();
+        auto* open = menu->findChild<QAction*>("mnExtra");
+        auto* mail = menu->findChild<QAction*>("mnExtra3");
+        ASSERT_TRUE(open && mail);
+        ASSERT_EQ(view->ContactHistory1->model()->cellText(1, 5), "call");
+        for (const int row : {1, 0}) {
+            QTest::mouseClick(table->viewport(), Qt::LeftButton, {}, table->visualRect(table->model()->index(row, 2)).center());
+            EXPECT_EQ(mail->isEnabled(), row == 0) << "row " << row;
+            EXPECT_EQ(open->isEnabled(), row == 0) << "row " << row;
+        }
+    }
 }
 
 TEST_P(ContactsViewTest, AChangedUserFieldDefinitionRebuildsTheMapsAndStamps)

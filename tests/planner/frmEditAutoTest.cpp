@@ -384,3 +384,25 @@ TEST_P(frmEditAutoTest, TheStepListShowsEachStepsNameWhole)
         EXPECT_GE(e->lstList->columnWidth(0), needed) << rows().join("\n").toStdString();
     }
 }
+
+// A step is read by what it does: the properties of a commitment step or a
+// history step ("14 Day(s) after : Annual review") show whole beside the
+// names, and the text of a cell cut by its column reads whole in its tool
+// tip. The column kept its first width and cut them after a dozen letters.
+TEST_P(frmEditAutoTest, TheStepListShowsWhatEachStepDoes)
+{
+    frmEditAuto* e = newScript("Planner");
+    e->txtItem->setPlainText("Annual review");
+    e->lblDays->setChecked(true);
+    e->txtDays->setValue(14);
+    typeInstructions("Schedule the review meeting with the client and send the agenda a week before.");
+    e->chooseStep(int(AutoStepCode::Message), true);
+    QApplication::processEvents();
+    const QTreeWidgetItem* step = e->lstList->topLevelItem(0);
+    ASSERT_EQ(step->text(1), "14 Day(s) after : Annual review");
+    const QAbstractItemView* list = e->lstList;
+    EXPECT_GE(e->lstList->columnWidth(1), list->sizeHintForColumn(1)) << rows().join("\n").toStdString();
+    EXPECT_GE(e->lstList->columnWidth(0), list->sizeHintForColumn(0)) << "the names stay whole";
+    EXPECT_EQ(step->toolTip(1), step->text(1));
+    EXPECT_EQ(step->toolTip(2), step->text(2));
+}

@@ -7,12 +7,12 @@
 #include "shell/ReportParameters.h"
 #include "support/ModalDialogs.h"
 #include "support/ScriptedMessages.h"
+#include "support/WidgetFixture.h"
 
 #include "foundation/RecSet.h"
 
 #include <QComboBox>
 #include <QGroupBox>
-#include <QHelpEvent>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
@@ -23,7 +23,6 @@
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTest>
-#include <QToolTip>
 #include <QTreeWidget>
 #include <functional>
 #include <gtest/gtest.h>
@@ -672,12 +671,7 @@ TEST_P(frmReportSelectTest, ADescriptionCutByItsColumnReadsWholeUnderThePointer)
     QCoreApplication::processEvents();
     const QRect cell = list->visualRect(list->model()->index(0, 1));
     ASSERT_LT(cell.width(), list->fontMetrics().horizontalAdvance(description));
-    QToolTip::hideText();
-    QHelpEvent help(QEvent::ToolTip, cell.center(), list->viewport()->mapToGlobal(cell.center()));
-    QCoreApplication::sendEvent(list->viewport(), &help);
-    EXPECT_TRUE(QToolTip::isVisible());
-    EXPECT_EQ(QToolTip::text(), description);
-    QToolTip::hideText();
+    EXPECT_EQ(test::toolTipAt(list, cell.center()), description);
 }
 
 TAVRELL_BOTH_ENGINES(frmReportSelectTest);

@@ -1,16 +1,24 @@
 #pragma once
 
 #include <QLineEdit>
+#include <QPoint>
+#include <QString>
 #include <QVBoxLayout>
 #include <QWidget>
 #include <memory>
 #include <utility>
+
+class QAbstractItemView;
 
 namespace tavrell::test {
 
 /// Shows `window` and makes it the active window, as a user meets it.
 /// False when the window system did not activate it; tests assert on it.
 bool showActive(QWidget* window);
+
+/// The tool tip a user reads with the pointer at `point` of `view`'s
+/// viewport; empty when none shows.
+QString toolTipAt(QAbstractItemView* view, const QPoint& point);
 
 /// A window holding the field under test above a plain line edit that takes
 /// the focus away from it, shown and active. A widget fixture derives from

@@ -2,6 +2,7 @@
 #include "controls/ui/LUText.h"
 #include "controls/ui/vText.h"
 #include "support/ScriptedMessages.h"
+#include "support/WidgetFixture.h"
 #include "trading/GlobalIncome.h"
 #include "trading/GlobalPostingInputs.h"
 #include "trading/LotReplay.h"
@@ -13,6 +14,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTabWidget>
@@ -930,3 +932,24 @@ TEST_P(GlobalRedemptionTest, CancelledPartWayEachPostingKeepsWholeHoldersOnly)
 }
 
 } // namespace
+
+// Start on an income tab without a product says so, with the focus on the
+// product, and posts nothing; it posted nothing and told nothing, and Close
+// then read "Done" as after a posting.
+TEST_P(GlobalIncomeTest, StartWithoutAProductSaysSoAndPostsNothing)
+{
+    lot(accounts[0], office->stock, TransType::Purchase, 100, QDate(2024, 2, 1));
+    const qint32 before = lastTransId(db());
+    for (const GlobalPostTab tab :
+         {GlobalPostTab::Interest, GlobalPostTab::Dividends, GlobalPostTab::CapitalGains, GlobalPostTab::CapitalReturn}) {
+        SCOPED_TRACE(int(tab));
+        auto w = open(tab);
+        ASSERT_TRUE(showActive(w.get()));
+        fillIncome(*w, int(tab), 0, "2", RecordDay, PaidDay);
+        messages.clear();
+        start(*w);
+        EXPECT_EQ(messages.texts(), (QStringList{"Do you want to confirm each account?", "You must enter a product."}));
+        EXPECT_TRUE(w->LUTProducts[int(tab)]->txtField()->hasFocus());
+        EXPECT_EQ(lastTransId(db()), before) << "nothing posted";
+    }
+}

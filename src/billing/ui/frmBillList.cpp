@@ -17,6 +17,7 @@
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
 #include <QTreeWidget>
@@ -107,6 +108,24 @@ frmBillList::frmBillList(DBase& db, const shell::RecordAccess& access, QWidget* 
             editSelected();
     });
     connect(cmdOK, &QPushButton::clicked, this, &QDialog::accept);
+    lst->installEventFilter(this);
+}
+
+bool frmBillList::eventFilter(QObject* watched, QEvent* event)
+{
+    // Enter on a row opens it, as a double click does. The list passes Enter
+    // on to the dialog, whose default button Close took the keyboard user's
+    // open out of the window; the row under the cursor is chosen first, since
+    // the list opens with a current row that is not selected.
+    if (watched == lst && event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        if ((key == Qt::Key_Return || key == Qt::Key_Enter) && lst->currentItem() && mayModify()) {
+            lst->currentItem()->setSelected(true);
+            editSelected();
+            return true;
+        }
+    }
+    return QDialog::eventFilter(watched, event);
 }
 
 void frmBillList::ShowForm(const BillListRequest& request)

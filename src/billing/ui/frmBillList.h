@@ -100,6 +100,9 @@ public:
     QPushButton* cmdDelete;
     QPushButton* cmdOK;
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     void kindChosen(int index);
     void filterChosen(int index);

@@ -220,8 +220,13 @@ bool frmBudget::ok()
         shell::refuseDeletedEmployee(gone);
         return false;
     }
-    if (!id)
+    if (!id) {
+        // A start after the end is mended in the range, where the focus goes;
+        // it stayed on OK.
+        if (b.start.isValid() && b.end.isValid() && b.start > b.end)
+            txtStartdate->field()->setFocus();
         return false;
+    }
     b.id = *id;
     m_budget = b;
     bCanceled = false;

@@ -408,6 +408,10 @@ std::unique_ptr<recordview::TabPage> Contacts::panelContent(Panel panel)
                             if (m_snapShot)
                                 grid.setCondensed(true);
                             connect(&grid, &controls::genGrid::Valid, this, &Contacts::historyValid);
+                            // Email Attachment, like Open Attachment, is offered for an entry
+                            // with an attachment; for one without it only said "File not found".
+                            connect(&grid, &controls::genGrid::Valid, &grid,
+                                    [g = &grid](bool, bool, bool extraValid) { g->setExtra3Enabled(extraValid); });
                             connect(&grid, &controls::genGrid::Changed, this, &Contacts::historyChanged);
                             // Remind adds a commitment whether or not the entry is kept.
                             connect(&grid, &controls::genGrid::EditCancelled, this, &Contacts::historyChanged);

@@ -32,6 +32,8 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace tavrell::planner {
 
 using shell::AutoStep;
@@ -469,8 +471,24 @@ void frmEditAuto::UpdateStep(int listPosition)
     }
     item->setText(1, properties);
     item->setText(2, plainInstructions(s.InStruc).simplified());
+    item->setToolTip(1, properties);
+    item->setToolTip(2, item->text(2));
+    fitProperties();
     if (QTreeWidgetItem* current = lstList->currentItem())
         lstList->scrollToItem(current);
+}
+
+void frmEditAuto::fitProperties()
+{
+    // A step's properties say what it does ("14 Day(s) after : Annual
+    // review"): shown whole up to half the room the names leave, the
+    // instructions taking the rest; a longer one reads whole in its tool tip.
+    const QAbstractItemView* cells = lstList;
+    const int names = std::max(lstList->columnWidth(0), cells->sizeHintForColumn(0));
+    const int room = lstList->viewport()->width() - names;
+    const int caption = lstList->header()->sectionSizeHint(1);
+    const int wanted = std::max(caption, cells->sizeHintForColumn(1));
+    lstList->setColumnWidth(1, std::max(caption, std::min(wanted, room / 2)));
 }
 
 int frmEditAuto::shownStepIndex() const

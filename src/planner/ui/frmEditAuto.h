@@ -97,6 +97,7 @@ private:
     void AddMenuStep(const QString& caption, int code);
     void AddListItem(const QString& caption, int stepPosition);
     void UpdateStep(int listPosition);
+    void fitProperties();
     void SavePrevSel();
     void ShowStepProperties(int code);
     void itemChosen();

@@ -52,6 +52,8 @@ DistributionTerms termsIn(const frmGlobalPosts& window)
 
 void PostDistribution(frmGlobalPosts& window)
 {
+    if (window.refusedWithoutProduct(5))
+        return;
     DistributionTerms terms;
     try {
         terms = termsIn(window);

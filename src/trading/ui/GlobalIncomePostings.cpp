@@ -79,10 +79,13 @@ ChoiceCache productTypes(DBase& db)
     return choices;
 }
 
-/// The product chosen on tab `tab`, as stored now; nullopt when there is none.
+/// The product chosen on tab `tab` (0 to 4, each with its product box), as
+/// stored now; nullopt when there is none, told when none was chosen.
 /// Throws DbError.
 std::optional<PostingProduct> tabProduct(frmGlobalPosts& window, GlobalPostTab tab)
 {
+    if (window.refusedWithoutProduct(int(tab)))
+        return std::nullopt;
     DBase& db = window.db();
     return readPostingProduct(db, window.LUTProducts[int(tab)]->id(), productTypes(db));
 }

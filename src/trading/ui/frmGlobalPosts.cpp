@@ -365,6 +365,18 @@ void frmGlobalPosts::showTab(GlobalPostTab tab)
     SSTab1->setCurrentIndex(int(tab));
 }
 
+bool frmGlobalPosts::refusedWithoutProduct(int box)
+{
+    controls::LUText* lookup = LUTProducts[std::size_t(box)];
+    if (lookup->id() > 0)
+        return false;
+    // Said as the posting dialog says it: without it Start posted nothing,
+    // told nothing, and Close then read "Done".
+    AppMsgBox(QStringLiteral("You must enter a product."), vbOKOnly);
+    lookup->txtField()->setFocus();
+    return true;
+}
+
 void frmGlobalPosts::tabChanged()
 {
     btnClose->setText(CloseCaption);

@@ -87,6 +87,9 @@ public:
     void start();
     GlobalPostTab currentTab() const;
     void showTab(GlobalPostTab tab);
+    /// Says "You must enter a product." with the focus on product box `box`
+    /// (of `LUTProducts`) when it names none, and is then true.
+    bool refusedWithoutProduct(int box);
 
     // GlobalPostingHost
     bool CancelRequested() override;

@@ -63,6 +63,9 @@ void frmReportRestore::LoadReportsforRestore()
         for (const FactoryReport& report : reports::LoadReportsforRestore(m_db, nGroup, ReportRights::of(m_session.rights))) {
             auto* item = new QTreeWidgetItem(lstReports, {report.name, report.description});
             item->setData(0, Qt::UserRole, report.id);
+            // The dialog is narrower than the description column: the pointer
+            // over a description reads it whole, as in Select Report.
+            item->setToolTip(1, report.description);
         }
         HourglassOff();
     } catch (const DbError& e) {
