@@ -167,10 +167,15 @@ bool Alarms::ShowAlarm(AlarmEntry& entry)
     notice.endTime = rec.EndT;
     notice.type = rec.Type;
     notice.text = rec.theText;
-    notice.clientId = rec.client_id;
-    if (rec.client_id != 0)
-        notice.clientName =
-            m_db.scalar(QStringLiteral("SELECT name FROM clients WHERE id = ?"), {rec.client_id}).toString();
+    if (rec.client_id != 0) {
+        // Deleting a contact leaves its activities: an alarm about a contact
+        // deleted since is about nobody, with no "Go To" to a view of nothing.
+        auto contact = m_db.OpenRecordset(QStringLiteral("SELECT name FROM clients WHERE id = ?"), {rec.client_id});
+        if (!contact->eof()) {
+            notice.clientId = rec.client_id;
+            notice.clientName = contact->Cols(QStringLiteral("name")).toString();
+        }
+    }
 
     const AlarmAnswer answer = m_presenter->presentAlarm(notice);
     if (answer.turnOff) {

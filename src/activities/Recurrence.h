@@ -33,6 +33,10 @@ struct ExpandRequest {
 /// month's end falls on its last day.
 QList<ReminderRec> ExpandRecurrence(const ReminderRec& rec, const ExpandRequest& request);
 
+/// The largest interval a series repeats by: the pattern stores it in a
+/// 16-bit number.
+inline constexpr int MaxRecurrenceInterval = 32767;
+
 /// The Instance a day has in its month: 0 for days 1 to 7 up to 4 for 29 to 31.
 int WeekOfMonth(const QDate& day);
 

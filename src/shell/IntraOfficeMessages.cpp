@@ -8,6 +8,7 @@
 
 #include <QList>
 #include <QSet>
+#include <QSqlQuery>
 #include <QStringList>
 
 namespace tavrell::shell {
@@ -91,6 +92,19 @@ int IntraOfficeMessages::CheckMessages(ReceivedMessageView& view, ChangeStamps& 
         pending << m;
     }
     rs.reset();
+    // Deleting a contact leaves its messages: one about a contact deleted
+    // since is about nobody, with no "Go To" to a Contacts view of nothing.
+    QSet<int> contacts;
+    m_db.readRows(QStringLiteral("SELECT DISTINCT m.clientid FROM message m INNER JOIN clients c ON c.id = m.clientid "
+                                 "WHERE m.%1 = ? AND m.viewed = ?")
+                      .arg(SqlDialect::identifier(QStringLiteral("to"))),
+                  {m_session.userId(), false}, [&contacts](QSqlQuery& q) {
+                      while (q.next())
+                          contacts.insert(q.value(0).toInt());
+                  });
+    for (ReceivedMessage& m : pending)
+        if (!contacts.contains(m.clientId))
+            m.clientId = 0;
     for (const ReceivedMessage& m : pending) {
         switch (view.ShowReceivedMessage(m)) {
         case MessageOutcome::Completed: CompleteMessage(m.id, stamps); break;

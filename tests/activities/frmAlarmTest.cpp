@@ -165,6 +165,8 @@ TEST_P(AlarmWindowTest, GoToIsOfferedOnlyForAContactWhereTheContactViewCanOpen)
         {"contact, allowed", 44, true, true, "Ann O'Hara"},
         {"no contact", 0, true, false, ""},
         {"contact, a dialog in the way or no contact view", 44, false, false, "Ann O'Hara"},
+        // Deleting a contact leaves its activities: the alarm is about nobody.
+        {"contact deleted since", 45, true, false, ""},
     };
     for (const C& c : cases) {
         db().Execute("DELETE FROM reminder");
@@ -178,6 +180,7 @@ TEST_P(AlarmWindowTest, GoToIsOfferedOnlyForAContactWhereTheContactViewCanOpen)
         });
     }
     EXPECT_EQ(m_opened, QList<int>({44}));
+    EXPECT_EQ(m_alarms->contactOpenedFromAlarm(), 44);
 }
 
 // A series' row holds its first day; the alarm of a later occurrence (its

@@ -122,6 +122,15 @@ protected:
         r.IsTask = true;
         return r;
     }
+    /// A new timed activity made a series, on its Recurrence tab.
+    frmReminder& openSeriesPattern()
+    {
+        m_messages.clear();
+        frmReminder& d = open(timed());
+        d.SSTab1->setCurrentIndex(3);
+        d.chkRecurring->click();
+        return d;
+    }
     frmReminder& open(const ReminderRec& rec, WhereFrom whereFrom = WhereFrom::Ordinary, bool readOnly = false)
     {
         m_dialog->load(rec, whereFrom, readOnly);
@@ -871,14 +880,15 @@ TEST_P(ReminderEditorTest, RecurrencePatternSaves)
     }
 }
 
-TEST_P(ReminderEditorTest, AnIntervalFromAThousandOnIsReadAsTheBoxShowsIt)
-{
-    struct Case {
-        const char* name;
-        std::function<controls::vText*(frmReminder&)> choose;
-        int type;
-    };
-    const Case cases[] = {
+/// Each interval box of the recurrence panel, with the pattern type it saves:
+/// `choose` shows its form and hands back the box.
+struct IntervalBox {
+    const char* name;
+    std::function<controls::vText*(frmReminder&)> choose;
+    int type;
+};
+
+const IntervalBox intervalBoxes[] = {
         {"days",
          [](frmReminder& d) {
              d.fraRecurrence->optRecurrenceType[0]->click();
@@ -910,16 +920,22 @@ TEST_P(ReminderEditorTest, AnIntervalFromAThousandOnIsReadAsTheBoxShowsIt)
              return d.fraRecurrence->vtYearlyDateInterval;
          },
          4},
-    };
-    for (const Case& c : cases) {
-        m_messages.clear();
-        frmReminder& d = open(timed());
-        d.SSTab1->setCurrentIndex(3);
-        d.chkRecurring->click();
+};
+
+/// Types `text` into the emptied box and leaves it.
+void retype(controls::vText* box, const char* text)
+{
+    box->field()->clear();
+    QTest::keyClicks(box->field(), text);
+    box->Check(); // as when the box is left
+}
+
+TEST_P(ReminderEditorTest, AnIntervalFromAThousandOnIsReadAsTheBoxShowsIt)
+{
+    for (const IntervalBox& c : intervalBoxes) {
+        frmReminder& d = openSeriesPattern();
         controls::vText* box = c.choose(d);
-        box->field()->clear();
-        QTest::keyClicks(box->field(), "1000");
-        box->Check(); // as when the box is left
+        retype(box, "1000");
         EXPECT_EQ(box->displayText(), "1,000") << c.name;
         ASSERT_TRUE(clickOk()) << c.name << ": " << m_messages.texts().join("|").toStdString();
         EXPECT_EQ(d.record().RecurrenceType, c.type) << c.name;
@@ -940,6 +956,36 @@ TEST_P(ReminderEditorTest, AnIntervalFromAThousandOnIsReadAsTheBoxShowsIt)
     ASSERT_TRUE(clickOk()) << m_messages.texts().join("|").toStdString();
     EXPECT_EQ(d.record().Interval, 1500);
     EXPECT_EQ(d.record().RCompleted.size(), 1);
+}
+
+// The pattern keeps the interval in 16 bits: a larger number is refused as
+// the box is left, where it was held at 2,147,483,647 without a word, and the
+// largest shows whole.
+TEST_P(ReminderEditorTest, AnIntervalBoxTakesOnlyWhatTheSeriesCanKeep)
+{
+    for (const IntervalBox& c : intervalBoxes) {
+        frmReminder& d = openSeriesPattern();
+        controls::vText* box = c.choose(d);
+        // An empty number box stands for 0.
+        const QString before = box->displayText().isEmpty() ? QStringLiteral("0") : box->displayText();
+        retype(box, "99999999999");
+        EXPECT_EQ(m_messages.texts(), QStringList{"Number must be between 0 and 32767."}) << c.name;
+        EXPECT_EQ(box->displayText(), before) << c.name << ": the value before it";
+
+        m_messages.clear();
+        retype(box, "32767");
+        EXPECT_EQ(m_messages.texts(), QStringList{}) << c.name;
+        EXPECT_EQ(box->displayText(), "32,767") << c.name;
+        d.resize(d.minimumSizeHint());
+        QApplication::processEvents();
+        // The dialog at its smallest still leaves the box room for its frame and all of "32,767".
+        QLineEdit* edit = box->field();
+        const int frame = edit->minimumSizeHint().width() - edit->fontMetrics().maxWidth();
+        EXPECT_GE(edit->width(), frame + edit->fontMetrics().horizontalAdvance("32,767")) << c.name;
+        ASSERT_TRUE(clickOk()) << c.name << ": " << m_messages.texts().join("|").toStdString();
+        EXPECT_EQ(d.record().RecurrenceType, c.type) << c.name;
+        EXPECT_EQ(d.record().Interval, 32767) << c.name;
+    }
 }
 
 TEST_P(ReminderEditorTest, DefaultsComeFromTheDateEntered)

@@ -113,6 +113,7 @@ private:
 
 TEST_P(IntraOfficeMessagesTest, PollShowsUnreadOldestFirstAndStoresOutcomes)
 {
+    db().Execute("INSERT INTO clients (id, name) VALUES (?, ?)", {12, QStringLiteral("Ann O'Hara")});
     shell::IntraOfficeMessages sender(db(), m_session);
     sender.SendMessage(3, 0, "first");
     sender.SendMessage(3, 12, "second");

@@ -68,6 +68,8 @@ protected:
         }
         m_options = std::make_unique<OptionsStore>(db());
         m_options->LoadOptions(1);
+        for (int contact : {44, 45})
+            db().Execute("INSERT INTO clients (id, name) VALUES (?, ?)", {contact, QStringLiteral("Contact %1").arg(contact)});
     }
     void TearDown() override
     {
@@ -80,6 +82,15 @@ protected:
                 [this](int id) { m_openedContact = id; }};
     }
     int messages() { return db().scalar("SELECT COUNT(*) FROM message").toInt(); }
+    /// The session of the fixture's user `id` alone, as at his logon.
+    Session sessionOf(int id) const
+    {
+        Session session;
+        for (const VisibleUser& u : m_session.VisibleUsers)
+            if (u.ID == id)
+                session.VisibleUsers = {u};
+        return session;
+    }
     /// The program's lookup boxes over the session's users; restores the
     /// lookups' own scope when the guard goes.
     [[nodiscard]] auto useRealLookups()
@@ -268,6 +279,32 @@ TEST_P(MessageDialogsTest, ReceivedMessagesAreReadCompletedOrLeftForTheContact)
     EXPECT_EQ(m_openedContact, 45);
     EXPECT_EQ(messages(), 2);
     EXPECT_EQ(db().scalar("SELECT COUNT(*) FROM message WHERE viewed = ?", {false}).toInt(), 1);
+}
+
+// Deleting a contact leaves its messages: one about a contact deleted since
+// reads as about nobody, and "Go To" opens no Contacts view that could only
+// say the contact is not found and show nothing.
+TEST_P(MessageDialogsTest, AMessageAboutAContactDeletedSinceIsAboutNobody)
+{
+    for (const auto& [contact, text] : {std::pair{44, "about Ann"}, std::pair{45, "about a deleted one"}})
+        shell::IntraOfficeMessages(db(), m_session).SendMessage(2, contact, text);
+    db().Execute("DELETE FROM clients WHERE id = ?", {45});
+    const Session bob = sessionOf(2);
+    shell::frmMessage dialog(db(), bob, *m_options, services());
+    QStringList seen;
+    dialog.runModal = [&](QDialog& d) {
+        d.show();
+        seen << dialog.txtMessage()->toPlainText() + "|" + dialog.txtPerson()->text();
+        QTest::mouseClick(dialog.cmdPerson(), Qt::LeftButton);
+        if (d.isVisible()) // nothing to go to: the message is answered here
+            QTest::mouseClick(dialog.cmdOK(), Qt::LeftButton);
+        return d.result();
+    };
+    ChangeStamps stamps(db());
+    EXPECT_EQ(shell::IntraOfficeMessages(db(), bob).CheckMessages(dialog, stamps), 2);
+    EXPECT_EQ(seen, QStringList({"about Ann|Contact 44", "about a deleted one|"}));
+    EXPECT_EQ(m_openedContact, 44) << "only the contact still there is opened";
+    EXPECT_TRUE(db().scalar("SELECT viewed FROM message WHERE message = ?", {QStringLiteral("about a deleted one")}).toBool());
 }
 
 // The poll shows every unread message in the one dialog: after "Go To" on

@@ -12,6 +12,7 @@
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLineEdit>
 #include <QRadioButton>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -29,6 +30,25 @@ controls::vText* numberField(QWidget* parent)
     auto* field = new controls::vText(parent);
     field->setTexttype(FieldType::Number);
     field->setMaximumWidth(70);
+    return field;
+}
+
+/// The box of a series' interval (every n days, weeks, months or years).
+/// The pattern keeps it in a 16-bit number, and 32,767 years already outruns
+/// every date: past that a value was held at the 32-bit edge without a word.
+/// 0 is let through for OK's own refusal of a series that never repeats.
+controls::vText* intervalField(QWidget* parent)
+{
+    auto* field = numberField(parent);
+    field->setLowLimit(0);
+    field->setHighLimit(MaxRecurrenceInterval);
+    // Room for the largest value as the box shows it, grouped.
+    QLineEdit* edit = field->field();
+    const int whole = edit->fontMetrics().horizontalAdvance(
+        FormatFieldValue(QString::number(MaxRecurrenceInterval), FieldType::Number, 0, true));
+    const int frame = edit->minimumSizeHint().width() - edit->fontMetrics().maxWidth();
+    field->setMinimumWidth(std::max(field->minimumSizeHint().width(), whole + frame));
+    field->setMaximumWidth(std::max(field->maximumWidth(), field->minimumWidth()));
     return field;
 }
 
@@ -89,7 +109,7 @@ RecurrenceEditor::RecurrenceEditor(std::function<QDate()> day, QWidget* parent) 
     {
         auto* g = new QGridLayout(fraDaily);
         optDailyNthDay = new QRadioButton(QStringLiteral("Every"), fraDaily);
-        vtDailyNDays = numberField(fraDaily);
+        vtDailyNDays = intervalField(fraDaily);
         optDailyWeekdays = new QRadioButton(QStringLiteral("Every weekday"), fraDaily);
         g->addWidget(optDailyNthDay, 0, 0);
         g->addWidget(vtDailyNDays, 0, 1);
@@ -102,7 +122,7 @@ RecurrenceEditor::RecurrenceEditor(std::function<QDate()> day, QWidget* parent) 
     fraWeekly = new QGroupBox(QStringLiteral("Weekly"), this);
     {
         auto* g = new QGridLayout(fraWeekly);
-        vtWeeklyNWeeks = numberField(fraWeekly);
+        vtWeeklyNWeeks = intervalField(fraWeekly);
         g->addWidget(new QLabel(QStringLiteral("Recur every"), fraWeekly), 0, 0);
         g->addWidget(vtWeeklyNWeeks, 0, 1);
         g->addWidget(new QLabel(QStringLiteral("week(s) on"), fraWeekly), 0, 2);
@@ -119,7 +139,7 @@ RecurrenceEditor::RecurrenceEditor(std::function<QDate()> day, QWidget* parent) 
         auto* g = new QGridLayout(fraMonthly);
         optMonthlyByDate = new QRadioButton(QStringLiteral("Day"), fraMonthly);
         vtMonthlyDate = numberField(fraMonthly);
-        vtMonthlyDateInterval = numberField(fraMonthly);
+        vtMonthlyDateInterval = intervalField(fraMonthly);
         g->addWidget(optMonthlyByDate, 0, 0);
         g->addWidget(vtMonthlyDate, 0, 1);
         g->addWidget(new QLabel(QStringLiteral("of every"), fraMonthly), 0, 2);
@@ -128,7 +148,7 @@ RecurrenceEditor::RecurrenceEditor(std::function<QDate()> day, QWidget* parent) 
         optMonthlyByDay = new QRadioButton(QStringLiteral("The"), fraMonthly);
         cmbMonthlyInstance = valueCombo(instanceNames(), counting(5), fraMonthly);
         cmbMonthlyDayOfWeek = valueCombo(weekdayNames(), weekdayValues, fraMonthly);
-        vtMontlyInterval = numberField(fraMonthly);
+        vtMontlyInterval = intervalField(fraMonthly);
         g->addWidget(optMonthlyByDay, 1, 0);
         g->addWidget(cmbMonthlyInstance, 1, 1);
         g->addWidget(cmbMonthlyDayOfWeek, 1, 2);
@@ -144,7 +164,7 @@ RecurrenceEditor::RecurrenceEditor(std::function<QDate()> day, QWidget* parent) 
         optYearlyByDate = new QRadioButton(fraYearly);
         cmbYearlyMonthByDate = valueCombo(monthNames(), counting(12), fraYearly);
         vtYearlyDayOfMonth = numberField(fraYearly);
-        vtYearlyDateInterval = numberField(fraYearly);
+        vtYearlyDateInterval = intervalField(fraYearly);
         g->addWidget(optYearlyByDate, 0, 0);
         g->addWidget(cmbYearlyMonthByDate, 0, 1);
         g->addWidget(vtYearlyDayOfMonth, 0, 2);
