@@ -764,11 +764,22 @@ void BringBillToItsCharges(DBase& db, int billId)
         SaveSaleApplications(db, {{billId, e.date, e.sums.services, e.sums.expenses}});
 }
 
+QString anotherAccountChosenText()
+{
+    return QStringLiteral("A bill stays with the billing account it was started for, whose charges and balance it "
+                          "shows.  Choose that account again, or start the bill from the other account.");
+}
+
 std::optional<BillCheckFailure> CheckBill(const BillEntry& e)
 {
     const bool invoice = e.type == InvoiceType::Invoice;
     if (e.shownAccountId <= 0)
         return BillCheckFailure{BillField::Account, QStringLiteral("You must enter an account name/number.")};
+    // The bill is written for the account it was started for, with that
+    // account's charges, previous invoice and balance: another account chosen
+    // in the box would otherwise be shown and silently not taken.
+    if (e.accountId > 0 && e.shownAccountId != e.accountId)
+        return BillCheckFailure{BillField::Account, anotherAccountChosenText()};
     if (invoice && e.number.isEmpty())
         return BillCheckFailure{BillField::Number, QStringLiteral("You must enter an invoice number.")};
     if (!e.date.isValid())

@@ -38,7 +38,8 @@ constexpr std::array<int, 5> reminderDays{7, 14, 30, 60, 90};
 struct BillEntry {
     int id = 0;          ///< 0: a new bill
     int accountId = 0;   ///< the account the bill was opened for; a stored bill keeps its own
-    /// The account the dialog's lookup names: only checked to be filled.
+    /// The account the dialog's lookup names: checked to be filled and to be
+    /// `accountId`, since the bill is never moved to another account.
     int shownAccountId = 0;
     InvoiceType type = InvoiceType::Invoice;
     QString number;
@@ -80,6 +81,10 @@ struct BillCheckFailure {
 /// The checks a bill must pass before it is stored, in their order; the
 /// first that fails, or none.
 std::optional<BillCheckFailure> CheckBill(const BillEntry& entry);
+
+/// The refusal of a bill whose Account box names another account than the
+/// one the bill was started for (or, stored, belongs to).
+QString anotherAccountChosenText();
 
 /// The number proposed after `saved`: its prefix followed by its trailing
 /// digits plus one, without leading zeros ("ABC-0099" gives "ABC-100"). The

@@ -631,6 +631,37 @@ TEST_P(BillEditorSaveTest, ADueDateBeforeTheBillDateIsRefusedWithTheEditsKept)
     EXPECT_EQ(count("invoice", "INumber = ?", {QStringLiteral("ABC-0099")}), 1);
 }
 
+// The bill is written for the account it was started for, with that account's
+// charges and balance; another account typed into the Account box was shown
+// and then not taken: the bill went to the first account without a word.
+TEST_P(BillEditorSaveTest, AnotherAccountChosenInTheBoxIsRefusedWithTheEditsKept)
+{
+    propose(QStringLiteral("ABC-0099"));
+    account(5, QStringLiteral("B-2"));
+    const int kept = pending("100", QDate(2026, 3, 2));
+    frmInvoice& d = openNew();
+    ASSERT_TRUE(loaded);
+    type(d.txtAccount->txtField(), QStringLiteral("B-2"));
+    QTest::keyClick(d.txtAccount->txtField(), Qt::Key_Tab);
+    ASSERT_EQ(d.txtAccount->txtField()->text(), QStringLiteral("B-2"));
+    clickSave();
+    EXPECT_EQ(messages->texts(), QStringList{anotherAccountChosenText()});
+    EXPECT_TRUE(d.isVisible());
+    EXPECT_TRUE(d.txtAccount->txtField()->hasFocus());
+    EXPECT_EQ(d.txtINumber->text(), QStringLiteral("ABC-0099"));
+    EXPECT_EQ(count("invoice"), 0);
+    EXPECT_EQ(iidOf(kept), 0);
+    // Its own account again, the same Save stores it there.
+    messages->clear();
+    type(d.txtAccount->txtField(), QStringLiteral("B-1"));
+    QTest::keyClick(d.txtAccount->txtField(), Qt::Key_Tab);
+    clickSave();
+    EXPECT_TRUE(messages->texts().isEmpty()) << messages->texts().join(u'|').toStdString();
+    ASSERT_NE(d.saved.id, 0);
+    EXPECT_EQ(db().scalar(QStringLiteral("SELECT AccId FROM invoice WHERE id = ?"), {d.saved.id}).toInt(), acc);
+    EXPECT_EQ(iidOf(kept), d.saved.id);
+}
+
 // Bob is chosen in a box filled at logon and deleted in the administration
 // program before the save: a billing code, an employee budget and a bill
 // prepared by him would name no one. Each save is refused by his name, the
