@@ -2,6 +2,7 @@
 
 #include "ProjectsTestSupport.h"
 #include "foundation/DateText.h"
+#include "support/CodeListEditing.h"
 #include "support/RefusedWrites.h"
 
 using namespace tavrell;
@@ -529,6 +530,36 @@ TEST_P(ProjectsViewTest, RightsLockTheHeaderFieldsTheyGuard)
         EXPECT_EQ(view->txtBillingAccount->isVisibleTo(view.get()), c.right != 2);
         EXPECT_EQ(view->cmdBillingAccount->isVisibleTo(view.get()), c.right != 2);
     }
+}
+
+TEST_P(ProjectsViewTest, AClassDeletedInItsEditChoicesIsNoOtherUsersChange)
+{
+    // The editor's delete resets the class of every project carrying it, the
+    // one shown too: the user's own change, so the next save of another
+    // field neither reports another user nor writes the deleted class back.
+    adjustServices = [this](projects::ProjectsServices& services) {
+        services.editChoices = [this](const QString& caption, const QString& tag, QWidget* parent) {
+            shell::frmChoices editor(db(), *choices, parent);
+            editor.ShowForm(caption, tag);
+        };
+    };
+    makeView();
+    const int id = project("P-1", client);
+    db().Execute("UPDATE files SET Type = 4 WHERE id = ?", {id});
+    open(id);
+    ASSERT_EQ(view->cmbType->currentText(), "Retirement");
+    messages.clear();
+    messages.answer(vbYes);
+    EXPECT_TRUE(deleteInOwnCodeListEditor(view->cmbType, QStringLiteral("Retirement")));
+    EXPECT_EQ(view->cmbType->currentText(), "Unspecified");
+    EXPECT_FALSE(view->changed());
+
+    type(view->txtTitle, "Touched");
+    messages.clear();
+    ASSERT_TRUE(view->tbSave(false));
+    EXPECT_TRUE(messages.texts().isEmpty()) << messages.texts().join(" | ").toStdString();
+    EXPECT_EQ(stored("Title", id).toString(), "Touched");
+    EXPECT_EQ(stored("Type", id).toInt(), 0);
 }
 
 } // namespace
