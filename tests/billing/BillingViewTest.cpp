@@ -21,6 +21,7 @@
 #include "shell/RecentLists.h"
 #include "foundation/Rights.h"
 #include "shell/ui/WindowDispatcher.h"
+#include "shell/CodeListEdits.h"
 #include "support/CodeListEditing.h"
 #include "support/GuardedClick.h"
 #include "support/ReachesDown.h"
@@ -803,9 +804,9 @@ TEST_P(BillingViewTest, TheStoreRefusesWithoutTheRightsAndWritesTheRowWithTheArr
     EXPECT_EQ(fresh.id, 0);
 }
 
-TEST_P(BillingViewTest, ABookDeletedInItsEditChoicesIsNoOtherUsersChange)
+TEST_P(BillingViewTest, ABookDeletedInItsEditChoicesOrTheSetupIsNoOtherUsersChange)
 {
-    // The editor's delete resets the book of every account carrying it, the
+    // The code-list delete resets the book of every account carrying it, the
     // one shown too: the user's own change, so the next save of another
     // field neither reports another user nor writes the deleted book back.
     // The editor asks the user's rights of the program's record access.
@@ -815,22 +816,38 @@ TEST_P(BillingViewTest, ABookDeletedInItsEditChoicesIsNoOtherUsersChange)
         shell::frmChoices editor(db(), *choices, view.get());
         editor.ShowForm(QStringLiteral("Retainer Books"), QStringLiteral("fundsbooks"));
     };
-    const int acc = account(5, "B-100");
-    db().Execute("UPDATE files SET type = 7 WHERE id = ?", {acc});
-    open(acc);
-    ASSERT_EQ(view->cmbBook->currentText(), "Trust Book");
-    messages->clear();
-    messages->answer(vbYes);
-    EXPECT_TRUE(deleteInOwnCodeListEditor(view->cmbBook, QStringLiteral("Trust Book")));
-    EXPECT_EQ(view->cmbBook->currentText(), "Unspecified");
-    EXPECT_FALSE(view->changed());
+    const struct {
+        const char* name;
+        bool fromSetup;
+        int code;
+        const char* entry;
+    } cases[] = {{"own editor", false, 7, "Trust Book"}, {"set-up", true, 4, "Main Book"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const int acc = account(5, QStringLiteral("B-%1").arg(c.code));
+        db().Execute("UPDATE files SET type = ? WHERE id = ?", {c.code, acc});
+        open(acc);
+        ASSERT_EQ(view->cmbBook->currentText(), c.entry);
+        messages->clear();
+        if (c.fromSetup) {
+            shell::DeleteChoice(db(), "fundsbooks", c.code, c.entry);
+            choices->LoadChoices("fundsbooks", true);
+            stamps->SetDataChanged(ChangeKind::Setup);
+            view->tbActivate();
+        } else {
+            messages->answer(vbYes);
+            EXPECT_TRUE(deleteInOwnCodeListEditor(view->cmbBook, QLatin1String(c.entry)));
+        }
+        EXPECT_EQ(view->cmbBook->currentText(), "Unspecified");
+        EXPECT_FALSE(view->changed());
 
-    type(view->txtTitle, "Touched");
-    messages->clear();
-    ASSERT_TRUE(view->tbSave(false));
-    EXPECT_TRUE(messages->texts().isEmpty()) << messages->texts().join(" | ").toStdString();
-    EXPECT_EQ(stored("title", acc).toString(), "Touched");
-    EXPECT_EQ(stored("type", acc).toInt(), 0);
+        type(view->txtTitle, "Touched");
+        messages->clear();
+        ASSERT_TRUE(view->tbSave(false));
+        EXPECT_TRUE(messages->texts().isEmpty()) << messages->texts().join(" | ").toStdString();
+        EXPECT_EQ(stored("title", acc).toString(), "Touched");
+        EXPECT_EQ(stored("type", acc).toInt(), 0);
+    }
 }
 
 } // namespace

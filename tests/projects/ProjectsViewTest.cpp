@@ -2,6 +2,7 @@
 
 #include "ProjectsTestSupport.h"
 #include "foundation/DateText.h"
+#include "shell/CodeListEdits.h"
 #include "support/CodeListEditing.h"
 #include "support/RefusedWrites.h"
 
@@ -532,9 +533,9 @@ TEST_P(ProjectsViewTest, RightsLockTheHeaderFieldsTheyGuard)
     }
 }
 
-TEST_P(ProjectsViewTest, AClassDeletedInItsEditChoicesIsNoOtherUsersChange)
+TEST_P(ProjectsViewTest, AClassDeletedInItsEditChoicesOrTheSetupIsNoOtherUsersChange)
 {
-    // The editor's delete resets the class of every project carrying it, the
+    // The code-list delete resets the class of every project carrying it, the
     // one shown too: the user's own change, so the next save of another
     // field neither reports another user nor writes the deleted class back.
     adjustServices = [this](projects::ProjectsServices& services) {
@@ -544,22 +545,38 @@ TEST_P(ProjectsViewTest, AClassDeletedInItsEditChoicesIsNoOtherUsersChange)
         };
     };
     makeView();
-    const int id = project("P-1", client);
-    db().Execute("UPDATE files SET Type = 4 WHERE id = ?", {id});
-    open(id);
-    ASSERT_EQ(view->cmbType->currentText(), "Retirement");
-    messages.clear();
-    messages.answer(vbYes);
-    EXPECT_TRUE(deleteInOwnCodeListEditor(view->cmbType, QStringLiteral("Retirement")));
-    EXPECT_EQ(view->cmbType->currentText(), "Unspecified");
-    EXPECT_FALSE(view->changed());
+    const struct {
+        const char* name;
+        bool fromSetup;
+        int code;
+        const char* entry;
+    } cases[] = {{"own editor", false, 4, "Retirement"}, {"set-up", true, 3, "Estate"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const int id = project(QStringLiteral("P-%1").arg(c.code), client);
+        db().Execute("UPDATE files SET Type = ? WHERE id = ?", {c.code, id});
+        open(id);
+        ASSERT_EQ(view->cmbType->currentText(), c.entry);
+        messages.clear();
+        if (c.fromSetup) {
+            shell::DeleteChoice(db(), "projtypes", c.code, c.entry);
+            choices->LoadChoices("projtypes", true);
+            stamps->SetDataChanged(ChangeKind::Setup);
+            view->tbActivate();
+        } else {
+            messages.answer(vbYes);
+            EXPECT_TRUE(deleteInOwnCodeListEditor(view->cmbType, QLatin1String(c.entry)));
+        }
+        EXPECT_EQ(view->cmbType->currentText(), "Unspecified");
+        EXPECT_FALSE(view->changed());
 
-    type(view->txtTitle, "Touched");
-    messages.clear();
-    ASSERT_TRUE(view->tbSave(false));
-    EXPECT_TRUE(messages.texts().isEmpty()) << messages.texts().join(" | ").toStdString();
-    EXPECT_EQ(stored("Title", id).toString(), "Touched");
-    EXPECT_EQ(stored("Type", id).toInt(), 0);
+        type(view->txtTitle, "Touched");
+        messages.clear();
+        ASSERT_TRUE(view->tbSave(false));
+        EXPECT_TRUE(messages.texts().isEmpty()) << messages.texts().join(" | ").toStdString();
+        EXPECT_EQ(stored("Title", id).toString(), "Touched");
+        EXPECT_EQ(stored("Type", id).toInt(), 0);
+    }
 }
 
 } // namespace
