@@ -21,7 +21,6 @@
 #include "shell/RecentLists.h"
 #include "foundation/Rights.h"
 #include "shell/ui/WindowDispatcher.h"
-#include "shell/CodeListEdits.h"
 #include "support/CodeListEditing.h"
 #include "support/GuardedClick.h"
 #include "support/ReachesDown.h"
@@ -816,28 +815,16 @@ TEST_P(BillingViewTest, ABookDeletedInItsEditChoicesOrTheSetupIsNoOtherUsersChan
         shell::frmChoices editor(db(), *choices, view.get());
         editor.ShowForm(QStringLiteral("Retainer Books"), QStringLiteral("fundsbooks"));
     };
-    const struct {
-        const char* name;
-        bool fromSetup;
-        int code;
-        const char* entry;
-    } cases[] = {{"own editor", false, 7, "Trust Book"}, {"set-up", true, 4, "Main Book"}};
-    for (const auto& c : cases) {
+    const CodeDelete cases[] = {{"own editor", false, 7, "Trust Book"}, {"set-up", true, 4, "Main Book"}};
+    for (const CodeDelete& c : cases) {
         SCOPED_TRACE(c.name);
         const int acc = account(5, QStringLiteral("B-%1").arg(c.code));
         db().Execute("UPDATE files SET type = ? WHERE id = ?", {c.code, acc});
         open(acc);
         ASSERT_EQ(view->cmbBook->currentText(), c.entry);
         messages->clear();
-        if (c.fromSetup) {
-            shell::DeleteChoice(db(), "fundsbooks", c.code, c.entry);
-            choices->LoadChoices("fundsbooks", true);
-            stamps->SetDataChanged(ChangeKind::Setup);
-            view->tbActivate();
-        } else {
-            messages->answer(vbYes);
-            EXPECT_TRUE(deleteInOwnCodeListEditor(view->cmbBook, QLatin1String(c.entry)));
-        }
+        EXPECT_TRUE(deleteCodeEntry(c, view->cmbBook, QStringLiteral("fundsbooks"), db(), *choices, *stamps, *messages,
+                                    [this] { view->tbActivate(); }));
         EXPECT_EQ(view->cmbBook->currentText(), "Unspecified");
         EXPECT_FALSE(view->changed());
 

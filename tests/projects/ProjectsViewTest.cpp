@@ -2,7 +2,6 @@
 
 #include "ProjectsTestSupport.h"
 #include "foundation/DateText.h"
-#include "shell/CodeListEdits.h"
 #include "support/CodeListEditing.h"
 #include "support/RefusedWrites.h"
 
@@ -545,28 +544,16 @@ TEST_P(ProjectsViewTest, AClassDeletedInItsEditChoicesOrTheSetupIsNoOtherUsersCh
         };
     };
     makeView();
-    const struct {
-        const char* name;
-        bool fromSetup;
-        int code;
-        const char* entry;
-    } cases[] = {{"own editor", false, 4, "Retirement"}, {"set-up", true, 3, "Estate"}};
-    for (const auto& c : cases) {
+    const CodeDelete cases[] = {{"own editor", false, 4, "Retirement"}, {"set-up", true, 3, "Estate"}};
+    for (const CodeDelete& c : cases) {
         SCOPED_TRACE(c.name);
         const int id = project(QStringLiteral("P-%1").arg(c.code), client);
         db().Execute("UPDATE files SET Type = ? WHERE id = ?", {c.code, id});
         open(id);
         ASSERT_EQ(view->cmbType->currentText(), c.entry);
         messages.clear();
-        if (c.fromSetup) {
-            shell::DeleteChoice(db(), "projtypes", c.code, c.entry);
-            choices->LoadChoices("projtypes", true);
-            stamps->SetDataChanged(ChangeKind::Setup);
-            view->tbActivate();
-        } else {
-            messages.answer(vbYes);
-            EXPECT_TRUE(deleteInOwnCodeListEditor(view->cmbType, QLatin1String(c.entry)));
-        }
+        EXPECT_TRUE(deleteCodeEntry(c, view->cmbType, QStringLiteral("projtypes"), db(), *choices, *stamps, messages,
+                                    [this] { view->tbActivate(); }));
         EXPECT_EQ(view->cmbType->currentText(), "Unspecified");
         EXPECT_FALSE(view->changed());
 
