@@ -21,6 +21,7 @@
 #include "shell/RecentLists.h"
 #include "foundation/Rights.h"
 #include "shell/ui/WindowDispatcher.h"
+#include "support/CodeListEditing.h"
 #include "support/GuardedClick.h"
 #include "support/ReachesDown.h"
 #include "support/WidgetFixture.h"
@@ -800,6 +801,40 @@ TEST_P(BillingViewTest, TheStoreRefusesWithoutTheRightsAndWritesTheRowWithTheArr
     access.rights.remove(rightIndex(Right::CreateDeleteBillingAccounts));
     EXPECT_THROW(SaveBillingAccount(db(), access, fresh, fields), BillingRefusal);
     EXPECT_EQ(fresh.id, 0);
+}
+
+TEST_P(BillingViewTest, ABookDeletedInItsEditChoicesOrTheSetupIsNoOtherUsersChange)
+{
+    // The code-list delete resets the book of every account carrying it, the
+    // one shown too: the user's own change, so the next save of another
+    // field neither reports another user nor writes the deleted book back.
+    // The editor asks the user's rights of the program's record access.
+    shell::setRecordAccess(&access);
+    const auto restore = qScopeGuard([] { shell::setRecordAccess(nullptr); });
+    editChoices = [this] {
+        shell::frmChoices editor(db(), *choices, view.get());
+        editor.ShowForm(QStringLiteral("Retainer Books"), QStringLiteral("fundsbooks"));
+    };
+    const CodeDelete cases[] = {{"own editor", false, 7, "Trust Book"}, {"set-up", true, 4, "Main Book"}};
+    for (const CodeDelete& c : cases) {
+        SCOPED_TRACE(c.name);
+        const int acc = account(5, QStringLiteral("B-%1").arg(c.code));
+        db().Execute("UPDATE files SET type = ? WHERE id = ?", {c.code, acc});
+        open(acc);
+        ASSERT_EQ(view->cmbBook->currentText(), c.entry);
+        messages->clear();
+        EXPECT_TRUE(deleteCodeEntry(c, view->cmbBook, QStringLiteral("fundsbooks"), db(), *choices, *stamps, *messages,
+                                    [this] { view->tbActivate(); }));
+        EXPECT_EQ(view->cmbBook->currentText(), "Unspecified");
+        EXPECT_FALSE(view->changed());
+
+        type(view->txtTitle, "Touched");
+        messages->clear();
+        ASSERT_TRUE(view->tbSave(false));
+        EXPECT_TRUE(messages->texts().isEmpty()) << messages->texts().join(" | ").toStdString();
+        EXPECT_EQ(stored("title", acc).toString(), "Touched");
+        EXPECT_EQ(stored("type", acc).toInt(), 0);
+    }
 }
 
 } // namespace

@@ -20,6 +20,7 @@
 #include "shell/HistoryItems.h"
 #include "shell/RecentLists.h"
 #include "shell/ui/frmBusinessCard.h"
+#include "support/CodeListEditing.h"
 #include "support/DbFixture.h"
 #include "support/ModalDialogs.h"
 #include "support/RefusedWrites.h"
@@ -1027,6 +1028,44 @@ TEST_P(ContactDialogsTest, ARelationOfAContactDeletedMeanwhileIsRefusedAndNothin
         EXPECT_EQ(messages.texts(), c.messages);
         EXPECT_EQ(db().scalar("SELECT COUNT(*) FROM relpple").toInt(), 0);
     }
+}
+
+// The editor's delete resets the relation of every row carrying it, the one
+// edited too: the user's own change, so OK asks nothing, keeps what was
+// typed and does not write the deleted relation back.
+TEST_P(ContactDialogsTest, ARelationDeletedInItsEditChoicesIsNoOtherUsersChange)
+{
+    access.rights.insert(rightIndex(Right::ModifySetupConfiguration));
+    const int owner = addContact(db(), "Ann Smith", 5, "Prospect");
+    db().Execute("INSERT INTO choices (tag, Descrpn, idx, Map) VALUES ('accountrelations', 'Trustee', 40, 0)");
+    choices->LoadChoices("accountrelations", true);
+    db().Execute("INSERT INTO relpple (clientid, accid, relation, theText) VALUES (?, 77, 40, 'As loaded')", {owner});
+    const int row = db().scalar("SELECT MAX(id) FROM relpple").toInt();
+    auto rs = db().OpenRecordset("SELECT * FROM relpple WHERE id = ?", {row});
+    frmContactHistory dialog(context());
+    QString shown;
+    bool deleted = false;
+    whenModal<frmContactHistory>([&](frmContactHistory* d) {
+        messages.answer(vbYes);
+        deleted = deleteInOwnCodeListEditor(d->cmbRelation, QStringLiteral("Trustee"));
+        shown = d->cmbRelation->currentText();
+        d->txtTheText->setFocus();
+        QTest::keyClick(d->txtTheText, Qt::Key_End, Qt::ControlModifier);
+        QTest::keyClicks(d->txtTheText, ", then typed");
+        messages.clear();
+        QTest::mouseClick(d->cmdOK, Qt::LeftButton);
+    });
+    HistoryDialogRequest request;
+    request.rs = rs.get();
+    request.mode = shell::HistoryRowKind::RelatedPerson;
+    request.nTheInType = 2;
+    EXPECT_TRUE(dialog.ShowForm(request));
+    EXPECT_TRUE(deleted);
+    EXPECT_EQ(shown, "Unspecified");
+    EXPECT_TRUE(messages.texts().isEmpty()) << messages.texts().join(" | ").toStdString();
+    EXPECT_FALSE(dialog.bChangedElsewhere);
+    EXPECT_EQ(stored("relpple", row, "theText").toString(), "As loaded, then typed");
+    EXPECT_EQ(stored("relpple", row, "relation").toInt(), 0);
 }
 
 TEST_P(ContactDialogsTest, TabGoesThroughTheFieldsAsTheyStandInEachMode)

@@ -22,6 +22,7 @@
 #include "shell/ui/frmChild.h"
 #include "shell/ui/frmChoices.h"
 #include "shell/ui/frmMain.h"
+#include "support/CodeListEditing.h"
 #include "support/ModalDialogs.h"
 #include "support/DbFixture.h"
 #include "support/RefusedWrites.h"
@@ -786,6 +787,60 @@ TEST_P(ContactsViewTest, AContactWithEditsIsSavedWithoutAQuestionAfterItsTypeWas
     EXPECT_TRUE(messages.titles().isEmpty()) << messages.titles().join("; ").toStdString();
     EXPECT_EQ(stored(id, "Field1").toString(), "Acme");
     EXPECT_EQ(stored(id, "PersType").toString(), "Prospective Client");
+}
+
+// A type deleted from the list stores "Unspecified" on the contacts that
+// had it, the one shown too: the user's own change, so the contact's next
+// save asks nothing, keeps what she typed and does not write the deleted
+// type back, in the view's own "Edit Choices..." as from the set-up, with
+// edits made before the delete or after it.
+TEST_P(ContactsViewTest, APersonTypeDeletedWhileTheContactIsShownIsNoOtherUsersChange)
+{
+    access.rights.insert(rightIndex(Right::ModifySetupConfiguration));
+    choices->setRightsCheck([this](Right right) { return access.rights.contains(rightIndex(right)); });
+    const struct {
+        const char* name;
+        bool editFirst;
+        bool fromSetup;
+    } cases[] = {
+        {"own editor, edit after", false, false},
+        {"own editor, edit before", true, false},
+        {"set-up, edit after", false, true},
+        {"set-up, edit before", true, true},
+    };
+    int code = 40;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString type = QStringLiteral("Supplier %1").arg(code);
+        db().Execute("INSERT INTO choices (tag, Descrpn, idx, Map) VALUES ('persontypes', ?, ?, 0)", {type, code});
+        choices->LoadChoices("persontypes", true);
+        makeView();
+        const int id = addContact(db(), QStringLiteral("Ann Smith %1").arg(code));
+        db().Execute("UPDATE clients SET PersType = ? WHERE id = ?", {type, id});
+        view->Find(id, false, std::nullopt, false, 0);
+        ASSERT_EQ(view->cmbPersonType->currentText(), type);
+        if (c.editFirst)
+            typeInto(view->txtField[0], "Acme");
+        messages.clear();
+        if (c.fromSetup) {
+            shell::DeleteChoice(db(), "persontypes", code, type);
+            choices->LoadChoices("persontypes", true);
+            stamps->SetDataChanged(ChangeKind::Setup);
+            view->tbActivate();
+        } else {
+            messages.answer(vbYes);
+            EXPECT_TRUE(deleteInOwnCodeListEditor(view->cmbPersonType, type));
+        }
+        EXPECT_EQ(view->cmbPersonType->currentText(), "Unspecified");
+        if (!c.editFirst)
+            typeInto(view->txtField[0], "Acme");
+        messages.clear();
+        EXPECT_TRUE(view->tbSave(false));
+        EXPECT_TRUE(messages.titles().isEmpty()) << messages.titles().join("; ").toStdString();
+        EXPECT_EQ(stored(id, "Field1").toString(), "Acme");
+        EXPECT_EQ(stored(id, "PersType").toString(), "Unspecified");
+        ++code;
+    }
 }
 
 // A user who never chose a default type gets the built-in "Prospect". After

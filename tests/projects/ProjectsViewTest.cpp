@@ -2,6 +2,7 @@
 
 #include "ProjectsTestSupport.h"
 #include "foundation/DateText.h"
+#include "support/CodeListEditing.h"
 #include "support/RefusedWrites.h"
 
 using namespace tavrell;
@@ -528,6 +529,40 @@ TEST_P(ProjectsViewTest, RightsLockTheHeaderFieldsTheyGuard)
         EXPECT_EQ(view->cmbStatus->isEnabled(), c.right != 54);
         EXPECT_EQ(view->txtBillingAccount->isVisibleTo(view.get()), c.right != 2);
         EXPECT_EQ(view->cmdBillingAccount->isVisibleTo(view.get()), c.right != 2);
+    }
+}
+
+TEST_P(ProjectsViewTest, AClassDeletedInItsEditChoicesOrTheSetupIsNoOtherUsersChange)
+{
+    // The code-list delete resets the class of every project carrying it, the
+    // one shown too: the user's own change, so the next save of another
+    // field neither reports another user nor writes the deleted class back.
+    adjustServices = [this](projects::ProjectsServices& services) {
+        services.editChoices = [this](const QString& caption, const QString& tag, QWidget* parent) {
+            shell::frmChoices editor(db(), *choices, parent);
+            editor.ShowForm(caption, tag);
+        };
+    };
+    makeView();
+    const CodeDelete cases[] = {{"own editor", false, 4, "Retirement"}, {"set-up", true, 3, "Estate"}};
+    for (const CodeDelete& c : cases) {
+        SCOPED_TRACE(c.name);
+        const int id = project(QStringLiteral("P-%1").arg(c.code), client);
+        db().Execute("UPDATE files SET Type = ? WHERE id = ?", {c.code, id});
+        open(id);
+        ASSERT_EQ(view->cmbType->currentText(), c.entry);
+        messages.clear();
+        EXPECT_TRUE(deleteCodeEntry(c, view->cmbType, QStringLiteral("projtypes"), db(), *choices, *stamps, messages,
+                                    [this] { view->tbActivate(); }));
+        EXPECT_EQ(view->cmbType->currentText(), "Unspecified");
+        EXPECT_FALSE(view->changed());
+
+        type(view->txtTitle, "Touched");
+        messages.clear();
+        ASSERT_TRUE(view->tbSave(false));
+        EXPECT_TRUE(messages.texts().isEmpty()) << messages.texts().join(" | ").toStdString();
+        EXPECT_EQ(stored("Title", id).toString(), "Touched");
+        EXPECT_EQ(stored("Type", id).toInt(), 0);
     }
 }
 

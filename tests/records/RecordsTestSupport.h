@@ -7,12 +7,10 @@
 #include "controls/ui/UDF.h"
 #include "controls/ui/vText.h"
 #include "foundation/ui/FlexGrid.h"
-#include "shell/ui/frmChoices.h"
-#include "support/ModalDialogs.h"
+#include "support/CodeListEditing.h"
 
 #include <QComboBox>
 #include <QDateTime>
-#include <QListWidget>
 #include <QLineEdit>
 #include <QTest>
 
@@ -26,23 +24,6 @@ inline void typeFirstUserFieldValue(controls::UDF& fields, const QString& value)
     QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->visualRect(grid->model()->index(0, 2)).center());
     QTest::keyClicks(fields.txtEdit()->field(), value);
     QTest::keyClick(fields.txtEdit()->field(), Qt::Key_Tab);
-}
-
-/// Deletes `entry` of the box's list as a user does in the box's own
-/// editor ("Edit Choices...", the entry, Delete, the window closed); the
-/// question must have its answer queued. Whether the delete went through.
-inline bool deleteInOwnCodeListEditor(QComboBox* box, const QString& entry)
-{
-    bool deleted = false;
-    whenModal<shell::frmChoices>([&](shell::frmChoices* editor) {
-        editor->lstCodes->setCurrentItem(editor->lstCodes->findItems(entry, Qt::MatchExactly).value(0));
-        deleted = editor->deleteEntry();
-        editor->reject();
-    });
-    const int edit = box->count() - 1;
-    box->setCurrentIndex(edit);
-    emit box->activated(edit);
-    return deleted;
 }
 
 /// The product types, ratings and objectives the records tests use, one

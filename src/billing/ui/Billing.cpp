@@ -30,6 +30,7 @@
 #include "shell/ui/RecordViewParts.h"
 #include "shell/ui/WindowDispatcher.h"
 #include "reports/model/ReportKinds.h"
+#include "recordview/ui/CodeListResets.h"
 #include "recordview/ui/GridTab.h"
 
 #include <QApplication>
@@ -360,7 +361,11 @@ void Billing::fillBooks()
 void Billing::Resetlists()
 {
     // After "Edit Choices..." the book chosen before, or "Unspecified" when the edit removed it.
-    cmbBook->refill(m_services.hasRight(Right::ModifySetupConfiguration) && bool(m_services.editChoices));
+    recordview::refillTakingOverResets(m_services.db, m_account.cursor.get(), m_account.snapshot,
+                                       {{cmbBook, "Type", &m_account.fields.book}}, [this] {
+                                           cmbBook->refill(m_services.hasRight(Right::ModifySetupConfiguration)
+                                                           && bool(m_services.editChoices));
+                                       });
 }
 
 void Billing::allocationChosen()

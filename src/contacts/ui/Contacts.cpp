@@ -1059,8 +1059,10 @@ bool Contacts::rereadRenamedPersonType()
     // With edits of its own the contact is not read again. The type it was
     // loaded with gone from the list and the stored one in it is the rename,
     // no other user's change: taken as loaded, the save asks nothing about it.
+    // So is "Unspecified", which the delete of the loaded type stores.
     const QString loadedType = m_loaded.record.PersType;
-    if (now == loadedType || personTypeCode(loadedType) > 0 || personTypeCode(now) == 0)
+    const bool deleted = now == ChoiceCache::unspecified();
+    if (now == loadedType || personTypeCode(loadedType) > 0 || (personTypeCode(now) == 0 && !deleted))
         return false;
     takeRenamedPersonType(m_loaded, now);
     if (m_client.PersType == loadedType) {

@@ -17,6 +17,7 @@
 #include "foundation/ui/FileDialogs.h"
 #include "foundation/ui/SharedImages.h"
 #include "foundation/ui/WidgetHelpers.h"
+#include "recordview/ui/CodeListResets.h"
 #include "shell/RecordAccess.h"
 #include "foundation/Rights.h"
 #include "shell/ui/EmployeeBoxes.h"
@@ -144,10 +145,15 @@ frmContactHistory::frmContactHistory(HistoryDialogContext context, QWidget* pare
     connect(cmdBrowse, &QPushButton::clicked, this, &frmContactHistory::browse);
     connect(cmdRemind, &QPushButton::clicked, this, &frmContactHistory::remind);
     // The separator and the editor's entry keep the relation chosen before.
+    // A delete there resets to 0 the relation of every row carrying it, the
+    // one edited too: taken over, OK neither reports another user's change
+    // nor writes the deleted relation back.
     cmbRelation->setEditor([this](const QString& caption, const QString& tag) {
         shell::frmChoices editor(m_context.db, m_context.choices, this);
         editor.ShowForm(caption, tag);
-        fillRelations();
+        recordview::refillTakingOverResets(m_context.db, m_new ? nullptr : m_rs, m_snapshot,
+                                           {{cmbRelation, "relation", nullptr}},
+                                           [this] { cmbRelation->refill(hasRight(Right::ModifySetupConfiguration)); });
     });
 }
 

@@ -25,6 +25,7 @@
 #include "shell/RecentLists.h"
 #include "shell/RecordAccess.h"
 #include "foundation/Rights.h"
+#include "recordview/ui/CodeListResets.h"
 #include "recordview/ui/UserFieldsTab.h"
 #include "shell/ui/RecordViewParts.h"
 #include "shell/ui/WindowDispatcher.h"
@@ -318,7 +319,9 @@ void Projects::Resetlists()
 {
     // The typed or chosen type/code text is kept by the refill itself.
     const bool editing = m_services.hasRight(Right::ModifySetupConfiguration) && bool(m_services.editChoices);
-    cmbType->refill(editing);
+    recordview::refillTakingOverResets(m_services.db, m_project.cursor.get(), m_project.snapshot,
+                                       {{cmbType, "Type", &m_project.fields.type}}, [&] { cmbType->refill(editing); });
+    // A deleted sub-type leaves the projects' text as it is: nothing to take over.
     fillSubTypes(editing);
 }
 

@@ -2,7 +2,7 @@
 
 #include "foundation/Rights.h"
 #include "records/ui/AccountGrids.h"
-#include "records/ui/CodeListResets.h"
+#include "recordview/ui/CodeListResets.h"
 
 #include "catalog/ListQuery.h"
 #include "controls/ui/LUText.h"
@@ -333,7 +333,7 @@ void Accounts::fillCodeLists()
 void Accounts::Resetlists()
 {
     const bool editing = m_services.hasRight(Right::ModifySetupConfiguration);
-    refillTakingOverResets(
+    recordview::refillTakingOverResets(
         m_services.db, m_account.cursor.get(), m_account.snapshot,
         {{cmbType, "Type", &m_account.fields.type}, {cmbInvObj, "investobj", &m_account.fields.objective}}, [&] {
             for (CodeListBox* box : {cmbType, cmbInvObj})

@@ -23,7 +23,7 @@
 #include "shell/ui/frmChoices.h"
 #include "foundation/ui/WidgetHelpers.h"
 #include "records/PriceSplitRows.h"
-#include "records/ui/CodeListResets.h"
+#include "recordview/ui/CodeListResets.h"
 #include "recordview/ui/GridTab.h"
 #include "recordview/ui/UserFieldsTab.h"
 #include "reports/model/ReportKinds.h"
@@ -422,16 +422,16 @@ void Products::Resetlists()
     // A code the editor deleted gives "Unspecified"; a stored code the list
     // never had stays shown.
     const bool editing = m_services.hasRight(Right::ModifySetupConfiguration);
-    refillTakingOverResets(m_services.db, m_product.cursor.get(), m_product.snapshot,
-                           {{cmbType, "prod_cat_sectype", &m_product.fields.productType},
-                            {cmbInvObj, "suitability", &m_product.fields.investmentObjective},
-                            {cmbIndCode, "ind_cat", &m_product.fields.industry},
-                            {cmbRating[0], "rating1", &m_product.fields.rating1},
-                            {cmbRating[1], "rating2", &m_product.fields.rating2}},
-                           [&] {
-                               for (CodeListBox* box : codeListBoxes())
-                                   box->refill(editing);
-                           });
+    recordview::refillTakingOverResets(m_services.db, m_product.cursor.get(), m_product.snapshot,
+                                       {{cmbType, "prod_cat_sectype", &m_product.fields.productType},
+                                        {cmbInvObj, "suitability", &m_product.fields.investmentObjective},
+                                        {cmbIndCode, "ind_cat", &m_product.fields.industry},
+                                        {cmbRating[0], "rating1", &m_product.fields.rating1},
+                                        {cmbRating[1], "rating2", &m_product.fields.rating2}},
+                                       [&] {
+                                           for (CodeListBox* box : codeListBoxes())
+                                               box->refill(editing);
+                                       });
 }
 
 void Products::showRatingTitles()

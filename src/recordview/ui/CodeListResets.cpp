@@ -1,10 +1,10 @@
-#include "records/ui/CodeListResets.h"
+#include "recordview/ui/CodeListResets.h"
 
 #include "foundation/DbError.h"
 #include "foundation/RecSet.h"
 #include "foundation/ui/CodeListBox.h"
 
-namespace tavrell::records {
+namespace tavrell::recordview {
 
 void refillTakingOverResets(DBase& db, const RecSet* cursor, shell::RecordSnapshot& snapshot,
                             const QList<CodeColumn>& boxes, const std::function<void()>& refill)
@@ -45,4 +45,4 @@ void refillTakingOverResets(DBase& db, const RecSet* cursor, shell::RecordSnapsh
     }
 }
 
-} // namespace tavrell::records
+} // namespace tavrell::recordview

@@ -11,7 +11,7 @@ class DBase;
 class RecSet;
 } // namespace tavrell
 
-namespace tavrell::records {
+namespace tavrell::recordview {
 
 /// A code-list box of a record view and the column of the record's row it
 /// is stored in, with the loaded field it was read into.
@@ -34,4 +34,4 @@ struct CodeColumn {
 void refillTakingOverResets(DBase& db, const RecSet* cursor, shell::RecordSnapshot& snapshot,
                             const QList<CodeColumn>& boxes, const std::function<void()>& refill);
 
-} // namespace tavrell::records
+} // namespace tavrell::recordview
