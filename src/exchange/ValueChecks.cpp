@@ -1,5 +1,7 @@
 #include "exchange/ValueChecks.h"
 
+#include "foundation/DecimalNumber.h"
+
 #include <QTextBoundaryFinder>
 
 #include <algorithm>
@@ -149,6 +151,15 @@ bool ValueChecks::isNumber(const QString& raw) const
     if (!ok)
         QLocale::c().toDouble(text, &ok);
     return ok;
+}
+
+std::optional<Currency> ValueChecks::amount(const QString& text) const
+{
+    if (const auto regional = DecimalNumber::parse(text, m_locale)) {
+        if (const auto a = Currency::parse(regional->toPlain()))
+            return a;
+    }
+    return Currency::parse(text);
 }
 
 bool ValueChecks::cutToSize(QString& value, int size)

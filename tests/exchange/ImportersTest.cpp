@@ -436,6 +436,48 @@ TEST_P(ImportersTest, BillingAccountsWithTheirOpeningRows)
     }
 }
 
+TEST_P(ImportersTest, OpeningAmountsReadAsTheRegionalSettingsWriteThem)
+{
+    // A decimal comma is no thousands separator: under settings with a
+    // decimal point "250,75" is no amount at all, not 25,075.
+    struct Case {
+        const char* name;
+        QLocale locale;
+        const char* opening;
+        const char* retainer;
+        const char* balance;       // stored
+        const char* retained;
+        const char* line;          // the account's status line
+    };
+    const Case cases[] = {
+        {"decimal comma under a decimal point", QLocale(QLocale::English, QLocale::UnitedStates), "1.234,50", "250,75", "0",
+         "0", "     IMPORTING BILLING ACCOUNT - BA-1  WARNING: INVALID NUMBER OPENING BALANCE WARNING: INVALID NUMBER OPENING "
+              "RETAINER BALANCE"},
+        {"grouped amounts under a decimal point", QLocale(QLocale::English, QLocale::UnitedStates), "1,234.50", "$100.00",
+         "1234.5", "100", "     Importing Billing Account - BA-1 "},
+        {"decimal comma under a decimal comma", QLocale(QLocale::German, QLocale::Germany), "1.234,50", "250,75", "1234.5",
+         "250.75", "     Importing Billing Account - BA-1 "},
+        {"a decimal point under a decimal comma", QLocale(QLocale::German, QLocale::Germany), "99.95", "-50", "99.95", "-50",
+         "     Importing Billing Account - BA-1 "},
+    };
+    for (const Case& c : cases) {
+        db().Execute(QStringLiteral("DELETE FROM files WHERE intype = 3"));
+        const QString csv = QStringLiteral("Full Name,Billing Account Name/#,Opening Balance,Opening Retainer Balance\n"
+                                           "Client One,BA-1,\"%1\",\"%2\"\n")
+                                .arg(QLatin1String(c.opening), QLatin1String(c.retainer));
+        BillingAccountImporter writer(options(), ValueChecks(c.locale));
+        const QStringList lines = run(ImportExportMode::ImportBillingAccounts, csv, writer);
+        EXPECT_EQ(lines.value(1), QLatin1String(c.line)) << c.name;
+        const auto stored = [&](const char* col) {
+            return Currency::fromRaw(
+                db().scalar(QStringLiteral("SELECT %1 FROM files WHERE intype = 3 AND accnum = 'BA-1'").arg(QLatin1String(col)))
+                    .toLongLong());
+        };
+        EXPECT_EQ(stored("balance"), *Currency::parse(QLatin1String(c.balance))) << c.name;
+        EXPECT_EQ(stored("fundsbal"), *Currency::parse(QLatin1String(c.retained))) << c.name;
+    }
+}
+
 TEST_P(ImportersTest, AValueCutToItsColumnEndsAtAWholeCharacterAndTheCutIsListed)
 {
     // Surname holds 50 characters: 49 letters and an emoji are 51 as the

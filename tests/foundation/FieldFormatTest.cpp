@@ -126,13 +126,17 @@ TEST_F(FieldFormat, ReadsNumbersAsUsersTypeThem)
         {"negative exponent", "25e-3", "0.025"},
         {"blanks around", "  7 ", "7"},
         {"leading zeros", "00012", "12"},
+        {"groups of thousands", "1,234,567.5", "1234567.5"},
+        {"groups of hundreds before the thousands", "12,34,567", "1234567"},
     };
     for (const Case& c : cases) {
         const auto d = DecimalNumber::parse(c.text);
         ASSERT_TRUE(d.has_value()) << c.name;
         EXPECT_EQ(d->toPlain(), c.plain) << c.name;
     }
-    for (const char* text : {"", "abc", "--1", "1.2.3", "12a45", "1*", "$", "1e", "1e99999", "7/5/2006"})
+    for (const char* text : {"", "abc", "--1", "1.2.3", "12a45", "1*", "$", "1e", "1e99999", "7/5/2006",
+                             // A decimal comma under a decimal point is no group of thousands.
+                             "250,75", "12,5", "1,2345", "1,234,56.5", "1,,234", "1,234,"})
         EXPECT_FALSE(DecimalNumber::parse(text).has_value()) << text;
 }
 
