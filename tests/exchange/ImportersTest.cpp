@@ -565,6 +565,32 @@ TEST_P(ImportersTest, CommitmentsWithTheirLinksOrTheirRefusals)
     EXPECT_TRUE(rows[1].task) << "an empty start time makes a to-do";
 }
 
+// The activity editor refuses a commitment whose end is not after its start ("Start time must be before end
+// time."): an imported one keeps its start and is told without the end, which opening it would refuse.
+TEST_P(ImportersTest, ACommitmentEndingBeforeItStartsIsImportedWithoutItsEnd)
+{
+    CommitmentImporter writer(options());
+    const QLocale locale;
+    const QStringList lines = run(ImportExportMode::ImportSchedule, QStringLiteral(
+        "Date,Start Time,End Time,Description\n"
+        "12312026,14:30,9:00,Backwards\n"
+        "12302026,9:00,9:00,No length\n"
+        "12292026,9:00,10:15,Ordinary\n"), writer);
+    const QString warning = QStringLiteral("  WARNING: END TIME %1 IS NOT AFTER THE START TIME, LEFT OUT.");
+    EXPECT_EQ(lines, (QStringList{
+        QStringLiteral("1.  Importing ") + locale.toString(QDate(2026, 12, 31), QLocale::ShortFormat) + warning.arg("9:00"),
+        QStringLiteral("2.  Importing ") + locale.toString(QDate(2026, 12, 30), QLocale::ShortFormat) + warning.arg("9:00"),
+        QStringLiteral("3.  Importing ") + locale.toString(QDate(2026, 12, 29), QLocale::ShortFormat) + u' '}));
+    QStringList stored;
+    db().readRows(QStringLiteral("SELECT theText, StartT, EndT FROM reminder ORDER BY StartD DESC"), {}, [&](QSqlQuery& q) {
+        while (q.next())
+            stored.append(q.value(0).toString() + u' '
+                          + SqlDialect::fromStorage(q.value(1), ColumnType::Date).toDateTime().time().toString(u"HH:mm")
+                          + u'-' + SqlDialect::fromStorage(q.value(2), ColumnType::Date).toDateTime().time().toString(u"HH:mm"));
+    });
+    EXPECT_EQ(stored, (QStringList{"Backwards 14:30-", "No length 09:00-", "Ordinary 09:00-10:15"}));
+}
+
 // A file read by a caller other than the wizard may lack the date or the description column; neither may make a
 // commitment without a date (which no plan or planner shows) or without a text.
 TEST_P(ImportersTest, ACommitmentFileWithoutADateOrDescriptionColumnAddsNoRow)
