@@ -1,7 +1,5 @@
 #include "exchange/ValueChecks.h"
 
-#include "foundation/DecimalNumber.h"
-
 #include <QTextBoundaryFinder>
 
 #include <algorithm>
@@ -153,13 +151,17 @@ bool ValueChecks::isNumber(const QString& raw) const
     return ok;
 }
 
+std::optional<DecimalNumber> ValueChecks::number(const QString& text) const
+{
+    if (const auto regional = DecimalNumber::parse(text, m_locale))
+        return regional;
+    return DecimalNumber::parse(text, QLocale::c());
+}
+
 std::optional<Currency> ValueChecks::amount(const QString& text) const
 {
-    if (const auto regional = DecimalNumber::parse(text, m_locale)) {
-        if (const auto a = Currency::parse(regional->toPlain()))
-            return a;
-    }
-    return Currency::parse(text);
+    const auto n = number(text);
+    return n ? Currency::parse(n->toPlain()) : std::nullopt;
 }
 
 bool ValueChecks::cutToSize(QString& value, int size)

@@ -2,6 +2,7 @@
 
 #include "exchange/FieldMap.h"
 #include "foundation/Currency.h"
+#include "foundation/DecimalNumber.h"
 
 #include <QDateTime>
 #include <QLocale>
@@ -50,6 +51,8 @@ public:
     /// ("250,75" under a decimal comma), else in the plain form with a
     /// decimal point; none when it names no amount of four decimals or fewer.
     std::optional<Currency> amount(const QString& text) const;
+    /// The number the text names, read the same two ways as `amount`.
+    std::optional<DecimalNumber> number(const QString& text) const;
 
     /// Checks `value` against the kind of its target and replaces what does
     /// not fit: text longer than `columnSize` (when above 0) is cut with
