@@ -206,7 +206,12 @@ std::optional<DecimalNumber> DecimalNumber::fromVariant(const QVariant& value, c
     }
     if (!value.canConvert<QString>())
         return std::nullopt;
-    return parse(value.toString(), locale);
+    // A stored text (a user field's sortable key) has a decimal point under
+    // any settings: read as the settings write numbers first, then so.
+    const QString text = value.toString();
+    if (auto number = parse(text, locale))
+        return number;
+    return parse(text, QLocale::c());
 }
 
 DecimalNumber DecimalNumber::rounded(int decimals) const

@@ -140,6 +140,19 @@ TEST_F(FieldFormat, ReadsNumbersAsUsersTypeThem)
         EXPECT_FALSE(DecimalNumber::parse(text).has_value()) << text;
 }
 
+// A number user field is stored as a key with a decimal point; under settings
+// with a decimal comma it is shown as the number it holds.
+TEST_F(FieldFormat, AStoredNumberKeyShowsUnderADecimalComma)
+{
+    const QLocale previous;
+    QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
+    EXPECT_EQ(FormatFieldValue(QStringLiteral("00000000000000001234.500000000000"), FieldType::Number, 2, true),
+              QStringLiteral("1.234,50"));
+    EXPECT_EQ(FormatFieldValue(QStringLiteral("1.234,5"), FieldType::Number, 2, true), QStringLiteral("1.234,50"))
+        << "a number as the settings write it";
+    QLocale::setDefault(previous);
+}
+
 TEST_F(FieldFormat, AProductKeepsEveryDigit)
 {
     struct Case { const char* name; QVariant a; QVariant b; QString plain; QString shown; };
