@@ -9,6 +9,8 @@
 
 #include <QDateTime>
 
+#include <algorithm>
+
 namespace tavrell::exchange {
 
 namespace {
@@ -74,11 +76,14 @@ QStringList BillingAccountImporter::write(DBase& db, const QList<ImportRecord>& 
                 const QString text = v.trimmed();
                 if (text.isEmpty())
                     continue;
-                const std::optional<Currency> amount = Currency::parse(text);
+                const std::optional<Currency> amount = m_checks.amount(text);
                 if (amount)
                     (c == QLatin1String("openbal") ? opening : retainer) = *amount;
-                else if (m_checks.isNumber(text)) {
-                    // A number no amount can hold exactly is refused in words, not rounded.
+                else if (m_checks.isNumber(text)
+                         || std::any_of(text.cbegin(), text.cend(), [](QChar ch) { return ch.isDigit(); })) {
+                    // A number no amount can hold exactly is refused in words, not
+                    // rounded; so is one written as the user's settings do not
+                    // write amounts ("1.234,50" under a decimal point).
                     warnings.clean = false;
                     warnings.text += QStringLiteral(" Warning: Invalid Number ") + e.label;
                 }

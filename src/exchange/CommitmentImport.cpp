@@ -73,6 +73,7 @@ QStringList CommitmentImporter::write(DBase& db, const QList<ImportRecord>& reco
     for (const ImportRecord& record : records) {
         QDate day;
         QDateTime start, end;
+        QString endText;
         bool task = true;
         QString text;
         int contact = 0, file = 0;
@@ -88,8 +89,10 @@ QStringList CommitmentImporter::write(DBase& db, const QList<ImportRecord>& reco
                 start = timeOf(m_checks, v);
                 task = !start.isValid();
             } else if (c == QLatin1String("endt")) {
-                if (const QDateTime t = timeOf(m_checks, v); t.isValid())
+                if (const QDateTime t = timeOf(m_checks, v); t.isValid()) {
                     end = t;
+                    endText = v.trimmed();
+                }
             } else if (c == QLatin1String("startd")) {
                 const QVariant d = m_checks.IsDateOK(v) ? m_checks.MakeVBDate(v) : QVariant();
                 if (d.isNull())
@@ -123,6 +126,13 @@ QStringList CommitmentImporter::write(DBase& db, const QList<ImportRecord>& reco
         if (!refusal.isEmpty()) {
             lines.append((QString::number(record.number) + QStringLiteral(".  ") + refusal).toUpper());
             continue;
+        }
+        // The activity editor refuses an end that is not after the start, so
+        // a commitment stored with one could not be saved back unchanged.
+        if (start.isValid() && end.isValid() && end <= start) {
+            warnings += QStringLiteral(" WARNING: END TIME ") + endText
+                        + QStringLiteral(" IS NOT AFTER THE START TIME, LEFT OUT.");
+            end = QDateTime();
         }
         rows.append({user, contact, file, 0, otherActivityType, normalPriority, 0, 0, 0, 0, 0, day,
                      start.isValid() ? QVariant(start) : QVariant(), end.isValid() ? QVariant(end) : QVariant(), task, text,

@@ -124,6 +124,12 @@ QString userFieldValue(const ValueChecks& checks, const FieldMapEntry& entry, QS
     // The key of a text is the text itself.
     if (entry.kind == FieldType::Text)
         return value;
+    // A number as the checks read it, under the user's settings or with a
+    // decimal point: "1234.50" under a decimal comma is 1234.5, not a key
+    // made of the text as it stands.
+    if (entry.kind == FieldType::Number || entry.kind == FieldType::Currency)
+        if (const auto n = checks.number(value))
+            return ToSortKey(QVariant::fromValue(*n), entry.kind);
     return ToSortKey(value, entry.kind);
 }
 

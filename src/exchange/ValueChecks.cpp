@@ -151,6 +151,19 @@ bool ValueChecks::isNumber(const QString& raw) const
     return ok;
 }
 
+std::optional<DecimalNumber> ValueChecks::number(const QString& text) const
+{
+    if (const auto regional = DecimalNumber::parse(text, m_locale))
+        return regional;
+    return DecimalNumber::parse(text, QLocale::c());
+}
+
+std::optional<Currency> ValueChecks::amount(const QString& text) const
+{
+    const auto n = number(text);
+    return n ? Currency::parse(n->toPlain()) : std::nullopt;
+}
+
 bool ValueChecks::cutToSize(QString& value, int size)
 {
     if (size <= 0 || value.size() <= size)

@@ -1,6 +1,8 @@
 #pragma once
 
 #include "exchange/FieldMap.h"
+#include "foundation/Currency.h"
+#include "foundation/DecimalNumber.h"
 
 #include <QDateTime>
 #include <QLocale>
@@ -10,6 +12,7 @@
 #include <QVariant>
 
 #include <initializer_list>
+#include <optional>
 
 namespace tavrell::exchange {
 
@@ -44,6 +47,12 @@ public:
     /// True when the text reads as a number under the user's settings or in
     /// the plain form with a decimal point.
     bool isNumber(const QString& text) const;
+    /// The amount the text names as the user's settings write amounts
+    /// ("250,75" under a decimal comma), else in the plain form with a
+    /// decimal point; none when it names no amount of four decimals or fewer.
+    std::optional<Currency> amount(const QString& text) const;
+    /// The number the text names, read the same two ways as `amount`.
+    std::optional<DecimalNumber> number(const QString& text) const;
 
     /// Checks `value` against the kind of its target and replaces what does
     /// not fit: text longer than `columnSize` (when above 0) is cut with

@@ -107,18 +107,36 @@ std::optional<DecimalNumber> DecimalNumber::parse(const QString& input, const QL
     bool inFraction = false;
     bool seenDigit = false;
     int exponent = 0;
+    // Digits since the last group separator (-1: none yet). A separator
+    // stands between groups of thousands (of hundreds before them, as some
+    // regions group): "250,75" is a decimal comma typed under settings with
+    // a decimal point, not 25075.
+    int groupDigits = -1;
+    const auto groupEnds = [&](bool last) {
+        return groupDigits < 0 || groupDigits == 3 || (!last && groupDigits == 2);
+    };
     int i = 0;
     for (; i < text.size(); ++i) {
         const QChar ch = text[i];
         if (ch.isDigit() && ch.unicode() < 128) {
             seenDigit = true;
             (inFraction ? frac : whole) += ch;
+            if (!inFraction && groupDigits >= 0)
+                ++groupDigits;
         } else if (!inFraction && text.mid(i, point.size()) == point) {
+            if (!groupEnds(true))
+                return std::nullopt;
             inFraction = true;
             i += point.size() - 1;
         } else if (!inFraction && seenDigit && !group.isEmpty() && text.mid(i, group.size()) == group) {
+            if (!groupEnds(false))
+                return std::nullopt;
+            groupDigits = 0;
             i += group.size() - 1;
         } else if (!inFraction && seenDigit && blankGroups && ch == u' ') {
+            if (!groupEnds(false))
+                return std::nullopt;
+            groupDigits = 0;
             continue;
         } else if ((ch == u'e' || ch == u'E') && seenDigit) {
             break;
@@ -126,7 +144,7 @@ std::optional<DecimalNumber> DecimalNumber::parse(const QString& input, const QL
             return std::nullopt;
         }
     }
-    if (!seenDigit)
+    if (!seenDigit || (!inFraction && !groupEnds(true)))
         return std::nullopt;
     if (i < text.size()) {
         QString exp = text.mid(i + 1);
@@ -188,7 +206,12 @@ std::optional<DecimalNumber> DecimalNumber::fromVariant(const QVariant& value, c
     }
     if (!value.canConvert<QString>())
         return std::nullopt;
-    return parse(value.toString(), locale);
+    // A stored text (a user field's sortable key) has a decimal point under
+    // any settings: read as the settings write numbers first, then so.
+    const QString text = value.toString();
+    if (auto number = parse(text, locale))
+        return number;
+    return parse(text, QLocale::c());
 }
 
 DecimalNumber DecimalNumber::rounded(int decimals) const

@@ -262,6 +262,29 @@ TEST_P(ImportWizardTest, ScheduleImportNamesTheMissingDescription)
     EXPECT_EQ(page(), 1);
 }
 
+TEST_P(ImportWizardTest, AListWithoutFieldsIsOfferedGreyedInTheMapMenu)
+{
+    // An office with personal user fields and no financial ones: the
+    // financial list opens on nothing, so it is shown unavailable.
+    const QString path = writeFile("Last Name,Hobby\nSmith,Golf\n");
+    session = wizardSession(true);
+    const UserFieldSource fields = [](const QString& table) -> QList<ImportUserField> {
+        if (table == QLatin1String("clntudf"))
+            return {{QStringLiteral("udf1"), QStringLiteral("Hobby"), FieldType::Text}};
+        return {};
+    };
+    wizard = std::make_unique<frmImportExport>(db(), WizardContext{*options, session, operations, fields});
+    ASSERT_TRUE(test::showActive(wizard.get()));
+    chooseMode(ImportExportMode::ImportContacts);
+    child<QLineEdit>("txtFile")->setText(path);
+    click("cmdNext");
+    ASSERT_EQ(page(), 1);
+    QStringList shown;
+    for (QAction* list : wizard->mapMenu()->actions())
+        shown.append(list->text() + (list->isEnabled() ? QString() : QStringLiteral(" (greyed)")));
+    EXPECT_EQ(shown, (QStringList{"Contact Fields", "Contact Personal Fields", "Contact Financial Fields (greyed)"}));
+}
+
 TEST_P(ImportWizardTest, ImportMapsByHandRunsAndClosesSavingTheSettings)
 {
     const QString path = writeFile("Nom,Date\r\nM\xfcller,1\r\nSmith,2\r\n");

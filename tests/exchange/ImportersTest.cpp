@@ -436,6 +436,48 @@ TEST_P(ImportersTest, BillingAccountsWithTheirOpeningRows)
     }
 }
 
+TEST_P(ImportersTest, OpeningAmountsReadAsTheRegionalSettingsWriteThem)
+{
+    // A decimal comma is no thousands separator: under settings with a
+    // decimal point "250,75" is no amount at all, not 25,075.
+    struct Case {
+        const char* name;
+        QLocale locale;
+        const char* opening;
+        const char* retainer;
+        const char* balance;       // stored
+        const char* retained;
+        const char* line;          // the account's status line
+    };
+    const Case cases[] = {
+        {"decimal comma under a decimal point", QLocale(QLocale::English, QLocale::UnitedStates), "1.234,50", "250,75", "0",
+         "0", "     IMPORTING BILLING ACCOUNT - BA-1  WARNING: INVALID NUMBER OPENING BALANCE WARNING: INVALID NUMBER OPENING "
+              "RETAINER BALANCE"},
+        {"grouped amounts under a decimal point", QLocale(QLocale::English, QLocale::UnitedStates), "1,234.50", "$100.00",
+         "1234.5", "100", "     Importing Billing Account - BA-1 "},
+        {"decimal comma under a decimal comma", QLocale(QLocale::German, QLocale::Germany), "1.234,50", "250,75", "1234.5",
+         "250.75", "     Importing Billing Account - BA-1 "},
+        {"a decimal point under a decimal comma", QLocale(QLocale::German, QLocale::Germany), "99.95", "-50", "99.95", "-50",
+         "     Importing Billing Account - BA-1 "},
+    };
+    for (const Case& c : cases) {
+        db().Execute(QStringLiteral("DELETE FROM files WHERE intype = 3"));
+        const QString csv = QStringLiteral("Full Name,Billing Account Name/#,Opening Balance,Opening Retainer Balance\n"
+                                           "Client One,BA-1,\"%1\",\"%2\"\n")
+                                .arg(QLatin1String(c.opening), QLatin1String(c.retainer));
+        BillingAccountImporter writer(options(), ValueChecks(c.locale));
+        const QStringList lines = run(ImportExportMode::ImportBillingAccounts, csv, writer);
+        EXPECT_EQ(lines.value(1), QLatin1String(c.line)) << c.name;
+        const auto stored = [&](const char* col) {
+            return Currency::fromRaw(
+                db().scalar(QStringLiteral("SELECT %1 FROM files WHERE intype = 3 AND accnum = 'BA-1'").arg(QLatin1String(col)))
+                    .toLongLong());
+        };
+        EXPECT_EQ(stored("balance"), *Currency::parse(QLatin1String(c.balance))) << c.name;
+        EXPECT_EQ(stored("fundsbal"), *Currency::parse(QLatin1String(c.retained))) << c.name;
+    }
+}
+
 TEST_P(ImportersTest, AValueCutToItsColumnEndsAtAWholeCharacterAndTheCutIsListed)
 {
     // Surname holds 50 characters: 49 letters and an emoji are 51 as the
@@ -521,6 +563,32 @@ TEST_P(ImportersTest, CommitmentsWithTheirLinksOrTheirRefusals)
     EXPECT_EQ(rows[0].start, QStringLiteral("09:30:00"));
     EXPECT_EQ(rows[1].client, 0);
     EXPECT_TRUE(rows[1].task) << "an empty start time makes a to-do";
+}
+
+// The activity editor refuses a commitment whose end is not after its start ("Start time must be before end
+// time."): an imported one keeps its start and is told without the end, which opening it would refuse.
+TEST_P(ImportersTest, ACommitmentEndingBeforeItStartsIsImportedWithoutItsEnd)
+{
+    CommitmentImporter writer(options());
+    const QLocale locale;
+    const QStringList lines = run(ImportExportMode::ImportSchedule, QStringLiteral(
+        "Date,Start Time,End Time,Description\n"
+        "12312026,14:30,9:00,Backwards\n"
+        "12302026,9:00,9:00,No length\n"
+        "12292026,9:00,10:15,Ordinary\n"), writer);
+    const QString warning = QStringLiteral("  WARNING: END TIME %1 IS NOT AFTER THE START TIME, LEFT OUT.");
+    EXPECT_EQ(lines, (QStringList{
+        QStringLiteral("1.  Importing ") + locale.toString(QDate(2026, 12, 31), QLocale::ShortFormat) + warning.arg("9:00"),
+        QStringLiteral("2.  Importing ") + locale.toString(QDate(2026, 12, 30), QLocale::ShortFormat) + warning.arg("9:00"),
+        QStringLiteral("3.  Importing ") + locale.toString(QDate(2026, 12, 29), QLocale::ShortFormat) + u' '}));
+    QStringList stored;
+    db().readRows(QStringLiteral("SELECT theText, StartT, EndT FROM reminder ORDER BY StartD DESC"), {}, [&](QSqlQuery& q) {
+        while (q.next())
+            stored.append(q.value(0).toString() + u' '
+                          + SqlDialect::fromStorage(q.value(1), ColumnType::Date).toDateTime().time().toString(u"HH:mm")
+                          + u'-' + SqlDialect::fromStorage(q.value(2), ColumnType::Date).toDateTime().time().toString(u"HH:mm"));
+    });
+    EXPECT_EQ(stored, (QStringList{"Backwards 14:30-", "No length 09:00-", "Ordinary 09:00-10:15"}));
 }
 
 // A file read by a caller other than the wizard may lack the date or the description column; neither may make a

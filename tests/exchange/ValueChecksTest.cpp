@@ -185,3 +185,37 @@ TEST_F(ValueChecksTest, UserFieldValuesAsStored)
         EXPECT_EQ(warnings.clean, c.warning.isEmpty()) << c.name;
     }
 }
+
+// A number user field keeps the number the file means, under the user's
+// settings or with a decimal point, whichever mark the settings use.
+TEST_F(ValueChecksTest, NumberUserFieldsUnderEitherDecimalMark)
+{
+    struct Case {
+        const char* name;
+        QLocale locale;
+        QString value;
+        QString stored;
+        QString warning;
+    };
+    const QLocale us(QLocale::English, QLocale::UnitedStates);
+    const QLocale german(QLocale::German, QLocale::Germany);
+    const Case cases[] = {
+        {"grouped under a decimal point", us, "1,234.50", "00000000000000001234.500000000000", ""},
+        {"a decimal comma under a decimal point", us, "250,75", "00000000000000000000.000000000000",
+         " Warning: Invalid Number Label"},
+        {"grouped under a decimal comma", german, "1.234,50", "00000000000000001234.500000000000", ""},
+        {"a decimal point under a decimal comma", german, "1234.50", "00000000000000001234.500000000000", ""},
+    };
+    const QLocale previous;
+    for (const Case& c : cases) {
+        QLocale::setDefault(c.locale);
+        const ValueChecks checks(c.locale);
+        FieldMapEntry entry;
+        entry.label = QStringLiteral("Label");
+        entry.kind = FieldType::Number;
+        RecordWarnings warnings;
+        EXPECT_EQ(userFieldValue(checks, entry, c.value, warnings), c.stored) << c.name;
+        EXPECT_EQ(warnings.text, c.warning) << c.name;
+    }
+    QLocale::setDefault(previous);
+}

@@ -126,14 +126,31 @@ TEST_F(FieldFormat, ReadsNumbersAsUsersTypeThem)
         {"negative exponent", "25e-3", "0.025"},
         {"blanks around", "  7 ", "7"},
         {"leading zeros", "00012", "12"},
+        {"groups of thousands", "1,234,567.5", "1234567.5"},
+        {"groups of hundreds before the thousands", "12,34,567", "1234567"},
     };
     for (const Case& c : cases) {
         const auto d = DecimalNumber::parse(c.text);
         ASSERT_TRUE(d.has_value()) << c.name;
         EXPECT_EQ(d->toPlain(), c.plain) << c.name;
     }
-    for (const char* text : {"", "abc", "--1", "1.2.3", "12a45", "1*", "$", "1e", "1e99999", "7/5/2006"})
+    for (const char* text : {"", "abc", "--1", "1.2.3", "12a45", "1*", "$", "1e", "1e99999", "7/5/2006",
+                             // A decimal comma under a decimal point is no group of thousands.
+                             "250,75", "12,5", "1,2345", "1,234,56.5", "1,,234", "1,234,"})
         EXPECT_FALSE(DecimalNumber::parse(text).has_value()) << text;
+}
+
+// A number user field is stored as a key with a decimal point; under settings
+// with a decimal comma it is shown as the number it holds.
+TEST_F(FieldFormat, AStoredNumberKeyShowsUnderADecimalComma)
+{
+    const QLocale previous;
+    QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
+    EXPECT_EQ(FormatFieldValue(QStringLiteral("00000000000000001234.500000000000"), FieldType::Number, 2, true),
+              QStringLiteral("1.234,50"));
+    EXPECT_EQ(FormatFieldValue(QStringLiteral("1.234,5"), FieldType::Number, 2, true), QStringLiteral("1.234,50"))
+        << "a number as the settings write it";
+    QLocale::setDefault(previous);
 }
 
 TEST_F(FieldFormat, AProductKeepsEveryDigit)

@@ -589,6 +589,8 @@ void frmImportExport::rebuildMapMenu()
     for (const ImportTargetList* list : lists) {
         QMenu* sub = m_mapMenu->addMenu(list->caption);
         addTargets(sub, list);
+        // An office without user fields of a set: its list would open on nothing.
+        sub->menuAction()->setEnabled(!list->targets.isEmpty());
     }
 }
 
