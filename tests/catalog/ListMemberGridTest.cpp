@@ -226,6 +226,29 @@ TEST_P(ListMemberGridTest, LoadsABatchThenTheRestWhenScrolledToTheEnd)
     EXPECT_FALSE(grid->view()->model()->canFetchMore({}));
 }
 
+TEST_P(ListMemberGridTest, CtrlEndGoesToTheLastRowOfTheWholeResult)
+{
+    // The fixture's result is longer than a batch: a row clicked, Ctrl+End
+    // chooses the last member of all, in sight, and Ctrl+Home the first.
+    grid->FillListMembers(result(), list, ltContacts, true, 0);
+    ASSERT_EQ(rows(), ListMemberGrid::BatchSize);
+    QTableView* view = grid->view();
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->visualRect(view->model()->index(2, 2)).center());
+    ASSERT_EQ(grid->selectedRow(), 2);
+
+    QTest::keyClick(view, Qt::Key_End, Qt::ControlModifier);
+    QCoreApplication::processEvents();
+    ASSERT_EQ(rows(), Members);
+    EXPECT_EQ(grid->selectedRow(), Members - 1);
+    EXPECT_EQ(cell(grid->selectedRow(), 2), QStringLiteral("C%1").arg(Members - 1, 3, 10, QChar('0')));
+    EXPECT_TRUE(view->viewport()->rect().contains(view->visualRect(view->model()->index(Members - 1, 2))))
+        << "the last row is scrolled into sight";
+
+    QTest::keyClick(view, Qt::Key_Home, Qt::ControlModifier);
+    EXPECT_EQ(grid->selectedRow(), 0);
+    EXPECT_EQ(cell(0, 2), "C000");
+}
+
 TEST_P(ListMemberGridTest, HeaderClickLoadsEverythingAndSorts)
 {
     grid->FillListMembers(result(), list, ltContacts, true, 0);

@@ -880,3 +880,56 @@ TEST_P(ServerOfficeDialogTest, AnAccountThatCannotMakeTheOfficeIsToldBeforeTheFi
     admin.Execute(QStringLiteral("DROP ROLE %1").arg(role));
     m_name.clear();
 }
+
+TEST_P(LogonDialogTest, APortBoxValueThatIsNoPortIsRefusedByTheBoxsName)
+{
+    // The box takes digits only, so an address typed into it keeps its
+    // digits; a value that is no port stays shown and Logon (clicked, or
+    // Enter in the box) and Test connection refuse it before any connection.
+    struct Case {
+        const char* name;
+        const char* typed;
+        bool enterInTheBox;
+        bool testConnection;
+    };
+    const Case cases[] = {
+        {"nothing, Logon clicked", "", false, false},
+        {"0, Enter in the box", "0", true, false},
+        {"nothing, Test connection", "", false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        messages.clear();
+        auto d = dialog();
+        d->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(d.get()));
+        d->ShowDb();
+        QTest::mouseClick(d->optServer, Qt::LeftButton, {}, QPoint(5, d->optServer->height() / 2));
+        ASSERT_TRUE(d->optServer->isChecked());
+        d->txtServer->setText("localhost");
+        d->txtServerDatabase->setText("office");
+        QTest::keyClicks(d->txtLogon, "ann");
+        QTest::keyClicks(d->txtPassword, "Secret1");
+
+        d->txtPort->setFocus();
+        QTest::keyClick(d->txtPort, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(d->txtPort, "127.0.0.1");
+        EXPECT_EQ(d->txtPort->text(), "12700") << "the dots are not taken";
+        QTest::keyClick(d->txtPort, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClick(d->txtPort, Qt::Key_Backspace);
+        QTest::keyClicks(d->txtPort, c.typed);
+        if (c.enterInTheBox)
+            QTest::keyClick(d->txtPort, Qt::Key_Return);
+        else
+            QTest::mouseClick(c.testConnection ? d->cmdTestServer : d->cmdOK, Qt::LeftButton);
+
+        ASSERT_EQ(messages.texts().size(), 1) << messages.texts().join("|").toStdString();
+        EXPECT_EQ(messages.texts().first(), "The Port must be a number from 1 to 65535.");
+        EXPECT_EQ(messages.titles().first(), c.testConnection ? "Test Connection" : "Logon");
+        EXPECT_EQ(d->txtPort->text(), c.typed) << "the box shows what was typed, not the port before it";
+        EXPECT_EQ(d->focusWidget(), d->txtPort);
+        EXPECT_FALSE(session.loggedOn());
+        EXPECT_TRUE(d->isVisible());
+        EXPECT_TRUE(d->lblConnection->text().isEmpty()) << "no connection was tried";
+    }
+}

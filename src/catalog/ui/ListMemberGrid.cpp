@@ -9,6 +9,7 @@
 #include <QDate>
 #include <QHeaderView>
 #include <QHelpEvent>
+#include <QKeyEvent>
 #include <QScrollBar>
 #include <QToolTip>
 #include <QMouseEvent>
@@ -290,6 +291,7 @@ ListMemberGrid::ListMemberGrid(DBase& db, DataDictionary& dictionary, QWidget* p
     m_view->horizontalHeader()->setMinimumSectionSize(0);
     m_view->horizontalHeader()->viewport()->installEventFilter(this);
     m_view->viewport()->installEventFilter(this);
+    m_view->installEventFilter(this);
     connect(m_view->verticalScrollBar(), &QScrollBar::valueChanged, this, &ListMemberGrid::scrolled);
     connect(m_view->selectionModel(), &QItemSelectionModel::currentRowChanged, this, [this](const QModelIndex& current) {
         if (current.isValid())
@@ -430,6 +432,15 @@ bool ListMemberGrid::eventFilter(QObject* watched, QEvent* event)
         else
             QToolTip::showText(help->globalPos(), text, m_view->viewport());
         return true;
+    }
+    if (watched == m_view && event->type() == QEvent::KeyPress) {
+        // Ctrl+End goes to the last row of the whole result: the view would
+        // choose the last row read so far, and the batch its scrolling
+        // brought in left the user well short of the end.
+        const auto* key = static_cast<QKeyEvent*>(event);
+        if (key->key() == Qt::Key_End && (key->modifiers() & Qt::ControlModifier) && m_model->canFetchMore({}))
+            runGuarded([this] { m_model->fetchAll(); });
+        return false;
     }
     QHeaderView* header = m_view->horizontalHeader();
     if (watched != header->viewport())

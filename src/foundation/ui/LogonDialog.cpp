@@ -23,6 +23,7 @@
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -32,6 +33,38 @@
 #include <QVBoxLayout>
 
 namespace tavrell {
+
+namespace {
+
+/// The server's port: digits only, 1 to 65535. A typed value that is no
+/// port (nothing, or 0) stays shown when the box is left or Enter is
+/// pressed, so Logon refuses it by the box's name; the spin box put the
+/// port before it back without a word, and Logon reached that one.
+class PortBox : public QSpinBox {
+public:
+    using QSpinBox::QSpinBox;
+
+protected:
+    void focusOutEvent(QFocusEvent* event) override
+    {
+        if (hasAcceptableInput()) {
+            QSpinBox::focusOutEvent(event);
+            return;
+        }
+        QCoreApplication::sendEvent(lineEdit(), event);
+        QWidget::focusOutEvent(event);
+    }
+    void keyPressEvent(QKeyEvent* event) override
+    {
+        if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && !hasAcceptableInput()) {
+            event->ignore(); // on to the dialog's default button
+            return;
+        }
+        QSpinBox::keyPressEvent(event);
+    }
+};
+
+} // namespace
 
 QString LogonDialog::VersionText()
 {
@@ -102,7 +135,7 @@ LogonDialog::LogonDialog(DBase& db, Session& session, bool isDocsIn, bool isAdmi
     txtServer = new QLineEdit(fraServer);
     txtServer->setMaxLength(255);
     txtServer->setPlaceholderText(QStringLiteral("host name or address"));
-    txtPort = new QSpinBox(fraServer);
+    txtPort = new PortBox(fraServer);
     txtPort->setRange(1, 65535);
     txtPort->setValue(5432);
     txtServerDatabase = new QLineEdit(fraServer);
@@ -343,6 +376,8 @@ void LogonDialog::testServer()
         (server.host.isEmpty() ? txtServer : txtServerDatabase)->setFocus();
         return;
     }
+    if (!portTyped(title))
+        return;
     ConnectionSecurity security;
     if (reachServer(server, title, &security) != Reached::Connected)
         return;
@@ -380,6 +415,17 @@ void LogonDialog::chooseServer(bool server)
     txtDatabase->setEnabled(!server);
     cmdBrowse->setEnabled(!server);
     fraServer->setEnabled(server);
+}
+
+bool LogonDialog::portTyped(const QString& title)
+{
+    if (txtPort->hasAcceptableInput())
+        return true;
+    AppMsgBox(QStringLiteral("The Port must be a number from 1 to 65535."), vbOKOnly, title);
+    ShowDb();
+    txtPort->setFocus();
+    txtPort->selectAll();
+    return false;
 }
 
 bool LogonDialog::serverChosen() const
@@ -564,6 +610,8 @@ void LogonDialog::tryLogon()
             (server.host.isEmpty() ? txtServer : txtServerDatabase)->setFocus();
             return;
         }
+        if (!portTyped(QStringLiteral("Logon")))
+            return;
         if (!txtLogon->text().isEmpty() && !prepareServerOffice(server))
             return;
         office = server;

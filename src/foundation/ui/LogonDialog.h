@@ -89,6 +89,8 @@ protected:
     void reject() override;
 
 private:
+    /// Whether the Port box holds a port; a value that is none is refused by its name.
+    bool portTyped(const QString& title);
     void tryLogon();
     /// A database path that names no file, or a server database that holds
     /// no tables: offers to create a new office there.
