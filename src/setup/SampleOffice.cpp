@@ -131,6 +131,8 @@ public:
 };
 
 Price cents(qint64 value) { return Price::fromRaw(value * (Price::Scale / 100)); }
+/// A bond's price in ten-thousandths of par, the unit its arithmetic takes (par 1.0).
+Price ofPar(qint64 value) { return Price::fromRaw(value * (Price::Scale / 10000)); }
 
 QDate monthEnd(const QDate& day) { return QDate(day.year(), day.month(), day.daysInMonth()); }
 
@@ -211,10 +213,16 @@ struct ProductInfo {
     qint32 id = 0;
     SecurityType type = SecurityType::CommonStock;
     QString symbol;
-    std::vector<Price> prices; ///< one per month end, oldest first
+    std::vector<Price> prices; ///< one per month end, oldest first; a bond's per unit of par
     int splitMonth = -1;       ///< the month whose end splits it, two for one
     int typeCode = 0;          ///< its entry of the office's product types
+    Currency coupon;           ///< a bond's yearly coupon per unit of par
 };
+
+bool isBond(const ProductInfo& p)
+{
+    return p.type == SecurityType::CorporateBond || p.type == SecurityType::MuniBond || p.type == SecurityType::Treasury;
+}
 
 /// One area after the other, each in a transaction of its own.
 class Builder {
@@ -636,8 +644,7 @@ void Builder::products()
                                               SecurityType::MutualFund, SecurityType::MutualFund, SecurityType::Option,
                                               SecurityType::Treasury};
         p.type = i == m_shape.products ? SecurityType::MoneyMarket : spread[i % 10];
-        const bool bond = p.type == SecurityType::CorporateBond || p.type == SecurityType::MuniBond
-                          || p.type == SecurityType::Treasury;
+        const bool bond = isBond(p);
         // One product per symbol: a word whose symbol is taken gives way to another.
         QString word = pick(m_rng, CompanyWords);
         const auto symbolOf = [&](const QString& w) {
@@ -689,6 +696,10 @@ void Builder::products()
             p.symbol = p.symbol.left(root) + p.symbol.mid(root + 2) + u' ' + optionSymbolLetters(expires.month());
             symbols.insert(p.symbol);
         }
+        // A bond is priced, called and pays its coupon per unit of par (1.0
+        // par), its quantity the par held, as the yield, the accrual, the
+        // redemption and the income projection take them: its price here
+        // is in ten-thousandths of par, every other one in cents.
         qint64 price = p.type == SecurityType::MoneyMarket ? 100
                        : bond                               ? 9500 + m_rng.bounded(1000)
                        : p.type == SecurityType::Option     ? 200 + m_rng.bounded(800)
@@ -698,17 +709,19 @@ void Builder::products()
         for (int m = 0; m < m_months; ++m) {
             if (m == p.splitMonth)
                 price = std::max<qint64>(5, price / 2);
-            p.prices.push_back(cents(price));
+            p.prices.push_back(bond ? ofPar(price) : cents(price));
             if (p.type != SecurityType::MoneyMarket)
                 price = std::max<qint64>(5, price + price * (qint64(m_rng.bounded(bond ? 3 : 13)) - (bond ? 1 : 5)) / 100);
             prices.append({p.id, monthEndOf(m).startOfDay(), QVariant::fromValue(p.prices.back()), 1.0});
         }
         if (p.splitMonth >= 0)
             splits.append({p.id, monthEndOf(p.splitMonth).startOfDay(), 2.0, 1.0, false, 0, false, true});
+        if (bond)
+            p.coupon = Currency::fromRaw((400 + 25 * qint64(m_rng.bounded(10))) * (Currency::Scale / 10000)); // 4 % to 6.25 %
         rows.append({p.id, p.symbol, name, name.toUpper(), typeCode(p.type), assetClass(p.type, bond), expiration,
                      callable ? QVariant(maturity.addYears(-2).startOfDay()) : QVariant(),
-                     callable ? QVariant::fromValue(Currency::fromUnits(101)) : QVariant(),
-                     bond ? QVariant::fromValue(Currency::fromRaw((400 + 25 * qint64(m_rng.bounded(10))) * 100)) : QVariant(),
+                     callable ? QVariant::fromValue(Currency::fromRaw(Currency::Scale * 101 / 100)) : QVariant(),
+                     bond ? QVariant::fromValue(p.coupon) : QVariant(),
                      payOn,
                      // Bonds pay their coupons twice a year (their interest is posted so); the
                      // code is the payment frequency's, not the payments a year (2 is "Weekly").
@@ -837,15 +850,17 @@ void Builder::trades()
             const double have = held.count(p.id) ? held[p.id] : 0.0;
             trading::Transaction t;
             if (r < 40 || have <= 0) {
-                const double lot = p.type == SecurityType::Option ? 100.0 * (1 + m_rng.bounded(5)) : 10.0 * (1 + m_rng.bounded(30));
+                const double lot = p.type == SecurityType::Option ? 100.0 * (1 + m_rng.bounded(5))
+                                   : isBond(p)                      ? 1000.0 * (1 + m_rng.bounded(30))
+                                                                    : 10.0 * (1 + m_rng.bounded(30));
                 if (lot * unit.toDouble() + 25 > cash)
                     continue;
                 t = trade(p, TransType::Purchase, lot, unit, day);
                 t.fCommissions = Currency::fromUnits(5 + m_rng.bounded(20));
                 cash -= lot * unit.toDouble() + t.fCommissions.toDouble();
             } else if (r < 65) {
-                // An option is sold in whole contracts, 100 units each.
-                const double lotUnit = p.type == SecurityType::Option ? 100.0 : 1.0;
+                // An option is sold in whole contracts, 100 units each, a bond in whole bonds of 1,000 par.
+                const double lotUnit = p.type == SecurityType::Option ? 100.0 : isBond(p) ? 1000.0 : 1.0;
                 const double quantity = lotUnit * std::max(1.0, std::floor(have * (1 + m_rng.bounded(5)) / 10.0 / lotUnit));
                 t = trade(p, TransType::Sale, std::min(quantity, have), unit, day);
                 t.nSubTypeOfTrans = int(trading::CloseMethod::Fifo);
@@ -857,9 +872,10 @@ void Builder::trades()
                 // of the amount as its contracts.
                 if (p.type == SecurityType::Option)
                     continue;
-                const bool bond = p.type == SecurityType::CorporateBond || p.type == SecurityType::MuniBond
-                                  || p.type == SecurityType::Treasury;
-                const double amount = std::round(have * unit.toDouble() * (bond ? 0.025 : 0.005) * 100) / 100 + 1;
+                // A bond pays half its yearly coupon on the par held.
+                const bool bond = isBond(p);
+                const double amount = bond ? std::round(have * p.coupon.toDouble() / 2 * 100) / 100
+                                           : std::round(have * unit.toDouble() * 0.005 * 100) / 100 + 1;
                 t = trade(p, bond ? TransType::InterestIncome : TransType::DividendIncome, amount, one, day);
                 cash += amount;
             } else if (r < 92) {
@@ -940,8 +956,7 @@ void Builder::history()
     // Securities: five stocks and five bonds in equal parts, the money-market fund.
     QList<std::pair<QString, int>> stocks, bonds, funds;
     for (const ProductInfo& p : m_products) {
-        const bool bond = p.type == SecurityType::CorporateBond || p.type == SecurityType::MuniBond
-                          || p.type == SecurityType::Treasury;
+        const bool bond = isBond(p);
         if (p.type == SecurityType::CommonStock && stocks.size() < 5)
             stocks.append({QString::number(p.id), 2});
         else if (bond && bonds.size() < 5)

@@ -51,6 +51,8 @@
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <gtest/gtest.h>
+#include <algorithm>
+#include <cmath>
 #include <set>
 #include <map>
 
@@ -135,6 +137,16 @@ protected:
     qint64 count(const char* sql, const QVariantList& params = {})
     {
         return db().scalar(QString::fromLatin1(sql), params).toLongLong();
+    }
+    /// The month before the sample's, the last whose end the office is priced at, for everyone's accounts.
+    static positions::SetupRequest lastMonthEnd()
+    {
+        positions::SetupRequest request;
+        const QDate monthStart(sampleDate().year(), sampleDate().month(), 1);
+        request.start = monthStart.addMonths(-1);
+        request.end = monthStart.addDays(-1);
+        request.visibility = Visibility::everyone();
+        return request;
     }
 };
 TAVRELL_BOTH_ENGINES(SampleOfficeTest);
@@ -789,12 +801,7 @@ TEST_P(SampleOfficeTest, RiskDistributionFindsEachHoldingsCategoryAndItsTarget)
     EXPECT_GT(rated, 10);
 
     positions::GetPortData engine(db(), choices);
-    positions::SetupRequest request;
-    const QDate monthEnd(sampleDate().year(), sampleDate().month(), 1);
-    request.start = monthEnd.addMonths(-1);
-    request.end = monthEnd.addDays(-1);
-    request.visibility = Visibility::everyone();
-    ASSERT_EQ(engine.SetUp(request), positions::SetupResult::SetUp);
+    ASSERT_EQ(engine.SetUp(lastMonthEnd()), positions::SetupResult::SetUp);
     ASSERT_GT(engine.nFirstAppraisal(positions::AppraisalType::AllOpening, false, false), 0);
     std::map<qint32, double> valueOf; // by category
     double targeted = 0;
@@ -823,6 +830,111 @@ TEST_P(SampleOfficeTest, RiskDistributionFindsEachHoldingsCategoryAndItsTarget)
     for (const auto& [category, value] : valueOf)
         EXPECT_GT(value, 0) << "category " << char('A' + category);
     EXPECT_GT(targeted, 0);
+}
+
+// The bond arithmetic takes a bond's price as a fraction of par (1.0 par),
+// its quantity as units of par and its coupon as a fraction of par: priced
+// per hundred, every sample bond showed a yield of 0. Each kind of bond the
+// sample holds, valued at the last month end, against the figures worked
+// out by hand from its own price, coupon and maturity.
+namespace {
+
+/// Days between two dates in 30/360 (the end's 31st counting as the 30th
+/// when the start is the 30th or later), or as they are.
+int daysByHand(QDate from, QDate to, bool actual)
+{
+    if (actual)
+        return int(from.daysTo(to));
+    const int d1 = std::min(from.day(), 30);
+    const int d2 = to.day() == 31 && d1 == 30 ? 30 : to.day();
+    return 360 * (to.year() - from.year()) + 30 * (to.month() - from.month()) + d2 - d1;
+}
+
+/// The yield to maturity in percent of a semi-annual bond of clean price
+/// `price` (par 1.0) and coupon `coupon` (a fraction of par), by bisection
+/// on the textbook price of its coupons and redemption.
+double yieldByHand(double price, double coupon, QDate settlement, QDate maturity, bool actual)
+{
+    int before = 0; // coupons after the next one
+    while (maturity.addMonths(-6 * (before + 1)) > settlement)
+        ++before;
+    const QDate next = maturity.addMonths(-6 * before), previous = maturity.addMonths(-6 * (before + 1));
+    const double e = daysByHand(previous, next, actual), a = daysByHand(previous, settlement, actual);
+    const double d = daysByHand(settlement, next, actual) / e;
+    const int n = before + 1;
+    const auto priceAt = [&](double y) {
+        double pv = 1.0 / std::pow(1 + y / 2, n - 1 + d);
+        for (int k = 1; k <= n; ++k)
+            pv += coupon / 2 / std::pow(1 + y / 2, k - 1 + d);
+        return pv - a / e * coupon / 2;
+    };
+    double low = -0.5, high = 1.0;
+    for (int step = 0; step < 200; ++step) {
+        const double mid = (low + high) / 2;
+        (priceAt(mid) > price ? low : high) = mid;
+    }
+    return 100 * (low + high) / 2;
+}
+
+} // namespace
+
+TEST_P(SampleOfficeTest, ABondsYieldAndAccruedInterestAreWhatTheyComeToByHand)
+{
+    struct Case {
+        const char* kind;
+        trading::SecurityType type;
+        bool actualDays; // the Treasury counts actual days over a year of 365, the others 30/360
+    };
+    const Case cases[] = {
+        {"corporate bond", trading::SecurityType::CorporateBond, false},
+        {"municipal bond", trading::SecurityType::MuniBond, false},
+        {"government note", trading::SecurityType::Treasury, true},
+    };
+    std::map<qint32, trading::SecurityType> typeOf;
+    db().readRows(QStringLiteral("SELECT p.id, c.Map FROM products p JOIN choices c ON c.tag = 'prodtypes' "
+                                 "AND c.idx = p.prod_cat_sectype"),
+                  {}, [&](QSqlQuery& q) {
+                      while (q.next())
+                          typeOf[q.value(0).toInt()] = trading::SecurityType(q.value(1).toInt());
+                  });
+    ChoiceCache choices(db());
+    choices.LoadChoices(QStringLiteral("prodtypes")); // the engine maps each lot's type code through it
+    positions::GetPortData engine(db(), choices);
+    const positions::SetupRequest request = lastMonthEnd();
+    ASSERT_EQ(engine.SetUp(request), positions::SetupResult::SetUp);
+    ASSERT_GT(engine.nFirstAppraisal(positions::AppraisalType::AllOpening, false, true), 0);
+    const QDate end = request.end;
+    const QSet<qint32> shown(engine.reportRows().begin(), engine.reportRows().end());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.kind);
+        const auto held = std::find_if(engine.lots().begin(), engine.lots().end(), [&](const trading::Transaction& lot) {
+            return shown.contains(lot.lPurchaseID) && typeOf[lot.lProdID] == c.type && lot.fQuanOnHand > 0;
+        });
+        ASSERT_NE(held, engine.lots().end()) << "no " << c.kind << " held";
+        const trading::Transaction& lot = *held;
+        const positions::Product& p = engine.products().at(size_t(lot.nProdIndex));
+        ASSERT_TRUE(p.dividend.has_value());
+        const double price = lot.fCurrPrice.toDouble(), coupon = p.dividend->toDouble();
+        // What an office holds: bonds near par paying a few percent, in
+        // thousands of par.
+        EXPECT_GT(price, 0.7);
+        EXPECT_LT(price, 1.3);
+        EXPECT_GE(coupon, 0.04);
+        EXPECT_LE(coupon, 0.0625);
+        EXPECT_EQ(std::fmod(lot.fQuanOnHand, 1000.0), 0.0) << lot.fQuanOnHand;
+        const double yield = yieldByHand(price, coupon, end, p.expiration_date, c.actualDays);
+        EXPECT_GT(yield, 1.0);
+        EXPECT_NEAR(lot.fFixedCurrYTM, yield, 0.002) << "priced " << price << ", coupon " << coupon;
+        // Accrued since the last coupon, counted back from the maturity.
+        QDate coupon0 = p.expiration_date;
+        for (int k = 1; coupon0 > end; ++k)
+            coupon0 = p.expiration_date.addMonths(-6 * k);
+        const double accrued = c.actualDays ? coupon / 2 * coupon0.daysTo(end) / 182.5
+                                            : coupon / 2 * daysByHand(coupon0, end, false) / 180.0;
+        EXPECT_NEAR(lot.fAccruedInterest.toDouble() * lot.fQuanOnHand, accrued * lot.fQuanOnHand, 0.01);
+        EXPECT_NEAR(lot.fMarketVal.toDouble(), price * lot.fQuanOnHand, 0.01);
+        EXPECT_NEAR(lot.afIncome[12].toDouble(), coupon * lot.fQuanOnHand, 0.01);
+    }
 }
 
 class SampleTradesTest : public test::DbTest {};
