@@ -232,9 +232,12 @@ QList<ReminderRec> ReadActivityRows(DBase& db, const Session& session, const Act
     // One query brings the names along, so each row has its own names; only
     // the columns a list shows are read, forward-only, as a list may run to
     // tens of thousands of activities.
+    // Deleting a contact leaves its activities: one of a contact deleted
+    // since is read as about nobody, with no name and no contact commands.
     QString columns;
     for (const QString& column : ReminderListColumns())
-        columns += QStringLiteral("r.") + column + QStringLiteral(", ");
+        columns += column == QLatin1String("client_id") ? QStringLiteral("COALESCE(rc.id, 0) AS client_id, ")
+                                                          : QStringLiteral("r.") + column + QStringLiteral(", ");
     const QString sql = QStringLiteral("SELECT ") + columns
                         + QStringLiteral("rc.Name AS clientname, rf.accnum AS projectname, "
                                          "rl.ListName AS listname FROM reminder r "

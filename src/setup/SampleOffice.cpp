@@ -15,6 +15,7 @@
 #include "catalog/ListStore.h"
 #include "contacts/ClientRec.h"
 #include "contacts/FactoryContent.h"
+#include "contacts/PersonName.h"
 #include "foundation/CodeLists.h"
 #include "foundation/Currency.h"
 #include "foundation/DBase.h"
@@ -382,7 +383,11 @@ void Builder::contactsAndHistory()
             const QString cell = number();
             const QDateTime added = stamp(dayInPeriod());
             const bool office = company;
-            rows.append({id, first + u' ' + surname, surname, first, saluteFor(first, m_rng.bounded(4)),
+            // The full name is built from the parts as the name dialog and an
+            // import build it, title first: an import of the contacts' export
+            // finds each contact by that name.
+            const QString title = saluteFor(first, m_rng.bounded(4));
+            rows.append({id, contacts::fullNameFromParts(title, first, {}, surname, {}), surname, first, title,
                          // The H block holds the address in use, whatever its kind:
                          // a company's office address goes there too, as the
                          // contact view writes it.

@@ -495,12 +495,14 @@ TEST_P(ScheduleTest, ACommandOnAnActivityDeletedMeanwhileSaysSoAndDropsTheRow)
     };
     for (const auto& [name, command] : commands) {
         db().Execute("DELETE FROM reminder");
+        db().Execute("INSERT INTO clients (id, Name) VALUES (8, 'Jones')");
         add({.start = at(9), .text = "stays", .client = 7});
         const int gone = add({.start = at(11), .text = "for a contact deleted elsewhere", .client = 8});
         Schedule* s = open();
         s->ReFill(true);
         ASSERT_GE(s->model()->rowOfId(gone), 0) << name;
         db().Execute("DELETE FROM reminder WHERE client_id = 8");
+        db().Execute("DELETE FROM clients WHERE id = 8");
         clickRow(*s, s->model()->rowOfId(gone));
         m_messages.clear();
         command(*s);

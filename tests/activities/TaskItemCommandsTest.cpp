@@ -385,6 +385,7 @@ TEST_P(TaskItemCommandsTest, CompletingWhatAnotherWorkstationCompletedKeepsItDon
 TEST_P(TaskItemCommandsTest, CompletingAnActivityDeletedMeanwhileSaysSoAndDropsTheRow)
 {
     add({.text = "stays"});
+    db().Execute("INSERT INTO clients (id, Name) VALUES (8, 'Jones')");
     const int gone = add({.client = 8, .text = "for a contact deleted elsewhere"});
     Tasks* tasks = open();
     ASSERT_EQ(tasks->model()->rowsLoaded(), 2);

@@ -236,6 +236,31 @@ TEST_P(TasksTest, WhatTheUserSeesOfARow)
     EXPECT_EQ(m->headerData(int(TaskColumn::Description), Qt::Horizontal).toString(), "What");
 }
 
+// Deleting a contact leaves its activities: one of a contact deleted since
+// reads and acts as about nobody. The row read " - gone", and clicked it
+// offered the contact commands, which could only say the contact is not found.
+TEST_P(TasksTest, AnActivityOfAContactDeletedSinceIsAboutNobody)
+{
+    add({.start = at(9), .text = "kept"});
+    add({.start = at(10), .text = "gone", .client = 999});
+    Tasks* tasks = open();
+    tasks->ReFill(true);
+    TaskListModel* m = tasks->model();
+    ASSERT_EQ(m->rowsLoaded(), 2);
+    QStringList seen;
+    QList<int> contacts;
+    for (int row = 0; row < 2; ++row) {
+        const QModelIndex text = m->index(row, int(TaskColumn::Description));
+        seen << text.data().toString();
+        QTest::mouseClick(tasks->gridTasks->viewport(), Qt::LeftButton, {},
+                          tasks->gridTasks->visualRect(text).center());
+        ASSERT_TRUE(m_valid.selected) << row;
+        contacts << m_valid.person;
+    }
+    EXPECT_EQ(seen, QStringList({"Smith - kept", "gone"}));
+    EXPECT_EQ(contacts, QList<int>({7, 0}));
+}
+
 TEST_P(TasksTest, HeaderClickLoadsEverythingThenSorts)
 {
     fillForty();

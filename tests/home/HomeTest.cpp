@@ -319,6 +319,8 @@ TEST_P(HomeTest, TheCommandsFollowTheSelectedRow)
     const int project = add({.start = at(9), .text = "for a project"});
     db().Execute("INSERT INTO files (id, accnum, title, intype) VALUES (40, 'P-1', 'Plan', 1)");
     db().Execute("UPDATE reminder SET accid = 40 WHERE id = ?", {project});
+    // Deleting a contact leaves its activities too.
+    add({.start = at(10), .text = "about a contact deleted since", .client = 999});
     const int attached = add({.start = at(11), .text = "with a file", .client = 7});
     db().Execute("UPDATE reminder SET attachment = '/tmp/x.pdf' WHERE id = ?", {attached});
     m_news.feeds = {{.title = "News", .numberToShow = 1, .items = {{"Headline", "https://n.example/1"}}}};
@@ -345,6 +347,10 @@ TEST_P(HomeTest, TheCommandsFollowTheSelectedRow)
         {"a message about a deleted contact", "About a contact deleted since", {"Edit", "Completed"}},
         {"an activity with a project, no contact", "09:00 AM : (P) P-1 - for a project",
          {"Edit", "Completed", "Delete", "CycleOneDay", "BillTime", "GotoProject", "emailtext"}},
+        // Its contact gone, an activity reads and acts as one about nobody:
+        // the row read "10:00 AM :  - about ...", with the contact commands.
+        {"an activity of a deleted contact", "10:00 AM : about a contact deleted since",
+         {"Edit", "Completed", "Delete", "CycleOneDay", "BillTime", "emailtext"}},
         {"an attachment while mail goes through links", "11:00 AM : Smith - with a file",
          {"Edit", "Completed", "Delete", "CycleOneDay", "BillTime", "Goto", "BusinessCard", "ChangetoCorrespondence",
           "Attach", "emailtext"}},

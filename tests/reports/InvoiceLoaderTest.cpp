@@ -117,15 +117,43 @@ TEST_P(InvoiceLoaderTest, ActivityWindowRunsFromThePreviousInvoicesDay)
     const auto lines = memos(rc);
     struct Case { const char* name; qint32 bill; QString expected; };
     const Case cases[] = {
-        {"B, the first Invoice by date", b, "Opening Balance - start\r\nPayment - on B's day"},
-        {"A, after B", a, "Payment - on A's day"},
-        {"C, after A", c, "Refund - mid-May"},
+        // The payments were entered after every bill: one on a bill's day
+        // is after that bill, on the next one.
+        {"B, the first Invoice by date", b, "Opening Balance - start"},
+        {"A, after B", a, "Payment - on B's day"},
+        {"C, after A", c, "Payment - on A's day\r\nRefund - mid-May"},
     };
     for (const Case& k : cases)
         EXPECT_EQ(lines.value(k.bill), k.expected) << k.name << ": " << lines.value(k.bill).toStdString();
     // The stored previous balance is read by the same rule.
     EXPECT_EQ(billing::GetPrevInvoiceID(db(), acc, c, QDate(2026, 6, 1)), a);
     EXPECT_EQ(billing::GetPrevInvoiceID(db(), acc, a, QDate(2026, 5, 1)), b);
+}
+
+// A bill stores the balance of what was entered before it: a payment entered
+// after it on its day is listed on the next bill, not on this one, or the
+// lines of the form no longer add up to its "New Balance"; one entered after
+// the previous bill on that bill's day is listed here, not lost.
+TEST_P(InvoiceLoaderTest, OnABillsDayTheActivityEnteredBeforeItIsOnIt)
+{
+    const qint32 acc = account("Ada");
+    const qint32 last = row(acc, InvoiceType::Invoice, QDate(2026, 3, 1), 500);
+    row(acc, InvoiceType::Payment, QDate(2026, 3, 1), 200, "after the last bill");
+    row(acc, InvoiceType::Payment, QDate(2026, 5, 1), 100, "before the bill");
+    const qint32 bill = row(acc, InvoiceType::Invoice, QDate(2026, 5, 1), 276);
+    row(acc, InvoiceType::PaymentFromRetainer, QDate(2026, 5, 1), 3000, "after the bill");
+    const qint32 next = row(acc, InvoiceType::Invoice, QDate(2026, 6, 1), 40);
+    RptContainer rc;
+    columns(rc, {"activity.theText", "activity.Total"});
+    ASSERT_TRUE(LoadInvoiceData(rc, {last, bill, next}, context()));
+    QMap<int, QString> totals;
+    for (rc.MoveFirst(); !rc.eof(); rc.MoveNext())
+        totals.insert(rc.Cols("invoice.id").toInt(), rc.Cols("activity.Total").toString());
+    const auto lines = memos(rc);
+    EXPECT_EQ(lines.value(last), "");
+    EXPECT_EQ(lines.value(bill), "Payment - after the last bill\r\nPayment - before the bill");
+    EXPECT_EQ(totals.value(bill), amount(-200) + "\r\n" + amount(-100));
+    EXPECT_EQ(lines.value(next), "Payment from Retainer  - after the bill");
 }
 
 TEST_P(InvoiceLoaderTest, LinesPrefixesAndSigns)

@@ -12,6 +12,7 @@
 #include "billing/ui/frmInvoice.h"
 #include "contacts/ClientRec.h"
 #include "contacts/ContactStore.h"
+#include "contacts/PersonName.h"
 #include "foundation/Visibility.h"
 #include "foundation/Currency.h"
 #include "foundation/DBase.h"
@@ -554,6 +555,21 @@ TEST_P(SampleOfficeTest, IsARealisticOffice)
     });
     EXPECT_EQ(salutesOfWomen, (QSet<QString>{"Mrs.", "Ms.", "Dr."}));
     EXPECT_EQ(salutesOfMen, (QSet<QString>{"Mr.", "Dr."}));
+    // Each full name is the one the name dialog and an import build from its
+    // parts: imported back from the contacts' export (which writes the
+    // parts), "David Allen" titled "Dr." came back as "Dr. David Allen", so
+    // the import renamed or doubled the office's contacts.
+    QStringList otherNames;
+    db().readRows(QStringLiteral("SELECT Name, Salute, FirstNme, Middle, Surname, Suffix FROM clients"), {}, [&](QSqlQuery& q) {
+        while (q.next()) {
+            const QString built = contacts::fullNameFromParts(q.value(1).toString(), q.value(2).toString(),
+                                                              q.value(3).toString(), q.value(4).toString(),
+                                                              q.value(5).toString());
+            if (q.value(0).toString() != built)
+                otherNames << q.value(0).toString() + " / " + built;
+        }
+    });
+    EXPECT_TRUE(otherNames.isEmpty()) << otherNames.size() << ", e.g. " << otherNames.mid(0, 3).join("; ").toStdString();
     // One product per symbol, also with as many products as the full office
     // has; its households too bear names of their own.
     const char* const sameSymbol = "SELECT COUNT(*) FROM (SELECT symbol FROM products GROUP BY symbol HAVING COUNT(*) > 1) d";

@@ -143,16 +143,18 @@ InvoiceActivityTexts AssignInvoiceActivity(const InvoiceActivityRow& bill, const
     // An undated bill has no window of its own.
     if (!bill.date.isValid())
         return texts;
-    const QDate last = bill.date.date();
-    const QDate after = previous && previous->date.isValid() ? previous->date.date() : QDate();
+    // The bills' own order (day, then id) splits a day between two bills:
+    // a payment entered after the bill on its day is not in the balance the
+    // bill stored, so it is listed on the next bill, and the lines of each
+    // form add up to its new balance.
+    const bool hasPrevious = previous && previous->date.isValid();
     QStringList dates;
     QStringList memos;
     QStringList amounts;
     for (const InvoiceActivityRow& row : activity) {
         const ActivityLine* line = activityLineOf(row.type);
-        const QDate day = row.date.date();
-        if (!line || row.accountId != bill.accountId || !day.isValid() || day > last
-            || (after.isValid() && day <= after))
+        if (!line || row.accountId != bill.accountId || !row.date.isValid() || !earlierBill(row, bill)
+            || (hasPrevious && !earlierBill(*previous, row)))
             continue;
         dates << FormatFieldValue(row.date, FieldType::Date);
         memos << QString::fromLatin1(line->prefix) + row.memo;

@@ -44,8 +44,9 @@ bool IsInvoiceActivityType(int type);
 
 /// The activity of `bill`: the rows of `activity` (all of type
 /// `IsInvoiceActivityType`, in date and id order) of the bill's account
-/// dated after the day of `previous` (none: from the first) up to and
-/// including the bill's day, so that each row is listed on exactly one bill.
+/// after `previous` (none: from the first) up to the bill, in the bills' own
+/// order of day, then id (on a bill's day, what was entered before it), so
+/// that each row is listed on exactly one bill.
 /// Payments, credits, refunds and finance charges show negated.
 InvoiceActivityTexts AssignInvoiceActivity(const InvoiceActivityRow& bill, const InvoiceActivityRow* previous,
                                            const QList<InvoiceActivityRow>& activity);
