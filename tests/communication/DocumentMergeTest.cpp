@@ -160,6 +160,49 @@ TEST_P(DocumentMergeTest, CancellingOrNothingToMergeWritesNothing)
     EXPECT_EQ(historyRows(), 0);
 }
 
+// An amount user field shows the decimals it was defined with, in its cell
+// and in a list's grid; merged, it was cut to two, so a rate of 0.1250 per
+// cent went into the letter as 0.13.
+TEST_P(DocumentMergeTest, AnAmountUserFieldMergesWithTheDecimalsItsCellShows)
+{
+    struct Case {
+        const char* column;
+        const char* description;
+        int decimals;
+        const char* stored;
+        const char* merged;
+    };
+    const Case cases[] = {
+        {"udf5", "Fee Rate", 4, "00000000000000000000.125000000000", "0.1250"},
+        {"udf6", "Unit Cost", 3, "00000000000000001234.500000000000", "1,234.500"},
+        {"udf7", "Income", 0, "00000000000000085000.000000000000", "85,000.00"},
+    };
+    QString body;
+    QString expected;
+    for (const Case& c : cases) {
+        t.userFields.contact.append({c.column, c.description, FieldType::Currency, c.decimals});
+        body += QStringLiteral("\\pard %1=\\u171?%1\\u187?\\par\n").arg(c.description);
+        expected += QStringLiteral("%1=%2\n").arg(c.description, c.merged);
+    }
+    t.dd.RebuildUserFieldMap(QStringLiteral("clntudf"), t.sources);
+    db().Execute("INSERT INTO clntudf (id, udf5, udf6, udf7) VALUES (1, ?, ?, ?)",
+                 {cases[0].stored, cases[1].stored, cases[2].stored});
+    TemplateMerge letter = TemplateMerge::fromContent(TemplateFormat::Rtf, ("{\\rtf1\\ansi\n" + body + "}\n").toLatin1());
+    MergeSource record;
+    record.ids = {1};
+    MergeSource list;
+    list.listId = addList("Fees");
+    addMembers(list.listId, {1});
+    for (const MergeSource& source : {record, list}) {
+        const MergeOutcome outcome = MergeTemplate(*env, letter, "Fees", MergeLayout::Document, source, false);
+        ASSERT_TRUE(outcome.unknownFields.isEmpty()) << outcome.unknownFields.join(", ").toStdString();
+        QFile file(outcome.path);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        EXPECT_EQ(test::visibleText(TemplateFormat::Rtf, file.readAll()).trimmed(), expected.trimmed())
+            << (source.isList() ? "list merge" : "record merge");
+    }
+}
+
 // A merge onto a full disk left its document cut short in the folder, where
 // the word processor opened it; and the reason of a write cut short read
 // "Unknown error".
