@@ -57,15 +57,19 @@ MergeRows readRecords(DBase& db, const Visibility& visibility, const MergeSource
     sql += contacts ? QStringLiteral(" ORDER BY clients.Name, clients.id") : QStringLiteral(" ORDER BY clients.Name, files.id");
     const int first = contacts ? 1 : 2;
     // The statement hands values over in their stored form: money as
-    // ten-thousandths, prices as hundred-millionths. Those are read back as
-    // their type, or a balance of 218,731.55 would merge as 2,187,315,500.00.
+    // ten-thousandths, prices as hundred-millionths, a yes/no as the
+    // engine keeps it. Those are read back as their type, or a balance of
+    // 218,731.55 would merge as 2,187,315,500.00 and a yes as "1" on one
+    // engine and "True" on the other.
     QList<std::optional<ColumnType>> types;
     types.reserve(columns.size());
     for (const MergeColumn& c : columns) {
         const TableDef* table = Schema::office().table(c.map->TableName);
         const ColumnDef* column = table ? table->column(c.field->FieldName) : nullptr;
-        const bool scaled = column && (column->type == ColumnType::Currency || column->type == ColumnType::Price);
-        types << (scaled ? std::optional<ColumnType>(column->type) : std::nullopt);
+        const bool typed = column
+                           && (column->type == ColumnType::Currency || column->type == ColumnType::Price
+                               || column->type == ColumnType::Boolean);
+        types << (typed ? std::optional<ColumnType>(column->type) : std::nullopt);
     }
     db.readRows(sql, params, [&](QSqlQuery& q) {
         while (q.next()) {

@@ -87,6 +87,32 @@ TEST_P(DocumentMergeTest, AnAccountMergeReadsTheAccountsAndItsContactsFields)
     EXPECT_TRUE(CataloguesOfKind(t.dd, env->hasRight, RecordKind::Account).isEmpty()) << "no Accounts right, no account merge";
 }
 
+// A yes/no column merged as the engine handed it over: "1" and "0" from one,
+// "True" and "False" from the other, so the same letter read differently
+// depending on the office's database.
+TEST_P(DocumentMergeTest, AYesNoFieldMergesAsTrueOrFalseOnEitherEngine)
+{
+    db().Execute("INSERT INTO files (id, intype, ownerid, accnum, Performance, closedcash) VALUES (101, 2, 3, 'AC-3', ?, ?)",
+                 {true, false});
+    db().Execute("INSERT INTO acctudf (id) VALUES (101)");
+    MergeSource source;
+    source.kind = RecordKind::Account;
+    source.ids = {101};
+    QList<MergeColumn> cols;
+    const QList<catalog::FieldMap*> maps = CataloguesOfKind(t.dd, env->hasRight, RecordKind::Account);
+    for (const char* name : {"Performance Enabled", "Closed Cash Enabled"})
+        cols << FindMergeField(maps, name).value();
+    MergeSource list;
+    list.kind = RecordKind::Account;
+    list.listId = addList("Accounts", 2);
+    addMembers(list.listId, {101});
+    for (const MergeSource& s : {source, list}) {
+        const MergeRows rows = ReadMergeRows(db(), t.dd, env->visibility, s, cols);
+        ASSERT_EQ(rows.size(), 1) << (s.isList() ? "list merge" : "record merge");
+        EXPECT_EQ(rows.values[0], (QStringList{"True", "False"})) << (s.isList() ? "list merge" : "record merge");
+    }
+}
+
 TEST_P(DocumentMergeTest, AListMergeTakesTheChosenStatusesAndLeavesOutWhatTheUserMayNotSee)
 {
     const qint32 list = addList("Mailing");
