@@ -12,6 +12,8 @@
 
 #include <QSqlQuery>
 
+#include <algorithm>
+
 namespace tavrell::communication {
 
 bool parseStatuses(const QString& text, QList<int>& statuses)
@@ -109,13 +111,18 @@ MergeRows readMembers(DBase& db, catalog::DataDictionary& dictionary, const Visi
     const qsizetype firstColumn = fields.size() - 1 - columns.size();
     if (firstColumn < 1)
         throw CommunicationError(QStringLiteral("The list's members could not be read."));
-    const bool contacts = source.kind == RecordKind::Contact;
+    // Every kind's list reads its members' contacts too: a letter to a
+    // project's or an account's member goes to its contact, whose history
+    // then shows it, as a merge of the record itself does.
+    const bool hasContacts = std::any_of(fields.cbegin(), fields.cend(), [](const FieldInfo& f) {
+        return f.name.compare(QLatin1String("clientsid"), Qt::CaseInsensitive) == 0;
+    });
     for (rs.MoveFirst(); !rs.eof(); rs.MoveNext()) {
         QStringList row;
         row.reserve(columns.size());
         for (qsizetype i = 0; i < columns.size(); ++i)
             row << MergeValueText(columns[i], rs.Cols(fields[firstColumn + i].name));
-        out.contactIds << (contacts ? rs.Cols(QStringLiteral("clientsid")).toInt() : 0);
+        out.contactIds << (hasContacts ? rs.Cols(QStringLiteral("clientsid")).toInt() : 0);
         out.values << row;
         if (progress && out.values.size() % 200 == 0 && !progress(out.values.size())) {
             if (stopped)

@@ -130,6 +130,33 @@ TEST_P(DocumentMergeTest, AListMergeTakesTheChosenStatusesAndLeavesOutWhatTheUse
     EXPECT_FALSE(parseStatuses("9", bad));
 }
 
+// The labels of a list of projects went to the projects' contacts, but not
+// one of them got the history row a letter to a contact list writes: the
+// list's rows were taken as having no contact.
+TEST_P(DocumentMergeTest, AProjectListsMergeWritesTheHistoryRowsToTheProjectsContacts)
+{
+    for (const auto& [id, owner] : {std::pair{201, 3}, std::pair{202, 5}, std::pair{203, 3}}) {
+        db().Execute("INSERT INTO files (id, intype, ownerid, accnum, Title) VALUES (?, 1, ?, ?, 'Plan')",
+                     {id, owner, QStringLiteral("P-%1").arg(id)});
+        db().Execute("INSERT INTO projudf (id) VALUES (?)", {id});
+    }
+    MergeSource source;
+    source.kind = RecordKind::Project;
+    source.listId = addList("Open Projects", 1);
+    addMembers(source.listId, {201, 202, 203});
+    TemplateMerge labels = TemplateMerge::fromContent(TemplateFormat::Docx, defaultTemplate(MergeLayout::Labels, TemplateFormat::Docx));
+    const MergeOutcome outcome = MergeTemplate(*env, labels, "Labels", MergeLayout::Labels, source, true);
+    EXPECT_EQ(outcome.records, 3);
+    QList<int> contacts;
+    auto rs = db().OpenRecordset("SELECT client_id, attach FROM history ORDER BY client_id");
+    for (; !rs->eof(); rs->MoveNext()) {
+        contacts << rs->Cols("client_id").toInt();
+        EXPECT_EQ(rs->Cols("attach").toString(), outcome.path);
+    }
+    EXPECT_EQ(contacts, (QList<int>{3, 5})) << "one row for each contact, however many of its projects were merged";
+    EXPECT_EQ(outcome.historyIds.size(), 2);
+}
+
 TEST_P(DocumentMergeTest, AContactMergeWritesAnOwnerOnlyDocumentAndOneHistoryRowPerContact)
 {
     const QVariant before = stamps->GetDataChanged(ChangeKind::ContactHistory);
