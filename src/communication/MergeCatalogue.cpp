@@ -101,7 +101,12 @@ QString MergeValueText(const MergeColumn& column, const QVariant& value)
         return {};
     if (column.map && column.map->GetMapValues(column.field->FieldName).count() > 0)
         return catalog::GetMapValueText(*column.map, value, column.field->FieldName);
-    return FormatFieldValue(value, FieldTypeCode(column.field->DataType()), -1, true);
+    // An amount shows the decimals its field was given (an amount user
+    // field's own, as its cell and a list's grid show it); the rest keep
+    // the regional two.
+    const int type = column.field->DataType();
+    const int decimals = type == FieldType::Currency && column.field->NumberDecimals > 0 ? column.field->NumberDecimals : -1;
+    return FormatFieldValue(value, FieldTypeCode(type), decimals, true);
 }
 
 } // namespace tavrell::communication

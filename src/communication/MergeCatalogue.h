@@ -38,7 +38,7 @@ struct MergeColumn {
 std::optional<MergeColumn> FindMergeField(const QList<catalog::FieldMap*>& catalogues, const QString& name);
 
 /// A value as a merge shows it: the text of a coded value, else
-/// `FormatFieldValue` with the type's decimals and zero shown.
+/// `FormatFieldValue` with zero shown, an amount with its field's decimals.
 QString MergeValueText(const MergeColumn& column, const QVariant& value);
 
 } // namespace tavrell::communication

@@ -12,6 +12,8 @@
 
 #include <QSqlQuery>
 
+#include <algorithm>
+
 namespace tavrell::communication {
 
 bool parseStatuses(const QString& text, QList<int>& statuses)
@@ -57,15 +59,19 @@ MergeRows readRecords(DBase& db, const Visibility& visibility, const MergeSource
     sql += contacts ? QStringLiteral(" ORDER BY clients.Name, clients.id") : QStringLiteral(" ORDER BY clients.Name, files.id");
     const int first = contacts ? 1 : 2;
     // The statement hands values over in their stored form: money as
-    // ten-thousandths, prices as hundred-millionths. Those are read back as
-    // their type, or a balance of 218,731.55 would merge as 2,187,315,500.00.
+    // ten-thousandths, prices as hundred-millionths, a yes/no as the
+    // engine keeps it. Those are read back as their type, or a balance of
+    // 218,731.55 would merge as 2,187,315,500.00 and a yes as "1" on one
+    // engine and "True" on the other.
     QList<std::optional<ColumnType>> types;
     types.reserve(columns.size());
     for (const MergeColumn& c : columns) {
         const TableDef* table = Schema::office().table(c.map->TableName);
         const ColumnDef* column = table ? table->column(c.field->FieldName) : nullptr;
-        const bool scaled = column && (column->type == ColumnType::Currency || column->type == ColumnType::Price);
-        types << (scaled ? std::optional<ColumnType>(column->type) : std::nullopt);
+        const bool typed = column
+                           && (column->type == ColumnType::Currency || column->type == ColumnType::Price
+                               || column->type == ColumnType::Boolean);
+        types << (typed ? std::optional<ColumnType>(column->type) : std::nullopt);
     }
     db.readRows(sql, params, [&](QSqlQuery& q) {
         while (q.next()) {
@@ -105,13 +111,18 @@ MergeRows readMembers(DBase& db, catalog::DataDictionary& dictionary, const Visi
     const qsizetype firstColumn = fields.size() - 1 - columns.size();
     if (firstColumn < 1)
         throw CommunicationError(QStringLiteral("The list's members could not be read."));
-    const bool contacts = source.kind == RecordKind::Contact;
+    // Every kind's list reads its members' contacts too: a letter to a
+    // project's or an account's member goes to its contact, whose history
+    // then shows it, as a merge of the record itself does.
+    const bool hasContacts = std::any_of(fields.cbegin(), fields.cend(), [](const FieldInfo& f) {
+        return f.name.compare(QLatin1String("clientsid"), Qt::CaseInsensitive) == 0;
+    });
     for (rs.MoveFirst(); !rs.eof(); rs.MoveNext()) {
         QStringList row;
         row.reserve(columns.size());
         for (qsizetype i = 0; i < columns.size(); ++i)
             row << MergeValueText(columns[i], rs.Cols(fields[firstColumn + i].name));
-        out.contactIds << (contacts ? rs.Cols(QStringLiteral("clientsid")).toInt() : 0);
+        out.contactIds << (hasContacts ? rs.Cols(QStringLiteral("clientsid")).toInt() : 0);
         out.values << row;
         if (progress && out.values.size() % 200 == 0 && !progress(out.values.size())) {
             if (stopped)

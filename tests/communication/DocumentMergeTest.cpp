@@ -87,6 +87,32 @@ TEST_P(DocumentMergeTest, AnAccountMergeReadsTheAccountsAndItsContactsFields)
     EXPECT_TRUE(CataloguesOfKind(t.dd, env->hasRight, RecordKind::Account).isEmpty()) << "no Accounts right, no account merge";
 }
 
+// A yes/no column merged as the engine handed it over: "1" and "0" from one,
+// "True" and "False" from the other, so the same letter read differently
+// depending on the office's database.
+TEST_P(DocumentMergeTest, AYesNoFieldMergesAsTrueOrFalseOnEitherEngine)
+{
+    db().Execute("INSERT INTO files (id, intype, ownerid, accnum, Performance, closedcash) VALUES (101, 2, 3, 'AC-3', ?, ?)",
+                 {true, false});
+    db().Execute("INSERT INTO acctudf (id) VALUES (101)");
+    MergeSource source;
+    source.kind = RecordKind::Account;
+    source.ids = {101};
+    QList<MergeColumn> cols;
+    const QList<catalog::FieldMap*> maps = CataloguesOfKind(t.dd, env->hasRight, RecordKind::Account);
+    for (const char* name : {"Performance Enabled", "Closed Cash Enabled"})
+        cols << FindMergeField(maps, name).value();
+    MergeSource list;
+    list.kind = RecordKind::Account;
+    list.listId = addList("Accounts", 2);
+    addMembers(list.listId, {101});
+    for (const MergeSource& s : {source, list}) {
+        const MergeRows rows = ReadMergeRows(db(), t.dd, env->visibility, s, cols);
+        ASSERT_EQ(rows.size(), 1) << (s.isList() ? "list merge" : "record merge");
+        EXPECT_EQ(rows.values[0], (QStringList{"True", "False"})) << (s.isList() ? "list merge" : "record merge");
+    }
+}
+
 TEST_P(DocumentMergeTest, AListMergeTakesTheChosenStatusesAndLeavesOutWhatTheUserMayNotSee)
 {
     const qint32 list = addList("Mailing");
@@ -102,6 +128,33 @@ TEST_P(DocumentMergeTest, AListMergeTakesTheChosenStatusesAndLeavesOutWhatTheUse
     QList<int> bad;
     EXPECT_FALSE(parseStatuses("1;3", bad));
     EXPECT_FALSE(parseStatuses("9", bad));
+}
+
+// The labels of a list of projects went to the projects' contacts, but not
+// one of them got the history row a letter to a contact list writes: the
+// list's rows were taken as having no contact.
+TEST_P(DocumentMergeTest, AProjectListsMergeWritesTheHistoryRowsToTheProjectsContacts)
+{
+    for (const auto& [id, owner] : {std::pair{201, 3}, std::pair{202, 5}, std::pair{203, 3}}) {
+        db().Execute("INSERT INTO files (id, intype, ownerid, accnum, Title) VALUES (?, 1, ?, ?, 'Plan')",
+                     {id, owner, QStringLiteral("P-%1").arg(id)});
+        db().Execute("INSERT INTO projudf (id) VALUES (?)", {id});
+    }
+    MergeSource source;
+    source.kind = RecordKind::Project;
+    source.listId = addList("Open Projects", 1);
+    addMembers(source.listId, {201, 202, 203});
+    TemplateMerge labels = TemplateMerge::fromContent(TemplateFormat::Docx, defaultTemplate(MergeLayout::Labels, TemplateFormat::Docx));
+    const MergeOutcome outcome = MergeTemplate(*env, labels, "Labels", MergeLayout::Labels, source, true);
+    EXPECT_EQ(outcome.records, 3);
+    QList<int> contacts;
+    auto rs = db().OpenRecordset("SELECT client_id, attach FROM history ORDER BY client_id");
+    for (; !rs->eof(); rs->MoveNext()) {
+        contacts << rs->Cols("client_id").toInt();
+        EXPECT_EQ(rs->Cols("attach").toString(), outcome.path);
+    }
+    EXPECT_EQ(contacts, (QList<int>{3, 5})) << "one row for each contact, however many of its projects were merged";
+    EXPECT_EQ(outcome.historyIds.size(), 2);
 }
 
 TEST_P(DocumentMergeTest, AContactMergeWritesAnOwnerOnlyDocumentAndOneHistoryRowPerContact)
@@ -158,6 +211,49 @@ TEST_P(DocumentMergeTest, CancellingOrNothingToMergeWritesNothing)
         << "without the Contacts right nothing is merged";
     EXPECT_TRUE(folderFiles().isEmpty());
     EXPECT_EQ(historyRows(), 0);
+}
+
+// An amount user field shows the decimals it was defined with, in its cell
+// and in a list's grid; merged, it was cut to two, so a rate of 0.1250 per
+// cent went into the letter as 0.13.
+TEST_P(DocumentMergeTest, AnAmountUserFieldMergesWithTheDecimalsItsCellShows)
+{
+    struct Case {
+        const char* column;
+        const char* description;
+        int decimals;
+        const char* stored;
+        const char* merged;
+    };
+    const Case cases[] = {
+        {"udf5", "Fee Rate", 4, "00000000000000000000.125000000000", "0.1250"},
+        {"udf6", "Unit Cost", 3, "00000000000000001234.500000000000", "1,234.500"},
+        {"udf7", "Income", 0, "00000000000000085000.000000000000", "85,000.00"},
+    };
+    QString body;
+    QString expected;
+    for (const Case& c : cases) {
+        t.userFields.contact.append({c.column, c.description, FieldType::Currency, c.decimals});
+        body += QStringLiteral("\\pard %1=\\u171?%1\\u187?\\par\n").arg(c.description);
+        expected += QStringLiteral("%1=%2\n").arg(c.description, c.merged);
+    }
+    t.dd.RebuildUserFieldMap(QStringLiteral("clntudf"), t.sources);
+    db().Execute("INSERT INTO clntudf (id, udf5, udf6, udf7) VALUES (1, ?, ?, ?)",
+                 {cases[0].stored, cases[1].stored, cases[2].stored});
+    TemplateMerge letter = TemplateMerge::fromContent(TemplateFormat::Rtf, ("{\\rtf1\\ansi\n" + body + "}\n").toLatin1());
+    MergeSource record;
+    record.ids = {1};
+    MergeSource list;
+    list.listId = addList("Fees");
+    addMembers(list.listId, {1});
+    for (const MergeSource& source : {record, list}) {
+        const MergeOutcome outcome = MergeTemplate(*env, letter, "Fees", MergeLayout::Document, source, false);
+        ASSERT_TRUE(outcome.unknownFields.isEmpty()) << outcome.unknownFields.join(", ").toStdString();
+        QFile file(outcome.path);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        EXPECT_EQ(test::visibleText(TemplateFormat::Rtf, file.readAll()).trimmed(), expected.trimmed())
+            << (source.isList() ? "list merge" : "record merge");
+    }
 }
 
 // A merge onto a full disk left its document cut short in the folder, where
