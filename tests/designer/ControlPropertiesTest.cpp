@@ -353,6 +353,62 @@ TEST(ControlPropertiesDialog, ASummaryLoadsItsChoicesAndReturnsThemUnchanged)
     EXPECT_EQ(d.lbxTable->count(), 2);
 }
 
+TEST(ControlPropertiesDialog, ASummaryOfAGroupNoLongerInTheReportKeepsItsGrouping)
+{
+    // The group's sections were deleted, the summary elsewhere stayed: OK
+    // (meant for its font, say) gives it back as stored, with its group's
+    // name on the Calculation page, whether other groups are offered or none.
+    struct Case {
+        const char* name;
+        const char* data;
+        const char* desc;
+        QComboBox* frmRptCtlConfig::*list;
+        bool cityOffered;
+    };
+    const Case cases[] = {
+        {"count by a gone group", "COUNT({trades.Amount},{g.clients.State})", "Count of Amount By State",
+         &frmRptCtlConfig::cmbSubTotalGroup, true},
+        {"sum, no group left", "SUM({trades.Amount},{g.clients.State})", "Sum of Amount By State",
+         &frmRptCtlConfig::cmbSubTotalGroup, false},
+        {"percent by a gone group", "PERCENT({trades.Fee},{g.clients.State})", "Percent of Fee By State",
+         &frmRptCtlConfig::cmbPercentageGroup, true},
+        {"share, no group left", "SHARE({trades.Fee},{g.clients.State})", "Percent of Fee Within State",
+         &frmRptCtlConfig::cmbShareGroup, false},
+    };
+    for (const Case& k : cases) {
+        frmRptCtlConfig d;
+        addMaps(d);
+        if (k.cityOffered)
+            d.AddGrouping(QStringLiteral("City"), QStringLiteral("g.clients.City"));
+        d.setControlType(int(ReportControlKind::Summary));
+        d.setData(QString::fromLatin1(k.data));
+        d.setDataDesc(QString::fromLatin1(k.desc));
+        d.show();
+        for (int i = 0; i < d.tabProperties->count(); ++i)
+            if (d.tabProperties->tabText(i) == QLatin1String("&Calculation"))
+                d.tabProperties->setCurrentIndex(i);
+        QApplication::processEvents();
+        EXPECT_EQ((d.*k.list)->currentText(), QStringLiteral("State")) << k.name;
+        EXPECT_TRUE((d.*k.list)->isEnabled()) << k.name;
+        QTest::mouseClick(d.cmdOkay, Qt::LeftButton);
+        EXPECT_FALSE(d.Cancel()) << k.name;
+        EXPECT_EQ(d.Data(), QString::fromLatin1(k.data)) << k.name;
+        EXPECT_EQ(d.DataDesc(), QString::fromLatin1(k.desc)) << k.name;
+    }
+    // Its group is still offered to choose: choosing it takes it.
+    frmRptCtlConfig d;
+    addMaps(d);
+    d.AddGrouping(QStringLiteral("City"), QStringLiteral("g.clients.City"));
+    d.setControlType(int(ReportControlKind::Summary));
+    d.setData(QStringLiteral("SUM({trades.Amount},{g.clients.State})"));
+    d.setDataDesc(QStringLiteral("Sum of Amount By State"));
+    d.show();
+    QApplication::processEvents();
+    d.cmbSubTotalGroup->setCurrentIndex(d.cmbSubTotalGroup->findText(QStringLiteral("City")));
+    EXPECT_EQ(d.Data(), QStringLiteral("SUM({trades.Amount},{g.clients.City})"));
+    EXPECT_EQ(d.DataDesc(), QStringLiteral("Sum of Amount By City"));
+}
+
 TEST(ControlPropertiesDialog, CountsAndSharesAreChosenWithTheMouse)
 {
     frmRptCtlConfig d;
