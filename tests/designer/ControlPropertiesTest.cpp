@@ -947,6 +947,38 @@ TEST_P(ControlPropertiesTest, GroupSectionsAreAddedWithTheirFieldAndDeletedWithT
     EXPECT_EQ(labels, 2);
 }
 
+// Add Section asks the new group's field at once; cancelling it there
+// adds nothing, so closing the report afterwards asked to save it.
+TEST_P(ControlPropertiesTest, ACancelledAddSectionLeavesTheReportUnchanged)
+{
+    if (IsSkipped() || HasFatalFailure())
+        return;
+    ReportDesign& c = newReport();
+    ReportDef& def = *c.document().rpt();
+    c.SelectSection(2);
+    c.tbAddTextControl();
+    c.SelectSection(4);
+    c.tbAddTextControl();
+    m_propertyAnswers << QStringLiteral("Saved before");
+    ASSERT_TRUE(c.tbSave());
+    ASSERT_FALSE(c.document().isChanged());
+    m_steps << cancel;
+    c.tbAddSection();
+    EXPECT_EQ(def.NumSections(), 5);
+    EXPECT_EQ(c.control(0)->settings().ContainerIndex, 2);
+    EXPECT_EQ(c.control(1)->settings().ContainerIndex, 4);
+    EXPECT_FALSE(c.document().isChanged()) << "closing would ask to save a report nothing changed in";
+    // A group added and then deleted is a change the user made.
+    c.tbAddSection();
+    ASSERT_EQ(def.NumSections(), 7);
+    m_propertyAnswers << QStringLiteral("Saved before");
+    ASSERT_TRUE(c.tbSave());
+    c.SelectSection(2);
+    c.tbDeleteSection();
+    EXPECT_EQ(def.NumSections(), 5);
+    EXPECT_TRUE(c.document().isChanged());
+}
+
 TEST_P(ControlPropertiesTest, AtMostThreeGroupsAndOnlyGroupSectionsAreRemoved)
 {
     if (IsSkipped() || HasFatalFailure())
