@@ -1176,6 +1176,60 @@ TEST_P(ControlPropertiesTest, AGroupsTotalsAndTheirChartFollowItsNewField)
     EXPECT_EQ(points, QStringList({"Gold 3", "Gold 4", "Silver 8"}));
 }
 
+// The state group is deleted; the name group's total of each state stays
+// in the name footer, and a grand total of the states in the report footer.
+// Opening either to look and pressing OK gives it back as it was: it went
+// to the name group, or (with no group left) to "By " and an empty grouping.
+TEST_P(ControlPropertiesTest, ASummaryOfADeletedGroupKeepsItsGroupOnOK)
+{
+    if (IsSkipped() || HasFatalFailure())
+        return;
+    ReportDesign& c = newReport();
+    ReportDef& def = *c.document().rpt();
+    m_steps << chooseField(0, 1);
+    c.tbAddSection();
+    m_steps << chooseField(0, 0);
+    c.tbAddSection();
+    ASSERT_EQ(def.NumSections(), 9);
+    // Sections: 2 state header, 3 name header, 4 detail, 5 name footer, 6 state footer, 7 report footer.
+    m_steps << sumOf("State");
+    c.SelectSection(5);
+    c.tbAddSummaryControl();
+    m_steps << sumOf("State");
+    c.SelectSection(7);
+    c.tbAddSummaryControl();
+    ReportControlWidget* inNameFooter = c.control(0);
+    ReportControlWidget* inReportFooter = c.control(1);
+    const QString data = QStringLiteral("SUM({clients.Balance},{clients.State})");
+    ASSERT_EQ(inNameFooter->settings().Data, data);
+    ASSERT_EQ(inReportFooter->settings().Data, data);
+
+    c.SelectSection(2);
+    c.tbDeleteSection();
+    ASSERT_EQ(def.NumSections(), 7);
+    ASSERT_EQ(def.Sections(2).Data, QStringLiteral("clients.Name"));
+    for (ReportControlWidget* summary : {inNameFooter, inReportFooter}) {
+        c.SelectControl(summary);
+        QString shown;
+        m_steps << [&shown](frmRptCtlConfig& d) { shown = d.cmbSubTotalGroup->currentText(); };
+        ASSERT_TRUE(c.tbControlProperties());
+        EXPECT_EQ(shown, QStringLiteral("State"));
+        EXPECT_EQ(summary->settings().Data, data);
+        EXPECT_EQ(summary->shownText(), QStringLiteral("Sum of Balance By State"));
+    }
+    // With no group left at all (the name footer's total goes with it).
+    test::ScriptedMessages messages;
+    messages.answer(vbYes);
+    c.SelectSection(2);
+    c.tbDeleteSection();
+    EXPECT_TRUE(inNameFooter->isHidden());
+    ASSERT_EQ(def.NumSections(), 5);
+    c.SelectControl(inReportFooter);
+    ASSERT_TRUE(c.tbControlProperties());
+    EXPECT_EQ(inReportFooter->settings().Data, data);
+    EXPECT_EQ(inReportFooter->shownText(), QStringLiteral("Sum of Balance By State"));
+}
+
 // The report header prints before any row: a chart placed there charts the
 // whole report, so it is drawn once the run has given it every value, in its
 // place at the top of the first page.
