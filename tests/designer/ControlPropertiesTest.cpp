@@ -647,6 +647,11 @@ protected:
 
     static void cancel(frmRptCtlConfig& d) { QTest::mouseClick(d.cmdCancel, Qt::LeftButton); }
 
+    /// A new report grouped by state, then by client name. Sections: 2 state
+    /// header, 3 name header, 4 detail, 5 name footer, 6 state footer, 7
+    /// report footer.
+    ReportDesign& reportByStateAndName();
+
     std::unique_ptr<ReportDesign> m_canvas;
     QList<std::function<void(frmRptCtlConfig&)>> m_steps;
     int m_dialogs = 0;
@@ -1107,6 +1112,16 @@ std::function<void(frmRptCtlConfig&)> sumOf(const char* group)
     };
 }
 
+ReportDesign& ControlPropertiesTest::reportByStateAndName()
+{
+    ReportDesign& c = newReport();
+    m_steps << chooseField(0, 1);
+    c.tbAddSection();
+    m_steps << chooseField(0, 0);
+    c.tbAddSection();
+    return c;
+}
+
 } // namespace
 
 // Groups by state, then by client name, each with its totals, a grand
@@ -1117,16 +1132,11 @@ TEST_P(ControlPropertiesTest, AGroupsTotalsAndTheirChartFollowItsNewField)
 {
     if (IsSkipped() || HasFatalFailure())
         return;
-    ReportDesign& c = newReport();
+    ReportDesign& c = reportByStateAndName();
     c.AddMap(fieldMap("accts", "Accounts", {{"Type", "Account Type", ft::Text}}));
     ReportDef& def = *c.document().rpt();
-    m_steps << chooseField(0, 1);
-    c.tbAddSection();
-    m_steps << chooseField(0, 0);
-    c.tbAddSection();
     ASSERT_EQ(def.NumSections(), 9);
     ASSERT_EQ(def.Sections(3).Data, QStringLiteral("clients.Name"));
-    // Sections: 2 state header, 3 name header, 4 detail, 5 name footer, 6 state footer, 7 report footer.
     const struct {
         int section;
         const char* group;
@@ -1184,14 +1194,9 @@ TEST_P(ControlPropertiesTest, ASummaryOfADeletedGroupKeepsItsGroupOnOK)
 {
     if (IsSkipped() || HasFatalFailure())
         return;
-    ReportDesign& c = newReport();
+    ReportDesign& c = reportByStateAndName();
     ReportDef& def = *c.document().rpt();
-    m_steps << chooseField(0, 1);
-    c.tbAddSection();
-    m_steps << chooseField(0, 0);
-    c.tbAddSection();
     ASSERT_EQ(def.NumSections(), 9);
-    // Sections: 2 state header, 3 name header, 4 detail, 5 name footer, 6 state footer, 7 report footer.
     m_steps << sumOf("State");
     c.SelectSection(5);
     c.tbAddSummaryControl();
