@@ -353,6 +353,62 @@ TEST(ControlPropertiesDialog, ASummaryLoadsItsChoicesAndReturnsThemUnchanged)
     EXPECT_EQ(d.lbxTable->count(), 2);
 }
 
+TEST(ControlPropertiesDialog, ASummaryOfAGroupNoLongerInTheReportKeepsItsGrouping)
+{
+    // The group's sections were deleted, the summary elsewhere stayed: OK
+    // (meant for its font, say) gives it back as stored, with its group's
+    // name on the Calculation page, whether other groups are offered or none.
+    struct Case {
+        const char* name;
+        const char* data;
+        const char* desc;
+        QComboBox* frmRptCtlConfig::*list;
+        bool cityOffered;
+    };
+    const Case cases[] = {
+        {"count by a gone group", "COUNT({trades.Amount},{g.clients.State})", "Count of Amount By State",
+         &frmRptCtlConfig::cmbSubTotalGroup, true},
+        {"sum, no group left", "SUM({trades.Amount},{g.clients.State})", "Sum of Amount By State",
+         &frmRptCtlConfig::cmbSubTotalGroup, false},
+        {"percent by a gone group", "PERCENT({trades.Fee},{g.clients.State})", "Percent of Fee By State",
+         &frmRptCtlConfig::cmbPercentageGroup, true},
+        {"share, no group left", "SHARE({trades.Fee},{g.clients.State})", "Percent of Fee Within State",
+         &frmRptCtlConfig::cmbShareGroup, false},
+    };
+    for (const Case& k : cases) {
+        frmRptCtlConfig d;
+        addMaps(d);
+        if (k.cityOffered)
+            d.AddGrouping(QStringLiteral("City"), QStringLiteral("g.clients.City"));
+        d.setControlType(int(ReportControlKind::Summary));
+        d.setData(QString::fromLatin1(k.data));
+        d.setDataDesc(QString::fromLatin1(k.desc));
+        d.show();
+        for (int i = 0; i < d.tabProperties->count(); ++i)
+            if (d.tabProperties->tabText(i) == QLatin1String("&Calculation"))
+                d.tabProperties->setCurrentIndex(i);
+        QApplication::processEvents();
+        EXPECT_EQ((d.*k.list)->currentText(), QStringLiteral("State")) << k.name;
+        EXPECT_TRUE((d.*k.list)->isEnabled()) << k.name;
+        QTest::mouseClick(d.cmdOkay, Qt::LeftButton);
+        EXPECT_FALSE(d.Cancel()) << k.name;
+        EXPECT_EQ(d.Data(), QString::fromLatin1(k.data)) << k.name;
+        EXPECT_EQ(d.DataDesc(), QString::fromLatin1(k.desc)) << k.name;
+    }
+    // Its group is still offered to choose: choosing it takes it.
+    frmRptCtlConfig d;
+    addMaps(d);
+    d.AddGrouping(QStringLiteral("City"), QStringLiteral("g.clients.City"));
+    d.setControlType(int(ReportControlKind::Summary));
+    d.setData(QStringLiteral("SUM({trades.Amount},{g.clients.State})"));
+    d.setDataDesc(QStringLiteral("Sum of Amount By State"));
+    d.show();
+    QApplication::processEvents();
+    d.cmbSubTotalGroup->setCurrentIndex(d.cmbSubTotalGroup->findText(QStringLiteral("City")));
+    EXPECT_EQ(d.Data(), QStringLiteral("SUM({trades.Amount},{g.clients.City})"));
+    EXPECT_EQ(d.DataDesc(), QStringLiteral("Sum of Amount By City"));
+}
+
 TEST(ControlPropertiesDialog, CountsAndSharesAreChosenWithTheMouse)
 {
     frmRptCtlConfig d;
@@ -590,6 +646,11 @@ protected:
     }
 
     static void cancel(frmRptCtlConfig& d) { QTest::mouseClick(d.cmdCancel, Qt::LeftButton); }
+
+    /// A new report grouped by state, then by client name. Sections: 2 state
+    /// header, 3 name header, 4 detail, 5 name footer, 6 state footer, 7
+    /// report footer.
+    ReportDesign& reportByStateAndName();
 
     std::unique_ptr<ReportDesign> m_canvas;
     QList<std::function<void(frmRptCtlConfig&)>> m_steps;
@@ -891,6 +952,38 @@ TEST_P(ControlPropertiesTest, GroupSectionsAreAddedWithTheirFieldAndDeletedWithT
     EXPECT_EQ(labels, 2);
 }
 
+// Add Section asks the new group's field at once; cancelling it there
+// adds nothing, so closing the report afterwards asked to save it.
+TEST_P(ControlPropertiesTest, ACancelledAddSectionLeavesTheReportUnchanged)
+{
+    if (IsSkipped() || HasFatalFailure())
+        return;
+    ReportDesign& c = newReport();
+    ReportDef& def = *c.document().rpt();
+    c.SelectSection(2);
+    c.tbAddTextControl();
+    c.SelectSection(4);
+    c.tbAddTextControl();
+    m_propertyAnswers << QStringLiteral("Saved before");
+    ASSERT_TRUE(c.tbSave());
+    ASSERT_FALSE(c.document().isChanged());
+    m_steps << cancel;
+    c.tbAddSection();
+    EXPECT_EQ(def.NumSections(), 5);
+    EXPECT_EQ(c.control(0)->settings().ContainerIndex, 2);
+    EXPECT_EQ(c.control(1)->settings().ContainerIndex, 4);
+    EXPECT_FALSE(c.document().isChanged()) << "closing would ask to save a report nothing changed in";
+    // A group added and then deleted is a change the user made.
+    c.tbAddSection();
+    ASSERT_EQ(def.NumSections(), 7);
+    m_propertyAnswers << QStringLiteral("Saved before");
+    ASSERT_TRUE(c.tbSave());
+    c.SelectSection(2);
+    c.tbDeleteSection();
+    EXPECT_EQ(def.NumSections(), 5);
+    EXPECT_TRUE(c.document().isChanged());
+}
+
 TEST_P(ControlPropertiesTest, AtMostThreeGroupsAndOnlyGroupSectionsAreRemoved)
 {
     if (IsSkipped() || HasFatalFailure())
@@ -1019,6 +1112,16 @@ std::function<void(frmRptCtlConfig&)> sumOf(const char* group)
     };
 }
 
+ReportDesign& ControlPropertiesTest::reportByStateAndName()
+{
+    ReportDesign& c = newReport();
+    m_steps << chooseField(0, 1);
+    c.tbAddSection();
+    m_steps << chooseField(0, 0);
+    c.tbAddSection();
+    return c;
+}
+
 } // namespace
 
 // Groups by state, then by client name, each with its totals, a grand
@@ -1029,16 +1132,11 @@ TEST_P(ControlPropertiesTest, AGroupsTotalsAndTheirChartFollowItsNewField)
 {
     if (IsSkipped() || HasFatalFailure())
         return;
-    ReportDesign& c = newReport();
+    ReportDesign& c = reportByStateAndName();
     c.AddMap(fieldMap("accts", "Accounts", {{"Type", "Account Type", ft::Text}}));
     ReportDef& def = *c.document().rpt();
-    m_steps << chooseField(0, 1);
-    c.tbAddSection();
-    m_steps << chooseField(0, 0);
-    c.tbAddSection();
     ASSERT_EQ(def.NumSections(), 9);
     ASSERT_EQ(def.Sections(3).Data, QStringLiteral("clients.Name"));
-    // Sections: 2 state header, 3 name header, 4 detail, 5 name footer, 6 state footer, 7 report footer.
     const struct {
         int section;
         const char* group;
@@ -1086,6 +1184,55 @@ TEST_P(ControlPropertiesTest, AGroupsTotalsAndTheirChartFollowItsNewField)
         for (int i = 0; i < drawn.labels.size(); ++i)
             points << drawn.labels[i] + u' ' + QString::number(drawn.series.front().values.value(i));
     EXPECT_EQ(points, QStringList({"Gold 3", "Gold 4", "Silver 8"}));
+}
+
+// The state group is deleted; the name group's total of each state stays
+// in the name footer, and a grand total of the states in the report footer.
+// Opening either to look and pressing OK gives it back as it was: it went
+// to the name group, or (with no group left) to "By " and an empty grouping.
+TEST_P(ControlPropertiesTest, ASummaryOfADeletedGroupKeepsItsGroupOnOK)
+{
+    if (IsSkipped() || HasFatalFailure())
+        return;
+    ReportDesign& c = reportByStateAndName();
+    ReportDef& def = *c.document().rpt();
+    ASSERT_EQ(def.NumSections(), 9);
+    m_steps << sumOf("State");
+    c.SelectSection(5);
+    c.tbAddSummaryControl();
+    m_steps << sumOf("State");
+    c.SelectSection(7);
+    c.tbAddSummaryControl();
+    ReportControlWidget* inNameFooter = c.control(0);
+    ReportControlWidget* inReportFooter = c.control(1);
+    const QString data = QStringLiteral("SUM({clients.Balance},{clients.State})");
+    ASSERT_EQ(inNameFooter->settings().Data, data);
+    ASSERT_EQ(inReportFooter->settings().Data, data);
+
+    c.SelectSection(2);
+    c.tbDeleteSection();
+    ASSERT_EQ(def.NumSections(), 7);
+    ASSERT_EQ(def.Sections(2).Data, QStringLiteral("clients.Name"));
+    for (ReportControlWidget* summary : {inNameFooter, inReportFooter}) {
+        c.SelectControl(summary);
+        QString shown;
+        m_steps << [&shown](frmRptCtlConfig& d) { shown = d.cmbSubTotalGroup->currentText(); };
+        ASSERT_TRUE(c.tbControlProperties());
+        EXPECT_EQ(shown, QStringLiteral("State"));
+        EXPECT_EQ(summary->settings().Data, data);
+        EXPECT_EQ(summary->shownText(), QStringLiteral("Sum of Balance By State"));
+    }
+    // With no group left at all (the name footer's total goes with it).
+    test::ScriptedMessages messages;
+    messages.answer(vbYes);
+    c.SelectSection(2);
+    c.tbDeleteSection();
+    EXPECT_TRUE(inNameFooter->isHidden());
+    ASSERT_EQ(def.NumSections(), 5);
+    c.SelectControl(inReportFooter);
+    ASSERT_TRUE(c.tbControlProperties());
+    EXPECT_EQ(inReportFooter->settings().Data, data);
+    EXPECT_EQ(inReportFooter->shownText(), QStringLiteral("Sum of Balance By State"));
 }
 
 // The report header prints before any row: a chart placed there charts the

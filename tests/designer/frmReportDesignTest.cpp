@@ -151,6 +151,22 @@ TEST_P(frmReportDesignTest, ExportToTextWritesWhatASaveStores)
     };
     w.item(DesignCommand::ExportText)->trigger();
     EXPECT_EQ(proposed, QStringLiteral("Kept as text.report"));
+    // Titled with nothing (Report Properties takes an empty title), the name
+    // proposed is no hidden file.
+    for (const QString& blank : {QString(), QStringLiteral("  ")}) {
+        w.ReportDesign1->document().rpt()->setName(blank);
+        w.ReportDesign1->exportFileName = [&](const QString& name) {
+            proposed = name;
+            return QString();
+        };
+        w.item(DesignCommand::ExportText)->trigger();
+        EXPECT_EQ(proposed, QStringLiteral("Untitled.report")) << '"' << blank.toStdString() << '"';
+    }
+    w.ReportDesign1->document().rpt()->setName(QStringLiteral("Kept as text"));
+    w.ReportDesign1->exportFileName = [&](const QString& name) {
+        proposed = name;
+        return path;
+    };
     QFile file(path);
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     const QString text = QString::fromUtf8(file.readAll());

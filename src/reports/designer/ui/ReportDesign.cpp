@@ -161,6 +161,10 @@ bool ReportDesign::tbExportText()
         return false;
     QString proposed = ReportName();
     proposed.replace(u'/', u'_');
+    // A report may be titled with nothing: ".report" would be a hidden
+    // file, not shown in the folder the user wrote it to.
+    if (proposed.trimmed().isEmpty())
+        proposed = QStringLiteral("Untitled");
     const QString path = exportFileName(proposed + QStringLiteral(".report"));
     if (path.isEmpty())
         return false;

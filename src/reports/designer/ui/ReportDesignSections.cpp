@@ -10,6 +10,7 @@
 #include "reports/designer/ui/frmRptCtlConfig.h"
 #include "reports/model/ReportDef.h"
 
+#include <QSignalBlocker>
 #include <QTimer>
 
 namespace tavrell::reports {
@@ -28,13 +29,20 @@ void ReportDesign::tbAddSection()
     header.Height = 740;
     ReportSection footer = header;
     footer.Data = QStringLiteral("Section %1").arg(count + 2);
-    int at = detail;
-    def->AddSection(header, at);
-    at = detail + 2;
-    def->AddSection(footer, at);
-    // Controls of the detail section move one place down, those after it two.
+    {
+        // The pair is a change once its field is chosen (below).
+        const QSignalBlocker quiet(def);
+        int at = detail;
+        def->AddSection(header, at);
+        at = detail + 2;
+        def->AddSection(footer, at);
+    }
+    // Controls of the detail section move one place down, those after it
+    // two. That is no change of theirs: the group's is marked when it is
+    // kept.
     for (ReportControlWidget* widget : std::as_const(rptControls)) {
         const qint32 section = widget->settings().ContainerIndex;
+        const QSignalBlocker quiet(widget);
         if (section == detail)
             widget->setContainerIndex(section + 1);
         else if (section > detail)
@@ -45,7 +53,9 @@ void ReportDesign::tbAddSection()
     if (tbSectionField())
         m_document->markChanged();
     else
-        tbDeleteSection();
+        // Cancelled: the empty pair goes again and the report is as it was,
+        // so closing it asks nothing.
+        removeGroupPair(detail);
 }
 
 void ReportDesign::tbDeleteSection()
@@ -77,10 +87,23 @@ void ReportDesign::tbDeleteSection()
         }
     }
     m_document->markChanged();
-    def->DeleteSection(footer);
-    def->DeleteSection(header);
+    removeGroupPair(header);
+}
+
+void ReportDesign::removeGroupPair(int header)
+{
+    ReportDef* def = m_document->rpt();
+    const int footer = def->NumSections() - 1 - header;
+    {
+        // The user's delete is marked by tbDeleteSection; a cancelled add
+        // leaves the report as it was.
+        const QSignalBlocker quiet(def);
+        def->DeleteSection(footer);
+        def->DeleteSection(header);
+    }
     for (ReportControlWidget* widget : std::as_const(rptControls)) {
         const qint32 section = widget->settings().ContainerIndex;
+        const QSignalBlocker quiet(widget);
         if (section > header && section < footer)
             widget->setContainerIndex(section - 1);
         else if (section > footer)

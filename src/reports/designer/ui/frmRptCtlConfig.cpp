@@ -312,6 +312,32 @@ void frmRptCtlConfig::AddGrouping(const QString& sDesc, const QString& sData)
     updateSummaryOptions();
 }
 
+int frmRptCtlConfig::storedGrouping(const design::ExpressionChoice& stored)
+{
+    const auto find = [this](auto matches) {
+        for (qsizetype i = 0; i < m_groupings.size(); ++i)
+            if (matches(m_groupings[i]))
+                return int(i);
+        return -1;
+    };
+    const auto sameData = [&stored](const QPair<QString, QString>& g) {
+        return g.second.compare(stored.groupingData, Qt::CaseInsensitive) == 0;
+    };
+    int at = find([&](const QPair<QString, QString>& g) { return g.first == stored.groupingDesc && sameData(g); });
+    if (at < 0)
+        at = find([&stored](const QPair<QString, QString>& g) { return g.first == stored.groupingDesc; });
+    if (at < 0 && !stored.groupingData.isEmpty())
+        at = find(sameData);
+    if (at >= 0 || stored.groupingData.isEmpty())
+        return at;
+    // A summary of a group the report no longer has (its sections deleted)
+    // keeps its grouping: falling back to another group's field would
+    // regroup it on an OK meant only for its font, and without any group
+    // left it would store an empty grouping.
+    AddGrouping(stored.groupingDesc, stored.groupingData);
+    return int(m_groupings.size()) - 1;
+}
+
 void frmRptCtlConfig::AddMathField(const QString& sDesc)
 {
     cmbOperationField1->addItem(sDesc);
@@ -574,12 +600,12 @@ void frmRptCtlConfig::setDataDesc(const QString& dataDesc)
             ->setChecked(stored.perGroup);
         (stored.percent ? optPercentItem : optGrandTotal)->setChecked(!stored.perGroup);
         QComboBox* groupings = stored.percent ? (stored.withinGroup ? cmbShareGroup : cmbPercentageGroup) : cmbSubTotalGroup;
+        const int grouping = stored.perGroup ? storedGrouping(stored) : -1;
         if (groupings->count() > 0) {
             cmbSubTotalGroup->setCurrentIndex(0);
             cmbPercentageGroup->setCurrentIndex(0);
             cmbShareGroup->setCurrentIndex(0);
-            if (stored.perGroup)
-                groupings->setCurrentIndex(std::max(0, groupings->findText(stored.groupingDesc)));
+            groupings->setCurrentIndex(std::max(0, grouping));
         }
         updateSummaryOptions();
     }

@@ -238,6 +238,9 @@ private:
     void tableChosen(int row);
     void fieldChosen(int row);
     void selectStoredField(const design::ExpressionChoice& stored);
+    /// The stored summary's grouping among the offered ones, added when
+    /// none is it; -1 when the stored text names no grouping.
+    int storedGrouping(const design::ExpressionChoice& stored);
     void keepStored(const design::ExpressionChoice& stored);
     void updateSummaryOptions();
     void operatorChosen(int index);
