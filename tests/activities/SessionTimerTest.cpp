@@ -1,12 +1,16 @@
 #include "activities/SessionClock.h"
+#include "activities/ui/ActivitiesInstall.h"
 #include "activities/ui/frmTimer.h"
+#include "controls/RecordPicker.h"
 
 #include <QLabel>
+#include <QScopeGuard>
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
 
 #include <gtest/gtest.h>
+#include <functional>
 #include <memory>
 
 using namespace tavrell::activities;
@@ -101,7 +105,7 @@ protected:
                 return true;
             };
         services.clock = [this] { return m_now; };
-        services.pickContact = [this](QWidget*) {
+        services.pickContact = m_pick ? m_pick : [this](QWidget*) {
             ++m_picks;
             return m_pickedContact;
         };
@@ -125,6 +129,7 @@ protected:
 
     QDateTime m_now = TimerStart;
     int m_pickedContact = 7;
+    std::function<int(QWidget*)> m_pick; ///< the program's own pick, when set
     int m_picks = 0;
     QList<TimedHistory> m_entries;
     QList<TimedCharge> m_charges;
@@ -262,6 +267,42 @@ TEST_F(SessionTimerWindowTest, ChargePausesAndHandsOnTheTimedSpan)
         EXPECT_EQ(m_charges[0].endTime, m_now) << c.name;
         EXPECT_TRUE(m_charges[0].description.isEmpty()) << c.name;
     }
+}
+
+// The Find dialog, as the user meets it, over a contact deleted at another
+// workstation after its search listed it: a caller that keeps what it is
+// handed has it refused and goes on with the next choice (here, Cancel);
+// any other caller is handed it, for its view to refuse.
+class GoneSinceTheSearchPicker : public tavrell::controls::RecordPicker {
+public:
+    int PickRecord(const tavrell::controls::PickRequest& request, QList<int>& ids, QStringList& names) override
+    {
+        ++picks;
+        if (request.refuseUnavailable)
+            return -1;
+        ids = {gone};
+        names = {QStringLiteral("Gail Gone")};
+        return 1;
+    }
+    int QuickEntry(tavrell::RecordKind, const QString&, QString&) override { return 0; }
+    int gone = 41;
+    int picks = 0;
+};
+
+TEST_F(SessionTimerWindowTest, AContactDeletedSinceTheSearchGetsNoTimedHistory)
+{
+    GoneSinceTheSearchPicker picker;
+    tavrell::controls::RecordPicker* before = tavrell::controls::recordPicker();
+    tavrell::controls::setRecordPicker(&picker);
+    const auto restore = qScopeGuard([before] { tavrell::controls::setRecordPicker(before); });
+    // The timer of the program: its contact comes from the installed Find dialog.
+    m_pick = pickTimerContact;
+    frmTimer& timer = open();
+    QTest::mouseClick(timer.cmdStartTimer, Qt::LeftButton);
+    wait(300);
+    QTest::mouseClick(timer.cmdAddHistory, Qt::LeftButton);
+    EXPECT_EQ(picker.picks, 1);
+    EXPECT_TRUE(m_entries.isEmpty()) << "a history entry for contact " << m_entries.value(0).contactId;
 }
 
 } // namespace

@@ -5,7 +5,9 @@
 // objectives.
 #include "ScreeningFixture.h"
 
+#include "analysis/ui/AnalysisInstall.h"
 #include "analysis/ui/frmModelSetup.h"
+#include "controls/RecordPicker.h"
 #include "controls/ui/frmSelect.h"
 #include "controls/ui/vText.h"
 #include "support/ModalDialogs.h"
@@ -15,6 +17,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QTabWidget>
 #include <QTest>
 #include <QTreeWidget>
@@ -215,6 +218,49 @@ TEST_P(frmModelSetupTest, AProductAddedTwiceIsOneRowAndOkSavesIt)
     QTest::mouseClick(dialog.cmdOK, Qt::LeftButton);
     EXPECT_TRUE(messages.texts().isEmpty()) << messages.texts().join(u'|').toStdString();
     EXPECT_EQ(stored("4"), QStringList{QStringLiteral("%1=15").arg(product)});
+}
+
+// The Find dialog, as the user meets it, over a product deleted at another
+// workstation after its search listed it: a caller that keeps what it is
+// handed has it refused and goes on with the next choice (here, Cancel);
+// any other caller is handed it.
+class GoneSinceTheSearchPicker : public controls::RecordPicker {
+public:
+    int PickRecord(const controls::PickRequest& request, QList<int>& ids, QStringList& names) override
+    {
+        if (request.refuseUnavailable)
+            return -1;
+        ids = {gone};
+        names = {QStringLiteral("GONE")};
+        return 1;
+    }
+    int QuickEntry(RecordKind, const QString&, QString&) override { return 0; }
+    int gone = 0;
+};
+
+TEST_P(frmModelSetupTest, AProductDeletedSinceTheSearchGetsNoTarget)
+{
+    if (IsSkipped() || HasFatalFailure())
+        return;
+    objectives();
+    GoneSinceTheSearchPicker picker;
+    picker.gone = newProduct("GONE");
+    db().Execute("DELETE FROM products WHERE id = ?", {picker.gone});
+    controls::RecordPicker* before = controls::recordPicker();
+    controls::setRecordPicker(&picker);
+    const auto restore = qScopeGuard([before] { controls::setRecordPicker(before); });
+    ScriptedMessages messages;
+    ModelSetupServices services = servicesFor();
+    // The program's own pick: the product comes from the installed Find dialog.
+    services.pickProduct = [this] { return pickModelProduct(db()); };
+    frmModelSetup dialog(std::move(services));
+    dialog.show();
+    dialog.tabModel->setCurrentIndex(int(ModelLevel::Product));
+    QTreeWidget* products = dialog.lstTargets[size_t(ModelLevel::Product)];
+    QTest::mouseClick(dialog.cmdAdd, Qt::LeftButton);
+    EXPECT_EQ(rows(products), (QStringList{"Unspecified=100.00 %"}));
+    QTest::mouseClick(dialog.cmdOK, Qt::LeftButton);
+    EXPECT_TRUE(stored("4").isEmpty()) << stored("4").join(u'|').toStdString();
 }
 
 TEST_P(frmModelSetupTest, WithoutObjectivesItSaysWhereToAddThemAndCloses)

@@ -551,6 +551,31 @@ TEST_P(FindDialogTest, MultipleChoiceReturnsEveryChosenRowInListOrder)
     EXPECT_TRUE(recent.list(RecordKind::Contact).front().isEmpty()) << "a multiple choice adds nothing to the recent list";
 }
 
+// Where several records may be chosen, Shift with the arrows typed in the
+// search box chooses a run of rows as in the list itself; the arrow moved
+// the one chosen row, and OK handed back only the last.
+TEST_P(FindDialogTest, ShiftArrowsInTheBoxChooseARunOfRows)
+{
+    auto d = open(RecordKind::Contact, true);
+    TAVRELL_EXPECT_EVENTUALLY_EQ(d->lstFoundMulti->count(), 3);
+    QTest::keyClick(d->txtSearchString, Qt::Key_Down, Qt::ShiftModifier);
+    QTest::keyClick(d->txtSearchString, Qt::Key_Down, Qt::ShiftModifier);
+    EXPECT_EQ(d->lstFoundMulti->selectedItems().size(), 3);
+    QTest::keyClick(d->txtSearchString, Qt::Key_Up, Qt::ShiftModifier);
+    EXPECT_EQ(d->lstFoundMulti->currentRow(), 1);
+    EXPECT_TRUE(d->txtSearchString->hasFocus());
+    QTest::keyClick(d->txtSearchString, Qt::Key_Return);
+    EXPECT_FALSE(d->isVisible());
+    EXPECT_EQ(d->GetIDs(), QList<int>({oneil, oneida}));
+    // Without Shift an arrow still makes its row the one choice.
+    auto again = open(RecordKind::Contact, true);
+    TAVRELL_EXPECT_EVENTUALLY_EQ(again->lstFoundMulti->count(), 3);
+    QTest::keyClick(again->txtSearchString, Qt::Key_Down, Qt::ShiftModifier);
+    QTest::keyClick(again->txtSearchString, Qt::Key_Down);
+    EXPECT_EQ(again->lstFoundMulti->selectedItems().size(), 1);
+    EXPECT_EQ(again->lstFoundMulti->currentRow(), 2);
+}
+
 // A row whose selection the user took off (Ctrl+Space on the keyboard,
 // Ctrl+click with the mouse) is no choice: OK is not offered and Enter keeps
 // the dialog open, where it closed and nothing opened.

@@ -11,6 +11,7 @@
 #include "activities/ui/frmReminder.h"
 #include "activities/ui/frmTimer.h"
 #include "contacts/ContactRights.h"
+#include "controls/RecordPicker.h"
 #include "foundation/DBase.h"
 #include "foundation/RecSet.h"
 #include "shell/ui/frmFindFile.h"
@@ -82,17 +83,6 @@ private:
     bool m_reported = false;
 };
 
-/// Asks for one contact with the Find dialog; 0 when none was chosen.
-int pickTimerContact(QWidget* owner)
-{
-    QList<int> ids;
-    QStringList names;
-    int count = 0;
-    const controls::PickRequest request{.kind = RecordKind::Contact, .owner = owner};
-    if (shell::PickRecord(request, ids, names, count) != 1 || ids.isEmpty())
-        return 0;
-    return ids.first();
-}
 
 /// Opens the history dialog on a new entry of the timed span, added through
 /// an empty cursor, after checking the user's history right for the contact.
@@ -140,6 +130,22 @@ std::optional<ActivityContext> plannerContext(DBase& db, Alarms& alarms)
 }
 
 } // namespace
+
+int pickTimerContact(QWidget* owner)
+{
+    controls::RecordPicker* picker = controls::recordPicker();
+    if (!picker)
+        return 0;
+    QList<int> ids;
+    QStringList names;
+    // The entry is written for the contact handed back, with no view to
+    // refuse one deleted or hidden at another workstation since the
+    // dialog's search: the dialog refuses it and stays for another choice.
+    const controls::PickRequest request{.kind = RecordKind::Contact, .owner = owner, .refuseUnavailable = true};
+    if (picker->PickRecord(request, ids, names) != 1 || ids.isEmpty())
+        return 0;
+    return ids.first();
+}
 
 TasksServices sessionTaskServices(DBase& db, Alarms& alarms)
 {

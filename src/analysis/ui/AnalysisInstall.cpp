@@ -7,6 +7,7 @@
 #include "analysis/PortfolioHoldingsScreen.h"
 #include "analysis/ui/frmCalculators.h"
 #include "catalog/ListStore.h"
+#include "controls/RecordPicker.h"
 #include "foundation/CodeLists.h"
 #include "foundation/DBase.h"
 #include "foundation/Options.h"
@@ -16,12 +17,27 @@
 #include "shell/RecordAccess.h"
 #include "shell/ToolsCommands.h"
 #include "shell/ui/ProgramContext.h"
-#include "shell/ui/frmFindFile.h"
 
 #include <QApplication>
 #include <QWidget>
 
 namespace tavrell::analysis {
+
+std::optional<std::pair<qint32, QString>> pickModelProduct(DBase& db)
+{
+    controls::RecordPicker* picker = controls::recordPicker();
+    if (!picker)
+        return std::nullopt;
+    QList<int> ids;
+    QStringList names;
+    // The model keeps the product handed back, with no view to refuse one
+    // deleted since the dialog's search: its target would be saved for a
+    // product that is gone, under no symbol. The dialog refuses it.
+    if (picker->PickRecord({.kind = RecordKind::Product, .refuseUnavailable = true}, ids, names) != 1 || ids.isEmpty())
+        return std::nullopt;
+    const QVariant symbol = db.scalar(QStringLiteral("SELECT symbol FROM products WHERE id = ?"), {ids.first()});
+    return std::pair{qint32(ids.first()), symbol.toString()};
+}
 
 void installAnalysis(shell::ProgramContext& program)
 {
@@ -55,17 +71,7 @@ void installAnalysis(shell::ProgramContext& program)
         showModelSetup({.db = &db,
                         .choices = &sessionChoices(),
                         .userId = qint32(shell::recordAccess().userId()),
-                        .pickProduct = [&db]() -> std::optional<std::pair<qint32, QString>> {
-                            QList<int> ids;
-                            QStringList names;
-                            int count = 0;
-                            if (shell::PickRecord({.kind = RecordKind::Product}, ids, names, count) != 1
-                                || ids.isEmpty())
-                                return std::nullopt;
-                            const QVariant symbol =
-                                db.scalar(QStringLiteral("SELECT symbol FROM products WHERE id = ?"), {ids.first()});
-                            return std::pair{qint32(ids.first()), symbol.toString()};
-                        }},
+                        .pickProduct = [&db] { return pickModelProduct(db); }},
                        qobject_cast<QWidget*>(mainWindow));
     });
 

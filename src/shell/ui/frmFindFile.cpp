@@ -406,8 +406,19 @@ bool frmFindFile::eventFilter(QObject* watched, QEvent* event)
             },
             Qt::QueuedConnection);
     if (watched == txtSearchString && event->type() == QEvent::KeyPress) {
-        const int key = static_cast<QKeyEvent*>(event)->key();
+        const auto* keyEvent = static_cast<QKeyEvent*>(event);
+        const int key = keyEvent->key();
         QListWidget* list = activeList();
+        // Where several records may be chosen, Shift with an arrow extends
+        // the choice as in the list itself: the list takes the key.
+        if ((key == Qt::Key_Down || key == Qt::Key_Up) && bMultiSelect
+            && keyEvent->modifiers().testFlag(Qt::ShiftModifier)) {
+            if (list->count() > 0) {
+                QKeyEvent forwarded(QEvent::KeyPress, key, keyEvent->modifiers());
+                QApplication::sendEvent(list, &forwarded);
+            }
+            return true;
+        }
         if (key == Qt::Key_Down && list->currentRow() < list->count() - 1) {
             SetListIndex(list->currentRow() + 1);
             return true;
@@ -421,7 +432,6 @@ bool frmFindFile::eventFilter(QObject* watched, QEvent* event)
         // list takes Ctrl+Home and Ctrl+End as Home and End: with Ctrl held
         // its multiple-choice list would move only the current row and leave
         // the chosen one where it was.
-        const auto* keyEvent = static_cast<QKeyEvent*>(event);
         const bool ctrl = keyEvent->modifiers().testFlag(Qt::ControlModifier);
         if (key == Qt::Key_PageUp || key == Qt::Key_PageDown
             || ((key == Qt::Key_Home || key == Qt::Key_End) && ctrl)) {
