@@ -1030,6 +1030,48 @@ TEST_P(ContactDialogsTest, ARelationOfAContactDeletedMeanwhileIsRefusedAndNothin
     }
 }
 
+// A household and its members: each member is another contact. The contact
+// itself chosen is refused in words, the dialog stays for another choice,
+// and nothing is written until one is made.
+TEST_P(ContactDialogsTest, AContactCannotBeRelatedToItself)
+{
+    const int owner = addContact(db(), "Ann Smith", 5, "Prospect");
+    const int member = addContact(db(), "Bob Smith", 5, "Prospect");
+    auto rs = db().OpenRecordset("SELECT * FROM relpple WHERE id = -1");
+    rs->AddNew();
+    rs->setCols("clientid", owner);
+    frmContactHistory dialog(context());
+    bool stayed = false;
+    QStringList told;
+    qint64 writtenMeanwhile = -1;
+    whenModal<frmContactHistory>([&](frmContactHistory* d) {
+        d->txtContact->setId(owner);
+        messages.clear();
+        QTest::mouseClick(d->cmdOK, Qt::LeftButton);
+        stayed = d->isVisible();
+        told = messages.texts();
+        writtenMeanwhile = db().scalar("SELECT COUNT(*) FROM relpple").toLongLong();
+        // The button still works once another contact is chosen.
+        d->txtContact->setId(member);
+        QTest::mouseClick(d->cmdOK, Qt::LeftButton);
+    });
+    HistoryDialogRequest request;
+    request.rs = rs.get();
+    request.bNew = true;
+    request.mode = shell::HistoryRowKind::RelatedPerson;
+    request.nTheInType = 2;
+    request.bRelContacts = true;
+    EXPECT_TRUE(dialog.ShowForm(request));
+    EXPECT_TRUE(stayed) << "OK refused, the dialog stays";
+    EXPECT_EQ(told, QStringList{"A contact cannot be related to itself. Choose another contact."});
+    EXPECT_EQ(writtenMeanwhile, 0);
+    EXPECT_EQ(db().scalar("SELECT COUNT(*) FROM relpple WHERE clientid = ? AND relationid = ? AND reltype = 'contact'",
+                          {owner, member})
+                  .toInt(),
+              1);
+    EXPECT_EQ(db().scalar("SELECT COUNT(*) FROM relpple WHERE relationid = clientid").toInt(), 0);
+}
+
 // The editor's delete resets the relation of every row carrying it, the one
 // edited too: the user's own change, so OK asks nothing, keeps what was
 // typed and does not write the deleted relation back.
