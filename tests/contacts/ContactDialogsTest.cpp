@@ -986,6 +986,18 @@ TEST_P(ContactDialogsTest, RelatedPeopleOfBothKinds)
     EXPECT_EQ(messages.texts().value(0), "You must enter a contact.");
 }
 
+/// The request of "New Related Contact..." on the new `relpple` row `rs`.
+HistoryDialogRequest newContactRelation(RecSet* rs)
+{
+    HistoryDialogRequest request;
+    request.rs = rs;
+    request.bNew = true;
+    request.mode = shell::HistoryRowKind::RelatedPerson;
+    request.nTheInType = 2;
+    request.bRelContacts = true;
+    return request;
+}
+
 // A contact relation added from the window of a contact deleted in another
 // window meanwhile (as a history entry from it is) is refused as a contact
 // that cannot be loaded, nothing written: it was written for no one, and the
@@ -1017,13 +1029,7 @@ TEST_P(ContactDialogsTest, ARelationOfAContactDeletedMeanwhileIsRefusedAndNothin
             stayed = d->isVisible();
             d->reject();
         });
-        HistoryDialogRequest request;
-        request.rs = rs.get();
-        request.bNew = true;
-        request.mode = shell::HistoryRowKind::RelatedPerson;
-        request.nTheInType = 2;
-        request.bRelContacts = true;
-        EXPECT_FALSE(dialog.ShowForm(request));
+        EXPECT_FALSE(dialog.ShowForm(newContactRelation(rs.get())));
         EXPECT_TRUE(stayed) << "OK refused, the dialog stays";
         EXPECT_EQ(messages.texts(), c.messages);
         EXPECT_EQ(db().scalar("SELECT COUNT(*) FROM relpple").toInt(), 0);
@@ -1055,13 +1061,7 @@ TEST_P(ContactDialogsTest, AContactCannotBeRelatedToItself)
         d->txtContact->setId(member);
         QTest::mouseClick(d->cmdOK, Qt::LeftButton);
     });
-    HistoryDialogRequest request;
-    request.rs = rs.get();
-    request.bNew = true;
-    request.mode = shell::HistoryRowKind::RelatedPerson;
-    request.nTheInType = 2;
-    request.bRelContacts = true;
-    EXPECT_TRUE(dialog.ShowForm(request));
+    EXPECT_TRUE(dialog.ShowForm(newContactRelation(rs.get())));
     EXPECT_TRUE(stayed) << "OK refused, the dialog stays";
     EXPECT_EQ(told, QStringList{"A contact cannot be related to itself. Choose another contact."});
     EXPECT_EQ(writtenMeanwhile, 0);
