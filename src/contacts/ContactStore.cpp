@@ -152,6 +152,14 @@ std::optional<LoadedContact> LoadContact(DBase& db, int id, const Visibility& vi
     return loaded;
 }
 
+bool ContactVisible(DBase& db, int id, const Visibility& visibility)
+{
+    QString sql = QStringLiteral("SELECT COUNT(*) FROM clients WHERE id = ?");
+    QVariantList params{id};
+    Visibility::restrict(sql, params, visibility.condition(u"userid"));
+    return db.scalar(sql, params).toInt() > 0;
+}
+
 void takeRenamedPersonType(LoadedContact& loaded, const QString& text)
 {
     loaded.record.PersType = text;

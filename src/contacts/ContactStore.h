@@ -45,6 +45,11 @@ struct LoadedContact {
 /// The picture is read into memory. Throws DbError when the read fails.
 std::optional<LoadedContact> LoadContact(DBase& db, int id, const Visibility& visibility);
 
+/// Whether contact `id` is still stored and visible to the user: false once
+/// it was deleted (in another window, on another workstation) or given to an
+/// owner the user does not see. Throws DbError when the read fails.
+bool ContactVisible(DBase& db, int id, const Visibility& visibility);
+
 /// Takes `text` as the person type the row was loaded with: a rename of the
 /// type's entry, carried to the row, is then no other user's change to it.
 void takeRenamedPersonType(LoadedContact& loaded, const QString& text);

@@ -986,6 +986,18 @@ TEST_P(ContactDialogsTest, RelatedPeopleOfBothKinds)
     EXPECT_EQ(messages.texts().value(0), "You must enter a contact.");
 }
 
+/// The request of "New Related Contact..." on the new `relpple` row `rs`.
+HistoryDialogRequest newContactRelation(RecSet* rs)
+{
+    HistoryDialogRequest request;
+    request.rs = rs;
+    request.bNew = true;
+    request.mode = shell::HistoryRowKind::RelatedPerson;
+    request.nTheInType = 2;
+    request.bRelContacts = true;
+    return request;
+}
+
 // A contact relation added from the window of a contact deleted in another
 // window meanwhile (as a history entry from it is) is refused as a contact
 // that cannot be loaded, nothing written: it was written for no one, and the
@@ -1017,17 +1029,47 @@ TEST_P(ContactDialogsTest, ARelationOfAContactDeletedMeanwhileIsRefusedAndNothin
             stayed = d->isVisible();
             d->reject();
         });
-        HistoryDialogRequest request;
-        request.rs = rs.get();
-        request.bNew = true;
-        request.mode = shell::HistoryRowKind::RelatedPerson;
-        request.nTheInType = 2;
-        request.bRelContacts = true;
-        EXPECT_FALSE(dialog.ShowForm(request));
+        EXPECT_FALSE(dialog.ShowForm(newContactRelation(rs.get())));
         EXPECT_TRUE(stayed) << "OK refused, the dialog stays";
         EXPECT_EQ(messages.texts(), c.messages);
         EXPECT_EQ(db().scalar("SELECT COUNT(*) FROM relpple").toInt(), 0);
     }
+}
+
+// A household and its members: each member is another contact. The contact
+// itself chosen is refused in words, the dialog stays for another choice,
+// and nothing is written until one is made.
+TEST_P(ContactDialogsTest, AContactCannotBeRelatedToItself)
+{
+    const int owner = addContact(db(), "Ann Smith", 5, "Prospect");
+    const int member = addContact(db(), "Bob Smith", 5, "Prospect");
+    auto rs = db().OpenRecordset("SELECT * FROM relpple WHERE id = -1");
+    rs->AddNew();
+    rs->setCols("clientid", owner);
+    frmContactHistory dialog(context());
+    bool stayed = false;
+    QStringList told;
+    qint64 writtenMeanwhile = -1;
+    whenModal<frmContactHistory>([&](frmContactHistory* d) {
+        d->txtContact->setId(owner);
+        messages.clear();
+        QTest::mouseClick(d->cmdOK, Qt::LeftButton);
+        stayed = d->isVisible();
+        told = messages.texts();
+        writtenMeanwhile = db().scalar("SELECT COUNT(*) FROM relpple").toLongLong();
+        // The button still works once another contact is chosen.
+        d->txtContact->setId(member);
+        QTest::mouseClick(d->cmdOK, Qt::LeftButton);
+    });
+    EXPECT_TRUE(dialog.ShowForm(newContactRelation(rs.get())));
+    EXPECT_TRUE(stayed) << "OK refused, the dialog stays";
+    EXPECT_EQ(told, QStringList{"A contact cannot be related to itself. Choose another contact."});
+    EXPECT_EQ(writtenMeanwhile, 0);
+    EXPECT_EQ(db().scalar("SELECT COUNT(*) FROM relpple WHERE clientid = ? AND relationid = ? AND reltype = 'contact'",
+                          {owner, member})
+                  .toInt(),
+              1);
+    EXPECT_EQ(db().scalar("SELECT COUNT(*) FROM relpple WHERE relationid = clientid").toInt(), 0);
 }
 
 // The editor's delete resets the relation of every row carrying it, the one

@@ -1868,3 +1868,58 @@ TEST_P(ContactsViewTest, AContactWindowOfMultipleWindowModeShowsEverySnapshotWin
     EXPECT_GE(child->minimumSizeHint().width(), need.width());
     EXPECT_GE(child->minimumSizeHint().height(), need.height());
 }
+
+// Another window deleted the contact this one still shows (the header is not
+// read again on activation): the flag, the list membership and the e-mail
+// button say so, as for a contact that cannot be loaded, and write nothing
+// that would belong to no contact.
+TEST_P(ContactsViewTest, TheToolbarAndTheEmailButtonOfAContactDeletedElsewhereWriteNothing)
+{
+    QStringList memberships;
+    adjustServices = [&](ContactsServices& services) {
+        services.commands.listMembership = [&](int id, const QString& name, QWidget*) {
+            memberships << QStringLiteral("%1 %2").arg(id).arg(name);
+        };
+    };
+    makeView();
+    const int id = addContact(db(), "Ann Smith");
+    db().Execute("UPDATE clients SET EMail = ? WHERE id = ?", {"ann@example.org", id});
+    view->Find(id, false, std::nullopt, false, 0);
+    QToolBar tb;
+    QObject::connect(&tb, &QToolBar::actionTriggered, [&](QAction* a) { view->tbClick(a->data().toString()); });
+    ASSERT_TRUE(showActive(&tb));
+    view->GoTB(&tb);
+    const auto click = [&](const char* key) {
+        QAction* button = buttonOf(tb, key);
+        ASSERT_NE(button, nullptr) << key;
+        QTest::mouseClick(tb.widgetForAction(button), Qt::LeftButton);
+    };
+    const auto clickEmail = [&] {
+        QTest::mouseClick(view->tbPhones[3], Qt::LeftButton, {}, QPoint(8, view->tbPhones[3]->height() / 2));
+    };
+
+    click("Lists");
+    EXPECT_EQ(memberships, QStringList{QStringLiteral("%1 Ann Smith").arg(id)});
+
+    db().Execute("DELETE FROM clients WHERE id = ?", {id});
+    messages.clear();
+    memberships.clear();
+    click("Flagged");
+    click("Lists");
+    clickEmail();
+    EXPECT_EQ(messages.titles(), (QStringList{"Can't Load Contact", "Can't Load Contact", "Can't Load Contact"}));
+    EXPECT_TRUE(flagged.isEmpty()) << flagged.join(u';').toStdString();
+    EXPECT_TRUE(memberships.isEmpty()) << memberships.join(u';').toStdString();
+    EXPECT_TRUE(opener.opened.isEmpty());
+    EXPECT_EQ(db().scalar("SELECT COUNT(*) FROM history WHERE client_id = ?", {id}).toInt(), 0);
+    EXPECT_EQ(view->client().ID, id) << "the view keeps what it showed";
+
+    // Given to an owner this user does not see, the same.
+    const int other = addContact(db(), "Bob Jones");
+    view->Find(other, false, std::nullopt, false, 0);
+    db().Execute("UPDATE clients SET userid = 9 WHERE id = ?", {other});
+    messages.clear();
+    click("Flagged");
+    EXPECT_EQ(messages.titles(), QStringList{"Can't Load Contact"});
+    EXPECT_TRUE(flagged.isEmpty());
+}

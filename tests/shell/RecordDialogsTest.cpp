@@ -12,6 +12,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QPushButton>
+#include <QScreen>
 #include <QTest>
 
 using namespace tavrell;
@@ -94,6 +95,38 @@ TEST_P(RecordDialogsTest, BusinessCardShowsMarkupInTheContactsFieldsAsTyped)
         }
         checked = true;
         card->reject();
+    });
+    shell::ShowBusinessCard(db(), c, false);
+    EXPECT_TRUE(checked);
+}
+
+// Every field as long as its column holds: the card still fits the screen,
+// its Done button on it; a line too wide is shortened, its tooltip whole.
+TEST_P(RecordDialogsTest, TheCardOfAContactWithEveryFieldAtItsLongestFitsTheScreen)
+{
+    OfficeRows rows{db()};
+    const QString name(80, u'W');
+    const QString street(255, u'W');
+    const QString email = QString(243, u'a') + QStringLiteral("@example.org");
+    const int c = rows.contact(name, QString(50, u'W'), QString(60, u'W'), 5, "Client");
+    db().Execute("UPDATE clients SET HAddress = ?, HCity = ?, HState = ?, HZip = ?, PHome = ?, Email = ?, Phone1 = 0,"
+                 " Phone2 = 5 WHERE id = ?",
+                 {street, QString(50, u'W'), QString(50, u'W'), QString(20, u'9'), QString(30, u'9'), email, c});
+    bool checked = false;
+    whenModal<shell::frmBusinessCard>([&](shell::frmBusinessCard* card) {
+        const QRect screen = card->screen()->availableGeometry();
+        EXPECT_LE(card->frameGeometry().width(), screen.width());
+        EXPECT_TRUE(card->rect().contains(card->cmdDone->geometry())) << "the Done button on the card";
+        EXPECT_TRUE(card->rect().contains(card->cmdCall->geometry()));
+        for (QLabel* line : {card->lblName, card->lblCompany, card->lblAddress, card->lblPhone[1]})
+            EXPECT_LE(line->sizeHint().width(), card->width());
+        EXPECT_TRUE(card->lblAddress->toolTip().startsWith(street)) << card->lblAddress->toolTip().toStdString();
+        EXPECT_EQ(card->lblPhone[1]->toolTip(), "E-mail: " + email);
+        EXPECT_TRUE(card->lblPhone[1]->text().startsWith("E-mail: aaaa"));
+        EXPECT_TRUE(card->lblPhone[1]->text().endsWith(QChar(0x2026))) << card->lblPhone[1]->text().toStdString();
+        EXPECT_EQ(card->mnMenu[5]->text(), "E-mail: " + email) << "the menu keeps the whole address";
+        checked = true;
+        QTest::mouseClick(card->cmdDone, Qt::LeftButton);
     });
     shell::ShowBusinessCard(db(), c, false);
     EXPECT_TRUE(checked);

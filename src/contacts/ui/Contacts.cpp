@@ -417,7 +417,7 @@ void Contacts::otherKey(const QString& sKey)
         }
     // Keys are compared exactly, case included; an unknown key does nothing.
     if (sKey == QLatin1String("Flagged")) {
-        if (m_client.ID != 0 && m_services.setPrintFlag)
+        if (m_client.ID != 0 && m_services.setPrintFlag && contactStillThere())
             m_services.setPrintFlag(m_client.ID, txtName->text(), this);
     } else if (sKey == QLatin1String("NewRelation"))
         newRelation();
@@ -518,6 +518,11 @@ recordview::RecordCommands* Contacts::makeCommands()
     hooks.currentId = [this] { return m_client.ID; };
     hooks.currentName = [this] { return m_client.Name; };
     hooks.listModeEnded = [this] { showCaption(); };
+    if (hooks.listMembership)
+        hooks.listMembership = [this, membership = hooks.listMembership](int id, const QString& name, QWidget* owner) {
+            if (contactStillThere())
+                membership(id, name, owner);
+        };
     hooks.runStep = [this](const shell::AutoStep& step) { return runStep(step); };
     hooks.listMembers = [this](const recordview::ListToLoad& list) {
         return recordview::LoadListModeMembers(m_services.db, list.id, list.listType, list.statusMask,
@@ -1223,9 +1228,27 @@ void Contacts::phoneButtonClicked(int box)
 
 void Contacts::sendEmail(const QString& address)
 {
+    if (m_client.ID != 0 && !contactStillThere())
+        return;
     if (!SendEmail(m_services.db, m_services.stamps, m_services.access.userId(), m_client.ID, address))
         return;
     tbActivate();
+}
+
+bool Contacts::contactStillThere()
+{
+    // The header is not read again on activation: a contact deleted in
+    // another window still shows here, and a flag, a list membership or the
+    // history row of an e-mail written for it would belong to no contact.
+    try {
+        if (ContactVisible(m_services.db, m_client.ID, m_services.access.visibility()))
+            return true;
+    } catch (const DbError& e) {
+        AppMsgBox(e.text(), vbOKOnly);
+        return false;
+    }
+    tellContactNotFound();
+    return false;
 }
 
 void Contacts::phoneKindChosen(int box, int kind)

@@ -358,6 +358,9 @@ private:
     /// Carries out step `step` of the running script.
     recordview::StepOutcome runStep(const shell::AutoStep& step);
     void sendEmail(const QString& address);
+    /// Whether the contact shown is still stored for this user; told as one
+    /// that cannot be loaded when not (deleted in another window meanwhile).
+    bool contactStillThere();
 
     // Change handlers of the header.
     void nameEdited();

@@ -366,6 +366,10 @@ bool frmContactHistory::validate()
     case shell::HistoryRowKind::RelatedPerson:
         if (txtContact->id() == 0)
             return refuse(QStringLiteral("You must enter a contact."), txtContact);
+        // A household's member is another contact: related to itself, the
+        // contact listed itself among its related contacts, Go To leading back.
+        if (RelateContacts && txtContact->id() == m_rs->Cols(QStringLiteral("clientid")).toInt())
+            return refuse(QStringLiteral("A contact cannot be related to itself. Choose another contact."), txtContact);
         break;
     }
     return true;

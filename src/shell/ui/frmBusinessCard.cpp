@@ -9,6 +9,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QPushButton>
+#include <QScreen>
 #include <QUrl>
 #include <QUrlQuery>
 #include <QVBoxLayout>
@@ -74,6 +75,7 @@ void frmBusinessCard::fill(const BusinessCardData& card, bool hideCall)
 {
     ClientID = card.ClientID;
     sSalute = card.sSalute;
+    m_name = card.name;
     lblName->setText(card.name);
     lblAddress->setText(card.address);
     lblPersonType->setText(card.personType);
@@ -90,6 +92,38 @@ void frmBusinessCard::fill(const BusinessCardData& card, bool hideCall)
         lblPhone[j]->setText(card.phoneLines[j]);
     if (hideCall)
         cmdCall->hide();
+    fitToScreen();
+}
+
+void frmBusinessCard::fitToScreen()
+{
+    // A line as long as its fields hold (a 255-character street or e-mail
+    // address) made the card wider than the screen, its Done button off it.
+    // Such a line is shortened with an ellipsis; its tooltip holds it whole
+    // (the Call/Email menu keeps the whole address).
+    const QScreen* shown = screen();
+    if (!shown)
+        return;
+    const QMargins margins = layout()->contentsMargins();
+    const int widest = shown->availableGeometry().width() * 3 / 4 - margins.left() - margins.right();
+    QList<QLabel*> lines{lblName, lblPersonType, lblCompany, lblAddress};
+    for (QLabel* l : lblPhone)
+        lines << l;
+    for (QLabel* l : lines) {
+        const QString whole = l->text();
+        QStringList parts = whole.split(u'\n');
+        bool shortened = false;
+        for (QString& part : parts) {
+            if (l->fontMetrics().horizontalAdvance(part) <= widest)
+                continue;
+            part = l->fontMetrics().elidedText(part, Qt::ElideRight, widest);
+            shortened = true;
+        }
+        if (!shortened)
+            continue;
+        l->setText(parts.join(u'\n'));
+        l->setToolTip(whole);
+    }
 }
 
 void frmBusinessCard::showEvent(QShowEvent* event)
@@ -111,7 +145,7 @@ void frmBusinessCard::menuChosen(int index)
         mail.setPath(value);
         QDesktopServices::openUrl(mail);
     } else if (g_dialer) {
-        g_dialer(lblName->text(), value);
+        g_dialer(m_name, value);
     } else {
         QUrl tel;
         tel.setScheme(QStringLiteral("tel"));

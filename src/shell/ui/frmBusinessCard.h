@@ -54,6 +54,10 @@ protected:
 
 private:
     void menuChosen(int index);
+    /// Shortens the lines too wide for the screen the card opens on.
+    void fitToScreen();
+
+    QString m_name; ///< whole, as the dialler is given it
 };
 
 /// Reads the contact and shows its card modally; "Error finding contact."
