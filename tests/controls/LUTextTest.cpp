@@ -10,6 +10,7 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QDialog>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -223,6 +224,58 @@ TEST_P(LUTextTest, ASurnameOfSeveralContactsOffersThemToPickFrom)
     EXPECT_EQ(messages.texts(),
               QStringList{"Contact name not found.  Would you like to add this contact to your database?"});
     EXPECT_EQ(picker.picks, 2);
+}
+
+// Enter in a dialog reaches its default button with the field never left:
+// the name typed is looked up first, so OK acts on the contact it names,
+// and a name that names none keeps the dialog open on the field.
+TEST_P(LUTextTest, EnterOnADialogLooksUpTheNameTypedBeforeItsDefaultButtonActs)
+{
+    const char* insert = "INSERT INTO clients (Name, Surname, userid, PersType) VALUES (?, 'Smith', 2, 'Client')";
+    db().Execute(insert, {QStringLiteral("John Smith")});
+    const int jane = int(db().insertReturningKey(insert, {QStringLiteral("Jane Smith")}));
+    // The contact the field named before the user typed over it.
+    const int before = addContact(QStringLiteral("Carl Before"), 2);
+    picker.pickId = jane;
+    picker.pickName = QStringLiteral("Jane Smith");
+    const struct {
+        const char* typed;
+        bool accepted;
+        int id;
+    } cases[] = {{"smith", true, jane}, {"Smithson", false, 0}, {"", true, 0}};
+    for (const auto& c : cases) {
+        QDialog dialog;
+        auto* layout = new QVBoxLayout(&dialog);
+        auto* contact = new LUText(db(), &dialog);
+        contact->setLookuptype(LookupKind::Contact);
+        contact->setId(before);
+        auto* ok = new QPushButton(QStringLiteral("OK"), &dialog);
+        ok->setDefault(true);
+        layout->addWidget(contact);
+        layout->addWidget(ok);
+        int seen = -1;
+        QObject::connect(ok, &QPushButton::clicked, &dialog, [&] {
+            seen = contact->id();
+            dialog.accept();
+        });
+        dialog.show();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&dialog));
+        contact->txtField()->setFocus();
+        QTest::keyClick(contact->txtField(), Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClick(contact->txtField(), Qt::Key_Delete);
+        QTest::keyClicks(contact->txtField(), QString::fromLatin1(c.typed));
+        ScriptedMessages messages;
+        messages.answer(vbNo);
+        QTest::keyClick(contact->txtField(), Qt::Key_Return);
+        EXPECT_EQ(dialog.result() == QDialog::Accepted, c.accepted) << c.typed;
+        if (c.accepted) {
+            EXPECT_EQ(seen, c.id) << c.typed;
+        } else {
+            EXPECT_EQ(seen, -1) << c.typed << ": OK never acted";
+            EXPECT_TRUE(dialog.isVisible()) << c.typed;
+            EXPECT_TRUE(contact->txtField()->hasFocus()) << c.typed;
+        }
+    }
 }
 
 TEST_P(LUTextTest, QuickEntryMakesTheMissingContact)

@@ -566,6 +566,37 @@ TEST_P(LibraryWindowTest, TheOwnerAndTheProjectOfTheLookupsAreWrittenBackWhenLea
     EXPECT_EQ(projectStamps, 1);
 }
 
+// The projects' library tabs list what is stored: a project picked for a
+// document files it at once, the entry still shown, so the project's tab
+// lists it when the user looks there next (the name typed before goes with it).
+TEST_P(LibraryWindowTest, AProjectPickedForADocumentFilesItAtOnceForTheProjectsLibraryTab)
+{
+    const int entry = documentItem("doc");
+    const int p1 = project("P-1", contact("Carla Client"));
+    LibraryAccess carla(5);
+    auto w = open(carla);
+    w->tree()->setCurrentItem(node(*w, "Plan"));
+    QLineEdit* name = w->findChild<QLineEdit*>("txtName");
+    name->setFocus();
+    QTest::keyClick(name, Qt::Key_End);
+    QTest::keyClicks(name, " v2");
+    projectStamps = 0;
+    w->projectField()->setId(p1);
+    emit w->projectField()->Changed(p1);
+
+    EXPECT_EQ(w->tree()->currentItem(), node(*w, "Plan v2"));
+    EXPECT_EQ(name->text(), "Plan v2");
+    EXPECT_EQ(projectStamps, 1);
+    LibraryStore store(db(), carla, DocPermission::Default, QStringLiteral("DESK-A"));
+    const QList<LibraryEntry> listed = store.projectEntries(p1);
+    ASSERT_EQ(listed.size(), 1);
+    EXPECT_EQ(listed.first().title, "Plan v2");
+    // Leaving the entry has nothing left to write.
+    w->tree()->setCurrentItem(w->tree()->topLevelItem(0));
+    EXPECT_EQ(projectStamps, 1);
+    EXPECT_EQ(db().scalar("SELECT FileID FROM reflib WHERE id = ?", {entry}).toInt(), p1);
+}
+
 // A deleted project's documents stay in the library, filed under no
 // project: the window shows the entry without one, keeps the document and
 // its history, and another project's entry keeps its project.

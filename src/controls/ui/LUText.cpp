@@ -355,6 +355,11 @@ int LUText::pickAmongSurnames(RecordPicker& picker, const QString& surname)
 void LUText::left()
 {
     m_hasFocus = false;
+    resolveTyped();
+}
+
+void LUText::resolveTyped()
+{
     if (!m_typed)
         return;
     m_refused = false;
@@ -419,6 +424,15 @@ bool LUText::eventFilter(QObject* watched, QEvent* event)
             if (key->key() == Qt::Key_Down && (key->modifiers() & Qt::ControlModifier)) {
                 pick();
                 return true;
+            }
+            // Enter reaches a dialog's default button with the field never
+            // left: the name typed is looked up first, so the button acts on
+            // the record it names; one that names none stops the key here.
+            if ((key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) && m_typed) {
+                const bool named = !m_text->text().trimmed().isEmpty();
+                resolveTyped();
+                if (named && m_id == 0)
+                    return true;
             }
             break;
         }

@@ -93,6 +93,8 @@ private:
     void pick();
     void selectEntry(int index);
     void left();
+    /// Looks up the text typed since the field was entered, as leaving it does.
+    void resolveTyped();
     /// The contact the user picks among those of a surname; 0 when none.
     int pickAmongSurnames(RecordPicker& picker, const QString& surname);
     /// Shows the name of record `id` of the field's kind.

@@ -378,9 +378,16 @@ frmRefLib::frmRefLib(LibraryServices services, QWidget* parent)
         if (!m_filling)
             m_paneChanged = true;
     });
-    connect(m_project, &controls::LUText::Changed, this, [this](int) {
-        if (!m_filling)
-            m_paneChanged = true;
+    connect(m_project, &controls::LUText::Changed, this, [this](int picked) {
+        if (m_filling)
+            return;
+        m_paneChanged = true;
+        // The projects' library tabs list what is stored: a project picked is
+        // written at once, so its tab shows the document now rather than once
+        // the entry is left (a blank name waits for that, to be told then).
+        if (m_shown && m_shown->hasDocument() && picked > 0 && picked != m_shown->fileId
+            && !m_name->text().trimmed().isEmpty())
+            CheckSave();
     });
     resize(900, 420);
     reload();
