@@ -533,7 +533,8 @@ TEST_F(RemoteDatabaseManagerTest, AReplicaRestoredFromABackupOfAnOlderBuildKeeps
     const QString archive = dir.filePath(QStringLiteral("backup.zip"));
     QFile::remove(archive);
     OfficeArchive::backup(older, archive);
-    // The replica hands out a key after its backup, and its master takes the row.
+    // The replica hands out a key after its backup (which a partner may
+    // hold by now) and deletes the row: only its counter knows the key.
     addContact(ConnectionSettings::sqlite(replicaPath(1)), QStringLiteral("AfterBackup"));
     const auto keyOf = [](const QString& path, const QString& surname) {
         DBase db;
@@ -543,6 +544,12 @@ TEST_F(RemoteDatabaseManagerTest, AReplicaRestoredFromABackupOfAnOlderBuildKeeps
     };
     const qint64 handedOut = keyOf(replicaPath(1), QStringLiteral("AfterBackup"));
     ASSERT_GT(handedOut, setup::ChangeTracking::MasterKeyEnd);
+    {
+        DBase replica;
+        QString error;
+        ASSERT_TRUE(replica.openOffice(ConnectionSettings::sqlite(replicaPath(1)), &error)) << error.toStdString();
+        replica.Execute(QStringLiteral("DELETE FROM clients WHERE id = ?"), {handedOut});
+    }
 
     ASSERT_NO_FATAL_FAILURE(restoreOnTheFirstTab(replicaPath(1), archive));
     ASSERT_FALSE(messages.texts().isEmpty());
