@@ -809,6 +809,11 @@ struct Merged {
     QVariantList row;
     bool changed = false;     ///< differs from the master's version
     bool conflicting = false; ///< both changed a field, to different values
+    /// The replica's version as the conflict log lists it beside the row
+    /// kept: put together, only the fields both changed keep the replica's
+    /// values, so that no field both offices now agree on reads as one to
+    /// mend by hand.
+    QVariantList lost;
 };
 
 Merged mergeVersions(const Rows& layout, const TableDef& t, const QVariantList& master, const QVariantList& replica,
@@ -816,6 +821,7 @@ Merged mergeVersions(const Rows& layout, const TableDef& t, const QVariantList& 
 {
     Merged out;
     out.row = master;
+    out.lost = replica;
     if (!base) {
         out.conflicting = !sameContent(layout, master, replica);
         return out;
@@ -825,8 +831,10 @@ Merged mergeVersions(const Rows& layout, const TableDef& t, const QVariantList& 
         if (stampColumn(column) || column.compare(t.key, Qt::CaseInsensitive) == 0)
             continue;
         const bool replicaChanged = !sameValue(replica.value(c), base->value(c));
-        if (!replicaChanged)
+        if (!replicaChanged) {
+            out.lost[c] = master.value(c);
             continue;
+        }
         if (sameValue(master.value(c), base->value(c))) {
             out.row[c] = replica.value(c);
             out.changed = true;
@@ -1268,7 +1276,7 @@ int bringChanges(DBase& from, DBase& to, DBase& reported, const Progress& progre
                                                     base == bases.constEnd() ? nullptr : &*base);
                 if (merged.conflicting) {
                     ++conflicts;
-                    plan.losers.rows << replicaRow;
+                    plan.losers.rows << merged.lost;
                 }
                 if (toIsMaster) {
                     // The replica takes the master's version, as it is now.

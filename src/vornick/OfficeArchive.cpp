@@ -3,6 +3,7 @@
 #include "vornick/OfficeFile.h"
 #include "vornick/OfficeMigration.h"
 
+#include "foundation/DBase.h"
 #include "foundation/OfficeLocation.h"
 #include "foundation/OfficeSwap.h"
 #include "foundation/Schema.h"
@@ -340,6 +341,22 @@ void carryMemberCountersForward(OfficeLock& replaced, const QString& restoredPat
 {
     if (!replaced.locked())
         return;
+    // A backup made before members kept key counters has none; the logon
+    // would give it fresh ones, blind to the keys handed out since.
+    {
+        DBase restored;
+        QString error;
+        try {
+            if (!restored.openAsIs(ConnectionSettings::sqlite(restoredPath), &error))
+                throw DbError(DbError::Kind::Other, error);
+            setup::ChangeTracking::ensureKeyCounters(restored);
+        } catch (const DbError& e) {
+            throw OfficeFileError(
+                QStringLiteral("The restored database could not take over the counters of its replica set.\n\n%1")
+                    .arg(e.text()));
+        }
+        restored.CloseDB();
+    }
     sqlite3* db = replaced.connection().get();
     const QString what = QStringLiteral("The restored database could not take over the counters of its replica set.");
     const auto run = [&](const char* sql, const QString* bound = nullptr) {
@@ -398,6 +415,8 @@ void carryMemberCountersForward(OfficeLock& replaced, const QString& restoredPat
                 "next_range = max(next_range, coalesce((SELECT m.next_range FROM main.sync_replica AS m), next_range))");
             // The next key of a replicated table is past the highest of the
             // office's range in it and past the last one deleted (KeyRange).
+            const bool keptCounters =
+                run("SELECT count(*) FROM main.sqlite_master WHERE type = 'table' AND name = 'sync_keys'");
             for (const QString& name : setup::ChangeTracking::replicatedTables()) {
                 const TableDef* table = Schema::office().table(name);
                 if (!table || !table->autoKey())
@@ -405,12 +424,14 @@ void carryMemberCountersForward(OfficeLock& replaced, const QString& restoredPat
                 const QString t = name.toLower();
                 const QString k = SqlDialect::identifier(table->key);
                 const QByteArray sql =
-                    QStringLiteral("UPDATE restored.sync_keys SET last_key = max(last_key, coalesce((SELECT m.last_key "
-                                   "FROM main.sync_keys AS m WHERE m.s_table = ?1), 0), coalesce((SELECT max(c.%2) FROM "
-                                   "main.%1 AS c, main.sync_replica AS r WHERE c.%2 BETWEEN r.key_start AND r.key_end), "
-                                   "0)) "
+                    QStringLiteral("UPDATE restored.sync_keys SET last_key = max(last_key, %3, coalesce((SELECT "
+                                   "max(c.%2) FROM main.%1 AS c, main.sync_replica AS r WHERE c.%2 BETWEEN r.key_start "
+                                   "AND r.key_end), 0)) "
                                    "WHERE s_table = ?1")
-                        .arg(t, k)
+                        .arg(t, k,
+                             keptCounters ? QStringLiteral("coalesce((SELECT m.last_key FROM main.sync_keys AS m "
+                                                           "WHERE m.s_table = ?1), 0)")
+                                          : QStringLiteral("0"))
                         .toUtf8();
                 run(sql.constData(), &t);
             }

@@ -1174,6 +1174,16 @@ protected:
         lines.removeLast();
         return lines;
     }
+    /// A full synchronisation into a log of its own that meets one conflict, and the log's lines.
+    QStringList loggedSyncOfOneConflict()
+    {
+        log.open(tempPath(QStringLiteral("logs/synclog.txt")), nullptr);
+        log.preamble();
+        const SyncOutcome outcome = sync(4);
+        EXPECT_TRUE(outcome.ok);
+        EXPECT_EQ(outcome.conflicts, 1);
+        return logLines();
+    }
     /// The lines after the preamble.
     QStringList blockLines() { return logLines().mid(4); }
     QString replicaName() { return replica().settings().describe(); }
@@ -1214,12 +1224,7 @@ TEST_P(RemoteSyncTest, AConflictIsLoggedAsTheReportLaysItOut)
     master().Execute(QStringLiteral("UPDATE clients SET Surname = ? WHERE id = ?"), {QStringLiteral("Office"), id});
     replica().Execute(QStringLiteral("UPDATE clients SET Surname = ?, lastedit = ? WHERE id = ?"),
                       {QStringLiteral("Remote"), QDateTime(QDate(2026, 5, 1), QTime(9, 0)), id});
-    log.open(tempPath(QStringLiteral("logs/synclog.txt")), nullptr);
-    log.preamble();
-    const SyncOutcome outcome = sync(4);
-    EXPECT_TRUE(outcome.ok);
-    EXPECT_EQ(outcome.conflicts, 1);
-    const QStringList lines = logLines();
+    const QStringList lines = loggedSyncOfOneConflict();
     EXPECT_EQ(lines.mid(0, 4), (QStringList{QStringLiteral("This file reports conflicts that were found "),
                                             QStringLiteral("while synchronizing.  Any records listed "),
                                             QStringLiteral("here will have to be manually updated in your databases."),
@@ -1237,6 +1242,21 @@ TEST_P(RemoteSyncTest, AConflictIsLoggedAsTheReportLaysItOut)
     // Both offices' conflict tables are empty again.
     EXPECT_EQ(conflictRows(replica(), QStringLiteral("clients")), 0);
     EXPECT_EQ(conflictRows(master(), QStringLiteral("clients")), 0);
+}
+
+TEST_P(RemoteSyncTest, ARowPutTogetherFieldByFieldLogsAsConflictsOnlyTheFieldsBothChanged)
+{
+    const qint64 id = master().insertReturningKey(
+        QStringLiteral("INSERT INTO clients (Surname, Salute, Dear, Suffix) VALUES ('Base', 'Mrs.', 'Ann', 'II')"), {});
+    ASSERT_TRUE(sync(4).ok);
+    master().Execute(QStringLiteral("UPDATE clients SET Salute = 'Dr.', Dear = 'Office' WHERE id = ?"), {id});
+    replica().Execute(QStringLiteral("UPDATE clients SET Suffix = 'Jr.', Dear = 'Remote' WHERE id = ?"), {id});
+    const QStringList lines = loggedSyncOfOneConflict();
+    // Both offices hold the master's title and the replica's suffix: neither is to be mended by hand.
+    EXPECT_TRUE(lines.contains(QStringLiteral("CONFLICT\tOffice\tRemote\tDear")));
+    EXPECT_TRUE(lines.contains(QStringLiteral("Match OK\tDr.\tDr.\tSalute"))) << lines.join(u'\n').toStdString();
+    EXPECT_TRUE(lines.contains(QStringLiteral("Match OK\tJr.\tJr.\tSuffix"))) << lines.join(u'\n').toStdString();
+    EXPECT_EQ(lines.filter(QStringLiteral("CONFLICT\t")).size(), 1) << lines.join(u'\n').toStdString();
 }
 
 TEST_P(RemoteSyncTest, TheLogListsNoPasswordOfAConflictingEmployee)

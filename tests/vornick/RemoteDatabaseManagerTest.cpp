@@ -105,6 +105,22 @@ protected:
             return path;
         };
     }
+    /// Restores `office` from `archive` on the Backup/Restore tab, answering Yes.
+    void restoreOnTheFirstTab(const QString& office, const QString& archive)
+    {
+        window->findChild<QTabWidget*>(QStringLiteral("SSTab1"))->setCurrentIndex(0);
+        QTest::mouseClick(find<QRadioButton>("optBackup"), Qt::LeftButton, {}, QPoint(8, 8));
+        type("txtDB0", office);
+        QTest::mouseClick(find<QRadioButton>("optRestore"), Qt::LeftButton, {}, QPoint(8, 8));
+        type("txtZipPath", archive);
+        messages.clear();
+        messages.answer(vbYes);
+        QSignalSpy finished(window.get(), &frmVornick::operationFinished);
+        click("cmdBackup");
+        if (window->busy()) {
+            ASSERT_TRUE(finished.wait(60000));
+        }
+    }
     QStringList asked;
 };
 
@@ -457,18 +473,7 @@ TEST_F(RemoteDatabaseManagerTest, AMemberRestoredFromItsBackupStillSendsItsNewWo
         ASSERT_TRUE(surnames(other).contains(QStringLiteral("BeforeRestore"))) << c.name;
 
         // The member is restored from its backup on the Backup/Restore tab.
-        window->findChild<QTabWidget*>(QStringLiteral("SSTab1"))->setCurrentIndex(0);
-        QTest::mouseClick(find<QRadioButton>("optBackup"), Qt::LeftButton, {}, QPoint(8, 8));
-        type("txtDB0", restored);
-        QTest::mouseClick(find<QRadioButton>("optRestore"), Qt::LeftButton, {}, QPoint(8, 8));
-        type("txtZipPath", archive);
-        messages.clear();
-        messages.answer(vbYes);
-        QSignalSpy finished(window.get(), &frmVornick::operationFinished);
-        click("cmdBackup");
-        if (window->busy()) {
-            ASSERT_TRUE(finished.wait(60000)) << c.name;
-        }
+        ASSERT_NO_FATAL_FAILURE(restoreOnTheFirstTab(restored, archive)) << c.name;
         ASSERT_EQ(messages.texts().last(), QStringLiteral("Restoration completed successfully")) << c.name;
 
         // What is done in the restored member reaches the other too.
@@ -496,6 +501,71 @@ TEST_F(RemoteDatabaseManagerTest, AMemberRestoredFromItsBackupStillSendsItsNewWo
         EXPECT_TRUE(surnames(other).contains(QStringLiteral("AfterRestore")))
             << c.name << ": " << surnames(other).join(u',').toStdString();
     }
+}
+
+TEST_F(RemoteDatabaseManagerTest, AReplicaRestoredFromABackupOfAnOlderBuildKeepsItsKeysPastThoseItHandedOut)
+{
+    // An office tracked by a build before the key counters: its backup has
+    // no sync_keys, which the logon gives such an office.
+    QFile::remove(replicaPath(1));
+    QFile::remove(office);
+    test::makeOffice(office, 0);
+    CreateRemoteDB(ConnectionSettings::sqlite(office), replicaPath(1));
+    const QString older = dir.filePath(QStringLiteral("older.db"));
+    QFile::remove(older);
+    ASSERT_TRUE(QFile::copy(replicaPath(1), older));
+    {
+        DBase copy;
+        QString error;
+        ASSERT_TRUE(copy.openOffice(ConnectionSettings::sqlite(older), &error)) << error.toStdString();
+        QStringList triggers;
+        copy.readRows(QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'trigger' AND name LIKE 'trk\\_%\\_key' "
+                                     "ESCAPE '\\'"),
+                      {}, [&](QSqlQuery& q) {
+                          while (q.next())
+                              triggers << q.value(0).toString();
+                      });
+        ASSERT_FALSE(triggers.isEmpty());
+        for (const QString& name : std::as_const(triggers))
+            copy.Execute(QStringLiteral("DROP TRIGGER %1").arg(name));
+        copy.Execute(QStringLiteral("DROP TABLE sync_keys"));
+    }
+    const QString archive = dir.filePath(QStringLiteral("backup.zip"));
+    QFile::remove(archive);
+    OfficeArchive::backup(older, archive);
+    // The replica hands out a key after its backup (which a partner may
+    // hold by now) and deletes the row: only its counter knows the key.
+    addContact(ConnectionSettings::sqlite(replicaPath(1)), QStringLiteral("AfterBackup"));
+    const auto keyOf = [](const QString& path, const QString& surname) {
+        DBase db;
+        QString error;
+        db.openOffice(ConnectionSettings::sqlite(path), &error);
+        return db.scalar(QStringLiteral("SELECT id FROM clients WHERE Surname = ?"), {surname}).toLongLong();
+    };
+    const qint64 handedOut = keyOf(replicaPath(1), QStringLiteral("AfterBackup"));
+    ASSERT_GT(handedOut, setup::ChangeTracking::MasterKeyEnd);
+    {
+        DBase replica;
+        QString error;
+        ASSERT_TRUE(replica.openOffice(ConnectionSettings::sqlite(replicaPath(1)), &error)) << error.toStdString();
+        replica.Execute(QStringLiteral("DELETE FROM clients WHERE id = ?"), {handedOut});
+    }
+
+    ASSERT_NO_FATAL_FAILURE(restoreOnTheFirstTab(replicaPath(1), archive));
+    ASSERT_FALSE(messages.texts().isEmpty());
+    ASSERT_EQ(messages.texts().last(), QStringLiteral("Restoration completed successfully"))
+        << messages.texts().join(u'|').toStdString();
+
+    // The restored replica's next contact takes no key its master's row has.
+    {
+        DBase replica;
+        QString error;
+        ASSERT_TRUE(replica.openOffice(ConnectionSettings::sqlite(replicaPath(1)), &error)) << error.toStdString();
+        Session session;
+        setup::LoadReplicaMark(replica, session);
+        replica.Execute(QStringLiteral("INSERT INTO clients (Surname) VALUES (?)"), {QStringLiteral("AfterRestore")});
+    }
+    EXPECT_GT(keyOf(replicaPath(1), QStringLiteral("AfterRestore")), handedOut);
 }
 
 TEST_F(RemoteDatabaseManagerTest, AReplicaRestoredOrCopiedBackSaysWhetherItCanAgreeWithItsMasterAgain)
