@@ -190,6 +190,14 @@ QString SqlDialect::searchPattern(const QString& pattern) const
     return m_engine == Engine::PostgreSQL ? pattern.toLower() : pattern;
 }
 
+SqlDialect::NameSearch SqlDialect::caseBlindLike(const QString& expr, const QString& pattern) const
+{
+    const bool ascii = std::none_of(pattern.cbegin(), pattern.cend(), [](QChar c) { return c.unicode() >= 128; });
+    if (m_engine == Engine::PostgreSQL || ascii)
+        return {likeClause(expr), {pattern}};
+    return {QStringLiteral("%1(%2) LIKE ? ESCAPE '\\'").arg(QLatin1String(CaseFoldFunction), expr), {pattern.toCaseFolded()}};
+}
+
 SqlDialect::NameSearch SqlDialect::nameSearch(const QString& column, const QString& pattern) const
 {
     if (m_engine == Engine::PostgreSQL)
@@ -198,8 +206,7 @@ SqlDialect::NameSearch SqlDialect::nameSearch(const QString& column, const QStri
                             - pattern.cbegin();
     if (first == pattern.size())
         return {likeClause(column), {pattern}};
-    NameSearch search{QStringLiteral("%1(%2) LIKE ? ESCAPE '\\'").arg(QLatin1String(CaseFoldFunction), column),
-                      {pattern.toCaseFolded()}};
+    NameSearch search = caseBlindLike(column, pattern);
     // The case-folded comparison reads every row: where the pattern is a
     // fixed text up to its first letter beyond ASCII (no wildcard, no escape
     // before it), the index gives the rows that begin with that text in
