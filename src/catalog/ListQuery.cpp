@@ -715,8 +715,15 @@ QString ListQueryBuilder::conditionSql(const ListCondition& c, QVariantList& par
         if (DecimalNumber::parse(key, QLocale::c()))
             return numberKeyComparison(col, op, key, params);
     }
-    bind(c.value);
-    const QString comparison = QStringLiteral("(%1 %2 ?)").arg(col, op);
+    QString comparison;
+    if (textColumn && c.value.typeId() == QMetaType::QString) {
+        const SqlDialect::NameSearch compared = dialect.caseBlindComparison(col, op, text(c.value));
+        params << compared.params;
+        comparison = u'(' + compared.clause + u')';
+    } else {
+        bind(c.value);
+        comparison = QStringLiteral("(%1 %2 ?)").arg(col, op);
+    }
     // An emptied number, amount, date or time has no value to be ordered
     // by, as one never set has none.
     const bool valueType = type == FieldType::Number || type == FieldType::Currency || type == FieldType::Date

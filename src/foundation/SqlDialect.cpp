@@ -190,12 +190,29 @@ QString SqlDialect::searchPattern(const QString& pattern) const
     return m_engine == Engine::PostgreSQL ? pattern.toLower() : pattern;
 }
 
+namespace {
+
+bool isAscii(const QString& text)
+{
+    return std::none_of(text.cbegin(), text.cend(), [](QChar c) { return c.unicode() >= 128; });
+}
+
+} // namespace
+
 SqlDialect::NameSearch SqlDialect::caseBlindLike(const QString& expr, const QString& pattern) const
 {
-    const bool ascii = std::none_of(pattern.cbegin(), pattern.cend(), [](QChar c) { return c.unicode() >= 128; });
-    if (m_engine == Engine::PostgreSQL || ascii)
+    if (m_engine == Engine::PostgreSQL || isAscii(pattern))
         return {likeClause(expr), {pattern}};
     return {QStringLiteral("%1(%2) LIKE ? ESCAPE '\\'").arg(QLatin1String(CaseFoldFunction), expr), {pattern.toCaseFolded()}};
+}
+
+SqlDialect::NameSearch SqlDialect::caseBlindComparison(const QString& expr, const QString& op, const QString& text) const
+{
+    // An ASCII text orders alike on both engines: what lies beyond ASCII
+    // sorts after it either way, and NOCASE folds the ASCII letters.
+    if (m_engine == Engine::PostgreSQL || isAscii(text))
+        return {QStringLiteral("%1 %2 ?").arg(expr, op), {text}};
+    return {QStringLiteral("%1(%2) %3 ?").arg(QLatin1String(CaseFoldFunction), expr, op), {text.toCaseFolded()}};
 }
 
 SqlDialect::NameSearch SqlDialect::nameSearch(const QString& column, const QString& pattern) const

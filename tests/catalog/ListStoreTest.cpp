@@ -332,8 +332,8 @@ TEST_P(ListStoreTest, ContactsWithoutTheSortValueComeFirstGoingUp)
 
 // A text condition takes a letter in either case whatever its accent, on an
 // office file as on a server: "ébert" finds Ébert, "ÉB*" Ébert and Ebeling
-// is not it; a server compared accented letters without regard to case, an
-// office file only the unaccented ones.
+// is not it, Ébert is "greater than" éa; a server compared accented letters
+// without regard to case, an office file only the unaccented ones.
 TEST_P(ListStoreTest, TextConditionsTakeAccentedLettersInEitherCase)
 {
     const qint32 ebert = addContact(QStringLiteral("\u00C9bert"));
@@ -347,6 +347,8 @@ TEST_P(ListStoreTest, TextConditionsTakeAccentedLettersInEitherCase)
         {"ANY", QStringLiteral("\u00F6st"), {oster}},
         {"NOT LIKE", QStringLiteral("\u00E9bert"), {oster, ebeling}},
         {"LIKE", QStringLiteral("ebeling"), {ebeling}},
+        {">=", QStringLiteral("\u00E9a"), {ebert, oster}},
+        {"<", QStringLiteral("\u00C9A"), {ebeling}},
     };
     for (const auto& c : cases)
         EXPECT_EQ(found(contacts({t.condition("clients", "Surname", c.op, c.value)})), c.expected)
