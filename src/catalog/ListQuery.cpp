@@ -565,6 +565,13 @@ QString ListQueryBuilder::conditionSql(const ListCondition& c, QVariantList& par
     const SqlDialect& dialect = m_dialect;
     const QString likeEscape = QStringLiteral(" LIKE ? ESCAPE '\\'");
     const QString textOf = textColumn ? col : QStringLiteral("CAST(") + col + QStringLiteral(" AS VARCHAR(255))");
+    // A text's letters match in either case whatever their accent, as a
+    // server's citext takes them; SQLite's own LIKE folds ASCII letters only.
+    auto like = [&](const QString& expr, const QString& pattern) {
+        const SqlDialect::NameSearch match = dialect.caseBlindLike(expr, pattern);
+        params << match.params;
+        return match.clause;
+    };
 
     // User-field values are kept in their sortable text form, and so are
     // the values they are compared with.
@@ -587,8 +594,8 @@ QString ListQueryBuilder::conditionSql(const ListCondition& c, QVariantList& par
             throw ListError(QStringLiteral("Choose at least one entry of %1.").arg(c.field->FieldDesc));
         QStringList parts;
         for (const QString& choice : c.choices) {
-            params << SqlDialect::likePattern(choice.trimmed(), SqlDialect::Match::Contains);
-            parts << (op == QLatin1String("NONE") ? QStringLiteral("NOT (") + textOf + likeEscape + u')' : textOf + likeEscape);
+            const QString match = like(textOf, SqlDialect::likePattern(choice.trimmed(), SqlDialect::Match::Contains));
+            parts << (op == QLatin1String("NONE") ? QStringLiteral("NOT (") + match + u')' : match);
         }
         const QString all = u'(' + parts.join(op == QLatin1String("ANY") ? QStringLiteral(" OR ") : QStringLiteral(" AND ")) + u')';
         // A choice never made holds none of them, as an emptied one does.
@@ -604,11 +611,11 @@ QString ListQueryBuilder::conditionSql(const ListCondition& c, QVariantList& par
                             : QStringLiteral("(%1 IS NOT NULL)").arg(col);
     if (op == QLatin1String("ANY")) {
         const QString part = c.value.toString();
-        params << SqlDialect::wildcardPattern(u'*' + part + u'*');
+        const QString match = like(textOf, SqlDialect::wildcardPattern(u'*' + part + u'*'));
         // A value never set holds what an emptied one holds: only a part of "*"s.
         if (blankIsEmpty && onlyStars(part))
-            return QStringLiteral("(%1 IS NULL OR %2)").arg(col, textOf + likeEscape);
-        return u'(' + textOf + likeEscape + u')';
+            return QStringLiteral("(%1 IS NULL OR %2)").arg(col, match);
+        return u'(' + match + u')';
     }
     if (noValue) {
         if (op == QLatin1String("=") || op == QLatin1String("LIKE"))
@@ -683,9 +690,9 @@ QString ListQueryBuilder::conditionSql(const ListCondition& c, QVariantList& par
         }
         if (textColumn) {
             const QString key = text(c.value);
-            params << (textValue ? SqlDialect::wildcardPattern(key) : SqlDialect::likePattern(key, SqlDialect::Match::Exact));
-            const QString match = negate ? QStringLiteral("(NOT (") + col + likeEscape + QStringLiteral("))")
-                                         : u'(' + col + likeEscape + u')';
+            const QString matches =
+                like(col, textValue ? SqlDialect::wildcardPattern(key) : SqlDialect::likePattern(key, SqlDialect::Match::Exact));
+            const QString match = negate ? QStringLiteral("(NOT (") + matches + QStringLiteral("))") : u'(' + matches + u')';
             // A value never set (a null, or no row of the user-field table)
             // is as empty as one emptied, as "is empty" takes them: it is
             // "not equal to" what an emptied value is not equal to.
@@ -708,8 +715,15 @@ QString ListQueryBuilder::conditionSql(const ListCondition& c, QVariantList& par
         if (DecimalNumber::parse(key, QLocale::c()))
             return numberKeyComparison(col, op, key, params);
     }
-    bind(c.value);
-    const QString comparison = QStringLiteral("(%1 %2 ?)").arg(col, op);
+    QString comparison;
+    if (textColumn && c.value.typeId() == QMetaType::QString) {
+        const SqlDialect::NameSearch compared = dialect.caseBlindComparison(col, op, text(c.value));
+        params << compared.params;
+        comparison = u'(' + compared.clause + u')';
+    } else {
+        bind(c.value);
+        comparison = QStringLiteral("(%1 %2 ?)").arg(col, op);
+    }
     // An emptied number, amount, date or time has no value to be ordered
     // by, as one never set has none.
     const bool valueType = type == FieldType::Number || type == FieldType::Currency || type == FieldType::Date

@@ -190,6 +190,31 @@ QString SqlDialect::searchPattern(const QString& pattern) const
     return m_engine == Engine::PostgreSQL ? pattern.toLower() : pattern;
 }
 
+namespace {
+
+bool isAscii(const QString& text)
+{
+    return std::none_of(text.cbegin(), text.cend(), [](QChar c) { return c.unicode() >= 128; });
+}
+
+} // namespace
+
+SqlDialect::NameSearch SqlDialect::caseBlindLike(const QString& expr, const QString& pattern) const
+{
+    if (m_engine == Engine::PostgreSQL || isAscii(pattern))
+        return {likeClause(expr), {pattern}};
+    return {QStringLiteral("%1(%2) LIKE ? ESCAPE '\\'").arg(QLatin1String(CaseFoldFunction), expr), {pattern.toCaseFolded()}};
+}
+
+SqlDialect::NameSearch SqlDialect::caseBlindComparison(const QString& expr, const QString& op, const QString& text) const
+{
+    // An ASCII text orders alike on both engines: what lies beyond ASCII
+    // sorts after it either way, and NOCASE folds the ASCII letters.
+    if (m_engine == Engine::PostgreSQL || isAscii(text))
+        return {QStringLiteral("%1 %2 ?").arg(expr, op), {text}};
+    return {QStringLiteral("%1(%2) %3 ?").arg(QLatin1String(CaseFoldFunction), expr, op), {text.toCaseFolded()}};
+}
+
 SqlDialect::NameSearch SqlDialect::nameSearch(const QString& column, const QString& pattern) const
 {
     if (m_engine == Engine::PostgreSQL)
@@ -198,8 +223,7 @@ SqlDialect::NameSearch SqlDialect::nameSearch(const QString& column, const QStri
                             - pattern.cbegin();
     if (first == pattern.size())
         return {likeClause(column), {pattern}};
-    NameSearch search{QStringLiteral("%1(%2) LIKE ? ESCAPE '\\'").arg(QLatin1String(CaseFoldFunction), column),
-                      {pattern.toCaseFolded()}};
+    NameSearch search = caseBlindLike(column, pattern);
     // The case-folded comparison reads every row: where the pattern is a
     // fixed text up to its first letter beyond ASCII (no wildcard, no escape
     // before it), the index gives the rows that begin with that text in

@@ -100,6 +100,16 @@ public:
         QVariantList params;
     };
     NameSearch nameSearch(const QString& column, const QString& pattern) const;
+    /// `expr` LIKE a bound pattern (escaped with a backslash), case-blind
+    /// beyond ASCII on both engines as citext is on PostgreSQL: on SQLite a
+    /// pattern with letters beyond ASCII compares both sides case-folded
+    /// through `CaseFoldFunction`; an ASCII pattern keeps the plain LIKE.
+    NameSearch caseBlindLike(const QString& expr, const QString& pattern) const;
+    /// `expr` compared by `op` (=, <>, <, <=, >, >=) with a bound text in the
+    /// same case-blind way: ordered as citext orders it where the text holds
+    /// a letter beyond ASCII (SQLite's NOCASE orders only ASCII letters
+    /// without regard to case).
+    NameSearch caseBlindComparison(const QString& expr, const QString& op, const QString& text) const;
     /// The SQL function, on SQLite, that gives its text argument case-folded.
     static constexpr const char* CaseFoldFunction = "tavrell_casefold";
     /// A sort term for `column` in the order the search indexes hold, for the

@@ -330,6 +330,31 @@ TEST_P(ListStoreTest, ContactsWithoutTheSortValueComeFirstGoingUp)
     EXPECT_EQ(order(true), (QStringList{"Baker", "Clark", "Adams"}));
 }
 
+// A text condition takes a letter in either case whatever its accent, on an
+// office file as on a server: "ébert" finds Ébert, "ÉB*" Ébert and Ebeling
+// is not it, Ébert is "greater than" éa; a server compared accented letters
+// without regard to case, an office file only the unaccented ones.
+TEST_P(ListStoreTest, TextConditionsTakeAccentedLettersInEitherCase)
+{
+    const qint32 ebert = addContact(QStringLiteral("\u00C9bert"));
+    const qint32 oster = addContact(QStringLiteral("\u00D6ster"));
+    const qint32 ebeling = addContact("Ebeling");
+    const struct { const char* op; QString value; QSet<qint32> expected; } cases[] = {
+        {"LIKE", QStringLiteral("\u00E9bert"), {ebert}},
+        {"LIKE", QStringLiteral("\u00C9BERT"), {ebert}},
+        {"LIKE", QStringLiteral("\u00C9B*"), {ebert}},
+        {"LIKE", QStringLiteral("\u00F6ster"), {oster}},
+        {"ANY", QStringLiteral("\u00F6st"), {oster}},
+        {"NOT LIKE", QStringLiteral("\u00E9bert"), {oster, ebeling}},
+        {"LIKE", QStringLiteral("ebeling"), {ebeling}},
+        {">=", QStringLiteral("\u00E9a"), {ebert, oster}},
+        {"<", QStringLiteral("\u00C9A"), {ebeling}},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(found(contacts({t.condition("clients", "Surname", c.op, c.value)})), c.expected)
+            << c.op << " " << c.value.toStdString();
+}
+
 TEST_P(ListStoreTest, RefusesWhatItCannotRun)
 {
     ListStore store(db(), t.dd, Visibility::owners({7}));

@@ -560,6 +560,29 @@ TEST_P(ListEditTest, ARepopulateThatFindsNothingLeavesNoRowsOfTheEarlierResult)
     EXPECT_EQ(db().scalar("SELECT COUNT(*) FROM listmmbr WHERE ListID = ?", {id}).toInt(), 0);
 }
 
+// A last name typed in small letters finds the contact whose name begins
+// with an accented capital, on an office file as on a server.
+TEST_P(ListEditTest, ALastNameTypedInSmallAccentedLettersFindsItsContact)
+{
+    db().bulkInsert(QStringLiteral("clients"), {"Surname", "Name", "userid"},
+                    {{QStringLiteral("\u00C9bert"), QStringLiteral("Mile \u00C9bert"), Pat},
+                     {QStringLiteral("Ebeling"), QStringLiteral("Anna Ebeling"), Pat}});
+    open(true);
+    namePage("Accents");
+    pickField("Contacts Information", "Last Name");
+    chooseOperator("equal to");
+    typeValue("bert");
+    QLineEdit* value = m_form->txtValue->field();
+    QTest::keyClick(value, Qt::Key_Home);
+    QTest::sendKeyEvent(QTest::KeyAction::Click, value, Qt::Key_Eacute, QStringLiteral("\u00E9"), Qt::NoModifier);
+    ASSERT_EQ(value->text(), QStringLiteral("\u00E9bert"));
+    click(m_form->btnAdd);
+    click(m_form->btnOkay);
+    EXPECT_EQ(m_form->windowTitle(), "1 matches found.");
+    ASSERT_EQ(gridRows(), 1);
+    EXPECT_EQ(m_form->flxResultsList->model()->cellText(0, 2), QStringLiteral("Mile \u00C9bert"));
+}
+
 TEST_P(ListEditTest, SortLevelsOpenInTurnAndAreKeptWithTheList)
 {
     test::ScriptedMessages messages;
