@@ -1,7 +1,7 @@
 #include "communication/MergeCatalogue.h"
 
 #include "catalog/FieldMap.h"
-#include "foundation/FieldFormat.h"
+#include "reports/render/ReportFieldSource.h"
 
 namespace tavrell::communication {
 
@@ -103,10 +103,13 @@ QString MergeValueText(const MergeColumn& column, const QVariant& value)
         return catalog::GetMapValueText(*column.map, value, column.field->FieldName);
     // An amount shows the decimals its field was given (an amount user
     // field's own, as its cell and a list's grid show it); the rest keep
-    // the regional two.
-    const int type = column.field->DataType();
+    // the regional two, but for a number that names a record, whole as a
+    // report shows it.
+    const auto type = FieldTypeCode(column.field->DataType());
     const int decimals = type == FieldType::Currency && column.field->NumberDecimals > 0 ? column.field->NumberDecimals : -1;
-    return FormatFieldValue(value, FieldTypeCode(type), decimals, true);
+    const reports::ReportFieldInfo info{.type = type, .decimals = decimals,
+                                        .isIdentifier = reports::namesARecord(type, column.field->FieldName)};
+    return reports::shownFieldText(value, info, true);
 }
 
 } // namespace tavrell::communication

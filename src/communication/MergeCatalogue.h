@@ -38,7 +38,8 @@ struct MergeColumn {
 std::optional<MergeColumn> FindMergeField(const QList<catalog::FieldMap*>& catalogues, const QString& name);
 
 /// A value as a merge shows it: the text of a coded value, else
-/// `FormatFieldValue` with zero shown, an amount with its field's decimals.
+/// `FormatFieldValue` with zero shown, an amount with its field's decimals,
+/// a number that names a record whole (as a report shows it).
 QString MergeValueText(const MergeColumn& column, const QVariant& value);
 
 } // namespace tavrell::communication

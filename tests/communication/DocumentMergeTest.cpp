@@ -41,6 +41,23 @@ protected:
         struct stat info {};
         return ::stat(QFile::encodeName(path).constData(), &info) == 0 ? int(info.st_mode & 0777) : -1;
     }
+    // The account merged as the one chosen and as the one member of a
+    // list: both read `cols` as `expected`.
+    void expectAccountMerged(qint32 account, const QList<MergeColumn>& cols, const QStringList& expected)
+    {
+        MergeSource record;
+        record.kind = RecordKind::Account;
+        record.ids = {account};
+        MergeSource list;
+        list.kind = RecordKind::Account;
+        list.listId = addList("Accounts", 2);
+        addMembers(list.listId, {account});
+        for (const MergeSource& s : {record, list}) {
+            const MergeRows rows = ReadMergeRows(db(), t.dd, env->visibility, s, cols);
+            ASSERT_EQ(rows.size(), 1) << (s.isList() ? "list merge" : "record merge");
+            EXPECT_EQ(rows.values[0], expected) << (s.isList() ? "list merge" : "record merge");
+        }
+    }
     static QStringList firsts(const MergeRows& rows)
     {
         QStringList out;
@@ -95,22 +112,34 @@ TEST_P(DocumentMergeTest, AYesNoFieldMergesAsTrueOrFalseOnEitherEngine)
     db().Execute("INSERT INTO files (id, intype, ownerid, accnum, Performance, closedcash) VALUES (101, 2, 3, 'AC-3', ?, ?)",
                  {true, false});
     db().Execute("INSERT INTO acctudf (id) VALUES (101)");
-    MergeSource source;
-    source.kind = RecordKind::Account;
-    source.ids = {101};
     QList<MergeColumn> cols;
     const QList<catalog::FieldMap*> maps = CataloguesOfKind(t.dd, env->hasRight, RecordKind::Account);
     for (const char* name : {"Performance Enabled", "Closed Cash Enabled"})
         cols << FindMergeField(maps, name).value();
-    MergeSource list;
-    list.kind = RecordKind::Account;
-    list.listId = addList("Accounts", 2);
-    addMembers(list.listId, {101});
-    for (const MergeSource& s : {source, list}) {
-        const MergeRows rows = ReadMergeRows(db(), t.dd, env->visibility, s, cols);
-        ASSERT_EQ(rows.size(), 1) << (s.isList() ? "list merge" : "record merge");
-        EXPECT_EQ(rows.values[0], (QStringList{"True", "False"})) << (s.isList() ? "list merge" : "record merge");
+    expectAccountMerged(101, cols, {"True", "False"});
+}
+
+// A number field that names a record went into the letter with the
+// catalogue's two decimals and grouping, "Internal ID #" as "2,234.00",
+// where a report shows it as "2234"; quantities and amounts keep theirs.
+TEST_P(DocumentMergeTest, ANumberThatNamesARecordMergesWholeAsAReportShowsIt)
+{
+    db().Execute("INSERT INTO files (id, intype, ownerid, accnum, asset_class_target1, debtbal) "
+                 "VALUES (2234, 2, 3, 'AC-3', 1234.5, 15002500)");  // amounts are kept in ten-thousandths
+    db().Execute("INSERT INTO acctudf (id) VALUES (2234)");
+    const std::pair<const char*, const char*> cases[] = {
+        {"Internal ID #", "2234"},             // the account's own id
+        {"Equity Asset Target", "1,234.50"},   // a number that counts
+        {"Debt Balance", "1,500.25"},          // an amount
+    };
+    QList<MergeColumn> cols;
+    QStringList expected;
+    const QList<catalog::FieldMap*> maps = CataloguesOfKind(t.dd, env->hasRight, RecordKind::Account);
+    for (const auto& [name, text] : cases) {
+        cols << FindMergeField(maps, name).value();
+        expected << text;
     }
+    expectAccountMerged(2234, cols, expected);
 }
 
 TEST_P(DocumentMergeTest, AListMergeTakesTheChosenStatusesAndLeavesOutWhatTheUserMayNotSee)

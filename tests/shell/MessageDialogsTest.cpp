@@ -294,7 +294,8 @@ TEST_P(MessageDialogsTest, AMessageAboutAContactDeletedSinceIsAboutNobody)
     QStringList seen;
     dialog.runModal = [&](QDialog& d) {
         d.show();
-        seen << dialog.txtMessage()->toPlainText() + "|" + dialog.txtPerson()->text();
+        seen << dialog.txtMessage()->toPlainText() + "|" + dialog.txtPerson()->text() + "|"
+                    + (dialog.cmdPerson()->isEnabled() ? "Go To" : "no Go To");
         QTest::mouseClick(dialog.cmdPerson(), Qt::LeftButton);
         if (d.isVisible()) // nothing to go to: the message is answered here
             QTest::mouseClick(dialog.cmdOK(), Qt::LeftButton);
@@ -302,7 +303,7 @@ TEST_P(MessageDialogsTest, AMessageAboutAContactDeletedSinceIsAboutNobody)
     };
     ChangeStamps stamps(db());
     EXPECT_EQ(shell::IntraOfficeMessages(db(), bob).CheckMessages(dialog, stamps), 2);
-    EXPECT_EQ(seen, QStringList({"about Ann|Contact 44", "about a deleted one|"}));
+    EXPECT_EQ(seen, QStringList({"about Ann|Contact 44|Go To", "about a deleted one||no Go To"}));
     EXPECT_EQ(m_openedContact, 44) << "only the contact still there is opened";
     EXPECT_TRUE(db().scalar("SELECT viewed FROM message WHERE message = ?", {QStringLiteral("about a deleted one")}).toBool());
 }

@@ -18,11 +18,13 @@ std::optional<ReportFieldInfo> CatalogueFieldSource::field(const QString& alias,
     if (!f)
         return std::nullopt;
     const FieldTypeCode type = FieldTypeCode(f->DataType());
-    // The maps name a record's key and the keys it refers to "id", "buyid",
-    // "lPurchaseID": of the number fields, exactly those end so.
-    const bool identifier = type == FieldType::Number && name.endsWith(QLatin1String("id"), Qt::CaseInsensitive);
     return ReportFieldInfo{.type = type, .decimals = f->NumberDecimals, .isLink = f->IsLink,
-                           .recordType = map->RecordType, .isIdentifier = identifier};
+                           .recordType = map->RecordType, .isIdentifier = namesARecord(type, name)};
+}
+
+bool namesARecord(FieldTypeCode type, const QString& fieldName)
+{
+    return type == FieldType::Number && fieldName.endsWith(QLatin1String("id"), Qt::CaseInsensitive);
 }
 
 QString shownFieldText(const QVariant& value, const ReportFieldInfo& info, bool showZero)

@@ -21,6 +21,12 @@ struct ReportFieldInfo {
     bool isIdentifier = false;
 };
 
+/// Whether a catalogue field of `type` named `fieldName` names a record: the
+/// catalogues call a record's key and the keys it refers to "id", "buyid",
+/// "lPurchaseID"; of the number fields, exactly those end so. Reports, graphs
+/// and merges all show such a field whole.
+bool namesARecord(FieldTypeCode type, const QString& fieldName);
+
 /// The text a report shows of `value` of a field as `info` describes it (a
 /// data field, and a chart's label of it). Codes are not resolved here.
 QString shownFieldText(const QVariant& value, const ReportFieldInfo& info, bool showZero);

@@ -117,6 +117,9 @@ MessageOutcome frmMessage::ShowReceivedMessage(const ReceivedMessage& message)
     m_receive->show();
     m_clientId = message.clientId;
     m_person->setText(m_clientId != 0 && m_services.contactName ? m_services.contactName(m_clientId) : QString());
+    // A message about nobody (or about a contact deleted since) has no
+    // contact to go to: the button is off, as in the alarm window.
+    m_goTo->setEnabled(m_clientId != 0);
     m_from->setText(message.whoFrom);
     m_sent->setText(message.sent.isValid()
                         ? FormatShortDate(message.sent.date()) + u' ' + FormatMediumTime(message.sent.time())
