@@ -1925,11 +1925,19 @@ TEST_P(ContactsViewTest, TheToolbarAndTheEmailButtonOfAContactDeletedElsewhereWr
 }
 
 // New Account, New Project and New Billing Account of the files panel's New
-// menu open a new file owned by the contact shown; once another window has
-// deleted that contact they say it cannot be loaded and open nothing.
+// menu open a new file owned by the contact shown, New Related Contact the
+// relation dialog; once another window has deleted that contact they say it
+// cannot be loaded and open nothing.
 TEST_P(ContactsViewTest, TheNewFilesOfAContactDeletedElsewhereOpenNothing)
 {
     access.rights += {0, 1, 2, 3};
+    int relationDialogs = 0;
+    adjustServices = [&](ContactsServices& services) {
+        services.editContactRelation = [&](RecSet&, bool, QWidget*) {
+            ++relationDialogs;
+            return false;
+        };
+    };
     makeView();
     QWidget host;
     shell::ActionMenus menus = shell::ActionMenus::make(&host);
@@ -1967,6 +1975,8 @@ TEST_P(ContactsViewTest, TheNewFilesOfAContactDeletedElsewhereOpenNothing)
         EXPECT_EQ(opened[0].kind, file.kind);
         EXPECT_EQ(opened[0].ownerId, id);
     }
+    choose("New &Related Contact...");
+    EXPECT_EQ(relationDialogs, 1);
 
     db().Execute("DELETE FROM clients WHERE id = ?", {id});
     for (const auto& file : files) {
@@ -1976,6 +1986,10 @@ TEST_P(ContactsViewTest, TheNewFilesOfAContactDeletedElsewhereOpenNothing)
         EXPECT_EQ(messages.titles(), QStringList{"Can't Load Contact"}) << file.caption.toStdString();
         EXPECT_TRUE(opened.isEmpty()) << file.caption.toStdString();
     }
+    messages.clear();
+    choose("New &Related Contact...");
+    EXPECT_EQ(messages.titles(), QStringList{"Can't Load Contact"});
+    EXPECT_EQ(relationDialogs, 1) << "no relation dialog for a contact that is gone";
     EXPECT_EQ(db().scalar("SELECT COUNT(*) FROM clients WHERE id = ?", {id}).toInt(), 0) << "nothing saved back";
     EXPECT_EQ(view->client().ID, id) << "the view keeps what it showed";
 }

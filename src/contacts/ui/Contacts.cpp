@@ -441,6 +441,8 @@ void Contacts::EditRelatedContact(bool bNew, int lRelationID)
 {
     if (m_client.ID == 0 || !m_services.editContactRelation || !m_services.hasRight(Right::Contacts))
         return;
+    if (bNew && !contactStillThere())
+        return;
     bool written = false;
     bool gone = false;
     try {
@@ -1240,8 +1242,8 @@ bool Contacts::contactStillThere()
 {
     // The header is not read again on activation: a contact deleted in
     // another window still shows here, and a flag, a list membership, the
-    // history row of an e-mail or a new file written for it would belong to
-    // no contact.
+    // history row of an e-mail, a new file or a new relation written for it
+    // would belong to no contact.
     try {
         if (ContactVisible(m_services.db, m_client.ID, m_services.access.visibility()))
             return true;
