@@ -1923,3 +1923,73 @@ TEST_P(ContactsViewTest, TheToolbarAndTheEmailButtonOfAContactDeletedElsewhereWr
     EXPECT_EQ(messages.titles(), QStringList{"Can't Load Contact"});
     EXPECT_TRUE(flagged.isEmpty());
 }
+
+// New Account, New Project and New Billing Account of the files panel's New
+// menu open a new file owned by the contact shown, New Related Contact the
+// relation dialog; once another window has deleted that contact they say it
+// cannot be loaded and open nothing.
+TEST_P(ContactsViewTest, TheNewFilesOfAContactDeletedElsewhereOpenNothing)
+{
+    access.rights += {0, 1, 2, 3};
+    int relationDialogs = 0;
+    adjustServices = [&](ContactsServices& services) {
+        services.editContactRelation = [&](RecSet&, bool, QWidget*) {
+            ++relationDialogs;
+            return false;
+        };
+    };
+    makeView();
+    QWidget host;
+    shell::ActionMenus menus = shell::ActionMenus::make(&host);
+    view->GoMenu(menus);
+    const int id = addContact(db(), "Ann Smith");
+    view->Find(id, false, std::nullopt, false, 0);
+    view->setCurrentPanel(Contacts::FilesPanel);
+    ASSERT_TRUE(view->cmdNew->isVisible());
+    const auto choose = [&](const QString& caption) {
+        QTest::mouseClick(view->cmdNew, Qt::LeftButton);
+        QMenu* menu = view->mnNewPopup;
+        if (!QTest::qWaitForWindowExposed(menu)) {
+            ADD_FAILURE() << "no New menu for " << caption.toStdString();
+            return;
+        }
+        for (QAction* a : menu->actions())
+            if (a->isVisible() && a->text() == caption) {
+                QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(a).center());
+                return;
+            }
+        menu->close();
+        ADD_FAILURE() << "no " << caption.toStdString() << " in the New menu";
+    };
+    const struct {
+        QString caption;
+        ViewKind kind;
+    } files[] = {{"New &Account...", ViewKind::Accounts},
+                 {"&New Project...", ViewKind::Projects},
+                 {"New &Billing Account...", ViewKind::Billing}};
+
+    for (const auto& file : files) {
+        opened.clear();
+        choose(file.caption);
+        ASSERT_EQ(opened.size(), 1) << file.caption.toStdString();
+        EXPECT_EQ(opened[0].kind, file.kind);
+        EXPECT_EQ(opened[0].ownerId, id);
+    }
+    choose("New &Related Contact...");
+    EXPECT_EQ(relationDialogs, 1);
+
+    db().Execute("DELETE FROM clients WHERE id = ?", {id});
+    for (const auto& file : files) {
+        messages.clear();
+        opened.clear();
+        choose(file.caption);
+        EXPECT_EQ(messages.titles(), QStringList{"Can't Load Contact"}) << file.caption.toStdString();
+        EXPECT_TRUE(opened.isEmpty()) << file.caption.toStdString();
+    }
+    messages.clear();
+    choose("New &Related Contact...");
+    EXPECT_EQ(messages.titles(), QStringList{"Can't Load Contact"});
+    EXPECT_EQ(relationDialogs, 1) << "no relation dialog for a contact that is gone";
+    EXPECT_EQ(db().scalar("SELECT COUNT(*) FROM clients WHERE id = ?", {id}).toInt(), 0) << "nothing saved back";
+    EXPECT_EQ(view->client().ID, id) << "the view keeps what it showed";
+}

@@ -405,8 +405,9 @@ void Contacts::otherKey(const QString& sKey)
                     {"NewBilling", ViewKind::Billing, Right::BillingAccounts}};
     for (const auto& file : newFiles)
         if (sKey == QLatin1String(file.key)) {
-            // A new file of the contact shown: it must be saved first.
-            if (m_client.ID == 0 || !tbSave(true) || !m_services.openWindow)
+            // A new file of the contact shown: it must be saved first, and
+            // still be there (another window may have deleted it).
+            if (m_client.ID == 0 || !contactStillThere() || !tbSave(true) || !m_services.openWindow)
                 return;
             if (!m_services.hasRight(file.right)) {
                 m_services.showNoAccess(file.right);
@@ -439,6 +440,8 @@ void Contacts::newRelation()
 void Contacts::EditRelatedContact(bool bNew, int lRelationID)
 {
     if (m_client.ID == 0 || !m_services.editContactRelation || !m_services.hasRight(Right::Contacts))
+        return;
+    if (bNew && !contactStillThere())
         return;
     bool written = false;
     bool gone = false;
@@ -1238,8 +1241,9 @@ void Contacts::sendEmail(const QString& address)
 bool Contacts::contactStillThere()
 {
     // The header is not read again on activation: a contact deleted in
-    // another window still shows here, and a flag, a list membership or the
-    // history row of an e-mail written for it would belong to no contact.
+    // another window still shows here, and a flag, a list membership, the
+    // history row of an e-mail, a new file or a new relation written for it
+    // would belong to no contact.
     try {
         if (ContactVisible(m_services.db, m_client.ID, m_services.access.visibility()))
             return true;
