@@ -1002,15 +1002,18 @@ HistoryDialogRequest newContactRelation(RecSet* rs)
 // window meanwhile (as a history entry from it is) is refused as a contact
 // that cannot be loaded, nothing written: it was written for no one, and the
 // files list, which leaves such a row out, showed no new relation. A contact
-// chosen in the box and deleted meanwhile is found missing by the box itself.
+// typed in the box and deleted meanwhile is found missing by the box itself
+// when it is left; one the box was handed (a pick) and deleted meanwhile is
+// found missing by OK, which wrote the relation for no one.
 TEST_P(ContactDialogsTest, ARelationOfAContactDeletedMeanwhileIsRefusedAndNothingWritten)
 {
-    struct Case { const char* name; bool ownerGone; QStringList messages; };
+    const QString gone = QStringLiteral("Either this contact has been deleted or you do not have access to his/her information.");
+    struct Case { const char* name; bool ownerGone; bool typed; QStringList messages; };
     const Case cases[] = {
-        {"its own contact deleted", true,
-         {"Either this contact has been deleted or you do not have access to his/her information."}},
-        {"the contact chosen deleted", false,
+        {"its own contact deleted", true, true, {gone}},
+        {"the contact typed deleted", false, true,
          {"Contact name not found.  Would you like to add this contact to your database?", "You must enter a contact."}},
+        {"the contact picked deleted", false, false, {gone}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -1022,6 +1025,14 @@ TEST_P(ContactDialogsTest, ARelationOfAContactDeletedMeanwhileIsRefusedAndNothin
         frmContactHistory dialog(context());
         bool stayed = false;
         whenModal<frmContactHistory>([&](frmContactHistory* d) {
+            // The box counts a name as typed only while it holds the focus,
+            // which a window not yet active has not handed it.
+            d->activateWindow();
+            EXPECT_TRUE(QTest::qWaitForWindowActive(d));
+            if (c.typed)
+                d->txtContact->txtField()->setFocus();
+            else
+                d->cmbRelation->setFocus();
             d->txtContact->setId(other);
             db().Execute("DELETE FROM clients WHERE id = ?", {c.ownerGone ? owner : other});
             messages.clear();

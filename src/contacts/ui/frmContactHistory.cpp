@@ -448,6 +448,23 @@ void frmContactHistory::confirm()
             return;
         }
     }
+    if (m_mode == shell::HistoryRowKind::RelatedPerson) {
+        // The contact chosen may have been deleted since the box was handed
+        // it (a pick, no name typed that the box would look up when left):
+        // the relation was written for no one.
+        try {
+            if (m_context.db.scalar(QStringLiteral("SELECT COUNT(*) FROM clients WHERE id = ?"), {txtContact->id()})
+                    .toInt()
+                == 0) {
+                tellContactNotFound();
+                txtContact->setFocus();
+                return;
+            }
+        } catch (const DbError& e) {
+            AppMsgBox(e.text(), vbOKOnly | vbExclamation);
+            return;
+        }
+    }
     try {
         if (m_new) {
             writeColumns(*m_rs);
