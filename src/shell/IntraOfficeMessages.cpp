@@ -94,6 +94,8 @@ int IntraOfficeMessages::CheckMessages(ReceivedMessageView& view, ChangeStamps& 
     rs.reset();
     // Deleting a contact leaves its messages: one about a contact deleted
     // since is about nobody, with no "Go To" to a Contacts view of nothing.
+    if (pending.isEmpty())
+        return 0;
     QSet<int> contacts;
     m_db.readRows(QStringLiteral("SELECT DISTINCT m.clientid FROM message m INNER JOIN clients c ON c.id = m.clientid "
                                  "WHERE m.%1 = ? AND m.viewed = ?")

@@ -430,36 +430,27 @@ void frmContactHistory::confirm()
             return;
         }
     }
-    if (m_mode == shell::HistoryRowKind::RelatedPerson && RelateContacts) {
-        // The contact the relation belongs to may have been deleted in
-        // another window while its own stayed open, as a history entry's
-        // may: the relation would belong to no one, and the list of related
-        // files, which leaves such a row out, showed nothing added.
-        try {
-            if (m_context.db.scalar(QStringLiteral("SELECT COUNT(*) FROM clients WHERE id = ?"),
-                                    {m_rs->Cols(QStringLiteral("clientid"))})
-                    .toInt()
-                == 0) {
-                tellContactNotFound();
-                return;
-            }
-        } catch (const DbError& e) {
-            AppMsgBox(e.text(), vbOKOnly | vbExclamation);
-            return;
-        }
-    }
     if (m_mode == shell::HistoryRowKind::RelatedPerson) {
-        // The contact chosen may have been deleted since the box was handed
-        // it (a pick, no name typed that the box would look up when left):
-        // the relation was written for no one.
+        // Either contact of the relation may have been deleted in another
+        // window meanwhile: the one it belongs to (its own window stayed
+        // open, as a history entry's may) or the one chosen (a pick, no name
+        // typed that the box would look up when left). The relation would
+        // belong to no one, and the list of related files, which leaves such
+        // a row out, showed nothing added.
+        struct Party { QVariant id; QWidget* focus; };
+        QList<Party> parties;
+        if (RelateContacts)
+            parties.append({m_rs->Cols(QStringLiteral("clientid")), nullptr});
+        parties.append({txtContact->id(), txtContact});
         try {
-            if (m_context.db.scalar(QStringLiteral("SELECT COUNT(*) FROM clients WHERE id = ?"), {txtContact->id()})
-                    .toInt()
-                == 0) {
-                tellContactNotFound();
-                txtContact->setFocus();
-                return;
-            }
+            for (const Party& party : parties)
+                if (m_context.db.scalar(QStringLiteral("SELECT COUNT(*) FROM clients WHERE id = ?"), {party.id}).toInt()
+                    == 0) {
+                    tellContactNotFound();
+                    if (party.focus)
+                        party.focus->setFocus();
+                    return;
+                }
         } catch (const DbError& e) {
             AppMsgBox(e.text(), vbOKOnly | vbExclamation);
             return;

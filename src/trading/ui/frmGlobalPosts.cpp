@@ -13,7 +13,6 @@
 #include "trading/PortfolioLookups.h"
 
 #include <QApplication>
-#include <cmath>
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
@@ -29,6 +28,8 @@
 #include <QScopeGuard>
 #include <QTabWidget>
 #include <QVBoxLayout>
+
+#include <cmath>
 
 namespace tavrell::trading {
 
