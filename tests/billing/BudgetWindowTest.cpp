@@ -307,7 +307,9 @@ TEST_P(BudgetWindowTest, AStartAfterTheEndIsRefusedWithTheFocusOnTheStart)
         QTest::mouseClick(e->cmdOK, Qt::LeftButton);
         EXPECT_EQ(messages->texts(), QStringList{"The start of the date range must not lie after its end."});
         EXPECT_TRUE(e->isVisible());
-        EXPECT_EQ(QApplication::focusWidget(), e->txtStartdate->field());
+        // The editor's own focus widget: the application's is none while a
+        // loaded machine has not made the editor the active window yet.
+        EXPECT_EQ(e->focusWidget(), e->txtStartdate->field());
         QTest::mouseClick(e->cmdCancel, Qt::LeftButton);
     });
     EXPECT_EQ(count("budgets"), 0);
