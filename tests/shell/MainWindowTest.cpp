@@ -126,6 +126,38 @@ protected:
         return *main;
     }
 
+    /// The main window as a user left it: not maximised, at `size` (which
+    /// may pass the screen). A first start opens maximised, and a size asked
+    /// for right after the window shows loses to the maximising the window
+    /// system is still carrying out on some platforms.
+    shell::frmMain& startAt(QSize size)
+    {
+        shell::frmMain& w = start();
+        // Active, as in use: the workspace activates the windows it opens,
+        // and the top bar shows the active view's commands, from then on.
+        EXPECT_TRUE(QTest::qWaitForWindowActive(&w));
+        w.showNormal();
+        w.resize(size);
+        settle();
+        EXPECT_EQ(w.size(), size);
+        return w;
+    }
+
+    /// Events until the workspace keeps its place: a bar that grows for a
+    /// view's commands asks its window for a new layout only once its own
+    /// has run.
+    void settle() const
+    {
+        QRect was;
+        for (int round = 0; round < 10; ++round) {
+            QCoreApplication::processEvents();
+            const QRect now = main->mdiArea()->viewport()->geometry().translated(main->mdiArea()->geometry().topLeft());
+            if (round > 0 && now == was)
+                return;
+            was = now;
+        }
+    }
+
     /// The view of the window the workspace shows as active.
     TestView* activeView() const
     {
@@ -650,8 +682,7 @@ TEST_P(MainWindowTest, AWindowOfMultipleWindowModeOpensLargeEnoughForItsViewAsFa
                                         [](QWidget* parent) { return new RoomyView(4, QSize(640, 420), parent); });
     shell::ViewRegistry::instance().add(ViewKind::Projects,
                                         [](QWidget* parent) { return new RoomyView(5, QSize(4000, 3000), parent); });
-    shell::frmMain& w = start();
-    w.resize(1400, 1000);
+    shell::frmMain& w = startAt(QSize(1400, 1000));
     w.tabWindow()->setCurrentIndex(1);
     QCoreApplication::processEvents();
     ASSERT_EQ(w.windowMode(), shell::WindowMode::Multiple);
@@ -676,11 +707,13 @@ TEST_P(MainWindowTest, AWindowOfMultipleWindowModeOpensLargeEnoughForItsViewAsFa
 // more: a window at its need or beyond keeps its size.
 TEST_P(MainWindowTest, AWindowCutByASmallWorkspaceGrowsToItsViewsNeedAsTheWorkspaceGrows)
 {
-    shell::frmMain& w = start();
-    w.resize(560, 380);
+    shell::frmMain& w = startAt(QSize(800, 600));
     w.tabWindow()->setCurrentIndex(1);
     QCoreApplication::processEvents();
     ASSERT_EQ(w.windowMode(), shell::WindowMode::Multiple);
+    // With a view open the top bar holds its commands.
+    w.openArea(ViewKind::Contacts);
+    settle();
     // The billing view needs more than the small workspace holds, whatever
     // the main window's least size makes of it.
     const QSize need = w.mdiArea()->viewport()->size() + QSize(120, 90);
@@ -688,9 +721,8 @@ TEST_P(MainWindowTest, AWindowCutByASmallWorkspaceGrowsToItsViewsNeedAsTheWorksp
     ASSERT_LT(need.height(), 800);
     shell::ViewRegistry::instance().add(ViewKind::Billing,
                                         [need](QWidget* parent) { return new RoomyView(4, need, parent); });
-    w.openArea(ViewKind::Contacts);
     w.openArea(ViewKind::Billing);
-    QCoreApplication::processEvents();
+    settle();
     const auto windows = w.mdiArea()->subWindowList(QMdiArea::CreationOrder);
     ASSERT_EQ(windows.size(), 2);
     QMdiSubWindow* contacts = windows[0];
@@ -703,7 +735,7 @@ TEST_P(MainWindowTest, AWindowCutByASmallWorkspaceGrowsToItsViewsNeedAsTheWorksp
     for (const QSize main : {small + QSize(60, 45), QSize(1400, 1000)}) {
         SCOPED_TRACE(main.width());
         w.resize(main);
-        QCoreApplication::processEvents();
+        settle();
         const QRect room = w.mdiArea()->viewport()->rect();
         EXPECT_TRUE(room.contains(billing->geometry()))
             << "the window stays inside the workspace: " << billing->x() << "," << billing->y() << " " << billing->width()
@@ -742,13 +774,12 @@ TEST_P(MainWindowTest, TilingAndCascadeKeepEachWindowAtWhatItsViewNeeds)
             return new RoomyView(int(kind), needs, parent);
         });
     };
-    shell::frmMain& w = start();
-    w.resize(1400, 1000);
+    shell::frmMain& w = startAt(QSize(1400, 1000));
     w.tabWindow()->setCurrentIndex(1);
     QCoreApplication::processEvents();
     // The views need parts of the workspace, whatever the screen gives it:
     // the billing view more than an even share, all three less than the whole.
-    const QRect room = w.mdiArea()->viewport()->rect();
+    QRect room = w.mdiArea()->viewport()->rect();
     const auto part = [&](double across, double down) {
         return QSize(int(room.width() * across), int(room.height() * down));
     };
@@ -757,8 +788,10 @@ TEST_P(MainWindowTest, TilingAndCascadeKeepEachWindowAtWhatItsViewNeeds)
     roomy(ViewKind::Projects, part(0.2, 0.2));
     for (ViewKind kind : {ViewKind::Contacts, ViewKind::Billing, ViewKind::Projects})
         w.openArea(kind);
-    QCoreApplication::processEvents();
-    ASSERT_EQ(w.mdiArea()->viewport()->rect(), room);
+    settle();
+    // The top bar now shows the active view's commands, and may have taken
+    // a strip of the workspace for them.
+    room = w.mdiArea()->viewport()->rect();
     const auto windows = w.mdiArea()->subWindowList(QMdiArea::CreationOrder);
     ASSERT_EQ(windows.size(), 3);
 
@@ -866,8 +899,7 @@ TEST_P(MainWindowTest, TilingAndCascadeKeepEachWindowAtWhatItsViewNeeds)
 // others stops above it, so that it stays in sight to be restored by mouse.
 TEST_P(MainWindowTest, TilingLeavesAMinimisedWindowInSight)
 {
-    shell::frmMain& w = start();
-    w.resize(1200, 900);
+    shell::frmMain& w = startAt(QSize(1200, 900));
     w.tabWindow()->setCurrentIndex(1);
     for (ViewKind kind : {ViewKind::Contacts, ViewKind::Planner, ViewKind::Accounts})
         w.openArea(kind);
@@ -1250,8 +1282,7 @@ TEST_P(MainWindowTest, AWindowMadeInSingleWindowModeOpensWholeInMultipleWindowMo
 {
     shell::ViewRegistry::instance().add(ViewKind::Billing,
                                         [](QWidget* parent) { return new RoomyView(4, QSize(640, 420), parent); });
-    shell::frmMain& w = start();
-    w.resize(1400, 1000);
+    shell::frmMain& w = startAt(QSize(1400, 1000));
     QCoreApplication::processEvents();
     w.openArea(ViewKind::Contacts);
     w.openArea(ViewKind::Billing);
