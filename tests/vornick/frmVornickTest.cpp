@@ -6,6 +6,7 @@
 #include "vornick/ui/frmSQLStatement.h"
 #include "foundation/IniFile.h"
 #include "foundation/Logon.h"
+#include "foundation/OfficeLocation.h"
 #include "support/Installation.h"
 #include "support/ModalDialogs.h"
 #include "support/OldOfficeFixture.h"
@@ -567,6 +568,36 @@ TEST_F(frmVornickTest, AServerOfficeIsNotArchivedHere)
     ASSERT_EQ(messages.texts().size(), 1);
     EXPECT_TRUE(messages.texts().first().contains("on a database server")) << messages.texts().first().toStdString();
     EXPECT_FALSE(QFileInfo::exists(archive));
+}
+
+TEST_F(frmVornickTest, AFileNamedWhileTheOfficeIsOnAServerIsAskedAboutFirstNoTheDefault)
+{
+    // The server copy pointed the installation at the server; the file it
+    // copied is still the one named here.
+    ConnectionSettings server;
+    server.engine = Engine::PostgreSQL;
+    server.host = QStringLiteral("db.office.example");
+    server.database = QStringLiteral("advisers");
+    server.user = QStringLiteral("anna");
+    rememberOffice(programSection(), server);
+    showTab(0);
+    window->txtDB(0)->setText(office);
+    const QString question =
+        QStringLiteral("This installation opens its office from the database advisers on the server "
+                       "db.office.example, not from the file %1: what is done here to the file does not reach the "
+                       "office on the server.  Do you wish to go on with the file?")
+            .arg(QDir::toNativeSeparators(office));
+    messages.answer(vbNo);
+    runAction();
+    EXPECT_EQ(messages.texts(), QStringList{question});
+    EXPECT_TRUE(messages.styles().first() & vbDefaultButton2);
+    EXPECT_FALSE(QFileInfo::exists(archive));
+
+    messages.clear();
+    messages.answer(vbYes);
+    runAction();
+    EXPECT_EQ(messages.texts(), QStringList({question, QStringLiteral("Backup completed successfully")}));
+    EXPECT_TRUE(QFileInfo(archive).size() > 0);
 }
 
 TEST_F(frmVornickTest, CompressRepairCompactsTheOperationsTabsDatabase)
