@@ -2,6 +2,7 @@
 
 #include "foundation/DBase.h"
 #include "foundation/OptionCatalogue.h"
+#include "foundation/SqliteRows.h"
 #include "setup/RemoteSync.h"
 #include "shell/RecentLists.h"
 #include "trading/ModelTargets.h"
@@ -25,7 +26,8 @@ const QStringList& OfficeEmptying::tables()
     return list;
 }
 
-EmptiedOffice OfficeEmptying::empty(DBase& db, const std::function<void(int done, int total)>& progress)
+EmptiedOffice OfficeEmptying::empty(DBase& db, const std::function<void(int done, int total)>& progress,
+                                    const std::function<bool()>& keepGoing)
 {
     // A replica's deletes are changes like any other: the next synchronization
     // would delete every one of these records from the master, and from the
@@ -56,8 +58,13 @@ EmptiedOffice OfficeEmptying::empty(DBase& db, const std::function<void(int done
                    .toInt()
                > 0;
     DBase::Transaction tx(db);
+    // Let go before the transaction is undone, so that its rollback runs whole.
+    const EngineInterrupt interrupt(db.engine() == Engine::SQLite ? sqliteConnection(db.connection()) : nullptr,
+                                    keepGoing);
     int done = 0;
     for (const TableDef* table : std::as_const(present)) {
+        if (keepGoing && !keepGoing())
+            throw OfficeFileError(QStringLiteral("The emptying of the database was stopped.  Nothing was deleted."));
         // The names come from the schema, not from typed text.
         db.Execute(QStringLiteral("DELETE FROM %1").arg(table->name));
         if (sqliteCounters)

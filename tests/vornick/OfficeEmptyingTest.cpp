@@ -129,6 +129,20 @@ TEST_P(OfficeEmptyingTest, AFailingTableLeavesEveryTableAsItWas)
     EXPECT_EQ(rows(QStringLiteral("trans")), 1);
 }
 
+TEST_P(OfficeEmptyingTest, AStopPartWayUndoesEverythingDeletedBefore)
+{
+    addRow(QStringLiteral("reminder"));
+    addRow(QStringLiteral("clients"));
+    addRow(QStringLiteral("trans"));
+    // Stopped before the first table, and after some tables are done.
+    for (const int asked : {0, 5}) {
+        int calls = 0;
+        EXPECT_ANY_THROW(OfficeEmptying::empty(db(), {}, [&] { return calls++ < asked; })) << asked;
+        for (const char* table : {"reminder", "clients", "trans"})
+            EXPECT_EQ(rows(QString::fromLatin1(table)), 1) << table << " after " << asked;
+    }
+}
+
 TEST_P(OfficeEmptyingTest, ARemoteDatabaseIsRefusedSoTheMasterKeepsItsData)
 {
     addRow(QStringLiteral("clients"));

@@ -663,6 +663,32 @@ TEST_F(frmVornickTest, EmptyDatabaseAsksWithCancelTheDefaultThenKeepsTheCodeList
     EXPECT_EQ(countEntries(office), 20);
 }
 
+TEST_F(frmVornickTest, ClosingTheWindowStopsAnEmptyingUnderWayAndDeletesNothing)
+{
+    {
+        DBase db;
+        ASSERT_TRUE(db.DBInit(office));
+        db.Execute(QStringLiteral("INSERT INTO reminder (userid) VALUES (?)"), {1});
+        db.Execute(QStringLiteral("INSERT INTO flags (UserID, ContactID) VALUES (?, ?)"), {1, 2});
+        // A delete that takes seconds, as the trades of a large office do.
+        db.Execute(QStringLiteral("CREATE TRIGGER slow_delete BEFORE DELETE ON flags BEGIN SELECT count(*) FROM "
+                                  "(WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM c WHERE x < 30000000) "
+                                  "SELECT x FROM c); END"));
+        db.CloseDB();
+    }
+    click("cmdEmpty");
+    ASSERT_TRUE(window->busy());
+    window->close();
+    EXPECT_FALSE(window->busy());
+    EXPECT_EQ(progressWindow(), nullptr);
+    DBase db;
+    ASSERT_TRUE(db.DBInit(office));
+    // The table emptied before the stop is undone with the rest.
+    for (const char* table : {"reminder", "flags"})
+        EXPECT_EQ(db.scalar(QStringLiteral("SELECT count(*) FROM %1").arg(QLatin1String(table))).toInt(), 1) << table;
+    db.CloseDB();
+}
+
 TEST_F(frmVornickTest, EmptyDatabaseRefusesADatabaseThatIsNoOffice)
 {
     const QString other = dir.filePath(QStringLiteral("other.db"));

@@ -849,11 +849,17 @@ void frmVornick::ClearData()
             if (!db.openOffice(ConnectionSettings::sqlite(office), &error))
                 throw OfficeFileError(error);
             try {
-                *missing = OfficeEmptying::empty(db, [this](int done, int total) {
-                    QMetaObject::invokeMethod(
-                        this, [done, total] { SetProgressValue(total > 0 ? done * 100 / total : 100); },
-                        Qt::QueuedConnection);
-                }).missing;
+                // Closing the window stops the emptying where it is, and
+                // nothing is deleted.
+                *missing = OfficeEmptying::empty(
+                               db,
+                               [this](int done, int total) {
+                                   QMetaObject::invokeMethod(
+                                       this, [done, total] { SetProgressValue(total > 0 ? done * 100 / total : 100); },
+                                       Qt::QueuedConnection);
+                               },
+                               [this] { return !m_work->stopRequested(); })
+                               .missing;
             } catch (const DbError& e) {
                 db.CloseDB();
                 throw OfficeFileError(e.text() + QStringLiteral("\n\nNothing was deleted."));
