@@ -1,7 +1,11 @@
 #include "vornick/OfficeEmptying.h"
 
 #include "foundation/DBase.h"
+#include "foundation/OptionCatalogue.h"
+#include "foundation/SqliteRows.h"
 #include "setup/RemoteSync.h"
+#include "shell/RecentLists.h"
+#include "trading/ModelTargets.h"
 #include "vornick/OfficeFile.h"
 
 #include <utility>
@@ -22,7 +26,8 @@ const QStringList& OfficeEmptying::tables()
     return list;
 }
 
-EmptiedOffice OfficeEmptying::empty(DBase& db, const std::function<void(int done, int total)>& progress)
+EmptiedOffice OfficeEmptying::empty(DBase& db, const std::function<void(int done, int total)>& progress,
+                                    const std::function<bool()>& keepGoing)
 {
     // A replica's deletes are changes like any other: the next synchronization
     // would delete every one of these records from the master, and from the
@@ -53,8 +58,13 @@ EmptiedOffice OfficeEmptying::empty(DBase& db, const std::function<void(int done
                    .toInt()
                > 0;
     DBase::Transaction tx(db);
+    // Let go before the transaction is undone, so that its rollback runs whole.
+    const EngineInterrupt interrupt(db.engine() == Engine::SQLite ? sqliteConnection(db.connection()) : nullptr,
+                                    keepGoing);
     int done = 0;
     for (const TableDef* table : std::as_const(present)) {
+        if (keepGoing && !keepGoing())
+            throw OfficeFileError(QStringLiteral("The emptying of the database was stopped.  Nothing was deleted."));
         // The names come from the schema, not from typed text.
         db.Execute(QStringLiteral("DELETE FROM %1").arg(table->name));
         if (sqliteCounters)
@@ -84,6 +94,32 @@ EmptiedOffice OfficeEmptying::empty(DBase& db, const std::function<void(int done
     // leaves them naming a number never given again; here numbers are.
     if (db.schema().table(QStringLiteral("billcode")))
         db.Execute(QStringLiteral("DELETE FROM billcode WHERE AccId <> 0"));
+    // The model portfolios stay, but their targets of single securities go
+    // with the products, as deleting a product takes its own: they name the
+    // products by number, the next products would inherit them, and until
+    // then the level adds up to its old total with nothing listed in it.
+    // The levels of asset classes, product types and sectors name codes.
+    if (db.schema().table(QStringLiteral("modeling")))
+        db.Execute(QStringLiteral("DELETE FROM modeling WHERE FieldType = ?"), {int(trading::ModelLevel::Product)});
+    // The recent lists of the Find dialog name the records by number as
+    // well: the emptied contacts, accounts and products would stay listed
+    // there under their old names, and the next records given their numbers
+    // would be offered as recently used. Each user's other options stay.
+    if (const TableDef* options = db.schema().table(QStringLiteral("options"))) {
+        QStringList cleared;
+        for (const ColumnDef& c : options->columns)
+            if (c.name.startsWith(QLatin1String("value"), Qt::CaseInsensitive))
+                cleared << QStringLiteral("%1 = NULL").arg(c.name);
+        QStringList sections;
+        QVariantList names;
+        for (int list = 0; list < shell::RecentLists::ListCount; ++list) {
+            names << OptionSection::recentId(list) << OptionSection::recentName(list);
+            sections << QStringLiteral("?") << QStringLiteral("?");
+        }
+        db.Execute(QStringLiteral("UPDATE options SET %1 WHERE section IN (%2)")
+                       .arg(cleared.join(QStringLiteral(", ")), sections.join(QStringLiteral(", "))),
+                   names);
+    }
     tx.commit();
     return emptied;
 }

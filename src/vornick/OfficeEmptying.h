@@ -32,8 +32,12 @@ public:
     /// after each. Refused (OfficeFileError, nothing changed) while sessions
     /// are open (`rts` rows), and for a remote database (a replica), whose
     /// deletes the next synchronization would carry into the master.
+    /// `keepGoing` (when given) is asked as the work goes on; once it says
+    /// no, the emptying stops and everything is undone (OfficeFileError, or
+    /// DbError for a statement the engine interrupted on an office file).
     /// Throws OfficeFileError, DbError.
-    static EmptiedOffice empty(DBase& db, const std::function<void(int done, int total)>& progress = {});
+    static EmptiedOffice empty(DBase& db, const std::function<void(int done, int total)>& progress = {},
+                               const std::function<bool()>& keepGoing = {});
 };
 
 } // namespace tavrell::vornick

@@ -222,6 +222,13 @@ StatementOutcome SqlStatement::run(DBase& db, const QString& statement, bool com
         throw OfficeFileError(QStringLiteral("%1 is refused: this window works on the office alone, and another "
                                              "database file is not opened through it. Nothing was changed.")
                                   .arg(kind));
+    // The statement runs in a transaction of its own, kept or undone as the
+    // user answers: one that ends or opens a transaction would end this one
+    // and be asked about as a change of structure that never happened.
+    if (QStringList{"BEGIN", "START", "COMMIT", "END", "ROLLBACK", "ABORT", "SAVEPOINT", "RELEASE"}.contains(kind))
+        throw OfficeFileError(QStringLiteral("%1 is refused: each statement runs in a transaction of its own, which "
+                                             "is kept or undone as you answer. Nothing was changed.")
+                                  .arg(kind));
     outcome.kind = kind;
     outcome.table = table;
     DBase::Transaction tx(db);

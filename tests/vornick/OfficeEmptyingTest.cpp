@@ -1,7 +1,12 @@
 #include "foundation/DBase.h"
+#include "foundation/SqlDialect.h"
+#include "foundation/OptionCatalogue.h"
+#include "foundation/Options.h"
 #include "setup/ChangeTracking.h"
+#include "shell/RecentLists.h"
 #include "support/DbFixture.h"
 #include "support/QtPrinters.h"
+#include "trading/ModelTargets.h"
 #include "vornick/OfficeEmptying.h"
 #include "vornick/OfficeFile.h"
 
@@ -124,6 +129,20 @@ TEST_P(OfficeEmptyingTest, AFailingTableLeavesEveryTableAsItWas)
     EXPECT_EQ(rows(QStringLiteral("trans")), 1);
 }
 
+TEST_P(OfficeEmptyingTest, AStopPartWayUndoesEverythingDeletedBefore)
+{
+    addRow(QStringLiteral("reminder"));
+    addRow(QStringLiteral("clients"));
+    addRow(QStringLiteral("trans"));
+    // Stopped before the first table, and after some tables are done.
+    for (const int asked : {0, 5}) {
+        int calls = 0;
+        EXPECT_ANY_THROW(OfficeEmptying::empty(db(), {}, [&] { return calls++ < asked; })) << asked;
+        for (const char* table : {"reminder", "clients", "trans"})
+            EXPECT_EQ(rows(QString::fromLatin1(table)), 1) << table << " after " << asked;
+    }
+}
+
 TEST_P(OfficeEmptyingTest, ARemoteDatabaseIsRefusedSoTheMasterKeepsItsData)
 {
     addRow(QStringLiteral("clients"));
@@ -195,6 +214,53 @@ TEST_P(OfficeEmptyingTest, AnEmptiedAccountsBillingCodesGoSoANewAccountNumberedA
             kept << r.value(0).toString() + u'/' + r.value(1).toString();
     });
     EXPECT_EQ(kept, QStringList({QStringLiteral("CONSULT/0"), QStringLiteral("REVIEW/0")}));
+}
+
+TEST_P(OfficeEmptyingTest, AModelsTargetsOfSecuritiesGoWithTheProductsSoANewProductNumberedAsOneHasNone)
+{
+    const qint64 product = addRow(QStringLiteral("products"));
+    const QString target = QStringLiteral("INSERT INTO modeling (userid, modeltag, Field, FieldType, %1) "
+                                          "VALUES (?, ?, ?, ?, ?)")
+                               .arg(SqlDialect::identifier(QStringLiteral("Value")));
+    const QString growth = QStringLiteral("2");
+    db().Execute(target, {1, growth, QStringLiteral("Equities"), int(trading::ModelLevel::AssetClass), 60.0});
+    db().Execute(target, {1, growth, QStringLiteral("3"), int(trading::ModelLevel::ProductType), 40.0});
+    db().Execute(target, {1, growth, QStringLiteral("5"), int(trading::ModelLevel::IndustrySector), 25.0});
+    db().Execute(target, {1, growth, QString::number(product), int(trading::ModelLevel::Product), 30.0});
+    OfficeEmptying::empty(db());
+    ASSERT_EQ(addRow(QStringLiteral("products")), product);
+    // The new product is in no model, and the levels of codes stay whole.
+    QStringList kept;
+    db().readRows(QStringLiteral("SELECT FieldType, Field FROM modeling ORDER BY FieldType"), {}, [&](QSqlQuery& r) {
+        while (r.next())
+            kept << r.value(0).toString() + u'/' + r.value(1).toString();
+    });
+    EXPECT_EQ(kept, QStringList({QStringLiteral("0/Equities"), QStringLiteral("1/3"), QStringLiteral("2/5")}));
+}
+
+TEST_P(OfficeEmptyingTest, TheRecentListsOfferNoEmptiedRecordAndTheOtherOptionsStay)
+{
+    const qint64 contact = addRow(QStringLiteral("clients"));
+    const qint64 product = addRow(QStringLiteral("products"));
+    {
+        OptionsStore options(db());
+        options.LoadOptions(1);
+        ASSERT_TRUE(options.SaveOption(3, OptionSection::Options, QStringLiteral("kept")));
+        shell::RecentLists recent;
+        recent.AddToRecent(int(contact), QStringLiteral("Linda Smyth"), RecordKind::Contact);
+        recent.AddToRecent(int(product), QStringLiteral("ACME"), RecordKind::Product);
+        ASSERT_TRUE(recent.SaveRecentLists(options, false));
+    }
+    OfficeEmptying::empty(db());
+    ASSERT_EQ(addRow(QStringLiteral("clients")), contact);
+    OptionsStore options(db());
+    options.LoadOptions(1);
+    shell::RecentLists recent;
+    recent.LoadRecentLists(options);
+    for (const RecordKind kind : {RecordKind::Contact, RecordKind::Product})
+        for (const shell::RecentEntry& e : recent.list(kind))
+            EXPECT_EQ(e.id, 0) << e.name.toStdString();
+    EXPECT_EQ(options.GetOption(3, OptionSection::Options, QString()).toString(), QStringLiteral("kept"));
 }
 
 TAVRELL_BOTH_ENGINES(OfficeEmptyingTest);

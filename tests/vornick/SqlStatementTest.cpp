@@ -235,6 +235,26 @@ TEST_P(SqlStatementTest, AnotherDatabaseFileIsNeverAttached)
     EXPECT_FALSE(QFileInfo::exists(other));
 }
 
+TEST_P(SqlStatementTest, AStatementThatEndsOrOpensATransactionIsRefused)
+{
+    addRows(3);
+    for (const char* typed : {"COMMIT", "end transaction", "ROLLBACK", "BEGIN", "SAVEPOINT mark", "RELEASE mark",
+                              "/* undo */ rollback to mark"}) {
+        try {
+            SqlStatement::run(db(), QString::fromUtf8(typed), true);
+            ADD_FAILURE() << typed << ": ran";
+        } catch (const OfficeFileError& e) {
+            EXPECT_TRUE(e.text().contains(QStringLiteral("is refused: each statement runs in a transaction of its own")))
+                << typed << ": " << e.text().toStdString();
+        }
+    }
+    // The next statement still runs in its own transaction, undone unless kept.
+    EXPECT_EQ(SqlStatement::run(db(), QStringLiteral("UPDATE choices SET Descrpn = 'z' WHERE tag = 'sqltest'"), false)
+                  .affected,
+              3);
+    EXPECT_EQ(changed(), 0);
+}
+
 TEST_P(SqlStatementTest, AChangeIsToldByWhatItDoesNotByItsFirstWord)
 {
     addRows(10);
@@ -323,6 +343,8 @@ TEST_F(frmSQLStatementTest, WhatCannotRunIsSaid)
         {"two statements", "DELETE FROM choices; DROP TABLE users", "Only one statement runs at a time",
          "Error Executing Statement"},
         {"a syntax error", "SELEC 1", "\nPlease check the SQL and try again", "Error Executing Statement"},
+        {"the end of a transaction", "COMMIT", "COMMIT is refused: each statement runs in a transaction of its own",
+         "Error Executing Statement"},
     };
     for (const Case& c : cases) {
         messages.clear();
@@ -463,6 +485,9 @@ TEST_F(frmSQLStatementTest, AQueryFillsTheGrid)
     EXPECT_EQ(grid->item(0, 1)->text(), "entry 0");
     EXPECT_EQ(result(), "20 rows.");
     EXPECT_EQ(messages.texts(), QStringList());
+    execute(QStringLiteral("SELECT Descrpn FROM choices WHERE tag = 'vornicktest' AND idx = 3"));
+    EXPECT_EQ(grid->rowCount(), 1);
+    EXPECT_EQ(result(), "1 row.");
 }
 
 // A narrow column cuts its values on one line with an ellipsis, as the

@@ -6,6 +6,7 @@
 #include "vornick/ui/frmSQLStatement.h"
 #include "foundation/IniFile.h"
 #include "foundation/Logon.h"
+#include "foundation/OfficeLocation.h"
 #include "support/Installation.h"
 #include "support/ModalDialogs.h"
 #include "support/OldOfficeFixture.h"
@@ -569,6 +570,36 @@ TEST_F(frmVornickTest, AServerOfficeIsNotArchivedHere)
     EXPECT_FALSE(QFileInfo::exists(archive));
 }
 
+TEST_F(frmVornickTest, AFileNamedWhileTheOfficeIsOnAServerIsAskedAboutFirstNoTheDefault)
+{
+    // The server copy pointed the installation at the server; the file it
+    // copied is still the one named here.
+    ConnectionSettings server;
+    server.engine = Engine::PostgreSQL;
+    server.host = QStringLiteral("db.office.example");
+    server.database = QStringLiteral("advisers");
+    server.user = QStringLiteral("anna");
+    rememberOffice(programSection(), server);
+    showTab(0);
+    window->txtDB(0)->setText(office);
+    const QString question =
+        QStringLiteral("This installation opens its office from the database advisers on the server "
+                       "db.office.example, not from the file %1: what is done here to the file does not reach the "
+                       "office on the server.  Do you wish to go on with the file?")
+            .arg(QDir::toNativeSeparators(office));
+    messages.answer(vbNo);
+    runAction();
+    EXPECT_EQ(messages.texts(), QStringList{question});
+    EXPECT_TRUE(messages.styles().first() & vbDefaultButton2);
+    EXPECT_FALSE(QFileInfo::exists(archive));
+
+    messages.clear();
+    messages.answer(vbYes);
+    runAction();
+    EXPECT_EQ(messages.texts(), QStringList({question, QStringLiteral("Backup completed successfully")}));
+    EXPECT_TRUE(QFileInfo(archive).size() > 0);
+}
+
 TEST_F(frmVornickTest, CompressRepairCompactsTheOperationsTabsDatabase)
 {
     // An empty field does nothing.
@@ -630,6 +661,32 @@ TEST_F(frmVornickTest, EmptyDatabaseAsksWithCancelTheDefaultThenKeepsTheCodeList
     EXPECT_EQ(messages.texts(), QStringList({question, "Finished.  Database is empty."}));
     EXPECT_EQ(flags(), 0);
     EXPECT_EQ(countEntries(office), 20);
+}
+
+TEST_F(frmVornickTest, ClosingTheWindowStopsAnEmptyingUnderWayAndDeletesNothing)
+{
+    {
+        DBase db;
+        ASSERT_TRUE(db.DBInit(office));
+        db.Execute(QStringLiteral("INSERT INTO reminder (userid) VALUES (?)"), {1});
+        db.Execute(QStringLiteral("INSERT INTO flags (UserID, ContactID) VALUES (?, ?)"), {1, 2});
+        // A delete that takes seconds, as the trades of a large office do.
+        db.Execute(QStringLiteral("CREATE TRIGGER slow_delete BEFORE DELETE ON flags BEGIN SELECT count(*) FROM "
+                                  "(WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM c WHERE x < 30000000) "
+                                  "SELECT x FROM c); END"));
+        db.CloseDB();
+    }
+    click("cmdEmpty");
+    ASSERT_TRUE(window->busy());
+    window->close();
+    EXPECT_FALSE(window->busy());
+    EXPECT_EQ(progressWindow(), nullptr);
+    DBase db;
+    ASSERT_TRUE(db.DBInit(office));
+    // The table emptied before the stop is undone with the rest.
+    for (const char* table : {"reminder", "flags"})
+        EXPECT_EQ(db.scalar(QStringLiteral("SELECT count(*) FROM %1").arg(QLatin1String(table))).toInt(), 1) << table;
+    db.CloseDB();
 }
 
 TEST_F(frmVornickTest, EmptyDatabaseRefusesADatabaseThatIsNoOffice)

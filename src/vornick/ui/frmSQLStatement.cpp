@@ -42,6 +42,12 @@ QString oneLine(QString value)
     return value;
 }
 
+/// A number of rows in words: "1 row", "3 rows".
+QString rowsText(int rows)
+{
+    return rows == 1 ? QStringLiteral("1 row") : QStringLiteral("%1 rows").arg(rows);
+}
+
 } // namespace
 
 frmSQLStatement::frmSQLStatement(QString DataBasePath, QWidget* parent)
@@ -200,13 +206,13 @@ void frmSQLStatement::showOutcome(const QString& statement, bool committed, cons
         }
         m_grid->setVisible(true);
         m_lblResult->setText(outcome.more ? QStringLiteral("The first %1 rows.").arg(SqlStatement::ShownRows)
-                                          : QStringLiteral("%1 rows.").arg(outcome.rows.size()));
+                                          : rowsText(int(outcome.rows.size())) + u'.');
         return;
     }
     m_grid->setVisible(false);
     if (committed) {
         m_lblResult->setText(outcome.structure ? QStringLiteral("The database's structure was changed (%1).").arg(outcome.kind)
-                                               : QStringLiteral("%1 rows changed.").arg(outcome.affected));
+                                               : rowsText(outcome.affected) + QStringLiteral(" changed."));
         return;
     }
     // Asked with no transaction open: the statement ran and was undone, and
@@ -218,7 +224,7 @@ void frmSQLStatement::showOutcome(const QString& statement, bool committed, cons
         ? QStringLiteral("This statement changes the database's structure: %1%2.  Do you wish to keep the change?")
               .arg(outcome.kind,
                    outcome.table.isEmpty() ? QString() : QStringLiteral(" of the table %1").arg(outcome.table))
-        : QStringLiteral("This statement changes %1 rows.  Do you wish to keep the change?").arg(outcome.affected);
+        : QStringLiteral("This statement changes %1.  Do you wish to keep the change?").arg(rowsText(outcome.affected));
     if (AppMsgBox(question, vbYesNo | (outcome.structure ? vbExclamation : vbQuestion) | vbDefaultButton2)
         != vbYes) {
         m_lblResult->setText(QStringLiteral("Nothing was changed."));

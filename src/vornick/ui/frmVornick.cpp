@@ -245,7 +245,7 @@ QWidget* frmVornick::makeOperationsTab()
     grid->setColumnStretch(1, 1);
     layout->addWidget(operations);
 
-    m_serverCopy = new ServerCopyPanel([this] { return officeFile(m_txtDB[1]->text()); });
+    m_serverCopy = new ServerCopyPanel([this] { return officeFile(m_txtDB[1]->text(), true); });
     connect(m_serverCopy, &ServerCopyPanel::finished, this, &frmVornick::operationFinished);
     layout->addWidget(m_serverCopy);
     layout->addStretch();
@@ -638,7 +638,7 @@ void frmVornick::runAction()
         m_cmdBackup->setEnabled(true);
 }
 
-QString frmVornick::officeFile(const QString& typedText)
+QString frmVornick::officeFile(const QString& typedText, bool toServer)
 {
     const QString typed = typedText.trimmed();
     if (looksLikeServerAddress(typed) || (typed.isEmpty() && rememberedServer(programSection()))) {
@@ -650,7 +650,19 @@ QString frmVornick::officeFile(const QString& typedText)
         AppMsgBox(QStringLiteral("Please enter the path and filename of the database."));
         return {};
     }
-    return absoluteDatabasePath(typed);
+    const QString path = absoluteDatabasePath(typed);
+    // The programs open the server's office, and the file left named here
+    // (the one copied to the server) would be backed up, restored or
+    // emptied with a success that never reaches the office in use.
+    if (const std::optional<ConnectionSettings> server = rememberedServer(programSection()); server && !toServer
+        && AppMsgBox(QStringLiteral("This installation opens its office from the database %1 on the server %2, not "
+                                    "from the file %3: what is done here to the file does not reach the office on "
+                                    "the server.  Do you wish to go on with the file?")
+                         .arg(server->database, server->host, QDir::toNativeSeparators(path)),
+                     vbYesNo | vbExclamation | vbDefaultButton2)
+               != vbYes)
+        return {};
+    return path;
 }
 
 void frmVornick::Backup()
@@ -837,11 +849,17 @@ void frmVornick::ClearData()
             if (!db.openOffice(ConnectionSettings::sqlite(office), &error))
                 throw OfficeFileError(error);
             try {
-                *missing = OfficeEmptying::empty(db, [this](int done, int total) {
-                    QMetaObject::invokeMethod(
-                        this, [done, total] { SetProgressValue(total > 0 ? done * 100 / total : 100); },
-                        Qt::QueuedConnection);
-                }).missing;
+                // Closing the window stops the emptying where it is, and
+                // nothing is deleted.
+                *missing = OfficeEmptying::empty(
+                               db,
+                               [this](int done, int total) {
+                                   QMetaObject::invokeMethod(
+                                       this, [done, total] { SetProgressValue(total > 0 ? done * 100 / total : 100); },
+                                       Qt::QueuedConnection);
+                               },
+                               [this] { return !m_work->stopRequested(); })
+                               .missing;
             } catch (const DbError& e) {
                 db.CloseDB();
                 throw OfficeFileError(e.text() + QStringLiteral("\n\nNothing was deleted."));

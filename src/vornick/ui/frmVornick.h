@@ -121,7 +121,10 @@ private:
     void upgradeKindChanged(bool sqlServer);
     /// The office file `typed` names, made absolute; empty, after saying
     /// why, when it names none (nothing typed, or an office on a server).
-    QString officeFile(const QString& typed);
+    /// While the installation opens its office from a server, a file is
+    /// not that office: the user is asked first (No the default) unless
+    /// `toServer` (the file is what goes to a server).
+    QString officeFile(const QString& typed, bool toServer = false);
     /// Runs `work` in its own thread, with `button` disabled meanwhile;
     /// `done` is told the error text (empty on success).
     /// Says what the repair of a damaged office recovered and lost, then
