@@ -1220,6 +1220,59 @@ TEST_P(HomeTest, ChangingAMessageToHistoryCompletesIt)
     EXPECT_FALSE(texts().contains("Smith - Call Smith back"));
 }
 
+// The message poll shows a message over whatever dialog is up and then
+// refreshes the active window: over a command of the page (a question of
+// Complete, a received message, the history entry of one) that rebuild
+// waits for the command, which acts on the rows it read by their places.
+// A message sent before the others moved those rows, and the command
+// struck through or hid the row that then stood in its own row's place.
+TEST_P(HomeTest, ARefreshWhileACommandsDialogIsUpWaitsForTheCommand)
+{
+    const auto arrivesMeanwhile = [this](const QString& text) {
+        message(text, 0, 1, 120);
+        m_home->tbActivate();
+    };
+    m_adjustServices = [&arrivesMeanwhile](HomeServices& services) {
+        services.showMessage = [&arrivesMeanwhile](const shell::ReceivedMessage&, QWidget*) {
+            arrivesMeanwhile("sent earlier");
+            return shell::MessageOutcome::Completed;
+        };
+        services.addHistory = [&arrivesMeanwhile](int, const QString&, QWidget*) {
+            arrivesMeanwhile("sent earlier");
+            return true;
+        };
+    };
+    for (const char* key : {"Edit", "ChangetoCorrespondence"}) {
+        SCOPED_TRACE(key);
+        db().Execute("DELETE FROM message");
+        message("Call Smith back", 7);
+        Home* home = open();
+        click(rowOf("Smith - Call Smith back"));
+        home->tbClick(key);
+        EXPECT_EQ(db().scalar("SELECT COUNT(*) FROM message").toInt(), 1);
+        EXPECT_EQ(db().scalar("SELECT message FROM message").toString(), "sent earlier");
+        EXPECT_FALSE(texts().contains("Smith - Call Smith back"));
+        EXPECT_TRUE(texts().contains("sent earlier")) << "the message that came meanwhile is listed, not hidden";
+    }
+
+    db().Execute("DELETE FROM message");
+    const int series = weekly(Today.addDays(-7), 8, "standup");
+    add({.text = "single"});
+    Home* home = open();
+    click(rowOf("08:00 AM : standup"));
+    m_messages.answer(vbNo);
+    m_messages.whileShown = [&arrivesMeanwhile] { arrivesMeanwhile("sent meanwhile"); };
+    home->tbClick("Completed");
+    m_messages.whileShown = nullptr;
+    EXPECT_EQ(m_messages.titles(), QStringList{"Complete Recurring series?"});
+    EXPECT_TRUE(value(series, "RCompleted").toString().contains(Today.toString(Qt::ISODate)));
+    ASSERT_GE(rowOf("sent meanwhile"), 0) << "listed once the command ended";
+    const int done = rowOf("08:00 AM : standup");
+    EXPECT_TRUE(done < 0 || home->model()->rowAt(done)->struck) << "the list read again shows it done, or not at all";
+    for (const TodayRow& row : home->model()->rows())
+        EXPECT_TRUE(row.text == "08:00 AM : standup" || !row.struck) << row.text.toStdString() << " struck through";
+}
+
 TEST_P(HomeTest, CyclingKeepsTheEndOfTheMonth)
 {
     struct Case {

@@ -44,6 +44,8 @@
 #include <QToolButton>
 #include <QUrl>
 
+#include <utility>
+
 namespace tavrell::home {
 
 using activities::ActivityContext;
@@ -132,6 +134,26 @@ DayClock::Clock dayClockOf(const HomeServices& services)
 }
 
 } // namespace
+
+/// A command acts on the rows it read by their places in the list, across
+/// its questions and dialogs. A rebuild asked for meanwhile from outside it
+/// (the message poll refreshing the active window while a message is shown
+/// over the command's dialog, the day's turn, a feed's reply) would move
+/// those rows: it waits for the command to end.
+class Home::RunningCommand {
+public:
+    explicit RunningCommand(Home& home) : m_home(home) { ++m_home.m_commandsRunning; }
+    ~RunningCommand()
+    {
+        if (--m_home.m_commandsRunning == 0 && std::exchange(m_home.m_rebuildDue, false))
+            m_home.DoToday();
+    }
+    RunningCommand(const RunningCommand&) = delete;
+    RunningCommand& operator=(const RunningCommand&) = delete;
+
+private:
+    Home& m_home;
+};
 
 Home::Home(HomeServices services, QWidget* parent)
     : QWidget(parent),
@@ -254,6 +276,14 @@ void Home::dayTurned(const QDate& today)
     m_services.tasks.today = today;
     // Not yet loaded, the first activation builds the page for the new day.
     if (m_loaded)
+        rebuildWhenFree();
+}
+
+void Home::rebuildWhenFree()
+{
+    if (m_commandsRunning > 0)
+        m_rebuildDue = true;
+    else
         DoToday();
 }
 
@@ -300,7 +330,7 @@ void Home::tbActivate()
     const QDate shown = today();
     m_clock->check();
     if (today() == shown || !m_loaded)
-        DoToday();
+        rebuildWhenFree();
     // A record added, renamed or deleted in its own view shows here at once.
     addressBook->refreshIfChanged();
     HourglassOff();
@@ -308,7 +338,7 @@ void Home::tbActivate()
 
 void Home::refreshRecord()
 {
-    DoToday();
+    rebuildWhenFree();
     addressBook->rereadAddressBook();
 }
 
@@ -339,6 +369,7 @@ void Home::DoToday()
         fitHeading();
         updateGeometry();
     }
+    m_rebuildDue = false;
     const TodayRow* before = currentRow();
     const QString keep = before && before->hasItem() ? before->key : QString();
     const bool keepMessage = before && before->isMessage();
@@ -374,7 +405,7 @@ void Home::newsTick()
     // A refresh due while a dialog or a message box is up waits for it to
     // close: a feed that cannot be reached tells so in a box at each read,
     // and a page left open stacked a box over the last one every delay.
-    if (QApplication::activeModalWidget())
+    if (QApplication::activeModalWidget() || m_commandsRunning > 0)
         return;
     if (!m_ticker.tick(m_list.newsRow() != 0, m_loading))
         return;
@@ -409,6 +440,12 @@ void Home::newsArrived(int first, int count)
     // Inside a rebuild the whole list is shown when it ends.
     if (m_loading)
         return;
+    // Inserted now, the rows would move under a command still running: the
+    // list, news and all, is read again when it ends.
+    if (m_commandsRunning > 0) {
+        m_rebuildDue = true;
+        return;
+    }
     const QList<TodayRow>& rows = m_list.rows();
     if (first > 0 && first - 1 < m_model->rowCount() && first - 1 < rows.size())
         m_model->updateRow(first - 1, rows[first - 1]);
@@ -726,6 +763,7 @@ void Home::tbButtonMenuClick(int, const QString&, const QString& sTag)
 
 void Home::tbClick(const QString& sKey)
 {
+    const RunningCommand running(*this);
     const TodayRow* row = currentRow();
     if (sKey == ActivityKeys::New) {
         tbAdd();
@@ -802,6 +840,7 @@ void Home::lookup(RecordKind recordKind, ViewKind viewKind)
 
 void Home::tbAdd()
 {
+    const RunningCommand running(*this);
     if (!planner())
         return;
     const ActivityContext ctx = context();
@@ -819,6 +858,7 @@ void Home::tbAdd()
 
 void Home::tbEdit()
 {
+    const RunningCommand running(*this);
     const TodayRow* row = currentRow();
     if (!row || !row->hasItem())
         return;
@@ -892,6 +932,7 @@ void Home::openNews(const QString& link)
 
 void Home::tbDelete()
 {
+    const RunningCommand running(*this);
     if (!planner())
         return;
     QList<int> ids;
@@ -937,6 +978,7 @@ void Home::tbDelete()
 
 void Home::Completed()
 {
+    const RunningCommand running(*this);
     // Every question first, then the whole selection in one transaction:
     // all of it lands or none (a row locked at another workstation leaves
     // the list as it was).
@@ -1031,6 +1073,7 @@ void Home::Completed()
 
 void Home::Cycle(const activities::CycleStep& step)
 {
+    const RunningCommand running(*this);
     const TodayRow* row = currentRow();
     if (!row || !row->isCommitment() || !planner())
         return;
@@ -1042,6 +1085,7 @@ void Home::Cycle(const activities::CycleStep& step)
 
 void Home::Bill()
 {
+    const RunningCommand running(*this);
     const TodayRow* row = currentRow();
     if (!row || !row->isCommitment())
         return;
@@ -1092,6 +1136,7 @@ const activities::ReminderRec* Home::item(int id) const
 
 void Home::tbAttachment()
 {
+    const RunningCommand running(*this);
     const TodayRow* row = currentRow();
     if (!row || !row->isCommitment())
         return;
@@ -1123,6 +1168,7 @@ void Home::changeToHistoryOfMessage(const TodayRow& row, int index)
 
 void Home::ChangeToHistory()
 {
+    const RunningCommand running(*this);
     const TodayRow* row = currentRow();
     if (row && row->isMessage()) {
         changeToHistoryOfMessage(*row, gridToday->currentIndex().row());
