@@ -78,6 +78,15 @@ bool WebFetch::isPrivateHost(const QString& host)
            || name.endsWith(QLatin1String(".local")) || name.endsWith(QLatin1String(".internal"));
 }
 
+QUrl WebFetch::fromUserInput(const QString& typed)
+{
+    const QString text = typed.trimmed();
+    const QUrl asTyped(text, QUrl::TolerantMode);
+    if (!asTyped.isValid() && !asTyped.scheme().isEmpty())
+        return {};
+    return QUrl::fromUserInput(text);
+}
+
 void WebFetch::start(const QUrl& url)
 {
     if (isRunning())

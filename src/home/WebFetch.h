@@ -63,6 +63,11 @@ public:
     /// (and names under it), a name under ".local" or ".internal", or a name
     /// of one label (the local network's own). Anything else is public.
     static bool isPrivateHost(const QString& host);
+    /// An address as a user typed it, read as `QUrl::fromUserInput` reads
+    /// it, except that one with a scheme that reads as no address ("https://
+    /// two words") is none (an invalid address): Qt tries such a one again
+    /// behind "http://", which made "https" its host.
+    static QUrl fromUserInput(const QString& typed);
 
 signals:
     void finished();

@@ -642,6 +642,11 @@ TEST_P(HomeTest, ANewsLinkThatIsNoWebPageIsRefusedWithoutABrowserWindow)
         {"a command, the program's browser", "javascript:alert(1)", true,
          "Links of the kind \"javascript:\" are not opened."},
         {"a file, the desktop's browser", "file:///etc/passwd", false, "Links of the kind \"file:\" are not opened."},
+        // Read again behind "http://", this went to the host "https" of the
+        // local network, unencrypted; a link that reads as no address is not
+        // opened, without a word.
+        {"no address, the program's browser", "https://two words/1", true, ""},
+        {"no address, the desktop's browser", "https://two words/1", false, ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -667,7 +672,7 @@ TEST_P(HomeTest, ANewsLinkThatIsNoWebPageIsRefusedWithoutABrowserWindow)
         key(Qt::Key_Return);
         EXPECT_TRUE(m_opened.isEmpty()) << "no browser window";
         EXPECT_TRUE(handed.isEmpty()) << handed.join(u'|').toStdString();
-        EXPECT_EQ(m_messages.texts(), QStringList{c.message});
+        EXPECT_EQ(m_messages.texts(), c.message.isEmpty() ? QStringList{} : QStringList{c.message});
     }
     // A web page still opens in the program's browser.
     m_messages.clear();

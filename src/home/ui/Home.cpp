@@ -912,7 +912,7 @@ void Home::tbEdit()
 
 void Home::openNews(const QString& link)
 {
-    const QUrl url = QUrl::fromUserInput(link.trimmed());
+    const QUrl url = WebFetch::fromUserInput(link);
     if (!url.isValid() || url.isEmpty())
         return;
     // Only a web page opens from a feed, never a file or a command: refused
