@@ -27,6 +27,7 @@
 #include <QNetworkAccessManager>
 #include <QScopeGuard>
 #include <QScrollBar>
+#include <QSignalSpy>
 #include <QMenu>
 #include <QMessageBox>
 #include <QTableView>
@@ -707,6 +708,34 @@ TEST_P(HomeTest, TheMenuKeyOpensTheActionMenuAtTheSelectedRow)
     m_menus.mnActions1->hide();
     EXPECT_EQ(currentRow(), row);
     EXPECT_TRUE(home->gridToday->hasFocus() || QApplication::focusWidget() == home->gridToday);
+}
+
+// Each item of the action menu keeps its access letter to itself: the
+// wizard's item at the menu's end took the "D" of "&Delete", and a letter
+// two items share only moves between them, so D in the menu deleted nothing.
+TEST_P(HomeTest, TheAccessLettersOfDeleteAndOfTheWizardEachRunTheirItem)
+{
+    BusDevSettings busDev;
+    m_adjustServices = [&busDev](HomeServices& services) { services.busDev = &busDev; };
+    add({.text = "call"});
+    open();
+    click(rowOf("call"));
+    QMenu* menu = m_menus.mnActions1;
+    for (const auto& [letter, key] : {std::pair{Qt::Key_D, "Delete"}, std::pair{Qt::Key_S, "BusDev"}}) {
+        SCOPED_TRACE(key);
+        QAction* item = nullptr;
+        for (QAction* a : menu->actions())
+            if (a->data().toString() == QLatin1String(key))
+                item = a;
+        ASSERT_NE(item, nullptr);
+        ASSERT_TRUE(item->isEnabled());
+        QSignalSpy triggered(item, &QAction::triggered);
+        menu->popup(m_window->mapToGlobal(QPoint(10, 10)));
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(menu));
+        QTest::keyClick(menu, letter);
+        EXPECT_EQ(triggered.count(), 1);
+        menu->close();
+    }
 }
 
 TEST_P(HomeTest, TheRightButtonSelectsTheRowAndOpensTheActionMenu)
