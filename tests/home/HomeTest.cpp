@@ -998,6 +998,31 @@ TEST_P(HomeTest, TheAddressBookListsByKindAndLetter)
     EXPECT_EQ(m_opened.last().goToId, 30);
 }
 
+// The keyboard alone reaches a contact's business card from the address
+// book: the menu key over the selected row does what the right button does.
+// It did nothing, and the panel's Card button takes no focus.
+TEST_P(HomeTest, TheMenuKeyOverTheAddressBookShowsTheContactsCard)
+{
+    db().Execute("INSERT INTO clients (id, Name, Surname, FirstNme, userid) VALUES (20, 'Al Able', 'Able', 'Al', 1)");
+    db().Execute("INSERT INTO products (id, symbol, secname) VALUES (30, 'AAPL', 'Apple')");
+    Home* home = open();
+    QTableView* grid = home->addressBook->gridAddrBook;
+    const auto menuKey = [grid] {
+        grid->setFocus();
+        QTest::keyClick(grid, Qt::Key_Home);
+        QContextMenuEvent event(QContextMenuEvent::Keyboard, QPoint(0, 0), grid->mapToGlobal(QPoint(0, 0)));
+        QApplication::sendEvent(grid, &event);
+    };
+    ASSERT_EQ(addressEntries(), QStringList{"Able, Al"});
+    menuKey();
+    EXPECT_EQ(m_cards, QList<int>{20});
+    home->addressBook->cmbAddrBook->setCurrentIndex(home->addressBook->cmbAddrBook->findText("Products"));
+    ASSERT_EQ(addressEntries(), QStringList{"AAPL (Apple)"});
+    menuKey();
+    EXPECT_EQ(m_cards, QList<int>{20}) << "a product has no card";
+    EXPECT_TRUE(m_opened.isEmpty());
+}
+
 TEST_P(HomeTest, ReadAgainTheAddressBookShowsWhatChangedUnderThePage)
 {
     db().Execute("INSERT INTO clients (id, Name, Surname, FirstNme, userid) VALUES (20, 'Mo Moss', 'Moss', 'Mo', 1)");
