@@ -132,15 +132,16 @@ protected:
         }
         return browser;
     }
-    /// Types `address` into the address box, presses Enter and waits for the page.
-    bool go(const QString& address)
+    /// Types `address` into the address box, presses Enter and waits for the
+    /// page, up to `ms`: false when none finished loading.
+    bool go(const QString& address, int ms = 3000)
     {
         QLineEdit* field = browser->txtAddress->field();
         field->clear();
         QTest::keyClicks(field, address);
         QSignalSpy complete(browser, &WebBrowser::documentComplete);
         QTest::keyClick(field, Qt::Key_Return);
-        return !complete.isEmpty() || complete.wait(3000);
+        return !complete.isEmpty() || complete.wait(ms);
     }
     bool click(const QString& key)
     {
@@ -420,12 +421,7 @@ TEST_F(WebBrowserTest, ATypedAddressWithASchemeOfItsOwnKeepsIt)
     open();
     for (const Case& c : cases) {
         messages.clear();
-        QLineEdit* field = browser->txtAddress->field();
-        field->clear();
-        QTest::keyClicks(field, c.typed);
-        QSignalSpy complete(browser, &WebBrowser::documentComplete);
-        QTest::keyClick(field, Qt::Key_Return);
-        EXPECT_FALSE(complete.wait(100)) << c.typed.toStdString() << ": nothing is loaded";
+        EXPECT_FALSE(go(c.typed, 100)) << c.typed.toStdString() << ": nothing is loaded";
         EXPECT_EQ(messages.texts(), QStringList{"Links of the kind \"" + c.kind + ":\" are not opened."}) << c.typed.toStdString();
     }
     // A host and its port is no scheme.
@@ -460,12 +456,7 @@ TEST_F(WebBrowserTest, ATypedAddressThatIsNoAddressIsToldAndKeptInTheBox)
         for (const Case& c : cases) {
             SCOPED_TRACE(c.typed.left(40).toStdString());
             messages.clear();
-            QLineEdit* field = browser->txtAddress->field();
-            field->clear();
-            QTest::keyClicks(field, c.typed);
-            QSignalSpy complete(browser, &WebBrowser::documentComplete);
-            QTest::keyClick(field, Qt::Key_Return);
-            EXPECT_FALSE(complete.wait(200)) << "nothing is loaded";
+            EXPECT_FALSE(go(c.typed, 200)) << "nothing is loaded";
             EXPECT_EQ(messages.texts(), QStringList{"\"" + c.told + "\" is not a web address (http or https)."});
             EXPECT_EQ(address(), c.typed) << "kept to be put right";
             EXPECT_EQ(browser->caption(), caption);
