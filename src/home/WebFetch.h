@@ -39,7 +39,9 @@ public:
     ~WebFetch() override;
 
     /// Starts fetching `url` (a fetch already running is cancelled first).
-    void start(const QUrl& url);
+    /// `asGiven`, the address as the caller had it, names one that reads as
+    /// no address at all, which has no text of its own to be told by.
+    void start(const QUrl& url, const QString& asGiven = {});
     /// Ends a running fetch; `finished` follows with `Cancelled`.
     void cancel();
 
