@@ -142,17 +142,20 @@ DayClock::Clock dayClockOf(const HomeServices& services)
 /// those rows: it waits for the command to end.
 class Home::RunningCommand {
 public:
-    explicit RunningCommand(Home& home) : m_home(home) { ++m_home.m_commandsRunning; }
+    explicit RunningCommand(Home& home) : m_home(&home) { ++home.m_commandsRunning; }
     ~RunningCommand()
     {
-        if (--m_home.m_commandsRunning == 0 && std::exchange(m_home.m_rebuildDue, false))
-            m_home.DoToday();
+        // A command that closed the page's window leaves nothing to rebuild.
+        if (!m_home)
+            return;
+        if (--m_home->m_commandsRunning == 0 && std::exchange(m_home->m_rebuildDue, false))
+            m_home->DoToday();
     }
     RunningCommand(const RunningCommand&) = delete;
     RunningCommand& operator=(const RunningCommand&) = delete;
 
 private:
-    Home& m_home;
+    QPointer<Home> m_home;
 };
 
 Home::Home(HomeServices services, QWidget* parent)
