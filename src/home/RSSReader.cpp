@@ -82,7 +82,7 @@ void RSSReader::ReadRSSFeed(const QString& sURL)
 {
     m_error.clear();
     // The address exactly as passed: no scheme is added and nothing is trimmed.
-    m_fetch.start(QUrl(sURL));
+    m_fetch.start(QUrl(sURL), sURL);
 }
 
 void RSSReader::cancel()

@@ -78,7 +78,16 @@ bool WebFetch::isPrivateHost(const QString& host)
            || name.endsWith(QLatin1String(".local")) || name.endsWith(QLatin1String(".internal"));
 }
 
-void WebFetch::start(const QUrl& url)
+QUrl WebFetch::fromUserInput(const QString& typed)
+{
+    const QString text = typed.trimmed();
+    const QUrl asTyped(text, QUrl::TolerantMode);
+    if (!asTyped.isValid() && !asTyped.scheme().isEmpty())
+        return {};
+    return QUrl::fromUserInput(text);
+}
+
+void WebFetch::start(const QUrl& url, const QString& asGiven)
 {
     if (isRunning())
         cancel();
@@ -91,9 +100,10 @@ void WebFetch::start(const QUrl& url)
     m_url = url;
     if (!isWebAddress(url)) {
         // Told later, as every other end, so a caller never hears back from inside its own call.
-        QTimer::singleShot(0, this, [this, url] {
+        const QString shown = url.isValid() || asGiven.isEmpty() ? url.toDisplayString() : asGiven;
+        QTimer::singleShot(0, this, [this, url, shown] {
             if (isRunning() && m_url == url)
-                fail(QStringLiteral("\"%1\" is not a web address (http or https).").arg(url.toDisplayString()));
+                fail(QStringLiteral("\"%1\" is not a web address (http or https).").arg(shown));
         });
         return;
     }

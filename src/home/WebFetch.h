@@ -39,7 +39,9 @@ public:
     ~WebFetch() override;
 
     /// Starts fetching `url` (a fetch already running is cancelled first).
-    void start(const QUrl& url);
+    /// `asGiven`, the address as the caller had it, names one that reads as
+    /// no address at all, which has no text of its own to be told by.
+    void start(const QUrl& url, const QString& asGiven = {});
     /// Ends a running fetch; `finished` follows with `Cancelled`.
     void cancel();
 
@@ -63,6 +65,11 @@ public:
     /// (and names under it), a name under ".local" or ".internal", or a name
     /// of one label (the local network's own). Anything else is public.
     static bool isPrivateHost(const QString& host);
+    /// An address as a user typed it, read as `QUrl::fromUserInput` reads
+    /// it, except that one with a scheme that reads as no address ("https://
+    /// two words") is none (an invalid address): Qt tries such a one again
+    /// behind "http://", which made "https" its host.
+    static QUrl fromUserInput(const QString& typed);
 
 signals:
     void finished();

@@ -323,7 +323,7 @@ TEST_P(BusDevWizardTest, TheHomeMenuOpensTheWizardAndTheListThenShowsTheSection)
         if (a->data().toString() == "BusDev")
             item = a;
     ASSERT_NE(item, nullptr);
-    EXPECT_EQ(item->text(), "Business &Development...");
+    EXPECT_EQ(item->text(), "Bu&siness Development...");
     EXPECT_TRUE(item->isVisible());
     const auto listed = [home] {
         QStringList out;

@@ -27,6 +27,7 @@
 #include <QNetworkAccessManager>
 #include <QScopeGuard>
 #include <QScrollBar>
+#include <QSignalSpy>
 #include <QMenu>
 #include <QMessageBox>
 #include <QTableView>
@@ -642,6 +643,11 @@ TEST_P(HomeTest, ANewsLinkThatIsNoWebPageIsRefusedWithoutABrowserWindow)
         {"a command, the program's browser", "javascript:alert(1)", true,
          "Links of the kind \"javascript:\" are not opened."},
         {"a file, the desktop's browser", "file:///etc/passwd", false, "Links of the kind \"file:\" are not opened."},
+        // Read again behind "http://", this went to the host "https" of the
+        // local network, unencrypted; a link that reads as no address is not
+        // opened, without a word.
+        {"no address, the program's browser", "https://two words/1", true, ""},
+        {"no address, the desktop's browser", "https://two words/1", false, ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -667,7 +673,7 @@ TEST_P(HomeTest, ANewsLinkThatIsNoWebPageIsRefusedWithoutABrowserWindow)
         key(Qt::Key_Return);
         EXPECT_TRUE(m_opened.isEmpty()) << "no browser window";
         EXPECT_TRUE(handed.isEmpty()) << handed.join(u'|').toStdString();
-        EXPECT_EQ(m_messages.texts(), QStringList{c.message});
+        EXPECT_EQ(m_messages.texts(), c.message.isEmpty() ? QStringList{} : QStringList{c.message});
     }
     // A web page still opens in the program's browser.
     m_messages.clear();
@@ -702,6 +708,34 @@ TEST_P(HomeTest, TheMenuKeyOpensTheActionMenuAtTheSelectedRow)
     m_menus.mnActions1->hide();
     EXPECT_EQ(currentRow(), row);
     EXPECT_TRUE(home->gridToday->hasFocus() || QApplication::focusWidget() == home->gridToday);
+}
+
+// Each item of the action menu keeps its access letter to itself: the
+// wizard's item at the menu's end took the "D" of "&Delete", and a letter
+// two items share only moves between them, so D in the menu deleted nothing.
+TEST_P(HomeTest, TheAccessLettersOfDeleteAndOfTheWizardEachRunTheirItem)
+{
+    BusDevSettings busDev;
+    m_adjustServices = [&busDev](HomeServices& services) { services.busDev = &busDev; };
+    add({.text = "call"});
+    open();
+    click(rowOf("call"));
+    QMenu* menu = m_menus.mnActions1;
+    for (const auto& [letter, key] : {std::pair{Qt::Key_D, "Delete"}, std::pair{Qt::Key_S, "BusDev"}}) {
+        SCOPED_TRACE(key);
+        QAction* item = nullptr;
+        for (QAction* a : menu->actions())
+            if (a->data().toString() == QLatin1String(key))
+                item = a;
+        ASSERT_NE(item, nullptr);
+        ASSERT_TRUE(item->isEnabled());
+        QSignalSpy triggered(item, &QAction::triggered);
+        menu->popup(m_window->mapToGlobal(QPoint(10, 10)));
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(menu));
+        QTest::keyClick(menu, letter);
+        EXPECT_EQ(triggered.count(), 1);
+        menu->close();
+    }
 }
 
 TEST_P(HomeTest, TheRightButtonSelectsTheRowAndOpensTheActionMenu)
@@ -964,6 +998,31 @@ TEST_P(HomeTest, TheAddressBookListsByKindAndLetter)
     EXPECT_EQ(m_opened.last().goToId, 30);
 }
 
+// The keyboard alone reaches a contact's business card from the address
+// book: the menu key over the selected row does what the right button does.
+// It did nothing, and the panel's Card button takes no focus.
+TEST_P(HomeTest, TheMenuKeyOverTheAddressBookShowsTheContactsCard)
+{
+    db().Execute("INSERT INTO clients (id, Name, Surname, FirstNme, userid) VALUES (20, 'Al Able', 'Able', 'Al', 1)");
+    db().Execute("INSERT INTO products (id, symbol, secname) VALUES (30, 'AAPL', 'Apple')");
+    Home* home = open();
+    QTableView* grid = home->addressBook->gridAddrBook;
+    const auto menuKey = [grid] {
+        grid->setFocus();
+        QTest::keyClick(grid, Qt::Key_Home);
+        QContextMenuEvent event(QContextMenuEvent::Keyboard, QPoint(0, 0), grid->mapToGlobal(QPoint(0, 0)));
+        QApplication::sendEvent(grid, &event);
+    };
+    ASSERT_EQ(addressEntries(), QStringList{"Able, Al"});
+    menuKey();
+    EXPECT_EQ(m_cards, QList<int>{20});
+    home->addressBook->cmbAddrBook->setCurrentIndex(home->addressBook->cmbAddrBook->findText("Products"));
+    ASSERT_EQ(addressEntries(), QStringList{"AAPL (Apple)"});
+    menuKey();
+    EXPECT_EQ(m_cards, QList<int>{20}) << "a product has no card";
+    EXPECT_TRUE(m_opened.isEmpty());
+}
+
 TEST_P(HomeTest, ReadAgainTheAddressBookShowsWhatChangedUnderThePage)
 {
     db().Execute("INSERT INTO clients (id, Name, Surname, FirstNme, userid) VALUES (20, 'Mo Moss', 'Moss', 'Mo', 1)");
@@ -1218,6 +1277,59 @@ TEST_P(HomeTest, ChangingAMessageToHistoryCompletesIt)
     home->tbClick("ChangetoCorrespondence");
     EXPECT_EQ(db().scalar("SELECT COUNT(*) FROM message").toInt(), 0);
     EXPECT_FALSE(texts().contains("Smith - Call Smith back"));
+}
+
+// The message poll shows a message over whatever dialog is up and then
+// refreshes the active window: over a command of the page (a question of
+// Complete, a received message, the history entry of one) that rebuild
+// waits for the command, which acts on the rows it read by their places.
+// A message sent before the others moved those rows, and the command
+// struck through or hid the row that then stood in its own row's place.
+TEST_P(HomeTest, ARefreshWhileACommandsDialogIsUpWaitsForTheCommand)
+{
+    const auto arrivesMeanwhile = [this](const QString& text) {
+        message(text, 0, 1, 120);
+        m_home->tbActivate();
+    };
+    m_adjustServices = [&arrivesMeanwhile](HomeServices& services) {
+        services.showMessage = [&arrivesMeanwhile](const shell::ReceivedMessage&, QWidget*) {
+            arrivesMeanwhile("sent earlier");
+            return shell::MessageOutcome::Completed;
+        };
+        services.addHistory = [&arrivesMeanwhile](int, const QString&, QWidget*) {
+            arrivesMeanwhile("sent earlier");
+            return true;
+        };
+    };
+    for (const char* key : {"Edit", "ChangetoCorrespondence"}) {
+        SCOPED_TRACE(key);
+        db().Execute("DELETE FROM message");
+        message("Call Smith back", 7);
+        Home* home = open();
+        click(rowOf("Smith - Call Smith back"));
+        home->tbClick(key);
+        EXPECT_EQ(db().scalar("SELECT COUNT(*) FROM message").toInt(), 1);
+        EXPECT_EQ(db().scalar("SELECT message FROM message").toString(), "sent earlier");
+        EXPECT_FALSE(texts().contains("Smith - Call Smith back"));
+        EXPECT_TRUE(texts().contains("sent earlier")) << "the message that came meanwhile is listed, not hidden";
+    }
+
+    db().Execute("DELETE FROM message");
+    const int series = weekly(Today.addDays(-7), 8, "standup");
+    add({.text = "single"});
+    Home* home = open();
+    click(rowOf("08:00 AM : standup"));
+    m_messages.answer(vbNo);
+    m_messages.whileShown = [&arrivesMeanwhile] { arrivesMeanwhile("sent meanwhile"); };
+    home->tbClick("Completed");
+    m_messages.whileShown = nullptr;
+    EXPECT_EQ(m_messages.titles(), QStringList{"Complete Recurring series?"});
+    EXPECT_TRUE(value(series, "RCompleted").toString().contains(Today.toString(Qt::ISODate)));
+    ASSERT_GE(rowOf("sent meanwhile"), 0) << "listed once the command ended";
+    const int done = rowOf("08:00 AM : standup");
+    EXPECT_TRUE(done < 0 || home->model()->rowAt(done)->struck) << "the list read again shows it done, or not at all";
+    for (const TodayRow& row : home->model()->rows())
+        EXPECT_TRUE(row.text == "08:00 AM : standup" || !row.struck) << row.text.toStdString() << " struck through";
 }
 
 TEST_P(HomeTest, CyclingKeepsTheEndOfTheMonth)

@@ -207,6 +207,9 @@ TEST_F(RSSFetchTest, EveryRequestEndsWithinItsBounds)
         {"a 3 MB body without a length", server.url("/streamed"), false, "larger than 2 MB"},
         {"a redirect to another kind of address", server.url("/elsewhere"), false, "not a web address"},
         {"an address that is no web address", "file:///etc/passwd", false, "not a web address"},
+        // Told as "" before: an address that reads as none has no text of its own.
+        {"an address that reads as none, as typed", "https://two words/feed", false,
+         "\"https://two words/feed\" is not a web address"},
         {"a refused connection", "http://127.0.0.1:1/feed", false, "refused"},
     };
     for (const Case& c : cases) {

@@ -132,15 +132,16 @@ protected:
         }
         return browser;
     }
-    /// Types `address` into the address box, presses Enter and waits for the page.
-    bool go(const QString& address)
+    /// Types `address` into the address box, presses Enter and waits for the
+    /// page, up to `ms`: false when none finished loading.
+    bool go(const QString& address, int ms = 3000)
     {
         QLineEdit* field = browser->txtAddress->field();
         field->clear();
         QTest::keyClicks(field, address);
         QSignalSpy complete(browser, &WebBrowser::documentComplete);
         QTest::keyClick(field, Qt::Key_Return);
-        return !complete.isEmpty() || complete.wait(3000);
+        return !complete.isEmpty() || complete.wait(ms);
     }
     bool click(const QString& key)
     {
@@ -420,12 +421,7 @@ TEST_F(WebBrowserTest, ATypedAddressWithASchemeOfItsOwnKeepsIt)
     open();
     for (const Case& c : cases) {
         messages.clear();
-        QLineEdit* field = browser->txtAddress->field();
-        field->clear();
-        QTest::keyClicks(field, c.typed);
-        QSignalSpy complete(browser, &WebBrowser::documentComplete);
-        QTest::keyClick(field, Qt::Key_Return);
-        EXPECT_FALSE(complete.wait(100)) << c.typed.toStdString() << ": nothing is loaded";
+        EXPECT_FALSE(go(c.typed, 100)) << c.typed.toStdString() << ": nothing is loaded";
         EXPECT_EQ(messages.texts(), QStringList{"Links of the kind \"" + c.kind + ":\" are not opened."}) << c.typed.toStdString();
     }
     // A host and its port is no scheme.
@@ -434,6 +430,42 @@ TEST_F(WebBrowserTest, ATypedAddressWithASchemeOfItsOwnKeepsIt)
     ASSERT_TRUE(go(typed));
     EXPECT_EQ(address(), "https://" + typed);
     EXPECT_EQ(messages.texts(), QStringList{});
+}
+
+// A typed address that reads as no address at all (blanks in its host, a
+// name longer than a name may be) loaded the page shown again, without a
+// word, and the box lost what was typed; on the start page it was refused
+// as a link of the kind ":".
+TEST_F(WebBrowserTest, ATypedAddressThatIsNoAddressIsToldAndKeptInTheBox)
+{
+    const QString longName = QString(300, u'a') + ".com";
+    struct Case {
+        QString typed;
+        QString told;
+    };
+    const Case cases[] = {{"two words", "two words"},
+                          {"http://two words/x", "http://two words/x"},
+                          {longName, longName.left(200) + "..."}};
+    for (bool startPage : {false, true}) {
+        if (startPage)
+            open();
+        else
+            open({}, 1, server.url("/one.html"));
+        const QString caption = browser->caption();
+        const int loaded = server.requests("/one.html");
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.typed.left(40).toStdString());
+            messages.clear();
+            EXPECT_FALSE(go(c.typed, 200)) << "nothing is loaded";
+            EXPECT_EQ(messages.texts(), QStringList{"\"" + c.told + "\" is not a web address (http or https)."});
+            EXPECT_EQ(address(), c.typed) << "kept to be put right";
+            EXPECT_EQ(browser->caption(), caption);
+        }
+        EXPECT_EQ(server.requests("/one.html"), loaded);
+        EXPECT_FALSE(button("Prev")->isEnabled()) << "no step in the history";
+        delete browser;
+        browser = nullptr;
+    }
 }
 
 TEST_F(WebBrowserTest, ALocalFileOpensOnlyFromAnAddressTheUserTyped)

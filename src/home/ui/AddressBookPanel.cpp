@@ -14,6 +14,7 @@
 #include <QAction>
 #include <QButtonGroup>
 #include <QComboBox>
+#include <QContextMenuEvent>
 #include <QGridLayout>
 #include <QHeaderView>
 #include <QMouseEvent>
@@ -262,6 +263,14 @@ bool AddressBookPanel::eventFilter(QObject* watched, QEvent* event)
                 },
                 [this](int key, Qt::KeyboardModifiers) { addressKeyReleased(key); }))
             return true;
+        // The menu key does over the selected row what the right button
+        // does: a contact's business card, which the keyboard reached in no
+        // other way (the panel's Card button takes no focus).
+        if (event->type() == QEvent::ContextMenu
+            && static_cast<QContextMenuEvent*>(event)->reason() == QContextMenuEvent::Keyboard) {
+            DoBusinessCard();
+            return true;
+        }
     } else if (watched == gridAddrBook->viewport()) {
         // The right button picks the row under it; its release shows the contact's card.
         if (event->type() == QEvent::MouseButtonRelease && static_cast<QMouseEvent*>(event)->button() == Qt::RightButton) {

@@ -44,6 +44,8 @@
 #include <QToolButton>
 #include <QUrl>
 
+#include <utility>
+
 namespace tavrell::home {
 
 using activities::ActivityContext;
@@ -132,6 +134,29 @@ DayClock::Clock dayClockOf(const HomeServices& services)
 }
 
 } // namespace
+
+/// A command acts on the rows it read by their places in the list, across
+/// its questions and dialogs. A rebuild asked for meanwhile from outside it
+/// (the message poll refreshing the active window while a message is shown
+/// over the command's dialog, the day's turn, a feed's reply) would move
+/// those rows: it waits for the command to end.
+class Home::RunningCommand {
+public:
+    explicit RunningCommand(Home& home) : m_home(&home) { ++home.m_commandsRunning; }
+    ~RunningCommand()
+    {
+        // A command that closed the page's window leaves nothing to rebuild.
+        if (!m_home)
+            return;
+        if (--m_home->m_commandsRunning == 0 && std::exchange(m_home->m_rebuildDue, false))
+            m_home->DoToday();
+    }
+    RunningCommand(const RunningCommand&) = delete;
+    RunningCommand& operator=(const RunningCommand&) = delete;
+
+private:
+    QPointer<Home> m_home;
+};
 
 Home::Home(HomeServices services, QWidget* parent)
     : QWidget(parent),
@@ -254,6 +279,14 @@ void Home::dayTurned(const QDate& today)
     m_services.tasks.today = today;
     // Not yet loaded, the first activation builds the page for the new day.
     if (m_loaded)
+        rebuildWhenFree();
+}
+
+void Home::rebuildWhenFree()
+{
+    if (m_commandsRunning > 0)
+        m_rebuildDue = true;
+    else
         DoToday();
 }
 
@@ -300,7 +333,7 @@ void Home::tbActivate()
     const QDate shown = today();
     m_clock->check();
     if (today() == shown || !m_loaded)
-        DoToday();
+        rebuildWhenFree();
     // A record added, renamed or deleted in its own view shows here at once.
     addressBook->refreshIfChanged();
     HourglassOff();
@@ -308,7 +341,7 @@ void Home::tbActivate()
 
 void Home::refreshRecord()
 {
-    DoToday();
+    rebuildWhenFree();
     addressBook->rereadAddressBook();
 }
 
@@ -339,6 +372,7 @@ void Home::DoToday()
         fitHeading();
         updateGeometry();
     }
+    m_rebuildDue = false;
     const TodayRow* before = currentRow();
     const QString keep = before && before->hasItem() ? before->key : QString();
     const bool keepMessage = before && before->isMessage();
@@ -374,7 +408,7 @@ void Home::newsTick()
     // A refresh due while a dialog or a message box is up waits for it to
     // close: a feed that cannot be reached tells so in a box at each read,
     // and a page left open stacked a box over the last one every delay.
-    if (QApplication::activeModalWidget())
+    if (QApplication::activeModalWidget() || m_commandsRunning > 0)
         return;
     if (!m_ticker.tick(m_list.newsRow() != 0, m_loading))
         return;
@@ -409,6 +443,12 @@ void Home::newsArrived(int first, int count)
     // Inside a rebuild the whole list is shown when it ends.
     if (m_loading)
         return;
+    // Inserted now, the rows would move under a command still running: the
+    // list, news and all, is read again when it ends.
+    if (m_commandsRunning > 0) {
+        m_rebuildDue = true;
+        return;
+    }
     const QList<TodayRow>& rows = m_list.rows();
     if (first > 0 && first - 1 < m_model->rowCount() && first - 1 < rows.size())
         m_model->updateRow(first - 1, rows[first - 1]);
@@ -726,6 +766,7 @@ void Home::tbButtonMenuClick(int, const QString&, const QString& sTag)
 
 void Home::tbClick(const QString& sKey)
 {
+    const RunningCommand running(*this);
     const TodayRow* row = currentRow();
     if (sKey == ActivityKeys::New) {
         tbAdd();
@@ -802,6 +843,7 @@ void Home::lookup(RecordKind recordKind, ViewKind viewKind)
 
 void Home::tbAdd()
 {
+    const RunningCommand running(*this);
     if (!planner())
         return;
     const ActivityContext ctx = context();
@@ -819,6 +861,7 @@ void Home::tbAdd()
 
 void Home::tbEdit()
 {
+    const RunningCommand running(*this);
     const TodayRow* row = currentRow();
     if (!row || !row->hasItem())
         return;
@@ -872,7 +915,7 @@ void Home::tbEdit()
 
 void Home::openNews(const QString& link)
 {
-    const QUrl url = QUrl::fromUserInput(link.trimmed());
+    const QUrl url = WebFetch::fromUserInput(link);
     if (!url.isValid() || url.isEmpty())
         return;
     // Only a web page opens from a feed, never a file or a command: refused
@@ -892,6 +935,7 @@ void Home::openNews(const QString& link)
 
 void Home::tbDelete()
 {
+    const RunningCommand running(*this);
     if (!planner())
         return;
     QList<int> ids;
@@ -937,6 +981,7 @@ void Home::tbDelete()
 
 void Home::Completed()
 {
+    const RunningCommand running(*this);
     // Every question first, then the whole selection in one transaction:
     // all of it lands or none (a row locked at another workstation leaves
     // the list as it was).
@@ -1031,6 +1076,7 @@ void Home::Completed()
 
 void Home::Cycle(const activities::CycleStep& step)
 {
+    const RunningCommand running(*this);
     const TodayRow* row = currentRow();
     if (!row || !row->isCommitment() || !planner())
         return;
@@ -1042,6 +1088,7 @@ void Home::Cycle(const activities::CycleStep& step)
 
 void Home::Bill()
 {
+    const RunningCommand running(*this);
     const TodayRow* row = currentRow();
     if (!row || !row->isCommitment())
         return;
@@ -1092,6 +1139,7 @@ const activities::ReminderRec* Home::item(int id) const
 
 void Home::tbAttachment()
 {
+    const RunningCommand running(*this);
     const TodayRow* row = currentRow();
     if (!row || !row->isCommitment())
         return;
@@ -1123,6 +1171,7 @@ void Home::changeToHistoryOfMessage(const TodayRow& row, int index)
 
 void Home::ChangeToHistory()
 {
+    const RunningCommand running(*this);
     const TodayRow* row = currentRow();
     if (row && row->isMessage()) {
         changeToHistoryOfMessage(*row, gridToday->currentIndex().row());

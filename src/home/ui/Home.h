@@ -205,6 +205,11 @@ private:
     /// The activity or series `id` as the last rebuild read it; null when not listed.
     const activities::ReminderRec* item(int id) const;
     bool rebuildIfGone(const QList<int>& ids);
+    /// Held by a command for its whole run, its questions and dialogs included.
+    class RunningCommand;
+    /// A rebuild asked for from outside the page's commands (an activation,
+    /// the day's turn): at once, or when the command running ends.
+    void rebuildWhenFree();
 
     /// A command's enabling: the key of a toolbar button or menu item and
     /// what the row must offer.
@@ -225,6 +230,10 @@ private:
     TodayCommands m_commands;
     bool m_loading = false;
     bool m_failureTold = false;
+    /// The commands running (one inside another counts twice).
+    int m_commandsRunning = 0;
+    /// A rebuild was asked for while a command ran.
+    bool m_rebuildDue = false;
     QList<std::pair<QPointer<QAction>, Needs>> m_tracked;
     QPointer<QMenu> m_actionMenu;
     QPointer<QMenu> m_lookupMenu;

@@ -24,7 +24,9 @@ void Home::addBusDevItem(shell::ActionMenus& menus)
         if (item->data().toString() == BusDevKey)
             return;
     menus.mnActions1->addSeparator();
-    QAction* item = menus.mnActions1->addAction(QStringLiteral("Business &Development..."));
+    // A letter no other item of the menu has: one that two items share only
+    // moves between them, and "&Delete" then deleted nothing.
+    QAction* item = menus.mnActions1->addAction(QStringLiteral("Bu&siness Development..."));
     item->setObjectName(QStringLiteral("mnBusDev"));
     item->setData(BusDevKey);
     // The menu is offered for the wizard even to a user without the planner right.

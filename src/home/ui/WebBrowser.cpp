@@ -348,7 +348,7 @@ QUrl typedUrl(const QString& typed)
     const bool withSlashes = typed.contains(QLatin1StringView("://"));
     if (!withSlashes && ownScheme.match(typed).hasMatch())
         return QUrl(typed, QUrl::TolerantMode);
-    return QUrl::fromUserInput(withSlashes ? typed : QStringLiteral("https://") + typed);
+    return WebFetch::fromUserInput(withSlashes ? typed : QStringLiteral("https://") + typed);
 }
 
 /// A mail link of a page with only the fields of a message a user reads
@@ -381,8 +381,20 @@ void refuseLink(const QUrl& url)
 void WebBrowser::Go(const QString& address)
 {
     const QString typed = address.trimmed();
-    if (!typed.isEmpty())
-        openUrl(typedUrl(typed), false);
+    if (typed.isEmpty())
+        return;
+    const QUrl url = typedUrl(typed);
+    // An address that reads as none (blanks in its host, a name longer than
+    // a name may be) is said so and left in the box to be put right:
+    // resolved against the page shown, it loaded that page again.
+    if (!url.isValid() || url.isEmpty()) {
+        constexpr qsizetype Shown = 200;
+        AppMsgBox(QStringLiteral("\"%1\" is not a web address (http or https).")
+                      .arg(typed.size() > Shown ? typed.left(Shown) + QStringLiteral("...") : typed),
+                  vbOKOnly);
+        return;
+    }
+    openUrl(url, false);
 }
 
 void WebBrowser::openLink(const QString& address)
