@@ -781,6 +781,11 @@ bool Tasks::eventFilter(QObject* watched, QEvent* event)
         }
         return true;
     }
+    if (watched == gridTasks && IsKeyboardMenuRequest(*event)) {
+        rowChanged();
+        m_menu->popupBesideRow(*gridTasks, int(TaskColumn::Description));
+        return true;
+    }
     if (watched == gridTasks && event->type() == QEvent::KeyPress) {
         auto* key = static_cast<QKeyEvent*>(event);
         switch (key->key()) {
