@@ -587,6 +587,25 @@ TEST_P(TasksTest, TheMenuKeyOpensTheItemMenuBesideTheSelectedRow)
     menu->hide();
 }
 
+TEST_P(TasksTest, EditingAnOccurrenceKeepsThatOccurrenceChosen)
+{
+    const int series = weekly(Today.addDays(3), "weekly");
+    Tasks* tasks = open();
+    tasks->ReFill(true);
+    const QStringList before = shownRows(*tasks);
+    const int third = int(before.indexOf(QString("%1@%2").arg(series).arg(Today.addDays(17).toString(Qt::ISODate))));
+    ASSERT_GE(third, 2);
+    clickRow(*tasks, third);
+    m_editor.steps << [](ReminderRec& r) {
+        r.theText = "weekly, reworded";
+        return true;
+    };
+    QTest::keyClick(tasks->gridTasks, Qt::Key_Return);
+    ASSERT_EQ(tasks->model()->taskRow(third).rec.theText, "weekly, reworded");
+    EXPECT_EQ(tasks->gridTasks->currentIndex().row(), third);
+    EXPECT_EQ(tasks->model()->taskRow(tasks->gridTasks->currentIndex().row()).rec.StartD, Today.addDays(17));
+}
+
 TEST_P(TasksTest, CheckStatusFollowsTheScheduleStamp)
 {
     add({.text = "one"});

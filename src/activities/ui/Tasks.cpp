@@ -470,6 +470,7 @@ void Tasks::Edit()
         return;
     }
     const int id = m_model->taskRow(rememberedRow).rec.displayKey();
+    const QDate day = m_model->taskRow(rememberedRow).rec.StartD;
     // The stored row (for an occurrence its series), read afresh for the change check.
     std::unique_ptr<RecSet> row = m_services.db.OpenRecordset(QStringLiteral("SELECT * FROM reminder WHERE id = ?"), {id});
     if (row->eof()) {
@@ -488,7 +489,8 @@ void Tasks::Edit()
     ReFill(true);
     if (outcome == EditOutcome::Saved)
         emit Changed();
-    selectId(id, rememberedRow - 1);
+    // An occurrence edited stays chosen, not its series' first one in the list.
+    selectOccurrence(id, day, rememberedRow - 1);
 }
 
 void Tasks::Delete()
