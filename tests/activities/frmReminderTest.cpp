@@ -1669,8 +1669,9 @@ TEST(ActivityPickers, TypesAndPrioritiesInEveryPicker)
     const QStringList priorities = {"Top", "High", "Normal", "Low", "Someday"};
     const Case cases[] = {
         {"types", [](QComboBox& c) { LoadTypeImageCombo(c, false); }, types, {0, 1, 2, 3, 4, 5, 6, 7, 8}, true},
-        {"types with All", [](QComboBox& c) { LoadTypeImageCombo(c, true); }, QStringList{"All"} + types,
-         {-1, 0, 1, 2, 3, 4, 5, 6, 7, 8}, true},
+        // "All" in the place of "Travel": every type keeps its position.
+        {"types with All", [](QComboBox& c) { LoadTypeImageCombo(c, true); }, QStringList{"All"} + types.mid(1),
+         {-1, 1, 2, 3, 4, 5, 6, 7, 8}, true},
         {"priorities", [](QComboBox& c) { LoadPriorityCombo(c, false); }, priorities, {1, 2, 3, 4, 5}, true},
         {"priorities with All", [](QComboBox& c) { LoadPriorityCombo(c, true); }, QStringList{"All"} + priorities,
          {-1, 1, 2, 3, 4, 5}, true},
