@@ -246,20 +246,32 @@ void KeepCompletedDays(ReminderRec& rec, const RecurrencePattern& loaded)
         rec.RCompleted.clear();
 }
 
-QString RecurrenceRefusal(const ReminderRec& rec)
+PatternFault RecurrencePatternFault(const ReminderRec& rec)
 {
     if (!rec.IsRecurring)
-        return {};
+        return PatternFault::None;
     const auto type = activities::RecurrenceType(rec.RecurrenceType);
     const bool daily = type == activities::RecurrenceType::Daily;
     // "Every weekday" repeats by its mask and keeps whatever interval it had.
     if (!(daily && rec.DayOfWeekMask != 0) && type != activities::RecurrenceType::YearlyByWeekday && rec.Interval < 1)
-        return QStringLiteral("The series must repeat every 1 or more days, weeks, months or years.");
+        return PatternFault::Interval;
     if ((type == activities::RecurrenceType::MonthlyByDay || type == activities::RecurrenceType::YearlyByDate)
         && (rec.DayOfMonth < 1 || rec.DayOfMonth > 31))
-        return QStringLiteral("The day of the month must be from 1 to 31.");
+        return PatternFault::DayOfMonth;
     if (type == activities::RecurrenceType::Weekly && (rec.DayOfWeekMask & 127) == 0)
-        return QStringLiteral("Choose at least one day of the week for a weekly series.");
+        return PatternFault::Weekdays;
+    return PatternFault::None;
+}
+
+QString RecurrenceRefusal(const ReminderRec& rec)
+{
+    switch (RecurrencePatternFault(rec)) {
+    case PatternFault::None: return {};
+    case PatternFault::Interval:
+        return QStringLiteral("The series must repeat every 1 or more days, weeks, months or years.");
+    case PatternFault::DayOfMonth: return QStringLiteral("The day of the month must be from 1 to 31.");
+    case PatternFault::Weekdays: return QStringLiteral("Choose at least one day of the week for a weekly series.");
+    }
     return {};
 }
 

@@ -106,6 +106,13 @@ struct RecurrencePattern {
 /// them: the days already done are still the days of the series.
 void KeepCompletedDays(ReminderRec& rec, const RecurrencePattern& loaded);
 
+/// What makes a recurrence pattern unsavable, in the order it is checked.
+enum class PatternFault { None, Interval, DayOfMonth, Weekdays };
+
+/// The first fault of the pattern of `rec`; None when it can be saved (or
+/// the activity does not recur).
+PatternFault RecurrencePatternFault(const ReminderRec& rec);
+
 /// Why a recurrence pattern cannot be saved; empty when it can.
 QString RecurrenceRefusal(const ReminderRec& rec);
 

@@ -25,6 +25,13 @@ QDateTime utc(const QDateTime& value) { return value.isValid() ? value.toUTC() :
 
 qint64 entryKey(int reminderId, int slot) { return qint64(reminderId) * AlarmSlots + slot; }
 
+// The activities whose alarms ring for the logged-on user: his own, the
+// unassigned ones and those of his workgroups.
+void restrictToMyAlarms(const Session& session, QString& sql)
+{
+    AddSharedAccessFilter(session, sql, session.userId(), false, false, false);
+}
+
 } // namespace
 
 Alarms::Alarms(DBase& db, const Session& session, const OptionsStore* options, Clock clock)
@@ -56,7 +63,7 @@ void Alarms::LoadAlarms()
         QString sql = QStringLiteral("SELECT id, AlarmT, AlarmT2, AlarmT3, AlarmT4, IsRecurring, ") + SeriesPatternColumns()
                       + QStringLiteral(" FROM reminder WHERE (AlarmT IS NOT NULL OR AlarmT2 IS NOT NULL OR "
                                        "AlarmT3 IS NOT NULL OR AlarmT4 IS NOT NULL) ORDER BY id");
-        AddSharedAccessFilter(m_session, sql, m_session.userId(), false, false, false);
+        restrictToMyAlarms(m_session, sql);
         // One forward pass: the list is rebuilt after every load of activities.
         QSqlQuery q = m_db.run(sql, {}, true);
         while (q.next()) {
@@ -135,7 +142,12 @@ bool Alarms::ShowAlarm(AlarmEntry& entry)
 {
     if (!m_presenter)
         return false;
-    auto rs = m_db.OpenRecordset(QStringLiteral("SELECT * FROM reminder WHERE id = ?"), {entry.reminderId});
+    // Deleted, or given to another employee at another workstation, since the
+    // list was built, it rings here no more: the alarm is the new owner's, and
+    // turning it off here would clear his.
+    QString sql = QStringLiteral("SELECT * FROM reminder WHERE id = ?");
+    restrictToMyAlarms(m_session, sql);
+    auto rs = m_db.OpenRecordset(sql, {entry.reminderId});
     if (rs->eof()) {
         entry.fired = true;
         return true;

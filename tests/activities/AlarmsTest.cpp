@@ -192,6 +192,30 @@ TEST_P(AlarmsTest, AnAlarmOfADeletedActivityFiresWithoutAWindow)
     EXPECT_TRUE(m_alarms->entries()[0].fired);
 }
 
+// Another workstation gave the activity to someone else after the list was built.
+TEST_P(AlarmsTest, AnAlarmRingsOnlyWhileItsActivityIsStillTheUsers)
+{
+    struct C { const char* name; int owner; bool rings; };
+    const C cases[] = {
+        {"another employee", 3, false},
+        {"a workgroup I am not in", 4, false},
+        {"my workgroup", 2, true},
+        {"unassigned", 0, true},
+    };
+    for (const C& c : cases) {
+        db().Execute("DELETE FROM reminder");
+        m_presenter.shown.clear();
+        const int id = activity(1, {Nine});
+        m_alarms->LoadAlarms();
+        db().Execute("UPDATE reminder SET userid = ? WHERE id = ?", {c.owner, id});
+        checkAt(Ten);
+        EXPECT_EQ(m_presenter.shown.size(), c.rings ? 1 : 0) << c.name;
+        EXPECT_EQ(alarmColumnValue(id, "AlarmT").isNull(), c.rings) << c.name << ": only my answer clears it";
+        checkAt(Ten.addSecs(30));
+        EXPECT_EQ(m_presenter.shown.size(), c.rings ? 1 : 0) << c.name << ": dealt with";
+    }
+}
+
 TEST_P(AlarmsTest, TheNoticeShowsTheActivityAndItsContact)
 {
     db().Execute("INSERT INTO clients (id, name) VALUES (?, ?)", {44, "Ann O'Hara"});

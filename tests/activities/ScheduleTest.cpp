@@ -11,6 +11,7 @@
 #include <QAbstractItemModelTester>
 #include <QApplication>
 #include <QBrush>
+#include <QContextMenuEvent>
 #include <QDropEvent>
 #include <QLineEdit>
 #include <QFont>
@@ -439,6 +440,19 @@ TEST_P(ScheduleTest, TheMenuIsEnabledByTheRowUnderThePointer)
         EXPECT_EQ(enabledItems(), c.enabled) << c.name << ": " << enabledItems().join(' ').toStdString();
         s->itemMenu()->mnPopup->hide();
     }
+}
+
+TEST_P(ScheduleTest, TheMenuKeyOpensTheItemMenuOfTheSelectedRow)
+{
+    const int id = add({.start = at(9), .client = 7});
+    Schedule* s = open();
+    s->ReFill(true);
+    clickRow(*s, s->model()->rowOfId(id));
+    QContextMenuEvent request(QContextMenuEvent::Keyboard, QPoint(0, 0), QPoint(0, 0));
+    QApplication::sendEvent(s->gridTasks, &request);
+    ASSERT_TRUE(s->itemMenu()->mnPopup->isVisible());
+    EXPECT_TRUE(s->itemMenu()->mnPerson->isEnabled()) << "enabled for the activity with a contact";
+    s->itemMenu()->mnPopup->hide();
 }
 
 TEST_P(ScheduleTest, CompletingRedrawsTheRowWithoutAnnouncingIt)

@@ -13,9 +13,11 @@
 
 #include <QAbstractItemModelTester>
 #include <QApplication>
+#include <QContextMenuEvent>
 #include <QFont>
 #include <QHeaderView>
 #include <QLabel>
+#include <QMenu>
 #include <QMimeData>
 #include <QScrollBar>
 #include <QSet>
@@ -562,6 +564,46 @@ TEST_P(TasksTest, EnterEditsTheSelectedActivity)
     QTest::keyClick(tasks->gridTasks, Qt::Key_Return);
     EXPECT_EQ(db().scalar("SELECT theText FROM reminder WHERE id = ?", {id}).toString(), "after");
     EXPECT_EQ(tasks->model()->taskRow(0).rec.theText, "after");
+}
+
+// Keyboard only: the menu key reaches the commands the right button offers.
+TEST_P(TasksTest, TheMenuKeyOpensTheItemMenuBesideTheSelectedRow)
+{
+    add({.text = "first"});
+    add({.day = Today.addDays(1), .text = "second"});
+    Tasks* tasks = open();
+    tasks->setPerson(7);
+    tasks->ReFill(true);
+    tasks->gridTasks->setFocus();
+    QTest::keyClick(tasks->gridTasks, Qt::Key_Down);
+    ASSERT_EQ(tasks->gridTasks->currentIndex().row(), 1);
+    QContextMenuEvent request(QContextMenuEvent::Keyboard, QPoint(0, 0), QPoint(0, 0));
+    QApplication::sendEvent(tasks->gridTasks, &request);
+    QMenu* menu = tasks->itemMenu()->mnPopup;
+    ASSERT_TRUE(menu->isVisible());
+    EXPECT_TRUE(tasks->itemMenu()->mnCompleted->isEnabled()) << "the menu is enabled for the activity row";
+    const QRect cell = tasks->gridTasks->visualRect(tasks->model()->index(1, int(TaskColumn::Description)));
+    EXPECT_EQ(menu->pos(), tasks->gridTasks->viewport()->mapToGlobal(cell.bottomLeft()));
+    menu->hide();
+}
+
+TEST_P(TasksTest, EditingAnOccurrenceKeepsThatOccurrenceChosen)
+{
+    const int series = weekly(Today.addDays(3), "weekly");
+    Tasks* tasks = open();
+    tasks->ReFill(true);
+    const QStringList before = shownRows(*tasks);
+    const int third = int(before.indexOf(QString("%1@%2").arg(series).arg(Today.addDays(17).toString(Qt::ISODate))));
+    ASSERT_GE(third, 2);
+    clickRow(*tasks, third);
+    m_editor.steps << [](ReminderRec& r) {
+        r.theText = "weekly, reworded";
+        return true;
+    };
+    QTest::keyClick(tasks->gridTasks, Qt::Key_Return);
+    ASSERT_EQ(tasks->model()->taskRow(third).rec.theText, "weekly, reworded");
+    EXPECT_EQ(tasks->gridTasks->currentIndex().row(), third);
+    EXPECT_EQ(tasks->model()->taskRow(tasks->gridTasks->currentIndex().row()).rec.StartD, Today.addDays(17));
 }
 
 TEST_P(TasksTest, CheckStatusFollowsTheScheduleStamp)

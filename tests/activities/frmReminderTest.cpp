@@ -1251,6 +1251,71 @@ TEST_P(ReminderEditorTest, PatternsThatCannotRepeatAreRefused)
     EXPECT_EQ(d.record().SeriesStart, Wednesday);
 }
 
+// A refused pattern leaves the focus in the box that holds the fault, so the
+// user types the mend at once.
+TEST_P(ReminderEditorTest, ARefusedPatternPutsTheFocusInTheBoxToMend)
+{
+    struct Case {
+        const char* name;
+        std::function<QWidget*(frmReminder&)> enter; ///< enters the fault, returns the box to mend
+    };
+    const Case cases[] = {
+        {"daily, no interval",
+         [](frmReminder& d) {
+             d.fraRecurrence->optRecurrenceType[0]->click();
+             d.fraRecurrence->vtDailyNDays->setText("");
+             return d.fraRecurrence->vtDailyNDays->field();
+         }},
+        {"weekly, every 0 weeks",
+         [](frmReminder& d) {
+             d.fraRecurrence->optRecurrenceType[1]->click();
+             d.fraRecurrence->vtWeeklyNWeeks->setText(0);
+             return d.fraRecurrence->vtWeeklyNWeeks->field();
+         }},
+        {"weekly, no weekday",
+         [](frmReminder& d) {
+             d.fraRecurrence->optRecurrenceType[1]->click();
+             for (QCheckBox* box : d.fraRecurrence->chkWeekdays)
+                 box->setChecked(false);
+             return static_cast<QWidget*>(d.fraRecurrence->chkWeekdays[0]);
+         }},
+        {"monthly, the first Monday of every 0 months",
+         [](frmReminder& d) {
+             d.fraRecurrence->optRecurrenceType[2]->click();
+             d.fraRecurrence->optMonthlyByDay->click();
+             d.fraRecurrence->vtMontlyInterval->setText(0);
+             return d.fraRecurrence->vtMontlyInterval->field();
+         }},
+        {"monthly, day 32",
+         [](frmReminder& d) {
+             d.fraRecurrence->optRecurrenceType[2]->click();
+             d.fraRecurrence->vtMonthlyDate->setText(32);
+             return d.fraRecurrence->vtMonthlyDate->field();
+         }},
+        {"yearly, every 0 years",
+         [](frmReminder& d) {
+             d.fraRecurrence->optRecurrenceType[3]->click();
+             d.fraRecurrence->vtYearlyDateInterval->setText(0);
+             return d.fraRecurrence->vtYearlyDateInterval->field();
+         }},
+        {"yearly, day 0",
+         [](frmReminder& d) {
+             d.fraRecurrence->optRecurrenceType[3]->click();
+             d.fraRecurrence->vtYearlyDayOfMonth->setText(0);
+             return d.fraRecurrence->vtYearlyDayOfMonth->field();
+         }},
+    };
+    for (const Case& c : cases) {
+        frmReminder& d = openSeriesPattern();
+        QWidget* box = c.enter(d);
+        d.SSTab1->setCurrentIndex(0);
+        EXPECT_FALSE(clickOk()) << c.name;
+        EXPECT_EQ(m_messages.texts().size(), 1) << c.name;
+        EXPECT_EQ(d.SSTab1->currentIndex(), 3) << c.name;
+        EXPECT_EQ(d.focusWidget(), box) << c.name;
+    }
+}
+
 TEST_P(ReminderEditorTest, ThePhasePickers)
 {
     const int project = addProject("P-1", 0);
@@ -1604,8 +1669,9 @@ TEST(ActivityPickers, TypesAndPrioritiesInEveryPicker)
     const QStringList priorities = {"Top", "High", "Normal", "Low", "Someday"};
     const Case cases[] = {
         {"types", [](QComboBox& c) { LoadTypeImageCombo(c, false); }, types, {0, 1, 2, 3, 4, 5, 6, 7, 8}, true},
-        {"types with All", [](QComboBox& c) { LoadTypeImageCombo(c, true); }, QStringList{"All"} + types,
-         {-1, 0, 1, 2, 3, 4, 5, 6, 7, 8}, true},
+        // "All" in the place of "Travel": every type keeps its position.
+        {"types with All", [](QComboBox& c) { LoadTypeImageCombo(c, true); }, QStringList{"All"} + types.mid(1),
+         {-1, 1, 2, 3, 4, 5, 6, 7, 8}, true},
         {"priorities", [](QComboBox& c) { LoadPriorityCombo(c, false); }, priorities, {1, 2, 3, 4, 5}, true},
         {"priorities with All", [](QComboBox& c) { LoadPriorityCombo(c, true); }, QStringList{"All"} + priorities,
          {-1, 1, 2, 3, 4, 5}, true},

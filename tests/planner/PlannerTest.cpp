@@ -563,6 +563,27 @@ TEST_P(PlannerTest, TheToDoTabFollowsItsFilters)
     }
 }
 
+// The filter shows the type whose name was chosen: "Phone" listed the mail.
+TEST_P(PlannerTest, TheToDoTypeFilterShowsTheTypeChosen)
+{
+    const int mail = add({.day = Today, .text = "letter"});
+    add({.day = Today, .text = "call"});
+    db().Execute("UPDATE reminder SET Type = 2 WHERE id = ?", {mail});
+    Planner* p = open();
+    p->showTab(PlannerTab::ToDo);
+    const struct {
+        const char* type;
+        QStringList shown;
+    } cases[] = {{"Phone", {"call"}}, {"Mail", {"letter"}}, {"Other", {}}};
+    for (const auto& c : cases) {
+        QComboBox* types = p->todo->cmbType;
+        types->setCurrentIndex(types->findText(QString::fromLatin1(c.type)));
+        QStringList shown = descriptions(*p->todo->TasksToDo);
+        shown.removeAll(QString());
+        EXPECT_EQ(shown, c.shown) << c.type << ": " << shown.join("|").toStdString();
+    }
+}
+
 // Left open over midnight, the planner shows the new day untouched: its
 // timer to the next midnight reads the clock, and what showed today follows
 // while a week or month the user went to stays. A clock that jumped (the

@@ -9,7 +9,9 @@
 #include "shell/ui/frmBusinessCard.h"
 #include "shell/ui/frmProperties.h"
 
+#include <QAbstractItemView>
 #include <QAction>
+#include <QContextMenuEvent>
 #include <QMenu>
 
 namespace tavrell::activities {
@@ -101,6 +103,20 @@ void ActivityItemMenu::hideProjectItem(bool hide)
 void ActivityItemMenu::popup(const QPoint& globalPos)
 {
     mnPopup->popup(globalPos);
+}
+
+void ActivityItemMenu::popupBesideRow(const QAbstractItemView& grid, int column)
+{
+    const QModelIndex current = grid.currentIndex();
+    const QRect cell = current.isValid() ? grid.visualRect(current.siblingAtColumn(column)) : QRect();
+    const QPoint at = cell.intersects(grid.viewport()->rect()) ? cell.bottomLeft() : QPoint(0, 0);
+    popup(grid.viewport()->mapToGlobal(at));
+}
+
+bool IsKeyboardMenuRequest(const QEvent& event)
+{
+    return event.type() == QEvent::ContextMenu
+           && static_cast<const QContextMenuEvent&>(event).reason() == QContextMenuEvent::Keyboard;
 }
 
 namespace ItemCommand {

@@ -3,7 +3,9 @@
 #include <QObject>
 #include <QString>
 
+class QAbstractItemView;
 class QAction;
+class QEvent;
 class QMenu;
 class QWidget;
 
@@ -86,6 +88,10 @@ public:
 
     /// Pops the menu up at `globalPos` and runs the chosen item.
     void popup(const QPoint& globalPos);
+    /// Pops the menu up below the cell of `column` on `grid`'s current row
+    /// (at the grid's top left when that row is out of sight): where the
+    /// menu key opens it.
+    void popupBesideRow(const QAbstractItemView& grid, int column);
 
     QMenu* mnPopup = nullptr;
     QAction* mnAdd = nullptr;
@@ -105,6 +111,12 @@ public:
 private:
     ItemMenuSettings m_settings;
 };
+
+/// Whether `event` asks for a context menu from the keyboard (the menu key,
+/// Shift+F10), which an activity grid answers with its item menu, as it
+/// does the right button: without it the keyboard alone could not reach
+/// the commands.
+bool IsKeyboardMenuRequest(const QEvent& event);
 
 /// The item commands that only need the activity's id or its tags; both
 /// grids run them on their selected row. Each reads the row afresh.

@@ -15,10 +15,13 @@ const QString allText = QStringLiteral("All");
 void LoadTypeImageCombo(QComboBox& combo, bool includeAll)
 {
     combo.clear();
+    // With "All" first the types keep their positions (a type's position is
+    // its code), so "All" takes the place of the first type, "Travel": the
+    // planner's filter reads its choice, and stores it, by position.
     if (includeAll)
         combo.addItem(allText, -1);
     const QStringList& names = Vocabulary::activityTypes();
-    for (int code = 0; code < names.size(); ++code)
+    for (int code = includeAll ? 1 : 0; code < names.size(); ++code)
         combo.addItem(SharedImages::activityTypeIcon(code), names[code], code);
 }
 

@@ -9,7 +9,9 @@ namespace tavrell::activities {
 // data holds its code (type 0 to 8, priority 1 to 5, and -1 for "All"):
 // callers read the choice from the item data, not from the position.
 
-/// The activity types with their pictures, optionally after an "All" item.
+/// The activity types with their pictures, optionally after an "All" item,
+/// which takes the place of the first type ("Travel"): with or without it a
+/// type's position is its code, as the planner's stored filter reads it.
 void LoadTypeImageCombo(QComboBox& combo, bool includeAll);
 /// The priorities "Top" to "Someday" with their pictures, optionally after "All".
 void LoadPriorityCombo(QComboBox& combo, bool includeAll);

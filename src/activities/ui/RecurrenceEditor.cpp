@@ -308,6 +308,33 @@ void RecurrenceEditor::save(ReminderRec& rec) const
     }
 }
 
+QWidget* RecurrenceEditor::boxOf(PatternFault fault)
+{
+    const bool monthly = optRecurrenceType[MonthlyOption]->isChecked();
+    const bool yearly = optRecurrenceType[YearlyOption]->isChecked();
+    switch (fault) {
+    case PatternFault::Interval:
+        if (optRecurrenceType[DailyOption]->isChecked())
+            return vtDailyNDays;
+        if (optRecurrenceType[WeeklyOption]->isChecked())
+            return vtWeeklyNWeeks;
+        if (monthly)
+            return optMonthlyByDay->isChecked() ? vtMontlyInterval : vtMonthlyDateInterval;
+        if (yearly)
+            return vtYearlyDateInterval;
+        break;
+    case PatternFault::DayOfMonth:
+        if (monthly)
+            return vtMonthlyDate;
+        if (yearly)
+            return vtYearlyDayOfMonth;
+        break;
+    case PatternFault::Weekdays: return chkWeekdays[0];
+    case PatternFault::None: break;
+    }
+    return this;
+}
+
 void RecurrenceEditor::recurrenceTypeChosen(int type)
 {
     fraDaily->setVisible(type == DailyOption);

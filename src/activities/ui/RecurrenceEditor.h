@@ -1,6 +1,7 @@
 #pragma once
 
 #include "activities/ActivityEdit.h"
+#include "activities/ActivityEditorRules.h"
 
 #include <QDate>
 #include <QGroupBox>
@@ -35,6 +36,10 @@ public:
     void load(const ReminderRec& rec);
     /// Writes the chosen pattern into `rec` (type, interval, days, instance, month).
     void save(ReminderRec& rec) const;
+    /// The box of the chosen form that holds `fault`, where the user mends a
+    /// refused pattern: its interval, its day of the month, its first
+    /// weekday; the panel itself for none.
+    QWidget* boxOf(PatternFault fault);
 
     std::array<QRadioButton*, 4> optRecurrenceType{};  ///< "Daily", "Weekly", "Monthly", "Yearly"
     QGroupBox* fraDaily;

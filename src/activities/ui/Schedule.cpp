@@ -663,6 +663,11 @@ bool Schedule::eventFilter(QObject* watched, QEvent* event)
         }
     }
     if (watched == gridTasks) {
+        if (IsKeyboardMenuRequest(*event)) {
+            rowChanged();
+            m_menu->popupBesideRow(*gridTasks, int(ScheduleColumn::WhoWhat));
+            return true;
+        }
         if (event->type() == QEvent::FocusIn && m_weekly) {
             gridTasks->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
             gridTasks->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);

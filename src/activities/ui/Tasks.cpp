@@ -470,6 +470,7 @@ void Tasks::Edit()
         return;
     }
     const int id = m_model->taskRow(rememberedRow).rec.displayKey();
+    const QDate day = m_model->taskRow(rememberedRow).rec.StartD;
     // The stored row (for an occurrence its series), read afresh for the change check.
     std::unique_ptr<RecSet> row = m_services.db.OpenRecordset(QStringLiteral("SELECT * FROM reminder WHERE id = ?"), {id});
     if (row->eof()) {
@@ -488,7 +489,8 @@ void Tasks::Edit()
     ReFill(true);
     if (outcome == EditOutcome::Saved)
         emit Changed();
-    selectId(id, rememberedRow - 1);
+    // An occurrence edited stays chosen, not its series' first one in the list.
+    selectOccurrence(id, day, rememberedRow - 1);
 }
 
 void Tasks::Delete()
@@ -779,6 +781,11 @@ bool Tasks::eventFilter(QObject* watched, QEvent* event)
             rowChanged();
             m_menu->popup(gridTasks->viewport()->mapToGlobal(mouse->position().toPoint()));
         }
+        return true;
+    }
+    if (watched == gridTasks && IsKeyboardMenuRequest(*event)) {
+        rowChanged();
+        m_menu->popupBesideRow(*gridTasks, int(TaskColumn::Description));
         return true;
     }
     if (watched == gridTasks && event->type() == QEvent::KeyPress) {

@@ -968,7 +968,8 @@ bool frmReminder::ok()
     const QString recurrence = RecurrenceRefusal(r);
     if (!recurrence.isEmpty()) {
         SSTab1->setCurrentIndex(RecurrenceTab);
-        return refuse(recurrence, fraRecurrence);
+        // In the box to mend: on the panel the focus fell to its kind's option.
+        return refuse(recurrence, fraRecurrence->boxOf(RecurrencePatternFault(r)));
     }
     if (!optPhase->isChecked()) {
         r.projpar = cmbProjectPhase->count() > 0 ? cmbProjectPhase->currentData().toInt() : 0;
