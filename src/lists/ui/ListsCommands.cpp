@@ -694,8 +694,11 @@ void Lists::MergeListsCommand()
     HourglassOn();
     const qint32 id = ListMerge(m_services.db, m_services.dictionary).MergeLists(list.id, picker.ListId(), name);
     HourglassOff();
-    if (id == 0)
+    if (id == 0) {
+        // A list deleted meanwhile goes from the view, as after any command that met it.
+        FillListsView(false, false, true);
         return;
+    }
     FillListsView(false, false, true);
     selectListItem(ListEntry::keyOf(id));
     listsChanged();
