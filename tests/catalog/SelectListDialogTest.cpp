@@ -3,6 +3,7 @@
 #include "controls/ui/LUText.h"
 #include "foundation/RecSet.h"
 #include "support/DbFixture.h"
+#include "support/ScriptedMessages.h"
 #include "support/TextAsRead.h"
 
 #include <QComboBox>
@@ -46,6 +47,7 @@ protected:
         return out;
     }
     int stamps = 0;
+    test::ScriptedMessages messages;
 };
 
 TEST_P(SelectListDialogTest, PickModeChoosesAListByDoubleClick)
@@ -153,6 +155,53 @@ TEST_P(SelectListDialogTest, MembershipTicksAreStoredAtOnce)
     QTest::keyClick(list, Qt::Key_Space);
     EXPECT_EQ(db().scalar("SELECT COUNT(*) FROM listmmbr").toInt(), 0) << "ticking then clearing leaves no member row";
     EXPECT_EQ(stamps, 3);
+}
+
+TEST_P(SelectListDialogTest, ATickOnAListDeletedMeanwhileIsToldAndTheListGoes)
+{
+    const qint32 alpha = addList("Alpha", 0);
+    addList("Beta", 0);
+    SelectListDialog dlg(db(), Visibility::owners({7}), [this] { ++stamps; });
+    dlg.theID = 55;
+    dlg.theName = "Pat Smith";
+    dlg.bOnly = true;
+    dlg.load();
+    dlg.show();
+    QListWidget* list = dlg.lstQueries[1];
+    ASSERT_EQ(shownNames(list), (QStringList{"Alpha", "Beta"}));
+    // Another workstation deletes Alpha while the dialog is open.
+    db().Execute("DELETE FROM lists WHERE id = ?", {alpha});
+    list->setFocus();
+    list->setCurrentRow(0);
+    QTest::keyClick(list, Qt::Key_Space);
+    EXPECT_EQ(messages.texts().value(0), "The list no longer exists.");
+    EXPECT_EQ(db().scalar("SELECT COUNT(*) FROM listmmbr").toInt(), 0);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(shownNames(list), QStringList{"Beta"});
+    EXPECT_EQ(stamps, 0);
+}
+
+TEST_P(SelectListDialogTest, AStatusForAMembershipRemovedMeanwhileIsToldAndShownAsNone)
+{
+    const qint32 alpha = addList("Alpha", 0);
+    db().Execute("INSERT INTO listmmbr (ListID, LstMemID, Status) VALUES (?, 55, 0)", {alpha});
+    SelectListDialog dlg(db(), Visibility::owners({7}), [this] { ++stamps; });
+    dlg.theID = 55;
+    dlg.theName = "Pat Smith";
+    dlg.bOnly = true;
+    dlg.load();
+    dlg.show();
+    QListWidget* list = dlg.lstQueries[1];
+    ASSERT_EQ(shownNames(list), QStringList{"Alpha*"});
+    ASSERT_TRUE(dlg.cmbStatus->isEnabled());
+    // Another workstation takes Pat off the list.
+    db().Execute("DELETE FROM listmmbr WHERE ListID = ?", {alpha});
+    QTest::keyClick(dlg.cmbStatus, Qt::Key_Down);
+    EXPECT_EQ(messages.texts(), QStringList{"The member is no longer on the list."});
+    EXPECT_EQ(shownNames(list), QStringList{"Alpha"}) << "no longer ticked";
+    EXPECT_FALSE(dlg.cmbStatus->isEnabled());
+    EXPECT_EQ(db().scalar("SELECT COUNT(*) FROM listmmbr").toInt(), 0) << "ticking was not written back";
+    EXPECT_EQ(stamps, 0);
 }
 
 TEST_P(SelectListDialogTest, NoStatusForOtherKinds)
