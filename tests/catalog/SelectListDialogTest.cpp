@@ -200,6 +200,7 @@ TEST_P(SelectListDialogTest, AStatusForAMembershipRemovedMeanwhileIsToldAndShown
     EXPECT_EQ(messages.texts(), QStringList{"The member is no longer on the list."});
     EXPECT_EQ(shownNames(list), QStringList{"Alpha"}) << "no longer ticked";
     EXPECT_FALSE(dlg.cmbStatus->isEnabled());
+    EXPECT_EQ(dlg.cmbStatus->currentText(), "None") << "the status chosen was not stored";
     EXPECT_EQ(db().scalar("SELECT COUNT(*) FROM listmmbr").toInt(), 0) << "ticking was not written back";
     EXPECT_EQ(stamps, 0);
 }

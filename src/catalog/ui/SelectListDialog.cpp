@@ -194,6 +194,7 @@ void SelectListDialog::statusChosen(int index)
             // Another workstation took the record off the list: it shows as no member.
             AppMsgBox(QStringLiteral("The member is no longer on the list."), vbOKOnly | vbInformation);
             showTicked(item, false);
+            cmbStatus->setCurrentIndex(0);
             cmbStatus->setEnabled(false);
         }
     } catch (const DbError& e) {
