@@ -46,6 +46,15 @@ protected:
             out << list->item(i)->text() + (list->item(i)->checkState() == Qt::Checked ? "*" : "");
         return out;
     }
+    /// The dialog over the contact lists of Pat Smith (55), as the contact view opens it.
+    static void openMemberships(SelectListDialog& dlg)
+    {
+        dlg.theID = 55;
+        dlg.theName = "Pat Smith";
+        dlg.bOnly = true;
+        dlg.load();
+        dlg.show();
+    }
     int stamps = 0;
     test::ScriptedMessages messages;
 };
@@ -123,11 +132,7 @@ TEST_P(SelectListDialogTest, MembershipTicksAreStoredAtOnce)
     const qint32 alpha = addList("Alpha", 0);
     addList("Beta", 0);
     SelectListDialog dlg(db(), Visibility::owners({7}), [this] { ++stamps; });
-    dlg.theID = 55;
-    dlg.theName = "Pat Smith";
-    dlg.bOnly = true;
-    dlg.load();
-    dlg.show();
+    openMemberships(dlg);
     EXPECT_EQ(dlg.windowTitle(), "List Management");
     EXPECT_EQ(dlg.lblSelect->text(), "Pat Smith is a Member of:");
     EXPECT_EQ(dlg.btnCancel->text(), "&Close");
@@ -162,11 +167,7 @@ TEST_P(SelectListDialogTest, ATickOnAListDeletedMeanwhileIsToldAndTheListGoes)
     const qint32 alpha = addList("Alpha", 0);
     addList("Beta", 0);
     SelectListDialog dlg(db(), Visibility::owners({7}), [this] { ++stamps; });
-    dlg.theID = 55;
-    dlg.theName = "Pat Smith";
-    dlg.bOnly = true;
-    dlg.load();
-    dlg.show();
+    openMemberships(dlg);
     QListWidget* list = dlg.lstQueries[1];
     ASSERT_EQ(shownNames(list), (QStringList{"Alpha", "Beta"}));
     // Another workstation deletes Alpha while the dialog is open.
@@ -186,11 +187,7 @@ TEST_P(SelectListDialogTest, AStatusForAMembershipRemovedMeanwhileIsToldAndShown
     const qint32 alpha = addList("Alpha", 0);
     db().Execute("INSERT INTO listmmbr (ListID, LstMemID, Status) VALUES (?, 55, 0)", {alpha});
     SelectListDialog dlg(db(), Visibility::owners({7}), [this] { ++stamps; });
-    dlg.theID = 55;
-    dlg.theName = "Pat Smith";
-    dlg.bOnly = true;
-    dlg.load();
-    dlg.show();
+    openMemberships(dlg);
     QListWidget* list = dlg.lstQueries[1];
     ASSERT_EQ(shownNames(list), QStringList{"Alpha*"});
     ASSERT_TRUE(dlg.cmbStatus->isEnabled());

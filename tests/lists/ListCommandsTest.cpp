@@ -426,6 +426,23 @@ TEST_P(ListCommandsTest, ADropRefusedHalfWayLeavesBothListsAsBefore)
     EXPECT_EQ(statusOf(alpha, 86), 86 % 8);
 }
 
+TEST_P(ListCommandsTest, ADropOnAListDeletedMeanwhileIsToldAndTheListGoes)
+{
+    open();
+    m_view->flxResultsList->model()->fetchAll();
+    // Another workstation deletes Delta while Alpha's members are shown.
+    db().Execute("DELETE FROM listmmbr WHERE ListID = ?", {delta});
+    db().Execute("DELETE FROM lists WHERE id = ?", {delta});
+    selectRows(2, 5);
+    messages.clear();
+    dropOn("Delta", Qt::NoModifier);
+    EXPECT_EQ(messages.texts(), QStringList{"The list no longer exists."});
+    EXPECT_EQ(item("Delta"), nullptr) << "the deleted list goes from the view";
+    EXPECT_EQ(memberCount(delta), 0);
+    EXPECT_EQ(memberCount(alpha), 100);
+    EXPECT_EQ(chosen(), "Alpha");
+}
+
 TEST_P(ListCommandsTest, MembershipChangesNeedTheListsRight)
 {
     denyRight(5);
