@@ -105,6 +105,11 @@ Result guarded(DBase& db, Result failed, Work work)
 qint32 ListMerge::MergeLists(qint32 listA, qint32 listB, const QString& name)
 {
     return guarded(m_db, qint32(0), [&] {
+        // The list picked to merge with may have been deleted since the
+        // picker showed it (another window or workstation): the "merge"
+        // would be a copy of the first list under the new name.
+        if (!m_db.scalar(QStringLiteral("SELECT id FROM lists WHERE id = ?"), {listB}).isValid())
+            throw ListError(QStringLiteral("The list no longer exists."));
         const qint32 id = addList(listA, {listA, listB}, name);
         m_db.Execute(QStringLiteral("INSERT INTO listmmbr (ListID, LstMemID, Status) SELECT DISTINCT CAST(? AS INTEGER), "
                                     "LstMemID, 0 FROM listmmbr WHERE ListID IN (?, ?)"),

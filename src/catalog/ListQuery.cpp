@@ -222,6 +222,18 @@ int ListKindFlags(int listType)
     }
 }
 
+std::optional<bool> YesNoOfText(const QString& text)
+{
+    const QString t = text.trimmed();
+    for (const char* yes : {"Yes", "Y", "True", "-1", "1"})
+        if (sameWord(t, QLatin1String(yes)))
+            return true;
+    for (const char* no : {"No", "N", "False", "0"})
+        if (sameWord(t, QLatin1String(no)))
+            return false;
+    return std::nullopt;
+}
+
 bool IsMultiChoiceOperator(int fieldType, const QString& op)
 {
     return (fieldType == FieldType::SingleChoice || fieldType == FieldType::MultipleChoice)
@@ -670,6 +682,16 @@ QString ListQueryBuilder::conditionSql(const ListCondition& c, QVariantList& par
     }
 
     const bool textValue = c.value.typeId() == QMetaType::QString;
+    // A yes/no column read any text but "no", "false" and "0" as yes: "N"
+    // searched for the records that are so.
+    if (colType == ColumnType::Boolean && textValue) {
+        const std::optional<bool> answer = YesNoOfText(c.value.toString());
+        if (!answer)
+            throw ListError(QStringLiteral("\"%1\" is not one of the values of %2.").arg(c.value.toString(), c.field->FieldDesc));
+        ListCondition read = c;
+        read.value = *answer;
+        return conditionSql(read, params);
+    }
     if (op == QLatin1String("LIKE") || op == QLatin1String("NOT LIKE")) {
         const bool negate = op == QLatin1String("NOT LIKE");
         // A day typed with wildcards (month/day/year, as a user-field date

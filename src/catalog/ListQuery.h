@@ -10,6 +10,7 @@
 #include <QList>
 #include <QSet>
 #include <QString>
+#include <optional>
 #include <QStringList>
 #include <QVariant>
 #include <array>
@@ -162,6 +163,9 @@ int MainTableFlag(int listType);
 /// The tables a list of `listType` queries, as the list wizard sets them for its kind.
 int ListKindFlags(int listType);
 bool IsMultiChoiceOperator(int fieldType, const QString& op);
+/// The answer a yes/no condition's text names: "Yes", "Y", "True" or -1 and 1
+/// for yes, "No", "N", "False" or 0 for no (case-blind); nullopt for any other.
+std::optional<bool> YesNoOfText(const QString& text);
 /// The stored text of a choice condition without its parentheses.
 QString BuildMultiChoiceCondition(const QString& qualifier, const QString& fieldName, const QString& op,
                                   const QStringList& choices);

@@ -76,13 +76,15 @@ void ListSelection::setMember(qint32 listId, bool member)
         m_changed();
 }
 
-void ListSelection::setStatus(qint32 listId, int status)
+bool ListSelection::setStatus(qint32 listId, int status)
 {
     if (!showsStatus() || status < 0 || status >= ListStatusCount)
-        return;
-    ListMembership(m_db, m_visibility).SetMemberStatus(listId, theID, status);
+        return true;
+    if (!ListMembership(m_db, m_visibility).SetMemberStatus(listId, theID, status))
+        return false;
     if (m_changed)
         m_changed();
+    return true;
 }
 
 } // namespace tavrell::catalog

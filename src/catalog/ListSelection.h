@@ -55,7 +55,9 @@ public:
     /// counted anew (`ListMembership`). Throws ListError for a list gone or
     /// not visible, DbError.
     void setMember(qint32 listId, bool member);
-    void setStatus(qint32 listId, int status);
+    /// Sets the record's status in the list; false, with nothing written,
+    /// when the record is no longer a member (removed at another workstation).
+    bool setStatus(qint32 listId, int status);
 
 private:
     DBase& m_db;

@@ -432,6 +432,12 @@ AddOutcome ListWizard::addCondition(const ConditionEntry& entry, const QString& 
                     break;
                 }
         } else {
+            // A yes/no column holds only the two answers: a text naming
+            // neither is refused here rather than searched for as yes.
+            const FieldMap* map = mapOfGroup(entry.group);
+            if (type == FieldType::YesNo && map && !map->IsUDF && !YesNoOfText(text))
+                return AddOutcome{AddRefusal::BadValue,
+                                  QStringLiteral("\"%1\" is not one of the values of %2.").arg(text, field->FieldDesc)};
             c.value = text;
         }
         try {

@@ -643,6 +643,10 @@ TEST_P(ListStoreTest, MergesAndSplits)
     EXPECT_EQ(merge.MergeLists(9999, a, "Nothing"), 0);
     EXPECT_EQ(messages.titles().last(), "Error");
     EXPECT_EQ(db().scalar("SELECT COUNT(*) FROM lists").toInt(), before) << "a failed merge writes nothing";
+    // The list picked to merge with, deleted since it was picked, makes no copy of the first.
+    EXPECT_EQ(merge.MergeLists(a, 9999, "Only A"), 0);
+    EXPECT_EQ(messages.texts().last(), "The list no longer exists.");
+    EXPECT_EQ(db().scalar("SELECT COUNT(*) FROM lists").toInt(), before) << "a merge with a deleted list writes nothing";
 }
 
 TEST_P(ListStoreTest, MemberRowsInBatchesWithStatuses)

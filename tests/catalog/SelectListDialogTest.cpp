@@ -3,6 +3,7 @@
 #include "controls/ui/LUText.h"
 #include "foundation/RecSet.h"
 #include "support/DbFixture.h"
+#include "support/ScriptedMessages.h"
 #include "support/TextAsRead.h"
 
 #include <QComboBox>
@@ -45,7 +46,17 @@ protected:
             out << list->item(i)->text() + (list->item(i)->checkState() == Qt::Checked ? "*" : "");
         return out;
     }
+    /// The dialog over the contact lists of Pat Smith (55), as the contact view opens it.
+    static void openMemberships(SelectListDialog& dlg)
+    {
+        dlg.theID = 55;
+        dlg.theName = "Pat Smith";
+        dlg.bOnly = true;
+        dlg.load();
+        dlg.show();
+    }
     int stamps = 0;
+    test::ScriptedMessages messages;
 };
 
 TEST_P(SelectListDialogTest, PickModeChoosesAListByDoubleClick)
@@ -121,11 +132,7 @@ TEST_P(SelectListDialogTest, MembershipTicksAreStoredAtOnce)
     const qint32 alpha = addList("Alpha", 0);
     addList("Beta", 0);
     SelectListDialog dlg(db(), Visibility::owners({7}), [this] { ++stamps; });
-    dlg.theID = 55;
-    dlg.theName = "Pat Smith";
-    dlg.bOnly = true;
-    dlg.load();
-    dlg.show();
+    openMemberships(dlg);
     EXPECT_EQ(dlg.windowTitle(), "List Management");
     EXPECT_EQ(dlg.lblSelect->text(), "Pat Smith is a Member of:");
     EXPECT_EQ(dlg.btnCancel->text(), "&Close");
@@ -153,6 +160,46 @@ TEST_P(SelectListDialogTest, MembershipTicksAreStoredAtOnce)
     QTest::keyClick(list, Qt::Key_Space);
     EXPECT_EQ(db().scalar("SELECT COUNT(*) FROM listmmbr").toInt(), 0) << "ticking then clearing leaves no member row";
     EXPECT_EQ(stamps, 3);
+}
+
+TEST_P(SelectListDialogTest, ATickOnAListDeletedMeanwhileIsToldAndTheListGoes)
+{
+    const qint32 alpha = addList("Alpha", 0);
+    addList("Beta", 0);
+    SelectListDialog dlg(db(), Visibility::owners({7}), [this] { ++stamps; });
+    openMemberships(dlg);
+    QListWidget* list = dlg.lstQueries[1];
+    ASSERT_EQ(shownNames(list), (QStringList{"Alpha", "Beta"}));
+    // Another workstation deletes Alpha while the dialog is open.
+    db().Execute("DELETE FROM lists WHERE id = ?", {alpha});
+    list->setFocus();
+    list->setCurrentRow(0);
+    QTest::keyClick(list, Qt::Key_Space);
+    EXPECT_EQ(messages.texts().value(0), "The list no longer exists.");
+    EXPECT_EQ(db().scalar("SELECT COUNT(*) FROM listmmbr").toInt(), 0);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(shownNames(list), QStringList{"Beta"});
+    EXPECT_EQ(stamps, 0);
+}
+
+TEST_P(SelectListDialogTest, AStatusForAMembershipRemovedMeanwhileIsToldAndShownAsNone)
+{
+    const qint32 alpha = addList("Alpha", 0);
+    db().Execute("INSERT INTO listmmbr (ListID, LstMemID, Status) VALUES (?, 55, 0)", {alpha});
+    SelectListDialog dlg(db(), Visibility::owners({7}), [this] { ++stamps; });
+    openMemberships(dlg);
+    QListWidget* list = dlg.lstQueries[1];
+    ASSERT_EQ(shownNames(list), QStringList{"Alpha*"});
+    ASSERT_TRUE(dlg.cmbStatus->isEnabled());
+    // Another workstation takes Pat off the list.
+    db().Execute("DELETE FROM listmmbr WHERE ListID = ?", {alpha});
+    QTest::keyClick(dlg.cmbStatus, Qt::Key_Down);
+    EXPECT_EQ(messages.texts(), QStringList{"The member is no longer on the list."});
+    EXPECT_EQ(shownNames(list), QStringList{"Alpha"}) << "no longer ticked";
+    EXPECT_FALSE(dlg.cmbStatus->isEnabled());
+    EXPECT_EQ(dlg.cmbStatus->currentText(), "None") << "the status chosen was not stored";
+    EXPECT_EQ(db().scalar("SELECT COUNT(*) FROM listmmbr").toInt(), 0) << "ticking was not written back";
+    EXPECT_EQ(stamps, 0);
 }
 
 TEST_P(SelectListDialogTest, NoStatusForOtherKinds)

@@ -142,6 +142,14 @@ protected:
             out << menus.mnMenu[slot]->text() + (menus.mnMenu[slot]->isEnabled() ? "+" : "-");
         return out.join(u' ');
     }
+    /// The rows the navigator shows lit.
+    static QList<int> litRows(frmLoadedList* nav)
+    {
+        QList<int> out;
+        for (const QModelIndex& i : nav->lstMembers->selectionModel()->selectedIndexes())
+            out << i.row();
+        return out;
+    }
     void clickRow(frmLoadedList* nav, int row)
     {
         const QRect at = nav->lstMembers->visualRect(nav->model()->index(row, 0));
@@ -348,6 +356,14 @@ TEST_P(ListModeViewTest, CancelInSaveKeepsTheNavigatorOnItsRow)
     EXPECT_EQ(view->client().ID, ann);
     EXPECT_EQ(nav->selectedRow(), 0);
     EXPECT_EQ(nav->lstMembers->currentIndex().row(), 0);
+    EXPECT_EQ(litRows(nav), QList<int>{0}) << "the clicked row is not left lit over the contact shown";
+    // A double click is refused alike (each of its presses asks).
+    for (int i = 0; i < 3; ++i)
+        messages.answer(vbCancel);
+    QTest::mouseDClick(nav->lstMembers->viewport(), Qt::LeftButton, {},
+                       nav->lstMembers->visualRect(nav->model()->index(1, 0)).center());
+    EXPECT_EQ(view->client().ID, ann);
+    EXPECT_EQ(litRows(nav), QList<int>{0});
     EXPECT_EQ(nav->windowTitle(), "Calls (1 of 2)");
     EXPECT_TRUE(view->clientChanged());
 }
@@ -573,5 +589,6 @@ TEST_P(ListModeViewTest, ARefusedMoveAfterForwardReturnsToTheRowShown)
     EXPECT_EQ(view->client().ID, bob);
     EXPECT_EQ(nav->selectedRow(), 1);
     EXPECT_EQ(nav->lstMembers->currentIndex().row(), 1);
+    EXPECT_EQ(litRows(nav), QList<int>{1});
     EXPECT_EQ(nav->windowTitle(), "Calls (2 of 3)");
 }

@@ -426,6 +426,23 @@ TEST_P(ListCommandsTest, ADropRefusedHalfWayLeavesBothListsAsBefore)
     EXPECT_EQ(statusOf(alpha, 86), 86 % 8);
 }
 
+TEST_P(ListCommandsTest, ADropOnAListDeletedMeanwhileIsToldAndTheListGoes)
+{
+    open();
+    m_view->flxResultsList->model()->fetchAll();
+    // Another workstation deletes Delta while Alpha's members are shown.
+    db().Execute("DELETE FROM listmmbr WHERE ListID = ?", {delta});
+    db().Execute("DELETE FROM lists WHERE id = ?", {delta});
+    selectRows(2, 5);
+    messages.clear();
+    dropOn("Delta", Qt::NoModifier);
+    EXPECT_EQ(messages.texts(), QStringList{"The list no longer exists."});
+    EXPECT_EQ(item("Delta"), nullptr) << "the deleted list goes from the view";
+    EXPECT_EQ(memberCount(delta), 0);
+    EXPECT_EQ(memberCount(alpha), 100);
+    EXPECT_EQ(chosen(), "Alpha");
+}
+
 TEST_P(ListCommandsTest, MembershipChangesNeedTheListsRight)
 {
     denyRight(5);
@@ -811,6 +828,31 @@ TEST_P(ListCommandsTest, MergeMakesANewListOfBothWithStatusesReset)
         EXPECT_EQ(memberCount(alpha), 100) << c.name;
         EXPECT_EQ(statusOf(alpha, 5), 5) << c.name;
     }
+}
+
+TEST_P(ListCommandsTest, MergeWithAListDeletedMeanwhileMakesNothingAndDropsIt)
+{
+    open();
+    const int listsBefore = db().scalar("SELECT COUNT(*) FROM lists").toInt();
+    test::whenModal<SelectListDialog>([&](SelectListDialog* dialog) {
+        for (int i = 0; i < dialog->lstQueries[0]->count(); ++i)
+            if (dialog->lstQueries[0]->item(i)->text() == "Delta")
+                dialog->lstQueries[0]->setCurrentRow(i);
+        test::whenModal<controls::frmSelect>([&](controls::frmSelect* prompt) {
+            // Another workstation deletes the picked list while the name is typed.
+            db().Execute("DELETE FROM listmmbr WHERE ListID = ?", {delta});
+            db().Execute("DELETE FROM lists WHERE id = ?", {delta});
+            prompt->txtStartDate->setText("Alpha and Delta");
+            prompt->cmdOK->click();
+        });
+        dialog->btnOkay->click();
+    });
+    messages.clear();
+    m_view->tbClick("ListMerge");
+    EXPECT_EQ(messages.texts(), QStringList{"The list no longer exists."});
+    EXPECT_EQ(db().scalar("SELECT COUNT(*) FROM lists").toInt(), listsBefore - 1) << "no copy of Alpha is made";
+    EXPECT_EQ(item("Delta"), nullptr) << "the deleted list goes from the view";
+    EXPECT_EQ(chosen(), "Alpha");
 }
 
 TAVRELL_BOTH_ENGINES(ListCommandsTest);

@@ -127,6 +127,10 @@ TEST_P(ListWizardTest, EachEnteredConditionIsCheckedAndTyped)
          AddRefusal::BadValue, "\"Nobody\" is not one of the values of Person Type.", {}, {}, {}},
         {"is empty takes no value", entry(ContactsGroup, "Last Name", IsEmpty, "ignored"), AddRefusal::None, {}, "NONE",
          QVariant(), ""},
+        {"a yes/no answer kept as typed", entry(AccountsGroup, "Performance Enabled", EqualTo, "N"), AddRefusal::None, {},
+         "LIKE", QString("N"), "'N'"},
+        {"a yes/no text that is no answer", entry(AccountsGroup, "Performance Enabled", EqualTo, "Maybe"),
+         AddRefusal::BadValue, "\"Maybe\" is not one of the values of Performance Enabled.", {}, {}, {}},
     };
     for (const Case& c : cases) {
         m_wizard->startNew(Pat);
@@ -146,6 +150,25 @@ TEST_P(ListWizardTest, EachEnteredConditionIsCheckedAndTyped)
         EXPECT_EQ(columns.at(0), "") << c.name << ": the first line has no binding";
         EXPECT_EQ(columns.at(1), c.entry.fieldDesc.leftJustified(30)) << c.name;
         EXPECT_EQ(columns.at(3), c.lineValue) << c.name;
+    }
+}
+
+TEST_P(ListWizardTest, AYesNoConditionFindsTheAnswerTyped)
+{
+    // Contact 1's account has performance on, contact 2's off.
+    db().Execute("INSERT INTO files (id, ownerid, intype, accnum, Performance) VALUES (501, 1, 2, 'A1', ?)", {true});
+    db().Execute("INSERT INTO files (id, ownerid, intype, accnum, Performance) VALUES (502, 2, 2, 'A2', ?)", {false});
+    struct Case {
+        const char* typed;
+        QList<qint32> owners;
+    };
+    // "N" was read as yes: any text but "no", "false" and "0" was.
+    const Case cases[] = {{"N", {2}}, {"no", {2}}, {"False", {2}}, {"0", {2}}, {"Y", {1}}, {"yes", {1}}, {"-1", {1}}};
+    for (const Case& c : cases) {
+        m_wizard->startNew(Pat);
+        m_wizard->chooseKind(ListKindChoices([](Right) { return true; }).at(1));
+        ASSERT_TRUE(add("Performance Enabled", EqualTo, c.typed, "And", AccountsGroup).added()) << c.typed;
+        EXPECT_EQ(populatedIds(), c.owners) << c.typed;
     }
 }
 

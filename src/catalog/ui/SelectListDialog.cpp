@@ -12,6 +12,7 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
+#include <utility>
 
 namespace tavrell::catalog {
 
@@ -167,9 +168,14 @@ void SelectListDialog::itemChanged(QListWidgetItem* item)
         m_selection.setMember(item->data(IdRole).toInt(), ticked);
     } catch (const DbError& e) {
         AppMsgBox(e.text(), vbExclamation);
+        // Nothing was written: the box shows the membership as it stands.
+        showTicked(item, !ticked);
         return;
     } catch (const ListError& e) {
         AppMsgBox(e.text(), vbExclamation);
+        // A list deleted meanwhile goes from the dialog; the others show as
+        // stored. Read again once the list has finished with the tick.
+        QMetaObject::invokeMethod(this, &SelectListDialog::fill, Qt::QueuedConnection);
         return;
     }
     if (m_selection.showsStatus()) {
@@ -184,12 +190,26 @@ void SelectListDialog::statusChosen(int index)
     if (m_loading || !item || item->checkState() != Qt::Checked)
         return;
     try {
-        m_selection.setStatus(item->data(IdRole).toInt(), index);
+        if (!m_selection.setStatus(item->data(IdRole).toInt(), index)) {
+            // Another workstation took the record off the list: it shows as no member.
+            AppMsgBox(QStringLiteral("The member is no longer on the list."), vbOKOnly | vbInformation);
+            showTicked(item, false);
+            cmbStatus->setCurrentIndex(0);
+            cmbStatus->setEnabled(false);
+        }
     } catch (const DbError& e) {
         AppMsgBox(e.text(), vbExclamation);
     } catch (const ListError& e) {
         AppMsgBox(e.text(), vbExclamation);
+        fill();
     }
+}
+
+void SelectListDialog::showTicked(QListWidgetItem* item, bool ticked)
+{
+    const bool loading = std::exchange(m_loading, true);
+    item->setCheckState(ticked ? Qt::Checked : Qt::Unchecked);
+    m_loading = loading;
 }
 
 void SelectListDialog::accept()

@@ -65,6 +65,8 @@ private:
     void itemClicked();
     void itemChanged(QListWidgetItem* item);
     void statusChosen(int index);
+    /// Ticks or clears a list without writing it.
+    void showTicked(QListWidgetItem* item, bool ticked);
     void accept() override;
     QListWidget* shown() const;
 

@@ -641,8 +641,16 @@ void Lists::dropMembers(const QString& targetKey, bool move)
     if (members.isEmpty() || !allowed(Right::ListsAndMarketing))
         return;
     HourglassOn();
-    ListMembership(m_services.db, Visibility::of(m_services.session))
-        .CopyMembers(chosen->id, idOfKey(targetKey), members, move);
+    const qint32 targetId = idOfKey(targetKey);
+    try {
+        ListMembership(m_services.db, Visibility::of(m_services.session)).CopyMembers(chosen->id, targetId, members, move);
+    } catch (const ListError&) {
+        // A target deleted meanwhile (another window or workstation) goes
+        // from the view, so that the next drop cannot meet it again.
+        if (!m_services.db.scalar(QStringLiteral("SELECT id FROM lists WHERE id = ?"), {targetId}).isValid())
+            FillListsView(false, false, true);
+        throw;
+    }
     FillListsView(true, false, true);
     listsChanged();
     HourglassOff();
@@ -694,8 +702,11 @@ void Lists::MergeListsCommand()
     HourglassOn();
     const qint32 id = ListMerge(m_services.db, m_services.dictionary).MergeLists(list.id, picker.ListId(), name);
     HourglassOff();
-    if (id == 0)
+    if (id == 0) {
+        // A list deleted meanwhile goes from the view, as after any command that met it.
+        FillListsView(false, false, true);
         return;
+    }
     FillListsView(false, false, true);
     selectListItem(ListEntry::keyOf(id));
     listsChanged();

@@ -14,6 +14,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QListView>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -96,6 +97,7 @@ frmLoadedList::frmLoadedList(DBase& db, ChangeStamps& stamps, QWidget* owner)
     resize(240, 320);
 
     lstMembers->installEventFilter(this);
+    lstMembers->viewport()->installEventFilter(this);
     connect(lstMembers->selectionModel(), &QItemSelectionModel::currentChanged, this,
             [this](const QModelIndex& current) { currentChanged(current); });
     connect(cmbDisposition, &QComboBox::activated, this, &frmLoadedList::dispositionChosen);
@@ -123,6 +125,31 @@ QString frmLoadedList::memberGoneText()
 
 bool frmLoadedList::eventFilter(QObject* watched, QEvent* event)
 {
+    if (watched == lstMembers->viewport()) {
+        switch (event->type()) {
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonDblClick: {
+            // The list makes a pressed row current first and selects it only
+            // after the move has run: a move the view refused (its save
+            // question cancelled) left the pressed row lit over the member
+            // still shown. The click moves the view itself; the list then
+            // selects the row of the member shown, and nothing else.
+            const auto* press = static_cast<QMouseEvent*>(event);
+            const QModelIndex index = lstMembers->indexAt(press->position().toPoint());
+            if (!index.isValid())
+                return false;
+            if (press->button() == Qt::LeftButton && index.row() != m_row)
+                lstMembers->setCurrentIndex(index);
+            lstMembers->setFocus();
+            return true;
+        }
+        case QEvent::MouseMove:
+            // Dragged over with the button held, each row passed would be a move.
+            return static_cast<QMouseEvent*>(event)->buttons() != Qt::NoButton;
+        default:
+            return QWidget::eventFilter(watched, event);
+        }
+    }
     if (watched == lstMembers && event->type() == QEvent::KeyRelease) {
         const auto* key = static_cast<QKeyEvent*>(event);
         if ((key->key() == Qt::Key_Delete || key->key() == Qt::Key_Backspace) && !key->isAutoRepeat()
