@@ -187,25 +187,36 @@ AccountValuesBatchResult RecalculateAccountValues(DBase& db, const ChoiceCache& 
         int done = 0;
         for (qsizetype first = 0; first < accounts.size() && !result.cancelled && result.error.isEmpty();
              first += perSetUp) {
-            const QList<AccountToValue> group = accounts.mid(first, perSetUp);
-            const std::optional<GroupValues> values = valueGroup(db, choices, request, group, result);
-            if (!values)
-                break;
+            QList<AccountToValue> group = accounts.mid(first, perSetUp);
+            // The progress lets window events run: it is asked for the whole
+            // group before the group is worked out, and the values are stored
+            // before it is asked again. A trade another window of this program
+            // posts meanwhile then counts; asked between working out and
+            // storing, the values from before it overwrote the cash it moved.
+            qsizetype asked = 0;
             for (const AccountToValue& account : group) {
                 if (request.progress && !request.progress(done, result.accounts, account.caption)) {
                     result.cancelled = true;
                     break;
                 }
                 ++done;
+                ++asked;
+            }
+            group.resize(asked);
+            if (group.isEmpty())
+                break;
+            const std::optional<GroupValues> values = valueGroup(db, choices, request, group, result);
+            if (!values)
+                break;
+            for (const AccountToValue& account : group) {
                 if (!values->loaded.contains(account.id)) {
                     ++result.notLoaded;
                     continue;
                 }
                 writer.add(account.id, values->byAccount.value(account.id), saveDate);
             }
+            writer.flush();
         }
-        // What was calculated before a cancel or a failed set-up is kept.
-        writer.flush();
         tx.commit();
     } catch (const DbError& e) {
         // The run's own transaction could not be opened (on SQLite another

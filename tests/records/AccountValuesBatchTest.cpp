@@ -165,6 +165,27 @@ TEST_P(AccountValuesBatchTest, CancelKeepsWhatWasDoneAndLeavesTheRest)
     }
 }
 
+// The progress lets window events run, and another window may post a trade
+// then. A trade posted to an account of the group while the run asks about
+// the group's next account counts: the values of the group were worked out
+// before that question, and the stored cash left out the trade's cash, which
+// the posting had just added to the row.
+TEST_P(AccountValuesBatchTest, ATradePostedWhileTheRunLetsEventsRunIsCounted)
+{
+    const int first = account("D-1", client);
+    rows().purchase(first, stock, QDate(2023, 6, 1), 100, "10");
+    const int second = account("D-2", client);
+    const AccountValuesBatchResult r = run([&](int done, int, const QString&) {
+        if (done == 1)
+            rows().purchase(first, stock, QDate(2023, 7, 1), 10, "10");
+        return true;
+    });
+    ASSERT_TRUE(r.error.isEmpty()) << r.error.toStdString();
+    EXPECT_EQ(r.stored, 2);
+    EXPECT_EQ(stored(first), QStringList({"1320.0000", "1320.0000", "0.0000", "0.0000", "-1100.0000", "55.5000"}));
+    EXPECT_EQ(stored(second).first(), "0.0000");
+}
+
 // Another workstation holds an account's row: PostgreSQL skips that row
 // alone after the lock wait and stores the rest; on SQLite the writer holds
 // the whole file, so the run cannot write and says so, changing nothing.
