@@ -958,6 +958,49 @@ TEST_P(FindDialogTest, QuickEntryRefusesABoxLongerThanItsColumn)
     }
 }
 
+// A name or a symbol of blanks alone was stored: a contact without a name,
+// a product the product view could not save again. Refused as an empty one;
+// a symbol is stored without the blanks around it.
+TEST_P(FindDialogTest, QuickEntryRefusesANameOrSymbolOfBlanksAndTrimsTheSymbol)
+{
+    const struct {
+        RecordKind kind;
+        const char* refused;
+    } cases[] = {{RecordKind::Contact, "You must enter a name."}, {RecordKind::Product, "You must enter a symbol."}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.refused);
+        messages.clear();
+        shell::frmQuickEntry q(*ctx, shell::SessionDefaults{});
+        q.nType = c.kind;
+        q.load();
+        q.show();
+        QLineEdit* box = c.kind == RecordKind::Contact ? q.txtName : q.txtSymbol;
+        const qint64 before = db().scalar("SELECT COUNT(*) FROM clients").toLongLong()
+                              + db().scalar("SELECT COUNT(*) FROM products").toLongLong();
+        box->setFocus();
+        QTest::keyClicks(box, "   ");
+        QTest::keyClick(box, Qt::Key_Return);
+        EXPECT_EQ(messages.texts(), QStringList{c.refused});
+        EXPECT_EQ(q.id, 0);
+        EXPECT_TRUE(q.isVisible());
+        EXPECT_EQ(db().scalar("SELECT COUNT(*) FROM clients").toLongLong()
+                      + db().scalar("SELECT COUNT(*) FROM products").toLongLong(),
+                  before);
+    }
+
+    shell::frmQuickEntry q(*ctx, shell::SessionDefaults{});
+    q.nType = RecordKind::Product;
+    q.load();
+    q.show();
+    messages.clear();
+    QTest::keyClicks(q.txtSymbol, " ibm ");
+    QTest::keyClick(q.txtSymbol, Qt::Key_Return);
+    EXPECT_EQ(messages.texts(), QStringList{});
+    ASSERT_NE(q.id, 0);
+    EXPECT_EQ(q.sName, "IBM");
+    EXPECT_EQ(db().scalar("SELECT symbol FROM products WHERE id = ?", {q.id}).toString(), "IBM");
+}
+
 TEST_P(FindDialogTest, QuickProductEntryRefusesAnEmptySymbolAndStoresCapitals)
 {
     shell::frmQuickEntry q(*ctx, shell::SessionDefaults{});
