@@ -69,6 +69,15 @@ protected:
         ctx->projectStatuses = {"Active", "Closed", "In Planning", "In Progress", "Completed", "Cancelled"};
         ctx->showCard = [this](int id) { cardShown = id; };
     }
+    /// The quick entry of `kind`, set up and shown as QuickEntry shows it.
+    std::unique_ptr<shell::frmQuickEntry> shownQuickEntry(RecordKind kind)
+    {
+        auto q = std::make_unique<shell::frmQuickEntry>(*ctx, shell::SessionDefaults{});
+        q->nType = kind;
+        q->load();
+        q->show();
+        return q;
+    }
     void TearDown() override
     {
         // The stores hold cursors on the test database: they go before it closes.
@@ -921,10 +930,8 @@ TEST_P(FindDialogTest, QuickEntryRefusesABoxLongerThanItsColumn)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         messages.clear();
-        shell::frmQuickEntry q(*ctx, shell::SessionDefaults{});
-        q.nType = c.kind;
-        q.load();
-        q.show();
+        const auto entry = shownQuickEntry(c.kind);
+        shell::frmQuickEntry& q = *entry;
         QLineEdit* box = q.*c.box;
         if (c.kind == RecordKind::Contact && box != q.txtName) {
             QTest::keyClicks(q.txtName, QStringLiteral("Ann Lee"));
@@ -970,35 +977,30 @@ TEST_P(FindDialogTest, QuickEntryRefusesANameOrSymbolOfBlanksAndTrimsTheSymbol)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.refused);
         messages.clear();
-        shell::frmQuickEntry q(*ctx, shell::SessionDefaults{});
-        q.nType = c.kind;
-        q.load();
-        q.show();
-        QLineEdit* box = c.kind == RecordKind::Contact ? q.txtName : q.txtSymbol;
-        const qint64 before = db().scalar("SELECT COUNT(*) FROM clients").toLongLong()
-                              + db().scalar("SELECT COUNT(*) FROM products").toLongLong();
+        const auto q = shownQuickEntry(c.kind);
+        QLineEdit* box = c.kind == RecordKind::Contact ? q->txtName : q->txtSymbol;
+        const auto records = [this] {
+            return db().scalar("SELECT COUNT(*) FROM clients").toLongLong()
+                   + db().scalar("SELECT COUNT(*) FROM products").toLongLong();
+        };
+        const qint64 before = records();
         box->setFocus();
         QTest::keyClicks(box, "   ");
         QTest::keyClick(box, Qt::Key_Return);
         EXPECT_EQ(messages.texts(), QStringList{c.refused});
-        EXPECT_EQ(q.id, 0);
-        EXPECT_TRUE(q.isVisible());
-        EXPECT_EQ(db().scalar("SELECT COUNT(*) FROM clients").toLongLong()
-                      + db().scalar("SELECT COUNT(*) FROM products").toLongLong(),
-                  before);
+        EXPECT_EQ(q->id, 0);
+        EXPECT_TRUE(q->isVisible());
+        EXPECT_EQ(records(), before);
     }
 
-    shell::frmQuickEntry q(*ctx, shell::SessionDefaults{});
-    q.nType = RecordKind::Product;
-    q.load();
-    q.show();
+    const auto q = shownQuickEntry(RecordKind::Product);
     messages.clear();
-    QTest::keyClicks(q.txtSymbol, " ibm ");
-    QTest::keyClick(q.txtSymbol, Qt::Key_Return);
+    QTest::keyClicks(q->txtSymbol, " ibm ");
+    QTest::keyClick(q->txtSymbol, Qt::Key_Return);
     EXPECT_EQ(messages.texts(), QStringList{});
-    ASSERT_NE(q.id, 0);
-    EXPECT_EQ(q.sName, "IBM");
-    EXPECT_EQ(db().scalar("SELECT symbol FROM products WHERE id = ?", {q.id}).toString(), "IBM");
+    ASSERT_NE(q->id, 0);
+    EXPECT_EQ(q->sName, "IBM");
+    EXPECT_EQ(db().scalar("SELECT symbol FROM products WHERE id = ?", {q->id}).toString(), "IBM");
 }
 
 TEST_P(FindDialogTest, QuickProductEntryRefusesAnEmptySymbolAndStoresCapitals)
