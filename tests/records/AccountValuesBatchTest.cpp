@@ -186,6 +186,34 @@ TEST_P(AccountValuesBatchTest, ATradePostedWhileTheRunLetsEventsRunIsCounted)
     EXPECT_EQ(stored(second).first(), "0.0000");
 }
 
+// An account the engine cannot value (its shares are worth more than the
+// office can hold) is left with its values and counted, and the run goes on:
+// it stopped there, leaving the other accounts of its group and every
+// account after it unvalued.
+TEST_P(AccountValuesBatchTest, AnAccountTheEngineCannotValueIsSkippedAndTheRunGoesOn)
+{
+    const int before = account("F-1", client);
+    rows().purchase(before, stock, QDate(2023, 6, 1), 100, "10");
+    const int huge = account("F-2", client);
+    rows().purchase(huge, stock, QDate(2023, 6, 1), 1e14, "0.01");
+    const int after = account("F-3", client);
+    rows().purchase(after, stock, QDate(2023, 6, 1), 10, "10");
+    for (const int perSetUp : {100, 1}) {
+        SCOPED_TRACE(perSetUp);
+        for (const int id : {before, huge, after})
+            storeOldValues(id);
+        const AccountValuesBatchResult r = run({}, perSetUp);
+        EXPECT_TRUE(r.error.isEmpty()) << r.error.toStdString();
+        EXPECT_EQ(r.stored, 2);
+        EXPECT_EQ(r.notCalculated, 1);
+        EXPECT_EQ(r.notLoaded, 0);
+        EXPECT_FALSE(r.engineMessages.isEmpty()) << "the engine says why";
+        EXPECT_EQ(stored(before).first(), "1200.0000");
+        EXPECT_EQ(stored(huge).first(), "999.0000") << "kept";
+        EXPECT_EQ(stored(after).first(), "120.0000");
+    }
+}
+
 // Another workstation holds an account's row: PostgreSQL skips that row
 // alone after the lock wait and stores the rest; on SQLite the writer holds
 // the whole file, so the run cannot write and says so, changing nothing.
