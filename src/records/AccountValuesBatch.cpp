@@ -97,22 +97,19 @@ QList<AccountToValue> investmentAccounts(DBase& db)
     return accounts;
 }
 
-QString calculationFailedMessage()
-{
-    return QStringLiteral("The account values could not be calculated; the stored values are unchanged.");
-}
-
 /// The values of one group of accounts from one engine set-up.
 struct GroupValues {
     QSet<qint32> loaded;
+    /// Accounts the engine could not value on their own; they keep their values.
+    QSet<qint32> notCalculated;
     QHash<qint32, positions::AccountValueSummary> byAccount;
 };
 
 /// Sets an engine up for `group` from 1920 to today and sums each account's
-/// values. No value (and `result.error` set) when the set-up or the selection
-/// failed: zeros would then overwrite real values.
+/// values. No value when the set-up or the selection failed: zeros would then
+/// overwrite real values. What the engine said goes to `messages`.
 std::optional<GroupValues> valueGroup(DBase& db, const ChoiceCache& choices, const AccountValuesBatchRequest& request,
-                                      const QList<AccountToValue>& group, AccountValuesBatchResult& result)
+                                      const QList<AccountToValue>& group, positions::EngineMessages& messages)
 {
     positions::GetPortData engine(db, choices);
     positions::SetupRequest setUpRequest;
@@ -125,17 +122,15 @@ std::optional<GroupValues> valueGroup(DBase& db, const ChoiceCache& choices, con
     setUpRequest.userId = 0;
     setUpRequest.visibility = request.visibility;
     const positions::SetupResult setUp = engine.SetUp(setUpRequest);
-    positions::EngineMessages messages = engine.takeMessages();
+    messages += engine.takeMessages();
     GroupValues values;
     switch (setUp) {
     case positions::SetupResult::SetUp: {
         const qint32 selected = engine.nFirstTransactions(positions::TransactionSelection::AccountValue);
-        messages += engine.takeMessages();
-        if (selected == 0 && !messages.isEmpty()) {
-            result.engineMessages += messages;
-            result.error = calculationFailedMessage();
+        const positions::EngineMessages said = engine.takeMessages();
+        messages += said;
+        if (selected == 0 && !said.isEmpty())
             return std::nullopt;
-        }
         values.byAccount = engine.accountValuesByAccount();
         break;
     }
@@ -146,13 +141,53 @@ std::optional<GroupValues> valueGroup(DBase& db, const ChoiceCache& choices, con
         // Nothing loaded: the group's accounts are skipped and counted.
         break;
     default:
-        result.engineMessages += messages;
-        result.error = calculationFailedMessage();
         return std::nullopt;
     }
-    result.engineMessages += messages;
     for (const positions::Account& account : engine.accounts())
         values.loaded.insert(account.id);
+    return values;
+}
+
+/// What the engine said about accounts it could not value, once each: the
+/// same reason for many accounts is one message.
+void addFailureMessages(positions::EngineMessages& to, const positions::EngineMessages& said)
+{
+    for (const positions::EngineMessage& m : said)
+        if (!to.contains(m))
+            to.append(m);
+}
+
+/// The values of `group`. An account the engine cannot value (a lot worth
+/// more than the largest amount, for one) must not keep the others of its
+/// group, nor the accounts after it, from being valued: a group that fails is
+/// worked out again one account at a time, and the accounts that fail alone
+/// are marked, keep their values and are counted.
+GroupValues valueEachOf(DBase& db, const ChoiceCache& choices, const AccountValuesBatchRequest& request,
+                        const QList<AccountToValue>& group, AccountValuesBatchResult& result)
+{
+    positions::EngineMessages messages;
+    if (std::optional<GroupValues> values = valueGroup(db, choices, request, group, messages)) {
+        result.engineMessages += messages;
+        return *values;
+    }
+    GroupValues values;
+    if (group.size() == 1) {
+        addFailureMessages(result.engineMessages, messages);
+        values.notCalculated.insert(group.first().id);
+        return values;
+    }
+    for (const AccountToValue& account : group) {
+        positions::EngineMessages said;
+        const std::optional<GroupValues> one = valueGroup(db, choices, request, {account}, said);
+        if (!one) {
+            addFailureMessages(result.engineMessages, said);
+            values.notCalculated.insert(account.id);
+            continue;
+        }
+        result.engineMessages += said;
+        values.loaded.unite(one->loaded);
+        values.byAccount.insert(one->byAccount);
+    }
     return values;
 }
 
@@ -187,25 +222,38 @@ AccountValuesBatchResult RecalculateAccountValues(DBase& db, const ChoiceCache& 
         int done = 0;
         for (qsizetype first = 0; first < accounts.size() && !result.cancelled && result.error.isEmpty();
              first += perSetUp) {
-            const QList<AccountToValue> group = accounts.mid(first, perSetUp);
-            const std::optional<GroupValues> values = valueGroup(db, choices, request, group, result);
-            if (!values)
-                break;
+            QList<AccountToValue> group = accounts.mid(first, perSetUp);
+            // The progress lets window events run: it is asked for the whole
+            // group before the group is worked out, and the values are stored
+            // before it is asked again. A trade another window of this program
+            // posts meanwhile then counts; asked between working out and
+            // storing, the values from before it overwrote the cash it moved.
+            qsizetype asked = 0;
             for (const AccountToValue& account : group) {
                 if (request.progress && !request.progress(done, result.accounts, account.caption)) {
                     result.cancelled = true;
                     break;
                 }
                 ++done;
-                if (!values->loaded.contains(account.id)) {
+                ++asked;
+            }
+            group.resize(asked);
+            if (group.isEmpty())
+                break;
+            const GroupValues values = valueEachOf(db, choices, request, group, result);
+            for (const AccountToValue& account : group) {
+                if (values.notCalculated.contains(account.id)) {
+                    ++result.notCalculated;
+                    continue;
+                }
+                if (!values.loaded.contains(account.id)) {
                     ++result.notLoaded;
                     continue;
                 }
-                writer.add(account.id, values->byAccount.value(account.id), saveDate);
+                writer.add(account.id, values.byAccount.value(account.id), saveDate);
             }
+            writer.flush();
         }
-        // What was calculated before a cancel or a failed set-up is kept.
-        writer.flush();
         tx.commit();
     } catch (const DbError& e) {
         // The run's own transaction could not be opened (on SQLite another

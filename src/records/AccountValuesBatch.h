@@ -38,6 +38,7 @@ struct AccountValuesBatchResult {
     int stored = 0;    ///< rows written with their new values
     int notLoaded = 0; ///< skipped: the engine did not load them (contact not visible)
     int notStored = 0; ///< skipped: their row could not be written (held elsewhere, refused)
+    int notCalculated = 0; ///< skipped: the engine could not value them (it said why)
     bool cancelled = false;
     /// Why the run stopped early or could not store; empty when it went through.
     QString error;
@@ -57,7 +58,9 @@ struct AccountValuesBatchResult {
 /// before it. A batch that
 /// fails is written again row by row, so a row that cannot be stored is
 /// rolled back alone, skipped and counted, and the others are kept. An
-/// account the engine does not load keeps its values and is counted.
+/// account the engine does not load, or cannot value (its group is then
+/// worked out again one account at a time), keeps its values and is counted;
+/// the run goes on with the next.
 AccountValuesBatchResult RecalculateAccountValues(DBase& db, const ChoiceCache& choices,
                                                   const AccountValuesBatchRequest& request);
 

@@ -6,6 +6,7 @@
 #include "foundation/DateText.h"
 #include "foundation/DecimalNumber.h"
 #include "foundation/RecSet.h"
+#include "foundation/TypedEntries.h"
 #include "trading/LotReplay.h"
 
 #include <QDateTime>
@@ -64,6 +65,11 @@ RowInputProblem checkPriceRow(const PriceRowInput& input)
     const auto price = numberOf(input.price);
     if (!price || price->isNegative())
         return {RowInputField::Price, QStringLiteral("The price cannot be negative.")};
+    // A price past what the column holds was stored as 0 without a word.
+    TypedEntries typed;
+    typed.price(QStringLiteral("Price"), price->rounded(Price::Decimals).toPlain());
+    if (const auto& refused = typed.refusal())
+        return {RowInputField::Price, refused->text};
     const auto factor = numberOf(input.factor);
     if (!factor || factor->compare(zero()) <= 0)
         return {RowInputField::Factor, QStringLiteral("The factor must be greater than 0.")};

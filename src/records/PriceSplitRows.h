@@ -36,8 +36,8 @@ struct RowInputProblem {
     explicit operator bool() const { return field != RowInputField::None; }
 };
 
-/// The input of a price row that cannot be stored: no date, a negative price,
-/// a factor of 0 or less. None when it may be written.
+/// The input of a price row that cannot be stored: no date, a negative price
+/// or one larger than the office can hold, a factor of 0 or less. None when it may be written.
 RowInputProblem checkPriceRow(const PriceRowInput& input);
 /// The same for a split: no date, a ratio of 0 or less (it would zero every
 /// lot), a basis factor below 0, decimals outside 0 to 8.

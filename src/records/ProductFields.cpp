@@ -92,7 +92,9 @@ void readBondColumns(const RecSet& rs, ProductFields& f)
 void writeProductRow(const ProductFields& f, RecSet& rs, ChoiceCache& choices)
 {
     rs.setText(QStringLiteral("upper_secname"), f.title.toUpper());
-    rs.setText(QStringLiteral("symbol"), f.symbol);
+    // Without blanks around it: products and lookups find a product by its
+    // symbol, and "IBM " would pass for another product beside "IBM".
+    rs.setText(QStringLiteral("symbol"), f.symbol.trimmed());
     rs.setText(QStringLiteral("update_symbol"), f.updateSymbol);
     rs.setText(QStringLiteral("cusip"), f.cusip);
     setDate(rs, QStringLiteral("expiration_date"), f.expirationDate);

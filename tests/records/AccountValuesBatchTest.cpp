@@ -165,6 +165,55 @@ TEST_P(AccountValuesBatchTest, CancelKeepsWhatWasDoneAndLeavesTheRest)
     }
 }
 
+// The progress lets window events run, and another window may post a trade
+// then. A trade posted to an account of the group while the run asks about
+// the group's next account counts: the values of the group were worked out
+// before that question, and the stored cash left out the trade's cash, which
+// the posting had just added to the row.
+TEST_P(AccountValuesBatchTest, ATradePostedWhileTheRunLetsEventsRunIsCounted)
+{
+    const int first = account("D-1", client);
+    rows().purchase(first, stock, QDate(2023, 6, 1), 100, "10");
+    const int second = account("D-2", client);
+    const AccountValuesBatchResult r = run([&](int done, int, const QString&) {
+        if (done == 1)
+            rows().purchase(first, stock, QDate(2023, 7, 1), 10, "10");
+        return true;
+    });
+    ASSERT_TRUE(r.error.isEmpty()) << r.error.toStdString();
+    EXPECT_EQ(r.stored, 2);
+    EXPECT_EQ(stored(first), QStringList({"1320.0000", "1320.0000", "0.0000", "0.0000", "-1100.0000", "55.5000"}));
+    EXPECT_EQ(stored(second).first(), "0.0000");
+}
+
+// An account the engine cannot value (its shares are worth more than the
+// office can hold) is left with its values and counted, and the run goes on:
+// it stopped there, leaving the other accounts of its group and every
+// account after it unvalued.
+TEST_P(AccountValuesBatchTest, AnAccountTheEngineCannotValueIsSkippedAndTheRunGoesOn)
+{
+    const int before = account("F-1", client);
+    rows().purchase(before, stock, QDate(2023, 6, 1), 100, "10");
+    const int huge = account("F-2", client);
+    rows().purchase(huge, stock, QDate(2023, 6, 1), 1e14, "0.01");
+    const int after = account("F-3", client);
+    rows().purchase(after, stock, QDate(2023, 6, 1), 10, "10");
+    for (const int perSetUp : {100, 1}) {
+        SCOPED_TRACE(perSetUp);
+        for (const int id : {before, huge, after})
+            storeOldValues(id);
+        const AccountValuesBatchResult r = run({}, perSetUp);
+        EXPECT_TRUE(r.error.isEmpty()) << r.error.toStdString();
+        EXPECT_EQ(r.stored, 2);
+        EXPECT_EQ(r.notCalculated, 1);
+        EXPECT_EQ(r.notLoaded, 0);
+        EXPECT_FALSE(r.engineMessages.isEmpty()) << "the engine says why";
+        EXPECT_EQ(stored(before).first(), "1200.0000");
+        EXPECT_EQ(stored(huge).first(), "999.0000") << "kept";
+        EXPECT_EQ(stored(after).first(), "120.0000");
+    }
+}
+
 // Another workstation holds an account's row: PostgreSQL skips that row
 // alone after the lock wait and stores the rest; on SQLite the writer holds
 // the whole file, so the run cannot write and says so, changing nothing.

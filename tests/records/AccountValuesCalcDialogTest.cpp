@@ -141,6 +141,21 @@ TEST_P(AccountValuesCalcDialogTest, TheClosingLabelCountsTheSkippedAccounts)
     EXPECT_TRUE(messages.texts().isEmpty()) << messages.texts().join(" | ").toStdString();
 }
 
+// Two accounts whose shares are worth more than the office can hold: the
+// engine's reason is said once, and the end counts them.
+TEST_P(AccountValuesCalcDialogTest, AccountsTheEngineCannotValueAreCountedAndTheirReasonSaidOnce)
+{
+    const int good = boughtAccount("V-1");
+    for (const char* number : {"V-2", "V-3"})
+        rows().purchase(rows().file(2, number, client), stock, QDate(2023, 6, 1), 1e14, "0.01");
+    frmAcctValCalc dialog(db(), *choices, access);
+    ASSERT_TRUE(showActive(&dialog));
+    dialog.DoTheDeed();
+    EXPECT_EQ(dialog.lblAccount->text(), "Finished\n2 accounts could not be calculated");
+    EXPECT_EQ(messages.texts().size(), 1) << messages.texts().join(" | ").toStdString();
+    EXPECT_EQ(marketValue(good), "1200.0000");
+}
+
 // A caption another user typed with markup shows as its characters, never
 // as a heading or a link drawn over the dialog.
 TEST_P(AccountValuesCalcDialogTest, AnAccountsCaptionWithMarkupShowsAsTyped)

@@ -279,13 +279,16 @@ TEST_P(PriceSplitEditorTest, TheCloseBoxCancels)
 
 TEST_P(PriceSplitEditorTest, LimitsAreRefusedEachWithItsMessage)
 {
-    struct Case { const char* name; int type; std::function<void(frmEditSplitPrice*)> input; const char* message; };
+    struct Case { const char* name; int type; std::function<void(frmEditSplitPrice*)> input; QString message; };
     const Case cases[] = {
         {"no date", 0, [](frmEditSplitPrice* d) { typeInto(d->txtDate, ""); }, "You must enter a date."},
         {"a date that does not read", 0, [](frmEditSplitPrice* d) { typeInto(d->txtDate, "31/31/2026"); },
          "You must enter a date."},
         {"negative price", 0, [](frmEditSplitPrice* d) { typeInto(d->txtPrice, "-1"); }, "The price cannot be negative."},
         {"factor 0", 0, [](frmEditSplitPrice* d) { typeInto(d->txtFactor, "0"); }, "The factor must be greater than 0."},
+        // It was stored as a price of 0.
+        {"price past the largest", 0, [](frmEditSplitPrice* d) { typeInto(d->txtPrice, "100000000000"); },
+         "\"Price\" is larger than the office can hold: the largest price is " + largestPriceText() + "."},
         {"negative ratio", 1, [](frmEditSplitPrice* d) { typeInto(d->txtRatio, "-2"); }, "The ratio must be greater than 0."},
         {"basis below 0", 1,
          [](frmEditSplitPrice* d) { typeInto(d->txtRatio, "2"); typeInto(d->txtBasisFactor, "-0.5"); },

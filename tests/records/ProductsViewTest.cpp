@@ -131,6 +131,65 @@ TEST_P(ProductsViewTest, AnEmptySymbolIsRefusedAndTheEditsStay)
     EXPECT_EQ(count("SELECT COUNT(*) FROM produdf WHERE id = ?", view->ProductID), 1);
 }
 
+// A price or an amount past what its column holds was stored as 0 without
+// a word. It is refused by its field's name, on its tab, and nothing is
+// written; the largest the column holds is stored as typed.
+TEST_P(ProductsViewTest, APriceOrAmountTooLargeForItsColumnIsRefusedByItsName)
+{
+    const int id = addProduct("XYZ", Codes::Stock, "10");
+    open(id);
+    const struct {
+        const char* name;
+        controls::vText* Products::*box;
+        ProductTab tab;
+        QString message;
+    } cases[] = {
+        {"Unit Price", &Products::txtUnitPrice, ProductTab::Product,
+         "\"Unit Price\" is larger than the office can hold: the largest price is " + largestPriceText() + "."},
+        {"Amount", &Products::txtAmount, ProductTab::Product,
+         "\"Amount\" is larger than the office can hold: the largest amount is " + largestAmountText() + "."},
+        {"Market Cap ($M)", &Products::txtStockMarketCap, ProductTab::TypeSpecific,
+         "\"Market Cap ($M)\" is larger than the office can hold: the largest amount is " + largestAmountText()
+             + "."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        messages.clear();
+        controls::vText* box = view.get()->*c.box;
+        box->setText(QStringLiteral("1000000000000000"));
+        clickTab(c.tab == ProductTab::Product ? ProductTab::PriceHistory : ProductTab::Product);
+        EXPECT_FALSE(view->tbSave(false));
+        EXPECT_EQ(messages.texts(), QStringList{c.message});
+        EXPECT_EQ(view->currentTab(), c.tab);
+        EXPECT_EQ(view->focusWidget(), box->field());
+        EXPECT_TRUE(view->changed());
+        box->setText(QStringLiteral("0"));
+    }
+    const auto storedPrice = [&] {
+        return db().OpenRecordset("SELECT price FROM products WHERE id = ?", {id})->Cols("price").value<Price>();
+    };
+    EXPECT_EQ(storedPrice(), *Price::parse("10"));
+
+    messages.clear();
+    view->txtUnitPrice->setText(largestPriceText().remove(u','));
+    EXPECT_TRUE(view->tbSave(false));
+    EXPECT_EQ(messages.texts(), QStringList{});
+    EXPECT_EQ(storedPrice(), Price::largest());
+}
+
+// Blanks around a symbol are not stored: "IBM " passed the check for another
+// product with the symbol and was kept beside "IBM".
+TEST_P(ProductsViewTest, ASymbolIsStoredWithoutTheBlanksAroundIt)
+{
+    addProduct("IBM");
+    typeText(view->txtSymbol, "ibm ");
+    EXPECT_FALSE(view->tbSave(false));
+    EXPECT_EQ(messages.texts(), QStringList{"The symbol IBM is already used by another product."});
+    typeText(view->txtSymbol, " xyz ");
+    EXPECT_TRUE(view->tbSave(false));
+    EXPECT_EQ(db().scalar("SELECT symbol FROM products WHERE id = ?", {view->ProductID}).toString(), "XYZ");
+}
+
 // A date that does not read is emptied when its box is left; saving
 // refuses it as typed by its name, and nothing is stored.
 TEST_P(ProductsViewTest, ADateThatDoesNotReadIsRefusedAsTypedAndNothingIsStored)

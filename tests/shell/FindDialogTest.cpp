@@ -69,6 +69,15 @@ protected:
         ctx->projectStatuses = {"Active", "Closed", "In Planning", "In Progress", "Completed", "Cancelled"};
         ctx->showCard = [this](int id) { cardShown = id; };
     }
+    /// The quick entry of `kind`, set up and shown as QuickEntry shows it.
+    std::unique_ptr<shell::frmQuickEntry> shownQuickEntry(RecordKind kind)
+    {
+        auto q = std::make_unique<shell::frmQuickEntry>(*ctx, shell::SessionDefaults{});
+        q->nType = kind;
+        q->load();
+        q->show();
+        return q;
+    }
     void TearDown() override
     {
         // The stores hold cursors on the test database: they go before it closes.
@@ -921,10 +930,8 @@ TEST_P(FindDialogTest, QuickEntryRefusesABoxLongerThanItsColumn)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         messages.clear();
-        shell::frmQuickEntry q(*ctx, shell::SessionDefaults{});
-        q.nType = c.kind;
-        q.load();
-        q.show();
+        const auto entry = shownQuickEntry(c.kind);
+        shell::frmQuickEntry& q = *entry;
         QLineEdit* box = q.*c.box;
         if (c.kind == RecordKind::Contact && box != q.txtName) {
             QTest::keyClicks(q.txtName, QStringLiteral("Ann Lee"));
@@ -956,6 +963,44 @@ TEST_P(FindDialogTest, QuickEntryRefusesABoxLongerThanItsColumn)
                       .toString(),
                   shown.chopped(1));
     }
+}
+
+// A name or a symbol of blanks alone was stored: a contact without a name,
+// a product the product view could not save again. Refused as an empty one;
+// a symbol is stored without the blanks around it.
+TEST_P(FindDialogTest, QuickEntryRefusesANameOrSymbolOfBlanksAndTrimsTheSymbol)
+{
+    const struct {
+        RecordKind kind;
+        const char* refused;
+    } cases[] = {{RecordKind::Contact, "You must enter a name."}, {RecordKind::Product, "You must enter a symbol."}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.refused);
+        messages.clear();
+        const auto q = shownQuickEntry(c.kind);
+        QLineEdit* box = c.kind == RecordKind::Contact ? q->txtName : q->txtSymbol;
+        const auto records = [this] {
+            return db().scalar("SELECT COUNT(*) FROM clients").toLongLong()
+                   + db().scalar("SELECT COUNT(*) FROM products").toLongLong();
+        };
+        const qint64 before = records();
+        box->setFocus();
+        QTest::keyClicks(box, "   ");
+        QTest::keyClick(box, Qt::Key_Return);
+        EXPECT_EQ(messages.texts(), QStringList{c.refused});
+        EXPECT_EQ(q->id, 0);
+        EXPECT_TRUE(q->isVisible());
+        EXPECT_EQ(records(), before);
+    }
+
+    const auto q = shownQuickEntry(RecordKind::Product);
+    messages.clear();
+    QTest::keyClicks(q->txtSymbol, " ibm ");
+    QTest::keyClick(q->txtSymbol, Qt::Key_Return);
+    EXPECT_EQ(messages.texts(), QStringList{});
+    ASSERT_NE(q->id, 0);
+    EXPECT_EQ(q->sName, "IBM");
+    EXPECT_EQ(db().scalar("SELECT symbol FROM products WHERE id = ?", {q->id}).toString(), "IBM");
 }
 
 TEST_P(FindDialogTest, QuickProductEntryRefusesAnEmptySymbolAndStoresCapitals)

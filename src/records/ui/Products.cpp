@@ -10,10 +10,12 @@
 #include "foundation/ChangeStamps.h"
 #include "foundation/CodeLists.h"
 #include "foundation/DBase.h"
+#include "foundation/Currency.h"
 #include "foundation/DbError.h"
 #include "foundation/DecimalNumber.h"
 #include "foundation/FieldFormat.h"
 #include "foundation/RecSet.h"
+#include "foundation/TypedEntries.h"
 #include "foundation/Session.h"
 #include "foundation/Visibility.h"
 #include "foundation/Vocabulary.h"
@@ -819,12 +821,49 @@ bool Products::checkFields()
         txtSymbol->setFocus();
         return false;
     }
+    if (refuseNumberTooLarge())
+        return false;
     // The rights decide here too, whatever the locked controls let through.
     if (const std::optional<Right> right = missingProductRight(m_shownFields, fields, [this](Right right) { return m_services.hasRight(right); })) {
         m_services.refuse(right);
         return false;
     }
     return true;
+}
+
+bool Products::refuseNumberTooLarge()
+{
+    // A price or an amount past what its column holds was stored as 0
+    // without a word: refused by its field's name, on its tab.
+    const struct {
+        controls::vText* box;
+        const char* name;
+        bool price;
+    } boxes[] = {{txtUnitPrice, "Unit Price", true},          {txtAmount, "Amount", false},
+                 {txtCurrentDividend, "Current Dividend", false}, {txtStockMarketCap, "Market Cap ($M)", false},
+                 {txtBondIssuePrice, "Issue Price", false},     {txtBondRedValue, "Redemption Value", false},
+                 {txtBondCallPrice, "Call Price", false},       {txtOptStrikePrice, "Strike Price", false},
+                 {txtOptStockPrice, "Stock Price", false}};
+    for (const auto& b : boxes) {
+        const auto number = DecimalNumber::parse(textOf(b.box).trimmed());
+        if (!number)
+            continue;
+        const QString name = QString::fromLatin1(b.name);
+        TypedEntries typed;
+        if (b.price)
+            typed.price(name, number->rounded(Price::Decimals).toPlain());
+        else
+            typed.amount(name, number->rounded(4).toPlain());
+        if (const auto& refused = typed.refusal()) {
+            AppMsgBox(refused->text, vbOKOnly | vbExclamation);
+            for (const ProductTab tab : {ProductTab::Product, ProductTab::TypeSpecific})
+                if (m_pages->page(tab)->isAncestorOf(b.box))
+                    m_pages->show(tab);
+            b.box->field()->setFocus();
+            return true;
+        }
+    }
+    return false;
 }
 
 recordview::FormSave Products::saveRecord()

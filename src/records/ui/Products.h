@@ -194,8 +194,11 @@ private:
     bool loadRecord(int id) override;
     bool mayStartNew() override;
     void startNew() override;
-    /// A symbol, and the rights for every field changed.
+    /// A symbol, every price and amount one the row can hold, and the
+    /// rights for every field changed.
     bool checkFields() override;
+    /// Shows why a price or amount typed cannot be stored; false when all fit.
+    bool refuseNumberTooLarge();
     recordview::FormSave saveRecord() override;
     int savedId() const override { return m_product.id; }
     void recordWritten(bool firstSave) override;

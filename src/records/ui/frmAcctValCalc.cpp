@@ -106,6 +106,8 @@ void frmAcctValCalc::showFinished(const AccountValuesBatchResult& result)
         lines << accountsCount(result.notLoaded, "could not be loaded (you may not see their clients)");
     if (result.notStored > 0)
         lines << accountsCount(result.notStored, "could not be stored");
+    if (result.notCalculated > 0)
+        lines << accountsCount(result.notCalculated, "could not be calculated");
     lblAccount->setText(lines.join(u'\n'));
     if (pbAccounts->maximum() == 0)
         pbAccounts->setRange(0, 1);

@@ -114,12 +114,19 @@ int frmQuickEntry::addContact()
     return newId;
 }
 
+QString frmQuickEntry::typedSymbol() const
+{
+    // Stored without the blanks around it, as the product view stores it:
+    // the symbol is how the other products and the lookups find it.
+    return txtSymbol->text().trimmed().toUpper();
+}
+
 int frmQuickEntry::addProduct()
 {
     DBase::Transaction tx(m_ctx.db);
     auto rs = m_ctx.db.OpenRecordset(QStringLiteral("SELECT * FROM products WHERE id = -1"));
     rs->AddNew();
-    rs->setCols(QStringLiteral("symbol"), txtSymbol->text().toUpper());
+    rs->setCols(QStringLiteral("symbol"), typedSymbol());
     rs->setCols(QStringLiteral("prod_cat_asset"), std::max(0, cmbAssetClass->currentIndex()));
     rs->setCols(QStringLiteral("prod_cat_sectype"), comboItemData(cmbProductTypes));
     rs->setCols(QStringLiteral("UserID"), m_ctx.access.userId());
@@ -133,7 +140,9 @@ int frmQuickEntry::addProduct()
 
 void frmQuickEntry::ok()
 {
-    if (nType == RecordKind::Contact && txtName->text().isEmpty()) {
+    // A name or symbol of blanks alone names nothing: the views refuse it
+    // too, and a product found by its symbol could never be told apart.
+    if (nType == RecordKind::Contact && txtName->text().trimmed().isEmpty()) {
         AppMsgBox(QStringLiteral("You must enter a name."), vbOKOnly);
         return;
     }
@@ -156,20 +165,20 @@ void frmQuickEntry::ok()
             return;
         }
     }
-    if (nType == RecordKind::Product && txtSymbol->text().isEmpty()) {
+    if (nType == RecordKind::Product && typedSymbol().isEmpty()) {
         AppMsgBox(QStringLiteral("You must enter a symbol."), vbOKOnly);
         return;
     }
     if (nType == RecordKind::Product) {
         if (const std::optional<NamePartTooLong> tooLong = columnTextTooLong(
-                QStringLiteral("products"), QStringLiteral("symbol"), QStringLiteral("symbol"), txtSymbol->text().toUpper())) {
+                QStringLiteral("products"), QStringLiteral("symbol"), QStringLiteral("symbol"), typedSymbol())) {
             AppMsgBox(namePartTooLongText(*tooLong), vbOKOnly | vbExclamation);
             txtSymbol->setFocus();
             return;
         }
         try {
-            if (controls::ProductWithSymbol(m_ctx.db, txtSymbol->text()) != 0) {
-                AppMsgBox(controls::symbolInUseMessage(txtSymbol->text().toUpper()), vbOKOnly);
+            if (controls::ProductWithSymbol(m_ctx.db, typedSymbol()) != 0) {
+                AppMsgBox(controls::symbolInUseMessage(typedSymbol()), vbOKOnly);
                 return;
             }
         } catch (const DbError& e) {
@@ -181,7 +190,7 @@ void frmQuickEntry::ok()
         HourglassOn();
         try {
             id = nType == RecordKind::Contact ? addContact() : addProduct();
-            sName = nType == RecordKind::Contact ? txtName->text() : txtSymbol->text().toUpper();
+            sName = nType == RecordKind::Contact ? txtName->text() : typedSymbol();
         } catch (const DbError& e) {
             HourglassOff();
             id = 0;
