@@ -341,10 +341,22 @@ bool frmChoices::editEntry(const QString& text, int map)
         AppMsgBox(refusal, vbOKOnly, {}, CodeListsHelpContext);
         return false;
     }
+    bool renamed = false;
     try {
-        RenameChoice(m_db, m_category, item->data(Qt::UserRole).toInt(), text, map);
+        renamed = RenameChoice(m_db, m_category, item->data(Qt::UserRole).toInt(), text, map);
     } catch (const DbError& e) {
         AppMsgBox(e.text(), vbOKOnly);
+        return false;
+    }
+    if (!renamed) {
+        // Deleted at another workstation since the list was read: the new
+        // name was stored nowhere, and the entry leaves the list.
+        AppMsgBox(QStringLiteral("%1 has been deleted by another user.  Nothing was saved.").arg(item->text().trimmed()),
+                  vbOKOnly, {}, CodeListsHelpContext);
+        delete lstCodes->takeItem(lstCodes->row(item));
+        m_changed = true;
+        lstCodes->setCurrentRow(-1);
+        enableButtons();
         return false;
     }
     item->setText(text);
