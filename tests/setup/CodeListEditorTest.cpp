@@ -377,6 +377,22 @@ TEST_P(CodeListTest, RenamingAnEntryDeletedAtAnotherWorkstationSaysSoAndStoresNo
     EXPECT_FALSE(cache->LoadChoices("persontypes").texts.contains("Lead"));
 }
 
+// Person types may not repeat one another: one another workstation added
+// while this editor was open was added again here, and deleting either then
+// reset the contacts of both.
+TEST_P(CodeListTest, APersonTypeAnotherWorkstationAddedMeanwhileIsNotAddedTwice)
+{
+    add("persontypes", "Client", 1);
+    cache->LoadChoices("persontypes", true);
+    withEditor("persontypes", [&](shell::frmChoices& editor) {
+        ASSERT_EQ(shell::AddChoice(db(), "persontypes", 2, "Trustee"), 2);
+        answerEntry("Trustee");
+        QTest::mouseClick(editor.cmdAdd, Qt::LeftButton);
+    });
+    EXPECT_EQ(messages.texts(), QStringList{"There is already a person type 'Trustee'."});
+    EXPECT_EQ(db().scalar("SELECT COUNT(*) FROM choices WHERE tag = 'persontypes' AND Descrpn = 'Trustee'").toInt(), 1);
+}
+
 // A deleted relation leaves no link at its code: the next entry added is
 // given the highest free code again, and the link would show it.
 TEST_P(CodeListTest, ADeletedRelationLeavesItsLinksUnspecified)

@@ -293,6 +293,17 @@ bool frmChoices::refusedBeside(const QString& text, const QListWidgetItem* self)
     for (int r = 0; r < lstCodes->count(); ++r)
         if (lstCodes->item(r) != self)
             others << lstCodes->item(r)->text();
+    // And the entries stored now: another workstation may have added one
+    // since this list was read.
+    try {
+        const int selfCode = self ? self->data(Qt::UserRole).toInt() : 0;
+        auto rs = m_db.OpenRecordset(QStringLiteral("SELECT Descrpn FROM choices WHERE tag = ? AND idx <> ?"),
+                                     {m_category, selfCode});
+        for (; !rs->eof(); rs->MoveNext())
+            others << rs->Cols(QStringLiteral("Descrpn")).toString();
+    } catch (const DbError&) {
+        // Unreadable now: the write that follows says why.
+    }
     const QString refusal = choiceEntryRefusal(m_category, text, others);
     if (refusal.isEmpty())
         return false;
