@@ -64,10 +64,14 @@ void AddOpenTimeSlots(QList<ReminderRec>& records, const QDate& day, const Sched
             spans.append({minutesOf(minuteOf(rec.StartT)), rec.EndT.isValid() ? minutesOf(minuteOf(rec.EndT)) : -1});
     if (!settings.dayStart.isValid() || !settings.dayEnd.isValid())
         return;
-    const int step = settings.slotLength();
+    // In 64 bits: the slot length the options store runs to the largest
+    // number of minutes, and the next slot's minute past what an int holds
+    // came back before the day's start.
+    const qint64 step = settings.slotLength();
     // The last slot may start at the day end itself.
     const int last = minutesOf(settings.dayEnd);
-    for (int t = minutesOf(settings.dayStart); t <= last && t < 24 * 60; t += step) {
+    for (qint64 next = minutesOf(settings.dayStart); next <= last && next < 24 * 60; next += step) {
+        const int t = int(next);
         const bool covered = std::any_of(spans.cbegin(), spans.cend(), [t](const Span& s) {
             return s.start == t || (s.start < t && s.end > t);
         });

@@ -152,8 +152,9 @@ int TimeSlotCount(const QTime& start, const QTime& end, int slotMinutes)
     if (!start.isValid() || !end.isValid() || slotMinutes <= 0)
         return 1;
     const int minutes = (end.msecsSinceStartOfDay() - start.msecsSinceStartOfDay()) / 60000;
-    const int count = (minutes + slotMinutes - 1) / slotMinutes;
-    return count > 0 ? count : 1;
+    // In 64 bits: a slot length near the largest int passed it here.
+    const qint64 count = (qint64(minutes) + slotMinutes - 1) / slotMinutes;
+    return count > 0 ? int(count) : 1;
 }
 
 } // namespace tavrell

@@ -17,6 +17,10 @@
 #include <QSqlQuery>
 #include <QStandardPaths>
 
+#include <cerrno>
+#include <cstring>
+#include <unistd.h>
+
 namespace tavrell::setup {
 
 namespace {
@@ -348,16 +352,30 @@ bool SyncLog::open(const QString& path, QString* error)
     return true;
 }
 
-bool SyncLog::close(QString* error)
+bool SyncLog::flush(QString* error)
 {
     if (!m_file.isOpen())
         return true;
     // The lines wait in the file's buffer: a disk that filled took none of
     // them, and the conflicts to update by hand were lost without a word.
-    const bool whole = flushWhole(m_file);
+    // Synced too, since the conflict tables are emptied once the report is
+    // in the log.
+    bool whole = flushWhole(m_file);
+    QString why = whole ? QString() : m_file.errorString();
+    if (whole && ::fsync(m_file.handle()) != 0 && errno != EINVAL) {
+        why = QString::fromLocal8Bit(std::strerror(errno));
+        whole = false;
+    }
     if (!whole && error)
-        *error = QStringLiteral("The log %1 could not be written: %2")
-                     .arg(QDir::toNativeSeparators(m_file.fileName()), m_file.errorString());
+        *error = QStringLiteral("The log %1 could not be written: %2").arg(QDir::toNativeSeparators(m_file.fileName()), why);
+    return whole;
+}
+
+bool SyncLog::close(QString* error)
+{
+    if (!m_file.isOpen())
+        return true;
+    const bool whole = flush(error);
     m_file.close();
     return whole;
 }
@@ -494,6 +512,12 @@ SyncOutcome SyncWithMaster(DBase& database, ConnectionSettings settings, const Q
                                              text(t.parent), text(t.link), text(t.parentKey), log, database,
                                              t.intype ? std::optional<int>(t.intype) : std::nullopt, visible);
     }
+    // The conflict tables are the only other copy of the report: emptied
+    // while the report waited in the log's buffer, a full disk or an ended
+    // program lost the conflicts for good. Kept, the next exchange reports
+    // them again.
+    if (QString logError; !log.flush(&logError))
+        return fail(logError + QStringLiteral("  The conflicts are kept and reported again at the next synchronization."));
     try {
         emptyConflictTables(database);
         emptyConflictTables(other);

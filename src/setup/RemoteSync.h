@@ -29,6 +29,9 @@ public:
     /// Writes what waits of the log and closes it; false, with the reason in
     /// `error`, when the disk did not take all of it.
     bool close(QString* error = nullptr);
+    /// Writes what waits of the log onto the disk, leaving it open; false,
+    /// with the reason in `error`, when the disk did not take all of it.
+    bool flush(QString* error = nullptr);
     bool isOpen() const { return m_file.isOpen(); }
     QString path() const { return m_file.fileName(); }
 

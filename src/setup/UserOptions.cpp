@@ -154,10 +154,26 @@ QString timeOutToStore(const QString& typed)
     return seconds ? numberText(*seconds) : typed.trimmed();
 }
 
+/// The Auto Dial tab's one check: the stop-after seconds.
+std::optional<OptionsRefusal> dialRefusal(const UserOptions& v)
+{
+    if (v.timeOut.trimmed().isEmpty())
+        return OptionsRefusal{QStringLiteral("You must enter an 'Stop After...' value."), OptionsTab::AutoDial,
+                              QStringLiteral("txtTimeOut")};
+    // The dialler waits that many whole seconds for the modem: "-5", "0" or
+    // "abc" stored would end every dial attempt before it began.
+    if (const auto refused =
+            numberFieldRefusal(QStringLiteral("Stop Dialing after"), v.timeOut, /*whole*/ true, NumberSpan::Positive))
+        return OptionsRefusal{*refused, OptionsTab::AutoDial, QStringLiteral("txtTimeOut")};
+    return std::nullopt;
+}
+
 } // namespace
 
-std::optional<OptionsRefusal> optionsRefusal(const UserOptions& v)
+std::optional<OptionsRefusal> optionsRefusal(const UserOptions& v, bool plannerShown)
 {
+    if (!plannerShown)
+        return dialRefusal(v);
     if (!readTime(v.startTime))
         return OptionsRefusal{QStringLiteral("You must enter a start time."), OptionsTab::Planner,
                               QStringLiteral("txtStartTime")};
@@ -172,15 +188,7 @@ std::optional<OptionsRefusal> optionsRefusal(const UserOptions& v)
     if (intervalMinutes(v.interval) < 5)
         return OptionsRefusal{QStringLiteral("You must enter an interval greater than 5 minutes."),
                               OptionsTab::Planner, QStringLiteral("txtInterval")};
-    if (v.timeOut.trimmed().isEmpty())
-        return OptionsRefusal{QStringLiteral("You must enter an 'Stop After...' value."), OptionsTab::AutoDial,
-                              QStringLiteral("txtTimeOut")};
-    // The dialler waits that many whole seconds for the modem: "-5", "0" or
-    // "abc" stored would end every dial attempt before it began.
-    if (const auto refused =
-            numberFieldRefusal(QStringLiteral("Stop Dialing after"), v.timeOut, /*whole*/ true, NumberSpan::Positive))
-        return OptionsRefusal{*refused, OptionsTab::AutoDial, QStringLiteral("txtTimeOut")};
-    return std::nullopt;
+    return dialRefusal(v);
 }
 
 std::optional<QString> documentsFolderToStore(const QString& typed)

@@ -87,7 +87,10 @@ struct OptionsRefusal {
 /// The first value refused, in the dialog's order: no start time, no end
 /// time, an interval under 5 minutes (empty or not a number too), an empty
 /// stop-after value. A time is refused when it does not read as one.
-std::optional<OptionsRefusal> optionsRefusal(const UserOptions& values);
+/// Without the planner tab (`plannerShown` false) its values are the stored
+/// ones, written back as they were, and not checked: the user could not
+/// mend them, and no other option could be stored.
+std::optional<OptionsRefusal> optionsRefusal(const UserOptions& values, bool plannerShown = true);
 
 /// The document folder as stored: with a closing separator; nullopt when
 /// it names no existing folder (the stored one then stays).

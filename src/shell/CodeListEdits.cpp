@@ -194,12 +194,15 @@ int AddChoice(DBase& db, const QString& tag, int lowestCode, const QString& text
     }
 }
 
-void RenameChoice(DBase& db, const QString& tag, int code, const QString& text, int map)
+bool RenameChoice(DBase& db, const QString& tag, int code, const QString& text, int map)
 {
     DBase::Transaction tx(db);
     const QVariant former =
         db.scalar(QStringLiteral("SELECT Descrpn FROM choices WHERE tag = ? AND idx = ?"), {tag, code});
-    db.Execute(QStringLiteral("UPDATE choices SET Map = ?, Descrpn = ? WHERE tag = ? AND idx = ?"), {map, text, tag, code});
+    if (db.Execute(QStringLiteral("UPDATE choices SET Map = ?, Descrpn = ? WHERE tag = ? AND idx = ?"),
+                   {map, text, tag, code})
+        == 0)
+        return false;
     if (former.isValid() && !former.isNull() && former.toString() != text)
         replaceStoredText(db, tag, former.toString(), text);
     if (tag == QLatin1String("rating1")) {
@@ -212,6 +215,7 @@ void RenameChoice(DBase& db, const QString& tag, int code, const QString& text, 
                    {category, code, category});
     }
     tx.commit();
+    return true;
 }
 
 QString choiceEntryRefusal(const QString& tag, const QString& text, const QStringList& others)

@@ -43,8 +43,9 @@ QString choiceDeleteWarning(const QString& tag);
 /// of the "projsubtypes" list) carry the new text to every record that held
 /// the old one (compared exactly, as the delete does), in the same
 /// transaction; so do the users' default person types of new contacts
-/// (options "Defaults" 10). Throws DbError.
-void RenameChoice(DBase& db, const QString& tag, int code, const QString& text, int map = 0);
+/// (options "Defaults" 10). False, and nothing written, when the list holds
+/// no entry of that code (deleted at another workstation). Throws DbError.
+bool RenameChoice(DBase& db, const QString& tag, int code, const QString& text, int map = 0);
 
 /// Why `text` may not be a new entry of list `tag`, or the new text of an
 /// entry, beside `others` (the texts of the list's other entries); empty

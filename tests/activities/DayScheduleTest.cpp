@@ -54,6 +54,11 @@ TEST(DayScheduleTest, OpenSlotsOfTheWorkingDay)
         {"day start after day end", {17, 0}, {8, 0}, 30, 0},
         {"day start equal to day end", {9, 0}, {9, 0}, 30, 1},
         {"late day does not run past midnight", {23, 0}, {23, 59}, 30, 2},
+        // The options take any whole number of minutes from 5 on: a slot
+        // near the largest one gave slots before the day's start (the next
+        // slot's minute passed what an int holds).
+        {"a slot longer than the day", {7, 0}, {17, 0}, 2147483600, 1},
+        {"the largest slot", {8, 0}, {17, 0}, 2147483647, 1},
     };
     for (const Case& c : cases) {
         const ScheduleSettings settings{c.start, c.end, c.slot};

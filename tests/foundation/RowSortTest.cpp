@@ -6,6 +6,7 @@
 #include <QStringList>
 #include <QThread>
 #include <algorithm>
+#include <limits>
 #include <numeric>
 #include <random>
 #include <vector>
@@ -220,4 +221,6 @@ TEST(GridText, FirstLineAndFillerCounts)
     EXPECT_EQ(TimeSlotCount(QTime(9, 0), QTime(9, 45), 30), 2);
     EXPECT_EQ(TimeSlotCount(QTime(9, 0), QTime(9, 0), 30), 1);
     EXPECT_EQ(TimeSlotCount(QTime(10, 0), QTime(9, 0), 30), 1) << "an end before the start takes one slot";
+    EXPECT_EQ(TimeSlotCount(QTime(9, 0), QTime(17, 0), std::numeric_limits<int>::max()), 1)
+        << "a slot longer than the day";
 }

@@ -67,6 +67,13 @@ protected:
         TasksServices tasks{db(), m_session, *m_stamps};
         tasks.today = Today;
         tasks.makeEditor = editor;
+        if (options) {
+            // As the program's grids read the session's options at each query.
+            schedule.readSettings = [options] { return ScheduleSettings::read(*options); };
+            schedule.settings = schedule.readSettings();
+            tasks.readOptions = [options] { return ActivityOptions::read(*options); };
+            tasks.options = tasks.readOptions();
+        }
         m_window = std::make_unique<QWidget>();
         m_window->resize(1100, 650);
         PlannerServices services{schedule, tasks, options};
@@ -1234,6 +1241,36 @@ TEST_P(PlannerTest, TheDaysListFollowsThePastDueOptions)
         ASSERT_EQ(m_prints.size(), 1u) << c.name;
         EXPECT_EQ(m_prints[0].names.value(1), c.printed) << c.name;
     }
+}
+
+// The options dialog stamps a schedule change and has the active view
+// reload: an open planner kept the working day and the to-do list's
+// completed items as they were when it opened.
+TEST_P(PlannerTest, AnOpenPlannerTakesTheScheduleOptionsChangedMeanwhile)
+{
+    const int done = add({.text = "filed the report", .status = 100});
+    OptionsStore options(db());
+    options.LoadOptions(1);
+    const auto firstSlot = [](const Planner& p) {
+        const ScheduleModel& model = *p.daily->Schedule1->model();
+        for (int row = 0; row < model.rowCount(); ++row)
+            if (model.scheduleRow(row).time.isValid())
+                return model.scheduleRow(row).time;
+        return QTime();
+    };
+    Planner* p = open(&options);
+    EXPECT_EQ(firstSlot(*p), QTime(8, 0));
+    p->showTab(PlannerTab::ToDo);
+    EXPECT_FALSE(listedIds(*p->todo->TasksToDo->model()).contains(done));
+    p->showTab(PlannerTab::Daily);
+
+    p->tbDeActivate();
+    options.SaveOptions("Options", {{11, "7:00 AM"}, {3, 0}});
+    m_stamps->SetDataChanged(ChangeKind::Schedule);
+    p->tbActivate();
+    EXPECT_EQ(firstSlot(*p), QTime(7, 0));
+    p->showTab(PlannerTab::ToDo);
+    EXPECT_TRUE(listedIds(*p->todo->TasksToDo->model()).contains(done));
 }
 
 TEST_P(PlannerTest, WithoutThePlannerRightTheCommandsWriteNothing)

@@ -349,6 +349,50 @@ TEST_P(CodeListTest, TheEditorShowsTheListAsAnotherWorkstationLeftIt)
     EXPECT_EQ(db().scalar("SELECT PersType FROM clients WHERE id = ?", {vendor}).toString(), "Unspecified");
 }
 
+// An entry another workstation deleted while this editor was open: its new
+// name was written nowhere, yet the list showed it as renamed.
+TEST_P(CodeListTest, RenamingAnEntryDeletedAtAnotherWorkstationSaysSoAndStoresNothing)
+{
+    add("persontypes", "Client", 1);
+    add("persontypes", "Prospect", 2);
+    cache->LoadChoices("persontypes", true);
+    QStringList shown;
+    bool editable = true;
+    withEditor("persontypes", [&](shell::frmChoices& editor) {
+        shell::DeleteChoice(db(), "persontypes", 2, "Prospect");
+        for (int r = 0; r < editor.lstCodes->count(); ++r)
+            if (editor.lstCodes->item(r)->data(Qt::UserRole).toInt() == 2)
+                editor.lstCodes->setCurrentRow(r);
+        answerEntry("Lead");
+        QTest::mouseClick(editor.cmdEdit, Qt::LeftButton);
+        shown = shownTexts(editor.lstCodes);
+        editable = editor.cmdEdit->isEnabled();
+    });
+    EXPECT_EQ(messages.texts(), QStringList{"Prospect has been deleted by another user.  Nothing was saved."});
+    EXPECT_EQ(shown, QStringList{"Client"});
+    EXPECT_FALSE(editable);
+    EXPECT_EQ(db().scalar("SELECT COUNT(*) FROM choices WHERE tag = 'persontypes'").toInt(), 1);
+    // Read again on closing: the program's boxes no longer offer it.
+    EXPECT_FALSE(cache->LoadChoices("persontypes").texts.contains("Prospect"));
+    EXPECT_FALSE(cache->LoadChoices("persontypes").texts.contains("Lead"));
+}
+
+// Person types may not repeat one another: one another workstation added
+// while this editor was open was added again here, and deleting either then
+// reset the contacts of both.
+TEST_P(CodeListTest, APersonTypeAnotherWorkstationAddedMeanwhileIsNotAddedTwice)
+{
+    add("persontypes", "Client", 1);
+    cache->LoadChoices("persontypes", true);
+    withEditor("persontypes", [&](shell::frmChoices& editor) {
+        ASSERT_EQ(shell::AddChoice(db(), "persontypes", 2, "Trustee"), 2);
+        answerEntry("Trustee");
+        QTest::mouseClick(editor.cmdAdd, Qt::LeftButton);
+    });
+    EXPECT_EQ(messages.texts(), QStringList{"There is already a person type 'Trustee'."});
+    EXPECT_EQ(db().scalar("SELECT COUNT(*) FROM choices WHERE tag = 'persontypes' AND Descrpn = 'Trustee'").toInt(), 1);
+}
+
 // A deleted relation leaves no link at its code: the next entry added is
 // given the highest free code again, and the link would show it.
 TEST_P(CodeListTest, ADeletedRelationLeavesItsLinksUnspecified)

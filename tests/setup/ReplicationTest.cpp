@@ -1174,6 +1174,18 @@ protected:
         lines.removeLast();
         return lines;
     }
+    /// A contact exchanged, then given another surname on each side: the
+    /// next full synchronisation meets one conflict ("Office" kept, "Remote"
+    /// discarded). Returns the contact's id.
+    qint64 conflictingSurnames()
+    {
+        const qint64 id = addContact(master(), QStringLiteral("Base"));
+        EXPECT_TRUE(sync(4).ok);
+        master().Execute(QStringLiteral("UPDATE clients SET Surname = ? WHERE id = ?"), {QStringLiteral("Office"), id});
+        replica().Execute(QStringLiteral("UPDATE clients SET Surname = ?, lastedit = ? WHERE id = ?"),
+                          {QStringLiteral("Remote"), QDateTime(QDate(2026, 5, 1), QTime(9, 0)), id});
+        return id;
+    }
     /// A full synchronisation into a log of its own that meets one conflict, and the log's lines.
     QStringList loggedSyncOfOneConflict()
     {
@@ -1197,11 +1209,7 @@ protected:
 // were lost without a word.
 TEST_P(RemoteSyncTest, ALogTheDiskCannotHoldIsToldWithTheSystemsReason)
 {
-    const qint64 id = addContact(master(), QStringLiteral("Base"));
-    ASSERT_TRUE(sync(4).ok);
-    master().Execute(QStringLiteral("UPDATE clients SET Surname = ? WHERE id = ?"), {QStringLiteral("Office"), id});
-    replica().Execute(QStringLiteral("UPDATE clients SET Surname = ?, lastedit = ? WHERE id = ?"),
-                      {QStringLiteral("Remote"), QDateTime(QDate(2026, 5, 1), QTime(9, 0)), id});
+    conflictingSurnames();
     const QString path = tempPath(QStringLiteral("logs/synclog.txt"));
     ASSERT_TRUE(log.open(path, nullptr));
     log.preamble();
@@ -1217,13 +1225,38 @@ TEST_P(RemoteSyncTest, ALogTheDiskCannotHoldIsToldWithTheSystemsReason)
                          .arg(QDir::toNativeSeparators(path), QString::fromLocal8Bit(std::strerror(EFBIG))));
 }
 
+// The conflict tables are emptied once the report is in the log: emptied
+// while the report still waited in the log's buffer, a disk that could not
+// take it (or a program ended then) lost the conflicts for good.
+TEST_P(RemoteSyncTest, ConflictsTheLogCouldNotTakeAreReportedAtTheNextSynchronization)
+{
+    conflictingSurnames();
+    // A device that takes nothing: every write to it fails as on a full disk.
+    if (!log.open(QStringLiteral("/dev/full"), nullptr))
+        GTEST_SKIP() << "no /dev/full";
+    log.preamble();
+    const SyncOutcome full = sync(4);
+    log.close();
+    EXPECT_FALSE(full.ok);
+    EXPECT_EQ(full.failure, QStringLiteral("The log /dev/full could not be written: %1  The conflicts are kept and "
+                                           "reported again at the next synchronization.")
+                                .arg(QString::fromLocal8Bit(std::strerror(ENOSPC))));
+    EXPECT_EQ(messages.texts().value(0), full.failure);
+
+    ASSERT_TRUE(log.open(tempPath(QStringLiteral("logs/synclog.txt")), nullptr));
+    log.preamble();
+    const SyncOutcome next = sync(4);
+    EXPECT_TRUE(next.ok);
+    EXPECT_EQ(next.conflicts, 1);
+    EXPECT_TRUE(logLines().contains(QStringLiteral("CONFLICT\tOffice\tRemote\tSurname")));
+    // Reported, they are gone from the conflict tables.
+    ASSERT_TRUE(log.open(tempPath(QStringLiteral("logs/synclog.txt")), nullptr));
+    EXPECT_EQ(sync(4).conflicts, 0);
+}
+
 TEST_P(RemoteSyncTest, AConflictIsLoggedAsTheReportLaysItOut)
 {
-    const qint64 id = addContact(master(), QStringLiteral("Base"));
-    ASSERT_TRUE(sync(4).ok);
-    master().Execute(QStringLiteral("UPDATE clients SET Surname = ? WHERE id = ?"), {QStringLiteral("Office"), id});
-    replica().Execute(QStringLiteral("UPDATE clients SET Surname = ?, lastedit = ? WHERE id = ?"),
-                      {QStringLiteral("Remote"), QDateTime(QDate(2026, 5, 1), QTime(9, 0)), id});
+    const qint64 id = conflictingSurnames();
     const QStringList lines = loggedSyncOfOneConflict();
     EXPECT_EQ(lines.mid(0, 4), (QStringList{QStringLiteral("This file reports conflicts that were found "),
                                             QStringLiteral("while synchronizing.  Any records listed "),

@@ -1225,6 +1225,33 @@ TEST_P(OptionsDialogTest, WithoutThePlannerRightItsTabIsHiddenAndItsValuesKept)
     EXPECT_EQ(stored("Options", 13), "15");
 }
 
+// Without the planner right its tab is hidden: schedule values stored
+// before (an end before the start, as the dialog once let through, or an
+// interval another program wrote) were refused under a tab the user could
+// not open, and no option of any tab could be stored again.
+TEST_P(OptionsDialogTest, WithoutThePlannerRightItsStoredValuesDoNotBlockTheOtherTabs)
+{
+    const struct {
+        const char* name;
+        int tag;
+        const char* value;
+    } cases[] = {{"an end before the start", 12, "7:00 AM"}, {"a short interval", 13, "3"}};
+    plannerRight = false;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        store("Options", 11, "8:00 AM");
+        store("Options", 12, "5:00 PM");
+        store("Options", 13, "30");
+        store("Options", c.tag, QString::fromLatin1(c.value));
+        messages.clear();
+        EXPECT_TRUE(okAfter([](frmOptions& d) { d.txtCity->setText("Leith"); }));
+        EXPECT_TRUE(messages.texts().isEmpty()) << messages.texts().join(u'|').toStdString();
+        EXPECT_EQ(stored("Defaults", 1), "Leith");
+        EXPECT_EQ(stored("Options", c.tag), QString::fromLatin1(c.value)) << "written back as it was";
+        store("Defaults", 1, "");
+    }
+}
+
 TEST_P(OptionsDialogTest, CancelStoresNothingAndOkStoresTheNewRecordDefaults)
 {
     {

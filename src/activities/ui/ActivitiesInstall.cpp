@@ -152,6 +152,7 @@ TasksServices sessionTaskServices(DBase& db, Alarms& alarms)
     TasksServices services{db, currentSession(), sessionChangeStamps()};
     services.alarms = &alarms;
     services.options = ActivityOptions::read(sessionOptions());
+    services.readOptions = [] { return ActivityOptions::read(sessionOptions()); };
     services.defaultType = GetOption(11, QStringLiteral("Defaults"), 1).toInt();
     services.projectTerm = QString::fromLatin1(Vocabulary::ProjectTerm);
     services.offerHistory = GetOption(5, QStringLiteral("Options2"), 0).toInt() != 0;
@@ -168,9 +169,13 @@ ScheduleServices sessionScheduleServices(DBase& db, Alarms& alarms)
 {
     // The same as the task list's, with the schedule's day.
     ScheduleServices services{sessionTaskServices(db, alarms)};
-    services.settings = ScheduleSettings::read(sessionOptions());
     // The slot length the session holds (the options dialog sets it).
-    services.settings.slotMinutes = SlotMinutes();
+    services.readSettings = [] {
+        ScheduleSettings settings = ScheduleSettings::read(sessionOptions());
+        settings.slotMinutes = SlotMinutes();
+        return settings;
+    };
+    services.settings = services.readSettings();
     return services;
 }
 

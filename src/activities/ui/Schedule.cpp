@@ -162,13 +162,18 @@ void Schedule::ReFill(bool requery, bool)
         emit RefillWeekly();
         return;
     }
-    if (requery || m_loaded.isEmpty())
+    if (requery || m_loaded.isEmpty()) {
+        if (m_services.readSettings)
+            m_services.settings = m_services.readSettings();
         m_loaded = LoadDaySchedule(m_services.db, m_services.session, m_day, m_userId, today(), m_services.alarms);
+    }
     layOut(BuildDaySchedule(m_loaded, m_day, m_services.settings, false, m_services.projectTerm), requery);
 }
 
 void Schedule::RefillForWeekly(const QList<ReminderRec>& weekRows)
 {
+    if (m_services.readSettings)
+        m_services.settings = m_services.readSettings();
     m_loaded = WeekDayRecords(weekRows, m_day, today());
     layOut(BuildDaySchedule(m_loaded, m_day, m_services.settings, true, m_services.projectTerm), false);
 }

@@ -24,6 +24,10 @@ struct CycleStep;
 /// What a day schedule works with, so tests can hand it their own.
 struct ScheduleServices : ActivityViewServices {
     ScheduleSettings settings;     ///< the working day and the slot length
+    /// The working day and slot length as the user's options hold them now,
+    /// read again at each query, so that an open schedule follows a change
+    /// of the options; unset: `settings` as given.
+    std::function<ScheduleSettings()> readSettings;
 };
 
 /// The day schedule: one user's activities of one day as an appointment

@@ -283,6 +283,8 @@ void Tasks::ReFill(bool requery, bool getAll)
         ~Done() { flag = false; }
     } done{m_filling};
     if (requery || !m_queried) {
+        if (m_services.readOptions)
+            m_services.options = m_services.readOptions();
         m_loaded = LoadActivities(m_services.db, m_services.session, m_settings.filter(), m_services.options,
                                   today(), m_services.alarms);
         m_queried = true;

@@ -23,6 +23,10 @@ struct CycleStep;
 /// What a task list works with, so tests can hand it their own.
 struct TasksServices : ActivityViewServices {
     ActivityOptions options;       ///< whether completed activities are listed
+    /// `options` as the user's options hold them now, read again at each
+    /// query, so that an open list follows a change of the options; unset:
+    /// `options` as given.
+    std::function<ActivityOptions()> readOptions;
 };
 
 /// The task list: a list of activities (one row per activity or occurrence

@@ -578,7 +578,7 @@ bool frmOptions::SaveMe()
     for (controls::vText* box : {txtStartTime, txtEndTime})
         box->restoreDropped();
     const UserOptions v = shownValues();
-    if (const auto refused = optionsRefusal(v)) {
+    if (const auto refused = optionsRefusal(v, tabOptions->isTabVisible(int(OptionsTab::Planner)))) {
         AppMsgBox(refused->message, vbOKOnly, {}, OptionsHelpContext);
         // A hidden tab (the planner's without its right) cannot be shown.
         if (tabOptions->isTabVisible(int(refused->tab)))

@@ -166,7 +166,8 @@ void frmSelectDB::synchronise(int index)
             m_progress->repaint();
         }, m_visible);
         QString logError;
-        if (!log.close(&logError))
+        // A run that stopped because the log could not be written has said so.
+        if (!log.close(&logError) && !outcome.failure.startsWith(logError))
             AppMsgBox(logError);
         m_progress->setVisible(false);
     }

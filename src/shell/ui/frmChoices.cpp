@@ -293,6 +293,17 @@ bool frmChoices::refusedBeside(const QString& text, const QListWidgetItem* self)
     for (int r = 0; r < lstCodes->count(); ++r)
         if (lstCodes->item(r) != self)
             others << lstCodes->item(r)->text();
+    // And the entries stored now: another workstation may have added one
+    // since this list was read.
+    try {
+        const int selfCode = self ? self->data(Qt::UserRole).toInt() : 0;
+        auto rs = m_db.OpenRecordset(QStringLiteral("SELECT Descrpn FROM choices WHERE tag = ? AND idx <> ?"),
+                                     {m_category, selfCode});
+        for (; !rs->eof(); rs->MoveNext())
+            others << rs->Cols(QStringLiteral("Descrpn")).toString();
+    } catch (const DbError&) {
+        // Unreadable now: the write that follows says why.
+    }
     const QString refusal = choiceEntryRefusal(m_category, text, others);
     if (refusal.isEmpty())
         return false;
@@ -341,10 +352,22 @@ bool frmChoices::editEntry(const QString& text, int map)
         AppMsgBox(refusal, vbOKOnly, {}, CodeListsHelpContext);
         return false;
     }
+    bool renamed = false;
     try {
-        RenameChoice(m_db, m_category, item->data(Qt::UserRole).toInt(), text, map);
+        renamed = RenameChoice(m_db, m_category, item->data(Qt::UserRole).toInt(), text, map);
     } catch (const DbError& e) {
         AppMsgBox(e.text(), vbOKOnly);
+        return false;
+    }
+    if (!renamed) {
+        // Deleted at another workstation since the list was read: the new
+        // name was stored nowhere, and the entry leaves the list.
+        AppMsgBox(QStringLiteral("%1 has been deleted by another user.  Nothing was saved.").arg(item->text().trimmed()),
+                  vbOKOnly, {}, CodeListsHelpContext);
+        delete lstCodes->takeItem(lstCodes->row(item));
+        m_changed = true;
+        lstCodes->setCurrentRow(-1);
+        enableButtons();
         return false;
     }
     item->setText(text);
