@@ -1165,6 +1165,30 @@ TEST_P(BillGridTest, OpenedOnManyBillsTheTopRowIsWhole)
     }
 }
 
+// Filled while its tab is hidden, a grid is still small and is scrolled to
+// its last bills there; shown at its height, it stood at the end of its new
+// scroll range, where the last row lines up with the foot and the top row
+// was cut in half.
+TEST_P(BillGridTest, FilledWhileHiddenTheTopRowIsWholeOnceShown)
+{
+    const int acc = account();
+    for (int i = 0; i < 24; ++i)
+        invoiceRow(acc, InvoiceType::Invoice, money("10"), QDate(2026, 1, 1).addDays(i));
+    for (int height = 300; height <= 340; height += 5) {
+        SCOPED_TRACE(height);
+        bills = std::make_unique<Invoice>(db(), access, nullptr);
+        bills->setAccountId(acc);
+        bills->ReFill(true, true);
+        bills->resize(700, height);
+        bills->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(bills.get()));
+        QApplication::processEvents();
+        const FlexGrid& grid = *bills->grid();
+        ASSERT_GT(grid.verticalScrollBar()->value(), 0) << "the fixture needs a scrolled grid";
+        EXPECT_EQ(grid.rowViewportPosition(grid.rowAt(0)), 0) << "the top row is cut";
+    }
+}
+
 } // namespace
 
 namespace {
