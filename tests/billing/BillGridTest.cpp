@@ -1146,7 +1146,8 @@ TEST_P(BillGridTest, ARightClickedRowIsShownWhole)
 namespace {
 
 // A bills grid opened on more bills than it shows is scrolled to its last
-// bills; its top row stays whole although the rows do not fit its height.
+// bills; its top row stays whole although the rows do not fit its height,
+// also when it was filled before it had its height.
 TEST_P(BillGridTest, OpenedOnManyBillsTheTopRowIsWhole)
 {
     const int acc = account();
@@ -1163,19 +1164,13 @@ TEST_P(BillGridTest, OpenedOnManyBillsTheTopRowIsWhole)
         ASSERT_GT(grid.verticalScrollBar()->value(), 0) << "the fixture needs a scrolled grid";
         EXPECT_EQ(grid.rowViewportPosition(grid.rowAt(0)), 0) << "the top row is cut";
     }
-}
-
-// Filled while its tab is hidden, a grid is still small and is scrolled to
-// its last bills there; shown at its height, it stood at the end of its new
-// scroll range, where the last row lines up with the foot and the top row
-// was cut in half.
-TEST_P(BillGridTest, FilledWhileHiddenTheTopRowIsWholeOnceShown)
-{
-    const int acc = account();
-    for (int i = 0; i < 24; ++i)
-        invoiceRow(acc, InvoiceType::Invoice, money("10"), QDate(2026, 1, 1).addDays(i));
+    // Filled while its tab is hidden, a grid is still small and is scrolled
+    // to its last bills there; shown at its height, it stood at the end of
+    // its new scroll range, where the last row lines up with the foot and
+    // the top row was cut in half.
     for (int height = 300; height <= 340; height += 5) {
-        SCOPED_TRACE(height);
+        SCOPED_TRACE(::testing::Message() << "filled hidden, shown at " << height);
+        modelTester.reset();
         bills = std::make_unique<Invoice>(db(), access, nullptr);
         bills->setAccountId(acc);
         bills->ReFill(true, true);
