@@ -1146,7 +1146,8 @@ TEST_P(BillGridTest, ARightClickedRowIsShownWhole)
 namespace {
 
 // A bills grid opened on more bills than it shows is scrolled to its last
-// bills; its top row stays whole although the rows do not fit its height.
+// bills; its top row stays whole although the rows do not fit its height,
+// also when it was filled before it had its height.
 TEST_P(BillGridTest, OpenedOnManyBillsTheTopRowIsWhole)
 {
     const int acc = account();
@@ -1160,6 +1161,24 @@ TEST_P(BillGridTest, OpenedOnManyBillsTheTopRowIsWhole)
         g.resize(700, height);
         g.ReFill(true, false);
         const FlexGrid& grid = *g.grid();
+        ASSERT_GT(grid.verticalScrollBar()->value(), 0) << "the fixture needs a scrolled grid";
+        EXPECT_EQ(grid.rowViewportPosition(grid.rowAt(0)), 0) << "the top row is cut";
+    }
+    // Filled while its tab is hidden, a grid is still small and is scrolled
+    // to its last bills there; shown at its height, it stood at the end of
+    // its new scroll range, where the last row lines up with the foot and
+    // the top row was cut in half.
+    for (int height = 300; height <= 340; height += 5) {
+        SCOPED_TRACE(::testing::Message() << "filled hidden, shown at " << height);
+        modelTester.reset();
+        bills = std::make_unique<Invoice>(db(), access, nullptr);
+        bills->setAccountId(acc);
+        bills->ReFill(true, true);
+        bills->resize(700, height);
+        bills->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(bills.get()));
+        QApplication::processEvents();
+        const FlexGrid& grid = *bills->grid();
         ASSERT_GT(grid.verticalScrollBar()->value(), 0) << "the fixture needs a scrolled grid";
         EXPECT_EQ(grid.rowViewportPosition(grid.rowAt(0)), 0) << "the top row is cut";
     }

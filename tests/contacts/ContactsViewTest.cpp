@@ -843,6 +843,39 @@ TEST_P(ContactsViewTest, APersonTypeDeletedWhileTheContactIsShownIsNoOtherUsersC
     }
 }
 
+// A type chosen on a contact and deleted from the list at another
+// workstation before the save would be saved as a type no list holds: the
+// save refuses it in words and the box shows "Unspecified", which the next
+// save stores, as the delete stored it on every contact of the type.
+TEST_P(ContactsViewTest, APersonTypeChosenAndDeletedElsewhereBeforeTheSaveIsRefusedInWords)
+{
+    const QString type = QStringLiteral("Supplier 60");
+    db().Execute("INSERT INTO choices (tag, Descrpn, idx, Map) VALUES ('persontypes', ?, 60, 0)", {type});
+    choices->LoadChoices("persontypes", true);
+    makeView();
+    const int id = addContact(db(), QStringLiteral("Ann Smith"));
+    view->Find(id, false, std::nullopt, false, 0);
+    ASSERT_EQ(view->cmbPersonType->currentText(), "Prospect");
+    const int row = view->cmbPersonType->findText(type);
+    ASSERT_GE(row, 0);
+    view->cmbPersonType->setCurrentIndex(row);
+    emit view->cmbPersonType->activated(row);
+    ASSERT_TRUE(view->changed());
+    shell::DeleteChoice(db(), "persontypes", 60, type);
+
+    messages.clear();
+    EXPECT_FALSE(view->tbSave(false));
+    EXPECT_EQ(messages.texts(), QStringList{"Supplier 60 is no longer in the Person Types list. Choose another."});
+    EXPECT_EQ(view->cmbPersonType->currentText(), "Unspecified");
+    EXPECT_EQ(view->cmbPersonType->findText(type), -1);
+    EXPECT_EQ(stored(id, "PersType").toString(), "Prospect") << "nothing written";
+
+    messages.clear();
+    EXPECT_TRUE(view->tbSave(false));
+    EXPECT_TRUE(messages.texts().isEmpty()) << messages.texts().join("; ").toStdString();
+    EXPECT_EQ(stored(id, "PersType").toString(), "Unspecified");
+}
+
 // A user who never chose a default type gets the built-in "Prospect". After
 // the entry's rename a Contacts window opened now starts a new contact with
 // the type under its new name, one the list has.

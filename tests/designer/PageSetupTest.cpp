@@ -347,4 +347,46 @@ TEST_P(PageSetupCanvasTest, ANarrowerPageKeepsTheMovedControlsOfALineApart)
                                          "moved onto it, at its right edge.")});
 }
 
+// Page Setup keeps an inch of the page to print on, but a report stored
+// otherwise may leave less or nothing between its side margins: it opens on
+// a page surface a user can design on, as wide as a new report's margins
+// leave its page, and says so. Its own margins stay as stored.
+TEST_P(PageSetupCanvasTest, AStoredReportWhoseMarginsLeaveNoRoomOpensOnAUsablePage)
+{
+    if (IsSkipped() || HasFatalFailure())
+        return;
+    struct Case {
+        const char* name;
+        double left;
+        double right;
+        int orientation;
+        qint32 width;
+        bool told;
+    };
+    const Case cases[] = {
+        {"portrait, the margins past the page", 4.5, 4.5, 1, 10080, true},
+        {"portrait, less than an inch between them", 3.875, 3.875, 1, 10080, true},
+        {"landscape, the margins past the page", 7, 7, 2, 13680, true},
+        {"an inch left exactly", 3.75, 3.75, 1, 1440, false},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        const qint32 id = storeReport(QString::fromLatin1(k.name));
+        db().Execute(QStringLiteral("UPDATE reports SET LeftMargin = ?, RightMargin = ?, PageOrientation = ? "
+                                    "WHERE id = ?"),
+                     {k.left, k.right, k.orientation, id});
+        test::ScriptedMessages messages;
+        ReportDesign& c = openCanvas(id);
+        EXPECT_EQ(c.pageWidth(), k.width);
+        EXPECT_EQ(c.pageSurface()->width(), k.width / design::TwipsPerPixel);
+        EXPECT_EQ(messages.texts(),
+                  k.told ? QStringList{QStringLiteral(
+                               "This report's left and right margins leave less than an inch of its page to print "
+                               "on. It is shown with margins of 0.75 inch; choose its margins in Page Setup.")}
+                         : QStringList{});
+        EXPECT_EQ(c.document().rpt()->LeftMargin, k.left) << "the stored margins are the user's to change";
+        EXPECT_FALSE(c.document().isChanged());
+    }
+}
+
 TAVRELL_BOTH_ENGINES(PageSetupCanvasTest);

@@ -438,6 +438,56 @@ TEST_P(AccountsViewTest, ACodeDeletedInTheViewsOwnEditorIsNoOtherUsersChange)
     }
 }
 
+// A code chosen on an account and deleted from its list at another
+// workstation before the save would be saved as a code no list holds: the
+// save refuses it in words, the box shows "Unspecified", and the next save
+// stores that.
+TEST_P(AccountsViewTest, ACodeChosenAndDeletedElsewhereBeforeTheSaveIsRefusedInWords)
+{
+    db().Execute("INSERT INTO choices (tag, Descrpn, idx, Map) VALUES ('acctypes', 'Trust', 7, 0)");
+    db().Execute("INSERT INTO choices (tag, Descrpn, idx, Map) VALUES ('invobj', 'Legacy', 9, 0)");
+    choices->LoadChoices("acctypes", true);
+    choices->LoadChoices("invobj", true);
+    view->Resetlists();
+    struct Case {
+        QComboBox* box;
+        const char* tag;
+        const char* column;
+        const char* entry;
+        int code;
+        const char* message;
+    };
+    const Case cases[] = {
+        {view->cmbType, "acctypes", "Type", "Trust", 7, "Trust is no longer in the Account Types list. Choose another."},
+        {view->cmbInvObj, "invobj", "investobj", "Legacy", 9,
+         "Legacy is no longer in the Investment Objectives list. Choose another."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.column);
+        const int id = account(QStringLiteral("DE-%1").arg(c.code), prospect);
+        open(id);
+        const int row = c.box->findData(c.code);
+        ASSERT_GE(row, 0);
+        c.box->setCurrentIndex(row);
+        emit c.box->activated(row);
+        ASSERT_TRUE(view->changed());
+        db().Execute("DELETE FROM choices WHERE tag = ? AND idx = ?", {QString::fromLatin1(c.tag), c.code});
+
+        messages.clear();
+        EXPECT_FALSE(view->tbSave(false));
+        EXPECT_EQ(messages.texts(), QStringList{QString::fromLatin1(c.message)});
+        EXPECT_EQ(c.box->currentText(), "Unspecified");
+        EXPECT_TRUE(c.box->hasFocus() || c.box->window()->focusWidget() == c.box);
+
+        messages.clear();
+        EXPECT_TRUE(view->tbSave(false));
+        EXPECT_TRUE(messages.texts().isEmpty()) << messages.texts().join(u'|').toStdString();
+        EXPECT_EQ(db().scalar(QStringLiteral("SELECT %1 FROM files WHERE id = ?").arg(QLatin1String(c.column)), {id})
+                      .toInt(),
+                  0);
+    }
+}
+
 TEST_P(AccountsViewTest, ACodeDeletedFromTheSetUpIsTakenOverWhenTheViewIsActivated)
 {
     access.rights.insert(80);

@@ -28,6 +28,7 @@
 #include <QTabWidget>
 #include <QTest>
 #include <QTimer>
+#include <algorithm>
 #include <iterator>
 
 using namespace tavrell;
@@ -435,12 +436,19 @@ TEST_P(FindDialogTest, RecentTabSkipsEmptyEntriesAndRefusesWhatIsGoneOrHidden)
     EXPECT_EQ(d->lstRecent->currentRow(), 0);
     EXPECT_TRUE(d->cmdOK->isEnabled());
 
-    for (int row : {1, 2}) {
+    // Refused, each leaves the tab's list, so that it is not offered again;
+    // OK waits for another choice.
+    QStringList left = items(d->lstRecent);
+    for (const QString name : {"Ted Oneida", "Hal Smith"}) {
         messages.clear();
-        d->lstRecent->setCurrentRow(row);
-        EXPECT_FALSE(d->OkMe(false)) << "row " << row;
-        EXPECT_EQ(messages.titles(), QStringList({"Can't Load Contact"})) << "row " << row;
+        d->lstRecent->setCurrentRow(1);
+        ASSERT_EQ(d->lstRecent->currentItem()->text(), name);
+        EXPECT_FALSE(d->OkMe(false)) << name.toStdString();
+        EXPECT_EQ(messages.titles(), QStringList({"Can't Load Contact"})) << name.toStdString();
         EXPECT_TRUE(d->bCanceled);
+        left.removeOne(name);
+        EXPECT_EQ(items(d->lstRecent), left);
+        EXPECT_FALSE(d->cmdOK->isEnabled()) << name.toStdString();
     }
     d->lstRecent->setCurrentRow(0);
     QTest::mouseClick(d->cmdOK, Qt::LeftButton);
@@ -558,6 +566,58 @@ TEST_P(FindDialogTest, MultipleChoiceReturnsEveryChosenRowInListOrder)
     EXPECT_EQ(d->nNumSelected, 3);
     EXPECT_EQ(d->GetIDs(), QList<int>({oneil, oneida, smith}));
     EXPECT_TRUE(recent.list(RecordKind::Contact).front().isEmpty()) << "a multiple choice adds nothing to the recent list";
+}
+
+// Every caller of a multiple choice keeps what it is handed: chosen rows
+// whose records were deleted since the search are refused as a single pick
+// is, with its message, once; they leave the list, the others stay chosen,
+// and the next OK or Enter hands back the rest.
+TEST_P(FindDialogTest, AMultipleChoiceRefusesRecordsGoneSinceTheSearch)
+{
+    for (const bool byEnter : {false, true}) {
+        SCOPED_TRACE(byEnter ? "Enter" : "OK");
+        OfficeRows rows{db()};
+        const int gone = rows.contact("Gail Gone", "Gone");
+        const int kept = rows.contact("Gil Gonzaga", "Gonzaga");
+        const int goneToo = rows.contact("Gwen Gonzalez", "Gonzalez");
+        const int keptToo = rows.contact("Gus Gonzo", "Gonzo");
+        messages.clear();
+        QList<int> ids;
+        QStringList names;
+        int count = 0;
+        QStringList listAfterRefusal;
+        QList<int> chosenAfterRefusal;
+        bool stayedOpen = false;
+        whenModal<shell::frmFindFile>([&](shell::frmFindFile* d) {
+            type(*d, "Gon");
+            TAVRELL_EXPECT_EVENTUALLY_EQ(items(d->lstFoundMulti),
+                                         QStringList({"Gail Gone", "Gil Gonzaga", "Gwen Gonzalez", "Gus Gonzo"}));
+            d->lstFoundMulti->selectAll();
+            db().Execute("DELETE FROM clients WHERE id IN (?, ?)", {gone, goneToo});
+            const auto choose = [&] {
+                if (byEnter)
+                    QTest::keyClick(d->txtSearchString, Qt::Key_Return);
+                else
+                    QTest::mouseClick(d->cmdOK, Qt::LeftButton);
+            };
+            choose();
+            stayedOpen = d->isVisible() && d->bCanceled && d->GetIDs().isEmpty();
+            listAfterRefusal = items(d->lstFoundMulti);
+            for (const QListWidgetItem* item : d->lstFoundMulti->selectedItems())
+                chosenAfterRefusal << d->lstFoundMulti->row(item);
+            std::sort(chosenAfterRefusal.begin(), chosenAfterRefusal.end());
+            choose();
+        });
+        ASSERT_EQ(shell::PickRecord(*ctx, {.kind = RecordKind::Contact, .multiSelect = true}, ids, names, count), 1);
+        EXPECT_EQ(messages.titles(), QStringList({"Can't Load Contact"})) << "one message for the two gone";
+        EXPECT_TRUE(stayedOpen);
+        EXPECT_EQ(listAfterRefusal, QStringList({"Gil Gonzaga", "Gus Gonzo"}));
+        EXPECT_EQ(chosenAfterRefusal, QList<int>({0, 1}));
+        EXPECT_EQ(ids, QList<int>({kept, keptToo}));
+        EXPECT_EQ(names, QStringList({"Gil Gonzaga", "Gus Gonzo"}));
+        EXPECT_EQ(count, 2);
+        db().Execute("DELETE FROM clients WHERE id IN (?, ?)", {kept, keptToo});
+    }
 }
 
 // Where several records may be chosen, Shift with the arrows typed in the
@@ -780,7 +840,15 @@ TEST_P(FindDialogTest, ALookupFieldsPickOfARecordGoneSinceTheSearchIsRefused)
             choose();
             EXPECT_EQ(messages.titles(), QStringList({"Can't Load Contact"}));
             stayedOpen = d->isVisible() && d->isEnabled() && d->bCanceled;
-            d->SetListIndex(1);
+            // Known gone, the record leaves the list: it cannot be chosen
+            // again, and OK waits for another choice.
+            EXPECT_EQ(items(d->lstFound), QStringList({"Gus Gonzo"}));
+            EXPECT_FALSE(d->cmdOK->isEnabled());
+            messages.clear();
+            QTest::keyClick(d->txtSearchString, Qt::Key_Return);
+            EXPECT_TRUE(messages.titles().isEmpty()) << "Enter took a record no one chose";
+            EXPECT_TRUE(d->isVisible());
+            d->SetListIndex(0);
             choose();
         });
         ASSERT_EQ(shell::PickRecord(*ctx, {.kind = RecordKind::Contact, .refuseUnavailable = true}, ids, names, count), 1);

@@ -362,10 +362,17 @@ void Billing::Resetlists()
 {
     // After "Edit Choices..." the book chosen before, or "Unspecified" when the edit removed it.
     recordview::refillTakingOverResets(m_services.db, m_account.cursor.get(), m_account.snapshot,
-                                       {{cmbBook, "Type", &m_account.fields.book}}, [this] {
-                                           cmbBook->refill(m_services.hasRight(Right::ModifySetupConfiguration)
-                                                           && bool(m_services.editChoices));
-                                       });
+                                       codeColumns(), [this] { cmbBook->refill(editsBooks()); });
+}
+
+QList<recordview::CodeColumn> Billing::codeColumns()
+{
+    return {{cmbBook, "Type", &m_account.fields.book}};
+}
+
+bool Billing::editsBooks() const
+{
+    return m_services.hasRight(Right::ModifySetupConfiguration) && bool(m_services.editChoices);
 }
 
 void Billing::allocationChosen()
@@ -582,6 +589,8 @@ recordview::FormSave Billing::saveRecord()
     for (controls::LUText* employee : txtEmployee)
         if (shell::refuseDeletedEmployee(m_services.db, *employee))
             return {SaveOutcome::Invalid};
+    if (recordview::refuseDeletedChoice(m_services.choices, codeColumns(), editsBooks()))
+        return {SaveOutcome::Invalid};
     const BillingAccountFields fields = collectFields();
     const bool isNew = AccountId == 0;
     const ArrangementOnSave arrangement = !isNew && optDefault->isChecked() && m_arrangementChanged

@@ -38,6 +38,9 @@ class RecentLists;
 class RecordAccess;
 struct OpenRequest;
 }
+namespace tavrell::recordview {
+struct CodeColumn;
+}
 namespace tavrell::billing {
 
 class Invoice;
@@ -172,6 +175,10 @@ protected:
     void otherKey(const QString& sKey) override;
 
 private:
+    /// The book box with its column and loaded field.
+    QList<recordview::CodeColumn> codeColumns();
+    /// Whether the book box offers its editor.
+    bool editsBooks() const;
     recordview::RecordCommandLayout commandLayout() const;
     recordview::StepOutcome runStep(const shell::AutoStep& step);
     // RecordForm

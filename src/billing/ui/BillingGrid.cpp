@@ -169,6 +169,14 @@ void scrollRowToTop(FlexGrid& grid, int row)
     KeepTopRowWhole(grid, row);
 }
 
+void keepTopRowWholeAsRangeChanges(FlexGrid& grid)
+{
+    // Queued: the range is told before the value is brought inside it.
+    QObject::connect(
+        grid.verticalScrollBar(), &QScrollBar::rangeChanged, &grid, [&grid] { KeepTopRowWhole(grid, grid.TopRow()); },
+        Qt::QueuedConnection);
+}
+
 void alignCell(FlexGrid& grid, int row, int column, Qt::Alignment horizontal)
 {
     if (QTableWidgetItem* it = grid.item(row - 1, column))

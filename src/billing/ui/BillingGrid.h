@@ -48,6 +48,11 @@ void writeBalanceLine(FlexGrid& grid, int row, const QList<int>& idColumns, int 
 /// Makes `row` the top visible row, laying the rows out first: right after
 /// a fill the scroll range does not know the new rows yet.
 void scrollRowToTop(FlexGrid& grid, int row);
+/// Keeps the top row whole when the grid's scroll range changes: a grid
+/// scrolled to its latest rows while its tab was hidden, and so still
+/// small, stands at the range's end once it has its height, where the
+/// last row lines up with the foot and the top row is cut in half.
+void keepTopRowWholeAsRangeChanges(FlexGrid& grid);
 /// Sets a cell's alignment: left or right, and to the top.
 void alignCell(FlexGrid& grid, int row, int column, Qt::Alignment horizontal);
 

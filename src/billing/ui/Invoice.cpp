@@ -73,6 +73,7 @@ Invoice::Invoice(DBase& db, const shell::RecordAccess& access, ChangeStamps* sta
     mnPopup->addSeparator();
     mnProperties = mnPopup->addAction(QStringLiteral("&Properties"), this, [this] { showProperties(); });
     gridInvoices->installEventFilter(this);
+    keepTopRowWholeAsRangeChanges(*gridInvoices);
     gridInvoices->viewport()->installEventFilter(this);
     connect(gridInvoices, &QTableWidget::currentCellChanged, this, [this] { rowChanged(); });
     connect(gridInvoices, &QTableWidget::cellDoubleClicked, this, [this] {

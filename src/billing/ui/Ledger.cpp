@@ -64,6 +64,7 @@ Ledger::Ledger(DBase& db, const shell::RecordAccess& access, ChangeStamps* stamp
     mnProperties = mnPopup->addAction(QStringLiteral("&Properties"), this, [this] { showProperties(); });
 
     gridLedger->installEventFilter(this);
+    keepTopRowWholeAsRangeChanges(*gridLedger);
     gridLedger->viewport()->installEventFilter(this);
     connect(gridLedger, &QTableWidget::currentCellChanged, this, [this] { rowChanged(); });
     connect(gridLedger, &QTableWidget::cellDoubleClicked, this, [this] {

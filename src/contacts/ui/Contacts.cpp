@@ -10,6 +10,7 @@
 #include "contacts/ui/ContactMail.h"
 #include "contacts/ui/ContactPicture.h"
 #include "contacts/ui/frmAddress.h"
+#include "recordview/ui/CodeListResets.h"
 #include "recordview/ui/frmLoadedList.h"
 #include "reports/model/ReportKinds.h"
 #include "contacts/ui/frmName.h"
@@ -787,6 +788,8 @@ recordview::FormSave Contacts::saveRecord()
     // no one's.
     if (shell::refuseDeletedEmployee(m_services.db, *txtEmployee))
         return {SaveOutcome::Invalid};
+    if (refuseDeletedPersonType())
+        return {SaveOutcome::Invalid};
     try {
         HourglassOn();
         result = SaveContact(m_services.db, m_services.access, m_loaded, m_client);
@@ -1081,6 +1084,28 @@ bool Contacts::rereadRenamedPersonType()
         m_session.setLoading(false);
     }
     return false;
+}
+
+bool Contacts::refuseDeletedPersonType()
+{
+    const QString chosen = m_client.PersType;
+    if (chosen.isEmpty() || chosen == m_loaded.record.PersType || chosen == ChoiceCache::unspecified())
+        return false;
+    try {
+        if (m_services.choices.LoadChoices(QStringLiteral("persontypes"), true).texts.contains(chosen))
+            return false;
+    } catch (const DbError& e) {
+        AppMsgBox(e.text(), vbOKOnly);
+        return true;
+    }
+    // The refill finds the entry gone and shows "Unspecified", which the
+    // delete stored on every contact of the type.
+    Resetlists();
+    m_client.PersType = cmbPersonType->currentText();
+    m_lastPersonType = m_client.PersType;
+    AppMsgBox(recordview::deletedChoiceText(chosen, QStringLiteral("Person Types")), vbExclamation);
+    cmbPersonType->setFocus();
+    return true;
 }
 
 void Contacts::personTypeChosen(int)

@@ -164,6 +164,10 @@ public:
     /// code list) and the view holds no edits; with edits, a rename of the type it was loaded with is
     /// taken in without reading. False when nothing was read.
     bool rereadRenamedPersonType();
+    /// A type chosen since the load and deleted from the list since (here or
+    /// at another workstation) is refused at the save, in words, the box then
+    /// showing "Unspecified": saved, it would be a type no list holds.
+    bool refuseDeletedPersonType();
     /// The code of the list's entry `text` (exactly, letter case included); 0 when the list lacks it.
     int personTypeCode(const QString& text) const;
     /// Shows contact `id` in the panels (every panel is read again when

@@ -319,10 +319,15 @@ void Projects::Resetlists()
 {
     // The typed or chosen type/code text is kept by the refill itself.
     const bool editing = m_services.hasRight(Right::ModifySetupConfiguration) && bool(m_services.editChoices);
-    recordview::refillTakingOverResets(m_services.db, m_project.cursor.get(), m_project.snapshot,
-                                       {{cmbType, "Type", &m_project.fields.type}}, [&] { cmbType->refill(editing); });
+    recordview::refillTakingOverResets(m_services.db, m_project.cursor.get(), m_project.snapshot, codeColumns(),
+                                       [&] { cmbType->refill(editing); });
     // A deleted sub-type leaves the projects' text as it is: nothing to take over.
     fillSubTypes(editing);
+}
+
+QList<recordview::CodeColumn> Projects::codeColumns()
+{
+    return {{cmbType, "Type", &m_project.fields.type}};
 }
 
 void Projects::subTypeChosen()
@@ -490,6 +495,10 @@ bool Projects::checkFields()
 recordview::FormSave Projects::saveRecord()
 {
     using recordview::SaveOutcome;
+    if (recordview::refuseDeletedChoice(m_services.choices, codeColumns(),
+                                        m_services.hasRight(Right::ModifySetupConfiguration)
+                                            && bool(m_services.editChoices)))
+        return {SaveOutcome::Invalid};
     const ProjectFields fields = collectFields();
     ProjectSaveResult result;
     HourglassOn();

@@ -37,6 +37,9 @@ class vText;
 namespace tavrell::activities {
 class Tasks;
 }
+namespace tavrell::recordview {
+struct CodeColumn;
+}
 namespace tavrell::projects {
 
 class LibraryStore;
@@ -189,6 +192,8 @@ private:
     void buildTabs(QVBoxLayout* layout);
     void connectFields();
     void fillCodeLists();
+    /// The code-list box with its column and loaded field.
+    QList<recordview::CodeColumn> codeColumns();
     ProjectFields collectFields() const;
     void showFields(const ProjectFields& f);
     void markChanged();

@@ -333,12 +333,15 @@ void Accounts::fillCodeLists()
 void Accounts::Resetlists()
 {
     const bool editing = m_services.hasRight(Right::ModifySetupConfiguration);
-    recordview::refillTakingOverResets(
-        m_services.db, m_account.cursor.get(), m_account.snapshot,
-        {{cmbType, "Type", &m_account.fields.type}, {cmbInvObj, "investobj", &m_account.fields.objective}}, [&] {
-            for (CodeListBox* box : {cmbType, cmbInvObj})
-                box->refill(editing);
-        });
+    recordview::refillTakingOverResets(m_services.db, m_account.cursor.get(), m_account.snapshot, codeColumns(), [&] {
+        for (CodeListBox* box : {cmbType, cmbInvObj})
+            box->refill(editing);
+    });
+}
+
+QList<recordview::CodeColumn> Accounts::codeColumns()
+{
+    return {{cmbType, "Type", &m_account.fields.type}, {cmbInvObj, "investobj", &m_account.fields.objective}};
 }
 
 void Accounts::markChanged()
@@ -578,6 +581,9 @@ recordview::FormSave Accounts::saveRecord()
 {
     using recordview::SaveOutcome;
     if (!amountsHeld({txtMarketVal, txtLongValue, txtShortValue, txtMMAmount, txtFreeCash, txtDebtBalance}))
+        return {SaveOutcome::Invalid};
+    if (recordview::refuseDeletedChoice(m_services.choices, codeColumns(),
+                                        m_services.hasRight(Right::ModifySetupConfiguration)))
         return {SaveOutcome::Invalid};
     const AccountFields fields = collectFields();
     AccountSaveResult result;

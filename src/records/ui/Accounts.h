@@ -33,6 +33,9 @@ class UDF;
 class genGrid;
 class vText;
 }
+namespace tavrell::recordview {
+struct CodeColumn;
+}
 namespace tavrell::records {
 
 /// What the investment account view works with, so that tests can hand it
@@ -221,6 +224,8 @@ private:
     void clearTradeChanges();
     bool accountIsClients() const;
     void fillCodeLists();
+    /// The code-list boxes with the columns and loaded fields they show.
+    QList<recordview::CodeColumn> codeColumns();
     void showFields(const AccountFields& f);
     AccountFields collectFields() const;
     void markChanged();

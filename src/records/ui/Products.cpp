@@ -424,16 +424,19 @@ void Products::Resetlists()
     // A code the editor deleted gives "Unspecified"; a stored code the list
     // never had stays shown.
     const bool editing = m_services.hasRight(Right::ModifySetupConfiguration);
-    recordview::refillTakingOverResets(m_services.db, m_product.cursor.get(), m_product.snapshot,
-                                       {{cmbType, "prod_cat_sectype", &m_product.fields.productType},
-                                        {cmbInvObj, "suitability", &m_product.fields.investmentObjective},
-                                        {cmbIndCode, "ind_cat", &m_product.fields.industry},
-                                        {cmbRating[0], "rating1", &m_product.fields.rating1},
-                                        {cmbRating[1], "rating2", &m_product.fields.rating2}},
-                                       [&] {
-                                           for (CodeListBox* box : codeListBoxes())
-                                               box->refill(editing);
-                                       });
+    recordview::refillTakingOverResets(m_services.db, m_product.cursor.get(), m_product.snapshot, codeColumns(), [&] {
+        for (CodeListBox* box : codeListBoxes())
+            box->refill(editing);
+    });
+}
+
+QList<recordview::CodeColumn> Products::codeColumns()
+{
+    return {{cmbType, "prod_cat_sectype", &m_product.fields.productType},
+            {cmbInvObj, "suitability", &m_product.fields.investmentObjective},
+            {cmbIndCode, "ind_cat", &m_product.fields.industry},
+            {cmbRating[0], "rating1", &m_product.fields.rating1},
+            {cmbRating[1], "rating2", &m_product.fields.rating2}};
 }
 
 void Products::showRatingTitles()
@@ -869,6 +872,9 @@ bool Products::refuseNumberTooLarge()
 recordview::FormSave Products::saveRecord()
 {
     using recordview::SaveOutcome;
+    if (recordview::refuseDeletedChoice(m_services.choices, codeColumns(),
+                                        m_services.hasRight(Right::ModifySetupConfiguration)))
+        return {SaveOutcome::Invalid};
     const ProductFields fields = collectFields();
     shell::CheckedSave outcome;
     try {

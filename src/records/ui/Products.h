@@ -30,6 +30,9 @@ class UDF;
 class genGrid;
 class vText;
 }
+namespace tavrell::recordview {
+struct CodeColumn;
+}
 namespace tavrell::records {
 
 /// What the product view works with, so that tests can hand it their own.
@@ -173,6 +176,8 @@ private:
     void fillCodeLists();
     /// The five code-list boxes.
     std::array<CodeListBox*, 5> codeListBoxes() const;
+    /// The code-list boxes with the columns and loaded fields they show.
+    QList<recordview::CodeColumn> codeColumns();
     /// `everyFrame`: the type frames the type does not show are filled too (a new product).
     void showFields(const ProductFields& f, bool everyFrame = false);
     ProductFields collectFields() const;

@@ -1,5 +1,7 @@
 #include "recordview/ui/CodeListResets.h"
 
+#include "foundation/AppMsgBox.h"
+#include "foundation/CodeLists.h"
 #include "foundation/DbError.h"
 #include "foundation/RecSet.h"
 #include "foundation/ui/CodeListBox.h"
@@ -43,6 +45,33 @@ void refillTakingOverResets(DBase& db, const RecSet* cursor, shell::RecordSnapsh
             break;
         }
     }
+}
+
+bool refuseDeletedChoice(ChoiceCache& choices, const QList<CodeColumn>& boxes, bool editEntries)
+{
+    for (const CodeColumn& c : boxes) {
+        const int code = c.box->code();
+        if (code == 0 || (c.loaded && code == *c.loaded))
+            continue;
+        try {
+            if (choices.LoadChoices(c.box->tag(), true).codes.contains(code))
+                continue;
+        } catch (const DbError& e) {
+            AppMsgBox(e.text(), vbOKOnly);
+            return true;
+        }
+        const QString entry = c.box->currentText();
+        c.box->refill(editEntries);
+        AppMsgBox(deletedChoiceText(entry, c.box->caption()), vbExclamation);
+        c.box->setFocus();
+        return true;
+    }
+    return false;
+}
+
+QString deletedChoiceText(const QString& entry, const QString& listCaption)
+{
+    return QStringLiteral("%1 is no longer in the %2 list. Choose another.").arg(entry, listCaption);
 }
 
 } // namespace tavrell::recordview

@@ -3,9 +3,11 @@
 #include "shell/ChangeCheck.h"
 
 #include <QList>
+#include <QString>
 #include <functional>
 
 namespace tavrell {
+class ChoiceCache;
 class CodeListBox;
 class DBase;
 class RecSet;
@@ -33,5 +35,18 @@ struct CodeColumn {
 /// what it finds).
 void refillTakingOverResets(DBase& db, const RecSet* cursor, shell::RecordSnapshot& snapshot,
                             const QList<CodeColumn>& boxes, const std::function<void()>& refill);
+
+/// Refuses a save that would store a code no list holds: an entry chosen
+/// in one of `boxes` since the record was loaded (its code differs from the
+/// loaded field) and deleted from its list since, in the code-list editor
+/// here or at another workstation. The lists of such choices are read
+/// again; the first box whose entry is gone is told
+/// (`deletedChoiceText`), refilled (it shows "Unspecified") and given the
+/// focus. True when the save is refused. A stored code the list lacks is
+/// the record's own and passes.
+bool refuseDeletedChoice(ChoiceCache& choices, const QList<CodeColumn>& boxes, bool editEntries);
+
+/// "Trust is no longer in the Account Types list. Choose another."
+QString deletedChoiceText(const QString& entry, const QString& listCaption);
 
 } // namespace tavrell::recordview

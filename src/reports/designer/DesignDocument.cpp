@@ -4,6 +4,7 @@
 #include "foundation/DbError.h"
 #include "foundation/Session.h"
 #include "reports/designer/DesignLayout.h"
+#include "reports/designer/PageSetup.h"
 #include "reports/model/ReportDef.h"
 #include "reports/model/ReportDefinition.h"
 #include "reports/model/ReportDefinitionText.h"
@@ -60,8 +61,8 @@ bool DesignDocument::NewReport(ReportKind& type, ReportGroupKind group)
     emit ChartsAllowed(ReportAllowsCharts(*m_rpt));
     m_rpt->TopMargin = 1.0;
     m_rpt->BottomMargin = 1.0;
-    m_rpt->LeftMargin = 0.75;
-    m_rpt->RightMargin = 0.75;
+    m_rpt->LeftMargin = design::NewSideMargin;
+    m_rpt->RightMargin = design::NewSideMargin;
     m_rpt->Orientation = 1;
     // A user allowed only global reports makes the office's reports.
     const ReportMaintenanceRights rights = maintenanceOf(m_services.session);

@@ -56,6 +56,14 @@ qint32 printableWidth(const ReportDef& definition)
     return printableWidth(definition.Orientation, definition.LeftMargin, definition.RightMargin, definition.PaperSize);
 }
 
+OpeningWidth openingWidth(const ReportDef& definition)
+{
+    const qint32 own = printableWidth(definition);
+    if (own >= LeastPrintable)
+        return {own, true};
+    return {printableWidth(definition.Orientation, NewSideMargin, NewSideMargin, definition.PaperSize), false};
+}
+
 BandLayout layoutBands(const QList<qint32>& heights)
 {
     BandLayout layout;

@@ -55,6 +55,16 @@ PageSize pageSize(int orientation, int paperSize = 0);
 /// The width the page surface takes: the page width less the left and the
 /// right margin, each rounded to whole twips.
 qint32 printableWidth(const ReportDef& definition);
+/// The width the page surface opens on for a stored report. Page Setup
+/// keeps an inch of the page to print on, but a report stored otherwise
+/// (by an older program, or edited in its table) may have side margins
+/// that leave less or nothing: it opens as wide as a new report's margins
+/// leave its page, so that it can be designed, and `ownMargins` is false.
+struct OpeningWidth {
+    qint32 width = 0;
+    bool ownMargins = true;
+};
+OpeningWidth openingWidth(const ReportDef& definition);
 
 /// Where one band stands on the page surface.
 struct Band {

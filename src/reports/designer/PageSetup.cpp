@@ -10,7 +10,6 @@ namespace tavrell::reports::design {
 
 namespace {
 
-constexpr qint32 LeastPrintable = 1440;  // an inch to print on
 constexpr double MostMargin = 100;
 
 std::optional<double> marginOf(const QString& text)

@@ -13,6 +13,10 @@ inline constexpr int TopMarginBox = 0;
 inline constexpr int BottomMarginBox = 1;
 inline constexpr int LeftMarginBox = 2;
 inline constexpr int RightMarginBox = 3;
+/// The room a page must keep to print on, each way: an inch.
+inline constexpr qint32 LeastPrintable = 1440;
+/// The left and right margins a new report starts with, in inches.
+inline constexpr double NewSideMargin = 0.75;
 
 /// What the four margin boxes hold: the margins read, or the first box that
 /// does not hold a valid margin.

@@ -462,19 +462,53 @@ void frmFindFile::closeEvent(QCloseEvent* event)
     QDialog::closeEvent(event);
 }
 
-bool frmFindFile::stillAvailable(int id)
+bool frmFindFile::refusedAsGone(const QList<int>& ids, bool recent)
 {
-    bool available = false;
+    QSet<int> available;
     try {
-        available = FindSearch::recordAvailable(m_ctx.db, m_ctx.access, nType, id);
+        available = FindSearch::availableRecords(m_ctx.db, m_ctx.access, nType, ids);
     } catch (const DbError& e) {
         AppMsgBox(e.text(), vbOKOnly);
-        return false;
+        return true;
     }
-    if (!available)
-        AppMsgBox(FindSearch::recordUnavailableMessage(), vbOKOnly | vbExclamation,
-                  FindSearch::recordUnavailableTitle());
-    return available;
+    const QSet<int> gone = QSet<int>(ids.cbegin(), ids.cend()) - available;
+    if (gone.isEmpty())
+        return false;
+    AppMsgBox(FindSearch::recordUnavailableMessage(), vbOKOnly | vbExclamation, FindSearch::recordUnavailableTitle());
+    if (recent)
+        dropRecent();
+    else
+        dropFound(gone);
+    return true;
+}
+
+void frmFindFile::dropFound(const QSet<int>& goneIds)
+{
+    QListWidget* list = activeList();
+    for (int row = int(m_found.size()) - 1; row >= 0; --row) {
+        if (!goneIds.contains(m_found[row].id))
+            continue;
+        m_found.removeAt(row);
+        delete list->takeItem(row);
+    }
+    // The row after a refused single choice is no choice of the user's: OK
+    // waits for one, so that a second Enter does not take a neighbour.
+    if (!bMultiSelect) {
+        list->clearSelection();
+        list->setCurrentRow(-1);
+    }
+    enableChoice(hasChoice());
+    // OK may have had the focus and be off now: the focus would pass to
+    // Cancel, which Enter would then press.
+    txtSearchString->setFocus();
+}
+
+void frmFindFile::dropRecent()
+{
+    delete lstRecent->takeItem(lstRecent->currentRow());
+    lstRecent->setCurrentRow(-1);
+    enableChoice(hasChoice());
+    lstRecent->setFocus();
 }
 
 bool frmFindFile::OkMe(bool bHide)
@@ -486,7 +520,7 @@ bool frmFindFile::OkMe(bool bHide)
     if (recentTab) {
         const QListWidgetItem* item = list->currentItem();
         const int id = item->data(RecordIdRole).toInt();
-        if (!stillAvailable(id))
+        if (refusedAsGone({id}, true))
             return false;
         nNumSelected = 1;
         m_ids = {id};
@@ -502,7 +536,11 @@ bool frmFindFile::OkMe(bool bHide)
             ids.append(m_found[row].id);
             names.append(m_found[row].name);
         }
-        if (bRefuseUnavailable && !bMultiSelect && !ids.isEmpty() && !stillAvailable(ids.first()))
+        // Every caller of a multiple choice keeps what it is handed (a
+        // report's items, a list's members, a screen's products): a record
+        // gone or hidden since the search is refused as a single one is.
+        if (!ids.isEmpty() && (bMultiSelect || bRefuseUnavailable)
+            && refusedAsGone(ids, false))
             return false;
         nNumSelected += int(ids.size());
         m_ids += ids;

@@ -6,6 +6,7 @@
 #include <QDialog>
 #include <functional>
 #include <QList>
+#include <QSet>
 #include <QStringList>
 
 class QComboBox;
@@ -120,8 +121,15 @@ private:
     /// Whether the list on screen holds a record to choose: the recent list's
     /// current row, or a found row still selected.
     bool hasChoice() const;
-    /// Whether the record may still be handed back; says why not when it may not.
-    bool stillAvailable(int id);
+    /// Whether a record chosen is refused: gone or hidden since it was
+    /// listed (told once, its row taken out of the list) or not to be read
+    /// (the error told).
+    bool refusedAsGone(const QList<int>& ids, bool recent);
+    /// Takes the found rows of records known gone out of the lists, so that
+    /// they cannot be chosen again; the other rows keep their choice.
+    void dropFound(const QSet<int>& goneIds);
+    /// The same for the current entry of the Recent tab.
+    void dropRecent();
     void tabChanged(int index);
     void fillRecent();
     void doubleClicked(QListWidgetItem* item);

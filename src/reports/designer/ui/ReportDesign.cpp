@@ -11,6 +11,7 @@
 #include "foundation/DBase.h"
 #include "foundation/OfficeLocation.h"
 #include "foundation/WholeFile.h"
+#include "reports/designer/PageSetup.h"
 #include "reports/designer/ui/ReportControlWidget.h"
 #include "reports/designer/ui/ReportDesignParts.h"
 #include "reports/designer/ui/frmRptCtlConfig.h"
@@ -107,12 +108,21 @@ ReportDesign::ReportDesign(DesignServices services, QWidget* parent)
     connect(m_document, &DesignDocument::ReportSaved, this, &ReportDesign::ReportSaved);
     connect(m_document, &DesignDocument::ReportNameChanged, this, &ReportDesign::ReportNameChanged);
     connect(m_document, &DesignDocument::Loaded, this, [this] {
-        if (const ReportDef* def = m_document->rpt())
-            SetPageWidth(design::printableWidth(*def));
+        design::OpeningWidth opening;
+        if (const ReportDef* def = m_document->rpt()) {
+            opening = design::openingWidth(*def);
+            SetPageWidth(opening.width);
+        }
         loadSectionBands();
         loadControls();
         // Before the window shows, a new report's properties dialog already sees the bands.
         SelectSection(0);
+        if (!opening.ownMargins)
+            AppMsgBox(QStringLiteral("This report's left and right margins leave less than an inch of its page to "
+                                     "print on. It is shown with margins of %1 inch; choose its margins in Page "
+                                     "Setup.")
+                          .arg(design::marginText(design::NewSideMargin)),
+                      vbOKOnly | vbExclamation);
     });
     connect(m_document, &DesignDocument::Cleared, this, &ReportDesign::onCleared);
 
