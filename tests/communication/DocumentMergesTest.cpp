@@ -176,6 +176,44 @@ TEST_P(DocumentMergesTest, AnUnknownFieldIsSaidOnceAndLeftInTheDocument)
     EXPECT_TRUE(proposals.isEmpty()) << "a given path is not asked for";
 }
 
+// An account's field pasted from "Merge Fields" into a contact's letter was
+// said to be "not in the field catalogue", where the window had just shown
+// it: the user looked for a typing error.
+TEST_P(DocumentMergesTest, AFieldOfAnotherKindOfRecordIsSaidSoAndLeftInTheDocument)
+{
+    const QString path = tempPath("mixed.rtf");
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("{\\rtf1\\ansi{\\fonttbl{\\f0 Times;}}\\pard \\'abAccount Number\\'bb \\'abShoe size\\'bb "
+            "\\'abName\\'bb\\par}");
+    f.close();
+    test::ScriptedMessages messages;
+    run("WordContactMerge", 5, 0, path);
+    ASSERT_EQ(messages.texts().size(), 2) << "then where the document is";
+    EXPECT_EQ(messages.texts()[0],
+              "The template names fields that are not in the field catalogue; they were left as written: Shoe size."
+              "\r\rThe template names fields of other records than those merged, which this merge does not fill; they "
+              "were left as written: Account Number.");
+    EXPECT_TRUE(openedText().contains(QStringLiteral("\u00abAccount Number\u00bb \u00abShoe size\u00bb Contact 05")));
+}
+
+// With twenty templates the user could not tell which one failed.
+TEST_P(DocumentMergesTest, ATemplateThatCannotBeUsedIsNamed)
+{
+    chosen = tempPath("Broken Letter.docx");
+    QFile f(chosen);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("not a package");
+    f.close();
+    test::ScriptedMessages messages;
+    EXPECT_EQ(run("WordContactMerge", 5), "");
+    ASSERT_EQ(messages.texts().size(), 1);
+    EXPECT_TRUE(messages.texts()[0].startsWith("The template Broken Letter.docx is no document package"))
+        << messages.texts()[0].toStdString();
+    EXPECT_EQ(historyRows(), 0);
+    EXPECT_TRUE(opener.urls.isEmpty());
+}
+
 // A template's name may fill the 255 bytes a file name holds (120 Cyrillic
 // letters take 240): the merged document's stamp made its name too long, and
 // the merge ended in "could not be written" with nothing merged.
@@ -338,6 +376,14 @@ TEST_P(DocumentMergesTest, TheMergeFieldsWindowListsTheFieldsToPaste)
     EXPECT_FALSE(tree->topLevelItem(1)->isHidden()) << "the personal user fields have fields";
     EXPECT_TRUE(tree->topLevelItem(2)->isHidden()) << "the financial ones have none here";
     EXPECT_EQ(tree->topLevelItem(0)->text(0), "Contacts Information");
+    // Which merges fill a catalogue: a contact's letter fills no account's field.
+    QStringList filledIn;
+    for (int i = 0; i < tree->topLevelItemCount(); ++i)
+        filledIn << tree->topLevelItem(i)->text(1);
+    EXPECT_EQ(filledIn, (QStringList{"Filled in every merge", "Filled in every merge", "Filled in every merge",
+                                     "Filled in project merges", "Filled in project merges",
+                                     "Filled in billing account merges", "Filled in account merges",
+                                     "Filled in account merges"}));
     QTreeWidgetItem* name = tree->topLevelItem(0)->child(0);
     EXPECT_EQ(name->text(1), QStringLiteral("\u00abContact's Full Name\u00bb"));
     EXPECT_FALSE(window->copyButton()->isEnabled());
