@@ -53,6 +53,15 @@ protected:
     {
         return merges->RunWPCommand(command, id, kind, path, status, nullptr);
     }
+    /// A template file of the test's folder holding `content`.
+    QString templateFile(const QString& name, const QByteArray& content)
+    {
+        const QString path = tempPath(name);
+        QFile f(path);
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly)) << f.errorString().toStdString();
+        f.write(content);
+        return path;
+    }
     QString openedText()
     {
         if (opener.urls.isEmpty())
@@ -163,11 +172,8 @@ TEST_P(DocumentMergesTest, CancellingTheChoiceOrAnUnknownCommandWritesNothing)
 
 TEST_P(DocumentMergesTest, AnUnknownFieldIsSaidOnceAndLeftInTheDocument)
 {
-    const QString path = tempPath("odd.rtf");
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write("{\\rtf1\\ansi{\\fonttbl{\\f0 Times;}}\\pard \\'abShoe size\\'bb \\'abShoe size\\'bb \\'abName\\'bb\\par}");
-    f.close();
+    const QString path = templateFile(
+        "odd.rtf", "{\\rtf1\\ansi{\\fonttbl{\\f0 Times;}}\\pard \\'abShoe size\\'bb \\'abShoe size\\'bb \\'abName\\'bb\\par}");
     test::ScriptedMessages messages;
     run("WordContactMerge", 5, 0, path);
     ASSERT_EQ(messages.texts().size(), 2) << "then where the document is";
@@ -181,12 +187,8 @@ TEST_P(DocumentMergesTest, AnUnknownFieldIsSaidOnceAndLeftInTheDocument)
 // it: the user looked for a typing error.
 TEST_P(DocumentMergesTest, AFieldOfAnotherKindOfRecordIsSaidSoAndLeftInTheDocument)
 {
-    const QString path = tempPath("mixed.rtf");
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write("{\\rtf1\\ansi{\\fonttbl{\\f0 Times;}}\\pard \\'abAccount Number\\'bb \\'abShoe size\\'bb "
-            "\\'abName\\'bb\\par}");
-    f.close();
+    const QString path = templateFile("mixed.rtf", "{\\rtf1\\ansi{\\fonttbl{\\f0 Times;}}\\pard \\'abAccount Number\\'bb "
+                                                   "\\'abShoe size\\'bb \\'abName\\'bb\\par}");
     test::ScriptedMessages messages;
     run("WordContactMerge", 5, 0, path);
     ASSERT_EQ(messages.texts().size(), 2) << "then where the document is";
@@ -200,11 +202,7 @@ TEST_P(DocumentMergesTest, AFieldOfAnotherKindOfRecordIsSaidSoAndLeftInTheDocume
 // With twenty templates the user could not tell which one failed.
 TEST_P(DocumentMergesTest, ATemplateThatCannotBeUsedIsNamed)
 {
-    chosen = tempPath("Broken Letter.docx");
-    QFile f(chosen);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write("not a package");
-    f.close();
+    chosen = templateFile("Broken Letter.docx", "not a package");
     test::ScriptedMessages messages;
     EXPECT_EQ(run("WordContactMerge", 5), "");
     ASSERT_EQ(messages.texts().size(), 1);
@@ -222,11 +220,7 @@ TEST_P(DocumentMergesTest, ATemplateWithALongNameInCyrillicStillMerges)
     QString stem;
     for (int i = 0; i < 120; ++i)
         stem += QChar(0x0430 + i % 32);
-    const QString path = tempPath(stem + ".rtf");
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly)) << f.errorString().toStdString();
-    f.write("{\\rtf1\\ansi{\\fonttbl{\\f0 Times;}}\\pard \\'abName\\'bb\\par}");
-    f.close();
+    const QString path = templateFile(stem + ".rtf", "{\\rtf1\\ansi{\\fonttbl{\\f0 Times;}}\\pard \\'abName\\'bb\\par}");
     test::ScriptedMessages messages;
     run("WordContactMerge", 5, 0, path);
     ASSERT_EQ(messages.texts().size(), 1);
@@ -250,11 +244,7 @@ TEST_P(DocumentMergesTest, AShippedTemplateThatCannotBePlacedStillLetsTheUserCho
     ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
     blocker.close();
     DocumentMerges blocked(*env, [] { return TemplateFormat::Rtf; }, tempPath("not-a-folder/Templates"));
-    const QString own = tempPath("own.rtf");
-    QFile f(own);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write("{\\rtf1\\ansi{\\fonttbl{\\f0 Times;}}\\pard \\'abName\\'bb\\par}");
-    f.close();
+    const QString own = templateFile("own.rtf", "{\\rtf1\\ansi{\\fonttbl{\\f0 Times;}}\\pard \\'abName\\'bb\\par}");
     QStringList offered;
     blocked.chooseTemplate = [&](QWidget*, const QString& proposed) {
         offered << QFileInfo(proposed).fileName();
@@ -278,12 +268,8 @@ TEST_P(DocumentMergesTest, AnAccountsAmountsMergeAsTheyAre)
                  {QVariant::fromValue(Currency::parse("218731.55").value()),
                   QVariant::fromValue(Currency::parse("-25259.2").value())});
     db().Execute("INSERT INTO acctudf (id) VALUES (101)");
-    const QString path = tempPath("amounts.rtf");
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write("{\\rtf1\\ansi{\\fonttbl{\\f0 Times;}}\\pard \\'abfiles.accnum\\'bb: \\'abfiles.market_val\\'bb / "
-            "\\'abfiles.cashbal\\'bb\\par}");
-    f.close();
+    const QString path = templateFile("amounts.rtf", "{\\rtf1\\ansi{\\fonttbl{\\f0 Times;}}\\pard \\'abfiles.accnum\\'bb: "
+                                                     "\\'abfiles.market_val\\'bb / \\'abfiles.cashbal\\'bb\\par}");
     test::ScriptedMessages messages;
     EXPECT_FALSE(run("WordContactMerge", 101, int(RecordKind::Account), path).isEmpty());
     EXPECT_TRUE(openedText().contains(QStringLiteral("A-1: 218,731.55 / -25,259.20"))) << openedText().toStdString();
