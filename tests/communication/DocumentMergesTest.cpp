@@ -5,6 +5,7 @@
 #include "communication/DefaultTemplates.h"
 #include "communication/ui/DocumentMerges.h"
 #include "communication/ui/frmMergeFields.h"
+#include "foundation/AppMsgBox.h"
 #include "foundation/Currency.h"
 #include "foundation/DocumentOpener.h"
 #include "support/ScriptedMessages.h"
@@ -156,6 +157,25 @@ TEST_P(DocumentMergesTest, AListWhoseMembersWereDeletedSaysItHoldsNobodyToMerge)
     }
     EXPECT_EQ(historyRows(), 0);
     EXPECT_TRUE(opener.urls.isEmpty());
+}
+
+// The lists view turns the wait cursor on around a merge: the user chose the
+// list's template under it, as if the program were still busy.
+TEST_P(DocumentMergesTest, TheTemplateIsChosenWithoutTheWaitCursor)
+{
+    const qint32 list = addList("Mailing");
+    addMembers(list, {1, 2});
+    test::ScriptedMessages messages;
+    QList<bool> busyWhileChoosing;
+    merges->chooseTemplate = [&](QWidget*, const QString&) {
+        busyWhileChoosing << messages.busy();
+        return QString();
+    };
+    for (const char* command : {"WordListDocMerge", "WordContactLabelMerge"}) {
+        HourglassOn();
+        run(command, QString::fromLatin1(command).startsWith("WordList") ? list : 4);
+    }
+    EXPECT_EQ(busyWhileChoosing, (QList<bool>{false, false}));
 }
 
 TEST_P(DocumentMergesTest, CancellingTheChoiceOrAnUnknownCommandWritesNothing)

@@ -156,6 +156,9 @@ QString DocumentMerges::RunWPCommand(const QString& command, qint32 id, int kind
                 AppMsgBox(e.text(), vbExclamation, ErrorTitle);
                 proposed = QDir(m_templates).filePath(defaultTemplateName(wp->layout, m_format()));
             }
+            // The caller may have turned the wait cursor on: the choice is
+            // the user's to make, not the program's work.
+            HourglassOff();
             templatePath = chooseTemplate(owner, proposed);
         }
         if (templatePath.isEmpty())
