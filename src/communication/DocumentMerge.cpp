@@ -45,6 +45,9 @@ QString DeletedRecordsText()
 MergeOutcome MergeTemplate(const MergeEnvironment& env, TemplateMerge& templ, const QString& documentName,
                            MergeLayout layout, const MergeSource& source, bool logHistory, const MergeProgress& progress)
 {
+    // A product list's members have no contact to write to: no matter of rights.
+    if (!IsMergeableKind(source.kind))
+        throw CommunicationError(UnmergeableKindText());
     const QList<catalog::FieldMap*> catalogues = CataloguesOfKind(env.dictionary, env.hasRight, source.kind);
     if (catalogues.isEmpty())
         throw CommunicationError(QStringLiteral("You do not have the right to merge these records."));

@@ -21,6 +21,17 @@ QList<catalog::FieldMap*> MergeCatalogues(catalog::DataDictionary& dictionary, c
     return out;
 }
 
+bool IsMergeableKind(RecordKind kind)
+{
+    return kind == RecordKind::Contact || kind == RecordKind::Project || kind == RecordKind::Account
+           || kind == RecordKind::BillingAccount;
+}
+
+QString UnmergeableKindText()
+{
+    return QStringLiteral("Records of this kind cannot be merged.");
+}
+
 QList<catalog::FieldMap*> CataloguesOfKind(catalog::DataDictionary& dictionary, const RightCheck& hasRight,
                                            RecordKind kind)
 {

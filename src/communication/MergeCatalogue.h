@@ -29,6 +29,13 @@ struct MergeFieldGroup {
 /// others only the merges of their own records.
 QList<MergeFieldGroup> MergeFieldGroups(catalog::DataDictionary& dictionary, const RightCheck& hasRight);
 
+/// Whether records of `kind` are merged: contacts, projects, investment
+/// accounts and billing accounts (a product or a library document has no
+/// contact to write to).
+bool IsMergeableKind(RecordKind kind);
+/// What a merge of records of another kind says.
+QString UnmergeableKindText();
+
 /// The catalogues a merge of records of `kind` reads: the kind's own, then
 /// the contact's. Empty for a kind the user may not merge.
 QList<catalog::FieldMap*> CataloguesOfKind(catalog::DataDictionary& dictionary, const RightCheck& hasRight,

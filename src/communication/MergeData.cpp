@@ -42,7 +42,7 @@ MergeRows readRecords(DBase& db, const Visibility& visibility, const MergeSource
     QString from = catalog::GetRecordSourceSQL(source.kind);
     const qsizetype where = from.lastIndexOf(QStringLiteral(" WHERE "));
     if (from.isEmpty() || where < 0)
-        throw CommunicationError(QStringLiteral("Records of this kind cannot be merged."));
+        throw CommunicationError(UnmergeableKindText());
     from.truncate(where);
     const bool contacts = source.kind == RecordKind::Contact;
     QString sql = QStringLiteral("SELECT clients.id");

@@ -159,6 +159,24 @@ TEST_P(DocumentMergesTest, AListWhoseMembersWereDeletedSaysItHoldsNobodyToMerge)
     EXPECT_TRUE(opener.urls.isEmpty());
 }
 
+// A product list's merge asked for a template and then said the user had no
+// right to merge these records: the user looked for a right that is none.
+TEST_P(DocumentMergesTest, AProductListIsSaidToBeNoMergeBeforeATemplateIsAskedFor)
+{
+    const qint32 product = qint32(db().insertReturningKey("INSERT INTO products (symbol, secname) VALUES (?, ?)", {"AAA", "A"}));
+    const qint32 list = addList("Products", int(RecordKind::Product));
+    addMembers(list, {product});
+    for (const char* command : {"WordListDocMerge", "WordListLabelMerge", "WordListEnvelopeMerge"}) {
+        SCOPED_TRACE(command);
+        test::ScriptedMessages messages;
+        proposals.clear();
+        EXPECT_EQ(run(command, list, int(RecordKind::Product)), "");
+        EXPECT_EQ(messages.texts(), QStringList{"Records of this kind cannot be merged."});
+        EXPECT_TRUE(proposals.isEmpty()) << "no template is asked for";
+    }
+    EXPECT_TRUE(folderFiles().isEmpty());
+}
+
 // The lists view turns the wait cursor on around a merge: the user chose the
 // list's template under it, as if the program were still busy.
 TEST_P(DocumentMergesTest, TheTemplateIsChosenWithoutTheWaitCursor)

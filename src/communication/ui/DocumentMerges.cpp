@@ -140,8 +140,11 @@ QString DocumentMerges::RunWPCommand(const QString& command, qint32 id, int kind
     }
     QString templatePath = path;
     try {
-        // A list with nobody to merge is said before a template is asked
-        // for: chosen first, it was chosen for nothing.
+        // A list with nobody to merge, or of records no merge reads (a
+        // product list), is said before a template is asked for: chosen
+        // first, it was chosen for nothing.
+        if (!IsMergeableKind(source.kind))
+            throw CommunicationError(UnmergeableKindText());
         if (source.isList() && CountListMembers(m_env.db, m_env.dictionary, m_env.visibility, source) == 0)
             throw CommunicationError(NoListMembersText());
         // A list's letter is always chosen; the others start from the path given.
