@@ -3,6 +3,7 @@
 #include "RecordingOpener.h"
 
 #include "communication/DefaultTemplates.h"
+#include "communication/MergeCatalogue.h"
 #include "communication/ui/DocumentMerges.h"
 #include "communication/ui/frmMergeFields.h"
 #include "foundation/AppMsgBox.h"
@@ -423,6 +424,17 @@ TEST_P(DocumentMergesTest, TheMergeFieldsWindowListsTheFieldsToPaste)
             found = true;
         }
     EXPECT_TRUE(found);
+    // Named by its catalogue, not by the files table the three kinds share:
+    // the accounts' id pasted into a project letter is not the project's.
+    QStringList ids;
+    for (int g = 3; g < tree->topLevelItemCount(); ++g)
+        for (int i = 0; i < tree->topLevelItem(g)->childCount(); ++i)
+            if (tree->topLevelItem(g)->child(i)->text(0) == QLatin1String("Internal ID #"))
+                ids << tree->topLevelItem(g)->child(i)->text(1);
+    EXPECT_EQ(ids, (QStringList{"\u00abprojects.id\u00bb", "\u00abbilling.id\u00bb", "\u00abaccounts.id\u00bb"}));
+    EXPECT_FALSE(FindMergeField(CataloguesOfKind(t.dd, env->hasRight, RecordKind::Project), "accounts.id"));
+    EXPECT_EQ(FindMergeField(CataloguesOfKind(t.dd, env->hasRight, RecordKind::Account), "accounts.id")->map,
+              &t.dd.AccountFieldMap());
     // Without the Accounts right its two catalogues are gone, once the fields are taken again.
     refused << 1;
     merges->userFieldsChanged("acctudf");

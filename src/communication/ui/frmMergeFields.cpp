@@ -67,7 +67,10 @@ void frmMergeFields::setCatalogues(const QList<MergeFieldGroup>& catalogues)
             if (!f || f->Hidden || !f->SQLExpression.isEmpty())
                 continue;
             const bool unique = !f->FieldDesc.isEmpty() && uses.value(f->FieldDesc.toLower()) == 1;
-            const QString field = QStringLiteral("«") + (unique ? f->FieldDesc : map->TableName + u'.' + f->FieldName)
+            // Named by the catalogue's alias: the three kinds of files
+            // share one table, and «files.id» pasted from the accounts'
+            // fields would fill a project letter with the project's id.
+            const QString field = QStringLiteral("«") + (unique ? f->FieldDesc : map->TableAlias() + u'.' + f->FieldName)
                                   + QStringLiteral("»");
             new QTreeWidgetItem(top, {f->FieldDesc.isEmpty() ? f->FieldName : f->FieldDesc, field});
         }

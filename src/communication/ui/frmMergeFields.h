@@ -14,8 +14,8 @@ namespace tavrell::communication {
 /// "Merge Fields": the catalogue fields the user may merge, by catalogue,
 /// each catalogue with the merges that fill it, to be pasted into a
 /// template. Copy (or a double click) puts the chosen field on the
-/// clipboard as a merge field («description», or «table.name» where two
-/// catalogues share the description).
+/// clipboard as a merge field («description», or «alias.name», accounts.id,
+/// where two catalogues share the description).
 class frmMergeFields : public QDialog {
     Q_OBJECT
 public:
