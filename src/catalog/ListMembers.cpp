@@ -132,9 +132,7 @@ QList<MemberRow> ListMemberRows::FillListMembers(RecSet& result, const FieldMap&
         for (int k = 1; k <= out.ItemCount(); ++k) {
             const auto f = out.GetField(k);
             FieldMap* map = m_dictionary.GetFieldMap(f->TableName);
-            const bool fileMap = map && map->TableName != map->TableAlias();
-            const QString column = (fileMap || !map ? QString() : map->TableAlias()) + f->FieldName;
-            QVariant value = result.ColsNoErr(column);
+            QVariant value = result.ColsNoErr(MemberColumnName(map, f->FieldName));
             if (map && map->IsUDF)
                 value = FromSortKey(value, FieldTypeCode(f->DataType()));
             const int type = f->DataType();

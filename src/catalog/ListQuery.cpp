@@ -485,6 +485,11 @@ BuiltListSql ListQueryBuilder::BuildCriteriaSQL(ListDefinition& def) const
     return out;
 }
 
+QString MemberColumnName(const FieldMap* map, const QString& fieldName)
+{
+    return (!map || map->TableName != map->TableAlias() ? QString() : map->TableAlias()) + fieldName;
+}
+
 QString ListQueryBuilder::GetColumnExpression(const FieldMap& outputFields, int index, bool contactsOnly) const
 {
     const auto field = outputFields.GetField(index);
@@ -815,7 +820,7 @@ QString ListQueryBuilder::selectAndFrom(const ListDefinition& def, QString* keyC
         if (!map)
             throw ListError(QStringLiteral("The table \"%1\" of a list field is not in the field catalogue.").arg(field->TableName));
         QString col = column(field->TableName, field->FieldName);
-        const QString alias = (map->TableName != map->TableAlias() ? QString() : map->TableAlias()) + field->FieldName;
+        const QString alias = MemberColumnName(map, field->FieldName);
         if (aliases.contains(alias.toLower()))
             continue;
         aliases.insert(alias.toLower());
@@ -1037,8 +1042,10 @@ ListMembersQuery ListQueryBuilder::renderMembers(const ListMembersRequest& reque
         const auto field = request.outputFields.GetField(i);
         if (sameWord(field->FieldDesc, QLatin1String("Holdings")) && field->DataType() == FieldType::HoldingsCondition)
             continue;
+        // By position, as the wizard keeps them: two tables may give fields
+        // of one name (an account's id and its contact's).
         if (hasColumn(field->TableName, field->FieldName, tables))
-            def.outputFields.AddFieldReference(field);
+            def.outputFields.AddFieldReference(field, /*byIndex*/ true);
         else
             out.dropped << (field->FieldDesc.isEmpty() ? field->TableName + u'.' + field->FieldName : field->FieldDesc);
     }

@@ -138,6 +138,13 @@ struct ListMembersRequest {
 /// The column of a member query holding each member's status.
 inline constexpr const char* MemberStatusColumn = "lmstatus";
 
+/// The column of a member query that holds output field `fieldName` of
+/// `map`: the map's alias and the field's name (clientsSurname), the bare
+/// name for the files maps of projects, accounts and billing accounts, whose
+/// one files table a query joins. An output field named as a key column
+/// (clients.id: clientsid) is read from it.
+QString MemberColumnName(const FieldMap* map, const QString& fieldName);
+
 /// The members' query and the columns of the request it left out because
 /// the database no longer has them (their descriptions), for a note to the user.
 struct ListMembersQuery {

@@ -45,6 +45,9 @@ QString DeletedRecordsText()
 MergeOutcome MergeTemplate(const MergeEnvironment& env, TemplateMerge& templ, const QString& documentName,
                            MergeLayout layout, const MergeSource& source, bool logHistory, const MergeProgress& progress)
 {
+    // A product list's members have no contact to write to: no matter of rights.
+    if (!IsMergeableKind(source.kind))
+        throw CommunicationError(UnmergeableKindText());
     const QList<catalog::FieldMap*> catalogues = CataloguesOfKind(env.dictionary, env.hasRight, source.kind);
     if (catalogues.isEmpty())
         throw CommunicationError(QStringLiteral("You do not have the right to merge these records."));
@@ -62,6 +65,12 @@ MergeOutcome MergeTemplate(const MergeEnvironment& env, TemplateMerge& templ, co
         return int(columns.size()) - 1;
     };
     out.unknownFields = templ.bind(columnOf);
+    // A field the catalogues of other merges have is no typing error: the
+    // user pasted it from "Merge Fields" into the letter of another kind.
+    const QList<catalog::FieldMap*> everyCatalogue = MergeCatalogues(env.dictionary, env.hasRight);
+    for (qsizetype i = out.unknownFields.size() - 1; i >= 0; --i)
+        if (FindMergeField(everyCatalogue, out.unknownFields[i]))
+            out.otherKindFields.prepend(out.unknownFields.takeAt(i));
     // A salutation left empty reads as the name dialog would fill it, so a
     // letter never opens "Dear ,": the parts it is made of are read too.
     int salutation = -1;

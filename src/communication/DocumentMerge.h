@@ -57,6 +57,9 @@ struct MergeOutcome {
     QString path;                ///< the merged document; empty when nothing was written
     qsizetype records = 0;
     QStringList unknownFields;   ///< fields the catalogue does not have, left as written
+    /// Fields of records of another kind (an account's in a contact's
+    /// letter), which this merge cannot fill: left as written.
+    QStringList otherKindFields;
     QList<int> historyIds;       ///< the history rows written
     bool stopped = false;        ///< cancelled: nothing written
 };

@@ -1,6 +1,7 @@
 #include "communication/MergeCatalogue.h"
 
 #include "catalog/FieldMap.h"
+#include "foundation/Vocabulary.h"
 #include "reports/render/ReportFieldSource.h"
 
 namespace tavrell::communication {
@@ -18,6 +19,17 @@ QList<catalog::FieldMap*> MergeCatalogues(catalog::DataDictionary& dictionary, c
     if (hasRight(Right::Accounts))
         out << &dictionary.AccountFieldMap() << &dictionary.AccountUdfFieldMap();
     return out;
+}
+
+bool IsMergeableKind(RecordKind kind)
+{
+    return kind == RecordKind::Contact || kind == RecordKind::Project || kind == RecordKind::Account
+           || kind == RecordKind::BillingAccount;
+}
+
+QString UnmergeableKindText()
+{
+    return QStringLiteral("Records of this kind cannot be merged.");
 }
 
 QList<catalog::FieldMap*> CataloguesOfKind(catalog::DataDictionary& dictionary, const RightCheck& hasRight,
@@ -48,6 +60,26 @@ QList<catalog::FieldMap*> CataloguesOfKind(catalog::DataDictionary& dictionary, 
         return {};
     }
     out << &dictionary.ContactFieldMap() << &dictionary.ContactUdfFieldMap() << &dictionary.FinancialUdfFieldMap();
+    return out;
+}
+
+QList<MergeFieldGroup> MergeFieldGroups(catalog::DataDictionary& dictionary, const RightCheck& hasRight)
+{
+    const std::pair<RecordKind, QString> kinds[] = {
+        {RecordKind::Contact, QStringLiteral("every merge")},
+        {RecordKind::Project, QString::fromLatin1(Vocabulary::ProjectTerm).toLower() + QStringLiteral(" merges")},
+        {RecordKind::BillingAccount, QStringLiteral("billing account merges")},
+        {RecordKind::Account, QStringLiteral("account merges")},
+    };
+    QList<MergeFieldGroup> out;
+    for (catalog::FieldMap* map : MergeCatalogues(dictionary, hasRight)) {
+        MergeFieldGroup group{map, {}};
+        // The first kind whose merge reads the catalogue: the contacts' are read by all.
+        for (const auto& [kind, merges] : kinds)
+            if (group.filledBy.isEmpty() && CataloguesOfKind(dictionary, hasRight, kind).contains(map))
+                group.filledBy = merges;
+        out << group;
+    }
     return out;
 }
 

@@ -19,6 +19,23 @@ namespace tavrell::communication {
 /// fields (Accounts right).
 QList<catalog::FieldMap*> MergeCatalogues(catalog::DataDictionary& dictionary, const RightCheck& hasRight);
 
+/// A catalogue of "Merge Fields" and the merges that fill its fields.
+struct MergeFieldGroup {
+    const catalog::FieldMap* map = nullptr;
+    QString filledBy;  ///< "every merge", "account merges" and the like
+};
+/// The catalogues of `MergeCatalogues`, each with the merges that fill it:
+/// the contacts' every merge (a record's contact is merged with it), the
+/// others only the merges of their own records.
+QList<MergeFieldGroup> MergeFieldGroups(catalog::DataDictionary& dictionary, const RightCheck& hasRight);
+
+/// Whether records of `kind` are merged: contacts, projects, investment
+/// accounts and billing accounts (a product or a library document has no
+/// contact to write to).
+bool IsMergeableKind(RecordKind kind);
+/// What a merge of records of another kind says.
+QString UnmergeableKindText();
+
 /// The catalogues a merge of records of `kind` reads: the kind's own, then
 /// the contact's. Empty for a kind the user may not merge.
 QList<catalog::FieldMap*> CataloguesOfKind(catalog::DataDictionary& dictionary, const RightCheck& hasRight,

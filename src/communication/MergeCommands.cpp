@@ -142,8 +142,8 @@ void MergeCommands::BuildMergeDataSource(bool numberFlag, bool useStoredIds)
     const QString fieldList = request.next();
 
     const auto kind = RecordKind(int(kindNumber));
-    if (kindNumber < 0 || kindNumber > 3)
-        throw CommunicationError(QStringLiteral("Records of this kind cannot be merged."));
+    if (kindNumber < 0 || kindNumber > 3 || !IsMergeableKind(kind))
+        throw CommunicationError(UnmergeableKindText());
     // The select text only names columns: each must be table.column of a
     // catalogue the user may use for this kind; nothing of it is run.
     static const QRegularExpression shape(QStringLiteral("^\\s*SELECT\\s+(.+?)\\s+FROM\\s*$"),

@@ -1,6 +1,7 @@
 #include "communication/MergeData.h"
 
 #include "catalog/FieldMap.h"
+#include "catalog/ListQuery.h"
 #include "catalog/ListStore.h"
 #include "communication/CommunicationError.h"
 #include "foundation/DBase.h"
@@ -41,7 +42,7 @@ MergeRows readRecords(DBase& db, const Visibility& visibility, const MergeSource
     QString from = catalog::GetRecordSourceSQL(source.kind);
     const qsizetype where = from.lastIndexOf(QStringLiteral(" WHERE "));
     if (from.isEmpty() || where < 0)
-        throw CommunicationError(QStringLiteral("Records of this kind cannot be merged."));
+        throw CommunicationError(UnmergeableKindText());
     from.truncate(where);
     const bool contacts = source.kind == RecordKind::Contact;
     QString sql = QStringLiteral("SELECT clients.id");
@@ -107,10 +108,21 @@ MergeRows readMembers(DBase& db, catalog::DataDictionary& dictionary, const Visi
     MergeRows out;
     RecSet& rs = *opened.members;
     const QList<FieldInfo> fields = rs.fields();
-    // The key columns come first and the member's status last; the merge's columns lie between.
-    const qsizetype firstColumn = fields.size() - 1 - columns.size();
-    if (firstColumn < 1)
-        throw CommunicationError(QStringLiteral("The list's members could not be read."));
+    // Each column is read by its name in the member query, not by its
+    // place: two fields of one name (an account's id and its contact's)
+    // are both columns, and one the query holds already (the contact's id,
+    // a key column) is not selected twice. A value never set merges empty,
+    // as from the record itself, not as a zero or a "False".
+    QStringList names;
+    names.reserve(columns.size());
+    for (const MergeColumn& c : columns) {
+        const QString name = catalog::MemberColumnName(c.map, c.field->FieldName);
+        if (std::none_of(fields.cbegin(), fields.cend(), [&](const FieldInfo& f) {
+                return f.name.compare(name, Qt::CaseInsensitive) == 0;
+            }))
+            throw CommunicationError(QStringLiteral("The list's members could not be read."));
+        names << name;
+    }
     // Every kind's list reads its members' contacts too: a letter to a
     // project's or an account's member goes to its contact, whose history
     // then shows it, as a merge of the record itself does.
@@ -121,7 +133,7 @@ MergeRows readMembers(DBase& db, catalog::DataDictionary& dictionary, const Visi
         QStringList row;
         row.reserve(columns.size());
         for (qsizetype i = 0; i < columns.size(); ++i)
-            row << MergeValueText(columns[i], rs.Cols(fields[firstColumn + i].name));
+            row << MergeValueText(columns[i], rs.ColsWithNull(names[i]));
         out.contactIds << (hasContacts ? rs.Cols(QStringLiteral("clientsid")).toInt() : 0);
         out.values << row;
         if (progress && out.values.size() % 200 == 0 && !progress(out.values.size())) {

@@ -29,6 +29,16 @@ const QString TextNs = QStringLiteral("urn:oasis:names:tc:opendocument:xmlns:tex
 const QString TableNs = QStringLiteral("urn:oasis:names:tc:opendocument:xmlns:table:1.0");
 const QString BreakStyle = QStringLiteral("TavrellPageBreak");
 
+/// A template's refusal with the file's name in it: "The template could not
+/// be read" reads "The template Letter.docx could not be read".
+QString templateNamed(const QString& text, const QString& name)
+{
+    static const QString lead = QStringLiteral("The template");
+    if (text.startsWith(lead) && (text.size() == lead.size() || text.at(lead.size()) == u' ' || text.at(lead.size()) == u'\''))
+        return lead + u' ' + name + text.mid(lead.size());
+    return name + QStringLiteral(": ") + text;
+}
+
 } // namespace
 
 namespace templates {
@@ -905,10 +915,16 @@ TemplateMerge TemplateMerge::load(const QString& path)
     if (!file.open(QIODevice::ReadOnly))
         throw CommunicationError(QStringLiteral("The template %1 could not be opened: %2").arg(path, file.errorString()));
     const QByteArray content = file.readAll();
+    const QString name = QFileInfo(path).fileName();
     TemplateFormat format;
     if (!formatOfFile(path, content, format))
-        throw CommunicationError(QStringLiteral("%1 is no rich-text, Word or OpenDocument file.").arg(QFileInfo(path).fileName()));
-    return fromContent(format, content);
+        throw CommunicationError(QStringLiteral("%1 is no rich-text, Word or OpenDocument file.").arg(name));
+    try {
+        return fromContent(format, content);
+    } catch (const CommunicationError& e) {
+        // A user with many templates is told which one cannot be used.
+        throw CommunicationError(templateNamed(e.text(), name));
+    }
 }
 
 TemplateMerge TemplateMerge::fromContent(TemplateFormat format, const QByteArray& content)

@@ -142,6 +142,66 @@ TEST_P(DocumentMergeTest, ANumberThatNamesARecordMergesWholeAsAReportShowsIt)
     expectAccountMerged(2234, cols, expected);
 }
 
+// A list merge of accounts naming the account's "Internal ID #" and its
+// contact's clients.id stopped with "The field id is already in the map
+// of": the member query kept its columns by name. Read by their place, the
+// columns after them then took each other's values.
+TEST_P(DocumentMergeTest, TwoFieldsOfOneNameFromTwoCataloguesMergeEachWithItsOwnValue)
+{
+    struct Case {
+        RecordKind kind;
+        int listType;
+        qint32 id;
+        const char* number;
+    };
+    for (const Case& c : {Case{RecordKind::Project, 1, 301, "PR-3"}, Case{RecordKind::Account, 2, 302, "AC-3"},
+                          Case{RecordKind::BillingAccount, 3, 303, "BA-3"}}) {
+        db().Execute("INSERT INTO files (id, intype, ownerid, accnum) VALUES (?, ?, 3, ?)", {c.id, int(c.kind), c.number});
+        if (c.kind == RecordKind::Project)
+            db().Execute("INSERT INTO projudf (id) VALUES (?)", {c.id});
+        if (c.kind == RecordKind::Account)
+            db().Execute("INSERT INTO acctudf (id) VALUES (?)", {c.id});
+        QList<MergeColumn> cols;
+        const QList<catalog::FieldMap*> maps = CataloguesOfKind(t.dd, env->hasRight, c.kind);
+        for (const char* name : {"Internal ID #", "clients.id", "Contact's Full Name", "accnum"})
+            cols << FindMergeField(maps, name).value();
+        ASSERT_NE(cols[0].map, cols[1].map);
+        ASSERT_EQ(cols[0].field->FieldName, cols[1].field->FieldName);
+        MergeSource record;
+        record.kind = c.kind;
+        record.ids = {c.id};
+        MergeSource list = record;
+        list.ids.clear();
+        list.listId = addList(QStringLiteral("Kind %1").arg(c.listType), c.listType);
+        addMembers(list.listId, {c.id});
+        for (const MergeSource& s : {record, list}) {
+            MergeRows rows;
+            try {
+                rows = ReadMergeRows(db(), t.dd, env->visibility, s, cols);
+            } catch (const std::exception& e) {
+                ADD_FAILURE() << c.number << (s.isList() ? " list merge: " : " record merge: ") << e.what();
+                continue;
+            }
+            ASSERT_EQ(rows.size(), 1) << c.number;
+            EXPECT_EQ(rows.values[0], (QStringList{QString::number(c.id), "3", "Contact 03", c.number}))
+                << c.number << (s.isList() ? " list merge" : " record merge");
+        }
+    }
+}
+
+// An account whose amounts and yes/no boxes were never set merged them empty
+// as the record chosen, but as "0.00" and "False" as a list's member.
+TEST_P(DocumentMergeTest, AValueNeverSetMergesEmptyFromAListAsFromTheRecord)
+{
+    db().Execute("INSERT INTO files (id, intype, ownerid, accnum) VALUES (101, 2, 3, 'AC-3')");
+    db().Execute("INSERT INTO acctudf (id) VALUES (101)");
+    QList<MergeColumn> cols;
+    const QList<catalog::FieldMap*> maps = CataloguesOfKind(t.dd, env->hasRight, RecordKind::Account);
+    for (const char* name : {"Debt Balance", "Equity Asset Target", "Performance Enabled", "Account Date Opened", "accnum"})
+        cols << FindMergeField(maps, name).value();
+    expectAccountMerged(101, cols, {"", "", "", "", "AC-3"});
+}
+
 TEST_P(DocumentMergeTest, AListMergeTakesTheChosenStatusesAndLeavesOutWhatTheUserMayNotSee)
 {
     const qint32 list = addList("Mailing");

@@ -3,8 +3,10 @@
 #include "RecordingOpener.h"
 
 #include "communication/DefaultTemplates.h"
+#include "communication/MergeCatalogue.h"
 #include "communication/ui/DocumentMerges.h"
 #include "communication/ui/frmMergeFields.h"
+#include "foundation/AppMsgBox.h"
 #include "foundation/Currency.h"
 #include "foundation/DocumentOpener.h"
 #include "support/ScriptedMessages.h"
@@ -52,6 +54,15 @@ protected:
     QString run(const QString& command, qint32 id, int kind = 0, const QString& path = {}, const QString& status = {})
     {
         return merges->RunWPCommand(command, id, kind, path, status, nullptr);
+    }
+    /// A template file of the test's folder holding `content`.
+    QString templateFile(const QString& name, const QByteArray& content)
+    {
+        const QString path = tempPath(name);
+        QFile f(path);
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly)) << f.errorString().toStdString();
+        f.write(content);
+        return path;
     }
     QString openedText()
     {
@@ -149,6 +160,43 @@ TEST_P(DocumentMergesTest, AListWhoseMembersWereDeletedSaysItHoldsNobodyToMerge)
     EXPECT_TRUE(opener.urls.isEmpty());
 }
 
+// A product list's merge asked for a template and then said the user had no
+// right to merge these records: the user looked for a right that is none.
+TEST_P(DocumentMergesTest, AProductListIsSaidToBeNoMergeBeforeATemplateIsAskedFor)
+{
+    const qint32 product = qint32(db().insertReturningKey("INSERT INTO products (symbol, secname) VALUES (?, ?)", {"AAA", "A"}));
+    const qint32 list = addList("Products", int(RecordKind::Product));
+    addMembers(list, {product});
+    for (const char* command : {"WordListDocMerge", "WordListLabelMerge", "WordListEnvelopeMerge"}) {
+        SCOPED_TRACE(command);
+        test::ScriptedMessages messages;
+        proposals.clear();
+        EXPECT_EQ(run(command, list, int(RecordKind::Product)), "");
+        EXPECT_EQ(messages.texts(), QStringList{"Records of this kind cannot be merged."});
+        EXPECT_TRUE(proposals.isEmpty()) << "no template is asked for";
+    }
+    EXPECT_TRUE(folderFiles().isEmpty());
+}
+
+// The lists view turns the wait cursor on around a merge: the user chose the
+// list's template under it, as if the program were still busy.
+TEST_P(DocumentMergesTest, TheTemplateIsChosenWithoutTheWaitCursor)
+{
+    const qint32 list = addList("Mailing");
+    addMembers(list, {1, 2});
+    test::ScriptedMessages messages;
+    QList<bool> busyWhileChoosing;
+    merges->chooseTemplate = [&](QWidget*, const QString&) {
+        busyWhileChoosing << messages.busy();
+        return QString();
+    };
+    for (const char* command : {"WordListDocMerge", "WordContactLabelMerge"}) {
+        HourglassOn();
+        run(command, QString::fromLatin1(command).startsWith("WordList") ? list : 4);
+    }
+    EXPECT_EQ(busyWhileChoosing, (QList<bool>{false, false}));
+}
+
 TEST_P(DocumentMergesTest, CancellingTheChoiceOrAnUnknownCommandWritesNothing)
 {
     chosen = QStringLiteral("");
@@ -163,17 +211,44 @@ TEST_P(DocumentMergesTest, CancellingTheChoiceOrAnUnknownCommandWritesNothing)
 
 TEST_P(DocumentMergesTest, AnUnknownFieldIsSaidOnceAndLeftInTheDocument)
 {
-    const QString path = tempPath("odd.rtf");
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write("{\\rtf1\\ansi{\\fonttbl{\\f0 Times;}}\\pard \\'abShoe size\\'bb \\'abShoe size\\'bb \\'abName\\'bb\\par}");
-    f.close();
+    const QString path = templateFile(
+        "odd.rtf", "{\\rtf1\\ansi{\\fonttbl{\\f0 Times;}}\\pard \\'abShoe size\\'bb \\'abShoe size\\'bb \\'abName\\'bb\\par}");
     test::ScriptedMessages messages;
     run("WordContactMerge", 5, 0, path);
     ASSERT_EQ(messages.texts().size(), 2) << "then where the document is";
     EXPECT_TRUE(messages.texts()[0].endsWith("as written: Shoe size.")) << messages.texts()[0].toStdString();
     EXPECT_TRUE(openedText().contains(QStringLiteral("\u00abShoe size\u00bb \u00abShoe size\u00bb Contact 05")));
     EXPECT_TRUE(proposals.isEmpty()) << "a given path is not asked for";
+}
+
+// An account's field pasted from "Merge Fields" into a contact's letter was
+// said to be "not in the field catalogue", where the window had just shown
+// it: the user looked for a typing error.
+TEST_P(DocumentMergesTest, AFieldOfAnotherKindOfRecordIsSaidSoAndLeftInTheDocument)
+{
+    const QString path = templateFile("mixed.rtf", "{\\rtf1\\ansi{\\fonttbl{\\f0 Times;}}\\pard \\'abAccount Number\\'bb "
+                                                   "\\'abShoe size\\'bb \\'abName\\'bb\\par}");
+    test::ScriptedMessages messages;
+    run("WordContactMerge", 5, 0, path);
+    ASSERT_EQ(messages.texts().size(), 2) << "then where the document is";
+    EXPECT_EQ(messages.texts()[0],
+              "The template names fields that are not in the field catalogue; they were left as written: Shoe size."
+              "\r\rThe template names fields of other records than those merged, which this merge does not fill; they "
+              "were left as written: Account Number.");
+    EXPECT_TRUE(openedText().contains(QStringLiteral("\u00abAccount Number\u00bb \u00abShoe size\u00bb Contact 05")));
+}
+
+// With twenty templates the user could not tell which one failed.
+TEST_P(DocumentMergesTest, ATemplateThatCannotBeUsedIsNamed)
+{
+    chosen = templateFile("Broken Letter.docx", "not a package");
+    test::ScriptedMessages messages;
+    EXPECT_EQ(run("WordContactMerge", 5), "");
+    ASSERT_EQ(messages.texts().size(), 1);
+    EXPECT_TRUE(messages.texts()[0].startsWith("The template Broken Letter.docx is no document package"))
+        << messages.texts()[0].toStdString();
+    EXPECT_EQ(historyRows(), 0);
+    EXPECT_TRUE(opener.urls.isEmpty());
 }
 
 // A template's name may fill the 255 bytes a file name holds (120 Cyrillic
@@ -184,11 +259,7 @@ TEST_P(DocumentMergesTest, ATemplateWithALongNameInCyrillicStillMerges)
     QString stem;
     for (int i = 0; i < 120; ++i)
         stem += QChar(0x0430 + i % 32);
-    const QString path = tempPath(stem + ".rtf");
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly)) << f.errorString().toStdString();
-    f.write("{\\rtf1\\ansi{\\fonttbl{\\f0 Times;}}\\pard \\'abName\\'bb\\par}");
-    f.close();
+    const QString path = templateFile(stem + ".rtf", "{\\rtf1\\ansi{\\fonttbl{\\f0 Times;}}\\pard \\'abName\\'bb\\par}");
     test::ScriptedMessages messages;
     run("WordContactMerge", 5, 0, path);
     ASSERT_EQ(messages.texts().size(), 1);
@@ -212,11 +283,7 @@ TEST_P(DocumentMergesTest, AShippedTemplateThatCannotBePlacedStillLetsTheUserCho
     ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
     blocker.close();
     DocumentMerges blocked(*env, [] { return TemplateFormat::Rtf; }, tempPath("not-a-folder/Templates"));
-    const QString own = tempPath("own.rtf");
-    QFile f(own);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write("{\\rtf1\\ansi{\\fonttbl{\\f0 Times;}}\\pard \\'abName\\'bb\\par}");
-    f.close();
+    const QString own = templateFile("own.rtf", "{\\rtf1\\ansi{\\fonttbl{\\f0 Times;}}\\pard \\'abName\\'bb\\par}");
     QStringList offered;
     blocked.chooseTemplate = [&](QWidget*, const QString& proposed) {
         offered << QFileInfo(proposed).fileName();
@@ -240,12 +307,8 @@ TEST_P(DocumentMergesTest, AnAccountsAmountsMergeAsTheyAre)
                  {QVariant::fromValue(Currency::parse("218731.55").value()),
                   QVariant::fromValue(Currency::parse("-25259.2").value())});
     db().Execute("INSERT INTO acctudf (id) VALUES (101)");
-    const QString path = tempPath("amounts.rtf");
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write("{\\rtf1\\ansi{\\fonttbl{\\f0 Times;}}\\pard \\'abfiles.accnum\\'bb: \\'abfiles.market_val\\'bb / "
-            "\\'abfiles.cashbal\\'bb\\par}");
-    f.close();
+    const QString path = templateFile("amounts.rtf", "{\\rtf1\\ansi{\\fonttbl{\\f0 Times;}}\\pard \\'abfiles.accnum\\'bb: "
+                                                     "\\'abfiles.market_val\\'bb / \\'abfiles.cashbal\\'bb\\par}");
     test::ScriptedMessages messages;
     EXPECT_FALSE(run("WordContactMerge", 101, int(RecordKind::Account), path).isEmpty());
     EXPECT_TRUE(openedText().contains(QStringLiteral("A-1: 218,731.55 / -25,259.20"))) << openedText().toStdString();
@@ -338,6 +401,14 @@ TEST_P(DocumentMergesTest, TheMergeFieldsWindowListsTheFieldsToPaste)
     EXPECT_FALSE(tree->topLevelItem(1)->isHidden()) << "the personal user fields have fields";
     EXPECT_TRUE(tree->topLevelItem(2)->isHidden()) << "the financial ones have none here";
     EXPECT_EQ(tree->topLevelItem(0)->text(0), "Contacts Information");
+    // Which merges fill a catalogue: a contact's letter fills no account's field.
+    QStringList filledIn;
+    for (int i = 0; i < tree->topLevelItemCount(); ++i)
+        filledIn << tree->topLevelItem(i)->text(1);
+    EXPECT_EQ(filledIn, (QStringList{"Filled in every merge", "Filled in every merge", "Filled in every merge",
+                                     "Filled in project merges", "Filled in project merges",
+                                     "Filled in billing account merges", "Filled in account merges",
+                                     "Filled in account merges"}));
     QTreeWidgetItem* name = tree->topLevelItem(0)->child(0);
     EXPECT_EQ(name->text(1), QStringLiteral("\u00abContact's Full Name\u00bb"));
     EXPECT_FALSE(window->copyButton()->isEnabled());
@@ -353,6 +424,17 @@ TEST_P(DocumentMergesTest, TheMergeFieldsWindowListsTheFieldsToPaste)
             found = true;
         }
     EXPECT_TRUE(found);
+    // Named by its catalogue, not by the files table the three kinds share:
+    // the accounts' id pasted into a project letter is not the project's.
+    QStringList ids;
+    for (int g = 3; g < tree->topLevelItemCount(); ++g)
+        for (int i = 0; i < tree->topLevelItem(g)->childCount(); ++i)
+            if (tree->topLevelItem(g)->child(i)->text(0) == QLatin1String("Internal ID #"))
+                ids << tree->topLevelItem(g)->child(i)->text(1);
+    EXPECT_EQ(ids, (QStringList{"\u00abprojects.id\u00bb", "\u00abbilling.id\u00bb", "\u00abaccounts.id\u00bb"}));
+    EXPECT_FALSE(FindMergeField(CataloguesOfKind(t.dd, env->hasRight, RecordKind::Project), "accounts.id"));
+    EXPECT_EQ(FindMergeField(CataloguesOfKind(t.dd, env->hasRight, RecordKind::Account), "accounts.id")->map,
+              &t.dd.AccountFieldMap());
     // Without the Accounts right its two catalogues are gone, once the fields are taken again.
     refused << 1;
     merges->userFieldsChanged("acctudf");

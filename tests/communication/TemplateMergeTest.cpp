@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QFile>
+#include <QTemporaryDir>
 #include <QXmlStreamReader>
 
 using namespace tavrell;
@@ -227,6 +229,42 @@ TEST(TemplateMergeTest, WhatIsNoTemplateIsRefusedInWords)
     EXPECT_THROW(TemplateMerge::fromContent(TemplateFormat::Rtf, "plain text"), CommunicationError);
     EXPECT_THROW(TemplateMerge::fromContent(TemplateFormat::Odt, writePackage({{"content.xml", "<a><b></a>"}})),
                  CommunicationError);
+}
+
+// With twenty templates the user could not tell which one failed: the
+// refusal of its content named no file.
+TEST(TemplateMergeTest, ATemplateThatCannotBeUsedIsNamedInItsRefusal)
+{
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const std::pair<const char*, QByteArray> cases[] = {
+        {"Missing Letter.docx", {}},                                  // gone
+        {"Notes.txt", "plain words"},                                 // no template at all
+        {"Not A Package.docx", "not a zip"},                          // unreadable as its kind
+        {"Plain.rtf", "plain text"},                                  // no rich text
+        {"No Body.docx", writePackage({{QStringLiteral("[Content_Types].xml"), "<Types/>"}})},
+        {"Broken Mark-up.odt", writePackage({{QStringLiteral("content.xml"), "<a><b></a>"}})},
+    };
+    for (const auto& [name, content] : cases) {
+        const QString path = folder.filePath(QString::fromUtf8(name));
+        if (!content.isNull()) {
+            QFile file(path);
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+            file.write(content);
+        }
+        try {
+            TemplateMerge::load(path);
+            ADD_FAILURE() << name << " was read as a template";
+        } catch (const CommunicationError& e) {
+            EXPECT_TRUE(e.text().contains(QString::fromUtf8(name))) << e.text().toStdString();
+        }
+    }
+    // The refusal keeps its words, with the name where it speaks of the template.
+    try {
+        TemplateMerge::load(folder.filePath("Plain.rtf"));
+    } catch (const CommunicationError& e) {
+        EXPECT_EQ(e.text(), QStringLiteral("The template Plain.rtf is no rich-text document."));
+    }
 }
 
 /// The package of `parts` with the unpacked size its directory declares for

@@ -176,6 +176,28 @@ TEST_P(ListMemberQueryTest, AccountAndLibraryListsKeepTheirOwnKeysAndOwners)
     EXPECT_EQ(ids(docs, "libraryid"), (QList<qint32>{shared, pats})) << "shared documents and Pat's, not Lee's";
 }
 
+// An accounts list showing the account's "Internal ID #" beside its
+// contact's would not open ("The field id is already in the map of"): the
+// member query kept its columns by name, as the wizard, which keeps them by
+// place, does not.
+TEST_P(ListMemberQueryTest, TwoColumnsOfOneNameFromTwoTablesBothOpen)
+{
+    const qint32 account = qint32(
+        db().insertReturningKey("INSERT INTO files (intype, accnum, ownerid, userid) VALUES (2, 'A-7', 7, ?)", {Pat}));
+    const qint32 list = addList("Accounts", ltAccounts, Pat);
+    db().Execute("INSERT INTO listmmbr (ListID, LstMemID, Status) VALUES (?, ?, 1)", {list, account});
+    addOutput(list, 1, "accounts", "id");
+    addOutput(list, 2, "clients", "id");
+    addOutput(list, 3, "accounts", "accnum");
+    ListStore store(db(), t.dd, viewer);
+    OpenedMembers opened;
+    ASSERT_NO_THROW(opened = BuildListSQL(db(), store, t.dd, MapsByAlias(t.dd), list, {}));
+    ASSERT_EQ(opened.count, 1);
+    opened.members->MoveFirst();
+    for (const auto& [column, value] : {std::pair<const char*, QVariant>{"id", account}, {"clientsid", 7}, {"accnum", "A-7"}})
+        EXPECT_EQ(opened.members->Cols(column).toString(), value.toString()) << column;
+}
+
 TEST_P(ListMemberQueryTest, CountsAre32Bit)
 {
     const qint32 list = addList("Big", ltContacts, Pat);

@@ -140,8 +140,11 @@ QString DocumentMerges::RunWPCommand(const QString& command, qint32 id, int kind
     }
     QString templatePath = path;
     try {
-        // A list with nobody to merge is said before a template is asked
-        // for: chosen first, it was chosen for nothing.
+        // A list with nobody to merge, or of records no merge reads (a
+        // product list), is said before a template is asked for: chosen
+        // first, it was chosen for nothing.
+        if (!IsMergeableKind(source.kind))
+            throw CommunicationError(UnmergeableKindText());
         if (source.isList() && CountListMembers(m_env.db, m_env.dictionary, m_env.visibility, source) == 0)
             throw CommunicationError(NoListMembersText());
         // A list's letter is always chosen; the others start from the path given.
@@ -156,6 +159,9 @@ QString DocumentMerges::RunWPCommand(const QString& command, qint32 id, int kind
                 AppMsgBox(e.text(), vbExclamation, ErrorTitle);
                 proposed = QDir(m_templates).filePath(defaultTemplateName(wp->layout, m_format()));
             }
+            // The caller may have turned the wait cursor on: the choice is
+            // the user's to make, not the program's work.
+            HourglassOff();
             templatePath = chooseTemplate(owner, proposed);
         }
         if (templatePath.isEmpty())
@@ -181,11 +187,17 @@ QString DocumentMerges::RunWPCommand(const QString& command, qint32 id, int kind
         }
         if (!outcome.historyIds.isEmpty() && correspondenceChanged)
             correspondenceChanged();
+        QStringList unfilled;
         if (!outcome.unknownFields.isEmpty())
-            AppMsgBox(QStringLiteral("The template names fields that are not in the field catalogue; they were left "
-                                     "as written: ")
-                          + outcome.unknownFields.join(QStringLiteral(", ")) + u'.',
-                      vbInformation, QStringLiteral("Merge"));
+            unfilled << QStringLiteral("The template names fields that are not in the field catalogue; they were left "
+                                       "as written: ")
+                            + outcome.unknownFields.join(QStringLiteral(", ")) + u'.';
+        if (!outcome.otherKindFields.isEmpty())
+            unfilled << QStringLiteral("The template names fields of other records than those merged, which this merge "
+                                       "does not fill; they were left as written: ")
+                            + outcome.otherKindFields.join(QStringLiteral(", ")) + u'.';
+        if (!unfilled.isEmpty())
+            AppMsgBox(unfilled.join(QStringLiteral("\r\r")), vbInformation, QStringLiteral("Merge"));
         // The merged document lies in the program's private folder: say where.
         if (AppMsgBox(QStringLiteral("The merged document of %1 record(s) is saved as:\r\r%2\r\rDo you want to open it now?")
                           .arg(outcome.records)
@@ -205,7 +217,7 @@ QString DocumentMerges::RunWPCommand(const QString& command, qint32 id, int kind
 void DocumentMerges::showMergeFields(QWidget* owner)
 {
     if (!m_fields)
-        m_fields = new frmMergeFields(MergeCatalogues(m_env.dictionary, m_env.hasRight), owner);
+        m_fields = new frmMergeFields(MergeFieldGroups(m_env.dictionary, m_env.hasRight), owner);
     m_fields->show();
     m_fields->raise();
     m_fields->activateWindow();
@@ -214,7 +226,7 @@ void DocumentMerges::showMergeFields(QWidget* owner)
 void DocumentMerges::userFieldsChanged(const QString&)
 {
     if (m_fields)
-        m_fields->setCatalogues(MergeCatalogues(m_env.dictionary, m_env.hasRight));
+        m_fields->setCatalogues(MergeFieldGroups(m_env.dictionary, m_env.hasRight));
 }
 
 } // namespace tavrell::communication

@@ -13,7 +13,7 @@
 
 namespace tavrell::communication {
 
-frmMergeFields::frmMergeFields(QList<catalog::FieldMap*> catalogues, QWidget* parent) : QDialog(parent)
+frmMergeFields::frmMergeFields(QList<MergeFieldGroup> catalogues, QWidget* parent) : QDialog(parent)
 {
     setWindowTitle(QStringLiteral("Merge Fields"));
     setObjectName(QStringLiteral("frmMergeFields"));
@@ -47,25 +47,30 @@ frmMergeFields::frmMergeFields(QList<catalog::FieldMap*> catalogues, QWidget* pa
     resize(520, 560);
 }
 
-void frmMergeFields::setCatalogues(QList<catalog::FieldMap*> catalogues)
+void frmMergeFields::setCatalogues(const QList<MergeFieldGroup>& catalogues)
 {
     m_tree->clear();
     // A description two catalogues share is named with its table.
     QHash<QString, int> uses;
-    for (const catalog::FieldMap* map : catalogues)
-        for (int i = 1; i <= map->ItemCount(); ++i)
-            if (const auto f = map->GetField(i); f && !f->Hidden && f->SQLExpression.isEmpty())
+    for (const MergeFieldGroup& group : catalogues)
+        for (int i = 1; i <= group.map->ItemCount(); ++i)
+            if (const auto f = group.map->GetField(i); f && !f->Hidden && f->SQLExpression.isEmpty())
                 ++uses[f->FieldDesc.toLower()];
     bool first = true;
-    for (const catalog::FieldMap* map : catalogues) {
-        auto* top = new QTreeWidgetItem(m_tree, {map->TableDesc});
-        top->setFirstColumnSpanned(true);
+    for (const MergeFieldGroup& group : catalogues) {
+        const catalog::FieldMap* map = group.map;
+        // A contact's letter cannot fill an account's fields: each
+        // catalogue says which merges fill it.
+        auto* top = new QTreeWidgetItem(m_tree, {map->TableDesc, QStringLiteral("Filled in ") + group.filledBy});
         for (int i = 1; i <= map->ItemCount(); ++i) {
             const auto f = map->GetField(i);
             if (!f || f->Hidden || !f->SQLExpression.isEmpty())
                 continue;
             const bool unique = !f->FieldDesc.isEmpty() && uses.value(f->FieldDesc.toLower()) == 1;
-            const QString field = QStringLiteral("«") + (unique ? f->FieldDesc : map->TableName + u'.' + f->FieldName)
+            // Named by the catalogue's alias: the three kinds of files
+            // share one table, and «files.id» pasted from the accounts'
+            // fields would fill a project letter with the project's id.
+            const QString field = QStringLiteral("«") + (unique ? f->FieldDesc : map->TableAlias() + u'.' + f->FieldName)
                                   + QStringLiteral("»");
             new QTreeWidgetItem(top, {f->FieldDesc.isEmpty() ? f->FieldName : f->FieldDesc, field});
         }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "communication/MergeCatalogue.h"
+
 #include <QDialog>
 #include <QList>
 
@@ -7,23 +9,20 @@ class QLabel;
 class QPushButton;
 class QTreeWidget;
 
-namespace tavrell::catalog {
-class FieldMap;
-}
-
 namespace tavrell::communication {
 
 /// "Merge Fields": the catalogue fields the user may merge, by catalogue,
-/// to be pasted into a template. Copy (or a double click) puts the chosen
-/// field on the clipboard as a merge field («description», or
-/// «table.name» where two catalogues share the description).
+/// each catalogue with the merges that fill it, to be pasted into a
+/// template. Copy (or a double click) puts the chosen field on the
+/// clipboard as a merge field («description», or «alias.name», accounts.id,
+/// where two catalogues share the description).
 class frmMergeFields : public QDialog {
     Q_OBJECT
 public:
-    frmMergeFields(QList<catalog::FieldMap*> catalogues, QWidget* parent = nullptr);
+    frmMergeFields(QList<MergeFieldGroup> catalogues, QWidget* parent = nullptr);
 
     /// Lists the catalogues' fields again.
-    void setCatalogues(QList<catalog::FieldMap*> catalogues);
+    void setCatalogues(const QList<MergeFieldGroup>& catalogues);
     /// The merge field of the selected row; empty when a catalogue or nothing is selected.
     QString selectedField() const;
 
