@@ -40,7 +40,19 @@ QString shown(const controls::vText* box)
     return box->displayText();
 }
 
-class AccountsViewTest : public AccountsViewFixture {};
+class AccountsViewTest : public AccountsViewFixture {
+protected:
+    /// An account type "Trust" (code 7) and an objective "Legacy" (code 9),
+    /// offered by the view's boxes.
+    void addTrustTypeAndLegacyObjective()
+    {
+        db().Execute("INSERT INTO choices (tag, Descrpn, idx, Map) VALUES ('acctypes', 'Trust', 7, 0)");
+        db().Execute("INSERT INTO choices (tag, Descrpn, idx, Map) VALUES ('invobj', 'Legacy', 9, 0)");
+        choices->LoadChoices("acctypes", true);
+        choices->LoadChoices("invobj", true);
+        view->Resetlists();
+    }
+};
 TAVRELL_BOTH_ENGINES(AccountsViewTest);
 
 TEST_P(AccountsViewTest, ANewAccountIsSavedOnLeavingTheNumber)
@@ -403,11 +415,7 @@ TEST_P(AccountsViewTest, ACodeDeletedInTheViewsOwnEditorIsNoOtherUsersChange)
     // nor writes the deleted code back.
     access.rights.insert(80);
     choices->setRightsCheck([this](Right right) { return access.hasRight(right); });
-    db().Execute("INSERT INTO choices (tag, Descrpn, idx, Map) VALUES ('acctypes', 'Trust', 7, 0)");
-    db().Execute("INSERT INTO choices (tag, Descrpn, idx, Map) VALUES ('invobj', 'Legacy', 9, 0)");
-    choices->LoadChoices("acctypes", true);
-    choices->LoadChoices("invobj", true);
-    view->Resetlists();
+    addTrustTypeAndLegacyObjective();
     struct Case {
         QComboBox* box;
         const char* column;
@@ -444,11 +452,7 @@ TEST_P(AccountsViewTest, ACodeDeletedInTheViewsOwnEditorIsNoOtherUsersChange)
 // stores that.
 TEST_P(AccountsViewTest, ACodeChosenAndDeletedElsewhereBeforeTheSaveIsRefusedInWords)
 {
-    db().Execute("INSERT INTO choices (tag, Descrpn, idx, Map) VALUES ('acctypes', 'Trust', 7, 0)");
-    db().Execute("INSERT INTO choices (tag, Descrpn, idx, Map) VALUES ('invobj', 'Legacy', 9, 0)");
-    choices->LoadChoices("acctypes", true);
-    choices->LoadChoices("invobj", true);
-    view->Resetlists();
+    addTrustTypeAndLegacyObjective();
     struct Case {
         QComboBox* box;
         const char* tag;
