@@ -611,11 +611,16 @@ void GetPortData::LoadSplits()
         lotsChanged();
         return;
     }
+    // Through the end date: a split dated on it counts in the positions of
+    // that day, as the day's price and the sales of that day are in the new
+    // shares. Left out, the end date valued the old quantity at the new
+    // price (half the holding of a 2 for 1 split, and so in the month-end
+    // history saved for that day).
     std::vector<trading::SplitRow> splits;
     readByIds(m_db,
               QStringLiteral("SELECT %1 FROM split WHERE split_date < ? AND prod_id IN (%2)")
                   .arg(trading::splitRowColumns(), QStringLiteral("%1")),
-              ids, {midnight(m_end)}, [&](QSqlQuery& q) {
+              ids, {midnight(m_end.addDays(1))}, [&](QSqlQuery& q) {
                   while (q.next())
                       splits.push_back(trading::splitRowOf(q));
               });

@@ -259,6 +259,39 @@ TEST_P(BalanceSaveTest, AMonthFromItsOpeningRowMatchesTheMonthFromTheWholeHistor
     }
 }
 
+TEST_P(BalanceSaveTest, ASplitDatedOnTheMonthEndCountsInThatMonth)
+{
+    // The month end's price is the one after the split, and a sale of that
+    // day is in the new shares: the month values the lot split.
+    const qint32 splitStock = addProduct("SPLIT", 0, true);
+    addPrice(splitStock, QDate(2023, 12, 31), "14");
+    addPrice(splitStock, SavedJanuaryEnd, "7");
+    db().Execute("INSERT INTO split (prod_id, split_date, quantfactor, basisfactor, rounding, decimals) "
+                 "VALUES (?, ?, 2, 1, ?, 0)",
+                 {splitStock, saveDay(SavedJanuaryEnd), false});
+    struct Case {
+        const char* name;
+        double soldOnTheDay; // post-split shares sold on the split day
+        const char* market;  // of the whole account at January's end
+    };
+    const Case cases[] = {
+        {"held through the split", 0, "1400.00"},
+        {"part sold on the split day", 150, "350.00"},
+        {"all sold on the split day", 200, "0.00"},
+    };
+    for (const Case& c : cases) {
+        const qint32 account = addAccount(QString::fromLatin1(c.name));
+        const qint32 lot = addTrade(account, TransType::Purchase, splitStock, QDate(2023, 6, 1), 100, "10");
+        if (c.soldOnTheDay > 0)
+            addTrade(account, TransType::Sale, splitStock, SavedJanuaryEnd, c.soldOnTheDay, "7", "0", 0, lot);
+        const BalanceSaveResult result = save(account, SavedJanuary, SavedJanuaryEnd);
+        ASSERT_EQ(result.status, BalanceSaveStatus::Done) << c.name << ": " << result.message.toStdString();
+        const QStringList rows = monthValues(account, SavedJanuaryEnd);
+        ASSERT_EQ(rows.size(), 6) << c.name;
+        EXPECT_EQ(rows[0].section(u' ', 2, 2), QString::fromLatin1(c.market)) << c.name << ": " << rows[0].toStdString();
+    }
+}
+
 TEST_P(BalanceSaveTest, StoredRowsAreReplacedByAccountMonthEndAndType)
 {
     struct Case {

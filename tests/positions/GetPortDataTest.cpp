@@ -182,12 +182,13 @@ TEST_P(GetPortDataTest, CurrentPricesFromTheProductsRows)
     EXPECT_FALSE(engine->product(blank)->price_date.isValid());
 }
 
-TEST_P(GetPortDataTest, SplitsBeforeTheEndDate)
+TEST_P(GetPortDataTest, SplitsThroughTheEndDate)
 {
     const qint32 split = addProduct("SPLIT", true);
     const qint32 other = addProduct("OTHER", true);
     const qint32 never = addProduct("NEVER", false);
-    addSplit(split, MarchEnd, 2);          // on the end date: not loaded
+    addSplit(split, MarchEnd.addDays(1), 7); // after the end date: not loaded
+    addSplit(split, MarchEnd, 2);            // on the end date: loaded
     addSplit(split, MarchEnd.addDays(-1), 3);
     addSplit(split, QDate(2023, 6, 1), 4);
     addSplit(other, QDate(2024, 2, 1), 5);
@@ -199,9 +200,9 @@ TEST_P(GetPortDataTest, SplitsBeforeTheEndDate)
     std::vector<double> ratios;
     for (const trading::SplitRow& s : engine->splits())
         ratios.push_back(s.quantFactor);
-    EXPECT_EQ(ratios, (std::vector<double>{4, 3, 5}));
-    ASSERT_EQ(engine->splitsOf(split).size(), 2u);
-    EXPECT_EQ(engine->splitsOf(split)[1].splitDate.date(), MarchEnd.addDays(-1));
+    EXPECT_EQ(ratios, (std::vector<double>{4, 3, 2, 5}));
+    ASSERT_EQ(engine->splitsOf(split).size(), 3u);
+    EXPECT_EQ(engine->splitsOf(split)[2].splitDate.date(), MarchEnd);
     EXPECT_EQ(engine->splitsOf(never).size(), 0u);
 }
 
