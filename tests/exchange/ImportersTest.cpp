@@ -11,6 +11,8 @@
 #include "foundation/Currency.h"
 #include "foundation/DBase.h"
 #include "foundation/DbError.h"
+#include "foundation/DecimalNumber.h"
+#include "foundation/SortKey.h"
 #include "foundation/SqlDialect.h"
 #include "foundation/SqliteRows.h"
 #include "support/DbFixture.h"
@@ -186,6 +188,46 @@ TEST_P(ImportersTest, NewContactsTakeTheirPartsAddressesTypesAndUserFields)
     EXPECT_EQ(udf("clntudf", "udf2", jo), QStringLiteral("Chess"));
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM clntudf2 WHERE id = ?"), {ann[1]}), 1)
         << "both value rows even with nothing in them";
+}
+
+// A number user field holds what its sortable key can: a value the numeric
+// test passes but no key holds ("nan", "inf", more than twenty whole digits)
+// is refused as any other bad number.
+TEST_P(ImportersTest, ANumberUserFieldRefusesWhatItsKeyCannotHold)
+{
+    struct Case {
+        const char* value;
+        bool good;
+    };
+    const QString hundredDigits = u'1' + QString(99, u'0');
+    const Case cases[] = {{"nan", false}, {"inf", false}, {"-inf", false}, {"1e300", false},
+                          {"100000000000000000000", false}, {"99999999999999999999", true}, {"1e5", true}, {"-12.5", true}};
+    QString csv = QStringLiteral("Full Name,Net Worth\n");
+    for (const Case& c : cases)
+        csv += QStringLiteral("Worth %1,%1\n").arg(QLatin1String(c.value));
+    csv += QStringLiteral("Worth wide,%1\n").arg(hundredDigits);
+    const QStringList lines = contacts(true, csv);
+    ASSERT_EQ(lines.size(), int(std::size(cases)) + 1) << lines.join(u'\n').toStdString();
+    const auto key = [&](const QString& name) {
+        return db().scalar(QStringLiteral("SELECT u.udf1 FROM clntudf2 u JOIN clients c ON c.id = u.id WHERE c.Name = ?"),
+                           {name}).toString();
+    };
+    const QString zero = ToSortKey(QStringLiteral("0"), FieldType::Number);
+    for (int i = 0; i < int(std::size(cases)); ++i) {
+        const QString name = QStringLiteral("Worth ") + QLatin1String(cases[i].value);
+        const bool warned = lines[i].endsWith(QStringLiteral(" WARNING: INVALID NUMBER NET WORTH"));
+        EXPECT_EQ(warned, !cases[i].good) << lines[i].toStdString();
+        if (cases[i].good)
+            EXPECT_EQ(key(name), ToSortKey(QVariant::fromValue(*DecimalNumber::parse(QLatin1String(cases[i].value),
+                                                                                      QLocale::c())),
+                                           FieldType::Number))
+                << cases[i].value;
+        else
+            EXPECT_EQ(key(name), zero) << cases[i].value;
+    }
+    EXPECT_TRUE(lines.last().startsWith(QStringLiteral("%1.  IMPORTING WORTH WIDE").arg(std::size(cases) + 1)))
+        << lines.last().toStdString();
+    EXPECT_EQ(key(QStringLiteral("Worth wide")), zero) << "a hundred digits are no key";
 }
 
 // A record stores and says the same whether it comes alone, after records
