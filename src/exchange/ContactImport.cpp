@@ -763,7 +763,14 @@ void ContactImporter::updateContact(DBase& db, const Work& w, const Plan& plan, 
     }
     sets << AuditColumns::LastEdit + QStringLiteral(" = ?") << AuditColumns::LastModBy + QStringLiteral(" = ?");
     params << now << m_options.ownerId << w.id;
-    db.Execute(QStringLiteral("UPDATE clients SET ") + sets.join(QStringLiteral(", ")) + QStringLiteral(" WHERE id = ?"), params);
+    // The contact was found when the run read the office: deleted since (by
+    // another workstation, while a long file was imported) the update
+    // touched nothing, the line said "Updating" all the same and the user
+    // fields went into rows of a contact nobody has. The record is refused.
+    if (db.Execute(QStringLiteral("UPDATE clients SET ") + sets.join(QStringLiteral(", ")) + QStringLiteral(" WHERE id = ?"),
+                   params)
+        == 0)
+        throw DbError(DbError::Kind::NoCurrentRow, QStringLiteral("The contact no longer exists."));
     for (int t = 0; t < 2; ++t) {
         const QString& table = plan.udfTables[t].table;
         db.Execute(QStringLiteral("INSERT INTO %1 (id) SELECT ? WHERE NOT EXISTS (SELECT 1 FROM %1 WHERE id = ?)").arg(table),

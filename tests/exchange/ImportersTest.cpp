@@ -361,6 +361,34 @@ TEST_P(ImportersTest, ALaterRecordFindsTheContactAnEarlierOneAddsInItsBatch)
     }
 }
 
+// A contact matched by its name when the run began and deleted while the
+// file is imported (by another workstation) is not "updated": the record is
+// refused in words and leaves no user-field rows of the contact behind.
+TEST_P(ImportersTest, AContactDeletedWhileTheFileIsImportedIsRefusedNotUpdated)
+{
+    const int pat = addContact(3, QStringLiteral("Pat Known"));
+    const ImportFileContent content = ImportFileReader::parse(
+        QStringLiteral("Full Name,Hobby\nNew One,Golf\nPat Known,Chess\nNew Two,Tennis\n"), FieldSeparator::Comma);
+    const FieldMap map(content.header, ImportTargets(testUserFields()), ImportExportMode::ImportContacts);
+    ContactImporter writer(options(false));
+    QStringList lines;
+    ImportObserver observer;
+    observer.status = [&](const QString& l) { lines.append(l); };
+    observer.progress = [&](int done, int) {
+        if (done == 1)
+            db().Execute(QStringLiteral("DELETE FROM clients WHERE id = ?"), {pat});
+        return true;
+    };
+    const ImportResult result = ImportDriver::ImportRecords(db(), content.records, map, writer, observer, 1);
+    EXPECT_EQ(lines, (QStringList{"1.  Importing New One ",
+                                  "2.  UNABLE TO IMPORT/UPDATE RECORD.  THE CONTACT NO LONGER EXISTS.",
+                                  "3.  Importing New Two "}));
+    EXPECT_EQ(result.imported, 2);
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM clntudf WHERE id = ?"), {pat}), 0);
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM clntudf2 WHERE id = ?"), {pat}), 0);
+    EXPECT_EQ(idsNamed(QStringLiteral("New Two")).size(), 1);
+}
+
 TEST_P(ImportersTest, AMatchedContactWithoutAStoredAddressUseHasHomeInUse)
 {
     // A Null address use reads as home, as the contact view and the export read it.
