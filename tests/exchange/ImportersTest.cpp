@@ -635,6 +635,50 @@ TEST_P(ImportersTest, CommitmentsWithTheirLinksOrTheirRefusals)
     EXPECT_TRUE(rows[1].task) << "an empty start time makes a to-do";
 }
 
+// A contact or project read when the run began and deleted while the file is
+// imported (by another workstation) is not found: the office deletes a
+// contact's and a project's commitments with it, so none may link to it.
+TEST_P(ImportersTest, ACommitmentForAContactOrProjectDeletedDuringTheRunIsNotLinkedToIt)
+{
+    const int ann = addContact(3, QStringLiteral("Ann Lee"));
+    const int bob = addContact(3, QStringLiteral("Bob Stays"));
+    const int project = int(db().insertReturningKey(
+        QStringLiteral("INSERT INTO files (intype, accnum, ownerid) VALUES (1, 'P-1', ?)"), {bob}));
+    const ImportFileContent content = ImportFileReader::parse(QStringLiteral(
+        "Date,Description,Contact,Project\n"
+        "12312026,First,Ann Lee,P-1\n"
+        "12312026,Second,Ann Lee,P-1\n"
+        "12312026,Third,Bob Stays,\n"), FieldSeparator::Comma);
+    const FieldMap map(content.header, ImportTargets(testUserFields()), ImportExportMode::ImportSchedule);
+    CommitmentImporter writer(options());
+    QStringList lines;
+    ImportObserver observer;
+    observer.status = [&](const QString& l) { lines.append(l); };
+    observer.progress = [&](int done, int) {
+        if (done == 1) {
+            db().Execute(QStringLiteral("DELETE FROM clients WHERE id = ?"), {ann});
+            db().Execute(QStringLiteral("DELETE FROM files WHERE id = ?"), {project});
+        }
+        return true;
+    };
+    ImportDriver::ImportRecords(db(), content.records, map, writer, observer, 1);
+    ASSERT_EQ(lines.size(), 3) << lines.join(u'\n').toStdString();
+    EXPECT_TRUE(lines[1].endsWith(QStringLiteral("  WARNING: CONTACT NAME Ann Lee NOT FOUND. WARNING: Project P-1 NOT FOUND.")))
+        << lines[1].toStdString();
+    const auto links = [&](const char* text) {
+        QString out;
+        db().readRows(QStringLiteral("SELECT client_id, accid FROM reminder WHERE theText = ?"), {QLatin1String(text)},
+                      [&](QSqlQuery& q) {
+                          while (q.next())
+                              out += QStringLiteral("%1/%2 ").arg(q.value(0).toInt()).arg(q.value(1).toInt());
+                      });
+        return out.trimmed();
+    };
+    EXPECT_EQ(links("First"), QStringLiteral("%1/%2").arg(ann).arg(project)) << "written before the deletion";
+    EXPECT_EQ(links("Second"), QStringLiteral("0/0"));
+    EXPECT_EQ(links("Third"), QStringLiteral("%1/0").arg(bob)) << "a contact still there is still found";
+}
+
 // The activity editor refuses a commitment whose end is not after its start ("Start time must be before end
 // time."): an imported one keeps its start and is told without the end, which opening it would refuse.
 TEST_P(ImportersTest, ACommitmentEndingBeforeItStartsIsImportedWithoutItsEnd)
