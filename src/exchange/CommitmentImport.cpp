@@ -6,6 +6,7 @@
 #include "foundation/Vocabulary.h"
 
 #include <QDateTime>
+#include <QSet>
 #include <QSqlQuery>
 
 namespace tavrell::exchange {
@@ -60,12 +61,55 @@ void CommitmentImporter::loadRun(DBase& db)
     m_loaded = true;
 }
 
+void CommitmentImporter::forgetDeleted(DBase& db, const QList<ImportRecord>& records, const FieldMap& map)
+{
+    // The contacts and projects were read when the run began. One deleted
+    // since (another workstation, while a long file was imported) linked
+    // its commitments to a record nobody has: the office deletes a
+    // contact's or project's commitments with it. The batch's links are
+    // checked in one query per table and a deleted one is not found.
+    QSet<int> contacts, projects;
+    for (const ImportRecord& record : records)
+        for (int i = 0; i < map.size(); ++i) {
+            const FieldMapEntry& e = map.at(i);
+            if (!e.mapped() || e.table != qint16(ImportTargetTable::Commitment))
+                continue;
+            const QString c = e.column.toLower();
+            const QString key = record.values.value(i).toCaseFolded();
+            if (c == QLatin1String("contact"))
+                contacts.insert(m_contacts.value(key));
+            else if (c == QLatin1String("project"))
+                projects.insert(m_projects.value(key));
+        }
+    const auto forget = [&](const QString& table, QSet<int> ids, QHash<QString, int>& known) {
+        ids.remove(0);
+        if (ids.isEmpty())
+            return;
+        QStringList marks;
+        QVariantList params;
+        for (const int id : std::as_const(ids)) {
+            marks.append(QStringLiteral("?"));
+            params.append(id);
+        }
+        db.readRows(QStringLiteral("SELECT id FROM %1 WHERE id IN (%2)").arg(table, marks.join(u',')), params,
+                    [&](QSqlQuery& q) {
+                        while (q.next())
+                            ids.remove(q.value(0).toInt());
+                    });
+        if (!ids.isEmpty())
+            known.removeIf([&](const QHash<QString, int>::iterator it) { return ids.contains(it.value()); });
+    };
+    forget(QStringLiteral("clients"), std::move(contacts), m_contacts);
+    forget(QStringLiteral("files"), std::move(projects), m_projects);
+}
+
 QStringList CommitmentImporter::write(DBase& db, const QList<ImportRecord>& records, const FieldMap& map)
 {
     if (m_options.hasRight && !m_options.hasRight(Right::PlannerAndScheduling))
         return refusedRecords(records, QStringLiteral("You do not have the right to add commitments."));
     QStringList lines;
     loadRun(db);
+    forgetDeleted(db, records, map);
     const QDateTime now = QDateTime::currentDateTime();
     const int user = m_options.ownerId;
     const QString project = QString::fromLatin1(Vocabulary::ProjectTerm);

@@ -14,7 +14,8 @@ namespace tavrell::exchange {
 /// found by name and by number among the records the user may see (a name
 /// not found leaves the link empty and warns). A record without a valid
 /// date or without a description adds nothing and says so. Contacts and
-/// projects are read once per run; rows go out through the bulk insert.
+/// projects are read once per run (those a batch names checked again before
+/// it is written); rows go out through the bulk insert.
 class CommitmentImporter : public ImportRecordWriter {
 public:
     explicit CommitmentImporter(const ImportOptions& options, ValueChecks checks = ValueChecks());
@@ -23,6 +24,7 @@ public:
 
 private:
     void loadRun(DBase& db);
+    void forgetDeleted(DBase& db, const QList<ImportRecord>& records, const FieldMap& map);
 
     ImportOptions m_options;
     ValueChecks m_checks;

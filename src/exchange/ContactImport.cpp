@@ -5,6 +5,7 @@
 #include "contacts/PersonName.h"
 #include "foundation/DBase.h"
 #include "foundation/DbError.h"
+#include "foundation/DecimalNumber.h"
 #include "foundation/Schema.h"
 #include "foundation/SortKey.h"
 #include "shell/TextParsing.h"
@@ -127,9 +128,24 @@ QString userFieldValue(const ValueChecks& checks, const FieldMapEntry& entry, QS
     // A number as the checks read it, under the user's settings or with a
     // decimal point: "1234.50" under a decimal comma is 1234.5, not a key
     // made of the text as it stands.
-    if (entry.kind == FieldType::Number || entry.kind == FieldType::Currency)
-        if (const auto n = checks.number(value))
+    if (entry.kind == FieldType::Number || entry.kind == FieldType::Currency) {
+        const auto n = checks.number(value);
+        // The numeric test also passes "nan", "inf" and numbers wider than a
+        // key's twenty whole digits: stored, they were a text among the keys
+        // or a key longer than the others, which sorted and compared by its
+        // first digits (1e25 below 5e19), however long the column. The field
+        // cannot hold them.
+        static const DecimalNumber widest = *DecimalNumber::parse(QStringLiteral("100000000000000000000"), QLocale::c());
+        if ((n && n->abs().compare(widest) >= 0)
+            || (!n && entry.kind == FieldType::Number && !value.isEmpty())) {
+            value = QStringLiteral("0");
+            warnings.clean = false;
+            warnings.text += QStringLiteral(" Warning: Invalid Number ") + entry.label;
+            return ToSortKey(value, entry.kind);
+        }
+        if (n)
             return ToSortKey(QVariant::fromValue(*n), entry.kind);
+    }
     return ToSortKey(value, entry.kind);
 }
 
@@ -747,7 +763,14 @@ void ContactImporter::updateContact(DBase& db, const Work& w, const Plan& plan, 
     }
     sets << AuditColumns::LastEdit + QStringLiteral(" = ?") << AuditColumns::LastModBy + QStringLiteral(" = ?");
     params << now << m_options.ownerId << w.id;
-    db.Execute(QStringLiteral("UPDATE clients SET ") + sets.join(QStringLiteral(", ")) + QStringLiteral(" WHERE id = ?"), params);
+    // The contact was found when the run read the office: deleted since (by
+    // another workstation, while a long file was imported) the update
+    // touched nothing, the line said "Updating" all the same and the user
+    // fields went into rows of a contact nobody has. The record is refused.
+    if (db.Execute(QStringLiteral("UPDATE clients SET ") + sets.join(QStringLiteral(", ")) + QStringLiteral(" WHERE id = ?"),
+                   params)
+        == 0)
+        throw DbError(DbError::Kind::NoCurrentRow, QStringLiteral("The contact no longer exists."));
     for (int t = 0; t < 2; ++t) {
         const QString& table = plan.udfTables[t].table;
         db.Execute(QStringLiteral("INSERT INTO %1 (id) SELECT ? WHERE NOT EXISTS (SELECT 1 FROM %1 WHERE id = ?)").arg(table),

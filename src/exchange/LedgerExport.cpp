@@ -198,11 +198,17 @@ void LedgerExport::ExportBilling(DBase& db, const ExportRequest& request)
     const LedgerAccounts accounts = LedgerAccounts::fromTags(request.accounts);
     const Visibility::Condition owners = request.ownerCondition(u"c.userid");
     // The period is half-open: from the first moment of the start day to the
-    // first moment after the end day, so the whole last day is in it.
-    QVariantList params{request.start.startOfDay(), request.end.addDays(1).startOfDay()};
+    // first moment after the end day, so the whole last day is in it. After
+    // 31 December 9999, the last day a date takes, comes a year of five
+    // digits, which as a stored date's text sorts before every other: that
+    // period ends at its last second instead.
+    const QDate after = request.end.addDays(1);
+    const bool lastDay = after.year() > 9999;
+    QVariantList params{request.start.startOfDay(), lastDay ? QDateTime(request.end, QTime(23, 59, 59)) : after.startOfDay()};
     params += owners.params;
     const QString scope = QStringLiteral(" JOIN files f ON f.id = %1.accid JOIN clients c ON c.id = f.ownerid "
-                                         "WHERE f.intype = 3 AND %1.%2 >= ? AND %1.%2 < ?")
+                                         "WHERE f.intype = 3 AND %1.%2 >= ? AND %1.%2 ")
+                          + (lastDay ? QStringLiteral("<= ?") : QStringLiteral("< ?"))
                           + (owners.all() ? QString() : QStringLiteral(" AND ") + owners.sql);
     const QString bills = scope.arg(QStringLiteral("i"), QStringLiteral("date"))
                           + QStringLiteral(" AND i.type NOT IN (%1, %2)")

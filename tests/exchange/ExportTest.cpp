@@ -392,6 +392,29 @@ TEST_P(ExportTest, TheLedgerOfThePeriodAsAnIifJournal)
     EXPECT_EQ(status.last(), QStringLiteral("Finished"));
 }
 
+// A period that runs to the last day a date box takes, as an export of
+// everything up to now is often entered: its end is still a day of the
+// period, its last moment included, on both engines.
+TEST_P(ExportTest, APeriodEndingOnTheLastDayADateTakesHoldsItsRows)
+{
+    const int acme = addAccount(addContact(3, QStringLiteral("Ann")), QStringLiteral("ACME"));
+    addBill(acme, InvoiceType::Payment, QDateTime(QDate(2026, 3, 2), QTime(10, 0)), "75", "0");
+    addBill(acme, InvoiceType::Payment, QDateTime(QDate(9999, 12, 31), QTime(23, 59, 59)), "5", "0");
+    addFunds(acme, 0, QDateTime(QDate(2026, 3, 3), QTime(9, 0)), "500", QStringLiteral("Retainer"));
+    QStringList status;
+    ExportRequest r = request(ImportExportMode::LedgerToCsv, QStringLiteral("all.csv"), &status);
+    r.end = QDate(9999, 12, 31);
+    LedgerExport::ExportBilling(db(), r);
+    const ImportFileContent back = ImportFileReader::readFile(r.file, FieldSeparator::Comma);
+    QStringList rows;
+    for (const ImportRecord& record : back.records)
+        rows.append(record.values.mid(0, 4).join(u' '));
+    EXPECT_EQ(rows, (QStringList{"Payment 3/2/2026 A/R -75.00", "Distribution 3/2/2026 Bank 75.00",
+                                 "Payment 12/31/9999 A/R -5.00", "Distribution 12/31/9999 Bank 5.00",
+                                 "Deposit 3/3/2026 Trust 500.00", "Distribution 3/3/2026 Trust Liability -500.00"}));
+    EXPECT_EQ(status.last(), QStringLiteral("Finished"));
+}
+
 TEST_P(ExportTest, TheLedgerAsCsvReadsBackWhole)
 {
     const int acme = addAccount(addContact(3, QStringLiteral("Ann")), QStringLiteral("AC\"ME, Ltd"));

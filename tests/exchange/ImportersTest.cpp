@@ -11,6 +11,8 @@
 #include "foundation/Currency.h"
 #include "foundation/DBase.h"
 #include "foundation/DbError.h"
+#include "foundation/DecimalNumber.h"
+#include "foundation/SortKey.h"
 #include "foundation/SqlDialect.h"
 #include "foundation/SqliteRows.h"
 #include "support/DbFixture.h"
@@ -188,6 +190,46 @@ TEST_P(ImportersTest, NewContactsTakeTheirPartsAddressesTypesAndUserFields)
         << "both value rows even with nothing in them";
 }
 
+// A number user field holds what its sortable key can: a value the numeric
+// test passes but no key holds ("nan", "inf", more than twenty whole digits)
+// is refused as any other bad number.
+TEST_P(ImportersTest, ANumberUserFieldRefusesWhatItsKeyCannotHold)
+{
+    struct Case {
+        const char* value;
+        bool good;
+    };
+    const QString hundredDigits = u'1' + QString(99, u'0');
+    const Case cases[] = {{"nan", false}, {"inf", false}, {"-inf", false}, {"1e300", false},
+                          {"100000000000000000000", false}, {"99999999999999999999", true}, {"1e5", true}, {"-12.5", true}};
+    QString csv = QStringLiteral("Full Name,Net Worth\n");
+    for (const Case& c : cases)
+        csv += QStringLiteral("Worth %1,%1\n").arg(QLatin1String(c.value));
+    csv += QStringLiteral("Worth wide,%1\n").arg(hundredDigits);
+    const QStringList lines = contacts(true, csv);
+    ASSERT_EQ(lines.size(), int(std::size(cases)) + 1) << lines.join(u'\n').toStdString();
+    const auto key = [&](const QString& name) {
+        return db().scalar(QStringLiteral("SELECT u.udf1 FROM clntudf2 u JOIN clients c ON c.id = u.id WHERE c.Name = ?"),
+                           {name}).toString();
+    };
+    const QString zero = ToSortKey(QStringLiteral("0"), FieldType::Number);
+    for (int i = 0; i < int(std::size(cases)); ++i) {
+        const QString name = QStringLiteral("Worth ") + QLatin1String(cases[i].value);
+        const bool warned = lines[i].endsWith(QStringLiteral(" WARNING: INVALID NUMBER NET WORTH"));
+        EXPECT_EQ(warned, !cases[i].good) << lines[i].toStdString();
+        if (cases[i].good)
+            EXPECT_EQ(key(name), ToSortKey(QVariant::fromValue(*DecimalNumber::parse(QLatin1String(cases[i].value),
+                                                                                      QLocale::c())),
+                                           FieldType::Number))
+                << cases[i].value;
+        else
+            EXPECT_EQ(key(name), zero) << cases[i].value;
+    }
+    EXPECT_TRUE(lines.last().startsWith(QStringLiteral("%1.  IMPORTING WORTH WIDE").arg(std::size(cases) + 1)))
+        << lines.last().toStdString();
+    EXPECT_EQ(key(QStringLiteral("Worth wide")), zero) << "a hundred digits are no key";
+}
+
 // A record stores and says the same whether it comes alone, after records
 // of other shapes in its batch, or in a batch of its own: nothing of one
 // record's work is carried to the next. Null stays apart from empty.
@@ -317,6 +359,34 @@ TEST_P(ImportersTest, ALaterRecordFindsTheContactAnEarlierOneAddsInItsBatch)
         EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM clntudf WHERE id = ?"), {ids.first()}), 1);
         EXPECT_EQ(lines.value(2), QStringLiteral("3.  Updating %1 ").arg(name));
     }
+}
+
+// A contact matched by its name when the run began and deleted while the
+// file is imported (by another workstation) is not "updated": the record is
+// refused in words and leaves no user-field rows of the contact behind.
+TEST_P(ImportersTest, AContactDeletedWhileTheFileIsImportedIsRefusedNotUpdated)
+{
+    const int pat = addContact(3, QStringLiteral("Pat Known"));
+    const ImportFileContent content = ImportFileReader::parse(
+        QStringLiteral("Full Name,Hobby\nNew One,Golf\nPat Known,Chess\nNew Two,Tennis\n"), FieldSeparator::Comma);
+    const FieldMap map(content.header, ImportTargets(testUserFields()), ImportExportMode::ImportContacts);
+    ContactImporter writer(options(false));
+    QStringList lines;
+    ImportObserver observer;
+    observer.status = [&](const QString& l) { lines.append(l); };
+    observer.progress = [&](int done, int) {
+        if (done == 1)
+            db().Execute(QStringLiteral("DELETE FROM clients WHERE id = ?"), {pat});
+        return true;
+    };
+    const ImportResult result = ImportDriver::ImportRecords(db(), content.records, map, writer, observer, 1);
+    EXPECT_EQ(lines, (QStringList{"1.  Importing New One ",
+                                  "2.  UNABLE TO IMPORT/UPDATE RECORD.  THE CONTACT NO LONGER EXISTS.",
+                                  "3.  Importing New Two "}));
+    EXPECT_EQ(result.imported, 2);
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM clntudf WHERE id = ?"), {pat}), 0);
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM clntudf2 WHERE id = ?"), {pat}), 0);
+    EXPECT_EQ(idsNamed(QStringLiteral("New Two")).size(), 1);
 }
 
 TEST_P(ImportersTest, AMatchedContactWithoutAStoredAddressUseHasHomeInUse)
@@ -563,6 +633,50 @@ TEST_P(ImportersTest, CommitmentsWithTheirLinksOrTheirRefusals)
     EXPECT_EQ(rows[0].start, QStringLiteral("09:30:00"));
     EXPECT_EQ(rows[1].client, 0);
     EXPECT_TRUE(rows[1].task) << "an empty start time makes a to-do";
+}
+
+// A contact or project read when the run began and deleted while the file is
+// imported (by another workstation) is not found: the office deletes a
+// contact's and a project's commitments with it, so none may link to it.
+TEST_P(ImportersTest, ACommitmentForAContactOrProjectDeletedDuringTheRunIsNotLinkedToIt)
+{
+    const int ann = addContact(3, QStringLiteral("Ann Lee"));
+    const int bob = addContact(3, QStringLiteral("Bob Stays"));
+    const int project = int(db().insertReturningKey(
+        QStringLiteral("INSERT INTO files (intype, accnum, ownerid) VALUES (1, 'P-1', ?)"), {bob}));
+    const ImportFileContent content = ImportFileReader::parse(QStringLiteral(
+        "Date,Description,Contact,Project\n"
+        "12312026,First,Ann Lee,P-1\n"
+        "12312026,Second,Ann Lee,P-1\n"
+        "12312026,Third,Bob Stays,\n"), FieldSeparator::Comma);
+    const FieldMap map(content.header, ImportTargets(testUserFields()), ImportExportMode::ImportSchedule);
+    CommitmentImporter writer(options());
+    QStringList lines;
+    ImportObserver observer;
+    observer.status = [&](const QString& l) { lines.append(l); };
+    observer.progress = [&](int done, int) {
+        if (done == 1) {
+            db().Execute(QStringLiteral("DELETE FROM clients WHERE id = ?"), {ann});
+            db().Execute(QStringLiteral("DELETE FROM files WHERE id = ?"), {project});
+        }
+        return true;
+    };
+    ImportDriver::ImportRecords(db(), content.records, map, writer, observer, 1);
+    ASSERT_EQ(lines.size(), 3) << lines.join(u'\n').toStdString();
+    EXPECT_TRUE(lines[1].endsWith(QStringLiteral("  WARNING: CONTACT NAME Ann Lee NOT FOUND. WARNING: Project P-1 NOT FOUND.")))
+        << lines[1].toStdString();
+    const auto links = [&](const char* text) {
+        QString out;
+        db().readRows(QStringLiteral("SELECT client_id, accid FROM reminder WHERE theText = ?"), {QLatin1String(text)},
+                      [&](QSqlQuery& q) {
+                          while (q.next())
+                              out += QStringLiteral("%1/%2 ").arg(q.value(0).toInt()).arg(q.value(1).toInt());
+                      });
+        return out.trimmed();
+    };
+    EXPECT_EQ(links("First"), QStringLiteral("%1/%2").arg(ann).arg(project)) << "written before the deletion";
+    EXPECT_EQ(links("Second"), QStringLiteral("0/0"));
+    EXPECT_EQ(links("Third"), QStringLiteral("%1/0").arg(bob)) << "a contact still there is still found";
 }
 
 // The activity editor refuses a commitment whose end is not after its start ("Start time must be before end
