@@ -316,6 +316,13 @@ BalanceSaveResult DoBalanceSave(DBase& db, const ChoiceCache& choices, const Bal
             progress.accountsFound(qint32(accounts.size()));
 
         DBase::Transaction tx(db);
+        // One save at a time, as an office file's write lock has it: a save
+        // of the same months on another workstation, not yet committed when
+        // this one read the stored rows, would otherwise have its rows added
+        // again here and the save stopped by the table's unique key. Readers
+        // go on; the stored rows are read once the other save has ended.
+        if (db.engine() == Engine::PostgreSQL)
+            db.Execute(QStringLiteral("LOCK TABLE balance IN SHARE ROW EXCLUSIVE MODE"));
         BalanceWriter writer(db);
         SavedRows saved;
         QDate start;
