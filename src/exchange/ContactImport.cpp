@@ -7,6 +7,7 @@
 #include "foundation/DbError.h"
 #include "foundation/Schema.h"
 #include "foundation/SortKey.h"
+#include "shell/CodeListEdits.h"
 #include "shell/TextParsing.h"
 
 #include <QDateTime>
@@ -197,8 +198,10 @@ QString ContactImporter::personTypeOf(DBase& db, const QString& value)
         return *it;
     if (const auto it = m_pendingTypes.constFind(key); it != m_pendingTypes.constEnd())
         return *it;
-    db.Execute(QStringLiteral("INSERT INTO choices (tag, Descrpn, idx, Map) VALUES (?, ?, ?, 0)"),
-               {personTypesTag, value, m_pendingTypeCode++});
+    // The code follows what is stored now, not what the run read at its
+    // start: on a server the code-list editor of another workstation may
+    // have added a type between two batches.
+    m_pendingTypeCode = shell::AddChoice(db, personTypesTag, m_pendingTypeCode, value) + 1;
     m_pendingTypes.insert(key, keptValue(value));
     return value;
 }

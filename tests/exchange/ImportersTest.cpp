@@ -13,6 +13,7 @@
 #include "foundation/DbError.h"
 #include "foundation/SqlDialect.h"
 #include "foundation/SqliteRows.h"
+#include "shell/CodeListEdits.h"
 #include "support/DbFixture.h"
 
 #include <QRegularExpression>
@@ -368,6 +369,48 @@ TEST_P(ImportersTest, ANewPersonTypeOfARefusedBatchIsStoredOnceByItsRecordsWritt
     }
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM choices WHERE tag = 'persontypes' AND Descrpn = 'Golfer'")), 1);
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM choices WHERE tag = 'persontypes'")), 1);
+}
+
+TEST_P(ImportersTest, APersonTypeAddedOnAnotherWorkstationDuringTheImportKeepsItsCode)
+{
+    const ImportFileContent content = ImportFileReader::parse(QStringLiteral("Full Name,Home City,Person Type\n"
+                                                                             "Ann One,Here,\nBo Two,Here,\n"
+                                                                             "Cy Three,Here,Widow\nDi Four,Here,Widow\n"),
+                                                              FieldSeparator::Comma);
+    const FieldMap map(content.header, ImportTargets(testUserFields()), ImportExportMode::ImportContacts);
+    ContactImporter writer(options());
+    QStringList lines;
+    ImportObserver observer;
+    observer.status = [&](const QString& l) { lines.append(l); };
+    int added = 0;
+    observer.progress = [&](int done, int) {
+        // An office file keeps its write lock for the whole import; a
+        // server lets the code-list editor of another workstation add a type
+        // between two batches.
+        if (done == 2 && GetParam() == Engine::PostgreSQL) {
+            DBase other;
+            if (other.DBInit(settings()))
+                added = shell::AddChoice(other, QStringLiteral("persontypes"), 1, QStringLiteral("Trustee"));
+        }
+        return true;
+    };
+    const ImportResult result = ImportDriver::ImportRecords(db(), content.records, map, writer, observer, 2);
+
+    EXPECT_TRUE(result.refused.isEmpty()) << lines.join(u'\n').toStdString();
+    EXPECT_EQ(result.imported, 4);
+    for (const char* name : {"Cy Three", "Di Four"}) {
+        const QList<int> ids = idsNamed(QString::fromLatin1(name));
+        ASSERT_EQ(ids.size(), 1) << name;
+        EXPECT_EQ(column(ids[0], QStringLiteral("PersType")), QStringLiteral("Widow")) << name;
+    }
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM choices WHERE tag = 'persontypes' AND Descrpn = 'Widow'")), 1);
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(DISTINCT idx) FROM choices WHERE tag = 'persontypes'")),
+              count(QStringLiteral("SELECT COUNT(*) FROM choices WHERE tag = 'persontypes'")));
+    if (GetParam() == Engine::PostgreSQL) {
+        EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM choices WHERE tag = 'persontypes' AND Descrpn = 'Trustee' "
+                                       "AND idx = ") + QString::number(added)),
+                  1);
+    }
 }
 
 TEST_P(ImportersTest, AContactTheUserMayNotAddIsRefusedAlone)
