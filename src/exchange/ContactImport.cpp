@@ -750,7 +750,14 @@ void ContactImporter::updateContact(DBase& db, const Work& w, const Plan& plan, 
     }
     sets << AuditColumns::LastEdit + QStringLiteral(" = ?") << AuditColumns::LastModBy + QStringLiteral(" = ?");
     params << now << m_options.ownerId << w.id;
-    db.Execute(QStringLiteral("UPDATE clients SET ") + sets.join(QStringLiteral(", ")) + QStringLiteral(" WHERE id = ?"), params);
+    // The contact was matched by the names read at the run's start; on a
+    // server another workstation may have deleted it since. Its user-field
+    // rows are not written for a contact that is gone, nor is it said to be
+    // updated.
+    if (db.Execute(QStringLiteral("UPDATE clients SET ") + sets.join(QStringLiteral(", ")) + QStringLiteral(" WHERE id = ?"),
+                   params)
+        == 0)
+        throw DbError(DbError::Kind::NoCurrentRow, QStringLiteral("%1 has been deleted by another user.").arg(w.name));
     for (int t = 0; t < 2; ++t) {
         const QString& table = plan.udfTables[t].table;
         db.Execute(QStringLiteral("INSERT INTO %1 (id) SELECT ? WHERE NOT EXISTS (SELECT 1 FROM %1 WHERE id = ?)").arg(table),

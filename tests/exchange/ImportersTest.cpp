@@ -289,6 +289,46 @@ TEST_P(ImportersTest, MatchingByNameAmongTheVisibleContacts)
     EXPECT_NE(column(hidden, QStringLiteral("lastmodby")), QString::number(importer));
 }
 
+TEST_P(ImportersTest, AMatchedContactDeletedOnAnotherWorkstationDuringTheImportIsRefusedByName)
+{
+    const int smith = addContact(3, QStringLiteral("John Smith"));
+    const ImportFileContent content = ImportFileReader::parse(QStringLiteral("Full Name,Home Address\n"
+                                                                             "Ann One,1 Oak St\nBo Two,2 Oak St\n"
+                                                                             "John Smith,9 Elm St\n"),
+                                                              FieldSeparator::Comma);
+    const FieldMap map(content.header, ImportTargets(testUserFields()), ImportExportMode::ImportContacts);
+    ContactImporter writer(options(false));
+    QStringList lines;
+    ImportObserver observer;
+    observer.status = [&](const QString& l) { lines.append(l); };
+    observer.progress = [&](int done, int) {
+        // An office file keeps its write lock for the whole import; on a
+        // server another workstation deletes the contact the run has matched.
+        if (done == 2 && GetParam() == Engine::PostgreSQL) {
+            DBase other;
+            if (other.DBInit(settings()))
+                other.Execute(QStringLiteral("DELETE FROM clients WHERE id = ?"), {smith});
+        }
+        return true;
+    };
+    const ImportResult result = ImportDriver::ImportRecords(db(), content.records, map, writer, observer, 2);
+
+    ASSERT_EQ(lines.size(), 3) << lines.join(u'\n').toStdString();
+    EXPECT_EQ(idsNamed(QStringLiteral("Ann One")).size(), 1);
+    EXPECT_EQ(idsNamed(QStringLiteral("Bo Two")).size(), 1);
+    if (GetParam() == Engine::PostgreSQL) {
+        EXPECT_EQ(lines[2], QStringLiteral("3.  UNABLE TO IMPORT/UPDATE RECORD.  ")
+                                + QStringLiteral("John Smith has been deleted by another user.").toUpper());
+        EXPECT_EQ(result.imported, 2);
+        for (const char* table : {"clients", "clntudf", "clntudf2"})
+            EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE id = ?").arg(QLatin1String(table)), {smith}), 0)
+                << table;
+    } else {
+        EXPECT_EQ(lines[2], QStringLiteral("3.  Updating John Smith "));
+        EXPECT_EQ(column(smith, QStringLiteral("HAddress")), QStringLiteral("9 Elm St"));
+    }
+}
+
 // With "Create New Contact Even if Name is Found" cleared, a file that
 // names a new contact twice adds it once and its later record updates it,
 // whether the two records stand in one batch or in two. In one batch each
