@@ -648,6 +648,46 @@ TEST_P(ImportersTest, CommitmentsWithTheirLinksOrTheirRefusals)
     EXPECT_TRUE(rows[1].task) << "an empty start time makes a to-do";
 }
 
+TEST_P(ImportersTest, ACommitmentsContactOrProjectDeletedOnAnotherWorkstationDuringTheImportIsNotLinked)
+{
+    const int ann = addContact(3, QStringLiteral("Ann Lee"));
+    const int bo = addContact(3, QStringLiteral("Bo Two"));
+    const int project = int(db().insertReturningKey(
+        QStringLiteral("INSERT INTO files (intype, accnum, ownerid) VALUES (1, 'P-1', ?)"), {ann}));
+    const ImportFileContent content = ImportFileReader::parse(QStringLiteral("Date,Description,Contact,Project\n"
+                                                                             "12302026,First,Ann Lee,\n"
+                                                                             "12312026,Second,Bo Two,P-1\n"),
+                                                              FieldSeparator::Comma);
+    const FieldMap map(content.header, ImportTargets(testUserFields()), ImportExportMode::ImportSchedule);
+    CommitmentImporter writer(options());
+    QStringList lines;
+    ImportObserver observer;
+    observer.status = [&](const QString& l) { lines.append(l); };
+    observer.progress = [&](int done, int) {
+        // An office file keeps its write lock for the whole import; on a
+        // server another workstation deletes what the run has matched.
+        if (done == 1 && GetParam() == Engine::PostgreSQL) {
+            DBase other;
+            if (other.DBInit(settings())) {
+                other.Execute(QStringLiteral("DELETE FROM clients WHERE id = ?"), {bo});
+                other.Execute(QStringLiteral("DELETE FROM files WHERE id = ?"), {project});
+            }
+        }
+        return true;
+    };
+    ImportDriver::ImportRecords(db(), content.records, map, writer, observer, 1);
+
+    const bool gone = GetParam() == Engine::PostgreSQL;
+    const QString second = QStringLiteral("2.  Importing ") + QLocale().toString(QDate(2026, 12, 31), QLocale::ShortFormat)
+                           + u' ';
+    ASSERT_EQ(lines.size(), 2) << lines.join(u'\n').toStdString();
+    EXPECT_EQ(lines[1], gone ? second + QStringLiteral(" WARNING: CONTACT NAME Bo Two NOT FOUND. WARNING: Project P-1 NOT FOUND.")
+                             : second);
+    EXPECT_EQ(count(QStringLiteral("SELECT client_id FROM reminder WHERE theText = 'First'")), ann);
+    EXPECT_EQ(count(QStringLiteral("SELECT client_id FROM reminder WHERE theText = 'Second'")), gone ? 0 : bo);
+    EXPECT_EQ(count(QStringLiteral("SELECT accid FROM reminder WHERE theText = 'Second'")), gone ? 0 : project);
+}
+
 // The activity editor refuses a commitment whose end is not after its start ("Start time must be before end
 // time."): an imported one keeps its start and is told without the end, which opening it would refuse.
 TEST_P(ImportersTest, ACommitmentEndingBeforeItStartsIsImportedWithoutItsEnd)
