@@ -19,6 +19,7 @@
 #include <QRegularExpression>
 #include <QSqlQuery>
 #include <QSqlRecord>
+#include <functional>
 
 #include <gtest/gtest.h>
 #include <sqlite3.h>
@@ -68,6 +69,32 @@ protected:
         ImportObserver observer;
         observer.status = [&](const QString& l) { lines.append(l); };
         ImportDriver::ImportRecords(db(), content.records, map, writer, observer, batch);
+        return lines;
+    }
+    /// Imports `csv` in `mode` in batches of `batch`; once `after` records
+    /// are written, `elsewhere` runs on a connection of another workstation.
+    /// Only on a server: an office file keeps its write lock for the whole
+    /// import. The status lines.
+    QStringList runBesideAnotherWorkstation(ImportExportMode mode, const QString& csv, ImportRecordWriter& writer,
+                                            int batch, int after, const std::function<void(DBase&)>& elsewhere,
+                                            ImportResult* result = nullptr)
+    {
+        const ImportFileContent content = ImportFileReader::parse(csv, FieldSeparator::Comma);
+        const FieldMap map(content.header, ImportTargets(testUserFields()), mode);
+        QStringList lines;
+        ImportObserver observer;
+        observer.status = [&](const QString& l) { lines.append(l); };
+        observer.progress = [&](int done, int) {
+            if (done == after && GetParam() == Engine::PostgreSQL) {
+                DBase other;
+                EXPECT_TRUE(other.DBInit(settings()));
+                elsewhere(other);
+            }
+            return true;
+        };
+        const ImportResult r = ImportDriver::ImportRecords(db(), content.records, map, writer, observer, batch);
+        if (result)
+            *result = r;
         return lines;
     }
     QStringList contacts(bool createNew, const QString& csv, RightCheck rights = {})
@@ -292,26 +319,12 @@ TEST_P(ImportersTest, MatchingByNameAmongTheVisibleContacts)
 TEST_P(ImportersTest, AMatchedContactDeletedOnAnotherWorkstationDuringTheImportIsRefusedByName)
 {
     const int smith = addContact(3, QStringLiteral("John Smith"));
-    const ImportFileContent content = ImportFileReader::parse(QStringLiteral("Full Name,Home Address\n"
-                                                                             "Ann One,1 Oak St\nBo Two,2 Oak St\n"
-                                                                             "John Smith,9 Elm St\n"),
-                                                              FieldSeparator::Comma);
-    const FieldMap map(content.header, ImportTargets(testUserFields()), ImportExportMode::ImportContacts);
     ContactImporter writer(options(false));
-    QStringList lines;
-    ImportObserver observer;
-    observer.status = [&](const QString& l) { lines.append(l); };
-    observer.progress = [&](int done, int) {
-        // An office file keeps its write lock for the whole import; on a
-        // server another workstation deletes the contact the run has matched.
-        if (done == 2 && GetParam() == Engine::PostgreSQL) {
-            DBase other;
-            if (other.DBInit(settings()))
-                other.Execute(QStringLiteral("DELETE FROM clients WHERE id = ?"), {smith});
-        }
-        return true;
-    };
-    const ImportResult result = ImportDriver::ImportRecords(db(), content.records, map, writer, observer, 2);
+    ImportResult result;
+    const QStringList lines = runBesideAnotherWorkstation(
+        ImportExportMode::ImportContacts,
+        QStringLiteral("Full Name,Home Address\nAnn One,1 Oak St\nBo Two,2 Oak St\nJohn Smith,9 Elm St\n"), writer, 2, 2,
+        [&](DBase& other) { other.Execute(QStringLiteral("DELETE FROM clients WHERE id = ?"), {smith}); }, &result);
 
     ASSERT_EQ(lines.size(), 3) << lines.join(u'\n').toStdString();
     EXPECT_EQ(idsNamed(QStringLiteral("Ann One")).size(), 1);
@@ -413,28 +426,17 @@ TEST_P(ImportersTest, ANewPersonTypeOfARefusedBatchIsStoredOnceByItsRecordsWritt
 
 TEST_P(ImportersTest, APersonTypeAddedOnAnotherWorkstationDuringTheImportKeepsItsCode)
 {
-    const ImportFileContent content = ImportFileReader::parse(QStringLiteral("Full Name,Home City,Person Type\n"
-                                                                             "Ann One,Here,\nBo Two,Here,\n"
-                                                                             "Cy Three,Here,Widow\nDi Four,Here,Widow\n"),
-                                                              FieldSeparator::Comma);
-    const FieldMap map(content.header, ImportTargets(testUserFields()), ImportExportMode::ImportContacts);
     ContactImporter writer(options());
-    QStringList lines;
-    ImportObserver observer;
-    observer.status = [&](const QString& l) { lines.append(l); };
+    ImportResult result;
     int added = 0;
-    observer.progress = [&](int done, int) {
-        // An office file keeps its write lock for the whole import; a
-        // server lets the code-list editor of another workstation add a type
-        // between two batches.
-        if (done == 2 && GetParam() == Engine::PostgreSQL) {
-            DBase other;
-            if (other.DBInit(settings()))
-                added = shell::AddChoice(other, QStringLiteral("persontypes"), 1, QStringLiteral("Trustee"));
-        }
-        return true;
-    };
-    const ImportResult result = ImportDriver::ImportRecords(db(), content.records, map, writer, observer, 2);
+    // The code-list editor of the other workstation adds a type between two batches.
+    const QStringList lines = runBesideAnotherWorkstation(
+        ImportExportMode::ImportContacts,
+        QStringLiteral("Full Name,Home City,Person Type\nAnn One,Here,\nBo Two,Here,\nCy Three,Here,Widow\n"
+                       "Di Four,Here,Widow\n"),
+        writer, 2, 2,
+        [&](DBase& other) { added = shell::AddChoice(other, QStringLiteral("persontypes"), 1, QStringLiteral("Trustee")); },
+        &result);
 
     EXPECT_TRUE(result.refused.isEmpty()) << lines.join(u'\n').toStdString();
     EXPECT_EQ(result.imported, 4);
@@ -654,28 +656,14 @@ TEST_P(ImportersTest, ACommitmentsContactOrProjectDeletedOnAnotherWorkstationDur
     const int bo = addContact(3, QStringLiteral("Bo Two"));
     const int project = int(db().insertReturningKey(
         QStringLiteral("INSERT INTO files (intype, accnum, ownerid) VALUES (1, 'P-1', ?)"), {ann}));
-    const ImportFileContent content = ImportFileReader::parse(QStringLiteral("Date,Description,Contact,Project\n"
-                                                                             "12302026,First,Ann Lee,\n"
-                                                                             "12312026,Second,Bo Two,P-1\n"),
-                                                              FieldSeparator::Comma);
-    const FieldMap map(content.header, ImportTargets(testUserFields()), ImportExportMode::ImportSchedule);
     CommitmentImporter writer(options());
-    QStringList lines;
-    ImportObserver observer;
-    observer.status = [&](const QString& l) { lines.append(l); };
-    observer.progress = [&](int done, int) {
-        // An office file keeps its write lock for the whole import; on a
-        // server another workstation deletes what the run has matched.
-        if (done == 1 && GetParam() == Engine::PostgreSQL) {
-            DBase other;
-            if (other.DBInit(settings())) {
-                other.Execute(QStringLiteral("DELETE FROM clients WHERE id = ?"), {bo});
-                other.Execute(QStringLiteral("DELETE FROM files WHERE id = ?"), {project});
-            }
-        }
-        return true;
-    };
-    ImportDriver::ImportRecords(db(), content.records, map, writer, observer, 1);
+    const QStringList lines = runBesideAnotherWorkstation(
+        ImportExportMode::ImportSchedule,
+        QStringLiteral("Date,Description,Contact,Project\n12302026,First,Ann Lee,\n12312026,Second,Bo Two,P-1\n"), writer,
+        1, 1, [&](DBase& other) {
+            other.Execute(QStringLiteral("DELETE FROM clients WHERE id = ?"), {bo});
+            other.Execute(QStringLiteral("DELETE FROM files WHERE id = ?"), {project});
+        });
 
     const bool gone = GetParam() == Engine::PostgreSQL;
     const QString second = QStringLiteral("2.  Importing ") + QLocale().toString(QDate(2026, 12, 31), QLocale::ShortFormat)
