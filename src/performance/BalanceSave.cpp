@@ -1,6 +1,7 @@
 #include "performance/BalanceSave.h"
 #include "performance/HistoryReportRows.h"
 
+#include "foundation/BusyRetry.h"
 #include "foundation/DBase.h"
 #include "foundation/DbError.h"
 #include "foundation/Schema.h"
@@ -469,7 +470,9 @@ BalanceSaveResult DoBalanceSave(DBase& db, const ChoiceCache& choices, const Bal
     } catch (const DbError& e) {
         result = BalanceSaveResult{};
         result.status = BalanceSaveStatus::Failed;
-        result.message = QStringLiteral("Error while trying to save Account Value History. \n(%1)").arg(e.text());
+        // Another workstation's save still under way is told in words.
+        result.message = QStringLiteral("Error while trying to save Account Value History. \n(%1)")
+                             .arg(isBusy(e) ? busyRefusalText() : e.text());
     }
     return result;
 }

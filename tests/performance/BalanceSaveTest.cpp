@@ -1,5 +1,6 @@
 #include "performance/BalanceSave.h"
 
+#include "foundation/BusyRetry.h"
 #include "foundation/CodeLists.h"
 #include "foundation/DBase.h"
 #include "foundation/SqlDialect.h"
@@ -366,6 +367,28 @@ TEST_P(BalanceSaveTest, AMonthSavedOnAnotherWorkstationMeanwhileIsReplaced)
     EXPECT_EQ(result.rowsAdded, 0);
     EXPECT_EQ(monthsOf(account), QList<QDate>{SavedJanuaryEnd});
     EXPECT_EQ(rowsOf(account).size(), 6);
+}
+
+TEST_P(BalanceSaveTest, ASaveUnderWayOnAnotherWorkstationIsToldInWords)
+{
+    const qint32 account = addAccount("A-1");
+    addTrade(account, TransType::Purchase, stock, QDate(2024, 1, 11), 100, "10");
+    DBase other;
+    ASSERT_TRUE(other.DBInit(settings()));
+    // Where another save is writing: its lock on the values (PostgreSQL), the
+    // file's write lock (SQLite).
+    other.BeginTrans();
+    if (GetParam() == Engine::PostgreSQL)
+        other.Execute("LOCK TABLE balance IN SHARE ROW EXCLUSIVE MODE");
+    else
+        other.Execute("DELETE FROM balance WHERE id = 0");
+
+    const BalanceSaveResult result = save(account, SavedJanuary, SavedJanuaryEnd);
+    other.Rollback();
+    EXPECT_EQ(result.status, BalanceSaveStatus::Failed);
+    EXPECT_EQ(result.message, QStringLiteral("Error while trying to save Account Value History. \n(%1)")
+                                  .arg(busyRefusalText()));
+    EXPECT_TRUE(monthsOf(account).isEmpty());
 }
 
 TEST_P(BalanceSaveTest, LifeModeSavesEachAccountsOwnCompleteMonths)
