@@ -3,6 +3,7 @@
 #include "foundation/DBase.h"
 #include "foundation/DateText.h"
 #include "foundation/Schema.h"
+#include "foundation/SqlDialect.h"
 #include "foundation/Vocabulary.h"
 
 #include <QDateTime>
@@ -24,6 +25,38 @@ QDateTime timeOf(const ValueChecks& checks, const QString& text)
     const QVariant v = checks.MakeVBDate(text);
     const QTime t = v.typeId() == QMetaType::QDateTime ? v.toDateTime().time() : QTime(0, 0);
     return QDateTime(ZeroDate(), t);
+}
+
+// Which of `ids` of `table` are stored now. On a server they are held until
+// the import ends: a delete that takes its row first (a project's) waits
+// for the commitments linked to it and then deletes them with it.
+QSet<int> stillStored(DBase& db, const QString& table, const QSet<int>& ids)
+{
+    QSet<int> stored;
+    if (ids.isEmpty())
+        return stored;
+    QVariantList params;
+    for (int id : ids)
+        params << id;
+    const QString hold = db.engine() == Engine::PostgreSQL ? QStringLiteral(" FOR KEY SHARE") : QString();
+    db.readRows(QStringLiteral("SELECT id FROM %1 WHERE id IN (%2)%3")
+                    .arg(table, SqlDialect::boundMarks(int(params.size())), hold),
+                params, [&](QSqlQuery& q) {
+                    while (q.next())
+                        stored.insert(q.value(0).toInt());
+                });
+    return stored;
+}
+
+QString contactNotFound(const QString& name)
+{
+    return QStringLiteral(" WARNING: CONTACT NAME ") + name + QStringLiteral(" NOT FOUND.");
+}
+
+QString projectNotFound(const QString& number)
+{
+    return QStringLiteral(" WARNING: ") + QString::fromLatin1(Vocabulary::ProjectTerm) + u' ' + number
+           + QStringLiteral(" NOT FOUND.");
 }
 
 } // namespace
@@ -61,59 +94,23 @@ void CommitmentImporter::loadRun(DBase& db)
     m_loaded = true;
 }
 
-void CommitmentImporter::forgetDeleted(DBase& db, const QList<ImportRecord>& records, const FieldMap& map)
-{
-    // The contacts and projects were read when the run began. One deleted
-    // since (another workstation, while a long file was imported) linked
-    // its commitments to a record nobody has: the office deletes a
-    // contact's or project's commitments with it. The batch's links are
-    // checked in one query per table and a deleted one is not found.
-    QSet<int> contacts, projects;
-    for (const ImportRecord& record : records)
-        for (int i = 0; i < map.size(); ++i) {
-            const FieldMapEntry& e = map.at(i);
-            if (!e.mapped() || e.table != qint16(ImportTargetTable::Commitment))
-                continue;
-            const QString c = e.column.toLower();
-            const QString key = record.values.value(i).toCaseFolded();
-            if (c == QLatin1String("contact"))
-                contacts.insert(m_contacts.value(key));
-            else if (c == QLatin1String("project"))
-                projects.insert(m_projects.value(key));
-        }
-    const auto forget = [&](const QString& table, QSet<int> ids, QHash<QString, int>& known) {
-        ids.remove(0);
-        if (ids.isEmpty())
-            return;
-        QStringList marks;
-        QVariantList params;
-        for (const int id : std::as_const(ids)) {
-            marks.append(QStringLiteral("?"));
-            params.append(id);
-        }
-        db.readRows(QStringLiteral("SELECT id FROM %1 WHERE id IN (%2)").arg(table, marks.join(u',')), params,
-                    [&](QSqlQuery& q) {
-                        while (q.next())
-                            ids.remove(q.value(0).toInt());
-                    });
-        if (!ids.isEmpty())
-            known.removeIf([&](const QHash<QString, int>::iterator it) { return ids.contains(it.value()); });
-    };
-    forget(QStringLiteral("clients"), std::move(contacts), m_contacts);
-    forget(QStringLiteral("files"), std::move(projects), m_projects);
-}
-
 QStringList CommitmentImporter::write(DBase& db, const QList<ImportRecord>& records, const FieldMap& map)
 {
     if (m_options.hasRight && !m_options.hasRight(Right::PlannerAndScheduling))
         return refusedRecords(records, QStringLiteral("You do not have the right to add commitments."));
     QStringList lines;
     loadRun(db);
-    forgetDeleted(db, records, map);
     const QDateTime now = QDateTime::currentDateTime();
     const int user = m_options.ownerId;
-    const QString project = QString::fromLatin1(Vocabulary::ProjectTerm);
     QList<QVariantList> rows;
+    // A written record's line is made once its links are known still stored.
+    struct Written {
+        qsizetype line;
+        QString contactName, projectName, contactWarning, projectWarning, endWarning;
+        QString start;
+    };
+    QList<Written> written;
+    QSet<int> contactIds, projectIds;
     for (const ImportRecord& record : records) {
         QDate day;
         QDateTime start, end;
@@ -121,7 +118,7 @@ QStringList CommitmentImporter::write(DBase& db, const QList<ImportRecord>& reco
         bool task = true;
         QString text;
         int contact = 0, file = 0;
-        QString warnings;
+        QString contactName, projectName, contactWarning, projectWarning, endWarning;
         QString refusal;
         for (int i = 0; i < map.size() && refusal.isEmpty(); ++i) {
             const FieldMapEntry& e = map.at(i);
@@ -150,15 +147,17 @@ QStringList CommitmentImporter::write(DBase& db, const QList<ImportRecord>& reco
             } else if (c == QLatin1String("contact")) {
                 if (v.isEmpty())
                     continue;
+                contactName = v;
                 contact = m_contacts.value(v.toCaseFolded());
                 if (contact == 0)
-                    warnings += QStringLiteral(" WARNING: CONTACT NAME ") + v + QStringLiteral(" NOT FOUND.");
+                    contactWarning = contactNotFound(v);
             } else if (c == QLatin1String("project")) {
                 if (v.isEmpty())
                     continue;
+                projectName = v;
                 file = m_projects.value(v.toCaseFolded());
                 if (file == 0)
-                    warnings += QStringLiteral(" WARNING: ") + project + u' ' + v + QStringLiteral(" NOT FOUND.");
+                    projectWarning = projectNotFound(v);
             }
         }
         // A file without a date or description column (the wizard insists on both, a caller need not) must not make
@@ -174,16 +173,41 @@ QStringList CommitmentImporter::write(DBase& db, const QList<ImportRecord>& reco
         // The activity editor refuses an end that is not after the start, so
         // a commitment stored with one could not be saved back unchanged.
         if (start.isValid() && end.isValid() && end <= start) {
-            warnings += QStringLiteral(" WARNING: END TIME ") + endText
+            endWarning = QStringLiteral(" WARNING: END TIME ") + endText
                         + QStringLiteral(" IS NOT AFTER THE START TIME, LEFT OUT.");
             end = QDateTime();
         }
         rows.append({user, contact, file, 0, otherActivityType, normalPriority, 0, 0, 0, 0, 0, day,
                      start.isValid() ? QVariant(start) : QVariant(), end.isValid() ? QVariant(end) : QVariant(), task, text,
                      false, now, user, now, user});
+        if (contact != 0)
+            contactIds.insert(contact);
+        if (file != 0)
+            projectIds.insert(file);
+        written.append({lines.size(), contactName, projectName, contactWarning, projectWarning, endWarning,
+                        QString::number(record.number) + QStringLiteral(".  Importing ")
+                            + QLocale().toString(day, QLocale::ShortFormat) + u' '});
+        lines.append(QString());
+    }
+    // The names were matched against the contacts and projects read at the
+    // run's start; on a server another workstation may have deleted one
+    // since. A commitment is not linked to a record that is gone: it is
+    // told as a name not found.
+    const QSet<int> contactsLeft = stillStored(db, QStringLiteral("clients"), contactIds);
+    const QSet<int> projectsLeft = stillStored(db, QStringLiteral("files"), projectIds);
+    for (qsizetype i = 0; i < written.size(); ++i) {
+        Written& w = written[i];
+        QVariantList& row = rows[i];
+        if (row[1].toInt() != 0 && !contactsLeft.contains(row[1].toInt())) {
+            row[1] = 0;
+            w.contactWarning = contactNotFound(w.contactName);
+        }
+        if (row[2].toInt() != 0 && !projectsLeft.contains(row[2].toInt())) {
+            row[2] = 0;
+            w.projectWarning = projectNotFound(w.projectName);
+        }
         // The commitment's line is never put in capitals, whatever its warnings.
-        lines.append(QString::number(record.number) + QStringLiteral(".  Importing ")
-                     + QLocale().toString(day, QLocale::ShortFormat) + u' ' + warnings);
+        lines[w.line] = w.start + w.contactWarning + w.projectWarning + w.endWarning;
     }
     db.bulkInsert(QStringLiteral("reminder"),
                   {QStringLiteral("userid"), QStringLiteral("client_id"), QStringLiteral("accid"), QStringLiteral("listid"),

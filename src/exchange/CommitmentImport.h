@@ -24,7 +24,6 @@ public:
 
 private:
     void loadRun(DBase& db);
-    void forgetDeleted(DBase& db, const QList<ImportRecord>& records, const FieldMap& map);
 
     ImportOptions m_options;
     ValueChecks m_checks;

@@ -8,6 +8,7 @@
 #include "foundation/DecimalNumber.h"
 #include "foundation/Schema.h"
 #include "foundation/SortKey.h"
+#include "shell/CodeListEdits.h"
 #include "shell/TextParsing.h"
 
 #include <QDateTime>
@@ -213,8 +214,10 @@ QString ContactImporter::personTypeOf(DBase& db, const QString& value)
         return *it;
     if (const auto it = m_pendingTypes.constFind(key); it != m_pendingTypes.constEnd())
         return *it;
-    db.Execute(QStringLiteral("INSERT INTO choices (tag, Descrpn, idx, Map) VALUES (?, ?, ?, 0)"),
-               {personTypesTag, value, m_pendingTypeCode++});
+    // The code follows what is stored now, not what the run read at its
+    // start: on a server the code-list editor of another workstation may
+    // have added a type between two batches.
+    m_pendingTypeCode = shell::AddChoice(db, personTypesTag, m_pendingTypeCode, value) + 1;
     m_pendingTypes.insert(key, keptValue(value));
     return value;
 }
@@ -763,14 +766,14 @@ void ContactImporter::updateContact(DBase& db, const Work& w, const Plan& plan, 
     }
     sets << AuditColumns::LastEdit + QStringLiteral(" = ?") << AuditColumns::LastModBy + QStringLiteral(" = ?");
     params << now << m_options.ownerId << w.id;
-    // The contact was found when the run read the office: deleted since (by
-    // another workstation, while a long file was imported) the update
-    // touched nothing, the line said "Updating" all the same and the user
-    // fields went into rows of a contact nobody has. The record is refused.
+    // The contact was matched by the names read at the run's start; on a
+    // server another workstation may have deleted it since. Its user-field
+    // rows are not written for a contact that is gone, nor is it said to be
+    // updated.
     if (db.Execute(QStringLiteral("UPDATE clients SET ") + sets.join(QStringLiteral(", ")) + QStringLiteral(" WHERE id = ?"),
                    params)
         == 0)
-        throw DbError(DbError::Kind::NoCurrentRow, QStringLiteral("The contact no longer exists."));
+        throw DbError(DbError::Kind::NoCurrentRow, QStringLiteral("%1 has been deleted by another user.").arg(w.name));
     for (int t = 0; t < 2; ++t) {
         const QString& table = plan.udfTables[t].table;
         db.Execute(QStringLiteral("INSERT INTO %1 (id) SELECT ? WHERE NOT EXISTS (SELECT 1 FROM %1 WHERE id = ?)").arg(table),

@@ -5,6 +5,7 @@
 #include "foundation/Kinds.h"
 #include "foundation/Schema.h"
 #include "foundation/Vocabulary.h"
+#include "shell/CodeListEdits.h"
 
 #include <QDateTime>
 #include <QSqlQuery>
@@ -31,8 +32,9 @@ int ProjectImporter::classCode(DBase& db, const QString& text)
         return *it;
     if (const auto it = m_pendingClasses.constFind(key); it != m_pendingClasses.constEnd())
         return *it;
-    const int code = m_pendingCode++;
-    db.Execute(QStringLiteral("INSERT INTO choices (tag, Descrpn, idx, Map) VALUES (?, ?, ?, 0)"), {classesTag, text, code});
+    // As a person type's: after what another workstation added meanwhile.
+    const int code = shell::AddChoice(db, classesTag, m_pendingCode, text);
+    m_pendingCode = code + 1;
     m_pendingClasses.insert(key, code);
     return code;
 }

@@ -1,6 +1,7 @@
 #include "performance/BalanceSave.h"
 #include "performance/HistoryReportRows.h"
 
+#include "foundation/BusyRetry.h"
 #include "foundation/DBase.h"
 #include "foundation/DbError.h"
 #include "foundation/Schema.h"
@@ -316,6 +317,13 @@ BalanceSaveResult DoBalanceSave(DBase& db, const ChoiceCache& choices, const Bal
             progress.accountsFound(qint32(accounts.size()));
 
         DBase::Transaction tx(db);
+        // One save at a time, as an office file's write lock has it: a save
+        // of the same months on another workstation, not yet committed when
+        // this one read the stored rows, would otherwise have its rows added
+        // again here and the save stopped by the table's unique key. Readers
+        // go on; the stored rows are read once the other save has ended.
+        if (db.engine() == Engine::PostgreSQL)
+            db.Execute(QStringLiteral("LOCK TABLE balance IN SHARE ROW EXCLUSIVE MODE"));
         BalanceWriter writer(db);
         SavedRows saved;
         QDate start;
@@ -462,7 +470,9 @@ BalanceSaveResult DoBalanceSave(DBase& db, const ChoiceCache& choices, const Bal
     } catch (const DbError& e) {
         result = BalanceSaveResult{};
         result.status = BalanceSaveStatus::Failed;
-        result.message = QStringLiteral("Error while trying to save Account Value History. \n(%1)").arg(e.text());
+        // Another workstation's save still under way is told in words.
+        result.message = QStringLiteral("Error while trying to save Account Value History. \n(%1)")
+                             .arg(isBusy(e) ? busyRefusalText() : e.text());
     }
     return result;
 }

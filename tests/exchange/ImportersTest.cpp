@@ -15,11 +15,13 @@
 #include "foundation/SortKey.h"
 #include "foundation/SqlDialect.h"
 #include "foundation/SqliteRows.h"
+#include "shell/CodeListEdits.h"
 #include "support/DbFixture.h"
 
 #include <QRegularExpression>
 #include <QSqlQuery>
 #include <QSqlRecord>
+#include <functional>
 
 #include <gtest/gtest.h>
 #include <sqlite3.h>
@@ -69,6 +71,32 @@ protected:
         ImportObserver observer;
         observer.status = [&](const QString& l) { lines.append(l); };
         ImportDriver::ImportRecords(db(), content.records, map, writer, observer, batch);
+        return lines;
+    }
+    /// Imports `csv` in `mode` in batches of `batch`; once `after` records
+    /// are written, `elsewhere` runs on a connection of another workstation.
+    /// Only on a server: an office file keeps its write lock for the whole
+    /// import. The status lines.
+    QStringList runBesideAnotherWorkstation(ImportExportMode mode, const QString& csv, ImportRecordWriter& writer,
+                                            int batch, int after, const std::function<void(DBase&)>& elsewhere,
+                                            ImportResult* result = nullptr)
+    {
+        const ImportFileContent content = ImportFileReader::parse(csv, FieldSeparator::Comma);
+        const FieldMap map(content.header, ImportTargets(testUserFields()), mode);
+        QStringList lines;
+        ImportObserver observer;
+        observer.status = [&](const QString& l) { lines.append(l); };
+        observer.progress = [&](int done, int) {
+            if (done == after && GetParam() == Engine::PostgreSQL) {
+                DBase other;
+                EXPECT_TRUE(other.DBInit(settings()));
+                elsewhere(other);
+            }
+            return true;
+        };
+        const ImportResult r = ImportDriver::ImportRecords(db(), content.records, map, writer, observer, batch);
+        if (result)
+            *result = r;
         return lines;
     }
     QStringList contacts(bool createNew, const QString& csv, RightCheck rights = {})
@@ -330,6 +358,32 @@ TEST_P(ImportersTest, MatchingByNameAmongTheVisibleContacts)
     EXPECT_NE(column(hidden, QStringLiteral("lastmodby")), QString::number(importer));
 }
 
+TEST_P(ImportersTest, AMatchedContactDeletedOnAnotherWorkstationDuringTheImportIsRefusedByName)
+{
+    const int smith = addContact(3, QStringLiteral("John Smith"));
+    ContactImporter writer(options(false));
+    ImportResult result;
+    const QStringList lines = runBesideAnotherWorkstation(
+        ImportExportMode::ImportContacts,
+        QStringLiteral("Full Name,Home Address\nAnn One,1 Oak St\nBo Two,2 Oak St\nJohn Smith,9 Elm St\n"), writer, 2, 2,
+        [&](DBase& other) { other.Execute(QStringLiteral("DELETE FROM clients WHERE id = ?"), {smith}); }, &result);
+
+    ASSERT_EQ(lines.size(), 3) << lines.join(u'\n').toStdString();
+    EXPECT_EQ(idsNamed(QStringLiteral("Ann One")).size(), 1);
+    EXPECT_EQ(idsNamed(QStringLiteral("Bo Two")).size(), 1);
+    if (GetParam() == Engine::PostgreSQL) {
+        EXPECT_EQ(lines[2], QStringLiteral("3.  UNABLE TO IMPORT/UPDATE RECORD.  ")
+                                + QStringLiteral("John Smith has been deleted by another user.").toUpper());
+        EXPECT_EQ(result.imported, 2);
+        for (const char* table : {"clients", "clntudf", "clntudf2"})
+            EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE id = ?").arg(QLatin1String(table)), {smith}), 0)
+                << table;
+    } else {
+        EXPECT_EQ(lines[2], QStringLiteral("3.  Updating John Smith "));
+        EXPECT_EQ(column(smith, QStringLiteral("HAddress")), QStringLiteral("9 Elm St"));
+    }
+}
+
 // With "Create New Contact Even if Name is Found" cleared, a file that
 // names a new contact twice adds it once and its later record updates it,
 // whether the two records stand in one batch or in two. In one batch each
@@ -381,7 +435,7 @@ TEST_P(ImportersTest, AContactDeletedWhileTheFileIsImportedIsRefusedNotUpdated)
     };
     const ImportResult result = ImportDriver::ImportRecords(db(), content.records, map, writer, observer, 1);
     EXPECT_EQ(lines, (QStringList{"1.  Importing New One ",
-                                  "2.  UNABLE TO IMPORT/UPDATE RECORD.  THE CONTACT NO LONGER EXISTS.",
+                                  "2.  UNABLE TO IMPORT/UPDATE RECORD.  PAT KNOWN HAS BEEN DELETED BY ANOTHER USER.",
                                   "3.  Importing New Two "}));
     EXPECT_EQ(result.imported, 2);
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM clntudf WHERE id = ?"), {pat}), 0);
@@ -438,6 +492,37 @@ TEST_P(ImportersTest, ANewPersonTypeOfARefusedBatchIsStoredOnceByItsRecordsWritt
     }
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM choices WHERE tag = 'persontypes' AND Descrpn = 'Golfer'")), 1);
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM choices WHERE tag = 'persontypes'")), 1);
+}
+
+TEST_P(ImportersTest, APersonTypeAddedOnAnotherWorkstationDuringTheImportKeepsItsCode)
+{
+    ContactImporter writer(options());
+    ImportResult result;
+    int added = 0;
+    // The code-list editor of the other workstation adds a type between two batches.
+    const QStringList lines = runBesideAnotherWorkstation(
+        ImportExportMode::ImportContacts,
+        QStringLiteral("Full Name,Home City,Person Type\nAnn One,Here,\nBo Two,Here,\nCy Three,Here,Widow\n"
+                       "Di Four,Here,Widow\n"),
+        writer, 2, 2,
+        [&](DBase& other) { added = shell::AddChoice(other, QStringLiteral("persontypes"), 1, QStringLiteral("Trustee")); },
+        &result);
+
+    EXPECT_TRUE(result.refused.isEmpty()) << lines.join(u'\n').toStdString();
+    EXPECT_EQ(result.imported, 4);
+    for (const char* name : {"Cy Three", "Di Four"}) {
+        const QList<int> ids = idsNamed(QString::fromLatin1(name));
+        ASSERT_EQ(ids.size(), 1) << name;
+        EXPECT_EQ(column(ids[0], QStringLiteral("PersType")), QStringLiteral("Widow")) << name;
+    }
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM choices WHERE tag = 'persontypes' AND Descrpn = 'Widow'")), 1);
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(DISTINCT idx) FROM choices WHERE tag = 'persontypes'")),
+              count(QStringLiteral("SELECT COUNT(*) FROM choices WHERE tag = 'persontypes'")));
+    if (GetParam() == Engine::PostgreSQL) {
+        EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM choices WHERE tag = 'persontypes' AND Descrpn = 'Trustee' "
+                                       "AND idx = ") + QString::number(added)),
+                  1);
+    }
 }
 
 TEST_P(ImportersTest, AContactTheUserMayNotAddIsRefusedAlone)
@@ -677,6 +762,32 @@ TEST_P(ImportersTest, ACommitmentForAContactOrProjectDeletedDuringTheRunIsNotLin
     EXPECT_EQ(links("First"), QStringLiteral("%1/%2").arg(ann).arg(project)) << "written before the deletion";
     EXPECT_EQ(links("Second"), QStringLiteral("0/0"));
     EXPECT_EQ(links("Third"), QStringLiteral("%1/0").arg(bob)) << "a contact still there is still found";
+}
+
+TEST_P(ImportersTest, ACommitmentsContactOrProjectDeletedOnAnotherWorkstationDuringTheImportIsNotLinked)
+{
+    const int ann = addContact(3, QStringLiteral("Ann Lee"));
+    const int bo = addContact(3, QStringLiteral("Bo Two"));
+    const int project = int(db().insertReturningKey(
+        QStringLiteral("INSERT INTO files (intype, accnum, ownerid) VALUES (1, 'P-1', ?)"), {ann}));
+    CommitmentImporter writer(options());
+    const QStringList lines = runBesideAnotherWorkstation(
+        ImportExportMode::ImportSchedule,
+        QStringLiteral("Date,Description,Contact,Project\n12302026,First,Ann Lee,\n12312026,Second,Bo Two,P-1\n"), writer,
+        1, 1, [&](DBase& other) {
+            other.Execute(QStringLiteral("DELETE FROM clients WHERE id = ?"), {bo});
+            other.Execute(QStringLiteral("DELETE FROM files WHERE id = ?"), {project});
+        });
+
+    const bool gone = GetParam() == Engine::PostgreSQL;
+    const QString second = QStringLiteral("2.  Importing ") + QLocale().toString(QDate(2026, 12, 31), QLocale::ShortFormat)
+                           + u' ';
+    ASSERT_EQ(lines.size(), 2) << lines.join(u'\n').toStdString();
+    EXPECT_EQ(lines[1], gone ? second + QStringLiteral(" WARNING: CONTACT NAME Bo Two NOT FOUND. WARNING: Project P-1 NOT FOUND.")
+                             : second);
+    EXPECT_EQ(count(QStringLiteral("SELECT client_id FROM reminder WHERE theText = 'First'")), ann);
+    EXPECT_EQ(count(QStringLiteral("SELECT client_id FROM reminder WHERE theText = 'Second'")), gone ? 0 : bo);
+    EXPECT_EQ(count(QStringLiteral("SELECT accid FROM reminder WHERE theText = 'Second'")), gone ? 0 : project);
 }
 
 // The activity editor refuses a commitment whose end is not after its start ("Start time must be before end

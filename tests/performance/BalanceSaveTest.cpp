@@ -1,5 +1,6 @@
 #include "performance/BalanceSave.h"
 
+#include "foundation/BusyRetry.h"
 #include "foundation/CodeLists.h"
 #include "foundation/DBase.h"
 #include "foundation/SqlDialect.h"
@@ -8,8 +9,12 @@
 #include "PerformanceOffice.h"
 #include "trading/Transaction.h"
 
+#include <QElapsedTimer>
 #include <QSqlQuery>
+#include <QThread>
+#include <atomic>
 #include <functional>
+#include <thread>
 
 using namespace tavrell;
 using namespace tavrell::performance;
@@ -340,6 +345,83 @@ TEST_P(BalanceSaveTest, StoredRowsAreReplacedByAccountMonthEndAndType)
                 << c.name << " row " << n;
         }
     }
+}
+
+TEST_P(BalanceSaveTest, AMonthSavedOnAnotherWorkstationMeanwhileIsReplaced)
+{
+    const qint32 account = addAccount("A-1");
+    addTrade(account, TransType::Purchase, stock, QDate(2024, 1, 11), 100, "10");
+    addPrice(stock, SavedJanuaryEnd, "11");
+    const qint64 ownPid = GetParam() == Engine::PostgreSQL ? db().scalar("SELECT pg_backend_pid()").toLongLong() : 0;
+
+    // The other workstation saves the same month and commits only once this
+    // one's save has begun and waits for it.
+    std::atomic<bool> otherSaved{false};
+    std::atomic<bool> ownStarted{false};
+    BalanceSaveStatus otherStatus = BalanceSaveStatus::Failed;
+    std::thread other([&] {
+        DBase conn;
+        if (!conn.DBInit(settings())) {
+            otherSaved = true;
+            return;
+        }
+        ChoiceCache otherChoices(conn);
+        conn.BeginTrans();
+        BalanceSaveRequest r;
+        r.accountId = account;
+        r.start = SavedJanuary;
+        r.end = SavedJanuaryEnd;
+        r.visibility = Visibility::everyone();
+        otherStatus = DoBalanceSave(conn, otherChoices, r).status;
+        otherSaved = true;
+        while (!ownStarted)
+            QThread::msleep(5);
+        QElapsedTimer waited;
+        waited.start();
+        if (ownPid != 0) {
+            while (conn.scalar("SELECT wait_event_type FROM pg_stat_activity WHERE pid = ?", {ownPid}).toString()
+                       != u"Lock"
+                   && waited.elapsed() < 15000)
+                QThread::msleep(10);
+        } else {
+            QThread::msleep(50);
+        }
+        conn.CommitTrans();
+    });
+    while (!otherSaved)
+        QThread::msleep(5);
+    ownStarted = true;
+    const BalanceSaveResult result = save(account, SavedJanuary, SavedJanuaryEnd);
+    other.join();
+
+    ASSERT_EQ(otherStatus, BalanceSaveStatus::Done);
+    ASSERT_EQ(result.status, BalanceSaveStatus::Done) << result.message.toStdString();
+    EXPECT_EQ(result.rowsReplaced, 6);
+    EXPECT_EQ(result.rowsAdded, 0);
+    EXPECT_EQ(monthsOf(account), QList<QDate>{SavedJanuaryEnd});
+    EXPECT_EQ(rowsOf(account).size(), 6);
+}
+
+TEST_P(BalanceSaveTest, ASaveUnderWayOnAnotherWorkstationIsToldInWords)
+{
+    const qint32 account = addAccount("A-1");
+    addTrade(account, TransType::Purchase, stock, QDate(2024, 1, 11), 100, "10");
+    DBase other;
+    ASSERT_TRUE(other.DBInit(settings()));
+    // Where another save is writing: its lock on the values (PostgreSQL), the
+    // file's write lock (SQLite).
+    other.BeginTrans();
+    if (GetParam() == Engine::PostgreSQL)
+        other.Execute("LOCK TABLE balance IN SHARE ROW EXCLUSIVE MODE");
+    else
+        other.Execute("DELETE FROM balance WHERE id = 0");
+
+    const BalanceSaveResult result = save(account, SavedJanuary, SavedJanuaryEnd);
+    other.Rollback();
+    EXPECT_EQ(result.status, BalanceSaveStatus::Failed);
+    EXPECT_EQ(result.message, QStringLiteral("Error while trying to save Account Value History. \n(%1)")
+                                  .arg(busyRefusalText()));
+    EXPECT_TRUE(monthsOf(account).isEmpty());
 }
 
 TEST_P(BalanceSaveTest, LifeModeSavesEachAccountsOwnCompleteMonths)
