@@ -239,7 +239,12 @@ WrittenCharge WriteCharge(DBase& db, const shell::RecordAccess& access, RecSet& 
     }
     // A charge on a bill is written with the bill brought to its charges,
     // the bill's row locked first, as the bill save locks it before the charges.
-    const int billId = rs.Cols(QStringLiteral("iid")).toInt();
+    // A stored charge counts on the bill it is on now: the cursor may be older
+    // than a bill another workstation has taken it onto (or given back).
+    const int billId = isNew ? rs.Cols(QStringLiteral("iid")).toInt()
+                             : db.scalar(QStringLiteral("SELECT iid FROM charges WHERE id = ?"),
+                                         {rs.Cols(QStringLiteral("id"))})
+                                   .toInt();
     if (billId == 0)
         refusePendingPastTheRange(db, QStringLiteral("?"), {charge.accountId}, QStringLiteral("iid = 0 AND id <> ?"),
                                   {isNew ? 0 : rs.Cols(QStringLiteral("id")).toInt()},
