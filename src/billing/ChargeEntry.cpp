@@ -6,6 +6,7 @@
 #include "billing/BillingRights.h"
 #include "billing/ExactDivision.h"
 #include "foundation/DBase.h"
+#include "foundation/DbError.h"
 #include "foundation/RecSet.h"
 #include "foundation/Session.h"
 #include "shell/FindSearch.h"
@@ -269,6 +270,22 @@ WrittenCharge WriteCharge(DBase& db, const shell::RecordAccess& access, RecSet& 
     tx.commit();
     written.id = isNew ? int(rs.newKey()) : rs.Cols(QStringLiteral("id")).toInt();
     return written;
+}
+
+QString chargeOnABillText()
+{
+    return QStringLiteral("This charge has been put on a bill since it was listed, and stays with the bill.");
+}
+
+void DeletePendingCharge(DBase& db, int chargeId)
+{
+    // Deleting a billed charge would leave its bill's total and the
+    // receivable apart from the bill's charges.
+    DBase::Transaction tx(db);
+    if (db.Execute(QStringLiteral("DELETE FROM charges WHERE id = ? AND iid = 0"), {chargeId}) == 0
+        && db.scalar(QStringLiteral("SELECT COUNT(*) FROM charges WHERE id = ?"), {chargeId}).toLongLong() > 0)
+        throw DbError(DbError::Kind::Other, chargeOnABillText());
+    tx.commit();
 }
 
 } // namespace tavrell::billing

@@ -143,4 +143,13 @@ struct WrittenCharge {
 [[nodiscard]] WrittenCharge WriteCharge(DBase& db, const shell::RecordAccess& access, RecSet& rs, const Charge& charge,
                           const std::optional<ChargeHistory>& history = std::nullopt);
 
+/// The refusal of a pending charge's delete once the charge is on a bill.
+QString chargeOnABillText();
+
+/// Deletes charge `chargeId` of the pending charges. A charge another
+/// workstation has put on a bill since it was listed stays with that bill:
+/// DbError (`chargeOnABillText`), nothing deleted. A charge already gone is
+/// no failure. Throws DbError when the write fails.
+void DeletePendingCharge(DBase& db, int chargeId);
+
 } // namespace tavrell::billing

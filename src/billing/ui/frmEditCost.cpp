@@ -988,4 +988,9 @@ bool ChargeGridEditor::ShowForm(const controls::GridEditRequest& request)
     return !dialog.bCanceled;
 }
 
+void ChargeGridEditor::DeleteRow(RecSet& rs)
+{
+    DeletePendingCharge(m_context().db, rs.Cols(QStringLiteral("id")).toInt());
+}
+
 } // namespace tavrell::billing
