@@ -45,7 +45,7 @@ const QString ApplyCaptions[3] = {QStringLiteral("Amount Applied to Services"), 
 Currency amountOf(const controls::vText* field)
 {
     TypedEntries typed;
-    return typed.amount(QString(), field->displayText());
+    return shownAmount(typed, QString(), field->displayText());
 }
 
 /// Shows the first refusal of `typed` and sends the focus to its field.
@@ -363,10 +363,10 @@ void frmPayment::applyTyped()
     if (m_selected < 0)
         return;
     TypedEntries typed;
-    const Currency services = typed.amount(ApplyCaptions[0], txtApply[0]->displayText());
-    const Currency expenses = typed.amount(ApplyCaptions[1], txtApply[1]->displayText());
-    const Currency interest = typed.amount(ApplyCaptions[2], txtApply[2]->displayText());
-    typed.amount(AmountCaption, txtAmount->displayText());
+    const Currency services = shownAmount(typed, ApplyCaptions[0], txtApply[0]->displayText());
+    const Currency expenses = shownAmount(typed, ApplyCaptions[1], txtApply[1]->displayText());
+    const Currency interest = shownAmount(typed, ApplyCaptions[2], txtApply[2]->displayText());
+    shownAmount(typed, AmountCaption, txtAmount->displayText());
     if (refusedTyped(typed, {{ApplyCaptions[0], txtApply[0]}, {ApplyCaptions[1], txtApply[1]},
                              {ApplyCaptions[2], txtApply[2]}, {AmountCaption, txtAmount}}))
         return;
@@ -437,7 +437,7 @@ PaymentEntry frmPayment::entry() const
 bool frmPayment::save()
 {
     TypedEntries typed;
-    typed.amount(AmountCaption, txtAmount->displayText());
+    shownAmount(typed, AmountCaption, txtAmount->displayText());
     if (refusedTyped(typed, {{AmountCaption, txtAmount}}))
         return false;
     // A date that does not read is refused as typed.
