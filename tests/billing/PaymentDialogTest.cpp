@@ -257,6 +257,38 @@ TEST_P(PaymentDialogTest, AmountsTypedPastTheCentCountAsShown)
     EXPECT_EQ(ReadApplication(db(), d.saved.id), (QList<BillApplication>{{billA, money("20.01"), {}, {}}}));
 }
 
+// A keyboard user reaches every labelled field by its key, composite fields
+// included, and Alt+A presses "Auto Apply Full Amount": the date and the
+// amount did not take their keys, and the account's label shared A with it.
+TEST_P(PaymentDialogTest, EveryAltKeyReachesOneControl)
+{
+    bill("80", "30", QDate(2026, 1, 5));
+    frmPayment& d = openDialog(false, 0, acc);
+    QApplication::setActiveWindow(&d);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&d));
+    const struct {
+        const char* name;
+        Qt::Key key;
+        QWidget* reached;
+    } cases[] = {
+        {"Alt+D Date", Qt::Key_D, d.txtDate->field()},
+        {"Alt+M Amount", Qt::Key_M, d.txtAmount->field()},
+        {"Alt+W Paid With", Qt::Key_W, d.txtPaidWith},
+        {"Alt+B Billing Account", Qt::Key_B, d.txtAccount1->txtField()},
+        {"Alt+E Memo", Qt::Key_E, d.txtMemo},
+    };
+    for (const auto& c : cases) {
+        d.cmbType->setFocus();
+        QTest::keyClick(&d, c.key, Qt::AltModifier);
+        EXPECT_EQ(d.focusWidget(), c.reached) << c.name;
+    }
+
+    type(d.txtAmount->findChild<QLineEdit*>(), QStringLiteral("100"));
+    QTest::keyClick(&d, Qt::Key_A, Qt::AltModifier);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return caption() == remainingCaption("0"); }, 2000))
+        << "Alt+A applied the amount: " << caption().toStdString();
+}
+
 TEST_P(PaymentDialogTest, ThePaidWithTypedIsStored)
 {
     frmPayment& d = openDialog(false, 0, acc);

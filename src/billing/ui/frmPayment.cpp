@@ -89,12 +89,18 @@ frmPayment::frmPayment(DBase& db, const shell::RecordAccess& access, ChangeStamp
 
     auto* form = new QFormLayout;
     form->addRow(QStringLiteral("&Type"), cmbType);
-    form->addRow(QStringLiteral("&Date"), txtDate);
-    form->addRow(QStringLiteral("A&mount"), txtAmount); // named AmountCaption in refusals
-    lblPaidWith = new QLabel(QStringLiteral("Paid &With"), this);
-    lblPaidWith->setBuddy(txtPaidWith);
+    // A label's key reaches a composite field only through its line edit;
+    // the account's takes B, as A is "Auto Apply Full Amount"'s.
+    const auto labelFor = [this](const QString& text, QWidget* buddy) {
+        auto* label = new QLabel(text, this);
+        label->setBuddy(buddy);
+        return label;
+    };
+    form->addRow(labelFor(QStringLiteral("&Date"), txtDate->field()), txtDate);
+    form->addRow(labelFor(QStringLiteral("A&mount"), txtAmount->field()), txtAmount); // named AmountCaption in refusals
+    lblPaidWith = labelFor(QStringLiteral("Paid &With"), txtPaidWith);
     form->addRow(lblPaidWith, txtPaidWith);
-    form->addRow(QStringLiteral("Billing &Account"), txtAccount1);
+    form->addRow(labelFor(QStringLiteral("&Billing Account"), txtAccount1->txtField()), txtAccount1);
     form->addRow(QStringLiteral("M&emo"), txtMemo);
 
     frameDisbursement = new QGroupBox(QStringLiteral("Apply to Invoices..."), this);
