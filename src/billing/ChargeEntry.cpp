@@ -139,7 +139,9 @@ void SaveChargeFields(RecSet& rs, const Charge& charge)
 {
     rs.setCols(QStringLiteral("AccId"), charge.accountId);
     rs.setCols(QStringLiteral("Date"), charge.date.isValid() ? QVariant(charge.date.startOfDay()) : QVariant());
-    rs.setCols(QStringLiteral("cost"), QVariant::fromValue(charge.rate.rounded(2)));
+    // The rate as the caller holds it: the rate field's two decimals, or a
+    // portfolio fee's tier percent, which may have more (1.125 is no 1.13).
+    rs.setCols(QStringLiteral("cost"), QVariant::fromValue(charge.rate));
     rs.setCols(QStringLiteral("descrip"), charge.description);
     rs.setCols(QStringLiteral("Quantity"), QVariant::fromValue(charge.quantity.rounded(2)));
     rs.setCols(QStringLiteral("Total"), QVariant::fromValue(charge.total.rounded(2)));

@@ -104,7 +104,8 @@ QString chargeCheckText(ChargeCheck check);
 QList<ChargeCheck> CheckCharge(const Charge& charge, bool onInvoice, bool fee = false);
 
 /// Writes the charge's columns into the pending row of `rs` (new or put into
-/// edit mode by the caller). `iid` is left as it is. Throws DbError.
+/// edit mode by the caller): the quantity and the total to the cent, the
+/// rate as given. `iid` is left as it is. Throws DbError.
 void SaveChargeFields(RecSet& rs, const Charge& charge);
 
 /// Refuses (`BillingRefusal`, `tooLargeAnAmountText`) a write that returns
