@@ -6,6 +6,7 @@
 #include "billing/BillingRights.h"
 #include "billing/ExactDivision.h"
 #include "foundation/DBase.h"
+#include "foundation/DbError.h"
 #include "foundation/RecSet.h"
 #include "foundation/Session.h"
 #include "shell/FindSearch.h"
@@ -138,7 +139,9 @@ void SaveChargeFields(RecSet& rs, const Charge& charge)
 {
     rs.setCols(QStringLiteral("AccId"), charge.accountId);
     rs.setCols(QStringLiteral("Date"), charge.date.isValid() ? QVariant(charge.date.startOfDay()) : QVariant());
-    rs.setCols(QStringLiteral("cost"), QVariant::fromValue(charge.rate.rounded(2)));
+    // The rate as the caller holds it: the rate field's two decimals, or a
+    // portfolio fee's tier percent, which may have more (1.125 is no 1.13).
+    rs.setCols(QStringLiteral("cost"), QVariant::fromValue(charge.rate));
     rs.setCols(QStringLiteral("descrip"), charge.description);
     rs.setCols(QStringLiteral("Quantity"), QVariant::fromValue(charge.quantity.rounded(2)));
     rs.setCols(QStringLiteral("Total"), QVariant::fromValue(charge.total.rounded(2)));
@@ -239,7 +242,12 @@ WrittenCharge WriteCharge(DBase& db, const shell::RecordAccess& access, RecSet& 
     }
     // A charge on a bill is written with the bill brought to its charges,
     // the bill's row locked first, as the bill save locks it before the charges.
-    const int billId = rs.Cols(QStringLiteral("iid")).toInt();
+    // A stored charge counts on the bill it is on now: the cursor may be older
+    // than a bill another workstation has taken it onto (or given back).
+    const int billId = isNew ? rs.Cols(QStringLiteral("iid")).toInt()
+                             : db.scalar(QStringLiteral("SELECT iid FROM charges WHERE id = ?"),
+                                         {rs.Cols(QStringLiteral("id"))})
+                                   .toInt();
     if (billId == 0)
         refusePendingPastTheRange(db, QStringLiteral("?"), {charge.accountId}, QStringLiteral("iid = 0 AND id <> ?"),
                                   {isNew ? 0 : rs.Cols(QStringLiteral("id")).toInt()},
@@ -264,6 +272,22 @@ WrittenCharge WriteCharge(DBase& db, const shell::RecordAccess& access, RecSet& 
     tx.commit();
     written.id = isNew ? int(rs.newKey()) : rs.Cols(QStringLiteral("id")).toInt();
     return written;
+}
+
+QString chargeOnABillText()
+{
+    return QStringLiteral("This charge has been put on a bill since it was listed, and stays with the bill.");
+}
+
+void DeletePendingCharge(DBase& db, int chargeId)
+{
+    // Deleting a billed charge would leave its bill's total and the
+    // receivable apart from the bill's charges.
+    DBase::Transaction tx(db);
+    if (db.Execute(QStringLiteral("DELETE FROM charges WHERE id = ? AND iid = 0"), {chargeId}) == 0
+        && db.scalar(QStringLiteral("SELECT COUNT(*) FROM charges WHERE id = ?"), {chargeId}).toLongLong() > 0)
+        throw DbError(DbError::Kind::Other, chargeOnABillText());
+    tx.commit();
 }
 
 } // namespace tavrell::billing

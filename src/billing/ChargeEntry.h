@@ -104,7 +104,8 @@ QString chargeCheckText(ChargeCheck check);
 QList<ChargeCheck> CheckCharge(const Charge& charge, bool onInvoice, bool fee = false);
 
 /// Writes the charge's columns into the pending row of `rs` (new or put into
-/// edit mode by the caller). `iid` is left as it is. Throws DbError.
+/// edit mode by the caller): the quantity and the total to the cent, the
+/// rate as given. `iid` is left as it is. Throws DbError.
 void SaveChargeFields(RecSet& rs, const Charge& charge);
 
 /// Refuses (`BillingRefusal`, `tooLargeAnAmountText`) a write that returns
@@ -142,5 +143,14 @@ struct WrittenCharge {
 /// user may see; DbError when a write fails.
 [[nodiscard]] WrittenCharge WriteCharge(DBase& db, const shell::RecordAccess& access, RecSet& rs, const Charge& charge,
                           const std::optional<ChargeHistory>& history = std::nullopt);
+
+/// The refusal of a pending charge's delete once the charge is on a bill.
+QString chargeOnABillText();
+
+/// Deletes charge `chargeId` of the pending charges. A charge another
+/// workstation has put on a bill since it was listed stays with that bill:
+/// DbError (`chargeOnABillText`), nothing deleted. A charge already gone is
+/// no failure. Throws DbError when the write fails.
+void DeletePendingCharge(DBase& db, int chargeId);
 
 } // namespace tavrell::billing

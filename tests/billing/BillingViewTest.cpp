@@ -7,6 +7,8 @@
 #include "billing/ui/BillingFields.h"
 #include "billing/ui/Invoice.h"
 #include "billing/ui/Ledger.h"
+#include "billing/ui/frmEditCost.h"
+#include "controls/ui/GridEditors.h"
 #include "controls/RecordResolver.h"
 #include "controls/ui/LUText.h"
 #include "controls/ui/genGrid.h"
@@ -504,6 +506,43 @@ TEST_P(BillingViewTest, PendingChargesAreListedAndTotalledInTheHeader)
     view->tbNew();
     EXPECT_EQ(view->lblPending->text(), amountText(Currency()));
     EXPECT_EQ(view->WorkinProgress1->model()->rowCount(), 0);
+}
+
+// A pending charge another workstation has put on a bill since the list was
+// filled stays with that bill when the user deletes it here: the bill's total
+// and the receivable remain the sum of its charges. One still pending goes.
+TEST_P(BillingViewTest, DeletingAPendingChargeBilledElsewhereMeanwhileKeepsItOnItsBill)
+{
+    controls::registerGridEditor(QStringLiteral("charges"), [this]() -> std::unique_ptr<controls::GridRowEditor> {
+        return std::make_unique<ChargeGridEditor>([this] { return ChargeEditorContext{db(), access}; });
+    });
+    const auto unregister = qScopeGuard([] { controls::registerGridEditor(QStringLiteral("charges"), {}); });
+    const int acc = account(5, "Work");
+    const int billedMeanwhile = charge(acc, ChargeType::Hour, money("120"), QDate(2026, 3, 2));
+    const int stillPending = charge(acc, ChargeType::Hour, money("30"), QDate(2026, 3, 3));
+    open(acc);
+    ASSERT_NE(view->WorkinProgress1, nullptr);
+    ASSERT_EQ(view->WorkinProgress1->nNumFound(), 2);
+    const int bill = invoiceRow(acc, InvoiceType::Invoice, money("120"));
+    db().Execute("UPDATE charges SET iid = ? WHERE id = ?", {bill, billedMeanwhile});
+
+    view->WorkinProgress1->view()->setFocus();
+    view->WorkinProgress1->view()->selectRow(0);  // the charge of 2 March
+    messages->answer(vbYes);
+    QTest::mouseClick(view->cmd3, Qt::LeftButton);
+    EXPECT_EQ(count("charges", "id = ? AND iid = ?", {billedMeanwhile, bill}), 1) << "kept on its bill";
+    ASSERT_EQ(messages->texts().size(), 2) << messages->texts().join(" | ").toStdString();
+    EXPECT_TRUE(messages->texts().last().endsWith(chargeOnABillText())) << messages->texts().last().toStdString();
+    EXPECT_EQ(view->WorkinProgress1->nNumFound(), 1) << "the list shows what is pending now";
+
+    messages->clear();
+    view->WorkinProgress1->view()->setFocus();
+    view->WorkinProgress1->view()->selectRow(0);
+    messages->answer(vbYes);
+    QTest::mouseClick(view->cmd3, Qt::LeftButton);
+    EXPECT_EQ(count("charges", "id = ?", {stillPending}), 0);
+    EXPECT_EQ(messages->texts().size(), 1) << "the question alone";
+    EXPECT_EQ(view->WorkinProgress1->nNumFound(), 0);
 }
 
 // Charges stored before their account's pending sum was checked (or by

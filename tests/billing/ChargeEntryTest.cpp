@@ -270,6 +270,28 @@ TEST_P(ChargeWriteTest, AnEditedChargeKeepsItsBillAndTakesNoTimesWhenCleared)
     EXPECT_EQ(count("charges"), 1);
 }
 
+// A pending charge opened for editing that another workstation put on a bill
+// meanwhile is written as a charge of that bill: the bill is brought to it, so
+// that its total and the receivable stay the sum of its charges.
+TEST_P(ChargeWriteTest, AChargeBilledElsewhereWhileOpenBringsThatBillToItsCharges)
+{
+    const int id = BillingTest::charge(acc, ChargeType::Hour, amountOf("10"), QDate(2026, 3, 1));
+    auto rs = row(id);
+    const int bill = invoiceRow(acc, InvoiceType::Invoice, amountOf("10"));
+    db().Execute(QStringLiteral("UPDATE invoice SET services = ?, balatinv = ? WHERE id = ?"),
+                 {bound(amountOf("10")), bound(amountOf("10")), bill});
+    db().Execute(QStringLiteral("UPDATE files SET balance = ? WHERE id = ?"), {bound(amountOf("10")), acc});
+    db().Execute(QStringLiteral("UPDATE charges SET iid = ? WHERE id = ?"), {bill, id});
+
+    Charge c = charge();
+    c.billable = BillableStatus::Billable;
+    (void)WriteCharge(db(), access, *rs, c);
+    EXPECT_EQ(count("charges", QStringLiteral("id = ? AND iid = ?"), {id, bill}), 1) << "still on the bill";
+    EXPECT_EQ(column("invoice", "Total", bill), amountOf("49.5"));
+    EXPECT_EQ(column("invoice", "services", bill), amountOf("49.5"));
+    EXPECT_EQ(column("files", "balance", acc), amountOf("49.5")) << "the receivable";
+}
+
 TEST_P(ChargeWriteTest, RecordHistoryLogsTheChargeForTheAccountsOwner)
 {
     auto rs = newRow();

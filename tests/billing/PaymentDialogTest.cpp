@@ -216,6 +216,79 @@ TEST_P(PaymentDialogTest, AutoApplyAndSaveWritesTheApplication)
               (QList<BillApplication>{{billA, money("80"), money("20"), {}}}));
 }
 
+// Amounts count as the fields show them, to the cent, also when the user
+// saves or applies without leaving the field: a fraction of a cent typed
+// was stored as the payment and moved the balance by it.
+TEST_P(PaymentDialogTest, AmountsTypedPastTheCentCountAsShown)
+{
+    struct Case {
+        const char* name;
+        bool retainer;
+        const char* typed;
+        const char* stored;
+    };
+    const Case cases[] = {
+        {"a payment's half cent goes up", false, "10.005", "10.01"},
+        {"a payment's less than half a cent goes", false, "10.004", "10"},
+        {"a deposit's half cent goes up", true, "2.125", "2.13"},
+    };
+    for (const Case& c : cases) {
+        db().Execute(QStringLiteral("UPDATE files SET balance = 0, fundsbal = 0 WHERE id = ?"), {acc});
+        frmPayment& d = openDialog(c.retainer, 0, acc);
+        type(d.txtAmount->findChild<QLineEdit*>(), QString::fromLatin1(c.typed));
+        QTest::mouseClick(d.btnOkay, Qt::LeftButton);
+        ASSERT_FALSE(d.bCanceled) << c.name << ": " << messages->texts().join(u'|').toStdString();
+        const Currency stored = c.retainer ? BillingTest::column("funds", "amount", d.saved.id)
+                                           : BillingTest::column("invoice", "Total", d.saved.id);
+        EXPECT_EQ(stored, money(c.stored)) << c.name;
+        const Currency balance = BillingTest::column("files", c.retainer ? "fundsbal" : "balance", acc);
+        EXPECT_EQ(balance, c.retainer ? money(c.stored) : Currency() - money(c.stored)) << c.name;
+    }
+
+    const int billA = bill("80", "30", QDate(2026, 1, 5));
+    frmPayment& d = openDialog(false, 0, acc);
+    type(d.txtAmount->findChild<QLineEdit*>(), QStringLiteral("50"));
+    clickBill(0);
+    type(d.txtApply[0]->findChild<QLineEdit*>(), QStringLiteral("20.005"));
+    QTest::mouseClick(d.cmdApply, Qt::LeftButton);
+    EXPECT_EQ(caption(), remainingCaption("29.99"));
+    QTest::mouseClick(d.btnOkay, Qt::LeftButton);
+    ASSERT_FALSE(d.bCanceled) << messages->texts().join(u'|').toStdString();
+    EXPECT_EQ(ReadApplication(db(), d.saved.id), (QList<BillApplication>{{billA, money("20.01"), {}, {}}}));
+}
+
+// A keyboard user reaches every labelled field by its key, composite fields
+// included, and Alt+A presses "Auto Apply Full Amount": the date and the
+// amount did not take their keys, and the account's label shared A with it.
+TEST_P(PaymentDialogTest, EveryAltKeyReachesOneControl)
+{
+    bill("80", "30", QDate(2026, 1, 5));
+    frmPayment& d = openDialog(false, 0, acc);
+    QApplication::setActiveWindow(&d);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&d));
+    const struct {
+        const char* name;
+        Qt::Key key;
+        QWidget* reached;
+    } cases[] = {
+        {"Alt+D Date", Qt::Key_D, d.txtDate->field()},
+        {"Alt+M Amount", Qt::Key_M, d.txtAmount->field()},
+        {"Alt+W Paid With", Qt::Key_W, d.txtPaidWith},
+        {"Alt+B Billing Account", Qt::Key_B, d.txtAccount1->txtField()},
+        {"Alt+E Memo", Qt::Key_E, d.txtMemo},
+    };
+    for (const auto& c : cases) {
+        d.cmbType->setFocus();
+        QTest::keyClick(&d, c.key, Qt::AltModifier);
+        EXPECT_EQ(d.focusWidget(), c.reached) << c.name;
+    }
+
+    type(d.txtAmount->findChild<QLineEdit*>(), QStringLiteral("100"));
+    QTest::keyClick(&d, Qt::Key_A, Qt::AltModifier);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return caption() == remainingCaption("0"); }, 2000))
+        << "Alt+A applied the amount: " << caption().toStdString();
+}
+
 TEST_P(PaymentDialogTest, ThePaidWithTypedIsStored)
 {
     frmPayment& d = openDialog(false, 0, acc);

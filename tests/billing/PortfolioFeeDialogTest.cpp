@@ -115,6 +115,25 @@ protected:
 };
 TAVRELL_BOTH_ENGINES(PortfolioFeeDialogTest);
 
+// A tier's percent of more than two decimals is the rate the fee is charged
+// at and the rate stored with it: the charge said 1.13 % of 250,000.00 while
+// its total was 1.125 % of it.
+TEST_P(PortfolioFeeDialogTest, ATierPercentPastTwoDecimalsIsStoredAsCharged)
+{
+    const int billing = account();
+    arrangement(billing, false);
+    db().Execute("UPDATE billsetup SET percent3 = ? WHERE accid = ?", {bound(money("1.125")), billing});
+    investment(billing, QStringLiteral("T-1"), "250000");
+
+    frmEditCost& d = openFee(billing);
+    EXPECT_EQ(d.lblTotalCharge->text(), amountText(money("2812.50")));
+    QTest::mouseClick(d.cmdSaveandClose, Qt::LeftButton);
+    ASSERT_FALSE(d.bCanceled) << messages->texts().join(QLatin1Char('\n')).toStdString();
+    const int id = db().scalar(QStringLiteral("SELECT id FROM charges")).toInt();
+    EXPECT_EQ(BillingTest::column("charges", "cost", id), money("1.125"));
+    EXPECT_EQ(BillingTest::column("charges", "Total", id), money("2812.50"));
+}
+
 TEST_P(PortfolioFeeDialogTest, AHouseholdIsChargedTogetherAndSavedAsOneContingencyCharge)
 {
     const int billing = account();

@@ -69,8 +69,7 @@ std::optional<Currency> typedShownValue(TypedEntries& typed, const QLabel* label
     const QString text = field->displayText().trimmed();
     if (text.isEmpty())
         return std::nullopt;
-    const auto number = DecimalNumber::parse(text);
-    const Currency value = typed.amount(label->text(), number ? number->rounded(2).toPlain() : text);
+    const Currency value = shownAmount(typed, label->text(), text);
     return typed.refusal() ? std::nullopt : std::optional<Currency>(value);
 }
 
@@ -986,6 +985,11 @@ bool ChargeGridEditor::ShowForm(const controls::GridEditRequest& request)
     if (request.rs.editPending())
         request.rs.CancelUpdate();
     return !dialog.bCanceled;
+}
+
+void ChargeGridEditor::DeleteRow(RecSet& rs)
+{
+    DeletePendingCharge(m_context().db, rs.Cols(QStringLiteral("id")).toInt());
 }
 
 } // namespace tavrell::billing

@@ -232,6 +232,8 @@ class ChargeGridEditor final : public controls::GridRowEditor {
 public:
     explicit ChargeGridEditor(std::function<ChargeEditorContext()> context) : m_context(std::move(context)) {}
     bool ShowForm(const controls::GridEditRequest& request) override;
+    /// Deletes the charge while it is still pending (`DeletePendingCharge`).
+    void DeleteRow(RecSet& rs) override;
 
 private:
     std::function<ChargeEditorContext()> m_context;

@@ -45,7 +45,7 @@ const QString ApplyCaptions[3] = {QStringLiteral("Amount Applied to Services"), 
 Currency amountOf(const controls::vText* field)
 {
     TypedEntries typed;
-    return typed.amount(QString(), field->displayText());
+    return shownAmount(typed, QString(), field->displayText());
 }
 
 /// Shows the first refusal of `typed` and sends the focus to its field.
@@ -89,12 +89,18 @@ frmPayment::frmPayment(DBase& db, const shell::RecordAccess& access, ChangeStamp
 
     auto* form = new QFormLayout;
     form->addRow(QStringLiteral("&Type"), cmbType);
-    form->addRow(QStringLiteral("&Date"), txtDate);
-    form->addRow(QStringLiteral("A&mount"), txtAmount); // named AmountCaption in refusals
-    lblPaidWith = new QLabel(QStringLiteral("Paid &With"), this);
-    lblPaidWith->setBuddy(txtPaidWith);
+    // A label's key reaches a composite field only through its line edit;
+    // the account's takes B, as A is "Auto Apply Full Amount"'s.
+    const auto labelFor = [this](const QString& text, QWidget* buddy) {
+        auto* label = new QLabel(text, this);
+        label->setBuddy(buddy);
+        return label;
+    };
+    form->addRow(labelFor(QStringLiteral("&Date"), txtDate->field()), txtDate);
+    form->addRow(labelFor(QStringLiteral("A&mount"), txtAmount->field()), txtAmount); // named AmountCaption in refusals
+    lblPaidWith = labelFor(QStringLiteral("Paid &With"), txtPaidWith);
     form->addRow(lblPaidWith, txtPaidWith);
-    form->addRow(QStringLiteral("Billing &Account"), txtAccount1);
+    form->addRow(labelFor(QStringLiteral("&Billing Account"), txtAccount1->txtField()), txtAccount1);
     form->addRow(QStringLiteral("M&emo"), txtMemo);
 
     frameDisbursement = new QGroupBox(QStringLiteral("Apply to Invoices..."), this);
@@ -363,10 +369,10 @@ void frmPayment::applyTyped()
     if (m_selected < 0)
         return;
     TypedEntries typed;
-    const Currency services = typed.amount(ApplyCaptions[0], txtApply[0]->displayText());
-    const Currency expenses = typed.amount(ApplyCaptions[1], txtApply[1]->displayText());
-    const Currency interest = typed.amount(ApplyCaptions[2], txtApply[2]->displayText());
-    typed.amount(AmountCaption, txtAmount->displayText());
+    const Currency services = shownAmount(typed, ApplyCaptions[0], txtApply[0]->displayText());
+    const Currency expenses = shownAmount(typed, ApplyCaptions[1], txtApply[1]->displayText());
+    const Currency interest = shownAmount(typed, ApplyCaptions[2], txtApply[2]->displayText());
+    shownAmount(typed, AmountCaption, txtAmount->displayText());
     if (refusedTyped(typed, {{ApplyCaptions[0], txtApply[0]}, {ApplyCaptions[1], txtApply[1]},
                              {ApplyCaptions[2], txtApply[2]}, {AmountCaption, txtAmount}}))
         return;
@@ -437,7 +443,7 @@ PaymentEntry frmPayment::entry() const
 bool frmPayment::save()
 {
     TypedEntries typed;
-    typed.amount(AmountCaption, txtAmount->displayText());
+    shownAmount(typed, AmountCaption, txtAmount->displayText());
     if (refusedTyped(typed, {{AmountCaption, txtAmount}}))
         return false;
     // A date that does not read is refused as typed.
