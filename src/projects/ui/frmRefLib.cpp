@@ -490,6 +490,8 @@ void frmRefLib::showEntry(QTreeWidgetItem* node)
             m_name->clear();
             m_description->clear();
             m_owner->setId(0);
+            // Nor its document buttons while the message is read.
+            setDocumentButtons();
             AppMsgBox(QStringLiteral("This library entry no longer exists."), vbExclamation);
             // Not from within the tree's own selection change.
             QMetaObject::invokeMethod(this, &frmRefLib::reload, Qt::QueuedConnection);
