@@ -880,8 +880,9 @@ TEST_P(LibraryWindowTest, AnEntryDeletedAtAnotherWorkstationIsSaidAndLeavesTheTr
         else
             w->tree()->setCurrentItem(node(*w, "Gone"));
         EXPECT_EQ(messages.texts(), QStringList{"This library entry no longer exists."});
-        if (!byDelete)
+        if (!byDelete) {
             EXPECT_EQ(name->text(), "") << "the entry shown before is not named";
+        }
         for (int i = 0; i < 100 && node(*w, "Gone"); ++i)
             QTest::qWait(10);
         EXPECT_EQ(node(*w, "Gone"), nullptr);
