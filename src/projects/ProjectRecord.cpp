@@ -153,6 +153,14 @@ ProjectSaveResult ProjectRecord::save(DBase& db, const shell::RecordAccess& acce
         return {ProjectSaveOutcome::NoRight, right, {}, ProjectField::None};
     if (auto refusal = checkProjectFields(fields))
         return *refusal;
+    // A client deleted (or given away) since it was picked would leave the
+    // project filed under no visible contact: saved, but never found again.
+    if ((project.id == 0 || fields.ownerId != project.fields.ownerId)
+        && !shell::FindSearch::recordAvailable(db, access, RecordKind::Contact, fields.ownerId))
+        return ProjectSaveResult{ProjectSaveOutcome::Invalid, std::nullopt,
+                                 QStringLiteral("Either this client has been deleted or you do not have access to "
+                                                "his/her information. You must select a client before saving."),
+                                 ProjectField::Client};
 
     int id = project.id;
     bool othersKept = false;

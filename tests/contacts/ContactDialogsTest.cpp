@@ -932,6 +932,8 @@ TEST_P(ContactDialogsTest, RelatedPeopleOfBothKinds)
 {
     const int owner = addContact(db(), "Ann Smith", 5, "Prospect");
     const int other = addContact(db(), "Bob Jones", 5, "Prospect");
+    // The project or account the relation belongs to.
+    const int file = int(db().insertReturningKey("INSERT INTO files (intype, accnum, ownerid) VALUES (1, 'P-1', ?)", {owner}));
     struct Case {
         const char* name;
         int inType;
@@ -949,7 +951,7 @@ TEST_P(ContactDialogsTest, RelatedPeopleOfBothKinds)
         if (c.contacts)
             rs->setCols("clientid", owner);
         else
-            rs->setCols("accid", 77);
+            rs->setCols("accid", file);
         frmContactHistory dialog(context());
         whenModal<frmContactHistory>([&c, other](frmContactHistory* d) {
             EXPECT_EQ(d->windowTitle(), "Add Contact Relation") << c.name;
@@ -984,6 +986,60 @@ TEST_P(ContactDialogsTest, RelatedPeopleOfBothKinds)
         }
     }
     EXPECT_EQ(messages.texts().value(0), "You must enter a contact.");
+}
+
+// A related document or person added on the tab of a project or account
+// deleted in another window (or at another workstation) while the view
+// stayed open: written, it belonged to nothing and was never seen again.
+TEST_P(ContactDialogsTest, ARelatedDocumentOrPersonOfAFileDeletedMeanwhileIsRefusedAndNothingWritten)
+{
+    const int owner = addContact(db(), "Ann Smith", 5, "Prospect");
+    const int other = addContact(db(), "Bob Jones", 5, "Prospect");
+    struct Case {
+        const char* name;
+        const char* table;
+        shell::HistoryRowKind mode;
+        int inType;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"a project's document", "reldocs", shell::HistoryRowKind::RelatedDocument, 1,
+         "Either this Project has been deleted or you do not have access to the information."},
+        {"a project's person", "relpple", shell::HistoryRowKind::RelatedPerson, 1,
+         "Either this Project has been deleted or you do not have access to the information."},
+        {"an account's document", "reldocs", shell::HistoryRowKind::RelatedDocument, 2,
+         "Either this account has been deleted or you do not have access to the information."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const int file = int(db().insertReturningKey("INSERT INTO files (intype, accnum, ownerid) VALUES (?, 'F-1', ?)",
+                                                     {c.inType, owner}));
+        auto rs = db().OpenRecordset(QStringLiteral("SELECT * FROM %1 WHERE id = -1").arg(QLatin1String(c.table)));
+        rs->AddNew();
+        rs->setCols("accid", file);
+        frmContactHistory dialog(context());
+        bool stayed = false;
+        whenModal<frmContactHistory>([&](frmContactHistory* d) {
+            if (c.mode == shell::HistoryRowKind::RelatedDocument)
+                QTest::keyClicks(d->txtAttachment, "/kept/letter.pdf");
+            else
+                d->txtContact->setId(other);
+            db().Execute("DELETE FROM files WHERE id = ?", {file});
+            messages.clear();
+            QTest::mouseClick(d->cmdOK, Qt::LeftButton);
+            stayed = d->isVisible();
+            d->reject();
+        });
+        HistoryDialogRequest request;
+        request.rs = rs.get();
+        request.bNew = true;
+        request.mode = c.mode;
+        request.nTheInType = c.inType;
+        EXPECT_FALSE(dialog.ShowForm(request));
+        EXPECT_TRUE(stayed) << "OK refused, the dialog stays";
+        EXPECT_EQ(messages.texts(), QStringList{QString::fromLatin1(c.message)});
+        EXPECT_EQ(db().scalar(QStringLiteral("SELECT COUNT(*) FROM %1").arg(QLatin1String(c.table))).toInt(), 0);
+    }
 }
 
 /// The request of "New Related Contact..." on the new `relpple` row `rs`.

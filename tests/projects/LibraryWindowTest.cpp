@@ -857,6 +857,41 @@ TEST_P(LibraryWindowTest, DeleteShowsTheNextSiblingElseThePreviousElseTheRoot)
     }
 }
 
+// An entry deleted at another workstation after the tree was read: chosen,
+// the pane went on naming the entry shown before under its node, without a
+// word; deleted, it was said to be gone and its node stayed in the tree.
+TEST_P(LibraryWindowTest, AnEntryDeletedAtAnotherWorkstationIsSaidAndLeavesTheTree)
+{
+    LibraryAccess carla(5);
+    LibraryStore store(db(), carla, DocPermission::Default, QStringLiteral("DESK-A"));
+    db().Execute("UPDATE reflib SET title = 'Kept' WHERE id = ?", {store.addEntry(false, 0)});
+    auto w = open(carla);
+    auto* name = w->findChild<QLineEdit*>("txtName");
+    for (const bool byDelete : {false, true}) {
+        SCOPED_TRACE(byDelete ? "deleted" : "chosen");
+        const int gone = store.addEntry(false, 0);
+        db().Execute("UPDATE reflib SET title = 'Gone' WHERE id = ?", {gone});
+        w->reload();
+        w->tree()->setCurrentItem(node(*w, byDelete ? "Gone" : "Kept"));
+        db().Execute("DELETE FROM reflib WHERE id = ?", {gone});
+        messages.clear();
+        if (byDelete)
+            QTest::mouseClick(button(*w, "&Delete"), Qt::LeftButton);
+        else
+            w->tree()->setCurrentItem(node(*w, "Gone"));
+        EXPECT_EQ(messages.texts(), QStringList{"This library entry no longer exists."});
+        if (!byDelete) {
+            EXPECT_EQ(name->text(), "") << "the entry shown before is not named";
+        }
+        for (int i = 0; i < 100 && node(*w, "Gone"); ++i)
+            QTest::qWait(10);
+        EXPECT_EQ(node(*w, "Gone"), nullptr);
+        ASSERT_TRUE(node(*w, "Kept"));
+        w->tree()->setCurrentItem(node(*w, "Kept"));
+        EXPECT_EQ(name->text(), "Kept");
+    }
+}
+
 TEST_P(LibraryWindowTest, ARefusedDeleteKeepsTheNameTypedAndWritesItBackWhenLeaving)
 {
     const int entry = documentItem("doc");

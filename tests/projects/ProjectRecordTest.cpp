@@ -80,6 +80,8 @@ TEST_P(ProjectRecordTest, EmptyTextsAreStoredAsEmptyTextAndEmptyDatesAsNull)
 
 TEST_P(ProjectRecordTest, TheChecksAndRightsRefuseBeforeAnythingIsWritten)
 {
+    static constexpr const char* DeletedClient = "Either this client has been deleted or you do not have access to "
+                                                 "his/her information. You must select a client before saving.";
     const int existing = project("P-1", client);
     const struct {
         const char* name;
@@ -103,6 +105,22 @@ TEST_P(ProjectRecordTest, TheChecksAndRightsRefuseBeforeAnythingIsWritten)
          ProjectSaveOutcome::NoRight, 54, ""},
         {"status changed without 54", false, {54}, [](ProjectFields& f) { f.status = "Closed"; },
          ProjectSaveOutcome::NoRight, 54, ""},
+        // Picked, then deleted in another window or given to another user:
+        // saved, the project would be filed under no contact the user sees.
+        {"new for a client deleted since it was picked", true, {},
+         [this](ProjectFields& f) {
+             f.ownerId = contact("Gone Client");
+             db().Execute("DELETE FROM clients WHERE id = ?", {f.ownerId});
+         },
+         ProjectSaveOutcome::Invalid, -1, DeletedClient},
+        {"client changed to one deleted since", false, {},
+         [this](ProjectFields& f) {
+             f.ownerId = contact("Gone Client");
+             db().Execute("DELETE FROM clients WHERE id = ?", {f.ownerId});
+         },
+         ProjectSaveOutcome::Invalid, -1, DeletedClient},
+        {"client changed to another user's", false, {}, [this](ProjectFields& f) { f.ownerId = contact("Theirs", 9); },
+         ProjectSaveOutcome::Invalid, -1, DeletedClient},
         {"name changed with 50 but without 54", false, {54}, [](ProjectFields& f) { f.number = "P-1b"; },
          ProjectSaveOutcome::Saved, -1, ""},
     };
@@ -117,7 +135,10 @@ TEST_P(ProjectRecordTest, TheChecksAndRightsRefuseBeforeAnythingIsWritten)
         if (c.isNew) {
             f = fields(QStringLiteral("New one"));
         } else {
-            project = *ProjectRecord::load(db(), access, existing);
+            // Still found: a refused save left it under its own client.
+            const std::optional<LoadedProject> loaded = ProjectRecord::load(db(), access, existing);
+            ASSERT_TRUE(loaded);
+            project = *loaded;
             f = project.fields;
         }
         c.edit(f);

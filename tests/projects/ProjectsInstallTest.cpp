@@ -2,6 +2,7 @@
 
 #include "ProjectsTestSupport.h"
 
+#include "controls/GridServices.h"
 #include "projects/LibraryStore.h"
 #include "projects/ui/ProjectsInstall.h"
 #include "projects/ui/frmRefLib.h"
@@ -77,6 +78,7 @@ protected:
         shell::ViewRegistry::instance().remove(ViewKind::Projects);
         shell::ToolsCommands::instance().remove(QStringLiteral("RefLib"));
         shell::shellServices().openDocuments = nullptr;
+        controls::gridServices().getDocCopy = nullptr;
         program.reset();
         main.reset();
         options.reset();
@@ -118,6 +120,18 @@ TEST_P(ProjectsInstallTest, ToolsAndTheDocumentsAreaOpenTheOneLibraryWindowForAR
     EXPECT_TRUE(windows.first()->isVisible());
     EXPECT_EQ(windows.first()->windowTitle(), "Document/Reference Library");
     windows.first()->close();
+}
+
+// The library tab's Get Copy, as the program installs it, on a document
+// whose entry was deleted at another workstation after the tab was filled:
+// it did nothing at all, without a word.
+TEST_P(ProjectsInstallTest, GetCopyOfADocumentWhoseEntryIsGoneSaysSo)
+{
+    ASSERT_TRUE(bool(controls::gridServices().getDocCopy));
+    const int docId = int(db().insertReturningKey("INSERT INTO RefDocuments (Document) VALUES (?)", {QByteArray("x")}));
+    ScriptedMessages messages;
+    controls::gridServices().getDocCopy(docId, QStringLiteral("Will.txt"));
+    EXPECT_EQ(messages.texts(), QStringList{"This library entry no longer exists."});
 }
 
 TEST_P(ProjectsInstallTest, AnEntryChangedInTheLibraryWindowHasTheActiveViewLookAgainAtOnce)

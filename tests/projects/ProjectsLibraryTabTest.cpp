@@ -198,6 +198,39 @@ TEST_P(ProjectsLibraryTabTest, ADocumentCheckedInElsewhereIsOfferedForCheckOutAg
     EXPECT_TRUE(checkOut->isEnabled());
 }
 
+// A document whose entry was deleted at another workstation after the tab
+// was filled: mailing it or checking it out did nothing at all, without a word.
+TEST_P(ProjectsLibraryTabTest, MailingOrCheckingOutAnEntryDeletedElsewhereSaysSoAndTheRowGoes)
+{
+    const int id = project("P-1", client);
+    const struct {
+        const char* name;
+        bool mail;
+    } cases[] = {{"mailed", true}, {"checked out", false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const int entry = libraryItem(id, "Will");
+        open(id);
+        clickTab(ProjectTab::Library);
+        selectRow(0);
+        ASSERT_EQ(shownTitles(), QStringList{"Will"});
+        db().Execute("DELETE FROM reflib WHERE id = ?", {entry});
+        messages.clear();
+        mailed.clear();
+        asked.clear();
+        if (c.mail)
+            view->RelLibrary->runExtra2();
+        else
+            view->RelLibrary->runExtra3();
+        EXPECT_EQ(messages.texts(), QStringList{"This library entry no longer exists."});
+        EXPECT_TRUE(mailed.isEmpty());
+        EXPECT_TRUE(asked.isEmpty()) << "no save dialog for it";
+        for (int i = 0; i < 100 && !shownTitles().isEmpty(); ++i)
+            QTest::qWait(10);
+        EXPECT_TRUE(shownTitles().isEmpty());
+    }
+}
+
 TEST_P(ProjectsLibraryTabTest, MailingADocumentSendsAPrivateCopyAndLogsIt)
 {
     const int id = project("P-1", client);

@@ -138,6 +138,33 @@ TEST_P(ProjectsViewTest, ANewProjectStartsOpenedTodayWithThePreviousClassAndIsSt
     EXPECT_FALSE(view->changed());
 }
 
+// A client picked and then deleted in another window (or at another
+// workstation) before the project has its name: stored, the project would
+// be filed under no contact and never found again.
+TEST_P(ProjectsViewTest, ANewProjectForAClientDeletedSinceItWasPickedIsRefusedWithTheFocusInTheClient)
+{
+    open(project("P-1", client));
+    view->tbClick(QStringLiteral("New"));
+    const int gone = contact("Gone Client");
+    pickClient(gone);
+    ASSERT_EQ(view->ProjectID, 0);
+    db().Execute("DELETE FROM clients WHERE id = ?", {gone});
+    type(view->txtNumber, "N-1");
+    messages.clear();
+    EXPECT_FALSE(view->tbSave(false));
+    EXPECT_EQ(messages.texts(), QStringList{"Either this client has been deleted or you do not have access to "
+                                            "his/her information. You must select a client before saving."});
+    EXPECT_EQ(count("files", "accnum = 'N-1'"), 0);
+    EXPECT_EQ(view->ProjectID, 0);
+    QWidget* focused = view->focusWidget();
+    EXPECT_TRUE(focused == view->txtContact || view->txtContact->isAncestorOf(focused));
+
+    // Another client picked, the project is stored under it.
+    pickClient(client);
+    ASSERT_NE(view->ProjectID, 0);
+    EXPECT_EQ(stored("ownerid", view->ProjectID).toInt(), client);
+}
+
 TEST_P(ProjectsViewTest, ANewProjectWithoutAShownOneStartsUnspecifiedAndWithoutTheRightIsRefused)
 {
     EXPECT_EQ(view->cmbType->currentText(), "Unspecified");

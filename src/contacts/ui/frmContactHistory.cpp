@@ -456,6 +456,28 @@ void frmContactHistory::confirm()
             return;
         }
     }
+    // A related document or person of a project or account deleted in
+    // another window (or at another workstation) while its view stayed open
+    // would belong to nothing: shown as added, and never seen again.
+    const bool ownedByFile = m_mode == shell::HistoryRowKind::RelatedDocument
+                             || (m_mode == shell::HistoryRowKind::RelatedPerson && !RelateContacts);
+    if (m_new && ownedByFile) {
+        try {
+            if (m_context.db.scalar(QStringLiteral("SELECT COUNT(*) FROM files WHERE id = ?"),
+                                    {m_rs->Cols(QStringLiteral("accid"))})
+                    .toInt()
+                == 0) {
+                AppMsgBox(QStringLiteral("Either this ")
+                              + (m_inType == 1 ? QLatin1String(Vocabulary::ProjectTerm) : QLatin1String("account"))
+                              + QStringLiteral(" has been deleted or you do not have access to the information."),
+                          vbOKOnly | vbExclamation, QStringLiteral("Can't Load Contact"));
+                return;
+            }
+        } catch (const DbError& e) {
+            AppMsgBox(e.text(), vbOKOnly | vbExclamation);
+            return;
+        }
+    }
     try {
         if (m_new) {
             writeColumns(*m_rs);

@@ -7,6 +7,8 @@
 #include "foundation/RecSet.h"
 #include "projects/LibraryStore.h"
 
+#include <QPointer>
+
 namespace tavrell::projects {
 
 namespace {
@@ -100,14 +102,31 @@ std::optional<LibraryEntry> LibraryTab::entryOf(RecSet* rs) const
     return m_services.library->entryOfDocument(rs->Cols(QStringLiteral("DocID")).toInt());
 }
 
+void LibraryTab::entryGone()
+{
+    // A command on it did nothing at all, without a word.
+    AppMsgBox(QStringLiteral("This library entry no longer exists."), vbExclamation);
+    // Read again once the grid's own command has ended, so the row goes.
+    if (QPointer<controls::genGrid> g = grid())
+        QMetaObject::invokeMethod(
+            g,
+            [g] {
+                if (g)
+                    g->ReFill(true);
+            },
+            Qt::QueuedConnection);
+}
+
 void LibraryTab::mailDocument(RecSet* rs)
 {
-    if (!m_services.mailAttachment || !m_services.mailFolder)
+    if (!rs || !m_services.library || !m_services.mailAttachment || !m_services.mailFolder)
         return;
     try {
         const std::optional<LibraryEntry> entry = entryOf(rs);
-        if (!entry)
+        if (!entry) {
+            entryGone();
             return;
+        }
         LibraryResult result;
         QString path;
         {
@@ -131,12 +150,14 @@ void LibraryTab::mailDocument(RecSet* rs)
 
 void LibraryTab::checkOut(RecSet* rs)
 {
-    if (!m_services.askSaveFileName)
+    if (!rs || !m_services.library || !m_services.askSaveFileName)
         return;
     try {
         const std::optional<LibraryEntry> entry = entryOf(rs);
-        if (!entry)
+        if (!entry) {
+            entryGone();
             return;
+        }
         const QString path = m_services.askSaveFileName(documentFileName(entry->docTitle), grid());
         if (path.isEmpty())
             return;

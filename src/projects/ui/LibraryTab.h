@@ -54,6 +54,8 @@ private:
     int selectedDocumentBits() const;
     /// The visible library entry of the grid row's document.
     std::optional<LibraryEntry> entryOf(RecSet* rs) const;
+    /// The selected row's entry was deleted elsewhere since the grid was filled.
+    void entryGone();
     void mailDocument(RecSet* rs);
     void checkOut(RecSet* rs);
 

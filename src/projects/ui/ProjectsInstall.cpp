@@ -209,6 +209,9 @@ void installProjects(shell::ProgramContext& program)
         try {
             if (const std::optional<LibraryEntry> entry = services.store->entryOfDocument(docId))
                 GetDocCopy(services, entry->id, title, QApplication::activeWindow());
+            else
+                // Deleted at another workstation since the grid was filled.
+                AppMsgBox(QStringLiteral("This library entry no longer exists."), vbExclamation);
         } catch (const DbError& e) {
             AppMsgBox(e.text(), vbExclamation);
         }

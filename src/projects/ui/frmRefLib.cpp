@@ -471,10 +471,12 @@ void frmRefLib::showEntry(QTreeWidgetItem* node)
         m_name->setText(QStringLiteral("Library"));
         m_owner->setId(0);
     } else {
+        bool failed = false;
         try {
             m_shown = m_services.store->entry(id);
         } catch (const DbError& e) {
             m_shown.reset();
+            failed = true;
             AppMsgBox(QString::fromUtf8(e.what()), vbExclamation);
         }
         if (m_shown) {
@@ -482,6 +484,17 @@ void frmRefLib::showEntry(QTreeWidgetItem* node)
             m_description->setHtml(m_shown->script);
             shell::keepEmployeesNow(m_services.store->db(), *m_owner);
             m_owner->setId(m_shown->userId);
+        } else if (!failed) {
+            // Deleted at another workstation since the tree was read: the pane
+            // went on naming the entry shown before, under this one's node.
+            m_name->clear();
+            m_description->clear();
+            m_owner->setId(0);
+            // Nor its document buttons while the message is read.
+            setDocumentButtons();
+            AppMsgBox(QStringLiteral("This library entry no longer exists."), vbExclamation);
+            // Not from within the tree's own selection change.
+            QMetaObject::invokeMethod(this, &frmRefLib::reload, Qt::QueuedConnection);
         }
         setDocumentButtons();
     }
@@ -684,8 +697,13 @@ void frmRefLib::deleteEntry()
     // it, would otherwise stay listed in the projects' library tabs.
     const bool filed = m_shown->fileId > 0 || (m_shown->isBook && children == BookEntries::Delete);
     try {
-        if (report(m_services.store->removeEntry(m_shown->id, children))) {
-            if (filed && m_services.projectsChanged)
+        const LibraryResult result = m_services.store->removeEntry(m_shown->id, children);
+        const bool deleted = report(result);
+        // Deleted at another workstation meanwhile: its node goes too.
+        const bool goneBefore =
+            !deleted && result.outcome == LibraryOutcome::NotFound && !m_services.store->entry(m_shown->id);
+        if (deleted || goneBefore) {
+            if (deleted && filed && m_services.projectsChanged)
                 m_services.projectsChanged();
             m_shown.reset();
             if (nextId != 0)
