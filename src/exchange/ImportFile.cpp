@@ -584,9 +584,7 @@ void throwOverlongRecord(const QString& name, int line)
 {
     throw std::runtime_error(QStringLiteral("Unable to read %1: the record beginning on line %2 is longer than %3 "
                                             "characters.")
-                                 .arg(name)
-                                 .arg(line)
-                                 .arg(ImportFileStream::mostRecordLength)
+                                 .arg(name, QString::number(line), QString::number(ImportFileStream::mostRecordLength))
                                  .toStdString());
 }
 

@@ -229,9 +229,8 @@ ServerProbe::ServerProbe(const ConnectionSettings& server) : m_server(server)
         return u'\'' + escaped + u'\'';
     };
     QString conninfo = QStringLiteral("host=%1 port=%2 dbname=%3 user=%4 ")
-                           .arg(value(server.host))
-                           .arg(server.port)
-                           .arg(value(server.database), value(server.user));
+                           .arg(value(server.host), QString::number(server.port), value(server.database),
+                                value(server.user));
     if (!server.password.isEmpty())
         conninfo += QStringLiteral("password=%1 ").arg(value(server.password));
     conninfo += server.connectOptions();

@@ -169,7 +169,7 @@ void WebFetch::replyFinished()
     if (isRedirect(m_status) && target.isValid()) {
         const QUrl next = m_url.resolved(target);
         if (++m_redirects > m_limits.maxRedirects) {
-            fail(QStringLiteral("%1 redirects more than %2 times.").arg(m_url.toDisplayString()).arg(m_limits.maxRedirects));
+            fail(QStringLiteral("%1 redirects more than %2 times.").arg(m_url.toDisplayString(), QString::number(m_limits.maxRedirects)));
             return;
         }
         if (!isWebAddress(next)) {

@@ -538,9 +538,8 @@ QString LibraryStore::tempCopy(int entryId, const QString& folder, LibraryResult
         const QFileInfo named(name);
         for (int n = 2; QFileInfo::exists(path); ++n)
             path = dir.filePath(QStringLiteral("%1 (%2)%3")
-                                    .arg(named.completeBaseName())
-                                    .arg(n)
-                                    .arg(named.suffix().isEmpty() ? QString() : u'.' + named.suffix()));
+                                    .arg(named.completeBaseName(), QString::number(n),
+                                         named.suffix().isEmpty() ? QString() : u'.' + named.suffix()));
         QString reason;
         if (SaveDocToFile(e->docId, path, &reason))
             written = path;

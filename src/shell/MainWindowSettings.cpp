@@ -2,6 +2,7 @@
 
 #include "foundation/Options.h"
 
+#include <algorithm>
 #include <limits>
 
 namespace tavrell::shell::MainWindowSettings {
@@ -72,7 +73,10 @@ MessagePolling loadMessagePolling(const OptionsStore& options)
     polling.on = options.GetOption(15, Options, 0).toString().trimmed() == QLatin1String("1");
     bool ok = false;
     const int seconds = options.GetOption(16, Options, 30).toString().trimmed().toInt(&ok);
-    polling.intervalMs = (ok && seconds > 0 ? seconds : 30) * 1000;
+    // A stored interval longer than the timer can hold waits the longest it
+    // can: multiplied out it went past the range and came back negative.
+    constexpr int longest = std::numeric_limits<int>::max() / 1000;
+    polling.intervalMs = (ok && seconds > 0 ? std::min(seconds, longest) : 30) * 1000;
     return polling;
 }
 

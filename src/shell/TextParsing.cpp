@@ -138,9 +138,7 @@ std::optional<NamePartTooLong> namePartTooLong(const NameRec& name)
 QString namePartTooLongText(const NamePartTooLong& tooLong)
 {
     return QStringLiteral("The %1 \"%2\" has %3 characters; a %1 can have at most %4.")
-        .arg(tooLong.part, tooLong.text)
-        .arg(tooLong.text.size())
-        .arg(tooLong.limit);
+        .arg(tooLong.part, tooLong.text, QString::number(tooLong.text.size()), QString::number(tooLong.limit));
 }
 
 void ParsePersonName(const QString& text, NameRec& name)

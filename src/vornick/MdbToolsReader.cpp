@@ -357,8 +357,7 @@ public:
             if ((column.type == OldColumnType::Text || column.type == OldColumnType::Memo)
                 && field.text.size() >= kExportBufferText)
                 fail(QStringLiteral("the text of column %1 in row %2 is longer than mdbtools can deliver whole")
-                         .arg(column.name)
-                         .arg(m_row));
+                         .arg(column.name, QString::number(m_row)));
             const std::optional<QVariant> value = decodeOldValue(column.type, field);
             if (!value)
                 fail(QStringLiteral("column %1 of row %2 holds \"%3\", which is no %4 value")

@@ -244,8 +244,7 @@ QString extractOffice(const QString& archivePath, const QString& targetPath, con
     if (entries != 1)
         throw OfficeFileError(QStringLiteral("A backup archive holds exactly one database file; %1 holds %2 files. "
                                           "Nothing was restored.")
-                               .arg(QDir::toNativeSeparators(archivePath))
-                               .arg(entries));
+                               .arg(QDir::toNativeSeparators(archivePath), QString::number(entries)));
     zip_stat_t stat;
     zip_stat_init(&stat);
     if (zip_stat_index(read.archive, 0, 0, &stat) < 0 || !(stat.valid & ZIP_STAT_NAME) || !(stat.valid & ZIP_STAT_SIZE))

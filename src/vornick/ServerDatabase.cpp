@@ -65,8 +65,7 @@ QString ServerDatabase::nameProblem(const QString& name)
     if (name.toUtf8().size() > NameBytes)
         return QStringLiteral("The database name %1 is longer than the server keeps (%2 bytes); the server would "
                               "shorten it. Please give a shorter name.")
-            .arg(name)
-            .arg(NameBytes);
+            .arg(name, QString::number(NameBytes));
     return {};
 }
 

@@ -5,6 +5,7 @@
 #include "foundation/RecSet.h"
 #include "support/DbFixture.h"
 #include "support/ScriptedMessages.h"
+#include "support/TextAsRead.h"
 
 #include <QAbstractItemModelTester>
 #include <QDateTime>
@@ -192,6 +193,21 @@ TEST_P(ListMemberGridTest, AnAmountUserFieldShowsTheDecimalsOfItsCell)
     ASSERT_EQ(rows(), 1);
     EXPECT_EQ(cell(0, 3), "$7.00");
     EXPECT_EQ(cell(0, 4), "$2.500");
+}
+
+// A name another workstation stored with markup in it reads under the pointer
+// as it was typed: the tool tip of a cut cell took it as HTML (a picture
+// read from this computer, a heading in place of the name).
+TEST_P(ListMemberGridTest, ACutCellsToolTipReadsAStoredNameAsTyped)
+{
+    const QString surname = QStringLiteral("C000 <img src=\"missing.png\"><h1>Heading</h1> & a name too long for its column");
+    db().Execute("UPDATE clients SET Surname = ? WHERE id = ?", {surname, ids.last()});
+    grid->FillListMembers(result(), list, ltContacts, true, 0);
+    ASSERT_EQ(cell(0, 2), surname);
+    QCoreApplication::processEvents();
+    const QRect shown = grid->view()->visualRect(grid->view()->model()->index(0, 2));
+    EXPECT_EQ(test::restPointer(grid->view()->viewport(), shown.center()), surname);
+    QToolTip::hideText();
 }
 
 TEST_P(ListMemberGridTest, ModelStaysConsistentThroughBatchesMasksSortsAndRefills)

@@ -322,6 +322,11 @@ TEST_P(ListModeViewTest, NoToLeavingListModeKeepsItAndASecondListReplacesTheNavi
     ASSERT_NE(view->commands()->navigator(), nullptr);
     EXPECT_EQ(view->commands()->navigator()->windowTitle(), "Second (1 of 1)");
     EXPECT_EQ(view->client().ID, bob);
+    // A list name with percent signs in it is shown as it was named.
+    view->LoadList(second, 0, 0, "Fees 10%1 %3", 0);
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    ASSERT_NE(view->commands()->navigator(), nullptr);
+    EXPECT_EQ(view->commands()->navigator()->windowTitle(), "Fees 10%1 %3 (1 of 1)");
 
     // The navigator's close box ends list mode like "Close List".
     QCloseEvent closeBox;

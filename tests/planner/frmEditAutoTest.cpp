@@ -8,6 +8,7 @@
 
 #include "support/DbFixture.h"
 #include "support/ScriptedMessages.h"
+#include "support/TextAsRead.h"
 #include "support/WidgetFixture.h"
 
 #include <QCheckBox>
@@ -405,4 +406,22 @@ TEST_P(frmEditAutoTest, TheStepListShowsWhatEachStepDoes)
     EXPECT_GE(e->lstList->columnWidth(0), list->sizeHintForColumn(0)) << "the names stay whole";
     EXPECT_EQ(step->toolTip(1), step->text(1));
     EXPECT_EQ(step->toolTip(2), step->text(2));
+}
+
+// A step's texts with markup in them (typed here, or stored by another
+// workstation) read in their tool tips as typed, not laid out as HTML.
+TEST_P(frmEditAutoTest, AStepsToolTipsReadMarkupAsTyped)
+{
+    frmEditAuto* e = newScript("Planner");
+    e->txtItem->setPlainText(QStringLiteral("<h1>Annual review</h1>"));
+    e->lblDays->setChecked(true);
+    e->txtDays->setValue(14);
+    typeInstructions(QStringLiteral("<b>Agenda</b> <img src=\"missing.png\"> first"));
+    e->chooseStep(int(AutoStepCode::Message), true);
+    QApplication::processEvents();
+    const QTreeWidgetItem* step = e->lstList->topLevelItem(0);
+    ASSERT_EQ(step->text(1), "14 Day(s) after : <h1>Annual review</h1>");
+    ASSERT_EQ(step->text(2), "<b>Agenda</b> <img src=\"missing.png\"> first");
+    for (int column : {1, 2})
+        EXPECT_EQ(test::toolTipAsRead(step->toolTip(column)), step->text(column)) << column;
 }

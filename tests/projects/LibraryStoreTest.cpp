@@ -572,6 +572,25 @@ TEST_P(LibraryStoreTest, ATemporaryCopyTakesOnlyTheNameOfTheStoredTitle)
     EXPECT_EQ(QFile::permissions(path) & (QFileDevice::ReadGroup | QFileDevice::ReadOther), QFileDevice::Permissions());
 }
 
+// A title with a percent sign and a digit in it ("Fees 10%3") keeps them in
+// the name of a second copy beside the first; they were filled in with the
+// copy's number and suffix ("Fees 10.txt (2).txt").
+TEST_P(LibraryStoreTest, ASecondTemporaryCopyKeepsPercentSignsOfItsTitle)
+{
+    for (const QString& title : {QStringLiteral("Fees 10%3.txt"), QStringLiteral("Fees %1 %2.txt")}) {
+        SCOPED_TRACE(title.toStdString());
+        const int entry = itemWithDocument("mail me");
+        db().Execute("UPDATE reflib SET doctitle = ? WHERE id = ?", {title, entry});
+        const QString folder = tempPath("percent");
+        QDir(folder).removeRecursively();
+        QDir().mkpath(folder);
+        EXPECT_EQ(store->tempCopy(entry, folder), folder + u'/' + title);
+        const QString second = store->tempCopy(entry, folder);
+        EXPECT_EQ(second, folder + u'/' + title.chopped(4) + QStringLiteral(" (2).txt"));
+        EXPECT_EQ(readFile(second), "mail me");
+    }
+}
+
 TEST_P(LibraryStoreTest, NoDocumentIsWrittenOverAFileCheckedOutOnThisComputer)
 {
     const int held = itemWithDocument("held", 5, QStringLiteral("letter.txt"));

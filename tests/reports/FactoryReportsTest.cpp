@@ -9,6 +9,7 @@
 #include "reports/render/TextMeasure.h"
 #include "foundation/DateText.h"
 #include "support/ScriptedMessages.h"
+#include "support/TextAsRead.h"
 #include "support/WidgetFixture.h"
 
 #include <QPushButton>
@@ -182,23 +183,30 @@ TEST_P(FactoryReportsTest, RestoreDialogCopiesTheSelectedReports)
 }
 
 // A description wider than the dialog shows cut, and the pointer over it
-// reads it whole, as the report selection's list does.
+// reads it whole, as the report selection's list does; one stored with
+// markup (by another workstation) reads as typed, not laid out as HTML.
 TEST_P(FactoryReportsTest, ARestorableReportsCutDescriptionReadsWholeUnderThePointer)
 {
     const qint32 id = addFactory(QStringLiteral("Contact Commitments"), ReportGroupKind::Contact, 0, 0);
-    const QString description = QStringLiteral(
-        "The open commitments of each contact: date, time, type, text, priority and percent completed");
-    db().Execute(QStringLiteral("UPDATE reportsdef SET Description = ? WHERE id = ?"), {description, id});
-    frmReportRestore dialog(db(), m_session);
-    dialog.nGroup = ReportGroupKind::Contact;
-    dialog.LoadReportsforRestore();
-    test::showActive(&dialog);
-    QTreeWidget* list = dialog.reportList();
-    ASSERT_EQ(list->topLevelItemCount(), 1);
-    QCoreApplication::processEvents();
-    const QRect cell = list->visualRect(list->model()->index(0, 1)).intersected(list->viewport()->rect());
-    ASSERT_LT(cell.width(), list->fontMetrics().horizontalAdvance(description)) << "shown cut";
-    EXPECT_EQ(test::toolTipAt(list, cell.center()), description);
+    const QString descriptions[] = {
+        QStringLiteral("The open commitments of each contact: date, time, type, text, priority and percent completed"),
+        QStringLiteral("<h1>Commitments</h1><img src=\"missing.png\"> of each contact: date, time, type, text, "
+                       "priority and percent completed"),
+    };
+    for (const QString& description : descriptions) {
+        SCOPED_TRACE(description.toStdString());
+        db().Execute(QStringLiteral("UPDATE reportsdef SET Description = ? WHERE id = ?"), {description, id});
+        frmReportRestore dialog(db(), m_session);
+        dialog.nGroup = ReportGroupKind::Contact;
+        dialog.LoadReportsforRestore();
+        test::showActive(&dialog);
+        QTreeWidget* list = dialog.reportList();
+        ASSERT_EQ(list->topLevelItemCount(), 1);
+        QCoreApplication::processEvents();
+        const QRect cell = list->visualRect(list->model()->index(0, 1)).intersected(list->viewport()->rect());
+        ASSERT_LT(cell.width(), list->fontMetrics().horizontalAdvance(description)) << "shown cut";
+        EXPECT_EQ(test::toolTipAsRead(test::toolTipAt(list, cell.center())), description);
+    }
 }
 
 TAVRELL_BOTH_ENGINES(FactoryReportsTest);

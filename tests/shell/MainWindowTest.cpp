@@ -1183,6 +1183,7 @@ TEST_P(MainWindowTest, MessagePollingFollowsTheOptions)
         {"off by default", {}, {}, false, 0},
         {"on every 10 seconds", "1", "10", true, 10000},
         {"unreadable interval", "1", "soon", true, 30000},
+        {"longer than the timer holds", "1", "9999999", true, std::numeric_limits<int>::max() / 1000 * 1000},
     };
     int polls = 0;
     shell::shellServices().showUnreadMessages = [&](int userId) {

@@ -76,7 +76,10 @@ TEST_P(RecordDialogsTest, BusinessCardShowsMarkupInTheContactsFieldsAsTyped)
     const QString heading = QStringLiteral("<h1 style=\"color:red\">Call 555-0000</h1>");
     const QString link = QStringLiteral("<a href=\"file:///etc/passwd\">open</a>");
     const int c = rows.contact(heading, "Smith", link, 5, "Client");
-    db().Execute("UPDATE clients SET PHome = ?, Phone1 = 0 WHERE id = ?", {QStringLiteral("<b>111</b>"), c});
+    // An address too wide for the screen shows cut, its tool tip whole and as typed.
+    const QString street = QStringLiteral("<h1>Heading</h1><img src=\"missing.png\">") + QString(220, u'W');
+    db().Execute("UPDATE clients SET PHome = ?, Phone1 = 0, HAddress = ? WHERE id = ?",
+                 {QStringLiteral("<b>111</b>"), street, c});
     bool checked = false;
     whenModal<shell::frmBusinessCard>([&](shell::frmBusinessCard* card) {
         const int oneLine = card->fontMetrics().height();
@@ -93,6 +96,9 @@ TEST_P(RecordDialogsTest, BusinessCardShowsMarkupInTheContactsFieldsAsTyped)
             // A heading would stand taller than a line of the card's text.
             EXPECT_LE(l.label->sizeHint().height(), oneLine + 4) << l.name;
         }
+        EXPECT_TRUE(card->lblAddress->text().endsWith(QChar(0x2026))) << card->lblAddress->text().toStdString();
+        const QString tip = test::toolTipAsRead(card->lblAddress->toolTip());
+        EXPECT_TRUE(tip.startsWith(street)) << tip.toStdString();
         checked = true;
         card->reject();
     });

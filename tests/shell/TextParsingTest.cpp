@@ -149,6 +149,12 @@ TEST(NamePartTooLong, NamesThePartTooLongForItsColumn)
     ASSERT_TRUE(tooLong.has_value());
     EXPECT_EQ(shell::namePartTooLongText(*tooLong),
               "The salutation \"" + QString(81, u'x') + "\" has 81 characters; a salutation can have at most 80.");
+    // Percent signs typed in the text stay as typed, the counts in their places.
+    greeted.dear = QStringLiteral("100%1 %3") + QString(75, u'x');
+    const std::optional<shell::NamePartTooLong> percent = shell::namePartTooLong(greeted);
+    ASSERT_TRUE(percent.has_value());
+    EXPECT_EQ(shell::namePartTooLongText(*percent),
+              "The salutation \"" + greeted.dear + "\" has 83 characters; a salutation can have at most 80.");
 }
 
 TEST(SplitTextAt, KeepsWordOrderFromEitherEnd)

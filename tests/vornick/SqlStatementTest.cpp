@@ -5,6 +5,7 @@
 #include "support/DbFixture.h"
 #include "support/QtPrinters.h"
 #include "support/ScriptedMessages.h"
+#include "support/TextAsRead.h"
 #include "support/WidgetFixture.h"
 #include "vornick/OfficeFile.h"
 #include "vornick/SqlStatement.h"
@@ -519,6 +520,22 @@ TEST_F(frmSQLStatementTest, ANarrowColumnShowsOneLinePerCellAndTheWholeValueAsTo
     EXPECT_EQ(tipAt(0, 0), QString());
     EXPECT_EQ(tipAt(1, 0), QStringLiteral("two\nlines"));
     EXPECT_EQ(tipAt(1, 1), QString());
+}
+
+// A stored value with markup in it reads in its tool tip as it is stored:
+// the tip took it as HTML (a heading, a picture read from this computer).
+TEST_F(frmSQLStatementTest, ACutValuesToolTipReadsMarkupAsStored)
+{
+    const QString value = QStringLiteral("<h1>Heading</h1><img src=\"missing.png\"> and the rest of a long note");
+    execute(QStringLiteral("SELECT '%1' AS b").arg(value));
+    auto* grid = window->findChild<QTableWidget*>(QStringLiteral("grdResult"));
+    ASSERT_TRUE(grid->isVisible());
+    ASSERT_EQ(grid->rowCount(), 1);
+    grid->setColumnWidth(0, 80);
+    QCoreApplication::processEvents();
+    const QRect cell = grid->visualItemRect(grid->item(0, 0));
+    EXPECT_EQ(test::restPointer(grid->viewport(), cell.center()), value);
+    QToolTip::hideText();
 }
 
 TEST_F(frmSQLStatementTest, AClientsPictureShowsAsBinaryInTheGrid)

@@ -4,6 +4,7 @@
 #include "foundation/FieldFormat.h"
 #include "foundation/AppMsgBox.h"
 #include "foundation/DbError.h"
+#include "foundation/PlainTip.h"
 #include "foundation/RecSet.h"
 
 #include <QDate>
@@ -430,7 +431,7 @@ bool ListMemberGrid::eventFilter(QObject* watched, QEvent* event)
         if (text.isEmpty())
             QToolTip::hideText();
         else
-            QToolTip::showText(help->globalPos(), text, m_view->viewport());
+            QToolTip::showText(help->globalPos(), plainToolTip(text), m_view->viewport());
         return true;
     }
     if (watched == m_view && event->type() == QEvent::KeyPress) {

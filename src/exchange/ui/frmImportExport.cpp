@@ -802,8 +802,7 @@ void frmImportExport::runImport()
         if (part.size() < wanted || (delivered == good && !stream->next(1).isEmpty()))
             throw std::runtime_error(QStringLiteral("The file %1 changed while its records were imported: it no longer "
                                                     "holds the %2 record(s) that were checked.  Nothing was imported.")
-                                         .arg(QDir::toNativeSeparators(path))
-                                         .arg(good)
+                                         .arg(QDir::toNativeSeparators(path), QString::number(good))
                                          .toStdString());
         return part;
     };

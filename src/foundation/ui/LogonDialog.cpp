@@ -402,9 +402,8 @@ void LogonDialog::testServer()
     }
     AppMsgBox(QStringLiteral("The database server %1 (port %2) answered; the account %3 is accepted.\n\n%4\n\n"
                              "Connection: %5")
-                  .arg(server.host)
-                  .arg(server.port)
-                  .arg(server.user, office, security.describe(Engine::PostgreSQL)),
+                  .arg(server.host, QString::number(server.port), server.user, office,
+                       security.describe(Engine::PostgreSQL)),
               vbOKOnly | vbInformation, title);
 }
 
@@ -522,8 +521,7 @@ bool LogonDialog::offerNewOffice(const ConnectionSettings& office)
         ? QStringLiteral("There is no office database at\n%1\n\nDo you want to create a new office database there?")
               .arg(QDir::toNativeSeparators(office.path))
         : QStringLiteral("The database %1 on the server %2:%3 is empty.\n\nDo you want to create a new office in it?")
-              .arg(office.database, office.host)
-              .arg(office.port);
+              .arg(office.database, office.host, QString::number(office.port));
     const int answer = AppMsgBox(question, vbYesNo | vbQuestion, QStringLiteral("New Office"));
     if (answer != vbYes)
         return false;

@@ -392,12 +392,10 @@ void Lists::repopulate(bool replace)
         const QString question
             = conditions ? QStringLiteral("Repopulate list \"%1\"?  Its members become the records that meet its "
                                           "conditions now, and the statuses of %2 members are reset to \"None\".")
-                               .arg(entry->name)
-                               .arg(withStatus)
+                               .arg(entry->name, QString::number(withStatus))
                          : QStringLiteral("List \"%1\" has no conditions: repopulating removes all of its %2 members.  "
                                           "Repopulate it?")
-                               .arg(entry->name)
-                               .arg(counts[8]);
+                               .arg(entry->name, QString::number(counts[8]));
         if (AppMsgBox(question, vbYesNo | vbQuestion, QStringLiteral("Repopulate List")) != vbYes)
             return;
     }

@@ -5,6 +5,7 @@
 #include "foundation/DbError.h"
 #include "foundation/Kinds.h"
 #include "foundation/Options.h"
+#include "foundation/PlainTip.h"
 #include "foundation/Session.h"
 #include "foundation/UserFilter.h"
 #include "foundation/Vocabulary.h"
@@ -471,8 +472,8 @@ void frmEditAuto::UpdateStep(int listPosition)
     }
     item->setText(1, properties);
     item->setText(2, plainInstructions(s.InStruc).simplified());
-    item->setToolTip(1, properties);
-    item->setToolTip(2, item->text(2));
+    item->setToolTip(1, plainToolTip(properties));
+    item->setToolTip(2, plainToolTip(item->text(2)));
     fitProperties();
     if (QTreeWidgetItem* current = lstList->currentItem())
         lstList->scrollToItem(current);

@@ -278,7 +278,7 @@ void frmLoadedList::markRow(int row)
     if (index.isValid()) {
         lstMembers->setCurrentIndex(index);
         lstMembers->scrollTo(index);
-        setWindowTitle(QStringLiteral("%1 (%2 of %3)").arg(sListName).arg(row + 1).arg(m_model->rowCount()));
+        setWindowTitle(QStringLiteral("%1 (%2 of %3)").arg(sListName, QString::number(row + 1), QString::number(m_model->rowCount())));
         // Another workstation may have changed the status since the list was loaded.
         try {
             cmbDisposition->setCurrentIndex(

@@ -198,9 +198,8 @@ QList<QVariantList> ReportDef::buildRows(qint32 reportId, const QList<ReportCont
 {
     if (m_sections.size() < m_sectionCount)
         throw ReportError(QStringLiteral("%1 has %2 sections, but only %3 of them are loaded.")
-                              .arg(reportLabel())
-                              .arg(m_sectionCount)
-                              .arg(m_sections.size()));
+                              .arg(reportLabel(), QString::number(m_sectionCount),
+                                   QString::number(m_sections.size())));
     for (int i = 3; i < SortFields.size(); ++i)
         if (!SortFields[i].SortField.isEmpty())
             throw ReportError(QStringLiteral("%1 sorts by more than three fields.").arg(reportLabel()));
@@ -382,9 +381,8 @@ int ReportDef::StartLoad()
     // two billion of them, until the memory ran out.
     if (m_sectionCount < 0 || m_sectionCount > MostReportSections)
         throw ReportError(QStringLiteral("%1 cannot be read: it says it has %2 sections; a report has at most %3.")
-                              .arg(reportLabel())
-                              .arg(m_sectionCount)
-                              .arg(MostReportSections));
+                              .arg(reportLabel(), QString::number(m_sectionCount),
+                                   QString::number(MostReportSections)));
     if (m_rows.empty())
         return 0;
 
@@ -404,9 +402,8 @@ int ReportDef::StartLoad()
             const int number = column(row, m_at[cSectionID]).toInt();
             if (number < 0 || number >= m_sectionCount)
                 throw ReportError(QStringLiteral("%1 cannot be read: it has a section numbered %2, but %3 sections.")
-                                      .arg(reportLabel())
-                                      .arg(number)
-                                      .arg(m_sectionCount));
+                                      .arg(reportLabel(), QString::number(number),
+                                           QString::number(m_sectionCount)));
             ReportSection s;
             s.Name = column(row, m_at[cName]).toString();
             std::tie(s.Data, s.DataDesc) = splitAtColon(column(row, m_at[cText]).toString());
@@ -423,8 +420,7 @@ int ReportDef::StartLoad()
             const int level = column(row, m_at[cAlignment]).toInt();
             if (level < 1 || level > 3)
                 throw ReportError(QStringLiteral("%1 cannot be read: it has a sort level %2; levels run from 1 to 3.")
-                                      .arg(reportLabel())
-                                      .arg(level));
+                                      .arg(reportLabel(), QString::number(level)));
             catalog::SortDescriptor& d = levels[std::size_t(level - 1)];
             d.SortField = column(row, m_at[cText]).toString();
             d.SortType = column(row, m_at[cSectionID]).toInt();
@@ -580,7 +576,7 @@ QVariant ReportDef::GetControlProperty(const QString& strProp) const
 void ReportDef::DeleteSection(int index)
 {
     if (index < 0 || index >= m_sections.size())
-        throw ReportError(QStringLiteral("%1 has no section %2.").arg(reportLabel()).arg(index));
+        throw ReportError(QStringLiteral("%1 has no section %2.").arg(reportLabel(), QString::number(index)));
     m_sections.removeAt(index);
     for (int i = index; i < m_sections.size(); ++i)
         m_sections[i].Number = i;
@@ -592,7 +588,7 @@ void ReportDef::AddSection(const ReportSection& sect, int& index)
     if (index == -1) {
         index = int(m_sections.size());
     } else if (index < 0 || index > m_sections.size()) {
-        throw ReportError(QStringLiteral("%1 cannot take a section at %2.").arg(reportLabel()).arg(index));
+        throw ReportError(QStringLiteral("%1 cannot take a section at %2.").arg(reportLabel(), QString::number(index)));
     }
     m_sections.insert(index, sect);
     for (int i = index; i < m_sections.size(); ++i)
@@ -604,7 +600,7 @@ void ReportDef::AddSection(const ReportSection& sect, int& index)
 ReportSection& ReportDef::Sections(int index)
 {
     if (index < 0 || index >= m_sections.size())
-        throw ReportError(QStringLiteral("%1 has no section %2.").arg(reportLabel()).arg(index));
+        throw ReportError(QStringLiteral("%1 has no section %2.").arg(reportLabel(), QString::number(index)));
     return m_sections[index];
 }
 

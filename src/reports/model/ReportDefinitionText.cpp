@@ -96,7 +96,7 @@ public:
 
     [[noreturn]] void fail(const QString& what) const
     {
-        throw ReportError(QStringLiteral("%1, line %2: %3").arg(m_source).arg(m_line).arg(what));
+        throw ReportError(QStringLiteral("%1, line %2: %3").arg(m_source, QString::number(m_line), what));
     }
     void at(int line) { m_line = line; }
 
@@ -593,9 +593,7 @@ ReportDefinition ReportDefinitionText::read(const QString& text, const QString& 
     for (int i = 0; i < placed.size(); ++i)
         if (!placed[i])
             throw ReportError(QStringLiteral("%1: control %2 (%3) names no Section.")
-                                  .arg(source)
-                                  .arg(i + 1)
-                                  .arg(kindName(d.controls[i].ControlType)));
+                                  .arg(source, QString::number(i + 1), kindName(d.controls[i].ControlType)));
     return d;
 }
 

@@ -32,7 +32,7 @@ void ReportGroup::Add(std::unique_ptr<ReportDef> definition)
 {
     const qint32 id = definition->id();
     if (m_index.contains(id))
-        throw ReportError(QStringLiteral("The report \"%1\" (id %2) is in its group already.").arg(definition->Name()).arg(id));
+        throw ReportError(QStringLiteral("The report \"%1\" (id %2) is in its group already.").arg(definition->Name(), QString::number(id)));
     m_index.insert(id, definition.get());
     m_definitions.push_back(std::move(definition));
 }

@@ -176,8 +176,7 @@ void checkRequest(const LayoutRequest& request)
 
     if (request.textSize < 6 || request.textSize > 14)
         throw ReportError(QStringLiteral("The report \"%1\" asks for %2-point text; a list report prints 6 to 14 points.")
-                              .arg(request.title)
-                              .arg(request.textSize));
+                              .arg(request.title, QString::number(request.textSize)));
 }
 
 /// Makes a list report's definition one phase at a time: the columns across
@@ -576,8 +575,7 @@ void LayoutBuilder::checkChart()
                                   .arg(m_request.title, field));
     if (chart.divisor < 1)
         throw ReportError(QStringLiteral("The chart of the report \"%1\" divides its values by %2.")
-                              .arg(m_request.title)
-                              .arg(chart.divisor));
+                              .arg(m_request.title, QString::number(chart.divisor)));
     if (chart.withinGroup && m_groups.size() < 2)
         throw ReportError(QStringLiteral("The chart of the report \"%1\" charts the totals of a group within "
                                          "another, and the report has one group.")

@@ -633,8 +633,7 @@ ReportNumber ActiveReport1::summedValue(const ReportField& s) const
     if (const auto n = ReportNumber::fromCell(v))
         return *n;
     throw ReportError(QStringLiteral("The column %1 holds \"%2\" in row %3, which cannot be summed.")
-                          .arg(s.FieldName, VariantText(v))
-                          .arg(ReportData->AbsolutePosition() + 1));
+                          .arg(s.FieldName, VariantText(v), QString::number(ReportData->AbsolutePosition() + 1)));
 }
 
 void ActiveReport1::ComputeGrandTotals()

@@ -73,7 +73,7 @@ QImage CatalogueFieldSource::codeImage(const QString& alias, const QString& name
     const catalog::FieldMap* map = m_maps.map(alias);
     const auto images = map && map->GetField(QVariant(name)) ? map->GetMapImages(name) : nullptr;
     if (!images || position < 1 || position > images->size())
-        throw ReportError(QStringLiteral("The field %1.%2 has no picture %3.").arg(alias, name).arg(position));
+        throw ReportError(QStringLiteral("The field %1.%2 has no picture %3.").arg(alias, name, QString::number(position)));
     return images->at(position - 1);
 }
 

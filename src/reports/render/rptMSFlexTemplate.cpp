@@ -40,7 +40,7 @@ public:
     QString codeText(const QString&, const QString&, const QVariant&) const override { return {}; }
     QImage codeImage(const QString& alias, const QString& name, int position) const override
     {
-        throw ReportError(QStringLiteral("%1.%2 has no picture %3.").arg(alias, name).arg(position));
+        throw ReportError(QStringLiteral("%1.%2 has no picture %3.").arg(alias, name, QString::number(position)));
     }
 };
 

@@ -3,6 +3,7 @@
 #include "foundation/AppMsgBox.h"
 #include "foundation/DBase.h"
 #include "foundation/DbError.h"
+#include "foundation/PlainTip.h"
 #include "shell/RecordAccess.h"
 
 #include <QDesktopServices>
@@ -122,7 +123,7 @@ void frmBusinessCard::fitToScreen()
         if (!shortened)
             continue;
         l->setText(parts.join(u'\n'));
-        l->setToolTip(whole);
+        l->setToolTip(plainToolTip(whole));
     }
 }
 

@@ -2,6 +2,7 @@
 
 #include "foundation/AppMsgBox.h"
 #include "foundation/DBase.h"
+#include "foundation/PlainTip.h"
 #include "vornick/SqlStatement.h"
 #include "vornick/ui/BackgroundWork.h"
 #include "vornick/ui/ButtonKeys.h"
@@ -185,7 +186,7 @@ bool frmSQLStatement::eventFilter(QObject* watched, QEvent* event)
         QToolTip::hideText();
         event->ignore();
     } else {
-        QToolTip::showText(help->globalPos(), tip, m_grid->viewport());
+        QToolTip::showText(help->globalPos(), plainToolTip(tip), m_grid->viewport());
     }
     return true;
 }

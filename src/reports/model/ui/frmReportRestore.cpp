@@ -2,6 +2,7 @@
 
 #include "foundation/AppMsgBox.h"
 #include "foundation/DbError.h"
+#include "foundation/PlainTip.h"
 #include "foundation/Session.h"
 #include "foundation/Twips.h"
 #include "reports/model/FactoryReports.h"
@@ -65,7 +66,7 @@ void frmReportRestore::LoadReportsforRestore()
             item->setData(0, Qt::UserRole, report.id);
             // The dialog is narrower than the description column: the pointer
             // over a description reads it whole, as in Select Report.
-            item->setToolTip(1, report.description);
+            item->setToolTip(1, plainToolTip(report.description));
         }
         HourglassOff();
     } catch (const DbError& e) {
