@@ -321,6 +321,26 @@ TEST_P(TradeBlotterWindowTest, EveryColumnShowsAtTheOpeningSizeWithATypicalAmoun
     EXPECT_GT(view->columnWidth(6), view->fontMetrics().horizontalAdvance(net));
 }
 
+TEST_P(TradeBlotterWindowTest, TheFiltersCaptionsKeysGoToTheirFields)
+{
+    auto w = open();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(w.get()));
+    struct Case {
+        Qt::Key key;
+        QWidget* field;
+    };
+    const Case cases[] = {
+        {Qt::Key_S, w->txtStartDate->field()},
+        {Qt::Key_A, w->txtAccount->txtField()},
+        {Qt::Key_E, w->txtEndDate->field()},
+        {Qt::Key_P, w->txtProduct->txtField()},
+    };
+    for (const Case& c : cases) {
+        QTest::keyClick(w->focusWidget() ? w->focusWidget() : w.get(), c.key, Qt::AltModifier);
+        EXPECT_EQ(w->focusWidget(), c.field) << QKeySequence(c.key).toString().toStdString();
+    }
+}
+
 TEST_P(TradeBlotterWindowTest, DisplayTradesByTheFilters)
 {
     struct Case {
