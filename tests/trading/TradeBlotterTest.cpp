@@ -492,6 +492,32 @@ TEST_P(TradeBlotterWindowTest, EditAndDeleteFollowTheSelection)
     EXPECT_FALSE(w->cmdDelete->isEnabled());
 }
 
+TEST_P(TradeBlotterWindowTest, SortingTheListChoosesNoTradeTheUserDidNotPick)
+{
+    auto w = open();
+    w->txtAccount->setId(clientAcc);
+    display(*w);
+    ASSERT_EQ(shownIds(*w), (QList<int>{first, late}));
+    QHeaderView* header = w->gridTrades->view()->horizontalHeader();
+    const auto clickHeader = [&](int column) {
+        const QPoint at(header->sectionViewportPosition(column) + header->sectionSize(column) / 2, header->height() / 2);
+        QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, at);
+    };
+    constexpr int IdColumn = 11;
+    clickHeader(IdColumn);
+    ASSERT_EQ(shownIds(*w), (QList<int>{late, first})) << "sorted by the ID, the highest first";
+    EXPECT_EQ(w->gridTrades->selectedRow(), -1);
+    EXPECT_FALSE(w->cmdEdit->isEnabled());
+    EXPECT_FALSE(w->cmdDelete->isEnabled());
+    // A trade the user picks stays picked through a sort.
+    clickRow(*w, 1);
+    const QString picked = w->gridTrades->selectedKey();
+    clickHeader(IdColumn);
+    EXPECT_EQ(w->gridTrades->selectedKey(), picked);
+    EXPECT_TRUE(w->cmdEdit->isEnabled());
+    EXPECT_TRUE(w->cmdDelete->isEnabled());
+}
+
 TEST_P(TradeBlotterWindowTest, WithoutThePostingRightNothingIsChanged)
 {
     access.rights.remove(rightIndex(Right::AccessToPostingOfTransactions));
