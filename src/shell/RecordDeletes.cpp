@@ -119,6 +119,10 @@ bool RecordDeletes::DeleteProductRecord(int id)
 {
     {
         DBase::Transaction tx(m_db);
+        // Held first on the server, so that a trade being posted to the
+        // product is committed, and counted, before the product goes.
+        if (m_db.engine() == Engine::PostgreSQL)
+            m_db.scalar(QStringLiteral("SELECT id FROM products WHERE id = ? FOR UPDATE"), {id});
         if (m_db.scalar(QStringLiteral("SELECT COUNT(*) FROM trans WHERE prod_id = ?"), {id}).toLongLong() > 0)
             return false;
         // Model targets of the product level (3) name the product by its id as text.

@@ -62,6 +62,8 @@ QString refusalReason(PostingResult result)
         return QStringLiteral("its lots cannot be closed");
     case PostingResult::AccountMissing:
         return QStringLiteral("the account no longer exists");
+    case PostingResult::ProductMissing:
+        return QStringLiteral("the product no longer exists");
     default:
         return QStringLiteral("refused (%1)").arg(int(result));
     }

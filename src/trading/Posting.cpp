@@ -182,11 +182,24 @@ DBase::PlannedRead postingAccountRead(const DBase& db, qint32 acctId)
     return {sql, {acctId}};
 }
 
+/// The trade's product, on the server under a key-share lock: a delete of the
+/// product from another workstation waits for the posting and then finds its
+/// trade, or the posting finds the product gone; an edit of its fields does
+/// not wait.
+DBase::PlannedRead postingProductRead(const DBase& db, qint32 prodId)
+{
+    QString sql = QStringLiteral("SELECT id FROM products WHERE id = ?");
+    if (db.engine() == Engine::PostgreSQL && db.transactionDepth() > 0)
+        sql += QStringLiteral(" FOR KEY SHARE");
+    return {sql, {prodId}};
+}
+
 /// What posting `trade` reads, in order, up to its first write: the account
-/// under its lock, then a new lot's later splits or the lots a close relieves.
+/// under its lock and its product, then a new lot's later splits or the lots
+/// a close relieves.
 QList<DBase::PlannedRead> readsOfPosting(const DBase& db, const Transaction& trade, const QDate& today)
 {
-    QList<DBase::PlannedRead> reads{postingAccountRead(db, trade.lAcctID)};
+    QList<DBase::PlannedRead> reads{postingAccountRead(db, trade.lAcctID), postingProductRead(db, trade.lProdID)};
     const int type = trade.nTypeOfTrans == int(T::Reinvestment) ? int(T::Purchase) : trade.nTypeOfTrans;
     if (between(type, T::Purchase, T::OptionWrite) && trade.TransDate.date() < today)
         reads << laterSplitRead(trade.lProdID, trade.TransDate);
@@ -206,6 +219,7 @@ Posted postInTransaction(DBase& db, RecSet& rs, Transaction& trade, const QDate&
         return {PostingResult::AccountMissing};
     const PostingAccount& account = *found;
     accNum = account.accNum;
+    const bool productFound = productExists(db, trade.lProdID);
 
     const bool market = isMarketTrade(type);
     const bool cashOnly = between(type, T::FundsIn, T::MarginInterestPaid);
@@ -213,6 +227,10 @@ Posted postInTransaction(DBase& db, RecSet& rs, Transaction& trade, const QDate&
         return {};
     if (cashOnly && !account.performance)
         return {PostingResult::CashOnlyNotPosted};
+    // A product deleted from another window since the trade was entered:
+    // the row would name no product.
+    if (!productFound)
+        return {PostingResult::ProductMissing};
 
     if (type == int(T::Reinvestment)) {
         trade.nTypeOfTrans = int(T::Purchase);
@@ -265,6 +283,12 @@ std::optional<PostingAccount> readPostingAccount(DBase& db, qint32 acctId)
         account = a;
     });
     return account;
+}
+
+bool productExists(DBase& db, qint32 prodId)
+{
+    const DBase::PlannedRead read = postingProductRead(db, prodId);
+    return db.scalar(read.sql, read.params).isValid();
 }
 
 void lockAccounts(DBase& db, const QList<qint32>& acctIds)

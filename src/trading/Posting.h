@@ -39,6 +39,10 @@ struct PostingAccount {
 /// transaction holds the write lock already), so that two workstations
 /// posting to one account take their turns. Throws DbError.
 std::optional<PostingAccount> readPostingAccount(DBase& db, qint32 acctId);
+/// Whether product `prodId` exists. Inside a transaction on PostgreSQL the
+/// row stays key-share locked to its end, so that it is not deleted under a
+/// trade being stored (on SQLite the transaction holds the write lock already).
+bool productExists(DBase& db, qint32 prodId);
 
 /// Locks the account rows `acctIds` in the ascending order of their ids,
 /// inside the caller's transaction (PostgreSQL; on SQLite the transaction

@@ -301,6 +301,9 @@ QString postingResultMessage(PostingResult result, const QString& accountText, c
     case PostingResult::AccountMissing:
         return QStringLiteral("Unable to access account ") + accountText
                + QStringLiteral("'s record.  Account appears not to exist.");
+    case PostingResult::ProductMissing:
+        return QStringLiteral("Unable to access product ") + productText
+               + QStringLiteral("'s record.  Product appears not to exist.");
     case PostingResult::EditNotSupported:
         return QStringLiteral("Editing this Transaction type is not supported at this time.  Delete original and Re-post.");
     case PostingResult::EditLeavesClosesShort:

@@ -18,6 +18,7 @@ enum class PostingResult : int {
     EditNotSupported = 109,   ///< this type of transaction cannot be edited
     EditLeavesClosesShort = 110, ///< the change leaves the lot's closes without enough quantity
     CashFundSold = 111,       ///< the trade's cash bought fund units that later fund sales sold: nothing changed, the user told
+    ProductMissing = 112,     ///< the trade's product does not exist
     CashFundTooSmall = 150,   ///< the trade is stored but its cash fund could not be sold for it
 };
 

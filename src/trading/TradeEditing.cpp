@@ -222,6 +222,10 @@ public:
             oldAccount = readPostingAccount(m_db, m_before.lAcctID);
         if (!newAccount || !oldAccount)
             return {PostingResult::AccountMissing};
+        // The product the trade moves to, deleted from another window since
+        // the edit began, would leave the row naming no product.
+        if (m_after.lProdID != m_before.lProdID && !productExists(m_db, m_after.lProdID))
+            return {PostingResult::ProductMissing};
         m_accounts = {*oldAccount, *newAccount};
         const int oldType = m_before.nTypeOfTrans;
         if (isLotType(oldType))

@@ -545,7 +545,8 @@ TEST_P(GlobalDistributionTest, EachHolderWaitsForTheServerOnlyToReadAndLock)
         // their closes by the statement the holders' read already prepared.
         // The fund sale's look for later splits prepares its text here: the
         // lots before were posted with it read ahead, by a text of its own.
-        EXPECT_EQ(trips, 40) << "round trips of the whole distribution";
+        // The income row's product is read with its account.
+        EXPECT_EQ(trips, 39) << "round trips of the whole distribution";
     }
     for (qint32 acct : accounts)
         EXPECT_EQ(rowsBasis(acct, original.id, "25") > Currency(), true) << acct;

@@ -116,6 +116,27 @@ TEST_P(GlobalPostsWindowTest, OpensWithItsDefaultsAndOnlyTheTabsThatCanPost)
     EXPECT_FALSE(w->lblNoPostings->isVisible());
 }
 
+TEST_P(GlobalPostsWindowTest, TheCaptionsKeysGoToTheirFields)
+{
+    offerDividends();
+    auto w = open();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(w.get()));
+    ASSERT_EQ(w->currentTab(), GlobalPostTab::Dividends);
+    struct Case {
+        Qt::Key key;
+        QWidget* field;
+    };
+    const Case cases[] = {
+        {Qt::Key_R, w->vtxtRecordDate[1]->field()},
+        {Qt::Key_P, w->LUTProducts[1]->txtField()},
+        {Qt::Key_D, w->vtxtAmount[1]->field()},
+    };
+    for (const Case& c : cases) {
+        QTest::keyClick(w->focusWidget() ? w->focusWidget() : w.get(), c.key, Qt::AltModifier);
+        EXPECT_EQ(w->focusWidget(), c.field) << QKeySequence(c.key).toString().toStdString();
+    }
+}
+
 TEST_P(GlobalPostsWindowTest, WithoutPostingsNothingCanBeStarted)
 {
     auto w = open();

@@ -1160,6 +1160,23 @@ TEST_P(PostingDialogTest, AnOversoldCloseIsRefusedButCountsAsHandedOver)
     EXPECT_EQ(tradeRows(int(TransType::Sale)), 0);
 }
 
+TEST_P(PostingDialogTest, AProductDeletedWhileTheTradeIsEnteredIsRefusedWithTheDialogOpen)
+{
+    const qint32 gone = product("GONE", StockCode);
+    openNew(acct);
+    chooseProduct("GONE");
+    enter(dialog->txtQuantity, "10");
+    enter(dialog->txtPrice, "12");
+    // Another window deletes the product, which has no trade yet.
+    db().Execute("DELETE FROM products WHERE id = ?", {gone});
+    click(dialog->cmdPostandClose);
+    EXPECT_EQ(messages.texts(),
+              QStringList{QStringLiteral("Unable to access product GONE's record.  Product appears not to exist.")});
+    EXPECT_TRUE(dialog->isVisible());
+    EXPECT_EQ(db().scalar("SELECT COUNT(*) FROM trans WHERE prod_id = ?", {gone}).toInt(), 0);
+    EXPECT_EQ(db().scalar("SELECT COUNT(*) FROM trans WHERE acc_id = ?", {acct}).toInt(), 0);
+}
+
 TEST_P(PostingDialogTest, APurchaseMovedPastItsSaleIsRefusedWithTheDialogOpen)
 {
     const qint32 lot = posted(acct, office->stock, TransType::Purchase, 100, "10", StockCode, daysAgo(40));

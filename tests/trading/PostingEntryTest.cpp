@@ -281,6 +281,7 @@ TEST(PostingResultTest, MessagesOfTheEngineResults)
         {PostingResult::LotMissing, "Unable to access specific transaction record.  The transaction appears not to exist."},
         {PostingResult::NoOpenLots, "Account A-1 does not own any of IBM."},
         {PostingResult::AccountMissing, "Unable to access account A-1's record.  Account appears not to exist."},
+        {PostingResult::ProductMissing, "Unable to access product IBM's record.  Product appears not to exist."},
         {PostingResult::EditNotSupported,
          "Editing this Transaction type is not supported at this time.  Delete original and Re-post."},
         {PostingResult::EditLeavesClosesShort,

@@ -154,10 +154,11 @@ TEST_P(PostingTest, APurchaseAndASaleWaitForTheServerOnceForTheAccountAndTheComm
     const auto [purchaseTrips, purchaseStatements] = trips(TransType::Purchase, "10");
     const auto [saleTrips, saleStatements] = trips(TransType::Sale, "12");
     if (db().engine() == Engine::PostgreSQL) {
-        // The BEGIN, the plans' setting, the account's read and the look for
-        // later splits (its text prepared with it, a statement more) in one;
-        // the trade row, the account's update and the commit in one.
-        EXPECT_EQ(purchaseTrips, purchaseStatements - 5);
+        // The BEGIN, the plans' setting, the account's read, the product's
+        // and the look for later splits (its text prepared with it, a
+        // statement more) in one; the trade row, the account's update and
+        // the commit in one.
+        EXPECT_EQ(purchaseTrips, purchaseStatements - 6);
         // The close's row goes before the replay's read, the lot's rewrite
         // with the account's update and the commit (a text queued the first
         // time is prepared in the same round trip, one statement more).
@@ -262,6 +263,36 @@ TEST_P(PostingTest, NothingStoredWithoutTheAccount)
     EXPECT_EQ(office->post(PostingOffice::trade(999, office->stock, TransType::Purchase, 10, "10", PostedDay)),
               PostingResult::AccountMissing);
     EXPECT_EQ(office->rows(), 0);
+}
+
+TEST_P(PostingTest, NothingStoredForAProductDeletedSinceTheTradeWasEntered)
+{
+    // The product deleted from another window while the posting dialog held it.
+    const qint32 gone = office->product("GONE");
+    db().Execute("DELETE FROM products WHERE id = ?", {gone});
+    struct Case {
+        const char* name;
+        AccountSetup account;
+        TransType type;
+    };
+    const Case cases[] = {
+        {"purchase", {}, TransType::Purchase},
+        {"purchase paid from the fund", {.inFund = true}, TransType::Purchase},
+        {"short sale", {}, TransType::ShortSale},
+        {"deliver in", {}, TransType::DeliverIn},
+        {"dividend", {}, TransType::DividendIncome},
+        {"capital return", {}, TransType::CapitalReturn},
+    };
+    for (const Case& c : cases) {
+        const qint32 acct = office->account(c.account, "500");
+        const int before = office->rows();
+        EXPECT_EQ(office->post(PostingOffice::trade(acct, gone, c.type, 10, "10", PostedDay)),
+                  PostingResult::ProductMissing)
+            << c.name;
+        EXPECT_EQ(office->rows(), before) << c.name;
+        EXPECT_EQ(office->cash(acct), money("500")) << c.name;
+        EXPECT_FALSE(office->lastTrade(acct).isValid()) << c.name;
+    }
 }
 
 TEST_P(PostingTest, AFailureAfterTheTradeRowLeavesTheDatabaseAsBefore)

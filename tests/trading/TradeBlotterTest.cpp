@@ -321,6 +321,26 @@ TEST_P(TradeBlotterWindowTest, EveryColumnShowsAtTheOpeningSizeWithATypicalAmoun
     EXPECT_GT(view->columnWidth(6), view->fontMetrics().horizontalAdvance(net));
 }
 
+TEST_P(TradeBlotterWindowTest, TheFiltersCaptionsKeysGoToTheirFields)
+{
+    auto w = open();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(w.get()));
+    struct Case {
+        Qt::Key key;
+        QWidget* field;
+    };
+    const Case cases[] = {
+        {Qt::Key_S, w->txtStartDate->field()},
+        {Qt::Key_A, w->txtAccount->txtField()},
+        {Qt::Key_E, w->txtEndDate->field()},
+        {Qt::Key_P, w->txtProduct->txtField()},
+    };
+    for (const Case& c : cases) {
+        QTest::keyClick(w->focusWidget() ? w->focusWidget() : w.get(), c.key, Qt::AltModifier);
+        EXPECT_EQ(w->focusWidget(), c.field) << QKeySequence(c.key).toString().toStdString();
+    }
+}
+
 TEST_P(TradeBlotterWindowTest, DisplayTradesByTheFilters)
 {
     struct Case {
@@ -470,6 +490,32 @@ TEST_P(TradeBlotterWindowTest, EditAndDeleteFollowTheSelection)
     EXPECT_EQ(w->windowTitle(), "Trade Blotter - 0 Trades");
     EXPECT_FALSE(w->cmdEdit->isEnabled());
     EXPECT_FALSE(w->cmdDelete->isEnabled());
+}
+
+TEST_P(TradeBlotterWindowTest, SortingTheListChoosesNoTradeTheUserDidNotPick)
+{
+    auto w = open();
+    w->txtAccount->setId(clientAcc);
+    display(*w);
+    ASSERT_EQ(shownIds(*w), (QList<int>{first, late}));
+    QHeaderView* header = w->gridTrades->view()->horizontalHeader();
+    const auto clickHeader = [&](int column) {
+        const QPoint at(header->sectionViewportPosition(column) + header->sectionSize(column) / 2, header->height() / 2);
+        QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, at);
+    };
+    constexpr int IdColumn = 11;
+    clickHeader(IdColumn);
+    ASSERT_EQ(shownIds(*w), (QList<int>{late, first})) << "sorted by the ID, the highest first";
+    EXPECT_EQ(w->gridTrades->selectedRow(), -1);
+    EXPECT_FALSE(w->cmdEdit->isEnabled());
+    EXPECT_FALSE(w->cmdDelete->isEnabled());
+    // A trade the user picks stays picked through a sort.
+    clickRow(*w, 1);
+    const QString picked = w->gridTrades->selectedKey();
+    clickHeader(IdColumn);
+    EXPECT_EQ(w->gridTrades->selectedKey(), picked);
+    EXPECT_TRUE(w->cmdEdit->isEnabled());
+    EXPECT_TRUE(w->cmdDelete->isEnabled());
 }
 
 TEST_P(TradeBlotterWindowTest, WithoutThePostingRightNothingIsChanged)

@@ -262,6 +262,17 @@ TEST_P(TradeEditingTest, AnEditWithoutItsAccountRowIsRefused)
     EXPECT_DOUBLE_EQ(column(id, "bsquant").toDouble(), 5);
 }
 
+TEST_P(TradeEditingTest, AnEditToAProductDeletedMeanwhileIsRefused)
+{
+    const qint32 acct = office->account({});
+    const qint32 id = posted(acct, TransType::DividendIncome, 5, "10", day(2, 1));
+    const qint32 gone = office->product("GONE");
+    db().Execute("DELETE FROM products WHERE id = ?", {gone});
+    EXPECT_EQ(edit(id, [gone](RecSet& rs) { rs.setCols("prod_id", gone); }), PostingResult::ProductMissing);
+    EXPECT_EQ(column(id, "prod_id").toInt(), office->stock);
+    EXPECT_EQ(office->cash(acct), money("50"));
+}
+
 TEST_P(TradeEditingTest, ASaleEditedBeyondItsLotMovesNothing)
 {
     const qint32 acct = office->account({});

@@ -409,6 +409,8 @@ void genGrid::Clear()
 void genGrid::ClearSelected()
 {
     selectRow(-1);
+    // Forgotten too, so that a sort chooses no row in its place.
+    m_selectedKey.clear();
     rowChanged();
 }
 
@@ -455,6 +457,9 @@ void genGrid::headerReleased()
     m_headerClick = false;
     if (!clicked || m_condensed)
         return;
+    // A grid whose choice was cleared waits for the user's pick: a sort,
+    // even one that loads the remaining rows first, chooses none.
+    const bool chosen = !m_selectedKey.isEmpty();
     if (UseBatching() && m_model->loadedCount() < m_model->nNumFound())
         ReFill(true, true);
     m_view->setUpdatesEnabled(false);
@@ -466,7 +471,12 @@ void genGrid::headerReleased()
     AddCaptions();
     m_view->setUpdatesEnabled(true);
     m_refillGuard = true;
-    selectRowByID(m_selectedKey);
+    if (chosen) {
+        selectRowByID(m_selectedKey);
+    } else {
+        selectRow(-1);
+        m_selectedKey.clear();
+    }
     m_refillGuard = false;
     rowChanged();
 }

@@ -102,16 +102,18 @@ frmTradeBlotter::frmTradeBlotter(DBase& db, const shell::RecordAccess& access, C
     txtStartDate = blotterDateField(fraFilters);
     txtEndDate = blotterDateField(fraFilters);
     auto* filters = new QGridLayout(fraFilters);
-    auto addField = [&](int row, int column, const QString& caption, QWidget* field) {
+    // A caption's key gives the focus to the box inside the field: the field
+    // itself takes none.
+    auto addField = [&](int row, int column, const QString& caption, QWidget* field, QWidget* box) {
         auto* label = new QLabel(caption, fraFilters);
-        label->setBuddy(field);
+        label->setBuddy(box);
         filters->addWidget(label, row, column);
         filters->addWidget(field, row, column + 1);
     };
-    addField(0, 0, QStringLiteral("&Account"), txtAccount);
-    addField(1, 0, QStringLiteral("&Product"), txtProduct);
-    addField(0, 2, QStringLiteral("&Start Date"), txtStartDate);
-    addField(1, 2, QStringLiteral("&End Date"), txtEndDate);
+    addField(0, 0, QStringLiteral("&Account"), txtAccount, txtAccount->txtField());
+    addField(1, 0, QStringLiteral("&Product"), txtProduct, txtProduct->txtField());
+    addField(0, 2, QStringLiteral("&Start Date"), txtStartDate, txtStartDate->field());
+    addField(1, 2, QStringLiteral("&End Date"), txtEndDate, txtEndDate->field());
     filters->setColumnStretch(1, 2);
     filters->setColumnStretch(3, 1);
 
