@@ -368,6 +368,13 @@ TEST(PortfolioChartsTest, EachKindReadsItsValues)
          {{"YearValueSum2027", "x.a", "", true, false, 5000}, {"other", "x.b", "", true, false, 1},
           {"YearValueSum2028", "x.c", "", true, false, 7000}},
          {}, {}, 2, {"2027", "2028"}, {{5000, 7000}}, {""}, 1000, false},
+        // The shipped schedule sums each year per account: each account's
+        // sum is recorded and set back to 0 as the account ends, and the
+        // graph of the run was all zeros.
+        {"maturity schedule summed per account: the run's years", 52,
+         {{"YearValueSum2027", "x.a", "accounts.id", true, false, 0, {3000, 2000}, {"A-1", "B-1"}},
+          {"YearValueSum2028", "x.c", "accounts.id", true, false, 0, {0, 7000}, {"A-1", "B-1"}}},
+         {}, {}, 2, {"2027", "2028"}, {{5000, 7000}}, {""}, 1000, false},
         {"capital transactions: a calculated summary", 70,
          {{"capital", "openpos.fBasisCost", "openpos.nTypeOfTrans", true, false, 30, {10, 20}, {"Buy", "Sell"}}},
          {}, {}, 2, {"Buy", "Sell"}, {{10, 20}}, {""}, 1000, false},

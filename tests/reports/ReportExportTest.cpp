@@ -186,6 +186,35 @@ TEST_F(ReportExportTest, PdfReadsBackAsThreePagesOfText)
     EXPECT_TRUE(pageTexts[2].contains(QStringLiteral("Row 119")));
 }
 
+// A page wider than its paper (a maturity schedule widened to its last
+// year's column) prints brought within the paper; the HTML page showed it
+// cut at the paper's edge. Its items now stand in a block scaled as the
+// printer scales them, the paper's size kept; a page that fits has none.
+TEST_F(ReportExportTest, HtmlBringsAPageWiderThanItsPaperWithinIt)
+{
+    const auto pageWithTextAt = [](qint32 left) {
+        ReportPage page;
+        page.paper = PageSetup{};  // 12240 twips wide
+        PageItem text;
+        text.box = QRect(left, 1440, 1500, 250);
+        text.text = QStringLiteral("2047");
+        page.items.push_back(text);
+        return page;
+    };
+    const ReportPage wide = pageWithTextAt(20000);
+    const double fit = PagePainter::fitToPaper(wide);
+    ASSERT_LT(fit, 1.0);
+    const QString html = QString::fromUtf8(reportHtml({pageWithTextAt(1440), wide}, QStringLiteral("Maturity")));
+    const QString scaled = QStringLiteral("transform:scale(%1)").arg(QString::number(fit, 'f', 6));
+    EXPECT_EQ(html.count(QStringLiteral("transform:")), 1) << "only the page that is too wide";
+    const qsizetype second = html.indexOf(QStringLiteral("class=\"page\""), html.indexOf(QStringLiteral("class=\"page\"")) + 1);
+    const qsizetype block = html.indexOf(scaled);
+    ASSERT_GT(second, 0);
+    EXPECT_GT(block, second);
+    EXPECT_GT(html.indexOf(QStringLiteral(">2047</div>"), second), block) << "the column is in the scaled block";
+    EXPECT_TRUE(html.contains(QStringLiteral("width:816.00px;height:1056.00px;"))) << "the page keeps its paper's size";
+}
+
 TEST_F(ReportExportTest, HtmlAndRtfKeepTheTextsEscaped)
 {
     struct Case {

@@ -1,5 +1,6 @@
 #include "TinyReport.h"
 
+#include "reports/render/PagePainter.h"
 #include "reports/render/ui/ReportViewer.h"
 #include "support/UsLocale.h"
 #include "support/WidgetFixture.h"
@@ -193,6 +194,32 @@ TEST_F(ReportViewerTest, ClickingALinkEmitsIt)
 
     QTest::mouseClick(viewer->pageView(), Qt::LeftButton, {}, QPoint(2, 2));
     EXPECT_EQ(links.count(), 1) << "the margin holds no link";
+}
+
+// A page wider than its paper (a maturity schedule widened to its last
+// year's column) prints brought within the paper; the preview shows it so,
+// where it cut the columns beyond the paper's edge.
+TEST_F(ReportViewerTest, APageWiderThanItsPaperShowsAsItPrints)
+{
+    ReportPage page;
+    page.paper = PageSetup{};  // 12240 twips wide, 1440 margins
+    PageItem column;
+    column.kind = PageItemKind::Rectangle;
+    column.box = QRect(20000, 1440, 2000, 2000);  // beyond the paper's right edge
+    column.color = 0;
+    page.items.push_back(column);
+    ReportViewer viewer;
+    viewer.resize(900, 700);
+    ASSERT_TRUE(test::showActive(&viewer));
+    viewer.setZoom(50);
+    viewer.showPages({page});
+    ASSERT_EQ(viewer.currentPage(), 0);
+    const QImage shown = viewer.pageView()->grab().toImage();
+    // Where the printer puts the column: scaled by the page's fit.
+    const double scale = viewer.logicalDpiX() / 1440.0 * 0.5 * PagePainter::fitToPaper(page);
+    const QPoint middle(int(21000 * scale), int(2440 * scale));
+    ASSERT_LT(middle.x(), shown.width());
+    EXPECT_EQ(QColor(shown.pixel(middle)), QColor(Qt::black)) << "the column is shown";
 }
 
 } // namespace

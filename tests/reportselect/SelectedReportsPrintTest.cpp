@@ -1,5 +1,6 @@
 #include "reports/ReportRunFixture.h"
 
+#include "foundation/ChangeStamps.h"
 #include "reports/render/PagePainter.h"
 #include "reports/render/ui/ReportOutput.h"
 #include "reports/window/ui/SelectedReportsPrint.h"
@@ -135,6 +136,59 @@ TEST_P(SelectedReportsPrintTest, ARunPrintedToAFileHoldsTheCopiesAskedFor)
     EXPECT_EQ(PrintSelectedReports(run(false), services(), s), 4);
     ASSERT_GE(handed, 4);
     EXPECT_EQ(pdfPageCount(path), 2 * handed);
+}
+
+TEST_P(SelectedReportsPrintTest, InvoicesPrintedIntoAFileAreMailedOnlyOnceTheFileIsWritten)
+{
+    if (IsSkipped() || HasFatalFailure())
+        return;
+    // Each invoice of a run printed one per item goes into the run's one
+    // file; the file is written at the end, and only then are they mailed.
+    QList<int> invoices;
+    for (int i = 1; i <= 2; ++i)
+        invoices << int(db().insertReturningKey(
+            QStringLiteral("INSERT INTO invoice (INumber, type, mailed) VALUES (?, 0, ?)"), {QStringLiteral("I-%1").arg(i), false}));
+    const qint32 invoiceReport = stored({.group = ReportGroupKind::Invoice, .type = 27,
+                                         .detailFields = {QStringLiteral("invoice.INumber")}});
+    ChangeStamps stamps(db());
+    QTemporaryDir dir;
+    struct Case {
+        const char* name;
+        bool fileWritten;
+        bool mailed;
+        int printed;
+    };
+    const Case cases[] = {
+        {"the file could not be written", false, false, 0},
+        {"the file was written", true, true, 2},
+    };
+    for (const Case& c : cases) {
+        db().Execute(QStringLiteral("UPDATE invoice SET mailed = ?"), {false});
+        test::ScriptedMessages messages;
+        const QString path = dir.filePath(QStringLiteral("invoices.pdf"));
+        ReportOutputServices s;
+        s.printDialog = [&](QPrinter& printer, int) {
+            printer.setOutputFormat(QPrinter::PdfFormat);
+            printer.setOutputFileName(path);
+            return true;
+        };
+        s.print = [&](QPrinter& printer, const std::vector<ReportPage>& pages) {
+            return c.fileWritten && PagePainter::print(printer, pages);
+        };
+        s.db = &db();
+        s.stamps = &stamps;
+        shell::ReportParameters p = parameters(invoices);
+        p.ReportGroup = code(ReportGroupKind::Invoice);
+        p.PrintOnly = true;
+        p.Aggregate = false;
+        p.SetReportIDs({invoiceReport});
+        EXPECT_EQ(PrintSelectedReports(p, services(), s), c.printed) << c.name;
+        EXPECT_EQ(messages.texts().contains(QStringLiteral("The report could not be printed.")), !c.fileWritten)
+            << c.name;
+        for (int id : invoices)
+            EXPECT_EQ(db().scalar(QStringLiteral("SELECT mailed FROM invoice WHERE id = ?"), {id}).toBool(), c.mailed)
+                << c.name << " invoice " << id;
+    }
 }
 
 TAVRELL_BOTH_ENGINES(SelectedReportsPrintTest);

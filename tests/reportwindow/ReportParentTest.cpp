@@ -895,6 +895,37 @@ TEST_P(ReportParentTest, ADefaultChartTheReportHoldsNoValuesForOpensTheGraphEdit
     EXPECT_EQ(w.currentTab(), 1);
 }
 
+// A graph is drawn from its report's rows and summaries: the report built
+// again for any reason (no what-if to remove, a saved design, a print on
+// other paper) leaves the graph pointing at rows and summaries that are gone
+// unless it is drawn again from the new ones before it is shown or edited.
+TEST_P(ReportParentTest, AGraphShownAfterItsReportWasBuiltAgainReadsTheNewReport)
+{
+    if (IsSkipped() || HasFatalFailure())
+        return;
+    editorAnswer = true;
+    formatAnswer = false;  // the graph's Format opens the graph editor
+    const qint32 holdings = report(ReportGroupKind::Portfolio, 54);
+    ReportParent& w = open(ReportGroupKind::Portfolio, {holdings}, {accountPat, accountSam});
+    w.tbClick(QStringLiteral("NewGraph"));
+    ASSERT_EQ(w.tabCount(), 2);
+    w.selectTab(0);
+    const int builds = w.buildCount(0);
+    w.tbClick(QStringLiteral("nowhatif"));
+    ASSERT_EQ(w.buildCount(0), builds + 1) << "the report was built again";
+    w.selectTab(1);
+    const TSChart* graph = w.graphChart(0);
+    ASSERT_NE(graph, nullptr);
+    const Reports* source = w.reportAt(0);
+    ASSERT_NE(source->ARReport(), nullptr);
+    EXPECT_EQ(graph->ReportData, source->ReportData().get());
+    EXPECT_EQ(graph->SummaryData, source->ARReport()->SummaryControls());
+    EXPECT_EQ(graph->FieldSource, &source->ARReport()->fieldSource());
+    w.tbFormat();
+    EXPECT_EQ(editorShown, 2);
+    EXPECT_TRUE(messages.isEmpty()) << messages.join(u'|').toStdString();
+}
+
 TEST_P(ReportParentTest, TheGraphsChoiceOfAccountNamesThemByNumber)
 {
     if (IsSkipped() || HasFatalFailure())

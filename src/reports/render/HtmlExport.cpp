@@ -5,6 +5,7 @@
 #include <QBuffer>
 #include <QImage>
 #include <QPainter>
+#include <cmath>
 
 namespace tavrell::reports {
 
@@ -82,14 +83,24 @@ QByteArray reportHtml(const std::vector<ReportPage>& pages, const QString& title
         "body{background:#e0e0e0;margin:0;padding:16px;}\n"
         ".page{position:relative;background:#fff;margin:0 auto 16px auto;overflow:hidden;"
         "box-shadow:0 0 4px #888;}\n"
-        ".page>div,.page>img,.page>svg{position:absolute;}\n"
-        ".page>div{overflow:hidden;line-height:1.15;}\n"
+        ".page div,.page img,.page svg{position:absolute;}\n"
+        ".page div{overflow:hidden;line-height:1.15;}\n"
         "@media print{body{background:none;padding:0}.page{box-shadow:none;margin:0;"
         "page-break-after:always}}\n"
         "</style>\n</head>\n<body>\n");
     for (const ReportPage& page : pages) {
         out += QStringLiteral("<div class=\"page\" style=\"width:%1;height:%2;\">\n")
                    .arg(px(page.paper.width), px(page.paper.height));
+        // A page wider than its paper (a maturity schedule of many years) is
+        // brought within the paper as the printer brings it, rather than cut
+        // at the paper's edge: its items in a block scaled to fit.
+        const double fit = PagePainter::fitToPaper(page);
+        const qint32 width = fit < 1 ? qint32(std::ceil(page.paper.width / fit)) : page.paper.width;
+        const qint32 height = fit < 1 ? qint32(std::ceil(page.paper.height / fit)) : page.paper.height;
+        if (fit < 1)
+            out += QStringLiteral("<div style=\"left:0;top:0;width:%1;height:%2;transform:scale(%3);"
+                                  "transform-origin:0 0;\">\n")
+                       .arg(px(width), px(height), QString::number(fit, 'f', 6));
         QString lines;
         for (const PageItem& item : page.items) {
             switch (item.kind) {
@@ -129,10 +140,12 @@ QByteArray reportHtml(const std::vector<ReportPage>& pages, const QString& title
         if (!lines.isEmpty())
             out += QStringLiteral("<svg style=\"left:0;top:0;\" width=\"%1\" height=\"%2\" viewBox=\"0 0 %3 %4\">"
                                   "%5</svg>\n")
-                       .arg(px(page.paper.width), px(page.paper.height))
-                       .arg(page.paper.width)
-                       .arg(page.paper.height)
+                       .arg(px(width), px(height))
+                       .arg(width)
+                       .arg(height)
                        .arg(lines);
+        if (fit < 1)
+            out += QStringLiteral("</div>\n");
         out += QStringLiteral("</div>\n");
     }
     out += QStringLiteral("</body>\n</html>\n");

@@ -211,7 +211,16 @@ int maturityYears(const PortfolioChartInput& in, PortfolioValues& out)
         if (!d->ControlName.startsWith(QStringLiteral("YearValueSum")))
             continue;
         ensurePoints(out, n + 1);
-        out.values[n] = d->CalcValue.toDouble();
+        // A year summed per group (the shipped schedule sums per account) is
+        // set back to 0 as each group ends: the run's total of the year is
+        // what its groups recorded.
+        double value = d->CalcValue.toDouble();
+        QList<double> groups;
+        QStringList labels;
+        if (!d->SectionName.isEmpty() && d->GetStoredValues(groups, labels) > 0)
+            for (double g : groups)
+                value += g;
+        out.values[n] = value;
         out.labels[n] = d->ControlName.right(4);
         ++n;
     }

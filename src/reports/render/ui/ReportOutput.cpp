@@ -257,11 +257,16 @@ bool ReportOutput::tbPrint()
         AppMsgBox(QStringLiteral("The report could not be printed."), vbOKOnly | vbExclamation);
         return false;
     }
-    if (!m_document && code(m_run.ReportType()) == InvoiceReportKind && m_services.db && m_services.stamps) {
+    if (!m_document && code(m_run.ReportType()) == InvoiceReportKind
+        && (m_services.markMailed || (m_services.db && m_services.stamps))) {
         QStringList names;
         QList<int> ids;
-        if (m_run.parameters().GetItems(names, ids) > 0)
-            MarkInvoicesMailed(*m_services.db, *m_services.stamps, ids);
+        if (m_run.parameters().GetItems(names, ids) > 0) {
+            if (m_services.markMailed)
+                m_services.markMailed(ids);
+            else
+                MarkInvoicesMailed(*m_services.db, *m_services.stamps, ids);
+        }
     }
     return true;
 }

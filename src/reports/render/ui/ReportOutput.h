@@ -50,6 +50,10 @@ struct ReportOutputServices {
     /// Where printed invoices are marked mailed; null marks nothing.
     DBase* db = nullptr;
     ChangeStamps* stamps = nullptr;
+    /// Takes the invoices a print marks mailed in place of marking them at
+    /// once, for a caller whose print is finished only later (a run of
+    /// several reports written into one file). Null: marked through `db`.
+    std::function<void(const QList<int>& ids)> markMailed;
 
     /// The program's dialogs, owned by `parent`, over the session's database and stamps.
     static ReportOutputServices program(QWidget* parent);

@@ -42,6 +42,10 @@ public:
         m_index = index;
         m_scale = pixelsPerTwip;
         const ReportPage* shown = page();
+        // A page wider than its paper (a maturity schedule of many years)
+        // shows as it prints, brought within the paper, rather than cut at
+        // the paper's edge.
+        m_fit = shown ? PagePainter::fitToPaper(*shown) : 1.0;
         const QSize size = shown ? QSize(int(shown->paper.width * m_scale) + 1, int(shown->paper.height * m_scale) + 1)
                                  : QSize(0, 0);
         setFixedSize(size);
@@ -52,9 +56,10 @@ public:
     QString linkAt(const QPoint& point) const
     {
         const ReportPage* shown = page();
-        if (!shown || m_scale <= 0)
+        const double scale = m_scale * m_fit;
+        if (!shown || scale <= 0)
             return {};
-        const QPoint twips(int(point.x() / m_scale), int(point.y() / m_scale));
+        const QPoint twips(int(point.x() / scale), int(point.y() / scale));
         for (auto it = shown->items.rbegin(); it != shown->items.rend(); ++it)
             if (it->kind == PageItemKind::Link && it->box.contains(twips))
                 return it->text;
@@ -69,7 +74,7 @@ protected:
         QPainter painter(this);
         painter.fillRect(rect(), Qt::white);
         if (const ReportPage* shown = page())
-            PagePainter::paint(painter, *shown, m_scale);
+            PagePainter::paint(painter, *shown, m_scale * m_fit);
     }
 
     void mouseMoveEvent(QMouseEvent* event) override
@@ -95,6 +100,7 @@ private:
     const std::vector<ReportPage>* m_pages = nullptr;
     int m_index = -1;
     double m_scale = 1.0 / 15;
+    double m_fit = 1.0;  ///< the page brought within its paper's width, as printed
 };
 
 ReportViewer::ReportViewer(QWidget* parent) : QWidget(parent)

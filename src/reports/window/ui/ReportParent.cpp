@@ -367,7 +367,7 @@ void ReportParent::refreshContent(int index)
     // A content is out of date when marked so, or when the engine it was
     // built on holds other what-if positions now than then.
     const bool changed = content.report ? WhatIfState(content.report->run().engine()) != content.builtOn
-                                        : engineWhatIfs() != content.builtOn;
+                                        : engineWhatIfs() != content.builtOn || graphDetached(content);
     if (!content.stale && !changed)
         return;
     content.stale = false;

@@ -170,6 +170,8 @@ private:
     void dropContent(int index);
     bool addGraph();
     void refreshGraph(int index);
+    /// Whether a graph still reads rows or summaries of its report as built before.
+    bool graphDetached(const Content& content) const;
     void addWhatIf();
     void removeWhatIfs();
     void toggleBar(bool pattern);

@@ -175,14 +175,15 @@ void ReportParent::refreshGraph(int index)
         return;
     Content& sourceContent = m_contents[size_t(sourceTab)];
     // A deleted report has no definition left to be built from: it stays as
-    // run, and so does the graph drawn from it.
+    // run, and so does the graph drawn from it, unless the report was laid
+    // out again (for other paper) and the graph still reads the rows before.
     if (sourceContent.deleted) {
         content.builtOn = engineWhatIfs();
-        return;
-    }
-    // The graph is drawn from its report as it stands now: a report left
-    // out of date is built again first, without being shown.
-    if (sourceContent.stale || WhatIfState(source->run().engine()) != sourceContent.builtOn) {
+        if (!graphDetached(content))
+            return;
+    } else if (sourceContent.stale || WhatIfState(source->run().engine()) != sourceContent.builtOn) {
+        // The graph is drawn from its report as it stands now: a report left
+        // out of date is built again first, without being shown.
         sourceContent.stale = false;
         source->RestartReport();
         sourceContent.builtOn = WhatIfState(source->run().engine());
@@ -200,9 +201,23 @@ void ReportParent::refreshGraph(int index)
         // An edited graph keeps its settings and caption and is drawn over the new rows.
         graph->ShowChart(true, true);
     }
-    content.builtOn = sourceContent.builtOn;
+    content.builtOn = sourceContent.deleted ? engineWhatIfs() : sourceContent.builtOn;
     ++content.builds;
     setHostCaption();
+}
+
+bool ReportParent::graphDetached(const Content& content) const
+{
+    // A report built again (no what-if to remove, a saved design, a print on
+    // other paper) has new rows and summaries, and those the graph was
+    // given are gone with the report before.
+    const TSChart* graph = content.report ? nullptr : graphChart(content.chartIndex);
+    const Reports* source = graph ? reportAt(findReportTab(graph->ReportID)) : nullptr;
+    if (!source || !source->ARReport())
+        return false;
+    return graph->ReportData != source->ReportData().get()
+           || graph->SummaryData != source->ARReport()->SummaryControls()
+           || graph->FieldSource != &source->ARReport()->fieldSource();
 }
 
 void ReportParent::formatGraph(int index)

@@ -9,6 +9,7 @@
 #include "reports/model/ReportFieldMaps.h"
 #include "reports/model/ReportGroups.h"
 #include "reports/render/CatalogueFieldSource.h"
+#include "reports/render/InvoiceMailing.h"
 #include "reports/render/ui/ReportChartDrawer.h"
 #include "shell/ReportParameters.h"
 
@@ -69,6 +70,22 @@ int PrintSelectedReports(const shell::ReportParameters& params, const ReportRunS
         ++deferred;
         return true;
     };
+    // Invoices printed into the run's file are mailed only once the file is
+    // written: marked as each report went into it, a file that then could
+    // not be written left them marked mailed under "could not be printed".
+    QList<int> mailedWithFile;
+    const auto markMailed = [&output](const QList<int>& invoices) {
+        if (output.markMailed)
+            output.markMailed(invoices);
+        else if (output.db && output.stamps)
+            MarkInvoicesMailed(*output.db, *output.stamps, invoices);
+    };
+    once.markMailed = [&](const QList<int>& invoices) {
+        if (fileName.isEmpty())
+            markMailed(invoices);
+        else
+            mailedWithFile << invoices;
+    };
 
     const bool eachItem = params.PrintOnly && !params.Aggregate && items > 1;
     const int passes = eachItem ? items : 1;
@@ -107,6 +124,12 @@ int PrintSelectedReports(const shell::ReportParameters& params, const ReportRunS
         if (!output.print || !output.print(file, filePages)) {
             AppMsgBox(QStringLiteral("The report could not be printed."), vbOKOnly | vbExclamation);
             printed -= deferred;
+        } else if (!mailedWithFile.isEmpty()) {
+            try {
+                markMailed(mailedWithFile);
+            } catch (const std::exception& e) {
+                AppMsgBox(QString::fromUtf8(e.what()), vbOKOnly | vbCritical);
+            }
         }
     }
     return printed;
