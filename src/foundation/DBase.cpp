@@ -162,7 +162,7 @@ QString ConnectionSettings::describe() const
 {
     if (engine == Engine::SQLite)
         return path;
-    return QStringLiteral("%1@%2:%3/%4").arg(user, host).arg(port).arg(database);
+    return QStringLiteral("%1@%2:%3/%4").arg(user, host, QString::number(port), database);
 }
 
 namespace {

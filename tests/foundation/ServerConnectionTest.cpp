@@ -153,6 +153,19 @@ TEST(ConnectionFailureTest, WorkstationNamesKeepTheSessionWithinTheServersLimit)
     EXPECT_TRUE(workstationName("ann").endsWith(" ann"));
 }
 
+// A server's description names its user, host, port and database as typed:
+// a "%3" in a name was once filled in with the port.
+TEST(ConnectionFailureTest, AServersDescriptionKeepsPercentSignsOfItsNames)
+{
+    ConnectionSettings s;
+    s.engine = Engine::PostgreSQL;
+    s.user = QStringLiteral("ann%2");
+    s.host = QStringLiteral("db%3.lan");
+    s.port = 5433;
+    s.database = QStringLiteral("office%1");
+    EXPECT_EQ(s.describe(), QStringLiteral("ann%2@db%3.lan:5433/office%1"));
+}
+
 TEST(ConnectionFailureTest, ASilentServerCanBeGivenUpOn)
 {
     // Accepts the connection and never says a word, like a server that hangs.
