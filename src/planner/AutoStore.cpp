@@ -200,6 +200,16 @@ void AutoScriptTable::DeleteAutoScript(int index)
     AutoScripts.removeAt(index);
 }
 
+bool AutoScriptTable::ForgetDeletedScript(int index)
+{
+    const QVariant found =
+        m_db.scalar(QStringLiteral("SELECT id FROM auto WHERE id = ?"), {AutoScripts[index].id});
+    if (found.isValid() && !found.isNull())
+        return false;
+    AutoScripts.removeAt(index);
+    return true;
+}
+
 AutoScriptTable& sessionAutoScripts()
 {
     static AutoScriptTable table(DBase::Current(), currentSession());

@@ -61,6 +61,9 @@ public:
     /// Deletes script `index` with its steps in one transaction and removes
     /// it from the table.
     void DeleteAutoScript(int index);
+    /// True, after removing script `index` from the table, when its row was
+    /// deleted at another workstation since the table was read.
+    bool ForgetDeletedScript(int index);
 
     /// The script `id` with its steps; nothing when it is not loaded.
     std::optional<shell::AutoScript> script(int id) const override;

@@ -206,6 +206,33 @@ TEST_P(frmAutoTest, DeleteAsksFirstAndTheOtherScriptsStayFoundById)
     EXPECT_EQ(runs[0].id, planner);
 }
 
+TEST_P(frmAutoTest, RunOfAScriptDeletedAtAnotherWorkstationIsRefusedAndItLeavesTheList)
+{
+    frmAuto* f = open();
+    EXPECT_EQ(listed(), QStringList({"Billing run", "Call list", "Week plan"}));
+    // Another workstation deletes "Call list" while the list is open.
+    db().Execute(QStringLiteral("DELETE FROM autostep WHERE autoid = ?"), {contacts});
+    db().Execute(QStringLiteral("DELETE FROM auto WHERE id = ?"), {contacts});
+
+    f->lstAutos->setCurrentRow(1);
+    QTest::mouseClick(f->cmdRun, Qt::LeftButton);
+    EXPECT_EQ(messages.texts(), QStringList({"This automation has been deleted at another workstation."}));
+    EXPECT_TRUE(runs.isEmpty()) << "nothing to run: it would only say it was finished";
+    EXPECT_TRUE(f->isVisible());
+    EXPECT_EQ(listed(), QStringList({"Billing run", "Week plan"}));
+    EXPECT_EQ(f->lstAutos->currentRow(), 0);
+    EXPECT_EQ(f->txtDescribe->toPlainText(), "Billing run explained");
+    EXPECT_FALSE(m_table->script(contacts));
+    EXPECT_EQ(f->focusWidget(), f->lstAutos);
+
+    // The scripts still stored run as before.
+    f->lstAutos->setCurrentRow(1);
+    QTest::mouseClick(f->cmdRun, Qt::LeftButton);
+    ASSERT_EQ(runs.size(), 1);
+    EXPECT_EQ(runs[0].id, planner);
+    EXPECT_EQ(runs[0].StepCount(), 1);
+}
+
 } // namespace
 
 TAVRELL_BOTH_ENGINES(frmAutoTest);

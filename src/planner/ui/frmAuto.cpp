@@ -173,6 +173,34 @@ bool frmAuto::loadSteps(int index)
     }
 }
 
+void frmAuto::removeChosenItem()
+{
+    {
+        const QSignalBlocker blocker(lstAutos);
+        delete lstAutos->takeItem(lstAutos->currentRow());
+        if (lstAutos->count() > 0)
+            lstAutos->setCurrentRow(0);
+    }
+    scriptChosen();
+}
+
+bool frmAuto::forgetDeleted(int index)
+{
+    // A script deleted at another workstation has no steps left to run: its
+    // run would only say it was finished.
+    try {
+        if (!m_services.scripts.ForgetDeletedScript(index))
+            return false;
+    } catch (const DbError& e) {
+        AppMsgBox(e.text(), vbOKOnly | vbExclamation);
+        return true;
+    }
+    removeChosenItem();
+    AppMsgBox(QStringLiteral("This automation has been deleted at another workstation."), vbOKOnly | vbExclamation);
+    lstAutos->setFocus();
+    return true;
+}
+
 void frmAuto::runScript()
 {
     const int index = selectedIndex();
@@ -185,7 +213,7 @@ void frmAuto::runScript()
         txtDate->setFocus();
         return;
     }
-    if (!loadSteps(index))
+    if (forgetDeleted(index) || !loadSteps(index))
         return;
     shell::AutoScript& script = m_services.scripts.AutoScripts[index];
     script.baseDate = base.toDateTime().date();
@@ -237,13 +265,7 @@ void frmAuto::deleteScript()
         AppMsgBox(e.text(), vbOKOnly | vbExclamation);
         return;
     }
-    {
-        const QSignalBlocker blocker(lstAutos);
-        delete lstAutos->takeItem(lstAutos->currentRow());
-        if (lstAutos->count() > 0)
-            lstAutos->setCurrentRow(0);
-    }
-    scriptChosen();
+    removeChosenItem();
 }
 
 bool frmAuto::configuring() const

@@ -70,6 +70,11 @@ private:
     void enableCommands(bool enable);
     /// Reads the script's steps (once); false, told, when the database refuses.
     bool loadSteps(int index);
+    /// Refuses to run a script deleted at another workstation, which leaves
+    /// the table and the list; true when it was.
+    bool forgetDeleted(int index);
+    /// Takes the chosen script off the list and chooses the first left.
+    void removeChosenItem();
 
     AutoListServices m_services;
     QWidget* m_configureRow = nullptr;
