@@ -9,6 +9,7 @@
 #include "reports/render/ui/ReportOutput.h"
 #include "support/FullDisk.h"
 #include "support/PdfText.h"
+#include "support/ScriptedMessages.h"
 #include "support/UsLocale.h"
 
 #include <QAbstractTableModel>
@@ -497,16 +498,20 @@ TEST_F(ReportExportTest, PrintingFollowsTheRangeAndThePaperChosen)
         int from;  // 0: all pages
         int to;
         QPageSize::PageSizeId size;
-        int printed;
+        int printed;   // -1: nothing printed, the print refused
         bool laidOutAgain;
+        int pagesOnTheOtherPaper = 3;
     };
     const Case cases[] = {
         {"all pages on the report's paper", 0, 0, QPageSize::Letter, 3, false},
         {"pages 2 to 3", 2, 3, QPageSize::Letter, 2, false},
         {"a range beyond the last page", 3, 9, QPageSize::Letter, 1, false},
         {"another paper", 0, 0, QPageSize::A4, 3, true},
+        {"a range past the pages the other paper leaves", 3, 3, QPageSize::A4, -1, true, 2},
     };
     for (const Case& c : cases) {
+        test::ScriptedMessages messages;
+        std::vector<ReportPage> shown = pages();
         ReportRun run(ReportRunServices{});
         ReportOutputServices services;
         int printed = -1;
@@ -527,11 +532,20 @@ TEST_F(ReportExportTest, PrintingFollowsTheRangeAndThePaperChosen)
         };
         ReportOutput output(run, std::move(services));
         std::optional<PageSetup> relaidOn;
-        output.setPageSource({.pages = [this]() -> const std::vector<ReportPage>& { return pages(); },
-                              .relayout = [&](const PageSetup& paper) { relaidOn = paper; },
+        output.setPageSource({.pages = [&]() -> const std::vector<ReportPage>& { return shown; },
+                              .relayout =
+                                  [&](const PageSetup& paper) {
+                                      relaidOn = paper;
+                                      shown.resize(size_t(c.pagesOnTheOtherPaper));
+                                  },
                               .show = {}});
-        EXPECT_TRUE(output.tbPrint()) << c.name;
+        EXPECT_EQ(output.tbPrint(), c.printed >= 0) << c.name;
         EXPECT_EQ(printed, c.printed) << c.name;
+        EXPECT_EQ(messages.texts(),
+                  c.printed >= 0 ? QStringList()
+                                 : QStringList{"On the paper chosen the report has 2 page(s): pages 3 to 3 are not among "
+                                               "them. Nothing was printed."})
+            << c.name;
         EXPECT_EQ(relaidOn.has_value(), c.laidOutAgain) << c.name;
         if (relaidOn) {
             EXPECT_NEAR(relaidOn->width, 11906, 30) << c.name;

@@ -249,6 +249,17 @@ bool ReportOutput::tbPrint()
     if (device.printRange() == QPrinter::PageRange && device.fromPage() > 0) {
         const int from = std::max(1, device.fromPage());
         const int to = std::min(int(shown->size()), device.toPage() > 0 ? device.toPage() : int(shown->size()));
+        // The dialog offered the pages of the report as it stood; laid out
+        // again on another paper it may have fewer, and a range past them
+        // printed nothing under a success (and marked invoices mailed).
+        if (from > to) {
+            AppMsgBox(QStringLiteral("On the paper chosen the report has %1 page(s): pages %2 to %3 are not among them. "
+                                     "Nothing was printed.")
+                          .arg(QString::number(shown->size()), QString::number(device.fromPage()),
+                               QString::number(device.toPage() > 0 ? device.toPage() : device.fromPage())),
+                      vbOKOnly | vbExclamation);
+            return false;
+        }
         for (int i = from; i <= to; ++i)
             range.push_back((*shown)[size_t(i - 1)]);
         toPrint = &range;
