@@ -377,12 +377,15 @@ void LayoutBuilder::math(const Row& row)
     QStringList unresolved;
     const QString resolved = ResolveMathExpression(row.text, percent, m_controls, &unresolved);
     EngineControl& placed = place(row, field);
-    if (resolved.isEmpty()) {
+    // An operand's stored data is written in for its description; data with a
+    // parenthesis of its own (a stored summary's "SUM({a.f}))") leaves a text
+    // that no longer reads as a calculation.
+    const auto parts = resolved.isEmpty() ? std::nullopt : ParseMathExpr(resolved);
+    if (!parts) {
         m_report.note(QStringLiteral("The math result %1 cannot be read; its place is left empty.").arg(row.text));
         return;
     }
     // Each operand must name a control placed on the report.
-    const auto parts = ParseMathExpr(resolved);
     for (const QString& operand : {parts->first, parts->second}) {
         ReportField* found = nullptr;
         if (IsSummaryExpr(operand)) {
