@@ -1487,4 +1487,26 @@ TEST_P(ContactDialogsTest, MailFromTheCardIsLoggedInTheContactsHistory)
               "E-Mail message: Sent to ann@example.org.");
 }
 
+// The card is modal over its contact, but another workstation may delete the
+// contact meanwhile: its mail would be logged in the history of no contact.
+TEST_P(ContactDialogsTest, MailFromTheCardOfAContactDeletedElsewhereOpensAndWritesNothing)
+{
+    const int id = addContact(db(), "Ann Smith", 5, "Prospect");
+    shell::frmBusinessCard::setMailer([this](const QString& address, int contactId, const QString&) {
+        SendEmail(db(), *stamps, 5, contactId, address);
+    });
+    shell::BusinessCardData card;
+    card.ClientID = id;
+    card.name = "Ann Smith";
+    card.entries[5] = "E-mail: ann@example.org";
+    shell::frmBusinessCard form;
+    form.fill(card, false);
+    second().Execute("DELETE FROM clients WHERE id = ?", {id});
+    form.mnMenu[5]->trigger();
+    shell::frmBusinessCard::setMailer({});
+    EXPECT_TRUE(opener.opened.isEmpty());
+    EXPECT_EQ(messages.titles(), QStringList{"Can't Load Contact"});
+    EXPECT_EQ(db().scalar("SELECT COUNT(*) FROM history WHERE client_id = ?", {id}).toInt(), 0);
+}
+
 } // namespace
