@@ -29,6 +29,7 @@
 #include "support/UsersNowProbe.h"
 #include "support/WidgetFixture.h"
 
+#include <functional>
 #include <QApplication>
 #include <QClipboard>
 #include <QComboBox>
@@ -57,6 +58,25 @@ namespace {
 
 class ContactDialogsTest : public DbTest {
 protected:
+    // Mails Ann Smith (contact `id`) from her business card's e-mail entry;
+    // `meanwhile` runs while the card is open.
+    void mailFromTheCard(int id, const std::function<void()>& meanwhile = {})
+    {
+        shell::frmBusinessCard::setMailer([this](const QString& address, int contactId, const QString&) {
+            SendEmail(db(), *stamps, 5, contactId, address);
+        });
+        shell::BusinessCardData card;
+        card.ClientID = id;
+        card.name = "Ann Smith";
+        card.entries[5] = "E-mail: ann@example.org";
+        shell::frmBusinessCard form;
+        form.fill(card, false);
+        if (meanwhile)
+            meanwhile();
+        form.mnMenu[5]->trigger();
+        shell::frmBusinessCard::setMailer({});
+    }
+
     void SetUp() override
     {
         DbTest::SetUp();
@@ -1470,21 +1490,22 @@ TEST_P(ContactDialogsTest, HistoryOfAContactDeletedElsewhereIsRefusedAndNothingI
 TEST_P(ContactDialogsTest, MailFromTheCardIsLoggedInTheContactsHistory)
 {
     const int id = addContact(db(), "Ann Smith", 5, "Prospect");
-    shell::frmBusinessCard::setMailer([this](const QString& address, int contactId, const QString&) {
-        SendEmail(db(), *stamps, 5, contactId, address);
-    });
-    shell::BusinessCardData card;
-    card.ClientID = id;
-    card.name = "Ann Smith";
-    card.entries[5] = "E-mail: ann@example.org";
-    shell::frmBusinessCard form;
-    form.fill(card, false);
-    form.mnMenu[5]->trigger();
-    shell::frmBusinessCard::setMailer({});
+    mailFromTheCard(id);
     ASSERT_EQ(opener.opened.size(), 1);
     EXPECT_EQ(opener.opened.first().toString(), "mailto:ann@example.org");
     EXPECT_EQ(db().scalar("SELECT theText FROM history WHERE client_id = ?", {id}).toString(),
               "E-Mail message: Sent to ann@example.org.");
+}
+
+// The card is modal over its contact, but another workstation may delete the
+// contact meanwhile: its mail would be logged in the history of no contact.
+TEST_P(ContactDialogsTest, MailFromTheCardOfAContactDeletedElsewhereOpensAndWritesNothing)
+{
+    const int id = addContact(db(), "Ann Smith", 5, "Prospect");
+    mailFromTheCard(id, [&] { second().Execute("DELETE FROM clients WHERE id = ?", {id}); });
+    EXPECT_TRUE(opener.opened.isEmpty());
+    EXPECT_EQ(messages.titles(), QStringList{"Can't Load Contact"});
+    EXPECT_EQ(db().scalar("SELECT COUNT(*) FROM history WHERE client_id = ?", {id}).toInt(), 0);
 }
 
 } // namespace
