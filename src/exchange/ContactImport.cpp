@@ -15,6 +15,7 @@
 #include <QSet>
 #include <QSqlQuery>
 
+#include <algorithm>
 #include <optional>
 #include <span>
 #include <vector>
@@ -130,6 +131,13 @@ QString userFieldValue(const ValueChecks& checks, const FieldMapEntry& entry, QS
     // decimal point: "1234.50" under a decimal comma is 1234.5, not a key
     // made of the text as it stands.
     if (entry.kind == FieldType::Number || entry.kind == FieldType::Currency) {
+        // Plain digits, what most files hold, are one number under any
+        // settings, and twenty of them at most (below the widest) are the
+        // key's own digits: read under the user's settings, they cost a
+        // tenth of a large import.
+        if (!value.isEmpty() && value.size() <= 20
+            && std::all_of(value.cbegin(), value.cend(), [](QChar c) { return c >= u'0' && c <= u'9'; }))
+            return ToSortKey(value, entry.kind);
         const auto n = checks.number(value);
         // The numeric test also passes "nan", "inf" and numbers wider than a
         // key's twenty whole digits: stored, they were a text among the keys

@@ -170,6 +170,13 @@ TEST_F(ValueChecksTest, UserFieldValuesAsStored)
         {"text cut to its column", FieldType::Text, QString(300, u'x'), QString(255, u'x'), " Warning: Truncated Field Label"},
         {"empty text", FieldType::Text, "", "", ""},
         {"digits for a number", FieldType::Number, "12", twelveKey, ""},
+        {"digits with leading zeros", FieldType::Number, "0012", twelveKey, ""},
+        {"digits for an amount", FieldType::Currency, "12", twelveKey, ""},
+        {"the widest number a key holds", FieldType::Number, QString(20, u'9'), QString(20, u'9') + ".000000000000", ""},
+        {"one digit more than a key holds", FieldType::Number, "1" + QString(20, u'0'), zeroKey,
+         " Warning: Invalid Number Label"},
+        {"an amount wider than a key holds", FieldType::Currency, "1" + QString(20, u'0'), zeroKey,
+         " Warning: Invalid Number Label"},
         {"letters for a number", FieldType::Number, "abc", zeroKey, " Warning: Invalid Number Label"},
         {"empty number", FieldType::Number, "", "", ""},
     };
