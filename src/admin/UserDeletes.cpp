@@ -66,6 +66,11 @@ QList<CascadeStep> deleteAllSteps()
         step(inFiles("DELETE FROM projudf WHERE id IN (%1)")),
         step(inContacts("DELETE FROM clntudf WHERE id IN (%1)")),
         step(inContacts("DELETE FROM clntudf2 WHERE id IN (%1)")),
+        // Other users' entries in his books go to the top of the library,
+        // as the library's own delete of a book leaves them: under a book
+        // that is gone no tree shows them.
+        step(QStringLiteral("UPDATE reflib SET ParentID = 0 WHERE COALESCE(userid, 0) <> :id "
+                            "AND ParentID IN (SELECT id FROM reflib WHERE userid = :id)")),
         step(QStringLiteral("DELETE FROM reflib WHERE userid = :id")),
         step(inFiles("DELETE FROM reldocs WHERE accid IN (%1)")),
         step(inFiles("DELETE FROM relpple WHERE accid IN (%1)")),
@@ -92,6 +97,10 @@ QList<CascadeStep> deleteAllSteps()
         step(inContacts("UPDATE reminder SET client_id = 0 WHERE client_id IN (%1)")),
         step(inFiles("UPDATE reminder SET accid = 0 WHERE accid IN (%1)")),
         step(QStringLiteral("UPDATE reminder SET listid = 0 WHERE listid IN (%1)").arg(Lists)),
+        // Other users' library documents filed under his projects stay in
+        // the library, filed under no project, as a project's own delete
+        // leaves them.
+        step(inFiles("UPDATE reflib SET FileID = 0 WHERE FileID IN (%1)")),
         step(inContacts("DELETE FROM files WHERE ownerid IN (%1)")),
         step(QStringLiteral("DELETE FROM listflds WHERE ListId IN (%1)").arg(Lists)),
         step(QStringLiteral("DELETE FROM listmmbr WHERE ListID IN (%1)").arg(Lists)),

@@ -71,13 +71,19 @@ std::optional<int> storedUserFieldClass(DBase& db, const QString& table, const Q
     return stored.toInt();
 }
 
-void writeUserFieldClass(DBase& db, const QString& table, const QString& col, int udfClass, bool clearPersonal,
-                         int administratorId)
+bool writeUserFieldClass(DBase& db, const QString& table, const QString& col, int udfClass, bool clearPersonal,
+                         int administratorId, std::optional<int> asRead)
 {
     const auto [valueTable, column] = checkedSlot(db, table, col);
+    bool written = false;
     runRetryingBusy(db, [&, valueTable = valueTable, column = column] {
+        written = false;
         DBase::Transaction tx(db);
         lockAdministrators(db, administratorId);
+        // Read where no other administration's write can come between: each
+        // waits for the administrators' rows locked above.
+        if (asRead && storedUserFieldClass(db, table, col) != asRead)
+            return;
         if (clearPersonal) {
             db.Execute(QStringLiteral("DELETE FROM udfs WHERE userid <> 0 AND Parent = ? AND Col = ?"), {table, col});
             db.Execute(QStringLiteral("UPDATE %1 SET %2 = NULL WHERE %2 IS NOT NULL").arg(valueTable, column));
@@ -85,7 +91,9 @@ void writeUserFieldClass(DBase& db, const QString& table, const QString& col, in
         db.Execute(QStringLiteral("UPDATE udfs SET Class = ? WHERE userid = 0 AND Parent = ? AND Col = ?"),
                    {udfClass, table, col});
         tx.commit();
+        written = true;
     });
+    return written;
 }
 
 } // namespace tavrell::admin

@@ -45,8 +45,12 @@ std::optional<int> storedUserFieldClass(DBase& db, const QString& table, const Q
 /// value table, so that no user's own values show under the shared field:
 /// all of it in one transaction. `table` must be one of `userFieldTables`
 /// and `col` a column of it. Writes nothing unless `administratorId` is
-/// still an administrator (throws AdministratorRefused). Throws DbError.
-void writeUserFieldClass(DBase& db, const QString& table, const QString& col, int udfClass, bool clearPersonal,
-                         int administratorId);
+/// still an administrator (throws AdministratorRefused). With `asRead`, the
+/// class the caller read (and asked about): a slot whose stored class is no
+/// longer that, or that is gone, is left as it is and false returned, so a
+/// question answered over a class another administrator has changed since
+/// clears nothing entered under the new one. Throws DbError.
+bool writeUserFieldClass(DBase& db, const QString& table, const QString& col, int udfClass, bool clearPersonal,
+                         int administratorId, std::optional<int> asRead = std::nullopt);
 
 } // namespace tavrell::admin

@@ -8,6 +8,7 @@
 #include "foundation/PasswordHash.h"
 #include "foundation/RecSet.h"
 
+#include <QSet>
 #include <QSqlQuery>
 
 namespace tavrell::admin {
@@ -28,6 +29,24 @@ bool logonTaken(DBase& db, int id, const QString& logon)
             taken = sameLogon(q.value(0).toString(), logon);
     });
     return taken;
+}
+
+/// Of `members`, in their order, those still employees: one deleted on
+/// another workstation since the dialog listed him is linked to no one.
+QList<int> stillEmployees(DBase& db, const QList<int>& members)
+{
+    if (members.isEmpty())
+        return {};
+    QSet<int> employees;
+    db.readRows(QStringLiteral("SELECT id FROM users WHERE type = ?"), {int(UserKind::Employee)}, [&](QSqlQuery& q) {
+        while (q.next())
+            employees.insert(q.value(0).toInt());
+    });
+    QList<int> kept;
+    for (const int member : members)
+        if (employees.contains(member))
+            kept.append(member);
+    return kept;
 }
 
 } // namespace
@@ -110,6 +129,7 @@ UserSaveResult SaveUser(DBase& db, UserEdit& edit, int administratorId)
     const QString password = employee ? (edit.password.isEmpty() ? QString() : PasswordHash::hash(edit.password)) : NotApplicable;
     UserSaveResult result = UserSaveResult::Saved;
     int id = edit.id;
+    QList<int> savedMembers;
     runRetryingBusy(db, [&] {
         result = UserSaveResult::Saved;
         id = edit.id;
@@ -134,6 +154,9 @@ UserSaveResult SaveUser(DBase& db, UserEdit& edit, int administratorId)
                 return;
             }
         }
+        // Read where no delete of the administration can come between: it
+        // too waits for the administrators' rows.
+        const QList<int> members = stillEmployees(db, edit.members);
         std::unique_ptr<RecSet> rs;
         if (id == 0) {
             rs = db.OpenRecordset(QStringLiteral("SELECT * FROM users WHERE id = ?"), {0});
@@ -154,7 +177,7 @@ UserSaveResult SaveUser(DBase& db, UserEdit& edit, int administratorId)
         rs->setCols(QStringLiteral("Logon"), employee ? edit.logon.trimmed() : NotApplicable);
         if (!password.isEmpty())
             rs->setCols(QStringLiteral("Password"), password);
-        rs->setCols(QStringLiteral("Num"), int(edit.members.size()));
+        rs->setCols(QStringLiteral("Num"), int(members.size()));
         try {
             rs->Update();
         } catch (const DbError& e) {
@@ -168,19 +191,27 @@ UserSaveResult SaveUser(DBase& db, UserEdit& edit, int administratorId)
         if (id == 0)
             id = int(rs->newKey());
         else
-            db.Execute(QStringLiteral("DELETE FROM extaccess WHERE userid = ?"), {id});
+            // The links the dialog lists, to employees, are its to replace.
+            // An employee's link to a branch (whose members he then sees),
+            // which this program neither lists nor writes, stays his.
+            db.Execute(QStringLiteral("DELETE FROM extaccess WHERE userid = ? "
+                                      "AND extid NOT IN (SELECT id FROM users WHERE type <> ?)"),
+                       {id, int(UserKind::Employee)});
         QList<QVariantList> links;
-        links.reserve(edit.members.size());
-        for (const int member : edit.members)
+        links.reserve(members.size());
+        for (const int member : members)
             links.append({id, member});
         if (!links.isEmpty())
             db.bulkInsert(QStringLiteral("extaccess"), {QStringLiteral("userid"), QStringLiteral("extid")}, links);
         if (employee)
             requireAnAdministrator(db);
         tx.commit();
+        savedMembers = members;
     });
-    if (result == UserSaveResult::Saved)
+    if (result == UserSaveResult::Saved) {
         edit.id = id;
+        edit.members = savedMembers;
+    }
     return result;
 }
 

@@ -79,9 +79,12 @@ enum class UserSaveResult {
     ChangedMeanwhile,  ///< the row is no longer as `UserEdit::loaded` has it: nothing written
 };
 
-/// Writes the row and replaces its `extaccess` links, all in one
+/// Writes the row and replaces its `extaccess` links to employees (a link
+/// to a branch, which the dialog does not list, stays), all in one
 /// transaction (the links by the bulk insert), and sets `num` to the number
-/// of links. The transaction first reads that `administratorId`, the user
+/// of links: to the members still employees when it writes (one deleted on
+/// another workstation meanwhile is left out, and `edit.members` becomes the
+/// links written). The transaction first reads that `administratorId`, the user
 /// saving, is still an administrator and ends by reading that an employee
 /// of level 10 remains; else it throws AdministratorRefused, nothing written. A new row's id is put into `edit.id`. The password is stored as
 /// its argon2id hash, the form the logon compares; workgroups and equipment

@@ -188,6 +188,43 @@ TEST_P(UserDeletesTest, GivingAwayMovesHisDataAndDeletesHisOwnRows)
         EXPECT_EQ(rowsOf(g.table, g.column, g.id), 0) << g.table << "." << g.column << " = " << g.id;
 }
 
+TEST_P(UserDeletesTest, OtherUsersLibraryEntriesStayShownAndFiledWhereTheirProjectsStay)
+{
+    // Cleo keeps an entry in Bob's book, and files one document under Bob's
+    // project and one under her own.
+    const auto entry = [this](int owner, int parent, bool book, int file, const char* title) {
+        return int(db().insertReturningKey("INSERT INTO reflib (userid, ParentID, IsBook, FileID, DocID, title) "
+                                           "VALUES (?, ?, ?, ?, ?, ?)",
+                                           {owner, parent, book, file, book ? 0 : 1, title}));
+    };
+    const int bobsBook = entry(bob, 0, true, 0, "Bob's book");
+    const int inBobsBook = entry(cleo, bobsBook, false, 0, "Cleo's note in Bob's book");
+    const int onBobsProject = entry(cleo, 0, false, bobRows.project, "Cleo's memo on Bob's project");
+    const int onCleosProject = entry(cleo, 0, false, cleoRows.project, "Cleo's memo on her project");
+
+    struct Case {
+        EmployeeData data;
+        int parentInBook;   // of Cleo's entry in Bob's book
+        int fileOfBobs;     // of Cleo's memo on Bob's project
+    } const cases[] = {
+        // His book and projects go: her entry goes to the top of the library,
+        // her memo is filed under no project.
+        {EmployeeData::DeleteAll, 0, 0},
+        // His book goes to Cleo and his projects stay with his contacts.
+        {EmployeeData::GiveAway, bobsBook, bobRows.project},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.data == EmployeeData::DeleteAll ? "delete all" : "give away");
+        // Each case on the office as it was: the transaction is never committed.
+        DBase::Transaction tx(db());
+        ASSERT_EQ(DeleteEmployee(db(), bob, ann, c.data, cleo), DeleteOutcome::Deleted);
+        EXPECT_EQ(count("SELECT ParentID FROM reflib WHERE id = ?", {inBobsBook}), c.parentInBook);
+        EXPECT_EQ(count("SELECT FileID FROM reflib WHERE id = ?", {onBobsProject}), c.fileOfBobs);
+        EXPECT_EQ(count("SELECT FileID FROM reflib WHERE id = ?", {onCleosProject}), cleoRows.project);
+        EXPECT_EQ(count("SELECT count(*) FROM reflib WHERE userid = ?", {cleo}), c.data == EmployeeData::DeleteAll ? 4 : 6);
+    }
+}
+
 TEST_P(UserDeletesTest, ADeletedEmployeeIsLoggedOffWhereverHeIsLoggedOn)
 {
     // Bob is logged on at two workstations and Cleo at one.

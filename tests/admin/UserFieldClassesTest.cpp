@@ -170,6 +170,30 @@ TEST_P(UserFieldsTabTest, AClassChosenIsWrittenAtOnceAndCToAOrBClearsTheFieldAft
     EXPECT_EQ(count("SELECT count(*) FROM clntudf WHERE udf2 IS NOT NULL"), 0) << "every contact's own value is cleared";
 }
 
+TEST_P(UserFieldsTabTest, AClassAnotherAdministratorChangedWhileTheQuestionWasUpIsNotWrittenOver)
+{
+    // udf2 is personal; while the question is up, another administrator
+    // makes it shared, clearing it, and a user enters a value in it.
+    tab->lstUDF->setCurrentItem(slot("udf2"));
+    messages.answer(vbYes);
+    messages.whileShown = [this] {
+        second().Execute("UPDATE udfs SET Class = 0 WHERE userid = 0 AND Parent = 'clntudf' AND Col = 'udf2'");
+        second().Execute("DELETE FROM udfs WHERE userid <> 0 AND Parent = 'clntudf' AND Col = 'udf2'");
+        second().Execute("UPDATE clntudf SET udf2 = 'entered since' WHERE id = 501");
+    };
+    QTest::mouseClick(tab->optClass[1], Qt::LeftButton);
+    messages.whileShown = {};
+
+    EXPECT_EQ(messages.texts(),
+              (QStringList{ClearQuestion, "The class of the user field udf2 has been changed by another user.  "
+                                          "Nothing was changed."}));
+    EXPECT_EQ(storedClass("clntudf", "udf2"), 0);
+    EXPECT_EQ(checkedOption(), 0) << "the other administrator's class shows";
+    EXPECT_EQ(slot("udf2")->text(2), "A");
+    EXPECT_EQ(slot("udf2")->text(1), "Shared text");
+    EXPECT_EQ(db().scalar("SELECT udf2 FROM clntudf WHERE id = 501").toString(), "entered since");
+}
+
 TEST_P(UserFieldsTabTest, ATableWithoutSlotsListsNothingAndTheOptionsChangeNothing)
 {
     db().Execute("DELETE FROM udfs WHERE Parent = 'listudf'");

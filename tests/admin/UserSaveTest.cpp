@@ -219,6 +219,63 @@ TEST_P(UserSaveTest, LinksAreReplacedAndUncheckingEveryEntryLeavesNone)
     EXPECT_EQ(links(bob), QList<int>{cleo});
 }
 
+TEST_P(UserSaveTest, AMemberDeletedElsewhereSinceTheListWasShownIsLinkedToNoOne)
+{
+    // The dialogs listed Cleo; another workstation deletes her before OK.
+    link(desk, bob);
+    UserEdit group;
+    group.kind = UserKind::Workgroup;
+    group.id = desk;
+    group.name = "Front Desk";
+    group.members = {bob, cleo};
+    group.loaded = readStoredUser(db(), desk);
+    UserEdit fresh = employee("Dan Dale", "dan", "Dan-secret");
+    fresh.members = {cleo, ann};
+    second().Execute("DELETE FROM users WHERE id = ?", {cleo});
+
+    for (UserEdit* edit : {&group, &fresh}) {
+        ASSERT_EQ(SaveUser(db(), *edit, ann), UserSaveResult::Saved) << edit->name.toStdString();
+        EXPECT_EQ(count("SELECT count(*) FROM extaccess WHERE extid = ?", {cleo}), 0) << edit->name.toStdString();
+        const QList<int> written = links(edit->id);
+        EXPECT_EQ(edit->members, written) << edit->name.toStdString();
+        EXPECT_EQ(findUserRow(db(), edit->id, edit->kind)->num, int(written.size())) << edit->name.toStdString();
+    }
+    EXPECT_EQ(group.members, QList<int>{bob});
+    EXPECT_EQ(fresh.members, QList<int>{ann});
+}
+
+TEST_P(UserSaveTest, AnEmployeesLinkToABranchOutlivesTheSaveOfHisRow)
+{
+    // An office of the older system: Bob sees the members of the branch
+    // North, Dan among them, and Cleo's records; his level does not give
+    // him every employee's.
+    const int north = addUser("North", "na", "na", 1, UserKind::Branch);
+    const int dan = addUser("Dan Dale", "dan", PasswordHash::hash("Dan-secret"), 5);
+    link(north, dan);
+    link(bob, north);
+    link(bob, cleo);
+    QString rights(245, u'1');
+    rights[int(Right::AccessAllClientsAndNonClients)] = u'0';
+    db().Execute("UPDATE sysinfo SET level5 = ?", {rights});
+
+    // The dialog lists Cleo, whom the administrator unchecks, and no branch.
+    UserEdit edit = employee("Bob Brown", "bob", QString(), 5);
+    edit.id = bob;
+    edit.loaded = readStoredUser(db(), bob);
+    ASSERT_EQ(SaveUser(db(), edit, ann), UserSaveResult::Saved);
+    EXPECT_EQ(links(bob), QList<int>{north});
+    EXPECT_EQ(findUserRow(db(), bob, UserKind::Employee)->num, 0);
+
+    DBase main;
+    Session bobs;
+    ASSERT_EQ(DoLogon(main, bobs, request("bob", "Bob-secret", false), nullptr), LogonResult::LoggedOn);
+    QStringList seen;
+    for (const VisibleUser& u : bobs.VisibleUsers)
+        seen << u.Name;
+    main.CloseDB();
+    EXPECT_EQ(seen, (QStringList{"Bob Brown", "Dan Dale", "North"})) << seen.join(", ").toStdString();
+}
+
 TEST_P(UserSaveTest, ALinkThatCannotBeWrittenLeavesTheRowAndItsLinksAsTheyWere)
 {
     link(desk, bob);

@@ -178,11 +178,24 @@ void UserFieldsTab::classChosen(int udfClass)
         }
         clearPersonal = true;
     }
+    bool written = false;
     try {
-        writeUserFieldClass(m_db, table, col, udfClass, clearPersonal, m_session.userId());
+        written = writeUserFieldClass(m_db, table, col, udfClass, clearPersonal, m_session.userId(), stored);
     } catch (...) {
         follow(*stored);
         throw;
+    }
+    if (!written) {
+        // Another administrator changed the class since it was read (or
+        // while the question was up): his class shows, for the choice to be
+        // made again over it.
+        const std::optional<int> now = storedUserFieldClass(m_db, table, col);
+        follow(now.value_or(*stored));
+        AppMsgBox(now ? QStringLiteral("The class of the user field %1 has been changed by another user.  Nothing was "
+                                       "changed.")
+                            .arg(col)
+                      : QStringLiteral("The user field %1 has been deleted by another user.").arg(col));
+        return;
     }
     follow(udfClass);
 }
