@@ -5,7 +5,10 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QSerialPort>
+
+#include <algorithm>
 
 namespace tavrell::communication {
 
@@ -57,6 +60,25 @@ QString NumberOfEntry(const QString& entry, bool forPerson)
         return entry;
     const qsizetype colon = entry.indexOf(u':');
     return colon < 0 ? entry : entry.mid(colon + 1);
+}
+
+QString WithoutExtension(const QString& number)
+{
+    // The marker stands apart from a word ("TAXI" is no extension) and a
+    // digit follows it; the number before it holds a digit.
+    static const QRegularExpression extension(
+        QStringLiteral("(?<![A-Za-z])(?:x|ext|extn|extension)\\.?\\s*[:#]?\\s*[0-9]"),
+        QRegularExpression::CaseInsensitiveOption);
+    for (QRegularExpressionMatchIterator it = extension.globalMatch(number); it.hasNext();) {
+        const QRegularExpressionMatch m = it.next();
+        QString before = number.left(m.capturedStart());
+        if (std::none_of(before.cbegin(), before.cend(), [](QChar c) { return c >= u'0' && c <= u'9'; }))
+            continue;
+        while (!before.isEmpty() && before.back().isSpace())
+            before.chop(1);
+        return before;
+    }
+    return number;
 }
 
 DialerSettings LoadDialerSettings(OptionsStore& options)

@@ -59,6 +59,23 @@ TEST(NumberOfEntry, APersonsLabelledEntryDialsWhatFollowsTheColon)
     EXPECT_EQ(NumberOfEntry("Office: 555-0123", false), "Office: 555-0123");
 }
 
+// A contact's office number is kept with its extension ("555-1234 ext 12",
+// as the phone box formats it): its digits were dialled as part of the
+// number, which then reached another line or none.
+TEST(WithoutExtension, TheNumberIsDialledWithoutTheExtensionWrittenAfterIt)
+{
+    const std::pair<const char*, const char*> cases[] = {
+        {"555-1234 ext 12", "555-1234"},       {"555-1234 Ext. 12", "555-1234"},
+        {"555-1234x12", "555-1234"},           {"(617) 555-1234 X 12", "(617) 555-1234"},
+        {"555-1234 extension 12", "555-1234"}, {"555-1234 EXTN: 12", "555-1234"},
+        {"555-1234 ext #12", "555-1234"},      {"1-800-TAXI-123", "1-800-TAXI-123"},
+        {"x12", "x12"},                        {"555-1234", "555-1234"},
+        {"555-1234 next 12", "555-1234 next 12"},
+    };
+    for (const auto& [in, out] : cases)
+        EXPECT_EQ(WithoutExtension(in), out) << in;
+}
+
 // A place beyond the list is dialled as the options show it, the first
 // port: with one port and the default second place the dialler said the
 // port was not available until OK was pressed in the options.
@@ -385,6 +402,18 @@ TEST_P(frmDialTest, TheNumberDialledLastIsListedAtTheNextOpening)
         listed << dialog->cmbNumber->itemText(i);
     EXPECT_EQ(listed, (QStringList{"555-0456", "555-0123", "555-1111"}));
     EXPECT_TRUE(dialog->cmbNumber->currentText().isEmpty());
+}
+
+TEST_P(frmDialTest, AContactsNumberWithAnExtensionDialsTheNumberAlone)
+{
+    auto dialog = open("Ann Smith");
+    dialog->cmbNumber->addItem("617-555-1234 ext 12");
+    dialog->cmbNumber->setCurrentIndex(0);
+    QTest::mouseClick(dialog->cmdDial, Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !dialog->isVisible(); }, 3000));
+    EXPECT_EQ(pickUps, 1);
+    QTest::qWait(20);
+    EXPECT_EQ(modem.received, QByteArray("ATDT555-1234;\rATH\r"));
 }
 
 TEST_P(frmDialTest, CancelDuringDiallingLeavesTheDialogOpen)

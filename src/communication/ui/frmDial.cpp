@@ -183,7 +183,7 @@ void frmDial::dial()
     // A name or a note typed into the box ("call John") kept no digit: the
     // modem went off the hook for an empty number and the dialog waited out
     // the time-out to say the port was wrong.
-    const QString entry = NumberOfEntry(cmbNumber->currentText(), !Person.isEmpty());
+    const QString entry = WithoutExtension(NumberOfEntry(cmbNumber->currentText(), !Person.isEmpty()));
     if (!std::any_of(entry.cbegin(), entry.cend(), [](QChar c) { return c >= u'0' && c <= u'9'; })) {
         AppMsgBox(QStringLiteral("\"%1\" holds no telephone number to dial.").arg(cmbNumber->currentText()),
                   vbExclamation, windowTitle());
