@@ -459,6 +459,27 @@ TEST_P(PrintFlagsTest, TheDocumentColumnOpensWideEnoughForItsPaths)
         << "the instructions keep their room";
 }
 
+// The "Printed" column opened as wide as the marks of the fill: the marks a
+// print added showed cut, "Doc, ..." where the flag read "Doc, Env".
+TEST_P(PrintFlagsTest, ThePrintedColumnShowsTheMarksAPrintAddedWhole)
+{
+    flag(1, letter, "Sign");
+    frmPrintFlags& w = open();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+    select({0});
+    QTest::mouseClick(w.cmdPrintEnvelope, Qt::LeftButton);
+    QTest::mouseClick(w.cmdPrintLabels, Qt::LeftButton);
+    QTest::mouseClick(w.cmdPrintDoc, Qt::LeftButton);
+    ASSERT_EQ(printedOf(0), "Doc, Env, Lbl");
+    constexpr int printedColumn = 1;
+    ColumnTextRecorder recorder(printedColumn);
+    w.lstFlags->setStyle(&recorder);
+    w.lstFlags->viewport()->grab();
+    w.lstFlags->setStyle(nullptr);
+    ASSERT_EQ(recorder.shown.size(), 1);
+    EXPECT_EQ(recorder.shown[0], "Doc, Env, Lbl");
+}
+
 TAVRELL_BOTH_ENGINES(PrintFlagsTest);
 
 /// The marks after a label merge of every contact: two flags each, one

@@ -186,6 +186,13 @@ void frmPrintFlags::updateLines(const QList<FlagRow>& changed)
                 m_flags[i] = flag;
                 lstFlags->topLevelItem(i)->setText(1, BuildPrinted(flag));
             }
+    // The column was as wide as the marks when the list was filled: a mark
+    // added since ("Doc, Env" after "Env") showed as "Doc, ...". It widens
+    // to its new marks; a width the user gave it more is kept.
+    const int width = lstFlags->columnWidth(1);
+    lstFlags->resizeColumnToContents(1);
+    if (lstFlags->columnWidth(1) < width)
+        lstFlags->setColumnWidth(1, width);
 }
 
 void frmPrintFlags::printDocuments()
