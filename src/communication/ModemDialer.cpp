@@ -81,6 +81,35 @@ QString WithoutExtension(const QString& number)
     return number;
 }
 
+QString WithKeypadDigits(const QString& number)
+{
+    // The letters of the keypad, as the dialler's own buttons show them.
+    static const char* const keys[26] = {"2", "2", "2", "3", "3", "3", "4", "4", "4", "5", "5", "5", "6",
+                                         "6", "6", "7", "7", "7", "7", "8", "8", "8", "9", "9", "9", "9"};
+    const auto isLetter = [](QChar c) { return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z'); };
+    QString out = number;
+    for (qsizetype i = 0; i < out.size();) {
+        if (!isLetter(out[i])) {
+            ++i;
+            continue;
+        }
+        qsizetype end = i;
+        while (end < out.size() && isLetter(out[end]))
+            ++end;
+        const QChar before = i > 0 ? out[i - 1] : QChar();
+        const bool onTheNumber = (before >= u'0' && before <= u'9') || before == u'-' || before == u'.' || before == u'/';
+        const QString run = out.mid(i, end - i);
+        const bool dialCharacters = std::all_of(run.cbegin(), run.cend(), [](QChar c) {
+            return c == u'W' || c == u'P' || c == u'T';
+        });
+        if (onTheNumber && !dialCharacters)
+            for (qsizetype k = i; k < end; ++k)
+                out[k] = QLatin1Char(keys[out[k].toUpper().unicode() - u'A'][0]);
+        i = end;
+    }
+    return out;
+}
+
 DialerSettings LoadDialerSettings(OptionsStore& options)
 {
     const QString dialer = QStringLiteral("Dialer");

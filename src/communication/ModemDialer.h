@@ -37,6 +37,13 @@ QString NumberOfEntry(const QString& entry, bool forPerson);
 /// part of another number. Unchanged when no extension follows a digit.
 QString WithoutExtension(const QString& number);
 
+/// The number with the letters of a word number as the keypad's digits
+/// ("1-800-FLOWERS" dials 1-800-3569377): a run of letters written onto the
+/// number (after a digit, "-", "." or "/") that is more than the modem's dial
+/// characters W, P and T. Letters apart from the number ("Home 555-0123",
+/// "555-0123 ask for Bob") stay, to be left out as before.
+QString WithKeypadDigits(const QString& number);
+
 /// The dialler's stored settings (the "Dialer" and "Defaults" options).
 struct DialerSettings {
     QString port = QStringLiteral("2");           ///< a device, or the place of one in the system's list

@@ -76,6 +76,21 @@ TEST(WithoutExtension, TheNumberIsDialledWithoutTheExtensionWrittenAfterIt)
         EXPECT_EQ(WithoutExtension(in), out) << in;
 }
 
+// A word number lost its letters on the way to the modem: "1-800-FLOWERS"
+// dialled "1-800-W", and "1-800-flowers" "1-800-".
+TEST(WithKeypadDigits, TheLettersOfAWordNumberAreTheKeypadsDigits)
+{
+    const std::pair<const char*, const char*> cases[] = {
+        {"1-800-FLOWERS", "1-800-3569377"},   {"1-800-flowers", "1-800-3569377"},
+        {"800-GO-FEDEX", "800-46-33339"},     {"1-800-PET", "1-800-738"},
+        {"9W555-0123", "9W555-0123"},         {"555-0123T", "555-0123T"},
+        {"Home 555-0123", "Home 555-0123"},   {"555-0123 ask for Bob", "555-0123 ask for Bob"},
+        {"call John", "call John"},           {"555.CALL", "555.2255"},
+    };
+    for (const auto& [in, out] : cases)
+        EXPECT_EQ(WithKeypadDigits(in), out) << in;
+}
+
 // A place beyond the list is dialled as the options show it, the first
 // port: with one port and the default second place the dialler said the
 // port was not available until OK was pressed in the options.
@@ -414,6 +429,42 @@ TEST_P(frmDialTest, AContactsNumberWithAnExtensionDialsTheNumberAlone)
     EXPECT_EQ(pickUps, 1);
     QTest::qWait(20);
     EXPECT_EQ(modem.received, QByteArray("ATDT555-1234;\rATH\r"));
+}
+
+TEST_P(frmDialTest, AWordNumberDialsItsKeypadDigits)
+{
+    auto dialog = open();
+    QTest::keyClicks(dialog->cmbNumber->lineEdit(), "1-800-FLOWERS");
+    QTest::mouseClick(dialog->cmdDial, Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !dialog->isVisible(); }, 3000));
+    QTest::qWait(20);
+    EXPECT_EQ(modem.received, QByteArray("ATDT1-800-3569377;\rATH\r"));
+    EXPECT_EQ(options->GetOption(22, "Dialer").toString(), "1-800-FLOWERS") << "remembered as typed";
+}
+
+// The "+" of an international number was left out: the modem dialled its
+// digits as a number of the caller's own country.
+TEST_P(frmDialTest, AnInternationalPlusIsSaidAndNothingIsSent)
+{
+    test::ScriptedMessages messages;
+    auto dialog = open("Ann Smith");
+    dialog->cmbNumber->addItem("+44 20 7946 0958");
+    dialog->cmbNumber->setCurrentIndex(0);
+    QTest::mouseClick(dialog->cmdDial, Qt::LeftButton);
+    EXPECT_EQ(dialog->attempt(), nullptr);
+    ASSERT_EQ(messages.texts().size(), 1);
+    EXPECT_TRUE(messages.texts()[0].startsWith("\"+44 20 7946 0958\" is written with the international \"+\""))
+        << messages.texts()[0].toStdString();
+    EXPECT_TRUE(dialog->isVisible());
+    EXPECT_EQ(dialog->cmdCancel->text(), "Close");
+    QTest::qWait(30);
+    EXPECT_TRUE(modem.received.isEmpty()) << modem.received.toStdString();
+
+    dialog->cmbNumber->setEditText("011 44 20 7946 0958");
+    QTest::mouseClick(dialog->cmdDial, Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !dialog->isVisible(); }, 3000));
+    QTest::qWait(20);
+    EXPECT_EQ(modem.received, QByteArray("ATDT011 44 20 7946 0958;\rATH\r"));
 }
 
 TEST_P(frmDialTest, CancelDuringDiallingLeavesTheDialogOpen)
