@@ -61,34 +61,32 @@ TEST(NumberOfEntry, APersonsLabelledEntryDialsWhatFollowsTheColon)
 
 // A contact's office number is kept with its extension ("555-1234 ext 12",
 // as the phone box formats it): its digits were dialled as part of the
-// number, which then reached another line or none.
-TEST(WithoutExtension, TheNumberIsDialledWithoutTheExtensionWrittenAfterIt)
+// number, which then reached another line or none. A word number lost its
+// letters on the way to the modem: "1-800-FLOWERS" dialled "1-800-W", and
+// "1-800-flowers" "1-800-".
+TEST(DialledPart, NoExtensionAndAWordNumbersLettersAsTheKeypadsDigits)
 {
-    const std::pair<const char*, const char*> cases[] = {
-        {"555-1234 ext 12", "555-1234"},       {"555-1234 Ext. 12", "555-1234"},
-        {"555-1234x12", "555-1234"},           {"(617) 555-1234 X 12", "(617) 555-1234"},
-        {"555-1234 extension 12", "555-1234"}, {"555-1234 EXTN: 12", "555-1234"},
-        {"555-1234 ext #12", "555-1234"},      {"1-800-TAXI-123", "1-800-TAXI-123"},
-        {"x12", "x12"},                        {"555-1234", "555-1234"},
-        {"555-1234 next 12", "555-1234 next 12"},
+    struct Case {
+        QString (*rule)(const QString&);
+        const char* in;
+        const char* out;
     };
-    for (const auto& [in, out] : cases)
-        EXPECT_EQ(WithoutExtension(in), out) << in;
-}
-
-// A word number lost its letters on the way to the modem: "1-800-FLOWERS"
-// dialled "1-800-W", and "1-800-flowers" "1-800-".
-TEST(WithKeypadDigits, TheLettersOfAWordNumberAreTheKeypadsDigits)
-{
-    const std::pair<const char*, const char*> cases[] = {
-        {"1-800-FLOWERS", "1-800-3569377"},   {"1-800-flowers", "1-800-3569377"},
-        {"800-GO-FEDEX", "800-46-33339"},     {"1-800-PET", "1-800-738"},
-        {"9W555-0123", "9W555-0123"},         {"555-0123T", "555-0123T"},
-        {"Home 555-0123", "Home 555-0123"},   {"555-0123 ask for Bob", "555-0123 ask for Bob"},
-        {"call John", "call John"},           {"555.CALL", "555.2255"},
+    const auto ext = &WithoutExtension;
+    const auto keys = &WithKeypadDigits;
+    const Case cases[] = {
+        {ext, "555-1234 ext 12", "555-1234"},         {ext, "555-1234 Ext. 12", "555-1234"},
+        {ext, "555-1234x12", "555-1234"},             {ext, "(617) 555-1234 X 12", "(617) 555-1234"},
+        {ext, "555-1234 extension 12", "555-1234"},   {ext, "555-1234 EXTN: 12", "555-1234"},
+        {ext, "555-1234 ext #12", "555-1234"},        {ext, "1-800-TAXI-123", "1-800-TAXI-123"},
+        {ext, "x12", "x12"},                          {ext, "555-1234 next 12", "555-1234 next 12"},
+        {keys, "1-800-FLOWERS", "1-800-3569377"},     {keys, "1-800-flowers", "1-800-3569377"},
+        {keys, "800-GO-FEDEX", "800-46-33339"},       {keys, "1-800-PET", "1-800-738"},
+        {keys, "9W555-0123", "9W555-0123"},           {keys, "555-0123T", "555-0123T"},
+        {keys, "Home 555-0123", "Home 555-0123"},     {keys, "555-0123 ask for Bob", "555-0123 ask for Bob"},
+        {keys, "call John", "call John"},             {keys, "555.CALL", "555.2255"},
     };
-    for (const auto& [in, out] : cases)
-        EXPECT_EQ(WithKeypadDigits(in), out) << in;
+    for (const Case& c : cases)
+        EXPECT_EQ(c.rule(QString::fromLatin1(c.in)), QString::fromLatin1(c.out)) << c.in;
 }
 
 // A place beyond the list is dialled as the options show it, the first

@@ -402,6 +402,16 @@ private:
     int m_column;
 };
 
+/// The texts of the cells of `column` as the list draws them now.
+QStringList shownTexts(QTreeWidget& list, int column)
+{
+    ColumnTextRecorder recorder(column);
+    list.setStyle(&recorder);
+    list.viewport()->grab();
+    list.setStyle(nullptr);
+    return recorder.shown;
+}
+
 TEST_P(PrintFlagsTest, ALongDocumentPathKeepsItsFileNameInSightAndShowsWhollyAsATip)
 {
     const QString path = QStringLiteral("/srv/office/clients/correspondence/2026/annual reviews/letters/"
@@ -410,13 +420,10 @@ TEST_P(PrintFlagsTest, ALongDocumentPathKeepsItsFileNameInSightAndShowsWhollyAsA
     flag(2, {}, "Envelope only");
     frmPrintFlags& w = open();
     constexpr int document = 2;
-    ColumnTextRecorder recorder(document);
-    w.lstFlags->setStyle(&recorder);
     w.lstFlags->setColumnWidth(document, 160);
-    w.lstFlags->viewport()->grab();
-    w.lstFlags->setStyle(nullptr);
-    ASSERT_FALSE(recorder.shown.isEmpty());
-    const QString cut = recorder.shown.first();
+    const QStringList shown = shownTexts(*w.lstFlags, document);
+    ASSERT_FALSE(shown.isEmpty());
+    const QString cut = shown.first();
     EXPECT_NE(cut, path);
     EXPECT_TRUE(cut.startsWith("/srv")) << cut.toStdString();
     EXPECT_TRUE(cut.endsWith("final.rtf")) << cut.toStdString();
@@ -446,14 +453,11 @@ TEST_P(PrintFlagsTest, TheDocumentColumnOpensWideEnoughForItsPaths)
     frmPrintFlags& w = open();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
     constexpr int document = 2;
-    ColumnTextRecorder recorder(document);
-    w.lstFlags->setStyle(&recorder);
-    w.lstFlags->viewport()->grab();
-    w.lstFlags->setStyle(nullptr);
-    ASSERT_EQ(recorder.shown.size(), 2);
-    EXPECT_EQ(recorder.shown[0], usual);
-    EXPECT_TRUE(recorder.shown[1].startsWith("/srv")) << recorder.shown[1].toStdString();
-    EXPECT_TRUE(recorder.shown[1].endsWith("final.rtf")) << recorder.shown[1].toStdString();
+    const QStringList shown = shownTexts(*w.lstFlags, document);
+    ASSERT_EQ(shown.size(), 2);
+    EXPECT_EQ(shown[0], usual);
+    EXPECT_TRUE(shown[1].startsWith("/srv")) << shown[1].toStdString();
+    EXPECT_TRUE(shown[1].endsWith("final.rtf")) << shown[1].toStdString();
     EXPECT_GT(w.lstFlags->header()->sectionViewportPosition(3), 0);
     EXPECT_LT(w.lstFlags->header()->sectionViewportPosition(3), w.lstFlags->viewport()->width() * 3 / 4)
         << "the instructions keep their room";
@@ -472,12 +476,7 @@ TEST_P(PrintFlagsTest, ThePrintedColumnShowsTheMarksAPrintAddedWhole)
     QTest::mouseClick(w.cmdPrintDoc, Qt::LeftButton);
     ASSERT_EQ(printedOf(0), "Doc, Env, Lbl");
     constexpr int printedColumn = 1;
-    ColumnTextRecorder recorder(printedColumn);
-    w.lstFlags->setStyle(&recorder);
-    w.lstFlags->viewport()->grab();
-    w.lstFlags->setStyle(nullptr);
-    ASSERT_EQ(recorder.shown.size(), 1);
-    EXPECT_EQ(recorder.shown[0], "Doc, Env, Lbl");
+    EXPECT_EQ(shownTexts(*w.lstFlags, printedColumn), QStringList{"Doc, Env, Lbl"});
 }
 
 TAVRELL_BOTH_ENGINES(PrintFlagsTest);
