@@ -6,6 +6,7 @@
 #include "communication/FlaggedMailings.h"
 #include "communication/ui/DocumentMerges.h"
 #include "communication/ui/frmPrintFlags.h"
+#include "foundation/Session.h"
 #include "support/RefusedWrites.h"
 #include "support/ScriptedMessages.h"
 
@@ -480,6 +481,19 @@ TEST_P(PrintFlagsTest, ThePrintedColumnShowsTheMarksAPrintAddedWhole)
 }
 
 TAVRELL_BOTH_ENGINES(PrintFlagsTest);
+
+// "Flagged Mailings for" offered the office's workgroups and equipment,
+// whose flagged mailings are always none: a flag names an employee.
+TEST(FlagEmployees, AreTheEmployeesTheSessionSeesWithoutWorkgroupsOrEquipment)
+{
+    const QList<VisibleUser> users{{QStringLiteral("Pat"), 7, int(UserKind::Employee)},
+                                   {QStringLiteral("Advisory Team"), 20, int(UserKind::Workgroup)},
+                                   {QStringLiteral("Conference Room"), 21, int(UserKind::Equipment)},
+                                   {QStringLiteral("Sam"), 9, int(UserKind::Employee)},
+                                   {QStringLiteral("North Branch"), 22, int(UserKind::Branch)}};
+    EXPECT_EQ(FlagEmployees(users), (QList<std::pair<QString, int>>{{QStringLiteral("Pat"), 7}, {QStringLiteral("Sam"), 9}}));
+}
+
 
 /// The marks after a label merge of every contact: two flags each, one
 /// history row each, as the merge wrote them.

@@ -4,6 +4,7 @@
 #include "foundation/AppMsgBox.h"
 #include "foundation/DbError.h"
 #include "foundation/PlainTip.h"
+#include "foundation/Session.h"
 
 #include <QComboBox>
 #include <QFileInfo>
@@ -37,6 +38,15 @@ protected:
 };
 
 } // namespace
+
+QList<std::pair<QString, int>> FlagEmployees(const QList<VisibleUser>& users)
+{
+    QList<std::pair<QString, int>> employees;
+    for (const VisibleUser& u : users)
+        if (UserKind(u.UserType) == UserKind::Employee)
+            employees << std::pair{u.Name, u.ID};
+    return employees;
+}
 
 frmPrintFlags::frmPrintFlags(FlagsEnvironment env, QWidget* parent) : QDialog(parent), m_env(std::move(env))
 {
