@@ -5,7 +5,10 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QSerialPort>
+
+#include <algorithm>
 
 namespace tavrell::communication {
 
@@ -57,6 +60,54 @@ QString NumberOfEntry(const QString& entry, bool forPerson)
         return entry;
     const qsizetype colon = entry.indexOf(u':');
     return colon < 0 ? entry : entry.mid(colon + 1);
+}
+
+QString WithoutExtension(const QString& number)
+{
+    // The marker stands apart from a word ("TAXI" is no extension) and a
+    // digit follows it; the number before it holds a digit.
+    static const QRegularExpression extension(
+        QStringLiteral("(?<![A-Za-z])(?:x|ext|extn|extension)\\.?\\s*[:#]?\\s*[0-9]"),
+        QRegularExpression::CaseInsensitiveOption);
+    for (QRegularExpressionMatchIterator it = extension.globalMatch(number); it.hasNext();) {
+        const QRegularExpressionMatch m = it.next();
+        QString before = number.left(m.capturedStart());
+        if (std::none_of(before.cbegin(), before.cend(), [](QChar c) { return c >= u'0' && c <= u'9'; }))
+            continue;
+        while (!before.isEmpty() && before.back().isSpace())
+            before.chop(1);
+        return before;
+    }
+    return number;
+}
+
+QString WithKeypadDigits(const QString& number)
+{
+    // The letters of the keypad, as the dialler's own buttons show them.
+    static const char* const keys[26] = {"2", "2", "2", "3", "3", "3", "4", "4", "4", "5", "5", "5", "6",
+                                         "6", "6", "7", "7", "7", "7", "8", "8", "8", "9", "9", "9", "9"};
+    const auto isLetter = [](QChar c) { return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z'); };
+    QString out = number;
+    for (qsizetype i = 0; i < out.size();) {
+        if (!isLetter(out[i])) {
+            ++i;
+            continue;
+        }
+        qsizetype end = i;
+        while (end < out.size() && isLetter(out[end]))
+            ++end;
+        const QChar before = i > 0 ? out[i - 1] : QChar();
+        const bool onTheNumber = (before >= u'0' && before <= u'9') || before == u'-' || before == u'.' || before == u'/';
+        const QString run = out.mid(i, end - i);
+        const bool dialCharacters = std::all_of(run.cbegin(), run.cend(), [](QChar c) {
+            return c == u'W' || c == u'P' || c == u'T';
+        });
+        if (onTheNumber && !dialCharacters)
+            for (qsizetype k = i; k < end; ++k)
+                out[k] = QLatin1Char(keys[out[k].toUpper().unicode() - u'A'][0]);
+        i = end;
+    }
+    return out;
 }
 
 DialerSettings LoadDialerSettings(OptionsStore& options)

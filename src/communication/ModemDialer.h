@@ -31,6 +31,19 @@ QString WithoutLocalAreaCode(const QString& number, const QString& areaCode);
 /// after the first ":" (a labelled entry such as "Home: 555-0123"), else all of it.
 QString NumberOfEntry(const QString& entry, bool forPerson);
 
+/// The number without an extension written after it ("555-1234 ext 12",
+/// "x12", "Ext. 12", "extension 12"): the extension is asked for or keyed
+/// once the call is answered; dialled with the number, its digits became
+/// part of another number. Unchanged when no extension follows a digit.
+QString WithoutExtension(const QString& number);
+
+/// The number with the letters of a word number as the keypad's digits
+/// ("1-800-FLOWERS" dials 1-800-3569377): a run of letters written onto the
+/// number (after a digit, "-", "." or "/") that is more than the modem's dial
+/// characters W, P and T. Letters apart from the number ("Home 555-0123",
+/// "555-0123 ask for Bob") stay, to be left out as before.
+QString WithKeypadDigits(const QString& number);
+
 /// The dialler's stored settings (the "Dialer" and "Defaults" options).
 struct DialerSettings {
     QString port = QStringLiteral("2");           ///< a device, or the place of one in the system's list

@@ -59,6 +59,36 @@ TEST(NumberOfEntry, APersonsLabelledEntryDialsWhatFollowsTheColon)
     EXPECT_EQ(NumberOfEntry("Office: 555-0123", false), "Office: 555-0123");
 }
 
+// A contact's office number is kept with its extension ("555-1234 ext 12",
+// as the phone box formats it): its digits were dialled as part of the
+// number, which then reached another line or none. A word number lost its
+// letters on the way to the modem: "1-800-FLOWERS" dialled "1-800-W", and
+// "1-800-flowers" "1-800-".
+TEST(DialledPart, NoExtensionAndAWordNumbersLettersAsTheKeypadsDigits)
+{
+    struct Case {
+        QString (*rule)(const QString&);
+        const char* in;
+        const char* out;
+    };
+    const auto ext = &WithoutExtension;
+    const auto keys = &WithKeypadDigits;
+    const Case cases[] = {
+        {ext, "555-1234 ext 12", "555-1234"},         {ext, "555-1234 Ext. 12", "555-1234"},
+        {ext, "555-1234x12", "555-1234"},             {ext, "(617) 555-1234 X 12", "(617) 555-1234"},
+        {ext, "555-1234 extension 12", "555-1234"},   {ext, "555-1234 EXTN: 12", "555-1234"},
+        {ext, "555-1234 ext #12", "555-1234"},        {ext, "1-800-TAXI-123", "1-800-TAXI-123"},
+        {ext, "x12", "x12"},                          {ext, "555-1234 next 12", "555-1234 next 12"},
+        {keys, "1-800-FLOWERS", "1-800-3569377"},     {keys, "1-800-flowers", "1-800-3569377"},
+        {keys, "800-GO-FEDEX", "800-46-33339"},       {keys, "1-800-PET", "1-800-738"},
+        {keys, "9W555-0123", "9W555-0123"},           {keys, "555-0123T", "555-0123T"},
+        {keys, "Home 555-0123", "Home 555-0123"},     {keys, "555-0123 ask for Bob", "555-0123 ask for Bob"},
+        {keys, "call John", "call John"},             {keys, "555.CALL", "555.2255"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(c.rule(QString::fromLatin1(c.in)), QString::fromLatin1(c.out)) << c.in;
+}
+
 // A place beyond the list is dialled as the options show it, the first
 // port: with one port and the default second place the dialler said the
 // port was not available until OK was pressed in the options.
@@ -385,6 +415,54 @@ TEST_P(frmDialTest, TheNumberDialledLastIsListedAtTheNextOpening)
         listed << dialog->cmbNumber->itemText(i);
     EXPECT_EQ(listed, (QStringList{"555-0456", "555-0123", "555-1111"}));
     EXPECT_TRUE(dialog->cmbNumber->currentText().isEmpty());
+}
+
+TEST_P(frmDialTest, AContactsNumberWithAnExtensionDialsTheNumberAlone)
+{
+    auto dialog = open("Ann Smith");
+    dialog->cmbNumber->addItem("617-555-1234 ext 12");
+    dialog->cmbNumber->setCurrentIndex(0);
+    QTest::mouseClick(dialog->cmdDial, Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !dialog->isVisible(); }, 3000));
+    EXPECT_EQ(pickUps, 1);
+    QTest::qWait(20);
+    EXPECT_EQ(modem.received, QByteArray("ATDT555-1234;\rATH\r"));
+}
+
+TEST_P(frmDialTest, AWordNumberDialsItsKeypadDigits)
+{
+    auto dialog = open();
+    QTest::keyClicks(dialog->cmbNumber->lineEdit(), "1-800-FLOWERS");
+    QTest::mouseClick(dialog->cmdDial, Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !dialog->isVisible(); }, 3000));
+    QTest::qWait(20);
+    EXPECT_EQ(modem.received, QByteArray("ATDT1-800-3569377;\rATH\r"));
+    EXPECT_EQ(options->GetOption(22, "Dialer").toString(), "1-800-FLOWERS") << "remembered as typed";
+}
+
+// The "+" of an international number was left out: the modem dialled its
+// digits as a number of the caller's own country.
+TEST_P(frmDialTest, AnInternationalPlusIsSaidAndNothingIsSent)
+{
+    test::ScriptedMessages messages;
+    auto dialog = open("Ann Smith");
+    dialog->cmbNumber->addItem("+44 20 7946 0958");
+    dialog->cmbNumber->setCurrentIndex(0);
+    QTest::mouseClick(dialog->cmdDial, Qt::LeftButton);
+    EXPECT_EQ(dialog->attempt(), nullptr);
+    ASSERT_EQ(messages.texts().size(), 1);
+    EXPECT_TRUE(messages.texts()[0].startsWith("\"+44 20 7946 0958\" is written with the international \"+\""))
+        << messages.texts()[0].toStdString();
+    EXPECT_TRUE(dialog->isVisible());
+    EXPECT_EQ(dialog->cmdCancel->text(), "Close");
+    QTest::qWait(30);
+    EXPECT_TRUE(modem.received.isEmpty()) << modem.received.toStdString();
+
+    dialog->cmbNumber->setEditText("011 44 20 7946 0958");
+    QTest::mouseClick(dialog->cmdDial, Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !dialog->isVisible(); }, 3000));
+    QTest::qWait(20);
+    EXPECT_EQ(modem.received, QByteArray("ATDT011 44 20 7946 0958;\rATH\r"));
 }
 
 TEST_P(frmDialTest, CancelDuringDiallingLeavesTheDialogOpen)

@@ -6,6 +6,7 @@
 #include "communication/FlaggedMailings.h"
 #include "communication/ui/DocumentMerges.h"
 #include "communication/ui/frmPrintFlags.h"
+#include "foundation/Session.h"
 #include "support/RefusedWrites.h"
 #include "support/ScriptedMessages.h"
 
@@ -402,6 +403,16 @@ private:
     int m_column;
 };
 
+/// The texts of the cells of `column` as the list draws them now.
+QStringList shownTexts(QTreeWidget& list, int column)
+{
+    ColumnTextRecorder recorder(column);
+    list.setStyle(&recorder);
+    list.viewport()->grab();
+    list.setStyle(nullptr);
+    return recorder.shown;
+}
+
 TEST_P(PrintFlagsTest, ALongDocumentPathKeepsItsFileNameInSightAndShowsWhollyAsATip)
 {
     const QString path = QStringLiteral("/srv/office/clients/correspondence/2026/annual reviews/letters/"
@@ -410,13 +421,10 @@ TEST_P(PrintFlagsTest, ALongDocumentPathKeepsItsFileNameInSightAndShowsWhollyAsA
     flag(2, {}, "Envelope only");
     frmPrintFlags& w = open();
     constexpr int document = 2;
-    ColumnTextRecorder recorder(document);
-    w.lstFlags->setStyle(&recorder);
     w.lstFlags->setColumnWidth(document, 160);
-    w.lstFlags->viewport()->grab();
-    w.lstFlags->setStyle(nullptr);
-    ASSERT_FALSE(recorder.shown.isEmpty());
-    const QString cut = recorder.shown.first();
+    const QStringList shown = shownTexts(*w.lstFlags, document);
+    ASSERT_FALSE(shown.isEmpty());
+    const QString cut = shown.first();
     EXPECT_NE(cut, path);
     EXPECT_TRUE(cut.startsWith("/srv")) << cut.toStdString();
     EXPECT_TRUE(cut.endsWith("final.rtf")) << cut.toStdString();
@@ -446,20 +454,46 @@ TEST_P(PrintFlagsTest, TheDocumentColumnOpensWideEnoughForItsPaths)
     frmPrintFlags& w = open();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
     constexpr int document = 2;
-    ColumnTextRecorder recorder(document);
-    w.lstFlags->setStyle(&recorder);
-    w.lstFlags->viewport()->grab();
-    w.lstFlags->setStyle(nullptr);
-    ASSERT_EQ(recorder.shown.size(), 2);
-    EXPECT_EQ(recorder.shown[0], usual);
-    EXPECT_TRUE(recorder.shown[1].startsWith("/srv")) << recorder.shown[1].toStdString();
-    EXPECT_TRUE(recorder.shown[1].endsWith("final.rtf")) << recorder.shown[1].toStdString();
+    const QStringList shown = shownTexts(*w.lstFlags, document);
+    ASSERT_EQ(shown.size(), 2);
+    EXPECT_EQ(shown[0], usual);
+    EXPECT_TRUE(shown[1].startsWith("/srv")) << shown[1].toStdString();
+    EXPECT_TRUE(shown[1].endsWith("final.rtf")) << shown[1].toStdString();
     EXPECT_GT(w.lstFlags->header()->sectionViewportPosition(3), 0);
     EXPECT_LT(w.lstFlags->header()->sectionViewportPosition(3), w.lstFlags->viewport()->width() * 3 / 4)
         << "the instructions keep their room";
 }
 
+// The "Printed" column opened as wide as the marks of the fill: the marks a
+// print added showed cut, "Doc, ..." where the flag read "Doc, Env".
+TEST_P(PrintFlagsTest, ThePrintedColumnShowsTheMarksAPrintAddedWhole)
+{
+    flag(1, letter, "Sign");
+    frmPrintFlags& w = open();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+    select({0});
+    QTest::mouseClick(w.cmdPrintEnvelope, Qt::LeftButton);
+    QTest::mouseClick(w.cmdPrintLabels, Qt::LeftButton);
+    QTest::mouseClick(w.cmdPrintDoc, Qt::LeftButton);
+    ASSERT_EQ(printedOf(0), "Doc, Env, Lbl");
+    constexpr int printedColumn = 1;
+    EXPECT_EQ(shownTexts(*w.lstFlags, printedColumn), QStringList{"Doc, Env, Lbl"});
+}
+
 TAVRELL_BOTH_ENGINES(PrintFlagsTest);
+
+// "Flagged Mailings for" offered the office's workgroups and equipment,
+// whose flagged mailings are always none: a flag names an employee.
+TEST(FlagEmployees, AreTheEmployeesTheSessionSeesWithoutWorkgroupsOrEquipment)
+{
+    const QList<VisibleUser> users{{QStringLiteral("Pat"), 7, int(UserKind::Employee)},
+                                   {QStringLiteral("Advisory Team"), 20, int(UserKind::Workgroup)},
+                                   {QStringLiteral("Conference Room"), 21, int(UserKind::Equipment)},
+                                   {QStringLiteral("Sam"), 9, int(UserKind::Employee)},
+                                   {QStringLiteral("North Branch"), 22, int(UserKind::Branch)}};
+    EXPECT_EQ(FlagEmployees(users), (QList<std::pair<QString, int>>{{QStringLiteral("Pat"), 7}, {QStringLiteral("Sam"), 9}}));
+}
+
 
 /// The marks after a label merge of every contact: two flags each, one
 /// history row each, as the merge wrote them.

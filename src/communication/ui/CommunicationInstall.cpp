@@ -74,10 +74,8 @@ void showPrintFlags(DBase& db, QWidget* owner)
     if (!merges)
         return;
     const Session& session = currentSession();
-    QList<std::pair<QString, int>> employees;
-    for (const VisibleUser& u : session.VisibleUsers)
-        employees << std::pair{u.Name, u.ID};
-    FlagsEnvironment env{db, sessionChangeStamps(), Visibility::of(session), employees, session.userId(), {}, {}, {}, {}};
+    FlagsEnvironment env{db, sessionChangeStamps(), Visibility::of(session), FlagEmployees(session.VisibleUsers),
+                         session.userId(), {}, {}, {}, {}};
     env.runMerge = [merges, owner](const QString& command, qint32 id, const QString& path) {
         return merges->RunWPCommand(command, id, 0, path, QString(), owner);
     };

@@ -183,9 +183,22 @@ void frmDial::dial()
     // A name or a note typed into the box ("call John") kept no digit: the
     // modem went off the hook for an empty number and the dialog waited out
     // the time-out to say the port was wrong.
-    const QString entry = NumberOfEntry(cmbNumber->currentText(), !Person.isEmpty());
+    const QString entry = WithKeypadDigits(WithoutExtension(NumberOfEntry(cmbNumber->currentText(), !Person.isEmpty())));
     if (!std::any_of(entry.cbegin(), entry.cend(), [](QChar c) { return c >= u'0' && c <= u'9'; })) {
         AppMsgBox(QStringLiteral("\"%1\" holds no telephone number to dial.").arg(cmbNumber->currentText()),
+                  vbExclamation, windowTitle());
+        cmbNumber->setFocus();
+        cmbNumber->lineEdit()->selectAll();
+        return;
+    }
+    // A modem dials no "+": left out, "+44 20 7946 0958" dialled 442 079 460
+    // 958, a number of the caller's own country. The international access
+    // code is the caller's to write.
+    if (entry.contains(u'+')) {
+        AppMsgBox(QStringLiteral("\"%1\" is written with the international \"+\", which a modem cannot dial.  Write the "
+                                 "international access code in its place (011 from North America, 00 from most other "
+                                 "countries) and dial again.")
+                      .arg(cmbNumber->currentText()),
                   vbExclamation, windowTitle());
         cmbNumber->setFocus();
         cmbNumber->lineEdit()->selectAll();

@@ -4,6 +4,7 @@
 #include "foundation/AppMsgBox.h"
 #include "foundation/DbError.h"
 #include "foundation/PlainTip.h"
+#include "foundation/Session.h"
 
 #include <QComboBox>
 #include <QFileInfo>
@@ -37,6 +38,15 @@ protected:
 };
 
 } // namespace
+
+QList<std::pair<QString, int>> FlagEmployees(const QList<VisibleUser>& users)
+{
+    QList<std::pair<QString, int>> employees;
+    for (const VisibleUser& u : users)
+        if (UserKind(u.UserType) == UserKind::Employee)
+            employees << std::pair{u.Name, u.ID};
+    return employees;
+}
 
 frmPrintFlags::frmPrintFlags(FlagsEnvironment env, QWidget* parent) : QDialog(parent), m_env(std::move(env))
 {
@@ -186,6 +196,13 @@ void frmPrintFlags::updateLines(const QList<FlagRow>& changed)
                 m_flags[i] = flag;
                 lstFlags->topLevelItem(i)->setText(1, BuildPrinted(flag));
             }
+    // The column was as wide as the marks when the list was filled: a mark
+    // added since ("Doc, Env" after "Env") showed as "Doc, ...". It widens
+    // to its new marks; a width the user gave it more is kept.
+    const int width = lstFlags->columnWidth(1);
+    lstFlags->resizeColumnToContents(1);
+    if (lstFlags->columnWidth(1) < width)
+        lstFlags->setColumnWidth(1, width);
 }
 
 void frmPrintFlags::printDocuments()

@@ -11,7 +11,16 @@ class QPlainTextEdit;
 class QPushButton;
 class QTreeWidget;
 
+namespace tavrell {
+struct VisibleUser;
+}
+
 namespace tavrell::communication {
+
+/// Who may be chosen under "Flagged Mailings for": the employees among the
+/// users the session sees, in their order. A workgroup or an equipment
+/// prints nothing, and no flag is set for one.
+QList<std::pair<QString, int>> FlagEmployees(const QList<VisibleUser>& users);
 
 /// What the flagged-mailings window works with.
 struct FlagsEnvironment {
