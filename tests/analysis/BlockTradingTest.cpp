@@ -202,6 +202,26 @@ TEST_P(BlockTradingTest, ATradeLargerThanTheOfficeCanHoldIsToldByItsFigure)
     EXPECT_EQ(messages.texts(), QStringList{amountTooLargeText(QStringLiteral("Cash Needed"))});
 }
 
+TEST_P(BlockTradingTest, AProductDeletedSinceItWasChosenIsToldAndTradesNothing)
+{
+    if (IsSkipped() || HasFatalFailure())
+        return;
+    const qint32 account = accountWithCash("A", "94120");
+    buy(account, xyz, QDate(2024, 1, 5), 120);
+    buy(account, bonds, QDate(2024, 1, 5), 1000);
+    asked = criteria(xyz, "49", "1", 100, true, 5);
+    // Deleted at another workstation while the criteria were asked: its
+    // trades go with it, the bonds stay.
+    db().Execute("DELETE FROM trans WHERE prod_id = ?", {xyz});
+    db().Execute("DELETE FROM products WHERE id = ?", {xyz});
+    ScriptedMessages messages;
+    bool ran = false;
+    EXPECT_TRUE(rows({account}, QDate::currentDate(), &ran).isEmpty()) << "no trade of a product that is gone";
+    EXPECT_TRUE(ran);
+    EXPECT_EQ(messages.texts(),
+              QStringList{"The product chosen for the trade no longer exists; the report shows no rows."});
+}
+
 TEST_P(BlockTradingTest, CancelledCriteriaEndTheReportAndNoProductAsksNothing)
 {
     if (IsSkipped() || HasFatalFailure())
