@@ -24,9 +24,7 @@ bool gatherBlockTrading(reports::ReportGathering& g, const BlockTradeAsk& ask)
     if (run.result < 0)
         return false;
     if (run.productGone) {
-        const QString gone = QStringLiteral("The product chosen for the trade no longer exists; the report shows no rows.");
-        AppMsgBox(gone, vbOKOnly);
-        g.noRows(gone);
+        g.noRows(QStringLiteral("The product chosen for the trade no longer exists; the report shows no rows."));
         return true;
     }
     if (run.result == 0)

@@ -108,6 +108,7 @@ protected:
         if (ran)
             *ran = started;
         QStringList out;
+        lastNoRowsReason = report.noRowsReason();
         if (!started)
             return out;
         EXPECT_TRUE(report.parameters().StartDate.isNull()) << "dated by its end alone";
@@ -122,6 +123,7 @@ protected:
         return out;
     }
     QString lastDescription;
+    QString lastNoRowsReason;
 };
 TAVRELL_BOTH_ENGINES(BlockTradingTest);
 
@@ -218,8 +220,8 @@ TEST_P(BlockTradingTest, AProductDeletedSinceItWasChosenIsToldAndTradesNothing)
     bool ran = false;
     EXPECT_TRUE(rows({account}, QDate::currentDate(), &ran).isEmpty()) << "no trade of a product that is gone";
     EXPECT_TRUE(ran);
-    EXPECT_EQ(messages.texts(),
-              QStringList{"The product chosen for the trade no longer exists; the report shows no rows."});
+    EXPECT_EQ(lastNoRowsReason, "The product chosen for the trade no longer exists; the report shows no rows.");
+    EXPECT_TRUE(messages.texts().isEmpty()) << "told once, by the report's note";
 }
 
 TEST_P(BlockTradingTest, CancelledCriteriaEndTheReportAndNoProductAsksNothing)
