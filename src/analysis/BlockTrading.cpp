@@ -76,15 +76,23 @@ BlockTradeRun nFirstBlockTrade(positions::GetPortData& engine, DBase& db, const 
     }
     run.criteria = *criteria;
     // The base comes from the product's own codes, not from the names shown.
+    bool found = false;
     db.readRows(QStringLiteral("SELECT symbol, prod_cat_sectype, prod_cat_asset, ind_cat FROM products WHERE id = ?"),
                 {run.criteria.productId}, [&](QSqlQuery& q) {
                     if (!q.next())
                         return;
+                    found = true;
                     run.symbol = q.value(0).toString();
                     run.productType = q.value(1).toInt();
                     run.assetClass = q.value(2).toInt();
                     run.industry = q.value(3).toInt();
                 });
+    // Deleted at another workstation since it was chosen: a trade of it, in
+    // a base of codes it no longer has, would be worked out for nothing.
+    if (!found) {
+        run.productGone = true;
+        return run;
+    }
     run.securityType = trading::GetBaseSecyType(run.productType, engine.choices());
     const QHash<qint32, qint32> industries =
         run.criteria.percentageBasis == Industry ? industriesOf(engine, db) : QHash<qint32, qint32>();

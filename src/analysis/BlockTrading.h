@@ -35,6 +35,8 @@ struct BlockTradeRun {
     /// when the accounts traded no product up to the end (nothing asked);
     /// -1 when the criteria were cancelled.
     qint32 result = 0;
+    /// The chosen product no longer exists: nothing selected, result 0.
+    bool productGone = false;
     performance::BlockTradeCriteria criteria;
     /// The chosen product's own codes: its symbol, the security type of its
     /// product type, its product type, asset class and industry code.

@@ -23,6 +23,10 @@ bool gatherBlockTrading(reports::ReportGathering& g, const BlockTradeAsk& ask)
     const BlockTradeRun run = nFirstBlockTrade(*engine, g.db, ask);
     if (run.result < 0)
         return false;
+    if (run.productGone) {
+        g.noRows(QStringLiteral("The product chosen for the trade no longer exists; the report shows no rows."));
+        return true;
+    }
     if (run.result == 0)
         return true;
     const QHash<qint32, Currency> cash = cashAtEnd(*engine, g.db, g.visibility);

@@ -95,6 +95,14 @@ protected:
                      {QVariant::fromValue(money(cash)), QVariant::fromValue(Currency()), id});
         return id;
     }
+    /// "A": 120 of XYZ (5,880 at its price of 49), 1,000 bonds (100,000) and 94,120 of cash.
+    qint32 mixedAccount()
+    {
+        const qint32 account = accountWithCash("A", "94120");
+        buy(account, xyz, QDate(2024, 1, 5), 120);
+        buy(account, bonds, QDate(2024, 1, 5), 1000);
+        return account;
+    }
     QStringList rows(const QList<int>& accounts, const QDate& end = QDate::currentDate(), bool* ran = nullptr)
     {
         const QStringList fields{"accounts.accnum", "assetalloc.marketval", "assetalloc.sharesowned",
@@ -108,6 +116,7 @@ protected:
         if (ran)
             *ran = started;
         QStringList out;
+        lastNoRowsReason = report.noRowsReason();
         if (!started)
             return out;
         EXPECT_TRUE(report.parameters().StartDate.isNull()) << "dated by its end alone";
@@ -122,6 +131,7 @@ protected:
         return out;
     }
     QString lastDescription;
+    QString lastNoRowsReason;
 };
 TAVRELL_BOTH_ENGINES(BlockTradingTest);
 
@@ -162,9 +172,7 @@ TEST_P(BlockTradingTest, TheBaseComesFromTheProductsOwnCodes)
 {
     if (IsSkipped() || HasFatalFailure())
         return;
-    const qint32 account = accountWithCash("A", "94120");
-    buy(account, xyz, QDate(2024, 1, 5), 120);
-    buy(account, bonds, QDate(2024, 1, 5), 1000);
+    const qint32 account = mixedAccount();
     // Base 1: XYZ's class, Equity: the bonds and the cash are no part of it.
     asked = criteria(xyz, "49", "1", 100, true, 5, 1);
     EXPECT_EQ(rows({account}), QStringList{"A|5880.00|120|-100|-5000.00|99120.00"});
@@ -200,6 +208,24 @@ TEST_P(BlockTradingTest, ATradeLargerThanTheOfficeCanHoldIsToldByItsFigure)
     EXPECT_TRUE(rows({rich}, QDate::currentDate(), &ran).isEmpty()) << "no row of a trade worked out in part";
     EXPECT_TRUE(ran);
     EXPECT_EQ(messages.texts(), QStringList{amountTooLargeText(QStringLiteral("Cash Needed"))});
+}
+
+TEST_P(BlockTradingTest, AProductDeletedSinceItWasChosenIsToldAndTradesNothing)
+{
+    if (IsSkipped() || HasFatalFailure())
+        return;
+    const qint32 account = mixedAccount();
+    asked = criteria(xyz, "49", "1", 100, true, 5);
+    // Deleted at another workstation while the criteria were asked: its
+    // trades go with it, the bonds stay.
+    db().Execute("DELETE FROM trans WHERE prod_id = ?", {xyz});
+    db().Execute("DELETE FROM products WHERE id = ?", {xyz});
+    ScriptedMessages messages;
+    bool ran = false;
+    EXPECT_TRUE(rows({account}, QDate::currentDate(), &ran).isEmpty()) << "no trade of a product that is gone";
+    EXPECT_TRUE(ran);
+    EXPECT_EQ(lastNoRowsReason, "The product chosen for the trade no longer exists; the report shows no rows.");
+    EXPECT_TRUE(messages.texts().isEmpty()) << "told once, by the report's note";
 }
 
 TEST_P(BlockTradingTest, CancelledCriteriaEndTheReportAndNoProductAsksNothing)

@@ -362,6 +362,36 @@ TEST_F(CalculatorsDialogTest, BondYieldTab)
     EXPECT_FALSE(dialog->lblBYYieldToCall->isEnabled());
 }
 
+TEST_F(CalculatorsDialogTest, ADateThatDoesNotReadInAnInputTheTypeDoesNotUseStopsNothing)
+{
+    showTab(dialog.get(), frmCalculators::BondTab);
+    // Typed for a corporate bond, then the kind changed to a Treasury bill,
+    // which has no call date and no issue date to correct.
+    const int corporate = 6;
+    dialog->cmbBYProductType->setCurrentIndex(corporate);
+    emit dialog->cmbBYProductType->activated(corporate);
+    type(dialog->txtBYCallDate, "13/45/2004");
+    QTest::keyClick(dialog->txtBYCallDate->field(), Qt::Key_Tab);
+    const int bill = 13;
+    dialog->cmbBYProductType->setCurrentIndex(bill);
+    emit dialog->cmbBYProductType->activated(bill);
+    ASSERT_FALSE(dialog->txtBYCallDate->Enabled());
+    type(dialog->txtBYSettlementDate, "1/4/2000");
+    type(dialog->txtBYMaturityDate, "4/4/2000");
+    type(dialog->txtBYPrice, "0.985");
+    calculate();
+    EXPECT_TRUE(messages.texts().isEmpty()) << messages.texts().join('|').toStdString();
+    EXPECT_EQ(dialog->lblBYYieldToMaturity->text(), "6.0244 %") << "1.5 % of 0.985 over 91 days of 360";
+
+    // Back on the corporate bond the call date is read again, and refused as typed.
+    dialog->cmbBYProductType->setCurrentIndex(corporate);
+    emit dialog->cmbBYProductType->activated(corporate);
+    calculate();
+    ASSERT_EQ(messages.texts().size(), 1);
+    EXPECT_TRUE(messages.texts().first().startsWith("\"Call Date\" is not a date.")) << messages.texts().first().toStdString();
+    EXPECT_EQ(dialog->txtBYCallDate->displayText(), "13/45/2004");
+}
+
 /// The margin tiers are read from the stored options on every lookup, as
 /// the office holds them then.
 class CalculatorsMarginTest : public DbTest {};

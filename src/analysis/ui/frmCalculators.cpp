@@ -678,11 +678,17 @@ void frmCalculators::CalculateBondYield()
 {
     reportingFailures([this] {
         // A date that does not read is refused as typed, never taken for
-        // one left empty (a call date so read gives no yield to call).
-        if (controls::refuseUnreadEntry({{txtBYIssueDate, QStringLiteral("Issue Date")},
-                                         {txtBYSettlementDate, QStringLiteral("Settlement Date")},
-                                         {txtBYMaturityDate, QStringLiteral("Maturity Date")},
-                                         {txtBYCallDate, QStringLiteral("Call Date")}}))
+        // one left empty (a call date so read gives no yield to call). Only
+        // the dates the chosen kind uses: a disabled one cannot be corrected,
+        // and what it holds does not count.
+        QList<controls::NamedBox> dates;
+        for (const controls::NamedBox& date : {controls::NamedBox{txtBYIssueDate, QStringLiteral("Issue Date")},
+                                               controls::NamedBox{txtBYSettlementDate, QStringLiteral("Settlement Date")},
+                                               controls::NamedBox{txtBYMaturityDate, QStringLiteral("Maturity Date")},
+                                               controls::NamedBox{txtBYCallDate, QStringLiteral("Call Date")}})
+            if (date.box->Enabled())
+                dates.append(date);
+        if (controls::refuseUnreadEntry(dates))
             return;
         BondCalculatorInputs in = bondInputs();
         if (const auto problem = CheckBondInputs(in)) {
