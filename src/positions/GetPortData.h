@@ -731,6 +731,9 @@ private:
     std::vector<qint32> holdingChildren(const trading::Transaction& lot) const;
     /// Appends the holdings rows of a lot positioned at the end.
     void appendHoldingRows(const trading::Transaction& held, trading::SecurityType type);
+    /// How many units of its product each unit of `purchase` (as entered)
+    /// had become by `day` through the splits since; 1 without any.
+    double splitUnitsOf(const trading::Transaction& purchase, const QDate& day);
     /// A bond's yields at its trade, accrued interest at the end and duration, on a held lot.
     void describeFixedIncome(trading::Transaction& held, trading::SecurityType type) const;
     /// Adds each lot of the account-value selection to the summary
