@@ -775,6 +775,9 @@ private:
     /// What working lot `i` has left for a what-if close: its quantity less
     /// the what-if closes naming it that it does not show yet.
     double whatIfQuantityLeft(qint32 i) const;
+    /// Positions through a past end, and keeps, each working lot the
+    /// what-if close `close` may relieve that has no full record yet.
+    void bringClosableLotsToTheEnd(const trading::Transaction& close);
     /// How much a what-if entry moves its account's cash.
     Currency whatIfCashChange(const trading::Transaction& entry) const;
     /// The cash and the debt position of one loaded account, as the set-up's
