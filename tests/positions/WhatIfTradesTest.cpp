@@ -74,14 +74,14 @@ protected:
             "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, 1, 1)",
             {account, product, int(type), whatIfDay(day), whatIfDay(day), quantity, quantity, p, p, p, p}));
     }
-    /// The engine set up to today, holding the positions of the account.
-    void setUpEngine()
+    /// The engine set up to `end` (today), holding the positions of the account.
+    void setUpEngine(const QDate& end = QDate::currentDate())
     {
         engine = std::make_unique<GetPortData>(db(), *choices);
         SetupRequest r;
         r.accounts = {account};
         r.start = WhatIfStart;
-        r.end = QDate::currentDate();
+        r.end = end;
         r.visibility = Visibility::everyone();
         ASSERT_EQ(engine->SetUp(r), SetupResult::SetUp);
         ASSERT_TRUE(engine->LoadTransactions(LotRequest::Positions, {}, true));
@@ -487,13 +487,7 @@ TEST_P(WhatIfTradesTest, AtAPastEndACloseFindsWhatTheLotsHeldThere)
         {"March's lot, split only after the end", 100, &march, {}, {chosen}},
     };
     for (const Case& c : cases) {
-        engine = std::make_unique<GetPortData>(db(), *choices);
-        SetupRequest r;
-        r.accounts = {account};
-        r.start = WhatIfStart;
-        r.end = end;
-        r.visibility = Visibility::everyone();
-        ASSERT_EQ(engine->SetUp(r), SetupResult::SetUp);
+        ASSERT_NO_FATAL_FAILURE(setUpEngine(end));
         // A window of the holdings alone: its report positions copies of the lots.
         engine->nFirstHoldings(false);
         const Currency before = cash();
