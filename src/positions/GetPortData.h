@@ -731,6 +731,9 @@ private:
     std::vector<qint32> holdingChildren(const trading::Transaction& lot) const;
     /// Appends the holdings rows of a lot positioned at the end.
     void appendHoldingRows(const trading::Transaction& held, trading::SecurityType type);
+    /// How many units of its product each unit of `purchase` (as entered)
+    /// had become by `day` through the splits since; 1 without any.
+    double splitUnitsOf(const trading::Transaction& purchase, const QDate& day);
     /// A bond's yields at its trade, accrued interest at the end and duration, on a held lot.
     void describeFixedIncome(trading::Transaction& held, trading::SecurityType type) const;
     /// Adds each lot of the account-value selection to the summary
@@ -772,6 +775,9 @@ private:
     /// What working lot `i` has left for a what-if close: its quantity less
     /// the what-if closes naming it that it does not show yet.
     double whatIfQuantityLeft(qint32 i) const;
+    /// Positions through a past end, and keeps, each working lot the
+    /// what-if close `close` may relieve that has no full record yet.
+    void bringClosableLotsToTheEnd(const trading::Transaction& close);
     /// How much a what-if entry moves its account's cash.
     Currency whatIfCashChange(const trading::Transaction& entry) const;
     /// The cash and the debt position of one loaded account, as the set-up's

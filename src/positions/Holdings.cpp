@@ -53,6 +53,17 @@ std::vector<qint32> GetPortData::holdingChildren(const Transaction& lot) const
     return children;
 }
 
+double GetPortData::splitUnitsOf(const Transaction& purchase, const QDate& day)
+{
+    if (!m_splitsLoaded || purchase.fBuySellQuant == 0)
+        return 1;
+    Transaction split = purchase;
+    CalcLotPosition(split, LotPositionMode::SplitsOnly, day);
+    const double units = std::abs(split.fQuanOnHand / purchase.fBuySellQuant);
+    // A split of ratio 0 leaves nothing to measure by: the units as traded.
+    return units > 0 ? units : 1;
+}
+
 void GetPortData::appendHoldingRows(const Transaction& held, SecurityType type)
 {
     const std::vector<qint32> children = holdingChildren(held);
@@ -82,14 +93,18 @@ void GetPortData::appendHoldingRows(const Transaction& held, SecurityType type)
                               : Price::fromDouble(row.fBasisCost.toDouble() / purchase.fBuySellQuant);
     row.fOrigPrice = origPrice;
     const double bought = std::abs(purchase.fBuySellQuant);
+    // Sold so far in the purchase's units as entered: a sale after a split
+    // is of the new shares, each a part of one bought.
     double sold = 0;
     row.fBuySellQuant = inContracts(purchase.fBuySellQuant, type);
     row.fQuanOnHand = inContracts(held.fQuanOnHand, type);
     for (qint32 j : children) {
         Transaction child = workingLot(j);
         if (TransType(child.nTypeOfTrans) == TransType::CapitalReturn) {
+            // Paid on the units held on its day, split ones included.
             row.fMarketVal = child.fUnitPrice.times(1.0);
-            row.fPurchCost = child.fUnitPrice.times(bought - std::abs(sold));
+            row.fPurchCost = child.fUnitPrice.times((bought - std::abs(sold))
+                                                    * splitUnitsOf(purchase, child.TransDate.date()));
             row.fSoldQuant = 0;
             row.fRealGL = Currency();
         } else {
@@ -99,9 +114,10 @@ void GetPortData::appendHoldingRows(const Transaction& held, SecurityType type)
             row.fMarketVal = child.fBuySellQuant == 0
                                ? Currency()
                                : child.fUnitPrice.times(1.0);
-            sold += child.fBuySellQuant;
+            const double soldAsBought = child.fBuySellQuant / splitUnitsOf(purchase, child.TransDate.date());
+            sold += soldAsBought;
             row.fSoldQuant = inContracts(child.fBuySellQuant, type);
-            const Currency costOfSold = origPrice.times(child.fBuySellQuant);
+            const Currency costOfSold = origPrice.times(soldAsBought);
             if (coversShortLot(TransType(child.nTypeOfTrans))) {
                 row.fRealGL = costOfSold - proceeds;
                 row.fPurchCost = Currency() - proceeds;

@@ -138,6 +138,24 @@ void GetPortData::forgetWhatIfRelief(bool loadedLotsToo)
         m_whatIfShown.remove(t.lPurchaseID);
 }
 
+void GetPortData::bringClosableLotsToTheEnd(const Transaction& close)
+{
+    // A lot no selector has brought to a past end holds its stored
+    // quantity, today's: one sold since the end would look empty, one split
+    // since twice as full. Each lot the close may relieve is positioned
+    // through the end, as the appraisal keeps it.
+    if (m_endIsToday)
+        return;
+    for (qint32 i = 0; i < lotCount(); ++i) {
+        const LoadedLot& lot = compactLot(i);
+        if (hasFullLot(i) || !closesLot(close, lot) || (close.lBuyID != 0 && lot.lPurchaseID != close.lBuyID))
+            continue;
+        Transaction positioned = lot.toTransaction();
+        CalcLotPosition(positioned, LotPositionMode::Full, m_end);
+        keepLot(i, std::move(positioned), m_end);
+    }
+}
+
 bool GetPortData::loadWhatIfProduct(qint32 id)
 {
     if (productIndex(id) >= 0)
@@ -244,6 +262,8 @@ bool GetPortData::addWhatIf(Transaction& trade)
     std::vector<Relief> reliefs;
     std::vector<Transaction> pieces; ///< the pieces before the last, in order
     const auto type = TransType(entry.nTypeOfTrans);
+    if (trading::IsClosingTrans(type))
+        bringClosableLotsToTheEnd(entry);
     if (!trading::IsClosingTrans(type)) {
         // As posting opens a lot: all of it on hand, its adjusted prices as
         // traded and its whole fees, so its basis is what it cost.

@@ -63,6 +63,12 @@ protected:
             {acct ? acct : account, product, int(type), holdingsDay(day), holdingsDay(day), quantity,
              trading::IsOpeningTrans(type) ? quantity : 0.0, buyId, isShort ? 16 : 0, p, p, p, p}));
     }
+    void split(qint32 product, const QDate& day, int factor)
+    {
+        db().Execute("UPDATE products SET beensplit = ? WHERE id = ?", {true, product});
+        db().Execute("INSERT INTO split (prod_id, split_date, quantfactor, basisfactor) VALUES (?, ?, ?, 1)",
+                     {product, holdingsDay(day), factor});
+    }
     void setUpEngine()
     {
         engine = std::make_unique<GetPortData>(db(), *choices);
@@ -126,6 +132,28 @@ TEST_P(HoldingsTest, SalesAndCapitalReturnsFollowTheirPurchase)
              trade(addProduct("ZERO"), TransType::Purchase, QDate(2023, 1, 2), 0, "10");
          },
          {"HELD 100/0 1000.0000 10 0.0000 0.0000 1899-12-30"}},
+        {"a sale after a split, in the new shares",
+         [this] {
+             const qint32 p = addProduct("SPLIT");
+             const qint32 lot = trade(p, TransType::Purchase, QDate(2023, 1, 2), 100, "10");
+             split(p, QDate(2023, 6, 1), 2);
+             trade(p, TransType::Sale, QDate(2024, 1, 10), 50, "6", lot);
+             trade(p, TransType::Sale, QDate(2024, 2, 10), 150, "7", lot);
+         },
+         {"SPLIT 100/50 1000.0000 10 300.0000 50.0000 2024-01-10",
+          "SPLIT 0/150 1000.0000 10 1050.0000 300.0000 2024-02-10"}},
+        {"a split between two sales and a capital return after both",
+         [this] {
+             const qint32 p = addProduct("LATER");
+             const qint32 lot = trade(p, TransType::Purchase, QDate(2023, 1, 2), 100, "10");
+             trade(p, TransType::Sale, QDate(2023, 3, 1), 40, "12", lot);
+             split(p, QDate(2023, 6, 1), 2);
+             trade(p, TransType::Sale, QDate(2024, 1, 10), 20, "6", lot);
+             trade(p, TransType::CapitalReturn, QDate(2024, 2, 1), 0, "0.5");
+         },
+         {"LATER 100/40 1000.0000 10 480.0000 80.0000 2023-03-01",
+          "LATER 0/20 1000.0000 10 120.0000 20.0000 2024-01-10",
+          "LATER 0/0 1000.0000 10 50.0000 0.0000 2024-02-01"}},
         {"an option in contracts",
          [this] {
              const qint32 p = addProduct("OPT", SecurityType::Option);
@@ -141,6 +169,7 @@ TEST_P(HoldingsTest, SalesAndCapitalReturnsFollowTheirPurchase)
         EXPECT_EQ(rows(), c.rows) << c.name;
         EXPECT_TRUE(engine->messages().isEmpty()) << c.name;
         db().Execute("DELETE FROM trans");
+        db().Execute("DELETE FROM split");
         db().Execute("DELETE FROM products");
     }
 }

@@ -74,14 +74,14 @@ protected:
             "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, 1, 1)",
             {account, product, int(type), whatIfDay(day), whatIfDay(day), quantity, quantity, p, p, p, p}));
     }
-    /// The engine set up to today, holding the positions of the account.
-    void setUpEngine()
+    /// The engine set up to `end` (today), holding the positions of the account.
+    void setUpEngine(const QDate& end = QDate::currentDate())
     {
         engine = std::make_unique<GetPortData>(db(), *choices);
         SetupRequest r;
         r.accounts = {account};
         r.start = WhatIfStart;
-        r.end = QDate::currentDate();
+        r.end = end;
         r.visibility = Visibility::everyone();
         ASSERT_EQ(engine->SetUp(r), SetupResult::SetUp);
         ASSERT_TRUE(engine->LoadTransactions(LotRequest::Positions, {}, true));
@@ -455,6 +455,50 @@ TEST_P(WhatIfTradesTest, ACloseRelievesOnlyLotsHeldOnItsDay)
             EXPECT_EQ(cash().toString(), before.toString()) << c.name;
             EXPECT_EQ(lotOf(march).fQuanOnHand, 50) << c.name;
         }
+    }
+}
+
+TEST_P(WhatIfTradesTest, AtAPastEndACloseFindsWhatTheLotsHeldThere)
+{
+    // January's lot was sold whole in September and March's split 2 for 1
+    // in August, so the stored quantities on hand (0 and 100) are today's;
+    // at the end of June the lots held 100 and 50.
+    const QDate end(2024, 6, 30);
+    db().Execute("UPDATE trans SET qonhand = 0 WHERE id = ?", {january});
+    db().Execute("UPDATE trans SET qonhand = 100 WHERE id = ?", {march});
+    const qint32 sold = trade(stock, TransType::Sale, QDate(2024, 9, 10), 100);
+    db().Execute("UPDATE trans SET buyid = ?, qonhand = 0 WHERE id = ?", {january, sold});
+    db().Execute("UPDATE products SET beensplit = ? WHERE id = ?", {true, stock});
+    db().Execute("INSERT INTO split (prod_id, split_date, quantfactor, basisfactor) VALUES (?, ?, 2, 1)",
+                 {stock, whatIfDay(QDate(2024, 8, 1))});
+    const QString notEnough = QStringLiteral("What If|There is not enough on hand to close the position.");
+    const QString chosen = QStringLiteral("What If|There is not enough on hand in your chosen lot to close the position.");
+    struct Case {
+        const char* name;
+        double quantity;
+        const qint32* lot; ///< the lot named, or none
+        QStringList entries;
+        QStringList told;
+    };
+    const Case cases[] = {
+        {"everything held at the end", 150, nullptr, {"jan:100:0.0000", "mar:50:0.0000"}, {}},
+        {"more than was held at the end", 151, nullptr, {}, {notEnough}},
+        {"January's lot, sold only after the end", 100, &january, {"jan:100:0.0000"}, {}},
+        {"March's lot, split only after the end", 100, &march, {}, {chosen}},
+    };
+    for (const Case& c : cases) {
+        ASSERT_NO_FATAL_FAILURE(setUpEngine(end));
+        // A window of the holdings alone: its report positions copies of the lots.
+        engine->nFirstHoldings(false);
+        const Currency before = cash();
+        Transaction sale = whatIf(TransType::Sale, c.quantity);
+        if (c.lot)
+            sale.lBuyID = *c.lot;
+        EXPECT_EQ(engine->vAddWhatIf(sale), c.told.isEmpty()) << c.name;
+        EXPECT_EQ(told(), c.told) << c.name;
+        EXPECT_EQ(entries(), c.entries) << c.name;
+        const Currency moved = c.told.isEmpty() ? whatIfMoney("12").times(c.quantity) : Currency();
+        EXPECT_EQ((cash() - before).toString(), moved.toString()) << c.name;
     }
 }
 
