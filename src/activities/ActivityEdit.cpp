@@ -11,6 +11,7 @@
 #include "foundation/RecSet.h"
 #include "foundation/Session.h"
 #include "foundation/UserFilter.h"
+#include "foundation/Vocabulary.h"
 #include "shell/ChangeCheck.h"
 #include "foundation/ChangeStamps.h"
 
@@ -86,6 +87,25 @@ void takeOwnAlarmWrites(const ActivityContext& ctx, shell::RecordSnapshot& snaps
     }
 }
 
+enum class LinkGone { None, Contact, Project };
+
+/// Whether the new activity's contact or project was deleted (at another
+/// workstation) since the editor's OK found it there: read in the write's
+/// transaction, and on a server held until it ends, so that a delete under
+/// way ends first and one that comes later waits for the write and takes
+/// the activity with it. Written for nobody, it would stand on no
+/// contact's list and no project's plan.
+LinkGone linkGone(DBase& db, const ReminderRec& rec)
+{
+    const QString hold = db.engine() == Engine::PostgreSQL ? QStringLiteral(" FOR KEY SHARE") : QString();
+    if (rec.client_id != 0
+        && !db.scalar(QStringLiteral("SELECT id FROM clients WHERE id = ?") + hold, {rec.client_id}).isValid())
+        return LinkGone::Contact;
+    if (rec.accid != 0 && !db.scalar(QStringLiteral("SELECT id FROM files WHERE id = ?") + hold, {rec.accid}).isValid())
+        return LinkGone::Project;
+    return LinkGone::None;
+}
+
 } // namespace
 
 std::optional<ReminderRec> AddActivity(const ActivityContext& ctx, ActivityEditor& editor, const NewActivity& request)
@@ -111,19 +131,38 @@ std::optional<ReminderRec> AddActivity(const ActivityContext& ctx, ActivityEdito
             ShowActivityRefusal(ctx.session, permission);
             continue;
         }
+        LinkGone gone = LinkGone::None;
         try {
             DBase::Transaction tx(ctx.db);
-            auto rs = ctx.db.OpenRecordset(QStringLiteral("SELECT * FROM reminder WHERE id = ?"), {-1});
-            rs->AddNew();
-            WriteReminderRec(*rs, rec);
-            rs->Update();
-            const int id = int(rs->newKey());
-            if (rec.userid != me)
-                ctx.stamps.SetScheduleChanged(rec.userid);
-            tx.commit();
-            rec.id = id;
+            gone = linkGone(ctx.db, rec);
+            if (gone == LinkGone::None) {
+                auto rs = ctx.db.OpenRecordset(QStringLiteral("SELECT * FROM reminder WHERE id = ?"), {-1});
+                rs->AddNew();
+                WriteReminderRec(*rs, rec);
+                rs->Update();
+                const int id = int(rs->newKey());
+                if (rec.userid != me)
+                    ctx.stamps.SetScheduleChanged(rec.userid);
+                tx.commit();
+                rec.id = id;
+            }
         } catch (const DbError& e) {
             AppMsgBox(e.text());
+            continue;
+        }
+        if (gone != LinkGone::None) {
+            // The editor comes back without it, for another or none.
+            if (gone == LinkGone::Contact) {
+                AppMsgBox(QStringLiteral("Either this contact has been deleted or you do not have access to his/her "
+                                         "information."),
+                          vbOKOnly | vbExclamation);
+                rec.client_id = 0;
+            } else {
+                AppMsgBox(QStringLiteral("Either this ") + QLatin1String(Vocabulary::ProjectTerm)
+                              + QStringLiteral(" has been deleted or you do not have access to the information."),
+                          vbOKOnly | vbExclamation);
+                rec.accid = 0;
+            }
             continue;
         }
         ctx.stamps.SetDataChanged(ChangeKind::Schedule);

@@ -167,11 +167,16 @@ void RefreshBalances(DBase& db, LoadedBillingAccount& account)
         account.balances = RecomputeBalances(db, account.id);
 }
 
-void DeleteBillingAccountChecked(DBase& db, const shell::RecordAccess& access, ChangeStamps& stamps,
+bool DeleteBillingAccountChecked(DBase& db, const shell::RecordAccess& access, ChangeStamps& stamps,
                                  shell::RecentLists& recent, int id)
 {
     requireAccountCreateRight(access);
+    // Its contact given meanwhile to an employee whose records the user may
+    // not see (another workstation), it is no longer his to delete.
+    if (!shell::FindSearch::recordAvailable(db, access, RecordKind::BillingAccount, id))
+        return false;
     shell::RecordDeletes(db, stamps, recent).DeleteBillingAccount(id);
+    return true;
 }
 
 } // namespace tavrell::billing

@@ -91,8 +91,10 @@ shell::CheckedSave SaveBillingAccount(DBase& db, const shell::RecordAccess& acce
 void RefreshBalances(DBase& db, LoadedBillingAccount& account);
 
 /// Deletes billing account `id` with everything it owns in one transaction,
-/// after checking "Create/Delete Billing Accounts" (BillingRefusal).
-void DeleteBillingAccountChecked(DBase& db, const shell::RecordAccess& access, ChangeStamps& stamps,
+/// after checking "Create/Delete Billing Accounts" (BillingRefusal). False,
+/// nothing deleted, when the account is gone or its contact is hidden from
+/// the user (both changed at another workstation since it was shown).
+bool DeleteBillingAccountChecked(DBase& db, const shell::RecordAccess& access, ChangeStamps& stamps,
                                  shell::RecentLists& recent, int id);
 
 } // namespace tavrell::billing

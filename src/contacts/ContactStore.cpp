@@ -1,6 +1,7 @@
 #include "contacts/ContactStore.h"
 
 #include "contacts/ContactRights.h"
+#include "foundation/BusyRetry.h"
 #include "foundation/AppMsgBox.h"
 #include "foundation/ChangeStamps.h"
 #include "foundation/DBase.h"
@@ -327,17 +328,28 @@ DeleteResult DeleteContact(DBase& db, const shell::RecordAccess& access, ChangeS
         RecordKind kind;
     };
     QList<OwnedFile> files;
-    {
-        auto rs = db.OpenRecordset(QStringLiteral("SELECT id, intype FROM files WHERE ownerid = ? ORDER BY id"), {id});
-        for (; !rs->eof(); rs->MoveNext()) {
-            const auto kind = RecordKind(rs->Cols(QStringLiteral("intype")).toInt());
-            if (isFileKind(kind))
-                files.append({rs->Cols(QStringLiteral("id")).toInt(), kind});
-        }
-    }
-
-    {
+    runRetryingBusy(db, [&] {
+        files.clear();
         DBase::Transaction tx(db);
+        // On a server the contact's row is held before anything goes: a
+        // workstation writing for the contact under its own hold on the row
+        // (activities, a project) commits first, and its rows are among those
+        // found below; one that comes later finds the contact gone. Taken
+        // last, the row waited for such a writer only after its rows had been
+        // passed over, and they were left for nobody. (SQLite's transaction
+        // holds the whole file already.)
+        if (db.engine() == Engine::PostgreSQL)
+            db.scalar(QStringLiteral("SELECT id FROM clients WHERE id = ? FOR UPDATE"), {id});
+        // What it owns is read inside, after the hold, so that a file added
+        // for the contact meanwhile goes with it.
+        {
+            auto rs = db.OpenRecordset(QStringLiteral("SELECT id, intype FROM files WHERE ownerid = ? ORDER BY id"), {id});
+            for (; !rs->eof(); rs->MoveNext()) {
+                const auto kind = RecordKind(rs->Cols(QStringLiteral("intype")).toInt());
+                if (isFileKind(kind))
+                    files.append({rs->Cols(QStringLiteral("id")).toInt(), kind});
+            }
+        }
         // The file cascades stamp and forget their records as they go; here
         // they do it into scratch copies, and the session hears of it only
         // once everything has landed.
@@ -367,7 +379,7 @@ DeleteResult DeleteContact(DBase& db, const shell::RecordAccess& access, ChangeS
         shell::QueueListMembershipDeletes(db, id, RecordKind::Contact);
         db.executeQueued(QStringLiteral("DELETE FROM clients WHERE id = ?"), {id});
         tx.commit();
-    }
+    });
 
     for (const OwnedFile& f : files)
         recent.RemoveFromRecent(f.id, f.kind);

@@ -78,16 +78,24 @@ std::optional<QSet<int>> usersNow(DBase& db)
 
 namespace {
 
-/// A contact typed by its surname alone ("Smith" for "Mr. John Smith"): the
-/// one visible contact of that surname; none when there is none or several,
-/// so that the user picks among them rather than gets one by chance.
+/// A contact typed by its surname alone ("Smith" for "Mr. John Smith"), or
+/// as the address book lists it, the surname, a comma and the first name
+/// ("Smith, John"): the one visible contact so named; none when there is
+/// none or several, so that the user picks among them rather than gets one
+/// by chance.
 int contactBySurname(DBase& db, const QString& text, const LookupScope& scope, bool* several)
 {
-    const QString surname = text.trimmed();
+    const QString surname = typedSurname(text);
     if (surname.isEmpty())
         return 0;
     QString sql = QStringLiteral("SELECT id FROM clients WHERE Surname = ?");
     QVariantList params{surname};
+    if (const qsizetype comma = text.indexOf(u','); comma >= 0) {
+        if (const QString first = text.mid(comma + 1).trimmed(); !first.isEmpty()) {
+            sql += QStringLiteral(" AND FirstNme = ?");
+            params << first;
+        }
+    }
     Visibility::restrict(sql, params, scope.visibility.condition(u"userid"));
     QList<int> ids;
     db.readRows(sql + QStringLiteral(" ORDER BY id"), params, [&](QSqlQuery& q) {
@@ -100,6 +108,11 @@ int contactBySurname(DBase& db, const QString& text, const LookupScope& scope, b
 }
 
 } // namespace
+
+QString typedSurname(const QString& text)
+{
+    return text.section(u',', 0, 0).trimmed();
+}
 
 int ResolveRecordName(DBase& db, RecordKind kind, const QString& text, const LookupScope& scope, bool* several)
 {

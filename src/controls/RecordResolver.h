@@ -42,14 +42,18 @@ void setUsersNowSource(std::function<QSet<int>(DBase&)> source);
 /// The users now; nothing without a source or when it could not read them.
 std::optional<QSet<int>> usersNow(DBase& db);
 
+/// The surname of a contact's name typed as the address book lists it
+/// ("Smith, John"), or the whole text when it has no comma; trimmed.
+QString typedSurname(const QString& text);
+
 /// The record that a typed name or number names: a contact's name among the
-/// contacts of visible employees, else its surname when one visible contact
-/// alone bears it; the number of a project, investment
+/// contacts of visible employees, else its surname (alone, or followed by a
+/// comma and the first name) when one visible contact alone bears it; the number of a project, investment
 /// account or billing account whose owning contact belongs to a visible
 /// employee; a product symbol. The text is bound, never written into the
 /// statement. 0 when nothing matches (and for other kinds); then `several`,
 /// when given, tells whether several visible contacts bear the text as their
-/// surname, for the caller to let the user pick among them. Throws DbError.
+/// surname (and first name), for the caller to let the user pick among them. Throws DbError.
 int ResolveRecordName(DBase& db, RecordKind kind, const QString& text, const LookupScope& scope,
                       bool* several = nullptr);
 

@@ -76,6 +76,19 @@ const QStringList& UDFMaster::valueTables()
     return tables;
 }
 
+QString UDFMaster::ownerTable(const QString& table)
+{
+    if (table == u"clntudf" || table == u"clntudf2")
+        return QStringLiteral("clients");
+    if (table == u"projudf" || table == u"acctudf")
+        return QStringLiteral("files");
+    if (table == u"produdf")
+        return QStringLiteral("products");
+    if (table == u"listudf")
+        return QStringLiteral("lists");
+    return {};
+}
+
 bool UDFMaster::isValueTable(const QString& table) const
 {
     return valueTables().contains(table) && m_db.schema().table(table) != nullptr;

@@ -78,6 +78,9 @@ public:
     static const QStringList& valueTables();
     /// True for one of the six value tables (exact name) that the schema knows.
     bool isValueTable(const QString& table) const;
+    /// The table of the records whose values value table `table` holds
+    /// (a row's id is its record's id); empty for another table.
+    static QString ownerTable(const QString& table);
     /// True when `col` is a user-field column of value table `table` in the schema.
     bool isSlotColumn(const QString& table, const QString& col) const;
     /// The tag of section "UDFOrder" that holds the table's display order; 0 for none.

@@ -32,9 +32,13 @@ void run(DBase& db, int id, RecordKind kind, std::initializer_list<Step> steps)
         DBase::Transaction tx(db);
         // An investment account's row before its trades: the order every
         // posting keeps, so that a delete and a posting to the account
-        // never wait for each other in a circle. (Billing's writers take
-        // the bills first and the account's balance last, as its delete does.)
-        if (kind == RecordKind::Account && db.engine() == Engine::PostgreSQL)
+        // never wait for each other in a circle. A project's row before its
+        // activities: a workstation adding some under its hold on the row
+        // (an import) commits first and they go with the project, where
+        // taken last the row waited for it only after its activities had
+        // been passed over. (Billing's writers take the bills first and the
+        // account's balance last, as its delete does.)
+        if ((kind == RecordKind::Account || kind == RecordKind::Project) && db.engine() == Engine::PostgreSQL)
             db.scalar(QStringLiteral("SELECT id FROM files WHERE id = ? FOR UPDATE"), {id});
         // Nobody reads what each step removed: the steps go out together
         // with the commit, in their order, rather than as a wait each.

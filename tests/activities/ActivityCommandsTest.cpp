@@ -421,6 +421,45 @@ TEST_P(ActivityCommandsTest, AddTakesTheInsertsIdAndStampsAfterTheWrite)
     EXPECT_EQ(count("reminder"), rows);
 }
 
+// The contact or project of a new activity deleted at another workstation
+// after the editor's OK found it there: no activity is written for nobody;
+// the user is told and the editor comes back without it.
+TEST_P(ActivityCommandsTest, AddForAContactOrProjectDeletedMeanwhileWritesNothingAndAsksAgain)
+{
+    const int contact = int(db().insertReturningKey("INSERT INTO clients (Name, userid) VALUES (?, 1)", {"Ann Smith"}));
+    const int project = int(db().insertReturningKey("INSERT INTO files (intype, ownerid, accnum) VALUES (1, ?, 'P-1')", {contact}));
+    struct Case {
+        const char* name;
+        const char* deletion;
+        int id;
+        QString told;
+    };
+    const Case cases[] = {
+        {"project", "DELETE FROM files WHERE id = ?", project,
+         "Either this Project has been deleted or you do not have access to the information."},
+        {"contact", "DELETE FROM clients WHERE id = ?", contact,
+         "Either this contact has been deleted or you do not have access to his/her information."},
+    };
+    for (const Case& c : cases) {
+        m_messages.clear();
+        ScriptedEditor editor;
+        editor.steps << [&](ReminderRec& r) {
+            r.theText = "typed";
+            db().Execute(c.deletion, {c.id});
+            return true;
+        };
+        const int rows = count("reminder");
+        EXPECT_FALSE(AddActivity(ctx(), editor, {.day = Today, .contactId = contact, .projectId = project})) << c.name;
+        EXPECT_EQ(count("reminder"), rows) << c.name;
+        EXPECT_EQ(m_messages.texts(), QStringList{c.told}) << c.name;
+        ASSERT_EQ(editor.shown.size(), 2) << c.name;
+        EXPECT_EQ(editor.shown[1].theText, "typed") << c.name;
+        const bool contactGone = QByteArray(c.name) == "contact";
+        EXPECT_EQ(editor.shown[1].client_id, contactGone ? 0 : contact) << c.name;
+        EXPECT_EQ(editor.shown[1].accid, contactGone ? project : 0) << c.name;
+    }
+}
+
 TEST_P(ActivityCommandsTest, FailedEditShowsItsTextAndKeepsTheEdits)
 {
     const int id = add({.text = "before"});

@@ -803,6 +803,26 @@ TEST_P(BillingViewTest, NewAndDeleteNeedTheirRight)
     EXPECT_EQ(view->AccountId, 0);
 }
 
+// The account's contact given to an employee this user may not see, at
+// another workstation after the account was shown: it is not deleted (it
+// was, with its bills and charges); the user is told, and it leaves the view.
+TEST_P(BillingViewTest, AnAccountWhoseContactWasMadePrivateMeanwhileIsNotDeleted)
+{
+    const int acc = account(5, "Private");
+    charge(acc, billing::ChargeType::Hour, money("100"), QDate(2026, 3, 2));
+    makeView();
+    open(acc);
+    db().Execute("UPDATE clients SET userid = 9 WHERE id = ?", {contactOf(acc)});
+    messages->answer(vbYes);
+    pickResult = -1;
+    view->tbDelete();
+    EXPECT_EQ(messages->titles().value(0), "Delete?");
+    EXPECT_EQ(messages->texts().value(1), shell::FindSearch::recordUnavailableMessage());
+    EXPECT_EQ(count("files", "id = ?", {acc}), 1);
+    EXPECT_EQ(count("charges", "accid = ?", {acc}), 1);
+    EXPECT_EQ(view->AccountId, 0);
+}
+
 TEST_P(BillingViewTest, GoToClientOpensTheBillToContact)
 {
     const int acc = account(5, "Client");

@@ -6,6 +6,7 @@
 #include "foundation/RecSet.h"
 #include "shell/RecentLists.h"
 #include "support/DbFixture.h"
+#include "support/HeldRowWait.h"
 #include "support/ScriptedMessages.h"
 
 using namespace tavrell;
@@ -440,6 +441,37 @@ TEST_P(ContactDeleteTest, AFailureDeletesNothing)
     }
     EXPECT_THROW(remove(id), DbError);
     EXPECT_EQ(counts(id), before);
+}
+
+TEST_P(ContactDeleteTest, RowsAnotherWorkstationWritesForTheContactMeanwhileGoWithIt)
+{
+    const bool pg = GetParam() == Engine::PostgreSQL;
+    const int id = addContact(db(), "Ann Smith");
+    // Another workstation writing for the contact under its hold on the row
+    // (as an import of activities does), not committed yet: an activity and
+    // a project of the contact.
+    DBase& other = second();
+    other.BeginTrans();
+    if (pg)
+        other.scalar("SELECT id FROM clients WHERE id = ? FOR KEY SHARE", {id});
+    other.Execute("INSERT INTO reminder (client_id) VALUES (?)", {id});
+    const int project = int(other.insertReturningKey("INSERT INTO files (intype, ownerid) VALUES (?, ?)", {1, id}));
+    other.Execute("INSERT INTO reminder (accid) VALUES (?)", {project});
+
+    int outcome = -1;
+    ASSERT_TRUE(runAgainstHolder(
+        settings(), db(),
+        [&](DBase& conn) {
+            ChangeStamps stamps(conn);
+            shell::RecentLists recent;
+            outcome = int(DeleteContact(conn, access, stamps, recent, id).outcome);
+        },
+        [&] { other.CommitTrans(); }));
+
+    EXPECT_EQ(outcome, int(DeleteOutcome::Deleted));
+    EXPECT_EQ(count("clients", "id = ?", {id}), 0);
+    EXPECT_EQ(count("reminder", "client_id = ? OR accid = ?", {id, project}), 0);
+    EXPECT_EQ(count("files", "ownerid = ?", {id}), 0);
 }
 
 TEST_P(ContactDeleteTest, NeedsTheDeleteRightOfThePersonTypeAndVisibility)

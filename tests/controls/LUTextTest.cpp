@@ -188,6 +188,41 @@ TEST_P(LUTextTest, AContactTypedByItsSurnameAloneIsFound)
     EXPECT_EQ(typeAndLeave("Hidden"), QList<int>{0});
 }
 
+// The address book lists a contact as its surname, a comma and its first
+// name: typed so, the one visible contact of that surname and first name is
+// found (it was offered to be added as a new contact, named "Smith, Jane").
+TEST_P(LUTextTest, AContactTypedAsTheAddressBookListsItIsFound)
+{
+    const char* insert = "INSERT INTO clients (Name, Surname, FirstNme, userid, PersType) VALUES (?, 'Smith', ?, ?, 'Client')";
+    const int john = int(db().insertReturningKey(insert, {QStringLiteral("Mr. John Smith"), QStringLiteral("John"), 2}));
+    const int jane = int(db().insertReturningKey(insert, {QStringLiteral("Jane Smith"), QStringLiteral("Jane"), 1}));
+    db().Execute(insert, {QStringLiteral("Ann Smith"), QStringLiteral("Ann"), 9}); // not visible
+    struct Case {
+        const char* typed;
+        int expected;
+        const char* shown;
+    };
+    const Case cases[] = {{"Smith, John", john, "Mr. John Smith"}, {" smith ,jane ", jane, "Jane Smith"}};
+    for (const Case& c : cases) {
+        ScriptedMessages messages;
+        EXPECT_EQ(typeAndLeave(QString::fromLatin1(c.typed)), QList<int>{c.expected}) << c.typed;
+        EXPECT_EQ(field->txtField()->text(), QString::fromLatin1(c.shown)) << c.typed << ": the whole name";
+        EXPECT_TRUE(messages.texts().isEmpty()) << c.typed << ": " << messages.texts().join(u'|').toStdString();
+    }
+    EXPECT_EQ(picker.picks, 0);
+
+    // A first name no visible Smith bears is unknown, as before.
+    ScriptedMessages messages;
+    messages.answer(vbNo);
+    EXPECT_EQ(typeAndLeave("Smith, Ann"), QList<int>{0});
+    EXPECT_EQ(messages.texts(),
+              QStringList{"Contact name not found.  Would you like to add this contact to your database?"});
+    // No first name after the comma: the two Smiths are offered by their surname.
+    EXPECT_EQ(typeAndLeave("Smith,"), QList<int>{0});
+    EXPECT_EQ(picker.picks, 1);
+    EXPECT_EQ(picker.lastSearch, "Smith");
+}
+
 // A surname several visible contacts bear is no unknown name: the Find
 // dialog lists them by last name and the field takes the one picked.
 TEST_P(LUTextTest, ASurnameOfSeveralContactsOffersThemToPickFrom)

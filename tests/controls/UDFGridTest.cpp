@@ -46,6 +46,10 @@ protected:
         slot("udf3", 2, "Bob's own", Bob);
         slot("udf4", 1);
         slot("udf5", 1);
+        // The projects whose values the tests show.
+        for (int id : {41, 42})
+            db().Execute("INSERT INTO files (id, intype, ownerid) VALUES (?, 1, 0)", {id});
+        db().syncKeyGenerator("files");
     }
     void TearDown() override
     {
@@ -364,6 +368,22 @@ TEST_P(UDFGridTest, ARefusedWriteIsShownNotThrown)
     EXPECT_EQ(u.gridUDF()->Row(), 2);
     u.setId(41);
     EXPECT_EQ(u.gridUDF()->TextMatrix(1, 3), before);
+}
+
+// A record deleted at another workstation (its values with it) before its
+// window showed them: no value row is made for it, and a value typed there
+// is refused in words, as one whose row went after it was shown.
+TEST_P(UDFGridTest, ARecordDeletedElsewhereGetsNoValuesAndAValueTypedIsRefused)
+{
+    db().Execute("DELETE FROM files WHERE id = 41");
+    ScriptedMessages messages;
+    controls::UDF& u = show(Ann, 41);
+    EXPECT_EQ(db().scalar("SELECT COUNT(*) FROM projudf WHERE id = 41").toInt(), 0);
+    typeOver(1, "12");
+    QTest::keyClick(u.txtEdit()->field(), Qt::Key_Down);
+    EXPECT_EQ(messages.texts(), QStringList{"The record was deleted by another user."});
+    EXPECT_EQ(db().scalar("SELECT COUNT(*) FROM projudf WHERE id = 41").toInt(), 0);
+    EXPECT_EQ(u.gridUDF()->TextMatrix(1, 3), "");
 }
 
 TEST_P(UDFGridTest, LeavingAnUnchangedCellWritesNothing)

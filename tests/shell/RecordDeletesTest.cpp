@@ -4,6 +4,7 @@
 #include "shell/RecentLists.h"
 #include "shell/RecordDeletes.h"
 #include "support/DbFixture.h"
+#include "support/HeldRowWait.h"
 
 using namespace tavrell;
 using namespace tavrell::shell;
@@ -232,6 +233,30 @@ TEST_P(RecordDeletesTest, ACascadeWaitsForTheServerOnlyForItsStampsLockAndCommit
         EXPECT_EQ(count("files", QString("id = %1").arg(id)), 0);
         EXPECT_EQ(count("listmmbr"), 0);
     }
+}
+
+TEST_P(RecordDeletesTest, ActivitiesAnotherWorkstationAddsToTheProjectMeanwhileGoWithIt)
+{
+    const int project = file(1);
+    // Another workstation adding an activity to the project under its hold
+    // on the row (as an import of activities does), not committed yet.
+    DBase& other = second();
+    other.BeginTrans();
+    if (GetParam() == Engine::PostgreSQL)
+        other.scalar("SELECT id FROM files WHERE id = ? FOR KEY SHARE", {project});
+    other.Execute("INSERT INTO reminder (accid) VALUES (?)", {project});
+
+    ASSERT_TRUE(runAgainstHolder(
+        settings(), db(),
+        [&](DBase& conn) {
+            ChangeStamps stamps(conn);
+            RecentLists recent;
+            RecordDeletes(conn, stamps, recent).DeleteProjectRecord(project);
+        },
+        [&] { other.CommitTrans(); }));
+
+    EXPECT_EQ(count("files", QString("id = %1").arg(project)), 0);
+    EXPECT_EQ(count("reminder", QString("accid = %1").arg(project)), 0);
 }
 
 TAVRELL_BOTH_ENGINES(RecordDeletesTest);

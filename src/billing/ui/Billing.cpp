@@ -637,10 +637,16 @@ recordview::DeleteQuestion Billing::deleteQuestion() const
 recordview::DeleteOutcome Billing::removeRecord()
 {
     HourglassOn();
+    bool available = true;
     const bool deleted = doOrSay([&] {
-        DeleteBillingAccountChecked(m_services.db, m_services.access, m_services.stamps, m_services.recent, AccountId);
+        available = DeleteBillingAccountChecked(m_services.db, m_services.access, m_services.stamps, m_services.recent,
+                                                AccountId);
     });
     HourglassOff();
+    // Deleted or hidden at another workstation meanwhile, it leaves the view all the same.
+    if (deleted && !available)
+        AppMsgBox(shell::FindSearch::recordUnavailableMessage(), vbOKOnly | vbExclamation,
+                  shell::FindSearch::recordUnavailableTitle());
     return deleted ? recordview::DeleteOutcome::Deleted : recordview::DeleteOutcome::Failed;
 }
 

@@ -293,7 +293,7 @@ int LUText::LookForName()
     }
     if (several) {
         if (RecordPicker* picker = recordPicker())
-            return pickAmongSurnames(*picker, text.trimmed());
+            return pickAmongSurnames(*picker, typedSurname(text));
     }
     switch (m_type) {
     case LookupKind::Contact:

@@ -217,17 +217,25 @@ void UDF::loadValues()
     const QString sql = QStringLiteral("SELECT * FROM %1 WHERE id = ?").arg(m_parentTable);
     m_valueRow = m_db.OpenRecordset(sql, {m_id});
     if (m_valueRow->eof()) {
-        // Every record shown once has its value row.
-        m_valueRow->AddNew();
-        m_valueRow->setCols(QStringLiteral("id"), m_id);
-        m_valueRow->Update();
+        // Every record shown once has its value row, made only while the
+        // record is there: one deleted at another workstation since this
+        // window showed it (its values went with it) would get a row for
+        // nobody, and a value typed then would land in it. On a server the
+        // record's key is held, so that a delete under way ends first.
+        const QString owner = UDFMaster::ownerTable(m_parentTable);
+        m_db.Execute(QStringLiteral("INSERT INTO %1 (id) SELECT id FROM %2 WHERE id = ?%3")
+                         .arg(m_parentTable, owner,
+                              m_db.engine() == Engine::PostgreSQL ? QStringLiteral(" FOR KEY SHARE") : QString()),
+                     {m_id});
         m_valueRow = m_db.OpenRecordset(sql, {m_id});
     }
     const int last = m_grid->Rows() - 1;
     for (int r = 1; r <= last; ++r) {
         const QString col = m_grid->TextMatrix(r, ColName);
         m_master.FillMyUDF(m_parentTable, col, m_currentUserId);
-        const QVariant stored = m_master.isSlotColumn(m_parentTable, col) ? m_valueRow->ColsWithNull(col) : QVariant();
+        const QVariant stored = m_master.isSlotColumn(m_parentTable, col) && !m_valueRow->eof()
+                                    ? m_valueRow->ColsWithNull(col)
+                                    : QVariant();
         m_grid->setTextMatrix(r, ColValue, shownValue(stored, m_master.UdfBuffer()));
         if (QTableWidgetItem* it = m_grid->item(r - 1, ColValue))
             it->setTextAlignment(Qt::AlignLeft | Qt::AlignVCenter);
@@ -318,6 +326,9 @@ void UDF::SavePrevSel()
     m_grid->setTextMatrix(m_editRow, ColValue, cell);
     const int row = m_editRow;
     if (!shown([&] {
+            // Its record deleted at another workstation before its values were shown here.
+            if (m_valueRow->eof())
+                throw DbError(DbError::Kind::Other, QStringLiteral("The record was deleted by another user."));
             m_valueRow->Edit();
             try {
                 m_valueRow->setCols(col, stored);
