@@ -189,7 +189,17 @@ void SplitHistoryChanged(DBase& db, qint32 prodId, const QDate& changedFrom)
     std::vector<qint32> shortBefore;
     for (const ShortLot& lot : shortLotsOf(db, prodId))
         shortBefore.push_back(lot.id);
-    trading::productSplitsChanged(db, prodId, changedFrom);
+    try {
+        trading::productSplitsChanged(db, prodId, changedFrom);
+    } catch (const AmountOutOfRange&) {
+        // A ratio or basis factor that scales a lot's adjusted price past the
+        // largest price: told in words like any other refusal, not carried
+        // out of the editor as an error nobody catches.
+        throw DbError(DbError::Kind::Other,
+                      QStringLiteral("This change of the split history would give a lot a price larger than the "
+                                     "office can hold: the largest price is %1. Nothing was changed.")
+                          .arg(largestPriceText()));
+    }
     for (const ShortLot& lot : shortLotsOf(db, prodId)) {
         if (std::find(shortBefore.begin(), shortBefore.end(), lot.id) != shortBefore.end())
             continue;

@@ -475,6 +475,50 @@ TEST_P(PriceSplitEditorTest, ASplitChangeBeforeTheSaleThatEmptiedALotReplaysIt)
     }
 }
 
+// A basis factor so large that a lot's adjusted price passes the largest
+// price the office can hold: the program ended on the save. The editor now
+// says so and stays open; nothing is written, the lot keeps its figures.
+TEST_P(PriceSplitEditorTest, ASplitThatWouldGiveALotAPriceBeyondTheLargestIsRefused)
+{
+    db().Execute("INSERT INTO files (id, intype, accnum) VALUES (7, 2, 'A-7')");
+    const QString refusal = QStringLiteral("This change of the split history would give a lot a price larger than "
+                                           "the office can hold: the largest price is %1. Nothing was changed.")
+                                .arg(largestPriceText());
+    struct Case { const char* name; bool isNew; };
+    for (const Case& c : {Case{"a new split", true}, Case{"a split edited", false}}) {
+        messages.clear();
+        if (!c.isNew) {
+            auto rs = rows("split");
+            rs->AddNew();
+            rs->setCols("prod_id", productId);
+            SplitRowInput input;
+            input.date = recordsDay(2, 1);
+            input.ratio = "2";
+            shell::RecordSnapshot snapshot;
+            SaveSplitRow(db(), *rs, true, snapshot, input);
+        }
+        const QString splitsWere = rowText(db(), "SELECT * FROM split WHERE prod_id = ?", {productId});
+        const QString lotWas = rowText(db(), "SELECT * FROM trans WHERE id = ?", {lotId});
+        auto rs = rows("split");
+        bool stayed = false;
+        EXPECT_FALSE(edit(*rs, c.isNew, [&](frmEditSplitPrice* d) {
+            typeInto(d->txtDate, FormatShortDate(recordsDay(2, 1).date()));
+            typeInto(d->txtRatio, "1");
+            typeInto(d->txtBasisFactor, "100000000000000");
+            QTest::mouseClick(d->cmdOK, Qt::LeftButton);
+            stayed = d->isVisible();
+            QTest::mouseClick(d->cmdCancel, Qt::LeftButton);
+        })) << c.name;
+        if (c.isNew)
+            rs->CancelUpdate();
+        EXPECT_TRUE(stayed) << c.name;
+        EXPECT_EQ(messages.texts(), QStringList{refusal}) << c.name;
+        EXPECT_EQ(rowText(db(), "SELECT * FROM split WHERE prod_id = ?", {productId}), splitsWere) << c.name;
+        EXPECT_EQ(rowText(db(), "SELECT * FROM trans WHERE id = ?", {lotId}), lotWas) << c.name;
+    }
+    EXPECT_DOUBLE_EQ(onHand(), 200) << "the split stored before the edit";
+}
+
 TEST_P(PriceSplitEditorTest, AFailedRecomputationLeavesTheSplitUnsaved)
 {
     refuseWrites(db(), "trans", "1 = 1");
