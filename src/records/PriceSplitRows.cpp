@@ -115,6 +115,16 @@ QString priceRowOnDateMessage(DBase& db, qint32 rowId)
     return QStringLiteral("This product already has a price on %1 (%2). Edit that row instead.").arg(day, price);
 }
 
+bool productExists(DBase& db, qint32 prodId)
+{
+    return !db.scalar(QStringLiteral("SELECT id FROM products WHERE id = ?"), {prodId}).isNull();
+}
+
+QString productGoneMessage()
+{
+    return QStringLiteral("The product of this row has been deleted by another user.  Nothing was saved.");
+}
+
 void writePriceRow(const PriceRowInput& input, RecSet& rs)
 {
     rs.setCols(QStringLiteral("price_date"), dayOf(input.date));

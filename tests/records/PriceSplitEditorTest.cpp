@@ -519,6 +519,26 @@ TEST_P(PriceSplitEditorTest, ASplitThatWouldGiveALotAPriceBeyondTheLargestIsRefu
     EXPECT_DOUBLE_EQ(onHand(), 200) << "the split stored before the edit";
 }
 
+// A price or split added to a product another workstation deleted while the
+// product view showed it was stored and closed as saved: a row of no product.
+TEST_P(PriceSplitEditorTest, ANewRowOfAProductDeletedMeanwhileIsNotWritten)
+{
+    for (const char* table : {"price", "split"}) {
+        messages.clear();
+        auto rs = rows(table);
+        EXPECT_FALSE(edit(*rs, true, [&](frmEditSplitPrice* d) {
+            second().Execute("DELETE FROM products WHERE id = ?", {productId});
+            typeInto(d->txtRatio, "2");
+            QTest::mouseClick(d->cmdOK, Qt::LeftButton);
+        })) << table;
+        rs->CancelUpdate();
+        EXPECT_EQ(messages.texts(), QStringList{"The product of this row has been deleted by another user.  Nothing was saved."})
+            << table;
+        EXPECT_EQ(count(table), 0) << table;
+    }
+    EXPECT_DOUBLE_EQ(onHand(), 100);
+}
+
 TEST_P(PriceSplitEditorTest, AFailedRecomputationLeavesTheSplitUnsaved)
 {
     refuseWrites(db(), "trans", "1 = 1");
