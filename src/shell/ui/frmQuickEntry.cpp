@@ -129,6 +129,11 @@ int frmQuickEntry::addProduct()
     rs->setCols(QStringLiteral("symbol"), typedSymbol());
     rs->setCols(QStringLiteral("prod_cat_asset"), std::max(0, cmbAssetClass->currentIndex()));
     rs->setCols(QStringLiteral("prod_cat_sectype"), comboItemData(cmbProductTypes));
+    // Every lot is valued at factor times quantity times price. Left empty,
+    // the factor showed as 0 in the product view, which stored that 0 with
+    // the first price typed there: the product was then worth nothing. A new
+    // product of the product view starts at 1 too.
+    rs->setCols(QStringLiteral("factor"), 1.0);
     rs->setCols(QStringLiteral("UserID"), m_ctx.access.userId());
     rs->Update();
     const int newId = int(rs->newKey());
