@@ -103,6 +103,19 @@ protected:
         }));
         return stayed;
     }
+    /// Stores a split of the product as the editor stores it, with its lots.
+    void addSplit(double ratio, const QDateTime& day, bool rounding = true)
+    {
+        auto rs = rows("split");
+        rs->AddNew();
+        rs->setCols("prod_id", productId);
+        SplitRowInput input;
+        input.date = day;
+        input.ratio = QString::number(ratio);
+        input.rounding = rounding;
+        shell::RecordSnapshot snapshot;
+        SaveSplitRow(db(), *rs, true, snapshot, input);
+    }
     qint64 count(const char* table)
     {
         return db().scalar(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE prod_id = ?").arg(table), {productId}).toLongLong();
@@ -414,24 +427,13 @@ TEST_P(PriceSplitEditorTest, ASplitChangeBeforeTheSaleThatEmptiedALotReplaysIt)
          true},
     };
     db().Execute("INSERT INTO files (id, intype, accnum) VALUES (7, 2, 'A-7')");
-    const auto addSplit = [&](double ratio, const QDateTime& day) {
-        auto rs = rows("split");
-        rs->AddNew();
-        rs->setCols("prod_id", productId);
-        SplitRowInput input;
-        input.date = day;
-        input.ratio = QString::number(ratio);
-        input.rounding = false;
-        shell::RecordSnapshot snapshot;
-        SaveSplitRow(db(), *rs, true, snapshot, input);
-    };
     for (const Case& c : cases) {
         DBase::Transaction undone(db());
         if (c.shortLot)
             db().Execute("UPDATE trans SET typeoftrans = ?, flags = ? WHERE id = ?",
                          {int(trading::TransType::ShortSale), trading::TransFlags::IsShort, lotId});
         if (c.how != How::Add)
-            addSplit(c.ratio, c.how == How::MoveTo ? c.movedFrom : c.day);
+            addSplit(c.ratio, c.how == How::MoveTo ? c.movedFrom : c.day, false);
         // The sales as posting leaves them: the lot replayed through them.
         for (const Sale& sale : c.sales)
             db().Execute("INSERT INTO trans (acc_id, prod_id, typeoftrans, transdate, bsquant, qonhand, buyid, unitprice,"
@@ -447,7 +449,7 @@ TEST_P(PriceSplitEditorTest, ASplitChangeBeforeTheSaleThatEmptiedALotReplaysIt)
         try {
             auto stored = rows("split");
             if (c.how == How::Add) {
-                addSplit(c.ratio, c.day);
+                addSplit(c.ratio, c.day, false);
             } else if (c.how == How::Delete) {
                 DeleteSplitRow(db(), *stored);
             } else {
@@ -487,16 +489,8 @@ TEST_P(PriceSplitEditorTest, ASplitThatWouldGiveALotAPriceBeyondTheLargestIsRefu
     struct Case { const char* name; bool isNew; };
     for (const Case& c : {Case{"a new split", true}, Case{"a split edited", false}}) {
         messages.clear();
-        if (!c.isNew) {
-            auto rs = rows("split");
-            rs->AddNew();
-            rs->setCols("prod_id", productId);
-            SplitRowInput input;
-            input.date = recordsDay(2, 1);
-            input.ratio = "2";
-            shell::RecordSnapshot snapshot;
-            SaveSplitRow(db(), *rs, true, snapshot, input);
-        }
+        if (!c.isNew)
+            addSplit(2, recordsDay(2, 1));
         const QString splitsWere = rowText(db(), "SELECT * FROM split WHERE prod_id = ?", {productId});
         const QString lotWas = rowText(db(), "SELECT * FROM trans WHERE id = ?", {lotId});
         auto rs = rows("split");
