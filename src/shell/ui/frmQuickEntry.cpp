@@ -44,7 +44,11 @@ frmQuickEntry::frmQuickEntry(const FindContext& context, const SessionDefaults& 
     product->addRow(QStringLiteral("Type"), cmbProductTypes);
     product->addRow(QStringLiteral("Asset Class"), cmbAssetClass);
 
-    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
+    // The captions with their access keys, Alt+O and Alt+C (the box's
+    // standard buttons carry none).
+    auto* buttons = new QDialogButtonBox(this);
+    buttons->addButton(QStringLiteral("&OK"), QDialogButtonBox::AcceptRole)->setDefault(true);
+    buttons->addButton(QStringLiteral("&Cancel"), QDialogButtonBox::RejectRole);
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(m_contactFrame);
     layout->addWidget(m_productFrame);
