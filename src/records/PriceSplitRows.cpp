@@ -115,6 +115,16 @@ QString priceRowOnDateMessage(DBase& db, qint32 rowId)
     return QStringLiteral("This product already has a price on %1 (%2). Edit that row instead.").arg(day, price);
 }
 
+bool productExists(DBase& db, qint32 prodId)
+{
+    return !db.scalar(QStringLiteral("SELECT id FROM products WHERE id = ?"), {prodId}).isNull();
+}
+
+QString productGoneMessage()
+{
+    return QStringLiteral("The product of this row has been deleted by another user.  Nothing was saved.");
+}
+
 void writePriceRow(const PriceRowInput& input, RecSet& rs)
 {
     rs.setCols(QStringLiteral("price_date"), dayOf(input.date));
@@ -189,7 +199,17 @@ void SplitHistoryChanged(DBase& db, qint32 prodId, const QDate& changedFrom)
     std::vector<qint32> shortBefore;
     for (const ShortLot& lot : shortLotsOf(db, prodId))
         shortBefore.push_back(lot.id);
-    trading::productSplitsChanged(db, prodId, changedFrom);
+    try {
+        trading::productSplitsChanged(db, prodId, changedFrom);
+    } catch (const AmountOutOfRange&) {
+        // A ratio or basis factor that scales a lot's adjusted price past the
+        // largest price: told in words like any other refusal, not carried
+        // out of the editor as an error nobody catches.
+        throw DbError(DbError::Kind::Other,
+                      QStringLiteral("This change of the split history would give a lot a price larger than the "
+                                     "office can hold: the largest price is %1. Nothing was changed.")
+                          .arg(largestPriceText()));
+    }
     for (const ShortLot& lot : shortLotsOf(db, prodId)) {
         if (std::find(shortBefore.begin(), shortBefore.end(), lot.id) != shortBefore.end())
             continue;

@@ -49,6 +49,12 @@ qint32 priceRowOnDate(DBase& db, qint32 prodId, const QDate& day, qint32 exceptI
 /// "There is already a price ..." for the row found by `priceRowOnDate`.
 QString priceRowOnDateMessage(DBase& db, qint32 rowId);
 
+/// Whether the product a new price or split row belongs to is still stored
+/// (another window or workstation may have deleted it). Throws DbError.
+bool productExists(DBase& db, qint32 prodId);
+/// "The product of this row has been deleted by another user. ..."
+QString productGoneMessage();
+
 /// The dates dropped to their day, numbers into the columns' exact types.
 void writePriceRow(const PriceRowInput& input, RecSet& rs);
 void writeSplitRow(const SplitRowInput& input, RecSet& rs);

@@ -1,15 +1,24 @@
 #include "support/RightNumber.h"
 #include "foundation/ChangeStamps.h"
+#include "foundation/DecimalNumber.h"
 #include "foundation/CodeLists.h"
+#include "foundation/Options.h"
 #include "foundation/RecSet.h"
 #include "records/AccountStore.h"
 #include "records/AccountValues.h"
+#include "records/ProductStore.h"
 #include "shell/RecentLists.h"
+#include "shell/SessionDefaults.h"
+#include "shell/ui/frmFindFile.h"
+#include "shell/ui/frmQuickEntry.h"
 #include "support/DbFixture.h"
 #include "support/ScriptedMessages.h"
 
 #include "AccountTestSupport.h"
 #include "RecordsTestSupport.h"
+
+#include <QLineEdit>
+#include <QTest>
 
 using namespace tavrell;
 using namespace tavrell::records;
@@ -325,6 +334,39 @@ TEST_P(AccountStoreTest, ValuesComeFromTheWholeHistoryAndKeepTheDebt)
         EXPECT_EQ(r.values.debt.toString(), "55.5000") << c.name << ": the engine computes no debt";
         EXPECT_EQ(r.message.isEmpty(), c.outcome == AccountValuesOutcome::Calculated) << c.name;
     }
+}
+
+// A product made by quick entry (a symbol typed in the posting dialog, the
+// money-market fund or a comparison index) had no factor: the product view
+// showed it as 0 and saved 0 with the price typed there, and every lot of the
+// product was worth nothing.
+TEST_P(AccountStoreTest, AProductMadeByQuickEntryIsWorthItsPrice)
+{
+    OptionsStore options(db());
+    shell::RecentLists recent;
+    shell::FindContext context{db(), options, recent, *choices, access};
+    shell::frmQuickEntry entry(context, shell::SessionDefaults{});
+    entry.nType = RecordKind::Product;
+    entry.sDefault = QStringLiteral("qk");
+    entry.load();
+    entry.show();
+    QTest::keyClick(entry.txtSymbol, Qt::Key_Return);
+    ASSERT_NE(entry.id, 0);
+    // Priced later in the product view, as of today: the view shows the
+    // factor the row holds and saves it with the price.
+    std::optional<LoadedProduct> product = LoadProduct(db(), entry.id, *choices);
+    ASSERT_TRUE(product);
+    EXPECT_EQ(DecimalNumber::parse(product->fields.factor)->toDouble(), 1.0) << product->fields.factor.toStdString();
+    ProductFields priced = product->fields;
+    priced.unitPrice = QStringLiteral("12");
+    priced.priceDate = QDateTime(QDate::currentDate(), QTime(0, 0));
+    ASSERT_EQ(SaveProduct(db(), *product, priced, *choices), shell::CheckedSave::Saved);
+    const int id = saved("Q-1", client);
+    rows().purchase(id, entry.id, QDate(2023, 6, 1), 100, "10");
+    const AccountValuesResult r =
+        CalculateAccountValues(db(), *choices, access.visibility(), id, QDate::currentDate(), Currency());
+    ASSERT_EQ(r.outcome, AccountValuesOutcome::Calculated);
+    EXPECT_EQ(r.values.marketValue.toString(), "1200.0000");
 }
 
 TEST_P(AccountStoreTest, AShortPositionIsAPositiveShortValue)

@@ -9,6 +9,7 @@
 #include "shell/HelpTopics.h"
 #include "shell/ui/ProgramContext.h"
 #include "shell/ui/frmMain.h"
+#include "shell/ShellTestViews.h"
 #include "foundation/Rights.h"
 #include "support/ScriptedMessages.h"
 #include "support/WidgetFixture.h"
@@ -198,6 +199,55 @@ TEST_P(AccountValuesCalcDialogTest, TheToolsCommandAsksFirst)
         const QUrl page = shell::HelpTopics::instance().pageFor(shell::viewKindInfo(kind).helpContext);
         EXPECT_TRUE(QFile::exists(u':' + page.path())) << page.toString().toStdString();
     }
+    shell::ToolsCommands::instance().remove(QStringLiteral("AccountCalc"));
+    controls::registerGridEditor(QStringLiteral("price"), {});
+    controls::registerGridEditor(QStringLiteral("split"), {});
+    shell::setRecordAccess(nullptr);
+}
+
+// The run writes in one transaction and lets window events through: an exit
+// taken meanwhile ended the session under it and closed the office, which
+// dropped what the run had stored and kept the session's row. The exit asks
+// the running dialog first: Yes to its Cancel question stops the run after
+// the account in work, and the program stays until it has stopped.
+TEST_P(AccountValuesCalcDialogTest, AnExitWhileTheRunRunsAsksToCancelItAndWaitsForIt)
+{
+    FakeSession session;
+    const QDateTime now = QDateTime::currentDateTime();
+    session.logon = now.addMSecs(-now.time().msec());
+    session.rights = {rightIndex(Right::Accounts)};
+    db().Execute("INSERT INTO rts (lt, uid) VALUES (?, ?)", {session.logon, session.id});
+    OptionsStore options(db());
+    shell::frmMain main(db(), options);
+    main.MainStartSession(session);
+    shell::ProgramContext program(db(), main);
+    installRecords(program);
+    shell::setRecordAccess(&access);
+    const int inWork = boughtAccount("X-1");
+    const int notReached = boughtAccount("X-2");
+    messages.answer(vbYes); // the long run
+    messages.answer(vbYes); // "Are you sure you want to Cancel?"
+    bool exited = true;
+    QMetaObject::invokeMethod(&main, [&main, &exited] { exited = main.close(); }, Qt::QueuedConnection);
+    ASSERT_TRUE(shell::ToolsCommands::instance().run(QStringLiteral("AccountCalc"), &main));
+    EXPECT_FALSE(exited) << "the exit waits for the run";
+    EXPECT_FALSE(main.sessionEnded());
+    EXPECT_TRUE(db().isOpen());
+    EXPECT_EQ(messages.texts(), QStringList({LongRunQuestion, "Are you sure you want to Cancel?"}));
+    EXPECT_EQ(second().scalar("SELECT COUNT(*) FROM rts WHERE uid = ?", {session.id}).toInt(), 1);
+    EXPECT_EQ(marketValue(inWork), "1200.0000") << "the account in work was stored";
+    EXPECT_EQ(marketValue(notReached), "Null");
+    QPointer<frmAcctValCalc> dialog = openDialog();
+    ASSERT_TRUE(dialog);
+    EXPECT_EQ(dialog->btnClose->text(), "Done");
+
+    // Asked again, the finished dialog closes and the session ends.
+    EXPECT_TRUE(main.close());
+    EXPECT_TRUE(main.sessionEnded());
+    EXPECT_FALSE(dialog && dialog->isVisible());
+    EXPECT_EQ(second().scalar("SELECT COUNT(*) FROM rts WHERE uid = ?", {session.id}).toInt(), 0);
+    EXPECT_EQ(second().scalar("SELECT COUNT(*) FROM files WHERE id = ? AND market_val IS NOT NULL", {inWork}).toInt(), 1)
+        << "what the run stored stays";
     shell::ToolsCommands::instance().remove(QStringLiteral("AccountCalc"));
     controls::registerGridEditor(QStringLiteral("price"), {});
     controls::registerGridEditor(QStringLiteral("split"), {});

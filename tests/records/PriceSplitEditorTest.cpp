@@ -103,6 +103,19 @@ protected:
         }));
         return stayed;
     }
+    /// Stores a split of the product as the editor stores it, with its lots.
+    void addSplit(double ratio, const QDateTime& day, bool rounding = true)
+    {
+        auto rs = rows("split");
+        rs->AddNew();
+        rs->setCols("prod_id", productId);
+        SplitRowInput input;
+        input.date = day;
+        input.ratio = QString::number(ratio);
+        input.rounding = rounding;
+        shell::RecordSnapshot snapshot;
+        SaveSplitRow(db(), *rs, true, snapshot, input);
+    }
     qint64 count(const char* table)
     {
         return db().scalar(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE prod_id = ?").arg(table), {productId}).toLongLong();
@@ -414,24 +427,13 @@ TEST_P(PriceSplitEditorTest, ASplitChangeBeforeTheSaleThatEmptiedALotReplaysIt)
          true},
     };
     db().Execute("INSERT INTO files (id, intype, accnum) VALUES (7, 2, 'A-7')");
-    const auto addSplit = [&](double ratio, const QDateTime& day) {
-        auto rs = rows("split");
-        rs->AddNew();
-        rs->setCols("prod_id", productId);
-        SplitRowInput input;
-        input.date = day;
-        input.ratio = QString::number(ratio);
-        input.rounding = false;
-        shell::RecordSnapshot snapshot;
-        SaveSplitRow(db(), *rs, true, snapshot, input);
-    };
     for (const Case& c : cases) {
         DBase::Transaction undone(db());
         if (c.shortLot)
             db().Execute("UPDATE trans SET typeoftrans = ?, flags = ? WHERE id = ?",
                          {int(trading::TransType::ShortSale), trading::TransFlags::IsShort, lotId});
         if (c.how != How::Add)
-            addSplit(c.ratio, c.how == How::MoveTo ? c.movedFrom : c.day);
+            addSplit(c.ratio, c.how == How::MoveTo ? c.movedFrom : c.day, false);
         // The sales as posting leaves them: the lot replayed through them.
         for (const Sale& sale : c.sales)
             db().Execute("INSERT INTO trans (acc_id, prod_id, typeoftrans, transdate, bsquant, qonhand, buyid, unitprice,"
@@ -447,7 +449,7 @@ TEST_P(PriceSplitEditorTest, ASplitChangeBeforeTheSaleThatEmptiedALotReplaysIt)
         try {
             auto stored = rows("split");
             if (c.how == How::Add) {
-                addSplit(c.ratio, c.day);
+                addSplit(c.ratio, c.day, false);
             } else if (c.how == How::Delete) {
                 DeleteSplitRow(db(), *stored);
             } else {
@@ -473,6 +475,62 @@ TEST_P(PriceSplitEditorTest, ASplitChangeBeforeTheSaleThatEmptiedALotReplaysIt)
             EXPECT_EQ(count("split"), splitsWere) << c.name;
         }
     }
+}
+
+// A basis factor so large that a lot's adjusted price passes the largest
+// price the office can hold: the program ended on the save. The editor now
+// says so and stays open; nothing is written, the lot keeps its figures.
+TEST_P(PriceSplitEditorTest, ASplitThatWouldGiveALotAPriceBeyondTheLargestIsRefused)
+{
+    db().Execute("INSERT INTO files (id, intype, accnum) VALUES (7, 2, 'A-7')");
+    const QString refusal = QStringLiteral("This change of the split history would give a lot a price larger than "
+                                           "the office can hold: the largest price is %1. Nothing was changed.")
+                                .arg(largestPriceText());
+    struct Case { const char* name; bool isNew; };
+    for (const Case& c : {Case{"a new split", true}, Case{"a split edited", false}}) {
+        messages.clear();
+        if (!c.isNew)
+            addSplit(2, recordsDay(2, 1));
+        const QString splitsWere = rowText(db(), "SELECT * FROM split WHERE prod_id = ?", {productId});
+        const QString lotWas = rowText(db(), "SELECT * FROM trans WHERE id = ?", {lotId});
+        auto rs = rows("split");
+        bool stayed = false;
+        EXPECT_FALSE(edit(*rs, c.isNew, [&](frmEditSplitPrice* d) {
+            typeInto(d->txtDate, FormatShortDate(recordsDay(2, 1).date()));
+            typeInto(d->txtRatio, "1");
+            typeInto(d->txtBasisFactor, "100000000000000");
+            QTest::mouseClick(d->cmdOK, Qt::LeftButton);
+            stayed = d->isVisible();
+            QTest::mouseClick(d->cmdCancel, Qt::LeftButton);
+        })) << c.name;
+        if (c.isNew)
+            rs->CancelUpdate();
+        EXPECT_TRUE(stayed) << c.name;
+        EXPECT_EQ(messages.texts(), QStringList{refusal}) << c.name;
+        EXPECT_EQ(rowText(db(), "SELECT * FROM split WHERE prod_id = ?", {productId}), splitsWere) << c.name;
+        EXPECT_EQ(rowText(db(), "SELECT * FROM trans WHERE id = ?", {lotId}), lotWas) << c.name;
+    }
+    EXPECT_DOUBLE_EQ(onHand(), 200) << "the split stored before the edit";
+}
+
+// A price or split added to a product another workstation deleted while the
+// product view showed it was stored and closed as saved: a row of no product.
+TEST_P(PriceSplitEditorTest, ANewRowOfAProductDeletedMeanwhileIsNotWritten)
+{
+    for (const char* table : {"price", "split"}) {
+        messages.clear();
+        auto rs = rows(table);
+        EXPECT_FALSE(edit(*rs, true, [&](frmEditSplitPrice* d) {
+            second().Execute("DELETE FROM products WHERE id = ?", {productId});
+            typeInto(d->txtRatio, "2");
+            QTest::mouseClick(d->cmdOK, Qt::LeftButton);
+        })) << table;
+        rs->CancelUpdate();
+        EXPECT_EQ(messages.texts(), QStringList{"The product of this row has been deleted by another user.  Nothing was saved."})
+            << table;
+        EXPECT_EQ(count(table), 0) << table;
+    }
+    EXPECT_DOUBLE_EQ(onHand(), 100);
 }
 
 TEST_P(PriceSplitEditorTest, AFailedRecomputationLeavesTheSplitUnsaved)

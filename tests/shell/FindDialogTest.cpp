@@ -1071,6 +1071,26 @@ TEST_P(FindDialogTest, QuickEntryRefusesANameOrSymbolOfBlanksAndTrimsTheSymbol)
     EXPECT_EQ(db().scalar("SELECT symbol FROM products WHERE id = ?", {q->id}).toString(), "IBM");
 }
 
+// The buttons are "&OK" and "&Cancel": a keyboard user confirms or cancels
+// with Alt+O and Alt+C, as on the program's other dialogs.
+TEST_P(FindDialogTest, QuickEntryAnswersItsButtonsAccessKeys)
+{
+    for (const Qt::Key key : {Qt::Key_C, Qt::Key_O}) {
+        SCOPED_TRACE(key == Qt::Key_C ? "Alt+C" : "Alt+O");
+        auto q = std::make_unique<shell::frmQuickEntry>(*ctx, shell::SessionDefaults{});
+        q->nType = RecordKind::Product;
+        q->sDefault = QStringLiteral("KEYS");
+        q->load();
+        ASSERT_TRUE(test::showActive(q.get()));
+        ASSERT_TRUE(q->focusWidget());
+        QTest::keyClick(q->focusWidget(), key, Qt::AltModifier);
+        // An access key presses its button as a click would, after a moment.
+        TAVRELL_EXPECT_EVENTUALLY(!q->isVisible());
+        EXPECT_EQ(q->id != 0, key == Qt::Key_O);
+        EXPECT_EQ(db().scalar("SELECT COUNT(*) FROM products WHERE symbol = 'KEYS'").toInt(), key == Qt::Key_O ? 1 : 0);
+    }
+}
+
 TEST_P(FindDialogTest, QuickProductEntryRefusesAnEmptySymbolAndStoresCapitals)
 {
     shell::frmQuickEntry q(*ctx, shell::SessionDefaults{});

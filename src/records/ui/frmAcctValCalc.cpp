@@ -6,6 +6,7 @@
 #include "positions/EngineMessages.h"
 #include "records/AccountValuesBatch.h"
 #include "shell/RecordAccess.h"
+#include "shell/ui/frmMain.h"
 #include "foundation/Rights.h"
 
 #include <QCoreApplication>
@@ -156,6 +157,13 @@ bool RunAccountValuesCalc(DBase& db, const ChoiceCache& choices, const shell::Re
     }
     auto* dialog = new frmAcctValCalc(db, choices, access, QDate::currentDate(), owner);
     runningDialog = dialog;
+    // The run writes in one transaction that lets window events through: an
+    // exit taken meanwhile ended the session and closed the office under it,
+    // which dropped what the run had stored and kept the session's row. The
+    // exit asks the dialog first: while it runs, that is its Cancel question,
+    // and the program stays until the run has stopped.
+    if (auto* main = qobject_cast<shell::frmMain*>(owner))
+        main->askAtExit(dialog);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->setWindowModality(Qt::NonModal);
     dialog->show();

@@ -162,6 +162,22 @@ void frmEditSplitPrice::confirm()
         return;
     }
     RecSet& rs = *m_rs;
+    // A new row of a product deleted meanwhile (in another window or at
+    // another workstation) was written and closed as saved: a price or split
+    // of no product. Nothing is written; the grid drops the pending row.
+    if (m_new) {
+        try {
+            if (!productExists(m_db, rs.Cols(QStringLiteral("prod_id")).toInt())) {
+                AppMsgBox(productGoneMessage(), vbOKOnly | vbExclamation);
+                bCanceled = true;
+                reject();
+                return;
+            }
+        } catch (const DbError& e) {
+            AppMsgBox(e.text(), vbOKOnly | vbExclamation);
+            return;
+        }
+    }
     // A write the database rolls back leaves the cursor as it was, so that
     // the row shown again is the row as stored, not the refused values.
     const RecSet::State before = rs.state();

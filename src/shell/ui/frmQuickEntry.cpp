@@ -44,7 +44,11 @@ frmQuickEntry::frmQuickEntry(const FindContext& context, const SessionDefaults& 
     product->addRow(QStringLiteral("Type"), cmbProductTypes);
     product->addRow(QStringLiteral("Asset Class"), cmbAssetClass);
 
-    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
+    // The captions with their access keys, Alt+O and Alt+C (the box's
+    // standard buttons carry none).
+    auto* buttons = new QDialogButtonBox(this);
+    buttons->addButton(QStringLiteral("&OK"), QDialogButtonBox::AcceptRole)->setDefault(true);
+    buttons->addButton(QStringLiteral("&Cancel"), QDialogButtonBox::RejectRole);
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(m_contactFrame);
     layout->addWidget(m_productFrame);
@@ -129,6 +133,11 @@ int frmQuickEntry::addProduct()
     rs->setCols(QStringLiteral("symbol"), typedSymbol());
     rs->setCols(QStringLiteral("prod_cat_asset"), std::max(0, cmbAssetClass->currentIndex()));
     rs->setCols(QStringLiteral("prod_cat_sectype"), comboItemData(cmbProductTypes));
+    // Every lot is valued at factor times quantity times price. Left empty,
+    // the factor showed as 0 in the product view, which stored that 0 with
+    // the first price typed there: the product was then worth nothing. A new
+    // product of the product view starts at 1 too.
+    rs->setCols(QStringLiteral("factor"), 1.0);
     rs->setCols(QStringLiteral("UserID"), m_ctx.access.userId());
     rs->Update();
     const int newId = int(rs->newKey());
