@@ -249,6 +249,26 @@ QStringList ownersOffered(const controls::LUText& box)
 // the owner box, filled at logon, no longer offers him for the next contact
 // shown, and a contact given to him before he went is refused at the save
 // (it would be owned by no one).
+// The header's captions take the keyboard to their boxes: the owner's is a
+// lookup field whose drop-down takes the keys.
+TEST_P(ContactsViewTest, TheHeadersCaptionsKeysReachTheirBoxes)
+{
+    view->Find(addContact(db(), "Ann Smith"), false, std::nullopt, false, 0);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(view.get()));
+    const struct {
+        Qt::Key key;
+        QWidget* box;
+    } cases[] = {
+        {Qt::Key_O, view->txtEmployee->cmbField()},
+        {Qt::Key_Y, view->cmbPersonType},
+        {Qt::Key_O, view->txtEmployee->cmbField()},
+    };
+    for (const auto& c : cases) {
+        QTest::keyClick(view->focusWidget() ? view->focusWidget() : view.get(), c.key, Qt::AltModifier);
+        EXPECT_EQ(view->focusWidget(), c.box) << QKeySequence(c.key | Qt::AltModifier).toString().toStdString();
+    }
+}
+
 TEST_P(ContactsViewTest, TheOwnerBoxOffersNoUserDeletedSinceTheLogon)
 {
     const auto restore = usersFiveAndSixReadNow();
