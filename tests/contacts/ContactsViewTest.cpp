@@ -1106,6 +1106,37 @@ TEST_P(ContactsViewTest, ATabsContentIsMadeOnceWhenFirstShown)
     EXPECT_EQ(view->findChildren<controls::UDF*>().size(), 2) << "the snapshot made the second user-field grid";
 }
 
+// Each snapshot window's title but the related files' takes the keyboard
+// into the window: the history and the user fields are grids whose rows
+// take the keys.
+TEST_P(ContactsViewTest, TheSnapshotsTitlesKeysReachTheirWindows)
+{
+    view->Find(addContact(db(), "Ann Smith"), false, std::nullopt, false, 0);
+    view->SwitchView(true);
+    QApplication::processEvents();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(view.get()));
+    ASSERT_NE(view->ContactHistory1, nullptr);
+    ASSERT_NE(view->UDF1, nullptr);
+    ASSERT_NE(view->UDF2, nullptr);
+    const struct {
+        Qt::Key key;
+        QWidget* window;
+    } cases[] = {
+        {Qt::Key_H, view->ContactHistory1},
+        {Qt::Key_M, view->txtComments},
+        {Qt::Key_P, view->UDF1},
+        {Qt::Key_F, view->UDF2},
+    };
+    EXPECT_EQ(view->lblWindow[1]->text(), "&Financial User Fields");
+    for (const auto& c : cases) {
+        QTest::keyClick(view->focusWidget() ? view->focusWidget() : view.get(), c.key, Qt::AltModifier);
+        QWidget* focused = view->focusWidget();
+        EXPECT_TRUE(focused && (focused == c.window || c.window->isAncestorOf(focused)))
+            << QKeySequence(c.key | Qt::AltModifier).toString().toStdString() << ": "
+            << (focused ? focused->metaObject()->className() : "nothing");
+    }
+}
+
 TEST_P(ContactsViewTest, TheSnapshotShowsSixWindowsAndExpandsOne)
 {
     for (const bool planner : {false, true}) {

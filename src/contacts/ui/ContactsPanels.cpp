@@ -68,8 +68,9 @@ constexpr int RowIndexRole = Qt::UserRole;
 
 enum Button { NewButton = 0, AttachButton = 1, EditButton = 2, RemoveButton = 3, SelectReportsButton = 4 };
 
-const char* const windowTitles[] = {"Personal User Fields", "Financial User Fields", "Related Files", "Comments",
-                                    "&History", "Commitm&ents"};
+/// The snapshot windows' titles; the second names the financial term's fields.
+const char* const windowTitles[] = {"&Personal User Fields", nullptr, "Related Files", "Co&mments", "&History",
+                                    "Commitm&ents"};
 /// The folder panel of each snapshot window.
 constexpr int windowPanel[] = {Contacts::PersonalPanel, Contacts::FinancialPanel, Contacts::FilesPanel,
                                Contacts::FilesPanel, Contacts::HistoryPanel, Contacts::CommitmentsPanel};
@@ -316,7 +317,9 @@ void Contacts::buildSnapshot()
     m_snapshot->installEventFilter(this);
     static_cast<QVBoxLayout*>(layout())->addWidget(m_snapshot, 1);
     for (int i = 0; i < WindowCount; ++i) {
-        auto* title = new QLabel(QString::fromLatin1(windowTitles[i]), m_snapshot);
+        auto* title = new QLabel(windowTitles[i] ? QString::fromLatin1(windowTitles[i])
+                                                 : QStringLiteral("&%1 User Fields").arg(QLatin1String(Vocabulary::FinancialTerm)),
+                                 m_snapshot);
         QFont bold = title->font();
         bold.setBold(true);
         title->setFont(bold);

@@ -1,7 +1,5 @@
 #include "controls/ui/CaptionKeys.h"
 
-#include "controls/ui/LUText.h"
-
 #include <QApplication>
 #include <QEvent>
 #include <QLabel>
@@ -10,6 +8,26 @@
 namespace tavrell::controls {
 
 namespace {
+
+/// Where the keyboard goes for a field that takes no focus itself: its
+/// focus proxy (a typed field's box), else the first of its widgets Tab
+/// stops at as it stands (a lookup field's name box or drop-down, a grid's
+/// rows).
+QWidget* boxOf(QWidget* field)
+{
+    if (QWidget* proxy = field->focusProxy()) {
+        while (proxy->focusProxy())
+            proxy = proxy->focusProxy();
+        return proxy->focusPolicy() != Qt::NoFocus && proxy->isEnabled() ? proxy : nullptr;
+    }
+    for (QWidget* w = field->nextInFocusChain(); w && w != field; w = w->nextInFocusChain()) {
+        if (!field->isAncestorOf(w))
+            continue;
+        if ((w->focusPolicy() & Qt::TabFocus) && !w->focusProxy() && w->isEnabled() && w->isVisibleTo(field))
+            return w;
+    }
+    return nullptr;
+}
 
 class CaptionKeys : public QObject {
 public:
@@ -23,14 +41,8 @@ public:
         QWidget* field = label ? label->buddy() : nullptr;
         if (!field || field->focusPolicy() != Qt::NoFocus)
             return false; // the label gives the focus itself
-        // A typed field's box is its focus proxy; a lookup field hands the
-        // focus on to the box it shows.
-        QWidget* box = field->focusProxy();
-        while (box && box->focusProxy())
-            box = box->focusProxy();
-        if (auto* lookup = qobject_cast<LUText*>(field))
-            box = lookup->forceCombo() ? static_cast<QWidget*>(lookup->cmbField()) : lookup->txtField();
-        if (!box || box->focusPolicy() == Qt::NoFocus || !box->isEnabled())
+        QWidget* box = boxOf(field);
+        if (!box)
             return false;
         // As the label does for a buddy that takes the focus; a key that two
         // captions share moves between them, as the label's own would.
