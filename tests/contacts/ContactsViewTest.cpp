@@ -1137,6 +1137,34 @@ TEST_P(ContactsViewTest, TheSnapshotsTitlesKeysReachTheirWindows)
     }
 }
 
+// Tab goes through the snapshot's windows in their order, into the rows of
+// the grids, and on out of the comments (the box took the key as a tab).
+TEST_P(ContactsViewTest, TabGoesThroughTheSnapshotsWindowsInTheirOrder)
+{
+    view->Find(addContact(db(), "Ann Smith"), false, std::nullopt, false, 0);
+    view->SwitchView(true);
+    QApplication::processEvents();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(view.get()));
+    const QList<QPair<QWidget*, QString>> windows{{view->UDF1, "personal"},     {view->UDF2, "financial"},
+                                                  {view->lstFiles, "files"},    {view->txtComments, "comments"},
+                                                  {view->ContactHistory1, "history"}};
+    const auto windowOf = [&](QWidget* focused) {
+        for (const auto& [window, name] : windows)
+            if (window && focused && (window == focused || window->isAncestorOf(focused)))
+                return name;
+        return QStringLiteral("elsewhere");
+    };
+    view->txtComments->setPlainText(QStringLiteral("A comment"));
+    QTest::keyClick(view->focusWidget() ? view->focusWidget() : view.get(), Qt::Key_P, Qt::AltModifier);
+    QStringList visited{windowOf(view->focusWidget())};
+    for (int step = 0; step < 4; ++step) {
+        QTest::keyClick(view->focusWidget(), Qt::Key_Tab);
+        visited << windowOf(view->focusWidget());
+    }
+    EXPECT_EQ(visited, (QStringList{"personal", "financial", "files", "comments", "history"}));
+    EXPECT_EQ(view->txtComments->toPlainText(), "A comment") << "Tab typed nothing into the comments";
+}
+
 TEST_P(ContactsViewTest, TheSnapshotShowsSixWindowsAndExpandsOne)
 {
     for (const bool planner : {false, true}) {

@@ -8,6 +8,7 @@
 #include "recordview/ui/GridTab.h"
 #include "recordview/ui/UserFieldsTab.h"
 #include "contacts/ui/SnapshotLayout.h"
+#include "controls/ui/CaptionKeys.h"
 #include "controls/ui/UDF.h"
 #include "controls/ui/genGrid.h"
 #include "foundation/AppMsgBox.h"
@@ -199,6 +200,8 @@ void Contacts::buildPanels()
     m_commentsBox = new QVBoxLayout;
     auto* commentsLabel = new QLabel(QStringLiteral("Co&mments"), files);
     txtComments = new QPlainTextEdit(files);
+    // Tab goes on to the next window, as from the address: the box held it.
+    txtComments->setTabChangesFocus(true);
     commentsLabel->setBuddy(txtComments);
     connect(txtComments, &QPlainTextEdit::textChanged, this, &Contacts::commentsEdited);
     m_commentsBox->addWidget(commentsLabel);
@@ -890,13 +893,14 @@ void Contacts::placeInSnapshot()
     cmdRemove->setParent(m_snapshot);
     cmdSelectReports->setParent(m_snapshot);
     setPanelsCondensed(true);
-    // Each content follows its window's title in the keyboard order.
+    // Each content follows its window's title in the keyboard order; a
+    // grid's rows take the keys for it, the grid itself takes none.
     QWidget* previous = nullptr;
     for (int window = 0; window < WindowCount; ++window)
-        if (QWidget* content = windowContent(window)) {
+        if (QWidget* box = controls::keyboardBoxOf(windowContent(window))) {
             if (previous)
-                setTabOrder(previous, content);
-            previous = content;
+                setTabOrder(previous, box);
+            previous = box;
         }
 }
 

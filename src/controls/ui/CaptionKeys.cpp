@@ -9,12 +9,37 @@ namespace tavrell::controls {
 
 namespace {
 
-/// Where the keyboard goes for a field that takes no focus itself: its
-/// focus proxy (a typed field's box), else the first of its widgets Tab
-/// stops at as it stands (a lookup field's name box or drop-down, a grid's
-/// rows).
-QWidget* boxOf(QWidget* field)
+class CaptionKeys : public QObject {
+public:
+    using QObject::QObject;
+
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() != QEvent::Shortcut)
+            return false;
+        auto* label = qobject_cast<QLabel*>(watched);
+        QWidget* field = label ? label->buddy() : nullptr;
+        if (!field || field->focusPolicy() != Qt::NoFocus)
+            return false; // the label gives the focus itself
+        QWidget* box = keyboardBoxOf(field);
+        if (!box)
+            return false;
+        // As the label does for a buddy that takes the focus; a key that two
+        // captions share moves between them, as the label's own would.
+        box->setFocus(Qt::ShortcutFocusReason);
+        label->window()->setAttribute(Qt::WA_KeyboardFocusChange);
+        return true;
+    }
+};
+
+} // namespace
+
+QWidget* keyboardBoxOf(QWidget* field)
 {
+    if (!field)
+        return nullptr;
+    if (field->focusPolicy() != Qt::NoFocus && !field->focusProxy())
+        return field;
     if (QWidget* proxy = field->focusProxy()) {
         while (proxy->focusProxy())
             proxy = proxy->focusProxy();
@@ -28,31 +53,6 @@ QWidget* boxOf(QWidget* field)
     }
     return nullptr;
 }
-
-class CaptionKeys : public QObject {
-public:
-    using QObject::QObject;
-
-    bool eventFilter(QObject* watched, QEvent* event) override
-    {
-        if (event->type() != QEvent::Shortcut)
-            return false;
-        auto* label = qobject_cast<QLabel*>(watched);
-        QWidget* field = label ? label->buddy() : nullptr;
-        if (!field || field->focusPolicy() != Qt::NoFocus)
-            return false; // the label gives the focus itself
-        QWidget* box = boxOf(field);
-        if (!box)
-            return false;
-        // As the label does for a buddy that takes the focus; a key that two
-        // captions share moves between them, as the label's own would.
-        box->setFocus(Qt::ShortcutFocusReason);
-        label->window()->setAttribute(Qt::WA_KeyboardFocusChange);
-        return true;
-    }
-};
-
-} // namespace
 
 void installCaptionKeys()
 {
