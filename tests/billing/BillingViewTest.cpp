@@ -201,8 +201,8 @@ TEST_P(BillingViewTest, ANewAccountIsStoredOnceItHasANumberAndAContact)
     type(view->txtNumber, "N-1");
     EXPECT_FALSE(view->tbSave(false));
     EXPECT_EQ(messages->texts(), QStringList{"You must select a 'Bill To Client' contact before saving."});
-    QWidget* focus = QApplication::focusWidget();
-    EXPECT_TRUE(focus == view->txtContact || view->txtContact->isAncestorOf(focus));
+    // In the contact's box, where the next keys type a name.
+    EXPECT_EQ(view->focusWidget(), view->txtContact->txtField());
     EXPECT_EQ(count("files", "accnum = 'N-1'"), 0);
 
     // Choosing the contact stores the account at once, without a question.

@@ -249,6 +249,26 @@ QStringList ownersOffered(const controls::LUText& box)
 // the owner box, filled at logon, no longer offers him for the next contact
 // shown, and a contact given to him before he went is refused at the save
 // (it would be owned by no one).
+// The header's captions take the keyboard to their boxes: the owner's is a
+// lookup field whose drop-down takes the keys.
+TEST_P(ContactsViewTest, TheHeadersCaptionsKeysReachTheirBoxes)
+{
+    view->Find(addContact(db(), "Ann Smith"), false, std::nullopt, false, 0);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(view.get()));
+    const struct {
+        Qt::Key key;
+        QWidget* box;
+    } cases[] = {
+        {Qt::Key_O, view->txtEmployee->cmbField()},
+        {Qt::Key_Y, view->cmbPersonType},
+        {Qt::Key_O, view->txtEmployee->cmbField()},
+    };
+    for (const auto& c : cases) {
+        QTest::keyClick(view->focusWidget() ? view->focusWidget() : view.get(), c.key, Qt::AltModifier);
+        EXPECT_EQ(view->focusWidget(), c.box) << QKeySequence(c.key | Qt::AltModifier).toString().toStdString();
+    }
+}
+
 TEST_P(ContactsViewTest, TheOwnerBoxOffersNoUserDeletedSinceTheLogon)
 {
     const auto restore = usersFiveAndSixReadNow();
@@ -1084,6 +1104,65 @@ TEST_P(ContactsViewTest, ATabsContentIsMadeOnceWhenFirstShown)
     view->SwitchView(false);
     EXPECT_EQ(view->findChildren<controls::genGrid*>(QStringLiteral("ContactHistory1")).size(), 1);
     EXPECT_EQ(view->findChildren<controls::UDF*>().size(), 2) << "the snapshot made the second user-field grid";
+}
+
+// Each snapshot window's title but the related files' takes the keyboard
+// into the window: the history and the user fields are grids whose rows
+// take the keys.
+TEST_P(ContactsViewTest, TheSnapshotsTitlesKeysReachTheirWindows)
+{
+    view->Find(addContact(db(), "Ann Smith"), false, std::nullopt, false, 0);
+    view->SwitchView(true);
+    QApplication::processEvents();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(view.get()));
+    ASSERT_NE(view->ContactHistory1, nullptr);
+    ASSERT_NE(view->UDF1, nullptr);
+    ASSERT_NE(view->UDF2, nullptr);
+    const struct {
+        Qt::Key key;
+        QWidget* window;
+    } cases[] = {
+        {Qt::Key_H, view->ContactHistory1},
+        {Qt::Key_M, view->txtComments},
+        {Qt::Key_P, view->UDF1},
+        {Qt::Key_F, view->UDF2},
+    };
+    EXPECT_EQ(view->lblWindow[1]->text(), "&Financial User Fields");
+    for (const auto& c : cases) {
+        QTest::keyClick(view->focusWidget() ? view->focusWidget() : view.get(), c.key, Qt::AltModifier);
+        QWidget* focused = view->focusWidget();
+        EXPECT_TRUE(focused && (focused == c.window || c.window->isAncestorOf(focused)))
+            << QKeySequence(c.key | Qt::AltModifier).toString().toStdString() << ": "
+            << (focused ? focused->metaObject()->className() : "nothing");
+    }
+}
+
+// Tab goes through the snapshot's windows in their order, into the rows of
+// the grids, and on out of the comments (the box took the key as a tab).
+TEST_P(ContactsViewTest, TabGoesThroughTheSnapshotsWindowsInTheirOrder)
+{
+    view->Find(addContact(db(), "Ann Smith"), false, std::nullopt, false, 0);
+    view->SwitchView(true);
+    QApplication::processEvents();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(view.get()));
+    const QList<QPair<QWidget*, QString>> windows{{view->UDF1, "personal"},     {view->UDF2, "financial"},
+                                                  {view->lstFiles, "files"},    {view->txtComments, "comments"},
+                                                  {view->ContactHistory1, "history"}};
+    const auto windowOf = [&](QWidget* focused) {
+        for (const auto& [window, name] : windows)
+            if (window && focused && (window == focused || window->isAncestorOf(focused)))
+                return name;
+        return QStringLiteral("elsewhere");
+    };
+    view->txtComments->setPlainText(QStringLiteral("A comment"));
+    QTest::keyClick(view->focusWidget() ? view->focusWidget() : view.get(), Qt::Key_P, Qt::AltModifier);
+    QStringList visited{windowOf(view->focusWidget())};
+    for (int step = 0; step < 4; ++step) {
+        QTest::keyClick(view->focusWidget(), Qt::Key_Tab);
+        visited << windowOf(view->focusWidget());
+    }
+    EXPECT_EQ(visited, (QStringList{"personal", "financial", "files", "comments", "history"}));
+    EXPECT_EQ(view->txtComments->toPlainText(), "A comment") << "Tab typed nothing into the comments";
 }
 
 TEST_P(ContactsViewTest, TheSnapshotShowsSixWindowsAndExpandsOne)

@@ -436,6 +436,50 @@ TEST_P(LUTextTest, ARefusedNumberOrNameBringsTheFocusBackToTheField)
     EXPECT_EQ(QApplication::focusWidget(), other);
 }
 
+// A caption names the field itself, as every form's do: its access key and
+// a host focusing the field after a refused save reach the box shown (the
+// name's box, or an employee field's drop-down), and Tab stops there once.
+TEST_P(LUTextTest, ACaptionsKeyAndAHostsFocusReachTheBoxShown)
+{
+    auto* caption = new QLabel(QStringLiteral("&Owner"), form.get());
+    caption->setBuddy(field);
+    form->layout()->addWidget(caption);
+    caption->show();
+    struct Case {
+        const char* name;
+        LookupKind kind;
+        QWidget* box;
+    };
+    const Case cases[] = {
+        {"contact", LookupKind::Contact, field->txtField()},
+        {"employee", LookupKind::Employee, field->cmbField()},
+        {"account", LookupKind::Account, field->txtField()},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        field->setLookuptype(c.kind);
+        other->setFocus();
+        QTest::keyClick(other, Qt::Key_O, Qt::AltModifier);
+        EXPECT_EQ(form->focusWidget(), c.box) << "Alt+O";
+
+        other->setFocus();
+        field->setFocus();
+        EXPECT_EQ(form->focusWidget(), c.box) << "a host focusing the field";
+
+        other->setFocus();
+        QTest::mouseClick(c.box, Qt::LeftButton);
+        if (auto* popup = QApplication::activePopupWidget())
+            popup->close();
+        EXPECT_EQ(form->focusWidget(), c.box) << "a click into the box";
+
+        other->setFocus();
+        QTest::keyClick(other, Qt::Key_Tab);
+        EXPECT_EQ(form->focusWidget(), c.box) << "Tab into the field";
+        QTest::keyClick(c.box, Qt::Key_Tab);
+        EXPECT_EQ(form->focusWidget(), other) << "Tab on";
+    }
+}
+
 TEST_P(LUTextTest, ShowingAnIdKeepsTheClientFlagForAMissingContact)
 {
     const int client = addContact("Carla Client", 1, "Client");

@@ -464,6 +464,43 @@ TEST_F(FieldForm, KeysReachTheHost)
     EXPECT_EQ(seen, QList<int>{Qt::Key_Down}) << "the user-field grid moves between rows on Down";
 }
 
+// A caption names the field itself, as every form's do: its access key
+// reaches the box, a click into the box or on the picker's button takes the
+// focus there, and Tab stops once.
+TEST_F(FieldForm, ACaptionsKeyAndAClickReachTheBoxAndTabStopsOnce)
+{
+    auto* caption = new QLabel(QStringLiteral("&Date"), form.get());
+    caption->setBuddy(field);
+    form->layout()->addWidget(caption);
+    caption->show();
+    field->setTexttype(3);
+    other->setFocus();
+    QTest::keyClick(other, Qt::Key_D, Qt::AltModifier);
+    EXPECT_EQ(form->focusWidget(), field->field()) << "Alt+D";
+
+    other->setFocus();
+    QTest::mouseClick(field->field(), Qt::LeftButton);
+    EXPECT_EQ(form->focusWidget(), field->field()) << "a click into the box";
+
+    other->setFocus();
+    field->setFocus();
+    EXPECT_EQ(form->focusWidget(), field->field()) << "a host focusing the field";
+
+    QTest::keyClick(field->field(), Qt::Key_Tab);
+    EXPECT_EQ(form->focusWidget(), other) << "Tab from the box";
+    QTest::keyClick(other, Qt::Key_Tab);
+    EXPECT_EQ(form->focusWidget(), field->field()) << "Tab back round";
+    QTest::keyClick(field->field(), Qt::Key_Backtab);
+    EXPECT_EQ(form->focusWidget(), other) << "Shift+Tab";
+
+    // The picker's button hands the box the focus once it has picked.
+    field->setTexttype(7);
+    ASSERT_TRUE(field->button()->isVisible());
+    whenShown([] { return QApplication::activePopupWidget(); }, [](QWidget* popup) { popup->close(); });
+    QTest::mouseClick(field->button(), Qt::LeftButton);
+    EXPECT_EQ(form->focusWidget(), field->field()) << "a click on the button";
+}
+
 TEST_F(FieldForm, NullAndButtons)
 {
     field->setTexttype(3);

@@ -156,8 +156,8 @@ TEST_P(ProjectsViewTest, ANewProjectForAClientDeletedSinceItWasPickedIsRefusedWi
                                             "his/her information. You must select a client before saving."});
     EXPECT_EQ(count("files", "accnum = 'N-1'"), 0);
     EXPECT_EQ(view->ProjectID, 0);
-    QWidget* focused = view->focusWidget();
-    EXPECT_TRUE(focused == view->txtContact || view->txtContact->isAncestorOf(focused));
+    // In the client's box, where the next keys type a name.
+    EXPECT_EQ(view->focusWidget(), view->txtContact->txtField());
 
     // Another client picked, the project is stored under it.
     pickClient(client);

@@ -1635,6 +1635,23 @@ TEST_P(MainWindowTest, DocumentsRunTheirServiceWithoutAWindow)
     EXPECT_TRUE(w.mdiArea()->subWindowList().isEmpty());
 }
 
+// Each of the first nine windows listed in the Window menu is chosen by its
+// digit; the tenth and later have none, so "1" still chooses the first at once.
+TEST_P(MainWindowTest, TheWindowMenusDigitsChooseOneWindowEach)
+{
+    shell::frmMain& w = start();
+    w.tabWindow()->setCurrentIndex(1);
+    for (int i = 0; i < 11; ++i)
+        w.openArea(i % 2 ? ViewKind::Accounts : ViewKind::Contacts);
+    ASSERT_EQ(w.mdiArea()->subWindowList().size(), 11);
+    emit w.windowMenu()->aboutToShow();
+    QStringList keys;
+    for (QAction* item : w.windowMenu()->actions())
+        if (item->isCheckable())
+            keys << QKeySequence::mnemonic(item->text()).toString();
+    EXPECT_EQ(keys, (QStringList{"Alt+1", "Alt+2", "Alt+3", "Alt+4", "Alt+5", "Alt+6", "Alt+7", "Alt+8", "Alt+9", "", ""}));
+}
+
 // The Window menu lists each open window by its title as the title bar
 // shows it: an ampersand in a record's or a page's name is no mnemonic.
 TEST_P(MainWindowTest, TheWindowMenuListsTitlesAsTheyRead)

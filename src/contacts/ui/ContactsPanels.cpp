@@ -8,6 +8,7 @@
 #include "recordview/ui/GridTab.h"
 #include "recordview/ui/UserFieldsTab.h"
 #include "contacts/ui/SnapshotLayout.h"
+#include "controls/ui/CaptionKeys.h"
 #include "controls/ui/UDF.h"
 #include "controls/ui/genGrid.h"
 #include "foundation/AppMsgBox.h"
@@ -68,8 +69,9 @@ constexpr int RowIndexRole = Qt::UserRole;
 
 enum Button { NewButton = 0, AttachButton = 1, EditButton = 2, RemoveButton = 3, SelectReportsButton = 4 };
 
-const char* const windowTitles[] = {"Personal User Fields", "Financial User Fields", "Related Files", "Comments",
-                                    "&History", "Commitm&ents"};
+/// The snapshot windows' titles; the second names the financial term's fields.
+const char* const windowTitles[] = {"&Personal User Fields", nullptr, "Related Files", "Co&mments", "&History",
+                                    "Commitm&ents"};
 /// The folder panel of each snapshot window.
 constexpr int windowPanel[] = {Contacts::PersonalPanel, Contacts::FinancialPanel, Contacts::FilesPanel,
                                Contacts::FilesPanel, Contacts::HistoryPanel, Contacts::CommitmentsPanel};
@@ -198,6 +200,8 @@ void Contacts::buildPanels()
     m_commentsBox = new QVBoxLayout;
     auto* commentsLabel = new QLabel(QStringLiteral("Co&mments"), files);
     txtComments = new QPlainTextEdit(files);
+    // Tab goes on to the next window, as from the address: the box held it.
+    txtComments->setTabChangesFocus(true);
     commentsLabel->setBuddy(txtComments);
     connect(txtComments, &QPlainTextEdit::textChanged, this, &Contacts::commentsEdited);
     m_commentsBox->addWidget(commentsLabel);
@@ -316,7 +320,9 @@ void Contacts::buildSnapshot()
     m_snapshot->installEventFilter(this);
     static_cast<QVBoxLayout*>(layout())->addWidget(m_snapshot, 1);
     for (int i = 0; i < WindowCount; ++i) {
-        auto* title = new QLabel(QString::fromLatin1(windowTitles[i]), m_snapshot);
+        auto* title = new QLabel(windowTitles[i] ? QString::fromLatin1(windowTitles[i])
+                                                 : QStringLiteral("&%1 User Fields").arg(QLatin1String(Vocabulary::FinancialTerm)),
+                                 m_snapshot);
         QFont bold = title->font();
         bold.setBold(true);
         title->setFont(bold);
@@ -887,13 +893,14 @@ void Contacts::placeInSnapshot()
     cmdRemove->setParent(m_snapshot);
     cmdSelectReports->setParent(m_snapshot);
     setPanelsCondensed(true);
-    // Each content follows its window's title in the keyboard order.
+    // Each content follows its window's title in the keyboard order; a
+    // grid's rows take the keys for it, the grid itself takes none.
     QWidget* previous = nullptr;
     for (int window = 0; window < WindowCount; ++window)
-        if (QWidget* content = windowContent(window)) {
+        if (QWidget* box = controls::keyboardBoxOf(windowContent(window))) {
             if (previous)
-                setTabOrder(previous, content);
-            previous = content;
+                setTabOrder(previous, box);
+            previous = box;
         }
 }
 

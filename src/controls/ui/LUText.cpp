@@ -5,12 +5,14 @@
 #include "controls/RecordLookups.h"
 #include "controls/RecordPicker.h"
 #include "controls/RecordResolver.h"
+#include "controls/ui/CaptionKeys.h"
 #include "foundation/AppMsgBox.h"
 #include "foundation/DBase.h"
 #include "foundation/Vocabulary.h"
 #include "foundation/ui/AutoCapitalize.h"
 
 #include <QComboBox>
+#include <QFocusEvent>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QToolButton>
@@ -33,6 +35,12 @@ LUText::LUText(DBase& db, QWidget* parent)
     m_button->setFocusPolicy(Qt::NoFocus);
     m_combo->setEditable(false);
     m_text->installEventFilter(this);
+    // The field hands a focus it is given (by a host after a refusal, by its
+    // caption's key) to the box shown; the bare field has nothing to type
+    // into. No focus proxy: setting one moves the field in the focus chain,
+    // out of the Tab order its host set.
+    installEventFilter(this);
+    installCaptionKeys();
     connect(m_text, &QLineEdit::textChanged, this, [this] {
         emit Change();
         if (m_hasFocus)
@@ -409,6 +417,12 @@ void LUText::pick()
 
 bool LUText::eventFilter(QObject* watched, QEvent* event)
 {
+    if (watched == this && event->type() == QEvent::FocusIn) {
+        QWidget* box = m_forceCombo ? static_cast<QWidget*>(m_combo) : m_text;
+        if (box->isEnabled())
+            box->setFocus(static_cast<QFocusEvent*>(event)->reason());
+        return false;
+    }
     if (watched == m_text) {
         switch (event->type()) {
         case QEvent::FocusIn:

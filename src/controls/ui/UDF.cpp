@@ -1,5 +1,6 @@
 #include "controls/ui/UDF.h"
 
+#include "controls/ui/CaptionKeys.h"
 #include "controls/ui/frmUDF.h"
 #include "controls/ui/vText.h"
 #include "foundation/AppMsgBox.h"
@@ -54,6 +55,7 @@ UDF::UDF(UDFMaster& master, DBase& db, const Session& session, QWidget* parent)
     : QWidget(parent), m_master(master), m_db(db), m_session(session)
 {
     m_grid = new FlexGrid(this);
+    installCaptionKeys();
     m_grid->setCols(4);
     m_grid->setRows(1);
     m_grid->setSelectionBehavior(QAbstractItemView::SelectRows);

@@ -3,6 +3,7 @@
 #include "foundation/Twips.h"
 
 #include "controls/GridServices.h"
+#include "controls/ui/CaptionKeys.h"
 #include "controls/ui/GridEditors.h"
 #include "foundation/AppMsgBox.h"
 #include "foundation/DBase.h"
@@ -96,6 +97,7 @@ genGrid::genGrid(DBase& db, ChangeStamps& stamps, QWidget* parent)
         return {};
     });
     m_view->setModel(m_model);
+    installCaptionKeys();
     m_view->setSelectionBehavior(QAbstractItemView::SelectRows);
     m_view->setSelectionMode(QAbstractItemView::SingleSelection);
     m_view->setEditTriggers(QAbstractItemView::NoEditTriggers);

@@ -1,6 +1,7 @@
 #include "controls/ui/vText.h"
 
 #include "controls/FieldEntry.h"
+#include "controls/ui/CaptionKeys.h"
 #include "controls/ui/FieldPickers.h"
 #include "controls/ui/frmDate.h"
 #include "foundation/AppMsgBox.h"
@@ -54,6 +55,7 @@ vText::vText(QWidget* parent)
     m_button->setFocusPolicy(Qt::NoFocus);
     m_field->installEventFilter(this);
     setFocusProxy(m_field);
+    installCaptionKeys();
     connect(m_field, &QLineEdit::textChanged, this, &vText::Changed);
     connect(m_field, &QLineEdit::textEdited, this, [this] { m_dropped.clear(); });
     connect(m_field, &QLineEdit::textChanged, this, [this] {

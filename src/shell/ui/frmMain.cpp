@@ -269,7 +269,12 @@ void frmMain::buildWindowMenu()
         for (QMdiSubWindow* window : m_mdi->subWindowList()) {
             // A title's own ampersands ("Smith & Jones") read as such, not as a mnemonic.
             const QString title = QString(window->windowTitle()).replace(u'&', QLatin1String("&&"));
-            QAction* item = m_mnWindow->addAction(QStringLiteral("&%1 %2").arg(++n).arg(title));
+            // A digit chooses one of the first nine; "&10" would give the
+            // first window's "1" to a second item, and the key would only
+            // move between them.
+            ++n;
+            const QString number = n <= 9 ? QStringLiteral("&%1").arg(n) : QString::number(n);
+            QAction* item = m_mnWindow->addAction(number + u' ' + title);
             item->setCheckable(true);
             item->setChecked(window == m_mdi->currentSubWindow());
             connect(item, &QAction::triggered, this, [this, w = QPointer<QMdiSubWindow>(window)] {
