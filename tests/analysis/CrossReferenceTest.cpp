@@ -368,16 +368,6 @@ TEST_P(CrossReferenceTest, TheReportShowsEachFormerlyHeldPositionOnce)
                               "xref.fSoldQuant", "xref.fGainLoss"};
     for (const QString& c : columns)
         rc.AddField(c);
-    const auto rows = [&] {
-        QStringList out;
-        for (rc.MoveFirst(); !rc.eof(); rc.MoveNext()) {
-            QStringList cells;
-            for (const QString& c : columns)
-                cells << cellText(rc.Cols(c));
-            out << cells.join(u'|');
-        }
-        return out;
-    };
     // Each sold lot once with its own figures, so that the rows add up to
     // the position; aggregated, one row per position.
     const QStringList soldLots{"ONE|1|10|40.00|50|10.00", "TWO|1|10|40.00|50|10.00", "TWO|1|5|10.00|15|5.00"};
@@ -401,7 +391,7 @@ TEST_P(CrossReferenceTest, TheReportShowsEachFormerlyHeldPositionOnce)
         reports::EngineRecordColumns records(db(), *engine, maps);
         CrossReferenceScreening s = nFirstCrossReference(*engine, db(), holdsOf({p}, c.code, false));
         EXPECT_TRUE(AssignCrossRefData(s, *engine, rc, records, c.aggregate));
-        EXPECT_EQ(rows(), c.rows);
+        EXPECT_EQ(rowsAsRead(rc, columns), c.rows);
         const QList<qint32> formerly{one, two};
         EXPECT_EQ(AssignCrossRefAccounts(s, *engine),
                   c.code == HowHeld::DoesNotHold ? QList<qint32>{none} + formerly : formerly);
