@@ -178,7 +178,10 @@ private:
                 } else {
                     addSoldLot(lot);
                     if (!m_aggregate) {
+                        // Each sold lot is its own row, with its own figures,
+                        // so that the rows add up to the position.
                         closeFormer();
+                        clearSold();
                         closed = true;
                     }
                 }
@@ -200,7 +203,10 @@ private:
             closeCurrent();
             closed = true;
         } else if (formerly()) {
-            closeFormer();
+            // Not aggregating, the lots this trade closed have their rows
+            // already: a second summary would show the position twice.
+            if (m_aggregate)
+                closeFormer();
             closed = true;
         } else if (!accountEnds) {
             m_group.target = i + 1; // the values carry over
@@ -254,6 +260,12 @@ private:
             if (close.lAcctID == lot.lAcctID)
                 m_group.proceeds += amountOf(m_engine, close, trading::QuantityBasis::TradedNoMultiplier);
         }
+    }
+
+    void clearSold()
+    {
+        m_group.bought = 0;
+        m_group.cost = m_group.proceeds = Currency();
     }
 
     void select(Transaction& target) { m_engine.AddReportRow(target.lPurchaseID); }

@@ -349,6 +349,55 @@ TEST_P(CrossReferenceTest, RowsComeNeverHeldFirstAndAggregatesAreMadeOnce)
     EXPECT_EQ(rc.RecordCount(), 0);
 }
 
+TEST_P(CrossReferenceTest, TheReportShowsEachFormerlyHeldPositionOnce)
+{
+    if (IsSkipped() || HasFatalFailure())
+        return;
+    const qint32 p = newProduct("XYZ", "25");
+    const qint32 none = named("NONE");
+    const qint32 one = named("ONE");
+    sell(one, p, buy(one, p, QDate(2024, 1, 2), 10, "4"), QDate(2024, 2, 1), 10, "5");
+    const qint32 two = named("TWO");
+    sell(two, p, buy(two, p, QDate(2024, 1, 2), 10, "4"), QDate(2024, 2, 1), 10, "5");
+    sell(two, p, buy(two, p, QDate(2024, 3, 1), 5, "2"), QDate(2024, 4, 1), 5, "3");
+    const qint32 part = named("PART");
+    sell(part, p, buy(part, p, QDate(2024, 1, 2), 10, "4"), QDate(2024, 2, 1), 4, "5");
+
+    catalog::RptContainer rc;
+    const QStringList columns{"accounts.accnum", "xref.whenheld", "xref.fDispQuant", "xref.fBasisCost",
+                              "xref.fSoldQuant", "xref.fGainLoss"};
+    for (const QString& c : columns)
+        rc.AddField(c);
+    // Each sold lot once with its own figures, so that the rows add up to
+    // the position; aggregated, one row per position.
+    const QStringList soldLots{"ONE|1|10|40.00|50|10.00", "TWO|1|10|40.00|50|10.00", "TWO|1|5|10.00|15|5.00"};
+    const QStringList positions{"ONE|1|10|40.00|50|10.00", "TWO|1|15|50.00|65|15.00"};
+    const QString neverHeld = QStringLiteral("NONE|2|0|0.00|0|0.00");
+    struct Case {
+        const char* name;
+        HowHeld code;
+        bool aggregate;
+        QStringList rows;
+    };
+    const Case cases[] = {
+        {"formerly held, tax lots", HowHeld::FormerlyHeld, false, soldLots},
+        {"formerly held, aggregated", HowHeld::FormerlyHeld, true, positions},
+        {"does not hold, tax lots", HowHeld::DoesNotHold, false, QStringList{neverHeld} + soldLots},
+        {"does not hold, aggregated", HowHeld::DoesNotHold, true, QStringList{neverHeld} + positions},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto engine = lightEngine({none, one, two, part});
+        reports::EngineRecordColumns records(db(), *engine, maps);
+        CrossReferenceScreening s = nFirstCrossReference(*engine, db(), holdsOf({p}, c.code, false));
+        EXPECT_TRUE(AssignCrossRefData(s, *engine, rc, records, c.aggregate));
+        EXPECT_EQ(rowsAsRead(rc, columns), c.rows);
+        const QList<qint32> formerly{one, two};
+        EXPECT_EQ(AssignCrossRefAccounts(s, *engine),
+                  c.code == HowHeld::DoesNotHold ? QList<qint32>{none} + formerly : formerly);
+    }
+}
+
 TEST_P(CrossReferenceTest, AFailedReadSelectsNothingAndSaysWhere)
 {
     if (IsSkipped() || HasFatalFailure())

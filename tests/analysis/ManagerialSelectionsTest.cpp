@@ -64,15 +64,7 @@ protected:
         if (kind == MasterTransactionKind) {
             EXPECT_TRUE(report.parameters().StartDate.isNull());
         }
-        QStringList rows;
-        catalog::RptContainer& rc = *report.ReportData();
-        for (rc.MoveFirst(); !rc.eof(); rc.MoveNext()) {
-            QStringList cells;
-            for (const QString& f : fields)
-                cells << cellText(rc.Cols(f));
-            rows << cells.join(u'|');
-        }
-        return rows;
+        return rowsAsRead(*report.ReportData(), fields);
     }
 };
 TAVRELL_BOTH_ENGINES(ManagerialSelectionsTest);

@@ -80,6 +80,19 @@ protected:
         return v.toString();
     }
 
+    /// The rows of `rc` as a user reads them: the cells of `fields` joined by "|".
+    static QStringList rowsAsRead(catalog::RptContainer& rc, const QStringList& fields)
+    {
+        QStringList rows;
+        for (rc.MoveFirst(); !rc.eof(); rc.MoveNext()) {
+            QStringList cells;
+            for (const QString& f : fields)
+                cells << cellText(rc.Cols(f));
+            rows << cells.join(u'|');
+        }
+        return rows;
+    }
+
     /// The selected lots of `engine` as "account|quantity|when held", in lot order.
     static QStringList selectedLots(const positions::GetPortData& engine, const QHash<qint32, QString>& names)
     {
