@@ -2,6 +2,7 @@
 
 #include "catalog/RptContainer.h"
 #include "foundation/DBase.h"
+#include "foundation/DateText.h"
 #include "performance/AcctHistValues.h"
 #include "performance/NonEndsBalance.h"
 #include "positions/GetPortData.h"
@@ -61,7 +62,8 @@ void computeManagedAssets(ManagedAssetsRun& run, positions::GetPortData& engine,
     positions::SetupRequest setup;
     setup.accounts = ids;
     setup.start = engine.start();
-    setup.end = run.day;
+    // The report's own end, also when the day valued is today instead.
+    setup.end = engine.end();
     setup.userId = 0;
     setup.visibility = visibility;
     try {
@@ -107,6 +109,16 @@ ManagedAssetsRun nFirstManagedAssets(positions::GetPortData& engine, DBase& db, 
     try {
         if (!run.day.isValid())
             throw std::runtime_error("The report has no end date.");
+        // A day still to come has no prices: its holdings would all read as
+        // worth nothing. The assets are valued as of today, and the user is told.
+        const QDate today = QDate::currentDate();
+        if (run.day > today) {
+            run.messages << SelectorMessage{
+                QStringLiteral("The report period ends on %1, after today. The assets are valued as of today, %2.")
+                    .arg(FormatShortDate(run.day), FormatShortDate(today)),
+                false};
+            run.day = today;
+        }
         QList<qint32> ids;
         run.accounts.resize(accounts.size());
         for (qint32 i = 0; i < qint32(accounts.size()); ++i) {

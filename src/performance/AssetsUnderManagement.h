@@ -47,7 +47,7 @@ struct ManagedAssetsRun {
     /// The number of accounts; 0 when a month end has no history at all,
     /// or after an error (told in `messages`).
     qint32 result = 0;
-    QDate day;                ///< the report's end date, valued
+    QDate day;                ///< the day valued: the report's end date, or today for an end after today
     bool fromHistory = false; ///< a month end, read from table `balance`
     std::vector<ManagedAssetsSummary> accounts;
     QList<SelectorMessage> messages;
@@ -59,6 +59,9 @@ struct ManagedAssetsRun {
 /// The selector of the report "Assets Under Management": the value of each
 /// account the engine loaded (the light set-up is enough) on the engine's
 /// end date, in the five asset-class series.
+///
+/// An end date after today is valued as of today (its prices are not
+/// known yet), with a message that says so; `day` is the day valued.
 ///
 /// On a month end the values are the saved history of that day, read in
 /// one ordered pass for all accounts (the later row of a series wins); an

@@ -2,6 +2,7 @@
 
 #include "HistoryReportOffice.h"
 #include "foundation/DBase.h"
+#include "foundation/DateText.h"
 #include "performance/AcctHistValues.h"
 #include "support/ScriptedMessages.h"
 
@@ -155,6 +156,41 @@ TEST_P(AssetsUnderManagementTest, AnotherDayIsValuedFromTheTransactions)
     EXPECT_EQ(managedSeriesOf(again.accounts[0]), managedSeriesOf(run.accounts[0]));
     EXPECT_EQ(managedSeriesOf(again.accounts[1]), managedSeriesOf(run.accounts[2]));
     EXPECT_EQ(reloaded(), (QList<qint32>{valued, quiet}));
+}
+
+// A day still to come has no prices: valued at them, every holding read as
+// worth nothing and was listed as missing. It is valued as of today.
+TEST_P(AssetsUnderManagementTest, ADayAfterTodayIsValuedAsOfTodayAndSaysSo)
+{
+    if (IsSkipped() || HasFatalFailure())
+        return;
+    const QDate today = QDate::currentDate();
+    const QDate after = today.addMonths(2);
+    const QDate asked = after.day() == after.daysInMonth() ? after.addDays(-1) : after;
+    const qint32 account = addAccount(QDate(2001, 1, 1));
+    db().Execute("UPDATE files SET cashbal = ? WHERE id = ?", {QVariant::fromValue(perfMoney("250")), account});
+    addTrans(account, TransType::Purchase, stock, today.addMonths(-1), 100, "8");
+    // Today a month end: its saved history is what today is worth.
+    if (today.day() == today.daysInMonth()) {
+        addBalance(account, today, int(BalType::Equity), "0", "1000");
+        addBalance(account, today, int(BalType::Cash), "250", "0");
+    }
+    for (const QDate& end : {asked, lastDayOfMonthOf(after)}) {
+        SCOPED_TRACE(end.toString(Qt::ISODate).toStdString());
+        setUpLight({account}, QDate(2001, 1, 1), end);
+        const ManagedAssetsRun run = nFirstManagedAssets(*engine, db(), Visibility::everyone());
+        ASSERT_EQ(run.result, 1);
+        EXPECT_EQ(run.day, today);
+        // The stock at its current price of 10, the account's cash.
+        EXPECT_EQ(managedSeriesOf(run.accounts[0]), QStringLiteral("1000.00|0.00|250.00|0.00|0.00|1250.00"));
+        EXPECT_EQ(run.missingPrices.GetCount(), 0);
+        ASSERT_EQ(run.messages.size(), 1);
+        EXPECT_EQ(run.messages.front().text,
+                  QStringLiteral("The report period ends on %1, after today. The assets are valued as of today, %2.")
+                      .arg(FormatShortDate(end), FormatShortDate(today)));
+        // The engine keeps the report's own period.
+        EXPECT_EQ(engine->end(), end);
+    }
 }
 
 TEST_P(AssetsUnderManagementTest, NoLoadedAccountGivesNoRowsAndNoMessage)

@@ -229,6 +229,30 @@ TEST_P(MonthlySaveDialogTest, TheRecordsCashIsSavedForTheReferenceMonth)
     EXPECT_FALSE(d->grpStatus->isVisibleTo(d.get()));
 }
 
+// Done, pressed from the keyboard, hides itself with the status area: the
+// focus went with it, and no key reached the dialog until a Tab or a click.
+TEST_P(MonthlySaveDialogTest, AfterDoneTheKeyboardGoesOnAtTheTabsStart)
+{
+    for (const int tab : {0, 1}) {
+        SCOPED_TRACE(tab);
+        test::ScriptedMessages messages;
+        auto d = dialog();
+        d->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(d.get()));
+        d->SSTab1->setCurrentIndex(tab);
+        setDate(d->vtxtDatePrice, ReferenceEnd);
+        QPushButton* start = tab == 0 ? d->btnStart : d->btnStartPrice;
+        start->setFocus();
+        QTest::keyClick(start, Qt::Key_Space);
+        ASSERT_EQ(d->btnCancelClose->text(), QStringLiteral("Done"));
+        EXPECT_EQ(d->focusWidget(), d->btnCancelClose);
+        QTest::keyClick(d->btnCancelClose, Qt::Key_Space);
+        EXPECT_FALSE(d->grpStatus->isVisibleTo(d.get()));
+        EXPECT_EQ(d->focusWidget(), start);
+        EXPECT_TRUE(messages.texts().isEmpty()) << messages.texts().join(u'|').toStdString();
+    }
+}
+
 TEST_P(MonthlySaveDialogTest, AMonthEndWithoutAPriceIsNamedAndAskedBeforeTheSave)
 {
     // A stock bought in January has no price on any month end.

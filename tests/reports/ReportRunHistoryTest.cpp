@@ -2,6 +2,7 @@
 // sources and uses of cash, on the light set-up, with the dates they write back.
 #include "ReportRunFixture.h"
 
+#include "foundation/DateText.h"
 #include "positions/MissingPriceList.h"
 #include "reports/model/FactoryReports.h"
 #include "reports/render/EngineSection.h"
@@ -132,6 +133,27 @@ TEST_P(ReportRunHistoryTest, AssetsUnderManagementShowsTheEndDateAlone)
     EXPECT_TRUE(run.parameters().StartDate.isNull());
     EXPECT_EQ(run.parameters().EndDate.date(), QDate(2024, 3, 31));
     EXPECT_FALSE(run.ARReport()->runInfo.startDate.isValid());
+}
+
+// A day still to come is valued as of today, and the report shows today.
+TEST_P(ReportRunHistoryTest, AssetsUnderManagementAfterTodayShowsToday)
+{
+    const QStringList columns{QStringLiteral("accounts.accnum"), QStringLiteral("managedassets.total")};
+    const qint32 id = stored({.group = ReportGroupKind::Managerial, .type = 102, .detailFields = columns});
+    const QDate today = QDate::currentDate();
+    // Today a month end: its saved history is read.
+    if (today.day() == today.daysInMonth())
+        addCashRow(accountPat, today, 5, "0", "0");
+    ScriptedMessages messages;
+    ReportRun run(services());
+    ASSERT_TRUE(run.Start(code(ReportGroupKind::Managerial), id,
+                          parameters({accountPat}, QDate(2024, 1, 1), today.addYears(1))));
+    ASSERT_EQ(messages.texts().size(), 1);
+    EXPECT_TRUE(messages.texts().front().endsWith(
+        QStringLiteral("after today. The assets are valued as of today, %1.").arg(FormatShortDate(today))))
+        << messages.texts().front().toStdString();
+    EXPECT_TRUE(run.parameters().StartDate.isNull());
+    EXPECT_EQ(run.parameters().EndDate.date(), today);
 }
 
 // A day that is no month end has no price rows of its own, most days: the

@@ -491,6 +491,9 @@ void frmMonthlySave::cancelOrRestore()
     SSTab1->setEnabled(true);
     btnStart->setEnabled(true);
     btnClose->setEnabled(true);
+    // Done had the focus and is hidden now: the keyboard goes on at the
+    // Start of the tab shown, not on no control at all.
+    (SSTab1->currentIndex() == 1 ? btnStartPrice : btnStart)->setFocus();
 }
 
 void frmMonthlySave::closeEvent(QCloseEvent* event)

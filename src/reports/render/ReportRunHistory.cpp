@@ -94,8 +94,10 @@ bool ReportRun::accountHistory(int kind, const QList<int>& ids)
     showMissingPrices(run.missingPrices);
     EngineRecordColumns records(*m_services.db, *m_engine, *m_services.maps);
     performance::AssignManagedAssetsData(run, rc, records);
-    // The report shows its end date alone.
+    // The report shows its end date alone: the day valued.
     m_parameters.StartDate = QDateTime();
+    if (run.day.isValid())
+        m_parameters.EndDate = reportDay(run.day);
     return true;
 }
 
