@@ -14,6 +14,7 @@
 #include <QTableView>
 #include <QTest>
 #include <algorithm>
+#include <limits>
 #include <gtest/gtest.h>
 
 using namespace tavrell;
@@ -263,6 +264,43 @@ TEST_P(ListMemberGridTest, CtrlEndGoesToTheLastRowOfTheWholeResult)
     QTest::keyClick(view, Qt::Key_Home, Qt::ControlModifier);
     EXPECT_EQ(grid->selectedRow(), 0);
     EXPECT_EQ(cell(0, 2), "C000");
+}
+
+// The list view reads its members a page at a time. Another workstation
+// adds a member above those shown, or deletes one of them, before the user
+// scrolls on: the next page by its offset showed the last member again, or
+// never the first one after it.
+TEST_P(ListMemberGridTest, APageAfterAWriteElsewhereGoesOnAfterTheLastMemberShown)
+{
+    struct Case {
+        const char* name;
+        bool addAbove;
+    };
+    for (const Case c : {Case{"a member added above", true}, Case{"a member shown deleted", false}}) {
+        SCOPED_TRACE(c.name);
+        const QString sql = QStringLiteral("SELECT clients.id AS clientsid, clients.Surname AS clientsSurname FROM clients "
+                                           "INNER JOIN listmmbr lm ON lm.LstMemID = clients.id AND lm.ListID = ? "
+                                           "ORDER BY Surname, clients.id LIMIT ? OFFSET ?");
+        MemberPages pages = [this, sql](int offset, int count) {
+            return db().OpenRecordset(sql, {list, count > 0 ? count : std::numeric_limits<qint32>::max(), offset});
+        };
+        QStringList expected;
+        for (auto r = db().OpenRecordset(sql, {list, Members, 0}); !r->eof(); r->MoveNext())
+            expected << r->Cols("clientsid").toString();
+        grid->FillListMembers(pages, Members, list, ltContacts, true, 0);
+        ASSERT_EQ(rows(), ListMemberGrid::BatchSize);
+        if (c.addAbove) {
+            const qint64 added = db().insertReturningKey("INSERT INTO clients (Surname, Name, userid) VALUES ('A', 'N', 7)", {});
+            db().Execute("INSERT INTO listmmbr (ListID, LstMemID, Status) VALUES (?, ?, 1)", {list, added});
+        } else {
+            db().Execute("DELETE FROM listmmbr WHERE LstMemID = ?", {expected[1].toInt()});
+        }
+        grid->model()->fetchMore({});
+        QStringList shown;
+        for (int r = 0; r < rows(); ++r)
+            shown << cell(r, 0);
+        EXPECT_EQ(shown, expected) << "every member listed at the start once, in order";
+    }
 }
 
 TEST_P(ListMemberGridTest, HeaderClickLoadsEverythingAndSorts)
