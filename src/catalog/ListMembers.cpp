@@ -120,11 +120,16 @@ QList<MemberRow> ListMemberRows::FillListMembers(RecSet& result, const FieldMap&
         MemberRow row;
         if (listId != 0 && !key.isEmpty()) {
             row.id = result.Cols(key).toInt();
+            row.recordId = row.id;
             const int status = ownStatus ? result.Cols(QLatin1String(MemberStatusColumn)).toInt() : m_statuses.value(row.id, 0);
             row.status = status;
             row.cells << QString::number(row.id) << names.value(status, names.first());
         } else {
             row.id = -1;
+            if (!key.isEmpty()) {
+                const QVariant recordId = result.ColsNoErr(key);
+                row.recordId = recordId.isNull() ? -1 : recordId.toInt();
+            }
             row.cells << QString() << names.first();
         }
         if (mask != 0 && !(mask & (1 << row.status)))

@@ -57,6 +57,7 @@ QList<MemberColumn> SetupMemberGrid(const FieldMap& outputFields);
 /// One row of the member grid.
 struct MemberRow {
     qint32 id = -1;       ///< the member's record id; -1 for a row of an unsaved query result
+    qint32 recordId = -1; ///< the record's id, also in an unsaved query result; -1 when not read
     int status = 0;
     QStringList cells;    ///< id text, status name, then one text per output field
 };

@@ -206,6 +206,14 @@ GridRow GridCellFiller::fillRow(const RecSet& rs)
     return row;
 }
 
+QString GridCellFiller::keyText(const RecSet& rs)
+{
+    if (m_config.columns.isEmpty())
+        return {};
+    GridRow row;
+    return cellText(rs, m_config.columns[0], 0, row);
+}
+
 Currency GridCellFiller::totalValue(const RecSet& rs) const
 {
     if (m_config.totalColumn <= 0 || m_config.totalColumn >= m_config.columns.size())

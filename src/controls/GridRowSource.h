@@ -87,6 +87,8 @@ public:
     /// Forgets the kept lookups: a fill from the first row reads them afresh.
     void reset();
     GridRow fillRow(const RecSet& rs);
+    /// The text of the key column (the first) of the cursor's row, as `fillRow` gives it.
+    QString keyText(const RecSet& rs);
     /// The value of the total column in the cursor's row, exactly.
     Currency totalValue(const RecSet& rs) const;
 

@@ -97,6 +97,7 @@ int RecordGridModel::FillGrid(bool requery, int startRow, bool getAll)
         m_query = BuildGridQuery(m_config, m_ownerId, seen, m_db);
         closeCursor();
         m_cursorLimit = -1;
+        m_cursorSkew = 0;
         if (batched) {
             // The count comes from the database, so a grid of many thousand
             // rows reads only the batch it shows.
@@ -117,7 +118,7 @@ int RecordGridModel::FillGrid(bool requery, int startRow, bool getAll)
         // The cursor holds the rows shown so far; a later batch past them
         // reads again with room to spare, so scrolling to the end reads each
         // row a bounded number of times.
-        const int needed = std::min(n, startRow + m_config.batchSize);
+        const int needed = std::min(n, startRow + m_config.batchSize) + m_cursorSkew;
         if (!m_rs || (m_cursorLimit >= 0 && needed > m_cursorLimit)) {
             const int limit = std::max(needed, m_cursorLimit < 0 ? 0 : 2 * m_cursorLimit);
             closeCursor();
@@ -125,15 +126,17 @@ int RecordGridModel::FillGrid(bool requery, int startRow, bool getAll)
             params << limit;
             m_rs = m_db.OpenRecordset(m_query.sql + QStringLiteral(" LIMIT ?"), params);
             m_cursorLimit = limit;
+            m_cursorSkew = startRow > 0 ? skewAfter(startRow) : 0;
         }
     } else {
         if (!m_rs || m_cursorLimit >= 0) {
             closeCursor();
             m_rs = m_db.OpenRecordset(m_query.sql, m_query.params);
             m_cursorLimit = -1;
+            m_cursorSkew = startRow > 0 ? skewAfter(startRow) : 0;
         }
         m_rs->MoveLast();
-        n = m_rs->RecordCount();
+        n = m_rs->RecordCount() - m_cursorSkew;
     }
     int end = n;
     if (n > 0 && batched && n > m_config.batchSize)
@@ -146,7 +149,7 @@ int RecordGridModel::FillGrid(bool requery, int startRow, bool getAll)
     if (n > 0 && end > startRow) {
         std::vector<GridRow> batch;
         batch.reserve(static_cast<size_t>(end - startRow));
-        m_rs->Move(startRow);
+        m_rs->Move(startRow + m_cursorSkew);
         // Rows read before a failure are still shown.
         auto flush = [&] {
             if (batch.empty())
@@ -177,6 +180,29 @@ int RecordGridModel::FillGrid(bool requery, int startRow, bool getAll)
     else
         emit TotalPastTheRange();
     return n;
+}
+
+// A later batch reads again; rows another workstation added above those
+// shown, or deleted among them, have moved the rest meanwhile. The batch goes
+// on after the last row shown, found by its key (the order ends with the
+// key, so it is the same row); a row gone is left to the position.
+int RecordGridModel::skewAfter(int loaded)
+{
+    if (m_rows.empty() || loaded != dataRowCount())
+        return 0;
+    const QString last = m_rows.back().cells.value(0);
+    if (last.isEmpty())
+        return 0;
+    // Nothing moved: the last row shown is where it was.
+    m_rs->Move(loaded - 1);
+    if (!m_rs->eof() && m_filler.keyText(*m_rs) == last)
+        return 0;
+    int row = 0;
+    for (m_rs->Move(0); !m_rs->eof(); m_rs->MoveNext(), ++row) {
+        if (m_filler.keyText(*m_rs) == last)
+            return row + 1 - loaded;
+    }
+    return 0;
 }
 
 bool RecordGridModel::canFetchMore(const QModelIndex& parent) const

@@ -58,6 +58,7 @@ public:
     /// The cursor over the loaded rows; null before the first query.
     RecSet* cursor() const { return m_rs.get(); }
     void closeCursor();
+    int skewAfter(int loaded);
 
     /// Column 0 of a model row: the key, "0" on a filler row, "" outside the rows.
     QString key(int row) const;
@@ -110,6 +111,7 @@ private:
     std::unique_ptr<RecSet> m_rs;
     GridQuery m_query;                  // the grid's query as last built
     int m_cursorLimit = -1;             // the rows m_rs was asked for; -1 for all
+    int m_cursorSkew = 0;               // m_rs's row of loaded row r is r + m_cursorSkew
     std::vector<GridRow> m_rows;
     int m_fillers = 0;
     int m_loaded = 0;

@@ -14,6 +14,7 @@
 #include <QTableView>
 #include <QTest>
 #include <algorithm>
+#include <limits>
 #include <gtest/gtest.h>
 
 using namespace tavrell;
@@ -263,6 +264,49 @@ TEST_P(ListMemberGridTest, CtrlEndGoesToTheLastRowOfTheWholeResult)
     QTest::keyClick(view, Qt::Key_Home, Qt::ControlModifier);
     EXPECT_EQ(grid->selectedRow(), 0);
     EXPECT_EQ(cell(0, 2), "C000");
+}
+
+// The list view reads its members, and the wizard a search's result, a page
+// at a time. Another workstation adds a member above those shown, or deletes
+// one of them, before the user scrolls on: the next page by its offset showed
+// the last member again, or never the first one after it.
+TEST_P(ListMemberGridTest, APageAfterAWriteElsewhereGoesOnAfterTheLastMemberShown)
+{
+    struct Case {
+        const char* name;
+        bool addAbove;
+        bool unsaved; // a search's result, not yet saved as the list
+    };
+    for (const Case c : {Case{"a member added above", true, false}, Case{"a member shown deleted", false, false},
+                         Case{"a record added above a result", true, true},
+                         Case{"a record shown leaves a result", false, true}}) {
+        SCOPED_TRACE(c.name);
+        const QString sql = QStringLiteral("SELECT clients.id AS clientsid, clients.Surname AS clientsSurname FROM clients "
+                                           "INNER JOIN listmmbr lm ON lm.LstMemID = clients.id AND lm.ListID = ? "
+                                           "ORDER BY Surname, clients.id LIMIT ? OFFSET ?");
+        MemberPages pages = [this, sql](int offset, int count) {
+            return db().OpenRecordset(sql, {list, count > 0 ? count : std::numeric_limits<qint32>::max(), offset});
+        };
+        QStringList expected;
+        QList<qint32> expectedIds;
+        for (auto r = db().OpenRecordset(sql, {list, Members, 0}); !r->eof(); r->MoveNext()) {
+            expected << r->Cols("clientsSurname").toString();
+            expectedIds << r->Cols("clientsid").toInt();
+        }
+        grid->FillListMembers(pages, Members, c.unsaved ? 0 : list, ltContacts, true, 0);
+        ASSERT_EQ(rows(), ListMemberGrid::BatchSize);
+        if (c.addAbove) {
+            const qint64 added = db().insertReturningKey("INSERT INTO clients (Surname, Name, userid) VALUES ('A', 'N', 7)", {});
+            db().Execute("INSERT INTO listmmbr (ListID, LstMemID, Status) VALUES (?, ?, 1)", {list, added});
+        } else {
+            db().Execute("DELETE FROM listmmbr WHERE LstMemID = ?", {expectedIds[1]});
+        }
+        grid->model()->fetchMore({});
+        QStringList shown;
+        for (int r = 0; r < rows(); ++r)
+            shown << cell(r, 2);
+        EXPECT_EQ(shown, expected) << "every member listed at the start once, in order";
+    }
 }
 
 TEST_P(ListMemberGridTest, HeaderClickLoadsEverythingAndSorts)

@@ -187,6 +187,44 @@ TEST_P(genGridTest, PagingThroughEntriesOfOneDayShowsEachOnce)
     EXPECT_EQ(shown, entered) << "every entry once, the last entered first";
 }
 
+// Another workstation writes while the user scrolls: an entry added above
+// those shown, or one of them deleted, moves the rows of the next batch by
+// one. The batch read again went on by position, so the last entry shown
+// came twice, or the first one after it never came.
+TEST_P(genGridTest, ABatchAfterAWriteElsewhereGoesOnAfterTheLastEntryShown)
+{
+    struct Case {
+        const char* name;
+        bool addAbove;
+        bool readTheRest; // Ctrl+End: the rest in one go
+    };
+    for (const Case c : {Case{"an entry added above", true, false}, Case{"an entry shown deleted", false, false},
+                         Case{"an entry added above, the rest at once", true, true},
+                         Case{"an entry shown deleted, the rest at once", false, true}}) {
+        SCOPED_TRACE(c.name);
+        db().Execute("DELETE FROM history");
+        configureHistory(5);
+        const QList<int> ids = addHistoryRows(12);
+        grid->SetOwnerid(42);
+        ASSERT_EQ(grid->model()->loadedCount(), 5);
+        if (c.addAbove)
+            addHistory(42, QStringLiteral("Entered elsewhere"), QDate(2026, 7, 1));
+        else
+            db().Execute("DELETE FROM history WHERE id = ?", {ids[1]});
+        if (c.readTheRest)
+            grid->FillGrid(false, grid->model()->loadedCount(), true);
+        for (int i = 0; i < 10 && grid->model()->canFetchMore({}); ++i)
+            grid->model()->fetchMore({});
+        QStringList shown;
+        for (int r = 0; grid->model()->isDataRow(r); ++r)
+            shown << cell(r, 0);
+        QStringList expected;
+        for (int id : ids)
+            expected << QString::number(id);
+        EXPECT_EQ(shown, expected) << "every entry listed at the start once, in order";
+    }
+}
+
 TEST_P(genGridTest, AHeaderClickLoadsEveryRowSortsAndKeepsTheSelection)
 {
     configureHistory(5);

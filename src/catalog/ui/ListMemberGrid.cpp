@@ -60,6 +60,7 @@ void ListMemberModel::clearRows()
     beginResetModel();
     m_rows.clear();
     m_read = 0;
+    m_pageSkew = 0;
     endResetModel();
 }
 
@@ -136,9 +137,7 @@ void ListMemberModel::readBatch()
         QList<MemberRow> rows;
         if (m_pages) {
             const int count = m_batch == 0 ? 0 : std::min(m_batch, m_total - start);
-            const std::unique_ptr<RecSet> page = m_pages(start, count);
-            if (page)
-                rows = m_reader.FillListMembers(*page, m_fields, m_listId, m_listType, m_mask, 0, 0);
+            rows = readPage(start, count);
             m_read = count == 0 ? m_total : start + count;
         } else {
             rows = m_reader.FillListMembers(*m_result, m_fields, m_listId, m_listType, m_mask, m_batch, start);
@@ -152,6 +151,36 @@ void ListMemberModel::readBatch()
             return;
         }
     }
+}
+
+// A later page is read with the last member shown before it. Members another
+// workstation added to the list above those shown, or removed among them,
+// move the rest meanwhile (as do records added or changed in a search's
+// result): the page by its offset showed a member twice or left one out. Then
+// the page goes on after that member, found by its record's id (the order
+// ends with it); a member gone is left to the offset.
+QList<MemberRow> ListMemberModel::readPage(int start, int count)
+{
+    auto read = [this](int offset, int rows) {
+        const std::unique_ptr<RecSet> page = m_pages(std::max(offset, 0), rows);
+        return page ? m_reader.FillListMembers(*page, m_fields, m_listId, m_listType, m_mask, 0, 0) : QList<MemberRow>{};
+    };
+    const qint32 last = m_rows.isEmpty() ? -1 : m_rows.back().recordId;
+    if (start == 0 || last < 0 || m_mask != 0 || m_rows.size() != start || start + m_pageSkew < 1)
+        return read(start + m_pageSkew, count);
+    QList<MemberRow> rows = read(start + m_pageSkew - 1, count == 0 ? 0 : count + 1);
+    if (!rows.isEmpty() && rows.front().recordId == last) {
+        rows.removeFirst();
+        return rows;
+    }
+    QList<MemberRow> all = read(0, 0);
+    for (qsizetype i = 0; i < all.size(); ++i) {
+        if (all[i].recordId == last) {
+            m_pageSkew = int(i) + 1 - start;
+            return all.mid(i + 1, count == 0 ? -1 : count);
+        }
+    }
+    return read(start + m_pageSkew, count);
 }
 
 void ListMemberModel::fetchAll()

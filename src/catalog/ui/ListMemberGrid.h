@@ -78,6 +78,7 @@ public:
 
 private:
     void readBatch();
+    QList<MemberRow> readPage(int start, int count);
     void clearRows();
 
     ListMemberRows m_reader;
@@ -93,6 +94,7 @@ private:
     int m_batch = 0;
     int m_read = 0;
     int m_total = 0;
+    int m_pageSkew = 0; ///< the page offset of row r read is r + m_pageSkew
     bool m_filling = false;
     int m_overrideColumn = -1;
     QString m_overrideCaption;
