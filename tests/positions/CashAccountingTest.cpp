@@ -179,14 +179,23 @@ TEST_P(CashAccountingTest, OriginalGainIsWhatTheLotGainedSinceItWasBought)
     const qint32 full = addProduct("FULL", "15");
     trade(full, TransType::Sale, 100, "11", trade(full, TransType::Purchase, 100, "10"));
     trade(full, TransType::Purchase, 50, "10");
+    // Two lots of a product, one partly sold: their gains add up in the product's row.
+    const qint32 two = addProduct("TWO", "12");
+    trade(two, TransType::Sale, 40, "11", trade(two, TransType::Purchase, 100, "10"));
+    trade(two, TransType::Purchase, 50, "10");
     ASSERT_NO_FATAL_FAILURE(setUpEngine());
 
-    EXPECT_EQ(engine->nFirstCashAccounting(), 5);
+    EXPECT_EQ(engine->nFirstCashAccounting(), 7);
     QStringList expected;
     for (const Case& c : cases)
         expected << QString::fromLatin1(c.symbol) + QStringLiteral(": ") + QString::fromLatin1(c.row);
-    expected << QStringLiteral("FULL: 0.0000, 0.0000, 0.0000, 250.0000, 50, 500.0000, 250.0000, 50");
+    expected << QStringLiteral("FULL: 0.0000, 0.0000, 0.0000, 250.0000, 50, 500.0000, 250.0000, 50")
+             << QStringLiteral("TWO: 440.0000, 0.0000, 0.0000, 160.0000, 26.6667, 600.0000, 560.0000, 93.3333")
+             << QStringLiteral("TWO: 0.0000, 0.0000, 0.0000, 100.0000, 20, 500.0000, 100.0000, 20");
     EXPECT_EQ(written(), expected);
+    const QStringList byProduct = written(true);
+    ASSERT_EQ(byProduct.size(), 6);
+    EXPECT_EQ(byProduct.last(), QStringLiteral("TWO: 440.0000, 0.0000, 0.0000, 260.0000, 23.6364, 1100.0000, 660.0000, 60"));
 }
 
 TEST_P(CashAccountingTest, OnlyLotsStillHeldAreSelected)
