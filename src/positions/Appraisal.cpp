@@ -118,13 +118,15 @@ void foldLot(Transaction& a, const Transaction& lot, SecurityType security, bool
 
     // Some selectors keep sale proceeds in fSoldQuant; appraisal lots hold 0 there.
     const Currency proceeds = Currency::fromDouble(a.fSoldQuant);
-    if (gainsAdd)
-        // Each lot's gain leaves out what the units it sold cost, which no
+    if (gainsAdd) {
+        // Each lot's gains leave out what the units it sold cost, which no
         // summed column holds: the gains themselves add up.
         a.fGainLoss += lot.fGainLoss;
-    else
+        a.fTaxGL += lot.fTaxGL;
+    } else {
         a.fGainLoss = a.fMarketVal - a.fBasisCost + proceeds;
-    a.fTaxGL = a.fMarketVal - a.fTaxCost + proceeds;
+        a.fTaxGL = a.fMarketVal - a.fTaxCost + proceeds;
+    }
     a.fPercentGL = percentOf(a.fGainLoss, a.fBasisCost);
     a.fPercentTaxGL = percentOf(a.fTaxGL, a.fTaxCost);
     weighYield(a.fYTM, lot.fYTM, lot.fBasisCost, a.fBasisCost);

@@ -59,10 +59,10 @@ qint32 GetPortData::nFirstCashAccounting()
                 if (std::abs(lot.fQuanOnHand) <= ClosedLotTolerance)
                     continue;
                 Currency sold = closed;
-                // The lot's cost is of what it still holds: the gain since the
-                // purchase counts the sales' proceeds less what the shares sold
-                // cost, each at the cost of a share held (split ones counted as
-                // they are now).
+                // The lot's cost is of what it still holds: the gains since the
+                // purchase (original and tax alike) count the sales' proceeds
+                // less what the shares sold cost, each at the cost of a share
+                // held (split ones counted as they are now).
                 Currency soldCost;
                 if (!lotBook().closesOf(lot.lPurchaseID).empty()) {
                     Transaction bought = lot;
@@ -83,7 +83,7 @@ qint32 GetPortData::nFirstCashAccounting()
                 }
                 lot.fSoldQuant = sold.toDouble();
                 lot.fGainLoss = lot.fMarketVal - lot.fBasisCost + sold - soldCost;
-                lot.fTaxGL = lot.fMarketVal - lot.fTaxCost + sold;
+                lot.fTaxGL = lot.fMarketVal - lot.fTaxCost + sold - soldCost;
                 lot.fPercentGL = percentOfCost(lot.fGainLoss, lot.fBasisCost);
                 lot.fPercentTaxGL = percentOfCost(lot.fTaxGL, lot.fTaxCost);
                 if (!m_endIsToday) {

@@ -133,7 +133,7 @@ TEST_P(CashAccountingTest, OriginalAndTaxViewsOfEachLot)
     EXPECT_EQ(written(), (QStringList{
                              "ORD: 0.0000, 0.0000, 0.0000, 500.0000, 50, 1000.0000, 500.0000, 50",
                              "REINV: 0.0000, 200.0000, 0.0000, 250.0000, 0, 200.0000, 50.0000, 25",
-                             "PART: 440.0000, 0.0000, 0.0000, 160.0000, 26.6667, 600.0000, 560.0000, 93.3333",
+                             "PART: 440.0000, 0.0000, 0.0000, 160.0000, 26.6667, 600.0000, 160.0000, 26.6667",
                              "RPART: 0.0000, 600.0000, 440.0000, 720.0000, 0, 600.0000, 120.0000, 20",
                              "DELIV: 0.0000, 0.0000, 0.0000, 500.0000, 50, 1000.0000, 500.0000, 50",
                          }));
@@ -143,7 +143,8 @@ TEST_P(CashAccountingTest, OriginalAndTaxViewsOfEachLot)
 
 TEST_P(CashAccountingTest, OriginalGainIsWhatTheLotGainedSinceItWasBought)
 {
-    // Market value held + what the sales brought - the cost of all bought.
+    // Market value held + what the sales brought - the cost of all bought,
+    // in the original view and the tax view alike.
     struct Case {
         const char* symbol;
         TransType type;
@@ -157,11 +158,11 @@ TEST_P(CashAccountingTest, OriginalGainIsWhatTheLotGainedSinceItWasBought)
         // 100 at 10 worth 15: the gain as it always was.
         {"NOSALE", TransType::Purchase, 0, "0", 1, "15", "0.0000, 0.0000, 0.0000, 500.0000, 50, 1000.0000, 500.0000, 50"},
         // 40 sold at 11 (440, cost 400), 60 held worth 720 at a cost of 600.
-        {"PART", TransType::Purchase, 40, "11", 1, "12", "440.0000, 0.0000, 0.0000, 160.0000, 26.6667, 600.0000, 560.0000, 93.3333"},
+        {"PART", TransType::Purchase, 40, "11", 1, "12", "440.0000, 0.0000, 0.0000, 160.0000, 26.6667, 600.0000, 160.0000, 26.6667"},
         // Split 2 for 1, 66 new shares sold at 6 (396, cost 330), 134 held worth 938 at a cost of 670.
-        {"SPLIT", TransType::Purchase, 66, "6", 2, "7", "396.0000, 0.0000, 0.0000, 334.0000, 49.8507, 670.0000, 664.0000, 99.1045"},
+        {"SPLIT", TransType::Purchase, 66, "6", 2, "7", "396.0000, 0.0000, 0.0000, 334.0000, 49.8507, 670.0000, 334.0000, 49.8507"},
         // Short 100 at 10, 40 covered at 8 (paid 320, sold for 400), 60 owed worth 540 sold for 600.
-        {"SHORT", TransType::ShortSale, 40, "8", 1, "9", "-320.0000, 0.0000, 0.0000, 140.0000, 23.3333, -600.0000, -260.0000, -43.3333"},
+        {"SHORT", TransType::ShortSale, 40, "8", 1, "9", "-320.0000, 0.0000, 0.0000, 140.0000, 23.3333, -600.0000, 140.0000, 23.3333"},
     };
     for (const Case& c : cases) {
         const qint32 product = addProduct(c.symbol, c.price);
@@ -190,12 +191,12 @@ TEST_P(CashAccountingTest, OriginalGainIsWhatTheLotGainedSinceItWasBought)
     for (const Case& c : cases)
         expected << QString::fromLatin1(c.symbol) + QStringLiteral(": ") + QString::fromLatin1(c.row);
     expected << QStringLiteral("FULL: 0.0000, 0.0000, 0.0000, 250.0000, 50, 500.0000, 250.0000, 50")
-             << QStringLiteral("TWO: 440.0000, 0.0000, 0.0000, 160.0000, 26.6667, 600.0000, 560.0000, 93.3333")
+             << QStringLiteral("TWO: 440.0000, 0.0000, 0.0000, 160.0000, 26.6667, 600.0000, 160.0000, 26.6667")
              << QStringLiteral("TWO: 0.0000, 0.0000, 0.0000, 100.0000, 20, 500.0000, 100.0000, 20");
     EXPECT_EQ(written(), expected);
     const QStringList byProduct = written(true);
     ASSERT_EQ(byProduct.size(), 6);
-    EXPECT_EQ(byProduct.last(), QStringLiteral("TWO: 440.0000, 0.0000, 0.0000, 260.0000, 23.6364, 1100.0000, 660.0000, 60"));
+    EXPECT_EQ(byProduct.last(), QStringLiteral("TWO: 440.0000, 0.0000, 0.0000, 260.0000, 23.6364, 1100.0000, 260.0000, 23.6364"));
 }
 
 TEST_P(CashAccountingTest, OnlyLotsStillHeldAreSelected)
