@@ -94,7 +94,7 @@ void weighYield(double& aggregate, double lotYield, Currency lotBasis, Currency 
 }
 
 /// Folds an opening lot into the aggregate of its run.
-void foldLot(Transaction& a, const Transaction& lot, SecurityType security)
+void foldLot(Transaction& a, const Transaction& lot, SecurityType security, bool gainsAdd)
 {
     a.fQuanOnHand += lot.fQuanOnHand;
     if (std::abs(a.fQuanOnHand) < NothingHeld)
@@ -118,8 +118,15 @@ void foldLot(Transaction& a, const Transaction& lot, SecurityType security)
 
     // Some selectors keep sale proceeds in fSoldQuant; appraisal lots hold 0 there.
     const Currency proceeds = Currency::fromDouble(a.fSoldQuant);
-    a.fGainLoss = a.fMarketVal - a.fBasisCost + proceeds;
-    a.fTaxGL = a.fMarketVal - a.fTaxCost + proceeds;
+    if (gainsAdd) {
+        // Each lot's gains leave out what the units it sold cost, which no
+        // summed column holds: the gains themselves add up.
+        a.fGainLoss += lot.fGainLoss;
+        a.fTaxGL += lot.fTaxGL;
+    } else {
+        a.fGainLoss = a.fMarketVal - a.fBasisCost + proceeds;
+        a.fTaxGL = a.fMarketVal - a.fTaxCost + proceeds;
+    }
     a.fPercentGL = percentOf(a.fGainLoss, a.fBasisCost);
     a.fPercentTaxGL = percentOf(a.fTaxGL, a.fTaxCost);
     weighYield(a.fYTM, lot.fYTM, lot.fBasisCost, a.fBasisCost);
@@ -287,7 +294,7 @@ qint32 GetPortData::AggregateLots(std::vector<Transaction>& out)
             out.push_back(lot);
             current = key;
         } else if (isOpening(lot)) {
-            foldLot(out.back(), lot, baseTypeOf(out.back()));
+            foldLot(out.back(), lot, baseTypeOf(out.back()), m_cashAccountingSelected);
         }
     }
     // The engine's aggregates are the selection's from now on, whichever

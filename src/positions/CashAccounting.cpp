@@ -59,18 +59,31 @@ qint32 GetPortData::nFirstCashAccounting()
                 if (std::abs(lot.fQuanOnHand) <= ClosedLotTolerance)
                     continue;
                 Currency sold = closed;
+                // The lot's cost is of what it still holds: the gains since the
+                // purchase (original and tax alike) count the sales' proceeds
+                // less what the shares sold cost, each at the cost of a share
+                // held (split ones counted as they are now).
+                Currency soldCost;
+                if (!lotBook().closesOf(lot.lPurchaseID).empty()) {
+                    Transaction bought = lot;
+                    CalcLotPosition(bought, LotPositionMode::SplitsOnly, m_end);
+                    const double soldUnits = std::abs(bought.fQuanOnHand) - std::abs(lot.fQuanOnHand);
+                    if (soldUnits > ClosedLotTolerance)
+                        soldCost = lot.fBasisCost.times(soldUnits / std::abs(lot.fQuanOnHand));
+                }
                 lot.fTaxCost = lot.fBasisCost;
                 if (isReinvestment(lot)) {
                     // Reinvested income was never the client's money put in:
                     // it is gain in the original view and cost in the tax view.
                     lot.fEndQuant = closed.toDouble();
                     sold = Currency();
+                    soldCost = Currency();
                     lot.fStartQuant = lot.fBasisCost.toDouble();
                     lot.fBasisCost = Currency();
                 }
                 lot.fSoldQuant = sold.toDouble();
-                lot.fGainLoss = lot.fMarketVal - lot.fBasisCost + sold;
-                lot.fTaxGL = lot.fMarketVal - lot.fTaxCost + sold;
+                lot.fGainLoss = lot.fMarketVal - lot.fBasisCost + sold - soldCost;
+                lot.fTaxGL = lot.fMarketVal - lot.fTaxCost + sold - soldCost;
                 lot.fPercentGL = percentOfCost(lot.fGainLoss, lot.fBasisCost);
                 lot.fPercentTaxGL = percentOfCost(lot.fTaxGL, lot.fTaxCost);
                 if (!m_endIsToday) {

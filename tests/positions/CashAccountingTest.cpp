@@ -133,12 +133,70 @@ TEST_P(CashAccountingTest, OriginalAndTaxViewsOfEachLot)
     EXPECT_EQ(written(), (QStringList{
                              "ORD: 0.0000, 0.0000, 0.0000, 500.0000, 50, 1000.0000, 500.0000, 50",
                              "REINV: 0.0000, 200.0000, 0.0000, 250.0000, 0, 200.0000, 50.0000, 25",
-                             "PART: 440.0000, 0.0000, 0.0000, 560.0000, 93.3333, 600.0000, 560.0000, 93.3333",
+                             "PART: 440.0000, 0.0000, 0.0000, 160.0000, 26.6667, 600.0000, 160.0000, 26.6667",
                              "RPART: 0.0000, 600.0000, 440.0000, 720.0000, 0, 600.0000, 120.0000, 20",
                              "DELIV: 0.0000, 0.0000, 0.0000, 500.0000, 50, 1000.0000, 500.0000, 50",
                          }));
     // Aggregated by product, the amounts stay exact money.
     EXPECT_EQ(written(true).size(), 5);
+}
+
+TEST_P(CashAccountingTest, OriginalGainIsWhatTheLotGainedSinceItWasBought)
+{
+    // Market value held + what the sales brought - the cost of all bought,
+    // in the original view and the tax view alike.
+    struct Case {
+        const char* symbol;
+        TransType type;
+        double sold;
+        const char* salePrice;
+        int split; // new shares per old one, before the sale
+        const char* price;
+        const char* row;
+    };
+    const Case cases[] = {
+        // 100 at 10 worth 15: the gain as it always was.
+        {"NOSALE", TransType::Purchase, 0, "0", 1, "15", "0.0000, 0.0000, 0.0000, 500.0000, 50, 1000.0000, 500.0000, 50"},
+        // 40 sold at 11 (440, cost 400), 60 held worth 720 at a cost of 600.
+        {"PART", TransType::Purchase, 40, "11", 1, "12", "440.0000, 0.0000, 0.0000, 160.0000, 26.6667, 600.0000, 160.0000, 26.6667"},
+        // Split 2 for 1, 66 new shares sold at 6 (396, cost 330), 134 held worth 938 at a cost of 670.
+        {"SPLIT", TransType::Purchase, 66, "6", 2, "7", "396.0000, 0.0000, 0.0000, 334.0000, 49.8507, 670.0000, 334.0000, 49.8507"},
+        // Short 100 at 10, 40 covered at 8 (paid 320, sold for 400), 60 owed worth 540 sold for 600.
+        {"SHORT", TransType::ShortSale, 40, "8", 1, "9", "-320.0000, 0.0000, 0.0000, 140.0000, 23.3333, -600.0000, 140.0000, 23.3333"},
+    };
+    for (const Case& c : cases) {
+        const qint32 product = addProduct(c.symbol, c.price);
+        const qint32 lot = trade(product, c.type, 100, "10");
+        if (c.split != 1) {
+            db().Execute("UPDATE products SET beensplit = ? WHERE id = ?", {true, product});
+            db().Execute("INSERT INTO split (prod_id, split_date, quantfactor, basisfactor) VALUES (?, ?, ?, 1)",
+                         {product, cashAccountingDay(QDate(2023, 9, 1)), c.split});
+        }
+        if (c.sold > 0)
+            trade(product, c.type == TransType::ShortSale ? TransType::ShortCover : TransType::Sale, c.sold,
+                  c.salePrice, lot);
+    }
+    // A lot sold out is not listed; the other lot of its product keeps its gain.
+    const qint32 full = addProduct("FULL", "15");
+    trade(full, TransType::Sale, 100, "11", trade(full, TransType::Purchase, 100, "10"));
+    trade(full, TransType::Purchase, 50, "10");
+    // Two lots of a product, one partly sold: their gains add up in the product's row.
+    const qint32 two = addProduct("TWO", "12");
+    trade(two, TransType::Sale, 40, "11", trade(two, TransType::Purchase, 100, "10"));
+    trade(two, TransType::Purchase, 50, "10");
+    ASSERT_NO_FATAL_FAILURE(setUpEngine());
+
+    EXPECT_EQ(engine->nFirstCashAccounting(), 7);
+    QStringList expected;
+    for (const Case& c : cases)
+        expected << QString::fromLatin1(c.symbol) + QStringLiteral(": ") + QString::fromLatin1(c.row);
+    expected << QStringLiteral("FULL: 0.0000, 0.0000, 0.0000, 250.0000, 50, 500.0000, 250.0000, 50")
+             << QStringLiteral("TWO: 440.0000, 0.0000, 0.0000, 160.0000, 26.6667, 600.0000, 160.0000, 26.6667")
+             << QStringLiteral("TWO: 0.0000, 0.0000, 0.0000, 100.0000, 20, 500.0000, 100.0000, 20");
+    EXPECT_EQ(written(), expected);
+    const QStringList byProduct = written(true);
+    ASSERT_EQ(byProduct.size(), 6);
+    EXPECT_EQ(byProduct.last(), QStringLiteral("TWO: 440.0000, 0.0000, 0.0000, 260.0000, 23.6364, 1100.0000, 260.0000, 23.6364"));
 }
 
 TEST_P(CashAccountingTest, OnlyLotsStillHeldAreSelected)
@@ -202,7 +260,8 @@ TEST_P(CashAccountingTest, WhatIfTradesCountAsLotsAndCloses)
     const Transaction& held = workingLot(*engine, lot);
     EXPECT_DOUBLE_EQ(held.fQuanOnHand, 70);
     EXPECT_DOUBLE_EQ(held.fSoldQuant, 360) << "30 sold at 12";
-    EXPECT_EQ(held.fGainLoss.toString(), Currency::fromDouble(1050 - 700 + 360).toString());
+    EXPECT_EQ(held.fGainLoss.toString(), Currency::fromDouble(1050 - 700 + 360 - 300).toString())
+        << "the 30 sold cost 300";
 }
 
 TEST_P(CashAccountingTest, MissingPricesOfAPastEndAreHandedBackOnce)
