@@ -208,9 +208,25 @@ std::optional<QDate> numericDate(const QString& a, const QString& b, const QStri
     return date;
 }
 
+// The locale's short date where it is more than numbers between one kind of
+// separator ("yyyy. MM. dd." of Hungarian and Korean, "d.MM.yyyy 'г'." of
+// Bulgarian): the numeric reading does not take it, and the date shown in a
+// field has to read back when the field is checked. Empty otherwise, so a
+// numeric typing error is never read by the locale's more lenient parser.
+QString wordyShortPattern(const QLocale& locale)
+{
+    const QString pattern = ShortDatePattern(locale);
+    static const QString numeric = QStringLiteral("dMy/-.");
+    for (QChar ch : pattern)
+        if (!numeric.contains(ch))
+            return pattern;
+    return {};
+}
+
 std::optional<QDate> namedDate(const QString& text, const QLocale& locale)
 {
     const QString forms[] = {
+        wordyShortPattern(locale),
         locale.dateFormat(QLocale::LongFormat),
         QStringLiteral("dddd, MMMM d, yyyy"),
         QStringLiteral("MMMM d, yyyy"),
@@ -239,6 +255,8 @@ std::optional<QDate> namedDate(const QString& text, const QLocale& locale)
         ? text.left(year.capturedStart(1)) + QString::number(ExpandTwoDigitYear(year.captured(1).toInt()))
         : QString();
     for (const QString& form : forms) {
+        if (form.isEmpty())
+            continue;
         QString subject = text;
         QString pattern = form;
         if (form.contains(QStringLiteral("yy")) && !form.contains(QStringLiteral("yyyy"))) {
@@ -271,10 +289,8 @@ std::optional<QDateTime> ReadDateTimeText(const QString& input, const QLocale& l
     const QRegularExpressionMatch m = numeric.match(text);
     if (m.hasMatch()) {
         const auto date = numericDate(m.captured(1), m.captured(2), m.captured(3), locale);
-        if (!date)
-            return std::nullopt;
-        QTime time(0, 0);
-        if (m.hasCaptured(4)) {
+        std::optional<QTime> time = QTime(0, 0);
+        if (date && m.hasCaptured(4)) {
             QString rest = m.captured(4);
             // ISO texts may carry fractions of a second or a zone; the day and
             // clock time are what a user means.
@@ -282,19 +298,23 @@ std::optional<QDateTime> ReadDateTimeText(const QString& input, const QLocale& l
             const QRegularExpressionMatch iso = isoTail.match(rest);
             if (iso.hasMatch())
                 rest = iso.captured(1);
-            const auto t = ReadTimeText(rest, locale);
-            if (!t)
-                return std::nullopt;
-            time = *t;
+            time = ReadTimeText(rest, locale);
         }
-        return LocalDateTime(*date, time);
+        if (date && time)
+            return LocalDateTime(*date, *time);
+        // What follows the numbers may be a word of the locale's own short
+        // date ("18.12.2026 г."), which only that form reads.
+        if (wordyShortPattern(locale).isEmpty())
+            return std::nullopt;
     }
     if (const auto d = namedDate(text, locale))
         return LocalDateTime(*d, QTime(0, 0));
     // A date whose month is named, then a clock time: how a date and time
-    // reads back where the short date names the month (the C locale).
+    // reads back where the short date names the month (the C locale) or holds
+    // blanks or words (Hungarian, Bulgarian); the time with the locale's own
+    // designators of the morning and afternoon, which the time reader takes.
     static const QRegularExpression namedThenTime(
-        QStringLiteral(R"(^(.+?)\s+(\d{1,2}:\d{2}(?::\d{2})?(?:\s*[AaPp]\.?[Mm]\.?)?)$)"));
+        QStringLiteral(R"(^(.+?)\s+(\d{1,2}:\d{2}.*)$)"));
     if (const QRegularExpressionMatch m = namedThenTime.match(text); m.hasMatch())
         if (const auto d = namedDate(m.captured(1), locale))
             if (const auto t = ReadTimeText(m.captured(2), locale))
