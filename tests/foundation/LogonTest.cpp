@@ -267,6 +267,10 @@ TEST_P(LogonTest, SchemaVersionMustBeExactly65)
                              "version of  Tavrell you are running.  You must upgrade the program to this version "
                              "before you can open this database."},
         {"no version", QVariant(QMetaType(QMetaType::QString)), "The database holds no readable schema version."},
+        // A damaged text that reads as no number at all: "nan" compared as
+        // neither older nor newer, and the office was opened as current.
+        {"not a number", "nan", "The database holds no readable schema version."},
+        {"infinite", "inf", "The database holds no readable schema version."},
     };
     LoadBrandNames();
     SetProductTitle();
