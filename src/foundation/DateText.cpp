@@ -225,8 +225,13 @@ QString wordyShortPattern(const QLocale& locale)
 
 std::optional<QDate> namedDate(const QString& text, const QLocale& locale)
 {
+    const QString wordy = wordyShortPattern(locale);
+    // A date field reads what was typed with each "." made a "-" (12.31.05
+    // is 12-31-05): so is the shown "2026. 12. 21." read back.
+    const QString dashed = wordy.contains(u'.') ? QString(wordy).replace(u'.', u'-') : QString();
     const QString forms[] = {
-        wordyShortPattern(locale),
+        wordy,
+        dashed,
         locale.dateFormat(QLocale::LongFormat),
         QStringLiteral("dddd, MMMM d, yyyy"),
         QStringLiteral("MMMM d, yyyy"),
