@@ -105,12 +105,35 @@ QString FormatMediumTime(const QTime& time, const QLocale& locale)
     return time.isValid() ? locale.toString(time, QStringLiteral("hh:mm AP")) : QString();
 }
 
+namespace {
+
+// A text as the locale writes it, read in plain digits: Arabic and Persian
+// settings show dates and times in their own digits with direction marks
+// between them ("١٨‏/١٢‏/٢٠٢٦"), which the readers below take as no number.
+QString plainDigits(const QString& text)
+{
+    QString out;
+    out.reserve(text.size());
+    for (QChar ch : text) {
+        const char16_t c = ch.unicode();
+        if (c == 0x200E || c == 0x200F || c == 0x061C)
+            continue;
+        if (c >= 128 && ch.category() == QChar::Number_DecimalDigit)
+            out += QChar(u'0' + ch.digitValue());
+        else
+            out += ch;
+    }
+    return out;
+}
+
+} // namespace
+
 std::optional<QTime> ReadTimeText(const QString& input, const QLocale& locale)
 {
     static const QRegularExpression re(
         QStringLiteral(R"(^(\d{1,2})(?::(\d{1,2}))?(?::(\d{1,2}))?\s*(?:(a|p)\.?(?:m\.?)?)?$)"),
         QRegularExpression::CaseInsensitiveOption);
-    QString text = input.trimmed();
+    QString text = plainDigits(input).trimmed();
     // A locale whose designators are not "AM"/"PM" is read in its own words too.
     const QString am = locale.amText();
     const QString pm = locale.pmText();
@@ -216,11 +239,10 @@ std::optional<QDate> numericDate(const QString& a, const QString& b, const QStri
 QString wordyShortPattern(const QLocale& locale)
 {
     const QString pattern = ShortDatePattern(locale);
-    static const QString numeric = QStringLiteral("dMy/-.");
-    for (QChar ch : pattern)
-        if (!numeric.contains(ch))
-            return pattern;
-    return {};
+    // Day, month and year between two separators is the numeric reading's;
+    // anything more (a blank, a word, the dot Serbian puts after the year) is not.
+    static const QRegularExpression numeric(QStringLiteral(R"(^[dMy]+[/\-.][dMy]+[/\-.][dMy]+$)"));
+    return numeric.match(pattern).hasMatch() ? QString() : pattern;
 }
 
 std::optional<QDate> namedDate(const QString& text, const QLocale& locale)
@@ -283,7 +305,7 @@ std::optional<QDate> namedDate(const QString& text, const QLocale& locale)
 
 std::optional<QDateTime> ReadDateTimeText(const QString& input, const QLocale& locale)
 {
-    const QString text = input.trimmed();
+    const QString text = plainDigits(input).trimmed();
     if (text.isEmpty())
         return std::nullopt;
     if (const auto t = ReadTimeText(text, locale))

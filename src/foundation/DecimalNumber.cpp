@@ -65,7 +65,10 @@ bool takeSuffix(QString& text, const QString& suffix)
 
 std::optional<DecimalNumber> DecimalNumber::parse(const QString& input, const QLocale& locale)
 {
-    QString text = input.trimmed();
+    // Persian and Arabic settings write direction marks around an amount and
+    // in their signs and symbols ("\u200e(ریال 1٬234٫50)"): no part of it.
+    const auto unmarked = [](QString t) { return t.remove(QChar(0x200E)).remove(QChar(0x200F)).remove(QChar(0x061C)); };
+    QString text = unmarked(input).trimmed();
     if (text.isEmpty())
         return std::nullopt;
 
@@ -75,12 +78,13 @@ std::optional<DecimalNumber> DecimalNumber::parse(const QString& input, const QL
         text = text.mid(1, text.size() - 2).trimmed();
     }
     // One sign at most, before or after the currency symbol, or trailing.
-    const QString symbol = locale.currencySymbol();
+    const QString symbol = unmarked(locale.currencySymbol());
+    const QString minus = unmarked(locale.negativeSign());
     bool signed_ = false;
     auto takeSign = [&] {
         if (signed_)
             return;
-        if (takePrefix(text, QStringLiteral("-")) || takePrefix(text, locale.negativeSign())) {
+        if (takePrefix(text, QStringLiteral("-")) || takePrefix(text, minus)) {
             negative = !negative;
             signed_ = true;
         } else if (takePrefix(text, QStringLiteral("+"))) {
@@ -97,8 +101,8 @@ std::optional<DecimalNumber> DecimalNumber::parse(const QString& input, const QL
     if (text.isEmpty())
         return std::nullopt;
 
-    const QString point = locale.decimalPoint();
-    QString group = locale.groupSeparator();
+    const QString point = unmarked(locale.decimalPoint());
+    QString group = unmarked(locale.groupSeparator());
     // Keyboards type a plain blank where a locale groups with a no-break space.
     const bool blankGroups = group == QStringLiteral("\u00a0") || group == QStringLiteral("\u202f");
 

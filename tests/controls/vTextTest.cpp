@@ -162,13 +162,16 @@ TEST_F(FieldForm, ADateWithANamedMonthTakesATwoDigitYear)
 TEST_F(FieldForm, ADateShownWithBlanksOrAWordUnderItsSettingsStaysInTheField)
 {
     // Hungarian and Korean settings write "2026. 12. 18.", Bulgarian ones
-    // "18.12.2026 г.": a record's date set into the field, and the same text
-    // typed, were read as no date and the field was emptied.
+    // "18.12.2026 г.", Serbian "18.12.2026.", Persian "۲۰۲۶/۱۲/۱۸": a record's
+    // date set into the field, and the same text typed, were read as no date
+    // and the field was emptied.
     field->setTexttype(3);
     const QDate day(2026, 12, 18);
     for (const QLocale& locale : {QLocale(QLocale::Hungarian, QLocale::Hungary),
                                   QLocale(QLocale::Korean, QLocale::SouthKorea),
-                                  QLocale(QLocale::Bulgarian, QLocale::Bulgaria)}) {
+                                  QLocale(QLocale::Bulgarian, QLocale::Bulgaria),
+                                  QLocale(QLocale::Serbian, QLocale::Serbia),
+                                  QLocale(QLocale::Persian, QLocale::Iran)}) {
         QLocale::setDefault(locale);
         const QString shown = FormatShortDate(day);
         field->setText(day);

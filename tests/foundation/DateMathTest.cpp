@@ -144,14 +144,18 @@ TEST_F(DateMath, ADateAndTimeShownReadsBackInEveryLocale)
     const QDateTime stored(QDate(2026, 12, 18), QTime(13, 35));
     // Hungarian and Korean write the year first with blanks after the dots
     // ("2026. 12. 18."), Bulgarian puts a word after the year ("18.12.2026 г."),
-    // and each has its own designators of the afternoon.
+    // Serbian a dot ("18.12.2026."), Arabic and Persian their own digits with
+    // direction marks between; each has its own designators of the afternoon.
     for (const QLocale& locale : {QLocale::c(), QLocale(QLocale::English, QLocale::UnitedStates),
                                   QLocale(QLocale::English, QLocale::UnitedKingdom),
                                   QLocale(QLocale::German, QLocale::Germany),
                                   QLocale(QLocale::Hungarian, QLocale::Hungary),
                                   QLocale(QLocale::Korean, QLocale::SouthKorea),
                                   QLocale(QLocale::Bulgarian, QLocale::Bulgaria),
-                                  QLocale(QLocale::Japanese, QLocale::Japan)}) {
+                                  QLocale(QLocale::Japanese, QLocale::Japan),
+                                  QLocale(QLocale::Serbian, QLocale::Serbia),
+                                  QLocale(QLocale::Arabic, QLocale::SaudiArabia),
+                                  QLocale(QLocale::Persian, QLocale::Iran)}) {
         QLocale::setDefault(locale);
         const QString shown = VariantText(stored);
         const auto read = ReadDateTimeText(shown);
