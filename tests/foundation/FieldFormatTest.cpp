@@ -153,6 +153,24 @@ TEST_F(FieldFormat, AStoredNumberKeyShowsUnderADecimalComma)
     QLocale::setDefault(previous);
 }
 
+TEST_F(FieldFormat, NumbersAreGroupedAsTheSettingsGroupThem)
+{
+    // Indian settings group the thousands and then every two digits
+    // ("12,34,567.50"); they were shown in threes.
+    const QLocale previous;
+    for (const QLocale& locale : {QLocale(QLocale::Hindi, QLocale::India), QLocale(QLocale::English, QLocale::India),
+                                  QLocale(QLocale::German, QLocale::Germany), QLocale(QLocale::English, QLocale::UnitedStates)}) {
+        QLocale::setDefault(locale);
+        for (const double value : {1234567.5, -12345678901.25, 123456.0}) {
+            const QString shown = FormatFieldValue(value, FieldType::Number, 2, true);
+            EXPECT_EQ(shown, locale.toString(value, 'f', 2)) << locale.name().toStdString();
+            EXPECT_EQ(DecimalNumber::parse(shown).value_or(DecimalNumber()).toDouble(), value)
+                << locale.name().toStdString() << " " << shown.toStdString();
+        }
+    }
+    QLocale::setDefault(previous);
+}
+
 TEST_F(FieldFormat, AnAmountShownUnderPersianOrArabicSettingsReadsBack)
 {
     // These settings write direction marks around amounts and in their signs
