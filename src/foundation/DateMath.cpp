@@ -21,8 +21,15 @@ QAtomicInt g_slotMinutes(DefaultSlotMinutes);
 // midnight) gives the other day's midnight, not its one o'clock.
 QDateTime onDay(const QDateTime& dt, const QDate& day)
 {
-    if (dt.timeSpec() == Qt::LocalTime)
-        return LocalDateTime(day, IsDayStart(dt) ? QTime(0, 0) : dt.time());
+    if (dt.timeSpec() == Qt::LocalTime) {
+        const QDateTime moment = LocalDateTime(day, IsDayStart(dt) ? QTime(0, 0) : dt.time());
+        // A time the clocks skip that day (01:30 where they go from 01:00 to
+        // 02:00) is no moment at all: it is the time as long after the day's
+        // start, which the clocks then show as 02:30. The day stays the day.
+        if (!moment.isValid() && day.isValid() && dt.time().isValid())
+            return day.startOfDay().addMSecs(dt.time().msecsSinceStartOfDay());
+        return moment;
+    }
     return QDateTime(day, dt.time(), dt.timeSpec());
 }
 

@@ -105,12 +105,35 @@ QString FormatMediumTime(const QTime& time, const QLocale& locale)
     return time.isValid() ? locale.toString(time, QStringLiteral("hh:mm AP")) : QString();
 }
 
+namespace {
+
+// A text as the locale writes it, read in plain digits: Arabic and Persian
+// settings show dates and times in their own digits with direction marks
+// between them ("١٨‏/١٢‏/٢٠٢٦"), which the readers below take as no number.
+QString plainDigits(const QString& text)
+{
+    QString out;
+    out.reserve(text.size());
+    for (QChar ch : text) {
+        const char16_t c = ch.unicode();
+        if (c == 0x200E || c == 0x200F || c == 0x061C)
+            continue;
+        if (c >= 128 && ch.category() == QChar::Number_DecimalDigit)
+            out += QChar(u'0' + ch.digitValue());
+        else
+            out += ch;
+    }
+    return out;
+}
+
+} // namespace
+
 std::optional<QTime> ReadTimeText(const QString& input, const QLocale& locale)
 {
     static const QRegularExpression re(
         QStringLiteral(R"(^(\d{1,2})(?::(\d{1,2}))?(?::(\d{1,2}))?\s*(?:(a|p)\.?(?:m\.?)?)?$)"),
         QRegularExpression::CaseInsensitiveOption);
-    QString text = input.trimmed();
+    QString text = plainDigits(input).trimmed();
     // A locale whose designators are not "AM"/"PM" is read in its own words too.
     const QString am = locale.amText();
     const QString pm = locale.pmText();
@@ -208,9 +231,29 @@ std::optional<QDate> numericDate(const QString& a, const QString& b, const QStri
     return date;
 }
 
+// The locale's short date where it is more than numbers between one kind of
+// separator ("yyyy. MM. dd." of Hungarian and Korean, "d.MM.yyyy 'г'." of
+// Bulgarian): the numeric reading does not take it, and the date shown in a
+// field has to read back when the field is checked. Empty otherwise, so a
+// numeric typing error is never read by the locale's more lenient parser.
+QString wordyShortPattern(const QLocale& locale)
+{
+    const QString pattern = ShortDatePattern(locale);
+    // Day, month and year between two separators is the numeric reading's;
+    // anything more (a blank, a word, the dot Serbian puts after the year) is not.
+    static const QRegularExpression numeric(QStringLiteral(R"(^[dMy]+[/\-.][dMy]+[/\-.][dMy]+$)"));
+    return numeric.match(pattern).hasMatch() ? QString() : pattern;
+}
+
 std::optional<QDate> namedDate(const QString& text, const QLocale& locale)
 {
+    const QString wordy = wordyShortPattern(locale);
+    // A date field reads what was typed with each "." made a "-" (12.31.05
+    // is 12-31-05): so is the shown "2026. 12. 21." read back.
+    const QString dashed = wordy.contains(u'.') ? QString(wordy).replace(u'.', u'-') : QString();
     const QString forms[] = {
+        wordy,
+        dashed,
         locale.dateFormat(QLocale::LongFormat),
         QStringLiteral("dddd, MMMM d, yyyy"),
         QStringLiteral("MMMM d, yyyy"),
@@ -239,6 +282,8 @@ std::optional<QDate> namedDate(const QString& text, const QLocale& locale)
         ? text.left(year.capturedStart(1)) + QString::number(ExpandTwoDigitYear(year.captured(1).toInt()))
         : QString();
     for (const QString& form : forms) {
+        if (form.isEmpty())
+            continue;
         QString subject = text;
         QString pattern = form;
         if (form.contains(QStringLiteral("yy")) && !form.contains(QStringLiteral("yyyy"))) {
@@ -260,7 +305,7 @@ std::optional<QDate> namedDate(const QString& text, const QLocale& locale)
 
 std::optional<QDateTime> ReadDateTimeText(const QString& input, const QLocale& locale)
 {
-    const QString text = input.trimmed();
+    const QString text = plainDigits(input).trimmed();
     if (text.isEmpty())
         return std::nullopt;
     if (const auto t = ReadTimeText(text, locale))
@@ -271,10 +316,8 @@ std::optional<QDateTime> ReadDateTimeText(const QString& input, const QLocale& l
     const QRegularExpressionMatch m = numeric.match(text);
     if (m.hasMatch()) {
         const auto date = numericDate(m.captured(1), m.captured(2), m.captured(3), locale);
-        if (!date)
-            return std::nullopt;
-        QTime time(0, 0);
-        if (m.hasCaptured(4)) {
+        std::optional<QTime> time = QTime(0, 0);
+        if (date && m.hasCaptured(4)) {
             QString rest = m.captured(4);
             // ISO texts may carry fractions of a second or a zone; the day and
             // clock time are what a user means.
@@ -282,19 +325,23 @@ std::optional<QDateTime> ReadDateTimeText(const QString& input, const QLocale& l
             const QRegularExpressionMatch iso = isoTail.match(rest);
             if (iso.hasMatch())
                 rest = iso.captured(1);
-            const auto t = ReadTimeText(rest, locale);
-            if (!t)
-                return std::nullopt;
-            time = *t;
+            time = ReadTimeText(rest, locale);
         }
-        return LocalDateTime(*date, time);
+        if (date && time)
+            return LocalDateTime(*date, *time);
+        // What follows the numbers may be a word of the locale's own short
+        // date ("18.12.2026 г."), which only that form reads.
+        if (wordyShortPattern(locale).isEmpty())
+            return std::nullopt;
     }
     if (const auto d = namedDate(text, locale))
         return LocalDateTime(*d, QTime(0, 0));
     // A date whose month is named, then a clock time: how a date and time
-    // reads back where the short date names the month (the C locale).
+    // reads back where the short date names the month (the C locale) or holds
+    // blanks or words (Hungarian, Bulgarian); the time with the locale's own
+    // designators of the morning and afternoon, which the time reader takes.
     static const QRegularExpression namedThenTime(
-        QStringLiteral(R"(^(.+?)\s+(\d{1,2}:\d{2}(?::\d{2})?(?:\s*[AaPp]\.?[Mm]\.?)?)$)"));
+        QStringLiteral(R"(^(.+?)\s+(\d{1,2}:\d{2}.*)$)"));
     if (const QRegularExpressionMatch m = namedThenTime.match(text); m.hasMatch())
         if (const auto d = namedDate(m.captured(1), locale))
             if (const auto t = ReadTimeText(m.captured(2), locale))

@@ -3,6 +3,7 @@
 #include "foundation/Currency.h"
 
 #include <QDate>
+#include <QStringList>
 #include <algorithm>
 #include <vector>
 
@@ -30,18 +31,44 @@ QString stripTrailingZeros(const QString& digits)
     return digits.left(n);
 }
 
-QString grouped(const QString& digits, const QString& separator)
+// The sizes of the locale's groups of digits, the last group's first:
+// three and three in most regions, three and then twos in India
+// ("12,34,567"), read off how the locale writes a long number.
+std::pair<int, int> groupSizes(const QLocale& locale, const QString& separator)
+{
+    // Grids and reports format a value a cell: the locale's sizes once.
+    thread_local QLocale known = QLocale::c();
+    thread_local QString knownSeparator;
+    thread_local std::pair<int, int> sizes{3, 3};
+    if (locale == known && separator == knownSeparator)
+        return sizes;
+    const QStringList groups = locale.toString(1234567890LL).split(separator);
+    sizes = {3, 3};
+    if (groups.size() >= 3) {
+        const int last = int(groups.at(groups.size() - 1).size());
+        const int before = int(groups.at(groups.size() - 2).size());
+        sizes = {last > 0 ? last : 3, before > 0 ? before : 3};
+    }
+    known = locale;
+    knownSeparator = separator;
+    return sizes;
+}
+
+QString grouped(const QString& digits, const QString& separator, const QLocale& locale)
 {
     if (separator.isEmpty())
         return digits;
-    QString out;
-    const int n = digits.size();
-    for (int i = 0; i < n; ++i) {
-        if (i > 0 && (n - i) % 3 == 0)
-            out += separator;
-        out += digits[i];
+    const auto [last, before] = groupSizes(locale, separator);
+    qsizetype end = digits.size();
+    int size = last;
+    QStringList parts;
+    while (end > size) {
+        parts.prepend(digits.mid(end - size, size));
+        end -= size;
+        size = before;
     }
-    return out;
+    parts.prepend(digits.left(end));
+    return parts.join(separator);
 }
 
 bool takePrefix(QString& text, const QString& prefix)
@@ -65,7 +92,10 @@ bool takeSuffix(QString& text, const QString& suffix)
 
 std::optional<DecimalNumber> DecimalNumber::parse(const QString& input, const QLocale& locale)
 {
-    QString text = input.trimmed();
+    // Persian and Arabic settings write direction marks around an amount and
+    // in their signs and symbols ("\u200e(ریال 1٬234٫50)"): no part of it.
+    const auto unmarked = [](QString t) { return t.remove(QChar(0x200E)).remove(QChar(0x200F)).remove(QChar(0x061C)); };
+    QString text = unmarked(input).trimmed();
     if (text.isEmpty())
         return std::nullopt;
 
@@ -75,12 +105,13 @@ std::optional<DecimalNumber> DecimalNumber::parse(const QString& input, const QL
         text = text.mid(1, text.size() - 2).trimmed();
     }
     // One sign at most, before or after the currency symbol, or trailing.
-    const QString symbol = locale.currencySymbol();
+    const QString symbol = unmarked(locale.currencySymbol());
+    const QString minus = unmarked(locale.negativeSign());
     bool signed_ = false;
     auto takeSign = [&] {
         if (signed_)
             return;
-        if (takePrefix(text, QStringLiteral("-")) || takePrefix(text, locale.negativeSign())) {
+        if (takePrefix(text, QStringLiteral("-")) || takePrefix(text, minus)) {
             negative = !negative;
             signed_ = true;
         } else if (takePrefix(text, QStringLiteral("+"))) {
@@ -97,8 +128,8 @@ std::optional<DecimalNumber> DecimalNumber::parse(const QString& input, const QL
     if (text.isEmpty())
         return std::nullopt;
 
-    const QString point = locale.decimalPoint();
-    QString group = locale.groupSeparator();
+    const QString point = unmarked(locale.decimalPoint());
+    QString group = unmarked(locale.groupSeparator());
     // Keyboards type a plain blank where a locale groups with a no-break space.
     const bool blankGroups = group == QStringLiteral("\u00a0") || group == QStringLiteral("\u202f");
 
@@ -268,7 +299,7 @@ QString DecimalNumber::toLocaleString(int decimals, const QLocale& locale) const
     const DecimalNumber r = rounded(decimals);
     const QString group = locale.numberOptions().testFlag(QLocale::OmitGroupSeparator) ? QString()
                                                                                           : locale.groupSeparator();
-    QString out = grouped(r.m_int.isEmpty() ? QStringLiteral("0") : r.m_int, group);
+    QString out = grouped(r.m_int.isEmpty() ? QStringLiteral("0") : r.m_int, group, locale);
     if (decimals > 0)
         out += locale.decimalPoint() + r.m_frac.leftJustified(decimals, u'0');
     return r.isNegative() ? locale.negativeSign() + out : out;

@@ -109,8 +109,12 @@ QDateTime registerSession(DBase& db, int userId, bool takeOver)
     lt.setTime(QTime(lt.time().hour(), lt.time().minute(), lt.time().second()));
     const QDateTime newest = SqlDialect::fromStorage(
         db.scalar(QStringLiteral("SELECT max(lt) FROM rts WHERE uid = ?"), {userId}), ColumnType::Date).toDateTime();
-    if (newest.isValid() && newest >= lt)
-        lt = newest.addSecs(1);
+    // By the clock, as the rows hold it: in the hour the clocks repeat, the
+    // newest row may read as the earlier moment of its time.
+    if (newest.isValid() && sessionClockTime(newest) >= sessionClockTime(lt)) {
+        const QDateTime next = sessionClockTime(newest).addSecs(1);
+        lt = QDateTime(next.date(), next.time());
+    }
     if (takeOver)
         db.Execute(QStringLiteral("DELETE FROM rts WHERE uid = ?"), {userId});
     db.Execute(QStringLiteral("INSERT INTO rts (lt, uid) VALUES (?, ?)"), {lt, userId});
@@ -167,7 +171,7 @@ bool onlyOwnLeftoverRows(DBase& db, const QString& section, int userId)
     auto rows = db.OpenRecordset(QStringLiteral("SELECT lt FROM rts WHERE uid = ?"), {userId});
     for (rows->MoveFirst(); !rows->eof(); rows->MoveNext()) {
         const QDateTime lt = rows->Cols(QStringLiteral("lt")).toDateTime();
-        if (lt.toSecsSinceEpoch() == left->logonTime.toSecsSinceEpoch())
+        if (sameSessionTime(lt, left->logonTime))
             found = true;
         else
             onlyLeft = false;

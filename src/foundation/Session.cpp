@@ -26,6 +26,17 @@ void ShowNoAccess(Right right)
 }
 
 
+QDateTime sessionClockTime(const QDateTime& logonTime)
+{
+    const QTime t = logonTime.time();
+    return QDateTime(logonTime.date(), QTime(t.hour(), t.minute(), t.second()), Qt::UTC);
+}
+
+bool sameSessionTime(const QDateTime& rowTime, const QDateTime& logonTime)
+{
+    return rowTime.isValid() && logonTime.isValid() && sessionClockTime(rowTime) == sessionClockTime(logonTime);
+}
+
 QString sessionTerminatedMessage()
 {
     return QStringLiteral("You're logon has been terminated by another user.  Please press OK until you no "
@@ -67,7 +78,7 @@ bool Session::compareSessionRow(DBase& db)
         auto rs = db.OpenRecordset(QStringLiteral("SELECT lt FROM rts WHERE uid = ? ORDER BY lt DESC"), {userId()});
         if (!rs->eof()) {
             const QDateTime lt = rs->Cols(QStringLiteral("lt")).toDateTime();
-            if (lt.isValid() && lt.toSecsSinceEpoch() == LogonTime.toSecsSinceEpoch())
+            if (sameSessionTime(lt, LogonTime))
                 return true;
         }
         SessionTerminated = true;

@@ -63,6 +63,14 @@ public:
     bool compareSessionRow(DBase& db);
 };
 
+/// A session row's logon time as the clock showed it, to the second (a
+/// date-time of kind UTC that only carries it): what `rts` stores. In the
+/// hour the clocks go back twice, the row reads back as either moment of
+/// its time, so rows and sessions are compared and ordered by this.
+QDateTime sessionClockTime(const QDateTime& logonTime);
+/// Whether a session row's time is a session's logon time (by the clock).
+bool sameSessionTime(const QDateTime& rowTime, const QDateTime& logonTime);
+
 /// The session of this program run.
 Session& currentSession();
 

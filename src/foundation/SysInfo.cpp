@@ -11,6 +11,8 @@
 
 #include <QLocale>
 
+#include <cmath>
+
 namespace tavrell {
 
 bool LoadSysInfo(DBase& db, Session& session, std::unique_ptr<RecSet>& sysinfo)
@@ -21,7 +23,8 @@ bool LoadSysInfo(DBase& db, Session& session, std::unique_ptr<RecSet>& sysinfo)
         const QVariant stored = sysinfo->ColsWithNull(QStringLiteral("dbversion"));
         bool ok = false;
         const double v = stored.isNull() ? 0 : stored.toString().trimmed().toDouble(&ok);
-        if (!ok)
+        // "nan" and "inf" read as numbers, and NaN is neither older nor newer.
+        if (!ok || !std::isfinite(v))
             throw DbError(DbError::Kind::TypeMismatch,
                           QStringLiteral("The database holds no readable schema version."));
         const double wanted = Schema::version().toDouble();

@@ -159,6 +159,37 @@ TEST_F(FieldForm, ADateWithANamedMonthTakesATwoDigitYear)
         EXPECT_EQ(typeAndLeave(c.typed), c.shown) << c.name;
 }
 
+TEST_F(FieldForm, ADateShownWithBlanksOrAWordUnderItsSettingsStaysInTheField)
+{
+    // Hungarian and Korean settings write "2026. 12. 18.", Bulgarian ones
+    // "18.12.2026 г.", Serbian "18.12.2026.", Persian "۲۰۲۶/۱۲/۱۸": a record's
+    // date set into the field, and the same text typed, were read as no date
+    // and the field was emptied.
+    field->setTexttype(3);
+    const QDate day(2026, 12, 18);
+    for (const QLocale& locale : {QLocale(QLocale::Hungarian, QLocale::Hungary),
+                                  QLocale(QLocale::Korean, QLocale::SouthKorea),
+                                  QLocale(QLocale::Bulgarian, QLocale::Bulgaria),
+                                  QLocale(QLocale::Serbian, QLocale::Serbia),
+                                  QLocale(QLocale::Persian, QLocale::Iran)}) {
+        QLocale::setDefault(locale);
+        const QString shown = FormatShortDate(day);
+        field->setText(day);
+        EXPECT_EQ(field->displayText(), shown) << locale.name().toStdString();
+        // Typed over: the keyboard of these letters is not the test's, so
+        // the text goes in as a typed word does and the field is left.
+        const auto enterAndLeave = [this](const QString& text) {
+            field->field()->setFocus();
+            field->field()->selectAll();
+            field->field()->insert(text);
+            QTest::keyClick(field->field(), Qt::Key_Tab);
+            return field->displayText();
+        };
+        EXPECT_EQ(enterAndLeave(shown), shown) << locale.name().toStdString();
+        EXPECT_EQ(enterAndLeave("2026. 2. 30."), "") << locale.name().toStdString() << ": no such day";
+    }
+}
+
 // A date or time the check empties is kept for the dialog's refusal to show
 // again as typed, and only while it is the user's last word in the box.
 TEST_F(FieldForm, ADroppedDateOrTimeIsShownAgainAsTypedUntilTypedOverOrSet)

@@ -142,15 +142,28 @@ TEST_F(DateMath, ADateAndTimeShownReadsBackInEveryLocale)
     // A date field shows a stored date and time and reads its own text back
     // when it checks it: a text it cannot read would leave the field blank.
     const QDateTime stored(QDate(2026, 12, 18), QTime(13, 35));
+    // Hungarian and Korean write the year first with blanks after the dots
+    // ("2026. 12. 18."), Bulgarian puts a word after the year ("18.12.2026 г."),
+    // Serbian a dot ("18.12.2026."), Arabic and Persian their own digits with
+    // direction marks between; each has its own designators of the afternoon.
     for (const QLocale& locale : {QLocale::c(), QLocale(QLocale::English, QLocale::UnitedStates),
                                   QLocale(QLocale::English, QLocale::UnitedKingdom),
-                                  QLocale(QLocale::German, QLocale::Germany)}) {
+                                  QLocale(QLocale::German, QLocale::Germany),
+                                  QLocale(QLocale::Hungarian, QLocale::Hungary),
+                                  QLocale(QLocale::Korean, QLocale::SouthKorea),
+                                  QLocale(QLocale::Bulgarian, QLocale::Bulgaria),
+                                  QLocale(QLocale::Japanese, QLocale::Japan),
+                                  QLocale(QLocale::Serbian, QLocale::Serbia),
+                                  QLocale(QLocale::Arabic, QLocale::SaudiArabia),
+                                  QLocale(QLocale::Persian, QLocale::Iran)}) {
         QLocale::setDefault(locale);
         const QString shown = VariantText(stored);
         const auto read = ReadDateTimeText(shown);
-        ASSERT_TRUE(read.has_value()) << locale.name().toStdString() << ": " << shown.toStdString();
-        EXPECT_EQ(*read, stored) << locale.name().toStdString();
-        EXPECT_EQ(ReadDateTimeText(VariantText(stored.date()))->date(), stored.date()) << locale.name().toStdString();
+        EXPECT_EQ(read.value_or(QDateTime()), stored) << locale.name().toStdString() << ": " << shown.toStdString();
+        const QString shownDay = VariantText(stored.date());
+        const auto day = ReadDateTimeText(shownDay);
+        EXPECT_EQ(day.value_or(QDateTime()).date(), stored.date()) << locale.name().toStdString() << ": "
+                                                                   << shownDay.toStdString();
     }
 }
 
@@ -231,6 +244,46 @@ TEST_F(DateMath, ADayWhoseMidnightTheZoneSkipsIsStillADate)
         EXPECT_EQ(AddWorkdays(c.day.startOfDay(), 1), QDateTime(monday, QTime(0, 0))) << c.zone;
         EXPECT_EQ(AddDateInterval(QDateTime(c.day, QTime(9, 30)), int(DateUnit::Days), 1, true, false),
                   QDateTime(c.day.addDays(1), QTime(9, 30)))
+            << c.zone;
+    }
+}
+
+TEST_F(DateMath, ATimeOfDayTheClocksSkipOnTheDayReachedIsTheTimeAfterTheChange)
+{
+    // London's clocks go from 01:00 to 02:00 on Sunday 29 March 2026, New
+    // York's from 02:00 to 03:00 on Sunday 8 March 2026: the time of day
+    // carried onto that day does not exist there, and the date dialog,
+    // counting from the time it is opened, calculated nothing in that hour.
+    struct Case {
+        const char* zone;
+        QDate day;
+        QTime skipped;
+        QTime after;
+    } cases[] = {
+        {"Europe/London", QDate(2026, 3, 29), QTime(1, 30), QTime(2, 30)},
+        {"America/New_York", QDate(2026, 3, 8), QTime(2, 15), QTime(3, 15)},
+    };
+    for (const Case& c : cases) {
+        const test::LocalTimeZone zone(c.zone);
+        ASSERT_FALSE(QDateTime(c.day, c.skipped).isValid()) << c.zone;
+        struct Step {
+            const char* name;
+            QDateTime reached;
+        } steps[] = {
+            {"days", AddDateInterval(QDateTime(c.day.addDays(-3), c.skipped), int(DateUnit::Days), 3, true, false)},
+            {"weeks", AddDateInterval(QDateTime(c.day.addDays(-14), c.skipped), int(DateUnit::Weeks), 2, true, false)},
+            {"months", AddDateInterval(QDateTime(c.day.addMonths(-2), c.skipped), int(DateUnit::Months), 2, true, false)},
+            {"years", AddDateInterval(QDateTime(c.day.addYears(-1), c.skipped), int(DateUnit::Years), 1, true, false)},
+            {"back a day", AddDateInterval(QDateTime(c.day.addDays(1), c.skipped), int(DateUnit::Days), -1, true, false)},
+            {"onto the weekday", AlignToWeekday(QDateTime(c.day.addDays(10), c.skipped), 1, -1)},
+        };
+        for (const Step& s : steps) {
+            EXPECT_TRUE(s.reached.isValid()) << c.zone << " " << s.name;
+            EXPECT_EQ(s.reached.date(), c.day) << c.zone << " " << s.name;
+            EXPECT_EQ(s.reached.time(), c.after) << c.zone << " " << s.name;
+        }
+        // Working days from the Friday before land on the Monday, at the time carried.
+        EXPECT_EQ(AddWorkdays(QDateTime(c.day.addDays(-2), c.skipped), 1), QDateTime(c.day.addDays(1), c.skipped))
             << c.zone;
     }
 }

@@ -153,6 +153,47 @@ TEST_F(FieldFormat, AStoredNumberKeyShowsUnderADecimalComma)
     QLocale::setDefault(previous);
 }
 
+TEST_F(FieldFormat, NumbersAreGroupedAsTheSettingsGroupThem)
+{
+    // Indian settings group the thousands and then every two digits
+    // ("12,34,567.50"); they were shown in threes.
+    const QLocale previous;
+    for (const QLocale& locale : {QLocale(QLocale::Hindi, QLocale::India), QLocale(QLocale::English, QLocale::India),
+                                  QLocale(QLocale::German, QLocale::Germany), QLocale(QLocale::English, QLocale::UnitedStates)}) {
+        QLocale::setDefault(locale);
+        for (const double value : {1234567.5, -12345678901.25, 123456.0}) {
+            const QString shown = FormatFieldValue(value, FieldType::Number, 2, true);
+            EXPECT_EQ(shown, locale.toString(value, 'f', 2)) << locale.name().toStdString();
+            EXPECT_EQ(DecimalNumber::parse(shown).value_or(DecimalNumber()).toDouble(), value)
+                << locale.name().toStdString() << " " << shown.toStdString();
+        }
+    }
+    QLocale::setDefault(previous);
+}
+
+TEST_F(FieldFormat, AnAmountShownUnderPersianOrArabicSettingsReadsBack)
+{
+    // These settings write direction marks around amounts and in their signs
+    // and symbols ("\u200e(ریال 1٬234٬567٫50)"): an amount box formats what it
+    // shows again when it is left, and read as no number it was emptied.
+    const QLocale previous;
+    for (const QLocale& locale : {QLocale(QLocale::Persian, QLocale::Iran), QLocale(QLocale::Arabic, QLocale::SaudiArabia)}) {
+        QLocale::setDefault(locale);
+        for (const char* value : {"-1234567.5", "0.25", "922337203685477.58"}) {
+            for (const FieldTypeCode type : {FieldType::Number, FieldType::Currency}) {
+                const QString shown = FormatFieldValue(QString::fromLatin1(value), type, 2, true);
+                ASSERT_FALSE(shown.isEmpty());
+                EXPECT_EQ(FormatFieldValue(shown, type, 2, true), shown)
+                    << locale.name().toStdString() << " " << value << ": " << shown.toStdString();
+                EXPECT_EQ(DecimalNumber::parse(shown).value_or(DecimalNumber()).toPlain(),
+                          DecimalNumber::parse(QString::fromLatin1(value), QLocale::c())->rounded(2).toPlain())
+                    << locale.name().toStdString() << " " << shown.toStdString();
+            }
+        }
+    }
+    QLocale::setDefault(previous);
+}
+
 TEST_F(FieldFormat, AProductKeepsEveryDigit)
 {
     struct Case { const char* name; QVariant a; QVariant b; QString plain; QString shown; };

@@ -1,3 +1,4 @@
+#include "foundation/Branding.h"
 #include "foundation/IniFile.h"
 #include "foundation/Logon.h"
 #include "foundation/OfficeLocation.h"
@@ -93,6 +94,32 @@ TEST_P(LogonDialogTest, WithoutARememberedDatabaseTheDatabasePartIsShown)
     QTest::mouseClick(d->cmdDatabases, Qt::LeftButton);
     EXPECT_FALSE(d->frameDT->isVisible());
     EXPECT_EQ(d->cmdDatabases->text(), "&Database >>");
+}
+
+TEST_P(LogonDialogTest, TheBrandNameIsShownAsWrittenNeverAsMarkup)
+{
+    // The branding file is a text file beside the program: its angle
+    // brackets and ampersands are letters of the name, not formatting.
+    const QString brand = "<b>Acme</b> &amp; <i>Sons</i>";
+    QDir().mkpath(programFolder());
+    QFile file(brandFilePath());
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(("[BrandName]\nLongBrand=" + brand + "\n").toUtf8());
+    file.close();
+    const auto noBrand = qScopeGuard([] {
+        QFile::remove(brandFilePath());
+        LoadBrandNames();
+        SetProductTitle();
+    });
+    LoadBrandNames();
+    SetProductTitle();
+    auto d = dialog();
+    d->show();
+    QLabel* heading = d->Label2Title;
+    EXPECT_EQ(heading->text(), brand + " Tavrell");
+    EXPECT_EQ(heading->textFormat(), Qt::PlainText);
+    // Shown as markup, the tags took no room.
+    EXPECT_GE(heading->sizeHint().width(), heading->fontMetrics().horizontalAdvance(heading->text()));
 }
 
 TEST_P(LogonDialogTest, TheEncryptionOfANewServerFollowsWhereItIs)

@@ -9,6 +9,7 @@
 #include "foundation/Session.h"
 #include "foundation/SysInfo.h"
 #include "support/DbFixture.h"
+#include "support/LocalTimeZone.h"
 #include "support/Installation.h"
 #include "support/ProgramArguments.h"
 #include "support/ScriptedMessages.h"
@@ -266,6 +267,10 @@ TEST_P(LogonTest, SchemaVersionMustBeExactly65)
                              "version of  Tavrell you are running.  You must upgrade the program to this version "
                              "before you can open this database."},
         {"no version", QVariant(QMetaType(QMetaType::QString)), "The database holds no readable schema version."},
+        // A damaged text that reads as no number at all: "nan" compared as
+        // neither older nor newer, and the office was opened as current.
+        {"not a number", "nan", "The database holds no readable schema version."},
+        {"infinite", "inf", "The database holds no readable schema version."},
     };
     LoadBrandNames();
     SetProductTitle();
@@ -560,6 +565,29 @@ TEST_P(LogonTest, TwoLogonsInOneSecondAreTwoSessions)
     EXPECT_EQ(rows->Cols("lt").toDateTime(), newer.LogonTime);
     rows->MoveNext();
     EXPECT_TRUE(rows->eof());
+}
+
+TEST_P(LogonTest, ASessionStartedInTheHourTheClocksRepeatIsStillItsOwn)
+{
+    // London's clocks go back from 02:00 to 01:00 on 25 October 2026: 01:30
+    // comes twice. The session row holds the time as the clock showed it,
+    // which reads back as one of the two: a logon at the other one was told
+    // at its first check that another user had terminated it.
+    const test::LocalTimeZone london("Europe/London");
+    const QDateTime firstTime(QDate(2026, 10, 25), QTime(0, 30, 15), Qt::UTC);
+    for (const QDateTime& utc : {firstTime, firstTime.addSecs(3600)}) {
+        db().Execute("DELETE FROM rts");
+        Session s;
+        s.VisibleUsers.append({"Ann Adams", ann, 0, false});
+        s.LogonTime = utc.toLocalTime();
+        ASSERT_EQ(s.LogonTime.time(), QTime(1, 30, 15));
+        db().Execute("INSERT INTO rts (lt, uid) VALUES (?, ?)", {s.LogonTime, ann});
+        EXPECT_TRUE(s.compareSessionRow(db())) << utc.toString(Qt::ISODate).toStdString();
+        EXPECT_FALSE(s.SessionTerminated);
+        // Taken over by a later logon it still hears of it.
+        db().Execute("UPDATE rts SET lt = ? WHERE uid = ?", {s.LogonTime.addSecs(1), ann});
+        EXPECT_FALSE(s.compareSessionRow(db()));
+    }
 }
 
 TEST(CommandLineTest, LogonAndPasswordJoinedOrAfterABlank)

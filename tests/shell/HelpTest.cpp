@@ -1,3 +1,4 @@
+#include "foundation/Branding.h"
 #include "foundation/DBase.h"
 #include "foundation/Logon.h"
 #include "foundation/Options.h"
@@ -28,6 +29,7 @@
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
+#include <QScopeGuard>
 #include <QPushButton>
 #include <QMdiArea>
 #include <QMenu>
@@ -334,6 +336,42 @@ TEST_P(HelpWindowTest, TheAboutBoxShowsMarkupInTheCompanysNameAsTyped)
     EXPECT_EQ(about.lblUser->textFormat(), Qt::PlainText);
     // A heading would stand taller than a line of the box's text.
     EXPECT_LE(about.lblUser->sizeHint().height(), about.lblUser->fontMetrics().height() + 4);
+}
+
+TEST_P(HelpWindowTest, TheAboutBoxShowsMarkupInTheBrandAndSupportTextsAsWritten)
+{
+    // The brand file beside the program and the support texts of the ini
+    // file are text files: a tag in them is part of the words.
+    const QString markup = QStringLiteral("Lee <h1 style=\"color:red\">Advisers</h1>");
+    const QString formerIni = iniFilePath();
+    setIniFilePath(tempPath(QStringLiteral("support-markup.ini")));
+    IniFile ini(iniFilePath());
+    for (const char* key : {"Notice", "Slogan", "Legal", "Phone"})
+        ini.write(QString::fromLatin1(key), "Support", markup);
+    setProgramFolder(tempPath(QStringLiteral("app")));
+    IniFile(brandFilePath()).write("LongBrand", "BrandName", markup);
+    const auto restore = qScopeGuard([&] {
+        QFile::remove(brandFilePath());
+        setProgramFolder({});
+        LoadBrandNames();
+        SetProductTitle();
+        setIniFilePath(formerIni);
+    });
+    LoadBrandNames();
+    SetProductTitle();
+    shell::frmAbout about(db(), 1);
+    about.show();
+    EXPECT_EQ(about.lblTitle->text(), markup + " Tavrell");
+    EXPECT_EQ(about.lblNotice->text(), markup);
+    for (QLabel* label : {about.lblTitle, about.lblNotice, about.lblSlogan, about.lblLegal, about.lblPhoneLine,
+                          about.lblDatabase, about.lblConnection}) {
+        EXPECT_EQ(label->textFormat(), Qt::PlainText) << label->text().toStdString();
+        if (label->text().contains(markup)) {
+            // A heading would stand taller than a line of the box's text.
+            EXPECT_LE(label->sizeHint().height(), label->fontMetrics().height() * (label->wordWrap() ? 3 : 1) + 4)
+                << label->text().toStdString();
+        }
+    }
 }
 
 // F1 in the About box and in the Getting Support panel opens their own

@@ -93,6 +93,8 @@ LogonDialog::LogonDialog(DBase& db, Session& session, bool isDocsIn, bool isAdmi
     setWindowFlags(windowFlags() & ~Qt::WindowContextHelpButtonHint);
 
     Label2Title = new QLabel(isDocsIn ? QStringLiteral("Paperhand") : productTitle(), this);
+    // The brand name comes from a file beside the program: text, never markup.
+    Label2Title->setTextFormat(Qt::PlainText);
     QFont big = Label2Title->font();
     big.setBold(true);
     big.setPointSizeF(big.pointSizeF() * 1.4);

@@ -118,6 +118,10 @@ frmAbout::frmAbout(DBase& db, int userId, QWidget* parent) : QDialog(parent), su
     lblLegal->setWordWrap(true);
     for (QLabel* notice : {lblNotice, lblSlogan, lblLegal})
         notice->setVisible(!notice->text().isEmpty());
+    // The brand file, the ini file's support texts, the office's path and the
+    // server's words: text as written, never markup.
+    for (QLabel* label : {lblTitle, lblDatabase, lblConnection, lblNotice, lblSlogan, lblLegal})
+        label->setTextFormat(Qt::PlainText);
 
     auto* picture = new QLabel(Frame1);
     picture->setPixmap(SharedImages::logo(72));
@@ -160,6 +164,7 @@ frmAbout::frmAbout(DBase& db, int userId, QWidget* parent) : QDialog(parent), su
     if (!support.email.isEmpty())
         ++line;
     lblPhoneLine = new QLabel(QStringLiteral("%1.  Call support at %2").arg(line).arg(support.phone), frameSupport);
+    lblPhoneLine->setTextFormat(Qt::PlainText);
     ways->addWidget(lblWebLine, 1, 0);
     ways->addWidget(cmdWeb, 1, 1);
     ways->addWidget(lblEmailLine, 2, 0);
