@@ -911,6 +911,12 @@ TemplateMerge& TemplateMerge::operator=(TemplateMerge&&) noexcept = default;
 
 TemplateMerge TemplateMerge::load(const QString& path)
 {
+    // A template path may come from a script or another workstation: a
+    // device or a pipe under it is no document, and reading one would never
+    // end (a pipe without a writer, /dev/zero) or end in nothing.
+    const QFileInfo info(path);
+    if (info.exists() && !info.isFile())
+        throw CommunicationError(QStringLiteral("The template %1 could not be opened: it is not a file.").arg(path));
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         throw CommunicationError(QStringLiteral("The template %1 could not be opened: %2").arg(path, file.errorString()));

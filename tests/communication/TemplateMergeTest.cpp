@@ -267,6 +267,24 @@ TEST(TemplateMergeTest, ATemplateThatCannotBeUsedIsNamedInItsRefusal)
     }
 }
 
+// A template path that names a device or a pipe (from a script, or stored by
+// another workstation) is refused before it is read: a pipe without a writer
+// held the merge for ever, /dev/zero filled the memory. /dev/null stands for
+// them here, as it ends at once where they would not.
+TEST(TemplateMergeTest, ATemplatePathThatIsNoFileIsRefusedUnread)
+{
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    for (const QString& path : {QStringLiteral("/dev/null"), folder.path()}) {
+        try {
+            TemplateMerge::load(path);
+            ADD_FAILURE() << path.toStdString() << " was read as a template";
+        } catch (const CommunicationError& e) {
+            EXPECT_EQ(e.text(), QStringLiteral("The template %1 could not be opened: it is not a file.").arg(path));
+        }
+    }
+}
+
 /// The package of `parts` with the unpacked size its directory declares for
 /// each part named `prefix`... set to `declared`, as a packer would write a
 /// part of that many zeros.

@@ -16,6 +16,7 @@
 #include "foundation/Currency.h"
 
 #include <QApplication>
+#include <QBuffer>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDialogButtonBox>
@@ -32,8 +33,14 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <chrono>
 #include <functional>
 #include <gtest/gtest.h>
+#include <thread>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 using namespace tavrell;
 using namespace tavrell::reports;
@@ -503,6 +510,48 @@ TEST(ControlPropertiesDialog, AFileThatIsNoPictureIsRefusedAndThePathKept)
     QTest::mouseClick(d.cmdOkay, Qt::LeftButton);
     EXPECT_EQ(d.Data(), picture);
     EXPECT_EQ(d.DataDesc(), picture);
+}
+
+// A picture's stored name may be a pipe (written by another workstation): the
+// dialog shows no picture for it and does not wait on it. A writer stands by
+// for a second with a picture, so a dialog that read the pipe shows it rather
+// than hanging.
+TEST(ControlPropertiesDialog, AStoredPictureThatIsAPipeIsNotRead)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString pipe = dir.filePath(QStringLiteral("logo.png"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+    QByteArray png;
+    {
+        QBuffer buffer(&png);
+        buffer.open(QIODevice::WriteOnly);
+        QImage image(8, 8, QImage::Format_RGB32);
+        image.fill(Qt::red);
+        ASSERT_TRUE(image.save(&buffer, "PNG"));
+    }
+    std::thread writer([&] {
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(1);
+        while (std::chrono::steady_clock::now() < until) {
+            const int fd = ::open(QFile::encodeName(pipe).constData(), O_WRONLY | O_NONBLOCK);
+            if (fd >= 0) {
+                ::fcntl(fd, F_SETFL, 0);
+                [[maybe_unused]] const ssize_t written = ::write(fd, png.constData(), size_t(png.size()));
+                ::close(fd);
+                return;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+    });
+
+    test::ScriptedMessages messages;
+    frmRptCtlConfig d;
+    d.setControlType(int(ReportControlKind::Picture));
+    d.setData(pipe);
+    writer.join();
+    EXPECT_EQ(d.txtImageFile->text(), pipe);
+    EXPECT_TRUE(d.picImage->pixmap().isNull());
+    EXPECT_TRUE(messages.texts().isEmpty());
 }
 
 TEST(ControlPropertiesDialog, SeveralControlsStartTheFontDialogFromThePlainFontEachTime)

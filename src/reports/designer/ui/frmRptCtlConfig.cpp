@@ -15,6 +15,7 @@
 #include <QComboBox>
 #include <QDialogButtonBox>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QFormLayout>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -684,10 +685,17 @@ void frmRptCtlConfig::operatorChosen(int index)
 
 // ---- picture, colours, font ----------------------------------------------------------------------
 
+// The stored name of a picture may be a pipe or a device (written by another
+// workstation or typed): only a file is read, as the report itself does, or
+// the dialog never opened.
+static QImage readPictureFile(const QString& path)
+{
+    return path.isEmpty() || !QFileInfo(path).isFile() ? QImage() : QImageReader(path).read();
+}
+
 bool frmRptCtlConfig::showPicture(const QString& path)
 {
-    QImageReader reader(path);
-    const QImage image = path.isEmpty() ? QImage() : reader.read();
+    const QImage image = readPictureFile(path);
     picImage->setPixmap(image.isNull() ? QPixmap() : QPixmap::fromImage(image));
     return !image.isNull();
 }
@@ -698,7 +706,7 @@ void frmRptCtlConfig::chooseFile()
     if (path.isEmpty())
         return;
     // A file that is no picture is refused: the control keeps its picture.
-    if (QImageReader(path).read().isNull()) {
+    if (readPictureFile(path).isNull()) {
         AppMsgBox(QStringLiteral("The file \"%1\" is not a picture that can be shown.").arg(path), vbOKOnly);
         return;
     }
