@@ -6,6 +6,7 @@
 #include "vornick/OfficeMaintenance.h"
 #include "vornick/OfficeRepair.h"
 
+#include <QDate>
 #include <QFile>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -177,6 +178,50 @@ TEST_F(OfficeRepairTest, DamageOnlyInAnIndexLosesNothing)
     const RepairOutcome outcome = OfficeRepair::repair(office);
     EXPECT_EQ(entries(outcome.repairedFile).size(), kRows);
     EXPECT_TRUE(outcome.report().contains(QStringLiteral("Nothing was lost"))) << outcome.report().toStdString();
+}
+
+// A lot whose closing trades lie partly on a damaged page: the repaired
+// office holds the quantity the recovered closes leave, not the one the lost
+// closes had made.
+TEST(OfficeRepairLotsTest, TheLotsAreRecomputedFromTheRecoveredTrades)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString office = dir.filePath(QStringLiteral("office.db"));
+    makeOffice(office, 0);
+    {
+        DBase db;
+        ASSERT_TRUE(db.DBInit(office));
+        db.Execute(QStringLiteral("INSERT INTO files (id, intype) VALUES (1, 2)"));
+        const QDate day(2020, 3, 2);
+        QList<QVariantList> rows;
+        // The lot, sold out by kRows sales of one share each.
+        rows << QVariantList{1, 1, 1, 0, QVariant(), day, double(kRows), 0.0, 0.0, 10.0, 0.0, 0.0, 0.0, 10.0, QString()};
+        for (int i = 0; i < kRows; ++i)
+            rows << QVariantList{i + 2, 1, 1, 8, 1, day.addDays(1 + i / 10), 1.0, 0.0, 0.0, 12.0, 0.0, 0.0, 0.0, 0.0,
+                                 marker(i)};
+        db.bulkInsert(QStringLiteral("trans"),
+                      {"id", "acc_id", "prod_id", "typeoftrans", "buyid", "transdate", "bsquant", "qonhand", "qathome",
+                       "unitprice", "otherexp", "miscfees", "secfees", "carryprice", "risk_cat"},
+                      rows);
+        db.scalar(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)"));
+        db.CloseDB();
+    }
+    ASSERT_TRUE(damagePageOf(office, 1500));
+
+    const RepairOutcome outcome = OfficeRepair::repair(office);
+    DBase db;
+    ASSERT_TRUE(db.DBInit(outcome.repairedFile));
+    const qint64 sales = db.scalar(QStringLiteral("SELECT count(*) FROM trans WHERE typeoftrans = 8")).toLongLong();
+    ASSERT_GT(sales, 0);
+    ASSERT_LT(sales, kRows);
+    EXPECT_DOUBLE_EQ(db.scalar(QStringLiteral("SELECT qonhand FROM trans WHERE id = 1")).toDouble(),
+                     double(kRows - sales));
+    db.CloseDB();
+    EXPECT_EQ(outcome.lotsRecomputed, 1);
+    EXPECT_TRUE(outcome.report().contains(QStringLiteral("The quantities on hand of 1 lot of the investment "
+                                                         "accounts were recomputed")))
+        << outcome.report().toStdString();
 }
 
 // The window: Compress/Repair on a damaged office repairs it and asks.
